@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing david needs.
+# Safe to run again: apt-get skips what is already there.
+set -euo pipefail
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+PAQUETES=(
+  build-essential cmake ninja-build ccache pkg-config git
+  qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-webengine-dev qt6-webchannel-dev
+  qt6-tools-dev-tools libqt6svg6 qt6-qpa-plugins qt6-wayland
+  qcoro-qt6-dev nlohmann-json3-dev libbrotli-dev libssl-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  xvfb xauth x11-utils dbus-x11 fonts-dejavu-core
+  obs-studio nginx-light libnginx-mod-rtmp
+  procps iproute2 netcat-openbsd curl python3
+)
+
+# Node.js: keep a newer one that the machine already has (Debian 12's own is 18).
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  PAQUETES+=(nodejs npm)
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update
+$SUDO apt-get install -y --no-install-recommends "${PAQUETES[@]}"

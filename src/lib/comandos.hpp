@@ -1,0 +1,105 @@
+#pragma once
+// The command table: every named command the front end may call is one row of
+// data (name, kind, inputs, body). The dispatcher reads the inputs in order and
+// runs the body; subsystems add their rows from their own `registrar(Tabla&)`.
+
+#include <QCoroTask>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/estados.hpp"
+#include "lib/resultado.hpp"
+
+namespace lib {
+
+enum class Clase { Sincrona, Asincrona };
+
+// The only argument readers commands use.
+enum class Lector {
+    Texto,               // a JSON string
+    TextoOpcional,       // a string; null or absent: no value
+    Booleano,            // true or false
+    BooleanoOpcional,    // true/false; null or absent: no value
+    U32,                 // integer 0..4294967295
+    U64,                 // integer 0..2^64-1
+    Numero,              // any number, as double
+    NumeroF32,           // any number, as float
+    Objeto,              // a JSON object
+    ValorJson,           // anything
+    Registro,            // a record or enumeration, checked by `validar`
+    EnumeracionOpcional  // an enumeration checked by `validar`; null or absent: no value
+};
+
+struct Argumento {
+    std::string clave;
+    Lector lector = Lector::Texto;
+    // For Registro / EnumeracionOpcional: reads the value, answering the JSON
+    // reader's reason ("unknown variant `x`, expected one of ...") or nothing.
+    std::function<std::optional<std::string>(const nlohmann::json&)> validar = {};
+};
+
+// Answer of a body: the value that resolves the call, or the value that rejects
+// it (a JSON string with the error text for every command but obs_conectar).
+using Respuesta = Resultado<nlohmann::json, nlohmann::json>;
+
+inline Respuesta rechazo(std::string texto) { return falla(nlohmann::json(std::move(texto))); }
+
+// What a body receives. `args` holds only the arguments that were read, already
+// checked against their readers (an optional left out or null is absent).
+struct Llamada {
+    std::string comando;
+    nlohmann::json args = nlohmann::json::object();
+    Estados* estados = nullptr;
+
+    bool tiene(std::string_view clave) const {
+        return args.is_object() && args.contains(clave) && !args.at(std::string(clave)).is_null();
+    }
+    std::string texto(const std::string& clave) const { return args.at(clave).get<std::string>(); }
+    std::optional<std::string> texto_opcional(const std::string& clave) const {
+        if (!tiene(clave)) return std::nullopt;
+        return args.at(clave).get<std::string>();
+    }
+    bool booleano(const std::string& clave) const { return args.at(clave).get<bool>(); }
+    std::optional<bool> booleano_opcional(const std::string& clave) const {
+        if (!tiene(clave)) return std::nullopt;
+        return args.at(clave).get<bool>();
+    }
+    std::uint64_t u64(const std::string& clave) const { return args.at(clave).get<std::uint64_t>(); }
+    double numero(const std::string& clave) const { return args.at(clave).get<double>(); }
+    const nlohmann::json& valor(const std::string& clave) const { return args.at(clave); }
+};
+
+// Bodies. An asynchronous body is a plain function (a coroutine that captures
+// nothing); it runs on the back-end thread.
+using CuerpoSincrono = std::function<Respuesta(const Llamada&)>;
+using CuerpoAsincrono = QCoro::Task<Respuesta> (*)(Llamada);
+
+struct Comando {
+    std::string nombre;
+    Clase clase = Clase::Asincrona;
+    std::vector<std::string> estados;     // managed states it takes, by type name (documentation and table tests)
+    std::vector<Argumento> argumentos;    // JSON arguments in parameter order
+    CuerpoSincrono sincrono = {};
+    CuerpoAsincrono asincrono = nullptr;
+};
+
+class Tabla {
+public:
+    void agregar(Comando c) { filas_.push_back(std::move(c)); }
+    const Comando* buscar(std::string_view nombre) const {
+        auto it = std::find_if(filas_.begin(), filas_.end(), [&](const Comando& c) { return c.nombre == nombre; });
+        return it == filas_.end() ? nullptr : &*it;
+    }
+    const std::vector<Comando>& filas() const { return filas_; }
+
+private:
+    std::vector<Comando> filas_;
+};
+
+}  // namespace lib
