@@ -70,13 +70,13 @@ Resultado<Json, std::string> leer_valor(const Argumento& a, const Json& v) {
         case Lector::U64: {
             const std::uint64_t tope = a.lector == Lector::U32 ? std::numeric_limits<std::uint32_t>::max()
                                                                : std::numeric_limits<std::uint64_t>::max();
-            if (v.is_number_unsigned()) {
+            if (v.is_number_integer()) {  // signed or unsigned, however the value was built
+                if (!v.is_number_unsigned() && v.get<std::int64_t>() < 0) {
+                    return falla(json::error_valor(json::describir(v), esperado(a.lector)));
+                }
                 const auto n = v.get<std::uint64_t>();
                 if (n > tope) return falla(json::error_valor(json::describir(v), esperado(a.lector)));
                 return Json(n);
-            }
-            if (v.is_number_integer()) {  // only negative integers land here
-                return falla(json::error_valor(json::describir(v), esperado(a.lector)));
             }
             return tipo();
         }
