@@ -201,9 +201,12 @@ TEST_F(Escritorio, ElPuenteContestaYComprueba) {
 }
 
 TEST_F(Escritorio, LaVistaNoSaleDeNuestroOrigen) {
-    valor("location.href = 'https://example.invalid/'; true");
-    valor("new Promise((r) => setTimeout(r, 500))");
-    EXPECT_EQ(valor("location.origin + location.pathname"), "app://david/index.html");
+    // Neither a link elsewhere nor a file (as a dropped file would be) becomes the page.
+    for (const char* destino : {"https://example.invalid/", "file:///etc/hostname"}) {
+        valor(std::string("location.href = '") + destino + "'; true");
+        valor("new Promise((r) => setTimeout(r, 500))");
+        EXPECT_EQ(valor("location.origin + location.pathname"), "app://david/index.html") << destino;
+    }
     // A route that names no file gets the page too.
     const auto pedir = [](const std::string& ruta, const std::string& respuesta) {
         return valor("new Promise((r) => { const x = new XMLHttpRequest(); x.open('GET', '" + ruta +
