@@ -217,6 +217,11 @@ TEST_F(Escritorio, LaVistaNoSaleDeNuestroOrigen) {
 }
 
 TEST_F(Escritorio, UnSegundoArranqueTraeAlPrimeroYTerminaConCero) {
+    // Closing only hides the window; the program goes on.
+    EXPECT_EQ(llamada("__APPSHELL__.window.getCurrentWindow().close()"), json({{"ok", nullptr}}));
+    EXPECT_TRUE(prueba::esperar([] { return ventanas_david().isEmpty(); }, 10s));
+    EXPECT_EQ(programa->state(), QProcess::Running);
+
     QProcess segundo;
     segundo.setProcessEnvironment(entorno);
     segundo.start(DAVID_EXE, {"--otra-cosa"});
@@ -224,7 +229,9 @@ TEST_F(Escritorio, UnSegundoArranqueTraeAlPrimeroYTerminaConCero) {
     EXPECT_EQ(segundo.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(segundo.exitCode(), 0);
     EXPECT_EQ(programa->state(), QProcess::Running);
-    EXPECT_EQ(ventanas_david().size(), 1);
+    // The running copy came forward; the second one showed nothing.
+    EXPECT_TRUE(prueba::esperar([] { return ventanas_david().size() == 1; }, 10s));
+    EXPECT_EQ(llamada("__APPSHELL__.window.getCurrentWindow().isVisible()"), json({{"ok", true}}));
 }
 
 // Last: ends the program.

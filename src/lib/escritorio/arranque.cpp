@@ -164,10 +164,11 @@ void run(int argc, char** argv) {
     QTimer::singleShot(0, app, [] { preparar(aplicacion()); });
     const int codigo = app->exec();
 
+    // The back-end thread stops first, so no late answer reaches a bridge that is gone.
     fijar_receptor_eventos({});
+    fondo->detener(2000);
     delete ventana;
     delete perfil;
-    fondo->detener(2000);
     std::exit(codigo);
 }
 
