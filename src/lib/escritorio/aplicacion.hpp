@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "lib/comandos.hpp"
 #include "lib/contexto.hpp"
 #include "lib/estados.hpp"
 
@@ -31,6 +32,11 @@ struct Aplicacion {
 
 // The application once `run` has built it (empty members before that).
 Aplicacion& aplicacion();
+
+// Rows of the command table whose bodies need the window (placement and the
+// like). Added before the event loop starts; bodies reach the window through
+// `aplicacion()` on the main thread.
+void registrar_comandos_escritorio(Tabla& tabla);
 
 // The setup hook: runs once on the main thread when the event loop is ready and
 // the main window exists.

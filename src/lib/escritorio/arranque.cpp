@@ -126,6 +126,7 @@ void run(int argc, char** argv) {
 
     // 5. Handlers: the command table and the event route to the page.
     Tabla& tabla = tabla_de_comandos();
+    registrar_comandos_escritorio(tabla);
 
     // 6. The application context, built on its own thread.
     static const Contexto contexto = construir_contexto(contexto::tabla_incrustada());
