@@ -58,6 +58,7 @@ protected:
         QDir(casa->path()).mkdir("run");
         QFile::setPermissions(casa->path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         puerto = puerto_libre();
+        puerto_de_argumento = puerto_libre();
         entorno = QProcessEnvironment::systemEnvironment();
         entorno.insert("HOME", casa->path());
         entorno.insert("XDG_RUNTIME_DIR", casa->path() + "/run");
@@ -69,7 +70,11 @@ protected:
 
         programa = new QProcess();
         programa->setProcessEnvironment(entorno);
-        programa->start(DAVID_EXE, {"--argumento-que-no-cuenta"});
+        // Arguments have no effect, browser switches included (the web engine
+        // would take those after --webEngineArgs).
+        programa->start(DAVID_EXE, {"--argumento-que-no-cuenta", "--webEngineArgs",
+                                    QStringLiteral("--remote-debugging-port=%1").arg(puerto_de_argumento),
+                                    "--js-flags=--expose-gc"});
         ASSERT_TRUE(programa->waitForStarted(10000));
 
         // The page of our origin appears among the DevTools targets.
@@ -126,6 +131,7 @@ protected:
     static inline std::unique_ptr<QTemporaryDir> casa;
     static inline QProcessEnvironment entorno;
     static inline int puerto = 0;
+    static inline int puerto_de_argumento = 0;
     static inline QProcess* programa = nullptr;
     static inline prueba::ClienteCdp* cdp = nullptr;
     static inline QString errores_al_cargar;
@@ -177,6 +183,11 @@ TEST_F(Escritorio, LaPoliticaRigeDesdeLaCarga) {
     EXPECT_EQ(valor("(() => { const d = document.createElement('div'); d.style.cssText = 'width: 17px';"
                     " document.body.appendChild(d); const w = getComputedStyle(d).width; d.remove(); return w; })()"),
               "17px");
+}
+
+TEST_F(Escritorio, LosArgumentosNoCambianNada) {
+    EXPECT_TRUE(prueba::objetivos(puerto_de_argumento).empty()) << "a DevTools port opened from the command line";
+    EXPECT_EQ(valor("typeof window.gc"), "undefined") << "a script-engine switch reached the page";
 }
 
 TEST_F(Escritorio, ElPuenteContestaYComprueba) {

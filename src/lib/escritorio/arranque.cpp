@@ -109,7 +109,12 @@ void run(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication::setApplicationName(NOMBRE_PRODUCTO);
     QApplication::setQuitOnLastWindowClosed(false);  // closing hides; only the exit routine ends us
-    auto* app = new QApplication(argc, argv);
+    // The program has no command line: its arguments are dropped here, before the
+    // web engine could read browser switches from them (a remote-debugging port,
+    // web security off, …). Only the program's own name goes on.
+    static int argc_app = 1;
+    static char* argv_app[] = {argc > 0 ? argv[0] : const_cast<char*>(NOMBRE_PRODUCTO), nullptr};
+    auto* app = new QApplication(argc_app, argv_app);
     Aplicacion& a = aplicacion();
     a.app = app;
 
