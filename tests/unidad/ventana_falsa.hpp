@@ -7,7 +7,7 @@
 
 #include "lib/colocacion.hpp"
 
-namespace soporte {
+namespace unidad {
 
 class VentanaFalsa : public lib::VentanaColocable {
 public:
@@ -41,4 +41,4 @@ private:
     }
 };
 
-}  // namespace soporte
+}  // namespace unidad

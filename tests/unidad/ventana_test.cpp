@@ -66,7 +66,7 @@ class ColocarVentana : public ::testing::Test {
 protected:
     void SetUp() override { lib::olvidar_modo_colocado(); }
     void TearDown() override { lib::olvidar_modo_colocado(); }
-    soporte::VentanaFalsa ventana;
+    unidad::VentanaFalsa ventana;
 };
 
 TEST_F(ColocarVentana, AplicaLasCuatroOperacionesEnOrden) {
