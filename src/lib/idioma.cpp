@@ -1,8 +1,7 @@
 #include "lib/idioma.hpp"
 
-#include <cstdlib>
-
 #include "lib/texto_utf8.hpp"
+#include "plataforma/entorno.hpp"
 
 namespace lib {
 namespace {
@@ -26,8 +25,9 @@ bool idioma_ingles(std::optional<std::string_view> lang, plataforma::Registro& r
 }
 
 bool idioma_ingles() {
-    const char* lang = std::getenv("LANG");
-    return idioma_ingles(lang ? std::optional<std::string_view>(lang) : std::nullopt,
+    // A value that is not valid text counts as unset: on to the registry.
+    auto lang = plataforma::entorno::leer("LANG");
+    return idioma_ingles(lang ? std::optional<std::string_view>(*lang) : std::nullopt,
                          plataforma::registro_del_sistema());
 }
 

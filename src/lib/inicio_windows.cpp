@@ -9,7 +9,8 @@
 #endif
 
 #include "lib/archivos.hpp"
-#include "plataforma/carpetas_conocidas.hpp"
+#include "plataforma/config_aplicacion.hpp"
+#include "plataforma/rutas.hpp"
 
 namespace lib {
 
@@ -40,7 +41,7 @@ Resultado<std::filesystem::path> ruta_del_programa() {
 #else
     std::error_code ec;
     auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return falla(ec.message() + " (os error " + std::to_string(ec.value()) + ")");
+    if (ec) return falla(texto_error_os(ec.value()));
     return p;
 #endif
 }
@@ -51,7 +52,7 @@ Resultado<void> aplicar_inicio_con_windows(plataforma::Registro& registro, const
                                            bool activar) {
     if (activar) {
         if (!entorno.programa) return falla(entorno.programa.error());
-        std::string dato = "\"" + entorno.programa->string() + "\"";
+        std::string dato = "\"" + plataforma::texto(*entorno.programa) + "\"";
         auto r = registro.escribir(Raiz::UsuarioActual, plataforma::kClaveRun, kValorRun,
                                    plataforma::ValorRegistro::sz(std::move(dato)));
         if (!r) return falla(r.error().texto);
@@ -64,7 +65,7 @@ Resultado<void> aplicar_inicio_con_windows(plataforma::Registro& registro, const
     if (!entorno.carpeta_config) return falla(entorno.carpeta_config.error());
     std::error_code ec;
     std::filesystem::create_directories(*entorno.carpeta_config, ec);
-    if (ec) return falla(ec.message() + " (os error " + std::to_string(ec.value()) + ")");
+    if (ec) return falla(texto_error_os(ec.value()));
     auto escrito = escribir_archivo_atomico(*entorno.carpeta_config / kArchivoPreferenciaInicio,
                                             activar ? "true" : "false");
     if (!escrito) return falla(escrito.error());

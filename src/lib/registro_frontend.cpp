@@ -1,10 +1,9 @@
 #include "lib/registro_frontend.hpp"
 
-#include <QString>
-
 #include <fstream>
 #include <iterator>
 
+#include "decisor/unicode.hpp"
 #include "lib/secretos.hpp"
 #include "lib/texto_utf8.hpp"
 #include "obs/carpetas.hpp"
@@ -17,7 +16,8 @@ constexpr std::size_t kLineasErroresDesde = 200;
 constexpr std::size_t kMaxErroresDesde = 10;
 
 std::string minusculas_unicode(std::string_view texto) {
-    return QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size())).toLower().toStdString();
+    namespace u = decisor::unicode;
+    return u::codificar(u::minusculas(u::decodificar(texto)));
 }
 
 std::optional<std::uint64_t> segundos(std::string_view t) {
@@ -82,7 +82,7 @@ void anotar_frontend(RegistroFrontend& registro, std::string_view nivel, std::st
 }
 
 std::filesystem::path ruta_errores() {
-    return std::filesystem::path(obs::respaldo::carpeta_respaldos()).parent_path() / "errores.log";
+    return obs::respaldo::ruta_datos("errores.log");
 }
 
 std::vector<std::string> leer_errores(const std::filesystem::path& ruta, std::size_t n) {

@@ -59,7 +59,7 @@ ModoVentana modo_desde_texto(std::string_view texto) {
 }
 
 std::filesystem::path ruta_ventana() {
-    return std::filesystem::path(obs::respaldo::carpeta_respaldos()).parent_path() / "ventana.json";
+    return obs::respaldo::ruta_datos("ventana.json");
 }
 
 ModoVentana leer_modo_ventana(const std::filesystem::path& ruta) {
@@ -74,7 +74,7 @@ Resultado<void> guardar_modo_ventana(const std::filesystem::path& ruta, ModoVent
     std::error_code ec;
     if (ruta.has_parent_path()) {
         std::filesystem::create_directories(ruta.parent_path(), ec);
-        if (ec) return falla(ec.message() + " (os error " + std::to_string(ec.value()) + ")");
+        if (ec) return falla(texto_error_os(ec.value()));
     }
     std::string contenido = "\"" + std::string(texto_json(modo)) + "\"";
     auto escrito = escribir_archivo_atomico(ruta, contenido);

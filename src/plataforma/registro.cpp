@@ -10,7 +10,8 @@
 #include <system_error>
 
 #include "lib/archivos.hpp"
-#include "plataforma/carpetas_conocidas.hpp"
+#include "plataforma/archivos.hpp"
+#include "plataforma/config_aplicacion.hpp"
 
 namespace plataforma {
 namespace {
@@ -26,13 +27,7 @@ constexpr std::string_view kClavesDeSiempre[] = {
     "HKLM\\SOFTWARE\\Microsoft\\Cryptography",
 };
 
-ErrorRegistro error_os(int codigo) {
-    return {codigo, std::string(std::strerror(codigo)) + " (os error " + std::to_string(codigo) + ")"};
-}
-
-ErrorRegistro error_de(const std::error_code& ec) {
-    return {ec.value(), ec.message() + " (os error " + std::to_string(ec.value()) + ")"};
-}
+ErrorRegistro error_os(int codigo) { return {codigo, lib::texto_error_os(codigo)}; }
 
 bool iguales(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -182,21 +177,11 @@ bool clave_existe(json& claves, std::string_view completo) {
 }
 
 lib::Resultado<void, ErrorRegistro> guardar(const std::filesystem::path& ruta, const Almacen& a) {
-    std::error_code ec;
-    auto carpeta = ruta.parent_path();
-    if (!carpeta.empty()) {
-        std::filesystem::create_directories(carpeta, ec);
-        if (ec) return lib::falla(error_de(ec));
-        // The folder is ours alone; this is what keeps the file private while
-        // it is being replaced.
-        std::filesystem::permissions(carpeta, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
-                                     ec);
-    }
+    // Folders made here are the user's alone, and so is the file, new or replaced.
+    if (!crear_carpetas(ruta.parent_path())) return lib::falla(error_os(errno ? errno : EIO));
     json raiz = {{"formato", 1}, {"claves", a.claves}};
-    auto escrito = lib::escribir_archivo_atomico(ruta, raiz.dump(2) + "\n");
+    auto escrito = lib::escribir_archivo_atomico(ruta, raiz.dump(2) + "\n", lib::Permisos::SoloUsuario);
     if (!escrito) return lib::falla(ErrorRegistro{0, escrito.error()});
-    std::filesystem::permissions(ruta, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::replace, ec);
     return {};
 }
 

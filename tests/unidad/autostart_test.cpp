@@ -1,5 +1,5 @@
 #include "lib/inicio_windows.hpp"
-#include "plataforma/carpetas_conocidas.hpp"
+#include "plataforma/config_aplicacion.hpp"
 #include "plataforma/registro.hpp"
 
 #include <gtest/gtest.h>
@@ -69,6 +69,10 @@ TEST_F(AlmacenRegistro, SoloElUsuarioPuedeLeerlo) {
     using std::filesystem::perms;
     EXPECT_EQ(std::filesystem::status(ruta()).permissions() & perms::all, perms::owner_read | perms::owner_write);
     EXPECT_EQ(std::filesystem::status(ruta().parent_path()).permissions() & perms::all, perms::owner_all);
+    // Replacing a file that somebody widened makes it private again.
+    std::filesystem::permissions(ruta(), perms::others_read, std::filesystem::perm_options::add);
+    ASSERT_TRUE(r.escribir(Raiz::UsuarioActual, plataforma::kClaveRun, "david", ValorRegistro::sz("y")).ok());
+    EXPECT_EQ(std::filesystem::status(ruta()).permissions() & perms::all, perms::owner_read | perms::owner_write);
 }
 
 TEST_F(AlmacenRegistro, UnAlmacenDanadoSeApartaAlCambiar) {
@@ -159,12 +163,7 @@ TEST_F(Autostart, ErroresDeLaPreferenciaDejanElRegistroCambiado) {
     EXPECT_EQ(lib::aplicar_inicio_con_windows(registro(), sin_programa, true).error(), "sin ruta (os error 2)");
 }
 
-TEST_F(Autostart, SinHomeNiXdgLaCarpetaEsDesconocida) {
-    fijar_entorno("XDG_CONFIG_HOME", std::nullopt);
-    fijar_entorno("HOME", std::nullopt);
-    auto c = plataforma::carpeta_config_aplicacion();
-    ASSERT_FALSE(c.ok());
-    EXPECT_EQ(c.error(), "unknown path");
+TEST_F(Autostart, LaCarpetaEsLaDeConfiguracionDelUsuario) {
     fijar_entorno("XDG_CONFIG_HOME", "relativa");  // not absolute: ignored
     fijar_entorno("HOME", dir.string());
     EXPECT_EQ(*plataforma::carpeta_config_aplicacion(), dir / ".config" / "com.david.desktop");

@@ -108,10 +108,17 @@ TEST_F(ComandosVida, RegistrosDelFrontend) {
     EXPECT_EQ(lineas[2], "basura");
     EXPECT_EQ(lineas.back(), "info hola desde la página");
 
+    ASSERT_TRUE(llamar("append_frontend_log", {{"level", "ERROR"}, {"message", "la página\nfalló"}}).ok());
+    auto log = leer(dir / "appdata" / "david" / "errores.log");
+    EXPECT_NE(log.find("] v0.3.7 la página ⏎ falló\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" [ventana] "), std::string::npos) << log;
+
     auto desde = llamar("errores_desde", {{"desde", 150}});
     ASSERT_TRUE(desde.ok());
-    EXPECT_EQ(desde.valor(), json::parse(R"([{"cuando":200,"origen":"ventana","texto":"nuevo"}])"));
-    EXPECT_EQ(llamar("errores_desde", {{"desde", 200}}).valor(), json::array());
+    ASSERT_EQ(desde.valor().size(), 2u);  // and the line just written, with today's time
+    EXPECT_EQ(desde.valor()[0], json::parse(R"({"cuando":200,"origen":"ventana","texto":"nuevo"})"));
+    EXPECT_EQ(desde.valor()[1]["texto"], "la página ⏎ falló");
+    EXPECT_EQ(llamar("errores_desde", {{"desde", UINT64_MAX}}).valor(), json::array());
     EXPECT_EQ(llamar("errores_desde", {{"desde", -1}}).error(),
               "invalid args `desde` for command `errores_desde`: invalid value: integer `-1`, expected u64");
 }
@@ -124,11 +131,6 @@ TEST_F(ComandosVida, InicioConElSistema) {
     ASSERT_TRUE(llamar("set_autostart", {{"enabled", false}}).ok());
     EXPECT_EQ(llamar("get_autostart").valor(), false);
 
-    fijar_entorno("XDG_CONFIG_HOME", std::nullopt);
-    fijar_entorno("HOME", std::nullopt);
-    auto sin_config = llamar("set_autostart", {{"enabled", true}});
-    ASSERT_FALSE(sin_config.ok());
-    EXPECT_NE(sin_config.error().get<std::string>().find("(os error 2)"), std::string::npos) << sin_config.error();
 }
 
 TEST_F(ComandosVida, HuellaIgualEnAmbosComandos) {

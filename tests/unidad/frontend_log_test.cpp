@@ -49,10 +49,19 @@ TEST_F(FrontendLog, DescartaMensajesConCredenciales) {
         "supabaseJWT caducado",
         "valor xEyJhbGciOi dentro de otra palabra",
         "access_to\u212Aen=1",  // KELVIN SIGN lower-cases to k
+        // What the shared redactor hides is dropped as well.
+        "mi token abc123",
+        "clave sk-abcdefghijklmnopqrstuvwx",
+        "bot 123456789:AAEhBP0av28zLfQF8ejT1bJJzLwBvAbcdef",
     };
     for (const auto& m : secretos) anotar("error", m);
     EXPECT_TRUE(registro.lineas().empty());
     EXPECT_TRUE(escritos.empty()) << "a dropped line never reaches the error log";
+}
+
+TEST_F(FrontendLog, LosMensajesCorrientesSeGuardan) {
+    for (const char* m : {"tokens agotados", "sin clave todavía", "obs conectado", "beare r"}) anotar("info", m);
+    EXPECT_EQ(registro.lineas().size(), 4u);
 }
 
 TEST_F(FrontendLog, SoloElNivelErrorVaAlRegistroDeErrores) {
