@@ -1,5 +1,7 @@
 #include "shell_commands/comandos.hpp"
 
+#include <mutex>
+
 #include "lib/argumento_u64.hpp"
 #include "lib/inicio_windows.hpp"
 #include "lib/registro.hpp"
@@ -52,10 +54,29 @@ Respuesta set_autostart(const Llamada& c) {
     return json(nullptr);
 }
 
-Respuesta ventana_acoplar(const ProveedorVentana& proveedor, const Llamada& c) {
+std::mutex& cerrojo_ventana() {
+    static std::mutex m;
+    return m;
+}
+
+ProveedorVentana& proveedor_ventana() {
+    static ProveedorVentana p;
+    return p;
+}
+
+lib::VentanaColocable* ventana_principal() {
+    ProveedorVentana p;
+    {
+        std::lock_guard lock(cerrojo_ventana());
+        p = proveedor_ventana();
+    }
+    return p ? p() : nullptr;
+}
+
+Respuesta ventana_acoplar(const Llamada& c) {
     auto modo = lib::modo_desde_json(c.valor("modo"));
     if (!modo) return lib::rechazo(modo.error());  // the table's reader has refused it already
-    lib::VentanaColocable* ventana = proveedor ? proveedor() : nullptr;
+    lib::VentanaColocable* ventana = ventana_principal();
     if (!ventana) return lib::rechazo("no se pudo leer el monitor: la ventana principal todavía no existe");
 
     auto colocada = lib::colocar_ventana(*ventana, *modo);
@@ -76,7 +97,12 @@ Respuesta ventana_acoplar(const ProveedorVentana& proveedor, const Llamada& c) {
 
 }  // namespace
 
-void registrar(lib::Tabla& tabla, ProveedorVentana ventana) {
+void fijar_ventana(ProveedorVentana proveedor) {
+    std::lock_guard lock(cerrojo_ventana());
+    proveedor_ventana() = std::move(proveedor);
+}
+
+void registrar(lib::Tabla& tabla) {
     tabla.agregar(sincrono("append_frontend_log", {{"level", Lector::Texto}, {"message", Lector::Texto}},
                            append_frontend_log));
     tabla.agregar(sincrono("errores_desde", {{"desde", Lector::U64}}, errores_desde));
@@ -90,8 +116,7 @@ void registrar(lib::Tabla& tabla, ProveedorVentana ventana) {
     tabla.agregar(sincrono("ventana_modo", {}, [](const Llamada&) -> Respuesta {
         return json(std::string(lib::texto_json(lib::leer_modo_ventana(lib::ruta_ventana()))));
     }));
-    tabla.agregar(sincrono("ventana_acoplar", {{"modo", Lector::Registro, lib::validar_modo}},
-                           [ventana = std::move(ventana)](const Llamada& c) { return ventana_acoplar(ventana, c); }));
+    tabla.agregar(sincrono("ventana_acoplar", {{"modo", Lector::Registro, lib::validar_modo}}, ventana_acoplar));
 }
 
 }  // namespace shell_commands

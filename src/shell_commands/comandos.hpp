@@ -25,10 +25,12 @@
 
 namespace shell_commands {
 
-// The window that holds the calling page: the main window (the bridge serves
-// no other). Null before it exists.
-using ProveedorVentana = std::function<lib::VentanaColocable*()>;
+void registrar(lib::Tabla& tabla);
 
-void registrar(lib::Tabla& tabla, ProveedorVentana ventana = {});
+// The window that holds the calling page: the main window, since the bridge
+// serves no other. The desktop shell sets it once at start-up; it answers null
+// while there is no window.
+using ProveedorVentana = std::function<lib::VentanaColocable*()>;
+void fijar_ventana(ProveedorVentana proveedor);
 
 }  // namespace shell_commands

@@ -21,6 +21,8 @@ std::string huella_de(std::string_view machine_guid) {
     return hex;
 }
 
-std::string device_hash() { return huella_de(plataforma::leer_machine_guid(plataforma::registro_del_sistema())); }
+std::string id_maquina() { return plataforma::leer_machine_guid(plataforma::registro_del_sistema()); }
+
+std::string device_hash() { return huella_de(id_maquina()); }
 
 }  // namespace shell_commands

@@ -13,6 +13,10 @@ inline constexpr std::string_view kEtiquetaHuella = "dvd1";
 
 std::string huella_de(std::string_view machine_guid);
 
+// The machine id: the registry's MachineGuid (outside Windows, our registry
+// store's copy of the system's machine id). Empty when it cannot be read.
+std::string id_maquina();
+
 // Reads the machine id on every call; never fails.
 std::string device_hash();
 

@@ -13,12 +13,17 @@ using nlohmann::json;
 
 class ComandosVida : public unidad::CarpetaTemporal {
 protected:
+    void TearDown() override {
+        shell_commands::fijar_ventana({});
+        CarpetaTemporal::TearDown();
+    }
     void SetUp() override {
         CarpetaTemporal::SetUp();
         fijar_entorno("APPDATA", (dir / "appdata").string());
         fijar_entorno("XDG_CONFIG_HOME", (dir / "config").string());
         ventana.area = lib::AreaTrabajo{0, 0, 1920, 1040};
-        shell_commands::registrar(tabla, [this] { return &ventana; });
+        shell_commands::registrar(tabla);
+        shell_commands::fijar_ventana([this] { return &ventana; });
     }
     lib::Respuesta llamar(const std::string& nombre, json args = json::object()) {
         const lib::Comando* c = tabla.buscar(nombre);
