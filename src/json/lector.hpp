@@ -44,7 +44,8 @@
 // elements: "a tuple of size N"), std::map<std::string, T> ("a map", a
 // repeated key keeps its last value), std::optional<T> (null: std::nullopt),
 // nlohmann::json (any value: keys in byte order, a repeated key keeps its last
-// value, numbers kept unsigned/signed/float), and records as above.
+// value, numbers kept unsigned/signed/float), enumerations written as texts
+// (json/variantes.hpp), and records as above.
 //
 // Besides text (`json::leer<T>`), records can be read from an nlohmann::json
 // already in memory (`json::desde<T>`, command arguments): the same messages,
@@ -67,6 +68,7 @@
 #include "json/analizador.hpp"
 #include "json/mensajes.hpp"
 #include "json/valor.hpp"
+#include "json/variantes.hpp"
 #include "lib/resultado.hpp"
 
 namespace json {
@@ -316,6 +318,18 @@ struct Leer<T> {
         if (v.tipo != Valor::Tipo::Objeto) { l.tipo(v, esperado()); return; }
         Objeto o(v, l);
         leer_json(o, t);
+    }
+};
+
+template <Enumeracion E>
+struct Leer<E> {
+    static std::string esperado() { return "string or map"; }
+    static void leer(const Valor& v, Lectura& l, E& t) {
+        if (v.tipo != Valor::Tipo::Texto) { l.tipo(v, esperado()); return; }
+        for (const auto& [valor, texto] : variantes_json(E{})) {
+            if (texto == v.texto) { t = valor; return; }
+        }
+        l.anotar(variante_desconocida(v.texto, textos_de_variantes<E>()), v.fin);
     }
 };
 

@@ -140,3 +140,34 @@ TEST(JsonAnalizador, ArbolConLugares) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every cut and every one-byte change of a real file is either read or refused
+// with a positioned message; nothing throws or reads out of bounds.
+TEST(JsonAnalizador, TextosDanadosSeRechazanSinRomper) {
+    const std::string base =
+        "{\"a\": [1, -2.5e-3, \"x\\u00e9\\ud83c\\udfa5\", true, null, {\"b\": {}}], \"c\": 18446744073709551615}";
+    const char reemplazos[] = {'"', '\\', '{', '}', '[', ']', ',', ':', '-', 'e', '.', '0', ' ', '\n', '\x01', '\xC3'};
+    std::size_t rechazados = 0;
+    for (std::size_t i = 0; i <= base.size(); ++i) {
+        auto corto = json::interpretar(std::string_view(base).substr(0, i));
+        if (i < base.size()) {
+            ASSERT_FALSE(corto.ok()) << i;
+            EXPECT_NE(corto.error().find(" at line 1 column "), std::string::npos) << corto.error();
+        }
+        for (char c : reemplazos) {
+            if (i == base.size()) break;
+            std::string s = base;
+            s[i] = c;
+            auto r = json::interpretar(s);
+            if (!r.ok()) {
+                ++rechazados;
+                EXPECT_NE(r.error().find(" at line "), std::string::npos) << r.error();
+            }
+        }
+    }
+    EXPECT_GT(rechazados, 0u);
+}
+
+}  // namespace

@@ -72,6 +72,11 @@ void to_json(OJson& j, const Muestra& m) {
          {"ajustes", m.ajustes},     {"pistas", json::o_nulo(m.pistas)}};
 }
 
+enum class Modo { Acoplada, Ancha };
+constexpr std::array<std::pair<Modo, std::string_view>, 2> variantes_json(Modo) {
+    return {{{Modo::Acoplada, "acoplada"}, {Modo::Ancha, "ancha"}}};
+}
+
 }  // namespace muestra
 
 namespace {
@@ -259,6 +264,19 @@ TEST(JsonRegistro, DesdeValorEnMemoria) {
     EXPECT_EQ(mapa->at("b"), 2u);
     auto no_mapa = json::desde<std::map<std::string, int>>(Json::array());
     EXPECT_EQ(no_mapa.error(), "invalid type: sequence, expected a map");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(JsonRegistro, Enumeraciones) {
+    using muestra::Modo;
+    EXPECT_EQ(json::texto_de(Modo::Ancha), "ancha");
+    EXPECT_EQ(*json::leer<Modo>("\"ancha\""), Modo::Ancha);
+    EXPECT_EQ(json::leer<Modo>(" \"Ancha\"").error(),
+              "unknown variant `Ancha`, expected `acoplada` or `ancha` at line 1 column 8");
+    EXPECT_EQ(json::desde<Modo>(Json(5)).error(), "invalid type: integer `5`, expected string or map");
 }
 
 }  // namespace
