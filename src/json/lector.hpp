@@ -47,6 +47,12 @@
 // value, numbers kept unsigned/signed/float), enumerations written as texts
 // (json/variantes.hpp), and records as above.
 //
+// Entry points: json::leer<T>(texto) for files, json::desde<T>(nlohmann::json)
+// for values in memory, json::leer_valor<T>(Valor) for a tree already parsed
+// (json::analizar); json::interpretar (analizador.hpp) for outside JSON that
+// is not a record. Keep `using nlohmann::json;` out of namespace scope in
+// files that use these: it would hide this namespace.
+//
 // Besides text (`json::leer<T>`), records can be read from an nlohmann::json
 // already in memory (`json::desde<T>`, command arguments): the same messages,
 // without a position.
@@ -93,8 +99,14 @@ private:
 
 class Objeto;
 
+// Leer<T>::esperado() names what T expects; Leer<T>::leer(valor, lectura, t)
+// fills t or notes an error in the Lectura.
 template <class T, class = void>
-struct Leer;  // Leer<T>::esperado() and Leer<T>::leer(const Valor&, Lectura&, T&)
+struct Leer {
+    static_assert(sizeof(T) == 0,
+                  "no JSON reader for this type: a record needs `static constexpr std::string_view nombre_json` "
+                  "and `void leer_json(json::Objeto&, T&)` beside it");
+};
 
 template <class T>
 concept Registro = requires(T& t, Objeto& o) {
@@ -107,7 +119,8 @@ class Objeto {
 public:
     Objeto(const Valor& v, Lectura& l) : v_(v), l_(l) {}
 
-    // Required member, read by the type of `destino`.
+    // Required member, read by the type of `destino` (for a std::optional the
+    // key must be there and null gives std::nullopt).
     template <class T>
     void requerido(std::string_view clave, T& destino) {
         if (const Valor* m = buscar(clave)) Leer<T>::leer(*m, l_, destino);

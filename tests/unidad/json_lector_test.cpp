@@ -280,3 +280,25 @@ TEST(JsonRegistro, Enumeraciones) {
 }
 
 }  // namespace
+
+namespace {
+
+// The forms that return the value, and a record's own refusal.
+TEST(JsonRegistro, FormasQueDevuelvenElValor) {
+    auto v = json::analizar(R"({"a": 1, "c": null, "d": [1, 2]})");
+    ASSERT_TRUE(v.ok());
+    json::Lectura l;
+    json::Objeto o(*v, l);
+    EXPECT_EQ(o.requerido<std::uint32_t>("a"), 1u);
+    EXPECT_EQ(o.opcional<std::string>("b", "defecto"), "defecto");
+    EXPECT_FALSE(o.nulo_o<double>("c").has_value());
+    EXPECT_FALSE(o.nulo_o<double>("zz").has_value());
+    EXPECT_EQ(o.requerido<std::vector<int>>("d"), (std::vector<int>{1, 2}));
+    EXPECT_TRUE(o.tiene("c"));
+    EXPECT_FALSE(l.fallo());
+    o.fallar("a must be below d", o.buscar("a"));
+    ASSERT_TRUE(l.fallo());
+    EXPECT_EQ(json::con_posicion(R"({"a": 1, "c": null, "d": [1, 2]})", l.error()), "a must be below d at line 1 column 7");
+}
+
+}  // namespace
