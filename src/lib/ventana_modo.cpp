@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "json/mensajes.hpp"
+#include "json/variantes.hpp"
 #include "lib/archivos.hpp"
 #include "lib/texto_utf8.hpp"
 #include "obs/carpetas.hpp"
@@ -12,17 +13,17 @@
 namespace lib {
 namespace {
 
-const std::vector<std::string> kVariantes = {"acoplada", "ancha"};
+const std::vector<std::string> kVariantes = json::textos_de_variantes<ModoVentana>();
 
 std::optional<ModoVentana> por_nombre(std::string_view nombre) {
-    if (nombre == "acoplada") return ModoVentana::Acoplada;
-    if (nombre == "ancha") return ModoVentana::Ancha;
+    for (const auto& [modo, texto] : variantes_json(ModoVentana{}))
+        if (texto == nombre) return modo;
     return std::nullopt;
 }
 
 }  // namespace
 
-std::string_view texto_json(ModoVentana modo) { return modo == ModoVentana::Acoplada ? "acoplada" : "ancha"; }
+std::string_view texto_json(ModoVentana modo) { return json::texto_de(modo); }
 
 std::string_view texto_visible(ModoVentana modo) { return modo == ModoVentana::Acoplada ? "Acoplada" : "Ancha"; }
 
@@ -41,7 +42,7 @@ Resultado<ModoVentana, std::string> modo_desde_json(const nlohmann::json& valor)
         if (!contenido.is_null()) return falla(json::error_tipo(json::describir(contenido), "unit variant"));
         return *modo;
     }
-    return falla(json::error_tipo(json::describir(valor), "enum ModoVentana"));
+    return falla(json::error_tipo(json::describir(valor), "string or map"));
 }
 
 std::optional<std::string> validar_modo(const nlohmann::json& valor) {

@@ -8,16 +8,23 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "lib/resultado.hpp"
 
 namespace lib {
 
 enum class ModoVentana { Acoplada, Ancha };
+
+// The JSON texts, for the shared JSON reader and writer.
+constexpr std::array<std::pair<ModoVentana, std::string_view>, 2> variantes_json(ModoVentana) {
+    return {{{ModoVentana::Acoplada, "acoplada"}, {ModoVentana::Ancha, "ancha"}}};
+}
 
 // "acoplada" / "ancha": exact and case-sensitive.
 std::string_view texto_json(ModoVentana modo);
@@ -27,7 +34,8 @@ std::string_view texto_visible(ModoVentana modo);
 // Reads a mode from a JSON value, as the command argument `modo` is read: the
 // string "acoplada" or "ancha", or an object whose only member is one of those
 // names with the value null. On failure, the JSON reader's reason
-// ("unknown variant `x`, expected one of `acoplada`, `ancha`", "invalid type: …").
+// ("unknown variant `x`, expected `acoplada` or `ancha`", "invalid type: …,
+// expected string or map").
 Resultado<ModoVentana, std::string> modo_desde_json(const nlohmann::json& valor);
 
 // For the command table's `validar`: the reason, or nothing when valid.

@@ -67,7 +67,7 @@ TEST_F(ComandosVida, FilasDeLaTabla) {
     }
     const auto& modo = tabla.buscar("ventana_acoplar")->argumentos[0];
     ASSERT_TRUE(modo.validar);
-    EXPECT_EQ(modo.validar("Ancha"), "unknown variant `Ancha`, expected one of `acoplada`, `ancha`");
+    EXPECT_EQ(modo.validar("Ancha"), "unknown variant `Ancha`, expected `acoplada` or `ancha`");
 }
 
 TEST_F(ComandosVida, AcoplarColocaGuardaYModoLoLee) {

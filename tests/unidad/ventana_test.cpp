@@ -162,9 +162,9 @@ TEST(ModoVentana, DesdeElTextoDelArchivo) {
 TEST(ModoVentana, RazonesDelLectorDeArgumentos) {
     EXPECT_EQ(lib::validar_modo("acoplada"), std::nullopt);
     EXPECT_EQ(lib::validar_modo(nlohmann::json::parse(R"({"ancha":null})")), std::nullopt);
-    EXPECT_EQ(lib::validar_modo("Ancha"), "unknown variant `Ancha`, expected one of `acoplada`, `ancha`");
-    EXPECT_EQ(lib::validar_modo(5), "invalid type: integer `5`, expected enum ModoVentana");
-    EXPECT_EQ(lib::validar_modo(nullptr), "invalid type: null, expected enum ModoVentana");
+    EXPECT_EQ(lib::validar_modo("Ancha"), "unknown variant `Ancha`, expected `acoplada` or `ancha`");
+    EXPECT_EQ(lib::validar_modo(5), "invalid type: integer `5`, expected string or map");
+    EXPECT_EQ(lib::validar_modo(nullptr), "invalid type: null, expected string or map");
 }
 
 class ArchivoVentana : public ::testing::Test {
