@@ -1,5 +1,6 @@
 #include "lib/registro_frontend.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
