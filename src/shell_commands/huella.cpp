@@ -1,42 +1,27 @@
-#include <openssl/sha.h>
+#include "shell_commands/huella.hpp"
 
-#include <fstream>
-#include <iterator>
+#include <openssl/evp.h>
 
-#include "shell_commands/comandos.hpp"
+#include "plataforma/id_maquina.hpp"
 
 namespace shell_commands {
-namespace {
 
-// Fixed in every build: changing it changes every installation's fingerprint.
-constexpr std::string_view ETIQUETA = "dvd1";
-
-}  // namespace
-
-std::string huella_de(std::string_view id) {
-    std::string texto(ETIQUETA);
-    texto += id;
-    unsigned char resumen[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(texto.data()), texto.size(), resumen);
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(64);
-    for (unsigned char b : resumen) {
-        out += hex[b >> 4];
-        out += hex[b & 0x0f];
+std::string huella_de(std::string_view machine_guid) {
+    std::string texto = std::string(kEtiquetaHuella) + std::string(machine_guid);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int largo = 0;
+    EVP_Digest(texto.data(), texto.size(), digest, &largo, EVP_sha256(), nullptr);
+    static const char* d = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(largo * 2);
+    for (unsigned int i = 0; i < largo; ++i) {
+        hex += d[digest[i] >> 4];
+        hex += d[digest[i] & 15];
     }
-    return out;
+    return hex;
 }
 
-std::string id_maquina() {
-    // systemd's machine id is this system's counterpart of Windows' MachineGuid:
-    // stable per installation, different between installations.
-    std::ifstream f("/etc/machine-id", std::ios::binary);
-    if (!f) return {};
-    std::string id((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    while (!id.empty() && (id.back() == '\n' || id.back() == '\0')) id.pop_back();
-    return id;
-}
+std::string id_maquina() { return plataforma::leer_machine_guid(plataforma::registro_del_sistema()); }
 
 std::string device_hash() { return huella_de(id_maquina()); }
 

@@ -1,37 +1,25 @@
-#include <QCoreApplication>
-#include <QCoroTimer>
-#include <QMetaObject>
-
-#include <atomic>
-#include <chrono>
-
-#include "lib/despacho.hpp"
-#include "lib/eventos.hpp"
-#include "lib/panico.hpp"
-#include "shell_commands/comandos.hpp"
+#include "shell_commands/salida.hpp"
 
 namespace shell_commands {
-namespace {
 
-std::atomic<bool> bandera_salida{false};
-
-QCoro::Task<void> exit_task() {
-    co_await QCoro::sleepFor(std::chrono::milliseconds(200));
-    // The event loop lives on the main thread: post the request there.
-    auto* app = QCoreApplication::instance();
-    if (!app || !QMetaObject::invokeMethod(app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection)) {
-        std::_Exit(0);
-    }
+bool Salida::pedir() {
+    if (bandera_.exchange(true)) return false;
+    if (acciones_.emitir_saliendo) acciones_.emitir_saliendo();
+    if (!acciones_.esperar) return true;
+    // The continuation holds copies, not the object: it may run on the timer's
+    // thread after whoever called us is gone.
+    acciones_.esperar(kEsperaSalida, [pedir_fin = acciones_.pedir_fin, terminar_ya = acciones_.terminar_ya] {
+        bool entregado = pedir_fin && pedir_fin(kCodigoSalida);
+        if (!entregado && terminar_ya) terminar_ya(kCodigoSalida);
+    });
+    return true;
 }
 
-}  // namespace
-
-bool saliendo() { return bandera_salida.load(); }
-
-void request_exit() {
-    if (bandera_salida.exchange(true)) return;
-    lib::emitir("appshell-exiting", nullptr);
-    lib::en_fondo([] { lib::lanzar(exit_task()); });
+Salida& salida_del_proceso() {
+    static Salida salida;
+    return salida;
 }
+
+bool request_exit() { return salida_del_proceso().pedir(); }
 
 }  // namespace shell_commands

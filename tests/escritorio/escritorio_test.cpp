@@ -227,6 +227,27 @@ TEST_F(Escritorio, LaVistaNoSaleDeNuestroOrigen) {
     EXPECT_EQ(pedir("./favicon.svg", "x.getResponseHeader('content-type')"), "image/svg+xml; charset=utf-8");
 }
 
+TEST_F(Escritorio, ColocarLaVentanaMueveLaVentanaReal) {
+    for (const char* modo : {"acoplada", "ancha"}) {
+        SCOPED_TRACE(modo);
+        const json r = llamada(std::string("__APPSHELL__.invoke('ventana_acoplar', {modo: '") + modo + "'})");
+        ASSERT_TRUE(r.contains("ok")) << r.dump();
+        const json& c = r["ok"];
+        const auto geometria = [&] {
+            const QStringList ids = ventanas_david();
+            return ids.size() == 1 ? salida_de("xwininfo", {"-id", ids[0]}) : QString();
+        };
+        const auto coincide = [&](const QString& info) {
+            return info.contains(QRegularExpression(QStringLiteral(R"(Absolute upper-left X:\s+%1\b)").arg(c["x"].get<int>()))) &&
+                   info.contains(QRegularExpression(QStringLiteral(R"(Absolute upper-left Y:\s+%1\b)").arg(c["y"].get<int>()))) &&
+                   info.contains(QRegularExpression(QStringLiteral(R"(Width:\s+%1\b)").arg(c["ancho"].get<int>()))) &&
+                   info.contains(QRegularExpression(QStringLiteral(R"(Height:\s+%1\b)").arg(c["alto"].get<int>())));
+        };
+        EXPECT_TRUE(prueba::esperar([&] { return coincide(geometria()); }, 10s)) << c.dump() << "\n" << geometria().toStdString();
+        EXPECT_EQ(llamada("__APPSHELL__.invoke('ventana_modo')"), json({{"ok", modo}}));
+    }
+}
+
 TEST_F(Escritorio, UnSegundoArranqueTraeAlPrimeroYTerminaConCero) {
     // Closing only hides the window; the program goes on.
     EXPECT_EQ(llamada("__APPSHELL__.window.getCurrentWindow().close()"), json({{"ok", nullptr}}));

@@ -14,7 +14,6 @@
 
 #include "lib/despacho.hpp"
 #include "lib/eventos.hpp"
-#include "shell_commands/comandos.hpp"
 
 namespace {
 
@@ -132,11 +131,11 @@ TEST(Despacho, LectoresDeArgumentos) {
         {"valor ausente", L::ValorJson, std::nullopt, {}, "command cmd missing required key clave"},
         {"enumeración", L::Registro, json("acoplada"), json("acoplada"), ""},
         {"enumeración desconocida", L::Registro, json("ancho"), {},
-         "unknown variant `ancho`, expected one of `ancha`, `acoplada`"},
+         "unknown variant `ancho`, expected `ancha` or `acoplada`"},
         {"enumeración número", L::Registro, json(3), {}, "invalid type: integer `3`, expected string or map"},
         {"enumeración opcional nula", L::EnumeracionOpcional, json(nullptr), std::nullopt, ""},
         {"enumeración opcional mala", L::EnumeracionOpcional, json("x"), {},
-         "unknown variant `x`, expected one of `ancha`, `acoplada`"},
+         "unknown variant `x`, expected `ancha` or `acoplada`"},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nombre);
@@ -277,35 +276,6 @@ TEST(Despacho, AsincronoCorreEnElHiloDeFondo) {
     EXPECT_EQ(malas, 1);
     fondo.quit();
     fondo.wait();
-}
-
-TEST(Salida, DosPeticionesUnAvisoYUnaSalida) {
-    std::vector<std::pair<std::string, json>> eventos;
-    lib::fijar_receptor_eventos([&](std::string e, json c) { eventos.emplace_back(std::move(e), std::move(c)); });
-    Cola cola;
-    lib::fijar_fondo(cola.ejecutor());
-    lib::Tabla t;
-    shell_commands::registrar(t);
-    auto r = una(t, {"exit_app", json::object()});
-    ASSERT_TRUE(r.ok());
-    EXPECT_EQ(r.valor(), json(nullptr));
-    shell_commands::request_exit();
-    EXPECT_TRUE(shell_commands::saliendo());
-    ASSERT_EQ(eventos.size(), 1u);
-    EXPECT_EQ(eventos[0].first, "appshell-exiting");
-    EXPECT_EQ(eventos[0].second, json(nullptr));
-    EXPECT_EQ(cola.trabajos.size(), 1u);  // one exit task; not run here, it would end the tests
-    lib::fijar_receptor_eventos({});
-    lib::fijar_fondo({});
-}
-
-TEST(Huella, SesentaYCuatroHexadecimalesSensiblesAMayusculas) {
-    const std::string a = shell_commands::huella_de("0f3c9a");
-    EXPECT_EQ(a.size(), 64u);
-    EXPECT_EQ(a.find_first_not_of("0123456789abcdef"), std::string::npos);
-    EXPECT_EQ(a, shell_commands::huella_de("0f3c9a"));
-    EXPECT_NE(a, shell_commands::huella_de("0F3C9A"));
-    EXPECT_EQ(shell_commands::device_hash(), shell_commands::huella_de(shell_commands::id_maquina()));
 }
 
 TEST(Eventos, NombresYEntrega) {

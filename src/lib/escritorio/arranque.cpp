@@ -18,7 +18,10 @@
 
 #include <unistd.h>
 
+#include <QCoroTimer>
+
 #include "lib/despacho.hpp"
+#include "lib/escritorio/colocable.hpp"
 #include "lib/escritorio/aplicacion.hpp"
 #include "lib/escritorio/esquema.hpp"
 #include "lib/escritorio/fondo.hpp"
@@ -27,6 +30,8 @@
 #include "lib/escritorio/ventana.hpp"
 #include "lib/eventos.hpp"
 #include "lib/panico.hpp"
+#include "shell_commands/comandos.hpp"
+#include "shell_commands/salida.hpp"
 
 namespace lib {
 namespace {
@@ -71,6 +76,30 @@ Contexto construir_contexto(contexto::TablaArchivos tabla) {
     hilo->start();
     if (!hilo->wait() || !resultado) panico("unable to create thread with 8MiB stack: el hilo no llegó a correr");
     return std::move(*resultado);
+}
+
+QCoro::Task<void> esperar_y_seguir(std::chrono::milliseconds espera, std::function<void()> luego) {
+    co_await QCoro::sleepFor(espera);
+    luego();
+}
+
+// The exit routine's hands in this shell: the event to the page, the wait on the
+// back-end thread, and the end of the event loop.
+void configurar_salida() {
+    shell_commands::salida_del_proceso().configurar({
+        .emitir_saliendo = [] { emitir(shell_commands::kEventoSaliendo, nullptr); },
+        .esperar =
+            [](std::chrono::milliseconds espera, std::function<void()> luego) {
+                en_fondo([espera, luego = std::move(luego)]() mutable { lanzar(esperar_y_seguir(espera, std::move(luego))); });
+            },
+        .pedir_fin =
+            [](int codigo) {
+                auto* app = QCoreApplication::instance();
+                return app && QMetaObject::invokeMethod(app, [codigo] { QCoreApplication::exit(codigo); },
+                                                        Qt::QueuedConnection);
+            },
+        .terminar_ya = [](int codigo) { std::_Exit(codigo); },
+    });
 }
 
 void ajustar_entorno() {
@@ -129,7 +158,8 @@ void run(int argc, char** argv) {
     auto* fondo = new HiloFondo();
     fijar_fondo([fondo](std::function<void()> trabajo) { fondo->ejecutar(std::move(trabajo)); });
 
-    // 5. Handlers: the command table and the event route to the page.
+    // 5. Handlers: the command table, the exit routine and the event route to the page.
+    configurar_salida();
     Tabla& tabla = tabla_de_comandos();
     registrar_comandos_escritorio(tabla);
 
@@ -142,6 +172,8 @@ void run(int argc, char** argv) {
     perfil->installUrlSchemeHandler(ESQUEMA, new ManejadorEsquema(contexto.archivos, perfil));
     auto* ventana = new VentanaPrincipal(contexto.ventana, perfil);
     a.ventana = ventana;
+    static VentanaColocableQt colocable(ventana);
+    shell_commands::fijar_ventana([] { return &colocable; });
     auto* pagina = ventana->pagina();
     pagina->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
     pagina->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
