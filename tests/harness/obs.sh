@@ -123,9 +123,10 @@ mostrar_registro_obs() {
     decir "últimas líneas del registro de OBS ($registro):"
     tail -n 80 "$registro" >&2
   fi
+  # What did not go to the log: Xvfb, D-Bus, Qt and the dynamic loader.
   if [ -s "$DIR/obs.salida" ]; then
-    decir "últimas líneas de la salida de OBS:"
-    grep -v '^debug:' "$DIR/obs.salida" | tail -n 40 >&2
+    decir "salida de OBS fuera de su registro:"
+    grep -v -E '^(debug|info|warning|error): |^'$'\t' "$DIR/obs.salida" | tail -n 40 >&2 || true
   fi
   # The windows on screen tell whether a dialog blocked start-up.
   local p entorno id nombre
@@ -342,7 +343,29 @@ EOF
   decir "OBS $(python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print(d["obsVersion"], "obs-websocket", d["obsWebSocketVersion"])' "$DIR/version.json") listo en ws://127.0.0.1:$pws, RTMP en 127.0.0.1:$prtmp ($((SECONDS - inicio))s)"
 }
 
+# After the tests: an OBS that is gone by now fell over during them, which a
+# request of ours may have caused; that fails the run even when every test
+# passed, and its log shows why.
+terminar() {
+  local seguia=si
+  if [ -f "$DIR/conexion.json" ]; then
+    seguia=no
+    for p in $(nuestros); do
+      [ "$(ps -o comm= -p "$p" 2>/dev/null)" = obs ] && seguia=si
+    done
+  fi
+  if [ "$seguia" = no ]; then
+    decir "OBS ya no estaba en marcha: se cayó durante las pruebas"
+    mostrar_registro_obs
+    ls "$CONFIG"/crashes/* >/dev/null 2>&1 && tail -n 60 "$(ls -t "$CONFIG"/crashes/* | head -n1)" >&2
+    parar
+    exit 1
+  fi
+  parar
+  decir "parado ($DIR)"
+}
+
 case "$ACCION" in
   iniciar) iniciar ;;
-  parar) parar; decir "parado ($DIR)" ;;
+  parar) terminar ;;
 esac
