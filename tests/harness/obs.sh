@@ -242,12 +242,12 @@ iniciar_nginx() {  # port
   mkdir -p "$NGINX"
   # Our own prefix, pid and logs; the rtmp block only, no http server.
   cat >"$NGINX/nginx.conf" <<EOF
-load_module $modulo;
+load_module "$modulo";
 daemon off;
 master_process on;
 worker_processes 1;
-pid $NGINX/nginx.pid;
-error_log $NGINX/error.log info;
+pid "$NGINX/nginx.pid";
+error_log "$NGINX/error.log" info;
 events { worker_connections 64; }
 rtmp {
     server {
