@@ -54,24 +54,37 @@ vivos() {  # keeps only the pids that still run (zombies count as gone)
   done
 }
 
+# Sends SIGTERM to the given pids and waits up to $1 tenths of a second for
+# them to end; prints those that did not.
+terminar_procesos() {
+  local decimas=$1 restantes
+  shift
+  [ $# -gt 0 ] || return 0
+  kill -TERM "$@" 2>/dev/null || true
+  for _ in $(seq 1 "$decimas"); do
+    mapfile -t restantes < <(vivos "$@")
+    [ ${#restantes[@]} -eq 0 ] && return 0
+    sleep 0.1
+  done
+  vivos "$@"
+}
+
 parar() {
-  local pids restantes pantallas=() p n
+  local pids obs=() restantes pantallas=() p n
   mapfile -t pids < <(nuestros)
   if [ ${#pids[@]} -gt 0 ]; then
-    # Remember Xvfb's display so a killed Xvfb leaves no stale lock behind.
     for p in "${pids[@]}"; do
-      if [ "$(ps -o comm= -p "$p" 2>/dev/null)" = Xvfb ]; then
-        n=$(tr '\0' '\n' 2>/dev/null <"/proc/$p/cmdline" | grep -m1 -E '^:[0-9]+$' || true)
-        [ -n "$n" ] && pantallas+=("${n#:}")
-      fi
+      case "$(ps -o comm= -p "$p" 2>/dev/null)" in
+        obs) obs+=("$p") ;;
+        Xvfb)  # its display, so a killed Xvfb leaves no stale lock behind
+          n=$(tr '\0' '\n' 2>/dev/null <"/proc/$p/cmdline" | grep -m1 -E '^:[0-9]+$' || true)
+          [ -n "$n" ] && pantallas+=("${n#:}") ;;
+      esac
     done
-    kill -TERM "${pids[@]}" 2>/dev/null || true
-    for _ in $(seq 1 50); do
-      mapfile -t restantes < <(vivos "${pids[@]}")
-      [ ${#restantes[@]} -eq 0 ] && break
-      sleep 0.2
-    done
-    mapfile -t restantes < <(vivos "${pids[@]}")
+    # OBS first: then xvfb-run and dbus-run-session end as they should and
+    # clean up after themselves (Xvfb, its lock, the bus, temporary files).
+    terminar_procesos 50 "${obs[@]}" >/dev/null
+    mapfile -t restantes < <(terminar_procesos 50 "${pids[@]}")
     if [ ${#restantes[@]} -gt 0 ]; then
       decir "forzando el cierre de: ${restantes[*]}"
       kill -KILL "${restantes[@]}" 2>/dev/null || true
@@ -98,7 +111,10 @@ for _ in range(200):
     p = random.randint(20000, 32000)
     try:
         for fam, dire in ((socket.AF_INET, "0.0.0.0"), (socket.AF_INET6, "::")):
-            s = socket.socket(fam, socket.SOCK_STREAM)
+            try:
+                s = socket.socket(fam, socket.SOCK_STREAM)
+            except OSError:  # no IPv6 on this machine
+                continue
             try:
                 s.bind((dire, p))
             finally:
@@ -303,7 +319,7 @@ iniciar() {
   # build folder's harness is up. --disable-shutdown-check is accepted and
   # ignored by OBS 29 (newer versions would otherwise ask after a SIGKILL).
   setsid env "$MARCA" HOME="$CASA" XDG_CONFIG_HOME="$CASA/.config" \
-      XDG_RUNTIME_DIR="$DIR/run" LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS="$HILOS_GL" \
+      XDG_RUNTIME_DIR="$DIR/run" TMPDIR="$DIR/run" LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS="$HILOS_GL" \
       QT_QPA_PLATFORM=xcb \
     xvfb-run -n "$pantalla" -s "-screen 0 1920x1080x24" dbus-run-session -- \
       obs --multi --minimize-to-tray --disable-shutdown-check --disable-updater \
@@ -330,9 +346,10 @@ iniciar() {
   done
 
   local tmp="$DIR/conexion.json.tmp"
-  python3 - "$tmp" "$pws" "$clave" "$prtmp" "$DIR" "$NGINX/error.log" <<'EOF'
-import json, sys
-tmp, pws, clave, prtmp, dire, registro = sys.argv[1:]
+  OBS_PRUEBA_CLAVE="$clave" python3 - "$tmp" "$pws" "$prtmp" "$DIR" "$NGINX/error.log" <<'EOF'
+import json, os, sys
+tmp, pws, prtmp, dire, registro = sys.argv[1:]
+clave = os.environ["OBS_PRUEBA_CLAVE"]
 with open(tmp, "w") as f:
     json.dump({"url": f"ws://127.0.0.1:{pws}", "contrasena": clave,
                "rtmp": f"rtmp://127.0.0.1:{prtmp}/live", "puerto": int(pws),
