@@ -141,4 +141,17 @@ TEST(Humo, LoQueCreaUnClienteSeDeshace) {
     }
 }
 
+// With an event mask the client keeps OBS's events, also those that arrive
+// while it waits for an answer.
+TEST(Humo, RecibeLosEventosPedidos) {
+    constexpr uint32_t kEscenas = 1u << 2;  // obs-websocket's Scenes subscription
+    prueba::ObsDirecto obs;
+    auto c = obs.conectar(prueba::obs_real(), kEscenas);
+    ASSERT_TRUE(c.ok()) << c.error();
+    ASSERT_TRUE(obs.crear_escena("Humo eventos").ok());
+    auto creada = obs.esperar_evento("SceneCreated");
+    ASSERT_TRUE(creada.ok()) << creada.error();
+    EXPECT_EQ(creada->value("sceneName", ""), "Humo eventos");
+}
+
 }  // namespace
