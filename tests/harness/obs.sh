@@ -12,6 +12,14 @@
 #   "rtmp": "rtmp://127.0.0.1:<q>/live", "puerto": <p>, "grabaciones": "<dir>",
 #   "registro_rtmp": "<nginx error log, publish lines included>"}
 #
+# OBS starts from a fresh HOME under DIR each time: profile "Prueba" (a
+# 320x180 canvas at 10 fps, simple output mode, x264 ultrafast at 300 kbps,
+# recordings and a 10 s replay buffer in DIR/grabaciones), scene collection
+# "Prueba" with the scene "Escena" holding one colour source "Fondo", and the
+# stream set to the ingest (rtmp_custom, key "david-prueba"). The harness keeps
+# OBS's log (DIR/home/.config/obs-studio/logs) after stopping it. `parar` fails
+# when OBS fell over during the tests or was left with a dialog open.
+#
 # Environment (all optional):
 #   OBS_PRUEBA_ESPERA   seconds to wait for OBS to serve requests (default 90)
 #   OBS_PRUEBA_HILOS_GL llvmpipe render threads (default 2)
@@ -144,18 +152,30 @@ mostrar_registro_obs() {
     decir "salida de OBS fuera de su registro:"
     grep -v -E '^(debug|info|warning|error): |^'$'\t' "$DIR/obs.salida" | tail -n 40 >&2 || true
   fi
-  # The windows on screen tell whether a dialog blocked start-up.
-  local p entorno id nombre
+  local ventanas
+  ventanas=$(ventanas_visibles)
+  if [ -n "$ventanas" ]; then
+    decir "ventanas visibles de OBS:"
+    echo "$ventanas" | sed 's/^/  /' >&2
+  fi
+}
+
+# Titles of OBS's windows on the virtual screen, one a line: the main window
+# and any dialog waiting for a click that will never come.
+ventanas_visibles() {
+  local p entorno
   command -v xwininfo >/dev/null || return 0
   for p in $(nuestros); do
     [ "$(ps -o comm= -p "$p" 2>/dev/null)" = obs ] || continue
     entorno=$(tr '\0' '\n' 2>/dev/null <"/proc/$p/environ" | grep -E '^(DISPLAY|XAUTHORITY)=') || continue
-    decir "ventanas visibles de OBS:"
     (
       export $entorno
       xwininfo -root -children 2>/dev/null | grep -oE '^\s+0x[0-9a-f]+ "[^"]*"' |
         while read -r id nombre; do
-          xwininfo -id "$id" 2>/dev/null | grep -q IsViewable && echo "  $nombre" >&2
+          if xwininfo -id "$id" 2>/dev/null | grep -q IsViewable; then
+            nombre=${nombre#\"}
+            echo "${nombre%\"}"
+          fi
         done
     ) || true
   done
@@ -233,6 +253,10 @@ RecQuality=Stream
 VBitrate=300
 ABitrate=64
 Preset=ultrafast
+RecRB=true
+RecRBTime=10
+RecRBSize=64
+RecRBPrefix=Repeticion
 
 [AdvOut]
 RecFilePath=$DIR/grabaciones
@@ -244,9 +268,12 @@ EOF
 {"type":"rtmp_custom","settings":{"server":"rtmp://127.0.0.1:$prtmp/live","key":"david-prueba","use_auth":false,"bwtest":false}}
 EOF
 
-  # One empty scene and no audio devices: tests create what they need.
+  # One scene with one colour source and no audio devices: tests create what
+  # they need. The source is there because OBS asks "No Sources" in a modal
+  # dialog, which nobody can answer here, when the replay buffer starts (or
+  # the stream from its own button) while no video source exists at all.
   cat >"$CONFIG/basic/scenes/Prueba.json" <<'EOF'
-{"name":"Prueba","current_scene":"Escena","current_program_scene":"Escena","scene_order":[{"name":"Escena"}],"sources":[{"id":"scene","versioned_id":"scene","name":"Escena","settings":{"items":[],"id_counter":0,"custom_size":false}}],"groups":[],"transitions":[],"current_transition":"Fade","transition_duration":300,"quick_transitions":[],"modules":{}}
+{"name":"Prueba","current_scene":"Escena","current_program_scene":"Escena","scene_order":[{"name":"Escena"}],"sources":[{"id":"scene","versioned_id":"scene","name":"Escena","settings":{"id_counter":1,"custom_size":false,"items":[{"name":"Fondo","id":1,"visible":true,"locked":false,"pos":{"x":0.0,"y":0.0},"scale":{"x":1.0,"y":1.0},"rot":0.0,"align":5,"bounds_type":0,"bounds_align":0,"bounds":{"x":0.0,"y":0.0},"crop_left":0,"crop_top":0,"crop_right":0,"crop_bottom":0}]}},{"id":"color_source_v3","versioned_id":"color_source_v3","name":"Fondo","settings":{"color":4282400832,"width":320,"height":180}}],"groups":[],"transitions":[],"current_transition":"Fade","transition_duration":300,"quick_transitions":[],"modules":{}}
 EOF
 }
 
@@ -370,6 +397,17 @@ terminar() {
     for p in $(nuestros); do
       [ "$(ps -o comm= -p "$p" 2>/dev/null)" = obs ] && seguia=si
     done
+  fi
+  # A dialog left open (OBS asks some things in modal dialogs even when the
+  # request came over the WebSocket) waits for a click nobody gives and
+  # changes how OBS answers later requests: the test that caused it must
+  # arrange its fixture so OBS has nothing to ask.
+  local dialogos
+  dialogos=$(ventanas_visibles | grep -v '^OBS ' || true)
+  if [ -n "$dialogos" ]; then
+    decir "OBS quedó con diálogos abiertos: $(echo "$dialogos" | sort -u | tr '\n' ';')"
+    parar
+    exit 1
   fi
   if [ "$seguia" = no ]; then
     decir "OBS ya no estaba en marcha: se cayó durante las pruebas"

@@ -11,7 +11,14 @@
 //     auto r = obs.exigir("GetCurrentProgramScene");
 //
 // What a client creates through crear_*, emitir_a and empezar_emision is undone
-// when it goes away (or on deshacer()), so tests leave OBS as they found it.
+// when it goes away (or on deshacer()), so tests leave OBS as they found it:
+// the scene "Escena" on air with the colour source "Fondo", and the stream
+// pointed at the harness's ingest (tests/harness/obs.sh).
+//
+// OBS still opens some modal dialogs for requests that come over the
+// WebSocket (starting the replay buffer with no video source at all asks
+// "No Sources"); nobody can answer them here, so the harness fails the run
+// when one is left open. Keep "Fondo", or some other video source, around.
 
 #include "lib/resultado.hpp"
 #include "soporte/obs_real.hpp"
