@@ -391,7 +391,7 @@ EOF
 # request of ours may have caused; that fails the run even when every test
 # passed, and its log shows why.
 terminar() {
-  local seguia=si
+  local seguia=si p
   if [ -f "$DIR/conexion.json" ]; then
     seguia=no
     for p in $(nuestros); do
@@ -399,9 +399,9 @@ terminar() {
     done
   fi
   # A dialog left open (OBS asks some things in modal dialogs even when the
-  # request came over the WebSocket) waits for a click nobody gives and
-  # changes how OBS answers later requests: the test that caused it must
-  # arrange its fixture so OBS has nothing to ask.
+  # request came over the WebSocket, and answers the request as done) waits
+  # for a click nobody gives, and what was asked for never happened: the test
+  # that caused it must arrange its fixture so OBS has nothing to ask.
   local dialogos
   dialogos=$(ventanas_visibles | grep -v '^OBS ' || true)
   if [ -n "$dialogos" ]; then
