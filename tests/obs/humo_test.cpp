@@ -66,7 +66,8 @@ void PrintTo(const ClaveMala& c, std::ostream* os) { *os << c.caso; }
 class HumoClaveMala : public ::testing::TestWithParam<ClaveMala> {};
 
 // OBS ends the session with its authentication close code; the program's
-// client tells the user the password is wrong from exactly this.
+// client tells the user the password is wrong from exactly this. A refusal
+// locks nobody out: the right password gets in right after.
 TEST_P(HumoClaveMala, ObsCierraConElCodigoDeAutenticacion) {
     auto real = prueba::obs_real();
     prueba::ObsDirecto obs;
@@ -74,6 +75,10 @@ TEST_P(HumoClaveMala, ObsCierraConElCodigoDeAutenticacion) {
     ASSERT_FALSE(c.ok());
     EXPECT_FALSE(obs.conectado());
     EXPECT_EQ(obs.codigo_cierre(), prueba::kCierreAutenticacion) << c.error();
+
+    auto bien = obs.conectar(real);
+    ASSERT_TRUE(bien.ok()) << bien.error();
+    EXPECT_TRUE(obs.pedir("GetVersion").ok());
 }
 
 INSTANTIATE_TEST_SUITE_P(Humo, HumoClaveMala,

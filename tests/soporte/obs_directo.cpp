@@ -182,8 +182,10 @@ lib::Resultado<void> ObsDirecto::conectar(const ObsReal& obs, uint32_t eventos) 
 lib::Resultado<void> ObsDirecto::conectar(const std::string& url, const std::optional<std::string>& contrasena,
                                           uint32_t eventos) {
     auto& d = *d_;
-    if (d.abierto || d.ws.state() != QAbstractSocket::UnconnectedState) return lib::falla("ya conectado");
+    if (conectado() || d.ws.state() != QAbstractSocket::UnconnectedState) return lib::falla("ya conectado");
+    d.abierto = false;
     d.cerrado = false;
+    d.version.clear();
     d.codigo_cierre.reset();
     d.razon_cierre.clear();
     d.error_red.clear();
