@@ -12,6 +12,14 @@
 #   "rtmp": "rtmp://127.0.0.1:<q>/live", "puerto": <p>, "grabaciones": "<dir>",
 #   "registro_rtmp": "<nginx error log, publish lines included>"}
 #
+# OBS starts from a fresh HOME under DIR each time: profile "Prueba" (a
+# 320x180 canvas at 10 fps, simple output mode, x264 ultrafast at 300 kbps,
+# recordings and a 10 s replay buffer in DIR/grabaciones), scene collection
+# "Prueba" with the scene "Escena" holding one colour source "Fondo", and the
+# stream set to the ingest (rtmp_custom, key "david-prueba"). The harness keeps
+# OBS's log (DIR/home/.config/obs-studio/logs) after stopping it. `parar` fails
+# when OBS fell over during the tests or was left with a dialog open.
+#
 # Environment (all optional):
 #   OBS_PRUEBA_ESPERA   seconds to wait for OBS to serve requests (default 90)
 #   OBS_PRUEBA_HILOS_GL llvmpipe render threads (default 2)
@@ -54,24 +62,37 @@ vivos() {  # keeps only the pids that still run (zombies count as gone)
   done
 }
 
+# Sends SIGTERM to the given pids and waits up to $1 tenths of a second for
+# them to end; prints those that did not.
+terminar_procesos() {
+  local decimas=$1 restantes
+  shift
+  [ $# -gt 0 ] || return 0
+  kill -TERM "$@" 2>/dev/null || true
+  for _ in $(seq 1 "$decimas"); do
+    mapfile -t restantes < <(vivos "$@")
+    [ ${#restantes[@]} -eq 0 ] && return 0
+    sleep 0.1
+  done
+  vivos "$@"
+}
+
 parar() {
-  local pids restantes pantallas=() p n
+  local pids obs=() restantes pantallas=() p n
   mapfile -t pids < <(nuestros)
   if [ ${#pids[@]} -gt 0 ]; then
-    # Remember Xvfb's display so a killed Xvfb leaves no stale lock behind.
     for p in "${pids[@]}"; do
-      if [ "$(ps -o comm= -p "$p" 2>/dev/null)" = Xvfb ]; then
-        n=$(tr '\0' '\n' 2>/dev/null <"/proc/$p/cmdline" | grep -m1 -E '^:[0-9]+$' || true)
-        [ -n "$n" ] && pantallas+=("${n#:}")
-      fi
+      case "$(ps -o comm= -p "$p" 2>/dev/null)" in
+        obs) obs+=("$p") ;;
+        Xvfb)  # its display, so a killed Xvfb leaves no stale lock behind
+          n=$(tr '\0' '\n' 2>/dev/null <"/proc/$p/cmdline" | grep -m1 -E '^:[0-9]+$' || true)
+          [ -n "$n" ] && pantallas+=("${n#:}") ;;
+      esac
     done
-    kill -TERM "${pids[@]}" 2>/dev/null || true
-    for _ in $(seq 1 50); do
-      mapfile -t restantes < <(vivos "${pids[@]}")
-      [ ${#restantes[@]} -eq 0 ] && break
-      sleep 0.2
-    done
-    mapfile -t restantes < <(vivos "${pids[@]}")
+    # OBS first: then xvfb-run and dbus-run-session end as they should and
+    # clean up after themselves (Xvfb, its lock, the bus, temporary files).
+    terminar_procesos 50 "${obs[@]}" >/dev/null
+    mapfile -t restantes < <(terminar_procesos 50 "${pids[@]}")
     if [ ${#restantes[@]} -gt 0 ]; then
       decir "forzando el cierre de: ${restantes[*]}"
       kill -KILL "${restantes[@]}" 2>/dev/null || true
@@ -98,7 +119,10 @@ for _ in range(200):
     p = random.randint(20000, 32000)
     try:
         for fam, dire in ((socket.AF_INET, "0.0.0.0"), (socket.AF_INET6, "::")):
-            s = socket.socket(fam, socket.SOCK_STREAM)
+            try:
+                s = socket.socket(fam, socket.SOCK_STREAM)
+            except OSError:  # no IPv6 on this machine
+                continue
             try:
                 s.bind((dire, p))
             finally:
@@ -123,22 +147,35 @@ mostrar_registro_obs() {
     decir "últimas líneas del registro de OBS ($registro):"
     tail -n 80 "$registro" >&2
   fi
+  # What did not go to the log: Xvfb, D-Bus, Qt and the dynamic loader.
   if [ -s "$DIR/obs.salida" ]; then
-    decir "últimas líneas de la salida de OBS:"
-    grep -v '^debug:' "$DIR/obs.salida" | tail -n 40 >&2
+    decir "salida de OBS fuera de su registro:"
+    grep -v -E '^(debug|info|warning|error): |^'$'\t' "$DIR/obs.salida" | tail -n 40 >&2 || true
   fi
-  # The windows on screen tell whether a dialog blocked start-up.
-  local p entorno id nombre
+  local ventanas
+  ventanas=$(ventanas_visibles)
+  if [ -n "$ventanas" ]; then
+    decir "ventanas visibles de OBS:"
+    echo "$ventanas" | sed 's/^/  /' >&2
+  fi
+}
+
+# Titles of OBS's windows on the virtual screen, one a line: the main window
+# and any dialog waiting for a click that will never come.
+ventanas_visibles() {
+  local p entorno
   command -v xwininfo >/dev/null || return 0
   for p in $(nuestros); do
     [ "$(ps -o comm= -p "$p" 2>/dev/null)" = obs ] || continue
     entorno=$(tr '\0' '\n' 2>/dev/null <"/proc/$p/environ" | grep -E '^(DISPLAY|XAUTHORITY)=') || continue
-    decir "ventanas visibles de OBS:"
     (
       export $entorno
       xwininfo -root -children 2>/dev/null | grep -oE '^\s+0x[0-9a-f]+ "[^"]*"' |
         while read -r id nombre; do
-          xwininfo -id "$id" 2>/dev/null | grep -q IsViewable && echo "  $nombre" >&2
+          if xwininfo -id "$id" 2>/dev/null | grep -q IsViewable; then
+            nombre=${nombre#\"}
+            echo "${nombre%\"}"
+          fi
         done
     ) || true
   done
@@ -216,6 +253,10 @@ RecQuality=Stream
 VBitrate=300
 ABitrate=64
 Preset=ultrafast
+RecRB=true
+RecRBTime=10
+RecRBSize=64
+RecRBPrefix=Repeticion
 
 [AdvOut]
 RecFilePath=$DIR/grabaciones
@@ -227,9 +268,12 @@ EOF
 {"type":"rtmp_custom","settings":{"server":"rtmp://127.0.0.1:$prtmp/live","key":"david-prueba","use_auth":false,"bwtest":false}}
 EOF
 
-  # One empty scene and no audio devices: tests create what they need.
+  # One scene with one colour source and no audio devices: tests create what
+  # they need. The source is there because OBS asks "No Sources" in a modal
+  # dialog, which nobody can answer here, when the replay buffer starts (or
+  # the stream from its own button) while no video source exists at all.
   cat >"$CONFIG/basic/scenes/Prueba.json" <<'EOF'
-{"name":"Prueba","current_scene":"Escena","current_program_scene":"Escena","scene_order":[{"name":"Escena"}],"sources":[{"id":"scene","versioned_id":"scene","name":"Escena","settings":{"items":[],"id_counter":0,"custom_size":false}}],"groups":[],"transitions":[],"current_transition":"Fade","transition_duration":300,"quick_transitions":[],"modules":{}}
+{"name":"Prueba","current_scene":"Escena","current_program_scene":"Escena","scene_order":[{"name":"Escena"}],"sources":[{"id":"scene","versioned_id":"scene","name":"Escena","settings":{"id_counter":1,"custom_size":false,"items":[{"name":"Fondo","id":1,"visible":true,"locked":false,"pos":{"x":0.0,"y":0.0},"scale":{"x":1.0,"y":1.0},"rot":0.0,"align":5,"bounds_type":0,"bounds_align":0,"bounds":{"x":0.0,"y":0.0},"crop_left":0,"crop_top":0,"crop_right":0,"crop_bottom":0}]}},{"id":"color_source_v3","versioned_id":"color_source_v3","name":"Fondo","settings":{"color":4282400832,"width":320,"height":180}}],"groups":[],"transitions":[],"current_transition":"Fade","transition_duration":300,"quick_transitions":[],"modules":{}}
 EOF
 }
 
@@ -241,12 +285,12 @@ iniciar_nginx() {  # port
   mkdir -p "$NGINX"
   # Our own prefix, pid and logs; the rtmp block only, no http server.
   cat >"$NGINX/nginx.conf" <<EOF
-load_module $modulo;
+load_module "$modulo";
 daemon off;
 master_process on;
 worker_processes 1;
-pid $NGINX/nginx.pid;
-error_log $NGINX/error.log info;
+pid "$NGINX/nginx.pid";
+error_log "$NGINX/error.log" info;
 events { worker_connections 64; }
 rtmp {
     server {
@@ -302,7 +346,7 @@ iniciar() {
   # build folder's harness is up. --disable-shutdown-check is accepted and
   # ignored by OBS 29 (newer versions would otherwise ask after a SIGKILL).
   setsid env "$MARCA" HOME="$CASA" XDG_CONFIG_HOME="$CASA/.config" \
-      XDG_RUNTIME_DIR="$DIR/run" LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS="$HILOS_GL" \
+      XDG_RUNTIME_DIR="$DIR/run" TMPDIR="$DIR/run" LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS="$HILOS_GL" \
       QT_QPA_PLATFORM=xcb \
     xvfb-run -n "$pantalla" -s "-screen 0 1920x1080x24" dbus-run-session -- \
       obs --multi --minimize-to-tray --disable-shutdown-check --disable-updater \
@@ -329,9 +373,10 @@ iniciar() {
   done
 
   local tmp="$DIR/conexion.json.tmp"
-  python3 - "$tmp" "$pws" "$clave" "$prtmp" "$DIR" "$NGINX/error.log" <<'EOF'
-import json, sys
-tmp, pws, clave, prtmp, dire, registro = sys.argv[1:]
+  OBS_PRUEBA_CLAVE="$clave" python3 - "$tmp" "$pws" "$prtmp" "$DIR" "$NGINX/error.log" <<'EOF'
+import json, os, sys
+tmp, pws, prtmp, dire, registro = sys.argv[1:]
+clave = os.environ["OBS_PRUEBA_CLAVE"]
 with open(tmp, "w") as f:
     json.dump({"url": f"ws://127.0.0.1:{pws}", "contrasena": clave,
                "rtmp": f"rtmp://127.0.0.1:{prtmp}/live", "puerto": int(pws),
@@ -342,7 +387,40 @@ EOF
   decir "OBS $(python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print(d["obsVersion"], "obs-websocket", d["obsWebSocketVersion"])' "$DIR/version.json") listo en ws://127.0.0.1:$pws, RTMP en 127.0.0.1:$prtmp ($((SECONDS - inicio))s)"
 }
 
+# After the tests: an OBS that is gone by now fell over during them, which a
+# request of ours may have caused; that fails the run even when every test
+# passed, and its log shows why.
+terminar() {
+  local seguia=si p
+  if [ -f "$DIR/conexion.json" ]; then
+    seguia=no
+    for p in $(nuestros); do
+      [ "$(ps -o comm= -p "$p" 2>/dev/null)" = obs ] && seguia=si
+    done
+  fi
+  # A dialog left open (OBS asks some things in modal dialogs even when the
+  # request came over the WebSocket, and answers the request as done) waits
+  # for a click nobody gives, and what was asked for never happened: the test
+  # that caused it must arrange its fixture so OBS has nothing to ask.
+  local dialogos
+  dialogos=$(ventanas_visibles | grep -v '^OBS ' || true)
+  if [ -n "$dialogos" ]; then
+    decir "OBS quedó con diálogos abiertos: $(echo "$dialogos" | sort -u | tr '\n' ';')"
+    parar
+    exit 1
+  fi
+  if [ "$seguia" = no ]; then
+    decir "OBS ya no estaba en marcha: se cayó durante las pruebas"
+    mostrar_registro_obs
+    ls "$CONFIG"/crashes/* >/dev/null 2>&1 && tail -n 60 "$(ls -t "$CONFIG"/crashes/* | head -n1)" >&2
+    parar
+    exit 1
+  fi
+  parar
+  decir "parado ($DIR)"
+}
+
 case "$ACCION" in
   iniciar) iniciar ;;
-  parar) parar; decir "parado ($DIR)" ;;
+  parar) terminar ;;
 esac

@@ -66,7 +66,8 @@ void PrintTo(const ClaveMala& c, std::ostream* os) { *os << c.caso; }
 class HumoClaveMala : public ::testing::TestWithParam<ClaveMala> {};
 
 // OBS ends the session with its authentication close code; the program's
-// client tells the user the password is wrong from exactly this.
+// client tells the user the password is wrong from exactly this. A refusal
+// locks nobody out: the right password gets in right after.
 TEST_P(HumoClaveMala, ObsCierraConElCodigoDeAutenticacion) {
     auto real = prueba::obs_real();
     prueba::ObsDirecto obs;
@@ -74,6 +75,10 @@ TEST_P(HumoClaveMala, ObsCierraConElCodigoDeAutenticacion) {
     ASSERT_FALSE(c.ok());
     EXPECT_FALSE(obs.conectado());
     EXPECT_EQ(obs.codigo_cierre(), prueba::kCierreAutenticacion) << c.error();
+
+    auto bien = obs.conectar(real);
+    ASSERT_TRUE(bien.ok()) << bien.error();
+    EXPECT_TRUE(obs.pedir("GetVersion").ok());
 }
 
 INSTANTIATE_TEST_SUITE_P(Humo, HumoClaveMala,
@@ -117,27 +122,41 @@ TEST(Humo, EmiteAlIngestLocal) {
     ASSERT_TRUE(para.ok()) << para.error();
 }
 
-TEST(Humo, LoQueCreaUnClienteSeQuitaAlAcabar) {
+// What a test made is gone when it ends (the client's destructor undoes it the
+// same way), and the next one gets the names back at once, although OBS frees
+// a source that is on air only a frame later, and gets the harness's stream key.
+TEST(Humo, LoQueCreaUnClienteSeDeshace) {
     auto real = prueba::obs_real();
-    {
-        prueba::ObsDirecto obs;
-        auto c = obs.conectar(real);
-        ASSERT_TRUE(c.ok()) << c.error();
-        ASSERT_TRUE(obs.crear_escena("Humo escena").ok());
-        auto color = obs.crear_color("Humo escena", "Humo color");
-        ASSERT_TRUE(color.ok()) << color.error();
-        EXPECT_GT(*color, 0);
-        ASSERT_TRUE(obs.emitir_a(real.rtmp, "humo-otra-clave").ok());
-    }
-
     prueba::ObsDirecto obs;
     auto c = obs.conectar(real);
     ASSERT_TRUE(c.ok()) << c.error();
-    auto r = obs.lote({{"GetSceneList", nullptr}, {"GetInputList", nullptr}, {"GetStreamServiceSettings", nullptr}});
-    ASSERT_TRUE(r.ok()) << r.error();
-    for (const json& escena : (*r)[0].datos["scenes"]) EXPECT_NE(escena.value("sceneName", ""), "Humo escena");
-    for (const json& entrada : (*r)[1].datos["inputs"]) EXPECT_NE(entrada.value("inputName", ""), "Humo color");
-    EXPECT_EQ((*r)[2].datos["streamServiceSettings"].value("key", ""), "david-prueba");
+    std::string en_el_aire = obs.exigir("GetCurrentProgramScene").value("currentProgramSceneName", "");
+    for (int vuelta = 0; vuelta < 2; ++vuelta) {
+        SCOPED_TRACE("vuelta " + std::to_string(vuelta));
+        EXPECT_EQ(obs.exigir("GetStreamServiceSettings")["streamServiceSettings"].value("key", ""), "david-prueba");
+        auto escena = obs.crear_escena("Humo escena");
+        ASSERT_TRUE(escena.ok()) << escena.error();
+        auto color = obs.crear_color("Humo escena", "Humo color");
+        ASSERT_TRUE(color.ok()) << color.error();
+        EXPECT_GT(*color, 0);
+        auto al_aire = obs.crear_color(en_el_aire, "Humo al aire");
+        ASSERT_TRUE(al_aire.ok()) << al_aire.error();
+        ASSERT_TRUE(obs.emitir_a(real.rtmp, "humo-otra-clave").ok());
+        obs.deshacer();
+    }
+}
+
+// With an event mask the client keeps OBS's events, also those that arrive
+// while it waits for an answer.
+TEST(Humo, RecibeLosEventosPedidos) {
+    constexpr uint32_t kEscenas = 1u << 2;  // obs-websocket's Scenes subscription
+    prueba::ObsDirecto obs;
+    auto c = obs.conectar(prueba::obs_real(), kEscenas);
+    ASSERT_TRUE(c.ok()) << c.error();
+    ASSERT_TRUE(obs.crear_escena("Humo eventos").ok());
+    auto creada = obs.esperar_evento("SceneCreated");
+    ASSERT_TRUE(creada.ok()) << creada.error();
+    EXPECT_EQ(creada->value("sceneName", ""), "Humo eventos");
 }
 
 }  // namespace

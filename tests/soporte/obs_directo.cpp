@@ -90,10 +90,7 @@ struct ObsDirecto::Impl {
         });
         QObject::connect(&ws, &QWebSocket::disconnected, &ws, [this] {
             cerrado = true;
-            int codigo = static_cast<int>(ws.closeCode());
-            // Qt reports 1000 also when the peer sent no close frame; keep it
-            // only with a real close from OBS (a reason, or a code of its own).
-            if (codigo != 1000 || !ws.closeReason().isEmpty()) codigo_cierre = codigo;
+            codigo_cierre = static_cast<int>(ws.closeCode());
             razon_cierre = ws.closeReason().toStdString();
             despertar();
         });
@@ -185,8 +182,10 @@ lib::Resultado<void> ObsDirecto::conectar(const ObsReal& obs, uint32_t eventos) 
 lib::Resultado<void> ObsDirecto::conectar(const std::string& url, const std::optional<std::string>& contrasena,
                                           uint32_t eventos) {
     auto& d = *d_;
-    if (d.abierto || d.ws.state() != QAbstractSocket::UnconnectedState) return lib::falla("ya conectado");
+    if (conectado() || d.ws.state() != QAbstractSocket::UnconnectedState) return lib::falla("ya conectado");
+    d.abierto = false;
     d.cerrado = false;
+    d.version.clear();
     d.codigo_cierre.reset();
     d.razon_cierre.clear();
     d.error_red.clear();
@@ -298,6 +297,18 @@ lib::Resultado<json> ObsDirecto::esperar(const std::string& tipo, const json& da
     }
 }
 
+lib::Resultado<void> ObsDirecto::esperar_ausente(const std::string& nombre, ms limite) {
+    auto fin = Reloj::now() + limite;
+    for (;;) {
+        // GetSourceActive looks the name up among every source, scenes included.
+        auto r = pedir("GetSourceActive", {{"sourceName", nombre}});
+        if (!r) return lib::falla(r.error());
+        if (!r->ok && r->codigo == 600) return {};
+        if (Reloj::now() >= fin) return lib::falla("«" + nombre + "» sigue en OBS");
+        d_->esperar_hasta([] { return false; }, std::min(fin, Reloj::now() + ms(20)));
+    }
+}
+
 std::deque<json>& ObsDirecto::eventos() { return d_->eventos; }
 
 lib::Resultado<json> ObsDirecto::esperar_evento(const std::string& tipo, ms limite) {
@@ -399,6 +410,10 @@ void ObsDirecto::deshacer() {
         } else if (!r->ok && r->codigo != 600) {
             ADD_FAILURE() << "al deshacer: " << describir(*r);
         }
+    }
+    // The next test may create the same names right away.
+    for (const auto& creado : d.creados) {
+        if (auto e = esperar_ausente(creado.nombre); !e) ADD_FAILURE() << "al deshacer: " << e.error();
     }
     d.creados.clear();
     if (d.servicio_previo) {

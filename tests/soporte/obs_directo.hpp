@@ -11,7 +11,14 @@
 //     auto r = obs.exigir("GetCurrentProgramScene");
 //
 // What a client creates through crear_*, emitir_a and empezar_emision is undone
-// when it goes away (or on deshacer()), so tests leave OBS as they found it.
+// when it goes away (or on deshacer()), so tests leave OBS as they found it:
+// the scene "Escena" on air with the colour source "Fondo", and the stream
+// pointed at the harness's ingest (tests/harness/obs.sh).
+//
+// OBS still opens some modal dialogs for requests that come over the
+// WebSocket (starting the replay buffer with no video source at all asks
+// "No Sources"); nobody can answer them here, so the harness fails the run
+// when one is left open. Keep "Fondo", or some other video source, around.
 
 #include "lib/resultado.hpp"
 #include "soporte/obs_real.hpp"
@@ -63,8 +70,8 @@ public:
                                   uint32_t eventos = 0);
     lib::Resultado<void> conectar(const ObsReal& obs, uint32_t eventos = 0);
     bool conectado() const;
-    // The close code OBS sent when it ended the connection (nothing while
-    // open, or when it broke without a close frame).
+    // Once the connection is closed: the close code as Qt reports it (OBS's
+    // own, or 1006 when it broke without a close frame); nothing while open.
     std::optional<int> codigo_cierre() const;
     std::string razon_cierre() const;
     // "obsWebSocketVersion" of OBS's Hello.
@@ -111,9 +118,16 @@ public:
     lib::Resultado<void> empezar_emision(ms limite = std::chrono::seconds(20));
     // StopStream, then waits until the output is inactive.
     lib::Resultado<void> parar_emision(ms limite = std::chrono::seconds(20));
-    // Stops a stream started here, removes created inputs and scenes, puts the
-    // stream service back. Failures are reported as test failures.
+    // Stops a stream started here, removes created inputs and scenes (and
+    // waits until their names are free again), puts the stream service back.
+    // Failures are reported as test failures.
     void deshacer();
+
+    // OBS 29 answers RemoveInput and RemoveScene at once but frees the name
+    // only on a later video frame (up to 100 ms at the harness's 10 fps): until
+    // then creating the same name fails with "already exists" (601). Waits
+    // until no source of that name is left.
+    lib::Resultado<void> esperar_ausente(const std::string& nombre, ms limite = std::chrono::seconds(5));
 
 private:
     struct Impl;
