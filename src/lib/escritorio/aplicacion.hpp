@@ -13,6 +13,7 @@ class QApplication;
 namespace lib {
 
 class VentanaPrincipal;
+class VentanaColocable;
 class Puente;
 
 // Scheme and host of our own origin: the page is app://david/index.html.
@@ -22,6 +23,7 @@ inline constexpr const char* HOST = "david";
 struct Aplicacion {
     QApplication* app = nullptr;
     VentanaPrincipal* ventana = nullptr;
+    VentanaColocable* colocable = nullptr;  // the main window for placement
     Puente* puente = nullptr;
     Estados* estados = nullptr;
     const Contexto* contexto = nullptr;

@@ -172,8 +172,8 @@ void run(int argc, char** argv) {
     perfil->installUrlSchemeHandler(ESQUEMA, new ManejadorEsquema(contexto.archivos, perfil));
     auto* ventana = new VentanaPrincipal(contexto.ventana, perfil);
     a.ventana = ventana;
-    static VentanaColocableQt colocable(ventana);
-    shell_commands::fijar_ventana([] { return &colocable; });
+    a.colocable = new VentanaColocableQt(ventana);
+    shell_commands::fijar_ventana([] { return aplicacion().colocable; });
     auto* pagina = ventana->pagina();
     pagina->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
     pagina->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);

@@ -1,6 +1,7 @@
 #include "lib/escritorio/colocable.hpp"
 
 #include <QScreen>
+#include <QWindow>
 
 #include <cmath>
 
@@ -53,10 +54,15 @@ Resultado<void> VentanaColocableQt::fijar_posicion(std::int32_t x, std::int32_t 
 Resultado<void> VentanaColocableQt::fijar_siempre_encima(bool encima) {
     if (!ventana_) return sin_ventana();
     if (bool(ventana_->windowFlags() & Qt::WindowStaysOnTopHint) == encima) return {};
-    // Changing a window flag hides the window; a shown window is shown again.
-    const bool visible = ventana_->isVisible();
-    ventana_->setWindowFlag(Qt::WindowStaysOnTopHint, encima);
-    if (visible) ventana_->show();
+    Qt::WindowFlags banderas = ventana_->windowFlags();
+    banderas.setFlag(Qt::WindowStaysOnTopHint, encima);
+    if (QWindow* w = ventana_->windowHandle()) {
+        // On the live window: no hide and show, the window manager is just told.
+        ventana_->overrideWindowFlags(banderas);
+        w->setFlags(banderas);
+    } else {
+        ventana_->setWindowFlags(banderas);
+    }
     return {};
 }
 
