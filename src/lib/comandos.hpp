@@ -95,6 +95,11 @@ struct Comando {
     std::vector<Argumento> argumentos;    // JSON arguments in parameter order
     CuerpoSincrono sincrono = {};
     CuerpoAsincrono asincrono = nullptr;
+    // For a synchronous command that can block for long (a search or an install
+    // that waits on another program): its body runs on the serial worker lane
+    // instead of the main thread, so the window does not freeze; its answer and
+    // its errors stay the same, they only come when the body is done.
+    bool en_carril = false;
 };
 
 class Tabla {

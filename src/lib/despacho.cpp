@@ -181,8 +181,22 @@ std::function<std::optional<std::string>(const Json&)> enumeracion(std::vector<s
     };
 }
 
+namespace {
+
+Respuesta correr_sincrono(const Comando& comando, const Llamada& llamada) {
+    try {
+        return comando.sincrono(llamada);
+    } catch (const std::exception& e) {
+        panico(e.what());
+    } catch (...) {
+        panico("panic");
+    }
+}
+
+}  // namespace
+
 bool despachar_comando(const Tabla& tabla, Estados& estados, Peticion peticion, Contestar contestar,
-                       const Ejecutor& fondo) {
+                       const Ejecutor& fondo, const Ejecutor& carril) {
     const Comando* comando = tabla.buscar(peticion.comando);
     if (!comando) return false;
 
@@ -194,16 +208,13 @@ bool despachar_comando(const Tabla& tabla, Estados& estados, Peticion peticion, 
             return true;
         }
         Llamada llamada{comando->nombre, std::move(args).valor(), &estados};
-        Respuesta respuesta = [&]() -> Respuesta {
-            try {
-                return comando->sincrono(llamada);
-            } catch (const std::exception& e) {
-                panico(e.what());
-            } catch (...) {
-                panico("panic");
-            }
-        }();
-        contestar(std::move(respuesta));
+        if (comando->en_carril && carril) {
+            carril([comando, llamada = std::move(llamada), contestar = std::move(contestar)] {
+                contestar(correr_sincrono(*comando, llamada));
+            });
+            return true;
+        }
+        contestar(correr_sincrono(*comando, llamada));
         return true;
     }
 

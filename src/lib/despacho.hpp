@@ -12,7 +12,8 @@
 //   2. Add one call of it to `registrar_todos` in despacho.cpp.
 //   Bodies answer `Respuesta` (a JSON value, or `rechazo("texto")`); an async
 //   body is a plain coroutine function `QCoro::Task<Respuesta> f(lib::Llamada)`
-//   that runs on the back-end thread. Nothing else is needed: the front end calls
+//   that runs on the back-end thread. A synchronous body that can block for long
+//   (waiting on another program) sets `en_carril`. Nothing else is needed: the front end calls
 //   it with `__APPSHELL__.invoke("nombre", {clave: valor})`.
 
 #include <nlohmann/json.hpp>
@@ -61,8 +62,10 @@ std::function<std::optional<std::string>(const nlohmann::json&)> enumeracion(std
 // was not called (the bridge answers `no_encontrado`). Yes: the call will be
 // answered exactly once, at once for a synchronous command, when its task ends for
 // an asynchronous one (argument errors of async commands come from the task too).
+// `carril` runs the bodies of synchronous commands marked `en_carril`, one at a
+// time in arrival order; their arguments are still read at once.
 bool despachar_comando(const Tabla& tabla, Estados& estados, Peticion peticion, Contestar contestar,
-                       const Ejecutor& fondo);
+                       const Ejecutor& fondo, const Ejecutor& carril = {});
 
 // Every subsystem's rows, as `registrar_todos` adds them.
 void registrar_todos(Tabla& tabla);

@@ -219,6 +219,33 @@ TEST(Despacho, ElErrorDelCuerpoLlegaSinCambios) {
     EXPECT_EQ(una(t, {"objeto", json::object()}).error(), json({{"tipo", "x"}, {"mensaje", "y"}}));
 }
 
+TEST(Despacho, UnSincronoLentoVaAlCarrilYContestaAlTerminar) {
+    int corridas = 0;
+    lib::Tabla t;
+    lib::Comando lento = sincrono("lento", {{"programa", L::Texto}}, &corridas);
+    lento.en_carril = true;
+    t.agregar(std::move(lento));
+    lib::Estados estados;
+    Buzon b;
+    Cola carril;
+    // The body waits for the lane; the answer is the one the body gives.
+    EXPECT_TRUE(lib::despachar_comando(t, estados, {"lento", {{"programa", "obs"}}}, b.contestar(), en_linea(),
+                                       carril.ejecutor()));
+    EXPECT_TRUE(b.respuestas.empty());
+    EXPECT_EQ(corridas, 0);
+    // Its argument errors still come at once, without using the lane.
+    EXPECT_TRUE(lib::despachar_comando(t, estados, {"lento", json::object()}, b.contestar(), en_linea(),
+                                       carril.ejecutor()));
+    ASSERT_EQ(b.respuestas.size(), 1u);
+    EXPECT_EQ(b.respuestas[0].error(),
+              json("invalid args `programa` for command `lento`: command lento missing required key programa"));
+    EXPECT_EQ(carril.trabajos.size(), 1u);
+    carril.correr();
+    ASSERT_EQ(b.respuestas.size(), 2u);
+    EXPECT_EQ(b.respuestas[1].valor(), json({{"programa", "obs"}}));
+    EXPECT_EQ(corridas, 1);
+}
+
 TEST(Despacho, AsincronoLeeSusArgumentosEnLaTarea) {
     corridas_async = 0;
     lib::Tabla t;

@@ -193,6 +193,7 @@ TEST(TablaDeComandos, CadaComandoRegistradoEsElQueEsperaElFrontEnd) {
             EXPECT_TRUE(c.sincrono && !c.asincrono);
         } else {
             EXPECT_TRUE(c.asincrono && !c.sincrono);
+            EXPECT_FALSE(c.en_carril) << "only synchronous bodies go to the lane";
         }
         for (const auto& a : c.argumentos) {
             if (a.lector == L::Registro || a.lector == L::EnumeracionOpcional) {

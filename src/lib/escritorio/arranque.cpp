@@ -155,7 +155,9 @@ void run(int argc, char** argv) {
     a.estados = new Estados();
 
     // The back-end thread: owns network objects and runs asynchronous commands.
-    auto* fondo = new HiloFondo();
+    auto* fondo = new HiloFondo("fondo");
+    // The serial lane for synchronous commands that may block for long.
+    auto* carril = new HiloFondo("carril");
     fijar_fondo([fondo](std::function<void()> trabajo) { fondo->ejecutar(std::move(trabajo)); });
 
     // 5. Handlers: the command table, the exit routine and the event route to the page.
@@ -181,7 +183,8 @@ void run(int argc, char** argv) {
     pagina->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, false);
 
     auto* puente = new Puente(ventana, contexto, tabla, *a.estados,
-                              [fondo](std::function<void()> t) { fondo->ejecutar(std::move(t)); }, instancia, ventana);
+                              [fondo](std::function<void()> t) { fondo->ejecutar(std::move(t)); },
+                              [carril](std::function<void()> t) { carril->ejecutar(std::move(t)); }, instancia, ventana);
     puente->setObjectName("puente");
     a.puente = puente;
     // The channel goes to the main page alone: no other page or window can call.
@@ -205,6 +208,7 @@ void run(int argc, char** argv) {
     // The back-end thread stops first, so no late answer reaches a bridge that is gone.
     fijar_receptor_eventos({});
     fondo->detener(2000);
+    carril->detener(2000);
     delete ventana;
     delete perfil;
     std::exit(codigo);

@@ -4,8 +4,8 @@
 
 namespace lib {
 
-HiloFondo::HiloFondo() : ancla_(new QObject) {
-    hilo_.setObjectName("fondo");
+HiloFondo::HiloFondo(const char* nombre) : ancla_(new QObject) {
+    hilo_.setObjectName(nombre);
     ancla_->moveToThread(&hilo_);
     QObject::connect(&hilo_, &QThread::finished, ancla_, &QObject::deleteLater);
     hilo_.start();

@@ -1,6 +1,7 @@
 #pragma once
-// The back-end thread: one thread with its own event loop that owns every
-// network object and runs every asynchronous command as a task.
+// A thread with its own event loop: the back-end thread, which owns every
+// network object and runs every asynchronous command as a task, and the serial
+// worker lane of the synchronous commands that may block.
 
 #include <QObject>
 #include <QThread>
@@ -11,7 +12,7 @@ namespace lib {
 
 class HiloFondo {
 public:
-    HiloFondo();
+    explicit HiloFondo(const char* nombre);
     ~HiloFondo();
     // Posts work to the thread's event loop; callable from any thread.
     void ejecutar(std::function<void()> trabajo);

@@ -45,13 +45,14 @@ Json monitor(const QScreen* s) {
 }  // namespace
 
 Puente::Puente(VentanaPrincipal* ventana, const Contexto& contexto, Tabla& tabla, Estados& estados, Ejecutor fondo,
-               Instancia* instancia, QObject* padre)
+               Ejecutor carril, Instancia* instancia, QObject* padre)
     : QObject(padre),
       ventana_(ventana),
       contexto_(contexto),
       tabla_(tabla),
       estados_(estados),
       fondo_(std::move(fondo)),
+      carril_(std::move(carril)),
       instancia_(instancia) {}
 
 void Puente::emitir_a_pagina(const std::string& nombre, const Json& carga) {
@@ -90,7 +91,7 @@ void Puente::llamar(int id, const QString& nombre_q, const QString& args_q, bool
     Peticion p{nombre, std::move(args), binario};
     const bool conocido =
         despachar_comando(tabla_, estados_, std::move(p), [this, id](Respuesta r) { contestar(id, std::move(r)); },
-                          fondo_);
+                          fondo_, carril_);
     if (!conocido) contestar(id, rechazo(no_encontrado(nombre)));
 }
 

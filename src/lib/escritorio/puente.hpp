@@ -24,7 +24,7 @@ class Puente : public QObject {
     Q_OBJECT
 public:
     Puente(VentanaPrincipal* ventana, const Contexto& contexto, Tabla& tabla, Estados& estados, Ejecutor fondo,
-           Instancia* instancia, QObject* padre);
+           Ejecutor carril, Instancia* instancia, QObject* padre);
 
     // Sends an event to every listener of the page. Main thread.
     void emitir_a_pagina(const std::string& evento, const nlohmann::json& carga);
@@ -46,6 +46,7 @@ private:
     Tabla& tabla_;
     Estados& estados_;
     Ejecutor fondo_;
+    Ejecutor carril_;
     Instancia* instancia_;
     int siguiente_oyente_ = 1;
 };
