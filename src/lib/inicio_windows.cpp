@@ -76,6 +76,19 @@ Resultado<void> aplicar_inicio_con_windows(bool activar) {
     return aplicar_inicio_con_windows(plataforma::registro_del_sistema(), entorno_inicio_del_sistema(), activar);
 }
 
+Resultado<void> aplicar_preferencia_al_arrancar(plataforma::Registro& registro, const EntornoInicio& entorno,
+                                                bool base_api_usable) {
+    if (!entorno.carpeta_config) return falla(entorno.carpeta_config.error());
+    const bool activar = preferencia_inicio(*entorno.carpeta_config / kArchivoPreferenciaInicio);
+    if (base_api_usable) (void)aplicar_inicio_con_windows(registro, entorno, activar);
+    return {};
+}
+
+Resultado<void> aplicar_preferencia_al_arrancar(bool base_api_usable) {
+    return aplicar_preferencia_al_arrancar(plataforma::registro_del_sistema(), entorno_inicio_del_sistema(),
+                                           base_api_usable);
+}
+
 bool preferencia_inicio(const std::filesystem::path& archivo) {
     std::ifstream f(archivo, std::ios::binary);
     if (!f) return true;

@@ -40,6 +40,13 @@ Resultado<void> aplicar_inicio_con_windows(bool activar);
 // around it) means off; a missing or unreadable file and anything else mean on.
 bool preferencia_inicio(const std::filesystem::path& archivo);
 
+// The launch step: find the configuration folder (its absence is the one
+// fatal failure, "unknown path"), read the preference, and when the cloud API
+// base address is usable apply it again, dropping any error of that.
+Resultado<void> aplicar_preferencia_al_arrancar(plataforma::Registro& registro, const EntornoInicio& entorno,
+                                                bool base_api_usable);
+Resultado<void> aplicar_preferencia_al_arrancar(bool base_api_usable);
+
 // The full path of the running program file.
 Resultado<std::filesystem::path> ruta_del_programa();
 

@@ -170,6 +170,32 @@ TEST_F(Autostart, LaCarpetaEsLaDeConfiguracionDelUsuario) {
     EXPECT_FALSE(lib::inicio_con_windows_activo());
 }
 
+TEST_F(Autostart, AlArrancarSeAplicaLaPreferenciaGuardada) {
+    // No file yet: on, and the file is written.
+    ASSERT_TRUE(lib::aplicar_preferencia_al_arrancar(registro(), entorno(), true).ok());
+    EXPECT_TRUE(lib::inicio_con_windows_activo());
+    EXPECT_EQ(leer(config() / "startup-preference.json"), "true");
+
+    escribir(config() / "startup-preference.json", "false\n");
+    ASSERT_TRUE(lib::aplicar_preferencia_al_arrancar(registro(), entorno(), true).ok());
+    EXPECT_FALSE(lib::inicio_con_windows_activo());
+
+    // Without a usable cloud address nothing is applied.
+    escribir(config() / "startup-preference.json", "true");
+    ASSERT_TRUE(lib::aplicar_preferencia_al_arrancar(registro(), entorno(), false).ok());
+    EXPECT_FALSE(lib::inicio_con_windows_activo());
+
+    // Errors of applying are dropped; a missing roaming folder is not.
+    auto sin_programa = entorno();
+    sin_programa.programa = lib::falla("x (os error 2)");
+    EXPECT_TRUE(lib::aplicar_preferencia_al_arrancar(registro(), sin_programa, true).ok());
+    auto sin_roaming = entorno();
+    sin_roaming.carpeta_config = lib::falla("unknown path");
+    auto r = lib::aplicar_preferencia_al_arrancar(registro(), sin_roaming, false);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "unknown path");
+}
+
 TEST_F(Autostart, LecturaDeLaPreferencia) {
     const std::vector<std::pair<std::optional<std::string>, bool>> casos = {
         {std::nullopt, true}, {"true", true},    {"false", false}, {"false\n", false}, {" \t\r\nfalse  ", false},
