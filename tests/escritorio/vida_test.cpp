@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 #include "bandeja.hpp"
 #include "programa.hpp"
@@ -13,6 +14,27 @@ using namespace std::chrono_literals;
 using nlohmann::json;
 
 namespace {
+
+QString salida_de(const QString& programa, const QStringList& args) {
+    QProcess p;
+    p.start(programa, args);
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The sizes of the icons that the shown window titled "david" carries.
+QStringList iconos_de_la_ventana() {
+    const QRegularExpression linea(R"(^\s+(0x[0-9a-f]+) "david":)");
+    for (const QString& l : salida_de("xwininfo", {"-root", "-children"}).split('\n')) {
+        auto m = linea.match(l);
+        if (!m.hasMatch() || !salida_de("xwininfo", {"-id", m.captured(1)}).contains("IsViewable")) continue;
+        QStringList tamanos;
+        auto it = QRegularExpression(R"(Icon \((\d+ x \d+)\))").globalMatch(salida_de("xprop", {"-id", m.captured(1), "_NET_WM_ICON"}));
+        while (it.hasNext()) tamanos << it.next().captured(1);
+        return tamanos;
+    }
+    return {};
+}
 
 class Vida : public ::testing::Test {
 protected:
@@ -73,6 +95,8 @@ TEST_F(Vida, CerrarEscondeYLaBandejaDevuelveLaVentanaUnaSalidaAunqueSePidaDosVec
     // The icon is the program's, with the application's image.
     EXPECT_EQ(bandeja.propiedad(servicio, "Id").toString().toStdString(), "david");
     EXPECT_FALSE(bandeja.propiedad(servicio, "IconPixmap").isNull());
+    // The window carries the small and large icons for its scale (1 here).
+    EXPECT_EQ(iconos_de_la_ventana(), (QStringList{"16 x 16", "32 x 32"}));
     // With no stored preference, launch turned start with the system on.
     EXPECT_EQ(programa->llamada("__APPSHELL__.invoke('get_autostart')"), json({{"ok", true}}));
 
