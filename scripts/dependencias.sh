@@ -15,6 +15,7 @@ PAQUETES=(
   xvfb xauth x11-utils dbus-x11 fonts-dejavu-core
   obs-studio nginx-light libnginx-mod-rtmp
   procps iproute2 netcat-openbsd curl python3
+  dbus-daemon
 )
 
 # Node.js: keep a newer one that the machine already has (Debian 12's own is 18).

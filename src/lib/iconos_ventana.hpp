@@ -6,6 +6,8 @@
 // `PlataformaIconos`; the cache rules live here.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -62,5 +64,20 @@ std::uint32_t dpi_efectivo(std::uint32_t dpi);
 // unchanged, else freshly loaded. Any failure falls back silently to the
 // default window icon and leaves the cache as it was.
 void apply_window_icons(PlataformaIconos& plataforma, WindowIconState& estado);
+
+#ifdef _WIN32
+// The program's icon resource: the icon group 32512 among the program file's
+// resources (16 to 256 px); LoadImageW picks the image for each size.
+inline constexpr int kRecursoIcono = 32512;
+
+// Loads the icon resource at one size, not shared: its owner destroys it.
+// The error text comes from the system's last error.
+lib::Resultado<Icono> load_icon(std::uintptr_t modulo, std::int32_t ancho, std::int32_t alto);
+void destroy_icon(Icono icono);
+
+// The Win32 side for one window handle (HWND). `por_defecto` gives the window
+// the application's default icon through the shell; its failures are ignored.
+std::unique_ptr<PlataformaIconos> plataforma_win32(std::uintptr_t hwnd, std::function<void()> por_defecto);
+#endif
 
 }  // namespace brand_icons

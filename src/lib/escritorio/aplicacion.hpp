@@ -7,6 +7,8 @@
 #include "lib/comandos.hpp"
 #include "lib/contexto.hpp"
 #include "lib/estados.hpp"
+#include "lib/iconos_ventana.hpp"
+#include "lib/resultado.hpp"
 
 class QApplication;
 
@@ -27,6 +29,9 @@ struct Aplicacion {
     Puente* puente = nullptr;
     Estados* estados = nullptr;
     const Contexto* contexto = nullptr;
+    // The main window's icons for the last DPI they were loaded at; lives with
+    // the shell for the whole process (only the shell's main thread uses it).
+    brand_icons::WindowIconState iconos;
 };
 
 // Assembles the program and runs its event loop; the process ends inside it.
@@ -41,10 +46,12 @@ Aplicacion& aplicacion();
 void registrar_comandos_escritorio(Tabla& tabla);
 
 // The setup hook: runs once on the main thread when the event loop is ready and
-// the main window exists.
-void preparar(Aplicacion& app);
+// the main window exists. An error means the program cannot run (no tray menu
+// or icon, no configuration folder); start-up turns it into a panic.
+Resultado<void> preparar(Aplicacion& app);
 
-// Brings the main window forward: show, leave the minimised state, focus.
+// Brings the main window forward: show, leave the minimised state, focus, and
+// its icons for its current scale. Does nothing without a main window.
 void mostrar_ventana(Aplicacion& app);
 
 // The running copy's answer to a second start: its arguments are ignored.

@@ -24,7 +24,9 @@
 #include "lib/escritorio/colocable.hpp"
 #include "lib/escritorio/aplicacion.hpp"
 #include "lib/escritorio/esquema.hpp"
+#include "lib/escritorio/eventos_ventana.hpp"
 #include "lib/escritorio/fondo.hpp"
+#include "lib/escritorio/iconos.hpp"
 #include "lib/escritorio/instancia.hpp"
 #include "lib/escritorio/puente.hpp"
 #include "lib/escritorio/ventana.hpp"
@@ -124,6 +126,7 @@ void mostrar_ventana(Aplicacion& app) {
     if (app.ventana->isMinimized()) app.ventana->showNormal();
     app.ventana->raise();
     app.ventana->activateWindow();
+    if (app.contexto) aplicar_iconos_ventana(app.ventana, *app.contexto, app.iconos);
 }
 
 void al_segundo_arranque(Aplicacion& app) { mostrar_ventana(app); }
@@ -160,7 +163,13 @@ void run(int argc, char** argv) {
     auto* carril = new HiloFondo("carril");
     fijar_fondo([fondo](std::function<void()> trabajo) { fondo->ejecutar(std::move(trabajo)); });
 
-    // 5. Handlers: the command table, the exit routine and the event route to the page.
+    // 5. Handlers: window events of every window (closing hides; a new scale
+    // reloads the main window's icons), the command table, the exit routine
+    // and the event route to the page.
+    vigilar_ventanas([](QWidget* ventana) {
+        Aplicacion& a = aplicacion();
+        if (a.contexto) aplicar_iconos_ventana(ventana, *a.contexto, a.iconos);
+    });
     configurar_salida();
     Tabla& tabla = tabla_de_comandos();
     registrar_comandos_escritorio(tabla);
@@ -202,7 +211,11 @@ void run(int argc, char** argv) {
     if (contexto.ventana.visible) ventana->show();
 
     // 8. Run: the setup hook once the loop is up, then the loop until the exit routine.
-    QTimer::singleShot(0, app, [] { preparar(aplicacion()); });
+    // A setup hook that fails leaves a program without its tray: it ends here.
+    QTimer::singleShot(0, app, [] {
+        auto listo = preparar(aplicacion());
+        if (!listo) panico("Failed to setup app: error encountered during setup hook: " + listo.error());
+    });
     const int codigo = app->exec();
 
     // The back-end thread stops first, so no late answer reaches a bridge that is gone.

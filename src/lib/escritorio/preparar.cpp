@@ -1,5 +1,10 @@
 // The setup hook: runs once on the main thread when the event loop is ready and
 // the main window exists. Short work only; anything long runs as a task.
+//
+// Its steps, in order: the language; the tray menu and icon (fatal when they
+// cannot be built); the main window forward; the launch on-top pulse; the
+// launch tasks of other parts; start with the system (fatal only when the
+// configuration folder cannot be found); the window in its saved mode.
 
 #include <QAction>
 #include <QApplication>
@@ -15,8 +20,10 @@
 #include "lib/colocacion.hpp"
 #include "lib/escritorio/aplicacion.hpp"
 #include "lib/escritorio/colocable.hpp"
+#include "lib/escritorio/iconos.hpp"
 #include "lib/escritorio/ventana.hpp"
 #include "lib/idioma.hpp"
+#include "lib/inicio_windows.hpp"
 #include "lib/ventana_modo.hpp"
 #include "shell_commands/salida.hpp"
 
@@ -36,56 +43,93 @@ void hacer(AccionBandeja accion) {
     }
 }
 
+// Whether the cloud API's base address is usable, which decides if the
+// start-with-the-system preference is applied at launch. The address is built
+// into the program and has always been a valid https address; until the cloud
+// account code lands and checks it, it is usable.
+bool base_api_usable() { return true; }
+
 // The icon in the notification area and its two-item menu, texts fixed now.
-void crear_bandeja(Aplicacion& app, bool ingles) {
+// Qt's tray and menu calls report no errors of their own, so what can fail is
+// the result not being what was asked for; that stops the program, as a
+// program without its tray menu cannot be ended by the user.
+Resultado<void> crear_bandeja(Aplicacion& app, bool ingles) {
     const TextosBandeja textos = textos_bandeja(ingles);
     auto* menu = new QMenu();
     QObject::connect(app.app, &QObject::destroyed, menu, &QObject::deleteLater);
     const std::pair<std::string_view, const std::string*> items[] = {{kIdAbrir, &textos.abrir}, {kIdSalir, &textos.salir}};
     for (const auto& [id, texto] : items) {
         QAction* a = menu->addAction(QString::fromStdString(*texto));
+        if (!a) return falla("no se pudo crear la opción «" + *texto + "» del menú de la bandeja");
         const std::string clave(id);
+        a->setObjectName(QString::fromStdString(clave));
         QObject::connect(a, &QAction::triggered, a, [clave] { hacer(accion_menu(clave)); });
     }
+    if (menu->actions().size() != 2) return falla("no se pudo llenar el menú de la bandeja");
+
+    // The application's image; a tray that cannot draw it shows the icon empty.
     auto* bandeja = new QSystemTrayIcon(icono_de(*app.contexto), app.app);
     bandeja->setObjectName(QString::fromUtf8(kIdIconoBandeja.data(), kIdIconoBandeja.size()));
     bandeja->setContextMenu(menu);
+    if (bandeja->contextMenu() != menu) return falla("no se pudo crear el icono de la bandeja");
     QObject::connect(bandeja, &QSystemTrayIcon::activated, bandeja, [](QSystemTrayIcon::ActivationReason r) {
-        // Qt reports the left button coming up as Trigger; the right one opens the menu.
+        // Qt reports the left button coming up as Trigger; the right one opens
+        // the menu (Context) and shows nothing.
         switch (r) {
             case QSystemTrayIcon::Trigger: hacer(accion_icono(EventoIcono::Clic, BotonRaton::Izquierdo, true)); break;
             case QSystemTrayIcon::DoubleClick: hacer(accion_icono(EventoIcono::DobleClic, BotonRaton::Izquierdo, true)); break;
             case QSystemTrayIcon::MiddleClick: hacer(accion_icono(EventoIcono::Clic, BotonRaton::Medio, true)); break;
+            case QSystemTrayIcon::Context: hacer(accion_icono(EventoIcono::Clic, BotonRaton::Derecho, true)); break;
             default: break;
         }
     });
-    // A desktop without a notification area still runs the program; closing the
-    // window then hides it until the next start brings it back.
+    // A desktop without a notification area (no status-notifier host, no
+    // system tray) still runs the program: it is not an error of ours, and the
+    // window works. Closing it then hides it until a second start brings it
+    // back. Said once on the standard error stream.
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        std::fputs("david: no hay área de notificación: el icono de la bandeja no se verá\n", stderr);
     bandeja->show();
+    return {};
 }
 
 }  // namespace
 
-void preparar(Aplicacion& app) {
+Resultado<void> preparar(Aplicacion& app) {
+    // 1. The language, once: the tray texts stay as they are for this run.
     const bool ingles = idioma_ingles();
-    crear_bandeja(app, ingles);
+
+    // 2. The tray, with the application's image also as the default window icon.
     app.app->setWindowIcon(icono_de(*app.contexto));
+    if (auto bandeja = crear_bandeja(app, ingles); !bandeja) return bandeja;
+
+    // 3. The main window forward.
     mostrar_ventana(app);
 
-    if (!app.ventana || !app.colocable) return;
-    VentanaColocable& colocable = *app.colocable;
-    // On top for a moment at launch, so the window is seen over what was there.
-    (void)colocable.fijar_siempre_encima(true);
-    QTimer::singleShot(kPulsoEncima, app.ventana, [] { terminar_pulso_encima(*aplicacion().colocable); });
+    // 4. On top for a moment at launch, so the window is seen over what was
+    // there. The pulse leaves a docked window on top: that is its mode.
+    if (app.ventana && app.colocable) {
+        (void)app.colocable->fijar_siempre_encima(true);
+        QTimer::singleShot(kPulsoEncima, app.ventana, [] {
+            if (aplicacion().colocable) terminar_pulso_encima(*aplicacion().colocable);
+        });
+    }
 
-    // The window in its saved mode.
-    {
+    // 5. Launch tasks of other parts (photo test, device sign-up, growth)
+    // start here as they land, each detached.
+
+    // 6. Start with the system, applied again from the stored preference.
+    if (auto inicio = aplicar_preferencia_al_arrancar(base_api_usable()); !inicio) return inicio;
+
+    // 7. The window in its saved mode.
+    if (app.ventana && app.colocable) {
         const ModoVentana modo = leer_modo_ventana(ruta_ventana());
-        auto colocada = colocar_ventana(colocable, modo);
+        auto colocada = colocar_ventana(*app.colocable, modo);
         if (!colocada) std::fputs(linea_fallo_colocacion(modo, colocada.error()).c_str(), stderr);
     }
-    // Launch tasks of other parts (sign-up, growth, remote controls, start with
-    // the system once the cloud address exists) join here as they land.
+
+    // 8. The remote controls left on (Telegram, Stream Deck) start here as they land.
+    return {};
 }
 
 }  // namespace lib

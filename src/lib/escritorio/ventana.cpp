@@ -1,7 +1,6 @@
 #include "lib/escritorio/ventana.hpp"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QMenu>
@@ -148,12 +147,6 @@ void VentanaPrincipal::alternar_herramientas() {
         connect(this, &QObject::destroyed, vista, &QObject::deleteLater);
     }
     herramientas_->setVisible(!herramientas_->isVisible());
-}
-
-void VentanaPrincipal::closeEvent(QCloseEvent* evento) {
-    // Closing only hides: the program lives on in the tray until it is told to exit.
-    evento->ignore();
-    hide();
 }
 
 void VentanaPrincipal::changeEvent(QEvent* evento) {

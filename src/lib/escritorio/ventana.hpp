@@ -48,7 +48,6 @@ public:
     void alternar_herramientas();
 
 protected:
-    void closeEvent(QCloseEvent* evento) override;
     void changeEvent(QEvent* evento) override;
     void mouseMoveEvent(QMouseEvent* evento) override;
     void mousePressEvent(QMouseEvent* evento) override;

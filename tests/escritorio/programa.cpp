@@ -1,0 +1,95 @@
+#include "programa.hpp"
+
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+namespace prueba {
+
+int puerto_libre() {
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort();
+}
+
+Programa::~Programa() {
+    cdp_.reset();
+    if (proceso_ && proceso_->state() == QProcess::Running) {
+        proceso_->kill();
+        proceso_->waitForFinished(10000);
+    }
+}
+
+bool Programa::arrancar(const QProcessEnvironment& extra) {
+    casa_ = std::make_unique<QTemporaryDir>();
+    if (!casa_->isValid()) return fallo = "no temporary folder", false;
+    const QString casa = casa_->path();
+    QDir(casa).mkdir("run");
+    QFile::setPermissions(casa + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const int puerto = puerto_libre();
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    entorno.insert("HOME", casa);
+    entorno.insert("XDG_RUNTIME_DIR", casa + "/run");
+    entorno.insert("XDG_CONFIG_HOME", casa + "/config");
+    entorno.insert("XDG_DATA_HOME", casa + "/data");
+    entorno.insert("APPDATA", casa + "/appdata");
+    entorno.insert("QTWEBENGINE_REMOTE_DEBUGGING", QStringLiteral("127.0.0.1:%1").arg(puerto));
+    for (const QString& k : extra.keys()) entorno.insert(k, extra.value(k));
+
+    proceso_ = std::make_unique<QProcess>();
+    proceso_->setProcessEnvironment(entorno);
+    proceso_->start(DAVID_EXE, {});
+    if (!proceso_->waitForStarted(10000)) return fallo = "did not start", false;
+
+    QString ws;
+    esperar(
+        [&] {
+            for (const auto& t : objetivos(puerto)) {
+                if (t.value("type", "") == "page" && t.value("url", "").starts_with("app://david/")) {
+                    ws = QString::fromStdString(t["webSocketDebuggerUrl"].get<std::string>());
+                    return true;
+                }
+            }
+            return proceso_->state() != QProcess::Running;
+        },
+        90s);
+    if (ws.isEmpty()) return fallo = "the page never showed up: " + QString::fromUtf8(proceso_->readAllStandardError()), false;
+    cdp_ = std::make_unique<ClienteCdp>();
+    if (!cdp_->conectar(ws, 10s)) return fallo = "no DevTools connection", false;
+    if (!cdp_->llamar("Runtime.enable", json::object())) return fallo = "Runtime.enable unanswered", false;
+    const bool lista = esperar(
+        [this] {
+            auto r = cdp_->evaluar("document.readyState === 'complete' && !!window.__APPSHELL__ && "
+                                   "!!document.querySelector('.barra')");
+            return r.contains("result") && r["result"].value("value", false);
+        },
+        30s);
+    if (!lista) return fallo = "the front end never drew", false;
+    return true;
+}
+
+json Programa::valor(const std::string& expresion) {
+    auto r = cdp_->evaluar(expresion);
+    if (!r.contains("result") || r.contains("exceptionDetails")) return json{{"fallo", r}};
+    return r["result"].value("value", json());
+}
+
+json Programa::llamada(const std::string& invocacion) {
+    return valor("(" + invocacion + ").then(v => ({ok: v === undefined ? null : v}), e => ({error: e}))");
+}
+
+QStringList Programa::consola() const {
+    QStringList lineas;
+    if (!cdp_) return lineas;
+    for (const auto& e : cdp_->eventos()) {
+        if (e.value("method", "") != "Runtime.consoleAPICalled") continue;
+        for (const auto& a : e["params"]["args"])
+            if (a.contains("value") && a["value"].is_string()) lineas << QString::fromStdString(a["value"].get<std::string>());
+    }
+    return lineas;
+}
+
+}  // namespace prueba

@@ -1,0 +1,43 @@
+#pragma once
+// The real program started by a test: its own home, data and runtime folders,
+// its DevTools port opened through the environment, and the page reached over
+// the DevTools protocol once the front end has drawn.
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+
+#include "cdp.hpp"
+
+namespace prueba {
+
+class Programa {
+public:
+    ~Programa();
+    // Starts the program with `extra` on top of its private environment and
+    // waits for its page. False (with the reason in `fallo`) when it never came.
+    bool arrancar(const QProcessEnvironment& extra);
+    QString fallo;
+
+    QProcess& proceso() { return *proceso_; }
+    ClienteCdp& cdp() { return *cdp_; }
+
+    // Value of a page expression (promises awaited).
+    nlohmann::json valor(const std::string& expresion);
+    // {ok: value} or {error: rejection} of one bridge call.
+    nlohmann::json llamada(const std::string& invocacion);
+    // Console lines of the page received so far, as texts.
+    QStringList consola() const;
+
+private:
+    std::unique_ptr<QTemporaryDir> casa_;
+    std::unique_ptr<QProcess> proceso_;
+    std::unique_ptr<ClienteCdp> cdp_;
+};
+
+int puerto_libre();
+
+}  // namespace prueba
