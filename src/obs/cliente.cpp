@@ -187,8 +187,8 @@ std::optional<AjustesServidorObs> leer_config_obs_de(const std::string& texto) {
     };
     if (!booleano("server_enabled")) return std::nullopt;
     AjustesServidorObs a;
-    if (auto it = j.find("server_port"); it != j.end() && it->is_number_unsigned()) {
-        const auto p = it->get<std::uint64_t>();
+    if (auto it = j.find("server_port"); it != j.end()) {
+        const auto p = protocolo::entero_no_negativo(*it).value_or(0);
         if (p >= 1 && p <= 65535) a.puerto = static_cast<std::uint16_t>(p);
     }
     if (booleano("auth_required")) {

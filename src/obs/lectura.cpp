@@ -32,9 +32,7 @@ bool booleano(const json& j, const char* clave, bool defecto = false) {
 // Whole numbers ≥ 0 only (a JSON integer token); anything else is 0.
 std::uint64_t contador(const json& j, const char* clave) {
     const json* m = miembro(j, clave);
-    if (!m) return 0;
-    if (m->is_number_unsigned()) return m->get<std::uint64_t>();
-    return 0;  // negative integers are number_integer, fractions number_float
+    return m ? protocolo::entero_no_negativo(*m).value_or(0) : 0;
 }
 
 double flotante(const json& j, const char* clave) {
@@ -60,8 +58,8 @@ ListaEscenas leer_escenas(const json& r) {
         EscenaLeida l;
         l.nombre = nombre->get<std::string>();
         l.actual = l.nombre == lista.actual;
-        if (const json* i = miembro(e, "sceneIndex"); i && i->is_number_unsigned()) {
-            l.indice = static_cast<std::uint32_t>(i->get<std::uint64_t>());  // its low 32 bits
+        if (const json* i = miembro(e, "sceneIndex")) {
+            l.indice = static_cast<std::uint32_t>(protocolo::entero_no_negativo(*i).value_or(0));  // its low 32 bits
         }
         lista.escenas.push_back(std::move(l));
     }

@@ -26,10 +26,15 @@ const json* miembro(const json& objeto, const char* clave) {
 
 std::string escribir(const json& mensaje) { return mensaje.dump(-1, ' ', false, json::error_handler_t::replace); }
 
+std::optional<std::uint64_t> entero_no_negativo(const json& valor) {
+    if (valor.is_number_unsigned()) return valor.get<std::uint64_t>();
+    if (valor.is_number_integer() && valor.get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(valor.get<std::int64_t>());
+    return std::nullopt;
+}
+
 std::optional<std::uint64_t> op_de(const json& mensaje) {
     const json* op = miembro(mensaje, "op");
-    if (op && op->is_number_unsigned()) return op->get<std::uint64_t>();
-    return std::nullopt;
+    return op ? entero_no_negativo(*op) : std::nullopt;
 }
 
 std::optional<std::pair<std::string, std::string>> leer_autenticacion(const json& a) {
@@ -84,7 +89,7 @@ Contestacion leer_contestacion(const json& d) {
     }
     const json* codigo = estado ? miembro(*estado, "code") : nullptr;
     const json* comentario = estado ? miembro(*estado, "comment") : nullptr;
-    c.codigo = codigo && codigo->is_number_unsigned() ? codigo->get<std::uint64_t>() : 0;
+    c.codigo = codigo ? entero_no_negativo(*codigo).value_or(0) : 0;
     c.comentario = comentario && comentario->is_string() ? comentario->get<std::string>() : "sin detalle";
     return c;
 }
