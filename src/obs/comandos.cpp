@@ -64,6 +64,20 @@ QCoro::Task<std::optional<ResultadoObs<T>>> con_la_conexion(std::shared_ptr<Esta
 
 }  // namespace
 
+Destino destino_de_conexion(std::optional<std::string> url, std::optional<std::string> contrasena,
+                            const std::function<std::optional<AjustesServidorObs>()>& leer_config) {
+    Destino d{url.value_or(URL_POR_DEFECTO), std::move(contrasena)};
+    if (d.contrasena && d.contrasena->empty()) d.contrasena.reset();
+    // With nothing typed, OBS's own settings say where its server listens.
+    if (!d.contrasena && d.url == URL_POR_DEFECTO) {
+        if (auto ajustes = leer_config()) {
+            d.url = "ws://127.0.0.1:" + std::to_string(ajustes->puerto);
+            d.contrasena = ajustes->contrasena;
+        }
+    }
+    return d;
+}
+
 bool obs_en_marcha(const std::vector<std::string>& procesos) {
     return std::any_of(procesos.begin(), procesos.end(), [](const std::string& n) {
         return igual_sin_mayusculas(n, "obs64.exe") || igual_sin_mayusculas(n, "obs32.exe") || igual_sin_mayusculas(n, "obs");
@@ -74,17 +88,8 @@ QCoro::Task<lib::Respuesta> obs_conectar(lib::Llamada llamada) {
     auto estado = estado_de(llamada);
     if (!estado) co_return sin_conexion();
 
-    std::string url = llamada.texto_opcional("url").value_or(URL_POR_DEFECTO);
-    std::optional<std::string> contrasena = llamada.texto_opcional("contrasena");
-    if (contrasena && contrasena->empty()) contrasena.reset();
-
-    // With nothing typed, OBS's own settings say where its server listens.
-    if (!contrasena && url == URL_POR_DEFECTO) {
-        if (auto ajustes = cliente::leer_config_obs()) {
-            url = "ws://127.0.0.1:" + std::to_string(ajustes->puerto);
-            contrasena = ajustes->contrasena;
-        }
-    }
+    auto [url, contrasena] = destino_de_conexion(llamada.texto_opcional("url"), llamada.texto_opcional("contrasena"),
+                                                 &cliente::leer_config_obs);
 
     // The stored connection keeps serving other commands meanwhile.
     auto intento = co_await cliente::conectar(url, contrasena, estado->reloj);

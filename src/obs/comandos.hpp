@@ -4,10 +4,13 @@
 
 #include <QCoroTask>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "lib/comandos.hpp"
+#include "obs/cliente.hpp"
 
 namespace obs::comandos {
 
@@ -24,6 +27,17 @@ QCoro::Task<lib::Respuesta> obs_listar_fuentes(lib::Llamada llamada);
 QCoro::Task<lib::Respuesta> obs_salud(lib::Llamada llamada);
 QCoro::Task<lib::Respuesta> obs_diagnosticar(lib::Llamada llamada);
 QCoro::Task<lib::Respuesta> obs_chequeo_previo(lib::Llamada llamada);
+
+// Where obs_conectar goes: the address given (or the default one) and the
+// password given (an empty one is none); with neither a password nor another
+// address, OBS's own settings decide when they are found.
+struct Destino {
+    std::string url;
+    std::optional<std::string> contrasena;
+    bool operator==(const Destino&) const = default;
+};
+Destino destino_de_conexion(std::optional<std::string> url, std::optional<std::string> contrasena,
+                            const std::function<std::optional<AjustesServidorObs>()>& leer_config);
 
 // Whether one of these process names is OBS Studio (obs64.exe / obs32.exe on
 // Windows, obs on Linux), ignoring the case of ASCII letters.
