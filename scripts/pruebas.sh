@@ -1,9 +1,22 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian 12 machine, builds david and runs the whole test suite,
-# the tests against a real headless OBS Studio and RTMP ingest included.
+# Sets up a fresh Debian 12 machine, builds david and runs the whole test suite:
+# the unit tests and the tests labelled `obs`, which run against a real headless
+# OBS Studio and a loopback RTMP ingest (tests/harness/obs.sh starts and stops
+# both as a CTest fixture). Any failure, a missing or broken OBS included, ends
+# with a non-zero exit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/dependencias.sh
 bash scripts/compilar.sh
 cd build
-ctest --output-on-failure -j"$(nproc)" --timeout 600
+estado=0
+ctest --output-on-failure --no-tests=error -j"$(nproc)" --timeout 600 || estado=$?
+if [ "$estado" -ne 0 ]; then
+  # The harness keeps OBS's log after stopping it; CI shows its end.
+  registro=$(ls -t obs-prueba/home/.config/obs-studio/logs/*.txt 2>/dev/null | head -n1 || true)
+  if [ -n "$registro" ]; then
+    echo "--- final del registro de OBS ($registro):"
+    tail -n 100 "$registro"
+  fi
+fi
+exit "$estado"

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "json/utf8.hpp"
+
 namespace json {
 namespace {
 
@@ -30,29 +32,50 @@ std::string describir(const nlohmann::ordered_json& valor) { return describir_ge
 std::string flotante_en_mensaje(double x) {
     if (std::isnan(x)) return "NaN";
     if (std::isinf(x)) return x < 0 ? "-inf" : "inf";
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, x);
+    // Shortest digits that read back as x, never in exponent form (1e20 is
+    // "100000000000000000000.0"), with ".0" when there is no point.
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
     std::string s(buf, r.ptr);
-    if (s.find_first_of(".eE") == std::string::npos) s += ".0";
+    if (s.find('.') == std::string::npos) s += ".0";
     return s;
 }
 
+namespace {
+
+// Characters the messages show as \u{..} because they would be invisible or
+// break the line: controls, DEL, C1 controls and the usual format characters.
+bool invisible(char32_t c) {
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0xad || (c >= 0x200b && c <= 0x200f) ||
+           c == 0x2028 || c == 0x2029 || (c >= 0x202a && c <= 0x202e) || (c >= 0x2060 && c <= 0x2064) ||
+           c == 0xfeff;
+}
+
+}  // namespace
+
 std::string citar(std::string_view texto) {
     std::string out = "\"";
-    for (unsigned char c : texto) {
+    const auto* p = reinterpret_cast<const unsigned char*>(texto.data());
+    std::size_t i = 0;
+    while (i < texto.size()) {
+        const auto sec = utf8::secuencia(p + i, texto.size() - i);
+        i += sec.largo;
+        if (!sec.valida) { out += utf8::kReemplazo; continue; }
+        const char32_t c = sec.punto;
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
+            case '\0': out += "\\0"; break;
             case '\n': out += "\\n"; break;
             case '\r': out += "\\r"; break;
             case '\t': out += "\\t"; break;
             default:
-                if (c < 0x20 || c == 0x7f) {
-                    char buf[12];
-                    std::snprintf(buf, sizeof buf, "\\u{%x}", c);
+                if (invisible(c)) {
+                    char buf[16];
+                    std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(c));
                     out += buf;
                 } else {
-                    out += static_cast<char>(c);
+                    utf8::anexar(out, c);
                 }
         }
     }
@@ -77,9 +100,11 @@ std::string campo_faltante(std::string_view campo) { return "missing field `" + 
 std::string campo_duplicado(std::string_view campo) { return "duplicate field `" + std::string(campo) + "`"; }
 
 std::string variante_desconocida(std::string_view variante, const std::vector<std::string>& variantes) {
-    std::string out = "unknown variant `" + std::string(variante) + "`, expected ";
-    if (variantes.empty()) return out + "no variants";
+    std::string out = "unknown variant `" + std::string(variante) + "`, ";
+    if (variantes.empty()) return out + "there are no variants";
+    out += "expected ";
     if (variantes.size() == 1) return out + "`" + variantes[0] + "`";
+    if (variantes.size() == 2) return out + "`" + variantes[0] + "` or `" + variantes[1] + "`";
     out += "one of ";
     for (std::size_t i = 0; i < variantes.size(); ++i) {
         if (i) out += ", ";

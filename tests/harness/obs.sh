@@ -1,3 +1,426 @@
 #!/usr/bin/env bash
-# Placeholder: replaced by the real harness.
-exit 0
+# The real peers of the tests labelled `obs`: OBS Studio headless under Xvfb,
+# with its WebSocket server on and a password, and an RTMP ingest (nginx) on
+# loopback that OBS can stream to.
+#
+#   obs.sh iniciar DIR   stop leftovers of an earlier run for DIR, start both,
+#                        wait until OBS answers a request over the WebSocket,
+#                        then write DIR/conexion.json
+#   obs.sh parar DIR     stop both (SIGTERM, then SIGKILL after a grace time)
+#
+# DIR/conexion.json: {"url": "ws://127.0.0.1:<p>", "contrasena": "<generated>",
+#   "rtmp": "rtmp://127.0.0.1:<q>/live", "puerto": <p>, "grabaciones": "<dir>",
+#   "registro_rtmp": "<nginx error log, publish lines included>"}
+#
+# OBS starts from a fresh HOME under DIR each time: profile "Prueba" (a
+# 320x180 canvas at 10 fps, simple output mode, x264 ultrafast at 300 kbps,
+# recordings and a 10 s replay buffer in DIR/grabaciones), scene collection
+# "Prueba" with the scene "Escena" holding one colour source "Fondo", and the
+# stream set to the ingest (rtmp_custom, key "david-prueba"). The harness keeps
+# OBS's log (DIR/home/.config/obs-studio/logs) after stopping it. `parar` fails
+# when OBS fell over during the tests or was left with a dialog open.
+#
+# Environment (all optional):
+#   OBS_PRUEBA_ESPERA   seconds to wait for OBS to serve requests (default 90)
+#   OBS_PRUEBA_HILOS_GL llvmpipe render threads (default 2)
+#
+# Everything started here runs in its own session (setsid) and carries the
+# variable DAVID_OBS_PRUEBA=<DIR> (nginx overwrites its environment, so it is
+# recognised by its command line instead); `parar` finds processes only by
+# those marks, never by name, so harnesses of other build folders and a
+# developer's own OBS are left alone.
+set -euo pipefail
+
+AQUI=$(cd "$(dirname "$0")" && pwd)
+ACCION=${1:-}
+if [ $# -ne 2 ] || { [ "$ACCION" != iniciar ] && [ "$ACCION" != parar ]; }; then
+  echo "uso: $0 iniciar|parar DIR" >&2
+  exit 2
+fi
+DIR=$(realpath -m "$2")
+case "$DIR" in /|"") echo "obs.sh: DIR no válido: $2" >&2; exit 2 ;; esac
+MARCA="DAVID_OBS_PRUEBA=$DIR"
+ESPERA=${OBS_PRUEBA_ESPERA:-90}
+HILOS_GL=${OBS_PRUEBA_HILOS_GL:-2}
+
+CASA="$DIR/home"
+CONFIG="$CASA/.config/obs-studio"
+NGINX="$DIR/nginx"
+
+decir() { echo "obs.sh: $*" >&2; }
+
+# --- Finding and stopping our processes -------------------------------------
+
+nuestros() { python3 "$AQUI/procesos.py" "$MARCA" "$NGINX/nginx.conf"; }
+es_nuestro() { python3 "$AQUI/procesos.py" "$MARCA" "$NGINX/nginx.conf" "$1"; }
+
+vivos() {  # keeps only the pids that still run (zombies count as gone)
+  local p estado
+  for p in "$@"; do
+    estado=$(ps -o stat= -p "$p" 2>/dev/null) || continue
+    case "$estado" in Z*) ;; *) echo "$p" ;; esac
+  done
+}
+
+# Sends SIGTERM to the given pids and waits up to $1 tenths of a second for
+# them to end; prints those that did not.
+terminar_procesos() {
+  local decimas=$1 restantes
+  shift
+  [ $# -gt 0 ] || return 0
+  kill -TERM "$@" 2>/dev/null || true
+  for _ in $(seq 1 "$decimas"); do
+    mapfile -t restantes < <(vivos "$@")
+    [ ${#restantes[@]} -eq 0 ] && return 0
+    sleep 0.1
+  done
+  vivos "$@"
+}
+
+parar() {
+  local pids obs=() restantes pantallas=() p n
+  mapfile -t pids < <(nuestros)
+  if [ ${#pids[@]} -gt 0 ]; then
+    for p in "${pids[@]}"; do
+      case "$(ps -o comm= -p "$p" 2>/dev/null)" in
+        obs) obs+=("$p") ;;
+        Xvfb)  # its display, so a killed Xvfb leaves no stale lock behind
+          n=$(tr '\0' '\n' 2>/dev/null <"/proc/$p/cmdline" | grep -m1 -E '^:[0-9]+$' || true)
+          [ -n "$n" ] && pantallas+=("${n#:}") ;;
+      esac
+    done
+    # OBS first: then xvfb-run and dbus-run-session end as they should and
+    # clean up after themselves (Xvfb, its lock, the bus, temporary files).
+    terminar_procesos 50 "${obs[@]}" >/dev/null
+    mapfile -t restantes < <(terminar_procesos 50 "${pids[@]}")
+    if [ ${#restantes[@]} -gt 0 ]; then
+      decir "forzando el cierre de: ${restantes[*]}"
+      kill -KILL "${restantes[@]}" 2>/dev/null || true
+      sleep 0.5
+    fi
+    for n in "${pantallas[@]}"; do
+      p=$(tr -d ' ' 2>/dev/null <"/tmp/.X$n-lock" || true)
+      if [ -n "$p" ] && ! kill -0 "$p" 2>/dev/null; then
+        rm -f "/tmp/.X$n-lock" "/tmp/.X11-unix/X$n"
+      fi
+    done
+  fi
+  rm -f "$DIR/conexion.json"
+}
+
+# --- Starting ---------------------------------------------------------------
+
+# A port that nothing uses on any address, below Linux's ephemeral range so
+# outgoing connections do not take it between now and the bind.
+puerto_libre() {
+  python3 - <<'EOF'
+import random, socket
+for _ in range(200):
+    p = random.randint(20000, 32000)
+    try:
+        for fam, dire in ((socket.AF_INET, "0.0.0.0"), (socket.AF_INET6, "::")):
+            try:
+                s = socket.socket(fam, socket.SOCK_STREAM)
+            except OSError:  # no IPv6 on this machine
+                continue
+            try:
+                s.bind((dire, p))
+            finally:
+                s.close()
+    except OSError:
+        continue
+    print(p)
+    break
+else:
+    raise SystemExit("no free port")
+EOF
+}
+
+escuchando() {  # port → pids that listen on it
+  ss -Hltnp "( sport = :$1 )" 2>/dev/null | grep -oE 'pid=[0-9]+' | cut -d= -f2 | sort -u
+}
+
+mostrar_registro_obs() {
+  local registro
+  registro=$(ls -t "$CONFIG"/logs/*.txt 2>/dev/null | head -n1 || true)
+  if [ -n "$registro" ]; then
+    decir "últimas líneas del registro de OBS ($registro):"
+    tail -n 80 "$registro" >&2
+  fi
+  # What did not go to the log: Xvfb, D-Bus, Qt and the dynamic loader.
+  if [ -s "$DIR/obs.salida" ]; then
+    decir "salida de OBS fuera de su registro:"
+    grep -v -E '^(debug|info|warning|error): |^'$'\t' "$DIR/obs.salida" | tail -n 40 >&2 || true
+  fi
+  local ventanas
+  ventanas=$(ventanas_visibles)
+  if [ -n "$ventanas" ]; then
+    decir "ventanas visibles de OBS:"
+    echo "$ventanas" | sed 's/^/  /' >&2
+  fi
+}
+
+# Titles of OBS's windows on the virtual screen, one a line: the main window
+# and any dialog waiting for a click that will never come.
+ventanas_visibles() {
+  local p entorno
+  command -v xwininfo >/dev/null || return 0
+  for p in $(nuestros); do
+    [ "$(ps -o comm= -p "$p" 2>/dev/null)" = obs ] || continue
+    entorno=$(tr '\0' '\n' 2>/dev/null <"/proc/$p/environ" | grep -E '^(DISPLAY|XAUTHORITY)=') || continue
+    (
+      export $entorno
+      xwininfo -root -children 2>/dev/null | grep -oE '^\s+0x[0-9a-f]+ "[^"]*"' |
+        while read -r id nombre; do
+          if xwininfo -id "$id" 2>/dev/null | grep -q IsViewable; then
+            nombre=${nombre#\"}
+            echo "${nombre%\"}"
+          fi
+        done
+    ) || true
+  done
+}
+
+fallar() {
+  decir "$*"
+  mostrar_registro_obs
+  [ -s "$NGINX/error.log" ] && { decir "registro de nginx:"; tail -n 20 "$NGINX/error.log" >&2; }
+  parar
+  exit 1
+}
+
+escribir_config() {  # port_ws password port_rtmp
+  local pws=$1 clave=$2 prtmp=$3
+  mkdir -p "$CONFIG/basic/profiles/Prueba" "$CONFIG/basic/scenes" "$DIR/grabaciones"
+
+  # FirstRun=true keeps the auto-configuration wizard from opening on a fresh
+  # HOME; FirstLoad=false keeps obs-websocket from inventing its own password
+  # and showing it in a dialog. OBS 29 has no shutdown check or "what's new"
+  # dialog on Linux.
+  cat >"$CONFIG/global.ini" <<EOF
+[General]
+FirstRun=true
+
+[Basic]
+Profile=Prueba
+ProfileDir=Prueba
+SceneCollection=Prueba
+SceneCollectionFile=Prueba
+
+[BasicWindow]
+WarnBeforeStartingStream=false
+WarnBeforeStoppingStream=false
+WarnBeforeStoppingRecord=false
+SysTrayEnabled=true
+SysTrayWhenStarted=true
+PreviewEnabled=false
+
+[OBSWebSocket]
+FirstLoad=false
+ServerEnabled=true
+ServerPort=$pws
+AuthRequired=true
+ServerPassword=$clave
+AlertsEnabled=false
+EOF
+
+  # A small canvas at a low frame rate: llvmpipe renders every frame on the CPU.
+  cat >"$CONFIG/basic/profiles/Prueba/basic.ini" <<EOF
+[General]
+Name=Prueba
+
+[Video]
+BaseCX=320
+BaseCY=180
+OutputCX=320
+OutputCY=180
+FPSType=1
+FPSInt=10
+
+[Audio]
+SampleRate=48000
+ChannelSetup=Stereo
+
+[Output]
+Mode=Simple
+
+[SimpleOutput]
+FilePath=$DIR/grabaciones
+RecFormat=mkv
+StreamEncoder=x264
+RecEncoder=x264
+RecQuality=Stream
+VBitrate=300
+ABitrate=64
+Preset=ultrafast
+RecRB=true
+RecRBTime=10
+RecRBSize=64
+RecRBPrefix=Repeticion
+
+[AdvOut]
+RecFilePath=$DIR/grabaciones
+FFFilePath=$DIR/grabaciones
+EOF
+
+  # Stream to our own ingest unless a test says otherwise, never to a service.
+  cat >"$CONFIG/basic/profiles/Prueba/service.json" <<EOF
+{"type":"rtmp_custom","settings":{"server":"rtmp://127.0.0.1:$prtmp/live","key":"david-prueba","use_auth":false,"bwtest":false}}
+EOF
+
+  # One scene with one colour source and no audio devices: tests create what
+  # they need. The source is there because OBS asks "No Sources" in a modal
+  # dialog, which nobody can answer here, when the replay buffer starts (or
+  # the stream from its own button) while no video source exists at all.
+  cat >"$CONFIG/basic/scenes/Prueba.json" <<'EOF'
+{"name":"Prueba","current_scene":"Escena","current_program_scene":"Escena","scene_order":[{"name":"Escena"}],"sources":[{"id":"scene","versioned_id":"scene","name":"Escena","settings":{"id_counter":1,"custom_size":false,"items":[{"name":"Fondo","id":1,"visible":true,"locked":false,"pos":{"x":0.0,"y":0.0},"scale":{"x":1.0,"y":1.0},"rot":0.0,"align":5,"bounds_type":0,"bounds_align":0,"bounds":{"x":0.0,"y":0.0},"crop_left":0,"crop_top":0,"crop_right":0,"crop_bottom":0}]}},{"id":"color_source_v3","versioned_id":"color_source_v3","name":"Fondo","settings":{"color":4282400832,"width":320,"height":180}}],"groups":[],"transitions":[],"current_transition":"Fade","transition_duration":300,"quick_transitions":[],"modules":{}}
+EOF
+}
+
+iniciar_nginx() {  # port
+  local prtmp=$1 modulo
+  modulo=$(ls /usr/lib/nginx/modules/ngx_rtmp_module.so 2>/dev/null || true)
+  [ -n "$modulo" ] || fallar "falta el módulo RTMP de nginx (paquete libnginx-mod-rtmp)"
+  command -v nginx >/dev/null || fallar "falta nginx (paquete nginx-light)"
+  mkdir -p "$NGINX"
+  # Our own prefix, pid and logs; the rtmp block only, no http server.
+  cat >"$NGINX/nginx.conf" <<EOF
+load_module "$modulo";
+daemon off;
+master_process on;
+worker_processes 1;
+pid "$NGINX/nginx.pid";
+error_log "$NGINX/error.log" info;
+events { worker_connections 64; }
+rtmp {
+    server {
+        listen 127.0.0.1:$prtmp;
+        application live { live on; record off; }
+    }
+}
+EOF
+  setsid env "$MARCA" nginx -p "$NGINX/" -c "$NGINX/nginx.conf" -e "$NGINX/error.log" \
+    </dev/null >>"$NGINX/salida" 2>&1 &
+  local pid=$!
+  for _ in $(seq 1 50); do
+    if escuchando "$prtmp" | grep -qx "$pid"; then return 0; fi
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  cat "$NGINX/salida" >&2 || true
+  fallar "nginx no escucha en 127.0.0.1:$prtmp"
+}
+
+iniciar() {
+  parar
+  for programa in obs xvfb-run Xvfb dbus-run-session python3 ss; do
+    command -v "$programa" >/dev/null || fallar "falta $programa: bash scripts/dependencias.sh lo instala"
+  done
+  umask 077
+  mkdir -p "$DIR"
+  chmod 700 "$DIR"
+  rm -rf "$CASA" "$DIR/run" "$NGINX" "$DIR/grabaciones" "$DIR/obs.salida" "$DIR/conexion.json.tmp"
+
+  local pws prtmp clave inicio=$SECONDS
+  pws=$(puerto_libre)
+  prtmp=$(puerto_libre)
+  while [ "$prtmp" = "$pws" ]; do prtmp=$(puerto_libre); done
+  # obs-websocket 5.1 listens on every address, not only loopback: the
+  # password is what keeps others out, so it is long and fresh every run.
+  clave=$(head -c 24 /dev/urandom | base64 | tr -d '/+=')
+
+  escribir_config "$pws" "$clave" "$prtmp"
+  iniciar_nginx "$prtmp"
+
+  mkdir -p "$DIR/run"
+  # xvfb-run -a takes the first free display, and two harnesses starting at
+  # once would both take :99; a random one of our own does not collide.
+  local pantalla
+  for _ in $(seq 1 100); do
+    pantalla=$((100 + RANDOM % 800))
+    [ -e "/tmp/.X$pantalla-lock" ] || [ -e "/tmp/.X11-unix/X$pantalla" ] || break
+  done
+  # OBS wants a D-Bus session bus (it would autolaunch one that outlives it
+  # and ignores SIGTERM), so it gets its own.
+  # --multi: no "already running" question when a developer's OBS or another
+  # build folder's harness is up. --disable-shutdown-check is accepted and
+  # ignored by OBS 29 (newer versions would otherwise ask after a SIGKILL).
+  setsid env "$MARCA" HOME="$CASA" XDG_CONFIG_HOME="$CASA/.config" \
+      XDG_RUNTIME_DIR="$DIR/run" TMPDIR="$DIR/run" LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS="$HILOS_GL" \
+      QT_QPA_PLATFORM=xcb \
+    xvfb-run -n "$pantalla" -s "-screen 0 1920x1080x24" dbus-run-session -- \
+      obs --multi --minimize-to-tray --disable-shutdown-check --disable-updater \
+          --disable-missing-files-check \
+    </dev/null >"$DIR/obs.salida" 2>&1 &
+  local sesion=$!
+
+  local fin=$((SECONDS + ESPERA)) rc dueno
+  while :; do
+    kill -0 "$sesion" 2>/dev/null || fallar "OBS terminó mientras arrancaba"
+    rc=0
+    OBS_PRUEBA_CLAVE="$clave" python3 "$AQUI/sonda.py" "$pws" >"$DIR/version.json" 2>"$DIR/sonda.err" || rc=$?
+    if [ "$rc" -eq 0 ]; then break; fi
+    if [ "$rc" -eq 2 ]; then
+      dueno=$(escuchando "$pws" | tr '\n' ' ')
+      fallar "OBS rechazó la contraseña en el puerto $pws (escucha: ${dueno:-nadie}): $(cat "$DIR/sonda.err")"
+    fi
+    [ "$SECONDS" -lt "$fin" ] || fallar "OBS no sirvió peticiones en ${ESPERA}s: $(cat "$DIR/sonda.err")"
+    sleep 0.5
+  done
+  # The answer must come from our OBS, not from whatever else took the port.
+  for dueno in $(escuchando "$pws"); do
+    es_nuestro "$dueno" || fallar "el puerto $pws lo sirve otro proceso ($dueno)"
+  done
+
+  local tmp="$DIR/conexion.json.tmp"
+  OBS_PRUEBA_CLAVE="$clave" python3 - "$tmp" "$pws" "$prtmp" "$DIR" "$NGINX/error.log" <<'EOF'
+import json, os, sys
+tmp, pws, prtmp, dire, registro = sys.argv[1:]
+clave = os.environ["OBS_PRUEBA_CLAVE"]
+with open(tmp, "w") as f:
+    json.dump({"url": f"ws://127.0.0.1:{pws}", "contrasena": clave,
+               "rtmp": f"rtmp://127.0.0.1:{prtmp}/live", "puerto": int(pws),
+               "grabaciones": f"{dire}/grabaciones", "registro_rtmp": registro}, f)
+    f.write("\n")
+EOF
+  mv -f "$tmp" "$DIR/conexion.json"
+  decir "OBS $(python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print(d["obsVersion"], "obs-websocket", d["obsWebSocketVersion"])' "$DIR/version.json") listo en ws://127.0.0.1:$pws, RTMP en 127.0.0.1:$prtmp ($((SECONDS - inicio))s)"
+}
+
+# After the tests: an OBS that is gone by now fell over during them, which a
+# request of ours may have caused; that fails the run even when every test
+# passed, and its log shows why.
+terminar() {
+  local seguia=si p
+  if [ -f "$DIR/conexion.json" ]; then
+    seguia=no
+    for p in $(nuestros); do
+      [ "$(ps -o comm= -p "$p" 2>/dev/null)" = obs ] && seguia=si
+    done
+  fi
+  # A dialog left open (OBS asks some things in modal dialogs even when the
+  # request came over the WebSocket, and answers the request as done) waits
+  # for a click nobody gives, and what was asked for never happened: the test
+  # that caused it must arrange its fixture so OBS has nothing to ask.
+  local dialogos
+  dialogos=$(ventanas_visibles | grep -v '^OBS ' || true)
+  if [ -n "$dialogos" ]; then
+    decir "OBS quedó con diálogos abiertos: $(echo "$dialogos" | sort -u | tr '\n' ';')"
+    parar
+    exit 1
+  fi
+  if [ "$seguia" = no ]; then
+    decir "OBS ya no estaba en marcha: se cayó durante las pruebas"
+    mostrar_registro_obs
+    ls "$CONFIG"/crashes/* >/dev/null 2>&1 && tail -n 60 "$(ls -t "$CONFIG"/crashes/* | head -n1)" >&2
+    parar
+    exit 1
+  fi
+  parar
+  decir "parado ($DIR)"
+}
+
+case "$ACCION" in
+  iniciar) iniciar ;;
+  parar) terminar ;;
+esac
