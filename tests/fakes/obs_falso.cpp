@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "obs/protocolo.hpp"
+#include "soporte/obs_directo.hpp"
 
 namespace prueba {
 
@@ -72,13 +73,7 @@ std::size_t RelojManual::alarmas_pendientes() const {
 
 // ---- event loop helpers -----------------------------------------------------
 
-void asegurar_aplicacion() {
-    if (QCoreApplication::instance()) return;
-    static int argc = 1;
-    static char nombre[] = "pruebas";
-    static char* argv[] = {nombre, nullptr};
-    static QCoreApplication app(argc, argv);
-}
+void asegurar_aplicacion() { asegurar_aplicacion_qt(); }
 
 namespace detalle {
 void perro_guardian(const char* que) {
