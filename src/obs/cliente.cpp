@@ -63,8 +63,9 @@ void Flujo::despertar() {
 
 std::optional<Entrante> Flujo::sacar() {
     if (cola_.empty()) return std::nullopt;
-    Entrante e = cola_.front();
-    if (e.tipo == Entrante::Texto || e.tipo == Entrante::Abierto) cola_.pop_front();
+    if (cola_.front().tipo != Entrante::Texto && cola_.front().tipo != Entrante::Abierto) return cola_.front();
+    Entrante e = std::move(cola_.front());
+    cola_.pop_front();
     return e;
 }
 
@@ -94,22 +95,43 @@ namespace cliente {
 
 namespace {
 
-// Deep nesting is not OBS talking either, and it would cost stack later on.
+// Deep nesting is not OBS talking either, and it would cost stack later on
+// (writing and destroying values recurse). Counted before parsing, which is
+// cheaper than a parser callback on every token.
 constexpr int MAX_PROFUNDIDAD = 256;
 
-struct Anidado {};
+bool demasiado_anidado(const std::string& texto) {
+    int profundidad = 0;
+    bool en_texto = false, escapado = false;
+    for (const char ch : texto) {
+        if (en_texto) {
+            if (escapado) {
+                escapado = false;
+            } else if (ch == '\\') {
+                escapado = true;
+            } else if (ch == '"') {
+                en_texto = false;
+            }
+        } else if (ch == '"') {
+            en_texto = true;
+        } else if (ch == '[' || ch == '{') {
+            if (++profundidad > MAX_PROFUNDIDAD) return true;
+        } else if (ch == ']' || ch == '}') {
+            --profundidad;
+        }
+    }
+    return false;
+}
 
 ResultadoObs<json> leer_json(const std::string& texto) {
-    try {
-        return json::parse(texto, [](int profundidad, json::parse_event_t, json&) {
-            if (profundidad > MAX_PROFUNDIDAD) throw Anidado{};
-            return true;
-        });
-    } catch (const json::parse_error& e) {
-        return error_obs(TipoErrorObs::Protocolo, textos::json_invalido(e.what()));
-    } catch (const Anidado&) {
+    if (demasiado_anidado(texto)) {
         return error_obs(TipoErrorObs::Protocolo,
                          textos::json_invalido("más de " + std::to_string(MAX_PROFUNDIDAD) + " niveles de anidamiento"));
+    }
+    try {
+        return json::parse(texto);
+    } catch (const json::parse_error& e) {
+        return error_obs(TipoErrorObs::Protocolo, textos::json_invalido(e.what()));
     }
 }
 

@@ -79,7 +79,7 @@ QCoro::Task<ResultadoObs<json>> peticion(ClienteObs& cliente, std::string tipo, 
             continue;
         }
         // Answers to requests that gave up earlier carry older ids and are skipped.
-        if (es_respuesta_a(mensaje, id)) co_return como_resultado(leer_contestacion(mensaje.at("d")));
+        if (es_respuesta_a(mensaje, id)) co_return como_resultado(leer_contestacion(std::move(mensaje.at("d"))));
     }
 }
 

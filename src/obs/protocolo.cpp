@@ -77,6 +77,19 @@ json request_batch(std::string_view id, const std::vector<PeticionLote>& peticio
     return {{"op", REQUEST_BATCH}, {"d", std::move(d)}};
 }
 
+Contestacion leer_contestacion(json&& d) {
+    if (d.is_object()) {
+        if (auto datos = d.find("responseData"); datos != d.end()) {
+            json tomado = std::move(*datos);
+            d.erase(datos);
+            Contestacion c = leer_contestacion(static_cast<const json&>(d));
+            if (c.exito) c.datos = std::move(tomado);
+            return c;
+        }
+    }
+    return leer_contestacion(static_cast<const json&>(d));
+}
+
 Contestacion leer_contestacion(const json& d) {
     Contestacion c;
     const json* estado = miembro(d, "requestStatus");

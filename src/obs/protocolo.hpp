@@ -80,6 +80,9 @@ struct Contestacion {
     std::string comentario;        // refusal: "comment" when a text, else "sin detalle"
 };
 Contestacion leer_contestacion(const json& d);
+// The same, taking responseData out of `d` instead of copying it (answers
+// such as GetVersion or a whole scene list are large).
+Contestacion leer_contestacion(json&& d);
 
 // Whether a message is the response (op 7) to request `id`: its "d" is an
 // object with members, has "requestStatus", and its "requestId" is exactly `id`.
