@@ -59,6 +59,19 @@ TEST(ClienteObs, SaludoConYSinContrasena) {
     EXPECT_FALSE(con_clave.recibidos().at(0).at("d").contains("eventSubscriptions"));
 }
 
+TEST(ClienteObs, SesionPrivadaConMascaraDeEventos) {
+    ObsFalso f;
+    auto abierto = prueba::correr(obs::cliente::abrir(f.url()));
+    ASSERT_TRUE(abierto);
+    auto ok = prueba::correr(proto::identificarse(proto::EVENTOS_OUTPUTS | proto::EVENTOS_VOLUMEN, *abierto, std::nullopt));
+    ASSERT_TRUE(ok) << ok.error().mensaje;
+    EXPECT_EQ(f.recibidos().at(0).at("d").at("eventSubscriptions"), 65600);
+    f.sesion()->evento("StreamStateChanged", {{"outputActive", true}});
+    auto m = prueba::correr(obs::cliente::recibir(*abierto, 5s));
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->at("d").at("eventType"), "StreamStateChanged");
+}
+
 TEST(ClienteObs, FallosDelSaludo) {
     struct Caso {
         const char* nombre;

@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
 #include "obs/cliente.hpp"
 #include "obs/protocolo.hpp"
 
@@ -139,6 +145,37 @@ TEST(ConfigObs, LecturaDelArchivoDeAjustes) {
         {"no es objeto", R"([true])", std::nullopt},
     };
     for (const auto& c : casos) EXPECT_EQ(leer_config_obs_de(c.texto), c.esperado) << c.nombre;
+}
+
+// Where the settings file is looked for: APPDATA, else HOME/.config, else
+// nowhere.
+TEST(ConfigObs, DondeSeBusca) {
+    QTemporaryDir appdata, home;
+    for (const QString& base : {appdata.path(), home.path() + "/.config"}) {
+        const QString carpeta = base + "/obs-studio/plugin_config/obs-websocket";
+        QDir().mkpath(carpeta);
+        QFile f(carpeta + "/config.json");
+        f.open(QIODevice::WriteOnly);
+        f.write(base == appdata.path() ? R"({"server_enabled":true,"server_port":1111})" : R"({"server_enabled":true,"server_port":2222})");
+    }
+    struct Entorno {
+        std::optional<std::string> appdata, home;
+        Entorno() {
+            if (auto* a = std::getenv("APPDATA")) appdata = a;
+            if (auto* h = std::getenv("HOME")) home = h;
+        }
+        ~Entorno() {
+            appdata ? setenv("APPDATA", appdata->c_str(), 1) : unsetenv("APPDATA");
+            home ? setenv("HOME", home->c_str(), 1) : unsetenv("HOME");
+        }
+    } guardado;
+    setenv("APPDATA", appdata.path().toLocal8Bit().constData(), 1);
+    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+    EXPECT_EQ(obs::cliente::leer_config_obs()->puerto, 1111);
+    unsetenv("APPDATA");
+    EXPECT_EQ(obs::cliente::leer_config_obs()->puerto, 2222);
+    unsetenv("HOME");
+    EXPECT_FALSE(obs::cliente::leer_config_obs());
 }
 
 }  // namespace
