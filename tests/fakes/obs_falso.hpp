@@ -113,10 +113,10 @@ struct Pedido {
 // What a handler answers.
 struct Respuesta {
     enum class Clase { Exito, Rechazo, Nada, Cruda } clase = Clase::Exito;
-    std::optional<json> datos;         // Exito: responseData (absent: none sent)
+    std::optional<json> datos{};       // Exito: responseData (absent: none sent)
     std::uint64_t codigo = 0;          // Rechazo
-    std::optional<std::string> comentario;
-    json estado_crudo;                 // Cruda: the requestStatus sent as is
+    std::optional<std::string> comentario{};
+    json estado_crudo{};               // Cruda: the requestStatus sent as is
     std::chrono::milliseconds demora{0};  // wall-clock delay before answering
 
     static Respuesta ok(json datos) { return {Clase::Exito, std::move(datos)}; }
@@ -184,7 +184,7 @@ public:
     struct Opciones {
         // Asks for a password in the Hello and checks the Identify's answer;
         // a wrong one ends the session with close code 4009, as OBS does.
-        std::optional<std::string> contrasena;
+        std::optional<std::string> contrasena{};
         enum class Apertura {
             Normal,
             Silencio,  // accepts TCP, never answers the WebSocket upgrade
@@ -192,8 +192,8 @@ public:
         } apertura = Apertura::Normal;
         bool enviar_hello = true;
         // The Hello's "d" in place of the usual one; or a whole raw text frame.
-        std::optional<json> hello_d;
-        std::optional<QByteArray> hello_crudo;
+        std::optional<json> hello_d{};
+        std::optional<QByteArray> hello_crudo{};
         std::string version = "5.1.0";
         // Unknown request types are answered with OBS's refusal 204; with
         // `estricto` they also fail the test.

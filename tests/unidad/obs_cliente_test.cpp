@@ -116,7 +116,9 @@ TEST(ClienteObs, FallosDelSaludo) {
         } else {
             EXPECT_EQ(e.mensaje, c.mensaje) << c.nombre;
         }
-        if (c.sin_identify) EXPECT_TRUE(f.recibidos().empty()) << c.nombre << ": mandó un Identify";
+        if (c.sin_identify) {
+            EXPECT_TRUE(f.recibidos().empty()) << c.nombre << ": mandó un Identify";
+        }
     }
 }
 

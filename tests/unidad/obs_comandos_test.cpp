@@ -91,7 +91,6 @@ std::string puerto_cerrado(const char* host = "127.0.0.1") {
     return std::string("ws://") + host + ":" + std::to_string(p);
 }
 
-json texto(const char* t) { return json(t); }
 
 TEST(ComandosObs, TablaDeComandos) {
     lib::Tabla t;
