@@ -91,7 +91,6 @@ std::string puerto_cerrado(const char* host = "127.0.0.1") {
     return std::string("ws://") + host + ":" + std::to_string(p);
 }
 
-
 TEST(ComandosObs, TablaDeComandos) {
     lib::Tabla t;
     cmd::registrar(t);
