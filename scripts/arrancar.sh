@@ -3,5 +3,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/dependencias.sh
-DAVID_PRUEBAS_OPCION=-DDAVID_PRUEBAS=ON bash scripts/compilar.sh
+bash scripts/compilar.sh
 exec build/david

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,6 +30,7 @@ enum class Lector {
     U32,                 // integer 0..4294967295
     U64,                 // integer 0..2^64-1
     Numero,              // any number, as double
+    NumeroOpcional,      // any number, as double; null or absent: no value
     NumeroF32,           // any number, as float
     Objeto,              // a JSON object
     ValorJson,           // anything
@@ -71,7 +73,13 @@ struct Llamada {
         return args.at(clave).get<bool>();
     }
     std::uint64_t u64(const std::string& clave) const { return args.at(clave).get<std::uint64_t>(); }
+    std::uint32_t u32(const std::string& clave) const { return args.at(clave).get<std::uint32_t>(); }
     double numero(const std::string& clave) const { return args.at(clave).get<double>(); }
+    std::optional<double> numero_opcional(const std::string& clave) const {
+        if (!tiene(clave)) return std::nullopt;
+        return args.at(clave).get<double>();
+    }
+    float numero_f32(const std::string& clave) const { return args.at(clave).get<float>(); }
     const nlohmann::json& valor(const std::string& clave) const { return args.at(clave); }
 };
 
@@ -87,6 +95,11 @@ struct Comando {
     std::vector<Argumento> argumentos;    // JSON arguments in parameter order
     CuerpoSincrono sincrono = {};
     CuerpoAsincrono asincrono = nullptr;
+    // For a synchronous command that can block for long (a search or an install
+    // that waits on another program): its body runs on the serial worker lane
+    // instead of the main thread, so the window does not freeze; its answer and
+    // its errors stay the same, they only come when the body is done.
+    bool en_carril = false;
 };
 
 class Tabla {

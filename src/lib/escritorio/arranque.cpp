@@ -1,0 +1,217 @@
+// Process start-up: assembles the desktop shell in a fixed order and hands the
+// main thread to its event loop. The process ends inside `run`.
+
+#include <QApplication>
+#include <QFile>
+#include <QThread>
+#include <QTimer>
+#include <QWebChannel>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include <unistd.h>
+
+#include <QCoroTimer>
+
+#include "lib/despacho.hpp"
+#include "lib/escritorio/colocable.hpp"
+#include "lib/escritorio/aplicacion.hpp"
+#include "lib/escritorio/esquema.hpp"
+#include "lib/escritorio/fondo.hpp"
+#include "lib/escritorio/instancia.hpp"
+#include "lib/escritorio/puente.hpp"
+#include "lib/escritorio/ventana.hpp"
+#include "lib/eventos.hpp"
+#include "lib/panico.hpp"
+#include "shell_commands/comandos.hpp"
+#include "shell_commands/salida.hpp"
+
+namespace lib {
+namespace {
+
+QString leer_recurso(const QString& ruta) {
+    QFile f(ruta);
+    if (!f.open(QIODevice::ReadOnly)) panico("falta el recurso " + ruta.toStdString());
+    return QString::fromUtf8(f.readAll());
+}
+
+// The five global API scripts, injected into the main page before any of its
+// own code runs. Qt's channel client is wrapped with our core script in one
+// function so that only window.__APPSHELL__ becomes visible to the page.
+void inyectar_api(QWebEnginePage* pagina) {
+    const QString nucleo = "(function () {\n" + leer_recurso(":/qtwebchannel/qwebchannel.js") + "\n" +
+                           leer_recurso(":/puente/nucleo.js") + "\n})();\n";
+    const std::pair<const char*, QString> guiones[] = {
+        {"appshell-nucleo", nucleo},
+        {"appshell-notificacion", leer_recurso(":/puente/notificacion.js")},
+        {"appshell-abridor", leer_recurso(":/puente/abridor.js")},
+        {"appshell-proceso", leer_recurso(":/puente/proceso.js")},
+        {"appshell-actualizador", leer_recurso(":/puente/actualizador.js")},
+    };
+    for (const auto& [nombre, fuente] : guiones) {
+        QWebEngineScript g;
+        g.setName(nombre);
+        g.setSourceCode(fuente);
+        g.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        g.setWorldId(QWebEngineScript::MainWorld);
+        g.setRunsOnSubFrames(false);
+        pagina->scripts().insert(g);
+    }
+}
+
+// Builds the application context on a thread of its own with an 8 MiB stack;
+// the main thread waits for it.
+Contexto construir_contexto(contexto::TablaArchivos tabla) {
+    std::optional<Contexto> resultado;
+    std::unique_ptr<QThread> hilo(QThread::create([&] { resultado = contexto_generado(tabla); }));
+    hilo->setObjectName("contexto generado");
+    hilo->setStackSize(8u * 1024u * 1024u);
+    hilo->start();
+    if (!hilo->wait() || !resultado) panico("unable to create thread with 8MiB stack: el hilo no llegó a correr");
+    return std::move(*resultado);
+}
+
+QCoro::Task<void> esperar_y_seguir(std::chrono::milliseconds espera, std::function<void()> luego) {
+    co_await QCoro::sleepFor(espera);
+    luego();
+}
+
+// The exit routine's hands in this shell: the event to the page, the wait on the
+// back-end thread, and the end of the event loop.
+void configurar_salida() {
+    shell_commands::salida_del_proceso().configurar({
+        .emitir_saliendo = [] { emitir(shell_commands::kEventoSaliendo, nullptr); },
+        .esperar =
+            [](std::chrono::milliseconds espera, std::function<void()> luego) {
+                en_fondo([espera, luego = std::move(luego)]() mutable { lanzar(esperar_y_seguir(espera, std::move(luego))); });
+            },
+        .pedir_fin =
+            [](int codigo) {
+                auto* app = QCoreApplication::instance();
+                return app && QMetaObject::invokeMethod(app, [codigo] { QCoreApplication::exit(codigo); },
+                                                        Qt::QueuedConnection);
+            },
+        .terminar_ya = [](int codigo) { std::_Exit(codigo); },
+    });
+}
+
+void ajustar_entorno() {
+    // The web engine refuses to run as root with its sandbox on. Only then, and
+    // saying so, it runs without it; as a normal user the sandbox stays on.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
+        std::fprintf(stderr, "david: se ejecuta como root: el navegador interno va sin su aislamiento\n");
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+}
+
+}  // namespace
+
+Aplicacion& aplicacion() {
+    static Aplicacion a;
+    return a;
+}
+
+void mostrar_ventana(Aplicacion& app) {
+    if (!app.ventana) return;
+    app.ventana->show();
+    if (app.ventana->isMinimized()) app.ventana->showNormal();
+    app.ventana->raise();
+    app.ventana->activateWindow();
+}
+
+void al_segundo_arranque(Aplicacion& app) { mostrar_ventana(app); }
+
+void run(int argc, char** argv) {
+    // 1. Panics are recorded from here on.
+    instalar_gancho_panico();
+
+    // 2. The application.
+    ajustar_entorno();
+    registrar_esquema();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication::setApplicationName(NOMBRE_PRODUCTO);
+    QApplication::setQuitOnLastWindowClosed(false);  // closing hides; only the exit routine ends us
+    // The program has no command line: its arguments are dropped here, before the
+    // web engine could read browser switches from them (a remote-debugging port,
+    // web security off, …). Only the program's own name goes on.
+    static int argc_app = 1;
+    static char* argv_app[] = {argc > 0 ? argv[0] : const_cast<char*>(NOMBRE_PRODUCTO), nullptr};
+    auto* app = new QApplication(argc_app, argv_app);
+    Aplicacion& a = aplicacion();
+    a.app = app;
+
+    // 3. Facilities: single instance first. A second copy ends here, with no window.
+    auto* instancia = new Instancia(app);
+    if (!instancia->adquirir([] { al_segundo_arranque(aplicacion()); })) std::exit(0);
+
+    // 4. Managed states, each empty, for the whole process.
+    a.estados = new Estados();
+
+    // The back-end thread: owns network objects and runs asynchronous commands.
+    auto* fondo = new HiloFondo("fondo");
+    // The serial lane for synchronous commands that may block for long.
+    auto* carril = new HiloFondo("carril");
+    fijar_fondo([fondo](std::function<void()> trabajo) { fondo->ejecutar(std::move(trabajo)); });
+
+    // 5. Handlers: the command table, the exit routine and the event route to the page.
+    configurar_salida();
+    Tabla& tabla = tabla_de_comandos();
+    registrar_comandos_escritorio(tabla);
+
+    // 6. The application context, built on its own thread.
+    static const Contexto contexto = construir_contexto(contexto::tabla_incrustada());
+    a.contexto = &contexto;
+
+    // 7. Build: the profile serving our origin, the main window, the bridge.
+    auto* perfil = new QWebEngineProfile(QString::fromLatin1(NOMBRE_PRODUCTO), app);
+    perfil->installUrlSchemeHandler(ESQUEMA, new ManejadorEsquema(contexto.archivos, perfil));
+    auto* ventana = new VentanaPrincipal(contexto.ventana, perfil);
+    a.ventana = ventana;
+    a.colocable = new VentanaColocableQt(ventana);
+    shell_commands::fijar_ventana([] { return aplicacion().colocable; });
+    auto* pagina = ventana->pagina();
+    pagina->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+    pagina->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    pagina->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    pagina->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+
+    auto* puente = new Puente(ventana, contexto, tabla, *a.estados,
+                              [fondo](std::function<void()> t) { fondo->ejecutar(std::move(t)); },
+                              [carril](std::function<void()> t) { carril->ejecutar(std::move(t)); }, instancia, ventana);
+    puente->setObjectName("puente");
+    a.puente = puente;
+    // The channel goes to the main page alone: no other page or window can call.
+    auto* canal = new QWebChannel(pagina);
+    canal->registerObject(QStringLiteral("puente"), puente);
+    pagina->setWebChannel(canal, QWebEngineScript::MainWorld);
+    inyectar_api(pagina);
+    fijar_receptor_eventos([puente](std::string evento, nlohmann::json carga) {
+        QMetaObject::invokeMethod(
+            puente, [puente, evento = std::move(evento), carga = std::move(carga)] { puente->emitir_a_pagina(evento, carga); },
+            Qt::QueuedConnection);
+    });
+
+    pagina->load(QUrl(QStringLiteral("%1://%2/%3").arg(ESQUEMA, HOST, QString::fromStdString(contexto.ventana.pagina))));
+    if (contexto.ventana.visible) ventana->show();
+
+    // 8. Run: the setup hook once the loop is up, then the loop until the exit routine.
+    QTimer::singleShot(0, app, [] { preparar(aplicacion()); });
+    const int codigo = app->exec();
+
+    // The back-end thread stops first, so no late answer reaches a bridge that is gone.
+    fijar_receptor_eventos({});
+    fondo->detener(2000);
+    carril->detener(2000);
+    delete ventana;
+    delete perfil;
+    std::exit(codigo);
+}
+
+}  // namespace lib

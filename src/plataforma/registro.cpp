@@ -1,0 +1,371 @@
+#include "plataforma/registro.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <system_error>
+
+#include "lib/archivos.hpp"
+#include "plataforma/archivos.hpp"
+#include "plataforma/config_aplicacion.hpp"
+
+namespace plataforma {
+namespace {
+
+using nlohmann::json;
+
+constexpr int kNoEncontrado = 2;  // ERROR_FILE_NOT_FOUND on Windows, ENOENT elsewhere
+
+// Keys that exist on every Windows installation, so they exist in the store too.
+constexpr std::string_view kClavesDeSiempre[] = {
+    "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+    "HKCU\\Control Panel\\International",
+    "HKLM\\SOFTWARE\\Microsoft\\Cryptography",
+};
+
+ErrorRegistro error_os(int codigo) { return {codigo, lib::texto_error_os(codigo)}; }
+
+bool iguales(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::string nombre_completo(Raiz raiz, std::string_view clave) {
+    while (!clave.empty() && clave.front() == '\\') clave.remove_prefix(1);
+    while (!clave.empty() && clave.back() == '\\') clave.remove_suffix(1);
+    return std::string(raiz == Raiz::UsuarioActual ? "HKCU\\" : "HKLM\\") + std::string(clave);
+}
+
+// The member of `objeto` named `nombre` without regard to case, or end().
+json::iterator buscar(json& objeto, std::string_view nombre) {
+    for (auto it = objeto.begin(); it != objeto.end(); ++it)
+        if (iguales(it.key(), nombre)) return it;
+    return objeto.end();
+}
+
+std::string a_hex(std::string_view bytes) {
+    static const char* d = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += d[c >> 4];
+        out += d[c & 15];
+    }
+    return out;
+}
+
+std::optional<std::string> de_hex(std::string_view hex) {
+    if (hex.size() % 2) return std::nullopt;
+    auto nib = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        int a = nib(hex[i]), b = nib(hex[i + 1]);
+        if (a < 0 || b < 0) return std::nullopt;
+        out += static_cast<char>(a * 16 + b);
+    }
+    return out;
+}
+
+json valor_a_json(const ValorRegistro& v) {
+    json dato;
+    switch (v.tipo) {
+        case TipoValor::Texto:
+        case TipoValor::TextoExpandible: dato = v.texto; break;
+        case TipoValor::TextoMultiple: dato = v.textos; break;
+        case TipoValor::Dword:
+        case TipoValor::Qword: dato = v.numero; break;
+        case TipoValor::Binario: dato = a_hex(v.bytes); break;
+    }
+    return json{{"tipo", nombre_tipo(v.tipo)}, {"dato", dato}};
+}
+
+std::optional<ValorRegistro> valor_de_json(const json& j) {
+    if (!j.is_object() || !j.contains("tipo") || !j.contains("dato") || !j["tipo"].is_string()) return std::nullopt;
+    auto tipo = tipo_por_nombre(j["tipo"].get<std::string>());
+    if (!tipo) return std::nullopt;
+    const json& d = j["dato"];
+    ValorRegistro v;
+    v.tipo = *tipo;
+    switch (*tipo) {
+        case TipoValor::Texto:
+        case TipoValor::TextoExpandible:
+            if (!d.is_string()) return std::nullopt;
+            v.texto = d.get<std::string>();
+            break;
+        case TipoValor::TextoMultiple:
+            if (!d.is_array()) return std::nullopt;
+            for (const auto& s : d) {
+                if (!s.is_string()) return std::nullopt;
+                v.textos.push_back(s.get<std::string>());
+            }
+            break;
+        case TipoValor::Dword:
+        case TipoValor::Qword:
+            if (!d.is_number_unsigned()) return std::nullopt;
+            v.numero = d.get<std::uint64_t>();
+            if (*tipo == TipoValor::Dword && v.numero > UINT32_MAX) return std::nullopt;
+            break;
+        case TipoValor::Binario: {
+            if (!d.is_string()) return std::nullopt;
+            auto b = de_hex(d.get<std::string>());
+            if (!b) return std::nullopt;
+            v.bytes = std::move(*b);
+            break;
+        }
+    }
+    return v;
+}
+
+// One writer at a time within the process: each change is a read, a change and
+// a whole-file write.
+std::mutex& cerrojo_almacen() {
+    static std::mutex m;
+    return m;
+}
+
+enum class EstadoAlmacen { Bien, Danado };
+
+struct Almacen {
+    EstadoAlmacen estado = EstadoAlmacen::Bien;
+    json claves = json::object();
+};
+
+lib::Resultado<Almacen, ErrorRegistro> cargar(const std::filesystem::path& ruta) {
+    Almacen a;
+    std::ifstream f(ruta, std::ios::binary);
+    if (!f) {
+        int e = errno;
+        std::error_code ec;
+        if (!std::filesystem::exists(ruta, ec) && !ec) return a;  // no store yet: empty
+        return lib::falla(error_os(e ? e : EIO));
+    }
+    std::string texto{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    if (f.bad()) return lib::falla(error_os(EIO));
+    auto raiz = json::parse(texto, nullptr, false);
+    if (raiz.is_discarded() || !raiz.is_object() || !raiz.contains("claves") || !raiz["claves"].is_object()) {
+        a.estado = EstadoAlmacen::Danado;
+        return a;
+    }
+    for (auto& [nombre, valores] : raiz["claves"].items())
+        if (!valores.is_object()) {
+            a.estado = EstadoAlmacen::Danado;
+            return a;
+        }
+    a.claves = std::move(raiz["claves"]);
+    return a;
+}
+
+bool clave_existe(json& claves, std::string_view completo) {
+    if (buscar(claves, completo) != claves.end()) return true;
+    for (auto k : kClavesDeSiempre)
+        if (iguales(k, completo)) return true;
+    return false;
+}
+
+lib::Resultado<void, ErrorRegistro> guardar(const std::filesystem::path& ruta, const Almacen& a) {
+    // Folders made here are the user's alone, and so is the file, new or replaced.
+    if (!crear_carpetas(ruta.parent_path())) return lib::falla(error_os(errno ? errno : EIO));
+    json raiz = {{"formato", 1}, {"claves", a.claves}};
+    auto escrito = lib::escribir_archivo_atomico(ruta, raiz.dump(2) + "\n", lib::Permisos::SoloUsuario);
+    if (!escrito) return lib::falla(ErrorRegistro{0, escrito.error()});
+    return {};
+}
+
+// Loads the store for a change. A damaged store is set aside first.
+lib::Resultado<Almacen, ErrorRegistro> cargar_para_cambiar(const std::filesystem::path& ruta) {
+    auto a = cargar(ruta);
+    if (a && a->estado == EstadoAlmacen::Danado) {
+        std::error_code ec;
+        std::filesystem::rename(ruta, ruta.parent_path() / "registro-danado.json", ec);
+        return Almacen{};
+    }
+    return a;
+}
+
+}  // namespace
+
+std::string_view nombre_tipo(TipoValor tipo) {
+    switch (tipo) {
+        case TipoValor::Texto: return "REG_SZ";
+        case TipoValor::TextoExpandible: return "REG_EXPAND_SZ";
+        case TipoValor::TextoMultiple: return "REG_MULTI_SZ";
+        case TipoValor::Dword: return "REG_DWORD";
+        case TipoValor::Qword: return "REG_QWORD";
+        case TipoValor::Binario: return "REG_BINARY";
+    }
+    return "REG_NONE";
+}
+
+std::optional<TipoValor> tipo_por_nombre(std::string_view nombre) {
+    for (auto t : {TipoValor::Texto, TipoValor::TextoExpandible, TipoValor::TextoMultiple, TipoValor::Dword,
+                   TipoValor::Qword, TipoValor::Binario})
+        if (nombre_tipo(t) == nombre) return t;
+    return std::nullopt;
+}
+
+ValorRegistro ValorRegistro::sz(std::string texto) {
+    ValorRegistro v;
+    v.tipo = TipoValor::Texto;
+    v.texto = std::move(texto);
+    return v;
+}
+ValorRegistro ValorRegistro::expand_sz(std::string texto) {
+    ValorRegistro v = sz(std::move(texto));
+    v.tipo = TipoValor::TextoExpandible;
+    return v;
+}
+ValorRegistro ValorRegistro::multi_sz(std::vector<std::string> textos) {
+    ValorRegistro v;
+    v.tipo = TipoValor::TextoMultiple;
+    v.textos = std::move(textos);
+    return v;
+}
+ValorRegistro ValorRegistro::dword(std::uint32_t n) {
+    ValorRegistro v;
+    v.tipo = TipoValor::Dword;
+    v.numero = n;
+    return v;
+}
+ValorRegistro ValorRegistro::qword(std::uint64_t n) {
+    ValorRegistro v;
+    v.tipo = TipoValor::Qword;
+    v.numero = n;
+    return v;
+}
+ValorRegistro ValorRegistro::binario(std::string bytes) {
+    ValorRegistro v;
+    v.tipo = TipoValor::Binario;
+    v.bytes = std::move(bytes);
+    return v;
+}
+
+bool ValorRegistro::es_texto() const {
+    return tipo == TipoValor::Texto || tipo == TipoValor::TextoExpandible || tipo == TipoValor::TextoMultiple;
+}
+
+std::optional<std::string> ValorRegistro::como_texto() const {
+    if (tipo == TipoValor::Texto || tipo == TipoValor::TextoExpandible) return texto;
+    if (tipo != TipoValor::TextoMultiple) return std::nullopt;
+    std::string unido;
+    for (std::size_t i = 0; i < textos.size(); ++i) {
+        if (i) unido += '\0';
+        unido += textos[i];
+    }
+    return unido;
+}
+
+bool ErrorRegistro::no_encontrado() const { return codigo == kNoEncontrado; }
+
+RegistroEnArchivo::RegistroEnArchivo(std::filesystem::path ruta) : ruta_(std::move(ruta)) {}
+
+lib::Resultado<ValorRegistro, ErrorRegistro> RegistroEnArchivo::leer(Raiz raiz, std::string_view clave,
+                                                                     std::string_view nombre) {
+    std::lock_guard lock(cerrojo_almacen());
+    auto a = cargar(ruta_);
+    if (!a) return lib::falla(a.error());
+    auto completo = nombre_completo(raiz, clave);
+    auto k = buscar(a->claves, completo);
+    if (k == a->claves.end()) return lib::falla(error_os(kNoEncontrado));
+    auto v = buscar(*k, nombre);
+    if (v == k->end()) return lib::falla(error_os(kNoEncontrado));
+    auto valor = valor_de_json(*v);
+    if (!valor) return lib::falla(error_os(kNoEncontrado));
+    return *valor;
+}
+
+lib::Resultado<void, ErrorRegistro> RegistroEnArchivo::escribir(Raiz raiz, std::string_view clave,
+                                                                std::string_view nombre, const ValorRegistro& valor) {
+    std::lock_guard lock(cerrojo_almacen());
+    auto a = cargar_para_cambiar(ruta_);
+    if (!a) return lib::falla(a.error());
+    auto completo = nombre_completo(raiz, clave);
+    if (!clave_existe(a->claves, completo)) return lib::falla(error_os(kNoEncontrado));
+    auto k = buscar(a->claves, completo);
+    if (k == a->claves.end()) k = a->claves.emplace(completo, json::object()).first;
+    auto v = buscar(*k, nombre);
+    if (v != k->end()) k->erase(v);
+    (*k)[std::string(nombre)] = valor_a_json(valor);
+    return guardar(ruta_, *a);
+}
+
+lib::Resultado<void, ErrorRegistro> RegistroEnArchivo::borrar(Raiz raiz, std::string_view clave,
+                                                              std::string_view nombre) {
+    std::lock_guard lock(cerrojo_almacen());
+    auto a = cargar_para_cambiar(ruta_);
+    if (!a) return lib::falla(a.error());
+    auto completo = nombre_completo(raiz, clave);
+    auto k = buscar(a->claves, completo);
+    if (k == a->claves.end()) return lib::falla(error_os(kNoEncontrado));
+    auto v = buscar(*k, nombre);
+    if (v == k->end()) return lib::falla(error_os(kNoEncontrado));
+    k->erase(v);
+    return guardar(ruta_, *a);
+}
+
+lib::Resultado<void, ErrorRegistro> RegistroEnArchivo::crear_clave(Raiz raiz, std::string_view clave) {
+    std::lock_guard lock(cerrojo_almacen());
+    auto a = cargar_para_cambiar(ruta_);
+    if (!a) return lib::falla(a.error());
+    auto completo = nombre_completo(raiz, clave);
+    if (buscar(a->claves, completo) != a->claves.end()) return {};
+    a->claves[completo] = json::object();
+    return guardar(ruta_, *a);
+}
+
+lib::Resultado<std::filesystem::path> ruta_almacen_registro() {
+    auto carpeta = carpeta_config_aplicacion();
+    if (!carpeta) return lib::falla(carpeta.error());
+    return *carpeta / "registro.json";
+}
+
+#ifndef _WIN32
+namespace {
+
+// Used when the configuration folder cannot be found: every call fails as an
+// unopenable key would.
+class RegistroInaccesible final : public Registro {
+public:
+    lib::Resultado<ValorRegistro, ErrorRegistro> leer(Raiz, std::string_view, std::string_view) override {
+        return lib::falla(error_os(kNoEncontrado));
+    }
+    lib::Resultado<void, ErrorRegistro> escribir(Raiz, std::string_view, std::string_view,
+                                                 const ValorRegistro&) override {
+        return lib::falla(error_os(kNoEncontrado));
+    }
+    lib::Resultado<void, ErrorRegistro> borrar(Raiz, std::string_view, std::string_view) override {
+        return lib::falla(error_os(kNoEncontrado));
+    }
+    lib::Resultado<void, ErrorRegistro> crear_clave(Raiz, std::string_view) override {
+        return lib::falla(error_os(kNoEncontrado));
+    }
+};
+
+}  // namespace
+
+Registro& registro_del_sistema() {
+    // The path follows the environment; each thread keeps its own object, and
+    // the store's own lock orders the file accesses.
+    thread_local std::optional<RegistroEnArchivo> almacen;
+    thread_local RegistroInaccesible inaccesible;
+    auto ruta = ruta_almacen_registro();
+    if (!ruta) return inaccesible;
+    if (!almacen || almacen->ruta() != *ruta) almacen.emplace(*ruta);
+    return *almacen;
+}
+#endif
+
+}  // namespace plataforma

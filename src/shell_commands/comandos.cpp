@@ -1,0 +1,122 @@
+#include "shell_commands/comandos.hpp"
+
+#include <mutex>
+
+#include "lib/argumento_u64.hpp"
+#include "lib/inicio_windows.hpp"
+#include "lib/registro.hpp"
+#include "lib/registro_frontend.hpp"
+#include "lib/ventana_modo.hpp"
+#include "shell_commands/huella.hpp"
+
+namespace shell_commands {
+namespace {
+
+using lib::Argumento;
+using lib::Clase;
+using lib::Comando;
+using lib::Lector;
+using lib::Llamada;
+using lib::Respuesta;
+using nlohmann::json;
+
+Comando sincrono(std::string nombre, std::vector<Argumento> argumentos, lib::CuerpoSincrono cuerpo) {
+    Comando c;
+    c.nombre = std::move(nombre);
+    c.clase = Clase::Sincrona;
+    c.argumentos = std::move(argumentos);
+    c.sincrono = std::move(cuerpo);
+    return c;
+}
+
+Respuesta append_frontend_log(const Llamada& c) {
+    lib::anotar_frontend(lib::registro_frontend(), c.texto("level"), c.texto("message"),
+                         [](std::string_view origen, std::string_view texto) { lib::escribir_error(origen, texto); });
+    return json(nullptr);
+}
+
+Respuesta read_logs(const Llamada&) {
+    return json{{"lines", lib::leer_registros(lib::ruta_errores(), lib::registro_frontend())}};
+}
+
+Respuesta errores_desde(const Llamada& c) {
+    auto desde = lib::argumento_u64(c.comando, c.args, "desde");
+    if (!desde) return lib::rechazo(desde.error());
+    json lista = json::array();
+    for (const auto& e : lib::errores_desde(lib::ruta_errores(), *desde))
+        lista.push_back(json{{"cuando", e.cuando}, {"origen", e.origen}, {"texto", e.texto}});
+    return lista;
+}
+
+Respuesta set_autostart(const Llamada& c) {
+    auto r = lib::aplicar_inicio_con_windows(c.booleano("enabled"));
+    if (!r) return lib::rechazo(r.error());
+    return json(nullptr);
+}
+
+std::mutex& cerrojo_ventana() {
+    static std::mutex m;
+    return m;
+}
+
+ProveedorVentana& proveedor_ventana() {
+    static ProveedorVentana p;
+    return p;
+}
+
+lib::VentanaColocable* ventana_principal() {
+    ProveedorVentana p;
+    {
+        std::lock_guard lock(cerrojo_ventana());
+        p = proveedor_ventana();
+    }
+    return p ? p() : nullptr;
+}
+
+Respuesta ventana_acoplar(const Llamada& c) {
+    auto modo = lib::modo_desde_json(c.valor("modo"));
+    if (!modo) return lib::rechazo(modo.error());  // the table's reader has refused it already
+    lib::VentanaColocable* ventana = ventana_principal();
+    if (!ventana) return lib::rechazo("no se pudo leer el monitor: la ventana principal todavía no existe");
+
+    auto colocada = lib::colocar_ventana(*ventana, *modo);
+    if (!colocada) return lib::rechazo(colocada.error());
+
+    json respuesta{{"x", colocada->x}, {"y", colocada->y}, {"ancho", colocada->ancho}, {"alto", colocada->alto}};
+    // The window has moved either way; when the mode cannot be stored the
+    // answer says so, because the next start would bring back the old mode.
+    auto guardado = lib::guardar_modo_ventana(lib::ruta_ventana(), *modo);
+    if (!guardado) {
+        respuesta["aviso"] = "La ventana ya está en modo «" + std::string(lib::texto_visible(*modo)) +
+                             "», pero no pude guardar ese modo: " + guardado.error() +
+                             ". La próxima vez que abras david volverá al modo anterior; revisa que se pueda "
+                             "escribir en tu carpeta de datos.";
+    }
+    return respuesta;
+}
+
+}  // namespace
+
+void fijar_ventana(ProveedorVentana proveedor) {
+    std::lock_guard lock(cerrojo_ventana());
+    proveedor_ventana() = std::move(proveedor);
+}
+
+void registrar(lib::Tabla& tabla) {
+    tabla.agregar(sincrono("append_frontend_log", {{"level", Lector::Texto}, {"message", Lector::Texto}},
+                           append_frontend_log));
+    tabla.agregar(sincrono("errores_desde", {{"desde", Lector::U64}}, errores_desde));
+    tabla.agregar(sincrono("read_logs", {}, read_logs));
+    tabla.agregar(sincrono("get_autostart", {}, [](const Llamada&) -> Respuesta {
+        return json(lib::inicio_con_windows_activo());
+    }));
+    tabla.agregar(sincrono("set_autostart", {{"enabled", Lector::Booleano}}, set_autostart));
+    tabla.agregar(sincrono("get_hwid", {}, [](const Llamada&) -> Respuesta { return json(device_hash()); }));
+    tabla.agregar(sincrono("get_device_hash", {}, [](const Llamada&) -> Respuesta { return json(device_hash()); }));
+    tabla.agregar(sincrono("ventana_modo", {}, [](const Llamada&) -> Respuesta {
+        return json(std::string(lib::texto_json(lib::leer_modo_ventana(lib::ruta_ventana()))));
+    }));
+    tabla.agregar(sincrono("ventana_acoplar", {{"modo", Lector::Registro, lib::validar_modo}}, ventana_acoplar));
+}
+
+}  // namespace shell_commands

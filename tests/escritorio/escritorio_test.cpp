@@ -1,0 +1,292 @@
+// The real program under Xvfb: one frameless window, the page policy in force,
+// the bridge answering, a second start bringing the first forward and ending 0,
+// and exit_app ending the program with 0 after telling the page.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "cdp.hpp"
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+namespace {
+
+int puerto_libre() {
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort();
+}
+
+QString salida_de(const QString& programa, const QStringList& args);
+
+// Top-level X windows titled "david" that are shown (Qt keeps an unmapped
+// client-leader window with the same name).
+QStringList ventanas_david() {
+    QProcess p;
+    p.start("xwininfo", {"-root", "-children"});
+    p.waitForFinished(10000);
+    QStringList ids;
+    const QRegularExpression linea(R"(^\s+(0x[0-9a-f]+) "david":)");
+    for (const QString& l : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
+        auto m = linea.match(l);
+        if (m.hasMatch() && salida_de("xwininfo", {"-id", m.captured(1)}).contains("IsViewable")) ids << m.captured(1);
+    }
+    return ids;
+}
+
+QString salida_de(const QString& programa, const QStringList& args) {
+    QProcess p;
+    p.start(programa, args);
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class Escritorio : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        casa = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(casa->isValid());
+        QDir(casa->path()).mkdir("run");
+        QFile::setPermissions(casa->path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        puerto = puerto_libre();
+        puerto_de_argumento = puerto_libre();
+        entorno = QProcessEnvironment::systemEnvironment();
+        entorno.insert("HOME", casa->path());
+        entorno.insert("XDG_RUNTIME_DIR", casa->path() + "/run");
+        entorno.insert("XDG_CONFIG_HOME", casa->path() + "/config");
+        entorno.insert("XDG_DATA_HOME", casa->path() + "/data");
+        entorno.insert("APPDATA", casa->path() + "/appdata");
+        entorno.insert("DAVID_CONSOLA", "1");
+        entorno.insert("QTWEBENGINE_REMOTE_DEBUGGING", QStringLiteral("127.0.0.1:%1").arg(puerto));
+
+        programa = new QProcess();
+        programa->setProcessEnvironment(entorno);
+        // Arguments have no effect, browser switches included (the web engine
+        // would take those after --webEngineArgs).
+        programa->start(DAVID_EXE, {"--argumento-que-no-cuenta", "--webEngineArgs",
+                                    QStringLiteral("--remote-debugging-port=%1").arg(puerto_de_argumento),
+                                    "--js-flags=--expose-gc"});
+        ASSERT_TRUE(programa->waitForStarted(10000));
+
+        // The page of our origin appears among the DevTools targets.
+        QString ws;
+        const bool visto = prueba::esperar(
+            [&] {
+                for (const auto& t : prueba::objetivos(puerto)) {
+                    if (t.value("type", "") == "page" && t.value("url", "").starts_with("app://david/")) {
+                        ws = QString::fromStdString(t["webSocketDebuggerUrl"].get<std::string>());
+                        return true;
+                    }
+                }
+                return programa->state() != QProcess::Running;
+            },
+            90s);
+        ASSERT_TRUE(visto && !ws.isEmpty()) << "the page never showed up";
+        cdp = new prueba::ClienteCdp();
+        ASSERT_TRUE(cdp->conectar(ws, 10s));
+        // The bridge is injected before the page's own code and the app has drawn.
+        ASSERT_TRUE(prueba::esperar(
+            [] {
+                auto r = cdp->evaluar("document.readyState === 'complete' && !!window.__APPSHELL__ && "
+                                      "!!document.querySelector('.barra')");
+                return r.contains("result") && r["result"].value("value", false);
+            },
+            30s));
+        errores_al_cargar = QString::fromUtf8(programa->readAllStandardError());
+    }
+
+    static void TearDownTestSuite() {
+        delete cdp;
+        cdp = nullptr;
+        if (programa && programa->state() == QProcess::Running) {
+            programa->kill();
+            programa->waitForFinished(10000);
+        }
+        delete programa;
+        programa = nullptr;
+        casa.reset();
+    }
+
+    // Value of a page expression (promises awaited).
+    static json valor(const std::string& expresion) {
+        auto r = cdp->evaluar(expresion);
+        EXPECT_FALSE(r.contains("exceptionDetails")) << r.dump();
+        return r.contains("result") ? r["result"].value("value", json()) : json();
+    }
+
+    // {ok: value} or {error: rejection} of one bridge call.
+    static json llamada(const std::string& invocacion) {
+        return valor("(" + invocacion + ").then(v => ({ok: v === undefined ? null : v}), e => ({error: e}))");
+    }
+
+    static inline std::unique_ptr<QTemporaryDir> casa;
+    static inline QProcessEnvironment entorno;
+    static inline int puerto = 0;
+    static inline int puerto_de_argumento = 0;
+    static inline QProcess* programa = nullptr;
+    static inline prueba::ClienteCdp* cdp = nullptr;
+    static inline QString errores_al_cargar;
+};
+
+TEST_F(Escritorio, MuestraUnaSolaVentanaSinMarcoDe1300x900) {
+    const QStringList ids = ventanas_david();
+    ASSERT_EQ(ids.size(), 1) << ids.join(' ').toStdString();
+    // Motif hints: flags, functions, decorations; decorations 0 means no native frame.
+    const QString motif = salida_de("xprop", {"-id", ids[0], "_MOTIF_WM_HINTS"});
+    const QStringList campos = motif.section('=', 1).split(',', Qt::SkipEmptyParts);
+    ASSERT_GE(campos.size(), 3) << motif.toStdString();
+    EXPECT_EQ(campos[2].trimmed().toUInt(nullptr, 16), 0u) << motif.toStdString();
+    const QString info = salida_de("xwininfo", {"-id", ids[0]});
+    EXPECT_TRUE(info.contains(QRegularExpression(R"(Width:\s+1300\b)"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(R"(Height:\s+900\b)"))) << info.toStdString();
+
+    EXPECT_EQ(llamada("__APPSHELL__.window.getCurrentWindow().isDecorated()"), json({{"ok", false}}));
+    EXPECT_EQ(llamada("__APPSHELL__.invoke('plugin:window|get_all_windows')"), json({{"ok", {"main"}}}));
+    EXPECT_EQ(valor("document.title"), "david");
+}
+
+TEST_F(Escritorio, LaPoliticaRigeDesdeLaCarga) {
+    // Nothing the page loads breaks the policy.
+    EXPECT_FALSE(errores_al_cargar.contains("Content Security Policy")) << errores_al_cargar.toStdString();
+    EXPECT_FALSE(errores_al_cargar.contains("consola error")) << errores_al_cargar.toStdString();
+
+    // The policy is the head's first element, with the script hashes.
+    EXPECT_EQ(valor("document.head.firstElementChild.getAttribute('http-equiv')"), "Content-Security-Policy");
+    const std::string politica = valor("document.head.firstElementChild.content").get<std::string>();
+    EXPECT_NE(politica.find("script-src 'self' 'sha256-"), std::string::npos) << politica;
+    EXPECT_NE(politica.find("object-src 'none'"), std::string::npos) << politica;
+
+    // An inline script does not run; strings are not evaluated as code.
+    EXPECT_EQ(valor("(() => { const s = document.createElement('script'); s.textContent = 'window.__corrio = 1';"
+                    " document.head.appendChild(s); return window.__corrio === undefined; })()"),
+              true);
+    // (From a timer, so that the page runs it and not the DevTools evaluation.)
+    EXPECT_EQ(valor("new Promise((r) => setTimeout(() => { try { eval('1 + 1'); r('corrio'); } catch (e) { r(e.name); } }))"),
+              "EvalError");
+    EXPECT_EQ(valor("new Promise((r) => setTimeout(() => { try { new Function('return 1')(); r('corrio'); }"
+                    " catch (e) { r(e.name); } }))"),
+              "EvalError");
+    EXPECT_EQ(valor("new Promise((r) => { const b = document.createElement('button');"
+                    " b.setAttribute('onclick', 'window.__pulsado = 1'); document.body.appendChild(b); b.click();"
+                    " b.remove(); setTimeout(() => r(window.__pulsado === undefined)); })"),
+              true);
+    // Inline styles do apply.
+    EXPECT_EQ(valor("(() => { const d = document.createElement('div'); d.style.cssText = 'width: 17px';"
+                    " document.body.appendChild(d); const w = getComputedStyle(d).width; d.remove(); return w; })()"),
+              "17px");
+}
+
+TEST_F(Escritorio, LosArgumentosNoCambianNada) {
+    EXPECT_TRUE(prueba::objetivos(puerto_de_argumento).empty()) << "a DevTools port opened from the command line";
+    EXPECT_EQ(valor("typeof window.gc"), "undefined") << "a script-engine switch reached the page";
+}
+
+TEST_F(Escritorio, ElPuenteContestaYComprueba) {
+    const json hwid = llamada("__APPSHELL__.invoke('get_hwid')");
+    ASSERT_TRUE(hwid.contains("ok")) << hwid.dump();
+    EXPECT_TRUE(QRegularExpression("^[0-9a-f]{64}$").match(QString::fromStdString(hwid["ok"].get<std::string>())).hasMatch());
+    EXPECT_EQ(llamada("__APPSHELL__.invoke('get_device_hash')"), hwid);
+
+    EXPECT_EQ(llamada("__APPSHELL__.invoke('Get_hwid')"), json({{"error", "Command Get_hwid not found"}}));
+    EXPECT_EQ(llamada("__APPSHELL__.invoke('plugin:window|set_size', {label: 'main'})"),
+              json({{"error", "Command plugin:window|set_size not allowed by ACL"}}));
+    EXPECT_EQ(llamada("__APPSHELL__.invoke('plugin:notification|notify', {})"),
+              json({{"error", "Command plugin:notification|notify not allowed by ACL"}}));
+    EXPECT_EQ(llamada("__APPSHELL__.opener.openUrl('file:///etc/passwd')"),
+              json({{"error", "Not allowed to open url file:///etc/passwd"}}));
+    EXPECT_EQ(llamada("__APPSHELL__.app.getVersion()"), json({{"ok", "0.3.7"}}));
+
+    // An event goes out and comes back to a listener.
+    EXPECT_EQ(valor("new Promise(async (listo) => { const quitar = await __APPSHELL__.listen('prueba-eco', (e) => {"
+                    " quitar(); listo(e.payload); }); await __APPSHELL__.emit('prueba-eco', {a: 1}); })"),
+              json({{"a", 1}}));
+}
+
+TEST_F(Escritorio, LaVistaNoSaleDeNuestroOrigen) {
+    // Neither a link elsewhere nor a file (as a dropped file would be) becomes the page.
+    for (const char* destino : {"https://example.invalid/", "file:///etc/hostname"}) {
+        valor(std::string("location.href = '") + destino + "'; true");
+        valor("new Promise((r) => setTimeout(r, 500))");
+        EXPECT_EQ(valor("location.origin + location.pathname"), "app://david/index.html") << destino;
+    }
+    // A route that names no file gets the page too.
+    const auto pedir = [](const std::string& ruta, const std::string& respuesta) {
+        return valor("new Promise((r) => { const x = new XMLHttpRequest(); x.open('GET', '" + ruta +
+                     "'); x.onload = () => r(" + respuesta + "); x.onerror = () => r('error'); x.send(); })");
+    };
+    EXPECT_EQ(pedir("./alguna/ruta", "x.responseText.includes('<div id=\"root\">')"), true);
+    EXPECT_EQ(pedir("./favicon.svg", "x.getResponseHeader('content-type')"), "image/svg+xml; charset=utf-8");
+}
+
+TEST_F(Escritorio, ColocarLaVentanaMueveLaVentanaReal) {
+    for (const char* modo : {"acoplada", "ancha"}) {
+        SCOPED_TRACE(modo);
+        const json r = llamada(std::string("__APPSHELL__.invoke('ventana_acoplar', {modo: '") + modo + "'})");
+        ASSERT_TRUE(r.contains("ok")) << r.dump();
+        const json& c = r["ok"];
+        const auto geometria = [&] {
+            const QStringList ids = ventanas_david();
+            return ids.size() == 1 ? salida_de("xwininfo", {"-id", ids[0]}) : QString();
+        };
+        const auto coincide = [&](const QString& info) {
+            return info.contains(QRegularExpression(QStringLiteral(R"(Absolute upper-left X:\s+%1\b)").arg(c["x"].get<int>()))) &&
+                   info.contains(QRegularExpression(QStringLiteral(R"(Absolute upper-left Y:\s+%1\b)").arg(c["y"].get<int>()))) &&
+                   info.contains(QRegularExpression(QStringLiteral(R"(Width:\s+%1\b)").arg(c["ancho"].get<int>()))) &&
+                   info.contains(QRegularExpression(QStringLiteral(R"(Height:\s+%1\b)").arg(c["alto"].get<int>())));
+        };
+        EXPECT_TRUE(prueba::esperar([&] { return coincide(geometria()); }, 10s)) << c.dump() << "\n" << geometria().toStdString();
+        EXPECT_EQ(llamada("__APPSHELL__.invoke('ventana_modo')"), json({{"ok", modo}}));
+    }
+}
+
+TEST_F(Escritorio, UnSegundoArranqueTraeAlPrimeroYTerminaConCero) {
+    // Closing only hides the window; the program goes on.
+    EXPECT_EQ(llamada("__APPSHELL__.window.getCurrentWindow().close()"), json({{"ok", nullptr}}));
+    EXPECT_TRUE(prueba::esperar([] { return ventanas_david().isEmpty(); }, 10s));
+    EXPECT_EQ(programa->state(), QProcess::Running);
+
+    QProcess segundo;
+    segundo.setProcessEnvironment(entorno);
+    segundo.start(DAVID_EXE, {"--otra-cosa"});
+    ASSERT_TRUE(segundo.waitForFinished(30000));
+    EXPECT_EQ(segundo.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(segundo.exitCode(), 0);
+    EXPECT_EQ(programa->state(), QProcess::Running);
+    // The running copy came forward; the second one showed nothing.
+    EXPECT_TRUE(prueba::esperar([] { return ventanas_david().size() == 1; }, 10s));
+    EXPECT_EQ(llamada("__APPSHELL__.window.getCurrentWindow().isVisible()"), json({{"ok", true}}));
+}
+
+// Last: ends the program.
+TEST_F(Escritorio, ExitAppAvisaALaPaginaYTerminaConCero) {
+    ASSERT_TRUE(cdp->llamar("Runtime.enable", json::object()));
+    EXPECT_EQ(llamada("__APPSHELL__.listen('appshell-exiting', (e) => console.log('saliendo:' + JSON.stringify(e.payload)))"
+                      ".then(() => __APPSHELL__.invoke('exit_app'))"),
+              json({{"ok", nullptr}}));
+    ASSERT_TRUE(programa->waitForFinished(30000));
+    EXPECT_EQ(programa->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(programa->exitCode(), 0);
+    bool avisada = false;
+    for (const auto& e : cdp->eventos()) {
+        if (e.value("method", "") != "Runtime.consoleAPICalled") continue;
+        for (const auto& a : e["params"]["args"]) avisada = avisada || a.value("value", json()) == "saliendo:null";
+    }
+    EXPECT_TRUE(avisada);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,57 @@
+#pragma once
+// A fresh folder per test, removed afterwards, and environment variables put
+// back as they were.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace unidad {
+
+class CarpetaTemporal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = std::filesystem::temp_directory_path() /
+              ("david-" + std::string(info->test_suite_name()) + "-" + info->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override {
+        for (auto& [nombre, valor] : guardadas_) {
+            if (valor) ::setenv(nombre.c_str(), valor->c_str(), 1);
+            else ::unsetenv(nombre.c_str());
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    void fijar_entorno(const std::string& nombre, const std::optional<std::string>& valor) {
+        if (!guardadas_.count(nombre)) {
+            const char* antes = std::getenv(nombre.c_str());
+            guardadas_[nombre] = antes ? std::optional<std::string>(antes) : std::nullopt;
+        }
+        if (valor) ::setenv(nombre.c_str(), valor->c_str(), 1);
+        else ::unsetenv(nombre.c_str());
+    }
+    static std::string leer(const std::filesystem::path& p) {
+        std::ifstream f(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    }
+    static void escribir(const std::filesystem::path& p, const std::string& contenido) {
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << contenido;
+    }
+
+    std::filesystem::path dir;
+
+private:
+    std::map<std::string, std::optional<std::string>> guardadas_;
+};
+
+}  // namespace unidad
