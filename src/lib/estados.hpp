@@ -5,14 +5,13 @@
 
 #include <memory>
 
-namespace obs {
-struct EstadoObs;
-}
+#include "obs/estado.hpp"
 
 namespace lib {
 
 struct Estados {
-    std::shared_ptr<obs::EstadoObs> obs;
+    // Created with the states, empty (not connected), and never replaced.
+    std::shared_ptr<obs::EstadoObs> obs = std::make_shared<obs::EstadoObs>();
 };
 
 }  // namespace lib
