@@ -23,6 +23,7 @@
 
 #include "fakes/obs_falso.hpp"
 #include "obs/cliente.hpp"
+#include "obs/json_rapido.hpp"
 #include "obs/peticion.hpp"
 #include "obs/protocolo.hpp"
 #include "soporte/obs_real.hpp"
@@ -30,19 +31,34 @@
 namespace {
 
 using nlohmann::json;
-constexpr int N = 1000;
+constexpr int N = 1000;      // requests of each kind per round
+constexpr int TRAMO = 100;   // the two loops take turns every TRAMO requests
 
-QCoro::Task<double> vuelta_cliente(obs::ClienteObs& c) {
+// Total microseconds for `n` requests.
+QCoro::Task<double> tramo_cliente(obs::ClienteObs& c, int n) {
     QElapsedTimer t;
     t.start();
-    for (int i = 0; i < N; ++i) {
+    for (int i = 0; i < n; ++i) {
         auto r = co_await obs::protocolo::peticion(c, "GetVersion");
         if (!r) {
             std::fprintf(stderr, "peticion falló: %s\n", r.error().mensaje.c_str());
             std::exit(1);
         }
     }
-    co_return static_cast<double>(t.nsecsElapsed()) / 1000.0 / N;
+    co_return static_cast<double>(t.nsecsElapsed()) / 1000.0;
+}
+
+// Runs one stretch of the client's loop under a plain QEventLoop, as the bare
+// loop runs, so that neither pays for the test helpers' loop.
+double correr_tramo(obs::ClienteObs& c, int n) {
+    QEventLoop bucle;
+    double us = -1;
+    auto tarea = [](obs::ClienteObs& c, int n, double* us, QEventLoop* bucle) -> QCoro::Task<void> {
+        *us = co_await tramo_cliente(c, n);
+        bucle->quit();
+    }(c, n, &us, &bucle);
+    if (us < 0) bucle.exec();
+    return us;
 }
 
 // The bare socket: Hello, Identify, then request after request as fast as the
@@ -71,14 +87,14 @@ public:
         return llegados.size() == 2 && json::parse(llegados[1].toStdString()).value("op", -1) == 2;
     }
 
-    double vuelta() {
+    double tramo(int cuantas) {
         int n = 0;
         QEventLoop bucle;
         auto enviar = [&] {
             ws_.sendTextMessage(QStringLiteral(R"({"d":{"requestId":"b-%1","requestType":"GetVersion"},"op":6})").arg(++id_));
         };
         auto c = QObject::connect(&ws_, &QWebSocket::textMessageReceived, &bucle, [&](const QString&) {
-            if (++n == N) {
+            if (++n == cuantas) {
                 bucle.quit();
             } else {
                 enviar();
@@ -88,7 +104,7 @@ public:
         t.start();
         enviar();
         bucle.exec();
-        const double us = static_cast<double>(t.nsecsElapsed()) / 1000.0 / N;
+        const double us = static_cast<double>(t.nsecsElapsed()) / 1000.0;
         QObject::disconnect(c);
         return us;
     }
@@ -129,14 +145,20 @@ int main(int argc, char** argv) {
     }
 
     // Warm-up: OBS's caches, the allocator, the TCP windows.
-    prueba::correr(vuelta_cliente(*c), std::chrono::minutes(5));
-    desnudo.vuelta();
+    correr_tramo(*c, N);
+    desnudo.tramo(N);
 
+    // Each round: N requests of each loop, taking turns every TRAMO requests
+    // so that bursts of load on the machine hit both alike.
     std::vector<double> cliente, base;
     for (int r = 0; r < rondas; ++r) {
-        // Alternate so that drift in the machine's load hits both alike.
-        cliente.push_back(prueba::correr(vuelta_cliente(*c), std::chrono::minutes(5)));
-        base.push_back(desnudo.vuelta());
+        double tc = 0, tb = 0;
+        for (int k = 0; k < N / TRAMO; ++k) {
+            tc += correr_tramo(*c, TRAMO);
+            tb += desnudo.tramo(TRAMO);
+        }
+        cliente.push_back(tc / N);
+        base.push_back(tb / N);
     }
     const double mc = mediana(cliente), mb = mediana(base);
     const double nc = *std::min_element(cliente.begin(), cliente.end()), nb = *std::min_element(base.begin(), base.end());
@@ -146,6 +168,22 @@ int main(int argc, char** argv) {
     std::printf("  QWebSocket desnudo        %8.1f µs   %8.1f µs  por petición\n", mb, nb);
     std::printf("  razón (mediana)  %.3f: sobrecoste %+.1f %% (objetivo < 10 %%)\n", mc / mb, (mc / mb - 1.0) * 100.0);
     std::printf("  razón (mejores)  %.3f: sobrecoste %+.1f %%\n", nc / nb, (nc / nb - 1.0) * 100.0);
+
+    // How much of the difference is reading the answer itself: GetVersion's
+    // data is a few kilobytes of JSON that the bare loop never parses.
+    auto v = prueba::correr(obs::protocolo::peticion(*c, "GetVersion"));
+    json d = json::object();
+    d["requestId"] = "david-1";
+    d["requestStatus"] = {{"result", true}, {"code", 100}};
+    d["responseData"] = *v;
+    const std::string respuesta = obs::protocolo::escribir(json{{"op", 7}, {"d", d}});
+    QElapsedTimer t;
+    t.start();
+    std::size_t n = 0;
+    for (int i = 0; i < N; ++i) n += obs::protocolo::leer_json(respuesta)->size();
+    const double parse = static_cast<double>(t.nsecsElapsed()) / 1000.0 / N;
+    std::printf("  de ello, leer la respuesta (%zu bytes de JSON): %.1f µs por petición%s\n", respuesta.size(), parse,
+                n == 0 ? "?" : "");
     obs::cliente::cerrar(std::move(*c));
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "obs/flujo.hpp"
+#include "obs/json_rapido.hpp"
 #include "obs/protocolo.hpp"
 
 namespace obs {
@@ -95,44 +96,10 @@ namespace cliente {
 
 namespace {
 
-// Deep nesting is not OBS talking either, and it would cost stack later on
-// (writing and destroying values recurse). Counted before parsing, which is
-// cheaper than a parser callback on every token.
-constexpr int MAX_PROFUNDIDAD = 256;
-
-bool demasiado_anidado(const std::string& texto) {
-    int profundidad = 0;
-    bool en_texto = false, escapado = false;
-    for (const char ch : texto) {
-        if (en_texto) {
-            if (escapado) {
-                escapado = false;
-            } else if (ch == '\\') {
-                escapado = true;
-            } else if (ch == '"') {
-                en_texto = false;
-            }
-        } else if (ch == '"') {
-            en_texto = true;
-        } else if (ch == '[' || ch == '{') {
-            if (++profundidad > MAX_PROFUNDIDAD) return true;
-        } else if (ch == ']' || ch == '}') {
-            --profundidad;
-        }
-    }
-    return false;
-}
-
 ResultadoObs<json> leer_json(const std::string& texto) {
-    if (demasiado_anidado(texto)) {
-        return error_obs(TipoErrorObs::Protocolo,
-                         textos::json_invalido("más de " + std::to_string(MAX_PROFUNDIDAD) + " niveles de anidamiento"));
-    }
-    try {
-        return json::parse(texto);
-    } catch (const json::parse_error& e) {
-        return error_obs(TipoErrorObs::Protocolo, textos::json_invalido(e.what()));
-    }
+    auto r = protocolo::leer_json(texto);
+    if (!r) return error_obs(TipoErrorObs::Protocolo, textos::json_invalido(r.error()));
+    return std::move(r).valor();
 }
 
 ErrorObs error_de_fin(const Entrante& e) {

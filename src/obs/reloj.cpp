@@ -1,29 +1,53 @@
 #include "obs/reloj.hpp"
 
-#include <QTimer>
+#include <QObject>
+#include <QTimerEvent>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace obs {
 namespace {
 
-class AlarmaQt final : public Alarma {
+// One timer owner per thread: every request arms and drops a wake-up, and a
+// bare timer id costs far less than a QTimer object made and deleted each time.
+class Despertador final : public QObject {
 public:
-    AlarmaQt(Duracion espera, std::function<void()> aviso) : t_(new QTimer) {
-        t_->setSingleShot(true);
-        t_->setTimerType(Qt::PreciseTimer);
-        QObject::connect(t_, &QTimer::timeout, t_, std::move(aviso));
-        t_->start(espera);
+    int armar(Duracion espera, std::function<void()> aviso) {
+        const int id = startTimer(espera, Qt::PreciseTimer);
+        if (id != 0) avisos_.emplace(id, std::move(aviso));
+        return id;
     }
-    ~AlarmaQt() override {
-        // The alarm is often dropped from inside its own timeout.
-        t_->stop();
-        t_->disconnect();
-        t_->deleteLater();
+    void quitar(int id) {
+        if (avisos_.erase(id) > 0) killTimer(id);
+    }
+
+protected:
+    void timerEvent(QTimerEvent* e) override {
+        auto it = avisos_.find(e->timerId());
+        if (it == avisos_.end()) return;
+        killTimer(e->timerId());
+        auto aviso = std::move(it->second);
+        avisos_.erase(it);
+        aviso();  // may arm or drop other alarms
     }
 
 private:
-    QTimer* t_;
+    std::unordered_map<int, std::function<void()>> avisos_;
+};
+
+Despertador& despertador() {
+    thread_local Despertador d;
+    return d;
+}
+
+class AlarmaQt final : public Alarma {
+public:
+    AlarmaQt(Duracion espera, std::function<void()> aviso) : id_(despertador().armar(espera, std::move(aviso))) {}
+    ~AlarmaQt() override { despertador().quitar(id_); }
+
+private:
+    int id_;
 };
 
 class RelojReal final : public Reloj {
