@@ -13,7 +13,7 @@ bash tests/harness/obs.sh iniciar "$DIR"
 estado=0
 hubo=no
 for b in build/bench/bench_*; do
-  [ -x "$b" ] || continue
+  [ -f "$b" ] && [ -x "$b" ] || continue
   hubo=si
   echo "== $b"
   "$b" "$@" || estado=1
