@@ -7,14 +7,17 @@
 namespace prueba {
 
 struct ObsReal {
-    std::string url;         // ws://127.0.0.1:<port>
-    std::string contrasena;  // generated for this run
-    std::string rtmp;        // rtmp://127.0.0.1:<port>/live
+    std::string url;            // ws://127.0.0.1:<port>
+    std::string contrasena;     // generated for this run
+    std::string rtmp;           // rtmp://127.0.0.1:<port>/live
     int puerto = 0;
+    std::string grabaciones;    // OBS's recording folder
+    std::string registro_rtmp;  // the ingest's log: one "publish: name='<key>'" line per stream
 };
 
-// Reads what the harness wrote; a missing harness fails the calling test
-// (never skips it).
+// Reads what the harness wrote (in the build folder's obs-prueba, or in the
+// folder named by the environment variable DAVID_OBS_PRUEBA); a missing
+// harness fails the calling test (never skips it).
 ObsReal obs_real();
 
 }  // namespace prueba
