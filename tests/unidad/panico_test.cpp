@@ -1,0 +1,224 @@
+#include "lib/panico.hpp"
+
+#include <QCoreApplication>
+#include <QCoroTimer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace fs = std::filesystem;
+using ::testing::ExitedWithCode;
+
+namespace {
+
+// Death tests re-run the test in a fresh process ("threadsafe" style), so the
+// folder has to be found again there: its root travels in the environment.
+struct RaizCompartida {
+    fs::path ruta;
+    bool propia = false;  // made by this process, not inherited from the parent
+    ~RaizCompartida() {
+        std::error_code ec;
+        if (propia) fs::remove_all(ruta, ec);
+    }
+};
+
+fs::path raiz_compartida() {
+    static RaizCompartida raiz;
+    if (!raiz.ruta.empty()) return raiz.ruta;
+    if (const char* r = std::getenv("DAVID_PRUEBA_PANICO")) {
+        raiz.ruta = r;
+    } else {
+        std::string plantilla = (fs::temp_directory_path() / "david-panico-XXXXXX").string();
+        if (mkdtemp(plantilla.data()) == nullptr) std::abort();
+        setenv("DAVID_PRUEBA_PANICO", plantilla.c_str(), 1);
+        raiz.ruta = plantilla;
+        raiz.propia = true;
+    }
+    return raiz.ruta;
+}
+
+class Panico : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        appdata_ = raiz_compartida() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(appdata_);
+        fs::create_directories(appdata_);
+        if (const char* v = std::getenv("APPDATA")) appdata_antes_ = v;
+        setenv("APPDATA", appdata_.c_str(), 1);
+    }
+    void TearDown() override {
+        if (!appdata_antes_.empty())
+            setenv("APPDATA", appdata_antes_.c_str(), 1);
+        else
+            unsetenv("APPDATA");
+        fs::remove_all(appdata_);
+    }
+    std::string log() const {
+        std::ifstream f(appdata_ / "david" / "errores.log", std::ios::binary);
+        std::ostringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+    // The whole log is one line: "<secs> [nucl] v0.3.7 <mensaje> en <archivo>:<linea>".
+    void espera_linea(const std::string& mensaje, const std::string& ubicacion_regex) const {
+        const std::string l = log();
+        std::smatch m;
+        const std::regex forma(R"(^(\d+) \[nucl\] v0\.3\.7 (.*) en (.*)\n$)");
+        ASSERT_TRUE(std::regex_match(l, m, forma)) << l;
+        EXPECT_EQ(m[2].str(), mensaje);
+        EXPECT_TRUE(std::regex_match(m[3].str(), std::regex(ubicacion_regex))) << m[3].str();
+    }
+
+    fs::path appdata_;
+    std::string appdata_antes_;
+};
+
+std::string aqui(int linea) { return std::string(__FILE__) + ":" + std::to_string(linea); }
+
+std::string escapar(const std::string& s) { return std::regex_replace(s, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)"); }
+
+QCoreApplication& aplicacion() {
+    static int argc = 1;
+    static char nombre[] = "pruebas_unidad";
+    static char* argv[] = {nombre, nullptr};
+    if (QCoreApplication::instance() == nullptr) new QCoreApplication(argc, argv);
+    return *QCoreApplication::instance();
+}
+
+QCoro::Task<void> falla_tras_una_vuelta() {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    throw std::runtime_error("la tarea se rompió");
+}
+
+// The panicking calls sit out of the EXPECT_EXIT macros, whose arguments all
+// report one line.
+[[noreturn]] void panico_con_saltos() { lib::panico("uno\ndos"); }
+constexpr int LINEA_PANICO = __LINE__ - 1;
+
+void lanzar_tarea_que_falla() { lib::lanzar(falla_tras_una_vuelta()); }
+constexpr int LINEA_LANZAR = __LINE__ - 1;
+
+[[noreturn]] void fatal_de_qt() { qFatal("Qt no puede seguir: %d", 3); }
+constexpr int LINEA_FATAL = __LINE__ - 1;
+
+void lanza_algo_que_no_es_excepcion() {
+    std::thread hilo([] { throw 42; });
+    hilo.join();
+}
+
+}  // namespace
+
+TEST_F(Panico, PanicoExplicitoConSaltosDeLinea) {
+    EXPECT_EXIT(
+        {
+            lib::instalar_gancho_panico();
+            panico_con_saltos();
+        },
+        ExitedWithCode(7), "pánico en el hilo");
+    espera_linea("uno \u23CE dos", escapar(aqui(LINEA_PANICO)));
+}
+
+TEST_F(Panico, ExcepcionSinCapturarEnOtroHilo) {
+    EXPECT_EXIT(
+        {
+            lib::instalar_gancho_panico();
+            std::thread hilo([] { throw std::runtime_error("falló en un hilo"); });
+            hilo.join();
+        },
+        ExitedWithCode(7), "");
+    // Where it was thrown is unknown by the time terminate runs: the location
+    // is the terminate handler's.
+    espera_linea("falló en un hilo", R"(.*panico\.cpp:\d+)");
+}
+
+TEST_F(Panico, CargaQueNoEsTexto) {
+    EXPECT_EXIT(
+        {
+            lib::instalar_gancho_panico();
+            lanza_algo_que_no_es_excepcion();
+        },
+        ExitedWithCode(7), "");
+    espera_linea("panic", R"(.*panico\.cpp:\d+)");
+}
+
+TEST_F(Panico, SinLogTambienTermina) {
+    // The data folder cannot be made: the line is lost, the report and the
+    // exit code stay.
+    std::ofstream(appdata_ / "david") << "no soy carpeta";
+    EXPECT_EXIT(
+        {
+            lib::instalar_gancho_panico();
+            panico_con_saltos();
+        },
+        ExitedWithCode(7), "pánico en el hilo");
+}
+
+TEST_F(Panico, MensajesQtQueNoSonFatalesSiguenSuCamino) {
+    EXPECT_EXIT(
+        {
+            lib::instalar_gancho_panico();
+            qWarning("solo un aviso");
+            std::_Exit(3);
+        },
+        ExitedWithCode(3), "solo un aviso");
+    EXPECT_EQ(log(), "");
+}
+
+TEST_F(Panico, TareaSueltaQueLanza) {
+    EXPECT_EXIT(
+        {
+            QCoreApplication& app = aplicacion();
+            lib::instalar_gancho_panico();
+            lanzar_tarea_que_falla();
+            QTimer::singleShot(std::chrono::seconds(20), &app, [] { QCoreApplication::exit(0); });  // watchdog
+            app.exec();
+        },
+        ExitedWithCode(7), "");
+    espera_linea("la tarea se rompió", escapar(aqui(LINEA_LANZAR)));
+}
+
+TEST_F(Panico, MensajeFatalDeQt) {
+    EXPECT_EXIT(
+        {
+            lib::instalar_gancho_panico();
+            fatal_de_qt();
+        },
+        ExitedWithCode(7), "Qt no puede seguir");
+    espera_linea("Qt no puede seguir: 3", escapar(aqui(LINEA_FATAL)));
+}
+
+TEST_F(Panico, SenalesFatales) {
+    for (auto [numero, nombre] : {std::pair{SIGSEGV, "SIGSEGV"}, std::pair{SIGABRT, "SIGABRT"},
+                                  std::pair{SIGFPE, "SIGFPE"}, std::pair{SIGBUS, "SIGBUS"},
+                                  std::pair{SIGILL, "SIGILL"}}) {
+        fs::remove_all(appdata_ / "david");
+        EXPECT_EXIT(
+            {
+                lib::instalar_gancho_panico();
+                std::raise(numero);
+            },
+            ExitedWithCode(7), nombre);
+        espera_linea(std::string("señal fatal ") + nombre, R"(\?:0)");
+    }
+}
+
+TEST_F(Panico, AbortDeUnaAsercion) {
+    EXPECT_EXIT(
+        {
+            lib::instalar_gancho_panico();
+            std::abort();
+        },
+        ExitedWithCode(7), "SIGABRT");
+    espera_linea("señal fatal SIGABRT", R"(\?:0)");
+}
