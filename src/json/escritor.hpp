@@ -28,6 +28,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,13 @@ std::string compacto(const nlohmann::ordered_json& valor);
 std::string flotante(double x);                             // 1.0, 1e+16, "null" for NaN/inf
 void anexar_flotante(std::string& out, double x);
 void anexar_texto(std::string& out, std::string_view texto);  // quoted and escaped
+
+// For records' `to_json`: an optional member written as its value or null
+// (every key is always written).
+template <class T>
+nlohmann::ordered_json o_nulo(const std::optional<T>& v) {
+    return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
+}
 
 // The text with every invalid UTF-8 sequence replaced by U+FFFD.
 std::string utf8_saneado(std::string_view texto);
