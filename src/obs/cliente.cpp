@@ -1,0 +1,218 @@
+#include "obs/cliente.hpp"
+
+#include <QFile>
+#include <QUrl>
+#include <QWebSocket>
+
+#include <cstdlib>
+#include <utility>
+
+#include "obs/flujo.hpp"
+#include "obs/protocolo.hpp"
+
+namespace obs {
+
+using nlohmann::json;
+
+// ---- Flujo ----------------------------------------------------------------
+
+Flujo::Flujo(std::shared_ptr<Reloj> reloj) : reloj_(std::move(reloj)), ws_(new QWebSocket) {
+    // OBS answers with whole scene collections at most; anything far beyond
+    // that is not OBS talking.
+    ws_->setMaxAllowedIncomingMessageSize(MAX_MENSAJE);
+    QWebSocket* ws = ws_;
+    conexiones_ = {
+        QObject::connect(ws, &QWebSocket::connected, [this] { llega({Entrante::Abierto, {}, {}}); }),
+        QObject::connect(ws, &QWebSocket::textMessageReceived,
+                         [this](const QString& t) { llega({Entrante::Texto, t.toStdString(), {}}); }),
+        QObject::connect(ws, &QWebSocket::aboutToClose,
+                         [this, ws] {
+                             if (!propio_ && !codigo_cierre_) codigo_cierre_ = static_cast<std::uint16_t>(ws->closeCode());
+                         }),
+        QObject::connect(ws, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error),
+                         [this, ws](QAbstractSocket::SocketError e) {
+                             // The peer simply hanging up is an end of stream, and
+                             // `disconnected` follows to say so.
+                             if (e == QAbstractSocket::RemoteHostClosedError) return;
+                             llega({Entrante::Fallo, ws->errorString().toStdString(), {}});
+                         }),
+        QObject::connect(ws, &QWebSocket::disconnected,
+                         [this] { llega({Entrante::Cierre, {}, codigo_cierre_}); }),
+    };
+}
+
+Flujo::~Flujo() {
+    for (auto& c : conexiones_) QObject::disconnect(c);
+    // Dropped without a close frame. The object itself goes later: we may be
+    // inside one of its signals right now.
+    ws_->abort();
+    ws_->deleteLater();
+}
+
+void Flujo::llega(Entrante e) {
+    if (terminado_) return;
+    if (e.tipo == Entrante::Cierre || e.tipo == Entrante::Fallo) terminado_ = true;
+    cola_.push_back(std::move(e));
+    despertar();
+}
+
+void Flujo::despertar() {
+    // Last thing done here: the resumed task may drop this Flujo.
+    if (auto h = std::exchange(esperando_, nullptr)) h.resume();
+}
+
+std::optional<Entrante> Flujo::sacar() {
+    if (cola_.empty()) return std::nullopt;
+    Entrante e = cola_.front();
+    if (e.tipo == Entrante::Texto || e.tipo == Entrante::Abierto) cola_.pop_front();
+    return e;
+}
+
+bool Flujo::Espera::await_ready() const noexcept { return !f.cola_.empty() || f.reloj_->ahora() >= limite; }
+
+void Flujo::Espera::await_suspend(std::coroutine_handle<> h) {
+    f.esperando_ = h;
+    Flujo* flujo = &f;
+    alarma = f.reloj_->alarma(limite, [flujo] { flujo->despertar(); });
+}
+
+// ---- ClienteObs -----------------------------------------------------------
+
+ClienteObs::ClienteObs(std::unique_ptr<Flujo> flujo) : flujo_(std::move(flujo)) {}
+ClienteObs::ClienteObs(ClienteObs&&) noexcept = default;
+ClienteObs& ClienteObs::operator=(ClienteObs&&) noexcept = default;
+ClienteObs::~ClienteObs() = default;
+
+Reloj& ClienteObs::reloj() { return flujo_->reloj(); }
+
+void ClienteObs::guardar_evento(json evento) {
+    if (eventos_.size() >= MAX_EVENTOS) eventos_.pop_front();
+    eventos_.push_back(std::move(evento));
+}
+
+namespace cliente {
+
+namespace {
+
+// Deep nesting is not OBS talking either, and it would cost stack later on.
+constexpr int MAX_PROFUNDIDAD = 256;
+
+struct Anidado {};
+
+ResultadoObs<json> leer_json(const std::string& texto) {
+    try {
+        return json::parse(texto, [](int profundidad, json::parse_event_t, json&) {
+            if (profundidad > MAX_PROFUNDIDAD) throw Anidado{};
+            return true;
+        });
+    } catch (const json::parse_error& e) {
+        return error_obs(TipoErrorObs::Protocolo, textos::json_invalido(e.what()));
+    } catch (const Anidado&) {
+        return error_obs(TipoErrorObs::Protocolo,
+                         textos::json_invalido("más de " + std::to_string(MAX_PROFUNDIDAD) + " niveles de anidamiento"));
+    }
+}
+
+ErrorObs error_de_fin(const Entrante& e) {
+    if (e.tipo == Entrante::Fallo) return {TipoErrorObs::Conexion, textos::rota(e.texto)};
+    if (e.codigo) return {TipoErrorObs::Conexion, textos::cerro_con_codigo(*e.codigo)};
+    return {TipoErrorObs::Conexion, std::string(textos::CERRO_LA_CONEXION)};
+}
+
+}  // namespace
+
+QCoro::Task<ResultadoObs<ClienteObs>> abrir(std::string url, std::shared_ptr<Reloj> reloj) {
+    auto flujo = std::make_unique<Flujo>(reloj);
+    const Instante limite = reloj->ahora() + LIMITE_APERTURA;
+    // Signals are connected already: a bad address is reported from inside open().
+    flujo->ws().open(QUrl(QString::fromStdString(url)));
+    for (;;) {
+        if (auto e = flujo->sacar()) {
+            if (e->tipo == Entrante::Abierto) break;
+            if (e->tipo == Entrante::Texto) continue;  // cannot come before the opening
+            co_return error_obs(TipoErrorObs::NoEscucha, std::string(textos::NO_ESCUCHA));
+        }
+        if (reloj->ahora() >= limite) {
+            co_return error_obs(TipoErrorObs::Tiempo,
+                                textos::no_respondio(static_cast<int>(LIMITE_APERTURA.count() / 1000), url));
+        }
+        co_await flujo->esperar(limite);
+    }
+    co_return ClienteObs(std::move(flujo));
+}
+
+ResultadoObs<void> enviar(ClienteObs& cliente, const json& mensaje) {
+    QWebSocket& ws = cliente.flujo().ws();
+    if (ws.state() != QAbstractSocket::ConnectedState) {
+        return error_obs(TipoErrorObs::Conexion, textos::no_se_pudo_enviar("la conexión no está abierta"));
+    }
+    const std::string texto = protocolo::escribir(mensaje);
+    const qint64 enviados = ws.sendTextMessage(QString::fromStdString(texto));
+    if (enviados != static_cast<qint64>(texto.size())) {
+        return error_obs(TipoErrorObs::Conexion, textos::no_se_pudo_enviar(ws.errorString().toStdString()));
+    }
+    ws.flush();
+    return lib::Nada{};
+}
+
+QCoro::Task<ResultadoObs<json>> recibir(ClienteObs& cliente, Duracion limite) {
+    Flujo& f = cliente.flujo();
+    const Instante fin = f.reloj().ahora() + limite;
+    for (;;) {
+        if (f.reloj().ahora() >= fin) co_return error_obs(TipoErrorObs::Tiempo, std::string(textos::DEJO_DE_CONTESTAR));
+        if (auto e = f.sacar()) {
+            if (e->tipo == Entrante::Texto) co_return leer_json(e->texto);
+            if (e->tipo == Entrante::Abierto) continue;
+            co_return lib::Falla<ErrorObs>{error_de_fin(*e)};
+        }
+        co_await f.esperar(fin);
+    }
+}
+
+void cerrar(ClienteObs cliente) {
+    Flujo& f = cliente.flujo();
+    f.cerrando();
+    // QWebSocket always writes a status in its close frame; "normal" is the
+    // nearest to none.
+    if (f.ws().state() == QAbstractSocket::ConnectedState) f.ws().close(QWebSocketProtocol::CloseCodeNormal);
+    // `cliente` ends here and drops the socket without waiting for OBS's answer.
+}
+
+std::optional<AjustesServidorObs> leer_config_obs_de(const std::string& texto) {
+    const json j = json::parse(texto, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return std::nullopt;
+    auto booleano = [&](const char* clave) {
+        auto it = j.find(clave);
+        return it != j.end() && it->is_boolean() && it->get<bool>();
+    };
+    if (!booleano("server_enabled")) return std::nullopt;
+    AjustesServidorObs a;
+    if (auto it = j.find("server_port"); it != j.end() && it->is_number_unsigned()) {
+        const auto p = it->get<std::uint64_t>();
+        if (p >= 1 && p <= 65535) a.puerto = static_cast<std::uint16_t>(p);
+    }
+    if (booleano("auth_required")) {
+        if (auto it = j.find("server_password"); it != j.end() && it->is_string() && !it->get_ref<const std::string&>().empty()) {
+            a.contrasena = it->get<std::string>();
+        }
+    }
+    return a;
+}
+
+std::optional<AjustesServidorObs> leer_config_obs() {
+    QString base;
+    if (const char* appdata = std::getenv("APPDATA")) {
+        base = QString::fromLocal8Bit(appdata);
+    } else if (const char* home = std::getenv("HOME")) {
+        base = QString::fromLocal8Bit(home) + "/.config";
+    } else {
+        return std::nullopt;
+    }
+    QFile f(base + "/obs-studio/plugin_config/obs-websocket/config.json");
+    // The file is a few hundred bytes; a huge one is not OBS's.
+    if (!f.open(QIODevice::ReadOnly) || f.size() > 1024 * 1024) return std::nullopt;
+    return leer_config_obs_de(f.readAll().toStdString());
+}
+
+}  // namespace cliente
+}  // namespace obs

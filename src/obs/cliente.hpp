@@ -1,0 +1,96 @@
+#pragma once
+// The obs-websocket client: one live session with OBS over a WebSocket, its
+// time limits, and OBS's own server settings. The client moves bytes and
+// applies limits; what the messages mean is obs/protocolo.hpp, and the
+// handshake, requests and batches are obs/peticion.hpp.
+//
+// Everything here runs on the back-end thread. A ClienteObs has one owner at a
+// time and is used by one task at a time (the shared one only under the
+// connection lock of EstadoObs).
+
+#include <QCoroTask>
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "obs/error.hpp"
+#include "obs/reloj.hpp"
+
+namespace obs {
+
+class Flujo;  // the open WebSocket and what it delivered (cliente.cpp)
+
+class ClienteObs {
+public:
+    static constexpr std::size_t MAX_EVENTOS = 512;
+
+    explicit ClienteObs(std::unique_ptr<Flujo> flujo);
+    ClienteObs(ClienteObs&&) noexcept;
+    ClienteObs& operator=(ClienteObs&&) noexcept;
+    ClienteObs(const ClienteObs&) = delete;
+    ClienteObs& operator=(const ClienteObs&) = delete;
+    // Discarding a session drops its socket without a close frame;
+    // cliente::cerrar is the orderly end.
+    ~ClienteObs();
+
+    // obs-websocket version from the Hello; empty when OBS sent none.
+    std::string version;
+    // Requests made on this connection; the next id is "david-<contador+1>".
+    std::uint64_t contador = 0;
+
+    // Events (op 5) that arrived while a request waited, oldest first; never
+    // more than MAX_EVENTOS, the oldest dropped first.
+    const std::deque<nlohmann::json>& eventos() const { return eventos_; }
+    void guardar_evento(nlohmann::json evento);
+
+    Flujo& flujo() { return *flujo_; }
+    Reloj& reloj();
+
+private:
+    std::unique_ptr<Flujo> flujo_;
+    std::deque<nlohmann::json> eventos_;
+};
+
+// OBS's own WebSocket server settings, from its configuration file.
+struct AjustesServidorObs {
+    std::uint16_t puerto = 4455;
+    std::optional<std::string> contrasena;
+
+    bool operator==(const AjustesServidorObs&) const = default;
+};
+
+namespace cliente {
+
+inline constexpr Duracion LIMITE_APERTURA{4000};
+
+// Opens the WebSocket (4 s), then runs the handshake without an event mask.
+QCoro::Task<ResultadoObs<ClienteObs>> conectar(std::string url, std::optional<std::string> contrasena,
+                                               std::shared_ptr<Reloj> reloj = reloj_real());
+
+// Only the WebSocket opening (4 s); the caller runs the handshake itself, for
+// instance with an event mask.
+QCoro::Task<ResultadoObs<ClienteObs>> abrir(std::string url, std::shared_ptr<Reloj> reloj = reloj_real());
+
+// Sends one compact JSON text frame. No time limit of its own.
+ResultadoObs<void> enviar(ClienteObs& cliente, const nlohmann::json& mensaje);
+
+// The next JSON message, waiting until now + limite (the deadline does not
+// move). Binary, ping and pong frames are skipped.
+QCoro::Task<ResultadoObs<nlohmann::json>> recibir(ClienteObs& cliente, Duracion limite);
+
+// Close frame without status, then the connection is dropped. Never fails.
+void cerrar(ClienteObs cliente);
+
+// OBS's settings file under APPDATA (or HOME/.config): the port and password
+// when the server is switched on in it.
+std::optional<AjustesServidorObs> leer_config_obs();
+
+// The same from the file's text (tests and callers that already read it).
+std::optional<AjustesServidorObs> leer_config_obs_de(const std::string& texto);
+
+}  // namespace cliente
+}  // namespace obs

@@ -1,0 +1,235 @@
+#include "obs/comandos.hpp"
+
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <memory>
+
+#include "guardas/procesos.hpp"
+#include "obs/chequeo.hpp"
+#include "obs/estado.hpp"
+#include "obs/lectura.hpp"
+#include "obs/peticion.hpp"
+
+namespace obs::comandos {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+namespace {
+
+constexpr const char* MODO_SEGURO =
+    "OBS está abierto pero su servidor WebSocket no contesta. Si al abrirlo te preguntó por el «modo seguro», "
+    "ciérralo y ábrelo eligiendo «modo normal»: en modo seguro el WebSocket va apagado. Si no, actívalo en "
+    "Herramientas → Configuración del servidor WebSocket.";
+
+// Answers go out through the command table's JSON; our records keep their
+// member order up to here.
+json respuesta(const ordered_json& valor) { return json(valor); }
+
+lib::Respuesta sin_conexion() { return lib::rechazo(std::string(textos::NO_CONECTADO)); }
+
+std::shared_ptr<EstadoObs> estado_de(const lib::Llamada& l) { return l.estados ? l.estados->obs : nullptr; }
+
+const char* tipo_para_el_frente(TipoErrorObs t) {
+    switch (t) {
+        case TipoErrorObs::NoEscucha: return "no_escucha";
+        case TipoErrorObs::Clave: return "clave";
+        case TipoErrorObs::Tiempo: return "tiempo";
+        default: return "otro";
+    }
+}
+
+ordered_json estado_respuesta(bool conectado, const std::string& version, const std::string& programa,
+                              const std::string& url) {
+    return {{"conectado", conectado}, {"versionObs", version}, {"programa", programa}, {"url", url}};
+}
+
+bool igual_sin_mayusculas(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        auto baja = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        return baja(x) == baja(y);
+    });
+}
+
+// Runs a read on the shared connection under its lock; the lock is released
+// before the caller renders the answer.
+template <class T, class Lectura>
+QCoro::Task<std::optional<ResultadoObs<T>>> con_la_conexion(std::shared_ptr<EstadoObs> estado, Lectura leer) {
+    auto conexion = co_await estado->conexion->tomar();
+    if (!conexion->has_value()) co_return std::nullopt;
+    co_return co_await leer(**conexion);
+}
+
+}  // namespace
+
+bool obs_en_marcha(const std::vector<std::string>& procesos) {
+    return std::any_of(procesos.begin(), procesos.end(), [](const std::string& n) {
+        return igual_sin_mayusculas(n, "obs64.exe") || igual_sin_mayusculas(n, "obs32.exe") || igual_sin_mayusculas(n, "obs");
+    });
+}
+
+QCoro::Task<lib::Respuesta> obs_conectar(lib::Llamada llamada) {
+    auto estado = estado_de(llamada);
+    if (!estado) co_return sin_conexion();
+
+    std::string url = llamada.texto_opcional("url").value_or(URL_POR_DEFECTO);
+    std::optional<std::string> contrasena = llamada.texto_opcional("contrasena");
+    if (contrasena && contrasena->empty()) contrasena.reset();
+
+    // With nothing typed, OBS's own settings say where its server listens.
+    if (!contrasena && url == URL_POR_DEFECTO) {
+        if (auto ajustes = cliente::leer_config_obs()) {
+            url = "ws://127.0.0.1:" + std::to_string(ajustes->puerto);
+            contrasena = ajustes->contrasena;
+        }
+    }
+
+    // The stored connection keeps serving other commands meanwhile.
+    auto intento = co_await cliente::conectar(url, contrasena, estado->reloj);
+    if (!intento) {
+        const ErrorObs& e = intento.error();
+        std::string mensaje = e.mensaje;
+        if (e.tipo == TipoErrorObs::NoEscucha && url.find("127.0.0.1") != std::string::npos) {
+            auto lista = estado->lista_procesos ? estado->lista_procesos : &guardas::lista_procesos;
+            const auto procesos = co_await QtConcurrent::run(lista);
+            if (obs_en_marcha(procesos)) mensaje = MODO_SEGURO;
+        }
+        co_return lib::falla(json{{"tipo", tipo_para_el_frente(e.tipo)}, {"mensaje", mensaje}});
+    }
+    ClienteObs nuevo = std::move(intento).valor();
+
+    std::string programa;
+    if (auto v = co_await protocolo::peticion(nuevo, "GetVersion"); v && v->is_object()) {
+        if (auto p = v->find("obsVersion"); p != v->end() && p->is_string()) programa = p->get<std::string>();
+    }
+    const std::string version = nuevo.version;
+
+    {
+        auto conexion = co_await estado->conexion->tomar();
+        // The one it replaces is dropped without a close frame.
+        *conexion = std::move(nuevo);
+    }
+    {
+        auto ultima = co_await estado->ultima_conexion->tomar();
+        *ultima = UltimaConexion{url, contrasena};
+    }
+    co_return respuesta(estado_respuesta(true, version, programa, url));
+}
+
+QCoro::Task<lib::Respuesta> obs_estado(lib::Llamada llamada) {
+    auto estado = estado_de(llamada);
+    if (!estado) co_return respuesta(estado_respuesta(false, "", "", URL_POR_DEFECTO));
+    auto conexion = co_await estado->conexion->tomar();
+    const bool conectado = conexion->has_value();
+    const std::string version = conectado ? (*conexion)->version : std::string();
+    conexion.soltar();
+    co_return respuesta(estado_respuesta(conectado, version, "", URL_POR_DEFECTO));
+}
+
+QCoro::Task<lib::Respuesta> obs_desconectar(lib::Llamada llamada) {
+    auto estado = estado_de(llamada);
+    if (!estado) co_return json(nullptr);
+    auto conexion = co_await estado->conexion->tomar();
+    if (conexion->has_value()) {
+        ClienteObs viejo = std::move(**conexion);
+        conexion->reset();
+        cliente::cerrar(std::move(viejo));
+    }
+    co_return json(nullptr);
+}
+
+QCoro::Task<lib::Respuesta> obs_version(lib::Llamada llamada) {
+    auto estado = estado_de(llamada);
+    if (!estado) co_return sin_conexion();
+    auto r = co_await con_la_conexion<json>(
+        estado, [](ClienteObs& c) { return protocolo::peticion(c, "GetVersion"); });
+    if (!r) co_return sin_conexion();
+    if (!*r) co_return lib::rechazo(r->error().mensaje);
+    co_return std::move(**r);
+}
+
+QCoro::Task<lib::Respuesta> obs_listar_escenas(lib::Llamada llamada) {
+    auto estado = estado_de(llamada);
+    if (!estado) co_return sin_conexion();
+    auto r = co_await con_la_conexion<ListaEscenas>(estado, [](ClienteObs& c) { return lectura::escenas(c); });
+    if (!r) co_return sin_conexion();
+    if (!*r) co_return lib::rechazo(r->error().mensaje);
+    co_return respuesta(lectura::escribir_escenas(**r));
+}
+
+QCoro::Task<lib::Respuesta> obs_listar_fuentes(lib::Llamada llamada) {
+    auto estado = estado_de(llamada);
+    if (!estado) co_return sin_conexion();
+    std::string escena = llamada.texto("escena");
+    auto r = co_await con_la_conexion<std::vector<FuenteLeida>>(
+        estado, [&escena](ClienteObs& c) { return lectura::fuentes_de_escena(c, escena); });
+    if (!r) co_return sin_conexion();
+    if (!*r) co_return lib::rechazo(r->error().mensaje);
+    co_return respuesta(lectura::escribir_fuentes(**r));
+}
+
+QCoro::Task<lib::Respuesta> obs_salud(lib::Llamada llamada) {
+    auto estado = estado_de(llamada);
+    if (!estado) co_return sin_conexion();
+    auto r = co_await con_la_conexion<Salud>(estado, [](ClienteObs& c) { return lectura::salud(c); });
+    if (!r) co_return sin_conexion();
+    if (!*r) co_return lib::rechazo(r->error().mensaje);
+    co_return respuesta(lectura::escribir_salud(**r));
+}
+
+QCoro::Task<lib::Respuesta> obs_diagnosticar(lib::Llamada llamada) {
+    auto estado = estado_de(llamada);
+    if (!estado) co_return sin_conexion();
+    auto r = co_await con_la_conexion<Salud>(estado, [](ClienteObs& c) { return lectura::salud(c); });
+    if (!r) co_return sin_conexion();
+    if (!*r) co_return lib::rechazo(r->error().mensaje);
+    co_return respuesta(chequeo::escribir_diagnostico(chequeo::diagnosticar(**r)));
+}
+
+QCoro::Task<lib::Respuesta> obs_chequeo_previo(lib::Llamada llamada) {
+    auto estado = estado_de(llamada);
+    if (!estado) co_return sin_conexion();
+    auto r = co_await con_la_conexion<Medicion>(estado, [](ClienteObs& c) { return chequeo::medir(c); });
+    if (!r) co_return sin_conexion();
+    if (!*r) co_return lib::rechazo(r->error().mensaje);
+    co_return respuesta(chequeo::escribir_chequeo(chequeo::informe(**r)));
+}
+
+// Contracts (arguments → answer; errors), one row each:
+//   obs_conectar {url?, contrasena?} → {conectado, versionObs, programa, url};
+//       rejects with the object {tipo: no_escucha|clave|tiempo|otro, mensaje}.
+//   obs_estado → {conectado, versionObs, programa: "", url: default}; never fails, asks OBS nothing.
+//   obs_desconectar → null; never fails; the last good address stays.
+//   obs_version → GetVersion's responseData as OBS sent it.
+//   obs_listar_escenas → {escenas: [{nombre, indice, actual}], actual}.
+//   obs_listar_fuentes {escena} → [{nombre, id, visible, tipo}].
+//   obs_salud → the thirteen health figures.
+//   obs_diagnosticar → {resumen, hipotesis: [{titulo, porque, confianza, siguiente}], medido: [[label, value]]}.
+//   obs_chequeo_previo → {listo, puntos: [{titulo, nivel, detalle}]}.
+// Every one but the first three fails with "david no está conectado a OBS
+// todavía" when there is no connection, and otherwise with OBS's error text.
+void registrar(lib::Tabla& tabla) {
+    using lib::Lector;
+    auto fila = [&](const char* nombre, lib::CuerpoAsincrono cuerpo, std::vector<lib::Argumento> args = {}) {
+        lib::Comando c;
+        c.nombre = nombre;
+        c.clase = lib::Clase::Asincrona;
+        c.estados = {"EstadoObs"};
+        c.argumentos = std::move(args);
+        c.asincrono = cuerpo;
+        tabla.agregar(std::move(c));
+    };
+    fila("obs_chequeo_previo", &obs_chequeo_previo);
+    fila("obs_conectar", &obs_conectar, {{"url", Lector::TextoOpcional}, {"contrasena", Lector::TextoOpcional}});
+    fila("obs_desconectar", &obs_desconectar);
+    fila("obs_diagnosticar", &obs_diagnosticar);
+    fila("obs_estado", &obs_estado);
+    fila("obs_listar_escenas", &obs_listar_escenas);
+    fila("obs_listar_fuentes", &obs_listar_fuentes, {{"escena", Lector::Texto}});
+    fila("obs_salud", &obs_salud);
+    fila("obs_version", &obs_version);
+}
+
+}  // namespace obs::comandos

@@ -1,0 +1,32 @@
+#pragma once
+// The OBS link's named commands. `registrar` adds their rows to the command
+// table; the bodies are public so that tests can call them directly.
+
+#include <QCoroTask>
+
+#include <string>
+#include <vector>
+
+#include "lib/comandos.hpp"
+
+namespace obs::comandos {
+
+inline constexpr const char* URL_POR_DEFECTO = "ws://127.0.0.1:4455";
+
+void registrar(lib::Tabla& tabla);
+
+QCoro::Task<lib::Respuesta> obs_conectar(lib::Llamada llamada);
+QCoro::Task<lib::Respuesta> obs_estado(lib::Llamada llamada);
+QCoro::Task<lib::Respuesta> obs_desconectar(lib::Llamada llamada);
+QCoro::Task<lib::Respuesta> obs_version(lib::Llamada llamada);
+QCoro::Task<lib::Respuesta> obs_listar_escenas(lib::Llamada llamada);
+QCoro::Task<lib::Respuesta> obs_listar_fuentes(lib::Llamada llamada);
+QCoro::Task<lib::Respuesta> obs_salud(lib::Llamada llamada);
+QCoro::Task<lib::Respuesta> obs_diagnosticar(lib::Llamada llamada);
+QCoro::Task<lib::Respuesta> obs_chequeo_previo(lib::Llamada llamada);
+
+// Whether one of these process names is OBS Studio (obs64.exe / obs32.exe on
+// Windows, obs on Linux), ignoring the case of ASCII letters.
+bool obs_en_marcha(const std::vector<std::string>& procesos);
+
+}  // namespace obs::comandos

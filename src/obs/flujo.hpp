@@ -1,0 +1,77 @@
+#pragma once
+// Inside the client: the QWebSocket of one connection and what it delivered,
+// in order, waiting for the task that reads it. Only cliente.cpp and
+// peticion.cpp use this.
+
+#include <QMetaObject>
+
+#include <coroutine>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "obs/reloj.hpp"
+
+class QWebSocket;
+
+namespace obs {
+
+struct Entrante {
+    enum Tipo { Abierto, Texto, Cierre, Fallo } tipo;
+    std::string texto;                    // Texto: the message; Fallo: the socket's error text
+    std::optional<std::uint16_t> codigo;  // Cierre: the close frame's status, when a close frame came
+};
+
+class Flujo {
+public:
+    static constexpr qint64 MAX_MENSAJE = 256ll * 1024 * 1024;
+
+    explicit Flujo(std::shared_ptr<Reloj> reloj);
+    Flujo(const Flujo&) = delete;
+    Flujo& operator=(const Flujo&) = delete;
+    ~Flujo();
+
+    QWebSocket& ws() { return *ws_; }
+    Reloj& reloj() { return *reloj_; }
+    std::shared_ptr<Reloj> reloj_compartido() const { return reloj_; }
+
+    // The next delivery, if one is waiting. The end of the stream (a close or
+    // a failure) stays at the head: every later read sees it again.
+    std::optional<Entrante> sacar();
+
+    // co_await flujo.esperar(limite): until something is delivered or the
+    // clock reaches `limite`, whichever is first.
+    struct Espera {
+        Flujo& f;
+        Instante limite;
+        std::unique_ptr<Alarma> alarma;
+        bool await_ready() const noexcept;
+        void await_suspend(std::coroutine_handle<> h);
+        void await_resume() noexcept { alarma.reset(); }
+    };
+    Espera esperar(Instante limite) { return Espera{*this, limite, nullptr}; }
+
+    // We are closing on purpose: our own close frame must not read as OBS's.
+    void cerrando() { propio_ = true; }
+
+private:
+    void llega(Entrante e);
+    void despertar();
+
+    std::shared_ptr<Reloj> reloj_;
+    QWebSocket* ws_;
+    std::vector<QMetaObject::Connection> conexiones_;
+    std::deque<Entrante> cola_;
+    std::coroutine_handle<> esperando_;
+    bool terminado_ = false;
+    bool propio_ = false;
+    // Qt reports a received close frame only as aboutToClose before the
+    // disconnection, with its status in closeCode(); a connection that just
+    // drops never emits it.
+    std::optional<std::uint16_t> codigo_cierre_;
+};
+
+}  // namespace obs

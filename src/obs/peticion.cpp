@@ -1,0 +1,129 @@
+#include "obs/peticion.hpp"
+
+#include "obs/flujo.hpp"
+
+namespace obs::protocolo {
+
+using nlohmann::json;
+
+namespace {
+
+std::string op_para_texto(const json& mensaje) {
+    if (auto op = op_de(mensaje)) return std::to_string(*op);
+    return "?";
+}
+
+ResultadoObs<json> como_resultado(Contestacion c) {
+    if (c.exito) return std::move(c.datos);
+    return error_obs(TipoErrorObs::Rechazada, textos::rechazada(c.codigo, c.comentario));
+}
+
+bool es_evento(const json& mensaje) { return op_de(mensaje) == EVENT; }
+
+std::string siguiente_id(ClienteObs& cliente) {
+    ++cliente.contador;
+    return std::string(PREFIJO_ID) + std::to_string(cliente.contador);
+}
+
+}  // namespace
+
+QCoro::Task<ResultadoObs<void>> identificarse(std::optional<std::uint64_t> mascara_eventos, ClienteObs& cliente,
+                                              std::optional<std::string> contrasena) {
+    auto hello = co_await cliente::recibir(cliente, LIMITE_SALUDO);
+    if (!hello) co_return lib::Falla<ErrorObs>{hello.error()};
+    const json& h = *hello;
+    if (op_de(h) != HELLO || !h.contains("d")) {
+        co_return error_obs(TipoErrorObs::Protocolo, std::string(textos::NO_FUE_HELLO));
+    }
+
+    std::optional<std::pair<std::string, std::string>> reto;  // (challenge, salt)
+    cliente.version.clear();
+    if (const json& d = h.at("d"); d.is_object() && !d.empty()) {
+        if (auto v = d.find("obsWebSocketVersion"); v != d.end() && v->is_string()) cliente.version = v->get<std::string>();
+        if (auto a = d.find("authentication"); a != d.end()) reto = leer_autenticacion(*a);
+    }
+
+    std::optional<std::string> respuesta;
+    if (reto) {
+        if (!contrasena) co_return error_obs(TipoErrorObs::Clave, std::string(textos::SIN_CLAVE));
+        respuesta = autenticacion(*contrasena, reto->second, reto->first);
+    }
+
+    if (auto e = cliente::enviar(cliente, identify(respuesta, mascara_eventos)); !e) {
+        co_return lib::Falla<ErrorObs>{e.error()};
+    }
+
+    auto identificado = co_await cliente::recibir(cliente, LIMITE_SALUDO);
+    if (!identificado) {
+        // OBS answers a wrong password by closing the session.
+        if (identificado.error().tipo == TipoErrorObs::Conexion) {
+            co_return error_obs(TipoErrorObs::Clave, textos::clave_no_coincide(identificado.error().mensaje));
+        }
+        co_return lib::Falla<ErrorObs>{identificado.error()};
+    }
+    if (op_de(*identificado) != IDENTIFIED) {
+        co_return error_obs(TipoErrorObs::Protocolo, textos::op_inesperado(op_para_texto(*identificado)));
+    }
+    co_return lib::Nada{};
+}
+
+QCoro::Task<ResultadoObs<json>> peticion(ClienteObs& cliente, std::string tipo, std::optional<json> datos) {
+    const std::string id = siguiente_id(cliente);
+    if (auto e = cliente::enviar(cliente, request(id, tipo, datos)); !e) co_return lib::Falla<ErrorObs>{e.error()};
+    for (;;) {
+        auto m = co_await cliente::recibir(cliente, LIMITE_RESPUESTA);
+        if (!m) co_return lib::Falla<ErrorObs>{std::move(m).error()};
+        json& mensaje = *m;
+        if (es_evento(mensaje)) {
+            cliente.guardar_evento(std::move(mensaje));
+            continue;
+        }
+        // Answers to requests that gave up earlier carry older ids and are skipped.
+        if (es_respuesta_a(mensaje, id)) co_return como_resultado(leer_contestacion(mensaje.at("d")));
+    }
+}
+
+QCoro::Task<ResultadoObs<ResultadosLote>> lote(ClienteObs& cliente, std::vector<PeticionLote> peticiones) {
+    ResultadosLote salida;
+    if (peticiones.empty()) co_return salida;
+    const std::string id = siguiente_id(cliente);
+    if (auto e = cliente::enviar(cliente, request_batch(id, peticiones)); !e) co_return lib::Falla<ErrorObs>{e.error()};
+    for (;;) {
+        auto m = co_await cliente::recibir(cliente, LIMITE_RESPUESTA);
+        if (!m) co_return lib::Falla<ErrorObs>{std::move(m).error()};
+        json& mensaje = *m;
+        if (es_evento(mensaje)) {
+            cliente.guardar_evento(std::move(mensaje));
+            continue;
+        }
+        if (!es_respuesta_de_lote_a(mensaje, id)) continue;
+        auto contestaciones = leer_lote(mensaje, id, peticiones.size());
+        salida.reserve(peticiones.size());
+        for (std::size_t i = 0; i < peticiones.size(); ++i) {
+            if (contestaciones[i]) {
+                salida.push_back(como_resultado(std::move(*contestaciones[i])));
+            } else {
+                salida.push_back(error_obs(TipoErrorObs::Protocolo,
+                                           "OBS no devolvió el resultado de «" + peticiones[i].tipo + "» dentro del lote"));
+            }
+        }
+        co_return salida;
+    }
+}
+
+}  // namespace obs::protocolo
+
+namespace obs::cliente {
+
+QCoro::Task<ResultadoObs<ClienteObs>> conectar(std::string url, std::optional<std::string> contrasena,
+                                               std::shared_ptr<Reloj> reloj) {
+    auto abierto = co_await abrir(url, std::move(reloj));
+    if (!abierto) co_return abierto;
+    ClienteObs cliente = std::move(abierto).valor();
+    auto saludo = co_await protocolo::identificarse(std::nullopt, cliente, std::move(contrasena));
+    // A failed handshake drops the connection here, without a close frame.
+    if (!saludo) co_return lib::Falla<ErrorObs>{saludo.error()};
+    co_return cliente;
+}
+
+}  // namespace obs::cliente

@@ -1,0 +1,39 @@
+#pragma once
+// The asynchronous exchanges of obs-websocket 5 on a live ClienteObs: the
+// handshake, one request, and a batch of requests. Each needs its connection
+// exclusively until it returns.
+
+#include <QCoroTask>
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "obs/cliente.hpp"
+#include "obs/error.hpp"
+#include "obs/protocolo.hpp"
+
+namespace obs::protocolo {
+
+inline constexpr Duracion LIMITE_SALUDO{4000};      // Hello, and the answer to Identify
+inline constexpr Duracion LIMITE_RESPUESTA{10000};  // renewed by every message that arrives
+
+// Hello → Identify → Identified. Sets cliente.version on success.
+QCoro::Task<ResultadoObs<void>> identificarse(std::optional<std::uint64_t> mascara_eventos, ClienteObs& cliente,
+                                              std::optional<std::string> contrasena);
+
+// One request "david-<n>"; events that arrive meanwhile go into the ring.
+// Answers responseData (null when OBS sent none), or the ErrorObs.
+QCoro::Task<ResultadoObs<nlohmann::json>> peticion(ClienteObs& cliente, std::string tipo,
+                                                   std::optional<nlohmann::json> datos = std::nullopt);
+
+// Several independent requests in one round trip, run by OBS one after the
+// other, each going on after a failed one. The outer error is the
+// connection's (sending, time, closing); each request's own answer or refusal
+// is in the list, in request order. A request OBS gave no result for fails
+// with a Protocolo error.
+using ResultadosLote = std::vector<ResultadoObs<nlohmann::json>>;
+QCoro::Task<ResultadoObs<ResultadosLote>> lote(ClienteObs& cliente, std::vector<PeticionLote> peticiones);
+
+}  // namespace obs::protocolo

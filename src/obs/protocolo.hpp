@@ -1,0 +1,89 @@
+#pragma once
+// obs-websocket 5 over JSON: op codes, the messages we build and the rules for
+// reading what OBS sends. Plain C++ over nlohmann::json, shared by the client
+// and by the fake OBS of the tests. The asynchronous exchanges that use these
+// (handshake, request, batch) are declared in obs/peticion.hpp.
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace obs::protocolo {
+
+using nlohmann::json;
+
+enum Op : std::uint64_t {
+    HELLO = 0,
+    IDENTIFY = 1,
+    IDENTIFIED = 2,
+    REIDENTIFY = 3,
+    EVENT = 5,
+    REQUEST = 6,
+    REQUEST_RESPONSE = 7,
+    REQUEST_BATCH = 8,
+    REQUEST_BATCH_RESPONSE = 9,
+};
+
+// EventSubscription bits we name somewhere.
+inline constexpr std::uint64_t EVENTOS_OUTPUTS = 1u << 6;
+inline constexpr std::uint64_t EVENTOS_VOLUMEN = 1u << 16;
+
+// Close code OBS uses when the Identify's authentication is wrong.
+inline constexpr std::uint16_t CIERRE_AUTENTICACION = 4009;
+
+// Every request id we send starts with this, then the connection's counter.
+inline constexpr std::string_view PREFIJO_ID = "david-";
+
+// Compact JSON text; nlohmann::json keeps object members in ascending order,
+// so "d" comes before "op" and requestData's members are sorted too.
+std::string escribir(const json& mensaje);
+
+// "op" when it is an unsigned integer.
+std::optional<std::uint64_t> op_de(const json& mensaje);
+
+// The Hello's "authentication": ("challenge", "salt") when both are texts.
+std::optional<std::pair<std::string, std::string>> leer_autenticacion(const json& autenticacion);
+
+// obs-websocket's answer to a challenge:
+// b64(sha256(b64(sha256(password + salt)) + challenge)).
+std::string autenticacion(std::string_view contrasena, std::string_view salt, std::string_view challenge);
+
+json identify(const std::optional<std::string>& autenticacion, std::optional<std::uint64_t> mascara_eventos);
+
+json request(std::string_view id, std::string_view tipo, const std::optional<json>& datos);
+
+// One request inside a batch.
+struct PeticionLote {
+    std::string tipo;
+    std::optional<json> datos;
+};
+
+// A batch run serially, going on after a failed request (executionType 0,
+// haltOnFailure false). Inner ids are "<id>.<position>".
+json request_batch(std::string_view id, const std::vector<PeticionLote>& peticiones);
+std::string id_en_lote(std::string_view id_lote, std::size_t posicion);
+
+// What one requestStatus/responseData pair means.
+struct Contestacion {
+    bool exito = false;
+    json datos;                    // responseData, or null (success)
+    std::uint64_t codigo = 0;      // refusal: "code" when unsigned, else 0
+    std::string comentario;        // refusal: "comment" when a text, else "sin detalle"
+};
+Contestacion leer_contestacion(const json& d);
+
+// Whether a message is the response (op 7) to request `id`: its "d" is an
+// object with members, has "requestStatus", and its "requestId" is exactly `id`.
+bool es_respuesta_a(const json& mensaje, std::string_view id);
+bool es_respuesta_de_lote_a(const json& mensaje, std::string_view id);
+
+// The results of a batch response, one per request in request order. A
+// request whose result is missing gets nothing.
+std::vector<std::optional<Contestacion>> leer_lote(const json& mensaje, std::string_view id, std::size_t cuantas);
+
+}  // namespace obs::protocolo
