@@ -38,7 +38,10 @@ QCoro::Task<lib::Respuesta> obs_respaldar(lib::Llamada llamada) {
 
     const Instantanea instantanea = std::move(captura).valor();
     const std::filesystem::path carpeta = carpeta_respaldos();
-    auto escrito = co_await QtConcurrent::run([&instantanea, carpeta] { return guardar(instantanea, carpeta); });
+    // The future is made in a statement of its own: GCC 12 destroys a lambda
+    // temporary inside a co_await expression twice.
+    auto escritura = QtConcurrent::run([&instantanea, &carpeta] { return guardar(instantanea, carpeta); });
+    auto escrito = co_await std::move(escritura);
     if (!escrito.ok()) co_return lib::rechazo("No se pudo guardar el respaldo: " + escrito.error());
     co_return nlohmann::json(resumen_en_json(resumir(nombre_de(*escrito), instantanea)));
 }
@@ -54,7 +57,8 @@ QCoro::Task<lib::Respuesta> obs_restaurar(lib::Llamada llamada) {
     if (!nombre_respaldo_valido(archivo)) co_return lib::rechazo("Nombre de respaldo no válido");
     const std::filesystem::path ruta = carpeta_respaldos() / componente(archivo);
     // The file is read before the connection lock is taken.
-    auto leida = co_await QtConcurrent::run([ruta] { return leer_instantanea(ruta); });
+    auto lectura = QtConcurrent::run([&ruta] { return leer_instantanea(ruta); });
+    auto leida = co_await std::move(lectura);
     if (!leida.ok()) co_return lib::rechazo("No se pudo leer el respaldo: " + leida.error());
 
     auto estado = estado_de(llamada);
