@@ -1,0 +1,195 @@
+// Snapshot capture and full restore against the real OBS of the test harness,
+// on collections of growing size (N scenes of 5 colour inputs, each input with
+// two filters). For each it prints the requests sent, the round trips, the
+// time, and the floor: the very same requests sent as one obs-websocket batch
+// (op 8), with the ratio to it. The aim is to stay within 2x of the floor.
+//
+//   bash tests/harness/obs.sh iniciar build/obs-prueba
+//   DAVID_OBS_PRUEBA=$PWD/build/obs-prueba build/bench/bench_respaldo [5 20 50]
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "obs/cliente.hpp"
+#include "obs/peticion.hpp"
+#include "obs/respaldo_canal.hpp"
+#include "obs/respaldo_captura.hpp"
+#include "obs/restaurar.hpp"
+#include "soporte/obs_directo.hpp"
+#include "soporte/obs_real.hpp"
+
+using namespace obs::respaldo;
+using Json = nlohmann::json;
+using Reloj = std::chrono::steady_clock;
+
+namespace {
+
+template <class T>
+T esperar(QCoro::Task<T> tarea) {
+    std::optional<T> r;
+    QEventLoop bucle;
+    auto envoltura = [](QCoro::Task<T> t, std::optional<T>* destino, QEventLoop* b) -> QCoro::Task<void> {
+        destino->emplace(co_await std::move(t));
+        b->quit();
+    };
+    auto hecha = envoltura(std::move(tarea), &r, &bucle);
+    if (!r) {
+        QTimer::singleShot(std::chrono::minutes(5), &bucle, [&bucle] { bucle.quit(); });
+        bucle.exec();
+    }
+    if (!r) {
+        std::fprintf(stderr, "la tarea no terminó\n");
+        std::exit(1);
+    }
+    return std::move(*r);
+}
+
+// Passes everything on to the live channel and keeps what was sent.
+class Contador final : public Canal {
+public:
+    explicit Contador(Canal& real) : real_(real) {}
+    std::vector<Pedido> enviados;
+    int idas = 0;
+
+    std::string version_obs() const override { return real_.version_obs(); }
+    QCoro::Task<std::vector<Contestado>> lote(std::vector<Pedido> p) override {
+        ++idas;
+        enviados.insert(enviados.end(), p.begin(), p.end());
+        co_return co_await real_.lote(std::move(p));
+    }
+    QCoro::Task<Contestado> una(Pedido p) override {
+        ++idas;
+        enviados.push_back(p);
+        co_return co_await real_.una(std::move(p));
+    }
+    QCoro::Task<void> pausa(std::chrono::milliseconds c) override { co_await real_.pausa(c); }
+
+private:
+    Canal& real_;
+};
+
+double ms_desde(Reloj::time_point t) { return std::chrono::duration<double, std::milli>(Reloj::now() - t).count(); }
+
+double mediana(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+std::string escena(int i) { return "B" + std::to_string(i); }
+std::string entrada(int i, int k) { return "B" + std::to_string(i) + "-" + std::to_string(k); }
+
+bool construir(prueba::ObsDirecto& d, int n) {
+    std::vector<std::pair<std::string, Json>> p;
+    for (int i = 0; i < n; ++i) p.push_back({"CreateScene", {{"sceneName", escena(i)}}});
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < 5; ++k) {
+            p.push_back({"CreateInput", {{"sceneName", escena(i)},
+                                         {"inputName", entrada(i, k)},
+                                         {"inputKind", "color_source_v3"},
+                                         {"inputSettings", {{"color", 4278190335u + k}, {"width", 32}, {"height", 18}}}}});
+            p.push_back({"CreateSourceFilter", {{"sourceName", entrada(i, k)}, {"filterName", "Color"},
+                                                {"filterKind", "color_filter_v2"}, {"filterSettings", {{"opacity", 0.9}}}}});
+            p.push_back({"CreateSourceFilter", {{"sourceName", entrada(i, k)}, {"filterName", "Recorte"},
+                                                {"filterKind", "crop_filter"}, {"filterSettings", {{"left", 1}}}}});
+        }
+    auto r = d.lote(p);
+    if (!r.ok()) return false;
+    for (const auto& x : *r)
+        if (!x.ok) {
+            std::fprintf(stderr, "%s: %s\n", x.tipo.c_str(), x.comentario.c_str());
+            return false;
+        }
+    return true;
+}
+
+void desmontar(prueba::ObsDirecto& d, int n) {
+    std::vector<std::pair<std::string, Json>> p;
+    for (int i = 0; i < n; ++i) p.push_back({"RemoveScene", {{"sceneName", escena(i)}}});
+    (void)d.lote(p);
+    (void)d.esperar("GetInputList", nullptr, [](const Json& j) {
+        for (const auto& x : j["inputs"])
+            if (x.value("inputName", "").starts_with("B")) return false;
+        return true;
+    });
+}
+
+// The floor: the same requests as one batch.
+double suelo(obs::ClienteObs& cliente, const std::vector<Pedido>& pedidos) {
+    auto t = Reloj::now();
+    auto r = esperar(obs::protocolo::lote(cliente, pedidos));
+    double ms = ms_desde(t);
+    if (!r.ok()) std::fprintf(stderr, "suelo: %s\n", r.error().mensaje.c_str());
+    return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    prueba::asegurar_aplicacion_qt();
+    std::vector<int> tamanos;
+    for (int i = 1; i < argc; ++i) tamanos.push_back(std::atoi(argv[i]));
+    if (tamanos.empty()) tamanos = {5, 20, 50};
+    const int vueltas = 5;
+
+    auto real = prueba::obs_real();
+    prueba::ObsDirecto d(std::chrono::seconds(60));
+    if (!d.conectar(real).ok()) return 1;
+    auto c = esperar(obs::cliente::conectar(real.url, real.contrasena));
+    if (!c.ok()) {
+        std::fprintf(stderr, "%s\n", c.error().mensaje.c_str());
+        return 1;
+    }
+    obs::ClienteObs cliente = std::move(c).valor();
+    auto canal = canal_de(cliente);
+
+    std::printf("%-8s %-12s %9s %6s %10s %10s %7s\n", "escenas", "operación", "peticiones", "idas", "ms", "suelo ms",
+                "razón");
+    for (int n : tamanos) {
+        if (!construir(d, n)) return 1;
+        std::vector<double> t_cap, s_cap, t_res, s_res;
+        std::size_t pet_cap = 0, pet_res = 0;
+        int idas_cap = 0, idas_res = 0;
+        for (int v = 0; v < vueltas; ++v) {
+            Contador cap(*canal);
+            auto t = Reloj::now();
+            auto inst = esperar(capturar(cap, 1));
+            t_cap.push_back(ms_desde(t));
+            if (!inst.ok()) return 1;
+            pet_cap = cap.enviados.size();
+            idas_cap = cap.idas;
+            s_cap.push_back(suelo(cliente, cap.enviados));
+
+            Contador res(*canal);
+            t = Reloj::now();
+            auto r = esperar(restaurar(*inst, res));
+            t_res.push_back(ms_desde(t));
+            if (!r.ok() || r->fallidos != 0) {
+                std::fprintf(stderr, "la restauración falló en %llu pasos\n",
+                             static_cast<unsigned long long>(r.ok() ? r->fallidos : 0));
+                for (const auto& p : r->pasos)
+                    if (!p.ok) std::fprintf(stderr, "  %s: %s\n", p.que.c_str(), p.detalle.value_or("").c_str());
+                return 1;
+            }
+            pet_res = res.enviados.size();
+            idas_res = res.idas;
+            s_res.push_back(suelo(cliente, res.enviados));
+        }
+        const double cap_ms = mediana(t_cap), cap_suelo = mediana(s_cap);
+        const double res_ms = mediana(t_res), res_suelo = mediana(s_res);
+        std::printf("%-8d %-12s %9zu %6d %10.1f %10.1f %6.2fx\n", n, "captura", pet_cap, idas_cap, cap_ms, cap_suelo,
+                    cap_ms / cap_suelo);
+        std::printf("%-8d %-12s %9zu %6d %10.1f %10.1f %6.2fx\n", n, "restaurar", pet_res, idas_res, res_ms, res_suelo,
+                    res_ms / res_suelo);
+        std::fflush(stdout);
+        desmontar(d, n);
+    }
+    obs::cliente::cerrar(std::move(cliente));
+    return 0;
+}

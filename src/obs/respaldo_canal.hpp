@@ -1,0 +1,56 @@
+#pragma once
+// How the snapshot capture and the restore talk to OBS. Both read and write a
+// lot of independent things, so they send them as request batches (one batch
+// per phase whose requests only depend on earlier phases), run one after the
+// other by OBS, each answer in its request's place. The live connection is one
+// channel; the unit tests bring an in-memory one.
+
+#include <QCoroTask>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "obs/error.hpp"
+#include "obs/protocolo.hpp"
+
+namespace obs {
+class ClienteObs;
+}
+
+namespace obs::respaldo {
+
+using Pedido = obs::protocolo::PeticionLote;
+using Contestado = obs::ResultadoObs<nlohmann::json>;
+
+inline Pedido pedido(std::string tipo) { return Pedido{std::move(tipo), std::nullopt}; }
+inline Pedido pedido(std::string tipo, nlohmann::json datos) { return Pedido{std::move(tipo), std::move(datos)}; }
+
+class Canal {
+public:
+    virtual ~Canal() = default;
+
+    // The obs-websocket version OBS announced; empty when it named none.
+    virtual std::string version_obs() const = 0;
+
+    // Sends the requests in order as one batch and gives one result per
+    // request, in the same order. When the batch as a whole fails (the
+    // connection broke, OBS stopped answering) every request carries that error.
+    virtual QCoro::Task<std::vector<Contestado>> lote(std::vector<Pedido> pedidos) = 0;
+
+    // One request on its own, for the few steps that must see each answer
+    // before sending the next (the profile switch of the live bitrate).
+    virtual QCoro::Task<Contestado> una(Pedido pedido) = 0;
+
+    // A pause between two polls of OBS (the wait for scenes just created).
+    virtual QCoro::Task<void> pausa(std::chrono::milliseconds cuanto) = 0;
+};
+
+// The channel over a live connection; the connection must outlive it. Pauses
+// go through the process clock, so tests on the fake clock do not wait.
+std::unique_ptr<Canal> canal_de(ClienteObs& cliente);
+
+}  // namespace obs::respaldo
