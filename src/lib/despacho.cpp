@@ -5,6 +5,8 @@
 
 #include "json/mensajes.hpp"
 #include "lib/panico.hpp"
+#include "obs/comandos.hpp"
+#include "obs/respaldo_comandos.hpp"
 #include "shell_commands/comandos.hpp"
 #include "shell_commands/salida.hpp"
 
@@ -30,6 +32,8 @@ void registrar_salida(Tabla& tabla) {
 void registrar_todos(Tabla& tabla) {
     shell_commands::registrar(tabla);
     registrar_salida(tabla);
+    obs::comandos::registrar(tabla);
+    obs::respaldo::registrar(tabla);
 }
 
 Tabla& tabla_de_comandos() {
