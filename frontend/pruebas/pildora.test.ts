@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { argumentosConexion } from "../src/obs/api";
+import { argumentosConexion } from "../src/obs/comandos";
 import { INICIAL, pildora, type EstadoPildora, type EventoPildora } from "../src/obs/pildora";
 
 const respuesta = (conectado: boolean, programa = "", url = "ws://127.0.0.1:4455") => ({

@@ -1,7 +1,7 @@
 import { useState } from "preact/hooks";
 import { BarraVentana } from "./BarraVentana";
 import { shell } from "./appshell";
-import { PildoraObs } from "./obs/PildoraObs";
+import { PildoraObs } from "./obs/Pildora";
 import { usePildora } from "./obs/usePildora";
 import { VistaObs } from "./obs/VistaObs";
 import { VistaRespaldos } from "./respaldos/VistaRespaldos";

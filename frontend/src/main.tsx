@@ -2,7 +2,7 @@ import { render } from "preact";
 import { App } from "./App";
 import { shell } from "./appshell";
 import "./estilos.css";
-import { anotarRegistro } from "./ventana/api";
+import { anotarRegistro } from "./ventana/comandos";
 import { instalarReenvio } from "./ventana/reenvio";
 import { escucharSalida } from "./ventana/salida";
 

@@ -1,5 +1,5 @@
 import { useCarga } from "../comun/useCarga";
-import { obsChequeoPrevio, type Nivel } from "./api";
+import { obsChequeoPrevio, type Nivel } from "./comandos";
 import type { ControlPildora } from "./usePildora";
 
 const MARCA: Record<Nivel, string> = { bien: "✓", aviso: "!", mal: "✗" };
@@ -31,7 +31,7 @@ export function Chequeo({ control, cerrando }: { control: ControlPildora; cerran
           <ul class="lista chequeo">
             {c.puntos.map((p, i) => (
               <li key={`${i}-${p.titulo}`} data-nivel={p.nivel}>
-                <span class="marca" aria-label={NIVEL[p.nivel] ?? p.nivel}>
+                <span class="icono-estado" aria-label={NIVEL[p.nivel] ?? p.nivel}>
                   {MARCA[p.nivel] ?? "?"}
                 </span>
                 <div>

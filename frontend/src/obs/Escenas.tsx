@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useState } from "preact/hooks";
 import { useCarga } from "../comun/useCarga";
-import { obsListarEscenas, obsListarFuentes, type Fuente } from "./api";
+import { obsListarEscenas, obsListarFuentes, type Fuente } from "./comandos";
 import type { ControlPildora } from "./usePildora";
 
 // The scenes of OBS, the one on air marked; a scene opens to show its sources.

@@ -1,5 +1,5 @@
 import { useCarga } from "../comun/useCarga";
-import { obsDiagnosticar, obsSalud, type Confianza, type Salud as DatosSalud } from "./api";
+import { obsDiagnosticar, obsSalud, type Confianza, type Salud as DatosSalud } from "./comandos";
 import type { ControlPildora } from "./usePildora";
 
 const CONFIANZA: Record<Confianza, string> = {

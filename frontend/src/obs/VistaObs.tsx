@@ -1,6 +1,6 @@
 import { Chequeo } from "./Chequeo";
 import { Escenas } from "./Escenas";
-import { ConexionObs } from "./PildoraObs";
+import { ConexionObs } from "./Pildora";
 import { Salud } from "./Salud";
 import type { ControlPildora } from "./usePildora";
 

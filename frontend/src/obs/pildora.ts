@@ -4,7 +4,7 @@
 // obs_desconectar) carries a number; an answer is applied only while its call
 // is still the latest, so a slow obs_estado from page load cannot overwrite a
 // connection made since.
-import type { EstadoObs, FalloConexion } from "./api";
+import type { EstadoObs, FalloConexion } from "./comandos";
 
 export interface Conexion {
   versionObs: string;

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useMemo, useReducer, useRef } from "preact/hooks";
 import { esSinConexion, textoError } from "../comun/errores";
-import { obsConectar, obsDesconectar, obsEstado, type FalloConexion } from "./api";
+import { obsConectar, obsDesconectar, obsEstado, type FalloConexion } from "./comandos";
 import { INICIAL, ocupada, pildora, type EstadoPildora } from "./pildora";
 
 export interface ControlPildora {

@@ -3,7 +3,7 @@ import { textoError } from "../comun/errores";
 import { fechaLegible } from "../comun/tiempo";
 import { useCarga } from "../comun/useCarga";
 import type { ControlPildora } from "../obs/usePildora";
-import { obsRespaldar, obsRespaldos, obsRestaurar, type ResultadoRestauracion, type ResumenRespaldo } from "./api";
+import { obsRespaldar, obsRespaldos, obsRestaurar, type ResultadoRestauracion, type ResumenRespaldo } from "./comandos";
 import { contenidoRespaldo, resumenRestauracion } from "./formato";
 
 interface Restauracion {
@@ -141,7 +141,7 @@ function ResultadoVista({ r, alCerrar }: { r: Restauracion; alCerrar: () => void
           <ul class="lista pasos">
             {r.resultado.pasos.map((p, i) => (
               <li key={i} data-ok={p.ok ? "si" : "no"}>
-                <span class="marca" aria-label={p.ok ? "hecho" : "falló"}>
+                <span class="icono-estado" aria-label={p.ok ? "hecho" : "falló"}>
                   {p.ok ? "✓" : "✗"}
                 </span>
                 <div>

@@ -1,6 +1,6 @@
 // Words for snapshot rows and restore results.
 import { plural } from "../comun/tiempo";
-import type { ResultadoRestauracion, ResumenRespaldo } from "./api";
+import type { ResultadoRestauracion, ResumenRespaldo } from "./comandos";
 
 export function contenidoRespaldo(r: ResumenRespaldo): string {
   return `${plural(r.escenas, "escena", "escenas")} · ${plural(r.fuentes, "fuente", "fuentes")}`;

@@ -1,6 +1,6 @@
 import { useEffect, useState } from "preact/hooks";
 import { textoError } from "../comun/errores";
-import { ventanaAcoplar, ventanaModo, type ModoVentana as Modo } from "./api";
+import { ventanaAcoplar, ventanaModo, type ModoVentana as Modo } from "./comandos";
 
 // Wide window in the middle of the screen, or a strip docked to the right
 // edge that stays on top of the game.

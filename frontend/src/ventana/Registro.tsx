@@ -1,7 +1,7 @@
 import { useEffect, useState } from "preact/hooks";
 import { textoError } from "../comun/errores";
 import { fechaLegible } from "../comun/tiempo";
-import { leerRegistro } from "./api";
+import { leerRegistro } from "./comandos";
 import type { ErroresRecientes } from "./errores";
 
 // Recent errors of the program, and on request the whole log as it stands.

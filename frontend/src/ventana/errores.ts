@@ -5,7 +5,7 @@
 // written later in that same second, so we ask from one second before and
 // drop, of the entries in that boundary second, as many as we already hold.
 import { useCallback, useEffect, useRef, useState } from "preact/hooks";
-import { erroresDesde, type ErrorReciente } from "./api";
+import { erroresDesde, type ErrorReciente } from "./comandos";
 import { useSondeo } from "./salida";
 
 export const MAXIMO_GUARDADOS = 100;

@@ -9,7 +9,7 @@
 //   bridge is missing or broken, and trying again would only make more errors;
 // - at most `maximo` lines per `periodoMs`, so an error thrown on every frame
 //   cannot flood the log or the bridge.
-import type { NivelRegistro } from "./api";
+import type { NivelRegistro } from "./comandos";
 
 type Metodo = "error" | "warn" | "info";
 
