@@ -93,15 +93,6 @@ export async function pulsar(raiz: HTMLElement, texto: string): Promise<void> {
   await asentar();
 }
 
-export async function escribir(raiz: HTMLElement, nombre: string, valor: string): Promise<void> {
-  const campo = raiz.querySelector<HTMLInputElement>(`input[name="${nombre}"]`);
-  if (!campo) throw new Error(`no hay campo ${nombre}`);
-  await act(async () => {
-    campo.value = valor;
-    campo.dispatchEvent(new Event("input", { bubbles: true }));
-  });
-}
-
 export function botones(raiz: HTMLElement): HTMLButtonElement[] {
   return [...raiz.querySelectorAll("button")];
 }

@@ -2,7 +2,8 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { App } from "../src/App";
 import { VistaRespaldos } from "../src/respaldos/VistaRespaldos";
 import { ModoVentana } from "../src/ventana/ModoVentana";
-import { asentar, escribir, instalarPuente, limpiar, montar, pulsar, rechaza } from "./puente";
+import { act } from "preact/test-utils";
+import { asentar, instalarPuente, limpiar, montar, pulsar, rechaza } from "./puente";
 
 afterEach(() => {
   limpiar();
@@ -43,9 +44,16 @@ describe("OBS connection", () => {
     expect(puente.de("obs_conectar")[0]).toEqual({});
     expect(raiz.querySelector('[role="alert"]')?.textContent).toBe("OBS no está abierto o su WebSocket está apagado.");
 
-    await escribir(raiz, "url", "ws://127.0.0.1:4460");
-    await escribir(raiz, "contrasena", "secreta");
-    await pulsar(raiz, "Conectar");
+    // Typed and sent in one go, before the page draws again.
+    await act(async () => {
+      for (const [nombre, valor] of [["url", "ws://127.0.0.1:4460"], ["contrasena", "secreta"]]) {
+        const campo = raiz.querySelector<HTMLInputElement>(`input[name="${nombre}"]`)!;
+        campo.value = valor;
+        campo.dispatchEvent(new Event("input", { bubbles: true }));
+      }
+      raiz.querySelector<HTMLButtonElement>('button[type="submit"]')!.click();
+    });
+    await asentar();
     expect(puente.de("obs_conectar")[1]).toEqual({ url: "ws://127.0.0.1:4460", contrasena: "secreta" });
     expect(raiz.querySelector(".pildora")?.textContent).toBe("OBS 29.0.2: conectado");
     expect(raiz.querySelector('input[name="contrasena"]')).toBeNull();

@@ -1,4 +1,4 @@
-import { useState } from "preact/hooks";
+import { useRef } from "preact/hooks";
 import { ocupada, textoPildora } from "./pildora";
 import type { ControlPildora } from "./usePildora";
 
@@ -16,17 +16,19 @@ export function PildoraObs({ control, alPulsar }: { control: ControlPildora; alP
 // The connection card of the OBS view: address and password, or nothing at
 // all to use OBS's own WebSocket settings.
 export function ConexionObs({ control, cerrando }: { control: ControlPildora; cerrando: boolean }) {
-  const [url, fijarUrl] = useState("");
-  const [contrasena, fijarContrasena] = useState("");
+  // The boxes are read when the form is sent, not from the last render, so
+  // a click right after typing sends what is in them.
+  const url = useRef<HTMLInputElement>(null);
+  const contrasena = useRef<HTMLInputElement>(null);
   const e = control.estado;
   const trabajando = ocupada(e) || e.fase === "comprobando";
 
   const enviar = (ev: Event) => {
     ev.preventDefault();
     if (trabajando || cerrando) return;
-    control.conectar(url, contrasena);
+    control.conectar(url.current?.value ?? "", contrasena.current?.value ?? "");
     // The password is not kept in the page longer than needed.
-    fijarContrasena("");
+    if (contrasena.current) contrasena.current.value = "";
   };
 
   return (
@@ -50,10 +52,9 @@ export function ConexionObs({ control, cerrando }: { control: ControlPildora; ce
               type="text"
               name="url"
               placeholder="ws://127.0.0.1:4455"
-              value={url}
+              ref={url}
               autocomplete="off"
               spellcheck={false}
-              onInput={(ev) => fijarUrl((ev.currentTarget as HTMLInputElement).value)}
             />
           </label>
           <label>
@@ -61,9 +62,8 @@ export function ConexionObs({ control, cerrando }: { control: ControlPildora; ce
             <input
               type="password"
               name="contrasena"
-              value={contrasena}
+              ref={contrasena}
               autocomplete="off"
-              onInput={(ev) => fijarContrasena((ev.currentTarget as HTMLInputElement).value)}
             />
           </label>
           <p class="ayuda">Si dejas las dos casillas vacías, uso la configuración del servidor WebSocket de tu OBS.</p>
