@@ -1,0 +1,97 @@
+// The OBS link commands, one typed call each. Every one but obs_conectar
+// rejects with a Spanish text; obs_conectar rejects with {tipo, mensaje}.
+import { invoke } from "../appshell";
+
+export interface EstadoObs {
+  conectado: boolean;
+  versionObs: string;
+  programa: string;
+  url: string;
+}
+
+export interface FalloConexion {
+  tipo: "no_escucha" | "clave" | "tiempo" | "otro" | string;
+  mensaje: string;
+}
+
+export interface Escena {
+  nombre: string;
+  indice: number;
+  actual?: boolean;
+}
+
+export interface ListaEscenas {
+  escenas: Escena[];
+  actual: string;
+}
+
+export interface Fuente {
+  nombre: string;
+  id: number;
+  visible: boolean;
+  tipo: string;
+}
+
+export interface Salud {
+  fps: number;
+  cpu: number;
+  memoriaMb: number;
+  perdidosRender: number;
+  totalRender: number;
+  perdidosSalida: number;
+  totalSalida: number;
+  porcentajePerdidos: number;
+  emitiendo: boolean;
+  grabando: boolean;
+  congestion: number;
+  perdidosCodificacion: number;
+  totalCodificacion: number;
+}
+
+export type Confianza = "baja" | "media" | "alta";
+
+export interface Hipotesis {
+  titulo: string;
+  porque: string;
+  confianza: Confianza;
+  siguiente: string | null;
+}
+
+export interface Diagnostico {
+  resumen: string;
+  hipotesis: Hipotesis[];
+  medido: [string, string][];
+}
+
+export type Nivel = "bien" | "aviso" | "mal";
+
+export interface PuntoChequeo {
+  titulo: string;
+  nivel: Nivel;
+  detalle: string;
+}
+
+export interface Chequeo {
+  listo: boolean;
+  puntos: PuntoChequeo[];
+}
+
+// An empty address or password is left out, so that with both empty the back
+// end looks up OBS's own WebSocket settings.
+export function argumentosConexion(url: string, contrasena: string): { url?: string; contrasena?: string } {
+  const args: { url?: string; contrasena?: string } = {};
+  const u = url.trim();
+  if (u !== "") args.url = u;
+  if (contrasena !== "") args.contrasena = contrasena;
+  return args;
+}
+
+export const obsEstado = () => invoke<EstadoObs>("obs_estado");
+export const obsConectar = (url: string, contrasena: string) =>
+  invoke<EstadoObs>("obs_conectar", argumentosConexion(url, contrasena));
+export const obsDesconectar = () => invoke<null>("obs_desconectar");
+export const obsListarEscenas = () => invoke<ListaEscenas>("obs_listar_escenas");
+export const obsListarFuentes = (escena: string) => invoke<Fuente[]>("obs_listar_fuentes", { escena });
+export const obsSalud = () => invoke<Salud>("obs_salud");
+export const obsDiagnosticar = () => invoke<Diagnostico>("obs_diagnosticar");
+export const obsChequeoPrevio = () => invoke<Chequeo>("obs_chequeo_previo");

@@ -1,0 +1,75 @@
+import { useEffect, useState } from "preact/hooks";
+import { textoError } from "../comun/errores";
+import { fechaLegible } from "../comun/tiempo";
+import { leerRegistro } from "./comandos";
+import type { ErroresRecientes } from "./errores";
+
+// Recent errors of the program, and on request the whole log as it stands.
+export function Registro({ errores, cerrando }: { errores: ErroresRecientes; cerrando: boolean }) {
+  const [lineas, fijarLineas] = useState<string[] | null>(null);
+  const [error, fijarError] = useState<string | null>(null);
+  const [leyendo, fijarLeyendo] = useState(false);
+
+  useEffect(() => errores.marcarVistos(), [errores.lista, errores.marcarVistos]);
+
+  const leer = () => {
+    fijarLeyendo(true);
+    fijarError(null);
+    leerRegistro().then(
+      (r) => {
+        fijarLeyendo(false);
+        fijarLineas(Array.isArray(r?.lines) ? r.lines : []);
+      },
+      (e) => {
+        fijarLeyendo(false);
+        fijarError(textoError(e));
+      },
+    );
+  };
+
+  const recientes = [...errores.lista].reverse();
+  return (
+    <div class="vista">
+      <section class="tarjeta">
+        <div class="cabecera">
+          <h2>Errores recientes</h2>
+          <button type="button" onClick={() => errores.actualizar().catch(() => undefined)} disabled={cerrando}>
+            Actualizar
+          </button>
+        </div>
+        {recientes.length === 0 ? <p class="suave">Ningún error por ahora.</p> : null}
+        <ul class="lista errores">
+          {recientes.map((e, i) => (
+            <li key={`${e.cuando}-${i}`}>
+              <div class="meta">
+                <span>{fechaLegible(e.cuando)}</span>
+                <span class="insignia">{e.origen}</span>
+              </div>
+              <p>{e.texto || "(sin texto)"}</p>
+            </li>
+          ))}
+        </ul>
+      </section>
+      <section class="tarjeta">
+        <div class="cabecera">
+          <h2>Registro completo</h2>
+          <button type="button" onClick={leer} disabled={leyendo || cerrando}>
+            {lineas ? "Volver a leer" : "Ver registro"}
+          </button>
+        </div>
+        <p class="suave">Lo último del registro de errores y lo que esta ventana ha anotado desde que se abrió.</p>
+        {error ? <p class="error">{error}</p> : null}
+        {lineas && lineas.length === 0 ? <p class="suave">El registro está vacío.</p> : null}
+        {lineas && lineas.length > 0 ? (
+          <div class="registro" role="log">
+            {lineas.map((l, i) => (
+              <div key={i} class="linea">
+                {l}
+              </div>
+            ))}
+          </div>
+        ) : null}
+      </section>
+    </div>
+  );
+}

@@ -1,0 +1,13 @@
+import { defineConfig } from "vitest/config";
+
+// Offline unit and view tests: Preact views render into happy-dom against a
+// fake bridge (pruebas/puente.ts); nothing leaves the machine.
+export default defineConfig({
+  esbuild: { jsx: "automatic", jsxImportSource: "preact" },
+  test: {
+    environment: "happy-dom",
+    include: ["pruebas/**/*.test.{ts,tsx}"],
+    watch: false,
+    testTimeout: 10_000,
+  },
+});
