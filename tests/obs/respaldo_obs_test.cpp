@@ -222,7 +222,10 @@ TEST(RespaldoObs, CapturaRompeRestauraYCompara) {
     // Break it.
     borrar(d, "R Anidada", true);
     borrar(d, "R Imagen", false);
-    // "R Marco" was shown only inside "R Anidada": it went with it.
+    // "R Marco" was shown only inside "R Anidada": it goes with it. OBS ends
+    // a removal at its next frames, later still on a busy machine; a streamer
+    // never restores within those milliseconds, so wait as they would.
+    for (const char* n : {"R Anidada", "R Imagen", "R Marco"}) ASSERT_TRUE(d.esperar_ausente(n).ok()) << n;
     EXPECT_FALSE(d.pedir("GetInputSettings", {{"inputName", "R Marco"}})->ok);
     auto id = [&](const char* escena, const char* fuente) {
         return d.exigir("GetSceneItemId", {{"sceneName", escena}, {"sourceName", fuente}}).value("sceneItemId", -1);
