@@ -10,6 +10,7 @@
 #include "obs/flujo.hpp"
 #include "obs/json_rapido.hpp"
 #include "obs/protocolo.hpp"
+#include "plataforma/red.hpp"
 
 namespace obs {
 
@@ -23,9 +24,17 @@ Flujo::Flujo(std::shared_ptr<Reloj> reloj) : reloj_(std::move(reloj)), ws_(new Q
     ws_->setMaxAllowedIncomingMessageSize(MAX_MENSAJE);
     QWebSocket* ws = ws_;
     conexiones_ = {
-        QObject::connect(ws, &QWebSocket::connected, [this] { llega({Entrante::Abierto, {}, {}}); }),
+        QObject::connect(ws, &QWebSocket::connected,
+                         [this] {
+                             acusar();
+                             plataforma::sin_espera_al_enviar(socket_);
+                             llega({Entrante::Abierto, {}, {}});
+                         }),
         QObject::connect(ws, &QWebSocket::textMessageReceived,
-                         [this](const QString& t) { llega({Entrante::Texto, t.toStdString(), {}}); }),
+                         [this](const QString& t) {
+                             acusar();
+                             llega({Entrante::Texto, t.toStdString(), {}});
+                         }),
         QObject::connect(ws, &QWebSocket::aboutToClose,
                          [this, ws] {
                              if (!propio_ && !codigo_cierre_) codigo_cierre_ = static_cast<std::uint16_t>(ws->closeCode());
@@ -48,6 +57,12 @@ Flujo::~Flujo() {
     // inside one of its signals right now.
     ws_->abort();
     ws_->deleteLater();
+}
+
+void Flujo::acusar() {
+    if (ws_->state() != QAbstractSocket::ConnectedState) return;
+    socket_ = plataforma::socket_tcp(ws_->localPort(), ws_->peerPort(), socket_);
+    plataforma::acuse_inmediato(socket_);
 }
 
 void Flujo::llega(Entrante e) {
@@ -141,6 +156,7 @@ ResultadoObs<void> enviar(ClienteObs& cliente, const json& mensaje) {
         return error_obs(TipoErrorObs::Conexion, textos::no_se_pudo_enviar(ws.errorString().toStdString()));
     }
     ws.flush();
+    cliente.flujo().acusar();
     return lib::Nada{};
 }
 

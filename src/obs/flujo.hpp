@@ -57,6 +57,12 @@ public:
     // We are closing on purpose: our own close frame must not read as OBS's.
     void cerrando() { propio_ = true; }
 
+    // OBS writes the events a request causes and then its answer one by one,
+    // with Nagle's algorithm on: every write after the first waits until we
+    // acknowledge, so a delayed acknowledgement here (40 ms on Linux) would
+    // hold the answer back. Called after each send and each message read.
+    void acusar();
+
 private:
     void llega(Entrante e);
     void despertar();
@@ -68,6 +74,7 @@ private:
     std::coroutine_handle<> esperando_;
     bool terminado_ = false;
     bool propio_ = false;
+    int socket_ = -1;  // the QWebSocket's TCP socket, as last found
     // Qt reports a received close frame only as aboutToClose before the
     // disconnection, with its status in closeCode(); a connection that just
     // drops never emits it.
