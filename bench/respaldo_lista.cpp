@@ -53,8 +53,14 @@ double ms(Reloj::time_point t) { return std::chrono::duration<double, std::milli
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int n = argc > 1 ? std::atoi(argv[1]) : 300;
-    const int escenas = argc > 2 ? std::atoi(argv[2]) : 20;
+    // Positional numbers only: scripts/bench.sh hands every benchmark the same
+    // options, and those meant for the others are not ours.
+    auto numero = [&](int i, int defecto) {
+        const int v = argc > i ? std::atoi(argv[i]) : 0;
+        return v > 0 ? v : defecto;
+    };
+    const int n = numero(1, 300);
+    const int escenas = numero(2, 20);
     const auto carpeta = std::filesystem::temp_directory_path() / ("bench-respaldos-" + std::to_string(::getpid()));
     std::filesystem::remove_all(carpeta);
     Instantanea i = ejemplo(escenas);

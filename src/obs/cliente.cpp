@@ -26,6 +26,7 @@ Flujo::Flujo(std::shared_ptr<Reloj> reloj) : reloj_(std::move(reloj)), ws_(new Q
     conexiones_ = {
         QObject::connect(ws, &QWebSocket::connected,
                          [this] {
+                             socket_ = -1;  // a new connection: find its socket again
                              acusar();
                              plataforma::sin_espera_al_enviar(socket_);
                              llega({Entrante::Abierto, {}, {}});
@@ -47,7 +48,10 @@ Flujo::Flujo(std::shared_ptr<Reloj> reloj) : reloj_(std::move(reloj)), ws_(new Q
                              llega({Entrante::Fallo, ws->errorString().toStdString(), {}});
                          }),
         QObject::connect(ws, &QWebSocket::disconnected,
-                         [this] { llega({Entrante::Cierre, {}, codigo_cierre_}); }),
+                         [this] {
+                             socket_ = -1;
+                             llega({Entrante::Cierre, {}, codigo_cierre_});
+                         }),
     };
 }
 
@@ -61,7 +65,9 @@ Flujo::~Flujo() {
 
 void Flujo::acusar() {
     if (ws_->state() != QAbstractSocket::ConnectedState) return;
-    socket_ = plataforma::socket_tcp(ws_->localPort(), ws_->peerPort(), socket_);
+    // While the socket stays connected its descriptor stays ours, so it is
+    // looked up once per connection; every call then costs one setsockopt.
+    if (socket_ < 0) socket_ = plataforma::socket_tcp(ws_->localPort(), ws_->peerPort(), -1);
     plataforma::acuse_inmediato(socket_);
 }
 
