@@ -7,33 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include "soporte/variable_entorno.hpp"
+
 #include <cstdlib>
 #include <optional>
 #include <string>
 
 namespace {
 
-// Sets (or unsets, with nullopt) a variable for the life of the object.
-class Variable {
-public:
-    Variable(const char* nombre, std::optional<std::string> valor) : nombre_(nombre) {
-        if (const char* v = std::getenv(nombre)) antes_ = v;
-        if (valor)
-            setenv(nombre, valor->c_str(), 1);
-        else
-            unsetenv(nombre);
-    }
-    ~Variable() {
-        if (antes_)
-            setenv(nombre_, antes_->c_str(), 1);
-        else
-            unsetenv(nombre_);
-    }
-
-private:
-    const char* nombre_;
-    std::optional<std::string> antes_;
-};
+using Variable = prueba::VariableEntorno;
 
 }  // namespace
 
