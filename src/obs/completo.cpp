@@ -81,7 +81,6 @@ const Json& datos(const Contestado& c) {
 Json numero_o_nulo(double x) { return std::isfinite(x) ? Json(x) : Json(nullptr); }
 
 Pedido de_entrada(std::string tipo, const std::string& nombre) { return pedido(std::move(tipo), {{"inputName", nombre}}); }
-Pedido de_escena(const char* tipo, const std::string& nombre) { return pedido(tipo, {{"sceneName", nombre}}); }
 
 std::string entre(std::string_view a, const std::string& b) { return std::string(a) + "«" + b + "»"; }
 std::string en(std::string_view que, const std::string& fuente, const std::string& escena) {

@@ -166,14 +166,14 @@ void borrar(prueba::ObsDirecto& d, const std::string& nombre, bool es_escena) {
                 d.exigir("RemoveSceneItem", {{"sceneName", e}, {"sceneItemId", it["sceneItemId"]}});
     }
     if (es_escena) d.exigir("RemoveScene", {{"sceneName", nombre}});
-    else d.pedir("RemoveInput", {{"inputName", nombre}});  // gone already when no scene held it
+    else (void)d.pedir("RemoveInput", {{"inputName", nombre}});  // gone already when no scene held it
 }
 
 // Removes what a restore recreated outside the test client's bookkeeping.
 // OBS finishes a removal at its next frames: wait until it lists none of them.
 void limpiar(prueba::ObsDirecto& d) {
-    for (const char* e : ENTRADAS) d.pedir("RemoveInput", {{"inputName", e}});
-    for (const char* e : ESCENAS) d.pedir("RemoveScene", {{"sceneName", e}});
+    for (const char* e : ENTRADAS) (void)d.pedir("RemoveInput", {{"inputName", e}});
+    for (const char* e : ESCENAS) (void)d.pedir("RemoveScene", {{"sceneName", e}});
     auto ninguna = [](const Json& lista, const char* clave, const auto& nombres) {
         for (const auto& x : lista)
             for (const char* n : nombres)
