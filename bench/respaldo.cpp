@@ -7,6 +7,7 @@
 //   bash tests/harness/obs.sh iniciar build/obs-prueba
 //   DAVID_OBS_PRUEBA=$PWD/build/obs-prueba build/bench/bench_respaldo [5 20 50]
 
+#include "soporte/esperar_tarea.hpp"
 #include <QEventLoop>
 #include <QTimer>
 
@@ -33,22 +34,7 @@ namespace {
 
 template <class T>
 T esperar(QCoro::Task<T> tarea) {
-    std::optional<T> r;
-    QEventLoop bucle;
-    auto envoltura = [](QCoro::Task<T> t, std::optional<T>* destino, QEventLoop* b) -> QCoro::Task<void> {
-        destino->emplace(co_await std::move(t));
-        b->quit();
-    };
-    auto hecha = envoltura(std::move(tarea), &r, &bucle);
-    if (!r) {
-        QTimer::singleShot(std::chrono::minutes(5), &bucle, [&bucle] { bucle.quit(); });
-        bucle.exec();
-    }
-    if (!r) {
-        std::fprintf(stderr, "la tarea no terminó\n");
-        std::exit(1);
-    }
-    return std::move(*r);
+    return prueba::esperar_tarea(std::move(tarea), std::chrono::minutes(5));
 }
 
 // Passes everything on to the live channel and keeps what was sent.

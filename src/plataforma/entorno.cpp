@@ -6,6 +6,8 @@
 #include <vector>
 #else
 #include <cstdlib>
+
+#include "json/escritor.hpp"  // the strict UTF-8 check
 #endif
 
 namespace plataforma::entorno {
@@ -48,51 +50,12 @@ std::optional<std::string> leer(std::string_view nombre) {
 
 #else
 
-namespace {
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool es_utf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        std::size_t extra;
-        char32_t c;
-        if (b < 0x80) {
-            ++i;
-            continue;
-        } else if ((b & 0xE0) == 0xC0) {
-            extra = 1;
-            c = b & 0x1F;
-        } else if ((b & 0xF0) == 0xE0) {
-            extra = 2;
-            c = b & 0x0F;
-        } else if ((b & 0xF8) == 0xF0) {
-            extra = 3;
-            c = b & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= s.size()) return false;
-        for (std::size_t k = 1; k <= extra; ++k) {
-            const auto t = static_cast<unsigned char>(s[i + k]);
-            if ((t & 0xC0) != 0x80) return false;
-            c = (c << 6) | (t & 0x3F);
-        }
-        static constexpr char32_t MINIMO[] = {0, 0x80, 0x800, 0x10000};
-        if (c < MINIMO[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
-}  // namespace
-
 std::optional<std::string> leer(std::string_view nombre) {
     const std::string clave(nombre);
     const char* valor = std::getenv(clave.c_str());
     if (valor == nullptr) return std::nullopt;
     std::string texto(valor);
-    if (!es_utf8(texto)) return std::nullopt;
+    if (!json::es_utf8_valido(texto)) return std::nullopt;
     return texto;
 }
 

@@ -5,6 +5,7 @@
 // compare with the snapshot. The video step is also run while OBS really
 // records and really streams to the loopback ingest.
 
+#include "soporte/esperar_tarea.hpp"
 #include <QCoroTask>
 #include <QEventLoop>
 #include <QTimer>
@@ -27,25 +28,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Runs a task on this thread's event loop until it ends, with a watchdog.
 template <class T>
 T esperar(QCoro::Task<T> tarea) {
-    std::optional<T> r;
-    QEventLoop bucle;
-    auto envoltura = [](QCoro::Task<T> t, std::optional<T>* destino, QEventLoop* b) -> QCoro::Task<void> {
-        destino->emplace(co_await std::move(t));
-        b->quit();
-    };
-    auto hecha = envoltura(std::move(tarea), &r, &bucle);
-    if (!r) {
-        QTimer::singleShot(std::chrono::minutes(2), &bucle, [&bucle] { bucle.quit(); });
-        bucle.exec();
-    }
-    if (!r) {
-        ADD_FAILURE() << "la tarea no terminó en 2 minutos";
-        std::abort();
-    }
-    return std::move(*r);
+    return prueba::esperar_tarea(std::move(tarea), std::chrono::minutes(2));
 }
 
 obs::ClienteObs conectar() {

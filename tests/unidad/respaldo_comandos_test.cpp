@@ -1,6 +1,7 @@
 // The snapshot commands up to the point where they need OBS: names from the
 // front end, unreadable files, no connection, and the list's answer.
 
+#include "soporte/esperar_tarea.hpp"
 #include <QEventLoop>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -22,22 +23,7 @@ using Json = nlohmann::json;
 namespace {
 
 lib::Respuesta esperar(QCoro::Task<lib::Respuesta> tarea) {
-    std::optional<lib::Respuesta> r;
-    QEventLoop bucle;
-    auto envoltura = [](QCoro::Task<lib::Respuesta> t, std::optional<lib::Respuesta>* d, QEventLoop* b) -> QCoro::Task<void> {
-        d->emplace(co_await std::move(t));
-        b->quit();
-    };
-    auto hecha = envoltura(std::move(tarea), &r, &bucle);
-    if (!r) {
-        QTimer::singleShot(std::chrono::seconds(20), &bucle, [&bucle] { bucle.quit(); });
-        bucle.exec();
-    }
-    if (!r) {
-        ADD_FAILURE() << "el comando no terminó";
-        std::abort();
-    }
-    return std::move(*r);
+    return prueba::esperar_tarea(std::move(tarea), std::chrono::seconds(20));
 }
 
 class RespaldoComandos : public ::testing::Test {
