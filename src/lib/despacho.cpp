@@ -5,45 +5,8 @@
 
 #include "json/mensajes.hpp"
 #include "lib/panico.hpp"
-#include "obs/comandos.hpp"
-#include "obs/respaldo_comandos.hpp"
-#include "shell_commands/comandos.hpp"
-#include "shell_commands/salida.hpp"
 
 namespace lib {
-
-namespace {
-
-// exit_app: no arguments; answers null at once and the program ends about
-// 200 ms later through the exit routine, which runs once per process.
-void registrar_salida(Tabla& tabla) {
-    Comando c;
-    c.nombre = "exit_app";
-    c.clase = Clase::Sincrona;
-    c.sincrono = [](const Llamada&) -> Respuesta {
-        shell_commands::request_exit();
-        return nlohmann::json(nullptr);
-    };
-    tabla.agregar(std::move(c));
-}
-
-}  // namespace
-
-void registrar_todos(Tabla& tabla) {
-    shell_commands::registrar(tabla);
-    registrar_salida(tabla);
-    obs::comandos::registrar(tabla);
-    obs::respaldo::registrar(tabla);
-}
-
-Tabla& tabla_de_comandos() {
-    static Tabla tabla = [] {
-        Tabla t;
-        registrar_todos(t);
-        return t;
-    }();
-    return tabla;
-}
 
 namespace {
 

@@ -1,0 +1,128 @@
+#include "lib/base/unicode.hpp"
+
+#include <QChar>
+#include <QString>
+
+namespace decisor::unicode {
+
+std::u32string decodificar(std::string_view s) {
+    std::u32string r;
+    r.reserve(s.size());
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            r.push_back(b);
+            ++i;
+            continue;
+        }
+        std::size_t extra = 0;
+        char32_t c = 0;
+        if ((b & 0xE0) == 0xC0) {
+            extra = 1;
+            c = b & 0x1F;
+        } else if ((b & 0xF0) == 0xE0) {
+            extra = 2;
+            c = b & 0x0F;
+        } else if ((b & 0xF8) == 0xF0) {
+            extra = 3;
+            c = b & 0x07;
+        }
+        bool bien = extra > 0 && i + extra < s.size();
+        for (std::size_t k = 1; bien && k <= extra; ++k) {
+            const auto t = static_cast<unsigned char>(s[i + k]);
+            if ((t & 0xC0) != 0x80) bien = false;
+            c = (c << 6) | (t & 0x3F);
+        }
+        static constexpr char32_t MINIMO[] = {0, 0x80, 0x800, 0x10000};
+        if (bien && (c < MINIMO[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) bien = false;
+        if (bien) {
+            r.push_back(c);
+            i += extra + 1;
+        } else {
+            r.push_back(0xFFFD);
+            ++i;
+        }
+    }
+    return r;
+}
+
+void anadir(std::string& d, char32_t c) {
+    if (c < 0x80) {
+        d.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        d.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        d.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        d.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        d.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        d.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        d.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        d.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        d.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        d.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+std::string codificar(std::u32string_view texto) {
+    std::string r;
+    r.reserve(texto.size());
+    for (char32_t c : texto) anadir(r, c);
+    return r;
+}
+
+bool es_espacio(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+namespace {
+
+bool entre(char32_t c, char32_t a, char32_t b) { return c >= a && c <= b; }
+
+// Non-spacing marks that are accents or signs over any letter rather than
+// parts of a script's letters.
+bool marca_generica(char32_t c) {
+    return (entre(c, 0x0300, 0x036F) && c != 0x0345) || entre(c, 0x0483, 0x0489) || entre(c, 0x0591, 0x05AF) ||
+           entre(c, 0x1AB0, 0x1AFF) || entre(c, 0x1DC0, 0x1DFF) || entre(c, 0x20D0, 0x20FF) ||
+           entre(c, 0xFE00, 0xFE0F) || entre(c, 0xFE20, 0xFE2F) || entre(c, 0x3099, 0x309A) ||
+           entre(c, 0xE0100, 0xE01EF);
+}
+
+}  // namespace
+
+bool es_letra_o_digito(char32_t c) {
+    if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    switch (QChar::category(c)) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
+    case QChar::Number_Other:
+        return true;
+    case QChar::Mark_SpacingCombining:
+        // Musical stems and flags are the spacing marks Unicode keeps out.
+        return !entre(c, 0x1D165, 0x1D166) && !entre(c, 0x1D16D, 0x1D172);
+    case QChar::Mark_NonSpacing:
+        return !marca_generica(c);
+    case QChar::Symbol_Other:
+        // Circled and squared Latin letters are Alphabetic.
+        return entre(c, 0x24B6, 0x24E9) || entre(c, 0x1F130, 0x1F149) || entre(c, 0x1F150, 0x1F169) ||
+               entre(c, 0x1F170, 0x1F189);
+    default:
+        return false;
+    }
+}
+
+std::u32string minusculas(std::u32string_view texto) {
+    if (texto.empty()) return {};
+    // QString::toLower maps each character on its own (no final-sigma or
+    // locale rules) and applies the full mappings.
+    return QString::fromUcs4(texto.data(), static_cast<qsizetype>(texto.size())).toLower().toStdU32String();
+}
+
+}  // namespace decisor::unicode
