@@ -17,8 +17,9 @@ constexpr std::size_t kLineasErroresDesde = 200;
 constexpr std::size_t kMaxErroresDesde = 10;
 
 std::string minusculas_unicode(std::string_view texto) {
-    namespace u = decisor::unicode;
-    return u::codificar(u::minusculas(u::decodificar(texto)));
+    namespace u = lib::unicode;
+    namespace u8 = lib::utf8;
+    return u8::codificar(u::minusculas(u8::decodificar(texto)));
 }
 
 std::optional<std::uint64_t> segundos(std::string_view t) {

@@ -1,6 +1,7 @@
 #include "lib/redactor.hpp"
 
 #include "lib/base/unicode.hpp"
+#include "lib/base/utf8.hpp"
 
 #include <array>
 
@@ -8,7 +9,8 @@ namespace lib {
 
 namespace {
 
-namespace u = decisor::unicode;
+namespace u = lib::unicode;
+namespace u8 = lib::utf8;
 
 bool ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 bool base64url(char c) { return ascii_alnum(c) || c == '-' || c == '_'; }
@@ -105,23 +107,23 @@ Analisis analizar(std::string_view original, std::string_view baja) {
 }  // namespace
 
 std::string redactar(std::string_view texto) {
-    const std::u32string t = u::decodificar(texto);
+    const std::u32string t = u8::decodificar(texto);
     std::string salida;
     salida.reserve(texto.size());
     bool ocultar_siguiente = false;
     std::size_t i = 0;
     while (i < t.size()) {
         std::size_t j = i;
-        while (j < t.size() && !u::es_espacio(t[j])) ++j;
+        while (j < t.size() && !u8::es_espacio(t[j])) ++j;
         const bool con_espacio = j < t.size();
         const std::u32string_view nucleo(t.data() + i, j - i);
         const std::size_t fin = con_espacio ? j + 1 : j;
         if (nucleo.empty()) {
             // Whitespace alone: copied, and a pending value is still ahead.
-            u::anadir(salida, t[j]);
+            u8::anexar(salida, t[j]);
         } else {
-            const std::string original = u::codificar(nucleo);
-            const std::string baja = u::codificar(u::minusculas(nucleo));
+            const std::string original = u8::codificar(nucleo);
+            const std::string baja = u8::codificar(u::minusculas(nucleo));
             const Analisis a = analizar(original, baja);
             if (a.secreto || ocultar_siguiente) {
                 salida += OCULTO;
@@ -129,7 +131,7 @@ std::string redactar(std::string_view texto) {
                 ocultar_siguiente = a.espera_valor;
             } else {
                 salida += original;
-                if (con_espacio) u::anadir(salida, t[j]);
+                if (con_espacio) u8::anexar(salida, t[j]);
                 ocultar_siguiente = false;
             }
         }

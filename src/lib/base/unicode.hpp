@@ -1,22 +1,11 @@
 #pragma once
 // The few Unicode facts that text matching and secret scrubbing need, over
-// UTF-8 text decoded to scalar values. Case tables come from Qt Core.
+// text decoded to scalar values (lib/base/utf8.hpp). Case tables come from Qt Core.
 
 #include <string>
 #include <string_view>
 
-namespace decisor::unicode {
-
-// UTF-8 to scalar values; each byte that does not start a well-formed
-// sequence becomes one U+FFFD.
-std::u32string decodificar(std::string_view utf8);
-
-std::string codificar(std::u32string_view texto);
-void anadir(std::string& destino, char32_t c);
-
-// The White_Space property: U+0009–U+000D, U+0020, U+0085, U+00A0, U+1680,
-// U+2000–U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
-bool es_espacio(char32_t c);
+namespace lib::unicode {
 
 // Letter or digit: Alphabetic, or a numeric category (Nd, Nl, No).
 //
@@ -36,4 +25,4 @@ bool es_letra_o_digito(char32_t c);
 // full mappings (U+0130 gives "i" and U+0307), a capital sigma always σ.
 std::u32string minusculas(std::u32string_view texto);
 
-}  // namespace decisor::unicode
+}  // namespace lib::unicode
