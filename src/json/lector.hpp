@@ -123,7 +123,7 @@ concept ConCampos = requires(T& t, Objeto& o) {
 };
 
 template <class T>
-concept Registro = ConCampos<T> || requires(T& t, Objeto& o) {
+concept Estructura = ConCampos<T> || requires(T& t, Objeto& o) {
     { T::nombre_json } -> std::convertible_to<std::string_view>;
     leer_json(o, t);
 };
@@ -340,7 +340,7 @@ struct Leer<nlohmann::json> {
     }
 };
 
-template <Registro T>
+template <Estructura T>
 struct Leer<T> {
     static std::string esperado() { return "struct " + std::string(std::string_view(T::nombre_json)); }
     static void leer(const Valor& v, Lectura& l, T& t) {

@@ -78,7 +78,7 @@ Resultado<Json, std::string> leer_valor(const Argumento& a, const Json& v) {
             return v;
         case Lector::ValorJson:
             return v;
-        case Lector::Registro:
+        case Lector::Estructura:
         case Lector::EnumeracionOpcional:
             return por_validar();
     }

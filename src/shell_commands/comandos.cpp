@@ -102,7 +102,7 @@ void registrar(lib::Tabla& tabla) {
         request_exit();
         return json(nullptr);
     }));
-    tabla.agregar(sincrono("ventana_acoplar", {{"modo", Lector::Registro, lib::validar_modo}}, ventana_acoplar));
+    tabla.agregar(sincrono("ventana_acoplar", {{"modo", Lector::Estructura, lib::validar_modo}}, ventana_acoplar));
 }
 
 }  // namespace shell_commands
