@@ -3,13 +3,22 @@
 #include <QChar>
 #include <QString>
 
+#include <algorithm>
+
 namespace decisor::unicode {
 
-std::u32string decodificar(std::string_view s) {
-    std::u32string r;
-    r.reserve(s.size());
+std::u32string decodificar(std::string_view s) { return decodificar_inicio(s, s.size()).texto; }
+
+Inicio decodificar_inicio(std::string_view s, std::size_t maximo) {
+    Inicio inicio;
+    std::u32string& r = inicio.texto;
+    r.reserve(std::min(s.size(), maximo));
     std::size_t i = 0;
     while (i < s.size()) {
+        if (r.size() == maximo) {
+            inicio.cortado = true;
+            break;
+        }
         const auto b = static_cast<unsigned char>(s[i]);
         if (b < 0x80) {
             r.push_back(b);
@@ -44,7 +53,7 @@ std::u32string decodificar(std::string_view s) {
             ++i;
         }
     }
-    return r;
+    return inicio;
 }
 
 void anadir(std::string& d, char32_t c) {
@@ -124,5 +133,36 @@ std::u32string minusculas(std::u32string_view texto) {
     // locale rules) and applies the full mappings.
     return QString::fromUcs4(texto.data(), static_cast<qsizetype>(texto.size())).toLower().toStdU32String();
 }
+
+}  // namespace decisor::unicode
+
+namespace decisor::unicode {
+
+bool es_invisible(char32_t c) {
+    if (c < 0xAD) return false;
+    if (c == 0xAD || c == 0x34F || c == 0x115F || c == 0x1160 || c == 0x17B4 || c == 0x17B5 || c == 0x3164 ||
+        c == 0xFFA0)
+        return true;
+    if (entre(c, 0x180B, 0x180F) || entre(c, 0xFE00, 0xFE0F) || entre(c, 0xE0000, 0xE0FFF)) return true;
+    return QChar::category(c) == QChar::Other_Format;
+}
+
+std::u32string compatible(std::u32string_view texto) {
+    std::u32string visibles;
+    visibles.reserve(texto.size());
+    bool ascii = true;
+    for (char32_t c : texto) {
+        if (es_invisible(c)) continue;
+        if (c >= 0x80) ascii = false;
+        visibles.push_back(c);
+    }
+    // ASCII is its own NFKC form: most text never needs the tables.
+    if (ascii || visibles.empty()) return visibles;
+    return QString::fromUcs4(visibles.data(), static_cast<qsizetype>(visibles.size()))
+        .normalized(QString::NormalizationForm_KC)
+        .toStdU32String();
+}
+
+std::u32string plegar(std::u32string_view texto) { return minusculas(compatible(texto)); }
 
 }  // namespace decisor::unicode

@@ -11,6 +11,14 @@ namespace decisor::unicode {
 // sequence becomes one U+FFFD.
 std::u32string decodificar(std::string_view utf8);
 
+// The same for the first `maximo` characters only, so that a huge text costs
+// no more than its start; `cortado` tells whether anything was left out.
+struct Inicio {
+    std::u32string texto;
+    bool cortado = false;
+};
+Inicio decodificar_inicio(std::string_view utf8, std::size_t maximo);
+
 std::string codificar(std::u32string_view texto);
 void anadir(std::string& destino, char32_t c);
 
@@ -35,5 +43,20 @@ bool es_letra_o_digito(char32_t c);
 // Default lowercase mapping, character by character with no context rules:
 // full mappings (U+0130 gives "i" and U+0307), a capital sigma always σ.
 std::u32string minusculas(std::u32string_view texto);
+
+// Characters that show nothing and that text matching must look through:
+// format characters (zero-width space and joiners, bidirectional controls,
+// the byte-order mark, the soft hyphen, tags), the combining grapheme joiner,
+// variation selectors and the Hangul fillers.
+bool es_invisible(char32_t c);
+
+// The compatibility form for matching: invisible characters dropped, then
+// NFKC, so fullwidth letters, ligatures and a letter written as base plus
+// combining accent all read as the plain composed text ("ＰＡＳＳ" → "PASS",
+// "n" + U+0303 → "ñ"). Case is kept.
+std::u32string compatible(std::u32string_view texto);
+
+// compatible, then lowercase: the form in which keywords are looked for.
+std::u32string plegar(std::u32string_view texto);
 
 }  // namespace decisor::unicode

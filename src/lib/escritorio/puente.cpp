@@ -5,7 +5,6 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
@@ -16,6 +15,7 @@
 #include "lib/escritorio/instancia.hpp"
 #include "lib/escritorio/ventana.hpp"
 #include "lib/eventos.hpp"
+#include "obs/carpetas.hpp"
 
 namespace lib {
 namespace {
@@ -73,22 +73,27 @@ void Puente::llamar(int id, const QString& nombre_q, const QString& args_q, bool
         contestar(id, rechazo("Command " + nombre + " not allowed from this page"));
         return;
     }
-    Json args = binario ? Json(nullptr) : Json::parse(args_q.toStdString(), nullptr, false);
-    if (args.is_discarded()) args = nullptr;
+    // 2. The arguments, read within the JSON layer's limits before anything
+    // walks them (echoing a payload nested 100,000 deep would overflow the stack).
+    auto leida = peticion_de_pagina(nombre, args_q.toStdString(), binario);
+    if (!leida) {
+        contestar(id, rechazo(leida.error()));
+        return;
+    }
+    Peticion p = std::move(leida).valor();
 
-    // 2. Built-in shell commands: the allow-table first, then the shell answers.
+    // 3. Built-in shell commands: the allow-table first, then the shell answers.
     if (contexto::es_integrado(nombre)) {
         auto admitido = contexto::admitir_integrado(nombre, ventana_->etiqueta().toStdString(), true);
         if (!admitido) {
             contestar(id, rechazo(admitido.error()));
             return;
         }
-        contestar(id, integrado(nombre, args));
+        contestar(id, integrado(nombre, p.args));
         return;
     }
 
-    // 3. Our own commands: the dispatcher reads the arguments and runs the body.
-    Peticion p{nombre, std::move(args), binario};
+    // 4. Our own commands: the dispatcher reads the arguments and runs the body.
     const bool conocido =
         despachar_comando(tabla_, estados_, std::move(p), [this, id](Respuesta r) { contestar(id, std::move(r)); },
                           fondo_, carril_);
@@ -190,9 +195,11 @@ Respuesta Puente::integrado(const std::string& nombre, const Json& args) {
         return Json(nullptr);
     }
     if (nombre == "plugin:opener|reveal_item_in_dir") {
-        const QFileInfo info(QString::fromStdString(texto("path")));
-        if (texto("path").empty() || !info.exists()) return rechazo("No existe la ruta " + texto("path"));
-        QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
+        // Only inside our own folders: elsewhere the answer would tell the page
+        // whether any path on the disk exists.
+        auto carpeta = contexto::admitir_mostrar(texto("path"), {obs::respaldo::carpeta_respaldos().parent_path()});
+        if (!carpeta) return rechazo(carpeta.error());
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(carpeta->string())));
         return Json(nullptr);
     }
 
