@@ -75,7 +75,7 @@
 #include "json/mensajes.hpp"
 #include "json/valor.hpp"
 #include "json/variantes.hpp"
-#include "lib/resultado.hpp"
+#include "lib/base/resultado.hpp"
 
 namespace json {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/secretos.hpp"
+#include "lib/redactor.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) {
     const std::string_view t = fuzz::texto(datos, n);

@@ -5,7 +5,7 @@
 
 #include "comun.hpp"
 
-#include "obs/respaldo.hpp"
+#include "obs/respaldo/instantanea.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) {
     const std::string_view t = fuzz::texto(datos, n);

@@ -15,7 +15,7 @@
 #include "lib/escritorio/instancia.hpp"
 #include "lib/escritorio/ventana.hpp"
 #include "lib/eventos.hpp"
-#include "obs/carpetas.hpp"
+#include "plataforma/datos.hpp"
 
 namespace lib {
 namespace {
@@ -197,7 +197,7 @@ Respuesta Puente::integrado(const std::string& nombre, const Json& args) {
     if (nombre == "plugin:opener|reveal_item_in_dir") {
         // Only inside our own folders: elsewhere the answer would tell the page
         // whether any path on the disk exists.
-        auto carpeta = contexto::admitir_mostrar(texto("path"), {obs::respaldo::carpeta_respaldos().parent_path()});
+        auto carpeta = contexto::admitir_mostrar(texto("path"), {plataforma::carpeta_datos()});
         if (!carpeta) return rechazo(carpeta.error());
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(carpeta->string())));
         return Json(nullptr);
