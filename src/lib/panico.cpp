@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #ifdef _WIN32
@@ -26,6 +28,12 @@
 #include <unistd.h>
 #endif
 
+#ifdef DAVID_CON_LIBBACKTRACE
+#include <backtrace.h>
+#include <dlfcn.h>
+#include <unwind.h>
+#endif
+
 // Every panic ends the same way: one line "<message> en <file>:<line>" in the
 // error log with the back-end tag, a report on stderr, and the process gone at
 // once with code 7. Nothing unwinds: no destructor, exit handler or other
@@ -35,9 +43,13 @@
 //   - lib::panico and lib::lanzar: the caller's source location;
 //   - a Qt fatal message: the file and line of its context ("?:0" for Qt's own
 //     messages, which are built without them);
-//   - an exception that reaches std::terminate: where it was thrown is not
-//     known by then, so the location is the terminate point, this file's
-//     terminate handler;
+//   - an exception that reaches std::terminate: where it was thrown. No
+//     handler took it, so the stack was never unwound and the throw is still
+//     on it: the first frame past the runtime's throw (or past the terminate
+//     call of a noexcept function) that the build's debug information can
+//     name. Where that cannot be known (no debug information, no libbacktrace
+//     in the build, another compiler) the location is this file's terminate
+//     handler;
 //   - a fatal signal: "?:0"; the message names the signal.
 
 namespace lib {
@@ -114,14 +126,106 @@ void registrar(std::string_view mensaje, std::string_view archivo, std::uint_lea
     }
 }
 
+struct Lugar {
+    std::string archivo;
+    std::uint_least32_t linea = 0;
+};
+
+#ifdef DAVID_CON_LIBBACKTRACE
+
+// Made when the handlers are installed, so that a panic only has to read.
+backtrace_state* g_depuracion = nullptr;
+
+struct Marcos {
+    std::uintptr_t pc[128];
+    int n = 0;
+};
+
+_Unwind_Reason_Code anotar_marco(_Unwind_Context* contexto, void* datos) {
+    auto* m = static_cast<Marcos*>(datos);
+    int antes = 0;
+    std::uintptr_t pc = _Unwind_GetIPInfo(contexto, &antes);
+    if (pc == 0) return _URC_END_OF_STACK;
+    if (antes == 0) --pc;  // the call instruction, not the one it returns to
+    m->pc[m->n++] = pc;
+    return m->n == static_cast<int>(std::size(m->pc)) ? _URC_END_OF_STACK : _URC_NO_REASON;
+}
+
+// The runtime's entries through which an exception reaches terminate with
+// its origin still on the stack, just below them.
+bool es_entrada_del_runtime(const char* nombre) {
+    return nombre != nullptr &&
+           (std::strcmp(nombre, "__cxa_throw") == 0 || std::strcmp(nombre, "__cxa_rethrow") == 0 ||
+            std::strcmp(nombre, "__cxa_call_terminate") == 0 ||
+            std::strcmp(nombre, "_ZSt17rethrow_exceptionNSt15__exception_ptr13exception_ptrE") == 0);
+}
+
+#ifndef DAVID_RAIZ_FUENTES
+#define DAVID_RAIZ_FUENTES ""
+#endif
+
+// The throw is named by the innermost frame in our own sources: a throw from
+// a library's header (std::vector::at, nlohmann's readers) inlined into our
+// code names our line; when no frame is ours, the innermost one that has a
+// line at all.
+struct Busqueda {
+    std::optional<Lugar> primero;
+    std::optional<Lugar> propio;
+};
+
+int al_ver_linea(void* datos, std::uintptr_t, const char* archivo, int linea, const char*) {
+    if (archivo == nullptr || linea <= 0) return 0;
+    auto* b = static_cast<Busqueda*>(datos);
+    const Lugar lugar{archivo, static_cast<std::uint_least32_t>(linea)};
+    if (!b->primero) b->primero = lugar;
+    const std::string_view raiz = DAVID_RAIZ_FUENTES;
+    if (!raiz.empty() && std::string_view(archivo).starts_with(raiz)) {
+        b->propio = lugar;
+        return 1;  // innermost first: this is the one
+    }
+    return 0;
+}
+
+void sin_informacion(void*, const char*, int) {}
+
+std::optional<Lugar> lugar_del_lanzamiento() {
+    if (g_depuracion == nullptr) return std::nullopt;
+    Marcos m;
+    _Unwind_Backtrace(anotar_marco, &m);
+    for (int i = 0; i < m.n; ++i) {
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<void*>(m.pc[i]), &info) == 0 || !es_entrada_del_runtime(info.dli_sname)) continue;
+        // The runtime's own helpers (std::__throw_out_of_range…) have no
+        // debug information and are passed over.
+        Busqueda b;
+        for (int k = i + 1; k < m.n && !b.propio; ++k)
+            backtrace_pcinfo(g_depuracion, m.pc[k], al_ver_linea, sin_informacion, &b);
+        return b.propio ? b.propio : b.primero;
+    }
+    return std::nullopt;
+}
+
+void preparar_depuracion() { g_depuracion = backtrace_create_state(nullptr, 1, sin_informacion, nullptr); }
+
+#else
+
+std::optional<Lugar> lugar_del_lanzamiento() { return std::nullopt; }
+void preparar_depuracion() {}
+
+#endif
+
 [[noreturn]] void al_terminar() {
     std::string mensaje = "panic";
+    const auto aqui = std::source_location::current();
+    Lugar lugar{aqui.file_name(), aqui.line()};
     try {
-        mensaje = mensaje_de(std::current_exception());
+        const std::exception_ptr ep = std::current_exception();
+        mensaje = mensaje_de(ep);
+        if (ep)
+            if (auto l = lugar_del_lanzamiento()) lugar = std::move(*l);
     } catch (...) {
     }
-    const auto aqui = std::source_location::current();
-    registrar(mensaje, aqui.file_name(), aqui.line(), true);
+    registrar(mensaje, lugar.archivo, lugar.linea, true);
     salir();
 }
 
@@ -346,6 +450,7 @@ void instalar_gancho_panico() {
     static std::once_flag una_vez;
     std::call_once(una_vez, [] {
         preparar_rutas();
+        preparar_depuracion();
         std::set_terminate(al_terminar);
         g_qt_anterior = qInstallMessageHandler(al_mensaje_qt);
         instalar_senales();
