@@ -3,6 +3,7 @@ import { textoError } from "../comun/errores";
 import { fechaLegible } from "../comun/tiempo";
 import { leerRegistro } from "./comandos";
 import type { ErroresRecientes } from "./errores";
+import { leerLinea, NIVEL, nombreOrigen } from "./registro";
 
 // Recent errors of the program, and on request the whole log as it stands.
 export function Registro({ errores, cerrando }: { errores: ErroresRecientes; cerrando: boolean }) {
@@ -43,7 +44,7 @@ export function Registro({ errores, cerrando }: { errores: ErroresRecientes; cer
             <li key={`${e.cuando}-${i}`}>
               <div class="meta">
                 <span>{fechaLegible(e.cuando)}</span>
-                <span class="insignia">{e.origen}</span>
+                <span class="insignia">{nombreOrigen(e.origen)}</span>
               </div>
               <p>{e.texto || "(sin texto)"}</p>
             </li>
@@ -63,13 +64,31 @@ export function Registro({ errores, cerrando }: { errores: ErroresRecientes; cer
         {lineas && lineas.length > 0 ? (
           <div class="registro" role="log">
             {lineas.map((l, i) => (
-              <div key={i} class="linea">
-                {l}
-              </div>
+              <Linea key={i} linea={l} />
             ))}
           </div>
         ) : null}
       </section>
     </div>
   );
+}
+
+function Linea({ linea }: { linea: string }) {
+  const l = leerLinea(linea);
+  if (l.clase === "error") {
+    return (
+      <div class="linea">
+        <span class="cuando">{fechaLegible(l.cuando)}</span> <span class="origen">{nombreOrigen(l.origen)}</span>{" "}
+        <span class="texto">{l.texto}</span>
+      </div>
+    );
+  }
+  if (l.clase === "ventana") {
+    return (
+      <div class="linea" data-nivel={l.nivel}>
+        <span class="origen">ventana · {NIVEL[l.nivel]}</span> <span class="texto">{l.texto}</span>
+      </div>
+    );
+  }
+  return <div class="linea">{l.texto}</div>;
 }
