@@ -1,9 +1,11 @@
 import { useState } from "preact/hooks";
 import { shell } from "./appshell";
 import { relojReal, type Reloj } from "./comun/reloj";
+import { useChequeo } from "./obs/Chequeo";
 import { PildoraObs } from "./obs/Pildora";
-import { VistaRespaldos } from "./obs/respaldo/VistaRespaldos";
+import { useRestauracion, VistaRespaldos } from "./obs/respaldo/VistaRespaldos";
 import { useEnlace } from "./obs/useEnlace";
+import { useDiagnostico } from "./obs/Salud";
 import { useVivo } from "./obs/useVivo";
 import { VistaObs } from "./obs/VistaObs";
 import { BarraVentana } from "./ventana/BarraVentana";
@@ -20,6 +22,10 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
   const cerrando = useCerrando();
   const enlace = useEnlace(reloj);
   const vivo = useVivo(enlace, reloj);
+  // Kept here, not in the view: they outlive a visit to another tab.
+  const chequeo = useChequeo(enlace, vivo, cerrando);
+  const diagnostico = useDiagnostico(enlace);
+  const restauracion = useRestauracion(enlace, vivo, reloj);
   const errores = useErroresRecientes();
   const conPuente = shell() !== null;
 
@@ -52,8 +58,8 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
       </nav>
       <main class="principal">
         {!conPuente ? <p class="error">Sin conexión con el programa: abre david desde su icono.</p> : null}
-        {pestana === "obs" ? <VistaObs control={enlace} vivo={vivo} cerrando={cerrando} /> : null}
-        {pestana === "respaldos" ? <VistaRespaldos control={enlace} vivo={vivo} cerrando={cerrando} reloj={reloj} /> : null}
+        {pestana === "obs" ? <VistaObs control={enlace} vivo={vivo} chequeo={chequeo} diagnostico={diagnostico} cerrando={cerrando} /> : null}
+        {pestana === "respaldos" ? <VistaRespaldos control={enlace} vivo={vivo} restauracion={restauracion} cerrando={cerrando} reloj={reloj} /> : null}
         {pestana === "registro" ? <Registro errores={errores} cerrando={cerrando} /> : null}
       </main>
       {cerrando ? (

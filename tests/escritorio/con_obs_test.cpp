@@ -82,7 +82,14 @@ protected:
 
     static bool pulsar(const std::string& selector, const std::string& texto) {
         return valor("(() => { const b = [...document.querySelectorAll(" + js_texto(selector) + ")]"
-                     ".find((x) => x.textContent.trim() === " + js_texto(texto) + " && !x.disabled);"
+                     ".find((x) => (x.querySelector('.nombre') || x).textContent.trim() === " + js_texto(texto) + " && !x.disabled);"
+                     " if (!b) return false; b.click(); return true; })()") == true;
+    }
+
+    // Tabs carry a count of new errors after their name.
+    static bool abrir_pestana(const std::string& nombre) {
+        return valor("(() => { const b = [...document.querySelectorAll('.pestana')]"
+                     ".find((x) => x.firstChild.textContent === " + js_texto(nombre) + ");"
                      " if (!b) return false; b.click(); return true; })()") == true;
     }
 
@@ -98,11 +105,11 @@ TEST_F(ConObs, CuandoObsSeCierraLaPaginaLoDiceYSeReconectaSolaAlVolver) {
     conectar_con_el_formulario();
     ASSERT_TRUE(hay("[...document.querySelectorAll('.escenas li')].some((l) => l.textContent.includes('Escena'))"));
 
+    const double antes = valor("Date.now()").get<double>();
     ASSERT_TRUE(harness("cerrar-obs"));
-    const double cerrado = valor("Date.now()").get<double>();
     ASSERT_TRUE(esperar_pildora("OBS: reconectando…", 15s)) << pildora();
     const double visto = valor("window.__pildora.find(([t, x]) => x === 'OBS: reconectando…')[0]").get<double>();
-    std::printf("link loss seen %.0f ms after the harness had OBS dead\n", visto - cerrado);
+    std::printf("link loss shown %.0f ms after the harness began to kill OBS\n", visto - antes);
 
     // Every card says the same, and nothing it can no longer vouch for stays.
     EXPECT_EQ(valor("[...document.querySelectorAll('.tarjeta')].filter((t) =>"
@@ -115,7 +122,8 @@ TEST_F(ConObs, CuandoObsSeCierraLaPaginaLoDiceYSeReconectaSolaAlVolver) {
     const double abierto = valor("Date.now()").get<double>();
     ASSERT_TRUE(esperar_pildora("OBS: conectado", 30s)) << pildora();
     const double vuelta = valor("window.__pildora.filter(([t, x]) => x === 'OBS: conectado').pop()[0]").get<double>();
-    std::printf("connected again %.0f ms after the harness saw OBS serve requests\n", vuelta - abierto);
+    // Often before the harness's own probe got its answer.
+    std::printf("connected again %+.0f ms from the moment the harness saw OBS serve requests\n", vuelta - abierto);
     EXPECT_TRUE(hay("[...document.querySelectorAll('.escenas li')].some((l) => l.textContent.includes('Escena'))"));
     EXPECT_EQ(valor("document.body.textContent.includes('Se perdió la conexión')"), false);
 }
@@ -133,14 +141,14 @@ TEST_F(ConObs, CadaVistaCabeSinDesbordarseDesde320x400HastaPantallaCompleta) {
     if (pildora() != "OBS: conectado") conectar_con_el_formulario();
     // Views with their content out: the check, the diagnosis, an open scene,
     // a snapshot restored, the full log.
-    ASSERT_TRUE(pulsar(".pestana", "OBS"));
+    ASSERT_TRUE(abrir_pestana("OBS"));
     ASSERT_TRUE(hay("document.querySelectorAll('.escenas li').length > 0"));
     ASSERT_TRUE(pulsar(".tarjeta button", "Revisar"));
     ASSERT_TRUE(pulsar(".tarjeta button", "¿Por qué va mal?"));
     ASSERT_TRUE(pulsar(".fila-escena", "Escena")) << "no scene row";
     ASSERT_TRUE(hay("!!document.querySelector('.chequeo') && !!document.querySelector('.diagnostico .resumen') &&"
                     " !!document.querySelector('.fuentes li')"));
-    ASSERT_TRUE(pulsar(".pestana", "Respaldos"));
+    ASSERT_TRUE(abrir_pestana("Respaldos"));
     ASSERT_TRUE(pulsar(".tarjeta button", "Hacer un respaldo ahora"));
     ASSERT_TRUE(hay("document.querySelectorAll('.respaldos > li').length > 0"));
     ASSERT_TRUE(pulsar(".respaldos button", "Restaurar"));
@@ -148,16 +156,17 @@ TEST_F(ConObs, CadaVistaCabeSinDesbordarseDesde320x400HastaPantallaCompleta) {
     ASSERT_TRUE(pulsar(".confirmacion button", "Sí, restaurar"));
     ASSERT_TRUE(hay("!!document.querySelector('.resultado details')", 60s));
     valor("document.querySelector('.resultado details').open = true");
-    ASSERT_TRUE(pulsar(".pestana", "Registro"));
-    ASSERT_TRUE(pulsar(".tarjeta button", "Ver registro"));
+    // A line of the page's own in the error log, dated like every line there.
+    valor("console.error('Prueba: una línea larga del registro para ver que se parte bien en una ventana estrecha "
+          "y_no_se_sale_aunque_tenga_una_palabra_muy_larga_sin_espacios_que_no_cabe'), true");
 
     const QString carpeta = QStringLiteral(DAVID_CAPTURAS);
     QDir().mkpath(carpeta);
     auto& cdp = programa->cdp();
     const Tamano tamanos[] = {
         {"320x400", nullptr, 320, 400},
-        {"acoplada", "acoplada", 380, 0},
-        {"1300x900", "ancha", 1300, 900},
+        {"acoplada", "acoplada", 0, 0},
+        {"ancha", "ancha", 0, 0},
         {"1920x1080", nullptr, 1920, 1080},
     };
     for (const Tamano& t : tamanos) {
@@ -166,7 +175,10 @@ TEST_F(ConObs, CadaVistaCabeSinDesbordarseDesde320x400HastaPantallaCompleta) {
             ASSERT_TRUE(cdp.llamar("Emulation.clearDeviceMetricsOverride", json::object()));
             const json r = programa->llamada(std::string("__APPSHELL__.invoke('ventana_acoplar', {modo: '") + t.modo + "'})");
             ASSERT_TRUE(r.contains("ok")) << r.dump();
-            ASSERT_TRUE(hay("innerWidth === " + std::to_string(t.ancho), 10s)) << valor("innerWidth");
+            // The page gets the window less its frame.
+            const int ancho = r["ok"]["ancho"].get<int>();
+            ASSERT_TRUE(hay("innerWidth <= " + std::to_string(ancho) + " && innerWidth >= " + std::to_string(ancho - 20), 10s))
+                << valor("innerWidth");
         } else {
             ASSERT_TRUE(cdp.llamar("Emulation.setDeviceMetricsOverride",
                                    {{"width", t.ancho}, {"height", t.alto}, {"deviceScaleFactor", 1}, {"mobile", false}}));
@@ -174,9 +186,12 @@ TEST_F(ConObs, CadaVistaCabeSinDesbordarseDesde320x400HastaPantallaCompleta) {
         }
         for (const char* vista : {"OBS", "Respaldos", "Registro"}) {
             SCOPED_TRACE(vista);
-            ASSERT_TRUE(pulsar(".pestana", vista) ||
-                        valor(std::string("document.querySelector('.pestana[aria-selected=true]').textContent.startsWith('") +
-                              vista + "')") == true);
+            ASSERT_TRUE(abrir_pestana(vista));
+            // The full log is read on request, every time the tab opens.
+            if (std::string(vista) == "Registro") {
+                ASSERT_TRUE(pulsar(".tarjeta button", "Ver registro"));
+                ASSERT_TRUE(hay("!!document.querySelector('.registro .linea')"));
+            }
             valor("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))");
             // Whatever holds a box: nothing wider than its box, nothing past the window's right edge.
             const json desbordes = valor(

@@ -237,7 +237,7 @@ TEST_F(Escritorio, UnaRutaProfundaMuestraLaAplicacion) {
             auto r = cdp->evaluar("location.pathname === '/alguna/ruta/profunda' && document.readyState === 'complete' && "
                                   "!!document.querySelector('.barra .marca img') && "
                                   "document.querySelector('.barra .marca img').naturalWidth > 0 && "
-                                  "getComputedStyle(document.body).backgroundColor !== 'rgba(0, 0, 0, 0)'");
+                                  "getComputedStyle(document.querySelector('.barra')).height === '36px'");
             return r.contains("result") && r["result"].value("value", false);
         },
         20s))

@@ -1,8 +1,8 @@
-import { useEffect, useRef } from "preact/hooks";
+import { useCallback, useEffect, useRef } from "preact/hooks";
 import { momento } from "../comun/tiempo";
-import { useCarga } from "../comun/useCarga";
+import { useCarga, type Carga } from "../comun/useCarga";
 import { AvisoEnlace } from "./AvisoEnlace";
-import { obsChequeoPrevio, type Nivel } from "./comandos";
+import { obsChequeoPrevio, type Chequeo as DatosChequeo, type Nivel } from "./comandos";
 import type { ControlPildora } from "./useEnlace";
 import type { Vivo } from "./useVivo";
 
@@ -16,20 +16,27 @@ export function huellaChequeo(vivo: Pick<Vivo, "escenas" | "salud">): string | n
   return JSON.stringify([vivo.escenas.actual, vivo.salud.emitiendo, vivo.salud.grabando]);
 }
 
-// The pre-stream check as a checklist. Once asked for, it is made again by
-// itself when the scene in program or the output state changes, so it never
-// speaks of a scene that is no longer there.
-export function Chequeo({ control, vivo, cerrando }: { control: ControlPildora; vivo: Vivo; cerrando: boolean }) {
+export interface ControlChequeo {
+  carga: Carga<DatosChequeo>;
+  revisar(): void;
+}
+
+// The pre-stream check, kept by the app so that it survives the view moving
+// its cards around or the user visiting another tab. Once asked for, it is
+// made again by itself when the scene in program or the output state changes,
+// so it never speaks of a scene that is no longer there, and again on a new
+// connection.
+export function useChequeo(control: ControlPildora, vivo: Vivo, cerrando: boolean): ControlChequeo {
   const e = control.estado;
   const conectada = e.fase === "conectada";
-  const chequeo = useCarga(obsChequeoPrevio, control.fallo);
+  const carga = useCarga(obsChequeoPrevio, control.fallo);
   const pedido = useRef(false);
   const sesion = conectada ? e.sesion : 0;
   const huella = conectada ? huellaChequeo(vivo) : null;
   // The huella when the check last ran: "?" when it was not known yet, null
   // when it has not run on this connection.
   const ultima = useRef<string | null>(null);
-  const { cargar, limpiar } = chequeo;
+  const { cargar, limpiar } = carga;
 
   // A new connection: what was checked belonged to the old one.
   useEffect(() => {
@@ -47,11 +54,20 @@ export function Chequeo({ control, vivo, cerrando }: { control: ControlPildora; 
     }
   }, [huella, cargar, cerrando]);
 
-  const revisar = () => {
+  const revisar = useCallback(() => {
     pedido.current = true;
     ultima.current = huella ?? "?";
     cargar();
-  };
+  }, [huella, cargar]);
+  return { carga, revisar };
+}
+
+// The pre-stream check as a checklist.
+export function Chequeo({ control, chequeo: ctl, cerrando }: { control: ControlPildora; chequeo: ControlChequeo; cerrando: boolean }) {
+  const e = control.estado;
+  const conectada = e.fase === "conectada";
+  const chequeo = ctl.carga;
+  const revisar = ctl.revisar;
   const c = conectada ? chequeo.datos : null;
 
   return (

@@ -69,8 +69,8 @@ export function ConexionObs({ control, cerrando }: { control: ControlPildora; ce
       {e.fase === "reconectando" ? (
         <div class="reconexion" role="status">
           <p class="aviso-enlace">
-            {e.perdida ? "Se perdió la conexión con OBS." : "OBS no contesta todavía."} Lo intento cada segundo y me
-            conecto solo en cuanto esté.
+            {e.perdida ? "Se perdió la conexión con OBS." : "OBS no contesta todavía."} Lo intento cada segundo, sin
+            que hagas nada.
           </p>
           <p class="detalle suave">{e.motivo}</p>
           <button type="button" onClick={() => control.desconectar()} disabled={cerrando}>

@@ -1,9 +1,9 @@
 import { useEffect } from "preact/hooks";
 import { numero, porcentaje } from "../comun/numeros";
 import { momento } from "../comun/tiempo";
-import { useCarga } from "../comun/useCarga";
+import { useCarga, type Carga } from "../comun/useCarga";
 import { AvisoEnlace } from "./AvisoEnlace";
-import { obsDiagnosticar, type Confianza, type Salud as DatosSalud } from "./comandos";
+import { obsDiagnosticar, type Confianza, type Diagnostico as DatosDiagnostico, type Salud as DatosSalud } from "./comandos";
 import type { ControlPildora } from "./useEnlace";
 import type { Vivo } from "./useVivo";
 
@@ -81,15 +81,22 @@ export function Salud({ control, vivo, cerrando }: { control: ControlPildora; vi
   );
 }
 
-// The diagnosis on request, with the moment it was made and the figures it
-// rests on, which are its own reading (not the live ones above).
-export function Diagnostico({ control, cerrando }: { control: ControlPildora; cerrando: boolean }) {
+// The diagnosis on request, kept by the app like the check; dropped on a new
+// connection.
+export function useDiagnostico(control: ControlPildora): Carga<DatosDiagnostico> {
   const e = control.estado;
-  const conectada = e.fase === "conectada";
   const diag = useCarga(obsDiagnosticar, control.fallo);
-  const sesion = conectada ? e.sesion : 0;
+  const sesion = e.fase === "conectada" ? e.sesion : 0;
   const limpiar = diag.limpiar;
   useEffect(() => limpiar(), [sesion, limpiar]);
+  return diag;
+}
+
+// The diagnosis, with the moment it was made and the figures it rests on,
+// which are its own reading (not the live ones of the health section).
+export function Diagnostico({ control, diag, cerrando }: { control: ControlPildora; diag: Carga<DatosDiagnostico>; cerrando: boolean }) {
+  const e = control.estado;
+  const conectada = e.fase === "conectada";
   const d = conectada ? diag.datos : null;
 
   return (

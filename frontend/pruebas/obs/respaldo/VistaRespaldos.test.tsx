@@ -73,12 +73,17 @@ describe("snapshots", () => {
       "✗Resolución y fotogramasestás emitiendo: se devuelve al acabar",
       "✗Visibilidad de «Cámara» en «Juego»OBS rechazó la petición (código 600): no existe",
     ]);
-    const grupos = [...resultado.querySelectorAll<HTMLDetailsElement>("details.grupo")];
+    const grupos = [...resultado.querySelectorAll<HTMLDetailsElement>("details.pasos-de")];
     expect(grupos.map((g) => g.querySelector("summary")?.textContent)).toEqual([
       "Escena «Juego» 3 pasos, 1 falló",
       "Fuente «Mic» 1 paso, todo bien",
     ]);
     expect(grupos.every((g) => !g.open)).toBe(true);
+
+    // A visit to another tab loses nothing.
+    await pulsar(raiz, "OBS");
+    await pulsar(raiz, "Respaldos");
+    expect(texto(raiz, ".resultado p")).toBe("Apliqué 4 de 6 pasos; 2 fallaron. Abajo tienes cuáles y por qué.");
   });
 
   it("shows a refused restore's text as it is", async () => {
@@ -117,7 +122,8 @@ describe("snapshots", () => {
     instalarPuente({ obs_respaldos: () => lista, obs_estado: () => desconectado });
     const vivo = { escenas: null, errorEscenas: null, salud: null, errorSalud: null, medidoEn: null, refrescar() {} };
     const control = { estado: { fase: "desconectada" as const }, direccion: "", conectar() {}, desconectar() {}, fallo: String };
-    const sinObs = await montar(<VistaRespaldos control={control} vivo={vivo} cerrando={false} />);
+    const restauracion = { restaurando: null, resultado: null, restaurar() {}, cerrar() {} };
+    const sinObs = await montar(<VistaRespaldos control={control} vivo={vivo} restauracion={restauracion} cerrando={false} />);
     expect(sinObs.querySelectorAll(".respaldos > li")).toHaveLength(2);
     expect([...sinObs.querySelectorAll("button")].find((b) => b.textContent === "Restaurar")?.disabled).toBe(true);
   });

@@ -1,7 +1,8 @@
-import { useCallback, useEffect, useState } from "preact/hooks";
+import { useCallback, useEffect, useRef, useState } from "preact/hooks";
 import { textoError } from "../../comun/errores";
 import { relojReal, type Reloj } from "../../comun/reloj";
 import { duracion, fechaLegible } from "../../comun/tiempo";
+import { Columnas } from "../../comun/Columnas";
 import { useCarga } from "../../comun/useCarga";
 import { AvisoEnlace } from "../AvisoEnlace";
 import type { ControlPildora } from "../useEnlace";
@@ -44,15 +45,57 @@ export function avisosRestauracion(r: ResumenRespaldo, vivo: Pick<Vivo, "escenas
   return avisos;
 }
 
+export interface ControlRestauracion {
+  restaurando: { r: ResumenRespaldo; desde: number } | null;
+  resultado: Restauracion | null;
+  restaurar(r: ResumenRespaldo): void;
+  cerrar(): void;
+}
+
+// A restore outlives the view: it is kept by the app, so that leaving the tab
+// neither loses its result nor lets a second one start meanwhile.
+export function useRestauracion(control: ControlPildora, vivo: Vivo, reloj: Reloj = relojReal): ControlRestauracion {
+  const [restaurando, fijarRestaurando] = useState<{ r: ResumenRespaldo; desde: number } | null>(null);
+  const [resultado, fijarResultado] = useState<Restauracion | null>(null);
+  const enCurso = useRef(false);
+  const { refrescar } = vivo;
+  const fallo = control.fallo;
+
+  const restaurar = useCallback(
+    (r: ResumenRespaldo) => {
+      if (enCurso.current) return;
+      enCurso.current = true;
+      fijarRestaurando({ r, desde: reloj.ahora() });
+      fijarResultado(null);
+      const fin = (x: Restauracion) => {
+        enCurso.current = false;
+        fijarRestaurando(null);
+        fijarResultado(x);
+        // OBS changed under the page's feet: read it again now.
+        refrescar();
+      };
+      obsRestaurar(r.archivo).then(
+        (res) => fin({ archivo: r.archivo, cuando: r.cuando, resultado: res }),
+        (e) => fin({ archivo: r.archivo, cuando: r.cuando, error: fallo(e) }),
+      );
+    },
+    [fallo, refrescar, reloj],
+  );
+  const cerrar = useCallback(() => fijarResultado(null), []);
+  return { restaurando, resultado, restaurar, cerrar };
+}
+
 // Snapshots of OBS kept by david, newest first; any of them can be put back.
 export function VistaRespaldos({
   control,
   vivo,
+  restauracion: ctl,
   cerrando,
   reloj = relojReal,
 }: {
   control: ControlPildora;
   vivo: Vivo;
+  restauracion: ControlRestauracion;
   cerrando: boolean;
   reloj?: Reloj;
 }) {
@@ -62,9 +105,7 @@ export function VistaRespaldos({
   const [haciendo, fijarHaciendo] = useState(false);
   const [aviso, fijarAviso] = useState<{ ok: boolean; texto: string } | null>(null);
   const [confirmar, fijarConfirmar] = useState<string | null>(null);
-  const [restaurando, fijarRestaurando] = useState<{ r: ResumenRespaldo; desde: number } | null>(null);
-  const [restauracion, fijarRestauracion] = useState<Restauracion | null>(null);
-  const { refrescar } = vivo;
+  const { restaurando, resultado: restauracion } = ctl;
 
   useEffect(() => lista.cargar(), [lista.cargar]);
 
@@ -84,88 +125,76 @@ export function VistaRespaldos({
     );
   }, [lista.cargar, control.fallo]);
 
-  const restaurar = useCallback(
-    (r: ResumenRespaldo) => {
-      fijarConfirmar(null);
-      fijarRestaurando({ r, desde: reloj.ahora() });
-      fijarRestauracion(null);
-      const fin = (x: Restauracion) => {
-        fijarRestaurando(null);
-        fijarRestauracion(x);
-        // OBS changed under the page's feet: read it again now.
-        refrescar();
-      };
-      obsRestaurar(r.archivo).then(
-        (resultado) => fin({ archivo: r.archivo, cuando: r.cuando, resultado }),
-        (e) => fin({ archivo: r.archivo, cuando: r.cuando, error: control.fallo(e) }),
-      );
-    },
-    [control.fallo, refrescar, reloj],
-  );
+  const restaurar = (r: ResumenRespaldo) => {
+    fijarConfirmar(null);
+    ctl.restaurar(r);
+  };
 
   const ocupado = cerrando || restaurando !== null;
   const respaldos = lista.datos ?? [];
 
-  return (
-    <div class="vista">
-      <section class="tarjeta">
-        <div class="cabecera">
-          <h2>Respaldos de OBS</h2>
-          <button type="button" class="primario" onClick={respaldar} disabled={!conectada || haciendo || ocupado}>
-            {haciendo ? "Guardando…" : "Hacer un respaldo ahora"}
-          </button>
-        </div>
-        <p class="suave">
-          Antes de cada cambio en OBS guardo cómo estaba. Desde aquí puedes volver a cualquiera de esos momentos.
-        </p>
-        <AvisoEnlace estado={control.estado} sinConectar="Para hacer o aplicar un respaldo, conéctame con OBS." />
-        {aviso ? <p class={aviso.ok ? "ok" : "error"}>{aviso.texto}</p> : null}
-      </section>
-
-      {restaurando ? <Progreso r={restaurando.r} desde={restaurando.desde} reloj={reloj} /> : null}
-      {restauracion ? <ResultadoVista r={restauracion} alCerrar={() => fijarRestauracion(null)} /> : null}
-
-      <section class="tarjeta">
-        <div class="cabecera">
-          <h2>Guardados</h2>
-          <button type="button" onClick={lista.cargar} disabled={lista.cargando || cerrando}>
-            Actualizar
-          </button>
-        </div>
-        {lista.error ? <p class="error">{lista.error}</p> : null}
-        {lista.datos && respaldos.length === 0 ? <p class="suave">Todavía no hay respaldos.</p> : null}
-        <ul class="lista respaldos">
-          {respaldos.map((r) => (
-            <li key={r.archivo}>
-              <div class="datos">
-                <strong>{fechaLegible(r.cuando)}</strong>
-                <span>{r.escenaActual ? `En programa: ${r.escenaActual}` : "Sin escena en programa"}</span>
-                <span class="suave">{contenidoRespaldo(r)}</span>
-              </div>
-              <div class="acciones">
-                {restaurando?.r.archivo === r.archivo ? (
-                  <span class="suave">Restaurando…</span>
-                ) : confirmar === r.archivo ? null : (
-                  <button type="button" onClick={() => fijarConfirmar(r.archivo)} disabled={ocupado || !conectada}>
-                    Restaurar
-                  </button>
-                )}
-              </div>
-              {confirmar === r.archivo ? (
-                <Confirmacion
-                  r={r}
-                  avisos={avisosRestauracion(r, vivo)}
-                  puede={!ocupado && conectada}
-                  alAceptar={() => restaurar(r)}
-                  alCancelar={() => fijarConfirmar(null)}
-                />
-              ) : null}
-            </li>
-          ))}
-        </ul>
-      </section>
-    </div>
+  const cabecera = (
+    <section key="respaldos" class="tarjeta">
+      <div class="cabecera">
+        <h2>Respaldos de OBS</h2>
+        <button type="button" class="primario" onClick={respaldar} disabled={!conectada || haciendo || ocupado}>
+          {haciendo ? "Guardando…" : "Hacer un respaldo ahora"}
+        </button>
+      </div>
+      <p class="suave">
+        Antes de cada cambio en OBS guardo cómo estaba. Desde aquí puedes volver a cualquiera de esos momentos.
+      </p>
+      <AvisoEnlace estado={control.estado} sinConectar="Para hacer o aplicar un respaldo, conéctame con OBS." />
+      {aviso ? <p class={aviso.ok ? "ok" : "error"}>{aviso.texto}</p> : null}
+    </section>
   );
+  const progreso = restaurando ? <Progreso key="progreso" r={restaurando.r} desde={restaurando.desde} reloj={reloj} /> : null;
+  const resultado = restauracion ? (
+    <ResultadoVista key="resultado" r={restauracion} alCerrar={ctl.cerrar} />
+  ) : null;
+  const guardados = (
+    <section key="guardados" class="tarjeta">
+      <div class="cabecera">
+        <h2>Guardados</h2>
+        <button type="button" onClick={lista.cargar} disabled={lista.cargando || cerrando}>
+          Actualizar
+        </button>
+      </div>
+      {lista.error ? <p class="error">{lista.error}</p> : null}
+      {lista.datos && respaldos.length === 0 ? <p class="suave">Todavía no hay respaldos.</p> : null}
+      <ul class="lista respaldos">
+        {respaldos.map((r) => (
+          <li key={r.archivo}>
+            <div class="datos">
+              <strong>{fechaLegible(r.cuando)}</strong>
+              <span>{r.escenaActual ? `En programa: ${r.escenaActual}` : "Sin escena en programa"}</span>
+              <span class="suave">{contenidoRespaldo(r)}</span>
+            </div>
+            <div class="acciones">
+              {restaurando?.r.archivo === r.archivo ? (
+                <span class="suave">Restaurando…</span>
+              ) : confirmar === r.archivo ? null : (
+                <button type="button" onClick={() => fijarConfirmar(r.archivo)} disabled={ocupado || !conectada}>
+                  Restaurar
+                </button>
+              )}
+            </div>
+            {confirmar === r.archivo ? (
+              <Confirmacion
+                r={r}
+                avisos={avisosRestauracion(r, vivo)}
+                puede={!ocupado && conectada}
+                alAceptar={() => restaurar(r)}
+                alCancelar={() => fijarConfirmar(null)}
+              />
+            ) : null}
+          </li>
+        ))}
+      </ul>
+    </section>
+  );
+
+  return <Columnas grupos={[[cabecera, progreso, resultado], [guardados]]} />;
 }
 
 function Confirmacion(p: { r: ResumenRespaldo; avisos: string[]; puede: boolean; alAceptar: () => void; alCancelar: () => void }) {
@@ -270,7 +299,7 @@ function ResultadoVista({ r, alCerrar }: { r: Restauracion; alCerrar: () => void
           ) : null}
           {grupos.length > 0 ? <h3>Por escena y fuente</h3> : null}
           {grupos.map((g) => (
-            <details key={g.clave} class="plegable grupo" data-fallidos={g.fallidos}>
+            <details key={g.clave} class="plegable pasos-de" data-fallidos={g.fallidos}>
               <summary>
                 <span class="nombre">{g.titulo}</span> <span class="suave">{resumenGrupo(g)}</span>
               </summary>
