@@ -224,9 +224,9 @@ QCoro::Task<lib::Respuesta> obs_chequeo_previo(lib::Llamada llamada) {
 //   obs_desconectar → null; never fails; the last good address stays.
 //   obs_enlace → {enlace: ninguno|abierto|cerrado|en_uso, motivo}; never fails, asks OBS
 //       nothing and waits for no lock: whether the stored connection's socket still
-//       lives ("en_uso": a command holds it right now), and when OBS closed it, the
-//       text every command on it will fail with. obs_estado keeps saying connected
-//       until a new obs_conectar replaces the dead connection.
+//       lives ("en_uso": a command holds it right now), and when OBS closed it, how
+//       it ended in the link's words. obs_estado keeps saying connected until a new
+//       obs_conectar replaces the dead connection.
 //   obs_version → GetVersion's responseData as OBS sent it.
 //   obs_listar_escenas → {escenas: [{nombre, indice, actual}], actual}.
 //   obs_listar_fuentes {escena} → [{nombre, id, visible, tipo}].
