@@ -20,13 +20,17 @@
 
 #include "obs/cliente.hpp"
 #include "obs/peticion.hpp"
-#include "obs/respaldo_canal.hpp"
-#include "obs/respaldo_captura.hpp"
-#include "obs/restaurar.hpp"
+#include "obs/canal.hpp"
+#include "obs/respaldo/captura.hpp"
+#include "obs/respaldo/restaurar.hpp"
 #include "soporte/obs_directo.hpp"
 #include "soporte/obs_real.hpp"
 
 using namespace obs::respaldo;
+using obs::Canal;
+using obs::Contestado;
+using obs::Pedido;
+using obs::pedido;
 using Json = nlohmann::json;
 using Reloj = std::chrono::steady_clock;
 

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "obs/respaldo.hpp"
+#include "obs/respaldo/instantanea.hpp"
 
 using namespace obs::respaldo;
 using Reloj = std::chrono::steady_clock;

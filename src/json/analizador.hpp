@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "json/valor.hpp"
-#include "lib/resultado.hpp"
+#include "lib/base/resultado.hpp"
 
 namespace json {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/resultado.hpp"
+#include "lib/base/resultado.hpp"
 
 namespace lib {
 

@@ -18,7 +18,7 @@
 #include <optional>
 #include <string>
 
-#include "lib/resultado.hpp"
+#include "lib/base/resultado.hpp"
 #include "lib/ventana_modo.hpp"
 
 namespace lib {

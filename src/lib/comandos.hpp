@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "lib/estados.hpp"
-#include "lib/resultado.hpp"
+#include "lib/base/resultado.hpp"
 
 namespace lib {
 
@@ -34,14 +34,14 @@ enum class Lector {
     NumeroF32,           // any number, as float
     Objeto,              // a JSON object
     ValorJson,           // anything
-    Registro,            // a record or enumeration, checked by `validar`
+    Estructura,          // a record or enumeration, checked by `validar`
     EnumeracionOpcional  // an enumeration checked by `validar`; null or absent: no value
 };
 
 struct Argumento {
     std::string clave;
     Lector lector = Lector::Texto;
-    // For Registro / EnumeracionOpcional: reads the value, answering the JSON
+    // For Estructura / EnumeracionOpcional: reads the value, answering the JSON
     // reader's reason ("unknown variant `x`, expected one of ...") or nothing.
     std::function<std::optional<std::string>(const nlohmann::json&)> validar = {};
 };
@@ -101,6 +101,30 @@ struct Comando {
     // its errors stay the same, they only come when the body is done.
     bool en_carril = false;
 };
+
+// The two ways to build a row: `estados` names the managed states the body
+// takes, by type name (documentation and table tests).
+inline Comando sincrono(std::string nombre, std::vector<Argumento> argumentos, CuerpoSincrono cuerpo,
+                        std::vector<std::string> estados = {}) {
+    Comando c;
+    c.nombre = std::move(nombre);
+    c.clase = Clase::Sincrona;
+    c.estados = std::move(estados);
+    c.argumentos = std::move(argumentos);
+    c.sincrono = std::move(cuerpo);
+    return c;
+}
+
+inline Comando asincrono(std::string nombre, std::vector<Argumento> argumentos, CuerpoAsincrono cuerpo,
+                         std::vector<std::string> estados = {}) {
+    Comando c;
+    c.nombre = std::move(nombre);
+    c.clase = Clase::Asincrona;
+    c.estados = std::move(estados);
+    c.argumentos = std::move(argumentos);
+    c.asincrono = cuerpo;
+    return c;
+}
 
 class Tabla {
 public:

@@ -1,49 +1,12 @@
 #include "lib/despacho.hpp"
 
 #include <limits>
-#include <mutex>
 
 #include "json/mensajes.hpp"
+#include "lib/base/gancho.hpp"
 #include "lib/panico.hpp"
-#include "obs/comandos.hpp"
-#include "obs/respaldo_comandos.hpp"
-#include "shell_commands/comandos.hpp"
-#include "shell_commands/salida.hpp"
 
 namespace lib {
-
-namespace {
-
-// exit_app: no arguments; answers null at once and the program ends about
-// 200 ms later through the exit routine, which runs once per process.
-void registrar_salida(Tabla& tabla) {
-    Comando c;
-    c.nombre = "exit_app";
-    c.clase = Clase::Sincrona;
-    c.sincrono = [](const Llamada&) -> Respuesta {
-        shell_commands::request_exit();
-        return nlohmann::json(nullptr);
-    };
-    tabla.agregar(std::move(c));
-}
-
-}  // namespace
-
-void registrar_todos(Tabla& tabla) {
-    shell_commands::registrar(tabla);
-    registrar_salida(tabla);
-    obs::comandos::registrar(tabla);
-    obs::respaldo::registrar(tabla);
-}
-
-Tabla& tabla_de_comandos() {
-    static Tabla tabla = [] {
-        Tabla t;
-        registrar_todos(t);
-        return t;
-    }();
-    return tabla;
-}
 
 namespace {
 
@@ -115,7 +78,7 @@ Resultado<Json, std::string> leer_valor(const Argumento& a, const Json& v) {
             return v;
         case Lector::ValorJson:
             return v;
-        case Lector::Registro:
+        case Lector::Estructura:
         case Lector::EnumeracionOpcional:
             return por_validar();
     }
@@ -133,13 +96,8 @@ QCoro::Task<void> correr_asincrono(const Comando* comando, Estados* estados, Pet
     contestar(std::move(respuesta));
 }
 
-std::mutex& cerrojo_fondo() {
-    static std::mutex m;
-    return m;
-}
-
-Ejecutor& ejecutor_fondo() {
-    static Ejecutor e;
+Gancho<Ejecutor>& ejecutor_fondo() {
+    static Gancho<Ejecutor> e;
     return e;
 }
 
@@ -231,16 +189,11 @@ bool despachar_comando(const Tabla& tabla, Estados& estados, Peticion peticion, 
 }
 
 void fijar_fondo(Ejecutor fondo) {
-    std::lock_guard g(cerrojo_fondo());
-    ejecutor_fondo() = std::move(fondo);
+    ejecutor_fondo().fijar(std::move(fondo));
 }
 
 void en_fondo(std::function<void()> trabajo) {
-    Ejecutor e;
-    {
-        std::lock_guard g(cerrojo_fondo());
-        e = ejecutor_fondo();
-    }
+    Ejecutor e = ejecutor_fondo().leer();
     if (!e) panico("no hay hilo de fondo todavía");
     e(std::move(trabajo));
 }

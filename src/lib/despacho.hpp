@@ -9,7 +9,8 @@
 //      calls `t.agregar({...})` once per command (name, Clase, the managed states
 //      it takes by type name, its arguments in parameter order with their readers,
 //      and the body). Document each command's contract next to its row.
-//   2. Add one call of it to `registrar_todos` in despacho.cpp.
+//   2. Add one call of it to `programa::registrar_todos` (src/programa/), which
+//      also lets it install its managed state (`estados.instalar<T>()`).
 //   Bodies answer `Respuesta` (a JSON value, or `rechazo("texto")`); an async
 //   body is a plain coroutine function `QCoro::Task<Respuesta> f(lib::Llamada)`
 //   that runs on the back-end thread. A synchronous body that can block for long
@@ -26,7 +27,7 @@
 
 #include "lib/comandos.hpp"
 #include "lib/estados.hpp"
-#include "lib/resultado.hpp"
+#include "lib/base/resultado.hpp"
 
 namespace lib {
 
@@ -66,13 +67,6 @@ std::function<std::optional<std::string>(const nlohmann::json&)> enumeracion(std
 // time in arrival order; their arguments are still read at once.
 bool despachar_comando(const Tabla& tabla, Estados& estados, Peticion peticion, Contestar contestar,
                        const Ejecutor& fondo, const Ejecutor& carril = {});
-
-// Every subsystem's rows, as `registrar_todos` adds them.
-void registrar_todos(Tabla& tabla);
-
-// The process's table, filled by `registrar_todos` on first use. The desktop
-// program may add rows that need the window before its event loop starts.
-Tabla& tabla_de_comandos();
 
 // The back-end thread: start-up sets it once; anyone may post work to it.
 void fijar_fondo(Ejecutor fondo);

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <optional>
 
-#include "lib/resultado.hpp"
+#include "lib/base/resultado.hpp"
 
 namespace brand_icons {
 

@@ -1,6 +1,6 @@
 #include "lib/idioma.hpp"
 
-#include "lib/texto_utf8.hpp"
+#include "lib/base/utf8.hpp"
 #include "plataforma/entorno.hpp"
 
 namespace lib {

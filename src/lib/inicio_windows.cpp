@@ -8,7 +8,7 @@
 #include <windows.h>
 #endif
 
-#include "lib/archivos.hpp"
+#include "lib/base/archivos.hpp"
 #include "plataforma/config_aplicacion.hpp"
 #include "plataforma/rutas.hpp"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "lib/resultado.hpp"
+#include "lib/base/resultado.hpp"
 #include "plataforma/registro.hpp"
 
 namespace lib {

@@ -1,7 +1,7 @@
 #include "lib/panico.hpp"
 
-#include "lib/registro.hpp"
-#include "obs/carpetas.hpp"
+#include "lib/errores.hpp"
+#include "plataforma/datos.hpp"
 #include "plataforma/rutas.hpp"
 
 #include <QString>
@@ -164,7 +164,7 @@ bool copiar(char (&destino)[MAX_RUTA], const std::string& origen) {
 }
 
 void preparar_rutas() {
-    const std::filesystem::path log = obs::respaldo::ruta_datos("errores.log");
+    const std::filesystem::path log = plataforma::ruta_datos("errores.log");
     std::filesystem::path anterior = log;
     anterior.replace_filename("errores.1.log");
     const bool ok = copiar(g_log, plataforma::texto(log)) && copiar(g_log_anterior, plataforma::texto(anterior)) &&

@@ -6,9 +6,9 @@
 
 #include "json/mensajes.hpp"
 #include "json/variantes.hpp"
-#include "lib/archivos.hpp"
-#include "lib/texto_utf8.hpp"
-#include "obs/carpetas.hpp"
+#include "lib/base/archivos.hpp"
+#include "lib/base/utf8.hpp"
+#include "plataforma/datos.hpp"
 
 namespace lib {
 namespace {
@@ -60,7 +60,7 @@ ModoVentana modo_desde_texto(std::string_view texto) {
 }
 
 std::filesystem::path ruta_ventana() {
-    return obs::respaldo::ruta_datos("ventana.json");
+    return plataforma::ruta_datos("ventana.json");
 }
 
 ModoVentana leer_modo_ventana(const std::filesystem::path& ruta) {

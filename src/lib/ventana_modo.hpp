@@ -15,7 +15,7 @@
 #include <string_view>
 #include <utility>
 
-#include "lib/resultado.hpp"
+#include "lib/base/resultado.hpp"
 
 namespace lib {
 

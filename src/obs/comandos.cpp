@@ -30,7 +30,7 @@ json respuesta(const ordered_json& valor) { return json(valor); }
 
 lib::Respuesta sin_conexion() { return lib::rechazo(std::string(textos::NO_CONECTADO)); }
 
-std::shared_ptr<EstadoObs> estado_de(const lib::Llamada& l) { return l.estados ? l.estados->obs : nullptr; }
+std::shared_ptr<EstadoObs> estado_de(const lib::Llamada& l) { return l.estados ? l.estados->de<EstadoObs>() : nullptr; }
 
 const char* tipo_para_el_frente(TipoErrorObs t) {
     switch (t) {
@@ -60,6 +60,19 @@ QCoro::Task<std::optional<ResultadoObs<T>>> con_la_conexion(std::shared_ptr<Esta
     auto conexion = co_await estado->conexion->tomar();
     if (!conexion->has_value()) co_return std::nullopt;
     co_return co_await leer(**conexion);
+}
+
+// The read commands' one path: no state or no connection answers the
+// not-connected text, OBS's refusal its own text, and a read that worked its
+// rendered answer. The connection lock is released before rendering.
+template <class T, class Lectura, class Escribir>
+QCoro::Task<lib::Respuesta> leer_de_obs(lib::Llamada llamada, Lectura leer, Escribir escribir) {
+    auto estado = estado_de(llamada);
+    if (!estado) co_return sin_conexion();
+    auto r = co_await con_la_conexion<T>(std::move(estado), std::move(leer));
+    if (!r) co_return sin_conexion();
+    if (!*r) co_return lib::rechazo(r->error().mensaje);
+    co_return escribir(std::move(**r));
 }
 
 }  // namespace
@@ -161,60 +174,40 @@ QCoro::Task<lib::Respuesta> obs_desconectar(lib::Llamada llamada) {
 }
 
 QCoro::Task<lib::Respuesta> obs_version(lib::Llamada llamada) {
-    auto estado = estado_de(llamada);
-    if (!estado) co_return sin_conexion();
-    auto r = co_await con_la_conexion<json>(
-        estado, [](ClienteObs& c) { return protocolo::peticion(c, "GetVersion"); });
-    if (!r) co_return sin_conexion();
-    if (!*r) co_return lib::rechazo(r->error().mensaje);
-    co_return std::move(**r);
+    return leer_de_obs<json>(
+        std::move(llamada), [](ClienteObs& c) { return protocolo::peticion(c, "GetVersion"); },
+        [](json v) -> lib::Respuesta { return v; });
 }
 
 QCoro::Task<lib::Respuesta> obs_listar_escenas(lib::Llamada llamada) {
-    auto estado = estado_de(llamada);
-    if (!estado) co_return sin_conexion();
-    auto r = co_await con_la_conexion<ListaEscenas>(estado, [](ClienteObs& c) { return lectura::escenas(c); });
-    if (!r) co_return sin_conexion();
-    if (!*r) co_return lib::rechazo(r->error().mensaje);
-    co_return respuesta(lectura::escribir_escenas(**r));
+    return leer_de_obs<ListaEscenas>(
+        std::move(llamada), [](ClienteObs& c) { return lectura::escenas(c); },
+        [](const ListaEscenas& e) -> lib::Respuesta { return respuesta(lectura::escribir_escenas(e)); });
 }
 
 QCoro::Task<lib::Respuesta> obs_listar_fuentes(lib::Llamada llamada) {
-    auto estado = estado_de(llamada);
-    if (!estado) co_return sin_conexion();
     std::string escena = llamada.texto("escena");
-    auto r = co_await con_la_conexion<std::vector<FuenteLeida>>(
-        estado, [&escena](ClienteObs& c) { return lectura::fuentes_de_escena(c, escena); });
-    if (!r) co_return sin_conexion();
-    if (!*r) co_return lib::rechazo(r->error().mensaje);
-    co_return respuesta(lectura::escribir_fuentes(**r));
+    return leer_de_obs<std::vector<FuenteLeida>>(
+        std::move(llamada), [escena](ClienteObs& c) { return lectura::fuentes_de_escena(c, escena); },
+        [](const std::vector<FuenteLeida>& f) -> lib::Respuesta { return respuesta(lectura::escribir_fuentes(f)); });
 }
 
 QCoro::Task<lib::Respuesta> obs_salud(lib::Llamada llamada) {
-    auto estado = estado_de(llamada);
-    if (!estado) co_return sin_conexion();
-    auto r = co_await con_la_conexion<Salud>(estado, [](ClienteObs& c) { return lectura::salud(c); });
-    if (!r) co_return sin_conexion();
-    if (!*r) co_return lib::rechazo(r->error().mensaje);
-    co_return respuesta(lectura::escribir_salud(**r));
+    return leer_de_obs<Salud>(
+        std::move(llamada), [](ClienteObs& c) { return lectura::salud(c); },
+        [](const Salud& s) -> lib::Respuesta { return respuesta(lectura::escribir_salud(s)); });
 }
 
 QCoro::Task<lib::Respuesta> obs_diagnosticar(lib::Llamada llamada) {
-    auto estado = estado_de(llamada);
-    if (!estado) co_return sin_conexion();
-    auto r = co_await con_la_conexion<Salud>(estado, [](ClienteObs& c) { return lectura::salud(c); });
-    if (!r) co_return sin_conexion();
-    if (!*r) co_return lib::rechazo(r->error().mensaje);
-    co_return respuesta(chequeo::escribir_diagnostico(chequeo::diagnosticar(**r)));
+    return leer_de_obs<Salud>(
+        std::move(llamada), [](ClienteObs& c) { return lectura::salud(c); },
+        [](const Salud& s) -> lib::Respuesta { return respuesta(chequeo::escribir_diagnostico(chequeo::diagnosticar(s))); });
 }
 
 QCoro::Task<lib::Respuesta> obs_chequeo_previo(lib::Llamada llamada) {
-    auto estado = estado_de(llamada);
-    if (!estado) co_return sin_conexion();
-    auto r = co_await con_la_conexion<Medicion>(estado, [](ClienteObs& c) { return chequeo::medir(c); });
-    if (!r) co_return sin_conexion();
-    if (!*r) co_return lib::rechazo(r->error().mensaje);
-    co_return respuesta(chequeo::escribir_chequeo(chequeo::informe(**r)));
+    return leer_de_obs<Medicion>(
+        std::move(llamada), [](ClienteObs& c) { return chequeo::medir(c); },
+        [](const Medicion& m) -> lib::Respuesta { return respuesta(chequeo::escribir_chequeo(chequeo::informe(m))); });
 }
 
 // Contracts (arguments → answer; errors), one row each:
@@ -235,16 +228,11 @@ QCoro::Task<lib::Respuesta> obs_chequeo_previo(lib::Llamada llamada) {
 //   obs_chequeo_previo → {listo, puntos: [{titulo, nivel, detalle}]}.
 // Every one but the first four fails with "david no está conectado a OBS
 // todavía" when there is no connection, and otherwise with OBS's error text.
-void registrar(lib::Tabla& tabla) {
+void registrar(lib::Tabla& tabla, lib::Estados& estados) {
     using lib::Lector;
+    estados.instalar<EstadoObs>();
     auto fila = [&](const char* nombre, lib::CuerpoAsincrono cuerpo, std::vector<lib::Argumento> args = {}) {
-        lib::Comando c;
-        c.nombre = nombre;
-        c.clase = lib::Clase::Asincrona;
-        c.estados = {"EstadoObs"};
-        c.argumentos = std::move(args);
-        c.asincrono = cuerpo;
-        tabla.agregar(std::move(c));
+        tabla.agregar(lib::asincrono(nombre, std::move(args), cuerpo, {"EstadoObs"}));
     };
     fila("obs_chequeo_previo", &obs_chequeo_previo);
     fila("obs_conectar", &obs_conectar, {{"url", Lector::TextoOpcional}, {"contrasena", Lector::TextoOpcional}});

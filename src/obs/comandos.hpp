@@ -16,7 +16,7 @@ namespace obs::comandos {
 
 inline constexpr const char* URL_POR_DEFECTO = "ws://127.0.0.1:4455";
 
-void registrar(lib::Tabla& tabla);
+void registrar(lib::Tabla& tabla, lib::Estados& estados);
 
 QCoro::Task<lib::Respuesta> obs_conectar(lib::Llamada llamada);
 QCoro::Task<lib::Respuesta> obs_estado(lib::Llamada llamada);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/cerrojo.hpp"
+#include "lib/base/cerrojo.hpp"
 #include "obs/cliente.hpp"
 #include "obs/reloj.hpp"
 

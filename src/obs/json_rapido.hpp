@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/resultado.hpp"
+#include "lib/base/resultado.hpp"
 
 namespace obs::protocolo {
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "lib/resultado.hpp"
+#include "lib/base/resultado.hpp"
 
 namespace plataforma {
 

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "lib/archivos.hpp"
+#include "lib/base/archivos.hpp"
 #include "plataforma/archivos.hpp"
 #include "plataforma/config_aplicacion.hpp"
 

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/resultado.hpp"
+#include "lib/base/resultado.hpp"
 
 namespace plataforma {
 

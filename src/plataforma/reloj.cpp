@@ -78,4 +78,9 @@ Reloj* usar_reloj(Reloj* nuevo) {
     return g_actual.exchange(nuevo != nullptr ? nuevo : &g_sistema, std::memory_order_acq_rel);
 }
 
+std::uint64_t ahora_unix() {
+    const std::int64_t s = reloj().unix_s();
+    return s > 0 ? static_cast<std::uint64_t>(s) : 0;
+}
+
 }  // namespace plataforma

@@ -72,6 +72,10 @@ private:
 // swapped it.
 Reloj& reloj();
 
+// Whole seconds since 1970-01-01 00:00 UTC from the process clock; 0 when the
+// clock is set earlier than that.
+std::uint64_t ahora_unix();
+
 // Puts `nuevo` in use (nullptr: the system clock) and returns the previous one.
 Reloj* usar_reloj(Reloj* nuevo);
 

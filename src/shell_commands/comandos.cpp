@@ -1,33 +1,23 @@
 #include "shell_commands/comandos.hpp"
+#include "shell_commands/salida.hpp"
 
-#include <mutex>
 
 #include "lib/argumento_u64.hpp"
+#include "lib/base/gancho.hpp"
 #include "lib/inicio_windows.hpp"
-#include "lib/registro.hpp"
-#include "lib/registro_frontend.hpp"
+#include "lib/errores.hpp"
+#include "lib/errores_frontend.hpp"
 #include "lib/ventana_modo.hpp"
 #include "shell_commands/huella.hpp"
 
 namespace shell_commands {
 namespace {
 
-using lib::Argumento;
-using lib::Clase;
-using lib::Comando;
 using lib::Lector;
 using lib::Llamada;
 using lib::Respuesta;
+using lib::sincrono;
 using nlohmann::json;
-
-Comando sincrono(std::string nombre, std::vector<Argumento> argumentos, lib::CuerpoSincrono cuerpo) {
-    Comando c;
-    c.nombre = std::move(nombre);
-    c.clase = Clase::Sincrona;
-    c.argumentos = std::move(argumentos);
-    c.sincrono = std::move(cuerpo);
-    return c;
-}
 
 Respuesta append_frontend_log(const Llamada& c) {
     lib::anotar_frontend(lib::registro_frontend(), c.texto("level"), c.texto("message"),
@@ -54,22 +44,13 @@ Respuesta set_autostart(const Llamada& c) {
     return json(nullptr);
 }
 
-std::mutex& cerrojo_ventana() {
-    static std::mutex m;
-    return m;
-}
-
-ProveedorVentana& proveedor_ventana() {
-    static ProveedorVentana p;
+lib::Gancho<ProveedorVentana>& proveedor_ventana() {
+    static lib::Gancho<ProveedorVentana> p;
     return p;
 }
 
 lib::VentanaColocable* ventana_principal() {
-    ProveedorVentana p;
-    {
-        std::lock_guard lock(cerrojo_ventana());
-        p = proveedor_ventana();
-    }
+    ProveedorVentana p = proveedor_ventana().leer();
     return p ? p() : nullptr;
 }
 
@@ -98,8 +79,7 @@ Respuesta ventana_acoplar(const Llamada& c) {
 }  // namespace
 
 void fijar_ventana(ProveedorVentana proveedor) {
-    std::lock_guard lock(cerrojo_ventana());
-    proveedor_ventana() = std::move(proveedor);
+    proveedor_ventana().fijar(std::move(proveedor));
 }
 
 void registrar(lib::Tabla& tabla) {
@@ -116,7 +96,13 @@ void registrar(lib::Tabla& tabla) {
     tabla.agregar(sincrono("ventana_modo", {}, [](const Llamada&) -> Respuesta {
         return json(std::string(lib::texto_json(lib::leer_modo_ventana(lib::ruta_ventana()))));
     }));
-    tabla.agregar(sincrono("ventana_acoplar", {{"modo", Lector::Registro, lib::validar_modo}}, ventana_acoplar));
+    // exit_app: no arguments; answers null at once and the program ends about
+    // 200 ms later through the exit routine, which runs once per process.
+    tabla.agregar(sincrono("exit_app", {}, [](const Llamada&) -> Respuesta {
+        request_exit();
+        return json(nullptr);
+    }));
+    tabla.agregar(sincrono("ventana_acoplar", {{"modo", Lector::Estructura, lib::validar_modo}}, ventana_acoplar));
 }
 
 }  // namespace shell_commands

@@ -20,7 +20,7 @@
 // "No Sources"); nobody can answer them here, so the harness fails the run
 // when one is left open. Keep "Fondo", or some other video source, around.
 
-#include "lib/resultado.hpp"
+#include "lib/base/resultado.hpp"
 #include "soporte/obs_real.hpp"
 
 #include <chrono>

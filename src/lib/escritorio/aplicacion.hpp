@@ -8,7 +8,7 @@
 #include "lib/contexto.hpp"
 #include "lib/estados.hpp"
 #include "lib/iconos_ventana.hpp"
-#include "lib/resultado.hpp"
+#include "lib/base/resultado.hpp"
 
 class QApplication;
 

@@ -32,6 +32,7 @@
 #include "lib/escritorio/ventana.hpp"
 #include "lib/eventos.hpp"
 #include "lib/panico.hpp"
+#include "programa/programa.hpp"
 #include "shell_commands/comandos.hpp"
 #include "shell_commands/salida.hpp"
 
@@ -171,7 +172,8 @@ void run(int argc, char** argv) {
         if (a.contexto) aplicar_iconos_ventana(ventana, *a.contexto, a.iconos);
     });
     configurar_salida();
-    Tabla& tabla = tabla_de_comandos();
+    static Tabla tabla;
+    programa::registrar_todos(tabla, *a.estados);
     registrar_comandos_escritorio(tabla);
 
     // 6. The application context, built on its own thread.

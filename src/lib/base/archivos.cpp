@@ -1,0 +1,265 @@
+#include "lib/base/archivos.hpp"
+
+#include <cerrno>
+#include <random>
+#include <system_error>
+
+#ifdef _WIN32
+#include <fstream>
+#include <iterator>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace lib {
+
+namespace fs = std::filesystem;
+
+std::string texto_error_os(int codigo) {
+    return std::generic_category().message(codigo) + " (os error " + std::to_string(codigo) + ")";
+}
+
+namespace {
+
+Falla<std::string> falla_os(int codigo) { return falla(texto_error_os(codigo)); }
+Falla<std::string> falla_os(const std::error_code& ec) { return falla(texto_error_os(ec.value())); }
+
+Resultado<void> crear_padres(const fs::path& ruta) {
+    const auto padre = ruta.parent_path();
+    if (padre.empty()) return {};
+    std::error_code ec;
+    fs::create_directories(padre, ec);
+    if (ec) return falla_os(ec);
+    return {};
+}
+
+std::string sufijo_azar() {
+    static thread_local std::mt19937_64 azar{std::random_device{}()};
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string s;
+    auto n = azar();
+    for (int i = 0; i < 12; ++i, n >>= 4) s += kHex[n & 0xf];
+    return s;
+}
+
+std::string con_extension(std::string_view base, std::string_view ext) {
+    if (!ext.empty() && ext.front() == '.') ext.remove_prefix(1);
+    std::string nombre(base);
+    if (!ext.empty()) {
+        nombre += '.';
+        nombre += ext;
+    }
+    return nombre;
+}
+
+#ifndef _WIN32
+
+// Retries a call interrupted by a signal.
+template <class F>
+auto sin_eintr(F f) {
+    for (;;) {
+        auto r = f();
+        if (r != -1 || errno != EINTR) return r;
+    }
+}
+
+Resultado<void> escribir_todo(int fd, std::string_view bytes) {
+    const char* p = bytes.data();
+    std::size_t resto = bytes.size();
+    while (resto > 0) {
+        const ssize_t n = sin_eintr([&] { return ::write(fd, p, resto); });
+        if (n < 0) return falla_os(errno);
+        if (n == 0) return falla_os(EIO);
+        p += n;
+        resto -= static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+// A file of our own next to `ruta`, holding `bytes`, synced to disk. On
+// success `temporal` names it; on failure nothing is left behind.
+Resultado<void> escribir_temporal(const fs::path& ruta, std::string_view bytes, Permisos permisos,
+                                  fs::path& temporal) {
+    const auto carpeta = ruta.parent_path();
+    int fd = -1;
+    for (int intento = 0; intento < 100 && fd < 0; ++intento) {
+        temporal = carpeta / ("." + ruta.filename().string() + ".tmp-" + sufijo_azar());
+        const mode_t modo = permisos == Permisos::SoloUsuario ? 0600 : 0666;
+        fd = sin_eintr([&] { return ::open(temporal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, modo); });
+        if (fd < 0 && errno != EEXIST) return falla_os(errno);
+    }
+    if (fd < 0) return falla_os(EEXIST);
+
+    auto fallar = [&](int codigo) -> Resultado<void> {
+        ::close(fd);
+        ::unlink(temporal.c_str());
+        return falla_os(codigo);
+    };
+    // A replaced file keeps its permissions (a user-only file stays user-only).
+    struct stat previo {};
+    if (permisos == Permisos::SoloUsuario) {
+        if (::fchmod(fd, 0600) != 0) return fallar(errno);
+    } else if (::stat(ruta.c_str(), &previo) == 0 && S_ISREG(previo.st_mode)) {
+        if (::fchmod(fd, previo.st_mode & 07777) != 0) return fallar(errno);
+    }
+    if (auto r = escribir_todo(fd, bytes); !r) {
+        ::close(fd);
+        ::unlink(temporal.c_str());
+        return r;
+    }
+    // On disk before it takes the target's name: after a power cut the
+    // target holds the old content or the new one, not an empty file.
+    if (sin_eintr([&] { return ::fsync(fd); }) != 0) return fallar(errno);
+    if (::close(fd) != 0) {
+        const int e = errno;
+        ::unlink(temporal.c_str());
+        return falla_os(e);
+    }
+    return {};
+}
+
+#endif
+
+}  // namespace
+
+#ifndef _WIN32
+
+Resultado<void> escribir_archivo_atomico(const fs::path& ruta, std::string_view bytes, Permisos permisos) {
+    if (auto r = crear_padres(ruta); !r) return r;
+    fs::path temporal;
+    if (auto r = escribir_temporal(ruta, bytes, permisos, temporal); !r) return r;
+    if (::rename(temporal.c_str(), ruta.c_str()) != 0) {
+        const int e = errno;
+        ::unlink(temporal.c_str());
+        return falla_os(e);
+    }
+    return {};
+}
+
+Resultado<std::string> leer_archivo(const fs::path& ruta) {
+    const int fd = sin_eintr([&] { return ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC); });
+    if (fd < 0) return falla_os(errno);
+    std::string out;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = sin_eintr([&] { return ::read(fd, buf, sizeof buf); });
+        if (n < 0) {
+            const int e = errno;
+            ::close(fd);
+            return falla_os(e);
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+Resultado<void> anexar_linea(const fs::path& ruta, std::string_view linea) {
+    if (auto r = crear_padres(ruta); !r) return r;
+    const int fd = sin_eintr([&] { return ::open(ruta.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666); });
+    if (fd < 0) return falla_os(errno);
+    std::string todo;
+    todo.reserve(linea.size() + 1);
+    todo.append(linea);
+    todo += '\n';
+    // One write: with O_APPEND the kernel places it whole at the end. Only a
+    // short write (disk full, a signal) takes a second one for the rest.
+    auto r = escribir_todo(fd, todo);
+    if (::close(fd) != 0 && r) return falla_os(errno);
+    return r;
+}
+
+Resultado<fs::path> escribir_archivo_nuevo(const fs::path& carpeta, std::string_view base, std::string_view ext,
+                                           std::string_view bytes) {
+    const fs::path primero = carpeta / con_extension(base, ext);
+    if (auto r = crear_padres(primero); !r) return falla(r.error());
+    fs::path temporal;
+    if (auto r = escribir_temporal(primero, bytes, Permisos::Normales, temporal); !r) return falla(r.error());
+    for (unsigned n = 1;; ++n) {
+        const fs::path destino =
+            n == 1 ? primero : carpeta / con_extension(std::string(base) + "-" + std::to_string(n), ext);
+        if (::link(temporal.c_str(), destino.c_str()) == 0) {
+            ::unlink(temporal.c_str());
+            return destino;
+        }
+        const int e = errno;
+        if (e == EEXIST) continue;
+        if (e == EPERM || e == EOPNOTSUPP || e == EMLINK) {
+            // A file system without hard links: take the name if it is still free.
+            std::error_code ec;
+            if (fs::exists(fs::symlink_status(destino, ec))) continue;
+            if (::rename(temporal.c_str(), destino.c_str()) == 0) return destino;
+            const int e2 = errno;
+            ::unlink(temporal.c_str());
+            return falla_os(e2);
+        }
+        ::unlink(temporal.c_str());
+        return falla_os(e);
+    }
+}
+
+#else  // Windows: the same contracts with the standard library alone.
+
+Resultado<void> escribir_archivo_atomico(const fs::path& ruta, std::string_view bytes, Permisos) {
+    if (auto r = crear_padres(ruta); !r) return r;
+    const fs::path temporal = ruta.parent_path() / ("." + ruta.filename().string() + ".tmp-" + sufijo_azar());
+    {
+        std::ofstream f(temporal, std::ios::binary | std::ios::trunc);
+        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        f.flush();
+        if (!f) {
+            std::error_code ignorado;
+            fs::remove(temporal, ignorado);
+            return falla_os(EIO);
+        }
+    }
+    std::error_code ec;
+    fs::rename(temporal, ruta, ec);
+    if (ec) {
+        std::error_code ignorado;
+        fs::remove(temporal, ignorado);
+        return falla_os(ec);
+    }
+    return {};
+}
+
+Resultado<std::string> leer_archivo(const fs::path& ruta) {
+    std::ifstream f(ruta, std::ios::binary);
+    if (!f) return falla_os(ENOENT);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+Resultado<void> anexar_linea(const fs::path& ruta, std::string_view linea) {
+    if (auto r = crear_padres(ruta); !r) return r;
+    std::string todo(linea);
+    todo += '\n';
+    std::ofstream f(ruta, std::ios::binary | std::ios::app);
+    f.write(todo.data(), static_cast<std::streamsize>(todo.size()));
+    f.flush();
+    if (!f) return falla_os(EIO);
+    return {};
+}
+
+Resultado<fs::path> escribir_archivo_nuevo(const fs::path& carpeta, std::string_view base, std::string_view ext,
+                                           std::string_view bytes) {
+    const auto destino = nombre_libre(carpeta, base, ext);
+    if (auto r = escribir_archivo_atomico(destino, bytes); !r) return falla(r.error());
+    return destino;
+}
+
+#endif
+
+fs::path nombre_libre(const fs::path& carpeta, std::string_view base, std::string_view ext) {
+    std::error_code ec;
+    fs::path ruta = carpeta / con_extension(base, ext);
+    for (unsigned n = 2; fs::exists(fs::symlink_status(ruta, ec)); ++n)
+        ruta = carpeta / con_extension(std::string(base) + "-" + std::to_string(n), ext);
+    return ruta;
+}
+
+}  // namespace lib

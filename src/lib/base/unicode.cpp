@@ -1,0 +1,56 @@
+#include "lib/base/unicode.hpp"
+
+#include <QChar>
+#include <QString>
+
+namespace lib::unicode {
+
+namespace {
+
+bool entre(char32_t c, char32_t a, char32_t b) { return c >= a && c <= b; }
+
+// Non-spacing marks that are accents or signs over any letter rather than
+// parts of a script's letters.
+bool marca_generica(char32_t c) {
+    return (entre(c, 0x0300, 0x036F) && c != 0x0345) || entre(c, 0x0483, 0x0489) || entre(c, 0x0591, 0x05AF) ||
+           entre(c, 0x1AB0, 0x1AFF) || entre(c, 0x1DC0, 0x1DFF) || entre(c, 0x20D0, 0x20FF) ||
+           entre(c, 0xFE00, 0xFE0F) || entre(c, 0xFE20, 0xFE2F) || entre(c, 0x3099, 0x309A) ||
+           entre(c, 0xE0100, 0xE01EF);
+}
+
+}  // namespace
+
+bool es_letra_o_digito(char32_t c) {
+    if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    switch (QChar::category(c)) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
+    case QChar::Number_Other:
+        return true;
+    case QChar::Mark_SpacingCombining:
+        // Musical stems and flags are the spacing marks Unicode keeps out.
+        return !entre(c, 0x1D165, 0x1D166) && !entre(c, 0x1D16D, 0x1D172);
+    case QChar::Mark_NonSpacing:
+        return !marca_generica(c);
+    case QChar::Symbol_Other:
+        // Circled and squared Latin letters are Alphabetic.
+        return entre(c, 0x24B6, 0x24E9) || entre(c, 0x1F130, 0x1F149) || entre(c, 0x1F150, 0x1F169) ||
+               entre(c, 0x1F170, 0x1F189);
+    default:
+        return false;
+    }
+}
+
+std::u32string minusculas(std::u32string_view texto) {
+    if (texto.empty()) return {};
+    // QString::toLower maps each character on its own (no final-sigma or
+    // locale rules) and applies the full mappings.
+    return QString::fromUcs4(texto.data(), static_cast<qsizetype>(texto.size())).toLower().toStdU32String();
+}
+
+}  // namespace lib::unicode

@@ -1,0 +1,28 @@
+#pragma once
+// The few Unicode facts that text matching and secret scrubbing need, over
+// text decoded to scalar values (lib/base/utf8.hpp). Case tables come from Qt Core.
+
+#include <string>
+#include <string_view>
+
+namespace lib::unicode {
+
+// Letter or digit: Alphabetic, or a numeric category (Nd, Nl, No).
+//
+// Qt has no Alphabetic property, so it is approximated from the general
+// category: letters (L*), numbers, spacing marks (Mc), non-spacing marks (Mn)
+// outside the generic combining blocks (U+0300–U+036F but U+0345, Cyrillic
+// U+0483–U+0489, Hebrew cantillation U+0591–U+05AF, U+1AB0–U+1AFF,
+// U+1DC0–U+1DFF, U+20D0–U+20FF, U+FE20–U+FE2F, variation selectors, the kana
+// sound marks U+3099–U+309A), and the circled and squared Latin letters.
+// That is exact for Latin, Greek and Cyrillic; in Indic and South-East Asian
+// scripts a few signs that Unicode leaves out (virama, nukta, tone marks)
+// count as letters here. A base letter followed by a combining accent
+// therefore splits at the accent, as Unicode says.
+bool es_letra_o_digito(char32_t c);
+
+// Default lowercase mapping, character by character with no context rules:
+// full mappings (U+0130 gives "i" and U+0307), a capital sigma always σ.
+std::u32string minusculas(std::u32string_view texto);
+
+}  // namespace lib::unicode

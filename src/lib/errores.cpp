@@ -1,0 +1,69 @@
+#include "lib/errores.hpp"
+
+#include "lib/base/unicode.hpp"
+#include "lib/base/utf8.hpp"
+#include "lib/redactor.hpp"
+#include "plataforma/datos.hpp"
+#include "plataforma/reloj.hpp"
+#include "plataforma/archivos.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace lib {
+
+namespace {
+
+namespace u = lib::unicode;
+namespace u8 = lib::utf8;
+
+constexpr std::uintmax_t TAMANO_ROTACION = 262'144;
+constexpr std::size_t MAXIMO_CARACTERES = 4000;
+
+// Scrubbed, every CR and LF shown as " ⏎ ", cut to 4000 scalar values.
+std::string cuerpo(std::string_view texto) {
+    const std::u32string limpio = u8::decodificar(redactar(texto));
+    std::u32string r;
+    r.reserve(limpio.size());
+    for (char32_t c : limpio) {
+        if (r.size() >= MAXIMO_CARACTERES) break;
+        if (c == U'\r' || c == U'\n')
+            r += U" \u23CE ";
+        else
+            r.push_back(c);
+    }
+    if (r.size() > MAXIMO_CARACTERES) r.resize(MAXIMO_CARACTERES);
+    return u8::codificar(r);
+}
+
+}  // namespace
+
+void escribir_error(std::string_view origen, std::string_view texto) {
+    // Called from panics too: nothing may escape, and a failure costs this
+    // line only.
+    try {
+        const std::filesystem::path log = plataforma::ruta_datos("errores.log");
+        plataforma::crear_carpetas(log.parent_path());
+
+        std::error_code ec;
+        const std::uintmax_t tam = std::filesystem::file_size(log, ec);
+        if (!ec && tam > TAMANO_ROTACION) {
+            std::filesystem::path anterior = log;
+            anterior.replace_filename("errores.1.log");
+            std::filesystem::rename(log, anterior, ec);
+        }
+
+        std::string linea = std::to_string(plataforma::ahora_unix());
+        linea += " [";
+        linea += origen;
+        linea += "] v" DAVID_VERSION " ";
+        linea += cuerpo(texto);
+        linea += '\n';
+        plataforma::anexar(log, linea);
+    } catch (...) {
+    }
+}
+
+}  // namespace lib

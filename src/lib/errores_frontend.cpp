@@ -1,0 +1,154 @@
+#include "lib/errores_frontend.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "lib/base/unicode.hpp"
+#include "lib/redactor.hpp"
+#include "lib/base/utf8.hpp"
+#include "plataforma/datos.hpp"
+
+namespace lib {
+namespace {
+
+constexpr std::size_t kLineasLeerLogs = 100;
+constexpr std::size_t kLineasErroresDesde = 200;
+constexpr std::size_t kMaxErroresDesde = 10;
+
+std::string minusculas_unicode(std::string_view texto) {
+    namespace u = lib::unicode;
+    namespace u8 = lib::utf8;
+    return u8::codificar(u::minusculas(u8::decodificar(texto)));
+}
+
+std::optional<std::uint64_t> segundos(std::string_view t) {
+    if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+    if (t.empty()) return std::nullopt;
+    std::uint64_t n = 0;
+    for (char c : t) {
+        if (c < '0' || c > '9') return std::nullopt;
+        std::uint64_t d = static_cast<std::uint64_t>(c - '0');
+        if (n > (UINT64_MAX - d) / 10) return std::nullopt;
+        n = n * 10 + d;
+    }
+    return n;
+}
+
+}  // namespace
+
+void RegistroFrontend::agregar(std::string_view nivel, std::string_view mensaje) {
+    std::string linea;
+    linea.reserve(nivel.size() + 1 + std::min(mensaje.size(), kCaracteresLineaFrontend * 4));
+    linea.append(nivel).append(" ").append(utf8::primeros(mensaje, kCaracteresLineaFrontend));
+    std::lock_guard lock(mutex_);
+    if (lineas_.size() >= capacidad_) lineas_.pop_front();
+    lineas_.push_back(std::move(linea));
+}
+
+std::vector<std::string> RegistroFrontend::lineas() const {
+    std::lock_guard lock(mutex_);
+    return {lineas_.begin(), lineas_.end()};
+}
+
+RegistroFrontend& registro_frontend() {
+    static RegistroFrontend registro;
+    return registro;
+}
+
+bool mensaje_con_credencial(std::string_view mensaje) {
+    const std::string bajo = minusculas_unicode(mensaje);
+    for (std::string_view palabra : {"bearer ", "access_token", "refresh_token", "password", "supabasejwt", "eyj"})
+        if (bajo.find(palabra) != std::string::npos) return true;
+    // Whatever the shared redactor would hide is a secret too (API keys, bot
+    // tokens, "token x", ...): such a line is dropped, not kept half-hidden.
+    return redactar(mensaje) != mensaje;
+}
+
+bool es_nivel_error(std::string_view nivel) {
+    if (nivel.size() != 5) return false;
+    for (std::size_t i = 0; i < 5; ++i) {
+        char c = nivel[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != "error"[i]) return false;
+    }
+    return true;
+}
+
+void anotar_frontend(RegistroFrontend& registro, std::string_view nivel, std::string_view mensaje,
+                     const EscritorErrores& escribir_error) {
+    if (mensaje_con_credencial(mensaje)) return;
+    registro.agregar(nivel, mensaje);
+    // The whole message: the error log applies its own scrubbing and cut.
+    if (es_nivel_error(nivel) && escribir_error) escribir_error(kOrigenVentana, mensaje);
+}
+
+std::filesystem::path ruta_errores() {
+    return plataforma::ruta_datos("errores.log");
+}
+
+std::vector<std::string> leer_errores(const std::filesystem::path& ruta, std::size_t n) {
+    std::ifstream f(ruta, std::ios::binary);
+    if (!f) return {};
+    std::string texto{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    if (f.bad() || !utf8::valido(texto)) return {};
+
+    std::vector<std::string_view> todas;
+    std::string_view resto = texto;
+    while (!resto.empty()) {
+        auto fin = resto.find('\n');
+        std::string_view linea = resto.substr(0, fin);
+        if (fin != std::string_view::npos && !linea.empty() && linea.back() == '\r') linea.remove_suffix(1);
+        todas.push_back(linea);
+        if (fin == std::string_view::npos) break;
+        resto.remove_prefix(fin + 1);
+    }
+    std::size_t desde = todas.size() > n ? todas.size() - n : 0;
+    return {todas.begin() + static_cast<std::ptrdiff_t>(desde), todas.end()};
+}
+
+std::vector<std::string> leer_errores(std::size_t n) { return leer_errores(ruta_errores(), n); }
+
+nlohmann::ordered_json a_json(const ErrorReciente& e) {
+    nlohmann::ordered_json j;
+    j["cuando"] = e.cuando;
+    j["origen"] = e.origen;
+    j["texto"] = e.texto;
+    return j;
+}
+
+std::optional<ErrorReciente> linea_error(std::string_view linea, std::uint64_t desde) {
+    auto espacio = linea.find(' ');
+    if (espacio == std::string_view::npos || espacio + 1 >= linea.size()) return std::nullopt;
+    std::string_view tiempo = linea.substr(0, espacio);
+    std::string_view resto = linea.substr(espacio + 1);
+    if (resto.front() != '[') return std::nullopt;
+    auto cierre = resto.find("] ", 1);
+    if (cierre == std::string_view::npos) return std::nullopt;
+    std::string_view origen = resto.substr(1, cierre - 1);
+    std::string_view tras = resto.substr(cierre + 2);  // "v0.3.7 <texto>"
+    auto tras_version = tras.find(' ');
+    std::string_view texto = tras_version == std::string_view::npos ? std::string_view{} : tras.substr(tras_version + 1);
+
+    auto cuando = segundos(tiempo);
+    if (!cuando || *cuando <= desde) return std::nullopt;
+    return ErrorReciente{*cuando, std::string(utf8::primeros(origen, 20)), std::string(utf8::primeros(texto, 300))};
+}
+
+std::vector<ErrorReciente> errores_desde(const std::filesystem::path& ruta, std::uint64_t desde) {
+    std::vector<ErrorReciente> hallados;
+    for (const auto& linea : leer_errores(ruta, kLineasErroresDesde))
+        if (auto e = linea_error(linea, desde)) hallados.push_back(std::move(*e));
+    if (hallados.size() > kMaxErroresDesde)
+        hallados.erase(hallados.begin(), hallados.end() - static_cast<std::ptrdiff_t>(kMaxErroresDesde));
+    return hallados;
+}
+
+std::vector<std::string> leer_registros(const std::filesystem::path& ruta, const RegistroFrontend& registro) {
+    auto lineas = leer_errores(ruta, kLineasLeerLogs);  // the file first, before the lock
+    auto memoria = registro.lineas();
+    lineas.insert(lineas.end(), std::make_move_iterator(memoria.begin()), std::make_move_iterator(memoria.end()));
+    return lineas;
+}
+
+}  // namespace lib

@@ -1,0 +1,64 @@
+#pragma once
+// How the snapshot capture and the restore talk to OBS. Both read and write a
+// lot of independent things, so they send them as request batches (one batch
+// per phase whose requests only depend on earlier phases), run one after the
+// other by OBS, each answer in its request's place. The live connection is one
+// channel; the unit tests bring an in-memory one.
+
+#include <QCoroTask>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "obs/error.hpp"
+#include "obs/protocolo.hpp"
+
+namespace obs {
+
+class ClienteObs;
+
+using Pedido = protocolo::PeticionLote;
+using Contestado = ResultadoObs<nlohmann::json>;
+
+inline Pedido pedido(std::string tipo) { return Pedido{std::move(tipo), std::nullopt}; }
+inline Pedido pedido(std::string tipo, nlohmann::json datos) { return Pedido{std::move(tipo), std::move(datos)}; }
+
+// "GetProfileParameter" for one parameter of the current profile.
+inline Pedido pedido_parametro(const char* categoria, const char* nombre) {
+    return pedido("GetProfileParameter", {{"parameterCategory", categoria}, {"parameterName", nombre}});
+}
+
+// A number for a request's data: OBS's JSON has no infinities, so -inf dB (a
+// fader at silence) and NaN travel as null.
+inline nlohmann::json numero_o_nulo(double x) { return std::isfinite(x) ? nlohmann::json(x) : nlohmann::json(nullptr); }
+
+class Canal {
+public:
+    virtual ~Canal() = default;
+
+    // The obs-websocket version OBS announced; empty when it named none.
+    virtual std::string version_obs() const = 0;
+
+    // Sends the requests in order as one batch and gives one result per
+    // request, in the same order. When the batch as a whole fails (the
+    // connection broke, OBS stopped answering) every request carries that error.
+    virtual QCoro::Task<std::vector<Contestado>> lote(std::vector<Pedido> pedidos) = 0;
+
+    // One request on its own, for the few steps that must see each answer
+    // before sending the next (the profile switch of the live bitrate).
+    virtual QCoro::Task<Contestado> una(Pedido pedido) = 0;
+
+    // A pause between two polls of OBS (the wait for scenes just created).
+    virtual QCoro::Task<void> pausa(std::chrono::milliseconds cuanto) = 0;
+};
+
+// The channel over a live connection; the connection must outlive it. Pauses
+// go through the process clock, so tests on the fake clock do not wait.
+std::unique_ptr<Canal> canal_de(ClienteObs& cliente);
+
+}  // namespace obs

@@ -1,0 +1,148 @@
+// The capture of a snapshot. It sends the reads of the simple part and of the
+// full part together, in three batches: the lists, then what hangs off each
+// scene and input, then what hangs off each item.
+
+#include <algorithm>
+
+#include "obs/respaldo/completo.hpp"
+#include "obs/respaldo/captura.hpp"
+#include "obs/canal.hpp"
+
+namespace obs::respaldo {
+
+
+namespace {
+
+using leer::datos;
+
+// The scene list as the scene reader gives it: highest index first, the
+// scene on air by name.
+struct Escenas {
+    std::string actual;
+    std::vector<std::string> nombres;
+};
+
+Escenas leer_escenas(const Json& r) {
+    Escenas e;
+    e.actual = leer::texto(r, "currentProgramSceneName").value_or("");
+    std::vector<std::pair<std::uint32_t, std::string>> lista;
+    for (const Json& s : leer::lista(r, "scenes")) {
+        auto nombre = leer::texto(s, "sceneName");
+        if (!nombre) continue;
+        auto indice = static_cast<std::uint32_t>(leer::entero_positivo(s, "sceneIndex").value_or(0));
+        lista.emplace_back(indice, *nombre);
+    }
+    std::stable_sort(lista.begin(), lista.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (auto& [_, n] : lista) e.nombres.push_back(std::move(n));
+    return e;
+}
+
+// A scene's items as the item reader gives them: highest id first.
+std::vector<FuenteGuardada> leer_fuentes(const Json& r) {
+    std::vector<FuenteGuardada> f;
+    for (const Json& it : leer::lista(r, "sceneItems")) {
+        auto nombre = leer::texto(it, "sourceName");
+        if (!nombre) continue;
+        FuenteGuardada fg;
+        fg.nombre = *nombre;
+        fg.id = leer::entero(it, "sceneItemId").value_or(-1);
+        fg.visible = leer::booleano(it, "sceneItemEnabled").value_or(true);
+        f.push_back(std::move(fg));
+    }
+    std::stable_sort(f.begin(), f.end(), [](const auto& a, const auto& b) { return a.id > b.id; });
+    return f;
+}
+
+}  // namespace
+
+Video leer_video(const Json& r) {
+    auto u = [&](const char* k) { return leer::entero_positivo(r, k).value_or(0); };
+    return Video{u("baseWidth"), u("baseHeight"), u("outputWidth"), u("outputHeight"), u("fpsNumerator"),
+                 u("fpsDenominator")};
+}
+
+QCoro::Task<obs::ResultadoObs<Instantanea>> capturar(Canal& canal, std::uint64_t cuando) {
+    Instantanea inst;
+    inst.version = VERSION_FORMATO;
+    inst.cuando = cuando;
+    inst.versionObs = canal.version_obs();
+    inst.cobertura = cobertura_fija();
+
+    // 1: the lists, the video settings and the output mode.
+    std::vector<Pedido> p1 = {pedido("GetSceneList"), pedido("GetVideoSettings"), pedido_parametro("Output", "Mode")};
+    for (auto& x : completo::CapturaCompleta::lecturas_1()) p1.push_back(std::move(x));
+    auto r1 = co_await canal.lote(std::move(p1));
+    if (!r1[0].ok()) co_return lib::falla(r1[0].error());
+    Escenas escenas = leer_escenas(r1[0].valor());
+    inst.escenaActual = escenas.actual;
+    const bool video_ok = r1[1].ok();
+    if (video_ok) inst.video = leer_video(r1[1].valor());
+    const bool sencillo = leer::texto(datos(r1[2]), "parameterValue") == std::optional<std::string>("Simple");
+    completo::CapturaCompleta cap;
+    const bool con_completo = video_ok && cap.leer_1(r1[3], r1[4]);
+
+    // 2: every scene's items, the bitrate, and the full part's per-scene and
+    // per-input reads. When the video settings failed only the item lists
+    // still matter: one of their errors would come first.
+    std::vector<Pedido> p2;
+    for (const auto& n : escenas.nombres) p2.push_back(pedido("GetSceneItemList", {{"sceneName", n}}));
+    const std::size_t pos_bitrate = p2.size();
+    if (video_ok && sencillo) p2.push_back(pedido_parametro("SimpleOutput", "VBitrate"));
+    const std::size_t pos_completo = p2.size();
+    if (con_completo)
+        for (auto& x : cap.lecturas_2()) p2.push_back(std::move(x));
+    std::vector<Contestado> r2;
+    if (!p2.empty()) r2 = co_await canal.lote(std::move(p2));
+    for (std::size_t i = 0; i < escenas.nombres.size(); ++i) {
+        if (!r2[i].ok()) co_return lib::falla(r2[i].error());
+        inst.escenas.push_back(EscenaGuardada{escenas.nombres[i], leer_fuentes(r2[i].valor())});
+    }
+    if (!video_ok) co_return lib::falla(r1[1].error());
+    if (sencillo) {
+        if (auto kbps = leer::texto(datos(r2[pos_bitrate]), "parameterValue"))
+            inst.perfil.push_back(ParametroPerfil{"SimpleOutput", "VBitrate", *kbps});
+    }
+    if (con_completo) cap.leer_2(std::span<const Contestado>(r2).subspan(pos_completo));
+
+    // 3: every item's position (simple part), transform and lock (full part).
+    std::vector<Pedido> p3;
+    for (const auto& e : inst.escenas)
+        for (const auto& f : e.fuentes)
+            p3.push_back(pedido("GetSceneItemTransform", {{"sceneName", e.nombre}, {"sceneItemId", f.id}}));
+    const std::size_t pos_completo3 = p3.size();
+    if (con_completo)
+        for (auto& x : cap.lecturas_3()) p3.push_back(std::move(x));
+    std::vector<Contestado> r3;
+    if (!p3.empty()) r3 = co_await canal.lote(std::move(p3));
+    std::size_t k = 0;
+    for (auto& e : inst.escenas) {
+        for (auto& f : e.fuentes) {
+            const Contestado& t = r3[k++];
+            if (!t.ok()) continue;
+            const Json* tr = leer::miembro(t.valor(), "sceneItemTransform");
+            const Json& transformacion = tr ? *tr : t.valor();
+            auto x = leer::numero(transformacion, "positionX");
+            auto y = leer::numero(transformacion, "positionY");
+            if (x && y) f.posicion = std::array<double, 2>{*x, *y};
+        }
+    }
+    if (con_completo) {
+        cap.leer_3(std::span<const Contestado>(r3).subspan(pos_completo3));
+        inst.completo = cap.resultado();
+    }
+    co_return inst;
+}
+
+QCoro::Task<obs::ResultadoObs<Instantanea>> capturar(ClienteObs& cliente, std::uint64_t cuando) {
+    auto canal = canal_de(cliente);
+    co_return co_await capturar(*canal, cuando);
+}
+
+QCoro::Task<std::optional<std::string>> parametro_perfil(ClienteObs& cliente, std::string categoria,
+                                                         std::string nombre) {
+    auto canal = canal_de(cliente);
+    auto r = co_await canal->una(pedido_parametro(categoria.c_str(), nombre.c_str()));
+    co_return leer::texto(datos(r), "parameterValue");
+}
+
+}  // namespace obs::respaldo

@@ -1,0 +1,94 @@
+#include "obs/respaldo/comandos.hpp"
+
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "obs/respaldo/carpeta.hpp"
+#include "obs/error.hpp"
+#include "obs/estado.hpp"
+#include "obs/respaldo/instantanea.hpp"
+#include "obs/respaldo/captura.hpp"
+#include "obs/respaldo/restaurar.hpp"
+
+namespace obs::respaldo {
+
+namespace {
+
+lib::Respuesta sin_conexion() { return lib::rechazo(std::string(obs::textos::NO_CONECTADO)); }
+
+std::shared_ptr<EstadoObs> estado_de(const lib::Llamada& l) { return l.estados ? l.estados->de<EstadoObs>() : nullptr; }
+
+// A name from the front end as a path component (UTF-8 on every system).
+std::filesystem::path componente(const std::string& nombre) {
+    return std::filesystem::path(std::u8string(nombre.begin(), nombre.end()));
+}
+
+}  // namespace
+
+QCoro::Task<lib::Respuesta> obs_respaldar(lib::Llamada llamada) {
+    auto estado = estado_de(llamada);
+    if (!estado) co_return sin_conexion();
+    auto conexion = co_await estado->conexion->tomar();
+    if (!conexion->has_value()) co_return sin_conexion();
+    const std::uint64_t cuando = ahora_unix();
+    auto captura = co_await capturar(**conexion, cuando);
+    // Other OBS commands may run while the file is written.
+    conexion.soltar();
+    if (!captura.ok()) co_return lib::rechazo(captura.error().mensaje);
+
+    const Instantanea instantanea = std::move(captura).valor();
+    const std::filesystem::path carpeta = carpeta_respaldos();
+    // The future is made in a statement of its own: GCC 12 destroys a lambda
+    // temporary inside a co_await expression twice.
+    auto escritura = QtConcurrent::run([&instantanea, &carpeta] { return guardar(instantanea, carpeta); });
+    auto escrito = co_await std::move(escritura);
+    if (!escrito.ok()) co_return lib::rechazo("No se pudo guardar el respaldo: " + escrito.error());
+    co_return nlohmann::json(resumen_en_json(resumir(nombre_de(*escrito), instantanea)));
+}
+
+lib::Respuesta obs_respaldos(const lib::Llamada&) {
+    nlohmann::json lista = nlohmann::json::array();
+    for (const auto& r : chat::listar_carpeta(carpeta_respaldos())) lista.push_back(nlohmann::json(resumen_en_json(r)));
+    return lista;
+}
+
+QCoro::Task<lib::Respuesta> obs_restaurar(lib::Llamada llamada) {
+    const std::string archivo = llamada.texto("archivo");
+    if (!nombre_respaldo_valido(archivo)) co_return lib::rechazo("Nombre de respaldo no válido");
+    const std::filesystem::path ruta = carpeta_respaldos() / componente(archivo);
+    // The file is read before the connection lock is taken.
+    auto lectura = QtConcurrent::run([&ruta] { return leer_instantanea(ruta); });
+    auto leida = co_await std::move(lectura);
+    if (!leida.ok()) co_return lib::rechazo("No se pudo leer el respaldo: " + leida.error());
+
+    auto estado = estado_de(llamada);
+    if (!estado) co_return sin_conexion();
+    auto conexion = co_await estado->conexion->tomar();
+    if (!conexion->has_value()) co_return sin_conexion();
+    auto r = co_await restaurar(std::move(leida).valor(), **conexion);
+    conexion.soltar();
+    if (!r.ok()) co_return lib::rechazo(r.error());
+    co_return nlohmann::json(resultado_en_json(*r));
+}
+
+// Contracts:
+//   obs_respaldar → {archivo, cuando, escenaActual, escenas, fuentes} of the
+//     snapshot just written (obs-<cuando>.json, or obs-<cuando>-2.json when a
+//     snapshot of the same second exists). Fails with "david no está
+//     conectado a OBS todavía", OBS's error text when the capture fails, or
+//     "No se pudo guardar el respaldo: <error>".
+//   obs_respaldos → [{archivo, cuando, escenaActual, escenas, fuentes}],
+//     newest first; never fails (a missing folder is []).
+//   obs_restaurar {archivo} → {pasos: [{que, ok, detalle}], aplicados,
+//     fallidos}. Fails with "Nombre de respaldo no válido" (separators, a
+//     drive colon, a leading dot, a device name), "No se pudo leer el
+//     respaldo: <error>", "david no está conectado a OBS todavía", or the
+//     refusal of a snapshot of another format.
+void registrar(lib::Tabla& tabla, lib::Estados& estados) {
+    estados.instalar<EstadoObs>();
+    tabla.agregar(lib::asincrono("obs_respaldar", {}, &obs_respaldar, {"EstadoObs"}));
+    tabla.agregar(lib::sincrono("obs_respaldos", {}, &obs_respaldos));
+    tabla.agregar(lib::asincrono("obs_restaurar", {{"archivo", lib::Lector::Texto}}, &obs_restaurar, {"EstadoObs"}));
+}
+
+}  // namespace obs::respaldo

@@ -1,0 +1,381 @@
+#include "obs/respaldo/completo.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace obs::completo {
+
+
+namespace {
+
+using leer::datos;
+
+std::string entre(std::string_view a, const std::string& b) { return std::string(a) + "«" + b + "»"; }
+std::string en(std::string_view que, const std::string& fuente, const std::string& escena) {
+    return std::string(que) + "«" + fuente + "» en «" + escena + "»";
+}
+
+}  // namespace
+
+// ---- Restore -----------------------------------------------------------------------
+
+Json transformacion_aplicable(const Json& t) {
+    if (!t.is_object()) return Json::object();
+    Json r = t;
+    for (const char* k : {"sourceWidth", "sourceHeight", "width", "height"}) r.erase(k);
+    for (const char* k : {"boundsWidth", "boundsHeight"}) {
+        auto it = r.find(k);
+        if (it != r.end() && it->is_number() && it->get<double>() < 1.0) r.erase(it);
+    }
+    return r;
+}
+
+PasoRestauracion paso_de_resultado(std::string que, const Contestado& resultado) {
+    if (resultado.ok()) return {std::move(que), true, std::nullopt};
+    return {std::move(que), false, resultado.error().mensaje};
+}
+
+RestauracionCompleta::RestauracionCompleta(Completo completo) : completo_(std::move(completo)) {}
+
+const EntradaCompleta* RestauracionCompleta::entrada_del_respaldo(const std::string& nombre) const {
+    for (const auto& e : completo_.entradas)
+        if (e.nombre == nombre) return &e;
+    return nullptr;
+}
+
+std::size_t RestauracionCompleta::presentes_iniciales(std::size_t escena, const std::string& fuente) const {
+    std::size_t n = 0;
+    for (const auto& [f, _] : presentes_inicio_[escena]) n += (f == fuente);
+    return n;
+}
+
+std::vector<Pedido> RestauracionCompleta::lecturas() const {
+    std::vector<Pedido> p = {pedido("GetSceneList"), pedido("GetInputList")};
+    for (const auto& e : completo_.escenas) p.push_back(pedido("GetSceneItemList", {{"sceneName", e.nombre}}));
+    std::set<std::string> vistas;
+    for (const auto& e : completo_.entradas)
+        if (vistas.insert(e.nombre).second) p.push_back(pedido("GetSourceFilterList", {{"sourceName", e.nombre}}));
+    return p;
+}
+
+void RestauracionCompleta::leer(std::span<const Contestado> r) {
+    escenas_.clear();
+    entradas_.clear();
+    fallo_escenas_.reset();
+    fallo_entradas_.reset();
+    lista_items_.clear();
+    filtros_.clear();
+    if (!r[0].ok()) {
+        fallo_escenas_ = paso_de_resultado("Leer las escenas de OBS", r[0]);
+        return;
+    }
+    for (const Json& e : leer::lista(r[0].valor(), "scenes"))
+        if (auto n = leer::texto(e, "sceneName")) escenas_.insert(*n);
+    if (!r[1].ok()) {
+        fallo_entradas_ = paso_de_resultado("Leer las fuentes de OBS", r[1]);
+    } else {
+        for (const Json& e : leer::lista(r[1].valor(), "inputs"))
+            if (auto n = leer::texto(e, "inputName")) entradas_.insert(*n);
+    }
+    entradas_al_inicio_ = entradas_;
+    std::size_t k = 2;
+    for (std::size_t s = 0; s < completo_.escenas.size(); ++s) lista_items_.push_back(r[k++]);
+    std::set<std::string> vistas;
+    for (const auto& e : completo_.entradas)
+        if (vistas.insert(e.nombre).second) filtros_.insert_or_assign(e.nombre, r[k++]);
+}
+
+void RestauracionCompleta::leer_items(std::size_t s, const Contestado& lista) {
+    presentes_inicio_[s].clear();
+    fallo_items_[s].reset();
+    if (!lista.ok()) {
+        fallo_items_[s] = paso_de_resultado(entre("Leer los elementos de ", completo_.escenas[s].nombre), lista);
+        return;
+    }
+    for (const Json& it : leer::lista(lista.valor(), "sceneItems")) {
+        auto f = leer::texto(it, "sourceName");
+        auto id = leer::entero(it, "sceneItemId");
+        if (f && id) presentes_inicio_[s].emplace_back(*f, *id);
+    }
+}
+
+QCoro::Task<void> RestauracionCompleta::crear(Canal& canal) {
+    const auto& escenas = completo_.escenas;
+    presentes_inicio_.assign(escenas.size(), {});
+    fallo_items_.assign(escenas.size(), std::nullopt);
+    decisiones_.assign(escenas.size(), {});
+    for (std::size_t s = 0; s < escenas.size(); ++s) decisiones_[s].resize(escenas[s].elementos.size());
+    escenas_creadas_pasos_.clear();
+    if (fallo_escenas_) co_return;
+
+    // Phase 1: scenes that are gone. Their item lists are read in the same
+    // batch, right after OBS lists them again.
+    std::vector<std::size_t> faltan;
+    for (std::size_t s = 0; s < escenas.size(); ++s)
+        if (!hay_escena(escenas[s].nombre)) faltan.push_back(s);
+    if (!faltan.empty()) {
+        std::vector<Pedido> p;
+        for (auto s : faltan) p.push_back(pedido("CreateScene", {{"sceneName", escenas[s].nombre}}));
+        p.push_back(pedido("GetSceneList"));
+        for (auto s : faltan) p.push_back(pedido("GetSceneItemList", {{"sceneName", escenas[s].nombre}}));
+        auto r = co_await canal.lote(std::move(p));
+        std::vector<std::string> creadas;
+        for (std::size_t i = 0; i < faltan.size(); ++i) {
+            const auto& nombre = escenas[faltan[i]].nombre;
+            if (r[i].ok()) creadas.push_back(nombre);
+            escenas_creadas_pasos_.emplace_back(
+                faltan[i], paso_de_resultado(entre("Volver a crear la escena ", nombre), r[i]));
+        }
+        auto listadas = [&](const Contestado& lista) {
+            if (!lista.ok()) return false;
+            std::set<std::string> hay;
+            for (const Json& e : leer::lista(lista.valor(), "scenes"))
+                if (auto n = leer::texto(e, "sceneName")) hay.insert(*n);
+            return std::all_of(creadas.begin(), creadas.end(), [&](const auto& n) { return hay.count(n) > 0; });
+        };
+        bool al_dia = true;
+        if (!creadas.empty() && !listadas(r[faltan.size()])) {
+            // OBS did not list them yet: poll up to 30 reads in all, 100 ms
+            // apart, then go on regardless; the item lists read too early are
+            // read again.
+            al_dia = false;
+            for (int intento = 2; intento <= 30 && !al_dia; ++intento) {
+                co_await canal.pausa(std::chrono::milliseconds(100));
+                al_dia = listadas(co_await canal.una(pedido("GetSceneList")));
+            }
+            std::vector<Pedido> otra;
+            for (auto s : faltan) otra.push_back(pedido("GetSceneItemList", {{"sceneName", escenas[s].nombre}}));
+            auto r2 = co_await canal.lote(std::move(otra));
+            for (std::size_t i = 0; i < faltan.size(); ++i) lista_items_[faltan[i]] = r2[i];
+        } else {
+            for (std::size_t i = 0; i < faltan.size(); ++i) lista_items_[faltan[i]] = r[faltan.size() + 1 + i];
+        }
+        for (const auto& n : creadas) escenas_.insert(n);
+    }
+
+    // Phase 3: the items each scene holds now, then one decision per
+    // recorded element.
+    for (std::size_t s = 0; s < escenas.size(); ++s) leer_items(s, lista_items_[s]);
+
+    // Occurrence of each element: how many before it in its scene show the same source.
+    std::vector<std::vector<std::size_t>> ocurrencia(escenas.size());
+    for (std::size_t s = 0; s < escenas.size(); ++s) {
+        std::map<std::string, std::size_t> vistos;
+        for (const auto& el : escenas[s].elementos) ocurrencia[s].push_back(vistos[el.fuente]++);
+    }
+
+    // Rounds: every element is decided as soon as nothing it depends on is
+    // still on its way. Only a source being recreated (CreateInput) makes the
+    // later elements showing it wait for the answer, since that answer decides
+    // whether they recreate it again or just add an item.
+    for (;;) {
+        std::vector<Pedido> p;
+        struct Enviado {
+            std::size_t s, e;
+            bool crea_entrada;
+        };
+        std::vector<Enviado> enviados;
+        std::set<std::string> en_camino;
+        bool queda = false;
+        for (std::size_t s = 0; s < escenas.size(); ++s) {
+            const auto& escena = escenas[s];
+            for (std::size_t e = 0; e < escena.elementos.size(); ++e) {
+                Decision& d = decisiones_[s][e];
+                if (d.decidida) continue;
+                const std::string& f = escena.elementos[e].fuente;
+                if (en_camino.count(f)) {
+                    queda = true;
+                    continue;
+                }
+                d.decidida = true;
+                const EntradaCompleta* rec = hay_entrada(f) ? nullptr : entrada_del_respaldo(f);
+                if (rec) {
+                    // A deleted input that the snapshot can rebuild.
+                    p.push_back(pedido("CreateInput", {{"sceneName", escena.nombre},
+                                                        {"inputName", rec->nombre},
+                                                        {"inputKind", rec->tipo},
+                                                        {"inputSettings", rec->ajustes}}));
+                    enviados.push_back({s, e, true});
+                    en_camino.insert(f);
+                } else if (presentes_iniciales(s, f) > ocurrencia[s][e]) {
+                    // The scene still holds this item: reuse it. This comes
+                    // before adding a nested scene again, so restoring twice
+                    // does not pile up copies of it.
+                    std::size_t n = 0;
+                    for (const auto& [fuente, id] : presentes_inicio_[s]) {
+                        if (fuente != f) continue;
+                        if (n++ == ocurrencia[s][e]) {
+                            d.id = id;
+                            break;
+                        }
+                    }
+                } else if (hay_escena(f) || hay_entrada(f)) {
+                    p.push_back(pedido("CreateSceneItem", {{"sceneName", escena.nombre}, {"sourceName", f}}));
+                    enviados.push_back({s, e, false});
+                } else {
+                    d.paso = PasoRestauracion{en("Volver a poner ", f, escena.nombre), false,
+                                              "La fuente ya no existe en OBS y el respaldo no sabe volver a crearla"};
+                }
+            }
+        }
+        if (!p.empty()) {
+            // A rebuilt input has its filter list read right after it, in the same batch.
+            std::vector<std::string> nuevas;
+            for (const auto& env : enviados)
+                if (env.crea_entrada) nuevas.push_back(escenas[env.s].elementos[env.e].fuente);
+            for (const auto& n : nuevas) p.push_back(pedido("GetSourceFilterList", {{"sourceName", n}}));
+            auto r = co_await canal.lote(std::move(p));
+            for (std::size_t i = 0; i < enviados.size(); ++i) {
+                const auto& env = enviados[i];
+                const std::string& f = escenas[env.s].elementos[env.e].fuente;
+                const std::string& escena = escenas[env.s].nombre;
+                Decision& d = decisiones_[env.s][env.e];
+                d.paso = paso_de_resultado(
+                    en(env.crea_entrada ? "Volver a crear " : "Volver a poner ", f, escena), r[i]);
+                if (!r[i].ok()) continue;
+                if (env.crea_entrada) entradas_.insert(f);
+                d.id = leer::entero(r[i].valor(), "sceneItemId");
+            }
+            for (std::size_t i = 0; i < nuevas.size(); ++i)
+                if (hay_entrada(nuevas[i])) filtros_.insert_or_assign(nuevas[i], r[enviados.size() + i]);
+        }
+        if (!queda) break;
+    }
+}
+
+std::vector<Pedido> RestauracionCompleta::ajustes() {
+    std::vector<Pedido> p;
+    orden_.clear();
+    auto hecho = [&](PasoRestauracion paso) { orden_.push_back(Hueco{std::move(paso), {}, 0}); };
+    auto pide = [&](std::string que, Pedido ped) {
+        orden_.push_back(Hueco{std::nullopt, std::move(que), p.size()});
+        p.push_back(std::move(ped));
+    };
+    if (fallo_escenas_) {
+        hecho(*fallo_escenas_);
+        return p;
+    }
+    for (const auto& [_, paso] : escenas_creadas_pasos_) hecho(paso);
+    if (fallo_entradas_) hecho(*fallo_entradas_);
+
+    const auto& escenas = completo_.escenas;
+    std::vector<std::vector<std::pair<std::string, std::int64_t>>> colocados(escenas.size());
+    for (std::size_t s = 0; s < escenas.size(); ++s) {
+        const auto& escena = escenas[s];
+        if (fallo_items_[s]) hecho(*fallo_items_[s]);
+        for (std::size_t e = 0; e < escena.elementos.size(); ++e) {
+            const Elemento& el = escena.elementos[e];
+            const Decision& d = decisiones_[s][e];
+            if (d.paso) hecho(*d.paso);
+            if (!d.id) continue;
+            colocados[s].emplace_back(el.fuente, *d.id);
+            Json base = {{"sceneName", escena.nombre}, {"sceneItemId", *d.id}};
+            Json t = transformacion_aplicable(el.transformacion);
+            if (!t.empty()) {
+                Json dt = base;
+                dt["sceneItemTransform"] = std::move(t);
+                pide(en("Colocar ", el.fuente, escena.nombre), pedido("SetSceneItemTransform", std::move(dt)));
+            }
+            Json dv = base;
+            dv["sceneItemEnabled"] = el.visible;
+            pide(en("Visibilidad de ", el.fuente, escena.nombre), pedido("SetSceneItemEnabled", std::move(dv)));
+            Json db = base;
+            db["sceneItemLocked"] = el.bloqueado;
+            pide(en("Bloqueo de ", el.fuente, escena.nombre), pedido("SetSceneItemLocked", std::move(db)));
+        }
+    }
+
+    // Phase 4: the recorded layer order, from the bottom up.
+    for (std::size_t s = 0; s < escenas.size(); ++s) {
+        for (std::size_t i = 0; i < colocados[s].size(); ++i) {
+            const auto& [fuente, id] = colocados[s][i];
+            pide(en("Capa de ", fuente, escenas[s].nombre),
+                 pedido("SetSceneItemIndex",
+                        {{"sceneName", escenas[s].nombre}, {"sceneItemId", id}, {"sceneItemIndex", i}}));
+        }
+    }
+
+    // Phase 5: settings, filters and audio of every recorded input OBS has now.
+    for (const auto& ent : completo_.entradas) {
+        const std::string& n = ent.nombre;
+        if (!hay_entrada(n)) continue;
+        if (entradas_al_inicio_.count(n)) {
+            // overlay false: OBS goes back to the defaults first, so settings
+            // added since the snapshot do not survive the restore.
+            pide(entre("Ajustes de ", n),
+                 pedido("SetInputSettings", {{"inputName", n}, {"inputSettings", ent.ajustes}, {"overlay", false}}));
+        }
+        std::set<std::string> existentes;
+        auto it = filtros_.find(n);
+        if (it != filtros_.end() && it->second.ok())
+            for (const Json& f : leer::lista(it->second.valor(), "filters"))
+                if (auto fn = leer::texto(f, "filterName")) existentes.insert(*fn);
+        for (std::size_t k = 0; k < ent.filtros.size(); ++k) {
+            const FiltroCompleto& f = ent.filtros[k];
+            const std::string de = "«" + f.nombre + "» de «" + n + "»";
+            if (existentes.count(f.nombre)) {
+                pide("Ajustes del filtro " + de,
+                     pedido("SetSourceFilterSettings", {{"sourceName", n},
+                                                        {"filterName", f.nombre},
+                                                        {"filterSettings", f.ajustes},
+                                                        {"overlay", false}}));
+            } else {
+                pide("Filtro " + de, pedido("CreateSourceFilter", {{"sourceName", n},
+                                                                    {"filterName", f.nombre},
+                                                                    {"filterKind", f.tipo},
+                                                                    {"filterSettings", f.ajustes}}));
+            }
+            pide("Activación del filtro " + de,
+                 pedido("SetSourceFilterEnabled",
+                        {{"sourceName", n}, {"filterName", f.nombre}, {"filterEnabled", f.activado}}));
+            pide("Orden del filtro " + de,
+                 pedido("SetSourceFilterIndex", {{"sourceName", n}, {"filterName", f.nombre}, {"filterIndex", k}}));
+        }
+        if (ent.audio) {
+            const AudioCompleto& a = *ent.audio;
+            pide(entre("Volumen de ", n),
+                 pedido("SetInputVolume", {{"inputName", n}, {"inputVolumeDb", numero_o_nulo(a.volumenDb)}}));
+            pide(entre("Silencio de ", n), pedido("SetInputMute", {{"inputName", n}, {"inputMuted", a.silenciada}}));
+            if (a.balance)
+                pide(entre("Balance de ", n), pedido("SetInputAudioBalance", {{"inputName", n},
+                                                                              {"inputAudioBalance", numero_o_nulo(*a.balance)}}));
+            if (a.desfaseMs)
+                pide(entre("Desfase de ", n),
+                     pedido("SetInputAudioSyncOffset", {{"inputName", n}, {"inputAudioSyncOffset", *a.desfaseMs}}));
+            if (a.monitor)
+                pide(entre("Monitor de ", n),
+                     pedido("SetInputAudioMonitorType", {{"inputName", n}, {"monitorType", *a.monitor}}));
+            if (a.pistas)
+                pide(entre("Pistas de ", n),
+                     pedido("SetInputAudioTracks", {{"inputName", n}, {"inputAudioTracks", *a.pistas}}));
+        }
+    }
+    return p;
+}
+
+void RestauracionCompleta::anotar(std::span<const Contestado> r, std::vector<PasoRestauracion>& pasos) const {
+    for (const auto& h : orden_) {
+        if (h.hecho) pasos.push_back(*h.hecho);
+        else pasos.push_back(paso_de_resultado(h.que, r[h.indice]));
+    }
+}
+
+QCoro::Task<std::vector<PasoRestauracion>> RestauracionCompleta::ejecutar(Canal& canal, Completo completo) {
+    RestauracionCompleta rc(std::move(completo));
+    auto r1 = co_await canal.lote(rc.lecturas());
+    rc.leer(r1);
+    co_await rc.crear(canal);
+    auto pedidos = rc.ajustes();
+    std::vector<Contestado> r;
+    if (!pedidos.empty()) r = co_await canal.lote(std::move(pedidos));
+    std::vector<PasoRestauracion> pasos;
+    rc.anotar(r, pasos);
+    co_return pasos;
+}
+
+QCoro::Task<std::vector<PasoRestauracion>> restaurar_completo(ClienteObs& cliente, Completo completo) {
+    auto canal = canal_de(cliente);
+    co_return co_await RestauracionCompleta::ejecutar(*canal, std::move(completo));
+}
+
+}  // namespace obs::completo

@@ -1,0 +1,110 @@
+#include "obs/respaldo/instantanea.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include "json/campos.hpp"
+#include "json/escritor.hpp"
+#include "json/lector.hpp"
+#include "lib/base/archivos.hpp"
+
+namespace obs::respaldo {
+
+using OJson = nlohmann::ordered_json;
+
+const std::vector<std::string>& cobertura_fija() {
+    static const std::vector<std::string> textos = {
+        "La escena que está al aire",
+        "Las escenas y las fuentes —también si se borraron: se vuelven a crear",
+        "Los ajustes de cada fuente, sus filtros y su audio",
+        "La posición, escala, rotación, recorte, visibilidad, bloqueo y orden de capas",
+        "Resolución y fotogramas por segundo",
+        "El bitrate de la emisión (modo de salida «Sencillo»)",
+    };
+    return textos;
+}
+
+// OBS's own values are copied in as they are (their keys already in byte order).
+std::string a_texto(const Instantanea& instantanea) { return json::bonito(json::a_ordenado(instantanea)); }
+
+lib::Resultado<Instantanea> desde_texto(std::string_view texto) { return json::leer<Instantanea>(texto); }
+
+// ---- The file ------------------------------------------------------------------
+
+// A second snapshot in the same second gets "-2", "-3", … and the name is
+// taken atomically, so a snapshot never replaces another: replacing it would
+// make the earlier change's undo restore the wrong state.
+lib::Resultado<std::filesystem::path> guardar(const Instantanea& instantanea, const std::filesystem::path& carpeta) {
+    return lib::escribir_archivo_nuevo(carpeta, "obs-" + std::to_string(instantanea.cuando), ".json",
+                                       a_texto(instantanea));
+}
+
+lib::Resultado<Instantanea> leer_instantanea(const std::filesystem::path& ruta) {
+    auto texto = lib::leer_archivo(ruta);
+    if (!texto.ok()) return lib::falla(texto.error());
+    return desde_texto(*texto);
+}
+
+// ---- Names ---------------------------------------------------------------------
+
+std::string nombre_archivo(std::uint64_t cuando) { return "obs-" + std::to_string(cuando) + ".json"; }
+
+namespace {
+
+// Windows opens these names (with any extension) as devices, not files.
+bool es_nombre_de_dispositivo(std::string_view nombre) {
+    std::string base(nombre.substr(0, nombre.find('.')));
+    while (!base.empty() && (base.back() == ' ')) base.pop_back();
+    for (auto& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    static const char* const fijos[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (const char* f : fijos)
+        if (base == f) return true;
+    if (base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
+        std::isdigit(static_cast<unsigned char>(base[3])))
+        return true;
+    return false;
+}
+
+}  // namespace
+
+bool nombre_respaldo_valido(std::string_view archivo) {
+    if (archivo.find_first_of(std::string_view("/\\:\0", 4)) != std::string_view::npos) return false;
+    if (!archivo.empty() && archivo.front() == '.') return false;
+    if (!archivo.empty() && es_nombre_de_dispositivo(archivo)) return false;
+    return true;
+}
+
+bool tiene_extension_json(std::string_view nombre) {
+    auto punto = nombre.rfind('.');
+    if (punto == std::string_view::npos || punto == 0) return false;
+    return nombre.substr(punto + 1) == "json";
+}
+
+// ---- Summaries -----------------------------------------------------------------
+
+ResumenRespaldo resumir(std::string archivo, const Instantanea& instantanea) {
+    ResumenRespaldo r;
+    r.archivo = std::move(archivo);
+    r.cuando = instantanea.cuando;
+    r.escenaActual = instantanea.escenaActual;
+    r.escenas = instantanea.escenas.size();
+    for (const auto& e : instantanea.escenas) r.fuentes += e.fuentes.size();
+    return r;
+}
+
+void ordenar_respaldos(std::vector<ResumenRespaldo>& lista) {
+    std::stable_sort(lista.begin(), lista.end(),
+                     [](const ResumenRespaldo& a, const ResumenRespaldo& b) { return a.cuando > b.cuando; });
+}
+
+nlohmann::ordered_json resumen_en_json(const ResumenRespaldo& r) {
+    OJson o = OJson::object();
+    o["archivo"] = json::utf8_saneado(r.archivo);
+    o["cuando"] = r.cuando;
+    o["escenaActual"] = r.escenaActual;
+    o["escenas"] = r.escenas;
+    o["fuentes"] = r.fuentes;
+    return o;
+}
+
+}  // namespace obs::respaldo

@@ -1,0 +1,252 @@
+#include "obs/respaldo/restaurar.hpp"
+
+#include <cmath>
+
+namespace obs::respaldo {
+
+using completo::paso_de_resultado;
+
+ResultadoRestauracion contar(std::vector<PasoRestauracion> pasos) {
+    ResultadoRestauracion r;
+    for (const auto& p : pasos) (p.ok ? r.aplicados : r.fallidos) += 1;
+    r.pasos = std::move(pasos);
+    return r;
+}
+
+nlohmann::ordered_json pasos_en_json(const std::vector<PasoRestauracion>& pasos) {
+    auto a = nlohmann::ordered_json::array();
+    for (const auto& p : pasos) {
+        nlohmann::ordered_json o = nlohmann::ordered_json::object();
+        o["que"] = p.que;
+        o["ok"] = p.ok;
+        o["detalle"] = p.detalle ? nlohmann::ordered_json(*p.detalle) : nlohmann::ordered_json(nullptr);
+        a.push_back(std::move(o));
+    }
+    return a;
+}
+
+nlohmann::ordered_json resultado_en_json(const ResultadoRestauracion& r) {
+    nlohmann::ordered_json o = nlohmann::ordered_json::object();
+    o["pasos"] = pasos_en_json(r.pasos);
+    o["aplicados"] = r.aplicados;
+    o["fallidos"] = r.fallidos;
+    return o;
+}
+
+std::string texto_otro_formato(std::uint32_t version) {
+    return "Ese respaldo es de un formato anterior (v" + std::to_string(version) +
+           ") y david ya no sabe aplicarlo entero";
+}
+
+namespace {
+
+using leer::datos;
+
+// A profile parameter's value text, or nothing (failed, no data, not a text).
+std::optional<std::string> valor_parametro(const Contestado& c) { return leer::texto(datos(c), "parameterValue"); }
+
+bool activa(const Contestado& c) { return leer::booleano(datos(c), "outputActive").value_or(false); }
+
+constexpr const char* PUENTE = "david-puente";
+
+// Requests are built outside the coroutines: GCC 12 miscompiles brace-built
+// JSON inside a co_await expression.
+Pedido con_perfil(const char* tipo, const std::string& perfil) { return pedido(tipo, {{"profileName", perfil}}); }
+Pedido fijar_bitrate(const std::string& kbps) {
+    return pedido("SetProfileParameter",
+                  {{"parameterCategory", "SimpleOutput"}, {"parameterName", "VBitrate"}, {"parameterValue", kbps}});
+}
+
+QCoro::Task<lib::Resultado<std::string>> perfil_actual(Canal& canal) {
+    auto r = co_await canal.una(pedido("GetProfileList"));
+    if (!r.ok()) co_return lib::falla(r.error().mensaje);
+    co_return leer::texto(r.valor(), "currentProfileName").value_or("");
+}
+
+QCoro::Task<lib::Resultado<void>> esperar_perfil(Canal& canal, std::string nombre) {
+    for (int intento = 0; intento < 60; ++intento) {
+        auto actual = co_await perfil_actual(canal);
+        if (!actual.ok()) co_return lib::falla(actual.error());
+        if (*actual == nombre) co_return lib::Nada{};
+        co_await canal.pausa(std::chrono::milliseconds(100));
+    }
+    co_return lib::falla("OBS no cambió al perfil «" + nombre + "» a tiempo");
+}
+
+}  // namespace
+
+QCoro::Task<lib::Resultado<void>> bitrate_en_directo(Canal& canal) {
+    auto perfil = co_await perfil_actual(canal);
+    if (!perfil.ok()) co_return lib::falla(perfil.error());
+    if (perfil->empty() || *perfil == PUENTE) co_return lib::falla("No sé en qué perfil está OBS");
+    const std::string mio = *perfil;
+    auto bitrate = valor_parametro(co_await canal.una(pedido_parametro("SimpleOutput", "VBitrate")));
+    // A leftover of an interrupted earlier switch.
+    (void)co_await canal.una(con_perfil("RemoveProfile", PUENTE));
+    auto creado = co_await canal.una(con_perfil("CreateProfile", PUENTE));
+    if (!creado.ok()) co_return lib::falla(creado.error().mensaje);
+
+    lib::Resultado<void> resultado = lib::Nada{};
+    {
+        auto r = co_await esperar_perfil(canal, PUENTE);
+        if (!r.ok()) resultado = lib::falla(r.error());
+    }
+    if (resultado.ok() && bitrate) {
+        auto r = co_await canal.una(fijar_bitrate(*bitrate));
+        if (!r.ok()) resultado = lib::falla(r.error().mensaje);
+    }
+    if (resultado.ok()) {
+        auto r = co_await canal.una(con_perfil("SetCurrentProfile", mio));
+        if (!r.ok()) resultado = lib::falla(r.error().mensaje);
+    }
+    if (resultado.ok()) {
+        auto r = co_await esperar_perfil(canal, mio);
+        if (!r.ok()) resultado = lib::falla(r.error());
+    }
+    // Whatever happened, OBS ends on the user's profile and without the bridge.
+    auto ahora = co_await perfil_actual(canal);
+    if (!ahora.ok() || *ahora != mio) {
+        (void)co_await canal.una(con_perfil("SetCurrentProfile", mio));
+        (void)co_await esperar_perfil(canal, mio);
+    }
+    (void)co_await canal.una(con_perfil("RemoveProfile", PUENTE));
+    co_return resultado;
+}
+
+QCoro::Task<lib::Resultado<ResultadoRestauracion>> restaurar(Instantanea inst, Canal& canal) {
+    if (inst.version != VERSION_FORMATO) co_return lib::falla(texto_otro_formato(inst.version));
+
+    // First batch: everything the decisions below read, and the profile
+    // parameters, which depend on nothing.
+    std::vector<Pedido> p1 = {
+        pedido("GetVideoSettings"),
+        pedido("GetStreamStatus"),
+        pedido("GetRecordStatus"),
+        pedido("GetVirtualCamStatus"),
+        pedido_parametro("SimpleOutput", "VBitrate"),
+    };
+    const std::size_t primer_perfil = p1.size();
+    for (const auto& par : inst.perfil)
+        p1.push_back(pedido("SetProfileParameter", {{"parameterCategory", par.categoria},
+                                                    {"parameterName", par.nombre},
+                                                    {"parameterValue", par.valor}}));
+    const std::size_t bitrate_despues = p1.size();
+    p1.push_back(pedido_parametro("SimpleOutput", "VBitrate"));
+    std::optional<completo::RestauracionCompleta> rc;
+    const std::size_t primera_completa = p1.size();
+    if (inst.completo) {
+        rc.emplace(*inst.completo);
+        for (auto& x : rc->lecturas()) p1.push_back(std::move(x));
+    }
+    auto r1 = co_await canal.lote(std::move(p1));
+
+    std::vector<Pedido> final;
+    std::vector<PasoRestauracion> pasos;
+
+    // Video settings.
+    const Video& v = inst.video;
+    const char* VIDEO = "Resolución y fotogramas";
+    std::optional<std::size_t> pedido_video;
+    {
+        const Contestado& actual = r1[0];
+        bool iguales = false;
+        if (actual.ok() && !actual.valor().is_null()) {
+            auto u = [&](const char* k) { return leer::entero_positivo(actual.valor(), k).value_or(0); };
+            iguales = u("baseWidth") == v.anchoBase && u("baseHeight") == v.altoBase &&
+                      u("outputWidth") == v.anchoSalida && u("outputHeight") == v.altoSalida &&
+                      u("fpsNumerator") == v.fpsNumerador && u("fpsDenominator") == v.fpsDenominador;
+        }
+        const char* salida = activa(r1[1])   ? "emitiendo"
+                             : activa(r1[2]) ? "grabando"
+                             : activa(r1[3]) ? "con la cámara virtual encendida"
+                                             : nullptr;
+        if (iguales) {
+            pasos.push_back({VIDEO, true, "ya estaban así"});
+        } else if (salida) {
+            // OBS does not change video settings while an output runs.
+            pasos.push_back({VIDEO, false, std::string("estás ") + salida + ": se devuelve al acabar"});
+        } else if (v.anchoBase != 0) {
+            pedido_video = pasos.size();
+            pasos.push_back({VIDEO, false, std::nullopt});  // filled from the last batch
+            final.push_back(pedido("SetVideoSettings", {{"baseWidth", v.anchoBase},
+                                                        {"baseHeight", v.altoBase},
+                                                        {"outputWidth", v.anchoSalida},
+                                                        {"outputHeight", v.altoSalida},
+                                                        {"fpsNumerator", v.fpsNumerador},
+                                                        {"fpsDenominator", v.fpsDenominador}}));
+        }
+    }
+
+    // Bitrate.
+    for (std::size_t i = 0; i < inst.perfil.size(); ++i)
+        pasos.push_back(paso_de_resultado("Bitrate a " + inst.perfil[i].valor + " kbps", r1[primer_perfil + i]));
+    {
+        auto antes = valor_parametro(r1[4]);
+        auto despues = valor_parametro(r1[bitrate_despues]);
+        bool igual = (antes && despues && *antes == *despues) || (!antes && !despues);
+        if (!igual && activa(r1[1])) {
+            auto r = co_await bitrate_en_directo(canal);
+            pasos.push_back(r.ok() ? PasoRestauracion{"Bitrate en el directo", true, std::nullopt}
+                                   : PasoRestauracion{"Bitrate en el directo", false, r.error()});
+        }
+    }
+
+    // Scenes and items.
+    struct Simple {
+        std::string que;
+        std::size_t indice;
+    };
+    std::vector<Simple> simples;
+    std::size_t inicio_completo = final.size();
+    if (rc) {
+        rc->leer(std::span<const Contestado>(r1).subspan(primera_completa));
+        co_await rc->crear(canal);
+        inicio_completo = final.size();
+        for (auto& x : rc->ajustes()) final.push_back(std::move(x));
+    } else {
+        for (const auto& escena : inst.escenas) {
+            for (const auto& f : escena.fuentes) {
+                const std::string base = escena.nombre + " · " + f.nombre;
+                Json d = {{"sceneName", escena.nombre}, {"sceneItemId", f.id}};
+                if (f.posicion) {
+                    Json dt = d;
+                    dt["sceneItemTransform"] = {{"positionX", numero_o_nulo((*f.posicion)[0])},
+                                                {"positionY", numero_o_nulo((*f.posicion)[1])}};
+                    simples.push_back({base + " a su sitio", final.size()});
+                    final.push_back(pedido("SetSceneItemTransform", std::move(dt)));
+                }
+                d["sceneItemEnabled"] = f.visible;
+                simples.push_back({base, final.size()});
+                final.push_back(pedido("SetSceneItemEnabled", std::move(d)));
+            }
+        }
+    }
+    const std::size_t fin_completo = final.size();
+
+    // The scene on air, always last.
+    std::optional<std::size_t> pedido_escena;
+    if (!inst.escenaActual.empty()) {
+        pedido_escena = final.size();
+        final.push_back(pedido("SetCurrentProgramScene", {{"sceneName", inst.escenaActual}}));
+    }
+
+    std::vector<Contestado> rf;
+    if (!final.empty()) rf = co_await canal.lote(std::move(final));
+
+    if (pedido_video) pasos[*pedido_video] = paso_de_resultado(VIDEO, rf[0]);
+    if (rc) {
+        rc->anotar(std::span<const Contestado>(rf).subspan(inicio_completo, fin_completo - inicio_completo), pasos);
+    } else {
+        for (const auto& s : simples) pasos.push_back(paso_de_resultado(s.que, rf[s.indice]));
+    }
+    if (pedido_escena)
+        pasos.push_back(paso_de_resultado("Volver a la escena «" + inst.escenaActual + "»", rf[*pedido_escena]));
+    co_return contar(std::move(pasos));
+}
+
+QCoro::Task<lib::Resultado<ResultadoRestauracion>> restaurar(Instantanea instantanea, ClienteObs& cliente) {
+    auto canal = canal_de(cliente);
+    co_return co_await restaurar(std::move(instantanea), *canal);
+}
+
+}  // namespace obs::respaldo

@@ -1,0 +1,15 @@
+#include "programa/programa.hpp"
+
+#include "obs/comandos.hpp"
+#include "obs/respaldo/comandos.hpp"
+#include "shell_commands/comandos.hpp"
+
+namespace programa {
+
+void registrar_todos(lib::Tabla& tabla, lib::Estados& estados) {
+    shell_commands::registrar(tabla);
+    obs::comandos::registrar(tabla, estados);
+    obs::respaldo::registrar(tabla, estados);
+}
+
+}  // namespace programa

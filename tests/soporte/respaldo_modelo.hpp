@@ -1,0 +1,369 @@
+#pragma once
+// A small OBS in memory for the snapshot tests: scenes with items, inputs with
+// settings, audio and filters, video settings, profile parameters and output
+// states, answering the obs-websocket requests that the capture and the
+// restore send, the way OBS 29 answers them. Everything it receives is logged;
+// any request can be refused on demand. Its answers never suspend, so the
+// coroutines under test run to the end inside the call.
+
+#include <QCoroTask>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "obs/canal.hpp"
+
+namespace prueba {
+
+using nlohmann::json;
+using obs::Contestado;
+using obs::Pedido;
+
+struct ItemM {
+    std::int64_t id = 0;
+    std::string fuente;
+    bool visible = true;
+    bool bloqueado = false;
+    json transformacion = json::object();
+};
+
+struct EscenaM {
+    std::string nombre;
+    std::vector<ItemM> items;  // bottom first (index 0)
+};
+
+struct FiltroM {
+    std::string nombre, tipo;
+    json ajustes = json::object();
+    bool activado = true;
+};
+
+struct EntradaM {
+    std::string nombre, tipo;
+    json ajustes = json::object();
+    bool audio = true;
+    double volumen_db = 0.0;
+    bool silenciada = false;
+    double balance = 0.5;
+    std::int64_t desfase = 0;
+    std::string monitor = "OBS_MONITORING_TYPE_NONE";
+    json pistas = {{"1", true}, {"2", false}};
+    std::vector<FiltroM> filtros;
+};
+
+class ObsEnMemoria final : public obs::Canal {
+public:
+    std::vector<EscenaM> escenas;  // OBS lists them top first
+    std::vector<EntradaM> entradas;
+    std::string al_aire;
+    json video = {{"baseWidth", 1920}, {"baseHeight", 1080}, {"outputWidth", 1280}, {"outputHeight", 720},
+                  {"fpsNumerator", 30}, {"fpsDenominator", 1}};
+    std::map<std::string, std::string> perfil = {{"Output/Mode", "Simple"}, {"SimpleOutput/VBitrate", "2500"}};
+    std::string perfil_actual = "Sin título";
+    bool emitiendo = false, grabando = false, camara = false;
+    std::string version = "5.1.0";
+    std::int64_t siguiente_id = 100;
+
+    // Refuses a request with this comment (code 600) when it returns text.
+    std::function<std::optional<std::string>(const Pedido&)> rechazar;
+    // Scenes just created stay out of GetSceneList for this many reads.
+    int escenas_tardan = 0;
+
+    std::vector<Pedido> recibidos;
+    int lotes = 0;
+    int pausas = 0;
+
+    std::string version_obs() const override { return version; }
+
+    QCoro::Task<std::vector<Contestado>> lote(std::vector<Pedido> pedidos) override {
+        ++lotes;
+        std::vector<Contestado> r;
+        for (auto& p : pedidos) r.push_back(atender(p));
+        co_return r;
+    }
+    QCoro::Task<Contestado> una(Pedido p) override { co_return atender(p); }
+    QCoro::Task<void> pausa(std::chrono::milliseconds) override {
+        ++pausas;
+        co_return;
+    }
+
+    // Requests of one type received so far.
+    int cuantos(const std::string& tipo) const {
+        int n = 0;
+        for (const auto& p : recibidos) n += (p.tipo == tipo);
+        return n;
+    }
+    std::vector<std::string> tipos() const {
+        std::vector<std::string> t;
+        for (const auto& p : recibidos) t.push_back(p.tipo);
+        return t;
+    }
+
+    EscenaM* escena(const std::string& n) {
+        for (auto& e : escenas)
+            if (e.nombre == n) return &e;
+        return nullptr;
+    }
+    EntradaM* entrada(const std::string& n) {
+        for (auto& e : entradas)
+            if (e.nombre == n) return &e;
+        return nullptr;
+    }
+
+private:
+    std::vector<std::string> recientes_;  // created scenes not yet listed
+    int lecturas_desde_creacion_ = 0;
+
+    static Contestado mal(std::uint64_t codigo, const std::string& comentario) {
+        return obs::error_obs(obs::TipoErrorObs::Rechazada, obs::textos::rechazada(codigo, comentario));
+    }
+    static Contestado bien(json d = nullptr) { return d; }
+
+    bool es_fuente(const std::string& n) { return escena(n) || entrada(n); }
+
+    Contestado atender(const Pedido& p) {
+        recibidos.push_back(p);
+        const json d = p.datos.value_or(json::object());
+        if (rechazar)
+            if (auto c = rechazar(p)) return mal(600, *c);
+        const std::string& t = p.tipo;
+        auto txt = [&](const char* k) { return d.value(k, std::string()); };
+        auto sin_fuente = [&](const std::string& n) {
+            return mal(600, "No source was found by the name of `" + n + "`.");
+        };
+        auto item = [&](EscenaM* e) -> ItemM* {
+            if (!e || !d.contains("sceneItemId")) return nullptr;
+            for (auto& i : e->items)
+                if (i.id == d["sceneItemId"].get<std::int64_t>()) return &i;
+            return nullptr;
+        };
+
+        if (t == "GetSceneList") {
+            json l = json::array();
+            for (std::size_t i = 0; i < escenas.size(); ++i) {
+                const auto& n = escenas[i].nombre;
+                if (std::find(recientes_.begin(), recientes_.end(), n) != recientes_.end() &&
+                    lecturas_desde_creacion_ < escenas_tardan)
+                    continue;
+                l.push_back({{"sceneIndex", escenas.size() - 1 - i}, {"sceneName", n}});
+            }
+            ++lecturas_desde_creacion_;
+            return bien({{"currentProgramSceneName", al_aire}, {"currentPreviewSceneName", nullptr}, {"scenes", l}});
+        }
+        if (t == "GetInputList") {
+            json l = json::array();
+            for (const auto& e : entradas) l.push_back({{"inputKind", e.tipo}, {"inputName", e.nombre}});
+            return bien({{"inputs", l}});
+        }
+        if (t == "GetSceneItemList") {
+            EscenaM* e = escena(txt("sceneName"));
+            if (!e) return sin_fuente(txt("sceneName"));
+            json l = json::array();
+            for (std::size_t i = 0; i < e->items.size(); ++i) {
+                const auto& it = e->items[i];
+                EntradaM* en = entrada(it.fuente);
+                l.push_back({{"sceneItemId", it.id},
+                             {"sceneItemIndex", i},
+                             {"sourceName", it.fuente},
+                             {"sceneItemEnabled", it.visible},
+                             {"sceneItemLocked", it.bloqueado},
+                             {"inputKind", en ? json(en->tipo) : json(nullptr)}});
+            }
+            return bien({{"sceneItems", l}});
+        }
+        if (t == "GetSceneItemTransform" || t == "GetSceneItemLocked" || t == "SetSceneItemTransform" ||
+            t == "SetSceneItemEnabled" || t == "SetSceneItemLocked" || t == "SetSceneItemIndex") {
+            EscenaM* e = escena(txt("sceneName"));
+            if (!e) return sin_fuente(txt("sceneName"));
+            ItemM* i = item(e);
+            if (!i) return mal(600, "No scene items were found in the specified scene by that ID or offset.");
+            if (t == "GetSceneItemTransform") return bien({{"sceneItemTransform", i->transformacion}});
+            if (t == "GetSceneItemLocked") return bien({{"sceneItemLocked", i->bloqueado}});
+            if (t == "SetSceneItemTransform") {
+                for (auto& [k, v] : d["sceneItemTransform"].items()) i->transformacion[k] = v;
+                return bien();
+            }
+            if (t == "SetSceneItemEnabled") i->visible = d["sceneItemEnabled"].get<bool>();
+            if (t == "SetSceneItemLocked") i->bloqueado = d["sceneItemLocked"].get<bool>();
+            if (t == "SetSceneItemIndex") {
+                ItemM copia = *i;
+                auto pos = static_cast<std::size_t>(d["sceneItemIndex"].get<std::int64_t>());
+                e->items.erase(e->items.begin() + (i - e->items.data()));
+                e->items.insert(e->items.begin() + std::min(pos, e->items.size()), copia);
+            }
+            return bien();
+        }
+        if (t == "GetVideoSettings") return bien(video);
+        if (t == "SetVideoSettings") {
+            if (emitiendo || grabando || camara) return mal(500, "Video settings cannot be changed while an output is active.");
+            for (auto& [k, v] : d.items()) video[k] = v;
+            return bien();
+        }
+        if (t == "GetProfileParameter") {
+            auto it = perfil.find(txt("parameterCategory") + "/" + txt("parameterName"));
+            return bien({{"parameterValue", it == perfil.end() ? json(nullptr) : json(it->second)},
+                         {"defaultParameterValue", nullptr}});
+        }
+        if (t == "SetProfileParameter") {
+            perfil[txt("parameterCategory") + "/" + txt("parameterName")] = txt("parameterValue");
+            return bien();
+        }
+        if (t == "GetStreamStatus") return bien({{"outputActive", emitiendo}});
+        if (t == "GetRecordStatus") return bien({{"outputActive", grabando}});
+        if (t == "GetVirtualCamStatus") return bien({{"outputActive", camara}});
+        if (t == "GetProfileList") return bien({{"currentProfileName", perfil_actual}});
+        if (t == "CreateProfile" || t == "SetCurrentProfile") {
+            perfil_actual = txt("profileName");
+            return bien();
+        }
+        if (t == "RemoveProfile") return bien();
+        if (t == "SetCurrentProgramScene") {
+            if (!escena(txt("sceneName"))) return sin_fuente(txt("sceneName"));
+            al_aire = txt("sceneName");
+            return bien();
+        }
+        if (t == "CreateScene") {
+            if (es_fuente(txt("sceneName"))) return mal(601, "A source already exists by that scene name.");
+            escenas.insert(escenas.begin(), EscenaM{txt("sceneName"), {}});
+            recientes_.push_back(txt("sceneName"));
+            lecturas_desde_creacion_ = 0;
+            return bien();
+        }
+        if (t == "CreateInput") {
+            EscenaM* e = escena(txt("sceneName"));
+            if (!e) return sin_fuente(txt("sceneName"));
+            if (es_fuente(txt("inputName"))) return mal(601, "A source already exists by that input name.");
+            EntradaM en;
+            en.nombre = txt("inputName");
+            en.tipo = txt("inputKind");
+            en.ajustes = d.value("inputSettings", json::object());
+            en.audio = en.tipo.ends_with("_capture");
+            entradas.push_back(en);
+            e->items.push_back(ItemM{siguiente_id, en.nombre, true, false, json::object()});
+            return bien({{"inputUuid", nullptr}, {"sceneItemId", siguiente_id++}});
+        }
+        if (t == "CreateSceneItem") {
+            EscenaM* e = escena(txt("sceneName"));
+            if (!e) return sin_fuente(txt("sceneName"));
+            if (!es_fuente(txt("sourceName"))) return sin_fuente(txt("sourceName"));
+            e->items.push_back(ItemM{siguiente_id, txt("sourceName"), true, false, json::object()});
+            return bien({{"sceneItemId", siguiente_id++}});
+        }
+        // Inputs.
+        if (t.starts_with("GetInput") || t.starts_with("SetInput")) {
+            EntradaM* e = entrada(txt("inputName"));
+            if (!e) return sin_fuente(txt("inputName"));
+            if (t == "GetInputSettings") return bien({{"inputKind", e->tipo}, {"inputSettings", e->ajustes}});
+            if (t == "SetInputSettings") {
+                if (d.value("overlay", true)) {
+                    for (auto& [k, v] : d["inputSettings"].items()) e->ajustes[k] = v;
+                } else {
+                    e->ajustes = d["inputSettings"];
+                }
+                return bien();
+            }
+            if (!e->audio) return mal(604, "The specified input does not support audio.");
+            if (t == "GetInputVolume") return bien({{"inputVolumeDb", e->volumen_db}, {"inputVolumeMul", 1.0}});
+            if (t == "GetInputMute") return bien({{"inputMuted", e->silenciada}});
+            if (t == "GetInputAudioBalance") return bien({{"inputAudioBalance", e->balance}});
+            if (t == "GetInputAudioSyncOffset") return bien({{"inputAudioSyncOffset", e->desfase}});
+            if (t == "GetInputAudioMonitorType") return bien({{"monitorType", e->monitor}});
+            if (t == "GetInputAudioTracks") return bien({{"inputAudioTracks", e->pistas}});
+            if (t == "SetInputVolume") e->volumen_db = d["inputVolumeDb"].get<double>();
+            if (t == "SetInputMute") e->silenciada = d["inputMuted"].get<bool>();
+            if (t == "SetInputAudioBalance") e->balance = d["inputAudioBalance"].get<double>();
+            if (t == "SetInputAudioSyncOffset") e->desfase = d["inputAudioSyncOffset"].get<std::int64_t>();
+            if (t == "SetInputAudioMonitorType") e->monitor = txt("monitorType");
+            if (t == "SetInputAudioTracks")
+                for (auto& [k, v] : d["inputAudioTracks"].items()) e->pistas[k] = v;
+            return bien();
+        }
+        // Filters.
+        if (t == "GetSourceFilterList" || t == "CreateSourceFilter" || t.starts_with("SetSourceFilter")) {
+            EntradaM* e = entrada(txt("sourceName"));
+            if (!e) return sin_fuente(txt("sourceName"));
+            if (t == "GetSourceFilterList") {
+                json l = json::array();
+                for (std::size_t i = 0; i < e->filtros.size(); ++i) {
+                    const auto& f = e->filtros[i];
+                    l.push_back({{"filterEnabled", f.activado},
+                                 {"filterIndex", i},
+                                 {"filterKind", f.tipo},
+                                 {"filterName", f.nombre},
+                                 {"filterSettings", f.ajustes}});
+                }
+                return bien({{"filters", l}});
+            }
+            auto filtro = [&]() -> FiltroM* {
+                for (auto& f : e->filtros)
+                    if (f.nombre == txt("filterName")) return &f;
+                return nullptr;
+            };
+            if (t == "CreateSourceFilter") {
+                if (filtro()) return mal(601, "A filter already exists by that name.");
+                e->filtros.push_back({txt("filterName"), txt("filterKind"), d.value("filterSettings", json::object()), true});
+                return bien();
+            }
+            FiltroM* f = filtro();
+            if (!f) return mal(600, "No filter was found in the source `" + e->nombre + "` with that name.");
+            if (t == "SetSourceFilterSettings") f->ajustes = d["filterSettings"];
+            if (t == "SetSourceFilterEnabled") f->activado = d["filterEnabled"].get<bool>();
+            if (t == "SetSourceFilterIndex") {
+                FiltroM copia = *f;
+                e->filtros.erase(e->filtros.begin() + (f - e->filtros.data()));
+                auto pos = std::min<std::size_t>(d["filterIndex"].get<std::size_t>(), e->filtros.size());
+                e->filtros.insert(e->filtros.begin() + pos, copia);
+            }
+            return bien();
+        }
+        ADD_FAILURE() << "petición inesperada " << t;
+        return mal(204, "Your request type is not valid.");
+    }
+};
+
+// Runs a coroutine that never suspends (everything here answers at once) and
+// gives its result.
+template <class T>
+T correr(QCoro::Task<T> tarea) {
+    std::optional<T> r;
+    auto envoltura = [](QCoro::Task<T> t, std::optional<T>* destino) -> QCoro::Task<void> {
+        destino->emplace(co_await std::move(t));
+    };
+    auto hecha = envoltura(std::move(tarea), &r);
+    if (!r) {
+        ADD_FAILURE() << "la corrutina quedó suspendida";
+        std::abort();
+    }
+    return std::move(*r);
+}
+
+// A small collection: two scenes (one nested in the other), an image with two
+// filters, a colour and a microphone.
+inline void coleccion_basica(ObsEnMemoria& obs) {
+    EntradaM fondo{"Fondo", "color_source_v3", {{"color", 4278190335u}, {"width", 1920}, {"height", 1080}}};
+    fondo.audio = false;
+    EntradaM logo{"Logo", "image_source", {{"file", "/tmp/logo.png"}}};
+    logo.audio = false;
+    logo.filtros = {{"Brillo", "color_filter_v2", {{"brightness", 0.25}}, true},
+                    {"Recorte", "crop_filter", {{"left", 10}}, false}};
+    EntradaM micro{"Micro", "pulse_input_capture", {{"device_id", "default"}}};
+    micro.volumen_db = -6.5;
+    micro.filtros = {{"Ganancia", "gain_filter", {{"db", 3.0}}, true}};
+    obs.entradas = {fondo, logo, micro};
+    EscenaM juego{"Juego", {}};
+    juego.items.push_back({1, "Fondo", true, true, {{"positionX", 0.0}, {"positionY", 0.0}, {"scaleX", 1.0}}});
+    juego.items.push_back({2, "Logo", true, false, {{"positionX", 100.5}, {"positionY", 50.0}, {"rotation", 15.0}}});
+    juego.items.push_back({3, "Micro", false, false, {{"positionX", 0.0}, {"positionY", 0.0}}});
+    EscenaM charla{"Charla", {}};
+    charla.items.push_back({1, "Juego", true, false, {{"positionX", 10.0}, {"positionY", 20.0}, {"scaleX", 0.5}}});
+    charla.items.push_back({2, "Logo", true, false, {{"positionX", 5.0}, {"positionY", 5.0}}});
+    obs.escenas = {charla, juego};
+    obs.al_aire = "Juego";
+}
+
+}  // namespace prueba

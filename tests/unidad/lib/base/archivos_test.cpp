@@ -1,0 +1,168 @@
+#include "lib/base/archivos.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Archivos : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string plantilla = (fs::temp_directory_path() / "david-archivos-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(plantilla.data()), nullptr);
+        dir_ = plantilla;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    // Names in the folder, to see that no temporary file is left behind.
+    std::set<std::string> nombres(const fs::path& carpeta) const {
+        std::set<std::string> out;
+        for (const auto& e : fs::directory_iterator(carpeta)) out.insert(e.path().filename().string());
+        return out;
+    }
+    static mode_t modo(const fs::path& p) {
+        struct stat st {};
+        ::stat(p.c_str(), &st);
+        return st.st_mode & 0777;
+    }
+    fs::path dir_;
+};
+
+TEST_F(Archivos, EscribeEnteroCreaCarpetasYReemplaza) {
+    const auto ruta = dir_ / "a" / "b" / "obs-1.json";
+    const std::string bytes("uno\0dos\n", 8);
+    ASSERT_TRUE(lib::escribir_archivo_atomico(ruta, bytes).ok());
+    EXPECT_EQ(*lib::leer_archivo(ruta), bytes);
+
+    ASSERT_TRUE(lib::escribir_archivo_atomico(ruta, "segundo").ok());
+    EXPECT_EQ(*lib::leer_archivo(ruta), "segundo");
+    ASSERT_TRUE(lib::escribir_archivo_atomico(ruta, "").ok());
+    EXPECT_EQ(*lib::leer_archivo(ruta), "");
+    EXPECT_EQ(nombres(ruta.parent_path()), std::set<std::string>{"obs-1.json"});
+}
+
+// A replaced file keeps its permissions: rewriting a user-only file must not
+// open it to everyone. New files follow the umask unless asked for user-only.
+TEST_F(Archivos, PermisosAlReemplazar) {
+    const mode_t antes = ::umask(022);
+    const auto normal = dir_ / "normal.json";
+    ASSERT_TRUE(lib::escribir_archivo_atomico(normal, "x").ok());
+    EXPECT_EQ(modo(normal), 0644u);
+
+    const auto privado = dir_ / "privado.json";
+    ASSERT_TRUE(lib::escribir_archivo_atomico(privado, "x", lib::Permisos::SoloUsuario).ok());
+    EXPECT_EQ(modo(privado), 0600u);
+    ASSERT_TRUE(lib::escribir_archivo_atomico(privado, "y").ok());
+    EXPECT_EQ(modo(privado), 0600u);
+
+    ASSERT_TRUE(lib::escribir_archivo_atomico(normal, "y", lib::Permisos::SoloUsuario).ok());
+    EXPECT_EQ(modo(normal), 0600u);
+    ::umask(antes);
+}
+
+TEST_F(Archivos, ErroresConElTextoDelSistema) {
+    // The parent is a file: the folder cannot be made.
+    ASSERT_TRUE(lib::escribir_archivo_atomico(dir_ / "archivo", "x").ok());
+    auto r = lib::escribir_archivo_atomico(dir_ / "archivo" / "hijo.json", "x");
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "Not a directory (os error 20)");
+
+    // The target is a folder: nothing replaced, no temporary file left.
+    fs::create_directory(dir_ / "carpeta");
+    r = lib::escribir_archivo_atomico(dir_ / "carpeta", "x");
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "Is a directory (os error 21)");
+    EXPECT_TRUE(fs::is_directory(dir_ / "carpeta"));
+    EXPECT_EQ(nombres(dir_), (std::set<std::string>{"archivo", "carpeta"}));
+
+    auto leido = lib::leer_archivo(dir_ / "no-existe.json");
+    ASSERT_FALSE(leido.ok());
+    EXPECT_EQ(leido.error(), "No such file or directory (os error 2)");
+    leido = lib::leer_archivo(dir_ / "carpeta");
+    ASSERT_FALSE(leido.ok());
+    EXPECT_EQ(leido.error(), "Is a directory (os error 21)");
+
+    auto linea = lib::anexar_linea(dir_ / "carpeta", "x");
+    ASSERT_FALSE(linea.ok());
+    EXPECT_EQ(linea.error(), "Is a directory (os error 21)");
+}
+
+TEST_F(Archivos, AnexaLineas) {
+    const auto ruta = dir_ / "respaldos" / "historial.jsonl";
+    ASSERT_TRUE(lib::anexar_linea(ruta, R"({"a":1})").ok());
+    ASSERT_TRUE(lib::anexar_linea(ruta, R"({"b":2})").ok());
+    EXPECT_EQ(*lib::leer_archivo(ruta), "{\"a\":1}\n{\"b\":2}\n");
+}
+
+// Several writers at once, each on its own handle: every line comes out whole.
+TEST_F(Archivos, LineasDeVariosEscritoresNoSeMezclan) {
+    const auto ruta = dir_ / "log.jsonl";
+    constexpr int kHilos = 4, kLineas = 400;
+    std::vector<std::thread> hilos;
+    for (int h = 0; h < kHilos; ++h) {
+        hilos.emplace_back([&, h] {
+            const std::string cuerpo(300, static_cast<char>('a' + h));
+            for (int i = 0; i < kLineas; ++i) (void)lib::anexar_linea(ruta, cuerpo);
+        });
+    }
+    for (auto& t : hilos) t.join();
+    const std::string todo = *lib::leer_archivo(ruta);
+    std::size_t inicio = 0, lineas = 0;
+    while (inicio < todo.size()) {
+        const auto fin = todo.find('\n', inicio);
+        ASSERT_NE(fin, std::string::npos);
+        const std::string linea = todo.substr(inicio, fin - inicio);
+        ASSERT_EQ(linea.size(), 300u);
+        ASSERT_EQ(linea.find_first_not_of(linea[0]), std::string::npos);
+        ++lineas;
+        inicio = fin + 1;
+    }
+    EXPECT_EQ(lineas, static_cast<std::size_t>(kHilos * kLineas));
+}
+
+TEST_F(Archivos, NombreLibreNuncaReemplaza) {
+    EXPECT_EQ(lib::nombre_libre(dir_, "obs-5", "json"), dir_ / "obs-5.json");
+    ASSERT_TRUE(lib::escribir_archivo_atomico(dir_ / "obs-5.json", "1").ok());
+    EXPECT_EQ(lib::nombre_libre(dir_, "obs-5", ".json"), dir_ / "obs-5-2.json");
+    ASSERT_TRUE(lib::escribir_archivo_atomico(dir_ / "obs-5-2.json", "2").ok());
+    EXPECT_EQ(lib::nombre_libre(dir_, "obs-5", "json"), dir_ / "obs-5-3.json");
+
+    // Writing a new file takes the next name and leaves the others alone.
+    auto r = lib::escribir_archivo_nuevo(dir_, "obs-5", "json", "3");
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(*r, dir_ / "obs-5-3.json");
+    r = lib::escribir_archivo_nuevo(dir_ / "nueva", "micro-1", "json", "m");
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(*r, dir_ / "nueva" / "micro-1.json");
+    EXPECT_EQ(*lib::leer_archivo(dir_ / "obs-5.json"), "1");
+    EXPECT_EQ(*lib::leer_archivo(dir_ / "obs-5-2.json"), "2");
+    EXPECT_EQ(*lib::leer_archivo(dir_ / "obs-5-3.json"), "3");
+    EXPECT_EQ(nombres(dir_), (std::set<std::string>{"obs-5.json", "obs-5-2.json", "obs-5-3.json", "nueva"}));
+}
+
+// Racing writers of the same name each get a file of their own.
+TEST_F(Archivos, EscritoresDelMismoNombreNoSePisan) {
+    constexpr int kHilos = 8;
+    std::vector<std::thread> hilos;
+    for (int h = 0; h < kHilos; ++h)
+        hilos.emplace_back([&, h] { ASSERT_TRUE(lib::escribir_archivo_nuevo(dir_, "plan", "json", std::to_string(h)).ok()); });
+    for (auto& t : hilos) t.join();
+    std::set<std::string> contenidos;
+    for (const auto& n : nombres(dir_)) contenidos.insert(*lib::leer_archivo(dir_ / n));
+    EXPECT_EQ(nombres(dir_).size(), static_cast<std::size_t>(kHilos));
+    EXPECT_EQ(contenidos.size(), static_cast<std::size_t>(kHilos));
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#include "obs/respaldo/carpeta.hpp"
+#include "plataforma/datos.hpp"
+#include "plataforma/reloj.hpp"
+
+#include <gtest/gtest.h>
+
+#include "soporte/variable_entorno.hpp"
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace {
+
+using Variable = prueba::VariableEntorno;
+
+}  // namespace
+
+TEST(CarpetasDatos, BaseSegunAppdata) {
+    Variable tmp("TMPDIR", "/tmp/usuario");
+    struct Caso {
+        const char* nombre;
+        std::optional<std::string> appdata;
+        std::string respaldos;
+        std::string log;
+    };
+    const Caso casos[] = {
+        {"appdata", "/home/u/roaming", "/home/u/roaming/david/respaldos", "/home/u/roaming/david/errores.log"},
+        {"barra final", "/home/u/roaming/", "/home/u/roaming/david/respaldos", "/home/u/roaming/david/errores.log"},
+        {"sin appdata", std::nullopt, "/tmp/usuario/david/respaldos", "/tmp/usuario/david/errores.log"},
+        // Empty is treated as unset: a relative path would follow the
+        // process's working folder around.
+        {"appdata vacio", "", "/tmp/usuario/david/respaldos", "/tmp/usuario/david/errores.log"},
+        {"appdata no utf8", std::string("/home/\xff"), "/tmp/usuario/david/respaldos",
+         "/tmp/usuario/david/errores.log"},
+    };
+    for (const Caso& c : casos) {
+        Variable appdata("APPDATA", c.appdata);
+        EXPECT_EQ(obs::respaldo::carpeta_respaldos().string(), c.respaldos) << c.nombre;
+        EXPECT_EQ(plataforma::ruta_datos("errores.log").string(), c.log) << c.nombre;
+    }
+}
+
+TEST(CarpetasDatos, LeeElEntornoEnCadaLlamada) {
+    Variable a("APPDATA", "/uno");
+    EXPECT_EQ(plataforma::ruta_datos("montajes").string(), "/uno/david/montajes");
+    setenv("APPDATA", "/dos", 1);
+    EXPECT_EQ(plataforma::ruta_datos("montajes").string(), "/dos/david/montajes");
+}
+
+TEST(CarpetasReloj, SegundosEnterosYCeroAntesDe1970) {
+    plataforma::RelojFalso falso;
+    plataforma::RelojCambiado cambio(falso);
+    const std::pair<std::int64_t, std::uint64_t> casos[] = {
+        {1'700'000'000'999, 1'700'000'000}, {0, 0}, {999, 0}, {-1, 0}, {-86'400'000, 0}};
+    for (auto [ms, segundos] : casos) {
+        falso.fijar_unix_ms(ms);
+        EXPECT_EQ(obs::respaldo::ahora_unix(), segundos) << ms;
+    }
+}

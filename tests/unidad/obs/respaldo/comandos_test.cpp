@@ -1,0 +1,136 @@
+// The snapshot commands up to the point where they need OBS: names from the
+// front end, unreadable files, no connection, and the list's answer.
+
+#include "soporte/esperar_tarea.hpp"
+#include <QEventLoop>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "lib/comandos.hpp"
+#include "obs/respaldo/carpeta.hpp"
+#include "obs/estado.hpp"
+#include "obs/respaldo/instantanea.hpp"
+#include "obs/respaldo/comandos.hpp"
+#include "soporte/obs_directo.hpp"
+
+using namespace obs::respaldo;
+using Json = nlohmann::json;
+
+namespace {
+
+lib::Respuesta esperar(QCoro::Task<lib::Respuesta> tarea) {
+    return prueba::esperar_tarea(std::move(tarea), std::chrono::seconds(20));
+}
+
+class RespaldoComandos : public ::testing::Test {
+protected:
+    std::filesystem::path datos;
+    lib::Estados estados;
+    std::string appdata_antes;
+    bool habia_appdata = false;
+
+    void SetUp() override {
+        prueba::asegurar_aplicacion_qt();
+        datos = std::filesystem::temp_directory_path() / ("respaldo-comandos-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(datos);
+        if (const char* a = std::getenv("APPDATA")) {
+            habia_appdata = true;
+            appdata_antes = a;
+        }
+        ::setenv("APPDATA", datos.c_str(), 1);
+        estados.poner(std::make_shared<obs::EstadoObs>());  // not connected
+    }
+    void TearDown() override {
+        if (habia_appdata) ::setenv("APPDATA", appdata_antes.c_str(), 1);
+        else ::unsetenv("APPDATA");
+        std::filesystem::remove_all(datos);
+    }
+
+    lib::Llamada llamada(Json args = Json::object()) {
+        lib::Llamada l;
+        l.args = std::move(args);
+        l.estados = &estados;
+        return l;
+    }
+    std::string rechazo(const lib::Respuesta& r) { return r.ok() ? "<aceptado>" : r.error().get<std::string>(); }
+};
+
+}  // namespace
+
+TEST_F(RespaldoComandos, RestaurarRechazaNombresFueraDeLaCarpeta) {
+    for (const char* n : {"../obs-1.json", "..", ".obs-1.json", "sub/obs-1.json", "sub\\obs-1.json", "C:obs-1.json",
+                          "C:\\x.json", "/etc/passwd", "NUL.json"}) {
+        lib::Llamada l = llamada({{"archivo", n}});
+        l.comando = "obs_restaurar";
+        EXPECT_EQ(rechazo(esperar(obs_restaurar(l))), "Nombre de respaldo no válido") << n;
+    }
+}
+
+TEST_F(RespaldoComandos, RestaurarLeeAntesDeMirarLaConexion) {
+    const auto carpeta = carpeta_respaldos();
+    std::filesystem::create_directories(carpeta);
+    std::ofstream(carpeta / "cortado.json") << "{\"version\": 1, \"cuando\"";
+    std::ofstream(carpeta / "con-bom.json") << "\xEF\xBB\xBF{}";
+    std::ofstream(carpeta / "doble.json") << R"({"escenas": [], "escenas": []})";
+    struct Caso {
+        const char* archivo;
+        std::string texto;
+    };
+    const Caso casos[] = {
+        {"no-esta.json", "No se pudo leer el respaldo: No such file or directory (os error 2)"},
+        {"", "No se pudo leer el respaldo: Is a directory (os error 21)"},
+        {"cortado.json", "No se pudo leer el respaldo: EOF while parsing an object at line 1 column 23"},
+        {"con-bom.json", "No se pudo leer el respaldo: expected value at line 1 column 1"},
+        {"doble.json", "No se pudo leer el respaldo: duplicate field `escenas` at line 1 column 25"},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(rechazo(esperar(obs_restaurar(llamada({{"archivo", c.archivo}})))), c.texto) << c.archivo;
+
+    // A readable snapshot, of any format, still needs the connection.
+    Instantanea i;
+    i.version = 2;
+    i.cuando = 5;
+    ASSERT_TRUE(guardar(i, carpeta).ok());
+    EXPECT_EQ(rechazo(esperar(obs_restaurar(llamada({{"archivo", "obs-5.json"}})))),
+              "david no está conectado a OBS todavía");
+}
+
+TEST_F(RespaldoComandos, RespaldarSinConexion) {
+    EXPECT_EQ(rechazo(esperar(obs_respaldar(llamada()))), "david no está conectado a OBS todavía");
+    EXPECT_FALSE(std::filesystem::exists(carpeta_respaldos()));
+}
+
+TEST_F(RespaldoComandos, ListaDeLaCarpetaDeRespaldos) {
+    EXPECT_EQ(obs_respaldos(llamada())->dump(), "[]");
+    Instantanea i;
+    i.escenaActual = "Juego";
+    i.escenas = {{"Juego", {{1, "a", true, std::nullopt}, {2, "b", true, std::nullopt}}}, {"Otra", {}}};
+    for (std::uint64_t c : {100u, 300u, 100u}) {
+        i.cuando = c;
+        ASSERT_TRUE(guardar(i, carpeta_respaldos()).ok());
+    }
+    auto r = obs_respaldos(llamada());
+    ASSERT_TRUE(r.ok());
+    ASSERT_EQ(r->size(), 3u);
+    EXPECT_EQ((*r)[0].dump(), R"({"archivo":"obs-300.json","cuando":300,"escenaActual":"Juego","escenas":2,"fuentes":2})");
+    std::set<std::string> mismas = {(*r)[1]["archivo"], (*r)[2]["archivo"]};
+    EXPECT_EQ(mismas, (std::set<std::string>{"obs-100.json", "obs-100-2.json"}));
+}
+
+TEST_F(RespaldoComandos, FilasDeLaTabla) {
+    lib::Tabla t;
+    lib::Estados e;
+    registrar(t, e);
+    ASSERT_NE(t.buscar("obs_respaldos"), nullptr);
+    EXPECT_EQ(t.buscar("obs_respaldos")->clase, lib::Clase::Sincrona);
+    EXPECT_EQ(t.buscar("obs_respaldar")->clase, lib::Clase::Asincrona);
+    const lib::Comando* r = t.buscar("obs_restaurar");
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->argumentos.size(), 1u);
+    EXPECT_EQ(r->argumentos[0].clave, "archivo");
+    EXPECT_EQ(r->argumentos[0].lector, lib::Lector::Texto);
+}

@@ -1,0 +1,389 @@
+// The restore: its steps and labels, what it recreates, what it refuses, and
+// a round trip (capture, break things, restore, capture again) on the OBS in
+// memory.
+
+#include <gtest/gtest.h>
+
+#include "obs/respaldo/completo.hpp"
+#include "obs/respaldo/captura.hpp"
+#include "obs/respaldo/restaurar.hpp"
+#include "soporte/respaldo_modelo.hpp"
+
+using namespace obs::respaldo;
+using obs::Canal;
+using obs::Contestado;
+using obs::Pedido;
+using obs::pedido;
+using obs::completo::transformacion_aplicable;
+using prueba::ObsEnMemoria;
+using prueba::correr;
+using Json = nlohmann::json;
+
+namespace {
+
+std::vector<std::string> etiquetas(const ResultadoRestauracion& r) {
+    std::vector<std::string> e;
+    for (const auto& p : r.pasos) e.push_back(p.que);
+    return e;
+}
+
+const PasoRestauracion* paso(const ResultadoRestauracion& r, const std::string& que) {
+    for (const auto& p : r.pasos)
+        if (p.que == que) return &p;
+    return nullptr;
+}
+
+// A snapshot of the OBS in memory; its requests are forgotten afterwards.
+Instantanea capturada(ObsEnMemoria& obs) {
+    auto r = correr(capturar(obs, 1));
+    EXPECT_TRUE(r.ok());
+    obs.recibidos.clear();
+    obs.lotes = 0;
+    obs.pausas = 0;
+    return *r;
+}
+
+}  // namespace
+
+TEST(RespaldoRestaurar, TransformacionAplicable) {
+    EXPECT_EQ(transformacion_aplicable(Json("x")), Json::object());
+    EXPECT_EQ(transformacion_aplicable(Json::parse(R"({"sourceWidth":1,"sourceHeight":2,"width":3,"height":4})")),
+              Json::object());
+    EXPECT_EQ(transformacion_aplicable(Json::parse(
+                  R"({"boundsWidth":0,"boundsHeight":0.5,"positionX":3,"boundsType":"OBS_BOUNDS_NONE"})")),
+              Json::parse(R"({"positionX":3,"boundsType":"OBS_BOUNDS_NONE"})"));
+    EXPECT_EQ(transformacion_aplicable(Json::parse(R"({"boundsWidth":1,"boundsHeight":"x"})")),
+              Json::parse(R"({"boundsWidth":1,"boundsHeight":"x"})"));
+}
+
+TEST(RespaldoRestaurar, RespuestaEnJsonConSusClavesEnOrden) {
+    ResultadoRestauracion r = contar({{"a", true, std::nullopt}, {"b", false, "mal"}, {"c", true, "ya estaban así"}});
+    EXPECT_EQ(r.aplicados, 2u);
+    EXPECT_EQ(r.fallidos, 1u);
+    EXPECT_EQ(resultado_en_json(r).dump(),
+              R"({"pasos":[{"que":"a","ok":true,"detalle":null},{"que":"b","ok":false,"detalle":"mal"},)"
+              R"({"que":"c","ok":true,"detalle":"ya estaban así"}],"aplicados":2,"fallidos":1})");
+    EXPECT_EQ(pasos_en_json({}).dump(), "[]");
+}
+
+TEST(RespaldoRestaurar, OtroFormatoNoTocaNada) {
+    ObsEnMemoria obs;
+    prueba::coleccion_basica(obs);
+    Instantanea i = capturada(obs);
+    for (std::uint32_t v : {0u, 2u, 7u}) {
+        i.version = v;
+        auto r = correr(restaurar(i, obs));
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(), "Ese respaldo es de un formato anterior (v" + std::to_string(v) +
+                                 ") y david ya no sabe aplicarlo entero");
+    }
+    EXPECT_TRUE(obs.recibidos.empty());
+}
+
+TEST(RespaldoRestaurar, SinParteCompletaPasoAPaso) {
+    ObsEnMemoria obs;
+    prueba::coleccion_basica(obs);
+    Instantanea i = capturada(obs);
+    i.completo.reset();
+    i.escenas[1].fuentes.push_back({99, "Borrada", true, std::nullopt});  // its id no longer exists
+    obs.escenas[1].items[1].transformacion["positionX"] = 0.0;
+    obs.escenas[1].items[2].visible = true;
+    obs.al_aire = "Charla";
+
+    auto r = correr(restaurar(i, obs));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(etiquetas(*r), (std::vector<std::string>{
+                                 "Resolución y fotogramas", "Bitrate a 2500 kbps",
+                                 "Charla · Logo a su sitio", "Charla · Logo", "Charla · Juego a su sitio", "Charla · Juego",
+                                 "Juego · Micro a su sitio", "Juego · Micro", "Juego · Logo a su sitio", "Juego · Logo",
+                                 "Juego · Fondo a su sitio", "Juego · Fondo", "Juego · Borrada",
+                                 "Volver a la escena «Juego»"}));
+    EXPECT_EQ(r->pasos[0].detalle, "ya estaban así");
+    EXPECT_FALSE(paso(*r, "Juego · Borrada")->ok);
+    EXPECT_EQ(r->fallidos, 1u);
+    EXPECT_EQ(r->aplicados, r->pasos.size() - 1);
+    EXPECT_EQ(obs.escenas[1].items[1].transformacion["positionX"], 100.5);
+    EXPECT_FALSE(obs.escenas[1].items[2].visible);
+    EXPECT_EQ(obs.al_aire, "Juego");
+    EXPECT_EQ(obs.lotes, 2);
+}
+
+TEST(RespaldoRestaurar, VideoSegunLoQueHayEnOBS) {
+    struct Caso {
+        const char* nombre;
+        bool emitiendo, grabando, camara;
+        std::uint64_t ancho_base;
+        std::optional<PasoRestauracion> esperado;
+    };
+    const Caso casos[] = {
+        {"cambia", false, false, false, 1920, PasoRestauracion{"Resolución y fotogramas", true, std::nullopt}},
+        {"emitiendo", true, true, false, 1920,
+         PasoRestauracion{"Resolución y fotogramas", false, "estás emitiendo: se devuelve al acabar"}},
+        {"grabando", false, true, false, 1920,
+         PasoRestauracion{"Resolución y fotogramas", false, "estás grabando: se devuelve al acabar"}},
+        {"camara", false, false, true, 1920,
+         PasoRestauracion{"Resolución y fotogramas", false,
+                          "estás con la cámara virtual encendida: se devuelve al acabar"}},
+        {"ancho cero", false, false, false, 0, std::nullopt},
+    };
+    for (const auto& c : casos) {
+        ObsEnMemoria obs;
+        Instantanea i = capturada(obs);
+        i.video.anchoBase = c.ancho_base;
+        obs.video["outputWidth"] = 640;
+        obs.emitiendo = c.emitiendo;
+        obs.grabando = c.grabando;
+        obs.camara = c.camara;
+        auto r = correr(restaurar(i, obs));
+        ASSERT_TRUE(r.ok());
+        const PasoRestauracion* v = paso(*r, "Resolución y fotogramas");
+        if (c.esperado) {
+            ASSERT_TRUE(v) << c.nombre;
+            EXPECT_EQ(*v, *c.esperado) << c.nombre;
+        } else {
+            EXPECT_FALSE(v) << c.nombre;
+        }
+        EXPECT_EQ(obs.video["outputWidth"], c.nombre == std::string("cambia") ? 1280 : 640) << c.nombre;
+        EXPECT_EQ(obs.cuantos("SetVideoSettings"), c.nombre == std::string("cambia") ? 1 : 0) << c.nombre;
+    }
+}
+
+TEST(RespaldoRestaurar, BitrateEnElDirectoSoloSiCambiaYHayEmision) {
+    struct Caso {
+        bool emitiendo;
+        const char* antes;
+        bool paso_directo;
+    };
+    for (const Caso& c : {Caso{true, "6000", true}, Caso{false, "6000", false}, Caso{true, "2500", false}}) {
+        ObsEnMemoria obs;
+        Instantanea i = capturada(obs);
+        obs.perfil["SimpleOutput/VBitrate"] = c.antes;
+        obs.emitiendo = c.emitiendo;
+        auto r = correr(restaurar(i, obs));
+        ASSERT_TRUE(r.ok());
+        EXPECT_EQ(obs.perfil["SimpleOutput/VBitrate"], "2500");
+        const PasoRestauracion* d = paso(*r, "Bitrate en el directo");
+        EXPECT_EQ(d != nullptr, c.paso_directo);
+        if (d) {
+            EXPECT_TRUE(d->ok) << d->detalle.value_or("");
+            EXPECT_EQ(obs.perfil_actual, "Sin título");  // back on the user's profile
+            EXPECT_EQ(obs.cuantos("CreateProfile"), 1);
+            EXPECT_EQ(obs.cuantos("RemoveProfile"), 2);
+        }
+    }
+}
+
+TEST(RespaldoRestaurar, PerfilVacioYSinEscenaAlAire) {
+    ObsEnMemoria obs;
+    Instantanea i = capturada(obs);
+    i.perfil.clear();
+    i.escenaActual.clear();
+    auto r = correr(restaurar(i, obs));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(etiquetas(*r), (std::vector<std::string>{"Resolución y fotogramas"}));
+    EXPECT_EQ(obs.cuantos("GetProfileParameter"), 2);
+}
+
+TEST(RespaldoRestaurar, CompletoSinCambiosSoloAjusta) {
+    ObsEnMemoria obs;
+    prueba::coleccion_basica(obs);
+    Instantanea i = capturada(obs);
+    auto r = correr(restaurar(i, obs));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r->fallidos, 0u);
+    // Charla: Juego (nested, still there) and Logo are reused, not added again.
+    EXPECT_EQ(obs.cuantos("CreateSceneItem"), 0);
+    EXPECT_EQ(obs.cuantos("CreateInput"), 0);
+    EXPECT_EQ(obs.cuantos("CreateScene"), 0);
+    EXPECT_EQ(obs.escenas[0].items.size(), 2u);
+    EXPECT_EQ(etiquetas(*r), (std::vector<std::string>{
+                                 "Resolución y fotogramas",
+                                 "Bitrate a 2500 kbps",
+                                 "Colocar «Juego» en «Charla»", "Visibilidad de «Juego» en «Charla»",
+                                 "Bloqueo de «Juego» en «Charla»",
+                                 "Colocar «Logo» en «Charla»", "Visibilidad de «Logo» en «Charla»",
+                                 "Bloqueo de «Logo» en «Charla»",
+                                 "Colocar «Fondo» en «Juego»", "Visibilidad de «Fondo» en «Juego»",
+                                 "Bloqueo de «Fondo» en «Juego»",
+                                 "Colocar «Logo» en «Juego»", "Visibilidad de «Logo» en «Juego»",
+                                 "Bloqueo de «Logo» en «Juego»",
+                                 "Colocar «Micro» en «Juego»", "Visibilidad de «Micro» en «Juego»",
+                                 "Bloqueo de «Micro» en «Juego»",
+                                 "Capa de «Juego» en «Charla»", "Capa de «Logo» en «Charla»",
+                                 "Capa de «Fondo» en «Juego»", "Capa de «Logo» en «Juego»",
+                                 "Capa de «Micro» en «Juego»",
+                                 "Ajustes de «Fondo»",
+                                 "Ajustes de «Logo»",
+                                 "Ajustes del filtro «Brillo» de «Logo»", "Activación del filtro «Brillo» de «Logo»",
+                                 "Orden del filtro «Brillo» de «Logo»",
+                                 "Ajustes del filtro «Recorte» de «Logo»", "Activación del filtro «Recorte» de «Logo»",
+                                 "Orden del filtro «Recorte» de «Logo»",
+                                 "Ajustes de «Micro»",
+                                 "Ajustes del filtro «Ganancia» de «Micro»",
+                                 "Activación del filtro «Ganancia» de «Micro»", "Orden del filtro «Ganancia» de «Micro»",
+                                 "Volumen de «Micro»", "Silencio de «Micro»", "Balance de «Micro»",
+                                 "Desfase de «Micro»", "Monitor de «Micro»", "Pistas de «Micro»",
+                                 "Volver a la escena «Juego»"}));
+    EXPECT_EQ(obs.lotes, 2);  // reads, then everything that only sets values
+    // Restoring twice changes nothing more: no nested item piles up.
+    auto otra = correr(restaurar(i, obs));
+    EXPECT_EQ(otra->pasos.size(), r->pasos.size());
+    EXPECT_EQ(obs.escenas[0].items.size(), 2u);
+}
+
+TEST(RespaldoRestaurar, RecreaLoBorradoYDejaOBSComoEstaba) {
+    ObsEnMemoria obs;
+    prueba::coleccion_basica(obs);
+    const Instantanea i = capturada(obs);
+
+    // Break things: delete the scene "Juego" (the nested one) and the input
+    // "Logo" (shown in both scenes), move and hide items, change settings,
+    // filters and audio, add what the snapshot does not know.
+    obs.escenas.erase(obs.escenas.begin() + 1);
+    obs.entradas.erase(obs.entradas.begin() + 1);
+    for (auto& e : obs.escenas) std::erase_if(e.items, [](const auto& it) { return it.fuente == "Logo" || it.fuente == "Juego"; });
+    obs.entrada("Micro")->volumen_db = -40;
+    obs.entrada("Micro")->silenciada = true;
+    obs.entrada("Micro")->filtros.clear();
+    obs.entrada("Micro")->filtros.push_back({"Extra", "noise_gate_filter", Json::object(), true});
+    obs.entrada("Fondo")->ajustes = {{"color", 1}, {"nuevo", true}};
+    obs.entradas.push_back({"Ajena", "color_source_v3"});
+    obs.al_aire = "Charla";
+
+    auto r = correr(restaurar(i, obs));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r->fallidos, 0u) << [&] {
+        std::string s;
+        for (const auto& p : r->pasos)
+            if (!p.ok) s += p.que + ": " + p.detalle.value_or("") + "\n";
+        return s;
+    }();
+    auto e = etiquetas(*r);
+    auto pos = [&](const std::string& que) { return std::find(e.begin(), e.end(), que) - e.begin(); };
+    EXPECT_LT(pos("Volver a crear la escena «Juego»"), pos("Volver a poner «Juego» en «Charla»"));
+    EXPECT_LT(pos("Volver a crear «Logo» en «Charla»"), pos("Volver a poner «Logo» en «Juego»"));
+    EXPECT_EQ(paso(*r, "Ajustes de «Logo»"), nullptr);  // created with its settings
+    EXPECT_NE(paso(*r, "Filtro «Brillo» de «Logo»"), nullptr);
+    EXPECT_NE(paso(*r, "Filtro «Ganancia» de «Micro»"), nullptr);
+    EXPECT_EQ(paso(*r, "Ajustes de «Ajena»"), nullptr);
+
+    // What OBS holds now matches the snapshot again, plus what it did not know.
+    Instantanea despues = capturada(obs);
+    ASSERT_TRUE(despues.completo);
+    auto por_nombre = [](std::vector<EscenaCompleta> v) {
+        std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.nombre < b.nombre; });
+        return v;
+    };
+    EXPECT_EQ(por_nombre(despues.completo->escenas), por_nombre(i.completo->escenas));
+    for (const auto& ent : i.completo->entradas) {
+        auto it = std::find_if(despues.completo->entradas.begin(), despues.completo->entradas.end(),
+                               [&](const auto& x) { return x.nombre == ent.nombre; });
+        ASSERT_NE(it, despues.completo->entradas.end()) << ent.nombre;
+        EXPECT_EQ(it->ajustes, ent.ajustes) << ent.nombre;
+        EXPECT_EQ(it->audio, ent.audio) << ent.nombre;
+        if (ent.nombre == "Micro") {
+            ASSERT_EQ(it->filtros.size(), 2u);
+            EXPECT_EQ(it->filtros[0], ent.filtros[0]);
+            EXPECT_EQ(it->filtros[1].nombre, "Extra");  // never removed
+        } else {
+            EXPECT_EQ(it->filtros, ent.filtros) << ent.nombre;
+        }
+    }
+    EXPECT_TRUE(obs.entrada("Ajena"));
+    EXPECT_EQ(obs.al_aire, "Juego");
+}
+
+TEST(RespaldoRestaurar, ReglasDeLosElementos) {
+    // The same source twice in one scene with one item left; a nested scene
+    // whose item is still there; a source that cannot be rebuilt; a created
+    // scene that OBS lists only after a few reads.
+    ObsEnMemoria obs;
+    obs.entradas = {{"Cam", "v4l2_input"}};
+    obs.escenas = {{"Principal", {{1, "Cam"}, {2, "Cam"}, {3, "Otra"}}}, {"Otra", {}}};
+    Instantanea i = capturada(obs);
+    i.completo->escenas[0].elementos.push_back({"Fantasma", Json::object(), true, false});
+    i.completo->escenas.push_back({"Nueva", {{"Cam", Json::object(), false, false}}});
+    obs.escenas[0].items.erase(obs.escenas[0].items.begin() + 1);  // one "Cam" left
+    obs.escenas_tardan = 3;
+
+    auto r = correr(restaurar(i, obs));
+    ASSERT_TRUE(r.ok());
+    const PasoRestauracion* fantasma = paso(*r, "Volver a poner «Fantasma» en «Principal»");
+    ASSERT_TRUE(fantasma);
+    EXPECT_EQ(*fantasma, (PasoRestauracion{"Volver a poner «Fantasma» en «Principal»", false,
+                                           "La fuente ya no existe en OBS y el respaldo no sabe volver a crearla"}));
+    EXPECT_EQ(obs.cuantos("CreateSceneItem"), 2);  // the second "Cam" and "Cam" in "Nueva"
+    EXPECT_EQ(obs.escena("Principal")->items.size(), 3u);
+    EXPECT_EQ(obs.escena("Nueva")->items.size(), 1u);
+    EXPECT_FALSE(obs.escena("Nueva")->items[0].visible);
+    EXPECT_EQ(obs.pausas, 3);
+    EXPECT_EQ(r->fallidos, 1u);
+    // Layer order rebuilt from the bottom over the placed items.
+    std::vector<std::string> orden;
+    for (const auto& it : obs.escena("Principal")->items) orden.push_back(it.fuente);
+    EXPECT_EQ(orden, (std::vector<std::string>{"Cam", "Cam", "Otra"}));
+}
+
+TEST(RespaldoRestaurar, EscenaQueNuncaApareceSeEsperaTreintaLecturas) {
+    ObsEnMemoria obs;
+    obs.escenas = {{"A", {}}};
+    Instantanea i = capturada(obs);
+    obs.escenas.clear();
+    obs.escenas_tardan = 1000;
+    auto r = correr(restaurar(i, obs));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(obs.pausas, 29);  // 30 reads, the first one in the batch
+    EXPECT_TRUE(paso(*r, "Volver a crear la escena «A»")->ok);
+}
+
+TEST(RespaldoRestaurar, FallosDeLecturaDeLaParteCompleta) {
+    struct Caso {
+        const char* tipo;
+        const char* etiqueta;
+    };
+    for (const Caso& c : {Caso{"GetSceneList", "Leer las escenas de OBS"}, Caso{"GetInputList", "Leer las fuentes de OBS"},
+                          Caso{"GetSceneItemList", "Leer los elementos de «Juego»"}}) {
+        ObsEnMemoria obs;
+        prueba::coleccion_basica(obs);
+        Instantanea i = capturada(obs);
+        obs.rechazar = [&](const Pedido& p) -> std::optional<std::string> {
+            if (p.tipo == c.tipo && (p.tipo != "GetSceneItemList" || p.datos->at("sceneName") == "Juego")) return "no";
+            return std::nullopt;
+        };
+        auto r = correr(restaurar(i, obs));
+        ASSERT_TRUE(r.ok());
+        const PasoRestauracion* f = paso(*r, c.etiqueta);
+        ASSERT_TRUE(f) << c.tipo;
+        EXPECT_EQ(f->detalle, "OBS rechazó la petición (código 600): no");
+        if (c.tipo == std::string("GetSceneList")) {
+            // The full restore stops there; the scene on air still comes back.
+            EXPECT_EQ(r->pasos.size(), 4u);
+            EXPECT_EQ(r->pasos.back().que, "Volver a la escena «Juego»");
+        }
+        if (c.tipo == std::string("GetInputList")) {
+            // As if OBS had no inputs: every recorded input is sent CreateInput
+            // (OBS refuses them, they exist) and no input gets its settings.
+            EXPECT_EQ(obs.cuantos("CreateInput"), 4);
+            EXPECT_EQ(obs.cuantos("SetInputSettings"), 0);
+        }
+        if (c.tipo == std::string("GetSceneItemList")) {
+            // The scene counts as empty: its items are added again.
+            EXPECT_EQ(obs.escena("Juego")->items.size(), 6u);
+        }
+    }
+}
+
+TEST(RespaldoRestaurar, ConexionRotaFallaCadaPasoConSuTexto) {
+    ObsEnMemoria obs;
+    prueba::coleccion_basica(obs);
+    Instantanea i = capturada(obs);
+    int n = 0;
+    obs.rechazar = [&](const Pedido&) -> std::optional<std::string> {
+        return ++n > 12 ? std::optional<std::string>("rota") : std::nullopt;
+    };
+    auto r = correr(restaurar(i, obs));
+    ASSERT_TRUE(r.ok());
+    EXPECT_GT(r->fallidos, 0u);
+    EXPECT_EQ(r->aplicados + r->fallidos, r->pasos.size());
+    EXPECT_FALSE(r->pasos.back().ok);
+}
