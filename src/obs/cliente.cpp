@@ -1,5 +1,7 @@
 #include "obs/cliente.hpp"
 
+#include "obs/leer.hpp"
+
 #include <QFile>
 #include <QUrl>
 #include <QWebSocket>
@@ -211,7 +213,7 @@ std::optional<AjustesServidorObs> leer_config_obs_de(const std::string& texto) {
     if (!booleano("server_enabled")) return std::nullopt;
     AjustesServidorObs a;
     if (auto it = j.find("server_port"); it != j.end()) {
-        const auto p = protocolo::entero_no_negativo(*it).value_or(0);
+        const auto p = leer::entero_positivo(*it).value_or(0);
         if (p >= 1 && p <= 65535) a.puerto = static_cast<std::uint16_t>(p);
     }
     if (booleano("auth_required")) {
