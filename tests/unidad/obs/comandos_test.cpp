@@ -14,6 +14,8 @@
 #include "fakes/obs_falso.hpp"
 #include "obs/comandos.hpp"
 #include "obs/estado.hpp"
+#include "plataforma/reloj.hpp"
+#include "soporte/tarea.hpp"
 
 namespace {
 
@@ -235,7 +237,7 @@ TEST(ComandosObs, FallosAlConectar) {
 TEST(ComandosObs, ConectarSinRespuestaEsTiempo) {
     ObsFalso mudo({.apertura = ObsFalso::Opciones::Apertura::Silencio});
     Entorno e;
-    auto reloj = std::make_shared<prueba::RelojManual>();
+    auto reloj = std::make_shared<plataforma::RelojFalso>();
     e.obs->reloj = reloj;
     auto tarea = cmd::obs_conectar(lib::Llamada{"obs_conectar", {{"url", mudo.url()}}, &e.estados});
     prueba::hasta([&] { return reloj->alarmas_pendientes() == 1; });
