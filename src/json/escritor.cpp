@@ -212,16 +212,4 @@ std::string utf8_saneado(std::string_view texto) {
     return out;
 }
 
-bool es_utf8_valido(std::string_view texto) {
-    const auto* p = reinterpret_cast<const unsigned char*>(texto.data());
-    std::size_t i = 0;
-    while (i < texto.size()) {
-        if (p[i] < 0x80) { ++i; continue; }
-        const auto sec = lib::utf8::secuencia(p + i, texto.size() - i);
-        if (!sec.valida) return false;
-        i += sec.largo;
-    }
-    return true;
-}
-
 }  // namespace json

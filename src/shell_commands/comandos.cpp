@@ -1,9 +1,9 @@
 #include "shell_commands/comandos.hpp"
 #include "shell_commands/salida.hpp"
 
-#include <mutex>
 
 #include "lib/argumento_u64.hpp"
+#include "lib/base/gancho.hpp"
 #include "lib/inicio_windows.hpp"
 #include "lib/errores.hpp"
 #include "lib/errores_frontend.hpp"
@@ -44,22 +44,13 @@ Respuesta set_autostart(const Llamada& c) {
     return json(nullptr);
 }
 
-std::mutex& cerrojo_ventana() {
-    static std::mutex m;
-    return m;
-}
-
-ProveedorVentana& proveedor_ventana() {
-    static ProveedorVentana p;
+lib::Gancho<ProveedorVentana>& proveedor_ventana() {
+    static lib::Gancho<ProveedorVentana> p;
     return p;
 }
 
 lib::VentanaColocable* ventana_principal() {
-    ProveedorVentana p;
-    {
-        std::lock_guard lock(cerrojo_ventana());
-        p = proveedor_ventana();
-    }
+    ProveedorVentana p = proveedor_ventana().leer();
     return p ? p() : nullptr;
 }
 
@@ -88,8 +79,7 @@ Respuesta ventana_acoplar(const Llamada& c) {
 }  // namespace
 
 void fijar_ventana(ProveedorVentana proveedor) {
-    std::lock_guard lock(cerrojo_ventana());
-    proveedor_ventana() = std::move(proveedor);
+    proveedor_ventana().fijar(std::move(proveedor));
 }
 
 void registrar(lib::Tabla& tabla) {
@@ -112,7 +102,7 @@ void registrar(lib::Tabla& tabla) {
         request_exit();
         return json(nullptr);
     }));
-    tabla.agregar(sincrono("ventana_acoplar", {{"modo", Lector::Registro, lib::validar_modo}}, ventana_acoplar));
+    tabla.agregar(sincrono("ventana_acoplar", {{"modo", Lector::Estructura, lib::validar_modo}}, ventana_acoplar));
 }
 
 }  // namespace shell_commands

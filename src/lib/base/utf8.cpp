@@ -13,6 +13,10 @@ const unsigned char* bytes(std::string_view t) { return reinterpret_cast<const u
 bool valido(std::string_view t) {
     std::size_t i = 0;
     while (i < t.size()) {
+        if (static_cast<unsigned char>(t[i]) < 0x80) {
+            ++i;
+            continue;
+        }
         const Secuencia s = secuencia(bytes(t) + i, t.size() - i);
         if (!s.valida) return false;
         i += s.largo;
