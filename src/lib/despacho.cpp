@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "json/analizador.hpp"
 #include "json/mensajes.hpp"
 #include "lib/base/gancho.hpp"
 #include "lib/panico.hpp"
@@ -104,6 +105,15 @@ Gancho<Ejecutor>& ejecutor_fondo() {
 }  // namespace
 
 std::string no_encontrado(std::string_view nombre) { return "Command " + std::string(nombre) + " not found"; }
+
+Resultado<Peticion, std::string> peticion_de_pagina(std::string nombre, std::string_view texto, bool binario) {
+    Peticion p{std::move(nombre), nullptr, binario};
+    if (binario) return p;
+    auto leido = json::interpretar(texto);
+    if (!leido) return falla("invalid args for command `" + p.comando + "`: " + leido.error());
+    p.args = std::move(*leido);
+    return p;
+}
 
 std::string error_argumento(std::string_view clave, std::string_view comando, std::string_view motivo) {
     return "invalid args `" + std::string(clave) + "` for command `" + std::string(comando) + "`: " + std::string(motivo);

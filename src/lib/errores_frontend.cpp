@@ -16,11 +16,9 @@ constexpr std::size_t kLineasLeerLogs = 100;
 constexpr std::size_t kLineasErroresDesde = 200;
 constexpr std::size_t kMaxErroresDesde = 10;
 
-std::string minusculas_unicode(std::string_view texto) {
-    namespace u = lib::unicode;
-    namespace u8 = lib::utf8;
-    return u8::codificar(u::minusculas(u8::decodificar(texto)));
-}
+// The error log keeps 4000 characters of a message, and the redactor reads
+// four times what a log keeps.
+constexpr std::size_t kCaracteresMirados = 4 * 4000;
 
 std::optional<std::uint64_t> segundos(std::string_view t) {
     if (!t.empty() && t.front() == '+') t.remove_prefix(1);
@@ -57,12 +55,14 @@ RegistroFrontend& registro_frontend() {
 }
 
 bool mensaje_con_credencial(std::string_view mensaje) {
-    const std::string bajo = minusculas_unicode(mensaje);
+    // Folded as the redactor folds (invisible characters out, NFKC, lowercase),
+    // so "ＰＡＳＳＷＯＲＤ" or a zero-width split word is the word. Only the part
+    // that either log could keep is looked at.
+    const std::string plegado =
+        utf8::codificar(unicode::plegar(utf8::decodificar_inicio(mensaje, kCaracteresMirados).texto));
     for (std::string_view palabra : {"bearer ", "access_token", "refresh_token", "password", "supabasejwt", "eyj"})
-        if (bajo.find(palabra) != std::string::npos) return true;
-    // Whatever the shared redactor would hide is a secret too (API keys, bot
-    // tokens, "token x", ...): such a line is dropped, not kept half-hidden.
-    return redactar(mensaje) != mensaje;
+        if (plegado.find(palabra) != std::string::npos) return true;
+    return false;
 }
 
 bool es_nivel_error(std::string_view nivel) {
@@ -78,7 +78,8 @@ bool es_nivel_error(std::string_view nivel) {
 void anotar_frontend(RegistroFrontend& registro, std::string_view nivel, std::string_view mensaje,
                      const EscritorErrores& escribir_error) {
     if (mensaje_con_credencial(mensaje)) return;
-    registro.agregar(nivel, mensaje);
+    // Any other secret is hidden in place: the error around it is worth keeping.
+    registro.agregar(nivel, redactar_inicio(mensaje, kCaracteresLineaFrontend));
     // The whole message: the error log applies its own scrubbing and cut.
     if (es_nivel_error(nivel) && escribir_error) escribir_error(kOrigenVentana, mensaje);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "guardas/procesos.hpp"
+#include "lib/redactor.hpp"
 #include "obs/chequeo.hpp"
 #include "obs/estado.hpp"
 #include "obs/lectura.hpp"
@@ -103,6 +104,10 @@ QCoro::Task<lib::Respuesta> obs_conectar(lib::Llamada llamada) {
 
     auto [url, contrasena] = destino_de_conexion(llamada.texto_opcional("url"), llamada.texto_opcional("contrasena"),
                                                  &cliente::leer_config_obs);
+
+    // From here on the password is ours to keep out of every log and of what
+    // the model reads, whether it turns out right or not.
+    if (contrasena) lib::recordar_secreto(*contrasena);
 
     // The stored connection keeps serving other commands meanwhile.
     auto intento = co_await cliente::conectar(url, contrasena, estado->reloj);

@@ -156,8 +156,23 @@ private:
     bool texto(std::string& s) {
         for (;;) {
             // Copy the plain run in one go: most texts have no escapes at all.
+            // Bytes above ASCII must form valid UTF-8, as the strict reader asks.
             const char* q = p_;
-            while (q != fin_ && *q != '"' && *q != '\\' && static_cast<unsigned char>(*q) >= 0x20) ++q;
+            while (q != fin_) {
+                const auto c = static_cast<unsigned char>(*q);
+                if (c == '"' || c == '\\' || c < 0x20) break;
+                if (c < 0x80) {
+                    ++q;
+                    continue;
+                }
+                const auto sec = lib::utf8::secuencia(reinterpret_cast<const unsigned char*>(q),
+                                                      static_cast<std::size_t>(fin_ - q));
+                if (!sec.valida) {
+                    p_ = q;
+                    return fallo("texto que no es UTF-8 válido");
+                }
+                q += sec.largo;
+            }
             s.append(p_, q);
             p_ = q;
             if (p_ == fin_) return fallo("el texto acaba dentro de una cadena");

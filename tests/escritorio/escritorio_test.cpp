@@ -211,6 +211,38 @@ TEST_F(Escritorio, ElPuenteContestaYComprueba) {
               json({{"a", 1}}));
 }
 
+TEST_F(Escritorio, LaPaginaSoloVeNuestroPuente) {
+    // The web channel lives in the door's world: the page has no raw channel
+    // object, no channel class and no bridge object of its own.
+    EXPECT_EQ(valor("typeof window.qt"), "undefined");
+    EXPECT_EQ(valor("typeof QWebChannel"), "undefined");
+    // The door hands its port out once, before the page runs: asking again gets nothing.
+    EXPECT_EQ(valor("new Promise((r) => { let dado = false;"
+                    " window.addEventListener('appshell-puerta', () => { dado = true; });"
+                    " window.dispatchEvent(new Event('appshell-hola')); setTimeout(() => r(dado), 200); })"),
+              false);
+
+    // A payload nested past the JSON layer's limit is refused before anything walks it.
+    const json hondo = llamada("(() => { let p = 0; for (let i = 0; i < 200; i++) p = [p];"
+                               " return __APPSHELL__.emit('prueba-honda', p); })()");
+    ASSERT_TRUE(hondo.contains("error")) << hondo.dump();
+    EXPECT_TRUE(hondo["error"].get<std::string>().starts_with(
+        "invalid args for command `plugin:event|emit`: recursion limit exceeded"))
+        << hondo.dump();
+    EXPECT_EQ(llamada("__APPSHELL__.app.getVersion()"), json({{"ok", "0.3.7"}})) << "still alive";
+}
+
+TEST_F(Escritorio, LasVentanasQuePideLaPaginaNoQuedanVivas) {
+    const auto paginas = [] {
+        int n = 0;
+        for (const auto& t : prueba::objetivos(puerto)) n += t.value("type", "") == "page";
+        return n;
+    };
+    const int antes = paginas();
+    valor("for (let i = 0; i < 30; i++) window.open('about:blank'); true");
+    EXPECT_TRUE(prueba::esperar([&] { return paginas() == antes; }, 15s)) << paginas() << " pages left";
+}
+
 TEST_F(Escritorio, LaVistaNoSaleDeNuestroOrigen) {
     // Neither a link elsewhere nor a file (as a dropped file would be) becomes the page.
     for (const char* destino : {"https://example.invalid/", "file:///etc/hostname"}) {

@@ -54,3 +54,34 @@ std::u32string minusculas(std::u32string_view texto) {
 }
 
 }  // namespace lib::unicode
+
+namespace lib::unicode {
+
+bool es_invisible(char32_t c) {
+    if (c < 0xAD) return false;
+    if (c == 0xAD || c == 0x34F || c == 0x115F || c == 0x1160 || c == 0x17B4 || c == 0x17B5 || c == 0x3164 ||
+        c == 0xFFA0)
+        return true;
+    if (entre(c, 0x180B, 0x180F) || entre(c, 0xFE00, 0xFE0F) || entre(c, 0xE0000, 0xE0FFF)) return true;
+    return QChar::category(c) == QChar::Other_Format;
+}
+
+std::u32string compatible(std::u32string_view texto) {
+    std::u32string visibles;
+    visibles.reserve(texto.size());
+    bool ascii = true;
+    for (char32_t c : texto) {
+        if (es_invisible(c)) continue;
+        if (c >= 0x80) ascii = false;
+        visibles.push_back(c);
+    }
+    // ASCII is its own NFKC form: most text never needs the tables.
+    if (ascii || visibles.empty()) return visibles;
+    return QString::fromUcs4(visibles.data(), static_cast<qsizetype>(visibles.size()))
+        .normalized(QString::NormalizationForm_KC)
+        .toStdU32String();
+}
+
+std::u32string plegar(std::u32string_view texto) { return minusculas(compatible(texto)); }
+
+}  // namespace lib::unicode

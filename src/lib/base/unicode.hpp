@@ -25,4 +25,19 @@ bool es_letra_o_digito(char32_t c);
 // full mappings (U+0130 gives "i" and U+0307), a capital sigma always σ.
 std::u32string minusculas(std::u32string_view texto);
 
+// Characters that show nothing and that text matching must look through:
+// format characters (zero-width space and joiners, bidirectional controls,
+// the byte-order mark, the soft hyphen, tags), the combining grapheme joiner,
+// variation selectors and the Hangul fillers.
+bool es_invisible(char32_t c);
+
+// The compatibility form for matching: invisible characters dropped, then
+// NFKC, so fullwidth letters, ligatures and a letter written as base plus
+// combining accent all read as the plain composed text ("ＰＡＳＳ" → "PASS",
+// "n" + U+0303 → "ñ"). Case is kept.
+std::u32string compatible(std::u32string_view texto);
+
+// compatible, then lowercase: the form in which keywords are looked for.
+std::u32string plegar(std::u32string_view texto);
+
 }  // namespace lib::unicode

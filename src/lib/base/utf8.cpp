@@ -24,11 +24,18 @@ bool valido(std::string_view t) {
     return true;
 }
 
-std::u32string decodificar(std::string_view t) {
-    std::u32string r;
-    r.reserve(t.size());
+std::u32string decodificar(std::string_view t) { return decodificar_inicio(t, t.size()).texto; }
+
+Inicio decodificar_inicio(std::string_view t, std::size_t maximo) {
+    Inicio inicio;
+    std::u32string& r = inicio.texto;
+    r.reserve(std::min(t.size(), maximo));
     std::size_t i = 0;
     while (i < t.size()) {
+        if (r.size() == maximo) {
+            inicio.cortado = true;
+            break;
+        }
         const Secuencia s = secuencia(bytes(t) + i, t.size() - i);
         if (s.valida) {
             r.push_back(s.punto);
@@ -38,7 +45,7 @@ std::u32string decodificar(std::string_view t) {
             ++i;
         }
     }
-    return r;
+    return inicio;
 }
 
 std::string codificar(std::u32string_view texto) {

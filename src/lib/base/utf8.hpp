@@ -78,6 +78,14 @@ bool valido(std::string_view texto);
 // sequence becomes one U+FFFD.
 std::u32string decodificar(std::string_view texto);
 
+// The same for the first `maximo` characters only, so that a huge text costs
+// no more than its start; `cortado` tells whether anything was left out.
+struct Inicio {
+    std::u32string texto;
+    bool cortado = false;
+};
+Inicio decodificar_inicio(std::string_view texto, std::size_t maximo);
+
 // Scalar values to UTF-8.
 std::string codificar(std::u32string_view texto);
 

@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QProcess>
@@ -20,6 +19,7 @@
 #include "lib/escritorio/puente.hpp"
 #include "lib/escritorio/ventana.hpp"
 #include "lib/eventos.hpp"
+#include "plataforma/datos.hpp"
 
 namespace lib {
 namespace {
@@ -79,9 +79,11 @@ Respuesta abrir_url(L c) {
 }
 
 Respuesta mostrar_en_carpeta(L c) {
-    const QFileInfo info(QString::fromStdString(c.texto("path")));
-    if (c.texto("path").empty() || !info.exists()) return rechazo("No existe la ruta " + c.texto("path"));
-    QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
+    // Only inside our own folders: elsewhere the answer would tell the page
+    // whether any path on the disk exists.
+    auto carpeta = contexto::admitir_mostrar(c.texto("path"), {plataforma::carpeta_datos()});
+    if (!carpeta) return rechazo(carpeta.error());
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(carpeta->string())));
     return nada();
 }
 

@@ -44,22 +44,27 @@ void Puente::llamar(int id, const QString& nombre_q, const QString& args_q, bool
         contestar(id, rechazo("Command " + nombre + " not allowed from this page"));
         return;
     }
-    Json args = binario ? Json(nullptr) : Json::parse(args_q.toStdString(), nullptr, false);
-    if (args.is_discarded()) args = nullptr;
+    // 2. The arguments, read within the JSON layer's limits before anything
+    // walks them (echoing a payload nested 100,000 deep would overflow the stack).
+    auto leida = peticion_de_pagina(nombre, args_q.toStdString(), binario);
+    if (!leida) {
+        contestar(id, rechazo(leida.error()));
+        return;
+    }
+    Peticion p = std::move(leida).valor();
 
-    // 2. Built-in shell commands: the allow-table first, then the shell answers.
+    // 3. Built-in shell commands: the allow-table first, then the shell answers.
     if (contexto::es_integrado(nombre)) {
         auto admitido = contexto::admitir_integrado(nombre, ventana_->etiqueta().toStdString(), true);
         if (!admitido) {
             contestar(id, rechazo(admitido.error()));
             return;
         }
-        contestar(id, integrado(nombre, args));
+        contestar(id, integrado(nombre, p.args));
         return;
     }
 
-    // 3. Our own commands: the dispatcher reads the arguments and runs the body.
-    Peticion p{nombre, std::move(args), binario};
+    // 4. Our own commands: the dispatcher reads the arguments and runs the body.
     const bool conocido =
         despachar_comando(tabla_, estados_, std::move(p), [this, id](Respuesta r) { contestar(id, std::move(r)); },
                           fondo_, carril_);

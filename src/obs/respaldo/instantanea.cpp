@@ -59,10 +59,12 @@ bool es_nombre_de_dispositivo(std::string_view nombre) {
     static const char* const fijos[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
     for (const char* f : fijos)
         if (base == f) return true;
-    if (base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
-        std::isdigit(static_cast<unsigned char>(base[3])))
-        return true;
-    return false;
+    if (!base.starts_with("COM") && !base.starts_with("LPT")) return false;
+    const std::string_view cifra = std::string_view(base).substr(3);
+    // COM0–COM9 and LPT0–LPT9, and the superscript ¹ ² ³ that Windows also
+    // reads as those ports' numbers.
+    if (cifra.size() == 1 && std::isdigit(static_cast<unsigned char>(cifra[0]))) return true;
+    return cifra == "\u00B9" || cifra == "\u00B2" || cifra == "\u00B3";
 }
 
 }  // namespace

@@ -207,6 +207,30 @@ TEST(Despacho, UnaCargaBinariaNoLlevaArgumentos) {
                    "a bytes payload"));
 }
 
+TEST(Despacho, ElTextoDeLaPaginaSeLeeDentroDeLosLimites) {
+    auto bien = lib::peticion_de_pagina("get_hwid", R"({"b":1,"a":[true]})", false);
+    ASSERT_TRUE(bien) << bien.error();
+    EXPECT_EQ(bien->comando, "get_hwid");
+    EXPECT_EQ(bien->args, (json{{"a", {true}}, {"b", 1}}));
+    auto binario = lib::peticion_de_pagina("get_hwid", "no es json", true);
+    ASSERT_TRUE(binario);
+    EXPECT_TRUE(binario->binario);
+    EXPECT_TRUE(binario->args.is_null());
+
+    // 127 levels pass; one more, or a payload 100,000 deep, is refused unread.
+    const auto anidado = [](int n) { return std::string(n, '[') + std::string(n, ']'); };
+    EXPECT_TRUE(lib::peticion_de_pagina("plugin:event|emit", R"({"payload":)" + anidado(126) + "}", false));
+    for (int n : {127, 100000}) {
+        auto r = lib::peticion_de_pagina("plugin:event|emit", R"({"payload":)" + anidado(n) + "}", false);
+        ASSERT_FALSE(r) << n;
+        EXPECT_EQ(r.error(), "invalid args for command `plugin:event|emit`: recursion limit exceeded at line 1 column 138")
+            << n;
+    }
+    auto roto = lib::peticion_de_pagina("get_hwid", "{\"a\":\"\xC3(\"}", false);
+    ASSERT_FALSE(roto);
+    EXPECT_TRUE(roto.error().starts_with("invalid args for command `get_hwid`: ")) << roto.error();
+}
+
 TEST(Despacho, ElErrorDelCuerpoLlegaSinCambios) {
     lib::Tabla t;
     t.agregar({.nombre = "texto", .clase = lib::Clase::Sincrona, .estados = {}, .argumentos = {},

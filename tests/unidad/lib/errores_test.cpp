@@ -79,13 +79,20 @@ TEST_F(ErroresLog, TextoLimpioDeSecretosYSaltos) {
     const Caso casos[] = {
         {"cr lf", "uno\r\ndos", "uno \u23CE  \u23CE dos"},
         {"secreto con salto", "password\nsiguiente palabra", "[oculto] [oculto] palabra"},
-        {"bearer", "Authorization: Bearer abc fin", "Authorization: [oculto] [oculto] fin"},
+        {"bearer", "Authorization: Bearer abc fin", "[oculto] [oculto] [oculto] fin"},
+        {"password de ancho completo", "\uFF30\uFF21\uFF33\uFF33\uFF37\uFF2F\uFF32\uFF24: x fin", "[oculto] [oculto] fin"},
+        {"clave en la direccion", "ws://:pw@127.0.0.1:4455 no responde", "[oculto] no responde"},
     };
     for (const Caso& c : casos) {
         fs::remove(log());
         lib::escribir_error("ventana", c.texto);
         EXPECT_EQ(leer(log()), "1700000123 [ventana] v0.3.7 " + c.escrito + "\n") << c.nombre;
     }
+}
+
+TEST_F(ErroresLog, UnMensajeEnormeSoloSeLeeAlPrincipio) {
+    lib::escribir_error("ventana", "fallo " + std::string(50u * 1024 * 1024, 'x'));
+    EXPECT_EQ(leer(log()), "1700000123 [ventana] v0.3.7 fallo " + std::string(3994, 'x') + "\n");
 }
 
 TEST_F(ErroresLog, CortaA4000CaracteresSinPartirNinguno) {

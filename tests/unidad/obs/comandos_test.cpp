@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "fakes/obs_falso.hpp"
+#include "lib/redactor.hpp"
 #include "obs/comandos.hpp"
 #include "obs/estado.hpp"
 #include "plataforma/reloj.hpp"
@@ -251,11 +252,22 @@ TEST(ComandosObs, UnFalloAlConectarNoTocaLaConexionGuardada) {
     ObsFalso f;
     f.responder("GetVersion", {{"obsVersion", "29"}});
     Entorno e;
-    ASSERT_TRUE(e.llamar(&cmd::obs_conectar, {{"url", f.url()}, {"contrasena", "x"}}));
+    ASSERT_TRUE(e.llamar(&cmd::obs_conectar, {{"url", f.url()}, {"contrasena", "clave-de-prueba-1"}}));
     auto r = e.llamar(&cmd::obs_conectar, {{"url", puerto_cerrado()}});
     ASSERT_FALSE(r);
-    EXPECT_EQ(e.ultima(), (UltimaConexion{f.url(), "x"}));
+    EXPECT_EQ(e.ultima(), (UltimaConexion{f.url(), "clave-de-prueba-1"}));
     EXPECT_EQ(*e.llamar(&cmd::obs_version), (json{{"obsVersion", "29"}}));
+}
+
+TEST(ComandosObs, LaContrasenaEnUsoNoLlegaANingunRegistro) {
+    ObsFalso f;
+    f.responder("GetVersion", {{"obsVersion", "29"}});
+    Entorno e;
+    ASSERT_TRUE(e.llamar(&cmd::obs_conectar, {{"url", f.url()}, {"contrasena", "Gato Azul 77"}}));
+    EXPECT_EQ(lib::redactar("OBS rechazó Gato Azul 77 de nuevo"), "OBS rechazó [oculto] de nuevo");
+    // A password that turned out wrong is still the user's secret.
+    ASSERT_FALSE(e.llamar(&cmd::obs_conectar, {{"url", puerto_cerrado()}, {"contrasena", "otra-clave-9"}}));
+    EXPECT_EQ(lib::redactar("{\"clave\":\"otra-clave-9\"}"), "{\"clave\":\"[oculto]\"}");
 }
 
 TEST(ComandosObs, ReconectarSustituyeSinCierreYDesconectarCierra) {
