@@ -35,7 +35,7 @@ std::optional<std::uint64_t> segundos(std::string_view t) {
 
 }  // namespace
 
-void RegistroFrontend::agregar(std::string_view nivel, std::string_view mensaje) {
+void BitacoraFrontend::agregar(std::string_view nivel, std::string_view mensaje) {
     std::string linea;
     linea.reserve(nivel.size() + 1 + std::min(mensaje.size(), kCaracteresLineaFrontend * 4));
     linea.append(nivel).append(" ").append(utf8::primeros(mensaje, kCaracteresLineaFrontend));
@@ -44,14 +44,14 @@ void RegistroFrontend::agregar(std::string_view nivel, std::string_view mensaje)
     lineas_.push_back(std::move(linea));
 }
 
-std::vector<std::string> RegistroFrontend::lineas() const {
+std::vector<std::string> BitacoraFrontend::lineas() const {
     std::lock_guard lock(mutex_);
     return {lineas_.begin(), lineas_.end()};
 }
 
-RegistroFrontend& registro_frontend() {
-    static RegistroFrontend registro;
-    return registro;
+BitacoraFrontend& bitacora_frontend() {
+    static BitacoraFrontend bitacora;
+    return bitacora;
 }
 
 bool mensaje_con_credencial(std::string_view mensaje) {
@@ -75,11 +75,11 @@ bool es_nivel_error(std::string_view nivel) {
     return true;
 }
 
-void anotar_frontend(RegistroFrontend& registro, std::string_view nivel, std::string_view mensaje,
+void anotar_frontend(BitacoraFrontend& bitacora, std::string_view nivel, std::string_view mensaje,
                      const EscritorErrores& escribir_error) {
     if (mensaje_con_credencial(mensaje)) return;
     // Any other secret is hidden in place: the error around it is worth keeping.
-    registro.agregar(nivel, redactar_inicio(mensaje, kCaracteresLineaFrontend));
+    bitacora.agregar(nivel, redactar_inicio(mensaje, kCaracteresLineaFrontend));
     // The whole message: the error log applies its own scrubbing and cut.
     if (es_nivel_error(nivel) && escribir_error) escribir_error(kOrigenVentana, mensaje);
 }
@@ -145,9 +145,9 @@ std::vector<ErrorReciente> errores_desde(const std::filesystem::path& ruta, std:
     return hallados;
 }
 
-std::vector<std::string> leer_registros(const std::filesystem::path& ruta, const RegistroFrontend& registro) {
+std::vector<std::string> leer_bitacora(const std::filesystem::path& ruta, const BitacoraFrontend& bitacora) {
     auto lineas = leer_errores(ruta, kLineasLeerLogs);  // the file first, before the lock
-    auto memoria = registro.lineas();
+    auto memoria = bitacora.lineas();
     lineas.insert(lineas.end(), std::make_move_iterator(memoria.begin()), std::make_move_iterator(memoria.end()));
     return lineas;
 }

@@ -26,9 +26,9 @@ inline constexpr std::size_t kLineasFrontend = 512;
 inline constexpr std::size_t kCaracteresLineaFrontend = 2048;
 inline constexpr std::string_view kOrigenVentana = "ventana";
 
-class RegistroFrontend {
+class BitacoraFrontend {
 public:
-    explicit RegistroFrontend(std::size_t capacidad = kLineasFrontend) : capacidad_(capacidad) {}
+    explicit BitacoraFrontend(std::size_t capacidad = kLineasFrontend) : capacidad_(capacidad) {}
 
     // Adds "<level> <first 2048 characters of message>", dropping the oldest
     // line when full.
@@ -42,7 +42,7 @@ private:
 };
 
 // The one list of the process.
-RegistroFrontend& registro_frontend();
+BitacoraFrontend& bitacora_frontend();
 
 // True when the message must not be kept: it names a credential ("bearer ",
 // "access_token", "refresh_token", "password", "supabasejwt", the opening of a
@@ -59,7 +59,7 @@ using EscritorErrores = std::function<void(std::string_view origen, std::string_
 // The body of `append_frontend_log`: drop a message that names a credential,
 // else list it with its secrets hidden and, at level error, write the whole
 // message to the error log (which hides them itself).
-void anotar_frontend(RegistroFrontend& registro, std::string_view nivel, std::string_view mensaje,
+void anotar_frontend(BitacoraFrontend& bitacora, std::string_view nivel, std::string_view mensaje,
                      const EscritorErrores& escribir_error);
 
 // --- Reading the error log -------------------------------------------------
@@ -91,6 +91,6 @@ std::optional<ErrorReciente> linea_error(std::string_view linea, std::uint64_t d
 std::vector<ErrorReciente> errores_desde(const std::filesystem::path& ruta, std::uint64_t desde);
 
 // The body of `read_logs`: the last 100 file lines, then the in-memory lines.
-std::vector<std::string> leer_registros(const std::filesystem::path& ruta, const RegistroFrontend& registro);
+std::vector<std::string> leer_bitacora(const std::filesystem::path& ruta, const BitacoraFrontend& bitacora);
 
 }  // namespace lib

@@ -20,13 +20,13 @@ using lib::sincrono;
 using nlohmann::json;
 
 Respuesta append_frontend_log(const Llamada& c) {
-    lib::anotar_frontend(lib::registro_frontend(), c.texto("level"), c.texto("message"),
+    lib::anotar_frontend(lib::bitacora_frontend(), c.texto("level"), c.texto("message"),
                          [](std::string_view origen, std::string_view texto) { lib::escribir_error(origen, texto); });
     return json(nullptr);
 }
 
 Respuesta read_logs(const Llamada&) {
-    return json{{"lines", lib::leer_registros(lib::ruta_errores(), lib::registro_frontend())}};
+    return json{{"lines", lib::leer_bitacora(lib::ruta_errores(), lib::bitacora_frontend())}};
 }
 
 Respuesta errores_desde(const Llamada& c) {

@@ -1,6 +1,7 @@
 // The real program under Xvfb: one frameless window, the page policy in force,
 // the bridge answering, a second start bringing the first forward and ending 0,
-// and exit_app ending the program with 0 after telling the page.
+// any route showing the app, and the window's own exit ending the program
+// with 0 after telling the page once.
 
 #include <gtest/gtest.h>
 
@@ -259,6 +260,32 @@ TEST_F(Escritorio, LaVistaNoSaleDeNuestroOrigen) {
     EXPECT_EQ(pedir("./favicon.svg", "x.getResponseHeader('content-type')"), "image/svg+xml; charset=utf-8");
 }
 
+TEST_F(Escritorio, UnaRutaProfundaMuestraLaAplicacion) {
+    // Any route gets the page; its files resolve from the root, so the app
+    // draws and the bridge answers there as on index.html.
+    valor("location.href = 'app://david/alguna/ruta/profunda?x=1'; true");
+    EXPECT_TRUE(prueba::esperar(
+        [] {
+            auto r = cdp->evaluar("location.pathname === '/alguna/ruta/profunda' && document.readyState === 'complete' && "
+                                  "!!document.querySelector('.barra .marca img') && "
+                                  "document.querySelector('.barra .marca img').naturalWidth > 0 && "
+                                  "getComputedStyle(document.querySelector('.barra')).height === '36px'");
+            return r.contains("result") && r["result"].value("value", false);
+        },
+        20s))
+        << valor("document.documentElement.outerHTML.slice(0, 600)").dump();
+    EXPECT_EQ(llamada("__APPSHELL__.invoke('ventana_modo')"), json({{"ok", "ancha"}}));
+    // Back where the other tests expect the page.
+    valor("location.href = 'app://david/index.html'; true");
+    ASSERT_TRUE(prueba::esperar(
+        [] {
+            auto r = cdp->evaluar("location.pathname === '/index.html' && document.readyState === 'complete' && "
+                                  "!!window.__APPSHELL__ && !!document.querySelector('.barra')");
+            return r.contains("result") && r["result"].value("value", false);
+        },
+        20s));
+}
+
 TEST_F(Escritorio, ColocarLaVentanaMueveLaVentanaReal) {
     for (const char* modo : {"acoplada", "ancha"}) {
         SCOPED_TRACE(modo);
@@ -298,21 +325,23 @@ TEST_F(Escritorio, UnSegundoArranqueTraeAlPrimeroYTerminaConCero) {
     EXPECT_EQ(llamada("__APPSHELL__.window.getCurrentWindow().isVisible()"), json({{"ok", true}}));
 }
 
-// Last: ends the program.
-TEST_F(Escritorio, ExitAppAvisaALaPaginaYTerminaConCero) {
+// Last: ends the program. The window's own bar has the way out (there may be
+// no notification area): the same exit as the tray's, one notice, code 0.
+TEST_F(Escritorio, LaSalidaDeLaBarraAvisaUnaVezYTerminaConCero) {
     ASSERT_TRUE(cdp->llamar("Runtime.enable", json::object()));
     EXPECT_EQ(llamada("__APPSHELL__.listen('appshell-exiting', (e) => console.log('saliendo:' + JSON.stringify(e.payload)))"
-                      ".then(() => __APPSHELL__.invoke('exit_app'))"),
-              json({{"ok", nullptr}}));
+                      ".then(() => { const b = document.querySelector('.barra button[aria-label=\"Salir de david\"]');"
+                      " b.click(); b.click(); return b.title; })"),
+              json({{"ok", "Salir de david"}}));
     ASSERT_TRUE(programa->waitForFinished(30000));
     EXPECT_EQ(programa->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(programa->exitCode(), 0);
-    bool avisada = false;
+    int avisos = 0;
     for (const auto& e : cdp->eventos()) {
         if (e.value("method", "") != "Runtime.consoleAPICalled") continue;
-        for (const auto& a : e["params"]["args"]) avisada = avisada || a.value("value", json()) == "saliendo:null";
+        for (const auto& a : e["params"]["args"]) avisos += a.value("value", json()) == "saliendo:null" ? 1 : 0;
     }
-    EXPECT_TRUE(avisada);
+    EXPECT_EQ(avisos, 1);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ struct Escrito {
 
 class FrontendLog : public ::testing::Test {
 protected:
-    lib::RegistroFrontend registro;
+    lib::BitacoraFrontend registro;
     std::vector<Escrito> escritos;
     lib::EscritorErrores escritor = [this](std::string_view o, std::string_view t) {
         escritos.push_back({std::string(o), std::string(t)});
@@ -201,10 +201,10 @@ TEST_F(LecturaErrores, LeerRegistrosPoneElArchivoAntesDeLaMemoria) {
     std::string contenido;
     for (int i = 1; i <= 120; ++i) contenido += std::to_string(i) + " [o] v0.3.7 f\n";
     escribir(contenido);
-    lib::RegistroFrontend registro;
+    lib::BitacoraFrontend registro;
     registro.agregar("info", "a");
     registro.agregar("warn", "b");
-    auto lineas = lib::leer_registros(ruta, registro);
+    auto lineas = lib::leer_bitacora(ruta, registro);
     ASSERT_EQ(lineas.size(), 102u);
     EXPECT_EQ(lineas.front(), "21 [o] v0.3.7 f");
     EXPECT_EQ(lineas[99], "120 [o] v0.3.7 f");
@@ -212,7 +212,7 @@ TEST_F(LecturaErrores, LeerRegistrosPoneElArchivoAntesDeLaMemoria) {
     EXPECT_EQ(lineas[101], "warn b");
 
     escribir("\xC3(");  // not UTF-8: only the memory part
-    EXPECT_EQ(lib::leer_registros(ruta, registro), (std::vector<std::string>{"info a", "warn b"}));
+    EXPECT_EQ(lib::leer_bitacora(ruta, registro), (std::vector<std::string>{"info a", "warn b"}));
 }
 
 TEST(ArgumentoU64, LeeORechaza) {

@@ -39,6 +39,7 @@ const std::vector<Fila>& vocabulario() {
     {"obs_conectar", A, {"EstadoObs"}, {{"url", L::TextoOpcional}, {"contrasena", L::TextoOpcional}}},
     {"obs_desconectar", A, {"EstadoObs"}, {}},
     {"obs_diagnosticar", A, {"EstadoObs"}, {}},
+    {"obs_enlace", A, {"EstadoObs"}, {}},
     {"obs_estado", A, {"EstadoObs"}, {}},
     {"obs_listar_escenas", A, {"EstadoObs"}, {}},
     {"obs_listar_fuentes", A, {"EstadoObs"}, {{"escena", L::Texto}}},

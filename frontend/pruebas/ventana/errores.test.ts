@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { desdeParaSondeo, fusionarErrores } from "../src/ventana/errores";
+import { desdeParaSondeo, fusionarErrores } from "../../src/ventana/errores";
 
 const e = (cuando: number, texto: string) => ({ cuando, origen: "ventana", texto });
 

@@ -1,5 +1,5 @@
 // The snapshot commands, one typed call each; failures are Spanish texts.
-import { invoke } from "../appshell";
+import { invoke } from "../../appshell";
 
 export interface ResumenRespaldo {
   archivo: string;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { fechaLegible } from "../src/comun/tiempo";
+import { fechaLegible } from "../../src/comun/tiempo";
 
 const s = (iso: string) => Date.parse(iso) / 1000;
 

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { instalarReenvio, LARGO_MAXIMO, textoDeArgumentos, type ConsolaParcheable } from "../src/ventana/reenvio";
+import { instalarReenvio, LARGO_MAXIMO, textoDeArgumentos, type ConsolaParcheable } from "../../src/ventana/reenvio";
 
 function consolaFalsa() {
   const impreso: string[] = [];
