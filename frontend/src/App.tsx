@@ -1,6 +1,7 @@
 import { useState } from "preact/hooks";
 import { shell } from "./appshell";
 import { relojReal, type Reloj } from "./comun/reloj";
+import { VistaAcciones } from "./obs/acciones/VistaAcciones";
 import { useChequeo } from "./obs/Chequeo";
 import { PildoraObs } from "./obs/Pildora";
 import { useRestauracion, VistaRespaldos } from "./obs/respaldo/VistaRespaldos";
@@ -14,7 +15,7 @@ import { ModoVentana } from "./ventana/ModoVentana";
 import { Registro } from "./ventana/Registro";
 import { useCerrando } from "./ventana/salida";
 
-type Pestana = "obs" | "respaldos" | "registro";
+type Pestana = "obs" | "acciones" | "respaldos" | "registro";
 
 // `reloj`: the page's timers, a manual clock in tests.
 export function App({ reloj = relojReal }: { reloj?: Reloj }) {
@@ -48,6 +49,7 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
       <nav class="navegacion">
         <div class="pestanas" role="tablist">
           {boton("obs", "OBS")}
+          {boton("acciones", "Acciones")}
           {boton("respaldos", "Respaldos")}
           {boton("registro", "Registro", errores.sinVer > 0 && pestana !== "registro" ? String(errores.sinVer) : undefined)}
         </div>
@@ -59,6 +61,7 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
       <main class="principal">
         {!conPuente ? <p class="error">Sin conexión con el programa: abre david desde su icono.</p> : null}
         {pestana === "obs" ? <VistaObs control={enlace} vivo={vivo} chequeo={chequeo} diagnostico={diagnostico} cerrando={cerrando} /> : null}
+        {pestana === "acciones" ? <VistaAcciones control={enlace} /> : null}
         {pestana === "respaldos" ? <VistaRespaldos control={enlace} vivo={vivo} restauracion={restauracion} cerrando={cerrando} reloj={reloj} /> : null}
         {pestana === "registro" ? <Registro errores={errores} cerrando={cerrando} /> : null}
       </main>

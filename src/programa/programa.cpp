@@ -1,5 +1,6 @@
 #include "programa/programa.hpp"
 
+#include "obs/acciones/comandos.hpp"
 #include "obs/comandos.hpp"
 #include "obs/respaldo/comandos.hpp"
 #include "shell_commands/comandos.hpp"
@@ -10,6 +11,7 @@ void registrar_todos(lib::Tabla& tabla, lib::Estados& estados) {
     shell_commands::registrar(tabla);
     obs::comandos::registrar(tabla, estados);
     obs::respaldo::registrar(tabla, estados);
+    obs::acciones::registrar(tabla, estados);
 }
 
 }  // namespace programa

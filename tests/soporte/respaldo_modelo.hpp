@@ -227,6 +227,36 @@ private:
             al_aire = txt("sceneName");
             return bien();
         }
+        if (t == "RemoveScene") {
+            auto it = std::find_if(escenas.begin(), escenas.end(), [&](const EscenaM& e) { return e.nombre == txt("sceneName"); });
+            if (it == escenas.end()) return sin_fuente(txt("sceneName"));
+            escenas.erase(it);
+            return bien();
+        }
+        if (t == "RemoveSceneItem") {
+            EscenaM* e = escena(txt("sceneName"));
+            if (!e) return sin_fuente(txt("sceneName"));
+            auto it = std::find_if(e->items.begin(), e->items.end(),
+                                   [&](const ItemM& i) { return i.id == d.value("sceneItemId", std::int64_t{-1}); });
+            if (it == e->items.end()) return mal(600, "No scene items were found in the specified scene by that ID or offset.");
+            e->items.erase(it);
+            return bien();
+        }
+        // Outputs start and stop at once here.
+        if (t == "StartStream" || t == "StopStream") {
+            if (emitiendo == (t == "StartStream")) return mal(500, "The stream output is already in that state.");
+            emitiendo = t == "StartStream";
+            return bien();
+        }
+        if (t == "StartRecord" || t == "StopRecord") {
+            if (grabando == (t == "StartRecord")) return mal(500, "The record output is already in that state.");
+            grabando = t == "StartRecord";
+            return t == "StopRecord" ? bien({{"outputPath", "/grabaciones/directo.mkv"}}) : bien();
+        }
+        if (t == "StartVirtualCam" || t == "StopVirtualCam") {
+            camara = t == "StartVirtualCam";
+            return bien();
+        }
         if (t == "CreateScene") {
             if (es_fuente(txt("sceneName"))) return mal(601, "A source already exists by that scene name.");
             escenas.insert(escenas.begin(), EscenaM{txt("sceneName"), {}});

@@ -1,0 +1,163 @@
+// Three actions against the real OBS of the test harness, through the
+// command layer as the front end calls them: a scene change, a source move
+// and a volume change. For each it prints the requests and round trips the
+// action needed, its median time, and the floor: the very same requests
+// (snapshot and change) sent as one obs-websocket batch. The aim is to stay
+// within 1.2x of the floor.
+//
+//   bash tests/harness/obs.sh iniciar build/obs-prueba
+//   DAVID_OBS_PRUEBA=$PWD/build/obs-prueba build/bench/bench_acciones
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "lib/despacho.hpp"
+#include "obs/acciones/audio.hpp"
+#include "obs/acciones/comandos.hpp"
+#include "obs/acciones/escenas.hpp"
+#include "obs/canal.hpp"
+#include "obs/cliente.hpp"
+#include "obs/estado.hpp"
+#include "obs/peticion.hpp"
+#include "soporte/obs_directo.hpp"
+#include "soporte/obs_real.hpp"
+#include "soporte/tarea.hpp"
+
+using obs::Canal;
+using obs::Contestado;
+using obs::Pedido;
+using Json = nlohmann::json;
+using Reloj = std::chrono::steady_clock;
+
+namespace {
+
+template <class T>
+T esperar(QCoro::Task<T> tarea) {
+    return prueba::correr(std::move(tarea), std::chrono::minutes(2));
+}
+
+class Contador final : public Canal {
+public:
+    explicit Contador(Canal& real) : real_(real) {}
+    std::vector<Pedido> enviados;
+    int idas = 0;
+    std::string version_obs() const override { return real_.version_obs(); }
+    QCoro::Task<std::vector<Contestado>> lote(std::vector<Pedido> p) override {
+        ++idas;
+        enviados.insert(enviados.end(), p.begin(), p.end());
+        co_return co_await real_.lote(std::move(p));
+    }
+    QCoro::Task<Contestado> una(Pedido p) override {
+        ++idas;
+        enviados.push_back(p);
+        co_return co_await real_.una(std::move(p));
+    }
+    QCoro::Task<void> pausa(std::chrono::milliseconds c) override { co_await real_.pausa(c); }
+
+private:
+    Canal& real_;
+};
+
+double ms_desde(Reloj::time_point t) { return std::chrono::duration<double, std::milli>(Reloj::now() - t).count(); }
+
+double mediana(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct Caso {
+    const char* nombre;
+    std::function<std::pair<std::string, Json>(int)> comando;  // command and arguments of round i
+    std::function<QCoro::Task<obs::acciones::ResultadoRecibo>(Canal&, const std::filesystem::path&, int)> directo;
+};
+
+}  // namespace
+
+int main() {
+    prueba::asegurar_aplicacion();
+    const auto carpeta = std::filesystem::temp_directory_path() / ("bench-acciones-" + std::to_string(::getpid()));
+    ::setenv("APPDATA", carpeta.c_str(), 1);
+    const int vueltas = 9;
+
+    auto real = prueba::obs_real();
+    prueba::ObsDirecto d(std::chrono::seconds(60));
+    if (!d.conectar(real).ok()) return 1;
+    if (!d.crear_escena("BA Uno").ok() || !d.crear_escena("BA Dos").ok()) return 1;
+    (void)d.crear_color("BA Uno", "BA Caja", 0xff2040c0u, 32, 18);
+    (void)d.crear_entrada("BA Uno", "BA Micro", "pulse_input_capture", {{"device_id", "default"}});
+
+    lib::Tabla tabla;
+    lib::Estados estados;
+    obs::acciones::registrar(tabla, estados);
+    auto estado = estados.de<obs::EstadoObs>();
+    auto c = esperar(obs::cliente::conectar(real.url, real.contrasena));
+    if (!c.ok()) {
+        std::fprintf(stderr, "%s\n", c.error().mensaje.c_str());
+        return 1;
+    }
+    (**estado->conexion->intentar()).emplace(std::move(c).valor());
+
+    const std::vector<Caso> casos = {
+        {"escena",
+         [](int i) { return std::pair{std::string("obs_cambiar_escena"), Json{{"escena", i % 2 ? "BA Uno" : "BA Dos"}}}; },
+         [](Canal& k, const std::filesystem::path& f, int i) {
+             return obs::acciones::cambiar_escena(k, f, i % 2 ? "BA Uno" : "BA Dos", 1);
+         }},
+        {"mover",
+         [](int i) {
+             return std::pair{std::string("obs_mover_fuente"),
+                              Json{{"escena", "BA Uno"}, {"fuente", "BA Caja"}, {"x", 10 * i}, {"y", 5}}};
+         },
+         [](Canal& k, const std::filesystem::path& f, int i) {
+             return obs::acciones::mover_fuente(k, f, std::string("BA Uno"), "BA Caja", 10.0 * i, 5, 1);
+         }},
+        {"volumen",
+         [](int i) { return std::pair{std::string("obs_ajustar_volumen"), Json{{"fuente", "BA Micro"}, {"db", -1.0 * i}}}; },
+         [](Canal& k, const std::filesystem::path& f, int i) {
+             return obs::acciones::ajustar_volumen(k, f, "BA Micro", -1.0 * i, 1);
+         }},
+    };
+
+    std::printf("%-9s %10s %6s %10s %10s %7s\n", "acción", "peticiones", "idas", "ms", "suelo ms", "razón");
+    for (const auto& caso : casos) {
+        std::vector<double> t_cmd, t_suelo;
+        std::size_t peticiones = 0;
+        int idas = 0;
+        for (int i = 0; i < vueltas; ++i) {
+            auto [nombre, args] = caso.comando(i);
+            const auto* fila = tabla.buscar(nombre);
+            auto leidos = lib::leer_argumentos(*fila, lib::Peticion{nombre, args});
+            auto t = Reloj::now();
+            auto r = esperar(fila->asincrono(lib::Llamada{nombre, *leidos, &estados}));
+            t_cmd.push_back(ms_desde(t));
+            if (!r.ok()) std::fprintf(stderr, "%s: %s\n", caso.nombre, r.error().dump().c_str());
+
+            // The same action on a counting channel, to learn its requests,
+            // then those requests as one batch: the floor.
+            auto acceso = esperar([](auto e) -> QCoro::Task<obs::ConexionCompartida::Acceso> {
+                co_return co_await e->conexion->tomar();
+            }(estado));
+            auto vivo = obs::canal_de(**acceso);
+            Contador k(*vivo);
+            (void)esperar(caso.directo(k, carpeta / "directo", i));
+            peticiones = k.enviados.size();
+            idas = k.idas;
+            auto t2 = Reloj::now();
+            auto s = esperar(obs::protocolo::lote(**acceso, k.enviados));
+            t_suelo.push_back(ms_desde(t2));
+            if (!s.ok()) std::fprintf(stderr, "suelo: %s\n", s.error().mensaje.c_str());
+        }
+        const double a = mediana(t_cmd), b = mediana(t_suelo);
+        std::printf("%-9s %10zu %6d %10.2f %10.2f %7.2f\n", caso.nombre, peticiones, idas, a, b, a / b);
+    }
+    d.exigir("SetCurrentProgramScene", {{"sceneName", "Escena"}});
+    d.deshacer();
+    std::filesystem::remove_all(carpeta);
+    return 0;
+}

@@ -1,0 +1,143 @@
+// The action view: a form per OBS action that calls its command and shows
+// the receipt or the refusal, the extra click a deletion may need, the typed
+// word that ends the stream, and the history per agent.
+import { act } from "preact/test-utils";
+import { afterEach, describe, expect, it } from "vitest";
+import type { AccionCatalogo, EntradaHistorial, Recibo } from "../../../src/obs/acciones/comandos";
+import { argumentosDe } from "../../../src/obs/acciones/formato";
+import { abrirApp, texto } from "../../soporte/app";
+import { asentar, limpiar, pulsar, rechaza } from "../../soporte/puente";
+
+afterEach(() => limpiar());
+
+const arg = (nombre: string, tipo: "texto" | "numero" | "booleano", requerido = true, rango: [number, number] | null = null) => ({
+  nombre,
+  tipo,
+  requerido,
+  descripcion: nombre,
+  rango,
+});
+
+const fila = (id: string, comando: string, argumentos: AccionCatalogo["argumentos"], confirmacion: AccionCatalogo["confirmacion"] = "ninguna"): AccionCatalogo => ({
+  id,
+  agente: "cuadro",
+  titulo: id,
+  descripcion: "",
+  ejemplos: [],
+  argumentos,
+  efecto: "modifica",
+  confirmacion,
+  reversible: true,
+  comando,
+  exigeJuegoCerrado: false,
+});
+
+const CATALOGO = [
+  fila("obs.listar_escenas", "obs_listar_escenas", []),
+  fila("obs.cambiar_escena", "obs_cambiar_escena", [arg("escena", "texto")]),
+  fila("obs.borrar_escena", "obs_borrar_escena", [arg("escena", "texto")], "clic"),
+  fila("obs.detener_emision", "obs_detener_emision", [], "palabra"),
+  fila("audio.ajustar_volumen", "obs_ajustar_volumen", [arg("fuente", "texto"), arg("db", "numero", true, [-60, 0])]),
+];
+
+const recibo = (accion: string, antes: string, despues: string, verificado = true): Recibo => ({
+  accion,
+  titulo: "Escena al aire",
+  antes,
+  despues,
+  verificado,
+  respaldo: "obs-1.json",
+  reversible: true,
+  cuando: 1797198137,
+});
+
+function tarjeta(raiz: HTMLElement, id: string): HTMLElement {
+  const t = raiz.querySelector<HTMLElement>(`.accion[data-id="${id}"]`);
+  if (!t) throw new Error(`no hay tarjeta ${id}`);
+  return t;
+}
+
+async function escribir(t: HTMLElement, nombre: string, valor: string) {
+  const input = t.querySelector<HTMLInputElement>(`input[name="${nombre}"]`)!;
+  await act(async () => {
+    input.value = valor;
+    input.dispatchEvent(new Event("input", { bubbles: true }));
+  });
+}
+
+describe("actions", () => {
+  it("shows a form for each OBS action, calls its command and shows the receipt, then the history", async () => {
+    const historial: EntradaHistorial[] = [];
+    const { puente, raiz } = await abrirApp(
+      {
+        catalogo_acciones: () => CATALOGO,
+        historial_listar: (a) => historial.filter((e) => !a?.agente || e.agente === a.agente),
+        historial_ultimos: () => Object.fromEntries(historial.map((e) => [e.agente, e])),
+        obs_cambiar_escena: (a) => {
+          const r = recibo("obs.cambiar_escena", "Juego", String(a?.escena));
+          historial.unshift({ ...r, agente: "cuadro" });
+          return r;
+        },
+      },
+      "Acciones",
+    );
+    // Only the commands that change OBS get a card.
+    expect([...raiz.querySelectorAll(".accion")].map((t) => t.getAttribute("data-id"))).toEqual([
+      "obs.cambiar_escena",
+      "obs.borrar_escena",
+      "obs.detener_emision",
+      "audio.ajustar_volumen",
+    ]);
+    expect(texto(raiz, ".historial .vacio")).toBe("Todavía no hay nada en el historial.");
+
+    const t = tarjeta(raiz, "obs.cambiar_escena");
+    await escribir(t, "escena", "Charla");
+    await pulsar(t, "Hacer");
+    expect(puente.de("obs_cambiar_escena")).toEqual([{ escena: "Charla" }]);
+    expect(texto(t, ".recibo .cambio")).toBe("Juego → Charla");
+    expect(texto(t, ".recibo .estado")).toBe("comprobado en OBS");
+
+    await asentar();
+    expect([...raiz.querySelectorAll(".historial .entradas li .agente")].map((x) => x.textContent)).toEqual(["cuadro"]);
+    await pulsar(raiz.querySelector(".historial")!, "cuadro");
+    expect(puente.de("historial_listar").slice(-1)[0]).toEqual({ agente: "cuadro" });
+  });
+
+  it("asks for one more click when OBS needs it, and for the typed word to end the stream", async () => {
+    const { puente, raiz } = await abrirApp(
+      {
+        catalogo_acciones: () => CATALOGO,
+        historial_listar: () => [],
+        historial_ultimos: () => ({}),
+        obs_borrar_escena: (a) => {
+          if (!a?.confirmado) throw "«Juego» es la que está al aire: al borrarla, la pantalla se queda sin nada hasta que cambies de escena. Si aun así quieres hacerlo, confírmalo y david lo hace.";
+          return recibo("obs.borrar_escena", "al aire", "borrada");
+        },
+        obs_detener_emision: rechaza("Esto CORTA tu directo y los espectadores lo ven caerse. No se deshace con ningún respaldo. Si estás seguro, escribe «terminar»."),
+      },
+      "Acciones",
+    );
+    const b = tarjeta(raiz, "obs.borrar_escena");
+    await escribir(b, "escena", "Juego");
+    await pulsar(b, "Hacer");
+    expect(texto(b, ".rechazo .error")).toContain("confírmalo y david lo hace");
+    await pulsar(b, "Sí, hazlo");
+    expect(puente.de("obs_borrar_escena")).toEqual([{ escena: "Juego" }, { escena: "Juego", confirmado: true }]);
+    expect(texto(b, ".recibo .cambio")).toBe("al aire → borrada");
+
+    const d = tarjeta(raiz, "obs.detener_emision");
+    await escribir(d, "confirmacion", "terminar.");
+    await pulsar(d, "Hacer");
+    expect(puente.de("obs_detener_emision")).toEqual([{ confirmacion: "terminar." }]);
+    expect(texto(d, ".rechazo .error")).toContain("escribe «terminar»");
+    expect(d.querySelector(".rechazo button")).toBeNull();  // a refused word is no click away
+  });
+
+  it("turns the form's values into the command's arguments", () => {
+    const volumen = CATALOGO[4];
+    expect(argumentosDe(volumen, { fuente: "micro", db: "-6.5" })).toEqual({ fuente: "micro", db: -6.5 });
+    expect(argumentosDe(volumen, { fuente: "micro", db: " " })).toEqual({ fuente: "micro" });
+    const ver = fila("obs.ver_fuente", "obs_ver_fuente", [arg("escena", "texto", false), arg("fuente", "texto"), arg("visible", "booleano")]);
+    expect(argumentosDe(ver, { escena: "", fuente: "Cam" })).toEqual({ fuente: "Cam", visible: false });
+  });
+});

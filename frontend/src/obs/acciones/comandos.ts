@@ -1,0 +1,66 @@
+// The action commands: the catalogue, the history, and one call per OBS
+// action. Failures are Spanish texts.
+import { invoke } from "../../appshell";
+
+export type TipoArgumento = "texto" | "numero" | "booleano";
+
+export interface ArgumentoAccion {
+  nombre: string;
+  tipo: TipoArgumento;
+  requerido: boolean;
+  descripcion: string;
+  rango: [number, number] | null;
+}
+
+export interface AccionCatalogo {
+  id: string;
+  agente: string;
+  titulo: string;
+  descripcion: string;
+  ejemplos: string[];
+  argumentos: ArgumentoAccion[];
+  efecto: "lee" | "modifica" | "controla";
+  confirmacion: "ninguna" | "clic" | "palabra";
+  reversible: boolean;
+  comando: string;
+  exigeJuegoCerrado: boolean;
+}
+
+export interface Recibo {
+  accion: string;
+  titulo: string;
+  antes: string;
+  despues: string;
+  verificado: boolean;
+  respaldo: string;
+  reversible: boolean;
+  cuando: number;
+}
+
+export interface EntradaHistorial extends Recibo {
+  agente: string;
+}
+
+// The commands that change OBS from a form of this view, in the frame that
+// answers a receipt.
+export const COMANDOS_OBS = new Set([
+  "obs_cambiar_escena",
+  "obs_ver_fuente",
+  "obs_mover_fuente",
+  "obs_borrar_fuente",
+  "obs_borrar_escena",
+  "obs_cambiar_salida",
+  "obs_cambiar_bitrate",
+  "obs_iniciar_emision",
+  "obs_detener_emision",
+  "obs_iniciar_grabacion",
+  "obs_detener_grabacion",
+  "obs_camara_virtual",
+  "obs_ajustar_volumen",
+  "obs_silenciar_fuente",
+]);
+
+export const catalogoAcciones = () => invoke<AccionCatalogo[]>("catalogo_acciones");
+export const historialListar = (agente: string | null) => invoke<EntradaHistorial[]>("historial_listar", { agente });
+export const historialUltimos = () => invoke<Record<string, EntradaHistorial>>("historial_ultimos");
+export const ejecutarAccion = (comando: string, args: Record<string, unknown>) => invoke<Recibo>(comando, args);

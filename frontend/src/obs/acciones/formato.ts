@@ -1,0 +1,29 @@
+// Texts of the action view, kept apart so they can be tested without a page.
+import type { AccionCatalogo, Recibo } from "./comandos";
+
+export function cambioRecibo(r: Recibo): string {
+  return `${r.antes} → ${r.despues}`;
+}
+
+export function estadoRecibo(r: Recibo): string {
+  return r.verificado ? "comprobado en OBS" : "OBS no confirma el cambio";
+}
+
+// A refusal that the same call with `confirmado` lifts.
+export function pideConfirmacion(error: string): boolean {
+  return error.includes("confírmalo y david lo hace");
+}
+
+// The values of a form as the command takes them: numbers as numbers
+// (integers stay integers), booleans as booleans, empty optional texts left out.
+export function argumentosDe(accion: AccionCatalogo, valores: Record<string, string | boolean>): Record<string, unknown> {
+  const args: Record<string, unknown> = {};
+  for (const a of accion.argumentos) {
+    const v = valores[a.nombre];
+    if (a.tipo === "booleano") args[a.nombre] = v === true;
+    else if (a.tipo === "numero") {
+      if (typeof v === "string" && v.trim() !== "") args[a.nombre] = Number(v);
+    } else if (typeof v === "string" && (v !== "" || a.requerido)) args[a.nombre] = v;
+  }
+  return args;
+}

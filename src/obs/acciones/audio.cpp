@@ -1,0 +1,213 @@
+#include "obs/acciones/audio.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+#include "lib/base/unicode.hpp"
+#include "lib/base/utf8.hpp"
+#include "obs/audio/filtros.hpp"
+#include "obs/chequeo.hpp"
+#include "obs/leer.hpp"
+
+namespace obs::acciones {
+
+namespace {
+
+lib::Falla<ErrorObs> rechazo(std::string texto) { return error_obs(TipoErrorObs::Rechazada, std::move(texto)); }
+
+std::string minusculas(std::string_view s) {
+    return lib::utf8::codificar(lib::unicode::minusculas(lib::utf8::decodificar(s)));
+}
+
+std::string_view recortar(std::string_view s) {
+    constexpr std::string_view espacios = " \t\n\r\f\v";
+    const auto a = s.find_first_not_of(espacios);
+    if (a == std::string_view::npos) return {};
+    return s.substr(a, s.find_last_not_of(espacios) - a + 1);
+}
+
+struct Palabras {
+    std::array<std::string_view, 4> palabras;
+    std::array<std::string_view, 3> prefijos;
+};
+
+constexpr std::array<Palabras, 2> PALABRAS_MEZCLADOR = {{
+    {{"mic", "micro", "microfono", "micrófono"},
+     {"wasapi_input_capture", "coreaudio_input_capture", "pulse_input_capture"}},
+    {{"juego", "escritorio", "sonido del pc", "audio del escritorio"},
+     {"wasapi_output_capture", "coreaudio_output_capture", "pulse_output_capture"}},
+}};
+
+struct Entrada {
+    std::string nombre;
+    std::string tipo;
+};
+
+std::string unir(const std::vector<const Entrada*>& v) {
+    std::string s;
+    for (const auto* e : v) s += (s.empty() ? "" : ", ") + e->nombre;
+    return s;
+}
+
+// One decimal, or "en silencio total" below -99 dB.
+std::string nivel(double db) {
+    if (db < -99) return "en silencio total";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.1f", std::round(db * 10) / 10);
+    return std::string(buf) + " dB";
+}
+
+double db_de(const Contestado& c, double si_no) { return leer::numero(leer::datos(c), "inputVolumeDb").value_or(si_no); }
+
+}  // namespace
+
+QCoro::Task<ResultadoObs<std::string>> fuente_del_mezclador(Canal& canal, std::string fuente) {
+    auto lista = co_await canal.una(pedido("GetInputList"));
+    if (!lista.ok()) co_return lib::falla(lista.error());
+    std::vector<Entrada> entradas;
+    for (const auto& e : leer::lista(*lista, "inputs")) {
+        auto nombre = leer::texto(e, "inputName");
+        auto tipo = leer::texto(e, "inputKind");
+        if (nombre && tipo) entradas.push_back({std::move(*nombre), std::move(*tipo)});
+    }
+    // Which inputs have sound: every probe in one batch, errors not reported.
+    std::vector<Pedido> sondas;
+    for (const auto& e : entradas) sondas.push_back(pedido("GetInputMute", {{"inputName", e.nombre}}));
+    std::vector<Contestado> r;
+    if (!sondas.empty()) r = co_await canal.lote(std::move(sondas));
+    std::vector<const Entrada*> con_sonido;
+    for (std::size_t i = 0; i < entradas.size(); ++i)
+        if (r[i].ok()) con_sonido.push_back(&entradas[i]);
+
+    const std::string ayuda =
+        con_sonido.empty() ? std::string("No hay ninguna entrada con sonido") : "Las que tienen sonido: " + unir(con_sonido);
+    const std::string consulta(recortar(fuente));
+    const std::string baja = minusculas(consulta);
+    for (const auto* e : con_sonido)
+        if (e->nombre == consulta) co_return e->nombre;
+    for (const auto* e : con_sonido)
+        if (minusculas(e->nombre) == baja) co_return e->nombre;
+    for (const auto& p : PALABRAS_MEZCLADOR) {
+        if (std::find(p.palabras.begin(), p.palabras.end(), baja) == p.palabras.end()) continue;
+        std::vector<const Entrada*> candidatas;
+        for (const auto* e : con_sonido)
+            for (auto pre : p.prefijos)
+                if (e->tipo.starts_with(pre)) {
+                    candidatas.push_back(e);
+                    break;
+                }
+        if (candidatas.size() == 1) co_return candidatas[0]->nombre;
+        if (candidatas.empty()) co_return rechazo("No encuentro ninguna entrada de ese tipo en tu mezclador. " + ayuda);
+        co_return rechazo("«" + fuente + "» puede ser varias: " + unir(candidatas) + ". " + ayuda);
+    }
+    std::vector<const Entrada*> candidatas;
+    for (const auto* e : con_sonido)
+        if (minusculas(e->nombre).find(baja) != std::string::npos) candidatas.push_back(e);
+    if (candidatas.size() == 1) co_return candidatas[0]->nombre;
+    co_return rechazo("No sé a qué fuente del mezclador te refieres con «" + fuente + "». " + ayuda);
+}
+
+QCoro::Task<ResultadoRecibo> ajustar_volumen(Canal& canal, std::filesystem::path carpeta, std::string fuente,
+                                             double db, std::uint64_t cuando) {
+    if (!(db >= -60 && db <= 0))
+        co_return rechazo(obs::chequeo::numero(db) +
+                          " dB no es un volumen que acepte: van de -60 a 0 dB. Por encima de 0 OBS amplifica y "
+                          "satura; por debajo de -60 ya no se oye nada");
+    auto respaldo = co_await respaldar_antes(canal, carpeta, cuando);
+    if (!respaldo.ok()) co_return lib::falla(respaldo.error());
+    auto entrada = co_await fuente_del_mezclador(canal, fuente);
+    if (!entrada.ok()) co_return lib::falla(entrada.error());
+    const nlohmann::json nombre = {{"inputName", *entrada}};
+    std::vector<Pedido> pedido_17 = {pedido("GetInputVolume", nombre),
+                                  pedido("SetInputVolume", {{"inputName", *entrada}, {"inputVolumeDb", db}}),
+                                  pedido("GetInputVolume", nombre)};
+    auto r = co_await canal.lote(std::move(pedido_17));
+    for (const auto& c : r)
+        if (!c.ok()) co_return lib::falla(c.error());
+    const double antes = db_de(r[0], 0);
+    const double despues = db_de(r[2], antes);
+    co_return recibo("audio.ajustar_volumen", "Volumen de " + *entrada, nivel(antes), nivel(despues),
+                     std::round(despues * 10) == std::round(db * 10), respaldo->archivo, true, cuando);
+}
+
+QCoro::Task<ResultadoRecibo> silenciar_fuente(Canal& canal, std::filesystem::path carpeta, std::string fuente,
+                                              bool silenciar, std::uint64_t cuando) {
+    auto respaldo = co_await respaldar_antes(canal, carpeta, cuando);
+    if (!respaldo.ok()) co_return lib::falla(respaldo.error());
+    auto entrada = co_await fuente_del_mezclador(canal, fuente);
+    if (!entrada.ok()) co_return lib::falla(entrada.error());
+    const nlohmann::json nombre = {{"inputName", *entrada}};
+    auto leido = co_await canal.una(pedido("GetInputMute", nombre));
+    if (!leido.ok()) co_return lib::falla(leido.error());
+    const bool antes = leer::booleano(*leido, "inputMuted").value_or(!silenciar);
+    if (antes == silenciar)
+        co_return rechazo("«" + *entrada + segun(silenciar, "» ya está silenciada", "» ya tiene sonido"));
+    std::vector<Pedido> pedido_18 = {pedido("SetInputMute", {{"inputName", *entrada}, {"inputMuted", silenciar}}),
+                                  pedido("GetInputMute", nombre)};
+    auto r = co_await canal.lote(std::move(pedido_18));
+    for (const auto& c : r)
+        if (!c.ok()) co_return lib::falla(c.error());
+    const bool despues = leer::booleano(*r[1], "inputMuted").value_or(antes);
+    auto texto = [](bool m) { return segun(m, "silenciada", "con sonido"); };
+    co_return recibo("audio.silenciar_fuente", "Sonido de " + *entrada, texto(antes), texto(despues),
+                     despues == silenciar, respaldo->archivo, true, cuando);
+}
+
+QCoro::Task<ResultadoObs<nlohmann::ordered_json>> volumen_de_entrada(Canal& canal, std::string entrada, double db) {
+    if (!std::isfinite(db)) co_return rechazo("Ese volumen no es un número");
+    const double objetivo = std::clamp(db, -100.0, 26.0);
+    const nlohmann::json nombre = {{"inputName", entrada}};
+    std::vector<Pedido> pedido_19 = {pedido("GetInputVolume", nombre),
+                                  pedido("SetInputVolume", {{"inputName", entrada}, {"inputVolumeDb", objetivo}}),
+                                  pedido("GetInputVolume", nombre)};
+    auto r = co_await canal.lote(std::move(pedido_19));
+    if (!r[0].ok()) co_return rechazo("En OBS no hay ninguna entrada de audio que se llame «" + entrada + "»");
+    if (!r[1].ok()) co_return lib::falla(r[1].error());
+    if (!r[2].ok()) co_return lib::falla(r[2].error());
+    const double antes = db_de(r[0], 0);
+    const auto despues = leer::numero(*r[2], "inputVolumeDb");
+    nlohmann::ordered_json o;
+    o["entrada"] = entrada;
+    o["antesDb"] = antes;
+    o["despuesDb"] = despues ? nlohmann::ordered_json(*despues) : nlohmann::ordered_json(nullptr);
+    o["verificado"] = despues && std::abs(*despues - objetivo) < 0.1;
+    co_return o;
+}
+
+QCoro::Task<ResultadoObs<nlohmann::ordered_json>> listar_audio(Canal& canal) {
+    auto lista = co_await canal.una(pedido("GetInputList"));
+    if (!lista.ok()) co_return lib::falla(lista.error());
+    std::vector<Entrada> entradas;
+    for (const auto& e : leer::lista(*lista, "inputs"))
+        if (auto n = leer::texto(e, "inputName")) entradas.push_back({*n, leer::texto(e, "inputKind").value_or("")});
+    // Three independent reads per input, all in one batch.
+    std::vector<Pedido> pedidos;
+    for (const auto& e : entradas) {
+        const nlohmann::json nombre = {{"inputName", e.nombre}};
+        pedidos.push_back(pedido("GetInputVolume", nombre));
+        pedidos.push_back(pedido("GetInputMute", nombre));
+        pedidos.push_back(pedido("GetSourceFilterList", {{"sourceName", e.nombre}}));
+    }
+    std::vector<Contestado> r;
+    if (!pedidos.empty()) r = co_await canal.lote(std::move(pedidos));
+    nlohmann::ordered_json salida = nlohmann::ordered_json::array();
+    for (std::size_t i = 0; i < entradas.size(); ++i) {
+        const auto& vol = r[3 * i];
+        if (!vol.ok()) continue;  // no sound: an image, a scene, a text
+        nlohmann::ordered_json o;
+        o["nombre"] = entradas[i].nombre;
+        o["tipo"] = entradas[i].tipo;
+        o["volumenDb"] = db_de(vol, 0);
+        o["silenciada"] = leer::booleano(leer::datos(r[3 * i + 1]), "inputMuted").value_or(false);
+        nlohmann::ordered_json filtros = nlohmann::ordered_json::array();
+        if (r[3 * i + 2].ok())
+            for (auto& f : audio::leer_filtros(*r[3 * i + 2])) filtros.push_back(std::move(f));
+        o["filtros"] = std::move(filtros);
+        salida.push_back(std::move(o));
+    }
+    co_return salida;
+}
+
+}  // namespace obs::acciones

@@ -1,0 +1,28 @@
+#pragma once
+// Volume and mute of a mixer source. The streamer names it in their words
+// («micro», «juego») or by its name in any letter case; the name is resolved
+// among the inputs that have sound. The panel's own two commands (exact
+// input names, no receipt) live beside them.
+
+#include <QCoroTask>
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "obs/acciones/ejecutar.hpp"
+
+namespace obs::acciones {
+
+QCoro::Task<ResultadoObs<std::string>> fuente_del_mezclador(Canal& canal, std::string fuente);
+QCoro::Task<ResultadoRecibo> ajustar_volumen(Canal& canal, std::filesystem::path carpeta, std::string fuente,
+                                             double db, std::uint64_t cuando);
+QCoro::Task<ResultadoRecibo> silenciar_fuente(Canal& canal, std::filesystem::path carpeta, std::string fuente,
+                                              bool silenciar, std::uint64_t cuando);
+
+// The bodies of audio_volumen and audio_listar on a connection already held.
+QCoro::Task<ResultadoObs<nlohmann::ordered_json>> volumen_de_entrada(Canal& canal, std::string entrada, double db);
+QCoro::Task<ResultadoObs<nlohmann::ordered_json>> listar_audio(Canal& canal);
+
+}  // namespace obs::acciones

@@ -1,0 +1,255 @@
+#include "obs/acciones/comandos.hpp"
+
+#include <functional>
+
+#include "obs/acciones/audio.hpp"
+#include "obs/acciones/catalogo.hpp"
+#include "obs/acciones/ejecutar.hpp"
+#include "obs/acciones/escenas.hpp"
+#include "obs/acciones/historial.hpp"
+#include "obs/acciones/salida.hpp"
+#include "obs/estado.hpp"
+#include "obs/respaldo/carpeta.hpp"
+
+namespace obs::acciones {
+
+namespace {
+
+using L = lib::Lector;
+const std::vector<std::string> OBS = {"EstadoObs"};
+
+struct Contexto {
+    std::filesystem::path carpeta;  // the backups folder (empty for handlers that take no snapshot)
+    std::uint64_t cuando = 0;       // taken once the lock is held
+};
+
+using Manejador = std::function<QCoro::Task<ResultadoRecibo>(Canal&, Contexto)>;
+
+// Runs one action command: takes the connection lock, answers "david no está
+// conectado a OBS todavía" without a connection, runs the handler holding the
+// lock, releases it, and on success appends the history line and answers the
+// receipt; on failure answers the handler's text and writes nothing.
+QCoro::Task<lib::Respuesta> en_marco(const lib::Llamada& llamada, bool con_carpeta, Manejador manejador) {
+    auto estado = llamada.estados ? llamada.estados->de<EstadoObs>() : nullptr;
+    if (!estado) co_return lib::rechazo(std::string(textos::NO_CONECTADO));
+    auto conexion = co_await estado->conexion->tomar();
+    if (!conexion->has_value()) co_return lib::rechazo(std::string(textos::NO_CONECTADO));
+    Contexto ctx;
+    if (con_carpeta) ctx.carpeta = obs::respaldo::carpeta_respaldos();
+    ctx.cuando = obs::respaldo::ahora_unix();
+    auto canal = canal_de(**conexion);
+    auto r = co_await manejador(*canal, ctx);
+    canal.reset();
+    conexion.soltar();
+    if (!r.ok()) co_return lib::rechazo(r.error().mensaje);
+    co_return nlohmann::json(recibo_en_json(historial::anotar_recibo(std::move(r).valor())));
+}
+
+bool confirmado(const lib::Llamada& l) { return l.booleano_opcional("confirmado").value_or(false); }
+
+// Each body copies its arguments into the handler's call before the frame
+// suspends; the handler owns them from there.
+
+QCoro::Task<lib::Respuesta> obs_cambiar_escena(lib::Llamada l) {
+    std::string escena = l.texto("escena");
+    Manejador cuerpo = [escena](Canal& c, Contexto x) {
+        return cambiar_escena(c, x.carpeta, escena, x.cuando);
+    };
+    co_return co_await en_marco(l, true, std::move(cuerpo));
+}
+
+QCoro::Task<lib::Respuesta> obs_ver_fuente(lib::Llamada l) {
+    auto escena = l.texto_opcional("escena");
+    std::string fuente = l.texto("fuente");
+    bool visible = l.booleano("visible");
+    Manejador cuerpo = [=](Canal& c, Contexto x) {
+        return ver_fuente(c, x.carpeta, escena, fuente, visible, x.cuando);
+    };
+    co_return co_await en_marco(l, true, std::move(cuerpo));
+}
+
+QCoro::Task<lib::Respuesta> obs_mover_fuente(lib::Llamada l) {
+    auto escena = l.texto_opcional("escena");
+    std::string fuente = l.texto("fuente");
+    double px = l.numero("x"), py = l.numero("y");
+    Manejador cuerpo = [=](Canal& c, Contexto x) {
+        return mover_fuente(c, x.carpeta, escena, fuente, px, py, x.cuando);
+    };
+    co_return co_await en_marco(l, true, std::move(cuerpo));
+}
+
+QCoro::Task<lib::Respuesta> obs_borrar_fuente(lib::Llamada l) {
+    auto escena = l.texto_opcional("escena");
+    std::string fuente = l.texto("fuente");
+    bool si = confirmado(l);
+    Manejador cuerpo = [=](Canal& c, Contexto x) {
+        return borrar_fuente(c, x.carpeta, escena, fuente, si, x.cuando);
+    };
+    co_return co_await en_marco(l, true, std::move(cuerpo));
+}
+
+QCoro::Task<lib::Respuesta> obs_borrar_escena(lib::Llamada l) {
+    std::string escena = l.texto("escena");
+    bool si = confirmado(l);
+    Manejador cuerpo = [=](Canal& c, Contexto x) {
+        return borrar_escena(c, x.carpeta, escena, si, x.cuando);
+    };
+    co_return co_await en_marco(l, true, std::move(cuerpo));
+}
+
+QCoro::Task<lib::Respuesta> obs_cambiar_salida(lib::Llamada l) {
+    auto ancho = l.u64("ancho"), alto = l.u64("alto"), fps = l.u64("fps");
+    Manejador cuerpo = [=](Canal& c, Contexto x) {
+        return cambiar_salida(c, x.carpeta, ancho, alto, fps, x.cuando);
+    };
+    co_return co_await en_marco(l, true, std::move(cuerpo));
+}
+
+QCoro::Task<lib::Respuesta> obs_cambiar_bitrate(lib::Llamada l) {
+    auto kbps = l.u64("kbps");
+    Manejador cuerpo = [=](Canal& c, Contexto x) {
+        return cambiar_bitrate(c, x.carpeta, kbps, x.cuando);
+    };
+    co_return co_await en_marco(l, true, std::move(cuerpo));
+}
+
+QCoro::Task<lib::Respuesta> obs_iniciar_emision(lib::Llamada l) {
+    Manejador cuerpo = [](Canal& c, Contexto x) { return iniciar_emision(c, x.cuando); };
+    co_return co_await en_marco(l, false, std::move(cuerpo));
+}
+
+QCoro::Task<lib::Respuesta> obs_detener_emision(lib::Llamada l) {
+    auto palabra = l.texto_opcional("confirmacion");
+    Manejador cuerpo = [=](Canal& c, Contexto x) {
+        return detener_emision(c, palabra, x.cuando);
+    };
+    co_return co_await en_marco(l, false, std::move(cuerpo));
+}
+
+QCoro::Task<lib::Respuesta> obs_iniciar_grabacion(lib::Llamada l) {
+    Manejador cuerpo = [](Canal& c, Contexto x) { return iniciar_grabacion(c, x.cuando); };
+    co_return co_await en_marco(l, false, std::move(cuerpo));
+}
+
+QCoro::Task<lib::Respuesta> obs_detener_grabacion(lib::Llamada l) {
+    Manejador cuerpo = [](Canal& c, Contexto x) { return detener_grabacion(c, x.cuando); };
+    co_return co_await en_marco(l, false, std::move(cuerpo));
+}
+
+QCoro::Task<lib::Respuesta> obs_camara_virtual(lib::Llamada l) {
+    bool encender = l.booleano("encender");
+    Manejador cuerpo = [=](Canal& c, Contexto x) {
+        return camara_virtual(c, encender, x.cuando);
+    };
+    co_return co_await en_marco(l, false, std::move(cuerpo));
+}
+
+QCoro::Task<lib::Respuesta> obs_ajustar_volumen(lib::Llamada l) {
+    std::string fuente = l.texto("fuente");
+    double db = l.numero("db");
+    Manejador cuerpo = [=](Canal& c, Contexto x) {
+        return ajustar_volumen(c, x.carpeta, fuente, db, x.cuando);
+    };
+    co_return co_await en_marco(l, true, std::move(cuerpo));
+}
+
+QCoro::Task<lib::Respuesta> obs_silenciar_fuente(lib::Llamada l) {
+    std::string fuente = l.texto("fuente");
+    bool silenciar = l.booleano("silenciar");
+    Manejador cuerpo = [=](Canal& c, Contexto x) {
+        return silenciar_fuente(c, x.carpeta, fuente, silenciar, x.cuando);
+    };
+    co_return co_await en_marco(l, true, std::move(cuerpo));
+}
+
+// The audio panel's commands hold the lock until they answer and write no
+// history: they are the panel's own faders, not catalogue actions.
+using CuerpoAudio = std::function<QCoro::Task<ResultadoObs<nlohmann::ordered_json>>(Canal&)>;
+
+QCoro::Task<lib::Respuesta> con_conexion(const lib::Llamada& l, CuerpoAudio cuerpo) {
+    auto estado = l.estados ? l.estados->de<EstadoObs>() : nullptr;
+    if (!estado) co_return lib::rechazo(std::string(textos::NO_CONECTADO));
+    auto conexion = co_await estado->conexion->tomar();
+    if (!conexion->has_value()) co_return lib::rechazo(std::string(textos::NO_CONECTADO));
+    auto canal = canal_de(**conexion);
+    auto r = co_await cuerpo(*canal);
+    if (!r.ok()) co_return lib::rechazo(r.error().mensaje);
+    co_return nlohmann::json(std::move(r).valor());
+}
+
+QCoro::Task<lib::Respuesta> audio_volumen(lib::Llamada l) {
+    std::string entrada = l.texto("entrada");
+    double db = l.numero("db");
+    CuerpoAudio cuerpo = [=](Canal& c) { return volumen_de_entrada(c, entrada, db); };
+    co_return co_await con_conexion(l, std::move(cuerpo));
+}
+
+QCoro::Task<lib::Respuesta> audio_listar(lib::Llamada l) {
+    CuerpoAudio cuerpo = [](Canal& c) { return listar_audio(c); };
+    co_return co_await con_conexion(l, std::move(cuerpo));
+}
+
+lib::Respuesta catalogo_acciones(const lib::Llamada&) { return nlohmann::json(catalogo::catalogo_en_json()); }
+
+lib::Respuesta historial_listar(const lib::Llamada& l) {
+    return nlohmann::json(historial::listar(obs::respaldo::carpeta_respaldos(), l.texto_opcional("agente")));
+}
+
+lib::Respuesta historial_ultimos(const lib::Llamada&) {
+    return nlohmann::json(historial::ultimos(obs::respaldo::carpeta_respaldos()));
+}
+
+}  // namespace
+
+// Contracts:
+//   catalogo_acciones → the 38 rows [{id, agente, titulo, descripcion,
+//     ejemplos, argumentos: [{nombre, tipo, requerido, descripcion, rango}],
+//     efecto, confirmacion, reversible, comando, exigeJuegoCerrado}].
+//   historial_listar {agente?} → [entry], newest first, at most 500;
+//   historial_ultimos → {agente: newest entry}, agents in byte order.
+//   The fourteen obs_* actions → the receipt {accion, titulo, antes, despues,
+//     verificado, respaldo, reversible, cuando}, or a text: the argument
+//     error, "david no está conectado a OBS todavía", or the handler's
+//     refusal unchanged. Only a receipt leaves a history line.
+//   audio_volumen {entrada, db} → {entrada, antesDb, despuesDb, verificado};
+//   audio_listar → [{nombre, tipo, volumenDb, silenciada, filtros}].
+void registrar(lib::Tabla& tabla, lib::Estados& estados) {
+    estados.instalar<EstadoObs>();
+    tabla.agregar(lib::sincrono("catalogo_acciones", {}, &catalogo_acciones));
+    tabla.agregar(lib::sincrono("historial_listar", {{"agente", L::TextoOpcional}}, &historial_listar));
+    tabla.agregar(lib::sincrono("historial_ultimos", {}, &historial_ultimos));
+    tabla.agregar(lib::asincrono("obs_cambiar_escena", {{"escena", L::Texto}}, &obs_cambiar_escena, OBS));
+    tabla.agregar(lib::asincrono("obs_ver_fuente",
+                                 {{"escena", L::TextoOpcional}, {"fuente", L::Texto}, {"visible", L::Booleano}},
+                                 &obs_ver_fuente, OBS));
+    tabla.agregar(lib::asincrono(
+        "obs_mover_fuente",
+        {{"escena", L::TextoOpcional}, {"fuente", L::Texto}, {"x", L::Numero}, {"y", L::Numero}}, &obs_mover_fuente,
+        OBS));
+    tabla.agregar(lib::asincrono(
+        "obs_borrar_fuente",
+        {{"escena", L::TextoOpcional}, {"fuente", L::Texto}, {"confirmado", L::BooleanoOpcional}},
+        &obs_borrar_fuente, OBS));
+    tabla.agregar(lib::asincrono("obs_borrar_escena", {{"escena", L::Texto}, {"confirmado", L::BooleanoOpcional}},
+                                 &obs_borrar_escena, OBS));
+    tabla.agregar(lib::asincrono(
+        "obs_cambiar_salida",
+        {{"ancho", L::U64}, {"alto", L::U64}, {"fps", L::U64}, {"confirmado", L::BooleanoOpcional}},
+        &obs_cambiar_salida, OBS));
+    tabla.agregar(lib::asincrono("obs_cambiar_bitrate", {{"kbps", L::U64}, {"confirmado", L::BooleanoOpcional}},
+                                 &obs_cambiar_bitrate, OBS));
+    tabla.agregar(lib::asincrono("obs_iniciar_emision", {}, &obs_iniciar_emision, OBS));
+    tabla.agregar(lib::asincrono("obs_detener_emision", {{"confirmacion", L::TextoOpcional}}, &obs_detener_emision,
+                                 OBS));
+    tabla.agregar(lib::asincrono("obs_iniciar_grabacion", {}, &obs_iniciar_grabacion, OBS));
+    tabla.agregar(lib::asincrono("obs_detener_grabacion", {}, &obs_detener_grabacion, OBS));
+    tabla.agregar(lib::asincrono("obs_camara_virtual", {{"encender", L::Booleano}}, &obs_camara_virtual, OBS));
+    tabla.agregar(lib::asincrono("obs_ajustar_volumen", {{"fuente", L::Texto}, {"db", L::Numero}},
+                                 &obs_ajustar_volumen, OBS));
+    tabla.agregar(lib::asincrono("obs_silenciar_fuente", {{"fuente", L::Texto}, {"silenciar", L::Booleano}},
+                                 &obs_silenciar_fuente, OBS));
+    tabla.agregar(lib::asincrono("audio_volumen", {{"entrada", L::Texto}, {"db", L::Numero}}, &audio_volumen, OBS));
+    tabla.agregar(lib::asincrono("audio_listar", {}, &audio_listar, OBS));
+}
+
+}  // namespace obs::acciones

@@ -1,0 +1,71 @@
+#include "obs/acciones/ejecutar.hpp"
+
+#include <cmath>
+
+#include "obs/chequeo.hpp"
+#include "obs/leer.hpp"
+#include "obs/lectura.hpp"
+#include "obs/respaldo/captura.hpp"
+
+namespace obs::acciones {
+
+QCoro::Task<ResultadoObs<Respaldado>> respaldar_antes(Canal& canal, std::filesystem::path carpeta,
+                                                     std::uint64_t cuando) {
+    auto captura = co_await obs::respaldo::capturar(canal, cuando);
+    if (!captura.ok()) co_return lib::falla(captura.error());
+    // A small file written while the lock is held: no other action may touch
+    // OBS before the snapshot of this one is safe on disk.
+    auto escrito = obs::respaldo::guardar(*captura, carpeta);
+    if (!escrito.ok())
+        co_return error_obs(TipoErrorObs::Protocolo,
+                            "No se pudo guardar el respaldo, así que no se toca nada: " + escrito.error());
+    co_return Respaldado{obs::respaldo::nombre_de(*escrito), std::move(captura).valor()};
+}
+
+QCoro::Task<ResultadoObs<std::string>> escena_objetivo(Canal& canal, std::optional<std::string> escena) {
+    if (escena) co_return *escena;
+    auto r = co_await canal.una(pedido("GetSceneList"));
+    if (!r.ok()) co_return lib::falla(r.error());
+    co_return lectura::leer_escenas(*r).actual;
+}
+
+QCoro::Task<ResultadoObs<std::int64_t>> id_de_fuente(Canal& canal, std::string escena, std::string fuente) {
+    Pedido pedido_6 = pedido("GetSceneItemList", {{"sceneName", escena}});
+    auto r = co_await canal.una(std::move(pedido_6));
+    if (!r.ok()) co_return lib::falla(r.error());
+    const auto items = lectura::leer_fuentes(*r);
+    std::string nombres;
+    for (const auto& i : items) {
+        if (i.nombre == fuente) co_return i.id;
+        if (!nombres.empty()) nombres += ", ";
+        nombres += i.nombre;
+    }
+    co_return error_obs(TipoErrorObs::Rechazada, "La escena «" + escena + "» no tiene ninguna fuente llamada «" +
+                                                     fuente + "». Tiene: " + nombres);
+}
+
+std::pair<double, double> posicion_de(const nlohmann::json& respuesta) {
+    if (!respuesta.is_object()) return {0, 0};
+    const nlohmann::json* t = leer::miembro(respuesta, "sceneItemTransform");
+    const nlohmann::json& o = t ? *t : respuesta;
+    return {leer::numero(o, "positionX").value_or(0), leer::numero(o, "positionY").value_or(0)};
+}
+
+namespace {
+QCoro::Task<ResultadoObs<bool>> activa(Canal& canal, const char* peticion) {
+    auto r = co_await canal.una(pedido(peticion));
+    if (!r.ok()) co_return lib::falla(r.error());
+    co_return leer::booleano(*r, "outputActive").value_or(false);
+}
+}  // namespace
+
+QCoro::Task<ResultadoObs<bool>> estado_emision(Canal& canal) { return activa(canal, "GetStreamStatus"); }
+QCoro::Task<ResultadoObs<bool>> estado_grabacion(Canal& canal) { return activa(canal, "GetRecordStatus"); }
+
+std::string redondeado(double x) {
+    const double r = std::round(x);
+    if (r == 0 && std::signbit(r)) return "-0";
+    return obs::chequeo::numero(r);
+}
+
+}  // namespace obs::acciones

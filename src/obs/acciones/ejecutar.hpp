@@ -1,0 +1,59 @@
+#pragma once
+// What every OBS action shares: the snapshot written before a change, the
+// small lookups of the scene and source actions, and the status reads.
+//
+// Handlers talk to OBS through the batch seam (obs/canal.hpp): requests that
+// only depend on earlier answers go out together as one serial batch, so an
+// action costs its snapshot plus one round trip per dependent step.
+
+#include <QCoroTask>
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "obs/acciones/recibo.hpp"
+#include "obs/canal.hpp"
+#include "obs/error.hpp"
+#include "obs/respaldo/instantanea.hpp"
+
+namespace obs::acciones {
+
+using ResultadoRecibo = ResultadoObs<Recibo>;
+
+struct Respaldado {
+    std::string archivo;  // the snapshot's file name, for the receipt
+    obs::respaldo::Instantanea instantanea;
+};
+
+// Captures OBS and writes the snapshot into `carpeta`; a handler that gets
+// an error here sends no change.
+QCoro::Task<ResultadoObs<Respaldado>> respaldar_antes(Canal& canal, std::filesystem::path carpeta,
+                                                     std::uint64_t cuando);
+
+// The given scene unchanged, or the scene on air when none is given.
+QCoro::Task<ResultadoObs<std::string>> escena_objetivo(Canal& canal, std::optional<std::string> escena);
+// The sceneItemId of the first item named `fuente` (items by id, highest first).
+QCoro::Task<ResultadoObs<std::int64_t>> id_de_fuente(Canal& canal, std::string escena, std::string fuente);
+// (positionX, positionY) of a GetSceneItemTransform answer; 0 for what is missing.
+std::pair<double, double> posicion_de(const nlohmann::json& respuesta);
+
+QCoro::Task<ResultadoObs<bool>> estado_emision(Canal& canal);
+QCoro::Task<ResultadoObs<bool>> estado_grabacion(Canal& canal);
+
+// The whole-number form the receipts use: halves away from zero, shortest
+// decimal form ("100", "-0").
+std::string redondeado(double x);
+
+// One of two texts. Coroutine bodies choose between literals through this:
+// GCC 12 miscompiles a conditional between two string literals there.
+inline std::string segun(bool condicion, std::string_view si, std::string_view no) {
+    return std::string(condicion ? si : no);
+}
+
+}  // namespace obs::acciones

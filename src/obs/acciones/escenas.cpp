@@ -1,0 +1,188 @@
+#include "obs/acciones/escenas.hpp"
+
+#include <chrono>
+
+#include "obs/lectura.hpp"
+
+namespace obs::acciones {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string nombres_de(const obs::respaldo::Instantanea& i) {
+    std::string s;
+    for (const auto& e : i.escenas) s += (s.empty() ? "" : ", ") + e.nombre;
+    return s;
+}
+
+bool tiene_escena(const obs::respaldo::Instantanea& i, const std::string& escena) {
+    for (const auto& e : i.escenas)
+        if (e.nombre == escena) return true;
+    return false;
+}
+
+lib::Falla<ErrorObs> escena_desconocida(const obs::respaldo::Instantanea& i, const std::string& escena) {
+    return error_obs(TipoErrorObs::Rechazada, "En OBS no hay ninguna escena que se llame «" + escena +
+                                                  "». Las que hay: " + nombres_de(i));
+}
+
+const FuenteLeida* item_con_id(const std::vector<FuenteLeida>& items, std::int64_t id) {
+    for (const auto& i : items)
+        if (i.id == id) return &i;
+    return nullptr;
+}
+
+const char* visible_texto(bool v) { return v ? "visible" : "oculta"; }
+
+}  // namespace
+
+QCoro::Task<ResultadoRecibo> cambiar_escena(Canal& canal, std::filesystem::path carpeta, std::string escena,
+                                            std::uint64_t cuando) {
+    auto respaldo = co_await respaldar_antes(canal, carpeta, cuando);
+    if (!respaldo.ok()) co_return lib::falla(respaldo.error());
+    if (!tiene_escena(respaldo->instantanea, escena)) co_return escena_desconocida(respaldo->instantanea, escena);
+    // The change and its read-back in one serial batch.
+    std::vector<Pedido> pedido_1 = {pedido("SetCurrentProgramScene", {{"sceneName", escena}}), pedido("GetSceneList")};
+    auto r = co_await canal.lote(std::move(pedido_1));
+    if (!r[0].ok()) co_return lib::falla(r[0].error());
+    if (!r[1].ok()) co_return lib::falla(r[1].error());
+    const std::string actual = lectura::leer_escenas(*r[1]).actual;
+    co_return recibo("obs.cambiar_escena", "Escena al aire", respaldo->instantanea.escenaActual, actual,
+                     actual == escena, respaldo->archivo, true, cuando);
+}
+
+QCoro::Task<ResultadoRecibo> ver_fuente(Canal& canal, std::filesystem::path carpeta, std::optional<std::string> escena,
+                                        std::string fuente, bool visible, std::uint64_t cuando) {
+    auto respaldo = co_await respaldar_antes(canal, carpeta, cuando);
+    if (!respaldo.ok()) co_return lib::falla(respaldo.error());
+    auto objetivo = co_await escena_objetivo(canal, escena);
+    if (!objetivo.ok()) co_return lib::falla(objetivo.error());
+    const std::string nombre_escena = *objetivo;
+    auto id = co_await id_de_fuente(canal, nombre_escena, fuente);
+    if (!id.ok()) co_return lib::falla(id.error());
+    const nlohmann::json lista = {{"sceneName", nombre_escena}};
+    std::vector<Pedido> pedido_2 = {pedido("GetSceneItemList", lista),
+                                  pedido("SetSceneItemEnabled", {{"sceneName", nombre_escena},
+                                                                 {"sceneItemId", *id},
+                                                                 {"sceneItemEnabled", visible}}),
+                                  pedido("GetSceneItemList", lista)};
+    auto r = co_await canal.lote(std::move(pedido_2));
+    for (const auto& x : r)
+        if (!x.ok()) co_return lib::falla(x.error());
+    const auto* antes_item = item_con_id(lectura::leer_fuentes(*r[0]), *id);
+    const bool antes = antes_item ? antes_item->visible : !visible;
+    const auto* despues_item = item_con_id(lectura::leer_fuentes(*r[2]), *id);
+    const bool despues = despues_item ? despues_item->visible : antes;
+    co_return recibo("obs.ver_fuente", fuente + " en «" + nombre_escena + "»", visible_texto(antes),
+                     visible_texto(despues), despues == visible, respaldo->archivo, true, cuando);
+}
+
+QCoro::Task<ResultadoRecibo> mover_fuente(Canal& canal, std::filesystem::path carpeta,
+                                          std::optional<std::string> escena, std::string fuente, double x, double y,
+                                          std::uint64_t cuando) {
+    auto respaldo = co_await respaldar_antes(canal, carpeta, cuando);
+    if (!respaldo.ok()) co_return lib::falla(respaldo.error());
+    auto objetivo = co_await escena_objetivo(canal, escena);
+    if (!objetivo.ok()) co_return lib::falla(objetivo.error());
+    const std::string nombre_escena = *objetivo;
+    auto id = co_await id_de_fuente(canal, nombre_escena, fuente);
+    if (!id.ok()) co_return lib::falla(id.error());
+    const nlohmann::json item = {{"sceneName", nombre_escena}, {"sceneItemId", *id}};
+    nlohmann::json cambio = item;
+    cambio["sceneItemTransform"] = {{"positionX", numero_o_nulo(x)}, {"positionY", numero_o_nulo(y)}};
+    std::vector<Pedido> pedido_3 = {pedido("GetSceneItemTransform", item), pedido("SetSceneItemTransform", cambio),
+                                  pedido("GetSceneItemTransform", item)};
+    auto r = co_await canal.lote(std::move(pedido_3));
+    for (const auto& c : r)
+        if (!c.ok()) co_return lib::falla(c.error());
+    const auto [ax, ay] = posicion_de(*r[0]);
+    const auto [dx, dy] = posicion_de(*r[2]);
+    const bool verificado = std::round(dx) == std::round(x) && std::round(dy) == std::round(y);
+    co_return recibo("obs.mover_fuente", "Posición de " + fuente, redondeado(ax) + ", " + redondeado(ay),
+                     redondeado(dx) + ", " + redondeado(dy), verificado, respaldo->archivo, true, cuando);
+}
+
+QCoro::Task<ResultadoRecibo> borrar_fuente(Canal& canal, std::filesystem::path carpeta,
+                                           std::optional<std::string> escena, std::string fuente, bool confirmado,
+                                           std::uint64_t cuando) {
+    auto respaldo = co_await respaldar_antes(canal, carpeta, cuando);
+    if (!respaldo.ok()) co_return lib::falla(respaldo.error());
+    auto objetivo = co_await escena_objetivo(canal, escena);
+    if (!objetivo.ok()) co_return lib::falla(objetivo.error());
+    const std::string nombre_escena = *objetivo;
+    auto id = co_await id_de_fuente(canal, nombre_escena, fuente);
+    if (!id.ok()) co_return lib::falla(id.error());
+    auto vivo = co_await estado_emision(canal);
+    if (!vivo.ok()) co_return lib::falla(vivo.error());
+    if (*vivo) {
+        auto lista = co_await canal.una(pedido("GetSceneList"));
+        if (!lista.ok()) co_return lib::falla(lista.error());
+        if (lectura::leer_escenas(*lista).actual == nombre_escena && !confirmado)
+            co_return error_obs(TipoErrorObs::Confirmar,
+                                "Estás EN DIRECTO y «" + nombre_escena + "» está al aire. Quitar «" + fuente +
+                                    "» ahora se ve en tu emisión al momento. Si aun así quieres hacerlo, "
+                                    "confírmalo y david lo hace.");
+    }
+    std::vector<Pedido> pedido_4 = {pedido("RemoveSceneItem", {{"sceneName", nombre_escena}, {"sceneItemId", *id}}),
+                                  pedido("GetSceneItemList", {{"sceneName", nombre_escena}})};
+    auto r = co_await canal.lote(std::move(pedido_4));
+    for (const auto& c : r)
+        if (!c.ok()) co_return lib::falla(c.error());
+    bool quitada = true;
+    for (const auto& i : lectura::leer_fuentes(*r[1])) quitada = quitada && i.nombre != fuente;
+    co_return recibo("obs.borrar_fuente", "Quitar «" + fuente + "» de «" + nombre_escena + "»",
+                     "en «" + nombre_escena + "»", segun(quitada, "quitada", "sigue en la escena"), quitada,
+                     respaldo->archivo, true, cuando);
+}
+
+QCoro::Task<ResultadoRecibo> borrar_escena(Canal& canal, std::filesystem::path carpeta, std::string escena,
+                                           bool confirmado, std::uint64_t cuando) {
+    auto respaldo = co_await respaldar_antes(canal, carpeta, cuando);
+    if (!respaldo.ok()) co_return lib::falla(respaldo.error());
+    const auto& foto = respaldo->instantanea;
+    if (!tiene_escena(foto, escena)) co_return escena_desconocida(foto, escena);
+    if (foto.escenas.size() == 1)
+        co_return error_obs(TipoErrorObs::Rechazada, "«" + escena +
+                                                         "» es la única escena que tienes y OBS necesita al menos "
+                                                         "una. Crea otra antes de borrar esta.");
+    const bool al_aire = escena == foto.escenaActual;
+    if (al_aire) {
+        auto vivo = co_await estado_emision(canal);
+        if (!vivo.ok()) co_return lib::falla(vivo.error());
+        if (*vivo)
+            co_return error_obs(TipoErrorObs::Rechazada,
+                                "«" + escena +
+                                    "» está al aire y estás EN DIRECTO. Cambia de escena antes: david no borra la "
+                                    "escena que está saliendo.");
+        if (!confirmado)
+            co_return error_obs(TipoErrorObs::Confirmar,
+                                "«" + escena +
+                                    "» es la que está al aire: al borrarla, la pantalla se queda sin nada hasta que "
+                                    "cambies de escena. Si aun así quieres hacerlo, confírmalo y david lo hace.");
+    }
+    // The removal and the first look in one batch; OBS frees the name on a
+    // later frame, so the look is repeated for up to about 3 s.
+    std::vector<Pedido> pedido_5 = {pedido("RemoveScene", {{"sceneName", escena}}), pedido("GetSceneList")};
+    auto r = co_await canal.lote(std::move(pedido_5));
+    if (!r[0].ok()) co_return lib::falla(r[0].error());
+    bool borrada = false;
+    auto mirar = [&](const Contestado& c) {
+        if (!c.ok()) return false;
+        for (const auto& e : lectura::leer_escenas(*c).escenas)
+            if (e.nombre == escena) return false;
+        borrada = true;
+        return true;
+    };
+    bool seguir = r[1].ok() && !mirar(r[1]);
+    for (int intento = 1; seguir && intento < 30; ++intento) {
+        co_await canal.pausa(100ms);
+        auto lista = co_await canal.una(pedido("GetSceneList"));
+        seguir = lista.ok() && !mirar(lista);
+    }
+    if (seguir) co_await canal.pausa(100ms);
+    co_return recibo("obs.borrar_escena", "Borrar la escena «" + escena + "»", segun(al_aire, "al aire", "en la colección"),
+                     segun(borrada, "borrada", "sigue en la colección"), borrada, respaldo->archivo, true, cuando);
+}
+
+}  // namespace obs::acciones

@@ -1,0 +1,31 @@
+#pragma once
+// Putting a scene on air, showing, hiding, moving and removing a source, and
+// deleting a scene. Each handler writes its snapshot first (a refused call
+// leaves one too), matches names byte for byte, and reads OBS back for the
+// receipt. The caller holds the connection lock for the whole call.
+
+#include <QCoroTask>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "obs/acciones/ejecutar.hpp"
+
+namespace obs::acciones {
+
+QCoro::Task<ResultadoRecibo> cambiar_escena(Canal& canal, std::filesystem::path carpeta, std::string escena,
+                                            std::uint64_t cuando);
+QCoro::Task<ResultadoRecibo> ver_fuente(Canal& canal, std::filesystem::path carpeta, std::optional<std::string> escena,
+                                        std::string fuente, bool visible, std::uint64_t cuando);
+QCoro::Task<ResultadoRecibo> mover_fuente(Canal& canal, std::filesystem::path carpeta,
+                                          std::optional<std::string> escena, std::string fuente, double x, double y,
+                                          std::uint64_t cuando);
+QCoro::Task<ResultadoRecibo> borrar_fuente(Canal& canal, std::filesystem::path carpeta,
+                                           std::optional<std::string> escena, std::string fuente, bool confirmado,
+                                           std::uint64_t cuando);
+QCoro::Task<ResultadoRecibo> borrar_escena(Canal& canal, std::filesystem::path carpeta, std::string escena,
+                                           bool confirmado, std::uint64_t cuando);
+
+}  // namespace obs::acciones

@@ -1,0 +1,80 @@
+#include "obs/acciones/historial.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "json/campos.hpp"
+#include "json/escritor.hpp"
+#include "json/lector.hpp"
+#include "lib/base/archivos.hpp"
+#include "lib/base/utf8.hpp"
+#include "obs/acciones/catalogo.hpp"
+#include "obs/respaldo/carpeta.hpp"
+
+namespace obs::acciones::historial {
+
+std::string agente_de(std::string_view accion) {
+    if (const auto* fila = catalogo::buscar(accion)) return std::string(catalogo::nombre(fila->agente));
+    if (accion == "sistema.instalar_programa") return "base";
+    return "david";
+}
+
+std::filesystem::path archivo(const std::filesystem::path& carpeta) { return carpeta / "historial.jsonl"; }
+
+std::string entrada_a_json(const EntradaHistorial& entrada) { return json::compacto(json::a_ordenado(entrada)); }
+
+lib::Resultado<EntradaHistorial> anotar(const std::filesystem::path& carpeta, const Recibo& r) {
+    EntradaHistorial e{agente_de(r.accion), r.accion, r.titulo, r.antes, r.despues,
+                       r.verificado, r.respaldo, r.reversible, r.cuando};
+    // anexar_linea creates the folder with its parents and writes the line
+    // and its line feed in one write on a handle opened for appending.
+    auto escrito = lib::anexar_linea(archivo(carpeta), entrada_a_json(e));
+    if (!escrito.ok()) return lib::falla(escrito.error());
+    return e;
+}
+
+Recibo anotar_recibo(Recibo recibo) {
+    (void)anotar(obs::respaldo::carpeta_respaldos(), recibo);
+    return recibo;
+}
+
+std::optional<EntradaHistorial> leer_entrada(std::string_view linea) {
+    auto r = json::leer<EntradaHistorial>(linea);
+    if (!r.ok()) return std::nullopt;
+    return std::move(r).valor();
+}
+
+std::vector<EntradaHistorial> leer(const std::filesystem::path& carpeta) {
+    std::vector<EntradaHistorial> entradas;
+    auto texto = lib::leer_archivo(archivo(carpeta));
+    if (!texto.ok() || !lib::utf8::valido(*texto)) return entradas;
+    std::string_view resto = *texto;
+    while (!resto.empty()) {
+        const auto fin = resto.find('\n');
+        std::string_view linea = resto.substr(0, fin);
+        resto = fin == std::string_view::npos ? std::string_view{} : resto.substr(fin + 1);
+        if (!linea.empty() && linea.back() == '\r') linea.remove_suffix(1);
+        if (auto e = leer_entrada(linea)) entradas.push_back(std::move(*e));
+    }
+    std::reverse(entradas.begin(), entradas.end());
+    if (entradas.size() > MAXIMO_LEIDAS) entradas.resize(MAXIMO_LEIDAS);
+    return entradas;
+}
+
+nlohmann::ordered_json listar(const std::filesystem::path& carpeta, const std::optional<std::string>& agente) {
+    nlohmann::ordered_json lista = nlohmann::ordered_json::array();
+    for (const auto& e : leer(carpeta))
+        if (!agente || e.agente == *agente) lista.push_back(json::a_ordenado(e));
+    return lista;
+}
+
+nlohmann::ordered_json ultimos(const std::filesystem::path& carpeta) {
+    std::map<std::string, const EntradaHistorial*> por_agente;  // byte order of the names
+    const auto entradas = leer(carpeta);
+    for (const auto& e : entradas) por_agente.try_emplace(e.agente, &e);
+    nlohmann::ordered_json o = nlohmann::ordered_json::object();
+    for (const auto& [agente, e] : por_agente) o[agente] = json::a_ordenado(*e);
+    return o;
+}
+
+}  // namespace obs::acciones::historial

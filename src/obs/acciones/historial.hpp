@@ -1,0 +1,71 @@
+#pragma once
+// The action history: historial.jsonl in the backups folder, one compact
+// line per change with the agent that owns the action in front of the
+// receipt. Lines are only appended (one write each, so writers on several
+// threads never mix their lines); the file is never rewritten.
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/base/resultado.hpp"
+#include "obs/acciones/recibo.hpp"
+
+namespace obs::acciones::historial {
+
+struct EntradaHistorial {
+    static constexpr std::string_view nombre_json = "EntradaHistorial";
+    std::string agente;
+    std::string accion;
+    std::string titulo;
+    std::string antes;
+    std::string despues;
+    bool verificado = false;
+    std::string respaldo;
+    bool reversible = true;
+    std::uint64_t cuando = 0;
+    template <class V, class R>
+    static void campos(V& v, R& r) {
+        v.requerido("agente", r.agente);
+        v.requerido("accion", r.accion);
+        v.requerido("titulo", r.titulo);
+        v.requerido("antes", r.antes);
+        v.requerido("despues", r.despues);
+        v.requerido("verificado", r.verificado);
+        v.requerido("respaldo", r.respaldo);
+        v.requerido("reversible", r.reversible);
+        v.requerido("cuando", r.cuando);
+    }
+    bool operator==(const EntradaHistorial&) const = default;
+};
+
+inline constexpr std::size_t MAXIMO_LEIDAS = 500;
+
+// The catalogue row's agent, "base" for the program installer, else "david".
+std::string agente_de(std::string_view accion);
+
+std::filesystem::path archivo(const std::filesystem::path& carpeta);
+
+// Appends the receipt's line; gives the entry written or the system's error.
+lib::Resultado<EntradaHistorial> anotar(const std::filesystem::path& carpeta, const Recibo& recibo);
+// Appends to the backups folder and gives the receipt back; a failed append
+// is dropped, so an answer never depends on the history.
+Recibo anotar_recibo(Recibo recibo);
+
+std::string entrada_a_json(const EntradaHistorial& entrada);
+std::optional<EntradaHistorial> leer_entrada(std::string_view linea);
+
+// Newest first (by position in the file), at most 500; unreadable lines are
+// skipped, a missing or unreadable file is an empty history.
+std::vector<EntradaHistorial> leer(const std::filesystem::path& carpeta);
+
+// The two front-end answers.
+nlohmann::ordered_json listar(const std::filesystem::path& carpeta, const std::optional<std::string>& agente);
+nlohmann::ordered_json ultimos(const std::filesystem::path& carpeta);
+
+}  // namespace obs::acciones::historial

@@ -1,0 +1,279 @@
+#include "obs/acciones/salida.hpp"
+
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <chrono>
+
+#include "obs/leer.hpp"
+
+namespace obs::acciones {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+lib::Falla<ErrorObs> rechazo(std::string texto) { return error_obs(TipoErrorObs::Rechazada, std::move(texto)); }
+
+const char* vivo_texto(bool activo) { return activo ? "al aire" : "parado"; }
+const char* camara_texto(bool encendida) { return encendida ? "encendida" : "apagada"; }
+
+std::string_view recortar(std::string_view s) {
+    constexpr std::string_view espacios = " \t\n\r\f\v";
+    const auto a = s.find_first_not_of(espacios);
+    if (a == std::string_view::npos) return {};
+    return s.substr(a, s.find_last_not_of(espacios) - a + 1);
+}
+
+// "SimpleOutput"/"VBitrate" as a number: one leading "+" allowed, 0 when
+// absent, not a number or too large.
+std::uint64_t como_kbps(const std::optional<std::string>& valor) {
+    if (!valor) return 0;
+    std::string_view t = recortar(*valor);
+    if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+    std::uint64_t n = 0;
+    auto [fin, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+    if (ec != std::errc() || fin != t.data() + t.size() || t.empty()) return 0;
+    return n;
+}
+
+QCoro::Task<std::optional<std::string>> parametro(Canal& canal, const char* categoria, const char* nombre) {
+    auto r = co_await canal.una(pedido_parametro(categoria, nombre));
+    co_return leer::texto(leer::datos(r), "parameterValue");
+}
+
+std::string tamano(std::uint64_t w, std::uint64_t h) { return std::to_string(w) + "×" + std::to_string(h); }
+
+// Start or stop an output and read its state back at once.
+QCoro::Task<ResultadoObs<bool>> mandar_y_mirar(Canal& canal, const char* orden, const char* estado,
+                                               std::string* ruta = nullptr) {
+    std::vector<Pedido> pedido_7 = {pedido(orden), pedido(estado)};
+    auto r = co_await canal.lote(std::move(pedido_7));
+    if (!r[0].ok()) co_return lib::falla(r[0].error());
+    if (ruta) *ruta = leer::texto(*r[0], "outputPath").value_or("");
+    if (!r[1].ok()) co_return lib::falla(r[1].error());
+    co_return leer::booleano(*r[1], "outputActive").value_or(false);
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<std::string>> salida_activa(Canal& canal) {
+    static constexpr std::array<std::pair<const char*, const char*>, 3> salidas = {{
+        {"GetStreamStatus", "emitiendo"},
+        {"GetRecordStatus", "grabando"},
+        {"GetVirtualCamStatus", "con la cámara virtual encendida"},
+    }};
+    // Three independent reads: one batch; a failed one counts as inactive.
+    std::vector<Pedido> pedido_8 = {pedido(salidas[0].first), pedido(salidas[1].first), pedido(salidas[2].first)};
+    auto r = co_await canal.lote(std::move(pedido_8));
+    for (std::size_t i = 0; i < salidas.size(); ++i)
+        if (leer::booleano(leer::datos(r[i]), "outputActive").value_or(false)) co_return std::string(salidas[i].second);
+    co_return std::nullopt;
+}
+
+QCoro::Task<ResultadoObs<std::string>> perfil_actual(Canal& canal) {
+    auto r = co_await canal.una(pedido("GetProfileList"));
+    if (!r.ok()) co_return lib::falla(r.error());
+    co_return leer::texto(*r, "currentProfileName").value_or("");
+}
+
+QCoro::Task<ResultadoObs<void>> esperar_perfil(Canal& canal, std::string nombre) {
+    for (int intento = 0; intento < 60; ++intento) {
+        auto p = co_await perfil_actual(canal);
+        if (!p.ok()) co_return lib::falla(p.error());
+        if (*p == nombre) co_return lib::Resultado<void, ErrorObs>{};
+        co_await canal.pausa(100ms);
+    }
+    co_return rechazo("OBS no cambió al perfil «" + nombre + "» a tiempo");
+}
+
+QCoro::Task<ResultadoRecibo> camara_virtual(Canal& canal, bool encender, std::uint64_t cuando) {
+    auto r = co_await canal.una(pedido("GetVirtualCamStatus"));
+    if (!r.ok()) co_return lib::falla(r.error());
+    const bool antes = leer::booleano(*r, "outputActive").value_or(!encender);
+    if (antes == encender)
+        co_return rechazo(segun(encender, "La cámara virtual ya está encendida", "La cámara virtual ya está apagada"));
+    auto orden = co_await canal.una(pedido(segun(encender, "StartVirtualCam", "StopVirtualCam")));
+    if (!orden.ok()) co_return lib::falla(orden.error());
+    bool despues = antes;
+    for (int intento = 0; intento < 20; ++intento) {
+        auto e = co_await canal.una(pedido("GetVirtualCamStatus"));
+        if (!e.ok()) co_return lib::falla(e.error());
+        despues = leer::booleano(*e, "outputActive").value_or(antes);
+        if (despues == encender) break;
+        co_await canal.pausa(150ms);
+    }
+    co_return recibo("obs.camara_virtual", "Cámara virtual", camara_texto(antes), camara_texto(despues),
+                     despues == encender, "", true, cuando);
+}
+
+QCoro::Task<ResultadoRecibo> iniciar_grabacion(Canal& canal, std::uint64_t cuando) {
+    auto grabando = co_await estado_grabacion(canal);
+    if (!grabando.ok()) co_return lib::falla(grabando.error());
+    if (*grabando) co_return rechazo("Ya estás grabando");
+    auto ahora = co_await mandar_y_mirar(canal, "StartRecord", "GetRecordStatus");
+    if (!ahora.ok()) co_return lib::falla(ahora.error());
+    co_return recibo("obs.iniciar_grabacion", "Grabación", "parado", vivo_texto(*ahora), *ahora, "", true, cuando);
+}
+
+QCoro::Task<ResultadoRecibo> detener_grabacion(Canal& canal, std::uint64_t cuando) {
+    auto grabando = co_await estado_grabacion(canal);
+    if (!grabando.ok()) co_return lib::falla(grabando.error());
+    if (!*grabando) co_return rechazo("No hay ninguna grabación en marcha");
+    std::string ruta;
+    auto ahora = co_await mandar_y_mirar(canal, "StopRecord", "GetRecordStatus", &ruta);
+    if (!ahora.ok()) co_return lib::falla(ahora.error());
+    const std::string despues = ruta.empty() ? vivo_texto(*ahora) : "guardada en " + ruta;
+    co_return recibo("obs.detener_grabacion", "Grabación", "al aire", despues, !*ahora, "", true, cuando);
+}
+
+QCoro::Task<ResultadoRecibo> iniciar_emision(Canal& canal, std::uint64_t cuando) {
+    auto vivo = co_await estado_emision(canal);
+    if (!vivo.ok()) co_return lib::falla(vivo.error());
+    if (*vivo) co_return rechazo("Ya estás emitiendo. Si querías empezar otra, hay que detener esta primero");
+    auto ahora = co_await mandar_y_mirar(canal, "StartStream", "GetStreamStatus");
+    if (!ahora.ok()) co_return lib::falla(ahora.error());
+    co_return recibo("obs.iniciar_emision", "Emisión", "parado", vivo_texto(*ahora), *ahora, "", true, cuando);
+}
+
+QCoro::Task<ResultadoRecibo> detener_emision(Canal& canal, std::optional<std::string> confirmacion,
+                                             std::uint64_t cuando) {
+    auto vivo = co_await estado_emision(canal);
+    if (!vivo.ok()) co_return lib::falla(vivo.error());
+    if (!*vivo) co_return rechazo("No hay ninguna emisión al aire");
+    bool palabra = false;
+    if (confirmacion) {
+        const auto t = recortar(*confirmacion);
+        palabra = t.size() == PALABRA_DETENER.size();
+        for (std::size_t i = 0; palabra && i < t.size(); ++i)
+            palabra = std::tolower(static_cast<unsigned char>(t[i])) == PALABRA_DETENER[i];
+    }
+    if (!palabra)
+        co_return error_obs(TipoErrorObs::Confirmar,
+                            "Esto CORTA tu directo y los espectadores lo ven caerse. No se deshace con ningún "
+                            "respaldo. Si estás seguro, escribe «" +
+                                std::string(PALABRA_DETENER) + "».");
+    auto ahora = co_await mandar_y_mirar(canal, "StopStream", "GetStreamStatus");
+    if (!ahora.ok()) co_return lib::falla(ahora.error());
+    co_return recibo("obs.detener_emision", "Emisión", "al aire", vivo_texto(*ahora), !*ahora, "", false, cuando);
+}
+
+QCoro::Task<ResultadoRecibo> cambiar_salida(Canal& canal, std::filesystem::path carpeta, std::uint64_t ancho,
+                                            std::uint64_t alto, std::uint64_t fps, std::uint64_t cuando) {
+    if (ancho == 0 || alto == 0 || fps == 0)
+        co_return rechazo("Una resolución o unos fotogramas en cero no son un ajuste válido");
+    if (auto activa = co_await salida_activa(canal))
+        co_return rechazo("Estás " + *activa +
+                          ": OBS no deja cambiar la resolución ni los FPS con una salida activa. Se cambia al acabar");
+    auto respaldo = co_await respaldar_antes(canal, carpeta, cuando);
+    if (!respaldo.ok()) co_return lib::falla(respaldo.error());
+    const auto& v = respaldo->instantanea.video;
+    if (ancho > v.anchoBase || alto > v.altoBase)
+        co_return rechazo("No se puede sacar " + tamano(ancho, alto) + " de un lienzo de " +
+                          tamano(v.anchoBase, v.altoBase) +
+                          ". Eso obligaría a cambiar la resolución base y reescalar todas tus escenas, y eso david "
+                          "no lo hace solo");
+    const std::uint64_t fps_antes = v.fpsDenominador == 0 ? 0 : v.fpsNumerador / v.fpsDenominador;
+    const std::string antes = tamano(v.anchoSalida, v.altoSalida) + " a " + std::to_string(fps_antes) + " fps";
+    std::vector<Pedido> pedido_9 = {pedido("SetVideoSettings", {{"baseWidth", v.anchoBase},
+                                                             {"baseHeight", v.altoBase},
+                                                             {"outputWidth", ancho},
+                                                             {"outputHeight", alto},
+                                                             {"fpsNumerator", fps},
+                                                             {"fpsDenominator", 1}}),
+                                  pedido("GetVideoSettings")};
+    auto r = co_await canal.lote(std::move(pedido_9));
+    if (!r[0].ok()) co_return lib::falla(r[0].error());
+    if (!r[1].ok()) co_return lib::falla(r[1].error());
+    const auto& d = *r[1];
+    const std::uint64_t w = leer::entero_positivo(d, "outputWidth").value_or(0);
+    const std::uint64_t h = leer::entero_positivo(d, "outputHeight").value_or(0);
+    const std::uint64_t num = leer::entero_positivo(d, "fpsNumerator").value_or(0);
+    std::uint64_t den = leer::entero_positivo(d, "fpsDenominator").value_or(1);
+    if (den == 0) den = 1;
+    const std::uint64_t f = num / den;
+    co_return recibo("obs.cambiar_salida", "Resolución y fotogramas de salida", antes,
+                     tamano(w, h) + " a " + std::to_string(f) + " fps", w == ancho && h == alto && f == fps,
+                     respaldo->archivo, true, cuando);
+}
+
+QCoro::Task<ResultadoObs<void>> bitrate_en_directo(Canal& canal) {
+    const std::string puente(PERFIL_PUENTE);
+    auto leido = co_await perfil_actual(canal);
+    if (!leido.ok()) co_return lib::falla(leido.error());
+    const std::string perfil = *leido;
+    if (perfil.empty() || perfil == puente) co_return rechazo("No sé en qué perfil está OBS");
+    const auto bitrate = co_await parametro(canal, "SimpleOutput", "VBitrate");
+    // A leftover of an interrupted earlier switch goes first.
+    Pedido pedido_10 = pedido("RemoveProfile", {{"profileName", puente}});
+    (void)co_await canal.una(std::move(pedido_10));
+    Pedido pedido_11 = pedido("CreateProfile", {{"profileName", puente}});
+    auto creado = co_await canal.una(std::move(pedido_11));
+    if (!creado.ok()) co_return lib::falla(creado.error());
+
+    auto cambio = [&]() -> QCoro::Task<ResultadoObs<void>> {
+        auto a = co_await esperar_perfil(canal, puente);
+        if (!a.ok()) co_return a;
+        if (bitrate) {
+            Pedido pedido_12 = pedido("SetProfileParameter", {{"parameterCategory", "SimpleOutput"},
+                                                                      {"parameterName", "VBitrate"},
+                                                                      {"parameterValue", *bitrate}});
+            auto b = co_await canal.una(std::move(pedido_12));
+            if (!b.ok()) co_return lib::falla(b.error());
+        }
+        Pedido pedido_13 = pedido("SetCurrentProfile", {{"profileName", perfil}});
+        auto c = co_await canal.una(std::move(pedido_13));
+        if (!c.ok()) co_return lib::falla(c.error());
+        co_return co_await esperar_perfil(canal, perfil);
+    };
+    auto resultado = co_await cambio();
+
+    // Whatever happened above, the user's profile comes back and the
+    // temporary one goes.
+    auto ahora = co_await perfil_actual(canal);
+    if (!ahora.ok() || *ahora != perfil) {
+        Pedido pedido_14 = pedido("SetCurrentProfile", {{"profileName", perfil}});
+        (void)co_await canal.una(std::move(pedido_14));
+        (void)co_await esperar_perfil(canal, perfil);
+    }
+    Pedido pedido_15 = pedido("RemoveProfile", {{"profileName", puente}});
+    (void)co_await canal.una(std::move(pedido_15));
+    co_return resultado;
+}
+
+QCoro::Task<ResultadoRecibo> cambiar_bitrate(Canal& canal, std::filesystem::path carpeta, std::uint64_t kbps,
+                                             std::uint64_t cuando) {
+    if (kbps < 500 || kbps > 50000)
+        co_return rechazo(std::to_string(kbps) + " kbps está fuera de lo razonable para emitir (500 a 50000)");
+    const auto modo = co_await parametro(canal, "Output", "Mode");
+    if (modo != "Simple")
+        co_return rechazo(
+            "Tu OBS está en modo de salida «Avanzado»: ahí el bitrate vive dentro del codificador y OBS no deja "
+            "cambiarlo desde fuera. Cámbialo en Ajustes → Salida → Emisión → Tasa de bits, o pasa el modo de "
+            "salida a «Sencillo» y te lo ajusto yo.");
+    auto vivo_leido = co_await estado_emision(canal);
+    const bool vivo = vivo_leido.ok() && *vivo_leido;
+    auto respaldo = co_await respaldar_antes(canal, carpeta, cuando);
+    if (!respaldo.ok()) co_return lib::falla(respaldo.error());
+    // Before, change and read-back in one batch.
+    std::vector<Pedido> pedido_16 = {pedido_parametro("SimpleOutput", "VBitrate"),
+                                  pedido("SetProfileParameter", {{"parameterCategory", "SimpleOutput"},
+                                                                 {"parameterName", "VBitrate"},
+                                                                 {"parameterValue", std::to_string(kbps)}}),
+                                  pedido_parametro("SimpleOutput", "VBitrate")};
+    auto r = co_await canal.lote(std::move(pedido_16));
+    if (!r[1].ok()) co_return lib::falla(r[1].error());
+    const std::uint64_t antes = como_kbps(leer::texto(leer::datos(r[0]), "parameterValue"));
+    const std::uint64_t despues = como_kbps(leer::texto(leer::datos(r[2]), "parameterValue"));
+    std::string nota = "se aplica al empezar el próximo directo";
+    if (vivo && despues == kbps) {
+        auto aplicado = co_await bitrate_en_directo(canal);
+        if (!aplicado.ok()) co_return lib::falla(aplicado.error());
+        nota = "aplicado al directo, sin cortarlo";
+    }
+    co_return recibo("obs.cambiar_bitrate", "Bitrate de la emisión", std::to_string(antes) + " kbps",
+                     std::to_string(despues) + " kbps (" + nota + ")", despues == kbps, respaldo->archivo, true,
+                     cuando);
+}
+
+}  // namespace obs::acciones

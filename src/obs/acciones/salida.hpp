@@ -1,0 +1,44 @@
+#pragma once
+// Starting and stopping OBS's outputs (virtual camera, recording, streaming)
+// and changing the output size, frame rate and bitrate. Only the two setting
+// changes write a snapshot first; starting or stopping an output has nothing
+// a snapshot could put back. Stopping the stream asks for the typed word
+// "terminar": viewers see it drop and nothing undoes it.
+
+#include <QCoroTask>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "obs/acciones/ejecutar.hpp"
+
+namespace obs::acciones {
+
+inline constexpr std::string_view PERFIL_PUENTE = "david-puente";
+inline constexpr std::string_view PALABRA_DETENER = "terminar";
+
+QCoro::Task<ResultadoRecibo> camara_virtual(Canal& canal, bool encender, std::uint64_t cuando);
+QCoro::Task<ResultadoRecibo> iniciar_grabacion(Canal& canal, std::uint64_t cuando);
+QCoro::Task<ResultadoRecibo> detener_grabacion(Canal& canal, std::uint64_t cuando);
+QCoro::Task<ResultadoRecibo> iniciar_emision(Canal& canal, std::uint64_t cuando);
+QCoro::Task<ResultadoRecibo> detener_emision(Canal& canal, std::optional<std::string> confirmacion,
+                                             std::uint64_t cuando);
+QCoro::Task<ResultadoRecibo> cambiar_salida(Canal& canal, std::filesystem::path carpeta, std::uint64_t ancho,
+                                            std::uint64_t alto, std::uint64_t fps, std::uint64_t cuando);
+QCoro::Task<ResultadoRecibo> cambiar_bitrate(Canal& canal, std::filesystem::path carpeta, std::uint64_t kbps,
+                                             std::uint64_t cuando);
+
+// Makes the bitrate already stored in the user's profile reach the running
+// stream: OBS rereads the encoder settings on a profile switch, so it goes to
+// the temporary profile and back. The user's profile is put back and the
+// temporary one removed whatever happens in between.
+QCoro::Task<ResultadoObs<void>> bitrate_en_directo(Canal& canal);
+
+// "emitiendo", "grabando", "con la cámara virtual encendida", or none.
+QCoro::Task<std::optional<std::string>> salida_activa(Canal& canal);
+QCoro::Task<ResultadoObs<std::string>> perfil_actual(Canal& canal);
+QCoro::Task<ResultadoObs<void>> esperar_perfil(Canal& canal, std::string nombre);
+
+}  // namespace obs::acciones

@@ -1,0 +1,249 @@
+// The action commands against the real OBS, through the command table as the
+// front end calls them: scenes and sources, audio, recording, the virtual
+// camera's refusal, and the live branches with OBS really streaming to the
+// loopback ingest (the typed word, the on-air scene, the bitrate through the
+// temporary profile).
+
+#include <QCoroTask>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "lib/despacho.hpp"
+#include "obs/acciones/comandos.hpp"
+#include "obs/acciones/historial.hpp"
+#include "obs/cliente.hpp"
+#include "obs/estado.hpp"
+#include "obs/respaldo/carpeta.hpp"
+#include "soporte/carpeta_temporal.hpp"
+#include "soporte/obs_directo.hpp"
+#include "soporte/obs_real.hpp"
+#include "soporte/tarea.hpp"
+
+using Json = nlohmann::json;
+
+namespace {
+
+class AccionesReales : public unidad::CarpetaTemporal {
+protected:
+    lib::Tabla tabla;
+    lib::Estados estados;
+    std::shared_ptr<obs::EstadoObs> estado;
+    prueba::ObsDirecto d;
+
+    void SetUp() override {
+        CarpetaTemporal::SetUp();
+        prueba::asegurar_aplicacion();
+        fijar_entorno("APPDATA", dir.string());
+        obs::acciones::registrar(tabla, estados);
+        estado = estados.de<obs::EstadoObs>();
+        auto real = prueba::obs_real();
+        ASSERT_TRUE(d.conectar(real).ok());
+        auto c = prueba::correr(obs::cliente::conectar(real.url, real.contrasena), std::chrono::seconds(30));
+        ASSERT_TRUE(c.ok()) << c.error().mensaje;
+        auto acceso = estado->conexion->intentar();
+        (**acceso).emplace(std::move(c).valor());
+    }
+    void TearDown() override {
+        d.exigir("SetCurrentProgramScene", {{"sceneName", "Escena"}});
+        d.deshacer();
+        CarpetaTemporal::TearDown();
+    }
+
+    lib::Respuesta llamar(const std::string& comando, Json args = Json::object()) {
+        const auto* c = tabla.buscar(comando);
+        EXPECT_NE(c, nullptr) << comando;
+        auto leidos = lib::leer_argumentos(*c, lib::Peticion{comando, args});
+        if (!leidos.ok()) return lib::rechazo(leidos.error());
+        return prueba::correr(c->asincrono(lib::Llamada{comando, *leidos, &estados}), std::chrono::minutes(1));
+    }
+    static std::string texto(const lib::Respuesta& r) { return r.ok() ? r->dump() : r.error().get<std::string>(); }
+    Json recibo(const std::string& comando, Json args = Json::object()) {
+        auto r = llamar(comando, std::move(args));
+        EXPECT_TRUE(r.ok()) << comando << ": " << texto(r);
+        return r.ok() ? *r : Json::object();
+    }
+    std::size_t lineas() { return obs::acciones::historial::leer(obs::respaldo::carpeta_respaldos()).size(); }
+    std::string al_aire() { return d.exigir("GetCurrentProgramScene").value("currentProgramSceneName", ""); }
+    bool hay_escena(const std::string& nombre) {
+        const Json lista = d.exigir("GetSceneList");
+        for (const auto& e : lista["scenes"])
+            if (e.value("sceneName", "") == nombre) return true;
+        return false;
+    }
+    std::string perfil() { return d.exigir("GetProfileList").value("currentProfileName", ""); }
+};
+
+}  // namespace
+
+TEST_F(AccionesReales, EscenasYFuentes) {
+    ASSERT_TRUE(d.crear_escena("AC Uno").ok());
+    ASSERT_TRUE(d.crear_color("AC Uno", "AC Caja", 0xff2040c0u, 32, 18).ok());
+
+    auto r = recibo("obs_cambiar_escena", {{"escena", "AC Uno"}});
+    EXPECT_EQ(r["antes"], "Escena");
+    EXPECT_EQ(r["despues"], "AC Uno");
+    EXPECT_EQ(r["verificado"], true);
+    EXPECT_TRUE(std::filesystem::exists(obs::respaldo::carpeta_respaldos() / r["respaldo"].get<std::string>()));
+    EXPECT_EQ(al_aire(), "AC Uno");
+
+    // Refusals change nothing.
+    EXPECT_EQ(texto(llamar("obs_cambiar_escena", {{"escena", "ac uno"}})).rfind(
+                  "En OBS no hay ninguna escena que se llame «ac uno». Las que hay: ", 0),
+              0u);
+    EXPECT_EQ(texto(llamar("obs_ver_fuente", {{"fuente", "Nada"}, {"visible", false}})),
+              "La escena «AC Uno» no tiene ninguna fuente llamada «Nada». Tiene: AC Caja");
+    EXPECT_EQ(al_aire(), "AC Uno");
+
+    auto v = recibo("obs_ver_fuente", {{"fuente", "AC Caja"}, {"visible", false}});
+    EXPECT_EQ(v["titulo"], "AC Caja en «AC Uno»");
+    EXPECT_EQ(v["despues"], "oculta");
+    EXPECT_EQ(v["verificado"], true);
+
+    auto m = recibo("obs_mover_fuente", {{"escena", "AC Uno"}, {"fuente", "AC Caja"}, {"x", 100}, {"y", 50.4}});
+    EXPECT_EQ(m["antes"], "0, 0");
+    EXPECT_EQ(m["despues"], "100, 50");
+    EXPECT_EQ(m["verificado"], true);
+
+    auto b = recibo("obs_borrar_fuente", {{"fuente", "AC Caja"}});
+    EXPECT_EQ(b["despues"], "quitada");
+    EXPECT_EQ(b["verificado"], true);
+
+    // The scene on air asks first; another scene goes at once.
+    ASSERT_TRUE(d.crear_escena("AC Dos").ok());
+    EXPECT_EQ(texto(llamar("obs_borrar_escena", {{"escena", "AC Uno"}})),
+              "«AC Uno» es la que está al aire: al borrarla, la pantalla se queda sin nada hasta que cambies de "
+              "escena. Si aun así quieres hacerlo, confírmalo y david lo hace.");
+    auto be = recibo("obs_borrar_escena", {{"escena", "AC Dos"}});
+    EXPECT_EQ(be["antes"], "en la colección");
+    EXPECT_EQ(be["despues"], "borrada");
+    EXPECT_EQ(be["verificado"], true);
+    EXPECT_FALSE(hay_escena("AC Dos"));
+    EXPECT_EQ(lineas(), 5u);
+}
+
+TEST_F(AccionesReales, Audio) {
+    ASSERT_TRUE(d.crear_escena("AC Audio").ok());
+    ASSERT_TRUE(d.crear_entrada("AC Audio", "AC Micro", "pulse_input_capture", {{"device_id", "default"}}).ok());
+    ASSERT_TRUE(d.crear_color("AC Audio", "AC Imagen", 0xff000000u, 16, 16).ok());
+
+    auto v = recibo("obs_ajustar_volumen", {{"fuente", "ac micro"}, {"db", -12.5}});
+    EXPECT_EQ(v["titulo"], "Volumen de AC Micro");
+    EXPECT_EQ(v["despues"], "-12.5 dB");
+    EXPECT_EQ(v["verificado"], true);
+    EXPECT_EQ(texto(llamar("obs_ajustar_volumen", {{"fuente", "AC Micro"}, {"db", 0.5}})).rfind("0.5 dB no es", 0), 0u);
+    EXPECT_EQ(texto(llamar("obs_ajustar_volumen", {{"fuente", "AC Imagen"}, {"db", -3}})).rfind(
+                  "No sé a qué fuente del mezclador te refieres con «AC Imagen». Las que tienen sonido: ", 0),
+              0u);
+
+    auto s = recibo("obs_silenciar_fuente", {{"fuente", "AC Micro"}, {"silenciar", true}});
+    EXPECT_EQ(s["despues"], "silenciada");
+    EXPECT_EQ(texto(llamar("obs_silenciar_fuente", {{"fuente", "AC Micro"}, {"silenciar", true}})),
+              "«AC Micro» ya está silenciada");
+
+    auto a = recibo("audio_volumen", {{"entrada", "AC Micro"}, {"db", 40}});
+    EXPECT_NEAR(a["despuesDb"].get<double>(), 26.0, 0.05);
+    EXPECT_EQ(texto(llamar("audio_volumen", {{"entrada", "AC Nada"}, {"db", -3}})),
+              "En OBS no hay ninguna entrada de audio que se llame «AC Nada»");
+    d.exigir("CreateSourceFilter", {{"sourceName", "AC Micro"}, {"filterName", "Ganancia"}, {"filterKind", "gain_filter"}});
+    const Json lista = recibo("audio_listar");
+    bool visto = false;
+    for (const auto& e : lista) {
+        EXPECT_NE(e["nombre"], "AC Imagen");
+        if (e["nombre"] == "AC Micro") {
+            visto = true;
+            EXPECT_EQ(e["tipo"], "pulse_input_capture");
+            EXPECT_EQ(e["silenciada"], true);
+            EXPECT_EQ(e["filtros"], Json::array({"Ganancia"}));
+        }
+    }
+    EXPECT_TRUE(visto);
+}
+
+TEST_F(AccionesReales, GrabacionYCamaraVirtual) {
+    auto g = recibo("obs_iniciar_grabacion");
+    ASSERT_TRUE(d.esperar("GetRecordStatus", nullptr, [](const Json& j) { return j.value("outputActive", false); }).ok());
+    EXPECT_EQ(g["antes"], "parado");
+    EXPECT_EQ(texto(llamar("obs_cambiar_salida", {{"ancho", 160}, {"alto", 90}, {"fps", 10}})),
+              "Estás grabando: OBS no deja cambiar la resolución ni los FPS con una salida activa. Se cambia al acabar");
+    auto p = recibo("obs_detener_grabacion");
+    EXPECT_EQ(p["despues"].get<std::string>().rfind("guardada en ", 0), 0u) << p;
+    ASSERT_TRUE(d.esperar("GetRecordStatus", nullptr, [](const Json& j) { return !j.value("outputActive", true); }).ok());
+
+    // With nothing active the size changes, within the canvas only.
+    const Json video = d.exigir("GetVideoSettings");
+    auto s = recibo("obs_cambiar_salida", {{"ancho", 160}, {"alto", 90}, {"fps", 10}});
+    EXPECT_EQ(s["despues"], "160×90 a 10 fps");
+    EXPECT_EQ(s["verificado"], true);
+    EXPECT_EQ(texto(llamar("obs_cambiar_salida", {{"ancho", 321}, {"alto", 180}, {"fps", 10}})).rfind(
+                  "No se puede sacar 321×180 de un lienzo de 320×180.", 0),
+              0u);
+    d.exigir("SetVideoSettings", video);
+
+    // No v4l2loopback here: OBS has no virtual camera to start. The action
+    // answers OBS's own refusal (or, should OBS take the request, a receipt
+    // not verified) and the camera stays off.
+    auto estado_camara = d.pedir("GetVirtualCamStatus");
+    ASSERT_TRUE(estado_camara.ok());
+    auto c = llamar("obs_camara_virtual", {{"encender", true}});
+    if (!estado_camara->ok) {
+        EXPECT_EQ(texto(c), "OBS rechazó la petición (código " + std::to_string(estado_camara->codigo) + "): " +
+                                estado_camara->comentario);
+    } else if (c.ok()) {
+        EXPECT_EQ(c->at("verificado"), false) << texto(c);
+    }
+    EXPECT_EQ(lineas(), c.ok() ? 4u : 3u);
+}
+
+TEST_F(AccionesReales, EnDirecto) {
+    auto real = prueba::obs_real();
+    ASSERT_TRUE(d.crear_escena("AC Vivo").ok());
+    ASSERT_TRUE(d.crear_color("AC Vivo", "AC Fondo", 0xff102030u, 32, 18).ok());
+    d.exigir("SetCurrentProgramScene", {{"sceneName", "AC Vivo"}});
+    const std::string bitrate = d.exigir("GetProfileParameter", {{"parameterCategory", "SimpleOutput"},
+                                                                 {"parameterName", "VBitrate"}})
+                                    .value("parameterValue", "300");
+    ASSERT_TRUE(d.emitir_a(real.rtmp, "acciones").ok());
+    ASSERT_TRUE(d.empezar_emision().ok());
+
+    const std::string palabra =
+        "Esto CORTA tu directo y los espectadores lo ven caerse. No se deshace con ningún respaldo. Si estás "
+        "seguro, escribe «terminar».";
+    EXPECT_EQ(texto(llamar("obs_detener_emision")), palabra);
+    EXPECT_EQ(texto(llamar("obs_detener_emision", {{"confirmacion", "terminar."}})), palabra);
+    EXPECT_TRUE(d.exigir("GetStreamStatus").value("outputActive", false));
+
+    EXPECT_EQ(texto(llamar("obs_borrar_escena", {{"escena", "AC Vivo"}, {"confirmado", true}})),
+              "«AC Vivo» está al aire y estás EN DIRECTO. Cambia de escena antes: david no borra la escena que está "
+              "saliendo.");
+    EXPECT_EQ(texto(llamar("obs_borrar_fuente", {{"fuente", "AC Fondo"}})).rfind("Estás EN DIRECTO y «AC Vivo»", 0), 0u);
+    EXPECT_TRUE(hay_escena("AC Vivo"));
+
+    const std::string usuario = perfil();
+    auto b = recibo("obs_cambiar_bitrate", {{"kbps", 800}, {"confirmado", true}});
+    EXPECT_EQ(b["despues"], "800 kbps (aplicado al directo, sin cortarlo)");
+    EXPECT_EQ(b["verificado"], true);
+    EXPECT_EQ(perfil(), usuario);
+    EXPECT_EQ(d.exigir("GetProfileList")["profiles"].dump().find("david-puente"), std::string::npos);
+    EXPECT_TRUE(d.exigir("GetStreamStatus").value("outputActive", false));
+
+    // A leftover temporary profile from an interrupted run is cleared too.
+    d.exigir("CreateProfile", {{"profileName", "david-puente"}});
+    d.exigir("SetCurrentProfile", {{"profileName", usuario}});
+    ASSERT_TRUE(d.esperar("GetProfileList", nullptr, [&](const Json& j) { return j.value("currentProfileName", "") == usuario; }).ok());
+    auto b2 = recibo("obs_cambiar_bitrate", {{"kbps", 900}});
+    EXPECT_EQ(b2["despues"], "900 kbps (aplicado al directo, sin cortarlo)");
+    EXPECT_EQ(perfil(), usuario);
+    EXPECT_EQ(d.exigir("GetProfileList")["profiles"].dump().find("david-puente"), std::string::npos);
+
+    // The state is read back at once; OBS stops its output a moment later, so
+    // the receipt may still say "al aire" (then not verified).
+    auto fin = recibo("obs_detener_emision", {{"confirmacion", " Terminar "}});
+    EXPECT_EQ(fin["antes"], "al aire");
+    EXPECT_EQ(fin["verificado"], fin["despues"] == "parado");
+    EXPECT_EQ(fin["reversible"], false);
+    ASSERT_TRUE(d.esperar("GetStreamStatus", nullptr, [](const Json& j) { return !j.value("outputActive", true); }).ok());
+    EXPECT_EQ(texto(llamar("obs_detener_emision", {{"confirmacion", "terminar"}})), "No hay ninguna emisión al aire");
+    d.exigir("SetProfileParameter", {{"parameterCategory", "SimpleOutput"}, {"parameterName", "VBitrate"},
+                                     {"parameterValue", bitrate}});
+}

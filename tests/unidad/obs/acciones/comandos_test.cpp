@@ -1,0 +1,146 @@
+// The action commands' frame on the fake OBS server: argument errors before
+// any lock, no connection, refusals without a history line, and two commands
+// at once never mixing their requests on the wire.
+
+#include <gtest/gtest.h>
+
+#include "lib/despacho.hpp"
+#include "obs/acciones/comandos.hpp"
+#include "obs/acciones/historial.hpp"
+#include "obs/cliente.hpp"
+#include "obs/estado.hpp"
+#include "obs/respaldo/carpeta.hpp"
+#include "fakes/obs_falso.hpp"
+#include "soporte/carpeta_temporal.hpp"
+#include "soporte/tarea.hpp"
+
+using Json = nlohmann::json;
+using prueba::ObsFalso;
+using prueba::Respuesta;
+
+namespace {
+
+class ComandosAcciones : public unidad::CarpetaTemporal {
+protected:
+    lib::Tabla tabla;
+    lib::Estados estados;
+    std::shared_ptr<obs::EstadoObs> estado;
+
+    void SetUp() override {
+        CarpetaTemporal::SetUp();
+        prueba::asegurar_aplicacion();
+        fijar_entorno("APPDATA", dir.string());
+        fijar_entorno("XDG_DATA_HOME", dir.string());
+        obs::acciones::registrar(tabla, estados);
+        estado = estados.de<obs::EstadoObs>();
+    }
+
+    lib::Respuesta llamar(const std::string& comando, Json args) {
+        const auto* c = tabla.buscar(comando);
+        EXPECT_NE(c, nullptr) << comando;
+        auto leidos = lib::leer_argumentos(*c, lib::Peticion{comando, args});
+        if (!leidos.ok()) return lib::rechazo(leidos.error());
+        return prueba::correr(c->asincrono(lib::Llamada{comando, *leidos, &estados}));
+    }
+    static std::string texto(const lib::Respuesta& r) { return r.ok() ? r->dump() : r.error().get<std::string>(); }
+
+    void conectar(ObsFalso& f) {
+        auto c = prueba::correr(obs::cliente::conectar(f.url(), std::nullopt));
+        ASSERT_TRUE(c.ok()) << c.error().mensaje;
+        auto acceso = estado->conexion->intentar();
+        ASSERT_TRUE(acceso.has_value());
+        (**acceso).emplace(std::move(c).valor());
+    }
+    std::size_t lineas() { return obs::acciones::historial::leer(obs::respaldo::carpeta_respaldos()).size(); }
+};
+
+// What the snapshot needs from the fake: two scenes, one item, the video.
+void una_coleccion(ObsFalso& f, std::chrono::milliseconds demora = {}) {
+    f.al_pedir("GetSceneList", [demora](prueba::SesionFalsa&, const prueba::Pedido&) {
+        Respuesta r = Respuesta::ok({{"currentProgramSceneName", "A"},
+                                     {"scenes", Json::array({{{"sceneName", "A"}, {"sceneIndex", 1}},
+                                                             {{"sceneName", "B"}, {"sceneIndex", 0}}})}});
+        r.demora = demora;
+        return r;
+    });
+    f.responder("GetSceneItemList", {{"sceneItems", Json::array()}});
+    f.responder("GetVideoSettings", {{"baseWidth", 320}, {"baseHeight", 180}, {"outputWidth", 320},
+                                     {"outputHeight", 180}, {"fpsNumerator", 10}, {"fpsDenominator", 1}});
+    f.responder("SetCurrentProgramScene", Json::object());
+}
+
+}  // namespace
+
+TEST_F(ComandosAcciones, ArgumentosAntesQueNada) {
+    struct Caso {
+        const char* comando;
+        Json args;
+        const char* clave;
+    };
+    const std::vector<Caso> malos = {
+        {"obs_cambiar_escena", Json::object(), "escena"},
+        {"obs_cambiar_bitrate", {{"kbps", 8500.0}}, "kbps"},
+        {"obs_cambiar_bitrate", {{"kbps", "8500"}}, "kbps"},
+        {"obs_cambiar_bitrate", {{"kbps", 8500}, {"confirmado", "si"}}, "confirmado"},
+        {"obs_cambiar_salida", {{"ancho", -1280}, {"alto", 720}, {"fps", 30}}, "ancho"},
+        {"obs_ver_fuente", {{"fuente", "Cam"}, {"visible", "true"}}, "visible"},
+    };
+    for (const auto& c : malos) {
+        const std::string t = texto(llamar(c.comando, c.args));
+        EXPECT_NE(t.find(std::string("`") + c.clave + "`"), std::string::npos) << c.comando << ": " << t;
+        EXPECT_NE(t.find(c.comando), std::string::npos) << t;
+    }
+    // Good arguments without OBS: the link's text, and no history.
+    const std::string no = "david no está conectado a OBS todavía";
+    EXPECT_EQ(texto(llamar("obs_cambiar_escena", {{"escena", "A"}})), no);
+    EXPECT_EQ(texto(llamar("obs_cambiar_bitrate", {{"kbps", 8500}})), no);
+    EXPECT_EQ(texto(llamar("obs_mover_fuente", {{"fuente", "Cam"}, {"x", 100}, {"y", 50.5}})), no);
+    EXPECT_EQ(texto(llamar("obs_borrar_escena", {{"escena", "A"}, {"confirmado", nullptr}})), no);
+    EXPECT_EQ(texto(llamar("audio_listar", Json::object())), no);
+    EXPECT_EQ(lineas(), 0u);
+}
+
+TEST_F(ComandosAcciones, UnReciboDejaUnaLineaYUnRechazoNinguna) {
+    ObsFalso f({.estricto = false});
+    una_coleccion(f);
+    conectar(f);
+    auto r = llamar("obs_cambiar_escena", {{"escena", "B"}});
+    ASSERT_TRUE(r.ok()) << texto(r);
+    EXPECT_EQ(r->at("accion"), "obs.cambiar_escena");
+    EXPECT_EQ(r->at("antes"), "A");
+    EXPECT_EQ(lineas(), 1u);
+    EXPECT_EQ(texto(llamar("obs_cambiar_escena", {{"escena", "Z"}})),
+              "En OBS no hay ninguna escena que se llame «Z». Las que hay: A, B");
+    EXPECT_EQ(lineas(), 1u);
+    EXPECT_EQ(obs::acciones::historial::ultimos(obs::respaldo::carpeta_respaldos())["cuadro"]["accion"],
+              "obs.cambiar_escena");
+}
+
+TEST_F(ComandosAcciones, DosAccionesALaVezNoSeMezclan) {
+    ObsFalso f({.estricto = false});
+    una_coleccion(f, std::chrono::milliseconds(15));
+    conectar(f);
+    // One action alone, to know how many requests it sends.
+    ASSERT_TRUE(llamar("obs_cambiar_escena", {{"escena", "A"}}).ok());
+    const std::size_t por_accion = f.pedidos().size();
+    const std::size_t antes = f.pedidos().size();
+
+    const auto* c = tabla.buscar("obs_cambiar_escena");
+    auto t1 = c->asincrono(lib::Llamada{"obs_cambiar_escena", {{"escena", "A"}}, &estados});
+    auto t2 = c->asincrono(lib::Llamada{"obs_cambiar_escena", {{"escena", "B"}}, &estados});
+    auto r1 = prueba::correr(std::move(t1));
+    auto r2 = prueba::correr(std::move(t2));
+    ASSERT_TRUE(r1.ok()) << texto(r1);
+    ASSERT_TRUE(r2.ok()) << texto(r2);
+
+    const auto& p = f.pedidos();
+    ASSERT_EQ(p.size(), antes + 2 * por_accion);
+    // Each action's requests stand together: its change is the second to
+    // last of its own block.
+    const auto cambio = [&](std::size_t bloque) { return p[antes + (bloque + 1) * por_accion - 2]; };
+    EXPECT_EQ(cambio(0).tipo, "SetCurrentProgramScene");
+    EXPECT_EQ((*cambio(0).datos)["sceneName"], "A");
+    EXPECT_EQ(cambio(1).tipo, "SetCurrentProgramScene");
+    EXPECT_EQ((*cambio(1).datos)["sceneName"], "B");
+    EXPECT_EQ(lineas(), 3u);
+}

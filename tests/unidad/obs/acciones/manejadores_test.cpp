@@ -1,0 +1,255 @@
+// The scene, source, output and audio handlers on the in-memory OBS: what
+// they send, the receipts they build, their refusals (which change nothing
+// but still leave the snapshot), the live rules and the typed word.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "obs/acciones/audio.hpp"
+#include "obs/acciones/escenas.hpp"
+#include "obs/acciones/salida.hpp"
+#include "soporte/carpeta_temporal.hpp"
+#include "soporte/respaldo_modelo.hpp"
+#include "soporte/tarea.hpp"
+
+using namespace obs::acciones;
+using prueba::correr;
+using prueba::ObsEnMemoria;
+using Json = nlohmann::json;
+
+namespace {
+
+class Manejadores : public unidad::CarpetaTemporal {
+protected:
+    ObsEnMemoria obs;
+    void SetUp() override {
+        CarpetaTemporal::SetUp();
+        prueba::coleccion_basica(obs);
+    }
+    std::size_t respaldos() const {
+        std::size_t n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir)) n += e.path().filename().string().starts_with("obs-");
+        return n;
+    }
+    static std::string texto(const ResultadoRecibo& r) { return r.ok() ? "<recibo>" : r.error().mensaje; }
+    // The requests sent after the snapshot that changed something.
+    int cambios() const {
+        int n = 0;
+        for (const auto& p : obs.recibidos)
+            n += p.tipo.starts_with("Set") || p.tipo.starts_with("Remove") || p.tipo.starts_with("Start") ||
+                 p.tipo.starts_with("Stop") || p.tipo.starts_with("Create");
+        return n;
+    }
+};
+
+}  // namespace
+
+TEST_F(Manejadores, CambiarEscena) {
+    auto r = correr(cambiar_escena(obs, dir, "Charla", 1700000000));
+    ASSERT_TRUE(r.ok()) << texto(r);
+    EXPECT_EQ(*r, (Recibo{"obs.cambiar_escena", "Escena al aire", "Juego", "Charla", true, "obs-1700000000.json", true,
+                          1700000000}));
+    EXPECT_EQ(obs.al_aire, "Charla");
+    EXPECT_TRUE(std::filesystem::exists(dir / "obs-1700000000.json"));
+
+    // Letter case differs: unknown, nothing sent, the snapshot still written.
+    obs.recibidos.clear();
+    auto mal = correr(cambiar_escena(obs, dir, "charla", 1700000001));
+    EXPECT_EQ(texto(mal), "En OBS no hay ninguna escena que se llame «charla». Las que hay: Charla, Juego");
+    EXPECT_EQ(cambios(), 0);
+    EXPECT_EQ(respaldos(), 2u);
+}
+
+TEST_F(Manejadores, UnRespaldoQueNoSeEscribeNoTocaNada) {
+    std::ofstream(dir / "archivo") << "x";
+    auto r = correr(cambiar_escena(obs, dir / "archivo", "Charla", 1));
+    EXPECT_TRUE(texto(r).starts_with("No se pudo guardar el respaldo, así que no se toca nada: ")) << texto(r);
+    EXPECT_EQ(obs.al_aire, "Juego");
+    EXPECT_EQ(cambios(), 0);
+}
+
+TEST_F(Manejadores, VerMoverYQuitarFuentes) {
+    auto v = correr(ver_fuente(obs, dir, std::nullopt, "Logo", false, 5));
+    ASSERT_TRUE(v.ok()) << texto(v);
+    EXPECT_EQ(v->titulo, "Logo en «Juego»");
+    EXPECT_EQ(v->antes, "visible");
+    EXPECT_EQ(v->despues, "oculta");
+    EXPECT_TRUE(v->verificado);
+
+    auto m = correr(mover_fuente(obs, dir, "Juego", "Logo", 10.4, 20.6, 6));
+    ASSERT_TRUE(m.ok()) << texto(m);
+    EXPECT_EQ(m->titulo, "Posición de Logo");
+    EXPECT_EQ(m->antes, "101, 50");  // 100.5 rounds away from zero
+    EXPECT_EQ(m->despues, "10, 21");
+    EXPECT_TRUE(m->verificado);
+    // Only the position travels; OBS keeps the rest of the transform.
+    EXPECT_EQ(obs.escena("Juego")->items[1].transformacion["rotation"], 15.0);
+
+    auto no = correr(mover_fuente(obs, dir, "Juego", "Nada", 1, 1, 7));
+    EXPECT_EQ(texto(no), "La escena «Juego» no tiene ninguna fuente llamada «Nada». Tiene: Micro, Logo, Fondo");
+
+    // Live on the scene on air: confirmation first, then it goes.
+    obs.emitiendo = true;
+    auto pide = correr(borrar_fuente(obs, dir, std::nullopt, "Logo", false, 8));
+    EXPECT_EQ(pide.error().tipo, obs::TipoErrorObs::Confirmar);
+    EXPECT_EQ(texto(pide), "Estás EN DIRECTO y «Juego» está al aire. Quitar «Logo» ahora se ve en tu emisión al "
+                           "momento. Si aun así quieres hacerlo, confírmalo y david lo hace.");
+    EXPECT_EQ(obs.escena("Juego")->items.size(), 3u);
+    auto b = correr(borrar_fuente(obs, dir, std::nullopt, "Logo", true, 9));
+    ASSERT_TRUE(b.ok()) << texto(b);
+    EXPECT_EQ(b->titulo, "Quitar «Logo» de «Juego»");
+    EXPECT_EQ(b->antes, "en «Juego»");
+    EXPECT_EQ(b->despues, "quitada");
+    // Another scene while live: no question.
+    auto otra = correr(borrar_fuente(obs, dir, "Charla", "Logo", false, 10));
+    EXPECT_TRUE(otra.ok()) << texto(otra);
+}
+
+TEST_F(Manejadores, BorrarEscena) {
+    obs.emitiendo = true;
+    auto vivo = correr(borrar_escena(obs, dir, "Juego", true, 1));
+    EXPECT_EQ(texto(vivo), "«Juego» está al aire y estás EN DIRECTO. Cambia de escena antes: david no borra la escena "
+                           "que está saliendo.");
+    obs.emitiendo = false;
+    auto pide = correr(borrar_escena(obs, dir, "Juego", false, 2));
+    EXPECT_EQ(pide.error().tipo, obs::TipoErrorObs::Confirmar);
+    EXPECT_EQ(obs.escenas.size(), 2u);
+
+    obs.recibidos.clear();
+    auto b = correr(borrar_escena(obs, dir, "Charla", false, 3));
+    ASSERT_TRUE(b.ok()) << texto(b);
+    EXPECT_EQ(b->antes, "en la colección");
+    EXPECT_EQ(b->despues, "borrada");
+    EXPECT_EQ(obs.cuantos("GetStreamStatus"), 0);  // not on air: never asks
+
+    auto unica = correr(borrar_escena(obs, dir, "Juego", true, 4));
+    EXPECT_EQ(texto(unica), "«Juego» es la única escena que tienes y OBS necesita al menos una. Crea otra antes de "
+                            "borrar esta.");
+}
+
+TEST_F(Manejadores, DetenerEmisionPideLaPalabra) {
+    EXPECT_EQ(texto(correr(detener_emision(obs, std::string("terminar"), 1))), "No hay ninguna emisión al aire");
+    obs.emitiendo = true;
+    const std::string pide =
+        "Esto CORTA tu directo y los espectadores lo ven caerse. No se deshace con ningún respaldo. Si estás "
+        "seguro, escribe «terminar».";
+    for (std::optional<std::string> mala : {std::optional<std::string>{}, std::optional<std::string>("terminar."),
+                                            std::optional<std::string>("términar"), std::optional<std::string>("")}) {
+        EXPECT_EQ(texto(correr(detener_emision(obs, mala, 1))), pide);
+        EXPECT_TRUE(obs.emitiendo);
+    }
+    EXPECT_EQ(obs.cuantos("StopStream"), 0);
+    for (std::string buena : {"Terminar", "TERMINAR", "  terminar "}) {
+        obs.emitiendo = true;
+        auto r = correr(detener_emision(obs, buena, 2));
+        ASSERT_TRUE(r.ok()) << buena;
+        EXPECT_EQ(*r, (Recibo{"obs.detener_emision", "Emisión", "al aire", "parado", true, "", false, 2}));
+    }
+}
+
+TEST_F(Manejadores, CamaraVirtualYGrabacion) {
+    auto on = correr(camara_virtual(obs, true, 1));
+    ASSERT_TRUE(on.ok()) << texto(on);
+    EXPECT_EQ(*on, (Recibo{"obs.camara_virtual", "Cámara virtual", "apagada", "encendida", true, "", true, 1}));
+    EXPECT_EQ(texto(correr(camara_virtual(obs, true, 1))), "La cámara virtual ya está encendida");
+
+    auto g = correr(iniciar_grabacion(obs, 2));
+    ASSERT_TRUE(g.ok());
+    EXPECT_EQ(g->despues, "al aire");
+    EXPECT_EQ(texto(correr(iniciar_grabacion(obs, 2))), "Ya estás grabando");
+    auto d = correr(detener_grabacion(obs, 3));
+    ASSERT_TRUE(d.ok());
+    EXPECT_EQ(d->despues, "guardada en /grabaciones/directo.mkv");
+    EXPECT_TRUE(d->verificado);
+    EXPECT_EQ(respaldos(), 0u);  // outputs take no snapshot
+}
+
+TEST_F(Manejadores, CambiarSalida) {
+    obs.video["fpsNumerator"] = 30000;
+    obs.video["fpsDenominator"] = 1001;
+    auto r = correr(cambiar_salida(obs, dir, 1920, 1080, 60, 4));
+    ASSERT_TRUE(r.ok()) << texto(r);
+    EXPECT_EQ(r->antes, "1280×720 a 29 fps");
+    EXPECT_EQ(r->despues, "1920×1080 a 60 fps");
+    EXPECT_TRUE(r->verificado);
+    EXPECT_EQ(obs.video["baseWidth"], 1920);
+    EXPECT_EQ(texto(correr(cambiar_salida(obs, dir, 1921, 1080, 60, 5))),
+              "No se puede sacar 1921×1080 de un lienzo de 1920×1080. Eso obligaría a cambiar la resolución base y "
+              "reescalar todas tus escenas, y eso david no lo hace solo");
+    EXPECT_EQ(texto(correr(cambiar_salida(obs, dir, 0, 720, 30, 5))),
+              "Una resolución o unos fotogramas en cero no son un ajuste válido");
+    obs.grabando = true;
+    EXPECT_EQ(texto(correr(cambiar_salida(obs, dir, 1280, 720, 30, 6))),
+              "Estás grabando: OBS no deja cambiar la resolución ni los FPS con una salida activa. Se cambia al acabar");
+}
+
+TEST_F(Manejadores, BitrateEnDirectoPasaPorElPerfilPuente) {
+    EXPECT_EQ(texto(correr(cambiar_bitrate(obs, dir, 499, 1))),
+              "499 kbps está fuera de lo razonable para emitir (500 a 50000)");
+    auto fuera = correr(cambiar_bitrate(obs, dir, 6000, 1));
+    ASSERT_TRUE(fuera.ok()) << texto(fuera);
+    EXPECT_EQ(fuera->antes, "2500 kbps");
+    EXPECT_EQ(fuera->despues, "6000 kbps (se aplica al empezar el próximo directo)");
+    EXPECT_EQ(obs.cuantos("CreateProfile"), 0);
+
+    obs.emitiendo = true;
+    auto vivo = correr(cambiar_bitrate(obs, dir, 8000, 2));
+    ASSERT_TRUE(vivo.ok()) << texto(vivo);
+    EXPECT_EQ(vivo->despues, "8000 kbps (aplicado al directo, sin cortarlo)");
+    EXPECT_EQ(obs.perfil_actual, "Sin título");
+    EXPECT_EQ(obs.cuantos("CreateProfile"), 1);
+    EXPECT_EQ(obs.cuantos("RemoveProfile"), 2);  // the leftover check and the clean-up
+
+    // A failure in the middle (the way back refused once) still brings the
+    // user's profile back and removes the temporary one.
+    int vuelta = 0;
+    obs.rechazar = [&](const prueba::Pedido& p) -> std::optional<std::string> {
+        if (p.tipo == "SetCurrentProfile" && p.datos && (*p.datos)["profileName"] == "Sin título" && vuelta++ == 0)
+            return "ocupado";
+        return std::nullopt;
+    };
+    const int quitados = obs.cuantos("RemoveProfile");
+    auto falla = correr(cambiar_bitrate(obs, dir, 9000, 3));
+    EXPECT_EQ(texto(falla), "OBS rechazó la petición (código 600): ocupado");
+    EXPECT_EQ(obs.perfil_actual, "Sin título");
+    EXPECT_EQ(obs.cuantos("RemoveProfile"), quitados + 2);
+    EXPECT_EQ(obs.recibidos.back().tipo, "RemoveProfile");
+}
+
+TEST_F(Manejadores, FuenteDelMezclador) {
+    obs.entradas.push_back({"Escritorio", "pulse_output_capture"});
+    prueba::EntradaM cam{"Cam frontal", "v4l2_input"};
+    cam.audio = false;
+    obs.entradas.push_back(cam);
+    auto resolver = [&](const std::string& f) {
+        auto r = correr(fuente_del_mezclador(obs, f));
+        return r.ok() ? *r : r.error().mensaje;
+    };
+    EXPECT_EQ(resolver(" micro "), "Micro");
+    EXPECT_EQ(resolver("MICRÓFONO"), "Micro");
+    EXPECT_EQ(resolver("juego"), "Escritorio");
+    EXPECT_EQ(resolver("escri"), "Escritorio");
+    EXPECT_EQ(resolver("Logo"), "No sé a qué fuente del mezclador te refieres con «Logo». Las que tienen sonido: "
+                                "Micro, Escritorio");
+    obs.entradas.push_back({"Micro 2", "pulse_input_capture"});
+    EXPECT_EQ(resolver("mic"), "«mic» puede ser varias: Micro, Micro 2. Las que tienen sonido: Micro, Escritorio, "
+                               "Micro 2");
+
+    auto v = correr(ajustar_volumen(obs, dir, "Escritorio", -12.5, 3));
+    ASSERT_TRUE(v.ok()) << texto(v);
+    EXPECT_EQ(*v, (Recibo{"audio.ajustar_volumen", "Volumen de Escritorio", "0.0 dB", "-12.5 dB", true,
+                          "obs-3.json", true, 3}));
+    const auto antes = respaldos();
+    EXPECT_EQ(texto(correr(ajustar_volumen(obs, dir, "Micro", 0.5, 4))),
+              "0.5 dB no es un volumen que acepte: van de -60 a 0 dB. Por encima de 0 OBS amplifica y satura; por "
+              "debajo de -60 ya no se oye nada");
+    EXPECT_EQ(respaldos(), antes);  // refused before the snapshot
+
+    auto s = correr(silenciar_fuente(obs, dir, "Micro", true, 5));
+    ASSERT_TRUE(s.ok()) << texto(s);
+    EXPECT_EQ(s->despues, "silenciada");
+    obs.recibidos.clear();
+    EXPECT_EQ(texto(correr(silenciar_fuente(obs, dir, "Micro", true, 6))), "«Micro» ya está silenciada");
+    EXPECT_EQ(obs.cuantos("SetInputMute"), 0);
+}
