@@ -164,7 +164,13 @@ bool copiar(char (&destino)[MAX_RUTA], const std::string& origen) {
 }
 
 void preparar_rutas() {
-    const std::filesystem::path log = plataforma::ruta_datos("errores.log");
+    // A data folder that is not the user's alone gets no panic lines either.
+    const auto donde = plataforma::preparar_datos("errores.log");
+    if (!donde.ok()) {
+        g_rutas_listas = false;
+        return;
+    }
+    const std::filesystem::path log = *donde;
     std::filesystem::path anterior = log;
     anterior.replace_filename("errores.1.log");
     const bool ok = copiar(g_log, plataforma::texto(log)) && copiar(g_log_anterior, plataforma::texto(anterior)) &&

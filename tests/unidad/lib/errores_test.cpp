@@ -1,4 +1,5 @@
 #include "lib/errores.hpp"
+#include "lib/base/archivos.hpp"
 #include "plataforma/reloj.hpp"
 
 #include <gtest/gtest.h>
@@ -105,7 +106,7 @@ TEST_F(Registro, CortaA4000CaracteresSinPartirNinguno) {
 }
 
 TEST_F(Registro, RotaSoloPorEncimaDe262144Bytes) {
-    fs::create_directories(log().parent_path());
+    ASSERT_TRUE(lib::crear_carpetas(log().parent_path()).ok());
     {
         std::ofstream(log(), std::ios::binary) << std::string(262'144, 'x');
         lib::escribir_error("nucl", "sigue");
@@ -131,7 +132,7 @@ TEST_F(Registro, FallosSeTraganSinRastro) {
 }
 
 TEST_F(Registro, NoSigueUnEnlaceEnElLugarDelLog) {
-    fs::create_directories(log().parent_path());
+    ASSERT_TRUE(lib::crear_carpetas(log().parent_path()).ok());
     std::ofstream(raiz_ / "otro") << "intacto";
     fs::create_symlink(raiz_ / "otro", log());
     lib::escribir_error("nucl", "x");
