@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "lib/base/archivos.hpp"
 #include "plataforma/archivos.hpp"
 #include "plataforma/entorno.hpp"
 #include "plataforma/rutas.hpp"
@@ -47,10 +48,15 @@ std::filesystem::path ruta_datos(std::string_view nombre) {
 #ifdef _WIN32
 
 lib::Resultado<std::filesystem::path> preparar_datos(std::string_view nombre) {
+    // The user's profile folders are guarded by their access lists.
     return nombre.empty() ? carpeta_datos() : ruta_datos(nombre);
 }
 
-lib::Resultado<std::filesystem::path> carpeta_ejecucion() { return lib::falla(std::string(kSinCasa)); }
+lib::Resultado<std::filesystem::path> carpeta_ejecucion() {
+    const auto carpeta = carpeta_datos();
+    (void)lib::crear_carpetas(carpeta);
+    return carpeta;
+}
 
 #else
 

@@ -37,7 +37,7 @@ lib::Resultado<std::filesystem::path> preparar_datos(std::string_view nombre = {
 // The folder for what only lives while the program runs (the single-instance
 // socket and its lock). On Linux: $XDG_RUNTIME_DIR when set, else the user's
 // data folder `david` under the home folder (not $APPDATA); made when missing
-// and checked like the data folder. Windows does not use it.
+// and checked like the data folder. On Windows: the data folder.
 lib::Resultado<std::filesystem::path> carpeta_ejecucion();
 
 }  // namespace plataforma

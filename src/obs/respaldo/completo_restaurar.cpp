@@ -214,10 +214,11 @@ QCoro::Task<void> RestauracionCompleta::crear(Canal& canal) {
                 if (rec && !(tipos_ && tipos_->count(rec->tipo))) {
                     // Only what a capture could have recorded: an input of a
                     // kind this OBS offers.
-                    d.paso = PasoRestauracion{
-                        en("Volver a crear ", f, escena.nombre), false,
-                        tipos_ ? "OBS no tiene fuentes del tipo «" + rec->tipo + "», así que el respaldo no la vuelve a crear"
-                               : "No pude leer qué tipos de fuente tiene OBS, así que el respaldo no la vuelve a crear"};
+                    std::string motivo =
+                        tipos_ ? "OBS no tiene fuentes del tipo «" + rec->tipo + "»"
+                               : std::string("No pude leer qué tipos de fuente tiene OBS");
+                    d.paso = PasoRestauracion{en("Volver a crear ", f, escena.nombre), false,
+                                              motivo + ", así que el respaldo no la vuelve a crear"};
                 } else if (rec) {
                     // A deleted input that the snapshot can rebuild.
                     p.push_back(pedido("CreateInput", {{"sceneName", escena.nombre},
@@ -343,7 +344,8 @@ std::vector<Pedido> RestauracionCompleta::ajustes() {
         auto it = filtros_.find(n);
         if (it != filtros_.end() && it->second.ok())
             for (const Json& f : leer::lista(it->second.valor(), "filters"))
-                if (auto fn = leer::texto(f, "filterName")) existentes[*fn] = leer::texto(f, "filterKind").value_or("");
+                if (auto fn = leer::texto(f, "filterName"))
+                    existentes[*fn] = leer::texto(f, "filterKind").value_or("");
         for (std::size_t k = 0; k < ent.filtros.size(); ++k) {
             const FiltroCompleto& f = ent.filtros[k];
             const std::string de = "«" + f.nombre + "» de «" + n + "»";
