@@ -56,6 +56,7 @@ qt_add_resources(david puente
   PREFIX /puente
   BASE ${CMAKE_SOURCE_DIR}/src/lib/escritorio/puente
   FILES
+    ${CMAKE_SOURCE_DIR}/src/lib/escritorio/puente/puerta.js
     ${CMAKE_SOURCE_DIR}/src/lib/escritorio/puente/nucleo.js
     ${CMAKE_SOURCE_DIR}/src/lib/escritorio/puente/notificacion.js
     ${CMAKE_SOURCE_DIR}/src/lib/escritorio/puente/abridor.js

@@ -14,6 +14,7 @@ PAQUETES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth x11-utils dbus-x11 fonts-dejavu-core
   obs-studio nginx-light libnginx-mod-rtmp
+  clang libclang-rt-dev
   procps iproute2 netcat-openbsd curl python3
   dbus-daemon
 )

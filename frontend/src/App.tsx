@@ -1,10 +1,14 @@
 import { useState } from "preact/hooks";
-import { BarraVentana } from "./BarraVentana";
 import { shell } from "./appshell";
+import { relojReal, type Reloj } from "./comun/reloj";
+import { useChequeo } from "./obs/Chequeo";
 import { PildoraObs } from "./obs/Pildora";
-import { usePildora } from "./obs/usePildora";
+import { useRestauracion, VistaRespaldos } from "./obs/respaldo/VistaRespaldos";
+import { useEnlace } from "./obs/useEnlace";
+import { useDiagnostico } from "./obs/Salud";
+import { useVivo } from "./obs/useVivo";
 import { VistaObs } from "./obs/VistaObs";
-import { VistaRespaldos } from "./respaldos/VistaRespaldos";
+import { BarraVentana } from "./ventana/BarraVentana";
 import { useErroresRecientes } from "./ventana/errores";
 import { ModoVentana } from "./ventana/ModoVentana";
 import { Registro } from "./ventana/Registro";
@@ -12,10 +16,16 @@ import { useCerrando } from "./ventana/salida";
 
 type Pestana = "obs" | "respaldos" | "registro";
 
-export function App() {
+// `reloj`: the page's timers, a manual clock in tests.
+export function App({ reloj = relojReal }: { reloj?: Reloj }) {
   const [pestana, fijarPestana] = useState<Pestana>("obs");
   const cerrando = useCerrando();
-  const pildora = usePildora();
+  const enlace = useEnlace(reloj);
+  const vivo = useVivo(enlace, reloj);
+  // Kept here, not in the view: they outlive a visit to another tab.
+  const chequeo = useChequeo(enlace, vivo, cerrando);
+  const diagnostico = useDiagnostico(enlace);
+  const restauracion = useRestauracion(enlace, vivo, reloj);
   const errores = useErroresRecientes();
   const conPuente = shell() !== null;
 
@@ -34,7 +44,7 @@ export function App() {
 
   return (
     <div class="marco">
-      <BarraVentana />
+      <BarraVentana cerrando={cerrando} />
       <nav class="navegacion">
         <div class="pestanas" role="tablist">
           {boton("obs", "OBS")}
@@ -42,14 +52,14 @@ export function App() {
           {boton("registro", "Registro", errores.sinVer > 0 && pestana !== "registro" ? String(errores.sinVer) : undefined)}
         </div>
         <div class="extremo">
-          <PildoraObs control={pildora} alPulsar={() => fijarPestana("obs")} />
+          <PildoraObs control={enlace} alPulsar={pestana === "obs" ? undefined : () => fijarPestana("obs")} />
           <ModoVentana cerrando={cerrando} />
         </div>
       </nav>
       <main class="principal">
         {!conPuente ? <p class="error">Sin conexión con el programa: abre david desde su icono.</p> : null}
-        {pestana === "obs" ? <VistaObs control={pildora} cerrando={cerrando} /> : null}
-        {pestana === "respaldos" ? <VistaRespaldos control={pildora} cerrando={cerrando} /> : null}
+        {pestana === "obs" ? <VistaObs control={enlace} vivo={vivo} chequeo={chequeo} diagnostico={diagnostico} cerrando={cerrando} /> : null}
+        {pestana === "respaldos" ? <VistaRespaldos control={enlace} vivo={vivo} restauracion={restauracion} cerrando={cerrando} reloj={reloj} /> : null}
         {pestana === "registro" ? <Registro errores={errores} cerrando={cerrando} /> : null}
       </main>
       {cerrando ? (

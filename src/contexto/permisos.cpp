@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <system_error>
 
 namespace contexto {
 namespace {
@@ -111,6 +113,45 @@ lib::Resultado<void> admitir_url(std::string_view url, std::string_view con) {
         if (coincide_glob(patron, normal)) return {};
     }
     return rechazo();
+}
+
+namespace {
+
+// `ruta` as the system would reach it: absolute, with "..", "." and links
+// resolved as far as the path exists.
+std::optional<std::filesystem::path> resuelta(const std::filesystem::path& ruta) {
+    std::error_code ec;
+    auto r = std::filesystem::weakly_canonical(ruta, ec);
+    if (ec) return std::nullopt;
+    return r.lexically_normal();
+}
+
+bool dentro_de(const std::filesystem::path& ruta, const std::filesystem::path& carpeta) {
+    auto r = ruta.begin();
+    for (auto c = carpeta.begin(); c != carpeta.end(); ++c, ++r) {
+        if (c->empty()) continue;  // a trailing separator
+        if (r == ruta.end() || *r != *c) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+lib::Resultado<std::filesystem::path> admitir_mostrar(std::string_view ruta,
+                                                      const std::vector<std::filesystem::path>& propias) {
+    const auto fuera = [] { return lib::falla("Esa ruta queda fuera de las carpetas de david."); };
+    const std::filesystem::path pedida(std::u8string(ruta.begin(), ruta.end()));
+    if (ruta.empty() || !pedida.is_absolute() || ruta.find('\0') != std::string_view::npos) return fuera();
+    const auto real = resuelta(pedida);
+    if (!real) return fuera();
+    const bool propia = std::any_of(propias.begin(), propias.end(), [&](const std::filesystem::path& p) {
+        const auto carpeta = resuelta(p);
+        return carpeta && dentro_de(*real, *carpeta);
+    });
+    if (!propia) return fuera();
+    std::error_code ec;
+    if (!std::filesystem::exists(*real, ec)) return lib::falla("No existe la ruta " + std::string(ruta));
+    return real->parent_path();
 }
 
 }  // namespace contexto

@@ -4,6 +4,7 @@
 // own content. The program's own commands stand outside this table; the
 // dispatcher decides on them.
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,5 +41,14 @@ const std::vector<std::string>& alcance_abridor();
 // program to open it with, which we never allow (it would run a program of the
 // page's choosing). Error: "Not allowed to open url <url>" [+ " with <con>"].
 lib::Resultado<void> admitir_url(std::string_view url, std::string_view con = {});
+
+// The opener's scope for showing a file in its folder: only what lies inside
+// one of the program's own folders (`propias`), after "..", links and the
+// like are resolved, so the page cannot learn whether any other path on the
+// disk exists. Gives the folder to open (the one holding the path).
+// Errors: "Esa ruta queda fuera de las carpetas de david." for any path
+// outside, whether it exists or not; "No existe la ruta <path>" inside.
+lib::Resultado<std::filesystem::path> admitir_mostrar(std::string_view ruta,
+                                                      const std::vector<std::filesystem::path>& propias);
 
 }  // namespace contexto

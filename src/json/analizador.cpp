@@ -6,7 +6,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "json/utf8.hpp"
+#include "lib/base/utf8.hpp"
 
 namespace json {
 
@@ -220,19 +220,7 @@ private:
             if (c != '\\') fallo_tomado(kControl);
             escape(out);
         }
-        if (!ascii && !es_utf8(out)) fallo_tomado(kPuntoInvalido);
-    }
-
-    static bool es_utf8(std::string_view s) {
-        const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-        std::size_t i = 0;
-        while (i < s.size()) {
-            if (p[i] < 0x80) { ++i; continue; }
-            const auto sec = utf8::secuencia(p + i, s.size() - i);
-            if (!sec.valida) return false;
-            i += sec.largo;
-        }
-        return true;
+        if (!ascii && !lib::utf8::valido(out)) fallo_tomado(kPuntoInvalido);
     }
 
     void escape(std::string& out) {
@@ -264,7 +252,7 @@ private:
             if (n2 < 0xDC00 || n2 > 0xDFFF) fallo_tomado(kSustitutoSolo);
             punto = 0x10000 + ((n1 - 0xD800) << 10) + (n2 - 0xDC00);
         }
-        utf8::anexar(out, punto);
+        lib::utf8::anexar(out, punto);
     }
 
     unsigned hex4() {

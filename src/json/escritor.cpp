@@ -7,7 +7,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "json/utf8.hpp"
+#include "lib/base/utf8.hpp"
 
 namespace json {
 namespace {
@@ -169,9 +169,9 @@ void anexar_texto(std::string& out, std::string_view texto) {
     while (i < n) {
         const unsigned char c = p[i];
         if (c >= 0x80) {
-            const auto sec = utf8::secuencia(p + i, n - i);
+            const auto sec = lib::utf8::secuencia(p + i, n - i);
             if (sec.valida) out.append(texto.data() + i, sec.largo);
-            else out += utf8::kReemplazo;
+            else out += lib::utf8::kReemplazo;
             i += sec.largo;
             continue;
         }
@@ -204,24 +204,12 @@ std::string utf8_saneado(std::string_view texto) {
     std::size_t i = 0;
     while (i < texto.size()) {
         if (p[i] < 0x80) { out += static_cast<char>(p[i]); ++i; continue; }
-        const auto sec = utf8::secuencia(p + i, texto.size() - i);
+        const auto sec = lib::utf8::secuencia(p + i, texto.size() - i);
         if (sec.valida) out.append(texto.data() + i, sec.largo);
-        else out += utf8::kReemplazo;
+        else out += lib::utf8::kReemplazo;
         i += sec.largo;
     }
     return out;
-}
-
-bool es_utf8_valido(std::string_view texto) {
-    const auto* p = reinterpret_cast<const unsigned char*>(texto.data());
-    std::size_t i = 0;
-    while (i < texto.size()) {
-        if (p[i] < 0x80) { ++i; continue; }
-        const auto sec = utf8::secuencia(p + i, texto.size() - i);
-        if (!sec.valida) return false;
-        i += sec.largo;
-    }
-    return true;
 }
 
 }  // namespace json

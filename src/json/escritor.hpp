@@ -53,6 +53,5 @@ nlohmann::ordered_json o_nulo(const std::optional<T>& v) {
 
 // The text with every invalid UTF-8 sequence replaced by U+FFFD.
 std::string utf8_saneado(std::string_view texto);
-bool es_utf8_valido(std::string_view texto);
 
 }  // namespace json

@@ -47,7 +47,8 @@
 // value, numbers kept unsigned/signed/float), enumerations written as texts
 // (json/variantes.hpp), and records as above.
 //
-// Entry points: json::leer<T>(texto) for files, json::desde<T>(nlohmann::json)
+// Entry points: json::leer<T>(texto) for files (json::leer<T>(texto, true)
+// checks everything but leaves nlohmann::json members empty), json::desde<T>(nlohmann::json)
 // for values in memory, json::leer_valor<T>(Valor) for a tree already parsed
 // (json::analizar); json::interpretar (analizador.hpp) for outside JSON that
 // is not a record. Keep `using nlohmann::json;` out of namespace scope in
@@ -89,6 +90,10 @@ public:
     // Type error for `v` with the expectation text ("u64", "struct Video").
     void tipo(const Valor& v, std::string_view esperado);
     bool fallo() const { return error_.has_value(); }
+    // Check only: every value is checked as the reader would, but JSON values
+    // taken as they are (nlohmann::json members) are not built. For summaries
+    // that must refuse what the reader refuses without paying for the rest.
+    bool solo_revisar = false;
     std::size_t cuenta() const { return cuenta_; }
     const Error& error() const { return *error_; }
 
@@ -108,8 +113,17 @@ struct Leer {
                   "and `void leer_json(json::Objeto&, T&)` beside it");
 };
 
+// A record: its name, and either one field list `T::campos(v, t)` that its
+// reader, its writer (json/campos.hpp) and any summary reader share, or a
+// reader function `leer_json(o, t)` of its own.
 template <class T>
-concept Registro = requires(T& t, Objeto& o) {
+concept ConCampos = requires(T& t, Objeto& o) {
+    { T::nombre_json } -> std::convertible_to<std::string_view>;
+    T::campos(o, t);
+};
+
+template <class T>
+concept Estructura = ConCampos<T> || requires(T& t, Objeto& o) {
     { T::nombre_json } -> std::convertible_to<std::string_view>;
     leer_json(o, t);
 };
@@ -321,16 +335,19 @@ struct Leer<std::map<std::string, T>> {
 template <>
 struct Leer<nlohmann::json> {
     static std::string esperado() { return "any valid JSON value"; }
-    static void leer(const Valor& v, Lectura&, nlohmann::json& t) { t = a_nlohmann(v); }
+    static void leer(const Valor& v, Lectura& l, nlohmann::json& t) {
+        if (!l.solo_revisar) t = a_nlohmann(v);
+    }
 };
 
-template <Registro T>
+template <Estructura T>
 struct Leer<T> {
     static std::string esperado() { return "struct " + std::string(std::string_view(T::nombre_json)); }
     static void leer(const Valor& v, Lectura& l, T& t) {
         if (v.tipo != Valor::Tipo::Objeto) { l.tipo(v, esperado()); return; }
         Objeto o(v, l);
-        leer_json(o, t);
+        if constexpr (ConCampos<T>) T::campos(o, t);
+        else leer_json(o, t);
     }
 };
 
@@ -351,8 +368,9 @@ struct Leer<E> {
 
 // A value of type T from a positioned tree; the error as an Error.
 template <class T>
-lib::Resultado<T, Error> leer_valor(const Valor& v) {
+lib::Resultado<T, Error> leer_valor(const Valor& v, bool solo_revisar = false) {
     Lectura l;
+    l.solo_revisar = solo_revisar;
     T t{};
     Leer<T>::leer(v, l, t);
     if (l.fallo()) return lib::falla(l.error());
@@ -362,10 +380,10 @@ lib::Resultado<T, Error> leer_valor(const Valor& v) {
 // A whole text as one T (normally a record): after the value only whitespace.
 // The error text ends with " at line L column C".
 template <class T>
-lib::Resultado<T> leer(std::string_view texto) {
+lib::Resultado<T> leer(std::string_view texto, bool solo_revisar = false) {
     auto a = analizar_con_resto(texto);
     if (!a) return lib::falla(con_posicion(texto, a.error()));
-    auto r = leer_valor<T>(a->valor);
+    auto r = leer_valor<T>(a->valor, solo_revisar);
     if (!r) return lib::falla(con_posicion(texto, r.error()));
     if (a->sobrante) return lib::falla(con_posicion(texto, *a->sobrante));
     return std::move(r).valor();

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "json/utf8.hpp"
+#include "lib/base/utf8.hpp"
 
 namespace json {
 namespace {
@@ -58,9 +58,9 @@ std::string citar(std::string_view texto) {
     const auto* p = reinterpret_cast<const unsigned char*>(texto.data());
     std::size_t i = 0;
     while (i < texto.size()) {
-        const auto sec = utf8::secuencia(p + i, texto.size() - i);
+        const auto sec = lib::utf8::secuencia(p + i, texto.size() - i);
         i += sec.largo;
-        if (!sec.valida) { out += utf8::kReemplazo; continue; }
+        if (!sec.valida) { out += lib::utf8::kReemplazo; continue; }
         const char32_t c = sec.punto;
         switch (c) {
             case '"': out += "\\\""; break;
@@ -75,7 +75,7 @@ std::string citar(std::string_view texto) {
                     std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(c));
                     out += buf;
                 } else {
-                    utf8::anexar(out, c);
+                    lib::utf8::anexar(out, c);
                 }
         }
     }

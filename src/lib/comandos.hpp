@@ -34,14 +34,14 @@ enum class Lector {
     NumeroF32,           // any number, as float
     Objeto,              // a JSON object
     ValorJson,           // anything
-    Registro,            // a record or enumeration, checked by `validar`
+    Estructura,          // a record or enumeration, checked by `validar`
     EnumeracionOpcional  // an enumeration checked by `validar`; null or absent: no value
 };
 
 struct Argumento {
     std::string clave;
     Lector lector = Lector::Texto;
-    // For Registro / EnumeracionOpcional: reads the value, answering the JSON
+    // For Estructura / EnumeracionOpcional: reads the value, answering the JSON
     // reader's reason ("unknown variant `x`, expected one of ...") or nothing.
     std::function<std::optional<std::string>(const nlohmann::json&)> validar = {};
 };

@@ -1,6 +1,9 @@
 #include "lib/contexto.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <optional>
 
 #include "contexto/politica.hpp"
 #include "lib/panico.hpp"
@@ -27,28 +30,61 @@ std::optional<VersionSemantica> leer_version(std::string_view texto) {
     return v;
 }
 
-std::array<std::uint8_t, 16 * 16 * 4> icono_predeterminado() {
-    std::array<std::uint8_t, 16 * 16 * 4> px{};
-    auto dentro_redondeado = [](int x, int y) {
-        // Corner radius 4.5 px on the 16 px square (the mark's 71.68 of 256).
-        const double r = 4.5;
-        const double cx = x + 0.5, cy = y + 0.5;
-        const double qx = cx < r ? r - cx : (cx > 16 - r ? cx - (16 - r) : 0);
-        const double qy = cy < r ? r - cy : (cy > 16 - r ? cy - (16 - r) : 0);
-        return qx * qx + qy * qy <= r * r;
+namespace {
+
+// The mark's geometry on its 256-unit canvas, as scripts/marca.py draws the
+// page icons: a violet disc, a white "d" (a ring and a rounded stem) and a
+// coral dot in its bowl.
+struct Rgb {
+    std::uint8_t r, g, b;
+};
+constexpr Rgb kVioleta{0x5B, 0x3D, 0xF5};
+constexpr Rgb kBlanco{0xFF, 0xFF, 0xFF};
+constexpr Rgb kCoral{0xFF, 0x5A, 0x4E};
+
+std::optional<Rgb> color_de_la_marca(double x, double y) {
+    const auto dentro = [](double x, double y, double cx, double cy, double r) {
+        return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
     };
+    if (!dentro(x, y, 128, 128, 128)) return std::nullopt;
+    if (dentro(x, y, 120, 152, 12)) return kCoral;
+    const double anillo = std::abs(std::hypot(x - 120, y - 152) - 40);
+    // The stem: x 144 to 176, y 48 to 208, corner radius 16.
+    const double qx = std::max({160.0 - x, 0.0, x - 160.0});
+    const double qy = std::max({64.0 - y, 0.0, y - 192.0});
+    const bool asta = x >= 144 && x <= 176 && y >= 48 && y <= 208 && qx * qx + qy * qy <= 16 * 16;
+    if (anillo <= 16 || asta) return kBlanco;
+    return kVioleta;
+}
+
+}  // namespace
+
+std::array<std::uint8_t, 16 * 16 * 4> icono_predeterminado() {
+    // Each pixel is the average of 8 x 8 samples: smooth edges at 16 px.
+    constexpr int kMuestras = 8;
+    std::array<std::uint8_t, 16 * 16 * 4> px{};
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 16; ++x) {
-            std::uint8_t* p = &px[static_cast<std::size_t>((y * 16 + x) * 4)];
-            if (!dentro_redondeado(x, y)) continue;  // transparent corners
-            // Bars at x 71.68 and 148.48, 35.84 wide, y 84.48 to 161.28 on 256.
-            const bool barra = y >= 5 && y < 10 && ((x >= 4 && x < 7) || (x >= 9 && x < 12));
-            if (barra) {
-                p[0] = 0x0B; p[1] = 0x0C; p[2] = 0x0E;
-            } else {
-                p[0] = 200; p[1] = 250; p[2] = 75;
+            double r = 0, g = 0, b = 0;
+            int cubiertas = 0;
+            for (int sy = 0; sy < kMuestras; ++sy) {
+                for (int sx = 0; sx < kMuestras; ++sx) {
+                    const double ux = (x + (sx + 0.5) / kMuestras) * 16;
+                    const double uy = (y + (sy + 0.5) / kMuestras) * 16;
+                    if (auto c = color_de_la_marca(ux, uy)) {
+                        r += c->r;
+                        g += c->g;
+                        b += c->b;
+                        ++cubiertas;
+                    }
+                }
             }
-            p[3] = 255;
+            if (cubiertas == 0) continue;  // transparent corners
+            std::uint8_t* p = &px[static_cast<std::size_t>((y * 16 + x) * 4)];
+            p[0] = static_cast<std::uint8_t>(std::lround(r / cubiertas));
+            p[1] = static_cast<std::uint8_t>(std::lround(g / cubiertas));
+            p[2] = static_cast<std::uint8_t>(std::lround(b / cubiertas));
+            p[3] = static_cast<std::uint8_t>(std::lround(255.0 * cubiertas / (kMuestras * kMuestras)));
         }
     }
     return px;

@@ -60,7 +60,8 @@ struct Contexto {
 // on the context thread.
 Contexto contexto_generado(contexto::TablaArchivos archivos);
 
-// The product mark at 16×16: a lime square with rounded corners and two dark bars.
+// The product mark at 16×16: a violet disc with a white "d" and a coral dot in its
+// bowl, drawn like the page icons (scripts/marca.py).
 std::array<std::uint8_t, 16 * 16 * 4> icono_predeterminado();
 
 // "0.3.7" → {0, 3, 7}; nothing for anything else.

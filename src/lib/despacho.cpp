@@ -1,9 +1,10 @@
 #include "lib/despacho.hpp"
 
 #include <limits>
-#include <mutex>
 
+#include "json/analizador.hpp"
 #include "json/mensajes.hpp"
+#include "lib/base/gancho.hpp"
 #include "lib/panico.hpp"
 
 namespace lib {
@@ -78,7 +79,7 @@ Resultado<Json, std::string> leer_valor(const Argumento& a, const Json& v) {
             return v;
         case Lector::ValorJson:
             return v;
-        case Lector::Registro:
+        case Lector::Estructura:
         case Lector::EnumeracionOpcional:
             return por_validar();
     }
@@ -96,19 +97,23 @@ QCoro::Task<void> correr_asincrono(const Comando* comando, Estados* estados, Pet
     contestar(std::move(respuesta));
 }
 
-std::mutex& cerrojo_fondo() {
-    static std::mutex m;
-    return m;
-}
-
-Ejecutor& ejecutor_fondo() {
-    static Ejecutor e;
+Gancho<Ejecutor>& ejecutor_fondo() {
+    static Gancho<Ejecutor> e;
     return e;
 }
 
 }  // namespace
 
 std::string no_encontrado(std::string_view nombre) { return "Command " + std::string(nombre) + " not found"; }
+
+Resultado<Peticion, std::string> peticion_de_pagina(std::string nombre, std::string_view texto, bool binario) {
+    Peticion p{std::move(nombre), nullptr, binario};
+    if (binario) return p;
+    auto leido = json::interpretar(texto);
+    if (!leido) return falla("invalid args for command `" + p.comando + "`: " + leido.error());
+    p.args = std::move(*leido);
+    return p;
+}
 
 std::string error_argumento(std::string_view clave, std::string_view comando, std::string_view motivo) {
     return "invalid args `" + std::string(clave) + "` for command `" + std::string(comando) + "`: " + std::string(motivo);
@@ -194,16 +199,11 @@ bool despachar_comando(const Tabla& tabla, Estados& estados, Peticion peticion, 
 }
 
 void fijar_fondo(Ejecutor fondo) {
-    std::lock_guard g(cerrojo_fondo());
-    ejecutor_fondo() = std::move(fondo);
+    ejecutor_fondo().fijar(std::move(fondo));
 }
 
 void en_fondo(std::function<void()> trabajo) {
-    Ejecutor e;
-    {
-        std::lock_guard g(cerrojo_fondo());
-        e = ejecutor_fondo();
-    }
+    Ejecutor e = ejecutor_fondo().leer();
     if (!e) panico("no hay hilo de fondo todavía");
     e(std::move(trabajo));
 }

@@ -38,6 +38,13 @@ struct Peticion {
     bool binario = false;  // the page sent raw bytes instead of a JSON value
 };
 
+// The call as the page sent it: the command's name and its arguments as JSON
+// text (ignored when `binario`). The text is read by the strict JSON reader
+// before anything else looks at it, so a payload nested deeper than the JSON
+// layer's limit (127) or not valid UTF-8 is refused whole, with
+// "invalid args for command `<command>`: <reason>", and nothing ever walks it.
+Resultado<Peticion, std::string> peticion_de_pagina(std::string nombre, std::string_view texto, bool binario);
+
 // Answers the call once. For asynchronous commands it is called on the back-end
 // thread; the bridge carries the answer to the page.
 using Contestar = std::function<void(Respuesta)>;

@@ -1,6 +1,7 @@
 #include "lib/errores.hpp"
 
 #include "lib/base/unicode.hpp"
+#include "lib/base/utf8.hpp"
 #include "lib/redactor.hpp"
 #include "plataforma/datos.hpp"
 #include "plataforma/reloj.hpp"
@@ -15,14 +16,17 @@ namespace lib {
 
 namespace {
 
-namespace u = decisor::unicode;
+namespace u = lib::unicode;
+namespace u8 = lib::utf8;
 
 constexpr std::uintmax_t TAMANO_ROTACION = 262'144;
 constexpr std::size_t MAXIMO_CARACTERES = 4000;
 
-// Scrubbed, every CR and LF shown as " ⏎ ", cut to 4000 scalar values.
+// Scrubbed, every CR and LF shown as " ⏎ ", cut to 4000 scalar values. Only
+// the start of a long message is read at all: a message of megabytes must not
+// hold its caller (the main thread, for the front end's errors).
 std::string cuerpo(std::string_view texto) {
-    const std::u32string limpio = u::decodificar(redactar(texto));
+    const std::u32string limpio = u8::decodificar(redactar_inicio(texto, MAXIMO_CARACTERES));
     std::u32string r;
     r.reserve(limpio.size());
     for (char32_t c : limpio) {
@@ -33,7 +37,7 @@ std::string cuerpo(std::string_view texto) {
             r.push_back(c);
     }
     if (r.size() > MAXIMO_CARACTERES) r.resize(MAXIMO_CARACTERES);
-    return u::codificar(r);
+    return u8::codificar(r);
 }
 
 }  // namespace

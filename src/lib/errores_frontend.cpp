@@ -15,10 +15,9 @@ constexpr std::size_t kLineasLeerLogs = 100;
 constexpr std::size_t kLineasErroresDesde = 200;
 constexpr std::size_t kMaxErroresDesde = 10;
 
-std::string minusculas_unicode(std::string_view texto) {
-    namespace u = decisor::unicode;
-    return u::codificar(u::minusculas(u::decodificar(texto)));
-}
+// The error log keeps 4000 characters of a message, and the redactor reads
+// four times what a log keeps.
+constexpr std::size_t kCaracteresMirados = 4 * 4000;
 
 std::optional<std::uint64_t> segundos(std::string_view t) {
     if (!t.empty() && t.front() == '+') t.remove_prefix(1);
@@ -35,7 +34,7 @@ std::optional<std::uint64_t> segundos(std::string_view t) {
 
 }  // namespace
 
-void RegistroFrontend::agregar(std::string_view nivel, std::string_view mensaje) {
+void BitacoraFrontend::agregar(std::string_view nivel, std::string_view mensaje) {
     std::string linea;
     linea.reserve(nivel.size() + 1 + std::min(mensaje.size(), kCaracteresLineaFrontend * 4));
     linea.append(nivel).append(" ").append(utf8::primeros(mensaje, kCaracteresLineaFrontend));
@@ -44,23 +43,25 @@ void RegistroFrontend::agregar(std::string_view nivel, std::string_view mensaje)
     lineas_.push_back(std::move(linea));
 }
 
-std::vector<std::string> RegistroFrontend::lineas() const {
+std::vector<std::string> BitacoraFrontend::lineas() const {
     std::lock_guard lock(mutex_);
     return {lineas_.begin(), lineas_.end()};
 }
 
-RegistroFrontend& registro_frontend() {
-    static RegistroFrontend registro;
-    return registro;
+BitacoraFrontend& bitacora_frontend() {
+    static BitacoraFrontend bitacora;
+    return bitacora;
 }
 
 bool mensaje_con_credencial(std::string_view mensaje) {
-    const std::string bajo = minusculas_unicode(mensaje);
+    // Folded as the redactor folds (invisible characters out, NFKC, lowercase),
+    // so "ＰＡＳＳＷＯＲＤ" or a zero-width split word is the word. Only the part
+    // that either log could keep is looked at.
+    const std::string plegado =
+        utf8::codificar(unicode::plegar(utf8::decodificar_inicio(mensaje, kCaracteresMirados).texto));
     for (std::string_view palabra : {"bearer ", "access_token", "refresh_token", "password", "supabasejwt", "eyj"})
-        if (bajo.find(palabra) != std::string::npos) return true;
-    // Whatever the shared redactor would hide is a secret too (API keys, bot
-    // tokens, "token x", ...): such a line is dropped, not kept half-hidden.
-    return redactar(mensaje) != mensaje;
+        if (plegado.find(palabra) != std::string::npos) return true;
+    return false;
 }
 
 bool es_nivel_error(std::string_view nivel) {
@@ -73,10 +74,11 @@ bool es_nivel_error(std::string_view nivel) {
     return true;
 }
 
-void anotar_frontend(RegistroFrontend& registro, std::string_view nivel, std::string_view mensaje,
+void anotar_frontend(BitacoraFrontend& bitacora, std::string_view nivel, std::string_view mensaje,
                      const EscritorErrores& escribir_error) {
     if (mensaje_con_credencial(mensaje)) return;
-    registro.agregar(nivel, mensaje);
+    // Any other secret is hidden in place: the error around it is worth keeping.
+    bitacora.agregar(nivel, redactar_inicio(mensaje, kCaracteresLineaFrontend));
     // The whole message: the error log applies its own scrubbing and cut.
     if (es_nivel_error(nivel) && escribir_error) escribir_error(kOrigenVentana, mensaje);
 }
@@ -145,9 +147,9 @@ std::vector<ErrorReciente> errores_desde(const std::filesystem::path& ruta, std:
     return hallados;
 }
 
-std::vector<std::string> leer_registros(const std::filesystem::path& ruta, const RegistroFrontend& registro) {
+std::vector<std::string> leer_bitacora(const std::filesystem::path& ruta, const BitacoraFrontend& bitacora) {
     auto lineas = leer_errores(ruta, kLineasLeerLogs);  // the file first, before the lock
-    auto memoria = registro.lineas();
+    auto memoria = bitacora.lineas();
     lineas.insert(lineas.end(), std::make_move_iterator(memoria.begin()), std::make_move_iterator(memoria.end()));
     return lineas;
 }

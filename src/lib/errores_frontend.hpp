@@ -3,8 +3,9 @@
 //
 // The front end keeps no log on disk: it hands its lines to us, and we keep the
 // last 512 in memory for the life of the process, copying error-level lines
-// into the error log with the origin "ventana". Lines that look like they carry
-// a credential are dropped whole, before anything keeps them.
+// into the error log with the origin "ventana". Lines that name a credential
+// are dropped whole, before anything keeps them; any other secret in a line is
+// hidden by the shared redactor, and the rest of the line is kept.
 
 #include <nlohmann/json.hpp>
 
@@ -27,9 +28,9 @@ inline constexpr std::size_t kLineasFrontend = 512;
 inline constexpr std::size_t kCaracteresLineaFrontend = 2048;
 inline constexpr std::string_view kOrigenVentana = "ventana";
 
-class RegistroFrontend {
+class BitacoraFrontend {
 public:
-    explicit RegistroFrontend(std::size_t capacidad = kLineasFrontend) : capacidad_(capacidad) {}
+    explicit BitacoraFrontend(std::size_t capacidad = kLineasFrontend) : capacidad_(capacidad) {}
 
     // Adds "<level> <first 2048 characters of message>", dropping the oldest
     // line when full.
@@ -43,12 +44,12 @@ private:
 };
 
 // The one list of the process.
-RegistroFrontend& registro_frontend();
+BitacoraFrontend& bitacora_frontend();
 
 // True when the message must not be kept: it names a credential ("bearer ",
 // "access_token", "refresh_token", "password", "supabasejwt", the opening of a
-// JSON Web Token anywhere, compared after Unicode lower-casing) or the shared
-// redactor would hide any part of it.
+// JSON Web Token anywhere), compared in the redactor's folded form. Only the
+// first 16000 characters are looked at: nothing after them is ever kept.
 bool mensaje_con_credencial(std::string_view mensaje);
 
 // "error" in any ASCII letter case, exactly five characters.
@@ -57,9 +58,10 @@ bool es_nivel_error(std::string_view nivel);
 // Where error-level lines go: (origin, message). Production: lib::escribir_error.
 using EscritorErrores = std::function<void(std::string_view origen, std::string_view texto)>;
 
-// The body of `append_frontend_log`: drop a credential-looking message, else
-// list it and, at level error, write the whole message to the error log.
-void anotar_frontend(RegistroFrontend& registro, std::string_view nivel, std::string_view mensaje,
+// The body of `append_frontend_log`: drop a message that names a credential,
+// else list it with its secrets hidden and, at level error, write the whole
+// message to the error log (which hides them itself).
+void anotar_frontend(BitacoraFrontend& bitacora, std::string_view nivel, std::string_view mensaje,
                      const EscritorErrores& escribir_error);
 
 // --- Reading the error log -------------------------------------------------
@@ -92,6 +94,6 @@ std::optional<ErrorReciente> linea_error(std::string_view linea, std::uint64_t d
 std::vector<ErrorReciente> errores_desde(const std::filesystem::path& ruta, std::uint64_t desde);
 
 // The body of `read_logs`: the last 100 file lines, then the in-memory lines.
-std::vector<std::string> leer_registros(const std::filesystem::path& ruta, const RegistroFrontend& registro);
+std::vector<std::string> leer_bitacora(const std::filesystem::path& ruta, const BitacoraFrontend& bitacora);
 
 }  // namespace lib

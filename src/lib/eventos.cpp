@@ -1,17 +1,12 @@
 #include "lib/eventos.hpp"
 
-#include <mutex>
+#include "lib/base/gancho.hpp"
 
 namespace lib {
 namespace {
 
-std::mutex& cerrojo() {
-    static std::mutex m;
-    return m;
-}
-
-Receptor& receptor() {
-    static Receptor r;
+Gancho<Receptor>& receptor() {
+    static Gancho<Receptor> r;
     return r;
 }
 
@@ -29,17 +24,12 @@ bool nombre_evento_valido(std::string_view nombre) {
 
 void emitir(std::string_view evento, nlohmann::json carga) {
     if (!nombre_evento_valido(evento)) return;
-    Receptor r;
-    {
-        std::lock_guard g(cerrojo());
-        r = receptor();
-    }
+    Receptor r = receptor().leer();
     if (r) r(std::string(evento), std::move(carga));
 }
 
 void fijar_receptor_eventos(Receptor nuevo) {
-    std::lock_guard g(cerrojo());
-    receptor() = std::move(nuevo);
+    receptor().fijar(std::move(nuevo));
 }
 
 }  // namespace lib

@@ -74,7 +74,10 @@ void Flujo::acusar() {
 
 void Flujo::llega(Entrante e) {
     if (terminado_) return;
-    if (e.tipo == Entrante::Cierre || e.tipo == Entrante::Fallo) terminado_ = true;
+    if (e.tipo == Entrante::Cierre || e.tipo == Entrante::Fallo) {
+        terminado_ = true;
+        fin_ = e;
+    }
     cola_.push_back(std::move(e));
     despertar();
 }
@@ -102,12 +105,27 @@ void Flujo::Espera::await_suspend(std::coroutine_handle<> h) {
 
 // ---- ClienteObs -----------------------------------------------------------
 
+namespace {
+
+ErrorObs error_de_fin(const Entrante& e) {
+    if (e.tipo == Entrante::Fallo) return {TipoErrorObs::Conexion, textos::rota(e.texto)};
+    if (e.codigo) return {TipoErrorObs::Conexion, textos::cerro_con_codigo(*e.codigo)};
+    return {TipoErrorObs::Conexion, std::string(textos::CERRO_LA_CONEXION)};
+}
+
+}  // namespace
+
 ClienteObs::ClienteObs(std::unique_ptr<Flujo> flujo) : flujo_(std::move(flujo)) {}
 ClienteObs::ClienteObs(ClienteObs&&) noexcept = default;
 ClienteObs& ClienteObs::operator=(ClienteObs&&) noexcept = default;
 ClienteObs::~ClienteObs() = default;
 
 Reloj& ClienteObs::reloj() { return flujo_->reloj(); }
+
+std::optional<ErrorObs> ClienteObs::cerrada() const {
+    if (!flujo_ || !flujo_->fin()) return std::nullopt;
+    return error_de_fin(*flujo_->fin());
+}
 
 void ClienteObs::guardar_evento(json evento) {
     if (eventos_.size() >= MAX_EVENTOS) eventos_.pop_front();
@@ -122,12 +140,6 @@ ResultadoObs<json> leer_json(const std::string& texto) {
     auto r = protocolo::leer_json(texto);
     if (!r) return error_obs(TipoErrorObs::Protocolo, textos::json_invalido(r.error()));
     return std::move(r).valor();
-}
-
-ErrorObs error_de_fin(const Entrante& e) {
-    if (e.tipo == Entrante::Fallo) return {TipoErrorObs::Conexion, textos::rota(e.texto)};
-    if (e.codigo) return {TipoErrorObs::Conexion, textos::cerro_con_codigo(*e.codigo)};
-    return {TipoErrorObs::Conexion, std::string(textos::CERRO_LA_CONEXION)};
 }
 
 }  // namespace

@@ -47,6 +47,10 @@ public:
     const std::deque<nlohmann::json>& eventos() const { return eventos_; }
     void guardar_evento(nlohmann::json evento);
 
+    // Nothing while the socket is open; once OBS closed it or it broke, the
+    // error every later read will give. Known without sending anything.
+    std::optional<ErrorObs> cerrada() const;
+
     Flujo& flujo() { return *flujo_; }
     Reloj& reloj();
 

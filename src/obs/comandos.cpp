@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "guardas/procesos.hpp"
+#include "lib/redactor.hpp"
 #include "obs/chequeo.hpp"
 #include "obs/estado.hpp"
 #include "obs/lectura.hpp"
@@ -104,6 +105,10 @@ QCoro::Task<lib::Respuesta> obs_conectar(lib::Llamada llamada) {
     auto [url, contrasena] = destino_de_conexion(llamada.texto_opcional("url"), llamada.texto_opcional("contrasena"),
                                                  &cliente::leer_config_obs);
 
+    // From here on the password is ours to keep out of every log and of what
+    // the model reads, whether it turns out right or not.
+    if (contrasena) lib::recordar_secreto(*contrasena);
+
     // The stored connection keeps serving other commands meanwhile.
     auto intento = co_await cliente::conectar(url, contrasena, estado->reloj);
     if (!intento) {
@@ -144,6 +149,21 @@ QCoro::Task<lib::Respuesta> obs_estado(lib::Llamada llamada) {
     const std::string version = conectado ? (*conexion)->version : std::string();
     conexion.soltar();
     co_return respuesta(estado_respuesta(conectado, version, "", URL_POR_DEFECTO));
+}
+
+QCoro::Task<lib::Respuesta> obs_enlace(lib::Llamada llamada) {
+    auto enlace = [](const char* como, const std::string& motivo) {
+        return respuesta(ordered_json{{"enlace", como}, {"motivo", motivo}});
+    };
+    auto estado = estado_de(llamada);
+    if (!estado) co_return enlace("ninguno", "");
+    // Only a look: a command that holds the connection (a long restore) is
+    // not waited for; it will hit a dead link itself and say so.
+    auto conexion = estado->conexion->intentar();
+    if (!conexion) co_return enlace("en_uso", "");
+    if (!(*conexion)->has_value()) co_return enlace("ninguno", "");
+    if (auto fin = (**conexion)->cerrada()) co_return enlace("cerrado", fin->mensaje);
+    co_return enlace("abierto", "");
 }
 
 QCoro::Task<lib::Respuesta> obs_desconectar(lib::Llamada llamada) {
@@ -200,13 +220,18 @@ QCoro::Task<lib::Respuesta> obs_chequeo_previo(lib::Llamada llamada) {
 //       rejects with the object {tipo: no_escucha|clave|tiempo|otro, mensaje}.
 //   obs_estado → {conectado, versionObs, programa: "", url: default}; never fails, asks OBS nothing.
 //   obs_desconectar → null; never fails; the last good address stays.
+//   obs_enlace → {enlace: ninguno|abierto|cerrado|en_uso, motivo}; never fails, asks OBS
+//       nothing and waits for no lock: whether the stored connection's socket still
+//       lives ("en_uso": a command holds it right now), and when OBS closed it, how
+//       it ended in the link's words. obs_estado keeps saying connected until a new
+//       obs_conectar replaces the dead connection.
 //   obs_version → GetVersion's responseData as OBS sent it.
 //   obs_listar_escenas → {escenas: [{nombre, indice, actual}], actual}.
 //   obs_listar_fuentes {escena} → [{nombre, id, visible, tipo}].
 //   obs_salud → the thirteen health figures.
 //   obs_diagnosticar → {resumen, hipotesis: [{titulo, porque, confianza, siguiente}], medido: [[label, value]]}.
 //   obs_chequeo_previo → {listo, puntos: [{titulo, nivel, detalle}]}.
-// Every one but the first three fails with "david no está conectado a OBS
+// Every one but the first four fails with "david no está conectado a OBS
 // todavía" when there is no connection, and otherwise with OBS's error text.
 void registrar(lib::Tabla& tabla, lib::Estados& estados) {
     using lib::Lector;
@@ -218,6 +243,7 @@ void registrar(lib::Tabla& tabla, lib::Estados& estados) {
     fila("obs_conectar", &obs_conectar, {{"url", Lector::TextoOpcional}, {"contrasena", Lector::TextoOpcional}});
     fila("obs_desconectar", &obs_desconectar);
     fila("obs_diagnosticar", &obs_diagnosticar);
+    fila("obs_enlace", &obs_enlace);
     fila("obs_estado", &obs_estado);
     fila("obs_listar_escenas", &obs_listar_escenas);
     fila("obs_listar_fuentes", &obs_listar_fuentes, {{"escena", Lector::Texto}});

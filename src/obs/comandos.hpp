@@ -21,6 +21,7 @@ void registrar(lib::Tabla& tabla, lib::Estados& estados);
 QCoro::Task<lib::Respuesta> obs_conectar(lib::Llamada llamada);
 QCoro::Task<lib::Respuesta> obs_estado(lib::Llamada llamada);
 QCoro::Task<lib::Respuesta> obs_desconectar(lib::Llamada llamada);
+QCoro::Task<lib::Respuesta> obs_enlace(lib::Llamada llamada);
 QCoro::Task<lib::Respuesta> obs_version(lib::Llamada llamada);
 QCoro::Task<lib::Respuesta> obs_listar_escenas(lib::Llamada llamada);
 QCoro::Task<lib::Respuesta> obs_listar_fuentes(lib::Llamada llamada);

@@ -57,6 +57,10 @@ public:
     // We are closing on purpose: our own close frame must not read as OBS's.
     void cerrando() { propio_ = true; }
 
+    // How the stream ended (a close or a failure), as soon as the socket said
+    // so, whether or not anyone has read that far yet; nothing while it lives.
+    const std::optional<Entrante>& fin() const { return fin_; }
+
     // OBS writes the events a request causes and then its answer one by one,
     // with Nagle's algorithm on: every write after the first waits until we
     // acknowledge, so a delayed acknowledgement here (40 ms on Linux) would
@@ -73,6 +77,7 @@ private:
     std::deque<Entrante> cola_;
     std::coroutine_handle<> esperando_;
     bool terminado_ = false;
+    std::optional<Entrante> fin_;
     bool propio_ = false;
     int socket_ = -1;  // the QWebSocket's TCP socket, as last found
     // Qt reports a received close frame only as aboutToClose before the

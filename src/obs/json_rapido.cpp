@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lib/base/utf8.hpp"
+
 namespace obs::protocolo {
 
 using nlohmann::json;
@@ -130,24 +132,6 @@ private:
         }
     }
 
-    static void utf8(std::string& s, std::uint32_t c) {
-        if (c < 0x80) {
-            s += static_cast<char>(c);
-        } else if (c < 0x800) {
-            s += static_cast<char>(0xC0 | (c >> 6));
-            s += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            s += static_cast<char>(0xE0 | (c >> 12));
-            s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            s += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            s += static_cast<char>(0xF0 | (c >> 18));
-            s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            s += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-
     bool cuatro_hex(std::uint32_t& c) {
         if (fin_ - p_ < 4) return fallo("escape \\u incompleto");
         c = 0;
@@ -172,8 +156,23 @@ private:
     bool texto(std::string& s) {
         for (;;) {
             // Copy the plain run in one go: most texts have no escapes at all.
+            // Bytes above ASCII must form valid UTF-8, as the strict reader asks.
             const char* q = p_;
-            while (q != fin_ && *q != '"' && *q != '\\' && static_cast<unsigned char>(*q) >= 0x20) ++q;
+            while (q != fin_) {
+                const auto c = static_cast<unsigned char>(*q);
+                if (c == '"' || c == '\\' || c < 0x20) break;
+                if (c < 0x80) {
+                    ++q;
+                    continue;
+                }
+                const auto sec = lib::utf8::secuencia(reinterpret_cast<const unsigned char*>(q),
+                                                      static_cast<std::size_t>(fin_ - q));
+                if (!sec.valida) {
+                    p_ = q;
+                    return fallo("texto que no es UTF-8 válido");
+                }
+                q += sec.largo;
+            }
             s.append(p_, q);
             p_ = q;
             if (p_ == fin_) return fallo("el texto acaba dentro de una cadena");
@@ -205,7 +204,7 @@ private:
                         if (bajo < 0xDC00 || bajo > 0xDFFF) return fallo("sustituto alto sin su pareja");
                         c = 0x10000 + ((c - 0xD800) << 10) + (bajo - 0xDC00);
                     }
-                    utf8(s, c);
+                    lib::utf8::anexar(s, c);
                     break;
                 }
                 default: --p_; return fallo("escape no válido");

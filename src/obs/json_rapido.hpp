@@ -7,7 +7,8 @@
 //
 // Strict JSON (RFC 8259), the same values nlohmann::json::parse gives: an
 // integer ≥ 0 unsigned, a negative one signed, anything else (fraction,
-// exponent, out of range) a double; a repeated key keeps its last value.
+// exponent, out of range) a double; a repeated key keeps its last value;
+// strings hold valid UTF-8 only.
 // Arrays and objects nest at most MAX_PROFUNDIDAD deep. Never throws.
 
 #include <nlohmann/json.hpp>

@@ -7,7 +7,7 @@
 #else
 #include <cstdlib>
 
-#include "json/escritor.hpp"  // the strict UTF-8 check
+#include "lib/base/utf8.hpp"  // the strict UTF-8 check
 #endif
 
 namespace plataforma::entorno {
@@ -55,7 +55,7 @@ std::optional<std::string> leer(std::string_view nombre) {
     const char* valor = std::getenv(clave.c_str());
     if (valor == nullptr) return std::nullopt;
     std::string texto(valor);
-    if (!json::es_utf8_valido(texto)) return std::nullopt;
+    if (!lib::utf8::valido(texto)) return std::nullopt;
     return texto;
 }
 

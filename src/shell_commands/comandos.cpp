@@ -1,9 +1,9 @@
 #include "shell_commands/comandos.hpp"
 #include "shell_commands/salida.hpp"
 
-#include <mutex>
 
 #include "lib/argumento_u64.hpp"
+#include "lib/base/gancho.hpp"
 #include "lib/inicio_windows.hpp"
 #include "lib/errores.hpp"
 #include "lib/errores_frontend.hpp"
@@ -20,7 +20,7 @@ using lib::sincrono;
 using nlohmann::json;
 
 Respuesta append_frontend_log(const Llamada& c) {
-    lib::anotar_frontend(lib::registro_frontend(), c.texto("level"), c.texto("message"),
+    lib::anotar_frontend(lib::bitacora_frontend(), c.texto("level"), c.texto("message"),
                          [](std::string_view origen, std::string_view texto) { lib::escribir_error(origen, texto); });
     return json(nullptr);
 }
@@ -32,7 +32,7 @@ std::filesystem::path ruta_errores() {
 }
 
 Respuesta read_logs(const Llamada&) {
-    return json{{"lines", lib::leer_registros(ruta_errores(), lib::registro_frontend())}};
+    return json{{"lines", lib::leer_bitacora(ruta_errores(), lib::bitacora_frontend())}};
 }
 
 Respuesta errores_desde(const Llamada& c) {
@@ -50,22 +50,13 @@ Respuesta set_autostart(const Llamada& c) {
     return json(nullptr);
 }
 
-std::mutex& cerrojo_ventana() {
-    static std::mutex m;
-    return m;
-}
-
-ProveedorVentana& proveedor_ventana() {
-    static ProveedorVentana p;
+lib::Gancho<ProveedorVentana>& proveedor_ventana() {
+    static lib::Gancho<ProveedorVentana> p;
     return p;
 }
 
 lib::VentanaColocable* ventana_principal() {
-    ProveedorVentana p;
-    {
-        std::lock_guard lock(cerrojo_ventana());
-        p = proveedor_ventana();
-    }
+    ProveedorVentana p = proveedor_ventana().leer();
     return p ? p() : nullptr;
 }
 
@@ -97,8 +88,7 @@ Respuesta ventana_acoplar(const Llamada& c) {
 }  // namespace
 
 void fijar_ventana(ProveedorVentana proveedor) {
-    std::lock_guard lock(cerrojo_ventana());
-    proveedor_ventana() = std::move(proveedor);
+    proveedor_ventana().fijar(std::move(proveedor));
 }
 
 void registrar(lib::Tabla& tabla) {
@@ -122,7 +112,7 @@ void registrar(lib::Tabla& tabla) {
         request_exit();
         return json(nullptr);
     }));
-    tabla.agregar(sincrono("ventana_acoplar", {{"modo", Lector::Registro, lib::validar_modo}}, ventana_acoplar));
+    tabla.agregar(sincrono("ventana_acoplar", {{"modo", Lector::Estructura, lib::validar_modo}}, ventana_acoplar));
 }
 
 }  // namespace shell_commands

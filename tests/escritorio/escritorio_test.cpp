@@ -1,6 +1,7 @@
 // The real program under Xvfb: one frameless window, the page policy in force,
 // the bridge answering, a second start bringing the first forward and ending 0,
-// and exit_app ending the program with 0 after telling the page.
+// any route showing the app, and the window's own exit ending the program
+// with 0 after telling the page once.
 
 #include <gtest/gtest.h>
 
@@ -211,6 +212,38 @@ TEST_F(Escritorio, ElPuenteContestaYComprueba) {
               json({{"a", 1}}));
 }
 
+TEST_F(Escritorio, LaPaginaSoloVeNuestroPuente) {
+    // The web channel lives in the door's world: the page has no raw channel
+    // object, no channel class and no bridge object of its own.
+    EXPECT_EQ(valor("typeof window.qt"), "undefined");
+    EXPECT_EQ(valor("typeof QWebChannel"), "undefined");
+    // The door hands its port out once, before the page runs: asking again gets nothing.
+    EXPECT_EQ(valor("new Promise((r) => { let dado = false;"
+                    " window.addEventListener('appshell-puerta', () => { dado = true; });"
+                    " window.dispatchEvent(new Event('appshell-hola')); setTimeout(() => r(dado), 200); })"),
+              false);
+
+    // A payload nested past the JSON layer's limit is refused before anything walks it.
+    const json hondo = llamada("(() => { let p = 0; for (let i = 0; i < 200; i++) p = [p];"
+                               " return __APPSHELL__.emit('prueba-honda', p); })()");
+    ASSERT_TRUE(hondo.contains("error")) << hondo.dump();
+    EXPECT_TRUE(hondo["error"].get<std::string>().starts_with(
+        "invalid args for command `plugin:event|emit`: recursion limit exceeded"))
+        << hondo.dump();
+    EXPECT_EQ(llamada("__APPSHELL__.app.getVersion()"), json({{"ok", "0.3.7"}})) << "still alive";
+}
+
+TEST_F(Escritorio, LasVentanasQuePideLaPaginaNoQuedanVivas) {
+    const auto paginas = [] {
+        int n = 0;
+        for (const auto& t : prueba::objetivos(puerto)) n += t.value("type", "") == "page";
+        return n;
+    };
+    const int antes = paginas();
+    valor("for (let i = 0; i < 30; i++) window.open('about:blank'); true");
+    EXPECT_TRUE(prueba::esperar([&] { return paginas() == antes; }, 15s)) << paginas() << " pages left";
+}
+
 TEST_F(Escritorio, LaVistaNoSaleDeNuestroOrigen) {
     // Neither a link elsewhere nor a file (as a dropped file would be) becomes the page.
     for (const char* destino : {"https://example.invalid/", "file:///etc/hostname"}) {
@@ -225,6 +258,32 @@ TEST_F(Escritorio, LaVistaNoSaleDeNuestroOrigen) {
     };
     EXPECT_EQ(pedir("./alguna/ruta", "x.responseText.includes('<div id=\"root\">')"), true);
     EXPECT_EQ(pedir("./favicon.svg", "x.getResponseHeader('content-type')"), "image/svg+xml; charset=utf-8");
+}
+
+TEST_F(Escritorio, UnaRutaProfundaMuestraLaAplicacion) {
+    // Any route gets the page; its files resolve from the root, so the app
+    // draws and the bridge answers there as on index.html.
+    valor("location.href = 'app://david/alguna/ruta/profunda?x=1'; true");
+    EXPECT_TRUE(prueba::esperar(
+        [] {
+            auto r = cdp->evaluar("location.pathname === '/alguna/ruta/profunda' && document.readyState === 'complete' && "
+                                  "!!document.querySelector('.barra .marca img') && "
+                                  "document.querySelector('.barra .marca img').naturalWidth > 0 && "
+                                  "getComputedStyle(document.querySelector('.barra')).height === '36px'");
+            return r.contains("result") && r["result"].value("value", false);
+        },
+        20s))
+        << valor("document.documentElement.outerHTML.slice(0, 600)").dump();
+    EXPECT_EQ(llamada("__APPSHELL__.invoke('ventana_modo')"), json({{"ok", "ancha"}}));
+    // Back where the other tests expect the page.
+    valor("location.href = 'app://david/index.html'; true");
+    ASSERT_TRUE(prueba::esperar(
+        [] {
+            auto r = cdp->evaluar("location.pathname === '/index.html' && document.readyState === 'complete' && "
+                                  "!!window.__APPSHELL__ && !!document.querySelector('.barra')");
+            return r.contains("result") && r["result"].value("value", false);
+        },
+        20s));
 }
 
 TEST_F(Escritorio, ColocarLaVentanaMueveLaVentanaReal) {
@@ -266,21 +325,23 @@ TEST_F(Escritorio, UnSegundoArranqueTraeAlPrimeroYTerminaConCero) {
     EXPECT_EQ(llamada("__APPSHELL__.window.getCurrentWindow().isVisible()"), json({{"ok", true}}));
 }
 
-// Last: ends the program.
-TEST_F(Escritorio, ExitAppAvisaALaPaginaYTerminaConCero) {
+// Last: ends the program. The window's own bar has the way out (there may be
+// no notification area): the same exit as the tray's, one notice, code 0.
+TEST_F(Escritorio, LaSalidaDeLaBarraAvisaUnaVezYTerminaConCero) {
     ASSERT_TRUE(cdp->llamar("Runtime.enable", json::object()));
     EXPECT_EQ(llamada("__APPSHELL__.listen('appshell-exiting', (e) => console.log('saliendo:' + JSON.stringify(e.payload)))"
-                      ".then(() => __APPSHELL__.invoke('exit_app'))"),
-              json({{"ok", nullptr}}));
+                      ".then(() => { const b = document.querySelector('.barra button[aria-label=\"Salir de david\"]');"
+                      " b.click(); b.click(); return b.title; })"),
+              json({{"ok", "Salir de david"}}));
     ASSERT_TRUE(programa->waitForFinished(30000));
     EXPECT_EQ(programa->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(programa->exitCode(), 0);
-    bool avisada = false;
+    int avisos = 0;
     for (const auto& e : cdp->eventos()) {
         if (e.value("method", "") != "Runtime.consoleAPICalled") continue;
-        for (const auto& a : e["params"]["args"]) avisada = avisada || a.value("value", json()) == "saliendo:null";
+        for (const auto& a : e["params"]["args"]) avisos += a.value("value", json()) == "saliendo:null" ? 1 : 0;
     }
-    EXPECT_TRUE(avisada);
+    EXPECT_EQ(avisos, 1);
 }
 
 }  // namespace

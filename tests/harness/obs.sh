@@ -7,6 +7,10 @@
 #                        wait until OBS answers a request over the WebSocket,
 #                        then write DIR/conexion.json
 #   obs.sh parar DIR     stop both (SIGTERM, then SIGKILL after a grace time)
+#   obs.sh cerrar-obs DIR  kill OBS alone, as a crash would (SIGKILL); the
+#                        ingest and conexion.json stay
+#   obs.sh abrir-obs DIR   start that OBS again (same home, port and password)
+#                        and wait until it answers a request
 #
 # DIR/conexion.json: {"url": "ws://127.0.0.1:<p>", "contrasena": "<generated>",
 #   "rtmp": "rtmp://127.0.0.1:<q>/live", "puerto": <p>, "grabaciones": "<dir>",
@@ -33,8 +37,9 @@ set -euo pipefail
 
 AQUI=$(cd "$(dirname "$0")" && pwd)
 ACCION=${1:-}
-if [ $# -ne 2 ] || { [ "$ACCION" != iniciar ] && [ "$ACCION" != parar ]; }; then
-  echo "uso: $0 iniciar|parar DIR" >&2
+case "$ACCION" in iniciar|parar|cerrar-obs|abrir-obs) ;; *) ACCION= ;; esac
+if [ $# -ne 2 ] || [ -z "$ACCION" ]; then
+  echo "uso: $0 iniciar|parar|cerrar-obs|abrir-obs DIR" >&2
   exit 2
 fi
 DIR=$(realpath -m "$2")
@@ -311,27 +316,10 @@ EOF
   fallar "nginx no escucha en 127.0.0.1:$prtmp"
 }
 
-iniciar() {
-  parar
-  for programa in obs xvfb-run Xvfb dbus-run-session python3 ss; do
-    command -v "$programa" >/dev/null || fallar "falta $programa: bash scripts/dependencias.sh lo instala"
-  done
-  umask 077
-  mkdir -p "$DIR"
-  chmod 700 "$DIR"
-  rm -rf "$CASA" "$DIR/run" "$NGINX" "$DIR/grabaciones" "$DIR/obs.salida" "$DIR/conexion.json.tmp"
-
-  local pws prtmp clave inicio=$SECONDS
-  pws=$(puerto_libre)
-  prtmp=$(puerto_libre)
-  while [ "$prtmp" = "$pws" ]; do prtmp=$(puerto_libre); done
-  # obs-websocket 5.1 listens on every address, not only loopback: the
-  # password is what keeps others out, so it is long and fresh every run.
-  clave=$(head -c 24 /dev/urandom | base64 | tr -d '/+=')
-
-  escribir_config "$pws" "$clave" "$prtmp"
-  iniciar_nginx "$prtmp"
-
+# Starts OBS on the prepared home and waits until it serves requests on its
+# port with its password (port, password).
+lanzar_obs() {
+  local pws=$1 clave=$2
   mkdir -p "$DIR/run"
   # xvfb-run -a takes the first free display, and two harnesses starting at
   # once would both take :99; a random one of our own does not collide.
@@ -371,6 +359,30 @@ iniciar() {
   for dueno in $(escuchando "$pws"); do
     es_nuestro "$dueno" || fallar "el puerto $pws lo sirve otro proceso ($dueno)"
   done
+}
+
+iniciar() {
+  parar
+  for programa in obs xvfb-run Xvfb dbus-run-session python3 ss; do
+    command -v "$programa" >/dev/null || fallar "falta $programa: bash scripts/dependencias.sh lo instala"
+  done
+  umask 077
+  mkdir -p "$DIR"
+  chmod 700 "$DIR"
+  rm -rf "$CASA" "$DIR/run" "$NGINX" "$DIR/grabaciones" "$DIR/obs.salida" "$DIR/conexion.json.tmp"
+
+  local pws prtmp clave inicio=$SECONDS
+  pws=$(puerto_libre)
+  prtmp=$(puerto_libre)
+  while [ "$prtmp" = "$pws" ]; do prtmp=$(puerto_libre); done
+  # obs-websocket 5.1 listens on every address, not only loopback: the
+  # password is what keeps others out, so it is long and fresh every run.
+  clave=$(head -c 24 /dev/urandom | base64 | tr -d '/+=')
+
+  escribir_config "$pws" "$clave" "$prtmp"
+  iniciar_nginx "$prtmp"
+
+  lanzar_obs "$pws" "$clave"
 
   local tmp="$DIR/conexion.json.tmp"
   OBS_PRUEBA_CLAVE="$clave" python3 - "$tmp" "$pws" "$prtmp" "$DIR" "$NGINX/error.log" <<'EOF'
@@ -420,7 +432,47 @@ terminar() {
   decir "parado ($DIR)"
 }
 
+# OBS alone, as if it crashed: its wrappers (xvfb-run, the bus) end with it.
+cerrar_obs() {
+  local p obs=() restantes
+  [ -f "$DIR/conexion.json" ] || { decir "no hay un OBS de pruebas en $DIR"; exit 1; }
+  for p in $(nuestros); do
+    [ "$(ps -o comm= -p "$p" 2>/dev/null)" = obs ] && obs+=("$p")
+  done
+  [ ${#obs[@]} -gt 0 ] || { decir "OBS no estaba en marcha"; exit 1; }
+  kill -KILL "${obs[@]}"
+  for _ in $(seq 1 100); do
+    mapfile -t restantes < <(vivos "${obs[@]}")
+    [ ${#restantes[@]} -eq 0 ] && break
+    sleep 0.1
+  done
+  # Its port is free again: nothing answers there until abrir-obs.
+  for _ in $(seq 1 100); do
+    [ -z "$(escuchando "$(puerto_de_conexion)")" ] && { decir "OBS cerrado"; return 0; }
+    sleep 0.1
+  done
+  decir "el puerto de OBS sigue ocupado"
+  exit 1
+}
+
+puerto_de_conexion() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["puerto"])' "$DIR/conexion.json"; }
+
+abrir_obs() {
+  local pws clave p inicio=$SECONDS
+  [ -f "$DIR/conexion.json" ] || { decir "no hay un OBS de pruebas en $DIR"; exit 1; }
+  for p in $(nuestros); do
+    if [ "$(ps -o comm= -p "$p" 2>/dev/null)" = obs ]; then decir "OBS ya está en marcha"; exit 1; fi
+  done
+  pws=$(puerto_de_conexion)
+  clave=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["contrasena"])' "$DIR/conexion.json")
+  umask 077
+  lanzar_obs "$pws" "$clave"
+  decir "OBS abierto otra vez en ws://127.0.0.1:$pws ($((SECONDS - inicio))s)"
+}
+
 case "$ACCION" in
   iniciar) iniciar ;;
   parar) terminar ;;
+  cerrar-obs) cerrar_obs ;;
+  abrir-obs) abrir_obs ;;
 esac

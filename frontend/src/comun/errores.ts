@@ -19,3 +19,12 @@ export function textoError(e: unknown): string {
 export function esSinConexion(e: unknown): boolean {
   return typeof e === "string" && e.startsWith(NO_CONECTADO);
 }
+
+// The texts of a link that OBS closed or that broke: a command that fails
+// with one of these tells the page to look at the link now rather than at its
+// next regular look.
+const ENLACE_ROTO = ["OBS cerró la conexión", "Conexión con OBS rota", "No se pudo enviar a OBS"];
+
+export function esEnlaceRoto(e: unknown): boolean {
+  return typeof e === "string" && ENLACE_ROTO.some((t) => e.startsWith(t));
+}

@@ -60,6 +60,18 @@ export function fechaLegible(segundos: number, ahoraMs: number = Date.now(), zon
   return `${d.dia} ${MESES[d.mes - 1]} ${d.anio}, ${d.hora}`;
 }
 
+// A moment given in milliseconds (a reading the page made), in the same words.
+export function momento(ms: number, ahoraMs: number = Date.now()): string {
+  return fechaLegible(Math.floor(ms / 1000), ahoraMs);
+}
+
+// Whole seconds of a wait, for a running count ("12 s", "1 min 05 s").
+export function duracion(ms: number): string {
+  const s = Math.max(0, Math.floor(ms / 1000));
+  if (s < 60) return `${s} s`;
+  return `${Math.floor(s / 60)} min ${String(s % 60).padStart(2, "0")} s`;
+}
+
 export function plural(n: number, uno: string, varios: string): string {
   return `${n} ${n === 1 ? uno : varios}`;
 }

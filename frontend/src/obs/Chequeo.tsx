@@ -1,30 +1,91 @@
-import { useCarga } from "../comun/useCarga";
-import { obsChequeoPrevio, type Nivel } from "./comandos";
-import type { ControlPildora } from "./usePildora";
+import { useCallback, useEffect, useRef } from "preact/hooks";
+import { momento } from "../comun/tiempo";
+import { useCarga, type Carga } from "../comun/useCarga";
+import { AvisoEnlace } from "./AvisoEnlace";
+import { obsChequeoPrevio, type Chequeo as DatosChequeo, type Nivel } from "./comandos";
+import type { ControlPildora } from "./useEnlace";
+import type { Vivo } from "./useVivo";
 
 const MARCA: Record<Nivel, string> = { bien: "✓", aviso: "!", mal: "✗" };
 const NIVEL: Record<Nivel, string> = { bien: "bien", aviso: "ojo", mal: "arréglalo" };
 
+// What the check's verdict depends on that the page sees change by itself:
+// the scene in program and whether OBS streams or records. Null while unknown.
+export function huellaChequeo(vivo: Pick<Vivo, "escenas" | "salud">): string | null {
+  if (!vivo.escenas || !vivo.salud) return null;
+  return JSON.stringify([vivo.escenas.actual, vivo.salud.emitiendo, vivo.salud.grabando]);
+}
+
+export interface ControlChequeo {
+  carga: Carga<DatosChequeo>;
+  revisar(): void;
+}
+
+// The pre-stream check, kept by the app so that it survives the view moving
+// its cards around or the user visiting another tab. Once asked for, it is
+// made again by itself when the scene in program or the output state changes,
+// so it never speaks of a scene that is no longer there, and again on a new
+// connection.
+export function useChequeo(control: ControlPildora, vivo: Vivo, cerrando: boolean): ControlChequeo {
+  const e = control.estado;
+  const conectada = e.fase === "conectada";
+  const carga = useCarga(obsChequeoPrevio, control.fallo);
+  const pedido = useRef(false);
+  const sesion = conectada ? e.sesion : 0;
+  const huella = conectada ? huellaChequeo(vivo) : null;
+  // The huella when the check last ran: "?" when it was not known yet, null
+  // when it has not run on this connection.
+  const ultima = useRef<string | null>(null);
+  const { cargar, limpiar } = carga;
+
+  // A new connection: what was checked belonged to the old one.
+  useEffect(() => {
+    limpiar();
+    ultima.current = null;
+  }, [sesion, limpiar]);
+
+  useEffect(() => {
+    if (huella === null || !pedido.current || cerrando) return;
+    if (ultima.current === "?") {
+      ultima.current = huella;
+    } else if (ultima.current !== huella) {
+      ultima.current = huella;
+      cargar();
+    }
+  }, [huella, cargar, cerrando]);
+
+  const revisar = useCallback(() => {
+    pedido.current = true;
+    ultima.current = huella ?? "?";
+    cargar();
+  }, [huella, cargar]);
+  return { carga, revisar };
+}
+
 // The pre-stream check as a checklist.
-export function Chequeo({ control, cerrando }: { control: ControlPildora; cerrando: boolean }) {
-  const conectada = control.estado.fase === "conectada";
-  const chequeo = useCarga(obsChequeoPrevio, control.fallo);
-  const c = chequeo.datos;
+export function Chequeo({ control, chequeo: ctl, cerrando }: { control: ControlPildora; chequeo: ControlChequeo; cerrando: boolean }) {
+  const e = control.estado;
+  const conectada = e.fase === "conectada";
+  const chequeo = ctl.carga;
+  const revisar = ctl.revisar;
+  const c = conectada ? chequeo.datos : null;
 
   return (
     <section class="tarjeta">
       <div class="cabecera">
         <h2>Antes de empezar</h2>
-        <button type="button" onClick={chequeo.cargar} disabled={!conectada || cerrando || chequeo.cargando}>
+        <button type="button" onClick={revisar} disabled={!conectada || cerrando || chequeo.cargando}>
           {chequeo.cargando ? "Revisando…" : c ? "Revisar otra vez" : "Revisar"}
         </button>
       </div>
-      {chequeo.error ? <p class="error">{chequeo.error}</p> : null}
-      {!c && !chequeo.error ? (
+      <AvisoEnlace estado={e} sinConectar="Conéctame con OBS y reviso lo importante antes de que empieces." />
+      {conectada && chequeo.error ? <p class="error">{chequeo.error}</p> : null}
+      {conectada && !c && !chequeo.error ? (
         <p class="suave">Reviso el micro, la escena de inicio, las escenas vacías, los clips y el rendimiento.</p>
       ) : null}
       {c ? (
         <>
+          {chequeo.cuando !== null ? <p class="medido">Revisado: {momento(chequeo.cuando)}</p> : null}
           <p class={c.listo ? "veredicto ok" : "veredicto mal"}>
             {c.listo ? "Todo listo para empezar." : "Hay algo que arreglar antes de empezar."}
           </p>

@@ -1,47 +1,60 @@
 import { useCallback, useEffect, useState } from "preact/hooks";
 import { useCarga } from "../comun/useCarga";
-import { obsListarEscenas, obsListarFuentes, type Fuente } from "./comandos";
-import type { ControlPildora } from "./usePildora";
+import { AvisoEnlace } from "./AvisoEnlace";
+import { obsListarFuentes, type Fuente } from "./comandos";
+import { nombreTipo } from "./tipos";
+import type { ControlPildora } from "./useEnlace";
+import type { Vivo } from "./useVivo";
 
-// The scenes of OBS, the one on air marked; a scene opens to show its sources.
-export function Escenas({ control, cerrando }: { control: ControlPildora; cerrando: boolean }) {
-  const conectada = control.estado.fase === "conectada";
-  const escenas = useCarga(obsListarEscenas, control.fallo);
+// What to call the scene in OBS's program: "on air" only while the stream
+// really goes out; otherwise it is only what OBS would send.
+export function marcaPrograma(emitiendo: boolean | undefined): string {
+  return emitiendo ? "Al aire" : "En programa";
+}
+
+// The scenes of OBS, the program scene marked; a scene opens to show its sources.
+export function Escenas({ control, vivo, cerrando }: { control: ControlPildora; vivo: Vivo; cerrando: boolean }) {
+  const e = control.estado;
+  const conectada = e.fase === "conectada";
+  const sesion = conectada ? e.sesion : 0;
   const [abierta, fijarAbierta] = useState<string | null>(null);
+  // An open scene belongs to the connection it was opened on.
+  useEffect(() => fijarAbierta(null), [sesion]);
 
-  useEffect(() => {
-    if (conectada) escenas.cargar();
-  }, [conectada]);
-
-  const lista = escenas.datos;
+  const lista = conectada ? vivo.escenas : null;
+  const emitiendo = vivo.salud?.emitiendo;
   return (
     <section class="tarjeta">
       <div class="cabecera">
         <h2>Escenas</h2>
-        <button type="button" onClick={escenas.cargar} disabled={!conectada || escenas.cargando || cerrando}>
-          {escenas.cargando ? "Leyendo…" : "Actualizar"}
+        <button type="button" onClick={vivo.refrescar} disabled={!conectada || cerrando}>
+          Actualizar
         </button>
       </div>
-      {escenas.error ? <p class="error">{escenas.error}</p> : null}
-      {!conectada && !lista ? <p class="suave">Conéctame con OBS para ver tus escenas.</p> : null}
+      <AvisoEnlace estado={e} sinConectar="Conéctame con OBS para ver tus escenas." />
+      {conectada && vivo.errorEscenas ? <p class="error">{vivo.errorEscenas}</p> : null}
+      {conectada && !lista && !vivo.errorEscenas ? <p class="suave">Leyendo las escenas…</p> : null}
       {lista && lista.escenas.length === 0 ? <p class="suave">OBS no tiene escenas en esta colección.</p> : null}
       {lista && lista.escenas.length > 0 ? (
         <ul class="lista escenas">
-          {lista.escenas.map((e) => {
-            const alAire = e.nombre === lista.actual;
-            const abiertaEsta = abierta === e.nombre;
+          {lista.escenas.map((esc) => {
+            const enPrograma = esc.nombre === lista.actual;
+            const abiertaEsta = abierta === esc.nombre;
             return (
-              <li key={`${e.indice}-${e.nombre}`} class={alAire ? "al-aire" : undefined}>
+              <li
+                key={`${esc.indice}-${esc.nombre}`}
+                class={enPrograma ? (emitiendo ? "programa al-aire" : "programa") : undefined}
+              >
                 <button
                   type="button"
                   class="fila-escena"
                   aria-expanded={abiertaEsta}
-                  onClick={() => fijarAbierta(abiertaEsta ? null : e.nombre)}
+                  onClick={() => fijarAbierta(abiertaEsta ? null : esc.nombre)}
                 >
-                  <span class="nombre">{e.nombre}</span>
-                  {alAire ? <span class="insignia">Al aire</span> : null}
+                  <span class="nombre">{esc.nombre}</span>
+                  {enPrograma ? <span class="insignia">{marcaPrograma(emitiendo)}</span> : null}
                 </button>
-                {abiertaEsta ? <Fuentes escena={e.nombre} control={control} /> : null}
+                {abiertaEsta ? <Fuentes key={sesion} escena={esc.nombre} control={control} /> : null}
               </li>
             );
           })}
@@ -61,13 +74,20 @@ function Fuentes({ escena, control }: { escena: string; control: ControlPildora 
   if (fuentes.datos.length === 0) return <p class="suave">Esta escena está vacía.</p>;
   return (
     <ul class="lista fuentes">
-      {fuentes.datos.map((f) => (
-        <li key={`${f.id}-${f.nombre}`} class={f.visible ? undefined : "oculta"}>
-          <span class="nombre">{f.nombre}</span>
-          {f.tipo ? <span class="tipo">{f.tipo}</span> : null}
-          <span class="visibilidad">{f.visible ? "visible" : "oculta"}</span>
-        </li>
-      ))}
+      {fuentes.datos.map((f) => {
+        const tipo = nombreTipo(f.tipo);
+        return (
+          <li key={`${f.id}-${f.nombre}`} class={f.visible ? undefined : "oculta"}>
+            <span class="nombre">{f.nombre}</span>
+            {tipo ? (
+              <span class="tipo" title={f.tipo}>
+                {tipo}
+              </span>
+            ) : null}
+            <span class="visibilidad">{f.visible ? "visible" : "oculta"}</span>
+          </li>
+        );
+      })}
     </ul>
   );
 }

@@ -1,20 +1,34 @@
 import { useRef } from "preact/hooks";
-import { ocupada, textoPildora } from "./pildora";
-import type { ControlPildora } from "./usePildora";
+import { detallePildora, ocupada, textoPildora } from "./enlace";
+import type { ControlPildora } from "./useEnlace";
 
-// The small status pill shown in the navigation row, on every view.
+// The small status pill shown in the navigation row, on every view. Away from
+// the OBS view it takes you there; on it, it only tells.
 export function PildoraObs({ control, alPulsar }: { control: ControlPildora; alPulsar?: () => void }) {
   const e = control.estado;
-  return (
-    <button type="button" class="pildora" data-fase={e.fase} onClick={alPulsar} title="Conexión con OBS">
+  const contenido = (
+    <>
       <span class="punto" aria-hidden="true" />
       {textoPildora(e)}
+    </>
+  );
+  if (!alPulsar) {
+    return (
+      <span class="pildora" data-fase={e.fase} title={detallePildora(e)} role="status">
+        {contenido}
+      </span>
+    );
+  }
+  return (
+    <button type="button" class="pildora" data-fase={e.fase} onClick={alPulsar} title={detallePildora(e)}>
+      {contenido}
     </button>
   );
 }
 
 // The connection card of the OBS view: address and password, or nothing at
-// all to use OBS's own WebSocket settings.
+// all to use OBS's own WebSocket settings; while the link is lost, what went
+// wrong and a way to stop the retries.
 export function ConexionObs({ control, cerrando }: { control: ControlPildora; cerrando: boolean }) {
   // The boxes are read when the form is sent, not from the last render, so
   // a click right after typing sends what is in them.
@@ -27,52 +41,66 @@ export function ConexionObs({ control, cerrando }: { control: ControlPildora; ce
     ev.preventDefault();
     if (trabajando || cerrando) return;
     control.conectar(url.current?.value ?? "", contrasena.current?.value ?? "");
-    // The password is not kept in the page longer than needed.
+    // The password is not kept in the page's boxes longer than needed.
     if (contrasena.current) contrasena.current.value = "";
   };
 
-  return (
-    <section class="tarjeta conexion">
-      <h2>Conexión con OBS</h2>
-      {e.fase === "conectada" ? (
+  if (e.fase === "conectada") {
+    const c = e.conexion;
+    return (
+      <section class="tarjeta conexion">
+        <h2>Conexión con OBS</h2>
         <div class="fila">
           <p class="ok">
-            Conectado a OBS{e.conexion.programa ? ` ${e.conexion.programa}` : ""}
-            {e.conexion.versionObs ? ` (WebSocket ${e.conexion.versionObs})` : ""}.
+            Conectado a OBS{c.programa ? ` ${c.programa}` : ""}
+            {c.versionObs ? ` (WebSocket ${c.versionObs})` : ""}.
           </p>
           <button type="button" onClick={() => control.desconectar()} disabled={cerrando}>
             Desconectar
           </button>
         </div>
-      ) : (
-        <form class="formulario" onSubmit={enviar}>
-          <label>
-            Dirección
-            <input
-              type="text"
-              name="url"
-              placeholder="ws://127.0.0.1:4455"
-              ref={url}
-              autocomplete="off"
-              spellcheck={false}
-            />
-          </label>
-          <label>
-            Contraseña
-            <input
-              type="password"
-              name="contrasena"
-              ref={contrasena}
-              autocomplete="off"
-            />
-          </label>
-          <p class="ayuda">Si dejas las dos casillas vacías, uso la configuración del servidor WebSocket de tu OBS.</p>
-          <button type="submit" class="primario" disabled={trabajando || cerrando}>
-            {e.fase === "conectando" ? "Conectando…" : "Conectar"}
+      </section>
+    );
+  }
+
+  return (
+    <section class="tarjeta conexion">
+      <h2>Conexión con OBS</h2>
+      {e.fase === "reconectando" ? (
+        <div class="reconexion" role="status">
+          <p class="aviso-enlace">
+            {e.perdida ? "Se perdió la conexión con OBS." : "OBS no contesta todavía."} Lo intento cada segundo, sin
+            que hagas nada.
+          </p>
+          <p class="detalle suave">{e.motivo}</p>
+          <button type="button" onClick={() => control.desconectar()} disabled={cerrando}>
+            Dejar de intentar
           </button>
-        </form>
-      )}
-      {"error" in e && e.error ? (
+        </div>
+      ) : null}
+      <form class="formulario" onSubmit={enviar}>
+        <label>
+          Dirección
+          <input
+            type="text"
+            name="url"
+            placeholder="ws://127.0.0.1:4455"
+            ref={url}
+            defaultValue={control.direccion}
+            autocomplete="off"
+            spellcheck={false}
+          />
+        </label>
+        <label>
+          Contraseña
+          <input type="password" name="contrasena" ref={contrasena} autocomplete="off" />
+        </label>
+        <p class="ayuda">Si dejas las dos casillas vacías, uso la configuración del servidor WebSocket de tu OBS.</p>
+        <button type="submit" class="primario" disabled={trabajando || cerrando}>
+          {e.fase === "conectando" ? "Conectando…" : "Conectar"}
+        </button>
+      </form>
+      {e.fase === "desconectada" && e.error ? (
         <p class="error" role="alert">
           {e.error}
         </p>

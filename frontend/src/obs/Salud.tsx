@@ -1,6 +1,11 @@
-import { useCarga } from "../comun/useCarga";
-import { obsDiagnosticar, obsSalud, type Confianza, type Salud as DatosSalud } from "./comandos";
-import type { ControlPildora } from "./usePildora";
+import { useEffect } from "preact/hooks";
+import { numero, porcentaje } from "../comun/numeros";
+import { momento } from "../comun/tiempo";
+import { useCarga, type Carga } from "../comun/useCarga";
+import { AvisoEnlace } from "./AvisoEnlace";
+import { obsDiagnosticar, type Confianza, type Diagnostico as DatosDiagnostico, type Salud as DatosSalud } from "./comandos";
+import type { ControlPildora } from "./useEnlace";
+import type { Vivo } from "./useVivo";
 
 const CONFIANZA: Record<Confianza, string> = {
   alta: "bastante probable",
@@ -8,26 +13,29 @@ const CONFIANZA: Record<Confianza, string> = {
   baja: "poco probable",
 };
 
+function de(perdidos: number, total: number): string {
+  return `${numero(perdidos, 0)} de ${numero(total, 0)}`;
+}
+
 export function cifrasSalud(s: DatosSalud): [string, string][] {
   const filas: [string, string][] = [
     ["Emisión", s.emitiendo ? "en directo" : "parada"],
     ["Grabación", s.grabando ? "grabando" : "parada"],
-    ["Fotogramas por segundo", String(s.fps)],
-    ["CPU", `${s.cpu}%`],
-    ["Memoria", `${s.memoriaMb} MB`],
+    ["Fotogramas por segundo", numero(s.fps, 2)],
+    ["CPU", porcentaje(s.cpu)],
+    ["Memoria", `${numero(s.memoriaMb)}\u00a0MB`],
   ];
   if (s.totalSalida > 0) {
-    filas.push(["Perdidos al emitir", `${s.perdidosSalida} de ${s.totalSalida} (${s.porcentajePerdidos}%)`]);
-    filas.push(["Congestión", String(s.congestion)]);
+    filas.push(["Perdidos al emitir", `${de(s.perdidosSalida, s.totalSalida)} (${porcentaje(s.porcentajePerdidos)})`]);
+    // OBS gives the congestion as a share between 0 and 1.
+    filas.push(["Congestión", porcentaje(s.congestion * 100, 0)]);
   }
-  if (s.totalRender > 0) filas.push(["Sin dibujar", `${s.perdidosRender} de ${s.totalRender}`]);
-  if (s.totalCodificacion > 0) {
-    filas.push(["Saltados por el codificador", `${s.perdidosCodificacion} de ${s.totalCodificacion}`]);
-  }
+  if (s.totalRender > 0) filas.push(["Sin dibujar", de(s.perdidosRender, s.totalRender)]);
+  if (s.totalCodificacion > 0) filas.push(["Saltados por el codificador", de(s.perdidosCodificacion, s.totalCodificacion)]);
   return filas;
 }
 
-function Tabla({ filas }: { filas: [string, string][] }) {
+export function Tabla({ filas }: { filas: [string, string][] }) {
   return (
     <dl class="cifras">
       {filas.map(([etiqueta, valor]) => (
@@ -40,35 +48,77 @@ function Tabla({ filas }: { filas: [string, string][] }) {
   );
 }
 
-// Health numbers on request, and the diagnosis in plain words.
-export function Salud({ control, cerrando }: { control: ControlPildora; cerrando: boolean }) {
+function Medido({ cuando, texto }: { cuando: number | null; texto: string }) {
+  if (cuando === null) return null;
+  return (
+    <p class="medido">
+      {texto} {momento(cuando)}
+    </p>
+  );
+}
+
+// The live figures, read every two seconds while connected.
+export function Salud({ control, vivo, cerrando }: { control: ControlPildora; vivo: Vivo; cerrando: boolean }) {
   const conectada = control.estado.fase === "conectada";
-  const salud = useCarga(obsSalud, control.fallo);
+  const s = conectada ? vivo.salud : null;
+  return (
+    <section class="tarjeta salud">
+      <div class="cabecera">
+        <h2>{s?.emitiendo ? "Salud del directo" : "Salud de OBS"}</h2>
+        <button type="button" onClick={vivo.refrescar} disabled={!conectada || cerrando}>
+          Medir ahora
+        </button>
+      </div>
+      <AvisoEnlace estado={control.estado} sinConectar="Conéctame con OBS para ver cómo va." />
+      {conectada && vivo.errorSalud ? <p class="error">{vivo.errorSalud}</p> : null}
+      {s ? (
+        <>
+          <Medido cuando={vivo.medidoEn} texto="Medido:" />
+          <Tabla filas={cifrasSalud(s)} />
+        </>
+      ) : null}
+    </section>
+  );
+}
+
+// The diagnosis on request, kept by the app like the check; dropped on a new
+// connection.
+export function useDiagnostico(control: ControlPildora): Carga<DatosDiagnostico> {
+  const e = control.estado;
   const diag = useCarga(obsDiagnosticar, control.fallo);
-  const apagado = !conectada || cerrando;
+  const sesion = e.fase === "conectada" ? e.sesion : 0;
+  const limpiar = diag.limpiar;
+  useEffect(() => limpiar(), [sesion, limpiar]);
+  return diag;
+}
+
+// The diagnosis, with the moment it was made and the figures it rests on,
+// which are its own reading (not the live ones of the health section).
+export function Diagnostico({ control, diag, cerrando }: { control: ControlPildora; diag: Carga<DatosDiagnostico>; cerrando: boolean }) {
+  const e = control.estado;
+  const conectada = e.fase === "conectada";
+  const d = conectada ? diag.datos : null;
 
   return (
-    <section class="tarjeta">
+    <section class="tarjeta diagnostico">
       <div class="cabecera">
-        <h2>Salud del directo</h2>
-        <div class="acciones">
-          <button type="button" onClick={salud.cargar} disabled={apagado || salud.cargando}>
-            {salud.cargando ? "Midiendo…" : "Medir"}
-          </button>
-          <button type="button" onClick={diag.cargar} disabled={apagado || diag.cargando}>
-            {diag.cargando ? "Pensando…" : "¿Por qué va mal?"}
-          </button>
-        </div>
+        <h2>Diagnóstico</h2>
+        <button type="button" onClick={diag.cargar} disabled={!conectada || cerrando || diag.cargando}>
+          {diag.cargando ? "Pensando…" : "¿Por qué va mal?"}
+        </button>
       </div>
-      {salud.error ? <p class="error">{salud.error}</p> : null}
-      {salud.datos ? <Tabla filas={cifrasSalud(salud.datos)} /> : null}
-      {diag.error ? <p class="error">{diag.error}</p> : null}
-      {diag.datos ? (
-        <div class="diagnostico">
-          <p class="resumen">{diag.datos.resumen}</p>
-          {diag.datos.hipotesis.length > 0 ? (
+      <AvisoEnlace estado={e} sinConectar="Conéctame con OBS y te digo qué puede ir mal." />
+      {conectada && diag.error ? <p class="error">{diag.error}</p> : null}
+      {conectada && !d && !diag.error ? (
+        <p class="suave">Si el directo va a tirones o se corta, pídemelo y miro por dónde empezaría.</p>
+      ) : null}
+      {d ? (
+        <>
+          <Medido cuando={diag.cuando} texto="Diagnóstico de" />
+          <p class="resumen">{d.resumen}</p>
+          {d.hipotesis.length > 0 ? (
             <ol class="hipotesis">
-              {diag.datos.hipotesis.map((h) => (
+              {d.hipotesis.map((h) => (
                 <li key={h.titulo} data-confianza={h.confianza}>
                   <strong>{h.titulo}</strong> <span class="insignia">{CONFIANZA[h.confianza] ?? h.confianza}</span>
                   <p>{h.porque}</p>
@@ -77,8 +127,13 @@ export function Salud({ control, cerrando }: { control: ControlPildora; cerrando
               ))}
             </ol>
           ) : null}
-          {diag.datos.medido.length > 0 ? <Tabla filas={diag.datos.medido} /> : null}
-        </div>
+          {d.medido.length > 0 ? (
+            <details class="plegable">
+              <summary>Cifras en que me baso</summary>
+              <Tabla filas={d.medido} />
+            </details>
+          ) : null}
+        </>
       ) : null}
     </section>
   );

@@ -14,6 +14,19 @@ export interface FalloConexion {
   mensaje: string;
 }
 
+// What obs_enlace knows of the stored connection without asking OBS: none,
+// its socket open, closed (with the text commands on it now fail with), or
+// held by a command right now.
+export interface Enlace {
+  enlace: "ninguno" | "abierto" | "cerrado" | "en_uso";
+  motivo: string;
+}
+
+export interface ArgsConexion {
+  url?: string;
+  contrasena?: string;
+}
+
 export interface Escena {
   nombre: string;
   indice: number;
@@ -78,8 +91,8 @@ export interface Chequeo {
 
 // An empty address or password is left out, so that with both empty the back
 // end looks up OBS's own WebSocket settings.
-export function argumentosConexion(url: string, contrasena: string): { url?: string; contrasena?: string } {
-  const args: { url?: string; contrasena?: string } = {};
+export function argumentosConexion(url: string, contrasena: string): ArgsConexion {
+  const args: ArgsConexion = {};
   const u = url.trim();
   if (u !== "") args.url = u;
   if (contrasena !== "") args.contrasena = contrasena;
@@ -87,8 +100,8 @@ export function argumentosConexion(url: string, contrasena: string): { url?: str
 }
 
 export const obsEstado = () => invoke<EstadoObs>("obs_estado");
-export const obsConectar = (url: string, contrasena: string) =>
-  invoke<EstadoObs>("obs_conectar", argumentosConexion(url, contrasena));
+export const obsConectar = (args: ArgsConexion) => invoke<EstadoObs>("obs_conectar", { ...args });
+export const obsEnlace = () => invoke<Enlace>("obs_enlace");
 export const obsDesconectar = () => invoke<null>("obs_desconectar");
 export const obsListarEscenas = () => invoke<ListaEscenas>("obs_listar_escenas");
 export const obsListarFuentes = (escena: string) => invoke<Fuente[]>("obs_listar_fuentes", { escena });

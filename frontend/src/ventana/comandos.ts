@@ -26,3 +26,6 @@ export const erroresDesde = (desde: number) => invoke<ErrorReciente[]>("errores_
 export const leerRegistro = () => invoke<{ lines: string[] }>("read_logs");
 export const anotarRegistro = (level: NivelRegistro, message: string) =>
   invoke<null>("append_frontend_log", { level, message });
+// The program's exit routine, the same as the tray's "Salir de david": the
+// page hears appshell-exiting once, and the program ends with code 0.
+export const salirDeDavid = () => invoke<null>("exit_app");

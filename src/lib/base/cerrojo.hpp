@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <list>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace lib {
@@ -165,6 +166,14 @@ public:
 
     // co_await protegido.tomar() → Acceso.
     EsperaAcceso tomar() { return EsperaAcceso{cerrojo_.tomar(), &valor_}; }
+
+    // The value only when nobody holds it or waits for it right now; for a
+    // quick look that must not queue behind a long holder.
+    std::optional<Acceso> intentar() {
+        auto g = cerrojo_.intentar();
+        if (!g.tiene()) return std::nullopt;
+        return Acceso(std::move(g), &valor_);
+    }
 
     CerrojoAsync& cerrojo() { return cerrojo_; }
 

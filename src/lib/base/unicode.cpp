@@ -3,79 +3,7 @@
 #include <QChar>
 #include <QString>
 
-namespace decisor::unicode {
-
-std::u32string decodificar(std::string_view s) {
-    std::u32string r;
-    r.reserve(s.size());
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        if (b < 0x80) {
-            r.push_back(b);
-            ++i;
-            continue;
-        }
-        std::size_t extra = 0;
-        char32_t c = 0;
-        if ((b & 0xE0) == 0xC0) {
-            extra = 1;
-            c = b & 0x1F;
-        } else if ((b & 0xF0) == 0xE0) {
-            extra = 2;
-            c = b & 0x0F;
-        } else if ((b & 0xF8) == 0xF0) {
-            extra = 3;
-            c = b & 0x07;
-        }
-        bool bien = extra > 0 && i + extra < s.size();
-        for (std::size_t k = 1; bien && k <= extra; ++k) {
-            const auto t = static_cast<unsigned char>(s[i + k]);
-            if ((t & 0xC0) != 0x80) bien = false;
-            c = (c << 6) | (t & 0x3F);
-        }
-        static constexpr char32_t MINIMO[] = {0, 0x80, 0x800, 0x10000};
-        if (bien && (c < MINIMO[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) bien = false;
-        if (bien) {
-            r.push_back(c);
-            i += extra + 1;
-        } else {
-            r.push_back(0xFFFD);
-            ++i;
-        }
-    }
-    return r;
-}
-
-void anadir(std::string& d, char32_t c) {
-    if (c < 0x80) {
-        d.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        d.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        d.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        d.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        d.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        d.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        d.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        d.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        d.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        d.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
-std::string codificar(std::u32string_view texto) {
-    std::string r;
-    r.reserve(texto.size());
-    for (char32_t c : texto) anadir(r, c);
-    return r;
-}
-
-bool es_espacio(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
+namespace lib::unicode {
 
 namespace {
 
@@ -125,4 +53,35 @@ std::u32string minusculas(std::u32string_view texto) {
     return QString::fromUcs4(texto.data(), static_cast<qsizetype>(texto.size())).toLower().toStdU32String();
 }
 
-}  // namespace decisor::unicode
+}  // namespace lib::unicode
+
+namespace lib::unicode {
+
+bool es_invisible(char32_t c) {
+    if (c < 0xAD) return false;
+    if (c == 0xAD || c == 0x34F || c == 0x115F || c == 0x1160 || c == 0x17B4 || c == 0x17B5 || c == 0x3164 ||
+        c == 0xFFA0)
+        return true;
+    if (entre(c, 0x180B, 0x180F) || entre(c, 0xFE00, 0xFE0F) || entre(c, 0xE0000, 0xE0FFF)) return true;
+    return QChar::category(c) == QChar::Other_Format;
+}
+
+std::u32string compatible(std::u32string_view texto) {
+    std::u32string visibles;
+    visibles.reserve(texto.size());
+    bool ascii = true;
+    for (char32_t c : texto) {
+        if (es_invisible(c)) continue;
+        if (c >= 0x80) ascii = false;
+        visibles.push_back(c);
+    }
+    // ASCII is its own NFKC form: most text never needs the tables.
+    if (ascii || visibles.empty()) return visibles;
+    return QString::fromUcs4(visibles.data(), static_cast<qsizetype>(visibles.size()))
+        .normalized(QString::NormalizationForm_KC)
+        .toStdU32String();
+}
+
+std::u32string plegar(std::u32string_view texto) { return minusculas(compatible(texto)); }
+
+}  // namespace lib::unicode

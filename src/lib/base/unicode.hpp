@@ -1,22 +1,11 @@
 #pragma once
 // The few Unicode facts that text matching and secret scrubbing need, over
-// UTF-8 text decoded to scalar values. Case tables come from Qt Core.
+// text decoded to scalar values (lib/base/utf8.hpp). Case tables come from Qt Core.
 
 #include <string>
 #include <string_view>
 
-namespace decisor::unicode {
-
-// UTF-8 to scalar values; each byte that does not start a well-formed
-// sequence becomes one U+FFFD.
-std::u32string decodificar(std::string_view utf8);
-
-std::string codificar(std::u32string_view texto);
-void anadir(std::string& destino, char32_t c);
-
-// The White_Space property: U+0009–U+000D, U+0020, U+0085, U+00A0, U+1680,
-// U+2000–U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
-bool es_espacio(char32_t c);
+namespace lib::unicode {
 
 // Letter or digit: Alphabetic, or a numeric category (Nd, Nl, No).
 //
@@ -36,4 +25,19 @@ bool es_letra_o_digito(char32_t c);
 // full mappings (U+0130 gives "i" and U+0307), a capital sigma always σ.
 std::u32string minusculas(std::u32string_view texto);
 
-}  // namespace decisor::unicode
+// Characters that show nothing and that text matching must look through:
+// format characters (zero-width space and joiners, bidirectional controls,
+// the byte-order mark, the soft hyphen, tags), the combining grapheme joiner,
+// variation selectors and the Hangul fillers.
+bool es_invisible(char32_t c);
+
+// The compatibility form for matching: invisible characters dropped, then
+// NFKC, so fullwidth letters, ligatures and a letter written as base plus
+// combining accent all read as the plain composed text ("ＰＡＳＳ" → "PASS",
+// "n" + U+0303 → "ñ"). Case is kept.
+std::u32string compatible(std::u32string_view texto);
+
+// compatible, then lowercase: the form in which keywords are looked for.
+std::u32string plegar(std::u32string_view texto);
+
+}  // namespace lib::unicode

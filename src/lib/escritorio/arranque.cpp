@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 #include <unistd.h>
 
@@ -45,25 +46,29 @@ QString leer_recurso(const QString& ruta) {
     return QString::fromUtf8(f.readAll());
 }
 
-// The five global API scripts, injected into the main page before any of its
-// own code runs. Qt's channel client is wrapped with our core script in one
-// function so that only window.__APPSHELL__ becomes visible to the page.
+// The scripts injected into the main page before any of its own code runs.
+// The web channel lives in a script world of its own (ApplicationWorld), where
+// Qt's channel client and the door script talk to the bridge; the page's world
+// gets only window.__APPSHELL__ and its modules, which reach the door through
+// a private message port. So the page never holds the raw channel object.
 void inyectar_api(QWebEnginePage* pagina) {
-    const QString nucleo = "(function () {\n" + leer_recurso(":/qtwebchannel/qwebchannel.js") + "\n" +
-                           leer_recurso(":/puente/nucleo.js") + "\n})();\n";
-    const std::pair<const char*, QString> guiones[] = {
-        {"appshell-nucleo", nucleo},
-        {"appshell-notificacion", leer_recurso(":/puente/notificacion.js")},
-        {"appshell-abridor", leer_recurso(":/puente/abridor.js")},
-        {"appshell-proceso", leer_recurso(":/puente/proceso.js")},
-        {"appshell-actualizador", leer_recurso(":/puente/actualizador.js")},
+    const QString puerta = "(function () {\n" + leer_recurso(":/qtwebchannel/qwebchannel.js") + "\n" +
+                           leer_recurso(":/puente/puerta.js") + "\n})();\n";
+    const QString nucleo = "(function () {\n" + leer_recurso(":/puente/nucleo.js") + "\n})();\n";
+    const std::tuple<const char*, QString, QWebEngineScript::ScriptWorldId> guiones[] = {
+        {"appshell-puerta", puerta, QWebEngineScript::ApplicationWorld},
+        {"appshell-nucleo", nucleo, QWebEngineScript::MainWorld},
+        {"appshell-notificacion", leer_recurso(":/puente/notificacion.js"), QWebEngineScript::MainWorld},
+        {"appshell-abridor", leer_recurso(":/puente/abridor.js"), QWebEngineScript::MainWorld},
+        {"appshell-proceso", leer_recurso(":/puente/proceso.js"), QWebEngineScript::MainWorld},
+        {"appshell-actualizador", leer_recurso(":/puente/actualizador.js"), QWebEngineScript::MainWorld},
     };
-    for (const auto& [nombre, fuente] : guiones) {
+    for (const auto& [nombre, fuente, mundo] : guiones) {
         QWebEngineScript g;
         g.setName(nombre);
         g.setSourceCode(fuente);
         g.setInjectionPoint(QWebEngineScript::DocumentCreation);
-        g.setWorldId(QWebEngineScript::MainWorld);
+        g.setWorldId(mundo);
         g.setRunsOnSubFrames(false);
         pagina->scripts().insert(g);
     }
@@ -198,10 +203,11 @@ void run(int argc, char** argv) {
                               [carril](std::function<void()> t) { carril->ejecutar(std::move(t)); }, instancia, ventana);
     puente->setObjectName("puente");
     a.puente = puente;
-    // The channel goes to the main page alone: no other page or window can call.
+    // The channel goes to the main page alone, and there to the door's world
+    // only: no other page or window, nor the page's own scripts, hold it.
     auto* canal = new QWebChannel(pagina);
     canal->registerObject(QStringLiteral("puente"), puente);
-    pagina->setWebChannel(canal, QWebEngineScript::MainWorld);
+    pagina->setWebChannel(canal, QWebEngineScript::ApplicationWorld);
     inyectar_api(pagina);
     fijar_receptor_eventos([puente](std::string evento, nlohmann::json carga) {
         QMetaObject::invokeMethod(

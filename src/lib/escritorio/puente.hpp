@@ -29,6 +29,9 @@ public:
     // Sends an event to every listener of the page. Main thread.
     void emitir_a_pagina(const std::string& evento, const nlohmann::json& carga);
 
+    // A new listener id for `plugin:event|listen`. Main thread.
+    int nuevo_oyente();
+
 public Q_SLOTS:
     // From the page: one call; answered once through `respuesta`.
     void llamar(int id, const QString& nombre, const QString& args, bool binario);

@@ -5,10 +5,12 @@
 #include <QDesktopServices>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineContextMenuRequest>
 #include <QWindow>
 
+#include <chrono>
 #include <cstdio>
 
 #include "contexto/permisos.hpp"
@@ -21,12 +23,19 @@ namespace {
 // Width of the border from which the frameless window is resized.
 constexpr int BORDE = 5;
 
+// How long a window the page asked for may wait for its first address. An
+// address the page opens arrives at once; a window opened on nothing
+// ("about:blank") never asks for one, and must not stay alive unseen.
+constexpr auto VIDA_EMERGENTE = std::chrono::seconds(2);
+
 // A window the page asked for (a link to "_blank", window.open): it never shows.
 // Its first address goes to the system's handler when the opener's scope allows
-// it, and the page is dropped.
+// it, and the page is dropped; one that asks for none is dropped all the same.
 class PaginaEmergente : public QWebEnginePage {
 public:
-    using QWebEnginePage::QWebEnginePage;
+    PaginaEmergente(QWebEngineProfile* perfil, QObject* padre) : QWebEnginePage(perfil, padre) {
+        QTimer::singleShot(VIDA_EMERGENTE, this, [this] { deleteLater(); });
+    }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
@@ -64,7 +73,7 @@ bool PaginaPrincipal::acceptNavigationRequest(const QUrl& url, NavigationType, b
     return es_origen_propio(url) || url.scheme() == QLatin1String("about") || url.scheme() == QLatin1String("data");
 }
 
-QWebEnginePage* PaginaPrincipal::createWindow(WebWindowType) { return new PaginaEmergente(profile(), nullptr); }
+QWebEnginePage* PaginaPrincipal::createWindow(WebWindowType) { return new PaginaEmergente(profile(), this); }
 
 void PaginaPrincipal::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel nivel, const QString& mensaje, int linea,
                                                const QString& origen) {

@@ -40,7 +40,12 @@ struct PasoRestauracion {
 
 namespace obs::completo {
 
+using respaldo::AudioCompleto;
 using respaldo::Completo;
+using respaldo::Elemento;
+using respaldo::EntradaCompleta;
+using respaldo::EscenaCompleta;
+using respaldo::FiltroCompleto;
 using obs::Contestado;
 using respaldo::Json;
 using respaldo::PasoRestauracion;

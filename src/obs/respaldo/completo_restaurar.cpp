@@ -5,11 +5,6 @@
 
 namespace obs::completo {
 
-using respaldo::AudioCompleto;
-using respaldo::Elemento;
-using respaldo::EntradaCompleta;
-using respaldo::EscenaCompleta;
-using respaldo::FiltroCompleto;
 
 namespace {
 

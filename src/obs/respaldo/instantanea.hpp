@@ -2,8 +2,8 @@
 // OBS snapshots: the record `Instantanea` that says what OBS looked like at one
 // moment, its file `obs-<cuando>.json` in the backups folder and the list of
 // kept snapshots. Plain data and files: the capture that fills a snapshot from
-// OBS is respaldo_captura.hpp, the full part's capture and restore
-// completo.hpp, the restore restaurar.hpp, the commands respaldo_comandos.hpp.
+// OBS is captura.hpp, the full part's capture and restore completo.hpp, the
+// restore restaurar.hpp, the commands comandos.hpp.
 
 #include <nlohmann/json.hpp>
 
@@ -17,15 +17,16 @@
 
 #include "lib/base/resultado.hpp"
 
-namespace json {
-class Objeto;
-}
-
 namespace obs::respaldo {
 
 // A JSON value exactly as OBS gave it: integers stay integers (unsigned or
 // signed) and floats stay floats, and object keys are kept in byte order.
 using Json = nlohmann::json;
+
+// Each record spells its keys once, in `campos`: the file's reader, its writer
+// and the list's summary reader all go through that list (json/campos.hpp).
+// Required keys are asked for in declared order, so the first missing one is
+// the one reported; keys a record does not know are skipped.
 
 // Current format of the snapshot file.
 inline constexpr std::uint32_t VERSION_FORMATO = 1;
@@ -36,6 +37,13 @@ struct FuenteGuardada {
     std::string nombre;
     bool visible = true;
     std::optional<std::array<double, 2>> posicion;  // [x, y]; none when not read
+    template <class V, class R>
+    static void campos(V& v, R& r) {
+        v.requerido("id", r.id);
+        v.requerido("nombre", r.nombre);
+        v.requerido("visible", r.visible);
+        v.nulo_o("posicion", r.posicion);
+    }
     bool operator==(const FuenteGuardada&) const = default;
 };
 
@@ -43,6 +51,11 @@ struct EscenaGuardada {
     static constexpr std::string_view nombre_json = "EscenaGuardada";
     std::string nombre;
     std::vector<FuenteGuardada> fuentes;
+    template <class V, class R>
+    static void campos(V& v, R& r) {
+        v.requerido("nombre", r.nombre);
+        v.requerido("fuentes", r.fuentes);
+    }
     bool operator==(const EscenaGuardada&) const = default;
 };
 
@@ -54,6 +67,15 @@ struct Video {
     std::uint64_t altoSalida = 0;
     std::uint64_t fpsNumerador = 0;
     std::uint64_t fpsDenominador = 0;
+    template <class V, class R>
+    static void campos(V& v, R& r) {
+        v.requerido("anchoBase", r.anchoBase);
+        v.requerido("altoBase", r.altoBase);
+        v.requerido("anchoSalida", r.anchoSalida);
+        v.requerido("altoSalida", r.altoSalida);
+        v.requerido("fpsNumerador", r.fpsNumerador);
+        v.requerido("fpsDenominador", r.fpsDenominador);
+    }
     bool operator==(const Video&) const = default;
 };
 
@@ -62,6 +84,12 @@ struct ParametroPerfil {
     std::string categoria;
     std::string nombre;
     std::string valor;
+    template <class V, class R>
+    static void campos(V& v, R& r) {
+        v.requerido("categoria", r.categoria);
+        v.requerido("nombre", r.nombre);
+        v.requerido("valor", r.valor);
+    }
     bool operator==(const ParametroPerfil&) const = default;
 };
 
@@ -72,6 +100,13 @@ struct Elemento {
     Json transformacion = Json::object();
     bool visible = true;
     bool bloqueado = false;
+    template <class V, class R>
+    static void campos(V& v, R& r) {
+        v.requerido("fuente", r.fuente);
+        v.requerido("transformacion", r.transformacion);
+        v.requerido("visible", r.visible);
+        v.requerido("bloqueado", r.bloqueado);
+    }
     bool operator==(const Elemento&) const = default;
 };
 
@@ -79,6 +114,11 @@ struct EscenaCompleta {
     static constexpr std::string_view nombre_json = "EscenaCompleta";
     std::string nombre;
     std::vector<Elemento> elementos;  // in OBS's layer order, bottom first
+    template <class V, class R>
+    static void campos(V& v, R& r) {
+        v.requerido("nombre", r.nombre);
+        v.requerido("elementos", r.elementos);
+    }
     bool operator==(const EscenaCompleta&) const = default;
 };
 
@@ -90,6 +130,15 @@ struct AudioCompleto {
     std::optional<std::int64_t> desfaseMs;
     std::optional<std::string> monitor;
     std::optional<Json> pistas;
+    template <class V, class R>
+    static void campos(V& v, R& r) {
+        v.requerido("volumenDb", r.volumenDb);
+        v.requerido("silenciada", r.silenciada);
+        v.nulo_o("balance", r.balance);
+        v.nulo_o("desfaseMs", r.desfaseMs);
+        v.nulo_o("monitor", r.monitor);
+        v.nulo_o("pistas", r.pistas);
+    }
     bool operator==(const AudioCompleto&) const = default;
 };
 
@@ -99,6 +148,13 @@ struct FiltroCompleto {
     std::string tipo;
     Json ajustes = Json::object();
     bool activado = true;
+    template <class V, class R>
+    static void campos(V& v, R& r) {
+        v.requerido("nombre", r.nombre);
+        v.requerido("tipo", r.tipo);
+        v.requerido("ajustes", r.ajustes);
+        v.requerido("activado", r.activado);
+    }
     bool operator==(const FiltroCompleto&) const = default;
 };
 
@@ -109,6 +165,14 @@ struct EntradaCompleta {
     Json ajustes = Json::object();
     std::optional<AudioCompleto> audio;
     std::vector<FiltroCompleto> filtros;  // in OBS's filter order
+    template <class V, class R>
+    static void campos(V& v, R& r) {
+        v.requerido("nombre", r.nombre);
+        v.requerido("tipo", r.tipo);
+        v.requerido("ajustes", r.ajustes);
+        v.nulo_o("audio", r.audio);
+        v.opcional("filtros", r.filtros);
+    }
     bool operator==(const EntradaCompleta&) const = default;
 };
 
@@ -116,6 +180,11 @@ struct Completo {
     static constexpr std::string_view nombre_json = "Completo";
     std::vector<EscenaCompleta> escenas;
     std::vector<EntradaCompleta> entradas;
+    template <class V, class R>
+    static void campos(V& v, R& r) {
+        v.requerido("escenas", r.escenas);
+        v.requerido("entradas", r.entradas);
+    }
     bool operator==(const Completo&) const = default;
 };
 
@@ -130,21 +199,21 @@ struct Instantanea {
     std::vector<ParametroPerfil> perfil;
     std::vector<std::string> cobertura;
     std::optional<Completo> completo;
+    template <class V, class R>
+    static void campos(V& v, R& r) {
+        v.requerido("version", r.version);
+        v.requerido("cuando", r.cuando);
+        v.requerido("versionObs", r.versionObs);
+        v.requerido("escenaActual", r.escenaActual);
+        v.requerido("escenas", r.escenas);
+        v.requerido("video", r.video);
+        v.opcional("perfil", r.perfil);
+        v.requerido("cobertura", r.cobertura);
+        v.nulo_o("completo", r.completo);
+    }
     bool operator==(const Instantanea&) const = default;
 };
 
-// Record readers for the strict JSON reader (json/lector.hpp).
-void leer_json(json::Objeto& o, FuenteGuardada& f);
-void leer_json(json::Objeto& o, EscenaGuardada& e);
-void leer_json(json::Objeto& o, Video& v);
-void leer_json(json::Objeto& o, ParametroPerfil& p);
-void leer_json(json::Objeto& o, Elemento& e);
-void leer_json(json::Objeto& o, EscenaCompleta& e);
-void leer_json(json::Objeto& o, AudioCompleto& a);
-void leer_json(json::Objeto& o, FiltroCompleto& f);
-void leer_json(json::Objeto& o, EntradaCompleta& e);
-void leer_json(json::Objeto& o, Completo& c);
-void leer_json(json::Objeto& o, Instantanea& i);
 
 // What a restore can put back, in the streamer's words; every capture lists all six.
 const std::vector<std::string>& cobertura_fija();

@@ -1,8 +1,8 @@
 // The snapshot list. The folder grows without limit (one snapshot before every
 // change), and the list is a synchronous command on the main thread, so it
 // must stay quick with hundreds of files:
-// - the summary reader checks each file exactly as the snapshot reader does
-//   (so the same files are left out) but does not build OBS's settings and
+// - the summary reader checks each file with the snapshot reader itself (so
+//   the same files are left out) but does not build OBS's settings and
 //   transforms, which the list never shows;
 // - files are read on the worker pool, several at once, and waited for with a
 //   time limit: a file that cannot be read in time is left out of this listing
@@ -19,155 +19,6 @@
 #include "lib/base/archivos.hpp"
 #include "lib/base/plazo.hpp"
 #include "obs/respaldo/instantanea.hpp"
-
-namespace obs::respaldo::lista_detalle {
-
-// Any JSON value: the parser has already checked it, and the list does not need it.
-struct Cualquiera {};
-
-}  // namespace obs::respaldo::lista_detalle
-
-namespace json {
-template <>
-struct Leer<obs::respaldo::lista_detalle::Cualquiera> {
-    static std::string esperado() { return "any valid JSON value"; }
-    static void leer(const Valor&, Lectura&, obs::respaldo::lista_detalle::Cualquiera&) {}
-};
-}  // namespace json
-
-namespace obs::respaldo::lista_detalle {
-
-// The same keys, types and rules as the records of the snapshot file; only
-// what the summary shows is kept.
-
-struct Fuente {
-    static constexpr std::string_view nombre_json = "FuenteGuardada";
-};
-void leer_json(json::Objeto& o, Fuente&) {
-    std::int64_t id;
-    std::string nombre;
-    bool visible;
-    std::optional<std::array<double, 2>> posicion;
-    o.requerido("id", id);
-    o.requerido("nombre", nombre);
-    o.requerido("visible", visible);
-    o.nulo_o("posicion", posicion);
-}
-
-struct Escena {
-    static constexpr std::string_view nombre_json = "EscenaGuardada";
-    std::vector<Fuente> fuentes;
-};
-void leer_json(json::Objeto& o, Escena& e) {
-    std::string nombre;
-    o.requerido("nombre", nombre);
-    o.requerido("fuentes", e.fuentes);
-}
-
-struct Elemento {
-    static constexpr std::string_view nombre_json = "Elemento";
-};
-void leer_json(json::Objeto& o, Elemento&) {
-    std::string fuente;
-    Cualquiera transformacion;
-    bool visible, bloqueado;
-    o.requerido("fuente", fuente);
-    o.requerido("transformacion", transformacion);
-    o.requerido("visible", visible);
-    o.requerido("bloqueado", bloqueado);
-}
-
-struct EscenaCompleta {
-    static constexpr std::string_view nombre_json = "EscenaCompleta";
-};
-void leer_json(json::Objeto& o, EscenaCompleta&) {
-    std::string nombre;
-    std::vector<Elemento> elementos;
-    o.requerido("nombre", nombre);
-    o.requerido("elementos", elementos);
-}
-
-struct Audio {
-    static constexpr std::string_view nombre_json = "AudioCompleto";
-};
-void leer_json(json::Objeto& o, Audio&) {
-    double volumen;
-    bool silenciada;
-    std::optional<double> balance;
-    std::optional<std::int64_t> desfase;
-    std::optional<std::string> monitor;
-    std::optional<Cualquiera> pistas;
-    o.requerido("volumenDb", volumen);
-    o.requerido("silenciada", silenciada);
-    o.nulo_o("balance", balance);
-    o.nulo_o("desfaseMs", desfase);
-    o.nulo_o("monitor", monitor);
-    o.nulo_o("pistas", pistas);
-}
-
-struct Filtro {
-    static constexpr std::string_view nombre_json = "FiltroCompleto";
-};
-void leer_json(json::Objeto& o, Filtro&) {
-    std::string nombre, tipo;
-    Cualquiera ajustes;
-    bool activado;
-    o.requerido("nombre", nombre);
-    o.requerido("tipo", tipo);
-    o.requerido("ajustes", ajustes);
-    o.requerido("activado", activado);
-}
-
-struct Entrada {
-    static constexpr std::string_view nombre_json = "EntradaCompleta";
-};
-void leer_json(json::Objeto& o, Entrada&) {
-    std::string nombre, tipo;
-    Cualquiera ajustes;
-    std::optional<Audio> audio;
-    std::vector<Filtro> filtros;
-    o.requerido("nombre", nombre);
-    o.requerido("tipo", tipo);
-    o.requerido("ajustes", ajustes);
-    o.nulo_o("audio", audio);
-    o.opcional("filtros", filtros);
-}
-
-struct Completo {
-    static constexpr std::string_view nombre_json = "Completo";
-};
-void leer_json(json::Objeto& o, Completo&) {
-    std::vector<EscenaCompleta> escenas;
-    std::vector<Entrada> entradas;
-    o.requerido("escenas", escenas);
-    o.requerido("entradas", entradas);
-}
-
-struct Instantanea {
-    static constexpr std::string_view nombre_json = "Instantanea";
-    std::uint64_t cuando = 0;
-    std::string escenaActual;
-    std::vector<Escena> escenas;
-};
-void leer_json(json::Objeto& o, Instantanea& i) {
-    std::uint32_t version;
-    std::string versionObs;
-    Video video;
-    std::vector<ParametroPerfil> perfil;
-    std::vector<std::string> cobertura;
-    std::optional<Completo> completo;
-    o.requerido("version", version);
-    o.requerido("cuando", i.cuando);
-    o.requerido("versionObs", versionObs);
-    o.requerido("escenaActual", i.escenaActual);
-    o.requerido("escenas", i.escenas);
-    o.requerido("video", video);
-    o.opcional("perfil", perfil);
-    o.requerido("cobertura", cobertura);
-    o.nulo_o("completo", completo);
-}
-
-}  // namespace obs::respaldo::lista_detalle
 
 namespace obs::respaldo {
 
@@ -245,7 +96,8 @@ std::optional<ResumenRespaldo> resumen_de(const Candidato& c) {
 }  // namespace
 
 std::optional<ResumenRespaldo> resumir_texto(std::string_view texto, std::string archivo) {
-    auto r = json::leer<lista_detalle::Instantanea>(texto);
+    // The snapshot reader's own records and checks, without building OBS's values.
+    auto r = json::leer<Instantanea>(texto, /*solo_revisar=*/true);
     if (!r.ok()) return std::nullopt;
     ResumenRespaldo s;
     s.archivo = std::move(archivo);

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "contexto/permisos.hpp"
+#include "soporte/carpeta_temporal.hpp"
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -77,3 +81,43 @@ TEST(Permisos, Glob) {
 }
 
 }  // namespace
+
+namespace {
+
+class Mostrar : public unidad::CarpetaTemporal {
+protected:
+    void SetUp() override {
+        unidad::CarpetaTemporal::SetUp();
+        datos = dir / "appdata" / "david";
+        std::filesystem::create_directories(datos / "respaldos");
+        std::ofstream(datos / "respaldos" / "obs-1.json") << "{}";
+        std::filesystem::create_directories(dir / "ajena");
+        std::ofstream(dir / "ajena" / "secreto.txt") << "x";
+    }
+    lib::Resultado<std::filesystem::path> mostrar(const std::filesystem::path& p) {
+        return contexto::admitir_mostrar(p.string(), {datos});
+    }
+    std::filesystem::path datos;
+};
+
+}  // namespace
+
+TEST_F(Mostrar, SoloDentroDeLasCarpetasPropias) {
+    auto r = mostrar(datos / "respaldos" / "obs-1.json");
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(*r, std::filesystem::weakly_canonical(datos / "respaldos"));
+    EXPECT_EQ(mostrar(datos / "respaldos" / "no-esta.json").error(),
+              "No existe la ruta " + (datos / "respaldos" / "no-esta.json").string());
+
+    // Outside, the answer is the same whether the path exists or not.
+    std::filesystem::create_symlink(dir / "ajena", datos / "enlace");
+    const std::string fuera = "Esa ruta queda fuera de las carpetas de david.";
+    for (const std::filesystem::path& p :
+         {dir / "ajena" / "secreto.txt", dir / "ajena" / "no-existe.txt", datos / ".." / "ajena" / "secreto.txt",
+          datos / "enlace" / "secreto.txt", std::filesystem::path("/etc/hostname"), std::filesystem::path("/no/existe"),
+          dir / "appdata" / "david-otro", std::filesystem::path("respaldos/obs-1.json"), std::filesystem::path()}) {
+        auto f = mostrar(p);
+        ASSERT_FALSE(f) << p;
+        EXPECT_EQ(f.error(), fuera) << p;
+    }
+}

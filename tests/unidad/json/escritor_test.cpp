@@ -1,4 +1,5 @@
 #include "json/escritor.hpp"
+#include "lib/base/utf8.hpp"
 
 #include <gtest/gtest.h>
 
@@ -167,12 +168,12 @@ TEST(JsonEscritor, Utf8InvalidoSeReemplaza) {
     for (const auto& c : casos) {
         EXPECT_EQ(json::utf8_saneado(c.entrada), c.esperado);
         EXPECT_EQ(json::compacto(Json(c.entrada)), "\"" + c.esperado + "\"");
-        EXPECT_TRUE(json::es_utf8_valido(json::utf8_saneado(c.entrada)));
+        EXPECT_TRUE(lib::utf8::valido(json::utf8_saneado(c.entrada)));
     }
     Json clave;
     clave["\xFF"] = 1;
     EXPECT_EQ(json::compacto(clave), "{\"" + f + "\":1}");
-    EXPECT_FALSE(json::es_utf8_valido("\xC3"));
+    EXPECT_FALSE(lib::utf8::valido("\xC3"));
 }
 
 }  // namespace

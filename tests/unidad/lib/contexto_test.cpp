@@ -155,12 +155,19 @@ TEST(Contexto, RegistroDeLaAplicacion) {
     EXPECT_EQ(c.paquete.version.parche, 7);
     EXPECT_EQ(c.archivos.archivos.size(), fixture().archivos.size());
 
-    // The mark: transparent corners, lime body, a dark bar.
-    auto px = [&](int x, int y) { return &c.icono[static_cast<std::size_t>((y * 16 + x) * 4)]; };
-    EXPECT_EQ(px(0, 0)[3], 0);
-    EXPECT_EQ(px(15, 15)[3], 0);
-    EXPECT_EQ(std::vector<int>(px(8, 2), px(8, 2) + 4), (std::vector<int>{200, 250, 75, 255}));
-    EXPECT_EQ(std::vector<int>(px(5, 7), px(5, 7) + 4), (std::vector<int>{0x0B, 0x0C, 0x0E, 255}));
+    // The mark, as the page icons draw it: transparent corners, a violet disc
+    // with soft edges, the white stem and bowl of the "d", the coral dot.
+    auto px = [&](int x, int y) {
+        const auto* p = &c.icono[static_cast<std::size_t>((y * 16 + x) * 4)];
+        return std::vector<int>(p, p + 4);
+    };
+    EXPECT_EQ(px(0, 0), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(px(15, 15), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(px(2, 7), (std::vector<int>{0x5B, 0x3D, 0xF5, 255}));
+    EXPECT_EQ(px(5, 0), (std::vector<int>{0x5B, 0x3D, 0xF5, 0x9B}));
+    EXPECT_EQ(px(9, 4), (std::vector<int>{255, 255, 255, 255}));
+    EXPECT_EQ(px(4, 9), (std::vector<int>{255, 255, 255, 255}));
+    EXPECT_EQ(px(7, 9), (std::vector<int>{0xFF, 0x5A, 0x4E, 255}));
 }
 
 TEST(Contexto, VersionSemantica) {

@@ -129,10 +129,10 @@ TEST(Despacho, LectoresDeArgumentos) {
         {"objeto lista", L::Objeto, json::array(), {}, "invalid type: sequence, expected a map"},
         {"valor nulo", L::ValorJson, json(nullptr), json(nullptr), ""},
         {"valor ausente", L::ValorJson, std::nullopt, {}, "command cmd missing required key clave"},
-        {"enumeración", L::Registro, json("acoplada"), json("acoplada"), ""},
-        {"enumeración desconocida", L::Registro, json("ancho"), {},
+        {"enumeración", L::Estructura, json("acoplada"), json("acoplada"), ""},
+        {"enumeración desconocida", L::Estructura, json("ancho"), {},
          "unknown variant `ancho`, expected `ancha` or `acoplada`"},
-        {"enumeración número", L::Registro, json(3), {}, "invalid type: integer `3`, expected string or map"},
+        {"enumeración número", L::Estructura, json(3), {}, "invalid type: integer `3`, expected string or map"},
         {"enumeración opcional nula", L::EnumeracionOpcional, json(nullptr), std::nullopt, ""},
         {"enumeración opcional mala", L::EnumeracionOpcional, json("x"), {},
          "unknown variant `x`, expected `ancha` or `acoplada`"},
@@ -205,6 +205,30 @@ TEST(Despacho, UnaCargaBinariaNoLlevaArgumentos) {
     EXPECT_EQ(una(t, {"cmd", nullptr, true}).error(),
               json("invalid args `a` for command `cmd`: command cmd expected a value for key a but the IPC call used "
                    "a bytes payload"));
+}
+
+TEST(Despacho, ElTextoDeLaPaginaSeLeeDentroDeLosLimites) {
+    auto bien = lib::peticion_de_pagina("get_hwid", R"({"b":1,"a":[true]})", false);
+    ASSERT_TRUE(bien) << bien.error();
+    EXPECT_EQ(bien->comando, "get_hwid");
+    EXPECT_EQ(bien->args, (json{{"a", {true}}, {"b", 1}}));
+    auto binario = lib::peticion_de_pagina("get_hwid", "no es json", true);
+    ASSERT_TRUE(binario);
+    EXPECT_TRUE(binario->binario);
+    EXPECT_TRUE(binario->args.is_null());
+
+    // 127 levels pass; one more, or a payload 100,000 deep, is refused unread.
+    const auto anidado = [](int n) { return std::string(n, '[') + std::string(n, ']'); };
+    EXPECT_TRUE(lib::peticion_de_pagina("plugin:event|emit", R"({"payload":)" + anidado(126) + "}", false));
+    for (int n : {127, 100000}) {
+        auto r = lib::peticion_de_pagina("plugin:event|emit", R"({"payload":)" + anidado(n) + "}", false);
+        ASSERT_FALSE(r) << n;
+        EXPECT_EQ(r.error(), "invalid args for command `plugin:event|emit`: recursion limit exceeded at line 1 column 138")
+            << n;
+    }
+    auto roto = lib::peticion_de_pagina("get_hwid", "{\"a\":\"\xC3(\"}", false);
+    ASSERT_FALSE(roto);
+    EXPECT_TRUE(roto.error().starts_with("invalid args for command `get_hwid`: ")) << roto.error();
 }
 
 TEST(Despacho, ElErrorDelCuerpoLlegaSinCambios) {

@@ -21,7 +21,7 @@ struct Escrito {
 
 class FrontendLog : public ::testing::Test {
 protected:
-    lib::RegistroFrontend registro;
+    lib::BitacoraFrontend registro;
     std::vector<Escrito> escritos;
     lib::EscritorErrores escritor = [this](std::string_view o, std::string_view t) {
         escritos.push_back({std::string(o), std::string(t)});
@@ -49,14 +49,41 @@ TEST_F(FrontendLog, DescartaMensajesConCredenciales) {
         "supabaseJWT caducado",
         "valor xEyJhbGciOi dentro de otra palabra",
         "access_to\u212Aen=1",  // KELVIN SIGN lower-cases to k
-        // What the shared redactor hides is dropped as well.
-        "mi token abc123",
-        "clave sk-abcdefghijklmnopqrstuvwx",
-        "bot 123456789:AAEhBP0av28zLfQF8ejT1bJJzLwBvAbcdef",
+        // Read in the redactor's folded form.
+        "la \uFF30\uFF21\uFF33\uFF33\uFF37\uFF2F\uFF32\uFF24 es x",
+        "la pass\u200Bword es x",
+        "Bearer\u00A0abc",
     };
     for (const auto& m : secretos) anotar("error", m);
     EXPECT_TRUE(registro.lineas().empty());
     EXPECT_TRUE(escritos.empty()) << "a dropped line never reaches the error log";
+}
+
+// Other secrets are hidden in place: the error around them is kept.
+TEST_F(FrontendLog, OcultaLosDemasSecretosYGuardaElMensaje) {
+    const std::pair<std::string, std::string> casos[] = {
+        {"No se pudo guardar la contraseña: disco lleno", "error No se pudo guardar la [oculto] [oculto] lleno"},
+        {"mi token abc123 caducó", "error mi [oculto] [oculto] caducó"},
+        {"clave sk-abcdefghijklmnopqrstuvwx rechazada", "error clave [oculto] rechazada"},
+        {"bot 123456789:AAEhBP0av28zLfQF8ejT1bJJzLwBvAbcdef caído", "error bot [oculto] caído"},
+        {"no conecta a ws://:secreta@127.0.0.1:4455", "error no conecta a [oculto]"},
+        {"x-api-key: abc falló", "error [oculto] [oculto] falló"},
+    };
+    for (const auto& [mensaje, linea] : casos) anotar("error", mensaje);
+    const auto lineas = registro.lineas();
+    ASSERT_EQ(lineas.size(), std::size(casos));
+    for (std::size_t i = 0; i < lineas.size(); ++i) EXPECT_EQ(lineas[i], casos[i].second);
+    ASSERT_EQ(escritos.size(), std::size(casos)) << "the error log gets them too, and hides them itself";
+}
+
+TEST_F(FrontendLog, UnMensajeEnormeSoloSeLeeAlPrincipio) {
+    std::string enorme = "fallo al cargar: " + std::string(50u * 1024 * 1024, 'x');
+    anotar("info", enorme);
+    EXPECT_EQ(registro.lineas().at(0), "info fallo al cargar: " + std::string(2048 - 17, 'x'));
+    // A credential far past what any log keeps does not drop the line.
+    enorme += " password=x";
+    anotar("info", enorme);
+    EXPECT_EQ(registro.lineas().size(), 2u);
 }
 
 TEST_F(FrontendLog, LosMensajesCorrientesSeGuardan) {
@@ -174,10 +201,10 @@ TEST_F(LecturaErrores, LeerRegistrosPoneElArchivoAntesDeLaMemoria) {
     std::string contenido;
     for (int i = 1; i <= 120; ++i) contenido += std::to_string(i) + " [o] v0.3.7 f\n";
     escribir(contenido);
-    lib::RegistroFrontend registro;
+    lib::BitacoraFrontend registro;
     registro.agregar("info", "a");
     registro.agregar("warn", "b");
-    auto lineas = lib::leer_registros(ruta, registro);
+    auto lineas = lib::leer_bitacora(ruta, registro);
     ASSERT_EQ(lineas.size(), 102u);
     EXPECT_EQ(lineas.front(), "21 [o] v0.3.7 f");
     EXPECT_EQ(lineas[99], "120 [o] v0.3.7 f");
@@ -185,7 +212,7 @@ TEST_F(LecturaErrores, LeerRegistrosPoneElArchivoAntesDeLaMemoria) {
     EXPECT_EQ(lineas[101], "warn b");
 
     escribir("\xC3(");  // not UTF-8: only the memory part
-    EXPECT_EQ(lib::leer_registros(ruta, registro), (std::vector<std::string>{"info a", "warn b"}));
+    EXPECT_EQ(lib::leer_bitacora(ruta, registro), (std::vector<std::string>{"info a", "warn b"}));
 }
 
 TEST(ArgumentoU64, LeeORechaza) {

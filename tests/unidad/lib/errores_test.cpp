@@ -26,7 +26,7 @@ std::string leer(const fs::path& p) {
     return s.str();
 }
 
-class Registro : public ::testing::Test {
+class ErroresLog : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string plantilla = (fs::temp_directory_path() / "david-registro-XXXXXX").string();
@@ -55,7 +55,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Registro, LineaConSegundosOrigenVersionYTexto) {
+TEST_F(ErroresLog, LineaConSegundosOrigenVersionYTexto) {
     lib::escribir_error(lib::ORIGEN_NUCLEO, "algo falló");
     lib::escribir_error("ventana", "");
     EXPECT_EQ(leer(log()), "1700000123 [nucl] v0.3.7 algo falló\n1700000123 [ventana] v0.3.7 \n");
@@ -65,13 +65,13 @@ TEST_F(Registro, LineaConSegundosOrigenVersionYTexto) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-TEST_F(Registro, RelojAntesDe1970EscribeCero) {
+TEST_F(ErroresLog, RelojAntesDe1970EscribeCero) {
     reloj_.fijar_unix_ms(-5'000);
     lib::escribir_error("nucl", "x");
     EXPECT_EQ(leer(log()), "0 [nucl] v0.3.7 x\n");
 }
 
-TEST_F(Registro, TextoLimpioDeSecretosYSaltos) {
+TEST_F(ErroresLog, TextoLimpioDeSecretosYSaltos) {
     struct Caso {
         const char* nombre;
         std::string texto;
@@ -80,7 +80,9 @@ TEST_F(Registro, TextoLimpioDeSecretosYSaltos) {
     const Caso casos[] = {
         {"cr lf", "uno\r\ndos", "uno \u23CE  \u23CE dos"},
         {"secreto con salto", "password\nsiguiente palabra", "[oculto] [oculto] palabra"},
-        {"bearer", "Authorization: Bearer abc fin", "Authorization: [oculto] [oculto] fin"},
+        {"bearer", "Authorization: Bearer abc fin", "[oculto] [oculto] [oculto] fin"},
+        {"password de ancho completo", "\uFF30\uFF21\uFF33\uFF33\uFF37\uFF2F\uFF32\uFF24: x fin", "[oculto] [oculto] fin"},
+        {"clave en la direccion", "ws://:pw@127.0.0.1:4455 no responde", "[oculto] no responde"},
     };
     for (const Caso& c : casos) {
         fs::remove(log());
@@ -89,7 +91,12 @@ TEST_F(Registro, TextoLimpioDeSecretosYSaltos) {
     }
 }
 
-TEST_F(Registro, CortaA4000CaracteresSinPartirNinguno) {
+TEST_F(ErroresLog, UnMensajeEnormeSoloSeLeeAlPrincipio) {
+    lib::escribir_error("ventana", "fallo " + std::string(50u * 1024 * 1024, 'x'));
+    EXPECT_EQ(leer(log()), "1700000123 [ventana] v0.3.7 fallo " + std::string(3994, 'x') + "\n");
+}
+
+TEST_F(ErroresLog, CortaA4000CaracteresSinPartirNinguno) {
     const std::string prefijo = "1700000123 [nucl] v0.3.7 ";
     lib::escribir_error("nucl", std::string(5000, 'a'));
     EXPECT_EQ(leer(log()), prefijo + std::string(4000, 'a') + "\n");
@@ -105,7 +112,7 @@ TEST_F(Registro, CortaA4000CaracteresSinPartirNinguno) {
     EXPECT_EQ(leer(log()), prefijo + std::string(3998, 'a') + " \u23CE\n");
 }
 
-TEST_F(Registro, RotaSoloPorEncimaDe262144Bytes) {
+TEST_F(ErroresLog, RotaSoloPorEncimaDe262144Bytes) {
     ASSERT_TRUE(lib::crear_carpetas(log().parent_path()).ok());
     {
         std::ofstream(log(), std::ios::binary) << std::string(262'144, 'x');
@@ -123,7 +130,7 @@ TEST_F(Registro, RotaSoloPorEncimaDe262144Bytes) {
     }
 }
 
-TEST_F(Registro, FallosSeTraganSinRastro) {
+TEST_F(ErroresLog, FallosSeTraganSinRastro) {
     // The data folder's place is taken by a file: no folder, no log, no throw.
     fs::create_directories(appdata_);
     std::ofstream(appdata_ / "david") << "no soy carpeta";
@@ -131,7 +138,7 @@ TEST_F(Registro, FallosSeTraganSinRastro) {
     EXPECT_EQ(leer(appdata_ / "david"), "no soy carpeta");
 }
 
-TEST_F(Registro, NoSigueUnEnlaceEnElLugarDelLog) {
+TEST_F(ErroresLog, NoSigueUnEnlaceEnElLugarDelLog) {
     ASSERT_TRUE(lib::crear_carpetas(log().parent_path()).ok());
     std::ofstream(raiz_ / "otro") << "intacto";
     fs::create_symlink(raiz_ / "otro", log());
@@ -139,7 +146,7 @@ TEST_F(Registro, NoSigueUnEnlaceEnElLugarDelLog) {
     EXPECT_EQ(leer(raiz_ / "otro"), "intacto");
 }
 
-TEST_F(Registro, LineasDeVariosHilosNuncaSeMezclan) {
+TEST_F(ErroresLog, LineasDeVariosHilosNuncaSeMezclan) {
     constexpr int HILOS = 8;
     constexpr int LINEAS = 8;  // stays under the rotation size
     std::vector<std::thread> hilos;

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 using ::testing::ExitedWithCode;
@@ -116,6 +117,24 @@ void lanza_algo_que_no_es_excepcion() {
     std::thread hilo([] { throw 42; });
     hilo.join();
 }
+constexpr int LINEA_LANZA_42 = __LINE__ - 3;
+
+void lanza_en_un_hilo() {
+    std::thread hilo([] { throw std::runtime_error("falló en un hilo"); });
+    hilo.join();
+}
+constexpr int LINEA_LANZA_EN_HILO = __LINE__ - 3;
+
+// Thrown by the standard library on our behalf. (On its own thread: a death
+// test catches what its statement throws on the test's thread.)
+void lanza_la_biblioteca() {
+    std::thread hilo([] { (void)std::vector<int>().at(3); });
+    hilo.join();
+}
+constexpr int LINEA_AT = __LINE__ - 3;
+
+[[noreturn]] void lanza_logica() { throw std::logic_error("no debía salir"); }
+void rompe_noexcept() noexcept { lanza_logica(); }
 
 }  // namespace
 
@@ -133,13 +152,35 @@ TEST_F(Panico, ExcepcionSinCapturarEnOtroHilo) {
     EXPECT_EXIT(
         {
             lib::instalar_gancho_panico();
-            std::thread hilo([] { throw std::runtime_error("falló en un hilo"); });
-            hilo.join();
+            lanza_en_un_hilo();
         },
         ExitedWithCode(7), "");
-    // Where it was thrown is unknown by the time terminate runs: the location
-    // is the terminate handler's.
-    espera_linea("falló en un hilo", R"(.*panico\.cpp:\d+)");
+    // Nobody caught it, so the throw is still on the stack: its line is the location.
+    espera_linea("falló en un hilo", escapar(aqui(LINEA_LANZA_EN_HILO)));
+}
+
+TEST_F(Panico, ExcepcionDeLaBibliotecaONoexceptNombraNuestraLinea) {
+    EXPECT_EXIT(
+        {
+            lib::instalar_gancho_panico();
+            lanza_la_biblioteca();
+        },
+        ExitedWithCode(7), "");
+    // The runtime's own throw helper has no line of ours: the caller's line.
+    const std::string l = log();
+    EXPECT_NE(l.find(" en " + aqui(LINEA_AT) + "\n"), std::string::npos) << l;
+    EXPECT_EQ(l.find("panico.cpp"), std::string::npos) << l;
+
+    fs::remove_all(appdata_ / "david");
+    EXPECT_EXIT(
+        {
+            lib::instalar_gancho_panico();
+            rompe_noexcept();
+        },
+        ExitedWithCode(7), "");
+    // Out of a noexcept function the stack is gone up to it: that function is
+    // named, somewhere in this file.
+    espera_linea("no debía salir", R"(.*panico_test\.cpp:\d+)");
 }
 
 TEST_F(Panico, CargaQueNoEsTexto) {
@@ -149,7 +190,7 @@ TEST_F(Panico, CargaQueNoEsTexto) {
             lanza_algo_que_no_es_excepcion();
         },
         ExitedWithCode(7), "");
-    espera_linea("panic", R"(.*panico\.cpp:\d+)");
+    espera_linea("panic", escapar(aqui(LINEA_LANZA_42)));
 }
 
 TEST_F(Panico, SinLogTambienTermina) {

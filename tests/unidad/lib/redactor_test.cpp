@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,7 +26,8 @@ TEST(Secretos, Tabla) {
         {"nada que ocultar", "No pude conectar con OBS: tiempo agotado", "No pude conectar con OBS: tiempo agotado"},
         {"texto vacio", "", ""},
         // The value after a bare keyword is hidden too (Bearer x, password: x, token x).
-        {"bearer y su valor", "Authorization: Bearer abc123opaco fin", "Authorization: [oculto] [oculto] fin"},
+        {"bearer y su valor", "Authorization: Bearer abc123opaco fin", "[oculto] [oculto] [oculto] fin"},
+        {"bearer sin encabezado", "envío Bearer abc123opaco fin", "envío [oculto] [oculto] fin"},
         {"password dos puntos", "password: hunter2 sigue", "[oculto] [oculto] sigue"},
         {"token suelto", "token abc123 sigue", "[oculto] [oculto] sigue"},
         {"valor dentro de la pieza", "PassWord=hunter2 sigue", "[oculto] sigue"},
@@ -57,5 +59,80 @@ TEST(Secretos, Tabla) {
         {"prefijo del deck sin token", "sdk_corto", "sdk_corto"},
         {"bytes que no son utf8", "a\xff b", "a\uFFFD b"},
     };
-    for (const Caso& c : casos) EXPECT_EQ(lib::redactar(c.entrada), c.salida) << c.nombre;
+    for (const Caso& c : casos) EXPECT_EQ(lib::redactar(c.entrada, {}), c.salida) << c.nombre;
+}
+
+// Other spellings of the same words, and the credential forms of the peers
+// the program talks to.
+TEST(Secretos, FormasYCredencialesDeOtrosServicios) {
+    const std::string HEX64 = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
+    const Caso casos[] = {
+        {"pwd igual", "pwd=hunter2 sigue", "[oculto] sigue"},
+        {"pwd no es parte de otra palabra", "cwd=/tmp upwdx sigue", "cwd=/tmp upwdx sigue"},
+        {"passwd dos puntos", "passwd: hunter2 sigue", "[oculto] [oculto] sigue"},
+        {"contraseña descompuesta", "tu contrasen\u0303a: x fin", "tu [oculto] [oculto] fin"},
+        {"password de ancho completo", "\uFF30\uFF21\uFF33\uFF33\uFF37\uFF2F\uFF32\uFF24=x fin", "[oculto] fin"},
+        {"contraseña de ancho completo", "\uFF23\uFF2F\uFF2E\uFF34\uFF32\uFF21\uFF33\uFF25\u00D1\uFF21=x fin", "[oculto] fin"},
+        {"partida por un espacio de ancho cero", "pass\u200Bword=x fin", "[oculto] fin"},
+        {"partida por un guion suave", "contra\u00ADseña=x fin", "[oculto] fin"},
+        {"partida por un control de direccion", "to\u202Eken abc fin", "[oculto] [oculto] fin"},
+        {"clave en la direccion", "no conecta a ws://:pw@127.0.0.1:4455 ahora", "no conecta a [oculto] ahora"},
+        {"usuario y clave en la direccion", "https://ana:secreta@ejemplo.org/x fin", "[oculto] fin"},
+        {"direccion sin clave", "ws://127.0.0.1:4455/ruta y https://ana@ejemplo.org", "ws://127.0.0.1:4455/ruta y https://ana@ejemplo.org"},
+        {"arroba despues de la ruta", "http://h/x:y@z fin", "http://h/x:y@z fin"},
+        {"authorization basic", "Authorization: Basic dXNlcjpwYXNz fin", "[oculto] [oculto] [oculto] fin"},
+        {"authorization basic pegado", "Authorization:Basic dXNlcjpwYXNz fin", "[oculto] [oculto] fin"},
+        {"x-api-key", "x-api-key: abcd1234 fin", "[oculto] [oculto] fin"},
+        {"token de chat de twitch", "PASS oauth:abcdefghijklmnopqrstuvwxyz0123 fin", "PASS [oculto] fin"},
+        {"oauth corto no es token", "oauth:corto fin", "oauth:corto fin"},
+        {"clave de emision", "clave de emisión live_123456789_AbCdEfGhIjKlMnOp fin", "clave de emisión [oculto] fin"},
+        {"live_ corto", "live_now fin", "live_now fin"},
+        {"clave sk-ant corta", "usa sk-ant-abcd fin", "usa [oculto] fin"},
+        {"hex de 64", "firma " + HEX64 + " fin", "firma [oculto] fin"},
+        {"hex de 32 en mayusculas", "id=" + std::string(16, 'F') + std::string(16, '7') + " fin", "[oculto] fin"},
+        {"hex de 31 no", std::string(16, 'f') + std::string(15, '1') + " fin", std::string(16, 'f') + std::string(15, '1') + " fin"},
+        {"solo letras no es hex", std::string(40, 'a') + " fin", std::string(40, 'a') + " fin"},
+        {"solo cifras no es hex", std::string(40, '7') + " fin", std::string(40, '7') + " fin"},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(lib::redactar(c.entrada, {}), c.salida) << c.nombre;
+}
+
+TEST(Secretos, SecretosConocidos) {
+    const std::vector<std::string> conocidos = {"Gato con espacios", "hunter2x", "ab"};
+    const Caso casos[] = {
+        {"en medio de una palabra", "clave=xhunter2xy fin", "clave=x[oculto]y fin"},
+        {"con espacios dentro", "entró con Gato con espacios y salió", "entró con [oculto] y salió"},
+        {"junto a una clave", "obs_pass=hunter2x", "obs_pass=[oculto]"},
+        {"corto solo como pieza entera", "ab, abc cab ab.", "[oculto] abc cab [oculto]"},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(lib::redactar(c.entrada, conocidos), c.salida) << c.nombre;
+
+    // The process's own list: what the program holds is hidden everywhere.
+    lib::recordar_secreto("gatito-obs-2024");
+    EXPECT_EQ(lib::redactar("falló con gatito-obs-2024."), "falló con [oculto].");
+    EXPECT_EQ(lib::redactar_inicio("falló con xgatito-obs-2024", 100), "falló con x[oculto]");
+    // Cut in the middle of the secret: what is left of it goes too.
+    EXPECT_EQ(lib::redactar_inicio(std::string(389, 'z') + " gatito-obs-2024", 100), std::string(389, 'z') + " [oculto]");
+}
+
+TEST(Secretos, SoloElInicioDeUnTextoLargo) {
+    // A message of megabytes: only four times what the caller keeps is read.
+    const std::string largo = "inicio " + std::string(50u * 1024 * 1024, 'x');
+    const std::string r = lib::redactar_inicio(largo, 100);
+    EXPECT_EQ(r, "inicio " + std::string(393, 'x'));
+
+    // A key that the cut splits is hidden although its tail is gone.
+    for (const std::string& clave :
+         {std::string("sk-ant-api03-AbCdEfGh"), std::string("oauth:abcde"), std::string("1234567:AAAAAAAAAA"),
+          std::string("(eyJhbGciOiJIUzI1NiJ9.eyJ"), std::string("(eyJhbGciOiJIUz"), std::string("ws://:clave"),
+          std::string(10, 'e') + std::string(10, '3')}) {
+        const std::string relleno(399 - clave.size(), 'z');
+        const std::string texto = relleno + " " + clave + "RESTODELACLAVE mas";
+        EXPECT_EQ(lib::redactar_inicio(texto, 100), relleno + " [oculto]") << clave;
+    }
+    // Ordinary words at the cut stay.
+    for (const std::string& palabra : {std::string("pala"), std::string("12:3"), std::string("heyJ")}) {
+        const std::string relleno(399 - palabra.size(), 'z');
+        EXPECT_EQ(lib::redactar_inicio(relleno + " " + palabra + "bra", 100), relleno + " " + palabra) << palabra;
+    }
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "fakes/obs_falso.hpp"
+#include "lib/redactor.hpp"
 #include "obs/comandos.hpp"
 #include "obs/estado.hpp"
 
@@ -103,7 +104,7 @@ TEST(ComandosObs, TablaDeComandos) {
         EXPECT_EQ(c.estados, std::vector<std::string>{"EstadoObs"}) << c.nombre;
     }
     EXPECT_EQ(nombres, (std::vector<std::string>{"obs_chequeo_previo", "obs_conectar", "obs_desconectar", "obs_diagnosticar",
-                                                 "obs_estado", "obs_listar_escenas", "obs_listar_fuentes", "obs_salud", "obs_version"}));
+                                                 "obs_enlace", "obs_estado", "obs_listar_escenas", "obs_listar_fuentes", "obs_salud", "obs_version"}));
     const auto* conectar = t.buscar("obs_conectar");
     ASSERT_EQ(conectar->argumentos.size(), 2u);
     EXPECT_EQ(conectar->argumentos[0].clave, "url");
@@ -249,11 +250,22 @@ TEST(ComandosObs, UnFalloAlConectarNoTocaLaConexionGuardada) {
     ObsFalso f;
     f.responder("GetVersion", {{"obsVersion", "29"}});
     Entorno e;
-    ASSERT_TRUE(e.llamar(&cmd::obs_conectar, {{"url", f.url()}, {"contrasena", "x"}}));
+    ASSERT_TRUE(e.llamar(&cmd::obs_conectar, {{"url", f.url()}, {"contrasena", "clave-de-prueba-1"}}));
     auto r = e.llamar(&cmd::obs_conectar, {{"url", puerto_cerrado()}});
     ASSERT_FALSE(r);
-    EXPECT_EQ(e.ultima(), (UltimaConexion{f.url(), "x"}));
+    EXPECT_EQ(e.ultima(), (UltimaConexion{f.url(), "clave-de-prueba-1"}));
     EXPECT_EQ(*e.llamar(&cmd::obs_version), (json{{"obsVersion", "29"}}));
+}
+
+TEST(ComandosObs, LaContrasenaEnUsoNoLlegaANingunRegistro) {
+    ObsFalso f;
+    f.responder("GetVersion", {{"obsVersion", "29"}});
+    Entorno e;
+    ASSERT_TRUE(e.llamar(&cmd::obs_conectar, {{"url", f.url()}, {"contrasena", "Gato Azul 77"}}));
+    EXPECT_EQ(lib::redactar("OBS rechazó Gato Azul 77 de nuevo"), "OBS rechazó [oculto] de nuevo");
+    // A password that turned out wrong is still the user's secret.
+    ASSERT_FALSE(e.llamar(&cmd::obs_conectar, {{"url", puerto_cerrado()}, {"contrasena", "otra-clave-9"}}));
+    EXPECT_EQ(lib::redactar("{\"clave\":\"otra-clave-9\"}"), "{\"clave\":\"[oculto]\"}");
 }
 
 TEST(ComandosObs, ReconectarSustituyeSinCierreYDesconectarCierra) {
@@ -375,6 +387,54 @@ TEST(ComandosObs, UnComandoEsperaAQueTermineElQueTieneLaConexion) {
     EXPECT_TRUE(prueba::correr(std::move(salud)));
     EXPECT_TRUE(prueba::correr(std::move(version)));
     EXPECT_EQ(o.f.tipos_pedidos(), (std::vector<std::string>{"GetVersion", "GetStats", "GetStreamStatus", "GetRecordStatus", "GetVersion"}));
+}
+
+// The front end asks this every second to learn that OBS went away: it costs
+// no request and never waits behind a command that holds the connection.
+TEST(ComandosObs, ElEnlaceDiceSiElSocketSigueVivoSinPreguntarAObs) {
+    ObsCompleto o;
+    std::optional<prueba::Pedido> retenido;
+    o.f.al_pedir("GetStats", [&](auto&, const prueba::Pedido& p) {
+        retenido = p;
+        return Respuesta::nada();
+    });
+    Entorno e;
+    auto enlace = [&] { return *e.llamar(&cmd::obs_enlace); };
+    EXPECT_EQ(enlace(), (json{{"enlace", "ninguno"}, {"motivo", ""}}));
+    ASSERT_TRUE(e.llamar(&cmd::obs_conectar, {{"url", o.f.url()}}));
+    const auto pedidos = o.f.pedidos().size();
+    EXPECT_EQ(enlace(), (json{{"enlace", "abierto"}, {"motivo", ""}}));
+
+    auto salud = cmd::obs_salud(lib::Llamada{"obs_salud", json::object(), &e.estados});
+    prueba::hasta([&] { return retenido.has_value(); });
+    EXPECT_EQ(enlace(), (json{{"enlace", "en_uso"}, {"motivo", ""}}));
+    o.f.sesion()->responder(*retenido, Respuesta::ok(json::object()));
+    EXPECT_TRUE(prueba::correr(std::move(salud)));
+    EXPECT_EQ(o.f.pedidos().size(), pedidos + 3) << "only obs_salud's three requests reached OBS";
+
+    struct Caso {
+        const char* que;
+        std::function<void(prueba::SesionFalsa&)> irse;
+        const char* motivo;
+    };
+    const Caso casos[] = {
+        {"close frame", [](prueba::SesionFalsa& s) { s.cerrar(1001); }, "OBS cerró la conexión (código 1001)"},
+        {"killed: the socket just drops", [](prueba::SesionFalsa& s) { s.cortar(); }, "OBS cerró la conexión"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        ASSERT_TRUE(e.llamar(&cmd::obs_conectar, {{"url", o.f.url()}}));
+        EXPECT_EQ(enlace().at("enlace"), "abierto");
+        c.irse(*o.f.sesion());
+        prueba::hasta([&] { return enlace().at("enlace") == "cerrado"; });
+        EXPECT_EQ(enlace(), (json{{"enlace", "cerrado"}, {"motivo", c.motivo}}));
+        // The other commands keep their answers: still "connected", failing on use.
+        EXPECT_EQ(e.llamar(&cmd::obs_estado)->at("conectado"), true);
+        EXPECT_EQ(e.llamar(&cmd::obs_version).error(), json("No se pudo enviar a OBS: la conexión no está abierta"));
+    }
+    EXPECT_EQ(*e.llamar(&cmd::obs_desconectar), json(nullptr));
+    EXPECT_EQ(enlace(), (json{{"enlace", "ninguno"}, {"motivo", ""}}));
+    EXPECT_TRUE(e.libre());
 }
 
 }  // namespace

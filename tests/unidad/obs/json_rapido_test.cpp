@@ -49,6 +49,10 @@ TEST(JsonRapido, RechazaLoQueNoEsJson) {
         "", " ", "{", "}", "[1,]", "[1 2]", R"({"a" 1})", R"({"a":1,})", R"({a:1})", "01", "-", "1.", ".5", "1e", "+1",
         "tru", "nul", R"("sin cierre)", "\"\x01\"", R"("\x")", R"("\u12")", R"("\ud83d")", R"("\ude00")", R"("\ud83d\u0041")",
         "1e400", "[] []", "{} x", "'a'", "NaN",
+        // Strings of bytes that are not UTF-8: a lead byte without its tail, an
+        // overlong form, a UTF-16 surrogate, past U+10FFFF, a stray tail byte.
+        "\"\xC3(\"", "\"\xC3\"", "\"\xC0\xAF\"", "\"\xED\xA0\x80\"", "\"\xF4\x90\x80\x80\"", "\"\x80\"",
+        "{\"\xFF\":1}",
     };
     for (const auto& t : textos) {
         EXPECT_FALSE(leer_json(t)) << t;
@@ -57,6 +61,9 @@ TEST(JsonRapido, RechazaLoQueNoEsJson) {
     auto r = leer_json(R"({"a":[1,2,}])");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "valor no válido (byte 10)");
+    r = leer_json("{\"a\":\"bien \xC3(\"}");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "texto que no es UTF-8 válido (byte 11)");
 }
 
 TEST(JsonRapido, AnidamientoAcotado) {

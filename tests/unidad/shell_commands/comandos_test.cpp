@@ -52,7 +52,7 @@ TEST_F(ComandosVida, FilasDeLaTabla) {
         {"get_device_hash", {}},
         {"ventana_modo", {}},
         {"exit_app", {}},
-        {"ventana_acoplar", {{"modo", lib::Lector::Registro}}},
+        {"ventana_acoplar", {{"modo", lib::Lector::Estructura}}},
     };
     ASSERT_EQ(tabla.filas().size(), filas.size());
     for (const auto& f : filas) {

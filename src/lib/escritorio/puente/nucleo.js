@@ -1,50 +1,69 @@
 // The shell's global API: one object, window.__APPSHELL__, that the page finds
-// without importing anything. Calls travel over the web channel to the bridge
-// of the main window; nothing here can reach the back end any other way.
-// This text runs wrapped in a function together with Qt's qwebchannel.js, so
-// neither the channel class nor these helpers leak into the page's globals.
+// without importing anything. Calls travel through a private message port to
+// the door script, which alone holds the web channel to the bridge of the main
+// window (in a script world the page cannot reach); nothing here can reach the
+// back end any other way. This text runs wrapped in a function, so none of
+// these helpers leak into the page's globals.
 "use strict";
-if (window.__APPSHELL__ || !(window.qt && window.qt.webChannelTransport)) return;
+if (window.__APPSHELL__) return;
 
-const transporte = window.qt.webChannelTransport;
 let siguienteId = 1;
 const pendientes = new Map();
 const manejadores = new Map(); // event id -> { event, handler }
+const salientes = []; // calls made before the door answered
+let puerto = null;
 
-const canal = new Promise((resolve) => {
-  new QWebChannel(transporte, (c) => {
-    const puente = c.objects.puente;
-    puente.respuesta.connect((id, ok, texto) => {
-      const p = pendientes.get(id);
-      if (!p) return;
-      pendientes.delete(id);
-      let valor;
-      try {
-        valor = JSON.parse(texto);
-      } catch (e) {
-        valor = texto;
-      }
-      (ok ? p.resolve : p.reject)(valor);
-    });
-    puente.evento.connect((nombre, texto) => {
-      let carga = null;
-      try {
-        carga = JSON.parse(texto);
-      } catch (e) {
-        /* a payload that is not JSON arrives as null */
-      }
-      for (const [id, m] of Array.from(manejadores)) {
-        if (m.event !== nombre) continue;
-        try {
-          m.handler({ event: nombre, id, payload: carga });
-        } catch (e) {
-          console.error(e);
-        }
-      }
-    });
-    resolve(puente);
-  });
-});
+function alResponder(id, ok, texto) {
+  const p = pendientes.get(id);
+  if (!p) return;
+  pendientes.delete(id);
+  let valor;
+  try {
+    valor = JSON.parse(texto);
+  } catch (e) {
+    valor = texto;
+  }
+  (ok ? p.resolve : p.reject)(valor);
+}
+
+function alEvento(nombre, texto) {
+  let carga = null;
+  try {
+    carga = JSON.parse(texto);
+  } catch (e) {
+    /* a payload that is not JSON arrives as null */
+  }
+  for (const [id, m] of Array.from(manejadores)) {
+    if (m.event !== nombre) continue;
+    try {
+      m.handler({ event: nombre, id, payload: carga });
+    } catch (e) {
+      console.error(e);
+    }
+  }
+}
+
+function enviar(mensaje) {
+  if (puerto) puerto.postMessage(mensaje);
+  else salientes.push(mensaje);
+}
+
+// The port arrives synchronously, before any script of the page runs.
+const recibirPuerto = (e) => {
+  if (puerto || !e.ports || !e.ports[0]) return;
+  puerto = e.ports[0];
+  window.removeEventListener("appshell-puerta", recibirPuerto);
+  window.dispatchEvent(new Event("appshell-listo"));
+  puerto.onmessage = (m) => {
+    const d = m.data;
+    if (!d || typeof d !== "object") return;
+    if (d.t === "respuesta") alResponder(d.id, d.ok, d.texto);
+    else if (d.t === "evento") alEvento(d.nombre, d.texto);
+  };
+  for (const m of salientes.splice(0)) puerto.postMessage(m);
+};
+window.addEventListener("appshell-puerta", recibirPuerto);
+window.dispatchEvent(new Event("appshell-hola"));
 
 function invoke(cmd, args, options) {
   if (typeof cmd !== "string") return Promise.reject("invoke: the command name must be a string");
@@ -62,14 +81,11 @@ function invoke(cmd, args, options) {
     }
     if (texto === undefined) texto = "null";
   }
-  return canal.then(
-    (puente) =>
-      new Promise((resolve, reject) => {
-        const id = siguienteId++;
-        pendientes.set(id, { resolve, reject });
-        puente.llamar(id, cmd, texto, binario);
-      })
-  );
+  return new Promise((resolve, reject) => {
+    const id = siguienteId++;
+    pendientes.set(id, { resolve, reject });
+    enviar({ id, cmd, texto, binario });
+  });
 }
 
 async function listen(event, handler) {

@@ -247,6 +247,11 @@ TEST(RespaldoNombres, NombresDeRespaldoPermitidos) {
         {"obs-1.json:flujo", false},
         {"NUL.json", false},
         {"com1.json", false},
+        {"COM\u00B9.json", false},
+        {"lpt\u00B3", false},
+        {"LPT\u00B2 .json", false},
+        {"COM\u2074.json", true},  // only ¹ ² ³ are ports
+        {"COM10.json", true},
         {"consola.json", true},
     };
     for (const auto& c : casos) EXPECT_EQ(nombre_respaldo_valido(c.nombre), c.valido) << c.nombre;

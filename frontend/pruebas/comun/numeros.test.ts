@@ -1,0 +1,28 @@
+import { describe, expect, it } from "vitest";
+import { numero, porcentaje } from "../../src/comun/numeros";
+import { duracion } from "../../src/comun/tiempo";
+
+describe("Spanish figures", () => {
+  it.each([
+    ["a decimal comma", 1.1, 1, "1,1"],
+    ["rounded to the decimals asked", 5.04, 1, "5"],
+    ["four digits are not grouped", 1234.5, 1, "1234,5"],
+    ["five digits are", 12345, 0, "12.345"],
+    ["minus zero", -0.01, 1, "0"],
+    ["not a number", Number.NaN, 1, "—"],
+  ])("%s", (_n, n, decimales, esperado) => {
+    expect(numero(n, decimales)).toBe(esperado);
+  });
+
+  it("writes percentages with a space that does not break", () => {
+    expect(porcentaje(1.1)).toBe("1,1\u00a0%");
+  });
+
+  it.each([
+    [0, "0\u00a0s"],
+    [59_999, "59\u00a0s"],
+    [65_000, "1\u00a0min 05\u00a0s"],
+  ])("counts %d ms as %s", (ms, esperado) => {
+    expect(duracion(ms)).toBe(esperado);
+  });
+});

@@ -1,0 +1,25 @@
+// Figures as a Spanish reader writes them: a decimal comma, thousands grouped
+// with a point from five digits on, and a (non-breaking) space before "%".
+
+const formatos = new Map<number, Intl.NumberFormat>();
+
+function formato(decimales: number): Intl.NumberFormat {
+  let f = formatos.get(decimales);
+  if (!f) {
+    f = new Intl.NumberFormat("es-ES", { maximumFractionDigits: decimales, minimumFractionDigits: 0 });
+    formatos.set(decimales, f);
+  }
+  return f;
+}
+
+// A figure OBS did not give (or gave as nonsense) reads as a dash, never "NaN".
+export function numero(n: number, decimales = 1): string {
+  if (!Number.isFinite(n)) return "—";
+  // -0 and values that round to zero read as 0, not "-0".
+  const texto = formato(decimales).format(n);
+  return texto === "-0" ? "0" : texto;
+}
+
+export function porcentaje(n: number, decimales = 1): string {
+  return `${numero(n, decimales)}\u00a0%`;
+}

@@ -1,0 +1,81 @@
+// Words for snapshot rows and restore results.
+import { plural } from "../../comun/tiempo";
+import type { PasoRestauracion, ResultadoRestauracion, ResumenRespaldo } from "./comandos";
+
+export function contenidoRespaldo(r: ResumenRespaldo): string {
+  return `${plural(r.escenas, "escena", "escenas")} · ${plural(r.fuentes, "fuente", "fuentes")}`;
+}
+
+export function resumenRestauracion(r: ResultadoRestauracion): string {
+  const total = r.pasos.length;
+  if (total === 0) return "No había nada que devolver a su sitio.";
+  if (r.fallidos === 0) {
+    return `Hecho: OBS ha vuelto a como estaba (${plural(r.aplicados, "paso aplicado", "pasos aplicados")}).`;
+  }
+  if (r.aplicados === 0) {
+    return `No pude aplicar ninguno de los ${total} pasos. Abajo tienes por qué.`;
+  }
+  return `Apliqué ${r.aplicados} de ${total} pasos; ${plural(r.fallidos, "falló", "fallaron")}. Abajo tienes cuáles y por qué.`;
+}
+
+// Restore steps grouped for reading: a few general ones (video, bitrate, the
+// scene put back in program) and one group per scene or source, found from
+// the step's own label («<scene>», «<source>» as the restore writes them).
+export interface GrupoPasos {
+  clave: string;
+  titulo: string;
+  pasos: PasoRestauracion[];
+  fallidos: number;
+}
+
+const DE_ESCENA: RegExp[] = [
+  /^Volver a crear la escena «(.*)»$/,
+  /^Leer los elementos de «(.*)»$/,
+  /^(?:Volver a crear|Volver a poner|Colocar|Visibilidad de|Bloqueo de|Capa de) «.*» en «(.*)»$/,
+];
+const DE_FUENTE: RegExp[] = [
+  /^(?:Ajustes del filtro|Filtro|Activación del filtro|Orden del filtro) «.*» de «(.*)»$/,
+  /^(?:Ajustes de|Volumen de|Silencio de|Balance de|Desfase de|Monitor de|Pistas de) «(.*)»$/,
+];
+// Snapshots without the full part: "<scene> · <source>" and "… a su sitio".
+const SIMPLE = /^(.*?) · ./;
+
+export function grupoDePaso(que: string): { clave: string; titulo: string } | null {
+  for (const r of DE_ESCENA) {
+    const m = r.exec(que);
+    if (m) return { clave: `escena:${m[1]}`, titulo: `Escena «${m[1]}»` };
+  }
+  for (const r of DE_FUENTE) {
+    const m = r.exec(que);
+    if (m) return { clave: `fuente:${m[1]}`, titulo: `Fuente «${m[1]}»` };
+  }
+  const m = SIMPLE.exec(que);
+  if (m) return { clave: `escena:${m[1]}`, titulo: `Escena «${m[1]}»` };
+  return null;
+}
+
+export function agruparPasos(pasos: readonly PasoRestauracion[]): { generales: PasoRestauracion[]; grupos: GrupoPasos[] } {
+  const generales: PasoRestauracion[] = [];
+  const grupos = new Map<string, GrupoPasos>();
+  for (const p of pasos) {
+    const g = grupoDePaso(p.que);
+    if (!g) {
+      generales.push(p);
+      continue;
+    }
+    let grupo = grupos.get(g.clave);
+    if (!grupo) {
+      grupo = { ...g, pasos: [], fallidos: 0 };
+      grupos.set(g.clave, grupo);
+    }
+    grupo.pasos.push(p);
+    if (!p.ok) grupo.fallidos += 1;
+  }
+  return { generales, grupos: [...grupos.values()] };
+}
+
+export function resumenGrupo(g: GrupoPasos): string {
+  const total = plural(g.pasos.length, "paso", "pasos");
+  if (g.fallidos === 0) return `${total}, todo bien`;
+  return `${total}, ${plural(g.fallidos, "falló", "fallaron")}`;
+}

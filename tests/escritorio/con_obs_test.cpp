@@ -1,0 +1,223 @@
+// The program under Xvfb against the harness's real OBS, as a streamer uses
+// it: connected through the form, OBS killed and started again while the page
+// gets the link back by itself, and every view at the smallest window, both
+// placement modes and full screen without anything sticking out sideways
+// (screenshots of each are left in the build folder's `capturas/`).
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <chrono>
+
+#include "programa.hpp"
+#include "soporte/obs_real.hpp"
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+namespace {
+
+QString carpeta_prueba() { return qEnvironmentVariable("DAVID_OBS_PRUEBA", QStringLiteral(DAVID_OBS_PRUEBA)); }
+
+// cerrar-obs / abrir-obs of the harness; their words go to the test's output.
+bool harness(const char* accion) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start("bash", {QStringLiteral(DAVID_HARNESS_OBS), accion, carpeta_prueba()});
+    return p.waitForFinished(180000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+std::string js_texto(const std::string& s) { return json(s).dump(); }
+
+class ConObs : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        real = new prueba::ObsReal(prueba::obs_real());
+        programa = new prueba::Programa();
+        QProcessEnvironment extra;
+        extra.insert("LANG", "es_ES.UTF-8");
+        ASSERT_TRUE(programa->arrancar(extra)) << programa->fallo.toStdString();
+        // The pill's every text, with the page's clock, for the timings below.
+        ASSERT_EQ(valor("(() => { window.__pildora = []; const p = () => document.querySelector('.pildora');"
+                        " let antes = ''; const mirar = () => { const t = p() ? p().textContent : '';"
+                        " if (t !== antes) { antes = t; window.__pildora.push([Date.now(), t]); } };"
+                        " new MutationObserver(mirar).observe(document.body, {subtree: true, childList: true, characterData: true});"
+                        " mirar(); return true; })()"),
+                  true);
+    }
+
+    static void TearDownTestSuite() {
+        delete programa;
+        programa = nullptr;
+        delete real;
+        real = nullptr;
+    }
+
+    static json valor(const std::string& expresion) { return programa->valor(expresion); }
+
+    static std::string pildora() {
+        const json t = valor("document.querySelector('.pildora') ? document.querySelector('.pildora').textContent : ''");
+        return t.is_string() ? t.get<std::string>() : t.dump();
+    }
+
+    static bool esperar_pildora(const std::string& texto, std::chrono::milliseconds limite) {
+        return prueba::esperar([&] { return pildora() == texto; }, limite);
+    }
+
+    // The connection form, filled and sent as a user would.
+    static void conectar_con_el_formulario() {
+        ASSERT_TRUE(prueba::esperar([] { return valor("!!document.querySelector('.conexion form')") == true; }, 30s))
+            << pildora();
+        ASSERT_EQ(valor("(() => { const f = document.querySelector('.conexion form');"
+                        " f.querySelector('input[name=url]').value = " + js_texto(real->url) + ";"
+                        " f.querySelector('input[name=contrasena]').value = " + js_texto(real->contrasena) + ";"
+                        " f.querySelector('button[type=submit]').click(); return true; })()"),
+                  true);
+        ASSERT_TRUE(esperar_pildora("OBS: conectado", 30s)) << pildora();
+    }
+
+    static bool pulsar(const std::string& selector, const std::string& texto) {
+        return valor("(() => { const b = [...document.querySelectorAll(" + js_texto(selector) + ")]"
+                     ".find((x) => (x.querySelector('.nombre') || x).textContent.trim() === " + js_texto(texto) + " && !x.disabled);"
+                     " if (!b) return false; b.click(); return true; })()") == true;
+    }
+
+    // Tabs carry a count of new errors after their name.
+    static bool abrir_pestana(const std::string& nombre) {
+        return valor("(() => { const b = [...document.querySelectorAll('.pestana')]"
+                     ".find((x) => x.firstChild.textContent === " + js_texto(nombre) + ");"
+                     " if (!b) return false; b.click(); return true; })()") == true;
+    }
+
+    static bool hay(const std::string& expresion, std::chrono::milliseconds limite = 30s) {
+        return prueba::esperar([&] { return valor(expresion) == true; }, limite);
+    }
+
+    static inline prueba::ObsReal* real = nullptr;
+    static inline prueba::Programa* programa = nullptr;
+};
+
+TEST_F(ConObs, CuandoObsSeCierraLaPaginaLoDiceYSeReconectaSolaAlVolver) {
+    conectar_con_el_formulario();
+    ASSERT_TRUE(hay("[...document.querySelectorAll('.escenas li')].some((l) => l.textContent.includes('Escena'))"));
+
+    const double antes = valor("Date.now()").get<double>();
+    ASSERT_TRUE(harness("cerrar-obs"));
+    ASSERT_TRUE(esperar_pildora("OBS: reconectando…", 15s)) << pildora();
+    const double visto = valor("window.__pildora.find(([t, x]) => x === 'OBS: reconectando…')[0]").get<double>();
+    std::printf("link loss shown %.0f ms after the harness began to kill OBS\n", visto - antes);
+
+    // Every card says the same, and nothing it can no longer vouch for stays.
+    EXPECT_EQ(valor("[...document.querySelectorAll('.tarjeta')].filter((t) =>"
+                    " !t.textContent.includes('Se perdió la conexión con OBS.')).map((t) => t.querySelector('h2').textContent)"),
+              json::array());
+    EXPECT_EQ(valor("document.querySelectorAll('.escenas, .cifras, .insignia').length"), 0);
+
+    // OBS comes back; nobody touches the page.
+    ASSERT_TRUE(harness("abrir-obs"));
+    const double abierto = valor("Date.now()").get<double>();
+    ASSERT_TRUE(esperar_pildora("OBS: conectado", 30s)) << pildora();
+    const double vuelta = valor("window.__pildora.filter(([t, x]) => x === 'OBS: conectado').pop()[0]").get<double>();
+    // Often before the harness's own probe got its answer.
+    std::printf("connected again %+.0f ms from the moment the harness saw OBS serve requests\n", vuelta - abierto);
+    EXPECT_TRUE(hay("[...document.querySelectorAll('.escenas li')].some((l) => l.textContent.includes('Escena'))"));
+    EXPECT_EQ(valor("document.body.textContent.includes('Se perdió la conexión')"), false);
+}
+
+// Sizes a streamer meets: the smallest window, the docked strip, the wide
+// window and a full screen (the first and last emulated through the
+// debugging port, the middle two placed for real).
+struct Tamano {
+    const char* nombre;
+    const char* modo;  // placement to ask for, or null to emulate
+    int ancho, alto;
+};
+
+TEST_F(ConObs, CadaVistaCabeSinDesbordarseDesde320x400HastaPantallaCompleta) {
+    if (pildora() != "OBS: conectado") conectar_con_el_formulario();
+    // Views with their content out: the check, the diagnosis, an open scene,
+    // a snapshot restored, the full log.
+    ASSERT_TRUE(abrir_pestana("OBS"));
+    ASSERT_TRUE(hay("document.querySelectorAll('.escenas li').length > 0"));
+    ASSERT_TRUE(pulsar(".tarjeta button", "Revisar"));
+    ASSERT_TRUE(pulsar(".tarjeta button", "¿Por qué va mal?"));
+    ASSERT_TRUE(pulsar(".fila-escena", "Escena")) << "no scene row";
+    ASSERT_TRUE(hay("!!document.querySelector('.chequeo') && !!document.querySelector('.diagnostico .resumen') &&"
+                    " !!document.querySelector('.fuentes li')"));
+    ASSERT_TRUE(abrir_pestana("Respaldos"));
+    ASSERT_TRUE(pulsar(".tarjeta button", "Hacer un respaldo ahora"));
+    ASSERT_TRUE(hay("document.querySelectorAll('.respaldos > li').length > 0"));
+    ASSERT_TRUE(pulsar(".respaldos button", "Restaurar"));
+    ASSERT_TRUE(hay("!!document.querySelector('.confirmacion')"));
+    ASSERT_TRUE(pulsar(".confirmacion button", "Sí, restaurar"));
+    ASSERT_TRUE(hay("!!document.querySelector('.resultado details')", 60s));
+    valor("document.querySelector('.resultado details').open = true");
+    // A line of the page's own in the error log, dated like every line there.
+    valor("console.error('Prueba: una línea larga del registro para ver que se parte bien en una ventana estrecha "
+          "y_no_se_sale_aunque_tenga_una_palabra_muy_larga_sin_espacios_que_no_cabe'), true");
+
+    const QString carpeta = QStringLiteral(DAVID_CAPTURAS);
+    QDir().mkpath(carpeta);
+    auto& cdp = programa->cdp();
+    const Tamano tamanos[] = {
+        {"320x400", nullptr, 320, 400},
+        {"acoplada", "acoplada", 0, 0},
+        {"ancha", "ancha", 0, 0},
+        {"1920x1080", nullptr, 1920, 1080},
+    };
+    for (const Tamano& t : tamanos) {
+        SCOPED_TRACE(t.nombre);
+        if (t.modo) {
+            ASSERT_TRUE(cdp.llamar("Emulation.clearDeviceMetricsOverride", json::object()));
+            const json r = programa->llamada(std::string("__APPSHELL__.invoke('ventana_acoplar', {modo: '") + t.modo + "'})");
+            ASSERT_TRUE(r.contains("ok")) << r.dump();
+            // The page gets the window less its frame.
+            const int ancho = r["ok"]["ancho"].get<int>();
+            ASSERT_TRUE(hay("innerWidth <= " + std::to_string(ancho) + " && innerWidth >= " + std::to_string(ancho - 20), 10s))
+                << valor("innerWidth");
+        } else {
+            ASSERT_TRUE(cdp.llamar("Emulation.setDeviceMetricsOverride",
+                                   {{"width", t.ancho}, {"height", t.alto}, {"deviceScaleFactor", 1}, {"mobile", false}}));
+            ASSERT_TRUE(hay("innerWidth === " + std::to_string(t.ancho), 10s)) << valor("innerWidth");
+        }
+        for (const char* vista : {"OBS", "Respaldos", "Registro"}) {
+            SCOPED_TRACE(vista);
+            ASSERT_TRUE(abrir_pestana(vista));
+            // The full log is read on request, every time the tab opens.
+            if (std::string(vista) == "Registro") {
+                ASSERT_TRUE(pulsar(".tarjeta button", "Ver registro"));
+                ASSERT_TRUE(hay("!!document.querySelector('.registro .linea')"));
+            }
+            valor("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))");
+            // Whatever holds a box: nothing wider than its box, nothing past the window's right edge.
+            const json desbordes = valor(
+                "(() => { const W = document.documentElement.clientWidth; const malos = [];"
+                " for (const el of document.querySelectorAll('html, body, body *')) {"
+                "  if (el.closest('svg') && el.tagName !== 'svg') continue;"
+                "  const r = el.getBoundingClientRect(); if (r.width === 0 && r.height === 0) continue;"
+                "  const nombre = el.tagName.toLowerCase() + (el.className && typeof el.className === 'string' ? '.' + el.className.trim().split(/\\s+/).join('.') : '');"
+                "  if (el.clientWidth > 0 && el.scrollWidth > el.clientWidth) malos.push(nombre + ' scrollWidth ' + el.scrollWidth + ' > ' + el.clientWidth);"
+                "  if (r.right > W + 0.5 || r.left < -0.5) malos.push(nombre + ' from ' + Math.round(r.left) + ' to ' + Math.round(r.right) + ' of ' + W);"
+                " } return malos.slice(0, 20); })()");
+            EXPECT_EQ(desbordes, json::array());
+            const auto captura = cdp.llamar("Page.captureScreenshot", {{"format", "png"}});
+            ASSERT_TRUE(captura && captura->contains("result") && (*captura)["result"].contains("data"));
+            QFile f(carpeta + "/" + QString::fromUtf8(vista).toLower() + "-" + t.nombre + ".png");
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray::fromBase64(QByteArray::fromStdString((*captura)["result"]["data"].get<std::string>())));
+        }
+    }
+    cdp.llamar("Emulation.clearDeviceMetricsOverride", json::object());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
