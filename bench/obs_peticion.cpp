@@ -21,12 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "fakes/obs_falso.hpp"
 #include "obs/cliente.hpp"
 #include "obs/json_rapido.hpp"
 #include "obs/peticion.hpp"
 #include "obs/protocolo.hpp"
 #include "soporte/obs_real.hpp"
+#include "soporte/tarea.hpp"
 
 namespace {
 

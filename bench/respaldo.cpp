@@ -7,10 +7,6 @@
 //   bash tests/harness/obs.sh iniciar build/obs-prueba
 //   DAVID_OBS_PRUEBA=$PWD/build/obs-prueba build/bench/bench_respaldo [5 20 50]
 
-#include "soporte/esperar_tarea.hpp"
-#include <QEventLoop>
-#include <QTimer>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +21,7 @@
 #include "obs/respaldo/restaurar.hpp"
 #include "soporte/obs_directo.hpp"
 #include "soporte/obs_real.hpp"
+#include "soporte/tarea.hpp"
 
 using namespace obs::respaldo;
 using obs::Canal;
@@ -38,7 +35,7 @@ namespace {
 
 template <class T>
 T esperar(QCoro::Task<T> tarea) {
-    return prueba::esperar_tarea(std::move(tarea), std::chrono::minutes(5));
+    return prueba::correr(std::move(tarea), std::chrono::minutes(5));
 }
 
 // Passes everything on to the live channel and keeps what was sent.
@@ -122,7 +119,7 @@ double suelo(obs::ClienteObs& cliente, const std::vector<Pedido>& pedidos) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    prueba::asegurar_aplicacion_qt();
+    prueba::asegurar_aplicacion();
     std::vector<int> tamanos;
     for (int i = 1; i < argc; ++i) tamanos.push_back(std::atoi(argv[i]));
     if (tamanos.empty()) tamanos = {5, 20, 50};

@@ -1,5 +1,7 @@
 #include "obs/cliente.hpp"
 
+#include "obs/leer.hpp"
+
 #include <QUrl>
 #include <QWebSocket>
 
@@ -19,7 +21,7 @@ using nlohmann::json;
 
 // ---- Flujo ----------------------------------------------------------------
 
-Flujo::Flujo(std::shared_ptr<Reloj> reloj) : reloj_(std::move(reloj)), ws_(new QWebSocket) {
+Flujo::Flujo(std::shared_ptr<plataforma::Reloj> reloj) : reloj_(std::move(reloj)), ws_(new QWebSocket) {
     // OBS answers with whole scene collections at most; anything far beyond
     // that is not OBS talking.
     ws_->setMaxAllowedIncomingMessageSize(MAX_MENSAJE);
@@ -95,7 +97,7 @@ std::optional<Entrante> Flujo::sacar() {
     return e;
 }
 
-bool Flujo::Espera::await_ready() const noexcept { return !f.cola_.empty() || f.reloj_->ahora() >= limite; }
+bool Flujo::Espera::await_ready() const noexcept { return !f.cola_.empty() || f.reloj_->monotono() >= limite; }
 
 void Flujo::Espera::await_suspend(std::coroutine_handle<> h) {
     f.esperando_ = h;
@@ -120,7 +122,7 @@ ClienteObs::ClienteObs(ClienteObs&&) noexcept = default;
 ClienteObs& ClienteObs::operator=(ClienteObs&&) noexcept = default;
 ClienteObs::~ClienteObs() = default;
 
-Reloj& ClienteObs::reloj() { return flujo_->reloj(); }
+plataforma::Reloj& ClienteObs::reloj() { return flujo_->reloj(); }
 
 std::optional<ErrorObs> ClienteObs::cerrada() const {
     if (!flujo_ || !flujo_->fin()) return std::nullopt;
@@ -144,9 +146,9 @@ ResultadoObs<json> leer_json(const std::string& texto) {
 
 }  // namespace
 
-QCoro::Task<ResultadoObs<ClienteObs>> abrir(std::string url, std::shared_ptr<Reloj> reloj) {
+QCoro::Task<ResultadoObs<ClienteObs>> abrir(std::string url, std::shared_ptr<plataforma::Reloj> reloj) {
     auto flujo = std::make_unique<Flujo>(reloj);
-    const Instante limite = reloj->ahora() + LIMITE_APERTURA;
+    const auto limite = reloj->monotono() + LIMITE_APERTURA;
     // Signals are connected already: a bad address is reported from inside open().
     flujo->ws().open(QUrl(QString::fromStdString(url)));
     for (;;) {
@@ -155,7 +157,7 @@ QCoro::Task<ResultadoObs<ClienteObs>> abrir(std::string url, std::shared_ptr<Rel
             if (e->tipo == Entrante::Texto) continue;  // cannot come before the opening
             co_return error_obs(TipoErrorObs::NoEscucha, std::string(textos::NO_ESCUCHA));
         }
-        if (reloj->ahora() >= limite) {
+        if (reloj->monotono() >= limite) {
             co_return error_obs(TipoErrorObs::Tiempo,
                                 textos::no_respondio(static_cast<int>(LIMITE_APERTURA.count() / 1000), url));
         }
@@ -179,11 +181,11 @@ ResultadoObs<void> enviar(ClienteObs& cliente, const json& mensaje) {
     return lib::Nada{};
 }
 
-QCoro::Task<ResultadoObs<json>> recibir(ClienteObs& cliente, Duracion limite) {
+QCoro::Task<ResultadoObs<json>> recibir(ClienteObs& cliente, std::chrono::milliseconds limite) {
     Flujo& f = cliente.flujo();
-    const Instante fin = f.reloj().ahora() + limite;
+    const auto fin = f.reloj().monotono() + limite;
     for (;;) {
-        if (f.reloj().ahora() >= fin) co_return error_obs(TipoErrorObs::Tiempo, std::string(textos::DEJO_DE_CONTESTAR));
+        if (f.reloj().monotono() >= fin) co_return error_obs(TipoErrorObs::Tiempo, std::string(textos::DEJO_DE_CONTESTAR));
         if (auto e = f.sacar()) {
             if (e->tipo == Entrante::Texto) co_return leer_json(e->texto);
             if (e->tipo == Entrante::Abierto) continue;
@@ -212,7 +214,7 @@ std::optional<AjustesServidorObs> leer_config_obs_de(const std::string& texto) {
     if (!booleano("server_enabled")) return std::nullopt;
     AjustesServidorObs a;
     if (auto it = j.find("server_port"); it != j.end()) {
-        const auto p = protocolo::entero_no_negativo(*it).value_or(0);
+        const auto p = leer::entero_positivo(*it).value_or(0);
         if (p >= 1 && p <= 65535) a.puerto = static_cast<std::uint16_t>(p);
     }
     if (booleano("auth_required")) {

@@ -11,6 +11,7 @@
 #include <QCoroTask>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -18,7 +19,7 @@
 #include <string>
 
 #include "obs/error.hpp"
-#include "obs/reloj.hpp"
+#include "plataforma/reloj.hpp"
 
 namespace obs {
 
@@ -52,7 +53,7 @@ public:
     std::optional<ErrorObs> cerrada() const;
 
     Flujo& flujo() { return *flujo_; }
-    Reloj& reloj();
+    plataforma::Reloj& reloj();
 
 private:
     std::unique_ptr<Flujo> flujo_;
@@ -69,22 +70,23 @@ struct AjustesServidorObs {
 
 namespace cliente {
 
-inline constexpr Duracion LIMITE_APERTURA{4000};
+inline constexpr std::chrono::milliseconds LIMITE_APERTURA{4000};
 
 // Opens the WebSocket (4 s), then runs the handshake without an event mask.
 QCoro::Task<ResultadoObs<ClienteObs>> conectar(std::string url, std::optional<std::string> contrasena,
-                                               std::shared_ptr<Reloj> reloj = reloj_real());
+                                               std::shared_ptr<plataforma::Reloj> reloj = plataforma::reloj_sistema());
 
 // Only the WebSocket opening (4 s); the caller runs the handshake itself, for
 // instance with an event mask.
-QCoro::Task<ResultadoObs<ClienteObs>> abrir(std::string url, std::shared_ptr<Reloj> reloj = reloj_real());
+QCoro::Task<ResultadoObs<ClienteObs>> abrir(std::string url,
+                                            std::shared_ptr<plataforma::Reloj> reloj = plataforma::reloj_sistema());
 
 // Sends one compact JSON text frame. No time limit of its own.
 ResultadoObs<void> enviar(ClienteObs& cliente, const nlohmann::json& mensaje);
 
 // The next JSON message, waiting until now + limite (the deadline does not
 // move). Binary, ping and pong frames are skipped.
-QCoro::Task<ResultadoObs<nlohmann::json>> recibir(ClienteObs& cliente, Duracion limite);
+QCoro::Task<ResultadoObs<nlohmann::json>> recibir(ClienteObs& cliente, std::chrono::milliseconds limite);
 
 // Close frame without status, then the connection is dropped. Never fails.
 void cerrar(ClienteObs cliente);

@@ -12,7 +12,7 @@
 
 #include "lib/base/cerrojo.hpp"
 #include "obs/cliente.hpp"
-#include "obs/reloj.hpp"
+#include "plataforma/reloj.hpp"
 
 namespace obs {
 
@@ -35,7 +35,7 @@ struct EstadoObs {
 
     // What the link asks of the outside world, replaceable in tests: the
     // clock of its time limits and the names of the running processes.
-    std::shared_ptr<Reloj> reloj = reloj_real();
+    std::shared_ptr<plataforma::Reloj> reloj = plataforma::reloj_sistema();
     std::function<std::vector<std::string>()> lista_procesos;  // empty: the platform's list
 };
 

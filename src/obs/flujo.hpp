@@ -5,6 +5,7 @@
 
 #include <QMetaObject>
 
+#include <chrono>
 #include <coroutine>
 #include <cstdint>
 #include <deque>
@@ -13,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "obs/reloj.hpp"
+#include "plataforma/reloj.hpp"
 
 class QWebSocket;
 
@@ -29,14 +30,14 @@ class Flujo {
 public:
     static constexpr qint64 MAX_MENSAJE = 256ll * 1024 * 1024;
 
-    explicit Flujo(std::shared_ptr<Reloj> reloj);
+    explicit Flujo(std::shared_ptr<plataforma::Reloj> reloj);
     Flujo(const Flujo&) = delete;
     Flujo& operator=(const Flujo&) = delete;
     ~Flujo();
 
     QWebSocket& ws() { return *ws_; }
-    Reloj& reloj() { return *reloj_; }
-    std::shared_ptr<Reloj> reloj_compartido() const { return reloj_; }
+    plataforma::Reloj& reloj() { return *reloj_; }
+    std::shared_ptr<plataforma::Reloj> reloj_compartido() const { return reloj_; }
 
     // The next delivery, if one is waiting. The end of the stream (a close or
     // a failure) stays at the head: every later read sees it again.
@@ -46,13 +47,13 @@ public:
     // clock reaches `limite`, whichever is first.
     struct Espera {
         Flujo& f;
-        Instante limite;
-        std::unique_ptr<Alarma> alarma;
+        std::chrono::steady_clock::time_point limite;
+        std::unique_ptr<plataforma::Alarma> alarma;
         bool await_ready() const noexcept;
         void await_suspend(std::coroutine_handle<> h);
         void await_resume() noexcept { alarma.reset(); }
     };
-    Espera esperar(Instante limite) { return Espera{*this, limite, nullptr}; }
+    Espera esperar(std::chrono::steady_clock::time_point limite) { return Espera{*this, limite, nullptr}; }
 
     // We are closing on purpose: our own close frame must not read as OBS's.
     void cerrando() { propio_ = true; }
@@ -71,7 +72,7 @@ private:
     void llega(Entrante e);
     void despertar();
 
-    std::shared_ptr<Reloj> reloj_;
+    std::shared_ptr<plataforma::Reloj> reloj_;
     QWebSocket* ws_;
     std::vector<QMetaObject::Connection> conexiones_;
     std::deque<Entrante> cola_;

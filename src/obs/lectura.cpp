@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "obs/leer.hpp"
 #include "obs/peticion.hpp"
 
 namespace obs::lectura {
@@ -13,32 +14,13 @@ using nlohmann::ordered_json;
 
 namespace {
 
-const json* miembro(const json& j, const char* clave) {
-    if (!j.is_object()) return nullptr;
-    auto it = j.find(clave);
-    return it == j.end() ? nullptr : &*it;
-}
+using leer::miembro;
 
-std::string texto(const json& j, const char* clave) {
-    const json* m = miembro(j, clave);
-    return m && m->is_string() ? m->get<std::string>() : std::string();
-}
-
-bool booleano(const json& j, const char* clave, bool defecto = false) {
-    const json* m = miembro(j, clave);
-    return m && m->is_boolean() ? m->get<bool>() : defecto;
-}
-
-// Whole numbers ≥ 0 only (a JSON integer token); anything else is 0.
-std::uint64_t contador(const json& j, const char* clave) {
-    const json* m = miembro(j, clave);
-    return m ? protocolo::entero_no_negativo(*m).value_or(0) : 0;
-}
-
-double flotante(const json& j, const char* clave) {
-    const json* m = miembro(j, clave);
-    return m && m->is_number() ? m->get<double>() : 0.0;
-}
+std::string texto(const json& j, const char* clave) { return leer::texto(j, clave).value_or(""); }
+bool booleano(const json& j, const char* clave, bool defecto = false) { return leer::booleano(j, clave).value_or(defecto); }
+// Whole numbers >= 0 only (a JSON integer token); anything else is 0.
+std::uint64_t contador(const json& j, const char* clave) { return leer::entero_positivo(j, clave).value_or(0); }
+double flotante(const json& j, const char* clave) { return leer::numero(j, clave).value_or(0.0); }
 
 }  // namespace
 
@@ -58,9 +40,7 @@ ListaEscenas leer_escenas(const json& r) {
         EscenaLeida l;
         l.nombre = nombre->get<std::string>();
         l.actual = l.nombre == lista.actual;
-        if (const json* i = miembro(e, "sceneIndex")) {
-            l.indice = static_cast<std::uint32_t>(protocolo::entero_no_negativo(*i).value_or(0));  // its low 32 bits
-        }
+        l.indice = static_cast<std::uint32_t>(leer::entero_positivo(e, "sceneIndex").value_or(0));  // its low 32 bits
         lista.escenas.push_back(std::move(l));
     }
     std::stable_sort(lista.escenas.begin(), lista.escenas.end(),
@@ -77,14 +57,7 @@ std::vector<FuenteLeida> leer_fuentes(const json& r) {
         if (!nombre || !nombre->is_string()) continue;
         FuenteLeida f;
         f.nombre = nombre->get<std::string>();
-        if (const json* id = miembro(it, "sceneItemId")) {
-            if (id->is_number_integer() && !id->is_number_unsigned()) {
-                f.id = id->get<std::int64_t>();
-            } else if (id->is_number_unsigned() &&
-                       id->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-                f.id = static_cast<std::int64_t>(id->get<std::uint64_t>());
-            }
-        }
+        if (auto id = leer::entero(it, "sceneItemId")) f.id = *id;
         f.visible = booleano(it, "sceneItemEnabled", true);
         f.tipo = texto(it, "inputKind");
         fuentes.push_back(std::move(f));

@@ -33,12 +33,15 @@ std::optional<double> numero(const Json& objeto, const char* clave) {
     return v->get<double>();
 }
 
+std::optional<std::uint64_t> entero_positivo(const Json& v) {
+    if (v.is_number_unsigned()) return v.get<std::uint64_t>();
+    if (v.is_number_integer() && v.get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(v.get<std::int64_t>());
+    return std::nullopt;
+}
+
 std::optional<std::uint64_t> entero_positivo(const Json& objeto, const char* clave) {
     const Json* v = miembro(objeto, clave);
-    if (!v) return std::nullopt;
-    if (v->is_number_unsigned()) return v->get<std::uint64_t>();
-    if (v->is_number_integer() && v->get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(v->get<std::int64_t>());
-    return std::nullopt;
+    return v ? entero_positivo(*v) : std::nullopt;
 }
 
 std::optional<std::int64_t> entero(const Json& objeto, const char* clave) {

@@ -27,6 +27,7 @@ std::optional<std::string> texto(const Json& objeto, const char* clave);
 std::optional<bool> booleano(const Json& objeto, const char* clave);
 std::optional<double> numero(const Json& objeto, const char* clave);
 // Written as an integer >= 0 that fits 64 bits (1920.0 and -1 do not count).
+std::optional<std::uint64_t> entero_positivo(const Json& valor);
 std::optional<std::uint64_t> entero_positivo(const Json& objeto, const char* clave);
 // Written as an integer that fits the signed 64-bit range.
 std::optional<std::int64_t> entero(const Json& objeto, const char* clave);

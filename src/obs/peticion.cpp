@@ -116,7 +116,7 @@ QCoro::Task<ResultadoObs<ResultadosLote>> lote(ClienteObs& cliente, std::vector<
 namespace obs::cliente {
 
 QCoro::Task<ResultadoObs<ClienteObs>> conectar(std::string url, std::optional<std::string> contrasena,
-                                               std::shared_ptr<Reloj> reloj) {
+                                               std::shared_ptr<plataforma::Reloj> reloj) {
     auto abierto = co_await abrir(url, std::move(reloj));
     if (!abierto) co_return abierto;
     ClienteObs cliente = std::move(abierto).valor();

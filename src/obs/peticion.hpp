@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,8 +17,8 @@
 
 namespace obs::protocolo {
 
-inline constexpr Duracion LIMITE_SALUDO{4000};      // Hello, and the answer to Identify
-inline constexpr Duracion LIMITE_RESPUESTA{10000};  // renewed by every message that arrives
+inline constexpr std::chrono::milliseconds LIMITE_SALUDO{4000};      // Hello, and the answer to Identify
+inline constexpr std::chrono::milliseconds LIMITE_RESPUESTA{10000};  // renewed by every message that arrives
 
 // Hello → Identify → Identified. Sets cliente.version on success.
 QCoro::Task<ResultadoObs<void>> identificarse(std::optional<std::uint64_t> mascara_eventos, ClienteObs& cliente,

@@ -1,5 +1,7 @@
 #include "obs/protocolo.hpp"
 
+#include "obs/leer.hpp"
+
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
@@ -16,30 +18,18 @@ std::string sha256_b64(std::string_view datos) {
     return std::string(reinterpret_cast<const char*>(b64), static_cast<std::size_t>(n));
 }
 
-const json* miembro(const json& objeto, const char* clave) {
-    if (!objeto.is_object()) return nullptr;
-    auto it = objeto.find(clave);
-    return it == objeto.end() ? nullptr : &*it;
-}
-
 }  // namespace
 
 std::string escribir(const json& mensaje) { return mensaje.dump(-1, ' ', false, json::error_handler_t::replace); }
 
-std::optional<std::uint64_t> entero_no_negativo(const json& valor) {
-    if (valor.is_number_unsigned()) return valor.get<std::uint64_t>();
-    if (valor.is_number_integer() && valor.get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(valor.get<std::int64_t>());
-    return std::nullopt;
-}
-
 std::optional<std::uint64_t> op_de(const json& mensaje) {
-    const json* op = miembro(mensaje, "op");
-    return op ? entero_no_negativo(*op) : std::nullopt;
+    const json* op = leer::miembro(mensaje, "op");
+    return op ? leer::entero_positivo(*op) : std::nullopt;
 }
 
 std::optional<std::pair<std::string, std::string>> leer_autenticacion(const json& a) {
-    const json* challenge = miembro(a, "challenge");
-    const json* salt = miembro(a, "salt");
+    const json* challenge = leer::miembro(a, "challenge");
+    const json* salt = leer::miembro(a, "salt");
     if (!challenge || !salt || !challenge->is_string() || !salt->is_string()) return std::nullopt;
     return std::pair{challenge->get<std::string>(), salt->get<std::string>()};
 }
@@ -92,17 +82,17 @@ Contestacion leer_contestacion(json&& d) {
 
 Contestacion leer_contestacion(const json& d) {
     Contestacion c;
-    const json* estado = miembro(d, "requestStatus");
-    const json* resultado = estado ? miembro(*estado, "result") : nullptr;
+    const json* estado = leer::miembro(d, "requestStatus");
+    const json* resultado = estado ? leer::miembro(*estado, "result") : nullptr;
     if (resultado && resultado->is_boolean() && resultado->get<bool>()) {
         c.exito = true;
-        const json* datos = miembro(d, "responseData");
+        const json* datos = leer::miembro(d, "responseData");
         c.datos = datos ? *datos : json(nullptr);
         return c;
     }
-    const json* codigo = estado ? miembro(*estado, "code") : nullptr;
-    const json* comentario = estado ? miembro(*estado, "comment") : nullptr;
-    c.codigo = codigo ? entero_no_negativo(*codigo).value_or(0) : 0;
+    const json* codigo = estado ? leer::miembro(*estado, "code") : nullptr;
+    const json* comentario = estado ? leer::miembro(*estado, "comment") : nullptr;
+    c.codigo = codigo ? leer::entero_positivo(*codigo).value_or(0) : 0;
     c.comentario = comentario && comentario->is_string() ? comentario->get<std::string>() : "sin detalle";
     return c;
 }
@@ -110,10 +100,10 @@ Contestacion leer_contestacion(const json& d) {
 namespace {
 bool respuesta_con_id(const json& mensaje, std::uint64_t op, std::string_view id, const char* obligatorio) {
     if (op_de(mensaje) != op) return false;
-    const json* d = miembro(mensaje, "d");
+    const json* d = leer::miembro(mensaje, "d");
     if (!d || !d->is_object() || d->empty()) return false;
     if (obligatorio && !d->contains(obligatorio)) return false;
-    const json* rid = miembro(*d, "requestId");
+    const json* rid = leer::miembro(*d, "requestId");
     return rid && rid->is_string() && rid->get_ref<const std::string&>() == id;
 }
 }  // namespace
@@ -128,8 +118,8 @@ bool es_respuesta_de_lote_a(const json& mensaje, std::string_view id) {
 
 std::vector<std::optional<Contestacion>> leer_lote(const json& mensaje, std::string_view id, std::size_t cuantas) {
     std::vector<std::optional<Contestacion>> salida(cuantas);
-    const json* d = miembro(mensaje, "d");
-    const json* resultados = d ? miembro(*d, "results") : nullptr;
+    const json* d = leer::miembro(mensaje, "d");
+    const json* resultados = d ? leer::miembro(*d, "results") : nullptr;
     if (!resultados || !resultados->is_array()) return salida;
     const std::string prefijo = std::string(id) + ".";
     for (std::size_t k = 0; k < resultados->size(); ++k) {
@@ -138,7 +128,7 @@ std::vector<std::optional<Contestacion>> leer_lote(const json& mensaje, std::str
         // Our inner ids say where a result belongs; without one, OBS's own
         // order (serial execution answers in request order) does.
         std::size_t pos = k;
-        const json* rid = miembro(r, "requestId");
+        const json* rid = leer::miembro(r, "requestId");
         if (rid && rid->is_string()) {
             const auto& t = rid->get_ref<const std::string&>();
             if (t.rfind(prefijo, 0) != 0) continue;
@@ -147,7 +137,7 @@ std::vector<std::optional<Contestacion>> leer_lote(const json& mensaje, std::str
             auto [p, ec] = std::from_chars(ini, fin, pos);
             if (ec != std::errc() || p != fin) continue;
         }
-        if (pos < cuantas && !salida[pos] && miembro(r, "requestStatus")) salida[pos] = leer_contestacion(r);
+        if (pos < cuantas && !salida[pos] && leer::miembro(r, "requestStatus")) salida[pos] = leer_contestacion(r);
     }
     return salida;
 }

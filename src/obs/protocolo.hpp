@@ -43,9 +43,6 @@ inline constexpr std::string_view PREFIJO_ID = "david-";
 // so "d" comes before "op" and requestData's members are sorted too.
 std::string escribir(const json& mensaje);
 
-// A whole number ≥ 0, whichever integer kind the JSON value holds (parsed
-// text gives unsigned, values built in code give signed).
-std::optional<std::uint64_t> entero_no_negativo(const json& valor);
 
 // "op" when it is an unsigned integer.
 std::optional<std::uint64_t> op_de(const json& mensaje);

@@ -1,110 +1,19 @@
 #include "fakes/obs_falso.hpp"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "obs/protocolo.hpp"
-#include "soporte/obs_directo.hpp"
+#include "soporte/tarea.hpp"
 
 namespace prueba {
 
 namespace proto = obs::protocolo;
-
-// ---- RelojManual -------------------------------------------------------------
-
-namespace {
-class AlarmaManual final : public obs::Alarma {
-public:
-    explicit AlarmaManual(std::weak_ptr<bool> activa) : activa_(std::move(activa)) {}
-    ~AlarmaManual() override {
-        if (auto a = activa_.lock()) *a = false;
-    }
-
-private:
-    std::weak_ptr<bool> activa_;
-};
-}  // namespace
-
-std::unique_ptr<obs::Alarma> RelojManual::alarma(obs::Instante cuando, std::function<void()> aviso) {
-    auto p = std::make_shared<Pendiente>(Pendiente{cuando, std::move(aviso), true});
-    alarmas_.push_back(p);
-    ++creadas_;
-    // The handle flips the pending alarm's flag through an aliasing pointer.
-    return std::make_unique<AlarmaManual>(std::shared_ptr<bool>(p, &p->activa));
-}
-
-void RelojManual::avanzar(obs::Duracion d) {
-    const obs::Instante fin = ahora_ + d;
-    for (;;) {
-        alarmas_.erase(std::remove_if(alarmas_.begin(), alarmas_.end(), [](auto& a) { return !a->activa; }),
-                       alarmas_.end());
-        auto siguiente = std::min_element(alarmas_.begin(), alarmas_.end(),
-                                          [](auto& a, auto& b) { return a->cuando < b->cuando; });
-        if (siguiente == alarmas_.end() || (*siguiente)->cuando > fin) break;
-        auto a = *siguiente;
-        ahora_ = std::max(ahora_, a->cuando);
-        a->activa = false;
-        a->aviso();  // may add or drop alarms
-    }
-    ahora_ = fin;
-}
-
-std::optional<obs::Duracion> RelojManual::falta_para_alarma() const {
-    std::optional<obs::Instante> primera;
-    for (const auto& a : alarmas_) {
-        if (a->activa && (!primera || a->cuando < *primera)) primera = a->cuando;
-    }
-    if (!primera) return std::nullopt;
-    return std::chrono::duration_cast<obs::Duracion>(*primera - ahora_);
-}
-
-std::size_t RelojManual::alarmas_pendientes() const {
-    return static_cast<std::size_t>(std::count_if(alarmas_.begin(), alarmas_.end(), [](auto& a) { return a->activa; }));
-}
-
-// ---- event loop helpers -----------------------------------------------------
-
-void asegurar_aplicacion() { asegurar_aplicacion_qt(); }
-
-namespace detalle {
-void perro_guardian(const char* que) {
-    std::fprintf(stderr, "\n*** perro guardián: %s no terminó a tiempo; se aborta la prueba\n", que);
-    std::fflush(stderr);
-    std::abort();
-}
-}  // namespace detalle
-
-void hasta(const std::function<bool()>& cond, std::chrono::milliseconds perro) {
-    asegurar_aplicacion();
-    QElapsedTimer t;
-    t.start();
-    // Wakes the loop now and then so the watchdog is looked at even when
-    // nothing else happens.
-    QTimer latido;
-    latido.start(50);
-    while (!cond()) {
-        if (t.elapsed() > perro.count()) detalle::perro_guardian("la espera");
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
-void vaciar_eventos() {
-    asegurar_aplicacion();
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 // ---- SesionFalsa ------------------------------------------------------------
 

@@ -4,13 +4,10 @@
 // the middle of a request, pings, close codes, dropped connections, and
 // request counting. It speaks the WebSocket wire format itself (not through
 // QWebSocketServer) so that tests can send empty close frames, pings and raw
-// bytes, or never finish the opening.
-//
-// Also here: a manual clock for the link's time limits, and the helpers that
-// run coroutines on the test's event loop under a watchdog.
+// bytes, or never finish the opening. Tests drive it on their event loop
+// with the helpers of soporte/tarea.hpp.
 
 #include <QByteArray>
-#include <QCoroTask>
 #include <QObject>
 #include <QTcpServer>
 #include <nlohmann/json.hpp>
@@ -26,79 +23,12 @@
 #include <vector>
 
 #include "obs/error.hpp"
-#include "obs/reloj.hpp"
 
 class QTcpSocket;
 
 namespace prueba {
 
 using nlohmann::json;
-
-// ---- time and the event loop ---------------------------------------------
-
-// Time that moves only when the test says so.
-class RelojManual final : public obs::Reloj {
-public:
-    obs::Instante ahora() const override { return ahora_; }
-    std::unique_ptr<obs::Alarma> alarma(obs::Instante cuando, std::function<void()> aviso) override;
-    // Moves the time forward, firing every alarm that falls due, in order.
-    void avanzar(obs::Duracion d);
-    std::size_t alarmas_pendientes() const;
-    // Alarms ever asked for: each wait of the client arms one, so the count
-    // tells a test which wait the client is in.
-    std::size_t alarmas_creadas() const { return creadas_; }
-    // Time left until the earliest pending alarm.
-    std::optional<obs::Duracion> falta_para_alarma() const;
-
-private:
-    struct Pendiente {
-        obs::Instante cuando;
-        std::function<void()> aviso;
-        bool activa = true;
-    };
-    obs::Instante ahora_{};
-    std::vector<std::shared_ptr<Pendiente>> alarmas_;
-    std::size_t creadas_ = 0;
-};
-
-// Makes sure a QCoreApplication exists (gtest_main does not make one).
-void asegurar_aplicacion();
-
-// Spins the event loop until `cond` holds. The watchdog (wall clock) ends the
-// whole test binary with a message: a hung test must not hang CI.
-void hasta(const std::function<bool()>& cond, std::chrono::milliseconds perro = std::chrono::seconds(20));
-
-// Lets the event loop run until nothing more is pending right now.
-void vaciar_eventos();
-
-namespace detalle {
-[[noreturn]] void perro_guardian(const char* que);
-template <class T>
-QCoro::Task<void> recoger(QCoro::Task<T> tarea, std::optional<T>* destino) {
-    *destino = co_await std::move(tarea);
-}
-inline QCoro::Task<void> recoger_vacio(QCoro::Task<void> tarea, bool* listo) {
-    co_await std::move(tarea);
-    *listo = true;
-}
-}  // namespace detalle
-
-// Runs a task (already started or not) to its end on the event loop.
-template <class T>
-T correr(QCoro::Task<T> tarea, std::chrono::milliseconds perro = std::chrono::seconds(20)) {
-    asegurar_aplicacion();
-    std::optional<T> resultado;
-    auto envoltura = detalle::recoger(std::move(tarea), &resultado);
-    hasta([&] { return resultado.has_value(); }, perro);
-    return std::move(*resultado);
-}
-
-inline void correr(QCoro::Task<void> tarea, std::chrono::milliseconds perro = std::chrono::seconds(20)) {
-    asegurar_aplicacion();
-    bool listo = false;
-    auto envoltura = detalle::recoger_vacio(std::move(tarea), &listo);
-    hasta([&] { return listo; }, perro);
-}
 
 // ---- the fake OBS ----------------------------------------------------------
 

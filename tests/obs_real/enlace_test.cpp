@@ -15,6 +15,7 @@
 #include "obs/peticion.hpp"
 #include "soporte/obs_directo.hpp"
 #include "soporte/obs_real.hpp"
+#include "soporte/tarea.hpp"
 
 namespace {
 

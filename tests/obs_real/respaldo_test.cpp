@@ -5,10 +5,7 @@
 // compare with the snapshot. The video step is also run while OBS really
 // records and really streams to the loopback ingest.
 
-#include "soporte/esperar_tarea.hpp"
 #include <QCoroTask>
-#include <QEventLoop>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +18,7 @@
 #include "obs/respaldo/restaurar.hpp"
 #include "soporte/obs_directo.hpp"
 #include "soporte/obs_real.hpp"
+#include "soporte/tarea.hpp"
 
 using namespace obs::respaldo;
 using obs::Canal;
@@ -34,11 +32,11 @@ namespace {
 
 template <class T>
 T esperar(QCoro::Task<T> tarea) {
-    return prueba::esperar_tarea(std::move(tarea), std::chrono::minutes(2));
+    return prueba::correr(std::move(tarea), std::chrono::minutes(2));
 }
 
 obs::ClienteObs conectar() {
-    prueba::asegurar_aplicacion_qt();
+    prueba::asegurar_aplicacion();
     auto real = prueba::obs_real();
     auto c = esperar(obs::cliente::conectar(real.url, real.contrasena));
     if (!c.ok()) {

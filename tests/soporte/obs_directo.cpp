@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QEventLoop>
 #include <QString>
@@ -13,18 +12,12 @@
 
 #include <algorithm>
 
+#include "soporte/tarea.hpp"
+
 namespace prueba {
 
 using json = nlohmann::json;
 using Reloj = std::chrono::steady_clock;
-
-void asegurar_aplicacion_qt() {
-    if (QCoreApplication::instance() != nullptr) return;
-    static int argc = 1;
-    static char nombre[] = "pruebas";
-    static char* argv[] = {nombre, nullptr};
-    static QCoreApplication aplicacion(argc, argv);
-}
 
 namespace {
 
@@ -168,7 +161,7 @@ struct ObsDirecto::Impl {
 };
 
 ObsDirecto::ObsDirecto(ms limite) {
-    asegurar_aplicacion_qt();
+    asegurar_aplicacion();
     d_ = std::make_unique<Impl>(limite);
 }
 

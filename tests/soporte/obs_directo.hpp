@@ -36,10 +36,6 @@
 
 namespace prueba {
 
-// Qt's event loops need an application object; a test binary without its own
-// gets one here (kept for the whole process).
-void asegurar_aplicacion_qt();
-
 // One answer of OBS to a request.
 struct RespuestaObs {
     std::string tipo;        // requestType

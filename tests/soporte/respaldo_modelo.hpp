@@ -340,22 +340,6 @@ private:
     }
 };
 
-// Runs a coroutine that never suspends (everything here answers at once) and
-// gives its result.
-template <class T>
-T correr(QCoro::Task<T> tarea) {
-    std::optional<T> r;
-    auto envoltura = [](QCoro::Task<T> t, std::optional<T>* destino) -> QCoro::Task<void> {
-        destino->emplace(co_await std::move(t));
-    };
-    auto hecha = envoltura(std::move(tarea), &r);
-    if (!r) {
-        ADD_FAILURE() << "la corrutina quedó suspendida";
-        std::abort();
-    }
-    return std::move(*r);
-}
-
 // A small collection: two scenes (one nested in the other), an image with two
 // filters, a colour and a microphone.
 inline void coleccion_basica(ObsEnMemoria& obs) {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QCoroTimer>
 #include <QThread>
 
@@ -14,6 +13,7 @@
 
 #include "lib/despacho.hpp"
 #include "lib/eventos.hpp"
+#include "soporte/tarea.hpp"
 
 namespace {
 
@@ -289,12 +289,7 @@ TEST(Despacho, AsincronoLeeSusArgumentosEnLaTarea) {
 }
 
 TEST(Despacho, AsincronoCorreEnElHiloDeFondo) {
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char nombre[] = "pruebas";
-        static char* argv[] = {nombre, nullptr};
-        new QCoreApplication(argc, argv);  // lives for the whole test process
-    }
+    prueba::asegurar_aplicacion();
     QThread fondo;
     QObject ancla;
     ancla.moveToThread(&fondo);

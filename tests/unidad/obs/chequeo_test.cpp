@@ -6,6 +6,7 @@
 #include "fakes/obs_falso.hpp"
 #include "obs/chequeo.hpp"
 #include "obs/peticion.hpp"
+#include "soporte/tarea.hpp"
 
 namespace {
 

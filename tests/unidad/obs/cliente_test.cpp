@@ -10,6 +10,8 @@
 #include "obs/cliente.hpp"
 #include "obs/flujo.hpp"
 #include "obs/peticion.hpp"
+#include "plataforma/reloj.hpp"
+#include "soporte/tarea.hpp"
 
 namespace {
 
@@ -23,7 +25,7 @@ namespace proto = obs::protocolo;
 namespace textos = obs::textos;
 using namespace std::chrono_literals;
 
-ClienteObs conectado(const ObsFalso& f, std::shared_ptr<obs::Reloj> reloj = obs::reloj_real(),
+ClienteObs conectado(const ObsFalso& f, std::shared_ptr<plataforma::Reloj> reloj = plataforma::reloj_sistema(),
                      std::optional<std::string> clave = std::nullopt) {
     auto r = prueba::correr(obs::cliente::conectar(f.url(), std::move(clave), std::move(reloj)));
     if (!r) ADD_FAILURE() << r.error().mensaje;
@@ -54,7 +56,7 @@ TEST(ClienteObs, SaludoConYSinContrasena) {
     EXPECT_EQ(abierto.recibidos().at(0), (json{{"op", 1}, {"d", {{"rpcVersion", 1}}}}));
 
     ObsFalso con_clave({.contrasena = "supersecretpassword"});
-    auto d = conectado(con_clave, obs::reloj_real(), "supersecretpassword");
+    auto d = conectado(con_clave, plataforma::reloj_sistema(), "supersecretpassword");
     EXPECT_EQ(con_clave.recibidos().at(0).at("d").at("authentication"), "1Ct943GAT+6YQUUX47Ia/ncufilbe6+oD6lY+5kaCu4=");
     EXPECT_FALSE(con_clave.recibidos().at(0).at("d").contains("eventSubscriptions"));
 }
@@ -124,7 +126,7 @@ TEST(ClienteObs, FallosDelSaludo) {
 
 TEST(ClienteObs, HelloSinAutenticacionIgnoraLaClaveYHelloRaroSeAcepta) {
     ObsFalso sin_auth;
-    auto c = conectado(sin_auth, obs::reloj_real(), "sobra");
+    auto c = conectado(sin_auth, plataforma::reloj_sistema(), "sobra");
     EXPECT_FALSE(sin_auth.recibidos().at(0).at("d").contains("authentication"));
 
     ObsFalso d_raro({.hello_d = json(5)});
@@ -146,7 +148,7 @@ TEST(ClienteObs, DireccionesQueNoAbren) {
 }
 
 TEST(ClienteObs, LimitesDeApertura) {
-    auto reloj = std::make_shared<prueba::RelojManual>();
+    auto reloj = std::make_shared<plataforma::RelojFalso>();
     ObsFalso mudo({.apertura = ObsFalso::Opciones::Apertura::Silencio});
     auto tarea = obs::cliente::conectar(mudo.url(), std::nullopt, reloj);
     prueba::hasta([&] { return mudo.conexiones_tcp() == 1 && reloj->alarmas_pendientes() == 1; });
@@ -163,13 +165,13 @@ TEST(ClienteObs, LimitesDelSaludo) {
     // No Hello within 4 s of the opening; then no Identified within 4 s of
     // the Identify. Each wait arms one alarm: the opening's is the first.
     for (bool hello : {false, true}) {
-        auto reloj = std::make_shared<prueba::RelojManual>();
+        auto reloj = std::make_shared<plataforma::RelojFalso>();
         ObsFalso f({.enviar_hello = hello});
         f.al_identificarse = [](prueba::SesionFalsa&, const json&) {};
         auto tarea = obs::cliente::conectar(f.url(), std::nullopt, reloj);
         const std::size_t espera = hello ? 3 : 2;
         prueba::hasta([&] { return reloj->alarmas_creadas() == espera && reloj->alarmas_pendientes() == 1; });
-        EXPECT_EQ(reloj->falta_para_alarma(), obs::Duracion(4s));
+        EXPECT_EQ(reloj->falta_para_alarma(), std::chrono::milliseconds(4s));
         reloj->avanzar(4s);
         auto r = prueba::correr(std::move(tarea));
         ASSERT_FALSE(r);
@@ -258,7 +260,7 @@ TEST(ClienteObs, EventosDuranteUnaPeticionVanAlAnillo) {
 }
 
 TEST(ClienteObs, CadaMensajeRenuevaLaEsperaPeroPingsYBinariosNo) {
-    auto reloj = std::make_shared<prueba::RelojManual>();
+    auto reloj = std::make_shared<plataforma::RelojFalso>();
     ObsFalso f;
     f.al_pedir("GetStats", [](auto&, auto&) { return Respuesta::nada(); });
     auto c = conectado(f, reloj);
@@ -285,7 +287,7 @@ TEST(ClienteObs, CadaMensajeRenuevaLaEsperaPeroPingsYBinariosNo) {
 }
 
 TEST(ClienteObs, UnaRespuestaTardiaNoConfundeALaSiguiente) {
-    auto reloj = std::make_shared<prueba::RelojManual>();
+    auto reloj = std::make_shared<plataforma::RelojFalso>();
     ObsFalso f;
     std::vector<prueba::Pedido> retenidos;
     f.al_pedir("GetStats", [&](auto&, const prueba::Pedido& p) {

@@ -15,6 +15,8 @@
 #include "lib/redactor.hpp"
 #include "obs/comandos.hpp"
 #include "obs/estado.hpp"
+#include "plataforma/reloj.hpp"
+#include "soporte/tarea.hpp"
 
 namespace {
 
@@ -236,7 +238,7 @@ TEST(ComandosObs, FallosAlConectar) {
 TEST(ComandosObs, ConectarSinRespuestaEsTiempo) {
     ObsFalso mudo({.apertura = ObsFalso::Opciones::Apertura::Silencio});
     Entorno e;
-    auto reloj = std::make_shared<prueba::RelojManual>();
+    auto reloj = std::make_shared<plataforma::RelojFalso>();
     e.obs->reloj = reloj;
     auto tarea = cmd::obs_conectar(lib::Llamada{"obs_conectar", {{"url", mudo.url()}}, &e.estados});
     prueba::hasta([&] { return reloj->alarmas_pendientes() == 1; });

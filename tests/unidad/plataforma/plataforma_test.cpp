@@ -2,16 +2,19 @@
 #include "plataforma/reloj.hpp"
 #include "plataforma/rutas.hpp"
 
-#include <QCoreApplication>
 #include <QCoroTask>
 
 #include <gtest/gtest.h>
 
+#include "soporte/tarea.hpp"
 #include "soporte/variable_entorno.hpp"
 
+#include <atomic>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -109,14 +112,96 @@ QCoro::Task<int> esperar_tres_veces(plataforma::Reloj& r) {
 }  // namespace
 
 TEST(PlataformaReloj, EsperaFalsaNoTocaElRelojDePared) {
-    static int argc = 1;
-    static char nombre[] = "pruebas_unidad";
-    static char* argv[] = {nombre, nullptr};
-    if (QCoreApplication::instance() == nullptr) new QCoreApplication(argc, argv);
-
+    prueba::asegurar_aplicacion();  // the task starts before correr sees it
     plataforma::RelojFalso falso(0);
     const auto pared = std::chrono::steady_clock::now();
-    EXPECT_EQ(QCoro::waitFor(esperar_tres_veces(falso)), 3);
+    EXPECT_EQ(prueba::correr(esperar_tres_veces(falso)), 3);
     EXPECT_EQ(falso.unix_ms(), 30'000);
     EXPECT_LT(std::chrono::steady_clock::now() - pared, std::chrono::seconds(10));  // watchdog, not a timing goal
+}
+
+TEST(PlataformaReloj, AlarmasFalsasSuenanEnOrdenAlPasarSuHora) {
+    using namespace std::chrono_literals;
+    plataforma::RelojFalso falso(0);
+    const auto t0 = falso.monotono();
+    std::vector<std::pair<std::string, std::chrono::milliseconds>> sonadas;
+    auto anotar = [&](std::string que) {
+        return [&sonadas, &falso, t0, que] {
+            sonadas.emplace_back(que, std::chrono::duration_cast<std::chrono::milliseconds>(falso.monotono() - t0));
+        };
+    };
+    std::unique_ptr<plataforma::Alarma> encadenada;
+    auto tarde = falso.alarma(t0 + 300ms, anotar("tarde"));
+    auto pronto = falso.alarma(t0 + 100ms, [&] {
+        anotar("pronto")();
+        // Armed while firing, and due within the same move.
+        encadenada = falso.alarma(falso.monotono() + 50ms, anotar("encadenada"));
+    });
+    auto empate = falso.alarma(t0 + 300ms, anotar("empate"));
+    auto quitada = falso.alarma(t0 + 200ms, anotar("quitada"));
+    auto despues = falso.alarma(t0 + 2s, anotar("después"));
+    quitada.reset();
+    EXPECT_EQ(falso.alarmas_pendientes(), 4u);
+    EXPECT_EQ(falso.falta_para_alarma(), std::optional(100ms));
+
+    falso.avanzar(99ms);
+    EXPECT_TRUE(sonadas.empty());
+    falso.avanzar(901ms);
+    EXPECT_EQ(sonadas, (std::vector<std::pair<std::string, std::chrono::milliseconds>>{
+                           {"pronto", 100ms}, {"encadenada", 150ms}, {"tarde", 300ms}, {"empate", 300ms}}));
+    EXPECT_EQ(falso.monotono() - t0, 1s);
+    EXPECT_EQ(falso.unix_ms(), 1'000);
+    EXPECT_EQ(falso.alarmas_creadas(), 6u);
+    EXPECT_EQ(falso.alarmas_pendientes(), 1u);
+    EXPECT_EQ(falso.falta_para_alarma(), std::optional(1s));
+
+    // Sleeping moves the time too; an alarm already due fires on the next move.
+    falso.dormir(1s);
+    EXPECT_EQ(sonadas.back().first, "después");
+    auto ya = falso.alarma(t0, anotar("ya"));
+    EXPECT_EQ(sonadas.back().first, "después");
+    falso.avanzar(0ms);
+    EXPECT_EQ(sonadas.back(), (std::pair<std::string, std::chrono::milliseconds>{"ya", 2s}));
+    EXPECT_EQ(falso.alarmas_pendientes(), 0u);
+    EXPECT_EQ(falso.falta_para_alarma(), std::nullopt);
+}
+
+TEST(PlataformaReloj, AlarmasFalsasDesdeVariosHilos) {
+    using namespace std::chrono_literals;
+    plataforma::RelojFalso falso(0);
+    std::atomic<int> sonadas{0};
+    std::vector<std::thread> hilos;
+    for (int h = 0; h < 4; ++h) {
+        hilos.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                auto queda = falso.alarma(falso.monotono() + 1ms, [&] { ++sonadas; });
+                auto se_va = falso.alarma(falso.monotono() + 1h, [&] { ++sonadas; });
+                se_va.reset();
+                falso.avanzar(1ms);
+            }
+        });
+    }
+    for (auto& h : hilos) h.join();
+    EXPECT_EQ(falso.monotono().time_since_epoch(), 800ms);
+    EXPECT_EQ(falso.alarmas_creadas(), 1'600u);
+    // Every kept alarm fell due within the 800 ms the threads moved; the
+    // dropped ones never fire.
+    falso.avanzar(2h);
+    EXPECT_EQ(sonadas.load(), 800);
+    EXPECT_EQ(falso.alarmas_pendientes(), 0u);
+}
+
+TEST(PlataformaReloj, AlarmaDelSistemaSuenaUnaVezEnElBucle) {
+    prueba::asegurar_aplicacion();
+    auto sistema = plataforma::reloj_sistema();
+    int sonadas = 0, quitadas = 0;
+    // Both due already: they wait for the event loop, not for time.
+    auto suena = sistema->alarma(sistema->monotono(), [&] { ++sonadas; });
+    auto quitada = sistema->alarma(sistema->monotono(), [&] { ++quitadas; });
+    EXPECT_EQ(sonadas, 0);
+    quitada.reset();
+    prueba::hasta([&] { return sonadas > 0; });
+    prueba::vaciar_eventos();
+    EXPECT_EQ(sonadas, 1);
+    EXPECT_EQ(quitadas, 0);
 }

@@ -10,8 +10,8 @@
 
 #include <QCoroTimer>
 
-#include "fakes/obs_falso.hpp"
 #include "lib/base/cerrojo.hpp"
+#include "soporte/tarea.hpp"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "obs/respaldo/completo.hpp"
 #include "obs/respaldo/captura.hpp"
 #include "soporte/respaldo_modelo.hpp"
+#include "soporte/tarea.hpp"
 
 using namespace obs::respaldo;
 using obs::Canal;

@@ -1,9 +1,6 @@
 // The snapshot commands up to the point where they need OBS: names from the
 // front end, unreadable files, no connection, and the list's answer.
 
-#include "soporte/esperar_tarea.hpp"
-#include <QEventLoop>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,8 +17,8 @@
 #include "obs/estado.hpp"
 #include "obs/respaldo/instantanea.hpp"
 #include "obs/respaldo/comandos.hpp"
-#include "soporte/obs_directo.hpp"
 #include "soporte/sin_colgarse.hpp"
+#include "soporte/tarea.hpp"
 
 using namespace obs::respaldo;
 using Json = nlohmann::json;
@@ -29,7 +26,7 @@ using Json = nlohmann::json;
 namespace {
 
 lib::Respuesta esperar(QCoro::Task<lib::Respuesta> tarea) {
-    return prueba::esperar_tarea(std::move(tarea), std::chrono::seconds(20));
+    return prueba::correr(std::move(tarea));
 }
 
 class RespaldoComandos : public ::testing::Test {
@@ -40,7 +37,7 @@ protected:
     bool habia_appdata = false;
 
     void SetUp() override {
-        prueba::asegurar_aplicacion_qt();
+        prueba::asegurar_aplicacion();
         datos = std::filesystem::temp_directory_path() / ("respaldo-comandos-" + std::to_string(::getpid()));
         std::filesystem::remove_all(datos);
         if (const char* a = std::getenv("APPDATA")) {

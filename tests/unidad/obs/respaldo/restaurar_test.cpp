@@ -8,6 +8,7 @@
 #include "obs/respaldo/captura.hpp"
 #include "obs/respaldo/restaurar.hpp"
 #include "soporte/respaldo_modelo.hpp"
+#include "soporte/tarea.hpp"
 
 using namespace obs::respaldo;
 using obs::Canal;
