@@ -63,7 +63,12 @@ protected:
         EXPECT_TRUE(r.ok()) << comando << ": " << texto(r);
         return r.ok() ? *r : Json::object();
     }
-    std::size_t lineas() { return obs::acciones::historial::leer(obs::respaldo::carpeta_respaldos()).size(); }
+    std::filesystem::path carpeta() {
+        auto c = obs::respaldo::carpeta_respaldos();
+        EXPECT_TRUE(c.ok()) << c.error();
+        return c.ok() ? *c : std::filesystem::path();
+    }
+    std::size_t lineas() { return obs::acciones::historial::leer(carpeta()).size(); }
     std::string al_aire() { return d.exigir("GetCurrentProgramScene").value("currentProgramSceneName", ""); }
     bool hay_escena(const std::string& nombre) {
         const Json lista = d.exigir("GetSceneList");
@@ -84,7 +89,7 @@ TEST_F(AccionesReales, EscenasYFuentes) {
     EXPECT_EQ(r["antes"], "Escena");
     EXPECT_EQ(r["despues"], "AC Uno");
     EXPECT_EQ(r["verificado"], true);
-    EXPECT_TRUE(std::filesystem::exists(obs::respaldo::carpeta_respaldos() / r["respaldo"].get<std::string>()));
+    EXPECT_TRUE(std::filesystem::exists(carpeta() / r["respaldo"].get<std::string>()));
     EXPECT_EQ(al_aire(), "AC Uno");
 
     // Refusals change nothing.

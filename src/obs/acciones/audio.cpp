@@ -76,7 +76,7 @@ QCoro::Task<ResultadoObs<std::string>> fuente_del_mezclador(Canal& canal, std::s
     std::vector<Pedido> sondas;
     for (const auto& e : entradas) sondas.push_back(pedido("GetInputMute", {{"inputName", e.nombre}}));
     std::vector<Contestado> r;
-    if (!sondas.empty()) r = co_await canal.lote(std::move(sondas));
+    if (!sondas.empty()) r = co_await lote_por_pedido(canal, std::move(sondas));
     std::vector<const Entrada*> con_sonido;
     for (std::size_t i = 0; i < entradas.size(); ++i)
         if (r[i].ok()) con_sonido.push_back(&entradas[i]);
@@ -123,7 +123,7 @@ QCoro::Task<ResultadoRecibo> ajustar_volumen(Canal& canal, std::filesystem::path
     std::vector<Pedido> pedido_17 = {pedido("GetInputVolume", nombre),
                                   pedido("SetInputVolume", {{"inputName", *entrada}, {"inputVolumeDb", db}}),
                                   pedido("GetInputVolume", nombre)};
-    auto r = co_await canal.lote(std::move(pedido_17));
+    auto r = co_await lote_por_pedido(canal, std::move(pedido_17));
     for (const auto& c : r)
         if (!c.ok()) co_return lib::falla(c.error());
     const double antes = db_de(r[0], 0);
@@ -146,7 +146,7 @@ QCoro::Task<ResultadoRecibo> silenciar_fuente(Canal& canal, std::filesystem::pat
         co_return rechazo("«" + *entrada + segun(silenciar, "» ya está silenciada", "» ya tiene sonido"));
     std::vector<Pedido> pedido_18 = {pedido("SetInputMute", {{"inputName", *entrada}, {"inputMuted", silenciar}}),
                                   pedido("GetInputMute", nombre)};
-    auto r = co_await canal.lote(std::move(pedido_18));
+    auto r = co_await lote_por_pedido(canal, std::move(pedido_18));
     for (const auto& c : r)
         if (!c.ok()) co_return lib::falla(c.error());
     const bool despues = leer::booleano(*r[1], "inputMuted").value_or(antes);
@@ -162,7 +162,7 @@ QCoro::Task<ResultadoObs<nlohmann::ordered_json>> volumen_de_entrada(Canal& cana
     std::vector<Pedido> pedido_19 = {pedido("GetInputVolume", nombre),
                                   pedido("SetInputVolume", {{"inputName", entrada}, {"inputVolumeDb", objetivo}}),
                                   pedido("GetInputVolume", nombre)};
-    auto r = co_await canal.lote(std::move(pedido_19));
+    auto r = co_await lote_por_pedido(canal, std::move(pedido_19));
     if (!r[0].ok()) co_return rechazo("En OBS no hay ninguna entrada de audio que se llame «" + entrada + "»");
     if (!r[1].ok()) co_return lib::falla(r[1].error());
     if (!r[2].ok()) co_return lib::falla(r[2].error());
@@ -191,7 +191,7 @@ QCoro::Task<ResultadoObs<nlohmann::ordered_json>> listar_audio(Canal& canal) {
         pedidos.push_back(pedido("GetSourceFilterList", {{"sourceName", e.nombre}}));
     }
     std::vector<Contestado> r;
-    if (!pedidos.empty()) r = co_await canal.lote(std::move(pedidos));
+    if (!pedidos.empty()) r = co_await lote_por_pedido(canal, std::move(pedidos));
     nlohmann::ordered_json salida = nlohmann::ordered_json::array();
     for (std::size_t i = 0; i < entradas.size(); ++i) {
         const auto& vol = r[3 * i];

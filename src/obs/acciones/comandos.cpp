@@ -35,7 +35,13 @@ QCoro::Task<lib::Respuesta> en_marco(const lib::Llamada& llamada, bool con_carpe
     auto conexion = co_await estado->conexion->tomar();
     if (!conexion->has_value()) co_return lib::rechazo(std::string(textos::NO_CONECTADO));
     Contexto ctx;
-    if (con_carpeta) ctx.carpeta = obs::respaldo::carpeta_respaldos();
+    if (con_carpeta) {
+        // A data folder that is refused cannot take the snapshot: nothing is touched.
+        auto carpeta = obs::respaldo::carpeta_respaldos();
+        if (!carpeta.ok())
+            co_return lib::rechazo("No se pudo guardar el respaldo, así que no se toca nada: " + carpeta.error());
+        ctx.carpeta = *carpeta;
+    }
     ctx.cuando = obs::respaldo::ahora_unix();
     auto canal = canal_de(**conexion);
     auto r = co_await manejador(*canal, ctx);
@@ -191,12 +197,18 @@ QCoro::Task<lib::Respuesta> audio_listar(lib::Llamada l) {
 
 lib::Respuesta catalogo_acciones(const lib::Llamada&) { return nlohmann::json(catalogo::catalogo_en_json()); }
 
+// A data folder that is not the user's alone is not read: saying why beats
+// an empty history.
 lib::Respuesta historial_listar(const lib::Llamada& l) {
-    return nlohmann::json(historial::listar(obs::respaldo::carpeta_respaldos(), l.texto_opcional("agente")));
+    auto carpeta = obs::respaldo::carpeta_respaldos();
+    if (!carpeta.ok()) return lib::rechazo(carpeta.error());
+    return nlohmann::json(historial::listar(*carpeta, l.texto_opcional("agente")));
 }
 
 lib::Respuesta historial_ultimos(const lib::Llamada&) {
-    return nlohmann::json(historial::ultimos(obs::respaldo::carpeta_respaldos()));
+    auto carpeta = obs::respaldo::carpeta_respaldos();
+    if (!carpeta.ok()) return lib::rechazo(carpeta.error());
+    return nlohmann::json(historial::ultimos(*carpeta));
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ QCoro::Task<ResultadoRecibo> cambiar_escena(Canal& canal, std::filesystem::path 
     if (!tiene_escena(respaldo->instantanea, escena)) co_return escena_desconocida(respaldo->instantanea, escena);
     // The change and its read-back in one serial batch.
     std::vector<Pedido> pedido_1 = {pedido("SetCurrentProgramScene", {{"sceneName", escena}}), pedido("GetSceneList")};
-    auto r = co_await canal.lote(std::move(pedido_1));
+    auto r = co_await lote_por_pedido(canal, std::move(pedido_1));
     if (!r[0].ok()) co_return lib::falla(r[0].error());
     if (!r[1].ok()) co_return lib::falla(r[1].error());
     const std::string actual = lectura::leer_escenas(*r[1]).actual;
@@ -67,7 +67,7 @@ QCoro::Task<ResultadoRecibo> ver_fuente(Canal& canal, std::filesystem::path carp
                                                                  {"sceneItemId", *id},
                                                                  {"sceneItemEnabled", visible}}),
                                   pedido("GetSceneItemList", lista)};
-    auto r = co_await canal.lote(std::move(pedido_2));
+    auto r = co_await lote_por_pedido(canal, std::move(pedido_2));
     for (const auto& x : r)
         if (!x.ok()) co_return lib::falla(x.error());
     const auto* antes_item = item_con_id(lectura::leer_fuentes(*r[0]), *id);
@@ -93,7 +93,7 @@ QCoro::Task<ResultadoRecibo> mover_fuente(Canal& canal, std::filesystem::path ca
     cambio["sceneItemTransform"] = {{"positionX", numero_o_nulo(x)}, {"positionY", numero_o_nulo(y)}};
     std::vector<Pedido> pedido_3 = {pedido("GetSceneItemTransform", item), pedido("SetSceneItemTransform", cambio),
                                   pedido("GetSceneItemTransform", item)};
-    auto r = co_await canal.lote(std::move(pedido_3));
+    auto r = co_await lote_por_pedido(canal, std::move(pedido_3));
     for (const auto& c : r)
         if (!c.ok()) co_return lib::falla(c.error());
     const auto [ax, ay] = posicion_de(*r[0]);
@@ -126,7 +126,7 @@ QCoro::Task<ResultadoRecibo> borrar_fuente(Canal& canal, std::filesystem::path c
     }
     std::vector<Pedido> pedido_4 = {pedido("RemoveSceneItem", {{"sceneName", nombre_escena}, {"sceneItemId", *id}}),
                                   pedido("GetSceneItemList", {{"sceneName", nombre_escena}})};
-    auto r = co_await canal.lote(std::move(pedido_4));
+    auto r = co_await lote_por_pedido(canal, std::move(pedido_4));
     for (const auto& c : r)
         if (!c.ok()) co_return lib::falla(c.error());
     bool quitada = true;
@@ -164,7 +164,7 @@ QCoro::Task<ResultadoRecibo> borrar_escena(Canal& canal, std::filesystem::path c
     // The removal and the first look in one batch; OBS frees the name on a
     // later frame, so the look is repeated for up to about 3 s.
     std::vector<Pedido> pedido_5 = {pedido("RemoveScene", {{"sceneName", escena}}), pedido("GetSceneList")};
-    auto r = co_await canal.lote(std::move(pedido_5));
+    auto r = co_await lote_por_pedido(canal, std::move(pedido_5));
     if (!r[0].ok()) co_return lib::falla(r[0].error());
     bool borrada = false;
     auto mirar = [&](const Contestado& c) {

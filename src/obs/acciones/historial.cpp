@@ -34,7 +34,8 @@ lib::Resultado<EntradaHistorial> anotar(const std::filesystem::path& carpeta, co
 }
 
 Recibo anotar_recibo(Recibo recibo) {
-    (void)anotar(obs::respaldo::carpeta_respaldos(), recibo);
+    // A refused data folder is one more failed append: dropped.
+    if (auto carpeta = obs::respaldo::carpeta_respaldos(); carpeta.ok()) (void)anotar(*carpeta, recibo);
     return recibo;
 }
 

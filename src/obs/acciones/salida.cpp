@@ -48,7 +48,7 @@ std::string tamano(std::uint64_t w, std::uint64_t h) { return std::to_string(w) 
 QCoro::Task<ResultadoObs<bool>> mandar_y_mirar(Canal& canal, const char* orden, const char* estado,
                                                std::string* ruta = nullptr) {
     std::vector<Pedido> pedido_7 = {pedido(orden), pedido(estado)};
-    auto r = co_await canal.lote(std::move(pedido_7));
+    auto r = co_await lote_por_pedido(canal, std::move(pedido_7));
     if (!r[0].ok()) co_return lib::falla(r[0].error());
     if (ruta) *ruta = leer::texto(*r[0], "outputPath").value_or("");
     if (!r[1].ok()) co_return lib::falla(r[1].error());
@@ -65,7 +65,7 @@ QCoro::Task<std::optional<std::string>> salida_activa(Canal& canal) {
     }};
     // Three independent reads: one batch; a failed one counts as inactive.
     std::vector<Pedido> pedido_8 = {pedido(salidas[0].first), pedido(salidas[1].first), pedido(salidas[2].first)};
-    auto r = co_await canal.lote(std::move(pedido_8));
+    auto r = co_await lote_por_pedido(canal, std::move(pedido_8));
     for (std::size_t i = 0; i < salidas.size(); ++i)
         if (leer::booleano(leer::datos(r[i]), "outputActive").value_or(false)) co_return std::string(salidas[i].second);
     co_return std::nullopt;
@@ -182,7 +182,7 @@ QCoro::Task<ResultadoRecibo> cambiar_salida(Canal& canal, std::filesystem::path 
                                                              {"fpsNumerator", fps},
                                                              {"fpsDenominator", 1}}),
                                   pedido("GetVideoSettings")};
-    auto r = co_await canal.lote(std::move(pedido_9));
+    auto r = co_await lote_por_pedido(canal, std::move(pedido_9));
     if (!r[0].ok()) co_return lib::falla(r[0].error());
     if (!r[1].ok()) co_return lib::falla(r[1].error());
     const auto& d = *r[1];
@@ -261,7 +261,7 @@ QCoro::Task<ResultadoRecibo> cambiar_bitrate(Canal& canal, std::filesystem::path
                                                                  {"parameterName", "VBitrate"},
                                                                  {"parameterValue", std::to_string(kbps)}}),
                                   pedido_parametro("SimpleOutput", "VBitrate")};
-    auto r = co_await canal.lote(std::move(pedido_16));
+    auto r = co_await lote_por_pedido(canal, std::move(pedido_16));
     if (!r[1].ok()) co_return lib::falla(r[1].error());
     const std::uint64_t antes = como_kbps(leer::texto(leer::datos(r[0]), "parameterValue"));
     const std::uint64_t despues = como_kbps(leer::texto(leer::datos(r[2]), "parameterValue"));

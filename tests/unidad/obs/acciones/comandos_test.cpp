@@ -51,7 +51,12 @@ protected:
         ASSERT_TRUE(acceso.has_value());
         (**acceso).emplace(std::move(c).valor());
     }
-    std::size_t lineas() { return obs::acciones::historial::leer(obs::respaldo::carpeta_respaldos()).size(); }
+    std::filesystem::path carpeta() {
+        auto c = obs::respaldo::carpeta_respaldos();
+        EXPECT_TRUE(c.ok()) << c.error();
+        return c.ok() ? *c : std::filesystem::path();
+    }
+    std::size_t lineas() { return obs::acciones::historial::leer(carpeta()).size(); }
 };
 
 // What the snapshot needs from the fake: two scenes, one item, the video.
@@ -112,7 +117,7 @@ TEST_F(ComandosAcciones, UnReciboDejaUnaLineaYUnRechazoNinguna) {
     EXPECT_EQ(texto(llamar("obs_cambiar_escena", {{"escena", "Z"}})),
               "En OBS no hay ninguna escena que se llame «Z». Las que hay: A, B");
     EXPECT_EQ(lineas(), 1u);
-    EXPECT_EQ(obs::acciones::historial::ultimos(obs::respaldo::carpeta_respaldos())["cuadro"]["accion"],
+    EXPECT_EQ(obs::acciones::historial::ultimos(carpeta())["cuadro"]["accion"],
               "obs.cambiar_escena");
 }
 
