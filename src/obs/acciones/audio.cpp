@@ -120,10 +120,10 @@ QCoro::Task<ResultadoRecibo> ajustar_volumen(Canal& canal, std::filesystem::path
     auto entrada = co_await fuente_del_mezclador(canal, fuente);
     if (!entrada.ok()) co_return lib::falla(entrada.error());
     const nlohmann::json nombre = {{"inputName", *entrada}};
-    std::vector<Pedido> pedido_17 = {pedido("GetInputVolume", nombre),
+    std::vector<Pedido> lote_17 = {pedido("GetInputVolume", nombre),
                                   pedido("SetInputVolume", {{"inputName", *entrada}, {"inputVolumeDb", db}}),
                                   pedido("GetInputVolume", nombre)};
-    auto r = co_await lote_por_pedido(canal, std::move(pedido_17));
+    auto r = co_await lote_por_pedido(canal, std::move(lote_17));
     for (const auto& c : r)
         if (!c.ok()) co_return lib::falla(c.error());
     const double antes = db_de(r[0], 0);
@@ -143,14 +143,14 @@ QCoro::Task<ResultadoRecibo> silenciar_fuente(Canal& canal, std::filesystem::pat
     if (!leido.ok()) co_return lib::falla(leido.error());
     const bool antes = leer::booleano(*leido, "inputMuted").value_or(!silenciar);
     if (antes == silenciar)
-        co_return rechazo("«" + *entrada + segun(silenciar, "» ya está silenciada", "» ya tiene sonido"));
-    std::vector<Pedido> pedido_18 = {pedido("SetInputMute", {{"inputName", *entrada}, {"inputMuted", silenciar}}),
+        co_return rechazo("«" + *entrada + (silenciar ? "» ya está silenciada" : "» ya tiene sonido"));
+    std::vector<Pedido> lote_18 = {pedido("SetInputMute", {{"inputName", *entrada}, {"inputMuted", silenciar}}),
                                   pedido("GetInputMute", nombre)};
-    auto r = co_await lote_por_pedido(canal, std::move(pedido_18));
+    auto r = co_await lote_por_pedido(canal, std::move(lote_18));
     for (const auto& c : r)
         if (!c.ok()) co_return lib::falla(c.error());
     const bool despues = leer::booleano(*r[1], "inputMuted").value_or(antes);
-    auto texto = [](bool m) { return segun(m, "silenciada", "con sonido"); };
+    auto texto = [](bool m) { return m ? "silenciada" : "con sonido"; };
     co_return recibo("audio.silenciar_fuente", "Sonido de " + *entrada, texto(antes), texto(despues),
                      despues == silenciar, respaldo->archivo, true, cuando);
 }
@@ -159,10 +159,10 @@ QCoro::Task<ResultadoObs<nlohmann::ordered_json>> volumen_de_entrada(Canal& cana
     if (!std::isfinite(db)) co_return rechazo("Ese volumen no es un número");
     const double objetivo = std::clamp(db, -100.0, 26.0);
     const nlohmann::json nombre = {{"inputName", entrada}};
-    std::vector<Pedido> pedido_19 = {pedido("GetInputVolume", nombre),
+    std::vector<Pedido> lote_19 = {pedido("GetInputVolume", nombre),
                                   pedido("SetInputVolume", {{"inputName", entrada}, {"inputVolumeDb", objetivo}}),
                                   pedido("GetInputVolume", nombre)};
-    auto r = co_await lote_por_pedido(canal, std::move(pedido_19));
+    auto r = co_await lote_por_pedido(canal, std::move(lote_19));
     if (!r[0].ok()) co_return rechazo("En OBS no hay ninguna entrada de audio que se llame «" + entrada + "»");
     if (!r[1].ok()) co_return lib::falla(r[1].error());
     if (!r[2].ok()) co_return lib::falla(r[2].error());

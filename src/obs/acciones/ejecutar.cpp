@@ -30,8 +30,8 @@ QCoro::Task<ResultadoObs<std::string>> escena_objetivo(Canal& canal, std::option
 }
 
 QCoro::Task<ResultadoObs<std::int64_t>> id_de_fuente(Canal& canal, std::string escena, std::string fuente) {
-    Pedido pedido_6 = pedido("GetSceneItemList", {{"sceneName", escena}});
-    auto r = co_await canal.una(std::move(pedido_6));
+    Pedido peticion_6 = pedido("GetSceneItemList", {{"sceneName", escena}});
+    auto r = co_await canal.una(std::move(peticion_6));
     if (!r.ok()) co_return lib::falla(r.error());
     const auto items = lectura::leer_fuentes(*r);
     std::string nombres;

@@ -4,7 +4,9 @@
 //
 // Handlers talk to OBS through the batch seam (obs/canal.hpp): requests that
 // only depend on earlier answers go out together as one serial batch, so an
-// action costs its snapshot plus one round trip per dependent step.
+// action costs its snapshot plus one round trip per dependent step. Requests
+// are built in statements of their own, never inside the co_await
+// expression: GCC 12 miscompiles brace-built JSON there.
 
 #include <QCoroTask>
 #include <nlohmann/json.hpp>
@@ -49,11 +51,5 @@ QCoro::Task<ResultadoObs<bool>> estado_grabacion(Canal& canal);
 // The whole-number form the receipts use: halves away from zero, shortest
 // decimal form ("100", "-0").
 std::string redondeado(double x);
-
-// One of two texts. Coroutine bodies choose between literals through this:
-// GCC 12 miscompiles a conditional between two string literals there.
-inline std::string segun(bool condicion, std::string_view si, std::string_view no) {
-    return std::string(condicion ? si : no);
-}
 
 }  // namespace obs::acciones

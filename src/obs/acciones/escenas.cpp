@@ -43,8 +43,8 @@ QCoro::Task<ResultadoRecibo> cambiar_escena(Canal& canal, std::filesystem::path 
     if (!respaldo.ok()) co_return lib::falla(respaldo.error());
     if (!tiene_escena(respaldo->instantanea, escena)) co_return escena_desconocida(respaldo->instantanea, escena);
     // The change and its read-back in one serial batch.
-    std::vector<Pedido> pedido_1 = {pedido("SetCurrentProgramScene", {{"sceneName", escena}}), pedido("GetSceneList")};
-    auto r = co_await lote_por_pedido(canal, std::move(pedido_1));
+    std::vector<Pedido> lote_1 = {pedido("SetCurrentProgramScene", {{"sceneName", escena}}), pedido("GetSceneList")};
+    auto r = co_await lote_por_pedido(canal, std::move(lote_1));
     if (!r[0].ok()) co_return lib::falla(r[0].error());
     if (!r[1].ok()) co_return lib::falla(r[1].error());
     const std::string actual = lectura::leer_escenas(*r[1]).actual;
@@ -62,12 +62,12 @@ QCoro::Task<ResultadoRecibo> ver_fuente(Canal& canal, std::filesystem::path carp
     auto id = co_await id_de_fuente(canal, nombre_escena, fuente);
     if (!id.ok()) co_return lib::falla(id.error());
     const nlohmann::json lista = {{"sceneName", nombre_escena}};
-    std::vector<Pedido> pedido_2 = {pedido("GetSceneItemList", lista),
+    std::vector<Pedido> lote_2 = {pedido("GetSceneItemList", lista),
                                   pedido("SetSceneItemEnabled", {{"sceneName", nombre_escena},
                                                                  {"sceneItemId", *id},
                                                                  {"sceneItemEnabled", visible}}),
                                   pedido("GetSceneItemList", lista)};
-    auto r = co_await lote_por_pedido(canal, std::move(pedido_2));
+    auto r = co_await lote_por_pedido(canal, std::move(lote_2));
     for (const auto& x : r)
         if (!x.ok()) co_return lib::falla(x.error());
     const auto* antes_item = item_con_id(lectura::leer_fuentes(*r[0]), *id);
@@ -91,9 +91,9 @@ QCoro::Task<ResultadoRecibo> mover_fuente(Canal& canal, std::filesystem::path ca
     const nlohmann::json item = {{"sceneName", nombre_escena}, {"sceneItemId", *id}};
     nlohmann::json cambio = item;
     cambio["sceneItemTransform"] = {{"positionX", numero_o_nulo(x)}, {"positionY", numero_o_nulo(y)}};
-    std::vector<Pedido> pedido_3 = {pedido("GetSceneItemTransform", item), pedido("SetSceneItemTransform", cambio),
+    std::vector<Pedido> lote_3 = {pedido("GetSceneItemTransform", item), pedido("SetSceneItemTransform", cambio),
                                   pedido("GetSceneItemTransform", item)};
-    auto r = co_await lote_por_pedido(canal, std::move(pedido_3));
+    auto r = co_await lote_por_pedido(canal, std::move(lote_3));
     for (const auto& c : r)
         if (!c.ok()) co_return lib::falla(c.error());
     const auto [ax, ay] = posicion_de(*r[0]);
@@ -124,15 +124,15 @@ QCoro::Task<ResultadoRecibo> borrar_fuente(Canal& canal, std::filesystem::path c
                                     "» ahora se ve en tu emisión al momento. Si aun así quieres hacerlo, "
                                     "confírmalo y david lo hace.");
     }
-    std::vector<Pedido> pedido_4 = {pedido("RemoveSceneItem", {{"sceneName", nombre_escena}, {"sceneItemId", *id}}),
+    std::vector<Pedido> lote_4 = {pedido("RemoveSceneItem", {{"sceneName", nombre_escena}, {"sceneItemId", *id}}),
                                   pedido("GetSceneItemList", {{"sceneName", nombre_escena}})};
-    auto r = co_await lote_por_pedido(canal, std::move(pedido_4));
+    auto r = co_await lote_por_pedido(canal, std::move(lote_4));
     for (const auto& c : r)
         if (!c.ok()) co_return lib::falla(c.error());
     bool quitada = true;
     for (const auto& i : lectura::leer_fuentes(*r[1])) quitada = quitada && i.nombre != fuente;
     co_return recibo("obs.borrar_fuente", "Quitar «" + fuente + "» de «" + nombre_escena + "»",
-                     "en «" + nombre_escena + "»", segun(quitada, "quitada", "sigue en la escena"), quitada,
+                     "en «" + nombre_escena + "»", (quitada ? "quitada" : "sigue en la escena"), quitada,
                      respaldo->archivo, true, cuando);
 }
 
@@ -163,8 +163,8 @@ QCoro::Task<ResultadoRecibo> borrar_escena(Canal& canal, std::filesystem::path c
     }
     // The removal and the first look in one batch; OBS frees the name on a
     // later frame, so the look is repeated for up to about 3 s.
-    std::vector<Pedido> pedido_5 = {pedido("RemoveScene", {{"sceneName", escena}}), pedido("GetSceneList")};
-    auto r = co_await lote_por_pedido(canal, std::move(pedido_5));
+    std::vector<Pedido> lote_5 = {pedido("RemoveScene", {{"sceneName", escena}}), pedido("GetSceneList")};
+    auto r = co_await lote_por_pedido(canal, std::move(lote_5));
     if (!r[0].ok()) co_return lib::falla(r[0].error());
     bool borrada = false;
     auto mirar = [&](const Contestado& c) {
@@ -181,8 +181,8 @@ QCoro::Task<ResultadoRecibo> borrar_escena(Canal& canal, std::filesystem::path c
         seguir = lista.ok() && !mirar(lista);
     }
     if (seguir) co_await canal.pausa(100ms);
-    co_return recibo("obs.borrar_escena", "Borrar la escena «" + escena + "»", segun(al_aire, "al aire", "en la colección"),
-                     segun(borrada, "borrada", "sigue en la colección"), borrada, respaldo->archivo, true, cuando);
+    co_return recibo("obs.borrar_escena", "Borrar la escena «" + escena + "»", (al_aire ? "al aire" : "en la colección"),
+                     (borrada ? "borrada" : "sigue en la colección"), borrada, respaldo->archivo, true, cuando);
 }
 
 }  // namespace obs::acciones

@@ -36,9 +36,7 @@ struct Recibo {
     bool operator==(const Recibo&) const = default;
 };
 
-// A receipt from its eight fields. Coroutines build receipts through this
-// call: GCC 12 rejects braced initialisation from string literals inside a
-// coroutine body ("array used as initializer").
+// A receipt from its eight fields, in the record's order.
 inline Recibo recibo(std::string accion, std::string titulo, std::string antes, std::string despues,
                      bool verificado, std::string respaldo, bool reversible, std::uint64_t cuando) {
     return Recibo{std::move(accion), std::move(titulo), std::move(antes), std::move(despues),

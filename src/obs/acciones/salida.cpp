@@ -47,8 +47,8 @@ std::string tamano(std::uint64_t w, std::uint64_t h) { return std::to_string(w) 
 // Start or stop an output and read its state back at once.
 QCoro::Task<ResultadoObs<bool>> mandar_y_mirar(Canal& canal, const char* orden, const char* estado,
                                                std::string* ruta = nullptr) {
-    std::vector<Pedido> pedido_7 = {pedido(orden), pedido(estado)};
-    auto r = co_await lote_por_pedido(canal, std::move(pedido_7));
+    std::vector<Pedido> lote_7 = {pedido(orden), pedido(estado)};
+    auto r = co_await lote_por_pedido(canal, std::move(lote_7));
     if (!r[0].ok()) co_return lib::falla(r[0].error());
     if (ruta) *ruta = leer::texto(*r[0], "outputPath").value_or("");
     if (!r[1].ok()) co_return lib::falla(r[1].error());
@@ -64,8 +64,8 @@ QCoro::Task<std::optional<std::string>> salida_activa(Canal& canal) {
         {"GetVirtualCamStatus", "con la cámara virtual encendida"},
     }};
     // Three independent reads: one batch; a failed one counts as inactive.
-    std::vector<Pedido> pedido_8 = {pedido(salidas[0].first), pedido(salidas[1].first), pedido(salidas[2].first)};
-    auto r = co_await lote_por_pedido(canal, std::move(pedido_8));
+    std::vector<Pedido> lote_8 = {pedido(salidas[0].first), pedido(salidas[1].first), pedido(salidas[2].first)};
+    auto r = co_await lote_por_pedido(canal, std::move(lote_8));
     for (std::size_t i = 0; i < salidas.size(); ++i)
         if (leer::booleano(leer::datos(r[i]), "outputActive").value_or(false)) co_return std::string(salidas[i].second);
     co_return std::nullopt;
@@ -92,8 +92,8 @@ QCoro::Task<ResultadoRecibo> camara_virtual(Canal& canal, bool encender, std::ui
     if (!r.ok()) co_return lib::falla(r.error());
     const bool antes = leer::booleano(*r, "outputActive").value_or(!encender);
     if (antes == encender)
-        co_return rechazo(segun(encender, "La cámara virtual ya está encendida", "La cámara virtual ya está apagada"));
-    auto orden = co_await canal.una(pedido(segun(encender, "StartVirtualCam", "StopVirtualCam")));
+        co_return rechazo(encender ? "La cámara virtual ya está encendida" : "La cámara virtual ya está apagada");
+    auto orden = co_await canal.una(pedido(encender ? "StartVirtualCam" : "StopVirtualCam"));
     if (!orden.ok()) co_return lib::falla(orden.error());
     bool despues = antes;
     for (int intento = 0; intento < 20; ++intento) {
@@ -175,14 +175,14 @@ QCoro::Task<ResultadoRecibo> cambiar_salida(Canal& canal, std::filesystem::path 
                           "no lo hace solo");
     const std::uint64_t fps_antes = v.fpsDenominador == 0 ? 0 : v.fpsNumerador / v.fpsDenominador;
     const std::string antes = tamano(v.anchoSalida, v.altoSalida) + " a " + std::to_string(fps_antes) + " fps";
-    std::vector<Pedido> pedido_9 = {pedido("SetVideoSettings", {{"baseWidth", v.anchoBase},
+    std::vector<Pedido> lote_9 = {pedido("SetVideoSettings", {{"baseWidth", v.anchoBase},
                                                              {"baseHeight", v.altoBase},
                                                              {"outputWidth", ancho},
                                                              {"outputHeight", alto},
                                                              {"fpsNumerator", fps},
                                                              {"fpsDenominator", 1}}),
                                   pedido("GetVideoSettings")};
-    auto r = co_await lote_por_pedido(canal, std::move(pedido_9));
+    auto r = co_await lote_por_pedido(canal, std::move(lote_9));
     if (!r[0].ok()) co_return lib::falla(r[0].error());
     if (!r[1].ok()) co_return lib::falla(r[1].error());
     const auto& d = *r[1];
@@ -205,24 +205,24 @@ QCoro::Task<ResultadoObs<void>> bitrate_en_directo(Canal& canal) {
     if (perfil.empty() || perfil == puente) co_return rechazo("No sé en qué perfil está OBS");
     const auto bitrate = co_await parametro(canal, "SimpleOutput", "VBitrate");
     // A leftover of an interrupted earlier switch goes first.
-    Pedido pedido_10 = pedido("RemoveProfile", {{"profileName", puente}});
-    (void)co_await canal.una(std::move(pedido_10));
-    Pedido pedido_11 = pedido("CreateProfile", {{"profileName", puente}});
-    auto creado = co_await canal.una(std::move(pedido_11));
+    Pedido peticion_10 = pedido("RemoveProfile", {{"profileName", puente}});
+    (void)co_await canal.una(std::move(peticion_10));
+    Pedido peticion_11 = pedido("CreateProfile", {{"profileName", puente}});
+    auto creado = co_await canal.una(std::move(peticion_11));
     if (!creado.ok()) co_return lib::falla(creado.error());
 
     auto cambio = [&]() -> QCoro::Task<ResultadoObs<void>> {
         auto a = co_await esperar_perfil(canal, puente);
         if (!a.ok()) co_return a;
         if (bitrate) {
-            Pedido pedido_12 = pedido("SetProfileParameter", {{"parameterCategory", "SimpleOutput"},
+            Pedido peticion_12 = pedido("SetProfileParameter", {{"parameterCategory", "SimpleOutput"},
                                                                       {"parameterName", "VBitrate"},
                                                                       {"parameterValue", *bitrate}});
-            auto b = co_await canal.una(std::move(pedido_12));
+            auto b = co_await canal.una(std::move(peticion_12));
             if (!b.ok()) co_return lib::falla(b.error());
         }
-        Pedido pedido_13 = pedido("SetCurrentProfile", {{"profileName", perfil}});
-        auto c = co_await canal.una(std::move(pedido_13));
+        Pedido peticion_13 = pedido("SetCurrentProfile", {{"profileName", perfil}});
+        auto c = co_await canal.una(std::move(peticion_13));
         if (!c.ok()) co_return lib::falla(c.error());
         co_return co_await esperar_perfil(canal, perfil);
     };
@@ -232,12 +232,12 @@ QCoro::Task<ResultadoObs<void>> bitrate_en_directo(Canal& canal) {
     // temporary one goes.
     auto ahora = co_await perfil_actual(canal);
     if (!ahora.ok() || *ahora != perfil) {
-        Pedido pedido_14 = pedido("SetCurrentProfile", {{"profileName", perfil}});
-        (void)co_await canal.una(std::move(pedido_14));
+        Pedido peticion_14 = pedido("SetCurrentProfile", {{"profileName", perfil}});
+        (void)co_await canal.una(std::move(peticion_14));
         (void)co_await esperar_perfil(canal, perfil);
     }
-    Pedido pedido_15 = pedido("RemoveProfile", {{"profileName", puente}});
-    (void)co_await canal.una(std::move(pedido_15));
+    Pedido peticion_15 = pedido("RemoveProfile", {{"profileName", puente}});
+    (void)co_await canal.una(std::move(peticion_15));
     co_return resultado;
 }
 
@@ -256,12 +256,12 @@ QCoro::Task<ResultadoRecibo> cambiar_bitrate(Canal& canal, std::filesystem::path
     auto respaldo = co_await respaldar_antes(canal, carpeta, cuando);
     if (!respaldo.ok()) co_return lib::falla(respaldo.error());
     // Before, change and read-back in one batch.
-    std::vector<Pedido> pedido_16 = {pedido_parametro("SimpleOutput", "VBitrate"),
+    std::vector<Pedido> lote_16 = {pedido_parametro("SimpleOutput", "VBitrate"),
                                   pedido("SetProfileParameter", {{"parameterCategory", "SimpleOutput"},
                                                                  {"parameterName", "VBitrate"},
                                                                  {"parameterValue", std::to_string(kbps)}}),
                                   pedido_parametro("SimpleOutput", "VBitrate")};
-    auto r = co_await lote_por_pedido(canal, std::move(pedido_16));
+    auto r = co_await lote_por_pedido(canal, std::move(lote_16));
     if (!r[1].ok()) co_return lib::falla(r[1].error());
     const std::uint64_t antes = como_kbps(leer::texto(leer::datos(r[0]), "parameterValue"));
     const std::uint64_t despues = como_kbps(leer::texto(leer::datos(r[2]), "parameterValue"));

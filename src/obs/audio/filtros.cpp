@@ -12,8 +12,8 @@ std::vector<std::string> leer_filtros(const nlohmann::json& respuesta) {
 }
 
 QCoro::Task<ResultadoObs<std::vector<std::string>>> filtros_de_fuente(Canal& canal, std::string fuente) {
-    Pedido pedido_20 = pedido("GetSourceFilterList", {{"sourceName", fuente}});
-    auto r = co_await canal.una(std::move(pedido_20));
+    Pedido peticion_20 = pedido("GetSourceFilterList", {{"sourceName", fuente}});
+    auto r = co_await canal.una(std::move(peticion_20));
     if (!r.ok()) co_return lib::falla(r.error());
     co_return leer_filtros(*r);
 }
