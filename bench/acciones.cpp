@@ -124,9 +124,12 @@ int main() {
          }},
     };
 
-    std::printf("%-9s %10s %6s %10s %10s %7s\n", "acción", "peticiones", "idas", "ms", "suelo ms", "razón");
+    // "manejador ms": the handler alone (snapshot file included), without the
+    // command layer's lock, history line and answer.
+    std::printf("%-9s %10s %6s %10s %13s %10s %7s\n", "acción", "peticiones", "idas", "ms", "manejador ms", "suelo ms",
+                "razón");
     for (const auto& caso : casos) {
-        std::vector<double> t_cmd, t_suelo;
+        std::vector<double> t_cmd, t_suelo, t_man;
         std::size_t peticiones = 0;
         int idas = 0;
         for (int i = 0; i < vueltas; ++i) {
@@ -145,7 +148,9 @@ int main() {
             }(estado));
             auto vivo = obs::canal_de(**acceso);
             Contador k(*vivo);
+            auto t1 = Reloj::now();
             (void)esperar(caso.directo(k, carpeta / "directo", i));
+            t_man.push_back(ms_desde(t1));
             peticiones = k.enviados.size();
             idas = k.idas;
             auto t2 = Reloj::now();
@@ -153,8 +158,8 @@ int main() {
             t_suelo.push_back(ms_desde(t2));
             if (!s.ok()) std::fprintf(stderr, "suelo: %s\n", s.error().mensaje.c_str());
         }
-        const double a = mediana(t_cmd), b = mediana(t_suelo);
-        std::printf("%-9s %10zu %6d %10.2f %10.2f %7.2f\n", caso.nombre, peticiones, idas, a, b, a / b);
+        const double a = mediana(t_cmd), b = mediana(t_suelo), m = mediana(t_man);
+        std::printf("%-9s %10zu %6d %10.2f %13.2f %10.2f %7.2f\n", caso.nombre, peticiones, idas, a, m, b, a / b);
     }
     d.exigir("SetCurrentProgramScene", {{"sceneName", "Escena"}});
     d.deshacer();
