@@ -35,6 +35,9 @@ QNetworkRequest nueva_peticion(std::string_view url) {
     // A redirect to another scheme, host or port is refused: the bearer
     // token must never reach another server.
     peticion.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    // HTTP/1.1 only: Qt cannot mark a header as never-indexed, and over HTTP/2
+    // the bearer token would sit in the connection's header-compression table.
+    peticion.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     return peticion;
 }
 
