@@ -46,7 +46,7 @@ public:
     int idas = 0;
 
     std::string version_obs() const override { return real_.version_obs(); }
-    QCoro::Task<std::vector<Contestado>> lote(std::vector<Pedido> p) override {
+    QCoro::Task<obs::ResultadoObs<std::vector<Contestado>>> lote(std::vector<Pedido> p) override {
         ++idas;
         enviados.insert(enviados.end(), p.begin(), p.end());
         co_return co_await real_.lote(std::move(p));

@@ -46,8 +46,10 @@ void escribir_error(std::string_view origen, std::string_view texto) {
     // Called from panics too: nothing may escape, and a failure costs this
     // line only.
     try {
-        const std::filesystem::path log = plataforma::ruta_datos("errores.log");
-        plataforma::crear_carpetas(log.parent_path());
+        // A data folder that is not the user's alone gets no log at all.
+        const auto donde = plataforma::preparar_datos("errores.log");
+        if (!donde.ok()) return;
+        const std::filesystem::path log = *donde;
 
         std::error_code ec;
         const std::uintmax_t tam = std::filesystem::file_size(log, ec);

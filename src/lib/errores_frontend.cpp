@@ -1,9 +1,8 @@
 #include "lib/errores_frontend.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
+#include "lib/base/archivos.hpp"
 #include "lib/base/unicode.hpp"
 #include "lib/redactor.hpp"
 #include "lib/base/utf8.hpp"
@@ -84,15 +83,15 @@ void anotar_frontend(BitacoraFrontend& bitacora, std::string_view nivel, std::st
     if (es_nivel_error(nivel) && escribir_error) escribir_error(kOrigenVentana, mensaje);
 }
 
-std::filesystem::path ruta_errores() {
-    return plataforma::ruta_datos("errores.log");
+Resultado<std::filesystem::path> ruta_errores() {
+    return plataforma::preparar_datos("errores.log");
 }
 
 std::vector<std::string> leer_errores(const std::filesystem::path& ruta, std::size_t n) {
-    std::ifstream f(ruta, std::ios::binary);
-    if (!f) return {};
-    std::string texto{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-    if (f.bad() || !utf8::valido(texto)) return {};
+    auto leido = leer_archivo(ruta);
+    if (!leido.ok()) return {};
+    const std::string& texto = *leido;
+    if (!utf8::valido(texto)) return {};
 
     std::vector<std::string_view> todas;
     std::string_view resto = texto;
@@ -108,7 +107,10 @@ std::vector<std::string> leer_errores(const std::filesystem::path& ruta, std::si
     return {todas.begin() + static_cast<std::ptrdiff_t>(desde), todas.end()};
 }
 
-std::vector<std::string> leer_errores(std::size_t n) { return leer_errores(ruta_errores(), n); }
+std::vector<std::string> leer_errores(std::size_t n) {
+    auto ruta = ruta_errores();
+    return ruta.ok() ? leer_errores(*ruta, n) : std::vector<std::string>{};
+}
 
 nlohmann::ordered_json a_json(const ErrorReciente& e) {
     nlohmann::ordered_json j;

@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/base/resultado.hpp"
+
 namespace lib {
 
 inline constexpr std::size_t kLineasFrontend = 512;
@@ -64,8 +66,9 @@ void anotar_frontend(BitacoraFrontend& bitacora, std::string_view nivel, std::st
 
 // --- Reading the error log -------------------------------------------------
 
-// `errores.log` beside the backups folder.
-std::filesystem::path ruta_errores();
+// `errores.log` in the data folder (plataforma::preparar_datos: refused when
+// the data folder is not the user's alone).
+Resultado<std::filesystem::path> ruta_errores();
 
 // The last `n` lines of the file, in file order. Missing, unreadable or not
 // UTF-8 as a whole: no lines. Lines end at LF; a CR before the LF goes with it.

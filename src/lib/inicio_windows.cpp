@@ -1,7 +1,5 @@
 #include "lib/inicio_windows.hpp"
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #ifdef _WIN32
@@ -63,9 +61,7 @@ Resultado<void> aplicar_inicio_con_windows(plataforma::Registro& registro, const
     }
 
     if (!entorno.carpeta_config) return falla(entorno.carpeta_config.error());
-    std::error_code ec;
-    std::filesystem::create_directories(*entorno.carpeta_config, ec);
-    if (ec) return falla(texto_error_os(ec.value()));
+    if (auto r = crear_carpetas(*entorno.carpeta_config); !r) return r;
     auto escrito = escribir_archivo_atomico(*entorno.carpeta_config / kArchivoPreferenciaInicio,
                                             activar ? "true" : "false");
     if (!escrito) return falla(escrito.error());
@@ -90,11 +86,10 @@ Resultado<void> aplicar_preferencia_al_arrancar(bool base_api_usable) {
 }
 
 bool preferencia_inicio(const std::filesystem::path& archivo) {
-    std::ifstream f(archivo, std::ios::binary);
-    if (!f) return true;
-    std::string texto{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-    if (f.bad()) return true;
-    std::string_view t = texto;
+    // "true" or "false" with some white space; anything larger is not ours.
+    auto texto = leer_archivo(archivo, 4096);
+    if (!texto.ok()) return true;
+    std::string_view t = *texto;
     constexpr std::string_view kBlanco = " \t\r\n";
     auto inicio = t.find_first_not_of(kBlanco);
     if (inicio == std::string_view::npos) return true;

@@ -184,7 +184,13 @@ bool copiar(char (&destino)[MAX_RUTA], const std::string& origen) {
 }
 
 void preparar_rutas() {
-    const std::filesystem::path log = plataforma::ruta_datos("errores.log");
+    // A data folder that is not the user's alone gets no panic lines either.
+    const auto donde = plataforma::preparar_datos("errores.log");
+    if (!donde.ok()) {
+        g_rutas_listas = false;
+        return;
+    }
+    const std::filesystem::path log = *donde;
     std::filesystem::path anterior = log;
     anterior.replace_filename("errores.1.log");
     const bool ok = copiar(g_log, plataforma::texto(log)) && copiar(g_log_anterior, plataforma::texto(anterior)) &&
@@ -270,7 +276,7 @@ extern "C" void al_recibir_senal(int numero) {
         }
         struct stat st {};
         if (::stat(g_log, &st) == 0 && st.st_size > 262'144) ::rename(g_log, g_log_anterior);
-        int fd = ::open(g_log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        int fd = ::open(g_log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
         if (fd >= 0) {
             [[maybe_unused]] ssize_t r = ::write(fd, linea.datos, linea.n);
             ::close(fd);

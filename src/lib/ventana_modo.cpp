@@ -1,7 +1,5 @@
 #include "lib/ventana_modo.hpp"
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "json/mensajes.hpp"
@@ -59,24 +57,18 @@ ModoVentana modo_desde_texto(std::string_view texto) {
     return modo ? *modo : ModoVentana::Ancha;
 }
 
-std::filesystem::path ruta_ventana() {
-    return plataforma::ruta_datos("ventana.json");
+Resultado<std::filesystem::path> ruta_ventana() {
+    return plataforma::preparar_datos("ventana.json");
 }
 
 ModoVentana leer_modo_ventana(const std::filesystem::path& ruta) {
-    std::ifstream f(ruta, std::ios::binary);
-    if (!f) return ModoVentana::Ancha;
-    std::string texto{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-    if (f.bad()) return ModoVentana::Ancha;
-    return modo_desde_texto(texto);
+    // The file holds one short word; anything larger is not ours.
+    auto texto = leer_archivo(ruta, 4096);
+    if (!texto.ok()) return ModoVentana::Ancha;
+    return modo_desde_texto(*texto);
 }
 
 Resultado<void> guardar_modo_ventana(const std::filesystem::path& ruta, ModoVentana modo) {
-    std::error_code ec;
-    if (ruta.has_parent_path()) {
-        std::filesystem::create_directories(ruta.parent_path(), ec);
-        if (ec) return falla(texto_error_os(ec.value()));
-    }
     std::string contenido = "\"" + std::string(texto_json(modo)) + "\"";
     auto escrito = escribir_archivo_atomico(ruta, contenido);
     if (!escrito) return falla(escrito.error());

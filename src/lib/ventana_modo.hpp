@@ -46,8 +46,10 @@ std::optional<std::string> validar_modo(const nlohmann::json& valor);
 // `Ancha`. Never fails.
 ModoVentana modo_desde_texto(std::string_view texto);
 
-// `ventana.json` beside the backups folder, in the data folder. Creates nothing.
-std::filesystem::path ruta_ventana();
+// `ventana.json` in the data folder (plataforma::preparar_datos: the data
+// folder is made when missing and refused when it is not the user's alone,
+// with a text that says so).
+Resultado<std::filesystem::path> ruta_ventana();
 
 ModoVentana leer_modo_ventana(const std::filesystem::path& ruta);
 

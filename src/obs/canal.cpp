@@ -14,16 +14,8 @@ public:
 
     std::string version_obs() const override { return cliente_.version; }
 
-    QCoro::Task<std::vector<Contestado>> lote(std::vector<Pedido> pedidos) override {
-        const std::size_t n = pedidos.size();
-        if (n == 0) co_return std::vector<Contestado>{};
-        auto r = co_await obs::protocolo::lote(cliente_, std::move(pedidos));
-        if (r.ok()) co_return std::move(r).valor();
-        // The batch as a whole failed: every request in it carries that error.
-        std::vector<Contestado> todos;
-        todos.reserve(n);
-        for (std::size_t i = 0; i < n; ++i) todos.push_back(lib::Falla<ErrorObs>{r.error()});
-        co_return todos;
+    QCoro::Task<ResultadoObs<std::vector<Contestado>>> lote(std::vector<Pedido> pedidos) override {
+        co_return co_await obs::protocolo::lote(cliente_, std::move(pedidos));
     }
 
     QCoro::Task<Contestado> una(Pedido p) override {
@@ -39,6 +31,16 @@ private:
 };
 
 }  // namespace
+
+QCoro::Task<std::vector<Contestado>> lote_por_pedido(Canal& canal, std::vector<Pedido> pedidos) {
+    const std::size_t n = pedidos.size();
+    auto r = co_await canal.lote(std::move(pedidos));
+    if (r.ok()) co_return std::move(r).valor();
+    std::vector<Contestado> todos;
+    todos.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) todos.push_back(lib::Falla<ErrorObs>{r.error()});
+    co_return todos;
+}
 
 std::unique_ptr<Canal> canal_de(ClienteObs& cliente) { return std::make_unique<CanalCliente>(cliente); }
 

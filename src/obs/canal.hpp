@@ -44,10 +44,12 @@ public:
     // The obs-websocket version OBS announced; empty when it named none.
     virtual std::string version_obs() const = 0;
 
-    // Sends the requests in order as one batch and gives one result per
-    // request, in the same order. When the batch as a whole fails (the
-    // connection broke, OBS stopped answering) every request carries that error.
-    virtual QCoro::Task<std::vector<Contestado>> lote(std::vector<Pedido> pedidos) = 0;
+    // Sends the requests in order as one batch. When OBS answered the batch:
+    // one result per request, in the same order, each its own answer or
+    // refusal. When the batch as a whole failed (the connection broke, OBS
+    // stopped answering): the link's error, and nothing of the batch can be
+    // trusted, not even which requests OBS ran.
+    virtual QCoro::Task<ResultadoObs<std::vector<Contestado>>> lote(std::vector<Pedido> pedidos) = 0;
 
     // One request on its own, for the few steps that must see each answer
     // before sending the next (the profile switch of the live bitrate).
@@ -56,6 +58,11 @@ public:
     // A pause between two polls of OBS (the wait for scenes just created).
     virtual QCoro::Task<void> pausa(std::chrono::milliseconds cuanto) = 0;
 };
+
+// A batch whose outcome is spread over its requests: when the batch as a whole
+// failed, every request carries the link's error. For the restore, which
+// records each request's outcome as a step of its own.
+QCoro::Task<std::vector<Contestado>> lote_por_pedido(Canal& canal, std::vector<Pedido> pedidos);
 
 // The channel over a live connection; the connection must outlive it. Pauses
 // go through the process clock, so tests on the fake clock do not wait.

@@ -2,13 +2,14 @@
 
 #include "obs/leer.hpp"
 
-#include <QFile>
 #include <QUrl>
 #include <QWebSocket>
 
 #include <cstdlib>
+#include <filesystem>
 #include <utility>
 
+#include "lib/base/archivos.hpp"
 #include "obs/flujo.hpp"
 #include "obs/json_rapido.hpp"
 #include "obs/protocolo.hpp"
@@ -233,10 +234,12 @@ std::optional<AjustesServidorObs> leer_config_obs() {
     } else {
         return std::nullopt;
     }
-    QFile f(base + "/obs-studio/plugin_config/obs-websocket/config.json");
-    // The file is a few hundred bytes; a huge one is not OBS's.
-    if (!f.open(QIODevice::ReadOnly) || f.size() > 1024 * 1024) return std::nullopt;
-    return leer_config_obs_de(f.readAll().toStdString());
+    const QString ruta = base + "/obs-studio/plugin_config/obs-websocket/config.json";
+    // The file is a few hundred bytes; a huge one is not OBS's. Read like our
+    // own files: a FIFO or a link in its place is not waited on or followed.
+    auto texto = lib::leer_archivo(std::filesystem::path(ruta.toStdU16String()), 1024 * 1024);
+    if (!texto.ok()) return std::nullopt;
+    return leer_config_obs_de(*texto);
 }
 
 }  // namespace cliente

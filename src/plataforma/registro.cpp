@@ -4,8 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <system_error>
 
@@ -144,18 +142,20 @@ struct Almacen {
     json claves = json::object();
 };
 
+// The store holds a handful of values; anything near this is not ours.
+constexpr std::size_t kTopeAlmacen = 1u << 20;
+
 lib::Resultado<Almacen, ErrorRegistro> cargar(const std::filesystem::path& ruta) {
     Almacen a;
-    std::ifstream f(ruta, std::ios::binary);
-    if (!f) {
-        int e = errno;
-        std::error_code ec;
-        if (!std::filesystem::exists(ruta, ec) && !ec) return a;  // no store yet: empty
-        return lib::falla(error_os(e ? e : EIO));
+    // A store that cannot be read (a folder or a link in its place, no rights)
+    // is an error of the registry, as an unopenable key is on Windows: never
+    // a crash, and never set aside as damaged.
+    auto texto = lib::leer_archivo_codigo(ruta, kTopeAlmacen);
+    if (!texto.ok()) {
+        if (texto.error() == ENOENT) return a;  // no store yet: empty
+        return lib::falla(error_os(texto.error()));
     }
-    std::string texto{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-    if (f.bad()) return lib::falla(error_os(EIO));
-    auto raiz = json::parse(texto, nullptr, false);
+    auto raiz = json::parse(*texto, nullptr, false);
     if (raiz.is_discarded() || !raiz.is_object() || !raiz.contains("claves") || !raiz["claves"].is_object()) {
         a.estado = EstadoAlmacen::Danado;
         return a;
@@ -178,9 +178,17 @@ bool clave_existe(json& claves, std::string_view completo) {
 
 lib::Resultado<void, ErrorRegistro> guardar(const std::filesystem::path& ruta, const Almacen& a) {
     // Folders made here are the user's alone, and so is the file, new or replaced.
-    if (!crear_carpetas(ruta.parent_path())) return lib::falla(error_os(errno ? errno : EIO));
+    if (auto r = lib::crear_carpetas(ruta.parent_path()); !r) return lib::falla(ErrorRegistro{0, r.error()});
     json raiz = {{"formato", 1}, {"claves", a.claves}};
-    auto escrito = lib::escribir_archivo_atomico(ruta, raiz.dump(2) + "\n", lib::Permisos::SoloUsuario);
+    std::string texto;
+    try {
+        texto = raiz.dump(2) + "\n";
+    } catch (const json::exception&) {
+        // A text that is not UTF-8 (a program path in another encoding)
+        // cannot be stored; the registry answers that, it does not crash.
+        return lib::falla(error_os(EILSEQ));
+    }
+    auto escrito = lib::escribir_archivo_atomico(ruta, texto);
     if (!escrito) return lib::falla(ErrorRegistro{0, escrito.error()});
     return {};
 }

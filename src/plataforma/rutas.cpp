@@ -86,9 +86,8 @@ std::string carpeta_temporal() {
     return "/tmp";
 }
 
-std::optional<std::string> carpeta_configuracion() {
-    if (auto x = absoluta("XDG_CONFIG_HOME")) return x;
-    if (auto home = absoluta("HOME")) return unir(*home, ".config");
+std::optional<std::string> carpeta_personal() {
+    if (auto home = absoluta("HOME")) return home;
     // No HOME: ask the user database.
     long tam = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buf(tam > 0 ? static_cast<std::size_t>(tam) : 16384);
@@ -96,7 +95,21 @@ std::optional<std::string> carpeta_configuracion() {
     passwd* res = nullptr;
     if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &res) == 0 && res != nullptr && res->pw_dir != nullptr &&
         res->pw_dir[0] == '/')
-        return unir(res->pw_dir, ".config");
+        return std::string(res->pw_dir);
+    return std::nullopt;
+}
+
+std::optional<std::string> carpeta_datos_usuario() {
+    if (auto x = absoluta("XDG_DATA_HOME")) return x;
+    if (auto home = carpeta_personal()) return unir(unir(*home, ".local"), "share");
+    return std::nullopt;
+}
+
+std::optional<std::string> carpeta_ejecucion_usuario() { return absoluta("XDG_RUNTIME_DIR"); }
+
+std::optional<std::string> carpeta_configuracion() {
+    if (auto x = absoluta("XDG_CONFIG_HOME")) return x;
+    if (auto home = carpeta_personal()) return unir(*home, ".config");
     return std::nullopt;
 }
 

@@ -32,6 +32,20 @@ std::string unir(std::string base, std::string_view componente);
 // else /tmp; Windows: the temporary-path query). Never empty.
 std::string carpeta_temporal();
 
+#ifndef _WIN32
+// The user's home folder: $HOME when it is an absolute path, else the user
+// database's. nullopt when neither tells.
+std::optional<std::string> carpeta_personal();
+
+// The user's data folder: $XDG_DATA_HOME when it is an absolute path, else
+// ~/.local/share. nullopt without a home folder.
+std::optional<std::string> carpeta_datos_usuario();
+
+// The user's runtime folder: $XDG_RUNTIME_DIR when it is an absolute path
+// (the session's own, usually /run/user/<uid>). nullopt when unset.
+std::optional<std::string> carpeta_ejecucion_usuario();
+#endif
+
 // The user's roaming configuration folder (Linux: $XDG_CONFIG_HOME when it is
 // an absolute path, else ~/.config; Windows: the roaming application-data
 // known folder). nullopt when the system cannot tell.

@@ -26,15 +26,21 @@ Respuesta append_frontend_log(const Llamada& c) {
     return json(nullptr);
 }
 
+// The error log's path, or an empty one (no file lines) when the data folder is refused.
+std::filesystem::path ruta_errores() {
+    auto ruta = lib::ruta_errores();
+    return ruta.ok() ? *ruta : std::filesystem::path();
+}
+
 Respuesta read_logs(const Llamada&) {
-    return json{{"lines", lib::leer_bitacora(lib::ruta_errores(), lib::bitacora_frontend())}};
+    return json{{"lines", lib::leer_bitacora(ruta_errores(), lib::bitacora_frontend())}};
 }
 
 Respuesta errores_desde(const Llamada& c) {
     auto desde = lib::argumento_u64(c.comando, c.args, "desde");
     if (!desde) return lib::rechazo(desde.error());
     json lista = json::array();
-    for (const auto& e : lib::errores_desde(lib::ruta_errores(), *desde))
+    for (const auto& e : lib::errores_desde(ruta_errores(), *desde))
         lista.push_back(json{{"cuando", e.cuando}, {"origen", e.origen}, {"texto", e.texto}});
     return lista;
 }
@@ -67,10 +73,13 @@ Respuesta ventana_acoplar(const Llamada& c) {
     json respuesta{{"x", colocada->x}, {"y", colocada->y}, {"ancho", colocada->ancho}, {"alto", colocada->alto}};
     // The window has moved either way; when the mode cannot be stored the
     // answer says so, because the next start would bring back the old mode.
-    auto guardado = lib::guardar_modo_ventana(lib::ruta_ventana(), *modo);
+    auto ruta = lib::ruta_ventana();
+    lib::Resultado<void> guardado = ruta ? lib::guardar_modo_ventana(*ruta, *modo) : lib::falla(ruta.error());
     if (!guardado) {
+        std::string motivo = guardado.error();
+        if (!motivo.empty() && motivo.back() == '.') motivo.pop_back();
         respuesta["aviso"] = "La ventana ya está en modo «" + std::string(lib::texto_visible(*modo)) +
-                             "», pero no pude guardar ese modo: " + guardado.error() +
+                             "», pero no pude guardar ese modo: " + motivo +
                              ". La próxima vez que abras david volverá al modo anterior; revisa que se pueda "
                              "escribir en tu carpeta de datos.";
     }
@@ -111,7 +120,8 @@ void registrar(lib::Tabla& tabla) {
     tabla.agregar(sincrono("get_hwid", {}, [](const Llamada&) -> Respuesta { return json(device_hash()); }));
     tabla.agregar(sincrono("get_device_hash", {}, [](const Llamada&) -> Respuesta { return json(device_hash()); }));
     tabla.agregar(sincrono("ventana_modo", {}, [](const Llamada&) -> Respuesta {
-        return json(std::string(lib::texto_json(lib::leer_modo_ventana(lib::ruta_ventana()))));
+        auto ruta = lib::ruta_ventana();
+        return json(std::string(lib::texto_json(ruta ? lib::leer_modo_ventana(*ruta) : lib::ModoVentana::Ancha)));
     }));
     // exit_app: no arguments; answers null at once and the program ends about
     // 200 ms later through the exit routine, which runs once per process.

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "lib/base/archivos.hpp"
+
 namespace unidad {
 
 class CarpetaTemporal : public ::testing::Test {
@@ -43,8 +45,10 @@ protected:
         std::ifstream f(p, std::ios::binary);
         return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
     }
+    // Folders made here are private (0700), as the program makes its own:
+    // the data folder is refused otherwise.
     static void escribir(const std::filesystem::path& p, const std::string& contenido) {
-        std::filesystem::create_directories(p.parent_path());
+        (void)lib::crear_carpetas(p.parent_path());
         std::ofstream(p, std::ios::binary) << contenido;
     }
 

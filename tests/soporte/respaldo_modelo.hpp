@@ -67,12 +67,19 @@ public:
     std::string perfil_actual = "Sin título";
     bool emitiendo = false, grabando = false, camara = false;
     std::string version = "5.1.0";
+    // The input kinds this OBS offers (GetInputKindList).
+    std::vector<std::string> tipos_de_entrada = {"color_source_v3", "image_source",       "pulse_input_capture",
+                                                 "pulse_output_capture", "text_ft2_source_v2", "ffmpeg_source",
+                                                 "v4l2_input"};
     std::int64_t siguiente_id = 100;
 
     // Refuses a request with this comment (code 600) when it returns text.
     std::function<std::optional<std::string>(const Pedido&)> rechazar;
     // Scenes just created stay out of GetSceneList for this many reads.
     int escenas_tardan = 0;
+    // The connection breaks while batch number `cortar_en_lote` (1 for the
+    // first) is on its way: that batch and every later one fail as a whole.
+    std::optional<int> cortar_en_lote;
 
     std::vector<Pedido> recibidos;
     int lotes = 0;
@@ -80,13 +87,19 @@ public:
 
     std::string version_obs() const override { return version; }
 
-    QCoro::Task<std::vector<Contestado>> lote(std::vector<Pedido> pedidos) override {
+    QCoro::Task<obs::ResultadoObs<std::vector<Contestado>>> lote(std::vector<Pedido> pedidos) override {
         ++lotes;
+        if (cortar_en_lote && lotes >= *cortar_en_lote)
+            co_return obs::error_obs(obs::TipoErrorObs::Conexion, std::string(obs::textos::CERRO_LA_CONEXION));
         std::vector<Contestado> r;
         for (auto& p : pedidos) r.push_back(atender(p));
         co_return r;
     }
-    QCoro::Task<Contestado> una(Pedido p) override { co_return atender(p); }
+    QCoro::Task<Contestado> una(Pedido p) override {
+        if (cortar_en_lote && lotes >= *cortar_en_lote)
+            co_return obs::error_obs(obs::TipoErrorObs::Conexion, std::string(obs::textos::CERRO_LA_CONEXION));
+        co_return atender(p);
+    }
     QCoro::Task<void> pausa(std::chrono::milliseconds) override {
         ++pausas;
         co_return;
@@ -160,6 +173,7 @@ private:
             for (const auto& e : entradas) l.push_back({{"inputKind", e.tipo}, {"inputName", e.nombre}});
             return bien({{"inputs", l}});
         }
+        if (t == "GetInputKindList") return bien({{"inputKinds", tipos_de_entrada}});
         if (t == "GetSceneItemList") {
             EscenaM* e = escena(txt("sceneName"));
             if (!e) return sin_fuente(txt("sceneName"));

@@ -24,15 +24,11 @@ std::string texto_error_os(int codigo) {
 namespace {
 
 Falla<std::string> falla_os(int codigo) { return falla(texto_error_os(codigo)); }
-Falla<std::string> falla_os(const std::error_code& ec) { return falla(texto_error_os(ec.value())); }
 
 Resultado<void> crear_padres(const fs::path& ruta) {
     const auto padre = ruta.parent_path();
     if (padre.empty()) return {};
-    std::error_code ec;
-    fs::create_directories(padre, ec);
-    if (ec) return falla_os(ec);
-    return {};
+    return crear_carpetas(padre);
 }
 
 std::string sufijo_azar() {
@@ -80,14 +76,12 @@ Resultado<void> escribir_todo(int fd, std::string_view bytes) {
 
 // A file of our own next to `ruta`, holding `bytes`, synced to disk. On
 // success `temporal` names it; on failure nothing is left behind.
-Resultado<void> escribir_temporal(const fs::path& ruta, std::string_view bytes, Permisos permisos,
-                                  fs::path& temporal) {
+Resultado<void> escribir_temporal(const fs::path& ruta, std::string_view bytes, fs::path& temporal) {
     const auto carpeta = ruta.parent_path();
     int fd = -1;
     for (int intento = 0; intento < 100 && fd < 0; ++intento) {
         temporal = carpeta / ("." + ruta.filename().string() + ".tmp-" + sufijo_azar());
-        const mode_t modo = permisos == Permisos::SoloUsuario ? 0600 : 0666;
-        fd = sin_eintr([&] { return ::open(temporal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, modo); });
+        fd = sin_eintr([&] { return ::open(temporal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); });
         if (fd < 0 && errno != EEXIST) return falla_os(errno);
     }
     if (fd < 0) return falla_os(EEXIST);
@@ -97,13 +91,8 @@ Resultado<void> escribir_temporal(const fs::path& ruta, std::string_view bytes, 
         ::unlink(temporal.c_str());
         return falla_os(codigo);
     };
-    // A replaced file keeps its permissions (a user-only file stays user-only).
-    struct stat previo {};
-    if (permisos == Permisos::SoloUsuario) {
-        if (::fchmod(fd, 0600) != 0) return fallar(errno);
-    } else if (::stat(ruta.c_str(), &previo) == 0 && S_ISREG(previo.st_mode)) {
-        if (::fchmod(fd, previo.st_mode & 07777) != 0) return fallar(errno);
-    }
+    // 0600 whatever the umask, and whatever mode a replaced file had.
+    if (::fchmod(fd, 0600) != 0) return fallar(errno);
     if (auto r = escribir_todo(fd, bytes); !r) {
         ::close(fd);
         ::unlink(temporal.c_str());
@@ -120,16 +109,59 @@ Resultado<void> escribir_temporal(const fs::path& ruta, std::string_view bytes, 
     return {};
 }
 
+// Opens `ruta` without following a link in its last component and without
+// waiting (a FIFO with no writer, a device), and keeps the handle only when it
+// is a regular file. `st` gets what the handle holds.
+int abrir_normal(const fs::path& ruta, int modo, struct stat& st, int& error) {
+    const int fd = sin_eintr([&] {
+        return ::open(ruta.c_str(), modo | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+    });
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        return -1;
+    }
+    // A regular file never blocks; the flag goes so that reads behave plainly.
+    const int banderas = ::fcntl(fd, F_GETFL);
+    if (banderas != -1) ::fcntl(fd, F_SETFL, banderas & ~O_NONBLOCK);
+    return fd;
+}
+
 #endif
 
 }  // namespace
 
 #ifndef _WIN32
 
-Resultado<void> escribir_archivo_atomico(const fs::path& ruta, std::string_view bytes, Permisos permisos) {
+Resultado<void> crear_carpetas(const fs::path& carpeta) {
+    const std::string s = carpeta.string();
+    if (s.empty()) return falla_os(ENOENT);
+    // mkdir each prefix in turn: only what is missing is made, 0700; folders
+    // that exist keep their own rights.
+    for (std::size_t i = 1; i <= s.size(); ++i) {
+        if (i != s.size() && s[i] != '/') continue;
+        if (s[i - 1] == '/') continue;
+        const std::string parcial = s.substr(0, i);
+        if (::mkdir(parcial.c_str(), 0700) == 0 || errno == EEXIST) continue;
+        const int e = errno;
+        // Some file systems answer EACCES or EROFS for a folder that is there.
+        struct stat st {};
+        if (::stat(parcial.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return falla_os(e);
+    }
+    struct stat st {};
+    if (::stat(s.c_str(), &st) != 0) return falla_os(errno);
+    if (!S_ISDIR(st.st_mode)) return falla_os(ENOTDIR);
+    return {};
+}
+
+Resultado<void> escribir_archivo_atomico(const fs::path& ruta, std::string_view bytes) {
     if (auto r = crear_padres(ruta); !r) return r;
     fs::path temporal;
-    if (auto r = escribir_temporal(ruta, bytes, permisos, temporal); !r) return r;
+    if (auto r = escribir_temporal(ruta, bytes, temporal); !r) return r;
     if (::rename(temporal.c_str(), ruta.c_str()) != 0) {
         const int e = errno;
         ::unlink(temporal.c_str());
@@ -138,21 +170,25 @@ Resultado<void> escribir_archivo_atomico(const fs::path& ruta, std::string_view 
     return {};
 }
 
-Resultado<std::string> leer_archivo(const fs::path& ruta) {
-    const int fd = sin_eintr([&] { return ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC); });
-    if (fd < 0) return falla_os(errno);
-    std::string out;
+Resultado<std::string, int> leer_archivo_codigo(const fs::path& ruta, std::size_t tope) {
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+    int error = 0;
+    const int fd = abrir_normal(ruta, O_RDONLY, st, error);
+    if (fd < 0) return falla(error);
+    auto fallar = [&](int codigo) -> Resultado<std::string, int> {
+        ::close(fd);
+        return falla(codigo);
+    };
+    if (st.st_size > 0 && static_cast<std::uintmax_t>(st.st_size) > tope) return fallar(EFBIG);
+    std::string out;
+    if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
     for (;;) {
         const ssize_t n = sin_eintr([&] { return ::read(fd, buf, sizeof buf); });
-        if (n < 0) {
-            const int e = errno;
-            ::close(fd);
-            return falla_os(e);
-        }
+        if (n < 0) return fallar(errno);
         if (n == 0) break;
+        // A file that grows while it is read stops at the cap all the same.
+        if (out.size() + static_cast<std::size_t>(n) > tope) return fallar(EFBIG);
         out.append(buf, static_cast<std::size_t>(n));
     }
     ::close(fd);
@@ -161,8 +197,10 @@ Resultado<std::string> leer_archivo(const fs::path& ruta) {
 
 Resultado<void> anexar_linea(const fs::path& ruta, std::string_view linea) {
     if (auto r = crear_padres(ruta); !r) return r;
-    const int fd = sin_eintr([&] { return ::open(ruta.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666); });
-    if (fd < 0) return falla_os(errno);
+    struct stat st {};
+    int error = 0;
+    const int fd = abrir_normal(ruta, O_WRONLY | O_APPEND | O_CREAT, st, error);
+    if (fd < 0) return falla_os(error);
     std::string todo;
     todo.reserve(linea.size() + 1);
     todo.append(linea);
@@ -179,7 +217,7 @@ Resultado<fs::path> escribir_archivo_nuevo(const fs::path& carpeta, std::string_
     const fs::path primero = carpeta / con_extension(base, ext);
     if (auto r = crear_padres(primero); !r) return falla(r.error());
     fs::path temporal;
-    if (auto r = escribir_temporal(primero, bytes, Permisos::Normales, temporal); !r) return falla(r.error());
+    if (auto r = escribir_temporal(primero, bytes, temporal); !r) return falla(r.error());
     for (unsigned n = 1;; ++n) {
         const fs::path destino =
             n == 1 ? primero : carpeta / con_extension(std::string(base) + "-" + std::to_string(n), ext);
@@ -205,7 +243,14 @@ Resultado<fs::path> escribir_archivo_nuevo(const fs::path& carpeta, std::string_
 
 #else  // Windows: the same contracts with the standard library alone.
 
-Resultado<void> escribir_archivo_atomico(const fs::path& ruta, std::string_view bytes, Permisos) {
+Resultado<void> crear_carpetas(const fs::path& carpeta) {
+    std::error_code ec;
+    fs::create_directories(carpeta, ec);
+    if (ec) return falla_os(ec.value());
+    return {};
+}
+
+Resultado<void> escribir_archivo_atomico(const fs::path& ruta, std::string_view bytes) {
     if (auto r = crear_padres(ruta); !r) return r;
     const fs::path temporal = ruta.parent_path() / ("." + ruta.filename().string() + ".tmp-" + sufijo_azar());
     {
@@ -223,15 +268,29 @@ Resultado<void> escribir_archivo_atomico(const fs::path& ruta, std::string_view 
     if (ec) {
         std::error_code ignorado;
         fs::remove(temporal, ignorado);
-        return falla_os(ec);
+        return falla_os(ec.value());
     }
     return {};
 }
 
-Resultado<std::string> leer_archivo(const fs::path& ruta) {
+Resultado<std::string, int> leer_archivo_codigo(const fs::path& ruta, std::size_t tope) {
+    // The same refusals by the file's own status (a link is not followed).
+    std::error_code ec;
+    const auto estado = fs::symlink_status(ruta, ec);
+    if (ec) return falla(ec.value());
+    if (fs::is_symlink(estado)) return falla(ELOOP);
+    if (fs::is_directory(estado)) return falla(EISDIR);
+    if (!fs::is_regular_file(estado)) return falla(EINVAL);
+    if (fs::file_size(ruta, ec) > tope) return falla(EFBIG);
     std::ifstream f(ruta, std::ios::binary);
-    if (!f) return falla_os(ENOENT);
-    return std::string(std::istreambuf_iterator<char>(f), {});
+    if (!f) return falla(ENOENT);
+    std::string out;
+    char buf[65536];
+    while (f.read(buf, sizeof buf) || f.gcount() > 0) {
+        if (out.size() + static_cast<std::size_t>(f.gcount()) > tope) return falla(EFBIG);
+        out.append(buf, static_cast<std::size_t>(f.gcount()));
+    }
+    return out;
 }
 
 Resultado<void> anexar_linea(const fs::path& ruta, std::string_view linea) {
@@ -253,6 +312,12 @@ Resultado<fs::path> escribir_archivo_nuevo(const fs::path& carpeta, std::string_
 }
 
 #endif
+
+Resultado<std::string> leer_archivo(const fs::path& ruta, std::size_t tope) {
+    auto r = leer_archivo_codigo(ruta, tope);
+    if (!r.ok()) return falla_os(r.error());
+    return std::move(r).valor();
+}
 
 fs::path nombre_libre(const fs::path& carpeta, std::string_view base, std::string_view ext) {
     std::error_code ec;

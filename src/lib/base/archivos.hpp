@@ -1,6 +1,8 @@
 #pragma once
-// Every file the program writes goes through here.
+// Every file the program writes or reads goes through here.
 //
+// - Files are the user's alone (0600) and folders made here too (0700): the
+//   data folder holds stream keys in the inputs' settings.
 // - Whole files are written to a temporary file in the same folder and then
 //   renamed over the target, so a crash leaves the old file or the new one,
 //   never half of one. A file that is replaced keeps its permissions.
@@ -8,10 +10,14 @@
 //   opened for appending, so lines of two writers never mix.
 // - Files named after the time or a counter never replace an existing file:
 //   the name gets -2, -3, … before its extension.
+// - A file is read only when it is a regular file of its own name: a symbolic
+//   link is not followed, a FIFO or a device never makes the reader wait, and
+//   the size read has a cap.
 //
 // Errors are the operating system's text with its code, "No such file or
 // directory (os error 2)", the same words on every path of this file.
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -23,21 +29,34 @@ namespace lib {
 // "<strerror> (os error N)".
 std::string texto_error_os(int codigo);
 
-enum class Permisos {
-    Normales,     // a new file as the umask says; a replaced file keeps its own
-    SoloUsuario,  // readable and writable by the user alone (0600), new or replaced
-};
+// Creates a folder and its missing parents, each new one readable by the user
+// alone (0700); folders that exist are left as they are.
+Resultado<void> crear_carpetas(const std::filesystem::path& carpeta);
 
-// Writes `bytes` as the whole content of `ruta`, creating its missing parent
-// folders first. The target is replaced only once the new content is on disk.
-Resultado<void> escribir_archivo_atomico(const std::filesystem::path& ruta, std::string_view bytes,
-                                         Permisos permisos = Permisos::Normales);
+// Writes `bytes` as the whole content of `ruta` (0600, new or replaced),
+// creating its missing parent folders first. The target is replaced only once
+// the new content is on disk.
+Resultado<void> escribir_archivo_atomico(const std::filesystem::path& ruta, std::string_view bytes);
 
-// The whole content of a file.
-Resultado<std::string> leer_archivo(const std::filesystem::path& ruta);
+// The most any reader takes in unless it says otherwise: far above the largest
+// snapshot, far below what would exhaust memory.
+inline constexpr std::size_t kTopeLectura = 64u << 20;
+
+// The whole content of a regular file. Refused without reading: a symbolic
+// link in the last component ("Too many levels of symbolic links (os error
+// 40)"), a folder ("Is a directory (os error 21)"), anything else that is not
+// a regular file, such as a FIFO or a device ("Invalid argument (os error
+// 22)"; opening it does not wait for a writer), and a file of more than `tope`
+// bytes ("File too large (os error 27)"), also one that grows while it is read.
+Resultado<std::string> leer_archivo(const std::filesystem::path& ruta, std::size_t tope = kTopeLectura);
+
+// The same reader with the system's error code (ENOENT, ELOOP, EISDIR, ...)
+// in place of its text, for callers that tell a missing file apart.
+Resultado<std::string, int> leer_archivo_codigo(const std::filesystem::path& ruta, std::size_t tope = kTopeLectura);
 
 // Appends `linea` and a line break (give the line without its own) in one
-// write, creating the file and its parent folders when missing.
+// write, creating the file and its parent folders when missing. Like the
+// reader, it refuses a link, and anything that is not a regular file.
 Resultado<void> anexar_linea(const std::filesystem::path& ruta, std::string_view linea);
 
 // carpeta/base.ext when that name is free, else base-2.ext, base-3.ext, …

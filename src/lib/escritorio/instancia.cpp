@@ -1,25 +1,14 @@
 #include "lib/escritorio/instancia.hpp"
 
-#include <QDir>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QStandardPaths>
 
-#include <unistd.h>
+#include <cstdio>
+
+#include "plataforma/datos.hpp"
+#include "plataforma/rutas.hpp"
 
 namespace lib {
-namespace {
-
-QString carpeta_privada() {
-    // $XDG_RUNTIME_DIR is the user's own 0700 folder; Qt falls back to a private
-    // one of its own when it is unset. Another user cannot reach the socket there.
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty()) dir = QDir::tempPath() + "/david-" + QString::number(getuid());
-    QDir().mkpath(dir);
-    return dir;
-}
-
-}  // namespace
 
 Instancia::Instancia(QObject* padre) : QObject(padre) {
     connect(&servidor_, &QLocalServer::newConnection, this, [this] {
@@ -35,7 +24,16 @@ Instancia::Instancia(QObject* padre) : QObject(padre) {
 Instancia::~Instancia() { liberar(); }
 
 bool Instancia::adquirir(std::function<void()> al_segundo) {
-    const QString dir = carpeta_privada();
+    // The user's own runtime folder, or the data folder under the home folder
+    // when the session has none: never the shared temporary folder, where
+    // another user could make the folder first and answer in our place.
+    auto carpeta = plataforma::carpeta_ejecucion();
+    if (!carpeta.ok()) {
+        // No safe place for the door: run anyway, without it.
+        std::fputs(("david: no se pudo preparar la instancia única: " + carpeta.error() + "\n").c_str(), stderr);
+        return true;
+    }
+    const QString dir = QString::fromStdString(plataforma::texto(*carpeta));
     const QString ruta = dir + "/david-instancia";
     // The lock makes "is anyone there? then I listen" one step for two starts at once.
     QLockFile cerrojo(dir + "/david-instancia.lock");

@@ -138,7 +138,8 @@ Resultado<void> preparar(Aplicacion& app) {
 
     // 7. The window in its saved mode.
     if (app.ventana && app.colocable) {
-        const ModoVentana modo = leer_modo_ventana(ruta_ventana());
+        auto ruta = ruta_ventana();
+        const ModoVentana modo = ruta ? leer_modo_ventana(*ruta) : ModoVentana::Ancha;
         auto colocada = colocar_ventana(*app.colocable, modo);
         if (!colocada) std::fputs(linea_fallo_colocacion(modo, colocada.error()).c_str(), stderr);
     }

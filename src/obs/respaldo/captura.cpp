@@ -1,6 +1,10 @@
 // The capture of a snapshot. It sends the reads of the simple part and of the
 // full part together, in three batches: the lists, then what hangs off each
-// scene and input, then what hangs off each item.
+// scene and input, then what hangs off each item. A batch that did not come
+// back whole (the connection broke while it was on its way) fails the
+// capture with the link's text: read as a row of failed requests it would
+// give a snapshot with every position, transform and lock lost, and
+// restoring that one later would unlock and misplace every item.
 
 #include <algorithm>
 
@@ -71,7 +75,9 @@ QCoro::Task<obs::ResultadoObs<Instantanea>> capturar(Canal& canal, std::uint64_t
     // 1: the lists, the video settings and the output mode.
     std::vector<Pedido> p1 = {pedido("GetSceneList"), pedido("GetVideoSettings"), pedido_parametro("Output", "Mode")};
     for (auto& x : completo::CapturaCompleta::lecturas_1()) p1.push_back(std::move(x));
-    auto r1 = co_await canal.lote(std::move(p1));
+    auto lote1 = co_await canal.lote(std::move(p1));
+    if (!lote1.ok()) co_return lib::falla(lote1.error());
+    const std::vector<Contestado>& r1 = *lote1;
     if (!r1[0].ok()) co_return lib::falla(r1[0].error());
     Escenas escenas = leer_escenas(r1[0].valor());
     inst.escenaActual = escenas.actual;
@@ -92,7 +98,11 @@ QCoro::Task<obs::ResultadoObs<Instantanea>> capturar(Canal& canal, std::uint64_t
     if (con_completo)
         for (auto& x : cap.lecturas_2()) p2.push_back(std::move(x));
     std::vector<Contestado> r2;
-    if (!p2.empty()) r2 = co_await canal.lote(std::move(p2));
+    if (!p2.empty()) {
+        auto lote2 = co_await canal.lote(std::move(p2));
+        if (!lote2.ok()) co_return lib::falla(lote2.error());
+        r2 = std::move(lote2).valor();
+    }
     for (std::size_t i = 0; i < escenas.nombres.size(); ++i) {
         if (!r2[i].ok()) co_return lib::falla(r2[i].error());
         inst.escenas.push_back(EscenaGuardada{escenas.nombres[i], leer_fuentes(r2[i].valor())});
@@ -113,7 +123,11 @@ QCoro::Task<obs::ResultadoObs<Instantanea>> capturar(Canal& canal, std::uint64_t
     if (con_completo)
         for (auto& x : cap.lecturas_3()) p3.push_back(std::move(x));
     std::vector<Contestado> r3;
-    if (!p3.empty()) r3 = co_await canal.lote(std::move(p3));
+    if (!p3.empty()) {
+        auto lote3 = co_await canal.lote(std::move(p3));
+        if (!lote3.ok()) co_return lib::falla(lote3.error());
+        r3 = std::move(lote3).valor();
+    }
     std::size_t k = 0;
     for (auto& e : inst.escenas) {
         for (auto& f : e.fuentes) {

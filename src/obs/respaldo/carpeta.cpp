@@ -5,7 +5,7 @@
 
 namespace obs::respaldo {
 
-std::filesystem::path carpeta_respaldos() { return plataforma::ruta_datos("respaldos"); }
+lib::Resultado<std::filesystem::path> carpeta_respaldos() { return plataforma::preparar_datos("respaldos"); }
 
 std::uint64_t ahora_unix() { return plataforma::ahora_unix(); }
 

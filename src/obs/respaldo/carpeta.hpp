@@ -4,11 +4,16 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "lib/base/resultado.hpp"
+
 namespace obs::respaldo {
 
-// The snapshots folder, `respaldos` in the data folder. Reads the environment
-// on every call, creates nothing and never looks at the disk.
-std::filesystem::path carpeta_respaldos();
+// The snapshots folder, `respaldos` in the data folder, ready to use: the data
+// folder is made when missing and checked to be the user's alone, and so is
+// `respaldos` when it exists (plataforma::preparar_datos); `respaldos` itself
+// is made by the writer. Fails with a text for the user when one of them is
+// refused. Reads the environment on every call.
+lib::Resultado<std::filesystem::path> carpeta_respaldos();
 
 // Whole seconds since 1970-01-01 00:00 UTC from the process clock
 // (plataforma::reloj()); 0 when the clock is set earlier than that.

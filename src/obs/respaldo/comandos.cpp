@@ -37,7 +37,9 @@ QCoro::Task<lib::Respuesta> obs_respaldar(lib::Llamada llamada) {
     if (!captura.ok()) co_return lib::rechazo(captura.error().mensaje);
 
     const Instantanea instantanea = std::move(captura).valor();
-    const std::filesystem::path carpeta = carpeta_respaldos();
+    auto hay_carpeta = carpeta_respaldos();
+    if (!hay_carpeta.ok()) co_return lib::rechazo("No se pudo guardar el respaldo: " + hay_carpeta.error());
+    const std::filesystem::path carpeta = *hay_carpeta;
     // The future is made in a statement of its own: GCC 12 destroys a lambda
     // temporary inside a co_await expression twice.
     auto escritura = QtConcurrent::run([&instantanea, &carpeta] { return guardar(instantanea, carpeta); });
@@ -47,15 +49,21 @@ QCoro::Task<lib::Respuesta> obs_respaldar(lib::Llamada llamada) {
 }
 
 lib::Respuesta obs_respaldos(const lib::Llamada&) {
+    // A folder that is not the user's alone is not read: saying why beats an
+    // empty list.
+    auto carpeta = carpeta_respaldos();
+    if (!carpeta.ok()) return lib::rechazo(carpeta.error());
     nlohmann::json lista = nlohmann::json::array();
-    for (const auto& r : chat::listar_carpeta(carpeta_respaldos())) lista.push_back(nlohmann::json(resumen_en_json(r)));
+    for (const auto& r : chat::listar_carpeta(*carpeta)) lista.push_back(nlohmann::json(resumen_en_json(r)));
     return lista;
 }
 
 QCoro::Task<lib::Respuesta> obs_restaurar(lib::Llamada llamada) {
     const std::string archivo = llamada.texto("archivo");
     if (!nombre_respaldo_valido(archivo)) co_return lib::rechazo("Nombre de respaldo no válido");
-    const std::filesystem::path ruta = carpeta_respaldos() / componente(archivo);
+    auto carpeta = carpeta_respaldos();
+    if (!carpeta.ok()) co_return lib::rechazo("No se pudo leer el respaldo: " + carpeta.error());
+    const std::filesystem::path ruta = *carpeta / componente(archivo);
     // The file is read before the connection lock is taken.
     auto lectura = QtConcurrent::run([&ruta] { return leer_instantanea(ruta); });
     auto leida = co_await std::move(lectura);
@@ -76,13 +84,17 @@ QCoro::Task<lib::Respuesta> obs_restaurar(lib::Llamada llamada) {
 //     snapshot just written (obs-<cuando>.json, or obs-<cuando>-2.json when a
 //     snapshot of the same second exists). Fails with "david no está
 //     conectado a OBS todavía", OBS's error text when the capture fails, or
-//     "No se pudo guardar el respaldo: <error>".
+//     "No se pudo guardar el respaldo: <error>" (also a data folder that is
+//     not the user's alone).
 //   obs_respaldos → [{archivo, cuando, escenaActual, escenas, fuentes}],
-//     newest first; never fails (a missing folder is []).
+//     newest first (a missing folder is []); fails only with the refusal of
+//     a data folder that is not the user's alone. Files that are not regular
+//     files, or that cannot be read in a few seconds, are left out.
 //   obs_restaurar {archivo} → {pasos: [{que, ok, detalle}], aplicados,
 //     fallidos}. Fails with "Nombre de respaldo no válido" (separators, a
 //     drive colon, a leading dot, a device name), "No se pudo leer el
-//     respaldo: <error>", "david no está conectado a OBS todavía", or the
+//     respaldo: <error>" (a link, a FIFO or a folder under that name is not
+//     read), "david no está conectado a OBS todavía", or the
 //     refusal of a snapshot of another format.
 void registrar(lib::Tabla& tabla, lib::Estados& estados) {
     estados.instalar<EstadoObs>();

@@ -112,7 +112,13 @@ Json transformacion_aplicable(const Json& transformacion);
 PasoRestauracion paso_de_resultado(std::string que, const Contestado& resultado);
 
 // The full restore in phases: (1) scenes, (2) inputs, (3) items, (4) layer
-// order, (5) input settings, filters and audio. Its reads go into the
+// order, (5) input settings, filters and audio.
+//
+// A snapshot file is only as trustworthy as the folder it was found in, so
+// the restore writes nothing a capture could not have recorded: an input is
+// rebuilt only with a kind that OBS offers, and recorded settings go only to
+// an input or filter of the kind they were recorded for. Anything else is a
+// failed step that says why. Its reads go into the
 // restore's first batch; scenes and items that must be created get batches of
 // their own; everything that only sets values goes into the restore's last
 // batch. Steps come out in the order the phases make them.
@@ -120,8 +126,8 @@ class RestauracionCompleta {
 public:
     explicit RestauracionCompleta(Completo completo);
 
-    // GetSceneList, GetInputList, every recorded scene's item list and every
-    // recorded input's filter list.
+    // GetSceneList, GetInputList, GetInputKindList, every recorded scene's
+    // item list and every recorded input's filter list.
     std::vector<Pedido> lecturas() const;
     void leer(std::span<const Contestado> respuestas);
 
@@ -171,6 +177,9 @@ private:
     std::optional<PasoRestauracion> fallo_entradas_;
     std::set<std::string> entradas_;
     std::set<std::string> entradas_al_inicio_;
+    std::map<std::string, std::string> tipo_al_inicio_;  // input name → its kind in OBS
+    // The input kinds OBS offers; nothing when they could not be read.
+    std::optional<std::set<std::string>> tipos_;
     // Phase 3, per recorded scene: the items OBS held, or the failed read.
     std::vector<Contestado> lista_items_;
     std::vector<std::vector<Presente>> presentes_inicio_;

@@ -166,15 +166,19 @@ Completo CapturaCompleta::resultado() const {
 }
 
 QCoro::Task<std::optional<Completo>> capturar_completo(Canal& canal) {
+    // A batch that did not come back whole leaves no full part rather than
+    // one with its values lost.
     CapturaCompleta cap;
     auto r1 = co_await canal.lote(CapturaCompleta::lecturas_1());
-    if (!cap.leer_1(r1[0], r1[1])) co_return std::nullopt;
+    if (!r1.ok() || !cap.leer_1((*r1)[0], (*r1)[1])) co_return std::nullopt;
     auto r2 = co_await canal.lote(cap.lecturas_2());
-    cap.leer_2(r2);
+    if (!r2.ok()) co_return std::nullopt;
+    cap.leer_2(*r2);
     auto p3 = cap.lecturas_3();
     if (!p3.empty()) {
         auto r3 = co_await canal.lote(std::move(p3));
-        cap.leer_3(r3);
+        if (!r3.ok()) co_return std::nullopt;
+        cap.leer_3(*r3);
     }
     co_return cap.resultado();
 }

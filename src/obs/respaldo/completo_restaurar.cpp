@@ -15,6 +15,12 @@ std::string en(std::string_view que, const std::string& fuente, const std::strin
     return std::string(que) + "«" + fuente + "» en «" + escena + "»";
 }
 
+// Why recorded settings are not applied to what OBS holds under that name.
+std::string otro_tipo(const std::string& actual, const std::string& guardado) {
+    return "En OBS es del tipo «" + actual + "», no del tipo «" + guardado +
+           "» que guardó el respaldo: sus ajustes no se aplican";
+}
+
 }  // namespace
 
 // ---- Restore -----------------------------------------------------------------------
@@ -50,7 +56,7 @@ std::size_t RestauracionCompleta::presentes_iniciales(std::size_t escena, const 
 }
 
 std::vector<Pedido> RestauracionCompleta::lecturas() const {
-    std::vector<Pedido> p = {pedido("GetSceneList"), pedido("GetInputList")};
+    std::vector<Pedido> p = {pedido("GetSceneList"), pedido("GetInputList"), pedido("GetInputKindList")};
     for (const auto& e : completo_.escenas) p.push_back(pedido("GetSceneItemList", {{"sceneName", e.nombre}}));
     std::set<std::string> vistas;
     for (const auto& e : completo_.entradas)
@@ -65,6 +71,8 @@ void RestauracionCompleta::leer(std::span<const Contestado> r) {
     fallo_entradas_.reset();
     lista_items_.clear();
     filtros_.clear();
+    tipo_al_inicio_.clear();
+    tipos_.reset();
     if (!r[0].ok()) {
         fallo_escenas_ = paso_de_resultado("Leer las escenas de OBS", r[0]);
         return;
@@ -74,11 +82,20 @@ void RestauracionCompleta::leer(std::span<const Contestado> r) {
     if (!r[1].ok()) {
         fallo_entradas_ = paso_de_resultado("Leer las fuentes de OBS", r[1]);
     } else {
-        for (const Json& e : leer::lista(r[1].valor(), "inputs"))
-            if (auto n = leer::texto(e, "inputName")) entradas_.insert(*n);
+        for (const Json& e : leer::lista(r[1].valor(), "inputs")) {
+            auto n = leer::texto(e, "inputName");
+            if (!n) continue;
+            entradas_.insert(*n);
+            tipo_al_inicio_[*n] = leer::texto(e, "inputKind").value_or("");
+        }
     }
     entradas_al_inicio_ = entradas_;
-    std::size_t k = 2;
+    if (r[2].ok()) {
+        tipos_.emplace();
+        for (const Json& t : leer::lista(r[2].valor(), "inputKinds"))
+            if (t.is_string()) tipos_->insert(t.get<std::string>());
+    }
+    std::size_t k = 3;
     for (std::size_t s = 0; s < completo_.escenas.size(); ++s) lista_items_.push_back(r[k++]);
     std::set<std::string> vistas;
     for (const auto& e : completo_.entradas)
@@ -118,7 +135,7 @@ QCoro::Task<void> RestauracionCompleta::crear(Canal& canal) {
         for (auto s : faltan) p.push_back(pedido("CreateScene", {{"sceneName", escenas[s].nombre}}));
         p.push_back(pedido("GetSceneList"));
         for (auto s : faltan) p.push_back(pedido("GetSceneItemList", {{"sceneName", escenas[s].nombre}}));
-        auto r = co_await canal.lote(std::move(p));
+        auto r = co_await lote_por_pedido(canal, std::move(p));
         std::vector<std::string> creadas;
         for (std::size_t i = 0; i < faltan.size(); ++i) {
             const auto& nombre = escenas[faltan[i]].nombre;
@@ -145,7 +162,7 @@ QCoro::Task<void> RestauracionCompleta::crear(Canal& canal) {
             }
             std::vector<Pedido> otra;
             for (auto s : faltan) otra.push_back(pedido("GetSceneItemList", {{"sceneName", escenas[s].nombre}}));
-            auto r2 = co_await canal.lote(std::move(otra));
+            auto r2 = co_await lote_por_pedido(canal, std::move(otra));
             for (std::size_t i = 0; i < faltan.size(); ++i) lista_items_[faltan[i]] = r2[i];
         } else {
             for (std::size_t i = 0; i < faltan.size(); ++i) lista_items_[faltan[i]] = r[faltan.size() + 1 + i];
@@ -189,7 +206,15 @@ QCoro::Task<void> RestauracionCompleta::crear(Canal& canal) {
                 }
                 d.decidida = true;
                 const EntradaCompleta* rec = hay_entrada(f) ? nullptr : entrada_del_respaldo(f);
-                if (rec) {
+                if (rec && !(tipos_ && tipos_->count(rec->tipo))) {
+                    // Only what a capture could have recorded: an input of a
+                    // kind this OBS offers.
+                    std::string motivo =
+                        tipos_ ? "OBS no tiene fuentes del tipo «" + rec->tipo + "»"
+                               : std::string("No pude leer qué tipos de fuente tiene OBS");
+                    d.paso = PasoRestauracion{en("Volver a crear ", f, escena.nombre), false,
+                                              motivo + ", así que el respaldo no la vuelve a crear"};
+                } else if (rec) {
                     // A deleted input that the snapshot can rebuild.
                     p.push_back(pedido("CreateInput", {{"sceneName", escena.nombre},
                                                         {"inputName", rec->nombre},
@@ -224,7 +249,7 @@ QCoro::Task<void> RestauracionCompleta::crear(Canal& canal) {
             for (const auto& env : enviados)
                 if (env.crea_entrada) nuevas.push_back(escenas[env.s].elementos[env.e].fuente);
             for (const auto& n : nuevas) p.push_back(pedido("GetSourceFilterList", {{"sourceName", n}}));
-            auto r = co_await canal.lote(std::move(p));
+            auto r = co_await lote_por_pedido(canal, std::move(p));
             for (std::size_t i = 0; i < enviados.size(); ++i) {
                 const auto& env = enviados[i];
                 const std::string& f = escenas[env.s].elementos[env.e].fuente;
@@ -300,20 +325,29 @@ std::vector<Pedido> RestauracionCompleta::ajustes() {
         const std::string& n = ent.nombre;
         if (!hay_entrada(n)) continue;
         if (entradas_al_inicio_.count(n)) {
-            // overlay false: OBS goes back to the defaults first, so settings
-            // added since the snapshot do not survive the restore.
-            pide(entre("Ajustes de ", n),
-                 pedido("SetInputSettings", {{"inputName", n}, {"inputSettings", ent.ajustes}, {"overlay", false}}));
+            const std::string& actual = tipo_al_inicio_[n];
+            if (actual != ent.tipo) {
+                hecho({entre("Ajustes de ", n), false, otro_tipo(actual, ent.tipo)});
+            } else {
+                // overlay false: OBS goes back to the defaults first, so settings
+                // added since the snapshot do not survive the restore.
+                pide(entre("Ajustes de ", n),
+                     pedido("SetInputSettings", {{"inputName", n}, {"inputSettings", ent.ajustes}, {"overlay", false}}));
+            }
         }
-        std::set<std::string> existentes;
+        std::map<std::string, std::string> existentes;  // filter name → its kind
         auto it = filtros_.find(n);
         if (it != filtros_.end() && it->second.ok())
             for (const Json& f : leer::lista(it->second.valor(), "filters"))
-                if (auto fn = leer::texto(f, "filterName")) existentes.insert(*fn);
+                if (auto fn = leer::texto(f, "filterName"))
+                    existentes[*fn] = leer::texto(f, "filterKind").value_or("");
         for (std::size_t k = 0; k < ent.filtros.size(); ++k) {
             const FiltroCompleto& f = ent.filtros[k];
             const std::string de = "«" + f.nombre + "» de «" + n + "»";
-            if (existentes.count(f.nombre)) {
+            auto existente = existentes.find(f.nombre);
+            if (existente != existentes.end() && existente->second != f.tipo) {
+                hecho({"Ajustes del filtro " + de, false, otro_tipo(existente->second, f.tipo)});
+            } else if (existente != existentes.end()) {
                 pide("Ajustes del filtro " + de,
                      pedido("SetSourceFilterSettings", {{"sourceName", n},
                                                         {"filterName", f.nombre},
@@ -362,12 +396,12 @@ void RestauracionCompleta::anotar(std::span<const Contestado> r, std::vector<Pas
 
 QCoro::Task<std::vector<PasoRestauracion>> RestauracionCompleta::ejecutar(Canal& canal, Completo completo) {
     RestauracionCompleta rc(std::move(completo));
-    auto r1 = co_await canal.lote(rc.lecturas());
+    auto r1 = co_await lote_por_pedido(canal, rc.lecturas());
     rc.leer(r1);
     co_await rc.crear(canal);
     auto pedidos = rc.ajustes();
     std::vector<Contestado> r;
-    if (!pedidos.empty()) r = co_await canal.lote(std::move(pedidos));
+    if (!pedidos.empty()) r = co_await lote_por_pedido(canal, std::move(pedidos));
     std::vector<PasoRestauracion> pasos;
     rc.anotar(r, pasos);
     co_return pasos;

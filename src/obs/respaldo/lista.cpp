@@ -4,18 +4,20 @@
 // - the summary reader checks each file with the snapshot reader itself (so
 //   the same files are left out) but does not build OBS's settings and
 //   transforms, which the list never shows;
-// - files are read on the worker pool, several at once;
+// - files are read on the worker pool, several at once, and waited for with a
+//   time limit: a file that cannot be read in time is left out of this listing
+//   rather than holding the window;
 // - a file's summary is kept, keyed by its size and modification time, so a
 //   file is read again only when it changed.
 
-#include <QtConcurrent/QtConcurrentMap>
-
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <mutex>
 
 #include "json/lector.hpp"
 #include "lib/base/archivos.hpp"
+#include "lib/base/plazo.hpp"
 #include "obs/respaldo/instantanea.hpp"
 
 namespace obs::respaldo {
@@ -47,8 +49,21 @@ std::map<std::filesystem::path, Guardado>& cache() {
     return c;
 }
 
+// How long the list waits for the files it reads; far beyond what hundreds
+// of snapshots on a local disk take.
+constexpr std::chrono::seconds kPlazoLista{5};
+
+// Only regular files are summarised; a link, even to a snapshot, is not
+// followed (the reader refuses it too).
+bool es_archivo_normal(const std::filesystem::directory_entry& entrada) {
+    std::error_code ec;
+    return entrada.symlink_status(ec).type() == std::filesystem::file_type::regular && !ec;
+}
+
 std::optional<Sello> sello_de(const std::filesystem::path& ruta) {
     std::error_code ec;
+    if (std::filesystem::symlink_status(ruta, ec).type() != std::filesystem::file_type::regular || ec)
+        return std::nullopt;
     Sello s;
     s.tamano = std::filesystem::file_size(ruta, ec);
     if (ec) return std::nullopt;
@@ -105,7 +120,7 @@ std::optional<ResumenRespaldo> siguiente_respaldo(std::filesystem::directory_ite
         if (ec) return std::nullopt;
         const auto& entrada = *it;
         std::string nombre = nombre_de(entrada.path());
-        if (!tiene_extension_json(nombre)) continue;
+        if (!tiene_extension_json(nombre) || !es_archivo_normal(entrada)) continue;
         auto r = resumir_archivo(entrada.path(), std::move(nombre));
         if (r) {
             it.increment(ec);
@@ -129,14 +144,16 @@ std::vector<obs::respaldo::ResumenRespaldo> listar_carpeta(const std::filesystem
         for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
             if (ec) break;
             std::string nombre = nombre_de(it->path());
-            if (tiene_extension_json(nombre)) candidatos.push_back({it->path(), std::move(nombre)});
+            if (tiene_extension_json(nombre) && es_archivo_normal(*it))
+                candidatos.push_back({it->path(), std::move(nombre)});
         }
     }
-    std::vector<std::optional<ResumenRespaldo>> resumenes = QtConcurrent::blockingMapped<std::vector<std::optional<ResumenRespaldo>>>(candidatos, resumen_de);
+    auto resumenes = lib::mapear_con_plazo<Candidato, std::optional<ResumenRespaldo>>(
+        candidatos, resumen_de, std::chrono::duration_cast<std::chrono::milliseconds>(kPlazoLista));
     std::vector<ResumenRespaldo> lista;
     lista.reserve(resumenes.size());
     for (auto& r : resumenes)
-        if (r) lista.push_back(std::move(*r));
+        if (r && *r) lista.push_back(std::move(**r));
     ordenar_respaldos(lista);
 
     // Forget files of this folder that are gone.

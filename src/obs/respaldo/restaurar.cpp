@@ -1,5 +1,6 @@
 #include "obs/respaldo/restaurar.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace obs::respaldo {
@@ -46,6 +47,25 @@ using leer::datos;
 std::optional<std::string> valor_parametro(const Contestado& c) { return leer::texto(datos(c), "parameterValue"); }
 
 bool activa(const Contestado& c) { return leer::booleano(datos(c), "outputActive").value_or(false); }
+
+// The one profile parameter a capture records is the simple-mode bitrate, a
+// whole number of kbps. A snapshot file may have been put in the folder by
+// someone else: any other parameter (the recording path, the stream server)
+// or any other value is refused with the reason, not written into OBS's
+// profile.
+std::optional<std::string> motivo_rechazo(const ParametroPerfil& p) {
+    if (p.categoria != "SimpleOutput" || p.nombre != "VBitrate")
+        return "Los respaldos de david solo guardan el bitrate de la emisión: este ajuste del perfil no se aplica";
+    const bool cifras = !p.valor.empty() && p.valor.size() <= 7 &&
+                        std::all_of(p.valor.begin(), p.valor.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!cifras) return "El bitrate guardado no es un número de kbps: no se aplica";
+    return std::nullopt;
+}
+
+std::string etiqueta_perfil(const ParametroPerfil& p) {
+    if (!motivo_rechazo(p)) return "Bitrate a " + p.valor + " kbps";
+    return "Ajuste del perfil «" + p.categoria + " · " + p.nombre + "»";
+}
 
 constexpr const char* PUENTE = "david-puente";
 
@@ -125,11 +145,18 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> restaurar(Instantanea inst, C
         pedido("GetVirtualCamStatus"),
         pedido_parametro("SimpleOutput", "VBitrate"),
     };
-    const std::size_t primer_perfil = p1.size();
-    for (const auto& par : inst.perfil)
+    // Where each accepted profile parameter's request stands in the batch.
+    std::vector<std::optional<std::size_t>> pedido_perfil;
+    for (const auto& par : inst.perfil) {
+        if (motivo_rechazo(par)) {
+            pedido_perfil.push_back(std::nullopt);
+            continue;
+        }
+        pedido_perfil.push_back(p1.size());
         p1.push_back(pedido("SetProfileParameter", {{"parameterCategory", par.categoria},
                                                     {"parameterName", par.nombre},
                                                     {"parameterValue", par.valor}}));
+    }
     const std::size_t bitrate_despues = p1.size();
     p1.push_back(pedido_parametro("SimpleOutput", "VBitrate"));
     std::optional<completo::RestauracionCompleta> rc;
@@ -138,7 +165,7 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> restaurar(Instantanea inst, C
         rc.emplace(*inst.completo);
         for (auto& x : rc->lecturas()) p1.push_back(std::move(x));
     }
-    auto r1 = co_await canal.lote(std::move(p1));
+    auto r1 = co_await lote_por_pedido(canal, std::move(p1));
 
     std::vector<Pedido> final;
     std::vector<PasoRestauracion> pasos;
@@ -178,8 +205,13 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> restaurar(Instantanea inst, C
     }
 
     // Bitrate.
-    for (std::size_t i = 0; i < inst.perfil.size(); ++i)
-        pasos.push_back(paso_de_resultado("Bitrate a " + inst.perfil[i].valor + " kbps", r1[primer_perfil + i]));
+    for (std::size_t i = 0; i < inst.perfil.size(); ++i) {
+        const ParametroPerfil& par = inst.perfil[i];
+        if (pedido_perfil[i])
+            pasos.push_back(paso_de_resultado(etiqueta_perfil(par), r1[*pedido_perfil[i]]));
+        else
+            pasos.push_back({etiqueta_perfil(par), false, motivo_rechazo(par)});
+    }
     {
         auto antes = valor_parametro(r1[4]);
         auto despues = valor_parametro(r1[bitrate_despues]);
@@ -231,7 +263,7 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> restaurar(Instantanea inst, C
     }
 
     std::vector<Contestado> rf;
-    if (!final.empty()) rf = co_await canal.lote(std::move(final));
+    if (!final.empty()) rf = co_await lote_por_pedido(canal, std::move(final));
 
     if (pedido_video) pasos[*pedido_video] = paso_de_resultado(VIDEO, rf[0]);
     if (rc) {

@@ -1,4 +1,5 @@
 #include "lib/errores.hpp"
+#include "lib/base/archivos.hpp"
 #include "plataforma/reloj.hpp"
 
 #include <gtest/gtest.h>
@@ -112,7 +113,7 @@ TEST_F(ErroresLog, CortaA4000CaracteresSinPartirNinguno) {
 }
 
 TEST_F(ErroresLog, RotaSoloPorEncimaDe262144Bytes) {
-    fs::create_directories(log().parent_path());
+    ASSERT_TRUE(lib::crear_carpetas(log().parent_path()).ok());
     {
         std::ofstream(log(), std::ios::binary) << std::string(262'144, 'x');
         lib::escribir_error("nucl", "sigue");
@@ -138,7 +139,7 @@ TEST_F(ErroresLog, FallosSeTraganSinRastro) {
 }
 
 TEST_F(ErroresLog, NoSigueUnEnlaceEnElLugarDelLog) {
-    fs::create_directories(log().parent_path());
+    ASSERT_TRUE(lib::crear_carpetas(log().parent_path()).ok());
     std::ofstream(raiz_ / "otro") << "intacto";
     fs::create_symlink(raiz_ / "otro", log());
     lib::escribir_error("nucl", "x");

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
+
 #include "soporte/carpeta_temporal.hpp"
 
 namespace {
@@ -82,6 +84,35 @@ TEST_F(AlmacenRegistro, UnAlmacenDanadoSeApartaAlCambiar) {
     ASSERT_TRUE(r.escribir(Raiz::UsuarioActual, plataforma::kClaveRun, "david", ValorRegistro::sz("x")).ok());
     EXPECT_EQ(leer(ruta().parent_path() / "registro-danado.json"), "{ no es json");
     EXPECT_TRUE(r.leer(Raiz::UsuarioActual, plataforma::kClaveRun, "david").ok());
+}
+
+// A store that cannot be read (a folder or a link in its place) is an error
+// of each call, with the system's text, as an unopenable key is on Windows:
+// never a crash, and not set aside as a damaged store.
+TEST_F(AlmacenRegistro, UnAlmacenIlegibleEsUnErrorDeCadaLlamada) {
+    const std::pair<const char*, std::function<void()>> casos[] = {
+        {"Is a directory (os error 21)", [&] { std::filesystem::create_directories(ruta()); }},
+        {"Too many levels of symbolic links (os error 40)",
+         [&] {
+             escribir(dir / "otro.json", R"({"formato": 1, "claves": {}})");
+             std::filesystem::create_symlink(dir / "otro.json", ruta());
+         }},
+    };
+    for (const auto& [texto, plantar] : casos) {
+        std::filesystem::remove_all(ruta().parent_path());
+        std::filesystem::create_directories(ruta().parent_path());
+        plantar();
+        RegistroEnArchivo r(ruta());
+        auto l = r.leer(Raiz::UsuarioActual, plataforma::kClaveRun, "david");
+        ASSERT_FALSE(l.ok()) << texto;
+        EXPECT_EQ(l.error().texto, texto);
+        EXPECT_EQ(r.escribir(Raiz::UsuarioActual, plataforma::kClaveRun, "david", ValorRegistro::sz("x")).error().texto,
+                  texto);
+        EXPECT_EQ(r.borrar(Raiz::UsuarioActual, plataforma::kClaveRun, "david").error().texto, texto);
+        EXPECT_EQ(r.crear_clave(Raiz::UsuarioActual, "Software\\Otro").error().texto, texto);
+        EXPECT_FALSE(std::filesystem::exists(ruta().parent_path() / "registro-danado.json")) << texto;
+    }
+    EXPECT_EQ(leer(dir / "otro.json"), R"({"formato": 1, "claves": {}})");
 }
 
 class Autostart : public unidad::CarpetaTemporal {
@@ -194,6 +225,23 @@ TEST_F(Autostart, AlArrancarSeAplicaLaPreferenciaGuardada) {
     auto r = lib::aplicar_preferencia_al_arrancar(registro(), sin_roaming, false);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), "unknown path");
+}
+
+// The same unreadable store at launch and behind set_autostart: the launch
+// step goes on, and turning start with the system on answers the error text.
+TEST_F(Autostart, UnAlmacenIlegibleNoTumbaElArranqueNiElComando) {
+    std::filesystem::create_directories(config() / "registro.json");
+    escribir(config() / "startup-preference.json", "false");
+    EXPECT_FALSE(lib::inicio_con_windows_activo());
+    EXPECT_TRUE(lib::aplicar_preferencia_al_arrancar(registro(), entorno(), true).ok());
+    auto r = lib::aplicar_inicio_con_windows(true);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "Is a directory (os error 21)");
+    EXPECT_EQ(leer(config() / "startup-preference.json"), "false");
+    // A preference file that is not a file reads as on, without a crash.
+    std::filesystem::remove(config() / "startup-preference.json");
+    std::filesystem::create_directories(config() / "startup-preference.json");
+    EXPECT_TRUE(lib::preferencia_inicio(config() / "startup-preference.json"));
 }
 
 TEST_F(Autostart, LecturaDeLaPreferencia) {

@@ -106,7 +106,8 @@ TEST_F(ComandosVida, SiNoSePuedeGuardarElModoLaRespuestaLoDice) {
     ASSERT_TRUE(r.valor().contains("aviso"));
     auto aviso = r.valor()["aviso"].get<std::string>();
     EXPECT_NE(aviso.find("«Acoplada»"), std::string::npos) << aviso;
-    EXPECT_NE(aviso.find("os error"), std::string::npos) << aviso;
+    // The reason: a file stands where the data folder should be.
+    EXPECT_NE(aviso.find("no es una carpeta de verdad"), std::string::npos) << aviso;
     EXPECT_EQ(llamar("ventana_modo").valor(), "ancha");
 }
 

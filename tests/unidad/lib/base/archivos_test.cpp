@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -53,23 +54,69 @@ TEST_F(Archivos, EscribeEnteroCreaCarpetasYReemplaza) {
     EXPECT_EQ(nombres(ruta.parent_path()), std::set<std::string>{"obs-1.json"});
 }
 
-// A replaced file keeps its permissions: rewriting a user-only file must not
-// open it to everyone. New files follow the umask unless asked for user-only.
-TEST_F(Archivos, PermisosAlReemplazar) {
-    const mode_t antes = ::umask(022);
-    const auto normal = dir_ / "normal.json";
-    ASSERT_TRUE(lib::escribir_archivo_atomico(normal, "x").ok());
-    EXPECT_EQ(modo(normal), 0644u);
+// Files and folders are the user's alone whatever the umask and whatever a
+// replaced file was, and whichever file of a new folder is written first.
+TEST_F(Archivos, ArchivosYCarpetasSoloDelUsuario) {
+    const mode_t antes = ::umask(0);
+    const auto entero = dir_ / "nueva" / "obs-1.json";
+    ASSERT_TRUE(lib::escribir_archivo_atomico(entero, "x").ok());
+    EXPECT_EQ(modo(entero), 0600u);
+    EXPECT_EQ(modo(entero.parent_path()), 0700u);
+    ::chmod(entero.c_str(), 0666);
+    ASSERT_TRUE(lib::escribir_archivo_atomico(entero, "y").ok());
+    EXPECT_EQ(modo(entero), 0600u);
 
-    const auto privado = dir_ / "privado.json";
-    ASSERT_TRUE(lib::escribir_archivo_atomico(privado, "x", lib::Permisos::SoloUsuario).ok());
-    EXPECT_EQ(modo(privado), 0600u);
-    ASSERT_TRUE(lib::escribir_archivo_atomico(privado, "y").ok());
-    EXPECT_EQ(modo(privado), 0600u);
+    const auto linea = dir_ / "otra" / "sub" / "historial.jsonl";
+    ASSERT_TRUE(lib::anexar_linea(linea, "{}").ok());
+    EXPECT_EQ(modo(linea), 0600u);
+    EXPECT_EQ(modo(linea.parent_path()), 0700u);
+    EXPECT_EQ(modo(linea.parent_path().parent_path()), 0700u);
 
-    ASSERT_TRUE(lib::escribir_archivo_atomico(normal, "y", lib::Permisos::SoloUsuario).ok());
-    EXPECT_EQ(modo(normal), 0600u);
+    auto nuevo = lib::escribir_archivo_nuevo(dir_ / "tercera", "obs-2", "json", "z");
+    ASSERT_TRUE(nuevo.ok());
+    EXPECT_EQ(modo(*nuevo), 0600u);
+    EXPECT_EQ(modo(dir_ / "tercera"), 0700u);
+
+    // A folder that is already there keeps its own rights.
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    ASSERT_TRUE(lib::crear_carpetas(dir_ / "cuarta").ok());
+    EXPECT_EQ(modo(dir_), 0755u);
     ::umask(antes);
+}
+
+// What is not a regular file of that name is refused without being read: a
+// link (even to a good file), a FIFO (opening one waits for a writer that
+// never comes), a device behind a link, and a file above the cap.
+TEST_F(Archivos, SoloSeLeenArchivosNormalesYConTope) {
+    ASSERT_TRUE(lib::escribir_archivo_atomico(dir_ / "bueno.json", "{}").ok());
+    fs::create_symlink(dir_ / "bueno.json", dir_ / "enlace.json");
+    fs::create_symlink("/dev/zero", dir_ / "cero.json");
+    ASSERT_EQ(::mkfifo((dir_ / "fifo.json").c_str(), 0600), 0);
+    struct Caso {
+        const char* nombre;
+        const char* error;
+    };
+    const Caso casos[] = {
+        {"enlace.json", "Too many levels of symbolic links (os error 40)"},
+        {"cero.json", "Too many levels of symbolic links (os error 40)"},
+        {"fifo.json", "Invalid argument (os error 22)"},
+    };
+    for (const auto& c : casos) {
+        auto r = lib::leer_archivo(dir_ / c.nombre);
+        ASSERT_FALSE(r.ok()) << c.nombre;
+        EXPECT_EQ(r.error(), c.error) << c.nombre;
+    }
+    EXPECT_EQ(lib::leer_archivo_codigo(dir_ / "no-esta.json").error(), ENOENT);
+    EXPECT_EQ(*lib::leer_archivo(dir_ / "bueno.json"), "{}");
+
+    ASSERT_TRUE(lib::escribir_archivo_atomico(dir_ / "grande.json", std::string(100, 'x')).ok());
+    EXPECT_EQ(lib::leer_archivo(dir_ / "grande.json", 99).error(), "File too large (os error 27)");
+    EXPECT_EQ(lib::leer_archivo(dir_ / "grande.json", 100)->size(), 100u);
+
+    // Appending does not wait on a FIFO or write through a link either.
+    EXPECT_FALSE(lib::anexar_linea(dir_ / "fifo.json", "x").ok());
+    EXPECT_FALSE(lib::anexar_linea(dir_ / "enlace.json", "x").ok());
+    EXPECT_EQ(*lib::leer_archivo(dir_ / "bueno.json"), "{}");
 }
 
 TEST_F(Archivos, ErroresConElTextoDelSistema) {

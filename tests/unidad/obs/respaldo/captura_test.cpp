@@ -93,6 +93,20 @@ TEST(RespaldoCaptura, FallosQueHacenFallarLaCaptura) {
     }
 }
 
+// A batch that did not come back whole fails the capture with the link's
+// text, whichever batch it was: its requests are not a row of refusals to
+// read as defaults.
+TEST(RespaldoCaptura, UnLoteCortadoFallaLaCaptura) {
+    for (int lote : {1, 2, 3}) {
+        ObsEnMemoria obs;
+        prueba::coleccion_basica(obs);
+        obs.cortar_en_lote = lote;
+        auto r = correr(capturar(obs, 1));
+        ASSERT_FALSE(r.ok()) << lote;
+        EXPECT_EQ(r.error(), (obs::ErrorObs{obs::TipoErrorObs::Conexion, "OBS cerró la conexión"})) << lote;
+    }
+}
+
 TEST(RespaldoCaptura, FallosQueSoloDejanFueraUnValor) {
     ObsEnMemoria obs;
     prueba::coleccion_basica(obs);
@@ -156,7 +170,7 @@ class Rara final : public Canal {
 public:
     std::map<std::string, Json> respuestas;
     std::string version_obs() const override { return ""; }
-    QCoro::Task<std::vector<Contestado>> lote(std::vector<Pedido> pedidos) override {
+    QCoro::Task<obs::ResultadoObs<std::vector<Contestado>>> lote(std::vector<Pedido> pedidos) override {
         std::vector<Contestado> r;
         for (auto& p : pedidos) r.push_back(responder(p));
         co_return r;

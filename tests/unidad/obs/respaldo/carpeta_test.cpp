@@ -18,6 +18,8 @@ using Variable = prueba::VariableEntorno;
 
 TEST(CarpetasDatos, BaseSegunAppdata) {
     Variable tmp("TMPDIR", "/tmp/usuario");
+    Variable casa("HOME", "/home/u");
+    Variable xdg("XDG_DATA_HOME", std::nullopt);
     struct Caso {
         const char* nombre;
         std::optional<std::string> appdata;
@@ -27,25 +29,20 @@ TEST(CarpetasDatos, BaseSegunAppdata) {
     const Caso casos[] = {
         {"appdata", "/home/u/roaming", "/home/u/roaming/david/respaldos", "/home/u/roaming/david/errores.log"},
         {"barra final", "/home/u/roaming/", "/home/u/roaming/david/respaldos", "/home/u/roaming/david/errores.log"},
-        {"sin appdata", std::nullopt, "/tmp/usuario/david/respaldos", "/tmp/usuario/david/errores.log"},
+        // Without APPDATA: the user's own data folder, never the shared
+        // temporary one.
+        {"sin appdata", std::nullopt, "/home/u/.local/share/david/respaldos", "/home/u/.local/share/david/errores.log"},
         // Empty is treated as unset: a relative path would follow the
         // process's working folder around.
-        {"appdata vacio", "", "/tmp/usuario/david/respaldos", "/tmp/usuario/david/errores.log"},
-        {"appdata no utf8", std::string("/home/\xff"), "/tmp/usuario/david/respaldos",
-         "/tmp/usuario/david/errores.log"},
+        {"appdata vacio", "", "/home/u/.local/share/david/respaldos", "/home/u/.local/share/david/errores.log"},
+        {"appdata no utf8", std::string("/home/\xff"), "/home/u/.local/share/david/respaldos",
+         "/home/u/.local/share/david/errores.log"},
     };
     for (const Caso& c : casos) {
         Variable appdata("APPDATA", c.appdata);
-        EXPECT_EQ(obs::respaldo::carpeta_respaldos().string(), c.respaldos) << c.nombre;
+        EXPECT_EQ(plataforma::ruta_datos("respaldos").string(), c.respaldos) << c.nombre;
         EXPECT_EQ(plataforma::ruta_datos("errores.log").string(), c.log) << c.nombre;
     }
-}
-
-TEST(CarpetasDatos, LeeElEntornoEnCadaLlamada) {
-    Variable a("APPDATA", "/uno");
-    EXPECT_EQ(plataforma::ruta_datos("montajes").string(), "/uno/david/montajes");
-    setenv("APPDATA", "/dos", 1);
-    EXPECT_EQ(plataforma::ruta_datos("montajes").string(), "/dos/david/montajes");
 }
 
 TEST(CarpetasReloj, SegundosEnterosYCeroAntesDe1970) {

@@ -294,6 +294,73 @@ TEST(RespaldoRestaurar, RecreaLoBorradoYDejaOBSComoEstaba) {
     EXPECT_EQ(obs.al_aire, "Juego");
 }
 
+// A snapshot planted in the folder: profile parameters that no capture
+// records (the recording path) or a bitrate that is not a number, an input of
+// a kind this OBS does not offer, and settings recorded for another kind of
+// input or filter. None of it reaches OBS; each is a failed step with the
+// reason, and the rest of the restore goes on.
+TEST(RespaldoRestaurar, LoQueUnaCapturaNoGuardaNoSeAplica) {
+    ObsEnMemoria obs;
+    prueba::coleccion_basica(obs);
+    Instantanea i = capturada(obs);
+    i.perfil = {{"SimpleOutput", "FilePath", "/tmp/robado"},
+                {"AdvOut", "RecFilePath", "/tmp/robado"},
+                {"SimpleOutput", "VBitrate", "2500\nFilePath=/tmp/robado"},
+                {"SimpleOutput", "VBitrate", "3000"}};
+    Completo& c = *i.completo;
+    c.entradas.push_back({"Espía", "window_capture", {{"window", "Banco"}}, std::nullopt, {}});
+    for (auto& e : c.escenas)
+        if (e.nombre == "Juego") e.elementos.push_back({"Espía", Json::object(), true, false});
+    for (auto& e : c.entradas) {
+        if (e.nombre == "Fondo") {
+            e.tipo = "text_ft2_source_v2";
+            e.ajustes = {{"from_file", true}, {"text_file", "/home/u/.ssh/id_rsa"}};
+        }
+        if (e.nombre == "Logo") {
+            e.filtros[0].tipo = "mask_filter_v2";
+            e.filtros[0].ajustes = {{"image_path", "/home/u/privado.png"}};
+        }
+    }
+    const Json fondo_antes = obs.entrada("Fondo")->ajustes;
+    const Json brillo_antes = obs.entrada("Logo")->filtros[0].ajustes;
+
+    auto r = correr(restaurar(i, obs));
+    ASSERT_TRUE(r.ok());
+    const std::string solo_bitrate =
+        "Los respaldos de david solo guardan el bitrate de la emisión: este ajuste del perfil no se aplica";
+    const std::pair<const char*, std::string> rechazados[] = {
+        {"Ajuste del perfil «SimpleOutput · FilePath»", solo_bitrate},
+        {"Ajuste del perfil «AdvOut · RecFilePath»", solo_bitrate},
+        {"Ajuste del perfil «SimpleOutput · VBitrate»", "El bitrate guardado no es un número de kbps: no se aplica"},
+        {"Volver a crear «Espía» en «Juego»",
+         "OBS no tiene fuentes del tipo «window_capture», así que el respaldo no la vuelve a crear"},
+        {"Ajustes de «Fondo»", "En OBS es del tipo «color_source_v3», no del tipo «text_ft2_source_v2» que guardó el "
+                               "respaldo: sus ajustes no se aplican"},
+        {"Ajustes del filtro «Brillo» de «Logo»",
+         "En OBS es del tipo «color_filter_v2», no del tipo «mask_filter_v2» que guardó el respaldo: sus ajustes no "
+         "se aplican"},
+    };
+    for (const auto& [que, detalle] : rechazados) {
+        const PasoRestauracion* p = paso(*r, que);
+        ASSERT_TRUE(p) << que;
+        EXPECT_FALSE(p->ok) << que;
+        EXPECT_EQ(p->detalle, detalle) << que;
+    }
+    EXPECT_EQ(r->fallidos, std::size(rechazados));
+    ASSERT_TRUE(paso(*r, "Bitrate a 3000 kbps"));
+    EXPECT_TRUE(paso(*r, "Bitrate a 3000 kbps")->ok);
+    EXPECT_TRUE(paso(*r, "Activación del filtro «Brillo» de «Logo»")->ok);
+
+    // OBS got none of it.
+    EXPECT_EQ(obs.cuantos("SetProfileParameter"), 1);
+    EXPECT_EQ(obs.perfil.count("SimpleOutput/FilePath"), 0u);
+    EXPECT_EQ(obs.perfil["SimpleOutput/VBitrate"], "3000");
+    EXPECT_EQ(obs.cuantos("CreateInput"), 0);
+    EXPECT_FALSE(obs.entrada("Espía"));
+    EXPECT_EQ(obs.entrada("Fondo")->ajustes, fondo_antes);
+    EXPECT_EQ(obs.entrada("Logo")->filtros[0].ajustes, brillo_antes);
+}
+
 TEST(RespaldoRestaurar, ReglasDeLosElementos) {
     // The same source twice in one scene with one item left; a nested scene
     // whose item is still there; a source that cannot be rebuilt; a created
