@@ -84,7 +84,8 @@ bool token_valido(std::string_view texto) {
 }
 
 std::optional<std::string> leer_token() {
-    auto archivo = lib::leer_archivo(ruta_beta());
+    // A token line is a few hundred bytes; anything far larger is not ours.
+    auto archivo = lib::leer_archivo(ruta_beta(), 64u << 10);
     if (!archivo || !lib::utf8::valido(*archivo)) return std::nullopt;
     auto plano = leer_secreto(*archivo);
     if (!plano) return std::nullopt;
@@ -217,7 +218,9 @@ QCoro::Task<lib::Resultado<void>> asegurar_alta() {
 
     auto protegido = guardar_secreto(json{{"token", *token}}.dump());
     if (!protegido) co_return lib::falla(protegido.error());
-    auto escrito = lib::escribir_archivo_atomico(ruta_beta(), *protegido, lib::Permisos::SoloUsuario);
+    auto ruta = plataforma::preparar_datos("beta.json");
+    if (!ruta) co_return lib::falla(ruta.error());
+    auto escrito = lib::escribir_archivo_atomico(*ruta, *protegido);
     if (!escrito) co_return lib::falla(escrito.error());
     co_return lib::Nada{};
 }

@@ -39,7 +39,7 @@ QCoro::Task<void> vincular() {
         if (!segunda) co_return;
     }
     const std::string marca = "true";
-    (void)lib::escribir_archivo_atomico(ruta_vinculada(), marca, lib::Permisos::SoloUsuario);
+    if (auto ruta = plataforma::preparar_datos("vinculada.json")) (void)lib::escribir_archivo_atomico(*ruta, marca);
 }
 
 }  // namespace nube

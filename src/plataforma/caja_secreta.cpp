@@ -120,9 +120,7 @@ Lectura leer_clave(const std::filesystem::path& ruta, Clave& clave, std::string&
 // fails if the name exists. Two processes racing both end up with the one
 // that won.
 lib::Resultado<void> crear_clave(const std::filesystem::path& ruta) {
-    std::error_code ec;
-    std::filesystem::create_directories(ruta.parent_path(), ec);
-    if (ec) return lib::falla(lib::texto_error_os(ec.value()));
+    if (auto carpeta = lib::crear_carpetas(ruta.parent_path()); !carpeta) return lib::falla(carpeta.error());
     Clave nueva;
     if (RAND_bytes(nueva.bytes, kLargoClave) != 1) return lib::falla("No hay azar del sistema para la clave");
     std::string plantilla = (ruta.parent_path() / ".clave-XXXXXX").string();
@@ -201,7 +199,10 @@ lib::Resultado<std::string, FalloCaja> desproteger_con_clave(std::string_view pr
 }
 
 lib::Resultado<std::string> proteger(std::string_view plano) {
-    return proteger_con_clave(plano, ruta_clave_secretos());
+    // The data folder is checked (the user's own, 0700) before a key goes in.
+    auto ruta = preparar_datos("clave-secretos");
+    if (!ruta) return lib::falla(ruta.error());
+    return proteger_con_clave(plano, *ruta);
 }
 
 lib::Resultado<std::string, FalloCaja> desproteger(std::string_view protegido) {
