@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "soporte/carpeta_temporal.hpp"
 
@@ -60,6 +62,24 @@ TEST_F(Secreto, LaClaveEsDelUsuarioSoloYNoCambiaEntreLlamadas) {
     auto r = nube::leer_secreto(texto);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), nube::kOtraCuenta);
+}
+
+TEST_F(Secreto, VariosALaVezCompartenUnaSolaClave) {
+    // The first secrets of a fresh account, written at once: whoever makes the
+    // key file first, every text reads back with the key that stays.
+    std::vector<std::string> textos(8);
+    std::vector<std::thread> hilos;
+    for (std::size_t i = 0; i < textos.size(); ++i)
+        hilos.emplace_back([&textos, i] {
+            auto r = nube::guardar_secreto("secreto " + std::to_string(i));
+            if (r.ok()) textos[i] = *r;
+        });
+    for (auto& h : hilos) h.join();
+    for (std::size_t i = 0; i < textos.size(); ++i) {
+        auto r = nube::leer_secreto(textos[i]);
+        ASSERT_TRUE(r.ok()) << i;
+        EXPECT_EQ(*r, "secreto " + std::to_string(i));
+    }
 }
 
 TEST_F(Secreto, OtraCuentaNoLoLeeYNoCreaNada) {
