@@ -1,6 +1,8 @@
 import { useState } from "preact/hooks";
 import { shell } from "./appshell";
 import { relojReal, type Reloj } from "./comun/reloj";
+import { AvisoApagado, PildoraNube } from "./nube/EstadoNube";
+import { useNube } from "./nube/useNube";
 import { VistaAcciones } from "./obs/acciones/VistaAcciones";
 import { useChequeo } from "./obs/Chequeo";
 import { PildoraObs } from "./obs/Pildora";
@@ -28,6 +30,7 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
   const diagnostico = useDiagnostico(enlace);
   const restauracion = useRestauracion(enlace, vivo, reloj);
   const errores = useErroresRecientes();
+  const nube = useNube(reloj);
   const conPuente = shell() !== null;
 
   const boton = (id: Pestana, texto: string, extra?: string) => (
@@ -55,10 +58,12 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
         </div>
         <div class="extremo">
           <PildoraObs control={enlace} alPulsar={pestana === "obs" ? undefined : () => fijarPestana("obs")} />
+          <PildoraNube estado={nube} />
           <ModoVentana cerrando={cerrando} />
         </div>
       </nav>
       <main class="principal">
+        <AvisoApagado estado={nube} />
         {!conPuente ? <p class="error">Sin conexión con el programa: abre david desde su icono.</p> : null}
         {pestana === "obs" ? <VistaObs control={enlace} vivo={vivo} chequeo={chequeo} diagnostico={diagnostico} cerrando={cerrando} /> : null}
         {pestana === "acciones" ? <VistaAcciones control={enlace} /> : null}

@@ -8,6 +8,7 @@
 #include "lib/errores.hpp"
 #include "lib/errores_frontend.hpp"
 #include "lib/ventana_modo.hpp"
+#include "shell_commands/api.hpp"
 #include "shell_commands/huella.hpp"
 
 namespace shell_commands {
@@ -85,6 +86,22 @@ Respuesta ventana_acoplar(const Llamada& c) {
     return respuesta;
 }
 
+QCoro::Task<Respuesta> fetch_api_version(Llamada) {
+    auto version = co_await version_api();
+    if (!version) co_return lib::rechazo(version.error());
+    co_return std::move(version).valor();
+}
+
+QCoro::Task<Respuesta> check_connectivity(Llamada) { co_return co_await estado_api(); }
+
+QCoro::Task<Respuesta> shell_kill_switch_status(Llamada) {
+    const json estado = co_await estado_api();
+    json salida = json::object();
+    for (const char* clave : {"online", "kill_active", "kill_message"})
+        salida[clave] = estado.contains(clave) ? estado.at(clave) : json(nullptr);
+    co_return salida;
+}
+
 }  // namespace
 
 void fijar_ventana(ProveedorVentana proveedor) {
@@ -112,6 +129,9 @@ void registrar(lib::Tabla& tabla) {
         request_exit();
         return json(nullptr);
     }));
+    tabla.agregar(lib::asincrono("fetch_api_version", {}, fetch_api_version));
+    tabla.agregar(lib::asincrono("check_connectivity", {}, check_connectivity));
+    tabla.agregar(lib::asincrono("shell_kill_switch_status", {}, shell_kill_switch_status));
     tabla.agregar(sincrono("ventana_acoplar", {{"modo", Lector::Estructura, lib::validar_modo}}, ventana_acoplar));
 }
 

@@ -35,6 +35,7 @@ export async function abrirApp(comandos: Comandos, pestana?: string) {
     obs_enlace: () => ({ enlace: "abierto", motivo: "" }),
     obs_listar_escenas: () => ({ escenas: [], actual: "" }),
     obs_salud: () => saludBase,
+    shell_kill_switch_status: () => ({ online: true, kill_active: false, kill_message: null }),
     ...comandos,
   });
   const raiz = await montar(<App reloj={reloj} />);

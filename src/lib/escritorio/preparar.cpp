@@ -16,15 +16,20 @@
 
 #include <cstdio>
 
+#include "crecer/tarea_inicio.hpp"
 #include "lib/bandeja.hpp"
 #include "lib/colocacion.hpp"
+#include "lib/despacho.hpp"
 #include "lib/escritorio/aplicacion.hpp"
 #include "lib/escritorio/colocable.hpp"
 #include "lib/escritorio/iconos.hpp"
 #include "lib/escritorio/ventana.hpp"
 #include "lib/idioma.hpp"
 #include "lib/inicio_windows.hpp"
+#include "lib/panico.hpp"
+#include "lib/url_base_api.hpp"
 #include "lib/ventana_modo.hpp"
+#include "nube/alta.hpp"
 #include "shell_commands/salida.hpp"
 
 namespace lib {
@@ -43,11 +48,14 @@ void hacer(AccionBandeja accion) {
     }
 }
 
-// Whether the cloud API's base address is usable, which decides if the
-// start-with-the-system preference is applied at launch. The address is built
-// into the program and has always been a valid https address; until the cloud
-// account code lands and checks it, it is usable.
-bool base_api_usable() { return true; }
+// Whether the cloud API's base address is usable: it decides if the
+// start-with-the-system preference is applied at launch and whether the cloud
+// tasks start.
+bool base_api_usable() { return url_base_api().ok(); }
+
+// The device sign-up at launch, once; its failure is dropped: every cloud call
+// tries again through the same lock.
+QCoro::Task<void> alta_al_arrancar() { (void)co_await nube::asegurar_alta(); }
 
 // The icon in the notification area and its two-item menu, texts fixed now.
 // Qt's tray and menu calls report no errors of their own, so what can fail is
@@ -115,8 +123,15 @@ Resultado<void> preparar(Aplicacion& app) {
         });
     }
 
-    // 5. Launch tasks of other parts (photo test, device sign-up, growth)
-    // start here as they land, each detached.
+    // 5. Launch tasks of other parts, each detached on the back-end thread:
+    // the device sign-up, then the start-up cloud task (which waits for the
+    // same sign-up lock, so the two never sign up twice).
+    if (base_api_usable()) {
+        en_fondo([] {
+            lanzar(alta_al_arrancar());
+            lanzar(crecer::tarea_inicio());
+        });
+    }
 
     // 6. Start with the system, applied again from the stored preference.
     if (auto inicio = aplicar_preferencia_al_arrancar(base_api_usable()); !inicio) return inicio;

@@ -1,4 +1,5 @@
 #include "plataforma/entorno.hpp"
+#include "plataforma/id_placa.hpp"
 #include "plataforma/reloj.hpp"
 #include "plataforma/rutas.hpp"
 
@@ -10,6 +11,7 @@
 #include "soporte/variable_entorno.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -204,4 +206,15 @@ TEST(PlataformaReloj, AlarmaDelSistemaSuenaUnaVezEnElBucle) {
     prueba::vaciar_eventos();
     EXPECT_EQ(sonadas, 1);
     EXPECT_EQ(quitadas, 0);
+}
+
+// A program that hangs is killed at the limit and counts as no answer; one
+// that ends in time gives its output.
+TEST(PlataformaProgramas, SalidaConLimite) {
+    const auto inicio = std::chrono::steady_clock::now();
+    EXPECT_EQ(plataforma::salida_de_programa("sleep", {"5"}, std::chrono::milliseconds(300)), std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(3));
+    EXPECT_EQ(plataforma::salida_de_programa("printf", {"%s", "a b"}, std::chrono::seconds(5)),
+              std::optional<std::string>("a b"));
+    EXPECT_EQ(plataforma::salida_de_programa("/no/existe/programa", {}, std::chrono::seconds(5)), std::nullopt);
 }

@@ -54,7 +54,15 @@ TEST_F(ComandosVida, FilasDeLaTabla) {
         {"exit_app", {}},
         {"ventana_acoplar", {{"modo", lib::Lector::Estructura}}},
     };
-    ASSERT_EQ(tabla.filas().size(), filas.size());
+    // The cloud status commands are the shell's asynchronous rows.
+    const std::vector<std::string> asincronos = {"fetch_api_version", "check_connectivity", "shell_kill_switch_status"};
+    ASSERT_EQ(tabla.filas().size(), filas.size() + asincronos.size());
+    for (const auto& nombre : asincronos) {
+        const auto* c = tabla.buscar(nombre);
+        ASSERT_NE(c, nullptr) << nombre;
+        EXPECT_EQ(c->clase, lib::Clase::Asincrona) << nombre;
+        EXPECT_TRUE(c->argumentos.empty()) << nombre;
+    }
     for (const auto& f : filas) {
         const auto* c = tabla.buscar(f.nombre);
         ASSERT_NE(c, nullptr) << f.nombre;
