@@ -1,9 +1,11 @@
 // Three actions against the real OBS of the test harness, through the
 // command layer as the front end calls them: a scene change, a source move
 // and a volume change. For each it prints the requests and round trips the
-// action needed, its median time, and the floor: the very same requests
-// (snapshot and change) sent as one obs-websocket batch. The aim is to stay
-// within 1.2x of the floor.
+// action needed, its median time, and two floors: the very same requests
+// (snapshot and change) sent as one obs-websocket batch, which no action can
+// reach (the snapshot's phases depend on each other), and the snapshot's own
+// capture in its batches plus the change's requests as one batch. The aim is
+// to stay within 1.2x of the second.
 //
 //   bash tests/harness/obs.sh iniciar build/obs-prueba
 //   DAVID_OBS_PRUEBA=$PWD/build/obs-prueba build/bench/bench_acciones
@@ -25,6 +27,7 @@
 #include "obs/cliente.hpp"
 #include "obs/estado.hpp"
 #include "obs/peticion.hpp"
+#include "obs/respaldo/captura.hpp"
 #include "soporte/obs_directo.hpp"
 #include "soporte/obs_real.hpp"
 #include "soporte/tarea.hpp"
@@ -126,10 +129,10 @@ int main() {
 
     // "manejador ms": the handler alone (snapshot file included), without the
     // command layer's lock, history line and answer.
-    std::printf("%-9s %10s %6s %10s %13s %10s %7s\n", "acción", "peticiones", "idas", "ms", "manejador ms", "suelo ms",
-                "razón");
+    std::printf("%-9s %10s %6s %10s %13s %10s %7s %14s %7s\n", "acción", "peticiones", "idas", "ms", "manejador ms",
+                "suelo ms", "razón", "respaldo+cambio", "razón");
     for (const auto& caso : casos) {
-        std::vector<double> t_cmd, t_suelo, t_man;
+        std::vector<double> t_cmd, t_suelo, t_man, t_suelo2;
         std::size_t peticiones = 0;
         int idas = 0;
         for (int i = 0; i < vueltas; ++i) {
@@ -157,9 +160,22 @@ int main() {
             auto s = esperar(obs::protocolo::lote(**acceso, k.enviados));
             t_suelo.push_back(ms_desde(t2));
             if (!s.ok()) std::fprintf(stderr, "suelo: %s\n", s.error().mensaje.c_str());
+
+            // The second floor: the snapshot's capture on its own (its phases,
+            // nothing written), then the change's requests as one batch.
+            Contador kc(*vivo);
+            auto t3 = Reloj::now();
+            (void)esperar(obs::respaldo::capturar(kc, 0));
+            const double captura = ms_desde(t3);
+            const std::size_t del_respaldo = std::min(kc.enviados.size(), k.enviados.size());
+            std::vector<Pedido> cambio(k.enviados.begin() + static_cast<std::ptrdiff_t>(del_respaldo), k.enviados.end());
+            auto t4 = Reloj::now();
+            if (!cambio.empty()) (void)esperar(obs::protocolo::lote(**acceso, cambio));
+            t_suelo2.push_back(captura + ms_desde(t4));
         }
-        const double a = mediana(t_cmd), b = mediana(t_suelo), m = mediana(t_man);
-        std::printf("%-9s %10zu %6d %10.2f %13.2f %10.2f %7.2f\n", caso.nombre, peticiones, idas, a, m, b, a / b);
+        const double a = mediana(t_cmd), b = mediana(t_suelo), m = mediana(t_man), b2 = mediana(t_suelo2);
+        std::printf("%-9s %10zu %6d %10.2f %13.2f %10.2f %7.2f %14.2f %7.2f\n", caso.nombre, peticiones, idas, a, m, b,
+                    a / b, b2, a / b2);
     }
     d.exigir("SetCurrentProgramScene", {{"sceneName", "Escena"}});
     d.deshacer();
