@@ -20,6 +20,7 @@
 #include "obs/respaldo/captura.hpp"
 #include "obs/respaldo/restaurar.hpp"
 #include "soporte/obs_directo.hpp"
+#include "soporte/canal_contador.hpp"
 #include "soporte/obs_real.hpp"
 #include "soporte/tarea.hpp"
 
@@ -38,29 +39,7 @@ T esperar(QCoro::Task<T> tarea) {
     return prueba::correr(std::move(tarea), std::chrono::minutes(5));
 }
 
-// Passes everything on to the live channel and keeps what was sent.
-class Contador final : public Canal {
-public:
-    explicit Contador(Canal& real) : real_(real) {}
-    std::vector<Pedido> enviados;
-    int idas = 0;
-
-    std::string version_obs() const override { return real_.version_obs(); }
-    QCoro::Task<obs::ResultadoObs<std::vector<Contestado>>> lote(std::vector<Pedido> p) override {
-        ++idas;
-        enviados.insert(enviados.end(), p.begin(), p.end());
-        co_return co_await real_.lote(std::move(p));
-    }
-    QCoro::Task<Contestado> una(Pedido p) override {
-        ++idas;
-        enviados.push_back(p);
-        co_return co_await real_.una(std::move(p));
-    }
-    QCoro::Task<void> pausa(std::chrono::milliseconds c) override { co_await real_.pausa(c); }
-
-private:
-    Canal& real_;
-};
+using Contador = prueba::CanalContador;
 
 double ms_desde(Reloj::time_point t) { return std::chrono::duration<double, std::milli>(Reloj::now() - t).count(); }
 

@@ -24,8 +24,7 @@ std::filesystem::path archivo(const std::filesystem::path& carpeta) { return car
 std::string entrada_a_json(const EntradaHistorial& entrada) { return json::compacto(json::a_ordenado(entrada)); }
 
 lib::Resultado<EntradaHistorial> anotar(const std::filesystem::path& carpeta, const Recibo& r) {
-    EntradaHistorial e{agente_de(r.accion), r.accion, r.titulo, r.antes, r.despues,
-                       r.verificado, r.respaldo, r.reversible, r.cuando};
+    EntradaHistorial e{r, agente_de(r.accion)};
     // anexar_linea creates the folder with its parents and writes the line
     // and its line feed in one write on a handle opened for appending.
     auto escrito = lib::anexar_linea(archivo(carpeta), entrada_a_json(e));

@@ -18,28 +18,14 @@
 
 namespace obs::acciones::historial {
 
-struct EntradaHistorial {
+// The receipt with the agent that owns the action in front of it.
+struct EntradaHistorial : Recibo {
     static constexpr std::string_view nombre_json = "EntradaHistorial";
     std::string agente;
-    std::string accion;
-    std::string titulo;
-    std::string antes;
-    std::string despues;
-    bool verificado = false;
-    std::string respaldo;
-    bool reversible = true;
-    std::uint64_t cuando = 0;
     template <class V, class R>
     static void campos(V& v, R& r) {
         v.requerido("agente", r.agente);
-        v.requerido("accion", r.accion);
-        v.requerido("titulo", r.titulo);
-        v.requerido("antes", r.antes);
-        v.requerido("despues", r.despues);
-        v.requerido("verificado", r.verificado);
-        v.requerido("respaldo", r.respaldo);
-        v.requerido("reversible", r.reversible);
-        v.requerido("cuando", r.cuando);
+        Recibo::campos(v, r);
     }
     bool operator==(const EntradaHistorial&) const = default;
 };

@@ -21,7 +21,7 @@ Recibo recibo(std::string accion, std::uint64_t cuando = 1) {
 }
 
 std::string linea(const std::string& agente, std::uint64_t cuando) {
-    EntradaHistorial e{agente, "obs.cambiar_escena", "t", "a", "d", true, "", true, cuando};
+    EntradaHistorial e{{"obs.cambiar_escena", "t", "a", "d", true, "", true, cuando}, agente};
     return entrada_a_json(e);
 }
 
