@@ -59,8 +59,8 @@ function TarjetaAccion({ accion, alTerminar, fallo }: { accion: AccionCatalogo; 
   );
 
   return (
-    <li class="accion" data-id={accion.id}>
-      <h3>{accion.titulo}</h3>
+    <li class="tarjeta accion" data-id={accion.id}>
+      <h2>{accion.titulo}</h2>
       <p class="descripcion">{accion.descripcion}</p>
       {accion.argumentos.map((a) => (
         <label key={a.nombre} title={a.descripcion}>
@@ -118,7 +118,7 @@ function Historial({ version }: { version: number }) {
   useEffect(() => lista.cargar(), [lista.cargar, version]);
   const nombres = Object.keys(agentes.datos ?? {});
   return (
-    <section class="historial">
+    <section class="tarjeta historial">
       <h2>Lo que ha cambiado david</h2>
       <div class="agentes" role="tablist">
         <button type="button" aria-selected={agente === null} onClick={() => fijarAgente(null)}>
@@ -152,14 +152,16 @@ export function VistaAcciones({ control }: { control: ControlPildora }) {
   const alTerminar = useCallback(() => fijarVersion((v) => v + 1), []);
   const acciones = (catalogo.datos ?? []).filter((a) => COMANDOS_OBS.has(a.comando));
   return (
-    <div class="vista-acciones">
+    <div class="vista vista-acciones">
       {catalogo.error ? <p class="error">{catalogo.error}</p> : null}
-      <ul class="acciones">
+      <ul class="grupo lista-acciones">
         {acciones.map((a) => (
           <TarjetaAccion key={a.id} accion={a} alTerminar={alTerminar} fallo={control.fallo} />
         ))}
       </ul>
-      <Historial version={version} />
+      <div class="grupo">
+        <Historial version={version} />
+      </div>
     </div>
   );
 }
