@@ -2,12 +2,14 @@
 
 #include <functional>
 
+#include "lib/despacho.hpp"
 #include "obs/acciones/audio.hpp"
 #include "obs/acciones/catalogo.hpp"
 #include "obs/acciones/ejecutar.hpp"
 #include "obs/acciones/escenas.hpp"
 #include "obs/acciones/historial.hpp"
 #include "obs/acciones/salida.hpp"
+#include "obs/ajuste/recomendacion.hpp"
 #include "obs/estado.hpp"
 #include "obs/respaldo/carpeta.hpp"
 
@@ -195,6 +197,65 @@ QCoro::Task<lib::Respuesta> audio_listar(lib::Llamada l) {
     co_return co_await con_conexion(l, std::move(cuerpo));
 }
 
+// The recommendation's arguments; the words were checked by the table.
+struct PedidoAjuste {
+    ajuste::Plataforma plataforma;
+    ajuste::Prioridad prioridad;
+    double subida;
+};
+
+PedidoAjuste pedido_ajuste(const lib::Llamada& l) {
+    return {*ajuste::plataforma_de(l.args.at("plataforma").get<std::string>()),
+            *ajuste::prioridad_de(l.args.at("prioridad").get<std::string>()), l.numero("subidaMbps")};
+}
+
+QCoro::Task<lib::Respuesta> obs_recomendar(lib::Llamada l) {
+    auto p = pedido_ajuste(l);
+    CuerpoAudio cuerpo = [p](Canal& c) -> QCoro::Task<ResultadoObs<nlohmann::ordered_json>> {
+        auto r = co_await ajuste::recomendar(c, p.plataforma, p.prioridad, p.subida);
+        if (!r.ok()) co_return lib::falla(r.error());
+        co_return ajuste::recomendacion_en_json(*r);
+    };
+    co_return co_await con_conexion(l, std::move(cuerpo));
+}
+
+// Output size first, then the bitrate, all under one hold of the connection
+// lock and with the history written before it is released, so no other OBS
+// command lands between the two changes. A refused output change stops
+// everything; a refused bitrate is reported while the new size stays.
+QCoro::Task<lib::Respuesta> obs_aplicar_recomendacion(lib::Llamada l) {
+    auto p = pedido_ajuste(l);
+    auto estado = l.estados ? l.estados->de<EstadoObs>() : nullptr;
+    if (!estado) co_return lib::rechazo(std::string(textos::NO_CONECTADO));
+    auto conexion = co_await estado->conexion->tomar();
+    if (!conexion->has_value()) co_return lib::rechazo(std::string(textos::NO_CONECTADO));
+    auto canal = canal_de(**conexion);
+    auto rec = co_await ajuste::recomendar(*canal, p.plataforma, p.prioridad, p.subida);
+    if (!rec.ok()) co_return lib::rechazo(rec.error().mensaje);
+    auto carpeta = obs::respaldo::carpeta_respaldos();
+    if (!carpeta.ok())
+        co_return lib::rechazo("No se pudo guardar el respaldo, así que no se toca nada: " + carpeta.error());
+    const auto cuando = obs::respaldo::ahora_unix();
+    auto salida = co_await cambiar_salida(*canal, *carpeta, rec->ancho, rec->alto, rec->fps, cuando);
+    if (!salida.ok()) co_return lib::rechazo(salida.error().mensaje);
+    std::vector<Recibo> recibos{std::move(salida).valor()};
+    std::vector<std::string> avisos;
+    auto bitrate = co_await cambiar_bitrate(*canal, *carpeta, rec->kbps, cuando + 1);
+    if (bitrate.ok())
+        recibos.push_back(std::move(bitrate).valor());
+    else
+        avisos.push_back(bitrate.error().mensaje);
+    // The history never decides the answer.
+    for (const auto& r : recibos) (void)historial::anotar(*carpeta, r);
+    canal.reset();
+    conexion.soltar();
+    nlohmann::ordered_json respuesta;
+    respuesta["recibos"] = nlohmann::ordered_json::array();
+    for (const auto& r : recibos) respuesta["recibos"].push_back(recibo_en_json(r));
+    respuesta["avisos"] = avisos;
+    co_return nlohmann::json(respuesta);
+}
+
 lib::Respuesta catalogo_acciones(const lib::Llamada&) { return nlohmann::json(catalogo::catalogo_en_json()); }
 
 // A data folder that is not the user's alone is not read: saying why beats
@@ -225,6 +286,11 @@ lib::Respuesta historial_ultimos(const lib::Llamada&) {
 //     refusal unchanged. Only a receipt leaves a history line.
 //   audio_volumen {entrada, db} → {entrada, antesDb, despuesDb, verificado};
 //   audio_listar → [{nombre, tipo, volumenDb, silenciada, filtros}].
+//   obs_recomendar {plataforma, subidaMbps, prioridad} → {ancho, alto, fps,
+//     kbps, porque}; changes nothing.
+//   obs_aplicar_recomendacion {…, confirmado} → {recibos, avisos}: the
+//     output change's receipt, then the bitrate's (or its refusal in avisos),
+//     one history line per receipt.
 void registrar(lib::Tabla& tabla, lib::Estados& estados) {
     estados.instalar<EstadoObs>();
     tabla.agregar(lib::sincrono("catalogo_acciones", {}, &catalogo_acciones));
@@ -262,6 +328,13 @@ void registrar(lib::Tabla& tabla, lib::Estados& estados) {
                                  &obs_silenciar_fuente, OBS));
     tabla.agregar(lib::asincrono("audio_volumen", {{"entrada", L::Texto}, {"db", L::Numero}}, &audio_volumen, OBS));
     tabla.agregar(lib::asincrono("audio_listar", {}, &audio_listar, OBS));
+    const lib::Argumento plataforma{"plataforma", L::Estructura, lib::enumeracion({"twitch", "youtube", "kick"})};
+    const lib::Argumento prioridad{"prioridad", L::Estructura, lib::enumeracion({"fluidez", "nitidez"})};
+    tabla.agregar(lib::asincrono("obs_recomendar", {plataforma, {"subidaMbps", L::Numero}, prioridad},
+                                 &obs_recomendar, OBS));
+    tabla.agregar(lib::asincrono("obs_aplicar_recomendacion",
+                                 {plataforma, {"subidaMbps", L::Numero}, prioridad, {"confirmado", L::Booleano}},
+                                 &obs_aplicar_recomendacion, OBS));
 }
 
 }  // namespace obs::acciones

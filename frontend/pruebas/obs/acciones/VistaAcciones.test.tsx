@@ -141,3 +141,48 @@ describe("actions", () => {
     expect(argumentosDe(ver, { escena: "", fuente: "Cam" })).toEqual({ fuente: "Cam", visible: false });
   });
 });
+
+describe("output recommendation", () => {
+  it("asks for the recommendation, shows it with its reasons, and applies it with the receipts and warnings", async () => {
+    const { puente, raiz } = await abrirApp(
+      {
+        catalogo_acciones: () => CATALOGO,
+        historial_listar: () => [],
+        historial_ultimos: () => ({}),
+        obs_recomendar: (a) => {
+          if (!a || (a.subidaMbps as number) <= 0) throw "Escribe tu velocidad de subida en Mbps (la da cualquier test de velocidad)";
+          return { ancho: 1280, alto: 720, fps: 60, kbps: 5440, porque: ["Primera.", "Segunda.", "Tercera."] };
+        },
+        obs_aplicar_recomendacion: () => ({
+          recibos: [{ ...recibo("obs.cambiar_salida", "1920×1080 a 30 fps", "1280×720 a 60 fps"), titulo: "Resolución y fotogramas de salida" }],
+          avisos: ["OBS rechazó la petición (código 600): ocupado"],
+        }),
+      },
+      "Acciones",
+    );
+    const t = raiz.querySelector<HTMLElement>(".recomendacion")!;
+    await pulsar(t, "Recomendar");
+    expect(texto(t, ".error")).toBe("Escribe tu velocidad de subida en Mbps (la da cualquier test de velocidad)");
+    await escribir(t, "subidaMbps", "8.5");
+    const prioridad = t.querySelector<HTMLSelectElement>('select[name="prioridad"]')!;
+    await act(async () => {
+      prioridad.value = "nitidez";
+      prioridad.dispatchEvent(new Event("change", { bubbles: true }));
+    });
+    await pulsar(t, "Recomendar");
+    expect(puente.de("obs_recomendar").slice(-1)[0]).toEqual({ plataforma: "twitch", prioridad: "nitidez", subidaMbps: 8.5 });
+    expect(texto(t, ".ajuste")).toBe("1280×720 a 60 fps, 5440 kbps");
+    expect([...t.querySelectorAll(".porque li")].map((x) => x.textContent)).toEqual(["Primera.", "Segunda.", "Tercera."]);
+    expect(t.querySelector(".error")).toBeNull();
+
+    await pulsar(t, "Aplicar");
+    expect(puente.de("obs_aplicar_recomendacion")).toEqual([{ plataforma: "twitch", prioridad: "nitidez", subidaMbps: 8.5, confirmado: true }]);
+    expect(texto(t, ".aplicado .recibo .cambio")).toBe("1920×1080 a 30 fps → 1280×720 a 60 fps");
+    expect(texto(t, ".aplicado .aviso")).toBe("OBS rechazó la petición (código 600): ocupado");
+
+    // Changing a field drops what was shown: only what is on screen is applied.
+    await escribir(t, "subidaMbps", "20");
+    expect(t.querySelector(".propuesta")).toBeNull();
+    expect(t.querySelector(".aplicado")).toBeNull();
+  });
+});

@@ -14,6 +14,7 @@ import {
   type Recibo,
 } from "./comandos";
 import { argumentosDe, cambioRecibo, estadoRecibo, pideConfirmacion } from "./formato";
+import { TarjetaRecomendacion } from "./Recomendacion";
 
 type Resultado = { recibo: Recibo } | { error: string; confirmar: boolean };
 
@@ -160,6 +161,7 @@ export function VistaAcciones({ control }: { control: ControlPildora }) {
         ))}
       </ul>
       <div class="grupo">
+        <TarjetaRecomendacion alTerminar={alTerminar} fallo={control.fallo} />
         <Historial version={version} />
       </div>
     </div>

@@ -64,3 +64,26 @@ export const catalogoAcciones = () => invoke<AccionCatalogo[]>("catalogo_accione
 export const historialListar = (agente: string | null) => invoke<EntradaHistorial[]>("historial_listar", { agente });
 export const historialUltimos = () => invoke<Record<string, EntradaHistorial>>("historial_ultimos");
 export const ejecutarAccion = (comando: string, args: Record<string, unknown>) => invoke<Recibo>(comando, args);
+
+// The output recommendation: what the upload can carry on a platform, and
+// applying it (output size first, then the bitrate).
+export type Plataforma = "twitch" | "youtube" | "kick";
+export type Prioridad = "fluidez" | "nitidez";
+
+export interface Recomendacion {
+  ancho: number;
+  alto: number;
+  fps: number;
+  kbps: number;
+  porque: string[];
+}
+
+export interface PedidoRecomendacion {
+  plataforma: Plataforma;
+  subidaMbps: number;
+  prioridad: Prioridad;
+}
+
+export const obsRecomendar = (p: PedidoRecomendacion) => invoke<Recomendacion>("obs_recomendar", { ...p });
+export const obsAplicarRecomendacion = (p: PedidoRecomendacion) =>
+  invoke<{ recibos: Recibo[]; avisos: string[] }>("obs_aplicar_recomendacion", { ...p, confirmado: true });

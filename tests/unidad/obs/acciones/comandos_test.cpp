@@ -149,3 +149,73 @@ TEST_F(ComandosAcciones, DosAccionesALaVezNoSeMezclan) {
     EXPECT_EQ((*cambio(1).datos)["sceneName"], "B");
     EXPECT_EQ(lineas(), 3u);
 }
+
+TEST_F(ComandosAcciones, RecomendarNoTocaNadaYAplicarDejaUnaLineaPorRecibo) {
+    const Json bien = {{"plataforma", "twitch"}, {"subidaMbps", 10}, {"prioridad", "fluidez"}};
+    Json sin_confirmar = bien;
+    Json con_confirmar = bien;
+    con_confirmar["confirmado"] = false;  // its value changes nothing
+    struct Caso {
+        const char* comando;
+        Json args;
+        const char* clave;
+    };
+    const std::vector<Caso> malos = {
+        {"obs_recomendar", {{"plataforma", "facebook"}, {"subidaMbps", 10}, {"prioridad", "fluidez"}}, "plataforma"},
+        {"obs_recomendar", {{"plataforma", "kick"}, {"subidaMbps", "10"}, {"prioridad", "fluidez"}}, "subidaMbps"},
+        {"obs_recomendar", {{"plataforma", "kick"}, {"subidaMbps", 10.5}, {"prioridad", "rapidez"}}, "prioridad"},
+        {"obs_aplicar_recomendacion", sin_confirmar, "confirmado"},
+    };
+    for (const auto& c : malos) {
+        const std::string t = texto(llamar(c.comando, c.args));
+        EXPECT_NE(t.find(std::string("`") + c.clave + "`"), std::string::npos) << c.comando << ": " << t;
+    }
+    EXPECT_EQ(texto(llamar("obs_recomendar", bien)), "david no está conectado a OBS todavía");
+
+    ObsFalso f({.estricto = false});
+    una_coleccion(f);
+    f.responder("GetVideoSettings", {{"baseWidth", 1920}, {"baseHeight", 1080}, {"outputWidth", 1280},
+                                     {"outputHeight", 720}, {"fpsNumerator", 30}, {"fpsDenominator", 1}});
+    conectar(f);
+    auto r = llamar("obs_recomendar", bien);
+    ASSERT_TRUE(r.ok()) << texto(r);
+    EXPECT_EQ(r->at("ancho"), 1920);
+    EXPECT_EQ(r->at("kbps"), 6000);
+    EXPECT_EQ(r->at("porque").size(), 4u);
+    EXPECT_EQ(texto(llamar("obs_recomendar", {{"plataforma", "twitch"}, {"subidaMbps", 0}, {"prioridad", "nitidez"}})),
+              "Escribe tu velocidad de subida en Mbps (la da cualquier test de velocidad)");
+    EXPECT_EQ(lineas(), 0u);
+
+    // While recording the output size cannot change: nothing is sent, nothing recorded.
+    f.responder("GetRecordStatus", {{"outputActive", true}});
+    EXPECT_EQ(texto(llamar("obs_aplicar_recomendacion", con_confirmar)),
+              "Estás grabando: OBS no deja cambiar la resolución ni los FPS con una salida activa. Se cambia al acabar");
+    for (const auto& p : f.pedidos()) EXPECT_FALSE(p.tipo.starts_with("Set")) << p.tipo;
+    EXPECT_EQ(lineas(), 0u);
+
+    f.responder("GetRecordStatus", {{"outputActive", false}});
+    f.responder("SetVideoSettings", Json::object());
+    // A refused bitrate (OBS in advanced output mode) is a warning; the new size stands and is recorded.
+    auto a = llamar("obs_aplicar_recomendacion", con_confirmar);
+    ASSERT_TRUE(a.ok()) << texto(a);
+    ASSERT_EQ(a->at("recibos").size(), 1u) << a->dump();
+    EXPECT_EQ(a->at("recibos")[0]["accion"], "obs.cambiar_salida");
+    ASSERT_EQ(a->at("avisos").size(), 1u);
+    EXPECT_TRUE(a->at("avisos")[0].get<std::string>().starts_with("Tu OBS está en modo de salida «Avanzado»"));
+    EXPECT_EQ(lineas(), 1u);
+    bool puso = false;
+    for (const auto& p : f.pedidos())
+        if (p.tipo == "SetVideoSettings") puso = (*p.datos)["outputWidth"] == 1920 && (*p.datos)["fpsNumerator"] == 60;
+    EXPECT_TRUE(puso);
+
+    // Both changes: two receipts in order, the bitrate's one second later, two lines.
+    f.responder("GetProfileParameter", {{"parameterValue", "Simple"}});
+    f.responder("SetProfileParameter", Json::object());
+    auto b = llamar("obs_aplicar_recomendacion", con_confirmar);
+    ASSERT_TRUE(b.ok()) << texto(b);
+    ASSERT_EQ(b->at("recibos").size(), 2u) << b->dump();
+    EXPECT_EQ(b->at("recibos")[1]["accion"], "obs.cambiar_bitrate");
+    EXPECT_EQ(b->at("recibos")[1]["cuando"].get<std::uint64_t>(), b->at("recibos")[0]["cuando"].get<std::uint64_t>() + 1);
+    EXPECT_TRUE(b->at("avisos").empty());
+    EXPECT_EQ(lineas(), 3u);
+}

@@ -1,0 +1,112 @@
+import { useState } from "preact/hooks";
+import {
+  obsAplicarRecomendacion,
+  obsRecomendar,
+  type Plataforma,
+  type Prioridad,
+  type Recibo,
+  type Recomendacion,
+} from "./comandos";
+import { cambioRecibo, estadoRecibo } from "./formato";
+
+// The output recommendation: the upload, the platform and the preference give
+// a size, frame rate and bitrate with the reasons; a second button applies it.
+// A changed field forgets the last recommendation, so what is applied is
+// always what is on screen.
+export function TarjetaRecomendacion({ alTerminar, fallo }: { alTerminar: () => void; fallo: (e: unknown) => string }) {
+  const [plataforma, fijarPlataforma] = useState<Plataforma>("twitch");
+  const [prioridad, fijarPrioridad] = useState<Prioridad>("fluidez");
+  const [subida, fijarSubida] = useState("");
+  const [haciendo, fijarHaciendo] = useState(false);
+  const [rec, fijarRec] = useState<Recomendacion | null>(null);
+  const [aplicado, fijarAplicado] = useState<{ recibos: Recibo[]; avisos: string[] } | null>(null);
+  const [error, fijarError] = useState<string | null>(null);
+
+  const pedido = () => ({ plataforma, prioridad, subidaMbps: Number(subida.replace(",", ".")) });
+  const olvidar = () => {
+    fijarRec(null);
+    fijarAplicado(null);
+    fijarError(null);
+  };
+  const correr = <T,>(p: Promise<T>, listo: (v: T) => void) => {
+    fijarHaciendo(true);
+    fijarError(null);
+    p.then(
+      (v) => {
+        fijarHaciendo(false);
+        listo(v);
+      },
+      (e) => {
+        fijarHaciendo(false);
+        fijarError(fallo(e));
+      },
+    );
+  };
+
+  return (
+    <section class="tarjeta recomendacion">
+      <h2>Ajuste recomendado de salida</h2>
+      <label>
+        Plataforma
+        <select name="plataforma" value={plataforma} onChange={(e) => { fijarPlataforma((e.target as HTMLSelectElement).value as Plataforma); olvidar(); }}>
+          <option value="twitch">Twitch</option>
+          <option value="youtube">YouTube</option>
+          <option value="kick">Kick</option>
+        </select>
+      </label>
+      <label>
+        Subida (Mbps)
+        <input type="number" name="subidaMbps" min={0} step="any" value={subida} onInput={(e) => { fijarSubida((e.target as HTMLInputElement).value); olvidar(); }} />
+      </label>
+      <label>
+        Prioridad
+        <select name="prioridad" value={prioridad} onChange={(e) => { fijarPrioridad((e.target as HTMLSelectElement).value as Prioridad); olvidar(); }}>
+          <option value="fluidez">Fluidez</option>
+          <option value="nitidez">Nitidez</option>
+        </select>
+      </label>
+      <button type="button" disabled={haciendo} onClick={() => { fijarAplicado(null); correr(obsRecomendar(pedido()), fijarRec); }}>
+        Recomendar
+      </button>
+      {rec ? (
+        <div class="propuesta">
+          <strong class="ajuste">
+            {rec.ancho}×{rec.alto} a {rec.fps} fps, {rec.kbps} kbps
+          </strong>
+          <ul class="porque">
+            {rec.porque.map((f) => (
+              <li key={f}>{f}</li>
+            ))}
+          </ul>
+          <button
+            type="button"
+            disabled={haciendo}
+            onClick={() =>
+              correr(obsAplicarRecomendacion(pedido()), (v) => {
+                fijarAplicado(v);
+                alTerminar();
+              })
+            }
+          >
+            Aplicar
+          </button>
+        </div>
+      ) : null}
+      {aplicado ? (
+        <div class="aplicado">
+          {aplicado.recibos.map((r) => (
+            <div key={r.accion} class="recibo" data-verificado={r.verificado ? "si" : "no"}>
+              <strong>{r.titulo}</strong>
+              <span class="cambio">{cambioRecibo(r)}</span>
+              <span class="estado">{estadoRecibo(r)}</span>
+            </div>
+          ))}
+          {aplicado.avisos.map((a) => (
+            <p key={a} class="aviso">{a}</p>
+          ))}
+        </div>
+      ) : null}
+      {error ? <p class="error">{error}</p> : null}
+    </section>
+  );
+}
