@@ -252,3 +252,45 @@ TEST_F(AccionesReales, EnDirecto) {
     d.exigir("SetProfileParameter", {{"parameterCategory", "SimpleOutput"}, {"parameterName", "VBitrate"},
                                      {"parameterValue", bitrate}});
 }
+
+// The output recommendation on the real canvas: a canvas narrower than every
+// row is refused without touching anything; on a 1280×720 canvas the
+// recommendation is applied as two receipts and two history lines.
+TEST_F(AccionesReales, Recomendacion) {
+    const Json bien = {{"plataforma", "youtube"}, {"subidaMbps", 100}, {"prioridad", "nitidez"}};
+    Json aplicar = bien;
+    aplicar["confirmado"] = true;
+    const std::string no_alcanza =
+        "Con 100 Mbps de subida quedan 12000 kbps para el vídeo: no alcanza para emitir con calidad. Prueba por "
+        "cable en vez de wifi, o cierra lo que esté subiendo cosas.";
+    EXPECT_EQ(texto(llamar("obs_recomendar", bien)), no_alcanza);
+    EXPECT_EQ(texto(llamar("obs_aplicar_recomendacion", aplicar)), no_alcanza);
+    EXPECT_EQ(lineas(), 0u);
+
+    const Json video = d.exigir("GetVideoSettings");
+    const Json bitrate =
+        d.exigir("GetProfileParameter", {{"parameterCategory", "SimpleOutput"}, {"parameterName", "VBitrate"}});
+    Json lienzo = video;
+    lienzo["baseWidth"] = 1280;
+    lienzo["baseHeight"] = 720;
+    d.exigir("SetVideoSettings", lienzo);
+
+    auto r = recibo("obs_recomendar", bien);
+    EXPECT_EQ(r["ancho"], 1280);
+    EXPECT_EQ(r["alto"], 720);
+    EXPECT_EQ(r["fps"], 30);
+    EXPECT_EQ(r["kbps"], 12000);
+    auto a = recibo("obs_aplicar_recomendacion", aplicar);
+    ASSERT_EQ(a["recibos"].size(), 2u) << a;
+    EXPECT_EQ(a["recibos"][0]["despues"], "1280×720 a 30 fps");
+    EXPECT_EQ(a["recibos"][0]["verificado"], true);
+    EXPECT_EQ(a["recibos"][1]["accion"], "obs.cambiar_bitrate");
+    EXPECT_EQ(a["recibos"][1]["verificado"], true) << a;
+    EXPECT_TRUE(a["avisos"].empty()) << a;
+    EXPECT_EQ(lineas(), 2u);
+
+    d.exigir("SetVideoSettings", video);
+    d.exigir("SetProfileParameter", {{"parameterCategory", "SimpleOutput"},
+                                     {"parameterName", "VBitrate"},
+                                     {"parameterValue", bitrate.value("parameterValue", "300")}});
+}
