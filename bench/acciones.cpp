@@ -30,6 +30,7 @@
 #include "obs/respaldo/captura.hpp"
 #include "soporte/obs_directo.hpp"
 #include "soporte/canal_contador.hpp"
+#include "soporte/medida.hpp"
 #include "soporte/obs_real.hpp"
 #include "soporte/tarea.hpp"
 
@@ -48,12 +49,8 @@ T esperar(QCoro::Task<T> tarea) {
 
 using Contador = prueba::CanalContador;
 
-double ms_desde(Reloj::time_point t) { return std::chrono::duration<double, std::milli>(Reloj::now() - t).count(); }
-
-double mediana(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using prueba::mediana;
+using prueba::ms_desde;
 
 struct Caso {
     const char* nombre;

@@ -25,6 +25,7 @@
 #include "obs/json_rapido.hpp"
 #include "obs/peticion.hpp"
 #include "obs/protocolo.hpp"
+#include "soporte/medida.hpp"
 #include "soporte/obs_real.hpp"
 #include "soporte/tarea.hpp"
 
@@ -114,10 +115,7 @@ private:
     std::uint64_t id_ = 0;
 };
 
-double mediana(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using prueba::mediana;
 
 }  // namespace
 

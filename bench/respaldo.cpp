@@ -21,6 +21,7 @@
 #include "obs/respaldo/restaurar.hpp"
 #include "soporte/obs_directo.hpp"
 #include "soporte/canal_contador.hpp"
+#include "soporte/medida.hpp"
 #include "soporte/obs_real.hpp"
 #include "soporte/tarea.hpp"
 
@@ -41,12 +42,8 @@ T esperar(QCoro::Task<T> tarea) {
 
 using Contador = prueba::CanalContador;
 
-double ms_desde(Reloj::time_point t) { return std::chrono::duration<double, std::milli>(Reloj::now() - t).count(); }
-
-double mediana(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using prueba::mediana;
+using prueba::ms_desde;
 
 std::string escena(int i) { return "B" + std::to_string(i); }
 std::string entrada(int i, int k) { return "B" + std::to_string(i) + "-" + std::to_string(k); }

@@ -44,6 +44,16 @@ QCoro::Task<ResultadoObs<std::int64_t>> id_de_fuente(Canal& canal, std::string e
                                                      fuente + "». Tiene: " + nombres);
 }
 
+QCoro::Task<ResultadoObs<ItemObjetivo>> item_objetivo(Canal& canal, std::optional<std::string> escena,
+                                                      std::string fuente) {
+    auto objetivo = co_await escena_objetivo(canal, std::move(escena));
+    if (!objetivo.ok()) co_return lib::falla(objetivo.error());
+    std::string nombre_escena = *objetivo;
+    auto id = co_await id_de_fuente(canal, nombre_escena, std::move(fuente));
+    if (!id.ok()) co_return lib::falla(id.error());
+    co_return ItemObjetivo{std::move(nombre_escena), *id};
+}
+
 std::pair<double, double> posicion_de(const nlohmann::json& respuesta) {
     if (!respuesta.is_object()) return {0, 0};
     const nlohmann::json* t = leer::miembro(respuesta, "sceneItemTransform");

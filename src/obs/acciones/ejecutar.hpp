@@ -42,6 +42,14 @@ QCoro::Task<ResultadoObs<Respaldado>> respaldar_antes(Canal& canal, std::filesys
 QCoro::Task<ResultadoObs<std::string>> escena_objetivo(Canal& canal, std::optional<std::string> escena);
 // The sceneItemId of the first item named `fuente` (items by id, highest first).
 QCoro::Task<ResultadoObs<std::int64_t>> id_de_fuente(Canal& canal, std::string escena, std::string fuente);
+
+// The item a source action works on: its scene (escena_objetivo) and its id there (id_de_fuente).
+struct ItemObjetivo {
+    std::string escena;
+    std::int64_t id = 0;
+};
+QCoro::Task<ResultadoObs<ItemObjetivo>> item_objetivo(Canal& canal, std::optional<std::string> escena,
+                                                      std::string fuente);
 // (positionX, positionY) of a GetSceneItemTransform answer; 0 for what is missing.
 std::pair<double, double> posicion_de(const nlohmann::json& respuesta);
 

@@ -56,23 +56,22 @@ QCoro::Task<ResultadoRecibo> ver_fuente(Canal& canal, std::filesystem::path carp
                                         std::string fuente, bool visible, std::uint64_t cuando) {
     auto respaldo = co_await respaldar_antes(canal, carpeta, cuando);
     if (!respaldo.ok()) co_return lib::falla(respaldo.error());
-    auto objetivo = co_await escena_objetivo(canal, escena);
-    if (!objetivo.ok()) co_return lib::falla(objetivo.error());
-    const std::string nombre_escena = *objetivo;
-    auto id = co_await id_de_fuente(canal, nombre_escena, fuente);
-    if (!id.ok()) co_return lib::falla(id.error());
+    auto item_o = co_await item_objetivo(canal, escena, fuente);
+    if (!item_o.ok()) co_return lib::falla(item_o.error());
+    const std::string nombre_escena = item_o->escena;
+    const std::int64_t id = item_o->id;
     const nlohmann::json lista = {{"sceneName", nombre_escena}};
     std::vector<Pedido> lote_2 = {pedido("GetSceneItemList", lista),
                                   pedido("SetSceneItemEnabled", {{"sceneName", nombre_escena},
-                                                                 {"sceneItemId", *id},
+                                                                 {"sceneItemId", id},
                                                                  {"sceneItemEnabled", visible}}),
                                   pedido("GetSceneItemList", lista)};
     auto r = co_await lote_por_pedido(canal, std::move(lote_2));
     for (const auto& x : r)
         if (!x.ok()) co_return lib::falla(x.error());
-    const auto* antes_item = item_con_id(lectura::leer_fuentes(*r[0]), *id);
+    const auto* antes_item = item_con_id(lectura::leer_fuentes(*r[0]), id);
     const bool antes = antes_item ? antes_item->visible : !visible;
-    const auto* despues_item = item_con_id(lectura::leer_fuentes(*r[2]), *id);
+    const auto* despues_item = item_con_id(lectura::leer_fuentes(*r[2]), id);
     const bool despues = despues_item ? despues_item->visible : antes;
     co_return recibo("obs.ver_fuente", fuente + " en «" + nombre_escena + "»", visible_texto(antes),
                      visible_texto(despues), despues == visible, respaldo->archivo, true, cuando);
@@ -83,12 +82,11 @@ QCoro::Task<ResultadoRecibo> mover_fuente(Canal& canal, std::filesystem::path ca
                                           std::uint64_t cuando) {
     auto respaldo = co_await respaldar_antes(canal, carpeta, cuando);
     if (!respaldo.ok()) co_return lib::falla(respaldo.error());
-    auto objetivo = co_await escena_objetivo(canal, escena);
-    if (!objetivo.ok()) co_return lib::falla(objetivo.error());
-    const std::string nombre_escena = *objetivo;
-    auto id = co_await id_de_fuente(canal, nombre_escena, fuente);
-    if (!id.ok()) co_return lib::falla(id.error());
-    const nlohmann::json item = {{"sceneName", nombre_escena}, {"sceneItemId", *id}};
+    auto item_o = co_await item_objetivo(canal, escena, fuente);
+    if (!item_o.ok()) co_return lib::falla(item_o.error());
+    const std::string nombre_escena = item_o->escena;
+    const std::int64_t id = item_o->id;
+    const nlohmann::json item = {{"sceneName", nombre_escena}, {"sceneItemId", id}};
     nlohmann::json cambio = item;
     cambio["sceneItemTransform"] = {{"positionX", numero_o_nulo(x)}, {"positionY", numero_o_nulo(y)}};
     std::vector<Pedido> lote_3 = {pedido("GetSceneItemTransform", item), pedido("SetSceneItemTransform", cambio),
@@ -108,11 +106,10 @@ QCoro::Task<ResultadoRecibo> borrar_fuente(Canal& canal, std::filesystem::path c
                                            std::uint64_t cuando) {
     auto respaldo = co_await respaldar_antes(canal, carpeta, cuando);
     if (!respaldo.ok()) co_return lib::falla(respaldo.error());
-    auto objetivo = co_await escena_objetivo(canal, escena);
-    if (!objetivo.ok()) co_return lib::falla(objetivo.error());
-    const std::string nombre_escena = *objetivo;
-    auto id = co_await id_de_fuente(canal, nombre_escena, fuente);
-    if (!id.ok()) co_return lib::falla(id.error());
+    auto item_o = co_await item_objetivo(canal, escena, fuente);
+    if (!item_o.ok()) co_return lib::falla(item_o.error());
+    const std::string nombre_escena = item_o->escena;
+    const std::int64_t id = item_o->id;
     auto vivo = co_await estado_emision(canal);
     if (!vivo.ok()) co_return lib::falla(vivo.error());
     if (*vivo) {
@@ -124,7 +121,7 @@ QCoro::Task<ResultadoRecibo> borrar_fuente(Canal& canal, std::filesystem::path c
                                     "» ahora se ve en tu emisión al momento. Si aun así quieres hacerlo, "
                                     "confírmalo y david lo hace.");
     }
-    std::vector<Pedido> lote_4 = {pedido("RemoveSceneItem", {{"sceneName", nombre_escena}, {"sceneItemId", *id}}),
+    std::vector<Pedido> lote_4 = {pedido("RemoveSceneItem", {{"sceneName", nombre_escena}, {"sceneItemId", id}}),
                                   pedido("GetSceneItemList", {{"sceneName", nombre_escena}})};
     auto r = co_await lote_por_pedido(canal, std::move(lote_4));
     for (const auto& c : r)
