@@ -89,6 +89,7 @@ void al_leer(const std::shared_ptr<Intercambio>& e, QNetworkReply* r) {
         e->cabeceras = true;
         e->estado = codigo.toInt();
     }
+    if (!r->isOpen()) return;  // aborted: nothing more to read
     const QByteArray trozo = r->readAll();
     if (e->error || e->vencido || e->callada) return;
     if (!exito(e->estado)) {

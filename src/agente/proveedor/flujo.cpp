@@ -8,6 +8,7 @@
 #include "lib/base/utf8.hpp"
 #include "nube/alta.hpp"
 #include "nube/config_ia.hpp"
+#include "obs/json_rapido.hpp"
 
 namespace agente::proveedor {
 
@@ -49,9 +50,11 @@ std::string_view texto_de(const json* valor) {
 bool es_blanco(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 // The payload of the event's "data:" lines joined by line feeds; none when
-// it has no such line.
-std::optional<std::string> datos_del_evento(std::string_view evento) {
-    std::optional<std::string> datos;
+// it has no such line. A single line (the usual case) is not copied: the view
+// points into the event, `unido` stays empty.
+std::optional<std::string_view> datos_del_evento(std::string_view evento, std::string& unido) {
+    std::optional<std::string_view> primera;
+    bool varias = false;
     std::size_t pos = 0;
     while (pos < evento.size()) {
         std::size_t fin = evento.find('\n', pos);
@@ -61,13 +64,19 @@ std::optional<std::string> datos_del_evento(std::string_view evento) {
         if (linea.substr(0, 5) != "data:") continue;
         linea.remove_prefix(5);
         while (!linea.empty() && es_blanco(linea.front())) linea.remove_prefix(1);
-        if (!datos) datos.emplace(linea);
-        else {
-            datos->push_back('\n');
-            datos->append(linea);
+        if (!primera) {
+            primera = linea;
+            continue;
         }
+        if (!varias) {
+            unido.assign(*primera);
+            varias = true;
+        }
+        unido.push_back('\n');
+        unido.append(linea);
     }
-    return datos;
+    if (varias) return std::string_view(unido);
+    return primera;
 }
 
 std::string cortada(const char* motivo) { return std::string(kCortada) + motivo; }
@@ -98,12 +107,20 @@ void cerrar_bloque(json& bloque) {
 }
 
 std::optional<std::string> leer_evento(EstadoFlujo& estado, std::string_view evento) {
-    auto datos = datos_del_evento(evento);
+    std::string unido;
+    auto datos = datos_del_evento(evento, unido);
     if (!datos) return std::nullopt;
     // Invalid bytes become U+FFFD, as the text of the event is read as UTF-8.
-    if (!lib::utf8::valido(*datos)) datos = ::json::utf8_saneado(*datos);
-    json e = json::parse(*datos, nullptr, false);
-    if (e.is_discarded() || !e.is_object()) return std::nullopt;
+    std::string saneado;
+    if (!lib::utf8::valido(*datos)) {
+        saneado = ::json::utf8_saneado(*datos);
+        datos = saneado;
+    }
+    // The one-pass reader: events come by the thousand, and nlohmann's own
+    // parser would be most of the cost of a long reply.
+    auto leido = obs::protocolo::leer_json(*datos);
+    if (!leido || !leido->is_object()) return std::nullopt;
+    const json& e = *leido;
     const json* tipo = miembro(e, "type");
     if (!tipo || !tipo->is_string()) return std::nullopt;
     const std::string& t = tipo->get_ref<const std::string&>();

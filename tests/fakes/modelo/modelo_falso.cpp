@@ -158,12 +158,11 @@ void ModeloFalso::atender(QTcpSocket* socket) {
             leido->erase(0, fin_cabeza + 4 + largo);
             pedidos_.push_back(p);
             GuionModelo g;
-            if (guiones_.empty()) {
-                g = GuionModelo::simple(404, "");
-            } else {
-                g = guiones_.front();
-                if (guiones_.size() > 1) guiones_.pop_front();
+            if (!guiones_.empty()) {
+                ultimo_ = guiones_.front();
+                guiones_.pop_front();
             }
+            g = ultimo_ ? *ultimo_ : GuionModelo::simple(404, "");
             responder(socket, std::move(g));
         }
     });
@@ -203,13 +202,16 @@ void ModeloFalso::escribir_trozo(QTcpSocket* socket, std::shared_ptr<GuionModelo
         return;
     }
     const std::string& t = g->trozos[i];
+    const bool ultimo_cortado = g->fin == GuionModelo::Fin::Cortar && i + 1 == g->trozos.size();
     if (g->por_trozos) {
         if (!t.empty()) {
             char tam[32];
-            std::snprintf(tam, sizeof tam, "%zx\r\n", t.size());
+            // A cut stream stops inside its last chunk, which promises more
+            // than it holds: the reader cannot take it for a whole body.
+            std::snprintf(tam, sizeof tam, "%zx\r\n", t.size() + (ultimo_cortado ? 100 : 0));
             socket->write(tam);
             socket->write(t.data(), static_cast<qint64>(t.size()));
-            socket->write("\r\n");
+            if (!ultimo_cortado) socket->write("\r\n");
         }
     } else {
         socket->write(t.data(), static_cast<qint64>(t.size()));

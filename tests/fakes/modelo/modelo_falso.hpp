@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -78,7 +79,7 @@ public:
     std::string base() const;
 
     // Scripts the next answers, in order; once they run out the last one
-    // repeats. Nothing scripted: 404.
+    // given repeats. Nothing scripted: 404.
     void guion(GuionModelo g);
 
     const std::vector<PedidoHttp>& pedidos() const { return pedidos_; }
@@ -92,6 +93,7 @@ private:
 
     QTcpServer servidor_;
     std::deque<GuionModelo> guiones_;
+    std::optional<GuionModelo> ultimo_;
     std::vector<PedidoHttp> pedidos_;
     std::size_t trozos_enviados_ = 0;
 };

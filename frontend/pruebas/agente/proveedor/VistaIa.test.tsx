@@ -109,6 +109,7 @@ describe("IA tab", () => {
     expect(gasto.querySelector(".sobre-techo")?.textContent).toBe("local: 12,5 USD");
 
     await escribir(gasto.querySelector<HTMLInputElement>("input[name=precioPlan]")!, "10,5", "change");
-    expect(puente.de("costos_informe").at(-1)).toEqual({ precioPlan: 10.5 });
+    const pedidos = puente.de("costos_informe");
+    expect(pedidos[pedidos.length - 1]).toEqual({ precioPlan: 10.5 });
   });
 });
