@@ -170,7 +170,14 @@ QCoro::Task<lib::Resultado<RespuestaModelo>> pedir_flujo(Proveedor ajustes, nloh
         co_return lib::falla(std::string(kCortada) + describir(*respuesta, ajustes));
     if (fallo == QNetworkReply::ProtocolFailure || fallo == QNetworkReply::ProtocolUnknownError)
         co_return lib::falla(std::string(kCortada) + describir(*respuesta, ajustes));
-    co_return e->lector.acabar();
+    const bool con_largo = respuesta->header(QNetworkRequest::ContentLengthHeader).isValid();
+    const bool cerrado = e->lector.estado().cerrado;
+    auto resultado = e->lector.acabar();
+    // The HTTP stack takes a chunked body that the server's close cuts short
+    // for a whole one. The stream's own closing event tells them apart: a
+    // reply without it, and without a length to check, was cut.
+    if (resultado.ok() && !cerrado && !con_largo) co_return lib::falla(std::string(kCortada) + kSinCierre);
+    co_return resultado;
 }
 
 QCoro::Task<lib::Resultado<RespuestaModelo>> pedir_agente(Proveedor ajustes, std::vector<nlohmann::json> mensajes,

@@ -176,6 +176,8 @@ std::optional<std::string> leer_evento(EstadoFlujo& estado, std::string_view eve
             if (auto n = cuenta(miembro(*uso, "output_tokens"))) estado.salida = *n;
             if (auto n = cuenta(miembro(*uso, "input_tokens"))) estado.entrada = *n;
         }
+    } else if (t == "message_stop") {
+        estado.cerrado = true;
     } else if (t == "error") {
         const json* error = miembro(e, "error");
         if (error && texto_de(miembro(*error, "type")) == "overloaded_error") return std::string(kSaturado);

@@ -39,6 +39,7 @@ inline constexpr std::string_view kErrorEvento = "El servicio de IA devolvió un
 // The descriptions of the two bounds, after kCortada.
 inline constexpr const char* kIndiceFuera = "el índice de bloque pasa de 1024";
 inline constexpr const char* kEventoGrande = "un evento pasa de 8 MiB";
+inline constexpr const char* kSinCierre = "la respuesta acabó sin su cierre";
 
 struct UsoModelo {
     std::uint64_t entrada = 0;
@@ -81,6 +82,7 @@ struct EstadoFlujo {
     std::uint64_t cache = 0;
     std::uint64_t escrito = 0;
     std::uint64_t escrito1h = 0;
+    bool cerrado = false;  // "message_stop" came
 };
 
 // Applies one event (its text, line feeds only). An error text ends the reply.

@@ -195,7 +195,7 @@ void ModeloFalso::escribir_trozo(QTcpSocket* socket, std::shared_ptr<GuionModelo
     if (i == g->trozos.size()) {
         if (g->fin == GuionModelo::Fin::Completo) {
             if (g->por_trozos) socket->write("0\r\n\r\n");
-        } else if (g->fin == GuionModelo::Fin::Cortar) {
+        } else if (g->fin == GuionModelo::Fin::Cortar || g->fin == GuionModelo::Fin::Cerrar) {
             socket->flush();
             socket->disconnectFromHost();
         }

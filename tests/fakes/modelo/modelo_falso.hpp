@@ -35,7 +35,8 @@ struct GuionModelo {
     enum class Fin {
         Completo,     // the body ends properly
         Colgar,       // after the last chunk, silence; the connection stays open
-        Cortar,       // after the last chunk the connection closes mid-body
+        Cortar,       // the last chunk is cut short and the connection closes
+        Cerrar,       // after the last whole chunk the connection closes, without the closing chunk
         SinCabecera,  // the request is read and never answered
     };
     int estado = 200;

@@ -85,6 +85,11 @@ TEST_F(ClienteModelo, CadaErrorDelServidorConSuTexto) {
     cortado.fin = Guion::Fin::Cortar;
     Guion cortado_simple = Guion::simple(200, inicio, "text/event-stream");
     cortado_simple.fin = Guion::Fin::Cortar;
+    // Whole events, then the close: no error from the HTTP stack, but no
+    // closing event either.
+    Guion cerrado = Guion::flujo(prueba::respuesta_texto("claude-haiku-5-5", "Hola a medias"));
+    cerrado.trozos = {cerrado.trozos[0].substr(0, cerrado.trozos[0].find("event: message_delta"))};
+    cerrado.fin = Guion::Fin::Cerrar;
     struct Caso {
         const char* nombre;
         Guion guion;
@@ -106,6 +111,7 @@ TEST_F(ClienteModelo, CadaErrorDelServidorConSuTexto) {
          std::string(kCortada) + kIndiceFuera},
         {"corte a mitad del flujo", cortado, std::string(kCortada), true},
         {"corte a mitad de un cuerpo con largo", cortado_simple, std::string(kCortada), true},
+        {"corte entre eventos", cerrado, std::string(kCortada), true},
     };
     for (const auto& c : casos) {
         falso->guion(c.guion);
