@@ -310,7 +310,8 @@ TEST_F(AccionesReales, Clips) {
     auto a = recibo("obs_activar_clips");
     EXPECT_EQ(a["antes"], "apagada");
     ASSERT_TRUE(d.esperar("GetReplayBufferStatus", nullptr, [](const Json& j) { return j.value("outputActive", false); }).ok());
-    if (a["verificado"] == true) EXPECT_EQ(a["despues"], "encendida");
+    // OBS may report the buffer running only a moment after the start.
+    EXPECT_EQ(a["despues"], a["verificado"] == true ? "encendida" : "apagada");
     EXPECT_EQ(texto(llamar("obs_activar_clips")),
               "La repetición instantánea ya está encendida: cuando pase algo, dime «clipea eso»");
 
