@@ -297,10 +297,25 @@ TEST_F(AccionesReales, Recomendacion) {
                                      {"parameterValue", bitrate.value("parameterValue", "300")}});
 }
 
-// The harness's profile has a 10 s replay buffer writing into its recordings
-// folder, not running at first: saving is refused until it is turned on,
-// then a real clip file appears and the receipt names it.
+// A fresh profile has no replay buffer: both actions are refused with where
+// to enable it. The harness's profile has a 10 s replay buffer writing into
+// its recordings folder, not running at first: saving is refused until it is
+// turned on, then a real clip file appears and the receipt names it.
 TEST_F(AccionesReales, Clips) {
+    // A new profile has the replay buffer switched off: both actions say
+    // where to enable it.
+    const std::string usuario = perfil();
+    d.exigir("CreateProfile", {{"profileName", "AC Sin búfer"}});
+    ASSERT_TRUE(d.esperar("GetProfileList", nullptr, [](const Json& j) { return j.value("currentProfileName", "") == "AC Sin búfer"; }).ok());
+    for (const char* accion : {"obs_guardar_clip", "obs_activar_clips"})
+        EXPECT_EQ(texto(llamar(accion)).rfind("La repetición instantánea está deshabilitada en los ajustes de OBS "
+                                              "(«Habilitar búfer de repetición», en Ajustes → Salida).", 0),
+                  0u)
+            << accion << ": " << texto(llamar(accion));
+    d.exigir("SetCurrentProfile", {{"profileName", usuario}});
+    ASSERT_TRUE(d.esperar("GetProfileList", nullptr, [&](const Json& j) { return j.value("currentProfileName", "") == usuario; }).ok());
+    d.exigir("RemoveProfile", {{"profileName", "AC Sin búfer"}});
+
     (void)d.pedir("StopReplayBuffer");
     ASSERT_TRUE(d.esperar("GetReplayBufferStatus", nullptr, [](const Json& j) { return !j.value("outputActive", true); }).ok());
     EXPECT_EQ(texto(llamar("obs_guardar_clip")).rfind("No puedo clipear eso: la repetición instantánea está apagada", 0),
