@@ -265,11 +265,16 @@ TEST_F(ComandosAcciones, CadenaDelMicroPorSusComandos) {
         for (const auto& n : filtros) l.push_back({{"filterName", n}});
         return Respuesta::ok({{"filters", l}});
     });
+    // What the fake refuses: the n-th filter created from now on, and removing one name.
+    std::optional<int> fallar_creacion;
+    std::string no_quitar;
     f.al_pedir("CreateSourceFilter", [&](prueba::SesionFalsa&, const prueba::Pedido& p) {
+        if (fallar_creacion && --*fallar_creacion == 0) return Respuesta::rechazo(600, "sin memoria");
         filtros.push_back(p.datos->at("filterName"));
         return Respuesta::ok_sin_datos();
     });
     f.al_pedir("RemoveSourceFilter", [&](prueba::SesionFalsa&, const prueba::Pedido& p) {
+        if (p.datos->at("filterName") == no_quitar) return Respuesta::rechazo(600, "ocupado");
         std::erase(filtros, p.datos->at("filterName").get<std::string>());
         return Respuesta::ok_sin_datos();
     });
@@ -296,6 +301,20 @@ TEST_F(ComandosAcciones, CadenaDelMicroPorSusComandos) {
     EXPECT_EQ(filtros, std::vector<std::string>{"Ganancia"});
     EXPECT_TRUE(std::filesystem::exists(audio / (archivo + ".quitada")));
     EXPECT_EQ(llamar("audio_cadenas", Json::object())->size(), 0u);
+
+    // The third filter refused, and the undo refused for the second: the
+    // answer says what stayed on the input instead of claiming it was all removed.
+    fallar_creacion = 3;
+    no_quitar = "david · Puerta de ruido";
+    EXPECT_EQ(texto(llamar("audio_preparar_micro", {{"entrada", "Mic"}, {"perfil", "radio"}})),
+              "No se pudo preparar el micro: OBS rechazó la petición (código 600): sin memoria. Tampoco se pudo quitar "
+              "todo lo que ya se había puesto; en «Mic» sigue: david · Puerta de ruido: OBS rechazó la petición "
+              "(código 600): ocupado. Quítalo a mano en sus filtros de OBS");
+    EXPECT_EQ(filtros, (std::vector<std::string>{"Ganancia", "david · Puerta de ruido"}));
+    EXPECT_EQ(llamar("audio_cadenas", Json::object())->size(), 0u);
+    fallar_creacion.reset();
+    no_quitar.clear();
+    filtros = {"Ganancia"};
 
     // No receipt can be written: the new filters go again and the answer says why.
     std::filesystem::remove_all(audio);
