@@ -15,13 +15,13 @@
 
 #include "agente/plan/paso_crudo.hpp"
 #include "agente/plan/registros.hpp"
+#include "agente/plan/textos.hpp"
 #include "lib/base/resultado.hpp"
 #include "obs/acciones/historial.hpp"
 
 namespace agente::plan {
 
 inline constexpr std::size_t MAXIMO_PASOS = 25;
-inline constexpr std::size_t LARGO_TEXTO_TARJETA = 120;  // characters
 
 // What one validation builds up as it goes: the names later steps may use
 // (scenes and inputs that earlier steps create or rename join them) and
@@ -60,17 +60,5 @@ struct Contexto {
 // The plan, or the refusal text for the model.
 lib::Resultado<Plan> validar_plan(std::string_view titulo, const std::vector<PasoCrudo>& pasos,
                                   const Contexto& contexto);
-
-// "paso <n>: "
-std::string prefijo_paso(std::size_t n);
-
-// A card text: blanks trimmed, control characters dropped, the fallback when
-// nothing is left, cut to 120 characters with "…" (at a space when one stands
-// late enough).
-std::string limpiar_texto(std::string_view texto, std::string_view respaldo);
-
-// A step's `datos` or `argumentos` as an object: an object as it is, a text
-// holding a JSON object as that object, anything else an empty object.
-nlohmann::json datos_de_texto(const nlohmann::json& valor);
 
 }  // namespace agente::plan
