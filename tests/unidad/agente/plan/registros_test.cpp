@@ -45,7 +45,9 @@ std::string paso_con(const std::string& accion, const std::string& riesgo = R"("
 TEST(PlanRegistros, SeEscribeConSusClavesEnOrdenYLeeIgual) {
     const Plan p = plan_de_todos();
     const std::string texto = plan_compacto(p);
-    EXPECT_EQ(texto.substr(0, 40), R"({"id":"42","titulo":"Arreglar «el micro»)");
+    EXPECT_TRUE(texto.starts_with(
+        R"({"id":"42","titulo":"Arreglar «el micro»","pasos":[{"que":"hacer algo","accion":{"tipo":"obs",)"))
+        << texto;
     EXPECT_NE(texto.find(R"({"tipo":"obs","peticion":"SetInputMute","datos":{"inputMuted":false,"inputName":"Mic"}})"),
               std::string::npos);
     // Arguments that came with fuente before escena are written escena first.
@@ -55,7 +57,7 @@ TEST(PlanRegistros, SeEscribeConSusClavesEnOrdenYLeeIgual) {
     EXPECT_NE(texto.find(R"({"tipo":"aparato","aparato":"luz","cambio":{"brillo":1.0}})"), std::string::npos);
     EXPECT_NE(texto.find(R"({"tipo":"streamlabs","recurso":"StreamingService","metodo":"detenerEmision","args":[]},"riesgo":"corta","agente":"cuadro","admin":false,"reversible":false})"),
               std::string::npos);
-    EXPECT_EQ(texto.substr(texto.size() - 38), R"(],"palabra":"terminar","creado":1700000000})");
+    EXPECT_TRUE(texto.ends_with(R"(,"riesgo":"corta","agente":"cuadro","admin":false,"reversible":false}],"palabra":"terminar","creado":1700000000})"));
 
     auto leido = leer_plan(texto);
     ASSERT_TRUE(leido.ok()) << leido.error();
