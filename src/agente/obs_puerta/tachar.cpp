@@ -117,6 +117,17 @@ std::string limpiar_urls(std::string_view texto) {
     return out;
 }
 
+// An address that begins a text takes the rest with it (a query runs to the
+// end); any other address in what is left is shortened too. The marker of a
+// dropped query holds a blank, so it is set apart and not read as text again.
+std::string resumir_y_limpiar(std::string_view texto) {
+    std::string r = resumir_url(texto);
+    std::string marca = "?";
+    marca += SIN_PARAMETROS;
+    if (r.ends_with(marca)) return limpiar_urls(std::string_view(r).substr(0, r.size() - marca.size())) + marca;
+    return limpiar_urls(r);
+}
+
 constexpr std::array<std::string_view, 3> MARCAS_CARPETA = {"\\users\\", "/users/", "/home/"};
 
 // The length of the user-folder mark that starts at i, or 0.
@@ -165,9 +176,7 @@ std::string_view primeros(std::string_view s, std::size_t n) {
 
 std::string tachar_texto(const std::string& s) {
     std::string t = tapar_carpetas(s, false);
-    // An address that begins the text takes the rest with it (a query runs to
-    // the end); any other address in what is left is shortened too.
-    if (empieza_como_url(s)) return limpiar_urls(resumir_url(t));
+    if (empieza_como_url(s)) return resumir_y_limpiar(t);
     t = limpiar_urls(t);
     if (s.size() > MAXIMO_TEXTO_ENTERO) {
         std::string out(primeros(t, LARGO_RECORTE));
@@ -242,7 +251,7 @@ std::string resumir_palabra(std::string_view pieza) {
     }
     const std::string_view palabra = pieza.substr(0, fin_palabra);
     const std::string_view espacio = pieza.substr(fin_palabra);
-    std::string out = limpiar_urls(empieza_como_url(palabra) ? resumir_url(palabra) : std::string(palabra));
+    std::string out = empieza_como_url(palabra) ? resumir_y_limpiar(palabra) : limpiar_urls(palabra);
     out.append(espacio);
     return out;
 }

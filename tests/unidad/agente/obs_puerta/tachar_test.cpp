@@ -48,7 +48,7 @@ TEST(Tachar, Direcciones) {
         {"HTTPS://Ejemplo.com/A?b=1", "HTTPS://Ejemplo.com/A?[sin parámetros]"},
         {"rtmp://live.twitch.tv/app/" + clave, "rtmp://live.twitch.tv/app/[oculto]"},
         {"rtmps://h:443/app/" + clave, "rtmps://h:443/app/[oculto]"},
-        {"https://h/abcdefghijk1234567890abc", "https://h/abcdefghijk1234567890abc"},         // 23 bytes
+        {"https://h/abcdefghijk1234567890ab", "https://h/abcdefghijk1234567890ab"},           // 23 bytes
         {"https://h/abcdefghijklmnopqrstuvwxyz", "https://h/abcdefghijklmnopqrstuvwxyz"},     // no digit
         {"https://h/abcdefghijk1234567890abcd~", "https://h/abcdefghijk1234567890abcd~"},     // a '~'
         {"https://h/abcdefghijk1234567890abcdñ", "https://h/abcdefghijk1234567890abcdñ"},     // not ASCII
@@ -63,6 +63,7 @@ TEST(Tachar, Direcciones) {
         {"https://usuario:clave@h/x", "https://h/x"},
         {"Cámara en rtsp://admin:pw@10.0.0.2/live?x=1 (sala)", "Cámara en rtsp://10.0.0.2/live?[sin parámetros] (sala)"},
         {"https://a/x y ws://u:p@h/z", "https://a/x y ws://h/z"},
+        {"https://a/x ws://u:p@h/?t=1", "https://a/x ws://h/?[sin parámetros]"},
     };
     for (const auto& c : casos) EXPECT_EQ(tachar_secretos(Json(c.entrada)), Json(c.salida)) << c.entrada;
     // An address is shortened, never cut, however long.

@@ -119,7 +119,7 @@ TEST(ValidarPlan, PasosDeDeshacer) {
     ASSERT_TRUE(r.ok()) << r.error();
     const Paso& p = r->pasos[0];
     EXPECT_EQ(p.que, "Dejar como estaba: «Bitrate de la emisión»");
-    EXPECT_EQ(p.accion, Accion{accion::Deshacer{"obs-2.json", "Bitrate de la emisión"}});
+    EXPECT_EQ(p.accion, (Accion{accion::Deshacer{"obs-2.json", "Bitrate de la emisión"}}));
     EXPECT_EQ(p.riesgo, Riesgo::cambia);
     EXPECT_EQ(p.agente, "david");
     EXPECT_FALSE(p.admin);
