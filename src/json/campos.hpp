@@ -14,8 +14,8 @@
 //
 // The strict reader (json/lector.hpp) calls `campos` with a json::Objeto, the
 // writer here with a json::Escritura: keys in the list's order, every key
-// written (an empty optional as null, an `opcional` member always), enumerations
-// as their variant's text (json/variantes.hpp), records
+// written (an empty optional as null, an `opcional` member always, an
+// enumeration as its variant's text), records
 // inside records through their own lists, nlohmann::json values as they are.
 
 #include <nlohmann/json.hpp>
@@ -78,7 +78,7 @@ nlohmann::ordered_json a_ordenado(const T& valor) {
         T::campos(e, valor);
         return e.tomar();
     } else if constexpr (Enumeracion<T>) {
-        return nlohmann::ordered_json(texto_de(valor));
+        return nlohmann::ordered_json(std::string(texto_de(valor)));
     } else if constexpr (detalle::es_optional<T>::value) {
         return valor ? a_ordenado(*valor) : nlohmann::ordered_json(nullptr);
     } else if constexpr (detalle::es_secuencia<T>::value) {
