@@ -2,6 +2,7 @@ import { useState } from "preact/hooks";
 import { VistaIa } from "./agente/proveedor/VistaIa";
 import { shell } from "./appshell";
 import { relojReal, type Reloj } from "./comun/reloj";
+import { VistaDispositivos } from "./estudio/VistaDispositivos";
 import { AvisoApagado, PildoraNube } from "./nube/EstadoNube";
 import { useNube } from "./nube/useNube";
 import { VistaAcciones } from "./obs/acciones/VistaAcciones";
@@ -18,7 +19,7 @@ import { ModoVentana } from "./ventana/ModoVentana";
 import { Registro } from "./ventana/Registro";
 import { useCerrando } from "./ventana/salida";
 
-type Pestana = "obs" | "acciones" | "respaldos" | "ia" | "registro";
+type Pestana = "obs" | "acciones" | "respaldos" | "dispositivos" | "ia" | "registro";
 
 // `reloj`: the page's timers, a manual clock in tests.
 export function App({ reloj = relojReal }: { reloj?: Reloj }) {
@@ -55,6 +56,7 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
           {boton("obs", "OBS")}
           {boton("acciones", "Acciones")}
           {boton("respaldos", "Respaldos")}
+          {boton("dispositivos", "Dispositivos")}
           {boton("ia", "IA")}
           {boton("registro", "Registro", errores.sinVer > 0 && pestana !== "registro" ? String(errores.sinVer) : undefined)}
         </div>
@@ -70,6 +72,7 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
         {pestana === "obs" ? <VistaObs control={enlace} vivo={vivo} chequeo={chequeo} diagnostico={diagnostico} cerrando={cerrando} /> : null}
         {pestana === "acciones" ? <VistaAcciones control={enlace} /> : null}
         {pestana === "respaldos" ? <VistaRespaldos control={enlace} vivo={vivo} restauracion={restauracion} cerrando={cerrando} reloj={reloj} /> : null}
+        {pestana === "dispositivos" ? <VistaDispositivos /> : null}
         {pestana === "ia" ? <VistaIa /> : null}
         {pestana === "registro" ? <Registro errores={errores} cerrando={cerrando} /> : null}
       </main>

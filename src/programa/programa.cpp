@@ -1,6 +1,7 @@
 #include "programa/programa.hpp"
 
 #include "agente/proveedor/comandos.hpp"
+#include "estudio/comandos.hpp"
 #include "obs/acciones/comandos.hpp"
 #include "obs/comandos.hpp"
 #include "obs/respaldo/comandos.hpp"
@@ -13,6 +14,7 @@ void registrar_todos(lib::Tabla& tabla, lib::Estados& estados) {
     obs::comandos::registrar(tabla, estados);
     obs::respaldo::registrar(tabla, estados);
     obs::acciones::registrar(tabla, estados);
+    estudio::registrar(tabla);
     agente::proveedor::registrar(tabla);
 }
 
