@@ -277,10 +277,11 @@ TEST(IconosWindows, SinVentanaOSinRecursoElIconoPorDefecto) {
     brand_icons::apply_window_icons(*p, estado);
     EXPECT_EQ(por_defecto, 1);
     EXPECT_FALSE(estado.entrada().has_value());
-    // This program carries no icon resource: the system's error, as text.
+    // This program carries no icon resource: the system's "resource not
+    // found" error (1812 to 1814, by how much of it is missing), as text.
     auto icono = brand_icons::load_icon(reinterpret_cast<std::uintptr_t>(GetModuleHandleW(nullptr)), 16, 16);
     ASSERT_FALSE(icono.ok());
-    EXPECT_NE(icono.error().find("(os error 1813)"), std::string::npos) << icono.error();
+    EXPECT_NE(icono.error().find(" (os error 181"), std::string::npos) << icono.error();
 }
 
 }  // namespace
