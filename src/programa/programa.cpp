@@ -1,5 +1,7 @@
 #include "programa/programa.hpp"
 
+#include "chat/comandos.hpp"
+#include "decisor/comandos.hpp"
 #include "obs/acciones/comandos.hpp"
 #include "obs/comandos.hpp"
 #include "obs/respaldo/comandos.hpp"
@@ -12,6 +14,8 @@ void registrar_todos(lib::Tabla& tabla, lib::Estados& estados) {
     obs::comandos::registrar(tabla, estados);
     obs::respaldo::registrar(tabla, estados);
     obs::acciones::registrar(tabla, estados);
+    decisor::registrar(tabla);
+    chat::registrar(tabla, estados);
 }
 
 }  // namespace programa
