@@ -187,7 +187,7 @@ TEST_F(Decidir, TextosEscapados) {
 
 namespace {
 
-class Contexto : public ::testing::Test {
+class LecturaContexto : public ::testing::Test {
 protected:
     std::shared_ptr<obs::EstadoObs> estado = std::make_shared<obs::EstadoObs>();
     std::shared_ptr<plataforma::RelojFalso> reloj = std::make_shared<plataforma::RelojFalso>();
@@ -216,13 +216,13 @@ protected:
 
 }  // namespace
 
-TEST_F(Contexto, SinConexionListasVacias) {
+TEST_F(LecturaContexto, SinConexionListasVacias) {
     EXPECT_EQ(prueba::correr(chat::contexto_obs(nullptr)), ContextoObs{});
     EXPECT_EQ(prueba::correr(chat::contexto_obs(estado)), ContextoObs{});
     EXPECT_FALSE(estado->conexion->cerrojo().tomado());
 }
 
-TEST_F(Contexto, LeeEscenasYEntradasEnUnLote) {
+TEST_F(LecturaContexto, LeeEscenasYEntradasEnUnLote) {
     prueba::ObsFalso f;
     escenas_y_entradas(f);
     conectar(f);
@@ -234,7 +234,7 @@ TEST_F(Contexto, LeeEscenasYEntradasEnUnLote) {
     EXPECT_EQ(prueba::correr(chat::contexto_obs(estado)), (ContextoObs{{"A", "B"}, {}}));
 }
 
-TEST_F(Contexto, CerrojoOcupadoMasDeDosSegundos) {
+TEST_F(LecturaContexto, CerrojoOcupadoMasDeDosSegundos) {
     estado->reloj = reloj;
     prueba::ObsFalso f;
     escenas_y_entradas(f);
@@ -259,7 +259,7 @@ TEST_F(Contexto, CerrojoOcupadoMasDeDosSegundos) {
     EXPECT_FALSE(estado->conexion->cerrojo().tomado());
 }
 
-TEST_F(Contexto, ObsLentoSeAbandonaYLaConexionSigueSirviendo) {
+TEST_F(LecturaContexto, ObsLentoSeAbandonaYLaConexionSigueSirviendo) {
     estado->reloj = reloj;
     prueba::ObsFalso f;
     escenas_y_entradas(f, std::chrono::milliseconds(300));  // wall clock: answers after the fake 2 s
