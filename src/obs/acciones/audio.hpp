@@ -16,6 +16,10 @@
 namespace obs::acciones {
 
 QCoro::Task<ResultadoObs<std::string>> fuente_del_mezclador(Canal& canal, std::string fuente);
+// The same on the inputs and mute probes a snapshot's capture has just read
+// under the lock; asks OBS only when the capture could not list the inputs.
+QCoro::Task<ResultadoObs<std::string>> fuente_del_mezclador(Canal& canal, const obs::respaldo::Leido& leido,
+                                                            std::string fuente);
 QCoro::Task<ResultadoRecibo> ajustar_volumen(Canal& canal, std::filesystem::path carpeta, std::string fuente,
                                              double db, std::uint64_t cuando);
 QCoro::Task<ResultadoRecibo> silenciar_fuente(Canal& canal, std::filesystem::path carpeta, std::string fuente,
