@@ -3,18 +3,28 @@
 // decided and its names fixed against a studio of twelve scenes and thirty
 // inputs. Prints messages per second; the aim is well over 50,000. Then the
 // whole decision (catalogue check and the answer's JSON, logs off) the same
-// way. Needs no OBS.
+// way. Last, when the harness's OBS is running, david_decidir through the
+// command table against it: the median of 50 calls, OBS read included.
 //
 //   build/bench/bench_decisor
+//   bash tests/harness/obs.sh iniciar build/obs-prueba
+//   DAVID_OBS_PRUEBA=$PWD/build/obs-prueba build/bench/bench_decisor
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "chat/comandos.hpp"
 #include "chat/decidir.hpp"
 #include "decisor/simulado.hpp"
+#include "lib/despacho.hpp"
+#include "obs/cliente.hpp"
+#include "obs/estado.hpp"
 #include "soporte/medida.hpp"
+#include "soporte/obs_real.hpp"
+#include "soporte/tarea.hpp"
 
 namespace {
 
@@ -81,5 +91,40 @@ int main() {
     ms = prueba::ms_desde(t0);
     std::printf("decisión completa: %zu mensajes en %.1f ms: %.0f mensajes/s (%zu planes)\n", N, ms, N / (ms / 1000.0),
                 planes);
+
+    const char* arnes = std::getenv("DAVID_OBS_PRUEBA");
+    if (!arnes || !std::filesystem::exists(std::filesystem::path(arnes) / "conexion.json")) {
+        std::printf("david_decidir con OBS: sin el OBS de prueba (DAVID_OBS_PRUEBA), no se mide\n");
+        return 0;
+    }
+    // The decisions' two logs go to a folder of their own, not the user's.
+    const auto datos = std::filesystem::temp_directory_path() / "david-bench-decisor";
+    std::filesystem::remove_all(datos);
+    std::filesystem::create_directories(datos);
+    ::setenv("APPDATA", datos.c_str(), 1);
+    prueba::asegurar_aplicacion();
+    auto real = prueba::obs_real();
+    lib::Tabla tabla;
+    lib::Estados estados;
+    chat::registrar(tabla, estados);
+    auto estado = estados.de<obs::EstadoObs>();
+    auto c = prueba::correr(obs::cliente::conectar(real.url, real.contrasena));
+    if (!c.ok()) {
+        std::printf("no se pudo conectar: %s\n", c.error().mensaje.c_str());
+        return 1;
+    }
+    (**estado->conexion->intentar()).emplace(std::move(c).valor());
+    const auto* comando = tabla.buscar("david_decidir");
+    std::vector<double> tiempos;
+    for (int i = 0; i < 50; ++i) {
+        const auto t = prueba::RelojMedida::now();
+        auto r = prueba::correr(comando->asincrono(
+            lib::Llamada{"david_decidir", {{"mensaje", MENSAJES[i % MENSAJES.size()]}}, &estados}));
+        tiempos.push_back(prueba::ms_desde(t));
+        if (!r.ok()) return 1;
+    }
+    std::filesystem::remove_all(datos);
+    std::printf("david_decidir con OBS real: mediana %.2f ms en 50 llamadas (lectura de OBS incluida)\n",
+                prueba::mediana(tiempos));
     return 0;
 }
