@@ -224,4 +224,15 @@ QCoro::Task<ResultadoObs<nlohmann::ordered_json>> listar_audio(Canal& canal) {
     co_return salida;
 }
 
+ResultadoRecibo recibo_preparar_micro(const ResultadoObs<audio::CadenaMicro>& cadena, std::uint64_t cuando) {
+    if (!cadena.ok()) return lib::falla(cadena.error());
+    const auto& c = *cadena;
+    std::string despues = std::to_string(c.filtrosCreados.size());
+    const auto& lista = c.omitidos.empty() ? c.filtrosCreados : c.omitidos;
+    despues += c.omitidos.empty() ? " filtros: " : " filtros; no se pudieron poner: ";
+    for (std::size_t i = 0; i < lista.size(); ++i) despues += (i ? ", " : "") + lista[i];
+    return recibo("audio.preparar_micro", "Filtros del micro «" + c.entrada + "»", "sin la cadena de david",
+                  std::move(despues), c.verificado, c.archivo, true, cuando);
+}
+
 }  // namespace obs::acciones

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "obs/acciones/ejecutar.hpp"
+#include "obs/audio/cadena.hpp"
 
 namespace obs::acciones {
 
@@ -28,5 +29,9 @@ QCoro::Task<ResultadoRecibo> silenciar_fuente(Canal& canal, std::filesystem::pat
 // The bodies of audio_volumen and audio_listar on a connection already held.
 QCoro::Task<ResultadoObs<nlohmann::ordered_json>> volumen_de_entrada(Canal& canal, std::string entrada, double db);
 QCoro::Task<ResultadoObs<nlohmann::ordered_json>> listar_audio(Canal& canal);
+
+// The microphone chain as a receipt: its file is the undo record, in place
+// of a snapshot. An error passes through unchanged.
+ResultadoRecibo recibo_preparar_micro(const ResultadoObs<audio::CadenaMicro>& cadena, std::uint64_t cuando);
 
 }  // namespace obs::acciones

@@ -15,6 +15,7 @@ import {
   type Recibo,
 } from "./comandos";
 import { argumentosDe, cambioRecibo, estadoRecibo, pideConfirmacion } from "./formato";
+import { TarjetaClip, TarjetaMicro } from "./Micro";
 import { TarjetaRecomendacion } from "./Recomendacion";
 
 type Resultado = { recibo: Recibo } | { error: string; confirmar: boolean };
@@ -163,6 +164,8 @@ export function VistaAcciones({ control }: { control: ControlPildora }) {
       </ul>
       <div class="grupo">
         <ChatAcciones catalogo={catalogo.datos ?? []} fallo={control.fallo} />
+        <TarjetaClip alTerminar={alTerminar} fallo={control.fallo} />
+        <TarjetaMicro fallo={control.fallo} />
         <TarjetaRecomendacion alTerminar={alTerminar} fallo={control.fallo} />
         <Historial version={version} />
       </div>
