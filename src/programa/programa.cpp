@@ -2,6 +2,7 @@
 
 #include "chat/comandos.hpp"
 #include "decisor/comandos.hpp"
+#include "estudio/comandos.hpp"
 #include "obs/acciones/comandos.hpp"
 #include "obs/comandos.hpp"
 #include "obs/respaldo/comandos.hpp"
@@ -16,6 +17,7 @@ void registrar_todos(lib::Tabla& tabla, lib::Estados& estados) {
     obs::acciones::registrar(tabla, estados);
     decisor::registrar(tabla);
     chat::registrar(tabla, estados);
+    estudio::registrar(tabla);
 }
 
 }  // namespace programa
