@@ -1,5 +1,6 @@
 #include "programa/programa.hpp"
 
+#include "agente/proveedor/comandos.hpp"
 #include "chat/comandos.hpp"
 #include "decisor/comandos.hpp"
 #include "estudio/comandos.hpp"
@@ -18,6 +19,7 @@ void registrar_todos(lib::Tabla& tabla, lib::Estados& estados) {
     decisor::registrar(tabla);
     chat::registrar(tabla, estados);
     estudio::registrar(tabla);
+    agente::proveedor::registrar(tabla);
 }
 
 }  // namespace programa
