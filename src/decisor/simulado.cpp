@@ -282,13 +282,22 @@ std::optional<Propuesta> abrir_programa(std::string_view t) {
                {{"programa", std::string(s)}});
 }
 
-// A stop word stands as a word of its own. "para" also means "for": it stops
-// only when it comes before the thing it would stop ("para la grabación",
-// not "graba para youtube").
+// Where a word that begins with `raiz` starts, or NO: verb stems match their
+// inflections ("terminar", "detenla") but never the inside of another word.
+std::size_t inicio_de_palabra(std::string_view t, std::string_view raiz) {
+    for (auto p = t.find(raiz); p != NO; p = t.find(raiz, p + 1))
+        if (p == 0 || !de_palabra(t[p - 1])) return p;
+    return NO;
+}
+
+// A stop verb starts a word of its own ("prepara la grabación" stops
+// nothing). "para" also means "for": it stops only when it comes before the
+// thing it would stop ("para la grabación", not "graba para youtube").
 bool parada(std::string_view t, Lista cosas) {
     for (std::string_view w : {"termina", "corta", "deten", "finaliza"})
-        if (palabra_entera(t, w) != NO) return true;
-    const auto para = palabra_entera(t, "para");
+        if (inicio_de_palabra(t, w) != NO) return true;
+    auto para = palabra_entera(t, "para");
+    if (const auto parar = palabra_entera(t, "parar"); parar < para) para = parar;
     return para != NO && para < primera(t, cosas);
 }
 

@@ -113,6 +113,10 @@ TEST(Simulado, Reglas) {
          "Esto corta el directo: te voy a pedir que lo confirmes por escrito."},
         {"inicia el stream para mis subs", "obs.iniciar_emision", vacio},
         {"para el stream", "obs.detener_emision", vacio},
+        {"terminar el stream", "obs.detener_emision", vacio},
+        {"detener la grabación", "obs.detener_grabacion", vacio},
+        {"quiero parar la grabación", "obs.detener_grabacion", vacio},
+        {"finalizar la transmisión", "obs.detener_emision", vacio},
         {"empieza y termina el directo", "obs.detener_emision", vacio},
         // 22. Bitrate.
         {"Pon el bitrate a 6000", "obs.cambiar_bitrate", {{"kbps", 6000u}}, "Pongo el bitrate en 6000 kbps."},
