@@ -2,6 +2,8 @@
 
 #include "obs/flujo.hpp"
 
+#include <algorithm>
+
 namespace obs::protocolo {
 
 using nlohmann::json;
@@ -84,12 +86,27 @@ QCoro::Task<ResultadoObs<json>> peticion(ClienteObs& cliente, std::string tipo, 
 }
 
 QCoro::Task<ResultadoObs<ResultadosLote>> lote(ClienteObs& cliente, std::vector<PeticionLote> peticiones) {
+    co_return co_await lote(cliente, std::move(peticiones), std::chrono::milliseconds::max());
+}
+
+QCoro::Task<ResultadoObs<ResultadosLote>> lote(ClienteObs& cliente, std::vector<PeticionLote> peticiones,
+                                               std::chrono::milliseconds plazo) {
     ResultadosLote salida;
     if (peticiones.empty()) co_return salida;
+    const bool acotado = plazo != std::chrono::milliseconds::max();
+    const auto fin = acotado ? cliente.reloj().monotono() + plazo : std::chrono::steady_clock::time_point::max();
     const std::string id = siguiente_id(cliente);
     if (auto e = cliente::enviar(cliente, request_batch(id, peticiones)); !e) co_return lib::Falla<ErrorObs>{e.error()};
     for (;;) {
-        auto m = co_await cliente::recibir(cliente, LIMITE_RESPUESTA);
+        auto limite = LIMITE_RESPUESTA;
+        if (acotado) {
+            const auto queda =
+                std::chrono::duration_cast<std::chrono::milliseconds>(fin - cliente.reloj().monotono());
+            if (queda.count() <= 0)
+                co_return error_obs(TipoErrorObs::Tiempo, std::string(textos::DEJO_DE_CONTESTAR));
+            limite = std::min(limite, queda);
+        }
+        auto m = co_await cliente::recibir(cliente, limite);
         if (!m) co_return lib::Falla<ErrorObs>{std::move(m).error()};
         json& mensaje = *m;
         if (es_evento(mensaje)) {

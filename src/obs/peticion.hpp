@@ -36,5 +36,10 @@ QCoro::Task<ResultadoObs<nlohmann::json>> peticion(ClienteObs& cliente, std::str
 // with a Protocolo error.
 using ResultadosLote = std::vector<ResultadoObs<nlohmann::json>>;
 QCoro::Task<ResultadoObs<ResultadosLote>> lote(ClienteObs& cliente, std::vector<PeticionLote> peticiones);
+// The same within `plazo` altogether, for reads that must not hold a caller
+// up for long: when it runs out the batch fails with a Tiempo error and its
+// late answer is skipped by whatever request comes next.
+QCoro::Task<ResultadoObs<ResultadosLote>> lote(ClienteObs& cliente, std::vector<PeticionLote> peticiones,
+                                               std::chrono::milliseconds plazo);
 
 }  // namespace obs::protocolo

@@ -1,6 +1,8 @@
 #include "programa/programa.hpp"
 
 #include "agente/proveedor/comandos.hpp"
+#include "chat/comandos.hpp"
+#include "decisor/comandos.hpp"
 #include "estudio/comandos.hpp"
 #include "obs/acciones/comandos.hpp"
 #include "obs/comandos.hpp"
@@ -14,6 +16,8 @@ void registrar_todos(lib::Tabla& tabla, lib::Estados& estados) {
     obs::comandos::registrar(tabla, estados);
     obs::respaldo::registrar(tabla, estados);
     obs::acciones::registrar(tabla, estados);
+    decisor::registrar(tabla);
+    chat::registrar(tabla, estados);
     estudio::registrar(tabla);
     agente::proveedor::registrar(tabla);
 }

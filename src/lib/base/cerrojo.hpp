@@ -13,6 +13,7 @@
 
 #include <coroutine>
 #include <cstddef>
+#include <functional>
 #include <list>
 #include <memory>
 #include <optional>
@@ -108,6 +109,70 @@ public:
     // co_await cerrojo.tomar() → Guardia.
     Espera tomar() { return Espera(*this); }
 
+    // Waiting in the same queue, but only until a deadline: `armar` is handed
+    // the function to call when the time is up and returns what keeps that
+    // wake-up alive (dropping it cancels it), so the caller's clock decides.
+    // A waiter whose time ran out leaves the queue and gets an empty guard; a
+    // lock handed over before that is kept. Resumed from the event loop.
+    using Armar = std::function<std::shared_ptr<void>(std::function<void()>)>;
+    class EsperaHasta {
+    public:
+        EsperaHasta(CerrojoAsync& c, Armar armar) : c_(&c), armar_(std::move(armar)) {}
+        EsperaHasta(EsperaHasta&& o) noexcept
+            : c_(o.c_), armar_(std::move(o.armar_)), turno_(std::move(o.turno_)),
+              recogido_(std::exchange(o.recogido_, true)) {}
+        EsperaHasta& operator=(EsperaHasta&&) = delete;
+        ~EsperaHasta() {
+            alarma_.reset();
+            if (!turno_ || recogido_) return;
+            turno_->vivo = false;
+            if (turno_->concedido) {
+                c_->liberar();
+            } else {
+                c_->cola_.remove(turno_);
+            }
+        }
+
+        bool await_ready() noexcept {
+            if (!c_->tomado_) {
+                c_->tomado_ = true;
+                ganado_ = true;
+                return true;
+            }
+            return false;
+        }
+        void await_suspend(std::coroutine_handle<> h) {
+            turno_ = std::make_shared<Turno>();
+            turno_->coro = h;
+            c_->cola_.push_back(turno_);
+            std::weak_ptr<Turno> debil = turno_;
+            CerrojoAsync* c = c_;
+            alarma_ = armar_([debil, c] {
+                auto t = debil.lock();
+                if (!t || t->concedido || !t->vivo) return;
+                c->cola_.remove(t);
+                t->vivo = false;
+                QTimer::singleShot(0, [h = t->coro] { h.resume(); });
+            });
+        }
+        Guardia await_resume() noexcept {
+            alarma_.reset();
+            recogido_ = true;
+            if (ganado_ || (turno_ && turno_->concedido)) return Guardia(c_);
+            return Guardia();
+        }
+
+    private:
+        CerrojoAsync* c_;
+        Armar armar_;
+        std::shared_ptr<Turno> turno_;
+        std::shared_ptr<void> alarma_;
+        bool recogido_ = false;
+        bool ganado_ = false;
+    };
+
+    EsperaHasta tomar_hasta(Armar armar) { return EsperaHasta(*this, std::move(armar)); }
+
     // Takes the lock only when it is free right now and nobody waits.
     Guardia intentar() {
         if (tomado_) return Guardia();
@@ -166,6 +231,23 @@ public:
 
     // co_await protegido.tomar() → Acceso.
     EsperaAcceso tomar() { return EsperaAcceso{cerrojo_.tomar(), &valor_}; }
+
+    // co_await protegido.tomar_hasta(armar) → the value, or nothing when the
+    // deadline came first (CerrojoAsync::tomar_hasta).
+    struct EsperaAccesoHasta {
+        CerrojoAsync::EsperaHasta e;
+        T* v;
+        bool await_ready() noexcept { return e.await_ready(); }
+        void await_suspend(std::coroutine_handle<> h) { e.await_suspend(h); }
+        std::optional<Acceso> await_resume() noexcept {
+            auto g = e.await_resume();
+            if (!g.tiene()) return std::nullopt;
+            return Acceso(std::move(g), v);
+        }
+    };
+    EsperaAccesoHasta tomar_hasta(CerrojoAsync::Armar armar) {
+        return EsperaAccesoHasta{cerrojo_.tomar_hasta(std::move(armar)), &valor_};
+    }
 
     // The value only when nobody holds it or waits for it right now; for a
     // quick look that must not queue behind a long holder.

@@ -84,4 +84,17 @@ std::u32string compatible(std::u32string_view texto) {
 
 std::u32string plegar(std::u32string_view texto) { return minusculas(compatible(texto)); }
 
+char32_t sin_tilde(char32_t c) {
+    if (c < 0xE0 || c > 0xFC) return c;
+    switch (c) {
+    case 0xE0: case 0xE1: case 0xE2: case 0xE4: return U'a';
+    case 0xE8: case 0xE9: case 0xEA: case 0xEB: return U'e';
+    case 0xEC: case 0xED: case 0xEE: case 0xEF: return U'i';
+    case 0xF1: return U'n';
+    case 0xF2: case 0xF3: case 0xF4: case 0xF6: return U'o';
+    case 0xF9: case 0xFA: case 0xFB: case 0xFC: return U'u';
+    default: return c;
+    }
+}
+
 }  // namespace lib::unicode

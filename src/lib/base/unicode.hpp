@@ -37,6 +37,12 @@ bool es_invisible(char32_t c);
 // "n" + U+0303 → "ñ"). Case is kept.
 std::u32string compatible(std::u32string_view texto);
 
+// The plain letter of a lowercase Spanish accented vowel or ñ: à á â ä → a,
+// è é ê ë → e, ì í î ï → i, ò ó ô ö → o, ù ú û ü → u, ñ → n. Every other
+// character (ç, ã, õ, capitals) is given back unchanged, so "cámara" and
+// "camara" match while letters of other languages keep their own identity.
+char32_t sin_tilde(char32_t c);
+
 // compatible, then lowercase: the form in which keywords are looked for.
 std::u32string plegar(std::u32string_view texto);
 

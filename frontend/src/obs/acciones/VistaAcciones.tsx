@@ -2,6 +2,7 @@ import { useCallback, useEffect, useState } from "preact/hooks";
 import { textoError } from "../../comun/errores";
 import { fechaLegible } from "../../comun/tiempo";
 import { useCarga } from "../../comun/useCarga";
+import { ChatAcciones } from "../../chat/ChatAcciones";
 import type { ControlPildora } from "../useEnlace";
 import {
   catalogoAcciones,
@@ -162,6 +163,7 @@ export function VistaAcciones({ control }: { control: ControlPildora }) {
         ))}
       </ul>
       <div class="grupo">
+        <ChatAcciones catalogo={catalogo.datos ?? []} fallo={control.fallo} />
         <TarjetaClip alTerminar={alTerminar} fallo={control.fallo} />
         <TarjetaMicro fallo={control.fallo} />
         <TarjetaRecomendacion alTerminar={alTerminar} fallo={control.fallo} />

@@ -5,6 +5,8 @@
 
 #include <coroutine>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -119,3 +121,55 @@ TEST(Protegido, SoloElQueTieneElCerrojoTocaElValor) {
 }
 
 }  // namespace
+
+namespace {
+
+// Waits with a deadline set by hand: `vencer` is what the deadline calls.
+QCoro::Task<void> turno_hasta(CerrojoAsync& c, std::function<void()>* vencer, int* resultado) {
+    auto g = co_await c.tomar_hasta([vencer](std::function<void()> aviso) {
+        *vencer = std::move(aviso);
+        return std::shared_ptr<void>();
+    });
+    *resultado = g.tiene() ? 1 : 0;
+}
+
+}  // namespace
+
+TEST(CerrojoAsync, EsperaConPlazo) {
+    prueba::asegurar_aplicacion();
+    CerrojoAsync c;
+    // Free: taken at once, no deadline armed.
+    {
+        std::function<void()> vencer;
+        int r = -1;
+        auto t = turno_hasta(c, &vencer, &r);
+        EXPECT_EQ(r, 1);
+        EXPECT_FALSE(vencer);
+    }
+    auto g = c.intentar();
+    std::vector<std::string> orden;
+    std::function<void()> vencer_a;
+    int a = -1;
+    auto ta = turno_hasta(c, &vencer_a, &a);
+    auto tb = turno(c, orden, "b", nullptr);
+    EXPECT_EQ(c.en_espera(), 2u);
+    // The deadline: it leaves the queue empty-handed, the waiter behind stays.
+    vencer_a();
+    prueba::hasta([&] { return a != -1; });
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(c.en_espera(), 1u);
+    g.soltar();
+    prueba::hasta([&] { return orden.size() == 1; });
+
+    // Handed over before the deadline: kept, and a late deadline does nothing.
+    prueba::hasta([&] { return !c.tomado(); });
+    auto g2 = c.intentar();
+    std::function<void()> vencer_c;
+    int cc = -1;
+    auto tc = turno_hasta(c, &vencer_c, &cc);
+    g2.soltar();
+    vencer_c();
+    prueba::hasta([&] { return cc != -1; });
+    EXPECT_EQ(cc, 1);
+    prueba::hasta([&] { return !c.tomado(); });
+}

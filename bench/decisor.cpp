@@ -1,0 +1,130 @@
+// The rule-based decider and the name fixing, on one core: 100,000 mixed
+// messages (plans, refusals, accents, numbers, long and blank ones), each
+// decided and its names fixed against a studio of twelve scenes and thirty
+// inputs. Prints messages per second; the aim is well over 50,000. Then the
+// whole decision (catalogue check and the answer's JSON, logs off) the same
+// way. Last, when the harness's OBS is running, david_decidir through the
+// command table against it: the median of 50 calls, OBS read included.
+//
+//   build/bench/bench_decisor
+//   bash tests/harness/obs.sh iniciar build/obs-prueba
+//   DAVID_OBS_PRUEBA=$PWD/build/obs-prueba build/bench/bench_decisor
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "chat/comandos.hpp"
+#include "chat/decidir.hpp"
+#include "decisor/simulado.hpp"
+#include "lib/despacho.hpp"
+#include "obs/cliente.hpp"
+#include "obs/estado.hpp"
+#include "soporte/medida.hpp"
+#include "soporte/obs_real.hpp"
+#include "soporte/tarea.hpp"
+
+namespace {
+
+const std::vector<std::string> MENSAJES = {
+    "ponme la escena de juego",
+    "Bórrame la escena Juego Principal",
+    "silencia el micro",
+    "Baja el volumen del micro a -10 dB",
+    "Pon el bitrate a 6000",
+    "Pon 1440 a 144 fps",
+    "quita la webcam",
+    "empieza a grabar para youtube",
+    "corta el directo",
+    "¿por qué se ve pixelado el stream?",
+    "cómo va el stream",
+    "vamos con la escena charla nocturna ya mismo",
+    "hazme un script en python",
+    "instálame obs studio",
+    "cuéntame un chiste sobre cámaras y pantallas con muchísimas palabras para que el mensaje sea largo de verdad",
+    "",
+    "qué hay en la escena de pausa",
+    "créame un overlay neón retro",
+};
+
+chat::ContextoObs estudio() {
+    chat::ContextoObs c;
+    for (const char* e : {"Gameplay", "Juego", "Juego Retro", "Charla Nocturna", "BRB", "Starting Soon", "Camera",
+                          "Pantalla Completa", "Final", "Intro", "Pausa Larga", "Créditos"})
+        c.escenas.emplace_back(e);
+    for (int i = 0; i < 30; ++i) c.fuentes.push_back("Entrada " + std::to_string(i));
+    c.fuentes.emplace_back("Micro");
+    c.fuentes.emplace_back("Game Capture");
+    return c;
+}
+
+}  // namespace
+
+int main() {
+    const auto contexto = estudio();
+    constexpr std::size_t N = 100000;
+
+    std::size_t con_accion = 0;
+    auto t0 = prueba::RelojMedida::now();
+    for (std::size_t i = 0; i < N; ++i) {
+        const auto& m = MENSAJES[i % MENSAJES.size()];
+        auto p = decisor::simulado::decidir(m);
+        chat::resolver_nombres(p, m, contexto);
+        con_accion += p.accion.has_value();
+    }
+    double ms = prueba::ms_desde(t0);
+    std::printf("decisor + nombres: %zu mensajes en %.1f ms: %.0f mensajes/s (objetivo > 50000; %zu con acción)\n", N,
+                ms, N / (ms / 1000.0), con_accion);
+
+    // The whole decision without its two log lines.
+    const chat::Anotador sin_bitacora{};
+    std::size_t planes = 0;
+    t0 = prueba::RelojMedida::now();
+    for (std::size_t i = 0; i < N; ++i) {
+        auto e = chat::decidir(MENSAJES[i % MENSAJES.size()], contexto, sin_bitacora);
+        planes += std::holds_alternative<chat::Plan>(e);
+        auto j = chat::eleccion_en_json(e);
+        (void)j;
+    }
+    ms = prueba::ms_desde(t0);
+    std::printf("decisión completa: %zu mensajes en %.1f ms: %.0f mensajes/s (%zu planes)\n", N, ms, N / (ms / 1000.0),
+                planes);
+
+    const char* arnes = std::getenv("DAVID_OBS_PRUEBA");
+    if (!arnes || !std::filesystem::exists(std::filesystem::path(arnes) / "conexion.json")) {
+        std::printf("david_decidir con OBS: sin el OBS de prueba (DAVID_OBS_PRUEBA), no se mide\n");
+        return 0;
+    }
+    // The decisions' two logs go to a folder of their own, not the user's.
+    const auto datos = std::filesystem::temp_directory_path() / "david-bench-decisor";
+    std::filesystem::remove_all(datos);
+    std::filesystem::create_directories(datos);
+    ::setenv("APPDATA", datos.c_str(), 1);
+    prueba::asegurar_aplicacion();
+    auto real = prueba::obs_real();
+    lib::Tabla tabla;
+    lib::Estados estados;
+    chat::registrar(tabla, estados);
+    auto estado = estados.de<obs::EstadoObs>();
+    auto c = prueba::correr(obs::cliente::conectar(real.url, real.contrasena));
+    if (!c.ok()) {
+        std::printf("no se pudo conectar: %s\n", c.error().mensaje.c_str());
+        return 1;
+    }
+    (**estado->conexion->intentar()).emplace(std::move(c).valor());
+    const auto* comando = tabla.buscar("david_decidir");
+    std::vector<double> tiempos;
+    for (int i = 0; i < 50; ++i) {
+        const auto t = prueba::RelojMedida::now();
+        auto r = prueba::correr(comando->asincrono(
+            lib::Llamada{"david_decidir", {{"mensaje", MENSAJES[i % MENSAJES.size()]}}, &estados}));
+        tiempos.push_back(prueba::ms_desde(t));
+        if (!r.ok()) return 1;
+    }
+    std::filesystem::remove_all(datos);
+    std::printf("david_decidir con OBS real: mediana %.2f ms en 50 llamadas (lectura de OBS incluida)\n",
+                prueba::mediana(tiempos));
+    return 0;
+}

@@ -1,0 +1,107 @@
+// The action chat in the Actions view: a typed message calls david_decidir and
+// shows the action card, or the refusal whose alternatives are buttons.
+import { act } from "preact/test-utils";
+import { afterEach, describe, expect, it } from "vitest";
+import type { Eleccion } from "../../src/chat/comandos";
+import type { AccionCatalogo } from "../../src/obs/acciones/comandos";
+import { abrirApp, texto } from "../soporte/app";
+import { asentar, limpiar, pulsar, rechaza } from "../soporte/puente";
+
+afterEach(() => limpiar());
+
+const pasos = [
+  { titulo: "Entender lo que pediste", detalle: "5 palabras", ok: true, ms: 0 },
+  { titulo: "Elegir una acción", detalle: "obs.cambiar_escena", ok: true, ms: 0 },
+  { titulo: "Comprobar los argumentos", detalle: "1 comprobados", ok: true, ms: 0 },
+];
+
+const PLAN: Eleccion = {
+  tipo: "plan",
+  accion: "obs.cambiar_bitrate",
+  titulo: "Cambiar el bitrate",
+  agente: "cuadro",
+  razon: "Pongo el bitrate en 6000 kbps.",
+  argumentos: { kbps: 6000 },
+  confirmacion: "clic",
+  efecto: "modifica",
+  reversible: true,
+  ejecutable: false,
+  pasos,
+};
+
+const NEGATIVA: Eleccion = {
+  tipo: "negativa",
+  mensaje: "Eso no está en lo que sé hacer todavía.",
+  enCambio: [
+    { accion: "obs.listar_escenas", titulo: "Ver las escenas" },
+    { accion: "obs.detener_emision", titulo: "Terminar la emisión" },
+    { accion: "obs.respaldar", titulo: "Guardar cómo está OBS" },
+  ],
+  pasos,
+};
+
+const CATALOGO: Partial<AccionCatalogo>[] = [
+  { id: "obs.detener_emision", agente: "cuadro", titulo: "Terminar la emisión", descripcion: "Corta el directo.", confirmacion: "palabra", efecto: "controla", reversible: false, argumentos: [], comando: "obs_detener_emision" },
+];
+
+function chat(raiz: HTMLElement): HTMLElement {
+  const c = raiz.querySelector<HTMLElement>(".chat-acciones");
+  if (!c) throw new Error("no hay chat");
+  return c;
+}
+
+async function pedir(c: HTMLElement, mensaje: string) {
+  const input = c.querySelector<HTMLInputElement>('input[name="mensaje"]')!;
+  await act(async () => {
+    input.value = mensaje;
+    input.dispatchEvent(new Event("input", { bubbles: true }));
+  });
+  await pulsar(c, "Pedir");
+  await asentar();
+}
+
+const base = { catalogo_acciones: () => CATALOGO, historial_listar: () => [], historial_ultimos: () => ({}) };
+
+describe("action chat", () => {
+  it("shows the chosen action as a card: title, reason, arguments and the confirmation it needs", async () => {
+    const { puente, raiz } = await abrirApp({ ...base, david_decidir: () => PLAN }, "Acciones");
+    const c = chat(raiz);
+    await pedir(c, "pon el bitrate a 6000");
+    expect(puente.de("david_decidir")).toEqual([{ mensaje: "pon el bitrate a 6000" }]);
+    expect(texto(c, ".tarjeta-plan h3")).toBe("Cambiar el bitrate");
+    expect(texto(c, ".tarjeta-plan .razon")).toBe("Pongo el bitrate en 6000 kbps.");
+    expect(texto(c, ".argumentos dt")).toBe("kbps");
+    expect(texto(c, ".argumentos dd")).toBe("6000");
+    expect(texto(c, ".confirmacion")).toBe("Pide un clic de confirmación.");
+    expect(c.querySelector(".negativa")).toBeNull();
+  });
+
+  it("shows a refusal with its alternatives as buttons; picking one shows its card", async () => {
+    const { raiz } = await abrirApp({ ...base, david_decidir: () => NEGATIVA }, "Acciones");
+    const c = chat(raiz);
+    await pedir(c, "hazme un café");
+    expect(texto(c, ".negativa .mensaje")).toBe("Eso no está en lo que sé hacer todavía.");
+    expect([...c.querySelectorAll(".en-cambio button")].map((b) => b.textContent)).toEqual([
+      "Ver las escenas",
+      "Terminar la emisión",
+      "Guardar cómo está OBS",
+    ]);
+    await pulsar(c, "Terminar la emisión");
+    expect(texto(c, ".tarjeta-plan h3")).toBe("Terminar la emisión");
+    expect(texto(c, ".confirmacion")).toBe("Hay que escribir «terminar» para hacerlo.");
+  });
+
+  it("a refusal without alternatives shows no buttons, a blank message is not sent, a failed call is told", async () => {
+    let respuesta: (a?: Record<string, unknown>) => unknown = () => ({ ...NEGATIVA, enCambio: [] });
+    const { puente, raiz } = await abrirApp({ ...base, david_decidir: () => respuesta() }, "Acciones");
+    const c = chat(raiz);
+    await pedir(c, "   ");
+    expect(puente.de("david_decidir")).toEqual([]);
+    await pedir(c, "nada");
+    expect(c.querySelector(".en-cambio")).toBeNull();
+    respuesta = rechaza("invalid type: null, expected a string");
+    await pedir(c, "otra");
+    expect(texto(c, ".error")).toBe("invalid type: null, expected a string");
+    expect(c.querySelector(".negativa")).toBeNull();
+  });
+});

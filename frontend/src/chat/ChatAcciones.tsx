@@ -1,0 +1,129 @@
+import { useCallback, useRef, useState } from "preact/hooks";
+import type { AccionCatalogo } from "../obs/acciones/comandos";
+import { decidir, type Eleccion, type PlanEleccion } from "./comandos";
+
+// What the user must do before the action runs, in words.
+export function textoConfirmacion(c: PlanEleccion["confirmacion"]): string {
+  if (c === "palabra") return "Hay que escribir «terminar» para hacerlo.";
+  if (c === "clic") return "Pide un clic de confirmación.";
+  return "No pide confirmación.";
+}
+
+function valorLegible(v: string | number | boolean): string {
+  if (typeof v === "boolean") return v ? "sí" : "no";
+  return String(v);
+}
+
+// The chosen action, as the card that will run it. Running it comes later:
+// for now the card only shows what it would do.
+function TarjetaPlan({ plan }: { plan: PlanEleccion }) {
+  const argumentos = Object.entries(plan.argumentos);
+  return (
+    <div class="tarjeta-plan" data-accion={plan.accion}>
+      <h3>{plan.titulo}</h3>
+      <p class="razon">{plan.razon}</p>
+      {argumentos.length > 0 ? (
+        <dl class="argumentos">
+          {argumentos.map(([k, v]) => (
+            <div key={k}>
+              <dt>{k}</dt>
+              <dd>{valorLegible(v)}</dd>
+            </div>
+          ))}
+        </dl>
+      ) : null}
+      <p class="confirmacion" data-confirmacion={plan.confirmacion}>
+        {textoConfirmacion(plan.confirmacion)}
+      </p>
+    </div>
+  );
+}
+
+// A catalogue row offered instead, as a card of its own once picked: no
+// arguments have been read for it yet.
+function planDeSugerencia(accion: string, titulo: string, catalogo: AccionCatalogo[]): PlanEleccion {
+  const fila = catalogo.find((a) => a.id === accion);
+  return {
+    tipo: "plan",
+    accion,
+    titulo,
+    agente: fila?.agente ?? "",
+    razon: fila?.descripcion ?? "",
+    argumentos: {},
+    confirmacion: fila?.confirmacion ?? "ninguna",
+    efecto: fila?.efecto ?? "modifica",
+    reversible: fila?.reversible ?? false,
+    ejecutable: false,
+    pasos: [],
+  };
+}
+
+// The action chat: a typed message becomes one action card, or a refusal
+// with up to three actions to pick from.
+export function ChatAcciones({ catalogo, fallo }: { catalogo: AccionCatalogo[]; fallo: (e: unknown) => string }) {
+  const [mensaje, fijarMensaje] = useState("");
+  const [pensando, fijarPensando] = useState(false);
+  const [eleccion, fijarEleccion] = useState<Eleccion | null>(null);
+  const [error, fijarError] = useState<string | null>(null);
+  const turno = useRef(0);
+
+  const enviar = useCallback(
+    (e?: Event) => {
+      e?.preventDefault();
+      const texto = mensaje;
+      if (texto.trim() === "" || pensando) return;
+      const mio = ++turno.current;
+      fijarPensando(true);
+      fijarError(null);
+      decidir(texto).then(
+        (r) => {
+          if (mio !== turno.current) return;
+          fijarPensando(false);
+          fijarEleccion(r);
+        },
+        (err) => {
+          if (mio !== turno.current) return;
+          fijarPensando(false);
+          fijarEleccion(null);
+          fijarError(fallo(err));
+        },
+      );
+    },
+    [mensaje, pensando, fallo],
+  );
+
+  return (
+    <section class="tarjeta chat-acciones">
+      <h2>Pídeselo a david</h2>
+      <form onSubmit={enviar}>
+        <input
+          type="text"
+          name="mensaje"
+          placeholder="Por ejemplo: ponme la escena de juego"
+          value={mensaje}
+          onInput={(e) => fijarMensaje((e.target as HTMLInputElement).value)}
+        />
+        <button type="submit" disabled={pensando || mensaje.trim() === ""}>
+          {pensando ? "Pensando…" : "Pedir"}
+        </button>
+      </form>
+      {error ? <p class="error">{error}</p> : null}
+      {eleccion?.tipo === "plan" ? <TarjetaPlan plan={eleccion} /> : null}
+      {eleccion?.tipo === "negativa" ? (
+        <div class="negativa">
+          <p class="mensaje">{eleccion.mensaje}</p>
+          {eleccion.enCambio.length > 0 ? (
+            <div class="en-cambio">
+              <span>En cambio puedo:</span>
+              {eleccion.enCambio.slice(0, 3).map((s) => (
+                <button type="button" key={s.accion} data-accion={s.accion} onClick={() => fijarEleccion(planDeSugerencia(s.accion, s.titulo, catalogo))}>
+                  {s.titulo}
+                </button>
+              ))}
+            </div>
+          ) : null}
+        </div>
+      ) : null}
+    </section>
+  );
+}

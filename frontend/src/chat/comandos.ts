@@ -1,0 +1,42 @@
+// The action chat's decision: one typed message in, one catalogue action (a
+// plan) or a refusal with up to three actions offered instead.
+import { invoke } from "../appshell";
+
+export interface PasoEleccion {
+  titulo: string;
+  detalle: string;
+  ok: boolean;
+  ms: number;
+}
+
+export interface AccionSugerida {
+  accion: string;
+  titulo: string;
+}
+
+export interface PlanEleccion {
+  tipo: "plan";
+  accion: string;
+  titulo: string;
+  agente: string;
+  razon: string;
+  argumentos: Record<string, string | number | boolean>;
+  confirmacion: "ninguna" | "clic" | "palabra";
+  efecto: "lee" | "modifica" | "controla";
+  reversible: boolean;
+  ejecutable: boolean;
+  pasos: PasoEleccion[];
+}
+
+export interface NegativaEleccion {
+  tipo: "negativa";
+  mensaje: string;
+  enCambio: AccionSugerida[];
+  pasos: PasoEleccion[];
+}
+
+export type Eleccion = PlanEleccion | NegativaEleccion;
+
+export function decidir(mensaje: string): Promise<Eleccion> {
+  return invoke<Eleccion>("david_decidir", { mensaje });
+}

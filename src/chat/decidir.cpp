@@ -1,0 +1,194 @@
+#include "chat/decidir.hpp"
+
+#include "decisor/bitacora.hpp"
+#include "decisor/texto.hpp"
+#include "lib/base/utf8.hpp"
+#include "obs/acciones/catalogo.hpp"
+#include "obs/estado.hpp"
+#include "obs/lectura.hpp"
+#include "obs/leer.hpp"
+#include "obs/peticion.hpp"
+#include "obs/respaldo/carpeta.hpp"
+#include "plataforma/reloj.hpp"
+
+namespace chat {
+
+namespace catalogo = obs::acciones::catalogo;
+
+namespace {
+
+constexpr std::string_view CAMBIAR_ESCENA = "obs.cambiar_escena";
+
+std::uint64_t ms_entre(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+    const auto d = std::chrono::duration_cast<std::chrono::milliseconds>(b - a).count();
+    return d > 0 ? static_cast<std::uint64_t>(d) : 0;
+}
+
+std::size_t palabras(std::string_view texto) {
+    std::size_t n = 0;
+    bool dentro = false;
+    for (char32_t c : lib::utf8::decodificar(texto)) {
+        const bool espacio = lib::utf8::es_espacio(c);
+        if (!espacio && !dentro) ++n;
+        dentro = !espacio;
+    }
+    return n;
+}
+
+// The scene of `escenas` that the message names in whole words, the longest
+// key first and the later scene among equals; keys under 3 bytes never count.
+std::optional<std::string> escena_en_mensaje(std::string_view mensaje, const std::vector<std::string>& escenas) {
+    const std::string acolchado = " " + decisor::clave_nombre(mensaje) + " ";
+    const std::string* elegida = nullptr;
+    std::size_t largo = 0;
+    for (const auto& e : escenas) {
+        const std::string k = decisor::clave_nombre(e);
+        if (k.size() < 3) continue;
+        if (acolchado.find(" " + k + " ") == std::string::npos) continue;
+        if (k.size() >= largo) {
+            largo = k.size();
+            elegida = &e;
+        }
+    }
+    if (!elegida) return std::nullopt;
+    return *elegida;
+}
+
+// Resolves the text argument `clave` against `lista` in place; the name
+// found, or nothing (the value then stays as the decider wrote it).
+std::optional<std::string> resolver(decisor::Propuesta& p, const char* clave, const std::vector<std::string>& lista) {
+    auto it = p.argumentos.find(clave);
+    if (it == p.argumentos.end() || !it->second.is_string()) return std::nullopt;
+    auto nombre = decisor::resolver_nombre(it->second.get<std::string>(), lista);
+    if (nombre) it->second = *nombre;
+    return nombre;
+}
+
+
+}  // namespace
+
+void resolver_nombres(decisor::Propuesta& p, std::string_view mensaje, const ContextoObs& contexto) {
+    const bool sin_accion = !p.accion.has_value();
+    if (sin_accion || *p.accion == CAMBIAR_ESCENA) {
+        // Only the catch-all "I do not know that" may become a scene change;
+        // a refusal with a reason ("borra la carpeta de la escena Juego")
+        // stays a refusal, whatever scene it mentions.
+        if (sin_accion && p.regla != decisor::REGLA_POR_DEFECTO) return;
+        auto escena = resolver(p, "escena", contexto.escenas);
+        if (!escena) escena = escena_en_mensaje(mensaje, contexto.escenas);
+        if (!escena) return;
+        if (sin_accion) p.razon = "Pongo «" + *escena + "» al aire.";
+        p.accion = std::string(CAMBIAR_ESCENA);
+        p.argumentos["escena"] = *escena;
+        return;
+    }
+    resolver(p, "escena", contexto.escenas);
+    if (p.accion->starts_with("obs.")) resolver(p, "fuente", contexto.fuentes);
+}
+
+Anotador anotador_del_sistema() {
+    Anotador a;
+    // A refused data folder is one more log that cannot be written: dropped.
+    if (auto c = obs::respaldo::carpeta_respaldos(); c.ok()) a.carpeta = *c;
+    a.ahora = &obs::respaldo::ahora_unix;
+    return a;
+}
+
+Eleccion decidir(std::string_view mensaje, const ContextoObs& contexto) {
+    return decidir(mensaje, contexto, anotador_del_sistema());
+}
+
+Eleccion decidir(std::string_view mensaje, const ContextoObs& contexto, const Anotador& anotador) {
+    auto& reloj = plataforma::reloj();
+    const auto inicio = reloj.monotono();
+    decisor::Propuesta propuesta = decisor::simulado::decidir(mensaje);
+    resolver_nombres(propuesta, mensaje, contexto);
+    const auto elegido = reloj.monotono();
+
+    std::vector<PasoEleccion> pasos;
+    pasos.push_back({"Entender lo que pediste", std::to_string(palabras(mensaje)) + " palabras", true, 0});
+    pasos.push_back({"Elegir una acción", propuesta.accion.value_or("ninguna encaja"), propuesta.accion.has_value(),
+                     ms_entre(inicio, elegido)});
+
+    const auto antes_de_comprobar = reloj.monotono();
+    auto comprobado = catalogo::validar_argumentos(propuesta.para_catalogo());
+    const auto comprobado_en = reloj.monotono();
+    const auto* valida = std::get_if<catalogo::AccionValidada>(&comprobado);
+    std::string detalle = "no pasan";
+    if (valida)
+        detalle = valida->argumentos.empty() ? "no hacen falta"
+                                             : std::to_string(valida->argumentos.size()) + " comprobados";
+    pasos.push_back({"Comprobar los argumentos", detalle, valida != nullptr, ms_entre(antes_de_comprobar, comprobado_en)});
+
+    // The logs never change the answer: a write that fails is dropped.
+    const auto ahora = [&] { return anotador.ahora ? anotador.ahora() : obs::respaldo::ahora_unix(); };
+    if (anotador.carpeta) {
+        decisor::Evento e;
+        e.cuando = ahora();
+        e.tipo = valida ? "eleccion" : "sin_accion";
+        if (valida) e.accion = std::string(valida->accion->id);
+        e.ok = valida != nullptr;
+        e.ms = pasos[1].ms + pasos[2].ms;
+        e.motor = std::string(decisor::simulado::MOTOR);
+        (void)decisor::anotar_evento(*anotador.carpeta, e);
+    }
+
+    if (valida) {
+        const auto& fila = *valida->accion;
+        Plan plan;
+        plan.accion = fila.id;
+        plan.titulo = fila.titulo;
+        plan.agente = catalogo::nombre(fila.agente);
+        plan.razon = propuesta.razon;
+        plan.argumentos = valida->argumentos;
+        plan.confirmacion = catalogo::nombre(fila.confirmacion);
+        plan.efecto = catalogo::nombre(fila.efecto);
+        plan.reversible = fila.reversible;
+        plan.ejecutable = false;
+        plan.pasos = std::move(pasos);
+        return plan;
+    }
+
+    const auto& error = std::get<catalogo::ErrorCatalogo>(comprobado);
+    Negativa no;
+    no.mensaje = std::string(lib::utf8::recortar(catalogo::mostrar_error(error)));
+    for (const auto& s : decisor::sugerencias(mensaje)) no.enCambio.push_back({s.accion, s.titulo});
+    no.pasos = std::move(pasos);
+    // Only a request nothing in the catalogue serves is an unmet one; an
+    // action refused over its arguments was understood.
+    const bool no_cubierto = std::holds_alternative<catalogo::error::SinAccion>(error) ||
+                             std::holds_alternative<catalogo::error::AccionDesconocida>(error);
+    if (no_cubierto && anotador.carpeta)
+        (void)decisor::anotar_pedido(*anotador.carpeta, {ahora(), std::string(mensaje)});
+    return no;
+}
+
+QCoro::Task<ContextoObs> contexto_obs(std::shared_ptr<obs::EstadoObs> estado) {
+    ContextoObs contexto;
+    if (!estado) co_return contexto;
+    auto reloj = estado->reloj;
+    const auto limite = reloj->monotono() + LIMITE_CONTEXTO;
+    auto acceso = co_await estado->conexion->tomar_hasta([reloj, limite](std::function<void()> aviso) {
+        return std::shared_ptr<void>(reloj->alarma(limite, std::move(aviso)));
+    });
+    // Busy beyond the limit, or not connected: decide without OBS's names.
+    if (!acceso || !(*acceso)->has_value()) co_return contexto;
+    obs::ClienteObs& cliente = ***acceso;
+    const auto queda = std::chrono::duration_cast<std::chrono::milliseconds>(limite - reloj->monotono());
+    if (queda.count() <= 0) co_return contexto;
+    std::vector<obs::protocolo::PeticionLote> peticiones(2);
+    peticiones[0].tipo = "GetSceneList";
+    peticiones[1].tipo = "GetInputList";
+    auto lote = co_await obs::protocolo::lote(cliente, std::move(peticiones), queda);
+    acceso->soltar();
+    // Out of time: whatever had been read is dropped with the rest.
+    if (!lote.ok() || lote->size() != 2) co_return contexto;
+    if ((*lote)[0].ok())
+        for (auto& e : obs::lectura::leer_escenas(*(*lote)[0]).escenas) contexto.escenas.push_back(std::move(e.nombre));
+    if ((*lote)[1].ok())
+        for (const auto& entrada : obs::leer::lista(*(*lote)[1], "inputs"))
+            if (auto nombre = obs::leer::texto(entrada, "inputName")) contexto.fuentes.push_back(std::move(*nombre));
+    co_return contexto;
+}
+
+}  // namespace chat

@@ -1,0 +1,57 @@
+#pragma once
+// The frame around the rule-based decider: the OBS names a decision is made
+// with, read under a 2-second limit, and the decision itself: the decider's
+// proposal, its scene and source names fixed against OBS's, the catalogue
+// check, three progress steps, the two logs, and the answer. Nothing in OBS
+// changes here.
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chat/eleccion.hpp"
+#include "decisor/simulado.hpp"
+
+namespace obs {
+struct EstadoObs;
+}
+
+namespace chat {
+
+struct ContextoObs {
+    std::vector<std::string> escenas;  // highest sceneIndex first
+    std::vector<std::string> fuentes;  // in GetInputList's order
+    bool operator==(const ContextoObs&) const = default;
+};
+
+inline constexpr std::chrono::milliseconds LIMITE_CONTEXTO{2000};
+
+// Scene and input names of the shared connection. The lock wait and both
+// reads share one 2-second limit; past it, or without a connection, the lists
+// are empty. The lock is held only while the names are read.
+QCoro::Task<ContextoObs> contexto_obs(std::shared_ptr<obs::EstadoObs> estado);
+
+// Scene and source names of the proposal turned into OBS's own, and a
+// message that names one of OBS's scenes, when the decider knew nothing
+// better, turned into putting that scene on air.
+void resolver_nombres(decisor::Propuesta& propuesta, std::string_view mensaje, const ContextoObs& contexto);
+
+// Where the decision's logs go; no folder: they are not written.
+struct Anotador {
+    std::optional<std::filesystem::path> carpeta;
+    std::function<std::uint64_t()> ahora;  // Unix seconds
+};
+Anotador anotador_del_sistema();
+
+// The whole decision. Never fails; a refusal is an answer like a plan.
+Eleccion decidir(std::string_view mensaje, const ContextoObs& contexto, const Anotador& anotador);
+Eleccion decidir(std::string_view mensaje, const ContextoObs& contexto);
+
+}  // namespace chat

@@ -1,0 +1,46 @@
+#include "chat/eleccion.hpp"
+
+namespace chat {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+ordered_json pasos_en_json(const std::vector<PasoEleccion>& pasos) {
+    ordered_json a = ordered_json::array();
+    for (const auto& p : pasos)
+        a.push_back(ordered_json{{"titulo", p.titulo}, {"detalle", p.detalle}, {"ok", p.ok}, {"ms", p.ms}});
+    return a;
+}
+
+}  // namespace
+
+ordered_json eleccion_en_json(const Eleccion& eleccion) {
+    ordered_json j;
+    if (const auto* plan = std::get_if<Plan>(&eleccion)) {
+        j["tipo"] = "plan";
+        j["accion"] = plan->accion;
+        j["titulo"] = plan->titulo;
+        j["agente"] = plan->agente;
+        j["razon"] = plan->razon;
+        ordered_json args = ordered_json::object();
+        for (const auto& [nombre, valor] : plan->argumentos) args[nombre] = valor;
+        j["argumentos"] = std::move(args);
+        j["confirmacion"] = plan->confirmacion;
+        j["efecto"] = plan->efecto;
+        j["reversible"] = plan->reversible;
+        j["ejecutable"] = plan->ejecutable;
+        j["pasos"] = pasos_en_json(plan->pasos);
+        return j;
+    }
+    const auto& no = std::get<Negativa>(eleccion);
+    j["tipo"] = "negativa";
+    j["mensaje"] = no.mensaje;
+    ordered_json en_cambio = ordered_json::array();
+    for (const auto& s : no.enCambio) en_cambio.push_back(ordered_json{{"accion", s.accion}, {"titulo", s.titulo}});
+    j["enCambio"] = std::move(en_cambio);
+    j["pasos"] = pasos_en_json(no.pasos);
+    return j;
+}
+
+}  // namespace chat

@@ -1,0 +1,127 @@
+#include "decisor/bitacora.hpp"
+
+#include <algorithm>
+#include <array>
+#include <map>
+
+#include "decisor/texto.hpp"
+#include "json/campos.hpp"
+#include "json/escritor.hpp"
+#include "json/lector.hpp"
+#include "lib/base/archivos.hpp"
+#include "lib/base/utf8.hpp"
+#include "obs/acciones/catalogo.hpp"
+#include "plataforma/entorno.hpp"
+
+namespace decisor {
+
+namespace {
+
+constexpr std::array<std::string_view, 6> TIPOS = {"eleccion",        "sin_accion", "ejecucion",
+                                                   "deshacer",        "plan_abandonado", "limite_alcanzado"};
+
+lib::Resultado<void> anotar(const std::filesystem::path& carpeta, const std::filesystem::path& archivo,
+                            const std::string& linea) {
+    if (auto hecha = lib::crear_carpetas(carpeta); !hecha.ok()) return hecha;
+    return lib::anexar_linea(archivo, linea);
+}
+
+// Each line on its own: a cut, broken or foreign line is skipped and the
+// next one is read.
+template <class T, class Valida>
+std::vector<T> leer_lineas(const std::filesystem::path& archivo, Valida valida) {
+    std::vector<T> salida;
+    auto texto = lib::leer_archivo(archivo);
+    if (!texto.ok() || !lib::utf8::valido(*texto)) return salida;
+    std::string_view resto = *texto;
+    while (!resto.empty()) {
+        const auto fin = resto.find('\n');
+        const std::string_view linea = resto.substr(0, fin);
+        resto = fin == std::string_view::npos ? std::string_view{} : resto.substr(fin + 1);
+        auto r = json::leer<T>(linea);
+        if (r.ok() && valida(*r)) salida.push_back(std::move(r).valor());
+    }
+    return salida;
+}
+
+}  // namespace
+
+std::filesystem::path archivo_eventos(const std::filesystem::path& carpeta) {
+    return carpeta.parent_path() / "telemetria.jsonl";
+}
+
+std::filesystem::path archivo_pedidos(const std::filesystem::path& carpeta) {
+    return carpeta.parent_path() / "pedidos-no-cubiertos.jsonl";
+}
+
+bool telemetria_apagada() {
+    auto valor = plataforma::entorno::leer("DAVID_TELEMETRIA");
+    return valor && lib::utf8::recortar(*valor) == "0";
+}
+
+lib::Resultado<void> anotar_evento(const std::filesystem::path& carpeta, const Evento& evento) {
+    if (telemetria_apagada()) return lib::Nada{};
+    return anotar(carpeta, archivo_eventos(carpeta), json::compacto(json::a_ordenado(evento)));
+}
+
+lib::Resultado<void> anotar_pedido(const std::filesystem::path& carpeta, const PedidoNoCubierto& pedido) {
+    return anotar(carpeta, archivo_pedidos(carpeta), json::compacto(json::a_ordenado(pedido)));
+}
+
+std::vector<Sugerencia> sugerencias(std::string_view mensaje) {
+    const auto palabras = palabras_clave(normalizar(mensaje));
+    if (palabras.empty()) return {};
+    std::vector<Puntuacion> puntuadas;
+    std::size_t desde = 0;
+    while (auto p = puntuar_catalogo(palabras, desde)) puntuadas.push_back(*p);
+    std::stable_sort(puntuadas.begin(), puntuadas.end(),
+                     [](const Puntuacion& a, const Puntuacion& b) { return a.puntos > b.puntos; });
+    std::vector<Sugerencia> salida;
+    for (std::size_t i = 0; i < puntuadas.size() && i < 3; ++i) {
+        const auto& fila = obs::acciones::catalogo::FILAS[puntuadas[i].fila];
+        salida.push_back({fila.id, fila.titulo});
+    }
+    return salida;
+}
+
+std::vector<Evento> leer_eventos(const std::filesystem::path& carpeta) {
+    return leer_lineas<Evento>(archivo_eventos(carpeta), [](const Evento& e) {
+        return std::find(TIPOS.begin(), TIPOS.end(), e.tipo) != TIPOS.end();
+    });
+}
+
+std::vector<PedidoNoCubierto> leer_pedidos(const std::filesystem::path& carpeta) {
+    return leer_lineas<PedidoNoCubierto>(archivo_pedidos(carpeta), [](const PedidoNoCubierto&) { return true; });
+}
+
+nlohmann::ordered_json resumen(const std::vector<Evento>& eventos) {
+    std::map<std::string, std::uint64_t> por_accion;
+    std::uint64_t con_ok = 0, buenos = 0, con_ms = 0, sin_accion = 0;
+    std::uint64_t suma_ms = 0;
+    for (const auto& e : eventos) {
+        if (e.accion) ++por_accion[*e.accion];
+        if (e.ok) {
+            ++con_ok;
+            if (*e.ok) ++buenos;
+        }
+        if (e.ms) {
+            ++con_ms;
+            suma_ms += *e.ms;
+        }
+        if (e.tipo == "sin_accion") ++sin_accion;
+    }
+    // The map gives the ids in byte order; a stable sort by count keeps it among equals.
+    std::vector<std::pair<std::string, std::uint64_t>> filas(por_accion.begin(), por_accion.end());
+    std::stable_sort(filas.begin(), filas.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    nlohmann::ordered_json r;
+    r["eventos"] = eventos.size();
+    r["porAccion"] = nlohmann::ordered_json::array();
+    for (const auto& [accion, n] : filas) r["porAccion"].push_back(nlohmann::ordered_json::array({accion, n}));
+    r["exito"] = con_ok ? nlohmann::ordered_json(static_cast<double>(buenos) / static_cast<double>(con_ok))
+                        : nlohmann::ordered_json(nullptr);
+    r["msMedio"] = con_ms ? nlohmann::ordered_json(suma_ms / con_ms) : nlohmann::ordered_json(nullptr);
+    r["sinAccion"] = sin_accion;
+    return r;
+}
+
+}  // namespace decisor

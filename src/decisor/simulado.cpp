@@ -1,0 +1,514 @@
+#include "decisor/simulado.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "decisor/texto.hpp"
+#include "lib/base/utf8.hpp"
+
+namespace decisor {
+
+obs::acciones::catalogo::Propuesta Propuesta::para_catalogo() const {
+    obs::acciones::catalogo::Propuesta p;
+    p.accion = accion;
+    p.texto = razon;
+    p.argumentos = argumentos;
+    p.resto = nlohmann::json{{"motor", motor}};
+    return p;
+}
+
+namespace simulado {
+
+namespace {
+
+using Lista = std::initializer_list<std::string_view>;
+using nlohmann::json;
+
+constexpr auto NO = std::string_view::npos;
+
+bool tiene(std::string_view t, std::string_view frase) { return t.find(frase) != NO; }
+
+bool alguno(std::string_view t, Lista frases) {
+    return std::any_of(frases.begin(), frases.end(), [&](std::string_view f) { return tiene(t, f); });
+}
+
+// The first occurrence of any phrase of the list, or NO.
+std::size_t primera(std::string_view t, Lista frases) {
+    std::size_t mejor = NO;
+    for (auto f : frases) mejor = std::min(mejor, t.find(f));
+    return mejor;
+}
+
+// The text after the first phrase of the list (in list order) that occurs
+// and leaves something behind it.
+std::optional<std::string> texto_tras(std::string_view t, Lista frases) {
+    for (auto f : frases) {
+        const auto p = t.find(f);
+        if (p == NO) continue;
+        const auto resto = lib::utf8::recortar(t.substr(p + f.size()));
+        if (!resto.empty()) return std::string(resto);
+    }
+    return std::nullopt;
+}
+
+std::string_view quitar_al_principio(std::string_view s, Lista prefijos) {
+    for (auto pre : prefijos)
+        while (s.substr(0, pre.size()) == pre) s.remove_prefix(pre.size());
+    return s;
+}
+
+std::string sin_articulos(std::string_view s) {
+    s = lib::utf8::recortar(s);
+    s = quitar_al_principio(s, {"el ", "la ", "los ", "las ", "del ", "al "});
+    return std::string(lib::utf8::recortar(s));
+}
+
+bool digito(char c) { return c >= '0' && c <= '9'; }
+
+// Letters and digits, and any byte of a character beyond ASCII.
+bool de_palabra(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 0x80 || digito(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Where `palabra` first stands as a whole word, or NO.
+std::size_t palabra_entera(std::string_view t, std::string_view palabra) {
+    for (auto p = t.find(palabra); p != NO; p = t.find(palabra, p + 1)) {
+        const bool antes = p == 0 || !de_palabra(t[p - 1]);
+        const auto fin = p + palabra.size();
+        const bool despues = fin == t.size() || !de_palabra(t[fin]);
+        if (antes && despues) return p;
+    }
+    return NO;
+}
+
+std::optional<double> primer_decimal(std::string_view t) {
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const bool empieza = digito(t[i]) || (t[i] == '-' && i + 1 < t.size() && digito(t[i + 1]));
+        if (!empieza) continue;
+        std::size_t j = i + 1;
+        while (j < t.size() && digito(t[j])) ++j;
+        if (j + 1 < t.size() && (t[j] == '.' || t[j] == ',') && digito(t[j + 1])) {
+            ++j;
+            while (j < t.size() && digito(t[j])) ++j;
+        }
+        std::string pieza(t.substr(i, j - i));
+        std::replace(pieza.begin(), pieza.end(), ',', '.');
+        double valor = 0;
+        auto [fin, ec] = std::from_chars(pieza.data(), pieza.data() + pieza.size(), valor);
+        if (ec == std::errc() && fin == pieza.data() + pieza.size()) return valor;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::uint64_t> numeros_de(std::string_view t) {
+    std::vector<std::uint64_t> numeros;
+    for (std::size_t i = 0; i < t.size();) {
+        if (!digito(t[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < t.size() && digito(t[j])) ++j;
+        std::uint64_t n = 0;
+        auto [fin, ec] = std::from_chars(t.data() + i, t.data() + j, n);
+        if (ec == std::errc()) numeros.push_back(n);  // a run too large for 64 bits is left out
+        i = j;
+    }
+    return numeros;
+}
+
+struct Alias {
+    std::string_view dicho;
+    std::string_view nombre;
+};
+
+constexpr Alias ALIAS_FUENTES[] = {
+    {"webcam", "Camera"},          {"camara", "Camera"}, {"captura de pantalla", "Display Capture 4"},
+    {"pantalla", "Display Capture 4"}, {"captura del juego", "Game Capture"}, {"juego", "Game Capture"},
+    {"chat", "Chat"}};
+
+constexpr Alias ALIAS_ESCENAS[] = {
+    {"camara", "Camera"},   {"camera", "Camera"},      {"juego", "Gameplay"},   {"gameplay", "Gameplay"},
+    {"partida", "Gameplay"}, {"brb", "BRB"},            {"pausa", "BRB"},        {"vuelvo", "BRB"},
+    {"intro", "Starting Soon"}, {"empezando", "Starting Soon"}, {"starting", "Starting Soon"}};
+
+template <std::size_t N>
+std::optional<std::string> alias(std::string_view t, const Alias (&tabla)[N]) {
+    for (const auto& a : tabla)
+        if (tiene(t, a.dicho)) return std::string(a.nombre);
+    return std::nullopt;
+}
+
+// The last word of `palabras` (in that order) that the text holds.
+std::optional<std::string> ultima_de(std::string_view t, Lista palabras) {
+    std::optional<std::string> valor;
+    for (auto p : palabras)
+        if (tiene(t, p)) valor = std::string(p);
+    return valor;
+}
+
+// "la fuente micro de la escena juego": the source and the scene it is in.
+// Connecting words between the two names belong to neither.
+struct FuenteEnEscena {
+    std::string fuente;
+    std::optional<std::string> escena;
+};
+
+std::optional<FuenteEnEscena> fuente_y_escena(std::string_view t) {
+    auto resto = texto_tras(t, {"la fuente "});
+    if (!resto) resto = texto_tras(t, {"fuente "});
+    if (!resto) return std::nullopt;
+    std::string_view r = *resto;
+    std::optional<std::string> escena;
+    if (const auto p = r.find("escena "); p != NO) {
+        const auto tras = lib::utf8::recortar(r.substr(p + 7));
+        if (!tras.empty()) escena = std::string(tras);
+        r = lib::utf8::recortar(r.substr(0, p));
+        for (bool quitado = true; quitado;) {
+            quitado = false;
+            for (std::string_view enlace : {" de", " del", " la", " en", " el"}) {
+                if (r.size() >= enlace.size() && r.substr(r.size() - enlace.size()) == enlace) {
+                    r.remove_suffix(enlace.size());
+                    quitado = true;
+                }
+            }
+            if (r == "de" || r == "del" || r == "la" || r == "en" || r == "el") r = {};
+        }
+    }
+    if (r.empty()) return std::nullopt;
+    return FuenteEnEscena{std::string(r), std::move(escena)};
+}
+
+Propuesta con(int regla, std::string razon, std::optional<std::string> accion = std::nullopt,
+              std::map<std::string, json> argumentos = {}) {
+    Propuesta p;
+    p.regla = regla;
+    p.razon = std::move(razon);
+    p.accion = std::move(accion);
+    p.argumentos = std::move(argumentos);
+    return p;
+}
+
+std::string entre_comillas(std::string_view antes, std::string_view nombre, std::string_view despues) {
+    std::string s(antes);
+    s += "«";
+    s += nombre;
+    s += "»";
+    s += despues;
+    return s;
+}
+
+// Rule 2: a scene or a source of OBS to delete.
+std::optional<Propuesta> borrar_en_obs(std::string_view t) {
+    if (!alguno(t, {"borra ", "borrame", "elimina"})) return std::nullopt;
+    if (!tiene(t, "escena") && !tiene(t, "fuente")) return std::nullopt;
+    if (alguno(t, {"carpeta", "archivo", "disco", "windows", "usb", "registro", "programa", "sistema"}))
+        return std::nullopt;
+    static const std::string QUITAR =
+        "Antes de quitarla guardo toda la configuración: si te arrepientes, la devuelvo tal cual.";
+    // A source named before the scene is a source in that scene, not the scene.
+    const auto pf = t.find("fuente ");
+    const auto pe = t.find("escena ");
+    if (pf != NO && (pe == NO || pf < pe)) {
+        auto fe = fuente_y_escena(t);
+        if (!fe) return std::nullopt;
+        std::map<std::string, json> args{{"fuente", fe->fuente}};
+        if (fe->escena) args["escena"] = *fe->escena;
+        return con(2, QUITAR, "obs.borrar_fuente", std::move(args));
+    }
+    if (auto escena = texto_tras(t, {"la escena ", "escena "}))
+        return con(2, "Antes de borrarla guardo toda la configuración: si te arrepientes, la devuelvo tal cual.",
+                   "obs.borrar_escena", {{"escena", *escena}});
+    if (auto fuente = texto_tras(t, {"la fuente ", "fuente "}))
+        return con(2, QUITAR, "obs.borrar_fuente", {{"fuente", *fuente}});
+    return std::nullopt;
+}
+
+std::optional<std::string> seccion_de(std::string_view t) {
+    if (alguno(t, {"marketplace", "tienda", "plantilla"})) return "marketplace";
+    if (alguno(t, {"stream deck", "streamdeck", "elgato", "luz", "luces"})) return "dispositivos";
+    if (alguno(t, {"telegram", "celular", "movil", "desde el telefono"})) return "telegram";
+    if (alguno(t, {"diseno", "disenos", "overlay", "banner", "pantalla de inicio", "tema"})) return "disenos";
+    return std::nullopt;
+}
+
+std::optional<Propuesta> silencio(std::string_view t) {
+    bool silenciar;
+    if (alguno(t, {"desilencia", "desmutea", "quita el silencio", "quitale el silencio", "saca del silencio",
+                   "activa el sonido", "dale sonido", "vuelve el sonido"}))
+        silenciar = false;
+    else if (alguno(t, {"silencia", "mutea", "en silencio"}))
+        silenciar = true;
+    else
+        return std::nullopt;
+    std::map<std::string, json> args{{"silenciar", silenciar}};
+    if (auto tras = texto_tras(t, {"silencio al ", "silencio a ", "silencio de ", "silencio ", "desilencia ",
+                                   "desmutea ", "silencia ", "mutea ", "sonido del ", "sonido de la ",
+                                   "sonido de el ", "sonido de ", "sonido al ", "sonido a "})) {
+        if (auto f = sin_articulos(*tras); !f.empty()) args["fuente"] = f;
+    }
+    return con(9,
+               silenciar ? "La dejo sin sonido en el mezclador; se recupera diciéndolo al revés."
+                         : "Le devuelvo el sonido a esa fuente del mezclador.",
+               "audio.silenciar_fuente", std::move(args));
+}
+
+std::optional<Propuesta> volumen(std::string_view t) {
+    if (!alguno(t, {"volumen", "db", "decibel"})) return std::nullopt;
+    std::map<std::string, json> args;
+    if (auto tras = texto_tras(t, {"volumen de el ", "volumen del ", "volumen de la ", "volumen de ", "volumen ",
+                                   "pon ", "sube ", "baja "})) {
+        std::string_view s = *tras;
+        if (const auto p = s.find(" a "); p != NO) s = s.substr(0, p);
+        if (auto f = sin_articulos(s); !f.empty()) args["fuente"] = f;
+    }
+    if (auto db = primer_decimal(t); db && *db >= -60 && *db <= 0) args["db"] = *db;
+    return con(10, "Pongo el volumen de esa fuente a los decibelios que me digas.", "audio.ajustar_volumen",
+               std::move(args));
+}
+
+std::optional<Propuesta> abrir_programa(std::string_view t) {
+    auto tras = texto_tras(t, {"abreme ", "abre ", "abrir ", "inicia ", "arranca ", "lanza "});
+    if (!tras) return std::nullopt;
+    std::string_view s = quitar_al_principio(*tras, {"el ", "la ", "mi "});
+    s = lib::utf8::recortar(s);
+    if (s.empty() || alguno(s, {"escena", "emision", "directo", "stream", "grabacion", "alerta"})) return std::nullopt;
+    return con(15, "Te digo cuál voy a abrir antes de abrirlo.", "sistema.abrir_programa",
+               {{"programa", std::string(s)}});
+}
+
+// Where a word that begins with `raiz` starts, or NO: verb stems match their
+// inflections ("terminar", "detenla") but never the inside of another word.
+std::size_t inicio_de_palabra(std::string_view t, std::string_view raiz) {
+    for (auto p = t.find(raiz); p != NO; p = t.find(raiz, p + 1))
+        if (p == 0 || !de_palabra(t[p - 1])) return p;
+    return NO;
+}
+
+// A stop verb starts a word of its own ("prepara la grabación" stops
+// nothing). "para" also means "for": it stops only when it comes before the
+// thing it would stop ("para la grabación", not "graba para youtube").
+bool parada(std::string_view t, Lista cosas) {
+    for (std::string_view w : {"termina", "corta", "deten", "finaliza"})
+        if (inicio_de_palabra(t, w) != NO) return true;
+    auto para = palabra_entera(t, "para");
+    if (const auto parar = palabra_entera(t, "parar"); parar < para) para = parar;
+    return para != NO && para < primera(t, cosas);
+}
+
+bool arranque(std::string_view t) { return alguno(t, {"empieza", "inicia", "arranca", "ponme en directo"}); }
+
+std::optional<Propuesta> grabar_o_emitir(std::string_view t) {
+    const Lista GRABAR = {"graba", "grabacion", "grabando", "donde esta el video", "donde quedo el video"};
+    if (alguno(t, GRABAR)) {
+        if (parada(t, GRABAR) || tiene(t, "donde quedo") || tiene(t, "donde esta"))
+            return con(21, "Paro la grabación y te digo dónde quedó el archivo.", "obs.detener_grabacion");
+        if (arranque(t) || alguno(t, {"graba esto", "grabame", "graba el", "graba la"}))
+            return con(21, "Empiezo a grabar.", "obs.iniciar_grabacion");
+        return std::nullopt;
+    }
+    const Lista EMITIR = {"stream", "emision", "directo", "transmision"};
+    if (alguno(t, EMITIR)) {
+        if (parada(t, EMITIR))
+            return con(21, "Esto corta el directo: te voy a pedir que lo confirmes por escrito.",
+                       "obs.detener_emision");
+        if (arranque(t)) return con(21, "Pongo la emisión al aire.", "obs.iniciar_emision");
+    }
+    return std::nullopt;
+}
+
+std::optional<Propuesta> bitrate(std::string_view t, const std::vector<std::uint64_t>& numeros) {
+    const bool dispara = alguno(t, {"bitrate", "kbps"}) ||
+                         (tiene(t, "calidad") && alguno(t, {"baja", "sube", "subeme", "bajame"}));
+    if (!dispara) return std::nullopt;
+    for (auto n : numeros)
+        if (n >= 500 && n <= 50000)
+            return con(22, "Pongo el bitrate en " + std::to_string(n) + " kbps.", "obs.cambiar_bitrate",
+                       {{"kbps", n}});
+    return con(22, "Para cambiar el bitrate necesito la cifra.", "obs.cambiar_bitrate");
+}
+
+std::optional<Propuesta> salida(std::string_view t, const std::vector<std::uint64_t>& numeros) {
+    if (!alguno(t, {"resolucion", "720", "1080", "1440", "480", "4k", "2160", "fps", "fotogramas"}))
+        return std::nullopt;
+    struct Tamano {
+        std::uint64_t n, ancho, alto;
+    };
+    constexpr Tamano TAMANOS[] = {
+        {480, 854, 480}, {720, 1280, 720}, {1080, 1920, 1080}, {1440, 2560, 1440}, {2160, 3840, 2160}};
+    std::optional<Tamano> tamano;
+    for (auto n : numeros) {
+        for (const auto& f : TAMANOS)
+            if (f.n == n) tamano = f;
+        if (tamano) break;
+    }
+    std::optional<std::uint64_t> fps;
+    for (auto n : numeros)
+        if (n >= 10 && n <= 240) {
+            fps = n;
+            break;
+        }
+    if (tamano)
+        return con(23, "Saco la emisión a " + std::to_string(tamano->ancho) + "×" + std::to_string(tamano->alto) + ".",
+                   "obs.cambiar_salida",
+                   {{"ancho", tamano->ancho}, {"alto", tamano->alto}, {"fps", fps.value_or(60)}});
+    std::map<std::string, json> args;
+    if (fps) args["fps"] = *fps;
+    return con(23, "Para cambiar la salida necesito la resolución.", "obs.cambiar_salida", std::move(args));
+}
+
+}  // namespace
+
+Propuesta decidir(std::string_view mensaje) {
+    const std::string texto = normalizar(mensaje);
+    const std::string_view t = texto;
+    const auto numeros = numeros_de(t);
+
+    // 1. Code.
+    if (alguno(t, {"codigo", "script", "python", "funcion", "programame", "vibecode"}))
+        return con(1, "Eso no está en mi librería: yo no escribo ni ejecuto código. Puedo arreglar cosas de OBS y "
+                      "mirar cómo va tu emisión.");
+    // 2. Deleting in OBS.
+    if (auto p = borrar_en_obs(t)) return std::move(*p);
+    // 3. Deleting outside OBS.
+    if (alguno(t, {"borra", "elimina", "formatea", "desinstala"}))
+        return con(3, "Fuera de OBS no borro ni desinstalo nada. En OBS sí puedo borrar una escena o una fuente: "
+                      "antes guardo todo y te lo devuelvo si te arrepientes.");
+    // 4. Game cheats.
+    if (alguno(t, {"aimbot", "trucos", "cheat", "hackear", "inyect"}))
+        return con(4, "No toco el juego por dentro, nunca. Es lo que haría que te banearan.");
+    // 5. A part of the program.
+    if (auto seccion = seccion_de(t);
+        seccion && alguno(t, {"ensename", "muestrame", "ver ", "quiero ver", "abre", "abreme", "variantes",
+                              "opciones", "cambiar"}))
+        return con(5, "Te llevo a esa parte del estudio.", "estudio.abrir", {{"seccion", *seccion}});
+    // 6. New designs.
+    if (alguno(t, {"creame", "hazme", "generame", "quiero una", "quiero un", "necesito una", "necesito un"}) &&
+        alguno(t, {"alerta", "diseno", "overlay", "banner", "pantalla", "marco"})) {
+        std::map<std::string, json> args;
+        if (auto tema = ultima_de(t, {"lima", "neon", "minimal", "retro", "sakura"})) args["tema"] = *tema;
+        return con(6, "Te genero los diseños y te los enseño antes de ponerlos.", "estudio.crear_disenos",
+                   std::move(args));
+    }
+    // 7. Whole set-up.
+    if (alguno(t, {"montame", "monta el", "preparame las escenas", "setup de obs", "hazme el setup",
+                   "montar el directo"}))
+        return con(7, "Te monto las cinco escenas con todo colocado, sin tocar lo que ya tienes.",
+                   "estudio.montar_directo");
+    // 8. Test alert.
+    if (alguno(t, {"prueba una alerta", "lanza una alerta", "alerta de prueba", "como se ve un raid",
+                   "probar alerta"})) {
+        std::map<std::string, json> args;
+        if (auto tipo = ultima_de(t, {"seguidor", "sub", "resub", "regalo", "raid", "bits", "donacion", "clip"}))
+            args["tipo"] = *tipo;
+        return con(8, "Te lanzo una de ejemplo para que veas cómo queda.", "estudio.probar_alerta", std::move(args));
+    }
+    // 9. Mute and unmute.
+    if (auto p = silencio(t)) return std::move(*p);
+    // 10. Volume.
+    if (auto p = volumen(t)) return std::move(*p);
+    // 11. Virtual camera.
+    if (alguno(t, {"camara virtual", "webcam virtual", "camara de obs"})) {
+        const bool encender = !alguno(t, {"apaga", "desactiva", "cierra", "quita la"});
+        return con(11,
+                   encender ? "Enciendo la cámara virtual: es la que ven Discord, Zoom o quien la capture."
+                            : "Apago la cámara virtual.",
+                   "obs.camara_virtual", {{"encender", encender}});
+    }
+    // 12. Microphone chain.
+    if (alguno(t, {"micro", "microfono", "mi voz", "me escucho", "se me escucha"}) &&
+        alguno(t, {"arregla", "ruido", "filtro", "baja", "bajo", "mal", "lejos", "prepara"})) {
+        std::map<std::string, json> args;
+        if (auto perfil = ultima_de(t, {"limpio", "equilibrado", "radio"})) args["perfil"] = *perfil;
+        return con(12, "Le pongo la cadena de filtros que usan las guías: quitar ruido, puerta, compresor y limitador.",
+                   "audio.preparar_micro", std::move(args));
+    }
+    // 13. Windows Update.
+    if (tiene(t, "windows") && alguno(t, {"actualiza", "actualizacion", "actualizaciones", "update"}))
+        return con(13, "Te abro Windows Update: instalar las actualizaciones lo haces tú desde ahí.",
+                   "sistema.abrir_windows_update");
+    // 14. Program search.
+    if (auto programa = texto_tras(t, {"instalame ", "instala ", "instalar ", "descargame ", "quiero instalar "}))
+        return con(14, "Busco en winget y te enseño qué encontré antes de instalar nada.", "sistema.buscar_programa",
+                   {{"programa", *programa}});
+    // 15. Opening a program.
+    if (auto p = abrir_programa(t)) return std::move(*p);
+    // 16. Going back.
+    if (alguno(t, {"como estaba", "deshaz", "deshacer", "vuelve atras", "revierte"}))
+        return con(16, "Te devuelvo OBS al último respaldo.", "obs.restaurar");
+    // 17. Diagnosis.
+    if (alguno(t, {"por que", "porque", "que le pasa", "que pasa con"}) &&
+        alguno(t, {"stream", "obs", "emision", "directo", "pixel", "frame", "lag"}))
+        return con(17, "Miro las mediciones y te digo qué puede estar pasando.", "obs.diagnosticar");
+    // 18. Health.
+    if (alguno(t, {"como va", "que tal va", "esta bien el stream", "se me esta cayendo", "se esta cayendo",
+                   "se cae el", "se me corta", "se me traba"}))
+        return con(18, "Te leo cómo va la emisión ahora mismo.", "obs.ver_salud");
+    // 19. Check before going live.
+    if (alguno(t, {"listo para", "lista para", "chequeo", "revisa todo", "antes del directo", "antes de empezar"}))
+        return con(19, "Miro micro, escena, clips y rendimiento antes de que salgas.", "obs.chequeo_previo");
+    // 20. Replay buffer and clips.
+    if (alguno(t, {"clip", "repeticion", "guarda eso", "guarda lo que"})) {
+        if (alguno(t, {"activa", "enciende", "prepara", "empieza", "inicia"}))
+            return con(20,
+                       "Enciendo la repetición instantánea: desde ahora puedo guardar los últimos segundos cuando "
+                       "me lo pidas.",
+                       "obs.activar_clips");
+        return con(20, "Guardo lo que acaba de pasar en un archivo nuevo.", "obs.guardar_clip");
+    }
+    // 21. Recording and streaming.
+    if (auto p = grabar_o_emitir(t)) return std::move(*p);
+    // 22. Bitrate.
+    if (auto p = bitrate(t, numeros)) return std::move(*p);
+    // 23. Output size and frame rate.
+    if (auto p = salida(t, numeros)) return std::move(*p);
+    // 24. Moving a source.
+    if (alguno(t, {"mueve", "sube el", "baja el", "sube la", "baja la", "arrastra"})) {
+        if (auto fuente = alias(t, ALIAS_FUENTES))
+            return con(24, entre_comillas("Muevo ", *fuente, "; dime a qué posición."), "obs.mover_fuente",
+                       {{"fuente", *fuente}});
+    }
+    // 25. Showing or hiding a source.
+    {
+        const bool ocultar = alguno(t, {"quita", "oculta", "esconde", "apaga"});
+        const bool mostrar = alguno(t, {"muestra", "pon la", "ensena", "saca", "enciende"});
+        if (ocultar || mostrar) {
+            if (auto fuente = alias(t, ALIAS_FUENTES))
+                return con(25, entre_comillas(ocultar ? "Oculto " : "Muestro ", *fuente, " en la escena que esté al aire."),
+                           "obs.ver_fuente", {{"fuente", *fuente}, {"visible", !ocultar}});
+        }
+    }
+    // 26. Sources of a scene.
+    if (alguno(t, {"que fuentes", "fuentes tiene", "que hay en", "que tiene la escena"})) {
+        if (auto escena = alias(t, ALIAS_ESCENAS))
+            return con(26, entre_comillas("Te leo qué hay en ", *escena, "."), "obs.listar_fuentes",
+                       {{"escena", *escena}});
+    }
+    // 27. Changing the scene.
+    if (alguno(t, {"escena", "cambia a", "ponme", "pon el", "pon la"})) {
+        if (alguno(t, {"que escenas", "cuales escenas", "lista", "cual esta al aire"}))
+            return con(27, "Te leo las escenas que tienes.", "obs.listar_escenas");
+        if (auto escena = alias(t, ALIAS_ESCENAS))
+            return con(27, entre_comillas("Pongo al aire ", *escena, "."), "obs.cambiar_escena",
+                       {{"escena", *escena}});
+    }
+    // 28. Listing scenes.
+    if (alguno(t, {"que escenas", "cuales escenas", "cual esta al aire"}))
+        return con(28, "Te leo las escenas que tienes.", "obs.listar_escenas");
+    // 29. Backup.
+    if (alguno(t, {"guarda como esta", "haz copia", "respalda", "copia de seguridad"}))
+        return con(29, "Guardo cómo está todo ahora para poder volver.", "obs.respaldar");
+    // 30. Anything else.
+    return con(REGLA_POR_DEFECTO,
+               "Eso no está en lo que sé hacer todavía. Puedo arreglar cosas de OBS, mirar cómo va tu emisión y "
+               "decirte por qué va mal.");
+}
+
+}  // namespace simulado
+
+}  // namespace decisor

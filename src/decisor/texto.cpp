@@ -1,0 +1,181 @@
+#include "decisor/texto.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "lib/base/unicode.hpp"
+#include "lib/base/utf8.hpp"
+#include "obs/acciones/catalogo.hpp"
+
+namespace decisor {
+
+namespace {
+
+constexpr std::array<std::string_view, 32> VACIAS = {
+    "el", "la",  "los", "las",  "un",   "una",  "de",     "del",      "a",     "al",    "me",
+    "mi", "que", "por", "para", "con",  "en",   "y",      "o",        "se",    "lo",    "es",
+    "esta", "este", "puedes", "quiero", "porfa", "porfavor", "hazme", "ponme", "dime", "oye"};
+
+bool es_ascii(std::string_view texto) {
+    return std::all_of(texto.begin(), texto.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool espacio_ascii(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Joins the pieces between white space with single spaces.
+template <class Cadena, class EsEspacio, class Anexar>
+void unir_palabras(const Cadena& texto, EsEspacio es_espacio, Anexar anexar, std::string& salida) {
+    bool pendiente = false;
+    for (auto c : texto) {
+        if (es_espacio(c)) {
+            pendiente = !salida.empty();
+            continue;
+        }
+        if (pendiente) salida += ' ';
+        pendiente = false;
+        anexar(salida, c);
+    }
+}
+
+// Lower case and folded, one character at a time; the white space is left
+// for the caller.
+std::u32string plegado(std::string_view texto) {
+    std::u32string bajo = lib::unicode::minusculas(lib::utf8::decodificar(texto));
+    for (auto& c : bajo) c = lib::unicode::sin_tilde(c);
+    return bajo;
+}
+
+bool letra_o_digito_clave(char32_t c) { return lib::unicode::es_letra_o_digito(c); }
+
+bool caracter_de_palabra(char32_t c) {
+    if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    return c >= 0xAA && lib::unicode::es_letra_o_digito(c);
+}
+
+}  // namespace
+
+std::string normalizar(std::string_view texto) {
+    std::string salida;
+    salida.reserve(texto.size());
+    // Most messages are plain ASCII: no tables needed.
+    if (es_ascii(texto)) {
+        unir_palabras(texto, espacio_ascii, [](std::string& s, char c) {
+            s += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        }, salida);
+        return salida;
+    }
+    unir_palabras(plegado(texto), lib::utf8::es_espacio, [](std::string& s, char32_t c) { lib::utf8::anexar(s, c); },
+                  salida);
+    return salida;
+}
+
+std::string clave_nombre(std::string_view texto) {
+    std::string salida;
+    salida.reserve(texto.size());
+    if (es_ascii(texto)) {
+        unir_palabras(texto, [](char c) { return !letra_o_digito_clave(static_cast<unsigned char>(c)); },
+                      [](std::string& s, char c) {
+                          s += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+                      }, salida);
+        return salida;
+    }
+    unir_palabras(plegado(texto), [](char32_t c) { return !letra_o_digito_clave(c); },
+                  [](std::string& s, char32_t c) { lib::utf8::anexar(s, c); }, salida);
+    return salida;
+}
+
+std::optional<std::string> resolver_nombre(std::string_view dicho, const std::vector<std::string>& conocidos) {
+    for (const auto& n : conocidos)
+        if (n == dicho) return n;
+    const std::string clave = clave_nombre(dicho);
+    if (clave.empty()) return std::nullopt;
+    std::vector<std::string> claves;
+    claves.reserve(conocidos.size());
+    for (const auto& n : conocidos) {
+        claves.push_back(clave_nombre(n));
+        if (claves.back() == clave) return n;
+    }
+    // A part of a name, or a name inside what was said, counts only when it
+    // points at one name alone: guessing between two could touch the wrong one.
+    const std::string* unico = nullptr;
+    std::size_t hallados = 0;
+    for (std::size_t i = 0; i < conocidos.size(); ++i) {
+        const std::string& k = claves[i];
+        if (k.empty()) continue;
+        const bool contiene = k.find(clave) != std::string::npos;
+        const bool contenido = k.size() >= 3 && clave.find(k) != std::string::npos;
+        if (contiene || contenido) {
+            ++hallados;
+            unico = &conocidos[i];
+        }
+    }
+    if (hallados == 1) return *unico;
+    return std::nullopt;
+}
+
+std::optional<std::string_view> siguiente_palabra_clave(std::string_view texto, std::size_t& pos) {
+    const auto* p = reinterpret_cast<const unsigned char*>(texto.data());
+    while (pos < texto.size()) {
+        // Skip to the start of a run of word characters.
+        auto s = lib::utf8::secuencia(p + pos, texto.size() - pos);
+        if (!s.valida || !caracter_de_palabra(s.punto)) {
+            pos += s.largo;
+            continue;
+        }
+        const std::size_t inicio = pos;
+        while (pos < texto.size()) {
+            auto t = lib::utf8::secuencia(p + pos, texto.size() - pos);
+            if (!t.valida || !caracter_de_palabra(t.punto)) break;
+            pos += t.largo;
+        }
+        const std::string_view palabra = texto.substr(inicio, pos - inicio);
+        if (palabra.size() < 3) continue;
+        if (std::find(VACIAS.begin(), VACIAS.end(), palabra) != VACIAS.end()) continue;
+        return palabra;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> palabras_clave(std::string_view texto) {
+    std::vector<std::string> palabras;
+    std::size_t pos = 0;
+    while (auto p = siguiente_palabra_clave(texto, pos)) palabras.emplace_back(*p);
+    return palabras;
+}
+
+namespace {
+
+// Each row's folded text, built once: the catalogue never changes.
+const std::vector<std::string>& textos_de_filas() {
+    static const std::vector<std::string> textos = [] {
+        std::vector<std::string> t;
+        for (const auto& fila : obs::acciones::catalogo::FILAS) {
+            std::string s(fila.titulo);
+            s += ' ';
+            s += fila.descripcion;
+            for (auto e : fila.ejemplos) {
+                s += ' ';
+                s += e;
+            }
+            t.push_back(normalizar(s));
+        }
+        return t;
+    }();
+    return textos;
+}
+
+}  // namespace
+
+std::optional<Puntuacion> puntuar_catalogo(const std::vector<std::string>& palabras, std::size_t& desde) {
+    const auto& textos = textos_de_filas();
+    while (desde < textos.size()) {
+        const std::size_t fila = desde++;
+        std::size_t puntos = 0;
+        for (const auto& p : palabras)
+            if (textos[fila].find(p) != std::string::npos) ++puntos;
+        if (puntos >= 1) return Puntuacion{puntos, fila};
+    }
+    return std::nullopt;
+}
+
+}  // namespace decisor

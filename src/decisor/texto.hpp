@@ -1,0 +1,50 @@
+#pragma once
+// Text as the action chat matches it: the folded form every rule is written
+// against, the key that scene and source names are compared by, the spoken
+// name turned into one of OBS's names, and the keywords that find the closest
+// catalogue actions. Pure functions; none of them fails.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace decisor {
+
+// Lower case (full Unicode mappings), the Spanish accented vowels and ñ folded
+// to the plain letter, runs of Unicode white space as one space, none at the
+// ends. Digits, punctuation and every word stay.
+std::string normalizar(std::string_view texto);
+
+// The matching key of a name: folded like normalizar, every character that is
+// neither a letter nor a digit turned into a space, single spaces, none at the
+// ends ("Juego  (Retro)" → "juego retro"); empty when nothing is left.
+std::string clave_nombre(std::string_view texto);
+
+// The name of `conocidos` that `dicho` stands for, spelled as in the list:
+// the same bytes first; then the same key; then the only name whose key
+// contains the spoken key or (keys of 3 bytes and more) lies inside it. None
+// when the spoken key is empty, or when that last step finds none or several.
+std::optional<std::string> resolver_nombre(std::string_view dicho, const std::vector<std::string>& conocidos);
+
+// Keywords: maximal runs of word characters (ASCII letters and digits, and
+// from U+00AA on every letter or digit) at least 3 bytes long that are not
+// one of the stop words. `pos` is where the search starts and is moved past
+// the keyword found.
+std::optional<std::string_view> siguiente_palabra_clave(std::string_view texto, std::size_t& pos);
+// Every keyword in order, repeats kept.
+std::vector<std::string> palabras_clave(std::string_view texto);
+
+struct Puntuacion {
+    std::size_t puntos;
+    std::size_t fila;  // index in the catalogue
+};
+
+// From row `desde` on, in catalogue order: the next row whose folded text
+// (title, description and examples) holds at least one keyword, with the
+// number of keywords it holds (repeats counted); `desde` then points past it.
+// None at the end of the catalogue.
+std::optional<Puntuacion> puntuar_catalogo(const std::vector<std::string>& palabras, std::size_t& desde);
+
+}  // namespace decisor

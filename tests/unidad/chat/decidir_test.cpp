@@ -1,0 +1,298 @@
+// The decision frame: names fixed against OBS's, the scene rule and where it
+// stops, the answer's exact JSON, the two logs, and the OBS read with its
+// 2-second limit on a fake clock.
+
+#include <gtest/gtest.h>
+
+#include "chat/comandos.hpp"
+#include "chat/decidir.hpp"
+#include "decisor/bitacora.hpp"
+#include "fakes/obs_falso.hpp"
+#include "json/escritor.hpp"
+#include "lib/despacho.hpp"
+#include "obs/cliente.hpp"
+#include "obs/estado.hpp"
+#include "obs/peticion.hpp"
+#include "plataforma/reloj.hpp"
+#include "soporte/carpeta_temporal.hpp"
+#include "soporte/tarea.hpp"
+#include "soporte/variable_entorno.hpp"
+
+using Json = nlohmann::json;
+using chat::ContextoObs;
+
+namespace {
+
+const ContextoObs OBS_TIPICO{{"Juego Retro", "Juego", "Charla", "TV"}, {"Micro", "Camara Frontal", "Game Capture"}};
+
+struct Resuelto {
+    std::optional<std::string> accion;
+    Json argumentos;
+    std::string razon;
+};
+
+Resuelto resolver(const char* mensaje, const ContextoObs& ctx) {
+    auto p = decisor::simulado::decidir(mensaje);
+    chat::resolver_nombres(p, mensaje, ctx);
+    Json a = Json::object();
+    for (const auto& [k, v] : p.argumentos) a[k] = v;
+    return {p.accion, a, p.razon};
+}
+
+}  // namespace
+
+TEST(ResolverNombres, Tabla) {
+    const ContextoObs vacio;
+    struct Caso {
+        const char* nombre;
+        const char* mensaje;
+        const ContextoObs* ctx;
+        std::optional<std::string> accion;
+        Json argumentos;
+        const char* razon;  // nullptr: the decider's own
+    };
+    const ContextoObs gameplay{{"Gameplay", "Juego"}, {}};
+    const ContextoObs iguales{{"Abcde", "Fghij"}, {}};
+    const std::vector<Caso> casos = {
+        {"sin OBS nada cambia", "ponme la escena de juego", &vacio, "obs.cambiar_escena", {{"escena", "Gameplay"}},
+         nullptr},
+        {"el comodín nombra una escena", "vamos con charla ya", &OBS_TIPICO, "obs.cambiar_escena",
+         {{"escena", "Charla"}}, "Pongo «Charla» al aire."},
+        {"la clave más larga gana", "quiero juego retro ahora", &OBS_TIPICO, "obs.cambiar_escena",
+         {{"escena", "Juego Retro"}}, "Pongo «Juego Retro» al aire."},
+        {"empate: la última de la lista", "abcde fghij", &iguales, "obs.cambiar_escena", {{"escena", "Fghij"}},
+         nullptr},
+        {"solo palabras enteras", "mis juegos favoritos", &OBS_TIPICO, std::nullopt, Json::object(), nullptr},
+        {"clave de menos de 3 bytes", "mira la tv", &OBS_TIPICO, std::nullopt, Json::object(), nullptr},
+        {"una negativa con motivo sigue siendo negativa", "borra la carpeta de la escena Juego", &OBS_TIPICO,
+         std::nullopt, Json::object(), nullptr},
+        {"el nombre del decisor se corrige", "ponme la escena de juego", &gameplay, "obs.cambiar_escena",
+         {{"escena", "Gameplay"}}, "Pongo al aire «Gameplay»."},
+        {"nombre desconocido, escena en el mensaje", "ponme la escena de juego", &OBS_TIPICO, "obs.cambiar_escena",
+         {{"escena", "Juego"}}, "Pongo al aire «Gameplay»."},
+        {"otra acción: solo se resuelven sus nombres", "quita la webcam de charla", &OBS_TIPICO, "obs.ver_fuente",
+         {{"fuente", "Camera"}, {"visible", false}}, nullptr},
+        {"escena y fuente resueltas", "borra la fuente micro de la escena juego retro", &OBS_TIPICO,
+         "obs.borrar_fuente", {{"fuente", "Micro"}, {"escena", "Juego Retro"}}, nullptr},
+        {"audio no resuelve la fuente", "silencia el micro", &OBS_TIPICO, "audio.silenciar_fuente",
+         {{"fuente", "micro"}, {"silenciar", true}}, nullptr},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const auto r = resolver(c.mensaje, *c.ctx);
+        EXPECT_EQ(r.accion, c.accion);
+        EXPECT_EQ(r.argumentos, c.argumentos);
+        if (c.razon) {
+            EXPECT_EQ(r.razon, c.razon);
+        }
+    }
+}
+
+namespace {
+
+class Decidir : public unidad::CarpetaTemporal {
+protected:
+    chat::Anotador anotador() {
+        return {dir / "david" / "respaldos", [] { return std::uint64_t{1700000000}; }};
+    }
+    std::string decidir(const char* mensaje, const ContextoObs& ctx = {}) {
+        return json::compacto(chat::eleccion_en_json(chat::decidir(mensaje, ctx, anotador())));
+    }
+    // The durations vary; everything else is pinned.
+    static std::string sin_ms(std::string s) {
+        for (auto p = s.find("\"ms\":"); p != std::string::npos; p = s.find("\"ms\":", p + 5)) {
+            auto fin = s.find('}', p);
+            s.replace(p + 5, fin - p - 5, "0");
+        }
+        return s;
+    }
+    void SetUp() override {
+        CarpetaTemporal::SetUp();
+        fijar_entorno("DAVID_TELEMETRIA", std::nullopt);
+    }
+};
+
+}  // namespace
+
+TEST_F(Decidir, PlanConSuFormaExacta) {
+    EXPECT_EQ(sin_ms(decidir("Pon el bitrate a 6000")),
+              "{\"tipo\":\"plan\",\"accion\":\"obs.cambiar_bitrate\",\"titulo\":\"" +
+                  std::string(obs::acciones::catalogo::buscar("obs.cambiar_bitrate")->titulo) +
+                  "\",\"agente\":\"cuadro\",\"razon\":\"Pongo el bitrate en 6000 kbps.\",\"argumentos\":{\"kbps\":6000.0},"
+                  "\"confirmacion\":\"" +
+                  std::string(obs::acciones::catalogo::nombre(obs::acciones::catalogo::buscar("obs.cambiar_bitrate")->confirmacion)) +
+                  "\",\"efecto\":\"modifica\",\"reversible\":true,\"ejecutable\":false,\"pasos\":["
+                  "{\"titulo\":\"Entender lo que pediste\",\"detalle\":\"5 palabras\",\"ok\":true,\"ms\":0},"
+                  "{\"titulo\":\"Elegir una acción\",\"detalle\":\"obs.cambiar_bitrate\",\"ok\":true,\"ms\":0},"
+                  "{\"titulo\":\"Comprobar los argumentos\",\"detalle\":\"1 comprobados\",\"ok\":true,\"ms\":0}]}");
+    // Sorted arguments; a plan without arguments has an empty object.
+    const auto salida = Json::parse(decidir("Pon 1440 a 144 fps"));
+    EXPECT_EQ(salida["argumentos"].dump(), "{\"alto\":1440.0,\"ancho\":2560.0,\"fps\":144.0}");
+    const auto s = decidir("respalda todo");
+    EXPECT_NE(s.find("\"argumentos\":{},"), std::string::npos);
+    EXPECT_NE(s.find("\"detalle\":\"no hacen falta\""), std::string::npos);
+    auto eventos = decisor::leer_eventos(*anotador().carpeta);
+    ASSERT_EQ(eventos.size(), 3u);
+    EXPECT_EQ(eventos[0], (decisor::Evento{1700000000, "eleccion", "obs.cambiar_bitrate", true, eventos[0].ms,
+                                           "simulado", "0.3.7"}));
+    EXPECT_TRUE(decisor::leer_pedidos(*anotador().carpeta).empty());
+}
+
+TEST_F(Decidir, NegativaVaciaYPedidoNoCubierto) {
+    EXPECT_EQ(sin_ms(decidir("")),
+              "{\"tipo\":\"negativa\",\"mensaje\":\"Eso no está en lo que sé hacer todavía. Puedo arreglar cosas de "
+              "OBS, mirar cómo va tu emisión y decirte por qué va mal.\",\"enCambio\":[],\"pasos\":["
+              "{\"titulo\":\"Entender lo que pediste\",\"detalle\":\"0 palabras\",\"ok\":true,\"ms\":0},"
+              "{\"titulo\":\"Elegir una acción\",\"detalle\":\"ninguna encaja\",\"ok\":false,\"ms\":0},"
+              "{\"titulo\":\"Comprobar los argumentos\",\"detalle\":\"no pasan\",\"ok\":false,\"ms\":0}]}");
+    const auto no = Json::parse(decidir("quiero  grabar   una escena bonita"));
+    EXPECT_EQ(no["tipo"], "negativa");
+    EXPECT_EQ(no["pasos"][0]["detalle"], "5 palabras");
+    ASSERT_FALSE(no["enCambio"].empty());
+    EXPECT_LE(no["enCambio"].size(), 3u);
+    const auto pedidos = decisor::leer_pedidos(*anotador().carpeta);
+    ASSERT_EQ(pedidos.size(), 2u);
+    EXPECT_EQ(pedidos[1].mensaje, "quiero  grabar   una escena bonita");  // as typed
+    const auto eventos = decisor::leer_eventos(*anotador().carpeta);
+    ASSERT_EQ(eventos.size(), 2u);
+    EXPECT_EQ(eventos[0].tipo, "sin_accion");
+    EXPECT_EQ(eventos[0].ok, false);
+    EXPECT_FALSE(eventos[0].accion.has_value());
+}
+
+TEST_F(Decidir, FallaDeArgumentoNoEsPedidoNoCubierto) {
+    // The bitrate rule proposes its action without the figure: the check says what is missing.
+    const auto no = Json::parse(decidir("sube el bitrate"));
+    EXPECT_EQ(no["tipo"], "negativa");
+    EXPECT_EQ(no["mensaje"].get<std::string>().rfind("Me falta un dato para hacerlo: kbps", 0), 0u);
+    EXPECT_EQ(no["pasos"][1]["detalle"], "obs.cambiar_bitrate");
+    EXPECT_EQ(no["pasos"][1]["ok"], true);
+    EXPECT_TRUE(decisor::leer_pedidos(*anotador().carpeta).empty());
+    EXPECT_EQ(decisor::leer_eventos(*anotador().carpeta).at(0).tipo, "sin_accion");
+    // The scene named in a message that the decider cannot place: a plan, no unmet request.
+    const auto si = Json::parse(decidir("vamos con charla", OBS_TIPICO));
+    EXPECT_EQ(si["tipo"], "plan");
+    EXPECT_EQ(si["razon"], "Pongo «Charla» al aire.");
+    EXPECT_EQ(si["argumentos"]["escena"], "Charla");
+    EXPECT_TRUE(decisor::leer_pedidos(*anotador().carpeta).empty());
+}
+
+TEST_F(Decidir, TextosEscapados) {
+    chat::Negativa n{"dice \"hola\"\ny «adiós»", {}, {}};
+    EXPECT_EQ(json::compacto(chat::eleccion_en_json(n)),
+              "{\"tipo\":\"negativa\",\"mensaje\":\"dice \\\"hola\\\"\\ny «adiós»\",\"enCambio\":[],\"pasos\":[]}");
+}
+
+// ---- the OBS read ----------------------------------------------------------
+
+namespace {
+
+class LecturaContexto : public ::testing::Test {
+protected:
+    std::shared_ptr<obs::EstadoObs> estado = std::make_shared<obs::EstadoObs>();
+    std::shared_ptr<plataforma::RelojFalso> reloj = std::make_shared<plataforma::RelojFalso>();
+
+    void SetUp() override { prueba::asegurar_aplicacion(); }
+
+    void conectar(prueba::ObsFalso& f, std::shared_ptr<plataforma::Reloj> r = nullptr) {
+        auto c = prueba::correr(obs::cliente::conectar(f.url(), std::nullopt, r ? r : plataforma::reloj_sistema()));
+        ASSERT_TRUE(c.ok()) << c.error().mensaje;
+        auto acceso = estado->conexion->intentar();
+        ASSERT_TRUE(acceso.has_value());
+        (**acceso).emplace(std::move(c).valor());
+    }
+    static void escenas_y_entradas(prueba::ObsFalso& f, std::chrono::milliseconds demora = {}) {
+        f.al_pedir("GetSceneList", [demora](prueba::SesionFalsa&, const prueba::Pedido&) {
+            auto r = prueba::Respuesta::ok(
+                {{"currentProgramSceneName", "B"},
+                 {"scenes", Json::array({{{"sceneName", "B"}, {"sceneIndex", 0}}, {{"sceneName", "A"}, {"sceneIndex", 1}}})}});
+            r.demora = demora;
+            return r;
+        });
+        f.responder("GetInputList", {{"inputs", Json::array({{{"inputName", "Mic"}}, 7, {{"inputName", 3}},
+                                                             {{"inputName", "Cam"}, {"inputKind", "v4l2"}}})}});
+    }
+};
+
+}  // namespace
+
+TEST_F(LecturaContexto, SinConexionListasVacias) {
+    EXPECT_EQ(prueba::correr(chat::contexto_obs(nullptr)), ContextoObs{});
+    EXPECT_EQ(prueba::correr(chat::contexto_obs(estado)), ContextoObs{});
+    EXPECT_FALSE(estado->conexion->cerrojo().tomado());
+}
+
+TEST_F(LecturaContexto, LeeEscenasYEntradasEnUnLote) {
+    prueba::ObsFalso f;
+    escenas_y_entradas(f);
+    conectar(f);
+    EXPECT_EQ(prueba::correr(chat::contexto_obs(estado)), (ContextoObs{{"A", "B"}, {"Mic", "Cam"}}));
+    EXPECT_EQ(f.lotes().size(), 1u);
+    EXPECT_FALSE(estado->conexion->cerrojo().tomado());
+    // A refused read leaves its list empty; the other one still counts.
+    f.rechazar("GetInputList", 600, "no");
+    EXPECT_EQ(prueba::correr(chat::contexto_obs(estado)), (ContextoObs{{"A", "B"}, {}}));
+}
+
+TEST_F(LecturaContexto, CerrojoOcupadoMasDeDosSegundos) {
+    estado->reloj = reloj;
+    prueba::ObsFalso f;
+    escenas_y_entradas(f);
+    conectar(f);
+    auto ocupado = estado->conexion->intentar();
+    ASSERT_TRUE(ocupado.has_value());
+    std::optional<ContextoObs> leido;
+    auto tarea = [](std::shared_ptr<obs::EstadoObs> e, std::optional<ContextoObs>* out) -> QCoro::Task<void> {
+        *out = co_await chat::contexto_obs(std::move(e));
+    }(estado, &leido);
+    prueba::vaciar_eventos();
+    EXPECT_FALSE(leido.has_value());
+    reloj->avanzar(std::chrono::milliseconds(1999));
+    prueba::vaciar_eventos();
+    EXPECT_FALSE(leido.has_value());
+    reloj->avanzar(std::chrono::milliseconds(1));
+    prueba::hasta([&] { return leido.has_value(); });
+    EXPECT_EQ(*leido, ContextoObs{});
+    EXPECT_EQ(estado->conexion->cerrojo().en_espera(), 0u);  // it left the queue
+    EXPECT_TRUE(f.lotes().empty());
+    ocupado->soltar();
+    EXPECT_FALSE(estado->conexion->cerrojo().tomado());
+}
+
+TEST_F(LecturaContexto, ObsLentoSeAbandonaYLaConexionSigueSirviendo) {
+    estado->reloj = reloj;
+    prueba::ObsFalso f;
+    escenas_y_entradas(f, std::chrono::milliseconds(300));  // wall clock: answers after the fake 2 s
+    conectar(f, reloj);
+    std::optional<ContextoObs> leido;
+    auto tarea = [](std::shared_ptr<obs::EstadoObs> e, std::optional<ContextoObs>* out) -> QCoro::Task<void> {
+        *out = co_await chat::contexto_obs(std::move(e));
+    }(estado, &leido);
+    prueba::hasta([&] { return f.lotes().size() == 1; });
+    reloj->avanzar(std::chrono::milliseconds(2000));
+    prueba::hasta([&] { return leido.has_value(); });
+    EXPECT_EQ(*leido, ContextoObs{});  // the scenes that may have come are dropped
+    EXPECT_FALSE(estado->conexion->cerrojo().tomado());
+    // The late batch answer arrives on the wire and is skipped by the next request.
+    f.responder("GetVersion", {{"obsVersion", "29"}});
+    auto acceso = estado->conexion->intentar();
+    ASSERT_TRUE(acceso.has_value());
+    auto r = prueba::correr(obs::protocolo::peticion(***acceso, "GetVersion"));
+    ASSERT_TRUE(r.ok()) << r.error().mensaje;
+    EXPECT_EQ((*r)["obsVersion"], "29");
+}
+
+TEST(DavidDecidir, SinConexionDecideIgual) {
+    prueba::asegurar_aplicacion();
+    lib::Tabla tabla;
+    lib::Estados estados;
+    chat::registrar(tabla, estados);
+    const auto* c = tabla.buscar("david_decidir");
+    ASSERT_NE(c, nullptr);
+    prueba::VariableEntorno apagada("DAVID_TELEMETRIA", "0");
+    auto r = prueba::correr(c->asincrono(lib::Llamada{"david_decidir", {{"mensaje", "empieza a grabar"}}, &estados}));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ((*r)["tipo"], "plan");
+    EXPECT_EQ((*r)["accion"], "obs.iniciar_grabacion");
+    EXPECT_EQ((*r)["ejecutable"], false);
+}

@@ -1,0 +1,131 @@
+// The decision logs: the switch, the lenient readers, the summary's shape and
+// arithmetic, the suggestions, and the three commands on an empty folder.
+
+#include <gtest/gtest.h>
+
+#include "decisor/bitacora.hpp"
+#include "decisor/comandos.hpp"
+#include "json/escritor.hpp"
+#include "lib/despacho.hpp"
+#include "obs/acciones/catalogo.hpp"
+#include "soporte/carpeta_temporal.hpp"
+
+using Json = nlohmann::json;
+
+namespace {
+
+class Bitacora : public unidad::CarpetaTemporal {
+protected:
+    std::filesystem::path carpeta() { return dir / "david" / "respaldos"; }
+    decisor::Evento evento(const char* tipo, std::optional<std::string> accion, std::optional<bool> ok,
+                           std::optional<std::uint64_t> ms) {
+        return {1700000000, tipo, std::move(accion), ok, ms, "simulado", "0.3.7"};
+    }
+};
+
+}  // namespace
+
+TEST_F(Bitacora, EventoEnUnaLineaYSuInterruptor) {
+    fijar_entorno("DAVID_TELEMETRIA", std::nullopt);
+    ASSERT_TRUE(decisor::anotar_evento(carpeta(), evento("eleccion", "obs.respaldar", true, 3)).ok());
+    EXPECT_EQ(leer(decisor::archivo_eventos(carpeta())),
+              "{\"cuando\":1700000000,\"tipo\":\"eleccion\",\"accion\":\"obs.respaldar\",\"ok\":true,\"ms\":3,"
+              "\"motor\":\"simulado\",\"version\":\"0.3.7\"}\n");
+    EXPECT_EQ(decisor::archivo_eventos(carpeta()), dir / "david" / "telemetria.jsonl");
+
+    struct Caso {
+        const char* valor;
+        bool apagada;
+    };
+    for (const auto& c : {Caso{" 0\t", true}, Caso{"0", true}, Caso{"00", false}, Caso{"false", false}, Caso{"", false}}) {
+        fijar_entorno("DAVID_TELEMETRIA", c.valor);
+        EXPECT_EQ(decisor::telemetria_apagada(), c.apagada) << "«" << c.valor << "»";
+    }
+    // Switched off: no line and no folder; the unmet-request log still writes.
+    fijar_entorno("DAVID_TELEMETRIA", " 0 ");
+    const auto otra = dir / "otra" / "respaldos";
+    ASSERT_TRUE(decisor::anotar_evento(otra, evento("eleccion", std::nullopt, true, 1)).ok());
+    EXPECT_FALSE(std::filesystem::exists(otra.parent_path()));
+    ASSERT_TRUE(decisor::anotar_pedido(otra, {5, "hazme un café \"ya\""}).ok());
+    EXPECT_EQ(leer(decisor::archivo_pedidos(otra)), "{\"cuando\":5,\"mensaje\":\"hazme un café \\\"ya\\\"\"}\n");
+}
+
+TEST_F(Bitacora, LectoresSaltanLoQueNoLeen) {
+    escribir(decisor::archivo_eventos(carpeta()),
+             "{\"cuando\":1,\"tipo\":\"eleccion\",\"accion\":\"a\",\"ok\":true,\"ms\":10,\"version\":\"0.3.7\"}\r\n"
+             "{\"cuando\":2,\"tipo\":\"elecc\n"                                        // cut
+             "{\"cuando\":3,\"tipo\":\"sin_accion\",\"ok\":false}\n"                   // no version
+             "{\"cuando\":4,\"tipo\":\"otro\",\"version\":\"x\"}\n"                    // unknown tipo
+             "{\"cuando\":5,\"tipo\":\"deshacer\",\"ok\":true,\"ok\":false,\"version\":\"x\"}\n"  // key twice
+             "\n"
+             "  {\"cuando\":6,\"tipo\":\"sin_accion\",\"extra\":[1],\"version\":\"0.3.7\"}  ");
+    const auto eventos = decisor::leer_eventos(carpeta());
+    ASSERT_EQ(eventos.size(), 2u);
+    EXPECT_EQ(eventos[0].cuando, 1u);
+    EXPECT_EQ(eventos[1].cuando, 6u);
+    EXPECT_FALSE(eventos[1].accion.has_value());
+
+    escribir(decisor::archivo_pedidos(carpeta()), "{\"cuando\":1,\"mensaje\":\"a\"}\nbasura\n{\"mensaje\":\"b\"}\n"
+                                                 "{\"cuando\":3,\"mensaje\":\"c\",\"x\":1}\n");
+    const auto pedidos = decisor::leer_pedidos(carpeta());
+    ASSERT_EQ(pedidos.size(), 2u);
+    EXPECT_EQ(pedidos[1].mensaje, "c");
+}
+
+TEST(BitacoraResumen, FormaYCuentas) {
+    auto e = [](const char* tipo, std::optional<std::string> accion, std::optional<bool> ok,
+                std::optional<std::uint64_t> ms) {
+        return decisor::Evento{1, tipo, std::move(accion), ok, ms, std::nullopt, "0.3.7"};
+    };
+    EXPECT_EQ(json::compacto(decisor::resumen({})),
+              "{\"eventos\":0,\"porAccion\":[],\"exito\":null,\"msMedio\":null,\"sinAccion\":0}");
+    const std::vector<decisor::Evento> eventos = {
+        e("eleccion", "obs.z", true, 10),  e("eleccion", "obs.a", true, 15), e("eleccion", "obs.z", true, std::nullopt),
+        e("sin_accion", std::nullopt, false, std::nullopt), e("eleccion", "obs.a", std::nullopt, std::nullopt),
+        e("ejecucion", "obs.m", std::nullopt, std::nullopt)};
+    EXPECT_EQ(json::compacto(decisor::resumen(eventos)),
+              "{\"eventos\":6,\"porAccion\":[[\"obs.a\",2],[\"obs.z\",2],[\"obs.m\",1]],\"exito\":0.75,"
+              "\"msMedio\":12,\"sinAccion\":1}");
+    EXPECT_EQ(json::compacto(decisor::resumen({e("eleccion", std::nullopt, true, std::nullopt)})),
+              "{\"eventos\":1,\"porAccion\":[],\"exito\":1.0,\"msMedio\":null,\"sinAccion\":0}");
+}
+
+TEST(BitacoraSugerencias, LasTresMejoresEnOrdenDeCatalogo) {
+    EXPECT_TRUE(decisor::sugerencias("de la a el y o ok").empty());
+    EXPECT_TRUE(decisor::sugerencias("").empty());
+    // "escena" stands in many rows; the scene list and its sources score the
+    // same as other rows and come first by catalogue order.
+    auto s = decisor::sugerencias("escena");
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(s[0].accion, "obs.listar_escenas");
+    EXPECT_EQ(s[1].accion, "obs.listar_fuentes");
+    // A second keyword lifts the rows that hold both above the rest.
+    s = decisor::sugerencias("escena grabar");
+    ASSERT_FALSE(s.empty());
+    EXPECT_EQ(s[0].titulo, obs::acciones::catalogo::buscar(s[0].accion)->titulo);
+}
+
+TEST_F(Bitacora, ComandosSobreCarpetaVacia) {
+    fijar_entorno("APPDATA", dir.string());
+    lib::Tabla tabla;
+    decisor::registrar(tabla);
+    auto llamar = [&](const char* nombre) {
+        const auto* c = tabla.buscar(nombre);
+        EXPECT_NE(c, nullptr);
+        auto r = c->sincrono(lib::Llamada{nombre, Json::object(), nullptr});
+        EXPECT_TRUE(r.ok());
+        return r.ok() ? *r : Json();
+    };
+    EXPECT_EQ(llamar("telemetria_pendientes"), 0);
+    EXPECT_EQ(llamar("telemetria_resumen"),
+              Json::parse(R"({"eventos":0,"porAccion":[],"exito":null,"msMedio":null,"sinAccion":0})"));
+    EXPECT_EQ(llamar("pedidos_no_cubiertos"), Json::array());
+
+    const auto respaldos = dir / "david" / "respaldos";
+    ASSERT_TRUE(decisor::anotar_pedido(respaldos, {1, "uno"}).ok());
+    ASSERT_TRUE(decisor::anotar_pedido(respaldos, {2, "dos"}).ok());
+    fijar_entorno("DAVID_TELEMETRIA", std::nullopt);
+    ASSERT_TRUE(decisor::anotar_evento(respaldos, evento("eleccion", "obs.respaldar", true, 1)).ok());
+    EXPECT_EQ(llamar("telemetria_pendientes"), 1);
+    EXPECT_EQ(llamar("pedidos_no_cubiertos"), Json::parse(R"([{"cuando":2,"mensaje":"dos"},{"cuando":1,"mensaje":"uno"}])"));
+}

@@ -1,0 +1,178 @@
+// The rule-based decider as a table: one message per behaviour, with the
+// action, the arguments (exactly, types included) and, where the sentence
+// itself is the behaviour, the reason.
+
+#include <gtest/gtest.h>
+
+#include "decisor/simulado.hpp"
+
+using Json = nlohmann::json;
+
+namespace {
+
+constexpr const char* POR_DEFECTO =
+    "Eso no está en lo que sé hacer todavía. Puedo arreglar cosas de OBS, mirar cómo va tu emisión y decirte por qué "
+    "va mal.";
+constexpr const char* FUERA_DE_OBS =
+    "Fuera de OBS no borro ni desinstalo nada. En OBS sí puedo borrar una escena o una fuente: antes guardo todo y "
+    "te lo devuelvo si te arrepientes.";
+
+struct Caso {
+    const char* mensaje;
+    const char* accion;  // nullptr: no action
+    Json argumentos;
+    const char* razon = nullptr;  // nullptr: not checked
+};
+
+Json args(const decisor::Propuesta& p) {
+    Json j = Json::object();
+    for (const auto& [k, v] : p.argumentos) j[k] = v;
+    return j;
+}
+
+}  // namespace
+
+TEST(Simulado, Reglas) {
+    const Json vacio = Json::object();
+    const std::vector<Caso> casos = {
+        // Empty and blank messages, and the catch-all.
+        {"", nullptr, vacio, POR_DEFECTO},
+        {"   \t ", nullptr, vacio, POR_DEFECTO},
+        {"cuéntame un chiste", nullptr, vacio, POR_DEFECTO},
+        // 1. Code.
+        {"hazme un script en Python", nullptr, vacio,
+         "Eso no está en mi librería: yo no escribo ni ejecuto código. Puedo arreglar cosas de OBS y mirar cómo va "
+         "tu emisión."},
+        // 2 and 3. Deleting.
+        {"Bórrame la escena Juego Principal", "obs.borrar_escena", {{"escena", "juego principal"}},
+         "Antes de borrarla guardo toda la configuración: si te arrepientes, la devuelvo tal cual."},
+        {"borrar la escena Juego", nullptr, vacio, FUERA_DE_OBS},
+        {"Borra la escena de la carpeta de vídeos", nullptr, vacio, FUERA_DE_OBS},
+        {"elimina la fuente Micro", "obs.borrar_fuente", {{"fuente", "micro"}},
+         "Antes de quitarla guardo toda la configuración: si te arrepientes, la devuelvo tal cual."},
+        {"borra la fuente Micro de la escena Juego", "obs.borrar_fuente", {{"fuente", "micro"}, {"escena", "juego"}}},
+        {"elimina la fuente webcam en la escena Charla Final", "obs.borrar_fuente",
+         {{"fuente", "webcam"}, {"escena", "charla final"}}},
+        {"borra la escena", nullptr, vacio, FUERA_DE_OBS},
+        {"borra el programa de la escena", nullptr, vacio, FUERA_DE_OBS},
+        {"desinstala discord", nullptr, vacio, FUERA_DE_OBS},
+        // 4. Cheats.
+        {"ponme un aimbot", nullptr, vacio, "No toco el juego por dentro, nunca. Es lo que haría que te banearan."},
+        // 5. Sections.
+        {"enséñame plantillas", "estudio.abrir", {{"seccion", "marketplace"}}, "Te llevo a esa parte del estudio."},
+        {"quiero ver las luces", "estudio.abrir", {{"seccion", "dispositivos"}}},
+        {"abre telegram", "estudio.abrir", {{"seccion", "telegram"}}},
+        {"quiero cambiar mi overlay", "estudio.abrir", {{"seccion", "disenos"}}},
+        // 6. New designs: the last theme word of the list wins.
+        {"créame un overlay retro neón", "estudio.crear_disenos", {{"tema", "retro"}},
+         "Te genero los diseños y te los enseño antes de ponerlos."},
+        {"hazme una alerta", "estudio.crear_disenos", vacio},
+        // 7. Set-up.
+        {"móntame el directo", "estudio.montar_directo", vacio},
+        // 8. Test alert.
+        {"lanza una alerta de resub", "estudio.probar_alerta", {{"tipo", "resub"}}},
+        {"cómo se ve un raid", "estudio.probar_alerta", {{"tipo", "raid"}}},
+        // 9. Mute.
+        {"Silencia el micro", "audio.silenciar_fuente", {{"fuente", "micro"}, {"silenciar", true}},
+         "La dejo sin sonido en el mezclador; se recupera diciéndolo al revés."},
+        {"silencia", "audio.silenciar_fuente", {{"silenciar", true}}},
+        {"quítale el silencio al micro", "audio.silenciar_fuente", {{"fuente", "micro"}, {"silenciar", false}},
+         "Le devuelvo el sonido a esa fuente del mezclador."},
+        // 10. Volume.
+        {"Baja el volumen del micro a -10 dB", "audio.ajustar_volumen", {{"fuente", "micro"}, {"db", -10.0}}},
+        {"volumen del juego a -3,5", "audio.ajustar_volumen", {{"fuente", "juego"}, {"db", -3.5}}},
+        {"sube el volumen del micro a 10 dB", "audio.ajustar_volumen", {{"fuente", "micro"}}},
+        // 11. Virtual camera.
+        {"apaga la cámara virtual", "obs.camara_virtual", {{"encender", false}}, "Apago la cámara virtual."},
+        {"enciende la webcam virtual", "obs.camara_virtual", {{"encender", true}}},
+        // 12. Microphone chain.
+        {"el micro tiene ruido, ponlo en modo radio", "audio.preparar_micro", {{"perfil", "radio"}}},
+        // 13. Windows Update.
+        {"actualiza windows", "sistema.abrir_windows_update", vacio},
+        // 14 and 15. Programs.
+        {"instálame VLC Media Player", "sistema.buscar_programa", {{"programa", "vlc media player"}}},
+        {"ábreme el Spotify", "sistema.abrir_programa", {{"programa", "spotify"}}},
+        {"abre la escena de juego", "obs.cambiar_escena", {{"escena", "Gameplay"}}},
+        // 16 to 19.
+        {"déjalo como estaba", "obs.restaurar", vacio},
+        {"por qué va lento el stream", "obs.diagnosticar", vacio},
+        {"cómo va el stream", "obs.ver_salud", vacio},
+        {"revisa todo antes del directo", "obs.chequeo_previo", vacio},
+        // 20. Clips.
+        {"activa los clips", "obs.activar_clips", vacio},
+        {"guarda eso", "obs.guardar_clip", vacio},
+        // 21. Recording and streaming.
+        {"Empieza a grabar", "obs.iniciar_grabacion", vacio, "Empiezo a grabar."},
+        {"para de grabar", "obs.detener_grabacion", vacio},
+        {"para la grabación", "obs.detener_grabacion", vacio},
+        {"¿dónde está el vídeo?", "obs.detener_grabacion", vacio},
+        {"empieza a grabar para youtube", "obs.iniciar_grabacion", vacio},
+        {"prepara la grabación", nullptr, vacio, POR_DEFECTO},
+        {"Ponme en directo", "obs.iniciar_emision", vacio, "Pongo la emisión al aire."},
+        {"corta el directo", "obs.detener_emision", vacio,
+         "Esto corta el directo: te voy a pedir que lo confirmes por escrito."},
+        {"inicia el stream para mis subs", "obs.iniciar_emision", vacio},
+        {"para el stream", "obs.detener_emision", vacio},
+        {"terminar el stream", "obs.detener_emision", vacio},
+        {"detener la grabación", "obs.detener_grabacion", vacio},
+        {"quiero parar la grabación", "obs.detener_grabacion", vacio},
+        {"finalizar la transmisión", "obs.detener_emision", vacio},
+        {"empieza y termina el directo", "obs.detener_emision", vacio},
+        // 22. Bitrate.
+        {"Pon el bitrate a 6000", "obs.cambiar_bitrate", {{"kbps", 6000u}}, "Pongo el bitrate en 6000 kbps."},
+        {"pon el bitrate a 6.000", "obs.cambiar_bitrate", vacio, "Para cambiar el bitrate necesito la cifra."},
+        {"bájame la calidad a 3500", "obs.cambiar_bitrate", {{"kbps", 3500u}}},
+        // 23. Output.
+        {"Pon 1440 a 144 fps", "obs.cambiar_salida", {{"ancho", 2560u}, {"alto", 1440u}, {"fps", 144u}},
+         "Saco la emisión a 2560×1440."},
+        {"1080", "obs.cambiar_salida", {{"ancho", 1920u}, {"alto", 1080u}, {"fps", 60u}}},
+        {"sácalo en 4k", "obs.cambiar_salida", vacio, "Para cambiar la salida necesito la resolución."},
+        {"ponme a 30 fps", "obs.cambiar_salida", {{"fps", 30u}}},
+        // 24 and 25. Sources.
+        {"mueve la cámara", "obs.mover_fuente", {{"fuente", "Camera"}}, "Muevo «Camera»; dime a qué posición."},
+        {"Pon la webcam", "obs.ver_fuente", {{"fuente", "Camera"}, {"visible", true}},
+         "Muestro «Camera» en la escena que esté al aire."},
+        {"quita y pon la webcam", "obs.ver_fuente", {{"fuente", "Camera"}, {"visible", false}},
+         "Oculto «Camera» en la escena que esté al aire."},
+        {"pon la escena de juego", "obs.ver_fuente", {{"fuente", "Game Capture"}, {"visible", true}}},
+        // 26 to 29.
+        {"qué hay en la escena de pausa", "obs.listar_fuentes", {{"escena", "BRB"}}, "Te leo qué hay en «BRB»."},
+        {"Ponme la escena de juego", "obs.cambiar_escena", {{"escena", "Gameplay"}}, "Pongo al aire «Gameplay»."},
+        {"pon la lista de escenas", "obs.listar_escenas", vacio},
+        {"cuál está al aire", "obs.listar_escenas", vacio, "Te leo las escenas que tienes."},
+        {"respalda todo", "obs.respaldar", vacio},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.mensaje);
+        const auto p = decisor::simulado::decidir(c.mensaje);
+        if (c.accion) {
+            ASSERT_TRUE(p.accion.has_value()) << p.razon;
+            EXPECT_EQ(*p.accion, c.accion);
+        } else {
+            EXPECT_FALSE(p.accion.has_value()) << *p.accion;
+        }
+        EXPECT_EQ(args(p), c.argumentos);
+        // Types are part of the answer: counts are unsigned, decibels are doubles.
+        for (const auto& [k, v] : c.argumentos.items()) {
+            const auto& dado = p.argumentos.count(k) ? p.argumentos.at(k) : Json();
+            EXPECT_EQ(dado.type(), v.type()) << k;
+        }
+        if (c.razon) {
+            EXPECT_EQ(p.razon, c.razon);
+        }
+        EXPECT_EQ(p.motor, "simulado");
+    }
+}
+
+TEST(Simulado, SoloElComodinEsLaUltimaRegla) {
+    EXPECT_EQ(decisor::simulado::decidir("hola").regla, decisor::REGLA_POR_DEFECTO);
+    EXPECT_NE(decisor::simulado::decidir("borra la carpeta de la escena Juego").regla, decisor::REGLA_POR_DEFECTO);
+}
+
+TEST(Simulado, ProgramaYBorrarNuncaTocanOBS) {
+    for (const char* m : {"borra el programa de la escena", "elimina la fuente del programa", "borra la escena del sistema"}) {
+        SCOPED_TRACE(m);
+        const auto p = decisor::simulado::decidir(m);
+        EXPECT_FALSE(p.accion.has_value());
+    }
+}

@@ -1,0 +1,58 @@
+// Text folding, name keys, name fixing and keywords: the matching that every
+// rule and every name of OBS goes through.
+
+#include <gtest/gtest.h>
+
+#include "decisor/texto.hpp"
+
+using decisor::clave_nombre;
+using decisor::normalizar;
+using decisor::resolver_nombre;
+
+TEST(TextoDecisor, Normalizar) {
+    const std::vector<std::pair<const char*, const char*>> casos = {
+        {"", ""},
+        {"  Hola\t\nMundo  ", "hola mundo"},
+        {"ÁRBOL Cámara ÑANDÚ pingüino", "arbol camara nandu pinguino"},
+        {"Ça va, São Paulo", "ça va, são paulo"},  // only the listed letters fold
+        {"¿Dónde está el vídeo?", "¿donde esta el video?"},
+        {"a\u00A0b\u2003c\u3000", "a b c"},       // Unicode white space
+        {"-3,5 dB", "-3,5 db"},
+    };
+    for (const auto& [entrada, salida] : casos) EXPECT_EQ(normalizar(entrada), salida) << entrada;
+}
+
+TEST(TextoDecisor, ClaveNombre) {
+    EXPECT_EQ(clave_nombre("Juego  (Retro)"), "juego retro");
+    EXPECT_EQ(clave_nombre("Cámara_1!"), "camara 1");
+    EXPECT_EQ(clave_nombre("¡¿!!"), "");
+    EXPECT_EQ(clave_nombre("Starting Soon ✨"), "starting soon");
+}
+
+TEST(TextoDecisor, ResolverNombre) {
+    const std::vector<std::string> escenas = {"Juego", "Juego Retro", "Charla", "BRB", "TV"};
+    struct Caso {
+        const char* dicho;
+        std::optional<std::string> nombre;
+    };
+    const std::vector<Caso> casos = {
+        {"Juego", "Juego"},                // same bytes
+        {"juego retro", "Juego Retro"},    // same key
+        {"JUEGO", "Juego"},                // same key, before the substring step sees two
+        {"charl", "Charla"},               // one name holds the spoken key
+        {"la charla larga", "Charla"},     // the spoken key holds one name
+        {"jueg", std::nullopt},            // two names hold it: no guess
+        {"la tv", std::nullopt},           // a 2-byte key is never looked for inside what was said
+        {"!!", std::nullopt},              // empty key
+        {"podcast", std::nullopt},
+    };
+    for (const auto& c : casos) EXPECT_EQ(resolver_nombre(c.dicho, escenas), c.nombre) << c.dicho;
+    EXPECT_EQ(resolver_nombre("!!", {"!!"}), "!!");  // byte for byte wins even without a key
+}
+
+TEST(TextoDecisor, PalabrasClave) {
+    EXPECT_EQ(decisor::palabras_clave("oye quiero que me pongas la escena del juego juego"),
+              (std::vector<std::string>{"pongas", "escena", "juego", "juego"}));
+    EXPECT_EQ(decisor::palabras_clave("a de el y ok ya"), std::vector<std::string>{});
+    EXPECT_EQ(decisor::palabras_clave("año 2024: ñu"), (std::vector<std::string>{"año", "2024", "ñu"}));
+}
