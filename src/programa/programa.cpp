@@ -1,5 +1,6 @@
 #include "programa/programa.hpp"
 
+#include "chat/comandos.hpp"
 #include "obs/acciones/comandos.hpp"
 #include "obs/comandos.hpp"
 #include "obs/respaldo/comandos.hpp"
@@ -12,6 +13,7 @@ void registrar_todos(lib::Tabla& tabla, lib::Estados& estados) {
     obs::comandos::registrar(tabla, estados);
     obs::respaldo::registrar(tabla, estados);
     obs::acciones::registrar(tabla, estados);
+    chat::registrar(tabla, estados);
 }
 
 }  // namespace programa
