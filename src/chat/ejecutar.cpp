@@ -207,6 +207,9 @@ QCoro::Task<Ejecucion> restaurar(std::string archivo, std::shared_ptr<obs::Estad
         // Reading every snapshot's summary is file work: off the back-end thread.
         auto listado = QtConcurrent::run([ruta] { return listar_carpeta(ruta); });
         auto lista = co_await std::move(listado);
+        // Only a snapshot under one of the program's own names: a copy the
+        // user left in the folder is not applied behind their back.
+        std::erase_if(lista, [](const auto& r) { return !nombre_propio(Camino::respaldo, r.archivo); });
         if (lista.empty()) co_return fallo(std::string(textos::SIN_RESPALDOS));
         archivo = lista.front().archivo;
     }
