@@ -217,3 +217,14 @@ TEST_F(Ejecutar, UnCambioDejaReciboYLineaYSuDeshacerVuelveAtras) {
     EXPECT_EQ(b["recibo"]["respaldo"], archivo);
     EXPECT_EQ(lineas(), 3u);
 }
+
+TEST_F(Ejecutar, UnHistorialQueNoSePuedeEscribirNoCambiaLaRespuesta) {
+    ObsFalso f({.estricto = false});
+    una_coleccion(f);
+    conectar(f);
+    std::filesystem::create_directories(carpeta() / "historial.jsonl");
+    auto r = ejecutar("obs.cambiar_escena", {{"escena", "B"}});
+    ASSERT_EQ(r["tipo"], "hecho") << r;
+    EXPECT_EQ(r["recibo"]["despues"], "B");
+    EXPECT_FALSE(r["recibo"]["respaldo"].get<std::string>().empty());
+}
