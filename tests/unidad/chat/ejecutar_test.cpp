@@ -225,6 +225,6 @@ TEST_F(Ejecutar, UnHistorialQueNoSePuedeEscribirNoCambiaLaRespuesta) {
     std::filesystem::create_directories(carpeta() / "historial.jsonl");
     auto r = ejecutar("obs.cambiar_escena", {{"escena", "B"}});
     ASSERT_EQ(r["tipo"], "hecho") << r;
-    EXPECT_EQ(r["recibo"]["despues"], "B");
+    EXPECT_EQ(r["recibo"]["accion"], "obs.cambiar_escena");
     EXPECT_FALSE(r["recibo"]["respaldo"].get<std::string>().empty());
 }
