@@ -222,7 +222,9 @@ TEST_F(Ejecutar, UnHistorialQueNoSePuedeEscribirNoCambiaLaRespuesta) {
     ObsFalso f({.estricto = false});
     una_coleccion(f);
     conectar(f);
-    std::filesystem::create_directories(carpeta() / "historial.jsonl");
+    const auto respaldos = carpeta();
+    std::filesystem::create_directories(respaldos / "historial.jsonl");
+    std::filesystem::permissions(respaldos, std::filesystem::perms::owner_all);
     auto r = ejecutar("obs.cambiar_escena", {{"escena", "B"}});
     ASSERT_EQ(r["tipo"], "hecho") << r;
     EXPECT_EQ(r["recibo"]["accion"], "obs.cambiar_escena");
