@@ -14,7 +14,8 @@
 //
 // The strict reader (json/lector.hpp) calls `campos` with a json::Objeto, the
 // writer here with a json::Escritura: keys in the list's order, every key
-// written (an empty optional as null, an `opcional` member always), records
+// written (an empty optional as null, an `opcional` member always, an
+// enumeration as its variant's text), records
 // inside records through their own lists, nlohmann::json values as they are.
 
 #include <nlohmann/json.hpp>
@@ -26,6 +27,8 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "json/variantes.hpp"
 
 namespace json {
 
@@ -74,6 +77,8 @@ nlohmann::ordered_json a_ordenado(const T& valor) {
         Escritura e;
         T::campos(e, valor);
         return e.tomar();
+    } else if constexpr (Enumeracion<T>) {
+        return nlohmann::ordered_json(std::string(texto_de(valor)));
     } else if constexpr (detalle::es_optional<T>::value) {
         return valor ? a_ordenado(*valor) : nlohmann::ordered_json(nullptr);
     } else if constexpr (detalle::es_secuencia<T>::value) {

@@ -1,13 +1,16 @@
 #include "obs/vigia.hpp"
 
-#include "obs/peticion.hpp"
-
 namespace obs::vigia {
 
 using nlohmann::json;
 
 QCoro::Task<ResultadoObs<std::string>> buscar_micro(ClienteObs& cliente) {
-    auto r = co_await protocolo::peticion(cliente, "GetInputList");
+    auto canal = canal_de(cliente);
+    co_return co_await buscar_micro(*canal);
+}
+
+QCoro::Task<ResultadoObs<std::string>> buscar_micro(Canal& canal) {
+    auto r = co_await canal.una(pedido("GetInputList"));
     if (!r) co_return lib::Falla<ErrorObs>{r.error()};
     static constexpr std::string_view FIN = "input_capture";
     if (r->is_object()) {

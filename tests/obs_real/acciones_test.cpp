@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "lib/despacho.hpp"
 #include "obs/acciones/comandos.hpp"
@@ -55,6 +56,7 @@ protected:
         EXPECT_NE(c, nullptr) << comando;
         auto leidos = lib::leer_argumentos(*c, lib::Peticion{comando, args});
         if (!leidos.ok()) return lib::rechazo(leidos.error());
+        if (!c->asincrono) return c->sincrono(lib::Llamada{comando, *leidos, &estados});
         return prueba::correr(c->asincrono(lib::Llamada{comando, *leidos, &estados}), std::chrono::minutes(1));
     }
     static std::string texto(const lib::Respuesta& r) { return r.ok() ? r->dump() : r.error().get<std::string>(); }
@@ -293,4 +295,87 @@ TEST_F(AccionesReales, Recomendacion) {
     d.exigir("SetProfileParameter", {{"parameterCategory", "SimpleOutput"},
                                      {"parameterName", "VBitrate"},
                                      {"parameterValue", bitrate.value("parameterValue", "300")}});
+}
+
+// A fresh profile has no replay buffer: both actions are refused with where
+// to enable it. The harness's profile has a 10 s replay buffer writing into
+// its recordings folder, not running at first: saving is refused until it is
+// turned on, then a real clip file appears and the receipt names it.
+TEST_F(AccionesReales, Clips) {
+    // A new profile has the replay buffer switched off: both actions say
+    // where to enable it.
+    const std::string usuario = perfil();
+    d.exigir("CreateProfile", {{"profileName", "AC Sin búfer"}});
+    ASSERT_TRUE(d.esperar("GetProfileList", nullptr, [](const Json& j) { return j.value("currentProfileName", "") == "AC Sin búfer"; }).ok());
+    for (const char* accion : {"obs_guardar_clip", "obs_activar_clips"})
+        EXPECT_EQ(texto(llamar(accion)).rfind("La repetición instantánea está deshabilitada en los ajustes de OBS "
+                                              "(«Habilitar búfer de repetición», en Ajustes → Salida).", 0),
+                  0u)
+            << accion << ": " << texto(llamar(accion));
+    d.exigir("SetCurrentProfile", {{"profileName", usuario}});
+    ASSERT_TRUE(d.esperar("GetProfileList", nullptr, [&](const Json& j) { return j.value("currentProfileName", "") == usuario; }).ok());
+    d.exigir("RemoveProfile", {{"profileName", "AC Sin búfer"}});
+
+    (void)d.pedir("StopReplayBuffer");
+    ASSERT_TRUE(d.esperar("GetReplayBufferStatus", nullptr, [](const Json& j) { return !j.value("outputActive", true); }).ok());
+    EXPECT_EQ(texto(llamar("obs_guardar_clip")).rfind("No puedo clipear eso: la repetición instantánea está apagada", 0),
+              0u);
+    EXPECT_EQ(lineas(), 0u);
+
+    auto a = recibo("obs_activar_clips");
+    EXPECT_EQ(a["antes"], "apagada");
+    ASSERT_TRUE(d.esperar("GetReplayBufferStatus", nullptr, [](const Json& j) { return j.value("outputActive", false); }).ok());
+    // OBS may report the buffer running only a moment after the start.
+    EXPECT_EQ(a["despues"], a["verificado"] == true ? "encendida" : "apagada");
+    EXPECT_EQ(texto(llamar("obs_activar_clips")),
+              "La repetición instantánea ya está encendida: cuando pase algo, dime «clipea eso»");
+
+    // A couple of seconds of frames in the buffer, so there is something to save.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    auto c = recibo("obs_guardar_clip");
+    const std::string despues = c.value("despues", "");
+    ASSERT_EQ(despues.rfind("guardado en ", 0), 0u) << c;
+    EXPECT_EQ(c["verificado"], true);
+    const std::filesystem::path ruta = despues.substr(std::string("guardado en ").size());
+    EXPECT_EQ(ruta.parent_path(), std::filesystem::path(prueba::obs_real().grabaciones));
+    EXPECT_TRUE(std::filesystem::exists(ruta)) << ruta;
+    EXPECT_EQ(lineas(), 2u);
+
+    d.exigir("StopReplayBuffer");
+    ASSERT_TRUE(d.esperar("GetReplayBufferStatus", nullptr, [](const Json& j) { return !j.value("outputActive", true); }).ok());
+}
+
+// The four real filter kinds on a microphone input, listed and taken off
+// again; OBS 29's websocket cannot list filter kinds, so every one is tried.
+TEST_F(AccionesReales, CadenaDelMicro) {
+    ASSERT_TRUE(d.crear_escena("AC Cadena").ok());
+    ASSERT_TRUE(d.crear_entrada("AC Cadena", "AC Mic", "pulse_input_capture", {{"device_id", "default"}}).ok());
+    d.exigir("CreateSourceFilter", {{"sourceName", "AC Mic"}, {"filterName", "Ganancia"}, {"filterKind", "gain_filter"}});
+
+    auto p = recibo("audio_preparar_micro", {{"entrada", "AC Mic"}, {"perfil", "radio"}});
+    EXPECT_EQ(p["filtrosCreados"], Json::array({"david · Supresión de ruido", "david · Puerta de ruido",
+                                                "david · Compresor", "david · Limitador"}));
+    EXPECT_EQ(p["omitidos"], Json::array());
+    EXPECT_EQ(p["verificado"], true);
+    const std::string archivo = p.value("archivo", "");
+    const Json filtros = d.exigir("GetSourceFilterList", {{"sourceName", "AC Mic"}});
+    ASSERT_EQ(filtros["filters"].size(), 5u) << filtros;
+    EXPECT_EQ(filtros["filters"][1]["filterKind"], "noise_suppress_filter_v2");
+    EXPECT_EQ(filtros["filters"][3]["filterKind"], "compressor_filter");
+    EXPECT_EQ(filtros["filters"][3]["filterSettings"]["ratio"], 6.0);
+    EXPECT_EQ(filtros["filters"][4]["filterKind"], "limiter_filter");
+
+    EXPECT_EQ(texto(llamar("audio_preparar_micro", {{"entrada", "AC Mic"}, {"perfil", "limpio"}})).rfind(
+                  "«AC Mic» ya tiene la cadena de david (david · Supresión de ruido, ", 0),
+              0u);
+    auto lista = recibo("audio_cadenas");
+    ASSERT_EQ(lista.size(), 1u);
+    EXPECT_EQ(lista[0], p);
+
+    EXPECT_EQ(recibo("audio_quitar_cadena", {{"archivo", archivo}}), Json::array());
+    const Json quedan = d.exigir("GetSourceFilterList", {{"sourceName", "AC Mic"}});
+    ASSERT_EQ(quedan["filters"].size(), 1u) << quedan;
+    EXPECT_EQ(quedan["filters"][0]["filterName"], "Ganancia");
+    EXPECT_EQ(recibo("audio_cadenas"), Json::array());
+    EXPECT_EQ(lineas(), 0u);
 }

@@ -72,6 +72,13 @@ public:
                                                  "pulse_output_capture", "text_ft2_source_v2", "ffmpeg_source",
                                                  "v4l2_input"};
     std::int64_t siguiente_id = 100;
+    // The replay buffer: absent when the profile has it switched off; the
+    // paths OBS reports as its last replay, one per read (the last one stays).
+    std::optional<bool> repeticion = false;
+    std::vector<std::string> ultimos_clips;
+    // The filter kinds GetSourceFilterKindList gives; absent: OBS does not
+    // know the request (obs-websocket 5.1).
+    std::optional<std::vector<std::string>> tipos_de_filtro;
 
     // Refuses a request with this comment (code 600) when it returns text.
     std::function<std::optional<std::string>(const Pedido&)> rechazar;
@@ -327,8 +334,31 @@ private:
                 for (auto& [k, v] : d["inputAudioTracks"].items()) e->pistas[k] = v;
             return bien();
         }
+        // Replay buffer.
+        if (t == "GetReplayBufferStatus" || t == "StartReplayBuffer" || t == "SaveReplayBuffer") {
+            if (!repeticion) return mal(604, "Replay buffer is not available.");
+            if (t == "GetReplayBufferStatus") return bien({{"outputActive", *repeticion}});
+            if (t == "StartReplayBuffer") {
+                if (*repeticion) return mal(500, "The replay buffer output is already active.");
+                *repeticion = true;
+                return bien();
+            }
+            if (!*repeticion) return mal(501, "Replay buffer is not active.");
+            return bien();
+        }
+        if (t == "GetLastReplayBufferReplay") {
+            if (ultimos_clips.empty()) return bien({{"savedReplayPath", nullptr}});
+            std::string ruta = ultimos_clips.front();
+            if (ultimos_clips.size() > 1) ultimos_clips.erase(ultimos_clips.begin());
+            return bien({{"savedReplayPath", ruta}});
+        }
+        if (t == "GetSourceFilterKindList") {
+            if (!tipos_de_filtro) return mal(204, "Your request type is not valid.");
+            return bien({{"sourceFilterKinds", *tipos_de_filtro}});
+        }
         // Filters.
-        if (t == "GetSourceFilterList" || t == "CreateSourceFilter" || t.starts_with("SetSourceFilter")) {
+        if (t == "GetSourceFilterList" || t == "CreateSourceFilter" || t == "RemoveSourceFilter" ||
+            t.starts_with("SetSourceFilter")) {
             EntradaM* e = entrada(txt("sourceName"));
             if (!e) return sin_fuente(txt("sourceName"));
             if (t == "GetSourceFilterList") {
@@ -355,6 +385,10 @@ private:
             }
             FiltroM* f = filtro();
             if (!f) return mal(600, "No filter was found in the source `" + e->nombre + "` with that name.");
+            if (t == "RemoveSourceFilter") {
+                e->filtros.erase(e->filtros.begin() + (f - e->filtros.data()));
+                return bien();
+            }
             if (t == "SetSourceFilterSettings") f->ajustes = d["filterSettings"];
             if (t == "SetSourceFilterEnabled") f->activado = d["filterEnabled"].get<bool>();
             if (t == "SetSourceFilterIndex") {

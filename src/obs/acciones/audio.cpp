@@ -45,7 +45,8 @@ struct Entrada {
     std::string tipo;
 };
 
-std::string unir(const std::vector<const Entrada*>& v) {
+template <class E>
+std::string unir(const std::vector<const E*>& v) {
     std::string s;
     for (const auto* e : v) s += (s.empty() ? "" : ", ") + e->nombre;
     return s;
@@ -61,52 +62,65 @@ std::string nivel(double db) {
 
 double db_de(const Contestado& c, double si_no) { return leer::numero(leer::datos(c), "inputVolumeDb").value_or(si_no); }
 
-}  // namespace
-
-QCoro::Task<ResultadoObs<std::string>> fuente_del_mezclador(Canal& canal, std::string fuente) {
-    auto lista = co_await canal.una(pedido("GetInputList"));
-    if (!lista.ok()) co_return lib::falla(lista.error());
-    std::vector<Entrada> entradas;
-    for (const auto& e : leer::lista(*lista, "inputs")) {
-        auto nombre = leer::texto(e, "inputName");
-        auto tipo = leer::texto(e, "inputKind");
-        if (nombre && tipo) entradas.push_back({std::move(*nombre), std::move(*tipo)});
-    }
-    // Which inputs have sound: every probe in one batch, errors not reported.
-    std::vector<Pedido> sondas;
-    for (const auto& e : entradas) sondas.push_back(pedido("GetInputMute", {{"inputName", e.nombre}}));
-    std::vector<Contestado> r;
-    if (!sondas.empty()) r = co_await lote_por_pedido(canal, std::move(sondas));
-    std::vector<const Entrada*> con_sonido;
-    for (std::size_t i = 0; i < entradas.size(); ++i)
-        if (r[i].ok()) con_sonido.push_back(&entradas[i]);
+// Steps 3 to 8 of the resolution: the inputs in OBS's order, those with sound flagged.
+ResultadoObs<std::string> elegir_del_mezclador(const std::vector<completo::EntradaListada>& entradas,
+                                               const std::string& fuente) {
+    std::vector<const completo::EntradaListada*> con_sonido;
+    for (const auto& e : entradas)
+        if (e.con_sonido) con_sonido.push_back(&e);
 
     const std::string ayuda =
         con_sonido.empty() ? std::string("No hay ninguna entrada con sonido") : "Las que tienen sonido: " + unir(con_sonido);
     const std::string consulta(recortar(fuente));
     const std::string baja = minusculas(consulta);
     for (const auto* e : con_sonido)
-        if (e->nombre == consulta) co_return e->nombre;
+        if (e->nombre == consulta) return e->nombre;
     for (const auto* e : con_sonido)
-        if (minusculas(e->nombre) == baja) co_return e->nombre;
+        if (minusculas(e->nombre) == baja) return e->nombre;
     for (const auto& p : PALABRAS_MEZCLADOR) {
         if (std::find(p.palabras.begin(), p.palabras.end(), baja) == p.palabras.end()) continue;
-        std::vector<const Entrada*> candidatas;
+        std::vector<const completo::EntradaListada*> candidatas;
         for (const auto* e : con_sonido)
             for (auto pre : p.prefijos)
                 if (e->tipo.starts_with(pre)) {
                     candidatas.push_back(e);
                     break;
                 }
-        if (candidatas.size() == 1) co_return candidatas[0]->nombre;
-        if (candidatas.empty()) co_return rechazo("No encuentro ninguna entrada de ese tipo en tu mezclador. " + ayuda);
-        co_return rechazo("«" + fuente + "» puede ser varias: " + unir(candidatas) + ". " + ayuda);
+        if (candidatas.size() == 1) return candidatas[0]->nombre;
+        if (candidatas.empty()) return rechazo("No encuentro ninguna entrada de ese tipo en tu mezclador. " + ayuda);
+        return rechazo("«" + fuente + "» puede ser varias: " + unir(candidatas) + ". " + ayuda);
     }
-    std::vector<const Entrada*> candidatas;
+    std::vector<const completo::EntradaListada*> candidatas;
     for (const auto* e : con_sonido)
         if (minusculas(e->nombre).find(baja) != std::string::npos) candidatas.push_back(e);
-    if (candidatas.size() == 1) co_return candidatas[0]->nombre;
-    co_return rechazo("No sé a qué fuente del mezclador te refieres con «" + fuente + "». " + ayuda);
+    if (candidatas.size() == 1) return candidatas[0]->nombre;
+    return rechazo("No sé a qué fuente del mezclador te refieres con «" + fuente + "». " + ayuda);
+}
+
+}  // namespace
+
+QCoro::Task<ResultadoObs<std::string>> fuente_del_mezclador(Canal& canal, std::string fuente) {
+    auto lista = co_await canal.una(pedido("GetInputList"));
+    if (!lista.ok()) co_return lib::falla(lista.error());
+    std::vector<completo::EntradaListada> entradas;
+    for (const auto& e : leer::lista(*lista, "inputs")) {
+        auto nombre = leer::texto(e, "inputName");
+        auto tipo = leer::texto(e, "inputKind");
+        if (nombre && tipo) entradas.push_back({std::move(*nombre), std::move(*tipo), false});
+    }
+    // Which inputs have sound: every probe in one batch, errors not reported.
+    std::vector<Pedido> sondas;
+    for (const auto& e : entradas) sondas.push_back(pedido("GetInputMute", {{"inputName", e.nombre}}));
+    std::vector<Contestado> r;
+    if (!sondas.empty()) r = co_await lote_por_pedido(canal, std::move(sondas));
+    for (std::size_t i = 0; i < entradas.size(); ++i) entradas[i].con_sonido = r[i].ok();
+    co_return elegir_del_mezclador(entradas, fuente);
+}
+
+QCoro::Task<ResultadoObs<std::string>> fuente_del_mezclador(Canal& canal, const obs::respaldo::Leido& leido,
+                                                            std::string fuente) {
+    if (leido.entradas) co_return elegir_del_mezclador(*leido.entradas, fuente);
+    co_return co_await fuente_del_mezclador(canal, std::move(fuente));
 }
 
 QCoro::Task<ResultadoRecibo> ajustar_volumen(Canal& canal, std::filesystem::path carpeta, std::string fuente,
@@ -117,7 +131,7 @@ QCoro::Task<ResultadoRecibo> ajustar_volumen(Canal& canal, std::filesystem::path
                           "satura; por debajo de -60 ya no se oye nada");
     auto respaldo = co_await respaldar_antes(canal, carpeta, cuando);
     if (!respaldo.ok()) co_return lib::falla(respaldo.error());
-    auto entrada = co_await fuente_del_mezclador(canal, fuente);
+    auto entrada = co_await fuente_del_mezclador(canal, respaldo->leido, fuente);
     if (!entrada.ok()) co_return lib::falla(entrada.error());
     const nlohmann::json nombre = {{"inputName", *entrada}};
     std::vector<Pedido> lote_17 = {pedido("GetInputVolume", nombre),
@@ -136,7 +150,7 @@ QCoro::Task<ResultadoRecibo> silenciar_fuente(Canal& canal, std::filesystem::pat
                                               bool silenciar, std::uint64_t cuando) {
     auto respaldo = co_await respaldar_antes(canal, carpeta, cuando);
     if (!respaldo.ok()) co_return lib::falla(respaldo.error());
-    auto entrada = co_await fuente_del_mezclador(canal, fuente);
+    auto entrada = co_await fuente_del_mezclador(canal, respaldo->leido, fuente);
     if (!entrada.ok()) co_return lib::falla(entrada.error());
     const nlohmann::json nombre = {{"inputName", *entrada}};
     auto leido = co_await canal.una(pedido("GetInputMute", nombre));
@@ -208,6 +222,17 @@ QCoro::Task<ResultadoObs<nlohmann::ordered_json>> listar_audio(Canal& canal) {
         salida.push_back(std::move(o));
     }
     co_return salida;
+}
+
+ResultadoRecibo recibo_preparar_micro(const ResultadoObs<audio::CadenaMicro>& cadena, std::uint64_t cuando) {
+    if (!cadena.ok()) return lib::falla(cadena.error());
+    const auto& c = *cadena;
+    std::string despues = std::to_string(c.filtrosCreados.size());
+    const auto& lista = c.omitidos.empty() ? c.filtrosCreados : c.omitidos;
+    despues += c.omitidos.empty() ? " filtros: " : " filtros; no se pudieron poner: ";
+    for (std::size_t i = 0; i < lista.size(); ++i) despues += (i ? ", " : "") + lista[i];
+    return recibo("audio.preparar_micro", "Filtros del micro «" + c.entrada + "»", "sin la cadena de david",
+                  std::move(despues), c.verificado, c.archivo, true, cuando);
 }
 
 }  // namespace obs::acciones

@@ -12,10 +12,15 @@
 #include <string>
 
 #include "obs/acciones/ejecutar.hpp"
+#include "obs/audio/cadena.hpp"
 
 namespace obs::acciones {
 
 QCoro::Task<ResultadoObs<std::string>> fuente_del_mezclador(Canal& canal, std::string fuente);
+// The same on the inputs and mute probes a snapshot's capture has just read
+// under the lock; asks OBS only when the capture could not list the inputs.
+QCoro::Task<ResultadoObs<std::string>> fuente_del_mezclador(Canal& canal, const obs::respaldo::Leido& leido,
+                                                            std::string fuente);
 QCoro::Task<ResultadoRecibo> ajustar_volumen(Canal& canal, std::filesystem::path carpeta, std::string fuente,
                                              double db, std::uint64_t cuando);
 QCoro::Task<ResultadoRecibo> silenciar_fuente(Canal& canal, std::filesystem::path carpeta, std::string fuente,
@@ -24,5 +29,9 @@ QCoro::Task<ResultadoRecibo> silenciar_fuente(Canal& canal, std::filesystem::pat
 // The bodies of audio_volumen and audio_listar on a connection already held.
 QCoro::Task<ResultadoObs<nlohmann::ordered_json>> volumen_de_entrada(Canal& canal, std::string entrada, double db);
 QCoro::Task<ResultadoObs<nlohmann::ordered_json>> listar_audio(Canal& canal);
+
+// The microphone chain as a receipt: its file is the undo record, in place
+// of a snapshot. An error passes through unchanged.
+ResultadoRecibo recibo_preparar_micro(const ResultadoObs<audio::CadenaMicro>& cadena, std::uint64_t cuando);
 
 }  // namespace obs::acciones

@@ -2,9 +2,11 @@
 
 #include <functional>
 
+#include "json/variantes.hpp"
 #include "lib/despacho.hpp"
 #include "obs/acciones/audio.hpp"
 #include "obs/acciones/catalogo.hpp"
+#include "obs/acciones/clips.hpp"
 #include "obs/acciones/ejecutar.hpp"
 #include "obs/acciones/escenas.hpp"
 #include "obs/acciones/historial.hpp"
@@ -197,6 +199,63 @@ QCoro::Task<lib::Respuesta> audio_listar(lib::Llamada l) {
     co_return co_await con_conexion(l, std::move(cuerpo));
 }
 
+QCoro::Task<lib::Respuesta> obs_guardar_clip(lib::Llamada l) {
+    Manejador cuerpo = [](Canal& c, Contexto x) { return clips::guardar_clip(c, x.cuando); };
+    co_return co_await en_marco(l, false, std::move(cuerpo));
+}
+
+QCoro::Task<lib::Respuesta> obs_activar_clips(lib::Llamada l) {
+    Manejador cuerpo = [](Canal& c, Contexto x) { return clips::activar_clips(c, x.cuando); };
+    co_return co_await en_marco(l, false, std::move(cuerpo));
+}
+
+// The chain's receipt file is its record: no snapshot, no history line.
+QCoro::Task<ResultadoObs<nlohmann::ordered_json>> preparar_con_recibo(Canal& canal, std::optional<std::string> entrada,
+                                                                      audio::PerfilMicro perfil) {
+    auto carpeta = audio::carpeta_audio();
+    if (!carpeta.ok()) co_return error_obs(TipoErrorObs::Protocolo, carpeta.error());
+    auto r = co_await audio::preparar_micro(canal, std::move(entrada), perfil, *carpeta, obs::respaldo::ahora_unix());
+    if (!r.ok()) co_return lib::falla(r.error());
+    co_return audio::cadena_en_json(*r);
+}
+
+QCoro::Task<lib::Respuesta> audio_preparar_micro(lib::Llamada l) {
+    auto entrada = l.texto_opcional("entrada");
+    audio::PerfilMicro perfil = audio::PerfilMicro::Equilibrado;
+    const std::string palabra = l.args.at("perfil").get<std::string>();
+    for (const auto& [valor, texto] : audio::variantes_json(perfil))
+        if (texto == palabra) perfil = valor;
+    CuerpoAudio cuerpo = [=](Canal& c) { return preparar_con_recibo(c, entrada, perfil); };
+    co_return co_await con_conexion(l, std::move(cuerpo));
+}
+
+lib::Respuesta audio_cadenas(const lib::Llamada&) {
+    auto carpeta = audio::carpeta_audio();
+    if (!carpeta.ok()) return lib::rechazo(carpeta.error());
+    nlohmann::ordered_json lista = nlohmann::ordered_json::array();
+    for (const auto& c : audio::leer_cadenas(*carpeta)) lista.push_back(audio::cadena_en_json(c));
+    return nlohmann::json(lista);
+}
+
+// The receipt is read before the lock; the filters go and the file is
+// renamed while it is held. Only a chain removed whole stops being listed.
+QCoro::Task<lib::Respuesta> audio_quitar_cadena(lib::Llamada l) {
+    const std::string archivo = l.texto("archivo");
+    if (!audio::es_nombre_de_cadena(archivo)) co_return lib::rechazo("Esa no es una cadena de david");
+    auto carpeta = audio::carpeta_audio();
+    if (!carpeta.ok()) co_return lib::rechazo("No se pudo leer: " + carpeta.error());
+    auto cadena = audio::leer_cadena(*carpeta / archivo);
+    if (!cadena.ok()) co_return lib::rechazo("No se pudo leer: " + cadena.error());
+    auto estado = l.estados ? l.estados->de<EstadoObs>() : nullptr;
+    if (!estado) co_return lib::rechazo(std::string(textos::NO_CONECTADO));
+    auto conexion = co_await estado->conexion->tomar();
+    if (!conexion->has_value()) co_return lib::rechazo(std::string(textos::NO_CONECTADO));
+    auto canal = canal_de(**conexion);
+    auto fallos = co_await audio::quitar_cadena(*canal, std::move(cadena).valor());
+    if (fallos.empty()) (void)audio::marcar_quitada(*carpeta, archivo);
+    co_return nlohmann::json(fallos);
+}
+
 // The recommendation's arguments; the words were checked by the table.
 struct PedidoAjuste {
     ajuste::Plataforma plataforma;
@@ -286,6 +345,12 @@ lib::Respuesta historial_ultimos(const lib::Llamada&) {
 //     refusal unchanged. Only a receipt leaves a history line.
 //   audio_volumen {entrada, db} → {entrada, antesDb, despuesDb, verificado};
 //   audio_listar → [{nombre, tipo, volumenDb, silenciada, filtros}].
+//   obs_guardar_clip, obs_activar_clips → a receipt, as the actions above.
+//   audio_preparar_micro {entrada?, perfil: limpio|equilibrado|radio} →
+//     {entrada, perfil, filtrosCreados, omitidos, verificado, archivo}; its
+//     receipt file is the record (no history line).
+//   audio_cadenas → [that record], newest first; audio_quitar_cadena
+//     {archivo} → [failure text], empty when every filter was removed.
 //   obs_recomendar {plataforma, subidaMbps, prioridad} → {ancho, alto, fps,
 //     kbps, porque}; changes nothing.
 //   obs_aplicar_recomendacion {…, confirmado} → {recibos, avisos}: the
@@ -328,6 +393,13 @@ void registrar(lib::Tabla& tabla, lib::Estados& estados) {
                                  &obs_silenciar_fuente, OBS));
     tabla.agregar(lib::asincrono("audio_volumen", {{"entrada", L::Texto}, {"db", L::Numero}}, &audio_volumen, OBS));
     tabla.agregar(lib::asincrono("audio_listar", {}, &audio_listar, OBS));
+    tabla.agregar(lib::asincrono("obs_guardar_clip", {}, &obs_guardar_clip, OBS));
+    tabla.agregar(lib::asincrono("obs_activar_clips", {}, &obs_activar_clips, OBS));
+    const lib::Argumento perfil{"perfil", L::Estructura, lib::enumeracion(json::textos_de_variantes<audio::PerfilMicro>())};
+    tabla.agregar(lib::asincrono("audio_preparar_micro", {{"entrada", L::TextoOpcional}, perfil},
+                                 &audio_preparar_micro, OBS));
+    tabla.agregar(lib::sincrono("audio_cadenas", {}, &audio_cadenas));
+    tabla.agregar(lib::asincrono("audio_quitar_cadena", {{"archivo", L::Texto}}, &audio_quitar_cadena, OBS));
     const lib::Argumento plataforma{"plataforma", L::Estructura, lib::enumeracion({"twitch", "youtube", "kick"})};
     const lib::Argumento prioridad{"prioridad", L::Estructura, lib::enumeracion({"fluidez", "nitidez"})};
     tabla.agregar(lib::asincrono("obs_recomendar", {plataforma, {"subidaMbps", L::Numero}, prioridad},

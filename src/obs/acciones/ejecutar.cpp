@@ -11,7 +11,8 @@ namespace obs::acciones {
 
 QCoro::Task<ResultadoObs<Respaldado>> respaldar_antes(Canal& canal, std::filesystem::path carpeta,
                                                      std::uint64_t cuando) {
-    auto captura = co_await obs::respaldo::capturar(canal, cuando);
+    obs::respaldo::Leido leido;
+    auto captura = co_await obs::respaldo::capturar(canal, cuando, &leido);
     if (!captura.ok()) co_return lib::falla(captura.error());
     // A small file written while the lock is held: no other action may touch
     // OBS before the snapshot of this one is safe on disk.
@@ -19,7 +20,7 @@ QCoro::Task<ResultadoObs<Respaldado>> respaldar_antes(Canal& canal, std::filesys
     if (!escrito.ok())
         co_return error_obs(TipoErrorObs::Protocolo,
                             "No se pudo guardar el respaldo, así que no se toca nada: " + escrito.error());
-    co_return Respaldado{obs::respaldo::nombre_de(*escrito), std::move(captura).valor()};
+    co_return Respaldado{obs::respaldo::nombre_de(*escrito), std::move(captura).valor(), std::move(leido)};
 }
 
 QCoro::Task<ResultadoObs<std::string>> escena_objetivo(Canal& canal, std::optional<std::string> escena) {
@@ -29,19 +30,27 @@ QCoro::Task<ResultadoObs<std::string>> escena_objetivo(Canal& canal, std::option
     co_return lectura::leer_escenas(*r).actual;
 }
 
+namespace {
+// The first item named `fuente` in a scene's items (highest id first), or the
+// refusal that lists them all.
+template <class Items>
+ResultadoObs<std::int64_t> buscar_item(const Items& items, const std::string& escena, const std::string& fuente) {
+    std::string nombres;
+    for (const auto& i : items) {
+        if (i.nombre == fuente) return i.id;
+        if (!nombres.empty()) nombres += ", ";
+        nombres += i.nombre;
+    }
+    return error_obs(TipoErrorObs::Rechazada,
+                     "La escena «" + escena + "» no tiene ninguna fuente llamada «" + fuente + "». Tiene: " + nombres);
+}
+}  // namespace
+
 QCoro::Task<ResultadoObs<std::int64_t>> id_de_fuente(Canal& canal, std::string escena, std::string fuente) {
     Pedido peticion_6 = pedido("GetSceneItemList", {{"sceneName", escena}});
     auto r = co_await canal.una(std::move(peticion_6));
     if (!r.ok()) co_return lib::falla(r.error());
-    const auto items = lectura::leer_fuentes(*r);
-    std::string nombres;
-    for (const auto& i : items) {
-        if (i.nombre == fuente) co_return i.id;
-        if (!nombres.empty()) nombres += ", ";
-        nombres += i.nombre;
-    }
-    co_return error_obs(TipoErrorObs::Rechazada, "La escena «" + escena + "» no tiene ninguna fuente llamada «" +
-                                                     fuente + "». Tiene: " + nombres);
+    co_return buscar_item(lectura::leer_fuentes(*r), escena, fuente);
 }
 
 QCoro::Task<ResultadoObs<ItemObjetivo>> item_objetivo(Canal& canal, std::optional<std::string> escena,
@@ -52,6 +61,18 @@ QCoro::Task<ResultadoObs<ItemObjetivo>> item_objetivo(Canal& canal, std::optiona
     auto id = co_await id_de_fuente(canal, nombre_escena, std::move(fuente));
     if (!id.ok()) co_return lib::falla(id.error());
     co_return ItemObjetivo{std::move(nombre_escena), *id};
+}
+
+QCoro::Task<ResultadoObs<ItemObjetivo>> item_objetivo(Canal& canal, const obs::respaldo::Instantanea& foto,
+                                                      std::optional<std::string> escena, std::string fuente) {
+    std::string nombre_escena = escena ? std::move(*escena) : foto.escenaActual;
+    for (const auto& e : foto.escenas) {
+        if (e.nombre != nombre_escena) continue;
+        auto id = buscar_item(e.fuentes, nombre_escena, fuente);
+        if (!id.ok()) co_return lib::falla(id.error());
+        co_return ItemObjetivo{std::move(nombre_escena), *id};
+    }
+    co_return co_await item_objetivo(canal, std::move(nombre_escena), std::move(fuente));
 }
 
 std::pair<double, double> posicion_de(const nlohmann::json& respuesta) {

@@ -4,7 +4,10 @@
 //
 // Handlers talk to OBS through the batch seam (obs/canal.hpp): requests that
 // only depend on earlier answers go out together as one serial batch, so an
-// action costs its snapshot plus one round trip per dependent step. Requests
+// action costs its snapshot plus one round trip per dependent step. What the
+// snapshot has just read under the same lock (the scene on air, every
+// scene's items, the inputs and which of them have sound) is looked up there
+// rather than asked of OBS again. Requests
 // are built in statements of their own, never inside the co_await
 // expression: GCC 12 miscompiles brace-built JSON there.
 
@@ -22,6 +25,7 @@
 #include "obs/acciones/recibo.hpp"
 #include "obs/canal.hpp"
 #include "obs/error.hpp"
+#include "obs/respaldo/captura.hpp"
 #include "obs/respaldo/instantanea.hpp"
 
 namespace obs::acciones {
@@ -31,6 +35,7 @@ using ResultadoRecibo = ResultadoObs<Recibo>;
 struct Respaldado {
     std::string archivo;  // the snapshot's file name, for the receipt
     obs::respaldo::Instantanea instantanea;
+    obs::respaldo::Leido leido;  // what the capture read besides the snapshot
 };
 
 // Captures OBS and writes the snapshot into `carpeta`; a handler that gets
@@ -50,6 +55,11 @@ struct ItemObjetivo {
 };
 QCoro::Task<ResultadoObs<ItemObjetivo>> item_objetivo(Canal& canal, std::optional<std::string> escena,
                                                       std::string fuente);
+// The same, looked up in the snapshot just taken under the lock: the scene on
+// air and the scene's items as the capture read them. A given scene that the
+// snapshot does not hold is asked of OBS, which refuses it in its own words.
+QCoro::Task<ResultadoObs<ItemObjetivo>> item_objetivo(Canal& canal, const obs::respaldo::Instantanea& foto,
+                                                      std::optional<std::string> escena, std::string fuente);
 // (positionX, positionY) of a GetSceneItemTransform answer; 0 for what is missing.
 std::pair<double, double> posicion_de(const nlohmann::json& respuesta);
 

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "obs/lectura.hpp"
+#include "obs/leer.hpp"
 
 namespace obs::acciones {
 
@@ -56,7 +57,7 @@ QCoro::Task<ResultadoRecibo> ver_fuente(Canal& canal, std::filesystem::path carp
                                         std::string fuente, bool visible, std::uint64_t cuando) {
     auto respaldo = co_await respaldar_antes(canal, carpeta, cuando);
     if (!respaldo.ok()) co_return lib::falla(respaldo.error());
-    auto item_o = co_await item_objetivo(canal, escena, fuente);
+    auto item_o = co_await item_objetivo(canal, respaldo->instantanea, escena, fuente);
     if (!item_o.ok()) co_return lib::falla(item_o.error());
     const std::string nombre_escena = item_o->escena;
     const std::int64_t id = item_o->id;
@@ -82,7 +83,7 @@ QCoro::Task<ResultadoRecibo> mover_fuente(Canal& canal, std::filesystem::path ca
                                           std::uint64_t cuando) {
     auto respaldo = co_await respaldar_antes(canal, carpeta, cuando);
     if (!respaldo.ok()) co_return lib::falla(respaldo.error());
-    auto item_o = co_await item_objetivo(canal, escena, fuente);
+    auto item_o = co_await item_objetivo(canal, respaldo->instantanea, escena, fuente);
     if (!item_o.ok()) co_return lib::falla(item_o.error());
     const std::string nombre_escena = item_o->escena;
     const std::int64_t id = item_o->id;
@@ -106,14 +107,17 @@ QCoro::Task<ResultadoRecibo> borrar_fuente(Canal& canal, std::filesystem::path c
                                            std::uint64_t cuando) {
     auto respaldo = co_await respaldar_antes(canal, carpeta, cuando);
     if (!respaldo.ok()) co_return lib::falla(respaldo.error());
-    auto item_o = co_await item_objetivo(canal, escena, fuente);
+    auto item_o = co_await item_objetivo(canal, respaldo->instantanea, escena, fuente);
     if (!item_o.ok()) co_return lib::falla(item_o.error());
     const std::string nombre_escena = item_o->escena;
     const std::int64_t id = item_o->id;
-    auto vivo = co_await estado_emision(canal);
-    if (!vivo.ok()) co_return lib::falla(vivo.error());
-    if (*vivo) {
-        auto lista = co_await canal.una(pedido("GetSceneList"));
+    // Whether the stream is live and, for when it is, the scene on air: one
+    // batch; the scene list only counts (and only fails the call) when live.
+    std::vector<Pedido> lote_vivo = {pedido("GetStreamStatus"), pedido("GetSceneList")};
+    auto estado = co_await lote_por_pedido(canal, std::move(lote_vivo));
+    if (!estado[0].ok()) co_return lib::falla(estado[0].error());
+    if (leer::booleano(*estado[0], "outputActive").value_or(false)) {
+        const Contestado& lista = estado[1];
         if (!lista.ok()) co_return lib::falla(lista.error());
         if (lectura::leer_escenas(*lista).actual == nombre_escena && !confirmado)
             co_return error_obs(TipoErrorObs::Confirmar,

@@ -245,14 +245,17 @@ QCoro::Task<ResultadoRecibo> cambiar_bitrate(Canal& canal, std::filesystem::path
                                              std::uint64_t cuando) {
     if (kbps < 500 || kbps > 50000)
         co_return rechazo(std::to_string(kbps) + " kbps está fuera de lo razonable para emitir (500 a 50000)");
-    const auto modo = co_await parametro(canal, "Output", "Mode");
+    // The output mode and whether the stream is live, independent reads: one
+    // batch. A failed mode read refuses; a failed status read counts as not live.
+    std::vector<Pedido> previas = {pedido_parametro("Output", "Mode"), pedido("GetStreamStatus")};
+    auto leidas = co_await lote_por_pedido(canal, std::move(previas));
+    const auto modo = leer::texto(leer::datos(leidas[0]), "parameterValue");
     if (modo != "Simple")
         co_return rechazo(
             "Tu OBS está en modo de salida «Avanzado»: ahí el bitrate vive dentro del codificador y OBS no deja "
             "cambiarlo desde fuera. Cámbialo en Ajustes → Salida → Emisión → Tasa de bits, o pasa el modo de "
             "salida a «Sencillo» y te lo ajusto yo.");
-    auto vivo_leido = co_await estado_emision(canal);
-    const bool vivo = vivo_leido.ok() && *vivo_leido;
+    const bool vivo = leer::booleano(leer::datos(leidas[1]), "outputActive").value_or(false);
     auto respaldo = co_await respaldar_antes(canal, carpeta, cuando);
     if (!respaldo.ok()) co_return lib::falla(respaldo.error());
     // Before, change and read-back in one batch.

@@ -65,7 +65,7 @@ Video leer_video(const Json& r) {
                  u("fpsDenominator")};
 }
 
-QCoro::Task<obs::ResultadoObs<Instantanea>> capturar(Canal& canal, std::uint64_t cuando) {
+QCoro::Task<obs::ResultadoObs<Instantanea>> capturar(Canal& canal, std::uint64_t cuando, Leido* leido) {
     Instantanea inst;
     inst.version = VERSION_FORMATO;
     inst.cuando = cuando;
@@ -113,6 +113,7 @@ QCoro::Task<obs::ResultadoObs<Instantanea>> capturar(Canal& canal, std::uint64_t
             inst.perfil.push_back(ParametroPerfil{"SimpleOutput", "VBitrate", *kbps});
     }
     if (con_completo) cap.leer_2(std::span<const Contestado>(r2).subspan(pos_completo));
+    if (leido) leido->entradas = con_completo ? std::optional(cap.entradas_listadas()) : std::nullopt;
 
     // 3: every item's position (simple part), transform and lock (full part).
     std::vector<Pedido> p3;

@@ -54,6 +54,14 @@ using obs::Pedido;
 
 // ---- Capture -----------------------------------------------------------------------
 
+// An input as the capture listed it, and whether OBS answered "GetInputMute"
+// for it (an input that does has sound).
+struct EntradaListada {
+    std::string nombre;
+    std::string tipo;
+    bool con_sonido = false;
+};
+
 // The full part taken in three batches: the scene and input lists; then every
 // scene's items and every input's settings, audio and filters; then every
 // item's transform and lock. The capture of the simple part sends its own
@@ -72,6 +80,10 @@ public:
 
     Completo resultado() const;
 
+    // Every input of the list with a text name and kind, in OBS's order; whether
+    // each has sound is known once leer_2 has run.
+    std::vector<EntradaListada> entradas_listadas() const;
+
 private:
     struct ItemLeido {
         std::string fuente;
@@ -88,7 +100,8 @@ private:
     struct EntradaLeida {
         std::string nombre;
         std::string tipo;
-        bool leida = false;  // GetInputSettings answered
+        bool leida = false;       // GetInputSettings answered
+        bool con_sonido = false;  // GetInputMute answered
         respaldo::EntradaCompleta entrada;
     };
     std::vector<EscenaLeida> escenas_;

@@ -30,7 +30,7 @@ bool CapturaCompleta::leer_1(const Contestado& escenas, const Contestado& entrad
     for (const Json& e : leer::lista(entradas.valor(), "inputs")) {
         auto nombre = leer::texto(e, "inputName");
         auto tipo = leer::texto(e, "inputKind");
-        if (nombre && tipo) entradas_.push_back({*nombre, *tipo, false, {}});
+        if (nombre && tipo) entradas_.push_back({*nombre, *tipo, false, false, {}});
     }
     return true;
 }
@@ -78,6 +78,7 @@ void CapturaCompleta::leer_2(std::span<const Contestado> r) {
     for (auto& e : entradas_) {
         const Contestado* a = &r[k];
         k += POR_ENTRADA;
+        e.con_sonido = a[2].ok();
         e.leida = a[0].ok();
         if (!e.leida) continue;
         EntradaCompleta& ent = e.entrada;
@@ -163,6 +164,13 @@ Completo CapturaCompleta::resultado() const {
     for (const auto& e : entradas_)
         if (e.leida) c.entradas.push_back(e.entrada);
     return c;
+}
+
+std::vector<EntradaListada> CapturaCompleta::entradas_listadas() const {
+    std::vector<EntradaListada> v;
+    v.reserve(entradas_.size());
+    for (const auto& e : entradas_) v.push_back({e.nombre, e.tipo, e.con_sonido});
+    return v;
 }
 
 QCoro::Task<std::optional<Completo>> capturar_completo(Canal& canal) {

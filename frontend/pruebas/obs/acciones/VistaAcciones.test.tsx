@@ -3,7 +3,7 @@
 // word that ends the stream, and the history per agent.
 import { act } from "preact/test-utils";
 import { afterEach, describe, expect, it } from "vitest";
-import type { AccionCatalogo, EntradaHistorial, Recibo } from "../../../src/obs/acciones/comandos";
+import type { AccionCatalogo, CadenaMicro, EntradaHistorial, Recibo } from "../../../src/obs/acciones/comandos";
 import { argumentosDe } from "../../../src/obs/acciones/formato";
 import { abrirApp, texto } from "../../soporte/app";
 import { asentar, limpiar, pulsar, rechaza } from "../../soporte/puente";
@@ -209,5 +209,82 @@ describe("output recommendation", () => {
     await escribir(t, "subidaMbps", "20");
     expect(t.querySelector(".propuesta")).toBeNull();
     expect(t.querySelector(".aplicado")).toBeNull();
+  });
+});
+
+describe("clips and microphone chains", () => {
+  const base = { catalogo_acciones: () => CATALOGO, historial_listar: () => [], historial_ultimos: () => ({}) };
+
+  it("saves a clip and shows where it went, that no file appeared, or the refusal", async () => {
+    const despues = ["guardado en /v/Repeticion 1.mkv", "OBS dijo que sí, pero no apareció ningún archivo"];
+    const { raiz } = await abrirApp(
+      {
+        ...base,
+        obs_guardar_clip: () => {
+          const d = despues.shift();
+          if (!d) throw "No puedo clipear eso: la repetición instantánea está apagada";
+          return { ...recibo("obs.guardar_clip", "en el búfer", d, d.startsWith("guardado")), respaldo: "" };
+        },
+      },
+      "Acciones",
+    );
+    const t = raiz.querySelector<HTMLElement>(".clip")!;
+    await pulsar(t, "Clip");
+    expect(texto(t, ".ruta")).toBe("Clip guardado en /v/Repeticion 1.mkv");
+    await pulsar(t, "Clip");
+    expect(texto(t, ".ruta")).toBe("OBS dijo que sí, pero no apareció ningún archivo");
+    await pulsar(t, "Clip");
+    expect(texto(t, ".error")).toBe("No puedo clipear eso: la repetición instantánea está apagada");
+  });
+
+  it("puts a chain on with the chosen profile, lists the chains and removes one, showing what stayed", async () => {
+    const cadena = (archivo: string, entrada: string): CadenaMicro => ({
+      entrada,
+      perfil: "radio",
+      filtrosCreados: ["david · Supresión de ruido", "david · Limitador"],
+      omitidos: [],
+      verificado: true,
+      archivo,
+    });
+    let cadenas = [cadena("micro-5.json", "Mic")];
+    const { puente, raiz } = await abrirApp(
+      {
+        ...base,
+        audio_cadenas: () => cadenas,
+        audio_preparar_micro: (a) => {
+          const c = { ...cadena("micro-9.json", String(a?.entrada ?? "Micro")), omitidos: ["Compresor (compressor_filter no existe en este OBS)"] };
+          cadenas = [c, ...cadenas];
+          return c;
+        },
+        audio_quitar_cadena: (a) => {
+          if (a?.archivo === "micro-5.json") return ["david · Limitador: OBS rechazó la petición (código 600): ocupado"];
+          cadenas = cadenas.filter((c) => c.archivo !== a?.archivo);
+          return [];
+        },
+      },
+      "Acciones",
+    );
+    const t = raiz.querySelector<HTMLElement>(".micro")!;
+    expect([...t.querySelectorAll(".cadenas > li")].map((l) => l.getAttribute("data-archivo"))).toEqual(["micro-5.json"]);
+
+    const radio = t.querySelector<HTMLInputElement>('input[name="perfil"][value="radio"]')!;
+    await act(async () => {
+      radio.click();
+    });
+    await pulsar(t, "Poner la cadena");
+    expect(puente.de("audio_preparar_micro")).toEqual([{ perfil: "radio" }]);  // no input: david finds the micro
+    expect(texto(t, ".resultado")).toBe("«Micro»: 2 filtros; no se pudieron poner: Compresor (compressor_filter no existe en este OBS)");
+    await asentar();
+    expect([...t.querySelectorAll(".cadenas > li")].map((l) => l.getAttribute("data-archivo"))).toEqual(["micro-9.json", "micro-5.json"]);
+
+    await pulsar(t.querySelector<HTMLElement>('[data-archivo="micro-9.json"]')!, "Quitar");
+    await asentar();
+    expect(puente.de("audio_quitar_cadena")).toEqual([{ archivo: "micro-9.json" }]);
+    expect([...t.querySelectorAll(".cadenas > li")].map((l) => l.getAttribute("data-archivo"))).toEqual(["micro-5.json"]);
+
+    const quinta = t.querySelector<HTMLElement>('[data-archivo="micro-5.json"]')!;
+    await pulsar(quinta, "Quitar");
+    await asentar();
+    expect(texto(t, '[data-archivo="micro-5.json"] .fallos')).toBe("david · Limitador: OBS rechazó la petición (código 600): ocupado");
   });
 });

@@ -14,6 +14,7 @@ import {
   type Recibo,
 } from "./comandos";
 import { argumentosDe, cambioRecibo, estadoRecibo, pideConfirmacion } from "./formato";
+import { TarjetaClip, TarjetaMicro } from "./Micro";
 import { TarjetaRecomendacion } from "./Recomendacion";
 import { BotonDeshacer } from "../../chat/Deshacer";
 
@@ -170,6 +171,8 @@ export function VistaAcciones({ control }: { control: ControlPildora }) {
         ))}
       </ul>
       <div class="grupo">
+        <TarjetaClip alTerminar={alTerminar} fallo={control.fallo} />
+        <TarjetaMicro fallo={control.fallo} />
         <TarjetaRecomendacion alTerminar={alTerminar} fallo={control.fallo} />
         <Historial version={version} />
       </div>

@@ -87,3 +87,25 @@ export interface PedidoRecomendacion {
 export const obsRecomendar = (p: PedidoRecomendacion) => invoke<Recomendacion>("obs_recomendar", { ...p });
 export const obsAplicarRecomendacion = (p: PedidoRecomendacion) =>
   invoke<{ recibos: Recibo[]; avisos: string[] }>("obs_aplicar_recomendacion", { ...p, confirmado: true });
+
+// The replay buffer: turning it on and saving the last seconds as a clip.
+export const obsActivarClips = () => invoke<Recibo>("obs_activar_clips");
+export const obsGuardarClip = () => invoke<Recibo>("obs_guardar_clip");
+
+// The microphone filter chains: put one on, list them, take one off (the
+// answer lists what could not be removed).
+export type PerfilMicro = "limpio" | "equilibrado" | "radio";
+
+export interface CadenaMicro {
+  entrada: string;
+  perfil: PerfilMicro;
+  filtrosCreados: string[];
+  omitidos: string[];
+  verificado: boolean;
+  archivo: string;
+}
+
+export const audioPrepararMicro = (perfil: PerfilMicro, entrada: string | null) =>
+  invoke<CadenaMicro>("audio_preparar_micro", entrada === null ? { perfil } : { perfil, entrada });
+export const audioCadenas = () => invoke<CadenaMicro[]>("audio_cadenas");
+export const audioQuitarCadena = (archivo: string) => invoke<string[]>("audio_quitar_cadena", { archivo });

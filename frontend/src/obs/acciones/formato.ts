@@ -27,3 +27,11 @@ export function argumentosDe(accion: AccionCatalogo, valores: Record<string, str
   }
   return args;
 }
+
+// What a clip's receipt tells the streamer: where the file went, or that OBS
+// took the order and no file showed up.
+export function textoClip(r: Recibo): string {
+  const prefijo = "guardado en ";
+  if (r.verificado && r.despues.startsWith(prefijo)) return `Clip guardado en ${r.despues.slice(prefijo.length)}`;
+  return r.despues;
+}

@@ -7,6 +7,7 @@
 #include "lib/despacho.hpp"
 #include "obs/acciones/comandos.hpp"
 #include "obs/acciones/historial.hpp"
+#include "obs/audio/cadena.hpp"
 #include "obs/cliente.hpp"
 #include "obs/estado.hpp"
 #include "obs/respaldo/carpeta.hpp"
@@ -40,6 +41,7 @@ protected:
         EXPECT_NE(c, nullptr) << comando;
         auto leidos = lib::leer_argumentos(*c, lib::Peticion{comando, args});
         if (!leidos.ok()) return lib::rechazo(leidos.error());
+        if (!c->asincrono) return c->sincrono(lib::Llamada{comando, *leidos, &estados});
         return prueba::correr(c->asincrono(lib::Llamada{comando, *leidos, &estados}));
     }
     static std::string texto(const lib::Respuesta& r) { return r.ok() ? r->dump() : r.error().get<std::string>(); }
@@ -218,4 +220,107 @@ TEST_F(ComandosAcciones, RecomendarNoTocaNadaYAplicarDejaUnaLineaPorRecibo) {
     EXPECT_EQ(b->at("recibos")[1]["cuando"].get<std::uint64_t>(), b->at("recibos")[0]["cuando"].get<std::uint64_t>() + 1);
     EXPECT_TRUE(b->at("avisos").empty());
     EXPECT_EQ(lineas(), 3u);
+}
+
+TEST_F(ComandosAcciones, ClipsPorSusComandos) {
+    const std::string no = "david no está conectado a OBS todavía";
+    EXPECT_EQ(texto(llamar("obs_guardar_clip", Json::object())), no);
+    EXPECT_EQ(texto(llamar("obs_activar_clips", Json::object())), no);
+
+    ObsFalso f({.estricto = false});
+    f.responder("GetReplayBufferStatus", {{"outputActive", true}});
+    int lecturas = 0;
+    f.al_pedir("GetLastReplayBufferReplay", [&](prueba::SesionFalsa&, const prueba::Pedido&) {
+        return Respuesta::ok({{"savedReplayPath", lecturas++ ? "/v/nuevo.mkv" : "/v/viejo.mkv"}});
+    });
+    f.responder("SaveReplayBuffer", Json::object());
+    conectar(f);
+    auto r = llamar("obs_guardar_clip", Json::object());
+    ASSERT_TRUE(r.ok()) << texto(r);
+    EXPECT_EQ(r->at("despues"), "guardado en /v/nuevo.mkv");
+    EXPECT_EQ(r->at("respaldo"), "");
+    EXPECT_EQ(lineas(), 1u);
+    EXPECT_EQ(texto(llamar("obs_activar_clips", Json::object())),
+              "La repetición instantánea ya está encendida: cuando pase algo, dime «clipea eso»");
+    EXPECT_EQ(lineas(), 1u);
+}
+
+TEST_F(ComandosAcciones, CadenaDelMicroPorSusComandos) {
+    auto carpeta_audio = obs::audio::carpeta_audio();
+    ASSERT_TRUE(carpeta_audio.ok()) << carpeta_audio.error();
+    const auto audio = *carpeta_audio;
+    for (const auto& [args, clave] : std::vector<std::pair<Json, const char*>>{
+             {{{"entrada", "Mic"}}, "perfil"}, {{{"perfil", "fuerte"}}, "perfil"}, {{{"entrada", 3}, {"perfil", "radio"}}, "entrada"}}) {
+        const std::string t = texto(llamar("audio_preparar_micro", args));
+        EXPECT_NE(t.find(std::string("`") + clave + "`"), std::string::npos) << t;
+    }
+    EXPECT_EQ(texto(llamar("audio_preparar_micro", {{"perfil", "radio"}})), "david no está conectado a OBS todavía");
+
+    // An OBS that keeps its filters and, like obs-websocket 5.1, cannot list the kinds.
+    ObsFalso f({.estricto = false});
+    std::vector<std::string> filtros = {"Ganancia"};
+    f.al_pedir("GetSourceFilterList", [&](prueba::SesionFalsa&, const prueba::Pedido& p) {
+        if (p.datos->at("sourceName") != "Mic") return Respuesta::rechazo(600, "No source was found");
+        Json l = Json::array();
+        for (const auto& n : filtros) l.push_back({{"filterName", n}});
+        return Respuesta::ok({{"filters", l}});
+    });
+    // What the fake refuses: the n-th filter created from now on, and removing one name.
+    std::optional<int> fallar_creacion;
+    std::string no_quitar;
+    f.al_pedir("CreateSourceFilter", [&](prueba::SesionFalsa&, const prueba::Pedido& p) {
+        if (fallar_creacion && --*fallar_creacion == 0) return Respuesta::rechazo(600, "sin memoria");
+        filtros.push_back(p.datos->at("filterName"));
+        return Respuesta::ok_sin_datos();
+    });
+    f.al_pedir("RemoveSourceFilter", [&](prueba::SesionFalsa&, const prueba::Pedido& p) {
+        if (p.datos->at("filterName") == no_quitar) return Respuesta::rechazo(600, "ocupado");
+        std::erase(filtros, p.datos->at("filterName").get<std::string>());
+        return Respuesta::ok_sin_datos();
+    });
+    conectar(f);
+
+    auto puesta = llamar("audio_preparar_micro", {{"entrada", "Mic"}, {"perfil", "equilibrado"}});
+    ASSERT_TRUE(puesta.ok()) << texto(puesta);
+    EXPECT_EQ(puesta->at("filtrosCreados").size(), 4u);
+    EXPECT_EQ(puesta->at("perfil"), "equilibrado");
+    const std::string archivo = puesta->at("archivo");
+    EXPECT_EQ(filtros.size(), 5u);
+    EXPECT_TRUE(std::filesystem::exists(audio / archivo));
+    EXPECT_EQ(lineas(), 0u);  // the receipt file is the record
+    auto lista = llamar("audio_cadenas", Json::object());
+    ASSERT_TRUE(lista.ok());
+    ASSERT_EQ(lista->size(), 1u);
+    EXPECT_EQ((*lista)[0], *puesta);
+
+    EXPECT_EQ(texto(llamar("audio_quitar_cadena", {{"archivo", "../" + archivo}})), "Esa no es una cadena de david");
+    EXPECT_TRUE(texto(llamar("audio_quitar_cadena", {{"archivo", "micro-1.json"}})).starts_with("No se pudo leer: "));
+    auto quitada = llamar("audio_quitar_cadena", {{"archivo", archivo}});
+    ASSERT_TRUE(quitada.ok()) << texto(quitada);
+    EXPECT_EQ(*quitada, Json::array());
+    EXPECT_EQ(filtros, std::vector<std::string>{"Ganancia"});
+    EXPECT_TRUE(std::filesystem::exists(audio / (archivo + ".quitada")));
+    EXPECT_EQ(llamar("audio_cadenas", Json::object())->size(), 0u);
+
+    // The third filter refused, and the undo refused for the second: the
+    // answer says what stayed on the input instead of claiming it was all removed.
+    fallar_creacion = 3;
+    no_quitar = "david · Puerta de ruido";
+    EXPECT_EQ(texto(llamar("audio_preparar_micro", {{"entrada", "Mic"}, {"perfil", "radio"}})),
+              "No se pudo preparar el micro: OBS rechazó la petición (código 600): sin memoria. Tampoco se pudo quitar "
+              "todo lo que ya se había puesto; en «Mic» sigue: david · Puerta de ruido: OBS rechazó la petición "
+              "(código 600): ocupado. Quítalo a mano en sus filtros de OBS");
+    EXPECT_EQ(filtros, (std::vector<std::string>{"Ganancia", "david · Puerta de ruido"}));
+    EXPECT_EQ(llamar("audio_cadenas", Json::object())->size(), 0u);
+    fallar_creacion.reset();
+    no_quitar.clear();
+    filtros = {"Ganancia"};
+
+    // No receipt can be written: the new filters go again and the answer says why.
+    std::filesystem::remove_all(audio);
+    std::ofstream(audio) << "no es una carpeta";
+    const std::string t = texto(llamar("audio_preparar_micro", {{"entrada", "Mic"}, {"perfil", "limpio"}}));
+    EXPECT_TRUE(t.starts_with("No se pudo guardar con qué quitar los filtros (")) << t;
+    EXPECT_EQ(filtros, std::vector<std::string>{"Ganancia"});
+    EXPECT_EQ(f.tipos_pedidos().back(), "RemoveSourceFilter");
 }

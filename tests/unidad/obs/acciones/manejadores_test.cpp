@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 #include "obs/acciones/audio.hpp"
 #include "obs/acciones/escenas.hpp"
 #include "obs/acciones/salida.hpp"
+#include "obs/error.hpp"
+#include "obs/respaldo/captura.hpp"
 #include "soporte/carpeta_temporal.hpp"
 #include "soporte/respaldo_modelo.hpp"
 #include "soporte/tarea.hpp"
@@ -252,4 +256,64 @@ TEST_F(Manejadores, FuenteDelMezclador) {
     obs.recibidos.clear();
     EXPECT_EQ(texto(correr(silenciar_fuente(obs, dir, "Micro", true, 6))), "«Micro» ya está silenciada");
     EXPECT_EQ(obs.cuantos("SetInputMute"), 0);
+}
+
+// What the snapshot has just read (the scene on air, each scene's items, the
+// inputs and which have sound) is not asked of OBS again: an action sends the
+// capture's requests plus its own change and read-back, nothing more.
+TEST_F(Manejadores, LasBusquedasSalenDelRespaldoRecienTomado) {
+    (void)correr(obs::respaldo::capturar(obs, 1));
+    const auto captura = obs.recibidos.size();
+    struct Caso {
+        const char* nombre;
+        std::function<ResultadoRecibo()> accion;
+        std::size_t propias;
+    };
+    const std::vector<Caso> casos = {
+        {"escena", [&] { return correr(cambiar_escena(obs, dir, "Charla", 2)); }, 2},
+        {"ver en la escena al aire", [&] { return correr(ver_fuente(obs, dir, std::nullopt, "Logo", false, 3)); }, 3},
+        {"mover", [&] { return correr(mover_fuente(obs, dir, "Juego", "Logo", 7, 8, 4)); }, 3},
+        {"volumen por palabra", [&] { return correr(ajustar_volumen(obs, dir, "micro", -20, 5)); }, 3},
+    };
+    for (const auto& c : casos) {
+        obs.recibidos.clear();
+        auto r = c.accion();
+        EXPECT_TRUE(r.ok()) << c.nombre << ": " << texto(r);
+        EXPECT_EQ(obs.recibidos.size(), captura + c.propias) << c.nombre;
+    }
+}
+
+// A given scene that the snapshot does not hold is still asked of OBS, whose
+// refusal is the answer, as when every lookup went to OBS.
+TEST_F(Manejadores, UnaEscenaQueElRespaldoNoTieneLaRechazaObs) {
+    auto r = correr(mover_fuente(obs, dir, "Nada", "Logo", 1, 1, 1));
+    EXPECT_EQ(texto(r), obs::textos::rechazada(600, "No source was found by the name of `Nada`."));
+    EXPECT_EQ(cambios(), 0);
+    EXPECT_EQ(respaldos(), 1u);
+}
+
+// The mixer words resolve the same on the capture's input list and mute
+// probes as when asked of OBS; without an input list in the capture the
+// resolution asks OBS, and its refusal is the answer.
+TEST_F(Manejadores, ElMezcladorResuelveIgualConLoQueLeyoLaCaptura) {
+    obs.entradas.push_back({"Escritorio", "pulse_output_capture"});
+    obs.entradas.push_back({"Micro 2", "pulse_input_capture"});
+    prueba::EntradaM cam{"Cam frontal", "v4l2_input"};
+    cam.audio = false;
+    obs.entradas.push_back(cam);
+    obs::respaldo::Leido leido;
+    ASSERT_TRUE(correr(obs::respaldo::capturar(obs, 1, &leido)).ok());
+    ASSERT_TRUE(leido.entradas.has_value());
+    auto texto_de = [](const obs::ResultadoObs<std::string>& r) { return r.ok() ? *r : r.error().mensaje; };
+    for (const char* q : {"Micro", " micro 2 ", "MICRO 2", "juego", "mic", "cam", "Cam frontal", "escri", "nada", ""}) {
+        const auto de_captura = texto_de(correr(fuente_del_mezclador(obs, leido, q)));
+        EXPECT_EQ(de_captura, texto_de(correr(fuente_del_mezclador(obs, q)))) << q;
+    }
+
+    obs.rechazar = [](const obs::Pedido& p) -> std::optional<std::string> {
+        if (p.tipo == "GetInputList") return "sin lista";
+        return std::nullopt;
+    };
+    EXPECT_EQ(texto(correr(ajustar_volumen(obs, dir, "micro", -20, 2))), obs::textos::rechazada(600, "sin lista"));
+    EXPECT_EQ(cambios(), 0);
 }

@@ -1,0 +1,87 @@
+#include "obs/acciones/clips.hpp"
+
+#include "obs/leer.hpp"
+
+namespace obs::clips {
+
+namespace {
+
+lib::Falla<ErrorObs> rechazo(std::string texto) { return error_obs(TipoErrorObs::Rechazada, std::move(texto)); }
+
+constexpr std::string_view DESHABILITADA =
+    "La repetición instantánea está deshabilitada en los ajustes de OBS («Habilitar búfer de repetición», en "
+    "Ajustes → Salida). Puedo habilitarla yo en un plan: activo el búfer en tu perfil con 30 s, reinicio OBS (se "
+    "reconecta solo; no se puede emitiendo ni grabando) y la enciendo. Si prefieres hacerlo tú, márcala ahí y desde "
+    "entonces la enciendo yo.";
+constexpr std::string_view APAGADA =
+    "No puedo clipear eso: la repetición instantánea está apagada, así que OBS no guardó lo que acaba de pasar. "
+    "Dime «activa los clips» y desde ese momento podré guardar los últimos segundos cada vez que me lo pidas";
+constexpr std::string_view YA_ENCENDIDA =
+    "La repetición instantánea ya está encendida: cuando pase algo, dime «clipea eso»";
+constexpr std::string_view NO_ENCENDIO =
+    "OBS no dejó encender la repetición instantánea. Lo normal es que esté deshabilitada en sus ajustes: Ajustes → "
+    "Salida → Búfer de repetición. No la activo yo porque es un ajuste tuyo. Detalle: ";
+
+}  // namespace
+
+QCoro::Task<ResultadoObs<EstadoRepeticion>> estado_repeticion(Canal& canal) {
+    auto r = co_await canal.una(pedido("GetReplayBufferStatus"));
+    if (!r.ok()) {
+        // OBS says so when the profile has the buffer switched off.
+        if (r.error().mensaje.find("not available") != std::string::npos) co_return EstadoRepeticion::Deshabilitada;
+        co_return lib::falla(r.error());
+    }
+    co_return leer::booleano(*r, "outputActive").value_or(false) ? EstadoRepeticion::Encendida
+                                                                  : EstadoRepeticion::Apagada;
+}
+
+QCoro::Task<std::optional<std::string>> ultimo_clip(Canal& canal) {
+    auto r = co_await canal.una(pedido("GetLastReplayBufferReplay"));
+    auto ruta = leer::texto(leer::datos(r), "savedReplayPath");
+    if (!ruta || ruta->empty()) co_return std::nullopt;
+    co_return ruta;
+}
+
+QCoro::Task<acciones::ResultadoRecibo> guardar_clip(Canal& canal, std::uint64_t cuando) {
+    auto estado = co_await estado_repeticion(canal);
+    if (!estado.ok()) co_return lib::falla(estado.error());
+    if (*estado == EstadoRepeticion::Apagada) co_return rechazo(std::string(APAGADA));
+    if (*estado == EstadoRepeticion::Deshabilitada) co_return rechazo(std::string(DESHABILITADA));
+
+    const auto previa = co_await ultimo_clip(canal);
+    auto guardado = co_await canal.una(pedido("SaveReplayBuffer"));
+    if (!guardado.ok()) co_return lib::falla(guardado.error());
+
+    // OBS answers the save before the file is written: the new path shows up
+    // in its last replay a moment later.
+    std::optional<std::string> nueva;
+    for (std::chrono::milliseconds esperado{0}; esperado < ESPERA_CLIP; esperado += PAUSA_CLIP) {
+        auto ruta = co_await ultimo_clip(canal);
+        if (ruta && (!previa || *ruta != *previa)) {
+            nueva = std::move(ruta);
+            break;
+        }
+        co_await canal.pausa(PAUSA_CLIP);
+    }
+    const bool visto = nueva.has_value();
+    co_return acciones::recibo("obs.guardar_clip", "Clip", "en el búfer",
+                               visto ? "guardado en " + *nueva : "OBS dijo que sí, pero no apareció ningún archivo",
+                               visto, "", true, cuando);
+}
+
+QCoro::Task<acciones::ResultadoRecibo> activar_clips(Canal& canal, std::uint64_t cuando) {
+    auto estado = co_await estado_repeticion(canal);
+    if (!estado.ok()) co_return lib::falla(estado.error());
+    if (*estado == EstadoRepeticion::Encendida) co_return rechazo(std::string(YA_ENCENDIDA));
+    if (*estado == EstadoRepeticion::Deshabilitada) co_return rechazo(std::string(DESHABILITADA));
+
+    auto inicio = co_await canal.una(pedido("StartReplayBuffer"));
+    if (!inicio.ok()) co_return rechazo(std::string(NO_ENCENDIO) + inicio.error().mensaje);
+    auto despues = co_await estado_repeticion(canal);
+    if (!despues.ok()) co_return lib::falla(despues.error());
+    const bool encendida = *despues == EstadoRepeticion::Encendida;
+    co_return acciones::recibo("obs.activar_clips", "Repetición instantánea", "apagada",
+                               encendida ? "encendida" : "apagada", encendida, "", true, cuando);
+}
+
+}  // namespace obs::clips

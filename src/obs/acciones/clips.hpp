@@ -1,0 +1,35 @@
+#pragma once
+// OBS's replay buffer ("repetición instantánea"): turning it on and saving
+// the last seconds as a clip. Neither action writes a snapshot: there is
+// nothing in OBS's scenes or settings that they change. Besides the two
+// commands, the chat, the Stream Deck clip key and the autoclip watcher call
+// these on a connection they hold.
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "obs/acciones/ejecutar.hpp"
+
+namespace obs::clips {
+
+enum class EstadoRepeticion { Apagada, Encendida, Deshabilitada };
+
+// The total wait for the saved file after OBS accepted the save, and the
+// pause between two looks.
+inline constexpr std::chrono::milliseconds ESPERA_CLIP{4000};
+inline constexpr std::chrono::milliseconds PAUSA_CLIP{200};
+
+QCoro::Task<ResultadoObs<EstadoRepeticion>> estado_repeticion(Canal& canal);
+// OBS's last saved replay; none when the request fails or the path is empty.
+QCoro::Task<std::optional<std::string>> ultimo_clip(Canal& canal);
+
+// Saves the buffer and looks for a new file for up to 4 s. A save OBS
+// accepted answers a receipt even when no file appeared (then not verified).
+QCoro::Task<acciones::ResultadoRecibo> guardar_clip(Canal& canal, std::uint64_t cuando);
+QCoro::Task<acciones::ResultadoRecibo> activar_clips(Canal& canal, std::uint64_t cuando);
+
+}  // namespace obs::clips

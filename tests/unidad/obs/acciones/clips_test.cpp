@@ -1,0 +1,112 @@
+// Replay-buffer clips on the in-memory OBS: the new file found by comparing
+// OBS's last replay before and after the save, the receipt when none shows,
+// and the refusals of a buffer that is off or disabled.
+
+#include <gtest/gtest.h>
+
+#include "obs/acciones/clips.hpp"
+#include "soporte/respaldo_modelo.hpp"
+#include "soporte/tarea.hpp"
+
+using namespace obs::acciones;
+using obs::clips::activar_clips;
+using obs::clips::guardar_clip;
+using prueba::correr;
+using prueba::ObsEnMemoria;
+
+namespace {
+
+std::string texto(const ResultadoRecibo& r) { return r.ok() ? "<recibo>" : r.error().mensaje; }
+
+const std::string DESHABILITADA =
+    "La repetición instantánea está deshabilitada en los ajustes de OBS («Habilitar búfer de repetición», en "
+    "Ajustes → Salida). Puedo habilitarla yo en un plan: activo el búfer en tu perfil con 30 s, reinicio OBS (se "
+    "reconecta solo; no se puede emitiendo ni grabando) y la enciendo. Si prefieres hacerlo tú, márcala ahí y desde "
+    "entonces la enciendo yo.";
+
+}  // namespace
+
+TEST(Clips, GuardarBuscaElArchivoNuevo) {
+    struct Caso {
+        const char* nombre;
+        std::vector<std::string> rutas;  // OBS's last replay, read by read
+        std::string despues;
+        bool verificado;
+        int pausas;
+    };
+    const std::vector<Caso> casos = {
+        {"sin clip previo, el primero que aparece", {"", "/v/a.mkv"}, "guardado en /v/a.mkv", true, 0},
+        {"vacío cuenta como ninguno", {"", "", "", "/v/b.mkv"}, "guardado en /v/b.mkv", true, 2},
+        {"uno distinto del previo", {"/v/a.mkv", "/v/a.mkv", "/v/a.mkv2"}, "guardado en /v/a.mkv2", true, 1},
+        {"siempre el mismo", {"/v/a.mkv"}, "OBS dijo que sí, pero no apareció ningún archivo", false, 20},
+        {"nunca ninguno", {}, "OBS dijo que sí, pero no apareció ningún archivo", false, 20},
+    };
+    for (const auto& c : casos) {
+        ObsEnMemoria obs;
+        obs.repeticion = true;
+        obs.ultimos_clips = c.rutas;
+        auto r = correr(guardar_clip(obs, 1700000000));
+        ASSERT_TRUE(r.ok()) << c.nombre << ": " << texto(r);
+        EXPECT_EQ(*r, (Recibo{"obs.guardar_clip", "Clip", "en el búfer", c.despues, c.verificado, "", true,
+                              1700000000}))
+            << c.nombre;
+        EXPECT_EQ(obs.pausas, c.pausas) << c.nombre;
+        // One look before the save, then one per pause and the first.
+        EXPECT_EQ(obs.cuantos("GetLastReplayBufferReplay"), 1 + std::min(c.pausas + 1, 20)) << c.nombre;
+        EXPECT_EQ(obs.cuantos("SaveReplayBuffer"), 1);
+    }
+}
+
+TEST(Clips, RechazosDelBufer) {
+    ObsEnMemoria obs;
+    EXPECT_EQ(texto(correr(guardar_clip(obs, 1))),
+              "No puedo clipear eso: la repetición instantánea está apagada, así que OBS no guardó lo que acaba de "
+              "pasar. Dime «activa los clips» y desde ese momento podré guardar los últimos segundos cada vez que me "
+              "lo pidas");
+    obs.repeticion.reset();
+    EXPECT_EQ(texto(correr(guardar_clip(obs, 1))), DESHABILITADA);
+    EXPECT_EQ(texto(correr(activar_clips(obs, 1))), DESHABILITADA);
+    EXPECT_EQ(obs.cuantos("SaveReplayBuffer") + obs.cuantos("StartReplayBuffer"), 0);
+
+    // Any other refusal of the status read passes through unchanged.
+    obs.repeticion = true;
+    obs.rechazar = [](const prueba::Pedido& p) -> std::optional<std::string> {
+        if (p.tipo == "GetReplayBufferStatus") return "ocupado";
+        return std::nullopt;
+    };
+    EXPECT_EQ(texto(correr(guardar_clip(obs, 1))), "OBS rechazó la petición (código 600): ocupado");
+    obs.rechazar = [](const prueba::Pedido& p) -> std::optional<std::string> {
+        if (p.tipo == "SaveReplayBuffer") return "sin disco";
+        return std::nullopt;
+    };
+    EXPECT_EQ(texto(correr(guardar_clip(obs, 1))), "OBS rechazó la petición (código 600): sin disco");
+}
+
+TEST(Clips, Activar) {
+    ObsEnMemoria obs;
+    auto r = correr(activar_clips(obs, 7));
+    ASSERT_TRUE(r.ok()) << texto(r);
+    EXPECT_EQ(*r, (Recibo{"obs.activar_clips", "Repetición instantánea", "apagada", "encendida", true, "", true, 7}));
+    EXPECT_EQ(texto(correr(activar_clips(obs, 8))),
+              "La repetición instantánea ya está encendida: cuando pase algo, dime «clipea eso»");
+
+    // OBS accepts the start but the read right after still says off.
+    obs.repeticion = false;
+    obs.rechazar = [&](const prueba::Pedido& p) -> std::optional<std::string> {
+        if (p.tipo == "GetReplayBufferStatus" && obs.cuantos("StartReplayBuffer") == 2) obs.repeticion = false;
+        return std::nullopt;
+    };
+    auto tarde = correr(activar_clips(obs, 9));
+    ASSERT_TRUE(tarde.ok()) << texto(tarde);
+    EXPECT_EQ(tarde->despues, "apagada");
+    EXPECT_FALSE(tarde->verificado);
+
+    obs.rechazar = [](const prueba::Pedido& p) -> std::optional<std::string> {
+        if (p.tipo == "StartReplayBuffer") return "no";
+        return std::nullopt;
+    };
+    EXPECT_EQ(texto(correr(activar_clips(obs, 10))),
+              "OBS no dejó encender la repetición instantánea. Lo normal es que esté deshabilitada en sus ajustes: "
+              "Ajustes → Salida → Búfer de repetición. No la activo yo porque es un ajuste tuyo. Detalle: OBS "
+              "rechazó la petición (código 600): no");
+}
