@@ -4,8 +4,13 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <filesystem>
+#include <vector>
+
+#include "obs/canal.hpp"
+#include "obs/error.hpp"
 
 #include "obs/acciones/historial.hpp"
+#include "obs/audio/cadena.hpp"
 #include "obs/respaldo/carpeta.hpp"
 #include "obs/respaldo/instantanea.hpp"
 
@@ -84,6 +89,48 @@ QCoro::Task<lib::Resultado<Deshecho>> por_respaldo(std::string archivo, std::opt
     co_return Deshecho{std::move(informe), std::move(recibo)};
 }
 
+// The microphone road: the chain's receipt names the filters david put on;
+// exactly those are removed, and the receipt is renamed only when all went.
+QCoro::Task<lib::Resultado<Deshecho>> por_cadena(std::string archivo, std::optional<std::string> titulo,
+                                                 std::shared_ptr<obs::EstadoObs> estado) {
+    if (!nombre_propio(Camino::micro, archivo)) co_return fallo(textos::SIN_ESA_CADENA);
+    auto carpeta = obs::audio::carpeta_audio();
+    if (!carpeta.ok()) co_return fallo(textos::SIN_ESA_CADENA);
+    const std::filesystem::path ruta = *carpeta / archivo;
+    auto lectura = QtConcurrent::run([ruta] { return obs::audio::leer_cadena(ruta); });
+    auto leida = co_await std::move(lectura);
+    if (!leida.ok()) co_return fallo(textos::SIN_ESA_CADENA);
+    const obs::audio::CadenaMicro cadena = std::move(leida).valor();
+
+    if (!estado) co_return fallo(obs::textos::NO_CONECTADO);
+    auto conexion = co_await estado->conexion->tomar();
+    if (!conexion->has_value()) co_return fallo(obs::textos::NO_CONECTADO);
+    auto canal = obs::canal_de(**conexion);
+    const std::vector<std::string> fallos = co_await obs::audio::quitar_cadena(*canal, cadena);
+    canal.reset();
+    if (fallos.empty()) (void)obs::audio::marcar_quitada(*carpeta, archivo);
+    conexion.soltar();
+
+    ResultadoRestauracion informe;
+    for (const auto& filtro : cadena.filtrosCreados) {
+        bool ok = true;
+        for (const auto& f : fallos)
+            if (f.starts_with(filtro + ": ")) ok = false;
+        informe.pasos.push_back({"Quitar «" + filtro + "» de «" + cadena.entrada + "»", ok, std::nullopt});
+    }
+    informe.fallidos = fallos.size();
+    informe.aplicados = cadena.filtrosCreados.size() > fallos.size() ? cadena.filtrosCreados.size() - fallos.size() : 0;
+    std::string despues = "sin la cadena de david";
+    if (!fallos.empty()) {
+        despues = "no se pudieron quitar: ";
+        for (std::size_t i = 0; i < fallos.size(); ++i) despues += (i ? ", " : "") + fallos[i];
+    }
+    auto recibo = recibo_de(titulo, "Filtros del micro «" + cadena.entrada + "» quitados",
+                            std::to_string(cadena.filtrosCreados.size()) + " filtros de david en «" + cadena.entrada + "»",
+                            std::move(despues), fallos.empty(), archivo);
+    co_return Deshecho{std::move(informe), std::move(recibo)};
+}
+
 }  // namespace
 
 bool nombre_valido(std::string_view archivo) {
@@ -116,9 +163,7 @@ QCoro::Task<lib::Resultado<Deshecho>> deshacer(std::string archivo, std::optiona
         case Camino::montaje:
             if (!nombre_propio(Camino::montaje, archivo)) co_return fallo(textos::SIN_ESE_MONTAJE);
             co_return fallo(todavia_no("Quitar un montaje"));
-        case Camino::micro:
-            if (!nombre_propio(Camino::micro, archivo)) co_return fallo(textos::SIN_ESA_CADENA);
-            co_return fallo(todavia_no("Quitar la cadena del micro"));
+        case Camino::micro: co_return co_await por_cadena(std::move(archivo), std::move(titulo), std::move(estado));
         case Camino::plan:
             if (!nombre_propio(Camino::plan, archivo)) co_return fallo("Ese plan no es válido.");
             co_return fallo(todavia_no("Deshacer un plan"));

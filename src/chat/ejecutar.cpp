@@ -13,9 +13,11 @@
 #include "lib/base/utf8.hpp"
 #include "obs/acciones/audio.hpp"
 #include "obs/acciones/catalogo.hpp"
+#include "obs/acciones/clips.hpp"
 #include "obs/acciones/escenas.hpp"
 #include "obs/acciones/historial.hpp"
 #include "obs/acciones/salida.hpp"
+#include "obs/audio/cadena.hpp"
 #include "obs/canal.hpp"
 #include "obs/respaldo/carpeta.hpp"
 #include "obs/respaldo/instantanea.hpp"
@@ -106,6 +108,22 @@ struct Contexto {
     std::optional<std::string> confirmacion;  // the request's, untrimmed
 };
 
+// audio.preparar_micro: an unknown or missing profile word is the balanced
+// profile; a blank input lets the handler find the microphone. The chain's
+// receipt file goes to the audio folder beside the backups folder.
+QCoro::Task<ResultadoRecibo> preparar_micro(Canal& canal, std::string perfil, std::string entrada,
+                                            std::uint64_t cuando) {
+    auto elegido = obs::audio::PerfilMicro::Equilibrado;
+    for (const auto& [valor, texto] : obs::audio::variantes_json(elegido))
+        if (texto == perfil) elegido = valor;
+    std::optional<std::string> nombre;
+    if (auto recortada = lib::utf8::recortar(entrada); !recortada.empty()) nombre = std::string(recortada);
+    auto carpeta = obs::audio::carpeta_audio();
+    if (!carpeta.ok()) co_return obs::error_obs(obs::TipoErrorObs::Protocolo, carpeta.error());
+    auto cadena = co_await obs::audio::preparar_micro(canal, std::move(nombre), elegido, *carpeta, cuando);
+    co_return acc::recibo_preparar_micro(cadena, cuando);
+}
+
 // Each entry reads its arguments and calls the handler, which copies them
 // into its own frame before it first suspends.
 using Manejador = QCoro::Task<ResultadoRecibo> (*)(Canal&, const Contexto&);
@@ -115,7 +133,7 @@ struct Entrada {
     Manejador manejar;
 };
 
-const std::array<Entrada, 14> TABLA = {{
+const std::array<Entrada, 17> TABLA = {{
     {"obs.cambiar_escena",
      [](Canal& c, const Contexto& x) {
          return acc::cambiar_escena(c, x.carpeta, argumento_texto(*x.args, "escena"), x.cuando);
@@ -159,6 +177,12 @@ const std::array<Entrada, 14> TABLA = {{
      [](Canal& c, const Contexto& x) {
          return acc::camara_virtual(c, argumento_bandera(*x.args, "encender"), x.cuando);
      }},
+    {"obs.activar_clips", [](Canal& c, const Contexto& x) { return obs::clips::activar_clips(c, x.cuando); }},
+    {"obs.guardar_clip", [](Canal& c, const Contexto& x) { return obs::clips::guardar_clip(c, x.cuando); }},
+    {"audio.preparar_micro",
+     [](Canal& c, const Contexto& x) {
+         return preparar_micro(c, argumento_texto(*x.args, "perfil"), argumento_texto(*x.args, "entrada"), x.cuando);
+     }},
     {"obs.borrar_escena",
      [](Canal& c, const Contexto& x) {
          return acc::borrar_escena(c, x.carpeta, argumento_texto(*x.args, "escena"), x.confirmacion.has_value(),
@@ -179,11 +203,10 @@ const Entrada* entrada_de(std::string_view accion) {
 
 // Catalogue actions whose part of the program is not in this build yet: they
 // are answered plainly, before OBS is even looked at.
-constexpr std::array<std::string_view, 15> PENDIENTES = {
+constexpr std::array<std::string_view, 12> PENDIENTES = {
     "estudio.crear_disenos", "estudio.disenar_a_medida", "estudio.montar_directo", "estudio.montar_escena",
     "estudio.probar_alerta", "estudio.reloj",            "estudio.chat",           "estudio.cuenta_atras",
     "estudio.viewers",       "estudio.capa_alertas",     "sistema.abrir_programa", "sistema.abrir_windows_update",
-    "obs.activar_clips",     "obs.guardar_clip",         "audio.preparar_micro",
 };
 
 bool pendiente(std::string_view accion) {

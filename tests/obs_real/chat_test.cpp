@@ -208,3 +208,34 @@ TEST_F(ChatReal, LoQueNoValeNoCambiaNadaYRestaurarSinNombreVuelveAlUltimo) {
     EXPECT_EQ(al_aire(), "Escena");
     EXPECT_EQ(historial(), (std::vector<std::string>{"obs.restaurar", "obs.cambiar_escena"}));
 }
+
+// «arregla mi micro» and its undo: the chain goes on with a receipt and a
+// history line; the undo removes exactly david's filters, keeps the user's,
+// and marks the receipt so a second undo says it is gone.
+TEST_F(ChatReal, CadenaDelMicroYSuDeshacer) {
+    ASSERT_TRUE(d.crear_escena("CH Cadena").ok());
+    ASSERT_TRUE(d.crear_entrada("CH Cadena", "CH Mic", "pulse_input_capture", {{"device_id", "default"}}).ok());
+    d.exigir("CreateSourceFilter", {{"sourceName", "CH Mic"}, {"filterName", "Ganancia"}, {"filterKind", "gain_filter"}});
+
+    const Json r = hecho(ejecutar("audio.preparar_micro", {{"perfil", "radio"}, {"entrada", " CH Mic "}}));
+    EXPECT_EQ(r["titulo"], "Filtros del micro «CH Mic»");
+    EXPECT_EQ(r["verificado"], true);
+    const std::string archivo = r["respaldo"];
+    EXPECT_EQ(archivo.rfind("micro-", 0), 0u) << archivo;
+    EXPECT_EQ(d.exigir("GetSourceFilterList", {{"sourceName", "CH Mic"}})["filters"].size(), 5u);
+    EXPECT_EQ(historial(), std::vector<std::string>{"audio.preparar_micro"});
+
+    const Json u = deshacer(r);
+    ASSERT_EQ(u["tipo"], "hecho") << u;
+    EXPECT_EQ(u["informe"]["aplicados"], 4);
+    EXPECT_EQ(u["informe"]["fallidos"], 0);
+    EXPECT_EQ(u["informe"]["pasos"][0]["que"], "Quitar «david · Supresión de ruido» de «CH Mic»");
+    EXPECT_EQ(u["recibo"]["antes"], "4 filtros de david en «CH Mic»");
+    EXPECT_EQ(u["recibo"]["despues"], "sin la cadena de david");
+    const Json quedan = d.exigir("GetSourceFilterList", {{"sourceName", "CH Mic"}});
+    ASSERT_EQ(quedan["filters"].size(), 1u) << quedan;
+    EXPECT_EQ(quedan["filters"][0]["filterName"], "Ganancia");
+
+    EXPECT_EQ(deshacer(r), (Json{{"tipo", "fallo"}, {"motivo", "Esa cadena del micro ya no está puesta (o ya la quité)."}}));
+    EXPECT_EQ(historial(), std::vector<std::string>{"audio.preparar_micro"});
+}
