@@ -1,6 +1,7 @@
 import { useState } from "preact/hooks";
 import { shell } from "./appshell";
 import { relojReal, type Reloj } from "./comun/reloj";
+import { VistaDispositivos } from "./estudio/VistaDispositivos";
 import { AvisoApagado, PildoraNube } from "./nube/EstadoNube";
 import { useNube } from "./nube/useNube";
 import { VistaAcciones } from "./obs/acciones/VistaAcciones";
@@ -17,7 +18,7 @@ import { ModoVentana } from "./ventana/ModoVentana";
 import { Registro } from "./ventana/Registro";
 import { useCerrando } from "./ventana/salida";
 
-type Pestana = "obs" | "acciones" | "respaldos" | "registro";
+type Pestana = "obs" | "acciones" | "respaldos" | "dispositivos" | "registro";
 
 // `reloj`: the page's timers, a manual clock in tests.
 export function App({ reloj = relojReal }: { reloj?: Reloj }) {
@@ -54,6 +55,7 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
           {boton("obs", "OBS")}
           {boton("acciones", "Acciones")}
           {boton("respaldos", "Respaldos")}
+          {boton("dispositivos", "Dispositivos")}
           {boton("registro", "Registro", errores.sinVer > 0 && pestana !== "registro" ? String(errores.sinVer) : undefined)}
         </div>
         <div class="extremo">
@@ -68,6 +70,7 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
         {pestana === "obs" ? <VistaObs control={enlace} vivo={vivo} chequeo={chequeo} diagnostico={diagnostico} cerrando={cerrando} /> : null}
         {pestana === "acciones" ? <VistaAcciones control={enlace} /> : null}
         {pestana === "respaldos" ? <VistaRespaldos control={enlace} vivo={vivo} restauracion={restauracion} cerrando={cerrando} reloj={reloj} /> : null}
+        {pestana === "dispositivos" ? <VistaDispositivos /> : null}
         {pestana === "registro" ? <Registro errores={errores} cerrando={cerrando} /> : null}
       </main>
       {cerrando ? (

@@ -334,6 +334,12 @@ lib::Resultado<void, ErrorRegistro> RegistroEnArchivo::crear_clave(Raiz raiz, st
     return guardar(ruta_, *a);
 }
 
+bool RegistroEnArchivo::existe_clave(Raiz raiz, std::string_view clave) {
+    std::lock_guard lock(cerrojo_almacen());
+    auto a = cargar(ruta_);
+    return a && clave_existe(a->claves, nombre_completo(raiz, clave));
+}
+
 lib::Resultado<std::filesystem::path> ruta_almacen_registro() {
     auto carpeta = carpeta_config_aplicacion();
     if (!carpeta) return lib::falla(carpeta.error());
@@ -360,6 +366,7 @@ public:
     lib::Resultado<void, ErrorRegistro> crear_clave(Raiz, std::string_view) override {
         return lib::falla(error_os(kNoEncontrado));
     }
+    bool existe_clave(Raiz, std::string_view) override { return false; }
 };
 
 }  // namespace

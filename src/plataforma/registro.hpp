@@ -73,6 +73,8 @@ public:
                                                        std::string_view nombre) = 0;
     // Creates a key and its missing parents; an existing key is fine.
     virtual lib::Resultado<void, ErrorRegistro> crear_clave(Raiz raiz, std::string_view clave) = 0;
+    // The key opens for reading (a key without values included).
+    virtual bool existe_clave(Raiz raiz, std::string_view clave) = 0;
 };
 
 // The store file. Names of keys and values compare without regard to ASCII
@@ -90,6 +92,7 @@ public:
                                                  const ValorRegistro& valor) override;
     lib::Resultado<void, ErrorRegistro> borrar(Raiz raiz, std::string_view clave, std::string_view nombre) override;
     lib::Resultado<void, ErrorRegistro> crear_clave(Raiz raiz, std::string_view clave) override;
+    bool existe_clave(Raiz raiz, std::string_view clave) override;
 
     const std::filesystem::path& ruta() const { return ruta_; }
 

@@ -179,6 +179,11 @@ public:
         RegCloseKey(h);
         return {};
     }
+
+    bool existe_clave(Raiz raiz, std::string_view clave) override {
+        Clave k;
+        return k.abrir(raiz, clave, KEY_READ) == ERROR_SUCCESS;
+    }
 };
 
 }  // namespace

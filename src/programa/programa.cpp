@@ -1,6 +1,7 @@
 #include "programa/programa.hpp"
 
 #include "chat/comandos.hpp"
+#include "estudio/comandos.hpp"
 #include "obs/acciones/comandos.hpp"
 #include "obs/comandos.hpp"
 #include "obs/respaldo/comandos.hpp"
@@ -14,6 +15,7 @@ void registrar_todos(lib::Tabla& tabla, lib::Estados& estados) {
     obs::respaldo::registrar(tabla, estados);
     obs::acciones::registrar(tabla, estados);
     chat::registrar(tabla, estados);
+    estudio::registrar(tabla);
 }
 
 }  // namespace programa

@@ -1,0 +1,69 @@
+// The plan card: every step with its kind, what it changes, its risk and
+// whether it can be undone, and the typed word only when the plan needs one.
+// The plan is the JSON the back end writes, as it arrives.
+import { afterEach, describe, expect, it } from "vitest";
+import { TarjetaPlan, queCambia } from "../../../src/agente/plan/TarjetaPlan";
+import type { Plan } from "../../../src/agente/plan/tipos";
+import { limpiar, montar } from "../../soporte/puente";
+
+afterEach(() => limpiar());
+
+const PLAN: Plan = JSON.parse(
+  '{"id":"7340032","titulo":"Arreglar el micro y cerrar","pasos":[' +
+    '{"que":"Quitar el silencio del micro","accion":{"tipo":"obs","peticion":"SetInputMute","datos":{"inputMuted":false,"inputName":"Mic"}},"riesgo":"cambia","agente":"eco","admin":false,"reversible":true},' +
+    '{"que":"Dejar como estaba: «Bitrate»","accion":{"tipo":"deshacer","archivo":"obs-1.json","titulo":"Bitrate"},"riesgo":"cambia","agente":"david","admin":false,"reversible":false},' +
+    '{"que":"Activar el modo juego","accion":{"tipo":"pc","accion":"modo_juego","argumentos":null},"riesgo":"cambia","agente":"turbo","admin":true,"reversible":true},' +
+    '{"que":"Terminar la emisión","accion":{"tipo":"david","accion":"obs.detener_emision","argumentos":{}},"riesgo":"corta","agente":"cuadro","admin":false,"reversible":false}' +
+    '],"palabra":"terminar","creado":1700000000}',
+);
+
+describe("plan card", () => {
+  it("shows the title and each step with its kind, change, risk and undo", async () => {
+    const raiz = await montar(<TarjetaPlan plan={PLAN} />);
+    expect(raiz.querySelector("h2")?.textContent).toBe("Arreglar el micro y cerrar");
+    const pasos = [...raiz.querySelectorAll("li.paso")];
+    expect(pasos.map((p) => p.querySelector(".que")?.textContent)).toEqual([
+      "Quitar el silencio del micro",
+      "Dejar como estaba: «Bitrate»",
+      "Activar el modo juego",
+      "Terminar la emisión",
+    ]);
+    expect(pasos.map((p) => p.querySelector(".tipo")?.textContent)).toEqual(["OBS", "Deshacer", "PC", "Acción de david"]);
+    expect(pasos.map((p) => p.querySelector(".cambia")?.textContent)).toEqual([
+      "Petición SetInputMute a OBS",
+      "Devuelve «Bitrate» a como estaba",
+      "En tu PC: modo_juego",
+      "Acción obs.detener_emision",
+    ]);
+    expect(pasos.map((p) => p.querySelector(".reversible")?.textContent)).toEqual([
+      "Se puede deshacer",
+      "No se puede deshacer",
+      "Se puede deshacer",
+      "No se puede deshacer",
+    ]);
+    expect(pasos[3].querySelector(".riesgo")?.textContent).toBe("Corta el directo");
+    expect(pasos[3].classList.contains("riesgo-corta")).toBe(true);
+    expect(pasos.map((p) => p.querySelector(".admin") !== null)).toEqual([false, false, true, false]);
+    expect(raiz.querySelector(".palabra")?.textContent).toBe("Para hacerlo tendrás que escribir «terminar».");
+  });
+
+  it("asks for no word when the plan needs none, and shows an empty plan", async () => {
+    const raiz = await montar(<TarjetaPlan plan={{ ...PLAN, palabra: null, pasos: [] }} />);
+    expect(raiz.querySelector(".palabra")).toBeNull();
+    expect(raiz.querySelectorAll("li.paso")).toHaveLength(0);
+  });
+
+  it("names what device and Streamlabs steps change", () => {
+    expect(queCambia({ tipo: "aparato", aparato: "luz", cambio: { brillo: 40 } })).toBe("Cambia la luz");
+    expect(queCambia({ tipo: "aparato", aparato: "otro", cambio: null })).toBe("Cambia otro");
+    expect(queCambia({ tipo: "streamlabs", recurso: "StreamingService", metodo: "detenerEmision", args: [] })).toBe(
+      "Streamlabs: StreamingService.detenerEmision",
+    );
+  });
+
+  it("shows text from the model as text, never as markup", async () => {
+    const raiz = await montar(<TarjetaPlan plan={{ ...PLAN, titulo: "<img src=x onerror=alert(1)>" }} />);
+    expect(raiz.querySelector("img")).toBeNull();
+    expect(raiz.querySelector("h2")?.textContent).toBe("<img src=x onerror=alert(1)>");
+  });
+});

@@ -1,0 +1,92 @@
+#pragma once
+// The journal of one plan run, plan-<id>.json in the backups folder: the plan
+// as it ran, the snapshot written before its first step, and each step that
+// ran with what it reported and the data that takes it back. The undo learns
+// everything from this file (and the snapshot it names), so a plan can be
+// taken back after a restart.
+//
+// The file is written whole through a temporary file and a rename, never in
+// place: a crash while writing leaves no journal rather than half of one
+// that no undo could read. It never replaces another journal: a second run
+// whose plan bears the same id gets plan-<id>-2.json, and the run hands back
+// the name actually written.
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "agente/inverso.hpp"
+#include "agente/plan/registros.hpp"
+#include "lib/base/resultado.hpp"
+
+namespace agente::plan {
+
+// [name, value]: a PC undo (inverse name, arguments) or a device or
+// Streamlabs Desktop undo (inverse name, value).
+using ParInverso = std::pair<std::string, nlohmann::json>;
+
+// One step as it ran. At most one of the four undo fields is set.
+struct Entrada {
+    static constexpr std::string_view nombre_json = "Entrada";
+    std::string que;
+    bool ok = false;
+    std::string detalle;
+    std::optional<Inverso> inversoObs;
+    std::optional<std::string> respaldoDavid;
+    std::optional<ParInverso> inversoPc;
+    std::optional<ParInverso> inversoAparato;
+
+    template <class V, class R>
+    static void campos(V& v, R& r) {
+        v.requerido("que", r.que);
+        v.requerido("ok", r.ok);
+        v.requerido("detalle", r.detalle);
+        v.nulo_o("inversoObs", r.inversoObs);
+        v.nulo_o("respaldoDavid", r.respaldoDavid);
+        v.nulo_o("inversoPc", r.inversoPc);
+        v.nulo_o("inversoAparato", r.inversoAparato);
+    }
+    bool operator==(const Entrada&) const = default;
+};
+
+struct Diario {
+    static constexpr std::string_view nombre_json = "Diario";
+    Plan plan;
+    std::optional<std::string> respaldo;  // the snapshot's file name
+    std::vector<Entrada> entradas;
+    std::uint64_t cuando = 0;
+
+    template <class V, class R>
+    static void campos(V& v, R& r) {
+        v.requerido("plan", r.plan);
+        v.nulo_o("respaldo", r.respaldo);
+        v.requerido("entradas", r.entradas);
+        v.requerido("cuando", r.cuando);
+    }
+    bool operator==(const Diario&) const = default;
+};
+
+// The journal's bytes: pretty JSON, every key written (absent as null), no
+// line break after the last brace.
+std::string escribir_diario(const Diario& diario);
+// The journal from its bytes; any broken rule makes the whole of it unreadable.
+lib::Resultado<Diario> leer_diario(std::string_view texto);
+
+// True for the names journals are written under: plan-<id>.json or
+// plan-<id>-<n>.json, the id made of letters, digits, '-' and '_'.
+bool nombre_de_diario(std::string_view nombre);
+
+// Writes the journal into `carpeta` under a name no other file has; gives the
+// file name written (without the folder).
+lib::Resultado<std::string> guardar_diario(const std::filesystem::path& carpeta, const Diario& diario);
+// Reads the journal `nombre` of `carpeta`. A name that is not a journal's is
+// refused before anything is opened.
+lib::Resultado<Diario> abrir_diario(const std::filesystem::path& carpeta, std::string_view nombre);
+
+}  // namespace agente::plan

@@ -1,0 +1,64 @@
+#pragma once
+// From the model's raw steps to a plan the streamer can approve, or one text
+// that tells the model why not. Nothing changes anywhere here: the steps are
+// checked, named, given a card text, a risk, an agent and their flags. The
+// first bad step refuses the whole plan.
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "agente/plan/paso_crudo.hpp"
+#include "agente/plan/registros.hpp"
+#include "agente/plan/textos.hpp"
+#include "lib/base/resultado.hpp"
+#include "obs/acciones/historial.hpp"
+
+namespace agente::plan {
+
+inline constexpr std::size_t MAXIMO_PASOS = 25;
+
+// What one validation builds up as it goes: the names later steps may use
+// (scenes and inputs that earlier steps create or rename join them) and
+// whether the plan needs the typed word.
+struct Trabajo {
+    std::vector<std::string> escenas;
+    std::vector<std::string> entradas;
+    bool palabra = false;
+};
+
+struct Contexto;
+
+// A compiler of one kind of step: the raw step, its number (from 1), the work
+// so far. Gives the step, or the whole refusal text (with its "paso <n>: "
+// where it has one).
+using Compilador = std::function<lib::Resultado<Paso>(const PasoCrudo&, std::size_t, Trabajo&, const Contexto&)>;
+
+struct Contexto {
+    std::vector<std::string> escenas;    // read from OBS at the start of the turn
+    std::vector<std::string> entradas;
+    std::vector<std::string> ids_winget; // offered earlier in the conversation
+    bool obs_conectado = false;
+
+    // The action history, newest first; by default the backups folder's.
+    std::function<std::vector<obs::acciones::historial::EntradaHistorial>()> historial;
+    // Unix seconds and 32 unpredictable bits; by default the process clock
+    // and the system's random source.
+    std::function<std::uint64_t()> ahora;
+    std::function<std::uint32_t()> azar;
+
+    // The kinds whose checks live apart (OBS requests, the PC, studio devices,
+    // Streamlabs Desktop). A kind without its compiler is refused.
+    Compilador obs, pc, aparato, streamlabs;
+};
+
+// The plan, or the refusal text for the model.
+lib::Resultado<Plan> validar_plan(std::string_view titulo, const std::vector<PasoCrudo>& pasos,
+                                  const Contexto& contexto);
+
+}  // namespace agente::plan

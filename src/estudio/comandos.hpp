@@ -1,0 +1,11 @@
+#pragma once
+// The studio device commands of the front end: Elgato lights, the GoXLR
+// through its Utility, and VoiceMeeter.
+
+#include "lib/comandos.hpp"
+
+namespace estudio {
+
+void registrar(lib::Tabla& tabla);
+
+}  // namespace estudio

@@ -1,0 +1,204 @@
+#include "streamlabs/acciones.hpp"
+
+#include "json/escritor.hpp"
+#include "streamlabs/cliente.hpp"
+#include "streamlabs/protocolo.hpp"
+
+namespace streamlabs {
+
+namespace {
+
+using Json = nlohmann::json;
+
+bool coincide(std::string_view tabla, std::string_view recurso) {
+    if (tabla == recurso) return true;
+    return tabla.ends_with('[') && recurso.starts_with(tabla) && recurso.ends_with(']') &&
+           recurso.size() > tabla.size();
+}
+
+Json registro(std::string recurso, std::string metodo, Json args) {
+    return Json{{"args", std::move(args)}, {"metodo", std::move(metodo)}, {"recurso", std::move(recurso)}};
+}
+
+std::string nombre_o_hecho(const Json& r) {
+    if (r.is_object())
+        if (auto n = r.find("name"); n != r.end() && n->is_string()) return n->get<std::string>();
+    return "hecho";
+}
+
+std::optional<std::string> texto_de(const Json& r, const char* clave) {
+    if (!r.is_object()) return std::nullopt;
+    auto it = r.find(clave);
+    if (it == r.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+std::string_view sin_prefijos(std::string_view t, std::string_view prefijo) {
+    while (t.starts_with(prefijo)) t.remove_prefix(prefijo.size());
+    return t;
+}
+
+// The named switches: which state member and which toggle, and what is wanted.
+struct Interruptor {
+    const char* estado;
+    const char* alternar;
+    bool encender;
+};
+
+std::optional<Interruptor> interruptor(std::string_view metodo) {
+    if (metodo == "iniciarEmision") return Interruptor{"streamingStatus", "toggleStreaming", true};
+    if (metodo == "detenerEmision") return Interruptor{"streamingStatus", "toggleStreaming", false};
+    if (metodo == "iniciarGrabacion") return Interruptor{"recordingStatus", "toggleRecording", true};
+    if (metodo == "detenerGrabacion") return Interruptor{"recordingStatus", "toggleRecording", false};
+    return std::nullopt;
+}
+
+QCoro::Task<lib::Resultado<Hecho>> en_conexion(ConexionStreamlabs& c, std::string recurso, std::string metodo,
+                                               std::vector<Json> args) {
+    if (recurso.starts_with("Scene[") && recurso.ends_with(']') && recurso.size() >= 7) {
+        std::string dentro = recurso.substr(6, recurso.size() - 7);
+        auto id = co_await resolver_escena(c, std::move(dentro));
+        if (!id) co_return lib::falla(id.error());
+        recurso = recurso_escena(*id);
+    }
+
+    if (metodo == "makeSceneActive") {
+        auto antes = co_await pedir(c, "ScenesService", "activeSceneId");
+        if (!antes) co_return lib::falla(antes.error());
+        const std::string buscada = !args.empty() && args[0].is_string() ? args[0].get<std::string>() : "";
+        auto id = co_await resolver_escena(c, buscada);
+        if (!id) co_return lib::falla(id.error());
+        std::vector<Json> con_id{Json(*id)};
+        auto cambio = co_await peticion(c, recurso, metodo, std::move(con_id));
+        if (!cambio) co_return lib::falla(cambio.error());
+        auto despues = co_await pedir(c, "ScenesService", "activeSceneId");
+        if (!despues) co_return lib::falla(despues.error());
+        if (!despues->is_string() || despues->get<std::string>() != *id)
+            co_return lib::falla("Streamlabs no cambió de escena");
+        co_return Hecho{"escena al aire, comprobado",
+                        registro("ScenesService", "makeSceneActive", Json::array({*antes}))};
+    }
+    if (metodo == "createScene") {
+        auto r = co_await peticion(c, recurso, metodo, args);
+        if (!r) co_return lib::falla(r.error());
+        Hecho h{"escena creada: " + nombre_o_hecho(*r), std::nullopt};
+        if (auto id = texto_de(*r, "id")) h.inverso = registro("ScenesService", "removeScene", Json::array({*id}));
+        co_return h;
+    }
+    if (metodo == "createAndAddSource") {
+        auto r = co_await peticion(c, recurso, metodo, args);
+        if (!r) co_return lib::falla(r.error());
+        co_return Hecho{"fuente añadida: " + nombre_o_hecho(*r), inverso_fuente(texto_de(*r, "sourceId"))};
+    }
+    if (metodo == "addSource") {
+        auto r = co_await peticion(c, recurso, metodo, args);
+        if (!r) co_return lib::falla(r.error());
+        co_return Hecho{"fuente puesta en la escena", inverso_elemento(texto_de(*r, "resourceId"))};
+    }
+    if (metodo == "setVisibility") {
+        const auto partes = lista_o_vacia(lista_de_texto(sin_prefijos(recurso, "SceneItem")));
+        std::optional<bool> antes;
+        if (partes.size() >= 2) {
+            std::string escena = recurso_escena(partes[0]);
+            auto items = co_await pedir(c, escena.c_str(), "getItems");
+            if (items && items->is_array()) {
+                for (const auto& e : *items) {
+                    if (!e.is_object()) continue;
+                    auto id = e.find("sceneItemId");
+                    if (id == e.end() || !id->is_string() || id->get<std::string>() != partes[1]) continue;
+                    if (auto v = e.find("visible"); v != e.end() && v->is_boolean()) antes = v->get<bool>();
+                    break;
+                }
+            }
+        }
+        auto r = co_await peticion(c, recurso, metodo, args);
+        if (!r) co_return lib::falla(r.error());
+        Hecho h{"hecho en Streamlabs", std::nullopt};
+        if (antes) h.inverso = registro(recurso, "setVisibility", Json::array({*antes}));
+        co_return h;
+    }
+    if (metodo == "setMuted" || metodo == "setDeflection") {
+        std::string_view fuente = quitar_cierres(sin_prefijos(recurso, "AudioSource["));
+        while (fuente.starts_with('"')) fuente.remove_prefix(1);
+        while (fuente.ends_with('"')) fuente.remove_suffix(1);
+        std::vector<Json> con_fuente{Json(std::string(fuente))};
+        auto antes = co_await peticion(c, "AudioService", "getSource", std::move(con_fuente));
+        if (!antes) co_return lib::falla(antes.error());
+        auto r = co_await peticion(c, recurso, metodo, args);
+        if (!r) co_return lib::falla(r.error());
+        Json valor;
+        if (metodo == "setMuted") {
+            valor = antes->is_object() && antes->value("muted", Json()) == Json(true);
+        } else {
+            double d = 1.0;
+            if (antes->is_object())
+                if (auto f = antes->find("fader"); f != antes->end() && f->is_object())
+                    if (auto x = f->find("deflection"); x != f->end() && x->is_number()) d = x->get<double>();
+            valor = Json(static_cast<double>(d));  // always a float: 1 is written 1.0
+        }
+        co_return Hecho{"hecho en Streamlabs", registro(recurso, metodo, Json::array({valor}))};
+    }
+    if (auto sw = interruptor(metodo)) {
+        auto modelo = co_await pedir(c, "StreamingService", "getModel");
+        if (!modelo) co_return lib::falla(modelo.error());
+        bool encendido = false;
+        if (auto e = texto_de(*modelo, sw->estado)) encendido = !e->empty() && *e != "offline";
+        if (encendido == sw->encender) co_return Hecho{"ya estaba así", std::nullopt};
+        auto r = co_await pedir(c, "StreamingService", sw->alternar);
+        if (!r) co_return lib::falla(r.error());
+        Hecho h{"hecho en Streamlabs", std::nullopt};
+        if (metodo == "iniciarGrabacion")
+            h.inverso = registro("StreamingService", "detenerGrabacion", Json::array());
+        co_return h;
+    }
+    auto r = co_await peticion(c, recurso, metodo, args);
+    if (!r) co_return lib::falla(r.error());
+    if (r->is_boolean() && !r->get<bool>()) co_return lib::falla("Streamlabs dijo que no");
+    Hecho h{"hecho en Streamlabs", std::nullopt};
+    if (metodo == "startReplayBuffer") h.inverso = registro("StreamingService", "stopReplayBuffer", Json::array());
+    if (metodo == "stopReplayBuffer") h.inverso = registro("StreamingService", "startReplayBuffer", Json::array());
+    co_return h;
+}
+
+}  // namespace
+
+bool accion_permitida(std::string_view recurso, std::string_view metodo) {
+    for (const auto& [r, m] : ACCIONES)
+        if (m == metodo && coincide(r, recurso)) return true;
+    return false;
+}
+
+bool deshacer_permitido(std::string_view recurso, std::string_view metodo) {
+    if (accion_permitida(recurso, metodo)) return true;
+    return (recurso == "ScenesService" && metodo == "removeScene") ||
+           (recurso == "SourcesService" && metodo == "removeSource") ||
+           (metodo == "remove" && recurso.starts_with("SceneItem["));
+}
+
+std::string recurso_escena(std::string_view id) {
+    std::string s = "Scene[";
+    json::anexar_texto(s, id);
+    return s + "]";
+}
+
+std::optional<nlohmann::json> inverso_fuente(std::optional<std::string> id_fuente) {
+    if (!id_fuente) return std::nullopt;
+    return registro("SourcesService", "removeSource", Json::array({*id_fuente}));
+}
+
+std::optional<nlohmann::json> inverso_elemento(std::optional<std::string> recurso_elemento) {
+    if (!recurso_elemento) return std::nullopt;
+    return registro(*recurso_elemento, "remove", Json::array());
+}
+
+QCoro::Task<lib::Resultado<Hecho>> ejecutar(std::string recurso, std::string metodo, nlohmann::json args) {
+    if (!accion_permitida(recurso, metodo)) co_return lib::falla(std::string(NO_PERMITIDA));
+    auto c = co_await conectar(6);
+    if (!c) co_return lib::falla(c.error());
+    std::vector<Json> lista;
+    if (args.is_array()) lista.assign(args.begin(), args.end());
+    auto conexion = std::move(c).valor();
+    co_return co_await en_conexion(conexion, std::move(recurso), std::move(metodo), std::move(lista));
+}
+
+}  // namespace streamlabs

@@ -1,0 +1,303 @@
+// Streamlabs Desktop: the line protocol as tables, the pipe client against a
+// fake server on the pipe's stand-in (ids, skipped lines, the reply deadline
+// on a fake clock, a closed pipe), and every branch of the actions with the
+// undo record each leaves.
+
+#include <gtest/gtest.h>
+
+#include "fakes/estudio/streamlabs_falso.hpp"
+#include "json/escritor.hpp"
+#include "plataforma/reloj.hpp"
+#include "soporte/carpeta_temporal.hpp"
+#include "soporte/tarea.hpp"
+#include "streamlabs/acciones.hpp"
+#include "streamlabs/cliente.hpp"
+#include "streamlabs/protocolo.hpp"
+
+namespace sl = streamlabs;
+using Json = nlohmann::json;
+using prueba::StreamlabsFalso;
+
+namespace {
+
+TEST(StreamlabsProtocolo, LineaDePeticion) {
+    EXPECT_EQ(sl::linea_peticion(7, "Scene[\"é\"]", "addSource", {Json("x"), Json(1)}),
+              "{\"id\":7,\"jsonrpc\":\"2.0\",\"method\":\"addSource\",\"params\":{\"args\":[\"x\",1],"
+              "\"resource\":\"Scene[\\\"é\\\"]\"}}\n");
+    EXPECT_EQ(sl::linea_peticion(1, "ScenesService", "getScenes", {}),
+              "{\"id\":1,\"jsonrpc\":\"2.0\",\"method\":\"getScenes\",\"params\":{\"args\":[],\"resource\":\"ScenesService\"}}\n");
+}
+
+TEST(StreamlabsProtocolo, QueLineaEsLaRespuesta) {
+    struct Caso { std::string linea; bool es; std::string texto; };
+    const std::string largo = std::string(199, 'a') + "ñ" + std::string(50, 'b');
+    const Caso casos[] = {
+        {R"({"id":3,"result":{"a":1}})", true, R"({"a":1})"},
+        {"  {\"id\":3}\r\n", true, "null"},
+        {R"({"id":3.0,"result":1})", false, ""},
+        {R"({"id":"3","result":1})", false, ""},
+        {R"({"id":-3,"result":1})", false, ""},
+        {R"({"id":4,"result":1})", false, ""},
+        {R"({"jsonrpc":"2.0","method":"evento"})", false, ""},
+        {"", false, ""},
+        {"[3]", false, ""},
+        {R"({"id":3,"error":null,"result":1})", true, "error: error de Streamlabs"},
+        {R"({"id":3,"error":{"code":1}})", true, "error: error de Streamlabs"},
+        {R"({"id":3,"error":{"message":"no"},"result":1})", true, "error: no"},
+        {R"({"id":3,"error":{"message":")" + largo + R"("}})", true, "error: " + std::string(199, 'a') + "ñ"},
+    };
+    for (const auto& c : casos) {
+        auto r = sl::leer_linea(c.linea, 3);
+        EXPECT_EQ(r.es_la_respuesta, c.es) << c.linea;
+        if (!c.es) continue;
+        EXPECT_EQ(r.resultado.ok() ? r.resultado->dump() : "error: " + r.resultado.error(), c.texto) << c.linea;
+    }
+}
+
+TEST(StreamlabsProtocolo, EscenasYListas) {
+    auto pares = sl::pares_escena(Json::parse(R"([{"id":"a","name":"A"},{"id":"b"},3,{"id":"c","name":"C"}])"));
+    ASSERT_EQ(pares.size(), 2u);
+    EXPECT_EQ(pares[1].first, "c");
+    EXPECT_TRUE(sl::pares_escena(Json::object()).empty());
+    EXPECT_EQ(sl::lista_o_vacia(sl::lista_de_texto("[\"a\",\"b\"] \n")), (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(sl::lista_o_vacia(sl::lista_de_texto("[\"a\",1]")).empty());
+    EXPECT_TRUE(sl::lista_o_vacia(sl::lista_de_texto("[\"a\"] x")).empty());
+    const std::vector<std::string> nombres = {"Juego", "Charla larga", "Charla corta", "Pausa"};
+    EXPECT_EQ(sl::resolver_nombre("juego", nombres), "Juego");
+    EXPECT_EQ(sl::resolver_nombre("PAUSÁ", nombres), "Pausa");
+    EXPECT_EQ(sl::resolver_nombre("larga", nombres), "Charla larga");
+    EXPECT_EQ(sl::resolver_nombre("charla", nombres), std::nullopt);  // two candidates
+    EXPECT_EQ(sl::resolver_nombre("!!", nombres), std::nullopt);
+}
+
+TEST(StreamlabsProtocolo, TablaDeAcciones) {
+    EXPECT_TRUE(sl::accion_permitida("Scene[\"e1\"]", "addSource"));
+    EXPECT_TRUE(sl::accion_permitida("ScenesService", "makeSceneActive"));
+    EXPECT_TRUE(sl::accion_permitida("Scene[", "addSource"));  // equal resources match
+    EXPECT_FALSE(sl::accion_permitida("Scene[x", "addSource"));
+    EXPECT_FALSE(sl::accion_permitida("ScenesService", "removeScene"));
+    EXPECT_FALSE(sl::accion_permitida("StreamingService", "toggleStreaming"));
+    EXPECT_TRUE(sl::deshacer_permitido("ScenesService", "removeScene"));
+    EXPECT_TRUE(sl::deshacer_permitido("SceneItem[\"e1\",\"i1\"]", "remove"));
+    EXPECT_FALSE(sl::deshacer_permitido("SourcesService", "createSource"));
+    // The handle is built with JSON escaping, so an id cannot close it early.
+    EXPECT_EQ(sl::recurso_escena("a\"]b\\"), "Scene[\"a\\\"]b\\\\\"]");
+}
+
+class StreamlabsPipa : public unidad::CarpetaTemporal {
+protected:
+    plataforma::RelojFalso reloj;
+    std::optional<plataforma::RelojCambiado> cambio;
+    void SetUp() override {
+        CarpetaTemporal::SetUp();
+        prueba::asegurar_aplicacion();
+        fijar_entorno("APPDATA", dir.string());
+        cambio.emplace(reloj);
+    }
+    void TearDown() override {
+        cambio.reset();
+        CarpetaTemporal::TearDown();
+    }
+    sl::ConexionStreamlabs abrir() {
+        auto c = prueba::correr(sl::conectar(1));
+        EXPECT_TRUE(c.ok()) << (c.ok() ? "" : c.error());
+        return std::move(c).valor();
+    }
+    static std::string texto(const lib::Resultado<sl::Hecho>& r) {
+        if (!r) return "error: " + r.error();
+        return r->detalle + (r->inverso ? " | " + json::compacto(*r->inverso) : "");
+    }
+};
+
+TEST_F(StreamlabsPipa, CerradoTrasSeisIntentos) {
+    auto r = prueba::correr(sl::conectar(6));
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.error().starts_with("Streamlabs Desktop no está abierto (")) << r.error();
+    EXPECT_TRUE(r.error().ends_with(")"));
+    EXPECT_EQ(reloj.esperado(), std::chrono::milliseconds(5 * 120));
+}
+
+TEST_F(StreamlabsPipa, IdsRuidoYPlazo) {
+    StreamlabsFalso f;
+    f.humor = StreamlabsFalso::Humor::ConRuido;
+    auto c = abrir();
+    auto a = prueba::correr(sl::peticion(c, "ScenesService", "activeSceneId", {}));
+    ASSERT_TRUE(a.ok()) << a.error();
+    EXPECT_EQ(*a, "e1");
+
+    // Silence: the deadline runs out 5 s after the write, and the id is spent.
+    f.humor = StreamlabsFalso::Humor::Silencio;
+    std::optional<lib::Resultado<Json>> mudo;
+    auto t = [](sl::ConexionStreamlabs& c, std::optional<lib::Resultado<Json>>& out) -> QCoro::Task<void> {
+        out.emplace(co_await sl::pedir(c, "ScenesService", "activeSceneId"));
+    }(c, mudo);
+    prueba::hasta([&] { return f.pedidos().size() == 2; });
+    f.mandar("{\"jsonrpc\":\"2.0\",\"method\":\"evento\"}\n");
+    reloj.avanzar(std::chrono::milliseconds(4000));
+    prueba::vaciar_eventos();
+    EXPECT_FALSE(mudo.has_value());
+    reloj.avanzar(std::chrono::milliseconds(1000));
+    prueba::hasta([&] { return mudo.has_value(); });
+    ASSERT_FALSE(mudo->ok());
+    EXPECT_EQ(mudo->error(), sl::NO_CONTESTO);
+
+    // A late reply to id 2 is skipped; the third request (id 3) gets its own,
+    // 4 s after its write.
+    std::optional<lib::Resultado<Json>> tercera;
+    auto t3 = [](sl::ConexionStreamlabs& c, std::optional<lib::Resultado<Json>>& out) -> QCoro::Task<void> {
+        out.emplace(co_await sl::pedir(c, "ScenesService", "activeSceneId"));
+    }(c, tercera);
+    prueba::hasta([&] { return f.pedidos().size() == 3; });
+    EXPECT_EQ(f.pedidos()[2]["id"], 3);
+    f.mandar("{\"id\":2,\"result\":\"tarde\"}\n");
+    reloj.avanzar(std::chrono::milliseconds(4000));
+    f.mandar("{\"id\":3,\"result\":\"a tiempo\"}\n");
+    prueba::hasta([&] { return tercera.has_value(); });
+    ASSERT_TRUE(tercera->ok()) << tercera->error();
+    EXPECT_EQ(**tercera, "a tiempo");
+}
+
+TEST_F(StreamlabsPipa, RespuestaSinIdCierreYBytesMalos) {
+    StreamlabsFalso f;
+    f.humor = StreamlabsFalso::Humor::SinId;
+    auto c = abrir();
+    std::optional<lib::Resultado<Json>> r;
+    auto t = [](sl::ConexionStreamlabs& c, std::optional<lib::Resultado<Json>>& out) -> QCoro::Task<void> {
+        out.emplace(co_await sl::pedir(c, "StreamingService", "getModel"));
+    }(c, r);
+    prueba::hasta([&] { return f.pedidos().size() == 1; });
+    prueba::vaciar_eventos();
+    EXPECT_FALSE(r.has_value());
+    reloj.avanzar(std::chrono::seconds(5));
+    prueba::hasta([&] { return r.has_value(); });
+    EXPECT_EQ(r->error(), sl::NO_CONTESTO);
+
+    f.humor = StreamlabsFalso::Humor::Silencio;
+    auto c2 = abrir();
+    std::optional<lib::Resultado<Json>> malos;
+    auto t2 = [](sl::ConexionStreamlabs& c, std::optional<lib::Resultado<Json>>& out) -> QCoro::Task<void> {
+        out.emplace(co_await sl::pedir(c, "StreamingService", "getModel"));
+    }(c2, malos);
+    prueba::hasta([&] { return f.pedidos().size() == 2; });
+    f.mandar("{\"id\":1,\"result\":\"\xff\"}\n");
+    prueba::hasta([&] { return malos.has_value(); });
+    EXPECT_EQ(malos->error(), "stream did not contain valid UTF-8");
+
+    f.humor = StreamlabsFalso::Humor::Cerrar;
+    auto c3 = abrir();
+    auto cerrada = prueba::correr(sl::peticion(c3, "StreamingService", "getModel", {}));
+    ASSERT_FALSE(cerrada.ok());
+    EXPECT_EQ(cerrada.error(), sl::CERRO);
+}
+
+TEST_F(StreamlabsPipa, ResolverEscena) {
+    StreamlabsFalso f;
+    f.escenas.push_back({"x9", "Sin nombre parecido", {}});
+    auto c = abrir();
+    EXPECT_EQ(*prueba::correr(sl::resolver_escena(c, "  \"Charla\" ")), "e2");
+    EXPECT_EQ(*prueba::correr(sl::resolver_escena(c, "x9")), "x9");
+    auto no = prueba::correr(sl::resolver_escena(c, "\" Nada \""));
+    EXPECT_EQ(no.error(), "no hay ninguna escena « Nada » en Streamlabs");
+}
+
+TEST_F(StreamlabsPipa, EscenaAlAireConDeshacer) {
+    StreamlabsFalso f;
+    auto r = prueba::correr(sl::ejecutar("ScenesService", "makeSceneActive", Json::array({"charla"})));
+    EXPECT_EQ(texto(r), R"(escena al aire, comprobado | {"args":["e1"],"metodo":"makeSceneActive","recurso":"ScenesService"})");
+    EXPECT_EQ(f.al_aire, "e2");
+    EXPECT_EQ(f.metodos(), (std::vector<std::string>{"ScenesService.activeSceneId", "ScenesService.getScenes",
+                                                     "ScenesService.makeSceneActive", "ScenesService.activeSceneId"}));
+
+    f.humor = StreamlabsFalso::Humor::NoCambiaEscena;
+    auto no = prueba::correr(sl::ejecutar("ScenesService", "makeSceneActive", Json::array({"Juego"})));
+    EXPECT_EQ(texto(no), "error: Streamlabs no cambió de escena");
+
+    auto vacia = prueba::correr(sl::ejecutar("ScenesService", "makeSceneActive", Json::array({3})));
+    EXPECT_EQ(texto(vacia), "error: no hay ninguna escena «» en Streamlabs");
+}
+
+TEST_F(StreamlabsPipa, EscenaPorNombreEnElRecurso) {
+    StreamlabsFalso f;
+    f.guion["createAndAddSource"] = {{"result", {{"name", "Cámara"}, {"sourceId", "s7"}}}};
+    auto r = prueba::correr(sl::ejecutar("Scene[\"Juego\"]", "createAndAddSource", Json::array({"Cámara", "dshow"})));
+    EXPECT_EQ(texto(r), R"(fuente añadida: Cámara | {"args":["s7"],"metodo":"removeSource","recurso":"SourcesService"})");
+    EXPECT_EQ(f.pedidos().back()["params"]["resource"], "Scene[\"e1\"]");
+
+    f.guion["addSource"] = {{"result", {{"resourceId", "SceneItem[\"e1\",\"i9\"]"}}}};
+    auto a = prueba::correr(sl::ejecutar("Scene[Charla]", "addSource", Json::array({"s7"})));
+    EXPECT_EQ(texto(a), R"(fuente puesta en la escena | {"args":[],"metodo":"remove","recurso":"SceneItem[\"e1\",\"i9\"]"})");
+
+    auto vacia = prueba::correr(sl::ejecutar("Scene[]", "addSource", Json::array()));
+    EXPECT_EQ(texto(vacia), "error: no hay ninguna escena «» en Streamlabs");
+
+    // A scene whose id holds a quote keeps it inside the handle.
+    f.escenas.push_back({"raro\"]x", "Rara", {}});
+    f.guion["addSource"] = {{"result", nullptr}};
+    auto rara = prueba::correr(sl::ejecutar("Scene[Rara]", "addSource", Json::array()));
+    EXPECT_EQ(texto(rara), "fuente puesta en la escena");
+    EXPECT_EQ(f.pedidos().back()["params"]["resource"], "Scene[\"raro\\\"]x\"]");
+}
+
+TEST_F(StreamlabsPipa, CrearEscenaVisibilidadYAudio) {
+    StreamlabsFalso f;
+    EXPECT_EQ(texto(prueba::correr(sl::ejecutar("ScenesService", "createScene", Json::array({"Nueva"})))),
+              R"(escena creada: Nueva | {"args":["e3"],"metodo":"removeScene","recurso":"ScenesService"})");
+    f.guion["createScene"] = {{"result", {{"id", 5}}}};
+    EXPECT_EQ(texto(prueba::correr(sl::ejecutar("ScenesService", "createScene", Json::array({"X"})))),
+              "escena creada: hecho");
+
+    auto vis = prueba::correr(sl::ejecutar("SceneItem[\"e1\",\"i1\"]", "setVisibility", Json::array({false})));
+    EXPECT_EQ(texto(vis), R"(hecho en Streamlabs | {"args":[true],"metodo":"setVisibility","recurso":"SceneItem[\"e1\",\"i1\"]"})");
+    EXPECT_FALSE(f.escenas[0].items[0].second);
+    auto sin_partes = prueba::correr(sl::ejecutar("SceneItem[\"e1\"]", "setVisibility", Json::array({true})));
+    EXPECT_EQ(texto(sin_partes), "hecho en Streamlabs");
+
+    auto mute = prueba::correr(sl::ejecutar("AudioSource[\"a1\"]", "setMuted", Json::array({false})));
+    EXPECT_EQ(texto(mute), R"(hecho en Streamlabs | {"args":[true],"metodo":"setMuted","recurso":"AudioSource[\"a1\"]"})");
+    auto defl = prueba::correr(sl::ejecutar("AudioSource[\"a1\"]", "setDeflection", Json::array({0.5})));
+    EXPECT_EQ(texto(defl), R"(hecho en Streamlabs | {"args":[1.0],"metodo":"setDeflection","recurso":"AudioSource[\"a1\"]"})");
+    f.fuentes_audio["a2"] = Json::object();
+    auto sin_fader = prueba::correr(sl::ejecutar("AudioSource[a2]", "setMuted", Json::array({true})));
+    EXPECT_EQ(texto(sin_fader), R"(hecho en Streamlabs | {"args":[false],"metodo":"setMuted","recurso":"AudioSource[a2]"})");
+
+    // The source cannot be read: nothing is changed.
+    const auto antes = f.pedidos().size();
+    auto falta = prueba::correr(sl::ejecutar("AudioSource[\"zz\"]", "setMuted", Json::array({true})));
+    EXPECT_EQ(texto(falta), "error: no such source");
+    EXPECT_EQ(f.pedidos().size(), antes + 1);
+}
+
+TEST_F(StreamlabsPipa, InterruptoresYOtrosMetodos) {
+    StreamlabsFalso f;
+    EXPECT_EQ(texto(prueba::correr(sl::ejecutar("StreamingService", "iniciarGrabacion", Json::array()))),
+              R"(hecho en Streamlabs | {"args":[],"metodo":"detenerGrabacion","recurso":"StreamingService"})");
+    EXPECT_EQ(f.grabacion, "recording");
+    EXPECT_EQ(texto(prueba::correr(sl::ejecutar("StreamingService", "iniciarEmision", Json::array()))),
+              "hecho en Streamlabs");
+    const auto antes = f.pedidos().size();
+    EXPECT_EQ(texto(prueba::correr(sl::ejecutar("StreamingService", "iniciarEmision", Json::array()))),
+              "ya estaba así");
+    EXPECT_EQ(f.pedidos().size(), antes + 1);  // only getModel
+    f.grabacion = "";
+    EXPECT_EQ(texto(prueba::correr(sl::ejecutar("StreamingService", "detenerGrabacion", Json::array()))),
+              "ya estaba así");
+
+    f.respuesta_generica = false;
+    EXPECT_EQ(texto(prueba::correr(sl::ejecutar("StreamingService", "saveReplay", Json::array()))),
+              "error: Streamlabs dijo que no");
+    f.respuesta_generica = 0;
+    EXPECT_EQ(texto(prueba::correr(sl::ejecutar("StreamingService", "saveReplay", Json::array()))),
+              "hecho en Streamlabs");
+    f.respuesta_generica = true;
+    EXPECT_EQ(texto(prueba::correr(sl::ejecutar("StreamingService", "startReplayBuffer", Json::array()))),
+              R"(hecho en Streamlabs | {"args":[],"metodo":"stopReplayBuffer","recurso":"StreamingService"})");
+}
+
+TEST_F(StreamlabsPipa, ParFueraDeLaTablaNoAbreLaTuberia) {
+    StreamlabsFalso f;
+    auto r = prueba::correr(sl::ejecutar("SourcesService", "removeSource", Json::array({"s1"})));
+    EXPECT_EQ(texto(r), "error: " + std::string(sl::NO_PERMITIDA));
+    EXPECT_TRUE(f.pedidos().empty());
+}
+
+}  // namespace
