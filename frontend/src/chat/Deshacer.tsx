@@ -3,7 +3,7 @@
 import { useState } from "preact/hooks";
 import { textoError } from "../comun/errores";
 import type { Recibo } from "../obs/acciones/comandos";
-import { davidDeshacer, type Deshecho } from "./comandos";
+import { davidDeshacer, type Deshecho } from "./ejecucion";
 
 export function PasosDeshechos({ deshecho }: { deshecho: Deshecho }) {
   if (deshecho.tipo === "fallo") return <p class="error deshacer-fallo">{deshecho.motivo}</p>;

@@ -6,7 +6,7 @@ import { useState } from "preact/hooks";
 import { textoError } from "../comun/errores";
 import type { Recibo } from "../obs/acciones/comandos";
 import { cambioRecibo, estadoRecibo } from "../obs/acciones/formato";
-import { davidEjecutar, pideClic, type Ejecucion } from "./comandos";
+import { davidEjecutar, pideClic, type Ejecucion } from "./ejecucion";
 import { BotonDeshacer } from "./Deshacer";
 
 export function ReciboChat({ recibo, alDeshacer }: { recibo: Recibo; alDeshacer?: () => void }) {
