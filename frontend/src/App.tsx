@@ -1,4 +1,5 @@
 import { useState } from "preact/hooks";
+import { VistaIa } from "./agente/proveedor/VistaIa";
 import { shell } from "./appshell";
 import { relojReal, type Reloj } from "./comun/reloj";
 import { VistaDispositivos } from "./estudio/VistaDispositivos";
@@ -18,7 +19,7 @@ import { ModoVentana } from "./ventana/ModoVentana";
 import { Registro } from "./ventana/Registro";
 import { useCerrando } from "./ventana/salida";
 
-type Pestana = "obs" | "acciones" | "respaldos" | "dispositivos" | "registro";
+type Pestana = "obs" | "acciones" | "respaldos" | "dispositivos" | "ia" | "registro";
 
 // `reloj`: the page's timers, a manual clock in tests.
 export function App({ reloj = relojReal }: { reloj?: Reloj }) {
@@ -56,6 +57,7 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
           {boton("acciones", "Acciones")}
           {boton("respaldos", "Respaldos")}
           {boton("dispositivos", "Dispositivos")}
+          {boton("ia", "IA")}
           {boton("registro", "Registro", errores.sinVer > 0 && pestana !== "registro" ? String(errores.sinVer) : undefined)}
         </div>
         <div class="extremo">
@@ -71,6 +73,7 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
         {pestana === "acciones" ? <VistaAcciones control={enlace} /> : null}
         {pestana === "respaldos" ? <VistaRespaldos control={enlace} vivo={vivo} restauracion={restauracion} cerrando={cerrando} reloj={reloj} /> : null}
         {pestana === "dispositivos" ? <VistaDispositivos /> : null}
+        {pestana === "ia" ? <VistaIa /> : null}
         {pestana === "registro" ? <Registro errores={errores} cerrando={cerrando} /> : null}
       </main>
       {cerrando ? (

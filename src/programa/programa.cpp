@@ -1,6 +1,7 @@
 #include "programa/programa.hpp"
 
 #include "chat/comandos.hpp"
+#include "agente/proveedor/comandos.hpp"
 #include "estudio/comandos.hpp"
 #include "obs/acciones/comandos.hpp"
 #include "obs/comandos.hpp"
@@ -16,6 +17,7 @@ void registrar_todos(lib::Tabla& tabla, lib::Estados& estados) {
     obs::acciones::registrar(tabla, estados);
     chat::registrar(tabla, estados);
     estudio::registrar(tabla);
+    agente::proveedor::registrar(tabla);
 }
 
 }  // namespace programa

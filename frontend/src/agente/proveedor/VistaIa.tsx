@@ -1,0 +1,167 @@
+import { useCallback, useEffect, useState } from "preact/hooks";
+import { Columnas } from "../../comun/Columnas";
+import { textoError } from "../../comun/errores";
+import { numero } from "../../comun/numeros";
+import { useCarga } from "../../comun/useCarga";
+import { costosInforme, iaEstado, iaGuardarClave, iaOlvidarClave, PRECIO_PLAN, type IaEstado, type InformeCostos } from "./comandos";
+
+export function textoMotor(e: IaEstado): string {
+  if (e.motor === "nube") {
+    return e.origen === "entorno"
+      ? `Contesta la IA de la ruta de desarrollo (${e.modelo ?? "sin modelo"}).`
+      : `Contesta la IA de david (${e.modelo ?? "sin modelo"}).`;
+  }
+  if (e.motor === "nube-pendiente") return "La IA de david se activa en cuanto este equipo termine de darse de alta en la nube.";
+  return "Contesta la tabla de reglas de david, sin IA.";
+}
+
+function textoClave(e: IaEstado): string {
+  if (e.clave === "guardada") return "Hay una clave guardada en este equipo, protegida para tu usuario de Windows.";
+  if (e.clave === "entorno") return "Hay una clave en la variable de entorno ANTHROPIC_API_KEY.";
+  return "No hay ninguna clave guardada.";
+}
+
+function dolares(n: number | null): string {
+  return n === null ? "—" : `${numero(n, 2)} USD`;
+}
+
+// The engine that answers, the user's own key (saved, replaced or forgotten;
+// the field never shows a saved key), and what the AI has cost against the
+// monthly plan price.
+export function VistaIa() {
+  const [estado, fijarEstado] = useState<IaEstado | null>(null);
+  const [error, fijarError] = useState<string | null>(null);
+  const [clave, fijarClave] = useState("");
+  const [haciendo, fijarHaciendo] = useState(false);
+  const [precio, fijarPrecio] = useState(String(PRECIO_PLAN));
+
+  useEffect(() => {
+    iaEstado().then(fijarEstado, (e) => fijarError(textoError(e)));
+  }, []);
+
+  const hacer = useCallback((pedir: () => Promise<IaEstado>) => {
+    fijarHaciendo(true);
+    fijarError(null);
+    pedir().then(
+      (e) => {
+        fijarEstado(e);
+        fijarHaciendo(false);
+      },
+      (e) => {
+        fijarError(textoError(e));
+        fijarHaciendo(false);
+      },
+    );
+  }, []);
+
+  const guardar = useCallback(
+    (ev: Event) => {
+      ev.preventDefault();
+      const texto = clave;
+      // The key leaves the page's state at once, whatever the answer.
+      fijarClave("");
+      hacer(() => iaGuardarClave(texto));
+    },
+    [clave, hacer],
+  );
+
+  const precioPlan = Number.parseFloat(precio.replace(",", "."));
+  const pedirInforme = useCallback(
+    () => costosInforme(Number.isFinite(precioPlan) ? precioPlan : PRECIO_PLAN),
+    [precioPlan],
+  );
+  const informe = useCarga<InformeCostos>(pedirInforme, textoError);
+  const cargarInforme = informe.cargar;
+  useEffect(() => cargarInforme(), [cargarInforme]);
+
+  const motor = (
+    <section key="motor" class="tarjeta ia-motor">
+      <h2>Motor de IA</h2>
+      {estado ? <p class="motor" data-motor={estado.motor}>{textoMotor(estado)}</p> : <p class="suave">Mirando…</p>}
+    </section>
+  );
+
+  const tarjetaClave = (
+    <section key="clave" class="tarjeta ia-clave">
+      <h2>Tu clave de Anthropic</h2>
+      {estado ? <p class="estado-clave">{textoClave(estado)}</p> : null}
+      <p class="suave">david no la usa para contestar: las preguntas van a la IA de david.</p>
+      <form onSubmit={guardar}>
+        <label>
+          Clave nueva
+          <input
+            type="password"
+            name="clave"
+            autocomplete="off"
+            spellcheck={false}
+            value={clave}
+            placeholder="sk-ant-…"
+            onInput={(e) => fijarClave((e.target as HTMLInputElement).value)}
+          />
+        </label>
+        <button type="submit" disabled={haciendo || clave.trim() === ""}>
+          Guardar clave
+        </button>
+        {estado?.clave === "guardada" ? (
+          <button type="button" disabled={haciendo} onClick={() => hacer(iaOlvidarClave)}>
+            Olvidar clave
+          </button>
+        ) : null}
+      </form>
+      {error ? (
+        <p class="error" role="alert">
+          {error}
+        </p>
+      ) : null}
+    </section>
+  );
+
+  const d = informe.datos;
+  const gasto = (
+    <section key="gasto" class="tarjeta ia-gasto">
+      <h2>Gasto de IA</h2>
+      <label>
+        Precio del plan al mes (USD)
+        <input type="text" inputMode="decimal" name="precioPlan" value={precio} onChange={(e) => fijarPrecio((e.target as HTMLInputElement).value)} />
+      </label>
+      {informe.error ? <p class="error">{informe.error}</p> : null}
+      {d ? (
+        <>
+          <p class="veredicto">{d.veredicto}</p>
+          <dl class="cifras">
+            <dt>Usuarios</dt>
+            <dd>{d.usuarios}</dd>
+            <dt>Total</dt>
+            <dd>{dolares(d.total)}</dd>
+            <dt>Media</dt>
+            <dd>{dolares(d.media)}</dd>
+            <dt>Mediana</dt>
+            <dd>{dolares(d.mediana)}</dd>
+            <dt>P90 / P99</dt>
+            <dd>
+              {dolares(d.p90)} / {dolares(d.p99)}
+            </dd>
+            <dt>El que más</dt>
+            <dd>{dolares(d.peor)}</dd>
+            <dt>Techo por usuario</dt>
+            <dd>{dolares(d.techoPorUsuario)}</dd>
+          </dl>
+          {d.sobreTecho.length > 0 ? (
+            <ul class="sobre-techo">
+              {d.sobreTecho.map(([u, t]) => (
+                <li key={u}>
+                  {u}: {dolares(t)}
+                </li>
+              ))}
+            </ul>
+          ) : null}
+        </>
+      ) : null}
+      <button type="button" disabled={informe.cargando} onClick={cargarInforme}>
+        Actualizar
+      </button>
+    </section>
+  );
+
+  return <Columnas grupos={[[motor, tarjetaClave], [gasto]]} />;
+}

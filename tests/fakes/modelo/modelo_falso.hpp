@@ -1,0 +1,102 @@
+#pragma once
+// A scriptable model proxy on loopback, speaking plain HTTP/1.1: it answers
+// POST /messages (or any path) with what the test scripts, in order: a plain
+// answer with a status and a body, or an event stream sent as chunks whose
+// boundaries the test chooses, with a delay before the head or between
+// chunks, a hang after the last chunk, or a cut mid-stream. Every request is
+// recorded with its headers and body.
+//
+// The builders make the event streams of a text reply and of a tool-use reply
+// whose input JSON comes in N fragments, in the wire format of the Messages
+// streaming API.
+
+#include <QObject>
+#include <QTcpServer>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "fakes/nube/nube_falsa.hpp"
+
+class QTcpSocket;
+
+namespace prueba {
+
+struct GuionModelo {
+    enum class Fin {
+        Completo,     // the body ends properly
+        Colgar,       // after the last chunk, silence; the connection stays open
+        Cortar,       // the last chunk is cut short and the connection closes
+        Cerrar,       // after the last whole chunk the connection closes, without the closing chunk
+        SinCabecera,  // the request is read and never answered
+    };
+    int estado = 200;
+    std::vector<std::pair<std::string, std::string>> cabeceras{{"Content-Type", "text/event-stream"}};
+    std::vector<std::string> trozos;  // the body, each piece written on its own
+    bool por_trozos = true;           // chunked transfer; else Content-Length
+    std::chrono::milliseconds demora{0};
+    std::chrono::milliseconds entre{0};
+    Fin fin = Fin::Completo;
+
+    // An event stream cut into pieces of `tam` bytes (0: one piece).
+    static GuionModelo flujo(std::string_view eventos, std::size_t tam = 0);
+    // A plain answer with a Content-Length.
+    static GuionModelo simple(int estado, std::string cuerpo, std::string tipo = "application/json");
+};
+
+// "event: <type>\ndata: <compact JSON>\n\n".
+std::string evento(const nlohmann::json& datos);
+// Every "\n" as "\r\n".
+std::string con_crlf(std::string_view texto);
+// Pieces of `tam` bytes (the last may be shorter).
+std::vector<std::string> trocear(std::string_view texto, std::size_t tam);
+// Cut at the given positions (ascending).
+std::vector<std::string> cortar_en(std::string_view texto, const std::vector<std::size_t>& posiciones);
+
+// message_start … message_stop for a reply with one text block, its text in
+// `fragmentos` deltas.
+std::string respuesta_texto(const std::string& modelo, const std::string& texto, std::uint64_t entrada = 10,
+                            std::uint64_t salida = 5, std::size_t fragmentos = 1);
+// A reply with a short text block, then a tool_use block whose input JSON
+// arrives in `fragmentos` input_json_delta events; stop reason "tool_use".
+std::string respuesta_herramienta(const std::string& modelo, const std::string& id, const std::string& nombre,
+                                  const nlohmann::json& entrada, std::size_t fragmentos);
+
+class ModeloFalso : public QObject {
+public:
+    ModeloFalso();
+    ~ModeloFalso() override;
+
+    // "http://127.0.0.1:<port>".
+    std::string base() const;
+
+    // Scripts the next answers, in order; once they run out the last one
+    // given repeats. Nothing scripted: 404.
+    void guion(GuionModelo g);
+
+    const std::vector<PedidoHttp>& pedidos() const { return pedidos_; }
+    // Body pieces written so far, over all connections.
+    std::size_t trozos_enviados() const { return trozos_enviados_; }
+
+private:
+    void atender(QTcpSocket* socket);
+    void responder(QTcpSocket* socket, GuionModelo g);
+    void escribir_trozo(QTcpSocket* socket, std::shared_ptr<GuionModelo> g, std::size_t i);
+
+    QTcpServer servidor_;
+    std::deque<GuionModelo> guiones_;
+    std::optional<GuionModelo> ultimo_;
+    std::vector<PedidoHttp> pedidos_;
+    std::size_t trozos_enviados_ = 0;
+};
+
+}  // namespace prueba

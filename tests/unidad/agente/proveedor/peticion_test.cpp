@@ -1,0 +1,65 @@
+// The request body, byte for byte, and the request id.
+
+#include "agente/proveedor/peticion.hpp"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+namespace {
+
+using namespace agente::proveedor;
+using nlohmann::json;
+
+TEST(CuerpoModelo, AgenteExacto) {
+    auto a = proveedor_nube("https://x/api/ia/v1", "k");
+    const std::vector<json> mensajes = {{{"role", "user"}, {"content", "Hola"}},
+                                        {{"role", "assistant"}, {"content", json::array({{{"type", "text"}, {"text", "¿Sí?"}}})}}};
+    EXPECT_EQ(texto_cuerpo(cuerpo_agente(a, mensajes, true)),
+              R"({"cache_control":{"type":"ephemeral"},"david":{"potente":false,"textos":{"sistema":"agente","version":"0.3.7"}},)"
+              R"("max_tokens":8000,"messages":[{"content":"Hola","role":"user"},{"content":[{"text":"¿Sí?","type":"text"}],"role":"assistant"}],)"
+              R"("model":"claude-haiku-5-5","output_config":{"effort":"low"},"stream":true,"thinking":{"type":"adaptive"}})");
+
+    a.potente = true;
+    a.disena = true;
+    a.tarea = "diseno";
+    a.peticion = "0f0e0d0c-0b0a-4908-8706-050403020100";
+    a.esfuerzo = "high";
+    EXPECT_EQ(texto_cuerpo(cuerpo_agente(a, {}, false)),
+              R"({"cache_control":{"type":"ephemeral"},"david":{"disena":true,"peticion":"0f0e0d0c-0b0a-4908-8706-050403020100",)"
+              R"("potente":true,"tarea":"diseno","textos":{"sistema":"agente","version":"0.3.7"}},"max_tokens":8000,"messages":[],)"
+              R"("model":"claude-haiku-5-5","output_config":{"effort":"high"},"stream":true,"thinking":{"type":"adaptive"},)"
+              R"("tool_choice":{"type":"none"}})");
+}
+
+TEST(CuerpoModelo, Disenador) {
+    auto a = proveedor_nube("https://x", "k");
+    a.modelo = "claude-sonnet-5";
+    a.max_tokens = 32000;
+    EXPECT_EQ(texto_cuerpo(cuerpo_disenador(a, {{{"role", "user"}, {"content", "kit"}}})),
+              R"({"david":{"potente":false,"textos":{"sistema":"disenador","version":"0.3.7"}},"max_tokens":32000,)"
+              R"("messages":[{"content":"kit","role":"user"}],"model":"claude-sonnet-5","output_config":{"effort":"low"},)"
+              R"("stream":true,"thinking":{"type":"adaptive"}})");
+}
+
+TEST(CuerpoModelo, ClavesEnOrdenDeBytesEnTodosLosNiveles) {
+    // Upper case sorts before lower case and "é" after every ASCII letter.
+    const json mensaje = {{"role", "user"}, {"content", json::array({{{"zeta", 1}, {"Alfa", 2}, {"éxito", 3}, {"beta", {{"b", 1}, {"B", 2}}}}})}};
+    const std::string texto = texto_cuerpo(cuerpo_agente(proveedor_nube("https://x", "k"), {mensaje}, true));
+    EXPECT_NE(texto.find(R"({"Alfa":2,"beta":{"B":2,"b":1},"zeta":1,"éxito":3})"), std::string::npos) << texto;
+}
+
+TEST(UuidV4, FormaYAzar) {
+    const std::regex forma("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+    std::set<std::string> vistos;
+    for (int i = 0; i < 200; ++i) {
+        const std::string u = uuid_v4();
+        ASSERT_EQ(u.size(), 36u);
+        ASSERT_TRUE(std::regex_match(u, forma)) << u;
+        vistos.insert(u);
+    }
+    EXPECT_EQ(vistos.size(), 200u);
+}
+
+}  // namespace
