@@ -17,6 +17,7 @@ PAQUETES=(
   clang libclang-rt-dev
   procps iproute2 netcat-openbsd curl python3
   dbus-daemon
+  g++-mingw-w64-x86-64-posix wine64
 )
 
 # Node.js: keep a newer one that the machine already has (Debian 12's own is 18).

@@ -2,8 +2,10 @@
 # Sets up a fresh Debian 12 machine, builds david and runs the whole test suite:
 # the unit tests and the tests labelled `obs`, which run against a real headless
 # OBS Studio and a loopback RTMP ingest (tests/harness/obs.sh starts and stops
-# both as a CTest fixture). Any failure, a missing or broken OBS included, ends
-# with a non-zero exit.
+# both as a CTest fixture). Then the Windows side (scripts/windows.sh): the
+# back end without Qt cross-built with mingw-w64 and its tests under Wine,
+# label `windows`. Any failure, a missing or broken OBS, cross compiler or
+# Wine included, ends with a non-zero exit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/dependencias.sh
@@ -19,4 +21,6 @@ if [ "$estado" -ne 0 ]; then
     tail -n 100 "$registro"
   fi
 fi
+cd ..
+bash scripts/windows.sh || estado=$?
 exit "$estado"

@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <string>
+
+#include "plataforma/error_windows.hpp"
 #endif
 
 namespace brand_icons {
@@ -45,23 +47,7 @@ void apply_window_icons(PlataformaIconos& p, WindowIconState& estado) {
 #ifdef _WIN32
 namespace {
 
-std::string ultimo_error() {
-    const DWORD codigo = GetLastError();
-    wchar_t* texto = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, codigo, 0, reinterpret_cast<LPWSTR>(&texto), 0, nullptr);
-    std::string utf8;
-    if (n && texto) {
-        std::wstring w(texto, n);
-        while (!w.empty() && (w.back() == L'\r' || w.back() == L'\n' || w.back() == L' ')) w.pop_back();
-        const int largo = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-        utf8.resize(largo > 0 ? largo : 0);
-        if (largo > 0) WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), utf8.data(), largo, nullptr, nullptr);
-    }
-    if (texto) LocalFree(texto);
-    return utf8 + " (os error " + std::to_string(codigo) + ")";
-}
+std::string ultimo_error() { return plataforma::error_windows(GetLastError()).texto; }
 
 class PlataformaWin32 final : public PlataformaIconos {
 public:

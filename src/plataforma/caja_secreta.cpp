@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <dpapi.h>
 
+#include "plataforma/error_windows.hpp"
+
 namespace plataforma {
 
 std::filesystem::path ruta_clave_secretos() { return {}; }
@@ -15,17 +17,9 @@ lib::Resultado<std::string> proteger(std::string_view plano) {
     DATA_BLOB entrada{static_cast<DWORD>(plano.size()),
                       reinterpret_cast<BYTE*>(const_cast<char*>(plano.data()))};
     DATA_BLOB salida{};
-    if (!CryptProtectData(&entrada, nullptr, nullptr, nullptr, nullptr, 0, &salida)) {
-        DWORD codigo = GetLastError();
-        char* texto = nullptr;
-        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, codigo, 0, reinterpret_cast<char*>(&texto), 0, nullptr);
-        std::string descripcion = texto ? texto : "";
-        if (texto) LocalFree(texto);
-        while (!descripcion.empty() && (descripcion.back() == '\n' || descripcion.back() == '\r'))
-            descripcion.pop_back();
-        return lib::falla(descripcion + " (os error " + std::to_string(codigo) + ")");
-    }
+    // CRYPTPROTECT_UI_FORBIDDEN: the back end never shows a prompt.
+    if (!CryptProtectData(&entrada, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &salida))
+        return lib::falla(error_windows(GetLastError()).texto);
     std::string bytes(reinterpret_cast<const char*>(salida.pbData), salida.cbData);
     LocalFree(salida.pbData);
     return bytes;
@@ -35,9 +29,11 @@ lib::Resultado<std::string, FalloCaja> desproteger(std::string_view protegido) {
     DATA_BLOB entrada{static_cast<DWORD>(protegido.size()),
                       reinterpret_cast<BYTE*>(const_cast<char*>(protegido.data()))};
     DATA_BLOB salida{};
-    if (!CryptUnprotectData(&entrada, nullptr, nullptr, nullptr, nullptr, 0, &salida))
+    if (!CryptUnprotectData(&entrada, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &salida))
         return lib::falla(FalloCaja::Ajena);
     std::string bytes(reinterpret_cast<const char*>(salida.pbData), salida.cbData);
+    // The system's copy of the secret does not linger in freed memory.
+    SecureZeroMemory(salida.pbData, salida.cbData);
     LocalFree(salida.pbData);
     return bytes;
 }

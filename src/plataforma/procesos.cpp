@@ -1,68 +1,88 @@
 #include "plataforma/procesos.hpp"
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+
+#include "lib/base/utf8.hpp"
+
+#ifdef _WIN32
+#include <windows.h>
+#include <tlhelp32.h>
+#endif
 
 namespace plataforma {
 
-std::vector<std::string> nombres_de_tasklist(std::string_view salida) {
-    std::vector<std::string> nombres;
-    std::size_t inicio = 0;
-    while (inicio <= salida.size()) {
-        std::size_t fin = salida.find('\n', inicio);
-        if (fin == std::string_view::npos) fin = salida.size();
-        std::string_view linea = salida.substr(inicio, fin - inicio);
-        if (auto q1 = linea.find('"'); q1 != std::string_view::npos) {
-            auto resto = linea.substr(q1 + 1);
-            auto q2 = resto.find('"');
-            auto nombre = resto.substr(0, q2);  // npos: to the end of the line
-            if (q2 == std::string_view::npos && !nombre.empty() && nombre.back() == '\r') nombre.remove_suffix(1);
-            nombres.emplace_back(nombre);
-        }
-        if (fin == salida.size()) break;
-        inicio = fin + 1;
-    }
-    return nombres;
+namespace {
+
+namespace fs = std::filesystem;
+
+// A small file of /proc, whole; empty when it cannot be read (the process may
+// have ended meanwhile).
+std::string contenido(const fs::path& ruta) {
+    std::ifstream f(ruta, std::ios::binary);
+    if (!f) return {};
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
+
+std::string_view recortado(std::string_view s) {
+    constexpr std::string_view kBlanco = " \t\r\n";
+    const auto inicio = s.find_first_not_of(kBlanco);
+    if (inicio == std::string_view::npos) return {};
+    return s.substr(inicio, s.find_last_not_of(kBlanco) - inicio + 1);
+}
+
+bool es_numero(const std::string& s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+}  // namespace
 
 std::vector<std::string> nombres_de_proc(const std::string& carpeta_proc) {
     std::vector<std::string> nombres;
-    QDir proc(QString::fromStdString(carpeta_proc));
-    const auto entradas = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
-    for (const QString& pid : entradas) {
-        bool numero = false;
-        pid.toULongLong(&numero);
-        if (!numero) continue;
-        QFile comm(proc.filePath(pid + "/comm"));
-        if (!comm.open(QIODevice::ReadOnly)) continue;  // the process may have ended meanwhile
-        QByteArray nombre = comm.readAll().trimmed();
+    std::error_code ec;
+    fs::directory_iterator it(carpeta_proc, ec);
+    if (ec) return nombres;
+    for (const auto& entrada : it) {
+        const std::string pid = entrada.path().filename().string();
+        if (!es_numero(pid) || !entrada.is_directory(ec)) continue;
+        const std::string comm = contenido(entrada.path() / "comm");
+        std::string nombre(recortado(comm));
         // The kernel keeps 15 bytes of the name; argv[0] has it whole.
         if (nombre.size() >= 15) {
-            QFile cmdline(proc.filePath(pid + "/cmdline"));
-            if (cmdline.open(QIODevice::ReadOnly)) {
-                QByteArray argv0 = cmdline.readAll();
-                argv0 = argv0.left(argv0.indexOf('\0') < 0 ? argv0.size() : argv0.indexOf('\0'));
-                QByteArray base = argv0.mid(argv0.lastIndexOf('/') + 1);
-                if (base.startsWith(nombre)) nombre = base;
-            }
+            const std::string cmdline = contenido(entrada.path() / "cmdline");
+            std::string_view argv0(cmdline.data(), std::min(cmdline.find('\0'), cmdline.size()));
+            std::string_view base = argv0.substr(argv0.rfind('/') == std::string_view::npos ? 0 : argv0.rfind('/') + 1);
+            if (base.starts_with(nombre)) nombre = base;
         }
-        if (!nombre.isEmpty()) nombres.push_back(QString::fromUtf8(nombre).toStdString());
+        if (nombre.empty()) continue;
+        // A name that is not UTF-8 gets U+FFFD in place of its bad bytes.
+        nombres.push_back(lib::utf8::valido(nombre) ? nombre : lib::utf8::codificar(lib::utf8::decodificar(nombre)));
     }
     return nombres;
 }
 
 std::vector<std::string> lista_procesos() {
 #ifdef _WIN32
-    QProcess p;
-    p.setProgram("tasklist");
-    p.setArguments({"/fo", "csv", "/nh"});
-    p.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* a) { a->flags |= 0x08000000; });  // CREATE_NO_WINDOW
-    p.start(QIODevice::ReadOnly);
-    if (!p.waitForStarted(10000)) return {};
-    p.waitForFinished(30000);
-    // Invalid UTF-8 becomes U+FFFD on the way through QString.
-    return nombres_de_tasklist(QString::fromUtf8(p.readAllStandardOutput()).toStdString());
+    std::vector<std::string> nombres;
+    HANDLE foto = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (foto == INVALID_HANDLE_VALUE) return nombres;
+    PROCESSENTRY32W p{};
+    p.dwSize = sizeof p;
+    for (BOOL hay = Process32FirstW(foto, &p); hay; hay = Process32NextW(foto, &p)) {
+        const int largo = WideCharToMultiByte(CP_UTF8, 0, p.szExeFile, -1, nullptr, 0, nullptr, nullptr);
+        if (largo <= 1) continue;
+        std::string nombre(static_cast<std::size_t>(largo - 1), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, p.szExeFile, -1, nombre.data(), largo, nullptr, nullptr);
+        nombres.push_back(std::move(nombre));
+    }
+    CloseHandle(foto);
+    return nombres;
 #else
     return nombres_de_proc("/proc");
 #endif

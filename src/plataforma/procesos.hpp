@@ -1,9 +1,8 @@
 #pragma once
 // The names of the running processes. Blocking: run it on the pool for
-// blocking work. Windows asks `tasklist`; Linux reads /proc.
+// blocking work. Windows asks the system's process snapshot; Linux reads /proc.
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace plataforma {
@@ -11,11 +10,6 @@ namespace plataforma {
 // The image name of every running process, in the system's order. Nothing is
 // an error: when the list cannot be read it is empty.
 std::vector<std::string> lista_procesos();
-
-// The names in `tasklist /fo csv /nh` output: of each line, the text between
-// its first double quote and the next (or the line's end); lines without a
-// double quote give nothing.
-std::vector<std::string> nombres_de_tasklist(std::string_view salida);
 
 // The names under a /proc-like folder: each numeric entry's `comm`, or the
 // last component of argv[0] when `comm` was cut short by the kernel.

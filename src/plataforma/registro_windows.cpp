@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "plataforma/error_windows.hpp"
 #include "plataforma/registro.hpp"
 
 namespace plataforma {
@@ -32,13 +33,8 @@ std::string a_utf8(const wchar_t* w, std::size_t largo) {
 }
 
 ErrorRegistro error_os(LSTATUS codigo) {
-    wchar_t* buf = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, static_cast<DWORD>(codigo), 0, reinterpret_cast<LPWSTR>(&buf), 0, nullptr);
-    std::string texto = n ? a_utf8(buf, n) : std::string("Error desconocido");
-    if (buf) LocalFree(buf);
-    while (!texto.empty() && (texto.back() == '\n' || texto.back() == '\r' || texto.back() == ' ')) texto.pop_back();
-    return {static_cast<int>(codigo), texto + " (os error " + std::to_string(codigo) + ")"};
+    auto e = error_windows(static_cast<unsigned long>(codigo));
+    return {e.codigo, std::move(e.texto)};
 }
 
 HKEY raiz_de(Raiz r) { return r == Raiz::UsuarioActual ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE; }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "lib/base/archivos.hpp"
+#include "soporte/poner_variable.hpp"
 
 namespace unidad {
 
@@ -26,20 +27,13 @@ protected:
         std::filesystem::create_directories(dir);
     }
     void TearDown() override {
-        for (auto& [nombre, valor] : guardadas_) {
-            if (valor) ::setenv(nombre.c_str(), valor->c_str(), 1);
-            else ::unsetenv(nombre.c_str());
-        }
+        for (auto& [nombre, valor] : guardadas_) prueba::poner_variable(nombre, valor);
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
     void fijar_entorno(const std::string& nombre, const std::optional<std::string>& valor) {
-        if (!guardadas_.count(nombre)) {
-            const char* antes = std::getenv(nombre.c_str());
-            guardadas_[nombre] = antes ? std::optional<std::string>(antes) : std::nullopt;
-        }
-        if (valor) ::setenv(nombre.c_str(), valor->c_str(), 1);
-        else ::unsetenv(nombre.c_str());
+        if (!guardadas_.count(nombre)) guardadas_[nombre] = prueba::leer_variable(nombre);
+        prueba::poner_variable(nombre, valor);
     }
     static std::string leer(const std::filesystem::path& p) {
         std::ifstream f(p, std::ios::binary);

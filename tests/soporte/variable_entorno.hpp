@@ -6,26 +6,21 @@
 #include <optional>
 #include <string>
 
+#include "soporte/poner_variable.hpp"
+
 namespace prueba {
 
 class VariableEntorno {
 public:
     VariableEntorno(const char* nombre, std::optional<std::string> valor) : nombre_(nombre) {
-        if (const char* v = std::getenv(nombre)) antes_ = v;
-        poner(valor);
+        antes_ = leer_variable(nombre);
+        poner_variable(nombre_, valor);
     }
-    ~VariableEntorno() { poner(antes_); }
+    ~VariableEntorno() { poner_variable(nombre_, antes_); }
     VariableEntorno(const VariableEntorno&) = delete;
     VariableEntorno& operator=(const VariableEntorno&) = delete;
 
 private:
-    void poner(const std::optional<std::string>& valor) {
-        if (valor)
-            ::setenv(nombre_, valor->c_str(), 1);
-        else
-            ::unsetenv(nombre_);
-    }
-
     const char* nombre_;
     std::optional<std::string> antes_;
 };

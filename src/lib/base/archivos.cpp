@@ -5,6 +5,8 @@
 #include <system_error>
 
 #ifdef _WIN32
+#include <windows.h>
+
 #include <fstream>
 #include <iterator>
 #else
@@ -40,14 +42,16 @@ std::string sufijo_azar() {
     return s;
 }
 
-std::string con_extension(std::string_view base, std::string_view ext) {
+// The name as a path component. The text is UTF-8; on Windows a plain
+// std::string would be read in the ANSI code page and garble any other letter.
+fs::path con_extension(std::string_view base, std::string_view ext) {
     if (!ext.empty() && ext.front() == '.') ext.remove_prefix(1);
     std::string nombre(base);
     if (!ext.empty()) {
         nombre += '.';
         nombre += ext;
     }
-    return nombre;
+    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(nombre.data()), nombre.size()));
 }
 
 #ifndef _WIN32
@@ -243,7 +247,21 @@ Resultado<fs::path> escribir_archivo_nuevo(const fs::path& carpeta, std::string_
 
 #else  // Windows: the same contracts with the standard library alone.
 
+namespace {
+
+// Without long-path support the system refuses a path of MAX_PATH characters
+// or more, and the runtime reports that as a missing file. Such a path is
+// told apart first, with the words Linux uses for a name it cannot take.
+bool demasiado_larga(const fs::path& ruta) {
+    std::error_code ec;
+    const fs::path absoluta = fs::absolute(ruta, ec);
+    return (ec ? ruta : absoluta).native().size() >= MAX_PATH;
+}
+
+}  // namespace
+
 Resultado<void> crear_carpetas(const fs::path& carpeta) {
+    if (demasiado_larga(carpeta)) return falla_os(ENAMETOOLONG);
     std::error_code ec;
     fs::create_directories(carpeta, ec);
     if (ec) return falla_os(ec.value());
@@ -251,8 +269,12 @@ Resultado<void> crear_carpetas(const fs::path& carpeta) {
 }
 
 Resultado<void> escribir_archivo_atomico(const fs::path& ruta, std::string_view bytes) {
+    if (demasiado_larga(ruta)) return falla_os(ENAMETOOLONG);
     if (auto r = crear_padres(ruta); !r) return r;
-    const fs::path temporal = ruta.parent_path() / ("." + ruta.filename().string() + ".tmp-" + sufijo_azar());
+    // The temporary name is longer than the target's: it must fit too.
+    const fs::path temporal = ruta.parent_path() / (L"." + ruta.filename().wstring() + L".tmp-" +
+                                                   fs::path(sufijo_azar()).wstring());
+    if (demasiado_larga(temporal)) return falla_os(ENAMETOOLONG);
     {
         std::ofstream f(temporal, std::ios::binary | std::ios::trunc);
         f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -274,6 +296,7 @@ Resultado<void> escribir_archivo_atomico(const fs::path& ruta, std::string_view 
 }
 
 Resultado<std::string, int> leer_archivo_codigo(const fs::path& ruta, std::size_t tope) {
+    if (demasiado_larga(ruta)) return falla(ENAMETOOLONG);
     // The same refusals by the file's own status (a link is not followed).
     std::error_code ec;
     const auto estado = fs::symlink_status(ruta, ec);
@@ -294,6 +317,7 @@ Resultado<std::string, int> leer_archivo_codigo(const fs::path& ruta, std::size_
 }
 
 Resultado<void> anexar_linea(const fs::path& ruta, std::string_view linea) {
+    if (demasiado_larga(ruta)) return falla_os(ENAMETOOLONG);
     if (auto r = crear_padres(ruta); !r) return r;
     std::string todo(linea);
     todo += '\n';

@@ -14,19 +14,6 @@
 
 namespace {
 
-TEST(Procesos, NombresDeTasklist) {
-    const std::string salida =
-        "\"System Idle Process\",\"0\",\"Services\",\"0\",\"8 K\"\r\n"
-        "\"obs64.exe\",\"4242\",\"Console\",\"1\",\"250.000 K\"\r\n"
-        "\r\n"
-        "sin comillas\r\n"
-        "\"cortado sin cierre\r\n"
-        "\"Juego ñ.exe\",\"7\"";
-    EXPECT_EQ(plataforma::nombres_de_tasklist(salida),
-              (std::vector<std::string>{"System Idle Process", "obs64.exe", "cortado sin cierre", "Juego ñ.exe"}));
-    EXPECT_TRUE(plataforma::nombres_de_tasklist("").empty());
-}
-
 TEST(Procesos, NombresDeProc) {
     QTemporaryDir proc;
     auto proceso = [&](const char* pid, const QByteArray& comm, const QByteArray& cmdline) {
@@ -41,10 +28,11 @@ TEST(Procesos, NombresDeProc) {
     proceso("10", "obs\n", QByteArray("/usr/bin/obs\0--minimize-to-tray\0", 32));
     proceso("11", "un_nombre_largo\n", QByteArray("/opt/x/un_nombre_largo_de_veras\0", 32));
     proceso("12", "bash\n", QByteArray("-bash\0", 6));
+    proceso("13", "mal\xff\n", QByteArray("mal\xff\0", 5));  // not UTF-8: U+FFFD for the bad byte
     QDir(proc.path()).mkpath("self");  // not a process number
     auto nombres = plataforma::nombres_de_proc(proc.path().toStdString());
     std::sort(nombres.begin(), nombres.end());
-    EXPECT_EQ(nombres, (std::vector<std::string>{"bash", "obs", "un_nombre_largo_de_veras"}));
+    EXPECT_EQ(nombres, (std::vector<std::string>{"bash", "mal\xEF\xBF\xBD", "obs", "un_nombre_largo_de_veras"}));
 }
 
 TEST(Procesos, LaListaRealNosIncluye) {

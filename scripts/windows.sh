@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The Windows side: cross-builds the back end without Qt and its tests with
+# mingw-w64 (tests/windows, cmake/mingw.cmake) into build/windows, and runs
+# them under Wine in a fresh throw-away prefix (CTest label `windows`).
+# A missing cross compiler or Wine is a failure, not a skip.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+RAIZ=$(pwd)
+SALIDA=${DAVID_WINDOWS_DIR:-$RAIZ/build/windows}
+
+WINE=$(command -v wine64 || true)
+[ -n "$WINE" ] || WINE=/usr/lib/wine/wine64
+WINESERVER=$(dirname "$WINE")/wineserver
+for falta in x86_64-w64-mingw32-g++-posix "$WINE" "$WINESERVER"; do
+  if ! command -v "$falta" >/dev/null 2>&1; then
+    echo "windows: falta $falta (bash scripts/dependencias.sh lo instala)" >&2
+    exit 1
+  fi
+done
+
+mkdir -p "$SALIDA"
+# Headless and quiet: no display, no debug channels, no Mono or Gecko
+# installer prompts.
+export WINEPREFIX="$SALIDA/prefijo"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEARCH=win64
+unset DISPLAY WAYLAND_DISPLAY
+parar_wine() {
+  WINEPREFIX="$WINEPREFIX" timeout 30 "$WINESERVER" -k >/dev/null 2>&1 || true
+  WINEPREFIX="$SALIDA/prefijo-ajeno" timeout 30 "$WINESERVER" -k >/dev/null 2>&1 || true
+}
+trap parar_wine EXIT
+
+# A new prefix every run: nothing of an earlier run's registry is kept (and
+# no wineserver of an earlier run still holds it).
+parar_wine
+rm -rf "$WINEPREFIX" "$SALIDA/prefijo-ajeno"
+( timeout 180 "$WINE" wineboot --init >/dev/null 2>&1 ) &
+preparar=$!
+
+cmake -S tests/windows -B "$SALIDA" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$RAIZ/cmake/mingw.cmake" \
+  -DWINE_PROGRAMA="$WINE"
+cmake --build "$SALIDA" -j"$(nproc)"
+
+if ! wait "$preparar"; then
+  echo "windows: wineboot no preparó el prefijo" >&2
+  exit 1
+fi
+cd "$SALIDA"
+ctest --output-on-failure --no-tests=error -L windows --timeout 300
