@@ -63,8 +63,12 @@ async function pedir(c: HTMLElement, mensaje: string) {
 const base = { catalogo_acciones: () => CATALOGO, historial_listar: () => [], historial_ultimos: () => ({}) };
 
 describe("action chat", () => {
-  it("shows the chosen action as a card: title, reason, arguments and the confirmation it needs", async () => {
-    const { puente, raiz } = await abrirApp({ ...base, david_decidir: () => PLAN }, "Acciones");
+  it("shows the chosen action as a card: title, reason, arguments, the confirmation it needs, and runs it", async () => {
+    const hecho = {
+      tipo: "hecho",
+      recibo: { accion: "obs.cambiar_bitrate", titulo: "Bitrate", antes: "2500 kbps", despues: "6000 kbps", verificado: true, respaldo: "obs-3.json", reversible: true, cuando: 1797198137 },
+    };
+    const { puente, raiz } = await abrirApp({ ...base, david_decidir: () => PLAN, david_ejecutar: () => hecho }, "Acciones");
     const c = chat(raiz);
     await pedir(c, "pon el bitrate a 6000");
     expect(puente.de("david_decidir")).toEqual([{ mensaje: "pon el bitrate a 6000" }]);
@@ -74,6 +78,9 @@ describe("action chat", () => {
     expect(texto(c, ".argumentos dd")).toBe("6000");
     expect(texto(c, ".confirmacion")).toBe("Pide un clic de confirmación.");
     expect(c.querySelector(".negativa")).toBeNull();
+    await pulsar(c, "Hacerlo");
+    expect(puente.de("david_ejecutar")).toEqual([{ accion: "obs.cambiar_bitrate", argumentos: { kbps: 6000 } }]);
+    expect(c.textContent).toContain("6000 kbps");
   });
 
   it("shows a refusal with its alternatives as buttons; picking one shows its card", async () => {

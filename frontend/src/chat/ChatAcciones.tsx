@@ -1,6 +1,7 @@
 import { useCallback, useRef, useState } from "preact/hooks";
 import type { AccionCatalogo } from "../obs/acciones/comandos";
 import { decidir, type Eleccion, type PlanEleccion } from "./comandos";
+import { EjecutarAccion } from "./Ejecutar";
 
 // What the user must do before the action runs, in words.
 export function textoConfirmacion(c: PlanEleccion["confirmacion"]): string {
@@ -14,8 +15,8 @@ function valorLegible(v: string | number | boolean): string {
   return String(v);
 }
 
-// The chosen action, as the card that will run it. Running it comes later:
-// for now the card only shows what it would do.
+// The chosen action, as the card that runs it: a changing action runs from
+// here with the confirmation it needs; a read-only one only shows itself.
 function TarjetaPlan({ plan }: { plan: PlanEleccion }) {
   const argumentos = Object.entries(plan.argumentos);
   return (
@@ -35,6 +36,9 @@ function TarjetaPlan({ plan }: { plan: PlanEleccion }) {
       <p class="confirmacion" data-confirmacion={plan.confirmacion}>
         {textoConfirmacion(plan.confirmacion)}
       </p>
+      {plan.efecto !== "lee" ? (
+        <EjecutarAccion key={plan.accion} accion={plan.accion} argumentos={plan.argumentos} />
+      ) : null}
     </div>
   );
 }

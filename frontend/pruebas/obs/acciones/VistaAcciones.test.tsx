@@ -133,6 +133,31 @@ describe("actions", () => {
     expect(d.querySelector(".rechazo button")).toBeNull();  // a refused word is no click away
   });
 
+  it("puts an undo button on every history entry that shows the restore steps and reloads the history", async () => {
+    const historial: EntradaHistorial[] = [{ ...recibo("obs.cambiar_escena", "Juego", "Charla"), agente: "cuadro" }];
+    const { puente, raiz } = await abrirApp(
+      {
+        catalogo_acciones: () => CATALOGO,
+        historial_listar: () => historial,
+        historial_ultimos: () => ({ cuadro: historial[0] }),
+        david_deshacer: (a) => {
+          const r = { ...recibo("obs.restaurar", "1 pasos por devolver", "1 aplicados, 0 fallaron"), titulo: `Deshecho: ${a?.titulo}`, respaldo: String(a?.archivo), reversible: false };
+          historial.unshift({ ...r, agente: "cuadro" });
+          return { tipo: "hecho", informe: { pasos: [{ que: "Escena al aire: Juego", ok: true, detalle: null }], aplicados: 1, fallidos: 0 }, recibo: r };
+        },
+      },
+      "Acciones",
+    );
+    const h = raiz.querySelector<HTMLElement>(".historial")!;
+    await pulsar(h, "Deshacer");
+    expect(puente.de("david_deshacer")).toEqual([{ archivo: "obs-1.json", titulo: "Escena al aire" }]);
+    await asentar();
+    const entradas = [...h.querySelectorAll(".entradas > li")];
+    expect(entradas).toHaveLength(2);
+    // The undone entry (now second) still shows what was put back.
+    expect(entradas[1].querySelector(".deshecho .pasos")?.textContent).toContain("Escena al aire: Juego");
+  });
+
   it("turns the form's values into the command's arguments", () => {
     const volumen = CATALOGO[4];
     expect(argumentosDe(volumen, { fuente: "micro", db: "-6.5" })).toEqual({ fuente: "micro", db: -6.5 });

@@ -17,6 +17,7 @@ import {
 import { argumentosDe, cambioRecibo, estadoRecibo, pideConfirmacion } from "./formato";
 import { TarjetaClip, TarjetaMicro } from "./Micro";
 import { TarjetaRecomendacion } from "./Recomendacion";
+import { BotonDeshacer } from "../../chat/Deshacer";
 
 type Resultado = { recibo: Recibo } | { error: string; confirmar: boolean };
 
@@ -120,6 +121,11 @@ function Historial({ version }: { version: number }) {
   useEffect(() => agentes.cargar(), [agentes.cargar, version]);
   useEffect(() => lista.cargar(), [lista.cargar, version]);
   const nombres = Object.keys(agentes.datos ?? {});
+  // An undo writes its own history line.
+  const recargar = () => {
+    agentes.cargar();
+    lista.cargar();
+  };
   return (
     <section class="tarjeta historial">
       <h2>Lo que ha cambiado david</h2>
@@ -136,11 +142,14 @@ function Historial({ version }: { version: number }) {
       {lista.error ? <p class="error">{lista.error}</p> : null}
       {lista.datos && lista.datos.length === 0 ? <p class="vacio">Todavía no hay nada en el historial.</p> : null}
       <ol class="entradas">
-        {(lista.datos ?? []).map((e, i) => (
-          <li key={`${e.cuando}-${i}`}>
+        {(lista.datos ?? []).map((e, i, todas) => (
+          // Counted from the oldest, so an entry keeps its key (and its undo
+          // steps on screen) when the undo's own line arrives on top.
+          <li key={`${e.cuando}-${todas.length - i}`}>
             <span class="cuando">{fechaLegible(e.cuando)}</span>
             <span class="agente">{e.agente}</span>
             <VistaRecibo recibo={e} />
+            <BotonDeshacer recibo={e} alDeshacer={recargar} />
           </li>
         ))}
       </ol>

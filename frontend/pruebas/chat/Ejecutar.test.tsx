@@ -1,0 +1,107 @@
+// Running an action from the chat: the click, the extra click a deletion of
+// the scene on air needs, the typed word, the receipt with its undo button
+// and the restore steps it shows.
+import { act } from "preact/test-utils";
+import { afterEach, describe, expect, it } from "vitest";
+import { EjecutarAccion } from "../../src/chat/Ejecutar";
+import type { Recibo } from "../../src/obs/acciones/comandos";
+import { asentar, instalarPuente, limpiar, montar, pulsar } from "../soporte/puente";
+
+afterEach(() => limpiar());
+
+const recibo = (respaldo: string): Recibo => ({
+  accion: "obs.cambiar_escena",
+  titulo: "Escena al aire",
+  antes: "Charla",
+  despues: "Juego",
+  verificado: true,
+  respaldo,
+  reversible: true,
+  cuando: 1797198137,
+});
+
+async function escribir(raiz: HTMLElement, nombre: string, valor: string) {
+  const input = raiz.querySelector<HTMLInputElement>(`input[name="${nombre}"]`)!;
+  await act(async () => {
+    input.value = valor;
+    input.dispatchEvent(new Event("input", { bubbles: true }));
+  });
+}
+
+describe("chat action run", () => {
+  it("runs on the click, shows the receipt, and its undo shows the restore steps", async () => {
+    const puente = instalarPuente({
+      david_ejecutar: () => ({ tipo: "hecho", recibo: recibo("obs-7.json") }),
+      david_deshacer: () => ({
+        tipo: "hecho",
+        informe: {
+          pasos: [
+            { que: "Escena al aire: Charla", ok: true, detalle: null },
+            { que: "Volumen de Mic", ok: false, detalle: "OBS no contestó" },
+          ],
+          aplicados: 1,
+          fallidos: 1,
+        },
+        recibo: { ...recibo("obs-7.json"), accion: "obs.restaurar", titulo: "Deshecho: Escena al aire", reversible: false },
+      }),
+    });
+    const raiz = await montar(<EjecutarAccion accion="obs.cambiar_escena" argumentos={{ escena: "Juego" }} />);
+    await pulsar(raiz, "Hacerlo");
+    expect(puente.de("david_ejecutar")).toEqual([{ accion: "obs.cambiar_escena", argumentos: { escena: "Juego" } }]);
+    expect(raiz.querySelector(".recibo .cambio")?.textContent).toBe("Charla → Juego");
+
+    await pulsar(raiz, "Deshacer");
+    expect(puente.de("david_deshacer")).toEqual([{ archivo: "obs-7.json", titulo: "Escena al aire" }]);
+    const pasos = [...raiz.querySelectorAll(".deshecho .pasos li")];
+    expect(pasos.map((p) => p.getAttribute("data-ok"))).toEqual(["si", "no"]);
+    expect(pasos[1].textContent).toContain("OBS no contestó");
+    expect(raiz.querySelector(".deshecho .resumen")?.textContent).toBe("1 aplicados, 1 fallaron");
+  });
+
+  it("asks for the typed word when the answer says it is missing, and sends what was typed", async () => {
+    const puente = instalarPuente({
+      david_ejecutar: (a) =>
+        a?.confirmacion === "terminar"
+          ? { tipo: "hecho", recibo: { ...recibo(""), accion: "obs.detener_emision", reversible: false } }
+          : { tipo: "faltaPalabra", palabra: "terminar", aviso: "«Terminar la emisión» no se deshace con ningún respaldo." },
+    });
+    const raiz = await montar(<EjecutarAccion accion="obs.detener_emision" argumentos={{}} />);
+    await pulsar(raiz, "Hacerlo");
+    expect(raiz.querySelector(".palabra .aviso")?.textContent).toContain("Terminar la emisión");
+    await escribir(raiz, "palabra", "terminar");
+    await act(async () => {
+      raiz.querySelector<HTMLFormElement>("form.palabra")!.dispatchEvent(new Event("submit", { bubbles: true, cancelable: true }));
+    });
+    await asentar();
+    expect(puente.de("david_ejecutar").map((a) => a?.confirmacion)).toEqual([undefined, "terminar"]);
+    // Nothing to go back to: the undo button is there but cannot be pressed.
+    const deshacer = raiz.querySelector<HTMLButtonElement>(".boton-deshacer")!;
+    expect(deshacer.disabled).toBe(true);
+  });
+
+  it("offers the extra click a refusal asks for, and shows a failure as it came", async () => {
+    const puente = instalarPuente({
+      david_ejecutar: (a) =>
+        a?.confirmacion === "si"
+          ? { tipo: "fallo", motivo: "OBS rechazó la petición (código 600): No scene" }
+          : { tipo: "fallo", motivo: "«A» es la que está al aire. Si aun así quieres hacerlo, confírmalo y david lo hace." },
+    });
+    const raiz = await montar(<EjecutarAccion accion="obs.borrar_escena" argumentos={{ escena: "A" }} />);
+    await pulsar(raiz, "Hacerlo");
+    await pulsar(raiz, "Sí, hazlo");
+    expect(puente.de("david_ejecutar").map((a) => a?.confirmacion)).toEqual([undefined, "si"]);
+    expect(raiz.querySelector(".rechazo .error")?.textContent).toBe("OBS rechazó la petición (código 600): No scene");
+    expect([...raiz.querySelectorAll("button")].some((b) => b.textContent === "Sí, hazlo")).toBe(false);
+  });
+
+  it("shows an undo refusal as its text", async () => {
+    instalarPuente({
+      david_ejecutar: () => ({ tipo: "hecho", recibo: recibo("obs-1.json") }),
+      david_deshacer: () => ({ tipo: "fallo", motivo: "No encuentro ese respaldo. Puede que se haya borrado." }),
+    });
+    const raiz = await montar(<EjecutarAccion accion="obs.cambiar_escena" argumentos={{ escena: "Juego" }} />);
+    await pulsar(raiz, "Hacerlo");
+    await pulsar(raiz, "Deshacer");
+    expect(raiz.querySelector(".deshacer-fallo")?.textContent).toBe("No encuentro ese respaldo. Puede que se haya borrado.");
+  });
+});

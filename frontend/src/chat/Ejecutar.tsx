@@ -1,0 +1,91 @@
+// Carrying out one confirmed action of the chat: the card's button calls
+// david_ejecutar; the answer may ask for one more click (deleting the scene
+// on air) or for the typed word (ending the stream); the receipt comes with
+// its undo button.
+import { useState } from "preact/hooks";
+import { textoError } from "../comun/errores";
+import type { Recibo } from "../obs/acciones/comandos";
+import { cambioRecibo, estadoRecibo } from "../obs/acciones/formato";
+import { davidEjecutar, pideClic, type Ejecucion } from "./ejecucion";
+import { BotonDeshacer } from "./Deshacer";
+
+export function ReciboChat({ recibo, alDeshacer }: { recibo: Recibo; alDeshacer?: () => void }) {
+  return (
+    <div class="recibo" data-verificado={recibo.verificado ? "si" : "no"}>
+      <strong>{recibo.titulo}</strong>
+      <span class="cambio">{cambioRecibo(recibo)}</span>
+      <span class="estado">{estadoRecibo(recibo)}</span>
+      <BotonDeshacer recibo={recibo} alDeshacer={alDeshacer} />
+    </div>
+  );
+}
+
+export interface PropsEjecutar {
+  accion: string;
+  argumentos: Record<string, unknown>;
+  titulo?: string;
+  alTerminar?: (e: Ejecucion) => void;
+}
+
+export function EjecutarAccion({ accion, argumentos, titulo, alTerminar }: PropsEjecutar) {
+  const [haciendo, fijarHaciendo] = useState(false);
+  const [resultado, fijarResultado] = useState<Ejecucion | null>(null);
+  const [palabra, fijarPalabra] = useState("");
+
+  const ejecutar = (confirmacion?: string) => {
+    fijarHaciendo(true);
+    davidEjecutar(accion, argumentos, confirmacion).then(
+      (r) => {
+        fijarHaciendo(false);
+        fijarResultado(r);
+        alTerminar?.(r);
+      },
+      (e) => {
+        fijarHaciendo(false);
+        fijarResultado({ tipo: "fallo", motivo: textoError(e) });
+      },
+    );
+  };
+
+  return (
+    <div class="ejecutar" data-accion={accion}>
+      {resultado?.tipo === "hecho" ? null : (
+        <button type="button" class="hacer" disabled={haciendo} onClick={() => ejecutar()}>
+          {haciendo ? "Haciendo…" : (titulo ?? "Hacerlo")}
+        </button>
+      )}
+      {resultado?.tipo === "hecho" ? <ReciboChat recibo={resultado.recibo} /> : null}
+      {resultado?.tipo === "faltaPalabra" ? (
+        <form
+          class="palabra"
+          onSubmit={(e) => {
+            e.preventDefault();
+            ejecutar(palabra);
+          }}
+        >
+          <p class="aviso">{resultado.aviso}</p>
+          <input
+            type="text"
+            name="palabra"
+            placeholder={resultado.palabra}
+            value={palabra}
+            onInput={(e) => fijarPalabra((e.target as HTMLInputElement).value)}
+          />
+          <button type="submit" disabled={haciendo}>
+            Confirmar
+          </button>
+        </form>
+      ) : null}
+      {resultado?.tipo === "fallo" ? (
+        <div class="rechazo">
+          <p class="error">{resultado.motivo}</p>
+          {pideClic(resultado.motivo) ? (
+            <button type="button" class="confirmar" disabled={haciendo} onClick={() => ejecutar("si")}>
+              Sí, hazlo
+            </button>
+          ) : null}
+        </div>
+      ) : null}
+    </div>
+  );
+}

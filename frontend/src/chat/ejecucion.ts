@@ -1,0 +1,41 @@
+// The action chat's commands that carry an action out, read, and undo. None
+// of them fails as a call: every outcome comes back as a tagged value.
+import { invoke } from "../appshell";
+import type { Recibo } from "../obs/acciones/comandos";
+
+export type Ejecucion =
+  | { tipo: "hecho"; recibo: Recibo }
+  | { tipo: "faltaPalabra"; palabra: string; aviso: string }
+  | { tipo: "fallo"; motivo: string };
+
+export interface PasoRestauracion {
+  que: string;
+  ok: boolean;
+  detalle: string | null;
+}
+
+export interface ResultadoRestauracion {
+  pasos: PasoRestauracion[];
+  aplicados: number;
+  fallidos: number;
+}
+
+export type Deshecho =
+  | { tipo: "hecho"; informe: ResultadoRestauracion; recibo: Recibo }
+  | { tipo: "fallo"; motivo: string };
+
+export type Informe = { tipo: string; motivo?: string } & Record<string, unknown>;
+
+export const davidEjecutar = (accion: string, argumentos: Record<string, unknown>, confirmacion?: string) =>
+  invoke<Ejecucion>("david_ejecutar", confirmacion === undefined ? { accion, argumentos } : { accion, argumentos, confirmacion });
+
+export const davidDeshacer = (archivo: string, titulo?: string) =>
+  invoke<Deshecho>("david_deshacer", titulo === undefined ? { archivo } : { archivo, titulo });
+
+export const davidLeer = (accion: string, argumentos: Record<string, unknown>) =>
+  invoke<Informe>("david_leer", { accion, argumentos });
+
+// The extra click the handler asks for (deleting the scene on air).
+export function pideClic(motivo: string): boolean {
+  return motivo.includes("confírmalo y david lo hace");
+}

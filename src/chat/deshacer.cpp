@@ -1,0 +1,187 @@
+#include "chat/deshacer.hpp"
+
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <filesystem>
+#include <vector>
+
+#include "obs/canal.hpp"
+#include "obs/error.hpp"
+
+#include "obs/acciones/historial.hpp"
+#include "obs/audio/cadena.hpp"
+#include "obs/respaldo/carpeta.hpp"
+#include "obs/respaldo/instantanea.hpp"
+
+namespace chat {
+
+namespace {
+
+bool cifras(std::string_view t) {
+    // Counters and Unix seconds fit in 20 digits; anything longer is not ours.
+    if (t.empty() || t.size() > 20) return false;
+    for (char c : t)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// <prefix><n>.json or <prefix><n>-<k>.json: the names the program gives to
+// files named after a time or a counter.
+bool numerado(std::string_view archivo, std::string_view prefijo) {
+    constexpr std::string_view json = ".json";
+    if (!archivo.starts_with(prefijo) || !archivo.ends_with(json)) return false;
+    if (archivo.size() < prefijo.size() + json.size()) return false;
+    std::string_view medio = archivo.substr(prefijo.size(), archivo.size() - prefijo.size() - json.size());
+    const auto guion = medio.find('-');
+    if (guion == std::string_view::npos) return cifras(medio);
+    return cifras(medio.substr(0, guion)) && cifras(medio.substr(guion + 1));
+}
+
+bool id_de_plan(std::string_view archivo) {
+    constexpr std::string_view prefijo = "plan-", json = ".json";
+    if (!archivo.starts_with(prefijo) || !archivo.ends_with(json)) return false;
+    if (archivo.size() <= prefijo.size() + json.size() || archivo.size() > 120) return false;
+    for (char c : archivo.substr(prefijo.size(), archivo.size() - prefijo.size() - json.size())) {
+        const bool bien = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+        if (!bien) return false;
+    }
+    return true;
+}
+
+std::string todavia_no(std::string_view que) {
+    return std::string(que) + " todavía no está disponible en esta versión de david.";
+}
+
+lib::Falla<std::string> fallo(std::string_view texto) { return lib::falla(std::string(texto)); }
+
+obs::acciones::Recibo recibo_de(const std::optional<std::string>& titulo, std::string sin_titulo, std::string antes,
+                                std::string despues, bool verificado, std::string archivo) {
+    return obs::acciones::recibo("obs.restaurar", titulo ? "Deshecho: " + *titulo : std::move(sin_titulo),
+                                 std::move(antes), std::move(despues), verificado, std::move(archivo), false,
+                                 obs::respaldo::ahora_unix());
+}
+
+// The snapshot road: read the file, then put OBS back under the lock and
+// write the history line before the lock is released.
+QCoro::Task<lib::Resultado<Deshecho>> por_respaldo(std::string archivo, std::optional<std::string> titulo,
+                                                   std::shared_ptr<obs::EstadoObs> estado) {
+    if (!nombre_propio(Camino::respaldo, archivo)) co_return fallo(textos::SIN_ESE_RESPALDO);
+    auto carpeta = obs::respaldo::carpeta_respaldos();
+    if (!carpeta.ok()) co_return fallo(carpeta.error());
+    const std::filesystem::path ruta = *carpeta / archivo;
+    auto lectura = QtConcurrent::run([ruta] { return obs::respaldo::leer_instantanea(ruta); });
+    auto leida = co_await std::move(lectura);
+    if (!leida.ok()) co_return fallo(textos::SIN_ESE_RESPALDO);
+
+    if (!estado) co_return fallo(textos::SIN_OBS_PARA_DEVOLVER);
+    auto conexion = co_await estado->conexion->tomar();
+    if (!conexion->has_value()) co_return fallo(textos::SIN_OBS_PARA_DEVOLVER);
+    auto r = co_await obs::respaldo::restaurar(std::move(leida).valor(), **conexion);
+    if (!r.ok()) co_return fallo(r.error());
+    ResultadoRestauracion informe = std::move(r).valor();
+    auto recibo = recibo_de(titulo, "Dejado como estaba", std::to_string(informe.pasos.size()) + " pasos por devolver",
+                            std::to_string(informe.aplicados) + " aplicados, " + std::to_string(informe.fallidos) +
+                                " fallaron",
+                            informe.fallidos == 0, archivo);
+    (void)obs::acciones::historial::anotar(*carpeta, recibo);
+    conexion.soltar();
+    co_return Deshecho{std::move(informe), std::move(recibo)};
+}
+
+// The microphone road: the chain's receipt names the filters david put on;
+// exactly those are removed, and the receipt is renamed only when all went.
+QCoro::Task<lib::Resultado<Deshecho>> por_cadena(std::string archivo, std::optional<std::string> titulo,
+                                                 std::shared_ptr<obs::EstadoObs> estado) {
+    if (!nombre_propio(Camino::micro, archivo)) co_return fallo(textos::SIN_ESA_CADENA);
+    auto carpeta = obs::audio::carpeta_audio();
+    if (!carpeta.ok()) co_return fallo(textos::SIN_ESA_CADENA);
+    const std::filesystem::path ruta = *carpeta / archivo;
+    auto lectura = QtConcurrent::run([ruta] { return obs::audio::leer_cadena(ruta); });
+    auto leida = co_await std::move(lectura);
+    if (!leida.ok()) co_return fallo(textos::SIN_ESA_CADENA);
+    const obs::audio::CadenaMicro cadena = std::move(leida).valor();
+
+    if (!estado) co_return fallo(obs::textos::NO_CONECTADO);
+    auto conexion = co_await estado->conexion->tomar();
+    if (!conexion->has_value()) co_return fallo(obs::textos::NO_CONECTADO);
+    auto canal = obs::canal_de(**conexion);
+    const std::vector<std::string> fallos = co_await obs::audio::quitar_cadena(*canal, cadena);
+    canal.reset();
+    if (fallos.empty()) (void)obs::audio::marcar_quitada(*carpeta, archivo);
+    conexion.soltar();
+
+    ResultadoRestauracion informe;
+    for (const auto& filtro : cadena.filtrosCreados) {
+        bool ok = true;
+        for (const auto& f : fallos)
+            if (f.starts_with(filtro + ": ")) ok = false;
+        informe.pasos.push_back({"Quitar «" + filtro + "» de «" + cadena.entrada + "»", ok, std::nullopt});
+    }
+    informe.fallidos = fallos.size();
+    informe.aplicados = cadena.filtrosCreados.size() > fallos.size() ? cadena.filtrosCreados.size() - fallos.size() : 0;
+    std::string despues = "sin la cadena de david";
+    if (!fallos.empty()) {
+        despues = "no se pudieron quitar: ";
+        for (std::size_t i = 0; i < fallos.size(); ++i) despues += (i ? ", " : "") + fallos[i];
+    }
+    auto recibo = recibo_de(titulo, "Filtros del micro «" + cadena.entrada + "» quitados",
+                            std::to_string(cadena.filtrosCreados.size()) + " filtros de david en «" + cadena.entrada + "»",
+                            std::move(despues), fallos.empty(), archivo);
+    co_return Deshecho{std::move(informe), std::move(recibo)};
+}
+
+}  // namespace
+
+bool nombre_valido(std::string_view archivo) {
+    if (archivo.empty() || archivo.front() == '.') return false;
+    return archivo.find_first_of(std::string_view("/:\\\0", 4)) == std::string_view::npos;
+}
+
+Camino camino_de(std::string_view archivo) {
+    if (archivo.size() > 7 && archivo.starts_with("montaje-")) return Camino::montaje;
+    if (archivo.size() >= 6 && archivo.starts_with("micro-") && archivo.ends_with(".json")) return Camino::micro;
+    if (archivo.size() >= 5 && archivo.starts_with("plan-")) return Camino::plan;
+    return Camino::respaldo;
+}
+
+bool nombre_propio(Camino camino, std::string_view archivo) {
+    switch (camino) {
+        case Camino::respaldo: return numerado(archivo, "obs-");
+        case Camino::montaje: return numerado(archivo, "montaje-");
+        case Camino::micro: return numerado(archivo, "micro-");
+        case Camino::plan: return id_de_plan(archivo);
+    }
+    return false;
+}
+
+QCoro::Task<lib::Resultado<Deshecho>> deshacer(std::string archivo, std::optional<std::string> titulo,
+                                               std::shared_ptr<obs::EstadoObs> estado) {
+    if (!nombre_valido(archivo)) co_return fallo(textos::RESPALDO_NO_VALIDO);
+    switch (camino_de(archivo)) {
+        case Camino::respaldo: co_return co_await por_respaldo(std::move(archivo), std::move(titulo), std::move(estado));
+        case Camino::montaje:
+            if (!nombre_propio(Camino::montaje, archivo)) co_return fallo(textos::SIN_ESE_MONTAJE);
+            co_return fallo(todavia_no("Quitar un montaje"));
+        case Camino::micro: co_return co_await por_cadena(std::move(archivo), std::move(titulo), std::move(estado));
+        case Camino::plan:
+            if (!nombre_propio(Camino::plan, archivo)) co_return fallo("Ese plan no es válido.");
+            co_return fallo(todavia_no("Deshacer un plan"));
+    }
+    co_return fallo(textos::RESPALDO_NO_VALIDO);
+}
+
+nlohmann::ordered_json deshecho_en_json(const lib::Resultado<Deshecho>& r) {
+    nlohmann::ordered_json o = nlohmann::ordered_json::object();
+    if (r.ok()) {
+        o["tipo"] = "hecho";
+        o["informe"] = obs::respaldo::resultado_en_json(r->informe);
+        o["recibo"] = obs::acciones::recibo_en_json(r->recibo);
+    } else {
+        o["tipo"] = "fallo";
+        o["motivo"] = r.error();
+    }
+    return o;
+}
+
+}  // namespace chat

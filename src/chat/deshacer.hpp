@@ -1,0 +1,62 @@
+#pragma once
+// Undo by receipt: a receipt's `respaldo` names the file that puts its change
+// back (an OBS snapshot, a microphone chain's receipt, a montage record or a
+// plan journal). The kind is told from the name alone, and a name that is not
+// one of the program's own names for that folder is refused before anything
+// is opened: the name comes from the front end, a chat channel or a journal.
+
+#include <QCoroTask>
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "lib/base/resultado.hpp"
+#include "obs/acciones/recibo.hpp"
+#include "obs/estado.hpp"
+#include "obs/respaldo/restaurar.hpp"
+
+namespace chat {
+
+using obs::respaldo::ResultadoRestauracion;
+
+namespace textos {
+inline constexpr std::string_view RESPALDO_NO_VALIDO = "Ese respaldo no es válido.";
+inline constexpr std::string_view SIN_ESE_RESPALDO = "No encuentro ese respaldo. Puede que se haya borrado.";
+inline constexpr std::string_view SIN_ESE_MONTAJE = "No encuentro ese montaje. Puede que se haya borrado.";
+inline constexpr std::string_view SIN_ESA_CADENA = "Esa cadena del micro ya no está puesta (o ya la quité).";
+inline constexpr std::string_view SIN_OBS_PARA_DEVOLVER =
+    "Todavía no estoy conectado a OBS, así que no puedo devolver nada a su sitio.";
+inline constexpr std::string_view SIN_OBS_PARA_QUITAR = "Todavía no estoy conectado a OBS, así que no puedo quitar nada.";
+}  // namespace textos
+
+enum class Camino { respaldo, montaje, micro, plan };
+
+// The road a name takes (byte-exact prefixes), once it passed nombre_valido.
+Camino camino_de(std::string_view archivo);
+// Empty, a leading ".", or any of "/", ":", "\" is refused outright.
+bool nombre_valido(std::string_view archivo);
+// The program's own names: obs-<n>.json and obs-<n>-<k>.json (snapshots),
+// micro-<n>.json and micro-<n>-<k>.json (chains), montaje-<n>.json and
+// montaje-<n>-<k>.json (montages), plan-<id>.json with an id of ASCII letters,
+// digits and "-".
+bool nombre_propio(Camino camino, std::string_view archivo);
+
+struct Deshecho {
+    ResultadoRestauracion informe;
+    obs::acciones::Recibo recibo;
+};
+
+// Reads the file before it takes the connection lock, so a missing file is
+// told whether or not OBS is connected; holds the lock from the first request
+// until the history line is written.
+QCoro::Task<lib::Resultado<Deshecho>> deshacer(std::string archivo, std::optional<std::string> titulo,
+                                               std::shared_ptr<obs::EstadoObs> estado);
+
+// {"tipo":"hecho","informe":{…},"recibo":{…}} or {"tipo":"fallo","motivo"}.
+nlohmann::ordered_json deshecho_en_json(const lib::Resultado<Deshecho>& r);
+
+}  // namespace chat

@@ -1,0 +1,310 @@
+#include "chat/ejecutar.hpp"
+
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "chat/deshacer.hpp"
+#include "json/escritor.hpp"
+#include "lib/base/utf8.hpp"
+#include "obs/acciones/audio.hpp"
+#include "obs/acciones/catalogo.hpp"
+#include "obs/acciones/clips.hpp"
+#include "obs/acciones/escenas.hpp"
+#include "obs/acciones/historial.hpp"
+#include "obs/acciones/salida.hpp"
+#include "obs/audio/cadena.hpp"
+#include "obs/canal.hpp"
+#include "obs/respaldo/carpeta.hpp"
+#include "obs/respaldo/instantanea.hpp"
+
+namespace chat {
+
+namespace cat = obs::acciones::catalogo;
+namespace acc = obs::acciones;
+using obs::Canal;
+using obs::acciones::ResultadoRecibo;
+
+// ---- Argument readings -----------------------------------------------------------
+
+namespace {
+const nlohmann::json* valor(const Argumentos& a, const std::string& nombre) {
+    auto it = a.find(nombre);
+    return it == a.end() ? nullptr : &it->second;
+}
+}  // namespace
+
+std::string argumento_texto(const Argumentos& a, const std::string& nombre) {
+    const auto* v = valor(a, nombre);
+    return v && v->is_string() ? v->get<std::string>() : std::string();
+}
+
+std::optional<std::string> argumento_escena(const Argumentos& a) {
+    const auto* v = valor(a, "escena");
+    if (v && v->is_string()) return v->get<std::string>();
+    return std::nullopt;
+}
+
+bool argumento_bandera(const Argumentos& a, const std::string& nombre) {
+    const auto* v = valor(a, nombre);
+    return v && v->is_boolean() && v->get<bool>();
+}
+
+double argumento_numero(const Argumentos& a, const std::string& nombre) {
+    const auto* v = valor(a, nombre);
+    return v && v->is_number() ? v->get<double>() : 0.0;
+}
+
+std::uint64_t entero(double x) {
+    if (std::isnan(x) || x <= 0) return 0;
+    // 2^64 is exactly representable; everything from there up is capped.
+    if (x >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
+    return static_cast<std::uint64_t>(x);
+}
+
+bool es_terminar(std::string_view texto) {
+    if (texto.size() != PALABRA.size()) return false;
+    for (std::size_t i = 0; i < texto.size(); ++i) {
+        char c = texto[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != PALABRA[i]) return false;
+    }
+    return true;
+}
+
+// ---- Answers -----------------------------------------------------------------------
+
+nlohmann::ordered_json ejecucion_en_json(const Ejecucion& e) {
+    nlohmann::ordered_json o = nlohmann::ordered_json::object();
+    if (const auto* h = std::get_if<Hecho>(&e)) {
+        o["tipo"] = "hecho";
+        o["recibo"] = acc::recibo_en_json(h->recibo);
+    } else if (const auto* f = std::get_if<FaltaPalabra>(&e)) {
+        o["tipo"] = "faltaPalabra";
+        o["palabra"] = f->palabra;
+        o["aviso"] = f->aviso;
+    } else {
+        o["tipo"] = "fallo";
+        o["motivo"] = std::get<Fallo>(e).motivo;
+    }
+    return o;
+}
+
+std::string escribir_ejecucion(const Ejecucion& e) { return json::compacto(ejecucion_en_json(e)); }
+
+// ---- The handler table -------------------------------------------------------------
+
+namespace {
+
+// What one run hands its handler besides the OBS channel.
+struct Contexto {
+    std::filesystem::path carpeta;  // the backups folder the handler writes its snapshot into
+    std::uint64_t cuando = 0;
+    const Argumentos* args = nullptr;
+    std::optional<std::string> confirmacion;  // the request's, untrimmed
+};
+
+// audio.preparar_micro: an unknown or missing profile word is the balanced
+// profile; a blank input lets the handler find the microphone. The chain's
+// receipt file goes to the audio folder beside the backups folder.
+QCoro::Task<ResultadoRecibo> preparar_micro(Canal& canal, std::string perfil, std::string entrada,
+                                            std::uint64_t cuando) {
+    auto elegido = obs::audio::PerfilMicro::Equilibrado;
+    for (const auto& [valor, texto] : obs::audio::variantes_json(elegido))
+        if (texto == perfil) elegido = valor;
+    std::optional<std::string> nombre;
+    if (auto recortada = lib::utf8::recortar(entrada); !recortada.empty()) nombre = std::string(recortada);
+    auto carpeta = obs::audio::carpeta_audio();
+    if (!carpeta.ok()) co_return obs::error_obs(obs::TipoErrorObs::Protocolo, carpeta.error());
+    auto cadena = co_await obs::audio::preparar_micro(canal, std::move(nombre), elegido, *carpeta, cuando);
+    co_return acc::recibo_preparar_micro(cadena, cuando);
+}
+
+// Each entry reads its arguments and calls the handler, which copies them
+// into its own frame before it first suspends.
+using Manejador = QCoro::Task<ResultadoRecibo> (*)(Canal&, const Contexto&);
+
+struct Entrada {
+    std::string_view accion;
+    Manejador manejar;
+};
+
+const std::array<Entrada, 17> TABLA = {{
+    {"obs.cambiar_escena",
+     [](Canal& c, const Contexto& x) {
+         return acc::cambiar_escena(c, x.carpeta, argumento_texto(*x.args, "escena"), x.cuando);
+     }},
+    {"obs.ver_fuente",
+     [](Canal& c, const Contexto& x) {
+         return acc::ver_fuente(c, x.carpeta, argumento_escena(*x.args), argumento_texto(*x.args, "fuente"),
+                                argumento_bandera(*x.args, "visible"), x.cuando);
+     }},
+    {"obs.mover_fuente",
+     [](Canal& c, const Contexto& x) {
+         return acc::mover_fuente(c, x.carpeta, argumento_escena(*x.args), argumento_texto(*x.args, "fuente"),
+                                  argumento_numero(*x.args, "x"), argumento_numero(*x.args, "y"), x.cuando);
+     }},
+    {"obs.cambiar_salida",
+     [](Canal& c, const Contexto& x) {
+         return acc::cambiar_salida(c, x.carpeta, entero(argumento_numero(*x.args, "ancho")),
+                                    entero(argumento_numero(*x.args, "alto")),
+                                    entero(argumento_numero(*x.args, "fps")), x.cuando);
+     }},
+    {"obs.cambiar_bitrate",
+     [](Canal& c, const Contexto& x) {
+         return acc::cambiar_bitrate(c, x.carpeta, entero(argumento_numero(*x.args, "kbps")), x.cuando);
+     }},
+    {"obs.iniciar_emision", [](Canal& c, const Contexto& x) { return acc::iniciar_emision(c, x.cuando); }},
+    {"obs.detener_emision",
+     [](Canal& c, const Contexto& x) { return acc::detener_emision(c, x.confirmacion, x.cuando); }},
+    {"obs.iniciar_grabacion", [](Canal& c, const Contexto& x) { return acc::iniciar_grabacion(c, x.cuando); }},
+    {"obs.detener_grabacion", [](Canal& c, const Contexto& x) { return acc::detener_grabacion(c, x.cuando); }},
+    {"audio.silenciar_fuente",
+     [](Canal& c, const Contexto& x) {
+         return acc::silenciar_fuente(c, x.carpeta, argumento_texto(*x.args, "fuente"),
+                                      argumento_bandera(*x.args, "silenciar"), x.cuando);
+     }},
+    {"audio.ajustar_volumen",
+     [](Canal& c, const Contexto& x) {
+         return acc::ajustar_volumen(c, x.carpeta, argumento_texto(*x.args, "fuente"),
+                                     argumento_numero(*x.args, "db"), x.cuando);
+     }},
+    {"obs.camara_virtual",
+     [](Canal& c, const Contexto& x) {
+         return acc::camara_virtual(c, argumento_bandera(*x.args, "encender"), x.cuando);
+     }},
+    {"obs.activar_clips", [](Canal& c, const Contexto& x) { return obs::clips::activar_clips(c, x.cuando); }},
+    {"obs.guardar_clip", [](Canal& c, const Contexto& x) { return obs::clips::guardar_clip(c, x.cuando); }},
+    {"audio.preparar_micro",
+     [](Canal& c, const Contexto& x) {
+         return preparar_micro(c, argumento_texto(*x.args, "perfil"), argumento_texto(*x.args, "entrada"), x.cuando);
+     }},
+    {"obs.borrar_escena",
+     [](Canal& c, const Contexto& x) {
+         return acc::borrar_escena(c, x.carpeta, argumento_texto(*x.args, "escena"), x.confirmacion.has_value(),
+                                   x.cuando);
+     }},
+    {"obs.borrar_fuente",
+     [](Canal& c, const Contexto& x) {
+         return acc::borrar_fuente(c, x.carpeta, argumento_escena(*x.args), argumento_texto(*x.args, "fuente"),
+                                   x.confirmacion.has_value(), x.cuando);
+     }},
+}};
+
+const Entrada* entrada_de(std::string_view accion) {
+    for (const auto& e : TABLA)
+        if (e.accion == accion) return &e;
+    return nullptr;
+}
+
+// Catalogue actions whose part of the program is not in this build yet: they
+// are answered plainly, before OBS is even looked at.
+constexpr std::array<std::string_view, 12> PENDIENTES = {
+    "estudio.crear_disenos", "estudio.disenar_a_medida", "estudio.montar_directo", "estudio.montar_escena",
+    "estudio.probar_alerta", "estudio.reloj",            "estudio.chat",           "estudio.cuenta_atras",
+    "estudio.viewers",       "estudio.capa_alertas",     "sistema.abrir_programa", "sistema.abrir_windows_update",
+};
+
+bool pendiente(std::string_view accion) {
+    for (auto p : PENDIENTES)
+        if (p == accion) return true;
+    return false;
+}
+
+std::string todavia_no(std::string_view titulo) {
+    return "«" + std::string(titulo) + "» todavía no está disponible en esta versión de david.";
+}
+
+Fallo fallo(std::string motivo) { return Fallo{std::move(motivo)}; }
+
+// obs.restaurar: a blank file name means the newest snapshot of the folder.
+QCoro::Task<Ejecucion> restaurar(std::string archivo, std::shared_ptr<obs::EstadoObs> estado) {
+    if (lib::utf8::recortar(archivo).empty()) {
+        auto carpeta = obs::respaldo::carpeta_respaldos();
+        if (!carpeta.ok()) co_return fallo(carpeta.error());
+        const std::filesystem::path ruta = *carpeta;
+        // Reading every snapshot's summary is file work: off the back-end thread.
+        auto listado = QtConcurrent::run([ruta] { return listar_carpeta(ruta); });
+        auto lista = co_await std::move(listado);
+        // Only a snapshot under one of the program's own names: a copy the
+        // user left in the folder is not applied behind their back.
+        std::erase_if(lista, [](const auto& r) { return !nombre_propio(Camino::respaldo, r.archivo); });
+        if (lista.empty()) co_return fallo(std::string(textos::SIN_RESPALDOS));
+        archivo = lista.front().archivo;
+    }
+    auto r = co_await deshacer(std::move(archivo), std::nullopt, std::move(estado));
+    if (!r.ok()) co_return fallo(r.error());
+    co_return Hecho{std::move(r).valor().recibo};
+}
+
+}  // namespace
+
+QCoro::Task<Ejecucion> ejecutar(PeticionEjecucion peticion, std::shared_ptr<obs::EstadoObs> estado) {
+    // 1. The catalogue check: only the row's own arguments, converted.
+    cat::Propuesta propuesta;
+    propuesta.accion = peticion.accion;
+    propuesta.resto = {{"motor", "interfaz"}};
+    if (peticion.argumentos.is_object())
+        for (auto it = peticion.argumentos.begin(); it != peticion.argumentos.end(); ++it)
+            propuesta.argumentos.emplace(it.key(), it.value());
+    auto validada = cat::validar_argumentos(std::move(propuesta));
+    if (const auto* error = std::get_if<cat::ErrorCatalogo>(&validada)) co_return fallo(cat::mostrar_error(*error));
+    const auto& accion = std::get<cat::AccionValidada>(validada);
+    const cat::AccionCatalogo& fila = *accion.accion;
+    const std::string titulo(fila.titulo);
+
+    // 2. The typed word, trimmed; an absent confirmation counts as empty.
+    if (fila.confirmacion == cat::ConfirmacionAccion::palabra &&
+        !es_terminar(lib::utf8::recortar(peticion.confirmacion.value_or("")))) {
+        co_return FaltaPalabra{std::string(PALABRA), "«" + titulo + "» no se deshace con ningún respaldo. Escribe «" +
+                                                         std::string(PALABRA) + "» si estás seguro."};
+    }
+    // 3. No row asks for a closed game yet, and this build cannot look for
+    // one: such a row is refused rather than run unguarded.
+    if (fila.exigeJuegoCerrado)
+        co_return fallo("«" + titulo + "» necesita que no haya ningún juego protegido abierto, y eso todavía no sé "
+                                       "comprobarlo.");
+    // 4. Reads have their own command.
+    if (fila.efecto == cat::EfectoAccion::lee)
+        co_return fallo("«" + titulo + "» sólo mira: no es una acción que yo ejecute desde aquí.");
+
+    // 5 and 6. obs.restaurar takes the lock itself, inside the undo.
+    if (fila.id == "obs.restaurar") co_return co_await restaurar(argumento_texto(accion.argumentos, "archivo"), estado);
+    if (pendiente(fila.id)) co_return fallo(todavia_no(fila.titulo));
+
+    auto carpeta = obs::respaldo::carpeta_respaldos();
+    Contexto ctx;
+    ctx.cuando = obs::respaldo::ahora_unix();
+    ctx.args = &accion.argumentos;
+    ctx.confirmacion = peticion.confirmacion;
+    // A data folder that is refused cannot hold the snapshot the handlers
+    // write first: nothing is touched.
+    if (!carpeta.ok()) co_return fallo("No se pudo guardar el respaldo, así que no se toca nada: " + carpeta.error());
+    ctx.carpeta = *carpeta;
+
+    // 7. The lock, for as long as it takes.
+    if (!estado) co_return fallo(std::string(textos::SIN_OBS));
+    auto conexion = co_await estado->conexion->tomar();
+    if (!conexion->has_value()) co_return fallo(std::string(textos::SIN_OBS));
+
+    // 8. The handler.
+    const Entrada* entrada = entrada_de(fila.id);
+    if (!entrada) co_return fallo("«" + peticion.accion + "» no es una acción que yo ejecute desde aquí.");
+    auto canal = obs::canal_de(**conexion);
+    auto r = co_await entrada->manejar(*canal, ctx);
+    canal.reset();
+    if (!r.ok()) co_return fallo(r.error().mensaje);
+
+    // 9. The history line while the lock is still held; its failure changes
+    // nothing. Opening Windows Update changes nothing worth a line.
+    Recibo recibo = std::move(r).valor();
+    if (fila.id != "sistema.abrir_windows_update") (void)obs::acciones::historial::anotar(ctx.carpeta, recibo);
+    conexion.soltar();
+    co_return Hecho{std::move(recibo)};
+}
+
+}  // namespace chat

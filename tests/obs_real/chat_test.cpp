@@ -1,0 +1,241 @@
+// The action chat against the real OBS, through its commands as the front end
+// calls them: a scene change and a mute each leave a receipt and a history
+// line and are undone from their snapshots; recording stops; the stream,
+// really live on the loopback ingest, stops only with the typed word; and
+// bad requests change nothing in OBS.
+
+#include <QCoroTask>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "chat/comandos.hpp"
+#include "lib/despacho.hpp"
+#include "obs/acciones/historial.hpp"
+#include "obs/cliente.hpp"
+#include "obs/estado.hpp"
+#include "obs/respaldo/carpeta.hpp"
+#include "soporte/carpeta_temporal.hpp"
+#include "soporte/obs_directo.hpp"
+#include "soporte/obs_real.hpp"
+#include "soporte/tarea.hpp"
+
+using Json = nlohmann::json;
+
+namespace {
+
+class ChatReal : public unidad::CarpetaTemporal {
+protected:
+    lib::Tabla tabla;
+    lib::Estados estados;
+    std::shared_ptr<obs::EstadoObs> estado;
+    prueba::ObsDirecto d;
+
+    void SetUp() override {
+        CarpetaTemporal::SetUp();
+        prueba::asegurar_aplicacion();
+        fijar_entorno("APPDATA", dir.string());
+        chat::registrar(tabla, estados);
+        estado = estados.de<obs::EstadoObs>();
+        auto real = prueba::obs_real();
+        ASSERT_TRUE(d.conectar(real).ok());
+        auto c = prueba::correr(obs::cliente::conectar(real.url, real.contrasena), std::chrono::seconds(30));
+        ASSERT_TRUE(c.ok()) << c.error().mensaje;
+        auto acceso = estado->conexion->intentar();
+        (**acceso).emplace(std::move(c).valor());
+    }
+    void TearDown() override {
+        d.exigir("SetCurrentProgramScene", {{"sceneName", "Escena"}});
+        d.deshacer();
+        CarpetaTemporal::TearDown();
+    }
+
+    Json llamar(const std::string& comando, Json args) {
+        const auto* c = tabla.buscar(comando);
+        EXPECT_NE(c, nullptr) << comando;
+        auto leidos = lib::leer_argumentos(*c, lib::Peticion{comando, args});
+        EXPECT_TRUE(leidos.ok()) << leidos.error();
+        auto r = prueba::correr(c->asincrono(lib::Llamada{comando, *leidos, &estados}), std::chrono::minutes(1));
+        EXPECT_TRUE(r.ok());
+        return r.ok() ? *r : Json();
+    }
+    Json ejecutar(const std::string& accion, Json argumentos = Json::object(),
+                  std::optional<std::string> confirmacion = std::nullopt) {
+        Json args = {{"accion", accion}, {"argumentos", std::move(argumentos)}};
+        if (confirmacion) args["confirmacion"] = *confirmacion;
+        return llamar("david_ejecutar", std::move(args));
+    }
+    // The receipt of an answer that must be "hecho".
+    Json hecho(const Json& r) {
+        EXPECT_EQ(r.value("tipo", ""), "hecho") << r;
+        return r.value("recibo", Json::object());
+    }
+    Json deshacer(const Json& recibo) {
+        return llamar("david_deshacer", {{"archivo", recibo.value("respaldo", "")}, {"titulo", recibo.value("titulo", "")}});
+    }
+    std::filesystem::path carpeta() {
+        auto c = obs::respaldo::carpeta_respaldos();
+        EXPECT_TRUE(c.ok()) << c.error();
+        return c.ok() ? *c : std::filesystem::path();
+    }
+    std::vector<std::string> historial() {
+        std::vector<std::string> v;
+        for (const auto& e : obs::acciones::historial::leer(carpeta())) v.push_back(e.accion);
+        return v;
+    }
+    std::string al_aire() { return d.exigir("GetCurrentProgramScene").value("currentProgramSceneName", ""); }
+    bool silenciada(const std::string& entrada) {
+        return d.exigir("GetInputMute", {{"inputName", entrada}}).value("inputMuted", false);
+    }
+    bool activa(const char* peticion) { return d.exigir(peticion).value("outputActive", false); }
+    // What a refused request must leave as it was.
+    Json estado_obs() {
+        return {d.exigir("GetSceneList"), d.exigir("GetStreamStatus").value("outputActive", false),
+                d.exigir("GetVideoSettings")};
+    }
+};
+
+}  // namespace
+
+TEST_F(ChatReal, EscenaYSilencioConSuReciboYSuDeshacer) {
+    ASSERT_TRUE(d.crear_escena("CH Juego").ok());
+    ASSERT_TRUE(d.crear_color("CH Juego", "CH Fondo", 0xff203040u, 32, 18).ok());
+    ASSERT_TRUE(d.crear_entrada("CH Juego", "CH Micro", "pulse_input_capture", {{"device_id", "default"}}).ok());
+    d.exigir("SetInputMute", {{"inputName", "CH Micro"}, {"inputMuted", false}});
+
+    // «pon la escena CH Juego»
+    const Json escena = hecho(ejecutar("obs.cambiar_escena", {{"escena", "CH Juego"}}));
+    EXPECT_EQ(escena["antes"], "Escena");
+    EXPECT_EQ(escena["verificado"], true);
+    EXPECT_EQ(al_aire(), "CH Juego");
+    ASSERT_TRUE(std::filesystem::exists(carpeta() / escena["respaldo"].get<std::string>()));
+
+    // «silencia el micro»
+    const Json silencio = hecho(ejecutar("audio.silenciar_fuente", {{"fuente", "CH Micro"}, {"silenciar", true}}));
+    EXPECT_EQ(silencio["despues"], "silenciada");
+    EXPECT_TRUE(silenciada("CH Micro"));
+    EXPECT_EQ(historial(), (std::vector<std::string>{"audio.silenciar_fuente", "obs.cambiar_escena"}));
+
+    // Undoing the mute brings the sound back and keeps the scene on air as
+    // that snapshot recorded it.
+    const Json d1 = deshacer(silencio);
+    ASSERT_EQ(d1["tipo"], "hecho") << d1;
+    EXPECT_EQ(d1["recibo"]["titulo"], "Deshecho: " + silencio["titulo"].get<std::string>());
+    EXPECT_EQ(d1["informe"]["fallidos"], 0) << d1["informe"];
+    EXPECT_EQ(d1["recibo"]["verificado"], true);
+    EXPECT_FALSE(silenciada("CH Micro"));
+    EXPECT_EQ(al_aire(), "CH Juego");
+
+    // Undoing the scene change puts the first scene back on air.
+    const Json d2 = deshacer(escena);
+    ASSERT_EQ(d2["tipo"], "hecho") << d2;
+    EXPECT_EQ(d2["informe"]["fallidos"], 0) << d2["informe"];
+    EXPECT_EQ(al_aire(), "Escena");
+    EXPECT_EQ(historial(), (std::vector<std::string>{"obs.restaurar", "obs.restaurar", "audio.silenciar_fuente",
+                                                     "obs.cambiar_escena"}));
+}
+
+TEST_F(ChatReal, GrabacionYDirectoQueSoloSeCortaConLaPalabra) {
+    hecho(ejecutar("obs.iniciar_grabacion"));
+    ASSERT_TRUE(d.esperar("GetRecordStatus", nullptr, [](const Json& j) { return j.value("outputActive", false); }).ok());
+    // «para la grabación»
+    const Json para = hecho(ejecutar("obs.detener_grabacion"));
+    EXPECT_EQ(para["despues"].get<std::string>().rfind("guardada en ", 0), 0u) << para;
+    ASSERT_TRUE(d.esperar("GetRecordStatus", nullptr, [](const Json& j) { return !j.value("outputActive", true); }).ok());
+
+    auto real = prueba::obs_real();
+    ASSERT_TRUE(d.emitir_a(real.rtmp, "chat").ok());
+    ASSERT_TRUE(d.empezar_emision().ok());
+    // «corta el directo»: without the word, and with a wrong one, nothing happens.
+    const Json falta = ejecutar("obs.detener_emision");
+    EXPECT_EQ(falta["tipo"], "faltaPalabra") << falta;
+    EXPECT_EQ(falta["aviso"],
+              "«Terminar la emisión» no se deshace con ningún respaldo. Escribe «terminar» si estás seguro.");
+    EXPECT_EQ(ejecutar("obs.detener_emision", Json::object(), std::string("terminar."))["tipo"], "faltaPalabra");
+    EXPECT_TRUE(activa("GetStreamStatus"));
+
+    const Json fin = hecho(ejecutar("obs.detener_emision", Json::object(), std::string(" Terminar ")));
+    EXPECT_EQ(fin["antes"], "al aire");
+    EXPECT_EQ(fin["reversible"], false);
+    ASSERT_TRUE(d.esperar("GetStreamStatus", nullptr, [](const Json& j) { return !j.value("outputActive", true); }).ok());
+    EXPECT_EQ(historial(), (std::vector<std::string>{"obs.detener_emision", "obs.detener_grabacion",
+                                                     "obs.iniciar_grabacion"}));
+    // Stopping an output leaves nothing to restore from.
+    EXPECT_EQ(deshacer(fin), (Json{{"tipo", "fallo"}, {"motivo", "Ese respaldo no es válido."}}));
+}
+
+TEST_F(ChatReal, LoQueNoValeNoCambiaNadaYRestaurarSinNombreVuelveAlUltimo) {
+    ASSERT_TRUE(d.crear_escena("CH Otra").ok());
+    ASSERT_TRUE(d.crear_color("CH Otra", "CH Caja", 0xff102030u, 16, 16).ok());
+    // A real snapshot of this OBS, also under a name that is not the program's.
+    const Json r = llamar("david_leer", {{"accion", "obs.respaldar"}, {"argumentos", Json::object()}});
+    ASSERT_EQ(r["tipo"], "respaldo") << r;
+    std::filesystem::copy_file(carpeta() / r["resumen"]["archivo"].get<std::string>(), carpeta() / "otro.json");
+
+    const Json antes = estado_obs();
+    const auto archivos = std::distance(std::filesystem::directory_iterator(carpeta()), {});
+    const Json fallos[] = {
+        ejecutar("obs.cambiar_la_vida", {{"escena", "CH Otra"}}),
+        ejecutar("obs.cambiar_bitrate", {{"kbps", 10}}),
+        ejecutar("obs.cambiar_salida", {{"ancho", 100}, {"alto", 720}, {"fps", 30}}),
+        llamar("david_deshacer", {{"archivo", "../respaldos/" + r["resumen"]["archivo"].get<std::string>()}}),
+        llamar("david_deshacer", {{"archivo", "otro.json"}}),
+        llamar("david_deshacer", {{"archivo", "historial.jsonl"}}),
+        llamar("david_deshacer", {{"archivo", "micro-1.txt"}}),
+    };
+    const std::string motivos[] = {
+        "Eso no está en lo que sé hacer. Dime qué está roto y elijo de lo que tengo probado.",
+        "10 está fuera de lo que admite kbps: tiene que estar entre 500 y 50000.",
+        "100 está fuera de lo que admite ancho: tiene que estar entre 320 y 7680.",
+        "Ese respaldo no es válido.",
+        "No encuentro ese respaldo. Puede que se haya borrado.",
+        "No encuentro ese respaldo. Puede que se haya borrado.",
+        "No encuentro ese respaldo. Puede que se haya borrado.",
+    };
+    for (std::size_t i = 0; i < std::size(fallos); ++i)
+        EXPECT_EQ(fallos[i], (Json{{"tipo", "fallo"}, {"motivo", motivos[i]}})) << i;
+    EXPECT_EQ(ejecutar("obs.detener_emision")["tipo"], "faltaPalabra");
+    EXPECT_EQ(estado_obs(), antes);
+    EXPECT_TRUE(historial().empty());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(carpeta()), {}), archivos);
+
+    // A change, then obs.restaurar with a blank name: the newest snapshot,
+    // the one the change wrote, puts the first scene back.
+    hecho(ejecutar("obs.cambiar_escena", {{"escena", "CH Otra"}}));
+    EXPECT_EQ(al_aire(), "CH Otra");
+    const Json vuelta = hecho(ejecutar("obs.restaurar", {{"archivo", "  "}}));
+    EXPECT_EQ(vuelta["titulo"], "Dejado como estaba");
+    EXPECT_EQ(al_aire(), "Escena");
+    EXPECT_EQ(historial(), (std::vector<std::string>{"obs.restaurar", "obs.cambiar_escena"}));
+}
+
+// «arregla mi micro» and its undo: the chain goes on with a receipt and a
+// history line; the undo removes exactly david's filters, keeps the user's,
+// and marks the receipt so a second undo says it is gone.
+TEST_F(ChatReal, CadenaDelMicroYSuDeshacer) {
+    ASSERT_TRUE(d.crear_escena("CH Cadena").ok());
+    ASSERT_TRUE(d.crear_entrada("CH Cadena", "CH Mic", "pulse_input_capture", {{"device_id", "default"}}).ok());
+    d.exigir("CreateSourceFilter", {{"sourceName", "CH Mic"}, {"filterName", "Ganancia"}, {"filterKind", "gain_filter"}});
+
+    const Json r = hecho(ejecutar("audio.preparar_micro", {{"perfil", "radio"}, {"entrada", " CH Mic "}}));
+    EXPECT_EQ(r["titulo"], "Filtros del micro «CH Mic»");
+    EXPECT_EQ(r["verificado"], true);
+    const std::string archivo = r["respaldo"];
+    EXPECT_EQ(archivo.rfind("micro-", 0), 0u) << archivo;
+    EXPECT_EQ(d.exigir("GetSourceFilterList", {{"sourceName", "CH Mic"}})["filters"].size(), 5u);
+    EXPECT_EQ(historial(), std::vector<std::string>{"audio.preparar_micro"});
+
+    const Json u = deshacer(r);
+    ASSERT_EQ(u["tipo"], "hecho") << u;
+    EXPECT_EQ(u["informe"]["aplicados"], 4);
+    EXPECT_EQ(u["informe"]["fallidos"], 0);
+    EXPECT_EQ(u["informe"]["pasos"][0]["que"], "Quitar «david · Supresión de ruido» de «CH Mic»");
+    EXPECT_EQ(u["recibo"]["antes"], "4 filtros de david en «CH Mic»");
+    EXPECT_EQ(u["recibo"]["despues"], "sin la cadena de david");
+    const Json quedan = d.exigir("GetSourceFilterList", {{"sourceName", "CH Mic"}});
+    ASSERT_EQ(quedan["filters"].size(), 1u) << quedan;
+    EXPECT_EQ(quedan["filters"][0]["filterName"], "Ganancia");
+
+    EXPECT_EQ(deshacer(r), (Json{{"tipo", "fallo"}, {"motivo", "Esa cadena del micro ya no está puesta (o ya la quité)."}}));
+    EXPECT_EQ(historial(), std::vector<std::string>{"audio.preparar_micro"});
+}

@@ -1,0 +1,232 @@
+// Running a confirmed action through david_ejecutar and undoing it through
+// david_deshacer, on the fake OBS server: the catalogue check, the read-only
+// refusal and the typed word answer before OBS is touched; a change leaves a
+// receipt and one history line; its undo puts the snapshot back.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "chat/comandos.hpp"
+#include "chat/ejecutar.hpp"
+#include "lib/despacho.hpp"
+#include "obs/acciones/historial.hpp"
+#include "obs/cliente.hpp"
+#include "obs/estado.hpp"
+#include "obs/respaldo/carpeta.hpp"
+#include "fakes/obs_falso.hpp"
+#include "soporte/carpeta_temporal.hpp"
+#include "soporte/tarea.hpp"
+
+using Json = nlohmann::json;
+using prueba::ObsFalso;
+using prueba::Respuesta;
+
+TEST(EsTerminar, SoloLaPalabraSinImportarMayusculas) {
+    for (const char* si : {"terminar", "TERMINAR", "Terminar", "tErMiNaR"}) EXPECT_TRUE(chat::es_terminar(si)) << si;
+    for (const char* no : {"", "terminar.", " terminar", "términar", "terminarr", "termina"})
+        EXPECT_FALSE(chat::es_terminar(no)) << no;
+}
+
+TEST(Entero, CortaLaFraccionYAcotaLosExtremos) {
+    constexpr auto max = std::numeric_limits<std::uint64_t>::max();
+    const std::vector<std::pair<double, std::uint64_t>> casos = {
+        {800.9, 800}, {0.0, 0}, {-5.0, 0}, {std::nan(""), 0}, {1e30, max}, {18446744073709551616.0, max}, {8500, 8500}};
+    for (auto [x, esperado] : casos) EXPECT_EQ(chat::entero(x), esperado) << x;
+}
+
+namespace {
+
+class Ejecutar : public unidad::CarpetaTemporal {
+protected:
+    lib::Tabla tabla;
+    lib::Estados estados;
+    std::shared_ptr<obs::EstadoObs> estado;
+
+    void SetUp() override {
+        CarpetaTemporal::SetUp();
+        prueba::asegurar_aplicacion();
+        fijar_entorno("APPDATA", dir.string());
+        fijar_entorno("XDG_DATA_HOME", dir.string());
+        chat::registrar(tabla, estados);
+        estado = estados.de<obs::EstadoObs>();
+    }
+
+    Json llamar(const std::string& comando, Json args) {
+        const auto* c = tabla.buscar(comando);
+        EXPECT_NE(c, nullptr) << comando;
+        auto leidos = lib::leer_argumentos(*c, lib::Peticion{comando, args});
+        EXPECT_TRUE(leidos.ok()) << leidos.error();
+        auto r = prueba::correr(c->asincrono(lib::Llamada{comando, *leidos, &estados}));
+        EXPECT_TRUE(r.ok()) << "these commands always answer a value";
+        return r.ok() ? *r : Json();
+    }
+    Json ejecutar(const std::string& accion, Json argumentos = Json::object(),
+                  std::optional<std::string> confirmacion = std::nullopt) {
+        Json args = {{"accion", accion}, {"argumentos", std::move(argumentos)}};
+        if (confirmacion) args["confirmacion"] = *confirmacion;
+        return llamar("david_ejecutar", std::move(args));
+    }
+
+    void conectar(ObsFalso& f) {
+        auto c = prueba::correr(obs::cliente::conectar(f.url(), std::nullopt));
+        ASSERT_TRUE(c.ok()) << c.error().mensaje;
+        auto acceso = estado->conexion->intentar();
+        ASSERT_TRUE(acceso.has_value());
+        (**acceso).emplace(std::move(c).valor());
+    }
+    std::filesystem::path carpeta() {
+        auto c = obs::respaldo::carpeta_respaldos();
+        EXPECT_TRUE(c.ok()) << c.error();
+        return c.ok() ? *c : std::filesystem::path();
+    }
+    std::size_t lineas() { return obs::acciones::historial::leer(carpeta()).size(); }
+};
+
+// What a snapshot needs from the fake: two scenes with A on air, the video.
+void una_coleccion(ObsFalso& f) {
+    f.responder("GetSceneList", {{"currentProgramSceneName", "A"},
+                                 {"scenes", Json::array({{{"sceneName", "A"}, {"sceneIndex", 1}},
+                                                         {{"sceneName", "B"}, {"sceneIndex", 0}}})}});
+    f.responder("GetSceneItemList", {{"sceneItems", Json::array()}});
+    f.responder("GetVideoSettings", {{"baseWidth", 320}, {"baseHeight", 180}, {"outputWidth", 320},
+                                     {"outputHeight", 180}, {"fpsNumerator", 10}, {"fpsDenominator", 1}});
+    f.responder("GetStreamStatus", {{"outputActive", false}});
+    f.responder("SetCurrentProgramScene", Json::object());
+}
+
+Json fallo(const std::string& motivo) { return {{"tipo", "fallo"}, {"motivo", motivo}}; }
+
+}  // namespace
+
+TEST_F(Ejecutar, LoQueNoPasaLasComprobacionesNoLlegaAObs) {
+    ObsFalso f({.estricto = false});
+    una_coleccion(f);
+    conectar(f);
+    const std::size_t antes = f.pedidos().size();
+    struct Caso {
+        const char* accion;
+        Json argumentos;
+        std::string motivo;
+    };
+    const std::vector<Caso> casos = {
+        {"obs.inventada", Json::object(),
+         "Eso no está en lo que sé hacer. Dime qué está roto y elijo de lo que tengo probado."},
+        {"obs.cambiar_bitrate", {{"kbps", 10}}, "10 está fuera de lo que admite kbps: tiene que estar entre 500 y 50000."},
+        {"obs.cambiar_escena", Json::object(),
+         "Me falta un dato para hacerlo: escena — Nombre exacto de la escena de OBS, tal y como aparece en su panel."},
+        {"obs.ver_fuente", {{"fuente", "Cam"}, {"visible", "quizá"}},
+         "El valor de visible no me sirve («quizá»). Dímelo de otra forma y lo hago."},
+        {"obs.cambiar_escena", {{"escena", "B"}, {"sala", "x"}},
+         "No sé qué hacer con «sala», así que prefiero no tocar nada. Vuelve a pedírmelo más simple."},
+        {"obs.listar_escenas", Json::object(), "«Ver las escenas» sólo mira: no es una acción que yo ejecute desde aquí."},
+        {"estudio.reloj", {{"escena", "A"}}, "«Poner un reloj» todavía no está disponible en esta versión de david."},
+    };
+    for (const auto& c : casos) EXPECT_EQ(ejecutar(c.accion, c.argumentos), fallo(c.motivo)) << c.accion;
+    EXPECT_EQ(f.pedidos().size(), antes);
+    EXPECT_EQ(lineas(), 0u);
+}
+
+TEST_F(Ejecutar, LaPalabraEscritaSeRecortaYSinElla_NoSeToca) {
+    ObsFalso f({.estricto = false});
+    una_coleccion(f);
+    conectar(f);
+    const std::size_t antes = f.pedidos().size();
+    const Json falta = {{"tipo", "faltaPalabra"},
+                        {"palabra", "terminar"},
+                        {"aviso", "«Terminar la emisión» no se deshace con ningún respaldo. Escribe «terminar» si estás "
+                                  "seguro."}};
+    EXPECT_EQ(ejecutar("obs.detener_emision"), falta);
+    for (const char* mal : {"", "terminar.", "términar"})
+        EXPECT_EQ(ejecutar("obs.detener_emision", Json::object(), std::string(mal)), falta) << mal;
+    EXPECT_EQ(f.pedidos().size(), antes);
+    // The word in capitals with spaces around goes on to the handler, which
+    // finds no stream on air.
+    EXPECT_EQ(ejecutar("obs.detener_emision", Json::object(), std::string("  TERMINAR ")),
+              fallo("No hay ninguna emisión al aire"));
+    EXPECT_EQ(lineas(), 0u);
+}
+
+TEST_F(Ejecutar, UnaConfirmacionVaciaTambienConfirma) {
+    ObsFalso f({.estricto = false});
+    una_coleccion(f);
+    conectar(f);
+    // Without a confirmation the handler asks for one before removing the scene on air.
+    EXPECT_EQ(ejecutar("obs.borrar_escena", {{"escena", "A"}})["motivo"],
+              "«A» es la que está al aire: al borrarla, la pantalla se queda sin nada hasta que cambies de escena. Si "
+              "aun así quieres hacerlo, confírmalo y david lo hace.");
+    bool pedido = false;
+    for (const auto& p : f.pedidos()) pedido |= p.tipo == "RemoveScene";
+    EXPECT_FALSE(pedido);
+    // With an empty one it goes ahead (this fake then refuses the removal).
+    auto r = ejecutar("obs.borrar_escena", {{"escena", "A"}}, std::string());
+    EXPECT_EQ(r["tipo"], "fallo");
+    for (const auto& p : f.pedidos()) pedido |= p.tipo == "RemoveScene";
+    EXPECT_TRUE(pedido) << r;
+}
+
+TEST_F(Ejecutar, SinObsLoDiceYRestaurarSinRespaldosTambien) {
+    EXPECT_EQ(ejecutar("obs.cambiar_escena", {{"escena", "B"}}),
+              fallo("Todavía no estoy conectado a OBS. Toca «sin OBS» arriba: ahí están los tres pasos para encender "
+                    "su servidor WebSocket."));
+    EXPECT_EQ(ejecutar("obs.restaurar", {{"archivo", "   "}}),
+              fallo("Todavía no hay ningún respaldo: david no ha cambiado nada que devolver."));
+    EXPECT_EQ(ejecutar("obs.restaurar"), fallo("Todavía no hay ningún respaldo: david no ha cambiado nada que devolver."));
+    EXPECT_EQ(lineas(), 0u);
+}
+
+TEST_F(Ejecutar, UnCambioDejaReciboYLineaYSuDeshacerVuelveAtras) {
+    ObsFalso f({.estricto = false});
+    una_coleccion(f);
+    conectar(f);
+    auto r = ejecutar("obs.cambiar_escena", {{"escena", "B"}});
+    ASSERT_EQ(r["tipo"], "hecho") << r;
+    const Json recibo = r["recibo"];
+    EXPECT_EQ(recibo["accion"], "obs.cambiar_escena");
+    EXPECT_EQ(recibo["antes"], "A");
+    const std::string archivo = recibo["respaldo"];
+    EXPECT_TRUE(std::filesystem::exists(carpeta() / archivo)) << archivo;
+    EXPECT_EQ(lineas(), 1u);
+
+    auto d = llamar("david_deshacer", {{"archivo", archivo}, {"titulo", "Cambiar la escena al aire"}});
+    ASSERT_EQ(d["tipo"], "hecho") << d;
+    std::vector<std::string> claves;
+    for (auto it = d.begin(); it != d.end(); ++it) claves.push_back(it.key());
+    EXPECT_EQ(claves.size(), 3u);
+    EXPECT_EQ(d["recibo"]["accion"], "obs.restaurar");
+    EXPECT_EQ(d["recibo"]["titulo"], "Deshecho: Cambiar la escena al aire");
+    EXPECT_EQ(d["recibo"]["respaldo"], archivo);
+    EXPECT_EQ(d["recibo"]["reversible"], false);
+    const auto& informe = d["informe"];
+    EXPECT_EQ(d["recibo"]["antes"], std::to_string(informe["pasos"].size()) + " pasos por devolver");
+    EXPECT_EQ(d["recibo"]["verificado"], informe["fallidos"] == 0);
+    // The scene on air goes back to the one the snapshot recorded.
+    bool vuelta = false;
+    for (const auto& p : f.pedidos())
+        vuelta |= p.tipo == "SetCurrentProgramScene" && p.datos && (*p.datos)["sceneName"] == "A";
+    EXPECT_TRUE(vuelta);
+    EXPECT_EQ(lineas(), 2u);
+    EXPECT_EQ(obs::acciones::historial::leer(carpeta()).front().accion, "obs.restaurar");
+
+    // A blank name restores the newest snapshot; the undo writes its own line.
+    auto b = ejecutar("obs.restaurar", {{"archivo", " "}});
+    ASSERT_EQ(b["tipo"], "hecho") << b;
+    EXPECT_EQ(b["recibo"]["titulo"], "Dejado como estaba");
+    EXPECT_EQ(b["recibo"]["respaldo"], archivo);
+    EXPECT_EQ(lineas(), 3u);
+}
+
+TEST_F(Ejecutar, UnHistorialQueNoSePuedeEscribirNoCambiaLaRespuesta) {
+    ObsFalso f({.estricto = false});
+    una_coleccion(f);
+    conectar(f);
+    const auto respaldos = carpeta();
+    std::filesystem::create_directories(respaldos / "historial.jsonl");
+    std::filesystem::permissions(respaldos, std::filesystem::perms::owner_all);
+    auto r = ejecutar("obs.cambiar_escena", {{"escena", "B"}});
+    ASSERT_EQ(r["tipo"], "hecho") << r;
+    EXPECT_EQ(r["recibo"]["accion"], "obs.cambiar_escena");
+    EXPECT_FALSE(r["recibo"]["respaldo"].get<std::string>().empty());
+}
