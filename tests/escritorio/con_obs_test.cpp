@@ -184,7 +184,7 @@ TEST_F(ConObs, CadaVistaCabeSinDesbordarseDesde320x400HastaPantallaCompleta) {
                                    {{"width", t.ancho}, {"height", t.alto}, {"deviceScaleFactor", 1}, {"mobile", false}}));
             ASSERT_TRUE(hay("innerWidth === " + std::to_string(t.ancho), 10s)) << valor("innerWidth");
         }
-        for (const char* vista : {"OBS", "Acciones", "Respaldos", "Registro"}) {
+        for (const char* vista : {"OBS", "Acciones", "Respaldos", "Registro", "Dispositivos", "IA"}) {
             SCOPED_TRACE(vista);
             ASSERT_TRUE(abrir_pestana(vista));
             // The full log is read on request, every time the tab opens.
