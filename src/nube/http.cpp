@@ -3,15 +3,14 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSslSocket>
-#include <QTimer>
 #include <QUrl>
-#include <QCoroSignal>
 
 #include <array>
 #include <utility>
 
 #include "json/analizador.hpp"
 #include "lib/base/utf8.hpp"
+#include "lib/red.hpp"
 #include "lib/redactor.hpp"
 
 namespace nube {
@@ -75,48 +74,15 @@ QCoro::Task<std::optional<RespuestaHttp>> enviar(ClienteHttp& cliente, QNetworkR
         r->deleteLater();
     });
 
-    struct Estado {
-        std::string leido;
-        bool grande = false;
-        bool vencido = false;
-    };
-    auto estado = std::make_shared<Estado>();
-    QObject::connect(respuesta, &QNetworkReply::readyRead, respuesta, [respuesta, estado] {
-        if (estado->grande) return;
-        const QByteArray trozo = respuesta->readAll();
-        if (estado->leido.size() + static_cast<std::size_t>(trozo.size()) > kMaximoCuerpo) {
-            estado->grande = true;
-            estado->leido.clear();
-            QMetaObject::invokeMethod(respuesta, &QNetworkReply::abort, Qt::QueuedConnection);
-            return;
-        }
-        estado->leido.append(trozo.constData(), static_cast<std::size_t>(trozo.size()));
-    });
     // The limit covers the whole exchange, body included: a server that
     // stalls or sends half a body is cut off when it runs out.
-    QTimer reloj;
-    reloj.setSingleShot(true);
-    QObject::connect(&reloj, &QTimer::timeout, respuesta, [respuesta, estado] {
-        estado->vencido = true;
-        respuesta->abort();
-    });
-    reloj.start(cliente.limite);
-
-    if (!respuesta->isFinished()) co_await qCoro(respuesta, &QNetworkReply::finished);
-    reloj.stop();
-
-    const QVariant codigo = respuesta->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!codigo.isValid()) co_return std::nullopt;  // no answer head: nothing was heard
-    if (!estado->grande) {
-        const QByteArray resto = respuesta->readAll();
-        if (estado->leido.size() + static_cast<std::size_t>(resto.size()) > kMaximoCuerpo) estado->grande = true;
-        else estado->leido.append(resto.constData(), static_cast<std::size_t>(resto.size()));
-    }
+    lib::CuerpoHttp leido = co_await lib::leer_respuesta(respuesta, kMaximoCuerpo, cliente.limite);
+    if (!leido.estado) co_return std::nullopt;  // no answer head: nothing was heard
     RespuestaHttp salida;
-    salida.estado = codigo.toInt();
-    const bool legible = !estado->grande && !estado->vencido && !cuerpo_cortado(respuesta->error());
+    salida.estado = *leido.estado;
+    const bool legible = !leido.grande && !leido.vencido && !cuerpo_cortado(respuesta->error());
     if (legible) {
-        auto valor = json::interpretar(estado->leido);
+        auto valor = json::interpretar(leido.cuerpo);
         if (valor) {
             salida.valor = std::move(valor).valor();
             salida.es_json = true;

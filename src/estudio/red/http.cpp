@@ -1,11 +1,11 @@
 #include "estudio/red/http.hpp"
 
-#include <QCoroSignal>
+#include "lib/red.hpp"
+
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 #include <QUrl>
 
 namespace estudio::red {
@@ -37,50 +37,18 @@ QCoro::Task<std::optional<RespuestaLocal>> enviar_local(ClienteLocal& cliente, s
         r->deleteLater();
     });
 
-    struct Estado {
-        std::string leido;
-        bool grande = false;
-        bool vencido = false;
-    };
-    auto estado = std::make_shared<Estado>();
-    QObject::connect(respuesta, &QNetworkReply::readyRead, respuesta, [respuesta, estado] {
-        if (estado->grande) return;
-        const QByteArray trozo = respuesta->readAll();
-        if (estado->leido.size() + static_cast<std::size_t>(trozo.size()) > kMaximoCuerpoLocal) {
-            estado->grande = true;
-            estado->leido.clear();
-            QMetaObject::invokeMethod(respuesta, &QNetworkReply::abort, Qt::QueuedConnection);
-            return;
-        }
-        estado->leido.append(trozo.constData(), static_cast<std::size_t>(trozo.size()));
-    });
-    QTimer reloj;
-    reloj.setSingleShot(true);
-    QObject::connect(&reloj, &QTimer::timeout, respuesta, [respuesta, estado] {
-        estado->vencido = true;
-        respuesta->abort();
-    });
-    reloj.start(cliente.limite);
-    if (!respuesta->isFinished()) co_await qCoro(respuesta, &QNetworkReply::finished);
-    reloj.stop();
-
-    const QVariant codigo = respuesta->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!codigo.isValid()) co_return std::nullopt;
+    lib::CuerpoHttp leido = co_await lib::leer_respuesta(respuesta, kMaximoCuerpoLocal, cliente.limite);
+    if (!leido.estado) co_return std::nullopt;
     RespuestaLocal salida;
-    salida.estado = codigo.toInt();
-    if (!estado->grande) {
-        const QByteArray resto = respuesta->readAll();
-        if (estado->leido.size() + static_cast<std::size_t>(resto.size()) > kMaximoCuerpoLocal) estado->grande = true;
-        else estado->leido.append(resto.constData(), static_cast<std::size_t>(resto.size()));
-    }
+    salida.estado = *leido.estado;
     const auto error = respuesta->error();
     const bool de_red = error != QNetworkReply::NoError && (static_cast<int>(error) < 200 ||
                                                             error == QNetworkReply::ProtocolFailure);
-    if (estado->grande) salida.cuerpo = lib::falla("error decoding response body: el cuerpo pasa de 1 MiB");
-    else if (estado->vencido) salida.cuerpo = lib::falla("error decoding response body: operation timed out");
+    if (leido.grande) salida.cuerpo = lib::falla("error decoding response body: el cuerpo pasa de 1 MiB");
+    else if (leido.vencido) salida.cuerpo = lib::falla("error decoding response body: operation timed out");
     else if (de_red)
         salida.cuerpo = lib::falla("error decoding response body: " + respuesta->errorString().toStdString());
-    else salida.cuerpo = std::move(estado->leido);
+    else salida.cuerpo = std::move(leido.cuerpo);
     co_return salida;
 }
 

@@ -1,0 +1,29 @@
+#pragma once
+// One HTTP reply read whole: a cap on its body and one time limit over the
+// whole exchange, so a peer that stalls, sends half a body or an endless one
+// is cut off instead of holding the caller.
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+
+class QNetworkReply;
+
+namespace lib {
+
+struct CuerpoHttp {
+    std::optional<int> estado;  // none: no answer head was heard
+    std::string cuerpo;         // empty when `grande`
+    bool grande = false;        // the body passed the cap: the exchange was aborted
+    bool vencido = false;       // the limit ran out first: the exchange was aborted
+};
+
+// Waits until `respuesta` finishes (or the limit aborts it) and gathers its
+// body. The reply stays the caller's, who reads its error() afterwards.
+QCoro::Task<CuerpoHttp> leer_respuesta(QNetworkReply* respuesta, std::size_t maximo,
+                                       std::chrono::milliseconds limite);
+
+}  // namespace lib
