@@ -16,7 +16,7 @@
 #include "obs/cliente.hpp"
 #include "obs/estado.hpp"
 #include "obs/respaldo/carpeta.hpp"
-#include "soporte/carpeta_temporal.hpp"
+#include "soporte/comandos_obs_real.hpp"
 #include "soporte/obs_directo.hpp"
 #include "soporte/obs_real.hpp"
 #include "soporte/tarea.hpp"
@@ -25,40 +25,16 @@ using Json = nlohmann::json;
 
 namespace {
 
-class AccionesReales : public unidad::CarpetaTemporal {
+class AccionesReales : public prueba::ComandosObsReal {
 protected:
-    lib::Tabla tabla;
-    lib::Estados estados;
-    std::shared_ptr<obs::EstadoObs> estado;
-    prueba::ObsDirecto d;
-
-    void SetUp() override {
-        CarpetaTemporal::SetUp();
-        prueba::asegurar_aplicacion();
-        fijar_entorno("APPDATA", dir.string());
+    void registrar() override {
         obs::acciones::registrar(tabla, estados);
-        estado = estados.de<obs::EstadoObs>();
-        auto real = prueba::obs_real();
-        ASSERT_TRUE(d.conectar(real).ok());
-        auto c = prueba::correr(obs::cliente::conectar(real.url, real.contrasena), std::chrono::seconds(30));
-        ASSERT_TRUE(c.ok()) << c.error().mensaje;
-        auto acceso = estado->conexion->intentar();
-        (**acceso).emplace(std::move(c).valor());
     }
     void TearDown() override {
         d.exigir("SetCurrentProgramScene", {{"sceneName", "Escena"}});
-        d.deshacer();
-        CarpetaTemporal::TearDown();
+        ComandosObsReal::TearDown();
     }
 
-    lib::Respuesta llamar(const std::string& comando, Json args = Json::object()) {
-        const auto* c = tabla.buscar(comando);
-        EXPECT_NE(c, nullptr) << comando;
-        auto leidos = lib::leer_argumentos(*c, lib::Peticion{comando, args});
-        if (!leidos.ok()) return lib::rechazo(leidos.error());
-        if (!c->asincrono) return c->sincrono(lib::Llamada{comando, *leidos, &estados});
-        return prueba::correr(c->asincrono(lib::Llamada{comando, *leidos, &estados}), std::chrono::minutes(1));
-    }
     static std::string texto(const lib::Respuesta& r) { return r.ok() ? r->dump() : r.error().get<std::string>(); }
     Json recibo(const std::string& comando, Json args = Json::object()) {
         auto r = llamar(comando, std::move(args));

@@ -15,7 +15,7 @@
 #include "obs/cliente.hpp"
 #include "obs/estado.hpp"
 #include "obs/respaldo/carpeta.hpp"
-#include "soporte/carpeta_temporal.hpp"
+#include "soporte/comandos_obs_real.hpp"
 #include "soporte/obs_directo.hpp"
 #include "soporte/obs_real.hpp"
 #include "soporte/tarea.hpp"
@@ -24,39 +24,20 @@ using Json = nlohmann::json;
 
 namespace {
 
-class ChatReal : public unidad::CarpetaTemporal {
+class ChatReal : public prueba::ComandosObsReal {
 protected:
-    lib::Tabla tabla;
-    lib::Estados estados;
-    std::shared_ptr<obs::EstadoObs> estado;
-    prueba::ObsDirecto d;
-
-    void SetUp() override {
-        CarpetaTemporal::SetUp();
-        prueba::asegurar_aplicacion();
-        fijar_entorno("APPDATA", dir.string());
+    void registrar() override {
         chat::registrar(tabla, estados);
-        estado = estados.de<obs::EstadoObs>();
-        auto real = prueba::obs_real();
-        ASSERT_TRUE(d.conectar(real).ok());
-        auto c = prueba::correr(obs::cliente::conectar(real.url, real.contrasena), std::chrono::seconds(30));
-        ASSERT_TRUE(c.ok()) << c.error().mensaje;
-        auto acceso = estado->conexion->intentar();
-        (**acceso).emplace(std::move(c).valor());
     }
     void TearDown() override {
         d.exigir("SetCurrentProgramScene", {{"sceneName", "Escena"}});
-        d.deshacer();
-        CarpetaTemporal::TearDown();
+        ComandosObsReal::TearDown();
     }
 
+    // Every chat command answers a value, never a refusal.
     Json llamar(const std::string& comando, Json args) {
-        const auto* c = tabla.buscar(comando);
-        EXPECT_NE(c, nullptr) << comando;
-        auto leidos = lib::leer_argumentos(*c, lib::Peticion{comando, args});
-        EXPECT_TRUE(leidos.ok()) << leidos.error();
-        auto r = prueba::correr(c->asincrono(lib::Llamada{comando, *leidos, &estados}), std::chrono::minutes(1));
-        EXPECT_TRUE(r.ok());
+        auto r = ComandosObsReal::llamar(comando, std::move(args));
+        EXPECT_TRUE(r.ok()) << comando;
         return r.ok() ? *r : Json();
     }
     Json ejecutar(const std::string& accion, Json argumentos = Json::object(),

@@ -13,7 +13,7 @@
 #include "lib/despacho.hpp"
 #include "obs/cliente.hpp"
 #include "obs/estado.hpp"
-#include "soporte/carpeta_temporal.hpp"
+#include "soporte/comandos_obs_real.hpp"
 #include "soporte/obs_directo.hpp"
 #include "soporte/obs_real.hpp"
 #include "soporte/tarea.hpp"
@@ -22,37 +22,15 @@ using Json = nlohmann::json;
 
 namespace {
 
-class DecidirReal : public unidad::CarpetaTemporal {
+class DecidirReal : public prueba::ComandosObsReal {
 protected:
-    lib::Tabla tabla;
-    lib::Estados estados;
-    std::shared_ptr<obs::EstadoObs> estado;
-    prueba::ObsDirecto d;
-
-    void SetUp() override {
-        CarpetaTemporal::SetUp();
-        prueba::asegurar_aplicacion();
-        fijar_entorno("APPDATA", dir.string());
+    void registrar() override {
         fijar_entorno("DAVID_TELEMETRIA", std::nullopt);
         chat::registrar(tabla, estados);
-        estado = estados.de<obs::EstadoObs>();
-        auto real = prueba::obs_real();
-        ASSERT_TRUE(d.conectar(real).ok());
-        auto c = prueba::correr(obs::cliente::conectar(real.url, real.contrasena), std::chrono::seconds(30));
-        ASSERT_TRUE(c.ok()) << c.error().mensaje;
-        auto acceso = estado->conexion->intentar();
-        (**acceso).emplace(std::move(c).valor());
-    }
-    void TearDown() override {
-        d.deshacer();
-        CarpetaTemporal::TearDown();
     }
 
     Json decidir(const std::string& mensaje) {
-        const auto* c = tabla.buscar("david_decidir");
-        EXPECT_NE(c, nullptr);
-        auto r = prueba::correr(c->asincrono(lib::Llamada{"david_decidir", {{"mensaje", mensaje}}, &estados}),
-                                std::chrono::seconds(30));
+        auto r = llamar("david_decidir", {{"mensaje", mensaje}});
         EXPECT_TRUE(r.ok());
         return r.ok() ? *r : Json::object();
     }
