@@ -333,7 +333,11 @@ TEST_F(Escritorio, LaSalidaDeLaBarraAvisaUnaVezYTerminaConCero) {
                       ".then(() => { const b = document.querySelector('.barra button[aria-label=\"Salir de david\"]');"
                       " b.click(); b.click(); return b.title; })"),
               json({{"ok", "Salir de david"}}));
-    ASSERT_TRUE(programa->waitForFinished(30000));
+    // The page's notice comes over the DevTools socket, which is only read
+    // while events are processed: keep reading until the program is gone,
+    // then a little longer for what it sent just before.
+    ASSERT_TRUE(prueba::esperar([&] { return programa->state() == QProcess::NotRunning; }, 30s));
+    prueba::esperar([] { return false; }, 500ms);
     EXPECT_EQ(programa->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(programa->exitCode(), 0);
     int avisos = 0;
