@@ -17,7 +17,7 @@
 #include "obs/estado.hpp"
 #include "obs/respaldo/carpeta.hpp"
 #include "fakes/obs_falso.hpp"
-#include "soporte/carpeta_temporal.hpp"
+#include "soporte/comandos_obs_falso.hpp"
 #include "soporte/tarea.hpp"
 
 using Json = nlohmann::json;
@@ -39,30 +39,10 @@ TEST(Entero, CortaLaFraccionYAcotaLosExtremos) {
 
 namespace {
 
-class Ejecutar : public unidad::CarpetaTemporal {
+class Ejecutar : public prueba::ComandosObsFalso {
 protected:
-    lib::Tabla tabla;
-    lib::Estados estados;
-    std::shared_ptr<obs::EstadoObs> estado;
+    void registrar() override { chat::registrar(tabla, estados); }
 
-    void SetUp() override {
-        CarpetaTemporal::SetUp();
-        prueba::asegurar_aplicacion();
-        fijar_entorno("APPDATA", dir.string());
-        fijar_entorno("XDG_DATA_HOME", dir.string());
-        chat::registrar(tabla, estados);
-        estado = estados.de<obs::EstadoObs>();
-    }
-
-    Json llamar(const std::string& comando, Json args) {
-        const auto* c = tabla.buscar(comando);
-        EXPECT_NE(c, nullptr) << comando;
-        auto leidos = lib::leer_argumentos(*c, lib::Peticion{comando, args});
-        EXPECT_TRUE(leidos.ok()) << leidos.error();
-        auto r = prueba::correr(c->asincrono(lib::Llamada{comando, *leidos, &estados}));
-        EXPECT_TRUE(r.ok()) << "these commands always answer a value";
-        return r.ok() ? *r : Json();
-    }
     Json ejecutar(const std::string& accion, Json argumentos = Json::object(),
                   std::optional<std::string> confirmacion = std::nullopt) {
         Json args = {{"accion", accion}, {"argumentos", std::move(argumentos)}};
@@ -70,13 +50,6 @@ protected:
         return llamar("david_ejecutar", std::move(args));
     }
 
-    void conectar(ObsFalso& f) {
-        auto c = prueba::correr(obs::cliente::conectar(f.url(), std::nullopt));
-        ASSERT_TRUE(c.ok()) << c.error().mensaje;
-        auto acceso = estado->conexion->intentar();
-        ASSERT_TRUE(acceso.has_value());
-        (**acceso).emplace(std::move(c).valor());
-    }
     std::filesystem::path carpeta() {
         auto c = obs::respaldo::carpeta_respaldos();
         EXPECT_TRUE(c.ok()) << c.error();

@@ -13,7 +13,7 @@
 #include "obs/estado.hpp"
 #include "obs/respaldo/carpeta.hpp"
 #include "fakes/obs_falso.hpp"
-#include "soporte/carpeta_temporal.hpp"
+#include "soporte/comandos_obs_falso.hpp"
 #include "soporte/tarea.hpp"
 
 using Json = nlohmann::json;
@@ -39,32 +39,12 @@ TEST(SeccionEstudio, NombresAntesQuePalabrasYPalabrasEnSuOrden) {
 
 namespace {
 
-class Leer : public unidad::CarpetaTemporal {
+class Leer : public prueba::ComandosObsFalso {
 protected:
-    lib::Tabla tabla;
-    lib::Estados estados;
-    std::shared_ptr<obs::EstadoObs> estado;
+    void registrar() override { chat::registrar(tabla, estados); }
 
-    void SetUp() override {
-        CarpetaTemporal::SetUp();
-        prueba::asegurar_aplicacion();
-        fijar_entorno("APPDATA", dir.string());
-        fijar_entorno("XDG_DATA_HOME", dir.string());
-        chat::registrar(tabla, estados);
-        estado = estados.de<obs::EstadoObs>();
-    }
     Json leer(const std::string& accion, Json argumentos = Json::object()) {
-        const auto* c = tabla.buscar("david_leer");
-        auto r = prueba::correr(c->asincrono(
-            lib::Llamada{"david_leer", {{"accion", accion}, {"argumentos", std::move(argumentos)}}, &estados}));
-        EXPECT_TRUE(r.ok());
-        return r.ok() ? *r : Json();
-    }
-    void conectar(ObsFalso& f) {
-        auto c = prueba::correr(obs::cliente::conectar(f.url(), std::nullopt));
-        ASSERT_TRUE(c.ok()) << c.error().mensaje;
-        auto acceso = estado->conexion->intentar();
-        (**acceso).emplace(std::move(c).valor());
+        return llamar("david_leer", {{"accion", accion}, {"argumentos", std::move(argumentos)}});
     }
 };
 
