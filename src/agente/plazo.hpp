@@ -1,0 +1,65 @@
+#pragma once
+// Waiting for a task only until a deadline. A coroutine cannot be stopped
+// from outside, so a task that runs late is left to finish on its own: it
+// keeps whatever it holds (an OBS lock, a connection) until its own limits
+// end it, and its result is dropped. The caller goes on at the deadline.
+
+#include <QCoroTask>
+#include <QTimer>
+
+#include <chrono>
+#include <coroutine>
+#include <memory>
+#include <optional>
+
+#include "lib/panico.hpp"
+#include "plataforma/reloj.hpp"
+
+namespace agente {
+
+namespace detalle_plazo {
+
+template <class T>
+struct Carrera {
+    std::optional<T> valor;
+    bool acabada = false;  // the task ended or the time ran out
+    std::coroutine_handle<> espera;
+    std::unique_ptr<plataforma::Alarma> alarma;
+
+    void despertar() {
+        if (acabada) return;
+        acabada = true;
+        if (espera) QTimer::singleShot(0, [h = espera] { h.resume(); });
+    }
+};
+
+template <class T>
+QCoro::Task<void> correr(QCoro::Task<T> tarea, std::shared_ptr<Carrera<T>> c) {
+    T valor = co_await std::move(tarea);
+    if (!c->acabada) c->valor.emplace(std::move(valor));
+    c->despertar();
+}
+
+template <class T>
+struct Espera {
+    std::shared_ptr<Carrera<T>> c;
+    bool await_ready() const noexcept { return c->acabada; }
+    void await_suspend(std::coroutine_handle<> h) { c->espera = h; }
+    void await_resume() const noexcept {}
+};
+
+}  // namespace detalle_plazo
+
+// The task's result when it ends before `limite` on the process clock; none
+// otherwise.
+template <class T>
+QCoro::Task<std::optional<T>> con_plazo(QCoro::Task<T> tarea, std::chrono::steady_clock::time_point limite) {
+    auto c = std::make_shared<detalle_plazo::Carrera<T>>();
+    lib::lanzar(detalle_plazo::correr<T>(std::move(tarea), c));
+    if (!c->acabada) c->alarma = plataforma::reloj().alarma(limite, [c] { c->despertar(); });
+    co_await detalle_plazo::Espera<T>{c};
+    c->alarma.reset();
+    co_return std::move(c->valor);
+}
+
+}  // namespace agente
