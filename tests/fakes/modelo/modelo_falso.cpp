@@ -109,6 +109,38 @@ std::string respuesta_herramienta(const std::string& modelo, const std::string& 
     return s + final("tool_use", 40);
 }
 
+std::string respuesta_herramientas(const std::string& modelo, const std::string& texto,
+                                   const std::vector<LlamadaGuion>& llamadas, std::uint64_t entrada,
+                                   std::uint64_t salida) {
+    std::string s = inicio(modelo, entrada);
+    std::size_t i = 0;
+    if (!texto.empty()) {
+        s += evento({{"type", "content_block_start"}, {"index", i}, {"content_block", {{"type", "text"}, {"text", ""}}}});
+        s += evento({{"type", "content_block_delta"}, {"index", i}, {"delta", {{"type", "text_delta"}, {"text", texto}}}});
+        s += evento({{"type", "content_block_stop"}, {"index", i}});
+        ++i;
+    }
+    for (const auto& l : llamadas) {
+        s += evento({{"type", "content_block_start"},
+                     {"index", i},
+                     {"content_block", {{"type", "tool_use"}, {"id", l.id}, {"name", l.nombre}, {"input", json::object()}}}});
+        s += evento({{"type", "content_block_delta"},
+                     {"index", i},
+                     {"delta", {{"type", "input_json_delta"}, {"partial_json", l.entrada.dump()}}}});
+        s += evento({{"type", "content_block_stop"}, {"index", i}});
+        ++i;
+    }
+    return s + final("tool_use", salida);
+}
+
+std::string respuesta_con_fin(const std::string& modelo, const std::string& texto, const std::string& razon) {
+    std::string s = inicio(modelo, 10);
+    s += evento({{"type", "content_block_start"}, {"index", 0}, {"content_block", {{"type", "text"}, {"text", ""}}}});
+    s += evento({{"type", "content_block_delta"}, {"index", 0}, {"delta", {{"type", "text_delta"}, {"text", texto}}}});
+    s += evento({{"type", "content_block_stop"}, {"index", 0}});
+    return s + final(razon, 5);
+}
+
 ModeloFalso::ModeloFalso() {
     servidor_.listen(QHostAddress::LocalHost, 0);
     QObject::connect(&servidor_, &QTcpServer::newConnection, this, [this] {

@@ -71,6 +71,21 @@ std::string respuesta_texto(const std::string& modelo, const std::string& texto,
 std::string respuesta_herramienta(const std::string& modelo, const std::string& id, const std::string& nombre,
                                   const nlohmann::json& entrada, std::size_t fragmentos);
 
+// One tool call of a scripted reply; `entrada` may be any JSON value, so a
+// test can send an input that is not an object.
+struct LlamadaGuion {
+    std::string id;
+    std::string nombre;
+    nlohmann::json entrada;
+};
+// A reply with an optional text block, then one tool_use block per call
+// (input sent whole), stop reason "tool_use"; `entrada`/`salida` as usage.
+std::string respuesta_herramientas(const std::string& modelo, const std::string& texto,
+                                   const std::vector<LlamadaGuion>& llamadas, std::uint64_t entrada = 100,
+                                   std::uint64_t salida = 40);
+// A text reply ending with the given stop reason ("refusal", …).
+std::string respuesta_con_fin(const std::string& modelo, const std::string& texto, const std::string& razon);
+
 class ModeloFalso : public QObject {
 public:
     ModeloFalso();
