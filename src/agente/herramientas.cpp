@@ -7,8 +7,10 @@
 
 #include "agente/contexto.hpp"
 #include "agente/obs_puerta/clases.hpp"
+#include "agente/obs_puerta/deshacer_obs.hpp"
 #include "agente/obs_puerta/tachar.hpp"
 #include "agente/plan/paso_crudo.hpp"
+#include "agente/plan/pasos_obs.hpp"
 #include "agente/plan/textos.hpp"
 #include "agente/plan/validar.hpp"
 #include "chat/informe_texto.hpp"
@@ -16,6 +18,7 @@
 #include "decisor/texto.hpp"
 #include "lib/base/utf8.hpp"
 #include "obs/acciones/catalogo.hpp"
+#include "obs/canal.hpp"
 #include "obs/estado.hpp"
 #include "obs/peticion.hpp"
 #include "obs/respaldo/carpeta.hpp"
@@ -83,7 +86,8 @@ QCoro::Task<std::string> mirar_obs(nlohmann::json entrada, EstadoTurno* t) {
             obs::ClienteObs& cliente = **acceso;
             bool seguir = true;
             if (plan::es_peticion_de_elemento(peticion)) {
-                auto r = co_await obs_puerta::resolver_elemento(cliente, &datos);
+                auto canal = obs::canal_de(cliente);
+                auto r = co_await obs_puerta::resolver_elemento(*canal, datos);
                 if (!r.ok()) {
                     resultado = "No: " + r.error();
                     seguir = false;
@@ -217,6 +221,7 @@ QCoro::Task<std::string> proponer_plan(nlohmann::json entrada, EstadoTurno* t) {
     c.entradas = t->entradas;
     c.ids_winget = std::move(ids);
     c.obs_conectado = t->obs_conectado;
+    c.obs = &plan::compilar_obs;
     auto r = plan::validar_plan(propuesta.titulo, propuesta.pasos, c);
     if (!r.ok()) {
         ++t->rechazos;

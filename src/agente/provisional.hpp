@@ -46,13 +46,7 @@ using FilaPermiso = std::array<std::string, 3>;
 std::optional<FilaPermiso> fila_con_permiso(std::string_view que);
 std::vector<FilaPermiso> filas_pendientes(const nlohmann::json& lecturas, const std::set<std::string>& permitidas);
 
-namespace plan {
-std::optional<std::string> revisar_datos(std::string_view peticion, const nlohmann::json& datos);
-bool es_peticion_de_elemento(std::string_view peticion);
-}  // namespace plan
-
 namespace obs_puerta {
-QCoro::Task<lib::Resultado<void>> resolver_elemento(obs::ClienteObs& cliente, nlohmann::json* datos);
 QCoro::Task<std::string> foto_obs(obs::ClienteObs& cliente);
 std::vector<std::string> nombres_escenas(const nlohmann::json& escenas);
 std::vector<std::string> nombres_entradas(const nlohmann::json& entradas);

@@ -1,0 +1,12 @@
+#pragma once
+// The plan commands of the front end: running an approved plan and taking a
+// run plan back from its journal.
+
+#include "lib/comandos.hpp"
+#include "lib/estados.hpp"
+
+namespace agente::plan {
+
+void registrar(lib::Tabla& tabla, lib::Estados& estados);
+
+}  // namespace agente::plan
