@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "agente/conversar.hpp"
-#include "agente/estado.hpp"
+#include "agente/plan/estado.hpp"
 #include "json/lector.hpp"
 #include "obs/estado.hpp"
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "agente/estado.hpp"
+#include "agente/plan/estado.hpp"
 #include "agente/provisional.hpp"
 #include "agente/proveedor/ajustes.hpp"
 #include "obs/acciones/historial.hpp"

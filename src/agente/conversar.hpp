@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "agente/estado.hpp"
+#include "agente/plan/estado.hpp"
 #include "agente/turno.hpp"
 #include "lib/base/resultado.hpp"
 

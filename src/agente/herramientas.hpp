@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "agente/estado.hpp"
+#include "agente/plan/estado.hpp"
 #include "agente/plan/registros.hpp"
 #include "agente/plan/paso_crudo.hpp"
 #include "agente/provisional.hpp"

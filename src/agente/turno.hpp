@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "agente/estado.hpp"
+#include "agente/plan/estado.hpp"
 #include "agente/plan/registros.hpp"
 #include "agente/proveedor/ajustes.hpp"
 #include "agente/proveedor/flujo.hpp"

@@ -8,7 +8,8 @@
 #include <memory>
 
 #include "agente/comandos.hpp"
-#include "agente/estado.hpp"
+#include "agente/plan/estado.hpp"
+#include "agente/plan/comandos.hpp"
 #include "fakes/modelo/modelo_falso.hpp"
 #include "soporte/comandos_obs_real.hpp"
 
@@ -23,7 +24,10 @@ constexpr const char* kUsuario = "canario-usuario-77b";
 
 class ConversarReal : public prueba::ComandosObsReal {
 protected:
-    void registrar() override { agente::registrar(tabla, estados); }
+    void registrar() override {
+        agente::registrar(tabla, estados);
+        agente::plan::registrar(tabla, estados);
+    }
     void SetUp() override {
         ComandosObsReal::SetUp();
         modelo = std::make_unique<prueba::ModeloFalso>();
@@ -42,7 +46,8 @@ protected:
             EXPECT_EQ(p.cuerpo.find(kClave), std::string::npos) << p.cuerpo;
             EXPECT_EQ(p.cuerpo.find(kUsuario), std::string::npos) << p.cuerpo;
         }
-        // And the turns changed nothing in OBS.
+        // And OBS is as it was: the turns changed nothing, and a plan that ran
+        // was undone.
         EXPECT_EQ(d.exigir("GetCurrentProgramScene"), escena_antes);
         EXPECT_EQ(d.exigir("GetInputList"), entradas_antes);
         ComandosObsReal::TearDown();
@@ -102,6 +107,40 @@ TEST_F(ConversarReal, PidePermiso) {
     auto g = agente->cerrojo_peticion_permiso.intentar();
     ASSERT_TRUE(agente->peticion_permiso.has_value());
     EXPECT_EQ(agente->peticion_permiso->id, r["permiso"]["id"]);
+}
+
+TEST_F(ConversarReal, PlanQueElUsuarioEjecutaYDeshace) {
+    ASSERT_TRUE(d.crear_escena("Charla prueba").ok());
+    escena_antes = d.exigir("GetCurrentProgramScene");
+    modelo->guion(Guion::flujo(prueba::respuesta_herramientas(
+        kModelo, "",
+        {{"p", "proponer_plan",
+          {{"titulo", "Pasar a charla"},
+           {"mensaje", "Te cambio a la escena de charla y silencio la intro."},
+           {"pasos", Json::array({{{"que", "Poner la escena de charla"}, {"tipo", "obs"},
+                                   {"peticion", "SetCurrentProgramScene"}, {"datos", {{"sceneName", "charla prueba"}}}},
+                                  {{"que", "Esconder la intro"}, {"tipo", "obs"}, {"peticion", "SetSceneItemEnabled"},
+                                   {"datos", {{"sceneName", "Escena"}, {"sourceName", "Intro"}, {"sceneItemEnabled", false}}}}})}}}})));
+    auto r = hablar("ponme la escena de charla");
+    ASSERT_TRUE(r["plan"].is_object()) << r.dump();
+    EXPECT_EQ(r["texto"], "Te cambio a la escena de charla y silencio la intro.");
+    // The name the model wrote loosely is OBS's own in the plan.
+    EXPECT_EQ(r["plan"]["pasos"][0]["accion"]["datos"]["sceneName"], "Charla prueba");
+    // Showing the plan changed nothing.
+    EXPECT_EQ(d.exigir("GetCurrentProgramScene"), escena_antes);
+
+    auto hecho = llamar("david_ejecutar_plan", {{"id", r["plan"]["id"]}});
+    ASSERT_TRUE(hecho.ok()) << hecho.error().dump();
+    EXPECT_EQ((*hecho)["hechos"], 2) << hecho->dump();
+    EXPECT_EQ(d.exigir("GetCurrentProgramScene")["sceneName"], "Charla prueba");
+    const int item = d.exigir("GetSceneItemId", {{"sceneName", "Escena"}, {"sourceName", "Intro"}})["sceneItemId"];
+    EXPECT_EQ(d.exigir("GetSceneItemEnabled", {{"sceneName", "Escena"}, {"sceneItemId", item}})["sceneItemEnabled"], false);
+
+    auto deshecho = llamar("david_deshacer_plan", {{"archivo", (*hecho)["deshacer"]}});
+    ASSERT_TRUE(deshecho.ok()) << deshecho.error().dump();
+    EXPECT_EQ((*deshecho)["fallidos"], 0) << deshecho->dump();
+    EXPECT_EQ(d.exigir("GetSceneItemEnabled", {{"sceneName", "Escena"}, {"sceneItemId", item}})["sceneItemEnabled"], true);
+    // TearDown checks the scene on air is back.
 }
 
 }  // namespace

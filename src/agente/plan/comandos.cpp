@@ -1,6 +1,6 @@
 #include "agente/plan/comandos.hpp"
 
-#include "agente/estado.hpp"
+#include "agente/plan/estado.hpp"
 #include "agente/plan/deshacer.hpp"
 #include "agente/plan/ejecutar.hpp"
 #include "obs/estado.hpp"

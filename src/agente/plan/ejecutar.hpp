@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "agente/estado.hpp"
+#include "agente/plan/estado.hpp"
 #include "agente/plan/diario.hpp"
 #include "lib/base/resultado.hpp"
 #include "obs/canal.hpp"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <memory>
 
-#include "agente/estado.hpp"
+#include "agente/plan/estado.hpp"
 #include "agente/herramientas.hpp"
 #include "fakes/modelo/modelo_falso.hpp"
 #include "soporte/comandos_obs_falso.hpp"
