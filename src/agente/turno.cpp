@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "agente/contexto.hpp"
-#include "agente/herramientas.hpp"
+#include "agente/llamadas.hpp"
 #include "agente/idioma.hpp"
 #include "agente/plazo.hpp"
 #include "agente/proveedor/cliente.hpp"

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "agente/comun/inverso.hpp"
+#include "agente/tipos/inverso.hpp"
 #include "lib/base/resultado.hpp"
 #include "obs/canal.hpp"
 

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "agente/plan/estado.hpp"
-#include "agente/herramientas.hpp"
+#include "agente/llamadas.hpp"
 #include "fakes/modelo/modelo_falso.hpp"
 #include "soporte/comandos_obs_falso.hpp"
 

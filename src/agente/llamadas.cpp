@@ -1,4 +1,4 @@
-#include "agente/herramientas.hpp"
+#include "agente/llamadas.hpp"
 
 #include <array>
 #include <type_traits>
