@@ -34,8 +34,9 @@ QCoro::Task<lib::Respuesta> david_conversar(lib::Llamada l) {
     std::vector<Vuelta> historial;
     if (auto leidas = json::desde<std::vector<VueltaLeida>>(l.valor("historial")))
         for (auto& v : *leidas) historial.push_back({std::move(v.de), std::move(v.texto)});
-    auto r = co_await conversar(l.estados->de<obs::EstadoObs>(), l.estados->de<EstadoAgente>(), std::move(historial),
-                                l.texto("mensaje"));
+    auto turno = conversar(l.estados->de<obs::EstadoObs>(), l.estados->de<EstadoAgente>(), std::move(historial),
+                           l.texto("mensaje"));
+    auto r = co_await std::move(turno);
     if (!r.ok()) co_return lib::rechazo(r.error());
     co_return nlohmann::json(*r);
 }

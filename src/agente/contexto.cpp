@@ -189,7 +189,11 @@ QCoro::Task<std::vector<std::string>> lecturas_permitidas(std::shared_ptr<Estado
 }
 
 QCoro::Task<Revision> revision_previa(std::shared_ptr<obs::EstadoObs> estado) {
-    auto informe = co_await chat::leer("obs.chequeo_previo", nlohmann::json::object(), std::move(estado));
+    // Arguments named first: GCC 12 mishandles temporaries inside a co_await.
+    std::string accion = "obs.chequeo_previo";
+    nlohmann::json argumentos = nlohmann::json::object();
+    auto leer = chat::leer(std::move(accion), std::move(argumentos), std::move(estado));
+    auto informe = co_await std::move(leer);
     Revision r;
     r.texto = chat::informe_en_texto(informe);
     if (auto* c = std::get_if<chat::informe::Chequeo>(&informe)) r.chequeo = c->chequeo;

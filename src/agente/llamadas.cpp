@@ -96,7 +96,8 @@ QCoro::Task<std::string> mirar_obs(nlohmann::json entrada, EstadoTurno* t) {
             if (seguir) {
                 std::optional<nlohmann::json> enviar;
                 if (datos.is_object() && !datos.empty()) enviar = datos;
-                auto r = co_await obs::protocolo::peticion(cliente, peticion, std::move(enviar));
+                auto pedido = obs::protocolo::peticion(cliente, peticion, std::move(enviar));
+                auto r = co_await std::move(pedido);
                 resultado = r.ok() ? obs_puerta::mostrar_peticion(*r) : "OBS contestó con un error: " + r.error().mensaje;
                 de_obs = true;
             }
@@ -128,7 +129,10 @@ QCoro::Task<std::string> leer_de_david(std::string que, std::shared_ptr<obs::Est
         {{"salud", "obs.ver_salud"}, {"diagnostico", "obs.diagnosticar"}}};
     for (const auto& [nombre, accion] : CATALOGO) {
         if (que != nombre) continue;
-        auto informe = co_await chat::leer(std::string(accion), nlohmann::json::object(), std::move(estado));
+        std::string id(accion);
+        nlohmann::json argumentos = nlohmann::json::object();
+        auto leer = chat::leer(std::move(id), std::move(argumentos), std::move(estado));
+        auto informe = co_await std::move(leer);
         co_return chat::informe_en_texto(informe);
     }
     if (que == "respaldos" || que == "historial" || que == "dispositivos" || que == "chat")
@@ -147,7 +151,8 @@ QCoro::Task<std::string> mirar_david(nlohmann::json entrada, EstadoTurno* t) {
         if (r.chequeo) t->chequeo = std::move(r.chequeo);
         texto = std::move(r.texto);
     } else {
-        texto = co_await leer_de_david(que, t->obs);
+        auto lectura = leer_de_david(que, t->obs);
+        texto = co_await std::move(lectura);
     }
     texto = std::string(lib::utf8::primeros(texto, LARGO_LECTURA_DAVID));
     t->miradas.push_back({titulo_mirar_david(que), "", true, ms_desde(t0)});
@@ -167,7 +172,8 @@ QCoro::Task<std::string> mirar_streamlabs(nlohmann::json entrada, EstadoTurno* t
     if (!conexion.ok()) {
         resultado = conexion.error();
     } else {
-        auto r = co_await streamlabs::peticion(*conexion, recurso, metodo, std::move(args));
+        auto pedido = streamlabs::peticion(*conexion, recurso, metodo, std::move(args));
+        auto r = co_await std::move(pedido);
         resultado = r.ok() ? como_datos("Streamlabs Desktop", obs_puerta::mostrar_peticion(*r))
                            : "Streamlabs contestó con un error: " + r.error();
     }

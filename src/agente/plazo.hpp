@@ -57,9 +57,12 @@ QCoro::Task<std::optional<T>> con_plazo(QCoro::Task<T> tarea, std::chrono::stead
     auto c = std::make_shared<detalle_plazo::Carrera<T>>();
     lib::lanzar(detalle_plazo::correr<T>(std::move(tarea), c));
     if (!c->acabada) c->alarma = plataforma::reloj().alarma(limite, [c] { c->despertar(); });
-    co_await detalle_plazo::Espera<T>{c};
+    // Named, not a temporary: GCC 12 mishandles temporaries in a co_await.
+    detalle_plazo::Espera<T> espera{c};
+    co_await espera;
     c->alarma.reset();
-    co_return std::move(c->valor);
+    std::optional<T> valor = std::move(c->valor);
+    co_return valor;
 }
 
 }  // namespace agente

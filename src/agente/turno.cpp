@@ -75,7 +75,9 @@ QCoro::Task<VistaObs> ver_obs(std::shared_ptr<obs::EstadoObs> estado) {
         return std::shared_ptr<void>(plataforma::reloj().alarma(limite, std::move(aviso)));
     });
     if (!acceso || !(*acceso)->has_value()) co_return VistaObs{};
-    auto v = co_await con_plazo(leer_vista(conexion, std::move(*acceso)), limite);
+    auto lectura = leer_vista(conexion, std::move(*acceso));
+    auto carrera = con_plazo(std::move(lectura), limite);
+    auto v = co_await std::move(carrera);
     co_return v.value_or(VistaObs{});
 }
 
@@ -152,7 +154,9 @@ QCoro::Task<std::string> preparar(EntradaTurno* e, EstadoTurno* t, ResultadoTurn
                                              [](const Habilidad& h) { return h.nombre == "rendimiento-directo"; });
     if (t->obs_conectado && con_rendimiento) {
         const auto t0 = plataforma::reloj().monotono();
-        auto d = co_await con_plazo(leer_de_david("diagnostico", e->obs), t0 + LIMITE_LECTURA);
+        auto lectura = leer_de_david("diagnostico", e->obs);
+        auto carrera = con_plazo(std::move(lectura), t0 + LIMITE_LECTURA);
+        auto d = co_await std::move(carrera);
         if (d) {
             ctx += "\n[Diagnóstico del directo, mirado ahora mismo: no hace falta pedirlo otra vez]\n" +
                    como_datos("david", *d) + "\n";
@@ -161,7 +165,9 @@ QCoro::Task<std::string> preparar(EntradaTurno* e, EstadoTurno* t, ResultadoTurn
     }
     if (t->obs_conectado && pide_revision_previa(e->mensaje)) {
         const auto t0 = plataforma::reloj().monotono();
-        auto r = co_await con_plazo(revision_previa(e->obs), t0 + LIMITE_LECTURA);
+        auto lectura = revision_previa(e->obs);
+        auto carrera = con_plazo(std::move(lectura), t0 + LIMITE_LECTURA);
+        auto r = co_await std::move(carrera);
         if (r && r->chequeo) {
             ctx += "\n[Revisión antes de salir, mirada ahora mismo (no hace falta pedirla otra vez). El usuario la ve "
                    "en una tarjeta con medidores debajo de tu respuesta: no la repitas punto por punto. Di en una o "
@@ -221,7 +227,8 @@ QCoro::Task<lib::Resultado<ResultadoTurno>> turno(EntradaTurno e) {
         const bool ultima = n == MAXIMO_PETICIONES;
         const auto t0 = plataforma::reloj().monotono();
         gasto.contar_vuelta();
-        auto r = co_await proveedor::pedir_agente(ajustes, mensajes, !ultima);
+        auto pedido = proveedor::pedir_agente(ajustes, mensajes, !ultima);
+        auto r = co_await std::move(pedido);
         res.tiempos.modelo.push_back(ms_desde(t0));
         if (!r.ok()) {
             // What earlier requests cost is spent all the same.
@@ -243,7 +250,8 @@ QCoro::Task<lib::Resultado<ResultadoTurno>> turno(EntradaTurno e) {
         nlohmann::json resultados = nlohmann::json::array();
         for (auto& llamada : r->llamadas) {
             std::string id = llamada.id;
-            std::string texto = co_await usar_herramienta(std::move(llamada), &t);
+            auto uso = usar_herramienta(std::move(llamada), &t);
+            std::string texto = co_await std::move(uso);
             resultados.push_back({{"type", "tool_result"}, {"tool_use_id", std::move(id)}, {"content", std::move(texto)}});
         }
         mensajes.push_back({{"role", "user"}, {"content", std::move(resultados)}});

@@ -3,10 +3,12 @@
 // what each tool answers, where the loop stops, and the answer's shape.
 
 #include "agente/comandos.hpp"
+#include "agente/conversar.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iostream>
 #include <memory>
 
 #include "agente/plan/estado.hpp"
@@ -40,6 +42,13 @@ protected:
         obs->responder("GetInputList", {{"inputs", json::array({{{"inputName", "Micro"}, {"inputKind", "pulse_input_capture"}}})}});
     }
 
+    void TearDown() override {
+        // What the proxy saw, when something went wrong: the fastest way to see why.
+        if (HasFailure())
+            for (const auto& p : modelo->pedidos()) std::cerr << p.ruta << " " << p.cuerpo.substr(0, 3000) << "\n\n";
+        ComandosObsFalso::TearDown();
+    }
+
     lib::Respuesta hablar(const std::string& mensaje, json historial = json::array()) {
         const auto* c = tabla.buscar("david_conversar");
         EXPECT_NE(c, nullptr);
@@ -62,7 +71,9 @@ protected:
     // The tool results the i-th request sends back, by call id.
     std::map<std::string, std::string> resultados(std::size_t i) {
         std::map<std::string, std::string> r;
-        for (const auto& b : cuerpo(i)["messages"].back()["content"]) r[b["tool_use_id"]] = b["content"];
+        const json c = cuerpo(i);
+        for (const auto& b : c["messages"].back()["content"])
+            r[b["tool_use_id"].get<std::string>()] = b["content"].get<std::string>();
         return r;
     }
     std::string costos() {
@@ -74,6 +85,24 @@ protected:
     std::unique_ptr<prueba::ObsFalso> obs;
     std::shared_ptr<agente::EstadoAgente> agente;
 };
+
+TEST(RespuestaAgente, OnceMiembrosEnSuOrdenYNulosPresentes) {
+    agente::ResultadoTurno r;
+    r.texto = "Hola";
+    r.miradas.push_back({"Mirar tus escenas", "", true, 12});
+    r.tiempos.modelo = {30, 40};
+    r.permiso = agente::PeticionPermiso{"permiso-7", {{"red", "es", "en"}}};
+    const auto o = agente::respuesta_agente(r);
+    std::vector<std::string> claves;
+    for (auto it = o.begin(); it != o.end(); ++it) claves.push_back(it.key());
+    EXPECT_EQ(claves, (std::vector<std::string>{"tipo", "texto", "plan", "miradas", "apuntado", "modelo", "consumo",
+                                                 "tiempos", "contexto", "permiso", "chequeo"}));
+    EXPECT_EQ(o.dump(),
+              R"({"tipo":"agente","texto":"Hola","plan":null,"miradas":[{"titulo":"Mirar tus escenas","detalle":"","ok":true,"ms":12}],)"
+              R"("apuntado":[],"modelo":"","consumo":{"entrada":0,"salida":0,"cache":0,"escrito":0,"escrito1h":0,"dolares":0.0,"estimado":false},)"
+              R"("tiempos":{"verObs":0,"modelo":[30,40],"total":0},"contexto":0,)"
+              R"("permiso":{"id":"permiso-7","lecturas":[{"id":"red","es":"es","en":"en"}]},"chequeo":null})");
+}
 
 TEST_F(Conversar, SoloTextoConElContextoYLaRespuestaEntera) {
     conectar(*obs);
@@ -140,7 +169,8 @@ TEST_F(Conversar, MirarObsLeeYDevuelveLaLecturaEnmarcada) {
         EXPECT_NE(p.tipo, "GetStreamServiceSettings");
     }
     // The assistant's tool calls then one user message with every result.
-    const json& m = cuerpo(1)["messages"];
+    const json c1 = cuerpo(1);
+    const json& m = c1["messages"];
     EXPECT_EQ(m[m.size() - 2]["role"], "assistant");
     EXPECT_EQ(m.back()["content"].size(), 5u);
     ASSERT_EQ(r["miradas"].size(), 5u);

@@ -12,7 +12,7 @@ namespace {
 
 using namespace agente;
 
-TEST(Idioma, PorPalabrasYLetras) {
+TEST(IdiomaDelMensaje, PorPalabrasYLetras) {
     struct Caso {
         const char* mensaje;
         const char* idioma;
@@ -32,14 +32,14 @@ TEST(Idioma, PorPalabrasYLetras) {
     for (const auto& c : casos) EXPECT_EQ(idioma_del_mensaje(c.mensaje), c.idioma) << c.mensaje;
 }
 
-TEST(Idioma, FrasesDeRevisionPrevia) {
+TEST(IdiomaDelMensaje, FrasesDeRevisionPrevia) {
     EXPECT_TRUE(pide_revision_previa("¿Estoy  LISTO? para hoy"));
     EXPECT_TRUE(pide_revision_previa("am I ready to stream tonight"));
     EXPECT_TRUE(pide_revision_previa("Revisión antes de salir, porfa"));
     EXPECT_FALSE(pide_revision_previa("pon la escena de juego"));
 }
 
-TEST(Respuesta, Limpieza) {
+TEST(RespuestaLimpia, Limpieza) {
     struct Caso {
         std::string entrada;
         std::string salida;
@@ -60,7 +60,7 @@ TEST(Respuesta, Limpieza) {
     for (const auto& c : casos) EXPECT_EQ(limpiar_respuesta(c.entrada), c.salida) << c.entrada;
 }
 
-TEST(Respuesta, IdentificadoresInternos) {
+TEST(RespuestaLimpia, IdentificadoresInternos) {
     for (const char* si : {"obs.cambiar_escena", "audio.preparar_micro", "foo.bar_baz", "noise_suppress_filter",
                            "color_source_v3", "wasapi_input_capture", "dshow_input_v2_x"})
         EXPECT_TRUE(es_identificador_interno(si)) << si;
@@ -68,7 +68,7 @@ TEST(Respuesta, IdentificadoresInternos) {
         EXPECT_FALSE(es_identificador_interno(no)) << no;
 }
 
-TEST(Respuesta, TitulosMarkdown) {
+TEST(RespuestaLimpia, TitulosMarkdown) {
     EXPECT_EQ(quitar_titulos_markdown("### ### a\n## b\n# # c\nd #"), "a\nb\nc\nd #");
 }
 
