@@ -1,8 +1,10 @@
 #include "agente/comandos.hpp"
 
+#include "agente/conversaciones/conversaciones.hpp"
 #include "agente/cuaderno/cuaderno.hpp"
 #include "agente/estado.hpp"
 #include "agente/permiso.hpp"
+#include "json/lector.hpp"
 #include "obs/respaldo/carpeta.hpp"
 
 namespace agente {
@@ -12,6 +14,8 @@ namespace {
 std::shared_ptr<EstadoAgente> estado_de(const lib::Llamada& l) {
     return l.estados ? l.estados->de<EstadoAgente>() : nullptr;
 }
+
+std::optional<std::string> validar_conversacion(const nlohmann::json& v) { return conversaciones::revisar(v); }
 
 }  // namespace
 
@@ -37,6 +41,32 @@ lib::Respuesta david_cuaderno_olvidar_cmd(const lib::Llamada&) {
     return nlohmann::json();
 }
 
+lib::Respuesta david_conversacion_cargar_cmd(const lib::Llamada&) {
+    auto carpeta = conversaciones::carpeta_conversaciones();
+    if (!carpeta) return nlohmann::json();
+    auto c = conversaciones::leer_actual(*carpeta);
+    if (!c) return nlohmann::json();
+    return nlohmann::json::parse(conversaciones::a_json(*c).dump());
+}
+
+lib::Respuesta david_conversacion_guardar_cmd(const lib::Llamada& llamada) {
+    auto c = json::desde<conversaciones::Conversacion>(llamada.valor("conversacion"));
+    if (!c) return lib::rechazo(c.error());
+    auto carpeta = conversaciones::carpeta_conversaciones();
+    if (!carpeta) return lib::rechazo(carpeta.error());
+    auto hecho = conversaciones::guardar(*carpeta, std::move(c).valor());
+    if (!hecho) return lib::rechazo(hecho.error());
+    return nlohmann::json();
+}
+
+lib::Respuesta david_conversacion_archivar_cmd(const lib::Llamada&) {
+    auto carpeta = conversaciones::carpeta_conversaciones();
+    if (!carpeta) return lib::rechazo(carpeta.error());
+    auto hecho = conversaciones::archivar(*carpeta);
+    if (!hecho) return lib::rechazo(hecho.error());
+    return nlohmann::json();
+}
+
 // The commands:
 //   david_permiso {id, aceptar} (async, EstadoAgente) → the allowed Windows
 //     reads, sorted; fails with "Esa petición de permiso ya no está activa."
@@ -44,6 +74,13 @@ lib::Respuesta david_cuaderno_olvidar_cmd(const lib::Llamada&) {
 //     dropped either way).
 //   david_cuaderno → [{cuando, texto}] in file order; never fails.
 //   david_cuaderno_olvidar → null: deletes the notebook; never fails.
+//   david_conversacion_cargar → the saved conversation {id, empezada, tokens,
+//     recuerdos: [{de, texto, visible?}]}, or null; never fails.
+//   david_conversacion_guardar {conversacion} → null; keeps the newest 2000
+//     messages; fails with the system's text, leaving the last save readable.
+//   david_conversacion_archivar → null: moves the saved conversation aside as
+//     "<empezada>-<id>.json" (the next free name, "-2", "-3", …, when that one
+//     is taken); nothing when there is none; fails with the system's text.
 void registrar(lib::Tabla& tabla, lib::Estados& estados) {
     using L = lib::Lector;
     estados.instalar<EstadoAgente>();
@@ -51,6 +88,10 @@ void registrar(lib::Tabla& tabla, lib::Estados& estados) {
                                  {"EstadoAgente"}));
     tabla.agregar(lib::sincrono("david_cuaderno", {}, &david_cuaderno_cmd));
     tabla.agregar(lib::sincrono("david_cuaderno_olvidar", {}, &david_cuaderno_olvidar_cmd));
+    tabla.agregar(lib::sincrono("david_conversacion_cargar", {}, &david_conversacion_cargar_cmd));
+    tabla.agregar(lib::sincrono("david_conversacion_guardar", {{"conversacion", L::Estructura, validar_conversacion}},
+                                &david_conversacion_guardar_cmd));
+    tabla.agregar(lib::sincrono("david_conversacion_archivar", {}, &david_conversacion_archivar_cmd));
 }
 
 }  // namespace agente

@@ -12,5 +12,8 @@ void registrar(lib::Tabla& tabla, lib::Estados& estados);
 QCoro::Task<lib::Respuesta> david_permiso_cmd(lib::Llamada llamada);
 lib::Respuesta david_cuaderno_cmd(const lib::Llamada& llamada);
 lib::Respuesta david_cuaderno_olvidar_cmd(const lib::Llamada& llamada);
+lib::Respuesta david_conversacion_cargar_cmd(const lib::Llamada& llamada);
+lib::Respuesta david_conversacion_guardar_cmd(const lib::Llamada& llamada);
+lib::Respuesta david_conversacion_archivar_cmd(const lib::Llamada& llamada);
 
 }  // namespace agente

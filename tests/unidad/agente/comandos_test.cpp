@@ -102,4 +102,24 @@ TEST_F(ComandosAgente, Cuaderno) {
     EXPECT_EQ(*llamar("david_cuaderno"), Json::array());
 }
 
+TEST_F(ComandosAgente, ConversacionGuardadaCargadaYArchivada) {
+    EXPECT_EQ(*llamar("david_conversacion_cargar"), Json());
+    const Json c = Json::parse(
+        R"({"id":"c 1","empezada":9,"tokens":3,"recuerdos":[{"de":"usuario","texto":"hola","visible":null},{"de":"david","texto":"x","visible":"y"}]})");
+    ASSERT_TRUE(llamar("david_conversacion_guardar", {{"conversacion", c}}).ok());
+    EXPECT_EQ(*llamar("david_conversacion_cargar"),
+              Json::parse(R"({"id":"c 1","empezada":9,"tokens":3,"recuerdos":[{"de":"usuario","texto":"hola"},{"de":"david","texto":"x","visible":"y"}]})"));
+
+    // A record that does not fit is refused by the argument reader; nothing is written.
+    Json mala = c;
+    mala["tokens"] = 1.5;
+    auto r = llamar("david_conversacion_guardar", {{"conversacion", mala}});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ((*llamar("david_conversacion_cargar"))["tokens"], 3);
+
+    EXPECT_EQ(*llamar("david_conversacion_archivar"), Json());
+    EXPECT_EQ(*llamar("david_conversacion_cargar"), Json());
+    EXPECT_TRUE(std::filesystem::exists(respaldos().parent_path() / "conversaciones" / "9-c1.json"));
+}
+
 }  // namespace
