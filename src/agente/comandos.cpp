@@ -2,7 +2,7 @@
 
 #include "agente/conversaciones/conversaciones.hpp"
 #include "agente/cuaderno/cuaderno.hpp"
-#include "agente/estado.hpp"
+#include "agente/plan/estado.hpp"
 #include "agente/permiso.hpp"
 #include "json/lector.hpp"
 #include "obs/respaldo/carpeta.hpp"
@@ -16,8 +16,6 @@ std::shared_ptr<EstadoAgente> estado_de(const lib::Llamada& l) {
 }
 
 std::optional<std::string> validar_conversacion(const nlohmann::json& v) { return conversaciones::revisar(v); }
-
-}  // namespace
 
 QCoro::Task<lib::Respuesta> david_permiso_cmd(lib::Llamada llamada) {
     auto estado = estado_de(llamada);
@@ -66,6 +64,8 @@ lib::Respuesta david_conversacion_archivar_cmd(const lib::Llamada&) {
     if (!hecho) return lib::rechazo(hecho.error());
     return nlohmann::json();
 }
+
+}  // namespace
 
 // The commands:
 //   david_permiso {id, aceptar} (async, EstadoAgente) → the allowed Windows

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "agente/estado.hpp"
+#include "agente/plan/estado.hpp"
 
 namespace agente {
 

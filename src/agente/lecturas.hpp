@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "agente/estado.hpp"
+#include "agente/plan/estado.hpp"
 
 namespace agente {
 

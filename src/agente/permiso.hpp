@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "agente/estado.hpp"
+#include "agente/plan/estado.hpp"
 #include "lib/base/resultado.hpp"
 
 namespace agente {

@@ -6,7 +6,7 @@
 
 #include "agente/comandos.hpp"
 #include "agente/cuaderno/cuaderno.hpp"
-#include "agente/estado.hpp"
+#include "agente/plan/estado.hpp"
 #include "agente/lecturas.hpp"
 #include "lib/despacho.hpp"
 #include "obs/respaldo/carpeta.hpp"
