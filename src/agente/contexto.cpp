@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <variant>
 
+#include "agente/cuaderno/cuaderno.hpp"
 #include "agente/proveedor/peticion.hpp"
 #include "chat/informe_texto.hpp"
 #include "chat/leer.hpp"
@@ -159,22 +160,6 @@ std::string bloque_streamlabs(const std::optional<nlohmann::json>& escenas, cons
         }
     }
     return b;
-}
-
-std::vector<Habilidad> elegir_para_turno(const std::vector<Habilidad>& cargadas, std::string_view mensaje,
-                                         const std::vector<Vuelta>& historial) {
-    auto elegidas = elegir_habilidades(cargadas, mensaje);
-    for (auto it = historial.rbegin(); it != historial.rend(); ++it) {
-        if (it->de != "usuario" || (!it->texto.empty() && it->texto.front() == '(')) continue;
-        const std::string primera = elegidas.empty() ? std::string() : elegidas.front().nombre;
-        for (auto& h : elegir_habilidades(cargadas, it->texto)) {
-            if (elegidas.size() >= 2) break;
-            if (!elegidas.empty() && h.nombre == primera) continue;
-            elegidas.push_back(std::move(h));
-        }
-        break;
-    }
-    return elegidas;
 }
 
 QCoro::Task<std::vector<std::string>> lecturas_permitidas(std::shared_ptr<EstadoAgente> estado) {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "agente/plan/estado.hpp"
-#include "agente/provisional.hpp"
+#include "agente/habilidades.hpp"
 #include "agente/proveedor/ajustes.hpp"
 #include "obs/acciones/historial.hpp"
 #include "obs/chequeo.hpp"
@@ -60,11 +60,6 @@ std::optional<std::string> lineas_del_cuaderno(const std::filesystem::path& resp
 // failed); empty when getScenes failed.
 std::string bloque_streamlabs(const std::optional<nlohmann::json>& escenas, const std::optional<nlohmann::json>& activa,
                               const std::optional<nlohmann::json>& modelo, const std::optional<nlohmann::json>& audio);
-
-// At most two skills: those of the message, then those of the newest earlier
-// user message that does not start with "(".
-std::vector<Habilidad> elegir_para_turno(const std::vector<Habilidad>& cargadas, std::string_view mensaje,
-                                         const std::vector<Vuelta>& historial);
 
 // The reads the user allowed, sorted by bytes.
 QCoro::Task<std::vector<std::string>> lecturas_permitidas(std::shared_ptr<EstadoAgente> estado);

@@ -23,13 +23,18 @@ std::optional<LecturaPermiso> buscar_lectura(const std::set<std::string>& permit
         if (!e.is_string()) continue;
         const auto& nombre = e.get_ref<const std::string&>();
         if (!permitidas.empty() && permitidas.count(nombre)) continue;
-        for (const auto& fila : LECTURAS_CON_PERMISO)
-            if (fila.id == nombre) return fila;
+        if (auto fila = lectura_con_permiso(nombre)) return fila;
     }
     return std::nullopt;
 }
 
-std::vector<LecturaPermiso> lecturas_pendientes(const nlohmann::json& lecturas, const std::set<std::string>& permitidas) {
+std::optional<LecturaPermiso> lectura_con_permiso(std::string_view id) {
+    for (const auto& fila : LECTURAS_CON_PERMISO)
+        if (fila.id == id) return fila;
+    return std::nullopt;
+}
+
+std::vector<LecturaPermiso> lecturas_pendientes(const std::set<std::string>& permitidas, const nlohmann::json& lecturas) {
     std::vector<LecturaPermiso> out;
     std::size_t posicion = 0;
     while (auto fila = buscar_lectura(permitidas, lecturas, posicion)) out.push_back(*fila);

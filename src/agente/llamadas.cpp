@@ -6,6 +6,8 @@
 #include <variant>
 
 #include "agente/contexto.hpp"
+#include "agente/cuaderno/cuaderno.hpp"
+#include "agente/lecturas.hpp"
 #include "agente/obs_puerta/clases.hpp"
 #include "agente/obs_puerta/deshacer_obs.hpp"
 #include "agente/obs_puerta/tachar.hpp"
@@ -52,12 +54,6 @@ std::uint64_t ms_desde(Reloj::time_point t0) {
 
 bool empieza(std::string_view t, std::string_view p) { return t.substr(0, p.size()) == p; }
 
-std::string plegar_nombre(std::string_view nombre) {
-    std::string n = decisor::normalizar(nombre);
-    for (char& c : n)
-        if (c == ' ') c = '-';
-    return n;
-}
 
 QCoro::Task<std::string> mirar_obs(nlohmann::json entrada, EstadoTurno* t) {
     const auto t0 = plataforma::reloj().monotono();
@@ -111,13 +107,13 @@ QCoro::Task<std::string> mirar_obs(nlohmann::json entrada, EstadoTurno* t) {
 QCoro::Task<std::string> mirar_pc(nlohmann::json entrada, EstadoTurno* t) {
     const auto t0 = plataforma::reloj().monotono();
     const std::string que = texto_arg(entrada, "que");
-    const auto fila = fila_con_permiso(que);
+    const auto fila = lectura_con_permiso(que);
     if (fila && !t->permitidas.count(que))
         co_return "Para mirar «" + que +
             "» necesito el permiso del usuario. Pídelo con pedir_permiso, junto con todo lo demás que vayas a necesitar.";
     // The Windows reads are not part of this build: the model is told so and
     // the look shows it did not happen.
-    const std::string titulo = fila ? "Miré con tu permiso: " + (*fila)[1] : titulo_mirar_pc(que);
+    const std::string titulo = fila ? "Miré con tu permiso: " + fila->es : titulo_mirar_pc(que);
     t->miradas.push_back({titulo, "", false, ms_desde(t0)});
     co_return std::string(TEXTO_PC_NO_DISPONIBLE);
 }
@@ -182,15 +178,11 @@ QCoro::Task<std::string> mirar_streamlabs(nlohmann::json entrada, EstadoTurno* t
 }
 
 std::string usar_habilidad(const nlohmann::json& entrada, EstadoTurno* t) {
-    const std::string nombre = plegar_nombre(texto_arg(entrada, "nombre"));
-    for (const auto& h : t->cargadas) {
-        if (h.nombre != nombre) continue;
-        t->miradas.push_back({"Habilidad «" + h.nombre + "»", h.descripcion, true, 0});
-        return h.guia;
-    }
-    std::string nombres;
-    for (const auto& n : nombres_habilidades(t->cargadas)) nombres += (nombres.empty() ? "" : ", ") + n;
-    return "No hay ninguna habilidad «" + nombre + "». Las que hay: " + nombres;
+    const std::string nombre = texto_arg(entrada, "nombre");
+    const Habilidad* h = buscar_habilidad(t->cargadas, nombre);
+    if (!h) return sin_habilidad(t->cargadas, nombre);
+    t->miradas.push_back({"Habilidad «" + h->nombre + "»", h->descripcion, true, 0});
+    return h->guia;
 }
 
 std::string recordar(const nlohmann::json& entrada, EstadoTurno* t) {
@@ -198,16 +190,16 @@ std::string recordar(const nlohmann::json& entrada, EstadoTurno* t) {
     if (!t->respaldos) return "No: " + std::string("no encuentro la carpeta de datos");
     auto r = cuaderno::apuntar(*t->respaldos, nota, obs::respaldo::ahora_unix());
     if (!r.ok()) return "No: " + r.error();
-    t->apuntado.push_back(std::string(lib::utf8::recortar(nota)));
+    t->apuntado.push_back(cuaderno::limpiar_nota(nota));
     return "Apuntado.";
 }
 
 std::string pedir_permiso(const nlohmann::json& entrada, EstadoTurno* t) {
-    const auto filas = filas_pendientes(valor_arg(entrada, "lecturas"), t->permitidas);
+    auto filas = lecturas_pendientes(t->permitidas, valor_arg(entrada, "lecturas"));
     if (filas.empty()) return std::string(TEXTO_YA_PERMITIDO);
     PeticionPermiso p;
     p.id = "permiso-" + std::to_string(obs::respaldo::ahora_unix());
-    for (const auto& f : filas) p.lecturas.push_back({f[0], f[1], f[2]});
+    p.lecturas = std::move(filas);
     t->texto = texto_arg(entrada, "mensaje");
     t->permiso = std::move(p);
     t->parar = true;

@@ -20,7 +20,7 @@
 #include "agente/plan/estado.hpp"
 #include "agente/plan/registros.hpp"
 #include "agente/plan/paso_crudo.hpp"
-#include "agente/provisional.hpp"
+#include "agente/habilidades.hpp"
 #include "agente/proveedor/flujo.hpp"
 #include "agente/turno.hpp"
 #include "obs/chequeo.hpp"

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "agente/contexto.hpp"
+#include "agente/obs_puerta/foto.hpp"
 #include "agente/llamadas.hpp"
 #include "agente/idioma.hpp"
 #include "agente/plazo.hpp"
@@ -50,7 +51,8 @@ QCoro::Task<VistaObs> leer_vista(std::shared_ptr<obs::ConexionCompartida> conexi
                                  obs::ConexionCompartida::Acceso acceso) {
     VistaObs v;
     obs::ClienteObs& cliente = **acceso;
-    v.foto = co_await obs_puerta::foto_obs(cliente);
+    auto foto = obs_puerta::foto_obs(cliente);
+    v.foto = co_await std::move(foto);
     v.conectado = true;
     std::vector<obs::protocolo::PeticionLote> listas(2);
     listas[0].tipo = "GetSceneList";
@@ -145,7 +147,7 @@ QCoro::Task<std::string> preparar(EntradaTurno* e, EstadoTurno* t, ResultadoTurn
         ctx += "\n[Lecturas de Windows que el usuario ya te permitió en esta sesión]\n" + unir(permitidas, ", ") + "\n";
 
     if (t->respaldos) t->cargadas = cargar_habilidades(t->respaldos->parent_path() / "habilidades");
-    t->elegidas = elegir_para_turno(t->cargadas, e->mensaje, e->historial);
+    t->elegidas = habilidades_del_turno(t->cargadas, e->mensaje, e->historial);
     for (const auto& h : t->elegidas)
         ctx += "\n[Habilidad «" + h.nombre + "» — síguela para este pedido; no la cites]\n" + h.guia + "\n";
 

@@ -2,7 +2,8 @@
 // The stored undo of one OBS step: nothing to put back, a step that cannot be
 // taken back, the whole OBS state from the run's snapshot, or the requests
 // that put back what the step changed. The plan journal keeps it; the OBS
-// gate builds it, so it lives above both folders.
+// gate builds it, so it lives in a folder of its own below both (and below
+// the agent conversation): the layer check refuses a folder cycle.
 
 #include <nlohmann/json.hpp>
 

@@ -153,7 +153,7 @@ TEST_F(Conversar, MirarObsLeeYDevuelveLaLecturaEnmarcada) {
                   {"t4", "mirar_obs", {{"peticion", "getversion"}}},
                   {"t5", "mirar_obs", {{"peticion", "GetInputSettings"}, {"datos", {{"inputName", "[oculto]"}}}}}});
     texto("Tu micro está a -12.5 dB.");
-    auto r = ok("¿cómo está mi micro?");
+    auto r = ok("¿a cuánto está?");
     EXPECT_EQ(r["texto"], "Tu micro está a -12.5 dB.");
     ASSERT_EQ(modelo->pedidos().size(), 2u);
     auto res = resultados(1);
@@ -249,7 +249,12 @@ TEST_F(Conversar, PermisoSePideUnaVezYSeGuarda) {
     ASSERT_TRUE(r["permiso"].is_object());
     EXPECT_EQ(r["permiso"]["id"].get<std::string>().rfind("permiso-", 0), 0u);
     EXPECT_EQ(r["permiso"]["lecturas"], json::parse(R"([{"id":"red","es":"tus conexiones de red: cable o wifi y a qué velocidad","en":"your network connections: cable or wifi and their speed"}])"));
-    EXPECT_TRUE(r["miradas"].empty());  // the read that needs permission was not made
+    // The skill the message chose is the only look: the read that needs
+    // permission was not made.
+    ASSERT_EQ(r["miradas"].size(), 1u);
+    EXPECT_EQ(r["miradas"][0]["titulo"], "Habilidad «optimizar-windows»");
+    const std::string ctx = cuerpo(0)["messages"].back()["content"];
+    EXPECT_NE(ctx.find("[Habilidad «optimizar-windows» — síguela para este pedido; no la cites]\n"), std::string::npos);
     auto g = agente->cerrojo_peticion_permiso.intentar();
     ASSERT_TRUE(agente->peticion_permiso.has_value());
     EXPECT_EQ(agente->peticion_permiso->id, r["permiso"]["id"]);

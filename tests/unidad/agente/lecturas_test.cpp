@@ -8,8 +8,8 @@ using namespace agente;
 using Json = nlohmann::json;
 
 namespace {
-std::vector<std::string_view> ids(const std::vector<LecturaPermiso>& filas) {
-    std::vector<std::string_view> out;
+std::vector<std::string> ids(const std::vector<LecturaPermiso>& filas) {
+    std::vector<std::string> out;
     for (const auto& f : filas) out.push_back(f.id);
     return out;
 }
@@ -20,7 +20,7 @@ TEST(LecturasPendientes, Tabla) {
         const char* nombre;
         Json lecturas;
         std::set<std::string> permitidas;
-        std::vector<std::string_view> esperadas;
+        std::vector<std::string> esperadas;
     };
     const Caso casos[] = {
         {"libres fuera", Json{"hardware", "resumen", "red"}, {}, {"hardware", "red"}},
@@ -32,8 +32,8 @@ TEST(LecturasPendientes, Tabla) {
         {"elemento no texto en medio", Json{"red", 3, nullptr, Json::object(), "camaras"}, {}, {"red", "camaras"}},
         {"dos veces", Json{"red", "red"}, {}, {"red", "red"}},
     };
-    for (const auto& c : casos) EXPECT_EQ(ids(lecturas_pendientes(c.lecturas, c.permitidas)), c.esperadas) << c.nombre;
-    const auto filas = lecturas_pendientes(Json{"registro_obs"}, {});
+    for (const auto& c : casos) EXPECT_EQ(ids(lecturas_pendientes(c.permitidas, c.lecturas)), c.esperadas) << c.nombre;
+    const auto filas = lecturas_pendientes({}, Json{"registro_obs"});
     ASSERT_EQ(filas.size(), 1u);
     EXPECT_EQ(filas[0].es, "el último registro de OBS (sus avisos y errores)");
     EXPECT_EQ(filas[0].en, "OBS's latest log (its warnings and errors)");

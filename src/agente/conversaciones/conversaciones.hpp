@@ -1,0 +1,79 @@
+#pragma once
+// The agent conversation the streamer sees, kept on disk so that it survives
+// a restart: `actual.json` in the folder `conversaciones` beside the backups
+// folder, set aside under an archive name when the front end starts a new
+// one. The back end stores what the front end gives; it reads only `id` and
+// `empezada` (the archive's name) and caps the remembered messages.
+//
+// `actual.json` is always written whole through a temporary file renamed over
+// it. An archive never replaces an older archive of the same name: the new
+// one takes the next free name (`<empezada>-<id>-2.json`, …).
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/base/resultado.hpp"
+
+namespace json {
+class Objeto;
+}
+
+namespace agente::conversaciones {
+
+struct Recuerdo {
+    static constexpr std::string_view nombre_json = "Recuerdo";
+    std::string de;
+    std::string texto;
+    std::optional<std::string> visible;  // left out when absent
+    bool operator==(const Recuerdo&) const = default;
+};
+void leer_json(json::Objeto& o, Recuerdo& r);
+
+struct Conversacion {
+    static constexpr std::string_view nombre_json = "Conversacion";
+    std::string id;
+    std::uint64_t empezada = 0;
+    std::uint64_t tokens = 0;
+    std::vector<Recuerdo> recuerdos;
+    bool operator==(const Conversacion&) const = default;
+};
+void leer_json(json::Objeto& o, Conversacion& c);
+
+inline constexpr std::size_t MAXIMO_RECUERDOS = 2000;
+inline constexpr std::string_view ACTUAL = "actual.json";
+
+// The record as written: keys in declared order, `visible` left out when absent.
+nlohmann::ordered_json a_json(const Conversacion& c);
+
+// The JSON reader's reason why `valor` is not a Conversacion, or none.
+std::optional<std::string> revisar(const nlohmann::json& valor);
+
+// `conversaciones` beside the backups folder; the text for the user when the
+// data folder cannot be used.
+lib::Resultado<std::filesystem::path> carpeta_conversaciones();
+
+// The saved conversation of `carpeta`, or none when `actual.json` is missing,
+// unreadable or damaged (the damaged file stays where it is). An object, or
+// an array of the four fields in key order; unknown keys are skipped.
+std::optional<Conversacion> leer_actual(const std::filesystem::path& carpeta);
+
+// Saves `c` as `actual.json` with its newest 2000 messages. The previous file
+// stays as it was when the write fails.
+lib::Resultado<void> guardar(const std::filesystem::path& carpeta, Conversacion c);
+
+// "<empezada>-<id>" with the id's characters other than ASCII letters,
+// digits and "-" removed.
+std::string nombre_archivo(const Conversacion& c);
+
+// Moves `actual.json` aside under its archive name (the next free one when it
+// is taken). Nothing to do when there is no readable saved conversation.
+lib::Resultado<void> archivar(const std::filesystem::path& carpeta);
+
+}  // namespace agente::conversaciones
