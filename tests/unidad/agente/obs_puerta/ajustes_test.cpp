@@ -6,7 +6,7 @@
 #include "agente/obs_puerta/ajustes.hpp"
 
 using namespace agente::obs_puerta;
-using nlohmann::json;
+using Json = nlohmann::json;
 
 namespace {
 
@@ -39,32 +39,32 @@ TEST(RutaLocal, SoloRutasCompletasDeEsteEquipo) {
 }
 
 TEST(AjustesDeFuente, LaListaDeCadaTipo) {
-    EXPECT_EQ(revisar_ajustes_entrada("image_source", json{{"file", "/home/ana/a.png"}}), std::nullopt);
-    EXPECT_EQ(revisar_ajustes_entrada("color_source_v3", json{{"color", 4278190335u}, {"width", 100}}), std::nullopt);
-    auto extra = revisar_ajustes_entrada("browser_source", json{{"url", "https://x.tv"}, {"webpage_control_level", 5}});
+    EXPECT_EQ(revisar_ajustes_entrada("image_source", Json{{"file", "/home/ana/a.png"}}), std::nullopt);
+    EXPECT_EQ(revisar_ajustes_entrada("color_source_v3", Json{{"color", 4278190335u}, {"width", 100}}), std::nullopt);
+    auto extra = revisar_ajustes_entrada("browser_source", Json{{"url", "https://x.tv"}, {"webpage_control_level", 5}});
     ASSERT_TRUE(extra);
     EXPECT_NE(extra->find("webpage_control_level"), std::string::npos);
-    EXPECT_TRUE(revisar_ajustes_entrada("tipo_raro", json::object()));
-    EXPECT_TRUE(revisar_ajustes_entrada("image_source", json{{"file", "\\\\host\\a.png"}}));
-    EXPECT_TRUE(revisar_ajustes_entrada("ffmpeg_source", json{{"is_local_file", false}}));
-    EXPECT_TRUE(revisar_ajustes_entrada("slideshow", json{{"files", {{{"value", "//host/a.png"}}}}}));
-    EXPECT_EQ(revisar_ajustes_entrada("slideshow", json{{"files", {{{"value", "/a.png"}}}}}), std::nullopt);
-    EXPECT_EQ(revisar_ajustes_entrada("browser_source", json{{"url", "  HTTPS://x.tv"}}), std::nullopt);
-    EXPECT_EQ(*revisar_ajustes_entrada("browser_source", json{{"url", "file:///etc/passwd"}}),
+    EXPECT_TRUE(revisar_ajustes_entrada("tipo_raro", Json::object()));
+    EXPECT_TRUE(revisar_ajustes_entrada("image_source", Json{{"file", "\\\\host\\a.png"}}));
+    EXPECT_TRUE(revisar_ajustes_entrada("ffmpeg_source", Json{{"is_local_file", false}}));
+    EXPECT_TRUE(revisar_ajustes_entrada("slideshow", Json{{"files", {{{"value", "//host/a.png"}}}}}));
+    EXPECT_EQ(revisar_ajustes_entrada("slideshow", Json{{"files", {{{"value", "/a.png"}}}}}), std::nullopt);
+    EXPECT_EQ(revisar_ajustes_entrada("browser_source", Json{{"url", "  HTTPS://x.tv"}}), std::nullopt);
+    EXPECT_EQ(*revisar_ajustes_entrada("browser_source", Json{{"url", "file:///etc/passwd"}}),
               "una fuente de navegador sólo abre direcciones http o https");
     // Unknown kind yet: any kind's key passes, a key on no list does not.
-    EXPECT_EQ(revisar_ajustes_entrada("", json{{"text", "hola"}}), std::nullopt);
-    EXPECT_TRUE(revisar_ajustes_entrada("", json{{"css", "body{}"}}));
+    EXPECT_EQ(revisar_ajustes_entrada("", Json{{"text", "hola"}}), std::nullopt);
+    EXPECT_TRUE(revisar_ajustes_entrada("", Json{{"css", "body{}"}}));
 }
 
 TEST(AjustesDeFiltro, ListaYPluginsFuera) {
-    EXPECT_EQ(revisar_ajustes_filtro("gain_filter", json{{"db", 6}}), std::nullopt);
-    EXPECT_TRUE(revisar_ajustes_filtro("gain_filter", json{{"ratio", 6}}));
-    auto vst = revisar_ajustes_filtro("vst_filter", json{{"plugin_path", "/a.so"}});
+    EXPECT_EQ(revisar_ajustes_filtro("gain_filter", Json{{"db", 6}}), std::nullopt);
+    EXPECT_TRUE(revisar_ajustes_filtro("gain_filter", Json{{"ratio", 6}}));
+    auto vst = revisar_ajustes_filtro("vst_filter", Json{{"plugin_path", "/a.so"}});
     ASSERT_TRUE(vst);
     EXPECT_NE(vst->find("plugin"), std::string::npos);
-    EXPECT_TRUE(revisar_ajustes_filtro("mask_filter_v2", json{{"image_path", "//host/m.png"}}));
-    EXPECT_EQ(revisar_ajustes_filtro("mask_filter_v2", json{{"image_path", "/m.png"}}), std::nullopt);
+    EXPECT_TRUE(revisar_ajustes_filtro("mask_filter_v2", Json{{"image_path", "//host/m.png"}}));
+    EXPECT_EQ(revisar_ajustes_filtro("mask_filter_v2", Json{{"image_path", "/m.png"}}), std::nullopt);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 
 using namespace agente::plan;
 using agente::Inverso;
-using nlohmann::json;
+using Json = nlohmann::json;
 
 namespace {
 
@@ -77,7 +77,7 @@ TEST_F(DeshacerPlan, ElRespaldoDelDiarioTieneQueSerUnNombrePropio) {
 
 TEST_F(DeshacerPlan, UnDiarioPlantadoNoMandaPeticionesProhibidas) {
     prueba::ObsFalso f;
-    f.responder("SetInputMute", json::object());
+    f.responder("SetInputMute", Json::object());
     f.rechazar("SetSceneName", 600, "No source was found");
     conectar(f);
     const Inverso primero{Inverso::Tipo::peticiones, {{"SetInputMute", {{"inputName", "Mic"}, {"inputMuted", false}}}}};
@@ -127,7 +127,7 @@ TEST_F(DeshacerPlan, SinObsEsUnFalloYSePuedeProbarDespues) {
     EXPECT_FALSE(std::filesystem::exists(marca_deshecho(dir, a)));
 
     prueba::ObsFalso f;
-    f.responder("SetInputMute", json::object());
+    f.responder("SetInputMute", Json::object());
     conectar(f);
     auto bien = deshacer(a);
     ASSERT_TRUE(bien.ok()) << bien.error();

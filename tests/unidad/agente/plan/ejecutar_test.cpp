@@ -16,7 +16,7 @@
 
 using namespace agente::plan;
 using agente::Inverso;
-using nlohmann::json;
+using Json = nlohmann::json;
 
 namespace {
 
@@ -29,7 +29,7 @@ prueba::ObsEnMemoria obs_de_prueba() {
     return o;
 }
 
-Entrada paso(prueba::ObsEnMemoria& o, std::string peticion, json datos) {
+Entrada paso(prueba::ObsEnMemoria& o, std::string peticion, Json datos) {
     return prueba::correr(paso_obs_en(o, std::move(peticion), std::move(datos)));
 }
 
@@ -42,7 +42,7 @@ TEST(PasoObsEn, ElElementoSeResuelveYLaLecturaVaConElCambio) {
     EXPECT_EQ(o.lotes, 1) << "the read and the change go out together";
     EXPECT_EQ(*e.inversoObs, (Inverso{Inverso::Tipo::peticiones,
                                       {{"SetSceneItemEnabled", {{"sceneItemEnabled", true}, {"sceneItemId", 7}, {"sceneName", "Juego"}}}}}));
-    EXPECT_EQ(*o.recibidos[2].datos, (json{{"sceneItemEnabled", false}, {"sceneItemId", 7}, {"sceneName", "Juego"}}));
+    EXPECT_EQ(*o.recibidos[2].datos, (Json{{"sceneItemEnabled", false}, {"sceneItemId", 7}, {"sceneName", "Juego"}}));
 
     auto otro = obs_de_prueba();
     Entrada no = paso(otro, "SetSceneItemEnabled", {{"sceneName", "Charla"}, {"sourceName", "Cámara"}, {"sceneItemEnabled", false}});
@@ -99,7 +99,7 @@ TEST(PasoObsEn, AjustesRevisadosConElTipoDeVerdad) {
     EXPECT_EQ(o.cuantos("SetInputSettings"), 0);
     Entrada bien = paso(o, "SetInputSettings", {{"inputName", "Fondo"}, {"inputSettings", {{"file", "/home/ana/b.png"}}}});
     ASSERT_TRUE(bien.ok) << bien.detalle;
-    EXPECT_EQ(bien.inversoObs->peticiones.at(0).second["inputSettings"], (json{{"file", "/home/ana/a.png"}}));
+    EXPECT_EQ(bien.inversoObs->peticiones.at(0).second["inputSettings"], (Json{{"file", "/home/ana/a.png"}}));
 }
 
 TEST(Palabra, SinMayusculasYSinBlancosAlrededor) {
@@ -154,7 +154,12 @@ protected:
     }
 };
 
-Accion obs_accion(std::string p, json d) { return Accion{accion::Obs{std::move(p), std::move(d)}}; }
+QCoro::Task<void> guardar_en(QCoro::Task<lib::Resultado<ResultadoPlan>> t,
+                             std::optional<lib::Resultado<ResultadoPlan>>* destino) {
+    destino->emplace(co_await std::move(t));
+}
+
+Accion obs_accion(std::string p, Json d) { return Accion{accion::Obs{std::move(p), std::move(d)}}; }
 Accion deshacer_accion(std::string archivo) { return Accion{accion::Deshacer{std::move(archivo), "Antes"}}; }
 
 TEST_F(EjecutarPlan, UnIdQueNoEstaFalla) {
@@ -164,7 +169,7 @@ TEST_F(EjecutarPlan, UnIdQueNoEstaFalla) {
 }
 
 TEST_F(EjecutarPlan, LasNegativasDejanElPlanPendienteYNoTocanNada) {
-    pendiente("p1", {paso_de(obs_accion("StopStream", json::object()), "Cortar")}, "DIRECTO");
+    pendiente("p1", {paso_de(obs_accion("StopStream", Json::object()), "Cortar")}, "DIRECTO");
     auto sin_palabra = correr("p1");
     ASSERT_TRUE(sin_palabra.ok());
     EXPECT_EQ(*sin_palabra->motivo, "Esto corta tu directo y no se deshace. Escribe «DIRECTO» si estás seguro.");
@@ -194,9 +199,7 @@ TEST_F(EjecutarPlan, UnPlanEnMarchaNoEmpiezaOtraVez) {
     auto cerrojo = estado->conexion->intentar();
     ASSERT_TRUE(cerrojo.has_value());
     std::optional<lib::Resultado<ResultadoPlan>> primera;
-    auto tarea = [&]() -> QCoro::Task<void> {
-        primera.emplace(co_await ejecutar_plan(estado, agente, "p1", std::nullopt, entorno()));
-    }();
+    auto tarea = guardar_en(ejecutar_plan(estado, agente, "p1", std::nullopt, entorno()), &primera);
     prueba::vaciar_eventos();
     EXPECT_FALSE(primera.has_value());
     auto segunda = correr("p1");

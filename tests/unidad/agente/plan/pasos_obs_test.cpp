@@ -8,7 +8,7 @@
 
 using namespace agente::plan;
 using agente::Riesgo;
-using nlohmann::json;
+using Json = nlohmann::json;
 
 namespace {
 
@@ -24,7 +24,7 @@ Contexto contexto(std::vector<std::string> escenas = {"Juego", "Charla"}) {
     return c;
 }
 
-PasoCrudo obs_paso(std::string peticion, json datos, std::string que = "") {
+PasoCrudo obs_paso(std::string peticion, Json datos, std::string que = "") {
     PasoCrudo p;
     p.tipo = "obs";
     p.peticion = std::move(peticion);
@@ -46,7 +46,7 @@ std::string error_de(std::vector<PasoCrudo> pasos, const Contexto& c = contexto(
 const accion::Obs& obs_de(const Paso& p) { return std::get<accion::Obs>(p.accion.que); }
 
 TEST(PasoObs, LaTransformacionSeJuntaEnSceneItemTransform) {
-    const json esperado = {{"sceneName", "Juego"}, {"sourceName", "Cámara"},
+    const Json esperado = {{"sceneName", "Juego"}, {"sourceName", "Cámara"},
                            {"sceneItemTransform", {{"positionX", 100}, {"scaleX", 0.5}}}};
     auto arriba = validar({obs_paso("SetSceneItemTransform", {{"sceneName", "Juego"}, {"sourceName", "Cámara"},
                                                                 {"positionX", 100}, {"scaleX", 0.5}})});
@@ -62,13 +62,13 @@ TEST(PasoObs, LaTransformacionSeJuntaEnSceneItemTransform) {
 }
 
 TEST(PasoObs, ClasesDePeticion) {
-    EXPECT_EQ(error_de({obs_paso("GetSceneList", json::object())}),
+    EXPECT_EQ(error_de({obs_paso("GetSceneList", Json::object())}),
               "paso 1: «GetSceneList» sólo mira; eso hazlo con mirar_obs, no en el plan");
-    EXPECT_EQ(error_de({obs_paso("GetStreamServiceSettings", json::object())}),
+    EXPECT_EQ(error_de({obs_paso("GetStreamServiceSettings", Json::object())}),
               "paso 1: «GetStreamServiceSettings» no se puede: la clave de emisión no la leo ni la toco");
-    EXPECT_EQ(error_de({obs_paso("SetStreamServiceSettings", json::object())}),
+    EXPECT_EQ(error_de({obs_paso("SetStreamServiceSettings", Json::object())}),
               "paso 1: «SetStreamServiceSettings» no se puede: la clave de emisión no la leo ni la toco");
-    EXPECT_EQ(error_de({obs_paso("SetInputMutee", json::object())}),
+    EXPECT_EQ(error_de({obs_paso("SetInputMutee", Json::object())}),
               "paso 1: «SetInputMutee» no es una petición de obs-websocket 5 que yo use");
     auto blancos = validar({obs_paso(" SetInputMute ", {{"inputName", "Mic"}, {"inputMuted", true}})});
     ASSERT_TRUE(blancos.ok()) << blancos.error();
@@ -102,7 +102,7 @@ TEST(PasoObs, ReglasDePeticionesSueltas) {
 
     struct Caso {
         const char* peticion;
-        json datos;
+        Json datos;
         Riesgo riesgo;
         bool reversible;
         const char* agente;
@@ -110,13 +110,13 @@ TEST(PasoObs, ReglasDePeticionesSueltas) {
     };
     const Caso casos[] = {
         {"RemoveScene", {{"sceneName", "Charla"}}, Riesgo::borra, true, "cuadro", false},
-        {"StopStream", json::object(), Riesgo::corta, false, "cuadro", true},
-        {"StartStream", json::object(), Riesgo::emite, false, "cuadro", false},
-        {"StopRecord", json::object(), Riesgo::cambia, false, "cuadro", false},
+        {"StopStream", Json::object(), Riesgo::corta, false, "cuadro", true},
+        {"StartStream", Json::object(), Riesgo::emite, false, "cuadro", false},
+        {"StopRecord", Json::object(), Riesgo::cambia, false, "cuadro", false},
         {"SetInputVolume", {{"inputName", "Mic"}, {"inputVolumeDb", -6}}, Riesgo::cambia, true, "eco", false},
         {"SetCurrentProgramScene", {{"sceneName", "Charla"}}, Riesgo::cambia, true, "cuadro", false},
         // Changes whose undo puts nothing back are not offered as reversible.
-        {"SaveReplayBuffer", json::object(), Riesgo::cambia, false, "cuadro", false},
+        {"SaveReplayBuffer", Json::object(), Riesgo::cambia, false, "cuadro", false},
         {"PressInputPropertiesButton", {{"inputName", "Cámara"}, {"propertyName", "activate"}}, Riesgo::cambia, false,
          "cuadro", false},
     };
@@ -132,7 +132,7 @@ TEST(PasoObs, ReglasDePeticionesSueltas) {
 }
 
 TEST(RevisarDatos, TachadosTamanoYAjustes) {
-    EXPECT_EQ(*revisar_datos("SetInputSettings", json::array()), "`datos` tiene que ser un objeto JSON");
+    EXPECT_EQ(*revisar_datos("SetInputSettings", Json::array()), "`datos` tiene que ser un objeto JSON");
     EXPECT_EQ(revisar_datos("SetInputSettings", nullptr), std::nullopt);
     const std::string tachado =
         "llevas un valor tachado: lo que ves tachado no se puede reescribir; deja ese campo fuera";
@@ -148,7 +148,7 @@ TEST(RevisarDatos, TachadosTamanoYAjustes) {
     EXPECT_TRUE(revisar_datos("SetInputSettings", {{"inputSettings", {{"local_file", "//host/v.mp4"}}}}));
     EXPECT_TRUE(revisar_datos("SetInputSettings", {{"inputSettings", {{"file", "/a/../b.png"}}}}));
     EXPECT_TRUE(revisar_datos("CreateInput", {{"inputKind", "browser_source"}, {"inputSettings", {{"url", "file:///x"}}}}));
-    EXPECT_TRUE(revisar_datos("CreateSourceFilter", {{"filterKind", "vst_filter"}, {"filterSettings", json::object()}}));
+    EXPECT_TRUE(revisar_datos("CreateSourceFilter", {{"filterKind", "vst_filter"}, {"filterSettings", Json::object()}}));
     EXPECT_TRUE(revisar_datos("SetSourceFilterSettings", {{"filterSettings", {{"image_path", "\\\\?\\C:\\m.png"}}}}));
     EXPECT_TRUE(revisar_datos("SetCurrentSceneTransitionSettings", {{"transitionSettings", {{"path", "//host/s.webm"}}}}));
 
@@ -163,9 +163,9 @@ TEST(RevisarDatos, TachadosTamanoYAjustes) {
 
 TEST(PeticionGuardada, SeClasificaYRevisaOtraVez) {
     EXPECT_EQ(revisar_peticion_guardada("SetInputMute", {{"inputName", "Mic"}, {"inputMuted", false}}), std::nullopt);
-    EXPECT_TRUE(revisar_peticion_guardada("SetStreamServiceSettings", json::object()));
-    EXPECT_TRUE(revisar_peticion_guardada("GetInputSettings", json::object()));
-    EXPECT_TRUE(revisar_peticion_guardada("Inventada", json::object()));
+    EXPECT_TRUE(revisar_peticion_guardada("SetStreamServiceSettings", Json::object()));
+    EXPECT_TRUE(revisar_peticion_guardada("GetInputSettings", Json::object()));
+    EXPECT_TRUE(revisar_peticion_guardada("Inventada", Json::object()));
     EXPECT_TRUE(revisar_peticion_guardada("SetInputSettings", {{"inputSettings", {{"file", "//host/a.png"}}}}));
 }
 
