@@ -21,6 +21,7 @@
 
 #include "agente/estado.hpp"
 #include "agente/obs_puerta/deshacer_obs.hpp"
+#include "agente/mod/ejecutar_plan.hpp"
 #include "agente/plan/deshacer.hpp"
 #include "agente/plan/ejecutar.hpp"
 #include "agente/plan/pasos_obs.hpp"
@@ -128,7 +129,7 @@ int main(int argc, char** argv) {
             agente->planes[id] = Plan{id, "Bench", pasos, std::nullopt, 1};
         }
         auto t0 = prueba::RelojMedida::now();
-        auto r = esperar(ejecutar_plan(estado, agente, id, std::nullopt, entorno));
+        auto r = esperar(::agente::mod::ejecutar_plan(estado, agente, id, std::nullopt, entorno));
         plan_ms.push_back(prueba::ms_desde(t0));
         if (!r.ok() || r->hechos != pasos.size() || !r->deshacer) {
             std::fprintf(stderr, "el plan no salió entero: %s\n", r.ok() ? resultado_ejecucion(*r).c_str() : r.error().c_str());

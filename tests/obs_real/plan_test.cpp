@@ -14,7 +14,8 @@
 #include <fstream>
 
 #include "agente/estado.hpp"
-#include "agente/plan/comandos.hpp"
+#include "agente/mod/comandos.hpp"
+#include "agente/plan/deshacer.hpp"
 #include "agente/plan/diario.hpp"
 #include "agente/plan/ejecutar.hpp"
 #include "agente/plan/pasos_obs.hpp"
@@ -54,8 +55,8 @@ protected:
     std::shared_ptr<agente::EstadoAgente> agente;
 
     void registrar() override {
-        agente::plan::registrar(tabla, estados);
-        agente = estados.de<agente::EstadoAgente>();
+        ::agente::mod::registrar(tabla, estados);
+        agente = estados.de<::agente::EstadoAgente>();
     }
     void TearDown() override {
         lib::fijar_receptor_eventos(nullptr);
@@ -168,7 +169,7 @@ TEST_F(PlanReal, VariosPasosSeHacenYSeDeshacenEnteros) {
     EXPECT_EQ(durante["escenas"]["Plan escena"][0][2], 40.0);
     EXPECT_EQ(durante["entradas"]["Sonido plan"][1], Json::array({"Plan ganancia"}));
     EXPECT_NEAR(durante["entradas"]["Sonido plan"][2].get<double>(), 0.25, 1e-6);
-    EXPECT_EQ(durante["transicion"][1], 777);
+    EXPECT_EQ(durante["transicion"][0], otra_transicion);
     EXPECT_NE(durante, antes);
 
     auto deshecho = deshacer(r["deshacer"]);

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "agente/inverso.hpp"
+#include "agente/comun/inverso.hpp"
 #include "lib/base/resultado.hpp"
 #include "obs/canal.hpp"
 

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "agente/plan/diario.hpp"
+#include "agente/mod/ejecutar_plan.hpp"
 #include "agente/plan/ejecutar.hpp"
 #include "obs/acciones/historial.hpp"
 #include "soporte/carpeta_temporal.hpp"
@@ -150,7 +151,7 @@ protected:
     }
 
     lib::Resultado<ResultadoPlan> correr(std::string id, std::optional<std::string> palabra = std::nullopt) {
-        return prueba::correr(ejecutar_plan(estado, agente, std::move(id), std::move(palabra), entorno()));
+        return prueba::correr(::agente::mod::ejecutar_plan(estado, agente, std::move(id), std::move(palabra), entorno()));
     }
 };
 
@@ -199,7 +200,7 @@ TEST_F(EjecutarPlan, UnPlanEnMarchaNoEmpiezaOtraVez) {
     auto cerrojo = estado->conexion->intentar();
     ASSERT_TRUE(cerrojo.has_value());
     std::optional<lib::Resultado<ResultadoPlan>> primera;
-    auto tarea = guardar_en(ejecutar_plan(estado, agente, "p1", std::nullopt, entorno()), &primera);
+    auto tarea = guardar_en(::agente::mod::ejecutar_plan(estado, agente, "p1", std::nullopt, entorno()), &primera);
     prueba::vaciar_eventos();
     EXPECT_FALSE(primera.has_value());
     auto segunda = correr("p1");
