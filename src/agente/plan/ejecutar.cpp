@@ -196,7 +196,8 @@ QCoro::Task<Entrada> paso_obs_en(obs::Canal& canal, std::string peticion, json d
             if (r.ok()) leido = *r;
             // Settings go out only once they fit the kind OBS says the
             // source or filter is.
-            if (auto e = revisar_con_tipo(peticion, datos, leido ? *leido : json())) co_return fallo("no lo mando: " + *e);
+            if (!leido) co_return fallo("no lo mando: no pude leer de qué tipo es, y sus ajustes dependen de eso");
+            if (auto e = revisar_con_tipo(peticion, datos, *leido)) co_return fallo("no lo mando: " + *e);
         }
         obs::Pedido cambio = obs::pedido(peticion, datos);
         respuesta = co_await canal.una(std::move(cambio));

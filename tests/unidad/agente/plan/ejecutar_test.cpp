@@ -11,6 +11,7 @@
 #include "agente/mod/ejecutar_plan.hpp"
 #include "agente/plan/ejecutar.hpp"
 #include "obs/acciones/historial.hpp"
+#include "fakes/obs_falso.hpp"
 #include "soporte/carpeta_temporal.hpp"
 #include "soporte/respaldo_modelo.hpp"
 #include "soporte/tarea.hpp"
@@ -108,6 +109,35 @@ TEST(Palabra, SinMayusculasYSinBlancosAlrededor) {
     EXPECT_FALSE(palabra_coincide("", "DIRECTO"));
     EXPECT_FALSE(palabra_coincide("árbol", "ÁRBOL"));
     EXPECT_TRUE(palabra_coincide("ÁRBOL", "ÁRBOL"));
+}
+
+TEST(ReiniciarObs, NoMientrasGrabaYSinConexionReiniciaIgual) {
+    prueba::asegurar_aplicacion();
+    prueba::ObsFalso f;
+    f.responder("GetStreamStatus", {{"outputActive", false}});
+    f.responder("GetRecordStatus", {{"outputActive", true}});
+    auto estado = std::make_shared<obs::EstadoObs>();
+    auto c = prueba::correr(obs::cliente::conectar(f.url(), std::nullopt));
+    ASSERT_TRUE(c.ok());
+    (**estado->conexion->intentar()).emplace(std::move(c).valor());
+    int reinicios = 0;
+    Entorno e;
+    e.reiniciar_obs = [&reinicios]() -> lib::Resultado<std::string> {
+        ++reinicios;
+        return lib::falla(std::string("OBS no está abierto"));
+    };
+    Entrada grabando = prueba::correr(guardia_reiniciar_obs(estado, e));
+    EXPECT_FALSE(grabando.ok);
+    EXPECT_EQ(grabando.detalle, "Estás grabando: si reinicio OBS se corta la grabación. Párala antes.");
+    EXPECT_EQ(reinicios, 0);
+    EXPECT_TRUE((**estado->conexion->intentar()).has_value()) << "the connection stays as it was";
+
+    // Not connected: no checks, the restart runs, and its failure is the step's.
+    auto sin = std::make_shared<obs::EstadoObs>();
+    Entrada fallo = prueba::correr(guardia_reiniciar_obs(sin, e));
+    EXPECT_FALSE(fallo.ok);
+    EXPECT_EQ(fallo.detalle, "OBS no está abierto");
+    EXPECT_EQ(reinicios, 1);
 }
 
 // ---- the run ---------------------------------------------------------------
