@@ -1,7 +1,7 @@
 #include "programa/programa.hpp"
 
 #include "agente/comandos.hpp"
-#include "agente/plan/comandos.hpp"
+#include "agente/mod/comandos.hpp"
 #include "agente/proveedor/comandos.hpp"
 #include "chat/comandos.hpp"
 #include "decisor/comandos.hpp"
@@ -23,7 +23,7 @@ void registrar_todos(lib::Tabla& tabla, lib::Estados& estados) {
     estudio::registrar(tabla);
     agente::proveedor::registrar(tabla);
     agente::registrar(tabla, estados);
-    agente::plan::registrar(tabla, estados);
+    agente::mod::registrar(tabla, estados);
 }
 
 }  // namespace programa

@@ -9,7 +9,7 @@
 
 #include "agente/comandos.hpp"
 #include "agente/plan/estado.hpp"
-#include "agente/plan/comandos.hpp"
+#include "agente/mod/comandos.hpp"
 #include "fakes/modelo/modelo_falso.hpp"
 #include "soporte/comandos_obs_real.hpp"
 
@@ -26,7 +26,7 @@ class ConversarReal : public prueba::ComandosObsReal {
 protected:
     void registrar() override {
         agente::registrar(tabla, estados);
-        agente::plan::registrar(tabla, estados);
+        agente::mod::registrar(tabla, estados);
     }
     void SetUp() override {
         ComandosObsReal::SetUp();

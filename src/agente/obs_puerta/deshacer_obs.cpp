@@ -157,6 +157,11 @@ Inverso desde_lectura(std::string_view p, const json& d, const json& r) {
     if (p == "SetVideoSettings") return uno("SetVideoSettings", r);
     if (p == "SetCurrentSceneTransition" || p == "SetCurrentSceneTransitionDuration" ||
         p == "SetCurrentSceneTransitionSettings") {
+        // A fixed transition (a cut) has no duration: OBS answers null and
+        // would refuse it back, so only the transition is put back then.
+        if (de(r, "transitionDuration").is_null()) {
+            return uno("SetCurrentSceneTransition", {{"transitionName", de(r, "transitionName")}});
+        }
         return peticiones({{"SetCurrentSceneTransition", {{"transitionName", de(r, "transitionName")}}},
                            {"SetCurrentSceneTransitionDuration", {{"transitionDuration", de(r, "transitionDuration")}}}});
     }

@@ -196,7 +196,8 @@ QCoro::Task<Entrada> paso_obs_en(obs::Canal& canal, std::string peticion, json d
             if (r.ok()) leido = *r;
             // Settings go out only once they fit the kind OBS says the
             // source or filter is.
-            if (auto e = revisar_con_tipo(peticion, datos, leido ? *leido : json())) co_return fallo("no lo mando: " + *e);
+            if (!leido) co_return fallo("no lo mando: no pude leer de qué tipo es, y sus ajustes dependen de eso");
+            if (auto e = revisar_con_tipo(peticion, datos, *leido)) co_return fallo("no lo mando: " + *e);
         }
         obs::Pedido cambio = obs::pedido(peticion, datos);
         respuesta = co_await canal.una(std::move(cambio));
@@ -349,12 +350,6 @@ QCoro::Task<Entrada> ejecutar_paso(const Paso& paso, const Plan& plan, std::shar
     co_return fallo("ese paso todavía no lo sé hacer");
 }
 
-QCoro::Task<void> devolver(std::shared_ptr<EstadoAgente> agente, Plan plan) {
-    auto g = co_await agente->cerrojo_planes.tomar();
-    const std::string id = plan.id;
-    agente->planes.emplace(id, std::move(plan));
-}
-
 // The snapshot written before the first step, under the connection lock
 // until it is on disk; its file name, or the refusal text.
 QCoro::Task<lib::Resultado<std::string>> respaldar(std::shared_ptr<obs::EstadoObs> estado,
@@ -378,20 +373,8 @@ QCoro::Task<lib::Resultado<std::string>> respaldar(std::shared_ptr<obs::EstadoOb
 
 }  // namespace
 
-QCoro::Task<lib::Resultado<ResultadoPlan>> ejecutar_plan(std::shared_ptr<obs::EstadoObs> estado,
-                                                         std::shared_ptr<EstadoAgente> agente, std::string id,
-                                                         std::optional<std::string> palabra, Entorno entorno) {
-    if (!agente) co_return lib::falla(std::string(textos::YA_NO_ESTA));
-    // Taken out while it runs: a second call for the same id finds nothing
-    // and cannot apply the steps twice.
-    Plan plan;
-    {
-        auto g = co_await agente->cerrojo_planes.tomar();
-        auto it = agente->planes.find(id);
-        if (it == agente->planes.end()) co_return lib::falla(std::string(textos::YA_NO_ESTA));
-        plan = std::move(it->second);
-        agente->planes.erase(it);
-    }
+QCoro::Task<ResultadoPlan> correr_plan(std::shared_ptr<obs::EstadoObs> estado, Plan plan,
+                                       std::optional<std::string> palabra, Entorno entorno) {
     const std::size_t total = plan.pasos.size();
     auto carpeta = entorno.carpeta ? entorno.carpeta() : obs::respaldo::carpeta_respaldos();
 
@@ -407,11 +390,7 @@ QCoro::Task<lib::Resultado<ResultadoPlan>> ejecutar_plan(std::shared_ptr<obs::Es
         if (r.ok()) respaldo = *r;
         else motivo = r.error();
     }
-    if (motivo) {
-        // A refused run leaves the plan pending, so it can be tried again.
-        co_await devolver(agente, std::move(plan));
-        co_return negativa(total, std::move(*motivo));
-    }
+    if (motivo) co_return negativa(total, std::move(*motivo));
 
     auto avisar = entorno.avisar ? entorno.avisar : [](const AvisoPaso& a) { avisar_paso(a); };
     ResultadoPlan r;
@@ -456,15 +435,6 @@ QCoro::Task<lib::Resultado<ResultadoPlan>> ejecutar_plan(std::shared_ptr<obs::Es
         (void)obs::acciones::historial::anotar(*carpeta, recibo);
     }
 
-    // A plan shown in the chat channel and run from anywhere stops waiting there.
-    {
-        auto g = co_await agente->cerrojo_pendiente_chat.tomar();
-        if (agente->pendiente_chat) {
-            if (const auto* p = std::get_if<Plan>(&*agente->pendiente_chat); p && p->id == plan.id) {
-                agente->pendiente_chat.reset();
-            }
-        }
-    }
     co_return r;
 }
 

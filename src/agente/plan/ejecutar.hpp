@@ -1,10 +1,10 @@
 #pragma once
-// Running an approved plan: the plan is taken out of the pending ones (so the
-// same plan never runs twice at once), the typed word checked, an OBS
-// snapshot written when a step touches OBS, each step carried out with an
-// event before and after it, and the journal and a history line written.
-// Every outcome after the start is an answer; the journal's name in it is
-// what takes the plan back.
+// Running an approved plan: the typed word checked, an OBS snapshot written
+// when a step touches OBS, each step carried out with an event before and
+// after it, and the journal and a history line written. Every outcome is an
+// answer; the journal's name in it is what takes the plan back. Which plans
+// are pending, and taking one out while it runs, is the agent's command
+// (agente/mod).
 //
 // Steps of the PC, studio devices and Streamlabs Desktop are refused before
 // anything runs until the program can carry them out (the restart of OBS is
@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "agente/plan/estado.hpp"
 #include "agente/plan/diario.hpp"
 #include "lib/base/resultado.hpp"
 #include "obs/canal.hpp"
@@ -31,7 +30,6 @@
 namespace agente::plan {
 
 namespace textos {
-inline constexpr std::string_view YA_NO_ESTA = "Ese plan ya no está: pídemelo otra vez.";
 inline constexpr std::string_view SIN_OBS = "Todavía no estoy conectado a OBS.";
 inline constexpr std::string_view SIN_DIARIO =
     "No pude guardar el diario del plan: los cambios están hechos, pero no se pueden deshacer de una vez.";
@@ -93,10 +91,11 @@ QCoro::Task<Entrada> guardia_reiniciar_obs(std::shared_ptr<obs::EstadoObs> estad
 // or nothing.
 std::optional<std::string> pasos_sin_ejecutor(const Plan& plan);
 
-// The run. Fails only when `id` is not pending.
-QCoro::Task<lib::Resultado<ResultadoPlan>> ejecutar_plan(std::shared_ptr<obs::EstadoObs> estado,
-                                                         std::shared_ptr<EstadoAgente> agente, std::string id,
-                                                         std::optional<std::string> palabra, Entorno entorno = {});
+// The run of one plan the caller took out of the pending ones. A refusal
+// before the first step (a step it cannot carry out, the typed word, OBS,
+// the snapshot) is the answer's `motivo`, and nothing was changed.
+QCoro::Task<ResultadoPlan> correr_plan(std::shared_ptr<obs::EstadoObs> estado, Plan plan,
+                                       std::optional<std::string> palabra, Entorno entorno = {});
 
 // The typed word as the card compares it: Unicode blanks trimmed, ASCII
 // letters without case, every other byte the same.

@@ -68,6 +68,9 @@ TEST(InversoObs, DesdeLaLectura) {
          pet({{"SetInputMute", {{"inputName", "Mic"}, {"inputMuted", true}}}})},
         {"crear perfil: volver al de antes", "CreateProfile", Json{{"profileName", "Nuevo"}},
          Json{{"currentProfileName", "Prueba"}}, pet({{"SetCurrentProfile", {{"profileName", "Prueba"}}}})},
+        {"transición fija: sin duración que devolver", "SetCurrentSceneTransition", Json::object(),
+         Json{{"transitionName", "Corte"}, {"transitionDuration", nullptr}},
+         pet({{"SetCurrentSceneTransition", {{"transitionName", "Corte"}}}})},
         {"transición sin lectura: nada", "SetCurrentSceneTransition", Json::object(), std::nullopt, forma(Tipo::nada)},
     };
     for (const auto& c : casos) {

@@ -6,6 +6,9 @@
 
 #include "agente/plan/deshacer.hpp"
 #include "agente/plan/diario.hpp"
+#include "chat/deshacer.hpp"
+#include "lib/base/archivos.hpp"
+#include "obs/respaldo/carpeta.hpp"
 #include "fakes/obs_falso.hpp"
 #include "obs/acciones/historial.hpp"
 #include "soporte/carpeta_temporal.hpp"
@@ -143,6 +146,28 @@ TEST_F(DeshacerPlan, SinEntradasNadaQueDevolverPeroQuedaAnotado) {
     ASSERT_EQ(h.size(), 1u);
     EXPECT_EQ(h[0].antes, "0 pasos por devolver");
     EXPECT_TRUE(h[0].verificado);
+}
+
+TEST_F(DeshacerPlan, UnReciboQueNombraUnDiarioLoDeshaceElPlan) {
+    // The chat undo reaches the plans through the hook the agent sets at start-up.
+    fijar_entorno("APPDATA", dir.string());
+    fijar_entorno("XDG_DATA_HOME", dir.string());
+    auto carpeta = obs::respaldo::carpeta_respaldos();
+    ASSERT_TRUE(carpeta.ok()) << carpeta.error();
+    ASSERT_TRUE(lib::crear_carpetas(*carpeta).ok());
+    Diario d{Plan{"43", "Nada que mandar", {}, std::nullopt, 1}, std::nullopt,
+             {entrada("Emitir", Inverso{Inverso::Tipo::imposible, {}})}, 2};
+    auto nombre = guardar_diario(*carpeta, d);
+    ASSERT_TRUE(nombre.ok());
+    chat::fijar_deshacer_plan([](std::string archivo, std::shared_ptr<obs::EstadoObs> e) {
+        return deshacer_plan(std::move(e), std::move(archivo));
+    });
+    auto r = prueba::correr(chat::deshacer(*nombre, std::string("El plan"), estado));
+    chat::fijar_deshacer_plan({});
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->informe.aplicados, 1u);
+    EXPECT_EQ(r->recibo.titulo, "Deshecho: El plan");
+    EXPECT_TRUE(std::filesystem::exists(marca_deshecho(*carpeta, *nombre)));
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include <fstream>
 
 #include "agente/plan/diario.hpp"
+#include "agente/mod/ejecutar_plan.hpp"
 #include "agente/plan/ejecutar.hpp"
 #include "obs/acciones/historial.hpp"
+#include "fakes/obs_falso.hpp"
 #include "soporte/carpeta_temporal.hpp"
 #include "soporte/respaldo_modelo.hpp"
 #include "soporte/tarea.hpp"
@@ -109,6 +111,35 @@ TEST(Palabra, SinMayusculasYSinBlancosAlrededor) {
     EXPECT_TRUE(palabra_coincide("ÁRBOL", "ÁRBOL"));
 }
 
+TEST(ReiniciarObs, NoMientrasGrabaYSinConexionReiniciaIgual) {
+    prueba::asegurar_aplicacion();
+    prueba::ObsFalso f;
+    f.responder("GetStreamStatus", {{"outputActive", false}});
+    f.responder("GetRecordStatus", {{"outputActive", true}});
+    auto estado = std::make_shared<obs::EstadoObs>();
+    auto c = prueba::correr(obs::cliente::conectar(f.url(), std::nullopt));
+    ASSERT_TRUE(c.ok());
+    (**estado->conexion->intentar()).emplace(std::move(c).valor());
+    int reinicios = 0;
+    Entorno e;
+    e.reiniciar_obs = [&reinicios]() -> lib::Resultado<std::string> {
+        ++reinicios;
+        return lib::falla(std::string("OBS no está abierto"));
+    };
+    Entrada grabando = prueba::correr(guardia_reiniciar_obs(estado, e));
+    EXPECT_FALSE(grabando.ok);
+    EXPECT_EQ(grabando.detalle, "Estás grabando: si reinicio OBS se corta la grabación. Párala antes.");
+    EXPECT_EQ(reinicios, 0);
+    EXPECT_TRUE((**estado->conexion->intentar()).has_value()) << "the connection stays as it was";
+
+    // Not connected: no checks, the restart runs, and its failure is the step's.
+    auto sin = std::make_shared<obs::EstadoObs>();
+    Entrada fallo = prueba::correr(guardia_reiniciar_obs(sin, e));
+    EXPECT_FALSE(fallo.ok);
+    EXPECT_EQ(fallo.detalle, "OBS no está abierto");
+    EXPECT_EQ(reinicios, 1);
+}
+
 // ---- the run ---------------------------------------------------------------
 
 class EjecutarPlan : public unidad::CarpetaTemporal {
@@ -150,9 +181,14 @@ protected:
     }
 
     lib::Resultado<ResultadoPlan> correr(std::string id, std::optional<std::string> palabra = std::nullopt) {
-        return prueba::correr(ejecutar_plan(estado, agente, std::move(id), std::move(palabra), entorno()));
+        return prueba::correr(::agente::mod::ejecutar_plan(estado, agente, std::move(id), std::move(palabra), entorno()));
     }
 };
+
+QCoro::Task<void> guardar_en(QCoro::Task<lib::Resultado<ResultadoPlan>> t,
+                             std::optional<lib::Resultado<ResultadoPlan>>* destino) {
+    destino->emplace(co_await std::move(t));
+}
 
 Accion obs_accion(std::string p, Json d) { return Accion{accion::Obs{std::move(p), std::move(d)}}; }
 Accion deshacer_accion(std::string archivo) { return Accion{accion::Deshacer{std::move(archivo), "Antes"}}; }
@@ -194,9 +230,7 @@ TEST_F(EjecutarPlan, UnPlanEnMarchaNoEmpiezaOtraVez) {
     auto cerrojo = estado->conexion->intentar();
     ASSERT_TRUE(cerrojo.has_value());
     std::optional<lib::Resultado<ResultadoPlan>> primera;
-    auto tarea = [&]() -> QCoro::Task<void> {
-        primera.emplace(co_await ejecutar_plan(estado, agente, "p1", std::nullopt, entorno()));
-    }();
+    auto tarea = guardar_en(::agente::mod::ejecutar_plan(estado, agente, "p1", std::nullopt, entorno()), &primera);
     prueba::vaciar_eventos();
     EXPECT_FALSE(primera.has_value());
     auto segunda = correr("p1");

@@ -1,11 +1,12 @@
-#include "agente/plan/comandos.hpp"
+#include "agente/mod/comandos.hpp"
 
 #include "agente/plan/estado.hpp"
 #include "agente/plan/deshacer.hpp"
-#include "agente/plan/ejecutar.hpp"
+#include "agente/mod/ejecutar_plan.hpp"
+#include "chat/deshacer.hpp"
 #include "obs/estado.hpp"
 
-namespace agente::plan {
+namespace agente::mod {
 
 namespace {
 
@@ -14,12 +15,12 @@ QCoro::Task<lib::Respuesta> david_ejecutar_plan(lib::Llamada l) {
     auto agente = l.estados ? l.estados->de<EstadoAgente>() : nullptr;
     auto r = co_await ejecutar_plan(std::move(estado), std::move(agente), l.texto("id"), l.texto_opcional("palabra"));
     if (!r.ok()) co_return lib::rechazo(r.error());
-    co_return nlohmann::json::parse(resultado_ejecucion(*r));
+    co_return nlohmann::json::parse(plan::resultado_ejecucion(*r));
 }
 
 QCoro::Task<lib::Respuesta> david_deshacer_plan(lib::Llamada l) {
     auto estado = l.estados ? l.estados->de<obs::EstadoObs>() : nullptr;
-    auto r = co_await deshacer_plan(std::move(estado), l.texto("archivo"));
+    auto r = co_await plan::deshacer_plan(std::move(estado), l.texto("archivo"));
     if (!r.ok()) co_return lib::rechazo(r.error());
     co_return nlohmann::json::parse(obs::respaldo::resultado_en_json(*r).dump());
 }
@@ -41,10 +42,14 @@ QCoro::Task<lib::Respuesta> david_deshacer_plan(lib::Llamada l) {
 void registrar(lib::Tabla& tabla, lib::Estados& estados) {
     estados.instalar<obs::EstadoObs>();
     estados.instalar<EstadoAgente>();
+    // A receipt that names a plan journal is undone by the plan undo.
+    chat::fijar_deshacer_plan([](std::string archivo, std::shared_ptr<obs::EstadoObs> estado) {
+        return plan::deshacer_plan(std::move(estado), std::move(archivo));
+    });
     using L = lib::Lector;
     tabla.agregar(lib::asincrono("david_ejecutar_plan", {{"id", L::Texto}, {"palabra", L::TextoOpcional}},
                                  &david_ejecutar_plan, {"EstadoObs", "EstadoAgente"}));
     tabla.agregar(lib::asincrono("david_deshacer_plan", {{"archivo", L::Texto}}, &david_deshacer_plan, {"EstadoObs"}));
 }
 
-}  // namespace agente::plan
+}  // namespace agente::mod
