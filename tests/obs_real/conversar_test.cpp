@@ -132,7 +132,7 @@ TEST_F(ConversarReal, PlanQueElUsuarioEjecutaYDeshace) {
     auto hecho = llamar("david_ejecutar_plan", {{"id", r["plan"]["id"]}});
     ASSERT_TRUE(hecho.ok()) << hecho.error().dump();
     EXPECT_EQ((*hecho)["hechos"], 2) << hecho->dump();
-    EXPECT_EQ(d.exigir("GetCurrentProgramScene")["sceneName"], "Charla prueba");
+    EXPECT_EQ(d.exigir("GetCurrentProgramScene")["currentProgramSceneName"], "Charla prueba");
     const int item = d.exigir("GetSceneItemId", {{"sceneName", "Escena"}, {"sourceName", "Intro"}})["sceneItemId"];
     EXPECT_EQ(d.exigir("GetSceneItemEnabled", {{"sceneName", "Escena"}, {"sceneItemId", item}})["sceneItemEnabled"], false);
 
