@@ -22,9 +22,11 @@ void anexar_linea_error(std::uint64_t segundos, std::string_view origen, std::st
         const auto donde = plataforma::preparar_datos("errores.log");
         if (!donde.ok()) return;
         const std::filesystem::path log = *donde;
-        // Windows makes no folder when preparing the path, and the first
-        // line of a new install may be a panic's.
+#ifdef _WIN32
+        // Windows makes no folder when preparing the path (Linux has made it
+        // by now), and the first line of a new install may be a panic's.
         if (!plataforma::crear_carpetas(log.parent_path())) return;
+#endif
 
         std::error_code ec;
         const std::uintmax_t tam = std::filesystem::file_size(log, ec);
