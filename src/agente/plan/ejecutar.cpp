@@ -174,7 +174,8 @@ QCoro::Task<Entrada> paso_obs_en(obs::Canal& canal, std::string peticion, json d
         }
         std::optional<std::string> nombrada;
         if (const json* n = miembro(datos, "sceneName"); n && n->is_string()) nombrada = n->get<std::string>();
-        if (en_directo && al_aire == nombrada && (al_aire.has_value() || !nombrada.has_value())) {
+        // Both named and equal, or neither known: the scene on air.
+        if (en_directo && al_aire == nombrada) {
             co_return fallo("No borro la escena que está al aire en pleno directo: cambia antes a otra.");
         }
     }

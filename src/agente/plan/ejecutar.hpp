@@ -13,6 +13,7 @@
 #include <QCoroTask>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
