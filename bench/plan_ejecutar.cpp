@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "agente/estado.hpp"
+#include "agente/plan/estado.hpp"
 #include "agente/obs_puerta/deshacer_obs.hpp"
 #include "agente/mod/ejecutar_plan.hpp"
 #include "agente/plan/deshacer.hpp"
