@@ -109,6 +109,16 @@ TEST_F(ConversarReal, PidePermiso) {
     EXPECT_EQ(agente->peticion_permiso->id, r["permiso"]["id"]);
 }
 
+TEST_F(ConversarReal, RevisionAntesDeSalirConSuTarjeta) {
+    modelo->guion(Guion::flujo(prueba::respuesta_texto(kModelo, "Puedes salir.")));
+    auto r = hablar("ready to stream?");
+    ASSERT_TRUE(r["chequeo"].is_object()) << r.dump();
+    EXPECT_TRUE(r["chequeo"].contains("puntos"));
+    ASSERT_FALSE(r["miradas"].empty());
+    EXPECT_EQ(r["miradas"].back()["titulo"], "Check before going live");
+    EXPECT_NE(ultimo_mensaje(0).find("[Revisión antes de salir, mirada ahora mismo"), std::string::npos);
+}
+
 TEST_F(ConversarReal, PlanQueElUsuarioEjecutaYDeshace) {
     ASSERT_TRUE(d.crear_escena("Charla prueba").ok());
     escena_antes = d.exigir("GetCurrentProgramScene");
