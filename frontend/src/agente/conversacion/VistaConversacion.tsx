@@ -203,7 +203,7 @@ export function VistaConversacion({ control }: { control: ControlConversacion })
   );
 
   const teclado = (e: KeyboardEvent) => {
-    if (e.key === "Enter" && !e.shiftKey) enviar(e);
+    if (e.key === "Enter" && !e.shiftKey && !e.isComposing) enviar(e);
   };
 
   return (
@@ -215,7 +215,7 @@ export function VistaConversacion({ control }: { control: ControlConversacion })
             {control.archivando ? "Guardándola…" : "Conversación nueva"}
           </button>
         </div>
-        {control.carga === "cargando" ? <p class="suave">Abriendo la conversación guardada…</p> : null}
+        {control.carga === "cargando" ? <p class="suave abriendo">Abriendo la conversación guardada…</p> : null}
         {control.errorCarga ? (
           <p class="error" role="alert">
             No pude abrir la conversación guardada: {control.errorCarga}. Lo que escribas ahora no se guardará.
