@@ -107,7 +107,8 @@ export function useConversacion(reloj: Reloj = relojReal): ControlConversacion {
   const lista = useRef<Mensaje[]>([]);
   const ocupado = useRef(false);
   const cargaRef = useRef<EstadoCarga>("sin-abrir");
-  const identidad = useRef(nuevaIdentidad(reloj));
+  const identidad = useRef<{ id: string; empezada: number } | null>(null);
+  if (identidad.current === null) identidad.current = nuevaIdentidad(reloj);
   const tokens = useRef(0);
   const siguiente = useRef(1);
   // Saves and the archive run one after another, in the order asked.
@@ -133,7 +134,7 @@ export function useConversacion(reloj: Reloj = relojReal): ControlConversacion {
     // unseen.
     if (cargaRef.current !== "lista") return;
     const conversacion: Conversacion = {
-      ...identidad.current,
+      ...identidad.current!,
       tokens: tokens.current,
       recuerdos: lista.current.filter((m) => !m.fallo).map(aRecuerdo),
     };
