@@ -1,4 +1,4 @@
-import { useState } from "preact/hooks";
+import { useRef, useState } from "preact/hooks";
 import { useConversacion } from "./agente/conversacion/useConversacion";
 import { VistaConversacion } from "./agente/conversacion/VistaConversacion";
 import { VistaIa } from "./agente/proveedor/VistaIa";
@@ -36,6 +36,8 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
   const errores = useErroresRecientes();
   const nube = useNube(reloj);
   const conversacion = useConversacion(reloj);
+  const conversacionVista = useRef(false);
+  if (pestana === "conversacion") conversacionVista.current = true;
   const conPuente = shell() !== null;
 
   const boton = (id: Pestana, texto: string, extra?: string) => (
@@ -74,7 +76,14 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
         <AvisoApagado estado={nube} />
         {!conPuente ? <p class="error">Sin conexión con el programa: abre david desde su icono.</p> : null}
         {pestana === "obs" ? <VistaObs control={enlace} vivo={vivo} chequeo={chequeo} diagnostico={diagnostico} cerrando={cerrando} /> : null}
-        {pestana === "conversacion" ? <VistaConversacion control={conversacion} /> : null}
+        {/* Mounted from its first visit on: what a card of an answer is
+            doing (an action picked from the rule table, carried out, its
+            receipt) keeps its state while another tab is open. */}
+        {conversacionVista.current ? (
+          <div hidden={pestana !== "conversacion"}>
+            <VistaConversacion control={conversacion} visible={pestana === "conversacion"} />
+          </div>
+        ) : null}
         {pestana === "acciones" ? <VistaAcciones control={enlace} /> : null}
         {pestana === "respaldos" ? <VistaRespaldos control={enlace} vivo={vivo} restauracion={restauracion} cerrando={cerrando} reloj={reloj} /> : null}
         {pestana === "dispositivos" ? <VistaDispositivos /> : null}

@@ -296,9 +296,11 @@ describe("conversation", () => {
   it("a saved conversation that could not be read is never written over", async () => {
     const { raiz, guardadas } = await abrir({
       david_conversar: () => respuesta(),
-      david_conversacion_cargar: rechaza("El puente con david no está disponible."),
+      david_conversacion_cargar: rechaza("Command david_conversacion_cargar not found"),
     });
-    expect(raiz.querySelector(".charla > .error")?.textContent).toContain("Lo que escribas ahora no se guardará.");
+    expect(raiz.querySelector(".charla > .error")?.textContent).toBe(
+      "No pude abrir la conversación guardada: Esta versión de david todavía no sabe hacer esto.. Lo que escribas ahora no se guardará.",
+    );
     await escribir(raiz, "hola");
     expect(raiz.querySelectorAll(".mensaje")).toHaveLength(2);
     expect(guardadas).toHaveLength(0);
@@ -320,5 +322,25 @@ describe("conversation", () => {
     await asentar();
     await pulsar(raiz, "Conversación");
     expect(textos(raiz, ".mensaje .texto")).toEqual(["hola", "Aquí sigo."]);
+  });
+
+  it("an answer's card keeps what was done with it while another tab is open", async () => {
+    const { raiz } = await abrirApp(
+      {
+        david_conversacion_cargar: () => null,
+        david_conversacion_guardar: () => null,
+        catalogo_acciones: () => [],
+        david_conversar: () => ({
+          tipo: "clasica",
+          respuesta: { tipo: "negativa", mensaje: "No sé hacer eso.", enCambio: [{ accion: "obs.cambiar_escena", titulo: "Cambiar la escena" }], pasos: [] },
+        }),
+      },
+      "Conversación",
+    );
+    await escribir(raiz, "haz magia");
+    await pulsar(raiz, "Cambiar la escena");
+    await pulsar(raiz, "OBS");
+    await pulsar(raiz, "Conversación");
+    expect(raiz.querySelector(".mensaje.david .tarjeta-plan h3")?.textContent).toBe("Cambiar la escena");
   });
 });

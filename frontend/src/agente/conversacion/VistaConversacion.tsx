@@ -164,7 +164,7 @@ function Burbuja({ m, control, catalogo }: { m: Mensaje; control: ControlConvers
 
 // The conversation with the AI: the messages, each answer with the looks
 // it took, its plan, its permission question and what it cost.
-export function VistaConversacion({ control }: { control: ControlConversacion }) {
+export function VistaConversacion({ control, visible = true }: { control: ControlConversacion; visible?: boolean }) {
   const [texto, fijarTexto] = useState("");
   const final = useRef<HTMLDivElement>(null);
   const { abrir, enviar: enviarTurno, mensajes, pensando } = control;
@@ -182,8 +182,8 @@ export function VistaConversacion({ control }: { control: ControlConversacion })
     }
   }, [hayClasica, cargarCatalogo]);
   useEffect(() => {
-    final.current?.scrollIntoView?.({ block: "end" });
-  }, [mensajes.length, pensando]);
+    if (visible) final.current?.scrollIntoView?.({ block: "end" });
+  }, [mensajes.length, pensando, visible]);
 
   // A failed message comes back to the box, so it can be sent again.
   const ultimo = mensajes[mensajes.length - 1];

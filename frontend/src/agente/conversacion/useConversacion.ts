@@ -3,7 +3,7 @@
 // not in the view, so that a turn that is still thinking when the streamer
 // opens another tab lands in the conversation all the same.
 import { useCallback, useRef, useState } from "preact/hooks";
-import { textoError } from "../../comun/errores";
+import { textoError as textoComun } from "../../comun/errores";
 import { relojReal, type Reloj } from "../../comun/reloj";
 import {
   conversacionArchivar,
@@ -55,6 +55,13 @@ export interface ControlConversacion {
 // The AI reads at most this many earlier messages (and fewer when they are
 // long): sending a longer history would only make every call heavier.
 const MAXIMO_HISTORIAL = 200;
+
+// A program older than this page lacks the command: the bridge says so in
+// its own words, the streamer reads it in Spanish.
+function textoError(e: unknown): string {
+  if (typeof e === "string" && /^Command \S+ not found$/.test(e)) return "Esta versión de david todavía no sabe hacer esto.";
+  return textoComun(e);
+}
 
 const esUsuario = (de: string) => de === "usuario";
 
