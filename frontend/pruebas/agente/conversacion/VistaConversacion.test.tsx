@@ -299,7 +299,7 @@ describe("conversation", () => {
       david_conversacion_cargar: rechaza("Command david_conversacion_cargar not found"),
     });
     expect(raiz.querySelector(".charla > .error")?.textContent).toBe(
-      "No pude abrir la conversación guardada: Esta versión de david todavía no sabe hacer esto.. Lo que escribas ahora no se guardará.",
+      "No pude abrir la conversación guardada: Esta versión de david todavía no sabe hacer esto. Lo que escribas ahora no se guardará.",
     );
     await escribir(raiz, "hola");
     expect(raiz.querySelectorAll(".mensaje")).toHaveLength(2);

@@ -218,7 +218,7 @@ export function VistaConversacion({ control, visible = true }: { control: Contro
         {control.carga === "cargando" ? <p class="suave abriendo">Abriendo la conversación guardada…</p> : null}
         {control.errorCarga ? (
           <p class="error" role="alert">
-            No pude abrir la conversación guardada: {control.errorCarga}. Lo que escribas ahora no se guardará.
+            No pude abrir la conversación guardada: {control.errorCarga.replace(/\.$/, "")}. Lo que escribas ahora no se guardará.
           </p>
         ) : null}
         {control.errorGuardar ? (
