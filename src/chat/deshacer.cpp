@@ -9,6 +9,7 @@
 #include "obs/canal.hpp"
 #include "obs/error.hpp"
 
+#include "lib/base/gancho.hpp"
 #include "obs/acciones/historial.hpp"
 #include "obs/audio/cadena.hpp"
 #include "obs/respaldo/carpeta.hpp"
@@ -17,6 +18,27 @@
 namespace chat {
 
 namespace {
+
+lib::Gancho<DeshacerPlan>& gancho_plan() {
+    static lib::Gancho<DeshacerPlan> g;
+    return g;
+}
+
+// A plan journal through the plans' own undo, which writes its history line.
+QCoro::Task<lib::Resultado<Deshecho>> por_plan(std::string archivo, std::optional<std::string> titulo,
+                                               std::shared_ptr<obs::EstadoObs> estado) {
+    DeshacerPlan deshacer_plan = gancho_plan().leer();
+    if (!deshacer_plan) co_return lib::falla(std::string("Deshacer un plan todavía no está disponible en esta versión de david."));
+    auto r = co_await deshacer_plan(archivo, std::move(estado));
+    if (!r.ok()) co_return lib::falla(r.error());
+    ResultadoRestauracion informe = std::move(r).valor();
+    auto recibo = obs::acciones::recibo(
+        "obs.restaurar", titulo ? "Deshecho: " + *titulo : std::string("Plan deshecho"),
+        std::to_string(informe.pasos.size()) + " pasos por devolver",
+        std::to_string(informe.aplicados) + " aplicados, " + std::to_string(informe.fallidos) + " fallaron",
+        informe.fallidos == 0, archivo, false, obs::respaldo::ahora_unix());
+    co_return Deshecho{std::move(informe), std::move(recibo)};
+}
 
 bool cifras(std::string_view t) {
     // Counters and Unix seconds fit in 20 digits; anything longer is not ours.
@@ -133,6 +155,8 @@ QCoro::Task<lib::Resultado<Deshecho>> por_cadena(std::string archivo, std::optio
 
 }  // namespace
 
+void fijar_deshacer_plan(DeshacerPlan deshacer) { gancho_plan().fijar(std::move(deshacer)); }
+
 bool nombre_valido(std::string_view archivo) {
     if (archivo.empty() || archivo.front() == '.') return false;
     return archivo.find_first_of(std::string_view("/:\\\0", 4)) == std::string_view::npos;
@@ -166,7 +190,7 @@ QCoro::Task<lib::Resultado<Deshecho>> deshacer(std::string archivo, std::optiona
         case Camino::micro: co_return co_await por_cadena(std::move(archivo), std::move(titulo), std::move(estado));
         case Camino::plan:
             if (!nombre_propio(Camino::plan, archivo)) co_return fallo("Ese plan no es válido.");
-            co_return fallo(todavia_no("Deshacer un plan"));
+            co_return co_await por_plan(std::move(archivo), std::move(titulo), std::move(estado));
     }
     co_return fallo(textos::RESPALDO_NO_VALIDO);
 }

@@ -8,6 +8,7 @@
 #include <QCoroTask>
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,13 @@ struct Deshecho {
     ResultadoRestauracion informe;
     obs::acciones::Recibo recibo;
 };
+
+// The undo of a plan journal lives with the plans, which build on this
+// folder: the agent sets it at start-up. Unset, a journal's undo is refused
+// as not available.
+using DeshacerPlan = std::function<QCoro::Task<lib::Resultado<ResultadoRestauracion>>(
+    std::string archivo, std::shared_ptr<obs::EstadoObs> estado)>;
+void fijar_deshacer_plan(DeshacerPlan deshacer);
 
 // Reads the file before it takes the connection lock, so a missing file is
 // told whether or not OBS is connected; holds the lock from the first request

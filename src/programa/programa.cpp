@@ -1,5 +1,6 @@
 #include "programa/programa.hpp"
 
+#include "agente/mod/comandos.hpp"
 #include "agente/proveedor/comandos.hpp"
 #include "chat/comandos.hpp"
 #include "decisor/comandos.hpp"
@@ -20,6 +21,7 @@ void registrar_todos(lib::Tabla& tabla, lib::Estados& estados) {
     chat::registrar(tabla, estados);
     estudio::registrar(tabla);
     agente::proveedor::registrar(tabla);
+    agente::mod::registrar(tabla, estados);
 }
 
 }  // namespace programa

@@ -197,14 +197,22 @@ private:
             }
             return bien({{"sceneItems", l}});
         }
-        if (t == "GetSceneItemTransform" || t == "GetSceneItemLocked" || t == "SetSceneItemTransform" ||
-            t == "SetSceneItemEnabled" || t == "SetSceneItemLocked" || t == "SetSceneItemIndex") {
+        if (t == "GetSceneItemId") {
+            EscenaM* e = escena(txt("sceneName"));
+            if (!e) return sin_fuente(txt("sceneName"));
+            for (const auto& i : e->items)
+                if (i.fuente == txt("sourceName")) return bien({{"sceneItemId", i.id}});
+            return mal(600, "No scene items were found in the specified scene by that name or offset.");
+        }
+        if (t == "GetSceneItemTransform" || t == "GetSceneItemLocked" || t == "GetSceneItemEnabled" ||
+            t == "SetSceneItemTransform" || t == "SetSceneItemEnabled" || t == "SetSceneItemLocked" || t == "SetSceneItemIndex") {
             EscenaM* e = escena(txt("sceneName"));
             if (!e) return sin_fuente(txt("sceneName"));
             ItemM* i = item(e);
             if (!i) return mal(600, "No scene items were found in the specified scene by that ID or offset.");
             if (t == "GetSceneItemTransform") return bien({{"sceneItemTransform", i->transformacion}});
             if (t == "GetSceneItemLocked") return bien({{"sceneItemLocked", i->bloqueado}});
+            if (t == "GetSceneItemEnabled") return bien({{"sceneItemEnabled", i->visible}});
             if (t == "SetSceneItemTransform") {
                 for (auto& [k, v] : d["sceneItemTransform"].items()) i->transformacion[k] = v;
                 return bien();
@@ -357,7 +365,7 @@ private:
             return bien({{"sourceFilterKinds", *tipos_de_filtro}});
         }
         // Filters.
-        if (t == "GetSourceFilterList" || t == "CreateSourceFilter" || t == "RemoveSourceFilter" ||
+        if (t == "GetSourceFilterList" || t == "GetSourceFilter" || t == "CreateSourceFilter" || t == "RemoveSourceFilter" ||
             t.starts_with("SetSourceFilter")) {
             EntradaM* e = entrada(txt("sourceName"));
             if (!e) return sin_fuente(txt("sourceName"));
@@ -372,6 +380,15 @@ private:
                                  {"filterSettings", f.ajustes}});
                 }
                 return bien({{"filters", l}});
+            }
+            if (t == "GetSourceFilter") {
+                for (std::size_t i = 0; i < e->filtros.size(); ++i) {
+                    const auto& f = e->filtros[i];
+                    if (f.nombre != txt("filterName")) continue;
+                    return bien({{"filterEnabled", f.activado}, {"filterIndex", i}, {"filterKind", f.tipo},
+                                 {"filterSettings", f.ajustes}});
+                }
+                return mal(600, "No filter was found in the source `" + txt("sourceName") + "` with that name.");
             }
             auto filtro = [&]() -> FiltroM* {
                 for (auto& f : e->filtros)

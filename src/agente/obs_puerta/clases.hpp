@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "agente/riesgo.hpp"
+#include "agente/comun/riesgo.hpp"
 
 namespace agente::obs_puerta {
 

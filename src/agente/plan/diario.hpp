@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "agente/inverso.hpp"
+#include "agente/comun/inverso.hpp"
 #include "agente/plan/registros.hpp"
 #include "lib/base/resultado.hpp"
 

@@ -20,7 +20,7 @@
 #include <variant>
 #include <vector>
 
-#include "agente/riesgo.hpp"
+#include "agente/comun/riesgo.hpp"
 #include "lib/base/resultado.hpp"
 
 namespace json {

@@ -2,7 +2,8 @@ import type { Accion, Paso, Plan, Riesgo } from "./tipos";
 
 // The card of a proposed plan: what each step does, where it acts, what it
 // changes, whether it can be undone, and the word to type when the plan cuts
-// the broadcast. It only shows the plan: running it is the caller's.
+// the broadcast. It shows the plan and, while it runs, each step's progress
+// given by the caller; running it is the caller's (PlanEnMarcha).
 
 const TIPOS: Record<Accion["tipo"], string> = {
   obs: "OBS",
@@ -19,6 +20,38 @@ const RIESGOS: Record<Riesgo, string> = {
   emite: "Empieza a emitir",
   corta: "Corta el directo",
 };
+
+// How far one step got, from the run's "david-plan" events.
+export interface EstadoPaso {
+  estado: "haciendo" | "hecho" | "fallo";
+  detalle: string;
+}
+
+const ESTADOS: Record<EstadoPaso["estado"], string> = { haciendo: "Haciendo…", hecho: "Hecho", fallo: "Falló" };
+
+// Every file path an OBS step writes into a source, filter or transition,
+// whole: the card text may be cut short, the path never is.
+export function rutasDe(accion: Accion): string[] {
+  if (accion.tipo !== "obs" || typeof accion.datos !== "object" || accion.datos === null) return [];
+  const rutas: string[] = [];
+  const datos = accion.datos as Record<string, unknown>;
+  for (const grupo of ["inputSettings", "filterSettings", "transitionSettings"]) {
+    const a = datos[grupo];
+    if (typeof a !== "object" || a === null) continue;
+    const ajustes = a as Record<string, unknown>;
+    for (const clave of ["file", "local_file", "image_path", "path"]) {
+      const v = ajustes[clave];
+      if (typeof v === "string" && v !== "") rutas.push(v);
+    }
+    if (Array.isArray(ajustes.files)) {
+      for (const f of ajustes.files) {
+        const v = typeof f === "object" && f !== null ? (f as Record<string, unknown>).value : undefined;
+        if (typeof v === "string") rutas.push(v);
+      }
+    }
+  }
+  return rutas;
+}
 
 const APARATOS: Record<string, string> = { luz: "la luz", goxlr: "la GoXLR", voicemeeter: "VoiceMeeter" };
 
@@ -40,10 +73,23 @@ export function queCambia(accion: Accion): string {
   }
 }
 
-function PasoPlan({ paso, n }: { paso: Paso; n: number }) {
+function PasoPlan({ paso, n, estado }: { paso: Paso; n: number; estado?: EstadoPaso }) {
+  const rutas = rutasDe(paso.accion);
   return (
-    <li class={`paso riesgo-${paso.riesgo}`} data-tipo={paso.accion.tipo}>
+    <li class={`paso riesgo-${paso.riesgo}`} data-tipo={paso.accion.tipo} data-estado={estado?.estado}>
       <span class="numero">{n}.</span> <span class="que">{paso.que}</span>
+      {estado ? (
+        <span class="estado-paso">
+          {" "}
+          — {ESTADOS[estado.estado]}
+          {estado.estado === "fallo" && estado.detalle ? `: ${estado.detalle}` : ""}
+        </span>
+      ) : null}
+      {rutas.map((r, i) => (
+        <div key={i} class="ruta" title={r}>
+          Archivo: <code>{r}</code>
+        </div>
+      ))}
       <div class="detalles">
         <span class="tipo">{TIPOS[paso.accion.tipo]}</span>
         {" · "}
@@ -65,13 +111,13 @@ function PasoPlan({ paso, n }: { paso: Paso; n: number }) {
   );
 }
 
-export function TarjetaPlan({ plan }: { plan: Plan }) {
+export function TarjetaPlan({ plan, estados = [] }: { plan: Plan; estados?: EstadoPaso[] }) {
   return (
     <section class="tarjeta plan" data-plan={plan.id}>
       <h2>{plan.titulo}</h2>
       <ol class="pasos">
         {plan.pasos.map((p, i) => (
-          <PasoPlan key={i} paso={p} n={i + 1} />
+          <PasoPlan key={i} paso={p} n={i + 1} estado={estados[i]} />
         ))}
       </ol>
       {plan.palabra ? (

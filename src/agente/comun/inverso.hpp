@@ -2,7 +2,7 @@
 // The stored undo of one OBS step: nothing to put back, a step that cannot be
 // taken back, the whole OBS state from the run's snapshot, or the requests
 // that put back what the step changed. The plan journal keeps it; the OBS
-// gate builds it, so it lives above both folders.
+// gate builds it, so it lives in a folder both include.
 
 #include <nlohmann/json.hpp>
 

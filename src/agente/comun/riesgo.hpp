@@ -1,6 +1,6 @@
 #pragma once
 // How hard a change is to take back. Plans carry it on every step and the OBS
-// gate gives it to every changing request, so it lives above both folders.
+// gate gives it to every changing request, so it lives in a folder both include.
 
 #include <array>
 #include <string_view>

@@ -1,0 +1,170 @@
+// A 20-step plan against the real OBS of the test harness: one snapshot
+// (captured in batches), then each step with its undo read sent in one batch
+// with the change. It prints the run's median time and the floor: the same
+// requests (the snapshot's reads, each step's resolution, read and change,
+// and the new scene's one look) sent one by one. The aim is for the plan's
+// own overhead over that floor to stay under 20 %.
+//
+// Between timed runs the plan is undone from its journal (untimed), so every
+// run changes OBS for real.
+//
+//   bash tests/harness/obs.sh iniciar build/obs-prueba
+//   DAVID_OBS_PRUEBA=$PWD/build/obs-prueba build/bench/bench_plan_ejecutar [vueltas]
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+#include <string>
+#include <vector>
+
+#include "agente/estado.hpp"
+#include "agente/obs_puerta/deshacer_obs.hpp"
+#include "agente/mod/ejecutar_plan.hpp"
+#include "agente/plan/deshacer.hpp"
+#include "agente/plan/ejecutar.hpp"
+#include "agente/plan/pasos_obs.hpp"
+#include "obs/canal.hpp"
+#include "obs/cliente.hpp"
+#include "obs/estado.hpp"
+#include "obs/peticion.hpp"
+#include "obs/respaldo/captura.hpp"
+#include "soporte/canal_contador.hpp"
+#include "soporte/medida.hpp"
+#include "soporte/obs_directo.hpp"
+#include "soporte/obs_real.hpp"
+#include "soporte/tarea.hpp"
+
+using Json = nlohmann::json;
+using namespace agente::plan;
+
+namespace {
+
+template <class T>
+T esperar(QCoro::Task<T> tarea) {
+    return prueba::correr(std::move(tarea), std::chrono::minutes(2));
+}
+
+Paso paso(std::string peticion, Json datos) {
+    Paso p;
+    p.que = peticion;
+    p.accion.que = accion::Obs{std::move(peticion), std::move(datos)};
+    p.agente = "cuadro";
+    p.reversible = true;
+    return p;
+}
+
+std::vector<Paso> veinte_pasos() {
+    std::vector<Paso> v;
+    v.push_back(paso("CreateScene", {{"sceneName", "Bench plan"}}));
+    v.push_back(paso("CreateInput", {{"sceneName", "Bench plan"}, {"inputName", "Bench color"}, {"inputKind", "color_source_v3"},
+                                     {"inputSettings", {{"width", 16}, {"height", 9}}}}));
+    for (int i = 0; i < 6; ++i) {
+        v.push_back(paso("SetSceneItemTransform", {{"sceneName", "Bench plan"}, {"sourceName", "Bench color"},
+                                                   {"sceneItemTransform", {{"positionX", 10 * i}, {"positionY", 5 * i}}}}));
+    }
+    for (int i = 0; i < 4; ++i) v.push_back(paso("SetInputVolume", {{"inputName", "Bench sonido"}, {"inputVolumeMul", 0.2 * (i + 1)}}));
+    for (int i = 0; i < 4; ++i) v.push_back(paso("SetInputMute", {{"inputName", "Bench sonido"}, {"inputMuted", i % 2 == 0}}));
+    for (int i = 0; i < 2; ++i) {
+        v.push_back(paso("SetSceneItemEnabled", {{"sceneName", "Bench plan"}, {"sourceName", "Bench color"}, {"sceneItemEnabled", i == 1}}));
+    }
+    for (int i = 0; i < 2; ++i) v.push_back(paso("SetCurrentSceneTransitionDuration", {{"transitionDuration", 300 + 100 * i}}));
+    return v;
+}
+
+// Every request the plan sends, in order, for the floor: the snapshot's
+// reads as the capture sends them, then each step's.
+std::vector<obs::Pedido> peticiones_del_plan(obs::ClienteObs& cliente, const std::vector<Paso>& pasos) {
+    auto vivo = obs::canal_de(cliente);
+    prueba::CanalContador contador(*vivo);
+    (void)esperar(obs::respaldo::capturar(contador, 1));
+    std::vector<obs::Pedido> todas = contador.enviados;
+    for (const auto& p : pasos) {
+        const auto& o = std::get<accion::Obs>(p.accion.que);
+        Json datos = o.datos;
+        if (es_peticion_de_elemento(o.peticion)) {
+            todas.push_back(obs::pedido("GetSceneItemId", {{"sceneName", datos["sceneName"]}, {"sourceName", datos["sourceName"]}}));
+        }
+        if (auto l = agente::obs_puerta::lectura_previa(o.peticion, datos)) todas.push_back(*l);
+        todas.push_back(obs::pedido(o.peticion, datos));
+        if (o.peticion == "CreateScene") todas.push_back(obs::pedido("GetSceneList"));
+    }
+    return todas;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int vueltas = argc > 1 ? std::atoi(argv[1]) : 5;
+    prueba::asegurar_aplicacion();
+    const auto real = prueba::obs_real();
+    prueba::ObsDirecto d(std::chrono::seconds(60));
+    if (!d.conectar(real).ok()) return 1;
+    if (!d.crear_entrada("Escena", "Bench sonido", "ffmpeg_source").ok()) return 1;
+
+    const auto carpeta = std::filesystem::temp_directory_path() / ("bench-plan-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(carpeta);
+    auto estado = std::make_shared<obs::EstadoObs>();
+    auto agente = std::make_shared<agente::EstadoAgente>();
+    {
+        auto c = esperar(obs::cliente::conectar(real.url, real.contrasena));
+        if (!c.ok()) return 1;
+        auto acceso = estado->conexion->intentar();
+        (**acceso).emplace(std::move(c).valor());
+    }
+    Entorno entorno;
+    entorno.carpeta = [carpeta]() -> lib::Resultado<std::filesystem::path> { return carpeta; };
+    entorno.avisar = [](const AvisoPaso&) {};
+    auto dar_carpeta = [carpeta]() -> lib::Resultado<std::filesystem::path> { return carpeta; };
+
+    const Json duracion = d.exigir("GetCurrentSceneTransition").value("transitionDuration", Json(300));
+    const auto pasos = veinte_pasos();
+    std::vector<double> plan_ms, suelo_ms;
+    std::size_t pedidas = 0;
+    for (int v = 0; v < vueltas; ++v) {
+        const std::string id = "bench" + std::to_string(v);
+        {
+            auto g = agente->cerrojo_planes.intentar();
+            agente->planes[id] = Plan{id, "Bench", pasos, std::nullopt, 1};
+        }
+        auto t0 = prueba::RelojMedida::now();
+        auto r = esperar(::agente::mod::ejecutar_plan(estado, agente, id, std::nullopt, entorno));
+        plan_ms.push_back(prueba::ms_desde(t0));
+        if (!r.ok() || r->hechos != pasos.size() || !r->deshacer) {
+            std::fprintf(stderr, "el plan no salió entero: %s\n", r.ok() ? resultado_ejecucion(*r).c_str() : r.error().c_str());
+            return 1;
+        }
+        auto u = esperar(deshacer_plan(estado, *r->deshacer, dar_carpeta));
+        if (!u.ok() || u->fallidos) {
+            std::fprintf(stderr, "no se deshizo: %s\n", u.ok() ? "pasos fallidos" : u.error().c_str());
+            return 1;
+        }
+        (void)d.esperar_ausente("Bench plan");
+        (void)d.esperar_ausente("Bench color");
+
+        // The floor: the same requests one by one, then put back (untimed).
+        auto acceso = estado->conexion->intentar();
+        auto& cliente = ***acceso;
+        auto todas = peticiones_del_plan(cliente, pasos);
+        pedidas = todas.size();
+        auto t1 = prueba::RelojMedida::now();
+        for (auto& p : todas) (void)esperar(obs::protocolo::peticion(cliente, p.tipo, p.datos));
+        suelo_ms.push_back(prueba::ms_desde(t1));
+        acceso.reset();
+        (void)d.pedir("RemoveInput", {{"inputName", "Bench color"}});
+        (void)d.pedir("RemoveScene", {{"sceneName", "Bench plan"}});
+        (void)d.pedir("SetInputVolume", {{"inputName", "Bench sonido"}, {"inputVolumeMul", 1.0}});
+        (void)d.pedir("SetInputMute", {{"inputName", "Bench sonido"}, {"inputMuted", false}});
+        (void)d.pedir("SetCurrentSceneTransitionDuration", {{"transitionDuration", duracion}});
+        (void)d.esperar_ausente("Bench plan");
+        (void)d.esperar_ausente("Bench color");
+    }
+    const double plan = prueba::mediana(plan_ms), suelo = prueba::mediana(suelo_ms);
+    std::printf("plan de %zu pasos: %.1f ms (mediana de %d)\n", pasos.size(), plan, vueltas);
+    std::printf("sus %zu peticiones una a una: %.1f ms\n", pedidas, suelo);
+    std::printf("plan / una a una: %.2f (objetivo: por debajo de 1.20)\n", plan / suelo);
+    d.deshacer();
+    std::filesystem::remove_all(carpeta);
+    return 0;
+}

@@ -1,0 +1,440 @@
+#include "agente/plan/ejecutar.hpp"
+
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+#include <limits>
+#include <variant>
+
+#include "agente/obs_puerta/ajustes.hpp"
+#include "agente/obs_puerta/deshacer_obs.hpp"
+#include "agente/plan/pasos_obs.hpp"
+#include "chat/deshacer.hpp"
+#include "chat/ejecutar.hpp"
+#include "json/campos.hpp"
+#include "json/escritor.hpp"
+#include "lib/base/utf8.hpp"
+#include "lib/eventos.hpp"
+#include "obs/acciones/historial.hpp"
+#include "obs/leer.hpp"
+#include "obs/peticion.hpp"
+#include "obs/respaldo/captura.hpp"
+#include "obs/respaldo/carpeta.hpp"
+#include "obs/respaldo/instantanea.hpp"
+#include "plataforma/reinicio_obs.hpp"
+
+namespace agente::plan {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr std::string_view SE_CAYO = "el paso se cayó";
+
+Entrada fallo(std::string detalle) {
+    Entrada e;
+    e.ok = false;
+    e.detalle = std::move(detalle);
+    return e;
+}
+
+bool activo(const obs::Contestado& r) {
+    return r.ok() && r->is_object() && r->contains("outputActive") && (*r)["outputActive"] == json(true);
+}
+
+std::optional<std::int64_t> entero64(const json& v) {
+    if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<std::int64_t>();
+    if (v.is_number_unsigned() && v.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        return static_cast<std::int64_t>(v.get<std::uint64_t>());
+    }
+    return std::nullopt;
+}
+
+const json* miembro(const json& d, const char* clave) {
+    if (!d.is_object()) return nullptr;
+    auto it = d.find(clave);
+    return it == d.end() ? nullptr : &*it;
+}
+
+// The settings a step writes, checked against the real kind that the read
+// before it found; nothing when the step writes no settings.
+std::optional<std::string> revisar_con_tipo(std::string_view peticion, const json& datos, const json& leido) {
+    if (peticion == "SetInputSettings") {
+        const json* tipo = miembro(leido, "inputKind");
+        const json* ajustes = miembro(datos, "inputSettings");
+        return obs_puerta::revisar_ajustes_entrada(tipo && tipo->is_string() ? tipo->get<std::string>() : "?",
+                                                   ajustes ? *ajustes : json());
+    }
+    if (peticion == "SetSourceFilterSettings") {
+        const json* tipo = miembro(leido, "filterKind");
+        const json* ajustes = miembro(datos, "filterSettings");
+        return obs_puerta::revisar_ajustes_filtro(tipo && tipo->is_string() ? tipo->get<std::string>() : "?",
+                                                  ajustes ? *ajustes : json());
+    }
+    return std::nullopt;
+}
+
+bool necesita_tipo(std::string_view p) { return p == "SetInputSettings" || p == "SetSourceFilterSettings"; }
+
+QCoro::Task<void> esperar_escena(obs::Canal& canal, const json& datos) {
+    const json* nombre = miembro(datos, "sceneName");
+    const std::string buscada = nombre && nombre->is_string() ? nombre->get<std::string>() : std::string();
+    for (int i = 0; i < 30; ++i) {
+        auto r = co_await canal.una(obs::pedido("GetSceneList"));
+        if (r.ok()) {
+            if (const json* escenas = miembro(*r, "scenes"); escenas && escenas->is_array()) {
+                for (const auto& e : *escenas) {
+                    const json* n = miembro(e, "sceneName");
+                    if (n && n->is_string() && n->get<std::string>() == buscada) co_return;
+                }
+            }
+        }
+        co_await canal.pausa(std::chrono::milliseconds(100));
+    }
+}
+
+bool es_reinicio(const Paso& p) {
+    const auto* pc = std::get_if<accion::Pc>(&p.accion.que);
+    return pc && pc->accion == "reiniciar_obs";
+}
+
+bool tiene_inverso(const Entrada& e) {
+    if (e.respaldoDavid || e.inversoPc || e.inversoAparato) return true;
+    return e.inversoObs &&
+           (e.inversoObs->tipo == Inverso::Tipo::peticiones || e.inversoObs->tipo == Inverso::Tipo::completo);
+}
+
+ResultadoPlan negativa(std::size_t total, std::string motivo) {
+    ResultadoPlan r;
+    r.total = total;
+    r.motivo = std::move(motivo);
+    return r;
+}
+
+std::uint64_t ahora_de(const Entorno& e) { return e.ahora ? e.ahora() : obs::respaldo::ahora_unix(); }
+
+}  // namespace
+
+nlohmann::ordered_json aviso_en_json(const AvisoPaso& a) {
+    nlohmann::ordered_json o;
+    o["plan"] = a.plan;
+    o["paso"] = a.paso;
+    o["estado"] = a.estado;
+    o["detalle"] = a.detalle;
+    return o;
+}
+
+void avisar_paso(const AvisoPaso& aviso) {
+    try {
+        lib::emitir("david-plan", json::parse(aviso_en_json(aviso).dump()));
+    } catch (...) {
+        // An event that cannot go out changes nothing in the run.
+    }
+}
+
+nlohmann::ordered_json resultado_en_json(const ResultadoPlan& r) {
+    nlohmann::ordered_json o;
+    o["hechos"] = r.hechos;
+    o["total"] = r.total;
+    o["entradas"] = nlohmann::ordered_json::array();
+    for (const auto& e : r.entradas) o["entradas"].push_back(::json::a_ordenado(e));
+    o["deshacer"] = ::json::o_nulo(r.deshacer);
+    o["reiniciar"] = r.reiniciar;
+    o["motivo"] = ::json::o_nulo(r.motivo);
+    o["aviso"] = ::json::o_nulo(r.aviso);
+    return o;
+}
+
+std::string resultado_ejecucion(const ResultadoPlan& r) { return ::json::compacto(resultado_en_json(r)); }
+
+bool palabra_coincide(std::string_view escrita, std::string_view del_plan) {
+    const std::string_view e = lib::utf8::recortar(escrita);
+    if (e.size() != del_plan.size()) return false;
+    for (std::size_t i = 0; i < e.size(); ++i) {
+        auto bajar = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (bajar(e[i]) != bajar(del_plan[i])) return false;
+    }
+    return true;
+}
+
+QCoro::Task<Entrada> paso_obs_en(obs::Canal& canal, std::string peticion, json datos) {
+    if (es_peticion_de_elemento(peticion)) {
+        auto r = co_await obs_puerta::resolver_elemento(canal, datos);
+        if (!r.ok()) co_return fallo(r.error());
+    }
+
+    if (peticion == "RemoveScene") {
+        std::vector<obs::Pedido> guardia = {obs::pedido("GetStreamStatus"), obs::pedido("GetSceneList")};
+        auto r = co_await obs::lote_por_pedido(canal, std::move(guardia));
+        const bool en_directo = activo(r[0]);
+        std::optional<std::string> al_aire;
+        if (r[1].ok()) {
+            if (const json* n = miembro(*r[1], "currentProgramSceneName"); n && n->is_string()) al_aire = n->get<std::string>();
+        }
+        std::optional<std::string> nombrada;
+        if (const json* n = miembro(datos, "sceneName"); n && n->is_string()) nombrada = n->get<std::string>();
+        if (en_directo && al_aire == nombrada && (al_aire.has_value() || !nombrada.has_value())) {
+            co_return fallo("No borro la escena que está al aire en pleno directo: cambia antes a otra.");
+        }
+    }
+
+    std::optional<obs::Pedido> lectura = obs_puerta::lectura_previa(peticion, datos);
+    std::optional<json> leido;
+    obs::Contestado respuesta = obs::error_obs(obs::TipoErrorObs::Protocolo, "sin respuesta");
+    if (lectura && !necesita_tipo(peticion)) {
+        // The read and the change in one serial batch: OBS runs the read first.
+        obs::Pedido cambio = obs::pedido(peticion, datos);
+        std::vector<obs::Pedido> juntos = {std::move(*lectura), std::move(cambio)};
+        auto r = co_await canal.lote(std::move(juntos));
+        if (!r.ok()) co_return fallo("OBS no lo aceptó: " + r.error().mensaje);
+        if ((*r)[0].ok()) leido = *(*r)[0];
+        respuesta = std::move((*r)[1]);
+    } else {
+        if (lectura) {
+            auto r = co_await canal.una(std::move(*lectura));
+            if (r.ok()) leido = *r;
+            // Settings go out only once they fit the kind OBS says the
+            // source or filter is.
+            if (auto e = revisar_con_tipo(peticion, datos, leido ? *leido : json())) co_return fallo("no lo mando: " + *e);
+        }
+        obs::Pedido cambio = obs::pedido(peticion, datos);
+        respuesta = co_await canal.una(std::move(cambio));
+    }
+    if (!respuesta.ok()) co_return fallo("OBS no lo aceptó: " + respuesta.error().mensaje);
+    Inverso inverso = obs_puerta::inverso_de(peticion, datos, leido);
+
+    if (peticion == "CreateScene") co_await esperar_escena(canal, datos);
+    if (peticion == "CreateSceneItem" || peticion == "DuplicateSceneItem") {
+        const json* id = miembro(*respuesta, "sceneItemId");
+        std::optional<std::int64_t> nuevo = id ? entero64(*id) : std::nullopt;
+        if (!nuevo) {
+            inverso = Inverso{Inverso::Tipo::completo, {}};
+        } else {
+            json escena = nullptr;
+            if (const json* s = miembro(datos, "sceneName")) escena = *s;
+            if (peticion == "DuplicateSceneItem") {
+                if (const json* d = miembro(datos, "destinationSceneName"); d && d->is_string()) escena = *d;
+            }
+            json quitar = {{"sceneItemId", *nuevo}, {"sceneName", escena}};
+            inverso = Inverso{Inverso::Tipo::peticiones, {{"RemoveSceneItem", std::move(quitar)}}};
+        }
+    }
+    Entrada e;
+    e.ok = true;
+    e.detalle = "hecho en OBS";
+    e.inversoObs = std::move(inverso);
+    co_return e;
+}
+
+QCoro::Task<Entrada> ejecutar_paso_obs(std::shared_ptr<obs::EstadoObs> estado, std::string peticion, json datos) {
+    if (!estado) co_return fallo("OBS se desconectó");
+    auto conexion = co_await estado->conexion->tomar();
+    if (!conexion->has_value()) co_return fallo("OBS se desconectó");
+    auto canal = obs::canal_de(**conexion);
+    Entrada e = co_await paso_obs_en(*canal, std::move(peticion), std::move(datos));
+    canal.reset();
+    co_return e;
+}
+
+QCoro::Task<Entrada> guardia_reiniciar_obs(std::shared_ptr<obs::EstadoObs> estado, Entorno entorno) {
+    if (!estado) co_return fallo("OBS se desconectó");
+    {
+        auto conexion = co_await estado->conexion->tomar();
+        if (conexion->has_value()) {
+            auto canal = obs::canal_de(**conexion);
+            std::vector<obs::Pedido> estados = {obs::pedido("GetStreamStatus"), obs::pedido("GetRecordStatus")};
+            auto r = co_await obs::lote_por_pedido(*canal, std::move(estados));
+            canal.reset();
+            if (activo(r[0])) co_return fallo("Estás emitiendo: no reinicio OBS en pleno directo. Para el directo antes.");
+            if (activo(r[1])) co_return fallo("Estás grabando: si reinicio OBS se corta la grabación. Párala antes.");
+            obs::ClienteObs viejo = std::move(**conexion);
+            conexion->reset();
+            obs::cliente::cerrar(std::move(viejo));
+        }
+    }
+
+    auto reiniciar = entorno.reiniciar_obs ? entorno.reiniciar_obs : [] { return plataforma::reiniciar_obs(); };
+    auto tarea = QtConcurrent::run([reiniciar]() -> std::optional<lib::Resultado<std::string>> {
+        try {
+            return reiniciar();
+        } catch (...) {
+            return std::nullopt;
+        }
+    });
+    std::optional<lib::Resultado<std::string>> hecho = co_await std::move(tarea);
+    if (!hecho) co_return fallo(std::string(SE_CAYO));
+    if (!hecho->ok()) co_return fallo(hecho->error());
+    const std::string t = hecho->valor();
+
+    auto& reloj = *estado->reloj;
+    const auto inicio = reloj.monotono();
+    while (reloj.monotono() - inicio < entorno.plazo_reconexion) {
+        co_await reloj.esperar(entorno.pausa_reconexion);
+        auto ajustes = entorno.ajustes_obs ? entorno.ajustes_obs() : obs::cliente::leer_config_obs();
+        std::string url = "ws://127.0.0.1:4455";
+        std::optional<std::string> clave;
+        if (ajustes) {
+            url = "ws://127.0.0.1:" + std::to_string(ajustes->puerto);
+            clave = ajustes->contrasena;
+        }
+        auto c = co_await obs::cliente::conectar(url, clave, estado->reloj);
+        if (!c.ok()) continue;
+        auto conexion = co_await estado->conexion->tomar();
+        if (conexion->has_value()) {
+            obs::ClienteObs otro = std::move(**conexion);
+            conexion->reset();
+            obs::cliente::cerrar(std::move(otro));
+        }
+        conexion->emplace(std::move(c).valor());
+        Entrada e;
+        e.ok = true;
+        e.detalle = t + "; conectado de nuevo";
+        co_return e;
+    }
+    Entrada e;
+    e.ok = true;
+    e.detalle = t + "; todavía no pude reconectar: pulsa la tarjeta de OBS";
+    co_return e;
+}
+
+std::optional<std::string> pasos_sin_ejecutor(const Plan& plan) {
+    for (std::size_t i = 0; i < plan.pasos.size(); ++i) {
+        const Paso& p = plan.pasos[i];
+        const std::string pre = "El paso " + std::to_string(i + 1) + " («" + p.que + "») ";
+        if (std::holds_alternative<accion::Pc>(p.accion.que) && !es_reinicio(p)) {
+            return pre + "toca el PC, y eso todavía no lo sé hacer desde un plan. No cambié nada.";
+        }
+        if (std::holds_alternative<accion::Aparato>(p.accion.que)) {
+            return pre + "toca un aparato del estudio, y eso todavía no lo sé hacer desde un plan. No cambié nada.";
+        }
+        if (std::holds_alternative<accion::Streamlabs>(p.accion.que)) {
+            return pre + "es de Streamlabs Desktop, y eso todavía no lo sé hacer desde un plan. No cambié nada.";
+        }
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+QCoro::Task<Entrada> ejecutar_paso(const Paso& paso, const Plan& plan, std::shared_ptr<obs::EstadoObs> estado,
+                                   const Entorno& entorno) {
+    if (const auto* o = std::get_if<accion::Obs>(&paso.accion.que)) {
+        co_return co_await ejecutar_paso_obs(estado, o->peticion, o->datos);
+    }
+    if (es_reinicio(paso)) co_return co_await guardia_reiniciar_obs(estado, entorno);
+    if (const auto* d = std::get_if<accion::David>(&paso.accion.que)) {
+        chat::PeticionEjecucion p{d->accion, d->argumentos, plan.palabra ? *plan.palabra : std::string("si")};
+        auto r = co_await chat::ejecutar(std::move(p), estado);
+        if (auto* h = std::get_if<chat::Hecho>(&r)) {
+            Entrada e;
+            e.ok = true;
+            e.detalle = h->recibo.despues;
+            if (!h->recibo.respaldo.empty()) e.respaldoDavid = h->recibo.respaldo;
+            co_return e;
+        }
+        if (auto* f = std::get_if<chat::FaltaPalabra>(&r)) co_return fallo(f->aviso);
+        co_return fallo(std::get<chat::Fallo>(r).motivo);
+    }
+    if (const auto* d = std::get_if<accion::Deshacer>(&paso.accion.que)) {
+        auto r = co_await chat::deshacer(d->archivo, d->titulo, estado);
+        if (!r.ok()) co_return fallo(r.error());
+        Entrada e;
+        e.ok = r->informe.fallidos == 0;
+        e.detalle = std::to_string(r->informe.aplicados) + " cosas devueltas";
+        if (r->informe.fallidos > 0) e.detalle += ", " + std::to_string(r->informe.fallidos) + " no volvieron";
+        co_return e;
+    }
+    // Refused before the run started; kept as a failed step should one slip by.
+    co_return fallo("ese paso todavía no lo sé hacer");
+}
+
+// The snapshot written before the first step, under the connection lock
+// until it is on disk; its file name, or the refusal text.
+QCoro::Task<lib::Resultado<std::string>> respaldar(std::shared_ptr<obs::EstadoObs> estado,
+                                                   lib::Resultado<std::filesystem::path> carpeta, std::uint64_t cuando) {
+    if (!estado) co_return lib::falla(std::string(textos::SIN_OBS));
+    auto conexion = co_await estado->conexion->tomar();
+    if (!conexion->has_value()) co_return lib::falla(std::string(textos::SIN_OBS));
+    auto canal = obs::canal_de(**conexion);
+    auto foto = co_await obs::respaldo::capturar(*canal, cuando);
+    canal.reset();
+    if (!foto.ok()) co_return lib::falla("No pude leer OBS para respaldarlo (" + foto.error().mensaje + "); no toqué nada.");
+    if (!carpeta.ok()) {
+        co_return lib::falla("No pude guardar el respaldo antes de empezar (" + carpeta.error() + "); no toqué nada.");
+    }
+    auto escrito = obs::respaldo::guardar(*foto, *carpeta);
+    if (!escrito.ok()) {
+        co_return lib::falla("No pude guardar el respaldo antes de empezar (" + escrito.error() + "); no toqué nada.");
+    }
+    co_return obs::respaldo::nombre_de(*escrito);
+}
+
+}  // namespace
+
+QCoro::Task<ResultadoPlan> correr_plan(std::shared_ptr<obs::EstadoObs> estado, Plan plan,
+                                       std::optional<std::string> palabra, Entorno entorno) {
+    const std::size_t total = plan.pasos.size();
+    auto carpeta = entorno.carpeta ? entorno.carpeta() : obs::respaldo::carpeta_respaldos();
+
+    std::optional<std::string> motivo = pasos_sin_ejecutor(plan);
+    if (!motivo && plan.palabra && !palabra_coincide(palabra.value_or(""), *plan.palabra)) {
+        motivo = "Esto corta tu directo y no se deshace. Escribe «" + *plan.palabra + "» si estás seguro.";
+    }
+    bool con_obs = false;
+    for (const auto& p : plan.pasos) con_obs = con_obs || std::holds_alternative<accion::Obs>(p.accion.que);
+    std::optional<std::string> respaldo;
+    if (!motivo && con_obs) {
+        auto r = co_await respaldar(estado, carpeta, ahora_de(entorno));
+        if (r.ok()) respaldo = *r;
+        else motivo = r.error();
+    }
+    if (motivo) co_return negativa(total, std::move(*motivo));
+
+    auto avisar = entorno.avisar ? entorno.avisar : [](const AvisoPaso& a) { avisar_paso(a); };
+    ResultadoPlan r;
+    r.total = total;
+    for (std::size_t i = 0; i < total; ++i) {
+        const Paso& paso = plan.pasos[i];
+        avisar(AvisoPaso{plan.id, i, "haciendo", ""});
+        Entrada e = co_await ejecutar_paso(paso, plan, estado, entorno);
+        e.que = paso.que;
+        avisar(AvisoPaso{plan.id, i, e.ok ? "hecho" : "fallo", e.detalle});
+        const bool ok = e.ok;
+        r.entradas.push_back(std::move(e));
+        if (ok) continue;
+        bool solo_pc = std::holds_alternative<accion::Pc>(paso.accion.que);
+        for (std::size_t j = i + 1; solo_pc && j < total; ++j)
+            solo_pc = std::holds_alternative<accion::Pc>(plan.pasos[j].accion.que);
+        if (!solo_pc) break;
+    }
+
+    bool deshacible = respaldo.has_value();
+    for (const auto& e : r.entradas) {
+        if (e.ok) ++r.hechos;
+        if (e.ok && tiene_inverso(e)) deshacible = true;
+    }
+
+    Diario diario{plan, respaldo, r.entradas, ahora_de(entorno)};
+    lib::Resultado<std::string> guardado = lib::falla(carpeta.ok() ? std::string() : carpeta.error());
+    if (carpeta.ok()) guardado = guardar_diario(*carpeta, diario);
+    if (!guardado.ok()) {
+        r.aviso = std::string(textos::SIN_DIARIO);
+    } else if (r.hechos > 0 && deshacible) {
+        r.deshacer = *guardado;
+    }
+
+    bool todos_reversibles = true;
+    for (const auto& p : plan.pasos) todos_reversibles = todos_reversibles && p.reversible;
+    if (carpeta.ok()) {
+        auto recibo = obs::acciones::recibo("david.plan", plan.titulo, std::to_string(total) + " pasos propuestos",
+                                            std::to_string(r.hechos) + " de " + std::to_string(total) + " hechos",
+                                            r.hechos == total, r.deshacer.value_or(""),
+                                            r.deshacer.has_value() && todos_reversibles, ahora_de(entorno));
+        (void)obs::acciones::historial::anotar(*carpeta, recibo);
+    }
+
+    co_return r;
+}
+
+}  // namespace agente::plan

@@ -1,0 +1,104 @@
+#pragma once
+// Running an approved plan: the typed word checked, an OBS snapshot written
+// when a step touches OBS, each step carried out with an event before and
+// after it, and the journal and a history line written. Every outcome is an
+// answer; the journal's name in it is what takes the plan back. Which plans
+// are pending, and taking one out while it runs, is the agent's command
+// (agente/mod).
+//
+// Steps of the PC, studio devices and Streamlabs Desktop are refused before
+// anything runs until the program can carry them out (the restart of OBS is
+// the one PC step it can).
+
+#include <QCoroTask>
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "agente/plan/diario.hpp"
+#include "lib/base/resultado.hpp"
+#include "obs/canal.hpp"
+#include "obs/cliente.hpp"
+#include "obs/estado.hpp"
+
+namespace agente::plan {
+
+namespace textos {
+inline constexpr std::string_view SIN_OBS = "Todavía no estoy conectado a OBS.";
+inline constexpr std::string_view SIN_DIARIO =
+    "No pude guardar el diario del plan: los cambios están hechos, pero no se pueden deshacer de una vez.";
+}  // namespace textos
+
+// The payload of the window event "david-plan".
+struct AvisoPaso {
+    std::string plan;
+    std::uint64_t paso = 0;
+    std::string estado;   // "haciendo", "hecho" or "fallo"
+    std::string detalle;  // empty for "haciendo"
+};
+nlohmann::ordered_json aviso_en_json(const AvisoPaso& aviso);
+// Emits "david-plan"; a failure to emit is ignored.
+void avisar_paso(const AvisoPaso& aviso);
+
+struct ResultadoPlan {
+    std::uint64_t hechos = 0;
+    std::uint64_t total = 0;
+    std::vector<Entrada> entradas;
+    std::optional<std::string> deshacer;  // the journal's file name
+    bool reiniciar = false;
+    std::optional<std::string> motivo;    // why the run did not start
+    // Set when the steps ran but their journal could not be written: the
+    // changes stand and cannot be taken back as a whole.
+    std::optional<std::string> aviso;
+};
+// Compact JSON: hechos, total, entradas, deshacer, reiniciar, motivo, aviso.
+std::string resultado_ejecucion(const ResultadoPlan& r);
+nlohmann::ordered_json resultado_en_json(const ResultadoPlan& r);
+
+// What the run asks of the outside world; tests replace it.
+struct Entorno {
+    std::function<std::uint64_t()> ahora;                         // Unix seconds; default the system clock
+    std::function<lib::Resultado<std::filesystem::path>()> carpeta;  // default the backups folder
+    std::function<void(const AvisoPaso&)> avisar;                 // default avisar_paso
+    std::function<lib::Resultado<std::string>()> reiniciar_obs;  // blocking; default the platform's
+    // Where to reach OBS after the restart; default OBS's own settings file.
+    std::function<std::optional<obs::AjustesServidorObs>()> ajustes_obs;
+    std::chrono::milliseconds pausa_reconexion{1000};
+    std::chrono::milliseconds plazo_reconexion{40000};
+};
+
+// One OBS request of a plan on the channel the caller holds under the
+// connection lock: the item resolved, the scene on air guarded while live, the
+// undo prepared (its read sent in one batch with the change when nothing
+// needs checking in between), a new scene waited for, a new item's removal
+// built from OBS's answer. The entry's `que` is left empty.
+QCoro::Task<Entrada> paso_obs_en(obs::Canal& canal, std::string peticion, nlohmann::json datos);
+// The same taking the connection lock for the whole step.
+QCoro::Task<Entrada> ejecutar_paso_obs(std::shared_ptr<obs::EstadoObs> estado, std::string peticion,
+                                       nlohmann::json datos);
+
+// Closes and opens OBS again (never while it streams or records) and
+// reconnects within 40 s.
+QCoro::Task<Entrada> guardia_reiniciar_obs(std::shared_ptr<obs::EstadoObs> estado, Entorno entorno = {});
+
+// Why a plan cannot run yet (a kind of step the program cannot carry out),
+// or nothing.
+std::optional<std::string> pasos_sin_ejecutor(const Plan& plan);
+
+// The run of one plan the caller took out of the pending ones. A refusal
+// before the first step (a step it cannot carry out, the typed word, OBS,
+// the snapshot) is the answer's `motivo`, and nothing was changed.
+QCoro::Task<ResultadoPlan> correr_plan(std::shared_ptr<obs::EstadoObs> estado, Plan plan,
+                                       std::optional<std::string> palabra, Entorno entorno = {});
+
+// The typed word as the card compares it: Unicode blanks trimmed, ASCII
+// letters without case, every other byte the same.
+bool palabra_coincide(std::string_view escrita, std::string_view del_plan);
+
+}  // namespace agente::plan

@@ -1,0 +1,236 @@
+#include "agente/plan/pasos_obs.hpp"
+
+#include <array>
+
+#include "agente/obs_puerta/ajustes.hpp"
+#include "agente/obs_puerta/clases.hpp"
+#include "agente/obs_puerta/tachar.hpp"
+#include "decisor/texto.hpp"
+
+namespace agente::plan {
+
+using nlohmann::json;
+namespace puerta = agente::obs_puerta;
+
+namespace {
+
+constexpr std::size_t MAXIMO_DATOS = 24000;
+
+constexpr std::array<std::string_view, 13> DE_ELEMENTO = {
+    "RemoveSceneItem",     "SetSceneItemIndex",     "GetSceneItemIndex",    "SetSceneItemLocked",
+    "DuplicateSceneItem",  "GetSceneItemLocked",    "GetSceneItemSource",   "SetSceneItemEnabled",
+    "GetSceneItemEnabled", "SetSceneItemTransform", "SetSceneItemBlendMode", "GetSceneItemTransform",
+    "GetSceneItemBlendMode",
+};
+
+constexpr std::array<const char*, 15> CAMPOS_TRANSFORMACION = {
+    "positionX",  "positionY",     "scaleX",         "scaleY",      "rotation",
+    "alignment",  "boundsType",    "boundsAlignment", "boundsWidth", "boundsHeight",
+    "cropLeft",   "cropRight",     "cropTop",        "cropBottom",  "cropToBounds",
+};
+
+std::string recortar(std::string_view t) {
+    const auto a = t.find_first_not_of(" \t\r\n\f\v");
+    if (a == std::string_view::npos) return {};
+    const auto b = t.find_last_not_of(" \t\r\n\f\v");
+    return std::string(t.substr(a, b - a + 1));
+}
+
+std::string texto_de(const json& datos, const char* clave) {
+    if (!datos.is_object()) return {};
+    auto it = datos.find(clave);
+    return it != datos.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+const json& miembro(const json& datos, const char* clave) {
+    static const json nulo;
+    if (!datos.is_object()) return nulo;
+    auto it = datos.find(clave);
+    return it == datos.end() ? nulo : *it;
+}
+
+std::optional<std::string> revisar_entrada(const json& datos, std::string_view tipo) {
+    const json& ajustes = miembro(datos, "inputSettings");
+    if (auto e = puerta::revisar_ajustes_entrada(tipo, ajustes)) return e;
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool es_peticion_de_elemento(std::string_view peticion) {
+    for (auto p : DE_ELEMENTO)
+        if (p == peticion) return true;
+    return false;
+}
+
+std::optional<std::string> revisar_datos(std::string_view peticion, const json& datos) {
+    if (!datos.is_object() && !datos.is_null()) return "`datos` tiene que ser un objeto JSON";
+    const std::string texto = datos.dump(-1, ' ', false, json::error_handler_t::replace);
+    if (texto.size() > MAXIMO_DATOS) return "los datos son demasiado grandes";
+    if (texto.find("[oculto]") != std::string::npos || texto.find("[sin parámetros]") != std::string::npos) {
+        return "llevas un valor tachado: lo que ves tachado no se puede reescribir; deja ese campo fuera";
+    }
+    if (peticion == "CreateInput") return revisar_entrada(datos, texto_de(datos, "inputKind"));
+    if (peticion == "SetInputSettings") {
+        const json& a = miembro(datos, "inputSettings");
+        if (a.is_object() && a.contains("active") && a["active"] == json(true)) {
+            return "«active: true» no enciende la cámara aunque OBS lo acepte: se enciende con "
+                   "PressInputPropertiesButton «activate» (mira antes que esté apagada)";
+        }
+        // Which kind the source is, only OBS knows: every kind's list for now,
+        // the source's own when the step runs.
+        return revisar_entrada(datos, "");
+    }
+    if (peticion == "CreateSourceFilter") {
+        const std::string tipo = texto_de(datos, "filterKind");
+        if (tipo.empty()) return "CreateSourceFilter necesita filterKind";
+        return puerta::revisar_ajustes_filtro(tipo, miembro(datos, "filterSettings"));
+    }
+    if (peticion == "SetSourceFilterSettings") return puerta::revisar_ajustes_filtro("", miembro(datos, "filterSettings"));
+    if (peticion == "SetCurrentSceneTransitionSettings") {
+        return puerta::revisar_ajustes_transicion(miembro(datos, "transitionSettings"));
+    }
+    if (peticion == "GetProfileParameter" || peticion == "SetProfileParameter") {
+        if (!puerta::parametro_permitido(texto_de(datos, "parameterCategory"), texto_de(datos, "parameterName"))) {
+            return "ese parámetro de perfil no lo toco; los que sí: " + puerta::parametros_en_texto();
+        }
+        return std::nullopt;
+    }
+    if (peticion == "PressInputPropertiesButton") {
+        const std::string b = texto_de(datos, "propertyName");
+        if (b != "activate" && b != "refreshnocache") {
+            return "de los botones de una fuente sólo pulso «refreshnocache» (recargar un navegador) y «activate» "
+                   "(encender una cámara desactivada; alterna: mira antes si está apagada)";
+        }
+    }
+    return std::nullopt;
+}
+
+lib::Resultado<std::string> resolver_nombre_obs(std::string_view nombre, const std::vector<std::string>& conocidos,
+                                                std::string_view clase) {
+    if (auto r = decisor::resolver_nombre(nombre, conocidos)) return *r;
+    std::string lista;
+    for (std::size_t i = 0; i < conocidos.size() && i < 30; ++i) lista += (i ? ", «" : "«") + conocidos[i] + "»";
+    return lib::falla("no hay ninguna " + std::string(clase) + " «" + std::string(nombre) + "». Las que hay: " + lista);
+}
+
+std::optional<std::string> revisar_peticion_guardada(std::string_view peticion, const json& datos) {
+    const auto clase = puerta::clasificar_peticion(peticion);
+    using T = puerta::ClasePeticion::Tipo;
+    if (clase.tipo == T::prohibida) return "«" + std::string(peticion) + "» no se puede: " + std::string(clase.motivo);
+    if (clase.tipo != T::escritura) return "«" + std::string(peticion) + "» no es un cambio que yo haga";
+    if (!datos.is_object()) return std::string("`datos` tiene que ser un objeto JSON");
+    return revisar_datos(peticion, datos);
+}
+
+lib::Resultado<Paso> compilar_obs(const PasoCrudo& crudo, std::size_t n, Trabajo& t, const Contexto& c) {
+    const std::string pre = prefijo_paso(n);
+    if (!c.obs_conectado) {
+        return lib::falla("OBS no está conectado: no puedo planear cambios en OBS. Dile al usuario que lo abra o que lo "
+                          "conecte");
+    }
+    const std::string peticion = recortar(crudo.peticion);
+    json datos = datos_de_texto(crudo.datos);
+
+    if (peticion == "SetSceneItemTransform") {
+        auto st = datos.find("sceneItemTransform");
+        if (st == datos.end() || !st->is_object()) {
+            json nueva = json::object();
+            if (auto tr = datos.find("transform"); tr != datos.end()) {
+                if (tr->is_object()) nueva = *tr;
+                datos.erase(tr);
+            }
+            for (const char* campo : CAMPOS_TRANSFORMACION) {
+                auto it = datos.find(campo);
+                if (it == datos.end()) continue;
+                nueva[campo] = *it;
+                datos.erase(it);
+            }
+            if (!nueva.empty()) datos["sceneItemTransform"] = std::move(nueva);
+        }
+        st = datos.find("sceneItemTransform");
+        if (st == datos.end() || !st->is_object()) {
+            return lib::falla(pre + "SetSceneItemTransform necesita sceneItemTransform con las medidas (positionX, "
+                                    "scaleX, boundsWidth…)");
+        }
+    }
+
+    const auto clase = puerta::clasificar_peticion(peticion);
+    using T = puerta::ClasePeticion::Tipo;
+    switch (clase.tipo) {
+        case T::lectura:
+            return lib::falla(pre + "«" + peticion + "» sólo mira; eso hazlo con mirar_obs, no en el plan");
+        case T::prohibida: return lib::falla(pre + "«" + peticion + "» no se puede: " + std::string(clase.motivo));
+        case T::desconocida:
+            return lib::falla(pre + "«" + peticion + "» no es una petición de obs-websocket 5 que yo use");
+        case T::escritura: break;
+    }
+    if (auto e = revisar_datos(peticion, datos)) return lib::falla(pre + *e);
+
+    for (const char* campo : {"sceneName", "destinationSceneName"}) {
+        auto it = datos.find(campo);
+        if (it == datos.end() || !it->is_string()) continue;
+        const std::string dicho = it->get<std::string>();
+        if (peticion == "CreateScene" && std::string_view(campo) == "sceneName") {
+            for (const auto& e : t.escenas)
+                if (e == dicho) return lib::falla(pre + "ya existe una escena «" + dicho + "»; usa otro nombre o trabaja sobre esa");
+            continue;
+        }
+        auto r = resolver_nombre_obs(dicho, t.escenas, "escena");
+        if (!r) return lib::falla(pre + r.error());
+        *it = *r;
+    }
+    for (const char* campo : {"inputName", "sourceName"}) {
+        auto it = datos.find(campo);
+        if (it == datos.end() || !it->is_string()) continue;
+        const std::string dicho = it->get<std::string>();
+        if (peticion == "CreateInput" && std::string_view(campo) == "inputName") {
+            for (const auto& e : t.entradas)
+                if (e == dicho) {
+                    return lib::falla(pre + "ya existe una fuente «" + dicho +
+                                      "»; para ponerla en otra escena usa CreateSceneItem");
+                }
+            continue;
+        }
+        std::vector<std::string> todas = t.entradas;
+        todas.insert(todas.end(), t.escenas.begin(), t.escenas.end());
+        auto r = resolver_nombre_obs(dicho, todas, "fuente");
+        if (!r) return lib::falla(pre + r.error());
+        *it = *r;
+    }
+    if (es_peticion_de_elemento(peticion)) {
+        const json& id = miembro(datos, "sceneItemId");
+        const json& fuente = miembro(datos, "sourceName");
+        if (!id.is_number() && !fuente.is_string()) {
+            return lib::falla(pre + "«" + peticion + "» necesita sceneName y sourceName (o sceneItemId)");
+        }
+    }
+
+    if (peticion == "StopStream" || peticion == "ToggleStream") t.palabra = true;
+    else if (peticion == "SetSceneName") t.escenas.push_back(texto_de(datos, "newSceneName"));
+    else if (peticion == "CreateScene") t.escenas.push_back(texto_de(datos, "sceneName"));
+    else if (peticion == "SetInputName") t.entradas.push_back(texto_de(datos, "newInputName"));
+    else if (peticion == "CreateInput") {
+        t.entradas.push_back(texto_de(datos, "inputName"));
+        if (texto_de(datos, "inputKind").empty()) return lib::falla(pre + "CreateInput necesita inputKind");
+    } else if (peticion == "RemoveScene" && t.escenas.size() < 2) {
+        return lib::falla(pre + "no se borra la única escena");
+    }
+
+    Paso p;
+    p.que = limpiar_texto(crudo.que, "Cambio en OBS (" + peticion + ")");
+    p.riesgo = clase.riesgo;
+    const bool eco = peticion.find("InputVolume") != std::string::npos ||
+                     peticion.find("InputMute") != std::string::npos || peticion.find("InputAudio") != std::string::npos;
+    p.agente = eco ? "eco" : "cuadro";
+    p.admin = false;
+    // Changes whose undo would put nothing back are not offered as reversible.
+    const bool sin_vuelta = peticion == "StopRecord" || peticion == "SetSceneSceneTransitionOverride" ||
+                            peticion == "PressInputPropertiesButton" || peticion == "SaveReplayBuffer" ||
+                            peticion == "TriggerMediaInputAction";
+    p.reversible = (clase.riesgo == Riesgo::cambia || clase.riesgo == Riesgo::borra) && !sin_vuelta;
+    p.accion.que = accion::Obs{peticion, std::move(datos)};
+    return p;
+}
+
+}  // namespace agente::plan

@@ -1,0 +1,296 @@
+// Plans against the real OBS, through the validation and the two commands as
+// the agent and the front end use them: a plan of several steps runs, is seen
+// in OBS, and is undone as a whole to the state before it; a step OBS refuses
+// halfway leaves the earlier ones undoable; forbidden requests and remote
+// paths are refused before anything runs; a second undo is refused; OBS
+// killed in the middle of a run gives a Spanish error and a whole journal;
+// the restart step closes and opens OBS and reconnects.
+
+#include <QCoroTask>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "agente/estado.hpp"
+#include "agente/mod/comandos.hpp"
+#include "agente/plan/deshacer.hpp"
+#include "agente/plan/diario.hpp"
+#include "agente/plan/ejecutar.hpp"
+#include "agente/plan/pasos_obs.hpp"
+#include "lib/eventos.hpp"
+#include "obs/peticion.hpp"
+#include "obs/respaldo/carpeta.hpp"
+#include "soporte/comandos_obs_real.hpp"
+
+using Json = nlohmann::json;
+using namespace agente::plan;
+
+namespace {
+
+std::string harness_obs() { return std::string(DAVID_DATOS_PRUEBA) + "/../harness/obs.sh"; }
+std::string carpeta_harness() {
+    const char* otro = std::getenv("DAVID_OBS_PRUEBA");
+    return otro && *otro ? otro : DAVID_OBS_PRUEBA;
+}
+
+bool harness(const char* accion) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start("bash", {QString::fromStdString(harness_obs()), accion, QString::fromStdString(carpeta_harness())});
+    return p.waitForFinished(180000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+PasoCrudo obs_paso(std::string peticion, Json datos) {
+    PasoCrudo p;
+    p.tipo = "obs";
+    p.peticion = std::move(peticion);
+    p.datos = std::move(datos);
+    return p;
+}
+
+class PlanReal : public prueba::ComandosObsReal {
+protected:
+    std::shared_ptr<agente::EstadoAgente> agente;
+
+    void registrar() override {
+        ::agente::mod::registrar(tabla, estados);
+        agente = estados.de<::agente::EstadoAgente>();
+    }
+    void TearDown() override {
+        lib::fijar_receptor_eventos(nullptr);
+        if (d.conectado()) d.exigir("SetCurrentProgramScene", {{"sceneName", "Escena"}});
+        ComandosObsReal::TearDown();
+    }
+
+    std::vector<std::string> nombres(const char* peticion, const char* lista, const char* clave) {
+        std::vector<std::string> r;
+        for (const auto& e : d.exigir(peticion).value(lista, Json::array())) r.push_back(e.value(clave, ""));
+        return r;
+    }
+
+    // The plan as the agent's turn would make it, then pending for the card.
+    lib::Resultado<Plan> proponer(std::vector<PasoCrudo> pasos) {
+        Contexto c;
+        c.escenas = nombres("GetSceneList", "scenes", "sceneName");
+        c.entradas = nombres("GetInputList", "inputs", "inputName");
+        c.obs_conectado = true;
+        c.obs = &compilar_obs;
+        auto plan = validar_plan("Plan de prueba", pasos, c);
+        if (plan.ok()) {
+            auto g = agente->cerrojo_planes.intentar();
+            agente->planes[plan->id] = *plan;
+        }
+        return plan;
+    }
+
+    // What a plan may change, read straight from OBS: scenes with their items
+    // (by source, in order, with visibility and place), inputs with their
+    // settings, volume and filters, and the transition.
+    Json foto() {
+        Json f;
+        f["alAire"] = d.exigir("GetSceneList").value("currentProgramSceneName", "");
+        for (const auto& e : nombres("GetSceneList", "scenes", "sceneName")) {
+            Json items = Json::array();
+            for (const auto& i : d.exigir("GetSceneItemList", {{"sceneName", e}}).value("sceneItems", Json::array())) {
+                Json t = d.exigir("GetSceneItemTransform", {{"sceneName", e}, {"sceneItemId", i["sceneItemId"]}});
+                Json tr = t.value("sceneItemTransform", Json::object());
+                items.push_back({i["sourceName"], i["sceneItemEnabled"], tr.value("positionX", 0.0), tr.value("positionY", 0.0)});
+            }
+            f["escenas"][e] = items;
+        }
+        for (const auto& n : nombres("GetInputList", "inputs", "inputName")) {
+            Json filtros = Json::array();
+            for (const auto& x : d.exigir("GetSourceFilterList", {{"sourceName", n}}).value("filters", Json::array()))
+                filtros.push_back(x["filterName"]);
+            auto vol = d.pedir("GetInputVolume", {{"inputName", n}});
+            f["entradas"][n] = {d.exigir("GetInputSettings", {{"inputName", n}}).value("inputSettings", Json()), filtros,
+                                vol && vol->ok ? vol->datos.value("inputVolumeMul", 0.0) : -1.0};
+        }
+        Json t = d.exigir("GetCurrentSceneTransition");
+        f["transicion"] = {t.value("transitionName", ""), t.value("transitionDuration", Json())};
+        return f;
+    }
+
+    Json ejecutar(const std::string& id, std::optional<std::string> palabra = std::nullopt) {
+        Json args = {{"id", id}};
+        if (palabra) args["palabra"] = *palabra;
+        auto r = llamar("david_ejecutar_plan", args);
+        EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().dump());
+        return r.ok() ? *r : Json();
+    }
+    lib::Respuesta deshacer(const std::string& archivo) { return llamar("david_deshacer_plan", {{"archivo", archivo}}); }
+
+    std::filesystem::path respaldos() { return *obs::respaldo::carpeta_respaldos(); }
+};
+
+TEST_F(PlanReal, VariosPasosSeHacenYSeDeshacenEnteros) {
+    ASSERT_TRUE(d.crear_entrada("Escena", "Sonido plan", "ffmpeg_source").ok());
+    const std::string otra_transicion = [&] {
+        const std::string actual = d.exigir("GetCurrentSceneTransition").value("transitionName", "");
+        for (const auto& t : d.exigir("GetSceneTransitionList").value("transitions", Json::array()))
+            if (t.value("transitionName", "") != actual) return t.value("transitionName", "");
+        return actual;
+    }();
+    const Json antes = foto();
+
+    auto plan = proponer({
+        obs_paso("CreateScene", {{"sceneName", "Plan escena"}}),
+        obs_paso("CreateInput", {{"sceneName", "Plan escena"}, {"inputName", "Plan color"}, {"inputKind", "color_source_v3"},
+                                 {"inputSettings", {{"color", 4278190335u}, {"width", 32}, {"height", 18}}}}),
+        obs_paso("CreateSceneItem", {{"sceneName", "Plan escena"}, {"sourceName", "Fondo"}}),
+        obs_paso("SetSceneItemTransform", {{"sceneName", "Plan escena"}, {"sourceName", "Plan color"}, {"positionX", 40}, {"positionY", 20}}),
+        obs_paso("SetSceneItemEnabled", {{"sceneName", "Escena"}, {"sourceName", "Fondo"}, {"sceneItemEnabled", false}}),
+        obs_paso("CreateSourceFilter", {{"sourceName", "Sonido plan"}, {"filterName", "Plan ganancia"}, {"filterKind", "gain_filter"},
+                                        {"filterSettings", {{"db", 6.0}}}}),
+        obs_paso("SetInputVolume", {{"inputName", "Sonido plan"}, {"inputVolumeMul", 0.25}}),
+        obs_paso("SetCurrentSceneTransition", {{"transitionName", otra_transicion}}),
+        obs_paso("SetCurrentSceneTransitionDuration", {{"transitionDuration", 777}}),
+    });
+    ASSERT_TRUE(plan.ok()) << plan.error();
+
+    std::vector<Json> eventos;
+    lib::fijar_receptor_eventos([&](std::string nombre, Json carga) {
+        if (nombre == "david-plan") eventos.push_back(carga);
+    });
+    const Json r = ejecutar(plan->id);
+    ASSERT_EQ(r.value("hechos", 0), 9) << r.dump(1);
+    EXPECT_EQ(r["motivo"], nullptr);
+    ASSERT_TRUE(r["deshacer"].is_string()) << r.dump(1);
+    ASSERT_EQ(eventos.size(), 18u);
+    EXPECT_EQ(eventos[0], (Json{{"plan", plan->id}, {"paso", 0}, {"estado", "haciendo"}, {"detalle", ""}}));
+    EXPECT_EQ(eventos[17].value("estado", ""), "hecho");
+
+    // Seen in OBS.
+    const Json durante = foto();
+    ASSERT_TRUE(durante["escenas"].contains("Plan escena"));
+    EXPECT_EQ(durante["escenas"]["Plan escena"].size(), 2u);
+    EXPECT_EQ(durante["escenas"]["Plan escena"][0][2], 40.0);
+    EXPECT_EQ(durante["entradas"]["Sonido plan"][1], Json::array({"Plan ganancia"}));
+    EXPECT_NEAR(durante["entradas"]["Sonido plan"][2].get<double>(), 0.25, 1e-6);
+    EXPECT_EQ(durante["transicion"][0], otra_transicion);
+    EXPECT_NE(durante, antes);
+
+    auto deshecho = deshacer(r["deshacer"]);
+    ASSERT_TRUE(deshecho.ok()) << deshecho.error();
+    EXPECT_EQ((*deshecho)["fallidos"], 0) << deshecho->dump(1);
+    (void)d.esperar_ausente("Plan escena");
+    (void)d.esperar_ausente("Plan color");
+    EXPECT_EQ(foto(), antes);
+
+    auto otra = deshacer(r["deshacer"]);
+    ASSERT_FALSE(otra.ok());
+    EXPECT_EQ(otra.error(), std::string(textos::YA_DESHECHO));
+    EXPECT_EQ(foto(), antes);
+}
+
+TEST_F(PlanReal, UnPasoRechazadoEnMedioDejaDeshacerLoAnterior) {
+    const Json antes = foto();
+    auto plan = proponer({
+        obs_paso("CreateScene", {{"sceneName", "Plan medio"}}),
+        obs_paso("SetSceneItemEnabled", {{"sceneName", "Plan medio"}, {"sceneItemId", 424242}, {"sceneItemEnabled", false}}),
+        obs_paso("CreateScene", {{"sceneName", "Plan nunca"}}),
+    });
+    ASSERT_TRUE(plan.ok()) << plan.error();
+    const Json r = ejecutar(plan->id);
+    EXPECT_EQ(r.value("hechos", -1), 1);
+    ASSERT_EQ(r["entradas"].size(), 2u);
+    EXPECT_TRUE(r["entradas"][1]["detalle"].get<std::string>().starts_with("OBS no lo aceptó: ")) << r.dump(1);
+    EXPECT_EQ(r["entradas"][1]["inversoObs"], nullptr);
+    auto escenas = nombres("GetSceneList", "scenes", "sceneName");
+    EXPECT_NE(std::find(escenas.begin(), escenas.end(), "Plan medio"), escenas.end());
+    EXPECT_EQ(std::find(escenas.begin(), escenas.end(), "Plan nunca"), escenas.end());
+    // The run is over: the same id cannot run again.
+    auto otra = llamar("david_ejecutar_plan", {{"id", plan->id}});
+    ASSERT_FALSE(otra.ok());
+    EXPECT_EQ(otra.error(), "Ese plan ya no está: pídemelo otra vez.");
+
+    ASSERT_TRUE(r["deshacer"].is_string());
+    auto deshecho = deshacer(r["deshacer"]);
+    ASSERT_TRUE(deshecho.ok()) << deshecho.error();
+    EXPECT_EQ((*deshecho)["aplicados"], 1);
+    (void)d.esperar_ausente("Plan medio");
+    EXPECT_EQ(foto(), antes);
+}
+
+TEST_F(PlanReal, LoProhibidoSeRechazaAntesDeTocarNada) {
+    const Json antes = foto();
+    auto clave = proponer({obs_paso("CreateScene", {{"sceneName", "Plan x"}}),
+                           obs_paso("SetStreamServiceSettings", {{"streamServiceType", "rtmp_custom"},
+                                                                  {"streamServiceSettings", {{"server", "rtmp://x"}}}})});
+    ASSERT_FALSE(clave.ok());
+    EXPECT_EQ(clave.error(), "paso 2: «SetStreamServiceSettings» no se puede: la clave de emisión no la leo ni la toco");
+    auto ruta = proponer({obs_paso("CreateInput", {{"sceneName", "Escena"}, {"inputName", "Plan imagen"}, {"inputKind", "image_source"},
+                                                   {"inputSettings", {{"file", "\\\\servidor\\compartido\\a.png"}}}})});
+    ASSERT_FALSE(ruta.ok());
+    EXPECT_TRUE(ruta.error().starts_with("paso 1: esa ruta no vale")) << ruta.error();
+    EXPECT_TRUE(agente->planes.empty());
+    EXPECT_EQ(foto(), antes);
+    EXPECT_FALSE(std::filesystem::exists(respaldos()));
+}
+
+TEST_F(PlanReal, ObsMuereEnMedioYElDiarioQuedaEntero) {
+    auto plan = proponer({obs_paso("CreateScene", {{"sceneName", "Plan roto"}}),
+                          obs_paso("CreateScene", {{"sceneName", "Plan roto 2"}}),
+                          obs_paso("CreateScene", {{"sceneName", "Plan roto 3"}})});
+    ASSERT_TRUE(plan.ok()) << plan.error();
+    bool matado = false;
+    lib::fijar_receptor_eventos([&](std::string nombre, Json carga) {
+        if (nombre == "david-plan" && carga.value("paso", 0) == 1 && carga.value("estado", "") == "haciendo" && !matado) {
+            matado = true;
+            ASSERT_TRUE(harness("cerrar-obs"));
+        }
+    });
+    const Json r = ejecutar(plan->id);
+    lib::fijar_receptor_eventos(nullptr);
+    ASSERT_TRUE(matado);
+    EXPECT_EQ(r.value("hechos", -1), 1) << r.dump(1);
+    ASSERT_EQ(r["entradas"].size(), 2u);
+    const std::string detalle = r["entradas"][1]["detalle"];
+    EXPECT_TRUE(detalle.starts_with("OBS no lo aceptó: OBS")) << detalle;
+    ASSERT_TRUE(r["deshacer"].is_string());
+    auto diario = abrir_diario(respaldos(), r["deshacer"].get<std::string>());
+    ASSERT_TRUE(diario.ok()) << diario.error();
+    EXPECT_EQ(diario->entradas.size(), 2u);
+    EXPECT_TRUE(diario->entradas[0].ok);
+
+    ASSERT_TRUE(harness("abrir-obs"));
+    d.cerrar();
+    ASSERT_TRUE(d.conectar(prueba::obs_real()).ok());
+    // OBS may have kept the first scene in its saved collection.
+    (void)d.pedir("RemoveScene", {{"sceneName", "Plan roto"}});
+    (void)d.esperar_ausente("Plan roto");
+}
+
+TEST_F(PlanReal, ReiniciarObsCierraAbreYVuelveAConectar) {
+    const auto guion = dir / "reiniciar.sh";
+    {
+        std::ofstream f(guion);
+        f << "#!/bin/sh\nset -e\nbash '" << harness_obs() << "' cerrar-obs '" << carpeta_harness() << "'\nbash '"
+          << harness_obs() << "' abrir-obs '" << carpeta_harness() << "'\n";
+    }
+    std::filesystem::permissions(guion, std::filesystem::perms::owner_all);
+    fijar_entorno("DAVID_REINICIAR_OBS", guion.string());
+    const auto real = prueba::obs_real();
+    Entorno e;
+    e.ajustes_obs = [real] {
+        return std::optional<obs::AjustesServidorObs>(
+            obs::AjustesServidorObs{static_cast<std::uint16_t>(real.puerto), real.contrasena});
+    };
+    e.plazo_reconexion = std::chrono::seconds(60);
+    Entrada hecho = prueba::correr(guardia_reiniciar_obs(estado, e), std::chrono::minutes(4));
+    ASSERT_TRUE(hecho.ok) << hecho.detalle;
+    EXPECT_EQ(hecho.detalle, "OBS reiniciado; conectado de nuevo");
+    // The new connection answers.
+    auto acceso = estado->conexion->intentar();
+    ASSERT_TRUE(acceso.has_value());
+    ASSERT_TRUE((**acceso).has_value());
+    auto v = prueba::correr(obs::protocolo::peticion(***acceso, "GetVersion"));
+    EXPECT_TRUE(v.ok());
+    acceso.reset();
+    d.cerrar();
+    ASSERT_TRUE(d.conectar(real).ok());
+}
+
+}  // namespace

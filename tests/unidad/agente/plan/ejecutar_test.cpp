@@ -1,0 +1,261 @@
+// Running a plan: one OBS step with its item, guard, undo and waits (on the
+// in-memory OBS), and the run's stages that need no real OBS: the pending
+// plan taken out while it runs, the refusals that leave it pending, the
+// journal that cannot be written, the events and the history line.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "agente/plan/diario.hpp"
+#include "agente/mod/ejecutar_plan.hpp"
+#include "agente/plan/ejecutar.hpp"
+#include "obs/acciones/historial.hpp"
+#include "soporte/carpeta_temporal.hpp"
+#include "soporte/respaldo_modelo.hpp"
+#include "soporte/tarea.hpp"
+
+using namespace agente::plan;
+using agente::Inverso;
+using Json = nlohmann::json;
+
+namespace {
+
+prueba::ObsEnMemoria obs_de_prueba() {
+    prueba::ObsEnMemoria o;
+    o.escenas = {{"Charla", {{5, "Mic"}}}, {"Juego", {{7, "Cámara"}}}};
+    o.entradas = {{"Mic", "pulse_input_capture"}, {"Cámara", "v4l2_input"}};
+    o.entradas.push_back({"Fondo", "image_source", {{"file", "/home/ana/a.png"}}});
+    o.al_aire = "Juego";
+    return o;
+}
+
+Entrada paso(prueba::ObsEnMemoria& o, std::string peticion, Json datos) {
+    return prueba::correr(paso_obs_en(o, std::move(peticion), std::move(datos)));
+}
+
+TEST(PasoObsEn, ElElementoSeResuelveYLaLecturaVaConElCambio) {
+    auto o = obs_de_prueba();
+    Entrada e = paso(o, "SetSceneItemEnabled", {{"sceneName", "Juego"}, {"sourceName", "Cámara"}, {"sceneItemEnabled", false}});
+    ASSERT_TRUE(e.ok) << e.detalle;
+    EXPECT_EQ(e.detalle, "hecho en OBS");
+    EXPECT_EQ(o.tipos(), (std::vector<std::string>{"GetSceneItemId", "GetSceneItemEnabled", "SetSceneItemEnabled"}));
+    EXPECT_EQ(o.lotes, 1) << "the read and the change go out together";
+    EXPECT_EQ(*e.inversoObs, (Inverso{Inverso::Tipo::peticiones,
+                                      {{"SetSceneItemEnabled", {{"sceneItemEnabled", true}, {"sceneItemId", 7}, {"sceneName", "Juego"}}}}}));
+    EXPECT_EQ(*o.recibidos[2].datos, (Json{{"sceneItemEnabled", false}, {"sceneItemId", 7}, {"sceneName", "Juego"}}));
+
+    auto otro = obs_de_prueba();
+    Entrada no = paso(otro, "SetSceneItemEnabled", {{"sceneName", "Charla"}, {"sourceName", "Cámara"}, {"sceneItemEnabled", false}});
+    EXPECT_FALSE(no.ok);
+    EXPECT_EQ(no.detalle, "no encuentro «Cámara» dentro de «Charla»");
+    EXPECT_EQ(otro.cuantos("SetSceneItemEnabled"), 0);
+}
+
+TEST(PasoObsEn, LaEscenaAlAireNoSeBorraEnDirecto) {
+    auto o = obs_de_prueba();
+    o.emitiendo = true;
+    Entrada e = paso(o, "RemoveScene", {{"sceneName", "Juego"}});
+    EXPECT_FALSE(e.ok);
+    EXPECT_EQ(e.detalle, "No borro la escena que está al aire en pleno directo: cambia antes a otra.");
+    EXPECT_EQ(o.cuantos("RemoveScene"), 0);
+    Entrada otra = paso(o, "RemoveScene", {{"sceneName", "Charla"}});
+    ASSERT_TRUE(otra.ok) << otra.detalle;
+    EXPECT_EQ(otra.inversoObs->tipo, Inverso::Tipo::completo);
+}
+
+TEST(PasoObsEn, ElementoNuevoSeQuitaConSuIdYUnRechazoNoDejaInverso) {
+    auto o = obs_de_prueba();
+    Entrada e = paso(o, "CreateSceneItem", {{"sceneName", "Charla"}, {"sourceName", "Fondo"}});
+    ASSERT_TRUE(e.ok) << e.detalle;
+    EXPECT_EQ(*e.inversoObs, (Inverso{Inverso::Tipo::peticiones,
+                                      {{"RemoveSceneItem", {{"sceneItemId", 100}, {"sceneName", "Charla"}}}}}));
+
+    o.rechazar = [](const obs::Pedido& p) -> std::optional<std::string> {
+        if (p.tipo == "SetInputMute") return "no";
+        return std::nullopt;
+    };
+    Entrada no = paso(o, "SetInputMute", {{"inputName", "Mic"}, {"inputMuted", true}});
+    EXPECT_FALSE(no.ok);
+    EXPECT_TRUE(no.detalle.starts_with("OBS no lo aceptó: ")) << no.detalle;
+    EXPECT_FALSE(no.inversoObs.has_value());
+}
+
+TEST(PasoObsEn, EscenaQueNoApareceCuestaTreintaIntentos) {
+    auto o = obs_de_prueba();
+    o.escenas_tardan = 1000;
+    Entrada e = paso(o, "CreateScene", {{"sceneName", "Nueva"}});
+    ASSERT_TRUE(e.ok) << e.detalle;
+    EXPECT_EQ(o.cuantos("GetSceneList"), 30);
+    EXPECT_EQ(o.pausas, 30);
+}
+
+TEST(PasoObsEn, AjustesRevisadosConElTipoDeVerdad) {
+    auto o = obs_de_prueba();
+    // "text" is on a text source's list, not on an image's: refused once OBS
+    // says what Fondo is, and nothing is written.
+    Entrada e = paso(o, "SetInputSettings", {{"inputName", "Fondo"}, {"inputSettings", {{"text", "hola"}}}});
+    EXPECT_FALSE(e.ok);
+    EXPECT_TRUE(e.detalle.starts_with("no lo mando: ")) << e.detalle;
+    EXPECT_EQ(o.cuantos("SetInputSettings"), 0);
+    Entrada bien = paso(o, "SetInputSettings", {{"inputName", "Fondo"}, {"inputSettings", {{"file", "/home/ana/b.png"}}}});
+    ASSERT_TRUE(bien.ok) << bien.detalle;
+    EXPECT_EQ(bien.inversoObs->peticiones.at(0).second["inputSettings"], (Json{{"file", "/home/ana/a.png"}}));
+}
+
+TEST(Palabra, SinMayusculasYSinBlancosAlrededor) {
+    EXPECT_TRUE(palabra_coincide(" directo\u00a0", "DIRECTO"));
+    EXPECT_FALSE(palabra_coincide("", "DIRECTO"));
+    EXPECT_FALSE(palabra_coincide("árbol", "ÁRBOL"));
+    EXPECT_TRUE(palabra_coincide("ÁRBOL", "ÁRBOL"));
+}
+
+// ---- the run ---------------------------------------------------------------
+
+class EjecutarPlan : public unidad::CarpetaTemporal {
+protected:
+    std::shared_ptr<obs::EstadoObs> estado = std::make_shared<obs::EstadoObs>();
+    std::shared_ptr<agente::EstadoAgente> agente = std::make_shared<agente::EstadoAgente>();
+    std::vector<AvisoPaso> avisos;
+    std::filesystem::path carpeta;
+
+    void SetUp() override {
+        CarpetaTemporal::SetUp();
+        prueba::asegurar_aplicacion();
+        fijar_entorno("APPDATA", dir.string());
+        fijar_entorno("XDG_DATA_HOME", dir.string());
+        carpeta = dir / "respaldos";
+    }
+
+    Entorno entorno() {
+        Entorno e;
+        e.ahora = [] { return std::uint64_t{1700000000}; };
+        e.carpeta = [this]() -> lib::Resultado<std::filesystem::path> { return carpeta; };
+        e.avisar = [this](const AvisoPaso& a) { avisos.push_back(a); };
+        return e;
+    }
+
+    static Paso paso_de(Accion a, std::string que) {
+        Paso p;
+        p.que = std::move(que);
+        p.accion = std::move(a);
+        p.agente = "cuadro";
+        p.reversible = true;
+        return p;
+    }
+
+    Plan pendiente(std::string id, std::vector<Paso> pasos, std::optional<std::string> palabra = std::nullopt) {
+        Plan p{id, "Probar", std::move(pasos), std::move(palabra), 1};
+        agente->planes[id] = p;
+        return p;
+    }
+
+    lib::Resultado<ResultadoPlan> correr(std::string id, std::optional<std::string> palabra = std::nullopt) {
+        return prueba::correr(::agente::mod::ejecutar_plan(estado, agente, std::move(id), std::move(palabra), entorno()));
+    }
+};
+
+QCoro::Task<void> guardar_en(QCoro::Task<lib::Resultado<ResultadoPlan>> t,
+                             std::optional<lib::Resultado<ResultadoPlan>>* destino) {
+    destino->emplace(co_await std::move(t));
+}
+
+Accion obs_accion(std::string p, Json d) { return Accion{accion::Obs{std::move(p), std::move(d)}}; }
+Accion deshacer_accion(std::string archivo) { return Accion{accion::Deshacer{std::move(archivo), "Antes"}}; }
+
+TEST_F(EjecutarPlan, UnIdQueNoEstaFalla) {
+    auto r = correr("nada");
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "Ese plan ya no está: pídemelo otra vez.");
+}
+
+TEST_F(EjecutarPlan, LasNegativasDejanElPlanPendienteYNoTocanNada) {
+    pendiente("p1", {paso_de(obs_accion("StopStream", Json::object()), "Cortar")}, "DIRECTO");
+    auto sin_palabra = correr("p1");
+    ASSERT_TRUE(sin_palabra.ok());
+    EXPECT_EQ(*sin_palabra->motivo, "Esto corta tu directo y no se deshace. Escribe «DIRECTO» si estás seguro.");
+    EXPECT_EQ(sin_palabra->total, 1u);
+    EXPECT_TRUE(agente->planes.contains("p1"));
+
+    // The right word, but OBS is not connected.
+    auto sin_obs = correr("p1", " directo ");
+    ASSERT_TRUE(sin_obs.ok());
+    EXPECT_EQ(*sin_obs->motivo, "Todavía no estoy conectado a OBS.");
+    EXPECT_TRUE(agente->planes.contains("p1"));
+
+    pendiente("p2", {paso_de(Accion{accion::Pc{"limpiar_temporales", nullptr}}, "Limpiar"),
+                     paso_de(obs_accion("SetInputMute", {{"inputName", "Mic"}}), "Silenciar")});
+    auto pc = correr("p2");
+    ASSERT_TRUE(pc.ok());
+    EXPECT_TRUE(pc->motivo->starts_with("El paso 1 («Limpiar») toca el PC")) << *pc->motivo;
+    EXPECT_TRUE(agente->planes.contains("p2"));
+    EXPECT_TRUE(avisos.empty());
+    EXPECT_FALSE(std::filesystem::exists(carpeta));
+    EXPECT_EQ(resultado_ejecucion(*pc).substr(0, 42), "{\"hechos\":0,\"total\":2,\"entradas\":[],\"desha");
+}
+
+TEST_F(EjecutarPlan, UnPlanEnMarchaNoEmpiezaOtraVez) {
+    pendiente("p1", {paso_de(obs_accion("SetInputMute", {{"inputName", "Mic"}}), "Silenciar")});
+    // The connection lock held elsewhere keeps the first run waiting at its snapshot.
+    auto cerrojo = estado->conexion->intentar();
+    ASSERT_TRUE(cerrojo.has_value());
+    std::optional<lib::Resultado<ResultadoPlan>> primera;
+    auto tarea = guardar_en(::agente::mod::ejecutar_plan(estado, agente, "p1", std::nullopt, entorno()), &primera);
+    prueba::vaciar_eventos();
+    EXPECT_FALSE(primera.has_value());
+    auto segunda = correr("p1");
+    ASSERT_FALSE(segunda.ok());
+    EXPECT_EQ(segunda.error(), "Ese plan ya no está: pídemelo otra vez.");
+    cerrojo.reset();
+    prueba::hasta([&] { return primera.has_value(); });
+    ASSERT_TRUE(primera->ok());
+    EXPECT_EQ(*(*primera)->motivo, "Todavía no estoy conectado a OBS.");
+    EXPECT_TRUE(agente->planes.contains("p1")) << "a refused run gives the plan back";
+}
+
+TEST_F(EjecutarPlan, DiarioHistorialYEventosAunqueFallenLosPasos) {
+    Plan plan = pendiente("p3", {paso_de(deshacer_accion("obs-1.json"), "Volver"),
+                                 paso_de(deshacer_accion("obs-2.json"), "Volver otra vez")});
+    agente->pendiente_chat = plan;
+    auto r = correr("p3");
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r->hechos, 0u);
+    ASSERT_EQ(r->entradas.size(), 1u) << "a failed step that is not a PC step stops the run";
+    EXPECT_EQ(r->entradas[0].que, "Volver");
+    EXPECT_FALSE(r->deshacer.has_value());
+    EXPECT_FALSE(r->aviso.has_value());
+    ASSERT_EQ(avisos.size(), 2u);
+    EXPECT_EQ(avisos[0].estado, "haciendo");
+    EXPECT_EQ(avisos[1].estado, "fallo");
+    EXPECT_EQ(avisos[1].detalle, r->entradas[0].detalle);
+    EXPECT_FALSE(agente->planes.contains("p3"));
+    EXPECT_FALSE(agente->pendiente_chat.has_value()) << "the chat channel stops waiting for it";
+
+    auto diario = abrir_diario(carpeta, "plan-p3.json");
+    ASSERT_TRUE(diario.ok()) << diario.error();
+    EXPECT_FALSE(diario->respaldo.has_value());
+    EXPECT_EQ(diario->entradas, r->entradas);
+    auto h = obs::acciones::historial::leer(carpeta);
+    ASSERT_FALSE(h.empty());
+    EXPECT_EQ(h[0].accion, "david.plan");
+    EXPECT_EQ(h[0].antes, "2 pasos propuestos");
+    EXPECT_EQ(h[0].despues, "0 de 2 hechos");
+    EXPECT_FALSE(h[0].verificado);
+    EXPECT_EQ(h[0].respaldo, "");
+}
+
+TEST_F(EjecutarPlan, UnDiarioQueNoSeEscribeSeDice) {
+    pendiente("p4", {paso_de(deshacer_accion("obs-1.json"), "Volver")});
+    std::filesystem::create_directories(dir);
+    carpeta = dir / "no-es-carpeta";
+    std::ofstream(carpeta) << "x";
+    auto r = correr("p4");
+    ASSERT_TRUE(r.ok());
+    ASSERT_TRUE(r->aviso.has_value());
+    EXPECT_EQ(*r->aviso, textos::SIN_DIARIO);
+    EXPECT_FALSE(r->deshacer.has_value());
+    const std::string texto = resultado_ejecucion(*r);
+    EXPECT_NE(texto.find("\"aviso\":\"No pude guardar el diario"), std::string::npos) << texto;
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// The OBS steps of a plan as the validation compiles them: the transform
+// gathered, the request classes, the data checks, names matched against
+// OBS's, the rules of single requests and the step's flags.
+
+#include <gtest/gtest.h>
+
+#include "agente/plan/pasos_obs.hpp"
+
+using namespace agente::plan;
+using agente::Riesgo;
+using Json = nlohmann::json;
+
+namespace {
+
+Contexto contexto(std::vector<std::string> escenas = {"Juego", "Charla"}) {
+    Contexto c;
+    c.escenas = std::move(escenas);
+    c.entradas = {"Mic", "Cámara"};
+    c.obs_conectado = true;
+    c.historial = [] { return std::vector<obs::acciones::historial::EntradaHistorial>{}; };
+    c.ahora = [] { return std::uint64_t{1700000000}; };
+    c.azar = [] { return std::uint32_t{7}; };
+    c.obs = &compilar_obs;
+    return c;
+}
+
+PasoCrudo obs_paso(std::string peticion, Json datos, std::string que = "") {
+    PasoCrudo p;
+    p.tipo = "obs";
+    p.peticion = std::move(peticion);
+    p.datos = std::move(datos);
+    p.que = std::move(que);
+    return p;
+}
+
+lib::Resultado<Plan> validar(std::vector<PasoCrudo> pasos, const Contexto& c = contexto()) {
+    return validar_plan("Plan", pasos, c);
+}
+
+std::string error_de(std::vector<PasoCrudo> pasos, const Contexto& c = contexto()) {
+    auto r = validar(std::move(pasos), c);
+    EXPECT_FALSE(r.ok());
+    return r.ok() ? std::string() : r.error();
+}
+
+const accion::Obs& obs_de(const Paso& p) { return std::get<accion::Obs>(p.accion.que); }
+
+TEST(PasoObs, LaTransformacionSeJuntaEnSceneItemTransform) {
+    const Json esperado = {{"sceneName", "Juego"}, {"sourceName", "Cámara"},
+                           {"sceneItemTransform", {{"positionX", 100}, {"scaleX", 0.5}}}};
+    auto arriba = validar({obs_paso("SetSceneItemTransform", {{"sceneName", "Juego"}, {"sourceName", "Cámara"},
+                                                                {"positionX", 100}, {"scaleX", 0.5}})});
+    ASSERT_TRUE(arriba.ok()) << arriba.error();
+    EXPECT_EQ(obs_de(arriba->pasos[0]).datos, esperado);
+    auto dentro = validar({obs_paso("SetSceneItemTransform", {{"sceneName", "Juego"}, {"sourceName", "Cámara"},
+                                                                {"transform", {{"positionX", 100}, {"scaleX", 0.5}}}})});
+    ASSERT_TRUE(dentro.ok()) << dentro.error();
+    EXPECT_EQ(obs_de(dentro->pasos[0]).datos, esperado);
+    EXPECT_EQ(error_de({obs_paso("SetSceneItemTransform", {{"sceneName", "Juego"}, {"sourceName", "Cámara"}})}),
+              "paso 1: SetSceneItemTransform necesita sceneItemTransform con las medidas (positionX, scaleX, "
+              "boundsWidth…)");
+}
+
+TEST(PasoObs, ClasesDePeticion) {
+    EXPECT_EQ(error_de({obs_paso("GetSceneList", Json::object())}),
+              "paso 1: «GetSceneList» sólo mira; eso hazlo con mirar_obs, no en el plan");
+    EXPECT_EQ(error_de({obs_paso("GetStreamServiceSettings", Json::object())}),
+              "paso 1: «GetStreamServiceSettings» no se puede: la clave de emisión no la leo ni la toco");
+    EXPECT_EQ(error_de({obs_paso("SetStreamServiceSettings", Json::object())}),
+              "paso 1: «SetStreamServiceSettings» no se puede: la clave de emisión no la leo ni la toco");
+    EXPECT_EQ(error_de({obs_paso("SetInputMutee", Json::object())}),
+              "paso 1: «SetInputMutee» no es una petición de obs-websocket 5 que yo use");
+    auto blancos = validar({obs_paso(" SetInputMute ", {{"inputName", "Mic"}, {"inputMuted", true}})});
+    ASSERT_TRUE(blancos.ok()) << blancos.error();
+    EXPECT_EQ(obs_de(blancos->pasos[0]).peticion, "SetInputMute");
+}
+
+TEST(PasoObs, NombresContraLosDeObs) {
+    auto r = validar({obs_paso("SetCurrentProgramScene", {{"sceneName", "juego"}})});
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(obs_de(r->pasos[0]).datos["sceneName"], "Juego");
+    EXPECT_EQ(error_de({obs_paso("SetCurrentProgramScene", {{"sceneName", "Nada"}})}),
+              "paso 1: no hay ninguna escena «Nada». Las que hay: «Juego», «Charla»");
+    // A scene made by step 1 is known to step 2.
+    auto nueva = validar({obs_paso("CreateScene", {{"sceneName", "Nueva"}}),
+                          obs_paso("CreateSceneItem", {{"sceneName", "Nueva"}, {"sourceName", "Mic"}})});
+    EXPECT_TRUE(nueva.ok()) << nueva.error();
+    EXPECT_EQ(error_de({obs_paso("CreateScene", {{"sceneName", "Juego"}})}),
+              "paso 1: ya existe una escena «Juego»; usa otro nombre o trabaja sobre esa");
+    EXPECT_EQ(error_de({obs_paso("CreateInput", {{"inputName", "Mic"}, {"inputKind", "color_source_v3"}})}),
+              "paso 1: ya existe una fuente «Mic»; para ponerla en otra escena usa CreateSceneItem");
+}
+
+TEST(PasoObs, ReglasDePeticionesSueltas) {
+    EXPECT_EQ(error_de({obs_paso("CreateInput", {{"inputName", "Nueva"}, {"inputKind", ""}})}),
+              "paso 1: CreateInput necesita inputKind");
+    EXPECT_EQ(error_de({obs_paso("RemoveScene", {{"sceneName", "Juego"}})}, contexto({"Juego"})),
+              "paso 1: no se borra la única escena");
+    EXPECT_EQ(error_de({obs_paso("SetSceneItemEnabled", {{"sceneName", "Juego"}, {"sceneItemEnabled", true}})}),
+              "paso 1: «SetSceneItemEnabled» necesita sceneName y sourceName (o sceneItemId)");
+    EXPECT_TRUE(validar({obs_paso("SetSceneItemEnabled", {{"sceneItemId", 3}, {"sceneItemEnabled", true}})}).ok());
+
+    struct Caso {
+        const char* peticion;
+        Json datos;
+        Riesgo riesgo;
+        bool reversible;
+        const char* agente;
+        bool palabra;
+    };
+    const Caso casos[] = {
+        {"RemoveScene", {{"sceneName", "Charla"}}, Riesgo::borra, true, "cuadro", false},
+        {"StopStream", Json::object(), Riesgo::corta, false, "cuadro", true},
+        {"StartStream", Json::object(), Riesgo::emite, false, "cuadro", false},
+        {"StopRecord", Json::object(), Riesgo::cambia, false, "cuadro", false},
+        {"SetInputVolume", {{"inputName", "Mic"}, {"inputVolumeDb", -6}}, Riesgo::cambia, true, "eco", false},
+        {"SetCurrentProgramScene", {{"sceneName", "Charla"}}, Riesgo::cambia, true, "cuadro", false},
+        // Changes whose undo puts nothing back are not offered as reversible.
+        {"SaveReplayBuffer", Json::object(), Riesgo::cambia, false, "cuadro", false},
+        {"PressInputPropertiesButton", {{"inputName", "Cámara"}, {"propertyName", "activate"}}, Riesgo::cambia, false,
+         "cuadro", false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.peticion);
+        auto r = validar({obs_paso(c.peticion, c.datos)});
+        ASSERT_TRUE(r.ok()) << r.error();
+        EXPECT_EQ(r->pasos[0].riesgo, c.riesgo);
+        EXPECT_EQ(r->pasos[0].reversible, c.reversible);
+        EXPECT_EQ(r->pasos[0].agente, c.agente);
+        EXPECT_EQ(r->palabra.has_value(), c.palabra);
+    }
+}
+
+TEST(RevisarDatos, TachadosTamanoYAjustes) {
+    EXPECT_EQ(*revisar_datos("SetInputSettings", Json::array()), "`datos` tiene que ser un objeto JSON");
+    EXPECT_EQ(revisar_datos("SetInputSettings", nullptr), std::nullopt);
+    const std::string tachado =
+        "llevas un valor tachado: lo que ves tachado no se puede reescribir; deja ese campo fuera";
+    EXPECT_EQ(*revisar_datos("SetInputSettings", {{"a", {{"b", {"x", "[oculto]"}}}}}), tachado);
+    // {"a":"…"} is 8 bytes around the text.
+    EXPECT_EQ(revisar_datos("SetSceneName", {{"a", std::string(24000 - 8, 'x')}}), std::nullopt);
+    EXPECT_EQ(*revisar_datos("SetSceneName", {{"a", std::string(24001 - 8, 'x')}}), "los datos son demasiado grandes");
+
+    EXPECT_EQ(*revisar_datos("SetInputSettings", {{"inputSettings", {{"active", true}}}}),
+              "«active: true» no enciende la cámara aunque OBS lo acepte: se enciende con PressInputPropertiesButton "
+              "«activate» (mira antes que esté apagada)");
+    EXPECT_EQ(revisar_datos("SetInputSettings", {{"inputSettings", {{"local_file", "/home/ana/v.mp4"}}}}), std::nullopt);
+    EXPECT_TRUE(revisar_datos("SetInputSettings", {{"inputSettings", {{"local_file", "//host/v.mp4"}}}}));
+    EXPECT_TRUE(revisar_datos("SetInputSettings", {{"inputSettings", {{"file", "/a/../b.png"}}}}));
+    EXPECT_TRUE(revisar_datos("CreateInput", {{"inputKind", "browser_source"}, {"inputSettings", {{"url", "file:///x"}}}}));
+    EXPECT_TRUE(revisar_datos("CreateSourceFilter", {{"filterKind", "vst_filter"}, {"filterSettings", Json::object()}}));
+    EXPECT_TRUE(revisar_datos("SetSourceFilterSettings", {{"filterSettings", {{"image_path", "\\\\?\\C:\\m.png"}}}}));
+    EXPECT_TRUE(revisar_datos("SetCurrentSceneTransitionSettings", {{"transitionSettings", {{"path", "//host/s.webm"}}}}));
+
+    EXPECT_EQ(revisar_datos("SetProfileParameter", {{"parameterCategory", "SimpleOutput"}, {"parameterName", "VBitrate"}}),
+              std::nullopt);
+    auto perfil = revisar_datos("SetProfileParameter", {{"parameterCategory", "Output"}, {"parameterName", "RecFormat2"}});
+    ASSERT_TRUE(perfil);
+    EXPECT_TRUE(perfil->starts_with("ese parámetro de perfil no lo toco; los que sí: SimpleOutput/VBitrate"));
+    EXPECT_EQ(revisar_datos("PressInputPropertiesButton", {{"propertyName", "refreshnocache"}}), std::nullopt);
+    EXPECT_TRUE(revisar_datos("PressInputPropertiesButton", {{"propertyName", "Activate"}}));
+}
+
+TEST(PeticionGuardada, SeClasificaYRevisaOtraVez) {
+    EXPECT_EQ(revisar_peticion_guardada("SetInputMute", {{"inputName", "Mic"}, {"inputMuted", false}}), std::nullopt);
+    EXPECT_TRUE(revisar_peticion_guardada("SetStreamServiceSettings", Json::object()));
+    EXPECT_TRUE(revisar_peticion_guardada("GetInputSettings", Json::object()));
+    EXPECT_TRUE(revisar_peticion_guardada("Inventada", Json::object()));
+    EXPECT_TRUE(revisar_peticion_guardada("SetInputSettings", {{"inputSettings", {{"file", "//host/a.png"}}}}));
+}
+
+}  // namespace
