@@ -77,8 +77,8 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
         {!conPuente ? <p class="error">Sin conexión con el programa: abre david desde su icono.</p> : null}
         {pestana === "obs" ? <VistaObs control={enlace} vivo={vivo} chequeo={chequeo} diagnostico={diagnostico} cerrando={cerrando} /> : null}
         {/* Mounted from its first visit on: what a card of an answer is
-            doing (an action picked from the rule table, carried out, its
-            receipt) keeps its state while another tab is open. */}
+            doing (a plan running its steps, an action picked from the rule
+            table) keeps its state while another tab is open. */}
         {conversacionVista.current ? (
           <div hidden={pestana !== "conversacion"}>
             <VistaConversacion control={conversacion} visible={pestana === "conversacion"} />

@@ -343,4 +343,25 @@ describe("conversation", () => {
     await pulsar(raiz, "Conversación");
     expect(raiz.querySelector(".mensaje.david .tarjeta-plan h3")?.textContent).toBe("Cambiar la escena");
   });
+
+  it("a plan runs from its card and keeps its result and its undo while another tab is open", async () => {
+    const { puente, raiz } = await abrirApp(
+      {
+        david_conversacion_cargar: () => null,
+        david_conversacion_guardar: () => null,
+        david_conversar: () => respuesta({ texto: "Esto es lo que haría:", plan: PLAN }),
+        david_ejecutar_plan: () => ({ hechos: 1, total: 1, entradas: [], deshacer: "plan-1.json", reiniciar: false, motivo: null, aviso: null }),
+        david_deshacer_plan: () => ({ pasos: [{ que: "Activar el micro", ok: true, detalle: null }], aplicados: 1, fallidos: 0 }),
+      },
+      "Conversación",
+    );
+    await escribir(raiz, "arréglalo");
+    await pulsar(raiz, "Hacerlo");
+    expect(puente.de("david_ejecutar_plan")).toEqual([{ id: "plan-1", palabra: null }]);
+    await pulsar(raiz, "OBS");
+    await pulsar(raiz, "Conversación");
+    expect(raiz.querySelector(".plan-resultado .resumen")?.textContent).toBe("1 de 1 pasos hechos");
+    await pulsar(raiz, "Deshacer todo el plan");
+    expect(puente.de("david_deshacer_plan")).toEqual([{ archivo: "plan-1.json" }]);
+  });
 });

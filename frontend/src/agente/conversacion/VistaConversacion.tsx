@@ -5,7 +5,7 @@ import { useCarga } from "../../comun/useCarga";
 import { RespuestaEleccion } from "../../chat/ChatAcciones";
 import { catalogoAcciones } from "../../obs/acciones/comandos";
 import type { Chequeo } from "../../obs/comandos";
-import { TarjetaPlan } from "../plan/TarjetaPlan";
+import { PlanEnMarcha } from "../plan/PlanEnMarcha";
 import type { Mirada, RespuestaAgente } from "./comandos";
 import type { ControlConversacion, Mensaje } from "./useConversacion";
 
@@ -117,7 +117,7 @@ function RespuestaIa({ m, control }: { m: Mensaje; control: ControlConversacion 
         </ul>
       ) : null}
       <p class="texto">{r.texto}</p>
-      {r.plan ? <TarjetaPlan plan={r.plan} /> : null}
+      {r.plan ? <PlanEnMarcha plan={r.plan} /> : null}
       <Permiso m={m} control={control} />
       {r.chequeo ? <TarjetaChequeo c={r.chequeo} /> : null}
       {r.apuntado.length > 0 ? (
