@@ -3,23 +3,16 @@
 #include "lib/base/unicode.hpp"
 #include "lib/base/utf8.hpp"
 #include "lib/redactor.hpp"
-#include "plataforma/datos.hpp"
 #include "plataforma/reloj.hpp"
-#include "plataforma/archivos.hpp"
 
-#include <cstdint>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 namespace lib {
 
 namespace {
 
-namespace u = lib::unicode;
 namespace u8 = lib::utf8;
 
-constexpr std::uintmax_t TAMANO_ROTACION = 262'144;
 constexpr std::size_t MAXIMO_CARACTERES = 4000;
 
 // Scrubbed, every CR and LF shown as " ⏎ ", cut to 4000 scalar values. Only
@@ -46,26 +39,7 @@ void escribir_error(std::string_view origen, std::string_view texto) {
     // Called from panics too: nothing may escape, and a failure costs this
     // line only.
     try {
-        // A data folder that is not the user's alone gets no log at all.
-        const auto donde = plataforma::preparar_datos("errores.log");
-        if (!donde.ok()) return;
-        const std::filesystem::path log = *donde;
-
-        std::error_code ec;
-        const std::uintmax_t tam = std::filesystem::file_size(log, ec);
-        if (!ec && tam > TAMANO_ROTACION) {
-            std::filesystem::path anterior = log;
-            anterior.replace_filename("errores.1.log");
-            std::filesystem::rename(log, anterior, ec);
-        }
-
-        std::string linea = std::to_string(plataforma::ahora_unix());
-        linea += " [";
-        linea += origen;
-        linea += "] v" DAVID_VERSION " ";
-        linea += cuerpo(texto);
-        linea += '\n';
-        plataforma::anexar(log, linea);
+        anexar_linea_error(plataforma::ahora_unix(), origen, cuerpo(texto));
     } catch (...) {
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The error log `errores.log` in the data folder: one line per event.
 
+#include <cstdint>
 #include <string_view>
 
 namespace lib {
@@ -11,5 +12,12 @@ inline constexpr std::string_view ORIGEN_NUCLEO = "nucl";
 // Appends one line "<secs> [<origen>] v0.3.7 <texto>" to errores.log,
 // scrubbed of secrets. Never fails towards its caller.
 void escribir_error(std::string_view origen, std::string_view texto);
+
+// The file side of escribir_error, for a text already made fit for the log
+// (scrubbed, on one line, cut): the data folder made when missing, the
+// rotation, and the one line "<segundos> [<origen>] v0.3.7 <cuerpo>" appended.
+// It needs neither the clock layer nor the text tables, so the Windows cross
+// build has it too. Never fails towards its caller.
+void anexar_linea_error(std::uint64_t segundos, std::string_view origen, std::string_view cuerpo);
 
 }  // namespace lib

@@ -1,4 +1,4 @@
-#include "lib/panico.hpp"
+#include "lib/panico_proceso.hpp"
 
 #include <atomic>
 #include <cstdint>
@@ -24,8 +24,8 @@
 //
 // Where the location comes from:
 //   - lib::panico and lib::lanzar: the caller's source location;
-//   - a Qt fatal message: the file and line of its context ("?:0" for Qt's own
-//     messages, which are built without them);
+//   - a Qt fatal message (panico_qt.cpp): the file and line of its context
+//     ("?:0" for Qt's own messages, which are built without them);
 //   - an exception that reaches std::terminate: where it was thrown. No
 //     handler took it, so the stack was never unwound and the throw is still
 //     on it: the first frame past the runtime's throw (or past the terminate
@@ -112,36 +112,14 @@ namespace lib {
 
 using namespace panico_interno;
 
-namespace {
-
-// --- Detached tasks ----------------------------------------------------------
-
-QCoro::Task<void> vigilada(QCoro::Task<void> tarea, std::source_location donde) {
-    try {
-        co_await std::move(tarea);
-    } catch (...) {
-        panico(mensaje_de(std::current_exception()), donde);
-    }
-}
-
-}  // namespace
-
-void instalar_gancho_panico() {
+void instalar_manejadores_de_proceso() {
     static std::once_flag una_vez;
-    std::call_once(una_vez, [] {
-        instalar_manejadores();
-    });
+    std::call_once(una_vez, [] { instalar_manejadores(); });
 }
 
 void panico(std::string_view mensaje, std::source_location donde) {
     registrar(mensaje, donde.file_name(), donde.line(), true);
     salir();
-}
-
-void lanzar(QCoro::Task<void> tarea, std::source_location donde) {
-    // The wrapper starts at once and frees itself when it ends; dropping its
-    // handle here does not stop it.
-    [[maybe_unused]] auto vigilante = vigilada(std::move(tarea), donde);
 }
 
 }  // namespace lib

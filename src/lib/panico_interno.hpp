@@ -1,6 +1,7 @@
 #pragma once
-// What the panic API (panico.cpp) and the process-wide handlers
-// (panico_manejadores.cpp) share. Not for use outside those two files.
+// What the panic API (panico.cpp), the process-wide handlers
+// (panico_manejadores.cpp) and the Qt side (panico_qt.cpp) share. Not for use
+// outside those files.
 
 #include <atomic>
 #include <cstdint>
@@ -27,9 +28,9 @@ std::string mensaje_de(const std::exception_ptr& ep);
 // it to Qt's previous handler instead).
 void registrar(std::string_view mensaje, std::string_view archivo, std::uint_least32_t linea, bool informe_propio);
 
-// The terminate handler, the Qt fatal-message handler and the fatal-signal
-// handlers, with what they must prepare beforehand (the log's paths, the
-// debug information). Called once, by instalar_gancho_panico.
+// The terminate handler and the fatal-signal handlers (the unhandled-exception
+// filter on Windows), with what they must prepare beforehand (the log's paths,
+// the debug information). Called once, by instalar_manejadores_de_proceso.
 void instalar_manejadores();
 
 }  // namespace lib::panico_interno

@@ -1,8 +1,5 @@
 #include "lib/panico_interno.hpp"
 
-#include <QString>
-#include <QtGlobal>
-
 #include <atomic>
 #include <csignal>
 #include <cstdint>
@@ -35,8 +32,9 @@
 #include "plataforma/rutas.hpp"
 
 // The process-wide handlers that turn what would otherwise kill the process
-// silently into a panic: an exception that reaches std::terminate, a Qt fatal
-// message, a fatal signal (an unhandled exception on Windows).
+// silently into a panic: an exception that reaches std::terminate, a fatal
+// signal (an unhandled exception on Windows). Qt's fatal messages have their
+// handler in panico_qt.cpp: this file needs no Qt.
 
 namespace lib::panico_interno {
 
@@ -145,26 +143,6 @@ void preparar_depuracion() {}
     salir();
 }
 
-QtMessageHandler g_qt_anterior = nullptr;
-
-void al_mensaje_qt(QtMsgType tipo, const QMessageLogContext& contexto, const QString& texto) {
-    if (tipo != QtFatalMsg) {
-        if (g_qt_anterior != nullptr) g_qt_anterior(tipo, contexto, texto);
-        return;
-    }
-    if (!t_en_panico) {
-        try {
-            const char* archivo = contexto.file != nullptr && contexto.file[0] != '\0' ? contexto.file : "?";
-            const int linea = contexto.file != nullptr ? contexto.line : 0;
-            registrar(texto.toStdString(), archivo, static_cast<std::uint_least32_t>(linea < 0 ? 0 : linea), false);
-        } catch (...) {
-        }
-        // Qt's own handler writes the report to stderr.
-        if (g_qt_anterior != nullptr) g_qt_anterior(tipo, contexto, texto);
-    }
-    salir();
-}
-
 // --- Fatal signals ---------------------------------------------------------
 //
 // A signal handler may only call async-signal-safe functions, so the log's
@@ -183,6 +161,21 @@ bool copiar(char (&destino)[MAX_RUTA], const std::string& origen) {
     return true;
 }
 
+#ifdef _WIN32
+// The system calls' own form of the same paths, so that a fault's handler
+// converts nothing and keeps its stack small (it may run on what is left
+// after a stack overflow).
+wchar_t g_log_w[MAX_RUTA];
+wchar_t g_log_anterior_w[MAX_RUTA];
+wchar_t g_carpeta_w[MAX_RUTA];
+
+bool copiar(wchar_t (&destino)[MAX_RUTA], const std::wstring& origen) {
+    if (origen.size() + 1 > MAX_RUTA) return false;
+    std::memcpy(destino, origen.c_str(), (origen.size() + 1) * sizeof(wchar_t));
+    return true;
+}
+#endif
+
 void preparar_rutas() {
     // A data folder that is not the user's alone gets no panic lines either.
     const auto donde = plataforma::preparar_datos("errores.log");
@@ -193,8 +186,12 @@ void preparar_rutas() {
     const std::filesystem::path log = *donde;
     std::filesystem::path anterior = log;
     anterior.replace_filename("errores.1.log");
-    const bool ok = copiar(g_log, plataforma::texto(log)) && copiar(g_log_anterior, plataforma::texto(anterior)) &&
-                    copiar(g_carpeta, plataforma::texto(log.parent_path()));
+    bool ok = copiar(g_log, plataforma::texto(log)) && copiar(g_log_anterior, plataforma::texto(anterior)) &&
+              copiar(g_carpeta, plataforma::texto(log.parent_path()));
+#ifdef _WIN32
+    ok = ok && copiar(g_log_w, log.wstring()) && copiar(g_log_anterior_w, anterior.wstring()) &&
+         copiar(g_carpeta_w, log.parent_path().wstring());
+#endif
     g_rutas_listas = ok;
 }
 
@@ -310,29 +307,43 @@ void instalar_senales() {
 
 #else
 
+// The same line, folder and rotation as escribir_error, through the system
+// calls alone: the process may be broken anywhere.
 void escribir_linea_senal(const char* nombre) {
-    if (!g_rutas_listas) return;
-    SYSTEMTIME st;
-    GetSystemTime(&st);
-    FILETIME ft;
-    SystemTimeToFileTime(&st, &ft);
-    const std::uint64_t t = (static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-    constexpr std::uint64_t EPOCA_UNIX = 116444736000000000ULL;
-    Buffer linea;
-    linea.poner(t > EPOCA_UNIX ? (t - EPOCA_UNIX) / 10'000'000 : 0);
-    linea.poner(" [");
-    linea.poner(ORIGEN_NUCLEO.data(), ORIGEN_NUCLEO.size());
-    linea.poner("] v" DAVID_VERSION " señal fatal ");
-    linea.poner(nombre);
-    linea.poner(" en ?:0\n");
-    wchar_t ruta[MAX_RUTA];
-    if (MultiByteToWideChar(CP_UTF8, 0, g_log, -1, ruta, MAX_RUTA) == 0) return;
-    HANDLE h = CreateFileW(ruta, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return;
+    if (g_rutas_listas) {
+        SYSTEMTIME st;
+        GetSystemTime(&st);
+        FILETIME ft;
+        SystemTimeToFileTime(&st, &ft);
+        const std::uint64_t t = (static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+        constexpr std::uint64_t EPOCA_UNIX = 116444736000000000ULL;
+        Buffer linea;
+        linea.poner(t > EPOCA_UNIX ? (t - EPOCA_UNIX) / 10'000'000 : 0);
+        linea.poner(" [");
+        linea.poner(ORIGEN_NUCLEO.data(), ORIGEN_NUCLEO.size());
+        linea.poner("] v" DAVID_VERSION " señal fatal ");
+        linea.poner(nombre);
+        linea.poner(" en ?:0\n");
+
+        CreateDirectoryW(g_carpeta_w, nullptr);
+        WIN32_FILE_ATTRIBUTE_DATA datos;
+        if (GetFileAttributesExW(g_log_w, GetFileExInfoStandard, &datos) &&
+            ((static_cast<std::uint64_t>(datos.nFileSizeHigh) << 32) | datos.nFileSizeLow) > 262'144)
+            MoveFileExW(g_log_w, g_log_anterior_w, MOVEFILE_REPLACE_EXISTING);
+        HANDLE h = CreateFileW(g_log_w, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            DWORD n = 0;
+            if (GetFileType(h) == FILE_TYPE_DISK) WriteFile(h, linea.datos, static_cast<DWORD>(linea.n), &n, nullptr);
+            CloseHandle(h);
+        }
+    }
+    Buffer informe;
+    informe.poner("david: pánico por la señal fatal ");
+    informe.poner(nombre);
+    informe.poner("\n");
     DWORD n = 0;
-    WriteFile(h, linea.datos, static_cast<DWORD>(linea.n), &n, nullptr);
-    CloseHandle(h);
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), informe.datos, static_cast<DWORD>(informe.n), &n, nullptr);
 }
 
 void al_recibir_senal(int numero) {
@@ -342,10 +353,32 @@ void al_recibir_senal(int numero) {
     salir();
 }
 
-LONG WINAPI al_excepcion_sin_manejar(EXCEPTION_POINTERS*) {
+const char* nombre_excepcion(DWORD codigo) {
+    switch (codigo) {
+        case EXCEPTION_ACCESS_VIOLATION: return "EXCEPTION_ACCESS_VIOLATION";
+        case EXCEPTION_STACK_OVERFLOW: return "EXCEPTION_STACK_OVERFLOW";
+        case EXCEPTION_ILLEGAL_INSTRUCTION: return "EXCEPTION_ILLEGAL_INSTRUCTION";
+        case EXCEPTION_INT_DIVIDE_BY_ZERO: return "EXCEPTION_INT_DIVIDE_BY_ZERO";
+        case EXCEPTION_IN_PAGE_ERROR: return "EXCEPTION_IN_PAGE_ERROR";
+        default: return "EXCEPCION_SIN_MANEJAR";
+    }
+}
+
+// A C++ throw on this runtime is a system exception of its own ('GCC' in the
+// low bytes). When no frame takes it, the runtime expects the filter to let
+// it go on, so that the throw returns and calls std::terminate: the terminate
+// handler then records the exception's own text and where it was thrown.
+constexpr DWORD MASCARA_GCC = 0x20FFFFFF;
+constexpr DWORD MAGIA_GCC = 0x20474343;
+
+LONG WINAPI al_excepcion_sin_manejar(EXCEPTION_POINTERS* p) {
+    const EXCEPTION_RECORD* r = p != nullptr ? p->ExceptionRecord : nullptr;
+    if (r != nullptr && (r->ExceptionCode & MASCARA_GCC) == MAGIA_GCC &&
+        (r->ExceptionFlags & EXCEPTION_NONCONTINUABLE) == 0)
+        return EXCEPTION_CONTINUE_EXECUTION;
     if (g_en_panico.exchange(true)) salir();
     t_en_panico = true;
-    escribir_linea_senal("EXCEPCION_SIN_MANEJAR");
+    escribir_linea_senal(r != nullptr ? nombre_excepcion(r->ExceptionCode) : "EXCEPCION_SIN_MANEJAR");
     salir();
 }
 
@@ -362,7 +395,6 @@ void instalar_manejadores() {
     preparar_rutas();
     preparar_depuracion();
     std::set_terminate(al_terminar);
-    g_qt_anterior = qInstallMessageHandler(al_mensaje_qt);
     instalar_senales();
 }
 
