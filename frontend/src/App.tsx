@@ -1,4 +1,6 @@
-import { useState } from "preact/hooks";
+import { useRef, useState } from "preact/hooks";
+import { useConversacion } from "./agente/conversacion/useConversacion";
+import { VistaConversacion } from "./agente/conversacion/VistaConversacion";
 import { VistaIa } from "./agente/proveedor/VistaIa";
 import { shell } from "./appshell";
 import { relojReal, type Reloj } from "./comun/reloj";
@@ -19,7 +21,7 @@ import { ModoVentana } from "./ventana/ModoVentana";
 import { Registro } from "./ventana/Registro";
 import { useCerrando } from "./ventana/salida";
 
-type Pestana = "obs" | "acciones" | "respaldos" | "dispositivos" | "ia" | "registro";
+type Pestana = "obs" | "conversacion" | "acciones" | "respaldos" | "dispositivos" | "ia" | "registro";
 
 // `reloj`: the page's timers, a manual clock in tests.
 export function App({ reloj = relojReal }: { reloj?: Reloj }) {
@@ -33,6 +35,9 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
   const restauracion = useRestauracion(enlace, vivo, reloj);
   const errores = useErroresRecientes();
   const nube = useNube(reloj);
+  const conversacion = useConversacion(reloj);
+  const conversacionVista = useRef(false);
+  if (pestana === "conversacion") conversacionVista.current = true;
   const conPuente = shell() !== null;
 
   const boton = (id: Pestana, texto: string, extra?: string) => (
@@ -54,6 +59,7 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
       <nav class="navegacion">
         <div class="pestanas" role="tablist">
           {boton("obs", "OBS")}
+          {boton("conversacion", "Conversación")}
           {boton("acciones", "Acciones")}
           {boton("respaldos", "Respaldos")}
           {boton("dispositivos", "Dispositivos")}
@@ -70,6 +76,14 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
         <AvisoApagado estado={nube} />
         {!conPuente ? <p class="error">Sin conexión con el programa: abre david desde su icono.</p> : null}
         {pestana === "obs" ? <VistaObs control={enlace} vivo={vivo} chequeo={chequeo} diagnostico={diagnostico} cerrando={cerrando} /> : null}
+        {/* Mounted from its first visit on: what a card of an answer is
+            doing (a plan running its steps, an action picked from the rule
+            table) keeps its state while another tab is open. */}
+        {conversacionVista.current ? (
+          <div hidden={pestana !== "conversacion"}>
+            <VistaConversacion control={conversacion} visible={pestana === "conversacion"} />
+          </div>
+        ) : null}
         {pestana === "acciones" ? <VistaAcciones control={enlace} /> : null}
         {pestana === "respaldos" ? <VistaRespaldos control={enlace} vivo={vivo} restauracion={restauracion} cerrando={cerrando} reloj={reloj} /> : null}
         {pestana === "dispositivos" ? <VistaDispositivos /> : null}

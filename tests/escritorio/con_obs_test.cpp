@@ -160,6 +160,16 @@ TEST_F(ConObs, CadaVistaCabeSinDesbordarseDesde320x400HastaPantallaCompleta) {
     valor("console.error('Prueba: una línea larga del registro para ver que se parte bien en una ventana estrecha "
           "y_no_se_sale_aunque_tenga_una_palabra_muy_larga_sin_espacios_que_no_cabe'), true");
 
+    // A message to david, answered by whichever road the program has (the
+    // rule table when there is no cloud AI), or the reason it could not be.
+    ASSERT_TRUE(abrir_pestana("Conversación"));
+    ASSERT_TRUE(hay("!!document.querySelector('.escribir textarea') && !document.querySelector('.charla .abriendo')"));
+    valor("(() => { const t = document.querySelector('.escribir textarea');"
+          " t.value = 'ponme la escena de juego y dime por qué se me corta_el_directo_a_veces_sin_avisar'; "
+          " t.dispatchEvent(new Event('input', {bubbles: true})); return true; })()");
+    ASSERT_TRUE(prueba::esperar([] { return pulsar(".escribir button", "Enviar"); }, 10s));
+    ASSERT_TRUE(hay("!!document.querySelector('.mensaje.david, .mensaje.usuario .error')", 60s));
+
     const QString carpeta = QStringLiteral(DAVID_CAPTURAS);
     QDir().mkpath(carpeta);
     auto& cdp = programa->cdp();
@@ -184,7 +194,7 @@ TEST_F(ConObs, CadaVistaCabeSinDesbordarseDesde320x400HastaPantallaCompleta) {
                                    {{"width", t.ancho}, {"height", t.alto}, {"deviceScaleFactor", 1}, {"mobile", false}}));
             ASSERT_TRUE(hay("innerWidth === " + std::to_string(t.ancho), 10s)) << valor("innerWidth");
         }
-        for (const char* vista : {"OBS", "Acciones", "Respaldos", "Registro", "Dispositivos", "IA"}) {
+        for (const char* vista : {"OBS", "Conversación", "Acciones", "Respaldos", "Registro", "Dispositivos", "IA"}) {
             SCOPED_TRACE(vista);
             ASSERT_TRUE(abrir_pestana(vista));
             // The full log is read on request, every time the tab opens.

@@ -62,6 +62,29 @@ function planDeSugerencia(accion: string, titulo: string, catalogo: AccionCatalo
   };
 }
 
+// One decision as the chat shows it: the chosen action's card, or the refusal
+// with up to three actions offered instead; picking one shows its card here.
+export function RespuestaEleccion({ eleccion, catalogo }: { eleccion: Eleccion; catalogo: AccionCatalogo[] }) {
+  const [elegida, fijarElegida] = useState<PlanEleccion | null>(null);
+  const e = elegida ?? eleccion;
+  if (e.tipo === "plan") return <TarjetaPlan plan={e} />;
+  return (
+    <div class="negativa">
+      <p class="mensaje">{e.mensaje}</p>
+      {e.enCambio.length > 0 ? (
+        <div class="en-cambio">
+          <span>En cambio puedo:</span>
+          {e.enCambio.slice(0, 3).map((s) => (
+            <button type="button" key={s.accion} data-accion={s.accion} onClick={() => fijarElegida(planDeSugerencia(s.accion, s.titulo, catalogo))}>
+              {s.titulo}
+            </button>
+          ))}
+        </div>
+      ) : null}
+    </div>
+  );
+}
+
 // The action chat: a typed message becomes one action card, or a refusal
 // with up to three actions to pick from.
 export function ChatAcciones({ catalogo, fallo }: { catalogo: AccionCatalogo[]; fallo: (e: unknown) => string }) {
@@ -112,22 +135,7 @@ export function ChatAcciones({ catalogo, fallo }: { catalogo: AccionCatalogo[]; 
         </button>
       </form>
       {error ? <p class="error">{error}</p> : null}
-      {eleccion?.tipo === "plan" ? <TarjetaPlan plan={eleccion} /> : null}
-      {eleccion?.tipo === "negativa" ? (
-        <div class="negativa">
-          <p class="mensaje">{eleccion.mensaje}</p>
-          {eleccion.enCambio.length > 0 ? (
-            <div class="en-cambio">
-              <span>En cambio puedo:</span>
-              {eleccion.enCambio.slice(0, 3).map((s) => (
-                <button type="button" key={s.accion} data-accion={s.accion} onClick={() => fijarEleccion(planDeSugerencia(s.accion, s.titulo, catalogo))}>
-                  {s.titulo}
-                </button>
-              ))}
-            </div>
-          ) : null}
-        </div>
-      ) : null}
+      {eleccion ? <RespuestaEleccion key={turno.current} eleccion={eleccion} catalogo={catalogo} /> : null}
     </section>
   );
 }
