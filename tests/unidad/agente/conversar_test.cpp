@@ -14,6 +14,7 @@
 #include "agente/plan/estado.hpp"
 #include "agente/llamadas.hpp"
 #include "fakes/modelo/modelo_falso.hpp"
+#include "plataforma/reloj.hpp"
 #include "soporte/comandos_obs_falso.hpp"
 
 namespace {
@@ -142,6 +143,31 @@ TEST_F(Conversar, SinObsLoDiceYNoPideRevision) {
     EXPECT_EQ(ctx.rfind("[Estado ahora — para ti, no se lo recites al usuario]\nOBS no está conectado.\n", 0), 0u);
     EXPECT_TRUE(r["chequeo"].is_null());
     EXPECT_TRUE(r["miradas"].empty());
+}
+
+TEST_F(Conversar, ObsOcupadoMasDeCuatroSegundosSeTrataComoDesconectado) {
+    conectar(*obs);
+    plataforma::RelojFalso falso;
+    plataforma::RelojCambiado cambio(falso);
+    // Someone else holds the OBS connection (a long action, say).
+    auto ocupado = estado->conexion->intentar();
+    ASSERT_TRUE(ocupado.has_value());
+    texto("Ahora no veo OBS.");
+    const auto* c = tabla.buscar("david_conversar");
+    auto leidos = lib::leer_argumentos(*c, lib::Peticion{"david_conversar", {{"historial", json::array()}, {"mensaje", "hola"}}});
+    ASSERT_TRUE(leidos.ok());
+    std::optional<lib::Respuesta> r;
+    auto envoltura = prueba::detalle::recoger(c->asincrono(lib::Llamada{"david_conversar", *leidos, &estados}), &r);
+    prueba::hasta([&] { return estado->conexion->cerrojo().en_espera() > 0; });
+    falso.avanzar(std::chrono::seconds(4));
+    prueba::hasta([&] { return r.has_value(); });
+    ASSERT_TRUE(r->ok());
+    EXPECT_EQ((**r)["texto"], "Ahora no veo OBS.");
+    EXPECT_EQ((**r)["tiempos"]["verObs"], 4000);
+    const std::string ctx = cuerpo(0)["messages"].back()["content"];
+    EXPECT_EQ(ctx.rfind("[Estado ahora — para ti, no se lo recites al usuario]\nOBS no está conectado.\n", 0), 0u);
+    // The turn left the queue: the holder keeps the lock, nobody waits.
+    EXPECT_EQ(estado->conexion->cerrojo().en_espera(), 0u);
 }
 
 TEST_F(Conversar, MirarObsLeeYDevuelveLaLecturaEnmarcada) {
