@@ -170,6 +170,33 @@ TEST_F(Conversar, ObsOcupadoMasDeCuatroSegundosSeTrataComoDesconectado) {
     EXPECT_EQ(estado->conexion->cerrojo().en_espera(), 0u);
 }
 
+TEST_F(Conversar, UnaLecturaDeObsQueTardaNoDetieneElTurnoYGuardaElCerrojoHastaAcabar) {
+    conectar(*obs);
+    obs->al_pedir("GetVideoSettings", [](prueba::SesionFalsa&, const prueba::Pedido&) {
+        auto r = prueba::Respuesta::ok(json{{"baseWidth", 1920}, {"baseHeight", 1080}});
+        r.demora = std::chrono::milliseconds(1500);  // wall clock: past the turn's end
+        return r;
+    });
+    plataforma::RelojFalso falso;
+    plataforma::RelojCambiado cambio(falso);
+    texto("Sigo sin ver OBS.");
+    const auto* c = tabla.buscar("david_conversar");
+    auto leidos = lib::leer_argumentos(*c, lib::Peticion{"david_conversar", {{"historial", json::array()}, {"mensaje", "hola"}}});
+    ASSERT_TRUE(leidos.ok());
+    std::optional<lib::Respuesta> r;
+    auto envoltura = prueba::detalle::recoger(c->asincrono(lib::Llamada{"david_conversar", *leidos, &estados}), &r);
+    prueba::hasta([&] { return !obs->lotes().empty(); });
+    falso.avanzar(std::chrono::seconds(4));
+    prueba::hasta([&] { return r.has_value(); });
+    ASSERT_TRUE(r->ok());
+    const std::string ctx = cuerpo(0)["messages"].back()["content"];
+    EXPECT_EQ(ctx.rfind("[Estado ahora — para ti, no se lo recites al usuario]\nOBS no está conectado.\n", 0), 0u);
+    // The late read still holds the connection: nobody else may use it
+    // before its answer came; then it lets go.
+    EXPECT_TRUE(estado->conexion->cerrojo().tomado());
+    prueba::hasta([&] { return !estado->conexion->cerrojo().tomado(); });
+}
+
 TEST_F(Conversar, MirarObsLeeYDevuelveLaLecturaEnmarcada) {
     conectar(*obs);
     obs->responder("GetInputVolume", {{"inputVolumeDb", -12.5}, {"inputVolumeMul", 0.2}});
