@@ -5,14 +5,21 @@ import { textoError } from "../comun/errores";
 import type { Recibo } from "../obs/acciones/comandos";
 import { davidDeshacer, type Deshecho } from "./ejecucion";
 
-export function PasosDeshechos({ deshecho }: { deshecho: Deshecho }) {
-  if (deshecho.tipo === "fallo") return <p class="error deshacer-fallo">{deshecho.motivo}</p>;
-  const { informe } = deshecho;
+// The steps of an undo, each with its mark and detail, and the count of
+// what went back and what failed: the same list for a receipt and a plan.
+export function ListaDeshecha({
+  pasos,
+  aplicados,
+  fallidos,
+}: {
+  pasos: { que: string; ok: boolean; detalle: string | null }[];
+  aplicados: number;
+  fallidos: number;
+}) {
   return (
-    <div class="deshecho" data-verificado={deshecho.recibo.verificado ? "si" : "no"}>
-      <strong>{deshecho.recibo.titulo}</strong>
+    <>
       <ol class="pasos">
-        {informe.pasos.map((p, i) => (
+        {pasos.map((p, i) => (
           <li key={i} data-ok={p.ok ? "si" : "no"}>
             <span class="marca">{p.ok ? "✓" : "✗"}</span> {p.que}
             {p.detalle ? <span class="detalle"> — {p.detalle}</span> : null}
@@ -20,8 +27,19 @@ export function PasosDeshechos({ deshecho }: { deshecho: Deshecho }) {
         ))}
       </ol>
       <span class="resumen">
-        {informe.aplicados} aplicados, {informe.fallidos} fallaron
+        {aplicados} aplicados, {fallidos} fallaron
       </span>
+    </>
+  );
+}
+
+export function PasosDeshechos({ deshecho }: { deshecho: Deshecho }) {
+  if (deshecho.tipo === "fallo") return <p class="error deshacer-fallo">{deshecho.motivo}</p>;
+  const { informe } = deshecho;
+  return (
+    <div class="deshecho" data-verificado={deshecho.recibo.verificado ? "si" : "no"}>
+      <strong>{deshecho.recibo.titulo}</strong>
+      <ListaDeshecha pasos={informe.pasos} aplicados={informe.aplicados} fallidos={informe.fallidos} />
     </div>
   );
 }

@@ -16,6 +16,31 @@ export function huellaChequeo(vivo: Pick<Vivo, "escenas" | "salud">): string | n
   return JSON.stringify([vivo.escenas.actual, vivo.salud.emitiendo, vivo.salud.grabando]);
 }
 
+// The verdict and each point with its mark: the check's card here and in the
+// conversation when the assistant ran it.
+export function VeredictoChequeo({ c }: { c: DatosChequeo }) {
+  return (
+    <>
+      <p class={c.listo ? "veredicto ok" : "veredicto mal"}>
+        {c.listo ? "Todo listo para empezar." : "Hay algo que arreglar antes de empezar."}
+      </p>
+      <ul class="lista chequeo">
+        {c.puntos.map((p, i) => (
+          <li key={`${i}-${p.titulo}`} data-nivel={p.nivel}>
+            <span class="icono-estado" aria-label={NIVEL[p.nivel] ?? p.nivel}>
+              {MARCA[p.nivel] ?? "?"}
+            </span>
+            <div>
+              <strong>{p.titulo}</strong>
+              <p>{p.detalle}</p>
+            </div>
+          </li>
+        ))}
+      </ul>
+    </>
+  );
+}
+
 export interface ControlChequeo {
   carga: Carga<DatosChequeo>;
   revisar(): void;
@@ -86,22 +111,7 @@ export function Chequeo({ control, chequeo: ctl, cerrando }: { control: ControlP
       {c ? (
         <>
           {chequeo.cuando !== null ? <p class="medido">Revisado: {momento(chequeo.cuando)}</p> : null}
-          <p class={c.listo ? "veredicto ok" : "veredicto mal"}>
-            {c.listo ? "Todo listo para empezar." : "Hay algo que arreglar antes de empezar."}
-          </p>
-          <ul class="lista chequeo">
-            {c.puntos.map((p, i) => (
-              <li key={`${i}-${p.titulo}`} data-nivel={p.nivel}>
-                <span class="icono-estado" aria-label={NIVEL[p.nivel] ?? p.nivel}>
-                  {MARCA[p.nivel] ?? "?"}
-                </span>
-                <div>
-                  <strong>{p.titulo}</strong>
-                  <p>{p.detalle}</p>
-                </div>
-              </li>
-            ))}
-          </ul>
+          <VeredictoChequeo c={c} />
         </>
       ) : null}
     </section>

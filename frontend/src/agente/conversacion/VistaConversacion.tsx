@@ -4,12 +4,11 @@ import { numero } from "../../comun/numeros";
 import { useCarga } from "../../comun/useCarga";
 import { RespuestaEleccion } from "../../chat/ChatAcciones";
 import { catalogoAcciones } from "../../obs/acciones/comandos";
+import { VeredictoChequeo } from "../../obs/Chequeo";
 import type { Chequeo } from "../../obs/comandos";
 import { PlanEnMarcha } from "../plan/PlanEnMarcha";
 import type { Mirada, RespuestaAgente } from "./comandos";
 import type { ControlConversacion, Mensaje } from "./useConversacion";
-
-const MARCA = { bien: "✓", aviso: "!", mal: "✗" } as const;
 
 function duracion(ms: number): string {
   return ms < 1000 ? `${numero(ms, 0)} ms` : `${numero(ms / 1000, 1)} s`;
@@ -50,20 +49,7 @@ function LineaMirada({ m }: { m: Mirada }) {
 function TarjetaChequeo({ c }: { c: Chequeo }) {
   return (
     <div class="revision">
-      <p class={c.listo ? "veredicto ok" : "veredicto mal"}>
-        {c.listo ? "Todo listo para empezar." : "Hay algo que arreglar antes de empezar."}
-      </p>
-      <ul class="lista chequeo">
-        {c.puntos.map((p, i) => (
-          <li key={`${i}-${p.titulo}`} data-nivel={p.nivel}>
-            <span class="icono-estado">{MARCA[p.nivel] ?? "?"}</span>
-            <div>
-              <strong>{p.titulo}</strong>
-              <p>{p.detalle}</p>
-            </div>
-          </li>
-        ))}
-      </ul>
+      <VeredictoChequeo c={c} />
     </div>
   );
 }

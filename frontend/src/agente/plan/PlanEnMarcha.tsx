@@ -2,6 +2,7 @@
 // button, each step's progress as the back end reports it, the result, and
 // the undo of the whole plan with what was put back.
 import { useEffect, useState } from "preact/hooks";
+import { ListaDeshecha } from "../../chat/Deshacer";
 import { textoError } from "../../comun/errores";
 import { TarjetaPlan, type EstadoPaso } from "./TarjetaPlan";
 import { deshacerPlan, ejecutarPlan, escucharPasos, type PlanDeshecho, type ResultadoPlan } from "./comandos";
@@ -13,17 +14,7 @@ function Deshecho({ deshecho }: { deshecho: PlanDeshecho }) {
   return (
     <div class="deshecho plan-deshecho" data-fallidos={deshecho.fallidos}>
       <strong>Lo que volvió a su sitio</strong>
-      <ol class="pasos">
-        {deshecho.pasos.map((p, i) => (
-          <li key={i} data-ok={p.ok ? "si" : "no"}>
-            <span class="marca">{p.ok ? "✓" : "✗"}</span> {p.que}
-            {p.detalle ? <span class="detalle"> — {p.detalle}</span> : null}
-          </li>
-        ))}
-      </ol>
-      <span class="resumen">
-        {deshecho.aplicados} aplicados, {deshecho.fallidos} fallaron
-      </span>
+      <ListaDeshecha pasos={deshecho.pasos} aplicados={deshecho.aplicados} fallidos={deshecho.fallidos} />
     </div>
   );
 }
