@@ -1,14 +1,18 @@
 #include "plataforma/reinicio_obs.hpp"
 
+#ifndef _WIN32
 #include <QProcess>
 #include <QString>
 
 #include <cstdlib>
+#endif
 
 namespace plataforma {
 
 namespace {
+#ifndef _WIN32
 constexpr int LIMITE_MS = 120000;  // closing and opening OBS with its scenes
+#endif
 constexpr const char* A_MANO = "No sé reiniciar OBS en este equipo: ciérralo y ábrelo tú.";
 }  // namespace
 
