@@ -1,6 +1,7 @@
 // The program under Xvfb against the harness's real OBS, as a streamer uses
 // it: connected through the form, OBS killed and started again while the page
-// gets the link back by itself, and every view at the smallest window, both
+// gets the link back by itself, a conversation turn played by the fake model
+// proxy that ends in a plan card, and every view at the smallest window, both
 // placement modes and full screen without anything sticking out sideways
 // (screenshots of each are left in the build folder's `capturas/`).
 
@@ -13,6 +14,7 @@
 
 #include <chrono>
 
+#include "fakes/modelo/modelo_falso.hpp"
 #include "programa.hpp"
 #include "soporte/obs_real.hpp"
 
@@ -37,9 +39,14 @@ class ConObs : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         real = new prueba::ObsReal(prueba::obs_real());
+        // The cloud AI is played by the fake model proxy in this process, so
+        // the conversation answers as an agent turn with a plan card.
+        modelo = new prueba::ModeloFalso();
         programa = new prueba::Programa();
         QProcessEnvironment extra;
         extra.insert("LANG", "es_ES.UTF-8");
+        extra.insert("DAVID_NUBE_URL", QString::fromStdString(modelo->base()));
+        extra.insert("DAVID_NUBE_SESION", "sesion-de-prueba");
         ASSERT_TRUE(programa->arrancar(extra)) << programa->fallo.toStdString();
         // The pill's every text, with the page's clock, for the timings below.
         ASSERT_EQ(valor("(() => { window.__pildora = []; const p = () => document.querySelector('.pildora');"
@@ -55,6 +62,8 @@ protected:
         programa = nullptr;
         delete real;
         real = nullptr;
+        delete modelo;
+        modelo = nullptr;
     }
 
     static json valor(const std::string& expresion) { return programa->valor(expresion); }
@@ -99,6 +108,7 @@ protected:
 
     static inline prueba::ObsReal* real = nullptr;
     static inline prueba::Programa* programa = nullptr;
+    static inline prueba::ModeloFalso* modelo = nullptr;
 };
 
 TEST_F(ConObs, CuandoObsSeCierraLaPaginaLoDiceYSeReconectaSolaAlVolver) {
@@ -160,8 +170,18 @@ TEST_F(ConObs, CadaVistaCabeSinDesbordarseDesde320x400HastaPantallaCompleta) {
     valor("console.error('Prueba: una línea larga del registro para ver que se parte bien en una ventana estrecha "
           "y_no_se_sale_aunque_tenga_una_palabra_muy_larga_sin_espacios_que_no_cabe'), true");
 
-    // A message to david, answered by whichever road the program has (the
-    // rule table when there is no cloud AI), or the reason it could not be.
+    // A message to david, answered by an agent turn that looks at OBS and
+    // proposes a plan: the looks, the plan card with its run button and the
+    // cost line are on the page.
+    modelo->guion(prueba::GuionModelo::flujo(prueba::respuesta_herramientas(
+        "claude-sonnet-5", "",
+        {{"p", "proponer_plan",
+          {{"titulo", "Pasar a la escena de juego y bajar la intro_con_un_nombre_muy_largo_sin_espacios"},
+           {"mensaje", "Te pongo la escena de juego; dime si lo hago."},
+           {"pasos", json::array({{{"que", "Poner la escena de juego en directo_con_un_nombre_muy_largo_sin_espacios"},
+                                   {"tipo", "obs"},
+                                   {"peticion", "SetCurrentProgramScene"},
+                                   {"datos", {{"sceneName", "Escena"}}}}})}}}})));
     ASSERT_TRUE(abrir_pestana("Conversación"));
     ASSERT_TRUE(hay("!!document.querySelector('.escribir textarea') && !document.querySelector('.charla .abriendo')"));
     valor("(() => { const t = document.querySelector('.escribir textarea');"
@@ -169,6 +189,8 @@ TEST_F(ConObs, CadaVistaCabeSinDesbordarseDesde320x400HastaPantallaCompleta) {
           " t.dispatchEvent(new Event('input', {bubbles: true})); return true; })()");
     ASSERT_TRUE(prueba::esperar([] { return pulsar(".escribir button", "Enviar"); }, 10s));
     ASSERT_TRUE(hay("!!document.querySelector('.mensaje.david, .mensaje.usuario .error')", 60s));
+    ASSERT_TRUE(hay("!!document.querySelector('.tarjeta.plan .pasos li')", 10s))
+        << valor("document.querySelector('.charla') ? document.querySelector('.charla').textContent : ''").dump();
 
     const QString carpeta = QStringLiteral(DAVID_CAPTURAS);
     QDir().mkpath(carpeta);
