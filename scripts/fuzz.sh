@@ -12,6 +12,7 @@
 # replayed on every run. Exits 77 (skipped) when clang or libFuzzer is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/cache.sh
 
 SEGUNDOS=${1:-300}
 [ "$SEGUNDOS" = humo ] && SEGUNDOS=5

@@ -2,25 +2,51 @@
 # Sets up a fresh Debian 12 machine, builds david and runs the whole test suite:
 # the unit tests and the tests labelled `obs`, which run against a real headless
 # OBS Studio and a loopback RTMP ingest (tests/harness/obs.sh starts and stops
-# both as a CTest fixture). Then the Windows side (scripts/windows.sh): the
-# back end without Qt cross-built with mingw-w64 and its tests under Wine,
-# label `windows`. Any failure, a missing or broken OBS, cross compiler or
-# Wine included, ends with a non-zero exit.
+# both as a CTest fixture); the fuzz targets' smoke run (label `fuzz`). Then the
+# Windows side (scripts/windows.sh): the back end without Qt cross-built with
+# mingw-w64 and its tests under Wine, label `windows`. Any failure, a missing
+# or broken OBS, cross compiler or Wine included, ends with a non-zero exit.
+# The time of each phase is printed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/dependencias.sh
-bash scripts/compilar.sh
-cd build
-estado=0
-ctest --output-on-failure --no-tests=error -j"$(nproc)" --timeout 600 || estado=$?
-if [ "$estado" -ne 0 ]; then
-  # The harness keeps OBS's log after stopping it; CI shows its end.
-  registro=$(ls -t obs-prueba/home/.config/obs-studio/logs/*.txt 2>/dev/null | head -n1 || true)
-  if [ -n "$registro" ]; then
-    echo "--- final del registro de OBS ($registro):"
-    tail -n 100 "$registro"
+
+FASES=()
+fase() {  # fase <name> <command...>: runs it, keeps its time and its exit code
+  local nombre=$1 inicio=$SECONDS codigo=0
+  shift
+  "$@" || codigo=$?
+  FASES+=("$(printf '%-10s %5d s%s' "$nombre" $((SECONDS - inicio)) "$([ "$codigo" -eq 0 ] || echo "  (falló: $codigo)")")")
+  return "$codigo"
+}
+resumen() {
+  echo "--- tiempo por fase"
+  local f
+  for f in "${FASES[@]}"; do echo "$f"; done
+  printf '%-10s %5d s\n' total "$SECONDS"
+}
+trap resumen EXIT
+
+pruebas() (
+  cd build
+  local estado=0
+  ctest --output-on-failure --no-tests=error -j"$(nproc)" --timeout 600 -LE fuzz || estado=$?
+  if [ "$estado" -ne 0 ]; then
+    # The harness keeps OBS's log after stopping it; CI shows its end.
+    local registro
+    registro=$(ls -t obs-prueba/home/.config/obs-studio/logs/*.txt 2>/dev/null | head -n1 || true)
+    if [ -n "$registro" ]; then
+      echo "--- final del registro de OBS ($registro):"
+      tail -n 100 "$registro"
+    fi
   fi
-fi
-cd ..
-bash scripts/windows.sh || estado=$?
+  exit "$estado"
+)
+fuzz() { (cd build && ctest --output-on-failure -L fuzz --timeout 1200); }
+
+fase paquetes bash scripts/dependencias.sh
+fase compilar bash scripts/compilar.sh
+estado=0
+fase pruebas pruebas || estado=$?
+fase fuzz fuzz || estado=$?
+fase windows bash scripts/windows.sh || estado=$?
 exit "$estado"

@@ -5,6 +5,7 @@
 # A missing cross compiler or Wine is a failure, not a skip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/cache.sh
 RAIZ=$(pwd)
 SALIDA=${DAVID_WINDOWS_DIR:-$RAIZ/build/windows}
 

@@ -92,8 +92,12 @@ int al_ver_linea(void* datos, std::uintptr_t, const char* archivo, int linea, co
     auto* b = static_cast<Busqueda*>(datos);
     const Lugar lugar{archivo, static_cast<std::uint_least32_t>(linea)};
     if (!b->primero) b->primero = lugar;
+    // Our files are named from the source root, or relative to the build
+    // folder when the compiler cache rewrote their paths so that clones in
+    // other folders share it; the libraries' headers keep absolute paths.
     const std::string_view raiz = DAVID_RAIZ_FUENTES;
-    if (!raiz.empty() && std::string_view(archivo).starts_with(raiz)) {
+    const std::string_view nombre(archivo);
+    if ((!raiz.empty() && nombre.starts_with(raiz)) || (!nombre.empty() && nombre.front() != '/')) {
         b->propio = lugar;
         return 1;  // innermost first: this is the one
     }

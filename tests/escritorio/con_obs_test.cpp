@@ -6,6 +6,7 @@
 // (screenshots of each are left in the build folder's `capturas/`).
 
 #include <gtest/gtest.h>
+#include "soporte/rutas.hpp"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,13 +24,13 @@ using nlohmann::json;
 
 namespace {
 
-QString carpeta_prueba() { return qEnvironmentVariable("DAVID_OBS_PRUEBA", QStringLiteral(DAVID_OBS_PRUEBA)); }
+QString carpeta_prueba() { return qEnvironmentVariable("DAVID_OBS_PRUEBA", QString::fromUtf8(prueba::ruta_obs_prueba())); }
 
 // cerrar-obs / abrir-obs of the harness; their words go to the test's output.
 bool harness(const char* accion) {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start("bash", {QStringLiteral(DAVID_HARNESS_OBS), accion, carpeta_prueba()});
+    p.start("bash", {QString::fromUtf8(prueba::ruta_harness_obs()), accion, carpeta_prueba()});
     return p.waitForFinished(180000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
@@ -192,7 +193,7 @@ TEST_F(ConObs, CadaVistaCabeSinDesbordarseDesde320x400HastaPantallaCompleta) {
     ASSERT_TRUE(hay("!!document.querySelector('.tarjeta.plan .pasos li')", 10s))
         << valor("document.querySelector('.charla') ? document.querySelector('.charla').textContent : ''").dump();
 
-    const QString carpeta = QStringLiteral(DAVID_CAPTURAS);
+    const QString carpeta = QString::fromUtf8(prueba::ruta_capturas());
     QDir().mkpath(carpeta);
     auto& cdp = programa->cdp();
     const Tamano tamanos[] = {

@@ -4,6 +4,7 @@
 // with 0 after telling the page once.
 
 #include <gtest/gtest.h>
+#include "soporte/rutas.hpp"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -73,7 +74,7 @@ protected:
         programa->setProcessEnvironment(entorno);
         // Arguments have no effect, browser switches included (the web engine
         // would take those after --webEngineArgs).
-        programa->start(DAVID_EXE, {"--argumento-que-no-cuenta", "--webEngineArgs",
+        programa->start(QString::fromUtf8(prueba::ruta_programa()), {"--argumento-que-no-cuenta", "--webEngineArgs",
                                     QStringLiteral("--remote-debugging-port=%1").arg(puerto_de_argumento),
                                     "--js-flags=--expose-gc"});
         ASSERT_TRUE(programa->waitForStarted(10000));
@@ -315,7 +316,7 @@ TEST_F(Escritorio, UnSegundoArranqueTraeAlPrimeroYTerminaConCero) {
 
     QProcess segundo;
     segundo.setProcessEnvironment(entorno);
-    segundo.start(DAVID_EXE, {"--otra-cosa"});
+    segundo.start(QString::fromUtf8(prueba::ruta_programa()), {"--otra-cosa"});
     ASSERT_TRUE(segundo.waitForFinished(30000));
     EXPECT_EQ(segundo.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(segundo.exitCode(), 0);

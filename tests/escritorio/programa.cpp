@@ -1,4 +1,5 @@
 #include "programa.hpp"
+#include "soporte/rutas.hpp"
 
 #include <QDir>
 #include <QFile>
@@ -41,7 +42,7 @@ bool Programa::arrancar(const QProcessEnvironment& extra) {
 
     proceso_ = std::make_unique<QProcess>();
     proceso_->setProcessEnvironment(entorno);
-    proceso_->start(DAVID_EXE, {});
+    proceso_->start(QString::fromUtf8(prueba::ruta_programa()), {});
     if (!proceso_->waitForStarted(10000)) return fallo = "did not start", false;
 
     QString ws;

@@ -7,6 +7,7 @@
 // the restart step closes and opens OBS and reconnects.
 
 #include <QCoroTask>
+#include "soporte/rutas.hpp"
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -29,10 +30,10 @@ using namespace agente::plan;
 
 namespace {
 
-std::string harness_obs() { return std::string(DAVID_DATOS_PRUEBA) + "/../harness/obs.sh"; }
+std::string harness_obs() { return std::string(prueba::ruta_datos()) + "/../harness/obs.sh"; }
 std::string carpeta_harness() {
     const char* otro = std::getenv("DAVID_OBS_PRUEBA");
-    return otro && *otro ? otro : DAVID_OBS_PRUEBA;
+    return otro && *otro ? otro : prueba::ruta_obs_prueba();
 }
 
 bool harness(const char* accion) {

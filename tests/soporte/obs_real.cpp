@@ -1,4 +1,5 @@
 #include "soporte/obs_real.hpp"
+#include "soporte/rutas.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ namespace prueba {
 
 ObsReal obs_real() {
     const char* otro = std::getenv("DAVID_OBS_PRUEBA");
-    std::string dir = otro != nullptr && *otro != '\0' ? otro : DAVID_OBS_PRUEBA;
+    std::string dir = otro != nullptr && *otro != '\0' ? otro : prueba::ruta_obs_prueba();
     std::ifstream f(dir + "/conexion.json");
     ObsReal r;
     if (!f) {

@@ -5,6 +5,7 @@
 // polls.
 
 #include <gtest/gtest.h>
+#include "soporte/rutas.hpp"
 
 #include <cmath>
 #include <limits>
@@ -26,7 +27,7 @@ using Json = nlohmann::json;
 
 namespace {
 
-std::string carpeta_falsa(const char* variante) { return std::string(DAVID_VOICEMEETER_FALSO) + variante; }
+std::string carpeta_falsa(const char* variante) { return std::string(prueba::ruta_voicemeeter_falso()) + variante; }
 
 // The fake library's own controls, reached in the copy the loader loaded.
 struct Mando {

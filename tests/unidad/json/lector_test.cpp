@@ -3,6 +3,7 @@
 // `leer_json` reader over json::Objeto.
 
 #include "json/escritor.hpp"
+#include "soporte/rutas.hpp"
 #include "json/lector.hpp"
 
 #include <gtest/gtest.h>
@@ -86,7 +87,7 @@ using muestra::Muestra;
 using Json = nlohmann::json;
 
 std::string leer_dato(const std::string& nombre) {
-    std::ifstream f(std::string(DAVID_DATOS_PRUEBA) + "/json/" + nombre, std::ios::binary);
+    std::ifstream f(std::string(prueba::ruta_datos()) + "/json/" + nombre, std::ios::binary);
     std::stringstream s;
     s << f.rdbuf();
     return s.str();

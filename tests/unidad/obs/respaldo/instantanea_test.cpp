@@ -2,6 +2,7 @@
 // accepts and refuses (with its messages and places), file names, and the list.
 
 #include <gtest/gtest.h>
+#include "soporte/rutas.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -80,7 +81,7 @@ Instantanea ejemplo() {
 }  // namespace
 
 TEST(RespaldoArchivo, EscribeExactamenteElArchivoDeReferencia) {
-    const std::string esperado = leer_todo(std::string(DAVID_DATOS_PRUEBA) + "/respaldo/instantanea.json");
+    const std::string esperado = leer_todo(std::string(prueba::ruta_datos()) + "/respaldo/instantanea.json");
     ASSERT_FALSE(esperado.empty());
     EXPECT_EQ(a_texto(ejemplo()), esperado);
 }
