@@ -1,5 +1,6 @@
 import { useCallback, useRef, useState } from "preact/hooks";
 import type { AccionCatalogo } from "../obs/acciones/comandos";
+import { etiquetaArgumento, textoBoton } from "../obs/acciones/formularios";
 import { decidir, type Eleccion, type PlanEleccion } from "./comandos";
 import { EjecutarAccion } from "./Ejecutar";
 
@@ -27,7 +28,7 @@ function TarjetaPlan({ plan }: { plan: PlanEleccion }) {
         <dl class="argumentos">
           {argumentos.map(([k, v]) => (
             <div key={k}>
-              <dt>{k}</dt>
+              <dt>{etiquetaArgumento(plan.accion, k)}</dt>
               <dd>{valorLegible(v)}</dd>
             </div>
           ))}
@@ -37,7 +38,12 @@ function TarjetaPlan({ plan }: { plan: PlanEleccion }) {
         {textoConfirmacion(plan.confirmacion)}
       </p>
       {plan.efecto !== "lee" ? (
-        <EjecutarAccion key={plan.accion} accion={plan.accion} argumentos={plan.argumentos} />
+        <EjecutarAccion
+          key={plan.accion}
+          accion={plan.accion}
+          argumentos={plan.argumentos}
+          titulo={textoBoton(plan.accion, plan.titulo, plan.argumentos)}
+        />
       ) : null}
     </div>
   );

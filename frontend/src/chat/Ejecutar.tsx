@@ -5,16 +5,14 @@
 import { useState } from "preact/hooks";
 import { textoError } from "../comun/errores";
 import type { Recibo } from "../obs/acciones/comandos";
-import { cambioRecibo, estadoRecibo } from "../obs/acciones/formato";
+import { VistaRecibo } from "../obs/acciones/Recibo";
 import { davidEjecutar, pideClic, type Ejecucion } from "./ejecucion";
 import { BotonDeshacer } from "./Deshacer";
 
 export function ReciboChat({ recibo, alDeshacer }: { recibo: Recibo; alDeshacer?: () => void }) {
   return (
-    <div class="recibo" data-verificado={recibo.verificado ? "si" : "no"}>
-      <strong>{recibo.titulo}</strong>
-      <span class="cambio">{cambioRecibo(recibo)}</span>
-      <span class="estado">{estadoRecibo(recibo)}</span>
+    <div class="recibo-con-deshacer">
+      <VistaRecibo recibo={recibo} />
       <BotonDeshacer recibo={recibo} alDeshacer={alDeshacer} />
     </div>
   );
@@ -51,7 +49,7 @@ export function EjecutarAccion({ accion, argumentos, titulo, alTerminar }: Props
     <div class="ejecutar" data-accion={accion}>
       {resultado?.tipo === "hecho" ? null : (
         <button type="button" class="hacer" disabled={haciendo} onClick={() => ejecutar()}>
-          {haciendo ? "Haciendo…" : (titulo ?? "Hacerlo")}
+          {haciendo ? "Un momento…" : (titulo ?? "Hacerlo")}
         </button>
       )}
       {resultado?.tipo === "hecho" ? <ReciboChat recibo={resultado.recibo} /> : null}

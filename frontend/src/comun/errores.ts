@@ -4,8 +4,18 @@
 
 export const NO_CONECTADO = "david no está conectado a OBS todavía";
 
+// The shell's and the JSON reader's own English texts about a call's data
+// ("invalid args `fuente` for command `obs_ver_fuente`: …"): a form sends
+// nothing incomplete, so one of these means a fault of the page, and the
+// streamer is told so in words rather than shown the internals.
+const INTERNOS = [/^invalid args\b/, /^invalid type: /, /^invalid value: /, /^missing field `/, /^unknown variant `/, /^unknown field `/, /^Command \S+ not found/];
+export const DATOS_RAROS = "david no ha podido hacerlo: a la petición le faltaba un dato o tenía uno que no esperaba. Revisa lo que elegiste y vuelve a probar.";
+
 export function textoError(e: unknown): string {
-  if (typeof e === "string") return e.trim() === "" ? "Algo salió mal y no me dijeron qué." : e;
+  if (typeof e === "string") {
+    if (e.trim() === "") return "Algo salió mal y no me dijeron qué.";
+    return INTERNOS.some((r) => r.test(e)) ? DATOS_RAROS : e;
+  }
   if (e && typeof e === "object") {
     const m = (e as { mensaje?: unknown }).mensaje;
     if (typeof m === "string" && m !== "") return m;

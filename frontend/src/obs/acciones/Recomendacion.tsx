@@ -7,7 +7,7 @@ import {
   type Recibo,
   type Recomendacion,
 } from "./comandos";
-import { cambioRecibo, estadoRecibo } from "./formato";
+import { VistaRecibo } from "./Recibo";
 
 // The output recommendation: the upload, the platform and the preference give
 // a size, frame rate and bitrate with the reasons; a second button applies it.
@@ -95,11 +95,7 @@ export function TarjetaRecomendacion({ alTerminar, fallo }: { alTerminar: () => 
       {aplicado ? (
         <div class="aplicado">
           {aplicado.recibos.map((r) => (
-            <div key={r.accion} class="recibo" data-verificado={r.verificado ? "si" : "no"}>
-              <strong>{r.titulo}</strong>
-              <span class="cambio">{cambioRecibo(r)}</span>
-              <span class="estado">{estadoRecibo(r)}</span>
-            </div>
+            <VistaRecibo key={r.accion} recibo={r} />
           ))}
           {aplicado.avisos.map((a) => (
             <p key={a} class="aviso">{a}</p>
