@@ -1,3 +1,4 @@
+import { TextoError } from "../comun/TextoError";
 import { useState } from "preact/hooks";
 import { textoError } from "../comun/errores";
 import {
@@ -82,7 +83,7 @@ function TarjetaLuces() {
       <button type="button" disabled={t.haciendo} onClick={() => t.correr(() => elgatoLeer(direccion), mostrar)}>
         Leer luz
       </button>
-      {t.error ? <p class="error">{t.error}</p> : null}
+      {t.error ? <TextoError texto={t.error} /> : null}
       {luces && luces.length === 0 ? <p>La luz no dijo cómo está.</p> : null}
       {luces && luces.length > 0 && borrador ? (
         <div class="luz">
@@ -157,7 +158,7 @@ function TarjetaGoxlr() {
       <button type="button" disabled={t.haciendo} onClick={leer}>
         Leer GoXLR
       </button>
-      {t.error ? <p class="error">{t.error}</p> : null}
+      {t.error ? <TextoError texto={t.error} /> : null}
       {estado && estado.mezcladores.length === 0 ? <p>No hay ningún GoXLR conectado.</p> : null}
       {estado?.mezcladores.map((m) => (
         <div class="mezclador" key={m.serie} data-serie={m.serie}>
@@ -233,7 +234,7 @@ function TarjetaVoicemeeter() {
       <button type="button" disabled={t.haciendo} onClick={leer}>
         Leer VoiceMeeter
       </button>
-      {t.error ? <p class="error">{t.error}</p> : null}
+      {t.error ? <TextoError texto={t.error} /> : null}
       {estado ? (
         <div class="mezcla">
           <h3>{estado.nombre}</h3>
