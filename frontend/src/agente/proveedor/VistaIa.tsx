@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useState } from "preact/hooks";
+import { Campo } from "../../comun/Campo";
 import { Columnas } from "../../comun/Columnas";
 import { textoError } from "../../comun/errores";
 import { numero } from "../../comun/numeros";
@@ -87,8 +88,7 @@ export function VistaIa() {
       {estado ? <p class="estado-clave">{textoClave(estado)}</p> : null}
       <p class="suave">david no la usa para contestar: las preguntas van a la IA de david.</p>
       <form onSubmit={guardar}>
-        <label>
-          Clave nueva
+        <Campo nombre="clave" etiqueta="Clave nueva">
           <input
             type="password"
             name="clave"
@@ -98,7 +98,7 @@ export function VistaIa() {
             placeholder="sk-ant-…"
             onInput={(e) => fijarClave((e.target as HTMLInputElement).value)}
           />
-        </label>
+        </Campo>
         <button type="submit" disabled={haciendo || clave.trim() === ""}>
           Guardar clave
         </button>
@@ -130,10 +130,9 @@ export function VistaIa() {
           </p>
           <details class="detalles">
             <summary>detalles</summary>
-            <label>
-              Precio del plan al mes (USD)
+            <Campo nombre="precioPlan" etiqueta="Precio del plan al mes (USD)">
               <input type="text" inputMode="decimal" name="precioPlan" value={precio} onChange={(e) => fijarPrecio((e.target as HTMLInputElement).value)} />
-            </label>
+            </Campo>
             <p class="veredicto">{d.veredicto}</p>
             <dl class="cifras">
               <dt>Usuarios</dt>
