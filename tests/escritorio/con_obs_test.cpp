@@ -215,11 +215,7 @@ TEST_F(ConObs, CadaVistaCabeSinDesbordarseDesde320x400HastaPantallaCompleta) {
                 "  if (r.right > W + 0.5 || r.left < -0.5) malos.push(nombre + ' from ' + Math.round(r.left) + ' to ' + Math.round(r.right) + ' of ' + W);"
                 " } return malos.slice(0, 20); })()");
             EXPECT_EQ(desbordes, json::array());
-            const auto captura = cdp.llamar("Page.captureScreenshot", {{"format", "png"}});
-            ASSERT_TRUE(captura && captura->contains("result") && (*captura)["result"].contains("data"));
-            QFile f(carpeta + "/" + QString::fromUtf8(vista).toLower() + "-" + t.nombre + ".png");
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(QByteArray::fromBase64(QByteArray::fromStdString((*captura)["result"]["data"].get<std::string>())));
+            ASSERT_TRUE(pg::guardar_captura(*programa, carpeta + "/" + QString::fromUtf8(vista).toLower() + "-" + t.nombre + ".png"));
         }
     }
     cdp.llamar("Emulation.clearDeviceMetricsOverride", json::object());

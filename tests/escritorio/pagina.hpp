@@ -3,6 +3,9 @@
 // value, wait for something to show, press a button by its words, open a tab,
 // fill and send the OBS connection form.
 
+#include <QFile>
+#include <QString>
+
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -54,6 +57,15 @@ inline bool elegir(Programa& p, const std::string& raiz, const std::string& nomb
                    " if (!s || ![...s.options].some((o) => o.value === " + js_texto(valor) + ")) return false;"
                    " s.value = " + js_texto(valor) + "; s.dispatchEvent(new Event('change', {bubbles: true}));"
                    " return true; })()") == true;
+}
+
+// The page as it looks now, written as a PNG to `ruta`.
+inline bool guardar_captura(Programa& p, const QString& ruta) {
+    const auto captura = p.cdp().llamar("Page.captureScreenshot", {{"format", "png"}});
+    if (!captura || !captura->contains("result") || !(*captura)["result"].contains("data")) return false;
+    QFile f(ruta);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    return f.write(QByteArray::fromBase64(QByteArray::fromStdString((*captura)["result"]["data"].get<std::string>()))) > 0;
 }
 
 }  // namespace prueba::pagina

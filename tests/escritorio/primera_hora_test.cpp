@@ -258,11 +258,8 @@ TEST_F(PrimeraHora, Paso8_NingunaVistaEnseniaNombresInternos) {
             valor("new Promise((r) => setTimeout(() => requestAnimationFrame(() => r(true)), 800))");
             const std::string texto = valor("document.body.innerText").get<std::string>();
             EXPECT_EQ(internos(texto), std::vector<std::string>{}) << texto;
-            const auto captura = cdp.llamar("Page.captureScreenshot", {{"format", "png"}});
-            ASSERT_TRUE(captura && captura->contains("result"));
-            QFile f(carpeta + "/primera-hora-" + QString::fromUtf8(vista).toLower() + "-" + QString::fromStdString(tam) + ".png");
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(QByteArray::fromBase64(QByteArray::fromStdString((*captura)["result"]["data"].get<std::string>())));
+            ASSERT_TRUE(pg::guardar_captura(
+                *programa, carpeta + "/primera-hora-" + QString::fromUtf8(vista).toLower() + "-" + QString::fromStdString(tam) + ".png"));
         }
     }
     cdp.llamar("Emulation.clearDeviceMetricsOverride", json::object());

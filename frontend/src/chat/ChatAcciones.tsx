@@ -1,3 +1,4 @@
+import { TextoError } from "../comun/TextoError";
 import { useCallback, useRef, useState } from "preact/hooks";
 import type { AccionCatalogo } from "../obs/acciones/comandos";
 import { etiquetaArgumento, textoBoton } from "../obs/acciones/formularios";
@@ -140,7 +141,7 @@ export function ChatAcciones({ catalogo, fallo }: { catalogo: AccionCatalogo[]; 
           {pensando ? "Pensando…" : "Pedir"}
         </button>
       </form>
-      {error ? <p class="error">{error}</p> : null}
+      {error ? <TextoError texto={error} /> : null}
       {eleccion ? <RespuestaEleccion key={turno.current} eleccion={eleccion} catalogo={catalogo} /> : null}
     </section>
   );

@@ -1,3 +1,4 @@
+import { TextoError } from "../comun/TextoError";
 // Carrying out one confirmed action of the chat: the card's button calls
 // david_ejecutar; the answer may ask for one more click (deleting the scene
 // on air) or for the typed word (ending the stream); the receipt comes with
@@ -76,7 +77,7 @@ export function EjecutarAccion({ accion, argumentos, titulo, alTerminar }: Props
       ) : null}
       {resultado?.tipo === "fallo" ? (
         <div class="rechazo">
-          <p class="error">{resultado.motivo}</p>
+          <TextoError texto={resultado.motivo} />
           {pideClic(resultado.motivo) ? (
             <button type="button" class="confirmar" disabled={haciendo} onClick={() => ejecutar("si")}>
               Sí, hazlo

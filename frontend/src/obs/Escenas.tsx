@@ -1,3 +1,4 @@
+import { TextoError } from "../comun/TextoError";
 import { useCallback, useEffect, useState } from "preact/hooks";
 import { useCarga } from "../comun/useCarga";
 import { ReciboChat } from "../chat/Ejecutar";
@@ -58,7 +59,7 @@ export function Escenas({ control, vivo, cerrando }: { control: ControlPildora; 
         </button>
       </div>
       <AvisoEnlace estado={e} sinConectar="Conéctame con OBS para ver tus escenas." />
-      {conectada && vivo.errorEscenas ? <p class="error">{vivo.errorEscenas}</p> : null}
+      {conectada && vivo.errorEscenas ? <TextoError texto={vivo.errorEscenas} /> : null}
       {conectada && !lista && !vivo.errorEscenas ? <p class="suave">Leyendo las escenas…</p> : null}
       {lista && lista.escenas.length === 0 ? <p class="suave">OBS no tiene escenas en esta colección.</p> : null}
       {lista && lista.escenas.length > 0 ? (
@@ -101,7 +102,7 @@ export function Escenas({ control, vivo, cerrando }: { control: ControlPildora; 
       ) : null}
       {lista && lista.escenas.length > 1 ? <p class="ayuda">Pulsa una escena para ponerla al aire.</p> : null}
       {cambio && "recibo" in cambio ? <ReciboChat key={cambio.recibo.cuando} recibo={cambio.recibo} alDeshacer={refrescar} /> : null}
-      {cambio && "error" in cambio ? <p class="error">{cambio.error}</p> : null}
+      {cambio && "error" in cambio ? <TextoError texto={cambio.error} /> : null}
     </section>
   );
 }
@@ -111,7 +112,7 @@ function Fuentes({ escena, control }: { escena: string; control: ControlPildora 
   const fuentes = useCarga<Fuente[]>(pedir, control.fallo);
   useEffect(() => fuentes.cargar(), [fuentes.cargar]);
 
-  if (fuentes.error) return <p class="error">{fuentes.error}</p>;
+  if (fuentes.error) return <TextoError texto={fuentes.error} />;
   if (!fuentes.datos) return <p class="suave">Leyendo las fuentes…</p>;
   if (fuentes.datos.length === 0) return <p class="suave">Esta escena está vacía.</p>;
   return (

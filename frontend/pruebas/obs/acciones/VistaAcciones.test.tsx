@@ -6,6 +6,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import type { AccionCatalogo, CadenaMicro, EntradaHistorial, Recibo } from "../../../src/obs/acciones/comandos";
 import { argumentosDe } from "../../../src/obs/acciones/formato";
 import { DATOS_RAROS, textoError } from "../../../src/comun/errores";
+import { partirError } from "../../../src/comun/TextoError";
 import { abrirApp, texto } from "../../soporte/app";
 import { asentar, limpiar, pulsar, rechaza } from "../../soporte/puente";
 
@@ -319,6 +320,17 @@ describe("actions", () => {
     expect(argumentosDe(ver, { escena: "", fuente: "Cam" })).toEqual({ fuente: "Cam", visible: false });
   });
 
+  it("tells OBS's refusals and a device's technical words in a sentence, the rest behind «detalles»", () => {
+    const casos: [string, string, string | null][] = [
+      ["OBS rechazó la petición (código 601): A source already exists by that input name.", "Ya hay algo con ese nombre en OBS.", "OBS rechazó la petición (código 601): A source already exists by that input name."],
+      ["Micro: OBS rechazó la petición (código 702): x", "Micro: OBS no pudo hacerlo.", "OBS rechazó la petición (código 702): x"],
+      ["OBS rechazó la petición (código 402): x", "OBS no aceptó los datos de la petición.", "OBS rechazó la petición (código 402): x"],
+      ["La luz contestó algo raro: no parece una luz Elgato, ¿es esa su dirección? Detalle técnico: EOF while parsing a value", "La luz contestó algo raro: no parece una luz Elgato, ¿es esa su dirección?", "EOF while parsing a value"],
+      ["david no está conectado a OBS todavía", "david no está conectado a OBS todavía", null],
+    ];
+    for (const [texto, frase, detalle] of casos) expect(partirError(texto)).toEqual({ frase, detalle });
+  });
+
   it("never shows the shell's or the JSON reader's English texts about a call's data", () => {
     for (const t of [
       "invalid args `fuente` for command `obs_ver_fuente`: missing field `fuente`",
@@ -365,7 +377,7 @@ describe("output recommendation", () => {
     await pulsar(t, "Aplicar");
     expect(puente.de("obs_aplicar_recomendacion")).toEqual([{ plataforma: "twitch", prioridad: "nitidez", subidaMbps: 8.5, confirmado: true }]);
     expect(texto(t, ".aplicado .recibo .cambio")).toBe("1920×1080 a 30 fps → 1280×720 a 60 fps");
-    expect(texto(t, ".aplicado .aviso")).toBe("OBS rechazó la petición (código 600): ocupado");
+    expect(texto(t, ".aplicado .aviso")).toBe("OBS no encuentra ese nombre: puede que lo hayan cambiado o borrado.");
 
     // Changing a field drops what was shown: only what is on screen is applied.
     await escribir(t, "subidaMbps", "20");
@@ -447,6 +459,7 @@ describe("clips and microphone chains", () => {
     const quinta = t.querySelector<HTMLElement>('[data-archivo="micro-5.json"]')!;
     await pulsar(quinta, "Quitar");
     await asentar();
-    expect(texto(t, '[data-archivo="micro-5.json"] .fallos')).toBe("david · Limitador: OBS rechazó la petición (código 600): ocupado");
+    expect(texto(t, '[data-archivo="micro-5.json"] .fallos .fallo')).toBe("david · Limitador: OBS no encuentra ese nombre: puede que lo hayan cambiado o borrado.");
+    expect(texto(t, '[data-archivo="micro-5.json"] .fallos .interno')).toBe("OBS rechazó la petición (código 600): ocupado");
   });
 });

@@ -1,3 +1,4 @@
+import { TextoError } from "../../comun/TextoError";
 import { useCallback, useEffect, useState } from "preact/hooks";
 import { Campo } from "../../comun/Campo";
 import { textoError } from "../../comun/errores";
@@ -122,7 +123,7 @@ export function TarjetaMicro({ fallo, sonido }: { fallo: (e: unknown) => string;
         Poner la cadena
       </button>
       {mensaje ? <p class={mensaje.error ? "error" : "resultado"}>{mensaje.texto}</p> : null}
-      {lista.error ? <p class="error">{lista.error}</p> : null}
+      {lista.error ? <TextoError texto={lista.error} /> : null}
       <ul class="cadenas">
         {(lista.datos ?? []).map((c) => (
           <li key={c.archivo} data-archivo={c.archivo}>
@@ -134,7 +135,9 @@ export function TarjetaMicro({ fallo, sonido }: { fallo: (e: unknown) => string;
             {fallos[c.archivo]?.length ? (
               <ul class="fallos">
                 {fallos[c.archivo].map((f) => (
-                  <li key={f}>{f}</li>
+                  <li key={f}>
+                    <TextoError texto={f} clase="fallo" />
+                  </li>
                 ))}
               </ul>
             ) : null}

@@ -1,3 +1,4 @@
+import { TextoError } from "../../comun/TextoError";
 import { useState } from "preact/hooks";
 import {
   obsAplicarRecomendacion,
@@ -98,11 +99,11 @@ export function TarjetaRecomendacion({ alTerminar, fallo }: { alTerminar: () => 
             <VistaRecibo key={r.accion} recibo={r} />
           ))}
           {aplicado.avisos.map((a) => (
-            <p key={a} class="aviso">{a}</p>
+            <TextoError key={a} texto={a} clase="aviso" />
           ))}
         </div>
       ) : null}
-      {error ? <p class="error">{error}</p> : null}
+      {error ? <TextoError texto={error} /> : null}
     </section>
   );
 }

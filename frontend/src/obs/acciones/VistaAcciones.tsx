@@ -1,3 +1,4 @@
+import { TextoError } from "../../comun/TextoError";
 import { useCallback, useEffect, useState } from "preact/hooks";
 import { Campo, Interruptor } from "../../comun/Campo";
 import { textoError } from "../../comun/errores";
@@ -260,7 +261,7 @@ function TarjetaAccion({
       {resultado && "recibo" in resultado ? <VistaRecibo recibo={resultado.recibo} /> : null}
       {resultado && "error" in resultado ? (
         <div class="rechazo">
-          <p class="error">{resultado.error}</p>
+          <TextoError texto={resultado.error} />
           {resultado.confirmar ? (
             <button type="button" disabled={haciendo} onClick={() => ejecutar(true)}>
               Sí, hazlo
@@ -299,7 +300,7 @@ function Historial({ version }: { version: number }) {
           </button>
         ))}
       </div>
-      {lista.error ? <p class="error">{lista.error}</p> : null}
+      {lista.error ? <TextoError texto={lista.error} /> : null}
       {lista.datos && lista.datos.length === 0 ? <p class="vacio">Todavía no hay nada en el historial.</p> : null}
       <ol class="entradas">
         {(lista.datos ?? []).map((e, i, todas) => (
@@ -341,7 +342,7 @@ export function VistaAcciones({ control, vivo }: { control: ControlPildora; vivo
   const opciones: Opciones = { escenas: conectada ? vivo.escenas : null, sonido: sonido.datos };
   return (
     <div class="vista vista-acciones">
-      {catalogo.error ? <p class="error">{catalogo.error}</p> : null}
+      {catalogo.error ? <TextoError texto={catalogo.error} /> : null}
       <div class="grupo">
         <ChatAcciones catalogo={catalogo.datos ?? []} fallo={control.fallo} />
         <ul class="lista-acciones">
