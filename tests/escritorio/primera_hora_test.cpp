@@ -13,10 +13,12 @@
 //   4. clicks a scene in the OBS tab: it goes on air, with its receipt;
 //   5. asks david in words for a scene: the card names its fields in words,
 //      its button says what it does, and the receipt comes back;
-//   6. types a wrong port: told as a wrong address, not as OBS's safe mode;
+//   6. talks to david without the cloud AI: the rule table answers with a
+//      card in words, or a refusal with actions to pick;
+//   7. types a wrong port: told as a wrong address, not as OBS's safe mode;
 //      then connects again;
-//   7. reads the studio devices it does not have: told in words;
-//   8. reads every view at 320×400 and 1920×1080: no internal name in any
+//   8. reads the studio devices it does not have: told in words;
+//   9. reads every view at 320×400 and 1920×1080: no internal name in any
 //      view's text (screenshots in the build folder's capturas/).
 //
 // Every step also checks the text on screen for internal names when it ends.
@@ -208,7 +210,29 @@ TEST_F(PrimeraHora, Paso5_PideUnaEscenaConPalabrasYLaTarjetaLaPoneAlAire) {
     EXPECT_EQ(en_obs_al_aire(), "Pausa");
 }
 
-TEST_F(PrimeraHora, Paso6_UnPuertoEquivocadoSeDiceComoDireccionEquivocada) {
+TEST_F(PrimeraHora, Paso6_LaConversacionSinIaContestaConSusPalabras) {
+    ASSERT_TRUE(pg::abrir_pestana(*programa, "Conversación"));
+    ASSERT_TRUE(hay("!!document.querySelector('.escribir textarea') && !document.querySelector('.charla .abriendo')"));
+    for (const char* mensaje : {"pon charla", "hazme un café"}) {
+        SCOPED_TRACE(mensaje);
+        const json antes = valor("document.querySelectorAll('.charla .mensaje').length");
+        valor("(() => { const t = document.querySelector('.escribir textarea'); t.value = " + pg::js_texto(mensaje) + ";"
+              " t.dispatchEvent(new Event('input', {bubbles: true})); return true; })()");
+        ASSERT_TRUE(esperar_pulsar(".escribir button", "Enviar"));
+        ASSERT_TRUE(hay("document.querySelectorAll('.charla .mensaje').length >= " + antes.dump() + " + 2", 30s))
+            << valor("document.querySelector('.charla').innerText").dump();
+    }
+    // The first answer is the scene's card, its field in words; the second
+    // offers actions by their titles.
+    ASSERT_TRUE(hay("!!document.querySelector('.charla .tarjeta-plan') && !!document.querySelector('.charla .negativa')", 10s))
+        << valor("document.querySelector('.charla').innerText").dump();
+    EXPECT_EQ(valor("[...document.querySelectorAll('.charla .tarjeta-plan .argumentos dt')].map((d) => d.textContent)"),
+              json::array({"Escena"}));
+    EXPECT_EQ(valor("!!document.querySelector('.charla .tarjeta-plan button.hacer')"), true);
+    EXPECT_NE(valor("document.querySelector('.charla .tarjeta-plan button.hacer').textContent"), "Hacerlo");
+}
+
+TEST_F(PrimeraHora, Paso7_UnPuertoEquivocadoSeDiceComoDireccionEquivocada) {
     ASSERT_TRUE(pg::abrir_pestana(*programa, "OBS"));
     ASSERT_TRUE(hay("!!document.querySelector('.conexion')"));
     ASSERT_TRUE(pg::pulsar(*programa, ".conexion button", "Desconectar"));
@@ -227,7 +251,7 @@ TEST_F(PrimeraHora, Paso6_UnPuertoEquivocadoSeDiceComoDireccionEquivocada) {
     ASSERT_TRUE(pg::conectar(*programa, real->url, real->contrasena)) << pg::pildora(*programa);
 }
 
-TEST_F(PrimeraHora, Paso7_LosAparatosQueNoTieneLoDicenConPalabras) {
+TEST_F(PrimeraHora, Paso8_LosAparatosQueNoTieneLoDicenConPalabras) {
     ASSERT_TRUE(pg::abrir_pestana(*programa, "Dispositivos"));
     ASSERT_TRUE(pg::pulsar(*programa, ".tarjeta button", "Leer GoXLR"));
     ASSERT_TRUE(pg::pulsar(*programa, ".tarjeta button", "Leer VoiceMeeter"));
@@ -240,7 +264,7 @@ TEST_F(PrimeraHora, Paso7_LosAparatosQueNoTieneLoDicenConPalabras) {
               "La luz no contesta. ¿Está encendida y en la misma red que esta PC?");
 }
 
-TEST_F(PrimeraHora, Paso8_NingunaVistaEnseniaNombresInternos) {
+TEST_F(PrimeraHora, Paso9_NingunaVistaEnseniaNombresInternos) {
     const QString carpeta = QStringLiteral(DAVID_CAPTURAS);
     QDir().mkpath(carpeta);
     auto& cdp = programa->cdp();

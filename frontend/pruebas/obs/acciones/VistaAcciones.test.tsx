@@ -103,6 +103,7 @@ const SONIDO = [
 
 const VER_FUENTE = fila("obs.ver_fuente", "obs_ver_fuente", [arg("escena", "texto", false), arg("fuente", "texto"), arg("visible", "booleano")]);
 const SILENCIAR = fila("audio.silenciar_fuente", "obs_silenciar_fuente", [arg("fuente", "texto"), arg("silenciar", "booleano")]);
+const BORRAR_FUENTE = fila("obs.borrar_fuente", "obs_borrar_fuente", [arg("fuente", "texto"), arg("escena", "texto", false)], "clic");
 const BITRATE = fila("obs.cambiar_bitrate", "obs_cambiar_bitrate", [arg("kbps", "numero", true, [500, 50000])]);
 
 describe("actions", () => {
@@ -154,7 +155,7 @@ describe("actions", () => {
   it("offers the sources of the chosen scene (the one on air until one is chosen) and a switch that names the change", async () => {
     const { puente, raiz } = await abrirApp(
       {
-        catalogo_acciones: () => [VER_FUENTE],
+        catalogo_acciones: () => [VER_FUENTE, BORRAR_FUENTE],
         obs_listar_escenas: () => ESCENAS,
         obs_listar_fuentes: (a) => FUENTES[String(a?.escena)] ?? [],
         obs_ver_fuente: () => recibo("obs.ver_fuente", "oculta", "visible"),
@@ -166,6 +167,9 @@ describe("actions", () => {
     await asentar();
     const t = tarjeta(raiz, "obs.ver_fuente");
     expect([...t.querySelectorAll(".campo .etiqueta")].map((x) => x.textContent)).toEqual(["Escena", "Fuente", "Que se vea"]);
+    // Whatever order the catalogue gives, the scene comes before its sources.
+    const b = tarjeta(raiz, "obs.borrar_fuente");
+    expect([...b.querySelectorAll(".campo .etiqueta")].map((x) => x.textContent)).toEqual(["Escena", "Fuente"]);
     expect(opciones(t, "escena")[0]).toBe("La que está al aire");
     expect(opciones(t, "fuente")).toEqual(["Elige una fuente", "Cámara"]);
     expect(texto(t, '[data-campo="fuente"] .ayuda')).toBe("De «Juego», la escena al aire.");

@@ -46,6 +46,12 @@ function useFuentes(escena: string, fallo: (e: unknown) => string) {
   return fuentes;
 }
 
+// The scene before the source: the source list is the chosen scene's.
+function enOrden(accion: AccionCatalogo): ArgumentoAccion[] {
+  const primero = (a: ArgumentoAccion) => (campoDe(accion, a).selector === "escena" ? 0 : 1);
+  return [...accion.argumentos].sort((a, b) => primero(a) - primero(b));
+}
+
 function valorTexto(v: string | boolean | undefined): string {
   return typeof v === "string" ? v : "";
 }
@@ -226,7 +232,7 @@ function TarjetaAccion({
     <li class="tarjeta accion" data-id={accion.id}>
       <h2>{accion.titulo}</h2>
       <p class="descripcion">{accion.descripcion}</p>
-      {accion.argumentos.map((a) => {
+      {enOrden(accion).map((a) => {
         const c = campoDe(accion, a);
         if (c.selector === "interruptor")
           return <Interruptor key={a.nombre} nombre={a.nombre} etiqueta={c.etiqueta} valor={valores[a.nombre] === true} alCambiar={(x) => fijar(a.nombre, x)} />;
