@@ -13,8 +13,8 @@
 //   4. clicks a scene in the OBS tab: it goes on air, with its receipt;
 //   5. asks david in words for a scene: the card names its fields in words,
 //      its button says what it does, and the receipt comes back;
-//   6. talks to david without the cloud AI: the rule table answers with a
-//      card in words, or a refusal with actions to pick;
+//   6. asks david's AI (the fake model proxy) and gets a plan whose OBS
+//      step says in words what it does;
 //   7. types a wrong port: told as a wrong address, not as OBS's safe mode;
 //      then connects again;
 //   8. reads the studio devices it does not have: told in words;
@@ -32,6 +32,7 @@
 #include <chrono>
 #include <regex>
 
+#include "fakes/modelo/modelo_falso.hpp"
 #include "pagina.hpp"
 #include "programa.hpp"
 #include "soporte/obs_directo.hpp"
@@ -69,9 +70,12 @@ protected:
         ASSERT_TRUE(obs->crear_entrada("Pausa", "Logo", "image_source").ok());
         obs->exigir("SetCurrentProgramScene", {{"sceneName", "Inicio"}});
 
+        modelo = new prueba::ModeloFalso();
         programa = new prueba::Programa();
         QProcessEnvironment extra;
         extra.insert("LANG", "es_ES.UTF-8");
+        extra.insert("DAVID_NUBE_URL", QString::fromStdString(modelo->base()));
+        extra.insert("DAVID_NUBE_SESION", "sesion-de-prueba");
         ASSERT_TRUE(programa->arrancar(extra)) << programa->fallo.toStdString();
     }
 
@@ -87,6 +91,8 @@ protected:
         obs = nullptr;
         delete real;
         real = nullptr;
+        delete modelo;
+        modelo = nullptr;
     }
 
     void TearDown() override {
@@ -127,6 +133,7 @@ protected:
     static inline prueba::ObsReal* real = nullptr;
     static inline prueba::ObsDirecto* obs = nullptr;
     static inline prueba::Programa* programa = nullptr;
+    static inline prueba::ModeloFalso* modelo = nullptr;
 };
 
 TEST_F(PrimeraHora, Paso1_ConectaYVeLasEscenasDeSuColeccion) {
@@ -210,26 +217,29 @@ TEST_F(PrimeraHora, Paso5_PideUnaEscenaConPalabrasYLaTarjetaLaPoneAlAire) {
     EXPECT_EQ(en_obs_al_aire(), "Pausa");
 }
 
-TEST_F(PrimeraHora, Paso6_LaConversacionSinIaContestaConSusPalabras) {
+TEST_F(PrimeraHora, Paso6_LaConversacionProponeUnPlanEnPalabras) {
+    // david's AI (the fake model proxy) looks at OBS and proposes a plan
+    // whose step is an OBS request: the card says what it does.
+    modelo->guion(prueba::GuionModelo::flujo(prueba::respuesta_herramientas(
+        "claude-sonnet-5", "",
+        {{"p", "proponer_plan",
+          {{"titulo", "Pasar a la escena de juego"},
+           {"mensaje", "Te pongo la escena de juego; dime si lo hago."},
+           {"pasos", json::array({{{"que", "Poner «Juego» al aire"},
+                                   {"tipo", "obs"},
+                                   {"peticion", "SetCurrentProgramScene"},
+                                   {"datos", {{"sceneName", "Juego"}}}}})}}}})));
     ASSERT_TRUE(pg::abrir_pestana(*programa, "Conversación"));
     ASSERT_TRUE(hay("!!document.querySelector('.escribir textarea') && !document.querySelector('.charla .abriendo')"));
-    for (const char* mensaje : {"pon charla", "hazme un café"}) {
-        SCOPED_TRACE(mensaje);
-        const json antes = valor("document.querySelectorAll('.charla .mensaje').length");
-        valor("(() => { const t = document.querySelector('.escribir textarea'); t.value = " + pg::js_texto(mensaje) + ";"
-              " t.dispatchEvent(new Event('input', {bubbles: true})); return true; })()");
-        ASSERT_TRUE(esperar_pulsar(".escribir button", "Enviar"));
-        ASSERT_TRUE(hay("document.querySelectorAll('.charla .mensaje').length >= " + antes.dump() + " + 2", 30s))
-            << valor("document.querySelector('.charla').innerText").dump();
-    }
-    // The first answer is the scene's card, its field in words; the second
-    // offers actions by their titles.
-    ASSERT_TRUE(hay("!!document.querySelector('.charla .tarjeta-plan') && !!document.querySelector('.charla .negativa')", 10s))
+    valor("(() => { const t = document.querySelector('.escribir textarea'); t.value = 'ponme la escena de juego';"
+          " t.dispatchEvent(new Event('input', {bubbles: true})); return true; })()");
+    ASSERT_TRUE(esperar_pulsar(".escribir button", "Enviar"));
+    ASSERT_TRUE(hay("!!document.querySelector('.tarjeta.plan .pasos li')", 60s))
         << valor("document.querySelector('.charla').innerText").dump();
-    EXPECT_EQ(valor("[...document.querySelectorAll('.charla .tarjeta-plan .argumentos dt')].map((d) => d.textContent)"),
-              json::array({"Escena"}));
-    EXPECT_EQ(valor("!!document.querySelector('.charla .tarjeta-plan button.hacer')"), true);
-    EXPECT_NE(valor("document.querySelector('.charla .tarjeta-plan button.hacer').textContent"), "Hacerlo");
+    EXPECT_EQ(valor("document.querySelector('.tarjeta.plan .paso .cambia').textContent"), "Cambia la escena al aire");
+    // The request's own name is there for whoever opens «detalles», closed.
+    EXPECT_EQ(valor("document.querySelector('.tarjeta.plan .paso details.detalles:not([open]) .interno').textContent"),
+              "SetCurrentProgramScene");
 }
 
 TEST_F(PrimeraHora, Paso7_UnPuertoEquivocadoSeDiceComoDireccionEquivocada) {
