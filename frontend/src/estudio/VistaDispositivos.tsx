@@ -1,3 +1,4 @@
+import { Campo } from "../comun/Campo";
 import { TextoError } from "../comun/TextoError";
 import { useState } from "preact/hooks";
 import { textoError } from "../comun/errores";
@@ -76,10 +77,9 @@ function TarjetaLuces() {
   return (
     <section class="tarjeta luces">
       <h2>Luces Elgato</h2>
-      <label>
-        IP de la luz
+      <Campo nombre="direccion" etiqueta="IP de la luz">
         <input name="direccion" value={direccion} placeholder="192.168.1.50" onInput={(e) => fijarDireccion((e.target as HTMLInputElement).value)} />
-      </label>
+      </Campo>
       <button type="button" disabled={t.haciendo} onClick={() => t.correr(() => elgatoLeer(direccion), mostrar)}>
         Leer luz
       </button>
@@ -93,14 +93,12 @@ function TarjetaLuces() {
           <button type="button" disabled={t.haciendo} onClick={() => poner({ ...luces[0], encendida: !luces[0].encendida })}>
             {luces[0].encendida ? "Apagar" : "Encender"}
           </button>
-          <label>
-            Brillo (%)
+          <Campo nombre="brillo" etiqueta="Brillo (%)">
             <input type="range" name="brillo" min={0} max={100} value={borrador.brillo} onInput={(e) => fijarBorrador({ ...borrador, brillo: valorNumero(e) })} />
-          </label>
-          <label>
-            Temperatura (K)
+          </Campo>
+          <Campo nombre="kelvin" etiqueta="Temperatura (K)">
             <input type="range" name="kelvin" min={2900} max={7000} step={50} value={borrador.kelvin} onInput={(e) => fijarBorrador({ ...borrador, kelvin: valorNumero(e) })} />
-          </label>
+          </Campo>
           <button type="button" disabled={t.haciendo} onClick={() => poner(borrador)}>
             Aplicar luz
           </button>
@@ -165,8 +163,7 @@ function TarjetaGoxlr() {
           <h3>
             {m.modelo} {m.serie}
           </h3>
-          <label>
-            Perfil
+          <Campo nombre="perfil" etiqueta="Perfil">
             <select name="perfil" value={m.perfil} onChange={(e) => {
                 const nombre = (e.target as HTMLSelectElement).value;
                 // Only a profile the streamer picked: the select also reports the one already loaded.
@@ -178,7 +175,7 @@ function TarjetaGoxlr() {
                 </option>
               ))}
             </select>
-          </label>
+          </Campo>
           <ul class="volumenes">
             {m.volumenes.map(([canal, pct]) => (
               <li key={canal}>

@@ -365,7 +365,9 @@ describe("output recommendation", () => {
     );
     const t = raiz.querySelector<HTMLElement>(".recomendacion")!;
     await pulsar(t, "Recomendar");
-    expect(texto(t, ".error")).toBe("Escribe tu velocidad de subida en Mbps (la da cualquier test de velocidad)");
+    // No upload figure: said next to its field, nothing asked.
+    expect(texto(t, '[data-campo="subidaMbps"] .error-campo')).toBe("Escribe tu velocidad de subida en Mbps (la da cualquier test de velocidad).");
+    expect(puente.de("obs_recomendar")).toEqual([]);
     await escribir(t, "subidaMbps", "8.5");
     const prioridad = t.querySelector<HTMLSelectElement>('select[name="prioridad"]')!;
     await act(async () => {
@@ -376,7 +378,7 @@ describe("output recommendation", () => {
     expect(puente.de("obs_recomendar").slice(-1)[0]).toEqual({ plataforma: "twitch", prioridad: "nitidez", subidaMbps: 8.5 });
     expect(texto(t, ".ajuste")).toBe("1280×720 a 60 fps, 5440 kbps");
     expect([...t.querySelectorAll(".porque li")].map((x) => x.textContent)).toEqual(["Primera.", "Segunda.", "Tercera."]);
-    expect(t.querySelector(".error")).toBeNull();
+    expect(t.querySelector(".error, .error-campo")).toBeNull();
 
     await pulsar(t, "Aplicar");
     expect(puente.de("obs_aplicar_recomendacion")).toEqual([{ plataforma: "twitch", prioridad: "nitidez", subidaMbps: 8.5, confirmado: true }]);
