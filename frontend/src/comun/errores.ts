@@ -8,12 +8,15 @@ export const NO_CONECTADO = "david no está conectado a OBS todavía";
 // ("invalid args `fuente` for command `obs_ver_fuente`: …"): a form sends
 // nothing incomplete, so one of these means a fault of the page, and the
 // streamer is told so in words rather than shown the internals.
-const INTERNOS = [/^invalid args\b/, /^invalid type: /, /^invalid value: /, /^missing field `/, /^unknown variant `/, /^unknown field `/, /^Command \S+ not found/];
+const INTERNOS = [/^invalid args\b/, /^invalid type: /, /^invalid value: /, /^missing field `/, /^unknown variant `/, /^unknown field `/];
 export const DATOS_RAROS = "david no ha podido hacerlo: a la petición le faltaba un dato o tenía uno que no esperaba. Revisa lo que elegiste y vuelve a probar.";
+// A command this program does not have (a page newer than its program).
+export const SIN_COMANDO = "Esta versión de david todavía no sabe hacer eso.";
 
 export function textoError(e: unknown): string {
   if (typeof e === "string") {
     if (e.trim() === "") return "Algo salió mal y no me dijeron qué.";
+    if (/^Command \S+ not found$/.test(e)) return SIN_COMANDO;
     return INTERNOS.some((r) => r.test(e)) ? DATOS_RAROS : e;
   }
   if (e && typeof e === "object") {

@@ -5,7 +5,7 @@ import { act } from "preact/test-utils";
 import { afterEach, describe, expect, it } from "vitest";
 import type { AccionCatalogo, CadenaMicro, EntradaHistorial, Recibo } from "../../../src/obs/acciones/comandos";
 import { argumentosDe } from "../../../src/obs/acciones/formato";
-import { DATOS_RAROS, textoError } from "../../../src/comun/errores";
+import { DATOS_RAROS, SIN_COMANDO, textoError } from "../../../src/comun/errores";
 import { partirError } from "../../../src/comun/TextoError";
 import { abrirApp, texto } from "../../soporte/app";
 import { asentar, limpiar, pulsar, rechaza } from "../../soporte/puente";
@@ -341,6 +341,7 @@ describe("actions", () => {
       "invalid type: null, expected a string",
     ])
       expect(textoError(t)).toBe(DATOS_RAROS);
+    expect(textoError("Command obs_nuevo not found")).toBe(SIN_COMANDO);
     expect(textoError("OBS rechazó la petición (código 600): no")).toBe("OBS rechazó la petición (código 600): no");
   });
 });
