@@ -84,7 +84,7 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
             <VistaConversacion control={conversacion} visible={pestana === "conversacion"} />
           </div>
         ) : null}
-        {pestana === "acciones" ? <VistaAcciones control={enlace} /> : null}
+        {pestana === "acciones" ? <VistaAcciones control={enlace} vivo={vivo} /> : null}
         {pestana === "respaldos" ? <VistaRespaldos control={enlace} vivo={vivo} restauracion={restauracion} cerrando={cerrando} reloj={reloj} /> : null}
         {pestana === "dispositivos" ? <VistaDispositivos /> : null}
         {pestana === "ia" ? <VistaIa /> : null}

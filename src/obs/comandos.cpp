@@ -4,6 +4,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <charconv>
 #include <memory>
 
 #include "guardas/procesos.hpp"
@@ -92,6 +93,39 @@ Destino destino_de_conexion(std::optional<std::string> url, std::optional<std::s
     return d;
 }
 
+namespace {
+
+// The port of a "ws://host:port/…" address; none when it names none.
+std::optional<std::uint16_t> puerto_de(const std::string& url) {
+    auto inicio = url.find("://");
+    inicio = inicio == std::string::npos ? 0 : inicio + 3;
+    const auto fin = url.find('/', inicio);
+    const std::string anfitrion = url.substr(inicio, fin == std::string::npos ? std::string::npos : fin - inicio);
+    const auto dos_puntos = anfitrion.rfind(':');
+    if (dos_puntos == std::string::npos || anfitrion.find(']', dos_puntos) != std::string::npos) return std::nullopt;
+    unsigned valor = 0;
+    const auto* a = anfitrion.data() + dos_puntos + 1;
+    const auto* b = anfitrion.data() + anfitrion.size();
+    auto [resto, err] = std::from_chars(a, b, valor);
+    if (err != std::errc() || resto != b || a == b || valor > 65535) return std::nullopt;
+    return static_cast<std::uint16_t>(valor);
+}
+
+}  // namespace
+
+std::string mensaje_obs_abierto_sin_respuesta(const std::string& url, const std::optional<AjustesServidorObs>& ajustes) {
+    // OBS's own port: its settings when they are found, its default otherwise
+    // (an address without a port goes to 80, never to OBS).
+    const std::uint16_t suyo = ajustes ? ajustes->puerto : 4455;
+    if (puerto_de(url) == suyo) return MODO_SEGURO;
+    std::string texto = "OBS está abierto, pero en " + url +
+                        " no contesta nadie: esa dirección no es la de su servidor WebSocket. ";
+    if (ajustes)
+        return texto + "OBS lo tiene en el puerto " + std::to_string(suyo) + ": prueba con ws://127.0.0.1:" +
+               std::to_string(suyo) + ".";
+    return texto + "Mira el puerto en OBS, en Herramientas → Configuración del servidor WebSocket (normalmente es 4455).";
+}
+
 bool obs_en_marcha(const std::vector<std::string>& procesos) {
     return std::any_of(procesos.begin(), procesos.end(), [](const std::string& n) {
         return igual_sin_mayusculas(n, "obs64.exe") || igual_sin_mayusculas(n, "obs32.exe") || igual_sin_mayusculas(n, "obs");
@@ -117,7 +151,7 @@ QCoro::Task<lib::Respuesta> obs_conectar(lib::Llamada llamada) {
         if (e.tipo == TipoErrorObs::NoEscucha && url.find("127.0.0.1") != std::string::npos) {
             auto lista = estado->lista_procesos ? estado->lista_procesos : &guardas::lista_procesos;
             const auto procesos = co_await QtConcurrent::run(lista);
-            if (obs_en_marcha(procesos)) mensaje = MODO_SEGURO;
+            if (obs_en_marcha(procesos)) mensaje = mensaje_obs_abierto_sin_respuesta(url, cliente::leer_config_obs());
         }
         co_return lib::falla(json{{"tipo", tipo_para_el_frente(e.tipo)}, {"mensaje", mensaje}});
     }

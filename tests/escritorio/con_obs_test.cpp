@@ -16,11 +16,13 @@
 #include <chrono>
 
 #include "fakes/modelo/modelo_falso.hpp"
+#include "pagina.hpp"
 #include "programa.hpp"
 #include "soporte/obs_real.hpp"
 
 using namespace std::chrono_literals;
 using nlohmann::json;
+namespace pg = prueba::pagina;
 
 namespace {
 
@@ -33,8 +35,6 @@ bool harness(const char* accion) {
     p.start("bash", {QString::fromUtf8(prueba::ruta_harness_obs()), accion, carpeta_prueba()});
     return p.waitForFinished(180000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
-
-std::string js_texto(const std::string& s) { return json(s).dump(); }
 
 class ConObs : public ::testing::Test {
 protected:
@@ -69,10 +69,7 @@ protected:
 
     static json valor(const std::string& expresion) { return programa->valor(expresion); }
 
-    static std::string pildora() {
-        const json t = valor("document.querySelector('.pildora') ? document.querySelector('.pildora').textContent : ''");
-        return t.is_string() ? t.get<std::string>() : t.dump();
-    }
+    static std::string pildora() { return pg::pildora(*programa); }
 
     static bool esperar_pildora(const std::string& texto, std::chrono::milliseconds limite) {
         return prueba::esperar([&] { return pildora() == texto; }, limite);
@@ -80,31 +77,13 @@ protected:
 
     // The connection form, filled and sent as a user would.
     static void conectar_con_el_formulario() {
-        ASSERT_TRUE(prueba::esperar([] { return valor("!!document.querySelector('.conexion form')") == true; }, 30s))
-            << pildora();
-        ASSERT_EQ(valor("(() => { const f = document.querySelector('.conexion form');"
-                        " f.querySelector('input[name=url]').value = " + js_texto(real->url) + ";"
-                        " f.querySelector('input[name=contrasena]').value = " + js_texto(real->contrasena) + ";"
-                        " f.querySelector('button[type=submit]').click(); return true; })()"),
-                  true);
-        ASSERT_TRUE(esperar_pildora("OBS: conectado", 30s)) << pildora();
+        ASSERT_TRUE(pg::conectar(*programa, real->url, real->contrasena)) << pildora();
     }
 
-    static bool pulsar(const std::string& selector, const std::string& texto) {
-        return valor("(() => { const b = [...document.querySelectorAll(" + js_texto(selector) + ")]"
-                     ".find((x) => (x.querySelector('.nombre') || x).textContent.trim() === " + js_texto(texto) + " && !x.disabled);"
-                     " if (!b) return false; b.click(); return true; })()") == true;
-    }
-
-    // Tabs carry a count of new errors after their name.
-    static bool abrir_pestana(const std::string& nombre) {
-        return valor("(() => { const b = [...document.querySelectorAll('.pestana')]"
-                     ".find((x) => x.firstChild.textContent === " + js_texto(nombre) + ");"
-                     " if (!b) return false; b.click(); return true; })()") == true;
-    }
-
+    static bool pulsar(const std::string& selector, const std::string& texto) { return pg::pulsar(*programa, selector, texto); }
+    static bool abrir_pestana(const std::string& nombre) { return pg::abrir_pestana(*programa, nombre); }
     static bool hay(const std::string& expresion, std::chrono::milliseconds limite = 30s) {
-        return prueba::esperar([&] { return valor(expresion) == true; }, limite);
+        return pg::hay(*programa, expresion, limite);
     }
 
     static inline prueba::ObsReal* real = nullptr;
@@ -156,7 +135,7 @@ TEST_F(ConObs, CadaVistaCabeSinDesbordarseDesde320x400HastaPantallaCompleta) {
     ASSERT_TRUE(hay("document.querySelectorAll('.escenas li').length > 0"));
     ASSERT_TRUE(pulsar(".tarjeta button", "Revisar"));
     ASSERT_TRUE(pulsar(".tarjeta button", "¿Por qué va mal?"));
-    ASSERT_TRUE(pulsar(".fila-escena", "Escena")) << "no scene row";
+    ASSERT_TRUE(pulsar(".ver-fuentes", "Fuentes")) << "no scene row";
     ASSERT_TRUE(hay("!!document.querySelector('.chequeo') && !!document.querySelector('.diagnostico .resumen') &&"
                     " !!document.querySelector('.fuentes li')"));
     ASSERT_TRUE(abrir_pestana("Respaldos"));
@@ -237,11 +216,7 @@ TEST_F(ConObs, CadaVistaCabeSinDesbordarseDesde320x400HastaPantallaCompleta) {
                 "  if (r.right > W + 0.5 || r.left < -0.5) malos.push(nombre + ' from ' + Math.round(r.left) + ' to ' + Math.round(r.right) + ' of ' + W);"
                 " } return malos.slice(0, 20); })()");
             EXPECT_EQ(desbordes, json::array());
-            const auto captura = cdp.llamar("Page.captureScreenshot", {{"format", "png"}});
-            ASSERT_TRUE(captura && captura->contains("result") && (*captura)["result"].contains("data"));
-            QFile f(carpeta + "/" + QString::fromUtf8(vista).toLower() + "-" + t.nombre + ".png");
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(QByteArray::fromBase64(QByteArray::fromStdString((*captura)["result"]["data"].get<std::string>())));
+            ASSERT_TRUE(pg::guardar_captura(*programa, carpeta + "/" + QString::fromUtf8(vista).toLower() + "-" + t.nombre + ".png"));
         }
     }
     cdp.llamar("Emulation.clearDeviceMetricsOverride", json::object());

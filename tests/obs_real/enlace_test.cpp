@@ -77,20 +77,22 @@ TEST(EnlaceReal, ContrasenasQueNoValen) {
     EXPECT_TRUE(e.llamar(&cmd::obs_version));
 }
 
-TEST(EnlaceReal, PuertoCerradoConObsAbiertoExplicaElModoSeguro) {
+TEST(EnlaceReal, OtroPuertoConObsAbiertoSeDiceComoDireccionEquivocada) {
     QTcpServer s;
     prueba::asegurar_aplicacion();
     s.listen(QHostAddress::LocalHost, 0);
     const std::string url = "ws://127.0.0.1:" + std::to_string(s.serverPort());
     s.close();
-    // The harness's OBS is running (named "obs" in /proc): the program reads
-    // the real process list and explains the likely cause.
+    // The harness's OBS is running (named "obs" in /proc) and listens on
+    // another port: the program reads the real process list and tells a
+    // wrong address, not OBS's safe mode.
     Enlace e;
     auto r = e.llamar(&cmd::obs_conectar, {{"url", url}});
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().at("tipo"), "no_escucha");
-    EXPECT_TRUE(r.error().at("mensaje").get<std::string>().starts_with("OBS está abierto pero su servidor WebSocket no contesta."))
-        << r.error();
+    const std::string mensaje = r.error().at("mensaje").get<std::string>();
+    EXPECT_TRUE(mensaje.starts_with("OBS está abierto, pero en " + url + " no contesta nadie")) << mensaje;
+    EXPECT_EQ(mensaje.find("modo seguro"), std::string::npos) << mensaje;
 }
 
 TEST(EnlaceReal, PeticionesRechazosYLotes) {

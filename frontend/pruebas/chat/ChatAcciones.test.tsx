@@ -1,6 +1,7 @@
 // The action chat in the Actions view: a typed message calls david_decidir and
 // shows the action card, or the refusal whose alternatives are buttons.
 import { act } from "preact/test-utils";
+import { DATOS_RAROS } from "../../src/comun/errores";
 import { afterEach, describe, expect, it } from "vitest";
 import type { Eleccion } from "../../src/chat/comandos";
 import type { AccionCatalogo } from "../../src/obs/acciones/comandos";
@@ -74,11 +75,11 @@ describe("action chat", () => {
     expect(puente.de("david_decidir")).toEqual([{ mensaje: "pon el bitrate a 6000" }]);
     expect(texto(c, ".tarjeta-plan h3")).toBe("Cambiar el bitrate");
     expect(texto(c, ".tarjeta-plan .razon")).toBe("Pongo el bitrate en 6000 kbps.");
-    expect(texto(c, ".argumentos dt")).toBe("kbps");
+    expect(texto(c, ".argumentos dt")).toBe("Bitrate (kbps)");
     expect(texto(c, ".argumentos dd")).toBe("6000");
     expect(texto(c, ".confirmacion")).toBe("Pide un clic de confirmación.");
     expect(c.querySelector(".negativa")).toBeNull();
-    await pulsar(c, "Hacerlo");
+    await pulsar(c, "Cambiar el bitrate");
     expect(puente.de("david_ejecutar")).toEqual([{ accion: "obs.cambiar_bitrate", argumentos: { kbps: 6000 } }]);
     expect(c.textContent).toContain("6000 kbps");
   });
@@ -108,7 +109,7 @@ describe("action chat", () => {
     expect(c.querySelector(".en-cambio")).toBeNull();
     respuesta = rechaza("invalid type: null, expected a string");
     await pedir(c, "otra");
-    expect(texto(c, ".error")).toBe("invalid type: null, expected a string");
+    expect(texto(c, ".error")).toBe(DATOS_RAROS);
     expect(c.querySelector(".negativa")).toBeNull();
   });
 });

@@ -90,7 +90,9 @@ describe("chat action run", () => {
     await pulsar(raiz, "Hacerlo");
     await pulsar(raiz, "Sí, hazlo");
     expect(puente.de("david_ejecutar").map((a) => a?.confirmacion)).toEqual([undefined, "si"]);
-    expect(raiz.querySelector(".rechazo .error")?.textContent).toBe("OBS rechazó la petición (código 600): No scene");
+    // OBS's refusal is told by its code; its own English words behind «detalles».
+    expect(raiz.querySelector(".rechazo .error")?.textContent).toBe("OBS no encuentra ese nombre: puede que lo hayan cambiado o borrado.");
+    expect(raiz.querySelector(".rechazo details.detalles:not([open]) .interno")?.textContent).toBe("OBS rechazó la petición (código 600): No scene");
     expect([...raiz.querySelectorAll("button")].some((b) => b.textContent === "Sí, hazlo")).toBe(false);
   });
 

@@ -22,11 +22,11 @@ describe("scenes", () => {
       obs_listar_escenas: () => dosEscenas("Juego"),
       obs_salud: () => ({ ...saludBase, emitiendo }),
     });
-    expect(texto(raiz, ".escenas li.programa")).toBe("JuegoEn programa");
+    expect(texto(raiz, ".escenas li.programa .fila-escena")).toBe("JuegoEn programa");
     expect(raiz.querySelector(".escenas li.al-aire")).toBeNull();
     emitiendo = true;
     await reloj.avanzar(2000);
-    expect(texto(raiz, ".escenas li.al-aire")).toBe("JuegoAl aire");
+    expect(texto(raiz, ".escenas li.al-aire .fila-escena")).toBe("JuegoAl aire");
   });
 
   it("opens a scene's sources with their kinds in words, the raw kind in the tooltip", async () => {
@@ -38,12 +38,37 @@ describe("scenes", () => {
         { nombre: "Partida", id: 4, visible: true, tipo: "" },
       ],
     });
-    await pulsar(raiz, "Pausa");
+    const pausa = [...raiz.querySelectorAll<HTMLElement>(".escenas > li")].find((l) => l.textContent?.startsWith("Pausa"))!;
+    await pulsar(pausa, "Fuentes");
     expect(puente.de("obs_listar_fuentes")).toEqual([{ escena: "Pausa" }]);
+    // Looking at a scene's sources puts nothing on air.
+    expect(puente.de("obs_cambiar_escena")).toEqual([]);
     const fuentes = [...raiz.querySelectorAll(".fuentes li")].map((li) => li.textContent);
     expect(fuentes).toEqual(["RótuloTextovisible", "LogoImagenoculta", "Partidavisible"]);
     expect(raiz.querySelector(".fuentes .tipo")?.getAttribute("title")).toBe("text_ft2_source_v2");
     expect(raiz.textContent).not.toContain("text_ft2_source_v2");
+  });
+
+  it("puts a clicked scene on air through the scene action, with its receipt and undo, and reads the scenes again", async () => {
+    let actual = "Juego";
+    const { puente, raiz } = await abrirApp({
+      obs_listar_escenas: () => dosEscenas(actual),
+      obs_cambiar_escena: (a) => {
+        const antes = actual;
+        actual = String(a?.escena);
+        return { accion: "obs.cambiar_escena", titulo: "Escena al aire", antes, despues: actual, verificado: true, respaldo: "obs-9.json", reversible: true, cuando: 9 };
+      },
+    });
+    // The scene on air is no button to press again.
+    expect(raiz.querySelector<HTMLButtonElement>(".escenas li.programa .fila-escena")?.disabled).toBe(true);
+    const lecturas = puente.de("obs_listar_escenas").length;
+    await pulsar(raiz, "Pausa");
+    expect(puente.de("obs_cambiar_escena")).toEqual([{ escena: "Pausa" }]);
+    expect(texto(raiz, ".recibo .cambio")).toBe("Juego → Pausa");
+    expect(texto(raiz, ".recibo .estado")).toBe("comprobado en OBS");
+    expect(raiz.querySelector(".recibo-con-deshacer .boton-deshacer")).not.toBeNull();
+    expect(puente.de("obs_listar_escenas").length).toBeGreaterThan(lecturas);
+    expect(texto(raiz, ".escenas li.programa .nombre")).toBe("Pausa");
   });
 
   it("turns the pill off when a read finds no link, and shows other failures as they come", async () => {

@@ -1,5 +1,7 @@
+import { TextoError } from "../comun/TextoError";
 import { useCallback, useRef, useState } from "preact/hooks";
 import type { AccionCatalogo } from "../obs/acciones/comandos";
+import { etiquetaArgumento, textoBoton } from "../obs/acciones/formularios";
 import { decidir, type Eleccion, type PlanEleccion } from "./comandos";
 import { EjecutarAccion } from "./Ejecutar";
 
@@ -27,7 +29,7 @@ function TarjetaPlan({ plan }: { plan: PlanEleccion }) {
         <dl class="argumentos">
           {argumentos.map(([k, v]) => (
             <div key={k}>
-              <dt>{k}</dt>
+              <dt>{etiquetaArgumento(plan.accion, k)}</dt>
               <dd>{valorLegible(v)}</dd>
             </div>
           ))}
@@ -37,7 +39,12 @@ function TarjetaPlan({ plan }: { plan: PlanEleccion }) {
         {textoConfirmacion(plan.confirmacion)}
       </p>
       {plan.efecto !== "lee" ? (
-        <EjecutarAccion key={plan.accion} accion={plan.accion} argumentos={plan.argumentos} />
+        <EjecutarAccion
+          key={plan.accion}
+          accion={plan.accion}
+          argumentos={plan.argumentos}
+          titulo={textoBoton(plan.accion, plan.titulo, plan.argumentos)}
+        />
       ) : null}
     </div>
   );
@@ -134,7 +141,7 @@ export function ChatAcciones({ catalogo, fallo }: { catalogo: AccionCatalogo[]; 
           {pensando ? "Pensando…" : "Pedir"}
         </button>
       </form>
-      {error ? <p class="error">{error}</p> : null}
+      {error ? <TextoError texto={error} /> : null}
       {eleccion ? <RespuestaEleccion key={turno.current} eleccion={eleccion} catalogo={catalogo} /> : null}
     </section>
   );

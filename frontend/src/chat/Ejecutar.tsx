@@ -1,3 +1,4 @@
+import { TextoError } from "../comun/TextoError";
 // Carrying out one confirmed action of the chat: the card's button calls
 // david_ejecutar; the answer may ask for one more click (deleting the scene
 // on air) or for the typed word (ending the stream); the receipt comes with
@@ -5,16 +6,14 @@
 import { useState } from "preact/hooks";
 import { textoError } from "../comun/errores";
 import type { Recibo } from "../obs/acciones/comandos";
-import { cambioRecibo, estadoRecibo } from "../obs/acciones/formato";
+import { VistaRecibo } from "../obs/acciones/Recibo";
 import { davidEjecutar, pideClic, type Ejecucion } from "./ejecucion";
 import { BotonDeshacer } from "./Deshacer";
 
 export function ReciboChat({ recibo, alDeshacer }: { recibo: Recibo; alDeshacer?: () => void }) {
   return (
-    <div class="recibo" data-verificado={recibo.verificado ? "si" : "no"}>
-      <strong>{recibo.titulo}</strong>
-      <span class="cambio">{cambioRecibo(recibo)}</span>
-      <span class="estado">{estadoRecibo(recibo)}</span>
+    <div class="recibo-con-deshacer">
+      <VistaRecibo recibo={recibo} />
       <BotonDeshacer recibo={recibo} alDeshacer={alDeshacer} />
     </div>
   );
@@ -51,7 +50,7 @@ export function EjecutarAccion({ accion, argumentos, titulo, alTerminar }: Props
     <div class="ejecutar" data-accion={accion}>
       {resultado?.tipo === "hecho" ? null : (
         <button type="button" class="hacer" disabled={haciendo} onClick={() => ejecutar()}>
-          {haciendo ? "Haciendo…" : (titulo ?? "Hacerlo")}
+          {haciendo ? "Un momento…" : (titulo ?? "Hacerlo")}
         </button>
       )}
       {resultado?.tipo === "hecho" ? <ReciboChat recibo={resultado.recibo} /> : null}
@@ -78,7 +77,7 @@ export function EjecutarAccion({ accion, argumentos, titulo, alTerminar }: Props
       ) : null}
       {resultado?.tipo === "fallo" ? (
         <div class="rechazo">
-          <p class="error">{resultado.motivo}</p>
+          <TextoError texto={resultado.motivo} />
           {pideClic(resultado.motivo) ? (
             <button type="button" class="confirmar" disabled={haciendo} onClick={() => ejecutar("si")}>
               Sí, hazlo

@@ -1,3 +1,5 @@
+import { Campo } from "../comun/Campo";
+import { TextoError } from "../comun/TextoError";
 import { useState } from "preact/hooks";
 import { textoError } from "../comun/errores";
 import {
@@ -75,14 +77,13 @@ function TarjetaLuces() {
   return (
     <section class="tarjeta luces">
       <h2>Luces Elgato</h2>
-      <label>
-        IP de la luz
+      <Campo nombre="direccion" etiqueta="IP de la luz">
         <input name="direccion" value={direccion} placeholder="192.168.1.50" onInput={(e) => fijarDireccion((e.target as HTMLInputElement).value)} />
-      </label>
+      </Campo>
       <button type="button" disabled={t.haciendo} onClick={() => t.correr(() => elgatoLeer(direccion), mostrar)}>
         Leer luz
       </button>
-      {t.error ? <p class="error">{t.error}</p> : null}
+      {t.error ? <TextoError texto={t.error} /> : null}
       {luces && luces.length === 0 ? <p>La luz no dijo cómo está.</p> : null}
       {luces && luces.length > 0 && borrador ? (
         <div class="luz">
@@ -92,14 +93,12 @@ function TarjetaLuces() {
           <button type="button" disabled={t.haciendo} onClick={() => poner({ ...luces[0], encendida: !luces[0].encendida })}>
             {luces[0].encendida ? "Apagar" : "Encender"}
           </button>
-          <label>
-            Brillo (%)
+          <Campo nombre="brillo" etiqueta="Brillo (%)">
             <input type="range" name="brillo" min={0} max={100} value={borrador.brillo} onInput={(e) => fijarBorrador({ ...borrador, brillo: valorNumero(e) })} />
-          </label>
-          <label>
-            Temperatura (K)
+          </Campo>
+          <Campo nombre="kelvin" etiqueta="Temperatura (K)">
             <input type="range" name="kelvin" min={2900} max={7000} step={50} value={borrador.kelvin} onInput={(e) => fijarBorrador({ ...borrador, kelvin: valorNumero(e) })} />
-          </label>
+          </Campo>
           <button type="button" disabled={t.haciendo} onClick={() => poner(borrador)}>
             Aplicar luz
           </button>
@@ -157,15 +156,14 @@ function TarjetaGoxlr() {
       <button type="button" disabled={t.haciendo} onClick={leer}>
         Leer GoXLR
       </button>
-      {t.error ? <p class="error">{t.error}</p> : null}
+      {t.error ? <TextoError texto={t.error} /> : null}
       {estado && estado.mezcladores.length === 0 ? <p>No hay ningún GoXLR conectado.</p> : null}
       {estado?.mezcladores.map((m) => (
         <div class="mezclador" key={m.serie} data-serie={m.serie}>
           <h3>
             {m.modelo} {m.serie}
           </h3>
-          <label>
-            Perfil
+          <Campo nombre="perfil" etiqueta="Perfil">
             <select name="perfil" value={m.perfil} onChange={(e) => {
                 const nombre = (e.target as HTMLSelectElement).value;
                 // Only a profile the streamer picked: the select also reports the one already loaded.
@@ -177,7 +175,7 @@ function TarjetaGoxlr() {
                 </option>
               ))}
             </select>
-          </label>
+          </Campo>
           <ul class="volumenes">
             {m.volumenes.map(([canal, pct]) => (
               <li key={canal}>
@@ -233,7 +231,7 @@ function TarjetaVoicemeeter() {
       <button type="button" disabled={t.haciendo} onClick={leer}>
         Leer VoiceMeeter
       </button>
-      {t.error ? <p class="error">{t.error}</p> : null}
+      {t.error ? <TextoError texto={t.error} /> : null}
       {estado ? (
         <div class="mezcla">
           <h3>{estado.nombre}</h3>

@@ -1,3 +1,4 @@
+import { TextoError } from "../comun/TextoError";
 import { useCallback, useEffect, useRef } from "preact/hooks";
 import { momento } from "../comun/tiempo";
 import { useCarga, type Carga } from "../comun/useCarga";
@@ -104,7 +105,7 @@ export function Chequeo({ control, chequeo: ctl, cerrando }: { control: ControlP
         </button>
       </div>
       <AvisoEnlace estado={e} sinConectar="Conéctame con OBS y reviso lo importante antes de que empieces." />
-      {conectada && chequeo.error ? <p class="error">{chequeo.error}</p> : null}
+      {conectada && chequeo.error ? <TextoError texto={chequeo.error} /> : null}
       {conectada && !c && !chequeo.error ? (
         <p class="suave">Reviso el micro, la escena de inicio, las escenas vacías, los clips y el rendimiento.</p>
       ) : null}

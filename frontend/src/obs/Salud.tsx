@@ -1,3 +1,4 @@
+import { TextoError } from "../comun/TextoError";
 import { useEffect } from "preact/hooks";
 import { numero, porcentaje } from "../comun/numeros";
 import { momento } from "../comun/tiempo";
@@ -70,7 +71,7 @@ export function Salud({ control, vivo, cerrando }: { control: ControlPildora; vi
         </button>
       </div>
       <AvisoEnlace estado={control.estado} sinConectar="Conéctame con OBS para ver cómo va." />
-      {conectada && vivo.errorSalud ? <p class="error">{vivo.errorSalud}</p> : null}
+      {conectada && vivo.errorSalud ? <TextoError texto={vivo.errorSalud} /> : null}
       {s ? (
         <>
           <Medido cuando={vivo.medidoEn} texto="Medido:" />
@@ -108,7 +109,7 @@ export function Diagnostico({ control, diag, cerrando }: { control: ControlPildo
         </button>
       </div>
       <AvisoEnlace estado={e} sinConectar="Conéctame con OBS y te digo qué puede ir mal." />
-      {conectada && diag.error ? <p class="error">{diag.error}</p> : null}
+      {conectada && diag.error ? <TextoError texto={diag.error} /> : null}
       {conectada && !d && !diag.error ? (
         <p class="suave">Si el directo va a tirones o se corta, pídemelo y miro por dónde empezaría.</p>
       ) : null}

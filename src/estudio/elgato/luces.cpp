@@ -45,13 +45,21 @@ bool privada(const std::array<unsigned, 4>& p) {
            (p[0] == 169 && p[1] == 254);
 }
 
+// The reader's own description (English) goes last, after a sentence the
+// streamer can act on; the page shows it only on request.
+std::string texto_raro(const std::string& descripcion) {
+    return std::string(RARO) + "no parece una luz Elgato, ¿es esa su dirección?" + std::string(DETALLE) + descripcion;
+}
+
 std::uint32_t en_rango(std::uint32_t t) { return std::clamp(t, kTempMin, kTempMax); }
 
 lib::Resultado<std::vector<Luz>> interpretar(const std::optional<red::RespuestaLocal>& r) {
     if (!r) return lib::falla(std::string(NO_CONTESTA));
-    if (!r->cuerpo.ok()) return lib::falla(std::string(RARO) + r->cuerpo.error());
+    if (!r->cuerpo.ok()) return lib::falla(texto_raro(r->cuerpo.error()));
+    // A head with nothing after it is no answer at all, not a broken one.
+    if (lib::utf8::recortar(*r->cuerpo).empty()) return lib::falla(std::string(NO_CONTESTA));
     auto api = json::leer<LucesApi>(*r->cuerpo);
-    if (!api) return lib::falla(std::string(RARO) + api.error());
+    if (!api) return lib::falla(texto_raro(api.error()));
     std::vector<Luz> luces;
     for (const auto& l : api->lights) luces.push_back(desde_api(l));
     return luces;

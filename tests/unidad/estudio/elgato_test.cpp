@@ -149,8 +149,18 @@ TEST(ElgatoCliente, RespuestasMalas) {
         luz.basura = cuerpo;
         auto r = prueba::correr(el::leer_en(luz.url()));
         ASSERT_FALSE(r.ok()) << cuerpo;
-        EXPECT_TRUE(r.error().starts_with(raro)) << r.error();
+        // A sentence the streamer can act on first, the reader's words only after it.
+        EXPECT_TRUE(r.error().starts_with(raro + "no parece una luz Elgato, ¿es esa su dirección?" + std::string(el::DETALLE)))
+            << r.error();
         EXPECT_NE(r.error().find(trozo), std::string::npos) << r.error();
+    }
+
+    // A head and no body at all: the light did not answer, whatever the status.
+    for (const char* vacio : {"", " \r\n"}) {
+        luz.basura = vacio;
+        auto r = prueba::correr(el::leer_en(luz.url()));
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(), el::NO_CONTESTA);
     }
 }
 

@@ -216,8 +216,8 @@ TEST(ComandosObs, FallosAlConectar) {
         {"falta la clave", con_clave.url(), std::nullopt, {}, {{"tipo", "clave"}, {"mensaje", obs::textos::SIN_CLAVE}}, 0},
         {"protocolo es otro", raro.url(), std::nullopt, {}, {{"tipo", "otro"}, {"mensaje", obs::textos::NO_FUE_HELLO}}, 0},
         {"puerto cerrado sin OBS", cerrado, std::nullopt, {"bash", "obs-ffmpeg-mux"}, {{"tipo", "no_escucha"}, {"mensaje", no_escucha}}, 1},
-        {"puerto cerrado con OBS en modo seguro", cerrado, std::nullopt, {"bash", "obs"}, {{"tipo", "no_escucha"}, {"mensaje", MODO_SEGURO}}, 1},
-        {"obs64.exe tambien cuenta", cerrado, std::nullopt, {"OBS64.exe"}, {{"tipo", "no_escucha"}, {"mensaje", MODO_SEGURO}}, 1},
+        {"puerto cerrado con OBS abierto", cerrado, std::nullopt, {"bash", "obs"}, {{"tipo", "no_escucha"}, {"mensaje", cmd::mensaje_obs_abierto_sin_respuesta(cerrado, std::nullopt)}}, 1},
+        {"obs64.exe tambien cuenta", cerrado, std::nullopt, {"OBS64.exe"}, {{"tipo", "no_escucha"}, {"mensaje", cmd::mensaje_obs_abierto_sin_respuesta(cerrado, std::nullopt)}}, 1},
         {"sin 127.0.0.1 no se miran procesos", puerto_cerrado("localhost"), std::nullopt, {"obs"}, {{"tipo", "no_escucha"}, {"mensaje", no_escucha}}, 0},
     };
     for (const auto& c : casos) {
@@ -233,6 +233,36 @@ TEST(ComandosObs, FallosAlConectar) {
         EXPECT_EQ(e.llamar(&cmd::obs_estado)->at("conectado"), false) << c.nombre;
         EXPECT_TRUE(e.libre()) << c.nombre;
     }
+}
+
+// With OBS running and nothing answering, only OBS's own port means its
+// server is off (safe mode); another port is a wrong address, told as one.
+TEST(ComandosObs, ObsAbiertoSinRespuestaDistingueElModoSeguroDeUnaDireccionEquivocada) {
+    const AjustesServidorObs en_4460{4460, std::nullopt};
+    const std::string equivocada =
+        "OBS está abierto, pero en ws://127.0.0.1:4456 no contesta nadie: esa dirección no es la de su servidor "
+        "WebSocket. ";
+    struct Caso {
+        const char* nombre;
+        std::string url;
+        std::optional<AjustesServidorObs> ajustes;
+        std::string esperado;
+    };
+    const std::vector<Caso> casos = {
+        {"puerto por defecto sin ajustes", "ws://127.0.0.1:4455", std::nullopt, MODO_SEGURO},
+        {"puerto de sus ajustes", "ws://127.0.0.1:4460/", en_4460, MODO_SEGURO},
+        {"otro puerto sin ajustes", "ws://127.0.0.1:4456", std::nullopt,
+         equivocada + "Mira el puerto en OBS, en Herramientas → Configuración del servidor WebSocket (normalmente es 4455)."},
+        {"otro puerto con ajustes", "ws://127.0.0.1:4456", en_4460,
+         equivocada + "OBS lo tiene en el puerto 4460: prueba con ws://127.0.0.1:4460."},
+        {"el puerto por defecto no es el suyo", "ws://127.0.0.1:4455", en_4460,
+         "OBS está abierto, pero en ws://127.0.0.1:4455 no contesta nadie: esa dirección no es la de su servidor "
+         "WebSocket. OBS lo tiene en el puerto 4460: prueba con ws://127.0.0.1:4460."},
+    };
+    for (const auto& c : casos) EXPECT_EQ(cmd::mensaje_obs_abierto_sin_respuesta(c.url, c.ajustes), c.esperado) << c.nombre;
+    // An address without a port, or with a broken one, is never OBS's.
+    for (const char* url : {"ws://127.0.0.1", "ws://127.0.0.1:44x55", "ws://127.0.0.1:99999"})
+        EXPECT_NE(cmd::mensaje_obs_abierto_sin_respuesta(url, std::nullopt), MODO_SEGURO) << url;
 }
 
 TEST(ComandosObs, ConectarSinRespuestaEsTiempo) {

@@ -146,6 +146,7 @@ describe("conversation", () => {
       miradas: [
         { titulo: "Mirar el audio", detalle: "", ok: true, ms: 85 },
         { titulo: "Mirar OBS", detalle: "OBS contestó con un error: 600", ok: false, ms: 1500 },
+        { titulo: "Habilidad «optimizar-windows»", detalle: "Deja Windows listo para emitir.", ok: true, ms: 0 },
       ],
       apuntado: ["Usa un micro USB"],
       consumo: { ...respuesta().consumo, dolares: 0.004, estimado: true },
@@ -153,9 +154,11 @@ describe("conversation", () => {
     const { raiz } = await abrir({ david_conversar: () => r });
     await escribir(raiz, "mira el audio");
     const lineas = [...raiz.querySelectorAll(".mirada")];
-    expect(lineas.map((l) => l.getAttribute("data-ok"))).toEqual(["si", "no"]);
-    expect(lineas.map((l) => l.querySelector(".titulo")?.textContent)).toEqual(["Mirar el audio", "Mirar OBS"]);
-    expect(lineas.map((l) => l.querySelector(".ms")?.textContent)).toEqual(["85 ms", "1,5 s"]);
+    expect(lineas.map((l) => l.getAttribute("data-ok"))).toEqual(["si", "no", "si"]);
+    // A skill is one of david's guides by its description; its id only in the detail.
+    expect(lineas.map((l) => l.querySelector(".titulo")?.textContent)).toEqual(["Mirar el audio", "Mirar OBS", "Seguir una de las guías de david"]);
+    expect(lineas[2].querySelector("details .detalle")?.textContent).toBe("Deja Windows listo para emitir. (Habilidad «optimizar-windows»)");
+    expect(lineas.map((l) => l.querySelector(".ms")?.textContent)).toEqual(["85 ms", "1,5 s", "0 ms"]);
     expect(lineas[0].querySelector("details")).toBeNull();
     expect(lineas[1].querySelector("details .detalle")?.textContent).toBe("OBS contestó con un error: 600");
     expect(raiz.querySelector(".apuntado")?.textContent).toBe("Apunté: «Usa un micro USB»");

@@ -30,11 +30,22 @@ describe("plan card", () => {
     ]);
     expect(pasos.map((p) => p.querySelector(".tipo")?.textContent)).toEqual(["OBS", "Deshacer", "PC", "Acción de david"]);
     expect(pasos.map((p) => p.querySelector(".cambia")?.textContent)).toEqual([
-      "Petición SetInputMute a OBS",
+      "Silencia o devuelve el sonido de una fuente",
       "Devuelve «Bitrate» a como estaba",
-      "En tu PC: modo_juego",
-      "Acción obs.detener_emision",
+      "Cambia algo en tu PC",
+      "Lo hace david con una de sus acciones",
     ]);
+    // Request names, action ids and agents only behind «detalles», closed.
+    expect(pasos.map((p) => p.querySelector("details.detalles:not([open]) .interno")?.textContent ?? null)).toEqual([
+      "SetInputMute",
+      null,
+      "modo_juego",
+      "obs.detener_emision",
+    ]);
+    for (const p of pasos) {
+      const visible = [...p.childNodes].filter((n) => !(n instanceof HTMLDetailsElement)).map((n) => n.textContent).join(" ");
+      for (const interno of ["SetInputMute", "obs.detener_emision", "modo_juego", "cuadro", "eco", "turbo"]) expect(visible).not.toContain(interno);
+    }
     expect(pasos.map((p) => p.querySelector(".reversible")?.textContent)).toEqual([
       "Se puede deshacer",
       "No se puede deshacer",
@@ -56,9 +67,9 @@ describe("plan card", () => {
   it("names what device and Streamlabs steps change", () => {
     expect(queCambia({ tipo: "aparato", aparato: "luz", cambio: { brillo: 40 } })).toBe("Cambia la luz");
     expect(queCambia({ tipo: "aparato", aparato: "otro", cambio: null })).toBe("Cambia otro");
-    expect(queCambia({ tipo: "streamlabs", recurso: "StreamingService", metodo: "detenerEmision", args: [] })).toBe(
-      "Streamlabs: StreamingService.detenerEmision",
-    );
+    expect(queCambia({ tipo: "streamlabs", recurso: "StreamingService", metodo: "detenerEmision", args: [] })).toBe("Cambia algo en Streamlabs");
+    expect(queCambia({ tipo: "obs", peticion: "SetCurrentProgramScene", datos: {} })).toBe("Cambia la escena al aire");
+    expect(queCambia({ tipo: "obs", peticion: "Inventada", datos: {} })).toBe("Cambia algo en OBS");
   });
 
   it("shows text from the model as text, never as markup", async () => {

@@ -38,7 +38,8 @@ async function escribir(campo: HTMLInputElement, valor: string, evento = "input"
 describe("IA tab", () => {
   it("names the engine that answers", async () => {
     const casos: [IaEstado, string][] = [
-      [estado(), "Contesta la IA de david (claude-haiku-5-5)."],
+      [estado(), "Contesta la IA de david."],
+      [estado({ origen: "entorno" }), "Contesta la IA que se configuró en este equipo."],
       [estado({ motor: "nube-pendiente" }), "La IA de david se activa en cuanto este equipo termine de darse de alta en la nube."],
       [estado({ motor: "tabla", modelo: null, origen: null, clave: "guardada" }), "Contesta la tabla de reglas de david, sin IA."],
     ];
@@ -105,6 +106,12 @@ describe("IA tab", () => {
     const { raiz, puente } = await abrirApp({ ia_estado: () => estado(), costos_informe: () => informe }, "IA");
     expect(puente.de("costos_informe")).toEqual([{ precioPlan: 29 }]);
     const gasto = tarjetas(raiz).get("Gasto de IA")!;
+    // The streamer's own spend in a sentence; the figures per user behind «detalles».
+    expect(texto(gasto, ".gastado")).toBe("Llevas gastado 12,5 USD en IA en este equipo.");
+    const detalles = gasto.querySelector<HTMLDetailsElement>("details.detalles")!;
+    expect(detalles.open).toBe(false);
+    expect(detalles.querySelector("summary")?.textContent).toBe("detalles");
+    for (const sel of [".veredicto", ".cifras", ".sobre-techo", "input[name=precioPlan]"]) expect(detalles.querySelector(sel)).not.toBeNull();
     expect(gasto.querySelector(".veredicto")?.textContent).toBe(informe.veredicto);
     expect(gasto.querySelector(".sobre-techo")?.textContent).toBe("local: 12,5 USD");
 

@@ -5,6 +5,8 @@ import { act } from "preact/test-utils";
 import { afterEach, describe, expect, it } from "vitest";
 import type { AccionCatalogo, CadenaMicro, EntradaHistorial, Recibo } from "../../../src/obs/acciones/comandos";
 import { argumentosDe } from "../../../src/obs/acciones/formato";
+import { DATOS_RAROS, SIN_COMANDO, textoError } from "../../../src/comun/errores";
+import { partirError } from "../../../src/comun/TextoError";
 import { abrirApp, texto } from "../../soporte/app";
 import { asentar, limpiar, pulsar, rechaza } from "../../soporte/puente";
 
@@ -65,12 +67,52 @@ async function escribir(t: HTMLElement, nombre: string, valor: string) {
   });
 }
 
+async function elegir(t: HTMLElement, nombre: string, valor: string) {
+  const select = t.querySelector<HTMLSelectElement>(`select[name="${nombre}"]`)!;
+  await act(async () => {
+    select.value = valor;
+    select.dispatchEvent(new Event("change", { bubbles: true }));
+  });
+  await asentar();
+}
+
+const opciones = (t: HTMLElement, nombre: string) =>
+  [...t.querySelectorAll<HTMLOptionElement>(`select[name="${nombre}"] option`)].map((o) => o.textContent);
+
+const ESCENAS = {
+  escenas: [
+    { nombre: "Inicio", indice: 3 },
+    { nombre: "Juego", indice: 2 },
+    { nombre: "Charla", indice: 1 },
+  ],
+  actual: "Juego",
+};
+
+const FUENTES: Record<string, { nombre: string; id: number; visible: boolean; tipo: string }[]> = {
+  Juego: [{ nombre: "Cámara", id: 2, visible: true, tipo: "color_source_v3" }],
+  Charla: [
+    { nombre: "Cámara", id: 5, visible: false, tipo: "color_source_v3" },
+    { nombre: "Logo", id: 4, visible: true, tipo: "image_source" },
+  ],
+};
+
+const SONIDO = [
+  { nombre: "Micrófono", tipo: "pulse_input_capture", volumenDb: -12.3, silenciada: false, filtros: [] },
+  { nombre: "Música", tipo: "ffmpeg_source", volumenDb: -30, silenciada: true, filtros: [] },
+];
+
+const VER_FUENTE = fila("obs.ver_fuente", "obs_ver_fuente", [arg("escena", "texto", false), arg("fuente", "texto"), arg("visible", "booleano")]);
+const SILENCIAR = fila("audio.silenciar_fuente", "obs_silenciar_fuente", [arg("fuente", "texto"), arg("silenciar", "booleano")]);
+const BORRAR_FUENTE = fila("obs.borrar_fuente", "obs_borrar_fuente", [arg("fuente", "texto"), arg("escena", "texto", false)], "clic");
+const BITRATE = fila("obs.cambiar_bitrate", "obs_cambiar_bitrate", [arg("kbps", "numero", true, [500, 50000])]);
+
 describe("actions", () => {
-  it("shows a form for each OBS action, calls its command and shows the receipt, then the history", async () => {
+  it("puts the chat first, a form for each OBS action, calls its command and shows the receipt, then the history", async () => {
     const historial: EntradaHistorial[] = [];
     const { puente, raiz } = await abrirApp(
       {
         catalogo_acciones: () => CATALOGO,
+        obs_listar_escenas: () => ESCENAS,
         historial_listar: (a) => historial.filter((e) => !a?.agente || e.agente === a.agente),
         historial_ultimos: () => Object.fromEntries(historial.map((e) => [e.agente, e])),
         obs_cambiar_escena: (a) => {
@@ -81,6 +123,9 @@ describe("actions", () => {
       },
       "Acciones",
     );
+    await asentar();
+    // «Pídeselo a david» leads the view.
+    expect(raiz.querySelector(".vista-acciones .tarjeta h2")?.textContent).toBe("Pídeselo a david");
     // Only the commands that change OBS get a card.
     expect([...raiz.querySelectorAll(".accion")].map((t) => t.getAttribute("data-id"))).toEqual([
       "obs.cambiar_escena",
@@ -91,22 +136,134 @@ describe("actions", () => {
     expect(texto(raiz, ".historial .vacio")).toBe("Todavía no hay nada en el historial.");
 
     const t = tarjeta(raiz, "obs.cambiar_escena");
-    await escribir(t, "escena", "Charla");
-    await pulsar(t, "Hacer");
+    expect(texto(t, ".campo .etiqueta")).toBe("Escena");
+    expect(opciones(t, "escena")).toEqual(["Elige una escena", "Inicio", "Juego (al aire)", "Charla"]);
+    await elegir(t, "escena", "Charla");
+    await pulsar(t, "Poner al aire");
     expect(puente.de("obs_cambiar_escena")).toEqual([{ escena: "Charla" }]);
     expect(texto(t, ".recibo .cambio")).toBe("Juego → Charla");
     expect(texto(t, ".recibo .estado")).toBe("comprobado en OBS");
 
+    // The history's groups are what each part looks after, never its id.
     await asentar();
-    expect([...raiz.querySelectorAll(".historial .entradas li .agente")].map((x) => x.textContent)).toEqual(["cuadro"]);
-    await pulsar(raiz.querySelector(".historial")!, "cuadro");
+    expect([...raiz.querySelectorAll(".historial .entradas li .agente")].map((x) => x.textContent)).toEqual(["Escenas y emisión"]);
+    expect(raiz.querySelector(".historial")!.textContent).not.toContain("cuadro");
+    await pulsar(raiz.querySelector(".historial")!, "Escenas y emisión");
     expect(puente.de("historial_listar").slice(-1)[0]).toEqual({ agente: "cuadro" });
+  });
+
+  it("offers the sources of the chosen scene (the one on air until one is chosen) and a switch that names the change", async () => {
+    const { puente, raiz } = await abrirApp(
+      {
+        catalogo_acciones: () => [VER_FUENTE, BORRAR_FUENTE],
+        obs_listar_escenas: () => ESCENAS,
+        obs_listar_fuentes: (a) => FUENTES[String(a?.escena)] ?? [],
+        obs_ver_fuente: () => recibo("obs.ver_fuente", "oculta", "visible"),
+        historial_listar: () => [],
+        historial_ultimos: () => ({}),
+      },
+      "Acciones",
+    );
+    await asentar();
+    const t = tarjeta(raiz, "obs.ver_fuente");
+    expect([...t.querySelectorAll(".campo .etiqueta")].map((x) => x.textContent)).toEqual(["Escena", "Fuente", "Que se vea"]);
+    // Whatever order the catalogue gives, the scene comes before its sources.
+    const b = tarjeta(raiz, "obs.borrar_fuente");
+    expect([...b.querySelectorAll(".campo .etiqueta")].map((x) => x.textContent)).toEqual(["Escena", "Fuente"]);
+    expect(opciones(t, "escena")[0]).toBe("La que está al aire");
+    expect(opciones(t, "fuente")).toEqual(["Elige una fuente", "Cámara"]);
+    expect(texto(t, '[data-campo="fuente"] .ayuda')).toBe("De «Juego», la escena al aire.");
+
+    await elegir(t, "escena", "Charla");
+    expect(puente.de("obs_listar_fuentes").slice(-1)[0]).toEqual({ escena: "Charla" });
+    expect(opciones(t, "fuente")).toEqual(["Elige una fuente", "Cámara (oculta)", "Logo"]);
+    // A hidden source is offered to be shown; a visible one to be hidden.
+    await elegir(t, "fuente", "Cámara");
+    expect(t.querySelector(".hacer")?.textContent).toBe("Mostrar la fuente");
+    await elegir(t, "fuente", "Logo");
+    expect(t.querySelector(".hacer")?.textContent).toBe("Ocultar la fuente");
+    await pulsar(t, "Ocultar la fuente");
+    expect(puente.de("obs_ver_fuente")).toEqual([{ escena: "Charla", fuente: "Logo", visible: false }]);
+  });
+
+  it("picks a sound source from OBS's mixer, with the slider at its level and the mute switch proposing the change", async () => {
+    const volumen = CATALOGO[4];
+    const { puente, raiz } = await abrirApp(
+      {
+        catalogo_acciones: () => [volumen, SILENCIAR],
+        audio_listar: () => SONIDO,
+        obs_ajustar_volumen: (a) => ({ ...recibo("audio.ajustar_volumen", "-12.3 dB", `${a?.db} dB`), titulo: "Volumen de Micrófono" }),
+        historial_listar: () => [],
+        historial_ultimos: () => ({}),
+      },
+      "Acciones",
+    );
+    await asentar();
+    const v = tarjeta(raiz, "audio.ajustar_volumen");
+    expect(opciones(v, "fuente")).toEqual(["Elige una fuente de sonido", "Micrófono", "Música (silenciada)"]);
+    await elegir(v, "fuente", "Micrófono");
+    const deslizador = v.querySelector<HTMLInputElement>('input[type="range"][name="db"]')!;
+    expect([deslizador.min, deslizador.max, deslizador.value]).toEqual(["-60", "0", "-12.5"]);
+    expect(texto(v, ".deslizador output")).toBe("-12,5 dB");
+    await act(async () => {
+      deslizador.value = "-6";
+      deslizador.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    await pulsar(v, "Poner este volumen");
+    expect(puente.de("obs_ajustar_volumen")).toEqual([{ fuente: "Micrófono", db: -6 }]);
+
+    const m = tarjeta(raiz, "audio.silenciar_fuente");
+    await elegir(m, "fuente", "Música");
+    expect(m.querySelector(".hacer")?.textContent).toBe("Devolver el sonido");
+    await elegir(m, "fuente", "Micrófono");
+    expect(m.querySelector(".hacer")?.textContent).toBe("Silenciar");
+  });
+
+  it("tells a missing or wrong value in Spanish next to its field and sends nothing", async () => {
+    const { puente, raiz } = await abrirApp(
+      {
+        catalogo_acciones: () => [VER_FUENTE, BITRATE, CATALOGO[3]],
+        obs_listar_escenas: () => ESCENAS,
+        obs_listar_fuentes: (a) => FUENTES[String(a?.escena)] ?? [],
+        historial_listar: () => [],
+        historial_ultimos: () => ({}),
+      },
+      "Acciones",
+    );
+    await asentar();
+    const t = tarjeta(raiz, "obs.ver_fuente");
+    await pulsar(t, "Mostrar la fuente");
+    expect(texto(t, '[data-campo="fuente"] .error-campo')).toBe("Elige una fuente.");
+    expect(t.querySelector('[data-campo="escena"] .error-campo')).toBeNull();  // optional: the scene on air
+    await elegir(t, "fuente", "Cámara");
+    expect(t.querySelector(".error-campo")).toBeNull();
+
+    const b = tarjeta(raiz, "obs.cambiar_bitrate");
+    expect(texto(b, ".campo .etiqueta")).toBe("Bitrate (kbps)");
+    await pulsar(b, "Cambiar el bitrate");
+    expect(texto(b, ".error-campo")).toBe("Escribe el bitrate en kbps, por ejemplo 6000.");
+    await escribir(b, "kbps", "80");
+    await pulsar(b, "Cambiar el bitrate");
+    expect(texto(b, ".error-campo")).toBe("Tiene que estar entre 500 y 50000.");
+    await escribir(b, "kbps", "6000,5");
+    await pulsar(b, "Cambiar el bitrate");
+    expect(texto(b, ".error-campo")).toBe("Escribe un número entero, sin decimales.");
+
+    const d = tarjeta(raiz, "obs.detener_emision");
+    await pulsar(d, "Terminar la emisión");
+    expect(texto(d, ".error-campo")).toBe("Escribe «terminar» para cortar el directo.");
+
+    expect(puente.llamadas.filter((l) => ["obs_ver_fuente", "obs_cambiar_bitrate", "obs_detener_emision"].includes(l.cmd))).toEqual([]);
+    // No argument name is a label anywhere in the view.
+    const etiquetas = [...raiz.querySelectorAll(".vista-acciones .etiqueta")].map((e) => e.textContent);
+    for (const interno of ["escena", "fuente", "visible", "kbps", "db", "x", "y"]) expect(etiquetas).not.toContain(interno);
   });
 
   it("asks for one more click when OBS needs it, and for the typed word to end the stream", async () => {
     const { puente, raiz } = await abrirApp(
       {
         catalogo_acciones: () => CATALOGO,
+        obs_listar_escenas: () => ESCENAS,
         historial_listar: () => [],
         historial_ultimos: () => ({}),
         obs_borrar_escena: (a) => {
@@ -117,9 +274,10 @@ describe("actions", () => {
       },
       "Acciones",
     );
+    await asentar();
     const b = tarjeta(raiz, "obs.borrar_escena");
-    await escribir(b, "escena", "Juego");
-    await pulsar(b, "Hacer");
+    await elegir(b, "escena", "Juego");
+    await pulsar(b, "Borrar la escena");
     expect(texto(b, ".rechazo .error")).toContain("confírmalo y david lo hace");
     await pulsar(b, "Sí, hazlo");
     expect(puente.de("obs_borrar_escena")).toEqual([{ escena: "Juego" }, { escena: "Juego", confirmado: true }]);
@@ -127,7 +285,7 @@ describe("actions", () => {
 
     const d = tarjeta(raiz, "obs.detener_emision");
     await escribir(d, "confirmacion", "terminar.");
-    await pulsar(d, "Hacer");
+    await pulsar(d, "Terminar la emisión");
     expect(puente.de("obs_detener_emision")).toEqual([{ confirmacion: "terminar." }]);
     expect(texto(d, ".rechazo .error")).toContain("escribe «terminar»");
     expect(d.querySelector(".rechazo button")).toBeNull();  // a refused word is no click away
@@ -165,6 +323,27 @@ describe("actions", () => {
     const ver = fila("obs.ver_fuente", "obs_ver_fuente", [arg("escena", "texto", false), arg("fuente", "texto"), arg("visible", "booleano")]);
     expect(argumentosDe(ver, { escena: "", fuente: "Cam" })).toEqual({ fuente: "Cam", visible: false });
   });
+
+  it("tells OBS's refusals and a device's technical words in a sentence, the rest behind «detalles»", () => {
+    const casos: [string, string, string | null][] = [
+      ["OBS rechazó la petición (código 601): A source already exists by that input name.", "Ya hay algo con ese nombre en OBS.", "OBS rechazó la petición (código 601): A source already exists by that input name."],
+      ["Micro: OBS rechazó la petición (código 702): x", "Micro: OBS no pudo hacerlo.", "OBS rechazó la petición (código 702): x"],
+      ["OBS rechazó la petición (código 402): x", "OBS no aceptó los datos de la petición.", "OBS rechazó la petición (código 402): x"],
+      ["La luz contestó algo raro: no parece una luz Elgato, ¿es esa su dirección? Detalle técnico: EOF while parsing a value", "La luz contestó algo raro: no parece una luz Elgato, ¿es esa su dirección?", "EOF while parsing a value"],
+      ["david no está conectado a OBS todavía", "david no está conectado a OBS todavía", null],
+    ];
+    for (const [texto, frase, detalle] of casos) expect(partirError(texto)).toEqual({ frase, detalle });
+  });
+
+  it("never shows the shell's or the JSON reader's English texts about a call's data", () => {
+    for (const t of [
+      "invalid args `fuente` for command `obs_ver_fuente`: missing field `fuente`",
+      "invalid type: null, expected a string",
+    ])
+      expect(textoError(t)).toBe(DATOS_RAROS);
+    expect(textoError("Command obs_nuevo not found")).toBe(SIN_COMANDO);
+    expect(textoError("OBS rechazó la petición (código 600): no")).toBe("OBS rechazó la petición (código 600): no");
+  });
 });
 
 describe("output recommendation", () => {
@@ -187,7 +366,9 @@ describe("output recommendation", () => {
     );
     const t = raiz.querySelector<HTMLElement>(".recomendacion")!;
     await pulsar(t, "Recomendar");
-    expect(texto(t, ".error")).toBe("Escribe tu velocidad de subida en Mbps (la da cualquier test de velocidad)");
+    // No upload figure: said next to its field, nothing asked.
+    expect(texto(t, '[data-campo="subidaMbps"] .error-campo')).toBe("Escribe tu velocidad de subida en Mbps (la da cualquier test de velocidad).");
+    expect(puente.de("obs_recomendar")).toEqual([]);
     await escribir(t, "subidaMbps", "8.5");
     const prioridad = t.querySelector<HTMLSelectElement>('select[name="prioridad"]')!;
     await act(async () => {
@@ -198,12 +379,12 @@ describe("output recommendation", () => {
     expect(puente.de("obs_recomendar").slice(-1)[0]).toEqual({ plataforma: "twitch", prioridad: "nitidez", subidaMbps: 8.5 });
     expect(texto(t, ".ajuste")).toBe("1280×720 a 60 fps, 5440 kbps");
     expect([...t.querySelectorAll(".porque li")].map((x) => x.textContent)).toEqual(["Primera.", "Segunda.", "Tercera."]);
-    expect(t.querySelector(".error")).toBeNull();
+    expect(t.querySelector(".error, .error-campo")).toBeNull();
 
     await pulsar(t, "Aplicar");
     expect(puente.de("obs_aplicar_recomendacion")).toEqual([{ plataforma: "twitch", prioridad: "nitidez", subidaMbps: 8.5, confirmado: true }]);
     expect(texto(t, ".aplicado .recibo .cambio")).toBe("1920×1080 a 30 fps → 1280×720 a 60 fps");
-    expect(texto(t, ".aplicado .aviso")).toBe("OBS rechazó la petición (código 600): ocupado");
+    expect(texto(t, ".aplicado .aviso")).toBe("OBS no encuentra ese nombre: puede que lo hayan cambiado o borrado.");
 
     // Changing a field drops what was shown: only what is on screen is applied.
     await escribir(t, "subidaMbps", "20");
@@ -229,11 +410,11 @@ describe("clips and microphone chains", () => {
       "Acciones",
     );
     const t = raiz.querySelector<HTMLElement>(".clip")!;
-    await pulsar(t, "Clip");
+    await pulsar(t, "Guardar un clip");
     expect(texto(t, ".ruta")).toBe("Clip guardado en /v/Repeticion 1.mkv");
-    await pulsar(t, "Clip");
+    await pulsar(t, "Guardar un clip");
     expect(texto(t, ".ruta")).toBe("OBS dijo que sí, pero no apareció ningún archivo");
-    await pulsar(t, "Clip");
+    await pulsar(t, "Guardar un clip");
     expect(texto(t, ".error")).toBe("No puedo clipear eso: la repetición instantánea está apagada");
   });
 
@@ -285,6 +466,7 @@ describe("clips and microphone chains", () => {
     const quinta = t.querySelector<HTMLElement>('[data-archivo="micro-5.json"]')!;
     await pulsar(quinta, "Quitar");
     await asentar();
-    expect(texto(t, '[data-archivo="micro-5.json"] .fallos')).toBe("david · Limitador: OBS rechazó la petición (código 600): ocupado");
+    expect(texto(t, '[data-archivo="micro-5.json"] .fallos .fallo')).toBe("david · Limitador: OBS no encuentra ese nombre: puede que lo hayan cambiado o borrado.");
+    expect(texto(t, '[data-archivo="micro-5.json"] .fallos .interno')).toBe("OBS rechazó la petición (código 600): ocupado");
   });
 });

@@ -21,8 +21,19 @@ export function textoCoste(r: Pick<RespuestaAgente, "consumo" | "modelo" | "tiem
   return `${r.modelo || "Modelo sin nombre"} · ${dolares} · ${duracion(r.tiempos.total)}`;
 }
 
+// A skill the turn followed is named by its file's id ("Habilidad
+// «optimizar-windows»"): on screen it is one of david's guides, described by
+// its own description, the id only inside the detail.
+export function miradaEnPalabras(m: Mirada): { titulo: string; detalle: string } {
+  if (/^Habilidad «.*»$/.test(m.titulo)) {
+    return { titulo: "Seguir una de las guías de david", detalle: m.detalle ? `${m.detalle} (${m.titulo})` : m.titulo };
+  }
+  return { titulo: m.titulo, detalle: m.detalle };
+}
+
 // One look the AI took, with its detail on request.
-function LineaMirada({ m }: { m: Mirada }) {
+function LineaMirada({ m: cruda }: { m: Mirada }) {
+  const m = { ...cruda, ...miradaEnPalabras(cruda) };
   const cabeza = (
     <>
       <span class="icono-estado" aria-label={m.ok ? "bien" : "falló"}>

@@ -53,28 +53,105 @@ export function rutasDe(accion: Accion): string[] {
   return rutas;
 }
 
+// OBS's requests in the streamer's words; the request's own name only
+// behind «detalles».
+const PETICIONES: Record<string, string> = {
+  SetCurrentProgramScene: "Cambia la escena al aire",
+  SetCurrentPreviewScene: "Cambia la escena de vista previa",
+  CreateScene: "Crea una escena",
+  RemoveScene: "Borra una escena",
+  SetSceneName: "Cambia el nombre de una escena",
+  SetSceneSceneTransitionOverride: "Cambia la transición de una escena",
+  CreateInput: "Crea una fuente",
+  RemoveInput: "Borra una fuente",
+  SetInputName: "Cambia el nombre de una fuente",
+  SetInputSettings: "Cambia los ajustes de una fuente",
+  SetInputMute: "Silencia o devuelve el sonido de una fuente",
+  ToggleInputMute: "Silencia o devuelve el sonido de una fuente",
+  SetInputVolume: "Cambia el volumen de una fuente",
+  SetInputAudioBalance: "Cambia el balance de una fuente",
+  SetInputAudioSyncOffset: "Cambia el retardo del sonido de una fuente",
+  SetInputAudioMonitorType: "Cambia la escucha de una fuente",
+  SetInputAudioTracks: "Cambia las pistas de sonido de una fuente",
+  PressInputPropertiesButton: "Pulsa un botón de los ajustes de una fuente",
+  CreateSceneItem: "Pone una fuente en una escena",
+  RemoveSceneItem: "Quita una fuente de una escena",
+  DuplicateSceneItem: "Duplica una fuente en una escena",
+  SetSceneItemTransform: "Mueve o cambia el tamaño de una fuente",
+  SetSceneItemEnabled: "Muestra u oculta una fuente",
+  SetSceneItemLocked: "Bloquea o desbloquea una fuente",
+  SetSceneItemIndex: "Cambia el orden de las fuentes",
+  SetSceneItemBlendMode: "Cambia cómo se mezcla una fuente",
+  CreateSourceFilter: "Añade un filtro",
+  RemoveSourceFilter: "Quita un filtro",
+  SetSourceFilterName: "Cambia el nombre de un filtro",
+  SetSourceFilterIndex: "Cambia el orden de los filtros",
+  SetSourceFilterSettings: "Cambia los ajustes de un filtro",
+  SetSourceFilterEnabled: "Enciende o apaga un filtro",
+  SetCurrentSceneTransition: "Cambia la transición",
+  SetCurrentSceneTransitionDuration: "Cambia la duración de la transición",
+  SetCurrentSceneTransitionSettings: "Cambia los ajustes de la transición",
+  SetVideoSettings: "Cambia la resolución o los fotogramas",
+  SetStudioModeEnabled: "Enciende o apaga el modo estudio",
+  TriggerStudioModeTransition: "Pasa la vista previa al aire",
+  StartVirtualCam: "Enciende la cámara virtual",
+  StopVirtualCam: "Apaga la cámara virtual",
+  StartReplayBuffer: "Enciende la repetición instantánea",
+  StopReplayBuffer: "Apaga la repetición instantánea",
+  SaveReplayBuffer: "Guarda un clip",
+  StartRecord: "Empieza a grabar",
+  StopRecord: "Para la grabación",
+  PauseRecord: "Pausa la grabación",
+  ResumeRecord: "Sigue grabando",
+  StartStream: "Empieza a emitir",
+  StopStream: "Corta el directo",
+  ToggleStream: "Empieza o corta el directo",
+  SetProfileParameter: "Cambia un ajuste del perfil",
+  SetCurrentProfile: "Cambia de perfil",
+  SetCurrentSceneCollection: "Cambia de colección de escenas",
+  CreateProfile: "Crea un perfil",
+  CreateSceneCollection: "Crea una colección de escenas",
+  TriggerMediaInputAction: "Controla un vídeo o audio",
+};
+
+// The internal name of what a step runs, for «detalles» only.
+export function nombreInterno(accion: Accion): string | null {
+  switch (accion.tipo) {
+    case "obs":
+      return accion.peticion;
+    case "david":
+    case "pc":
+      return accion.accion;
+    case "streamlabs":
+      return `${accion.recurso}.${accion.metodo}`;
+    default:
+      return null;
+  }
+}
+
 const APARATOS: Record<string, string> = { luz: "la luz", goxlr: "la GoXLR", voicemeeter: "VoiceMeeter" };
 
 // What the step touches, in a few words.
 export function queCambia(accion: Accion): string {
   switch (accion.tipo) {
     case "obs":
-      return `Petición ${accion.peticion} a OBS`;
+      return PETICIONES[accion.peticion] ?? "Cambia algo en OBS";
     case "david":
-      return `Acción ${accion.accion}`;
+      return "Lo hace david con una de sus acciones";
     case "pc":
-      return `En tu PC: ${accion.accion}`;
+      return "Cambia algo en tu PC";
     case "deshacer":
       return `Devuelve «${accion.titulo}» a como estaba`;
     case "aparato":
       return `Cambia ${APARATOS[accion.aparato] ?? accion.aparato}`;
     case "streamlabs":
-      return `Streamlabs: ${accion.recurso}.${accion.metodo}`;
+      return "Cambia algo en Streamlabs";
   }
 }
 
 function PasoPlan({ paso, n, estado }: { paso: Paso; n: number; estado?: EstadoPaso }) {
   const rutas = rutasDe(paso.accion);
+  const interno = nombreInterno(paso.accion);
   return (
     <li class={`paso riesgo-${paso.riesgo}`} data-tipo={paso.accion.tipo} data-estado={estado?.estado}>
       <span class="numero">{n}.</span> <span class="que">{paso.que}</span>
@@ -104,9 +181,13 @@ function PasoPlan({ paso, n, estado }: { paso: Paso; n: number; estado?: EstadoP
             <span class="admin">Pide permiso de administrador</span>
           </>
         ) : null}
-        {" · "}
-        <span class="agente">{paso.agente}</span>
       </div>
+      {interno ? (
+        <details class="detalles">
+          <summary>detalles</summary>
+          <code class="interno">{interno}</code>
+        </details>
+      ) : null}
     </li>
   );
 }

@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useState } from "preact/hooks";
+import { Campo } from "../../comun/Campo";
 import { Columnas } from "../../comun/Columnas";
 import { textoError } from "../../comun/errores";
 import { numero } from "../../comun/numeros";
@@ -8,8 +9,8 @@ import { costosInforme, iaEstado, iaGuardarClave, iaOlvidarClave, PRECIO_PLAN, t
 export function textoMotor(e: IaEstado): string {
   if (e.motor === "nube") {
     return e.origen === "entorno"
-      ? `Contesta la IA de la ruta de desarrollo (${e.modelo ?? "sin modelo"}).`
-      : `Contesta la IA de david (${e.modelo ?? "sin modelo"}).`;
+      ? "Contesta la IA que se configuró en este equipo."
+      : "Contesta la IA de david.";
   }
   if (e.motor === "nube-pendiente") return "La IA de david se activa en cuanto este equipo termine de darse de alta en la nube.";
   return "Contesta la tabla de reglas de david, sin IA.";
@@ -87,8 +88,7 @@ export function VistaIa() {
       {estado ? <p class="estado-clave">{textoClave(estado)}</p> : null}
       <p class="suave">david no la usa para contestar: las preguntas van a la IA de david.</p>
       <form onSubmit={guardar}>
-        <label>
-          Clave nueva
+        <Campo nombre="clave" etiqueta="Clave nueva">
           <input
             type="password"
             name="clave"
@@ -98,7 +98,7 @@ export function VistaIa() {
             placeholder="sk-ant-…"
             onInput={(e) => fijarClave((e.target as HTMLInputElement).value)}
           />
-        </label>
+        </Campo>
         <button type="submit" disabled={haciendo || clave.trim() === ""}>
           Guardar clave
         </button>
@@ -117,44 +117,51 @@ export function VistaIa() {
   );
 
   const d = informe.datos;
+  // Every line of the log on this PC is the streamer's own, so the total is
+  // what they spent; the per-user figures are behind «detalles».
   const gasto = (
     <section key="gasto" class="tarjeta ia-gasto">
       <h2>Gasto de IA</h2>
-      <label>
-        Precio del plan al mes (USD)
-        <input type="text" inputMode="decimal" name="precioPlan" value={precio} onChange={(e) => fijarPrecio((e.target as HTMLInputElement).value)} />
-      </label>
       {informe.error ? <p class="error">{informe.error}</p> : null}
       {d ? (
         <>
-          <p class="veredicto">{d.veredicto}</p>
-          <dl class="cifras">
-            <dt>Usuarios</dt>
-            <dd>{d.usuarios}</dd>
-            <dt>Total</dt>
-            <dd>{dolares(d.total)}</dd>
-            <dt>Media</dt>
-            <dd>{dolares(d.media)}</dd>
-            <dt>Mediana</dt>
-            <dd>{dolares(d.mediana)}</dd>
-            <dt>P90 / P99</dt>
-            <dd>
-              {dolares(d.p90)} / {dolares(d.p99)}
-            </dd>
-            <dt>El que más</dt>
-            <dd>{dolares(d.peor)}</dd>
-            <dt>Techo por usuario</dt>
-            <dd>{dolares(d.techoPorUsuario)}</dd>
-          </dl>
-          {d.sobreTecho.length > 0 ? (
-            <ul class="sobre-techo">
-              {d.sobreTecho.map(([u, t]) => (
-                <li key={u}>
-                  {u}: {dolares(t)}
-                </li>
-              ))}
-            </ul>
-          ) : null}
+          <p class="gastado" data-dolares={d.total}>
+            {d.total > 0 ? `Llevas gastado ${dolares(d.total)} en IA en este equipo.` : "Todavía no has gastado nada en IA en este equipo."}
+          </p>
+          <details class="detalles">
+            <summary>detalles</summary>
+            <Campo nombre="precioPlan" etiqueta="Precio del plan al mes (USD)">
+              <input type="text" inputMode="decimal" name="precioPlan" value={precio} onChange={(e) => fijarPrecio((e.target as HTMLInputElement).value)} />
+            </Campo>
+            <p class="veredicto">{d.veredicto}</p>
+            <dl class="cifras">
+              <dt>Usuarios</dt>
+              <dd>{d.usuarios}</dd>
+              <dt>Total</dt>
+              <dd>{dolares(d.total)}</dd>
+              <dt>Media</dt>
+              <dd>{dolares(d.media)}</dd>
+              <dt>Mediana</dt>
+              <dd>{dolares(d.mediana)}</dd>
+              <dt>P90 / P99</dt>
+              <dd>
+                {dolares(d.p90)} / {dolares(d.p99)}
+              </dd>
+              <dt>El que más</dt>
+              <dd>{dolares(d.peor)}</dd>
+              <dt>Techo por usuario</dt>
+              <dd>{dolares(d.techoPorUsuario)}</dd>
+            </dl>
+            {d.sobreTecho.length > 0 ? (
+              <ul class="sobre-techo">
+                {d.sobreTecho.map(([u, t]) => (
+                  <li key={u}>
+                    {u}: {dolares(t)}
+                  </li>
+                ))}
+              </ul>
+            ) : null}
+          </details>
         </>
       ) : null}
       <button type="button" disabled={informe.cargando} onClick={cargarInforme}>

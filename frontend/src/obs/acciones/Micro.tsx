@@ -1,4 +1,6 @@
+import { TextoError } from "../../comun/TextoError";
 import { useCallback, useEffect, useState } from "preact/hooks";
+import { Campo } from "../../comun/Campo";
 import { textoError } from "../../comun/errores";
 import { useCarga } from "../../comun/useCarga";
 import {
@@ -8,6 +10,7 @@ import {
   obsActivarClips,
   obsGuardarClip,
   type CadenaMicro,
+  type EntradaSonido,
   type PerfilMicro,
   type Recibo,
 } from "./comandos";
@@ -39,7 +42,7 @@ export function TarjetaClip({ alTerminar, fallo }: { alTerminar: () => void; fal
         Activar clips
       </button>
       <button type="button" disabled={haciendo} onClick={() => correr(obsGuardarClip(), textoClip)}>
-        Clip
+        Guardar un clip
       </button>
       {mensaje ? <p class={mensaje.error ? "error" : "ruta"}>{mensaje.texto}</p> : null}
     </section>
@@ -55,7 +58,7 @@ const PERFILES: { valor: PerfilMicro; nombre: string }[] = [
 // The microphone's filter chain: pick a profile (and the input, or let david
 // find the microphone), put it on, and take any chain off again. A removal
 // that left filters behind says which; the chain then stays listed.
-export function TarjetaMicro({ fallo }: { fallo: (e: unknown) => string }) {
+export function TarjetaMicro({ fallo, sonido }: { fallo: (e: unknown) => string; sonido: EntradaSonido[] | null }) {
   const [perfil, fijarPerfil] = useState<PerfilMicro>("equilibrado");
   const [entrada, fijarEntrada] = useState("");
   const [haciendo, fijarHaciendo] = useState(false);
@@ -106,15 +109,21 @@ export function TarjetaMicro({ fallo }: { fallo: (e: unknown) => string }) {
           </label>
         ))}
       </fieldset>
-      <label>
-        Fuente (vacío: tu micro)
-        <input type="text" name="entrada" value={entrada} onInput={(e) => fijarEntrada((e.target as HTMLInputElement).value)} />
-      </label>
+      <Campo nombre="entrada" etiqueta="Fuente de sonido">
+        <select name="entrada" value={entrada} onChange={(e) => fijarEntrada((e.target as HTMLSelectElement).value)}>
+          <option value="">Tu micro (lo busca david)</option>
+          {(sonido ?? []).map((s) => (
+            <option key={s.nombre} value={s.nombre}>
+              {s.nombre}
+            </option>
+          ))}
+        </select>
+      </Campo>
       <button type="button" disabled={haciendo} onClick={preparar}>
         Poner la cadena
       </button>
       {mensaje ? <p class={mensaje.error ? "error" : "resultado"}>{mensaje.texto}</p> : null}
-      {lista.error ? <p class="error">{lista.error}</p> : null}
+      {lista.error ? <TextoError texto={lista.error} /> : null}
       <ul class="cadenas">
         {(lista.datos ?? []).map((c) => (
           <li key={c.archivo} data-archivo={c.archivo}>
@@ -126,7 +135,9 @@ export function TarjetaMicro({ fallo }: { fallo: (e: unknown) => string }) {
             {fallos[c.archivo]?.length ? (
               <ul class="fallos">
                 {fallos[c.archivo].map((f) => (
-                  <li key={f}>{f}</li>
+                  <li key={f}>
+                    <TextoError texto={f} clase="fallo" />
+                  </li>
                 ))}
               </ul>
             ) : null}

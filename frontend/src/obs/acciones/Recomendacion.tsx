@@ -1,4 +1,6 @@
+import { TextoError } from "../../comun/TextoError";
 import { useState } from "preact/hooks";
+import { Campo } from "../../comun/Campo";
 import {
   obsAplicarRecomendacion,
   obsRecomendar,
@@ -7,7 +9,9 @@ import {
   type Recibo,
   type Recomendacion,
 } from "./comandos";
-import { cambioRecibo, estadoRecibo } from "./formato";
+import { VistaRecibo } from "./Recibo";
+
+const SIN_SUBIDA = "Escribe tu velocidad de subida en Mbps (la da cualquier test de velocidad).";
 
 // The output recommendation: the upload, the platform and the preference give
 // a size, frame rate and bitrate with the reasons; a second button applies it.
@@ -21,6 +25,7 @@ export function TarjetaRecomendacion({ alTerminar, fallo }: { alTerminar: () => 
   const [rec, fijarRec] = useState<Recomendacion | null>(null);
   const [aplicado, fijarAplicado] = useState<{ recibos: Recibo[]; avisos: string[] } | null>(null);
   const [error, fijarError] = useState<string | null>(null);
+  const [faltaSubida, fijarFaltaSubida] = useState(false);
 
   const pedido = () => ({ plataforma, prioridad, subidaMbps: Number(subida.replace(",", ".")) });
   const olvidar = () => {
@@ -46,26 +51,36 @@ export function TarjetaRecomendacion({ alTerminar, fallo }: { alTerminar: () => 
   return (
     <section class="tarjeta recomendacion">
       <h2>Ajuste recomendado de salida</h2>
-      <label>
-        Plataforma
+      <Campo nombre="plataforma" etiqueta="Plataforma">
         <select name="plataforma" value={plataforma} onChange={(e) => { fijarPlataforma((e.target as HTMLSelectElement).value as Plataforma); olvidar(); }}>
           <option value="twitch">Twitch</option>
           <option value="youtube">YouTube</option>
           <option value="kick">Kick</option>
         </select>
-      </label>
-      <label>
-        Subida (Mbps)
-        <input type="number" name="subidaMbps" min={0} step="any" value={subida} onInput={(e) => { fijarSubida((e.target as HTMLInputElement).value); olvidar(); }} />
-      </label>
-      <label>
-        Prioridad
+      </Campo>
+      <Campo nombre="subidaMbps" etiqueta="Tu velocidad de subida (Mbps)" error={faltaSubida ? SIN_SUBIDA : null}>
+        <input type="number" name="subidaMbps" min={0} step="any" value={subida} onInput={(e) => { fijarSubida((e.target as HTMLInputElement).value); fijarFaltaSubida(false); olvidar(); }} />
+      </Campo>
+      <Campo nombre="prioridad" etiqueta="Prioridad">
         <select name="prioridad" value={prioridad} onChange={(e) => { fijarPrioridad((e.target as HTMLSelectElement).value as Prioridad); olvidar(); }}>
           <option value="fluidez">Fluidez</option>
           <option value="nitidez">Nitidez</option>
         </select>
-      </label>
-      <button type="button" disabled={haciendo} onClick={() => { fijarAplicado(null); correr(obsRecomendar(pedido()), fijarRec); }}>
+      </Campo>
+      <button
+        type="button"
+        disabled={haciendo}
+        onClick={() => {
+          fijarAplicado(null);
+          // Without an upload figure there is nothing to recommend from.
+          const p = pedido();
+          if (!(p.subidaMbps > 0)) {
+            fijarFaltaSubida(true);
+            return;
+          }
+          correr(obsRecomendar(p), fijarRec);
+        }}
+      >
         Recomendar
       </button>
       {rec ? (
@@ -95,18 +110,14 @@ export function TarjetaRecomendacion({ alTerminar, fallo }: { alTerminar: () => 
       {aplicado ? (
         <div class="aplicado">
           {aplicado.recibos.map((r) => (
-            <div key={r.accion} class="recibo" data-verificado={r.verificado ? "si" : "no"}>
-              <strong>{r.titulo}</strong>
-              <span class="cambio">{cambioRecibo(r)}</span>
-              <span class="estado">{estadoRecibo(r)}</span>
-            </div>
+            <VistaRecibo key={r.accion} recibo={r} />
           ))}
           {aplicado.avisos.map((a) => (
-            <p key={a} class="aviso">{a}</p>
+            <TextoError key={a} texto={a} clase="aviso" />
           ))}
         </div>
       ) : null}
-      {error ? <p class="error">{error}</p> : null}
+      {error ? <TextoError texto={error} /> : null}
     </section>
   );
 }

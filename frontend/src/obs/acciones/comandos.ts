@@ -109,3 +109,15 @@ export const audioPrepararMicro = (perfil: PerfilMicro, entrada: string | null) 
   invoke<CadenaMicro>("audio_preparar_micro", entrada === null ? { perfil } : { perfil, entrada });
 export const audioCadenas = () => invoke<CadenaMicro[]>("audio_cadenas");
 export const audioQuitarCadena = (archivo: string) => invoke<string[]>("audio_quitar_cadena", { archivo });
+
+// OBS's inputs with sound, with their level and mute state (the pickers of
+// the volume and mute forms, and the microphone chain's).
+export interface EntradaSonido {
+  nombre: string;
+  tipo: string;
+  volumenDb: number;
+  silenciada: boolean;
+  filtros: string[];
+}
+
+export const audioListar = () => invoke<EntradaSonido[]>("audio_listar");

@@ -22,7 +22,7 @@ export function argumentosDe(accion: AccionCatalogo, valores: Record<string, str
     const v = valores[a.nombre];
     if (a.tipo === "booleano") args[a.nombre] = v === true;
     else if (a.tipo === "numero") {
-      if (typeof v === "string" && v.trim() !== "") args[a.nombre] = Number(v);
+      if (typeof v === "string" && v.trim() !== "") args[a.nombre] = Number(v.replace(",", "."));
     } else if (typeof v === "string" && (v !== "" || a.requerido)) args[a.nombre] = v;
   }
   return args;
@@ -34,4 +34,19 @@ export function textoClip(r: Recibo): string {
   const prefijo = "guardado en ";
   if (r.verificado && r.despues.startsWith(prefijo)) return `Clip guardado en ${r.despues.slice(prefijo.length)}`;
   return r.despues;
+}
+
+// The history's groups in the streamer's words: what each part of david
+// looks after, never its internal name.
+const AGENTES: Record<string, string> = {
+  cuadro: "Escenas y emisión",
+  eco: "Sonido",
+  rastro: "Diagnóstico",
+  turbo: "Rendimiento",
+  base: "Tu PC",
+  david: "Otros cambios",
+};
+
+export function nombreAgente(agente: string): string {
+  return AGENTES[agente] ?? "Otros cambios";
 }

@@ -1,0 +1,15 @@
+import type { Recibo } from "./comandos";
+import { cambioRecibo, estadoRecibo } from "./formato";
+
+// One receipt as every view shows it: what was done, what it was before and
+// after, and whether OBS confirms it, each on its own line. Its undo, where
+// one goes, comes after it (`ReciboChat`).
+export function VistaRecibo({ recibo }: { recibo: Recibo }) {
+  return (
+    <div class="recibo" data-verificado={recibo.verificado ? "si" : "no"}>
+      <strong class="titulo-recibo">{recibo.titulo}</strong>
+      <span class="cambio">{cambioRecibo(recibo)}</span>
+      <span class="estado">{estadoRecibo(recibo)}</span>
+    </div>
+  );
+}

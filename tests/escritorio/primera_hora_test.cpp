@@ -1,0 +1,308 @@
+// A streamer's first hour with the program, against the harness's real OBS
+// holding a streamer's own collection (scenes "Inicio", "Juego", "Charla",
+// "Pausa"; "Cámara", "Música", "Micrófono"), asserting on what the streamer
+// sees. The hour is a list of steps, one test each, played in the order they
+// are written on one program and one OBS; each step starts from where the one
+// before left the page, so a new step goes in where the hour reaches it:
+//
+//   1. connects through the form and sees the collection's scenes;
+//   2. opens the actions: every picker lists OBS's own names;
+//   3. sends a form with a missing value (told in Spanish next to the field,
+//      nothing sent), then puts a scene on air from a picker: a receipt that
+//      OBS confirms, and OBS really shows that scene;
+//   4. clicks a scene in the OBS tab: it goes on air, with its receipt;
+//   5. asks david in words for a scene: the card names its fields in words,
+//      its button says what it does, and the receipt comes back;
+//   6. asks david's AI (the fake model proxy) and gets a plan whose OBS
+//      step says in words what it does;
+//   7. types a wrong port: told as a wrong address, not as OBS's safe mode;
+//      then connects again;
+//   8. reads the studio devices it does not have: told in words;
+//   9. reads every view at 320×400 and 1920×1080: no internal name in any
+//      view's text (screenshots in the build folder's capturas/).
+//
+// Every step also checks the text on screen for internal names when it ends.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <chrono>
+#include <regex>
+
+#include "fakes/modelo/modelo_falso.hpp"
+#include "pagina.hpp"
+#include "programa.hpp"
+#include "soporte/obs_directo.hpp"
+#include "soporte/obs_real.hpp"
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+namespace pg = prueba::pagina;
+
+namespace {
+
+const char* const ESCENAS[] = {"Inicio", "Juego", "Charla", "Pausa"};
+
+// Words of the program's and OBS's insides that no view may show: agent ids,
+// OBS request names, catalogue ids, command and argument texts of the shell,
+// the JSON reader's texts, the figures that are not the streamer's own.
+const char* const PROHIBIDAS[] = {
+    R"(\bcuadro\b)", R"(\beco\b)", R"(\brastro\b)", R"(\bturbo\b)",
+    R"(\b(Get|Set|Create|Remove|Start|Stop|Toggle|Save|Trigger|Press|Duplicate)[A-Z][a-z]+[A-Za-z]*\b)",
+    R"(\b(obs|audio|estudio|sistema)\.[a-z_]+\b)", R"(\bobs_[a-z_]+\b)",
+    "ruta de desarrollo", R"(\bP90\b)", R"(\bP99\b)", "invalid args", "for command", "EOF while parsing",
+    "missing field", "invalid type", "trailing characters", R"(\bundefined\b)", R"(\bNaN\b)", R"(\[object Object\])",
+};
+
+class PrimeraHora : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        real = new prueba::ObsReal(prueba::obs_real());
+        obs = new prueba::ObsDirecto();
+        ASSERT_TRUE(obs->conectar(*real).ok());
+        for (const char* e : ESCENAS) ASSERT_TRUE(obs->crear_escena(e).ok()) << e;
+        ASSERT_TRUE(obs->crear_color("Juego", "Cámara").ok());
+        ASSERT_TRUE(obs->crear_entrada("Charla", "Micrófono", "pulse_input_capture", {{"device_id", "default"}}).ok());
+        ASSERT_TRUE(obs->crear_entrada("Charla", "Música", "pulse_output_capture", {{"device_id", "default"}}).ok());
+        ASSERT_TRUE(obs->crear_entrada("Pausa", "Logo", "image_source").ok());
+        obs->exigir("SetCurrentProgramScene", {{"sceneName", "Inicio"}});
+
+        modelo = new prueba::ModeloFalso();
+        programa = new prueba::Programa();
+        QProcessEnvironment extra;
+        extra.insert("LANG", "es_ES.UTF-8");
+        extra.insert("DAVID_NUBE_URL", QString::fromStdString(modelo->base()));
+        extra.insert("DAVID_NUBE_SESION", "sesion-de-prueba");
+        ASSERT_TRUE(programa->arrancar(extra)) << programa->fallo.toStdString();
+    }
+
+    static void TearDownTestSuite() {
+        delete programa;
+        programa = nullptr;
+        if (obs) {
+            // The harness's scene on air again before the collection goes.
+            obs->pedir("SetCurrentProgramScene", {{"sceneName", "Escena"}});
+            obs->cerrar();
+        }
+        delete obs;
+        obs = nullptr;
+        delete real;
+        real = nullptr;
+        delete modelo;
+        modelo = nullptr;
+    }
+
+    void TearDown() override {
+        // Whatever the step left on screen is what the streamer reads.
+        if (programa && programa->proceso().state() == QProcess::Running) {
+            const json t = valor("document.body.innerText");
+            if (t.is_string()) EXPECT_EQ(internos(t.get<std::string>()), std::vector<std::string>{}) << t.get<std::string>();
+        }
+    }
+
+    static std::vector<std::string> internos(const std::string& texto) {
+        std::vector<std::string> vistos;
+        for (const char* patron : PROHIBIDAS) {
+            std::smatch m;
+            if (std::regex_search(texto, m, std::regex(patron))) vistos.push_back(m.str());
+        }
+        return vistos;
+    }
+
+    static json valor(const std::string& expresion) { return programa->valor(expresion); }
+    static bool hay(const std::string& expresion, std::chrono::milliseconds limite = 30s) {
+        return pg::hay(*programa, expresion, limite);
+    }
+    static bool esperar_pulsar(const std::string& selector, const std::string& texto) {
+        return prueba::esperar([&] { return pg::pulsar(*programa, selector, texto); }, 10s);
+    }
+    static std::string en_obs_al_aire() {
+        const json r = obs->exigir("GetCurrentProgramScene");
+        return r.is_object() ? r.value("currentProgramSceneName", "") : "";
+    }
+    // The texts of the options of a picker in one action's form.
+    static json opciones(const std::string& accion, const std::string& nombre) {
+        return valor("[...document.querySelectorAll(" +
+                     pg::js_texto(".accion[data-id=\"" + accion + "\"] select[name=" + nombre + "] option") +
+                     ")].map((o) => o.value).filter((v) => v !== '')");
+    }
+
+    static inline prueba::ObsReal* real = nullptr;
+    static inline prueba::ObsDirecto* obs = nullptr;
+    static inline prueba::Programa* programa = nullptr;
+    static inline prueba::ModeloFalso* modelo = nullptr;
+};
+
+TEST_F(PrimeraHora, Paso1_ConectaYVeLasEscenasDeSuColeccion) {
+    ASSERT_TRUE(pg::conectar(*programa, real->url, real->contrasena)) << pg::pildora(*programa);
+    ASSERT_TRUE(hay("[...document.querySelectorAll('.escenas .fila-escena .nombre')].map((n) => n.textContent)"
+                    ".includes('Pausa')"));
+    const json nombres = valor("[...document.querySelectorAll('.escenas .fila-escena .nombre')].map((n) => n.textContent)");
+    for (const char* e : ESCENAS) EXPECT_NE(std::find(nombres.begin(), nombres.end(), e), nombres.end()) << e;
+    EXPECT_EQ(valor("document.querySelector('.escenas li.programa .nombre').textContent"), "Inicio");
+}
+
+TEST_F(PrimeraHora, Paso2_LosSelectoresListanLosNombresDeObs) {
+    ASSERT_TRUE(pg::abrir_pestana(*programa, "Acciones"));
+    // «Pídeselo a david» leads the view.
+    ASSERT_TRUE(hay("!!document.querySelector('.accion[data-id=\"obs.cambiar_escena\"] select[name=escena] option[value=\"Pausa\"]')"));
+    EXPECT_EQ(valor("document.querySelector('.vista-acciones .tarjeta h2').textContent"), "Pídeselo a david");
+    const json escenas = opciones("obs.cambiar_escena", "escena");
+    for (const char* e : ESCENAS) EXPECT_NE(std::find(escenas.begin(), escenas.end(), e), escenas.end()) << e;
+
+    // The sources of the scene picked in the same form.
+    ASSERT_TRUE(pg::elegir(*programa, ".accion[data-id=\"obs.ver_fuente\"]", "escena", "Charla"));
+    ASSERT_TRUE(hay("document.querySelectorAll('.accion[data-id=\"obs.ver_fuente\"] select[name=fuente] option').length > 1"));
+    EXPECT_EQ(opciones("obs.ver_fuente", "fuente"), json::array({"Música", "Micrófono"}));
+    ASSERT_TRUE(pg::elegir(*programa, ".accion[data-id=\"obs.ver_fuente\"]", "escena", "Juego"));
+    ASSERT_TRUE(hay("JSON.stringify([...document.querySelectorAll('.accion[data-id=\"obs.ver_fuente\"] select[name=fuente] option')]"
+                    ".map((o) => o.value)) === '[\"\",\"Cámara\"]'"));
+
+    // The sources with sound, from OBS's mixer.
+    ASSERT_TRUE(hay("document.querySelectorAll('.accion[data-id=\"audio.ajustar_volumen\"] select[name=fuente] option').length > 1"));
+    const json sonido = opciones("audio.ajustar_volumen", "fuente");
+    for (const char* s : {"Micrófono", "Música"}) EXPECT_NE(std::find(sonido.begin(), sonido.end(), s), sonido.end()) << s;
+    EXPECT_EQ(std::find(sonido.begin(), sonido.end(), "Cámara"), sonido.end());
+}
+
+TEST_F(PrimeraHora, Paso3_UnFormularioIncompletoLoDiceYUnaEscenaElegidaSaleAlAireConSuRecibo) {
+    ASSERT_TRUE(pg::abrir_pestana(*programa, "Acciones"));
+    const std::string tarjeta = ".accion[data-id=\"obs.cambiar_escena\"]";
+    ASSERT_TRUE(hay("!!document.querySelector(" + pg::js_texto(tarjeta + " select[name=escena] option[value=\"Juego\"]") + ")"));
+    ASSERT_TRUE(pg::pulsar(*programa, tarjeta + " button.hacer", "Poner al aire"));
+    ASSERT_TRUE(hay("!!document.querySelector(" + pg::js_texto(tarjeta + " .error-campo") + ")", 5s));
+    EXPECT_EQ(valor("document.querySelector(" + pg::js_texto(tarjeta + " .error-campo") + ").textContent"),
+              "Elige la escena que quieres poner al aire.");
+    EXPECT_EQ(en_obs_al_aire(), "Inicio");
+
+    ASSERT_TRUE(pg::elegir(*programa, tarjeta, "escena", "Juego"));
+    ASSERT_TRUE(pg::pulsar(*programa, tarjeta + " button.hacer", "Poner al aire"));
+    ASSERT_TRUE(hay("!!document.querySelector(" + pg::js_texto(tarjeta + " .recibo") + ")"));
+    EXPECT_EQ(valor("document.querySelector(" + pg::js_texto(tarjeta + " .recibo") + ").innerText"),
+              "Escena al aire\nInicio → Juego\ncomprobado en OBS");
+    EXPECT_EQ(en_obs_al_aire(), "Juego");
+}
+
+TEST_F(PrimeraHora, Paso4_PulsarUnaEscenaEnLaVistaObsLaPoneAlAire) {
+    ASSERT_TRUE(pg::abrir_pestana(*programa, "OBS"));
+    ASSERT_TRUE(hay("document.querySelector('.escenas li.programa .nombre')?.textContent === 'Juego'"));
+    ASSERT_TRUE(pg::pulsar(*programa, ".escenas .fila-escena", "Charla"));
+    ASSERT_TRUE(hay("!!document.querySelector('.recibo-con-deshacer .recibo')"));
+    EXPECT_EQ(valor("document.querySelector('.recibo-con-deshacer .recibo').innerText"),
+              "Escena al aire\nJuego → Charla\ncomprobado en OBS");
+    EXPECT_EQ(en_obs_al_aire(), "Charla");
+    EXPECT_TRUE(hay("document.querySelector('.escenas li.programa .nombre')?.textContent === 'Charla'"));
+}
+
+TEST_F(PrimeraHora, Paso5_PideUnaEscenaConPalabrasYLaTarjetaLaPoneAlAire) {
+    ASSERT_TRUE(pg::abrir_pestana(*programa, "Acciones"));
+    ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones input[name=mensaje]')"));
+    valor("(() => { const i = document.querySelector('.chat-acciones input[name=mensaje]');"
+          " i.value = 'pon pausa'; i.dispatchEvent(new Event('input', {bubbles: true})); return true; })()");
+    ASSERT_TRUE(esperar_pulsar(".chat-acciones button", "Pedir"));
+    ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan, .chat-acciones .negativa, .chat-acciones .error')"));
+    ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan')", 1s))
+        << valor("document.querySelector('.chat-acciones').innerText").dump();
+    EXPECT_EQ(valor("[...document.querySelectorAll('.chat-acciones .argumentos dt')].map((d) => d.textContent)"),
+              json::array({"Escena"}));
+    EXPECT_EQ(valor("document.querySelector('.chat-acciones .argumentos dd').textContent"), "Pausa");
+    ASSERT_TRUE(pg::pulsar(*programa, ".chat-acciones button.hacer", "Poner al aire"))
+        << valor("document.querySelector('.chat-acciones').innerText").dump();
+    ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .recibo')"));
+    EXPECT_EQ(valor("document.querySelector('.chat-acciones .recibo').innerText"),
+              "Escena al aire\nCharla → Pausa\ncomprobado en OBS");
+    EXPECT_EQ(en_obs_al_aire(), "Pausa");
+}
+
+TEST_F(PrimeraHora, Paso6_LaConversacionProponeUnPlanEnPalabras) {
+    // david's AI (the fake model proxy) looks at OBS and proposes a plan
+    // whose step is an OBS request: the card says what it does.
+    modelo->guion(prueba::GuionModelo::flujo(prueba::respuesta_herramientas(
+        "claude-sonnet-5", "",
+        {{"p", "proponer_plan",
+          {{"titulo", "Pasar a la escena de juego"},
+           {"mensaje", "Te pongo la escena de juego; dime si lo hago."},
+           {"pasos", json::array({{{"que", "Poner «Juego» al aire"},
+                                   {"tipo", "obs"},
+                                   {"peticion", "SetCurrentProgramScene"},
+                                   {"datos", {{"sceneName", "Juego"}}}}})}}}})));
+    ASSERT_TRUE(pg::abrir_pestana(*programa, "Conversación"));
+    ASSERT_TRUE(hay("!!document.querySelector('.escribir textarea') && !document.querySelector('.charla .abriendo')"));
+    valor("(() => { const t = document.querySelector('.escribir textarea'); t.value = 'ponme la escena de juego';"
+          " t.dispatchEvent(new Event('input', {bubbles: true})); return true; })()");
+    ASSERT_TRUE(esperar_pulsar(".escribir button", "Enviar"));
+    ASSERT_TRUE(hay("!!document.querySelector('.tarjeta.plan .pasos li')", 60s))
+        << valor("document.querySelector('.charla').innerText").dump();
+    EXPECT_EQ(valor("document.querySelector('.tarjeta.plan .paso .cambia').textContent"), "Cambia la escena al aire");
+    // The request's own name is there for whoever opens «detalles», closed.
+    EXPECT_EQ(valor("document.querySelector('.tarjeta.plan .paso details.detalles:not([open]) .interno').textContent"),
+              "SetCurrentProgramScene");
+}
+
+TEST_F(PrimeraHora, Paso7_UnPuertoEquivocadoSeDiceComoDireccionEquivocada) {
+    ASSERT_TRUE(pg::abrir_pestana(*programa, "OBS"));
+    ASSERT_TRUE(hay("!!document.querySelector('.conexion')"));
+    ASSERT_TRUE(pg::pulsar(*programa, ".conexion button", "Desconectar"));
+    const std::string otra = "ws://127.0.0.1:" + std::to_string(prueba::puerto_libre());
+    const std::string dicho = "OBS está abierto, pero en " + otra + " no contesta nadie";
+    ASSERT_TRUE(hay("!!document.querySelector('.conexion form')"));
+    valor("(() => { const f = document.querySelector('.conexion form');"
+          " f.querySelector('input[name=url]').value = " + pg::js_texto(otra) + ";"
+          " f.querySelector('input[name=contrasena]').value = " + pg::js_texto(real->contrasena) + ";"
+          " f.querySelector('button[type=submit]').click(); return true; })()");
+    // Said where the page says why it is not connected, while it keeps trying.
+    ASSERT_TRUE(hay("document.querySelector('.conexion').innerText.includes(" + pg::js_texto(dicho) + ")", 15s))
+        << valor("document.querySelector('.conexion').innerText").dump();
+    EXPECT_EQ(valor("document.querySelector('.conexion').innerText.includes('modo seguro')"), false);
+    pg::pulsar(*programa, ".conexion button", "Dejar de intentar");
+    ASSERT_TRUE(pg::conectar(*programa, real->url, real->contrasena)) << pg::pildora(*programa);
+}
+
+TEST_F(PrimeraHora, Paso8_LosAparatosQueNoTieneLoDicenConPalabras) {
+    ASSERT_TRUE(pg::abrir_pestana(*programa, "Dispositivos"));
+    ASSERT_TRUE(pg::pulsar(*programa, ".tarjeta button", "Leer GoXLR"));
+    ASSERT_TRUE(pg::pulsar(*programa, ".tarjeta button", "Leer VoiceMeeter"));
+    valor("(() => { const i = document.querySelector('.luces input[name=direccion]');"
+          " i.value = '192.168.255.254'; i.dispatchEvent(new Event('input', {bubbles: true})); return true; })()");
+    ASSERT_TRUE(pg::pulsar(*programa, ".luces button", "Leer luz"));
+    ASSERT_TRUE(hay("document.querySelectorAll('.dispositivos .error').length >= 3", 20s))
+        << valor("document.querySelector('main').innerText").dump();
+    EXPECT_EQ(valor("document.querySelector('.luces .error').textContent"),
+              "La luz no contesta. ¿Está encendida y en la misma red que esta PC?");
+}
+
+TEST_F(PrimeraHora, Paso9_NingunaVistaEnseniaNombresInternos) {
+    const QString carpeta = QStringLiteral(DAVID_CAPTURAS);
+    QDir().mkpath(carpeta);
+    auto& cdp = programa->cdp();
+    for (auto [ancho, alto] : {std::pair{320, 400}, std::pair{1920, 1080}}) {
+        const std::string tam = std::to_string(ancho) + "x" + std::to_string(alto);
+        SCOPED_TRACE(tam);
+        ASSERT_TRUE(cdp.llamar("Emulation.setDeviceMetricsOverride",
+                               {{"width", ancho}, {"height", alto}, {"deviceScaleFactor", 1}, {"mobile", false}}));
+        ASSERT_TRUE(hay("innerWidth === " + std::to_string(ancho), 10s));
+        for (const char* vista : {"OBS", "Conversación", "Acciones", "Respaldos", "Dispositivos", "IA", "Registro"}) {
+            SCOPED_TRACE(vista);
+            ASSERT_TRUE(pg::abrir_pestana(*programa, vista));
+            if (std::string(vista) == "Registro") ASSERT_TRUE(pg::pulsar(*programa, ".tarjeta button", "Ver registro"));
+            // Views that read on opening have said what they found.
+            valor("new Promise((r) => setTimeout(() => requestAnimationFrame(() => r(true)), 800))");
+            const std::string texto = valor("document.body.innerText").get<std::string>();
+            EXPECT_EQ(internos(texto), std::vector<std::string>{}) << texto;
+            ASSERT_TRUE(pg::guardar_captura(
+                *programa, carpeta + "/primera-hora-" + QString::fromUtf8(vista).toLower() + "-" + QString::fromStdString(tam) + ".png"));
+        }
+    }
+    cdp.llamar("Emulation.clearDeviceMetricsOverride", json::object());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
