@@ -24,6 +24,7 @@
 // Every step also checks the text on screen for internal names when it ends.
 
 #include <gtest/gtest.h>
+#include "soporte/rutas.hpp"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -275,7 +276,7 @@ TEST_F(PrimeraHora, Paso8_LosAparatosQueNoTieneLoDicenConPalabras) {
 }
 
 TEST_F(PrimeraHora, Paso9_NingunaVistaEnseniaNombresInternos) {
-    const QString carpeta = QStringLiteral(DAVID_CAPTURAS);
+    const QString carpeta = QString::fromUtf8(prueba::ruta_capturas());
     QDir().mkpath(carpeta);
     auto& cdp = programa->cdp();
     for (auto [ancho, alto] : {std::pair{320, 400}, std::pair{1920, 1080}}) {
