@@ -12,14 +12,15 @@ using namespace agente::obs_puerta;
 using Json = nlohmann::json;
 
 namespace {
+// One row of a table of texts and what the model reads of them.
+struct Caso {
+    const char* entrada;
+    const char* salida;
+};
 std::string tachado(const std::string& valor_json) { return tachar_secretos(Json::parse(valor_json)).dump(); }
 }  // namespace
 
 TEST(Tachar, MiembrosSecretos) {
-    struct Caso {
-        const char* entrada;
-        const char* salida;
-    };
     const Caso casos[] = {
         {R"({"streamKey":"abc"})", R"({"streamKey":"[oculto]"})"},
         {R"({"streamKey":5})", R"({"streamKey":"[oculto]"})"},
@@ -73,10 +74,6 @@ TEST(Tachar, Direcciones) {
 }
 
 TEST(Tachar, CarpetasDeUsuarioEnJson) {
-    struct Caso {
-        const char* entrada;
-        const char* salida;
-    };
     const Caso casos[] = {
         {R"(C:\Users\Ana\Videos\a.mp4)", R"(C:\Users\…\Videos\a.mp4)"},
         {R"(C:\Users\Ana)", R"(C:\Users\…)"},
@@ -101,10 +98,6 @@ protected:
 
 TEST_F(TacharHogar, SeparadoresMezcladosDobladosYHogarPropio) {
     prueba::poner_variable("HOME", "/var/lib/Ana.Perez");
-    struct Caso {
-        const char* entrada;
-        const char* salida;
-    };
     const Caso casos[] = {
         {R"(C:\Users/ana/x)", R"(C:\Users/…/x)"},
         {R"(C:/Users\ana\x)", R"(C:/Users\…\x)"},
@@ -153,10 +146,6 @@ TEST(Tachar, TextosLargos) {
 }
 
 TEST(Tachar, TextoLibre) {
-    struct Caso {
-        const char* entrada;
-        const char* salida;
-    };
     const Caso casos[] = {
         {R"(C:\Users\Ana Maria\x y /home/luis/z)", R"(C:\Users\… Maria\x y /home/…/z)"},
         {"ruta C:\\Users\\ana\r\nsigue", "ruta C:\\Users\\…\nsigue"},
