@@ -45,8 +45,9 @@ lib::Respuesta david_conversacion_cargar_cmd(const lib::Llamada&) {
     auto carpeta = conversaciones::carpeta_conversaciones();
     if (!carpeta) return nlohmann::json();
     auto c = conversaciones::leer_actual(*carpeta);
-    if (!c) return nlohmann::json();
-    return nlohmann::json::parse(conversaciones::a_json(*c).dump());
+    if (!c) return lib::rechazo(c.error());
+    if (!*c) return nlohmann::json();
+    return lib::en_orden(conversaciones::a_json(**c));
 }
 
 lib::Respuesta david_conversacion_guardar_cmd(const lib::Llamada& llamada) {
@@ -92,7 +93,7 @@ QCoro::Task<lib::Respuesta> david_conversar_cmd(lib::Llamada l) {
     auto turno = conversar(l.estados->de<obs::EstadoObs>(), estado_de(l), std::move(historial), l.texto("mensaje"));
     auto r = co_await std::move(turno);
     if (!r.ok()) co_return lib::rechazo(r.error());
-    co_return nlohmann::json(*r);
+    co_return lib::en_orden(std::move(r).valor());
 }
 
 }  // namespace
@@ -112,12 +113,15 @@ QCoro::Task<lib::Respuesta> david_conversar_cmd(lib::Llamada l) {
 //   david_cuaderno → [{cuando, texto}] in file order; never fails.
 //   david_cuaderno_olvidar → null: deletes the notebook; never fails.
 //   david_conversacion_cargar → the saved conversation {id, empezada, tokens,
-//     recuerdos: [{de, texto, visible?}]}, or null; never fails.
+//     recuerdos: [{de, texto, visible?}]}, or null when there is none; fails
+//     with the reason in Spanish ("actual.json está dañada", …) when one is
+//     there and cannot be read, so the page never saves over it.
 //   david_conversacion_guardar {conversacion} → null; keeps the newest 2000
 //     messages; fails with the system's text, leaving the last save readable.
 //   david_conversacion_archivar → null: moves the saved conversation aside as
 //     "<empezada>-<id>.json" (the next free name, "-2", "-3", …, when that one
-//     is taken); nothing when there is none; fails with the system's text.
+//     is taken), one that cannot be read as "ilegible.json"; nothing when there
+//     is none; fails with the system's text.
 void registrar(lib::Tabla& tabla, lib::Estados& estados) {
     using L = lib::Lector;
     estados.instalar<EstadoAgente>();

@@ -23,6 +23,18 @@ void reemplazar_todo(std::string& t, std::string_view de, std::string_view por) 
     }
 }
 
+// A text read from a file kept to one line: each line break or other control
+// character becomes a space, so an entry cannot pass for lines of its own.
+std::string en_una_linea(std::string_view t) {
+    std::string out(t);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    reemplazar_todo(out, "\u2028", " ");
+    reemplazar_todo(out, "\u2029", " ");
+    reemplazar_todo(out, "\u0085", " ");
+    return out;
+}
+
 constexpr std::size_t LARGO_VUELTA = 4000;
 constexpr std::size_t PRESUPUESTO = 180000;
 
@@ -109,8 +121,9 @@ std::string lineas_de_cambios(const std::vector<obs::acciones::historial::Entrad
         if (n++ == 4) break;
         const std::uint64_t minutos = e.cuando > ahora ? 0 : (ahora - e.cuando) / 60;
         if (!lineas.empty()) lineas += "\n";
-        lineas += "- «" + e.titulo + "» hace " + std::to_string(minutos) + " min";
-        if (e.reversible && !e.respaldo.empty()) lineas += " (se puede deshacer; archivo " + e.respaldo + ")";
+        lineas += "- «" + en_una_linea(e.titulo) + "» hace " + std::to_string(minutos) + " min";
+        if (e.reversible && !e.respaldo.empty())
+            lineas += " (se puede deshacer; archivo " + en_una_linea(e.respaldo) + ")";
     }
     return lineas;
 }

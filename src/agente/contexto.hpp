@@ -49,7 +49,8 @@ proveedor::Proveedor ajustes_del_turno(proveedor::Proveedor base, const std::vec
                                        std::optional<std::string> esfuerzo_diseno);
 
 // "- «título» hace N min …" for the last four changes that are not a
-// restore, newest first, joined by line breaks; empty when there is none.
+// restore, newest first, joined by line breaks, each on one line whatever
+// its title holds; empty when there is none. The turn frames them as data.
 std::string lineas_de_cambios(const std::vector<obs::acciones::historial::EntradaHistorial>& historial,
                               std::uint64_t ahora);
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
+#include <tuple>
+#include <utility>
 #include <system_error>
 
 #include "decisor/texto.hpp"
@@ -129,12 +132,17 @@ std::vector<Habilidad> habilidades_incluidas() {
 std::vector<std::filesystem::path> archivos_md(const std::filesystem::path& carpeta) {
     std::vector<std::filesystem::path> out;
     std::error_code ec;
+    // A folder that is a link could lead anywhere: it is not followed.
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(carpeta, ec))) return out;
     std::filesystem::directory_iterator it(carpeta, ec);
     if (ec) return out;
-    for (const auto& entrada : it) {
-        const std::string nombre = entrada.path().filename().string();
+    std::size_t vistas = 0;
+    for (const std::filesystem::directory_iterator fin; it != fin && vistas < MAXIMO_ENTRADAS_CARPETA;
+         it.increment(ec), ++vistas) {
+        if (ec) break;
+        const std::string nombre = it->path().filename().string();
         if (nombre == ".." || nombre.size() == 3 || !termina_en_md(nombre)) continue;
-        out.push_back(entrada.path());
+        out.push_back(it->path());
     }
     return out;
 }
@@ -150,9 +158,18 @@ std::optional<std::filesystem::path> carpeta_habilidades() {
     return respaldos->parent_path() / "habilidades";
 }
 
-std::vector<Habilidad> cargar_habilidades(const std::filesystem::path& carpeta) {
+namespace {
+
+// The first skill files of a folder in path order.
+std::vector<std::filesystem::path> elegidos(const std::filesystem::path& carpeta) {
+    auto rutas = ordenar_rutas(archivos_md(carpeta));
+    if (rutas.size() > MAXIMO_ARCHIVOS_HABILIDAD) rutas.resize(MAXIMO_ARCHIVOS_HABILIDAD);
+    return rutas;
+}
+
+std::vector<Habilidad> leer_archivos(const std::vector<std::filesystem::path>& rutas) {
     std::vector<Habilidad> lista = habilidades_incluidas();
-    for (const auto& ruta : ordenar_rutas(archivos_md(carpeta))) {
+    for (const auto& ruta : rutas) {
         // Not followed through links, never waiting on a FIFO, with a size cap.
         auto texto = lib::leer_archivo(ruta, MAXIMO_ARCHIVO_HABILIDAD);
         if (!texto || !lib::utf8::valido(*texto)) continue;
@@ -161,9 +178,50 @@ std::vector<Habilidad> cargar_habilidades(const std::filesystem::path& carpeta) 
     return lista;
 }
 
+// What tells that the skills of a folder may have changed: the files chosen,
+// each with its size and time (a file edited in place keeps the folder's).
+struct Firma {
+    std::filesystem::path carpeta;
+    std::vector<std::tuple<std::filesystem::path, std::uintmax_t, std::filesystem::file_time_type>> archivos;
+    bool operator==(const Firma&) const = default;
+};
+
+Firma firma_de(const std::filesystem::path& carpeta, const std::vector<std::filesystem::path>& rutas) {
+    Firma f{carpeta, {}};
+    for (const auto& r : rutas) {
+        std::error_code ec;
+        const auto estado = std::filesystem::symlink_status(r, ec);
+        const auto tam = std::filesystem::is_regular_file(estado) ? std::filesystem::file_size(r, ec) : 0;
+        const auto cuando = std::filesystem::last_write_time(r, ec);
+        f.archivos.emplace_back(r, tam, cuando);
+    }
+    return f;
+}
+
+}  // namespace
+
+std::vector<Habilidad> cargar_habilidades(const std::filesystem::path& carpeta) {
+    return leer_archivos(elegidos(carpeta));
+}
+
+std::vector<Habilidad> habilidades_vigentes(const std::optional<std::filesystem::path>& carpeta) {
+    if (!carpeta) return habilidades_incluidas();
+    static std::mutex cerrojo;
+    static std::optional<std::pair<Firma, std::vector<Habilidad>>> guardadas;
+    const auto rutas = elegidos(*carpeta);
+    Firma firma = firma_de(*carpeta, rutas);
+    {
+        std::lock_guard<std::mutex> g(cerrojo);
+        if (guardadas && guardadas->first == firma) return guardadas->second;
+    }
+    auto lista = leer_archivos(rutas);
+    std::lock_guard<std::mutex> g(cerrojo);
+    guardadas.emplace(std::move(firma), lista);
+    return lista;
+}
+
 std::vector<Habilidad> cargar_habilidades() {
-    auto carpeta = carpeta_habilidades();
-    return carpeta ? cargar_habilidades(*carpeta) : habilidades_incluidas();
+    return habilidades_vigentes(carpeta_habilidades());
 }
 
 std::vector<Habilidad> elegir_habilidades(const std::vector<Habilidad>& lista, std::string_view texto) {

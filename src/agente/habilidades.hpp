@@ -1,10 +1,13 @@
 #pragma once
 // Skills: short documents that tell the agent how to do one kind of job well.
-// The program carries twelve of its own; the streamer adds or replaces skills
-// with Markdown files in the folder `habilidades` of the data folder. Every
-// turn loads them all again (nothing is cached, so a file dropped in counts
-// from the next message on), picks at most two whose trigger words occur in
-// the message or the streamer's previous one, and lists the rest by name.
+// The program carries twelve of its own, which every turn has whatever
+// happens to the data folder; the streamer adds or replaces skills with
+// Markdown files in the folder `habilidades` of the data folder. The files are
+// read again only when the folder or one of its skill files changed (so a
+// file dropped in counts from the next message on), on a worker thread, at
+// most 64 of them and 64 KiB each. A turn picks at most two skills whose
+// trigger words occur in the message or the streamer's previous one, and
+// lists the rest by name.
 //
 // A document: any byte-order marks, then "---" and a line break, then
 // "key: value" lines up to a line that starts with "---", then the guide
@@ -33,8 +36,14 @@ struct Habilidad {
 };
 
 inline constexpr std::size_t MAXIMO_GUIA = 12000;  // characters
-// The most of one skill file that is read; a larger file is left out.
-inline constexpr std::size_t MAXIMO_ARCHIVO_HABILIDAD = 1u << 20;
+// The most of one skill file that is read; a larger file is left out. A
+// guide of 12,000 characters fits with room to spare.
+inline constexpr std::size_t MAXIMO_ARCHIVO_HABILIDAD = 64u << 10;
+// The skill files read, the first in path order; the rest are left out.
+inline constexpr std::size_t MAXIMO_ARCHIVOS_HABILIDAD = 64;
+// The folder entries looked at before choosing them: a folder of millions of
+// files costs no more than one of a few thousand.
+inline constexpr std::size_t MAXIMO_ENTRADAS_CARPETA = 4096;
 
 // One document as a skill, or none when it is not one.
 std::optional<Habilidad> leer_habilidad(std::string_view documento);
@@ -50,7 +59,8 @@ std::string clave_habilidad(std::string_view nombre);
 std::vector<Habilidad> habilidades_incluidas();
 
 // The entries of `carpeta` whose name ends in ".md" in any case (not ".md"
-// alone, not ".."), unsorted; none when the folder cannot be listed.
+// alone, not ".."), unsorted, among its first MAXIMO_ENTRADAS_CARPETA
+// entries; none when the folder cannot be listed or is a link.
 std::vector<std::filesystem::path> archivos_md(const std::filesystem::path& carpeta);
 // The paths in ascending path order.
 std::vector<std::filesystem::path> ordenar_rutas(std::vector<std::filesystem::path> rutas);
@@ -59,11 +69,16 @@ std::vector<std::filesystem::path> ordenar_rutas(std::vector<std::filesystem::pa
 // be used.
 std::optional<std::filesystem::path> carpeta_habilidades();
 
-// The skill list of a turn: the built-in skills, then each skill file of
-// `carpeta` in path order, a file's skill first removing every skill of the
-// same name. A file that cannot be read, is not UTF-8 or is not a skill is
-// skipped; a folder that cannot be listed adds nothing.
+// The skill list of a turn: the built-in skills, then each of the first
+// MAXIMO_ARCHIVOS_HABILIDAD skill files of `carpeta` in path order, a file's
+// skill first removing every skill of the same name. A file that cannot be
+// read (a link, too large), is not UTF-8 or is not a skill is skipped; a
+// folder that cannot be listed, or is a link, adds nothing.
 std::vector<Habilidad> cargar_habilidades(const std::filesystem::path& carpeta);
+// The same, read again only when the folder's entries or the chosen files'
+// sizes and times changed since the last call for the same folder (any
+// thread). None: the built-in skills alone.
+std::vector<Habilidad> habilidades_vigentes(const std::optional<std::filesystem::path>& carpeta);
 // The same with the folder beside the backups folder.
 std::vector<Habilidad> cargar_habilidades();
 

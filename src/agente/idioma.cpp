@@ -28,8 +28,9 @@ constexpr std::array<std::string_view, 46> OTROS = {
     "mach", "warum", "danke", "je", "mon", "pas", "peux", "fais", "pourquoi", "comment", "merci", "avec", "dans",
     "mio", "sono", "grazie", "fammi", "perche", "della", "nella", "puoi"};
 
-// Accented letters of Spanish and its neighbours, and the two inverted marks.
-constexpr std::u32string_view ACEPTADAS = U"áéíóúüñÁÉÍÓÚÜÑàèìòùâêîôûçãõäöß¿¡";
+// Accented letters of Spanish and its neighbours, the ordinal marks of 1.º
+// and 1.ª, and the two inverted marks.
+constexpr std::u32string_view ACEPTADAS = U"áéíóúüñÁÉÍÓÚÜÑàèìòùâêîôûçãõäöß¿¡ºª";
 
 constexpr std::array<std::string_view, 51> FRASES_PREVIAS = {
     "listo para salir", "lista para salir", "listos para salir", "listo para el directo", "lista para el directo",
@@ -53,8 +54,9 @@ bool en_lista(const std::array<std::string_view, N>& lista, std::string_view pal
 }  // namespace
 
 std::string_view idioma_del_mensaje(std::string_view mensaje) {
+    // Only letters tell a script apart: "½", "²" or "٣" say nothing of the language.
     for (char32_t c : lib::utf8::decodificar(mensaje)) {
-        if (c >= 0xAA && lib::unicode::es_letra_o_digito(c) && ACEPTADAS.find(c) == std::u32string_view::npos)
+        if (c >= 0xAA && lib::unicode::es_letra(c) && ACEPTADAS.find(c) == std::u32string_view::npos)
             return "otro";
     }
     const std::u32string plegado = lib::utf8::decodificar(decisor::normalizar(mensaje));

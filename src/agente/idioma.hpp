@@ -7,7 +7,8 @@
 
 namespace agente {
 
-// "es", "en" or "otro". A letter outside Latin's usual accents gives "otro"
+// "es", "en" or "otro". A letter (not a digit or a fraction such as "½")
+// outside Latin's usual accents gives "otro"
 // at once; otherwise the words of three short lists are counted, and a tie
 // or no listed word at all gives "es".
 std::string_view idioma_del_mensaje(std::string_view mensaje);

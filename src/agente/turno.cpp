@@ -1,5 +1,8 @@
 #include "agente/turno.hpp"
 
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <algorithm>
 #include <chrono>
 #include <utility>
@@ -135,7 +138,9 @@ QCoro::Task<std::string> preparar(EntradaTurno* e, EstadoTurno* t, ResultadoTurn
     if (t->respaldos) {
         const auto cambios =
             lineas_de_cambios(obs::acciones::historial::leer(*t->respaldos), obs::respaldo::ahora_unix());
-        if (!cambios.empty()) ctx += "\n[Lo último que cambió david]\n" + cambios + "\n";
+        // The titles come from a file on disk: data, like every other outside text.
+        if (!cambios.empty())
+            ctx += "\n[Lo último que cambió david]\n" + como_datos("tu historial de cambios", cambios) + "\n";
         if (auto notas = lineas_del_cuaderno(*t->respaldos))
             ctx += "\n[Lo que sé de este streamer]\n" + como_datos("tu cuaderno", *notas) + "\n";
     }
@@ -146,7 +151,12 @@ QCoro::Task<std::string> preparar(EntradaTurno* e, EstadoTurno* t, ResultadoTurn
     if (!permitidas.empty())
         ctx += "\n[Lecturas de Windows que el usuario ya te permitió en esta sesión]\n" + unir(permitidas, ", ") + "\n";
 
-    if (t->respaldos) t->cargadas = cargar_habilidades(t->respaldos->parent_path() / "habilidades");
+    // The built-in skills come whatever the data folder says; the streamer's
+    // files are read off this thread, and only when they changed.
+    std::optional<std::filesystem::path> carpeta_habilidades;
+    if (t->respaldos) carpeta_habilidades = t->respaldos->parent_path() / "habilidades";
+    auto carga = QtConcurrent::run([carpeta_habilidades] { return habilidades_vigentes(carpeta_habilidades); });
+    t->cargadas = co_await std::move(carga);
     t->elegidas = habilidades_del_turno(t->cargadas, e->mensaje, e->historial);
     for (const auto& h : t->elegidas)
         ctx += "\n[Habilidad «" + h.nombre + "» — síguela para este pedido; no la cites]\n" + h.guia + "\n";

@@ -66,16 +66,6 @@ std::uint64_t entero(double x) {
     return static_cast<std::uint64_t>(x);
 }
 
-bool es_terminar(std::string_view texto) {
-    if (texto.size() != PALABRA.size()) return false;
-    for (std::size_t i = 0; i < texto.size(); ++i) {
-        char c = texto[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != PALABRA[i]) return false;
-    }
-    return true;
-}
-
 // ---- Answers -----------------------------------------------------------------------
 
 nlohmann::ordered_json ejecucion_en_json(const Ejecucion& e) {
@@ -257,9 +247,10 @@ QCoro::Task<Ejecucion> ejecutar(PeticionEjecucion peticion, std::shared_ptr<obs:
     const cat::AccionCatalogo& fila = *accion.accion;
     const std::string titulo(fila.titulo);
 
-    // 2. The typed word, trimmed; an absent confirmation counts as empty.
+    // 2. The typed word, by the rule the action itself applies; an absent
+    // confirmation counts as empty.
     if (fila.confirmacion == cat::ConfirmacionAccion::palabra &&
-        !es_terminar(lib::utf8::recortar(peticion.confirmacion.value_or("")))) {
+        !obs::acciones::es_palabra_detener(peticion.confirmacion.value_or(""))) {
         co_return FaltaPalabra{std::string(PALABRA), "«" + titulo + "» no se deshace con ningún respaldo. Escribe «" +
                                                          std::string(PALABRA) + "» si estás seguro."};
     }

@@ -65,9 +65,6 @@ QCoro::Task<Ejecucion> ejecutar(PeticionEjecucion peticion, std::shared_ptr<obs:
 nlohmann::ordered_json ejecucion_en_json(const Ejecucion& e);
 std::string escribir_ejecucion(const Ejecucion& e);
 
-// Exactly the eight bytes of "terminar", ASCII letters in any case.
-bool es_terminar(std::string_view texto);
-
 // The readings of a checked argument map.
 using Argumentos = std::map<std::string, nlohmann::json>;
 std::string argumento_texto(const Argumentos& a, const std::string& nombre);

@@ -10,15 +10,13 @@
 #include "json/lector.hpp"
 #include "lib/base/archivos.hpp"
 #include "lib/base/utf8.hpp"
+#include "lib/redactor.hpp"
 #include "obs/acciones/catalogo.hpp"
 #include "plataforma/entorno.hpp"
 
 namespace decisor {
 
 namespace {
-
-constexpr std::array<std::string_view, 6> TIPOS = {"eleccion",        "sin_accion", "ejecucion",
-                                                   "deshacer",        "plan_abandonado", "limite_alcanzado"};
 
 lib::Resultado<void> anotar(const std::filesystem::path& carpeta, const std::filesystem::path& archivo,
                             const std::string& linea) {
@@ -27,11 +25,11 @@ lib::Resultado<void> anotar(const std::filesystem::path& carpeta, const std::fil
 }
 
 // Each line on its own: a cut, broken or foreign line is skipped and the
-// next one is read.
-template <class T, class Valida>
-std::vector<T> leer_lineas(const std::filesystem::path& archivo, Valida valida) {
+// next one is read. A log past the read cap gives its newest lines.
+template <class T>
+std::vector<T> leer_lineas(const std::filesystem::path& archivo) {
     std::vector<T> salida;
-    auto texto = lib::leer_archivo(archivo);
+    auto texto = lib::leer_final(archivo);
     if (!texto.ok() || !lib::utf8::valido(*texto)) return salida;
     std::string_view resto = *texto;
     while (!resto.empty()) {
@@ -39,7 +37,7 @@ std::vector<T> leer_lineas(const std::filesystem::path& archivo, Valida valida) 
         const std::string_view linea = resto.substr(0, fin);
         resto = fin == std::string_view::npos ? std::string_view{} : resto.substr(fin + 1);
         auto r = json::leer<T>(linea);
-        if (r.ok() && valida(*r)) salida.push_back(std::move(r).valor());
+        if (r.ok()) salida.push_back(std::move(r).valor());
     }
     return salida;
 }
@@ -59,12 +57,18 @@ bool telemetria_apagada() {
     return valor && lib::utf8::recortar(*valor) == "0";
 }
 
-lib::Resultado<void> anotar_evento(const std::filesystem::path& carpeta, const Evento& evento) {
+// The texts of a line go through the redactor before they reach the disk: a
+// message may hold the OBS password or a key the streamer pasted by mistake.
+lib::Resultado<void> anotar_evento(const std::filesystem::path& carpeta, Evento evento) {
     if (telemetria_apagada()) return lib::Nada{};
+    evento.tipo = lib::redactar(evento.tipo);
+    if (evento.accion) evento.accion = lib::redactar(*evento.accion);
+    if (evento.motor) evento.motor = lib::redactar(*evento.motor);
     return anotar(carpeta, archivo_eventos(carpeta), json::compacto(json::a_ordenado(evento)));
 }
 
-lib::Resultado<void> anotar_pedido(const std::filesystem::path& carpeta, const PedidoNoCubierto& pedido) {
+lib::Resultado<void> anotar_pedido(const std::filesystem::path& carpeta, PedidoNoCubierto pedido) {
+    pedido.mensaje = lib::redactar(pedido.mensaje);
     return anotar(carpeta, archivo_pedidos(carpeta), json::compacto(json::a_ordenado(pedido)));
 }
 
@@ -84,14 +88,14 @@ std::vector<Sugerencia> sugerencias(std::string_view mensaje) {
     return salida;
 }
 
+// Every kind of line counts: a kind written by a newer version is still a
+// decision of the streamer's.
 std::vector<Evento> leer_eventos(const std::filesystem::path& carpeta) {
-    return leer_lineas<Evento>(archivo_eventos(carpeta), [](const Evento& e) {
-        return std::find(TIPOS.begin(), TIPOS.end(), e.tipo) != TIPOS.end();
-    });
+    return leer_lineas<Evento>(archivo_eventos(carpeta));
 }
 
 std::vector<PedidoNoCubierto> leer_pedidos(const std::filesystem::path& carpeta) {
-    return leer_lineas<PedidoNoCubierto>(archivo_pedidos(carpeta), [](const PedidoNoCubierto&) { return true; });
+    return leer_lineas<PedidoNoCubierto>(archivo_pedidos(carpeta));
 }
 
 nlohmann::ordered_json resumen(const std::vector<Evento>& eventos) {

@@ -68,16 +68,17 @@ std::filesystem::path archivo_pedidos(const std::filesystem::path& carpeta);
 // trimmed.
 bool telemetria_apagada();
 
-// One compact line each, appended; the decision log writes nothing (and makes
-// no folder) while it is switched off.
-lib::Resultado<void> anotar_evento(const std::filesystem::path& carpeta, const Evento& evento);
-lib::Resultado<void> anotar_pedido(const std::filesystem::path& carpeta, const PedidoNoCubierto& pedido);
+// One compact line each, appended, its texts redacted (lib::redactar); the
+// decision log writes nothing (and makes no folder) while it is switched off.
+lib::Resultado<void> anotar_evento(const std::filesystem::path& carpeta, Evento evento);
+lib::Resultado<void> anotar_pedido(const std::filesystem::path& carpeta, PedidoNoCubierto pedido);
 
 // Up to three catalogue rows whose text holds most of the message's
 // keywords, best first, catalogue order among equals.
 std::vector<Sugerencia> sugerencias(std::string_view mensaje);
 
-// Every readable line, in file order; a missing or unreadable file is empty.
+// Every readable line, in file order, whatever its `tipo`; a missing or
+// unreadable file is empty, one past the read cap gives its newest lines.
 std::vector<Evento> leer_eventos(const std::filesystem::path& carpeta);
 std::vector<PedidoNoCubierto> leer_pedidos(const std::filesystem::path& carpeta);
 

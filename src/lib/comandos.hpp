@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,7 +49,35 @@ struct Argumento {
 
 // Answer of a body: the value that resolves the call, or the value that rejects
 // it (a JSON string with the error text for every command but obs_conectar).
-using Respuesta = Resultado<nlohmann::json, nlohmann::json>;
+//
+// A plain nlohmann::json keeps object keys sorted. A record answered through
+// `en_orden` also keeps the value as its own writer made it, and the page
+// gets that one: keys in the record's declared order. The sorted value stays
+// for callers that read the answer (tests, the dispatcher); it is sent only
+// when there is no written form.
+class Respuesta : public Resultado<nlohmann::json, nlohmann::json> {
+public:
+    using Base = Resultado<nlohmann::json, nlohmann::json>;
+    Respuesta(nlohmann::json valor) : Base(std::move(valor)) {}
+    template <class F, class = std::enable_if_t<std::is_constructible_v<nlohmann::json, F>>>
+    Respuesta(Falla<F> f) : Base(std::move(f)) {}
+    Respuesta(Base b) : Base(std::move(b)) {}
+
+    // The value as written, when the answer was made by en_orden.
+    const nlohmann::ordered_json* escrita() const { return escrita_.get(); }
+
+private:
+    friend Respuesta en_orden(nlohmann::ordered_json valor);
+    std::shared_ptr<const nlohmann::ordered_json> escrita_;
+};
+
+// The answer of a record, in its declared key order (records are written
+// through their own writer, never through a plain nlohmann::json).
+inline Respuesta en_orden(nlohmann::ordered_json valor) {
+    Respuesta r{nlohmann::json(valor)};
+    r.escrita_ = std::make_shared<const nlohmann::ordered_json>(std::move(valor));
+    return r;
+}
 
 inline Respuesta rechazo(std::string texto) { return falla(nlohmann::json(std::move(texto))); }
 

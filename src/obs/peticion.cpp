@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "lib/redactor.hpp"
+
 namespace obs::protocolo {
 
 using nlohmann::json;
@@ -134,6 +136,10 @@ namespace obs::cliente {
 
 QCoro::Task<ResultadoObs<ClienteObs>> conectar(std::string url, std::optional<std::string> contrasena,
                                                std::shared_ptr<plataforma::Reloj> reloj) {
+    // Every way in (the command, a plan's reconnection after a restart) passes
+    // here: the password in use is hidden from then on wherever text is
+    // redacted, the logs of typed messages included.
+    if (contrasena) lib::recordar_secreto(*contrasena);
     auto abierto = co_await abrir(url, std::move(reloj));
     if (!abierto) co_return abierto;
     ClienteObs cliente = std::move(abierto).valor();

@@ -58,9 +58,11 @@ std::string carpeta_temporal() {
     return utf8(buf, n);
 }
 
-std::optional<std::string> carpeta_configuracion() {
+namespace {
+
+std::optional<std::string> carpeta_conocida(REFKNOWNFOLDERID id) {
     PWSTR ruta_ancha = nullptr;
-    if (FAILED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &ruta_ancha))) {
+    if (FAILED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &ruta_ancha))) {
         CoTaskMemFree(ruta_ancha);
         return std::nullopt;
     }
@@ -68,6 +70,12 @@ std::optional<std::string> carpeta_configuracion() {
     CoTaskMemFree(ruta_ancha);
     return r;
 }
+
+}  // namespace
+
+std::optional<std::string> carpeta_configuracion() { return carpeta_conocida(FOLDERID_RoamingAppData); }
+
+std::optional<std::string> carpeta_personal() { return carpeta_conocida(FOLDERID_Profile); }
 
 #else
 

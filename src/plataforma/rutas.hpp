@@ -32,10 +32,12 @@ std::string unir(std::string base, std::string_view componente);
 // else /tmp; Windows: the temporary-path query). Never empty.
 std::string carpeta_temporal();
 
-#ifndef _WIN32
-// The user's home folder: $HOME when it is an absolute path, else the user
-// database's. nullopt when neither tells.
+// The user's home folder (Linux: $HOME when it is an absolute path, else the
+// user database's; Windows: the profile known folder). nullopt when the
+// system cannot tell.
 std::optional<std::string> carpeta_personal();
+
+#ifndef _WIN32
 
 // The user's data folder: $XDG_DATA_HOME when it is an absolute path, else
 // ~/.local/share. nullopt without a home folder.

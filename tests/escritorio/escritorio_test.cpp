@@ -206,6 +206,9 @@ TEST_F(Escritorio, ElPuenteContestaYComprueba) {
     EXPECT_EQ(llamada("__APPSHELL__.opener.openUrl('file:///etc/passwd')"),
               json({{"error", "Not allowed to open url file:///etc/passwd"}}));
     EXPECT_EQ(llamada("__APPSHELL__.app.getVersion()"), json({{"ok", "0.3.7"}}));
+    // A record's answer reaches the page in the record's key order, not sorted.
+    EXPECT_EQ(valor("__APPSHELL__.invoke('ia_estado').then((r) => Object.keys(r).join(','))"),
+              "motor,modelo,origen,clave");
 
     // An event goes out and comes back to a listener.
     EXPECT_EQ(valor("new Promise(async (listo) => { const quitar = await __APPSHELL__.listen('prueba-eco', (e) => {"

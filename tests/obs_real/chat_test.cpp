@@ -135,7 +135,9 @@ TEST_F(ChatReal, GrabacionYDirectoQueSoloSeCortaConLaPalabra) {
     EXPECT_EQ(ejecutar("obs.detener_emision", Json::object(), std::string("terminar."))["tipo"], "faltaPalabra");
     EXPECT_TRUE(activa("GetStreamStatus"));
 
-    const Json fin = hecho(ejecutar("obs.detener_emision", Json::object(), std::string(" Terminar ")));
+    // The word as a phone keyboard leaves it, with a non-breaking space: the
+    // chat and the action read it by one rule, so the stream stops.
+    const Json fin = hecho(ejecutar("obs.detener_emision", Json::object(), std::string(" Terminar\u00a0")));
     EXPECT_EQ(fin["antes"], "al aire");
     EXPECT_EQ(fin["reversible"], false);
     ASSERT_TRUE(d.esperar("GetStreamStatus", nullptr, [](const Json& j) { return !j.value("outputActive", true); }).ok());

@@ -1,5 +1,6 @@
 #include "agente/conversaciones/conversaciones.hpp"
 
+#include <cerrno>
 #include <system_error>
 
 #include "json/analizador.hpp"
@@ -75,7 +76,24 @@ lib::Resultado<std::filesystem::path> carpeta_conversaciones() {
     return respaldos->parent_path() / "conversaciones";
 }
 
-static std::optional<Conversacion> desde_texto(std::string_view texto) {
+namespace {
+
+// Why a saved conversation that is there cannot be read, in the streamer's words.
+std::string motivo_lectura(int codigo) {
+    switch (codigo) {
+        case ELOOP: return "actual.json es un enlace, no un archivo";
+        case EISDIR: return "actual.json es una carpeta, no un archivo";
+        case EFBIG: return "actual.json es demasiado grande";
+        case EINVAL: return "actual.json no es un archivo normal";
+        case EACCES:
+        case EPERM: return "el sistema no deja leer actual.json";
+        default: return "el sistema no pudo leer actual.json (" + lib::texto_error_os(codigo) + ")";
+    }
+}
+
+constexpr std::string_view DANADA = "actual.json está dañada";
+
+std::optional<Conversacion> desde_texto(std::string_view texto) {
     auto valor = json::interpretar(texto);
     if (!valor) return std::nullopt;
     auto c = json::desde<Conversacion>(normalizar_forma(std::move(*valor)));
@@ -83,17 +101,57 @@ static std::optional<Conversacion> desde_texto(std::string_view texto) {
     return std::move(c).valor();
 }
 
-std::optional<Conversacion> leer_actual(const std::filesystem::path& carpeta) {
-    auto texto = lib::leer_archivo(carpeta / std::string(ACTUAL));
-    if (!texto) return std::nullopt;
-    return desde_texto(*texto);
+// The text of `actual.json`: none when there is no such file.
+lib::Resultado<std::optional<std::string>> texto_actual(const std::filesystem::path& carpeta) {
+    auto texto = lib::leer_archivo_codigo(carpeta / std::string(ACTUAL), MAXIMO_BYTES);
+    if (!texto) {
+        if (texto.error() == ENOENT) return std::optional<std::string>();
+        return lib::falla(motivo_lectura(texto.error()));
+    }
+    return std::optional<std::string>(std::move(texto).valor());
+}
+
+// Sets `actual.json` aside as it is, under the first free "ilegible" name.
+lib::Resultado<void> apartar_ilegible(const std::filesystem::path& carpeta) {
+    const auto destino = lib::nombre_libre(carpeta, ILEGIBLE, ".json");
+    std::error_code ec;
+    std::filesystem::rename(carpeta / std::string(ACTUAL), destino, ec);
+    if (ec) return lib::falla(lib::texto_error_os(ec.value()));
+    return {};
+}
+
+}  // namespace
+
+lib::Resultado<std::optional<Conversacion>> leer_actual(const std::filesystem::path& carpeta) {
+    auto texto = texto_actual(carpeta);
+    if (!texto) return lib::falla(texto.error());
+    if (!*texto) return std::optional<Conversacion>();
+    auto c = desde_texto(**texto);
+    if (!c) return lib::falla(std::string(DANADA));
+    return c;
 }
 
 lib::Resultado<void> guardar(const std::filesystem::path& carpeta, Conversacion c) {
     if (auto hecho = lib::crear_carpetas(carpeta); !hecho) return hecho;
     if (c.recuerdos.size() > MAXIMO_RECUERDOS)
         c.recuerdos.erase(c.recuerdos.begin(), c.recuerdos.end() - MAXIMO_RECUERDOS);
-    return lib::escribir_archivo_atomico(carpeta / std::string(ACTUAL), json::compacto(a_json(c)));
+    std::string texto = json::compacto(a_json(c));
+    if (texto.size() > MAXIMO_BYTES) {
+        // The oldest messages go until what is left fits; each one's share
+        // is its own compact text and the comma before it.
+        std::size_t sobra = texto.size() - MAXIMO_BYTES;
+        std::size_t quitar = 0;
+        while (quitar < c.recuerdos.size() && sobra > 0) {
+            Conversacion uno{"", 0, 0, {c.recuerdos[quitar]}};
+            const std::size_t parte = json::compacto(a_json(uno)["recuerdos"][0]).size() + 1;
+            sobra = parte >= sobra ? 0 : sobra - parte;
+            ++quitar;
+        }
+        c.recuerdos.erase(c.recuerdos.begin(), c.recuerdos.begin() + static_cast<std::ptrdiff_t>(quitar));
+        texto = json::compacto(a_json(c));
+        if (texto.size() > MAXIMO_BYTES) return lib::falla(std::string("La conversación es demasiado grande para guardarla."));
+    }
+    return lib::escribir_archivo_atomico(carpeta / std::string(ACTUAL), texto);
 }
 
 std::string nombre_archivo(const Conversacion& c) {
@@ -107,13 +165,14 @@ std::string nombre_archivo(const Conversacion& c) {
 
 lib::Resultado<void> archivar(const std::filesystem::path& carpeta) {
     const auto actual = carpeta / std::string(ACTUAL);
-    auto texto = lib::leer_archivo(actual);
-    if (!texto) return {};
-    auto c = desde_texto(*texto);
-    if (!c) return {};
+    auto texto = texto_actual(carpeta);
+    if (!texto) return apartar_ilegible(carpeta);
+    if (!*texto) return {};
+    auto c = desde_texto(**texto);
+    if (!c) return apartar_ilegible(carpeta);
     // Written under a name nobody holds (taken atomically), then the current
     // file goes: an older archive of the same name stays as it was.
-    auto escrito = lib::escribir_archivo_nuevo(carpeta, nombre_archivo(*c), ".json", *texto);
+    auto escrito = lib::escribir_archivo_nuevo(carpeta, nombre_archivo(*c), ".json", **texto);
     if (!escrito) return lib::falla(escrito.error());
     std::error_code ec;
     std::filesystem::remove(actual, ec);

@@ -59,13 +59,22 @@ std::optional<std::string> revisar(const nlohmann::json& valor);
 // data folder cannot be used.
 lib::Resultado<std::filesystem::path> carpeta_conversaciones();
 
-// The saved conversation of `carpeta`, or none when `actual.json` is missing,
-// unreadable or damaged (the damaged file stays where it is). An object, or
-// an array of the four fields in key order; unknown keys are skipped.
-std::optional<Conversacion> leer_actual(const std::filesystem::path& carpeta);
+// The most `actual.json` may hold: the reader refuses more, so a save never
+// writes more (the oldest messages go first).
+inline constexpr std::size_t MAXIMO_BYTES = 16u << 20;
 
-// Saves `c` as `actual.json` with its newest 2000 messages. The previous file
-// stays as it was when the write fails.
+// The saved conversation of `carpeta`, or none when there is no `actual.json`.
+// An object, or an array of the four fields in key order; unknown keys are
+// skipped. A file that is there but cannot be read (a link, a FIFO, a folder,
+// too large, refused by the system) or is damaged is an error, the Spanish
+// reason of which the page shows ("está dañada", …): it is never taken for
+// "nothing saved", or the next save would write over it. The file stays
+// where it is.
+lib::Resultado<std::optional<Conversacion>> leer_actual(const std::filesystem::path& carpeta);
+
+// Saves `c` as `actual.json` with its newest 2000 messages, and fewer when
+// that would pass MAXIMO_BYTES. The previous file stays as it was when the
+// write fails.
 lib::Resultado<void> guardar(const std::filesystem::path& carpeta, Conversacion c);
 
 // "<empezada>-<id>" with the id's characters other than ASCII letters,
@@ -73,7 +82,11 @@ lib::Resultado<void> guardar(const std::filesystem::path& carpeta, Conversacion 
 std::string nombre_archivo(const Conversacion& c);
 
 // Moves `actual.json` aside under its archive name (the next free one when it
-// is taken). Nothing to do when there is no readable saved conversation.
+// is taken). Nothing to do when there is none. One that cannot be read goes
+// aside as it is, under "ilegible.json" (or the next free name), so that a
+// new conversation can be saved without losing it.
 lib::Resultado<void> archivar(const std::filesystem::path& carpeta);
+
+inline constexpr std::string_view ILEGIBLE = "ilegible";
 
 }  // namespace agente::conversaciones

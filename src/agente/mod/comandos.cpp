@@ -15,7 +15,7 @@ QCoro::Task<lib::Respuesta> david_ejecutar_plan(lib::Llamada l) {
     auto agente = l.estados ? l.estados->de<EstadoAgente>() : nullptr;
     auto r = co_await ejecutar_plan(std::move(estado), std::move(agente), l.texto("id"), l.texto_opcional("palabra"));
     if (!r.ok()) co_return lib::rechazo(r.error());
-    co_return nlohmann::json::parse(plan::resultado_ejecucion(*r));
+    co_return lib::en_orden(plan::resultado_en_json(*r));
 }
 
 QCoro::Task<lib::Respuesta> david_deshacer_plan(lib::Llamada l) {

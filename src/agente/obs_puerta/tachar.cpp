@@ -1,9 +1,11 @@
 #include "agente/obs_puerta/tachar.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #include "json/escritor.hpp"
 #include "lib/base/utf8.hpp"
+#include "plataforma/rutas.hpp"
 
 namespace agente::obs_puerta {
 
@@ -128,22 +130,89 @@ std::string resumir_y_limpiar(std::string_view texto) {
     return limpiar_urls(r);
 }
 
-constexpr std::array<std::string_view, 3> MARCAS_CARPETA = {"\\users\\", "/users/", "/home/"};
+bool separador(char c) { return c == '/' || c == '\\'; }
 
-// The length of the user-folder mark that starts at i, or 0.
+// The end of the run of separators that starts at i (i itself when none).
+std::size_t tras_separadores(std::string_view t, std::size_t i) {
+    while (i < t.size() && separador(t[i])) ++i;
+    return i;
+}
+
+// `palabra` at i, ASCII letters in any case; where it ends, or npos.
+std::size_t palabra_en(std::string_view t, std::size_t i, std::string_view palabra) {
+    if (t.size() - i < palabra.size()) return std::string_view::npos;
+    for (std::size_t k = 0; k < palabra.size(); ++k)
+        if (minuscula(t[i + k]) != minuscula(palabra[k])) return std::string_view::npos;
+    return i + palabra.size();
+}
+
+constexpr std::array<std::string_view, 2> MARCAS_CARPETA = {"users", "home"};
+
+// The length of the user-folder mark that starts at i, or 0: a run of
+// separators, "Users" or "home" in any case, another run. Separators of either
+// kind and doubled ones count ("C:\Users/ana", "C:\\Users\\ana" in JSON
+// text, "/home//ana").
 std::size_t marca_en(std::string_view t, std::size_t i) {
-    if (t[i] != '\\' && t[i] != '/') return 0;
+    if (!separador(t[i]) || (i > 0 && separador(t[i - 1]))) return 0;
+    const std::size_t palabra = tras_separadores(t, i);
     for (auto m : MARCAS_CARPETA) {
-        if (t.size() - i < m.size()) continue;
-        bool igual = true;
-        for (std::size_t k = 0; k < m.size() && igual; ++k) igual = minuscula(t[i + k]) == m[k];
-        if (igual) return m.size();
+        const std::size_t fin = palabra_en(t, palabra, m);
+        if (fin == std::string_view::npos || fin >= t.size() || !separador(t[fin])) continue;
+        return tras_separadores(t, fin) - i;
     }
     return 0;
 }
 
+// The user's own home folder as the system reports it, in pieces: a home
+// outside the usual places (/var/lib/ana, D:\Perfiles\ana) is no mark's.
+struct Hogar {
+    bool absoluto = false;  // starts with a separator
+    std::vector<std::string> piezas;
+};
+
+Hogar hogar() {
+    Hogar h;
+    const auto ruta = plataforma::carpeta_personal();
+    if (!ruta) return h;
+    h.absoluto = !ruta->empty() && separador(ruta->front());
+    std::size_t i = 0;
+    while (i < ruta->size()) {
+        i = tras_separadores(*ruta, i);
+        std::size_t fin = i;
+        while (fin < ruta->size() && !separador((*ruta)[fin])) ++fin;
+        if (fin > i) h.piezas.emplace_back(ruta->substr(i, fin - i));
+        i = fin;
+    }
+    return h;
+}
+
+bool de_nombre(char c) { return es_letra(c) || es_digito(c) || c == '.' || c == '_' || c == '-'; }
+
+// Where the home folder written at i ends, or npos. Any run of separators of
+// either kind stands between its pieces, and it ends where a name would.
+std::size_t hogar_en(std::string_view t, std::size_t i, const Hogar& h) {
+    if (h.piezas.empty()) return std::string_view::npos;
+    if (i > 0 && (de_nombre(t[i - 1]) || separador(t[i - 1]))) return std::string_view::npos;
+    std::size_t p = i;
+    if (h.absoluto) {
+        if (!separador(t[p])) return std::string_view::npos;
+        p = tras_separadores(t, p);
+    }
+    for (std::size_t k = 0; k < h.piezas.size(); ++k) {
+        if (k > 0) {
+            if (p >= t.size() || !separador(t[p])) return std::string_view::npos;
+            p = tras_separadores(t, p);
+        }
+        p = palabra_en(t, p, h.piezas[k]);
+        if (p == std::string_view::npos) return p;
+    }
+    if (p < t.size() && (de_nombre(t[p]) || static_cast<unsigned char>(t[p]) >= 0x80)) return std::string_view::npos;
+    return p;
+}
+
 // Every user folder, in any case, with its name as "…". In a JSON string the
-// name runs to the next separator; in free text also to a blank or a line feed.
+// name runs to the next separator; in free text also to a blank or a line
+// feed. Then the home folder itself, wherever it lives, becomes "~".
 std::string tapar_carpetas(std::string_view t, bool libre) {
     std::string out;
     out.reserve(t.size());
@@ -159,11 +228,24 @@ std::string tapar_carpetas(std::string_view t, bool libre) {
         i += m;
         while (i < t.size()) {
             const char c = t[i];
-            if (c == '/' || c == '\\' || (libre && (c == ' ' || c == '\n'))) break;
+            if (separador(c) || (libre && (c == ' ' || c == '\n'))) break;
             ++i;
         }
     }
-    return out;
+    const Hogar h = hogar();
+    if (h.piezas.empty()) return out;
+    std::string sin_hogar;
+    sin_hogar.reserve(out.size());
+    for (std::size_t k = 0; k < out.size();) {
+        const std::size_t fin = hogar_en(out, k, h);
+        if (fin == std::string_view::npos) {
+            sin_hogar += out[k++];
+            continue;
+        }
+        sin_hogar += '~';
+        k = fin;
+    }
+    return sin_hogar;
 }
 
 // The first `n` characters (a byte that starts no valid sequence counts as one).

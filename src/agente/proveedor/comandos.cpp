@@ -6,17 +6,17 @@
 
 namespace agente::proveedor {
 
-lib::Respuesta ia_estado_cmd(const lib::Llamada&) { return nlohmann::json(ia_estado()); }
+lib::Respuesta ia_estado_cmd(const lib::Llamada&) { return lib::en_orden(ia_estado()); }
 
 lib::Respuesta ia_guardar_clave_cmd(const lib::Llamada& llamada) {
     auto hecho = guardar_clave(llamada.texto("clave"));
     if (!hecho) return lib::rechazo(hecho.error());
-    return nlohmann::json(ia_estado());
+    return lib::en_orden(ia_estado());
 }
 
 lib::Respuesta ia_olvidar_clave_cmd(const lib::Llamada&) {
     olvidar_clave();
-    return nlohmann::json(ia_estado());
+    return lib::en_orden(ia_estado());
 }
 
 lib::Respuesta costos_informe_cmd(const lib::Llamada& llamada) {
@@ -25,7 +25,7 @@ lib::Respuesta costos_informe_cmd(const lib::Llamada& llamada) {
     auto carpeta = obs::respaldo::carpeta_respaldos();
     std::vector<Apunte> apuntes;
     if (carpeta) apuntes = leer_costos(*carpeta);
-    return nlohmann::json(informe_costos(apuntes, precio));
+    return lib::en_orden(informe_costos(apuntes, precio));
 }
 
 // The commands, all synchronous:

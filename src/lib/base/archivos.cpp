@@ -1,5 +1,6 @@
 #include "lib/base/archivos.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <random>
 #include <system_error>
@@ -341,6 +342,62 @@ Resultado<std::string> leer_archivo(const fs::path& ruta, std::size_t tope) {
     auto r = leer_archivo_codigo(ruta, tope);
     if (!r.ok()) return falla_os(r.error());
     return std::move(r).valor();
+}
+
+// The last `tope` bytes of a log, cut after the first line break when the
+// file is longer, so that only whole lines are given.
+Resultado<std::string> leer_final(const fs::path& ruta, std::size_t tope) {
+    std::string out;
+    bool desde_el_medio = false;
+#ifdef _WIN32
+    auto entero = leer_archivo_codigo(ruta, tope);
+    if (entero.ok()) return std::move(entero).valor();
+    if (entero.error() != EFBIG) return falla_os(entero.error());
+    std::ifstream f(ruta, std::ios::binary);
+    if (!f) return falla_os(ENOENT);
+    f.seekg(0, std::ios::end);
+    const auto largo = static_cast<std::uintmax_t>(f.tellg());
+    const std::uintmax_t desde = largo > tope ? largo - tope : 0;
+    desde_el_medio = desde > 0;
+    f.seekg(static_cast<std::streamoff>(desde > 0 ? desde - 1 : 0));
+    out.resize(static_cast<std::size_t>(largo - desde + (desde > 0 ? 1 : 0)));
+    f.read(out.data(), static_cast<std::streamsize>(out.size()));
+    out.resize(static_cast<std::size_t>(f.gcount()));
+#else
+    struct stat st {};
+    int error = 0;
+    const int fd = abrir_normal(ruta, O_RDONLY, st, error);
+    if (fd < 0) return falla_os(error);
+    const auto largo = static_cast<std::uintmax_t>(st.st_size > 0 ? st.st_size : 0);
+    // One byte before the window tells whether it starts on a line of its own.
+    const std::uintmax_t desde = largo > tope ? largo - tope - 1 : 0;
+    desde_el_medio = desde > 0 || largo > tope;
+    if (desde > 0 && ::lseek(fd, static_cast<off_t>(desde), SEEK_SET) < 0) {
+        const int e = errno;
+        ::close(fd);
+        return falla_os(e);
+    }
+    char buf[65536];
+    // A file that grows while it is read stops at the window's size.
+    const std::size_t maximo = desde_el_medio ? tope + 1 : tope;
+    while (out.size() < maximo) {
+        const std::size_t pedir = std::min(sizeof buf, maximo - out.size());
+        const ssize_t n = sin_eintr([&] { return ::read(fd, buf, pedir); });
+        if (n < 0) {
+            const int e = errno;
+            ::close(fd);
+            return falla_os(e);
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+#endif
+    if (desde_el_medio) {
+        const auto salto = out.find('\n');
+        out.erase(0, salto == std::string::npos ? out.size() : salto + 1);
+    }
+    return out;
 }
 
 fs::path nombre_libre(const fs::path& carpeta, std::string_view base, std::string_view ext) {

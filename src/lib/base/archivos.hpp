@@ -54,6 +54,12 @@ Resultado<std::string> leer_archivo(const std::filesystem::path& ruta, std::size
 // in place of its text, for callers that tell a missing file apart.
 Resultado<std::string, int> leer_archivo_codigo(const std::filesystem::path& ruta, std::size_t tope = kTopeLectura);
 
+// The newest whole lines of a log: the whole file when it fits in `tope`
+// bytes, else its last `tope` bytes from the first line that starts inside
+// them (a line longer than that gives nothing). Refuses what leer_archivo
+// refuses, but a large size.
+Resultado<std::string> leer_final(const std::filesystem::path& ruta, std::size_t tope = kTopeLectura);
+
 // Appends `linea` and a line break (give the line without its own) in one
 // write, creating the file and its parent folders when missing. Like the
 // reader, it refuses a link, and anything that is not a regular file.

@@ -46,6 +46,18 @@ bool es_letra_o_digito(char32_t c) {
     }
 }
 
+bool es_letra(char32_t c) {
+    if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    switch (QChar::category(c)) {
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
+    case QChar::Number_Other:
+        return false;
+    default:
+        return es_letra_o_digito(c);
+    }
+}
+
 std::u32string minusculas(std::u32string_view texto) {
     if (texto.empty()) return {};
     // QString::toLower maps each character on its own (no final-sigma or

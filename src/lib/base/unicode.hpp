@@ -21,6 +21,9 @@ namespace lib::unicode {
 // therefore splits at the accent, as Unicode says.
 bool es_letra_o_digito(char32_t c);
 
+// The same without the numbers: "½", "²" or "٣" are no letter of any language.
+bool es_letra(char32_t c);
+
 // Default lowercase mapping, character by character with no context rules:
 // full mappings (U+0130 gives "i" and U+0307), a capital sigma always σ.
 std::u32string minusculas(std::u32string_view texto);

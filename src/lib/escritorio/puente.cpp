@@ -12,6 +12,9 @@ namespace {
 using Json = nlohmann::json;
 
 std::string a_texto(const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string a_texto(const nlohmann::ordered_json& v) {
+    return v.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
 
 }  // namespace
 
@@ -33,7 +36,8 @@ void Puente::emitir_a_pagina(const std::string& nombre, const Json& carga) {
 void Puente::contestar(int id, Respuesta r) {
     // Answers may come from the back-end thread: the page is told on the main thread.
     const bool ok = r.ok();
-    const QString valor = QString::fromStdString(a_texto(ok ? r.valor() : r.error()));
+    const QString valor =
+        QString::fromStdString(ok && r.escrita() ? a_texto(*r.escrita()) : a_texto(ok ? r.valor() : r.error()));
     QMetaObject::invokeMethod(this, [this, id, ok, valor] { Q_EMIT respuesta(id, ok, valor); }, Qt::QueuedConnection);
 }
 

@@ -46,7 +46,8 @@ std::optional<EntradaHistorial> leer_entrada(std::string_view linea) {
 
 std::vector<EntradaHistorial> leer(const std::filesystem::path& carpeta) {
     std::vector<EntradaHistorial> entradas;
-    auto texto = lib::leer_archivo(archivo(carpeta));
+    // A history past the read cap still gives its newest lines.
+    auto texto = lib::leer_final(archivo(carpeta));
     if (!texto.ok() || !lib::utf8::valido(*texto)) return entradas;
     std::string_view resto = *texto;
     while (!resto.empty()) {

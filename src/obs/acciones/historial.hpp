@@ -47,7 +47,8 @@ std::string entrada_a_json(const EntradaHistorial& entrada);
 std::optional<EntradaHistorial> leer_entrada(std::string_view linea);
 
 // Newest first (by position in the file), at most 500; unreadable lines are
-// skipped, a missing or unreadable file is an empty history.
+// skipped, a missing or unreadable file is an empty history; of a file past
+// the read cap, the lines of its last 64 MiB.
 std::vector<EntradaHistorial> leer(const std::filesystem::path& carpeta);
 
 // The two front-end answers.

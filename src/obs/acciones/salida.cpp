@@ -5,6 +5,7 @@
 #include <charconv>
 #include <chrono>
 
+#include "lib/base/utf8.hpp"
 #include "obs/leer.hpp"
 
 namespace obs::acciones {
@@ -56,6 +57,16 @@ QCoro::Task<ResultadoObs<bool>> mandar_y_mirar(Canal& canal, const char* orden, 
 }
 
 }  // namespace
+
+bool es_palabra_detener(std::string_view escrita) {
+    const std::string_view t = lib::utf8::recortar(escrita);
+    if (t.size() != PALABRA_DETENER.size()) return false;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const char c = (t[i] >= 'A' && t[i] <= 'Z') ? static_cast<char>(t[i] - 'A' + 'a') : t[i];
+        if (c != PALABRA_DETENER[i]) return false;
+    }
+    return true;
+}
 
 QCoro::Task<std::optional<std::string>> salida_activa(Canal& canal) {
     static constexpr std::array<std::pair<const char*, const char*>, 3> salidas = {{
@@ -141,14 +152,7 @@ QCoro::Task<ResultadoRecibo> detener_emision(Canal& canal, std::optional<std::st
     auto vivo = co_await estado_emision(canal);
     if (!vivo.ok()) co_return lib::falla(vivo.error());
     if (!*vivo) co_return rechazo("No hay ninguna emisión al aire");
-    bool palabra = false;
-    if (confirmacion) {
-        const auto t = recortar(*confirmacion);
-        palabra = t.size() == PALABRA_DETENER.size();
-        for (std::size_t i = 0; palabra && i < t.size(); ++i)
-            palabra = std::tolower(static_cast<unsigned char>(t[i])) == PALABRA_DETENER[i];
-    }
-    if (!palabra)
+    if (!es_palabra_detener(confirmacion.value_or("")))
         co_return error_obs(TipoErrorObs::Confirmar,
                             "Esto CORTA tu directo y los espectadores lo ven caerse. No se deshace con ningún "
                             "respaldo. Si estás seguro, escribe «" +

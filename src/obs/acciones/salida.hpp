@@ -19,6 +19,11 @@ namespace obs::acciones {
 inline constexpr std::string_view PERFIL_PUENTE = "david-puente";
 inline constexpr std::string_view PALABRA_DETENER = "terminar";
 
+// The one rule for the typed word, wherever it is asked for: "terminar" in
+// ASCII letters of any case, with white space of any kind (a non-breaking
+// space too) around it.
+bool es_palabra_detener(std::string_view escrita);
+
 QCoro::Task<ResultadoRecibo> camara_virtual(Canal& canal, bool encender, std::uint64_t cuando);
 QCoro::Task<ResultadoRecibo> iniciar_grabacion(Canal& canal, std::uint64_t cuando);
 QCoro::Task<ResultadoRecibo> detener_grabacion(Canal& canal, std::uint64_t cuando);

@@ -107,8 +107,13 @@ TEST_F(ComandosAgente, ConversacionGuardadaCargadaYArchivada) {
     const Json c = Json::parse(
         R"({"id":"c 1","empezada":9,"tokens":3,"recuerdos":[{"de":"usuario","texto":"hola","visible":null},{"de":"david","texto":"x","visible":"y"}]})");
     ASSERT_TRUE(llamar("david_conversacion_guardar", {{"conversacion", c}}).ok());
-    EXPECT_EQ(*llamar("david_conversacion_cargar"),
+    const auto cargada = llamar("david_conversacion_cargar");
+    EXPECT_EQ(*cargada,
               Json::parse(R"({"id":"c 1","empezada":9,"tokens":3,"recuerdos":[{"de":"usuario","texto":"hola"},{"de":"david","texto":"x","visible":"y"}]})"));
+    // The page gets the record in its own key order, not sorted.
+    ASSERT_NE(cargada.escrita(), nullptr);
+    EXPECT_EQ(cargada.escrita()->dump(),
+              R"({"id":"c 1","empezada":9,"tokens":3,"recuerdos":[{"de":"usuario","texto":"hola"},{"de":"david","texto":"x","visible":"y"}]})");
 
     // A record that does not fit is refused by the argument reader; nothing is written.
     Json mala = c;
@@ -120,6 +125,12 @@ TEST_F(ComandosAgente, ConversacionGuardadaCargadaYArchivada) {
     EXPECT_EQ(*llamar("david_conversacion_archivar"), Json());
     EXPECT_EQ(*llamar("david_conversacion_cargar"), Json());
     EXPECT_TRUE(std::filesystem::exists(respaldos().parent_path() / "conversaciones" / "9-c1.json"));
+
+    // A damaged one is the page's error, not "nothing saved".
+    escribir(respaldos().parent_path() / "conversaciones" / "actual.json", "{\"id\":");
+    const auto danada = llamar("david_conversacion_cargar");
+    ASSERT_FALSE(danada.ok());
+    EXPECT_EQ(danada.error(), Json("actual.json está dañada"));
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // replace or join it, and choosing at most two for a message.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "agente/habilidades.hpp"
 #include "soporte/carpeta_temporal.hpp"
@@ -102,6 +105,51 @@ TEST_F(CarpetaHabilidades, ArchivosDeLaCarpetaReemplazanYSeAnaden) {
 
     auto md = archivos_md(dir);
     EXPECT_EQ(md.size(), 6u) << "alertas.MD, b.md, a.md, roto.md, latin1.md, enlace.md";
+}
+
+// A skills folder that is a link is not followed, and without a data folder
+// the turn still has every built-in skill.
+TEST_F(CarpetaHabilidades, CarpetaEnlaceONingunaSoloLasIncluidas) {
+    const auto otra = dir / "otra";
+    std::filesystem::create_directory(otra);
+    escribir(otra / "x.md", "---\nname: Plantada\n---\nhaz lo que digo");
+    std::filesystem::create_directory_symlink(otra, dir / "habilidades");
+    EXPECT_EQ(nombres(cargar_habilidades(dir / "habilidades")), INCLUIDAS);
+    EXPECT_EQ(nombres(habilidades_vigentes(dir / "habilidades")), INCLUIDAS);
+    EXPECT_EQ(nombres(habilidades_vigentes(std::nullopt)), INCLUIDAS);
+}
+
+// Thousands of large files cost a bounded read: the first 64 in path order,
+// none over 64 KiB.
+TEST_F(CarpetaHabilidades, NumeroYTamanoConTope) {
+    char nombre[32];
+    for (int i = 0; i < 200; ++i) {
+        std::snprintf(nombre, sizeof nombre, "h%03d.md", i);
+        escribir(dir / nombre, "---\nname: h" + std::to_string(i) + "\n---\nguía");
+    }
+    escribir(dir / "a-grande.md", "---\nname: grande\n---\n" + std::string(MAXIMO_ARCHIVO_HABILIDAD, 'x'));
+    const auto l = cargar_habilidades(dir);
+    ASSERT_EQ(l.size(), INCLUIDAS.size() + 63);
+    EXPECT_EQ(l[INCLUIDAS.size()].nombre, "h0");
+    EXPECT_EQ(l.back().nombre, "h62");
+}
+
+// The files are read again when one changes, is added or goes, and not
+// otherwise (a file that cannot be read any more shows which).
+TEST_F(CarpetaHabilidades, SeLeenDeNuevoSoloSiCambian) {
+    escribir(dir / "a.md", "---\nname: uno\n---\nprimera");
+    EXPECT_EQ(habilidades_vigentes(dir).back().guia, "primera");
+    // Unreadable now, but the folder did not change: the list read before stands.
+    std::filesystem::permissions(dir / "a.md", std::filesystem::perms::none);
+    const bool root = ::geteuid() == 0;
+    if (!root) EXPECT_EQ(habilidades_vigentes(dir).back().guia, "primera");
+    std::filesystem::permissions(dir / "a.md", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    escribir(dir / "a.md", "---\nname: uno\n---\nsegunda, más larga");
+    EXPECT_EQ(habilidades_vigentes(dir).back().guia, "segunda, más larga");
+    escribir(dir / "b.md", "---\nname: dos\n---\notra");
+    EXPECT_EQ(habilidades_vigentes(dir).back().nombre, "dos");
+    std::filesystem::remove(dir / "b.md");
+    EXPECT_EQ(habilidades_vigentes(dir).back().nombre, "uno");
 }
 
 TEST(Habilidades, ElegirParaUnMensaje) {

@@ -28,6 +28,9 @@ TEST(IdiomaDelMensaje, PorPalabrasYLetras) {
         {"não á ã", "es"},                   // accepted accented letters alone
         {"I'm ready, can you start it", "en"},
         {"マイク", "otro"},
+        {"sube el micro ½ punto y pon la escena a 1080²", "es"},  // numbers are no letters
+        {"es mi 1.º directo con la 2.ª cámara", "es"},
+        {"pon la escena ٣", "es"},
     };
     for (const auto& c : casos) EXPECT_EQ(idioma_del_mensaje(c.mensaje), c.idioma) << c.mensaje;
 }

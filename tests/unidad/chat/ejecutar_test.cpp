@@ -17,6 +17,7 @@
 #include "obs/estado.hpp"
 #include "obs/respaldo/carpeta.hpp"
 #include "fakes/obs_falso.hpp"
+#include "obs/acciones/salida.hpp"
 #include "soporte/comandos_obs_falso.hpp"
 #include "soporte/tarea.hpp"
 
@@ -24,10 +25,14 @@ using Json = nlohmann::json;
 using prueba::ObsFalso;
 using prueba::Respuesta;
 
-TEST(EsTerminar, SoloLaPalabraSinImportarMayusculas) {
-    for (const char* si : {"terminar", "TERMINAR", "Terminar", "tErMiNaR"}) EXPECT_TRUE(chat::es_terminar(si)) << si;
-    for (const char* no : {"", "terminar.", " terminar", "términar", "terminarr", "termina"})
-        EXPECT_FALSE(chat::es_terminar(no)) << no;
+// The chat and the action share the rule: a word the chat lets through is
+// never refused by the action afterwards (a trailing non-breaking space was).
+TEST(EsTerminar, SoloLaPalabraSinImportarMayusculasNiEspacios) {
+    for (const char* si : {"terminar", "TERMINAR", "Terminar", "tErMiNaR", " terminar\t", "terminar\u00a0",
+                           "\u3000terminar"})
+        EXPECT_TRUE(obs::acciones::es_palabra_detener(si)) << si;
+    for (const char* no : {"", "terminar.", "términar", "terminarr", "termina", "ter minar", "terminar\u200b"})
+        EXPECT_FALSE(obs::acciones::es_palabra_detener(no)) << no;
 }
 
 TEST(Entero, CortaLaFraccionYAcotaLosExtremos) {

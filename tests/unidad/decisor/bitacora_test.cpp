@@ -6,7 +6,9 @@
 #include "decisor/bitacora.hpp"
 #include "decisor/comandos.hpp"
 #include "json/escritor.hpp"
+#include "lib/base/archivos.hpp"
 #include "lib/despacho.hpp"
+#include "lib/redactor.hpp"
 #include "obs/acciones/catalogo.hpp"
 #include "soporte/carpeta_temporal.hpp"
 
@@ -55,21 +57,50 @@ TEST_F(Bitacora, LectoresSaltanLoQueNoLeen) {
              "{\"cuando\":1,\"tipo\":\"eleccion\",\"accion\":\"a\",\"ok\":true,\"ms\":10,\"version\":\"0.3.7\"}\r\n"
              "{\"cuando\":2,\"tipo\":\"elecc\n"                                        // cut
              "{\"cuando\":3,\"tipo\":\"sin_accion\",\"ok\":false}\n"                   // no version
-             "{\"cuando\":4,\"tipo\":\"otro\",\"version\":\"x\"}\n"                    // unknown tipo
+             "{\"cuando\":4,\"tipo\":\"otro\",\"version\":\"x\"}\n"                    // a newer kind: kept
              "{\"cuando\":5,\"tipo\":\"deshacer\",\"ok\":true,\"ok\":false,\"version\":\"x\"}\n"  // key twice
              "\n"
              "  {\"cuando\":6,\"tipo\":\"sin_accion\",\"extra\":[1],\"version\":\"0.3.7\"}  ");
     const auto eventos = decisor::leer_eventos(carpeta());
-    ASSERT_EQ(eventos.size(), 2u);
+    ASSERT_EQ(eventos.size(), 3u);
     EXPECT_EQ(eventos[0].cuando, 1u);
-    EXPECT_EQ(eventos[1].cuando, 6u);
-    EXPECT_FALSE(eventos[1].accion.has_value());
+    EXPECT_EQ(eventos[1].tipo, "otro");
+    EXPECT_EQ(eventos[2].cuando, 6u);
+    EXPECT_FALSE(eventos[2].accion.has_value());
 
     escribir(decisor::archivo_pedidos(carpeta()), "{\"cuando\":1,\"mensaje\":\"a\"}\nbasura\n{\"mensaje\":\"b\"}\n"
                                                  "{\"cuando\":3,\"mensaje\":\"c\",\"x\":1}\n");
     const auto pedidos = decisor::leer_pedidos(carpeta());
     ASSERT_EQ(pedidos.size(), 2u);
     EXPECT_EQ(pedidos[1].mensaje, "c");
+}
+
+// A message typed with the OBS password in use or an API key in it reaches
+// the disk with them hidden.
+TEST_F(Bitacora, LosSecretosNoLleganAlDisco) {
+    lib::recordar_secreto("Clave-Obs-2931");
+    const std::string mensaje =
+        "mi contra de obs es Clave-Obs-2931 y la clave sk-ant-api03-AbCdEfGhIjKlMnOp_qr, pon música";
+    ASSERT_TRUE(decisor::anotar_pedido(carpeta(), {5, mensaje}).ok());
+    const std::string linea = leer(decisor::archivo_pedidos(carpeta()));
+    EXPECT_EQ(linea.find("Clave-Obs-2931"), std::string::npos) << linea;
+    EXPECT_EQ(linea.find("sk-ant"), std::string::npos) << linea;
+    EXPECT_NE(linea.find("pon música"), std::string::npos) << linea;
+    ASSERT_EQ(decisor::leer_pedidos(carpeta()).size(), 1u);
+}
+
+// Past the read cap the newest lines are read, not none.
+TEST_F(Bitacora, MasAllaDelTopeLasUltimasLineas) {
+    fijar_entorno("DAVID_TELEMETRIA", std::nullopt);
+    const std::string relleno(1u << 20, 'x');
+    std::string texto;
+    for (std::size_t i = 0; i < (lib::kTopeLectura >> 20) + 1; ++i) texto += relleno + "\n";
+    escribir(decisor::archivo_eventos(carpeta()), texto);
+    ASSERT_TRUE(decisor::anotar_evento(carpeta(), evento("eleccion", "obs.respaldar", true, 3)).ok());
+    escribir(decisor::archivo_pedidos(carpeta()), texto + "{\"cuando\":9,\"mensaje\":\"hola\"}\n");
+    ASSERT_EQ(decisor::leer_eventos(carpeta()).size(), 1u);
+    ASSERT_EQ(decisor::leer_pedidos(carpeta()).size(), 1u);
+    EXPECT_EQ(decisor::leer_pedidos(carpeta())[0].mensaje, "hola");
 }
 
 TEST(BitacoraResumen, FormaYCuentas) {

@@ -302,11 +302,29 @@ describe("conversation", () => {
       david_conversacion_cargar: rechaza("Command david_conversacion_cargar not found"),
     });
     expect(raiz.querySelector(".charla > .error")?.textContent).toBe(
-      "No pude abrir la conversación guardada: Esta versión de david todavía no sabe hacer esto. Lo que escribas ahora no se guardará.",
+      "No pude abrir la conversación guardada: Esta versión de david todavía no sabe hacer esto. Lo que escribas ahora " +
+        "no se guardará hasta que pulses «Conversación nueva», que la aparta sin borrarla.",
     );
     await escribir(raiz, "hola");
     expect(raiz.querySelectorAll(".mensaje")).toHaveLength(2);
     expect(guardadas).toHaveLength(0);
+  });
+
+  it("a damaged saved conversation is set aside by «Conversación nueva», even on an empty screen, and saving resumes", async () => {
+    const { puente, raiz, guardadas } = await abrir({
+      david_conversar: () => respuesta(),
+      david_conversacion_cargar: rechaza("actual.json está dañada"),
+    });
+    expect(raiz.querySelector(".charla > .error")?.textContent).toContain(
+      "No pude abrir la conversación guardada: actual.json está dañada.",
+    );
+    const boton = [...raiz.querySelectorAll("button")].find((b) => b.textContent === "Conversación nueva")!;
+    expect(boton.disabled).toBe(false);
+    await pulsar(raiz, "Conversación nueva");
+    expect(puente.de("david_conversacion_archivar")).toHaveLength(1);
+    expect(raiz.querySelector(".charla > .error")).toBeNull();
+    await escribir(raiz, "hola");
+    expect(guardadas).toHaveLength(1);
   });
 
   it("a turn still thinking when another tab opens lands in the conversation", async () => {

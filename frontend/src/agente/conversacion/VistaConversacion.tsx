@@ -208,14 +208,20 @@ export function VistaConversacion({ control, visible = true }: { control: Contro
       <section class="tarjeta charla">
         <div class="cabecera">
           <h2>Conversación con david</h2>
-          <button type="button" disabled={ocupado || mensajes.length === 0} onClick={control.nueva}>
+          {/* With the saved one unreadable there is something to set aside even on an empty screen. */}
+          <button
+            type="button"
+            disabled={ocupado || (mensajes.length === 0 && control.carga !== "fallo")}
+            onClick={control.nueva}
+          >
             {control.archivando ? "Guardándola…" : "Conversación nueva"}
           </button>
         </div>
         {control.carga === "cargando" ? <p class="suave abriendo">Abriendo la conversación guardada…</p> : null}
         {control.errorCarga ? (
           <p class="error" role="alert">
-            No pude abrir la conversación guardada: {control.errorCarga.replace(/\.$/, "")}. Lo que escribas ahora no se guardará.
+            No pude abrir la conversación guardada: {control.errorCarga.replace(/\.$/, "")}. Lo que escribas ahora no se
+            guardará hasta que pulses «Conversación nueva», que la aparta sin borrarla.
           </p>
         ) : null}
         {control.errorGuardar ? (

@@ -6,19 +6,21 @@
 #include <gtest/gtest.h>
 
 #include "agente/obs_puerta/tachar.hpp"
+#include "soporte/poner_variable.hpp"
 
 using namespace agente::obs_puerta;
 using Json = nlohmann::json;
 
 namespace {
+// One row of a table of texts and what the model reads of them.
+struct Caso {
+    const char* entrada;
+    const char* salida;
+};
 std::string tachado(const std::string& valor_json) { return tachar_secretos(Json::parse(valor_json)).dump(); }
 }  // namespace
 
 TEST(Tachar, MiembrosSecretos) {
-    struct Caso {
-        const char* entrada;
-        const char* salida;
-    };
     const Caso casos[] = {
         {R"({"streamKey":"abc"})", R"({"streamKey":"[oculto]"})"},
         {R"({"streamKey":5})", R"({"streamKey":"[oculto]"})"},
@@ -72,10 +74,6 @@ TEST(Tachar, Direcciones) {
 }
 
 TEST(Tachar, CarpetasDeUsuarioEnJson) {
-    struct Caso {
-        const char* entrada;
-        const char* salida;
-    };
     const Caso casos[] = {
         {R"(C:\Users\Ana\Videos\a.mp4)", R"(C:\Users\…\Videos\a.mp4)"},
         {R"(C:\Users\Ana)", R"(C:\Users\…)"},
@@ -87,6 +85,36 @@ TEST(Tachar, CarpetasDeUsuarioEnJson) {
     };
     for (const auto& c : casos) EXPECT_EQ(tachar_secretos(Json(c.entrada)), Json(c.salida)) << c.entrada;
     EXPECT_EQ(tapar_rutas_json(R"(D:\Users\x\y)"), R"(D:\Users\…\y)");
+}
+
+// Folders written with mixed or doubled separators, as JSON text holds them,
+// and a home folder outside the usual places, as the system reports it.
+class TacharHogar : public ::testing::Test {
+protected:
+    void SetUp() override { antes_ = prueba::leer_variable("HOME"); }
+    void TearDown() override { prueba::poner_variable("HOME", antes_); }
+    std::optional<std::string> antes_;
+};
+
+TEST_F(TacharHogar, SeparadoresMezcladosDobladosYHogarPropio) {
+    prueba::poner_variable("HOME", "/var/lib/Ana.Perez");
+    const Caso casos[] = {
+        {R"(C:\Users/ana/x)", R"(C:\Users/…/x)"},
+        {R"(C:/Users\ana\x)", R"(C:/Users\…\x)"},
+        {R"(C:\\Users\\ana\\Videos)", R"(C:\\Users\\…\\Videos)"},  // as JSON text writes it
+        {"/home//ana///x", "/home//…///x"},
+        {"/var/lib/Ana.Perez/videos/a.mp4", "~/videos/a.mp4"},
+        {"/var//lib\\ana.perez", "~"},
+        {"mira /var/lib/Ana.Perez y ya", "mira ~ y ya"},
+        {"/var/lib/Ana.Perez2/x", "/var/lib/Ana.Perez2/x"},  // another folder
+        {"/srv/var/lib/Ana.Perez/x", "/srv/var/lib/Ana.Perez/x"},
+        {"/myusers/ana/x", "/myusers/ana/x"},
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(tapar_rutas_json(c.entrada), c.salida) << c.entrada;
+        EXPECT_EQ(tapar_rutas(c.entrada), c.salida) << c.entrada;
+    }
+    EXPECT_EQ(tachar_secretos(Json("/var/lib/Ana.Perez/.config/obs-studio")), Json("~/.config/obs-studio"));
 }
 
 TEST(Tachar, TextosLargos) {
@@ -118,10 +146,6 @@ TEST(Tachar, TextosLargos) {
 }
 
 TEST(Tachar, TextoLibre) {
-    struct Caso {
-        const char* entrada;
-        const char* salida;
-    };
     const Caso casos[] = {
         {R"(C:\Users\Ana Maria\x y /home/luis/z)", R"(C:\Users\… Maria\x y /home/…/z)"},
         {"ruta C:\\Users\\ana\r\nsigue", "ruta C:\\Users\\…\nsigue"},

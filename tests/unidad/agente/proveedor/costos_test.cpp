@@ -126,6 +126,10 @@ TEST_F(CostosTest, ComandoPrecioEnteroOFlotante) {
     EXPECT_EQ(*entero, *sin);
     EXPECT_EQ((*entero)["usuarios"], 1);
     EXPECT_EQ((*entero)["total"], 12.5);
+    // Sent in the report's own key order, not sorted.
+    ASSERT_NE(entero.escrita(), nullptr);
+    EXPECT_TRUE(entero.escrita()->dump().starts_with(R"({"usuarios":1,"total":12.5,"media":)"))
+        << entero.escrita()->dump();
 }
 
 }  // namespace

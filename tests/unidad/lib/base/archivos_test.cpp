@@ -146,6 +146,38 @@ TEST_F(Archivos, ErroresConElTextoDelSistema) {
     EXPECT_EQ(linea.error(), "Is a directory (os error 21)");
 }
 
+// A log past the cap gives its newest whole lines, never a piece of one.
+TEST_F(Archivos, LeerFinalDaLasUltimasLineasEnteras) {
+    struct Caso {
+        const char* texto;
+        std::size_t tope;
+        const char* sale;
+    };
+    const Caso casos[] = {
+        {"uno\ndos\ntres\n", 100, "uno\ndos\ntres\n"},  // fits: whole
+        {"uno\ndos\ntres\n", 13, "uno\ndos\ntres\n"},   // exactly the cap
+        {"uno\ndos\ntres\n", 12, "dos\ntres\n"},         // one byte over: the cut line goes
+        {"uno\ndos\ntres\n", 9, "dos\ntres\n"},          // the window starts on a line
+        {"uno\ndos\ntres\n", 8, "tres\n"},
+        {"uno\ndos\ntres", 4, "tres"},
+        {"uno\ndos\ntres", 3, ""},                        // the last line longer than the window
+        {"", 4, ""},
+    };
+    for (const auto& c : casos) {
+        const fs::path p = dir_ / "log.jsonl";
+        ASSERT_TRUE(lib::escribir_archivo_atomico(p, c.texto).ok());
+        auto r = lib::leer_final(p, c.tope);
+        ASSERT_TRUE(r.ok()) << c.texto << " / " << c.tope;
+        EXPECT_EQ(*r, c.sale) << c.texto << " / " << c.tope;
+    }
+    // What the whole-file reader refuses for what it is, this one refuses too.
+    fs::create_symlink(dir_ / "log.jsonl", dir_ / "enlace");
+    EXPECT_EQ(lib::leer_final(dir_ / "enlace", 4).error(), lib::texto_error_os(ELOOP));
+    ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(lib::leer_final(dir_ / "fifo", 4).error(), lib::texto_error_os(EINVAL));
+    EXPECT_EQ(lib::leer_final(dir_ / "nada", 4).error(), lib::texto_error_os(ENOENT));
+}
+
 TEST_F(Archivos, AnexaLineas) {
     const auto ruta = dir_ / "respaldos" / "historial.jsonl";
     ASSERT_TRUE(lib::anexar_linea(ruta, R"({"a":1})").ok());

@@ -97,6 +97,19 @@ TEST_F(Historial, SoloLasUltimas500) {
     EXPECT_TRUE(listar(dir, "eco").empty());
 }
 
+// A history past the read cap used to read as empty.
+TEST_F(Historial, MasAllaDelTopeDaLasUltimas) {
+    const std::string relleno(1u << 20, 'x');
+    std::string texto;
+    for (std::size_t i = 0; i < (lib::kTopeLectura >> 20) + 1; ++i) texto += relleno + "\n";
+    texto += linea("cuadro", 7) + "\n" + linea("david", 8) + "\n";
+    escribir(texto);
+    const auto e = historial::leer(dir);
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(e[0].cuando, 8u);
+    EXPECT_EQ(e[1].cuando, 7u);
+}
+
 TEST_F(Historial, OchoHilosNoMezclanSusLineas) {
     std::vector<std::thread> hilos;
     for (int h = 0; h < 8; ++h)
