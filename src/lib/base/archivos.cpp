@@ -11,6 +11,8 @@
 #include <iterator>
 #else
 #include <fcntl.h>
+#include <locale.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -20,7 +22,16 @@ namespace lib {
 namespace fs = std::filesystem;
 
 std::string texto_error_os(int codigo) {
-    return std::generic_category().message(codigo) + " (os error " + std::to_string(codigo) + ")";
+#ifdef _WIN32
+    std::string texto = std::generic_category().message(codigo);
+#else
+    // The same words whatever the user's locale (Qt sets LC_MESSAGES from the
+    // environment on Linux, and strerror would then speak it): the Windows
+    // side gives these texts too.
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t{});
+    std::string texto = c ? strerror_l(codigo, c) : std::generic_category().message(codigo);
+#endif
+    return texto + " (os error " + std::to_string(codigo) + ")";
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "obs/audio/filtros.hpp"
 #include "obs/chequeo.hpp"
 #include "obs/leer.hpp"
+#include "lib/base/numeros.hpp"
 
 namespace obs::acciones {
 
@@ -55,9 +56,7 @@ std::string unir(const std::vector<const E*>& v) {
 // One decimal, or "en silencio total" below -99 dB.
 std::string nivel(double db) {
     if (db < -99) return "en silencio total";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.1f", std::round(db * 10) / 10);
-    return std::string(buf) + " dB";
+    return lib::con_decimales(std::round(db * 10) / 10, 1) + " dB";
 }
 
 double db_de(const Contestado& c, double si_no) { return leer::numero(leer::datos(c), "inputVolumeDb").value_or(si_no); }
