@@ -136,7 +136,7 @@ QCoro::Task<ResultadoRecibo> ajustar_volumen(Canal& canal, std::filesystem::path
     std::vector<Pedido> lote_17 = {pedido("GetInputVolume", nombre),
                                   pedido("SetInputVolume", {{"inputName", *entrada}, {"inputVolumeDb", db}}),
                                   pedido("GetInputVolume", nombre)};
-    auto r = co_await lote_por_pedido(canal, std::move(lote_17));
+    auto r = co_await lote_hasta_fallo_por_pedido(canal, std::move(lote_17));
     for (const auto& c : r)
         if (!c.ok()) co_return lib::falla(c.error());
     const double antes = db_de(r[0], 0);
@@ -175,7 +175,7 @@ QCoro::Task<ResultadoObs<nlohmann::ordered_json>> volumen_de_entrada(Canal& cana
     std::vector<Pedido> lote_19 = {pedido("GetInputVolume", nombre),
                                   pedido("SetInputVolume", {{"inputName", entrada}, {"inputVolumeDb", objetivo}}),
                                   pedido("GetInputVolume", nombre)};
-    auto r = co_await lote_por_pedido(canal, std::move(lote_19));
+    auto r = co_await lote_hasta_fallo_por_pedido(canal, std::move(lote_19));
     if (!r[0].ok()) co_return rechazo("En OBS no hay ninguna entrada de audio que se llame «" + entrada + "»");
     if (!r[1].ok()) co_return lib::falla(r[1].error());
     if (!r[2].ok()) co_return lib::falla(r[2].error());
