@@ -1,6 +1,7 @@
 #include "lib/base/numeros.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <clocale>
 #include <cmath>
@@ -20,6 +21,10 @@ TEST(Numeros, LasPruebasCorrenConComaDecimal) {
     std::snprintf(buf, sizeof buf, "%.1f", -6.3);
     EXPECT_STREQ(buf, "-6,3");
     EXPECT_EQ(std::strtod("-6.3", nullptr), -6.0);
+    // nlohmann's reader turns the point into the locale's before strtod, and
+    // its writer does not use printf: both keep the point.
+    EXPECT_EQ(nlohmann::json::parse("[-6.3,0.25]"), nlohmann::json({-6.3, 0.25}));
+    EXPECT_EQ(nlohmann::json(-6.3).dump(), "-6.3");
 }
 
 TEST(Numeros, EscritosConPunto) {
