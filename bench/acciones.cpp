@@ -88,6 +88,13 @@ public:
         idas.back().ms = ms_desde(t);
         co_return r;
     }
+    QCoro::Task<obs::ResultadoObs<std::vector<Contestado>>> lote_hasta_fallo(std::vector<Pedido> p) override {
+        idas.push_back({p, 0});
+        const auto t = Reloj::now();
+        auto r = co_await real_.lote_hasta_fallo(std::move(p));
+        idas.back().ms = ms_desde(t);
+        co_return r;
+    }
     QCoro::Task<Contestado> una(Pedido p) override {
         idas.push_back({{p}, 0});
         const auto t = Reloj::now();

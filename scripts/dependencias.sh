@@ -15,7 +15,7 @@ PAQUETES=(
   xvfb xauth x11-utils dbus-x11 fonts-dejavu-core
   obs-studio nginx-light libnginx-mod-rtmp
   clang libclang-rt-dev
-  procps iproute2 netcat-openbsd curl python3
+  procps iproute2 netcat-openbsd curl python3 locales
   dbus-daemon
   g++-mingw-w64-x86-64-posix wine64
 )
@@ -28,3 +28,15 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update
 $SUDO apt-get install -y --no-install-recommends "${PAQUETES[@]}"
+
+# The unit tests run with the C library in Spanish (decimal comma), as the
+# program runs for a streamer whose Linux speaks Spanish: that locale must
+# exist, or the tests fail saying so.
+if ! locale -a 2>/dev/null | grep -qix 'es_ES\.utf-\?8'; then
+  if grep -q '^# *es_ES\.UTF-8 UTF-8' /etc/locale.gen; then
+    $SUDO sed -i 's/^# *\(es_ES\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  elif ! grep -qx 'es_ES\.UTF-8 UTF-8' /etc/locale.gen; then
+    echo 'es_ES.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+  fi
+  $SUDO locale-gen
+fi

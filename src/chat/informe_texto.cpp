@@ -1,4 +1,5 @@
 #include "chat/informe_texto.hpp"
+#include "lib/base/numeros.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -27,15 +28,7 @@ const char* marca(obs::Nivel n) {
 
 }  // namespace
 
-std::string con_decimales(double x, int decimales) {
-    if (std::isnan(x)) return "NaN";
-    if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
-    char buf[64];
-    // printf's "%f" never writes a thousands separator, and the program
-    // never changes the C locale, so the separator is a point.
-    std::snprintf(buf, sizeof buf, "%.*f", decimales, x);
-    return buf;
-}
+std::string con_decimales(double x, int decimales) { return lib::con_decimales(x, decimales); }
 
 std::string informe_en_texto(const Informe& inf) {
     return std::visit(

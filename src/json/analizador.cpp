@@ -6,6 +6,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "lib/base/numeros.hpp"
 #include "lib/base/utf8.hpp"
 
 namespace json {
@@ -158,46 +159,13 @@ private:
             }
         }
         v.tipo = Valor::Tipo::Flotante;
-        v.flotante = a_doble(s, negativo);
+        v.flotante = a_doble(s);
     }
 
-    // The double nearest to the decimal text (correctly rounded, no locale).
-    double a_doble(std::string_view s, bool negativo) {
-        double x = 0;
-        auto r = std::from_chars(s.data(), s.data() + s.size(), x);
-        if (r.ec == std::errc()) return x;
-        // Out of range: too large is an error, too small is zero. Tell them
-        // apart by the decimal exponent of the first significant digit.
-        long exponente = 0;
-        std::size_t k = negativo ? 1 : 0;
-        long lugar = 0;  // decimal exponent of the first significant digit, before the 'e' part
-        bool visto = false;
-        long enteros = 0;
-        for (; k < s.size() && digito(s[k]); ++k) {
-            if (s[k] != '0' && !visto) visto = true;
-            if (visto) ++enteros;
-        }
-        if (visto) lugar = enteros - 1;
-        if (k < s.size() && s[k] == '.') {
-            ++k;
-            long ceros = 0;
-            for (; k < s.size() && digito(s[k]); ++k) {
-                if (!visto) {
-                    if (s[k] == '0') ++ceros;
-                    else { visto = true; lugar = -(ceros + 1); }
-                }
-            }
-        }
-        if (k < s.size() && (s[k] == 'e' || s[k] == 'E')) {
-            ++k;
-            bool neg = false;
-            if (s[k] == '+' || s[k] == '-') neg = s[k++] == '-';
-            for (; k < s.size(); ++k) {
-                if (exponente < 100000) exponente = exponente * 10 + (s[k] - '0');
-            }
-            if (neg) exponente = -exponente;
-        }
-        if (!visto || lugar + exponente < 0) return negativo ? -0.0 : 0.0;
+    // The double nearest to the decimal text (correctly rounded, no locale);
+    // too small is zero, too large an error.
+    double a_doble(std::string_view s) {
+        if (auto x = lib::leer_decimal(s)) return *x;
         fallo_tomado("number out of range");
     }
 

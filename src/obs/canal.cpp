@@ -18,6 +18,10 @@ public:
         co_return co_await obs::protocolo::lote(cliente_, std::move(pedidos));
     }
 
+    QCoro::Task<ResultadoObs<std::vector<Contestado>>> lote_hasta_fallo(std::vector<Pedido> pedidos) override {
+        co_return co_await obs::protocolo::lote_hasta_fallo(cliente_, std::move(pedidos));
+    }
+
     QCoro::Task<Contestado> una(Pedido p) override {
         co_return co_await obs::protocolo::peticion(cliente_, std::move(p.tipo), std::move(p.datos));
     }
@@ -30,16 +34,24 @@ private:
     ClienteObs& cliente_;
 };
 
+std::vector<Contestado> por_pedido(ResultadoObs<std::vector<Contestado>> r, std::size_t n) {
+    if (r.ok()) return std::move(r).valor();
+    std::vector<Contestado> todos;
+    todos.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) todos.push_back(lib::Falla<ErrorObs>{r.error()});
+    return todos;
+}
+
 }  // namespace
 
 QCoro::Task<std::vector<Contestado>> lote_por_pedido(Canal& canal, std::vector<Pedido> pedidos) {
     const std::size_t n = pedidos.size();
-    auto r = co_await canal.lote(std::move(pedidos));
-    if (r.ok()) co_return std::move(r).valor();
-    std::vector<Contestado> todos;
-    todos.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) todos.push_back(lib::Falla<ErrorObs>{r.error()});
-    co_return todos;
+    co_return por_pedido(co_await canal.lote(std::move(pedidos)), n);
+}
+
+QCoro::Task<std::vector<Contestado>> lote_hasta_fallo_por_pedido(Canal& canal, std::vector<Pedido> pedidos) {
+    const std::size_t n = pedidos.size();
+    co_return por_pedido(co_await canal.lote_hasta_fallo(std::move(pedidos)), n);
 }
 
 std::unique_ptr<Canal> canal_de(ClienteObs& cliente) { return std::make_unique<CanalCliente>(cliente); }

@@ -51,6 +51,12 @@ public:
     // trusted, not even which requests OBS ran.
     virtual QCoro::Task<ResultadoObs<std::vector<Contestado>>> lote(std::vector<Pedido> pedidos) = 0;
 
+    // The same, stopped by OBS at the first request that fails: a change that
+    // depends on the reads before it in the batch goes out only when they all
+    // succeeded. The requests after the failed one were not run, and each
+    // carries textos::NO_SE_ENVIO.
+    virtual QCoro::Task<ResultadoObs<std::vector<Contestado>>> lote_hasta_fallo(std::vector<Pedido> pedidos) = 0;
+
     // One request on its own, for the few steps that must see each answer
     // before sending the next (the profile switch of the live bitrate).
     virtual QCoro::Task<Contestado> una(Pedido pedido) = 0;
@@ -63,6 +69,9 @@ public:
 // failed, every request carries the link's error. For the restore, which
 // records each request's outcome as a step of its own.
 QCoro::Task<std::vector<Contestado>> lote_por_pedido(Canal& canal, std::vector<Pedido> pedidos);
+// The same over lote_hasta_fallo: reads, then the change that needs them,
+// then its read-back, in one round trip.
+QCoro::Task<std::vector<Contestado>> lote_hasta_fallo_por_pedido(Canal& canal, std::vector<Pedido> pedidos);
 
 // The channel over a live connection; the connection must outlive it. Pauses
 // go through the process clock, so tests on the fake clock do not wait.

@@ -10,19 +10,14 @@
 
 #include "obs/peticion.hpp"
 #include "obs/vigia.hpp"
+#include "lib/base/numeros.hpp"
 
 namespace obs::chequeo {
 
 using nlohmann::json;
 using nlohmann::ordered_json;
 
-std::string numero(double x) {
-    if (x == 0) return "0";  // also -0
-    std::array<char, 512> buf{};
-    auto [fin, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::fixed);
-    if (ec != std::errc()) return "0";  // NaN/inf cannot come from a JSON number
-    return std::string(buf.data(), fin);
-}
+std::string numero(double x) { return lib::decimal_corto(x); }
 
 namespace {
 
@@ -233,10 +228,9 @@ Chequeo informe(const Medicion& m) {
 
     if (m.render_perdido) {
         if (*m.render_perdido >= 1.0) {
-            char p[64];
-            std::snprintf(p, sizeof p, "%.1f", *m.render_perdido);
+            const std::string p = lib::con_decimales(*m.render_perdido, 1);
             c.puntos.push_back({"Rendimiento", Nivel::aviso,
-                                std::string("Tu PC ya no llega a dibujar el ") + p +
+                                "Tu PC ya no llega a dibujar el " + p +
                                     " % de los fotogramas antes de empezar. Con el juego abierto irá a peor."});
         } else {
             c.puntos.push_back({"Rendimiento", Nivel::bien, "OBS dibuja todos los fotogramas sin apuros."});

@@ -45,6 +45,9 @@ inline constexpr std::string_view SIN_CLAVE =
     "OBS pide contraseña para su servidor WebSocket y david no tiene ninguna guardada";
 inline constexpr std::string_view CERRO_LA_CONEXION = "OBS cerró la conexión";
 inline constexpr std::string_view NO_CONECTADO = "david no está conectado a OBS todavía";
+// A request of a batch that stops at the first failure, after that failure.
+inline constexpr std::string_view NO_SE_ENVIO =
+    "No se mandó a OBS: falló antes lo que había que leer, así que no se cambió nada";
 
 std::string no_respondio(int segundos, std::string_view url);      // Tiempo, opening
 std::string json_invalido(std::string_view detalle);                 // Protocolo, receiving

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "lib/base/utf8.hpp"
+#include "lib/base/numeros.hpp"
 
 namespace obs::protocolo {
 
@@ -256,15 +257,10 @@ private:
             }
             // Out of the integer ranges: a double, as nlohmann gives it.
         }
-        double d = 0;
-        auto [q, ec] = std::from_chars(inicio, p_, d);
-        if (q != p_ || (ec != std::errc() && ec != std::errc::result_out_of_range)) return fallo("número no válido");
-        if (ec == std::errc::result_out_of_range) {
-            // Too small rounds to zero; too large has no double.
-            d = std::strtod(std::string(inicio, p_).c_str(), nullptr);
-            if (!std::isfinite(d)) return fallo("número fuera de rango");
-        }
-        out = d;
+        // Too small rounds to zero; too large has no double.
+        auto d = lib::leer_decimal(std::string_view(inicio, static_cast<std::size_t>(p_ - inicio)));
+        if (!d) return fallo("número fuera de rango");
+        out = *d;
         return true;
     }
 

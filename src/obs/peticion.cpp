@@ -87,18 +87,17 @@ QCoro::Task<ResultadoObs<json>> peticion(ClienteObs& cliente, std::string tipo, 
     }
 }
 
-QCoro::Task<ResultadoObs<ResultadosLote>> lote(ClienteObs& cliente, std::vector<PeticionLote> peticiones) {
-    co_return co_await lote(cliente, std::move(peticiones), std::chrono::milliseconds::max());
-}
+namespace {
 
-QCoro::Task<ResultadoObs<ResultadosLote>> lote(ClienteObs& cliente, std::vector<PeticionLote> peticiones,
-                                               std::chrono::milliseconds plazo) {
+QCoro::Task<ResultadoObs<ResultadosLote>> lote_con(ClienteObs& cliente, std::vector<PeticionLote> peticiones,
+                                                   std::chrono::milliseconds plazo, bool parar_al_fallar) {
     ResultadosLote salida;
     if (peticiones.empty()) co_return salida;
     const bool acotado = plazo != std::chrono::milliseconds::max();
     const auto fin = acotado ? cliente.reloj().monotono() + plazo : std::chrono::steady_clock::time_point::max();
     const std::string id = siguiente_id(cliente);
-    if (auto e = cliente::enviar(cliente, request_batch(id, peticiones)); !e) co_return lib::Falla<ErrorObs>{e.error()};
+    if (auto e = cliente::enviar(cliente, request_batch(id, peticiones, parar_al_fallar)); !e)
+        co_return lib::Falla<ErrorObs>{e.error()};
     for (;;) {
         auto limite = LIMITE_RESPUESTA;
         if (acotado) {
@@ -118,9 +117,13 @@ QCoro::Task<ResultadoObs<ResultadosLote>> lote(ClienteObs& cliente, std::vector<
         if (!es_respuesta_de_lote_a(mensaje, id)) continue;
         auto contestaciones = leer_lote(mensaje, id, peticiones.size());
         salida.reserve(peticiones.size());
+        bool fallo_antes = false;
         for (std::size_t i = 0; i < peticiones.size(); ++i) {
             if (contestaciones[i]) {
+                fallo_antes = fallo_antes || !contestaciones[i]->exito;
                 salida.push_back(como_resultado(std::move(*contestaciones[i])));
+            } else if (parar_al_fallar && fallo_antes) {
+                salida.push_back(error_obs(TipoErrorObs::Rechazada, std::string(textos::NO_SE_ENVIO)));
             } else {
                 salida.push_back(error_obs(TipoErrorObs::Protocolo,
                                            "OBS no devolvió el resultado de «" + peticiones[i].tipo + "» dentro del lote"));
@@ -128,6 +131,21 @@ QCoro::Task<ResultadoObs<ResultadosLote>> lote(ClienteObs& cliente, std::vector<
         }
         co_return salida;
     }
+}
+
+}  // namespace
+
+QCoro::Task<ResultadoObs<ResultadosLote>> lote(ClienteObs& cliente, std::vector<PeticionLote> peticiones) {
+    co_return co_await lote_con(cliente, std::move(peticiones), std::chrono::milliseconds::max(), false);
+}
+
+QCoro::Task<ResultadoObs<ResultadosLote>> lote(ClienteObs& cliente, std::vector<PeticionLote> peticiones,
+                                               std::chrono::milliseconds plazo) {
+    co_return co_await lote_con(cliente, std::move(peticiones), plazo, false);
+}
+
+QCoro::Task<ResultadoObs<ResultadosLote>> lote_hasta_fallo(ClienteObs& cliente, std::vector<PeticionLote> peticiones) {
+    co_return co_await lote_con(cliente, std::move(peticiones), std::chrono::milliseconds::max(), true);
 }
 
 }  // namespace obs::protocolo

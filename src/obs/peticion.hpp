@@ -41,5 +41,9 @@ QCoro::Task<ResultadoObs<ResultadosLote>> lote(ClienteObs& cliente, std::vector<
 // late answer is skipped by whatever request comes next.
 QCoro::Task<ResultadoObs<ResultadosLote>> lote(ClienteObs& cliente, std::vector<PeticionLote> peticiones,
                                                std::chrono::milliseconds plazo);
+// The batch stopped by OBS at the first request that fails (haltOnFailure),
+// for changes that must not go out when a read before them failed. The
+// requests after the failed one were not run and fail with NO_SE_ENVIO.
+QCoro::Task<ResultadoObs<ResultadosLote>> lote_hasta_fallo(ClienteObs& cliente, std::vector<PeticionLote> peticiones);
 
 }  // namespace obs::protocolo

@@ -56,14 +56,14 @@ std::string id_en_lote(std::string_view id_lote, std::size_t posicion) {
     return std::string(id_lote) + "." + std::to_string(posicion);
 }
 
-json request_batch(std::string_view id, const std::vector<PeticionLote>& peticiones) {
+json request_batch(std::string_view id, const std::vector<PeticionLote>& peticiones, bool parar_al_fallar) {
     json lista = json::array();
     for (std::size_t i = 0; i < peticiones.size(); ++i) {
         json p = {{"requestId", id_en_lote(id, i)}, {"requestType", peticiones[i].tipo}};
         if (peticiones[i].datos) p["requestData"] = *peticiones[i].datos;
         lista.push_back(std::move(p));
     }
-    json d = {{"executionType", 0}, {"haltOnFailure", false}, {"requestId", id}, {"requests", std::move(lista)}};
+    json d = {{"executionType", 0}, {"haltOnFailure", parar_al_fallar}, {"requestId", id}, {"requests", std::move(lista)}};
     return {{"op", REQUEST_BATCH}, {"d", std::move(d)}};
 }
 

@@ -64,9 +64,10 @@ struct PeticionLote {
     std::optional<json> datos;
 };
 
-// A batch run serially, going on after a failed request (executionType 0,
-// haltOnFailure false). Inner ids are "<id>.<position>".
-json request_batch(std::string_view id, const std::vector<PeticionLote>& peticiones);
+// A batch run serially (executionType 0), going on after a failed request
+// unless `parar_al_fallar` (haltOnFailure: OBS runs nothing after the first
+// request that fails). Inner ids are "<id>.<position>".
+json request_batch(std::string_view id, const std::vector<PeticionLote>& peticiones, bool parar_al_fallar = false);
 std::string id_en_lote(std::string_view id_lote, std::size_t posicion);
 
 // What one requestStatus/responseData pair means.

@@ -311,6 +311,8 @@ void ObsFalso::atender(SesionFalsa& s, const json& mensaje) {
         json resultados = json::array();
         bool hubo_demora = false;
         std::chrono::milliseconds demora{0};
+        // haltOnFailure: OBS runs nothing after the first request that fails.
+        const bool parar = d.value("haltOnFailure", false);
         for (const json& q : d.at("requests")) {
             Pedido p{q.value("requestType", ""), std::nullopt, q.value("requestId", ""), true};
             if (q.contains("requestData")) p.datos = q.at("requestData");
@@ -322,6 +324,7 @@ void ObsFalso::atender(SesionFalsa& s, const json& mensaje) {
             res["requestType"] = p.tipo;
             if (!p.id.empty()) res["requestId"] = p.id;
             resultados.push_back(std::move(res));
+            if (parar && r.clase == Respuesta::Clase::Rechazo) break;
         }
         json respuesta = {{"op", proto::REQUEST_BATCH_RESPONSE},
                           {"d", {{"requestId", d.value("requestId", "")}, {"results", std::move(resultados)}}}};

@@ -25,6 +25,11 @@ public:
         enviados.insert(enviados.end(), p.begin(), p.end());
         co_return co_await real_.lote(std::move(p));
     }
+    QCoro::Task<obs::ResultadoObs<std::vector<obs::Contestado>>> lote_hasta_fallo(std::vector<obs::Pedido> p) override {
+        ++idas;
+        enviados.insert(enviados.end(), p.begin(), p.end());
+        co_return co_await real_.lote_hasta_fallo(std::move(p));
+    }
     QCoro::Task<obs::Contestado> una(obs::Pedido p) override {
         ++idas;
         enviados.push_back(p);

@@ -102,6 +102,24 @@ public:
         for (auto& p : pedidos) r.push_back(atender(p));
         co_return r;
     }
+    // As OBS with haltOnFailure: nothing after the first failed request runs
+    // (nor is it received).
+    QCoro::Task<obs::ResultadoObs<std::vector<Contestado>>> lote_hasta_fallo(std::vector<Pedido> pedidos) override {
+        ++lotes;
+        if (cortar_en_lote && lotes >= *cortar_en_lote)
+            co_return obs::error_obs(obs::TipoErrorObs::Conexion, std::string(obs::textos::CERRO_LA_CONEXION));
+        std::vector<Contestado> r;
+        bool fallo = false;
+        for (auto& p : pedidos) {
+            if (fallo) {
+                r.push_back(obs::error_obs(obs::TipoErrorObs::Rechazada, std::string(obs::textos::NO_SE_ENVIO)));
+                continue;
+            }
+            r.push_back(atender(p));
+            fallo = !r.back().ok();
+        }
+        co_return r;
+    }
     QCoro::Task<Contestado> una(Pedido p) override {
         if (cortar_en_lote && lotes >= *cortar_en_lote)
             co_return obs::error_obs(obs::TipoErrorObs::Conexion, std::string(obs::textos::CERRO_LA_CONEXION));

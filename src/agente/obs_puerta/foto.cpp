@@ -9,6 +9,7 @@
 #include "lib/redactor.hpp"
 #include "obs/canal.hpp"
 #include "obs/leer.hpp"
+#include "lib/base/numeros.hpp"
 
 namespace agente::obs_puerta {
 
@@ -43,17 +44,9 @@ bool activa(const Json* respuesta) {
 // A size as its JSON value: digits for a whole number, null when missing.
 std::string tamano(const Json& video, const char* clave) { return miembro_o_nulo(video, clave).dump(); }
 
-std::string sin_decimales(double x) {
-    char b[64];
-    std::snprintf(b, sizeof b, "%.0f", x);
-    return b;
-}
+std::string sin_decimales(double x) { return lib::con_decimales(x, 0); }
 
-std::string un_decimal(double x) {
-    char b[64];
-    std::snprintf(b, sizeof b, "%.1f", x);
-    return b;
-}
+std::string un_decimal(double x) { return lib::con_decimales(x, 1); }
 
 std::string nombre_o_interrogacion(const Json& objeto, const char* clave) {
     return obs::leer::texto(objeto, clave).value_or("?");

@@ -11,6 +11,7 @@
 #include "json/escritor.hpp"
 #include "lib/base/archivos.hpp"
 #include "lib/base/utf8.hpp"
+#include "lib/base/numeros.hpp"
 
 namespace agente::proveedor {
 
@@ -58,11 +59,7 @@ bool leer_campo(Apunte& a, std::size_t campo, const json& v) {
     }
 }
 
-std::string dos_decimales(double x) {
-    char texto[64];
-    std::snprintf(texto, sizeof texto, "%.2f", x);
-    return texto;
-}
+std::string dos_decimales(double x) { return lib::con_decimales(x, 2); }
 
 }  // namespace
 

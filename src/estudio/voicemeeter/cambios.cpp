@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "json/mensajes.hpp"
+#include "lib/base/numeros.hpp"
 
 namespace estudio::voicemeeter {
 
@@ -180,7 +181,7 @@ nlohmann::ordered_json escribir_campo_f32(float x) {
     auto [fin, ec] = std::to_chars(buf, buf + sizeof buf, x);
     // The double nearest to the float's shortest decimal is written back with
     // those same digits by the JSON writer.
-    return std::strtod(std::string(buf, fin).c_str(), nullptr);
+    return lib::leer_decimal(std::string_view(buf, static_cast<std::size_t>(fin - buf))).value_or(0.0);
 }
 
 nlohmann::ordered_json recibo_en_json(const ReciboVm& r) {

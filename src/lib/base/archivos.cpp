@@ -10,8 +10,11 @@
 
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #else
 #include <fcntl.h>
+#include <locale.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -21,7 +24,16 @@ namespace lib {
 namespace fs = std::filesystem;
 
 std::string texto_error_os(int codigo) {
-    return std::generic_category().message(codigo) + " (os error " + std::to_string(codigo) + ")";
+#ifdef _WIN32
+    std::string texto = std::generic_category().message(codigo);
+#else
+    // The same words whatever the user's locale (Qt sets LC_MESSAGES from the
+    // environment on Linux, and strerror would then speak it): the Windows
+    // side gives these texts too.
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t{});
+    std::string texto = c ? strerror_l(codigo, c) : std::generic_category().message(codigo);
+#endif
+    return texto + " (os error " + std::to_string(codigo) + ")";
 }
 
 namespace {
@@ -322,10 +334,36 @@ Resultado<void> anexar_linea(const fs::path& ruta, std::string_view linea) {
     if (auto r = crear_padres(ruta); !r) return r;
     std::string todo(linea);
     todo += '\n';
-    std::ofstream f(ruta, std::ios::binary | std::ios::app);
-    f.write(todo.data(), static_cast<std::streamsize>(todo.size()));
-    f.flush();
-    if (!f) return falla_os(EIO);
+    // A handle with the right to append and no right to write elsewhere:
+    // the system puts each WriteFile whole at the end of the file, as O_APPEND
+    // does, also for another process writing the same log. The C runtime's
+    // append mode seeks to the end and then writes, so two writers at once
+    // could land on the same place. Wine's append-only handles find the end
+    // and write in two steps too, so the threads of this process also take
+    // turns.
+    static std::mutex turno;
+    const std::lock_guard<std::mutex> mio(turno);
+    HANDLE h = ::CreateFileW(ruta.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        switch (::GetLastError()) {
+            case ERROR_FILE_NOT_FOUND:
+            case ERROR_PATH_NOT_FOUND: return falla_os(ENOENT);
+            case ERROR_ACCESS_DENIED: return falla_os(EACCES);
+            default: return falla_os(EIO);
+        }
+    }
+    // One write; only a short one (disk full) takes another for the rest.
+    std::string_view falta = todo;
+    bool bien = true;
+    while (bien && !falta.empty()) {
+        DWORD escritos = 0;
+        bien = ::WriteFile(h, falta.data(), static_cast<DWORD>(falta.size()), &escritos, nullptr) && escritos > 0;
+        falta.remove_prefix(bien ? escritos : 0);
+    }
+    ::CloseHandle(h);
+    if (!bien) return falla_os(EIO);
     return {};
 }
 

@@ -10,6 +10,7 @@
 #include "obs/audio/filtros.hpp"
 #include "obs/chequeo.hpp"
 #include "obs/leer.hpp"
+#include "lib/base/numeros.hpp"
 
 namespace obs::acciones {
 
@@ -55,9 +56,7 @@ std::string unir(const std::vector<const E*>& v) {
 // One decimal, or "en silencio total" below -99 dB.
 std::string nivel(double db) {
     if (db < -99) return "en silencio total";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.1f", std::round(db * 10) / 10);
-    return std::string(buf) + " dB";
+    return lib::con_decimales(std::round(db * 10) / 10, 1) + " dB";
 }
 
 double db_de(const Contestado& c, double si_no) { return leer::numero(leer::datos(c), "inputVolumeDb").value_or(si_no); }
@@ -137,7 +136,7 @@ QCoro::Task<ResultadoRecibo> ajustar_volumen(Canal& canal, std::filesystem::path
     std::vector<Pedido> lote_17 = {pedido("GetInputVolume", nombre),
                                   pedido("SetInputVolume", {{"inputName", *entrada}, {"inputVolumeDb", db}}),
                                   pedido("GetInputVolume", nombre)};
-    auto r = co_await lote_por_pedido(canal, std::move(lote_17));
+    auto r = co_await lote_hasta_fallo_por_pedido(canal, std::move(lote_17));
     for (const auto& c : r)
         if (!c.ok()) co_return lib::falla(c.error());
     const double antes = db_de(r[0], 0);
@@ -176,7 +175,7 @@ QCoro::Task<ResultadoObs<nlohmann::ordered_json>> volumen_de_entrada(Canal& cana
     std::vector<Pedido> lote_19 = {pedido("GetInputVolume", nombre),
                                   pedido("SetInputVolume", {{"inputName", entrada}, {"inputVolumeDb", objetivo}}),
                                   pedido("GetInputVolume", nombre)};
-    auto r = co_await lote_por_pedido(canal, std::move(lote_19));
+    auto r = co_await lote_hasta_fallo_por_pedido(canal, std::move(lote_19));
     if (!r[0].ok()) co_return rechazo("En OBS no hay ninguna entrada de audio que se llame «" + entrada + "»");
     if (!r[1].ok()) co_return lib::falla(r[1].error());
     if (!r[2].ok()) co_return lib::falla(r[2].error());

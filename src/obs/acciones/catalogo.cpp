@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "obs/chequeo.hpp"
+#include "lib/base/numeros.hpp"
 
 namespace obs::acciones::catalogo {
 
@@ -69,7 +70,8 @@ std::string_view recortar(std::string_view s) {
 }
 
 // Optional sign, digits, optional fraction, optional exponent; nothing else
-// (no "inf", no "nan", no hexadecimal, no leading "+." tricks strtod allows).
+// (no "inf", no "nan", no hexadecimal, no decimal comma), read with a point
+// whatever the locale.
 std::optional<double> decimal(std::string_view s) {
     std::size_t i = 0;
     auto digitos = [&] {
@@ -91,10 +93,8 @@ std::optional<double> decimal(std::string_view s) {
         if (digitos() == 0) return std::nullopt;
     }
     if (i != s.size()) return std::nullopt;
-    const std::string copia(s);
-    const double x = std::strtod(copia.c_str(), nullptr);
-    if (!std::isfinite(x)) return std::nullopt;
-    return x;
+    if (s.starts_with('+')) s.remove_prefix(1);
+    return lib::leer_decimal(s);
 }
 
 std::string como_texto(const nlohmann::json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); }

@@ -67,7 +67,7 @@ QCoro::Task<ResultadoRecibo> ver_fuente(Canal& canal, std::filesystem::path carp
                                                                  {"sceneItemId", id},
                                                                  {"sceneItemEnabled", visible}}),
                                   pedido("GetSceneItemList", lista)};
-    auto r = co_await lote_por_pedido(canal, std::move(lote_2));
+    auto r = co_await lote_hasta_fallo_por_pedido(canal, std::move(lote_2));
     for (const auto& x : r)
         if (!x.ok()) co_return lib::falla(x.error());
     const auto* antes_item = item_con_id(lectura::leer_fuentes(*r[0]), id);
@@ -92,7 +92,7 @@ QCoro::Task<ResultadoRecibo> mover_fuente(Canal& canal, std::filesystem::path ca
     cambio["sceneItemTransform"] = {{"positionX", numero_o_nulo(x)}, {"positionY", numero_o_nulo(y)}};
     std::vector<Pedido> lote_3 = {pedido("GetSceneItemTransform", item), pedido("SetSceneItemTransform", cambio),
                                   pedido("GetSceneItemTransform", item)};
-    auto r = co_await lote_por_pedido(canal, std::move(lote_3));
+    auto r = co_await lote_hasta_fallo_por_pedido(canal, std::move(lote_3));
     for (const auto& c : r)
         if (!c.ok()) co_return lib::falla(c.error());
     const auto [ax, ay] = posicion_de(*r[0]);

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "obs/leer.hpp"
+#include "lib/base/numeros.hpp"
 
 namespace obs::ajuste {
 
@@ -50,12 +51,7 @@ DatosPlataforma datos_de(Plataforma p) {
 
 // The shortest decimal that reads back as the same value, never in exponent
 // form and without a trailing ".0".
-std::string decimal(double x) {
-    std::array<char, 400> buf{};
-    auto [fin, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::fixed);
-    if (ec != std::errc()) return std::to_string(x);
-    return std::string(buf.data(), fin);
-}
+std::string decimal(double x) { return lib::decimal_corto(x); }
 
 std::string n(std::uint64_t x) { return std::to_string(x); }
 

@@ -313,6 +313,18 @@ TEST_F(VoicemeeterComandos, AplicarYDeshacer) {
               "invalid args `antes` for command `voicemeeter_deshacer`: invalid type: string \"x\", expected f32");
 }
 
+// The receipt keeps the fraction and its undo writes it back exactly.
+TEST_F(VoicemeeterComandos, GananciaConDecimalesIdaYVuelta) {
+    mando.fijar("Strip[0].Gain", -6.3f);
+    auto r = c.llamar("voicemeeter_aplicar", {{"cambio", {{"que", "gananciaEntrada"}, {"indice", 0}, {"db", -12}}}});
+    ASSERT_TRUE(r.ok()) << c.texto(r);
+    EXPECT_EQ(json::compacto(*r), R"({"antes":-6.3,"despues":-12.0,"parametro":"Strip[0].Gain","verificado":true})");
+    auto d = c.llamar("voicemeeter_deshacer", {{"parametro", "Strip[0].Gain"}, {"antes", (*r)["antes"]}});
+    ASSERT_TRUE(d.ok()) << c.texto(d);
+    EXPECT_EQ(mando.valor("Strip[0].Gain"), -6.3f);
+    EXPECT_EQ(json::compacto(*d), R"({"antes":-12.0,"despues":-6.3,"parametro":"Strip[0].Gain","verificado":true})");
+}
+
 TEST_F(VoicemeeterComandos, EscrituraQueNoTomaOQueNoSePuedeComprobar) {
     // Accepted but never taken: a receipt that says so, after 25 polls.
     mando.fallar("Bus[0].Mute", 2);

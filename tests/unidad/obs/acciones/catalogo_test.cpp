@@ -108,6 +108,9 @@ TEST(Catalogo, ValoresAceptadosYConvertidos) {
     auto v = accepted("audio.ajustar_volumen", {{"fuente", "micro"}, {"db", "-6 "}});
     EXPECT_TRUE(v.argumentos.at("db").is_number_float());
     EXPECT_EQ(v.argumentos.at("db").get<double>(), -6.0);
+    // Numbers given as text are read with a point whatever the locale.
+    EXPECT_EQ(accepted("audio.ajustar_volumen", {{"fuente", "micro"}, {"db", "-6.5"}}).argumentos.at("db"), -6.5);
+    EXPECT_EQ(accepted("estudio.cuenta_atras", {{"escena", "Juego"}, {"minutos", "0.25"}}).argumentos.at("minutos"), 0.25);
     EXPECT_EQ(accepted("obs.cambiar_bitrate", {{"kbps", 8500}}).argumentos.at("kbps"), Json(8500.0));
     EXPECT_EQ(accepted("estudio.cuenta_atras", {{"escena", "Juego"}, {"minutos", 0.25}}).argumentos.at("minutos"), 0.25);
     EXPECT_EQ(accepted("obs.ver_fuente", {{"fuente", "Cam"}, {"visible", " true "}}).argumentos.at("visible"), true);

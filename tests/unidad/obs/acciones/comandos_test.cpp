@@ -324,3 +324,67 @@ TEST_F(ComandosAcciones, CadenaDelMicroPorSusComandos) {
     EXPECT_EQ(filtros, std::vector<std::string>{"Ganancia"});
     EXPECT_EQ(f.tipos_pedidos().back(), "RemoveSourceFilter");
 }
+
+// A change that depends on the read before it goes out only when that read
+// succeeded: the read, the change and its read-back travel in one batch that
+// OBS stops at the first failure. Each command runs once to count the reads
+// its snapshot makes, then again with its own "before" read refused.
+TEST_F(ComandosAcciones, UnaLecturaPreviaFallidaNoDejaSalirElCambio) {
+    struct Caso {
+        const char* comando;
+        Json args;
+        const char* lectura;
+        Json leido;
+        const char* cambio;
+        const char* error;
+    };
+    const std::string rechazada = "OBS rechazó la petición (código 600): no se pudo leer";
+    const std::vector<Caso> casos = {
+        {"obs_ver_fuente", {{"fuente", "Cam"}, {"visible", false}}, "GetSceneItemList",
+         {{"sceneItems", Json::array({{{"sourceName", "Cam"}, {"sceneItemId", 7}, {"sceneItemIndex", 0},
+                                       {"sceneItemEnabled", true}}})}},
+         "SetSceneItemEnabled", rechazada.c_str()},
+        {"obs_mover_fuente", {{"fuente", "Cam"}, {"x", 100}, {"y", 50}}, "GetSceneItemTransform",
+         {{"sceneItemTransform", {{"positionX", 1.0}, {"positionY", 2.0}}}}, "SetSceneItemTransform",
+         rechazada.c_str()},
+        {"obs_ajustar_volumen", {{"fuente", "Mic"}, {"db", -6.5}}, "GetInputVolume",
+         {{"inputVolumeDb", -3.0}, {"inputVolumeMul", 0.7}}, "SetInputVolume", rechazada.c_str()},
+        {"audio_volumen", {{"entrada", "Mic"}, {"db", -6.5}}, "GetInputVolume",
+         {{"inputVolumeDb", -3.0}, {"inputVolumeMul", 0.7}}, "SetInputVolume",
+         "En OBS no hay ninguna entrada de audio que se llame «Mic»"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.comando);
+        ObsFalso f({.estricto = false});
+        una_coleccion(f);
+        f.responder("GetSceneItemList", casos[0].leido);
+        f.responder("GetSceneItemTransform", casos[1].leido);
+        f.responder("GetInputList", {{"inputs", Json::array({{{"inputName", "Mic"}, {"inputKind", "pulse_input_capture"}}})}});
+        f.responder("GetInputVolume", casos[2].leido);
+        f.responder("GetInputMute", {{"inputMuted", false}});
+        int cuenta = 0, fallar_en = 0;
+        f.al_pedir(c.lectura, [&](prueba::SesionFalsa&, const prueba::Pedido&) {
+            return ++cuenta == fallar_en ? Respuesta::rechazo(600, "no se pudo leer") : Respuesta::ok(c.leido);
+        });
+        f.responder(c.cambio, Json::object());
+        conectar(f);
+        auto cambios = [&] {
+            int n = 0;
+            for (const auto& t : f.tipos_pedidos()) n += t == c.cambio;
+            return n;
+        };
+
+        auto bien = llamar(c.comando, c.args);
+        ASSERT_TRUE(bien.ok()) << texto(bien);
+        ASSERT_EQ(cambios(), 1);
+        // The action's own read and read-back are the last two of their kind.
+        fallar_en = cuenta - 1;
+        cuenta = 0;
+        const std::size_t antes = lineas();
+
+        EXPECT_EQ(texto(llamar(c.comando, c.args)), c.error);
+        EXPECT_EQ(cambios(), 1) << "the change went out after its read failed";
+        EXPECT_EQ(f.lotes().back()["d"]["haltOnFailure"], true);
+        EXPECT_EQ(lineas(), antes);
+    }
+}

@@ -175,6 +175,9 @@ public:
         for (auto& p : pedidos) r.push_back(responder(p));
         co_return r;
     }
+    QCoro::Task<obs::ResultadoObs<std::vector<Contestado>>> lote_hasta_fallo(std::vector<Pedido> pedidos) override {
+        co_return co_await lote(std::move(pedidos));  // nothing here fails
+    }
     QCoro::Task<Contestado> una(Pedido p) override { co_return responder(p); }
     QCoro::Task<void> pausa(std::chrono::milliseconds) override { co_return; }
 

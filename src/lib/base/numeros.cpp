@@ -1,0 +1,87 @@
+#include "lib/base/numeros.hpp"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+namespace lib {
+
+namespace {
+
+std::string no_finito(double x) {
+    if (std::isnan(x)) return "NaN";
+    return x > 0 ? "inf" : "-inf";
+}
+
+bool digito(char c) { return c >= '0' && c <= '9'; }
+
+// The decimal exponent of the text's first significant digit, its 'e' part
+// included; nothing when every digit is zero. Only for a text from_chars
+// read whole, so the shape is known.
+std::optional<long> lugar_del_primer_digito(std::string_view s) {
+    std::size_t k = s.starts_with('-') ? 1 : 0;
+    std::optional<long> lugar;
+    long enteros = 0;
+    for (; k < s.size() && digito(s[k]); ++k) {
+        if (s[k] != '0' || enteros > 0) ++enteros;
+    }
+    if (enteros > 0) lugar = enteros - 1;
+    if (k < s.size() && s[k] == '.') {
+        ++k;
+        long ceros = 0;
+        for (; k < s.size() && digito(s[k]); ++k) {
+            if (lugar) continue;
+            if (s[k] == '0') ++ceros;
+            else lugar = -(ceros + 1);
+        }
+    }
+    if (!lugar) return std::nullopt;
+    long exponente = 0;
+    if (k < s.size() && (s[k] == 'e' || s[k] == 'E')) {
+        ++k;
+        bool negativo = false;
+        if (k < s.size() && (s[k] == '+' || s[k] == '-')) negativo = s[k++] == '-';
+        for (; k < s.size() && digito(s[k]); ++k)
+            if (exponente < 100000) exponente = exponente * 10 + (s[k] - '0');
+        if (negativo) exponente = -exponente;
+    }
+    return *lugar + exponente;
+}
+
+}  // namespace
+
+std::string con_decimales(double x, int decimales) {
+    if (!std::isfinite(x)) return no_finito(x);
+    std::array<char, 400> buf{};
+    auto [fin, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::fixed,
+                                   decimales < 0 ? 0 : decimales);
+    if (ec != std::errc()) return no_finito(x);
+    return std::string(buf.data(), fin);
+}
+
+std::string decimal_corto(double x) {
+    if (!std::isfinite(x)) return no_finito(x);
+    if (x == 0) return "0";  // also -0
+    std::array<char, 400> buf{};
+    auto [fin, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::fixed);
+    if (ec != std::errc()) return no_finito(x);
+    return std::string(buf.data(), fin);
+}
+
+std::optional<double> leer_decimal(std::string_view texto) {
+    const char* fin = texto.data() + texto.size();
+    double x = 0;
+    auto [p, ec] = std::from_chars(texto.data(), fin, x);
+    if (p != fin || texto.empty()) return std::nullopt;
+    if (ec == std::errc::result_out_of_range) {
+        // Too small rounds to zero; too large has no double.
+        const auto lugar = lugar_del_primer_digito(texto);
+        if (lugar && *lugar >= 0) return std::nullopt;
+        return texto.starts_with('-') ? -0.0 : 0.0;
+    }
+    if (ec != std::errc() || !std::isfinite(x)) return std::nullopt;
+    return x;
+}
+
+}  // namespace lib

@@ -1,0 +1,31 @@
+#pragma once
+// Numbers as text, read and written with a decimal point and no grouping
+// whatever the user's locale.
+//
+// On Linux Qt sets the C library's locale from the environment, so strtod,
+// atof, printf's %f and std::to_string(double) read and write "-6,3" for a
+// Spanish-speaking streamer: strtod("-6.3") stops at the point and gives -6.
+// Every number the program turns into text or back goes through here (or the
+// JSON layer, which uses the same std::to_chars/from_chars).
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lib {
+
+// x with exactly `decimales` digits after the point, rounded to nearest
+// ("-6.3", "12", "0.25"); "NaN", "inf" and "-inf" for what is not a number.
+std::string con_decimales(double x, int decimales);
+
+// The shortest decimal that reads back as x, never in exponent form and
+// without a trailing ".0" ("0.25", "1000000", "-6.3"); zero is "0".
+std::string decimal_corto(double x);
+
+// The whole text as the nearest double: an optional '-', digits with an
+// optional fraction and exponent (what std::from_chars reads: no spaces, no
+// '+', no comma). A value too small for a double is zero; too large, "inf",
+// "nan" or anything left over is nothing.
+std::optional<double> leer_decimal(std::string_view texto);
+
+}  // namespace lib

@@ -1,0 +1,66 @@
+#include "lib/base/numeros.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <string>
+
+namespace {
+
+// The test program runs in Spanish (unidad/principal.cpp); if it did not,
+// every number test below would pass without showing anything.
+TEST(Numeros, LasPruebasCorrenConComaDecimal) {
+    EXPECT_STREQ(std::localeconv()->decimal_point, ",");
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", -6.3);
+    EXPECT_STREQ(buf, "-6,3");
+    EXPECT_EQ(std::strtod("-6.3", nullptr), -6.0);
+    // nlohmann's reader turns the point into the locale's before strtod, and
+    // its writer does not use printf: both keep the point.
+    EXPECT_EQ(nlohmann::json::parse("[-6.3,0.25]"), nlohmann::json({-6.3, 0.25}));
+    EXPECT_EQ(nlohmann::json(-6.3).dump(), "-6.3");
+}
+
+TEST(Numeros, EscritosConPunto) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct Caso {
+        double x;
+        int decimales;
+        std::string fijo, corto;
+    } casos[] = {
+        {-6.3, 1, "-6.3", "-6.3"},
+        {0.25, 2, "0.25", "0.25"},
+        {12.0, 0, "12", "12"},
+        {1234567.5, 1, "1234567.5", "1234567.5"},  // no grouping
+        {0.05, 1, "0.1", "0.05"},
+        {-0.0, 1, "-0.0", "0"},
+        {std::nan(""), 1, "NaN", "NaN"},
+        {-inf, 2, "-inf", "-inf"},
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(lib::con_decimales(c.x, c.decimales), c.fijo) << c.fijo;
+        EXPECT_EQ(lib::decimal_corto(c.x), c.corto) << c.corto;
+    }
+}
+
+TEST(Numeros, LeidosConPunto) {
+    struct Caso {
+        const char* texto;
+        std::optional<double> valor;
+    } casos[] = {
+        {"-6.3", -6.3},      {"0.25", 0.25},   {"-6.5", -6.5},     {"1e3", 1000.0},  {"2.5E-1", 0.25},
+        {"1e-400", 0.0},     {"0.000e999", 0.0}, {"1e400", std::nullopt}, {"12345678901234567890e300", std::nullopt},
+        {"6,5", std::nullopt}, {"", std::nullopt}, {"-", std::nullopt}, {" 1", std::nullopt}, {"1 ", std::nullopt},
+        {"inf", std::nullopt}, {"nan", std::nullopt}, {"0x10", std::nullopt},
+    };
+    for (const auto& c : casos) EXPECT_EQ(lib::leer_decimal(c.texto), c.valor) << c.texto;
+    EXPECT_TRUE(std::signbit(*lib::leer_decimal("-1.5e-400")));
+}
+
+}  // namespace
