@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "agente/plan/diario.hpp"
 #include "agente/plan/paso_crudo.hpp"
 #include "agente/plan/registros.hpp"
 #include "agente/plan/textos.hpp"
@@ -47,6 +48,9 @@ struct Contexto {
 
     // The action history, newest first; by default the backups folder's.
     std::function<std::vector<obs::acciones::historial::EntradaHistorial>()> historial;
+    // A plan journal by its file name, for a step that undoes a plan; by
+    // default read from the backups folder.
+    std::function<lib::Resultado<Diario>(const std::string&)> diario;
     // Unix seconds and 32 unpredictable bits; by default the process clock
     // and the system's random source.
     std::function<std::uint64_t()> ahora;
