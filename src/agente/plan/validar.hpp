@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,9 @@ struct Contexto {
     std::vector<std::string> escenas;    // read from OBS at the start of the turn
     std::vector<std::string> entradas;
     std::vector<std::string> ids_winget; // offered earlier in the conversation
+    // Each input's filters by name and kind, read with the scenes; a filter
+    // not here is judged when the step runs.
+    std::map<std::string, std::map<std::string, std::string>> filtros;
     bool obs_conectado = false;
 
     // The action history, newest first; by default the backups folder's.

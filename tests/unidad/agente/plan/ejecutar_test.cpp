@@ -104,6 +104,24 @@ TEST(PasoObsEn, AjustesRevisadosConElTipoDeVerdad) {
     EXPECT_EQ(bien.inversoObs->peticiones.at(0).second["inputSettings"], (Json{{"file", "/home/ana/a.png"}}));
 }
 
+TEST(PasoObsEn, UnFiltroQueNoSePodriaVolverAPonerNoSeQuita) {
+    auto o = obs_de_prueba();
+    o.entradas[0].filtros = {{"Ganancia", "gain_filter", {{"db", 3.0}}, true},
+                             {"Reverb", "vst_filter", {{"plugin_path", "/usr/lib/vst/reverb.so"}}, true},
+                             {"Raro", "gain_filter", {{"db", 3.0}, {"chunk_data", "x"}}, true}};
+    for (const char* nombre : {"Reverb", "Raro"}) {
+        Entrada e = paso(o, "RemoveSourceFilter", {{"sourceName", "Mic"}, {"filterName", nombre}});
+        EXPECT_FALSE(e.ok) << nombre;
+        EXPECT_TRUE(e.detalle.starts_with("no lo mando: si lo quito no lo puedo volver a poner (")) << e.detalle;
+    }
+    EXPECT_EQ(o.cuantos("RemoveSourceFilter"), 0);
+    Entrada bien = paso(o, "RemoveSourceFilter", {{"sourceName", "Mic"}, {"filterName", "Ganancia"}});
+    ASSERT_TRUE(bien.ok) << bien.detalle;
+    ASSERT_EQ(bien.inversoObs->peticiones.size(), 3u);
+    EXPECT_EQ(bien.inversoObs->peticiones[0].first, "CreateSourceFilter");
+    EXPECT_EQ(o.entradas[0].filtros.size(), 2u);
+}
+
 TEST(Palabra, SinMayusculasYSinBlancosAlrededor) {
     EXPECT_TRUE(palabra_coincide(" directo\u00a0", "DIRECTO"));
     EXPECT_FALSE(palabra_coincide("", "DIRECTO"));
