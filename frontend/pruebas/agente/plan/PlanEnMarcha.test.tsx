@@ -46,6 +46,7 @@ const RESULTADO = {
   reiniciar: false,
   motivo: null,
   aviso: null,
+  palabraDeshacer: null,
 };
 
 function estados(raiz: HTMLElement) {
@@ -115,6 +116,24 @@ describe("plan run", () => {
     expect(raiz.querySelector(".plan-motivo")?.textContent).toBe("Todavía no estoy conectado a OBS.");
     expect(raiz.querySelector("button.plan-hacer")?.hasAttribute("disabled")).toBe(false);
     expect(raiz.querySelector("button.plan-deshacer")).toBeNull();
+  });
+
+  it("asks for the word its undo needs when undoing removes what the plan created", async () => {
+    const puente = instalarPuente({
+      david_ejecutar_plan: () => ({ ...RESULTADO, palabraDeshacer: "terminar" }),
+      david_deshacer_plan: () => ({ pasos: [], aplicados: 0, fallidos: 0 }),
+    });
+    const raiz = await montar(<PlanEnMarcha plan={PLAN} />);
+    await pulsar(raiz, "Hacerlo");
+    expect(raiz.querySelector(".plan-aviso-deshacer")?.textContent).toContain("«terminar»");
+    expect(raiz.querySelector("button.plan-deshacer")?.hasAttribute("disabled")).toBe(true);
+    const input = raiz.querySelector("input.plan-palabra-deshacer") as HTMLInputElement;
+    await act(async () => {
+      input.value = "terminar";
+      input.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    await pulsar(raiz, "Deshacer todo el plan");
+    expect(puente.de("david_deshacer_plan")).toEqual([{ archivo: "plan-77.json", palabra: "terminar" }]);
   });
 
   it("tells when the journal could not be written, and a failed undo in Spanish", async () => {
