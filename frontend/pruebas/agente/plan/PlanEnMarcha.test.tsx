@@ -49,6 +49,14 @@ const RESULTADO = {
   palabraDeshacer: null,
 };
 
+async function escribir(raiz: HTMLElement, selector: string, valor: string) {
+  const input = raiz.querySelector(selector) as HTMLInputElement;
+  await act(async () => {
+    input.value = valor;
+    input.dispatchEvent(new Event("input", { bubbles: true }));
+  });
+}
+
 function estados(raiz: HTMLElement) {
   return [...raiz.querySelectorAll("li.paso")].map((p) => p.getAttribute("data-estado"));
 }
@@ -106,11 +114,7 @@ describe("plan run", () => {
     });
     const raiz = await montar(<PlanEnMarcha plan={{ ...PLAN, palabra: "terminar" }} />);
     expect(raiz.querySelector("button.plan-hacer")?.hasAttribute("disabled")).toBe(true);
-    const input = raiz.querySelector("input.plan-palabra") as HTMLInputElement;
-    await act(async () => {
-      input.value = " terminar ";
-      input.dispatchEvent(new Event("input", { bubbles: true }));
-    });
+    await escribir(raiz, "input.plan-palabra", " terminar ");
     await pulsar(raiz, "Hacerlo");
     expect(puente.de("david_ejecutar_plan")).toEqual([{ id: "77", palabra: " terminar " }]);
     expect(raiz.querySelector(".plan-motivo")?.textContent).toBe("Todavía no estoy conectado a OBS.");
@@ -127,11 +131,7 @@ describe("plan run", () => {
     await pulsar(raiz, "Hacerlo");
     expect(raiz.querySelector(".plan-aviso-deshacer")?.textContent).toContain("«terminar»");
     expect(raiz.querySelector("button.plan-deshacer")?.hasAttribute("disabled")).toBe(true);
-    const input = raiz.querySelector("input.plan-palabra-deshacer") as HTMLInputElement;
-    await act(async () => {
-      input.value = "terminar";
-      input.dispatchEvent(new Event("input", { bubbles: true }));
-    });
+    await escribir(raiz, "input.plan-palabra-deshacer", "terminar");
     await pulsar(raiz, "Deshacer todo el plan");
     expect(puente.de("david_deshacer_plan")).toEqual([{ archivo: "plan-77.json", palabra: "terminar" }]);
   });
