@@ -12,6 +12,7 @@
 #include "agente/plan/deshacer.hpp"
 #include "agente/plan/diario.hpp"
 #include "chat/deshacer.hpp"
+#include "chat/ejecutar.hpp"
 #include "lib/base/archivos.hpp"
 #include "obs/respaldo/carpeta.hpp"
 #include "fakes/obs_falso.hpp"
@@ -306,6 +307,10 @@ TEST_F(DeshacerPlan, UnReciboQueNombraUnDiarioLoDeshaceElPlan) {
     auto j = chat::deshecho_en_json(sin);
     EXPECT_EQ(j["tipo"], "faltaPalabra");
     EXPECT_EQ(j["palabra"], "terminar");
+    // The same from the catalogue's «dejarlo como estaba» with a click only.
+    auto clic = prueba::correr(chat::ejecutar({"obs.restaurar", Json{{"archivo", *otro}}, std::string("si")}, estado));
+    ASSERT_TRUE(std::holds_alternative<chat::FaltaPalabra>(clic));
+    EXPECT_EQ(std::get<chat::FaltaPalabra>(clic).aviso, chat::textos::FALTA_PALABRA_DESHACER);
     auto con = prueba::correr(chat::deshacer(*otro, std::nullopt, estado, std::string("terminar")));
     chat::fijar_deshacer_plan({});
     ASSERT_TRUE(con.ok()) << con.error();
