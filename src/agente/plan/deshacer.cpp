@@ -14,6 +14,7 @@
 #include "agente/plan/diario.hpp"
 #include "agente/plan/ejecutar.hpp"
 #include "chat/deshacer.hpp"
+#include "json/analizador.hpp"
 #include "lib/base/archivos.hpp"
 #include "obs/acciones/historial.hpp"
 #include "obs/canal.hpp"
@@ -52,14 +53,22 @@ Marca leer_marca(const std::filesystem::path& ruta, bool& hay) {
     m.completo = true;
     auto bytes = lib::leer_archivo(ruta, TOPE_MARCA);
     if (!bytes) return m;
-    const auto j = nlohmann::json::parse(*bytes, nullptr, false);
+    auto leida = json::interpretar(*bytes);
+    if (!leida.ok()) return m;
+    const nlohmann::json& j = *leida;
     if (!j.is_object() || !j.contains("hechas") || !j["hechas"].is_array()) return m;
+    std::vector<std::size_t> hechas;
     for (const auto& i : j["hechas"]) {
         if (!i.is_number_unsigned()) return m;
-        m.hechas.push_back(i.get<std::size_t>());
+        hechas.push_back(i.get<std::size_t>());
     }
-    m.respaldo = j.value("respaldo", false) == true;
-    m.completo = j.value("completo", false) == true;
+    auto bandera = [&j](const char* clave) {
+        auto it = j.find(clave);
+        return it != j.end() && *it == nlohmann::json(true);
+    };
+    m.hechas = std::move(hechas);
+    m.respaldo = bandera("respaldo");
+    m.completo = bandera("completo");
     return m;
 }
 

@@ -402,7 +402,16 @@ QCoro::Task<ResultadoPlan> correr_plan(std::shared_ptr<obs::EstadoObs> estado, P
 
     std::optional<std::string> motivo = pasos_sin_ejecutor(plan);
     if (!motivo && plan.palabra && !palabra_coincide(palabra.value_or(""), *plan.palabra)) {
-        motivo = "Esto corta tu directo y no se deshace. Escribe «" + *plan.palabra + "» si estás seguro.";
+        // The word asked by a step that undoes a plan (it removes what that
+        // plan created) says so; cutting the stream keeps its own text.
+        bool corta = false, quita = false;
+        for (const auto& p : plan.pasos) {
+            corta = corta || p.riesgo == Riesgo::corta;
+            quita = quita || (std::holds_alternative<accion::Deshacer>(p.accion.que) && p.riesgo == Riesgo::borra);
+        }
+        motivo = (quita && !corta ? "Esto quita de OBS lo que se había creado, y no tiene vuelta. Escribe «"
+                                  : "Esto corta tu directo y no se deshace. Escribe «") +
+                 *plan.palabra + "» si estás seguro.";
     }
     bool con_obs = false;
     for (const auto& p : plan.pasos) con_obs = con_obs || std::holds_alternative<accion::Obs>(p.accion.que);

@@ -210,12 +210,18 @@ TEST_F(DeshacerPlan, UnDeshacerQueFalloSeReintentaYSoloHaceLoQueFalta) {
     EXPECT_EQ(f.tipos_pedidos().size(), pedidas.size());
 }
 
-TEST_F(DeshacerPlan, UnaMarcaAntiguaCuentaComoDeshecho) {
+TEST_F(DeshacerPlan, UnaMarcaAntiguaOIlegibleCuentaComoDeshecho) {
+    // Older versions marked before the first change; a mark that cannot be
+    // read says nothing of what went back. Either way nothing is sent twice.
     const std::string a = guardar({paso_obs("SetInputMute", MUTE)}, {entrada("Silenciar", DESMUTE)});
-    ASSERT_TRUE(lib::escribir_archivo_atomico(marca_deshecho(dir, a), "{\"cuando\":5}").ok());
-    auto r = deshacer(a);
-    ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error(), textos::YA_DESHECHO);
+    for (const std::string& marca : {std::string("{\"cuando\":5}"), std::string("no es json"),
+                                     std::string(300000, '[') + std::string(300000, ']'),
+                                     std::string("{\"hechas\":[\"0\"]}")}) {
+        ASSERT_TRUE(lib::escribir_archivo_atomico(marca_deshecho(dir, a), marca).ok());
+        auto r = deshacer(a);
+        ASSERT_FALSE(r.ok()) << marca.substr(0, 20);
+        EXPECT_EQ(r.error(), textos::YA_DESHECHO);
+    }
 }
 
 TEST_F(DeshacerPlan, DosDeshacerALaVezNoDoblanNada) {

@@ -231,6 +231,14 @@ TEST_F(EjecutarPlan, LasNegativasDejanElPlanPendienteYNoTocanNada) {
     EXPECT_EQ(*sin_obs->motivo, "Todavía no estoy conectado a OBS.");
     EXPECT_TRUE(agente->planes.contains("p1"));
 
+    // A step that undoes a plan whose undo removes what it created.
+    Paso quita = paso_de(deshacer_accion("plan-9.json"), "Dejar como estaba");
+    quita.riesgo = agente::Riesgo::borra;
+    pendiente("p0", {quita}, "terminar");
+    auto sin = correr("p0");
+    ASSERT_TRUE(sin.ok());
+    EXPECT_EQ(*sin->motivo, "Esto quita de OBS lo que se había creado, y no tiene vuelta. Escribe «terminar» si estás seguro.");
+
     pendiente("p2", {paso_de(Accion{accion::Pc{"limpiar_temporales", nullptr}}, "Limpiar"),
                      paso_de(obs_accion("SetInputMute", {{"inputName", "Mic"}}), "Silenciar")});
     auto pc = correr("p2");
