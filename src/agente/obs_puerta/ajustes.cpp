@@ -155,7 +155,17 @@ bool es_dispositivo(std::string_view pieza) {
     return false;
 }
 
+// Any other member named like a path ("…_path", "…_file", as plugin
+// transitions name theirs): a text there is held to the same rule.
+bool parece_ruta(std::string_view clave) {
+    return (clave.ends_with("_path") || clave.ends_with("_file")) && !clave.starts_with("is_");
+}
+
 std::optional<std::string> revisar_valor(std::string_view clave, const nlohmann::json& v) {
+    if (!es_ruta(clave) && parece_ruta(clave) && v.is_string()) {
+        const auto& s = v.get_ref<const std::string&>();
+        if (!s.empty() && !ruta_local(s)) return std::string(RUTA_NO_VALE);
+    }
     if (es_ruta(clave)) {
         if (!v.is_string()) return std::string(RUTA_NO_VALE);
         const auto& s = v.get_ref<const std::string&>();

@@ -91,6 +91,9 @@ TEST(AjustesDeTransicion, CadaRutaDeLaTransicion) {
         EXPECT_TRUE(revisar_ajustes_transicion(mal)) << mal.dump();
     }
     EXPECT_EQ(revisar_ajustes_transicion(Json{{"luma_image", "linear-h.png"}}), std::nullopt);
+    // A plugin's member named like a path is a path too; a flag named so is not.
+    EXPECT_TRUE(revisar_ajustes_transicion(Json{{"audio_file", "//host/a.wav"}}));
+    EXPECT_EQ(revisar_ajustes_transicion(Json{{"is_local_file", true}, {"mask_path", "/home/ana/m.png"}}), std::nullopt);
 }
 
 }  // namespace
