@@ -129,7 +129,7 @@ export function PlanEnMarcha({ plan }: { plan: Plan }) {
               <button
                 type="button"
                 class="boton-deshacer plan-deshacer"
-                disabled={deshaciendo || (resultado.palabraDeshacer !== null && palabraDeshacer.trim() === "")}
+                disabled={deshaciendo || (!!resultado.palabraDeshacer && palabraDeshacer.trim() === "")}
                 onClick={() => deshacer(resultado.deshacer as string, resultado.palabraDeshacer ? palabraDeshacer : null)}
               >
                 {deshaciendo ? "Deshaciendo…" : "Deshacer todo el plan"}
