@@ -34,12 +34,18 @@ std::string devolver(const std::string& que) { return "Devolver «" + que + "»"
 
 constexpr std::size_t TOPE_MARCA = 1u << 20;
 
-// What was undone of one journal so far.
+// What was undone of one journal so far: whole entries, the single requests
+// that went back of an entry not yet whole (a retry must not send them
+// again: a filter created twice is refused), and the snapshot.
 struct Marca {
     std::vector<std::size_t> hechas;
+    std::vector<std::pair<std::size_t, std::size_t>> peticiones;  // [entry, request]
     bool respaldo = false;
     bool completo = false;
     bool hecha(std::size_t i) const { return std::find(hechas.begin(), hechas.end(), i) != hechas.end(); }
+    bool enviada(std::size_t i, std::size_t k) const {
+        return std::find(peticiones.begin(), peticiones.end(), std::pair{i, k}) != peticiones.end();
+    }
 };
 
 // The mark beside the journal; none when there is no mark yet. A mark that
@@ -62,6 +68,17 @@ Marca leer_marca(const std::filesystem::path& ruta, bool& hay) {
         if (!i.is_number_unsigned()) return m;
         hechas.push_back(i.get<std::size_t>());
     }
+    std::vector<std::pair<std::size_t, std::size_t>> peticiones;
+    if (auto p = j.find("peticiones"); p != j.end()) {
+        if (!p->is_array()) return m;
+        for (const auto& par : *p) {
+            if (!par.is_array() || par.size() != 2 || !par[0].is_number_unsigned() || !par[1].is_number_unsigned()) {
+                return m;
+            }
+            peticiones.emplace_back(par[0].get<std::size_t>(), par[1].get<std::size_t>());
+        }
+    }
+    m.peticiones = std::move(peticiones);
     auto bandera = [&j](const char* clave) {
         auto it = j.find(clave);
         return it != j.end() && *it == nlohmann::json(true);
@@ -76,6 +93,8 @@ void escribir_marca(const std::filesystem::path& ruta, const Marca& m) {
     nlohmann::ordered_json j;
     j["cuando"] = obs::respaldo::ahora_unix();
     j["hechas"] = m.hechas;
+    j["peticiones"] = nlohmann::ordered_json::array();
+    for (const auto& [i, k] : m.peticiones) j["peticiones"].push_back({i, k});
     j["respaldo"] = m.respaldo;
     j["completo"] = m.completo;
     // A mark that cannot be written only costs a retry that sends again what
@@ -123,10 +142,12 @@ bool necesita_obs(const Diario& d, const Marca& m) {
     return false;
 }
 
-// The stored requests of one entry that fit its step, each through the
+// The stored requests of entry `i` that fit its step, each through the
 // checks and the executor of a fresh plan step, under the lock; one answer
-// step each. True when every one of them went back.
-QCoro::Task<bool> devolver_peticiones(obs::EstadoObs& estado, const Entrada& e, const VueltaObs& vuelta,
+// step each, none for a request an earlier try put back. Each request that
+// goes back is marked at once. True when every one of them is back.
+QCoro::Task<bool> devolver_peticiones(obs::EstadoObs& estado, const Entrada& e, std::size_t i,
+                                      const VueltaObs& vuelta, Marca& marca, const std::filesystem::path& ruta_marca,
                                       std::vector<PasoRestauracion>& pasos) {
     const auto& guardadas = e.inversoObs->peticiones;
     if (guardadas.empty()) co_return true;
@@ -138,6 +159,7 @@ QCoro::Task<bool> devolver_peticiones(obs::EstadoObs& estado, const Entrada& e, 
     auto canal = obs::canal_de(**conexion);
     bool todo = true;
     for (std::size_t k = 0; k < guardadas.size(); ++k) {
+        if (marca.enviada(i, k)) continue;
         if (const auto& rechazo = vuelta.por_peticion[k]) {
             pasos.push_back({devolver(e.que), false, "no lo mando: " + *rechazo});
             todo = false;
@@ -146,6 +168,8 @@ QCoro::Task<bool> devolver_peticiones(obs::EstadoObs& estado, const Entrada& e, 
         Entrada r = co_await paso_obs_en(*canal, guardadas[k].first, guardadas[k].second);
         if (r.ok) {
             pasos.push_back({devolver(e.que), true, std::nullopt});
+            marca.peticiones.emplace_back(i, k);
+            escribir_marca(ruta_marca, marca);
         } else {
             pasos.push_back({devolver(e.que), false, r.detalle});
             todo = false;
@@ -224,7 +248,7 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> deshacer_plan(
                             pasos.push_back({devolver(e.que), false, std::string("OBS no está conectado")});
                             hecha = false;
                         } else {
-                            hecha = co_await devolver_peticiones(*estado, e, vuelta, pasos);
+                            hecha = co_await devolver_peticiones(*estado, e, i, vuelta, marca, ruta_marca, pasos);
                         }
                         break;
                 }
@@ -255,6 +279,7 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> deshacer_plan(
         }
         if (hecha) {
             marca.hechas.push_back(i);
+            std::erase_if(marca.peticiones, [i](const auto& p) { return p.first == i; });
             escribir_marca(ruta_marca, marca);
         }
         todas = todas && hecha;
@@ -287,7 +312,9 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> deshacer_plan(
     // Entries already undone by an earlier try may have asked for the restore
     // too: it is done once, and counts until it is.
     marca.completo = todas && !falta_respaldo;
-    if (marca.completo || hay_marca || !marca.hechas.empty() || marca.respaldo) escribir_marca(ruta_marca, marca);
+    if (marca.completo || hay_marca || !marca.hechas.empty() || !marca.peticiones.empty() || marca.respaldo) {
+        escribir_marca(ruta_marca, marca);
+    }
 
     ResultadoRestauracion resultado = obs::respaldo::contar(std::move(pasos));
     auto recibo = obs::acciones::recibo(

@@ -45,7 +45,8 @@ inline constexpr std::string_view YA_DESHACIENDO = "Ya estoy deshaciendo ese pla
 bool nombre_de_plan_valido(std::string_view archivo);
 
 // The mark of what was undone of a journal, beside it in the same folder:
-// {"cuando", "hechas": [entry indexes], "respaldo": snapshot put back,
+// {"cuando", "hechas": [entry indexes], "peticiones": [[entry, request]] of
+// entries not whole yet, "respaldo": snapshot put back,
 // "completo": nothing left}. A mark without "hechas" (older versions wrote
 // it before the first change) counts as complete.
 std::filesystem::path marca_deshecho(const std::filesystem::path& carpeta, std::string_view archivo);

@@ -210,6 +210,41 @@ TEST_F(DeshacerPlan, UnDeshacerQueFalloSeReintentaYSoloHaceLoQueFalta) {
     EXPECT_EQ(f.tipos_pedidos().size(), pedidas.size());
 }
 
+TEST_F(DeshacerPlan, ElReintentoNoVuelveAMandarLoQueYaVolvioDeUnPaso) {
+    prueba::ObsFalso f;
+    f.responder("GetSourceFilter", Json{{"filterKind", "gain_filter"}, {"filterIndex", 0}, {"filterEnabled", true}});
+    f.responder("CreateSourceFilter", Json::object());
+    f.rechazar("SetSourceFilterIndex", 600, "No filter was found");
+    f.responder("SetSourceFilterEnabled", Json::object());
+    conectar(f);
+    const Json filtro = {{"sourceName", "Mic"}, {"filterName", "G"}};
+    Json crear = filtro, orden = filtro, encendido = filtro;
+    crear["filterKind"] = "gain_filter";
+    crear["filterSettings"] = {{"db", 3.0}};
+    orden["filterIndex"] = 1;
+    encendido["filterEnabled"] = false;
+    const std::string a = guardar(
+        {paso_obs("RemoveSourceFilter", filtro)},
+        {entrada("Quitar filtro", Inverso{Inverso::Tipo::peticiones, {{"CreateSourceFilter", crear},
+                                                                       {"SetSourceFilterIndex", orden},
+                                                                       {"SetSourceFilterEnabled", encendido}}})});
+    auto r = deshacer(a);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->aplicados, 2u);
+    EXPECT_EQ(r->fallidos, 1u);
+
+    f.responder("SetSourceFilterIndex", Json::object());
+    auto otra = deshacer(a);
+    ASSERT_TRUE(otra.ok()) << otra.error();
+    EXPECT_EQ(otra->aplicados, 1u);
+    EXPECT_EQ(otra->fallidos, 0u);
+    auto pedidas = f.tipos_pedidos();
+    EXPECT_EQ(std::count(pedidas.begin(), pedidas.end(), "CreateSourceFilter"), 1);
+    EXPECT_EQ(std::count(pedidas.begin(), pedidas.end(), "SetSourceFilterEnabled"), 1);
+    EXPECT_EQ(std::count(pedidas.begin(), pedidas.end(), "SetSourceFilterIndex"), 2);
+    EXPECT_EQ(deshacer(a).error(), textos::YA_DESHECHO);
+}
+
 TEST_F(DeshacerPlan, UnaMarcaAntiguaOIlegibleCuentaComoDeshecho) {
     // Older versions marked before the first change; a mark that cannot be
     // read says nothing of what went back. Either way nothing is sent twice.
