@@ -219,6 +219,14 @@ QCoro::Task<Entrada> paso_obs_en(obs::Canal& canal, std::string peticion, json d
                 auto d = co_await canal.una(std::move(*defecto));
                 if (d.ok()) obs_puerta::completar_con_defecto(peticion, datos, *leido, *d);
             }
+            // What the undo would write back must pass the same checks, or
+            // the change could never be taken back: then it is not made.
+            const Inverso previsto = obs_puerta::inverso_de(peticion, datos, leido);
+            for (const auto& [tipo, vuelta] : previsto.peticiones) {
+                if (auto e = revisar_peticion_guardada(tipo, vuelta)) {
+                    co_return fallo("no lo mando: si lo cambio no lo puedo dejar como estaba (" + *e + ")");
+                }
+            }
         }
         obs::Pedido cambio = obs::pedido(peticion, datos);
         respuesta = co_await canal.una(std::move(cambio));

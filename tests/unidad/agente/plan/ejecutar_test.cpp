@@ -122,6 +122,18 @@ TEST(PasoObsEn, UnFiltroQueNoSePodriaVolverAPonerNoSeQuita) {
     EXPECT_EQ(o.entradas[0].filtros.size(), 2u);
 }
 
+TEST(PasoObsEn, UnCambioQueNoSePodriaDevolverNoSeHace) {
+    auto o = obs_de_prueba();
+    // The streamer's own image on a network share: the plan may not write
+    // that path back, so it does not take it away either.
+    o.entradas[2].ajustes = {{"file", "\\\\nas\\fotos\\a.png"}};
+    Entrada e = paso(o, "SetInputSettings", {{"inputName", "Fondo"}, {"inputSettings", {{"file", "/home/ana/b.png"}}}});
+    EXPECT_FALSE(e.ok);
+    EXPECT_TRUE(e.detalle.starts_with("no lo mando: si lo cambio no lo puedo dejar como estaba (esa ruta no vale"))
+        << e.detalle;
+    EXPECT_EQ(o.cuantos("SetInputSettings"), 0);
+}
+
 TEST(Palabra, SinMayusculasYSinBlancosAlrededor) {
     EXPECT_TRUE(palabra_coincide(" directo\u00a0", "DIRECTO"));
     EXPECT_FALSE(palabra_coincide("", "DIRECTO"));
