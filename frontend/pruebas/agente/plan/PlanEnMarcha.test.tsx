@@ -105,6 +105,15 @@ describe("plan run", () => {
     expect(vueltos.map((l) => l.getAttribute("data-ok"))).toEqual(["si", "no"]);
     expect(vueltos[1].textContent).toContain("OBS no está conectado");
     expect(raiz.querySelector(".plan-deshecho .resumen")?.textContent).toBe("1 aplicados, 1 fallaron");
+    // What failed can be tried again; once everything is back, the button goes.
+    puente.comandos.david_deshacer_plan = () => ({
+      pasos: [{ que: "Devolver «Crear la escena Charla»", ok: true, detalle: null }],
+      aplicados: 1,
+      fallidos: 0,
+    });
+    await pulsar(raiz, "Volver a intentar lo que falló");
+    expect(puente.de("david_deshacer_plan")).toHaveLength(2);
+    expect(raiz.querySelector(".plan-deshecho .resumen")?.textContent).toBe("1 aplicados, 0 fallaron");
     expect(raiz.querySelector("button.plan-deshacer")).toBeNull();
   });
 

@@ -108,7 +108,8 @@ export function PlanEnMarcha({ plan }: { plan: Plan }) {
             {resultado.reiniciar ? ". Algún cambio necesita reiniciar Windows." : ""}
           </p>
           {resultado.aviso ? <p class="aviso plan-aviso">{resultado.aviso}</p> : null}
-          {resultado.deshacer && !deshecho ? (
+          {/* An undo that left something behind can be tried again: it does only the rest. */}
+          {resultado.deshacer && (!deshecho || deshecho.fallidos > 0) ? (
             <div class="plan-acciones">
               {resultado.palabraDeshacer ? (
                 <>
@@ -132,7 +133,7 @@ export function PlanEnMarcha({ plan }: { plan: Plan }) {
                 disabled={deshaciendo || (!!resultado.palabraDeshacer && palabraDeshacer.trim() === "")}
                 onClick={() => deshacer(resultado.deshacer as string, resultado.palabraDeshacer ? palabraDeshacer : null)}
               >
-                {deshaciendo ? "Deshaciendo…" : "Deshacer todo el plan"}
+                {deshaciendo ? "Deshaciendo…" : deshecho ? "Volver a intentar lo que falló" : "Deshacer todo el plan"}
               </button>
             </div>
           ) : null}
