@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "el plan no salió entero: %s\n", r.ok() ? resultado_ejecucion(*r).c_str() : r.error().c_str());
             return 1;
         }
-        auto u = esperar(deshacer_plan(estado, *r->deshacer, dar_carpeta));
+        auto u = esperar(deshacer_plan(estado, *r->deshacer, std::string("terminar"), dar_carpeta));
         if (!u.ok() || u->fallidos) {
             std::fprintf(stderr, "no se deshizo: %s\n", u.ok() ? "pasos fallidos" : u.error().c_str());
             return 1;

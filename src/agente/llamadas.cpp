@@ -217,6 +217,7 @@ QCoro::Task<std::string> proponer_plan(nlohmann::json entrada, EstadoTurno* t) {
     plan::Contexto c;
     c.escenas = t->escenas;
     c.entradas = t->entradas;
+    c.filtros = t->filtros;
     c.ids_winget = std::move(ids);
     c.obs_conectado = t->obs_conectado;
     c.obs = &plan::compilar_obs;

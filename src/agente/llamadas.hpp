@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,7 @@ struct EstadoTurno {
     bool obs_conectado = false;
     std::vector<std::string> escenas;
     std::vector<std::string> entradas;
+    std::map<std::string, std::map<std::string, std::string>> filtros;  // input → filter → kind
     std::vector<Habilidad> cargadas;
     std::vector<Habilidad> elegidas;
     std::optional<obs::Chequeo> chequeo;

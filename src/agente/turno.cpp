@@ -46,6 +46,7 @@ struct VistaObs {
     std::string foto;
     std::vector<std::string> escenas;
     std::vector<std::string> entradas;
+    obs_puerta::FiltrosObs filtros;
 };
 
 // Holds the connection lock for as long as it runs, even past the turn's
@@ -54,7 +55,7 @@ QCoro::Task<VistaObs> leer_vista(std::shared_ptr<obs::ConexionCompartida> conexi
                                  obs::ConexionCompartida::Acceso acceso) {
     VistaObs v;
     obs::ClienteObs& cliente = **acceso;
-    auto foto = obs_puerta::foto_obs(cliente);
+    auto foto = obs_puerta::foto_obs(cliente, &v.filtros);
     v.foto = co_await std::move(foto);
     v.conectado = true;
     std::vector<obs::protocolo::PeticionLote> listas(2);
@@ -126,6 +127,7 @@ QCoro::Task<std::string> preparar(EntradaTurno* e, EstadoTurno* t, ResultadoTurn
     t->obs_conectado = vista.conectado;
     t->escenas = std::move(vista.escenas);
     t->entradas = std::move(vista.entradas);
+    t->filtros = std::move(vista.filtros);
     res->tiempos.ver_obs = ms_desde(inicio);
 
     std::string ctx = std::string(CABEZA_CONTEXTO) + "\n";

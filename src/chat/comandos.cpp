@@ -33,7 +33,8 @@ QCoro::Task<lib::Respuesta> david_leer(lib::Llamada l) {
 }
 
 QCoro::Task<lib::Respuesta> david_deshacer(lib::Llamada l) {
-    auto r = co_await deshacer(l.texto("archivo"), l.texto_opcional("titulo"), estado_de(l));
+    auto r = co_await deshacer(l.texto("archivo"), l.texto_opcional("titulo"), estado_de(l),
+                               l.texto_opcional("palabra"));
     co_return nlohmann::json(deshecho_en_json(r));
 }
 
@@ -56,8 +57,10 @@ QCoro::Task<lib::Respuesta> david_deshacer(lib::Llamada l) {
 //     {escena, fuentes}, salud {salud}, diagnostico {diagnostico}, respaldo
 //     {resumen}, chequeo {chequeo}, estudio {seccion}, or fallo {motivo}.
 //     Writes nothing but the snapshot of obs.respaldar.
-//   david_deshacer {archivo, titulo?} → {tipo: "hecho", informe: {pasos,
-//     aplicados, fallidos}, recibo} or {tipo: "fallo", motivo}. A name that
+//   david_deshacer {archivo, titulo?, palabra?} → {tipo: "hecho", informe:
+//     {pasos, aplicados, fallidos}, recibo}, {tipo: "faltaPalabra", palabra:
+//     "terminar", aviso} when undoing a plan would remove something from OBS
+//     and the word was not typed, or {tipo: "fallo", motivo}. A name that
 //     is not one of the program's own is refused before anything is opened.
 void registrar(lib::Tabla& tabla, lib::Estados& estados) {
     estados.instalar<obs::EstadoObs>();
@@ -68,8 +71,9 @@ void registrar(lib::Tabla& tabla, lib::Estados& estados) {
         "david_ejecutar", {{"accion", L::Texto}, {"argumentos", L::Objeto}, {"confirmacion", L::TextoOpcional}},
         &david_ejecutar, obs));
     tabla.agregar(lib::asincrono("david_leer", {{"accion", L::Texto}, {"argumentos", L::Objeto}}, &david_leer, obs));
-    tabla.agregar(
-        lib::asincrono("david_deshacer", {{"archivo", L::Texto}, {"titulo", L::TextoOpcional}}, &david_deshacer, obs));
+    tabla.agregar(lib::asincrono(
+        "david_deshacer", {{"archivo", L::Texto}, {"titulo", L::TextoOpcional}, {"palabra", L::TextoOpcional}},
+        &david_deshacer, obs));
 }
 
 }  // namespace chat

@@ -26,14 +26,15 @@ lib::Gancho<DeshacerPlan>& gancho_plan() {
 
 // A plan journal through the plans' own undo, which writes its history line.
 QCoro::Task<lib::Resultado<Deshecho>> por_plan(std::string archivo, std::optional<std::string> titulo,
-                                               std::shared_ptr<obs::EstadoObs> estado) {
+                                               std::shared_ptr<obs::EstadoObs> estado,
+                                               std::optional<std::string> palabra) {
     DeshacerPlan deshacer_plan = gancho_plan().leer();
     if (!deshacer_plan) co_return lib::falla(std::string("Deshacer un plan todavía no está disponible en esta versión de david."));
-    auto r = co_await deshacer_plan(archivo, std::move(estado));
+    auto r = co_await deshacer_plan(archivo, std::move(estado), std::move(palabra));
     if (!r.ok()) co_return lib::falla(r.error());
     ResultadoRestauracion informe = std::move(r).valor();
     auto recibo = obs::acciones::recibo(
-        "obs.restaurar", titulo ? "Deshecho: " + *titulo : std::string("Plan deshecho"),
+        "obs.restaurar", titulo ? "Deshecho: " + *titulo : std::string("Dejado como estaba"),
         std::to_string(informe.pasos.size()) + " pasos por devolver",
         std::to_string(informe.aplicados) + " aplicados, " + std::to_string(informe.fallidos) + " fallaron",
         informe.fallidos == 0, archivo, false, obs::respaldo::ahora_unix());
@@ -180,7 +181,8 @@ bool nombre_propio(Camino camino, std::string_view archivo) {
 }
 
 QCoro::Task<lib::Resultado<Deshecho>> deshacer(std::string archivo, std::optional<std::string> titulo,
-                                               std::shared_ptr<obs::EstadoObs> estado) {
+                                               std::shared_ptr<obs::EstadoObs> estado,
+                                               std::optional<std::string> palabra) {
     if (!nombre_valido(archivo)) co_return fallo(textos::RESPALDO_NO_VALIDO);
     switch (camino_de(archivo)) {
         case Camino::respaldo: co_return co_await por_respaldo(std::move(archivo), std::move(titulo), std::move(estado));
@@ -190,7 +192,7 @@ QCoro::Task<lib::Resultado<Deshecho>> deshacer(std::string archivo, std::optiona
         case Camino::micro: co_return co_await por_cadena(std::move(archivo), std::move(titulo), std::move(estado));
         case Camino::plan:
             if (!nombre_propio(Camino::plan, archivo)) co_return fallo("Ese plan no es válido.");
-            co_return co_await por_plan(std::move(archivo), std::move(titulo), std::move(estado));
+            co_return co_await por_plan(std::move(archivo), std::move(titulo), std::move(estado), std::move(palabra));
     }
     co_return fallo(textos::RESPALDO_NO_VALIDO);
 }
@@ -201,6 +203,10 @@ nlohmann::ordered_json deshecho_en_json(const lib::Resultado<Deshecho>& r) {
         o["tipo"] = "hecho";
         o["informe"] = obs::respaldo::resultado_en_json(r->informe);
         o["recibo"] = obs::acciones::recibo_en_json(r->recibo);
+    } else if (r.error() == textos::FALTA_PALABRA_DESHACER) {
+        o["tipo"] = "faltaPalabra";
+        o["palabra"] = textos::PALABRA_DESHACER;
+        o["aviso"] = r.error();
     } else {
         o["tipo"] = "fallo";
         o["motivo"] = r.error();

@@ -32,6 +32,10 @@ inline constexpr std::string_view SIN_ESA_CADENA = "Esa cadena del micro ya no e
 inline constexpr std::string_view SIN_OBS_PARA_DEVOLVER =
     "Todavía no estoy conectado a OBS, así que no puedo devolver nada a su sitio.";
 inline constexpr std::string_view SIN_OBS_PARA_QUITAR = "Todavía no estoy conectado a OBS, así que no puedo quitar nada.";
+// An undo that would remove something from OBS asks for the typed word.
+inline constexpr std::string_view PALABRA_DESHACER = "terminar";
+inline constexpr std::string_view FALTA_PALABRA_DESHACER =
+    "Deshacer esto quita de OBS lo que se había creado, y eso no tiene vuelta. Escribe «terminar» si estás seguro.";
 }  // namespace textos
 
 enum class Camino { respaldo, montaje, micro, plan };
@@ -55,16 +59,20 @@ struct Deshecho {
 // folder: the agent sets it at start-up. Unset, a journal's undo is refused
 // as not available.
 using DeshacerPlan = std::function<QCoro::Task<lib::Resultado<ResultadoRestauracion>>(
-    std::string archivo, std::shared_ptr<obs::EstadoObs> estado)>;
+    std::string archivo, std::shared_ptr<obs::EstadoObs> estado, std::optional<std::string> palabra)>;
 void fijar_deshacer_plan(DeshacerPlan deshacer);
 
 // Reads the file before it takes the connection lock, so a missing file is
 // told whether or not OBS is connected; holds the lock from the first request
 // until the history line is written.
+// `palabra` is the word the streamer typed, for an undo that asks for it.
 QCoro::Task<lib::Resultado<Deshecho>> deshacer(std::string archivo, std::optional<std::string> titulo,
-                                               std::shared_ptr<obs::EstadoObs> estado);
+                                               std::shared_ptr<obs::EstadoObs> estado,
+                                               std::optional<std::string> palabra = std::nullopt);
 
-// {"tipo":"hecho","informe":{…},"recibo":{…}} or {"tipo":"fallo","motivo"}.
+// {"tipo":"hecho","informe":{…},"recibo":{…}}, {"tipo":"faltaPalabra",
+// "palabra","aviso"} when the undo asks for the typed word, or
+// {"tipo":"fallo","motivo"}.
 nlohmann::ordered_json deshecho_en_json(const lib::Resultado<Deshecho>& r);
 
 }  // namespace chat

@@ -212,7 +212,8 @@ std::string todavia_no(std::string_view titulo) {
 Fallo fallo(std::string motivo) { return Fallo{std::move(motivo)}; }
 
 // obs.restaurar: a blank file name means the newest snapshot of the folder.
-QCoro::Task<Ejecucion> restaurar(std::string archivo, std::shared_ptr<obs::EstadoObs> estado) {
+QCoro::Task<Ejecucion> restaurar(std::string archivo, std::shared_ptr<obs::EstadoObs> estado,
+                                 std::optional<std::string> confirmacion) {
     if (lib::utf8::recortar(archivo).empty()) {
         auto carpeta = obs::respaldo::carpeta_respaldos();
         if (!carpeta.ok()) co_return fallo(carpeta.error());
@@ -226,7 +227,12 @@ QCoro::Task<Ejecucion> restaurar(std::string archivo, std::shared_ptr<obs::Estad
         if (lista.empty()) co_return fallo(std::string(textos::SIN_RESPALDOS));
         archivo = lista.front().archivo;
     }
-    auto r = co_await deshacer(std::move(archivo), std::nullopt, std::move(estado));
+    // A plan journal whose undo removes what the plan created asks for the
+    // typed word, which comes back as the confirmation.
+    auto r = co_await deshacer(std::move(archivo), std::nullopt, std::move(estado), std::move(confirmacion));
+    if (!r.ok() && r.error() == textos::FALTA_PALABRA_DESHACER) {
+        co_return FaltaPalabra{std::string(textos::PALABRA_DESHACER), r.error()};
+    }
     if (!r.ok()) co_return fallo(r.error());
     co_return Hecho{std::move(r).valor().recibo};
 }
@@ -264,7 +270,9 @@ QCoro::Task<Ejecucion> ejecutar(PeticionEjecucion peticion, std::shared_ptr<obs:
         co_return fallo("«" + titulo + "» sólo mira: no es una acción que yo ejecute desde aquí.");
 
     // 5 and 6. obs.restaurar takes the lock itself, inside the undo.
-    if (fila.id == "obs.restaurar") co_return co_await restaurar(argumento_texto(accion.argumentos, "archivo"), estado);
+    if (fila.id == "obs.restaurar") {
+        co_return co_await restaurar(argumento_texto(accion.argumentos, "archivo"), estado, peticion.confirmacion);
+    }
     if (pendiente(fila.id)) co_return fallo(todavia_no(fila.titulo));
 
     auto carpeta = obs::respaldo::carpeta_respaldos();

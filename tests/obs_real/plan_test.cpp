@@ -20,6 +20,7 @@
 #include "agente/plan/diario.hpp"
 #include "agente/plan/ejecutar.hpp"
 #include "agente/plan/pasos_obs.hpp"
+#include "chat/deshacer.hpp"
 #include "lib/eventos.hpp"
 #include "obs/peticion.hpp"
 #include "obs/respaldo/carpeta.hpp"
@@ -121,7 +122,11 @@ protected:
         EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().dump());
         return r.ok() ? *r : Json();
     }
-    lib::Respuesta deshacer(const std::string& archivo) { return llamar("david_deshacer_plan", {{"archivo", archivo}}); }
+    lib::Respuesta deshacer(const std::string& archivo, std::optional<std::string> palabra = std::nullopt) {
+        Json args = {{"archivo", archivo}};
+        if (palabra) args["palabra"] = *palabra;
+        return llamar("david_deshacer_plan", args);
+    }
 
     std::filesystem::path respaldos() { return *obs::respaldo::carpeta_respaldos(); }
 };
@@ -173,14 +178,22 @@ TEST_F(PlanReal, VariosPasosSeHacenYSeDeshacenEnteros) {
     EXPECT_EQ(durante["transicion"][0], otra_transicion);
     EXPECT_NE(durante, antes);
 
-    auto deshecho = deshacer(r["deshacer"]);
+    // Undoing removes the scene, the source, the item and the filter the
+    // plan made: the typed word first.
+    EXPECT_EQ(r["palabraDeshacer"], "terminar");
+    auto sin_palabra = deshacer(r["deshacer"]);
+    ASSERT_FALSE(sin_palabra.ok());
+    EXPECT_EQ(sin_palabra.error(), std::string(chat::textos::FALTA_PALABRA_DESHACER));
+    EXPECT_EQ(foto(), durante);
+
+    auto deshecho = deshacer(r["deshacer"], "terminar");
     ASSERT_TRUE(deshecho.ok()) << deshecho.error();
     EXPECT_EQ((*deshecho)["fallidos"], 0) << deshecho->dump(1);
     (void)d.esperar_ausente("Plan escena");
     (void)d.esperar_ausente("Plan color");
     EXPECT_EQ(foto(), antes);
 
-    auto otra = deshacer(r["deshacer"]);
+    auto otra = deshacer(r["deshacer"], "terminar");
     ASSERT_FALSE(otra.ok());
     EXPECT_EQ(otra.error(), std::string(textos::YA_DESHECHO));
     EXPECT_EQ(foto(), antes);
@@ -208,11 +221,52 @@ TEST_F(PlanReal, UnPasoRechazadoEnMedioDejaDeshacerLoAnterior) {
     EXPECT_EQ(otra.error(), "Ese plan ya no está: pídemelo otra vez.");
 
     ASSERT_TRUE(r["deshacer"].is_string());
-    auto deshecho = deshacer(r["deshacer"]);
+    auto deshecho = deshacer(r["deshacer"], "terminar");
     ASSERT_TRUE(deshecho.ok()) << deshecho.error();
     EXPECT_EQ((*deshecho)["aplicados"], 1);
     (void)d.esperar_ausente("Plan medio");
     EXPECT_EQ(foto(), antes);
+}
+
+TEST_F(PlanReal, DeshacerAjustesSoloLlevaLoQueCambioYObsLoAcepta) {
+    // The colour keeps its width at the default, which OBS leaves out of
+    // the settings it reports; the gain filter keeps all of its at default.
+    ASSERT_TRUE(d.crear_entrada("Escena", "Plan ajustes", "color_source_v3", {{"color", 4278190335u}}).ok());
+    ASSERT_TRUE(d.crear_entrada("Escena", "Plan sonido", "ffmpeg_source").ok());
+    d.exigir("CreateSourceFilter", {{"sourceName", "Plan sonido"}, {"filterName", "Plan ganancia"},
+                                    {"filterKind", "gain_filter"}, {"filterSettings", Json::object()}});
+    const Json antes = d.exigir("GetInputSettings", {{"inputName", "Plan ajustes"}})["inputSettings"];
+    const Json defecto = d.exigir("GetInputDefaultSettings", {{"inputKind", "color_source_v3"}})["defaultInputSettings"];
+    ASSERT_FALSE(antes.contains("width")) << antes.dump();
+
+    auto plan = proponer({
+        obs_paso("SetInputSettings", {{"inputName", "Plan ajustes"}, {"inputSettings", {{"color", 4278255360u}, {"width", 32}}}}),
+        obs_paso("SetSourceFilterSettings",
+                 {{"sourceName", "Plan sonido"}, {"filterName", "Plan ganancia"}, {"filterSettings", {{"db", -4.0}}}}),
+    });
+    ASSERT_TRUE(plan.ok()) << plan.error();
+    const Json r = ejecutar(plan->id);
+    ASSERT_EQ(r.value("hechos", 0), 2) << r.dump(1);
+    EXPECT_EQ(r["palabraDeshacer"], nullptr);
+
+    auto diario = abrir_diario(respaldos(), r["deshacer"].get<std::string>());
+    ASSERT_TRUE(diario.ok()) << diario.error();
+    const auto& ajustes = diario->entradas[0].inversoObs->peticiones.at(0);
+    EXPECT_EQ(ajustes.first, "SetInputSettings");
+    EXPECT_EQ(ajustes.second["inputSettings"], (Json{{"color", antes["color"]}, {"width", defecto["width"]}}));
+    EXPECT_EQ(ajustes.second["overlay"], true);
+    const auto& filtro = diario->entradas[1].inversoObs->peticiones.at(0);
+    EXPECT_EQ(filtro.first, "SetSourceFilterSettings");
+    ASSERT_TRUE(filtro.second["filterSettings"].contains("db")) << filtro.second.dump();
+
+    auto deshecho = deshacer(r["deshacer"]);
+    ASSERT_TRUE(deshecho.ok()) << deshecho.error();
+    EXPECT_EQ((*deshecho)["fallidos"], 0) << deshecho->dump(1);
+    const Json despues = d.exigir("GetInputSettings", {{"inputName", "Plan ajustes"}})["inputSettings"];
+    EXPECT_EQ(despues["color"], antes["color"]);
+    EXPECT_EQ(despues.value("width", defecto["width"]), defecto["width"]);
+    const Json ganancia = d.exigir("GetSourceFilter", {{"sourceName", "Plan sonido"}, {"filterName", "Plan ganancia"}});
+    EXPECT_EQ(ganancia["filterSettings"].value("db", 0.0), 0.0) << ganancia.dump();
 }
 
 TEST_F(PlanReal, LoProhibidoSeRechazaAntesDeTocarNada) {

@@ -106,4 +106,28 @@ describe("chat action run", () => {
     await pulsar(raiz, "Deshacer");
     expect(raiz.querySelector(".deshacer-fallo")?.textContent).toBe("No encuentro ese respaldo. Puede que se haya borrado.");
   });
+
+  it("asks for the typed word when undoing a plan removes what it created, and sends it", async () => {
+    const aviso = "Deshacer esto quita de OBS lo que se había creado, y eso no tiene vuelta. Escribe «terminar» si estás seguro.";
+    const puente = instalarPuente({
+      david_ejecutar: () => ({ tipo: "hecho", recibo: recibo("plan-9.json") }),
+      david_deshacer: (a) =>
+        a?.palabra === undefined
+          ? { tipo: "faltaPalabra", palabra: "terminar", aviso }
+          : { tipo: "hecho", informe: { pasos: [{ que: "Devolver «Crear»", ok: true, detalle: null }], aplicados: 1, fallidos: 0 },
+              recibo: { ...recibo("plan-9.json"), titulo: "Deshecho: Escena al aire" } },
+    });
+    const raiz = await montar(<EjecutarAccion accion="obs.cambiar_escena" argumentos={{ escena: "Juego" }} />);
+    await pulsar(raiz, "Hacerlo");
+    await pulsar(raiz, "Deshacer");
+    expect(raiz.querySelector(".deshacer .palabra .aviso")?.textContent).toBe(aviso);
+    expect(raiz.querySelector(".deshacer-fallo")).toBeNull();
+    await escribir(raiz, "palabra", "terminar");
+    await pulsar(raiz, "Confirmar");
+    expect(puente.de("david_deshacer")).toEqual([
+      { archivo: "plan-9.json", titulo: "Escena al aire" },
+      { archivo: "plan-9.json", titulo: "Escena al aire", palabra: "terminar" },
+    ]);
+    expect(raiz.querySelector(".deshecho .resumen")?.textContent).toBe("1 aplicados, 0 fallaron");
+  });
 });

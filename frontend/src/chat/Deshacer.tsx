@@ -4,6 +4,7 @@ import { useState } from "preact/hooks";
 import { textoError } from "../comun/errores";
 import type { Recibo } from "../obs/acciones/comandos";
 import { davidDeshacer, type Deshecho } from "./ejecucion";
+import { PedirPalabra } from "./PedirPalabra";
 
 // The steps of an undo, each with its mark and detail, and the count of
 // what went back and what failed: the same list for a receipt and a plan.
@@ -35,6 +36,8 @@ export function ListaDeshecha({
 
 export function PasosDeshechos({ deshecho }: { deshecho: Deshecho }) {
   if (deshecho.tipo === "fallo") return <p class="error deshacer-fallo">{deshecho.motivo}</p>;
+  // The form that asks for the word says it.
+  if (deshecho.tipo === "faltaPalabra") return null;
   const { informe } = deshecho;
   return (
     <div class="deshecho" data-verificado={deshecho.recibo.verificado ? "si" : "no"}>
@@ -47,11 +50,12 @@ export function PasosDeshechos({ deshecho }: { deshecho: Deshecho }) {
 export function BotonDeshacer({ recibo, alDeshacer }: { recibo: Recibo; alDeshacer?: () => void }) {
   const [haciendo, fijarHaciendo] = useState(false);
   const [resultado, fijarResultado] = useState<Deshecho | null>(null);
+  const [palabra, fijarPalabra] = useState("");
   // Starting or stopping an output leaves no file to go back to.
   const sinArchivo = recibo.respaldo === "";
-  const deshacer = () => {
+  const deshacer = (escrita?: string) => {
     fijarHaciendo(true);
-    davidDeshacer(recibo.respaldo, recibo.titulo).then(
+    davidDeshacer(recibo.respaldo, recibo.titulo, escrita).then(
       (r) => {
         fijarHaciendo(false);
         fijarResultado(r);
@@ -70,10 +74,20 @@ export function BotonDeshacer({ recibo, alDeshacer }: { recibo: Recibo; alDeshac
         class="boton-deshacer"
         disabled={haciendo || sinArchivo}
         title={sinArchivo ? "Esto no dejó ningún respaldo: no se puede deshacer" : "Dejarlo como estaba antes de este cambio"}
-        onClick={deshacer}
+        onClick={() => deshacer()}
       >
         {haciendo ? "Deshaciendo…" : "Deshacer"}
       </button>
+      {resultado?.tipo === "faltaPalabra" ? (
+        <PedirPalabra
+          aviso={resultado.aviso}
+          palabra={resultado.palabra}
+          valor={palabra}
+          ocupado={haciendo || palabra.trim() === ""}
+          alCambiar={fijarPalabra}
+          alConfirmar={() => deshacer(palabra)}
+        />
+      ) : null}
       {resultado ? <PasosDeshechos deshecho={resultado} /> : null}
     </div>
   );

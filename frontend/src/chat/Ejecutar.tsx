@@ -9,6 +9,7 @@ import type { Recibo } from "../obs/acciones/comandos";
 import { VistaRecibo } from "../obs/acciones/Recibo";
 import { davidEjecutar, pideClic, type Ejecucion } from "./ejecucion";
 import { BotonDeshacer } from "./Deshacer";
+import { PedirPalabra } from "./PedirPalabra";
 
 export function ReciboChat({ recibo, alDeshacer }: { recibo: Recibo; alDeshacer?: () => void }) {
   return (
@@ -55,25 +56,14 @@ export function EjecutarAccion({ accion, argumentos, titulo, alTerminar }: Props
       )}
       {resultado?.tipo === "hecho" ? <ReciboChat recibo={resultado.recibo} /> : null}
       {resultado?.tipo === "faltaPalabra" ? (
-        <form
-          class="palabra"
-          onSubmit={(e) => {
-            e.preventDefault();
-            ejecutar(palabra);
-          }}
-        >
-          <p class="aviso">{resultado.aviso}</p>
-          <input
-            type="text"
-            name="palabra"
-            placeholder={resultado.palabra}
-            value={palabra}
-            onInput={(e) => fijarPalabra((e.target as HTMLInputElement).value)}
-          />
-          <button type="submit" disabled={haciendo}>
-            Confirmar
-          </button>
-        </form>
+        <PedirPalabra
+          aviso={resultado.aviso}
+          palabra={resultado.palabra}
+          valor={palabra}
+          ocupado={haciendo}
+          alCambiar={fijarPalabra}
+          alConfirmar={() => ejecutar(palabra)}
+        />
       ) : null}
       {resultado?.tipo === "fallo" ? (
         <div class="rechazo">

@@ -22,6 +22,7 @@ export interface ResultadoRestauracion {
 
 export type Deshecho =
   | { tipo: "hecho"; informe: ResultadoRestauracion; recibo: Recibo }
+  | { tipo: "faltaPalabra"; palabra: string; aviso: string }
   | { tipo: "fallo"; motivo: string };
 
 export type Informe = { tipo: string; motivo?: string } & Record<string, unknown>;
@@ -29,8 +30,12 @@ export type Informe = { tipo: string; motivo?: string } & Record<string, unknown
 export const davidEjecutar = (accion: string, argumentos: Record<string, unknown>, confirmacion?: string) =>
   invoke<Ejecucion>("david_ejecutar", confirmacion === undefined ? { accion, argumentos } : { accion, argumentos, confirmacion });
 
-export const davidDeshacer = (archivo: string, titulo?: string) =>
-  invoke<Deshecho>("david_deshacer", titulo === undefined ? { archivo } : { archivo, titulo });
+export const davidDeshacer = (archivo: string, titulo?: string, palabra?: string) =>
+  invoke<Deshecho>("david_deshacer", {
+    archivo,
+    ...(titulo === undefined ? {} : { titulo }),
+    ...(palabra === undefined ? {} : { palabra }),
+  });
 
 export const davidLeer = (accion: string, argumentos: Record<string, unknown>) =>
   invoke<Informe>("david_leer", { accion, argumentos });

@@ -20,7 +20,7 @@ QCoro::Task<lib::Respuesta> david_ejecutar_plan(lib::Llamada l) {
 
 QCoro::Task<lib::Respuesta> david_deshacer_plan(lib::Llamada l) {
     auto estado = l.estados ? l.estados->de<obs::EstadoObs>() : nullptr;
-    auto r = co_await plan::deshacer_plan(std::move(estado), l.texto("archivo"));
+    auto r = co_await plan::deshacer_plan(std::move(estado), l.texto("archivo"), l.texto_opcional("palabra"));
     if (!r.ok()) co_return lib::rechazo(r.error());
     co_return nlohmann::json::parse(obs::respaldo::resultado_en_json(*r).dump());
 }
@@ -29,27 +29,34 @@ QCoro::Task<lib::Respuesta> david_deshacer_plan(lib::Llamada l) {
 
 // Contracts:
 //   david_ejecutar_plan {id, palabra?} → {hechos, total, entradas, deshacer,
-//     reiniciar, motivo, aviso}; fails with "Ese plan ya no está: pídemelo
+//     reiniciar, motivo, aviso, palabraDeshacer}; fails with "Ese plan ya no está: pídemelo
 //     otra vez." when the plan is not pending (run already, or running now).
 //     A refusal before the first step (typed word, OBS, snapshot, a step the
 //     program cannot carry out yet) is `motivo`, and the plan stays pending.
 //     Emits "david-plan" {plan, paso, estado, detalle} before and after each
-//     step. `aviso` is set when the journal could not be written.
-//   david_deshacer_plan {archivo} → {pasos: [{que, ok, detalle}], aplicados,
-//     fallidos}; fails with "Ese plan no es válido." for a name that is not a
-//     journal's, "No encuentro ese plan. Puede que se haya borrado.", the
-//     refusal of a plan already undone, or of OBS not connected.
+//     step. `aviso` is set when the journal could not be written;
+//     `palabraDeshacer` is the word its undo will ask for ("terminar" when
+//     undoing it removes something from OBS), or null.
+//   david_deshacer_plan {archivo, palabra?} → {pasos: [{que, ok, detalle}],
+//     aplicados, fallidos}; fails with "Ese plan no es válido." for a name
+//     that is not a journal's, "No encuentro ese plan. Puede que se haya
+//     borrado.", the refusal of a plan already undone or being undone, of OBS
+//     not connected, or of the typed word missing when the undo removes
+//     something (chat::textos::FALTA_PALABRA_DESHACER). A failed undo can be
+//     tried again: it does only what did not go back.
 void registrar(lib::Tabla& tabla, lib::Estados& estados) {
     estados.instalar<obs::EstadoObs>();
     estados.instalar<EstadoAgente>();
     // A receipt that names a plan journal is undone by the plan undo.
-    chat::fijar_deshacer_plan([](std::string archivo, std::shared_ptr<obs::EstadoObs> estado) {
-        return plan::deshacer_plan(std::move(estado), std::move(archivo));
-    });
+    chat::fijar_deshacer_plan(
+        [](std::string archivo, std::shared_ptr<obs::EstadoObs> estado, std::optional<std::string> palabra) {
+            return plan::deshacer_plan(std::move(estado), std::move(archivo), std::move(palabra));
+        });
     using L = lib::Lector;
     tabla.agregar(lib::asincrono("david_ejecutar_plan", {{"id", L::Texto}, {"palabra", L::TextoOpcional}},
                                  &david_ejecutar_plan, {"EstadoObs", "EstadoAgente"}));
-    tabla.agregar(lib::asincrono("david_deshacer_plan", {{"archivo", L::Texto}}, &david_deshacer_plan, {"EstadoObs"}));
+    tabla.agregar(lib::asincrono("david_deshacer_plan", {{"archivo", L::Texto}, {"palabra", L::TextoOpcional}},
+                                 &david_deshacer_plan, {"EstadoObs"}));
 }
 
 }  // namespace agente::mod

@@ -123,9 +123,17 @@ constexpr std::string_view RUTA_NO_VALE =
     "esa ruta no vale: tiene que ser la ruta completa de un archivo de este equipo (nada de carpetas de red, "
     "dispositivos ni «..»)";
 
-// Members whose text is a path to a file OBS opens.
+// Members whose text is a path to a file OBS opens, in every kind a plan may
+// write: image, media and browser sources, the mask filter, the stinger's
+// video and its track matte.
 bool es_ruta(std::string_view clave) {
-    return clave == "file" || clave == "local_file" || clave == "image_path" || clave == "path";
+    return clave == "file" || clave == "local_file" || clave == "image_path" || clave == "path" ||
+           clave == "track_matte_path";
+}
+
+// The luma wipe names one of OBS's own wipe images by a bare file name.
+bool nombre_suelto(std::string_view n) {
+    return n.find_first_of("/\\:") == std::string_view::npos && n.find("..") == std::string_view::npos;
 }
 
 std::string minusculas(std::string_view t) {
@@ -147,11 +155,24 @@ bool es_dispositivo(std::string_view pieza) {
     return false;
 }
 
+// Any other member named like a path ("…_path", "…_file", as plugin
+// transitions name theirs): a text there is held to the same rule.
+bool parece_ruta(std::string_view clave) {
+    return (clave.ends_with("_path") || clave.ends_with("_file")) && !clave.starts_with("is_");
+}
+
 std::optional<std::string> revisar_valor(std::string_view clave, const nlohmann::json& v) {
+    if (!es_ruta(clave) && parece_ruta(clave) && v.is_string()) {
+        const auto& s = v.get_ref<const std::string&>();
+        if (!s.empty() && !ruta_local(s)) return std::string(RUTA_NO_VALE);
+    }
     if (es_ruta(clave)) {
         if (!v.is_string()) return std::string(RUTA_NO_VALE);
         const auto& s = v.get_ref<const std::string&>();
         if (!s.empty() && !ruta_local(s)) return std::string(RUTA_NO_VALE);
+    }
+    if (clave == "luma_image") {
+        if (!v.is_string() || !nombre_suelto(v.get_ref<const std::string&>())) return std::string(RUTA_NO_VALE);
     }
     if (clave == "url" && v.is_string()) {
         std::string u = v.get<std::string>();
@@ -184,14 +205,15 @@ std::optional<std::string> revisar_valor(std::string_view clave, const nlohmann:
 
 std::optional<std::string> revisar(const std::vector<Clase>& tabla, std::string_view tipo, const nlohmann::json& ajustes,
                                    std::string_view que) {
-    if (ajustes.is_null()) return std::nullopt;
-    if (!ajustes.is_object()) return "los ajustes tienen que ser un objeto JSON";
+    // The kind first: an unknown kind is refused with or without settings.
     const Clase* clase = nullptr;
     if (!tipo.empty()) {
         for (const auto& c : tabla)
             if (c.tipo == tipo) clase = &c;
         if (!clase) return "no toco " + std::string(que) + " de tipo «" + std::string(tipo) + "»";
     }
+    if (ajustes.is_null()) return std::nullopt;
+    if (!ajustes.is_object()) return "los ajustes tienen que ser un objeto JSON";
     for (auto it = ajustes.begin(); it != ajustes.end(); ++it) {
         const std::string& clave = it.key();
         bool permitida = false;
@@ -210,6 +232,21 @@ std::optional<std::string> revisar(const std::vector<Clase>& tabla, std::string_
     return std::nullopt;
 }
 
+std::vector<std::string_view> piezas_de_ruta(std::string_view resto) {
+    // "." and empty pieces ("/./dev", "/home//ana") name nothing: the path is
+    // judged by what is left, the way the system will resolve it.
+    std::vector<std::string_view> piezas;
+    std::size_t i = 0;
+    while (i <= resto.size()) {
+        const auto fin = resto.find_first_of("/\\", i);
+        const std::string_view pieza = resto.substr(i, fin == std::string_view::npos ? std::string_view::npos : fin - i);
+        if (!pieza.empty() && pieza != ".") piezas.push_back(pieza);
+        if (fin == std::string_view::npos) break;
+        i = fin + 1;
+    }
+    return piezas;
+}
+
 }  // namespace
 
 bool ruta_local(std::string_view r) {
@@ -218,26 +255,25 @@ bool ruta_local(std::string_view r) {
         if (c < 0x20 || c == 0x7f) return false;
     if (r.find("..") != std::string_view::npos) return false;
     std::string_view resto;
+    bool posix = false;
     if (r.size() >= 3 && std::isalpha(static_cast<unsigned char>(r[0])) && r[1] == ':' && (r[2] == '\\' || r[2] == '/')) {
         resto = r.substr(3);
         if (resto.find(':') != std::string_view::npos) return false;  // alternate data streams
     } else if (r[0] == '/' && (r.size() < 2 || (r[1] != '/' && r[1] != '\\'))) {
-        const std::string m = minusculas(r);
-        for (std::string_view sistema : {"/dev/", "/proc/", "/sys/", "/run/"})
-            if (m.starts_with(sistema) || m + "/" == sistema) return false;
         resto = r.substr(1);
+        posix = true;
     } else {
         return false;  // relative, "\\host\…", "//host/…", "\\?\…", "\\.\…", "file://…"
     }
-    // Every piece of the path is checked for device names.
-    std::size_t i = 0;
-    while (i <= resto.size()) {
-        const auto fin = resto.find_first_of("/\\", i);
-        const std::string_view pieza = resto.substr(i, fin == std::string_view::npos ? std::string_view::npos : fin - i);
-        if (!pieza.empty() && es_dispositivo(pieza)) return false;
-        if (fin == std::string_view::npos) break;
-        i = fin + 1;
+    const auto piezas = piezas_de_ruta(resto);
+    if (posix && !piezas.empty()) {
+        const std::string primera = minusculas(piezas.front());
+        for (std::string_view sistema : {"dev", "proc", "sys", "run"})
+            if (primera == sistema) return false;
     }
+    // Every piece of the path is checked for device names.
+    for (auto pieza : piezas)
+        if (es_dispositivo(pieza)) return false;
     return true;
 }
 

@@ -29,6 +29,20 @@ Inverso peticiones(std::vector<PeticionGuardada> p) { return Inverso{Tipo::petic
 
 json objeto() { return json::object(); }
 
+// The old values of exactly the settings the step writes, from what the read
+// found: the undo writes those back over the rest (overlay) and touches no
+// other setting, so it passes the same lists as the step itself. Nothing when
+// a key's old value is unknown (the read's defaults were not filled in).
+std::optional<json> ajustes_previos(const json& nuevos, const json& antes) {
+    json solo = objeto();
+    if (!nuevos.is_object()) return solo;
+    for (auto it = nuevos.begin(); it != nuevos.end(); ++it) {
+        if (!antes.is_object() || !antes.contains(it.key())) return std::nullopt;
+        solo[it.key()] = antes[it.key()];
+    }
+    return solo;
+}
+
 // The read and the fallback of a change that reads first.
 struct ConLectura {
     std::string_view peticion;
@@ -97,8 +111,10 @@ Inverso desde_lectura(std::string_view p, const json& d, const json& r) {
     }
     if (p == "SetCurrentPreviewScene") return uno("SetCurrentPreviewScene", {{"sceneName", de(r, "currentPreviewSceneName")}});
     if (p == "SetInputSettings") {
+        auto previos = ajustes_previos(de(d, "inputSettings"), de(r, "inputSettings"));
+        if (!previos) return forma(Tipo::completo);
         return uno("SetInputSettings",
-                   {{"inputName", de(d, "inputName")}, {"inputSettings", de(r, "inputSettings")}, {"overlay", false}});
+                   {{"inputName", de(d, "inputName")}, {"inputSettings", std::move(*previos)}, {"overlay", true}});
     }
     if (p == "SetInputMute" || p == "ToggleInputMute") {
         return uno("SetInputMute", {{"inputName", de(d, "inputName")}, {"inputMuted", de(r, "inputMuted")}});
@@ -140,8 +156,10 @@ Inverso desde_lectura(std::string_view p, const json& d, const json& r) {
         return PeticionGuardada{peticion, std::move(o)};
     };
     if (p == "SetSourceFilterSettings") {
-        auto pg = de_filtro("SetSourceFilterSettings", "filterSettings", de(r, "filterSettings"));
-        pg.second["overlay"] = false;
+        auto previos = ajustes_previos(de(d, "filterSettings"), de(r, "filterSettings"));
+        if (!previos) return forma(Tipo::completo);
+        auto pg = de_filtro("SetSourceFilterSettings", "filterSettings", std::move(*previos));
+        pg.second["overlay"] = true;
         return peticiones({std::move(pg)});
     }
     if (p == "SetSourceFilterIndex") return peticiones({de_filtro("SetSourceFilterIndex", "filterIndex", de(r, "filterIndex"))});
@@ -194,6 +212,34 @@ std::optional<obs::Pedido> lectura_previa(std::string_view peticion, const json&
     return obs::pedido(std::string(f->lectura), std::move(leer));
 }
 
+std::optional<obs::Pedido> lectura_por_defecto(std::string_view peticion, const json& datos, const json& leido) {
+    const bool entrada = peticion == "SetInputSettings";
+    if (!entrada && peticion != "SetSourceFilterSettings") return std::nullopt;
+    const json nuevos = de(datos, entrada ? "inputSettings" : "filterSettings");
+    const json antes = de(leido, entrada ? "inputSettings" : "filterSettings");
+    if (!nuevos.is_object()) return std::nullopt;
+    bool falta = false;
+    for (auto it = nuevos.begin(); it != nuevos.end(); ++it)
+        falta = falta || !antes.is_object() || !antes.contains(it.key());
+    const json tipo = de(leido, entrada ? "inputKind" : "filterKind");
+    if (!falta || !tipo.is_string()) return std::nullopt;
+    if (entrada) return obs::pedido("GetInputDefaultSettings", {{"inputKind", tipo}});
+    return obs::pedido("GetSourceFilterDefaultSettings", {{"filterKind", tipo}});
+}
+
+void completar_con_defecto(std::string_view peticion, const json& datos, json& leido, const json& defecto) {
+    const bool entrada = peticion == "SetInputSettings";
+    const char* clave = entrada ? "inputSettings" : "filterSettings";
+    const json nuevos = de(datos, clave);
+    const json valores = de(defecto, entrada ? "defaultInputSettings" : "defaultFilterSettings");
+    if (!leido.is_object() || !nuevos.is_object() || !valores.is_object()) return;
+    json& antes = leido[clave];
+    if (!antes.is_object()) antes = objeto();
+    for (auto it = nuevos.begin(); it != nuevos.end(); ++it) {
+        if (!antes.contains(it.key()) && valores.contains(it.key())) antes[it.key()] = valores[it.key()];
+    }
+}
+
 Inverso inverso_de(std::string_view p, const json& d, const std::optional<json>& leido) {
     if (es_coleccion(p) || fila(p)) {
         if (!leido) return forma(es_coleccion(p) ? Tipo::nada : fila(p)->si_falla);
@@ -242,6 +288,12 @@ QCoro::Task<Inverso> preparar_inverso(obs::Canal& canal, std::string peticion, j
     if (leer) {
         auto r = co_await canal.una(std::move(*leer));
         if (r.ok()) leido = *r;
+    }
+    if (leido) {
+        if (auto defecto = lectura_por_defecto(peticion, datos, *leido)) {
+            auto d = co_await canal.una(std::move(*defecto));
+            if (d.ok()) completar_con_defecto(peticion, datos, *leido, *d);
+        }
     }
     co_return inverso_de(peticion, datos, leido);
 }

@@ -26,6 +26,15 @@ namespace agente::obs_puerta {
 // The read that comes before a change, when the change has one.
 std::optional<obs::Pedido> lectura_previa(std::string_view peticion, const nlohmann::json& datos);
 
+// A settings change keeps in its undo only the keys it writes. A key the
+// source or filter holds at its default is missing from the read's answer:
+// then one more read, of the kind's defaults, gives its old value, and
+// completar_con_defecto puts those values into the answer.
+std::optional<obs::Pedido> lectura_por_defecto(std::string_view peticion, const nlohmann::json& datos,
+                                               const nlohmann::json& leido);
+void completar_con_defecto(std::string_view peticion, const nlohmann::json& datos, nlohmann::json& leido,
+                           const nlohmann::json& defecto);
+
 // The undo of a change from the read's answer (nothing when the read failed);
 // for the changes without a read, the fixed form.
 Inverso inverso_de(std::string_view peticion, const nlohmann::json& datos,

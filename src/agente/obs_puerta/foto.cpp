@@ -93,12 +93,12 @@ std::vector<std::string> resumen_filtros(const Json& filtros) {
     return out;
 }
 
-QCoro::Task<std::string> foto_obs(obs::ClienteObs& cliente) {
+QCoro::Task<std::string> foto_obs(obs::ClienteObs& cliente, FiltrosObs* filtros) {
     auto canal = obs::canal_de(cliente);
-    co_return co_await foto_obs(*canal);
+    co_return co_await foto_obs(*canal, filtros);
 }
 
-QCoro::Task<std::string> foto_obs(obs::Canal& canal) {
+QCoro::Task<std::string> foto_obs(obs::Canal& canal, FiltrosObs* filtros) {
     std::string t;
 
     // First batch: the four status reads and the scene list.
@@ -203,6 +203,14 @@ QCoro::Task<std::string> foto_obs(obs::Canal& canal) {
                 if (obs::leer::booleano(*m, "inputMuted") == true) t += " SILENCIADA";
         }
         if (const Json* f = contestado(r3, l.filtros)) {
+            if (filtros) {
+                auto& suyos = (*filtros)[l.nombre];
+                for (const auto& x : obs::leer::lista(*f, "filters")) {
+                    auto nombre = obs::leer::texto(x, "filterName");
+                    auto tipo = obs::leer::texto(x, "filterKind");
+                    if (nombre && tipo) suyos[*nombre] = *tipo;
+                }
+            }
             auto resumen = resumen_filtros(miembro_o_nulo(*f, "filters"));
             if (!resumen.empty()) {
                 std::string unidos;

@@ -11,6 +11,7 @@
 #include <QCoroTask>
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,8 +39,11 @@ inline constexpr std::string_view SILENCIO = "en silencio (-∞ dB)";
 // tried. The reads go as three batches (status and scene list; scene items,
 // input kinds, special inputs and input list; each input's volume, mute and
 // filters), in the order the picture is written.
-QCoro::Task<std::string> foto_obs(obs::ClienteObs& cliente);
-QCoro::Task<std::string> foto_obs(obs::Canal& canal);
+// When `filtros` is given, it is filled with each listed input's filters by
+// name and kind, as the same reads found them (plan checks use it).
+using FiltrosObs = std::map<std::string, std::map<std::string, std::string>>;
+QCoro::Task<std::string> foto_obs(obs::ClienteObs& cliente, FiltrosObs* filtros = nullptr);
+QCoro::Task<std::string> foto_obs(obs::Canal& canal, FiltrosObs* filtros = nullptr);
 
 // The "sceneName" of each element of a "scenes" array, in array order;
 // elements that are not objects or whose name is not a text are skipped.

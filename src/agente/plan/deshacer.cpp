@@ -3,12 +3,18 @@
 #include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+#include <mutex>
+#include <set>
 #include <system_error>
+#include <variant>
 #include <vector>
 
+#include "agente/plan/cotejo.hpp"
 #include "agente/plan/diario.hpp"
-#include "agente/plan/pasos_obs.hpp"
+#include "agente/plan/ejecutar.hpp"
 #include "chat/deshacer.hpp"
+#include "json/analizador.hpp"
 #include "lib/base/archivos.hpp"
 #include "obs/acciones/historial.hpp"
 #include "obs/canal.hpp"
@@ -26,46 +32,150 @@ lib::Falla<std::string> fallo(std::string_view t) { return lib::falla(std::strin
 
 std::string devolver(const std::string& que) { return "Devolver «" + que + "»"; }
 
-bool necesita_obs(const Diario& d) {
-    for (const auto& e : d.entradas) {
-        if (!e.ok || !e.inversoObs) continue;
+constexpr std::size_t TOPE_MARCA = 1u << 20;
+
+// What was undone of one journal so far: whole entries, the single requests
+// that went back of an entry not yet whole (a retry must not send them
+// again: a filter created twice is refused), and the snapshot.
+struct Marca {
+    std::vector<std::size_t> hechas;
+    std::vector<std::pair<std::size_t, std::size_t>> peticiones;  // [entry, request]
+    bool respaldo = false;
+    bool completo = false;
+    bool hecha(std::size_t i) const { return std::find(hechas.begin(), hechas.end(), i) != hechas.end(); }
+    bool enviada(std::size_t i, std::size_t k) const {
+        return std::find(peticiones.begin(), peticiones.end(), std::pair{i, k}) != peticiones.end();
+    }
+};
+
+// The mark beside the journal; none when there is no mark yet. A mark that
+// cannot be read says nothing of what was undone: it counts as complete, so
+// nothing is sent twice.
+Marca leer_marca(const std::filesystem::path& ruta, bool& hay) {
+    Marca m;
+    std::error_code ec;
+    hay = std::filesystem::symlink_status(ruta, ec).type() != std::filesystem::file_type::not_found;
+    if (!hay) return m;
+    m.completo = true;
+    auto bytes = lib::leer_archivo(ruta, TOPE_MARCA);
+    if (!bytes) return m;
+    auto leida = json::interpretar(*bytes);
+    if (!leida.ok()) return m;
+    const nlohmann::json& j = *leida;
+    if (!j.is_object() || !j.contains("hechas") || !j["hechas"].is_array()) return m;
+    std::vector<std::size_t> hechas;
+    for (const auto& i : j["hechas"]) {
+        if (!i.is_number_unsigned()) return m;
+        hechas.push_back(i.get<std::size_t>());
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> peticiones;
+    if (auto p = j.find("peticiones"); p != j.end()) {
+        if (!p->is_array()) return m;
+        for (const auto& par : *p) {
+            if (!par.is_array() || par.size() != 2 || !par[0].is_number_unsigned() || !par[1].is_number_unsigned()) {
+                return m;
+            }
+            peticiones.emplace_back(par[0].get<std::size_t>(), par[1].get<std::size_t>());
+        }
+    }
+    m.peticiones = std::move(peticiones);
+    auto bandera = [&j](const char* clave) {
+        auto it = j.find(clave);
+        return it != j.end() && *it == nlohmann::json(true);
+    };
+    m.hechas = std::move(hechas);
+    m.respaldo = bandera("respaldo");
+    m.completo = bandera("completo");
+    return m;
+}
+
+void escribir_marca(const std::filesystem::path& ruta, const Marca& m) {
+    nlohmann::ordered_json j;
+    j["cuando"] = obs::respaldo::ahora_unix();
+    j["hechas"] = m.hechas;
+    j["peticiones"] = nlohmann::ordered_json::array();
+    for (const auto& [i, k] : m.peticiones) j["peticiones"].push_back({i, k});
+    j["respaldo"] = m.respaldo;
+    j["completo"] = m.completo;
+    // A mark that cannot be written only costs a retry that sends again what
+    // went back already: it never stops the undo.
+    (void)lib::escribir_archivo_atomico(ruta, j.dump());
+}
+
+// The journals being undone right now, so two undoes of one never interleave.
+class EnCurso {
+public:
+    explicit EnCurso(std::string clave) : clave_(std::move(clave)) {
+        std::lock_guard g(cerrojo());
+        tomado_ = abiertos().insert(clave_).second;
+    }
+    ~EnCurso() {
+        if (!tomado_) return;
+        std::lock_guard g(cerrojo());
+        abiertos().erase(clave_);
+    }
+    EnCurso(const EnCurso&) = delete;
+    EnCurso& operator=(const EnCurso&) = delete;
+    bool tomado() const { return tomado_; }
+
+private:
+    static std::mutex& cerrojo() {
+        static std::mutex m;
+        return m;
+    }
+    static std::set<std::string>& abiertos() {
+        static std::set<std::string> s;
+        return s;
+    }
+    std::string clave_;
+    bool tomado_ = false;
+};
+
+// Whether anything still to undo needs the OBS connection.
+bool necesita_obs(const Diario& d, const Marca& m) {
+    for (std::size_t i = 0; i < d.entradas.size(); ++i) {
+        const Entrada& e = d.entradas[i];
+        if (!e.ok || !e.inversoObs || m.hecha(i)) continue;
         if (e.inversoObs->tipo == Inverso::Tipo::peticiones && !e.inversoObs->peticiones.empty()) return true;
-        if (e.inversoObs->tipo == Inverso::Tipo::completo && d.respaldo) return true;
+        if (e.inversoObs->tipo == Inverso::Tipo::completo && d.respaldo && !m.respaldo) return true;
     }
     return false;
 }
 
-// The stored requests of one entry, each checked again, sent in order in one
-// serial batch under the lock; one step each.
-QCoro::Task<void> devolver_peticiones(obs::EstadoObs& estado, const Entrada& e, std::vector<PasoRestauracion>& pasos) {
+// The stored requests of entry `i` that fit its step, each through the
+// checks and the executor of a fresh plan step, under the lock; one answer
+// step each, none for a request an earlier try put back. Each request that
+// goes back is marked at once. True when every one of them is back.
+QCoro::Task<bool> devolver_peticiones(obs::EstadoObs& estado, const Entrada& e, std::size_t i,
+                                      const VueltaObs& vuelta, Marca& marca, const std::filesystem::path& ruta_marca,
+                                      std::vector<PasoRestauracion>& pasos) {
     const auto& guardadas = e.inversoObs->peticiones;
-    if (guardadas.empty()) co_return;
+    if (guardadas.empty()) co_return true;
     auto conexion = co_await estado.conexion->tomar();
     if (!conexion->has_value()) {
         pasos.push_back({devolver(e.que), false, std::string("OBS no está conectado")});
-        co_return;
+        co_return false;
     }
-    std::vector<std::optional<std::string>> rechazos;
-    std::vector<obs::Pedido> enviar;
-    for (const auto& [tipo, datos] : guardadas) {
-        rechazos.push_back(revisar_peticion_guardada(tipo, datos));
-        if (!rechazos.back()) enviar.push_back(obs::pedido(tipo, datos));
-    }
-    std::vector<obs::Contestado> r;
-    if (!enviar.empty()) {
-        auto canal = obs::canal_de(**conexion);
-        r = co_await obs::lote_por_pedido(*canal, std::move(enviar));
-    }
-    std::size_t k = 0;
-    for (const auto& rechazo : rechazos) {
-        if (rechazo) {
+    auto canal = obs::canal_de(**conexion);
+    bool todo = true;
+    for (std::size_t k = 0; k < guardadas.size(); ++k) {
+        if (marca.enviada(i, k)) continue;
+        if (const auto& rechazo = vuelta.por_peticion[k]) {
             pasos.push_back({devolver(e.que), false, "no lo mando: " + *rechazo});
+            todo = false;
             continue;
         }
-        const auto& x = r[k++];
-        if (x.ok()) pasos.push_back({devolver(e.que), true, std::nullopt});
-        else pasos.push_back({devolver(e.que), false, x.error().mensaje});
+        Entrada r = co_await paso_obs_en(*canal, guardadas[k].first, guardadas[k].second);
+        if (r.ok) {
+            pasos.push_back({devolver(e.que), true, std::nullopt});
+            marca.peticiones.emplace_back(i, k);
+            escribir_marca(ruta_marca, marca);
+        } else {
+            pasos.push_back({devolver(e.que), false, r.detalle});
+            todo = false;
+        }
     }
+    co_return todo;
 }
 
 }  // namespace
@@ -81,7 +191,7 @@ std::filesystem::path marca_deshecho(const std::filesystem::path& carpeta, std::
 }
 
 QCoro::Task<lib::Resultado<ResultadoRestauracion>> deshacer_plan(
-    std::shared_ptr<obs::EstadoObs> estado, std::string archivo,
+    std::shared_ptr<obs::EstadoObs> estado, std::string archivo, std::optional<std::string> palabra,
     std::function<lib::Resultado<std::filesystem::path>()> dar_carpeta) {
     if (!nombre_de_plan_valido(archivo)) co_return fallo(textos::PLAN_NO_VALIDO);
     auto carpeta = dar_carpeta ? dar_carpeta() : obs::respaldo::carpeta_respaldos();
@@ -96,80 +206,114 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> deshacer_plan(
     if (diario.respaldo && !chat::nombre_propio(chat::Camino::respaldo, *diario.respaldo)) {
         co_return fallo(textos::PLAN_NO_VALIDO);
     }
-    std::error_code ec;
-    const auto marca = marca_deshecho(dir, archivo);
-    if (std::filesystem::symlink_status(marca, ec).type() != std::filesystem::file_type::not_found) {
-        co_return fallo(textos::YA_DESHECHO);
+    const auto ruta_marca = marca_deshecho(dir, archivo);
+    EnCurso en_curso(ruta_marca.string());
+    if (!en_curso.tomado()) co_return fallo(textos::YA_DESHACIENDO);
+    bool hay_marca = false;
+    Marca marca = leer_marca(ruta_marca, hay_marca);
+    if (marca.completo) co_return fallo(textos::YA_DESHECHO);
+
+    if (pide_palabra(riesgo_de_deshacer(diario, marca.hechas)) &&
+        !palabra_coincide(palabra.value_or(""), chat::textos::PALABRA_DESHACER)) {
+        co_return fallo(chat::textos::FALTA_PALABRA_DESHACER);
     }
-    if (necesita_obs(diario)) {
+    if (necesita_obs(diario, marca)) {
         if (!estado) co_return fallo(textos::SIN_OBS_PARA_DESHACER);
         auto conexion = co_await estado->conexion->tomar();
         if (!conexion->has_value()) co_return fallo(textos::SIN_OBS_PARA_DESHACER);
     }
-    // The mark goes down before the first change: two undoes that race for
-    // it cannot both run.
-    auto puesta = lib::escribir_archivo_nuevo(dir, archivo, ".deshecho", "{\"cuando\":" +
-                                                                           std::to_string(obs::respaldo::ahora_unix()) + "}");
-    if (!puesta.ok()) co_return lib::falla("No pude marcar el plan como deshecho (" + puesta.error() + "); no toqué nada.");
-    if (*puesta != marca) {
-        std::filesystem::remove(*puesta, ec);
-        co_return fallo(textos::YA_DESHECHO);
-    }
 
     std::vector<PasoRestauracion> pasos;
     bool restaurar = false;
-    for (auto it = diario.entradas.rbegin(); it != diario.entradas.rend(); ++it) {
-        const Entrada& e = *it;
-        if (!e.ok) continue;
+    bool todas = true;
+    for (std::size_t i = diario.entradas.size(); i-- > 0;) {
+        const Entrada& e = diario.entradas[i];
+        if (!e.ok || marca.hecha(i)) continue;
+        const Paso* paso = paso_de_entrada(diario, i);
+        bool hecha = true;
         if (e.inversoObs) {
-            switch (e.inversoObs->tipo) {
-                case Inverso::Tipo::nada: break;
-                case Inverso::Tipo::completo: restaurar = true; break;
-                case Inverso::Tipo::imposible:
-                    pasos.push_back({"«" + e.que + "» no tiene vuelta", true, std::string("se queda como está")});
-                    break;
-                case Inverso::Tipo::peticiones:
-                    if (!estado) pasos.push_back({devolver(e.que), false, std::string("OBS no está conectado")});
-                    else co_await devolver_peticiones(*estado, e, pasos);
-                    break;
+            const VueltaObs vuelta = revisar_vuelta(paso, *e.inversoObs);
+            if (vuelta.rechazo) {
+                pasos.push_back({devolver(e.que), false, "no lo mando: " + *vuelta.rechazo});
+                hecha = false;
+            } else {
+                switch (e.inversoObs->tipo) {
+                    case Inverso::Tipo::nada: break;
+                    case Inverso::Tipo::completo: restaurar = true; break;
+                    case Inverso::Tipo::imposible:
+                        pasos.push_back({"«" + e.que + "» no tiene vuelta", true, std::string("se queda como está")});
+                        break;
+                    case Inverso::Tipo::peticiones:
+                        if (!estado) {
+                            pasos.push_back({devolver(e.que), false, std::string("OBS no está conectado")});
+                            hecha = false;
+                        } else {
+                            hecha = co_await devolver_peticiones(*estado, e, i, vuelta, marca, ruta_marca, pasos);
+                        }
+                        break;
+                }
             }
         }
         if (e.respaldoDavid) {
-            auto r = co_await chat::deshacer(*e.respaldoDavid, e.que, estado);
-            if (r.ok()) {
-                pasos.push_back({devolver(e.que), r->informe.fallidos == 0,
-                                 std::to_string(r->informe.aplicados) + " aplicados"});
+            // Only a catalogue step leaves a receipt to undo.
+            if (!paso || !std::holds_alternative<accion::David>(paso->accion.que)) {
+                pasos.push_back({devolver(e.que), false, std::string("no lo mando: ese paso no dejó ese respaldo")});
+                hecha = false;
             } else {
-                pasos.push_back({devolver(e.que), false, r.error()});
+                auto r = co_await chat::deshacer(*e.respaldoDavid, e.que, estado, palabra);
+                if (r.ok()) {
+                    pasos.push_back({devolver(e.que), r->informe.fallidos == 0,
+                                     std::to_string(r->informe.aplicados) + " aplicados"});
+                    hecha = hecha && r->informe.fallidos == 0;
+                } else {
+                    pasos.push_back({devolver(e.que), false, r.error()});
+                    hecha = false;
+                }
             }
         }
         // PC, device and Streamlabs Desktop undo data: not carried out by this
         // version; said, never skipped in silence.
         if (e.inversoPc || e.inversoAparato) {
             pasos.push_back({devolver(e.que), false, std::string("todavía no sé devolver este paso")});
+            hecha = false;
         }
+        if (hecha) {
+            marca.hechas.push_back(i);
+            std::erase_if(marca.peticiones, [i](const auto& p) { return p.first == i; });
+            escribir_marca(ruta_marca, marca);
+        }
+        todas = todas && hecha;
     }
 
-    if (restaurar && diario.respaldo) {
+    if (restaurar && diario.respaldo && !marca.respaldo) {
         const auto ruta = dir / *diario.respaldo;
         auto lectura_foto = QtConcurrent::run([ruta] { return obs::respaldo::leer_instantanea(ruta); });
         auto foto = co_await std::move(lectura_foto);
         if (!foto.ok()) {
             pasos.push_back({"Devolver lo borrado", false, std::string("no encuentro el respaldo")});
+        } else if (!estado) {
+            pasos.push_back({"Devolver lo borrado", false, std::string("OBS no está conectado")});
         } else {
-            if (!estado) {
+            auto conexion = co_await estado->conexion->tomar();
+            if (!conexion->has_value()) {
                 pasos.push_back({"Devolver lo borrado", false, std::string("OBS no está conectado")});
             } else {
-                auto conexion = co_await estado->conexion->tomar();
-                if (!conexion->has_value()) {
-                    pasos.push_back({"Devolver lo borrado", false, std::string("OBS no está conectado")});
+                auto r = co_await obs::respaldo::restaurar(std::move(foto).valor(), **conexion);
+                if (r.ok()) {
+                    pasos.insert(pasos.end(), r->pasos.begin(), r->pasos.end());
+                    marca.respaldo = r->fallidos == 0;
                 } else {
-                    auto r = co_await obs::respaldo::restaurar(std::move(foto).valor(), **conexion);
-                    if (r.ok()) pasos.insert(pasos.end(), r->pasos.begin(), r->pasos.end());
-                    else pasos.push_back({"Devolver lo borrado", false, r.error()});
+                    pasos.push_back({"Devolver lo borrado", false, r.error()});
                 }
             }
         }
+    }
+    const bool falta_respaldo = restaurar && diario.respaldo && !marca.respaldo;
+    // Entries already undone by an earlier try may have asked for the restore
+    // too: it is done once, and counts until it is.
+    marca.completo = todas && !falta_respaldo;
+    if (marca.completo || hay_marca || !marca.hechas.empty() || !marca.peticiones.empty() || marca.respaldo) {
+        escribir_marca(ruta_marca, marca);
     }
 
     ResultadoRestauracion resultado = obs::respaldo::contar(std::move(pasos));

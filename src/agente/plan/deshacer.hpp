@@ -5,17 +5,23 @@
 // Each thing tried is one step of the answer.
 //
 // The journal is a file on disk, so nothing in it is trusted: its name must
-// be one the program writes, the snapshot it names too, and every stored
-// OBS request is classified and checked again before it is sent, like a
-// step of a new plan. A journal is undone once: the undo leaves a mark beside
-// it, and a second undo is refused rather than putting back a state that is
-// no longer the one before the plan.
+// be one the program writes, the snapshot it names too, each entry's stored
+// undo must be what its own step could have left (cotejo.hpp), and every
+// stored OBS request is checked again like a step of a new plan. An undo
+// that would remove something from OBS asks for the typed word.
+//
+// What was undone is marked beside the journal, entry by entry, as it goes:
+// an undo that failed part-way can be tried again and does only the rest,
+// and once everything is back a further undo is refused rather than putting
+// back a state that is no longer the one before the plan. Two undoes of one
+// journal never run at once.
 
 #include <QCoroTask>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,16 +38,23 @@ inline constexpr std::string_view YA_DESHECHO =
     "Ese plan ya está deshecho. No lo deshago otra vez: pondría OBS como estaba antes del plan, y ya no lo está.";
 inline constexpr std::string_view SIN_OBS_PARA_DESHACER =
     "Todavía no estoy conectado a OBS, así que no puedo deshacer ese plan. Conéctalo y vuelve a probar.";
+inline constexpr std::string_view YA_DESHACIENDO = "Ya estoy deshaciendo ese plan: espera a que termine.";
 }  // namespace textos
 
 // The name a journal may be asked by: the program's own journal names only.
 bool nombre_de_plan_valido(std::string_view archivo);
 
-// The mark of an undone journal, beside it in the same folder.
+// The mark of what was undone of a journal, beside it in the same folder:
+// {"cuando", "hechas": [entry indexes], "peticiones": [[entry, request]] of
+// entries not whole yet, "respaldo": snapshot put back,
+// "completo": nothing left}. A mark without "hechas" (older versions wrote
+// it before the first change) counts as complete.
 std::filesystem::path marca_deshecho(const std::filesystem::path& carpeta, std::string_view archivo);
 
+// `palabra`: the word the streamer typed, asked for when the undo would
+// remove something (chat::textos::FALTA_PALABRA_DESHACER otherwise).
 QCoro::Task<lib::Resultado<obs::respaldo::ResultadoRestauracion>> deshacer_plan(
-    std::shared_ptr<obs::EstadoObs> estado, std::string archivo,
+    std::shared_ptr<obs::EstadoObs> estado, std::string archivo, std::optional<std::string> palabra = std::nullopt,
     std::function<lib::Resultado<std::filesystem::path>()> carpeta = {});
 
 }  // namespace agente::plan

@@ -86,7 +86,10 @@ bool nombre_de_diario(std::string_view nombre);
 // file name written (without the folder).
 lib::Resultado<std::string> guardar_diario(const std::filesystem::path& carpeta, const Diario& diario);
 // Reads the journal `nombre` of `carpeta`. A name that is not a journal's is
-// refused before anything is opened.
+// refused before anything is opened. This is the one door through which a
+// journal is read back, by the undo and by the check of a plan step that
+// undoes one: whatever a journal must prove before it is trusted is checked
+// here.
 lib::Resultado<Diario> abrir_diario(const std::filesystem::path& carpeta, std::string_view nombre);
 
 }  // namespace agente::plan

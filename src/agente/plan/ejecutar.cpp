@@ -9,6 +9,7 @@
 
 #include "agente/obs_puerta/ajustes.hpp"
 #include "agente/obs_puerta/deshacer_obs.hpp"
+#include "agente/plan/cotejo.hpp"
 #include "agente/plan/pasos_obs.hpp"
 #include "chat/deshacer.hpp"
 #include "chat/ejecutar.hpp"
@@ -72,10 +73,24 @@ std::optional<std::string> revisar_con_tipo(std::string_view peticion, const jso
         return obs_puerta::revisar_ajustes_filtro(tipo && tipo->is_string() ? tipo->get<std::string>() : "?",
                                                   ajustes ? *ajustes : json());
     }
+    if (peticion == "RemoveSourceFilter") {
+        // Its undo creates the filter again with the settings it has now: a
+        // filter that could not be put back that way is not taken off.
+        const json* tipo = miembro(leido, "filterKind");
+        const json* ajustes = miembro(leido, "filterSettings");
+        if (auto e = obs_puerta::revisar_ajustes_filtro(tipo && tipo->is_string() ? tipo->get<std::string>() : "?",
+                                                        ajustes ? *ajustes : json())) {
+            return "si lo quito no lo puedo volver a poner (" + *e + ")";
+        }
+    }
     return std::nullopt;
 }
 
-bool necesita_tipo(std::string_view p) { return p == "SetInputSettings" || p == "SetSourceFilterSettings"; }
+// The changes whose read must be back before they go out: what they may write
+// depends on what the read finds.
+bool lee_antes(std::string_view p) {
+    return p == "SetInputSettings" || p == "SetSourceFilterSettings" || p == "RemoveSourceFilter";
+}
 
 QCoro::Task<void> esperar_escena(obs::Canal& canal, const json& datos) {
     const json* nombre = miembro(datos, "sceneName");
@@ -143,6 +158,7 @@ nlohmann::ordered_json resultado_en_json(const ResultadoPlan& r) {
     o["reiniciar"] = r.reiniciar;
     o["motivo"] = ::json::o_nulo(r.motivo);
     o["aviso"] = ::json::o_nulo(r.aviso);
+    o["palabraDeshacer"] = ::json::o_nulo(r.palabraDeshacer);
     return o;
 }
 
@@ -183,7 +199,7 @@ QCoro::Task<Entrada> paso_obs_en(obs::Canal& canal, std::string peticion, json d
     std::optional<obs::Pedido> lectura = obs_puerta::lectura_previa(peticion, datos);
     std::optional<json> leido;
     obs::Contestado respuesta = obs::error_obs(obs::TipoErrorObs::Protocolo, "sin respuesta");
-    if (lectura && !necesita_tipo(peticion)) {
+    if (lectura && !lee_antes(peticion)) {
         // The read and the change in one serial batch: OBS runs the read first.
         obs::Pedido cambio = obs::pedido(peticion, datos);
         std::vector<obs::Pedido> juntos = {std::move(*lectura), std::move(cambio)};
@@ -199,6 +215,18 @@ QCoro::Task<Entrada> paso_obs_en(obs::Canal& canal, std::string peticion, json d
             // source or filter is.
             if (!leido) co_return fallo("no lo mando: no pude leer de qué tipo es, y sus ajustes dependen de eso");
             if (auto e = revisar_con_tipo(peticion, datos, *leido)) co_return fallo("no lo mando: " + *e);
+            if (auto defecto = obs_puerta::lectura_por_defecto(peticion, datos, *leido)) {
+                auto d = co_await canal.una(std::move(*defecto));
+                if (d.ok()) obs_puerta::completar_con_defecto(peticion, datos, *leido, *d);
+            }
+            // What the undo would write back must pass the same checks, or
+            // the change could never be taken back: then it is not made.
+            const Inverso previsto = obs_puerta::inverso_de(peticion, datos, leido);
+            for (const auto& [tipo, vuelta] : previsto.peticiones) {
+                if (auto e = revisar_peticion_guardada(tipo, vuelta)) {
+                    co_return fallo("no lo mando: si lo cambio no lo puedo dejar como estaba (" + *e + ")");
+                }
+            }
         }
         obs::Pedido cambio = obs::pedido(peticion, datos);
         respuesta = co_await canal.una(std::move(cambio));
@@ -339,7 +367,8 @@ QCoro::Task<Entrada> ejecutar_paso(const Paso& paso, const Plan& plan, std::shar
         co_return fallo(std::get<chat::Fallo>(r).motivo);
     }
     if (const auto* d = std::get_if<accion::Deshacer>(&paso.accion.que)) {
-        auto r = co_await chat::deshacer(d->archivo, d->titulo, estado);
+        // The plan's typed word, when it has one, was asked for this undo too.
+        auto r = co_await chat::deshacer(d->archivo, d->titulo, estado, plan.palabra);
         if (!r.ok()) co_return fallo(r.error());
         Entrada e;
         e.ok = r->informe.fallidos == 0;
@@ -381,7 +410,16 @@ QCoro::Task<ResultadoPlan> correr_plan(std::shared_ptr<obs::EstadoObs> estado, P
 
     std::optional<std::string> motivo = pasos_sin_ejecutor(plan);
     if (!motivo && plan.palabra && !palabra_coincide(palabra.value_or(""), *plan.palabra)) {
-        motivo = "Esto corta tu directo y no se deshace. Escribe «" + *plan.palabra + "» si estás seguro.";
+        // The word asked by a step that undoes a plan (it removes what that
+        // plan created) says so; cutting the stream keeps its own text.
+        bool corta = false, quita = false;
+        for (const auto& p : plan.pasos) {
+            corta = corta || p.riesgo == Riesgo::corta;
+            quita = quita || (std::holds_alternative<accion::Deshacer>(p.accion.que) && p.riesgo == Riesgo::borra);
+        }
+        motivo = (quita && !corta ? "Esto quita de OBS lo que se había creado, y no tiene vuelta. Escribe «"
+                                  : "Esto corta tu directo y no se deshace. Escribe «") +
+                 *plan.palabra + "» si estás seguro.";
     }
     bool con_obs = false;
     for (const auto& p : plan.pasos) con_obs = con_obs || std::holds_alternative<accion::Obs>(p.accion.que);
@@ -424,6 +462,7 @@ QCoro::Task<ResultadoPlan> correr_plan(std::shared_ptr<obs::EstadoObs> estado, P
         r.aviso = std::string(textos::SIN_DIARIO);
     } else if (r.hechos > 0 && deshacible) {
         r.deshacer = *guardado;
+        if (pide_palabra(riesgo_de_deshacer(diario))) r.palabraDeshacer = std::string(chat::textos::PALABRA_DESHACER);
     }
 
     bool todos_reversibles = true;

@@ -57,8 +57,12 @@ struct ResultadoPlan {
     // Set when the steps ran but their journal could not be written: the
     // changes stand and cannot be taken back as a whole.
     std::optional<std::string> aviso;
+    // The word the undo of this run will ask for (it removes something from
+    // OBS), so the card can ask for it beside the undo button.
+    std::optional<std::string> palabraDeshacer;
 };
-// Compact JSON: hechos, total, entradas, deshacer, reiniciar, motivo, aviso.
+// Compact JSON: hechos, total, entradas, deshacer, reiniciar, motivo, aviso,
+// palabraDeshacer.
 std::string resultado_ejecucion(const ResultadoPlan& r);
 nlohmann::ordered_json resultado_en_json(const ResultadoPlan& r);
 

@@ -206,6 +206,21 @@ lib::Resultado<Paso> compilar_obs(const PasoCrudo& crudo, std::size_t n, Trabajo
         }
     }
 
+    if (peticion == "RemoveSourceFilter") {
+        // Its undo creates the filter again: a kind no plan may create could
+        // never come back, so it is not taken off.
+        const auto fuente = c.filtros.find(texto_de(datos, "sourceName"));
+        if (fuente != c.filtros.end()) {
+            const auto filtro = fuente->second.find(texto_de(datos, "filterName"));
+            if (filtro != fuente->second.end()) {
+                if (auto e = puerta::revisar_ajustes_filtro(filtro->second, json())) {
+                    return lib::falla(pre + "no quito «" + filtro->first + "»: si lo quito no lo puedo volver a poner (" +
+                                      *e + ")");
+                }
+            }
+        }
+    }
+
     if (peticion == "StopStream" || peticion == "ToggleStream") t.palabra = true;
     else if (peticion == "SetSceneName") t.escenas.push_back(texto_de(datos, "newSceneName"));
     else if (peticion == "CreateScene") t.escenas.push_back(texto_de(datos, "sceneName"));

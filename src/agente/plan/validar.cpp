@@ -5,6 +5,7 @@
 #include <random>
 #include <variant>
 
+#include "agente/plan/cotejo.hpp"
 #include "obs/acciones/catalogo.hpp"
 #include "obs/respaldo/carpeta.hpp"
 
@@ -26,7 +27,22 @@ std::vector<EntradaHistorial> historial_de(const Contexto& c) {
     return obs::acciones::historial::leer(*carpeta);
 }
 
-lib::Resultado<Paso> compilar_deshacer(const PasoCrudo& crudo, std::size_t n, const Contexto& c) {
+// The risk of a step that undoes an earlier change: for a plan journal, the
+// highest risk of what its undo would send (removing what the plan created
+// is `borra`, and asks for the typed word); cambia for every other file.
+Riesgo riesgo_de_vuelta(const std::string& archivo, const Contexto& c) {
+    if (!archivo.starts_with("plan-")) return Riesgo::cambia;
+    lib::Resultado<Diario> d = lib::falla(std::string());
+    if (c.diario) {
+        d = c.diario(archivo);
+    } else if (auto carpeta = obs::respaldo::carpeta_respaldos(); carpeta.ok()) {
+        d = abrir_diario(*carpeta, archivo);
+    }
+    // A journal that cannot be read undoes nothing: its undo refuses.
+    return d.ok() ? riesgo_de_deshacer(*d) : Riesgo::cambia;
+}
+
+lib::Resultado<Paso> compilar_deshacer(const PasoCrudo& crudo, std::size_t n, Trabajo& t, const Contexto& c) {
     const nlohmann::json argumentos = datos_de_texto(crudo.argumentos);
     std::string archivo;
     if (auto a = argumentos.find("archivo"); a != argumentos.end() && a->is_string()) archivo = a->get<std::string>();
@@ -51,7 +67,8 @@ lib::Resultado<Paso> compilar_deshacer(const PasoCrudo& crudo, std::size_t n, co
     Paso p;
     p.que = "Dejar como estaba: «" + elegida->titulo + "»";
     p.accion.que = accion::Deshacer{elegida->respaldo, elegida->titulo};
-    p.riesgo = Riesgo::cambia;
+    p.riesgo = riesgo_de_vuelta(elegida->respaldo, c);
+    if (pide_palabra(p.riesgo)) t.palabra = true;
     p.agente = "david";
     p.admin = false;
     p.reversible = false;
@@ -115,7 +132,7 @@ lib::Resultado<Plan> validar_plan(std::string_view titulo, const std::vector<Pas
         lib::Resultado<Paso> paso = lib::falla("");
         std::string_view tipo = crudo.tipo;
         if (es_deshacer(crudo.accion)) {
-            paso = compilar_deshacer(crudo, n, contexto);
+            paso = compilar_deshacer(crudo, n, trabajo, contexto);
         } else {
             if (tipo.empty()) {
                 if (!crudo.peticion.empty()) tipo = "obs";

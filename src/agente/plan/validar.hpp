@@ -9,10 +9,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "agente/plan/diario.hpp"
 #include "agente/plan/paso_crudo.hpp"
 #include "agente/plan/registros.hpp"
 #include "agente/plan/textos.hpp"
@@ -43,10 +45,16 @@ struct Contexto {
     std::vector<std::string> escenas;    // read from OBS at the start of the turn
     std::vector<std::string> entradas;
     std::vector<std::string> ids_winget; // offered earlier in the conversation
+    // Each input's filters by name and kind, read with the scenes; a filter
+    // not here is judged when the step runs.
+    std::map<std::string, std::map<std::string, std::string>> filtros;
     bool obs_conectado = false;
 
     // The action history, newest first; by default the backups folder's.
     std::function<std::vector<obs::acciones::historial::EntradaHistorial>()> historial;
+    // A plan journal by its file name, for a step that undoes a plan; by
+    // default read from the backups folder.
+    std::function<lib::Resultado<Diario>(const std::string&)> diario;
     // Unix seconds and 32 unpredictable bits; by default the process clock
     // and the system's random source.
     std::function<std::uint64_t()> ahora;

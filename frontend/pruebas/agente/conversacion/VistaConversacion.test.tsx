@@ -371,7 +371,7 @@ describe("conversation", () => {
         david_conversacion_cargar: () => null,
         david_conversacion_guardar: () => null,
         david_conversar: () => respuesta({ texto: "Esto es lo que haría:", plan: PLAN }),
-        david_ejecutar_plan: () => ({ hechos: 1, total: 1, entradas: [], deshacer: "plan-1.json", reiniciar: false, motivo: null, aviso: null }),
+        david_ejecutar_plan: () => ({ hechos: 1, total: 1, entradas: [], deshacer: "plan-1.json", reiniciar: false, motivo: null, aviso: null, palabraDeshacer: null }),
         david_deshacer_plan: () => ({ pasos: [{ que: "Activar el micro", ok: true, detalle: null }], aplicados: 1, fallidos: 0 }),
       },
       "Conversación",

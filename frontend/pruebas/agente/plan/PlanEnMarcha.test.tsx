@@ -46,7 +46,16 @@ const RESULTADO = {
   reiniciar: false,
   motivo: null,
   aviso: null,
+  palabraDeshacer: null,
 };
+
+async function escribir(raiz: HTMLElement, selector: string, valor: string) {
+  const input = raiz.querySelector(selector) as HTMLInputElement;
+  await act(async () => {
+    input.value = valor;
+    input.dispatchEvent(new Event("input", { bubbles: true }));
+  });
+}
 
 function estados(raiz: HTMLElement) {
   return [...raiz.querySelectorAll("li.paso")].map((p) => p.getAttribute("data-estado"));
@@ -96,6 +105,15 @@ describe("plan run", () => {
     expect(vueltos.map((l) => l.getAttribute("data-ok"))).toEqual(["si", "no"]);
     expect(vueltos[1].textContent).toContain("OBS no está conectado");
     expect(raiz.querySelector(".plan-deshecho .resumen")?.textContent).toBe("1 aplicados, 1 fallaron");
+    // What failed can be tried again; once everything is back, the button goes.
+    puente.comandos.david_deshacer_plan = () => ({
+      pasos: [{ que: "Devolver «Crear la escena Charla»", ok: true, detalle: null }],
+      aplicados: 1,
+      fallidos: 0,
+    });
+    await pulsar(raiz, "Volver a intentar lo que falló");
+    expect(puente.de("david_deshacer_plan")).toHaveLength(2);
+    expect(raiz.querySelector(".plan-deshecho .resumen")?.textContent).toBe("1 aplicados, 0 fallaron");
     expect(raiz.querySelector("button.plan-deshacer")).toBeNull();
   });
 
@@ -105,16 +123,26 @@ describe("plan run", () => {
     });
     const raiz = await montar(<PlanEnMarcha plan={{ ...PLAN, palabra: "terminar" }} />);
     expect(raiz.querySelector("button.plan-hacer")?.hasAttribute("disabled")).toBe(true);
-    const input = raiz.querySelector("input.plan-palabra") as HTMLInputElement;
-    await act(async () => {
-      input.value = " terminar ";
-      input.dispatchEvent(new Event("input", { bubbles: true }));
-    });
+    await escribir(raiz, "input.plan-palabra", " terminar ");
     await pulsar(raiz, "Hacerlo");
     expect(puente.de("david_ejecutar_plan")).toEqual([{ id: "77", palabra: " terminar " }]);
     expect(raiz.querySelector(".plan-motivo")?.textContent).toBe("Todavía no estoy conectado a OBS.");
     expect(raiz.querySelector("button.plan-hacer")?.hasAttribute("disabled")).toBe(false);
     expect(raiz.querySelector("button.plan-deshacer")).toBeNull();
+  });
+
+  it("asks for the word its undo needs when undoing removes what the plan created", async () => {
+    const puente = instalarPuente({
+      david_ejecutar_plan: () => ({ ...RESULTADO, palabraDeshacer: "terminar" }),
+      david_deshacer_plan: () => ({ pasos: [], aplicados: 0, fallidos: 0 }),
+    });
+    const raiz = await montar(<PlanEnMarcha plan={PLAN} />);
+    await pulsar(raiz, "Hacerlo");
+    expect(raiz.querySelector(".plan-aviso-deshacer")?.textContent).toContain("«terminar»");
+    expect(raiz.querySelector("button.plan-deshacer")?.hasAttribute("disabled")).toBe(true);
+    await escribir(raiz, "input.plan-palabra-deshacer", "terminar");
+    await pulsar(raiz, "Deshacer todo el plan");
+    expect(puente.de("david_deshacer_plan")).toEqual([{ archivo: "plan-77.json", palabra: "terminar" }]);
   });
 
   it("tells when the journal could not be written, and a failed undo in Spanish", async () => {

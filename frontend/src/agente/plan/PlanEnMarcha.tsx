@@ -27,6 +27,7 @@ export function PlanEnMarcha({ plan }: { plan: Plan }) {
   const [error, fijarError] = useState<string | null>(null);
   const [deshaciendo, fijarDeshaciendo] = useState(false);
   const [deshecho, fijarDeshecho] = useState<PlanDeshecho | null>(null);
+  const [palabraDeshacer, fijarPalabraDeshacer] = useState("");
 
   useEffect(() => {
     let fuera = false;
@@ -62,10 +63,10 @@ export function PlanEnMarcha({ plan }: { plan: Plan }) {
     );
   };
 
-  const deshacer = (archivo: string) => {
+  const deshacer = (archivo: string, palabra: string | null) => {
     fijarDeshaciendo(true);
     fijarError(null);
-    deshacerPlan(archivo).then(
+    deshacerPlan(archivo, palabra).then(
       (d) => {
         fijarDeshaciendo(false);
         fijarDeshecho(d);
@@ -107,15 +108,34 @@ export function PlanEnMarcha({ plan }: { plan: Plan }) {
             {resultado.reiniciar ? ". Algún cambio necesita reiniciar Windows." : ""}
           </p>
           {resultado.aviso ? <p class="aviso plan-aviso">{resultado.aviso}</p> : null}
-          {resultado.deshacer && !deshecho ? (
-            <button
-              type="button"
-              class="boton-deshacer plan-deshacer"
-              disabled={deshaciendo}
-              onClick={() => deshacer(resultado.deshacer as string)}
-            >
-              {deshaciendo ? "Deshaciendo…" : "Deshacer todo el plan"}
-            </button>
+          {/* An undo that left something behind can be tried again: it does only the rest. */}
+          {resultado.deshacer && (!deshecho || deshecho.fallidos > 0) ? (
+            <div class="plan-acciones">
+              {resultado.palabraDeshacer ? (
+                <>
+                  <p class="aviso plan-aviso-deshacer">
+                    Deshacerlo quita de OBS lo que el plan creó, y eso no tiene vuelta. Para deshacerlo escribe «
+                    <strong>{resultado.palabraDeshacer}</strong>».
+                  </p>
+                  <input
+                    class="plan-palabra-deshacer"
+                    aria-label={`Escribe «${resultado.palabraDeshacer}»`}
+                    placeholder={resultado.palabraDeshacer}
+                    value={palabraDeshacer}
+                    disabled={deshaciendo}
+                    onInput={(e) => fijarPalabraDeshacer((e.target as HTMLInputElement).value)}
+                  />
+                </>
+              ) : null}
+              <button
+                type="button"
+                class="boton-deshacer plan-deshacer"
+                disabled={deshaciendo || (!!resultado.palabraDeshacer && palabraDeshacer.trim() === "")}
+                onClick={() => deshacer(resultado.deshacer as string, resultado.palabraDeshacer ? palabraDeshacer : null)}
+              >
+                {deshaciendo ? "Deshaciendo…" : deshecho ? "Volver a intentar lo que falló" : "Deshacer todo el plan"}
+              </button>
+            </div>
           ) : null}
           {deshecho ? <Deshecho deshecho={deshecho} /> : null}
         </div>

@@ -39,7 +39,7 @@ export function rutasDe(accion: Accion): string[] {
     const a = datos[grupo];
     if (typeof a !== "object" || a === null) continue;
     const ajustes = a as Record<string, unknown>;
-    for (const clave of ["file", "local_file", "image_path", "path"]) {
+    for (const clave of ["file", "local_file", "image_path", "path", "track_matte_path"]) {
       const v = ajustes[clave];
       if (typeof v === "string" && v !== "") rutas.push(v);
     }

@@ -20,6 +20,8 @@ export interface ResultadoPlan {
   reiniciar: boolean;
   motivo: string | null;
   aviso: string | null;
+  // The word the undo asks for (it removes from OBS what the plan created).
+  palabraDeshacer: string | null;
 }
 
 export interface AvisoPaso {
@@ -45,8 +47,8 @@ export function ejecutarPlan(id: string, palabra: string | null): Promise<Result
   return invoke<ResultadoPlan>("david_ejecutar_plan", { id, palabra });
 }
 
-export function deshacerPlan(archivo: string): Promise<PlanDeshecho> {
-  return invoke<PlanDeshecho>("david_deshacer_plan", { archivo });
+export function deshacerPlan(archivo: string, palabra: string | null = null): Promise<PlanDeshecho> {
+  return invoke<PlanDeshecho>("david_deshacer_plan", palabra === null ? { archivo } : { archivo, palabra });
 }
 
 export function escucharPasos(alPaso: (aviso: AvisoPaso) => void): Promise<Desuscribir> {

@@ -34,6 +34,13 @@ TEST(RutaLocal, SoloRutasCompletasDeEsteEquipo) {
         {"C:\\a.png:oculto", false},
         {"file:///home/ana/a.png", false},
         {"/home/ana/a\nb.png", false},
+        // Judged as the system resolves them: "." and doubled separators name nothing.
+        {"/./dev/video0", false},
+        {"/./proc/self/environ", false},
+        {"/.//sys/kernel", false},
+        {"/./DEV/video0", false},
+        {"/home/./ana//fondo.png", true},
+        {"C:\\.\\carpeta\\.\\NUL", false},
     };
     for (const auto& c : casos) EXPECT_EQ(ruta_local(c.ruta), c.vale) << c.ruta;
 }
@@ -65,6 +72,28 @@ TEST(AjustesDeFiltro, ListaYPluginsFuera) {
     EXPECT_NE(vst->find("plugin"), std::string::npos);
     EXPECT_TRUE(revisar_ajustes_filtro("mask_filter_v2", Json{{"image_path", "//host/m.png"}}));
     EXPECT_EQ(revisar_ajustes_filtro("mask_filter_v2", Json{{"image_path", "/m.png"}}), std::nullopt);
+}
+
+TEST(AjustesDeTipo, UnTipoDesconocidoNoPasaNiSinAjustes) {
+    EXPECT_TRUE(revisar_ajustes_entrada("tipo_raro", Json()));
+    EXPECT_TRUE(revisar_ajustes_filtro("filtro_raro", Json()));
+    EXPECT_EQ(revisar_ajustes_entrada("image_source", Json()), std::nullopt);
+    EXPECT_EQ(revisar_ajustes_filtro("gain_filter", Json()), std::nullopt);
+}
+
+TEST(AjustesDeTransicion, CadaRutaDeLaTransicion) {
+    const Json bien = {{"path", "/home/ana/stinger.webm"}, {"track_matte_path", "/home/ana/mate.webm"},
+                       {"transition_point", 500}};
+    EXPECT_EQ(revisar_ajustes_transicion(bien), std::nullopt);
+    for (const Json& mal : {Json{{"track_matte_path", "\\\\host\\share\\mate.webm"}},
+                            Json{{"track_matte_path", "/./proc/self/fd/0"}}, Json{{"path", "//host/s.webm"}},
+                            Json{{"luma_image", "../../../../home/ana/x.png"}}, Json{{"luma_image", "/tmp/x.png"}}}) {
+        EXPECT_TRUE(revisar_ajustes_transicion(mal)) << mal.dump();
+    }
+    EXPECT_EQ(revisar_ajustes_transicion(Json{{"luma_image", "linear-h.png"}}), std::nullopt);
+    // A plugin's member named like a path is a path too; a flag named so is not.
+    EXPECT_TRUE(revisar_ajustes_transicion(Json{{"audio_file", "//host/a.wav"}}));
+    EXPECT_EQ(revisar_ajustes_transicion(Json{{"is_local_file", true}, {"mask_path", "/home/ana/m.png"}}), std::nullopt);
 }
 
 }  // namespace

@@ -57,9 +57,22 @@ TEST(InversoObs, DesdeLaLectura) {
               {"SetSourceFilterEnabled", {{"sourceName", "Mic"}, {"filterName", "Ganancia"}, {"filterEnabled", false}}}})},
         {"quitar filtro sin lectura", "RemoveSourceFilter", Json{{"sourceName", "Mic"}, {"filterName", "G"}}, std::nullopt,
          forma(Tipo::completo)},
-        {"ajustes: reemplazo entero", "SetInputSettings", Json{{"inputName", "Img"}, {"inputSettings", {{"file", "/a.png"}}}},
-         Json{{"inputKind", "image_source"}, {"inputSettings", {{"file", "/b.png"}}}},
-         pet({{"SetInputSettings", {{"inputName", "Img"}, {"inputSettings", {{"file", "/b.png"}}}, {"overlay", false}}}})},
+        // A camera always holds last_video_device_id, which no list allows:
+        // the undo carries only what the step wrote, over the rest.
+        {"ajustes: sólo las claves del paso", "SetInputSettings",
+         Json{{"inputName", "Cam"}, {"inputSettings", {{"video_device_id", "nueva"}}}},
+         Json{{"inputKind", "dshow_input"},
+              {"inputSettings", {{"video_device_id", "vieja"}, {"last_video_device_id", "vieja"}, {"res_type", 1}}}},
+         pet({{"SetInputSettings",
+               {{"inputName", "Cam"}, {"inputSettings", {{"video_device_id", "vieja"}}}, {"overlay", true}}}})},
+        {"ajustes sin su valor de antes: el respaldo", "SetInputSettings",
+         Json{{"inputName", "Img"}, {"inputSettings", {{"file", "/a.png"}, {"unload", true}}}},
+         Json{{"inputKind", "image_source"}, {"inputSettings", {{"file", "/b.png"}}}}, forma(Tipo::completo)},
+        {"ajustes de filtro: sólo las claves del paso", "SetSourceFilterSettings",
+         Json{{"sourceName", "Mic"}, {"filterName", "G"}, {"filterSettings", {{"db", 6}}}},
+         Json{{"filterKind", "gain_filter"}, {"filterSettings", {{"db", 2}, {"otra", 1}}}},
+         pet({{"SetSourceFilterSettings",
+               {{"sourceName", "Mic"}, {"filterName", "G"}, {"filterSettings", {{"db", 2}}}, {"overlay", true}}}})},
         {"ajustes de transición: nombre y duración", "SetCurrentSceneTransitionSettings", Json::object(),
          Json{{"transitionName", "Corte"}, {"transitionDuration", 300}},
          pet({{"SetCurrentSceneTransition", {{"transitionName", "Corte"}}},
@@ -77,6 +90,26 @@ TEST(InversoObs, DesdeLaLectura) {
         SCOPED_TRACE(c.nombre);
         EXPECT_EQ(inverso_de(c.peticion, c.datos, c.leido), c.esperado);
     }
+}
+
+TEST(InversoObs, LosValoresDeFabricaDeLasClavesQueFaltan) {
+    const Json datos = {{"inputName", "Img"}, {"inputSettings", {{"file", "/a.png"}, {"unload", true}}}};
+    Json leido = {{"inputKind", "image_source"}, {"inputSettings", {{"file", "/b.png"}}}};
+    auto l = lectura_por_defecto("SetInputSettings", datos, leido);
+    ASSERT_TRUE(l);
+    EXPECT_EQ(l->tipo, "GetInputDefaultSettings");
+    EXPECT_EQ(*l->datos, (Json{{"inputKind", "image_source"}}));
+    completar_con_defecto("SetInputSettings", datos, leido,
+                          Json{{"defaultInputSettings", {{"unload", false}, {"linear_alpha", false}}}});
+    EXPECT_EQ(inverso_de("SetInputSettings", datos, leido),
+              pet({{"SetInputSettings",
+                    {{"inputName", "Img"}, {"inputSettings", {{"file", "/b.png"}, {"unload", false}}}, {"overlay", true}}}}));
+    // Nothing missing: no second read.
+    EXPECT_FALSE(lectura_por_defecto("SetInputSettings", datos, leido));
+    auto f = lectura_por_defecto("SetSourceFilterSettings", Json{{"filterSettings", {{"db", 1}}}},
+                                 Json{{"filterKind", "gain_filter"}, {"filterSettings", Json::object()}});
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->tipo, "GetSourceFilterDefaultSettings");
 }
 
 TEST(InversoObs, SinLectura) {

@@ -1,12 +1,18 @@
-// Undoing a plan from its journal: names that are not a journal's, a planted
-// journal's forbidden requests never sent, newest entries first, one undo per
-// journal, and OBS not connected as a failure.
+// Undoing a plan from its journal: names that are not a journal's, an edited
+// or planted journal sends only what its own steps could have left, removing
+// what the plan created asks for the typed word, newest entries first, a
+// failed undo tried again does only the rest, one undo at a time, and OBS not
+// connected as a failure.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "agente/plan/cotejo.hpp"
 #include "agente/plan/deshacer.hpp"
 #include "agente/plan/diario.hpp"
 #include "chat/deshacer.hpp"
+#include "chat/ejecutar.hpp"
 #include "lib/base/archivos.hpp"
 #include "obs/respaldo/carpeta.hpp"
 #include "fakes/obs_falso.hpp"
@@ -46,16 +52,28 @@ protected:
         return e;
     }
 
-    std::string guardar(std::vector<Entrada> entradas, std::optional<std::string> respaldo = std::nullopt) {
-        Diario d{Plan{"42", "Escena nueva", {}, std::nullopt, 1}, std::move(respaldo), std::move(entradas), 2};
+    static Paso paso_obs(std::string peticion, Json datos) {
+        Paso p;
+        p.que = peticion;
+        p.accion.que = accion::Obs{std::move(peticion), std::move(datos)};
+        p.agente = "cuadro";
+        return p;
+    }
+
+    // A journal whose plan holds `pasos` and whose run left `entradas`.
+    std::string guardar(std::vector<Paso> pasos, std::vector<Entrada> entradas,
+                        std::optional<std::string> respaldo = std::nullopt, std::string id = "42") {
+        Diario d{Plan{std::move(id), "Escena nueva", std::move(pasos), std::nullopt, 1}, std::move(respaldo),
+                 std::move(entradas), 2};
         auto n = guardar_diario(dir, d);
         EXPECT_TRUE(n.ok());
         return n.ok() ? *n : std::string();
     }
 
-    lib::Resultado<obs::respaldo::ResultadoRestauracion> deshacer(std::string archivo) {
+    lib::Resultado<obs::respaldo::ResultadoRestauracion> deshacer(std::string archivo,
+                                                                  std::optional<std::string> palabra = std::nullopt) {
         auto carpeta = [this]() -> lib::Resultado<std::filesystem::path> { return dir; };
-        return prueba::correr(deshacer_plan(estado, std::move(archivo), carpeta));
+        return prueba::correr(deshacer_plan(estado, std::move(archivo), std::move(palabra), carpeta));
     }
 };
 
@@ -72,64 +90,211 @@ TEST_F(DeshacerPlan, NombresQueNoSonDeUnDiario) {
 }
 
 TEST_F(DeshacerPlan, ElRespaldoDelDiarioTieneQueSerUnNombrePropio) {
-    const std::string a = guardar({entrada("Borrar", Inverso{Inverso::Tipo::completo, {}})}, "../../.ssh/id_rsa");
+    const std::string a = guardar({paso_obs("RemoveScene", {{"sceneName", "B"}})},
+                                  {entrada("Borrar", Inverso{Inverso::Tipo::completo, {}})}, "../../.ssh/id_rsa");
     auto r = deshacer(a);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), "Ese plan no es válido.");
 }
 
-TEST_F(DeshacerPlan, UnDiarioPlantadoNoMandaPeticionesProhibidas) {
+const Json MUTE = {{"inputName", "Mic"}, {"inputMuted", true}};
+const Inverso DESMUTE{Inverso::Tipo::peticiones, {{"SetInputMute", {{"inputName", "Mic"}, {"inputMuted", false}}}}};
+
+TEST_F(DeshacerPlan, UnDiarioEditadoSoloMandaLoQueSusPasosPudieronDejar) {
     prueba::ObsFalso f;
+    f.responder("GetInputMute", Json{{"inputMuted", true}});
     f.responder("SetInputMute", Json::object());
-    f.rechazar("SetSceneName", 600, "No source was found");
+    f.responder("GetInputSettings", Json{{"inputKind", "image_source"}, {"inputSettings", {{"file", "/b.png"}}}});
     conectar(f);
-    const Inverso primero{Inverso::Tipo::peticiones, {{"SetInputMute", {{"inputName", "Mic"}, {"inputMuted", false}}}}};
-    const Inverso plantado{Inverso::Tipo::peticiones,
-                           {{"SetStreamServiceSettings", {{"streamServiceType", "rtmp_custom"}}},
-                            {"SetSceneName", {{"sceneName", "B"}, {"newSceneName", "A"}}},
-                            {"SetInputSettings", {{"inputName", "Img"}, {"inputSettings", {{"file", "//host/x.png"}}}}}}};
-    const std::string a = guardar({entrada("Silenciar", primero), entrada("Renombrar", plantado),
-                                   entrada("Emitir", Inverso{Inverso::Tipo::imposible, {}}),
-                                   entrada("Falló", primero, false)});
-    auto r = deshacer(a);
+    // What the attack planted: a scene change whose undo stops the stream and
+    // deletes a source the plan never made, a new source whose undo deletes
+    // another one, a rename whose undo touches the stream key, a settings
+    // undo to a network share, and a catalogue receipt on an OBS step.
+    const Inverso cortar_y_borrar{Inverso::Tipo::peticiones,
+                                  {{"StopStream", Json::object()}, {"RemoveInput", {{"inputName", "Cámara"}}}}};
+    const Inverso otra_fuente{Inverso::Tipo::peticiones, {{"RemoveInput", {{"inputName", "Cámara"}}}}};
+    const Inverso clave{Inverso::Tipo::peticiones, {{"SetStreamServiceSettings", {{"streamServiceType", "x"}}}}};
+    const Inverso a_la_red{Inverso::Tipo::peticiones,
+                           {{"SetInputSettings",
+                             {{"inputName", "Img"}, {"inputSettings", {{"file", "//host/x.png"}}}, {"overlay", true}}}}};
+    Entrada recibo = entrada("Escena", Inverso{Inverso::Tipo::nada, {}});
+    recibo.respaldoDavid = "obs-1.json";
+    const std::string a = guardar(
+        {paso_obs("SetInputMute", MUTE), paso_obs("SetCurrentProgramScene", {{"sceneName", "B"}}),
+         paso_obs("CreateInput", {{"inputName", "Texto"}, {"inputKind", "color_source_v3"}, {"sceneName", "B"}}),
+         paso_obs("SetSceneName", {{"sceneName", "A"}, {"newSceneName", "B"}}),
+         paso_obs("SetInputSettings", {{"inputName", "Img"}, {"inputSettings", {{"file", "/a.png"}}}}),
+         paso_obs("SetCurrentProgramScene", {{"sceneName", "A"}}), paso_obs("StopStream", Json::object())},
+        {entrada("Silenciar", DESMUTE), entrada("Al aire", cortar_y_borrar), entrada("Fuente", otra_fuente),
+         entrada("Renombrar", clave), entrada("Imagen", a_la_red), recibo,
+         entrada("Cortar", Inverso{Inverso::Tipo::imposible, {}}), entrada("De más", DESMUTE)});
+    EXPECT_EQ(riesgo_de_deshacer(*abrir_diario(dir, a)), agente::Riesgo::cambia);
+
+    auto r = deshacer(a);  // no typed word: nothing it will send removes anything
     ASSERT_TRUE(r.ok()) << r.error();
-    ASSERT_EQ(r->pasos.size(), 5u);
-    EXPECT_EQ(r->pasos[0].que, "«Emitir» no tiene vuelta");
-    EXPECT_TRUE(r->pasos[0].ok);
-    EXPECT_EQ(r->pasos[1].que, "Devolver «Renombrar»");
-    EXPECT_FALSE(r->pasos[1].ok);
-    EXPECT_TRUE(r->pasos[1].detalle->starts_with("no lo mando: «SetStreamServiceSettings» no se puede"));
-    EXPECT_FALSE(r->pasos[2].ok);  // OBS refused it
-    EXPECT_FALSE(r->pasos[3].ok);  // a share path
-    EXPECT_TRUE(r->pasos[3].detalle->starts_with("no lo mando: esa ruta no vale"));
-    EXPECT_EQ(r->pasos[4].que, "Devolver «Silenciar»");
-    EXPECT_TRUE(r->pasos[4].ok);
-    EXPECT_EQ(r->aplicados, 2u);
-    EXPECT_EQ(r->fallidos, 3u);
-    EXPECT_EQ(f.tipos_pedidos(), (std::vector<std::string>{"SetSceneName", "SetInputMute"}));
+    std::vector<std::pair<std::string, std::string>> vistos;
+    for (const auto& p : r->pasos) vistos.emplace_back(p.que, p.ok ? "ok" : p.detalle.value_or(""));
+    const std::string no_suyo = "no lo mando: no es lo que ese paso cambió";
+    EXPECT_EQ(vistos, (std::vector<std::pair<std::string, std::string>>{
+                          {"Devolver «De más»", "no lo mando: el plan no tiene ese paso"},
+                          {"«Cortar» no tiene vuelta", "ok"},
+                          {"Devolver «Escena»", "no lo mando: ese paso no dejó ese respaldo"},
+                          {"Devolver «Imagen»", "no lo mando: esa ruta no vale: tiene que ser la ruta completa de un "
+                                                "archivo de este equipo (nada de carpetas de red, dispositivos ni «..»)"},
+                          {"Devolver «Renombrar»", no_suyo},
+                          {"Devolver «Fuente»", no_suyo},
+                          {"Devolver «Al aire»", no_suyo},
+                          {"Devolver «Silenciar»", "ok"},
+                      }));
+    // Only the mute went out, through the checks of a fresh step.
+    EXPECT_EQ(f.tipos_pedidos(), (std::vector<std::string>{"GetInputMute", "SetInputMute"}));
 
     auto h = obs::acciones::historial::leer(dir);
     ASSERT_FALSE(h.empty());
     EXPECT_EQ(h[0].accion, "obs.restaurar");
     EXPECT_EQ(h[0].titulo, "Deshecho: Escena nueva");
-    EXPECT_EQ(h[0].despues, "2 aplicados, 3 fallaron");
+    EXPECT_EQ(h[0].despues, "2 aplicados, 6 fallaron");
     EXPECT_EQ(h[0].respaldo, a);
+}
 
+TEST_F(DeshacerPlan, QuitarLoQueCreoElPlanPideLaPalabra) {
+    prueba::ObsFalso f;
+    f.responder("RemoveInput", Json::object());
+    conectar(f);
+    const std::string a =
+        guardar({paso_obs("CreateInput", {{"inputName", "Texto"}, {"inputKind", "color_source_v3"}, {"sceneName", "B"}})},
+                {entrada("Fuente nueva", Inverso{Inverso::Tipo::peticiones, {{"RemoveInput", {{"inputName", "Texto"}}}}})});
+    EXPECT_EQ(riesgo_de_deshacer(*abrir_diario(dir, a)), agente::Riesgo::borra);
+    for (std::optional<std::string> mal : {std::optional<std::string>(), std::optional<std::string>("borrar")}) {
+        auto r = deshacer(a, mal);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(), chat::textos::FALTA_PALABRA_DESHACER);
+    }
+    EXPECT_TRUE(f.tipos_pedidos().empty());
+    EXPECT_FALSE(std::filesystem::exists(marca_deshecho(dir, a)));
+    auto r = deshacer(a, " Terminar ");
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->aplicados, 1u);
+    EXPECT_EQ(f.tipos_pedidos(), (std::vector<std::string>{"RemoveInput"}));
+}
+
+TEST_F(DeshacerPlan, UnDeshacerQueFalloSeReintentaYSoloHaceLoQueFalta) {
+    prueba::ObsFalso f;
+    f.responder("SetSceneName", Json::object());
+    f.responder("GetInputMute", Json{{"inputMuted", true}});
+    f.rechazar("SetInputMute", 600, "No source was found");
+    conectar(f);
+    const Inverso renombre{Inverso::Tipo::peticiones, {{"SetSceneName", {{"sceneName", "B"}, {"newSceneName", "A"}}}}};
+    const std::string a = guardar(
+        {paso_obs("SetInputMute", MUTE), paso_obs("SetSceneName", {{"sceneName", "A"}, {"newSceneName", "B"}})},
+        {entrada("Silenciar", DESMUTE), entrada("Renombrar", renombre)});
+    auto r = deshacer(a);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->aplicados, 1u);
+    EXPECT_EQ(r->fallidos, 1u);
+    ASSERT_TRUE(std::filesystem::exists(marca_deshecho(dir, a)));
+
+    f.responder("SetInputMute", Json::object());
     auto otra = deshacer(a);
-    ASSERT_FALSE(otra.ok());
-    EXPECT_EQ(otra.error(), textos::YA_DESHECHO);
-    EXPECT_EQ(f.tipos_pedidos().size(), 2u);
+    ASSERT_TRUE(otra.ok()) << otra.error();
+    ASSERT_EQ(otra->pasos.size(), 1u);
+    EXPECT_EQ(otra->pasos[0].que, "Devolver «Silenciar»");
+    EXPECT_TRUE(otra->pasos[0].ok);
+    // The rename went back once, never twice.
+    auto pedidas = f.tipos_pedidos();
+    EXPECT_EQ(std::count(pedidas.begin(), pedidas.end(), "SetSceneName"), 1);
+
+    auto tercera = deshacer(a);
+    ASSERT_FALSE(tercera.ok());
+    EXPECT_EQ(tercera.error(), textos::YA_DESHECHO);
+    EXPECT_EQ(f.tipos_pedidos().size(), pedidas.size());
+}
+
+TEST_F(DeshacerPlan, ElReintentoNoVuelveAMandarLoQueYaVolvioDeUnPaso) {
+    prueba::ObsFalso f;
+    f.responder("GetSourceFilter", Json{{"filterKind", "gain_filter"}, {"filterIndex", 0}, {"filterEnabled", true}});
+    f.responder("CreateSourceFilter", Json::object());
+    f.rechazar("SetSourceFilterIndex", 600, "No filter was found");
+    f.responder("SetSourceFilterEnabled", Json::object());
+    conectar(f);
+    const Json filtro = {{"sourceName", "Mic"}, {"filterName", "G"}};
+    Json crear = filtro, orden = filtro, encendido = filtro;
+    crear["filterKind"] = "gain_filter";
+    crear["filterSettings"] = {{"db", 3.0}};
+    orden["filterIndex"] = 1;
+    encendido["filterEnabled"] = false;
+    const std::string a = guardar(
+        {paso_obs("RemoveSourceFilter", filtro)},
+        {entrada("Quitar filtro", Inverso{Inverso::Tipo::peticiones, {{"CreateSourceFilter", crear},
+                                                                       {"SetSourceFilterIndex", orden},
+                                                                       {"SetSourceFilterEnabled", encendido}}})});
+    auto r = deshacer(a);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->aplicados, 2u);
+    EXPECT_EQ(r->fallidos, 1u);
+
+    f.responder("SetSourceFilterIndex", Json::object());
+    auto otra = deshacer(a);
+    ASSERT_TRUE(otra.ok()) << otra.error();
+    EXPECT_EQ(otra->aplicados, 1u);
+    EXPECT_EQ(otra->fallidos, 0u);
+    auto pedidas = f.tipos_pedidos();
+    EXPECT_EQ(std::count(pedidas.begin(), pedidas.end(), "CreateSourceFilter"), 1);
+    EXPECT_EQ(std::count(pedidas.begin(), pedidas.end(), "SetSourceFilterEnabled"), 1);
+    EXPECT_EQ(std::count(pedidas.begin(), pedidas.end(), "SetSourceFilterIndex"), 2);
+    EXPECT_EQ(deshacer(a).error(), textos::YA_DESHECHO);
+}
+
+TEST_F(DeshacerPlan, UnaMarcaAntiguaOIlegibleCuentaComoDeshecho) {
+    // Older versions marked before the first change; a mark that cannot be
+    // read says nothing of what went back. Either way nothing is sent twice.
+    const std::string a = guardar({paso_obs("SetInputMute", MUTE)}, {entrada("Silenciar", DESMUTE)});
+    for (const std::string& marca : {std::string("{\"cuando\":5}"), std::string("no es json"),
+                                     std::string(300000, '[') + std::string(300000, ']'),
+                                     std::string("{\"hechas\":[\"0\"]}")}) {
+        ASSERT_TRUE(lib::escribir_archivo_atomico(marca_deshecho(dir, a), marca).ok());
+        auto r = deshacer(a);
+        ASSERT_FALSE(r.ok()) << marca.substr(0, 20);
+        EXPECT_EQ(r.error(), textos::YA_DESHECHO);
+    }
+}
+
+TEST_F(DeshacerPlan, DosDeshacerALaVezNoDoblanNada) {
+    prueba::ObsFalso f;
+    f.responder("GetInputMute", Json{{"inputMuted", true}});
+    f.responder("SetInputMute", Json::object());
+    conectar(f);
+    const std::string a = guardar({paso_obs("SetInputMute", MUTE)}, {entrada("Silenciar", DESMUTE)});
+    auto carpeta = [this]() -> lib::Resultado<std::filesystem::path> { return dir; };
+    using R = lib::Resultado<obs::respaldo::ResultadoRestauracion>;
+    std::optional<R> primero, segundo;
+    {
+        // The connection held by someone else keeps whichever undo takes the
+        // journal first waiting, while the other one comes to it.
+        auto ocupada = estado->conexion->intentar();
+        ASSERT_TRUE(ocupada);
+        auto t1 = prueba::detalle::recoger(deshacer_plan(estado, a, std::nullopt, carpeta), &primero);
+        auto t2 = prueba::detalle::recoger(deshacer_plan(estado, a, std::nullopt, carpeta), &segundo);
+        prueba::hasta([&] { return primero.has_value() || segundo.has_value(); });
+        ocupada.reset();
+        prueba::hasta([&] { return primero.has_value() && segundo.has_value(); });
+    }
+    if (!segundo->ok()) std::swap(primero, segundo);
+    ASSERT_TRUE(segundo->ok()) << segundo->error();
+    ASSERT_FALSE(primero->ok());
+    EXPECT_EQ(primero->error(), textos::YA_DESHACIENDO);
+    EXPECT_EQ(f.tipos_pedidos(), (std::vector<std::string>{"GetInputMute", "SetInputMute"}));
 }
 
 TEST_F(DeshacerPlan, SinObsEsUnFalloYSePuedeProbarDespues) {
-    const Inverso inv{Inverso::Tipo::peticiones, {{"SetInputMute", {{"inputName", "Mic"}, {"inputMuted", false}}}}};
-    const std::string a = guardar({entrada("Silenciar", inv)});
+    const std::string a = guardar({paso_obs("SetInputMute", MUTE)}, {entrada("Silenciar", DESMUTE)});
     auto r = deshacer(a);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), textos::SIN_OBS_PARA_DESHACER);
     EXPECT_FALSE(std::filesystem::exists(marca_deshecho(dir, a)));
 
     prueba::ObsFalso f;
+    f.responder("GetInputMute", Json{{"inputMuted", true}});
     f.responder("SetInputMute", Json::object());
     conectar(f);
     auto bien = deshacer(a);
@@ -138,7 +303,7 @@ TEST_F(DeshacerPlan, SinObsEsUnFalloYSePuedeProbarDespues) {
 }
 
 TEST_F(DeshacerPlan, SinEntradasNadaQueDevolverPeroQuedaAnotado) {
-    const std::string a = guardar({});
+    const std::string a = guardar({}, {});
     auto r = deshacer(a);
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_TRUE(r->pasos.empty());
@@ -155,19 +320,43 @@ TEST_F(DeshacerPlan, UnReciboQueNombraUnDiarioLoDeshaceElPlan) {
     auto carpeta = obs::respaldo::carpeta_respaldos();
     ASSERT_TRUE(carpeta.ok()) << carpeta.error();
     ASSERT_TRUE(lib::crear_carpetas(*carpeta).ok());
-    Diario d{Plan{"43", "Nada que mandar", {}, std::nullopt, 1}, std::nullopt,
+    Diario d{Plan{"43", "Nada que mandar", {paso_obs("StartStream", Json::object())}, std::nullopt, 1}, std::nullopt,
              {entrada("Emitir", Inverso{Inverso::Tipo::imposible, {}})}, 2};
     auto nombre = guardar_diario(*carpeta, d);
     ASSERT_TRUE(nombre.ok());
-    chat::fijar_deshacer_plan([](std::string archivo, std::shared_ptr<obs::EstadoObs> e) {
-        return deshacer_plan(std::move(e), std::move(archivo));
+    chat::fijar_deshacer_plan([](std::string archivo, std::shared_ptr<obs::EstadoObs> e, std::optional<std::string> p) {
+        return deshacer_plan(std::move(e), std::move(archivo), std::move(p));
     });
     auto r = prueba::correr(chat::deshacer(*nombre, std::string("El plan"), estado));
-    chat::fijar_deshacer_plan({});
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(r->informe.aplicados, 1u);
     EXPECT_EQ(r->recibo.titulo, "Deshecho: El plan");
     EXPECT_TRUE(std::filesystem::exists(marca_deshecho(*carpeta, *nombre)));
+
+    // A receipt without a title; a plan whose undo removes what it created
+    // asks the receipt's undo for the typed word too.
+    prueba::ObsFalso f;
+    f.responder("RemoveScene", Json::object());
+    f.responder("GetStreamStatus", Json{{"outputActive", false}});
+    f.responder("GetSceneList", Json{{"currentProgramSceneName", "A"}, {"scenes", Json::array()}});
+    conectar(f);
+    Diario creo{Plan{"44", "Escena", {paso_obs("CreateScene", {{"sceneName", "Nueva"}})}, std::nullopt, 1}, std::nullopt,
+                {entrada("Crear", Inverso{Inverso::Tipo::peticiones, {{"RemoveScene", {{"sceneName", "Nueva"}}}}})}, 2};
+    auto otro = guardar_diario(*carpeta, creo);
+    ASSERT_TRUE(otro.ok());
+    auto sin = prueba::correr(chat::deshacer(*otro, std::nullopt, estado));
+    auto j = chat::deshecho_en_json(sin);
+    EXPECT_EQ(j["tipo"], "faltaPalabra");
+    EXPECT_EQ(j["palabra"], "terminar");
+    // The same from the catalogue's «dejarlo como estaba» with a click only.
+    auto clic = prueba::correr(chat::ejecutar({"obs.restaurar", Json{{"archivo", *otro}}, std::string("si")}, estado));
+    ASSERT_TRUE(std::holds_alternative<chat::FaltaPalabra>(clic));
+    EXPECT_EQ(std::get<chat::FaltaPalabra>(clic).aviso, chat::textos::FALTA_PALABRA_DESHACER);
+    auto con = prueba::correr(chat::deshacer(*otro, std::nullopt, estado, std::string("terminar")));
+    chat::fijar_deshacer_plan({});
+    ASSERT_TRUE(con.ok()) << con.error();
+    EXPECT_EQ(con->recibo.titulo, "Dejado como estaba");
+    EXPECT_EQ(con->informe.aplicados, 1u);
 }
 
 }  // namespace

@@ -104,6 +104,36 @@ TEST(PasoObsEn, AjustesRevisadosConElTipoDeVerdad) {
     EXPECT_EQ(bien.inversoObs->peticiones.at(0).second["inputSettings"], (Json{{"file", "/home/ana/a.png"}}));
 }
 
+TEST(PasoObsEn, UnFiltroQueNoSePodriaVolverAPonerNoSeQuita) {
+    auto o = obs_de_prueba();
+    o.entradas[0].filtros = {{"Ganancia", "gain_filter", {{"db", 3.0}}, true},
+                             {"Reverb", "vst_filter", {{"plugin_path", "/usr/lib/vst/reverb.so"}}, true},
+                             {"Raro", "gain_filter", {{"db", 3.0}, {"chunk_data", "x"}}, true}};
+    for (const char* nombre : {"Reverb", "Raro"}) {
+        Entrada e = paso(o, "RemoveSourceFilter", {{"sourceName", "Mic"}, {"filterName", nombre}});
+        EXPECT_FALSE(e.ok) << nombre;
+        EXPECT_TRUE(e.detalle.starts_with("no lo mando: si lo quito no lo puedo volver a poner (")) << e.detalle;
+    }
+    EXPECT_EQ(o.cuantos("RemoveSourceFilter"), 0);
+    Entrada bien = paso(o, "RemoveSourceFilter", {{"sourceName", "Mic"}, {"filterName", "Ganancia"}});
+    ASSERT_TRUE(bien.ok) << bien.detalle;
+    ASSERT_EQ(bien.inversoObs->peticiones.size(), 3u);
+    EXPECT_EQ(bien.inversoObs->peticiones[0].first, "CreateSourceFilter");
+    EXPECT_EQ(o.entradas[0].filtros.size(), 2u);
+}
+
+TEST(PasoObsEn, UnCambioQueNoSePodriaDevolverNoSeHace) {
+    auto o = obs_de_prueba();
+    // The streamer's own image on a network share: the plan may not write
+    // that path back, so it does not take it away either.
+    o.entradas[2].ajustes = {{"file", "\\\\nas\\fotos\\a.png"}};
+    Entrada e = paso(o, "SetInputSettings", {{"inputName", "Fondo"}, {"inputSettings", {{"file", "/home/ana/b.png"}}}});
+    EXPECT_FALSE(e.ok);
+    EXPECT_TRUE(e.detalle.starts_with("no lo mando: si lo cambio no lo puedo dejar como estaba (esa ruta no vale"))
+        << e.detalle;
+    EXPECT_EQ(o.cuantos("SetInputSettings"), 0);
+}
+
 TEST(Palabra, SinMayusculasYSinBlancosAlrededor) {
     EXPECT_TRUE(palabra_coincide(" directo\u00a0", "DIRECTO"));
     EXPECT_FALSE(palabra_coincide("", "DIRECTO"));
@@ -212,6 +242,14 @@ TEST_F(EjecutarPlan, LasNegativasDejanElPlanPendienteYNoTocanNada) {
     ASSERT_TRUE(sin_obs.ok());
     EXPECT_EQ(*sin_obs->motivo, "Todavía no estoy conectado a OBS.");
     EXPECT_TRUE(agente->planes.contains("p1"));
+
+    // A step that undoes a plan whose undo removes what it created.
+    Paso quita = paso_de(deshacer_accion("plan-9.json"), "Dejar como estaba");
+    quita.riesgo = agente::Riesgo::borra;
+    pendiente("p0", {quita}, "terminar");
+    auto sin = correr("p0");
+    ASSERT_TRUE(sin.ok());
+    EXPECT_EQ(*sin->motivo, "Esto quita de OBS lo que se había creado, y no tiene vuelta. Escribe «terminar» si estás seguro.");
 
     pendiente("p2", {paso_de(Accion{accion::Pc{"limpiar_temporales", nullptr}}, "Limpiar"),
                      paso_de(obs_accion("SetInputMute", {{"inputName", "Mic"}}), "Silenciar")});

@@ -131,6 +131,22 @@ TEST(PasoObs, ReglasDePeticionesSueltas) {
     }
 }
 
+TEST(PasoObs, NoSeQuitaUnFiltroQueNoSePodriaVolverAPoner) {
+    Contexto c = contexto();
+    c.filtros = {{"Mic", {{"Reverb", "vst_filter"}, {"Ganancia", "gain_filter"}, {"HDR", "hdr_tonemap_filter"}}}};
+    EXPECT_EQ(error_de({obs_paso("RemoveSourceFilter", {{"sourceName", "mic"}, {"filterName", "Reverb"}})}, c),
+              "paso 1: no quito «Reverb»: si lo quito no lo puedo volver a poner («vst_filter» carga un plugin de "
+              "fuera: ese filtro no lo pongo)");
+    EXPECT_EQ(error_de({obs_paso("RemoveSourceFilter", {{"sourceName", "Mic"}, {"filterName", "HDR"}})}, c),
+              "paso 1: no quito «HDR»: si lo quito no lo puedo volver a poner (no toco filtros de tipo "
+              "«hdr_tonemap_filter»)");
+    auto bien = validar({obs_paso("RemoveSourceFilter", {{"sourceName", "Mic"}, {"filterName", "Ganancia"}})}, c);
+    ASSERT_TRUE(bien.ok()) << bien.error();
+    EXPECT_EQ(bien->pasos[0].riesgo, Riesgo::borra);
+    // A filter the turn did not see is judged when the step runs.
+    EXPECT_TRUE(validar({obs_paso("RemoveSourceFilter", {{"sourceName", "Cámara"}, {"filterName", "X"}})}, c).ok());
+}
+
 TEST(RevisarDatos, TachadosTamanoYAjustes) {
     EXPECT_EQ(*revisar_datos("SetInputSettings", Json::array()), "`datos` tiene que ser un objeto JSON");
     EXPECT_EQ(revisar_datos("SetInputSettings", nullptr), std::nullopt);
@@ -151,6 +167,14 @@ TEST(RevisarDatos, TachadosTamanoYAjustes) {
     EXPECT_TRUE(revisar_datos("CreateSourceFilter", {{"filterKind", "vst_filter"}, {"filterSettings", Json::object()}}));
     EXPECT_TRUE(revisar_datos("SetSourceFilterSettings", {{"filterSettings", {{"image_path", "\\\\?\\C:\\m.png"}}}}));
     EXPECT_TRUE(revisar_datos("SetCurrentSceneTransitionSettings", {{"transitionSettings", {{"path", "//host/s.webm"}}}}));
+    // What got through before: a "." piece before a system folder, a share
+    // in the stinger's track matte, an unknown kind without settings.
+    EXPECT_TRUE(revisar_datos("CreateInput", {{"inputKind", "image_source"}, {"inputSettings", {{"file", "/./dev/video0"}}}}));
+    EXPECT_TRUE(revisar_datos("SetInputSettings", {{"inputSettings", {{"local_file", "/./proc/self/environ"}}}}));
+    EXPECT_TRUE(revisar_datos("SetCurrentSceneTransitionSettings",
+                              {{"transitionSettings", {{"track_matte_path", "\\\\host\\share\\mate.webm"}}}}));
+    EXPECT_TRUE(revisar_datos("CreateInput", {{"inputKind", "fuente_inventada"}}));
+    EXPECT_TRUE(revisar_datos("CreateSourceFilter", {{"filterKind", "filtro_inventado"}}));
 
     EXPECT_EQ(revisar_datos("SetProfileParameter", {{"parameterCategory", "SimpleOutput"}, {"parameterName", "VBitrate"}}),
               std::nullopt);

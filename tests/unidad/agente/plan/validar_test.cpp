@@ -8,6 +8,7 @@
 #include "agente/plan/validar.hpp"
 
 using namespace agente::plan;
+using agente::Inverso;
 using agente::Riesgo;
 using obs::acciones::historial::EntradaHistorial;
 using Json = nlohmann::json;
@@ -139,6 +140,48 @@ TEST(ValidarPlan, PasosDeDeshacer) {
                                                            entrada("audio.silenciar_fuente", "Silenciar", "")})),
               "paso 1: lo último que cambió david, «Silenciar», no se devuelve con «déjalo como estaba» (no hay "
               "copia de antes). Díselo al usuario tal cual y, si se puede, propón el paso contrario");
+}
+
+TEST(ValidarPlan, DeshacerUnPlanLlevaElRiesgoMasAltoDeLoQueMandara) {
+    // The attack: a one-step plan "restore this journal" behind a card with
+    // risk "cambia" and no word, for a journal whose undo removes a source.
+    auto paso_obs = [](std::string peticion, Json datos) {
+        return Paso{peticion, Accion{accion::Obs{peticion, std::move(datos)}}, Riesgo::cambia, "cuadro", false, true};
+    };
+    auto con = [](Paso paso, Inverso inv) {
+        Entrada e;
+        e.que = paso.que;
+        e.ok = true;
+        e.detalle = "hecho en OBS";
+        e.inversoObs = std::move(inv);
+        return Diario{Plan{"9", "Fuente", {std::move(paso)}, std::nullopt, 1}, std::nullopt, {std::move(e)}, 2};
+    };
+    const Diario crea = con(paso_obs("CreateInput", {{"inputName", "Texto"}, {"inputKind", "color_source_v3"}}),
+                            Inverso{Inverso::Tipo::peticiones, {{"RemoveInput", {{"inputName", "Texto"}}}}});
+    // A planted undo that cuts the stream sends nothing, so it weighs nothing.
+    const Diario plantado = con(paso_obs("SetCurrentProgramScene", {{"sceneName", "Juego"}}),
+                                Inverso{Inverso::Tipo::peticiones, {{"StopStream", Json::object()}}});
+    const Diario silencia = con(paso_obs("SetInputMute", {{"inputName", "Mic"}, {"inputMuted", true}}),
+                                Inverso{Inverso::Tipo::peticiones,
+                                        {{"SetInputMute", {{"inputName", "Mic"}, {"inputMuted", false}}}}});
+    struct Caso {
+        const char* nombre;
+        Diario diario;
+        Riesgo riesgo;
+    };
+    for (const auto& c : {Caso{"crea: borra", crea, Riesgo::borra}, Caso{"plantado", plantado, Riesgo::cambia},
+                          Caso{"silencia", silencia, Riesgo::cambia}}) {
+        SCOPED_TRACE(c.nombre);
+        Contexto ctx = contexto({entrada("david.plan", "Fuente", "plan-9.json")});
+        ctx.diario = [d = c.diario](const std::string& n) -> lib::Resultado<Diario> {
+            if (n == "plan-9.json") return d;
+            return lib::falla(std::string("no"));
+        };
+        auto r = validar_plan("t", {crudo("", "deshacer")}, ctx);
+        ASSERT_TRUE(r.ok()) << r.error();
+        EXPECT_EQ(r->pasos[0].riesgo, c.riesgo);
+        EXPECT_EQ(r->palabra.has_value(), c.riesgo == Riesgo::borra);
+    }
 }
 
 TEST(ValidarPlan, PasosDelCatalogo) {
