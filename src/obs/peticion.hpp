@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,5 +42,14 @@ QCoro::Task<ResultadoObs<ResultadosLote>> lote(ClienteObs& cliente, std::vector<
 // late answer is skipped by whatever request comes next.
 QCoro::Task<ResultadoObs<ResultadosLote>> lote(ClienteObs& cliente, std::vector<PeticionLote> peticiones,
                                                std::chrono::milliseconds plazo);
+
+// The eventData of the first event of type `tipo` after event number `desde`
+// (ClienteObs::eventos_guardados) that `cumple` accepts: one the ring already
+// holds, or one that arrives within `limite` on the connection's clock.
+// Nothing when the time runs out or the connection ends; the next request
+// then tells which.
+QCoro::Task<std::optional<nlohmann::json>> esperar_evento(ClienteObs& cliente, std::uint64_t desde, std::string tipo,
+                                                          std::function<bool(const nlohmann::json&)> cumple,
+                                                          std::chrono::milliseconds limite);
 
 }  // namespace obs::protocolo

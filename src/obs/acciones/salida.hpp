@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -18,6 +19,14 @@ namespace obs::acciones {
 
 inline constexpr std::string_view PERFIL_PUENTE = "david-puente";
 inline constexpr std::string_view PALABRA_DETENER = "terminar";
+
+// How long starting or stopping the stream or a recording waits for OBS to
+// report the output started or stopped before reading its state back.
+inline constexpr std::chrono::milliseconds ESPERA_SALIDA{10000};
+// Status reads, 150 ms apart, until OBS's status agrees with its event.
+inline constexpr int LECTURAS_SALIDA = 20;
+inline constexpr std::string_view SALIDA_ARRANCADA = "OBS_WEBSOCKET_OUTPUT_STARTED";
+inline constexpr std::string_view SALIDA_PARADA = "OBS_WEBSOCKET_OUTPUT_STOPPED";
 
 QCoro::Task<ResultadoRecibo> camara_virtual(Canal& canal, bool encender, std::uint64_t cuando);
 QCoro::Task<ResultadoRecibo> iniciar_grabacion(Canal& canal, std::uint64_t cuando);
