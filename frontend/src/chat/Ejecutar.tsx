@@ -5,7 +5,7 @@
 import { useState } from "preact/hooks";
 import { textoError } from "../comun/errores";
 import type { Recibo } from "../obs/acciones/comandos";
-import { cambioRecibo, estadoRecibo } from "../obs/acciones/formato";
+import { cambioRecibo, estadoRecibo, textoEnCurso } from "../obs/acciones/formato";
 import { davidEjecutar, pideClic, type Ejecucion } from "./ejecucion";
 import { BotonDeshacer } from "./Deshacer";
 
@@ -50,8 +50,8 @@ export function EjecutarAccion({ accion, argumentos, titulo, alTerminar }: Props
   return (
     <div class="ejecutar" data-accion={accion}>
       {resultado?.tipo === "hecho" ? null : (
-        <button type="button" class="hacer" disabled={haciendo} onClick={() => ejecutar()}>
-          {haciendo ? "Haciendo…" : (titulo ?? "Hacerlo")}
+        <button type="button" class="hacer" disabled={haciendo} aria-busy={haciendo} onClick={() => ejecutar()}>
+          {haciendo ? textoEnCurso(accion, argumentos) : (titulo ?? "Hacerlo")}
         </button>
       )}
       {resultado?.tipo === "hecho" ? <ReciboChat recibo={resultado.recibo} /> : null}
@@ -71,8 +71,8 @@ export function EjecutarAccion({ accion, argumentos, titulo, alTerminar }: Props
             value={palabra}
             onInput={(e) => fijarPalabra((e.target as HTMLInputElement).value)}
           />
-          <button type="submit" disabled={haciendo}>
-            Confirmar
+          <button type="submit" disabled={haciendo} aria-busy={haciendo}>
+            {haciendo ? textoEnCurso(accion, argumentos) : "Confirmar"}
           </button>
         </form>
       ) : null}

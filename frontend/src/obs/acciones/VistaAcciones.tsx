@@ -14,7 +14,7 @@ import {
   type EntradaHistorial,
   type Recibo,
 } from "./comandos";
-import { argumentosDe, cambioRecibo, estadoRecibo, pideConfirmacion } from "./formato";
+import { argumentosDe, cambioRecibo, estadoRecibo, pideConfirmacion, textoEnCurso } from "./formato";
 import { TarjetaClip, TarjetaMicro } from "./Micro";
 import { TarjetaRecomendacion } from "./Recomendacion";
 import { BotonDeshacer } from "../../chat/Deshacer";
@@ -94,8 +94,8 @@ function TarjetaAccion({ accion, alTerminar, fallo }: { accion: AccionCatalogo; 
           <input type="text" name="confirmacion" value={palabra} onInput={(e) => fijarPalabra((e.target as HTMLInputElement).value)} />
         </label>
       ) : null}
-      <button type="button" disabled={haciendo} onClick={() => ejecutar(false)}>
-        {haciendo ? "Haciendo…" : "Hacer"}
+      <button type="button" disabled={haciendo} aria-busy={haciendo} onClick={() => ejecutar(false)}>
+        {haciendo ? textoEnCurso(accion.id, argumentosDe(accion, valores)) : "Hacer"}
       </button>
       {resultado && "recibo" in resultado ? <VistaRecibo recibo={resultado.recibo} /> : null}
       {resultado && "error" in resultado ? (
