@@ -119,6 +119,9 @@ public:
     // old state until someone waits for the event; with `salida_muda` as well
     // the output never gets there and no event comes.
     bool salida_tarda = false, salida_muda = false;
+    // Status reads that still show the old state after the event (OBS says
+    // "stopped" a moment before its status read agrees).
+    int lecturas_atrasadas = 0;
     std::vector<std::pair<std::string, json>> eventos;  // (eventType, eventData) sent so far
     std::vector<std::chrono::milliseconds> esperas;      // limits of the waits for an event
 
@@ -159,10 +162,12 @@ public:
 private:
     std::vector<std::string> recientes_;  // created scenes not yet listed
     std::function<void()> pendiente_;     // an output change still on its way
+    int atrasadas_ = 0;
 
     void cambiar_salida(std::function<void()> cambio, std::string evento, bool arranca, json extra) {
         auto hecho = [this, cambio, evento, arranca, extra]() mutable {
             cambio();
+            atrasadas_ = lecturas_atrasadas;
             eventos.emplace_back(evento, json{{"outputActive", arranca},
                                               {"outputState", arranca ? "OBS_WEBSOCKET_OUTPUT_STARTING"
                                                                       : "OBS_WEBSOCKET_OUTPUT_STOPPING"}});
@@ -278,8 +283,14 @@ private:
             perfil[txt("parameterCategory") + "/" + txt("parameterName")] = txt("parameterValue");
             return bien();
         }
-        if (t == "GetStreamStatus") return bien({{"outputActive", emitiendo}});
-        if (t == "GetRecordStatus") return bien({{"outputActive", grabando}});
+        if (t == "GetStreamStatus" || t == "GetRecordStatus") {
+            const bool activa = t == "GetStreamStatus" ? emitiendo : grabando;
+            if (atrasadas_ > 0) {
+                --atrasadas_;
+                return bien({{"outputActive", !activa}});
+            }
+            return bien({{"outputActive", activa}});
+        }
         if (t == "GetVirtualCamStatus") return bien({{"outputActive", camara}});
         if (t == "GetProfileList") return bien({{"currentProfileName", perfil_actual}});
         if (t == "CreateProfile" || t == "SetCurrentProfile") {

@@ -75,7 +75,7 @@ QCoro::Task<ResultadoObs<bool>> mandar_y_mirar(Canal& canal, const char* orden, 
         auto e = co_await canal.una(pedido(estado));
         if (!e.ok()) co_return lib::falla(e.error());
         activa = leer::booleano(*e, "outputActive").value_or(false);
-        if (activa == arrancar || !llego_a_su_sitio) break;
+        if (activa == arrancar || !llego_a_su_sitio || intento + 1 == LECTURAS_SALIDA) break;
         co_await canal.pausa(150ms);
     }
     co_return activa;
