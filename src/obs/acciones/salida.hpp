@@ -3,7 +3,9 @@
 // and changing the output size, frame rate and bitrate. Only the two setting
 // changes write a snapshot first; starting or stopping an output has nothing
 // a snapshot could put back. Stopping the stream asks for the typed word
-// "terminar": viewers see it drop and nothing undoes it.
+// "terminar": viewers see it drop and nothing undoes it. Starting or stopping
+// the stream or a recording reads the state back only once OBS has said the
+// output started or stopped, so the receipt tells what really happened.
 
 #include <QCoroTask>
 
