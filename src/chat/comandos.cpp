@@ -44,9 +44,10 @@ QCoro::Task<lib::Respuesta> david_deshacer(lib::Llamada l) {
 //   david_decidir {mensaje} → the Eleccion: {tipo: "plan", accion, titulo,
 //     agente, razon, argumentos, confirmacion, efecto, reversible,
 //     ejecutable: false, pasos} or {tipo: "negativa", mensaje, enCambio:
-//     [{accion, titulo}], pasos}. An OBS that cannot be read within 2
-//     seconds, a refusal and a failed argument check are all told inside the
-//     answer. Changes nothing in OBS.
+//     [{accion, titulo, argumentos?}], pasos}; `argumentos` only on
+//     «¿Querías decir «<OBS's name>»?», ready for david_ejecutar. An OBS that
+//     cannot be read within 2 seconds, a refusal and a failed argument check
+//     are all told inside the answer. Changes nothing in OBS.
 // (the three below never fail as commands: every outcome is a value):
 //   david_ejecutar {accion, argumentos, confirmacion?} → {tipo: "hecho",
 //     recibo}, {tipo: "faltaPalabra", palabra: "terminar", aviso} or {tipo:

@@ -3,6 +3,7 @@
 #include "decisor/bitacora.hpp"
 #include "decisor/texto.hpp"
 #include "lib/base/utf8.hpp"
+#include "obs/acciones/audio.hpp"
 #include "obs/acciones/catalogo.hpp"
 #include "obs/estado.hpp"
 #include "obs/lectura.hpp"
@@ -56,34 +57,71 @@ std::optional<std::string> escena_en_mensaje(std::string_view mensaje, const std
 
 // Resolves the text argument `clave` against `lista` in place; the name
 // found, or nothing (the value then stays as the decider wrote it).
-std::optional<std::string> resolver(decisor::Propuesta& p, const char* clave, const std::vector<std::string>& lista) {
+std::optional<std::string> resolver(decisor::Propuesta& p, const char* clave, const std::vector<std::string>& lista,
+                                    std::optional<NombreParecido>& parecido) {
     auto it = p.argumentos.find(clave);
     if (it == p.argumentos.end() || !it->second.is_string()) return std::nullopt;
-    auto nombre = decisor::resolver_nombre(it->second.get<std::string>(), lista);
+    const std::string dicho = it->second.get<std::string>();
+    auto nombre = decisor::resolver_nombre(dicho, lista);
     if (nombre) it->second = *nombre;
+    else if (auto cerca = decisor::nombre_parecido(dicho, lista); cerca && !parecido)
+        parecido = NombreParecido{clave, dicho, *cerca};
     return nombre;
 }
 
+// The audio actions read a mixer word ("micro") as a kind of input, so only
+// OBS's own name, case and accents aside, replaces what was written.
+void resolver_audio(decisor::Propuesta& p, const std::vector<std::string>& fuentes,
+                    std::optional<NombreParecido>& parecido) {
+    auto it = p.argumentos.find("fuente");
+    if (it == p.argumentos.end() || !it->second.is_string()) return;
+    const std::string dicho = it->second.get<std::string>();
+    if (obs::acciones::palabra_del_mezclador(dicho)) return;
+    if (auto nombre = decisor::mismo_nombre(dicho, fuentes)) it->second = *nombre;
+    else if (auto cerca = decisor::nombre_parecido(dicho, fuentes); cerca && !parecido)
+        parecido = NombreParecido{"fuente", dicho, *cerca};
+}
+
+void sin_accion(decisor::Propuesta& p) {
+    p.accion.reset();
+    p.argumentos.clear();
+    p.razon = std::string(decisor::simulado::NO_LO_SE);
+}
 
 }  // namespace
 
-void resolver_nombres(decisor::Propuesta& p, std::string_view mensaje, const ContextoObs& contexto) {
-    const bool sin_accion = !p.accion.has_value();
-    if (sin_accion || *p.accion == CAMBIAR_ESCENA) {
+std::optional<NombreParecido> resolver_nombres(decisor::Propuesta& p, std::string_view mensaje,
+                                               const ContextoObs& contexto) {
+    std::optional<NombreParecido> parecido;
+    const bool sin_accion_antes = !p.accion.has_value();
+    if (sin_accion_antes || *p.accion == CAMBIAR_ESCENA) {
         // Only the catch-all "I do not know that" may become a scene change;
         // a refusal with a reason ("borra la carpeta de la escena Juego")
-        // stays a refusal, whatever scene it mentions.
-        if (sin_accion && p.regla != decisor::REGLA_POR_DEFECTO) return;
-        auto escena = resolver(p, "escena", contexto.escenas);
+        // stays a refusal, whatever scene it mentions. Nor does a message
+        // that asks for something else ("oculta el logo en pausa"): putting
+        // the wrong scene on air is seen by every viewer.
+        if (sin_accion_antes && p.regla != decisor::REGLA_POR_DEFECTO) return std::nullopt;
+        if (decisor::simulado::pide_otra_accion(mensaje)) {
+            sin_accion(p);
+            return std::nullopt;
+        }
+        auto escena = resolver(p, "escena", contexto.escenas, parecido);
         if (!escena) escena = escena_en_mensaje(mensaje, contexto.escenas);
-        if (!escena) return;
-        if (sin_accion) p.razon = "Pongo «" + *escena + "» al aire.";
+        if (!escena) return parecido;
+        if (sin_accion_antes) p.razon = "Pongo «" + *escena + "» al aire.";
         p.accion = std::string(CAMBIAR_ESCENA);
         p.argumentos["escena"] = *escena;
-        return;
+        return std::nullopt;
     }
-    resolver(p, "escena", contexto.escenas);
-    if (p.accion->starts_with("obs.")) resolver(p, "fuente", contexto.fuentes);
+    const bool de_obs = p.accion->starts_with("obs.");
+    const bool de_audio = p.accion->starts_with("audio.");
+    resolver(p, "escena", contexto.escenas, parecido);
+    if (de_obs) resolver(p, "fuente", contexto.fuentes, parecido);
+    if (de_audio) resolver_audio(p, contexto.fuentes, parecido);
+    // Only what acts on OBS's existing names: an action that creates a scene
+    // may name it close to one that exists.
+    if (!de_obs && !de_audio) return std::nullopt;
+    return parecido;
 }
 
 Anotador anotador_del_sistema() {
@@ -101,8 +139,8 @@ Eleccion decidir(std::string_view mensaje, const ContextoObs& contexto) {
 Eleccion decidir(std::string_view mensaje, const ContextoObs& contexto, const Anotador& anotador) {
     auto& reloj = plataforma::reloj();
     const auto inicio = reloj.monotono();
-    decisor::Propuesta propuesta = decisor::simulado::decidir(mensaje);
-    resolver_nombres(propuesta, mensaje, contexto);
+    decisor::Propuesta propuesta = decisor::simulado::decidir(mensaje, contexto.escenas, contexto.fuentes);
+    const auto parecido = resolver_nombres(propuesta, mensaje, contexto);
     const auto elegido = reloj.monotono();
 
     std::vector<PasoEleccion> pasos;
@@ -112,8 +150,20 @@ Eleccion decidir(std::string_view mensaje, const ContextoObs& contexto, const An
 
     const auto antes_de_comprobar = reloj.monotono();
     auto comprobado = catalogo::validar_argumentos(propuesta.para_catalogo());
-    const auto comprobado_en = reloj.monotono();
     const auto* valida = std::get_if<catalogo::AccionValidada>(&comprobado);
+    // A name OBS does not have, spelt almost like one it has: nothing runs
+    // on a guess; the refusal offers the action with OBS's name.
+    std::optional<AccionSugerida> querias;
+    if (parecido && valida) {
+        decisor::Propuesta corregida = propuesta;
+        corregida.argumentos[parecido->argumento] = parecido->nombre;
+        const auto otra = catalogo::validar_argumentos(corregida.para_catalogo());
+        if (const auto* v = std::get_if<catalogo::AccionValidada>(&otra)) {
+            querias = AccionSugerida{v->accion->id, "¿Querías decir «" + parecido->nombre + "»?", v->argumentos};
+            valida = nullptr;
+        }
+    }
+    const auto comprobado_en = reloj.monotono();
     std::string detalle = "no pasan";
     if (valida)
         detalle = valida->argumentos.empty() ? "no hacen falta"
@@ -149,11 +199,19 @@ Eleccion decidir(std::string_view mensaje, const ContextoObs& contexto, const An
         return plan;
     }
 
-    const auto& error = std::get<catalogo::ErrorCatalogo>(comprobado);
     Negativa no;
-    no.mensaje = std::string(lib::utf8::recortar(catalogo::mostrar_error(error)));
-    for (const auto& s : decisor::sugerencias(mensaje)) no.enCambio.push_back({s.accion, s.titulo});
     no.pasos = std::move(pasos);
+    if (querias) {
+        no.mensaje = "En OBS no hay ninguna " + parecido->argumento + " que se llame «" + parecido->dicho + "».";
+        no.enCambio.push_back(std::move(*querias));
+        for (const auto& s : decisor::sugerencias(mensaje))
+            if (no.enCambio.size() < 3 && s.accion != no.enCambio.front().accion)
+                no.enCambio.push_back({s.accion, std::string(s.titulo)});
+        return no;
+    }
+    const auto& error = std::get<catalogo::ErrorCatalogo>(comprobado);
+    no.mensaje = std::string(lib::utf8::recortar(catalogo::mostrar_error(error)));
+    for (const auto& s : decisor::sugerencias(mensaje)) no.enCambio.push_back({s.accion, std::string(s.titulo)});
     // Only a request nothing in the catalogue serves is an unmet one; an
     // action refused over its arguments was understood.
     const bool no_cubierto = std::holds_alternative<catalogo::error::SinAccion>(error) ||

@@ -38,10 +38,23 @@ inline constexpr std::chrono::milliseconds LIMITE_CONTEXTO{2000};
 // are empty. The lock is held only while the names are read.
 QCoro::Task<ContextoObs> contexto_obs(std::shared_ptr<obs::EstadoObs> estado);
 
+// A name of the proposal that OBS does not have, though it has one spelt
+// almost the same: the argument, the name as the decider wrote it, OBS's.
+struct NombreParecido {
+    std::string argumento;  // "escena" or "fuente"
+    std::string dicho;
+    std::string nombre;
+    bool operator==(const NombreParecido&) const = default;
+};
+
 // Scene and source names of the proposal turned into OBS's own, and a
 // message that names one of OBS's scenes, when the decider knew nothing
-// better, turned into putting that scene on air.
-void resolver_nombres(decisor::Propuesta& propuesta, std::string_view mensaje, const ContextoObs& contexto);
+// better, turned into putting that scene on air; never a message whose verb
+// asks for something else (hiding, deleting, volume…): that one is left
+// without an action. Answers the first name left unresolved that is close to
+// one of OBS's.
+std::optional<NombreParecido> resolver_nombres(decisor::Propuesta& propuesta, std::string_view mensaje,
+                                               const ContextoObs& contexto);
 
 // Where the decision's logs go; no folder: they are not written.
 struct Anotador {

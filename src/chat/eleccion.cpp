@@ -13,6 +13,12 @@ ordered_json pasos_en_json(const std::vector<PasoEleccion>& pasos) {
     return a;
 }
 
+ordered_json argumentos_en_json(const std::map<std::string, nlohmann::json>& argumentos) {
+    ordered_json args = ordered_json::object();
+    for (const auto& [nombre, valor] : argumentos) args[nombre] = valor;
+    return args;
+}
+
 }  // namespace
 
 ordered_json eleccion_en_json(const Eleccion& eleccion) {
@@ -23,9 +29,7 @@ ordered_json eleccion_en_json(const Eleccion& eleccion) {
         j["titulo"] = plan->titulo;
         j["agente"] = plan->agente;
         j["razon"] = plan->razon;
-        ordered_json args = ordered_json::object();
-        for (const auto& [nombre, valor] : plan->argumentos) args[nombre] = valor;
-        j["argumentos"] = std::move(args);
+        j["argumentos"] = argumentos_en_json(plan->argumentos);
         j["confirmacion"] = plan->confirmacion;
         j["efecto"] = plan->efecto;
         j["reversible"] = plan->reversible;
@@ -37,7 +41,11 @@ ordered_json eleccion_en_json(const Eleccion& eleccion) {
     j["tipo"] = "negativa";
     j["mensaje"] = no.mensaje;
     ordered_json en_cambio = ordered_json::array();
-    for (const auto& s : no.enCambio) en_cambio.push_back(ordered_json{{"accion", s.accion}, {"titulo", s.titulo}});
+    for (const auto& s : no.enCambio) {
+        ordered_json a{{"accion", s.accion}, {"titulo", s.titulo}};
+        if (!s.argumentos.empty()) a["argumentos"] = argumentos_en_json(s.argumentos);
+        en_cambio.push_back(std::move(a));
+    }
     j["enCambio"] = std::move(en_cambio);
     j["pasos"] = pasos_en_json(no.pasos);
     return j;

@@ -26,7 +26,10 @@ struct PasoEleccion {
 
 struct AccionSugerida {
     std::string_view accion;
-    std::string_view titulo;
+    std::string titulo;
+    // Only when the alternative is the same action with OBS's spelling of a
+    // name («¿Querías decir «Cámara»?»): the arguments it runs with.
+    std::map<std::string, nlohmann::json> argumentos;
     bool operator==(const AccionSugerida&) const = default;
 };
 
@@ -53,7 +56,8 @@ using Eleccion = std::variant<Plan, Negativa>;
 
 // {tipo: "plan", accion, titulo, agente, razon, argumentos, confirmacion,
 // efecto, reversible, ejecutable, pasos} or {tipo: "negativa", mensaje,
-// enCambio, pasos}, members in this order; steps {titulo, detalle, ok, ms}.
+// enCambio, pasos}, members in this order; steps {titulo, detalle, ok, ms};
+// alternatives {accion, titulo}, with `argumentos` last when they carry any.
 nlohmann::ordered_json eleccion_en_json(const Eleccion& eleccion);
 
 }  // namespace chat

@@ -137,10 +137,19 @@ constexpr Alias ALIAS_ESCENAS[] = {
     {"partida", "Gameplay"}, {"brb", "BRB"},            {"pausa", "BRB"},        {"vuelvo", "BRB"},
     {"intro", "Starting Soon"}, {"empezando", "Starting Soon"}, {"starting", "Starting Soon"}};
 
+// The first word of the table the message holds, as a name: OBS's own name
+// of that kind when it has one matching the word (`propios`); nothing from
+// that word when it matches only a name of the other kind (`otros`); else
+// the table's name.
 template <std::size_t N>
-std::optional<std::string> alias(std::string_view t, const Alias (&tabla)[N]) {
-    for (const auto& a : tabla)
-        if (tiene(t, a.dicho)) return std::string(a.nombre);
+std::optional<std::string> alias(std::string_view t, const Alias (&tabla)[N], const std::vector<std::string>& propios,
+                                 const std::vector<std::string>& otros) {
+    for (const auto& a : tabla) {
+        if (!tiene(t, a.dicho)) continue;
+        if (auto n = resolver_nombre(a.dicho, propios)) return n;
+        if (resolver_nombre(a.dicho, otros)) continue;
+        return std::string(a.nombre);
+    }
     return std::nullopt;
 }
 
@@ -364,7 +373,23 @@ std::optional<Propuesta> salida(std::string_view t, const std::vector<std::uint6
 
 }  // namespace
 
-Propuesta decidir(std::string_view mensaje) {
+Propuesta decidir(std::string_view mensaje) { return decidir(mensaje, {}, {}); }
+
+bool pide_otra_accion(std::string_view mensaje) {
+    const std::string texto = normalizar(mensaje);
+    const std::string_view t = texto;
+    for (std::string_view raiz : {"quita", "oculta", "esconde", "apaga", "muestra", "ensena", "saca", "enciende",
+                                  "borra", "elimina", "silencia", "mutea", "desilencia", "desmutea", "volumen",
+                                  "mueve", "arrastra"})
+        if (inicio_de_palabra(t, raiz) != NO) return true;
+    // "bajar" and "subir" also mean going somewhere.
+    for (std::string_view palabra : {"sube", "baja", "subele", "bajale"})
+        if (palabra_entera(t, palabra) != NO) return true;
+    return false;
+}
+
+Propuesta decidir(std::string_view mensaje, const std::vector<std::string>& escenas,
+                  const std::vector<std::string>& fuentes) {
     const std::string texto = normalizar(mensaje);
     const std::string_view t = texto;
     const auto numeros = numeros_de(t);
@@ -469,7 +494,7 @@ Propuesta decidir(std::string_view mensaje) {
     if (auto p = salida(t, numeros)) return std::move(*p);
     // 24. Moving a source.
     if (alguno(t, {"mueve", "sube el", "baja el", "sube la", "baja la", "arrastra"})) {
-        if (auto fuente = alias(t, ALIAS_FUENTES))
+        if (auto fuente = alias(t, ALIAS_FUENTES, fuentes, escenas))
             return con(24, entre_comillas("Muevo ", *fuente, "; dime a qué posición."), "obs.mover_fuente",
                        {{"fuente", *fuente}});
     }
@@ -478,14 +503,14 @@ Propuesta decidir(std::string_view mensaje) {
         const bool ocultar = alguno(t, {"quita", "oculta", "esconde", "apaga"});
         const bool mostrar = alguno(t, {"muestra", "pon la", "ensena", "saca", "enciende"});
         if (ocultar || mostrar) {
-            if (auto fuente = alias(t, ALIAS_FUENTES))
+            if (auto fuente = alias(t, ALIAS_FUENTES, fuentes, escenas))
                 return con(25, entre_comillas(ocultar ? "Oculto " : "Muestro ", *fuente, " en la escena que esté al aire."),
                            "obs.ver_fuente", {{"fuente", *fuente}, {"visible", !ocultar}});
         }
     }
     // 26. Sources of a scene.
     if (alguno(t, {"que fuentes", "fuentes tiene", "que hay en", "que tiene la escena"})) {
-        if (auto escena = alias(t, ALIAS_ESCENAS))
+        if (auto escena = alias(t, ALIAS_ESCENAS, escenas, fuentes))
             return con(26, entre_comillas("Te leo qué hay en ", *escena, "."), "obs.listar_fuentes",
                        {{"escena", *escena}});
     }
@@ -493,7 +518,7 @@ Propuesta decidir(std::string_view mensaje) {
     if (alguno(t, {"escena", "cambia a", "ponme", "pon el", "pon la"})) {
         if (alguno(t, {"que escenas", "cuales escenas", "lista", "cual esta al aire"}))
             return con(27, "Te leo las escenas que tienes.", "obs.listar_escenas");
-        if (auto escena = alias(t, ALIAS_ESCENAS))
+        if (auto escena = alias(t, ALIAS_ESCENAS, escenas, fuentes))
             return con(27, entre_comillas("Pongo al aire ", *escena, "."), "obs.cambiar_escena",
                        {{"escena", *escena}});
     }
@@ -504,9 +529,7 @@ Propuesta decidir(std::string_view mensaje) {
     if (alguno(t, {"guarda como esta", "haz copia", "respalda", "copia de seguridad"}))
         return con(29, "Guardo cómo está todo ahora para poder volver.", "obs.respaldar");
     // 30. Anything else.
-    return con(REGLA_POR_DEFECTO,
-               "Eso no está en lo que sé hacer todavía. Puedo arreglar cosas de OBS, mirar cómo va tu emisión y "
-               "decirte por qué va mal.");
+    return con(REGLA_POR_DEFECTO, std::string(NO_LO_SE));
 }
 
 }  // namespace simulado

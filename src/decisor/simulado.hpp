@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "obs/acciones/catalogo.hpp"
 
@@ -36,7 +37,24 @@ namespace simulado {
 
 inline constexpr std::string_view MOTOR = "simulado";
 
+// The catch-all reply of the last rule.
+inline constexpr std::string_view NO_LO_SE =
+    "Eso no está en lo que sé hacer todavía. Puedo arreglar cosas de OBS, mirar cómo va tu emisión y decirte por "
+    "qué va mal.";
+
 Propuesta decidir(std::string_view mensaje);
+
+// The same with the names OBS has. The alias tables stand for the English
+// names of a typical collection; where OBS has a name that matches the
+// streamer's own word, that name is used instead, and a word that names
+// something of the other kind in OBS (a scene where a source is looked for)
+// is no alias. With both lists empty this is decidir(mensaje).
+Propuesta decidir(std::string_view mensaje, const std::vector<std::string>& escenas,
+                  const std::vector<std::string>& fuentes);
+
+// Whether the message's verb asks for something other than putting a scene
+// on air: hiding or showing, deleting, muting, volume, moving.
+bool pide_otra_accion(std::string_view mensaje);
 
 }  // namespace simulado
 

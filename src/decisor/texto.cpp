@@ -113,6 +113,55 @@ std::optional<std::string> resolver_nombre(std::string_view dicho, const std::ve
     return std::nullopt;
 }
 
+std::optional<std::string> mismo_nombre(std::string_view dicho, const std::vector<std::string>& conocidos) {
+    for (const auto& n : conocidos)
+        if (n == dicho) return n;
+    const std::string clave = clave_nombre(dicho);
+    if (clave.empty()) return std::nullopt;
+    for (const auto& n : conocidos)
+        if (clave_nombre(n) == clave) return n;
+    return std::nullopt;
+}
+
+namespace {
+
+// Letters added, dropped or changed to turn one key into the other.
+std::size_t distancia(std::u32string_view a, std::u32string_view b) {
+    std::vector<std::size_t> fila(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) fila[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = fila[0];
+        fila[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t arriba = fila[j];
+            fila[j] = std::min({fila[j] + 1, fila[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = arriba;
+        }
+    }
+    return fila[b.size()];
+}
+
+}  // namespace
+
+std::optional<std::string> nombre_parecido(std::string_view dicho, const std::vector<std::string>& conocidos) {
+    const std::u32string clave = lib::utf8::decodificar(clave_nombre(dicho));
+    if (clave.size() < 4) return std::nullopt;
+    const std::string* mejor = nullptr;
+    std::size_t menor = 0;
+    for (const auto& n : conocidos) {
+        const std::u32string k = lib::utf8::decodificar(clave_nombre(n));
+        const std::size_t tope = std::max(clave.size(), k.size()) >= 8 ? 2 : 1;
+        const std::size_t d = distancia(clave, k);
+        if (d == 0 || d > tope) continue;
+        if (!mejor || d < menor) {
+            mejor = &n;
+            menor = d;
+        }
+    }
+    if (!mejor) return std::nullopt;
+    return *mejor;
+}
+
 std::optional<std::string_view> siguiente_palabra_clave(std::string_view texto, std::size_t& pos) {
     const auto* p = reinterpret_cast<const unsigned char*>(texto.data());
     while (pos < texto.size()) {

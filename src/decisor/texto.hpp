@@ -28,6 +28,16 @@ std::string clave_nombre(std::string_view texto);
 // when the spoken key is empty, or when that last step finds none or several.
 std::optional<std::string> resolver_nombre(std::string_view dicho, const std::vector<std::string>& conocidos);
 
+// The name of `conocidos` whose key equals the spoken one (case and accents
+// aside: "musica" finds "Música"), the same bytes first. None otherwise.
+std::optional<std::string> mismo_nombre(std::string_view dicho, const std::vector<std::string>& conocidos);
+
+// The name of `conocidos` that the spoken name looks like a slip of: keys
+// one letter apart (two from 8 letters on), added, dropped or changed; the
+// nearest, the first of equals. None for spoken keys under 4 letters or when
+// nothing is that close.
+std::optional<std::string> nombre_parecido(std::string_view dicho, const std::vector<std::string>& conocidos);
+
 // Keywords: maximal runs of word characters (ASCII letters and digits, and
 // from U+00AA on every letter or digit) at least 3 bytes long that are not
 // one of the stop words. `pos` is where the search starts and is moved past

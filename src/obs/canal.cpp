@@ -30,6 +30,14 @@ public:
         co_await plataforma::reloj().esperar(cuanto);
     }
 
+    std::uint64_t marca_eventos() const override { return cliente_.eventos_guardados(); }
+
+    QCoro::Task<std::optional<nlohmann::json>> esperar_evento(std::uint64_t desde, std::string tipo,
+                                                              std::function<bool(const nlohmann::json&)> cumple,
+                                                              std::chrono::milliseconds limite) override {
+        co_return co_await obs::protocolo::esperar_evento(cliente_, desde, std::move(tipo), std::move(cumple), limite);
+    }
+
 private:
     ClienteObs& cliente_;
 };
@@ -43,6 +51,12 @@ std::vector<Contestado> por_pedido(ResultadoObs<std::vector<Contestado>> r, std:
 }
 
 }  // namespace
+
+QCoro::Task<std::optional<nlohmann::json>> Canal::esperar_evento(std::uint64_t, std::string,
+                                                                 std::function<bool(const nlohmann::json&)>,
+                                                                 std::chrono::milliseconds) {
+    co_return std::nullopt;
+}
 
 QCoro::Task<std::vector<Contestado>> lote_por_pedido(Canal& canal, std::vector<Pedido> pedidos) {
     const std::size_t n = pedidos.size();

@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +65,18 @@ public:
 
     // A pause between two polls of OBS (the wait for scenes just created).
     virtual QCoro::Task<void> pausa(std::chrono::milliseconds cuanto) = 0;
+
+    // OBS's own word that something happened, for the changes OBS finishes
+    // after answering the order (an output starting or stopping). Take the
+    // mark before sending the order, so that an older event never answers
+    // for it; then wait for the first event of type `tipo` after the mark
+    // whose eventData `cumple` accepts, up to `limite`. Nothing when the time
+    // runs out or the link broke (the next request says how). A channel that
+    // carries no events answers nothing at once.
+    virtual std::uint64_t marca_eventos() const { return 0; }
+    virtual QCoro::Task<std::optional<nlohmann::json>> esperar_evento(std::uint64_t desde, std::string tipo,
+                                                                      std::function<bool(const nlohmann::json&)> cumple,
+                                                                      std::chrono::milliseconds limite);
 };
 
 // A batch whose outcome is spread over its requests: when the batch as a whole

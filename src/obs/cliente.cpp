@@ -132,6 +132,7 @@ std::optional<ErrorObs> ClienteObs::cerrada() const {
 void ClienteObs::guardar_evento(json evento) {
     if (eventos_.size() >= MAX_EVENTOS) eventos_.pop_front();
     eventos_.push_back(std::move(evento));
+    ++guardados_;
 }
 
 namespace cliente {

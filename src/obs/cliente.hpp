@@ -47,6 +47,9 @@ public:
     // more than MAX_EVENTOS, the oldest dropped first.
     const std::deque<nlohmann::json>& eventos() const { return eventos_; }
     void guardar_evento(nlohmann::json evento);
+    // Events kept since the connection opened, those the ring dropped
+    // included: the last one in the ring is number `eventos_guardados()`.
+    std::uint64_t eventos_guardados() const { return guardados_; }
 
     // Nothing while the socket is open; once OBS closed it or it broke, the
     // error every later read will give. Known without sending anything.
@@ -58,6 +61,7 @@ public:
 private:
     std::unique_ptr<Flujo> flujo_;
     std::deque<nlohmann::json> eventos_;
+    std::uint64_t guardados_ = 0;
 };
 
 // OBS's own WebSocket server settings, from its configuration file.

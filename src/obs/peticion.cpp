@@ -148,6 +148,41 @@ QCoro::Task<ResultadoObs<ResultadosLote>> lote_hasta_fallo(ClienteObs& cliente, 
     co_return co_await lote_con(cliente, std::move(peticiones), std::chrono::milliseconds::max(), true);
 }
 
+QCoro::Task<std::optional<json>> esperar_evento(ClienteObs& cliente, std::uint64_t desde, std::string tipo,
+                                                std::function<bool(const json&)> cumple,
+                                                std::chrono::milliseconds limite) {
+    auto datos_si_encaja = [&](const json& mensaje) -> std::optional<json> {
+        const auto d = mensaje.find("d");
+        if (d == mensaje.end() || !d->is_object()) return std::nullopt;
+        const auto t = d->find("eventType");
+        if (t == d->end() || !t->is_string() || t->get_ref<const std::string&>() != tipo) return std::nullopt;
+        const auto datos = d->find("eventData");
+        json e = datos != d->end() && datos->is_object() ? *datos : json::object();
+        if (!cumple(e)) return std::nullopt;
+        return e;
+    };
+    // What came while earlier requests waited.
+    const auto& anillo = cliente.eventos();
+    const std::uint64_t antes_del_anillo = cliente.eventos_guardados() - anillo.size();
+    for (std::size_t i = 0; i < anillo.size(); ++i) {
+        if (antes_del_anillo + i + 1 <= desde) continue;
+        if (auto e = datos_si_encaja(anillo[i])) co_return e;
+    }
+    const auto fin = cliente.reloj().monotono() + limite;
+    for (;;) {
+        const auto queda = std::chrono::duration_cast<std::chrono::milliseconds>(fin - cliente.reloj().monotono());
+        if (queda.count() <= 0) co_return std::nullopt;
+        auto m = co_await cliente::recibir(cliente, queda);
+        if (!m) co_return std::nullopt;
+        // Anything else is the late answer of a request that gave up: nobody
+        // waits for it any more.
+        if (!es_evento(*m)) continue;
+        auto e = datos_si_encaja(*m);
+        cliente.guardar_evento(std::move(*m));
+        if (e) co_return e;
+    }
+}
+
 }  // namespace obs::protocolo
 
 namespace obs::cliente {

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,5 +46,14 @@ QCoro::Task<ResultadoObs<ResultadosLote>> lote(ClienteObs& cliente, std::vector<
 // for changes that must not go out when a read before them failed. The
 // requests after the failed one were not run and fail with NO_SE_ENVIO.
 QCoro::Task<ResultadoObs<ResultadosLote>> lote_hasta_fallo(ClienteObs& cliente, std::vector<PeticionLote> peticiones);
+
+// The eventData of the first event of type `tipo` after event number `desde`
+// (ClienteObs::eventos_guardados) that `cumple` accepts: one the ring already
+// holds, or one that arrives within `limite` on the connection's clock.
+// Nothing when the time runs out or the connection ends; the next request
+// then tells which.
+QCoro::Task<std::optional<nlohmann::json>> esperar_evento(ClienteObs& cliente, std::uint64_t desde, std::string tipo,
+                                                          std::function<bool(const nlohmann::json&)> cumple,
+                                                          std::chrono::milliseconds limite);
 
 }  // namespace obs::protocolo

@@ -31,6 +31,9 @@ protected:
         obs::acciones::registrar(tabla, estados);
     }
     void TearDown() override {
+        // A test that started the stream through the action and failed half
+        // way leaves it to be stopped here.
+        if (d.exigir("GetStreamStatus").value("outputActive", false)) EXPECT_TRUE(d.parar_emision().ok());
         d.exigir("SetCurrentProgramScene", {{"sceneName", "Escena"}});
         ComandosObsReal::TearDown();
     }
@@ -144,14 +147,17 @@ TEST_F(AccionesReales, Audio) {
 }
 
 TEST_F(AccionesReales, GrabacionYCamaraVirtual) {
+    // Each receipt waits for OBS to report the output started or stopped.
     auto g = recibo("obs_iniciar_grabacion");
-    ASSERT_TRUE(d.esperar("GetRecordStatus", nullptr, [](const Json& j) { return j.value("outputActive", false); }).ok());
     EXPECT_EQ(g["antes"], "parado");
+    EXPECT_EQ(g["despues"], "al aire");
+    EXPECT_EQ(g["verificado"], true);
     EXPECT_EQ(texto(llamar("obs_cambiar_salida", {{"ancho", 160}, {"alto", 90}, {"fps", 10}})),
               "Estás grabando: OBS no deja cambiar la resolución ni los FPS con una salida activa. Se cambia al acabar");
     auto p = recibo("obs_detener_grabacion");
     EXPECT_EQ(p["despues"].get<std::string>().rfind("guardada en ", 0), 0u) << p;
-    ASSERT_TRUE(d.esperar("GetRecordStatus", nullptr, [](const Json& j) { return !j.value("outputActive", true); }).ok());
+    EXPECT_EQ(p["verificado"], true);
+    EXPECT_FALSE(d.exigir("GetRecordStatus").value("outputActive", true));
 
     // With nothing active the size changes, within the canvas only.
     const Json video = d.exigir("GetVideoSettings");
@@ -187,7 +193,13 @@ TEST_F(AccionesReales, EnDirecto) {
                                                                  {"parameterName", "VBitrate"}})
                                     .value("parameterValue", "300");
     ASSERT_TRUE(d.emitir_a(real.rtmp, "acciones").ok());
-    ASSERT_TRUE(d.empezar_emision().ok());
+    // Going live through the action: the receipt waits until OBS says the
+    // stream is up.
+    auto inicio = recibo("obs_iniciar_emision");
+    EXPECT_EQ(inicio["antes"], "parado");
+    EXPECT_EQ(inicio["despues"], "al aire");
+    EXPECT_EQ(inicio["verificado"], true);
+    ASSERT_TRUE(d.exigir("GetStreamStatus").value("outputActive", false));
 
     const std::string palabra =
         "Esto CORTA tu directo y los espectadores lo ven caerse. No se deshace con ningún respaldo. Si estás "
@@ -219,13 +231,12 @@ TEST_F(AccionesReales, EnDirecto) {
     EXPECT_EQ(perfil(), usuario);
     EXPECT_EQ(d.exigir("GetProfileList")["profiles"].dump().find("david-puente"), std::string::npos);
 
-    // The state is read back at once; OBS stops its output a moment later, so
-    // the receipt may still say "al aire" (then not verified).
     auto fin = recibo("obs_detener_emision", {{"confirmacion", " Terminar "}});
     EXPECT_EQ(fin["antes"], "al aire");
-    EXPECT_EQ(fin["verificado"], fin["despues"] == "parado");
+    EXPECT_EQ(fin["despues"], "parado");
+    EXPECT_EQ(fin["verificado"], true);
     EXPECT_EQ(fin["reversible"], false);
-    ASSERT_TRUE(d.esperar("GetStreamStatus", nullptr, [](const Json& j) { return !j.value("outputActive", true); }).ok());
+    EXPECT_FALSE(d.exigir("GetStreamStatus").value("outputActive", true));
     EXPECT_EQ(texto(llamar("obs_detener_emision", {{"confirmacion", "terminar"}})), "No hay ninguna emisión al aire");
     d.exigir("SetProfileParameter", {{"parameterCategory", "SimpleOutput"}, {"parameterName", "VBitrate"},
                                      {"parameterValue", bitrate}});

@@ -117,11 +117,13 @@ TEST_F(ChatReal, EscenaYSilencioConSuReciboYSuDeshacer) {
 }
 
 TEST_F(ChatReal, GrabacionYDirectoQueSoloSeCortaConLaPalabra) {
-    hecho(ejecutar("obs.iniciar_grabacion"));
+    // Every start and stop answers once OBS says the output got there.
+    EXPECT_EQ(hecho(ejecutar("obs.iniciar_grabacion"))["verificado"], true);
     ASSERT_TRUE(d.esperar("GetRecordStatus", nullptr, [](const Json& j) { return j.value("outputActive", false); }).ok());
     // «para la grabación»
     const Json para = hecho(ejecutar("obs.detener_grabacion"));
     EXPECT_EQ(para["despues"].get<std::string>().rfind("guardada en ", 0), 0u) << para;
+    EXPECT_EQ(para["verificado"], true);
     ASSERT_TRUE(d.esperar("GetRecordStatus", nullptr, [](const Json& j) { return !j.value("outputActive", true); }).ok());
 
     auto real = prueba::obs_real();
@@ -139,6 +141,8 @@ TEST_F(ChatReal, GrabacionYDirectoQueSoloSeCortaConLaPalabra) {
     // chat and the action read it by one rule, so the stream stops.
     const Json fin = hecho(ejecutar("obs.detener_emision", Json::object(), std::string(" Terminar\u00a0")));
     EXPECT_EQ(fin["antes"], "al aire");
+    EXPECT_EQ(fin["despues"], "parado");
+    EXPECT_EQ(fin["verificado"], true);
     EXPECT_EQ(fin["reversible"], false);
     ASSERT_TRUE(d.esperar("GetStreamStatus", nullptr, [](const Json& j) { return !j.value("outputActive", true); }).ok());
     EXPECT_EQ(historial(), (std::vector<std::string>{"obs.detener_emision", "obs.detener_grabacion",

@@ -68,3 +68,29 @@ TEST_F(DecidirReal, LosNombresSonLosDeOBS) {
     EXPECT_EQ(d.exigir("GetCurrentProgramScene").value("currentProgramSceneName", ""), "Escena");
     EXPECT_EQ(decisor::leer_eventos(dir / "david" / "respaldos").size(), 3u);
 }
+
+// A streamer's own Spanish names: the English aliases give way to them, a
+// message about a source never puts a scene on air, and a slip in a name is
+// answered with OBS's spelling.
+TEST_F(DecidirReal, LosNombresDelStreamer) {
+    ASSERT_TRUE(d.crear_escena("Juego").ok());
+    ASSERT_TRUE(d.crear_escena("Pausa").ok());
+    ASSERT_TRUE(d.crear_color("Juego", "Cámara", 0xff203040u, 32, 18).ok());
+    ASSERT_TRUE(d.crear_color("Juego", "Logo", 0xff405060u, 16, 9).ok());
+    ASSERT_TRUE(d.crear_color("Juego", "Game Capture", 0xff607080u, 32, 18).ok());
+
+    auto r = decidir("pon la escena de juego");
+    EXPECT_EQ(r["accion"], "obs.cambiar_escena") << r;
+    EXPECT_EQ(r["argumentos"]["escena"], "Juego");
+    r = decidir("quita la cámara de la escena juego");
+    EXPECT_EQ(r["accion"], "obs.ver_fuente") << r;
+    EXPECT_EQ(r["argumentos"]["fuente"], "Cámara");
+    r = decidir("oculta el logo en pausa");
+    EXPECT_EQ(r["tipo"], "negativa") << r;
+    r = decidir("borra la fuente camra");
+    EXPECT_EQ(r["tipo"], "negativa") << r;
+    EXPECT_EQ(r["mensaje"], "En OBS no hay ninguna fuente que se llame «camra».");
+    EXPECT_EQ(r["enCambio"][0]["titulo"], "¿Querías decir «Cámara»?");
+    EXPECT_EQ(r["enCambio"][0]["argumentos"], (Json{{"fuente", "Cámara"}}));
+    EXPECT_EQ(d.exigir("GetCurrentProgramScene").value("currentProgramSceneName", ""), "Escena");
+}

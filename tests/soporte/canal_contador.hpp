@@ -36,6 +36,12 @@ public:
         co_return co_await real_.una(std::move(p));
     }
     QCoro::Task<void> pausa(std::chrono::milliseconds c) override { co_await real_.pausa(c); }
+    std::uint64_t marca_eventos() const override { return real_.marca_eventos(); }
+    QCoro::Task<std::optional<nlohmann::json>> esperar_evento(std::uint64_t desde, std::string tipo,
+                                                              std::function<bool(const nlohmann::json&)> cumple,
+                                                              std::chrono::milliseconds limite) override {
+        co_return co_await real_.esperar_evento(desde, std::move(tipo), std::move(cumple), limite);
+    }
 
 private:
     obs::Canal& real_;

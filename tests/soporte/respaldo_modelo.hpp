@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "obs/canal.hpp"
@@ -130,6 +131,29 @@ public:
         co_return;
     }
 
+    // Streaming and recording: OBS answers the order at once and says later,
+    // with an event, that the output started or stopped. By default that
+    // happens before the answer; with `salida_tarda` the status reads keep the
+    // old state until someone waits for the event; with `salida_muda` as well
+    // the output never gets there and no event comes.
+    bool salida_tarda = false, salida_muda = false;
+    // Status reads that still show the old state after the event (OBS says
+    // "stopped" a moment before its status read agrees).
+    int lecturas_atrasadas = 0;
+    std::vector<std::pair<std::string, json>> eventos;  // (eventType, eventData) sent so far
+    std::vector<std::chrono::milliseconds> esperas;      // limits of the waits for an event
+
+    std::uint64_t marca_eventos() const override { return eventos.size(); }
+    QCoro::Task<std::optional<json>> esperar_evento(std::uint64_t desde, std::string tipo,
+                                                    std::function<bool(const json&)> cumple,
+                                                    std::chrono::milliseconds limite) override {
+        esperas.push_back(limite);
+        if (pendiente_ && !salida_muda) std::exchange(pendiente_, nullptr)();
+        for (std::size_t i = desde; i < eventos.size(); ++i)
+            if (eventos[i].first == tipo && cumple(eventos[i].second)) co_return eventos[i].second;
+        co_return std::nullopt;
+    }
+
     // Requests of one type received so far.
     int cuantos(const std::string& tipo) const {
         int n = 0;
@@ -155,6 +179,23 @@ public:
 
 private:
     std::vector<std::string> recientes_;  // created scenes not yet listed
+    std::function<void()> pendiente_;     // an output change still on its way
+    int atrasadas_ = 0;
+
+    void cambiar_salida(std::function<void()> cambio, std::string evento, bool arranca, json extra) {
+        auto hecho = [this, cambio, evento, arranca, extra]() mutable {
+            cambio();
+            atrasadas_ = lecturas_atrasadas;
+            eventos.emplace_back(evento, json{{"outputActive", arranca},
+                                              {"outputState", arranca ? "OBS_WEBSOCKET_OUTPUT_STARTING"
+                                                                      : "OBS_WEBSOCKET_OUTPUT_STOPPING"}});
+            extra["outputActive"] = arranca;
+            extra["outputState"] = arranca ? "OBS_WEBSOCKET_OUTPUT_STARTED" : "OBS_WEBSOCKET_OUTPUT_STOPPED";
+            eventos.emplace_back(evento, extra);
+        };
+        if (salida_tarda) pendiente_ = std::move(hecho);
+        else hecho();
+    }
     int lecturas_desde_creacion_ = 0;
 
     static Contestado mal(std::uint64_t codigo, const std::string& comentario) {
@@ -260,8 +301,14 @@ private:
             perfil[txt("parameterCategory") + "/" + txt("parameterName")] = txt("parameterValue");
             return bien();
         }
-        if (t == "GetStreamStatus") return bien({{"outputActive", emitiendo}});
-        if (t == "GetRecordStatus") return bien({{"outputActive", grabando}});
+        if (t == "GetStreamStatus" || t == "GetRecordStatus") {
+            const bool activa = t == "GetStreamStatus" ? emitiendo : grabando;
+            if (atrasadas_ > 0) {
+                --atrasadas_;
+                return bien({{"outputActive", !activa}});
+            }
+            return bien({{"outputActive", activa}});
+        }
         if (t == "GetVirtualCamStatus") return bien({{"outputActive", camara}});
         if (t == "GetProfileList") return bien({{"currentProfileName", perfil_actual}});
         if (t == "CreateProfile" || t == "SetCurrentProfile") {
@@ -289,16 +336,19 @@ private:
             e->items.erase(it);
             return bien();
         }
-        // Outputs start and stop at once here.
         if (t == "StartStream" || t == "StopStream") {
             if (emitiendo == (t == "StartStream")) return mal(500, "The stream output is already in that state.");
-            emitiendo = t == "StartStream";
+            const bool a = t == "StartStream";
+            cambiar_salida([this, a] { emitiendo = a; }, "StreamStateChanged", a, {});
             return bien();
         }
         if (t == "StartRecord" || t == "StopRecord") {
             if (grabando == (t == "StartRecord")) return mal(500, "The record output is already in that state.");
-            grabando = t == "StartRecord";
-            return t == "StopRecord" ? bien({{"outputPath", "/grabaciones/directo.mkv"}}) : bien();
+            const bool a = t == "StartRecord";
+            json extra = json::object();
+            if (!a) extra["outputPath"] = "/grabaciones/directo.mkv";
+            cambiar_salida([this, a] { grabando = a; }, "RecordStateChanged", a, extra);
+            return a ? bien() : bien({{"outputPath", "/grabaciones/directo.mkv"}});
         }
         if (t == "StartVirtualCam" || t == "StopVirtualCam") {
             camara = t == "StartVirtualCam";

@@ -112,4 +112,28 @@ describe("action chat", () => {
     expect(texto(c, ".error")).toBe(DATOS_RAROS);
     expect(c.querySelector(".negativa")).toBeNull();
   });
+
+  it("offers «¿Querías decir …?» as a button that runs the action with OBS's name", async () => {
+    const querias: Eleccion = {
+      tipo: "negativa",
+      mensaje: "En OBS no hay ninguna fuente que se llame «camra».",
+      enCambio: [
+        { accion: "obs.ver_fuente", titulo: "¿Querías decir «Cámara»?", argumentos: { fuente: "Cámara", visible: false } },
+        { accion: "obs.listar_escenas", titulo: "Ver las escenas" },
+      ],
+      pasos,
+    };
+    const hecho = {
+      tipo: "hecho",
+      recibo: { accion: "obs.ver_fuente", titulo: "Cámara en «Juego»", antes: "visible", despues: "oculta", verificado: true, respaldo: "obs-4.json", reversible: true, cuando: 1797198137 },
+    };
+    const { puente, raiz } = await abrirApp({ ...base, david_decidir: () => querias, david_ejecutar: () => hecho }, "Acciones");
+    const c = chat(raiz);
+    await pedir(c, "oculta la camra");
+    expect(texto(c, ".negativa .mensaje")).toBe("En OBS no hay ninguna fuente que se llame «camra».");
+    expect([...c.querySelectorAll(".en-cambio button")].map((b) => b.textContent)).toEqual(["¿Querías decir «Cámara»?", "Ver las escenas"]);
+    await pulsar(c, "¿Querías decir «Cámara»?");
+    expect(puente.de("david_ejecutar")).toEqual([{ accion: "obs.ver_fuente", argumentos: { fuente: "Cámara", visible: false } }]);
+    expect(texto(c, ".querias-decir .recibo .cambio")).toBe("visible → oculta");
+  });
 });

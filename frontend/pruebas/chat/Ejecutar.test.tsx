@@ -130,4 +130,27 @@ describe("chat action run", () => {
     ]);
     expect(raiz.querySelector(".deshecho .resumen")?.textContent).toBe("1 aplicados, 0 fallaron");
   });
+
+  it("says «Arrancando…» or «Parando…» while OBS has not confirmed the output yet", async () => {
+    const casos: [string, Record<string, unknown>, string][] = [
+      ["obs.iniciar_emision", {}, "Arrancando…"],
+      ["obs.iniciar_grabacion", {}, "Arrancando…"],
+      ["obs.detener_grabacion", {}, "Parando…"],
+      ["obs.camara_virtual", { encender: false }, "Parando…"],
+      ["obs.cambiar_escena", { escena: "Juego" }, "Haciendo…"],
+    ];
+    for (const [accion, argumentos, texto] of casos) {
+      let contestar: (r: unknown) => void = () => {};
+      instalarPuente({ david_ejecutar: () => new Promise((r) => (contestar = r)) });
+      const raiz = await montar(<EjecutarAccion accion={accion} argumentos={argumentos} />);
+      await pulsar(raiz, "Hacerlo");
+      const boton = raiz.querySelector<HTMLButtonElement>("button.hacer")!;
+      expect(boton.textContent).toBe(texto);
+      expect(boton.disabled).toBe(true);
+      await act(async () => contestar({ tipo: "hecho", recibo: { ...recibo(""), accion, antes: "parado", despues: "al aire" } }));
+      await asentar();
+      expect(raiz.querySelector(".recibo .cambio")?.textContent).toBe("parado → al aire");
+      limpiar();
+    }
+  });
 });

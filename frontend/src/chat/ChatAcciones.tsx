@@ -81,11 +81,19 @@ export function RespuestaEleccion({ eleccion, catalogo }: { eleccion: Eleccion; 
       {e.enCambio.length > 0 ? (
         <div class="en-cambio">
           <span>En cambio puedo:</span>
-          {e.enCambio.slice(0, 3).map((s) => (
-            <button type="button" key={s.accion} data-accion={s.accion} onClick={() => fijarElegida(planDeSugerencia(s.accion, s.titulo, catalogo))}>
-              {s.titulo}
-            </button>
-          ))}
+          {e.enCambio.slice(0, 3).map((s) =>
+            s.argumentos ? (
+              // The action as asked, with OBS's spelling of the name: its
+              // button runs it and shows the receipt here.
+              <div class="querias-decir" key={`${s.accion}-querias`}>
+                <EjecutarAccion accion={s.accion} argumentos={s.argumentos} titulo={s.titulo} />
+              </div>
+            ) : (
+              <button type="button" key={s.accion} data-accion={s.accion} onClick={() => fijarElegida(planDeSugerencia(s.accion, s.titulo, catalogo))}>
+                {s.titulo}
+              </button>
+            ),
+          )}
         </div>
       ) : null}
     </div>

@@ -7,6 +7,7 @@ import { useState } from "preact/hooks";
 import { textoError } from "../comun/errores";
 import type { Recibo } from "../obs/acciones/comandos";
 import { VistaRecibo } from "../obs/acciones/Recibo";
+import { textoEnCurso } from "../obs/acciones/formato";
 import { davidEjecutar, pideClic, type Ejecucion } from "./ejecucion";
 import { BotonDeshacer } from "./Deshacer";
 import { PedirPalabra } from "./PedirPalabra";
@@ -50,8 +51,8 @@ export function EjecutarAccion({ accion, argumentos, titulo, alTerminar }: Props
   return (
     <div class="ejecutar" data-accion={accion}>
       {resultado?.tipo === "hecho" ? null : (
-        <button type="button" class="hacer" disabled={haciendo} onClick={() => ejecutar()}>
-          {haciendo ? "Un momento…" : (titulo ?? "Hacerlo")}
+        <button type="button" class="hacer" disabled={haciendo} aria-busy={haciendo} onClick={() => ejecutar()}>
+          {haciendo ? textoEnCurso(accion, argumentos) : (titulo ?? "Hacerlo")}
         </button>
       )}
       {resultado?.tipo === "hecho" ? <ReciboChat recibo={resultado.recibo} /> : null}
@@ -61,6 +62,7 @@ export function EjecutarAccion({ accion, argumentos, titulo, alTerminar }: Props
           palabra={resultado.palabra}
           valor={palabra}
           ocupado={haciendo}
+          textoOcupado={textoEnCurso(accion, argumentos)}
           alCambiar={fijarPalabra}
           alConfirmar={() => ejecutar(palabra)}
         />

@@ -6,6 +6,7 @@ export function PedirPalabra({
   palabra,
   valor,
   ocupado,
+  textoOcupado,
   alCambiar,
   alConfirmar,
 }: {
@@ -13,6 +14,8 @@ export function PedirPalabra({
   palabra: string;
   valor: string;
   ocupado: boolean;
+  // What the button says while the confirmed change is under way.
+  textoOcupado?: string;
   alCambiar: (v: string) => void;
   alConfirmar: () => void;
 }) {
@@ -33,8 +36,8 @@ export function PedirPalabra({
         value={valor}
         onInput={(e) => alCambiar((e.target as HTMLInputElement).value)}
       />
-      <button type="submit" disabled={ocupado}>
-        Confirmar
+      <button type="submit" disabled={ocupado} aria-busy={ocupado}>
+        {ocupado && textoOcupado ? textoOcupado : "Confirmar"}
       </button>
     </form>
   );

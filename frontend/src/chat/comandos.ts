@@ -12,6 +12,9 @@ export interface PasoEleccion {
 export interface AccionSugerida {
   accion: string;
   titulo: string;
+  // Only on «¿Querías decir «Cámara»?»: the same action with OBS's own name,
+  // ready to run.
+  argumentos?: Record<string, string | number | boolean>;
 }
 
 export interface PlanEleccion {

@@ -234,4 +234,11 @@ ResultadoRecibo recibo_preparar_micro(const ResultadoObs<audio::CadenaMicro>& ca
                   std::move(despues), c.verificado, c.archivo, true, cuando);
 }
 
+bool palabra_del_mezclador(std::string_view fuente) {
+    const std::string baja = minusculas(recortar(fuente));
+    for (const auto& p : PALABRAS_MEZCLADOR)
+        if (std::find(p.palabras.begin(), p.palabras.end(), baja) != p.palabras.end()) return true;
+    return false;
+}
+
 }  // namespace obs::acciones

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "obs/acciones/ejecutar.hpp"
 #include "obs/audio/cadena.hpp"
@@ -33,5 +34,9 @@ QCoro::Task<ResultadoObs<nlohmann::ordered_json>> listar_audio(Canal& canal);
 // The microphone chain as a receipt: its file is the undo record, in place
 // of a snapshot. An error passes through unchanged.
 ResultadoRecibo recibo_preparar_micro(const ResultadoObs<audio::CadenaMicro>& cadena, std::uint64_t cuando);
+
+// Whether `fuente` is one of the mixer's own words ("micro", "juego", …),
+// which the audio actions read as a kind of input rather than a name.
+bool palabra_del_mezclador(std::string_view fuente);
 
 }  // namespace obs::acciones

@@ -45,15 +45,41 @@ QCoro::Task<std::optional<std::string>> parametro(Canal& canal, const char* cate
 
 std::string tamano(std::uint64_t w, std::uint64_t h) { return std::to_string(w) + "×" + std::to_string(h); }
 
-// Start or stop an output and read its state back at once.
+// Start or stop an output, then read its state back. OBS answers the order
+// before the output has started (connecting to the server takes a while) or
+// stopped (the file is still being closed), so the read-back waits for OBS's
+// own event saying the output got there: started, or stopped (also how a
+// start that failed ends). OBS sends "stopped" a moment before its status
+// read agrees, so after that event the state is read again a few times, as
+// for the virtual camera. Without the event within the limit, the state is
+// read once all the same and the receipt says what OBS shows.
 QCoro::Task<ResultadoObs<bool>> mandar_y_mirar(Canal& canal, const char* orden, const char* estado,
                                                std::string* ruta = nullptr) {
-    std::vector<Pedido> lote_7 = {pedido(orden), pedido(estado)};
-    auto r = co_await lote_por_pedido(canal, std::move(lote_7));
-    if (!r[0].ok()) co_return lib::falla(r[0].error());
-    if (ruta) *ruta = leer::texto(*r[0], "outputPath").value_or("");
-    if (!r[1].ok()) co_return lib::falla(r[1].error());
-    co_return leer::booleano(*r[1], "outputActive").value_or(false);
+    const bool arrancar = std::string_view(orden).starts_with("Start");
+    const char* evento = std::string_view(estado) == "GetStreamStatus" ? "StreamStateChanged" : "RecordStateChanged";
+    const auto desde = canal.marca_eventos();
+    auto r = co_await canal.una(pedido(orden));
+    if (!r.ok()) co_return lib::falla(r.error());
+    if (ruta) *ruta = leer::texto(*r, "outputPath").value_or("");
+    auto llegado = co_await canal.esperar_evento(
+        desde, evento,
+        [arrancar](const nlohmann::json& d) {
+            const auto s = leer::texto(d, "outputState");
+            return s == SALIDA_PARADA || (arrancar && s == SALIDA_ARRANCADA);
+        },
+        ESPERA_SALIDA);
+    if (ruta && ruta->empty() && llegado) *ruta = leer::texto(*llegado, "outputPath").value_or("");
+    const bool llego_a_su_sitio =
+        llegado && leer::texto(*llegado, "outputState") == (arrancar ? SALIDA_ARRANCADA : SALIDA_PARADA);
+    bool activa = !arrancar;
+    for (int intento = 0; intento < LECTURAS_SALIDA; ++intento) {
+        auto e = co_await canal.una(pedido(estado));
+        if (!e.ok()) co_return lib::falla(e.error());
+        activa = leer::booleano(*e, "outputActive").value_or(false);
+        if (activa == arrancar || !llego_a_su_sitio || intento + 1 == LECTURAS_SALIDA) break;
+        co_await canal.pausa(150ms);
+    }
+    co_return activa;
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 // and changing the output size, frame rate and bitrate. Only the two setting
 // changes write a snapshot first; starting or stopping an output has nothing
 // a snapshot could put back. Stopping the stream asks for the typed word
-// "terminar": viewers see it drop and nothing undoes it.
+// "terminar": viewers see it drop and nothing undoes it. Starting or stopping
+// the stream or a recording reads the state back only once OBS has said the
+// output started or stopped, so the receipt tells what really happened.
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -23,6 +26,14 @@ inline constexpr std::string_view PALABRA_DETENER = "terminar";
 // ASCII letters of any case, with white space of any kind (a non-breaking
 // space too) around it.
 bool es_palabra_detener(std::string_view escrita);
+
+// How long starting or stopping the stream or a recording waits for OBS to
+// report the output started or stopped before reading its state back.
+inline constexpr std::chrono::milliseconds ESPERA_SALIDA{10000};
+// Status reads, 150 ms apart, until OBS's status agrees with its event.
+inline constexpr int LECTURAS_SALIDA = 20;
+inline constexpr std::string_view SALIDA_ARRANCADA = "OBS_WEBSOCKET_OUTPUT_STARTED";
+inline constexpr std::string_view SALIDA_PARADA = "OBS_WEBSOCKET_OUTPUT_STOPPED";
 
 QCoro::Task<ResultadoRecibo> camara_virtual(Canal& canal, bool encender, std::uint64_t cuando);
 QCoro::Task<ResultadoRecibo> iniciar_grabacion(Canal& canal, std::uint64_t cuando);

@@ -31,8 +31,13 @@ struct Resuelto {
     std::string razon;
 };
 
+const char* simulado_no_lo_se() {
+    static const std::string texto(decisor::simulado::NO_LO_SE);
+    return texto.c_str();
+}
+
 Resuelto resolver(const char* mensaje, const ContextoObs& ctx) {
-    auto p = decisor::simulado::decidir(mensaje);
+    auto p = decisor::simulado::decidir(mensaje, ctx.escenas, ctx.fuentes);
     chat::resolver_nombres(p, mensaje, ctx);
     Json a = Json::object();
     for (const auto& [k, v] : p.argumentos) a[k] = v;
@@ -51,7 +56,7 @@ TEST(ResolverNombres, Tabla) {
         Json argumentos;
         const char* razon;  // nullptr: the decider's own
     };
-    const ContextoObs gameplay{{"Gameplay", "Juego"}, {}};
+    const ContextoObs gameplay{{"GAMEPLAY", "Charla"}, {}};
     const ContextoObs iguales{{"Abcde", "Fghij"}, {}};
     const std::vector<Caso> casos = {
         {"sin OBS nada cambia", "ponme la escena de juego", &vacio, "obs.cambiar_escena", {{"escena", "Gameplay"}},
@@ -67,9 +72,11 @@ TEST(ResolverNombres, Tabla) {
         {"una negativa con motivo sigue siendo negativa", "borra la carpeta de la escena Juego", &OBS_TIPICO,
          std::nullopt, Json::object(), nullptr},
         {"el nombre del decisor se corrige", "ponme la escena de juego", &gameplay, "obs.cambiar_escena",
-         {{"escena", "Gameplay"}}, "Pongo al aire «Gameplay»."},
-        {"nombre desconocido, escena en el mensaje", "ponme la escena de juego", &OBS_TIPICO, "obs.cambiar_escena",
-         {{"escena", "Juego"}}, "Pongo al aire «Gameplay»."},
+         {{"escena", "GAMEPLAY"}}, "Pongo al aire «Gameplay»."},
+        {"nombre desconocido, escena en el mensaje", "ponme la escena brb, la de charla", &OBS_TIPICO,
+         "obs.cambiar_escena", {{"escena", "Charla"}}, "Pongo al aire «BRB»."},
+        {"la palabra del streamer gana al alias", "ponme la escena de juego", &OBS_TIPICO, "obs.cambiar_escena",
+         {{"escena", "Juego"}}, "Pongo al aire «Juego»."},
         {"otra acción: solo se resuelven sus nombres", "quita la webcam de charla", &OBS_TIPICO, "obs.ver_fuente",
          {{"fuente", "Camera"}, {"visible", false}}, nullptr},
         {"escena y fuente resueltas", "borra la fuente micro de la escena juego retro", &OBS_TIPICO,
@@ -175,6 +182,88 @@ TEST_F(Decidir, FallaDeArgumentoNoEsPedidoNoCubierto) {
     EXPECT_EQ(si["razon"], "Pongo «Charla» al aire.");
     EXPECT_EQ(si["argumentos"]["escena"], "Charla");
     EXPECT_TRUE(decisor::leer_pedidos(*anotador().carpeta).empty());
+}
+
+// A streamer's own collection, Spanish names with accents, and the messages
+// that went wrong with it: the English aliases took over the streamer's
+// words, accents kept «musica» from «Música», and a message about a source
+// fell through to putting a scene on air.
+TEST_F(Decidir, ColeccionDelStreamer) {
+    const ContextoObs suya{{"Inicio", "Juego", "Charla", "Pausa"},
+                           {"Cámara", "Música", "Micrófono", "Logo", "Game Capture", "Audio del escritorio"}};
+    struct Caso {
+        const char* mensaje;
+        const char* tipo;
+        const char* accion;  // plan: its action; refusal: the action of «¿Querías decir…?», or nullptr
+        Json argumentos;     // the plan's, or those of «¿Querías decir…?»
+        const char* mensaje_negativa = nullptr;
+    };
+    const std::vector<Caso> casos = {
+        {"pon la escena de juego", "plan", "obs.cambiar_escena", {{"escena", "Juego"}}},
+        {"ponme la pausa", "plan", "obs.cambiar_escena", {{"escena", "Pausa"}}},
+        {"quita la cámara de la escena juego", "plan", "obs.ver_fuente", {{"fuente", "Cámara"}, {"visible", false}}},
+        {"esconde la camara", "plan", "obs.ver_fuente", {{"fuente", "Cámara"}, {"visible", false}}},
+        {"silencia la musica", "plan", "audio.silenciar_fuente", {{"fuente", "Música"}, {"silenciar", true}}},
+        {"baja el volumen de la MUSICA a -10 dB", "plan", "audio.ajustar_volumen",
+         {{"db", -10.0}, {"fuente", "Música"}}},
+        // A mixer word is left for the audio action to read as a kind of input.
+        {"silencia el micro", "plan", "audio.silenciar_fuente", {{"fuente", "micro"}, {"silenciar", true}}},
+        {"vamos con charla", "plan", "obs.cambiar_escena", {{"escena", "Charla"}}},
+        // Another verb never puts a scene on air.
+        {"oculta el logo en pausa", "negativa", nullptr, Json::object(), simulado_no_lo_se()},
+        {"oculta la escena pausa", "negativa", nullptr, Json::object(), simulado_no_lo_se()},
+        {"sube el logo en juego", "negativa", nullptr, Json::object(), simulado_no_lo_se()},
+        // A name spelt almost like OBS's: the alternative runs with OBS's name.
+        {"pon la webcam", "negativa", "obs.ver_fuente", {{"fuente", "Cámara"}, {"visible", true}},
+         "En OBS no hay ninguna fuente que se llame «Camera»."},
+        {"borra la fuente camra", "negativa", "obs.borrar_fuente", {{"fuente", "Cámara"}},
+         "En OBS no hay ninguna fuente que se llame «camra»."},
+        {"borrame la escena chrla", "negativa", "obs.borrar_escena", {{"escena", "Charla"}},
+         "En OBS no hay ninguna escena que se llame «chrla»."},
+        {"silencia la musca", "negativa", "audio.silenciar_fuente", {{"fuente", "Música"}, {"silenciar", true}},
+         "En OBS no hay ninguna fuente que se llame «musca»."},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.mensaje);
+        const auto r = Json::parse(decidir(c.mensaje, suya));
+        ASSERT_EQ(r["tipo"], c.tipo) << r.dump();
+        if (std::string(c.tipo) == "plan") {
+            EXPECT_EQ(r["accion"], c.accion);
+            EXPECT_EQ(r["argumentos"], c.argumentos);
+            continue;
+        }
+        EXPECT_EQ(r["mensaje"], c.mensaje_negativa);
+        EXPECT_LE(r["enCambio"].size(), 3u);
+        if (!c.accion) {
+            for (const auto& a : r["enCambio"]) EXPECT_FALSE(a.contains("argumentos")) << a;
+            EXPECT_FALSE(r["enCambio"].empty());
+            continue;
+        }
+        ASSERT_FALSE(r["enCambio"].empty());
+        const auto& q = r["enCambio"][0];
+        EXPECT_EQ(q["accion"], c.accion);
+        EXPECT_EQ(q["titulo"], "¿Querías decir «" + (c.argumentos.contains("fuente") ? c.argumentos["fuente"] : c.argumentos["escena"]).get<std::string>() + "»?");
+        EXPECT_EQ(q["argumentos"], c.argumentos);
+        for (std::size_t i = 1; i < r["enCambio"].size(); ++i) EXPECT_NE(r["enCambio"][i]["accion"], c.accion);
+    }
+    // Only requests nothing serves are unmet; a name spelt wrong was understood.
+    for (const auto& p : decisor::leer_pedidos(*anotador().carpeta))
+        EXPECT_TRUE(std::string(p.mensaje).find("oculta") == 0 || std::string(p.mensaje).find("sube") == 0) << p.mensaje;
+}
+
+TEST_F(Decidir, QueriasDecirConSuFormaExacta) {
+    const ContextoObs obs{{"Juego"}, {"Cámara"}};
+    const auto s = decidir("borra la fuente camra", obs);
+    EXPECT_NE(s.find("\"enCambio\":[{\"accion\":\"obs.borrar_fuente\",\"titulo\":\"¿Querías decir «Cámara»?\","
+                     "\"argumentos\":{\"fuente\":\"Cámara\"}}"),
+              std::string::npos)
+        << s;
+    const auto r = Json::parse(s);
+    EXPECT_EQ(r["pasos"][1]["detalle"], "obs.borrar_fuente");
+    EXPECT_EQ(r["pasos"][2]["detalle"], "no pasan");
+    EXPECT_EQ(decisor::leer_eventos(*anotador().carpeta).at(0).tipo, "sin_accion");
+    // Without OBS's names nothing is close to anything: the plan goes as written.
+    EXPECT_EQ(Json::parse(decidir("borra la fuente camra"))["tipo"], "plan");
 }
 
 TEST_F(Decidir, TextosEscapados) {

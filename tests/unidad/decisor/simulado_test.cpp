@@ -164,6 +164,25 @@ TEST(Simulado, Reglas) {
     }
 }
 
+// With OBS's names the streamer's own word beats the English alias: of the
+// same kind it names OBS's thing, of the other kind it is no alias.
+TEST(Simulado, LosNombresDeObsAnteLosAlias) {
+    const std::vector<std::string> escenas = {"Inicio", "Juego", "Pausa"};
+    const std::vector<std::string> fuentes = {"Cámara", "Chat de Twitch", "Game Capture"};
+    auto ver = [&](const char* m) { return decisor::simulado::decidir(m, escenas, fuentes); };
+    auto p = ver("pon la escena de juego");
+    EXPECT_EQ(p.accion, "obs.cambiar_escena");
+    EXPECT_EQ(p.argumentos.at("escena"), "Juego");
+    EXPECT_EQ(p.razon, "Pongo al aire «Juego».");
+    p = ver("quita la camara");
+    EXPECT_EQ(p.argumentos.at("fuente"), "Cámara");
+    EXPECT_EQ(p.razon, "Oculto «Cámara» en la escena que esté al aire.");
+    EXPECT_EQ(ver("muestra el chat").argumentos.at("fuente"), "Chat de Twitch");
+    EXPECT_EQ(ver("ponme la escena brb").argumentos.at("escena"), "BRB");  // OBS has nothing like it
+    // Without names, the tables as they are.
+    EXPECT_EQ(decisor::simulado::decidir("pon la escena de juego").argumentos.at("fuente"), "Game Capture");
+}
+
 TEST(Simulado, SoloElComodinEsLaUltimaRegla) {
     EXPECT_EQ(decisor::simulado::decidir("hola").regla, decisor::REGLA_POR_DEFECTO);
     EXPECT_NE(decisor::simulado::decidir("borra la carpeta de la escena Juego").regla, decisor::REGLA_POR_DEFECTO);

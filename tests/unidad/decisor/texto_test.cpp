@@ -56,3 +56,24 @@ TEST(TextoDecisor, PalabrasClave) {
     EXPECT_EQ(decisor::palabras_clave("a de el y ok ya"), std::vector<std::string>{});
     EXPECT_EQ(decisor::palabras_clave("año 2024: ñu"), (std::vector<std::string>{"año", "2024", "ñu"}));
 }
+
+TEST(TextoDecisor, MismoNombreYNombreParecido) {
+    const std::vector<std::string> fuentes = {"Cámara", "Música", "Micrófono", "Game Capture", "Mic"};
+    EXPECT_EQ(decisor::mismo_nombre("musica", fuentes), "Música");
+    EXPECT_EQ(decisor::mismo_nombre("MÚSICA", fuentes), "Música");
+    EXPECT_EQ(decisor::mismo_nombre("music", fuentes), std::nullopt);  // no guessing from a part
+    struct Caso {
+        const char* dicho;
+        std::optional<std::string> nombre;
+    };
+    const std::vector<Caso> casos = {
+        {"Camera", "Cámara"},              // one letter changed
+        {"camra", "Cámara"},               // one dropped
+        {"microfonno", "Micrófono"},       // one added
+        {"game captura", "Game Capture"},  // 12 letters: two allowed
+        {"cámara", std::nullopt},          // the same key is no slip
+        {"Mc", std::nullopt},              // too short to guess
+        {"logo", std::nullopt},            // nothing that close
+    };
+    for (const auto& c : casos) EXPECT_EQ(decisor::nombre_parecido(c.dicho, fuentes), c.nombre) << c.dicho;
+}

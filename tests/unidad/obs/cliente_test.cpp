@@ -451,3 +451,49 @@ TEST(ClienteObs, LoteVacioNoMandaNada) {
 }
 
 }  // namespace
+
+// ---- waiting for an event ---------------------------------------------------
+
+TEST(ClienteObs, EsperarEventoDesdeUnaMarcaConSuLimite) {
+    auto reloj = std::make_shared<plataforma::RelojFalso>();
+    ObsFalso f;
+    f.responder("GetStats", json::object());
+    auto c = conectado(f, reloj);
+    auto arrancada = [](const json& d) { return d.value("outputState", "") == "OBS_WEBSOCKET_OUTPUT_STARTED"; };
+    auto con_estado = [](const char* estado) { return json{{"outputActive", true}, {"outputState", estado}}; };
+
+    // An event from before the mark never answers; one after it that came
+    // while a request waited answers at once.
+    f.sesion()->evento("StreamStateChanged", con_estado("OBS_WEBSOCKET_OUTPUT_STARTED"));
+    ASSERT_TRUE(prueba::correr(proto::peticion(c, "GetStats")));
+    const auto marca = c.eventos_guardados();
+    EXPECT_EQ(marca, 1u);
+    f.sesion()->evento("StreamStateChanged", con_estado("OBS_WEBSOCKET_OUTPUT_STARTED"));
+    ASSERT_TRUE(prueba::correr(proto::peticion(c, "GetStats")));
+    EXPECT_TRUE(prueba::correr(proto::esperar_evento(c, marca, "StreamStateChanged", arrancada, 10s)));
+
+    // Other events and other states go into the ring and the wait goes on.
+    const auto marca2 = c.eventos_guardados();
+    std::optional<std::optional<json>> llegado;
+    auto espera = prueba::detalle::recoger(proto::esperar_evento(c, marca2, "StreamStateChanged", arrancada, 10s),
+                                           &llegado);
+    f.sesion()->evento("RecordStateChanged", con_estado("OBS_WEBSOCKET_OUTPUT_STARTED"));
+    f.sesion()->evento("StreamStateChanged", con_estado("OBS_WEBSOCKET_OUTPUT_STARTING"));
+    prueba::hasta([&] { return c.eventos_guardados() == marca2 + 2; });
+    EXPECT_FALSE(llegado);
+    f.sesion()->evento("StreamStateChanged", con_estado("OBS_WEBSOCKET_OUTPUT_STARTED"));
+    prueba::hasta([&] { return llegado.has_value(); });
+    ASSERT_TRUE(*llegado);
+    EXPECT_EQ((**llegado)["outputState"], "OBS_WEBSOCKET_OUTPUT_STARTED");
+
+    // Nothing comes: the wait ends at its limit on the connection's clock.
+    std::optional<std::optional<json>> nada;
+    auto sin = prueba::detalle::recoger(
+        proto::esperar_evento(c, c.eventos_guardados(), "StreamStateChanged", arrancada, 10s), &nada);
+    reloj->avanzar(9999ms);
+    prueba::vaciar_eventos();
+    EXPECT_FALSE(nada);
+    reloj->avanzar(1ms);
+    prueba::hasta([&] { return nada.has_value(); });
+    EXPECT_FALSE(*nada);
+}

@@ -22,7 +22,7 @@ import {
   type EntradaSonido,
   type Recibo,
 } from "./comandos";
-import { argumentosDe, nombreAgente, pideConfirmacion } from "./formato";
+import { argumentosDe, nombreAgente, pideConfirmacion, textoEnCurso } from "./formato";
 import { campoDe, problemas, textoBoton, type CampoAccion } from "./formularios";
 import { TarjetaClip, TarjetaMicro } from "./Micro";
 import { TarjetaRecomendacion } from "./Recomendacion";
@@ -261,8 +261,8 @@ function TarjetaAccion({
           />
         </Campo>
       ) : null}
-      <button type="button" class="hacer" disabled={haciendo} onClick={() => ejecutar(false)}>
-        {haciendo ? "Un momento…" : textoBoton(accion.id, accion.titulo, valores)}
+      <button type="button" class="hacer" disabled={haciendo} aria-busy={haciendo} onClick={() => ejecutar(false)}>
+        {haciendo ? textoEnCurso(accion.id, argumentosDe(accion, valores)) : textoBoton(accion.id, accion.titulo, valores)}
       </button>
       {resultado && "recibo" in resultado ? <VistaRecibo recibo={resultado.recibo} /> : null}
       {resultado && "error" in resultado ? (

@@ -9,6 +9,16 @@ export function estadoRecibo(r: Recibo): string {
   return r.verificado ? "comprobado en OBS" : "OBS no confirma el cambio";
 }
 
+// What a running action's button says. Starting or stopping the stream or a
+// recording waits until OBS says the output got there (up to 10 s), so the
+// streamer sees which of the two is under way.
+export function textoEnCurso(accion: string, argumentos: Record<string, unknown> = {}): string {
+  if (accion === "obs.iniciar_emision" || accion === "obs.iniciar_grabacion") return "Arrancando…";
+  if (accion === "obs.detener_emision" || accion === "obs.detener_grabacion") return "Parando…";
+  if (accion === "obs.camara_virtual") return argumentos.encender === false ? "Parando…" : "Arrancando…";
+  return "Haciendo…";
+}
+
 // A refusal that the same call with `confirmado` lifts.
 export function pideConfirmacion(error: string): boolean {
   return error.includes("confírmalo y david lo hace");

@@ -169,6 +169,48 @@ TEST_F(Manejadores, CamaraVirtualYGrabacion) {
     EXPECT_EQ(respaldos(), 0u);  // outputs take no snapshot
 }
 
+// OBS answers "StartStream" before the stream is up: the receipt waits for
+// OBS's own event for that output, then reads the state back.
+TEST_F(Manejadores, EmisionYGrabacionEsperanElEventoDeOBS) {
+    obs.salida_tarda = true;
+    auto e = correr(iniciar_emision(obs, 1));
+    ASSERT_TRUE(e.ok()) << texto(e);
+    EXPECT_EQ(*e, (Recibo{"obs.iniciar_emision", "Emisión", "parado", "al aire", true, "", true, 1}));
+    auto p = correr(detener_emision(obs, std::string("terminar"), 2));
+    ASSERT_TRUE(p.ok()) << texto(p);
+    EXPECT_EQ(p->despues, "parado");
+    EXPECT_TRUE(p->verificado);
+    auto g = correr(iniciar_grabacion(obs, 3));
+    ASSERT_TRUE(g.ok()) << texto(g);
+    EXPECT_EQ(g->despues, "al aire");
+    auto d = correr(detener_grabacion(obs, 4));
+    ASSERT_TRUE(d.ok()) << texto(d);
+    EXPECT_TRUE(d->verificado);
+    EXPECT_EQ(obs.esperas, std::vector<std::chrono::milliseconds>(4, ESPERA_SALIDA));
+    EXPECT_EQ(obs.pausas, 0);
+
+    // OBS said "stopped" but its status read lags: read again until it agrees.
+    obs.lecturas_atrasadas = 3;
+    auto otra = correr(iniciar_grabacion(obs, 5));
+    ASSERT_TRUE(otra.ok()) << texto(otra);
+    EXPECT_TRUE(otra->verificado);
+    EXPECT_EQ(obs.pausas, 3);
+    obs.lecturas_atrasadas = LECTURAS_SALIDA;
+    auto tarde = correr(detener_grabacion(obs, 6));
+    ASSERT_TRUE(tarde.ok()) << texto(tarde);
+    EXPECT_FALSE(tarde->verificado);  // told as OBS shows it, after the last read
+    EXPECT_EQ(obs.pausas, 3 + LECTURAS_SALIDA - 1);
+    obs.lecturas_atrasadas = 0;
+
+    // The event of the earlier stop does not answer for the next start: an
+    // output that never gets there is told as it is, after the limit.
+    obs.salida_muda = true;
+    auto muda = correr(iniciar_emision(obs, 7));
+    ASSERT_TRUE(muda.ok()) << texto(muda);
+    EXPECT_EQ(muda->despues, "parado");
+    EXPECT_FALSE(muda->verificado);
+}
+
 TEST_F(Manejadores, CambiarSalida) {
     obs.video["fpsNumerator"] = 30000;
     obs.video["fpsDenominator"] = 1001;
