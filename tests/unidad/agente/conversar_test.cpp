@@ -197,6 +197,39 @@ TEST_F(Conversar, UnaLecturaDeObsQueTardaNoDetieneElTurnoYGuardaElCerrojoHastaAc
     prueba::hasta([&] { return !estado->conexion->cerrojo().tomado(); });
 }
 
+// A self-check read the model asks for while the OBS connection is held by
+// someone else once held the turn for as long as the holder kept it.
+TEST_F(Conversar, MirarDavidTieneSuLimiteDeTiempo) {
+    conectar(*obs);
+    plataforma::RelojFalso falso;
+    plataforma::RelojCambiado cambio(falso);
+    auto ocupado = estado->conexion->intentar();
+    ASSERT_TRUE(ocupado.has_value());
+    herramientas({{"t", "mirar_david", {{"que", "salud"}}}, {"c", "mirar_david", {{"que", "chequeo"}}}});
+    texto("No pude mirar.");
+    const auto* c = tabla.buscar("david_conversar");
+    auto leidos = lib::leer_argumentos(*c, lib::Peticion{"david_conversar", {{"historial", json::array()}, {"mensaje", "hola"}}});
+    ASSERT_TRUE(leidos.ok());
+    std::optional<lib::Respuesta> r;
+    auto envoltura = prueba::detalle::recoger(c->asincrono(lib::Llamada{"david_conversar", *leidos, &estados}), &r);
+    // The turn's own look gives up after its four seconds; then each read.
+    prueba::hasta([&] { return estado->conexion->cerrojo().en_espera() > 0; });
+    falso.avanzar(std::chrono::seconds(4));
+    // A read that gave up is left waiting on its own: each one adds a waiter.
+    for (std::size_t lectura = 1; lectura <= 2; ++lectura) {
+        prueba::hasta([&] { return modelo->pedidos().size() == 1 && estado->conexion->cerrojo().en_espera() == lectura; });
+        falso.avanzar(std::chrono::seconds(9));
+        EXPECT_FALSE(r.has_value());
+        falso.avanzar(std::chrono::seconds(1));
+    }
+    prueba::hasta([&] { return r.has_value(); });
+    ASSERT_TRUE(r->ok()) << r->error().dump();
+    EXPECT_EQ((**r)["texto"], "No pude mirar.");
+    auto res = resultados(1);
+    EXPECT_EQ(res["t"], "No pude mirar «salud»: no contestó en 10 segundos. Sigue sin esa lectura.");
+    EXPECT_EQ(res["c"], "No pude mirar «chequeo»: no contestó en 10 segundos. Sigue sin esa lectura.");
+}
+
 TEST_F(Conversar, MirarObsLeeYDevuelveLaLecturaEnmarcada) {
     conectar(*obs);
     obs->responder("GetInputVolume", {{"inputVolumeDb", -12.5}, {"inputVolumeMul", 0.2}});
