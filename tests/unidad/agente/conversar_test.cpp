@@ -57,6 +57,14 @@ protected:
         if (!leidos.ok()) return lib::rechazo(leidos.error());
         return prueba::correr(c->asincrono(lib::Llamada{"david_conversar", *leidos, &estados}), std::chrono::seconds(60));
     }
+    // A turn started and left running, for tests that move the clock while
+    // it waits; `r` gets its answer.
+    QCoro::Task<void> empezar(const std::string& mensaje, std::optional<lib::Respuesta>* r) {
+        const auto* c = tabla.buscar("david_conversar");
+        auto leidos = lib::leer_argumentos(*c, lib::Peticion{"david_conversar", {{"historial", json::array()}, {"mensaje", mensaje}}});
+        EXPECT_TRUE(leidos.ok());
+        return prueba::detalle::recoger(c->asincrono(lib::Llamada{"david_conversar", *leidos, &estados}), r);
+    }
     json ok(const std::string& mensaje) {
         auto r = hablar(mensaje);
         EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().dump());
@@ -153,11 +161,8 @@ TEST_F(Conversar, ObsOcupadoMasDeCuatroSegundosSeTrataComoDesconectado) {
     auto ocupado = estado->conexion->intentar();
     ASSERT_TRUE(ocupado.has_value());
     texto("Ahora no veo OBS.");
-    const auto* c = tabla.buscar("david_conversar");
-    auto leidos = lib::leer_argumentos(*c, lib::Peticion{"david_conversar", {{"historial", json::array()}, {"mensaje", "hola"}}});
-    ASSERT_TRUE(leidos.ok());
     std::optional<lib::Respuesta> r;
-    auto envoltura = prueba::detalle::recoger(c->asincrono(lib::Llamada{"david_conversar", *leidos, &estados}), &r);
+    auto envoltura = empezar("hola", &r);
     prueba::hasta([&] { return estado->conexion->cerrojo().en_espera() > 0; });
     falso.avanzar(std::chrono::seconds(4));
     prueba::hasta([&] { return r.has_value(); });
@@ -180,11 +185,8 @@ TEST_F(Conversar, UnaLecturaDeObsQueTardaNoDetieneElTurnoYGuardaElCerrojoHastaAc
     plataforma::RelojFalso falso;
     plataforma::RelojCambiado cambio(falso);
     texto("Sigo sin ver OBS.");
-    const auto* c = tabla.buscar("david_conversar");
-    auto leidos = lib::leer_argumentos(*c, lib::Peticion{"david_conversar", {{"historial", json::array()}, {"mensaje", "hola"}}});
-    ASSERT_TRUE(leidos.ok());
     std::optional<lib::Respuesta> r;
-    auto envoltura = prueba::detalle::recoger(c->asincrono(lib::Llamada{"david_conversar", *leidos, &estados}), &r);
+    auto envoltura = empezar("hola", &r);
     prueba::hasta([&] { return !obs->lotes().empty(); });
     falso.avanzar(std::chrono::seconds(4));
     prueba::hasta([&] { return r.has_value(); });
@@ -207,11 +209,8 @@ TEST_F(Conversar, MirarDavidTieneSuLimiteDeTiempo) {
     ASSERT_TRUE(ocupado.has_value());
     herramientas({{"t", "mirar_david", {{"que", "salud"}}}, {"c", "mirar_david", {{"que", "chequeo"}}}});
     texto("No pude mirar.");
-    const auto* c = tabla.buscar("david_conversar");
-    auto leidos = lib::leer_argumentos(*c, lib::Peticion{"david_conversar", {{"historial", json::array()}, {"mensaje", "hola"}}});
-    ASSERT_TRUE(leidos.ok());
     std::optional<lib::Respuesta> r;
-    auto envoltura = prueba::detalle::recoger(c->asincrono(lib::Llamada{"david_conversar", *leidos, &estados}), &r);
+    auto envoltura = empezar("hola", &r);
     // The turn's own look gives up after its four seconds; then each read.
     prueba::hasta([&] { return estado->conexion->cerrojo().en_espera() > 0; });
     falso.avanzar(std::chrono::seconds(4));
