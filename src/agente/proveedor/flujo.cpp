@@ -195,8 +195,8 @@ std::optional<std::string> leer_evento(EstadoFlujo& estado, std::string_view eve
             anadir_a_miembro(bloque, "__json_a_medias", fragmento);
         } else if (clase == "signature_delta") {
             const json* firma = miembro(*delta, "signature");
-            if (auto error = contar_texto(estado, firma && firma->is_string() ? firma->get_ref<const std::string&>().size() : 0))
-                return error;
+            // Kept whatever its type: the whole event counts.
+            if (auto error = contar_texto(estado, datos->size())) return error;
             if (bloque.is_null()) bloque = json::object();
             bloque["signature"] = firma ? *firma : json(nullptr);
         }
