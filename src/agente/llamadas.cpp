@@ -11,6 +11,7 @@
 #include "agente/obs_puerta/clases.hpp"
 #include "agente/obs_puerta/deshacer_obs.hpp"
 #include "agente/obs_puerta/tachar.hpp"
+#include "agente/plazo.hpp"
 #include "agente/plan/paso_crudo.hpp"
 #include "agente/plan/pasos_obs.hpp"
 #include "agente/plan/textos.hpp"
@@ -138,21 +139,32 @@ QCoro::Task<std::string> leer_de_david(std::string que, std::shared_ptr<obs::Est
 
 namespace {
 
+// Every read the model asks of david ends by then: a read that waits on a
+// busy OBS connection must not hold the turn (it goes on by itself, and its
+// answer is dropped).
+constexpr auto LIMITE_MIRAR_DAVID = std::chrono::seconds(10);
+
 QCoro::Task<std::string> mirar_david(nlohmann::json entrada, EstadoTurno* t) {
     const auto t0 = plataforma::reloj().monotono();
+    const auto limite = t0 + LIMITE_MIRAR_DAVID;
     const std::string que = texto_arg(entrada, "que");
-    std::string texto;
+    std::optional<std::string> texto;
     if (que == "chequeo") {
-        auto r = co_await revision_previa(t->obs);
-        if (r.chequeo) t->chequeo = std::move(r.chequeo);
-        texto = std::move(r.texto);
+        auto lectura = revision_previa(t->obs);
+        auto carrera = con_plazo(std::move(lectura), limite);
+        auto r = co_await std::move(carrera);
+        if (r && r->chequeo) t->chequeo = std::move(r->chequeo);
+        if (r) texto = std::move(r->texto);
     } else {
         auto lectura = leer_de_david(que, t->obs);
-        texto = co_await std::move(lectura);
+        auto carrera = con_plazo(std::move(lectura), limite);
+        texto = co_await std::move(carrera);
     }
-    texto = std::string(lib::utf8::primeros(texto, LARGO_LECTURA_DAVID));
-    t->miradas.push_back({titulo_mirar_david(que), "", true, ms_desde(t0)});
-    co_return como_datos("david", texto);
+    t->miradas.push_back({titulo_mirar_david(que), "", texto.has_value(), ms_desde(t0)});
+    if (!texto)
+        co_return "No pude mirar «" + que + "»: no contestó en " + std::to_string(LIMITE_MIRAR_DAVID.count()) +
+            " segundos. Sigue sin esa lectura.";
+    co_return como_datos("david", std::string(lib::utf8::primeros(*texto, LARGO_LECTURA_DAVID)));
 }
 
 QCoro::Task<std::string> mirar_streamlabs(nlohmann::json entrada, EstadoTurno* t) {

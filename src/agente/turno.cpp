@@ -1,7 +1,6 @@
 #include "agente/turno.hpp"
 
 #include <QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +16,7 @@
 #include "agente/proveedor/peticion.hpp"
 #include "agente/respuesta.hpp"
 #include "lib/base/utf8.hpp"
+#include "lib/pool.hpp"
 #include "obs/acciones/historial.hpp"
 #include "obs/estado.hpp"
 #include "obs/peticion.hpp"
@@ -157,7 +157,7 @@ QCoro::Task<std::string> preparar(EntradaTurno* e, EstadoTurno* t, ResultadoTurn
     // files are read off this thread, and only when they changed.
     std::optional<std::filesystem::path> carpeta_habilidades;
     if (t->respaldos) carpeta_habilidades = t->respaldos->parent_path() / "habilidades";
-    auto carga = QtConcurrent::run([carpeta_habilidades] { return habilidades_vigentes(carpeta_habilidades); });
+    auto carga = lib::en_pool([carpeta_habilidades] { return habilidades_vigentes(carpeta_habilidades); });
     t->cargadas = co_await std::move(carga);
     t->elegidas = habilidades_del_turno(t->cargadas, e->mensaje, e->historial);
     for (const auto& h : t->elegidas)

@@ -1,11 +1,11 @@
 #include "chat/deshacer.hpp"
 
 #include <QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <filesystem>
 #include <vector>
 
+#include "lib/pool.hpp"
 #include "obs/canal.hpp"
 #include "obs/error.hpp"
 
@@ -93,7 +93,7 @@ QCoro::Task<lib::Resultado<Deshecho>> por_respaldo(std::string archivo, std::opt
     auto carpeta = obs::respaldo::carpeta_respaldos();
     if (!carpeta.ok()) co_return fallo(carpeta.error());
     const std::filesystem::path ruta = *carpeta / archivo;
-    auto lectura = QtConcurrent::run([ruta] { return obs::respaldo::leer_instantanea(ruta); });
+    auto lectura = lib::en_pool([ruta] { return obs::respaldo::leer_instantanea(ruta); });
     auto leida = co_await std::move(lectura);
     if (!leida.ok()) co_return fallo(textos::SIN_ESE_RESPALDO);
 
@@ -120,7 +120,7 @@ QCoro::Task<lib::Resultado<Deshecho>> por_cadena(std::string archivo, std::optio
     auto carpeta = obs::audio::carpeta_audio();
     if (!carpeta.ok()) co_return fallo(textos::SIN_ESA_CADENA);
     const std::filesystem::path ruta = *carpeta / archivo;
-    auto lectura = QtConcurrent::run([ruta] { return obs::audio::leer_cadena(ruta); });
+    auto lectura = lib::en_pool([ruta] { return obs::audio::leer_cadena(ruta); });
     auto leida = co_await std::move(lectura);
     if (!leida.ok()) co_return fallo(textos::SIN_ESA_CADENA);
     const obs::audio::CadenaMicro cadena = std::move(leida).valor();

@@ -1,7 +1,6 @@
 #include "chat/ejecutar.hpp"
 
 #include <QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <array>
 #include <cmath>
@@ -11,6 +10,7 @@
 #include "chat/deshacer.hpp"
 #include "json/escritor.hpp"
 #include "lib/base/utf8.hpp"
+#include "lib/pool.hpp"
 #include "obs/acciones/audio.hpp"
 #include "obs/acciones/catalogo.hpp"
 #include "obs/acciones/clips.hpp"
@@ -219,7 +219,7 @@ QCoro::Task<Ejecucion> restaurar(std::string archivo, std::shared_ptr<obs::Estad
         if (!carpeta.ok()) co_return fallo(carpeta.error());
         const std::filesystem::path ruta = *carpeta;
         // Reading every snapshot's summary is file work: off the back-end thread.
-        auto listado = QtConcurrent::run([ruta] { return listar_carpeta(ruta); });
+        auto listado = lib::en_pool([ruta] { return listar_carpeta(ruta); });
         auto lista = co_await std::move(listado);
         // Only a snapshot under one of the program's own names: a copy the
         // user left in the folder is not applied behind their back.

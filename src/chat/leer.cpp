@@ -1,7 +1,6 @@
 #include "chat/leer.hpp"
 
 #include <QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <array>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include "chat/ejecutar.hpp"
 #include "lib/base/unicode.hpp"
 #include "lib/base/utf8.hpp"
+#include "lib/pool.hpp"
 #include "obs/acciones/catalogo.hpp"
 #include "obs/respaldo/captura.hpp"
 #include "obs/respaldo/carpeta.hpp"
@@ -166,7 +166,7 @@ QCoro::Task<Informe> leer_obs(std::string id, std::string escena, obs::ClienteOb
         const obs::respaldo::Instantanea instantanea = std::move(captura).valor();
         const std::filesystem::path ruta = *carpeta;
         // Written while the lock is held, off the back-end thread.
-        auto escritura = QtConcurrent::run([&instantanea, ruta] { return obs::respaldo::guardar(instantanea, ruta); });
+        auto escritura = lib::en_pool([&instantanea, ruta] { return obs::respaldo::guardar(instantanea, ruta); });
         auto escrito = co_await std::move(escritura);
         if (!escrito.ok()) co_return fallo("No se pudo guardar el respaldo: " + escrito.error());
         co_return informe::Respaldo{obs::respaldo::resumir(obs::respaldo::nombre_de(*escrito), instantanea)};

@@ -243,7 +243,7 @@ private:
     }
 
     void entrar(int nivel) {
-        if (nivel > kProfundidadMaxima) fallo_mirado("recursion limit exceeded");
+        if (nivel > kProfundidadMaxima) fallo_mirado(kMensajeProfundidad);
     }
 
     void lista(Valor& v, int nivel) {
@@ -400,7 +400,7 @@ nlohmann::json a_nlohmann(const Valor& valor) { return convertir<nlohmann::json>
 
 lib::Resultado<Valor, Error> desde_nlohmann(const nlohmann::json& valor) {
     Valor v;
-    if (!desde(valor, v, 1)) return lib::falla(Error{"recursion limit exceeded", kSinPosicion});
+    if (!desde(valor, v, 1)) return lib::falla(Error{kMensajeProfundidad, kSinPosicion});
     return v;
 }
 

@@ -25,6 +25,8 @@
 namespace json {
 
 inline constexpr int kProfundidadMaxima = 127;
+// The message of a value nested deeper than that.
+inline constexpr const char* kMensajeProfundidad = "recursion limit exceeded";
 
 struct Analisis {
     Valor valor;

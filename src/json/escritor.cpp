@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <system_error>
+#include <vector>
 
 #include "lib/base/utf8.hpp"
 
@@ -17,13 +18,9 @@ constexpr char kHex[] = "0123456789abcdef";
 void sangrar(std::string& out, int nivel) { out.append(static_cast<std::size_t>(nivel) * 2, ' '); }
 
 template <class J>
-void escribir(std::string& out, const J& v, bool bonito, int nivel) {
+void escribir_escalar(std::string& out, const J& v, bool bonito, int nivel) {
     using nlohmann::json;
     switch (v.type()) {
-        case json::value_t::null:
-        case json::value_t::discarded:
-            out += "null";
-            return;
         case json::value_t::boolean:
             out += v.template get<bool>() ? "true" : "false";
             return;
@@ -59,44 +56,66 @@ void escribir(std::string& out, const J& v, bool bonito, int nivel) {
             out += ']';
             return;
         }
-        case json::value_t::array: {
-            if (v.empty()) { out += "[]"; return; }
-            out += '[';
-            bool primero = true;
-            for (const auto& e : v) {
-                if (!primero) out += ',';
-                primero = false;
-                if (bonito) { out += '\n'; sangrar(out, nivel + 1); }
-                escribir(out, e, bonito, nivel + 1);
-            }
-            if (bonito) { out += '\n'; sangrar(out, nivel); }
-            out += ']';
+        default:
+            out += "null";
             return;
-        }
-        case json::value_t::object: {
-            if (v.empty()) { out += "{}"; return; }
-            out += '{';
-            bool primero = true;
-            for (auto it = v.begin(); it != v.end(); ++it) {
-                if (!primero) out += ',';
-                primero = false;
-                if (bonito) { out += '\n'; sangrar(out, nivel + 1); }
-                anexar_texto(out, it.key());
-                out += bonito ? ": " : ":";
-                escribir(out, it.value(), bonito, nivel + 1);
-            }
-            if (bonito) { out += '\n'; sangrar(out, nivel); }
-            out += '}';
-            return;
-        }
     }
-    out += "null";
+}
+
+// Without recursion: a value from outside may nest as deep as memory allows,
+// and the stack of the calling thread is far smaller than that. Each open
+// list or object is one entry of a stack on the heap.
+template <class J>
+void escribir(std::string& out, const J& raiz, bool bonito) {
+    struct Abierto {
+        const J* contenedor;
+        typename J::const_iterator siguiente;
+        bool objeto;
+    };
+    std::vector<Abierto> pila;
+    const J* v = &raiz;
+    for (;;) {
+        const int nivel = static_cast<int>(pila.size());
+        const bool lista = v->is_array();
+        if ((lista || v->is_object()) && !v->empty()) {
+            out += lista ? '[' : '{';
+            pila.push_back({v, v->cbegin(), !lista});
+        } else if (lista) {
+            out += "[]";
+        } else if (v->is_object()) {
+            out += "{}";
+        } else {
+            escribir_escalar(out, *v, bonito, nivel);
+        }
+        // The next value to write, closing every container that has ended.
+        v = nullptr;
+        while (!pila.empty()) {
+            Abierto& a = pila.back();
+            const int dentro = static_cast<int>(pila.size());
+            if (a.siguiente == a.contenedor->cend()) {
+                if (bonito) { out += '\n'; sangrar(out, dentro - 1); }
+                out += a.objeto ? '}' : ']';
+                pila.pop_back();
+                continue;
+            }
+            if (a.siguiente != a.contenedor->cbegin()) out += ',';
+            if (bonito) { out += '\n'; sangrar(out, dentro); }
+            if (a.objeto) {
+                anexar_texto(out, a.siguiente.key());
+                out += bonito ? ": " : ":";
+            }
+            v = &*a.siguiente;
+            ++a.siguiente;
+            break;
+        }
+        if (!v) return;
+    }
 }
 
 template <class J>
 std::string escribir_todo(const J& v, bool bonito) {
     std::string out;
-    escribir(out, v, bonito, 0);
+    escribir(out, v, bonito);
     return out;
 }
 

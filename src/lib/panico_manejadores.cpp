@@ -27,6 +27,7 @@
 #include <unwind.h>
 #endif
 
+#include "lib/base/pila_senales.hpp"
 #include "lib/errores.hpp"
 #include "plataforma/datos.hpp"
 #include "plataforma/rutas.hpp"
@@ -291,14 +292,10 @@ extern "C" void al_recibir_senal(int numero) {
     _exit(7);
 }
 
-// Room to run the handler after a stack overflow of the installing thread.
-alignas(16) char g_pila_alterna[64 * 1024];
-
 void instalar_senales() {
-    stack_t pila{};
-    pila.ss_sp = g_pila_alterna;
-    pila.ss_size = sizeof g_pila_alterna;
-    sigaltstack(&pila, nullptr);
+    // The installing thread's own room; other threads make theirs as they
+    // start (lib/base/pila_senales.hpp).
+    preparar_pila_senales();
 
     struct sigaction accion {};
     accion.sa_handler = al_recibir_senal;
@@ -387,6 +384,7 @@ LONG WINAPI al_excepcion_sin_manejar(EXCEPTION_POINTERS* p) {
 }
 
 void instalar_senales() {
+    preparar_pila_senales();
     for (const Senal& s : SENALES) std::signal(s.numero, al_recibir_senal);
     SetUnhandledExceptionFilter(al_excepcion_sin_manejar);
 }

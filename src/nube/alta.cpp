@@ -2,7 +2,6 @@
 
 #include <QCoroFuture>
 #include <QString>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <openssl/evp.h>
 
@@ -14,6 +13,7 @@
 #include "lib/base/cerrojo.hpp"
 #include "lib/base/utf8.hpp"
 #include "lib/idioma.hpp"
+#include "lib/pool.hpp"
 #include "lib/redactor.hpp"
 #include "lib/url_base_api.hpp"
 #include "nube/http.hpp"
@@ -188,12 +188,12 @@ QCoro::Task<lib::Resultado<void>> asegurar_alta() {
     auto miembro = reto->valor.is_object() ? reto->valor.find("reto") : reto->valor.end();
     if (reto->valor.is_object() && miembro != reto->valor.end() && miembro->is_string() && dificultad > 0) {
         std::string texto = miembro->get<std::string>();
-        auto prueba = co_await QtConcurrent::run(&resolver_en_pool, texto, dificultad);
+        auto prueba = co_await lib::en_pool(&resolver_en_pool, texto, dificultad);
         if (!prueba) co_return lib::falla(kAltaSinPrueba);
         reto_texto = texto;
         nonce = *prueba;
     }
-    json maquina = co_await QtConcurrent::run(&id_maquina_en_pool);
+    json maquina = co_await lib::en_pool(&id_maquina_en_pool);
 
     // Members in the order the cloud reads them (nlohmann keeps them sorted,
     // which is this order too).

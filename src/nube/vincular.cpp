@@ -1,13 +1,13 @@
 #include "nube/vincular.hpp"
 
 #include <QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 #include <nlohmann/json.hpp>
 
 #include <string>
 #include <system_error>
 
 #include "lib/base/archivos.hpp"
+#include "lib/pool.hpp"
 #include "lib/url_base_api.hpp"
 #include "nube/alta.hpp"
 #include "nube/peticion.hpp"
@@ -31,7 +31,7 @@ QCoro::Task<void> vincular() {
     std::optional<nlohmann::json> vacio = nlohmann::json::object();
     auto primera = co_await peticion(ruta, std::move(vacio));
     if (!primera) {
-        nlohmann::json maquina = co_await QtConcurrent::run(&id_maquina_en_pool);
+        nlohmann::json maquina = co_await lib::en_pool(&id_maquina_en_pool);
         nlohmann::json cuerpo = nlohmann::json::object();
         cuerpo["maquina"] = std::move(maquina);
         std::optional<nlohmann::json> con_maquina = std::move(cuerpo);

@@ -1,13 +1,13 @@
 #include "obs/comandos.hpp"
 
 #include <QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <charconv>
 #include <memory>
 
 #include "guardas/procesos.hpp"
+#include "lib/pool.hpp"
 #include "lib/redactor.hpp"
 #include "obs/chequeo.hpp"
 #include "obs/estado.hpp"
@@ -150,7 +150,7 @@ QCoro::Task<lib::Respuesta> obs_conectar(lib::Llamada llamada) {
         std::string mensaje = e.mensaje;
         if (e.tipo == TipoErrorObs::NoEscucha && url.find("127.0.0.1") != std::string::npos) {
             auto lista = estado->lista_procesos ? estado->lista_procesos : &guardas::lista_procesos;
-            const auto procesos = co_await QtConcurrent::run(lista);
+            const auto procesos = co_await lib::en_pool(lista);
             if (obs_en_marcha(procesos)) mensaje = mensaje_obs_abierto_sin_respuesta(url, cliente::leer_config_obs());
         }
         co_return lib::falla(json{{"tipo", tipo_para_el_frente(e.tipo)}, {"mensaje", mensaje}});

@@ -6,6 +6,8 @@
 #include <cstdio>
 #else
 #include <dlfcn.h>
+
+#include <system_error>
 #endif
 
 namespace plataforma {
@@ -36,6 +38,10 @@ lib::Resultado<void*> cargar_biblioteca(const std::filesystem::path& ruta) {
     }
     return static_cast<void*>(h);
 #else
+    // The loader opens the file without looking at what it is: a FIFO planted
+    // in the library's place would make it wait for a writer for good.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(ruta, ec)) return lib::falla("no es un archivo de biblioteca: " + ruta.string());
     void* h = dlopen(ruta.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!h) {
         const char* e = dlerror();

@@ -50,6 +50,7 @@ lib::Resultado<std::string, FalloCaja> desproteger(std::string_view protegido) {
 #include <openssl/rand.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "lib/base/archivos.hpp"
@@ -84,27 +85,25 @@ lib::Resultado<void> escribir_todo(int fd, const unsigned char* datos, std::size
 }
 
 // Reads the key file: exactly 32 bytes, a regular file of this user that no
-// one else can read. Anything else is not a key we made.
+// one else can read. Anything else is not a key we made. It goes through the
+// one reader of files, so a FIFO or a device planted in its place is refused
+// at once instead of making every call wait for a writer.
 enum class Lectura { Leida, Falta, Mala };
 Lectura leer_clave(const std::filesystem::path& ruta, Clave& clave, std::string& error) {
-    int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        if (errno == ENOENT) return Lectura::Falta;
-        error = lib::texto_error_os(errno);
+    auto leido = lib::leer_archivo_propio(ruta, kLargoClave);
+    if (!leido.ok()) {
+        if (leido.error() == ENOENT) return Lectura::Falta;
+        // Something that is not a key file of ours stands in its place.
+        const int e = leido.error();
+        const bool ajena = e == EFBIG || e == EINVAL || e == EACCES || e == ELOOP || e == EISDIR;
+        error = ajena ? "La clave de secretos no es válida" : lib::texto_error_os(e);
         return Lectura::Mala;
     }
-    struct stat st {};
-    bool bien = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-                (st.st_mode & 077) == 0 && st.st_size == static_cast<off_t>(kLargoClave);
-    std::size_t leidos = 0;
-    while (bien && leidos < kLargoClave) {
-        ssize_t n = ::read(fd, clave.bytes + leidos, kLargoClave - leidos);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        leidos += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    if (!bien || leidos != kLargoClave) {
+    std::string& bytes = *leido;
+    const bool bien = bytes.size() == kLargoClave;
+    if (bien) std::memcpy(clave.bytes, bytes.data(), kLargoClave);
+    OPENSSL_cleanse(bytes.data(), bytes.size());
+    if (!bien) {
         error = "La clave de secretos no es válida";
         return Lectura::Mala;
     }

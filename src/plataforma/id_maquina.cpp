@@ -1,7 +1,8 @@
 #include "plataforma/id_maquina.hpp"
 
-#include <fstream>
 #include <iterator>
+
+#include "lib/base/archivos.hpp"
 
 namespace plataforma {
 
@@ -29,9 +30,9 @@ std::string leer_machine_guid(Registro& registro, const std::filesystem::path& m
     return {};
 #else
     if (!v.error().no_encontrado()) return {};
-    std::ifstream f(machine_id, std::ios::binary);
-    if (!f) return {};
-    std::string guid = guid_desde_machine_id(std::string{std::istreambuf_iterator<char>(f), {}});
+    auto contenido = lib::leer_archivo(machine_id, 4096);
+    if (!contenido) return {};
+    std::string guid = guid_desde_machine_id(*contenido);
     if (guid.empty()) return {};
     // Kept so that the fingerprint stays the same even if the system's id
     // later changes or goes away; a failed write only means we seed again.

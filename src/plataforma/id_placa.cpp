@@ -5,8 +5,9 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
+
+#include "lib/base/archivos.hpp"
 
 namespace plataforma {
 
@@ -44,9 +45,9 @@ std::optional<std::string> leer_uuid_placa(std::chrono::milliseconds limite) {
                               limite);
 #else
     (void)limite;
-    std::ifstream f("/sys/class/dmi/id/product_uuid", std::ios::binary);
-    if (!f) return std::nullopt;
-    return std::string{std::istreambuf_iterator<char>(f), {}};
+    auto contenido = lib::leer_archivo("/sys/class/dmi/id/product_uuid", 4096);
+    if (!contenido) return std::nullopt;
+    return std::move(*contenido);
 #endif
 }
 

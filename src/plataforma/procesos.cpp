@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string_view>
 
+#include "lib/base/archivos.hpp"
 #include "lib/base/utf8.hpp"
 
 #ifdef _WIN32
@@ -22,9 +22,8 @@ namespace fs = std::filesystem;
 // A small file of /proc, whole; empty when it cannot be read (the process may
 // have ended meanwhile).
 std::string contenido(const fs::path& ruta) {
-    std::ifstream f(ruta, std::ios::binary);
-    if (!f) return {};
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    auto leido = lib::leer_archivo(ruta, 1u << 20);
+    return leido ? std::move(*leido) : std::string();
 }
 
 std::string_view recortado(std::string_view s) {

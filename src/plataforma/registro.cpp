@@ -7,6 +7,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "json/analizador.hpp"
 #include "lib/base/archivos.hpp"
 #include "plataforma/archivos.hpp"
 #include "plataforma/config_aplicacion.hpp"
@@ -155,8 +156,11 @@ lib::Resultado<Almacen, ErrorRegistro> cargar(const std::filesystem::path& ruta)
         if (texto.error() == ENOENT) return a;  // no store yet: empty
         return lib::falla(error_os(texto.error()));
     }
-    auto raiz = json::parse(*texto, nullptr, false);
-    if (raiz.is_discarded() || !raiz.is_object() || !raiz.contains("claves") || !raiz["claves"].is_object()) {
+    // The strict reader with its nesting limit: a value nested deeper than any
+    // we write makes the store damaged, never a crash at every launch.
+    auto leido = ::json::interpretar(*texto);
+    json raiz = leido ? std::move(*leido) : json();
+    if (!leido || !raiz.is_object() || !raiz.contains("claves") || !raiz["claves"].is_object()) {
         a.estado = EstadoAlmacen::Danado;
         return a;
     }

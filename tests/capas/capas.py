@@ -18,6 +18,10 @@ its own, never one above:
                                           use Qt Gui, Widgets, WebEngine or WebChannel,
                                           and only files directly in such a folder
 
+One rule of threads: only lib/pool.hpp and lib/base/plazo.hpp include
+QtConcurrent or QThreadPool, so that all pool work starts through them,
+which ready each worker thread for a fatal signal first.
+
 And two rules of the command table:
   - only comandos.cpp/comandos.hpp (and lib, programa, escritorio) include
     lib/comandos.hpp: the chat, the agent and the remotes call domain code;
@@ -33,6 +37,7 @@ CIMIENTOS = {"json", "plataforma", "contexto"}
 ORDEN = ["base", "cimientos", "lib", "subsistema", "programa", "escritorio"]
 GUI = ("QtGui", "QtWidgets", "QtWebEngineCore", "QtWebEngineWidgets", "QtWebChannel")
 QT = "/usr/include/x86_64-linux-gnu/qt6"
+POOL = ("lib/pool.hpp", "lib/base/plazo.hpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
 
@@ -83,6 +88,8 @@ def revisar(src):
         with open(os.path.join(src, f), encoding="utf-8") as h:
             texto = h.read()
         mia = capa(f)
+        if f not in POOL and ("QtConcurrent::" in texto or "QThreadPool::" in texto):
+            fallos.append(f"{f}: QtConcurrent or QThreadPool used directly: pool work starts through lib::en_pool (lib/pool.hpp)")
         for tipo, inc in INCLUDE.findall(texto):
             if tipo == "<":
                 m = modulo_qt(inc)
@@ -92,6 +99,8 @@ def revisar(src):
                     fallos.append(f"{f}: <{inc}> ({m}): lib/base uses Qt Core only")
                 if mia == "base" and inc.startswith("QCoro") and inc not in ("QCoroTask", "QCoroTimer", "QCoroFuture", "QCoroSignal"):
                     fallos.append(f"{f}: <{inc}>: lib/base uses QCoro's core only")
+                if (inc.startswith("QtConcurrent") or inc == "QThreadPool") and f not in POOL:
+                    fallos.append(f"{f}: <{inc}>: pool work starts through lib::en_pool (lib/pool.hpp)")
                 continue
             if not os.path.exists(os.path.join(src, inc)):
                 continue  # generated files and the like

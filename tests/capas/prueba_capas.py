@@ -19,6 +19,8 @@ PLANTADOS = [
     ("obs/lectura.cpp", "#include <QWidget>", "outside a desktop shell folder"),
     ("obs/lectura.cpp", '#include "lib/comandos.hpp"', "only a folder's comandos"),
     ("obs/lectura.cpp", '#include "programa/programa.hpp"', "a layer above its own"),
+    ("obs/lectura.cpp", "#include <QtConcurrent/QtConcurrentRun>", "through lib::en_pool"),
+    ("obs/lectura.cpp", "static auto f = [] { return QtConcurrent::run([] {}); };", "through lib::en_pool"),
 ]
 
 

@@ -355,11 +355,19 @@ std::string tapar_rutas(std::string_view texto) {
     return tapar_carpetas(unido, true);
 }
 
-nlohmann::json tachar_secretos(const nlohmann::json& valor) {
+namespace {
+
+// Deeper than any reader of ours accepts: what lies below is hidden whole
+// rather than walked, so a value built elsewhere cannot exhaust the stack.
+constexpr int kNivelesTachables = 256;
+
+nlohmann::json tachar_en(const nlohmann::json& valor, int nivel) {
+    const bool contenedor = valor.is_array() || valor.is_object();
+    if (contenedor && nivel >= kNivelesTachables) return nlohmann::json(OCULTO);
     switch (valor.type()) {
         case nlohmann::json::value_t::array: {
             nlohmann::json out = nlohmann::json::array();
-            for (const auto& e : valor) out.push_back(tachar_secretos(e));
+            for (const auto& e : valor) out.push_back(tachar_en(e, nivel + 1));
             return out;
         }
         case nlohmann::json::value_t::object: {
@@ -367,7 +375,7 @@ nlohmann::json tachar_secretos(const nlohmann::json& valor) {
             for (auto it = valor.begin(); it != valor.end(); ++it) {
                 const auto& v = it.value();
                 const bool tapable = !(v.is_null() || v.is_boolean());
-                out[it.key()] = tapable && clave_secreta(it.key()) ? nlohmann::json(OCULTO) : tachar_secretos(v);
+                out[it.key()] = tapable && clave_secreta(it.key()) ? nlohmann::json(OCULTO) : tachar_en(v, nivel + 1);
             }
             return out;
         }
@@ -375,6 +383,10 @@ nlohmann::json tachar_secretos(const nlohmann::json& valor) {
         default: return valor;
     }
 }
+
+}  // namespace
+
+nlohmann::json tachar_secretos(const nlohmann::json& valor) { return tachar_en(valor, 0); }
 
 std::string mostrar_peticion(const nlohmann::json& valor) {
     std::string texto = json::compacto(tachar_secretos(valor));

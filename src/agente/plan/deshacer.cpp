@@ -1,7 +1,6 @@
 #include "agente/plan/deshacer.hpp"
 
 #include <QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <mutex>
@@ -16,6 +15,7 @@
 #include "chat/deshacer.hpp"
 #include "json/analizador.hpp"
 #include "lib/base/archivos.hpp"
+#include "lib/pool.hpp"
 #include "obs/acciones/historial.hpp"
 #include "obs/canal.hpp"
 #include "obs/respaldo/carpeta.hpp"
@@ -197,7 +197,7 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> deshacer_plan(
     auto carpeta = dar_carpeta ? dar_carpeta() : obs::respaldo::carpeta_respaldos();
     if (!carpeta.ok()) co_return fallo(textos::SIN_ESE_PLAN);
     const std::filesystem::path dir = *carpeta;
-    auto lectura = QtConcurrent::run([dir, archivo] { return abrir_diario(dir, archivo); });
+    auto lectura = lib::en_pool([dir, archivo] { return abrir_diario(dir, archivo); });
     auto leido = co_await std::move(lectura);
     if (!leido.ok()) co_return fallo(textos::SIN_ESE_PLAN);
     const Diario diario = std::move(leido).valor();
@@ -287,7 +287,7 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> deshacer_plan(
 
     if (restaurar && diario.respaldo && !marca.respaldo) {
         const auto ruta = dir / *diario.respaldo;
-        auto lectura_foto = QtConcurrent::run([ruta] { return obs::respaldo::leer_instantanea(ruta); });
+        auto lectura_foto = lib::en_pool([ruta] { return obs::respaldo::leer_instantanea(ruta); });
         auto foto = co_await std::move(lectura_foto);
         if (!foto.ok()) {
             pasos.push_back({"Devolver lo borrado", false, std::string("no encuentro el respaldo")});

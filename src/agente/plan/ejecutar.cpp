@@ -1,7 +1,6 @@
 #include "agente/plan/ejecutar.hpp"
 
 #include <QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 #include <limits>
@@ -17,6 +16,7 @@
 #include "json/escritor.hpp"
 #include "lib/base/utf8.hpp"
 #include "lib/eventos.hpp"
+#include "lib/pool.hpp"
 #include "obs/acciones/historial.hpp"
 #include "obs/leer.hpp"
 #include "obs/peticion.hpp"
@@ -285,7 +285,7 @@ QCoro::Task<Entrada> guardia_reiniciar_obs(std::shared_ptr<obs::EstadoObs> estad
     }
 
     auto reiniciar = entorno.reiniciar_obs ? entorno.reiniciar_obs : [] { return plataforma::reiniciar_obs(); };
-    auto tarea = QtConcurrent::run([reiniciar]() -> std::optional<lib::Resultado<std::string>> {
+    auto tarea = lib::en_pool([reiniciar]() -> std::optional<lib::Resultado<std::string>> {
         try {
             return reiniciar();
         } catch (...) {

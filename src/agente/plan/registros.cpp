@@ -98,7 +98,13 @@ std::string plan_compacto(const Plan& plan) { return json::compacto(plan_en_json
 
 lib::Resultado<Plan> leer_plan(std::string_view texto) { return json::leer<Plan>(texto); }
 
-bool valores_iguales(const nlohmann::json& a, const nlohmann::json& b) {
+namespace {
+
+// Values compared come from OBS and from journals, both read with a depth
+// limit; anything deeper than this is never taken for equal.
+constexpr int kNivelesComparables = 256;
+
+bool iguales_en(const nlohmann::json& a, const nlohmann::json& b, int nivel) {
     using T = nlohmann::json::value_t;
     const auto entero = [](const nlohmann::json& x) {
         return x.type() == T::number_integer || x.type() == T::number_unsigned;
@@ -112,23 +118,28 @@ bool valores_iguales(const nlohmann::json& a, const nlohmann::json& b) {
         return sv >= 0 && static_cast<std::uint64_t>(sv) == u.get<std::uint64_t>();
     }
     if (a.type() != b.type()) return false;
+    if ((a.is_array() || a.is_object()) && nivel >= kNivelesComparables) return false;
     switch (a.type()) {
         case T::number_float: return a.get<double>() == b.get<double>();
         case T::array: {
             if (a.size() != b.size()) return false;
             for (std::size_t i = 0; i < a.size(); ++i)
-                if (!valores_iguales(a[i], b[i])) return false;
+                if (!iguales_en(a[i], b[i], nivel + 1)) return false;
             return true;
         }
         case T::object: {
             if (a.size() != b.size()) return false;
             for (auto ia = a.begin(), ib = b.begin(); ia != a.end(); ++ia, ++ib) {
-                if (ia.key() != ib.key() || !valores_iguales(ia.value(), ib.value())) return false;
+                if (ia.key() != ib.key() || !iguales_en(ia.value(), ib.value(), nivel + 1)) return false;
             }
             return true;
         }
         default: return a == b;
     }
 }
+
+}  // namespace
+
+bool valores_iguales(const nlohmann::json& a, const nlohmann::json& b) { return iguales_en(a, b, 0); }
 
 }  // namespace agente::plan

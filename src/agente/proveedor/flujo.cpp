@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "json/analizador.hpp"
 #include "json/escritor.hpp"
 #include "lib/base/utf8.hpp"
 #include "nube/alta.hpp"
@@ -81,6 +82,23 @@ std::optional<std::string_view> datos_del_evento(std::string_view evento, std::s
 
 std::string cortada(const char* motivo) { return std::string(kCortada) + motivo; }
 
+// Whether `valor` nests more than `limite` lists and objects deep (the value
+// itself is level 1). Values here come from the event reader, whose own
+// limit bounds the recursion.
+bool mas_hondo_que(const json& valor, int limite) {
+    if (!valor.is_array() && !valor.is_object()) return false;
+    if (limite <= 0) return true;
+    for (const json& e : valor)
+        if (mas_hondo_que(e, limite - 1)) return true;
+    return false;
+}
+
+std::optional<std::string> contar_texto(EstadoFlujo& estado, std::size_t bytes) {
+    estado.texto += bytes;
+    if (estado.texto > kTextoMaximo) return cortada(kTextoGrande);
+    return std::nullopt;
+}
+
 }  // namespace
 
 void anadir_a_miembro(json& bloque, const char* nombre, std::string_view fragmento) {
@@ -91,19 +109,23 @@ void anadir_a_miembro(json& bloque, const char* nombre, std::string_view fragmen
     m.get_ref<std::string&>().append(fragmento);
 }
 
-void cerrar_bloque(json& bloque) {
-    if (!bloque.is_object()) return;
+std::optional<std::string> cerrar_bloque(json& bloque) {
+    if (!bloque.is_object()) return std::nullopt;
     auto it = bloque.find("__json_a_medias");
-    if (it == bloque.end()) return;
+    if (it == bloque.end()) return std::nullopt;
     std::string texto = it->is_string() ? std::move(it->get_ref<std::string&>()) : std::string();
     bloque.erase(it);
     const std::string_view recortado = lib::utf8::recortar(texto);
     json entrada = json::object();
     if (!recortado.empty()) {
-        json leido = json::parse(recortado, nullptr, false);
-        if (!leido.is_discarded()) entrada = std::move(leido);
+        // Read as the page's arguments are, with the same nesting limit:
+        // whatever comes in is written back to the model on the next request.
+        auto leido = ::json::analizar(recortado);
+        if (leido) entrada = ::json::a_nlohmann(*leido);
+        else if (leido.error().mensaje == ::json::kMensajeProfundidad) return cortada(kEntradaHonda);
     }
     bloque["input"] = std::move(entrada);
+    return std::nullopt;
 }
 
 std::optional<std::string> leer_evento(EstadoFlujo& estado, std::string_view evento) {
@@ -142,8 +164,12 @@ std::optional<std::string> leer_evento(EstadoFlujo& estado, std::string_view eve
         estado.escrito1h = creacion ? cuenta(miembro(*creacion, "ephemeral_1h_input_tokens")).value_or(0) : 0;
         estado.salida = cuenta(miembro(uso, "output_tokens")).value_or(0);
     } else if (t == "content_block_start") {
-        if (estado.bloques.size() <= i) estado.bloques.resize(i + 1, json::object());
         const json* bloque = miembro(e, "content_block");
+        if (bloque && texto_de(miembro(*bloque, "type")) == "tool_use" && ++estado.llamadas > kLlamadasMaximas)
+            return cortada(kDemasiadasLlamadas);
+        if (bloque && mas_hondo_que(*bloque, ::json::kProfundidadMaxima + 1)) return cortada(kEntradaHonda);
+        if (auto error = contar_texto(estado, datos->size())) return error;
+        if (estado.bloques.size() <= i) estado.bloques.resize(i + 1, json::object());
         estado.bloques[i] = bloque ? *bloque : json(nullptr);
     } else if (t == "content_block_delta") {
         if (i >= estado.bloques.size()) return std::nullopt;
@@ -154,18 +180,28 @@ std::optional<std::string> leer_evento(EstadoFlujo& estado, std::string_view eve
         const json* delta = miembro(e, "delta");
         if (!delta) return std::nullopt;
         const std::string_view clase = texto_de(miembro(*delta, "type"));
-        if (clase == "text_delta") anadir_a_miembro(bloque, "text", texto_de(miembro(*delta, "text")));
-        else if (clase == "thinking_delta")
-            anadir_a_miembro(bloque, "thinking", texto_de(miembro(*delta, "thinking")));
-        else if (clase == "input_json_delta")
-            anadir_a_miembro(bloque, "__json_a_medias", texto_de(miembro(*delta, "partial_json")));
-        else if (clase == "signature_delta") {
-            if (bloque.is_null()) bloque = json::object();
+        if (clase == "text_delta") {
+            const auto fragmento = texto_de(miembro(*delta, "text"));
+            if (auto error = contar_texto(estado, fragmento.size())) return error;
+            anadir_a_miembro(bloque, "text", fragmento);
+        } else if (clase == "thinking_delta") {
+            const auto fragmento = texto_de(miembro(*delta, "thinking"));
+            if (auto error = contar_texto(estado, fragmento.size())) return error;
+            anadir_a_miembro(bloque, "thinking", fragmento);
+        } else if (clase == "input_json_delta") {
+            const auto fragmento = texto_de(miembro(*delta, "partial_json"));
+            const auto reunido = bloque.is_object() ? texto_de(miembro(bloque, "__json_a_medias")) : std::string_view{};
+            if (reunido.size() + fragmento.size() > kEntradaMaxima) return cortada(kEntradaGrande);
+            anadir_a_miembro(bloque, "__json_a_medias", fragmento);
+        } else if (clase == "signature_delta") {
             const json* firma = miembro(*delta, "signature");
+            // Kept whatever its type: the whole event counts.
+            if (auto error = contar_texto(estado, datos->size())) return error;
+            if (bloque.is_null()) bloque = json::object();
             bloque["signature"] = firma ? *firma : json(nullptr);
         }
     } else if (t == "content_block_stop") {
-        if (i < estado.bloques.size()) cerrar_bloque(estado.bloques[i]);
+        if (i < estado.bloques.size()) return cerrar_bloque(estado.bloques[i]);
     } else if (t == "message_delta") {
         const json* delta = miembro(e, "delta");
         if (delta) {
@@ -217,7 +253,8 @@ double coste(std::string_view modelo, const UsoModelo& uso) {
 }
 
 lib::Resultado<RespuestaModelo> terminar(EstadoFlujo estado) {
-    for (json& b : estado.bloques) cerrar_bloque(b);
+    for (json& b : estado.bloques)
+        if (auto error = cerrar_bloque(b)) return lib::falla(std::move(*error));
     if (estado.bloques.empty() && estado.stop_reason.empty()) return lib::falla(kVacio);
     RespuestaModelo r;
     for (const json& b : estado.bloques)

@@ -7,7 +7,11 @@
 // What the server sends is bounded before anything is allocated for it: a
 // block index above kIndiceMaximo or an event that grows past kEventoMaximo
 // ends the reply as a broken stream, so a peer cannot make us reserve
-// whatever it names.
+// whatever it names. So does a reply that grows past what one turn can use:
+// more than kTextoMaximo bytes of text (text, thinking, signatures and the
+// blocks as they start, all counted together), a tool input of more than
+// kEntradaMaxima bytes or nested deeper than the page's arguments may be, or
+// more than kLlamadasMaximas tool calls.
 
 #include <nlohmann/json.hpp>
 
@@ -25,6 +29,9 @@ namespace agente::proveedor {
 
 inline constexpr std::size_t kIndiceMaximo = 1024;
 inline constexpr std::size_t kEventoMaximo = 8u << 20;
+inline constexpr std::size_t kTextoMaximo = 1u << 20;
+inline constexpr std::size_t kEntradaMaxima = 256u << 10;
+inline constexpr std::size_t kLlamadasMaximas = 64;
 
 inline constexpr const char* kTardo = "La IA tardó demasiado en contestar. Prueba otra vez.";
 inline constexpr const char* kCallada = "La IA se quedó callada demasiado tiempo. Prueba otra vez.";
@@ -40,6 +47,10 @@ inline constexpr std::string_view kErrorEvento = "El servicio de IA devolvió un
 inline constexpr const char* kIndiceFuera = "el índice de bloque pasa de 1024";
 inline constexpr const char* kEventoGrande = "un evento pasa de 8 MiB";
 inline constexpr const char* kSinCierre = "la respuesta acabó sin su cierre";
+inline constexpr const char* kTextoGrande = "la respuesta pasa de 1 MiB de texto";
+inline constexpr const char* kEntradaGrande = "la entrada de una herramienta pasa de 256 KiB";
+inline constexpr const char* kEntradaHonda = "la entrada de una herramienta anida demasiados niveles";
+inline constexpr const char* kDemasiadasLlamadas = "la respuesta pide más de 64 herramientas";
 
 struct UsoModelo {
     std::uint64_t entrada = 0;
@@ -83,6 +94,8 @@ struct EstadoFlujo {
     std::uint64_t escrito = 0;
     std::uint64_t escrito1h = 0;
     bool cerrado = false;  // "message_stop" came
+    std::size_t texto = 0;     // bytes counted against kTextoMaximo
+    std::size_t llamadas = 0;  // tool blocks started
 };
 
 // Applies one event (its text, line feeds only). An error text ends the reply.
@@ -93,7 +106,9 @@ std::optional<std::string> leer_evento(EstadoFlujo& estado, std::string_view eve
 void anadir_a_miembro(nlohmann::json& bloque, const char* miembro, std::string_view fragmento);
 
 // Turns the gathered input fragments into "input"; a second call does nothing.
-void cerrar_bloque(nlohmann::json& bloque);
+// Input that is not JSON becomes {}; input nested too deep ends the reply
+// (the error text).
+std::optional<std::string> cerrar_bloque(nlohmann::json& bloque);
 
 std::vector<LlamadaHerramienta> llamadas_herramienta(const std::vector<nlohmann::json>& bloques);
 
@@ -106,7 +121,8 @@ struct Precio {
 Precio precio_de(std::string_view modelo);
 double coste(std::string_view modelo, const UsoModelo& uso);
 
-// Closes every block and builds the result, or kVacio.
+// Closes every block and builds the result, or kVacio (or the error of a
+// block that cannot be closed).
 lib::Resultado<RespuestaModelo> terminar(EstadoFlujo estado);
 
 // Cuts events out of the bytes as they come: carriage returns dropped, an

@@ -1,7 +1,7 @@
 #include "estudio/voicemeeter/estado.hpp"
+#include "lib/pool.hpp"
 
 #include <QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 #include <memory>
@@ -103,7 +103,7 @@ QCoro::Task<lib::Resultado<nlohmann::json>> con_voicemeeter(Trabajo trabajo, voi
                                                             Cargador cargador) {
     auto salida = std::make_shared<std::optional<lib::Resultado<nlohmann::json>>>();
     auto* r = &ranura;
-    QFuture<void> futuro = QtConcurrent::run([salida, trabajo = std::move(trabajo), r, cargador = std::move(cargador)] {
+    QFuture<void> futuro = lib::en_pool([salida, trabajo = std::move(trabajo), r, cargador = std::move(cargador)] {
         salida->emplace(en_el_pool(trabajo, *r, cargador));
     });
     co_await futuro;

@@ -187,7 +187,9 @@ Resultado<void> escribir_archivo_atomico(const fs::path& ruta, std::string_view 
     return {};
 }
 
-Resultado<std::string, int> leer_archivo_codigo(const fs::path& ruta, std::size_t tope) {
+namespace {
+
+Resultado<std::string, int> leer_normal(const fs::path& ruta, std::size_t tope, bool solo_del_usuario) {
     struct stat st {};
     int error = 0;
     const int fd = abrir_normal(ruta, O_RDONLY, st, error);
@@ -196,6 +198,7 @@ Resultado<std::string, int> leer_archivo_codigo(const fs::path& ruta, std::size_
         ::close(fd);
         return falla(codigo);
     };
+    if (solo_del_usuario && (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)) return fallar(EACCES);
     if (st.st_size > 0 && static_cast<std::uintmax_t>(st.st_size) > tope) return fallar(EFBIG);
     std::string out;
     if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
@@ -210,6 +213,16 @@ Resultado<std::string, int> leer_archivo_codigo(const fs::path& ruta, std::size_
     }
     ::close(fd);
     return out;
+}
+
+}  // namespace
+
+Resultado<std::string, int> leer_archivo_codigo(const fs::path& ruta, std::size_t tope) {
+    return leer_normal(ruta, tope, false);
+}
+
+Resultado<std::string, int> leer_archivo_propio(const fs::path& ruta, std::size_t tope) {
+    return leer_normal(ruta, tope, true);
 }
 
 Resultado<void> anexar_linea(const fs::path& ruta, std::string_view linea) {
@@ -327,6 +340,12 @@ Resultado<std::string, int> leer_archivo_codigo(const fs::path& ruta, std::size_
         out.append(buf, static_cast<std::size_t>(f.gcount()));
     }
     return out;
+}
+
+// Who may read a file is the folder's business on Windows (the data folder
+// is the user's own): the same reader.
+Resultado<std::string, int> leer_archivo_propio(const fs::path& ruta, std::size_t tope) {
+    return leer_archivo_codigo(ruta, tope);
 }
 
 Resultado<void> anexar_linea(const fs::path& ruta, std::string_view linea) {

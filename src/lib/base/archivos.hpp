@@ -60,6 +60,11 @@ Resultado<std::string, int> leer_archivo_codigo(const std::filesystem::path& rut
 // refuses, but a large size.
 Resultado<std::string> leer_final(const std::filesystem::path& ruta, std::size_t tope = kTopeLectura);
 
+// The same reader for a file that must be the user's alone (a key): also
+// refused, unread, when another user owns it or anyone else may read or
+// write it (EACCES). On Windows the folder's rights decide that.
+Resultado<std::string, int> leer_archivo_propio(const std::filesystem::path& ruta, std::size_t tope);
+
 // Appends `linea` and a line break (give the line without its own) in one
 // write, creating the file and its parent folders when missing. Like the
 // reader, it refuses a link, and anything that is not a regular file.

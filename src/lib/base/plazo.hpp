@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+#include "lib/base/pila_senales.hpp"
+
 namespace lib {
 
 // Calls `f` on every element on the global worker pool, several at once, and
@@ -40,6 +42,7 @@ std::vector<std::optional<R>> mapear_con_plazo(std::vector<T> entradas, std::fun
     r->pendientes = r->entradas.size();
     for (std::size_t i = 0; i < r->entradas.size(); ++i) {
         QThreadPool::globalInstance()->start([r, i] {
+            preparar_pila_senales();
             std::optional<R> salida = r->f(r->entradas[i]);
             std::lock_guard bloqueo(r->m);
             r->salidas[i] = std::move(salida);

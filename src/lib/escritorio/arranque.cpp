@@ -21,6 +21,7 @@
 
 #include <QCoroTimer>
 
+#include "lib/base/pila_senales.hpp"
 #include "lib/despacho.hpp"
 #include "lib/escritorio/colocable.hpp"
 #include "lib/escritorio/aplicacion.hpp"
@@ -78,7 +79,10 @@ void inyectar_api(QWebEnginePage* pagina) {
 // the main thread waits for it.
 Contexto construir_contexto(contexto::TablaArchivos tabla) {
     std::optional<Contexto> resultado;
-    std::unique_ptr<QThread> hilo(QThread::create([&] { resultado = contexto_generado(tabla); }));
+    std::unique_ptr<QThread> hilo(QThread::create([&] {
+        preparar_pila_senales();
+        resultado = contexto_generado(tabla);
+    }));
     hilo->setObjectName("contexto generado");
     hilo->setStackSize(8u * 1024u * 1024u);
     hilo->start();

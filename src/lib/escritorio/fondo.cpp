@@ -2,12 +2,16 @@
 
 #include <QMetaObject>
 
+#include "lib/base/pila_senales.hpp"
+
 namespace lib {
 
 HiloFondo::HiloFondo(const char* nombre) : ancla_(new QObject) {
     hilo_.setObjectName(nombre);
     ancla_->moveToThread(&hilo_);
     QObject::connect(&hilo_, &QThread::finished, ancla_, &QObject::deleteLater);
+    // Emitted on the new thread before its event loop runs anything.
+    QObject::connect(&hilo_, &QThread::started, [] { preparar_pila_senales(); });
     hilo_.start();
 }
 

@@ -1,8 +1,8 @@
 #include "obs/respaldo/comandos.hpp"
 
 #include <QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 
+#include "lib/pool.hpp"
 #include "obs/respaldo/carpeta.hpp"
 #include "obs/error.hpp"
 #include "obs/estado.hpp"
@@ -42,7 +42,7 @@ QCoro::Task<lib::Respuesta> obs_respaldar(lib::Llamada llamada) {
     const std::filesystem::path carpeta = *hay_carpeta;
     // The future is made in a statement of its own: GCC 12 destroys a lambda
     // temporary inside a co_await expression twice.
-    auto escritura = QtConcurrent::run([&instantanea, &carpeta] { return guardar(instantanea, carpeta); });
+    auto escritura = lib::en_pool([&instantanea, &carpeta] { return guardar(instantanea, carpeta); });
     auto escrito = co_await std::move(escritura);
     if (!escrito.ok()) co_return lib::rechazo("No se pudo guardar el respaldo: " + escrito.error());
     co_return nlohmann::json(resumen_en_json(resumir(nombre_de(*escrito), instantanea)));
@@ -65,7 +65,7 @@ QCoro::Task<lib::Respuesta> obs_restaurar(lib::Llamada llamada) {
     if (!carpeta.ok()) co_return lib::rechazo("No se pudo leer el respaldo: " + carpeta.error());
     const std::filesystem::path ruta = *carpeta / componente(archivo);
     // The file is read before the connection lock is taken.
-    auto lectura = QtConcurrent::run([&ruta] { return leer_instantanea(ruta); });
+    auto lectura = lib::en_pool([&ruta] { return leer_instantanea(ruta); });
     auto leida = co_await std::move(lectura);
     if (!leida.ok()) co_return lib::rechazo("No se pudo leer el respaldo: " + leida.error());
 

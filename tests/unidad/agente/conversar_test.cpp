@@ -59,6 +59,14 @@ protected:
         if (!leidos.ok()) return lib::rechazo(leidos.error());
         return prueba::correr(c->asincrono(lib::Llamada{"david_conversar", *leidos, &estados}), std::chrono::seconds(60));
     }
+    // A turn started and left running, for tests that move the clock while
+    // it waits; `r` gets its answer.
+    QCoro::Task<void> empezar(const std::string& mensaje, std::optional<lib::Respuesta>* r) {
+        const auto* c = tabla.buscar("david_conversar");
+        auto leidos = lib::leer_argumentos(*c, lib::Peticion{"david_conversar", {{"historial", json::array()}, {"mensaje", mensaje}}});
+        EXPECT_TRUE(leidos.ok());
+        return prueba::detalle::recoger(c->asincrono(lib::Llamada{"david_conversar", *leidos, &estados}), r);
+    }
     json ok(const std::string& mensaje) {
         auto r = hablar(mensaje);
         EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().dump());
@@ -197,11 +205,8 @@ TEST_F(Conversar, ObsOcupadoMasDeCuatroSegundosSeTrataComoDesconectado) {
     auto ocupado = estado->conexion->intentar();
     ASSERT_TRUE(ocupado.has_value());
     texto("Ahora no veo OBS.");
-    const auto* c = tabla.buscar("david_conversar");
-    auto leidos = lib::leer_argumentos(*c, lib::Peticion{"david_conversar", {{"historial", json::array()}, {"mensaje", "hola"}}});
-    ASSERT_TRUE(leidos.ok());
     std::optional<lib::Respuesta> r;
-    auto envoltura = prueba::detalle::recoger(c->asincrono(lib::Llamada{"david_conversar", *leidos, &estados}), &r);
+    auto envoltura = empezar("hola", &r);
     prueba::hasta([&] { return estado->conexion->cerrojo().en_espera() > 0; });
     falso.avanzar(std::chrono::seconds(4));
     prueba::hasta([&] { return r.has_value(); });
@@ -224,11 +229,8 @@ TEST_F(Conversar, UnaLecturaDeObsQueTardaNoDetieneElTurnoYGuardaElCerrojoHastaAc
     plataforma::RelojFalso falso;
     plataforma::RelojCambiado cambio(falso);
     texto("Sigo sin ver OBS.");
-    const auto* c = tabla.buscar("david_conversar");
-    auto leidos = lib::leer_argumentos(*c, lib::Peticion{"david_conversar", {{"historial", json::array()}, {"mensaje", "hola"}}});
-    ASSERT_TRUE(leidos.ok());
     std::optional<lib::Respuesta> r;
-    auto envoltura = prueba::detalle::recoger(c->asincrono(lib::Llamada{"david_conversar", *leidos, &estados}), &r);
+    auto envoltura = empezar("hola", &r);
     prueba::hasta([&] { return !obs->lotes().empty(); });
     falso.avanzar(std::chrono::seconds(4));
     prueba::hasta([&] { return r.has_value(); });
@@ -239,6 +241,36 @@ TEST_F(Conversar, UnaLecturaDeObsQueTardaNoDetieneElTurnoYGuardaElCerrojoHastaAc
     // before its answer came; then it lets go.
     EXPECT_TRUE(estado->conexion->cerrojo().tomado());
     prueba::hasta([&] { return !estado->conexion->cerrojo().tomado(); });
+}
+
+// A self-check read the model asks for while the OBS connection is held by
+// someone else once held the turn for as long as the holder kept it.
+TEST_F(Conversar, MirarDavidTieneSuLimiteDeTiempo) {
+    conectar(*obs);
+    plataforma::RelojFalso falso;
+    plataforma::RelojCambiado cambio(falso);
+    auto ocupado = estado->conexion->intentar();
+    ASSERT_TRUE(ocupado.has_value());
+    herramientas({{"t", "mirar_david", {{"que", "salud"}}}, {"c", "mirar_david", {{"que", "chequeo"}}}});
+    texto("No pude mirar.");
+    std::optional<lib::Respuesta> r;
+    auto envoltura = empezar("hola", &r);
+    // The turn's own look gives up after its four seconds; then each read.
+    prueba::hasta([&] { return estado->conexion->cerrojo().en_espera() > 0; });
+    falso.avanzar(std::chrono::seconds(4));
+    // A read that gave up is left waiting on its own: each one adds a waiter.
+    for (std::size_t lectura = 1; lectura <= 2; ++lectura) {
+        prueba::hasta([&] { return modelo->pedidos().size() == 1 && estado->conexion->cerrojo().en_espera() == lectura; });
+        falso.avanzar(std::chrono::seconds(9));
+        EXPECT_FALSE(r.has_value());
+        falso.avanzar(std::chrono::seconds(1));
+    }
+    prueba::hasta([&] { return r.has_value(); });
+    ASSERT_TRUE(r->ok()) << r->error().dump();
+    EXPECT_EQ((**r)["texto"], "No pude mirar.");
+    auto res = resultados(1);
+    EXPECT_EQ(res["t"], "No pude mirar «salud»: no contestó en 10 segundos. Sigue sin esa lectura.");
+    EXPECT_EQ(res["c"], "No pude mirar «chequeo»: no contestó en 10 segundos. Sigue sin esa lectura.");
 }
 
 TEST_F(Conversar, MirarObsLeeYDevuelveLaLecturaEnmarcada) {

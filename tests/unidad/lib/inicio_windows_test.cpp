@@ -78,12 +78,18 @@ TEST_F(AlmacenRegistro, SoloElUsuarioPuedeLeerlo) {
 }
 
 TEST_F(AlmacenRegistro, UnAlmacenDanadoSeApartaAlCambiar) {
-    escribir(ruta(), "{ no es json");
-    RegistroEnArchivo r(ruta());
-    EXPECT_TRUE(r.leer(Raiz::UsuarioActual, plataforma::kClaveRun, "david").error().no_encontrado());
-    ASSERT_TRUE(r.escribir(Raiz::UsuarioActual, plataforma::kClaveRun, "david", ValorRegistro::sz("x")).ok());
-    EXPECT_EQ(leer(ruta().parent_path() / "registro-danado.json"), "{ no es json");
-    EXPECT_TRUE(r.leer(Raiz::UsuarioActual, plataforma::kClaveRun, "david").ok());
+    // A value 300,000 levels deep once crashed every launch.
+    const std::string hondo = "{\"formato\":1,\"claves\":{\"HKCU\\\\X\":{\"v\":" + std::string(300000, '[') +
+                              std::string(300000, ']') + "}}}";
+    for (const std::string& danado : {std::string("{ no es json"), hondo}) {
+        std::filesystem::remove(ruta().parent_path() / "registro-danado.json");
+        escribir(ruta(), danado);
+        RegistroEnArchivo r(ruta());
+        EXPECT_TRUE(r.leer(Raiz::UsuarioActual, plataforma::kClaveRun, "david").error().no_encontrado());
+        ASSERT_TRUE(r.escribir(Raiz::UsuarioActual, plataforma::kClaveRun, "david", ValorRegistro::sz("x")).ok());
+        EXPECT_EQ(leer(ruta().parent_path() / "registro-danado.json"), danado);
+        EXPECT_TRUE(r.leer(Raiz::UsuarioActual, plataforma::kClaveRun, "david").ok());
+    }
 }
 
 // A store that cannot be read (a folder or a link in its place) is an error

@@ -1,4 +1,6 @@
 #include "lib/panico.hpp"
+#include "lib/base/pila_senales.hpp"
+#include "lib/pool.hpp"
 
 #include <QCoreApplication>
 #include <QCoroTimer>
@@ -133,6 +135,19 @@ void lanza_la_biblioteca() {
 }
 constexpr int LINEA_AT = __LINE__ - 3;
 
+// Recursion that no optimiser can turn into a loop, until the stack ends.
+[[gnu::noinline]] int desbordar(volatile const char* previo, unsigned long n) {
+    volatile char marco[512];
+    marco[0] = *previo;
+    if (n == 0) return marco[0];
+    return desbordar(marco, n - 1) + marco[1];
+}
+
+int desbordar_la_pila() {
+    const char inicio = 1;
+    return desbordar(&inicio, ~0ul);
+}
+
 [[noreturn]] void lanza_logica() { throw std::logic_error("no debía salir"); }
 void rompe_noexcept() noexcept { lanza_logica(); }
 
@@ -251,6 +266,34 @@ TEST_F(Panico, SenalesFatales) {
             },
             ExitedWithCode(7), nombre);
         espera_linea(std::string("señal fatal ") + nombre, R"(\?:0)");
+    }
+}
+
+// A stack overflow leaves its line from every kind of thread that runs our
+// code: the one that installed the handlers, a worker of the pool, and any
+// other thread once it has its room for the handler.
+TEST_F(Panico, DesbordeDePilaEnCualquierHilo) {
+    const std::pair<const char*, void (*)()> hilos[] = {
+        {"principal", [] { (void)desbordar_la_pila(); }},
+        {"pool", [] { lib::en_pool(desbordar_la_pila).waitForFinished(); }},
+        {"propio", [] {
+             std::thread hilo([] {
+                 lib::preparar_pila_senales();
+                 (void)desbordar_la_pila();
+             });
+             hilo.join();
+         }},
+    };
+    for (const auto& [nombre, correr] : hilos) {
+        fs::remove_all(appdata_ / "david");
+        EXPECT_EXIT(
+            {
+                lib::instalar_gancho_panico();
+                correr();
+            },
+            ExitedWithCode(7), "SIGSEGV")
+            << nombre;
+        espera_linea("señal fatal SIGSEGV", R"(\?:0)");
     }
 }
 

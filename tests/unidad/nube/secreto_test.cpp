@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,6 +84,28 @@ TEST_F(Secreto, VariosALaVezCompartenUnaSolaClave) {
         ASSERT_TRUE(r.ok()) << i;
         EXPECT_EQ(*r, "secreto " + std::to_string(i));
     }
+}
+
+// A FIFO planted as the key file once froze every command that touched a
+// secret: the reader waited for a writer that never came.
+TEST_F(Secreto, UnaFifoEnLugarDeLaClaveEsUnErrorAlMomento) {
+    auto texto = guardar("token");
+    const auto clave = plataforma::ruta_clave_secretos();
+    std::filesystem::remove(clave);
+    ASSERT_EQ(::mkfifo(clave.c_str(), 0600), 0);
+    auto intentos = std::async(std::launch::async, [texto] {
+        return std::pair{nube::guardar_secreto("otro"), nube::leer_secreto(texto)};
+    });
+    if (intentos.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // Watchdog: a writer lets the stuck reader go before the test fails.
+        const int fd = ::open(clave.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+        FAIL() << "la lectura de la clave esperó a la FIFO";
+    }
+    auto [guardado, leido] = intentos.get();
+    EXPECT_FALSE(guardado.ok());
+    ASSERT_FALSE(leido.ok());
+    EXPECT_EQ(leido.error(), nube::kOtraCuenta);
 }
 
 TEST_F(Secreto, OtraCuentaNoLoLeeYNoCreaNada) {

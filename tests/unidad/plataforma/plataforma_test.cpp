@@ -1,3 +1,4 @@
+#include "plataforma/biblioteca.hpp"
 #include "plataforma/entorno.hpp"
 #include "plataforma/id_placa.hpp"
 #include "plataforma/reloj.hpp"
@@ -7,12 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include "soporte/carpeta_temporal.hpp"
 #include "soporte/tarea.hpp"
 #include "soporte/variable_entorno.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -218,3 +225,26 @@ TEST(PlataformaProgramas, SalidaConLimite) {
               std::optional<std::string>("a b"));
     EXPECT_EQ(plataforma::salida_de_programa("/no/existe/programa", {}, std::chrono::seconds(5)), std::nullopt);
 }
+
+namespace {
+
+class PlataformaBiblioteca : public unidad::CarpetaTemporal {};
+
+// A FIFO in a library's place once made the loader wait for a writer.
+TEST_F(PlataformaBiblioteca, LoQueNoEsUnArchivoSeRechazaAlMomento) {
+    const auto fifo = dir / "VoicemeeterRemote64.dll";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const auto& ruta : {fifo, dir}) {
+        auto carga = std::async(std::launch::async, [ruta] { return plataforma::cargar_biblioteca(ruta); });
+        if (carga.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // Watchdog: a writer lets the stuck loader go before the test fails.
+            if (const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+            FAIL() << "la carga esperó a la FIFO";
+        }
+        auto r = carga.get();
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(), "no es un archivo de biblioteca: " + ruta.string());
+    }
+}
+
+}  // namespace

@@ -90,6 +90,22 @@ TEST_F(ClienteModelo, CadaErrorDelServidorConSuTexto) {
     Guion cerrado = Guion::flujo(prueba::respuesta_texto("claude-haiku-5-5", "Hola a medias"));
     cerrado.trozos = {cerrado.trozos[0].substr(0, cerrado.trozos[0].find("event: message_delta"))};
     cerrado.fin = Guion::Fin::Cerrar;
+    // The tool input that once took the program down: 50,000 levels, 100 KB.
+    const std::string hondo = std::string(50000, '[') + std::string(50000, ']');
+    const std::string herramienta_honda =
+        inicio +
+        prueba::evento({{"type", "content_block_start"},
+                        {"index", 0},
+                        {"content_block", {{"type", "tool_use"}, {"id", "t"}, {"name", "mirar_obs"}, {"input", json::object()}}}}) +
+        prueba::evento({{"type", "content_block_delta"}, {"index", 0}, {"delta", {{"type", "input_json_delta"}, {"partial_json", hondo}}}}) +
+        prueba::evento({{"type", "content_block_stop"}, {"index", 0}});
+    // A reply of endless text: past 1 MiB it is a broken stream, not a
+    // reply that reaches the page whole.
+    std::string texto_sin_fin =
+        inicio + prueba::evento({{"type", "content_block_start"}, {"index", 0}, {"content_block", {{"type", "text"}, {"text", ""}}}});
+    for (int i = 0; i < 80; ++i)
+        texto_sin_fin += prueba::evento(
+            {{"type", "content_block_delta"}, {"index", 0}, {"delta", {{"type", "text_delta"}, {"text", std::string(16384, 'a')}}}});
     struct Caso {
         const char* nombre;
         Guion guion;
@@ -109,6 +125,8 @@ TEST_F(ClienteModelo, CadaErrorDelServidorConSuTexto) {
         {"índice fuera de rango",
          Guion::flujo(inicio + prueba::evento({{"type", "content_block_start"}, {"index", 99999}, {"content_block", json::object()}})),
          std::string(kCortada) + kIndiceFuera},
+        {"entrada de herramienta de 50.000 niveles", Guion::flujo(herramienta_honda, 4096), std::string(kCortada) + kEntradaHonda},
+        {"texto de más de 1 MiB", Guion::flujo(texto_sin_fin, 65536), std::string(kCortada) + kTextoGrande},
         {"corte a mitad del flujo", cortado, std::string(kCortada), true},
         {"corte a mitad de un cuerpo con largo", cortado_simple, std::string(kCortada), true},
         {"corte entre eventos", cerrado, std::string(kCortada), true},

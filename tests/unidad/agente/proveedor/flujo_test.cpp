@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fakes/modelo/modelo_falso.hpp"
+#include "json/escritor.hpp"
 
 namespace {
 
@@ -206,6 +207,77 @@ TEST(FlujoModelo, EventoDeMasDeOchoMiBCortaElFlujo) {
     LectorFlujo largo;
     const std::string uno = ev({{"type", "ping"}, {"relleno", std::string(1000, 'y')}});
     for (int i = 0; i < 10000; ++i) ASSERT_FALSE(largo.anadir(uno));
+}
+
+// What one reply may hold, with the inputs that once broke the program: a
+// tool input 50,000 levels deep (100 KB) and a reply of endless text.
+TEST(FlujoModelo, LimitesDeUnaRespuesta) {
+    const std::string inicio = ev({{"type", "message_start"}, {"message", {{"model", "m"}}}});
+    auto herramienta = [](std::size_t i, const json& input = json::object()) {
+        return ev({{"type", "content_block_start"},
+                   {"index", i},
+                   {"content_block", {{"type", "tool_use"}, {"id", "t" + std::to_string(i)}, {"name", "n"}, {"input", input}}}});
+    };
+    auto trozo_json = [](std::size_t i, const std::string& parte) {
+        return ev({{"type", "content_block_delta"}, {"index", i}, {"delta", {{"type", "input_json_delta"}, {"partial_json", parte}}}});
+    };
+    auto fin = [](std::size_t i) { return ev({{"type", "content_block_stop"}, {"index", i}}); };
+    auto anidado = [](std::size_t n) { return std::string(n, '[') + std::string(n, ']'); };
+    auto entrada_anidada = [&](std::size_t n) {
+        return "{\"a\":" + anidado(n - 1) + "}";  // n levels, the object included
+    };
+    auto en_trozos = [&](std::size_t i, const std::string& texto) {
+        std::string flujo;
+        for (std::size_t k = 0; k < texto.size(); k += 8192) flujo += trozo_json(i, texto.substr(k, 8192));
+        return flujo;
+    };
+    auto texto = [](std::size_t bytes) {
+        std::string flujo = ev({{"type", "content_block_start"}, {"index", 0}, {"content_block", {{"type", "text"}, {"text", ""}}}});
+        const std::string pedazo(16384, 'a');
+        for (std::size_t n = 0; n < bytes; n += pedazo.size())
+            flujo += ev({{"type", "content_block_delta"}, {"index", 0}, {"delta", {{"type", "text_delta"}, {"text", pedazo}}}});
+        return flujo;
+    };
+    std::string llamadas_64, llamadas_65;
+    for (std::size_t i = 0; i < 65; ++i) (i < 64 ? llamadas_64 : llamadas_65) += herramienta(i) + fin(i);
+    llamadas_65 = llamadas_64 + llamadas_65;
+    std::string hondo_en_inicio = "{\"type\":\"content_block_start\",\"index\":0,\"content_block\":{\"type\":\"tool_use\","
+                                  "\"id\":\"t\",\"name\":\"n\",\"input\":{\"a\":" + anidado(127) + "}}}";
+
+    struct Caso {
+        const char* nombre;
+        std::string flujo;
+        const char* error;  // nullptr: the reply is read
+    };
+    const Caso casos[] = {
+        {"entrada de 50.000 niveles", herramienta(0) + en_trozos(0, anidado(50000)) + fin(0), kEntradaHonda},
+        {"entrada de 128 niveles", herramienta(0) + trozo_json(0, entrada_anidada(128)) + fin(0), kEntradaHonda},
+        {"entrada de 127 niveles", herramienta(0) + trozo_json(0, entrada_anidada(127)) + fin(0), nullptr},
+        {"entrada honda sin cierre de bloque", herramienta(0) + trozo_json(0, anidado(200)), kEntradaHonda},
+        {"entrada honda ya en el inicio del bloque", "data: " + hondo_en_inicio + "\n\n", kEntradaHonda},
+        {"entrada de más de 256 KiB",
+         herramienta(0) + en_trozos(0, "{\"a\":\"" + std::string(kEntradaMaxima, 'x') + "\"}") + fin(0), kEntradaGrande},
+        {"texto de más de 1 MiB", texto(kTextoMaximo + 1), kTextoGrande},
+        {"texto de casi 1 MiB", texto(kTextoMaximo - 32768), nullptr},
+        {"64 herramientas", llamadas_64, nullptr},
+        {"65 herramientas", llamadas_65, kDemasiadasLlamadas},
+    };
+    for (const auto& c : casos) {
+        auto r = leer_todo(inicio + c.flujo);
+        if (!c.error) {
+            ASSERT_TRUE(r.ok()) << c.nombre << ": " << r.error();
+            continue;
+        }
+        ASSERT_FALSE(r.ok()) << c.nombre;
+        EXPECT_EQ(r.error(), std::string(kCortada) + c.error) << c.nombre;
+    }
+
+    // The deepest input taken is written back as it came.
+    auto r = leer_todo(inicio + herramienta(0) + trozo_json(0, entrada_anidada(127)) + fin(0));
+    ASSERT_TRUE(r.ok());
+    ASSERT_EQ(r->llamadas.size(), 1u);
+    EXPECT_EQ(::json::compacto(r->llamadas[0].entrada), entrada_anidada(127));
+    EXPECT_EQ(::json::compacto(r->contenido[0]["input"]), entrada_anidada(127));
 }
 
 TEST(ErrorHttp, Reglas) {
