@@ -358,6 +358,11 @@ lib::Respuesta historial_ultimos(const lib::Llamada&) {
 //     one history line per receipt.
 void registrar(lib::Tabla& tabla, lib::Estados& estados) {
     estados.instalar<EstadoObs>();
+    // A restore from the snapshot list leaves its receipt in the history,
+    // which also names the snapshot of the present taken before it.
+    obs::respaldo::fijar_anotar_restauracion([](std::string titulo, const obs::respaldo::ResultadoRestauracion& r) {
+        (void)historial::anotar_recibo(recibo_restauracion(std::move(titulo), r, obs::respaldo::ahora_unix()));
+    });
     tabla.agregar(lib::sincrono("catalogo_acciones", {}, &catalogo_acciones));
     tabla.agregar(lib::sincrono("historial_listar", {{"agente", L::TextoOpcional}}, &historial_listar));
     tabla.agregar(lib::sincrono("historial_ultimos", {}, &historial_ultimos));

@@ -79,7 +79,7 @@ const std::vector<Fila>& vocabulario() {
     {"telemetria_pendientes", S, {}, {}},
     {"telemetria_resumen", S, {}, {}},
     {"david_decidir", A, {"EstadoObs"}, {{"mensaje", L::Texto}}},
-    {"david_deshacer", A, {"EstadoObs"}, {{"archivo", L::Texto}, {"titulo", L::TextoOpcional}}},
+    {"david_deshacer", A, {"EstadoObs"}, {{"archivo", L::Texto}, {"titulo", L::TextoOpcional}, {"confirmado", L::BooleanoOpcional}}},
     {"david_ejecutar", A, {"EstadoObs"}, {{"accion", L::Texto}, {"argumentos", L::Objeto}, {"confirmacion", L::TextoOpcional}}},
     {"david_leer", A, {"EstadoObs"}, {{"accion", L::Texto}, {"argumentos", L::Objeto}}},
     {"costos_informe", S, {}, {{"precioPlan", L::NumeroOpcional}}},
