@@ -18,10 +18,23 @@ export interface ResultadoRestauracion {
   pasos: PasoRestauracion[];
   aplicados: number;
   fallidos: number;
+  // What really changed, and the snapshot of the present taken before (a
+  // plan's undo answers neither).
+  diferencias?: string[];
+  respaldoPrevio?: string;
+}
+
+// A change made after the one being undone, which goes back with it.
+export interface CambioPosterior {
+  titulo: string;
+  antes: string;
+  despues: string;
+  cuando: number;
 }
 
 export type Deshecho =
   | { tipo: "hecho"; informe: ResultadoRestauracion; recibo: Recibo }
+  | { tipo: "confirmar"; aviso: string; posteriores: CambioPosterior[] }
   | { tipo: "fallo"; motivo: string };
 
 export type Informe = { tipo: string; motivo?: string } & Record<string, unknown>;
@@ -29,8 +42,12 @@ export type Informe = { tipo: string; motivo?: string } & Record<string, unknown
 export const davidEjecutar = (accion: string, argumentos: Record<string, unknown>, confirmacion?: string) =>
   invoke<Ejecucion>("david_ejecutar", confirmacion === undefined ? { accion, argumentos } : { accion, argumentos, confirmacion });
 
-export const davidDeshacer = (archivo: string, titulo?: string) =>
-  invoke<Deshecho>("david_deshacer", titulo === undefined ? { archivo } : { archivo, titulo });
+export const davidDeshacer = (archivo: string, titulo?: string, confirmado?: boolean) =>
+  invoke<Deshecho>("david_deshacer", {
+    archivo,
+    ...(titulo === undefined ? {} : { titulo }),
+    ...(confirmado === undefined ? {} : { confirmado }),
+  });
 
 export const davidLeer = (accion: string, argumentos: Record<string, unknown>) =>
   invoke<Informe>("david_leer", { accion, argumentos });
