@@ -50,7 +50,7 @@ const std::vector<Fila>& vocabulario() {
     {"obs_restaurar", A, {"EstadoObs"}, {{"archivo", L::Texto}}},
     {"audio_cadenas", S, {}, {}},
     {"audio_listar", A, {"EstadoObs"}, {}},
-    {"audio_preparar_micro", A, {"EstadoObs"}, {{"entrada", L::TextoOpcional}, {"perfil", L::Estructura}}},
+    {"audio_preparar_micro", A, {"EstadoObs"}, {{"entrada", L::TextoOpcional}, {"perfil", L::Estructura}, {"apilar", L::BooleanoOpcional}}},
     {"audio_quitar_cadena", A, {"EstadoObs"}, {{"archivo", L::Texto}}},
     {"audio_volumen", A, {"EstadoObs"}, {{"entrada", L::Texto}, {"db", L::Numero}}},
     {"catalogo_acciones", S, {}, {}},

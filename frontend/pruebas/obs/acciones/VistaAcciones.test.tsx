@@ -252,6 +252,8 @@ describe("clips and microphone chains", () => {
         ...base,
         audio_cadenas: () => cadenas,
         audio_preparar_micro: (a) => {
+          if (a?.entrada === "Mic" && !a?.apilar)
+            throw "«Mic» ya tiene un filtro del mismo tipo que la cadena: «Supresor» (supresión de ruido). Poner la cadena encima procesaría tu voz dos veces. Si aun así quieres ponerla, confírmalo y david lo hace.";
           const c = { ...cadena("micro-9.json", String(a?.entrada ?? "Micro")), omitidos: ["Compresor (compressor_filter no existe en este OBS)"] };
           cadenas = [c, ...cadenas];
           return c;
@@ -286,5 +288,20 @@ describe("clips and microphone chains", () => {
     await pulsar(quinta, "Quitar");
     await asentar();
     expect(texto(t, '[data-archivo="micro-5.json"] .fallos')).toBe("david · Limitador: OBS rechazó la petición (código 600): ocupado");
+
+    // A filter of the same kind already there: said, and stacked only on the click.
+    const fuente = t.querySelector<HTMLInputElement>('input[name="entrada"]')!;
+    await act(async () => {
+      fuente.value = "Mic";
+      fuente.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    await pulsar(t, "Poner la cadena");
+    expect(texto(t, ".error")).toContain("ya tiene un filtro del mismo tipo");
+    await pulsar(t, "Ponerla igualmente");
+    expect(puente.de("audio_preparar_micro").slice(-2)).toEqual([
+      { perfil: "radio", entrada: "Mic" },
+      { perfil: "radio", entrada: "Mic", apilar: true },
+    ]);
+    expect(texto(t, ".resultado")).toContain("«Mic»: 2 filtros");
   });
 });

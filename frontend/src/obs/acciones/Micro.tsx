@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useState } from "preact/hooks";
+import { pideClic } from "../../chat/ejecucion";
 import { textoError } from "../../comun/errores";
 import { useCarga } from "../../comun/useCarga";
 import {
@@ -59,14 +60,14 @@ export function TarjetaMicro({ fallo }: { fallo: (e: unknown) => string }) {
   const [perfil, fijarPerfil] = useState<PerfilMicro>("equilibrado");
   const [entrada, fijarEntrada] = useState("");
   const [haciendo, fijarHaciendo] = useState(false);
-  const [mensaje, fijarMensaje] = useState<{ texto: string; error: boolean } | null>(null);
+  const [mensaje, fijarMensaje] = useState<{ texto: string; error: boolean; apilar?: boolean } | null>(null);
   const [fallos, fijarFallos] = useState<Record<string, string[]>>({});
   const lista = useCarga(audioCadenas, textoError);
   useEffect(() => lista.cargar(), [lista.cargar]);
 
-  const preparar = useCallback(() => {
+  const preparar = useCallback((apilar?: boolean) => {
     fijarHaciendo(true);
-    audioPrepararMicro(perfil, entrada.trim() === "" ? null : entrada).then(
+    audioPrepararMicro(perfil, entrada.trim() === "" ? null : entrada, apilar).then(
       (c) => {
         fijarHaciendo(false);
         const omitidos = c.omitidos.length ? `; no se pudieron poner: ${c.omitidos.join(", ")}` : "";
@@ -75,7 +76,9 @@ export function TarjetaMicro({ fallo }: { fallo: (e: unknown) => string }) {
       },
       (e) => {
         fijarHaciendo(false);
-        fijarMensaje({ texto: fallo(e), error: true });
+        const texto = fallo(e);
+        // Filters of the same kind already there: the chain goes on only when asked.
+        fijarMensaje({ texto, error: true, apilar: pideClic(texto) });
       },
     );
   }, [perfil, entrada, fallo, lista.cargar]);
@@ -110,10 +113,15 @@ export function TarjetaMicro({ fallo }: { fallo: (e: unknown) => string }) {
         Fuente (vacío: tu micro)
         <input type="text" name="entrada" value={entrada} onInput={(e) => fijarEntrada((e.target as HTMLInputElement).value)} />
       </label>
-      <button type="button" disabled={haciendo} onClick={preparar}>
+      <button type="button" disabled={haciendo} onClick={() => preparar()}>
         Poner la cadena
       </button>
       {mensaje ? <p class={mensaje.error ? "error" : "resultado"}>{mensaje.texto}</p> : null}
+      {mensaje?.apilar ? (
+        <button type="button" class="peligro" disabled={haciendo} onClick={() => preparar(true)}>
+          Ponerla igualmente
+        </button>
+      ) : null}
       {lista.error ? <p class="error">{lista.error}</p> : null}
       <ul class="cadenas">
         {(lista.datos ?? []).map((c) => (
