@@ -3,6 +3,7 @@
 // on air) or for the typed word (ending the stream); the receipt comes with
 // its undo button.
 import { useState } from "preact/hooks";
+import { OfertaClips, clipsDeshabilitados } from "../agente/plan/OfertaClips";
 import { textoError } from "../comun/errores";
 import type { Recibo } from "../obs/acciones/comandos";
 import { cambioRecibo, estadoRecibo } from "../obs/acciones/formato";
@@ -79,6 +80,7 @@ export function EjecutarAccion({ accion, argumentos, titulo, alTerminar }: Props
       {resultado?.tipo === "fallo" ? (
         <div class="rechazo">
           <p class="error">{resultado.motivo}</p>
+          {clipsDeshabilitados(resultado.motivo) ? <OfertaClips /> : null}
           {pideClic(resultado.motivo) ? (
             <button type="button" class="confirmar" disabled={haciendo} onClick={() => ejecutar("si")}>
               Sí, hazlo

@@ -93,6 +93,7 @@ const std::vector<Fila>& vocabulario() {
     {"david_cuaderno", S, {}, {}},
     {"david_cuaderno_olvidar", S, {}, {}},
     {"david_deshacer_plan", A, {"EstadoObs"}, {{"archivo", L::Texto}}},
+    {"david_plan_clips", A, {"EstadoObs", "EstadoAgente"}, {}},
     {"david_permiso", A, {"EstadoAgente"}, {{"id", L::Texto}, {"aceptar", L::Booleano}}},
     {"david_arreglo_rapido", A, {"EstadoObs"}, {{"tipo", L::Texto}}},
     {"david_ejecutar_plan", A, {"EstadoObs", "EstadoAgente"}, {{"id", L::Texto}, {"palabra", L::TextoOpcional}}},

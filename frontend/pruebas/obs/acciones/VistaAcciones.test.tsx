@@ -237,6 +237,40 @@ describe("clips and microphone chains", () => {
     expect(texto(t, ".error")).toBe("No puedo clipear eso: la repetición instantánea está apagada");
   });
 
+  it("a replay buffer switched off in OBS's settings offers the plan that switches it on, and runs it from its card", async () => {
+    const plan = {
+      id: "77",
+      titulo: "Habilitar los clips",
+      pasos: [
+        { que: "Habilitar el búfer de repetición en tu perfil", accion: { tipo: "obs", peticion: "SetProfileParameter", datos: {} },
+          riesgo: "cambia", agente: "cuadro", admin: false, reversible: true },
+        { que: "Reiniciar OBS para que lea el ajuste", accion: { tipo: "pc", accion: "reiniciar_obs", argumentos: {} },
+          riesgo: "cambia", agente: "base", admin: false, reversible: false },
+      ],
+      palabra: null,
+      creado: 1797198137,
+    };
+    const { puente, raiz } = await abrirApp(
+      {
+        ...base,
+        obs_activar_clips: rechaza(
+          "La repetición instantánea está deshabilitada en los ajustes de OBS («Habilitar búfer de repetición», en Ajustes → Salida). Puedo habilitarla yo en un plan.",
+        ),
+        david_plan_clips: () => plan,
+        david_ejecutar_plan: () => ({ hechos: 2, total: 2, entradas: [], deshacer: null, reiniciar: true, motivo: null, aviso: null }),
+      },
+      "Acciones",
+    );
+    const t = raiz.querySelector<HTMLElement>(".clip")!;
+    await pulsar(t, "Activar clips");
+    expect(texto(t, ".error")).toContain("deshabilitada");
+    await pulsar(t, "Ver el plan para habilitarlos");
+    expect(t.textContent).toContain("Habilitar el búfer de repetición en tu perfil");
+    expect(t.textContent).toContain("Reiniciar OBS para que lea el ajuste");
+    await pulsar(t, "Hacerlo");
+    expect(puente.de("david_ejecutar_plan")).toEqual([{ id: "77", palabra: null }]);
+  });
+
   it("puts a chain on with the chosen profile, lists the chains and removes one, showing what stayed", async () => {
     const cadena = (archivo: string, entrada: string): CadenaMicro => ({
       entrada,

@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useState } from "preact/hooks";
+import { OfertaClips, clipsDeshabilitados } from "../../agente/plan/OfertaClips";
 import { pideClic } from "../../chat/ejecucion";
 import { textoError } from "../../comun/errores";
 import { useCarga } from "../../comun/useCarga";
@@ -43,6 +44,7 @@ export function TarjetaClip({ alTerminar, fallo }: { alTerminar: () => void; fal
         Clip
       </button>
       {mensaje ? <p class={mensaje.error ? "error" : "ruta"}>{mensaje.texto}</p> : null}
+      {mensaje?.error && clipsDeshabilitados(mensaje.texto) ? <OfertaClips /> : null}
     </section>
   );
 }
