@@ -11,6 +11,7 @@
 
 #include "lib/base/gancho.hpp"
 #include "obs/acciones/historial.hpp"
+#include "obs/acciones/restauracion.hpp"
 #include "obs/audio/cadena.hpp"
 #include "obs/respaldo/carpeta.hpp"
 #include "obs/respaldo/instantanea.hpp"

@@ -10,6 +10,7 @@
 #include "obs/acciones/ejecutar.hpp"
 #include "obs/acciones/escenas.hpp"
 #include "obs/acciones/historial.hpp"
+#include "obs/acciones/restauracion.hpp"
 #include "obs/acciones/salida.hpp"
 #include "obs/ajuste/recomendacion.hpp"
 #include "obs/estado.hpp"

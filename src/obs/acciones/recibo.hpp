@@ -10,8 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include "obs/respaldo/restaurar.hpp"
-
 namespace obs::acciones {
 
 struct Recibo {
@@ -44,12 +42,6 @@ inline Recibo recibo(std::string accion, std::string titulo, std::string antes, 
     return Recibo{std::move(accion), std::move(titulo), std::move(antes), std::move(despues),
                   verificado,        std::move(respaldo), reversible,      cuando};
 }
-
-// The receipt of a restore (an undo, the snapshot list): how many steps it
-// tried and how they went. It is undone through the snapshot of the present
-// the restore wrote first, and cannot be when there is none.
-Recibo recibo_restauracion(std::string titulo, const obs::respaldo::ResultadoRestauracion& resultado,
-                           std::uint64_t cuando);
 
 // The receipt as a command's answer: its eight keys in order.
 nlohmann::ordered_json recibo_en_json(const Recibo& recibo);
