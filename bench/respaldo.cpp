@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
 
             Contador res(*canal);
             t = Reloj::now();
-            auto r = esperar(restaurar(*inst, res));
+            auto r = esperar(aplicar(*inst, res));
             t_res.push_back(ms_desde(t));
             if (!r.ok() || r->fallidos != 0) {
                 std::fprintf(stderr, "la restauración falló en %llu pasos\n",

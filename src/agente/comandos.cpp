@@ -102,7 +102,8 @@ QCoro::Task<lib::Respuesta> david_conversar_cmd(lib::Llamada l) {
 //   EstadoAgente) → with the cloud AI, {tipo: "agente", texto, plan, miradas,
 //   apuntado, modelo, consumo, tiempos, contexto, permiso, chequeo} (plan,
 //   permiso and chequeo null when absent); without it {tipo: "clasica",
-//   respuesta: the Eleccion of david_decidir}. Fails with the model request's
+//   respuesta: the Eleccion of david_decidir, informe: the david_leer answer
+//   when the action only looks (absent otherwise)}. Fails with the model request's
 //   text when a request of the turn fails. Never changes OBS: a plan it shows
 //   runs only through david_ejecutar_plan.
 // The commands:

@@ -3,6 +3,7 @@
 #include "agente/proveedor/ajustes.hpp"
 #include "chat/decidir.hpp"
 #include "chat/eleccion.hpp"
+#include "chat/leer.hpp"
 #include "nube/alta.hpp"
 #include "obs/estado.hpp"
 
@@ -73,10 +74,19 @@ QCoro::Task<lib::Resultado<nlohmann::ordered_json>> conversar(std::shared_ptr<ob
         if (!r.ok()) co_return lib::falla(r.error());
         co_return respuesta_agente(*r);
     }
-    const auto contexto = co_await chat::contexto_obs(std::move(obs));
+    const auto contexto = co_await chat::contexto_obs(obs);
+    const chat::Eleccion eleccion = chat::decidir(mensaje, contexto);
     nlohmann::ordered_json o;
     o["tipo"] = "clasica";
-    o["respuesta"] = chat::eleccion_en_json(chat::decidir(mensaje, contexto));
+    o["respuesta"] = chat::eleccion_en_json(eleccion);
+    // An action that only looks is answered at once, and the answer is kept
+    // with the conversation: a card that only named it would be a dead end.
+    if (const auto* plan = std::get_if<chat::Plan>(&eleccion); plan && plan->efecto == "lee") {
+        nlohmann::json argumentos = nlohmann::json::object();
+        for (const auto& [clave, valor] : plan->argumentos) argumentos[clave] = valor;
+        const chat::Informe informe = co_await chat::leer(std::string(plan->accion), std::move(argumentos), obs);
+        o["informe"] = chat::informe_en_json(informe);
+    }
     co_return o;
 }
 

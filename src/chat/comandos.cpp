@@ -1,10 +1,14 @@
 #include "chat/comandos.hpp"
 
+#include <QCoroFuture>
+
 #include "chat/decidir.hpp"
 #include "chat/deshacer.hpp"
 #include "chat/ejecutar.hpp"
 #include "chat/leer.hpp"
+#include "lib/pool.hpp"
 #include "obs/estado.hpp"
+#include "obs/respaldo/carpeta.hpp"
 
 namespace chat {
 
@@ -32,9 +36,26 @@ QCoro::Task<lib::Respuesta> david_leer(lib::Llamada l) {
     co_return nlohmann::json(informe_en_json(i));
 }
 
+// The changes made after the snapshot `archivo`, which its undo would take
+// back too; none when the history cannot be read.
+QCoro::Task<std::vector<obs::acciones::historial::EntradaHistorial>> cambios_despues(std::string archivo) {
+    if (!nombre_valido(archivo) || camino_de(archivo) != Camino::respaldo) co_return {};
+    auto carpeta = obs::respaldo::carpeta_respaldos();
+    if (!carpeta.ok()) co_return {};
+    const std::filesystem::path ruta = *carpeta;
+    auto lectura = lib::en_pool([ruta] { return obs::acciones::historial::leer(ruta); });
+    const auto historial = co_await std::move(lectura);
+    co_return posteriores(historial, archivo);
+}
+
 QCoro::Task<lib::Respuesta> david_deshacer(lib::Llamada l) {
-    auto r = co_await deshacer(l.texto("archivo"), l.texto_opcional("titulo"), estado_de(l),
-                               l.texto_opcional("palabra"));
+    const std::string archivo = l.texto("archivo");
+    // Nothing changes until the streamer has seen what else goes back.
+    if (l.booleano_opcional("confirmado") != true) {
+        auto despues = co_await cambios_despues(archivo);
+        if (!despues.empty()) co_return nlohmann::json(confirmar_en_json(despues));
+    }
+    auto r = co_await deshacer(archivo, l.texto_opcional("titulo"), estado_de(l), l.texto_opcional("palabra"));
     co_return nlohmann::json(deshecho_en_json(r));
 }
 
@@ -58,11 +79,16 @@ QCoro::Task<lib::Respuesta> david_deshacer(lib::Llamada l) {
 //     {escena, fuentes}, salud {salud}, diagnostico {diagnostico}, respaldo
 //     {resumen}, chequeo {chequeo}, estudio {seccion}, or fallo {motivo}.
 //     Writes nothing but the snapshot of obs.respaldar.
-//   david_deshacer {archivo, titulo?, palabra?} → {tipo: "hecho", informe:
-//     {pasos, aplicados, fallidos}, recibo}, {tipo: "faltaPalabra", palabra:
-//     "terminar", aviso} when undoing a plan would remove something from OBS
-//     and the word was not typed, or {tipo: "fallo", motivo}. A name that
-//     is not one of the program's own is refused before anything is opened.
+//   david_deshacer {archivo, titulo?, palabra?, confirmado?} → {tipo: "hecho",
+//     informe: {pasos, aplicados, fallidos, diferencias, respaldoPrevio},
+//     recibo}, {tipo: "faltaPalabra", palabra: "terminar", aviso} when undoing
+//     a plan would remove something from OBS and the word was not typed, or
+//     {tipo: "fallo", motivo}. A name that is not one of the program's own is
+//     refused before anything is opened. Unless confirmado is true, a
+//     snapshot that later changes followed answers {tipo: "confirmar", aviso,
+//     posteriores: [{titulo, antes, despues, cuando}]} and changes nothing.
+//     The new receipt undoes the undo (its respaldo is the snapshot of the
+//     present taken before the restore).
 void registrar(lib::Tabla& tabla, lib::Estados& estados) {
     estados.instalar<obs::EstadoObs>();
     using L = lib::Lector;
@@ -72,9 +98,12 @@ void registrar(lib::Tabla& tabla, lib::Estados& estados) {
         "david_ejecutar", {{"accion", L::Texto}, {"argumentos", L::Objeto}, {"confirmacion", L::TextoOpcional}},
         &david_ejecutar, obs));
     tabla.agregar(lib::asincrono("david_leer", {{"accion", L::Texto}, {"argumentos", L::Objeto}}, &david_leer, obs));
-    tabla.agregar(lib::asincrono(
-        "david_deshacer", {{"archivo", L::Texto}, {"titulo", L::TextoOpcional}, {"palabra", L::TextoOpcional}},
-        &david_deshacer, obs));
+    tabla.agregar(lib::asincrono("david_deshacer",
+                                 {{"archivo", L::Texto},
+                                  {"titulo", L::TextoOpcional},
+                                  {"palabra", L::TextoOpcional},
+                                  {"confirmado", L::BooleanoOpcional}},
+                                 &david_deshacer, obs));
 }
 
 }  // namespace chat

@@ -11,6 +11,7 @@
 
 #include "lib/base/gancho.hpp"
 #include "obs/acciones/historial.hpp"
+#include "obs/acciones/restauracion.hpp"
 #include "obs/audio/cadena.hpp"
 #include "obs/respaldo/carpeta.hpp"
 #include "obs/respaldo/instantanea.hpp"
@@ -103,10 +104,10 @@ QCoro::Task<lib::Resultado<Deshecho>> por_respaldo(std::string archivo, std::opt
     auto r = co_await obs::respaldo::restaurar(std::move(leida).valor(), **conexion);
     if (!r.ok()) co_return fallo(r.error());
     ResultadoRestauracion informe = std::move(r).valor();
-    auto recibo = recibo_de(titulo, "Dejado como estaba", std::to_string(informe.pasos.size()) + " pasos por devolver",
-                            std::to_string(informe.aplicados) + " aplicados, " + std::to_string(informe.fallidos) +
-                                " fallaron",
-                            informe.fallidos == 0, archivo);
+    // The undo is itself undone through the snapshot of the present that
+    // the restore wrote first.
+    auto recibo = obs::acciones::recibo_restauracion(titulo ? "Deshecho: " + *titulo : std::string("Dejado como estaba"),
+                                                     informe, obs::respaldo::ahora_unix());
     (void)obs::acciones::historial::anotar(*carpeta, recibo);
     conexion.soltar();
     co_return Deshecho{std::move(informe), std::move(recibo)};
@@ -195,6 +196,45 @@ QCoro::Task<lib::Resultado<Deshecho>> deshacer(std::string archivo, std::optiona
             co_return co_await por_plan(std::move(archivo), std::move(titulo), std::move(estado), std::move(palabra));
     }
     co_return fallo(textos::RESPALDO_NO_VALIDO);
+}
+
+std::vector<obs::acciones::historial::EntradaHistorial> posteriores(
+    const std::vector<obs::acciones::historial::EntradaHistorial>& historial, std::string_view archivo) {
+    std::vector<obs::acciones::historial::EntradaHistorial> despues;
+    if (archivo.empty()) return despues;
+    // Newest first: walk back to the oldest line that names the file.
+    std::size_t primera = historial.size();
+    for (std::size_t i = 0; i < historial.size(); ++i)
+        if (historial[i].respaldo == archivo) primera = i;
+    if (primera == historial.size()) return despues;
+    for (std::size_t i = primera; i-- > 0;) {
+        const auto& e = historial[i];
+        if (e.respaldo.empty() || e.respaldo == archivo || !nombre_valido(e.respaldo)) continue;
+        const Camino c = camino_de(e.respaldo);
+        if (c == Camino::respaldo || c == Camino::plan) despues.push_back(e);
+    }
+    return despues;
+}
+
+nlohmann::ordered_json confirmar_en_json(const std::vector<obs::acciones::historial::EntradaHistorial>& lista) {
+    nlohmann::ordered_json o = nlohmann::ordered_json::object();
+    o["tipo"] = "confirmar";
+    o["aviso"] = lista.size() == 1
+                     ? std::string("Deshacer esto devuelve OBS entero a como estaba antes, así que también deshace un "
+                                   "cambio que hiciste después:")
+                     : "Deshacer esto devuelve OBS entero a como estaba antes, así que también deshace los " +
+                           std::to_string(lista.size()) + " cambios que hiciste después:";
+    auto a = nlohmann::ordered_json::array();
+    for (const auto& e : lista) {
+        nlohmann::ordered_json x = nlohmann::ordered_json::object();
+        x["titulo"] = e.titulo;
+        x["antes"] = e.antes;
+        x["despues"] = e.despues;
+        x["cuando"] = e.cuando;
+        a.push_back(std::move(x));
+    }
+    o["posteriores"] = std::move(a);
+    return o;
 }
 
 nlohmann::ordered_json deshecho_en_json(const lib::Resultado<Deshecho>& r) {

@@ -14,8 +14,10 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "lib/base/resultado.hpp"
+#include "obs/acciones/historial.hpp"
 #include "obs/acciones/recibo.hpp"
 #include "obs/estado.hpp"
 #include "obs/respaldo/restaurar.hpp"
@@ -69,6 +71,20 @@ void fijar_deshacer_plan(DeshacerPlan deshacer);
 QCoro::Task<lib::Resultado<Deshecho>> deshacer(std::string archivo, std::optional<std::string> titulo,
                                                std::shared_ptr<obs::EstadoObs> estado,
                                                std::optional<std::string> palabra = std::nullopt);
+
+// Putting an older snapshot back puts all of OBS back, so it also reverts
+// every change made after it. From the history (newest first, as
+// historial::leer gives it): the changes after the first one whose snapshot
+// is `archivo`, oldest first, that such a restore takes back: those that
+// wrote a snapshot or ran a plan. Output starts and stops, microphone chains
+// and montages stay (a restore never removes a filter or a scene). Empty
+// when no line names `archivo`.
+std::vector<obs::acciones::historial::EntradaHistorial> posteriores(
+    const std::vector<obs::acciones::historial::EntradaHistorial>& historial, std::string_view archivo);
+
+// What the undo answers instead of undoing, until the streamer confirms:
+// {"tipo":"confirmar","aviso","posteriores":[{titulo, antes, despues, cuando}]}.
+nlohmann::ordered_json confirmar_en_json(const std::vector<obs::acciones::historial::EntradaHistorial>& posteriores);
 
 // {"tipo":"hecho","informe":{…},"recibo":{…}}, {"tipo":"faltaPalabra",
 // "palabra","aviso"} when the undo asks for the typed word, or

@@ -101,7 +101,7 @@ struct Contexto {
 // audio.preparar_micro: an unknown or missing profile word is the balanced
 // profile; a blank input lets the handler find the microphone. The chain's
 // receipt file goes to the audio folder beside the backups folder.
-QCoro::Task<ResultadoRecibo> preparar_micro(Canal& canal, std::string perfil, std::string entrada,
+QCoro::Task<ResultadoRecibo> preparar_micro(Canal& canal, std::string perfil, std::string entrada, bool apilar,
                                             std::uint64_t cuando) {
     auto elegido = obs::audio::PerfilMicro::Equilibrado;
     for (const auto& [valor, texto] : obs::audio::variantes_json(elegido))
@@ -110,7 +110,7 @@ QCoro::Task<ResultadoRecibo> preparar_micro(Canal& canal, std::string perfil, st
     if (auto recortada = lib::utf8::recortar(entrada); !recortada.empty()) nombre = std::string(recortada);
     auto carpeta = obs::audio::carpeta_audio();
     if (!carpeta.ok()) co_return obs::error_obs(obs::TipoErrorObs::Protocolo, carpeta.error());
-    auto cadena = co_await obs::audio::preparar_micro(canal, std::move(nombre), elegido, *carpeta, cuando);
+    auto cadena = co_await obs::audio::preparar_micro(canal, std::move(nombre), elegido, *carpeta, cuando, apilar);
     co_return acc::recibo_preparar_micro(cadena, cuando);
 }
 
@@ -171,7 +171,8 @@ const std::array<Entrada, 17> TABLA = {{
     {"obs.guardar_clip", [](Canal& c, const Contexto& x) { return obs::clips::guardar_clip(c, x.cuando); }},
     {"audio.preparar_micro",
      [](Canal& c, const Contexto& x) {
-         return preparar_micro(c, argumento_texto(*x.args, "perfil"), argumento_texto(*x.args, "entrada"), x.cuando);
+         return preparar_micro(c, argumento_texto(*x.args, "perfil"), argumento_texto(*x.args, "entrada"),
+                               x.confirmacion.has_value(), x.cuando);
      }},
     {"obs.borrar_escena",
      [](Canal& c, const Contexto& x) {

@@ -243,20 +243,23 @@ TEST_F(AccionesReales, EnDirecto) {
 }
 
 // The output recommendation on the real canvas: a canvas narrower than every
-// row is refused without touching anything; on a 1280×720 canvas the
-// recommendation is applied as two receipts and two history lines.
+// row is refused as the limit it is, without touching anything; on a
+// 1280×720 canvas the recommendation says the canvas limits it and is
+// applied as two receipts and two history lines.
 TEST_F(AccionesReales, Recomendacion) {
     const Json bien = {{"plataforma", "youtube"}, {"subidaMbps", 100}, {"prioridad", "nitidez"}};
     Json aplicar = bien;
     aplicar["confirmado"] = true;
-    const std::string no_alcanza =
-        "Con 100 Mbps de subida quedan 12000 kbps para el vídeo: no alcanza para emitir con calidad. Prueba por "
-        "cable en vez de wifi, o cierra lo que esté subiendo cosas.";
-    EXPECT_EQ(texto(llamar("obs_recomendar", bien)), no_alcanza);
-    EXPECT_EQ(texto(llamar("obs_aplicar_recomendacion", aplicar)), no_alcanza);
+    const Json video = d.exigir("GetVideoSettings");
+    const std::string lienzo_pequeno = "Tu conexión daría para 1920×1080 a 60 fps, pero el lienzo de OBS es de " +
+                                       std::to_string(video.value("baseWidth", 0)) + "×" +
+                                       std::to_string(video.value("baseHeight", 0)) +
+                                       ": el límite lo pone el lienzo, no tu conexión. Sube la resolución base en "
+                                       "Ajustes → Vídeo (y recoloca tus escenas) y te recomiendo de nuevo.";
+    EXPECT_EQ(texto(llamar("obs_recomendar", bien)), lienzo_pequeno);
+    EXPECT_EQ(texto(llamar("obs_aplicar_recomendacion", aplicar)), lienzo_pequeno);
     EXPECT_EQ(lineas(), 0u);
 
-    const Json video = d.exigir("GetVideoSettings");
     const Json bitrate =
         d.exigir("GetProfileParameter", {{"parameterCategory", "SimpleOutput"}, {"parameterName", "VBitrate"}});
     Json lienzo = video;
@@ -269,6 +272,8 @@ TEST_F(AccionesReales, Recomendacion) {
     EXPECT_EQ(r["alto"], 720);
     EXPECT_EQ(r["fps"], 30);
     EXPECT_EQ(r["kbps"], 12000);
+    EXPECT_EQ(r["porque"].back().get<std::string>().rfind("El límite aquí lo pone tu lienzo, no tu conexión", 0), 0u)
+        << r["porque"];
     auto a = recibo("obs_aplicar_recomendacion", aplicar);
     ASSERT_EQ(a["recibos"].size(), 2u) << a;
     EXPECT_EQ(a["recibos"][0]["despues"], "1280×720 a 30 fps");

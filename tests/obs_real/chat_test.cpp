@@ -107,13 +107,80 @@ TEST_F(ChatReal, EscenaYSilencioConSuReciboYSuDeshacer) {
     EXPECT_FALSE(silenciada("CH Micro"));
     EXPECT_EQ(al_aire(), "CH Juego");
 
-    // Undoing the scene change puts the first scene back on air.
-    const Json d2 = deshacer(escena);
+    // Undoing the scene change puts the first scene back on air, once the
+    // streamer has seen that the mute and its undo go back with it.
+    const Json aviso = deshacer(escena);
+    ASSERT_EQ(aviso["tipo"], "confirmar") << aviso;
+    EXPECT_EQ(aviso["posteriores"].size(), 2u) << aviso;
+    const Json d2 = llamar("david_deshacer", {{"archivo", escena["respaldo"]}, {"confirmado", true}});
     ASSERT_EQ(d2["tipo"], "hecho") << d2;
     EXPECT_EQ(d2["informe"]["fallidos"], 0) << d2["informe"];
     EXPECT_EQ(al_aire(), "Escena");
     EXPECT_EQ(historial(), (std::vector<std::string>{"obs.restaurar", "obs.restaurar", "audio.silenciar_fuente",
                                                      "obs.cambiar_escena"}));
+}
+
+// Undoing an older change says which later ones go back with it and waits
+// for the click; the undo itself can be undone from the snapshot of the
+// present it wrote first; its result names what really differed.
+TEST_F(ChatReal, DeshacerAlgoAntiguoAvisaYSuDeshacerSePuedeDeshacer) {
+    ASSERT_TRUE(d.crear_escena("CH Charla").ok());
+    ASSERT_TRUE(d.crear_color("CH Charla", "CH Tapiz", 0xff405060u, 32, 18).ok());
+    ASSERT_TRUE(d.crear_escena("CH Juego").ok());
+    ASSERT_TRUE(d.crear_entrada("CH Juego", "CH Micro", "pulse_input_capture", {{"device_id", "default"}}).ok());
+    d.exigir("SetInputMute", {{"inputName", "CH Micro"}, {"inputMuted", false}});
+    auto hay_escena = [&](const std::string& nombre) {
+        const Json lista = d.exigir("GetSceneList");
+        for (const auto& e : lista.value("scenes", Json::array()))
+            if (e.value("sceneName", "") == nombre) return true;
+        return false;
+    };
+
+    const Json borrar = hecho(ejecutar("obs.borrar_escena", {{"escena", "CH Charla"}}, ""));
+    EXPECT_EQ(borrar["titulo"], "Borrar la escena «CH Charla»");
+    ASSERT_FALSE(hay_escena("CH Charla"));
+    const Json silencio = hecho(ejecutar("audio.silenciar_fuente", {{"fuente", "CH Micro"}, {"silenciar", true}}));
+    ASSERT_TRUE(silenciada("CH Micro"));
+
+    // The history names each change's snapshot: the snapshot list says what
+    // each one came before.
+    const auto lineas = obs::acciones::historial::leer(carpeta());
+    ASSERT_EQ(lineas.size(), 2u);
+    EXPECT_EQ(lineas[1].respaldo, borrar["respaldo"]);
+    EXPECT_EQ(lineas[1].titulo, "Borrar la escena «CH Charla»");
+
+    // Undo the deletion: the answer lists the mute and nothing changes.
+    const Json aviso = deshacer(borrar);
+    ASSERT_EQ(aviso["tipo"], "confirmar") << aviso;
+    ASSERT_EQ(aviso["posteriores"].size(), 1u);
+    EXPECT_EQ(aviso["posteriores"][0]["titulo"], silencio["titulo"]);
+    EXPECT_FALSE(hay_escena("CH Charla"));
+    EXPECT_TRUE(silenciada("CH Micro"));
+    EXPECT_EQ(obs::acciones::historial::leer(carpeta()).size(), 2u);
+
+    // Confirmed: the scene is back, and the mute went back with it.
+    const Json hecho_ = llamar("david_deshacer", {{"archivo", borrar["respaldo"]},
+                                                  {"titulo", borrar["titulo"]}, {"confirmado", true}});
+    ASSERT_EQ(hecho_["tipo"], "hecho") << hecho_;
+    EXPECT_EQ(hecho_["informe"]["fallidos"], 0) << hecho_["informe"];
+    EXPECT_TRUE(hay_escena("CH Charla"));
+    EXPECT_FALSE(silenciada("CH Micro"));
+    EXPECT_EQ(hecho_["informe"]["diferencias"],
+              Json::array({"Vuelve la escena «CH Charla»", "Vuelve la fuente «CH Tapiz»",
+                           "Sonido de «CH Micro»: silenciada → con sonido"}))
+        << hecho_["informe"]["diferencias"];
+
+    // The snapshot of the present exists and undoes the undo: the mute comes back.
+    const Json recibo = hecho_["recibo"];
+    const std::string previo = hecho_["informe"]["respaldoPrevio"];
+    ASSERT_TRUE(std::filesystem::exists(carpeta() / previo)) << previo;
+    EXPECT_EQ(recibo["respaldo"], previo);
+    EXPECT_EQ(recibo["reversible"], true);
+    const Json otra = deshacer(recibo);
+    ASSERT_EQ(otra["tipo"], "hecho") << otra;
+    EXPECT_TRUE(silenciada("CH Micro"));
+    EXPECT_EQ(otra["informe"]["diferencias"], Json::array({"Sonido de «CH Micro»: con sonido → silenciada"}))
+        << otra["informe"]["diferencias"];
 }
 
 TEST_F(ChatReal, GrabacionYDirectoQueSoloSeCortaConLaPalabra) {

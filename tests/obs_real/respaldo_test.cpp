@@ -52,9 +52,17 @@ Instantanea capturar_ya(obs::ClienteObs& cliente) {
     return r.ok() ? std::move(r).valor() : Instantanea{};
 }
 
+// A restore writes the snapshot of the present first: into a folder of the
+// test's own, never the user's.
 ResultadoRestauracion restaurar_ya(obs::ClienteObs& cliente, const Instantanea& i) {
-    auto r = esperar(restaurar(i, cliente));
-    EXPECT_TRUE(r.ok());
+    const auto carpeta = std::filesystem::temp_directory_path() / ("restaurar-obs-" + std::to_string(::getpid()));
+    auto canal = obs::canal_de(cliente);
+    auto r = esperar(restaurar(i, *canal, carpeta));
+    EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error());
+    if (r.ok()) {
+        EXPECT_TRUE(leer_instantanea(carpeta / r->respaldoPrevio).ok()) << r->respaldoPrevio;
+    }
+    std::filesystem::remove_all(carpeta);
     return r.ok() ? std::move(r).valor() : ResultadoRestauracion{};
 }
 
@@ -234,6 +242,23 @@ TEST(RespaldoObs, CapturaRompeRestauraYCompara) {
     EXPECT_NE(paso(r, "Volver a crear «R Imagen» en «R Principal»"), nullptr);
     EXPECT_NE(paso(r, "Volver a crear «R Marco» en «R Anidada»"), nullptr);
     EXPECT_NE(paso(r, "Filtro «Ganancia» de «R Micro»"), nullptr);
+    // What really differed, as the streamer reads it.
+    EXPECT_EQ(r.diferencias, (std::vector<std::string>{
+                                 "Vuelve la escena «R Anidada»",
+                                 "Vuelve la fuente «R Marco»",
+                                 "Vuelve la fuente «R Imagen»",
+                                 "«R Micro» en «R Juego» vuelve a su sitio y tamaño",
+                                 "«R Anidada» vuelve a «R Juego»",
+                                 "«R Fondo» en «R Principal»: bloqueada",
+                                 "«R Imagen» vuelve a «R Principal»",
+                                 "«R Anidada» vuelve a «R Principal»",
+                                 "Vuelve el filtro «Ganancia» de «R Micro»",
+                                 "Ajustes del filtro «Puerta» de «R Micro»",
+                                 "Volumen de «R Micro»: -40.0 dB → -12.5 dB",
+                                 "Sonido de «R Micro»: con sonido → silenciada",
+                                 "Ajustes de «R Texto»",
+                                 "Escena al aire: «R Juego» → «R Principal»",
+                             }));
 
     const Instantanea despues = capturar_ya(cliente);
     EXPECT_EQ(despues.escenaActual, "R Principal");
@@ -250,6 +275,7 @@ TEST(RespaldoObs, CapturaRompeRestauraYCompara) {
     // A second restore of an unchanged OBS adds nothing: no extra nested items.
     auto otra = restaurar_ya(cliente, *leida);
     EXPECT_EQ(otra.fallidos, 0u) << fallidos(otra);
+    EXPECT_EQ(otra.diferencias, std::vector<std::string>{}) << otra.diferencias.front();
     const Instantanea tras_otra = capturar_ya(cliente);
     EXPECT_EQ(escenas_de_prueba(*tras_otra.completo), escenas_de_prueba(c));
 

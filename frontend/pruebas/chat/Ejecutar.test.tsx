@@ -96,6 +96,56 @@ describe("chat action run", () => {
     expect([...raiz.querySelectorAll("button")].some((b) => b.textContent === "Sí, hazlo")).toBe(false);
   });
 
+  it("lists the later changes an undo takes back, waits for the click, leads with what changed and undoes the undo", async () => {
+    const posterior = { titulo: "Volumen de Micrófono", antes: "-10.0 dB", despues: "-3.0 dB", cuando: 1797198200 };
+    const puente = instalarPuente({
+      david_ejecutar: () => ({ tipo: "hecho", recibo: recibo("obs-7.json") }),
+      david_deshacer: (a) =>
+        a?.archivo === "obs-7.json" && a?.confirmado !== true
+          ? {
+              tipo: "confirmar",
+              aviso: "Deshacer esto devuelve OBS entero a como estaba antes, así que también deshace un cambio que hiciste después:",
+              posteriores: [posterior],
+            }
+          : {
+              tipo: "hecho",
+              informe: {
+                pasos: [{ que: "Volver a la escena «Charla»", ok: true, detalle: null }],
+                aplicados: 1,
+                fallidos: 0,
+                diferencias: ["Escena al aire: «Juego» → «Charla»", "Volumen de «Micrófono»: -3.0 dB → -10.0 dB"],
+                respaldoPrevio: "obs-9.json",
+              },
+              recibo: { ...recibo("obs-9.json"), accion: "obs.restaurar", titulo: "Deshecho: Escena al aire" },
+            },
+    });
+    const raiz = await montar(<EjecutarAccion accion="obs.cambiar_escena" argumentos={{ escena: "Juego" }} />);
+    await pulsar(raiz, "Hacerlo");
+    await pulsar(raiz, "Deshacer");
+    expect(raiz.querySelector(".aviso-deshacer .aviso")?.textContent).toContain("también deshace un cambio");
+    expect([...raiz.querySelectorAll(".aviso-deshacer .posteriores li strong")].map((l) => l.textContent)).toEqual([
+      "Volumen de Micrófono",
+    ]);
+    expect(raiz.querySelector(".deshecho")).toBeNull();
+    expect(puente.de("david_deshacer")).toEqual([{ archivo: "obs-7.json", titulo: "Escena al aire" }]);
+
+    await pulsar(raiz, "Deshacer también esos");
+    expect(puente.de("david_deshacer")[1]).toEqual({ archivo: "obs-7.json", titulo: "Escena al aire", confirmado: true });
+    expect(raiz.querySelector(".aviso-deshacer")).toBeNull();
+    // What changed comes before the steps, which are folded.
+    const deshecho = raiz.querySelector(".deshecho")!;
+    expect([...deshecho.querySelectorAll(".diferencias li")].map((l) => l.textContent)).toEqual([
+      "Escena al aire: «Juego» → «Charla»",
+      "Volumen de «Micrófono»: -3.0 dB → -10.0 dB",
+    ]);
+    expect(deshecho.querySelector(".diferencias")!.compareDocumentPosition(deshecho.querySelector(".pasos")!)).toBe(
+      Node.DOCUMENT_POSITION_FOLLOWING,
+    );
+
+    await pulsar(raiz, "Volver a como estaba antes de deshacer");
+    expect(puente.de("david_deshacer")[2]).toEqual({ archivo: "obs-9.json", titulo: "Deshecho: Escena al aire" });
+  });
+
   it("shows an undo refusal as its text", async () => {
     instalarPuente({
       david_ejecutar: () => ({ tipo: "hecho", recibo: recibo("obs-1.json") }),

@@ -4,6 +4,8 @@ import type { AccionCatalogo } from "../obs/acciones/comandos";
 import { etiquetaArgumento, textoBoton } from "../obs/acciones/formularios";
 import { decidir, type Eleccion, type PlanEleccion } from "./comandos";
 import { EjecutarAccion } from "./Ejecutar";
+import type { Informe } from "./ejecucion";
+import { LecturaAlInstante, VistaInforme } from "./Informe";
 
 // What the user must do before the action runs, in words.
 export function textoConfirmacion(c: PlanEleccion["confirmacion"]): string {
@@ -18,8 +20,9 @@ function valorLegible(v: string | number | boolean): string {
 }
 
 // The chosen action, as the card that runs it: a changing action runs from
-// here with the confirmation it needs; a read-only one only shows itself.
-function TarjetaPlan({ plan }: { plan: PlanEleccion }) {
+// here with the confirmation it needs; a read-only one runs at once and shows
+// its answer (the one that came with the decision, when it came).
+function TarjetaPlan({ plan, informe }: { plan: PlanEleccion; informe?: Informe }) {
   const argumentos = Object.entries(plan.argumentos);
   return (
     <div class="tarjeta-plan" data-accion={plan.accion}>
@@ -45,7 +48,11 @@ function TarjetaPlan({ plan }: { plan: PlanEleccion }) {
           argumentos={plan.argumentos}
           titulo={textoBoton(plan.accion, plan.titulo, plan.argumentos)}
         />
-      ) : null}
+      ) : informe ? (
+        <VistaInforme informe={informe} />
+      ) : (
+        <LecturaAlInstante key={plan.accion} accion={plan.accion} argumentos={plan.argumentos} />
+      )}
     </div>
   );
 }
@@ -71,10 +78,19 @@ function planDeSugerencia(accion: string, titulo: string, catalogo: AccionCatalo
 
 // One decision as the chat shows it: the chosen action's card, or the refusal
 // with up to three actions offered instead; picking one shows its card here.
-export function RespuestaEleccion({ eleccion, catalogo }: { eleccion: Eleccion; catalogo: AccionCatalogo[] }) {
+export function RespuestaEleccion({
+  eleccion,
+  catalogo,
+  informe,
+}: {
+  eleccion: Eleccion;
+  catalogo: AccionCatalogo[];
+  informe?: Informe;
+}) {
   const [elegida, fijarElegida] = useState<PlanEleccion | null>(null);
-  const e = elegida ?? eleccion;
-  if (e.tipo === "plan") return <TarjetaPlan plan={e} />;
+  if (elegida) return <TarjetaPlan plan={elegida} />;
+  if (eleccion.tipo === "plan") return <TarjetaPlan plan={eleccion} informe={informe} />;
+  const e = eleccion;
   return (
     <div class="negativa">
       <p class="mensaje">{e.mensaje}</p>

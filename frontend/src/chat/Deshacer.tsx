@@ -1,10 +1,61 @@
 // The undo button every receipt carries: it hands the receipt's file to
-// david_deshacer and shows, step by step, what was put back.
+// david_deshacer, says first which later changes go back with it and waits
+// for a click, then shows what really changed and, step by step, what was
+// put back. The undo's own receipt can be undone in turn.
 import { useState } from "preact/hooks";
 import { textoError } from "../comun/errores";
+import { fechaLegible } from "../comun/tiempo";
 import type { Recibo } from "../obs/acciones/comandos";
-import { davidDeshacer, type Deshecho } from "./ejecucion";
+import { davidDeshacer, type CambioPosterior, type Deshecho } from "./ejecucion";
 import { PedirPalabra } from "./PedirPalabra";
+
+// What a restore really changed, before its steps: the one list a streamer
+// reads to know what moved.
+export function Diferencias({ diferencias }: { diferencias: string[] }) {
+  if (diferencias.length === 0) return <p class="diferencias suave">Nada era distinto: OBS ya estaba así.</p>;
+  return (
+    <div class="diferencias">
+      <h3>Lo que cambió</h3>
+      <ul>
+        {diferencias.map((d, i) => (
+          <li key={i}>{d}</li>
+        ))}
+      </ul>
+    </div>
+  );
+}
+
+function AvisoPosteriores(p: {
+  aviso: string;
+  posteriores: CambioPosterior[];
+  alSeguir: () => void;
+  alCancelar: () => void;
+}) {
+  return (
+    <div class="confirmacion aviso-deshacer" role="group" aria-label="Confirmar qué se deshace">
+      <p class="aviso">{p.aviso}</p>
+      <ul class="posteriores">
+        {p.posteriores.map((c, i) => (
+          <li key={i}>
+            <strong>{c.titulo}</strong>{" "}
+            <span class="suave">
+              {fechaLegible(c.cuando)}
+              {c.antes && c.despues ? ` · ${c.antes} → ${c.despues}` : ""}
+            </span>
+          </li>
+        ))}
+      </ul>
+      <div class="acciones">
+        <button type="button" class="peligro" onClick={p.alSeguir}>
+          Deshacer también esos
+        </button>
+        <button type="button" onClick={p.alCancelar}>
+          Cancelar
+        </button>
+      </div>
+    </div>
+  );
+}
 
 // The steps of an undo, each with its mark and detail, and the count of
 // what went back and what failed: the same list for a receipt and a plan.
@@ -36,26 +87,55 @@ export function ListaDeshecha({
 
 export function PasosDeshechos({ deshecho }: { deshecho: Deshecho }) {
   if (deshecho.tipo === "fallo") return <p class="error deshacer-fallo">{deshecho.motivo}</p>;
-  // The form that asks for the word says it.
-  if (deshecho.tipo === "faltaPalabra") return null;
-  const { informe } = deshecho;
+  // The form that asks for the word says it; so does the warning.
+  if (deshecho.tipo === "faltaPalabra" || deshecho.tipo === "confirmar") return null;
+  const { informe, recibo } = deshecho;
+  const lista = <ListaDeshecha pasos={informe.pasos} aplicados={informe.aplicados} fallidos={informe.fallidos} />;
   return (
-    <div class="deshecho" data-verificado={deshecho.recibo.verificado ? "si" : "no"}>
-      <strong>{deshecho.recibo.titulo}</strong>
-      <ListaDeshecha pasos={informe.pasos} aplicados={informe.aplicados} fallidos={informe.fallidos} />
+    <div class="deshecho" data-verificado={recibo.verificado ? "si" : "no"}>
+      <strong>{recibo.titulo}</strong>
+      {informe.diferencias ? (
+        <>
+          <Diferencias diferencias={informe.diferencias} />
+          {/* Every step, folded: what failed keeps it open. */}
+          <details class="plegable pasos-deshechos" open={informe.fallidos > 0}>
+            <summary>Pasos</summary>
+            {lista}
+          </details>
+        </>
+      ) : (
+        lista
+      )}
+      {recibo.reversible && recibo.respaldo ? (
+        <BotonDeshacer recibo={recibo} texto="Volver a como estaba antes de deshacer" />
+      ) : null}
     </div>
   );
 }
 
-export function BotonDeshacer({ recibo, alDeshacer }: { recibo: Recibo; alDeshacer?: () => void }) {
+export function BotonDeshacer({
+  recibo,
+  alDeshacer,
+  texto = "Deshacer",
+}: {
+  recibo: Recibo;
+  alDeshacer?: () => void;
+  texto?: string;
+}) {
   const [haciendo, fijarHaciendo] = useState(false);
   const [resultado, fijarResultado] = useState<Deshecho | null>(null);
   const [palabra, fijarPalabra] = useState("");
   // Starting or stopping an output leaves no file to go back to.
   const sinArchivo = recibo.respaldo === "";
-  const deshacer = (escrita?: string) => {
+  // Once the streamer has seen the later changes, the confirmation stays
+  // with the word asked after it.
+  const [confirmado, fijarConfirmado] = useState<boolean | undefined>(undefined);
+  const deshacer = (opciones: { palabra?: string; confirmado?: boolean } = {}) => {
+    const yaVisto = opciones.confirmado ?? confirmado;
+    if (opciones.confirmado) fijarConfirmado(true);
     fijarHaciendo(true);
-    davidDeshacer(recibo.respaldo, recibo.titulo, escrita).then(
+    fijarResultado(null);
+    davidDeshacer(recibo.respaldo, recibo.titulo, { palabra: opciones.palabra, confirmado: yaVisto }).then(
       (r) => {
         fijarHaciendo(false);
         fijarResultado(r);
@@ -72,11 +152,11 @@ export function BotonDeshacer({ recibo, alDeshacer }: { recibo: Recibo; alDeshac
       <button
         type="button"
         class="boton-deshacer"
-        disabled={haciendo || sinArchivo}
+        disabled={haciendo || sinArchivo || resultado?.tipo === "confirmar"}
         title={sinArchivo ? "Esto no dejó ningún respaldo: no se puede deshacer" : "Dejarlo como estaba antes de este cambio"}
         onClick={() => deshacer()}
       >
-        {haciendo ? "Deshaciendo…" : "Deshacer"}
+        {haciendo ? "Deshaciendo…" : texto}
       </button>
       {resultado?.tipo === "faltaPalabra" ? (
         <PedirPalabra
@@ -85,7 +165,15 @@ export function BotonDeshacer({ recibo, alDeshacer }: { recibo: Recibo; alDeshac
           valor={palabra}
           ocupado={haciendo || palabra.trim() === ""}
           alCambiar={fijarPalabra}
-          alConfirmar={() => deshacer(palabra)}
+          alConfirmar={() => deshacer({ palabra })}
+        />
+      ) : null}
+      {resultado?.tipo === "confirmar" ? (
+        <AvisoPosteriores
+          aviso={resultado.aviso}
+          posteriores={resultado.posteriores}
+          alSeguir={() => deshacer({ confirmado: true })}
+          alCancelar={() => fijarResultado(null)}
         />
       ) : null}
       {resultado ? <PasosDeshechos deshecho={resultado} /> : null}

@@ -4,6 +4,7 @@ import { TextoError } from "../comun/TextoError";
 // on air) or for the typed word (ending the stream); the receipt comes with
 // its undo button.
 import { useState } from "preact/hooks";
+import { OfertaClips, clipsDeshabilitados } from "../agente/plan/OfertaClips";
 import { textoError } from "../comun/errores";
 import type { Recibo } from "../obs/acciones/comandos";
 import { VistaRecibo } from "../obs/acciones/Recibo";
@@ -70,6 +71,7 @@ export function EjecutarAccion({ accion, argumentos, titulo, alTerminar }: Props
       {resultado?.tipo === "fallo" ? (
         <div class="rechazo">
           <TextoError texto={resultado.motivo} />
+          {clipsDeshabilitados(resultado.motivo) ? <OfertaClips /> : null}
           {pideClic(resultado.motivo) ? (
             <button type="button" class="confirmar" disabled={haciendo} onClick={() => ejecutar("si")}>
               Sí, hazlo

@@ -18,11 +18,24 @@ export interface ResultadoRestauracion {
   pasos: PasoRestauracion[];
   aplicados: number;
   fallidos: number;
+  // What really changed, and the snapshot of the present taken before (a
+  // plan's undo answers neither).
+  diferencias?: string[];
+  respaldoPrevio?: string;
+}
+
+// A change made after the one being undone, which goes back with it.
+export interface CambioPosterior {
+  titulo: string;
+  antes: string;
+  despues: string;
+  cuando: number;
 }
 
 export type Deshecho =
   | { tipo: "hecho"; informe: ResultadoRestauracion; recibo: Recibo }
   | { tipo: "faltaPalabra"; palabra: string; aviso: string }
+  | { tipo: "confirmar"; aviso: string; posteriores: CambioPosterior[] }
   | { tipo: "fallo"; motivo: string };
 
 export type Informe = { tipo: string; motivo?: string } & Record<string, unknown>;
@@ -30,11 +43,14 @@ export type Informe = { tipo: string; motivo?: string } & Record<string, unknown
 export const davidEjecutar = (accion: string, argumentos: Record<string, unknown>, confirmacion?: string) =>
   invoke<Ejecucion>("david_ejecutar", confirmacion === undefined ? { accion, argumentos } : { accion, argumentos, confirmacion });
 
-export const davidDeshacer = (archivo: string, titulo?: string, palabra?: string) =>
+// `palabra`: the word typed for an undo that removes what a plan created;
+// `confirmado`: the streamer has seen the later changes that go back too.
+export const davidDeshacer = (archivo: string, titulo?: string, opciones: { palabra?: string; confirmado?: boolean } = {}) =>
   invoke<Deshecho>("david_deshacer", {
     archivo,
     ...(titulo === undefined ? {} : { titulo }),
-    ...(palabra === undefined ? {} : { palabra }),
+    ...(opciones.palabra === undefined ? {} : { palabra: opciones.palabra }),
+    ...(opciones.confirmado === undefined ? {} : { confirmado: opciones.confirmado }),
   });
 
 export const davidLeer = (accion: string, argumentos: Record<string, unknown>) =>

@@ -58,6 +58,33 @@ function Medido({ cuando, texto }: { cuando: number | null; texto: string }) {
   );
 }
 
+// A diagnosis as the streamer reads it: the summary, each guess with how
+// likely it is and what to try, the figures folded. Here and in the chat.
+export function DetalleDiagnostico({ d }: { d: DatosDiagnostico }) {
+  return (
+    <>
+      <p class="resumen">{d.resumen}</p>
+      {d.hipotesis.length > 0 ? (
+        <ol class="hipotesis">
+          {d.hipotesis.map((h) => (
+            <li key={h.titulo} data-confianza={h.confianza}>
+              <strong>{h.titulo}</strong> <span class="insignia">{CONFIANZA[h.confianza] ?? h.confianza}</span>
+              <p>{h.porque}</p>
+              {h.siguiente ? <p class="siguiente">Qué probar: {h.siguiente}</p> : null}
+            </li>
+          ))}
+        </ol>
+      ) : null}
+      {d.medido.length > 0 ? (
+        <details class="plegable">
+          <summary>Cifras en que me baso</summary>
+          <Tabla filas={d.medido} />
+        </details>
+      ) : null}
+    </>
+  );
+}
+
 // The live figures, read every two seconds while connected.
 export function Salud({ control, vivo, cerrando }: { control: ControlPildora; vivo: Vivo; cerrando: boolean }) {
   const conectada = control.estado.fase === "conectada";
@@ -116,24 +143,7 @@ export function Diagnostico({ control, diag, cerrando }: { control: ControlPildo
       {d ? (
         <>
           <Medido cuando={diag.cuando} texto="Diagnóstico de" />
-          <p class="resumen">{d.resumen}</p>
-          {d.hipotesis.length > 0 ? (
-            <ol class="hipotesis">
-              {d.hipotesis.map((h) => (
-                <li key={h.titulo} data-confianza={h.confianza}>
-                  <strong>{h.titulo}</strong> <span class="insignia">{CONFIANZA[h.confianza] ?? h.confianza}</span>
-                  <p>{h.porque}</p>
-                  {h.siguiente ? <p class="siguiente">Qué probar: {h.siguiente}</p> : null}
-                </li>
-              ))}
-            </ol>
-          ) : null}
-          {d.medido.length > 0 ? (
-            <details class="plegable">
-              <summary>Cifras en que me baso</summary>
-              <Tabla filas={d.medido} />
-            </details>
-          ) : null}
+          <DetalleDiagnostico d={d} />
         </>
       ) : null}
     </section>

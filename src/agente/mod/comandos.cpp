@@ -1,5 +1,6 @@
 #include "agente/mod/comandos.hpp"
 
+#include "agente/plan/clips.hpp"
 #include "agente/plan/estado.hpp"
 #include "agente/plan/deshacer.hpp"
 #include "agente/mod/ejecutar_plan.hpp"
@@ -25,6 +26,25 @@ QCoro::Task<lib::Respuesta> david_deshacer_plan(lib::Llamada l) {
     co_return nlohmann::json::parse(obs::respaldo::resultado_en_json(*r).dump());
 }
 
+// The plan that switches the replay buffer on in OBS's settings, kept pending
+// like a plan the conversation showed, so its card runs it.
+QCoro::Task<lib::Respuesta> david_plan_clips(lib::Llamada l) {
+    auto estado = l.estados ? l.estados->de<obs::EstadoObs>() : nullptr;
+    auto agente = l.estados ? l.estados->de<EstadoAgente>() : nullptr;
+    bool conectado = false;
+    if (estado) {
+        auto conexion = co_await estado->conexion->tomar();
+        conectado = conexion->has_value();
+    }
+    auto plan = plan::plan_activar_clips(conectado);
+    if (!plan.ok()) co_return lib::rechazo(plan.error());
+    if (agente) {
+        auto g = co_await agente->cerrojo_planes.tomar();
+        agente->planes.insert_or_assign(plan->id, *plan);
+    }
+    co_return nlohmann::json::parse(plan::plan_en_json(*plan).dump());
+}
+
 }  // namespace
 
 // Contracts:
@@ -44,6 +64,10 @@ QCoro::Task<lib::Respuesta> david_deshacer_plan(lib::Llamada l) {
 //     not connected, or of the typed word missing when the undo removes
 //     something (chat::textos::FALTA_PALABRA_DESHACER). A failed undo can be
 //     tried again: it does only what did not go back.
+//   david_plan_clips {} → the plan {id, titulo, pasos, palabra, creado} that
+//     switches the replay buffer on in OBS's settings (profile, restart, the
+//     buffer on), pending for david_ejecutar_plan; fails with "david no está
+//     conectado a OBS todavía".
 void registrar(lib::Tabla& tabla, lib::Estados& estados) {
     estados.instalar<obs::EstadoObs>();
     estados.instalar<EstadoAgente>();
@@ -57,6 +81,7 @@ void registrar(lib::Tabla& tabla, lib::Estados& estados) {
                                  &david_ejecutar_plan, {"EstadoObs", "EstadoAgente"}));
     tabla.agregar(lib::asincrono("david_deshacer_plan", {{"archivo", L::Texto}, {"palabra", L::TextoOpcional}},
                                  &david_deshacer_plan, {"EstadoObs"}));
+    tabla.agregar(lib::asincrono("david_plan_clips", {}, &david_plan_clips, {"EstadoObs", "EstadoAgente"}));
 }
 
 }  // namespace agente::mod

@@ -10,6 +10,7 @@
 #include "obs/acciones/ejecutar.hpp"
 #include "obs/acciones/escenas.hpp"
 #include "obs/acciones/historial.hpp"
+#include "obs/acciones/restauracion.hpp"
 #include "obs/acciones/salida.hpp"
 #include "obs/ajuste/recomendacion.hpp"
 #include "obs/estado.hpp"
@@ -211,10 +212,11 @@ QCoro::Task<lib::Respuesta> obs_activar_clips(lib::Llamada l) {
 
 // The chain's receipt file is its record: no snapshot, no history line.
 QCoro::Task<ResultadoObs<nlohmann::ordered_json>> preparar_con_recibo(Canal& canal, std::optional<std::string> entrada,
-                                                                      audio::PerfilMicro perfil) {
+                                                                      audio::PerfilMicro perfil, bool apilar) {
     auto carpeta = audio::carpeta_audio();
     if (!carpeta.ok()) co_return error_obs(TipoErrorObs::Protocolo, carpeta.error());
-    auto r = co_await audio::preparar_micro(canal, std::move(entrada), perfil, *carpeta, obs::respaldo::ahora_unix());
+    auto r = co_await audio::preparar_micro(canal, std::move(entrada), perfil, *carpeta, obs::respaldo::ahora_unix(),
+                                            apilar);
     if (!r.ok()) co_return lib::falla(r.error());
     co_return audio::cadena_en_json(*r);
 }
@@ -225,7 +227,8 @@ QCoro::Task<lib::Respuesta> audio_preparar_micro(lib::Llamada l) {
     const std::string palabra = l.args.at("perfil").get<std::string>();
     for (const auto& [valor, texto] : audio::variantes_json(perfil))
         if (texto == palabra) perfil = valor;
-    CuerpoAudio cuerpo = [=](Canal& c) { return preparar_con_recibo(c, entrada, perfil); };
+    const bool apilar = l.booleano_opcional("apilar").value_or(false);
+    CuerpoAudio cuerpo = [=](Canal& c) { return preparar_con_recibo(c, entrada, perfil, apilar); };
     co_return co_await con_conexion(l, std::move(cuerpo));
 }
 
@@ -346,9 +349,11 @@ lib::Respuesta historial_ultimos(const lib::Llamada&) {
 //   audio_volumen {entrada, db} → {entrada, antesDb, despuesDb, verificado};
 //   audio_listar → [{nombre, tipo, volumenDb, silenciada, filtros}].
 //   obs_guardar_clip, obs_activar_clips → a receipt, as the actions above.
-//   audio_preparar_micro {entrada?, perfil: limpio|equilibrado|radio} →
-//     {entrada, perfil, filtrosCreados, omitidos, verificado, archivo}; its
-//     receipt file is the record (no history line).
+//   audio_preparar_micro {entrada?, perfil: limpio|equilibrado|radio,
+//     apilar?} → {entrada, perfil, filtrosCreados, omitidos, verificado,
+//     archivo}; its receipt file is the record (no history line). A filter
+//     of the user's own of a kind the chain puts on is refused with a text
+//     ending "confírmalo y david lo hace." unless apilar is true.
 //   audio_cadenas → [that record], newest first; audio_quitar_cadena
 //     {archivo} → [failure text], empty when every filter was removed.
 //   obs_recomendar {plataforma, subidaMbps, prioridad} → {ancho, alto, fps,
@@ -358,6 +363,11 @@ lib::Respuesta historial_ultimos(const lib::Llamada&) {
 //     one history line per receipt.
 void registrar(lib::Tabla& tabla, lib::Estados& estados) {
     estados.instalar<EstadoObs>();
+    // A restore from the snapshot list leaves its receipt in the history,
+    // which also names the snapshot of the present taken before it.
+    obs::respaldo::fijar_anotar_restauracion([](std::string titulo, const obs::respaldo::ResultadoRestauracion& r) {
+        (void)historial::anotar_recibo(recibo_restauracion(std::move(titulo), r, obs::respaldo::ahora_unix()));
+    });
     tabla.agregar(lib::sincrono("catalogo_acciones", {}, &catalogo_acciones));
     tabla.agregar(lib::sincrono("historial_listar", {{"agente", L::TextoOpcional}}, &historial_listar));
     tabla.agregar(lib::sincrono("historial_ultimos", {}, &historial_ultimos));
@@ -396,7 +406,7 @@ void registrar(lib::Tabla& tabla, lib::Estados& estados) {
     tabla.agregar(lib::asincrono("obs_guardar_clip", {}, &obs_guardar_clip, OBS));
     tabla.agregar(lib::asincrono("obs_activar_clips", {}, &obs_activar_clips, OBS));
     const lib::Argumento perfil{"perfil", L::Estructura, lib::enumeracion(json::textos_de_variantes<audio::PerfilMicro>())};
-    tabla.agregar(lib::asincrono("audio_preparar_micro", {{"entrada", L::TextoOpcional}, perfil},
+    tabla.agregar(lib::asincrono("audio_preparar_micro", {{"entrada", L::TextoOpcional}, perfil, {"apilar", L::BooleanoOpcional}},
                                  &audio_preparar_micro, OBS));
     tabla.agregar(lib::sincrono("audio_cadenas", {}, &audio_cadenas));
     tabla.agregar(lib::asincrono("audio_quitar_cadena", {{"archivo", L::Texto}}, &audio_quitar_cadena, OBS));

@@ -88,14 +88,26 @@ ResultadoObs<Recomendacion> calcular(Plataforma plataforma, Prioridad prioridad,
         return error_obs(TipoErrorObs::Rechazada, std::string(SIN_LIENZO));
 
     const Peldano* elegido = nullptr;
+    // What the line alone would allow: when the canvas rules that out, the
+    // canvas, not the connection, is what limits the picture.
+    const Peldano* por_linea = nullptr;
     const auto& orden = prioridad == Prioridad::Fluidez ? ORDEN_FLUIDEZ : ORDEN_NITIDEZ;
     for (std::size_t i : orden) {
         const auto& p = ESCALERA[i];
-        if (p.kbps_minimo <= kbps && p.ancho <= *lienzo_ancho) {
+        if (p.kbps_minimo > kbps) continue;
+        if (!por_linea) por_linea = &p;
+        if (p.ancho <= *lienzo_ancho) {
             elegido = &p;
             break;
         }
     }
+    const std::string lienzo = n(*lienzo_ancho) + "×" + n(*lienzo_alto);
+    if (!elegido && por_linea)
+        return error_obs(TipoErrorObs::Rechazada,
+                         "Tu conexión daría para " + n(por_linea->ancho) + "×" + n(por_linea->alto) + " a " +
+                             n(por_linea->fps) + " fps, pero el lienzo de OBS es de " + lienzo +
+                             ": el límite lo pone el lienzo, no tu conexión. Sube la resolución base en Ajustes → "
+                             "Vídeo (y recoloca tus escenas) y te recomiendo de nuevo.");
     if (!elegido)
         return error_obs(TipoErrorObs::Rechazada,
                          "Con " + decimal(subida_mbps) + " Mbps de subida quedan " + n(kbps) +
@@ -120,6 +132,11 @@ ResultadoObs<Recomendacion> calcular(Plataforma plataforma, Prioridad prioridad,
                                                         : " (pediste nitidez: la resolución va primero)";
     r.porque.push_back("Con " + n(kbps) + " kbps lo que mejor se ve es " + n(r.ancho) + "×" + n(r.alto) + " a " +
                        n(r.fps) + " fps" + nota + ".");
+    if (por_linea != elegido)
+        r.porque.push_back("El límite aquí lo pone tu lienzo, no tu conexión: OBS dibuja a " + lienzo +
+                           " y de ahí no sale una imagen mayor, aunque tu línea daría para " + n(por_linea->ancho) +
+                           "×" + n(por_linea->alto) + " a " + n(por_linea->fps) +
+                           " fps. Si quieres más, sube la resolución base en Ajustes → Vídeo.");
     return r;
 }
 

@@ -10,6 +10,7 @@
 #include "lib/base/archivos.hpp"
 #include "lib/base/utf8.hpp"
 #include "obs/audio/filtros.hpp"
+#include "obs/leer.hpp"
 #include "obs/montaje/nombres.hpp"
 #include "obs/vigia.hpp"
 #include "plataforma/datos.hpp"
@@ -38,6 +39,16 @@ constexpr std::size_t TOPE_CADENA = 1u << 20;
 constexpr std::string_view INICIO = "micro-";
 constexpr std::string_view FIN = ".json";
 constexpr std::string_view QUITADA = ".quitada";
+
+// A filter kind without its version: noise_suppress_filter and
+// noise_suppress_filter_v2 do the same job.
+std::string_view familia(std::string_view tipo) {
+    const auto v = tipo.rfind("_v");
+    if (v == std::string_view::npos || v + 2 == tipo.size()) return tipo;
+    for (char c : tipo.substr(v + 2))
+        if (c < '0' || c > '9') return tipo;
+    return tipo.substr(0, v);
+}
 
 }  // namespace
 
@@ -93,7 +104,8 @@ QCoro::Task<std::vector<std::string>> quitar_cadena(Canal& canal, CadenaMicro ca
 }
 
 QCoro::Task<ResultadoObs<CadenaMicro>> preparar_micro(Canal& canal, std::optional<std::string> entrada,
-                                                      PerfilMicro perfil, fs::path carpeta, std::uint64_t n) {
+                                                      PerfilMicro perfil, fs::path carpeta, std::uint64_t n,
+                                                      bool apilar) {
     if (!entrada) {
         auto micro = co_await vigia::buscar_micro(canal);
         if (!micro.ok())
@@ -119,6 +131,30 @@ QCoro::Task<ResultadoObs<CadenaMicro>> preparar_micro(Canal& canal, std::optiona
     if (!nuestros.empty())
         co_return rechazo("«" + cadena.entrada + "» ya tiene la cadena de david (" + unir(nuestros, ", ") +
                           "). Para cambiarla, quita antes esa (o ajusta sus filtros) en vez de poner otra encima");
+
+    // A filter of the streamer's own of a kind the chain puts on would process
+    // the voice twice: said, and put on only when they confirm.
+    if (!apilar) {
+        std::vector<std::string> repetidos;
+        for (const auto& f : leer::lista(*leidas[0], "filters")) {
+            const auto nombre = leer::texto(f, "filterName");
+            const auto tipo = leer::texto(f, "filterKind");
+            if (!nombre || !tipo || nombre->starts_with(PREFIJO)) continue;
+            for (const auto& nuestro : filtros_de_perfil(perfil)) {
+                if (familia(nuestro.tipo) != familia(*tipo)) continue;
+                std::string que = nuestro.nombre;  // the profile's names start with an ASCII capital
+                if (!que.empty() && que[0] >= 'A' && que[0] <= 'Z') que[0] = static_cast<char>(que[0] - 'A' + 'a');
+                repetidos.push_back("«" + *nombre + "» (" + que + ")");
+                break;
+            }
+        }
+        if (!repetidos.empty())
+            co_return rechazo("«" + cadena.entrada + "» ya tiene " +
+                              (repetidos.size() == 1 ? "un filtro" : std::to_string(repetidos.size()) + " filtros") +
+                              " del mismo tipo que la cadena: " + unir(repetidos, ", ") +
+                              ". Poner la cadena encima procesaría tu voz dos veces. Si aun así quieres ponerla, "
+                              "confírmalo y david lo hace.");
+    }
 
     // An OBS that cannot list its kinds (obs-websocket 5.1) gets every filter tried.
     std::vector<std::string> tipos;

@@ -72,10 +72,12 @@ QCoro::Task<std::vector<std::string>> quitar_cadena(Canal& canal, CadenaMicro ca
 // Puts the profile's chain on `entrada` (the microphone OBS has when none is
 // given) and writes its receipt into `carpeta` as micro-<n>.json (micro-<n>-2.json
 // and so on when that name is taken). On any failure OBS is left without
-// the new filters, or the answer says which ones stayed.
+// the new filters, or the answer says which ones stayed. When the input
+// already has a filter of its own of a kind the chain puts on, nothing is
+// put on unless `apilar`: the refusal names them and asks for the click.
 QCoro::Task<ResultadoObs<CadenaMicro>> preparar_micro(Canal& canal, std::optional<std::string> entrada,
                                                       PerfilMicro perfil, std::filesystem::path carpeta,
-                                                      std::uint64_t n);
+                                                      std::uint64_t n, bool apilar = false);
 
 // The receipt files live in `audio` in the data folder, checked like it.
 lib::Resultado<std::filesystem::path> carpeta_audio();

@@ -1,6 +1,7 @@
 #include "obs/respaldo/comandos.hpp"
 
 #include <QCoroFuture>
+#include <QDateTime>
 
 #include "lib/pool.hpp"
 #include "obs/respaldo/carpeta.hpp"
@@ -21,6 +22,13 @@ std::shared_ptr<EstadoObs> estado_de(const lib::Llamada& l) { return l.estados ?
 // A name from the front end as a path component (UTF-8 on every system).
 std::filesystem::path componente(const std::string& nombre) {
     return std::filesystem::path(std::u8string(nombre.begin(), nombre.end()));
+}
+
+// The restore's receipt title, with the snapshot's local date and time as
+// the list shows them.
+std::string titulo_restauracion(std::uint64_t cuando) {
+    const QDateTime t = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(cuando));
+    return "Volver al respaldo del " + t.toString("d/M").toStdString() + " a las " + t.toString("HH:mm").toStdString();
 }
 
 }  // namespace
@@ -73,9 +81,11 @@ QCoro::Task<lib::Respuesta> obs_restaurar(lib::Llamada llamada) {
     if (!estado) co_return sin_conexion();
     auto conexion = co_await estado->conexion->tomar();
     if (!conexion->has_value()) co_return sin_conexion();
+    const std::uint64_t cuando = leida->cuando;
     auto r = co_await restaurar(std::move(leida).valor(), **conexion);
     conexion.soltar();
     if (!r.ok()) co_return lib::rechazo(r.error());
+    anotar_restauracion(titulo_restauracion(cuando), *r);
     co_return nlohmann::json(resultado_en_json(*r));
 }
 
@@ -91,11 +101,15 @@ QCoro::Task<lib::Respuesta> obs_restaurar(lib::Llamada llamada) {
 //     a data folder that is not the user's alone. Files that are not regular
 //     files, or that cannot be read in a few seconds, are left out.
 //   obs_restaurar {archivo} → {pasos: [{que, ok, detalle}], aplicados,
-//     fallidos}. Fails with "Nombre de respaldo no válido" (separators, a
+//     fallidos, diferencias: [text], respaldoPrevio}: the snapshot of the
+//     present is written first (its name in respaldoPrevio, and in the
+//     receipt the history gets), and diferencias lists what really changed.
+//     Fails with "Nombre de respaldo no válido" (separators, a
 //     drive colon, a leading dot, a device name), "No se pudo leer el
 //     respaldo: <error>" (a link, a FIFO or a folder under that name is not
-//     read), "david no está conectado a OBS todavía", or the
-//     refusal of a snapshot of another format.
+//     read), "david no está conectado a OBS todavía", the refusal of a
+//     snapshot of another format, or "No pude leer/guardar cómo está OBS
+//     ahora, así que no he devuelto nada: <error>".
 void registrar(lib::Tabla& tabla, lib::Estados& estados) {
     estados.instalar<EstadoObs>();
     tabla.agregar(lib::asincrono("obs_respaldar", {}, &obs_respaldar, {"EstadoObs"}));

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lib/base/gancho.hpp"
+#include "obs/respaldo/captura.hpp"
+#include "obs/respaldo/carpeta.hpp"
+#include "obs/respaldo/diferencias.hpp"
+
 namespace obs::respaldo {
 
 using completo::paso_de_resultado;
@@ -31,6 +36,8 @@ nlohmann::ordered_json resultado_en_json(const ResultadoRestauracion& r) {
     o["pasos"] = pasos_en_json(r.pasos);
     o["aplicados"] = r.aplicados;
     o["fallidos"] = r.fallidos;
+    o["diferencias"] = r.diferencias;
+    o["respaldoPrevio"] = r.respaldoPrevio;
     return o;
 }
 
@@ -133,7 +140,7 @@ QCoro::Task<lib::Resultado<void>> bitrate_en_directo(Canal& canal) {
     co_return resultado;
 }
 
-QCoro::Task<lib::Resultado<ResultadoRestauracion>> restaurar(Instantanea inst, Canal& canal) {
+QCoro::Task<lib::Resultado<ResultadoRestauracion>> aplicar(Instantanea inst, Canal& canal) {
     if (inst.version != VERSION_FORMATO) co_return lib::falla(texto_otro_formato(inst.version));
 
     // First batch: everything the decisions below read, and the profile
@@ -276,9 +283,44 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> restaurar(Instantanea inst, C
     co_return contar(std::move(pasos));
 }
 
+QCoro::Task<lib::Resultado<ResultadoRestauracion>> restaurar(Instantanea inst, Canal& canal,
+                                                             std::filesystem::path carpeta) {
+    if (inst.version != VERSION_FORMATO) co_return lib::falla(texto_otro_formato(inst.version));
+    auto ahora = co_await capturar(canal, ahora_unix());
+    if (!ahora.ok())
+        co_return lib::falla("No pude leer cómo está OBS ahora, así que no he devuelto nada: " + ahora.error().mensaje);
+    // Written while the caller holds the lock: nothing changes OBS before the
+    // way back from this restore is safe on disk.
+    auto escrito = guardar(*ahora, carpeta);
+    if (!escrito.ok())
+        co_return lib::falla("No pude guardar cómo está OBS ahora, así que no he devuelto nada: " + escrito.error());
+    std::vector<std::string> cambios = diferencias(*ahora, inst);
+    auto r = co_await aplicar(std::move(inst), canal);
+    if (!r.ok()) co_return r;
+    r->diferencias = std::move(cambios);
+    r->respaldoPrevio = nombre_de(*escrito);
+    co_return r;
+}
+
 QCoro::Task<lib::Resultado<ResultadoRestauracion>> restaurar(Instantanea instantanea, ClienteObs& cliente) {
+    auto carpeta = carpeta_respaldos();
+    if (!carpeta.ok())
+        co_return lib::falla("No pude guardar cómo está OBS ahora, así que no he devuelto nada: " + carpeta.error());
     auto canal = canal_de(cliente);
-    co_return co_await restaurar(std::move(instantanea), *canal);
+    co_return co_await restaurar(std::move(instantanea), *canal, *carpeta);
+}
+
+namespace {
+lib::Gancho<AnotarRestauracion>& gancho_anotar() {
+    static lib::Gancho<AnotarRestauracion> g;
+    return g;
+}
+}  // namespace
+
+void fijar_anotar_restauracion(AnotarRestauracion anotar) { gancho_anotar().fijar(std::move(anotar)); }
+
+void anotar_restauracion(std::string titulo, const ResultadoRestauracion& resultado) {
+    if (auto anotar = gancho_anotar().leer()) anotar(std::move(titulo), resultado);
 }
 
 }  // namespace obs::respaldo

@@ -2,12 +2,17 @@
 // Putting OBS back as a snapshot recorded it: video settings, the simple-mode
 // bitrate (also on a running stream), the scenes and sources (through the full
 // part when the snapshot has one), and the scene on air, step by step. A
-// restore never removes anything from OBS and takes no snapshot of its own.
+// restore never removes anything from OBS. It first writes a snapshot of the
+// present, so that a restore that went wrong can itself be put back, and
+// compares the two to tell what really differed.
 
 #include <QCoroTask>
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "lib/base/resultado.hpp"
@@ -25,12 +30,19 @@ struct ResultadoRestauracion {
     std::vector<PasoRestauracion> pasos;
     std::uint64_t aplicados = 0;
     std::uint64_t fallidos = 0;
+    // What putting the snapshot back changed, worded for the streamer (the
+    // snapshot of the present compared with the one put back).
+    std::vector<std::string> diferencias;
+    // The snapshot of the present written before the first change: its file
+    // name, which undoes this restore; empty when none was taken.
+    std::string respaldoPrevio;
     bool operator==(const ResultadoRestauracion&) const = default;
 };
 
 ResultadoRestauracion contar(std::vector<PasoRestauracion> pasos);
 
-// [{"que","ok","detalle"}...] and {"pasos","aplicados","fallidos"}, keys in that order.
+// [{"que","ok","detalle"}...] and {"pasos","aplicados","fallidos","diferencias",
+// "respaldoPrevio"}, keys in that order.
 nlohmann::ordered_json pasos_en_json(const std::vector<PasoRestauracion>& pasos);
 nlohmann::ordered_json resultado_en_json(const ResultadoRestauracion& resultado);
 
@@ -41,8 +53,23 @@ std::string texto_otro_formato(std::uint32_t version);
 // lock. Fails only when the snapshot's format is not this program's; every
 // request's outcome is otherwise a step, and a failed step never stops the
 // steps after it.
+QCoro::Task<lib::Resultado<ResultadoRestauracion>> aplicar(Instantanea instantanea, Canal& canal);
+
+// Every restore (the snapshot list, an undo, a plan's undo): first captures
+// OBS as it is now and writes it into `carpeta`, then applies `instantanea`
+// and fills `diferencias` and `respaldoPrevio`. When the present cannot be
+// captured or written nothing is changed: without it a wrong restore could
+// not be put right. The ClienteObs form writes into the backups folder.
 QCoro::Task<lib::Resultado<ResultadoRestauracion>> restaurar(Instantanea instantanea, ClienteObs& cliente);
-QCoro::Task<lib::Resultado<ResultadoRestauracion>> restaurar(Instantanea instantanea, Canal& canal);
+QCoro::Task<lib::Resultado<ResultadoRestauracion>> restaurar(Instantanea instantanea, Canal& canal,
+                                                             std::filesystem::path carpeta);
+
+// The receipt of a restore asked from the snapshot list goes to the action
+// history, which builds on this folder: the actions set this at start-up.
+// Unset, no line is written.
+using AnotarRestauracion = std::function<void(std::string titulo, const ResultadoRestauracion& resultado)>;
+void fijar_anotar_restauracion(AnotarRestauracion anotar);
+void anotar_restauracion(std::string titulo, const ResultadoRestauracion& resultado);
 
 // Brings the simple-mode bitrate already stored in the user's profile to the
 // running stream: OBS reads it only when a profile is loaded, so it switches

@@ -431,6 +431,12 @@ TEST_F(Conversar, SinAjustesDeIaContestaLaDecisionClasica) {
     EXPECT_EQ(r["respuesta"]["tipo"], "plan");
     EXPECT_EQ(r.size(), 2u);
     EXPECT_TRUE(modelo->pedidos().empty());
+
+    // An action that only looks comes with its answer, not as a bare card.
+    auto l = ok("qué escenas tengo");
+    EXPECT_EQ(l["respuesta"]["accion"], "obs.listar_escenas") << l;
+    EXPECT_EQ(l["informe"]["tipo"], "escenas") << l;
+    EXPECT_EQ(l["informe"]["lista"]["actual"], "Juego") << l;
 }
 
 TEST_F(Conversar, HistorialMalFormadoEsErrorDeArgumento) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "chat/comandos.hpp"
@@ -17,6 +18,52 @@
 #include "soporte/tarea.hpp"
 
 using Json = nlohmann::json;
+
+// Restoring an older snapshot takes back what came after it: the changes that
+// wrote a snapshot or ran a plan, never output starts, chains or montages.
+TEST(CambiosPosteriores, LosQueElRespaldoTambienDevuelve) {
+    using obs::acciones::historial::EntradaHistorial;
+    auto linea = [](std::string titulo, std::string respaldo, std::uint64_t cuando) {
+        EntradaHistorial e;
+        e.accion = "obs.x";
+        e.titulo = std::move(titulo);
+        e.respaldo = std::move(respaldo);
+        e.cuando = cuando;
+        return e;
+    };
+    // Oldest first, as written; the reader gives them newest first.
+    std::vector<EntradaHistorial> h = {
+        linea("Escena al aire", "obs-9.json", 9),
+        linea("Borrar la escena «Charla»", "obs-10.json", 10),
+        linea("Filtros del micro", "micro-1.json", 11),
+        linea("Emisión", "", 12),
+        linea("Deshecho: Escena al aire", "obs-9.json", 13),  // an undo of an older version named the undone file
+        linea("Quitar «Cámara» de «Juego»", "obs-14.json", 14),
+        linea("Plan: preparar el directo", "plan-abc.json", 15),
+        linea("Montaje", "montaje-1.json", 16),
+        linea("Bitrate", "obs-17.json", 17),
+    };
+    std::reverse(h.begin(), h.end());
+    auto titulos = [&](std::string_view archivo) {
+        std::vector<std::string> t;
+        for (const auto& e : chat::posteriores(h, archivo)) t.push_back(e.titulo);
+        return t;
+    };
+    // An undo made since changed OBS too, whatever file it named.
+    EXPECT_EQ(titulos("obs-10.json"), (std::vector<std::string>{"Deshecho: Escena al aire", "Quitar «Cámara» de «Juego»",
+                                                                 "Plan: preparar el directo", "Bitrate"}));
+    // The first line that names the file counts, not a later undo of it.
+    EXPECT_EQ(titulos("obs-9.json").front(), "Borrar la escena «Charla»");
+    EXPECT_TRUE(titulos("obs-17.json").empty());
+    EXPECT_TRUE(titulos("obs-404.json").empty());
+    EXPECT_TRUE(titulos("").empty());
+
+    const auto j = chat::confirmar_en_json(chat::posteriores(h, "obs-14.json"));
+    EXPECT_EQ(j.dump(), R"({"tipo":"confirmar","aviso":"Deshacer esto devuelve OBS entero a como estaba antes, así que )"
+                        R"(también deshace los 2 cambios que hiciste después:","posteriores":[{"titulo":"Plan: )"
+                        R"(preparar el directo","antes":"","despues":"","cuando":15},{"titulo":"Bitrate","antes":"",)"
+                        R"("despues":"","cuando":17}]})");
+}
 
 TEST(NombresDeDeshacer, CaminoYNombresPropios) {
     using chat::Camino;

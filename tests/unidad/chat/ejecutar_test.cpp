@@ -175,8 +175,12 @@ TEST_F(Ejecutar, UnCambioDejaReciboYLineaYSuDeshacerVuelveAtras) {
     EXPECT_EQ(claves.size(), 3u);
     EXPECT_EQ(d["recibo"]["accion"], "obs.restaurar");
     EXPECT_EQ(d["recibo"]["titulo"], "Deshecho: Cambiar la escena al aire");
-    EXPECT_EQ(d["recibo"]["respaldo"], archivo);
-    EXPECT_EQ(d["recibo"]["reversible"], false);
+    // The undo is undone through the snapshot of the present taken before it.
+    const std::string previo = d["informe"]["respaldoPrevio"];
+    EXPECT_NE(previo, archivo);
+    EXPECT_TRUE(std::filesystem::exists(carpeta() / previo)) << previo;
+    EXPECT_EQ(d["recibo"]["respaldo"], previo);
+    EXPECT_EQ(d["recibo"]["reversible"], true);
     const auto& informe = d["informe"];
     EXPECT_EQ(d["recibo"]["antes"], std::to_string(informe["pasos"].size()) + " pasos por devolver");
     EXPECT_EQ(d["recibo"]["verificado"], informe["fallidos"] == 0);
@@ -192,8 +196,41 @@ TEST_F(Ejecutar, UnCambioDejaReciboYLineaYSuDeshacerVuelveAtras) {
     auto b = ejecutar("obs.restaurar", {{"archivo", " "}});
     ASSERT_EQ(b["tipo"], "hecho") << b;
     EXPECT_EQ(b["recibo"]["titulo"], "Dejado como estaba");
-    EXPECT_EQ(b["recibo"]["respaldo"], archivo);
+    EXPECT_TRUE(std::filesystem::exists(carpeta() / b["recibo"]["respaldo"].get<std::string>())) << b;
     EXPECT_EQ(lineas(), 3u);
+}
+
+// Undoing a change that others followed puts all of OBS back: the answer
+// lists those and nothing changes until the streamer confirms.
+TEST_F(Ejecutar, DeshacerUnCambioAntiguoAvisaDeLosPosterioresYEsperaElClic) {
+    ObsFalso f({.estricto = false});
+    una_coleccion(f);
+    conectar(f);
+    auto primero = ejecutar("obs.cambiar_escena", {{"escena", "B"}});
+    ASSERT_EQ(primero["tipo"], "hecho") << primero;
+    auto segundo = ejecutar("obs.cambiar_escena", {{"escena", "A"}});
+    ASSERT_EQ(segundo["tipo"], "hecho") << segundo;
+    const std::string archivo = primero["recibo"]["respaldo"];
+    const auto cambios = [&] {
+        int n = 0;
+        for (const auto& p : f.pedidos()) n += p.tipo.starts_with("Set");
+        return n;
+    };
+    const int antes = cambios();
+
+    auto d = llamar("david_deshacer", {{"archivo", archivo}, {"titulo", "Escena al aire"}});
+    ASSERT_EQ(d["tipo"], "confirmar") << d;
+    EXPECT_EQ(d["posteriores"].size(), 1u);
+    EXPECT_EQ(d["posteriores"][0]["titulo"], segundo["recibo"]["titulo"]);
+    EXPECT_EQ(cambios(), antes);
+    EXPECT_EQ(lineas(), 2u);
+    // The newest change has nothing after it: no question.
+    EXPECT_EQ(llamar("david_deshacer", {{"archivo", segundo["recibo"]["respaldo"]}, {"confirmado", false}})["tipo"],
+              "hecho");
+
+    auto hecho = llamar("david_deshacer", {{"archivo", archivo}, {"confirmado", true}});
+    ASSERT_EQ(hecho["tipo"], "hecho") << hecho;
+    EXPECT_GT(cambios(), antes);
 }
 
 TEST_F(Ejecutar, UnHistorialQueNoSePuedeEscribirNoCambiaLaRespuesta) {

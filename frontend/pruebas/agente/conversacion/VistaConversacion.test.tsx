@@ -253,6 +253,46 @@ describe("conversation", () => {
     expect(m.querySelector(".tarjeta-plan h3")?.textContent).toBe("Cambiar la escena en directo");
   });
 
+  it("without AI an action that only looks shows its answer: the one the turn brought, or read at once when picked", async () => {
+    const diagnostico = { resumen: "Tu conexión pierde paquetes.", hipotesis: [], medido: [] };
+    let respuesta: unknown = {
+      tipo: "clasica",
+      respuesta: {
+        tipo: "negativa",
+        mensaje: "No sé hacer eso todavía.",
+        enCambio: [{ accion: "obs.diagnosticar", titulo: "Decir por qué va mal" }],
+        pasos: [],
+      },
+    };
+    const { puente, raiz } = await abrir({
+      david_conversar: () => respuesta,
+      david_leer: () => ({ tipo: "diagnostico", diagnostico }),
+      catalogo_acciones: () => [
+        { id: "obs.diagnosticar", agente: "rastro", titulo: "Decir por qué va mal", descripcion: "", ejemplos: [],
+          argumentos: [], efecto: "lee", confirmacion: "ninguna", reversible: true, comando: "obs_diagnosticar",
+          exigeJuegoCerrado: false },
+      ],
+    });
+    await escribir(raiz, "va fatal");
+    await pulsar(raiz, "Decir por qué va mal");
+    await asentar();
+    expect(puente.de("david_leer")).toEqual([{ accion: "obs.diagnosticar", argumentos: {} }]);
+    expect(raiz.querySelector(".mensaje.david .informe .resumen")?.textContent).toBe("Tu conexión pierde paquetes.");
+
+    respuesta = {
+      tipo: "clasica",
+      respuesta: {
+        tipo: "plan", accion: "obs.listar_escenas", titulo: "Ver las escenas", agente: "cuadro", razon: "", argumentos: {},
+        confirmacion: "ninguna", efecto: "lee", reversible: true, ejecutable: false, pasos: [],
+      },
+      informe: { tipo: "escenas", lista: { escenas: [{ nombre: "Juego", indice: 0, actual: true }], actual: "Juego" } },
+    };
+    await escribir(raiz, "qué escenas tengo");
+    const ultimo = [...raiz.querySelectorAll(".mensaje.david")].pop()!;
+    expect(ultimo.querySelector(".informe")?.textContent).toBe("Juego al aire");
+    expect(puente.de("david_leer")).toHaveLength(1);
+  });
+
   it("a failed turn shows the back end's text, gives the message back and is neither saved nor sent again as history", async () => {
     let falla = true;
     const { puente, raiz, guardadas } = await abrir({

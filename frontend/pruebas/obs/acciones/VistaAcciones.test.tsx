@@ -418,6 +418,40 @@ describe("clips and microphone chains", () => {
     expect(texto(t, ".error")).toBe("No puedo clipear eso: la repetición instantánea está apagada");
   });
 
+  it("a replay buffer switched off in OBS's settings offers the plan that switches it on, and runs it from its card", async () => {
+    const plan = {
+      id: "77",
+      titulo: "Habilitar los clips",
+      pasos: [
+        { que: "Habilitar el búfer de repetición en tu perfil", accion: { tipo: "obs", peticion: "SetProfileParameter", datos: {} },
+          riesgo: "cambia", agente: "cuadro", admin: false, reversible: true },
+        { que: "Reiniciar OBS para que lea el ajuste", accion: { tipo: "pc", accion: "reiniciar_obs", argumentos: {} },
+          riesgo: "cambia", agente: "base", admin: false, reversible: false },
+      ],
+      palabra: null,
+      creado: 1797198137,
+    };
+    const { puente, raiz } = await abrirApp(
+      {
+        ...base,
+        obs_activar_clips: rechaza(
+          "La repetición instantánea está deshabilitada en los ajustes de OBS («Habilitar búfer de repetición», en Ajustes → Salida). Puedo habilitarla yo en un plan.",
+        ),
+        david_plan_clips: () => plan,
+        david_ejecutar_plan: () => ({ hechos: 2, total: 2, entradas: [], deshacer: null, reiniciar: true, motivo: null, aviso: null }),
+      },
+      "Acciones",
+    );
+    const t = raiz.querySelector<HTMLElement>(".clip")!;
+    await pulsar(t, "Activar clips");
+    expect(texto(t, ".error")).toContain("deshabilitada");
+    await pulsar(t, "Ver el plan para habilitarlos");
+    expect(t.textContent).toContain("Habilitar el búfer de repetición en tu perfil");
+    expect(t.textContent).toContain("Reiniciar OBS para que lea el ajuste");
+    await pulsar(t, "Hacerlo");
+    expect(puente.de("david_ejecutar_plan")).toEqual([{ id: "77", palabra: null }]);
+  });
+
   it("puts a chain on with the chosen profile, lists the chains and removes one, showing what stayed", async () => {
     const cadena = (archivo: string, entrada: string): CadenaMicro => ({
       entrada,
@@ -432,7 +466,10 @@ describe("clips and microphone chains", () => {
       {
         ...base,
         audio_cadenas: () => cadenas,
+        audio_listar: () => [{ nombre: "Mic", tipo: "pulse_input_capture", volumenDb: -10, silenciada: false, filtros: [] }],
         audio_preparar_micro: (a) => {
+          if (a?.entrada === "Mic" && !a?.apilar)
+            throw "«Mic» ya tiene un filtro del mismo tipo que la cadena: «Supresor» (supresión de ruido). Poner la cadena encima procesaría tu voz dos veces. Si aun así quieres ponerla, confírmalo y david lo hace.";
           const c = { ...cadena("micro-9.json", String(a?.entrada ?? "Micro")), omitidos: ["Compresor (compressor_filter no existe en este OBS)"] };
           cadenas = [c, ...cadenas];
           return c;
@@ -468,5 +505,16 @@ describe("clips and microphone chains", () => {
     await asentar();
     expect(texto(t, '[data-archivo="micro-5.json"] .fallos .fallo')).toBe("david · Limitador: OBS no encuentra ese nombre: puede que lo hayan cambiado o borrado.");
     expect(texto(t, '[data-archivo="micro-5.json"] .fallos .interno')).toBe("OBS rechazó la petición (código 600): ocupado");
+
+    // A filter of the same kind already there: said, and stacked only on the click.
+    await elegir(t, "entrada", "Mic");
+    await pulsar(t, "Poner la cadena");
+    expect(texto(t, ".error")).toContain("ya tiene un filtro del mismo tipo");
+    await pulsar(t, "Ponerla igualmente");
+    expect(puente.de("audio_preparar_micro").slice(-2)).toEqual([
+      { perfil: "radio", entrada: "Mic" },
+      { perfil: "radio", entrada: "Mic", apilar: true },
+    ]);
+    expect(texto(t, ".resultado")).toContain("«Mic»: 2 filtros");
   });
 });

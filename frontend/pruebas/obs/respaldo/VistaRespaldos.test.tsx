@@ -86,6 +86,55 @@ describe("snapshots", () => {
     expect(texto(raiz, ".resultado p")).toBe("Apliqué 4 de 6 pasos; 2 fallaron. Abajo tienes cuáles y por qué.");
   });
 
+  it("says what each snapshot came before, what else a restore takes back, what really changed, and undoes the restore", async () => {
+    const previo = { archivo: "obs-1797199000.json", cuando: 1797199000, escenaActual: "Charla", escenas: 2, fuentes: 5 };
+    let guardados = lista;
+    const historial = [
+      // Newest first, as the history answers.
+      { agente: "cuadro", accion: "audio.ajustar_volumen", titulo: "Volumen de Micrófono", antes: "", despues: "",
+        verificado: true, respaldo: "obs-1797198137.json", reversible: true, cuando: 1797198138 },
+      { agente: "cuadro", accion: "obs.borrar_escena", titulo: "Borrar la escena «Charla»", antes: "", despues: "",
+        verificado: true, respaldo: "obs-1797190000.json", reversible: true, cuando: 1797190001 },
+    ];
+    const { puente, raiz } = await abrirApp(
+      {
+        obs_respaldos: () => guardados,
+        historial_listar: () => historial,
+        obs_restaurar: (a) => {
+          guardados = [previo, ...lista];
+          return {
+            pasos: [p("Volver a crear la escena «Charla»"), p("Volver a la escena «Juego»")],
+            aplicados: 2,
+            fallidos: 0,
+            diferencias: ["Vuelve la escena «Charla»"],
+            respaldoPrevio: a?.archivo === previo.archivo ? "obs-1797199100.json" : previo.archivo,
+          };
+        },
+      },
+      "Respaldos",
+    );
+    const filas = [...raiz.querySelectorAll(".respaldos > li")];
+    expect(filas.map((f) => f.querySelector(".antes-de")?.textContent)).toEqual([
+      "antes de: Volumen de Micrófono",
+      "antes de: Borrar la escena «Charla»",
+    ]);
+
+    await pulsar(filas[1] as HTMLElement, "Restaurar");
+    expect([...raiz.querySelectorAll(".confirmacion .aviso-deshacer li")].map((l) => l.textContent)).toEqual([
+      "Volumen de Micrófono",
+    ]);
+    await pulsar(raiz, "Sí, restaurar");
+    const resultado = raiz.querySelector(".resultado")!;
+    expect(resultado.querySelector(".diferencias")?.textContent).toBe("Lo que cambióVuelve la escena «Charla»");
+    expect(resultado.querySelector(".diferencias")!.compareDocumentPosition(resultado.querySelector(".pasos")!)).toBe(
+      Node.DOCUMENT_POSITION_FOLLOWING,
+    );
+    // The snapshot of the present joins the list and undoes the restore.
+    expect(raiz.querySelectorAll(".respaldos > li")).toHaveLength(3);
+    await pulsar(raiz, "Deshacer esta restauración");
+    expect(puente.de("obs_restaurar")).toEqual([{ archivo: "obs-1797190000.json" }, { archivo: previo.archivo }]);
+  });
+
   it("shows a refused restore's text as it is", async () => {
     const { raiz } = await abrirApp(
       { obs_respaldos: () => lista, obs_restaurar: rechaza("No se pudo leer el respaldo: missing field `version`") },

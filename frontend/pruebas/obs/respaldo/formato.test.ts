@@ -1,5 +1,13 @@
 import { describe, expect, it } from "vitest";
-import { agruparPasos, contenidoRespaldo, grupoDePaso, resumenGrupo, resumenRestauracion } from "../../../src/obs/respaldo/formato";
+import {
+  agruparPasos,
+  antesDe,
+  cambiosDespues,
+  contenidoRespaldo,
+  grupoDePaso,
+  resumenGrupo,
+  resumenRestauracion,
+} from "../../../src/obs/respaldo/formato";
 
 const paso = (ok: boolean) => ({ que: "x", ok, detalle: ok ? null : "OBS rechazó la petición (código 600): no" });
 const resultado = (...oks: boolean[]) => ({
@@ -64,5 +72,24 @@ describe("restore steps by scene and source", () => {
       ["Fuente «A»", 1, 0],
     ]);
     expect(grupos.map(resumenGrupo)).toEqual(["3 pasos, 1 falló", "1 paso, todo bien"]);
+  });
+});
+
+describe("what a snapshot came before", () => {
+  it("takes the change that first named the snapshot, and lists the later ones oldest first", () => {
+    // Newest first: an undo made later named the same file.
+    const etiquetas = antesDe([
+      { respaldo: "obs-3.json", titulo: "Bitrate" },
+      { respaldo: "obs-1.json", titulo: "Deshecho: Escena al aire" },
+      { respaldo: "", titulo: "Emisión" },
+      { respaldo: "obs-2.json", titulo: "Volumen de Mic" },
+      { respaldo: "obs-1.json", titulo: "Escena al aire" },
+    ]);
+    expect(etiquetas.get("obs-1.json")).toBe("Escena al aire");
+    const r = (archivo: string) => ({ archivo, cuando: 0, escenaActual: "", escenas: 0, fuentes: 0 });
+    const lista = [r("obs-3.json"), r("obs-9.json"), r("obs-2.json"), r("obs-1.json")];
+    expect(cambiosDespues(lista, "obs-1.json", etiquetas)).toEqual(["Volumen de Mic", "Bitrate"]);
+    expect(cambiosDespues(lista, "obs-3.json", etiquetas)).toEqual([]);
+    expect(cambiosDespues(lista, "obs-404.json", etiquetas)).toEqual([]);
   });
 });

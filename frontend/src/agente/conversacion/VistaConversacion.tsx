@@ -150,7 +150,7 @@ function Burbuja({ m, control, catalogo }: { m: Mensaje; control: ControlConvers
         <>
           <p class="suave">Sin IA ahora mismo: contesta la tabla de reglas.</p>
           <div class="chat-acciones">
-            <RespuestaEleccion eleccion={r.respuesta} catalogo={catalogo} />
+            <RespuestaEleccion eleccion={r.respuesta} catalogo={catalogo} informe={r.informe} />
           </div>
         </>
       ) : null}

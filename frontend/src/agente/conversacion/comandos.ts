@@ -3,6 +3,7 @@
 // permission question, and the conversation kept on disk.
 import { invoke } from "../../appshell";
 import type { Eleccion } from "../../chat/comandos";
+import type { Informe } from "../../chat/ejecucion";
 import type { Chequeo } from "../../obs/comandos";
 import type { Plan } from "../plan/tipos";
 
@@ -57,6 +58,8 @@ export interface RespuestaAgente {
 export interface RespuestaClasica {
   tipo: "clasica";
   respuesta: Eleccion;
+  // The answer of an action that only looks, run at once.
+  informe?: Informe;
 }
 
 export type RespuestaConversacion = RespuestaAgente | RespuestaClasica;

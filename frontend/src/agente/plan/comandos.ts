@@ -1,6 +1,7 @@
 // Running an approved plan and taking it back: the two commands and the
 // progress event the run emits before and after each step.
 import { invoke, listen, type Desuscribir } from "../../appshell";
+import type { Plan } from "./tipos";
 
 export interface Entrada {
   que: string;
@@ -54,3 +55,6 @@ export function deshacerPlan(archivo: string, palabra: string | null = null): Pr
 export function escucharPasos(alPaso: (aviso: AvisoPaso) => void): Promise<Desuscribir> {
   return listen<AvisoPaso>("david-plan", (e) => alPaso(e.payload));
 }
+
+// The plan that switches the replay buffer on in OBS's settings, pending to run from its card.
+export const planClips = () => invoke<Plan>("david_plan_clips");

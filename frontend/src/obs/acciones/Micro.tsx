@@ -1,6 +1,8 @@
 import { TextoError } from "../../comun/TextoError";
 import { useCallback, useEffect, useState } from "preact/hooks";
 import { Campo } from "../../comun/Campo";
+import { OfertaClips, clipsDeshabilitados } from "../../agente/plan/OfertaClips";
+import { pideClic } from "../../chat/ejecucion";
 import { textoError } from "../../comun/errores";
 import { useCarga } from "../../comun/useCarga";
 import {
@@ -45,6 +47,7 @@ export function TarjetaClip({ alTerminar, fallo }: { alTerminar: () => void; fal
         Guardar un clip
       </button>
       {mensaje ? <p class={mensaje.error ? "error" : "ruta"}>{mensaje.texto}</p> : null}
+      {mensaje?.error && clipsDeshabilitados(mensaje.texto) ? <OfertaClips /> : null}
     </section>
   );
 }
@@ -62,14 +65,14 @@ export function TarjetaMicro({ fallo, sonido }: { fallo: (e: unknown) => string;
   const [perfil, fijarPerfil] = useState<PerfilMicro>("equilibrado");
   const [entrada, fijarEntrada] = useState("");
   const [haciendo, fijarHaciendo] = useState(false);
-  const [mensaje, fijarMensaje] = useState<{ texto: string; error: boolean } | null>(null);
+  const [mensaje, fijarMensaje] = useState<{ texto: string; error: boolean; apilar?: boolean } | null>(null);
   const [fallos, fijarFallos] = useState<Record<string, string[]>>({});
   const lista = useCarga(audioCadenas, textoError);
   useEffect(() => lista.cargar(), [lista.cargar]);
 
-  const preparar = useCallback(() => {
+  const preparar = useCallback((apilar?: boolean) => {
     fijarHaciendo(true);
-    audioPrepararMicro(perfil, entrada.trim() === "" ? null : entrada).then(
+    audioPrepararMicro(perfil, entrada.trim() === "" ? null : entrada, apilar).then(
       (c) => {
         fijarHaciendo(false);
         const omitidos = c.omitidos.length ? `; no se pudieron poner: ${c.omitidos.join(", ")}` : "";
@@ -78,7 +81,9 @@ export function TarjetaMicro({ fallo, sonido }: { fallo: (e: unknown) => string;
       },
       (e) => {
         fijarHaciendo(false);
-        fijarMensaje({ texto: fallo(e), error: true });
+        const texto = fallo(e);
+        // Filters of the same kind already there: the chain goes on only when asked.
+        fijarMensaje({ texto, error: true, apilar: pideClic(texto) });
       },
     );
   }, [perfil, entrada, fallo, lista.cargar]);
@@ -119,10 +124,15 @@ export function TarjetaMicro({ fallo, sonido }: { fallo: (e: unknown) => string;
           ))}
         </select>
       </Campo>
-      <button type="button" disabled={haciendo} onClick={preparar}>
+      <button type="button" disabled={haciendo} onClick={() => preparar()}>
         Poner la cadena
       </button>
       {mensaje ? <p class={mensaje.error ? "error" : "resultado"}>{mensaje.texto}</p> : null}
+      {mensaje?.apilar ? (
+        <button type="button" class="peligro" disabled={haciendo} onClick={() => preparar(true)}>
+          Ponerla igualmente
+        </button>
+      ) : null}
       {lista.error ? <TextoError texto={lista.error} /> : null}
       <ul class="cadenas">
         {(lista.datos ?? []).map((c) => (

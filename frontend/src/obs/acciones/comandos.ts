@@ -105,8 +105,13 @@ export interface CadenaMicro {
   archivo: string;
 }
 
-export const audioPrepararMicro = (perfil: PerfilMicro, entrada: string | null) =>
-  invoke<CadenaMicro>("audio_preparar_micro", entrada === null ? { perfil } : { perfil, entrada });
+// `apilar`: the streamer confirmed putting the chain over filters of the same kind.
+export const audioPrepararMicro = (perfil: PerfilMicro, entrada: string | null, apilar?: boolean) =>
+  invoke<CadenaMicro>("audio_preparar_micro", {
+    perfil,
+    ...(entrada === null ? {} : { entrada }),
+    ...(apilar ? { apilar } : {}),
+  });
 export const audioCadenas = () => invoke<CadenaMicro[]>("audio_cadenas");
 export const audioQuitarCadena = (archivo: string) => invoke<string[]>("audio_quitar_cadena", { archivo });
 

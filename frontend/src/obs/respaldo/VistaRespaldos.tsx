@@ -4,6 +4,8 @@ import { relojReal, type Reloj } from "../../comun/reloj";
 import { duracion, fechaLegible } from "../../comun/tiempo";
 import { Columnas } from "../../comun/Columnas";
 import { useCarga } from "../../comun/useCarga";
+import { Diferencias } from "../../chat/Deshacer";
+import { historialListar } from "../acciones/comandos";
 import { AvisoEnlace } from "../AvisoEnlace";
 import type { ControlPildora } from "../useEnlace";
 import type { Vivo } from "../useVivo";
@@ -15,7 +17,16 @@ import {
   type ResultadoRestauracion,
   type ResumenRespaldo,
 } from "./comandos";
-import { agruparPasos, contenidoRespaldo, resumenGrupo, resumenRestauracion } from "./formato";
+import { agruparPasos, antesDe, cambiosDespues, contenidoRespaldo, resumenGrupo, resumenRestauracion } from "./formato";
+
+// The list with what each snapshot came before, from the action history; a
+// history that cannot be read leaves the list without those words.
+function cargarRespaldos(): Promise<{ respaldos: ResumenRespaldo[]; etiquetas: Map<string, string> }> {
+  return Promise.all([obsRespaldos(), historialListar(null).catch(() => [])]).then(([respaldos, historial]) => ({
+    respaldos,
+    etiquetas: antesDe(historial),
+  }));
+}
 
 interface Restauracion {
   archivo: string;
@@ -101,13 +112,17 @@ export function VistaRespaldos({
 }) {
   const conectada = control.estado.fase === "conectada";
   // The list comes from the folder alone and works with OBS closed.
-  const lista = useCarga(obsRespaldos, textoError);
+  const lista = useCarga(cargarRespaldos, textoError);
   const [haciendo, fijarHaciendo] = useState(false);
   const [aviso, fijarAviso] = useState<{ ok: boolean; texto: string } | null>(null);
   const [confirmar, fijarConfirmar] = useState<string | null>(null);
   const { restaurando, resultado: restauracion } = ctl;
 
   useEffect(() => lista.cargar(), [lista.cargar]);
+  // A restore writes the snapshot of the present first: it joins the list.
+  useEffect(() => {
+    if (restauracion?.resultado) lista.cargar();
+  }, [restauracion, lista.cargar]);
 
   const respaldar = useCallback(() => {
     fijarHaciendo(true);
@@ -131,7 +146,11 @@ export function VistaRespaldos({
   };
 
   const ocupado = cerrando || restaurando !== null;
-  const respaldos = lista.datos ?? [];
+  const respaldos = lista.datos?.respaldos ?? [];
+  const etiquetas = lista.datos?.etiquetas ?? new Map<string, string>();
+  const previo = restauracion?.resultado?.respaldoPrevio
+    ? respaldos.find((r) => r.archivo === restauracion.resultado?.respaldoPrevio)
+    : undefined;
 
   const cabecera = (
     <section key="respaldos" class="tarjeta">
@@ -150,7 +169,12 @@ export function VistaRespaldos({
   );
   const progreso = restaurando ? <Progreso key="progreso" r={restaurando.r} desde={restaurando.desde} reloj={reloj} /> : null;
   const resultado = restauracion ? (
-    <ResultadoVista key="resultado" r={restauracion} alCerrar={ctl.cerrar} />
+    <ResultadoVista
+      key="resultado"
+      r={restauracion}
+      alCerrar={ctl.cerrar}
+      alDeshacer={previo && !ocupado && conectada ? () => restaurar(previo) : undefined}
+    />
   ) : null;
   const guardados = (
     <section key="guardados" class="tarjeta">
@@ -167,6 +191,7 @@ export function VistaRespaldos({
           <li key={r.archivo}>
             <div class="datos">
               <strong>{fechaLegible(r.cuando)}</strong>
+              {etiquetas.has(r.archivo) ? <span class="antes-de">antes de: {etiquetas.get(r.archivo)}</span> : null}
               <span>{r.escenaActual ? `En programa: ${r.escenaActual}` : "Sin escena en programa"}</span>
               <span class="suave">{contenidoRespaldo(r)}</span>
             </div>
@@ -183,6 +208,7 @@ export function VistaRespaldos({
               <Confirmacion
                 r={r}
                 avisos={avisosRestauracion(r, vivo)}
+                despues={cambiosDespues(respaldos, r.archivo, etiquetas)}
                 puede={!ocupado && conectada}
                 alAceptar={() => restaurar(r)}
                 alCancelar={() => fijarConfirmar(null)}
@@ -197,13 +223,30 @@ export function VistaRespaldos({
   return <Columnas grupos={[[cabecera, progreso, resultado], [guardados]]} />;
 }
 
-function Confirmacion(p: { r: ResumenRespaldo; avisos: string[]; puede: boolean; alAceptar: () => void; alCancelar: () => void }) {
+function Confirmacion(p: {
+  r: ResumenRespaldo;
+  avisos: string[];
+  despues: string[];
+  puede: boolean;
+  alAceptar: () => void;
+  alCancelar: () => void;
+}) {
   return (
     <div class="confirmacion" role="group" aria-label="Confirmar la restauración">
       <p>
         OBS volverá a como estaba {fechaLegible(p.r.cuando)}: escenas, fuentes, filtros y audio. No se borra nada de lo
         que hayas añadido después.
       </p>
+      {p.despues.length > 0 ? (
+        <div class="aviso-deshacer">
+          <p class="aviso">También se deshace lo que cambiaste después:</p>
+          <ul class="posteriores">
+            {p.despues.map((t, i) => (
+              <li key={i}>{t}</li>
+            ))}
+          </ul>
+        </div>
+      ) : null}
       {p.avisos.length > 0 ? (
         <ul class="avisos">
           {p.avisos.map((a) => (
@@ -260,8 +303,10 @@ function Paso({ p }: { p: PasoRestauracion }) {
   );
 }
 
-// Totals first, then what failed, then the rest by scene and source, folded.
-function ResultadoVista({ r, alCerrar }: { r: Restauracion; alCerrar: () => void }) {
+// What really changed first, then the totals and what failed, then the rest
+// by scene and source, folded. The snapshot of the present taken before it
+// undoes it.
+function ResultadoVista({ r, alCerrar, alDeshacer }: { r: Restauracion; alCerrar: () => void; alDeshacer?: () => void }) {
   const res = r.resultado;
   const fallidos = res ? res.pasos.filter((p) => !p.ok) : [];
   const { generales, grupos } = res ? agruparPasos(res.pasos) : { generales: [], grupos: [] };
@@ -276,7 +321,16 @@ function ResultadoVista({ r, alCerrar }: { r: Restauracion; alCerrar: () => void
       {r.error ? <p class="error">{r.error}</p> : null}
       {res ? (
         <>
+          {res.diferencias ? <Diferencias diferencias={res.diferencias} /> : null}
           <p class={res.fallidos === 0 ? "ok" : "error"}>{resumenRestauracion(res)}</p>
+          {alDeshacer ? (
+            <p class="suave deshacer-restauracion">
+              Guardé cómo estaba OBS justo antes.{" "}
+              <button type="button" onClick={alDeshacer}>
+                Deshacer esta restauración
+              </button>
+            </p>
+          ) : null}
           {fallidos.length > 0 ? (
             <>
               <h3>Lo que falló</h3>

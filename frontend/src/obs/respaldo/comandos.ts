@@ -19,6 +19,9 @@ export interface ResultadoRestauracion {
   pasos: PasoRestauracion[];
   aplicados: number;
   fallidos: number;
+  // What really changed; the snapshot of the present written before the restore.
+  diferencias?: string[];
+  respaldoPrevio?: string;
 }
 
 export const obsRespaldar = () => invoke<ResumenRespaldo>("obs_respaldar");

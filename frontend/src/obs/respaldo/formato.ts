@@ -2,6 +2,28 @@
 import { plural } from "../../comun/tiempo";
 import type { PasoRestauracion, ResultadoRestauracion, ResumenRespaldo } from "./comandos";
 
+// What each snapshot came before: the change whose receipt names it. A
+// snapshot is named first by the change it was taken for; later lines that
+// name it (an undo of an older version) do not count. The history comes
+// newest first.
+export function antesDe(historial: readonly { respaldo: string; titulo: string }[]): Map<string, string> {
+  const m = new Map<string, string>();
+  for (const e of historial) if (e.respaldo) m.set(e.respaldo, e.titulo);
+  return m;
+}
+
+// The changes made after a snapshot (newer snapshots with a known change),
+// oldest first: a restore of it takes them back too. The list is newest first.
+export function cambiosDespues(lista: readonly ResumenRespaldo[], archivo: string, etiquetas: Map<string, string>): string[] {
+  const i = lista.findIndex((r) => r.archivo === archivo);
+  if (i < 0) return [];
+  return lista
+    .slice(0, i)
+    .map((r) => etiquetas.get(r.archivo))
+    .filter((t): t is string => t !== undefined)
+    .reverse();
+}
+
 export function contenidoRespaldo(r: ResumenRespaldo): string {
   return `${plural(r.escenas, "escena", "escenas")} · ${plural(r.fuentes, "fuente", "fuentes")}`;
 }

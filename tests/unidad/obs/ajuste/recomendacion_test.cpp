@@ -40,12 +40,12 @@ TEST(Recomendacion, LaEscaleraSegunSubidaPlataformaYPreferencia) {
         {YT, FL, 5, 1920, 1080, 1280, 720, 30, 3340, 3},     // rows 0 and 2 need more
         {YT, FL, 8, 1920, 1080, 1280, 720, 60, 5440, 3},     // smoothness: 720p60 first
         {YT, NI, 8, 1920, 1080, 1920, 1080, 30, 5440, 3},    // sharpness: 1080p30 first
-        {YT, NI, 100, 1280, 720, 1280, 720, 30, 12000, 4},   // 720p60 is not in that order
-        {YT, FL, 100, 1280, 720, 1280, 720, 60, 12000, 4},
+        {YT, NI, 100, 1280, 720, 1280, 720, 30, 12000, 5},   // 720p60 is not in that order; the canvas limits
+        {YT, FL, 100, 1280, 720, 1280, 720, 60, 12000, 5},
         {KI, FL, 12.5, 2560, 1080, 1920, 810, 60, 8000, 4},  // a wide canvas keeps its aspect
         {KI, FL, 3, 1920, 1080, 852, 480, 30, 1940, 3},
         {TW, FL, 1.5, 1920, 1080, 640, 360, 30, 890, 3},
-        {TW, NI, 10, 1366, 768, 1280, 720, 30, 6000, 4},     // height rounded to even: 719.6 → 720
+        {TW, NI, 10, 1366, 768, 1280, 720, 30, 6000, 5},     // height rounded to even: 719.6 → 720
     };
     for (const auto& c : casos) {
         auto r = calcular(c.plataforma, c.prioridad, c.subida, c.lienzo_ancho, c.lienzo_alto);
@@ -74,6 +74,13 @@ TEST(Recomendacion, LasFrasesDicenLasCuentas) {
     EXPECT_EQ(y->porque.front().substr(0, 28), "Tu subida es de 12.5 Mbps; d");
     EXPECT_EQ(y->porque.back(),
               "Con 8590 kbps lo que mejor se ve es 1920×1080 a 60 fps (pediste nitidez: la resolución va primero).");
+    // A canvas smaller than what the line allows says so.
+    auto l = calcular(YT, NI, 100, 1280, 720);
+    ASSERT_TRUE(l.ok());
+    EXPECT_EQ(l->porque.back(),
+              "El límite aquí lo pone tu lienzo, no tu conexión: OBS dibuja a 1280×720 y de ahí no sale una imagen "
+              "mayor, aunque tu línea daría para 1920×1080 a 60 fps. Si quieres más, sube la resolución base en "
+              "Ajustes → Vídeo.");
     auto k = calcular(KI, FL, 100, 1920, 1080);
     ASSERT_TRUE(k.ok());
     EXPECT_EQ(k->porque[2], "Kick no aprovecha más de 8000 kbps: mandar más sólo gasta línea.");
@@ -93,7 +100,12 @@ TEST(Recomendacion, LoQueNoAlcanzaOFalta) {
     const std::vector<Caso> casos = {
         {1, 1920, 1080, sin_calidad("1", "540")},
         {0.2, 1920, 1080, sin_calidad("0.2", "0")},
-        {100, 600, 400, sin_calidad("100", "6000")},  // narrower than every row
+        // Narrower than every row: the canvas is the limit, not the line.
+        {100, 600, 400,
+         "Tu conexión daría para 1920×1080 a 60 fps, pero el lienzo de OBS es de 600×400: el límite lo pone el "
+         "lienzo, no tu conexión. Sube la resolución base en Ajustes → Vídeo (y recoloca tus escenas) y te "
+         "recomiendo de nuevo."},
+        {1, 600, 400, sin_calidad("1", "540")},  // both short: the line is told first
         {0, 1920, 1080, sin_subida},
         {-3, 1920, 1080, sin_subida},
         {std::numeric_limits<double>::quiet_NaN(), 1920, 1080, sin_subida},

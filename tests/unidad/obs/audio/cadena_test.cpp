@@ -247,3 +247,32 @@ TEST(NombreDeCadena, SoloLosDeLaCarpeta) {
     EXPECT_EQ(numero_de_cadena("micro-99999999999999999999.json"), (std::pair<std::uint64_t, std::uint64_t>{0, 0}));
     EXPECT_EQ(numero_de_cadena("micro-1a.json"), (std::pair<std::uint64_t, std::uint64_t>{0, 0}));
 }
+
+// A filter of the streamer's own of a kind the chain puts on is said, and a
+// second one goes on only when they confirm.
+TEST_F(Cadena, UnFiltroPropioDelMismoTipoPideConfirmarAntesDeApilar) {
+    auto& propios = obs.entrada("Micro")->filtros;
+    propios.push_back({"Mi supresor", "noise_suppress_filter", Json::object(), true});  // the older kind: same job
+    propios.push_back({"Compresor viejo", "compressor_filter", Json::object(), true});
+    const auto antes = filtros("Micro");
+
+    auto r = correr(preparar_micro(obs, std::string("Micro"), PerfilMicro::Equilibrado, dir / "audio", 1));
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().mensaje,
+              "«Micro» ya tiene 2 filtros del mismo tipo que la cadena: «Mi supresor» (supresión de ruido), «Compresor "
+              "viejo» (compresor). Poner la cadena encima procesaría tu voz dos veces. Si aun así quieres ponerla, "
+              "confírmalo y david lo hace.");
+    EXPECT_EQ(filtros("Micro"), antes);
+    EXPECT_FALSE(std::filesystem::exists(dir / "audio" / "micro-1.json"));
+
+    // The clean profile has no compressor: only the suppressor is in the way.
+    auto limpio = correr(preparar_micro(obs, std::string("Micro"), PerfilMicro::Limpio, dir / "audio", 2));
+    ASSERT_FALSE(limpio.ok());
+    EXPECT_TRUE(limpio.error().mensaje.starts_with(
+        "«Micro» ya tiene un filtro del mismo tipo que la cadena: «Mi supresor» (supresión de ruido). "))
+        << limpio.error().mensaje;
+
+    auto confirmado = correr(preparar_micro(obs, std::string("Micro"), PerfilMicro::Equilibrado, dir / "audio", 3, true));
+    ASSERT_TRUE(confirmado.ok()) << texto(confirmado);
+    EXPECT_EQ(confirmado->filtrosCreados.size(), 4u);
+}

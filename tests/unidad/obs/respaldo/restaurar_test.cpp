@@ -7,6 +7,7 @@
 #include "obs/respaldo/completo.hpp"
 #include "obs/respaldo/captura.hpp"
 #include "obs/respaldo/restaurar.hpp"
+#include "soporte/carpeta_temporal.hpp"
 #include "soporte/respaldo_modelo.hpp"
 #include "soporte/tarea.hpp"
 
@@ -63,7 +64,12 @@ TEST(RespaldoRestaurar, RespuestaEnJsonConSusClavesEnOrden) {
     EXPECT_EQ(r.fallidos, 1u);
     EXPECT_EQ(resultado_en_json(r).dump(),
               R"({"pasos":[{"que":"a","ok":true,"detalle":null},{"que":"b","ok":false,"detalle":"mal"},)"
-              R"({"que":"c","ok":true,"detalle":"ya estaban así"}],"aplicados":2,"fallidos":1})");
+              R"({"que":"c","ok":true,"detalle":"ya estaban así"}],"aplicados":2,"fallidos":1,)"
+              R"("diferencias":[],"respaldoPrevio":""})");
+    r.diferencias = {"Bitrate: 6000 kbps → 2500 kbps"};
+    r.respaldoPrevio = "obs-7.json";
+    EXPECT_EQ(resultado_en_json(r).dump().substr(resultado_en_json(r).dump().find(",\"diferencias\"")),
+              R"(,"diferencias":["Bitrate: 6000 kbps → 2500 kbps"],"respaldoPrevio":"obs-7.json"})");
     EXPECT_EQ(pasos_en_json({}).dump(), "[]");
 }
 
@@ -73,7 +79,7 @@ TEST(RespaldoRestaurar, OtroFormatoNoTocaNada) {
     Instantanea i = capturada(obs);
     for (std::uint32_t v : {0u, 2u, 7u}) {
         i.version = v;
-        auto r = correr(restaurar(i, obs));
+        auto r = correr(aplicar(i, obs));
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error(), "Ese respaldo es de un formato anterior (v" + std::to_string(v) +
                                  ") y david ya no sabe aplicarlo entero");
@@ -91,7 +97,7 @@ TEST(RespaldoRestaurar, SinParteCompletaPasoAPaso) {
     obs.escenas[1].items[2].visible = true;
     obs.al_aire = "Charla";
 
-    auto r = correr(restaurar(i, obs));
+    auto r = correr(aplicar(i, obs));
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(etiquetas(*r), (std::vector<std::string>{
                                  "Resolución y fotogramas", "Bitrate a 2500 kbps",
@@ -135,7 +141,7 @@ TEST(RespaldoRestaurar, VideoSegunLoQueHayEnOBS) {
         obs.emitiendo = c.emitiendo;
         obs.grabando = c.grabando;
         obs.camara = c.camara;
-        auto r = correr(restaurar(i, obs));
+        auto r = correr(aplicar(i, obs));
         ASSERT_TRUE(r.ok());
         const PasoRestauracion* v = paso(*r, "Resolución y fotogramas");
         if (c.esperado) {
@@ -160,7 +166,7 @@ TEST(RespaldoRestaurar, BitrateEnElDirectoSoloSiCambiaYHayEmision) {
         Instantanea i = capturada(obs);
         obs.perfil["SimpleOutput/VBitrate"] = c.antes;
         obs.emitiendo = c.emitiendo;
-        auto r = correr(restaurar(i, obs));
+        auto r = correr(aplicar(i, obs));
         ASSERT_TRUE(r.ok());
         EXPECT_EQ(obs.perfil["SimpleOutput/VBitrate"], "2500");
         const PasoRestauracion* d = paso(*r, "Bitrate en el directo");
@@ -179,7 +185,7 @@ TEST(RespaldoRestaurar, PerfilVacioYSinEscenaAlAire) {
     Instantanea i = capturada(obs);
     i.perfil.clear();
     i.escenaActual.clear();
-    auto r = correr(restaurar(i, obs));
+    auto r = correr(aplicar(i, obs));
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(etiquetas(*r), (std::vector<std::string>{"Resolución y fotogramas"}));
     EXPECT_EQ(obs.cuantos("GetProfileParameter"), 2);
@@ -189,7 +195,7 @@ TEST(RespaldoRestaurar, CompletoSinCambiosSoloAjusta) {
     ObsEnMemoria obs;
     prueba::coleccion_basica(obs);
     Instantanea i = capturada(obs);
-    auto r = correr(restaurar(i, obs));
+    auto r = correr(aplicar(i, obs));
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r->fallidos, 0u);
     // Charla: Juego (nested, still there) and Logo are reused, not added again.
@@ -227,7 +233,7 @@ TEST(RespaldoRestaurar, CompletoSinCambiosSoloAjusta) {
                                  "Volver a la escena «Juego»"}));
     EXPECT_EQ(obs.lotes, 2);  // reads, then everything that only sets values
     // Restoring twice changes nothing more: no nested item piles up.
-    auto otra = correr(restaurar(i, obs));
+    auto otra = correr(aplicar(i, obs));
     EXPECT_EQ(otra->pasos.size(), r->pasos.size());
     EXPECT_EQ(obs.escenas[0].items.size(), 2u);
 }
@@ -251,7 +257,7 @@ TEST(RespaldoRestaurar, RecreaLoBorradoYDejaOBSComoEstaba) {
     obs.entradas.push_back({"Ajena", "color_source_v3"});
     obs.al_aire = "Charla";
 
-    auto r = correr(restaurar(i, obs));
+    auto r = correr(aplicar(i, obs));
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r->fallidos, 0u) << [&] {
         std::string s;
@@ -324,7 +330,7 @@ TEST(RespaldoRestaurar, LoQueUnaCapturaNoGuardaNoSeAplica) {
     const Json fondo_antes = obs.entrada("Fondo")->ajustes;
     const Json brillo_antes = obs.entrada("Logo")->filtros[0].ajustes;
 
-    auto r = correr(restaurar(i, obs));
+    auto r = correr(aplicar(i, obs));
     ASSERT_TRUE(r.ok());
     const std::string solo_bitrate =
         "Los respaldos de david solo guardan el bitrate de la emisión: este ajuste del perfil no se aplica";
@@ -374,7 +380,7 @@ TEST(RespaldoRestaurar, ReglasDeLosElementos) {
     obs.escenas[0].items.erase(obs.escenas[0].items.begin() + 1);  // one "Cam" left
     obs.escenas_tardan = 3;
 
-    auto r = correr(restaurar(i, obs));
+    auto r = correr(aplicar(i, obs));
     ASSERT_TRUE(r.ok());
     const PasoRestauracion* fantasma = paso(*r, "Volver a poner «Fantasma» en «Principal»");
     ASSERT_TRUE(fantasma);
@@ -398,7 +404,7 @@ TEST(RespaldoRestaurar, EscenaQueNuncaApareceSeEsperaTreintaLecturas) {
     Instantanea i = capturada(obs);
     obs.escenas.clear();
     obs.escenas_tardan = 1000;
-    auto r = correr(restaurar(i, obs));
+    auto r = correr(aplicar(i, obs));
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(obs.pausas, 29);  // 30 reads, the first one in the batch
     EXPECT_TRUE(paso(*r, "Volver a crear la escena «A»")->ok);
@@ -418,7 +424,7 @@ TEST(RespaldoRestaurar, FallosDeLecturaDeLaParteCompleta) {
             if (p.tipo == c.tipo && (p.tipo != "GetSceneItemList" || p.datos->at("sceneName") == "Juego")) return "no";
             return std::nullopt;
         };
-        auto r = correr(restaurar(i, obs));
+        auto r = correr(aplicar(i, obs));
         ASSERT_TRUE(r.ok());
         const PasoRestauracion* f = paso(*r, c.etiqueta);
         ASSERT_TRUE(f) << c.tipo;
@@ -449,9 +455,94 @@ TEST(RespaldoRestaurar, ConexionRotaFallaCadaPasoConSuTexto) {
     obs.rechazar = [&](const Pedido&) -> std::optional<std::string> {
         return ++n > 12 ? std::optional<std::string>("rota") : std::nullopt;
     };
-    auto r = correr(restaurar(i, obs));
+    auto r = correr(aplicar(i, obs));
     ASSERT_TRUE(r.ok());
     EXPECT_GT(r->fallidos, 0u);
     EXPECT_EQ(r->aplicados + r->fallidos, r->pasos.size());
     EXPECT_FALSE(r->pasos.back().ok);
+}
+
+// Every restore first writes OBS as it is now, so that a wrong restore can be
+// put right, and tells what really differed.
+class RestaurarConPrevio : public unidad::CarpetaTemporal {};
+
+TEST_F(RestaurarConPrevio, GuardaElPresenteDiceLoQueCambiaYSePuedeDeshacer) {
+    ObsEnMemoria obs;
+    prueba::coleccion_basica(obs);
+    const Instantanea i = capturada(obs);
+
+    obs.escenas.erase(obs.escenas.begin() + 1);  // the scene «Juego»
+    obs.entradas.erase(obs.entradas.begin() + 1);  // the input «Logo»
+    for (auto& e : obs.escenas) std::erase_if(e.items, [](const auto& it) { return it.fuente == "Logo"; });
+    obs.entrada("Micro")->volumen_db = -20;
+    obs.entrada("Micro")->filtros.front().activado = false;
+    obs.escenas[0].items[0].visible = false;
+    obs.video["outputWidth"] = 1920;
+    obs.video["outputHeight"] = 1080;
+    obs.perfil["SimpleOutput/VBitrate"] = "6000";
+    obs.al_aire = "Charla";
+
+    auto r = correr(restaurar(i, obs, dir));
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->fallidos, 0u);
+    EXPECT_EQ(r->diferencias, (std::vector<std::string>{
+                                  "Vuelve la escena «Juego»",
+                                  "Vuelve la fuente «Logo»",
+                                  "«Juego» en «Charla»: vuelve a verse",
+                                  "«Logo» vuelve a «Charla»",
+                                  "Filtro «Ganancia» de «Micro»: activado",
+                                  "Volumen de «Micro»: -20.0 dB → -6.5 dB",
+                                  "Resolución de salida: 1920×1080 → 1280×720",
+                                  "Bitrate: 6000 kbps → 2500 kbps",
+                                  "Escena al aire: «Charla» → «Juego»",
+                              }));
+    // The snapshot of the present was written before the first change.
+    ASSERT_FALSE(r->respaldoPrevio.empty());
+    auto previo = leer_instantanea(dir / r->respaldoPrevio);
+    ASSERT_TRUE(previo.ok()) << previo.error();
+    EXPECT_EQ(previo->escenaActual, "Charla");
+    EXPECT_EQ(previo->escenas.size(), 1u);
+
+    // Restoring the snapshot of the present undoes the restore.
+    obs.recibidos.clear();
+    auto vuelta = correr(restaurar(*previo, obs, dir));
+    ASSERT_TRUE(vuelta.ok());
+    EXPECT_EQ(obs.al_aire, "Charla");
+    EXPECT_EQ(obs.entrada("Micro")->volumen_db, -20);
+    EXPECT_EQ(obs.perfil["SimpleOutput/VBitrate"], "6000");
+    EXPECT_NE(vuelta->respaldoPrevio, r->respaldoPrevio);
+
+    // Nothing left to differ: the list is empty, the steps still run.
+    auto otra = correr(restaurar(*previo, obs, dir));
+    ASSERT_TRUE(otra.ok());
+    EXPECT_TRUE(otra->diferencias.empty()) << otra->diferencias.front();
+    EXPECT_FALSE(otra->pasos.empty());
+}
+
+TEST_F(RestaurarConPrevio, SinPresenteGuardadoNoTocaNada) {
+    ObsEnMemoria obs;
+    prueba::coleccion_basica(obs);
+    const Instantanea i = capturada(obs);
+    auto cambios = [&] {
+        int n = 0;
+        for (const auto& p : obs.recibidos) n += p.tipo.starts_with("Set") || p.tipo.starts_with("Create");
+        return n;
+    };
+
+    // A file where the folder should be: the snapshot cannot be written.
+    escribir(dir / "ocupado", "x");
+    auto r = correr(restaurar(i, obs, dir / "ocupado"));
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.error().starts_with("No pude guardar cómo está OBS ahora, así que no he devuelto nada: ")) << r.error();
+    EXPECT_EQ(cambios(), 0);
+
+    // OBS does not answer the capture's reads.
+    obs.rechazar = [](const Pedido& p) -> std::optional<std::string> {
+        if (p.tipo == "GetVideoSettings") return std::string("no");
+        return std::nullopt;
+    };
+    r = correr(restaurar(i, obs, dir));
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.error().starts_with("No pude leer cómo está OBS ahora, así que no he devuelto nada: ")) << r.error();
+    EXPECT_EQ(cambios(), 0);
 }

@@ -1,0 +1,20 @@
+#pragma once
+// The receipt of a restore (an undo, the snapshot list), apart from the
+// receipt record itself: that one builds without Qt for Windows, a restore's
+// result does not.
+
+#include <cstdint>
+#include <string>
+
+#include "obs/acciones/recibo.hpp"
+#include "obs/respaldo/restaurar.hpp"
+
+namespace obs::acciones {
+
+// How many steps the restore tried and how they went. It is undone through
+// the snapshot of the present the restore wrote first, and cannot be when
+// there is none.
+Recibo recibo_restauracion(std::string titulo, const obs::respaldo::ResultadoRestauracion& resultado,
+                           std::uint64_t cuando);
+
+}  // namespace obs::acciones
