@@ -33,8 +33,9 @@ QCoro::Task<lib::Respuesta> david_leer(lib::Llamada l) {
 }
 
 QCoro::Task<lib::Respuesta> david_deshacer(lib::Llamada l) {
-    auto r = co_await deshacer(l.texto("archivo"), l.texto_opcional("titulo"), estado_de(l));
-    co_return nlohmann::json(deshecho_en_json(r));
+    const std::string archivo = l.texto("archivo");
+    auto r = co_await deshacer(archivo, l.texto_opcional("titulo"), estado_de(l), l.texto_opcional("confirmarAjeno"));
+    co_return nlohmann::json(deshecho_en_json(r, archivo));
 }
 
 }  // namespace
@@ -56,9 +57,11 @@ QCoro::Task<lib::Respuesta> david_deshacer(lib::Llamada l) {
 //     {escena, fuentes}, salud {salud}, diagnostico {diagnostico}, respaldo
 //     {resumen}, chequeo {chequeo}, estudio {seccion}, or fallo {motivo}.
 //     Writes nothing but the snapshot of obs.respaldar.
-//   david_deshacer {archivo, titulo?} → {tipo: "hecho", informe: {pasos,
-//     aplicados, fallidos}, recibo} or {tipo: "fallo", motivo}. A name that
-//     is not one of the program's own is refused before anything is opened.
+//   david_deshacer {archivo, titulo?, confirmarAjeno?} → {tipo: "hecho",
+//     informe: {pasos, aplicados, fallidos}, recibo}, {tipo: "fallo", motivo}
+//     or {tipo: "confirmarAjeno", archivo, aviso}. A name that is not one of
+//     the program's own is refused before anything is opened; a file without
+//     david's tag is used only when confirmarAjeno is its name.
 void registrar(lib::Tabla& tabla, lib::Estados& estados) {
     estados.instalar<obs::EstadoObs>();
     using L = lib::Lector;
@@ -69,7 +72,9 @@ void registrar(lib::Tabla& tabla, lib::Estados& estados) {
         &david_ejecutar, obs));
     tabla.agregar(lib::asincrono("david_leer", {{"accion", L::Texto}, {"argumentos", L::Objeto}}, &david_leer, obs));
     tabla.agregar(
-        lib::asincrono("david_deshacer", {{"archivo", L::Texto}, {"titulo", L::TextoOpcional}}, &david_deshacer, obs));
+        lib::asincrono("david_deshacer",
+                       {{"archivo", L::Texto}, {"titulo", L::TextoOpcional}, {"confirmarAjeno", L::TextoOpcional}},
+                       &david_deshacer, obs));
 }
 
 }  // namespace chat

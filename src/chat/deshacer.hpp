@@ -55,16 +55,24 @@ struct Deshecho {
 // folder: the agent sets it at start-up. Unset, a journal's undo is refused
 // as not available.
 using DeshacerPlan = std::function<QCoro::Task<lib::Resultado<ResultadoRestauracion>>(
-    std::string archivo, std::shared_ptr<obs::EstadoObs> estado)>;
+    std::string archivo, std::shared_ptr<obs::EstadoObs> estado, std::optional<std::string> confirmado)>;
 void fijar_deshacer_plan(DeshacerPlan deshacer);
 
 // Reads the file before it takes the connection lock, so a missing file is
 // told whether or not OBS is connected; holds the lock from the first request
-// until the history line is written.
+// until the history line is written. A file without david's tag is refused
+// with obs::respaldo::aviso_ajeno(archivo) unless `confirmado` is its name.
 QCoro::Task<lib::Resultado<Deshecho>> deshacer(std::string archivo, std::optional<std::string> titulo,
-                                               std::shared_ptr<obs::EstadoObs> estado);
+                                               std::shared_ptr<obs::EstadoObs> estado,
+                                               std::optional<std::string> confirmado = std::nullopt);
 
-// {"tipo":"hecho","informe":{…},"recibo":{…}} or {"tipo":"fallo","motivo"}.
-nlohmann::ordered_json deshecho_en_json(const lib::Resultado<Deshecho>& r);
+// Whether the undo of `archivo` stopped only for want of the streamer's
+// confirmation that the file is not one david wrote.
+bool pide_confirmar_ajeno(const lib::Resultado<Deshecho>& r, std::string_view archivo);
+
+// {"tipo":"hecho","informe":{…},"recibo":{…}}, {"tipo":"fallo","motivo"}, or
+// {"tipo":"confirmarAjeno","archivo","aviso"} when the file of `archivo` has
+// no valid tag and was not confirmed.
+nlohmann::ordered_json deshecho_en_json(const lib::Resultado<Deshecho>& r, std::string_view archivo = {});
 
 }  // namespace chat

@@ -3,6 +3,7 @@
 import { useState } from "preact/hooks";
 import { textoError } from "../comun/errores";
 import type { Recibo } from "../obs/acciones/comandos";
+import { PreguntaArchivoAjeno } from "../obs/respaldo/Ajeno";
 import { davidDeshacer, type Deshecho } from "./ejecucion";
 
 // The steps of an undo, each with its mark and detail, and the count of
@@ -35,6 +36,7 @@ export function ListaDeshecha({
 
 export function PasosDeshechos({ deshecho }: { deshecho: Deshecho }) {
   if (deshecho.tipo === "fallo") return <p class="error deshacer-fallo">{deshecho.motivo}</p>;
+  if (deshecho.tipo === "confirmarAjeno") return null;
   const { informe } = deshecho;
   return (
     <div class="deshecho" data-verificado={deshecho.recibo.verificado ? "si" : "no"}>
@@ -49,9 +51,9 @@ export function BotonDeshacer({ recibo, alDeshacer }: { recibo: Recibo; alDeshac
   const [resultado, fijarResultado] = useState<Deshecho | null>(null);
   // Starting or stopping an output leaves no file to go back to.
   const sinArchivo = recibo.respaldo === "";
-  const deshacer = () => {
+  const deshacer = (confirmarAjeno?: string) => {
     fijarHaciendo(true);
-    davidDeshacer(recibo.respaldo, recibo.titulo).then(
+    davidDeshacer(recibo.respaldo, recibo.titulo, confirmarAjeno).then(
       (r) => {
         fijarHaciendo(false);
         fijarResultado(r);
@@ -70,11 +72,20 @@ export function BotonDeshacer({ recibo, alDeshacer }: { recibo: Recibo; alDeshac
         class="boton-deshacer"
         disabled={haciendo || sinArchivo}
         title={sinArchivo ? "Esto no dejó ningún respaldo: no se puede deshacer" : "Dejarlo como estaba antes de este cambio"}
-        onClick={deshacer}
+        onClick={() => deshacer()}
       >
         {haciendo ? "Deshaciendo…" : "Deshacer"}
       </button>
-      {resultado ? <PasosDeshechos deshecho={resultado} /> : null}
+      {resultado?.tipo === "confirmarAjeno" ? (
+        <PreguntaArchivoAjeno
+          pregunta={resultado}
+          ocupado={haciendo}
+          alConfirmar={(archivo) => deshacer(archivo)}
+          alCancelar={() => fijarResultado(null)}
+        />
+      ) : resultado ? (
+        <PasosDeshechos deshecho={resultado} />
+      ) : null}
     </div>
   );
 }

@@ -2,6 +2,7 @@
 // of them fails as a call: every outcome comes back as a tagged value.
 import { invoke } from "../appshell";
 import type { Recibo } from "../obs/acciones/comandos";
+import type { PreguntaAjeno } from "../obs/respaldo/Ajeno";
 
 export type Ejecucion =
   | { tipo: "hecho"; recibo: Recibo }
@@ -22,15 +23,22 @@ export interface ResultadoRestauracion {
 
 export type Deshecho =
   | { tipo: "hecho"; informe: ResultadoRestauracion; recibo: Recibo }
-  | { tipo: "fallo"; motivo: string };
+  | { tipo: "fallo"; motivo: string }
+  | PreguntaAjeno;
 
 export type Informe = { tipo: string; motivo?: string } & Record<string, unknown>;
 
 export const davidEjecutar = (accion: string, argumentos: Record<string, unknown>, confirmacion?: string) =>
   invoke<Ejecucion>("david_ejecutar", confirmacion === undefined ? { accion, argumentos } : { accion, argumentos, confirmacion });
 
-export const davidDeshacer = (archivo: string, titulo?: string) =>
-  invoke<Deshecho>("david_deshacer", titulo === undefined ? { archivo } : { archivo, titulo });
+// `confirmarAjeno`: the name of a file without david's tag that the streamer
+// said to use all the same.
+export const davidDeshacer = (archivo: string, titulo?: string, confirmarAjeno?: string) =>
+  invoke<Deshecho>("david_deshacer", {
+    archivo,
+    ...(titulo === undefined ? {} : { titulo }),
+    ...(confirmarAjeno === undefined ? {} : { confirmarAjeno }),
+  });
 
 export const davidLeer = (accion: string, argumentos: Record<string, unknown>) =>
   invoke<Informe>("david_leer", { accion, argumentos });

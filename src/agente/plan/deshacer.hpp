@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,8 +41,12 @@ bool nombre_de_plan_valido(std::string_view archivo);
 // The mark of an undone journal, beside it in the same folder.
 std::filesystem::path marca_deshecho(const std::filesystem::path& carpeta, std::string_view archivo);
 
+// A journal without david's tag is refused with
+// obs::respaldo::aviso_ajeno(archivo) unless `confirmado` is its name; the
+// snapshot it names and the receipts it undoes must carry their own tags.
 QCoro::Task<lib::Resultado<obs::respaldo::ResultadoRestauracion>> deshacer_plan(
     std::shared_ptr<obs::EstadoObs> estado, std::string archivo,
-    std::function<lib::Resultado<std::filesystem::path>()> carpeta = {});
+    std::function<lib::Resultado<std::filesystem::path>()> carpeta = {},
+    std::optional<std::string> confirmado = std::nullopt);
 
 }  // namespace agente::plan

@@ -4,6 +4,7 @@
 import { useEffect, useState } from "preact/hooks";
 import { ListaDeshecha } from "../../chat/Deshacer";
 import { textoError } from "../../comun/errores";
+import { esPreguntaAjeno, PreguntaArchivoAjeno, type PreguntaAjeno } from "../../obs/respaldo/Ajeno";
 import { TarjetaPlan, type EstadoPaso } from "./TarjetaPlan";
 import { deshacerPlan, ejecutarPlan, escucharPasos, type PlanDeshecho, type ResultadoPlan } from "./comandos";
 import type { Plan } from "./tipos";
@@ -27,6 +28,7 @@ export function PlanEnMarcha({ plan }: { plan: Plan }) {
   const [error, fijarError] = useState<string | null>(null);
   const [deshaciendo, fijarDeshaciendo] = useState(false);
   const [deshecho, fijarDeshecho] = useState<PlanDeshecho | null>(null);
+  const [pregunta, fijarPregunta] = useState<PreguntaAjeno | null>(null);
 
   useEffect(() => {
     let fuera = false;
@@ -62,13 +64,15 @@ export function PlanEnMarcha({ plan }: { plan: Plan }) {
     );
   };
 
-  const deshacer = (archivo: string) => {
+  const deshacer = (archivo: string, confirmarAjeno?: string) => {
     fijarDeshaciendo(true);
     fijarError(null);
-    deshacerPlan(archivo).then(
+    fijarPregunta(null);
+    deshacerPlan(archivo, confirmarAjeno).then(
       (d) => {
         fijarDeshaciendo(false);
-        fijarDeshecho(d);
+        if (esPreguntaAjeno(d)) fijarPregunta(d);
+        else fijarDeshecho(d);
       },
       (e) => {
         fijarDeshaciendo(false);
@@ -116,6 +120,14 @@ export function PlanEnMarcha({ plan }: { plan: Plan }) {
             >
               {deshaciendo ? "Deshaciendo…" : "Deshacer todo el plan"}
             </button>
+          ) : null}
+          {pregunta && resultado.deshacer ? (
+            <PreguntaArchivoAjeno
+              pregunta={pregunta}
+              ocupado={deshaciendo}
+              alConfirmar={(archivo) => deshacer(resultado.deshacer as string, archivo)}
+              alCancelar={() => fijarPregunta(null)}
+            />
           ) : null}
           {deshecho ? <Deshecho deshecho={deshecho} /> : null}
         </div>

@@ -1,5 +1,6 @@
 // Running an approved plan and taking it back: the two commands and the
 // progress event the run emits before and after each step.
+import type { PreguntaAjeno } from "../../obs/respaldo/Ajeno";
 import { invoke, listen, type Desuscribir } from "../../appshell";
 
 export interface Entrada {
@@ -45,8 +46,13 @@ export function ejecutarPlan(id: string, palabra: string | null): Promise<Result
   return invoke<ResultadoPlan>("david_ejecutar_plan", { id, palabra });
 }
 
-export function deshacerPlan(archivo: string): Promise<PlanDeshecho> {
-  return invoke<PlanDeshecho>("david_deshacer_plan", { archivo });
+// A journal without david's tag comes back as a question; the call again
+// with `confirmarAjeno` set to its name goes on.
+export function deshacerPlan(archivo: string, confirmarAjeno?: string): Promise<PlanDeshecho | PreguntaAjeno> {
+  return invoke<PlanDeshecho | PreguntaAjeno>(
+    "david_deshacer_plan",
+    confirmarAjeno === undefined ? { archivo } : { archivo, confirmarAjeno },
+  );
 }
 
 export function escucharPasos(alPaso: (aviso: AvisoPaso) => void): Promise<Desuscribir> {

@@ -1,5 +1,6 @@
 // The action commands: the catalogue, the history, and one call per OBS
 // action. Failures are Spanish texts.
+import type { PreguntaAjeno } from "../respaldo/Ajeno";
 import { invoke } from "../../appshell";
 
 export type TipoArgumento = "texto" | "numero" | "booleano";
@@ -108,4 +109,10 @@ export interface CadenaMicro {
 export const audioPrepararMicro = (perfil: PerfilMicro, entrada: string | null) =>
   invoke<CadenaMicro>("audio_preparar_micro", entrada === null ? { perfil } : { perfil, entrada });
 export const audioCadenas = () => invoke<CadenaMicro[]>("audio_cadenas");
-export const audioQuitarCadena = (archivo: string) => invoke<string[]>("audio_quitar_cadena", { archivo });
+// A chain's receipt without david's tag comes back as a question; the call
+// again with `confirmarAjeno` set to its name goes on.
+export const audioQuitarCadena = (archivo: string, confirmarAjeno?: string) =>
+  invoke<string[] | PreguntaAjeno>(
+    "audio_quitar_cadena",
+    confirmarAjeno === undefined ? { archivo } : { archivo, confirmarAjeno },
+  );

@@ -5,6 +5,7 @@ import { duracion, fechaLegible } from "../../comun/tiempo";
 import { Columnas } from "../../comun/Columnas";
 import { useCarga } from "../../comun/useCarga";
 import { AvisoEnlace } from "../AvisoEnlace";
+import { esPreguntaAjeno, PreguntaArchivoAjeno, type PreguntaAjeno } from "./Ajeno";
 import type { ControlPildora } from "../useEnlace";
 import type { Vivo } from "../useVivo";
 import {
@@ -22,6 +23,9 @@ interface Restauracion {
   cuando: number;
   resultado?: ResultadoRestauracion;
   error?: string;
+  // The snapshot is not one david wrote: asked before anything is sent.
+  pregunta?: PreguntaAjeno;
+  r?: ResumenRespaldo;
 }
 
 // What a restore will do that a streamer must know before saying yes: while
@@ -48,7 +52,7 @@ export function avisosRestauracion(r: ResumenRespaldo, vivo: Pick<Vivo, "escenas
 export interface ControlRestauracion {
   restaurando: { r: ResumenRespaldo; desde: number } | null;
   resultado: Restauracion | null;
-  restaurar(r: ResumenRespaldo): void;
+  restaurar(r: ResumenRespaldo, confirmarAjeno?: string): void;
   cerrar(): void;
 }
 
@@ -62,7 +66,7 @@ export function useRestauracion(control: ControlPildora, vivo: Vivo, reloj: Relo
   const fallo = control.fallo;
 
   const restaurar = useCallback(
-    (r: ResumenRespaldo) => {
+    (r: ResumenRespaldo, confirmarAjeno?: string) => {
       if (enCurso.current) return;
       enCurso.current = true;
       fijarRestaurando({ r, desde: reloj.ahora() });
@@ -74,8 +78,13 @@ export function useRestauracion(control: ControlPildora, vivo: Vivo, reloj: Relo
         // OBS changed under the page's feet: read it again now.
         refrescar();
       };
-      obsRestaurar(r.archivo).then(
-        (res) => fin({ archivo: r.archivo, cuando: r.cuando, resultado: res }),
+      obsRestaurar(r.archivo, confirmarAjeno).then(
+        (res) =>
+          fin(
+            esPreguntaAjeno(res)
+              ? { archivo: r.archivo, cuando: r.cuando, pregunta: res, r }
+              : { archivo: r.archivo, cuando: r.cuando, resultado: res },
+          ),
         (e) => fin({ archivo: r.archivo, cuando: r.cuando, error: fallo(e) }),
       );
     },
@@ -150,7 +159,13 @@ export function VistaRespaldos({
   );
   const progreso = restaurando ? <Progreso key="progreso" r={restaurando.r} desde={restaurando.desde} reloj={reloj} /> : null;
   const resultado = restauracion ? (
-    <ResultadoVista key="resultado" r={restauracion} alCerrar={ctl.cerrar} />
+    <ResultadoVista
+      key="resultado"
+      r={restauracion}
+      alCerrar={ctl.cerrar}
+      alConfirmarAjeno={(archivo) => restauracion.r && ctl.restaurar(restauracion.r, archivo)}
+      ocupado={ocupado || !conectada}
+    />
   ) : null;
   const guardados = (
     <section key="guardados" class="tarjeta">
@@ -261,7 +276,17 @@ function Paso({ p }: { p: PasoRestauracion }) {
 }
 
 // Totals first, then what failed, then the rest by scene and source, folded.
-function ResultadoVista({ r, alCerrar }: { r: Restauracion; alCerrar: () => void }) {
+function ResultadoVista({
+  r,
+  alCerrar,
+  alConfirmarAjeno,
+  ocupado,
+}: {
+  r: Restauracion;
+  alCerrar: () => void;
+  alConfirmarAjeno: (archivo: string) => void;
+  ocupado: boolean;
+}) {
   const res = r.resultado;
   const fallidos = res ? res.pasos.filter((p) => !p.ok) : [];
   const { generales, grupos } = res ? agruparPasos(res.pasos) : { generales: [], grupos: [] };
@@ -274,6 +299,9 @@ function ResultadoVista({ r, alCerrar }: { r: Restauracion; alCerrar: () => void
         </button>
       </div>
       {r.error ? <p class="error">{r.error}</p> : null}
+      {r.pregunta ? (
+        <PreguntaArchivoAjeno pregunta={r.pregunta} ocupado={ocupado} alConfirmar={alConfirmarAjeno} alCancelar={alCerrar} />
+      ) : null}
       {res ? (
         <>
           <p class={res.fallidos === 0 ? "ok" : "error"}>{resumenRestauracion(res)}</p>
