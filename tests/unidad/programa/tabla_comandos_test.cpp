@@ -45,6 +45,7 @@ const std::vector<Fila>& vocabulario() {
     {"obs_listar_fuentes", A, {"EstadoObs"}, {{"escena", L::Texto}}},
     {"obs_salud", A, {"EstadoObs"}, {}},
     {"obs_version", A, {"EstadoObs"}, {}},
+    {"obs_vivo", A, {"EstadoObs", "EstadoVivo"}, {}},
     {"obs_respaldar", A, {"EstadoObs"}, {}},
     {"obs_respaldos", S, {}, {}},
     {"obs_restaurar", A, {"EstadoObs"}, {{"archivo", L::Texto}, {"confirmarAjeno", L::TextoOpcional}}},
