@@ -147,20 +147,28 @@ export class EnlaceObs {
     );
   }
 
-  // The attempt at load, with nothing typed.
+  // The attempt at load, with nothing typed. A wrong password here is not
+  // the streamer's doing: the form waits, with no error shown.
   private arrancarSolo(paso: number): void {
-    this.intentar({}).then(
+    this.primerIntento(paso, {}, false);
+  }
+
+  // A first attempt (at load or the user's): connected, stopped for a wrong
+  // password, or retried quietly as the refusal promises.
+  private primerIntento(paso: number, args: ArgsConexion, decirClave: boolean): void {
+    this.intentar(args).then(
       (r) => {
         if (paso !== this.paso) return;
-        this.entrarConectada(r, null);
+        this.entrarConectada(r, args);
       },
       (e) => {
         if (paso !== this.paso) return;
         const f = comoFallo(e);
         if (!seArreglaSolo(f)) {
-          this.fijar({ fase: "desconectada" });
+          this.fijar(decirClave ? { fase: "desconectada", error: f.mensaje } : { fase: "desconectada" });
           return;
         }
+        this.args = args;
         this.fijar({ fase: "reconectando", perdida: false, motivo: f.mensaje, intentos: 1, intentando: false });
         this.programar(CADA_REINTENTO_MS, () => this.reintentar());
       },
@@ -174,23 +182,7 @@ export class EnlaceObs {
     this.direccion = url.trim();
     const paso = this.nuevoPaso();
     this.fijar({ fase: "conectando" });
-    this.intentar(args).then(
-      (r) => {
-        if (paso !== this.paso) return;
-        this.entrarConectada(r, args);
-      },
-      (e) => {
-        if (paso !== this.paso) return;
-        const f = comoFallo(e);
-        if (!seArreglaSolo(f)) {
-          this.fijar({ fase: "desconectada", error: f.mensaje });
-          return;
-        }
-        this.args = args;
-        this.fijar({ fase: "reconectando", perdida: false, motivo: f.mensaje, intentos: 1, intentando: false });
-        this.programar(CADA_REINTENTO_MS, () => this.reintentar());
-      },
-    );
+    this.primerIntento(paso, args, true);
   }
 
   // Ends the connection, or stops trying to get it back.
