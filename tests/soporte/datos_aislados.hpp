@@ -20,7 +20,8 @@ class DatosAislados {
 public:
     DatosAislados() {
         if (prueba::leer_variable("APPDATA")) return;
-        carpeta_ = std::filesystem::temp_directory_path() / ("david-pruebas-" + std::to_string(::getpid()));
+        duenio_ = ::getpid();
+        carpeta_ = std::filesystem::temp_directory_path() / ("david-pruebas-" + std::to_string(duenio_));
         std::error_code ec;
         std::filesystem::remove_all(carpeta_, ec);
         std::filesystem::create_directories(carpeta_, ec);
@@ -28,7 +29,9 @@ public:
         prueba::poner_variable("APPDATA", carpeta_.string());
     }
     ~DatosAislados() {
-        if (carpeta_.empty()) return;
+        // A death test's child ends through here too: the folder is its
+        // parent's, still in use.
+        if (carpeta_.empty() || ::getpid() != duenio_) return;
         std::error_code ec;
         std::filesystem::remove_all(carpeta_, ec);
     }
@@ -37,6 +40,7 @@ public:
 
 private:
     std::filesystem::path carpeta_;
+    pid_t duenio_ = 0;
 };
 
 }  // namespace prueba
