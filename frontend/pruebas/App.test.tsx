@@ -31,7 +31,7 @@ async function escribirYEnviar(raiz: HTMLElement, valores: [string, string][]) {
 }
 
 describe("OBS connection", () => {
-  it("connects with OBS's own settings when both boxes are empty, and keeps trying as the refusal promises", async () => {
+  it("tries by itself at load with nothing typed (the kept settings, else OBS's own), and keeps trying quietly", async () => {
     let obsAbierto = false;
     const { puente, raiz, reloj } = await abrirApp({
       obs_estado: () => desconectado,
@@ -40,9 +40,6 @@ describe("OBS connection", () => {
         return { ...conectadoA, url: String(args?.url ?? "ws://127.0.0.1:4455") };
       },
     });
-    expect(texto(raiz, ".pildora")).toBe("OBS: sin conectar");
-
-    await pulsar(raiz, "Conectar");
     expect(puente.de("obs_conectar")[0]).toEqual({});
     expect(texto(raiz, ".pildora")).toBe("OBS: reconectando…");
     const conexion = tarjetas(raiz).get("Conexión con OBS")!;

@@ -9,6 +9,7 @@ import { AvisoApagado, PildoraNube } from "./nube/EstadoNube";
 import { useNube } from "./nube/useNube";
 import { VistaAcciones } from "./obs/acciones/VistaAcciones";
 import { useChequeo } from "./obs/Chequeo";
+import { BarraVivo, estadoBarra, useLecturaVivo } from "./obs/BarraVivo";
 import { PildoraObs } from "./obs/Pildora";
 import { useRestauracion, VistaRespaldos } from "./obs/respaldo/VistaRespaldos";
 import { useEnlace } from "./obs/useEnlace";
@@ -29,6 +30,7 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
   const cerrando = useCerrando();
   const enlace = useEnlace(reloj);
   const vivo = useVivo(enlace, reloj);
+  const lecturaVivo = useLecturaVivo(enlace, reloj);
   // Kept here, not in the view: they outlive a visit to another tab.
   const chequeo = useChequeo(enlace, vivo, cerrando);
   const diagnostico = useDiagnostico(enlace);
@@ -67,11 +69,16 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
           {boton("registro", "Registro", errores.sinVer > 0 && pestana !== "registro" ? String(errores.sinVer) : undefined)}
         </div>
         <div class="extremo">
-          <PildoraObs control={enlace} alPulsar={pestana === "obs" ? undefined : () => fijarPestana("obs")} />
+          <PildoraObs
+            control={enlace}
+            noResponde={estadoBarra(enlace, lecturaVivo) === "no-responde"}
+            alPulsar={pestana === "obs" ? undefined : () => fijarPestana("obs")}
+          />
           <PildoraNube estado={nube} />
           <ModoVentana cerrando={cerrando} />
         </div>
       </nav>
+      <BarraVivo control={enlace} lectura={lecturaVivo} />
       <main class="principal">
         <AvisoApagado estado={nube} />
         {!conPuente ? <p class="error">Sin conexión con el programa: abre david desde su icono.</p> : null}

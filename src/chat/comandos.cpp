@@ -55,8 +55,9 @@ QCoro::Task<lib::Respuesta> david_deshacer(lib::Llamada l) {
         auto despues = co_await cambios_despues(archivo);
         if (!despues.empty()) co_return nlohmann::json(confirmar_en_json(despues));
     }
-    auto r = co_await deshacer(archivo, l.texto_opcional("titulo"), estado_de(l), l.texto_opcional("palabra"));
-    co_return nlohmann::json(deshecho_en_json(r));
+    auto r = co_await deshacer(archivo, l.texto_opcional("titulo"), estado_de(l), l.texto_opcional("palabra"),
+                               l.texto_opcional("confirmarAjeno"));
+    co_return nlohmann::json(deshecho_en_json(r, archivo));
 }
 
 }  // namespace
@@ -79,11 +80,13 @@ QCoro::Task<lib::Respuesta> david_deshacer(lib::Llamada l) {
 //     {escena, fuentes}, salud {salud}, diagnostico {diagnostico}, respaldo
 //     {resumen}, chequeo {chequeo}, estudio {seccion}, or fallo {motivo}.
 //     Writes nothing but the snapshot of obs.respaldar.
-//   david_deshacer {archivo, titulo?, palabra?, confirmado?} → {tipo: "hecho",
-//     informe: {pasos, aplicados, fallidos, diferencias, respaldoPrevio},
-//     recibo}, {tipo: "faltaPalabra", palabra: "terminar", aviso} when undoing
-//     a plan would remove something from OBS and the word was not typed, or
-//     {tipo: "fallo", motivo}. A name that is not one of the program's own is
+//   david_deshacer {archivo, titulo?, palabra?, confirmado?, confirmarAjeno?}
+//     → {tipo: "hecho", informe: {pasos, aplicados, fallidos, diferencias,
+//     respaldoPrevio}, recibo}, {tipo: "faltaPalabra", palabra: "terminar",
+//     aviso} when undoing a plan would remove something from OBS and the word
+//     was not typed, {tipo: "confirmarAjeno", archivo, aviso} for a file
+//     without david's tag that confirmarAjeno does not name, or {tipo:
+//     "fallo", motivo}. A name that is not one of the program's own is
 //     refused before anything is opened. Unless confirmado is true, a
 //     snapshot that later changes followed answers {tipo: "confirmar", aviso,
 //     posteriores: [{titulo, antes, despues, cuando}]} and changes nothing.
@@ -102,7 +105,8 @@ void registrar(lib::Tabla& tabla, lib::Estados& estados) {
                                  {{"archivo", L::Texto},
                                   {"titulo", L::TextoOpcional},
                                   {"palabra", L::TextoOpcional},
-                                  {"confirmado", L::BooleanoOpcional}},
+                                  {"confirmado", L::BooleanoOpcional},
+                                  {"confirmarAjeno", L::TextoOpcional}},
                                  &david_deshacer, obs));
 }
 

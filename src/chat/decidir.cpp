@@ -226,9 +226,14 @@ QCoro::Task<ContextoObs> contexto_obs(std::shared_ptr<obs::EstadoObs> estado) {
     if (!estado) co_return contexto;
     auto reloj = estado->reloj;
     const auto limite = reloj->monotono() + LIMITE_CONTEXTO;
-    auto acceso = co_await estado->conexion->tomar_hasta([reloj, limite](std::function<void()> aviso) {
+    // The wait is made in statements of its own: GCC 12 destroys a lambda
+    // temporary inside a co_await expression twice, and this one holds the
+    // clock.
+    lib::CerrojoAsync::Armar armar = [reloj, limite](std::function<void()> aviso) {
         return std::shared_ptr<void>(reloj->alarma(limite, std::move(aviso)));
-    });
+    };
+    auto espera = estado->conexion->tomar_hasta(std::move(armar));
+    auto acceso = co_await std::move(espera);
     // Busy beyond the limit, or not connected: decide without OBS's names.
     if (!acceso || !(*acceso)->has_value()) co_return contexto;
     obs::ClienteObs& cliente = ***acceso;

@@ -14,6 +14,7 @@
 #include "obs/acciones/restauracion.hpp"
 #include "obs/audio/cadena.hpp"
 #include "obs/respaldo/carpeta.hpp"
+#include "obs/respaldo/firma.hpp"
 #include "obs/respaldo/instantanea.hpp"
 
 namespace chat {
@@ -28,10 +29,11 @@ lib::Gancho<DeshacerPlan>& gancho_plan() {
 // A plan journal through the plans' own undo, which writes its history line.
 QCoro::Task<lib::Resultado<Deshecho>> por_plan(std::string archivo, std::optional<std::string> titulo,
                                                std::shared_ptr<obs::EstadoObs> estado,
-                                               std::optional<std::string> palabra) {
+                                               std::optional<std::string> palabra,
+                                               std::optional<std::string> confirmado) {
     DeshacerPlan deshacer_plan = gancho_plan().leer();
     if (!deshacer_plan) co_return lib::falla(std::string("Deshacer un plan todavía no está disponible en esta versión de david."));
-    auto r = co_await deshacer_plan(archivo, std::move(estado), std::move(palabra));
+    auto r = co_await deshacer_plan(archivo, std::move(estado), std::move(palabra), std::move(confirmado));
     if (!r.ok()) co_return lib::falla(r.error());
     ResultadoRestauracion informe = std::move(r).valor();
     auto recibo = obs::acciones::recibo(
@@ -89,14 +91,15 @@ obs::acciones::Recibo recibo_de(const std::optional<std::string>& titulo, std::s
 // The snapshot road: read the file, then put OBS back under the lock and
 // write the history line before the lock is released.
 QCoro::Task<lib::Resultado<Deshecho>> por_respaldo(std::string archivo, std::optional<std::string> titulo,
-                                                   std::shared_ptr<obs::EstadoObs> estado) {
+                                                   std::shared_ptr<obs::EstadoObs> estado,
+                                                   std::optional<std::string> confirmado) {
     if (!nombre_propio(Camino::respaldo, archivo)) co_return fallo(textos::SIN_ESE_RESPALDO);
     auto carpeta = obs::respaldo::carpeta_respaldos();
     if (!carpeta.ok()) co_return fallo(carpeta.error());
     const std::filesystem::path ruta = *carpeta / archivo;
-    auto lectura = lib::en_pool([ruta] { return obs::respaldo::leer_instantanea(ruta); });
+    auto lectura = lib::en_pool([ruta, confirmado] { return obs::respaldo::leer_instantanea(ruta, confirmado); });
     auto leida = co_await std::move(lectura);
-    if (!leida.ok()) co_return fallo(textos::SIN_ESE_RESPALDO);
+    if (!leida.ok()) co_return fallo(leida.error().ajeno ? leida.error().texto : std::string(textos::SIN_ESE_RESPALDO));
 
     if (!estado) co_return fallo(textos::SIN_OBS_PARA_DEVOLVER);
     auto conexion = co_await estado->conexion->tomar();
@@ -116,14 +119,15 @@ QCoro::Task<lib::Resultado<Deshecho>> por_respaldo(std::string archivo, std::opt
 // The microphone road: the chain's receipt names the filters david put on;
 // exactly those are removed, and the receipt is renamed only when all went.
 QCoro::Task<lib::Resultado<Deshecho>> por_cadena(std::string archivo, std::optional<std::string> titulo,
-                                                 std::shared_ptr<obs::EstadoObs> estado) {
+                                                 std::shared_ptr<obs::EstadoObs> estado,
+                                                 std::optional<std::string> confirmado) {
     if (!nombre_propio(Camino::micro, archivo)) co_return fallo(textos::SIN_ESA_CADENA);
     auto carpeta = obs::audio::carpeta_audio();
     if (!carpeta.ok()) co_return fallo(textos::SIN_ESA_CADENA);
     const std::filesystem::path ruta = *carpeta / archivo;
-    auto lectura = lib::en_pool([ruta] { return obs::audio::leer_cadena(ruta); });
+    auto lectura = lib::en_pool([ruta, confirmado] { return obs::audio::leer_cadena(ruta, confirmado); });
     auto leida = co_await std::move(lectura);
-    if (!leida.ok()) co_return fallo(textos::SIN_ESA_CADENA);
+    if (!leida.ok()) co_return fallo(leida.error().ajeno ? leida.error().texto : std::string(textos::SIN_ESA_CADENA));
     const obs::audio::CadenaMicro cadena = std::move(leida).valor();
 
     if (!estado) co_return fallo(obs::textos::NO_CONECTADO);
@@ -183,17 +187,20 @@ bool nombre_propio(Camino camino, std::string_view archivo) {
 
 QCoro::Task<lib::Resultado<Deshecho>> deshacer(std::string archivo, std::optional<std::string> titulo,
                                                std::shared_ptr<obs::EstadoObs> estado,
-                                               std::optional<std::string> palabra) {
+                                               std::optional<std::string> palabra,
+                                               std::optional<std::string> confirmado) {
     if (!nombre_valido(archivo)) co_return fallo(textos::RESPALDO_NO_VALIDO);
     switch (camino_de(archivo)) {
-        case Camino::respaldo: co_return co_await por_respaldo(std::move(archivo), std::move(titulo), std::move(estado));
+        case Camino::respaldo: co_return co_await por_respaldo(std::move(archivo), std::move(titulo), std::move(estado), std::move(confirmado));
         case Camino::montaje:
             if (!nombre_propio(Camino::montaje, archivo)) co_return fallo(textos::SIN_ESE_MONTAJE);
             co_return fallo(todavia_no("Quitar un montaje"));
-        case Camino::micro: co_return co_await por_cadena(std::move(archivo), std::move(titulo), std::move(estado));
+        case Camino::micro:
+            co_return co_await por_cadena(std::move(archivo), std::move(titulo), std::move(estado), std::move(confirmado));
         case Camino::plan:
             if (!nombre_propio(Camino::plan, archivo)) co_return fallo("Ese plan no es válido.");
-            co_return co_await por_plan(std::move(archivo), std::move(titulo), std::move(estado), std::move(palabra));
+            co_return co_await por_plan(std::move(archivo), std::move(titulo), std::move(estado), std::move(palabra),
+                                        std::move(confirmado));
     }
     co_return fallo(textos::RESPALDO_NO_VALIDO);
 }
@@ -237,9 +244,17 @@ nlohmann::ordered_json confirmar_en_json(const std::vector<obs::acciones::histor
     return o;
 }
 
-nlohmann::ordered_json deshecho_en_json(const lib::Resultado<Deshecho>& r) {
+bool pide_confirmar_ajeno(const lib::Resultado<Deshecho>& r, std::string_view archivo) {
+    return !r.ok() && !archivo.empty() && r.error() == obs::respaldo::aviso_ajeno(archivo);
+}
+
+nlohmann::ordered_json deshecho_en_json(const lib::Resultado<Deshecho>& r, std::string_view archivo) {
     nlohmann::ordered_json o = nlohmann::ordered_json::object();
-    if (r.ok()) {
+    if (pide_confirmar_ajeno(r, archivo)) {
+        o["tipo"] = "confirmarAjeno";
+        o["archivo"] = std::string(archivo);
+        o["aviso"] = r.error();
+    } else if (r.ok()) {
         o["tipo"] = "hecho";
         o["informe"] = obs::respaldo::resultado_en_json(r->informe);
         o["recibo"] = obs::acciones::recibo_en_json(r->recibo);

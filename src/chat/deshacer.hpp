@@ -61,16 +61,19 @@ struct Deshecho {
 // folder: the agent sets it at start-up. Unset, a journal's undo is refused
 // as not available.
 using DeshacerPlan = std::function<QCoro::Task<lib::Resultado<ResultadoRestauracion>>(
-    std::string archivo, std::shared_ptr<obs::EstadoObs> estado, std::optional<std::string> palabra)>;
+    std::string archivo, std::shared_ptr<obs::EstadoObs> estado, std::optional<std::string> palabra,
+    std::optional<std::string> confirmado)>;
 void fijar_deshacer_plan(DeshacerPlan deshacer);
 
 // Reads the file before it takes the connection lock, so a missing file is
 // told whether or not OBS is connected; holds the lock from the first request
-// until the history line is written.
-// `palabra` is the word the streamer typed, for an undo that asks for it.
+// until the history line is written. `palabra` is the word the streamer
+// typed, for an undo that asks for it. A file without david's tag is refused
+// with obs::respaldo::aviso_ajeno(archivo) unless `confirmado` is its name.
 QCoro::Task<lib::Resultado<Deshecho>> deshacer(std::string archivo, std::optional<std::string> titulo,
                                                std::shared_ptr<obs::EstadoObs> estado,
-                                               std::optional<std::string> palabra = std::nullopt);
+                                               std::optional<std::string> palabra = std::nullopt,
+                                               std::optional<std::string> confirmado = std::nullopt);
 
 // Putting an older snapshot back puts all of OBS back, so it also reverts
 // every change made after it. From the history (newest first, as
@@ -86,9 +89,14 @@ std::vector<obs::acciones::historial::EntradaHistorial> posteriores(
 // {"tipo":"confirmar","aviso","posteriores":[{titulo, antes, despues, cuando}]}.
 nlohmann::ordered_json confirmar_en_json(const std::vector<obs::acciones::historial::EntradaHistorial>& posteriores);
 
+// Whether the undo of `archivo` stopped only for want of the streamer's
+// confirmation that the file is not one david wrote.
+bool pide_confirmar_ajeno(const lib::Resultado<Deshecho>& r, std::string_view archivo);
+
 // {"tipo":"hecho","informe":{…},"recibo":{…}}, {"tipo":"faltaPalabra",
-// "palabra","aviso"} when the undo asks for the typed word, or
-// {"tipo":"fallo","motivo"}.
-nlohmann::ordered_json deshecho_en_json(const lib::Resultado<Deshecho>& r);
+// "palabra","aviso"} when the undo asks for the typed word,
+// {"tipo":"confirmarAjeno","archivo","aviso"} when the file of `archivo` has
+// no valid tag and was not confirmed, or {"tipo":"fallo","motivo"}.
+nlohmann::ordered_json deshecho_en_json(const lib::Resultado<Deshecho>& r, std::string_view archivo = {});
 
 }  // namespace chat

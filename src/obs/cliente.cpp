@@ -25,6 +25,7 @@ Flujo::Flujo(std::shared_ptr<plataforma::Reloj> reloj) : reloj_(std::move(reloj)
     // OBS answers with whole scene collections at most; anything far beyond
     // that is not OBS talking.
     ws_->setMaxAllowedIncomingMessageSize(MAX_MENSAJE);
+    *latido_ = reloj_->monotono();
     QWebSocket* ws = ws_;
     conexiones_ = {
         QObject::connect(ws, &QWebSocket::connected,
@@ -76,6 +77,7 @@ void Flujo::acusar() {
 
 void Flujo::llega(Entrante e) {
     if (terminado_) return;
+    if (e.tipo == Entrante::Texto) *latido_ = reloj_->monotono();
     if (e.tipo == Entrante::Cierre || e.tipo == Entrante::Fallo) {
         terminado_ = true;
         fin_ = e;
@@ -123,6 +125,10 @@ ClienteObs& ClienteObs::operator=(ClienteObs&&) noexcept = default;
 ClienteObs::~ClienteObs() = default;
 
 plataforma::Reloj& ClienteObs::reloj() { return flujo_->reloj(); }
+
+std::shared_ptr<const std::chrono::steady_clock::time_point> ClienteObs::latido() const {
+    return flujo_ ? flujo_->latido() : nullptr;
+}
 
 std::optional<ErrorObs> ClienteObs::cerrada() const {
     if (!flujo_ || !flujo_->fin()) return std::nullopt;

@@ -55,6 +55,11 @@ public:
     // error every later read will give. Known without sending anything.
     std::optional<ErrorObs> cerrada() const;
 
+    // When OBS last sent a message on this session, readable without the
+    // connection (a look at whether OBS still talks while a long command holds
+    // it). Null only for a moved-from session.
+    std::shared_ptr<const std::chrono::steady_clock::time_point> latido() const;
+
     Flujo& flujo() { return *flujo_; }
     plataforma::Reloj& reloj();
 

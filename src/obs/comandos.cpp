@@ -10,9 +10,11 @@
 #include "lib/pool.hpp"
 #include "lib/redactor.hpp"
 #include "obs/chequeo.hpp"
+#include "obs/conexion_guardada.hpp"
 #include "obs/estado.hpp"
 #include "obs/lectura.hpp"
 #include "obs/peticion.hpp"
+#include "obs/vivo.hpp"
 
 namespace obs::comandos {
 
@@ -136,8 +138,15 @@ QCoro::Task<lib::Respuesta> obs_conectar(lib::Llamada llamada) {
     auto estado = estado_de(llamada);
     if (!estado) co_return sin_conexion();
 
-    auto [url, contrasena] = destino_de_conexion(llamada.texto_opcional("url"), llamada.texto_opcional("contrasena"),
-                                                 &cliente::leer_config_obs);
+    const auto url_escrita = llamada.texto_opcional("url");
+    auto contrasena_escrita = llamada.texto_opcional("contrasena");
+    if (contrasena_escrita && contrasena_escrita->empty()) contrasena_escrita.reset();
+    const bool escritos = url_escrita.has_value() || contrasena_escrita.has_value();
+    // With nothing typed, the settings the streamer typed last time that
+    // worked come first; without them, OBS's own.
+    std::optional<ConexionGuardada> guardada = escritos ? std::nullopt : leer_conexion_guardada();
+    auto [url, contrasena] = guardada ? Destino{guardada->url, guardada->contrasena}
+                                      : destino_de_conexion(url_escrita, contrasena_escrita, &cliente::leer_config_obs);
 
     // From here on the password is ours to keep out of every log and of what
     // the model reads, whether it turns out right or not.
@@ -172,6 +181,10 @@ QCoro::Task<lib::Respuesta> obs_conectar(lib::Llamada llamada) {
         auto ultima = co_await estado->ultima_conexion->tomar();
         *ultima = UltimaConexion{url, contrasena};
     }
+    // Kept for the next start: a connection that did not need them is found
+    // again from OBS's own settings, so only what was typed is kept. A file
+    // that cannot be written only costs typing them again.
+    if (escritos) (void)guardar_conexion({url, contrasena});
     co_return respuesta(estado_respuesta(true, version, programa, url));
 }
 
@@ -198,6 +211,11 @@ QCoro::Task<lib::Respuesta> obs_enlace(lib::Llamada llamada) {
     if (!(*conexion)->has_value()) co_return enlace("ninguno", "");
     if (auto fin = (**conexion)->cerrada()) co_return enlace("cerrado", fin->mensaje);
     co_return enlace("abierto", "");
+}
+
+QCoro::Task<lib::Respuesta> obs_vivo(lib::Llamada llamada) {
+    auto vivo = llamada.estados ? llamada.estados->de<vivo::EstadoVivo>() : nullptr;
+    co_return respuesta(vivo::en_json(co_await vivo::leer(estado_de(llamada), std::move(vivo))));
 }
 
 QCoro::Task<lib::Respuesta> obs_desconectar(lib::Llamada llamada) {
@@ -252,6 +270,11 @@ QCoro::Task<lib::Respuesta> obs_chequeo_previo(lib::Llamada llamada) {
 // Contracts (arguments → answer; errors), one row each:
 //   obs_conectar {url?, contrasena?} → {conectado, versionObs, programa, url};
 //       rejects with the object {tipo: no_escucha|clave|tiempo|otro, mensaje}.
+//       What was typed is kept once it worked (conexion_guardada.hpp) and is
+//       what a later call with nothing typed tries first.
+//   obs_vivo → {obs: responde|no_responde|ocupado|desconectado, emitiendo,
+//       duracionMs, kbps, perdidos, totales, porcentajePerdidos} within about
+//       3 s; never fails (vivo.hpp).
 //   obs_estado → {conectado, versionObs, programa: "", url: default}; never fails, asks OBS nothing.
 //   obs_desconectar → null; never fails; the last good address stays.
 //   obs_enlace → {enlace: ninguno|abierto|cerrado|en_uso, motivo}; never fails, asks OBS
@@ -283,6 +306,8 @@ void registrar(lib::Tabla& tabla, lib::Estados& estados) {
     fila("obs_listar_fuentes", &obs_listar_fuentes, {{"escena", Lector::Texto}});
     fila("obs_salud", &obs_salud);
     fila("obs_version", &obs_version);
+    estados.instalar<vivo::EstadoVivo>();
+    tabla.agregar(lib::asincrono("obs_vivo", {}, &obs_vivo, {"EstadoObs", "EstadoVivo"}));
 }
 
 }  // namespace obs::comandos

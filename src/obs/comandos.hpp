@@ -23,6 +23,7 @@ QCoro::Task<lib::Respuesta> obs_estado(lib::Llamada llamada);
 QCoro::Task<lib::Respuesta> obs_desconectar(lib::Llamada llamada);
 QCoro::Task<lib::Respuesta> obs_enlace(lib::Llamada llamada);
 QCoro::Task<lib::Respuesta> obs_version(lib::Llamada llamada);
+QCoro::Task<lib::Respuesta> obs_vivo(lib::Llamada llamada);
 QCoro::Task<lib::Respuesta> obs_listar_escenas(lib::Llamada llamada);
 QCoro::Task<lib::Respuesta> obs_listar_fuentes(lib::Llamada llamada);
 QCoro::Task<lib::Respuesta> obs_salud(lib::Llamada llamada);

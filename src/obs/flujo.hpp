@@ -55,6 +55,11 @@ public:
     };
     Espera esperar(std::chrono::steady_clock::time_point limite) { return Espera{*this, limite, nullptr}; }
 
+    // When OBS last sent anything on this connection (the clock's monotonic
+    // time); shared, so it can be looked at while another task holds the
+    // connection.
+    std::shared_ptr<const std::chrono::steady_clock::time_point> latido() const { return latido_; }
+
     // We are closing on purpose: our own close frame must not read as OBS's.
     void cerrando() { propio_ = true; }
 
@@ -73,6 +78,8 @@ private:
     void despertar();
 
     std::shared_ptr<plataforma::Reloj> reloj_;
+    std::shared_ptr<std::chrono::steady_clock::time_point> latido_ =
+        std::make_shared<std::chrono::steady_clock::time_point>();
     QWebSocket* ws_;
     std::vector<QMetaObject::Connection> conexiones_;
     std::deque<Entrante> cola_;

@@ -87,7 +87,8 @@ describe("OBS link", () => {
     m.enlace.conectar(` ${URL} `, CLAVE);
     expect(textoPildora(m.enlace.actual)).toBe("OBS: conectando…");
     await asentar();
-    expect(m.puente.de("obs_conectar")).toEqual([{ url: URL, contrasena: CLAVE }]);
+    // The quiet try at load (nothing typed: the wrong password here) comes first.
+    expect(m.puente.de("obs_conectar")).toEqual([{}, { url: URL, contrasena: CLAVE }]);
     expect(m.enlace.actual).toEqual({
       fase: "conectada",
       sesion: 1,
@@ -119,6 +120,7 @@ describe("OBS link", () => {
     expect(textoPildora(m.enlace.actual)).toBe("OBS: reconectando…");
     // The first attempt went at once, with the settings that last worked.
     expect(m.puente.de("obs_conectar")).toEqual([
+      {},
       { url: URL, contrasena: CLAVE },
       { url: URL, contrasena: CLAVE },
     ]);
@@ -126,7 +128,7 @@ describe("OBS link", () => {
 
     // A second apart, while OBS stays away.
     await m.reloj.avanzar(CADA_REINTENTO_MS * 5);
-    expect(m.puente.de("obs_conectar")).toHaveLength(7);
+    expect(m.puente.de("obs_conectar")).toHaveLength(8);
 
     // OBS listens again: connected again within the next attempt, well
     // inside two seconds, on a new session (views read everything afresh).
@@ -221,14 +223,14 @@ describe("OBS link", () => {
       intentando: false,
     });
     await m.reloj.avanzar(CADA_REINTENTO_MS * 2);
-    expect(m.puente.de("obs_conectar")).toEqual([{ contrasena: CLAVE }, { contrasena: CLAVE }, { contrasena: CLAVE }]);
+    expect(m.puente.de("obs_conectar")).toEqual([{}, { contrasena: CLAVE }, { contrasena: CLAVE }, { contrasena: CLAVE }]);
 
     // "Dejar de intentar".
     m.enlace.desconectar();
     await asentar();
     expect(m.enlace.actual).toEqual({ fase: "desconectada" });
     await m.reloj.avanzar(60_000);
-    expect(m.puente.de("obs_conectar")).toHaveLength(3);
+    expect(m.puente.de("obs_conectar")).toHaveLength(4);
     expect(m.puente.de("obs_desconectar")).toHaveLength(1);
   });
 
@@ -270,7 +272,7 @@ describe("OBS link", () => {
     otra.enlace.fallo("david no está conectado a OBS todavía");
     expect(otra.enlace.actual).toEqual({ fase: "desconectada", error: "david no está conectado a OBS todavía" });
     await otra.reloj.avanzar(10_000);
-    expect(otra.puente.de("obs_conectar")).toHaveLength(1);
+    expect(otra.puente.de("obs_conectar")).toHaveLength(2);
   });
 
   it("waits for a command that holds the connection, and ignores a failed look", async () => {
@@ -317,5 +319,32 @@ describe("connection arguments", () => {
     ["password kept as typed", "", " clave ", { contrasena: " clave " }],
   ])("%s", (_n, url, contrasena, esperado) => {
     expect(argumentosConexion(url, contrasena)).toEqual(esperado);
+  });
+  it("connects by itself at load with nothing typed, and keeps trying quietly while OBS is closed", async () => {
+    // The back end tries the settings that last worked when nothing is typed.
+    const obs = new ObsSimulado();
+    obs.escucha = false;
+    const m = montar(obs, {
+      obs_conectar: (a) => obs.conectar(a && Object.keys(a).length === 0 ? { url: URL, contrasena: CLAVE } : a),
+    });
+    m.enlace.iniciar();
+    expect(m.enlace.actual.fase).toBe("comprobando");
+    await asentar();
+    expect(m.enlace.actual).toMatchObject({ fase: "reconectando", perdida: false, intentos: 1 });
+    await m.reloj.avanzar(CADA_REINTENTO_MS * 3);
+    expect(m.puente.de("obs_conectar")).toEqual([{}, {}, {}, {}]);
+    // OBS opens: the next quiet try connects, without a click.
+    obs.escucha = true;
+    await m.reloj.avanzar(CADA_REINTENTO_MS);
+    expect(m.enlace.actual).toMatchObject({ fase: "conectada", conexion: { url: URL } });
+
+    // A wrong password stops at once, with no error the streamer did not cause.
+    limpiar();
+    const otra = montar();
+    otra.enlace.iniciar();
+    await asentar();
+    expect(otra.enlace.actual).toEqual({ fase: "desconectada" });
+    await otra.reloj.avanzar(10_000);
+    expect(otra.puente.de("obs_conectar")).toEqual([{}]);
   });
 });

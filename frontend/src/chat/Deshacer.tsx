@@ -6,6 +6,7 @@ import { useState } from "preact/hooks";
 import { textoError } from "../comun/errores";
 import { fechaLegible } from "../comun/tiempo";
 import type { Recibo } from "../obs/acciones/comandos";
+import { PreguntaArchivoAjeno } from "../obs/respaldo/Ajeno";
 import { davidDeshacer, type CambioPosterior, type Deshecho } from "./ejecucion";
 import { PedirPalabra } from "./PedirPalabra";
 
@@ -87,8 +88,8 @@ export function ListaDeshecha({
 
 export function PasosDeshechos({ deshecho }: { deshecho: Deshecho }) {
   if (deshecho.tipo === "fallo") return <p class="error deshacer-fallo">{deshecho.motivo}</p>;
-  // The form that asks for the word says it; so does the warning.
-  if (deshecho.tipo === "faltaPalabra" || deshecho.tipo === "confirmar") return null;
+  // The questions say it: the typed word, the warning, a file not david's.
+  if (deshecho.tipo === "faltaPalabra" || deshecho.tipo === "confirmar" || deshecho.tipo === "confirmarAjeno") return null;
   const { informe, recibo } = deshecho;
   const lista = <ListaDeshecha pasos={informe.pasos} aplicados={informe.aplicados} fallidos={informe.fallidos} />;
   return (
@@ -127,15 +128,18 @@ export function BotonDeshacer({
   const [palabra, fijarPalabra] = useState("");
   // Starting or stopping an output leaves no file to go back to.
   const sinArchivo = recibo.respaldo === "";
-  // Once the streamer has seen the later changes, the confirmation stays
-  // with the word asked after it.
-  const [confirmado, fijarConfirmado] = useState<boolean | undefined>(undefined);
-  const deshacer = (opciones: { palabra?: string; confirmado?: boolean } = {}) => {
-    const yaVisto = opciones.confirmado ?? confirmado;
-    if (opciones.confirmado) fijarConfirmado(true);
+  // What the streamer already said (the later changes seen, a file not
+  // david's to use all the same) stays with the questions asked after it.
+  const [dicho, fijarDicho] = useState<{ confirmado?: boolean; confirmarAjeno?: string }>({});
+  const deshacer = (opciones: { palabra?: string; confirmado?: boolean; confirmarAjeno?: string } = {}) => {
+    const ya = {
+      confirmado: opciones.confirmado ?? dicho.confirmado,
+      confirmarAjeno: opciones.confirmarAjeno ?? dicho.confirmarAjeno,
+    };
+    fijarDicho(ya);
     fijarHaciendo(true);
     fijarResultado(null);
-    davidDeshacer(recibo.respaldo, recibo.titulo, { palabra: opciones.palabra, confirmado: yaVisto }).then(
+    davidDeshacer(recibo.respaldo, recibo.titulo, { palabra: opciones.palabra, ...ya }).then(
       (r) => {
         fijarHaciendo(false);
         fijarResultado(r);
@@ -173,6 +177,14 @@ export function BotonDeshacer({
           aviso={resultado.aviso}
           posteriores={resultado.posteriores}
           alSeguir={() => deshacer({ confirmado: true })}
+          alCancelar={() => fijarResultado(null)}
+        />
+      ) : null}
+      {resultado?.tipo === "confirmarAjeno" ? (
+        <PreguntaArchivoAjeno
+          pregunta={resultado}
+          ocupado={haciendo}
+          alConfirmar={(archivo) => deshacer({ confirmarAjeno: archivo })}
           alCancelar={() => fijarResultado(null)}
         />
       ) : null}

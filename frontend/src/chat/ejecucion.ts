@@ -2,6 +2,7 @@
 // of them fails as a call: every outcome comes back as a tagged value.
 import { invoke } from "../appshell";
 import type { Recibo } from "../obs/acciones/comandos";
+import type { PreguntaAjeno } from "../obs/respaldo/Ajeno";
 
 export type Ejecucion =
   | { tipo: "hecho"; recibo: Recibo }
@@ -36,7 +37,8 @@ export type Deshecho =
   | { tipo: "hecho"; informe: ResultadoRestauracion; recibo: Recibo }
   | { tipo: "faltaPalabra"; palabra: string; aviso: string }
   | { tipo: "confirmar"; aviso: string; posteriores: CambioPosterior[] }
-  | { tipo: "fallo"; motivo: string };
+  | { tipo: "fallo"; motivo: string }
+  | PreguntaAjeno;
 
 export type Informe = { tipo: string; motivo?: string } & Record<string, unknown>;
 
@@ -44,13 +46,20 @@ export const davidEjecutar = (accion: string, argumentos: Record<string, unknown
   invoke<Ejecucion>("david_ejecutar", confirmacion === undefined ? { accion, argumentos } : { accion, argumentos, confirmacion });
 
 // `palabra`: the word typed for an undo that removes what a plan created;
-// `confirmado`: the streamer has seen the later changes that go back too.
-export const davidDeshacer = (archivo: string, titulo?: string, opciones: { palabra?: string; confirmado?: boolean } = {}) =>
+// `confirmado`: the streamer has seen the later changes that go back too;
+// `confirmarAjeno`: the name of a file without david's tag that the streamer
+// said to use all the same.
+export const davidDeshacer = (
+  archivo: string,
+  titulo?: string,
+  opciones: { palabra?: string; confirmado?: boolean; confirmarAjeno?: string } = {},
+) =>
   invoke<Deshecho>("david_deshacer", {
     archivo,
     ...(titulo === undefined ? {} : { titulo }),
     ...(opciones.palabra === undefined ? {} : { palabra: opciones.palabra }),
     ...(opciones.confirmado === undefined ? {} : { confirmado: opciones.confirmado }),
+    ...(opciones.confirmarAjeno === undefined ? {} : { confirmarAjeno: opciones.confirmarAjeno }),
   });
 
 export const davidLeer = (accion: string, argumentos: Record<string, unknown>) =>

@@ -4,23 +4,41 @@ import type { ControlPildora } from "./useEnlace";
 
 // The small status pill shown in the navigation row, on every view. Away from
 // the OBS view it takes you there; on it, it only tells.
-export function PildoraObs({ control, alPulsar }: { control: ControlPildora; alPulsar?: () => void }) {
+// `noResponde`: connected, but the live bar's last read got no answer from
+// OBS in time (a frozen OBS keeps its socket open).
+export function PildoraObs({
+  control,
+  alPulsar,
+  noResponde = false,
+}: {
+  control: ControlPildora;
+  alPulsar?: () => void;
+  noResponde?: boolean;
+}) {
   const e = control.estado;
+  const sinRespuesta = noResponde && e.fase === "conectada";
   const contenido = (
     <>
       <span class="punto" aria-hidden="true" />
-      {textoPildora(e)}
+      {sinRespuesta ? "OBS: no responde" : textoPildora(e)}
     </>
   );
   if (!alPulsar) {
     return (
-      <span class="pildora" data-fase={e.fase} title={detallePildora(e)} role="status">
+      <span class="pildora" data-fase={e.fase} data-responde={sinRespuesta ? "no" : undefined} title={detallePildora(e)} role="status">
         {contenido}
       </span>
     );
   }
   return (
-    <button type="button" class="pildora" data-fase={e.fase} onClick={alPulsar} title={detallePildora(e)}>
+    <button
+      type="button"
+      class="pildora"
+      data-fase={e.fase}
+      data-responde={sinRespuesta ? "no" : undefined}
+      onClick={alPulsar}
+      title={detallePildora(e)}
+    >
       {contenido}
     </button>
   );

@@ -99,7 +99,22 @@ export function argumentosConexion(url: string, contrasena: string): ArgsConexio
   return args;
 }
 
+// The live bar's read, answered within about 3 s: whether OBS answers
+// ("ocupado": another command holds the connection while OBS talks), and
+// while it streams, for how long, at what bitrate (null on the first read of
+// a stream) and how many frames it dropped.
+export interface LecturaVivo {
+  obs: "responde" | "no_responde" | "ocupado" | "desconectado";
+  emitiendo: boolean;
+  duracionMs: number;
+  kbps: number | null;
+  perdidos: number;
+  totales: number;
+  porcentajePerdidos: number;
+}
+
 export const obsEstado = () => invoke<EstadoObs>("obs_estado");
+export const obsVivo = () => invoke<LecturaVivo>("obs_vivo");
 export const obsConectar = (args: ArgsConexion) => invoke<EstadoObs>("obs_conectar", { ...args });
 export const obsEnlace = () => invoke<Enlace>("obs_enlace");
 export const obsDesconectar = () => invoke<null>("obs_desconectar");

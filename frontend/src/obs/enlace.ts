@@ -10,6 +10,12 @@
 // waiting follows a first attempt that found OBS closed, which is what the
 // refusal text promises ("Me conecto solo en cuanto esté").
 //
+// At load, when the back end holds no connection, the page tries once by
+// itself with nothing typed: the back end then uses the address and password
+// that last worked (kept through the protected store), else OBS's own
+// settings. OBS closed means the same quiet retries; a wrong password stops
+// them and leaves the form to the streamer, with no error they did not cause.
+//
 // Every answer carries the number of the step that asked for it and is
 // dropped when a later step (the user's connect or disconnect) came since.
 import { esEnlaceRoto, esSinConexion, textoError } from "../comun/errores";
@@ -132,11 +138,39 @@ export class EnlaceObs {
       (r) => {
         if (paso !== this.paso) return;
         if (r.conectado) this.entrarConectada(r, null);
-        else this.fijar({ fase: "desconectada" });
+        else this.arrancarSolo(paso);
       },
       (e) => {
         if (paso !== this.paso) return;
         this.fijar({ fase: "desconectada", error: textoError(e) });
+      },
+    );
+  }
+
+  // The attempt at load, with nothing typed. A wrong password here is not
+  // the streamer's doing: the form waits, with no error shown.
+  private arrancarSolo(paso: number): void {
+    this.primerIntento(paso, {}, false);
+  }
+
+  // A first attempt (at load or the user's): connected, stopped for a wrong
+  // password, or retried quietly as the refusal promises.
+  private primerIntento(paso: number, args: ArgsConexion, decirClave: boolean): void {
+    this.intentar(args).then(
+      (r) => {
+        if (paso !== this.paso) return;
+        this.entrarConectada(r, args);
+      },
+      (e) => {
+        if (paso !== this.paso) return;
+        const f = comoFallo(e);
+        if (!seArreglaSolo(f)) {
+          this.fijar(decirClave ? { fase: "desconectada", error: f.mensaje } : { fase: "desconectada" });
+          return;
+        }
+        this.args = args;
+        this.fijar({ fase: "reconectando", perdida: false, motivo: f.mensaje, intentos: 1, intentando: false });
+        this.programar(CADA_REINTENTO_MS, () => this.reintentar());
       },
     );
   }
@@ -148,23 +182,7 @@ export class EnlaceObs {
     this.direccion = url.trim();
     const paso = this.nuevoPaso();
     this.fijar({ fase: "conectando" });
-    this.intentar(args).then(
-      (r) => {
-        if (paso !== this.paso) return;
-        this.entrarConectada(r, args);
-      },
-      (e) => {
-        if (paso !== this.paso) return;
-        const f = comoFallo(e);
-        if (!seArreglaSolo(f)) {
-          this.fijar({ fase: "desconectada", error: f.mensaje });
-          return;
-        }
-        this.args = args;
-        this.fijar({ fase: "reconectando", perdida: false, motivo: f.mensaje, intentos: 1, intentando: false });
-        this.programar(CADA_REINTENTO_MS, () => this.reintentar());
-      },
-    );
+    this.primerIntento(paso, args, true);
   }
 
   // Ends the connection, or stops trying to get it back.

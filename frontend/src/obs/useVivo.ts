@@ -1,7 +1,8 @@
 import { useCallback, useEffect, useRef, useState } from "preact/hooks";
 import { relojReal, type Reloj } from "../comun/reloj";
-import { alCerrar, estaCerrando } from "../ventana/salida";
+import { estaCerrando } from "../ventana/salida";
 import { obsListarEscenas, obsSalud, type ListaEscenas, type Salud } from "./comandos";
+import { repetir } from "./repetir";
 import type { ControlPildora } from "./useEnlace";
 
 // OBS tells the page nothing by itself, so while connected the page reads the
@@ -43,18 +44,10 @@ export function useVivo(control: ControlPildora, reloj: Reloj = relojReal): Vivo
     fijar(VACIO);
     leerYa.current = () => undefined;
     if (sesion === 0 || estaCerrando()) return;
-    let activo = true;
-    let enCurso = false;
-    let cancelar: (() => void) | null = null;
-
-    const leer = () => {
-      if (!activo || enCurso || estaCerrando()) return;
-      cancelar?.();
-      cancelar = null;
-      enCurso = true;
+    const r = repetir(reloj, CADA_VIVO_MS, (vigente, hecho) => {
       Promise.allSettled([obsListarEscenas(), obsSalud()]).then(([escenas, salud]) => {
-        enCurso = false;
-        if (!activo) return;
+        hecho();
+        if (!vigente()) return;
         fijar((antes) => ({
           escenas: escenas.status === "fulfilled" ? escenas.value : antes.escenas,
           errorEscenas: escenas.status === "rejected" ? fallo(escenas.reason) : null,
@@ -62,20 +55,10 @@ export function useVivo(control: ControlPildora, reloj: Reloj = relojReal): Vivo
           errorSalud: salud.status === "rejected" ? fallo(salud.reason) : null,
           medidoEn: salud.status === "fulfilled" ? reloj.ahora() : antes.medidoEn,
         }));
-        cancelar = reloj.despues(CADA_VIVO_MS, leer);
       });
-    };
-    leerYa.current = leer;
-    leer();
-    const quitar = alCerrar(() => {
-      activo = false;
-      cancelar?.();
     });
-    return () => {
-      activo = false;
-      cancelar?.();
-      quitar();
-    };
+    leerYa.current = r.ya;
+    return r.parar;
   }, [sesion, fallo, reloj]);
 
   const refrescar = useCallback(() => leerYa.current(), []);

@@ -6,6 +6,8 @@
 #include "agente/mod/ejecutar_plan.hpp"
 #include "chat/deshacer.hpp"
 #include "obs/estado.hpp"
+#include "obs/respaldo/comandos.hpp"
+#include "obs/respaldo/firma.hpp"
 
 namespace agente::mod {
 
@@ -21,7 +23,12 @@ QCoro::Task<lib::Respuesta> david_ejecutar_plan(lib::Llamada l) {
 
 QCoro::Task<lib::Respuesta> david_deshacer_plan(lib::Llamada l) {
     auto estado = l.estados ? l.estados->de<obs::EstadoObs>() : nullptr;
-    auto r = co_await plan::deshacer_plan(std::move(estado), l.texto("archivo"), l.texto_opcional("palabra"));
+    const std::string archivo = l.texto("archivo");
+    auto r = co_await plan::deshacer_plan(std::move(estado), archivo, l.texto_opcional("palabra"), {},
+                                          l.texto_opcional("confirmarAjeno"));
+    if (!r.ok() && r.error() == obs::respaldo::aviso_ajeno(archivo)) {
+        co_return obs::respaldo::confirmar_ajeno(archivo, r.error());
+    }
     if (!r.ok()) co_return lib::rechazo(r.error());
     co_return nlohmann::json::parse(obs::respaldo::resultado_en_json(*r).dump());
 }
@@ -57,13 +64,15 @@ QCoro::Task<lib::Respuesta> david_plan_clips(lib::Llamada l) {
 //     step. `aviso` is set when the journal could not be written;
 //     `palabraDeshacer` is the word its undo will ask for ("terminar" when
 //     undoing it removes something from OBS), or null.
-//   david_deshacer_plan {archivo, palabra?} → {pasos: [{que, ok, detalle}],
-//     aplicados, fallidos}; fails with "Ese plan no es válido." for a name
-//     that is not a journal's, "No encuentro ese plan. Puede que se haya
-//     borrado.", the refusal of a plan already undone or being undone, of OBS
-//     not connected, or of the typed word missing when the undo removes
-//     something (chat::textos::FALTA_PALABRA_DESHACER). A failed undo can be
-//     tried again: it does only what did not go back.
+//   david_deshacer_plan {archivo, palabra?, confirmarAjeno?} → {pasos: [{que,
+//     ok, detalle}], aplicados, fallidos}, or {tipo: "confirmarAjeno",
+//     archivo, aviso} for a journal without david's tag that confirmarAjeno
+//     does not name; fails with "Ese plan no es válido." for a name that is
+//     not a journal's, "No encuentro ese plan. Puede que se haya borrado.",
+//     the refusal of a plan already undone or being undone, of OBS not
+//     connected, or of the typed word missing when the undo removes something
+//     (chat::textos::FALTA_PALABRA_DESHACER). A failed undo can be tried
+//     again: it does only what did not go back.
 //   david_plan_clips {} → the plan {id, titulo, pasos, palabra, creado} that
 //     switches the replay buffer on in OBS's settings (profile, restart, the
 //     buffer on), pending for david_ejecutar_plan; fails with "david no está
@@ -73,13 +82,16 @@ void registrar(lib::Tabla& tabla, lib::Estados& estados) {
     estados.instalar<EstadoAgente>();
     // A receipt that names a plan journal is undone by the plan undo.
     chat::fijar_deshacer_plan(
-        [](std::string archivo, std::shared_ptr<obs::EstadoObs> estado, std::optional<std::string> palabra) {
-            return plan::deshacer_plan(std::move(estado), std::move(archivo), std::move(palabra));
+        [](std::string archivo, std::shared_ptr<obs::EstadoObs> estado, std::optional<std::string> palabra,
+           std::optional<std::string> confirmado) {
+            return plan::deshacer_plan(std::move(estado), std::move(archivo), std::move(palabra), {},
+                                       std::move(confirmado));
         });
     using L = lib::Lector;
     tabla.agregar(lib::asincrono("david_ejecutar_plan", {{"id", L::Texto}, {"palabra", L::TextoOpcional}},
                                  &david_ejecutar_plan, {"EstadoObs", "EstadoAgente"}));
-    tabla.agregar(lib::asincrono("david_deshacer_plan", {{"archivo", L::Texto}, {"palabra", L::TextoOpcional}},
+    tabla.agregar(lib::asincrono("david_deshacer_plan",
+                                 {{"archivo", L::Texto}, {"palabra", L::TextoOpcional}, {"confirmarAjeno", L::TextoOpcional}},
                                  &david_deshacer_plan, {"EstadoObs"}));
     tabla.agregar(lib::asincrono("david_plan_clips", {}, &david_plan_clips, {"EstadoObs", "EstadoAgente"}));
 }

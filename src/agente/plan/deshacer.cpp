@@ -192,14 +192,14 @@ std::filesystem::path marca_deshecho(const std::filesystem::path& carpeta, std::
 
 QCoro::Task<lib::Resultado<ResultadoRestauracion>> deshacer_plan(
     std::shared_ptr<obs::EstadoObs> estado, std::string archivo, std::optional<std::string> palabra,
-    std::function<lib::Resultado<std::filesystem::path>()> dar_carpeta) {
+    std::function<lib::Resultado<std::filesystem::path>()> dar_carpeta, std::optional<std::string> confirmado) {
     if (!nombre_de_plan_valido(archivo)) co_return fallo(textos::PLAN_NO_VALIDO);
     auto carpeta = dar_carpeta ? dar_carpeta() : obs::respaldo::carpeta_respaldos();
     if (!carpeta.ok()) co_return fallo(textos::SIN_ESE_PLAN);
     const std::filesystem::path dir = *carpeta;
-    auto lectura = lib::en_pool([dir, archivo] { return abrir_diario(dir, archivo); });
+    auto lectura = lib::en_pool([dir, archivo, confirmado] { return abrir_diario(dir, archivo, confirmado); });
     auto leido = co_await std::move(lectura);
-    if (!leido.ok()) co_return fallo(textos::SIN_ESE_PLAN);
+    if (!leido.ok()) co_return fallo(leido.error().ajeno ? leido.error().texto : std::string(textos::SIN_ESE_PLAN));
     const Diario diario = std::move(leido).valor();
     // The snapshot is opened by the name the journal holds: only a name the
     // program gives its snapshots.
@@ -290,7 +290,9 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> deshacer_plan(
         auto lectura_foto = lib::en_pool([ruta] { return obs::respaldo::leer_instantanea(ruta); });
         auto foto = co_await std::move(lectura_foto);
         if (!foto.ok()) {
-            pasos.push_back({"Devolver lo borrado", false, std::string("no encuentro el respaldo")});
+            // A snapshot that is there but not david's is said as such.
+            const bool ajeno = foto.error() == obs::respaldo::aviso_ajeno(*diario.respaldo);
+            pasos.push_back({"Devolver lo borrado", false, ajeno ? foto.error() : std::string("no encuentro el respaldo")});
         } else if (!estado) {
             pasos.push_back({"Devolver lo borrado", false, std::string("OBS no está conectado")});
         } else {

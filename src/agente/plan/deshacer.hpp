@@ -52,9 +52,13 @@ bool nombre_de_plan_valido(std::string_view archivo);
 std::filesystem::path marca_deshecho(const std::filesystem::path& carpeta, std::string_view archivo);
 
 // `palabra`: the word the streamer typed, asked for when the undo would
-// remove something (chat::textos::FALTA_PALABRA_DESHACER otherwise).
+// remove something (chat::textos::FALTA_PALABRA_DESHACER otherwise). A
+// journal without david's tag is refused with
+// obs::respaldo::aviso_ajeno(archivo) unless `confirmado` is its name; the
+// snapshot it names and the receipts it undoes must carry their own tags.
 QCoro::Task<lib::Resultado<obs::respaldo::ResultadoRestauracion>> deshacer_plan(
     std::shared_ptr<obs::EstadoObs> estado, std::string archivo, std::optional<std::string> palabra = std::nullopt,
-    std::function<lib::Resultado<std::filesystem::path>()> carpeta = {});
+    std::function<lib::Resultado<std::filesystem::path>()> carpeta = {},
+    std::optional<std::string> confirmado = std::nullopt);
 
 }  // namespace agente::plan

@@ -24,6 +24,7 @@
 #include "agente/tipos/inverso.hpp"
 #include "agente/plan/registros.hpp"
 #include "lib/base/resultado.hpp"
+#include "obs/respaldo/firma.hpp"
 
 namespace agente::plan {
 
@@ -82,14 +83,19 @@ lib::Resultado<Diario> leer_diario(std::string_view texto);
 // plan-<id>-<n>.json, the id made of letters, digits, '-' and '_'.
 bool nombre_de_diario(std::string_view nombre);
 
-// Writes the journal into `carpeta` under a name no other file has; gives the
-// file name written (without the folder).
+// Writes the journal, tagged, into `carpeta` under a name no other file has;
+// gives the file name written (without the folder).
 lib::Resultado<std::string> guardar_diario(const std::filesystem::path& carpeta, const Diario& diario);
 // Reads the journal `nombre` of `carpeta`. A name that is not a journal's is
-// refused before anything is opened. This is the one door through which a
-// journal is read back, by the undo and by the check of a plan step that
-// undoes one: whatever a journal must prove before it is trusted is checked
-// here.
+// refused before anything is opened; a journal without david's tag (see
+// obs/respaldo/firma.hpp) only when `confirmado` is its name. This is the one
+// door through which a journal is read back, by the undo and by the check of
+// a plan step that undoes one: whatever a journal must prove before it is
+// trusted is checked here.
+lib::Resultado<Diario, obs::respaldo::FalloFirmado> abrir_diario(const std::filesystem::path& carpeta,
+                                                                 std::string_view nombre,
+                                                                 const std::optional<std::string>& confirmado);
+// The same with no confirmation, the refusal as its text.
 lib::Resultado<Diario> abrir_diario(const std::filesystem::path& carpeta, std::string_view nombre);
 
 }  // namespace agente::plan

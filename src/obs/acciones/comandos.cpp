@@ -15,6 +15,7 @@
 #include "obs/ajuste/recomendacion.hpp"
 #include "obs/estado.hpp"
 #include "obs/respaldo/carpeta.hpp"
+#include "obs/respaldo/comandos.hpp"
 
 namespace obs::acciones {
 
@@ -247,8 +248,9 @@ QCoro::Task<lib::Respuesta> audio_quitar_cadena(lib::Llamada l) {
     if (!audio::es_nombre_de_cadena(archivo)) co_return lib::rechazo("Esa no es una cadena de david");
     auto carpeta = audio::carpeta_audio();
     if (!carpeta.ok()) co_return lib::rechazo("No se pudo leer: " + carpeta.error());
-    auto cadena = audio::leer_cadena(*carpeta / archivo);
-    if (!cadena.ok()) co_return lib::rechazo("No se pudo leer: " + cadena.error());
+    auto cadena = audio::leer_cadena(*carpeta / archivo, l.texto_opcional("confirmarAjeno"));
+    if (!cadena.ok() && cadena.error().ajeno) co_return respaldo::confirmar_ajeno(archivo, cadena.error().texto);
+    if (!cadena.ok()) co_return lib::rechazo("No se pudo leer: " + cadena.error().texto);
     auto estado = l.estados ? l.estados->de<EstadoObs>() : nullptr;
     if (!estado) co_return lib::rechazo(std::string(textos::NO_CONECTADO));
     auto conexion = co_await estado->conexion->tomar();
@@ -355,7 +357,9 @@ lib::Respuesta historial_ultimos(const lib::Llamada&) {
 //     of the user's own of a kind the chain puts on is refused with a text
 //     ending "confírmalo y david lo hace." unless apilar is true.
 //   audio_cadenas → [that record], newest first; audio_quitar_cadena
-//     {archivo} → [failure text], empty when every filter was removed.
+//     {archivo, confirmarAjeno?} → [failure text], empty when every filter
+//     was removed, or {tipo: "confirmarAjeno", archivo, aviso} for a receipt
+//     without david's tag that confirmarAjeno does not name.
 //   obs_recomendar {plataforma, subidaMbps, prioridad} → {ancho, alto, fps,
 //     kbps, porque}; changes nothing.
 //   obs_aplicar_recomendacion {…, confirmado} → {recibos, avisos}: the
@@ -409,7 +413,8 @@ void registrar(lib::Tabla& tabla, lib::Estados& estados) {
     tabla.agregar(lib::asincrono("audio_preparar_micro", {{"entrada", L::TextoOpcional}, perfil, {"apilar", L::BooleanoOpcional}},
                                  &audio_preparar_micro, OBS));
     tabla.agregar(lib::sincrono("audio_cadenas", {}, &audio_cadenas));
-    tabla.agregar(lib::asincrono("audio_quitar_cadena", {{"archivo", L::Texto}}, &audio_quitar_cadena, OBS));
+    tabla.agregar(lib::asincrono("audio_quitar_cadena", {{"archivo", L::Texto}, {"confirmarAjeno", L::TextoOpcional}},
+                                 &audio_quitar_cadena, OBS));
     const lib::Argumento plataforma{"plataforma", L::Estructura, lib::enumeracion({"twitch", "youtube", "kick"})};
     const lib::Argumento prioridad{"prioridad", L::Estructura, lib::enumeracion({"fluidez", "nitidez"})};
     tabla.agregar(lib::asincrono("obs_recomendar", {plataforma, {"subidaMbps", L::Numero}, prioridad},

@@ -202,7 +202,7 @@ QCoro::Task<ResultadoObs<CadenaMicro>> preparar_micro(Canal& canal, std::optiona
     // whose receipt cannot be written does not stay in OBS either.
     const std::string base = std::string(INICIO) + std::to_string(n);
     cadena.archivo = lib::nombre_libre(carpeta, base, FIN).filename().string();
-    auto escrito = lib::escribir_archivo_nuevo(carpeta, base, FIN, cadena_a_texto(cadena));
+    auto escrito = obs::respaldo::escribir_nuevo_firmado(carpeta, base, FIN, cadena_a_texto(cadena));
     if (!escrito.ok()) {
         auto quedan = co_await quitar_filtros(canal, cadena.entrada, cadena.filtrosCreados);
         if (quedan.empty())
@@ -217,7 +217,7 @@ QCoro::Task<ResultadoObs<CadenaMicro>> preparar_micro(Canal& canal, std::optiona
     // Another writer took the guessed name first: the file holds its real one.
     if (const std::string real = escrito->filename().string(); real != cadena.archivo) {
         cadena.archivo = real;
-        (void)lib::escribir_archivo_atomico(*escrito, cadena_a_texto(cadena));
+        (void)obs::respaldo::escribir_firmado(*escrito, cadena_a_texto(cadena));
     }
     co_return cadena;
 }
@@ -231,6 +231,15 @@ lib::Resultado<CadenaMicro> leer_cadena(const fs::path& ruta) {
     auto texto = lib::leer_archivo(ruta, TOPE_CADENA);
     if (!texto.ok()) return lib::falla(texto.error());
     return json::leer<CadenaMicro>(*texto);
+}
+
+lib::Resultado<CadenaMicro, obs::respaldo::FalloFirmado> leer_cadena(const fs::path& ruta,
+                                                                     const std::optional<std::string>& confirmado) {
+    auto texto = obs::respaldo::leer_firmado(ruta, confirmado, TOPE_CADENA);
+    if (!texto.ok()) return lib::falla(texto.error());
+    auto cadena = json::leer<CadenaMicro>(*texto);
+    if (!cadena.ok()) return lib::falla(obs::respaldo::FalloFirmado{cadena.error(), false});
+    return std::move(cadena).valor();
 }
 
 bool es_nombre_de_cadena(std::string_view archivo) {

@@ -19,6 +19,7 @@
 #include "lib/base/resultado.hpp"
 #include "obs/canal.hpp"
 #include "obs/error.hpp"
+#include "obs/respaldo/firma.hpp"
 
 namespace obs::audio {
 
@@ -84,7 +85,12 @@ lib::Resultado<std::filesystem::path> carpeta_audio();
 // The receipt files.
 std::string cadena_a_texto(const CadenaMicro& cadena);  // pretty, as on disk
 nlohmann::ordered_json cadena_en_json(const CadenaMicro& cadena);
+// Any receipt, tagged or not (the list shows what is there).
 lib::Resultado<CadenaMicro> leer_cadena(const std::filesystem::path& ruta);
+// A receipt to take filters off with: only when it carries david's tag (see
+// obs/respaldo/firma.hpp) or `confirmado` is its name.
+lib::Resultado<CadenaMicro, obs::respaldo::FalloFirmado> leer_cadena(const std::filesystem::path& ruta,
+                                                                     const std::optional<std::string>& confirmado);
 // Chains put on and not removed, newest first; unreadable files are skipped.
 std::vector<CadenaMicro> leer_cadenas(const std::filesystem::path& carpeta);
 // "micro-…" ".json" of ASCII letters, digits, "-" and "." only: a name of

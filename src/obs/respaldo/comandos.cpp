@@ -9,6 +9,7 @@
 #include "obs/estado.hpp"
 #include "obs/respaldo/instantanea.hpp"
 #include "obs/respaldo/captura.hpp"
+#include "obs/respaldo/firma.hpp"
 #include "obs/respaldo/restaurar.hpp"
 
 namespace obs::respaldo {
@@ -32,6 +33,10 @@ std::string titulo_restauracion(std::uint64_t cuando) {
 }
 
 }  // namespace
+
+lib::Respuesta confirmar_ajeno(const std::string& archivo, const std::string& aviso) {
+    return nlohmann::json{{"tipo", "confirmarAjeno"}, {"archivo", archivo}, {"aviso", aviso}};
+}
 
 QCoro::Task<lib::Respuesta> obs_respaldar(lib::Llamada llamada) {
     auto estado = estado_de(llamada);
@@ -72,10 +77,12 @@ QCoro::Task<lib::Respuesta> obs_restaurar(lib::Llamada llamada) {
     auto carpeta = carpeta_respaldos();
     if (!carpeta.ok()) co_return lib::rechazo("No se pudo leer el respaldo: " + carpeta.error());
     const std::filesystem::path ruta = *carpeta / componente(archivo);
+    const std::optional<std::string> confirmado = llamada.texto_opcional("confirmarAjeno");
     // The file is read before the connection lock is taken.
-    auto lectura = lib::en_pool([&ruta] { return leer_instantanea(ruta); });
+    auto lectura = lib::en_pool([&ruta, &confirmado] { return leer_instantanea(ruta, confirmado); });
     auto leida = co_await std::move(lectura);
-    if (!leida.ok()) co_return lib::rechazo("No se pudo leer el respaldo: " + leida.error());
+    if (!leida.ok() && leida.error().ajeno) co_return confirmar_ajeno(archivo, leida.error().texto);
+    if (!leida.ok()) co_return lib::rechazo("No se pudo leer el respaldo: " + leida.error().texto);
 
     auto estado = estado_de(llamada);
     if (!estado) co_return sin_conexion();
@@ -100,11 +107,13 @@ QCoro::Task<lib::Respuesta> obs_restaurar(lib::Llamada llamada) {
 //     newest first (a missing folder is []); fails only with the refusal of
 //     a data folder that is not the user's alone. Files that are not regular
 //     files, or that cannot be read in a few seconds, are left out.
-//   obs_restaurar {archivo} → {pasos: [{que, ok, detalle}], aplicados,
-//     fallidos, diferencias: [text], respaldoPrevio}: the snapshot of the
-//     present is written first (its name in respaldoPrevio, and in the
-//     receipt the history gets), and diferencias lists what really changed.
-//     Fails with "Nombre de respaldo no válido" (separators, a
+//   obs_restaurar {archivo, confirmarAjeno?} → {pasos: [{que, ok, detalle}],
+//     aplicados, fallidos, diferencias: [text], respaldoPrevio}: the snapshot
+//     of the present is written first (its name in respaldoPrevio, and in the
+//     receipt the history gets), and diferencias lists what really changed;
+//     or {tipo: "confirmarAjeno", archivo, aviso} when the file has no valid
+//     tag of david's and confirmarAjeno is not its name (nothing is sent to
+//     OBS then). Fails with "Nombre de respaldo no válido" (separators, a
 //     drive colon, a leading dot, a device name), "No se pudo leer el
 //     respaldo: <error>" (a link, a FIFO or a folder under that name is not
 //     read), "david no está conectado a OBS todavía", the refusal of a
@@ -114,7 +123,9 @@ void registrar(lib::Tabla& tabla, lib::Estados& estados) {
     estados.instalar<EstadoObs>();
     tabla.agregar(lib::asincrono("obs_respaldar", {}, &obs_respaldar, {"EstadoObs"}));
     tabla.agregar(lib::sincrono("obs_respaldos", {}, &obs_respaldos));
-    tabla.agregar(lib::asincrono("obs_restaurar", {{"archivo", lib::Lector::Texto}}, &obs_restaurar, {"EstadoObs"}));
+    tabla.agregar(lib::asincrono("obs_restaurar",
+                                 {{"archivo", lib::Lector::Texto}, {"confirmarAjeno", lib::Lector::TextoOpcional}},
+                                 &obs_restaurar, {"EstadoObs"}));
 }
 
 }  // namespace obs::respaldo

@@ -6,7 +6,6 @@
 #include "json/campos.hpp"
 #include "json/escritor.hpp"
 #include "json/lector.hpp"
-#include "lib/base/archivos.hpp"
 
 namespace obs::respaldo {
 
@@ -28,22 +27,6 @@ const std::vector<std::string>& cobertura_fija() {
 std::string a_texto(const Instantanea& instantanea) { return json::bonito(json::a_ordenado(instantanea)); }
 
 lib::Resultado<Instantanea> desde_texto(std::string_view texto) { return json::leer<Instantanea>(texto); }
-
-// ---- The file ------------------------------------------------------------------
-
-// A second snapshot in the same second gets "-2", "-3", … and the name is
-// taken atomically, so a snapshot never replaces another: replacing it would
-// make the earlier change's undo restore the wrong state.
-lib::Resultado<std::filesystem::path> guardar(const Instantanea& instantanea, const std::filesystem::path& carpeta) {
-    return lib::escribir_archivo_nuevo(carpeta, "obs-" + std::to_string(instantanea.cuando), ".json",
-                                       a_texto(instantanea));
-}
-
-lib::Resultado<Instantanea> leer_instantanea(const std::filesystem::path& ruta) {
-    auto texto = lib::leer_archivo(ruta);
-    if (!texto.ok()) return lib::falla(texto.error());
-    return desde_texto(*texto);
-}
 
 // ---- Names ---------------------------------------------------------------------
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "lib/base/resultado.hpp"
+#include "obs/respaldo/firma.hpp"
 
 namespace obs::respaldo {
 
@@ -229,12 +230,16 @@ std::string a_texto(const Instantanea& instantanea);
 lib::Resultado<Instantanea> desde_texto(std::string_view texto);
 
 // Writes `obs-<cuando>.json` into `carpeta` (created when missing) through a
-// temporary file and a rename, and never over an existing snapshot: a second
+// temporary file and a rename, tagged, and never over an existing snapshot: a second
 // snapshot in the same second becomes `obs-<cuando>-2.json`, and so on.
 // Gives the full path written, or the system's error text.
 lib::Resultado<std::filesystem::path> guardar(const Instantanea& instantanea, const std::filesystem::path& carpeta);
 
-// Reads and parses one snapshot file.
+// Reads and parses one snapshot file, only when it carries david's tag (see
+// firma.hpp) or `confirmado` is its name.
+lib::Resultado<Instantanea, FalloFirmado> leer_instantanea(const std::filesystem::path& ruta,
+                                                           const std::optional<std::string>& confirmado);
+// The same with no confirmation, the refusal as its text.
 lib::Resultado<Instantanea> leer_instantanea(const std::filesystem::path& ruta);
 
 // ---- Names -------------------------------------------------------------------

@@ -103,10 +103,13 @@ TEST(ComandosObs, TablaDeComandos) {
         nombres.push_back(c.nombre);
         EXPECT_EQ(c.clase, lib::Clase::Asincrona) << c.nombre;
         EXPECT_NE(c.asincrono, nullptr) << c.nombre;
-        EXPECT_EQ(c.estados, std::vector<std::string>{"EstadoObs"}) << c.nombre;
+        const std::vector<std::string> estados =
+            c.nombre == "obs_vivo" ? std::vector<std::string>{"EstadoObs", "EstadoVivo"} : std::vector<std::string>{"EstadoObs"};
+        EXPECT_EQ(c.estados, estados) << c.nombre;
     }
     EXPECT_EQ(nombres, (std::vector<std::string>{"obs_chequeo_previo", "obs_conectar", "obs_desconectar", "obs_diagnosticar",
-                                                 "obs_enlace", "obs_estado", "obs_listar_escenas", "obs_listar_fuentes", "obs_salud", "obs_version"}));
+                                                 "obs_enlace", "obs_estado", "obs_listar_escenas", "obs_listar_fuentes", "obs_salud", "obs_version",
+                                                 "obs_vivo"}));
     const auto* conectar = t.buscar("obs_conectar");
     ASSERT_EQ(conectar->argumentos.size(), 2u);
     EXPECT_EQ(conectar->argumentos[0].clave, "url");

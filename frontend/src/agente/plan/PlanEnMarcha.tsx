@@ -4,6 +4,7 @@
 import { useEffect, useState } from "preact/hooks";
 import { ListaDeshecha } from "../../chat/Deshacer";
 import { textoError } from "../../comun/errores";
+import { esPreguntaAjeno, PreguntaArchivoAjeno, type PreguntaAjeno } from "../../obs/respaldo/Ajeno";
 import { TarjetaPlan, type EstadoPaso } from "./TarjetaPlan";
 import { deshacerPlan, ejecutarPlan, escucharPasos, type PlanDeshecho, type ResultadoPlan } from "./comandos";
 import type { Plan } from "./tipos";
@@ -28,6 +29,7 @@ export function PlanEnMarcha({ plan }: { plan: Plan }) {
   const [deshaciendo, fijarDeshaciendo] = useState(false);
   const [deshecho, fijarDeshecho] = useState<PlanDeshecho | null>(null);
   const [palabraDeshacer, fijarPalabraDeshacer] = useState("");
+  const [pregunta, fijarPregunta] = useState<PreguntaAjeno | null>(null);
 
   useEffect(() => {
     let fuera = false;
@@ -63,13 +65,15 @@ export function PlanEnMarcha({ plan }: { plan: Plan }) {
     );
   };
 
-  const deshacer = (archivo: string, palabra: string | null) => {
+  const deshacer = (archivo: string, palabra: string | null, confirmarAjeno?: string) => {
     fijarDeshaciendo(true);
     fijarError(null);
-    deshacerPlan(archivo, palabra).then(
+    fijarPregunta(null);
+    deshacerPlan(archivo, { palabra, confirmarAjeno }).then(
       (d) => {
         fijarDeshaciendo(false);
-        fijarDeshecho(d);
+        if (esPreguntaAjeno(d)) fijarPregunta(d);
+        else fijarDeshecho(d);
       },
       (e) => {
         fijarDeshaciendo(false);
@@ -136,6 +140,16 @@ export function PlanEnMarcha({ plan }: { plan: Plan }) {
                 {deshaciendo ? "Deshaciendo…" : deshecho ? "Volver a intentar lo que falló" : "Deshacer todo el plan"}
               </button>
             </div>
+          ) : null}
+          {pregunta && resultado.deshacer ? (
+            <PreguntaArchivoAjeno
+              pregunta={pregunta}
+              ocupado={deshaciendo}
+              alConfirmar={(archivo) =>
+                deshacer(resultado.deshacer as string, resultado.palabraDeshacer ? palabraDeshacer : null, archivo)
+              }
+              alCancelar={() => fijarPregunta(null)}
+            />
           ) : null}
           {deshecho ? <Deshecho deshecho={deshecho} /> : null}
         </div>

@@ -1,5 +1,6 @@
 // Running an approved plan and taking it back: the two commands and the
 // progress event the run emits before and after each step.
+import type { PreguntaAjeno } from "../../obs/respaldo/Ajeno";
 import { invoke, listen, type Desuscribir } from "../../appshell";
 import type { Plan } from "./tipos";
 
@@ -48,8 +49,18 @@ export function ejecutarPlan(id: string, palabra: string | null): Promise<Result
   return invoke<ResultadoPlan>("david_ejecutar_plan", { id, palabra });
 }
 
-export function deshacerPlan(archivo: string, palabra: string | null = null): Promise<PlanDeshecho> {
-  return invoke<PlanDeshecho>("david_deshacer_plan", palabra === null ? { archivo } : { archivo, palabra });
+// `palabra`: the word typed for an undo that removes what the plan created.
+// A journal without david's tag comes back as a question; the call again
+// with `confirmarAjeno` set to its name goes on.
+export function deshacerPlan(
+  archivo: string,
+  opciones: { palabra?: string | null; confirmarAjeno?: string } = {},
+): Promise<PlanDeshecho | PreguntaAjeno> {
+  return invoke<PlanDeshecho | PreguntaAjeno>("david_deshacer_plan", {
+    archivo,
+    ...(opciones.palabra == null ? {} : { palabra: opciones.palabra }),
+    ...(opciones.confirmarAjeno === undefined ? {} : { confirmarAjeno: opciones.confirmarAjeno }),
+  });
 }
 
 export function escucharPasos(alPaso: (aviso: AvisoPaso) => void): Promise<Desuscribir> {

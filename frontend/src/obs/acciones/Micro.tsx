@@ -17,6 +17,7 @@ import {
   type Recibo,
 } from "./comandos";
 import { textoClip } from "./formato";
+import { esPreguntaAjeno, PreguntaArchivoAjeno, type PreguntaAjeno } from "../respaldo/Ajeno";
 
 // The replay buffer's two buttons: turn it on, save a clip. The answer is the
 // saved file's path, or that none appeared, or the refusal.
@@ -67,6 +68,7 @@ export function TarjetaMicro({ fallo, sonido }: { fallo: (e: unknown) => string;
   const [haciendo, fijarHaciendo] = useState(false);
   const [mensaje, fijarMensaje] = useState<{ texto: string; error: boolean; apilar?: boolean } | null>(null);
   const [fallos, fijarFallos] = useState<Record<string, string[]>>({});
+  const [pregunta, fijarPregunta] = useState<PreguntaAjeno | null>(null);
   const lista = useCarga(audioCadenas, textoError);
   useEffect(() => lista.cargar(), [lista.cargar]);
 
@@ -88,11 +90,16 @@ export function TarjetaMicro({ fallo, sonido }: { fallo: (e: unknown) => string;
     );
   }, [perfil, entrada, fallo, lista.cargar]);
 
-  const quitar = (archivo: string) => {
+  const quitar = (archivo: string, confirmarAjeno?: string) => {
     fijarHaciendo(true);
-    audioQuitarCadena(archivo).then(
+    fijarPregunta(null);
+    audioQuitarCadena(archivo, confirmarAjeno).then(
       (quedan) => {
         fijarHaciendo(false);
+        if (esPreguntaAjeno(quedan)) {
+          fijarPregunta(quedan);
+          return;
+        }
         fijarFallos({ ...fallos, [archivo]: quedan });
         lista.cargar();
       },
@@ -142,6 +149,14 @@ export function TarjetaMicro({ fallo, sonido }: { fallo: (e: unknown) => string;
             <button type="button" disabled={haciendo} onClick={() => quitar(c.archivo)}>
               Quitar
             </button>
+            {pregunta?.archivo === c.archivo ? (
+              <PreguntaArchivoAjeno
+                pregunta={pregunta}
+                ocupado={haciendo}
+                alConfirmar={(archivo) => quitar(c.archivo, archivo)}
+                alCancelar={() => fijarPregunta(null)}
+              />
+            ) : null}
             {fallos[c.archivo]?.length ? (
               <ul class="fallos">
                 {fallos[c.archivo].map((f) => (

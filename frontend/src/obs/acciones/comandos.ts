@@ -1,5 +1,6 @@
 // The action commands: the catalogue, the history, and one call per OBS
 // action. Failures are Spanish texts.
+import type { PreguntaAjeno } from "../respaldo/Ajeno";
 import { invoke } from "../../appshell";
 
 export type TipoArgumento = "texto" | "numero" | "booleano";
@@ -113,7 +114,13 @@ export const audioPrepararMicro = (perfil: PerfilMicro, entrada: string | null, 
     ...(apilar ? { apilar } : {}),
   });
 export const audioCadenas = () => invoke<CadenaMicro[]>("audio_cadenas");
-export const audioQuitarCadena = (archivo: string) => invoke<string[]>("audio_quitar_cadena", { archivo });
+// A chain's receipt without david's tag comes back as a question; the call
+// again with `confirmarAjeno` set to its name goes on.
+export const audioQuitarCadena = (archivo: string, confirmarAjeno?: string) =>
+  invoke<string[] | PreguntaAjeno>(
+    "audio_quitar_cadena",
+    confirmarAjeno === undefined ? { archivo } : { archivo, confirmarAjeno },
+  );
 
 // OBS's inputs with sound, with their level and mute state (the pickers of
 // the volume and mute forms, and the microphone chain's).

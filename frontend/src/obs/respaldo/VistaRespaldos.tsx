@@ -7,6 +7,7 @@ import { useCarga } from "../../comun/useCarga";
 import { Diferencias } from "../../chat/Deshacer";
 import { historialListar } from "../acciones/comandos";
 import { AvisoEnlace } from "../AvisoEnlace";
+import { esPreguntaAjeno, PreguntaArchivoAjeno, type PreguntaAjeno } from "./Ajeno";
 import type { ControlPildora } from "../useEnlace";
 import type { Vivo } from "../useVivo";
 import {
@@ -33,6 +34,9 @@ interface Restauracion {
   cuando: number;
   resultado?: ResultadoRestauracion;
   error?: string;
+  // The snapshot is not one david wrote: asked before anything is sent.
+  pregunta?: PreguntaAjeno;
+  r?: ResumenRespaldo;
 }
 
 // What a restore will do that a streamer must know before saying yes: while
@@ -59,7 +63,7 @@ export function avisosRestauracion(r: ResumenRespaldo, vivo: Pick<Vivo, "escenas
 export interface ControlRestauracion {
   restaurando: { r: ResumenRespaldo; desde: number } | null;
   resultado: Restauracion | null;
-  restaurar(r: ResumenRespaldo): void;
+  restaurar(r: ResumenRespaldo, confirmarAjeno?: string): void;
   cerrar(): void;
 }
 
@@ -73,7 +77,7 @@ export function useRestauracion(control: ControlPildora, vivo: Vivo, reloj: Relo
   const fallo = control.fallo;
 
   const restaurar = useCallback(
-    (r: ResumenRespaldo) => {
+    (r: ResumenRespaldo, confirmarAjeno?: string) => {
       if (enCurso.current) return;
       enCurso.current = true;
       fijarRestaurando({ r, desde: reloj.ahora() });
@@ -85,8 +89,13 @@ export function useRestauracion(control: ControlPildora, vivo: Vivo, reloj: Relo
         // OBS changed under the page's feet: read it again now.
         refrescar();
       };
-      obsRestaurar(r.archivo).then(
-        (res) => fin({ archivo: r.archivo, cuando: r.cuando, resultado: res }),
+      obsRestaurar(r.archivo, confirmarAjeno).then(
+        (res) =>
+          fin(
+            esPreguntaAjeno(res)
+              ? { archivo: r.archivo, cuando: r.cuando, pregunta: res, r }
+              : { archivo: r.archivo, cuando: r.cuando, resultado: res },
+          ),
         (e) => fin({ archivo: r.archivo, cuando: r.cuando, error: fallo(e) }),
       );
     },
@@ -174,6 +183,8 @@ export function VistaRespaldos({
       r={restauracion}
       alCerrar={ctl.cerrar}
       alDeshacer={previo && !ocupado && conectada ? () => restaurar(previo) : undefined}
+      alConfirmarAjeno={(archivo) => restauracion.r && ctl.restaurar(restauracion.r, archivo)}
+      ocupado={ocupado || !conectada}
     />
   ) : null;
   const guardados = (
@@ -306,7 +317,19 @@ function Paso({ p }: { p: PasoRestauracion }) {
 // What really changed first, then the totals and what failed, then the rest
 // by scene and source, folded. The snapshot of the present taken before it
 // undoes it.
-function ResultadoVista({ r, alCerrar, alDeshacer }: { r: Restauracion; alCerrar: () => void; alDeshacer?: () => void }) {
+function ResultadoVista({
+  r,
+  alCerrar,
+  alDeshacer,
+  alConfirmarAjeno,
+  ocupado,
+}: {
+  r: Restauracion;
+  alCerrar: () => void;
+  alDeshacer?: () => void;
+  alConfirmarAjeno: (archivo: string) => void;
+  ocupado: boolean;
+}) {
   const res = r.resultado;
   const fallidos = res ? res.pasos.filter((p) => !p.ok) : [];
   const { generales, grupos } = res ? agruparPasos(res.pasos) : { generales: [], grupos: [] };
@@ -319,6 +342,9 @@ function ResultadoVista({ r, alCerrar, alDeshacer }: { r: Restauracion; alCerrar
         </button>
       </div>
       {r.error ? <p class="error">{r.error}</p> : null}
+      {r.pregunta ? (
+        <PreguntaArchivoAjeno pregunta={r.pregunta} ocupado={ocupado} alConfirmar={alConfirmarAjeno} alCancelar={alCerrar} />
+      ) : null}
       {res ? (
         <>
           {res.diferencias ? <Diferencias diferencias={res.diferencias} /> : null}

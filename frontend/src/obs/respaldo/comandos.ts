@@ -1,5 +1,6 @@
 // The snapshot commands, one typed call each; failures are Spanish texts.
 import { invoke } from "../../appshell";
+import type { PreguntaAjeno } from "./Ajeno";
 
 export interface ResumenRespaldo {
   archivo: string;
@@ -26,4 +27,10 @@ export interface ResultadoRestauracion {
 
 export const obsRespaldar = () => invoke<ResumenRespaldo>("obs_respaldar");
 export const obsRespaldos = () => invoke<ResumenRespaldo[]>("obs_respaldos");
-export const obsRestaurar = (archivo: string) => invoke<ResultadoRestauracion>("obs_restaurar", { archivo });
+// A snapshot without david's tag comes back as a question; the call again
+// with `confirmarAjeno` set to its name goes on.
+export const obsRestaurar = (archivo: string, confirmarAjeno?: string) =>
+  invoke<ResultadoRestauracion | PreguntaAjeno>(
+    "obs_restaurar",
+    confirmarAjeno === undefined ? { archivo } : { archivo, confirmarAjeno },
+  );

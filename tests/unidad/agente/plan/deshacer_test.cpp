@@ -324,8 +324,9 @@ TEST_F(DeshacerPlan, UnReciboQueNombraUnDiarioLoDeshaceElPlan) {
              {entrada("Emitir", Inverso{Inverso::Tipo::imposible, {}})}, 2};
     auto nombre = guardar_diario(*carpeta, d);
     ASSERT_TRUE(nombre.ok());
-    chat::fijar_deshacer_plan([](std::string archivo, std::shared_ptr<obs::EstadoObs> e, std::optional<std::string> p) {
-        return deshacer_plan(std::move(e), std::move(archivo), std::move(p));
+    chat::fijar_deshacer_plan([](std::string archivo, std::shared_ptr<obs::EstadoObs> e, std::optional<std::string> p,
+                                 std::optional<std::string> confirmado) {
+        return deshacer_plan(std::move(e), std::move(archivo), std::move(p), {}, std::move(confirmado));
     });
     auto r = prueba::correr(chat::deshacer(*nombre, std::string("El plan"), estado));
     ASSERT_TRUE(r.ok()) << r.error();

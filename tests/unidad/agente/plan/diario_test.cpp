@@ -223,14 +223,17 @@ TEST_F(DiarioArchivo, DosDiariosDelMismoPlanNoSePisan) {
     }
     // Nothing but the two journals is left in the folder (no temporary file).
     std::size_t archivos = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir / "respaldos")) archivos += e.is_regular_file();
+    for (const auto& e : std::filesystem::directory_iterator(dir / "respaldos"))
+        archivos += e.is_regular_file() && e.path().extension() == ".json";
     EXPECT_EQ(archivos, 2u);
 }
 
 TEST_F(DiarioArchivo, SoloNombresDeDiario) {
     std::ofstream(dir / "plan-1.json") << escribir_diario(diario_de_ejemplo());
     std::ofstream(dir / "otro.json") << escribir_diario(diario_de_ejemplo());
-    EXPECT_TRUE(abrir_diario(dir, "plan-1.json").ok());
+    // Written by hand, so without david's tag: read only once it is named.
+    EXPECT_TRUE(abrir_diario(dir, "plan-1.json").error().find("no lleva la firma de david") != std::string::npos);
+    EXPECT_TRUE(abrir_diario(dir, "plan-1.json", std::string("plan-1.json")).ok());
     for (const char* nombre : {"otro.json", "../plan-1.json", "plan-../1.json", "plan-.json", "plan-1.json/",
                                "plan-1.JSON", "/tmp/plan-1.json", "plan-a b.json", "plan-1.json\n"}) {
         EXPECT_FALSE(nombre_de_diario(nombre)) << nombre;

@@ -33,7 +33,10 @@ protected:
     }
     std::size_t respaldos() const {
         std::size_t n = 0;
-        for (const auto& e : std::filesystem::directory_iterator(dir)) n += e.path().filename().string().starts_with("obs-");
+        for (const auto& e : std::filesystem::directory_iterator(dir)) {
+            const auto nombre = e.path().filename().string();
+            n += nombre.starts_with("obs-") && nombre.ends_with(".json");
+        }
         return n;
     }
     static std::string texto(const ResultadoRecibo& r) { return r.ok() ? "<recibo>" : r.error().mensaje; }

@@ -90,8 +90,12 @@ TEST_F(RespaldoComandos, RestaurarLeeAntesDeMirarLaConexion) {
         {"con-bom.json", "No se pudo leer el respaldo: expected value at line 1 column 1"},
         {"doble.json", "No se pudo leer el respaldo: duplicate field `escenas` at line 1 column 25"},
     };
+    // Planted files: the streamer confirmed each by its name, so the reader's
+    // own verdict is what comes back.
     for (const auto& c : casos)
-        EXPECT_EQ(rechazo(esperar(obs_restaurar(llamada({{"archivo", c.archivo}})))), c.texto) << c.archivo;
+        EXPECT_EQ(rechazo(esperar(obs_restaurar(llamada({{"archivo", c.archivo}, {"confirmarAjeno", c.archivo}})))),
+                  c.texto)
+            << c.archivo;
 
     // A readable snapshot, of any format, still needs the connection.
     Instantanea i;
@@ -187,7 +191,9 @@ TEST_F(RespaldoComandos, FilasDeLaTabla) {
     EXPECT_EQ(t.buscar("obs_respaldar")->clase, lib::Clase::Asincrona);
     const lib::Comando* r = t.buscar("obs_restaurar");
     ASSERT_NE(r, nullptr);
-    ASSERT_EQ(r->argumentos.size(), 1u);
+    ASSERT_EQ(r->argumentos.size(), 2u);
     EXPECT_EQ(r->argumentos[0].clave, "archivo");
     EXPECT_EQ(r->argumentos[0].lector, lib::Lector::Texto);
+    EXPECT_EQ(r->argumentos[1].clave, "confirmarAjeno");
+    EXPECT_EQ(r->argumentos[1].lector, lib::Lector::TextoOpcional);
 }

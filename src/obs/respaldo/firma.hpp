@@ -1,0 +1,67 @@
+#pragma once
+// The mark that tells the program's own undo files from planted or edited
+// ones. Snapshots, plan journals and microphone chains are what an undo puts
+// back into OBS, and they are plain JSON in the data folder: anything that
+// can write there could hand an undo requests the streamer never made. So
+// every such file david writes gets a tag beside it, `<file>.firma`, holding
+// HMAC-SHA-256 over its name and bytes under a key of this user's alone; the
+// files themselves keep their format.
+//
+// The key is 32 random bytes made once per user and kept in the protected
+// secret store (`clave-firmas` in the data folder, the same "dpapi:" line as
+// every other secret), so another account, or a copy of the folder on
+// another machine, cannot make tags this user's program accepts.
+//
+// A file whose tag is missing or wrong is used only when the streamer names
+// it: the caller passes the name the streamer confirmed, and it must be the
+// file's own name exactly.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lib/base/archivos.hpp"
+#include "lib/base/resultado.hpp"
+
+namespace obs::respaldo {
+
+// `<file>.firma`, beside the file.
+std::filesystem::path ruta_firma(const std::filesystem::path& archivo);
+
+// The tag of `bytes` as the file named `nombre` (the name without its
+// folder), as stored in the tag file: "hmac-sha256 <64 hex digits>\n".
+// Makes the key the first time.
+lib::Resultado<std::string> firma_de(std::string_view nombre, std::string_view bytes);
+
+// Tags the file `archivo` that now holds `bytes`.
+lib::Resultado<void> firmar(const std::filesystem::path& archivo, std::string_view bytes);
+
+// lib::escribir_archivo_nuevo and then the tag. A file whose tag cannot be
+// written is removed again, so an undo never meets a file of ours that looks
+// planted.
+lib::Resultado<std::filesystem::path> escribir_nuevo_firmado(const std::filesystem::path& carpeta,
+                                                             std::string_view base, std::string_view ext,
+                                                             std::string_view bytes);
+// lib::escribir_archivo_atomico and then the tag.
+lib::Resultado<void> escribir_firmado(const std::filesystem::path& ruta, std::string_view bytes);
+
+// Why a tagged read gave nothing: the reader's own error, or a file that is
+// there but not the program's (`ajeno`), with the question for the streamer.
+struct FalloFirmado {
+    std::string texto;
+    bool ajeno = false;
+};
+
+// The whole file (through lib::leer_archivo) when its tag is right, or when
+// `confirmado` is the file's own name.
+lib::Resultado<std::string, FalloFirmado> leer_firmado(const std::filesystem::path& ruta,
+                                                       const std::optional<std::string>& confirmado,
+                                                       std::size_t tope = lib::kTopeLectura);
+
+// The refusal for a file without a valid tag: names it and asks for the
+// confirmation by name.
+std::string aviso_ajeno(std::string_view nombre);
+
+}  // namespace obs::respaldo
