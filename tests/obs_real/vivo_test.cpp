@@ -98,7 +98,13 @@ TEST(VivoReal, CifrasEnDirectoYUnObsCongeladoNoResponde) {
     auto empieza = directo.empezar_emision();
     ASSERT_TRUE(empieza.ok()) << empieza.error();
     auto fotogramas = [&](int n) {
-        return directo.esperar("GetStreamStatus", nullptr, [n](const json& s) { return s.value("outputTotalFrames", 0) >= n; },
+        // Frames and time of this stream: an output that an earlier test ran
+        // may still report its figures for a moment after it starts again.
+        return directo.esperar("GetStreamStatus", nullptr,
+                               [n](const json& s) {
+                                   return s.value("outputActive", false) && s.value("outputTotalFrames", 0) >= n &&
+                                          s.value("outputDuration", 0) >= 100 * n;
+                               },
                                30s);
     };
     ASSERT_TRUE(fotogramas(10).ok());
