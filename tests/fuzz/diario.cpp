@@ -6,11 +6,15 @@
 #include "comun_archivos.hpp"
 
 #include "agente/plan/diario.hpp"
+#include "lib/base/archivos.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) {
     const std::string_view t = fuzz::texto(datos, n);
+    // From its file through the program's bounded reader (the tag check in
+    // front of it needs the secret store, which this build leaves out).
     fuzz::plantar("plan-1700000000.json", t);
-    (void)agente::plan::abrir_diario(fuzz::carpeta(), "plan-1700000000.json");
+    if (auto bytes = lib::leer_archivo(fuzz::carpeta() / "plan-1700000000.json", 16u << 20))
+        (void)agente::plan::leer_diario(*bytes);
 
     auto diario = agente::plan::leer_diario(t);
     if (!diario) return 0;
