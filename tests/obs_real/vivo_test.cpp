@@ -75,7 +75,8 @@ TEST(VivoReal, CifrasEnDirectoYUnObsCongeladoNoResponde) {
                                },
                                30s);
     };
-    ASSERT_TRUE(fotogramas(10).ok());
+    const auto primeros = fotogramas(10);
+    ASSERT_TRUE(primeros.ok()) << primeros.error();
     EXPECT_EQ(e.vivo().at("kbps"), nullptr) << "the first read of a stream has no bitrate yet";
     ASSERT_TRUE(fotogramas(30).ok());
     auto en_directo = e.vivo();
