@@ -38,8 +38,11 @@ std::size_t palabras(std::string_view texto) {
 
 // The scene of `escenas` that the message names in whole words, the longest
 // key first and the later scene among equals; keys under 3 bytes never count.
+// The first word "escena" is what the streamer asks for ("ponme la escena
+// brb"), never the name of a scene called "Escena": only a second one is.
 std::optional<std::string> escena_en_mensaje(std::string_view mensaje, const std::vector<std::string>& escenas) {
-    const std::string acolchado = " " + decisor::clave_nombre(mensaje) + " ";
+    std::string acolchado = " " + decisor::clave_nombre(mensaje) + " ";
+    if (const auto p = acolchado.find(" escena "); p != std::string::npos) acolchado.erase(p, 7);
     const std::string* elegida = nullptr;
     std::size_t largo = 0;
     for (const auto& e : escenas) {

@@ -59,6 +59,14 @@ inline bool elegir(Programa& p, const std::string& raiz, const std::string& nomb
                    " return true; })()") == true;
 }
 
+// Types `texto` into the box `selector` as a user would (the page hears the
+// input event).
+inline bool escribir(Programa& p, const std::string& selector, const std::string& texto) {
+    return p.valor("(() => { const i = document.querySelector(" + js_texto(selector) + "); if (!i) return false;"
+                   " i.value = " + js_texto(texto) + "; i.dispatchEvent(new Event('input', {bubbles: true}));"
+                   " return true; })()") == true;
+}
+
 // The page as it looks now, written as a PNG to `ruta`.
 inline bool guardar_captura(Programa& p, const QString& ruta) {
     const auto captura = p.cdp().llamar("Page.captureScreenshot", {{"format", "png"}});

@@ -18,7 +18,16 @@
 //   7. types a wrong port: told as a wrong address, not as OBS's safe mode;
 //      then connects again;
 //   8. reads the studio devices it does not have: told in words;
-//   9. reads every view at 320×400 and 1920×1080: no internal name in any
+//   9. starts the stream from the actions (to the harness's loopback ingest):
+//      «Arrancando…» while OBS gets there, a receipt that OBS confirms, the
+//      live bar EN DIRECTO; ends it with the typed word: confirmed too, and
+//      the bar back at «Sin emitir»;
+//  10. OBS frozen (SIGSTOP): the bar says «OBS no responde» within seconds,
+//      and OBS answering again once it runs (SIGCONT);
+//  11. puts a scene on air, hides a source, then undoes the older change:
+//      told first that the later one goes back too, OBS untouched until the
+//      click; then what really changed comes first in the result;
+//  12. reads every view at 320×400 and 1920×1080: no internal name in any
 //      view's text (screenshots in the build folder's capturas/).
 //
 // Every step also checks the text on screen for internal names when it ends.
@@ -31,6 +40,7 @@
 #include <QFile>
 
 #include <chrono>
+#include <functional>
 #include <regex>
 
 #include "fakes/modelo/modelo_falso.hpp"
@@ -130,6 +140,47 @@ protected:
                      pg::js_texto(".accion[data-id=\"" + accion + "\"] select[name=" + nombre + "] option") +
                      ")].map((o) => o.value).filter((v) => v !== '')");
     }
+
+    // Clicks the button whose words are `texto` and waits, in the page, until
+    // it says `en_curso`: true, or what it said instead.
+    static json pulsar_y_ver(const std::string& selector, const std::string& texto, const std::string& en_curso) {
+        return valor("(async () => { const b = [...document.querySelectorAll(" + pg::js_texto(selector) + ")]"
+                     ".find((x) => x.textContent.trim() === " + pg::js_texto(texto) + " && !x.disabled);"
+                     " if (!b) return 'no está el botón'; b.click(); const hasta = performance.now() + 5000;"
+                     " while (performance.now() < hasta) { if (b.textContent.trim() === " + pg::js_texto(en_curso) +
+                     ") return true; await new Promise((r) => setTimeout(r, 5)); }"
+                     " return b.textContent; })()");
+    }
+    static std::string texto(const std::string& selector) {
+        const json t = valor("document.querySelector(" + pg::js_texto(selector) + ")?.textContent ?? null");
+        return t.is_string() ? t.get<std::string>() : "(no está " + selector + ")";
+    }
+    // The receipt under `raiz` once it is there: {verificado, cambio, estado}.
+    static json recibo(const std::string& raiz) {
+        const std::string r = raiz + " .recibo";
+        if (!hay("!!document.querySelector(" + pg::js_texto(r) + ")", 20s)) return nullptr;
+        return valor("(() => { const r = document.querySelector(" + pg::js_texto(r) + ");"
+                     " return {verificado: r.dataset.verificado, cambio: r.querySelector('.cambio').textContent,"
+                     " estado: r.querySelector('.estado').textContent}; })()");
+    }
+    static bool barra_en(const std::string& estado, std::chrono::milliseconds limite = 15s) {
+        return hay("document.querySelector('[data-barra-vivo]')?.dataset.estado === " + pg::js_texto(estado), limite);
+    }
+    static bool emitiendo() {
+        const json s = obs->exigir("GetStreamStatus");
+        return s.is_object() && s.value("outputActive", false);
+    }
+    // Whether the source `fuente` shows in `escena`, read in OBS itself.
+    static json se_ve(const std::string& escena, const std::string& fuente) {
+        const json id = obs->exigir("GetSceneItemId", {{"sceneName", escena}, {"sourceName", fuente}});
+        if (!id.is_object()) return nullptr;
+        const json r = obs->exigir("GetSceneItemEnabled", {{"sceneName", escena}, {"sceneItemId", id.at("sceneItemId")}});
+        return r.is_object() ? r.value("sceneItemEnabled", json()) : json();
+    }
+    struct AlSalir {
+        std::function<void()> hacer;
+        ~AlSalir() { hacer(); }
+    };
 
     static inline prueba::ObsReal* real = nullptr;
     static inline prueba::ObsDirecto* obs = nullptr;
@@ -275,7 +326,98 @@ TEST_F(PrimeraHora, Paso8_LosAparatosQueNoTieneLoDicenConPalabras) {
               "La luz no contesta. ¿Está encendida y en la misma red que esta PC?");
 }
 
-TEST_F(PrimeraHora, Paso9_NingunaVistaEnseniaNombresInternos) {
+TEST_F(PrimeraHora, Paso9_EmiteYTerminaConRecibosComprobadosYLaBarraLoDice) {
+    ASSERT_TRUE(obs->emitir_a(real->rtmp, "primera-hora").ok());
+    // Whatever fails below, the stream ends with the step.
+    AlSalir parar{[] { (void)obs->parar_emision(); }};
+    ASSERT_TRUE(barra_en("parado"));
+    // The bar is drawn as a bar, not as loose words.
+    EXPECT_EQ(valor("getComputedStyle(document.querySelector('[data-barra-vivo]')).display"), json("flex"));
+
+    ASSERT_TRUE(pg::abrir_pestana(*programa, "Acciones"));
+    const std::string empezar = ".accion[data-id=\"obs.iniciar_emision\"]";
+    ASSERT_TRUE(hay("!!document.querySelector(" + pg::js_texto(empezar + " button.hacer") + ")"));
+    EXPECT_EQ(pulsar_y_ver(empezar + " button.hacer", "Empezar a emitir", "Arrancando…"), true);
+    EXPECT_EQ(recibo(empezar),
+              json({{"verificado", "si"}, {"cambio", "parado → al aire"}, {"estado", "comprobado en OBS"}}));
+    EXPECT_TRUE(emitiendo());
+    ASSERT_TRUE(barra_en("vivo")) << texto("[data-barra-vivo]");
+    EXPECT_EQ(texto("[data-barra-vivo] [data-vivo=directo]"), "EN DIRECTO");
+
+    // Ending it asks for the typed word.
+    const std::string terminar = ".accion[data-id=\"obs.detener_emision\"]";
+    ASSERT_TRUE(pg::escribir(*programa, terminar + " input[name=confirmacion]", "terminar"));
+    ASSERT_TRUE(esperar_pulsar(terminar + " button.hacer", "Terminar la emisión"));
+    EXPECT_EQ(recibo(terminar),
+              json({{"verificado", "si"}, {"cambio", "al aire → parado"}, {"estado", "comprobado en OBS"}}));
+    EXPECT_FALSE(emitiendo());
+    ASSERT_TRUE(barra_en("parado")) << texto("[data-barra-vivo]");
+    EXPECT_EQ(texto("[data-barra-vivo] [data-vivo=directo]"), "Sin emitir");
+}
+
+TEST_F(PrimeraHora, Paso10_UnObsCongeladoNoRespondeYVuelve) {
+    ASSERT_TRUE(barra_en("parado"));
+    const pid_t pid = prueba::pid_obs();
+    ASSERT_GT(pid, 0) << "the harness's OBS is not running";
+    {
+        prueba::Congelado congelado(pid);
+        // A read every 2 s that waits 3 s for its answer.
+        EXPECT_TRUE(barra_en("no-responde", 10s)) << texto("[data-barra-vivo]");
+        EXPECT_EQ(texto("[data-barra-vivo] [data-vivo=obs]"), "OBS no responde");
+    }
+    EXPECT_TRUE(barra_en("parado", 30s)) << texto("[data-barra-vivo]");
+    EXPECT_EQ(texto("[data-barra-vivo] [data-vivo=obs]"), "OBS responde");
+}
+
+TEST_F(PrimeraHora, Paso11_DeshacerUnCambioAntiguoAvisaDeLosPosteriores) {
+    ASSERT_TRUE(pg::abrir_pestana(*programa, "OBS"));
+    ASSERT_TRUE(pg::abrir_pestana(*programa, "Acciones"));
+    const std::string antes = en_obs_al_aire();
+    ASSERT_NE(antes, "Juego");
+    ASSERT_EQ(se_ve("Juego", "Cámara"), true);
+
+    // Two changes: «Juego» on air, then its camera hidden.
+    const std::string cambiar = ".accion[data-id=\"obs.cambiar_escena\"]";
+    ASSERT_TRUE(hay("!!document.querySelector(" + pg::js_texto(cambiar + " select[name=escena] option[value=\"Juego\"]") + ")"));
+    ASSERT_TRUE(pg::elegir(*programa, cambiar, "escena", "Juego"));
+    ASSERT_TRUE(esperar_pulsar(cambiar + " button.hacer", "Poner al aire"));
+    ASSERT_EQ(recibo(cambiar).value("cambio", ""), antes + " → Juego");
+    const std::string ver = ".accion[data-id=\"obs.ver_fuente\"]";
+    ASSERT_TRUE(pg::elegir(*programa, ver, "escena", "Juego"));
+    ASSERT_TRUE(hay("!!document.querySelector(" + pg::js_texto(ver + " select[name=fuente] option[value=\"Cámara\"]") + ")"));
+    ASSERT_TRUE(pg::elegir(*programa, ver, "fuente", "Cámara"));
+    ASSERT_TRUE(esperar_pulsar(ver + " button.hacer", "Ocultar la fuente"));
+    ASSERT_EQ(recibo(ver).value("verificado", ""), "si");
+    ASSERT_EQ(se_ve("Juego", "Cámara"), false);
+
+    // The older one, from the history of changes.
+    const std::string entrada = ".historial .entradas li[data-prueba=deshacer]";
+    ASSERT_TRUE(hay("(() => { const li = [...document.querySelectorAll('.historial .entradas li')].find((l) =>"
+                    " l.querySelector('.recibo .cambio')?.textContent === " + pg::js_texto(antes + " → Juego") + ");"
+                    " if (!li) return false; li.dataset.prueba = 'deshacer'; return true; })()"));
+    ASSERT_TRUE(esperar_pulsar(entrada + " .boton-deshacer", "Deshacer"));
+    ASSERT_TRUE(hay("!!document.querySelector(" + pg::js_texto(entrada + " .deshacer .aviso-deshacer") + ")"))
+        << texto(entrada);
+    EXPECT_EQ(valor("[...document.querySelectorAll(" + pg::js_texto(entrada + " .aviso-deshacer .posteriores li strong") +
+                    ")].map((s) => s.textContent)"),
+              json::array({"Cámara en «Juego»"}));
+    // Only told: OBS is as the two changes left it.
+    EXPECT_EQ(en_obs_al_aire(), "Juego");
+    EXPECT_EQ(se_ve("Juego", "Cámara"), false);
+
+    ASSERT_TRUE(pg::pulsar(*programa, entrada + " .aviso-deshacer button", "Deshacer también esos"));
+    const std::string hecho = entrada + " .deshecho";
+    ASSERT_TRUE(hay("!!document.querySelector(" + pg::js_texto(hecho) + ")")) << texto(entrada);
+    // What really changed comes right after the title, before the steps.
+    EXPECT_EQ(texto(hecho + " > strong + .diferencias h3"), "Lo que cambió") << texto(hecho);
+    EXPECT_TRUE(hay("document.querySelectorAll(" + pg::js_texto(hecho + " .diferencias li") + ").length > 0", 1s));
+    EXPECT_TRUE(obs->esperar("GetCurrentProgramScene", nullptr,
+                             [&](const json& r) { return r.value("currentProgramSceneName", "") == antes; }, 10s)
+                    .ok());
+    EXPECT_EQ(se_ve("Juego", "Cámara"), true);
+}
+
+TEST_F(PrimeraHora, Paso12_NingunaVistaEnseniaNombresInternos) {
     const QString carpeta = QString::fromUtf8(prueba::ruta_capturas());
     QDir().mkpath(carpeta);
     auto& cdp = programa->cdp();

@@ -52,10 +52,12 @@ TEST_F(DecidirReal, LosNombresSonLosDeOBS) {
     EXPECT_EQ(r["argumentos"]["escena"], "Charla Nocturna");
     EXPECT_EQ(r["razon"], "Pongo «Charla Nocturna» al aire.");
 
-    // The decider's guess that OBS does not have gives way to OBS's own scene.
+    // "escena" is the word for what is asked, not OBS's scene "Escena": with
+    // no pause scene in OBS the decider's guess stays (and OBS says it has
+    // none when it runs), never another scene on air.
     r = decidir("ponme la escena de pausa");
     EXPECT_EQ(r["accion"], "obs.cambiar_escena");
-    EXPECT_EQ(r["argumentos"]["escena"], "Escena");
+    EXPECT_EQ(r["argumentos"]["escena"], "BRB");
     EXPECT_EQ(r["razon"], "Pongo al aire «BRB».");
 
     // Deleting names OBS's scene, lower case and all.

@@ -8,7 +8,6 @@
 
 #include <QTemporaryDir>
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,7 +15,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "soporte/rutas.hpp"
 #include "obs/comandos.hpp"
 #include "obs/conexion_guardada.hpp"
 #include "obs/estado.hpp"
@@ -36,36 +34,6 @@ std::string leer(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
-
-// The harness's OBS: the process named obs whose HOME is the harness's own
-// (other build folders may run an OBS of their own at the same time).
-pid_t pid_obs() {
-    const char* otro = std::getenv("DAVID_OBS_PRUEBA");
-    const std::string casa = "HOME=" + std::string(otro != nullptr && *otro != '\0' ? otro : prueba::ruta_obs_prueba()) + "/home";
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator("/proc", ec)) {
-        const std::string nombre = e.path().filename().string();
-        if (nombre.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::string comm = leer(e.path() / "comm");
-        if (comm != "obs\n") continue;
-        const std::string entorno = leer(e.path() / "environ");
-        std::size_t i = 0;
-        while (i < entorno.size()) {
-            const std::size_t fin = entorno.find('\0', i);
-            if (entorno.substr(i, fin - i) == casa) return static_cast<pid_t>(std::stoi(nombre));
-            if (fin == std::string::npos) break;
-            i = fin + 1;
-        }
-    }
-    return 0;
-}
-
-// Whatever happens in the test, OBS runs again when it ends.
-struct Congelado {
-    pid_t pid;
-    explicit Congelado(pid_t p) : pid(p) { ::kill(pid, SIGSTOP); }
-    ~Congelado() { ::kill(pid, SIGCONT); }
-};
 
 struct Enlace {
     prueba::ObsReal real = prueba::obs_real();
@@ -107,7 +75,8 @@ TEST(VivoReal, CifrasEnDirectoYUnObsCongeladoNoResponde) {
                                },
                                30s);
     };
-    ASSERT_TRUE(fotogramas(10).ok());
+    const auto primeros = fotogramas(10);
+    ASSERT_TRUE(primeros.ok()) << primeros.error();
     EXPECT_EQ(e.vivo().at("kbps"), nullptr) << "the first read of a stream has no bitrate yet";
     ASSERT_TRUE(fotogramas(30).ok());
     auto en_directo = e.vivo();
@@ -118,10 +87,10 @@ TEST(VivoReal, CifrasEnDirectoYUnObsCongeladoNoResponde) {
     EXPECT_GT(en_directo.at("kbps").get<std::uint64_t>(), 0u);
     EXPECT_GE(en_directo.at("totales").get<std::uint64_t>(), 30u);
 
-    const pid_t pid = pid_obs();
+    const pid_t pid = prueba::pid_obs();
     ASSERT_GT(pid, 0) << "the harness's OBS is not running";
     {
-        Congelado congelado(pid);
+        prueba::Congelado congelado(pid);
         const auto antes = std::chrono::steady_clock::now();
         auto frio = e.vivo();
         const auto tardo = std::chrono::steady_clock::now() - antes;

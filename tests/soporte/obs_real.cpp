@@ -3,15 +3,32 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 namespace prueba {
 
-ObsReal obs_real() {
+namespace {
+
+std::string carpeta_del_arnes() {
     const char* otro = std::getenv("DAVID_OBS_PRUEBA");
-    std::string dir = otro != nullptr && *otro != '\0' ? otro : prueba::ruta_obs_prueba();
+    return otro != nullptr && *otro != '\0' ? otro : prueba::ruta_obs_prueba();
+}
+
+std::string leer(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+ObsReal obs_real() {
+    const std::string dir = carpeta_del_arnes();
     std::ifstream f(dir + "/conexion.json");
     ObsReal r;
     if (!f) {
@@ -31,6 +48,33 @@ ObsReal obs_real() {
     r.grabaciones = j.value("grabaciones", std::string());
     r.registro_rtmp = j.value("registro_rtmp", std::string());
     return r;
+}
+
+pid_t pid_obs() {
+    const std::string casa = "HOME=" + carpeta_del_arnes() + "/home";
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string nombre = e.path().filename().string();
+        if (nombre.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (leer(e.path() / "comm") != "obs\n") continue;
+        const std::string entorno = leer(e.path() / "environ");
+        std::size_t i = 0;
+        while (i < entorno.size()) {
+            const std::size_t fin = entorno.find('\0', i);
+            if (entorno.substr(i, fin - i) == casa) return static_cast<pid_t>(std::stoi(nombre));
+            if (fin == std::string::npos) break;
+            i = fin + 1;
+        }
+    }
+    return 0;
+}
+
+Congelado::Congelado(pid_t p) : pid(p) {
+    if (pid > 0) ::kill(pid, SIGSTOP);
+}
+
+Congelado::~Congelado() {
+    if (pid > 0) ::kill(pid, SIGCONT);
 }
 
 }  // namespace prueba

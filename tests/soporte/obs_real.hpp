@@ -2,6 +2,8 @@
 // The real OBS Studio and RTMP ingest that the test harness started for the
 // tests labelled `obs`.
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace prueba {
@@ -19,5 +21,20 @@ struct ObsReal {
 // folder named by the environment variable DAVID_OBS_PRUEBA); a missing
 // harness fails the calling test (never skips it).
 ObsReal obs_real();
+
+// The harness's OBS process: the one named obs whose HOME is the harness's own
+// (other build folders may run an OBS of their own at the same time); 0 when
+// it is not running.
+pid_t pid_obs();
+
+// OBS frozen (SIGSTOP) for as long as this lives: whatever happens in the
+// test, OBS runs again (SIGCONT) when it goes.
+struct Congelado {
+    pid_t pid;
+    explicit Congelado(pid_t p);
+    ~Congelado();
+    Congelado(const Congelado&) = delete;
+    Congelado& operator=(const Congelado&) = delete;
+};
 
 }  // namespace prueba

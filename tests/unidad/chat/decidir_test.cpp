@@ -189,7 +189,8 @@ TEST_F(Decidir, FallaDeArgumentoNoEsPedidoNoCubierto) {
 // words, accents kept «musica» from «Música», and a message about a source
 // fell through to putting a scene on air.
 TEST_F(Decidir, ColeccionDelStreamer) {
-    const ContextoObs suya{{"Inicio", "Juego", "Charla", "Pausa"},
+    // OBS's default scene "Escena" is still there, as in most collections.
+    const ContextoObs suya{{"Escena", "Inicio", "Juego", "Charla", "Pausa"},
                            {"Cámara", "Música", "Micrófono", "Logo", "Game Capture", "Audio del escritorio"}};
     struct Caso {
         const char* mensaje;
@@ -201,6 +202,14 @@ TEST_F(Decidir, ColeccionDelStreamer) {
     const std::vector<Caso> casos = {
         {"pon la escena de juego", "plan", "obs.cambiar_escena", {{"escena", "Juego"}}},
         {"ponme la pausa", "plan", "obs.cambiar_escena", {{"escena", "Pausa"}}},
+        // "escena" is the word that says what is asked for, not the scene.
+        {"ponme la escena de pausa", "plan", "obs.cambiar_escena", {{"escena", "Pausa"}}},
+        {"cambia a la escena charla", "plan", "obs.cambiar_escena", {{"escena", "Charla"}}},
+        {"vamos con la escena inicio", "plan", "obs.cambiar_escena", {{"escena", "Inicio"}}},
+        // A scene OBS does not have stays as said (OBS then says it has none).
+        {"ponme la escena brb", "plan", "obs.cambiar_escena", {{"escena", "BRB"}}},
+        {"pon la escena escena", "plan", "obs.cambiar_escena", {{"escena", "Escena"}}},
+        {"pon la escena", "negativa", nullptr, Json::object(), simulado_no_lo_se()},
         {"quita la cámara de la escena juego", "plan", "obs.ver_fuente", {{"fuente", "Cámara"}, {"visible", false}}},
         {"esconde la camara", "plan", "obs.ver_fuente", {{"fuente", "Cámara"}, {"visible", false}}},
         {"silencia la musica", "plan", "audio.silenciar_fuente", {{"fuente", "Música"}, {"silenciar", true}}},
@@ -247,8 +256,10 @@ TEST_F(Decidir, ColeccionDelStreamer) {
         for (std::size_t i = 1; i < r["enCambio"].size(); ++i) EXPECT_NE(r["enCambio"][i]["accion"], c.accion);
     }
     // Only requests nothing serves are unmet; a name spelt wrong was understood.
-    for (const auto& p : decisor::leer_pedidos(*anotador().carpeta))
-        EXPECT_TRUE(std::string(p.mensaje).find("oculta") == 0 || std::string(p.mensaje).find("sube") == 0) << p.mensaje;
+    for (const auto& p : decisor::leer_pedidos(*anotador().carpeta)) {
+        const std::string m(p.mensaje);
+        EXPECT_TRUE(m.find("oculta") == 0 || m.find("sube") == 0 || m == "pon la escena") << m;
+    }
 }
 
 TEST_F(Decidir, QueriasDecirConSuFormaExacta) {
