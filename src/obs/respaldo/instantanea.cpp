@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 
 #include "json/campos.hpp"
 #include "json/escritor.hpp"
@@ -77,9 +78,30 @@ ResumenRespaldo resumir(std::string archivo, const Instantanea& instantanea) {
     return r;
 }
 
+namespace {
+
+// The turn of a snapshot within its second: "obs-<n>.json" is the first,
+// "obs-<n>-<k>.json" the k-th (a name already taken gets the next number);
+// 0 for a name of another shape.
+std::uint64_t turno_en_su_segundo(std::string_view archivo) {
+    if (!archivo.starts_with("obs-") || !archivo.ends_with(".json")) return 0;
+    archivo.remove_prefix(4);
+    archivo.remove_suffix(5);
+    const auto guion = archivo.find('-');
+    if (guion == std::string_view::npos) return 1;
+    std::uint64_t k = 0;
+    const auto resto = archivo.substr(guion + 1);
+    const auto [fin, error] = std::from_chars(resto.data(), resto.data() + resto.size(), k);
+    return error == std::errc() && fin == resto.data() + resto.size() ? k : 0;
+}
+
+}  // namespace
+
 void ordenar_respaldos(std::vector<ResumenRespaldo>& lista) {
-    std::stable_sort(lista.begin(), lista.end(),
-                     [](const ResumenRespaldo& a, const ResumenRespaldo& b) { return a.cuando > b.cuando; });
+    std::stable_sort(lista.begin(), lista.end(), [](const ResumenRespaldo& a, const ResumenRespaldo& b) {
+        if (a.cuando != b.cuando) return a.cuando > b.cuando;
+        return turno_en_su_segundo(a.archivo) > turno_en_su_segundo(b.archivo);
+    });
 }
 
 nlohmann::ordered_json resumen_en_json(const ResumenRespaldo& r) {

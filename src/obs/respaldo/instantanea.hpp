@@ -269,7 +269,9 @@ struct ResumenRespaldo {
 
 ResumenRespaldo resumir(std::string archivo, const Instantanea& instantanea);
 
-// Newest first by `cuando`; equal times keep their order.
+// Newest first by `cuando`; within one second the later name first
+// (obs-<n>-3.json before obs-<n>-2.json before obs-<n>.json); others keep
+// their order.
 void ordenar_respaldos(std::vector<ResumenRespaldo>& lista);
 
 // {"archivo","cuando","escenaActual","escenas","fuentes"} in that order.

@@ -340,3 +340,20 @@ TEST(RespaldoLista, ElResumenRechazaLoMismoQueElLector) {
         }
     }
 }
+
+// Several snapshots in one second (a change and the undo's snapshot of the
+// present): the list shows the one written last first.
+TEST(OrdenRespaldos, DentroDeUnSegundoElUltimoEscritoPrimero) {
+    std::vector<ResumenRespaldo> lista;
+    for (const char* n : {"obs-5.json", "obs-7.json", "obs-7-3.json", "otro.json", "obs-7-2.json", "obs-7-10.json"}) {
+        ResumenRespaldo r;
+        r.archivo = n;
+        r.cuando = std::string(n).starts_with("obs-5") ? 5 : 7;
+        lista.push_back(r);
+    }
+    ordenar_respaldos(lista);
+    std::vector<std::string> nombres;
+    for (const auto& r : lista) nombres.push_back(r.archivo);
+    EXPECT_EQ(nombres, (std::vector<std::string>{"obs-7-10.json", "obs-7-3.json", "obs-7-2.json", "obs-7.json", "otro.json",
+                                                  "obs-5.json"}));
+}
