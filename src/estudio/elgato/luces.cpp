@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <optional>
 
 #include "estudio/red/http.hpp"
@@ -52,6 +53,10 @@ std::string texto_raro(const std::string& descripcion) {
 }
 
 std::uint32_t en_rango(std::uint32_t t) { return std::clamp(t, kTempMin, kTempMax); }
+// NaN (the comparisons all fail) becomes the low end.
+double acotar(double v, double alto) { return v > 0 ? std::min(v, alto) : 0.0; }
+double en_grados(double v) { return acotar(v, 360.0); }
+double en_cien(double v) { return acotar(v, 100.0); }
 
 lib::Resultado<std::vector<Luz>> interpretar(const std::optional<red::RespuestaLocal>& r) {
     if (!r) return lib::falla(std::string(NO_CONTESTA));
@@ -71,16 +76,24 @@ std::string url_de(const std::string& host) {
 
 }  // namespace
 
+void leer_json(json::Objeto& o, Color& c) {
+    o.requerido("tono", c.tono);
+    o.requerido("saturacion", c.saturacion);
+}
+
 void leer_json(json::Objeto& o, Luz& l) {
     o.requerido("encendida", l.encendida);
     o.requerido("brillo", l.brillo);
     o.requerido("kelvin", l.kelvin);
+    o.opcional("color", l.color);
 }
 
 void leer_json(json::Objeto& o, LuzApi& l) {
     o.requerido("on", l.on);
     o.requerido("brightness", l.brightness);
-    o.requerido("temperature", l.temperature);
+    o.opcional("temperature", l.temperature);
+    o.opcional("hue", l.hue);
+    o.opcional("saturation", l.saturation);
 }
 
 void leer_json(json::Objeto& o, LucesApi& l) {
@@ -114,8 +127,15 @@ std::string error_sin_estado() { return "La luz no dijo cómo está"; }
 Luz desde_api(const LuzApi& api) {
     Luz l;
     l.encendida = api.on == 1;
-    l.brillo = std::min<std::uint8_t>(api.brightness, 100);
-    const std::uint32_t x = 1000000u / en_rango(api.temperature) + 25u;
+    // A strip's float is rounded; a NaN or a negative reads as 0.
+    l.brillo = static_cast<std::uint8_t>(std::lround(api.brightness >= 0 ? std::min(api.brightness, 100.0) : 0.0));
+    const std::uint32_t t = api.temperature.value_or(0);
+    if (t == 0) {
+        // No temperature: a strip in colour mode (or a light that did not say).
+        if (api.hue && api.saturation) l.color = Color{en_grados(*api.hue), en_cien(*api.saturation)};
+        return l;
+    }
+    const std::uint32_t x = 1000000u / en_rango(t) + 25u;
     l.kelvin = x - x % 50u;
     return l;
 }
@@ -124,7 +144,12 @@ LuzApi hacia_api(const Luz& luz) {
     LuzApi a;
     a.on = luz.encendida ? 1 : 0;
     a.brightness = std::min<std::uint8_t>(luz.brillo, 100);
-    a.temperature = en_rango(1000000u / std::max<std::uint32_t>(luz.kelvin, 1u));
+    if (luz.color) {
+        a.hue = en_grados(luz.color->tono);
+        a.saturation = en_cien(luz.color->saturacion);
+    } else {
+        a.temperature = en_rango(1000000u / std::max<std::uint32_t>(luz.kelvin, 1u));
+    }
     return a;
 }
 
@@ -141,9 +166,12 @@ QCoro::Task<lib::Resultado<std::vector<Luz>>> poner_en(std::string url, Luz luz,
     const LuzApi api = hacia_api(luz);
     auto cliente = red::cliente_local(limite);
     if (!cliente) co_return lib::falla(cliente.error());
-    std::string cuerpo = "{\"numberOfLights\":1,\"lights\":[{\"on\":" + std::to_string(api.on) +
-                         ",\"brightness\":" + std::to_string(api.brightness) +
-                         ",\"temperature\":" + std::to_string(api.temperature) + "}]}";
+    // Never a temperature beside a colour: a strip would leave colour mode.
+    nlohmann::ordered_json una{{"on", api.on}, {"brightness", static_cast<int>(api.brightness)}};
+    if (api.temperature) una["temperature"] = *api.temperature;
+    if (api.hue) una["hue"] = *api.hue;
+    if (api.saturation) una["saturation"] = *api.saturation;
+    std::string cuerpo = nlohmann::ordered_json{{"numberOfLights", 1}, {"lights", nlohmann::ordered_json::array({una})}}.dump();
     std::string metodo = "PUT";
     std::optional<std::string> con_cuerpo = std::move(cuerpo);
     auto r = co_await red::enviar_local(**cliente, std::move(metodo), std::move(url), std::move(con_cuerpo));
@@ -166,8 +194,11 @@ QCoro::Task<lib::Resultado<std::vector<Luz>>> poner_luces(std::string direccion,
 
 nlohmann::ordered_json luces_en_json(const std::vector<Luz>& luces) {
     auto lista = nlohmann::ordered_json::array();
-    for (const auto& l : luces)
-        lista.push_back({{"encendida", l.encendida}, {"brillo", l.brillo}, {"kelvin", l.kelvin}});
+    for (const auto& l : luces) {
+        nlohmann::ordered_json una{{"encendida", l.encendida}, {"brillo", l.brillo}, {"kelvin", l.kelvin}};
+        if (l.color) una["color"] = {{"tono", l.color->tono}, {"saturacion", l.color->saturacion}};
+        lista.push_back(std::move(una));
+    }
     return lista;
 }
 

@@ -2,6 +2,10 @@
 // Elgato lights over their own HTTP interface on the local network: the
 // address check, one read, one write, and the conversions between the light's
 // units (on 0/1, brightness %, temperature as 10^6/kelvin) and `Luz`.
+// A light strip in colour mode has no temperature: it reports hue and
+// saturation (floats, as its brightness) and temperature 0 or nothing; it is
+// read with `kelvin` 0 and its colour, and written back without a temperature
+// so that a change of brightness keeps the colour on air.
 // Nothing lives between calls: each call makes its own client.
 
 #include <QCoroTask>
@@ -9,6 +13,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,21 +26,34 @@ class Objeto;
 
 namespace estudio::elgato {
 
+// Hue 0–360 and saturation 0–100, as the strip reports them.
+struct Color {
+    static constexpr std::string_view nombre_json = "Color";
+    double tono = 0;
+    double saturacion = 0;
+    bool operator==(const Color&) const = default;
+};
+void leer_json(json::Objeto& o, Color& c);
+
 struct Luz {
     static constexpr std::string_view nombre_json = "Luz";
     bool encendida = false;
     std::uint8_t brillo = 0;
-    std::uint32_t kelvin = 0;
+    std::uint32_t kelvin = 0;  // 0 when the light reports no temperature (a strip in colour mode)
+    std::optional<Color> color;  // a strip in colour mode: written instead of the temperature
     bool operator==(const Luz&) const = default;
 };
 void leer_json(json::Objeto& o, Luz& l);
 
 // One light in the light's own units.
+// Key Lights answer integers; a strip answers its brightness as a float.
 struct LuzApi {
     static constexpr std::string_view nombre_json = "LuzApi";
     std::uint8_t on = 0;
-    std::uint8_t brightness = 0;
-    std::uint32_t temperature = 0;
+    double brightness = 0;
+    std::optional<std::uint32_t> temperature;  // 0 or absent on a strip in colour mode
+    std::optional<double> hue;
+    std::optional<double> saturation;
 };
 void leer_json(json::Objeto& o, LuzApi& l);
 
@@ -79,7 +97,8 @@ QCoro::Task<lib::Resultado<std::vector<Luz>>> leer_en(std::string url,
 QCoro::Task<lib::Resultado<std::vector<Luz>>> poner_en(std::string url, Luz luz,
                                                       std::chrono::milliseconds limite = std::chrono::seconds(3));
 
-// `Luz` list as the answers write it: [{"encendida":…,"brillo":…,"kelvin":…}].
+// `Luz` list as the answers write it: [{"encendida":…,"brillo":…,"kelvin":…}],
+// with "color":{"tono":…,"saturacion":…} after them for a strip in colour mode.
 nlohmann::ordered_json luces_en_json(const std::vector<Luz>& luces);
 
 }  // namespace estudio::elgato

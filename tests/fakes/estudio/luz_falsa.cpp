@@ -12,8 +12,21 @@ std::string LuzFalsa::cuerpo() const {
     nlohmann::ordered_json j;
     j["numberOfLights"] = luces.size();
     j["lights"] = nlohmann::ordered_json::array();
-    for (const auto& l : luces)
-        j["lights"].push_back({{"on", l.on}, {"brightness", l.brightness}, {"temperature", l.temperature}, {"hue", 12}});
+    for (const auto& l : luces) {
+        nlohmann::ordered_json n;
+        n["on"] = l.on;
+        if (l.tira && l.hue) {
+            n["hue"] = *l.hue;
+            n["saturation"] = l.saturation.value_or(0.0);
+            n["brightness"] = l.brightness;
+            if (!l.sin_temperatura) n["temperature"] = 0;
+        } else {
+            if (l.tira) n["brightness"] = l.brightness;
+            else n["brightness"] = static_cast<int>(l.brightness);
+            n["temperature"] = l.temperature;
+        }
+        j["lights"].push_back(n);
+    }
     return j.dump();
 }
 
@@ -36,12 +49,25 @@ RespuestaSimple LuzFalsa::atender(const PedidoSimple& p) {
     }
     if (p.metodo == "PUT") {
         auto j = nlohmann::json::parse(p.cuerpo, nullptr, false);
+        if (j.is_discarded()) {
+            r.estado = 400;
+            r.cuerpo.clear();
+            return r;
+        }
         if (j.is_object() && j.contains("lights") && j["lights"].is_array()) {
             for (std::size_t i = 0; i < j["lights"].size() && i < luces.size(); ++i) {
                 const auto& n = j["lights"][i];
                 if (n.contains("on")) luces[i].on = n["on"].get<int>();
-                if (n.contains("brightness")) luces[i].brightness = std::clamp(n["brightness"].get<int>(), 0, 100);
-                if (n.contains("temperature")) luces[i].temperature = std::clamp(n["temperature"].get<int>(), 143, 344);
+                auto& l = luces[i];
+                if (n.contains("brightness"))
+                    l.brightness = std::clamp(n["brightness"].get<double>(), static_cast<double>(piso), 100.0);
+                if (n.contains("temperature")) {
+                    l.temperature = std::clamp(n["temperature"].get<int>(), 143, 344);
+                    l.hue.reset();
+                    l.saturation.reset();
+                }
+                if (l.tira && n.contains("hue")) l.hue = std::clamp(n["hue"].get<double>(), 0.0, 360.0);
+                if (l.tira && n.contains("saturation")) l.saturation = std::clamp(n["saturation"].get<double>(), 0.0, 100.0);
             }
         }
     }

@@ -71,10 +71,22 @@ TEST(ElgatoDireccion, RechazaConSuTexto) {
 
 TEST(ElgatoUnidades, DeLaLuzAlPrograma) {
     struct Caso { std::uint32_t temperatura; std::uint32_t kelvin; };
-    for (auto c : {Caso{143, 7000}, Caso{100, 7000}, Caso{0, 7000}, Caso{344, 2900}, Caso{400, 2900},
+    // 0 is no temperature at all (a strip in colour mode), not the coldest white.
+    for (auto c : {Caso{143, 7000}, Caso{100, 7000}, Caso{1, 7000}, Caso{0, 0}, Caso{344, 2900}, Caso{400, 2900},
                    Caso{200, 5000}, Caso{213, 4700}, Caso{212, 4700}})
         EXPECT_EQ(el::desde_api({1, 50, c.temperatura}).kelvin, c.kelvin) << c.temperatura;
     EXPECT_EQ(el::desde_api({1, 150, 200}).brillo, 100);
+    // A strip's float brightness.
+    struct Brillo { double api; std::uint8_t brillo; };
+    for (auto b : {Brillo{82.0, 82}, Brillo{82.4, 82}, Brillo{82.5, 83}, Brillo{100.7, 100}, Brillo{-1.0, 0}})
+        EXPECT_EQ(el::desde_api({1, b.api, 200}).brillo, b.brillo) << b.api;
+    // The colour counts only where there is no temperature; out-of-range
+    // colour values are brought into 0–360 and 0–100.
+    struct Modo { std::optional<std::uint32_t> temperatura; std::optional<double> tono; std::optional<el::Color> color; };
+    for (auto m : {Modo{0, 200.0, el::Color{200.0, 100.0}}, Modo{std::nullopt, 200.0, el::Color{200.0, 100.0}},
+                   Modo{0, 400.0, el::Color{360.0, 100.0}}, Modo{200, 200.0, std::nullopt},
+                   Modo{0, std::nullopt, std::nullopt}})
+        EXPECT_EQ(el::desde_api({1, 50, m.temperatura, m.tono, 150.0}).color, m.color) << m.temperatura.value_or(9);
     EXPECT_FALSE(el::desde_api({2, 10, 200}).encendida);
     EXPECT_TRUE(el::desde_api({1, 10, 200}).encendida);
 }
@@ -110,6 +122,57 @@ TEST(ElgatoCliente, LeeYEscribeContraUnaLuzConEstado) {
               R"([{"encendida":false,"brillo":100,"kelvin":2900},{"encendida":false,"brillo":10,"kelvin":2900}])");
 }
 
+// A strip in colour mode, in both shapes its firmware answers, next to a Key
+// Light: the strip reads with its colour and no temperature, and writing back
+// what was read with another brightness keeps the colour (no temperature goes
+// out, which would take the strip out of colour mode).
+TEST(ElgatoCliente, TiraEnModoColor) {
+    for (bool sin_temperatura : {false, true}) {
+        LuzFalsa luz;
+        prueba::LuzFalsaEstado tira;
+        tira.tira = true;
+        tira.brightness = 82.0;
+        tira.hue = 200.0;
+        tira.saturation = 99.5;
+        tira.sin_temperatura = sin_temperatura;
+        luz.luces = {tira};
+        auto leidas = prueba::correr(el::leer_en(luz.url()));
+        ASSERT_TRUE(leidas.ok()) << leidas.error();
+        EXPECT_EQ(json::compacto(el::luces_en_json(*leidas)),
+                  R"([{"encendida":true,"brillo":82,"kelvin":0,"color":{"tono":200.0,"saturacion":99.5}}])");
+
+        el::Luz cambio = leidas->at(0);
+        cambio.brillo = 30;
+        auto puestas = prueba::correr(el::poner_en(luz.url(), cambio));
+        ASSERT_TRUE(puestas.ok()) << puestas.error();
+        EXPECT_EQ(luz.pedidos().back().cuerpo,
+                  R"({"numberOfLights":1,"lights":[{"on":1,"brightness":30,"hue":200.0,"saturation":99.5}]})");
+        ASSERT_EQ(puestas->size(), 1u);
+        EXPECT_EQ(puestas->at(0), (el::Luz{true, 30, 0, el::Color{200.0, 99.5}}));
+        EXPECT_TRUE(luz.luces[0].hue.has_value()) << "the strip left colour mode";
+    }
+
+    // The same strip told a temperature goes white, and reads as a light with one.
+    LuzFalsa luz;
+    luz.luces = {{1, 82.0, 0, 120.0, 50.0, true, false}};
+    auto blanca = prueba::correr(el::poner_en(luz.url(), el::Luz{true, 82, 5000}));
+    ASSERT_TRUE(blanca.ok()) << blanca.error();
+    EXPECT_EQ(blanca->at(0), (el::Luz{true, 82, 5000}));
+}
+
+// Some Key Lights take 3 as their lowest brightness, others 0: the answer is
+// what the light really took, not what was asked.
+TEST(ElgatoCliente, BrilloMinimoDeLaLuz) {
+    struct Caso { int piso; std::uint8_t pedido; std::uint8_t leido; };
+    for (auto c : {Caso{3, 0, 3}, Caso{3, 2, 3}, Caso{3, 3, 3}, Caso{3, 4, 4}, Caso{0, 0, 0}, Caso{0, 1, 1}}) {
+        LuzFalsa luz;
+        luz.piso = c.piso;
+        auto r = prueba::correr(el::poner_en(luz.url(), el::Luz{true, c.pedido, 5000}));
+        ASSERT_TRUE(r.ok()) << r.error();
+        EXPECT_EQ(r->at(0).brillo, c.leido) << c.piso << " " << int(c.pedido);
+    }
+}
+
 TEST(ElgatoCliente, SinLucesEsUnaListaVacia) {
     LuzFalsa luz;
     luz.luces.clear();
@@ -140,8 +203,9 @@ TEST(ElgatoCliente, RespuestasMalas) {
     luz.humor = LuzFalsa::Humor::Basura;
     const std::pair<std::string, std::string> casos[] = {
         {R"({"lights":[]})", "missing field `numberOfLights`"},
-        {R"({"numberOfLights":1,"lights":[{"on":1,"brightness":3}]})", "missing field `temperature`"},
-        {R"({"numberOfLights":1,"lights":[{"on":1,"brightness":3.5,"temperature":200}]})", "invalid type"},
+        {R"({"numberOfLights":1,"lights":[{"on":1,"temperature":200}]})", "missing field `brightness`"},
+        {R"({"numberOfLights":1,"lights":[{"on":1,"brightness":"3","temperature":200}]})", "invalid type"},
+        {R"({"numberOfLights":1,"lights":[{"on":1,"brightness":3,"temperature":-1}]})", "invalid value"},
         {R"({"numberOfLights":1,"lights":[{"on":-1,"brightness":3,"temperature":200}]})", "invalid value"},
         {R"({"numberOfLights":1,"lights":[]} x)", "trailing characters"},
     };
