@@ -88,7 +88,7 @@ function TarjetaLuces() {
       {luces && luces.length > 0 && borrador ? (
         <div class="luz">
           <p class="estado-luz">
-            {luces[0].encendida ? "Encendida" : "Apagada"}, {luces[0].brillo} %, {luces[0].kelvin} K
+            {luces[0].encendida ? "Encendida" : "Apagada"}, {luces[0].brillo} %, {luces[0].color ? `color (tono ${Math.round(luces[0].color.tono)}°)` : `${luces[0].kelvin} K`}
           </p>
           <button type="button" disabled={t.haciendo} onClick={() => poner({ ...luces[0], encendida: !luces[0].encendida })}>
             {luces[0].encendida ? "Apagar" : "Encender"}
@@ -97,7 +97,7 @@ function TarjetaLuces() {
             <input type="range" name="brillo" min={0} max={100} value={borrador.brillo} onInput={(e) => fijarBorrador({ ...borrador, brillo: valorNumero(e) })} />
           </Campo>
           <Campo nombre="kelvin" etiqueta="Temperatura (K)">
-            <input type="range" name="kelvin" min={2900} max={7000} step={50} value={borrador.kelvin} onInput={(e) => fijarBorrador({ ...borrador, kelvin: valorNumero(e) })} />
+            <input type="range" name="kelvin" min={2900} max={7000} step={50} value={borrador.kelvin} onInput={(e) => fijarBorrador({ ...borrador, kelvin: valorNumero(e), color: undefined })} />
           </Campo>
           <button type="button" disabled={t.haciendo} onClick={() => poner(borrador)}>
             Aplicar luz

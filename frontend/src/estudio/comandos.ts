@@ -2,10 +2,13 @@
 // and VoiceMeeter. Failures are Spanish texts (argument errors are English).
 import { invoke } from "../appshell";
 
+// A light strip in colour mode reads with `kelvin` 0 and its colour; sent
+// back with the colour, it keeps it (no temperature goes to the light).
 export interface Luz {
   encendida: boolean;
   brillo: number;
   kelvin: number;
+  color?: { tono: number; saturacion: number };
 }
 
 export interface FaderGoxlr {
