@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <mutex>
 
 #include "estudio/red/http.hpp"
 #include "json/analizador.hpp"
@@ -99,6 +100,7 @@ QCoro::Task<lib::Resultado<Json>> pedir_json(std::string metodo, std::string url
     if (!cliente) co_return lib::falla(cliente.error());
     auto r = co_await red::enviar_local(**cliente, std::move(metodo), std::move(url), std::move(cuerpo));
     if (!r) co_return lib::falla(std::string(NO_CONTESTA));
+    if (r->estado == 500 && !tras_envio) co_return lib::falla("GoXLR Utility falló al leer sus dispositivos (error interno)");
     std::string e;
     if (!r->cuerpo.ok()) e = r->cuerpo.error();
     else if (auto v = json::interpretar(*r->cuerpo)) co_return std::move(v).valor();
@@ -106,6 +108,53 @@ QCoro::Task<lib::Resultado<Json>> pedir_json(std::string metodo, std::string url
     // A head came back to a command: the Utility got it and may have made it.
     if (tras_envio) co_return lib::falla(std::string(RARO) + e + " (estado desconocido: el cambio pudo hacerse)");
     co_return lib::falla(std::string(RARO) + e);
+}
+
+// ---- levels under a mute to all ------------------------------------------
+
+// A full GoXLR muted to all on a fader reads that channel's volume as 0 until
+// unmuted, when the Utility puts back the level it kept. That level is not
+// in the state, so the one last seen stands in for it, per Utility address,
+// serial and channel; never seen, the level is unknown and left out rather
+// than told as 0 (an undo would then silence the channel for good).
+std::mutex g_cerrojo_niveles;
+std::map<std::string, std::uint8_t> g_niveles;
+
+std::string clave_nivel(const std::string& base, const std::string& serie, const std::string& canal) {
+    return base + '\n' + serie + '\n' + canal;
+}
+
+bool silenciado_a_todo(const MezcladorGoxlr& m, const std::string& canal) {
+    if (m.modelo != "Full") return false;
+    for (const auto& f : m.faders)
+        if (f.canal == canal && (f.silencio == "MutedToAll" || (f.silencio == "MutedToX" && f.tipo == "All")))
+            return true;
+    return false;
+}
+
+void niveles_bajo_silencio(const std::string& base, EstadoGoxlr& e) {
+    std::lock_guard bloqueo(g_cerrojo_niveles);
+    for (auto& m : e.mezcladores) {
+        if (m.modelo != "Full") continue;
+        std::vector<std::pair<std::string, std::uint8_t>> vistos;
+        for (auto& [canal, pct] : m.volumenes) {
+            const auto clave = clave_nivel(base, m.serie, canal);
+            if (pct == 0 && silenciado_a_todo(m, canal)) {
+                auto it = g_niveles.find(clave);
+                if (it == g_niveles.end()) continue;
+                vistos.emplace_back(canal, it->second);
+            } else {
+                g_niveles[clave] = pct;
+                vistos.emplace_back(canal, pct);
+            }
+        }
+        m.volumenes = std::move(vistos);
+    }
+}
+
+void recordar_nivel(const std::string& base, const std::string& serie, const std::string& canal, std::uint8_t pct) {
+    std::lock_guard bloqueo(g_cerrojo_niveles);
+    g_niveles[clave_nivel(base, serie, canal)] = pct;
 }
 
 }  // namespace
@@ -181,14 +230,20 @@ MezcladorGoxlr leer_mezclador(const std::string& nombre, const Json& m) {
     for (auto l : kFaders) {
         const Json* f = faders ? miembro(*faders, std::string(l).c_str()) : nullptr;
         if (!f || !f->is_object()) continue;
-        x.faders.push_back({std::string(l), texto_o_vacio(miembro(*f, "channel")), texto_o_vacio(miembro(*f, "mute_state"))});
+        x.faders.push_back({std::string(l), texto_o_vacio(miembro(*f, "channel")), texto_o_vacio(miembro(*f, "mute_state")),
+                            texto_o_vacio(miembro(*f, "mute_type"))});
     }
     return x;
 }
 
 lib::Resultado<EstadoGoxlr> estado_de_respuesta(const Json& respuesta) {
+    // get-devices answers the status itself; only the GetStatus command wraps it.
     const Json* status = miembro(respuesta, "Status");
-    if (!status) return lib::falla(std::string(SIN_ESTADO));
+    if (!status) {
+        const Json* mixers = miembro(respuesta, "mixers");
+        if (!mixers || !mixers->is_object()) return lib::falla(std::string(SIN_ESTADO));
+        status = &respuesta;
+    }
     EstadoGoxlr e;
     if (const Json* mixers = miembro(*status, "mixers"); mixers && mixers->is_object())
         for (auto it = mixers->begin(); it != mixers->end(); ++it) e.mezcladores.push_back(leer_mezclador(it.key(), *it));
@@ -205,6 +260,24 @@ std::optional<MezcladorGoxlr> buscar_mezclador(const std::vector<MezcladorGoxlr>
     for (const auto& m : lista)
         if (m.serie == serie) return m;
     return std::nullopt;
+}
+
+std::string error_de_utility(const std::string& texto) {
+    struct Conocido {
+        std::string_view empieza, contiene, dicho;
+    };
+    const Conocido conocidos[] = {
+        {"Device ", " is not connected", "Ese GoXLR no está conectado"},
+        {"Profile ", " does not exist inside ", "Ese perfil no existe en GoXLR Utility"},
+        {"Unable to Transition from MutedToAll to MutedToX", "",
+         "Ese fader está silenciado para todo: quítale el silencio antes de silenciarlo solo para una salida"},
+        {"Cannot Set state when Mute button is in 'Hold' Mode", "",
+         "El botón de silencio de ese fader está en modo «mantener»: su estado no se puede fijar desde aquí"},
+    };
+    for (const auto& c : conocidos)
+        if (texto.starts_with(c.empieza) && texto.find(c.contiene, c.empieza.size()) != std::string::npos)
+            return std::string(c.dicho);
+    return "GoXLR Utility no lo aceptó: " + texto;
 }
 
 std::pair<std::string, std::string> describir(const CambioGoxlr& cambio, const std::vector<MezcladorGoxlr>& lista) {
@@ -239,7 +312,9 @@ QCoro::Task<lib::Resultado<EstadoGoxlr>> leer_estado_http(std::string base) {
     std::optional<std::string> sin_cuerpo;
     auto r = co_await pedir_json(std::move(metodo), std::move(url), std::move(sin_cuerpo), false);
     if (!r) co_return lib::falla(r.error());
-    co_return estado_de_respuesta(*r);
+    auto e = estado_de_respuesta(*r);
+    if (e) niveles_bajo_silencio(base, *e);
+    co_return e;
 }
 
 QCoro::Task<lib::Resultado<EstadoGoxlr>> leer_estado() {
@@ -269,7 +344,7 @@ QCoro::Task<lib::Resultado<ReciboGoxlr>> aplicar_en(std::string base, CambioGoxl
         const auto& p = std::get<Perfil>(cambio);
         if (!en_lista(antes->perfiles, p.nombre))
             co_return lib::falla("No hay ningún perfil «" + p.nombre + "» en GoXLR Utility");
-        orden = {{"LoadProfile", Json::array({p.nombre, false})}};
+        orden = {{"LoadProfile", Json::array({p.nombre, true})}};  // to stay, as the Utility's own UI loads it
         esperado = p.nombre;
     }
 
@@ -279,7 +354,10 @@ QCoro::Task<lib::Resultado<ReciboGoxlr>> aplicar_en(std::string base, CambioGoxl
     auto respuesta = co_await pedir_json(std::move(metodo), std::move(url), std::move(cuerpo), true);
     if (!respuesta) co_return lib::falla(respuesta.error());
     if (const Json* e = miembro(*respuesta, "Error"); e && e->is_string())
-        co_return lib::falla("GoXLR Utility no lo aceptó: " + e->get<std::string>());
+        co_return lib::falla(error_de_utility(e->get<std::string>()));
+    // A level set under a mute to all is the one its unmute will bring back.
+    if (auto* v = std::get_if<Volumen>(&cambio))
+        recordar_nivel(base, serie, v->canal, porcentaje_de_crudo(crudo_de_porcentaje(v->porcentaje)));
 
     auto despues = co_await leer_estado_http(base);
     // The Utility took the command; only the read-back failed.

@@ -2,7 +2,9 @@
 // The GoXLR through the GoXLR Utility's local HTTP interface: read every
 // mixer (volumes, faders, profile) and the profile names, and apply one
 // change as read → command → read back, answering a receipt of the value
-// before and after. Nothing lives between calls.
+// before and after. The one thing kept between calls is the level each
+// channel of a full GoXLR had before it was muted to all, which the Utility
+// reads as 0 while the mute lasts.
 
 #include <QCoroTask>
 #include <nlohmann/json.hpp>
@@ -30,6 +32,7 @@ inline constexpr std::string_view SIN_ESTADO = "GoXLR Utility no dio su estado";
 
 struct FaderGoxlr {
     std::string fader, canal, silencio;
+    std::string tipo;  // what its mute button mutes: "All", "ToStream"…
 };
 
 struct MezcladorGoxlr {
@@ -59,9 +62,12 @@ std::uint8_t crudo_de_porcentaje(unsigned porcentaje);
 std::uint8_t porcentaje_de_crudo(std::uint64_t crudo);
 
 MezcladorGoxlr leer_mezclador(const std::string& nombre, const nlohmann::json& valor);
-// The state out of a get-devices answer (already parsed), or SIN_ESTADO.
+// The state out of a get-devices answer (the bare status) or a GetStatus
+// answer ({"Status": …}), already parsed; SIN_ESTADO for anything else.
 lib::Resultado<EstadoGoxlr> estado_de_respuesta(const nlohmann::json& respuesta);
 std::optional<MezcladorGoxlr> buscar_mezclador(const std::vector<MezcladorGoxlr>& lista, std::string_view serie);
+// The Utility's {"Error": …} text, told in Spanish.
+std::string error_de_utility(const std::string& texto);
 std::pair<std::string, std::string> describir(const CambioGoxlr& cambio, const std::vector<MezcladorGoxlr>& lista);
 
 QCoro::Task<lib::Resultado<EstadoGoxlr>> leer_estado_http(std::string base);

@@ -1,7 +1,9 @@
 // GoXLR: the change's reader and the state's reader as tables, the volume
 // scales, then apply against a fake GoXLR Utility with a real state: the
 // read-back decides `verificado`, refusals and bad changes send nothing, and
-// a connection that drops after the change is made is told as such.
+// a connection that drops after the change is made is told as such. A full
+// GoXLR muted to all reads that channel as 0: the level before the mute is
+// the one shown and kept for an undo.
 
 #include <gtest/gtest.h>
 
@@ -61,22 +63,41 @@ TEST(GoxlrEstado, Escalas) {
 }
 
 TEST(GoxlrEstado, LeerLaRespuesta) {
-    EXPECT_EQ(gx::estado_de_respuesta(Json::object()).error(), gx::SIN_ESTADO);
-    EXPECT_EQ(gx::estado_de_respuesta(Json::array()).error(), gx::SIN_ESTADO);
+    for (const char* sin_estado : {"{}", "[]", R"({"mixers":[]})", R"({"config":{},"files":{}})", R"("Ok")"})
+        EXPECT_EQ(gx::estado_de_respuesta(Json::parse(sin_estado)).error(), gx::SIN_ESTADO) << sin_estado;
     EXPECT_TRUE(gx::estado_de_respuesta(Json{{"Status", nullptr}})->mezcladores.empty());
-    auto e = gx::estado_de_respuesta(Json::parse(R"({"Status":{
+    EXPECT_TRUE(gx::estado_de_respuesta(Json::parse(R"({"mixers":{}})"))->mezcladores.empty());
+    // get-devices answers the status bare; the GetStatus command wraps it.
+    const Json status = Json::parse(R"({
         "mixers":{
           "b":{"hardware":{"device_type":""},"levels":{"volumes":{"Music":300,"Mic":128,"Game":127.5,"Chat":-1,"Raro":5}},
                "fader_status":{"A":"texto","B":{"mute_state":"Unmuted"}}},
           "a":7,
           "B":{"profile_name":"P"}},
-        "files":{"profiles":["x",1,"y"]}}})"));
-    ASSERT_TRUE(e.ok());
-    EXPECT_EQ(json::compacto(gx::estado_en_json(*e)),
-              R"({"mezcladores":[{"serie":"B","modelo":"GoXLR","perfil":"P","volumenes":[],"faders":[]},)"
-              R"({"serie":"a","modelo":"GoXLR","perfil":"","volumenes":[],"faders":[]},)"
-              R"({"serie":"b","modelo":"","perfil":"","volumenes":[["Mic",50],["Music",100]],)"
-              R"("faders":[{"fader":"B","canal":"","silencio":"Unmuted"}]}],"perfiles":["x","y"]})");
+        "files":{"profiles":["x",1,"y"]}})");
+    for (const Json& respuesta : {status, Json{{"Status", status}}}) {
+        auto e = gx::estado_de_respuesta(respuesta);
+        ASSERT_TRUE(e.ok());
+        EXPECT_EQ(json::compacto(gx::estado_en_json(*e)),
+                  R"({"mezcladores":[{"serie":"B","modelo":"GoXLR","perfil":"P","volumenes":[],"faders":[]},)"
+                  R"({"serie":"a","modelo":"GoXLR","perfil":"","volumenes":[],"faders":[]},)"
+                  R"({"serie":"b","modelo":"","perfil":"","volumenes":[["Mic",50],["Music",100]],)"
+                  R"("faders":[{"fader":"B","canal":"","silencio":"Unmuted"}]}],"perfiles":["x","y"]})");
+    }
+}
+
+TEST(GoxlrEstado, ErroresDeLaUtility) {
+    const std::pair<const char*, const char*> casos[] = {
+        {"Device S220202153DI7 is not connected", "Ese GoXLR no está conectado"},
+        {R"(Profile Fiesta does not exist inside "C:\GoXLR\Profiles")", "Ese perfil no existe en GoXLR Utility"},
+        {"Unable to Transition from MutedToAll to MutedToX",
+         "Ese fader está silenciado para todo: quítale el silencio antes de silenciarlo solo para una salida"},
+        {"Cannot Set state when Mute button is in 'Hold' Mode",
+         "El botón de silencio de ese fader está en modo «mantener»: su estado no se puede fijar desde aquí"},
+        {"Device busy", "GoXLR Utility no lo aceptó: Device busy"},
+        {"Profile", "GoXLR Utility no lo aceptó: Profile"},
+    };
+    for (const auto& [ingles, dicho] : casos) EXPECT_EQ(gx::error_de_utility(ingles), dicho) << ingles;
 }
 
 class GoxlrAplicar : public ::testing::Test {
@@ -97,14 +118,65 @@ TEST_F(GoxlrAplicar, CambiosConLecturaDeVuelta) {
               R"({"titulo":"Fader B","antes":"MutedToX","despues":"MutedToAll","verificado":true})");
     EXPECT_EQ(aplicar(gx::Perfil{kSerie, "Charla"}),
               R"({"titulo":"Perfil","antes":"Directo","despues":"Charla","verificado":true})");
-    EXPECT_EQ(f.ordenes.back(), Json::parse(R"({"Command":["S220202153DI7",{"LoadProfile":["Charla",false]}]})"));
-    // A channel the mixer does not report: sent, and nothing to compare.
+    // Loaded to stay: a restart of the Utility keeps it.
+    EXPECT_EQ(f.ordenes.back(), Json::parse(R"({"Command":["S220202153DI7",{"LoadProfile":["Charla",true]}]})"));
+    f.reiniciar();
+    EXPECT_EQ(f.mezcladores[kSerie].perfil, "Charla");
     EXPECT_EQ(aplicar(gx::Volumen{kSerie, "Game", 50}),
-              R"({"titulo":"Volumen de Game","antes":"","despues":"50 %","verificado":true})");
+              R"({"titulo":"Volumen de Game","antes":"39 %","despues":"50 %","verificado":true})");
     EXPECT_EQ(f.ordenes.size(), 4u);
     f.humor = GoxlrFalso::Humor::NoAplica;
     EXPECT_EQ(aplicar(gx::Volumen{kSerie, "Chat", 50}),
-              R"({"titulo":"Volumen de Chat","antes":"","despues":"","verificado":false})");
+              R"({"titulo":"Volumen de Chat","antes":"59 %","despues":"59 %","verificado":false})");
+}
+
+TEST_F(GoxlrAplicar, SilencioATodoGuardaElNivel) {
+    const auto mic = [&] {
+        auto e = prueba::correr(gx::leer_estado_http(f.base()));
+        EXPECT_TRUE(e.ok());
+        for (const auto& [c, pct] : e->mezcladores.at(0).volumenes)
+            if (c == "Mic") return std::to_string(pct);
+        return std::string("sin nivel");
+    };
+    EXPECT_EQ(aplicar(gx::Silencio{kSerie, "A", "MutedToAll"}),
+              R"({"titulo":"Fader A","antes":"Unmuted","despues":"MutedToAll","verificado":true})");
+    EXPECT_EQ(f.mezcladores[kSerie].volumenes["Mic"], 0);
+    EXPECT_EQ(mic(), "50");
+    // The receipt of a change made under the mute keeps the level before it.
+    EXPECT_EQ(aplicar(gx::Volumen{kSerie, "Mic", 30}),
+              R"({"titulo":"Volumen de Mic","antes":"50 %","despues":"30 %","verificado":true})");
+    EXPECT_EQ(aplicar(gx::Volumen{kSerie, "Mic", 0}),
+              R"({"titulo":"Volumen de Mic","antes":"30 %","despues":"0 %","verificado":true})");
+    EXPECT_EQ(aplicar(gx::Silencio{kSerie, "A", "MutedToX"}),
+              "error: Ese fader está silenciado para todo: quítale el silencio antes de silenciarlo solo para una salida");
+
+    // Muted to X with a button that mutes to all is a mute to all; muted to
+    // stream leaves the volume as it is.
+    EXPECT_EQ(aplicar(gx::Silencio{kSerie, "C", "MutedToX"}),
+              R"({"titulo":"Fader C","antes":"Unmuted","despues":"MutedToX","verificado":true})");
+    EXPECT_EQ(f.mezcladores[kSerie].volumenes["Chat"], 0);
+    EXPECT_EQ(aplicar(gx::Volumen{kSerie, "Chat", 10}),
+              R"({"titulo":"Volumen de Chat","antes":"59 %","despues":"10 %","verificado":true})");
+    EXPECT_EQ(aplicar(gx::Volumen{kSerie, "Music", 10}),
+              R"({"titulo":"Volumen de Music","antes":"100 %","despues":"10 %","verificado":true})");
+
+    // Muted before any read: the level is unknown, never told as 0; a Mini
+    // keeps its volumes under any mute.
+    GoxlrFalso otro;
+    auto& m = otro.mezcladores[kSerie];
+    m.faders["A"].silencio = "MutedToAll";
+    m.volumenes["Mic"] = 0;
+    auto r = prueba::correr(gx::aplicar_en(otro.base(), gx::Volumen{kSerie, "Mic", 40}));
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(json::compacto(gx::recibo_en_json(*r)),
+              R"({"titulo":"Volumen de Mic","antes":"","despues":"40 %","verificado":true})");
+    GoxlrFalso mini;
+    mini.mezcladores[kSerie].tipo = "Mini";
+    mini.mezcladores[kSerie].faders["A"].silencio = "MutedToAll";
+    mini.mezcladores[kSerie].volumenes["Mic"] = 0;
+    auto e = prueba::correr(gx::leer_estado_http(mini.base()));
+    ASSERT_TRUE(e.ok());
+    EXPECT_EQ(e->mezcladores.at(0).volumenes.at(0), std::make_pair(std::string("Mic"), std::uint8_t{0}));
 }
 
 TEST_F(GoxlrAplicar, CambiosQueNoSeMandan) {
@@ -122,7 +194,8 @@ TEST_F(GoxlrAplicar, CambiosQueNoSeMandan) {
 
 TEST_F(GoxlrAplicar, UtilityQueFalla) {
     f.humor = GoxlrFalso::Humor::Rechaza;
-    EXPECT_EQ(aplicar(gx::Volumen{kSerie, "Mic", 5}), "error: GoXLR Utility no lo aceptó: Fader no disponible");
+    EXPECT_EQ(aplicar(gx::Volumen{kSerie, "Mic", 5}),
+              "error: El botón de silencio de ese fader está en modo «mantener»: su estado no se puede fijar desde aquí");
 
     // The command was taken, then the connection dropped: the answer says the
     // state is unknown, and no receipt claims anything.
@@ -139,7 +212,7 @@ TEST_F(GoxlrAplicar, UtilityQueFalla) {
     const std::string tras = r.error();
     EXPECT_EQ(otro.mezcladores[kSerie].volumenes["Mic"], 51);
     EXPECT_NE(tras.find("estado desconocido"), std::string::npos) << tras;
-    EXPECT_NE(tras.find(gx::NO_CONTESTA), std::string::npos) << tras;
+    EXPECT_NE(tras.find("error interno"), std::string::npos) << tras;
 
     f.humor = GoxlrFalso::Humor::Basura;
     auto basura = prueba::correr(gx::leer_estado_http(f.base()));
