@@ -164,13 +164,11 @@ lib::Resultado<Parametro> parametro(const Cambio& cambio, TipoVoicemeeter tipo) 
     if (auto* s = std::get_if<SilencioSalida>(&cambio))
         return Parametro{nombre_de("Bus", indice, "Mute"), s->silenciada ? 1.0f : 0.0f};
     const auto& r = std::get<Ruta>(cambio);
+    // Every edition names its routes after its buses, the basic one too
+    // (Strip[i].A1, Strip[i].B1): VoiceMeeter knows no Strip[i].A.
     std::string sufijo;
-    if (tipo == TipoVoicemeeter::Basico && r.ruta == "A1") sufijo = "A";
-    else if (tipo == TipoVoicemeeter::Basico && r.ruta == "B1") sufijo = "B";
-    else if (tipo != TipoVoicemeeter::Basico) {
-        for (const auto& b : buses(tipo))
-            if (b == r.ruta) sufijo = b;
-    }
+    for (const auto& b : buses(tipo))
+        if (b == r.ruta) sufijo = b;
     if (sufijo.empty()) return lib::falla(std::string(e.nombre) + " no tiene la salida «" + r.ruta + "»");
     return Parametro{nombre_de("Strip", indice, sufijo), r.activa ? 1.0f : 0.0f};
 }
@@ -195,7 +193,11 @@ nlohmann::ordered_json recibo_en_json(const ReciboVm& r) {
 
 lib::Resultado<TipoVoicemeeter> leer_tipo(const voicemeeter_dll::DllVoicemeeter& dll) {
     std::int32_t codigo = 0;
-    if (dll.tipo(&codigo) != 0) return lib::falla(std::string(NO_ABIERTO));
+    const std::int32_t r = dll.tipo(&codigo);
+    if (r == -2) return lib::falla(std::string(NO_ABIERTO));
+    if (r != 0)
+        return lib::falla("Voicemeeter no dio su edición" + voicemeeter_dll::motivo(r) + " (código " + std::to_string(r) +
+                          ")");
     if (codigo < 1 || codigo > 3)
         return lib::falla("Este Voicemeeter (tipo " + std::to_string(codigo) + ") no lo conozco");
     return static_cast<TipoVoicemeeter>(codigo);

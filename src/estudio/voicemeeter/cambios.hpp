@@ -63,7 +63,7 @@ nlohmann::ordered_json recibo_en_json(const ReciboVm& r);
 // its decimal).
 nlohmann::ordered_json escribir_campo_f32(float x);
 
-inline constexpr std::string_view NO_ABIERTO = "Voicemeeter no está abierto. Ábrelo y vuelve a intentarlo.";
+inline constexpr std::string_view NO_ABIERTO = voicemeeter_dll::NO_ABIERTO;
 inline constexpr std::string_view NO_SE_DESHACER = "Ese recibo no es de un cambio que david sepa deshacer";
 
 // The running edition, asked afresh.

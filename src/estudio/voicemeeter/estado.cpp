@@ -34,6 +34,8 @@ lib::Resultado<nlohmann::json> en_el_pool(const Trabajo& trabajo, voicemeeter_dl
             if (!dll) return lib::falla(dll.error());
             ranura.dll = *dll;
         }
+        auto asentado = voicemeeter_dll::asentar(*ranura.dll);
+        if (!asentado) return lib::falla(asentado.error());
         return trabajo(*ranura.dll);
     } catch (const std::exception& e) {
         ranura.envenenado = true;
@@ -103,7 +105,9 @@ QCoro::Task<lib::Resultado<nlohmann::json>> con_voicemeeter(Trabajo trabajo, voi
                                                             Cargador cargador) {
     auto salida = std::make_shared<std::optional<lib::Resultado<nlohmann::json>>>();
     auto* r = &ranura;
-    QFuture<void> futuro = lib::en_pool([salida, trabajo = std::move(trabajo), r, cargador = std::move(cargador)] {
+    // One thread for all of it, as the library asks of its dirty check.
+    static QThreadPool& hilo = lib::pool_de_un_hilo();
+    QFuture<void> futuro = lib::en_pool(hilo, [salida, trabajo = std::move(trabajo), r, cargador = std::move(cargador)] {
         salida->emplace(en_el_pool(trabajo, *r, cargador));
     });
     co_await futuro;

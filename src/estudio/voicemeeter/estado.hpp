@@ -1,7 +1,8 @@
 #pragma once
 // The VoiceMeeter mixer as the front end sees it (every strip and bus with
 // gain, mute and routes), and the one way in to the library: a piece of work
-// run on the blocking pool with the slot's lock held and the library loaded.
+// run on the one thread of VoiceMeeter's work with the slot's lock held, the
+// library loaded and its first values in.
 
 #include <QCoroTask>
 #include <nlohmann/json.hpp>
@@ -42,11 +43,14 @@ inline constexpr std::string_view BLOQUEADO = "Voicemeeter quedó bloqueado";
 using Trabajo = std::function<lib::Resultado<nlohmann::json>(const voicemeeter_dll::DllVoicemeeter&)>;
 using Cargador = std::function<lib::Resultado<voicemeeter_dll::DllVoicemeeter>()>;
 
-// Runs `trabajo` as one task of the blocking pool: takes the slot's lock
-// (waiting for any other holder), answers "Voicemeeter quedó bloqueado" when a
-// holder once ended abnormally, loads the library into an empty slot, runs the
-// work. An exception that leaves the work poisons the slot and is answered as
-// a text. The waiting coroutine never blocks its thread.
+// Runs `trabajo` as one task of the one thread that does all VoiceMeeter work
+// (the library wants its dirty check called from one thread): takes the slot's
+// lock (waiting for any other holder), answers "Voicemeeter quedó bloqueado"
+// when a holder once ended abnormally, loads the library into an empty slot,
+// waits for VoiceMeeter's first values after the login
+// (voicemeeter_dll::asentar), runs the work. An exception that leaves the
+// work poisons the slot and is answered as a text. The waiting coroutine never
+// blocks its thread.
 QCoro::Task<lib::Resultado<nlohmann::json>> con_voicemeeter(Trabajo trabajo);
 QCoro::Task<lib::Resultado<nlohmann::json>> con_voicemeeter(Trabajo trabajo, voicemeeter_dll::Ranura& ranura,
                                                             Cargador cargador);

@@ -64,8 +64,14 @@ lib::Resultado<DllVoicemeeter> cargar(plataforma::Registro& registro) {
         if (!p) return lib::falla(p.error());
         punteros[i] = *p;
     }
+    // 1 is a login too: the library answers, VoiceMeeter itself is not running
+    // yet (every later call says -2 until it is).
     const std::int32_t login = reinterpret_cast<FnSinArgs>(punteros[0])();
-    if (login < 0) return lib::falla("Voicemeeter no aceptó la conexión (código " + std::to_string(login) + ")");
+    if (login < 0) {
+        // -2 here: a login already open, which only a logout ends.
+        const std::string por = login == -2 ? ": ya había una abierta" : motivo(login);
+        return lib::falla("Voicemeeter no aceptó la conexión" + por + " (código " + std::to_string(login) + ")");
+    }
     DllVoicemeeter dll;
     dll.logout = reinterpret_cast<FnSinArgs>(punteros[1]);
     dll.tipo = reinterpret_cast<FnTipo>(punteros[2]);
@@ -78,13 +84,45 @@ lib::Resultado<DllVoicemeeter> cargar(plataforma::Registro& registro) {
 
 lib::Resultado<DllVoicemeeter> cargar() { return cargar(plataforma::registro_del_sistema()); }
 
+std::string motivo(std::int32_t codigo) {
+    switch (codigo) {
+        case -1: return ": falló su biblioteca";
+        case -3: return ": no conoce ese parámetro";
+        case -5: return ": su biblioteca no es de la misma versión que Voicemeeter; reinstálalo";
+        default: return {};
+    }
+}
+
+namespace {
+
+lib::Falla<std::string> fallo(std::string_view que, std::int32_t codigo) {
+    if (codigo == -2) return lib::falla(std::string(NO_ABIERTO));
+    return lib::falla(std::string(que) + motivo(codigo) + " (código " + std::to_string(codigo) + ")");
+}
+
+}  // namespace
+
+lib::Resultado<void> asentar(DllVoicemeeter& dll) {
+    if (dll.asentado) return {};
+    for (int i = 0; i < kSondeosAsentar; ++i) {
+        if (i > 0) plataforma::reloj().dormir(std::chrono::milliseconds(20));
+        const std::int32_t r = dll.sucio();
+        if (r < 0) return fallo("Voicemeeter no dio sus valores", r);
+        if (r > 0) {
+            dll.asentado = true;
+            return {};
+        }
+    }
+    return lib::falla(std::string(SIN_VALORES));
+}
+
 lib::Resultado<float> leer(const DllVoicemeeter& dll, std::string_view parametro) {
     if (parametro.find('\0') != std::string_view::npos) return lib::falla("parámetro inválido");
     const std::string nombre(parametro);
     (void)dll.sucio();
     float valor = 0.0f;
     const std::int32_t r = dll.leer(nombre.c_str(), &valor);
-    if (r != 0) return lib::falla("Voicemeeter no dio " + nombre + " (código " + std::to_string(r) + ")");
+    if (r != 0) return fallo("Voicemeeter no dio " + nombre, r);
     return valor;
 }
 
@@ -92,10 +130,12 @@ lib::Resultado<void> escribir(const DllVoicemeeter& dll, std::string_view parame
     if (parametro.find('\0') != std::string_view::npos) return lib::falla("parámetro inválido");
     const std::string nombre(parametro);
     const std::int32_t r = dll.escribir(nombre.c_str(), valor);
-    if (r != 0) return lib::falla("Voicemeeter no aceptó " + nombre + " (código " + std::to_string(r) + ")");
+    if (r != 0) return fallo("Voicemeeter no aceptó " + nombre, r);
+    // A negative answer (VoiceMeeter gone) ends the wait too: the read-back
+    // tells what happened.
     for (int i = 0; i < 25; ++i) {
         plataforma::reloj().dormir(std::chrono::milliseconds(20));
-        if (dll.sucio() > 0) break;
+        if (dll.sucio() != 0) break;
     }
     return {};
 }

@@ -4,8 +4,10 @@
 // logging in; then reading one parameter, and writing one and waiting for
 // VoiceMeeter to take it.
 //
-// Every call into the library blocks: callers run on the blocking pool and
-// hold the slot's lock (estudio::voicemeeter::con_voicemeeter).
+// Every call into the library blocks: callers run on the one thread of
+// VoiceMeeter's work and hold the slot's lock
+// (estudio::voicemeeter::con_voicemeeter). The library wants its dirty check
+// called from one thread only.
 
 #include <cstdint>
 #include <mutex>
@@ -39,6 +41,9 @@ struct DllVoicemeeter {
     FnLeer leer = nullptr;
     FnEscribir escribir = nullptr;
     void* modulo = nullptr;
+    // Whether VoiceMeeter has reported its first update since the login:
+    // until then the values it gives are stale.
+    bool asentado = false;
 };
 
 // The process-wide slot: empty until the first load succeeds, never emptied.
@@ -59,6 +64,14 @@ inline constexpr std::string_view kArchivo = "VoicemeeterRemote64.dll";
 
 inline constexpr std::string_view NO_INSTALADO = "Voicemeeter no está instalado en esta PC";
 inline constexpr std::string_view NO_ENCUENTRO = "No encuentro dónde está Voicemeeter";
+// The library's answer -2: no VoiceMeeter running behind it.
+inline constexpr std::string_view NO_ABIERTO = "Voicemeeter no está abierto. Ábrelo y vuelve a intentarlo.";
+inline constexpr std::string_view SIN_VALORES = "Voicemeeter todavía no dio sus valores; vuelve a intentarlo en un momento";
+inline constexpr int kSondeosAsentar = 100;
+
+// What a status of the library means, as ": <meaning>" to follow what failed,
+// or "" for a status without a documented meaning.
+std::string motivo(std::int32_t codigo);
 
 // The library's absolute path from the uninstall entry, or the text above.
 lib::Resultado<std::string> ubicar(plataforma::Registro& registro);
@@ -71,6 +84,14 @@ lib::Resultado<DllVoicemeeter> cargar();
 // The entry point's address, or "La DLL de Voicemeeter no tiene <nombre>".
 lib::Resultado<void*> simbolo(void* modulo, const std::string& nombre);
 
+// After the login VoiceMeeter's values are stale until its dirty check has
+// reported the first update: polls it, 20 ms apart and at most
+// kSondeosAsentar times, until it does ("Voicemeeter todavía no dio sus
+// valores…" if it never does, tried again by the next call). Only once per
+// login.
+lib::Resultado<void> asentar(DllVoicemeeter& dll);
+
+// A status of -2 (VoiceMeeter not running) is answered as NO_ABIERTO.
 lib::Resultado<float> leer(const DllVoicemeeter& dll, std::string_view parametro);
 // Waits up to 25 polls 20 ms apart for VoiceMeeter to report the change (on
 // the process clock, so tests run it on a fake one).

@@ -8,7 +8,10 @@
 #include "soporte/rutas.hpp"
 
 #include <cmath>
+#include <chrono>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "estudio/voicemeeter/cambios.hpp"
 #include "estudio/voicemeeter/estado.hpp"
@@ -43,12 +46,16 @@ struct Mando {
     void tipo(int estado, int t) const { fn<void (*)(int, int)>("vmf_tipo")(estado, t); }
     void login(int r) const { fn<void (*)(int)>("vmf_login")(r); }
     int logins() const { return fn<int (*)()>("vmf_logins")(); }
+    void asentar_tras(int n) const { fn<void (*)(int)>("vmf_asentar_tras")(n); }
     void sucio_tras(int n) const { fn<void (*)(int)>("vmf_sucio_tras")(n); }
     int sondeos() const { return fn<int (*)()>("vmf_sondeos")(); }
     int lecturas() const { return fn<int (*)()>("vmf_lecturas")(); }
+    int hilos() const { return fn<int (*)()>("vmf_hilos")(); }
     void fijar(const char* n, float v) const { fn<void (*)(const char*, float)>("vmf_fijar")(n, v); }
     float valor(const char* n) const { return fn<float (*)(const char*)>("vmf_valor")(n); }
-    void fallar(const char* n, int que) const { fn<void (*)(const char*, int)>("vmf_fallar")(n, que); }
+    void fallar(const char* n, int que, int codigo = -3) const {
+        fn<void (*)(const char*, int, int)>("vmf_fallar")(n, que, codigo);
+    }
 };
 
 std::string texto(const lib::Resultado<vm::Cambio>& r) { return r.ok() ? "ok" : r.error(); }
@@ -97,8 +104,8 @@ TEST(VoicemeeterCambio, Parametros) {
         {vm::GananciaSalida{2, 0}, T::Basico, "Voicemeeter tiene 2 salidas; la 3 no existe"},
         {vm::SilencioEntrada{7, true}, T::Banana, "Voicemeeter Banana tiene 5 entradas; la 8 no existe"},
         {vm::GananciaEntrada{9, inf}, T::Banana, "Voicemeeter Banana tiene 5 entradas; la 10 no existe"},
-        {vm::Ruta{0, "A1", true}, T::Basico, "Strip[0].A=1"},
-        {vm::Ruta{0, "B1", false}, T::Basico, "Strip[0].B=0"},
+        {vm::Ruta{0, "A1", true}, T::Basico, "Strip[0].A1=1"},
+        {vm::Ruta{0, "B1", false}, T::Basico, "Strip[0].B1=0"},
         {vm::Ruta{0, "A1", true}, T::Banana, "Strip[0].A1=1"},
         {vm::Ruta{0, "a1", true}, T::Banana, "Voicemeeter Banana no tiene la salida «a1»"},
         {vm::Ruta{0, "A2", true}, T::Basico, "Voicemeeter no tiene la salida «A2»"},
@@ -199,10 +206,13 @@ TEST_F(VoicemeeterCarga, SimboloQueFaltaYLoginRechazado) {
 
     instalar(dll::kClaveDesinstalar, desinstalador("bueno"));
     mando.login(-2);
-    EXPECT_EQ(cargar(), "Voicemeeter no aceptó la conexión (código -2)");
+    EXPECT_EQ(cargar(), "Voicemeeter no aceptó la conexión: ya había una abierta (código -2)");
+    mando.login(-1);
+    EXPECT_EQ(cargar(), "Voicemeeter no aceptó la conexión: falló su biblioteca (código -1)");
+    // 1: logged in, VoiceMeeter itself not running yet.
     mando.login(1);
     EXPECT_EQ(cargar(), "ok");
-    EXPECT_EQ(mando.logins(), 2);
+    EXPECT_EQ(mando.logins(), 3);
 }
 
 TEST_F(VoicemeeterCarga, LaRanuraCargaUnaVezYQuedaEnvenenada) {
@@ -234,6 +244,58 @@ TEST_F(VoicemeeterCarga, LaRanuraCargaUnaVezYQuedaEnvenenada) {
     EXPECT_EQ(r2.error(), "La tarea de Voicemeeter terminó mal: fallo interno");
     auto r3 = prueba::correr(vm::con_voicemeeter(tipo, ranura, cargador));
     EXPECT_EQ(r3.error(), vm::BLOQUEADO);
+}
+
+// After the login VoiceMeeter's values are stale until its dirty check has
+// reported the first update: the state and an apply's "before" wait for it, a
+// bounded number of polls, and again when VoiceMeeter was not running yet.
+TEST_F(VoicemeeterCarga, LosPrimerosValoresTrasElLogin) {
+    instalar(dll::kClaveDesinstalar, desinstalador("bueno"));
+    vm::Trabajo estado = [](const dll::DllVoicemeeter& d) -> lib::Resultado<Json> {
+        auto e = vm::leer_estado(d);
+        if (!e) return lib::falla(e.error());
+        return Json(json::compacto(vm::escribir_campo_f32(e->entradas[0].gananciaDb)));
+    };
+    vm::Trabajo aplicar = [](const dll::DllVoicemeeter& d) -> lib::Resultado<Json> {
+        auto r = vm::aplicar(d, vm::GananciaEntrada{0, -12});
+        if (!r) return lib::falla(r.error());
+        return Json(json::compacto(vm::recibo_en_json(*r)));
+    };
+    std::optional<dll::Ranura> ranura;
+    vm::Cargador cargador = [&] { return dll::cargar(*registro); };
+    // A fresh login to a VoiceMeeter that holds -6.3 dB on its first input.
+    auto de_nuevo = [&](int asentar_tras) {
+        mando.reiniciar();
+        mando.fijar("Strip[0].Gain", -6.3f);
+        mando.asentar_tras(asentar_tras);
+        ranura.emplace();
+    };
+    auto correr = [&](const vm::Trabajo& t) {
+        const auto antes = reloj.esperado();
+        auto r = prueba::correr(vm::con_voicemeeter(t, *ranura, cargador));
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(reloj.esperado() - antes).count();
+        return (r ? r->get<std::string>() : r.error()) + " tras " + std::to_string(ms) + " ms";
+    };
+
+    de_nuevo(3);
+    EXPECT_EQ(correr(estado), "-6.3 tras 40 ms");
+    de_nuevo(3);
+    EXPECT_EQ(correr(aplicar),
+              R"({"parametro":"Strip[0].Gain","antes":-6.3,"despues":-12.0,"verificado":true} tras 60 ms)");
+
+    // Never reported: a bounded wait, said so; the next call waits again.
+    de_nuevo(-1);
+    EXPECT_EQ(correr(estado), std::string(dll::SIN_VALORES) + " tras 1980 ms");
+    mando.asentar_tras(1);
+    EXPECT_EQ(correr(estado), "-6.3 tras 0 ms");
+
+    // Logged in before VoiceMeeter was running: its first values once it is.
+    de_nuevo(3);
+    mando.tipo(-2, 2);
+    EXPECT_EQ(correr(estado), std::string(vm::NO_ABIERTO) + " tras 0 ms");
+    mando.tipo(0, 2);
+    EXPECT_EQ(correr(estado), "-6.3 tras 40 ms");
+    EXPECT_EQ(mando.logins(), 1);
 }
 
 class VoicemeeterComandos : public VoicemeeterCarga {
@@ -277,18 +339,24 @@ TEST_F(VoicemeeterComandos, EstadoDeBananaYDePotato) {
     EXPECT_EQ((*p)["salidas"][5]["nombre"], "B1");
 
     mando.tipo(0, 1);
+    mando.fijar("Strip[1].B1", 1.0f);
     auto b = c.llamar("voicemeeter_estado");
-    ASSERT_TRUE(b.ok());
+    ASSERT_TRUE(b.ok()) << c.texto(b);
     EXPECT_EQ((*b)["entradas"][2]["nombre"], "Virtual 1");
+    EXPECT_EQ((*b)["entradas"][1]["rutas"], Json::array({"B1"}));
 }
 
 TEST_F(VoicemeeterComandos, CerradoOTipoDesconocido) {
-    mando.tipo(-1, 0);
+    ASSERT_TRUE(c.llamar("voicemeeter_estado").ok());
+    const auto lecturas = mando.lecturas();
+    mando.tipo(-2, 0);
     EXPECT_EQ(c.texto(c.llamar("voicemeeter_estado")), vm::NO_ABIERTO);
     EXPECT_EQ(c.texto(c.llamar("voicemeeter_aplicar", {{"cambio", {{"que", "silencioEntrada"}, {"indice", 0}, {"silenciada", true}}}})),
               vm::NO_ABIERTO);
     EXPECT_EQ(c.texto(c.llamar("voicemeeter_deshacer", {{"parametro", "Strip[0].Mute"}, {"antes", 0}})), vm::NO_ABIERTO);
-    EXPECT_EQ(mando.lecturas(), 0);
+    EXPECT_EQ(mando.lecturas(), lecturas);
+    mando.tipo(-1, 0);
+    EXPECT_EQ(c.texto(c.llamar("voicemeeter_estado")), "Voicemeeter no dio su edición: falló su biblioteca (código -1)");
     mando.tipo(0, -4);
     EXPECT_EQ(c.texto(c.llamar("voicemeeter_estado")), "Este Voicemeeter (tipo -4) no lo conozco");
 }
@@ -307,8 +375,12 @@ TEST_F(VoicemeeterComandos, AplicarYDeshacer) {
     // Names outside the list and earlier values that are not numbers are refused.
     EXPECT_EQ(c.texto(c.llamar("voicemeeter_deshacer", {{"parametro", "Strip[7].Gain"}, {"antes", 0}})), vm::NO_SE_DESHACER);
     mando.tipo(0, 3);
-    auto a = c.llamar("voicemeeter_deshacer", {{"parametro", "Strip[1].A"}, {"antes", 1}});
+    auto a = c.llamar("voicemeeter_deshacer", {{"parametro", "Strip[1].A4"}, {"antes", 1}});
     ASSERT_TRUE(a.ok()) << c.texto(a);
+    EXPECT_EQ((*a)["verificado"], true);
+    // A name of the list that VoiceMeeter itself does not know.
+    EXPECT_EQ(c.texto(c.llamar("voicemeeter_deshacer", {{"parametro", "Strip[1].A"}, {"antes", 1}})),
+              "Voicemeeter no dio Strip[1].A: no conoce ese parámetro (código -3)");
     EXPECT_EQ(c.texto(c.llamar("voicemeeter_deshacer", {{"parametro", "Strip[0].Gain"}, {"antes", "x"}})),
               "invalid args `antes` for command `voicemeeter_deshacer`: invalid type: string \"x\", expected f32");
 }
@@ -342,9 +414,9 @@ TEST_F(VoicemeeterComandos, EscrituraQueNoTomaOQueNoSePuedeComprobar) {
     EXPECT_EQ(reloj.esperado() - antes2, std::chrono::milliseconds(20));
 
     // Refused: no receipt, nothing changed.
-    mando.fallar("Strip[1].Mute", 1);
+    mando.fallar("Strip[1].Mute", 1, -1);
     EXPECT_EQ(c.texto(c.llamar("voicemeeter_aplicar", {{"cambio", Json::array({"silencioEntrada", 1, true})}})),
-              "Voicemeeter no aceptó Strip[1].Mute (código -5)");
+              "Voicemeeter no aceptó Strip[1].Mute: falló su biblioteca (código -1)");
 
     // Written, then the read-back fails: the streamer hears the change was made.
     mando.fallar("Strip[2].Mute", 3);
@@ -362,6 +434,24 @@ TEST_F(VoicemeeterComandos, DosLecturasALaVez) {
     ASSERT_TRUE(par.b->ok());
     EXPECT_EQ((**par.a)["salidas"].size(), 5u);
     EXPECT_EQ(mando.lecturas(), 90);
+    // The library wants its dirty check from one thread only.
+    EXPECT_EQ(mando.hilos(), 1);
+}
+
+// What the library's status codes mean, said to the streamer.
+TEST_F(VoicemeeterComandos, CodigosDeLaBiblioteca) {
+    const std::pair<int, std::string> casos[] = {
+        {-1, "Voicemeeter no dio Strip[0].Gain: falló su biblioteca (código -1)"},
+        {-2, std::string(vm::NO_ABIERTO)},
+        {-3, "Voicemeeter no dio Strip[0].Gain: no conoce ese parámetro (código -3)"},
+        {-5, "Voicemeeter no dio Strip[0].Gain: su biblioteca no es de la misma versión que Voicemeeter; reinstálalo "
+             "(código -5)"},
+        {-9, "Voicemeeter no dio Strip[0].Gain (código -9)"},
+    };
+    for (const auto& [codigo, esperado] : casos) {
+        mando.fallar("Strip[0].Gain", 0, codigo);
+        EXPECT_EQ(c.texto(c.llamar("voicemeeter_estado")), esperado) << codigo;
+    }
 }
 
 }  // namespace
