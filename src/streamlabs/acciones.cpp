@@ -277,7 +277,9 @@ QCoro::Task<lib::Resultado<Hecho>> ejecutar(std::string recurso, std::string met
     std::vector<Json> lista;
     if (args.is_array()) lista.assign(args.begin(), args.end());
     auto conexion = std::move(c).valor();
-    co_return co_await en_conexion(conexion, std::move(recurso), std::move(metodo), std::move(lista));
+    auto r = co_await en_conexion(conexion, std::move(recurso), std::move(metodo), std::move(lista));
+    if (r && conexion.reintentos > 0) r->detalle += " (Streamlabs estaba ocupado y lo intenté otra vez)";
+    co_return r;
 }
 
 }  // namespace streamlabs

@@ -144,6 +144,7 @@ QCoro::Task<lib::Resultado<nlohmann::json>> peticion(ConexionStreamlabs& conexio
                                                      std::string metodo, std::vector<nlohmann::json> args) {
     auto primera = co_await una_peticion(conexion, recurso, metodo, args);
     if (!primera.ocupado) co_return std::move(primera.resultado);
+    ++conexion.reintentos;
     co_await plataforma::reloj().esperar(kPausaOcupado);
     auto segunda = co_await una_peticion(conexion, recurso, metodo, args);
     if (segunda.ocupado) co_return lib::falla(std::string(SIGUE_OCUPADO));

@@ -53,6 +53,7 @@ public:
     std::string buffer;            // bytes after the last reply, seen by the next request
     std::uint64_t siguiente_id = 1;
     std::vector<nlohmann::json> eventos;  // events that arrived between replies, oldest first
+    unsigned reintentos = 0;              // requests tried again because Streamlabs was busy
 };
 
 QCoro::Task<lib::Resultado<ConexionStreamlabs>> conectar(unsigned intentos);

@@ -345,7 +345,8 @@ TEST_F(StreamlabsPipa, OcupadoSeReintentaUnaVez) {
     StreamlabsFalso f;
     f.ocupado = 1;
     auto r = prueba::correr(sl::ejecutar("ScenesService", "makeSceneActive", Json::array({"Charla"})));
-    EXPECT_EQ(texto(r), R"(escena al aire, comprobado | {"args":["e1"],"metodo":"makeSceneActive","recurso":"ScenesService"})");
+    EXPECT_EQ(texto(r), "escena al aire, comprobado (Streamlabs estaba ocupado y lo intenté otra vez) | "
+                        R"({"args":["e1"],"metodo":"makeSceneActive","recurso":"ScenesService"})");
     EXPECT_EQ(reloj.esperado(), sl::kPausaOcupado);
     EXPECT_EQ(f.pedidos().size(), 5u);
 
