@@ -1,6 +1,7 @@
 #include "streamlabs/acciones.hpp"
 
 #include "json/escritor.hpp"
+#include "plataforma/reloj.hpp"
 #include "streamlabs/cliente.hpp"
 #include "streamlabs/protocolo.hpp"
 
@@ -51,6 +52,77 @@ std::optional<Interruptor> interruptor(std::string_view metodo) {
     if (metodo == "iniciarGrabacion") return Interruptor{"recordingStatus", "toggleRecording", true};
     if (metodo == "detenerGrabacion") return Interruptor{"recordingStatus", "toggleRecording", false};
     return std::nullopt;
+}
+
+// The promise a toggle answered with ({"_type":"SUBSCRIPTION","emitter":
+// "PROMISE","resourceId":…}); none for a toggle that answers null.
+std::optional<std::string> promesa_de(const Json& r) {
+    if (!r.is_object() || r.value("_type", Json()) != "SUBSCRIPTION" || r.value("emitter", Json()) != "PROMISE")
+        return std::nullopt;
+    return texto_de(r, "resourceId");
+}
+
+// The outcome of the promise `id` among the events seen so far: none yet,
+// fulfilled (empty text) or the rejection's message.
+std::optional<std::string> desenlace(ConexionStreamlabs& c, const std::string& id) {
+    for (const auto& e : c.eventos) {
+        if (e.value("emitter", Json()) != "PROMISE" || e.value("resourceId", Json()) != id) continue;
+        if (e.value("isRejected", Json()) != true) return std::string();
+        const Json datos = e.value("data", Json());
+        std::string m = datos.is_object() ? datos.value("message", std::string()) : std::string();
+        return m.empty() ? std::string("sin motivo") : m;
+    }
+    return std::nullopt;
+}
+
+std::string estado_en_texto(std::string_view estado) {
+    if (estado == "starting") return "empezando";
+    if (estado == "ending" || estado == "stopping") return "terminando";
+    if (estado == "reconnecting") return "reconectando";
+    if (estado == "live") return "emitiendo";
+    if (estado == "recording") return "grabando";
+    if (estado == "offline") return "apagado";
+    return "en un estado que no conozco";
+}
+
+// Follows a toggle until its status settles where it was asked to go, the
+// promise is rejected, or the time runs out. Streamlabs goes through starting
+// or ending first; a stop may wait behind its "are you sure" dialog.
+QCoro::Task<lib::Resultado<std::string>> esperar_interruptor(ConexionStreamlabs& c, Interruptor sw,
+                                                             std::optional<std::string> promesa) {
+    auto& reloj = plataforma::reloj();
+    const auto limite = reloj.monotono() + kPlazoInterruptor;
+    const bool emision = std::string_view(sw.estado) == "streamingStatus";
+    const char* deseado = sw.encender ? (emision ? "live" : "recording") : "offline";
+    std::string estado;
+    bool cumplida = false;
+    while (true) {
+        auto modelo = co_await pedir(c, "StreamingService", "getModel");
+        if (!modelo) co_return lib::falla(modelo.error());
+        estado = texto_de(*modelo, sw.estado).value_or("");
+        if (promesa) {
+            if (auto d = desenlace(c, *promesa)) {
+                if (!d->empty()) co_return lib::falla("Streamlabs no pudo " +
+                                                      std::string(sw.encender ? "empezar" : "terminar") + ": " + *d);
+                cumplida = true;
+            }
+        }
+        if (estado == deseado) co_return std::string("hecho en Streamlabs, comprobado");
+        const bool sin_cambio =
+            sw.encender ? (estado.empty() || estado == "offline") : estado == (emision ? "live" : "recording");
+        // Fulfilled with nothing changed: the dialog was answered "no" or the
+        // go-live window was closed.
+        if (cumplida && sin_cambio)
+            co_return lib::falla(sw.encender ? "Streamlabs no empezó a emitir (¿se cerró su ventana de emisión?)"
+                                             : "Streamlabs no detuvo la emisión: se canceló su confirmación");
+        if (reloj.monotono() >= limite) break;
+        co_await reloj.esperar(kPausaInterruptor);
+    }
+    if (emision && !sw.encender && estado != "ending")
+        co_return lib::falla("Streamlabs pide confirmar que quieres detener la emisión: contesta en su ventana");
+    if (emision && sw.encender && (estado.empty() || estado == "offline"))
+        co_return lib::falla("Streamlabs no empezó a emitir a tiempo: mira si espera algo en su ventana de emisión");
+    co_return lib::falla("Streamlabs no terminó el cambio a tiempo (sigue " + estado_en_texto(estado) + ")");
 }
 
 QCoro::Task<lib::Resultado<Hecho>> en_conexion(ConexionStreamlabs& c, std::string recurso, std::string metodo,
@@ -122,8 +194,13 @@ QCoro::Task<lib::Resultado<Hecho>> en_conexion(ConexionStreamlabs& c, std::strin
         while (fuente.starts_with('"')) fuente.remove_prefix(1);
         while (fuente.ends_with('"')) fuente.remove_suffix(1);
         std::vector<Json> con_fuente{Json(std::string(fuente))};
+        const std::string nombre_fuente(fuente);
         auto antes = co_await peticion(c, "AudioService", "getSource", std::move(con_fuente));
         if (!antes) co_return lib::falla(antes.error());
+        // Streamlabs answers null for a source it does not know (or without
+        // audio); the change itself would fail with an internal error.
+        if (!antes->is_object())
+            co_return lib::falla("no hay ninguna fuente de audio «" + nombre_fuente + "» en Streamlabs");
         auto r = co_await peticion(c, recurso, metodo, args);
         if (!r) co_return lib::falla(r.error());
         Json valor;
@@ -146,7 +223,9 @@ QCoro::Task<lib::Resultado<Hecho>> en_conexion(ConexionStreamlabs& c, std::strin
         if (encendido == sw->encender) co_return Hecho{"ya estaba así", std::nullopt};
         auto r = co_await pedir(c, "StreamingService", sw->alternar);
         if (!r) co_return lib::falla(r.error());
-        Hecho h{"hecho en Streamlabs", std::nullopt};
+        auto fin = co_await esperar_interruptor(c, *sw, promesa_de(*r));
+        if (!fin) co_return lib::falla(fin.error());
+        Hecho h{*fin, std::nullopt};
         if (metodo == "iniciarGrabacion")
             h.inverso = registro("StreamingService", "detenerGrabacion", Json::array());
         co_return h;
@@ -198,7 +277,9 @@ QCoro::Task<lib::Resultado<Hecho>> ejecutar(std::string recurso, std::string met
     std::vector<Json> lista;
     if (args.is_array()) lista.assign(args.begin(), args.end());
     auto conexion = std::move(c).valor();
-    co_return co_await en_conexion(conexion, std::move(recurso), std::move(metodo), std::move(lista));
+    auto r = co_await en_conexion(conexion, std::move(recurso), std::move(metodo), std::move(lista));
+    if (r && conexion.reintentos > 0) r->detalle += " (Streamlabs estaba ocupado y lo intenté otra vez)";
+    co_return r;
 }
 
 }  // namespace streamlabs

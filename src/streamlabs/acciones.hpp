@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,11 @@ struct Hecho {
     std::string detalle;
     std::optional<nlohmann::json> inverso;  // {"args":[…],"metodo":…,"recurso":…}
 };
+
+// How long a stream or recording switch is followed until it settles, and
+// how often its status is read meanwhile.
+inline constexpr std::chrono::milliseconds kPlazoInterruptor{20000};
+inline constexpr std::chrono::milliseconds kPausaInterruptor{500};
 
 inline constexpr std::string_view NO_PERMITIDA = "Esa acción de Streamlabs no está entre las que david sabe hacer";
 

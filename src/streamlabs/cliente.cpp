@@ -63,11 +63,20 @@ QCoro::Task<lib::Resultado<ConexionStreamlabs>> conectar(unsigned intentos) {
     co_return lib::falla("Streamlabs Desktop no está abierto (" + ultimo + ")");
 }
 
-QCoro::Task<lib::Resultado<nlohmann::json>> peticion(ConexionStreamlabs& conexion, std::string recurso,
-                                                     std::string metodo, std::vector<nlohmann::json> args) {
+namespace {
+
+struct Intento {
+    bool ocupado = false;
+    lib::Resultado<nlohmann::json> resultado = nlohmann::json();
+};
+
+Intento fallo(std::string texto) { return Intento{false, lib::falla(std::move(texto))}; }
+
+QCoro::Task<Intento> una_peticion(ConexionStreamlabs& conexion, const std::string& recurso, const std::string& metodo,
+                                  const std::vector<nlohmann::json>& args) {
     const std::uint64_t id = conexion.siguiente_id++;
     QLocalSocket& s = *conexion.socket;
-    if (cerrada(s)) co_return lib::falla(std::string(CERRO));
+    if (cerrada(s)) co_return fallo(std::string(CERRO));
     Despertador despertador(&s);
     auto& reloj = plataforma::reloj();
     bool vencido = false;
@@ -75,15 +84,15 @@ QCoro::Task<lib::Resultado<nlohmann::json>> peticion(ConexionStreamlabs& conexio
     // The write: whole, with the same limit (a peer that never reads would
     // otherwise hold us forever).
     const std::string linea = linea_peticion(id, recurso, metodo, args);
-    if (s.write(linea.data(), static_cast<qint64>(linea.size())) < 0) co_return lib::falla(s.errorString().toStdString());
+    if (s.write(linea.data(), static_cast<qint64>(linea.size())) < 0) co_return fallo(s.errorString().toStdString());
     {
         auto alarma = reloj.alarma(reloj.monotono() + kPlazoRespuesta, [&] {
             vencido = true;
             despertador.tocar();
         });
         while (s.bytesToWrite() > 0) {
-            if (cerrada(s)) co_return lib::falla(s.errorString().toStdString());
-            if (vencido) co_return lib::falla(std::string(NO_CONTESTO));
+            if (cerrada(s)) co_return fallo(s.errorString().toStdString());
+            if (vencido) co_return fallo(std::string(NO_CONTESTO));
             despertador.armar();
             co_await qCoro(&despertador, &Despertador::despierta);
         }
@@ -107,22 +116,39 @@ QCoro::Task<lib::Resultado<nlohmann::json>> peticion(ConexionStreamlabs& conexio
             conexion.buffer.erase(0, fin + 1);
         } else if (conexion.buffer.size() > kLineaMaxima) {
             conexion.buffer.clear();
-            co_return lib::falla("Streamlabs mandó una línea demasiado larga");
+            co_return fallo("Streamlabs mandó una línea demasiado larga");
         } else if (cerrada(s) && s.bytesAvailable() == 0) {
-            if (conexion.buffer.empty()) co_return lib::falla(std::string(CERRO));
+            if (conexion.buffer.empty()) co_return fallo(std::string(CERRO));
             linea_leida = std::move(conexion.buffer);
             conexion.buffer.clear();
         } else {
-            if (vencido) co_return lib::falla(std::string(NO_CONTESTO));
+            if (vencido) co_return fallo(std::string(NO_CONTESTO));
             despertador.armar();
             co_await qCoro(&despertador, &Despertador::despierta);
             continue;
         }
-        if (!lib::utf8::valido(linea_leida)) co_return lib::falla("stream did not contain valid UTF-8");
+        if (!lib::utf8::valido(linea_leida)) co_return fallo("stream did not contain valid UTF-8");
         auto r = leer_linea(linea_leida, id);
-        if (r.es_la_respuesta) co_return std::move(r.resultado);
-        if (vencido) co_return lib::falla(std::string(NO_CONTESTO));
+        if (r.es_la_respuesta) co_return Intento{r.ocupado, std::move(r.resultado)};
+        if (r.evento) {
+            if (conexion.eventos.size() >= kEventosGuardados) conexion.eventos.erase(conexion.eventos.begin());
+            conexion.eventos.push_back(std::move(*r.evento));
+        }
+        if (vencido) co_return fallo(std::string(NO_CONTESTO));
     }
+}
+
+}  // namespace
+
+QCoro::Task<lib::Resultado<nlohmann::json>> peticion(ConexionStreamlabs& conexion, std::string recurso,
+                                                     std::string metodo, std::vector<nlohmann::json> args) {
+    auto primera = co_await una_peticion(conexion, recurso, metodo, args);
+    if (!primera.ocupado) co_return std::move(primera.resultado);
+    ++conexion.reintentos;
+    co_await plataforma::reloj().esperar(kPausaOcupado);
+    auto segunda = co_await una_peticion(conexion, recurso, metodo, args);
+    if (segunda.ocupado) co_return lib::falla(std::string(SIGUE_OCUPADO));
+    co_return std::move(segunda.resultado);
 }
 
 QCoro::Task<lib::Resultado<nlohmann::json>> pedir(ConexionStreamlabs& conexion, const char* recurso,

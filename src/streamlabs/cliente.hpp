@@ -29,9 +29,18 @@ inline constexpr std::chrono::milliseconds kPlazoRespuesta{5000};
 // A reply line longer than this is no reply of Streamlabs Desktop: the call
 // fails instead of gathering it without end.
 inline constexpr std::size_t kLineaMaxima = 16u << 20;
+// Streamlabs refuses every request while it loads a scene collection or the
+// streamer drags a source; one more try after this pause.
+inline constexpr std::chrono::milliseconds kPausaOcupado{1500};
+// Events kept for a later look (promise outcomes); older ones are dropped.
+inline constexpr std::size_t kEventosGuardados = 64;
 
 inline constexpr std::string_view NO_CONTESTO = "Streamlabs no contestó a tiempo";
 inline constexpr std::string_view CERRO = "Streamlabs cerró la conexión";
+inline constexpr std::string_view OCUPADO = "Streamlabs está ocupado, lo intento otra vez";
+inline constexpr std::string_view SIGUE_OCUPADO =
+    "Streamlabs está ocupado, lo intento otra vez… y sigue ocupado (carga una colección de escenas o se está "
+    "moviendo una fuente); prueba de nuevo en un momento";
 
 class ConexionStreamlabs {
 public:
@@ -43,11 +52,14 @@ public:
     std::unique_ptr<QLocalSocket> socket;
     std::string buffer;            // bytes after the last reply, seen by the next request
     std::uint64_t siguiente_id = 1;
+    std::vector<nlohmann::json> eventos;  // events that arrived between replies, oldest first
+    unsigned reintentos = 0;              // requests tried again because Streamlabs was busy
 };
 
 QCoro::Task<lib::Resultado<ConexionStreamlabs>> conectar(unsigned intentos);
 
-// One request; the reply's result (null without one) or the error text.
+// One request; the reply's result (null without one) or the error text. A
+// busy answer is tried once more after kPausaOcupado.
 QCoro::Task<lib::Resultado<nlohmann::json>> peticion(ConexionStreamlabs& conexion, std::string recurso,
                                                      std::string metodo, std::vector<nlohmann::json> args);
 

@@ -23,9 +23,26 @@ Respuesta leer_linea(std::string_view linea, std::uint64_t id) {
     auto valor = json::interpretar(lib::utf8::recortar(linea));
     if (!valor || !valor->is_object()) return r;
     auto it = valor->find("id");
-    if (it == valor->end() || !it->is_number_unsigned() || it->get<std::uint64_t>() != id) return r;
+    auto e = valor->find("error");
+    if (it != valor->end() && it->is_null() && e != valor->end()) {
+        r.es_la_respuesta = true;
+        const auto m = e->is_object() ? e->value("message", nlohmann::json()) : nlohmann::json();
+        if (m.is_string() && m.get_ref<const std::string&>().find("busy") != std::string::npos) {
+            r.ocupado = true;
+            r.resultado = lib::falla("Streamlabs está ocupado");
+        } else {
+            r.resultado = lib::falla("Streamlabs no entendió la petición");
+        }
+        return r;
+    }
+    if (it == valor->end() || !it->is_number_unsigned() || it->get<std::uint64_t>() != id) {
+        if (auto res = valor->find("result"); res != valor->end() && res->is_object() &&
+                                              res->value("_type", nlohmann::json()) == "EVENT")
+            r.evento = *res;
+        return r;
+    }
     r.es_la_respuesta = true;
-    if (auto e = valor->find("error"); e != valor->end()) {
+    if (e != valor->end()) {
         if (e->is_object()) {
             auto m = e->find("message");
             if (m != e->end() && m->is_string()) {

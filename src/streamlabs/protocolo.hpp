@@ -22,10 +22,15 @@ std::string linea_peticion(std::uint64_t id, std::string_view recurso, std::stri
                            const std::vector<nlohmann::json>& args);
 
 // What one line read from the pipe is for a request with id `id`: not its
-// reply (skip it), or the reply's result or its error text.
+// reply (skip it; an event is kept), or the reply's result or its error text.
+// An error with id null answers the request in flight (only one is ever in
+// flight): "busy" while a collection loads or a source is dragged, or a line
+// the server could not read.
 struct Respuesta {
     bool es_la_respuesta = false;
+    bool ocupado = false;
     lib::Resultado<nlohmann::json> resultado = nlohmann::json();
+    std::optional<nlohmann::json> evento;  // the "result" of an EVENT line
 };
 Respuesta leer_linea(std::string_view linea, std::uint64_t id);
 

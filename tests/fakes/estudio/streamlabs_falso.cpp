@@ -60,9 +60,19 @@ void StreamlabsFalso::atender(QLocalSocket* s) {
                 s->disconnectFromServer();
                 return;
             }
-            Json r = responder(pedido);
-            if (humor == Humor::SinId) r.erase("id");
             std::string salida;
+            for (auto& l : antes_de_la_proxima_) salida += l + "\n";
+            antes_de_la_proxima_.clear();
+            Json r;
+            if (ocupado > 0) {
+                --ocupado;
+                r = {{"jsonrpc", "2.0"},
+                     {"id", nullptr},
+                     {"error", {{"code", -32603}, {"message", "INTERNAL_JSON_RPC_ERROR API server is busy. Try again later"}}}};
+            } else {
+                r = responder(pedido);
+            }
+            if (humor == Humor::SinId) r.erase("id");
             if (humor == Humor::ConRuido)
                 salida += "\n{\"jsonrpc\":\"2.0\",\"method\":\"evento\"}\n{\"id\":999,\"result\":1}\nno es json\n";
             salida += r.dump() + "\n";
@@ -99,8 +109,9 @@ Json StreamlabsFalso::responder(const Json& p) {
     } else if (recurso == "ScenesService" && metodo == "activeSceneId") {
         r["result"] = al_aire;
     } else if (metodo == "makeSceneActive") {
-        if (humor != Humor::NoCambiaEscena && escena_de(args.at(0).get<std::string>())) al_aire = args[0];
-        r["result"] = true;
+        const bool existe = escena_de(args.at(0).get<std::string>()) != nullptr;
+        if (humor != Humor::NoCambiaEscena && existe) al_aire = args[0];
+        r["result"] = existe;
     } else if (recurso == "ScenesService" && metodo == "createScene") {
         escenas.push_back({"e" + std::to_string(escenas.size() + 1), args.at(0).get<std::string>(), {}});
         r["result"] = {{"id", escenas.back().id}, {"name", escenas.back().nombre}};
@@ -118,20 +129,59 @@ Json StreamlabsFalso::responder(const Json& p) {
         r["result"] = nullptr;
     } else if (recurso == "AudioService" && metodo == "getSource") {
         auto it = fuentes_audio.find(args.at(0).get<std::string>());
-        if (it == fuentes_audio.end()) r["error"] = {{"code", -32600}, {"message", "no such source"}};
-        else r["result"] = it->second;
+        r["result"] = it == fuentes_audio.end() ? Json() : it->second;
     } else if (recurso.starts_with("AudioSource[") && (metodo == "setMuted" || metodo == "setDeflection")) {
-        auto& f = fuentes_audio[id_de_recurso("AudioSource[")];
+        auto it = fuentes_audio.find(id_de_recurso("AudioSource["));
+        if (it == fuentes_audio.end()) {
+            r["error"] = {{"code", -32000},
+                          {"message", "INTERNAL_SERVER_ERROR TypeError: Cannot read properties of undefined (reading '" +
+                                          metodo + "')\n    at AudioSource." + metodo + " (app.js:1:1)"}};
+            return r;
+        }
+        auto& f = it->second;
         if (metodo == "setMuted") f["muted"] = args.at(0);
         else f["fader"]["deflection"] = args.at(0);
         r["result"] = nullptr;
     } else if (recurso == "StreamingService" && metodo == "getModel") {
-        r["result"] = {{"streamingStatus", emision}, {"recordingStatus", grabacion}};
+        r["result"] = {{"streamingStatus", emision},
+                       {"streamingStatusTime", "2026-12-14T10:00:00.000Z"},
+                       {"recordingStatus", grabacion},
+                       {"recordingStatusTime", "2026-12-14T10:00:00.000Z"},
+                       {"replayBufferStatus", "offline"},
+                       {"replayBufferStatusTime", "2026-12-14T10:00:00.000Z"}};
+        // A change in progress settles after a few reads.
+        for (auto& t : transiciones_)
+            if (--t.lecturas <= 0) *t.estado = t.final;
+        std::erase_if(transiciones_, [](const Transicion& t) { return t.lecturas <= 0; });
     } else if (recurso == "StreamingService" && metodo == "toggleStreaming") {
-        emision = emision == "offline" ? "live" : "offline";
-        r["result"] = nullptr;
+        const std::string uuid = "5f0c6a1e-0000-4000-8000-00000000000" + std::to_string(++promesas_);
+        r["result"] = {{"_type", "SUBSCRIPTION"}, {"resourceId", uuid}, {"emitter", "PROMISE"}};
+        Json evento = {{"id", nullptr},
+                       {"jsonrpc", "2.0"},
+                       {"result", {{"_type", "EVENT"}, {"emitter", "PROMISE"}, {"resourceId", uuid}}}};
+        if (promesa == Promesa::Cancela) {
+            evento["result"]["data"] = nullptr;
+            evento["result"]["isRejected"] = false;
+            antes_de_la_proxima_.push_back(evento.dump());
+        } else if (promesa == Promesa::Rechaza) {
+            evento["result"]["data"] = {{"message", "No se pudo conectar con el servidor de emisión"}};
+            evento["result"]["isRejected"] = true;
+            antes_de_la_proxima_.push_back(evento.dump());
+        } else if (promesa == Promesa::Cumple && (emision == "offline" || emision == "live")) {
+            const bool arrancar = emision == "offline";
+            emision = arrancar ? "starting" : "ending";
+            transiciones_.push_back({&emision, arrancar ? "live" : "offline", lecturas_transicion});
+            evento["result"]["data"] = nullptr;
+            evento["result"]["isRejected"] = false;
+            antes_de_la_proxima_.push_back(evento.dump());
+        }
     } else if (recurso == "StreamingService" && metodo == "toggleRecording") {
-        grabacion = grabacion == "offline" ? "recording" : "offline";
+        // Acts only from offline or recording; a no-op while it changes.
+        if (grabacion == "offline" || grabacion == "recording") {
+            const bool arrancar = grabacion == "offline";
+            grabacion = arrancar ? "starting" : "stopping";
+            transiciones_.push_back({&grabacion, arrancar ? "recording" : "offline", lecturas_transicion});
+        }
         r["result"] = nullptr;
     } else {
         r["result"] = respuesta_generica;

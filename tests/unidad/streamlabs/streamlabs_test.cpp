@@ -45,6 +45,13 @@ TEST(StreamlabsProtocolo, QueLineaEsLaRespuesta) {
         {R"({"id":3,"error":{"code":1}})", true, "error: error de Streamlabs"},
         {R"({"id":3,"error":{"message":"no"},"result":1})", true, "error: no"},
         {R"({"id":3,"error":{"message":")" + largo + R"("}})", true, "error: " + std::string(199, 'a') + "ñ"},
+        // id null: the request in flight was refused (busy, or a line it could not read).
+        {R"({"jsonrpc":"2.0","id":null,"error":{"code":-32603,"message":"INTERNAL_JSON_RPC_ERROR API server is busy. Try again later"}})",
+         true, "error: Streamlabs está ocupado"},
+        {R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"INVALID_REQUEST Make sure that the request is valid json"}})",
+         true, "error: Streamlabs no entendió la petición"},
+        {R"({"id":null,"result":{"_type":"EVENT","emitter":"PROMISE","resourceId":"u1","data":null,"isRejected":false},"jsonrpc":"2.0"})",
+         false, ""},
     };
     for (const auto& c : casos) {
         auto r = sl::leer_linea(c.linea, 3);
@@ -263,17 +270,17 @@ TEST_F(StreamlabsPipa, CrearEscenaVisibilidadYAudio) {
     // The source cannot be read: nothing is changed.
     const auto antes = f.pedidos().size();
     auto falta = prueba::correr(sl::ejecutar("AudioSource[\"zz\"]", "setMuted", Json::array({true})));
-    EXPECT_EQ(texto(falta), "error: no such source");
+    EXPECT_EQ(texto(falta), "error: no hay ninguna fuente de audio «zz» en Streamlabs");
     EXPECT_EQ(f.pedidos().size(), antes + 1);
 }
 
 TEST_F(StreamlabsPipa, InterruptoresYOtrosMetodos) {
     StreamlabsFalso f;
     EXPECT_EQ(texto(prueba::correr(sl::ejecutar("StreamingService", "iniciarGrabacion", Json::array()))),
-              R"(hecho en Streamlabs | {"args":[],"metodo":"detenerGrabacion","recurso":"StreamingService"})");
+              R"(hecho en Streamlabs, comprobado | {"args":[],"metodo":"detenerGrabacion","recurso":"StreamingService"})");
     EXPECT_EQ(f.grabacion, "recording");
     EXPECT_EQ(texto(prueba::correr(sl::ejecutar("StreamingService", "iniciarEmision", Json::array()))),
-              "hecho en Streamlabs");
+              "hecho en Streamlabs, comprobado");
     const auto antes = f.pedidos().size();
     EXPECT_EQ(texto(prueba::correr(sl::ejecutar("StreamingService", "iniciarEmision", Json::array()))),
               "ya estaba así");
@@ -291,6 +298,66 @@ TEST_F(StreamlabsPipa, InterruptoresYOtrosMetodos) {
     f.respuesta_generica = true;
     EXPECT_EQ(texto(prueba::correr(sl::ejecutar("StreamingService", "startReplayBuffer", Json::array()))),
               R"(hecho en Streamlabs | {"args":[],"metodo":"stopReplayBuffer","recurso":"StreamingService"})");
+}
+
+// toggleStreaming answers a promise at once; the outcome comes later as an
+// event while the status passes through starting or ending. "Done" is said
+// only once the status is where it was asked to go, within a bounded wait.
+TEST_F(StreamlabsPipa, EmisionEsperaElDesenlace) {
+    using P = StreamlabsFalso::Promesa;
+    struct Caso {
+        P promesa;
+        std::string antes, metodo, texto, despues;
+    };
+    const Caso casos[] = {
+        {P::Cumple, "offline", "iniciarEmision", "hecho en Streamlabs, comprobado", "live"},
+        {P::Cumple, "live", "detenerEmision", "hecho en Streamlabs, comprobado", "offline"},
+        {P::Rechaza, "offline", "iniciarEmision",
+         "error: Streamlabs no pudo empezar: No se pudo conectar con el servidor de emisión", "offline"},
+        {P::Cancela, "live", "detenerEmision", "error: Streamlabs no detuvo la emisión: se canceló su confirmación",
+         "live"},
+        {P::Confirmacion, "live", "detenerEmision",
+         "error: Streamlabs pide confirmar que quieres detener la emisión: contesta en su ventana", "live"},
+        {P::Confirmacion, "offline", "iniciarEmision",
+         "error: Streamlabs no empezó a emitir a tiempo: mira si espera algo en su ventana de emisión", "offline"},
+        // Stuck half-way (its status read in the streamer's words).
+        {P::Confirmacion, "starting", "iniciarEmision", "ya estaba así", "starting"},
+        {P::Confirmacion, "ending", "detenerEmision", "error: Streamlabs no terminó el cambio a tiempo (sigue terminando)",
+         "ending"},
+    };
+    StreamlabsFalso f;
+    f.lecturas_transicion = 3;
+    for (const auto& c : casos) {
+        f.promesa = c.promesa;
+        f.emision = c.antes;
+        const auto esperado_antes = reloj.esperado();
+        EXPECT_EQ(texto(prueba::correr(sl::ejecutar("StreamingService", c.metodo, Json::array()))), c.texto)
+            << c.metodo << " desde " << c.antes;
+        EXPECT_EQ(f.emision, c.despues) << c.metodo << " desde " << c.antes;
+        // Bounded: the wait never goes past its limit and one pause.
+        EXPECT_LE(reloj.esperado() - esperado_antes, sl::kPlazoInterruptor + sl::kPausaInterruptor);
+    }
+}
+
+// While a collection loads or a source is dragged every request gets the busy
+// error with id null: one more try after a pause, then a clear message.
+TEST_F(StreamlabsPipa, OcupadoSeReintentaUnaVez) {
+    StreamlabsFalso f;
+    f.ocupado = 1;
+    auto r = prueba::correr(sl::ejecutar("ScenesService", "makeSceneActive", Json::array({"Charla"})));
+    EXPECT_EQ(texto(r), "escena al aire, comprobado (Streamlabs estaba ocupado y lo intenté otra vez) | "
+                        R"({"args":["e1"],"metodo":"makeSceneActive","recurso":"ScenesService"})");
+    EXPECT_EQ(reloj.esperado(), sl::kPausaOcupado);
+    EXPECT_EQ(f.pedidos().size(), 5u);
+
+    f.ocupado = 2;
+    auto c = abrir();
+    auto sigue = prueba::correr(sl::pedir(c, "ScenesService", "activeSceneId"));
+    ASSERT_FALSE(sigue.ok());
+    EXPECT_EQ(sigue.error(), sl::SIGUE_OCUPADO);
+    EXPECT_TRUE(sigue.error().starts_with(sl::OCUPADO));
+    EXPECT_EQ(f.pedidos().size(), 7u);
+    EXPECT_EQ(reloj.esperado(), 2 * sl::kPausaOcupado);
 }
 
 TEST_F(StreamlabsPipa, ParFueraDeLaTablaNoAbreLaTuberia) {
