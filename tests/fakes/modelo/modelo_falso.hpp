@@ -8,7 +8,10 @@
 //
 // The builders make the event streams of a text reply and of a tool-use reply
 // whose input JSON comes in N fragments, in the wire format of the Messages
-// streaming API.
+// streaming API as the service really sends it: "event: ping" records between
+// events, every tool input opened by an empty fragment (a call without
+// arguments sends only that one), thinking closed by its signature_delta,
+// error events after the 200 head, retry-after on 429 and 529.
 
 #include <QObject>
 #include <QTcpServer>
