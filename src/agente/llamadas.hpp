@@ -34,6 +34,8 @@ namespace agente {
 
 inline constexpr std::string_view TEXTO_RECHAZO =
     "Eso no lo puedo hacer. Si es otra cosa de tu directo o de tu PC, dímela con otras palabras.";
+inline constexpr std::string_view TEXTO_CORTADA =
+    "Mi respuesta se cortó por larga antes de terminar: no hice nada de lo que iba a hacer. Pídemelo por partes.";
 inline constexpr std::string_view TEXTO_TRES_INTENTOS =
     "Lo intenté de tres formas y ninguna cuadra con tu OBS. Dime con otras palabras qué quieres y lo vuelvo a mirar.";
 inline constexpr std::string_view TEXTO_CAMBIA = "Eso cambia algo: va en un plan con proponer_plan, no se mira.";

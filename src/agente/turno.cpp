@@ -256,6 +256,13 @@ QCoro::Task<lib::Resultado<ResultadoTurno>> turno(EntradaTurno e) {
             t.texto = TEXTO_RECHAZO;
             break;
         }
+        // A reply cut at its length limit may end inside a tool's input:
+        // nothing of it is run, and the streamer is told it was cut.
+        if (r->cortada) {
+            const std::string_view dicho = lib::utf8::recortar(r->texto);
+            t.texto = dicho.empty() ? std::string(TEXTO_CORTADA) : std::string(dicho) + "\n\n" + std::string(TEXTO_CORTADA);
+            break;
+        }
         if (r->llamadas.empty()) {
             t.texto = r->texto;
             break;

@@ -162,7 +162,9 @@ QCoro::Task<lib::Resultado<RespuestaModelo>> pedir_flujo(Proveedor ajustes, nloh
     if (!e->cabeceras) co_return lib::falla(std::string(kSinConexion) + describir(*respuesta, ajustes));
     if (!exito(e->estado)) {
         const bool entero = !e->cuerpo_error_grande && respuesta->error() != QNetworkReply::OperationCanceledError;
-        co_return lib::falla(error_http(ajustes, e->estado, entero ? e->cuerpo_error : std::string()));
+        const QByteArray reintentar = respuesta->rawHeader("retry-after");
+        co_return lib::falla(error_http(ajustes, e->estado, entero ? e->cuerpo_error : std::string(),
+                                        std::string_view(reintentar.constData(), static_cast<std::size_t>(reintentar.size()))));
     }
     const auto fallo = respuesta->error();
     // Errors from 200 up are HTTP statuses; below are the network's own.

@@ -208,9 +208,14 @@ std::optional<std::string> leer_evento(EstadoFlujo& estado, std::string_view eve
             const json* razon = miembro(*delta, "stop_reason");
             if (razon && razon->is_string()) estado.stop_reason = razon->get<std::string>();
         }
+        // The counts here are running totals: each replaces what came before.
         if (const json* uso = miembro(e, "usage")) {
             if (auto n = cuenta(miembro(*uso, "output_tokens"))) estado.salida = *n;
             if (auto n = cuenta(miembro(*uso, "input_tokens"))) estado.entrada = *n;
+            if (auto n = cuenta(miembro(*uso, "cache_read_input_tokens"))) estado.cache = *n;
+            if (auto n = cuenta(miembro(*uso, "cache_creation_input_tokens"))) estado.escrito = *n;
+            if (const json* creacion = miembro(*uso, "cache_creation"))
+                if (auto n = cuenta(miembro(*creacion, "ephemeral_1h_input_tokens"))) estado.escrito1h = *n;
         }
     } else if (t == "message_stop") {
         estado.cerrado = true;
@@ -271,8 +276,23 @@ lib::Resultado<RespuestaModelo> terminar(EstadoFlujo estado) {
     r.uso.dolares = coste(r.modelo, r.uso);
     r.uso.estimado = true;
     r.contenido = json::array();
-    for (json& b : estado.bloques) r.contenido.push_back(std::move(b));
+    for (json& b : estado.bloques)
+        if (se_puede_devolver(b)) r.contenido.push_back(std::move(b));
     return r;
+}
+
+bool se_puede_devolver(const json& b) {
+    const std::string_view tipo = texto_de(miembro(b, "type"));
+    if (tipo.empty()) return false;
+    if (tipo == "text") return !texto_de(miembro(b, "text")).empty();
+    if (tipo == "thinking") return !texto_de(miembro(b, "signature")).empty();
+    if (tipo == "redacted_thinking") return !texto_de(miembro(b, "data")).empty();
+    if (tipo == "tool_use") {
+        const json* entrada = miembro(b, "input");
+        return !texto_de(miembro(b, "id")).empty() && !texto_de(miembro(b, "name")).empty() && entrada &&
+               entrada->is_object();
+    }
+    return true;
 }
 
 std::optional<std::string> LectorFlujo::anadir(std::string_view trozo) {
@@ -326,17 +346,49 @@ lib::Resultado<RespuestaModelo> LectorFlujo::acabar() {
     return terminar(std::move(estado_));
 }
 
-TextoHttp texto_error_http(std::string_view clave, int estado, std::string_view cuerpo) {
+namespace {
+
+std::optional<std::uint64_t> segundos_de_espera(std::string_view cabecera) {
+    while (!cabecera.empty() && es_blanco(cabecera.front())) cabecera.remove_prefix(1);
+    while (!cabecera.empty() && es_blanco(cabecera.back())) cabecera.remove_suffix(1);
+    if (cabecera.empty() || cabecera.size() > 9) return std::nullopt;
+    std::uint64_t n = 0;
+    for (char c : cabecera) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return n;
+}
+
+std::string texto_espera(std::uint64_t segundos) {
+    std::string cuando;
+    if (segundos <= 1) cuando = "en un segundo";
+    else if (segundos < 120) cuando = "en " + std::to_string(segundos) + " segundos";
+    else if (segundos <= 3600) cuando = "en " + std::to_string((segundos + 59) / 60) + " minutos";
+    else cuando = "en " + std::to_string((segundos + 3599) / 3600) + " horas";
+    return std::string(kEspera) + cuando + ".";
+}
+
+}  // namespace
+
+TextoHttp texto_error_http(std::string_view clave, int estado, std::string_view cuerpo, std::string_view reintentar) {
     const std::string prefijo = std::string(nube::kPrefijoToken) + ".";
     if (estado == 401 && clave.substr(0, prefijo.size()) == prefijo) return {kReconectar, true};
     std::optional<std::string> mensaje;
+    bool tope_de_gasto = false;
     json valor = json::parse(cuerpo, nullptr, false);
     if (!valor.is_discarded()) {
         if (const json* error = miembro(valor, "error")) {
             const json* m = miembro(*error, "message");
             if (m && m->is_string()) mensaje = std::string(lib::utf8::primeros(m->get_ref<const std::string&>(), 200));
+            if (const json* detalles = miembro(*error, "details"))
+                tope_de_gasto = texto_de(miembro(*detalles, "error_code")) == "enforced_spend_limit_reached";
         }
     }
+    // The spend limit lasts until the plan renews: no time to wait is given.
+    if (estado == 429 && tope_de_gasto) return {kTopeDeGasto};
+    if (estado == 429 || estado == 529)
+        if (auto segundos = segundos_de_espera(reintentar)) return {texto_espera(*segundos)};
     const bool con_mensaje = estado == 400 || estado == 403 || estado == 413 || estado == 429 || estado == 503;
     if (con_mensaje && mensaje && !mensaje->empty()) return {*mensaje};
     if (estado == 401 || estado == 403) return {kRechazoClave};
@@ -344,8 +396,8 @@ TextoHttp texto_error_http(std::string_view clave, int estado, std::string_view 
     return {"El servicio de IA devolvió un error (" + std::to_string(estado) + "). " + mensaje.value_or("")};
 }
 
-std::string error_http(const Proveedor& ajustes, int estado, std::string_view cuerpo) {
-    TextoHttp t = texto_error_http(ajustes.clave, estado, cuerpo);
+std::string error_http(const Proveedor& ajustes, int estado, std::string_view cuerpo, std::string_view reintentar) {
+    TextoHttp t = texto_error_http(ajustes.clave, estado, cuerpo, reintentar);
     // The stored token is forgotten only when it is the very credential that
     // was refused: a developer's session of the same form, or a token that a
     // new sign-up has replaced meanwhile, leaves beta.json alone.

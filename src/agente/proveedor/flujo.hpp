@@ -39,6 +39,10 @@ inline constexpr const char* kSaturado = "El servicio de IA está saturado. Prue
 inline constexpr const char* kVacio = "El servicio de IA contestó vacío.";
 inline constexpr const char* kRechazoClave = "El servicio de IA rechazó la clave.";
 inline constexpr const char* kReconectar = "La IA de david pidió volver a conectarse. Mándamelo otra vez.";
+inline constexpr const char* kTopeDeGasto =
+    "Se alcanzó el límite de gasto de tu plan del servicio de IA. No se puede usar hasta que el plan se renueve o lo amplíes.";
+// Followed by when: "en 30 segundos.", "en 2 minutos."…
+inline constexpr std::string_view kEspera = "El servicio de IA está ocupado. Prueba otra vez ";
 inline constexpr std::string_view kSinConexion = "No pude hablar con el servicio de IA: ";
 inline constexpr std::string_view kCortada = "Se cortó la conexión con el servicio de IA: ";
 inline constexpr std::string_view kErrorEvento = "El servicio de IA devolvió un error: ";
@@ -125,6 +129,11 @@ double coste(std::string_view modelo, const UsoModelo& uso);
 // block that cannot be closed).
 lib::Resultado<RespuestaModelo> terminar(EstadoFlujo estado);
 
+// Whether a block of the reply may go back to the server in the next request
+// as it is: no empty text, thinking only with its signature, a tool call only
+// with its id, name and an object as input. The rest would be refused.
+bool se_puede_devolver(const nlohmann::json& bloque);
+
 // Cuts events out of the bytes as they come: carriage returns dropped, an
 // event ends at a blank line. Linear in the bytes fed; the buffer holds at
 // most one unfinished event and the current chunk.
@@ -144,9 +153,10 @@ private:
     std::size_t buscado_ = 0;  // bytes of buffer_ already searched for a blank line
 };
 
-// The error text for an answer outside 200..299. Under the first rule it also
-// forgets the stored device token (see the .cpp for when).
-std::string error_http(const Proveedor& ajustes, int estado, std::string_view cuerpo);
+// The error text for an answer outside 200..299; `reintentar` is its
+// retry-after header (seconds), if any. Under the first rule it also forgets
+// the stored device token (see the .cpp for when).
+std::string error_http(const Proveedor& ajustes, int estado, std::string_view cuerpo, std::string_view reintentar = {});
 
 // The same rules without touching any file: the text, and whether the token
 // is due to be forgotten.
@@ -154,6 +164,6 @@ struct TextoHttp {
     std::string texto;
     bool reconectar = false;
 };
-TextoHttp texto_error_http(std::string_view clave, int estado, std::string_view cuerpo);
+TextoHttp texto_error_http(std::string_view clave, int estado, std::string_view cuerpo, std::string_view reintentar = {});
 
 }  // namespace agente::proveedor

@@ -21,9 +21,19 @@ GuionModelo GuionModelo::flujo(std::string_view eventos, std::size_t tam) {
 GuionModelo GuionModelo::simple(int estado, std::string cuerpo, std::string tipo) {
     GuionModelo g;
     g.estado = estado;
-    g.cabeceras = {{"Content-Type", std::move(tipo)}};
+    g.cabeceras = {{"Content-Type", std::move(tipo)}, {"request-id", "req_011CV9Ebv6mAPLM4YvfvaUcx"}};
     g.trozos = {std::move(cuerpo)};
     g.por_trozos = false;
+    return g;
+}
+
+GuionModelo GuionModelo::limite(int estado, std::optional<int> reintentar, const std::string& codigo) {
+    const bool saturado = estado == 529;
+    json error = {{"type", saturado ? "overloaded_error" : "rate_limit_error"},
+                  {"message", saturado ? "Overloaded" : "This request would exceed the rate limit for your organization."}};
+    if (!codigo.empty()) error["details"] = {{"error_code", codigo}};
+    GuionModelo g = simple(estado, json{{"type", "error"}, {"error", error}, {"request_id", "req_011CV9Ebv6mAPLM4YvfvaUcx"}}.dump());
+    if (reintentar) g.cabeceras.emplace_back("retry-after", std::to_string(*reintentar));
     return g;
 }
 
@@ -62,8 +72,29 @@ namespace {
 std::string inicio(const std::string& modelo, std::uint64_t entrada) {
     return evento({{"type", "message_start"},
                    {"message",
-                    {{"id", "msg_1"}, {"model", modelo}, {"role", "assistant"},
-                     {"usage", {{"input_tokens", entrada}, {"output_tokens", 1}}}}}});
+                    {{"id", "msg_1"}, {"type", "message"}, {"role", "assistant"}, {"content", json::array()},
+                     {"model", modelo}, {"stop_reason", nullptr}, {"stop_sequence", nullptr},
+                     {"usage", {{"input_tokens", entrada}, {"cache_creation_input_tokens", 0},
+                                {"cache_read_input_tokens", 0}, {"output_tokens", 1}}}}}});
+}
+
+// A tool_use block as the API sends it: the start with input {}, then the
+// input JSON in fragments, the first one empty; a call without arguments
+// sends that one empty fragment and nothing else.
+std::string bloque_herramienta(std::size_t i, const std::string& id, const std::string& nombre,
+                               const std::vector<std::string>& fragmentos) {
+    std::string s = evento({{"type", "content_block_start"},
+                            {"index", i},
+                            {"content_block", {{"type", "tool_use"}, {"id", id}, {"name", nombre}, {"input", json::object()}}}});
+    s += evento({{"type", "content_block_delta"}, {"index", i}, {"delta", {{"type", "input_json_delta"}, {"partial_json", ""}}}});
+    for (const auto& f : fragmentos)
+        s += evento({{"type", "content_block_delta"}, {"index", i}, {"delta", {{"type", "input_json_delta"}, {"partial_json", f}}}});
+    return s + evento({{"type", "content_block_stop"}, {"index", i}});
+}
+
+std::vector<std::string> fragmentos_de(const json& entrada) {
+    if (entrada.is_object() && entrada.empty()) return {};
+    return {entrada.dump()};
 }
 
 std::string final(const std::string& razon, std::uint64_t salida) {
@@ -85,7 +116,7 @@ std::string respuesta_texto(const std::string& modelo, const std::string& texto,
                             std::uint64_t salida, std::size_t fragmentos) {
     std::string s = inicio(modelo, entrada);
     s += evento({{"type", "content_block_start"}, {"index", 0}, {"content_block", {{"type", "text"}, {"text", ""}}}});
-    s += ": ping\n\n";
+    s += ping();
     for (const auto& f : partir(texto, fragmentos))
         s += evento({{"type", "content_block_delta"}, {"index", 0}, {"delta", {{"type", "text_delta"}, {"text", f}}}});
     s += evento({{"type", "content_block_stop"}, {"index", 0}});
@@ -98,14 +129,8 @@ std::string respuesta_herramienta(const std::string& modelo, const std::string& 
     s += evento({{"type", "content_block_start"}, {"index", 0}, {"content_block", {{"type", "text"}, {"text", ""}}}});
     s += evento({{"type", "content_block_delta"}, {"index", 0}, {"delta", {{"type", "text_delta"}, {"text", "Miro OBS."}}}});
     s += evento({{"type", "content_block_stop"}, {"index", 0}});
-    s += evento({{"type", "content_block_start"},
-                 {"index", 1},
-                 {"content_block", {{"type", "tool_use"}, {"id", id}, {"name", nombre}, {"input", json::object()}}}});
-    for (const auto& f : partir(entrada.dump(), fragmentos))
-        s += evento({{"type", "content_block_delta"},
-                     {"index", 1},
-                     {"delta", {{"type", "input_json_delta"}, {"partial_json", f}}}});
-    s += evento({{"type", "content_block_stop"}, {"index", 1}});
+    s += ping();
+    s += bloque_herramienta(1, id, nombre, partir(entrada.dump(), fragmentos));
     return s + final("tool_use", 40);
 }
 
@@ -120,17 +145,40 @@ std::string respuesta_herramientas(const std::string& modelo, const std::string&
         s += evento({{"type", "content_block_stop"}, {"index", i}});
         ++i;
     }
-    for (const auto& l : llamadas) {
-        s += evento({{"type", "content_block_start"},
-                     {"index", i},
-                     {"content_block", {{"type", "tool_use"}, {"id", l.id}, {"name", l.nombre}, {"input", json::object()}}}});
-        s += evento({{"type", "content_block_delta"},
-                     {"index", i},
-                     {"delta", {{"type", "input_json_delta"}, {"partial_json", l.entrada.dump()}}}});
-        s += evento({{"type", "content_block_stop"}, {"index", i}});
-        ++i;
-    }
+    for (const auto& l : llamadas) s += bloque_herramienta(i++, l.id, l.nombre, fragmentos_de(l.entrada));
     return s + final("tool_use", salida);
+}
+
+std::string ping() { return evento({{"type", "ping"}}); }
+
+std::string error_en_flujo(const std::string& tipo, const std::string& mensaje) {
+    return evento({{"type", "error"}, {"error", {{"type", tipo}, {"message", mensaje}}}});
+}
+
+std::string respuesta_pensada(const std::string& modelo, const std::string& pensamiento, const std::string& firma,
+                              const std::vector<LlamadaGuion>& llamadas) {
+    std::string s = evento({{"type", "message_start"},
+                            {"message", {{"id", "msg_1"}, {"type", "message"}, {"role", "assistant"},
+                                         {"content", json::array()}, {"model", modelo}}}});
+    s += evento({{"type", "content_block_start"}, {"index", 0}, {"content_block", {{"type", "thinking"}, {"thinking", ""}, {"signature", ""}}}});
+    for (const auto& f : partir(pensamiento, 2))
+        s += evento({{"type", "content_block_delta"}, {"index", 0}, {"delta", {{"type", "thinking_delta"}, {"thinking", f}}}});
+    s += ping();
+    s += evento({{"type", "content_block_delta"}, {"index", 0}, {"delta", {{"type", "signature_delta"}, {"signature", firma}}}});
+    s += evento({{"type", "content_block_stop"}, {"index", 0}});
+    std::size_t i = 1;
+    for (const auto& l : llamadas) s += bloque_herramienta(i++, l.id, l.nombre, fragmentos_de(l.entrada));
+    return s + final(llamadas.empty() ? "end_turn" : "tool_use", 60);
+}
+
+std::string respuesta_cortada(const std::string& modelo, const std::string& texto, const std::string& id,
+                              const std::string& nombre, const std::string& entrada_a_medias) {
+    std::string s = inicio(modelo, 100);
+    s += evento({{"type", "content_block_start"}, {"index", 0}, {"content_block", {{"type", "text"}, {"text", ""}}}});
+    s += evento({{"type", "content_block_delta"}, {"index", 0}, {"delta", {{"type", "text_delta"}, {"text", texto}}}});
+    s += evento({{"type", "content_block_stop"}, {"index", 0}});
+    s += bloque_herramienta(1, id, nombre, {entrada_a_medias});
+    return s + final("max_tokens", 8000);
 }
 
 std::string respuesta_con_fin(const std::string& modelo, const std::string& texto, const std::string& razon) {

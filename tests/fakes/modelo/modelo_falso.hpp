@@ -8,7 +8,10 @@
 //
 // The builders make the event streams of a text reply and of a tool-use reply
 // whose input JSON comes in N fragments, in the wire format of the Messages
-// streaming API.
+// streaming API as the service really sends it: "event: ping" records between
+// events, every tool input opened by an empty fragment (a call without
+// arguments sends only that one), thinking closed by its signature_delta,
+// error events after the 200 head, retry-after on 429 and 529.
 
 #include <QObject>
 #include <QTcpServer>
@@ -51,6 +54,10 @@ struct GuionModelo {
     static GuionModelo flujo(std::string_view eventos, std::size_t tam = 0);
     // A plain answer with a Content-Length.
     static GuionModelo simple(int estado, std::string cuerpo, std::string tipo = "application/json");
+    // A 429 or 529 with the API's error body, `retry-after` in seconds when
+    // given, and `error.details.error_code` when `codigo` is not empty (the
+    // spend limit: "enforced_spend_limit_reached", sent without retry-after).
+    static GuionModelo limite(int estado, std::optional<int> reintentar, const std::string& codigo = "");
 };
 
 // "event: <type>\ndata: <compact JSON>\n\n".
@@ -83,6 +90,18 @@ struct LlamadaGuion {
 std::string respuesta_herramientas(const std::string& modelo, const std::string& texto,
                                    const std::vector<LlamadaGuion>& llamadas, std::uint64_t entrada = 100,
                                    std::uint64_t salida = 40);
+// "event: ping" with its data, as the API sends it between any two events.
+std::string ping();
+// An error event as the API sends it after the 200 head, mid-stream.
+std::string error_en_flujo(const std::string& tipo, const std::string& mensaje);
+// A thinking block (thinking deltas, one signature_delta, stop), then one
+// tool_use block per call; message_start without usage, as with thinking on.
+std::string respuesta_pensada(const std::string& modelo, const std::string& pensamiento, const std::string& firma,
+                              const std::vector<LlamadaGuion>& llamadas);
+// A text block, then a tool_use block whose input stops at `entrada_a_medias`,
+// stop reason "max_tokens".
+std::string respuesta_cortada(const std::string& modelo, const std::string& texto, const std::string& id,
+                              const std::string& nombre, const std::string& entrada_a_medias);
 // A text reply ending with the given stop reason ("refusal", …).
 std::string respuesta_con_fin(const std::string& modelo, const std::string& texto, const std::string& razon);
 

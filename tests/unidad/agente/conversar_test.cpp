@@ -411,6 +411,34 @@ TEST_F(Conversar, RechazoDelModelo) {
     EXPECT_EQ(ok("algo feo")["texto"], agente::TEXTO_RECHAZO);
 }
 
+TEST_F(Conversar, UnaHerramientaCortadaPorLargoNoSeUsa) {
+    modelo->guion(Guion::flujo(prueba::respuesta_cortada(kModelo, "Te cambio de escena.", "t", "mirar_obs", "{\"peticion\": \"GetSc")));
+    auto r = ok("cámbiame la escena");
+    EXPECT_EQ(modelo->pedidos().size(), 1u);
+    EXPECT_EQ(r["texto"], "Te cambio de escena.\n\n" + std::string(agente::TEXTO_CORTADA));
+    // Cut with no text at all (thinking took every token): still told.
+    modelo->guion(Guion::flujo(prueba::respuesta_con_fin(kModelo, "", "max_tokens")));
+    EXPECT_EQ(ok("otra vez")["texto"], agente::TEXTO_CORTADA);
+}
+
+TEST_F(Conversar, LoQueVuelveAlModeloEsLoQueAcepta) {
+    // Thinking goes back with its signature, a call without arguments with
+    // input {}, and an empty text block not at all.
+    std::string pensada = prueba::respuesta_pensada(kModelo, "Miro primero.", "EqQBCgIYAhIM", {{"t", "mirar_david", json::object()}});
+    const std::string vacio = prueba::evento({{"type", "content_block_start"}, {"index", 9}, {"content_block", {{"type", "text"}, {"text", ""}}}}) +
+                              prueba::evento({{"type", "content_block_stop"}, {"index", 9}});
+    pensada.insert(pensada.find("event: message_delta"), vacio);
+    modelo->guion(Guion::flujo(pensada));
+    texto("Listo.");
+    auto r = ok("mira");
+    ASSERT_EQ(modelo->pedidos().size(), 2u);
+    const json m = cuerpo(1)["messages"];
+    EXPECT_EQ(m[m.size() - 2]["content"],
+              json::parse(R"([{"type":"thinking","thinking":"Miro primero.","signature":"EqQBCgIYAhIM"},)"
+                          R"({"type":"tool_use","id":"t","name":"mirar_david","input":{}}])"));
+    EXPECT_EQ(r["texto"], "Listo.");
+}
+
 TEST_F(Conversar, FlujoBasuraFallaConSuTextoYApuntaLoGastado) {
     herramientas({{"t", "mirar_david", {{"que", "historial"}}}});
     modelo->guion(Guion::flujo("esto no es un flujo de eventos\n\n"));

@@ -106,6 +106,8 @@ TEST_F(ClienteModelo, CadaErrorDelServidorConSuTexto) {
     for (int i = 0; i < 80; ++i)
         texto_sin_fin += prueba::evento(
             {{"type", "content_block_delta"}, {"index", 0}, {"delta", {{"type", "text_delta"}, {"text", std::string(16384, 'a')}}}});
+    // The API's own error event after some text has come.
+    const std::string a_medias = prueba::respuesta_texto("claude-haiku-5-5", "Estás en");
     struct Caso {
         const char* nombre;
         Guion guion;
@@ -116,6 +118,16 @@ TEST_F(ClienteModelo, CadaErrorDelServidorConSuTexto) {
         {"429 con mensaje", Guion::simple(429, msg("Vas muy rápido")), "Vas muy rápido"},
         {"429 en HTML", Guion::simple(429, "<h1>429</h1>", "text/html"), kSaturado},
         {"529", Guion::simple(529, msg("Overloaded")), kSaturado},
+        {"429 con retry-after", Guion::limite(429, 30), std::string(kEspera) + "en 30 segundos."},
+        {"529 con retry-after", Guion::limite(529, 5), std::string(kEspera) + "en 5 segundos."},
+        {"429 del tope de gasto, sin retry-after", Guion::limite(429, std::nullopt, "enforced_spend_limit_reached"), kTopeDeGasto},
+        {"saturado a mitad de la respuesta",
+         Guion::flujo(a_medias.substr(0, a_medias.find("event: content_block_stop")) + prueba::ping() +
+                      prueba::error_en_flujo("overloaded_error", "Overloaded")),
+         kSaturado},
+        {"error interno a mitad de la respuesta",
+         Guion::flujo(inicio + prueba::ping() + prueba::error_en_flujo("api_error", "Internal server error")),
+         "El servicio de IA devolvió un error: Internal server error"},
         {"401 con otra clave", Guion::simple(401, msg("no")), kRechazoClave},
         {"500 sin JSON", Guion::simple(500, "caído", "text/plain"), "El servicio de IA devolvió un error (500). "},
         {"evento saturado", Guion::flujo(inicio + prueba::evento({{"type", "error"}, {"error", {{"type", "overloaded_error"}}}})), kSaturado},
@@ -139,6 +151,21 @@ TEST_F(ClienteModelo, CadaErrorDelServidorConSuTexto) {
         else EXPECT_EQ(r.error(), c.texto) << c.nombre;
         EXPECT_EQ(r.error().find("127.0.0.1"), std::string::npos) << r.error();
     }
+}
+
+TEST_F(ClienteModelo, PensamientoFirmadoYHerramientaSinArgumentos) {
+    // As the API sends them: the signature in its own delta, and a call
+    // without arguments as input {} plus one empty fragment.
+    falso->guion(Guion::flujo(prueba::respuesta_pensada("claude-haiku-5-5", "Miro la escena.", "EqQBCgIYAhIM1gbcDa9GJwZA",
+                                                        {{"t1", "mirar_obs", json::object()}}),
+                              7));
+    auto r = pedir();
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->llamadas, (std::vector<LlamadaHerramienta>{{"t1", "mirar_obs", json::object()}}));
+    EXPECT_EQ(r->contenido,
+              json::parse(R"([{"type":"thinking","thinking":"Miro la escena.","signature":"EqQBCgIYAhIM1gbcDa9GJwZA"},)"
+                          R"({"type":"tool_use","id":"t1","name":"mirar_obs","input":{}}])"));
+    EXPECT_EQ(r->uso.salida, 60u);
 }
 
 TEST_F(ClienteModelo, SinServidor) {

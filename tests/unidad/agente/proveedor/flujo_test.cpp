@@ -73,8 +73,8 @@ TEST(FlujoModelo, BloquesYEventos) {
              bloque(0, {{"type", "text"}, {"text", ""}}) + delta(0, {{"type", "otro_delta"}, {"text", "x"}}) +
              delta(0, {{"type", "text_delta"}, {"text", 5}}) + delta(0, {{"type", "text_delta"}, {"text", "ok"}}),
          json::array({{{"type", "text"}, {"text", "ok"}}})},
-        {"índice 2 sobre una lista vacía deja dos objetos vacíos",
-         bloque(2, {{"type", "text"}, {"text", "a"}}), json::array({json::object(), json::object(), {{"type", "text"}, {"text", "a"}}})},
+        {"índice 2 sobre una lista vacía: los huecos no vuelven al servidor",
+         bloque(2, {{"type", "text"}, {"text", "a"}}), json::array({{{"type", "text"}, {"text", "a"}}})},
         {"pensamiento con su firma, que se reemplaza",
          bloque(0, {{"type", "thinking"}, {"thinking", ""}, {"signature", ""}}) +
              delta(0, {{"type", "thinking_delta"}, {"thinking", "Pien"}}) + delta(0, {{"type", "thinking_delta"}, {"thinking", "so"}}) +
@@ -91,9 +91,9 @@ TEST(FlujoModelo, BloquesYEventos) {
         {"fragmentos en blanco dan {}",
          bloque(0, herramienta) + delta(0, {{"type", "input_json_delta"}, {"partial_json", "  "}}) + fin(0) + fin(0),
          json::array({{{"type", "tool_use"}, {"id", "t1"}, {"name", "n"}, {"input", json::object()}}})},
-        {"un bloque sin content_block es null y un delta lo hace objeto",
+        {"un bloque sin content_block ni tipo no vuelve al servidor",
          ev({{"type", "content_block_start"}, {"index", 0}}) + delta(0, {{"type", "text_delta"}, {"text", "z"}}),
-         json::array({{{"text", "z"}}})},
+         json::array()},
     };
     for (const auto& c : casos) {
         auto r = leer_todo(ev(inicio) + c.flujo + ev({{"type", "message_delta"}, {"delta", {{"stop_reason", "end_turn"}}}}));
@@ -112,6 +112,55 @@ TEST(FlujoModelo, LlamadasSoloConIdYNombreDeTexto) {
     };
     EXPECT_EQ(llamadas_herramienta(bloques),
               (std::vector<LlamadaHerramienta>{{"a", "x", {{"k", 1}}}, {"b", "y", json::object()}}));
+}
+
+TEST(FlujoModelo, SoloVuelveAlServidorLoQueAcepta) {
+    struct Caso {
+        json bloque;
+        bool vuelve;
+    };
+    const Caso casos[] = {
+        {{{"type", "text"}, {"text", "hola"}}, true},
+        {{{"type", "text"}, {"text", ""}}, false},
+        {{{"type", "text"}}, false},
+        {{{"type", "thinking"}, {"thinking", "mmm"}, {"signature", "EqQBCgIYAhIM"}}, true},
+        {{{"type", "thinking"}, {"thinking", "mmm"}, {"signature", ""}}, false},
+        {{{"type", "thinking"}, {"thinking", "mmm"}}, false},
+        {{{"type", "redacted_thinking"}, {"data", "EmwKAhgB"}}, true},
+        {{{"type", "redacted_thinking"}, {"data", ""}}, false},
+        {{{"type", "tool_use"}, {"id", "t"}, {"name", "n"}, {"input", json::object()}}, true},
+        {{{"type", "tool_use"}, {"id", "t"}, {"name", "n"}, {"input", json::array()}}, false},
+        {{{"type", "tool_use"}, {"id", ""}, {"name", "n"}, {"input", json::object()}}, false},
+        {{{"type", "server_tool_use"}, {"id", "s"}, {"name", "web_search"}, {"input", json::object()}}, true},
+        {json::object(), false},
+        {json(nullptr), false},
+    };
+    for (const auto& c : casos) EXPECT_EQ(se_puede_devolver(c.bloque), c.vuelve) << c.bloque.dump();
+}
+
+TEST(FlujoModelo, ElUsoEsElUltimoValorDeCadaCuenta) {
+    // The counts of message_delta are running totals, and may carry input
+    // and cache counts that differ from message_start's.
+    const std::string flujo =
+        ev({{"type", "message_start"},
+            {"message", {{"model", "claude-haiku-5-5"}, {"usage", {{"input_tokens", 2679}, {"output_tokens", 3},
+                                                                    {"cache_read_input_tokens", 0}}}}}}) +
+        ev({{"type", "content_block_start"}, {"index", 0}, {"content_block", {{"type", "text"}, {"text", ""}}}}) +
+        ev({{"type", "content_block_delta"}, {"index", 0}, {"delta", {{"type", "text_delta"}, {"text", "Hola"}}}}) +
+        ev({{"type", "message_delta"}, {"delta", json::object()}, {"usage", {{"output_tokens", 40}}}}) +
+        ev({{"type", "message_delta"},
+            {"delta", {{"stop_reason", "end_turn"}}},
+            {"usage", {{"output_tokens", 89}, {"input_tokens", 10682}, {"cache_read_input_tokens", 4000},
+                       {"cache_creation_input_tokens", 300}, {"cache_creation", {{"ephemeral_1h_input_tokens", 100}}}}}}) +
+        ev({{"type", "message_stop"}});
+    auto r = leer_todo(flujo);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r->uso.entrada, 10682u);
+    EXPECT_EQ(r->uso.salida, 89u);
+    EXPECT_EQ(r->uso.cache, 4000u);
+    EXPECT_EQ(r->uso.escrito, 300u);
+    EXPECT_EQ(r->uso.escrito1h, 100u);
+    EXPECT_DOUBLE_EQ(r->uso.dolares, coste("claude-haiku-5-5", r->uso));
 }
 
 TEST(FlujoModelo, FinalesYUso) {
@@ -185,9 +234,9 @@ TEST(FlujoModelo, Errores) {
         ASSERT_FALSE(r.ok()) << c.nombre;
         EXPECT_EQ(r.error(), c.error) << c.nombre;
     }
-    auto limite = leer_todo(ev({{"type", "content_block_start"}, {"index", 1024}, {"content_block", {{"type", "text"}}}}));
+    auto limite = leer_todo(ev({{"type", "content_block_start"}, {"index", 1024}, {"content_block", {{"type", "text"}, {"text", "a"}}}}));
     ASSERT_TRUE(limite.ok());
-    EXPECT_EQ(limite->contenido.size(), 1025u);
+    EXPECT_EQ(limite->contenido, json::array({{{"type", "text"}, {"text", "a"}}}));
 }
 
 TEST(FlujoModelo, EventoDeMasDeOchoMiBCortaElFlujo) {
@@ -291,8 +340,25 @@ TEST(ErrorHttp, Reglas) {
         int estado;
         std::string clave, cuerpo, texto;
         bool reconectar = false;
+        std::string reintentar;
     };
+    const std::string tope =
+        json{{"type", "error"},
+             {"error", {{"type", "rate_limit_error"}, {"message", "Spend limit"}, {"details", {{"error_code", "enforced_spend_limit_reached"}}}}}}
+            .dump();
+    const std::string espera(kEspera);
     const Caso casos[] = {
+        {429, "k", msg("Rate limited"), espera + "en 30 segundos.", false, "30"},
+        {429, "k", "", espera + "en un segundo.", false, " 1 "},
+        {529, "k", msg("Overloaded"), espera + "en 90 segundos.", false, "90"},
+        {429, "k", msg("x"), espera + "en 60 minutos.", false, "3600"},
+        {529, "k", msg("Overloaded"), espera + "en 3 minutos.", false, "121"},
+        {429, "k", msg("x"), espera + "en 2 horas.", false, "3601"},
+        {429, "k", tope, kTopeDeGasto},
+        {429, "k", tope, kTopeDeGasto, false, "30"},
+        {429, "k", msg("Demasiadas"), "Demasiadas", false, "Wed, 21 Oct 2026 07:28:00 GMT"},
+        {529, "k", msg("Lleno"), kSaturado, false, "-5"},
+        {500, "k", "no es json", "El servicio de IA devolvió un error (500). ", false, "30"},
         {401, nube, msg("x"), kReconectar, true},
         {401, "sk-otra", msg("x"), kRechazoClave},
         {403, "k", "", kRechazoClave},
@@ -308,7 +374,7 @@ TEST(ErrorHttp, Reglas) {
         {502, "k", msg("Pasarela"), "El servicio de IA devolvió un error (502). Pasarela"},
     };
     for (const auto& c : casos) {
-        auto t = texto_error_http(c.clave, c.estado, c.cuerpo);
+        auto t = texto_error_http(c.clave, c.estado, c.cuerpo, c.reintentar);
         EXPECT_EQ(t.texto, c.texto) << c.estado << " " << c.cuerpo;
         EXPECT_EQ(t.reconectar, c.reconectar) << c.estado;
     }
