@@ -2,10 +2,27 @@
 // The names of the running processes. Blocking: run it on the pool for
 // blocking work. Windows asks the system's process snapshot; Linux reads /proc.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace plataforma {
+
+struct Proceso {
+    std::uint32_t pid = 0;
+    std::string nombre;  // image name ("obs64.exe")
+    std::string ruta;    // full image path in Windows form (Linux: /proc/<pid>/exe through a_windows)
+};
+
+// Every running process whose image path could be read, in the system's
+// order (Windows: the process snapshot and QueryFullProcessImageNameW with
+// PROCESS_QUERY_LIMITED_INFORMATION; Linux: /proc). Never fails: processes
+// that cannot be opened are left out.
+std::vector<Proceso> procesos_con_ruta();
+
+// Ends the process with that id (Windows: TerminateProcess; Linux: SIGKILL).
+// True when the system took the request.
+bool terminar_proceso(std::uint32_t pid);
 
 // The image name of every running process, in the system's order. Nothing is
 // an error: when the list cannot be read it is empty.

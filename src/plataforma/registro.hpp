@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lib/base/resultado.hpp"
@@ -75,6 +76,21 @@ public:
     virtual lib::Resultado<void, ErrorRegistro> crear_clave(Raiz raiz, std::string_view clave) = 0;
     // The key opens for reading (a key without values included).
     virtual bool existe_clave(Raiz raiz, std::string_view clave) = 0;
+    // The names of a key's subkeys, in the system's order, at most `maximo`
+    // (Windows: RegEnumKeyExW from index 0 until a call fails). A key that
+    // does not open is an error (not found).
+    virtual lib::Resultado<std::vector<std::string>, ErrorRegistro> subclaves(Raiz raiz, std::string_view clave,
+                                                                             std::size_t maximo) {
+        (void)raiz, (void)clave, (void)maximo;
+        return lib::falla(ErrorRegistro{2, "no encontrado"});
+    }
+    // A key's values with their names, in the system's order (Windows:
+    // RegEnumValueW). Values of a type outside ValorRegistro are left out.
+    virtual lib::Resultado<std::vector<std::pair<std::string, ValorRegistro>>, ErrorRegistro> valores(
+        Raiz raiz, std::string_view clave) {
+        (void)raiz, (void)clave;
+        return lib::falla(ErrorRegistro{2, "no encontrado"});
+    }
 };
 
 // The store file. Names of keys and values compare without regard to ASCII

@@ -1,0 +1,21 @@
+#pragma once
+// The fixed drives of the PC, and who owns a folder.
+
+#include <filesystem>
+#include <vector>
+
+namespace plataforma {
+
+// The letters of the fixed drives, in alphabetical order ('C', 'D', …).
+// Windows: GetLogicalDrives and GetDriveTypeW == DRIVE_FIXED. Linux: with a
+// Windows root, its one-letter upper-case folders; without one, only 'C'.
+std::vector<char> unidades_fijas();
+
+// True when the folder (or file) exists and belongs to the user who runs the
+// program or to the system itself (Linux: root; Windows: SYSTEM, the
+// Administrators group or TrustedInstaller). A folder another account made,
+// where any account may make one (directly under a drive's root), is not
+// trusted: its programs are never listed nor opened.
+bool de_dueno_confiable(const std::filesystem::path& ruta);
+
+}  // namespace plataforma

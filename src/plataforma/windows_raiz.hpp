@@ -1,0 +1,45 @@
+#pragma once
+// Windows paths and where Windows' own things are.
+//
+// The PC-care code speaks Windows paths ("C:\Program Files\App\app.exe") as
+// Windows gives them. On Windows they are used as they are. On Linux a Windows
+// path is mapped into one folder, the Windows root: DAVID_RAIZ_WINDOWS when it
+// names an absolute folder (the tests build a small Windows there: drives C/,
+// D/…, System32 tools, WindowsApps), otherwise "/" standing for drive C, so
+// that C:\usr\bin\obs is /usr/bin/obs and nothing else has a drive.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace plataforma {
+
+// Linux: the folder DAVID_RAIZ_WINDOWS names (absolute) or nothing. Windows:
+// always nothing (the real system).
+std::optional<std::filesystem::path> raiz_windows();
+
+// The local path of a Windows path. Windows: the text as a path. Linux:
+// "X:\a\b" or "X:/a/b" → <raiz>/X/a/b (without a root: only C, as "/a/b");
+// any other text has its backslashes turned into slashes.
+std::filesystem::path a_local(std::string_view ruta_windows);
+
+// The Windows form of a local path, the inverse of a_local where there is one:
+// Linux: <raiz>/X/a/b → "X:\a\b" (without a root: /a/b → "C:\a\b"); a path
+// outside the root keeps its own text. Windows: the path's UTF-8 text.
+std::string a_windows(const std::filesystem::path& ruta);
+
+// Absolute path of a tool of Windows' system folder, by its file name
+// ("tasklist.exe"): GetSystemDirectoryW's folder on Windows;
+// <raiz>/Windows/System32 on Linux. Nothing when the file is not there (and,
+// on Linux, always without a root). Never looked up through the current
+// folder or PATH.
+std::optional<std::filesystem::path> herramienta_sistema(std::string_view nombre);
+
+// A program that Windows finds through the search path (winget.exe lives in
+// the user's WindowsApps folder): the first absolute PATH entry holding the
+// file; empty and relative entries (the current folder) are skipped. Linux:
+// <raiz>/Windows/System32, then <raiz>/WindowsApps. Nothing when not found.
+std::optional<std::filesystem::path> buscar_en_ruta(std::string_view nombre);
+
+}  // namespace plataforma
