@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "agente/pc/guiones.hpp"
+
 namespace agente::pc {
 
 namespace {
@@ -14,38 +16,6 @@ namespace {
 
 // The first line of an event's message, trimmed ('' when it has none).
 #define DAVID_PRIMERA_LINEA "function Primera($e) { ([string]$e.Message -split '\\r?\\n')[0].Trim() }\n"
-
-// The default capture device's master volume through Core Audio: the
-// interfaces declare only the methods the reads and the volume change call,
-// with placeholders for the slots before them.
-#define DAVID_TIPO_MICROFONO                                                                                      \
-    "Add-Type -ErrorAction SilentlyContinue -TypeDefinition 'using System; using System.Runtime.InteropServices;\n" \
-    "namespace David {\n"                                                                                          \
-    "[Guid(\"5CDF2C82-841E-4546-9722-0CF74078229A\"), InterfaceType(ComInterfaceType.InterfaceIsIUnknown), "       \
-    "ComImport]\n"                                                                                                 \
-    "interface IAudioEndpointVolume { int f(); int g(); int h(); int i(); "                                       \
-    "int SetMasterVolumeLevelScalar(float nivel, Guid contexto); int j(); "                                       \
-    "int GetMasterVolumeLevelScalar(out float nivel); }\n"                                                         \
-    "[Guid(\"D666063F-1587-4E43-81F1-B948E807363F\"), InterfaceType(ComInterfaceType.InterfaceIsIUnknown), "       \
-    "ComImport]\n"                                                                                                 \
-    "interface IMMDevice { int Activate(ref Guid id, int contexto, IntPtr parametros, "                          \
-    "out IAudioEndpointVolume volumen); }\n"                                                                       \
-    "[Guid(\"A95664D2-9614-4F35-A746-DE8DB63617E6\"), InterfaceType(ComInterfaceType.InterfaceIsIUnknown), "       \
-    "ComImport]\n"                                                                                                 \
-    "interface IMMDeviceEnumerator { int f(); int GetDefaultAudioEndpoint(int flujo, int papel, "                \
-    "out IMMDevice aparato); }\n"                                                                                  \
-    "[ComImport, Guid(\"BCDE0395-E52F-467C-8E3D-C4579291692E\")] class Enumerador { }\n"                           \
-    "public static class Microfono {\n"                                                                            \
-    "  static IAudioEndpointVolume Control() {\n"                                                                  \
-    "    var e = new Enumerador() as IMMDeviceEnumerator; IMMDevice d = null;\n"                                  \
-    "    Marshal.ThrowExceptionForHR(e.GetDefaultAudioEndpoint(1, 0, out d));\n"                                   \
-    "    var id = typeof(IAudioEndpointVolume).GUID; IAudioEndpointVolume v = null;\n"                             \
-    "    Marshal.ThrowExceptionForHR(d.Activate(ref id, 23, IntPtr.Zero, out v)); return v; }\n"                  \
-    "  public static float Volumen {\n"                                                                            \
-    "    get { float n = 0; Marshal.ThrowExceptionForHR(Control().GetMasterVolumeLevelScalar(out n)); return n; }\n" \
-    "    set { Marshal.ThrowExceptionForHR(Control().SetMasterVolumeLevelScalar("                                  \
-    "Math.Max(0f, Math.Min(1f, value)), Guid.Empty)); } }\n"                                                       \
-    "}}'\n"
 
 constexpr std::string_view kResumen =
     DAVID_CULTURA
@@ -96,14 +66,19 @@ constexpr std::string_view kCrasheos =
     "'Sin apagones, pantallazos, cuelgues de la gráfica ni cierres recientes en el registro.' } "
     "else { $s; $g; $h; $a }\n";
 
-constexpr std::string_view kAudio =
-    DAVID_CULTURA
-    "try {\n" DAVID_TIPO_MICROFONO
-    "'Volumen de entrada del micro por defecto en Windows: {0} %' -f [math]::Round([David.Microfono]::Volumen * 100)\n"
-    "} catch { 'Sin micro por defecto en Windows.' }\n"
-    "'Dispositivos de audio:'\n"
-    "Get-PnpDevice -Class AudioEndpoint -PresentOnly -ErrorAction SilentlyContinue | ForEach-Object { "
-    "'{0} ({1})' -f $_.FriendlyName, $_.Status }\n";
+// The microphone's type is shared with the volume change; the script is put
+// together once, on first use.
+const std::string& audio() {
+    static const std::string guion = std::string(DAVID_CULTURA "try {\n") + std::string(guiones::TIPO_MICROFONO) +
+                                     "\n"
+                                     "'Volumen de entrada del micro por defecto en Windows: {0} %' -f "
+                                     "[math]::Round([David.Microfono]::Volumen * 100)\n"
+                                     "} catch { 'Sin micro por defecto en Windows.' }\n"
+                                     "'Dispositivos de audio:'\n"
+                                     "Get-PnpDevice -Class AudioEndpoint -PresentOnly -ErrorAction SilentlyContinue | "
+                                     "ForEach-Object { '{0} ({1})' -f $_.FriendlyName, $_.Status }\n";
+    return guion;
+}
 
 constexpr std::string_view kProcesosTodos =
     DAVID_CULTURA
@@ -158,16 +133,14 @@ constexpr std::string_view kCamaras =
     "if ($c) { $c | ForEach-Object { '{0}: {1}' -f $_.FriendlyName, $_.Status } } "
     "else { 'Windows no ve ninguna cámara conectada.' }\n";
 
-#undef DAVID_TIPO_MICROFONO
 #undef DAVID_PRIMERA_LINEA
 #undef DAVID_CULTURA
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kGuiones = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kGuiones = {{
     {"resumen", kResumen},
     {"procesos", kProcesos},
     {"disco", kDisco},
     {"crasheos", kCrasheos},
-    {"audio", kAudio},
     {"procesos_todos", kProcesosTodos},
     {"hardware", kHardware},
     {"red", kRed},
@@ -180,9 +153,10 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kGuiones
 
 }  // namespace
 
-std::optional<std::string_view> guion_de_lectura(std::string_view que) {
+std::optional<std::string> guion_de_lectura(std::string_view que) {
+    if (que == "audio") return audio();
     for (const auto& [nombre, guion] : kGuiones)
-        if (nombre == que) return guion;
+        if (nombre == que) return std::string(guion);
     return std::nullopt;
 }
 

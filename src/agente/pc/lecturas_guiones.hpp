@@ -7,12 +7,13 @@
 // colons, whatever language the streamer's Windows speaks.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace agente::pc {
 
 // The script of a read by its name ("resumen", "procesos_todos"…); nothing
 // for a read that runs no script.
-std::optional<std::string_view> guion_de_lectura(std::string_view que);
+std::optional<std::string> guion_de_lectura(std::string_view que);
 
 }  // namespace agente::pc
