@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "agente/pc/ayudantes.hpp"
+#include "lib/base/ascii.hpp"
 #include "lib/base/utf8.hpp"
 #include "plataforma/procesos.hpp"
 #include "plataforma/reloj.hpp"
@@ -34,15 +35,6 @@ constexpr int kPasosCierre = 80;    // 20 s
 constexpr int kPasosApertura = 40;  // 10 s
 constexpr std::chrono::seconds kLimiteHerramienta{30};
 
-char bajo_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool iguales_ascii(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (bajo_ascii(a[i]) != bajo_ascii(b[i])) return false;
-    return true;
-}
-
 ResultadoPc hecho(std::string texto, std::optional<InversoPc> inverso = std::nullopt) {
     ResultadoPc r;
     r.texto = std::move(texto);
@@ -62,7 +54,7 @@ std::vector<plataforma::Proceso> procesos_de_obs() {
 
 bool sigue_vivo(const plataforma::Proceso& obs) {
     for (const auto& p : plataforma::procesos_con_ruta())
-        if (p.pid == obs.pid && iguales_ascii(p.ruta, obs.ruta)) return true;
+        if (p.pid == obs.pid && lib::ascii::iguales(p.ruta, obs.ruta)) return true;
     return false;
 }
 
@@ -72,7 +64,7 @@ bool se_puede_reabrir(std::string_view ruta) {
     if (!programas::es_programa(ruta)) return false;
     const auto lista = programas::listar_instalados();
     return std::any_of(lista.begin(), lista.end(),
-                       [&](const programas::ProgramaInstalado& p) { return iguales_ascii(p.ruta, ruta); });
+                       [&](const programas::ProgramaInstalado& p) { return lib::ascii::iguales(p.ruta, ruta); });
 }
 
 // Waits in steps of kPaso until `listo` holds or `pasos` steps went by.
@@ -130,9 +122,7 @@ std::optional<std::pair<const Clase*, const Clase*>> leer_antes_y_despues(std::s
 
 std::string nombre_de_imagen(std::string_view ruta) {
     const auto barra = ruta.find_last_of("\\/");
-    std::string nombre(barra == std::string_view::npos ? ruta : ruta.substr(barra + 1));
-    for (char& c : nombre) c = bajo_ascii(c);
-    return nombre;
+    return lib::ascii::minusculas(barra == std::string_view::npos ? ruta : ruta.substr(barra + 1));
 }
 
 lib::Resultado<ResultadoPc> ordenar_ventanas() {
