@@ -95,6 +95,9 @@ constexpr std::array<Clase, 6> kClases = {{
 }};
 constexpr std::size_t kClasesQueSePonen = 4;
 
+// What the priority script prints when no obs64 process runs.
+constexpr std::string_view kSinObs = "sin-obs";
+
 const Clase* clase_conocida(std::string_view nombre, std::size_t hasta = kClases.size()) {
     for (std::size_t i = 0; i < hasta; ++i)
         if (kClases[i].powershell == nombre) return &kClases[i];
@@ -213,10 +216,12 @@ std::string guion_prioridad(std::string_view clase) {
     // `clase` is one of the constants above, never the caller's text. The
     // class is read back after it is set, so the answer tells what Windows
     // really did.
-    return "$p = @(Get-Process obs64 -ErrorAction Stop); $antes = $p[0].PriorityClass; "
-           "$p | ForEach-Object { $_.PriorityClass = '" +
-           std::string(clase) +
-           "' }; $p[0].Refresh(); \"$antes $($p[0].PriorityClass)\"";
+    // No OBS is said in the output, so that PowerShell failing to start or
+    // to finish is not taken for OBS being closed.
+    return "$p = @(Get-Process obs64 -ErrorAction SilentlyContinue); if ($p.Count -eq 0) { '" +
+           std::string(kSinObs) +
+           "' } else { $antes = $p[0].PriorityClass; $p | ForEach-Object { $_.PriorityClass = '" + std::string(clase) +
+           "' }; $p[0].Refresh(); \"$antes $($p[0].PriorityClass)\" }";
 }
 
 lib::Resultado<ResultadoPc> poner_prioridad_obs(std::string_view clase) {
@@ -224,7 +229,8 @@ lib::Resultado<ResultadoPc> poner_prioridad_obs(std::string_view clase) {
     if (!pedida) return lib::falla("prioridad no válida");
     auto salida = ejecutar_oculto("powershell", argumentos_powershell(guion_prioridad(pedida->powershell)),
                                   kLimiteHerramienta);
-    if (!salida) return lib::falla(error_prioridad(salida.error()));
+    if (!salida) return lib::falla("No pude cambiar la prioridad de OBS: " + salida.error());
+    if (lib::utf8::recortar(*salida) == kSinObs) return lib::falla(error_prioridad(*salida));
     const auto leidas = leer_antes_y_despues(*salida);
     if (!leidas) return lib::falla("Windows no me dijo qué prioridad tiene OBS ahora, así que no sé si cambió.");
     const auto [antes, despues] = *leidas;

@@ -291,9 +291,11 @@ TEST_F(VentanasPc, PrioridadDiceLaClaseQueQuedo) {
     EXPECT_NE(scripts[0].argumentos.back().find("$_.PriorityClass = 'AboveNormal'"), std::string::npos);
     EXPECT_NE(scripts[2].argumentos.back().find("$_.PriorityClass = 'High'"), std::string::npos);
 
-    // No OBS (the script fails): the PowerShell error is not passed on.
-    raiz.guion("powershell.exe", {{"", "Get-Process : No se encuentra ningún proceso", 1}});
+    // No OBS; and PowerShell failing is not taken for OBS being closed.
+    raiz.guion("powershell.exe", {{"sin-obs\r\n"}, {"", "Set-ExecutionPolicy: bloqueado por la directiva", 1}});
     EXPECT_EQ(ejecutar("prioridad_obs", json{{"prioridad", "normal"}}).error(), "OBS no está abierto");
+    EXPECT_EQ(ejecutar("prioridad_obs", json{{"prioridad", "normal"}}).error(),
+              "No pude cambiar la prioridad de OBS: Set-ExecutionPolicy: bloqueado por la directiva");
 
     // Anything outside the accepted values never reaches PowerShell.
     const std::pair<const char*, json> malos[] = {
@@ -307,7 +309,7 @@ TEST_F(VentanasPc, PrioridadDiceLaClaseQueQuedo) {
         ASSERT_FALSE(r.ok()) << argumentos.dump();
         EXPECT_EQ(r.error(), "prioridad no válida") << argumentos.dump();
     }
-    EXPECT_EQ(llamadas_de("powershell.exe").size(), std::size(casos) + 1);
+    EXPECT_EQ(llamadas_de("powershell.exe").size(), std::size(casos) + 2);
 }
 
 }  // namespace
