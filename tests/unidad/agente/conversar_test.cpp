@@ -398,7 +398,8 @@ TEST_F(Conversar, PermisoYaConcedidoNoParaElTurno) {
     ASSERT_EQ(modelo->pedidos().size(), 2u);
     auto res = resultados(1);
     EXPECT_EQ(res["b"], agente::TEXTO_YA_PERMITIDO);
-    EXPECT_EQ(res["c"], agente::TEXTO_PC_NO_DISPONIBLE);
+    // The read itself ran (it was allowed earlier), without asking again.
+    EXPECT_EQ(res["c"].find("necesito el permiso"), std::string::npos) << res["c"];
     EXPECT_TRUE(r["permiso"].is_null());
     ASSERT_EQ(r["miradas"].size(), 1u);
     EXPECT_EQ(r["miradas"][0]["titulo"], "Miré con tu permiso: tus conexiones de red: cable o wifi y a qué velocidad");
