@@ -131,13 +131,19 @@ describe("PC tab", () => {
       ["Instalar", true],
     ]);
     expect(botones(t).find((b) => b.textContent === "Buscar")!.disabled).toBe(true);
+    // The PC does one thing at a time: opening waits for the install, and says so.
+    const programas = tarjetas(raiz).get("Programas instalados")!;
+    expect(botones(programas).every((b) => b.disabled)).toBe(true);
+    expect(texto(programas, ".espera")).toBe("Cuando termine de instalar OBS Studio puedes abrir programas: voy de uno en uno.");
 
     // Another tab and back: the install is still shown running.
     await pulsar(raiz, "Dispositivos");
     await pulsar(raiz, "PC");
     expect(texto(t, ".progreso p")).toBe("Instalando OBS Studio… puede tardar unos minutos");
 
+    // The visit back asked for nothing while the install held the PC.
     const llamadasLista = puente.de("sistema_programas").length;
+    expect(llamadasLista).toBe(1);
     await act(async () => {
       instalacion.resolver(
         recibo({ accion: "sistema.instalar_programa", titulo: "Instalar OBSProject.OBSStudio", antes: "no instalado", despues: "Listo", reversible: false }),
@@ -149,6 +155,8 @@ describe("PC tab", () => {
     expect(texto(t, ".recibo .cambio")).toBe("no instalado → Listo");
     expect(t.querySelector(".boton-deshacer")).toBeNull();
     expect(instalar(t).every((b) => !b.disabled && b.textContent === "Instalar")).toBe(true);
+    expect(botones(programas).every((b) => !b.disabled)).toBe(true);
+    expect(programas.querySelector(".espera")).toBeNull();
     // What was just installed may now be among the programs.
     expect(puente.de("sistema_programas").length).toBe(llamadasLista + 1);
   });

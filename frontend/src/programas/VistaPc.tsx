@@ -28,13 +28,10 @@ export const CADA_JUEGO_MS = 5000;
 // What one click started, and how it ended: the receipt or the failure.
 type Hecho<T> = { de: T } & ({ haciendo: true } | { recibo: Recibo } | { error: string });
 
-function correr<T>(de: T, pedir: () => Promise<Recibo>, fijar: (h: Hecho<T>) => void, listo?: () => void) {
+function correr<T>(de: T, pedir: () => Promise<Recibo>, fijar: (h: Hecho<T>) => void) {
   fijar({ de, haciendo: true });
   pedir().then(
-    (recibo) => {
-      fijar({ de, recibo });
-      listo?.();
-    },
+    (recibo) => fijar({ de, recibo }),
     (e) => fijar({ de, error: textoError(e) }),
   );
 }
@@ -87,10 +84,16 @@ function useJuego(reloj: Reloj, visible: boolean): Juego | null {
 export function VistaPc({ reloj, visible = true }: { reloj: Reloj; visible?: boolean }) {
   const programas = useCarga(sistemaProgramas, textoError);
   const cargar = programas.cargar;
-  // Afresh on every visit: something may have been installed meanwhile.
+  const [instalacion, fijarInstalacion] = useState<Hecho<ProgramaWinget> | null>(null);
+  // The back end does one of these at a time: while an install runs, a list
+  // or an open would only wait behind it, so they wait here, said so.
+  const instalando = instalacion !== null && "haciendo" in instalacion ? instalacion.de : null;
+  // Afresh on every visit (something may have been installed meanwhile), and
+  // once an install is over.
+  const libre = instalando === null;
   useEffect(() => {
-    if (visible) cargar();
-  }, [visible, cargar]);
+    if (visible && libre) cargar();
+  }, [visible, libre, cargar]);
   const juego = useJuego(reloj, visible);
 
   return (
@@ -102,8 +105,8 @@ export function VistaPc({ reloj, visible = true }: { reloj: Reloj; visible?: boo
       ) : null}
       <Columnas
         grupos={[
-          [<TarjetaProgramas key="programas" carga={programas} />],
-          [<TarjetaInstalar key="instalar" alInstalar={cargar} />, <TarjetaWindowsUpdate key="update" />],
+          [<TarjetaProgramas key="programas" carga={programas} instalando={instalando} />],
+          [<TarjetaInstalar key="instalar" instalacion={instalacion} fijarInstalacion={fijarInstalacion} />, <TarjetaWindowsUpdate key="update" />],
         ]}
       />
     </div>
@@ -112,7 +115,7 @@ export function VistaPc({ reloj, visible = true }: { reloj: Reloj; visible?: boo
 
 const clave = (p: ProgramaInstalado) => `${p.nombre}\u0000${p.ruta}`;
 
-function TarjetaProgramas({ carga }: { carga: Carga<ProgramaInstalado[]> }) {
+function TarjetaProgramas({ carga, instalando }: { carga: Carga<ProgramaInstalado[]>; instalando: ProgramaWinget | null }) {
   const [filtro, fijarFiltro] = useState("");
   const [apertura, fijarApertura] = useState<Hecho<string> | null>(null);
   const abriendo = apertura !== null && "haciendo" in apertura;
@@ -126,7 +129,7 @@ function TarjetaProgramas({ carga }: { carga: Carga<ProgramaInstalado[]> }) {
     <section class="tarjeta programas">
       <div class="cabecera">
         <h2>Programas instalados</h2>
-        <button type="button" disabled={carga.cargando} onClick={carga.cargar}>
+        <button type="button" disabled={carga.cargando || instalando !== null} onClick={carga.cargar}>
           Actualizar
         </button>
       </div>
@@ -146,6 +149,9 @@ function TarjetaProgramas({ carga }: { carga: Carga<ProgramaInstalado[]> }) {
         </p>
       ) : null}
       {carga.error ? <TextoError texto={carga.error} /> : null}
+      {instalando ? (
+        <p class="suave espera">Cuando termine de instalar {instalando.nombre} puedes abrir programas: voy de uno en uno.</p>
+      ) : null}
       {lista && lista.length === 0 ? <p class="suave">No encontré ningún programa instalado en este equipo.</p> : null}
       {lista && lista.length > 0 && vistos.length === 0 ? (
         <p class="suave">
@@ -162,7 +168,7 @@ function TarjetaProgramas({ carga }: { carga: Carga<ProgramaInstalado[]> }) {
                   <span class="nombre" title={p.ruta}>
                     {p.nombre}
                   </span>
-                  <button type="button" disabled={abriendo} title={`Abrir ${p.nombre}`} onClick={() => abrir(p)}>
+                  <button type="button" disabled={abriendo || instalando !== null} title={`Abrir ${p.nombre}`} onClick={() => abrir(p)}>
                     {este && "haciendo" in este ? "Abriendo…" : "Abrir"}
                   </button>
                 </div>
@@ -176,12 +182,17 @@ function TarjetaProgramas({ carga }: { carga: Carga<ProgramaInstalado[]> }) {
   );
 }
 
-function TarjetaInstalar({ alInstalar }: { alInstalar: () => void }) {
+function TarjetaInstalar({
+  instalacion,
+  fijarInstalacion,
+}: {
+  instalacion: Hecho<ProgramaWinget> | null;
+  fijarInstalacion: (h: Hecho<ProgramaWinget> | null) => void;
+}) {
   const [consulta, fijarConsulta] = useState("");
   const [buscando, fijarBuscando] = useState(false);
   const [encontrados, fijarEncontrados] = useState<ProgramaWinget[] | null>(null);
   const [errorBusqueda, fijarErrorBusqueda] = useState<string | null>(null);
-  const [instalacion, fijarInstalacion] = useState<Hecho<ProgramaWinget> | null>(null);
   const instalando = instalacion !== null && "haciendo" in instalacion;
 
   const buscar = useCallback(
@@ -202,9 +213,9 @@ function TarjetaInstalar({ alInstalar }: { alInstalar: () => void }) {
         },
       );
     },
-    [consulta],
+    [consulta, fijarInstalacion],
   );
-  const instalar = (p: ProgramaWinget) => correr(p, () => sistemaInstalarPrograma(p.id), fijarInstalacion, alInstalar);
+  const instalar = (p: ProgramaWinget) => correr(p, () => sistemaInstalarPrograma(p.id), fijarInstalacion);
 
   return (
     <section class="tarjeta instalar">
