@@ -1,5 +1,8 @@
 #include "agente/llamadas.hpp"
 
+#include <QCoroFuture>
+
+#include <algorithm>
 #include <array>
 #include <type_traits>
 #include <utility>
@@ -11,6 +14,7 @@
 #include "agente/obs_puerta/clases.hpp"
 #include "agente/obs_puerta/deshacer_obs.hpp"
 #include "agente/obs_puerta/tachar.hpp"
+#include "agente/pc/mirar.hpp"
 #include "agente/plazo.hpp"
 #include "agente/plan/paso_crudo.hpp"
 #include "agente/plan/pasos_obs.hpp"
@@ -20,6 +24,7 @@
 #include "chat/leer.hpp"
 #include "decisor/texto.hpp"
 #include "lib/base/utf8.hpp"
+#include "lib/pool.hpp"
 #include "obs/acciones/catalogo.hpp"
 #include "obs/canal.hpp"
 #include "obs/estado.hpp"
@@ -112,11 +117,26 @@ QCoro::Task<std::string> mirar_pc(nlohmann::json entrada, EstadoTurno* t) {
     if (fila && !t->permitidas.count(que))
         co_return "Para mirar «" + que +
             "» necesito el permiso del usuario. Pídelo con pedir_permiso, junto con todo lo demás que vayas a necesitar.";
-    // The Windows reads are not part of this build: the model is told so and
-    // the look shows it did not happen.
     const std::string titulo = fila ? "Miré con tu permiso: " + fila->es : titulo_mirar_pc(que);
-    t->miradas.push_back({titulo, "", false, ms_desde(t0)});
-    co_return std::string(TEXTO_PC_NO_DISPONIBLE);
+    // Windows is asked through child processes and the registry: on the pool.
+    const std::string consulta = texto_arg(entrada, "consulta");
+    const bool con_permiso = fila.has_value();
+    auto trabajo = lib::en_pool([que, consulta, con_permiso]() -> pc::Lectura {
+        if (con_permiso) return {pc::mirar_con_permiso(que), {}};
+        return pc::mirar(que, consulta);
+    });
+    auto lectura = co_await std::move(trabajo);
+    if (!lectura.ids.empty() && t->agente) {
+        auto g = co_await t->agente->cerrojo_ids_winget.tomar();
+        auto& ids = t->agente->ids_winget;
+        for (const auto& id : lectura.ids)
+            if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+    }
+    const bool ok = !(empieza(lectura.texto, "No pude") || empieza(lectura.texto, "No sé") ||
+                      empieza(lectura.texto, "No hay ninguna lectura"));
+    t->miradas.push_back({titulo, "", ok, ms_desde(t0)});
+    // What Windows answered (program names, winget's rows) is outside text.
+    co_return ok ? como_datos("Windows", lectura.texto) : lectura.texto;
 }
 
 }  // namespace

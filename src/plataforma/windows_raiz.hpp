@@ -36,6 +36,14 @@ std::string a_windows(const std::filesystem::path& ruta);
 // folder or PATH.
 std::optional<std::filesystem::path> herramienta_sistema(std::string_view nombre);
 
+// Absolute path of a file of Windows' own folder (%SystemRoot%) by its path
+// below that folder ("explorer.exe",
+// "System32\\WindowsPowerShell\\v1.0\\powershell.exe"): the folder of
+// GetSystemWindowsDirectoryW on Windows; <raiz>/Windows on Linux. Nothing when
+// the file is not there, when the path is empty, rooted or climbs out with
+// "..", and (Linux) without a root.
+std::optional<std::filesystem::path> archivo_de_windows(std::string_view ruta);
+
 // A program that Windows finds through the search path (winget.exe lives in
 // the user's WindowsApps folder): the first absolute PATH entry holding the
 // file; empty and relative entries (the current folder) are skipped. Linux:
