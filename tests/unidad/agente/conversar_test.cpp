@@ -384,6 +384,8 @@ TEST_F(Conversar, PermisoSePideUnaVezYSeGuarda) {
     EXPECT_EQ(r["miradas"][0]["titulo"], "Habilidad «optimizar-windows»");
     const std::string ctx = cuerpo(0)["messages"].back()["content"];
     EXPECT_NE(ctx.find("[Habilidad «optimizar-windows» — síguela para este pedido; no la cites]\n"), std::string::npos);
+    // The game guard's line (no tasklist here: nothing known is running).
+    EXPECT_NE(ctx.find("\nNo hay ningún juego conocido abierto.\n"), std::string::npos);
     auto g = agente->cerrojo_peticion_permiso.intentar();
     ASSERT_TRUE(agente->peticion_permiso.has_value());
     EXPECT_EQ(agente->peticion_permiso->id, r["permiso"]["id"]);
