@@ -18,6 +18,7 @@
 #include "agente/plazo.hpp"
 #include "agente/plan/paso_crudo.hpp"
 #include "agente/plan/pasos_obs.hpp"
+#include "agente/plan/pasos_pc.hpp"
 #include "agente/plan/textos.hpp"
 #include "agente/plan/validar.hpp"
 #include "chat/informe_texto.hpp"
@@ -253,7 +254,13 @@ QCoro::Task<std::string> proponer_plan(nlohmann::json entrada, EstadoTurno* t) {
     c.ids_winget = std::move(ids);
     c.obs_conectado = t->obs_conectado;
     c.obs = &plan::compilar_obs;
-    auto r = plan::validar_plan(propuesta.titulo, propuesta.pasos, c);
+    c.pc = &plan::compilar_pc;
+    // A step that opens a program looks for it among the installed ones, and
+    // the history is a file: the whole check runs on the pool.
+    auto validacion = lib::en_pool([titulo = propuesta.titulo, pasos = propuesta.pasos, c = std::move(c)] {
+        return plan::validar_plan(titulo, pasos, c);
+    });
+    auto r = co_await std::move(validacion);
     if (!r.ok()) {
         ++t->rechazos;
         t->miradas.push_back({"Revisar el plan", std::string(lib::utf8::primeros(r.error(), 120)), false, ms_desde(t0)});
