@@ -79,7 +79,7 @@ lib::Resultado<std::string> ejecutar_oculto(std::string_view programa, const std
     if (hecho->vencido) {
         char n[24];
         const auto fin = std::to_chars(n, n + sizeof n, std::chrono::duration_cast<std::chrono::seconds>(limite).count()).ptr;
-        return lib::falla(nombre + " no terminó en " + std::string(n, fin) + " segundos y lo paré");
+        return lib::falla(nombre + " tardó más de " + std::string(n, fin) + " s y lo paré");
     }
     std::string salida = como_utf8(hecho->salida);
     if (hecho->codigo == 0) return salida;
