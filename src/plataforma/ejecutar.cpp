@@ -102,6 +102,15 @@ void anexar_argumento(std::wstring& linea, const std::wstring& arg) {
 
 }  // namespace
 
+std::wstring parametros_de_ordenes(const std::vector<std::string>& argumentos) {
+    std::wstring linea;
+    for (std::size_t i = 0; i < argumentos.size(); ++i) {
+        if (i) linea += L' ';
+        anexar_argumento(linea, ancho(argumentos[i]));
+    }
+    return linea;
+}
+
 std::wstring linea_de_ordenes(const fs::path& programa, const std::vector<std::string>& argumentos) {
     // The program's name is read up to the next quote with no escapes, and a
     // Windows path holds no quote: it is always quoted.
@@ -110,10 +119,7 @@ std::wstring linea_de_ordenes(const fs::path& programa, const std::vector<std::s
 #else
     std::wstring linea = L"\"" + ancho(programa.string()) + L"\"";
 #endif
-    for (const auto& a : argumentos) {
-        linea += L' ';
-        anexar_argumento(linea, ancho(a));
-    }
+    if (!argumentos.empty()) linea += L' ' + parametros_de_ordenes(argumentos);
     return linea;
 }
 

@@ -10,27 +10,10 @@
 
 #include "plataforma/error_windows.hpp"
 #include "plataforma/registro.hpp"
+#include "plataforma/utf16.hpp"
 
 namespace plataforma {
 namespace {
-
-std::wstring a_utf16(std::string_view s) {
-    if (s.empty()) return {};
-    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring w(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-    return w;
-}
-
-// Unpaired surrogates become U+FFFD: WideCharToMultiByte does that without
-// WC_ERR_INVALID_CHARS.
-std::string a_utf8(const wchar_t* w, std::size_t largo) {
-    if (largo == 0) return {};
-    int n = WideCharToMultiByte(CP_UTF8, 0, w, static_cast<int>(largo), nullptr, 0, nullptr, nullptr);
-    std::string s(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w, static_cast<int>(largo), s.data(), n, nullptr, nullptr);
-    return s;
-}
 
 ErrorRegistro error_os(LSTATUS codigo) {
     auto e = error_windows(static_cast<unsigned long>(codigo));
@@ -60,7 +43,7 @@ std::string texto_de(const std::vector<BYTE>& datos) {
     const auto* w = reinterpret_cast<const wchar_t*>(datos.data());
     std::size_t n = datos.size() / sizeof(wchar_t);
     while (n > 0 && w[n - 1] == L'\0') --n;
-    return a_utf8(w, n);
+    return a_utf8(std::wstring_view(w, n));
 }
 
 class RegistroWindows final : public Registro {
