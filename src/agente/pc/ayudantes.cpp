@@ -74,6 +74,7 @@ lib::Resultado<std::string> ejecutar_oculto(std::string_view programa, const std
     orden.programa = *ruta;
     orden.argumentos = argumentos;
     orden.limite = limite;
+    orden.tope_salida = kTopeOculto;
     auto hecho = plataforma::ejecutar(orden);
     if (!hecho) return lib::falla("no pude lanzar " + nombre + ": " + hecho.error());
     if (hecho->vencido) {
