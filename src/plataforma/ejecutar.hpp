@@ -10,7 +10,17 @@
 // console window (CREATE_NO_WINDOW), standard input from the null device,
 // both outputs through pipes. Linux: posix_spawn with the same contract.
 // When the time runs out the child is ended and waited for; no child is ever
-// left running behind a call that returned.
+// left running behind a call that returned (Linux: the child runs in a
+// process group of its own, and the whole group is killed).
+//
+// Exit codes on Linux: a process dies by a signal → 128 + the signal. Linux
+// keeps only the low 8 bits of an exit code, while Windows tools answer
+// 32-bit codes (winget's 0x8A15…). So that the tests' fake Windows tools can
+// answer those, a program that lies under the Windows root (windows_raiz.hpp;
+// never without one) is given DAVID_CODIGO_SALIDA, the name of a fresh file
+// under <raiz>/codigos-salida; when the child left its whole code there in
+// decimal and its low 8 bits equal the exit status, that code is taken. The
+// file is removed after every call.
 
 #include <chrono>
 #include <cstddef>
@@ -35,7 +45,7 @@ struct Orden {
 };
 
 struct Terminado {
-    std::int32_t codigo = 0;   // exit code as the system gives it (a Windows HRESULT keeps its bits)
+    std::int32_t codigo = 0;   // exit code as the system gives it (a Windows HRESULT keeps its bits; see above)
     std::string salida;        // standard output, raw bytes (at most tope_salida)
     std::string error;         // standard error, raw bytes (at most tope_salida)
     bool salida_cortada = false;  // either stream passed the cap

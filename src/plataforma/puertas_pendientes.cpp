@@ -9,14 +9,6 @@
 #include "plataforma/windows_raiz.hpp"
 
 namespace plataforma {
-lib::Resultado<Terminado> ejecutar(const Orden&) { return lib::falla("sin implementar"); }
-std::string como_utf8(std::string_view b) { return std::string(b); }
-std::wstring linea_de_ordenes(const std::filesystem::path&, const std::vector<std::string>&) { return {}; }
-std::optional<std::filesystem::path> raiz_windows() { return std::nullopt; }
-std::filesystem::path a_local(std::string_view r) { return std::filesystem::path(std::string(r)); }
-std::string a_windows(const std::filesystem::path& r) { return r.string(); }
-std::optional<std::filesystem::path> herramienta_sistema(std::string_view) { return std::nullopt; }
-std::optional<std::filesystem::path> buscar_en_ruta(std::string_view) { return std::nullopt; }
 std::optional<std::string> destino_acceso(const std::filesystem::path&) { return std::nullopt; }
 std::string acceso_binario(const std::string&) { return {}; }
 std::vector<char> unidades_fijas() { return {}; }

@@ -11,6 +11,7 @@
 #include "lib/base/archivos.hpp"
 #include "plataforma/archivos.hpp"
 #include "plataforma/config_aplicacion.hpp"
+#include "plataforma/windows_raiz.hpp"
 
 namespace plataforma {
 namespace {
@@ -173,10 +174,20 @@ lib::Resultado<Almacen, ErrorRegistro> cargar(const std::filesystem::path& ruta)
     return a;
 }
 
+// `clave` lies under `padre` (any depth): "padre\\…".
+bool debajo_de(std::string_view clave, std::string_view padre) {
+    return clave.size() > padre.size() + 1 && clave[padre.size()] == '\\' &&
+           iguales(clave.substr(0, padre.size()), padre);
+}
+
+// A key exists when it was made, is one of every Windows' keys, or holds one
+// of those (its parents exist as on Windows).
 bool clave_existe(json& claves, std::string_view completo) {
     if (buscar(claves, completo) != claves.end()) return true;
     for (auto k : kClavesDeSiempre)
-        if (iguales(k, completo)) return true;
+        if (iguales(k, completo) || debajo_de(k, completo)) return true;
+    for (auto it = claves.begin(); it != claves.end(); ++it)
+        if (debajo_de(it.key(), completo)) return true;
     return false;
 }
 
@@ -344,6 +355,44 @@ bool RegistroEnArchivo::existe_clave(Raiz raiz, std::string_view clave) {
     return a && clave_existe(a->claves, nombre_completo(raiz, clave));
 }
 
+lib::Resultado<std::vector<std::string>, ErrorRegistro> RegistroEnArchivo::subclaves(Raiz raiz,
+                                                                                     std::string_view clave,
+                                                                                     std::size_t maximo) {
+    std::lock_guard lock(cerrojo_almacen());
+    auto a = cargar(ruta_);
+    if (!a) return lib::falla(a.error());
+    auto completo = nombre_completo(raiz, clave);
+    if (!clave_existe(a->claves, completo)) return lib::falla(error_os(kNoEncontrado));
+    std::vector<std::string> nombres;
+    auto anadir = [&](std::string_view otra) {
+        if (!debajo_de(otra, completo)) return;
+        auto resto = otra.substr(completo.size() + 1);
+        auto hijo = resto.substr(0, resto.find('\\'));
+        for (const auto& n : nombres)
+            if (iguales(n, hijo)) return;
+        nombres.emplace_back(hijo);
+    };
+    for (auto it = a->claves.begin(); it != a->claves.end(); ++it) anadir(it.key());
+    for (auto k : kClavesDeSiempre) anadir(k);
+    if (nombres.size() > maximo) nombres.resize(maximo);
+    return nombres;
+}
+
+lib::Resultado<std::vector<std::pair<std::string, ValorRegistro>>, ErrorRegistro> RegistroEnArchivo::valores(
+    Raiz raiz, std::string_view clave) {
+    std::lock_guard lock(cerrojo_almacen());
+    auto a = cargar(ruta_);
+    if (!a) return lib::falla(a.error());
+    auto completo = nombre_completo(raiz, clave);
+    if (!clave_existe(a->claves, completo)) return lib::falla(error_os(kNoEncontrado));
+    std::vector<std::pair<std::string, ValorRegistro>> lista;
+    auto k = buscar(a->claves, completo);
+    if (k == a->claves.end()) return lista;
+    for (auto it = k->begin(); it != k->end(); ++it)
+        if (auto v = valor_de_json(it.value())) lista.emplace_back(it.key(), std::move(*v));
+    return lista;
+}
+
 lib::Resultado<std::filesystem::path> ruta_almacen_registro() {
     auto carpeta = carpeta_config_aplicacion();
     if (!carpeta) return lib::falla(carpeta.error());
@@ -371,6 +420,14 @@ public:
         return lib::falla(error_os(kNoEncontrado));
     }
     bool existe_clave(Raiz, std::string_view) override { return false; }
+    lib::Resultado<std::vector<std::string>, ErrorRegistro> subclaves(Raiz, std::string_view,
+                                                                     std::size_t) override {
+        return lib::falla(error_os(kNoEncontrado));
+    }
+    lib::Resultado<std::vector<std::pair<std::string, ValorRegistro>>, ErrorRegistro> valores(
+        Raiz, std::string_view) override {
+        return lib::falla(error_os(kNoEncontrado));
+    }
 };
 
 }  // namespace
@@ -380,7 +437,11 @@ Registro& registro_del_sistema() {
     // the store's own lock orders the file accesses.
     thread_local std::optional<RegistroEnArchivo> almacen;
     thread_local RegistroInaccesible inaccesible;
-    auto ruta = ruta_almacen_registro();
+    lib::Resultado<std::filesystem::path> ruta = lib::falla("");
+    if (auto raiz = raiz_windows())
+        ruta = *raiz / "registro.json";
+    else
+        ruta = ruta_almacen_registro();
     if (!ruta) return inaccesible;
     if (!almacen || almacen->ruta() != *ruta) almacen.emplace(*ruta);
     return *almacen;

@@ -109,6 +109,12 @@ public:
     lib::Resultado<void, ErrorRegistro> borrar(Raiz raiz, std::string_view clave, std::string_view nombre) override;
     lib::Resultado<void, ErrorRegistro> crear_clave(Raiz raiz, std::string_view clave) override;
     bool existe_clave(Raiz raiz, std::string_view clave) override;
+    // Subkeys in the store's order (names sorted as stored); a key with
+    // subkeys exists even when only its subkeys were made.
+    lib::Resultado<std::vector<std::string>, ErrorRegistro> subclaves(Raiz raiz, std::string_view clave,
+                                                                     std::size_t maximo) override;
+    lib::Resultado<std::vector<std::pair<std::string, ValorRegistro>>, ErrorRegistro> valores(
+        Raiz raiz, std::string_view clave) override;
 
     const std::filesystem::path& ruta() const { return ruta_; }
 
@@ -120,7 +126,9 @@ private:
 lib::Resultado<std::filesystem::path> ruta_almacen_registro();
 
 // The registry of this system: the real one on Windows, the store file
-// elsewhere (looked up again on every call, so the environment decides).
+// elsewhere (looked up again on every call, so the environment decides):
+// <Windows root>/registro.json when a Windows root is set (windows_raiz.hpp),
+// else the one of ruta_almacen_registro.
 Registro& registro_del_sistema();
 
 // Well-known keys.

@@ -17,6 +17,9 @@
 #ifndef DAVID_CAPTURAS
 #define DAVID_CAPTURAS ""
 #endif
+#ifndef DAVID_HERRAMIENTA_FALSA
+#define DAVID_HERRAMIENTA_FALSA ""
+#endif
 
 namespace prueba {
 
@@ -26,5 +29,6 @@ const char* ruta_voicemeeter_falso() { return DAVID_VOICEMEETER_FALSO; }
 const char* ruta_programa() { return DAVID_EXE; }
 const char* ruta_harness_obs() { return DAVID_HARNESS_OBS; }
 const char* ruta_capturas() { return DAVID_CAPTURAS; }
+const char* ruta_herramienta_falsa() { return DAVID_HERRAMIENTA_FALSA; }
 
 }  // namespace prueba

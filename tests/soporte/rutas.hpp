@@ -12,5 +12,6 @@ const char* ruta_voicemeeter_falso(); // prefix of the fake library's folders
 const char* ruta_programa();          // the built david executable
 const char* ruta_harness_obs();       // tests/harness/obs.sh
 const char* ruta_capturas();          // build/capturas
+const char* ruta_herramienta_falsa(); // the fake Windows console tool (tests/fakes/herramienta)
 
 }  // namespace prueba
