@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,7 +23,6 @@ using plataforma::ValorRegistro;
 using prueba::Respuesta;
 using Args = std::vector<std::string>;
 
-constexpr const char* POWERSHELL = "C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe";
 constexpr const char* EQUILIBRADO = "381b4222-f694-41f0-9685-ff5bb260df2e";
 constexpr const char* MAXIMO = "e9a42b02-d5df-448d-aa00-03f14749eb61";
 constexpr const char* COPIA = "5a1b2c3d-0000-4000-8000-00000000abcd";
@@ -38,7 +38,11 @@ protected:
     Ajustes() {
         raiz.instalar_herramienta("powercfg.exe");
         raiz.instalar_herramienta("reg.exe");
-        raiz.instalar_herramienta(POWERSHELL);
+        // PowerShell lives below System32, in its own folder.
+        const auto ps = raiz.instalar_herramienta("powershell.exe");
+        const auto carpeta = raiz.ruta() / "Windows" / "System32" / "WindowsPowerShell" / "v1.0";
+        std::filesystem::create_directories(carpeta);
+        std::filesystem::rename(ps, carpeta / "powershell.exe");
     }
 
     lib::Resultado<ResultadoPc> cambiar(std::string_view nombre, const json& argumentos = json::object()) {
