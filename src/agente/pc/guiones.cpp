@@ -38,7 +38,8 @@ const std::string_view TIPO_RATON =
 
 std::string micro_volumen(std::string_view escalar) {
     std::string s(TIPO_MICROFONO);
-    s += "; $antes = [David.Microfono]::Volumen; [David.Microfono]::Volumen = ";
+    // Any failure ends the script with a non-zero exit, not a half answer.
+    s += "; $ErrorActionPreference = 'Stop'; $antes = [David.Microfono]::Volumen; [David.Microfono]::Volumen = ";
     s += escalar;
     s += "; $despues = [David.Microfono]::Volumen; $c = [Globalization.CultureInfo]::InvariantCulture; "
          "$antes.ToString('R', $c); $despues.ToString('R', $c)";
