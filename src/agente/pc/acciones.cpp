@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "agente/pc/ajustes.hpp"
 #include "agente/pc/ayudantes.hpp"
 #include "agente/pc/ventanas.hpp"
 
@@ -129,6 +130,7 @@ lib::Resultado<ResultadoPc> ejecutar(std::string_view nombre, const nlohmann::js
 }
 
 lib::Resultado<ResultadoPc> cambiar_ajuste(std::string_view nombre, const nlohmann::json& argumentos, bool activar) {
+    if (auto ajuste = cambiar_ajuste_windows(nombre, argumentos, activar)) return std::move(*ajuste);
     if (auto r = cambiar_ventanas_obs(nombre, argumentos, activar)) return std::move(*r);
     // The setting changes, start-up programs and window and OBS process
     // actions come with their undo in the next version; until then they say

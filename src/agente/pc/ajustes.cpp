@@ -304,14 +304,16 @@ Salida micro_volumen(const json& argumentos) {
         if (!linea.empty()) lineas.push_back(linea);
         resto = fin == std::string_view::npos ? std::string_view{} : resto.substr(fin + 1);
     }
-    const auto antes = lineas.size() > 0 ? porcentaje_de_escalar(lineas[0]) : std::nullopt;
-    const auto despues = lineas.size() > 1 ? porcentaje_de_escalar(lineas[1]) : std::nullopt;
+    double despues = pedido;
+    if (lineas.size() > 1) despues = porcentaje_de_escalar(lineas[1]).value_or(pedido);
 
     ResultadoPc r;
     r.texto = "volumen del micro en Windows: ";
-    if (antes) r.texto += porcentaje_visible(*antes) + " % → ";
-    r.texto += porcentaje_visible(despues.value_or(pedido)) + " %";
-    if (antes) r.inverso = inverso_micro(*antes);
+    if (const auto antes = lineas.empty() ? std::nullopt : porcentaje_de_escalar(lineas[0])) {
+        r.texto += porcentaje_visible(*antes) + " % → ";
+        r.inverso = inverso_micro(*antes);
+    }
+    r.texto += porcentaje_visible(despues) + " %";
     return r;
 }
 

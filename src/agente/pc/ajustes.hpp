@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,12 @@
 #include "lib/base/resultado.hpp"
 
 namespace agente::pc {
+
+// The names answered here, in the order of the action table.
+inline constexpr std::array<std::string_view, 16> kAjustesWindows = {
+    "energia",         "modo_juego",        "grabacion_xbox", "notificaciones", "inicio",       "gpu_programacion",
+    "usb_suspension",  "raton_aceleracion", "micro_volumen",  "atenuar_comunicaciones",         "energia_guid",
+    "registro",        "gpu_por_defecto",   "usb_valores",    "raton_valores",  "inicio_lista"};
 
 // The setting and start-up actions and their undo rows, by name. Nothing for a
 // name that is none of them (the caller goes on with its own table).

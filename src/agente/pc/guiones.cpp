@@ -2,22 +2,22 @@
 
 namespace agente::pc::guiones {
 
-// Core Audio through COM interop. Only the methods called are real; the
-// placeholders keep the vtable slots in their places. The C# text sits
-// inside single quotes, so it holds none.
+// Core Audio through COM interop. Only the methods called are real (their
+// HRESULT kept and thrown on failure); the placeholders keep the vtable slots
+// in their places. The C# text sits inside single quotes, so it holds none.
 const std::string_view TIPO_MICROFONO =
     "Add-Type -ErrorAction SilentlyContinue -TypeDefinition '"
     "using System; using System.Runtime.InteropServices; "
     "namespace David { "
     "[Guid(\"5CDF2C82-841E-4546-9722-0CF74078229A\"), InterfaceType(ComInterfaceType.InterfaceIsIUnknown), ComImport] "
     "interface IAudioEndpointVolume { int F1(); int F2(); int F3(); int F4(); "
-    "int SetMasterVolumeLevelScalar(float nivel, ref Guid contexto); int F5(); "
-    "int GetMasterVolumeLevelScalar(out float nivel); } "
+    "[PreserveSig] int SetMasterVolumeLevelScalar(float nivel, ref Guid contexto); int F5(); "
+    "[PreserveSig] int GetMasterVolumeLevelScalar(out float nivel); } "
     "[Guid(\"D666063F-1587-4E43-81F1-B948E807363F\"), InterfaceType(ComInterfaceType.InterfaceIsIUnknown), ComImport] "
-    "interface IMMDevice { int Activate(ref Guid iid, int contexto, IntPtr parametros, "
+    "interface IMMDevice { [PreserveSig] int Activate(ref Guid iid, int contexto, IntPtr parametros, "
     "[MarshalAs(UnmanagedType.IUnknown)] out object interfaz); } "
     "[Guid(\"A95664D2-9614-4F35-A746-DE8DB63617E6\"), InterfaceType(ComInterfaceType.InterfaceIsIUnknown), ComImport] "
-    "interface IMMDeviceEnumerator { int F1(); int GetDefaultAudioEndpoint(int flujo, int papel, out IMMDevice disp); } "
+    "interface IMMDeviceEnumerator { int F1(); [PreserveSig] int GetDefaultAudioEndpoint(int flujo, int papel, out IMMDevice disp); } "
     "[ComImport, Guid(\"BCDE0395-E52F-467C-8E3D-C4579291692E\")] class Enumerador { } "
     "public static class Microfono { "
     "static IAudioEndpointVolume Control() { "
@@ -38,7 +38,8 @@ const std::string_view TIPO_RATON =
 
 std::string micro_volumen(std::string_view escalar) {
     std::string s(TIPO_MICROFONO);
-    s += "; $antes = [David.Microfono]::Volumen; [David.Microfono]::Volumen = ";
+    // Any failure ends the script with a non-zero exit, not a half answer.
+    s += "; $ErrorActionPreference = 'Stop'; $antes = [David.Microfono]::Volumen; [David.Microfono]::Volumen = ";
     s += escalar;
     s += "; $despues = [David.Microfono]::Volumen; $c = [Globalization.CultureInfo]::InvariantCulture; "
          "$antes.ToString('R', $c); $despues.ToString('R', $c)";
