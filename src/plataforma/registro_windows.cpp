@@ -46,6 +46,41 @@ std::string texto_de(const std::vector<BYTE>& datos) {
     return a_utf8(std::wstring_view(w, n));
 }
 
+// A value's data as read, by its type (other types read as binary).
+ValorRegistro valor_de(DWORD tipo, const std::vector<BYTE>& datos) {
+    ValorRegistro v;
+    switch (tipo) {
+        case REG_SZ: v = ValorRegistro::sz(texto_de(datos)); break;
+        case REG_EXPAND_SZ: v = ValorRegistro::expand_sz(texto_de(datos)); break;
+        case REG_MULTI_SZ: {
+            std::vector<std::string> textos;
+            std::string todo = texto_de(datos);
+            std::size_t inicio = 0;
+            for (std::size_t i = 0; i <= todo.size(); ++i)
+                if (i == todo.size() || todo[i] == '\0') {
+                    textos.push_back(todo.substr(inicio, i - inicio));
+                    inicio = i + 1;
+                }
+            v = ValorRegistro::multi_sz(std::move(textos));
+            break;
+        }
+        case REG_DWORD: {
+            DWORD n = 0;
+            std::memcpy(&n, datos.data(), std::min<std::size_t>(datos.size(), sizeof n));
+            v = ValorRegistro::dword(n);
+            break;
+        }
+        case REG_QWORD: {
+            std::uint64_t n = 0;
+            std::memcpy(&n, datos.data(), std::min<std::size_t>(datos.size(), sizeof n));
+            v = ValorRegistro::qword(n);
+            break;
+        }
+        default: v = ValorRegistro::binario(std::string(datos.begin(), datos.end())); break;
+    }
+    return v;
+}
+
 class RegistroWindows final : public Registro {
 public:
     lib::Resultado<ValorRegistro, ErrorRegistro> leer(Raiz raiz, std::string_view clave,
@@ -69,37 +104,7 @@ public:
         }
         if (e != ERROR_SUCCESS) return lib::falla(error_os(e));
 
-        ValorRegistro v;
-        switch (tipo) {
-            case REG_SZ: v = ValorRegistro::sz(texto_de(datos)); break;
-            case REG_EXPAND_SZ: v = ValorRegistro::expand_sz(texto_de(datos)); break;
-            case REG_MULTI_SZ: {
-                std::vector<std::string> textos;
-                std::string todo = texto_de(datos);
-                std::size_t inicio = 0;
-                for (std::size_t i = 0; i <= todo.size(); ++i)
-                    if (i == todo.size() || todo[i] == '\0') {
-                        textos.push_back(todo.substr(inicio, i - inicio));
-                        inicio = i + 1;
-                    }
-                v = ValorRegistro::multi_sz(std::move(textos));
-                break;
-            }
-            case REG_DWORD: {
-                DWORD n = 0;
-                std::memcpy(&n, datos.data(), std::min<std::size_t>(datos.size(), sizeof n));
-                v = ValorRegistro::dword(n);
-                break;
-            }
-            case REG_QWORD: {
-                std::uint64_t n = 0;
-                std::memcpy(&n, datos.data(), std::min<std::size_t>(datos.size(), sizeof n));
-                v = ValorRegistro::qword(n);
-                break;
-            }
-            default: v = ValorRegistro::binario(std::string(datos.begin(), datos.end())); break;
-        }
-        return v;
+        return valor_de(tipo, datos);
     }
 
     lib::Resultado<void, ErrorRegistro> escribir(Raiz raiz, std::string_view clave, std::string_view nombre,
@@ -162,6 +167,52 @@ public:
     bool existe_clave(Raiz raiz, std::string_view clave) override {
         Clave k;
         return k.abrir(raiz, clave, KEY_READ) == ERROR_SUCCESS;
+    }
+
+    lib::Resultado<std::vector<std::string>, ErrorRegistro> subclaves(Raiz raiz, std::string_view clave,
+                                                                     std::size_t maximo) override {
+        Clave k;
+        if (auto e = k.abrir(raiz, clave, KEY_READ); e != ERROR_SUCCESS) return lib::falla(error_os(e));
+        std::vector<std::string> nombres;
+        // Names longer than a key name may be (255 units) end the listing, as
+        // any failing call does.
+        for (DWORD i = 0; nombres.size() < maximo; ++i) {
+            wchar_t nombre[256];
+            DWORD largo = 256;
+            if (RegEnumKeyExW(k.h(), i, nombre, &largo, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+            nombres.push_back(a_utf8(std::wstring_view(nombre, largo)));
+        }
+        return nombres;
+    }
+
+    lib::Resultado<std::vector<std::pair<std::string, ValorRegistro>>, ErrorRegistro> valores(
+        Raiz raiz, std::string_view clave) override {
+        Clave k;
+        if (auto e = k.abrir(raiz, clave, KEY_READ); e != ERROR_SUCCESS) return lib::falla(error_os(e));
+        std::vector<std::pair<std::string, ValorRegistro>> lista;
+        std::vector<wchar_t> nombre(16384);  // the longest value name
+        std::vector<BYTE> datos(1024);
+        for (DWORD i = 0;;) {
+            DWORD largo = static_cast<DWORD>(nombre.size());
+            DWORD tam = static_cast<DWORD>(datos.size());
+            DWORD tipo = 0;
+            LSTATUS e = RegEnumValueW(k.h(), i, nombre.data(), &largo, nullptr, &tipo, datos.data(), &tam);
+            if (e == ERROR_MORE_DATA) {
+                // The data grew past the buffer: ask again for this index.
+                datos.resize(std::max<std::size_t>(datos.size() * 2, tam + sizeof(wchar_t)));
+                continue;
+            }
+            if (e != ERROR_SUCCESS) break;
+            ++i;
+            switch (tipo) {
+                case REG_SZ: case REG_EXPAND_SZ: case REG_MULTI_SZ: case REG_DWORD: case REG_QWORD: case REG_BINARY:
+                    lista.emplace_back(a_utf8(std::wstring_view(nombre.data(), largo)),
+                                       valor_de(tipo, std::vector<BYTE>(datos.begin(), datos.begin() + tam)));
+                    break;
+                default: break;  // a type the program does not use
+            }
+        }
+        return lista;
     }
 };
 

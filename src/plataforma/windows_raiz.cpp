@@ -26,9 +26,11 @@ bool es_archivo(const fs::path& p) {
     return fs::is_regular_file(p, ec);
 }
 
+#ifndef _WIN32
 bool es_letra(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 char mayuscula(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+#endif
 
 }  // namespace
 
