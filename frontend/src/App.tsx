@@ -16,13 +16,14 @@ import { useEnlace } from "./obs/useEnlace";
 import { useDiagnostico } from "./obs/Salud";
 import { useVivo } from "./obs/useVivo";
 import { VistaObs } from "./obs/VistaObs";
+import { VistaPc } from "./programas/VistaPc";
 import { BarraVentana } from "./ventana/BarraVentana";
 import { useErroresRecientes } from "./ventana/errores";
 import { ModoVentana } from "./ventana/ModoVentana";
 import { Registro } from "./ventana/Registro";
 import { useCerrando } from "./ventana/salida";
 
-type Pestana = "obs" | "conversacion" | "acciones" | "respaldos" | "dispositivos" | "ia" | "registro";
+type Pestana = "obs" | "conversacion" | "acciones" | "respaldos" | "dispositivos" | "pc" | "ia" | "registro";
 
 // `reloj`: the page's timers, a manual clock in tests.
 export function App({ reloj = relojReal }: { reloj?: Reloj }) {
@@ -40,6 +41,8 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
   const conversacion = useConversacion(reloj);
   const conversacionVista = useRef(false);
   if (pestana === "conversacion") conversacionVista.current = true;
+  const pcVista = useRef(false);
+  if (pestana === "pc") pcVista.current = true;
   const conPuente = shell() !== null;
 
   const boton = (id: Pestana, texto: string, extra?: string) => (
@@ -65,6 +68,7 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
           {boton("acciones", "Acciones")}
           {boton("respaldos", "Respaldos")}
           {boton("dispositivos", "Dispositivos")}
+          {boton("pc", "PC")}
           {boton("ia", "IA")}
           {boton("registro", "Registro", errores.sinVer > 0 && pestana !== "registro" ? String(errores.sinVer) : undefined)}
         </div>
@@ -94,6 +98,12 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
         {pestana === "acciones" ? <VistaAcciones control={enlace} vivo={vivo} /> : null}
         {pestana === "respaldos" ? <VistaRespaldos control={enlace} vivo={vivo} restauracion={restauracion} cerrando={cerrando} reloj={reloj} /> : null}
         {pestana === "dispositivos" ? <VistaDispositivos /> : null}
+        {/* Also kept from its first visit: an install can take minutes. */}
+        {pcVista.current ? (
+          <div hidden={pestana !== "pc"}>
+            <VistaPc reloj={reloj} visible={pestana === "pc"} />
+          </div>
+        ) : null}
         {pestana === "ia" ? <VistaIa /> : null}
         {pestana === "registro" ? <Registro errores={errores} cerrando={cerrando} /> : null}
       </main>

@@ -1,5 +1,8 @@
 #include "agente/llamadas.hpp"
 
+#include <QCoroFuture>
+
+#include <algorithm>
 #include <array>
 #include <type_traits>
 #include <utility>
@@ -11,15 +14,18 @@
 #include "agente/obs_puerta/clases.hpp"
 #include "agente/obs_puerta/deshacer_obs.hpp"
 #include "agente/obs_puerta/tachar.hpp"
+#include "agente/pc/mirar.hpp"
 #include "agente/plazo.hpp"
 #include "agente/plan/paso_crudo.hpp"
 #include "agente/plan/pasos_obs.hpp"
+#include "agente/plan/pasos_pc.hpp"
 #include "agente/plan/textos.hpp"
 #include "agente/plan/validar.hpp"
 #include "chat/informe_texto.hpp"
 #include "chat/leer.hpp"
 #include "decisor/texto.hpp"
 #include "lib/base/utf8.hpp"
+#include "lib/pool.hpp"
 #include "obs/acciones/catalogo.hpp"
 #include "obs/canal.hpp"
 #include "obs/estado.hpp"
@@ -112,11 +118,26 @@ QCoro::Task<std::string> mirar_pc(nlohmann::json entrada, EstadoTurno* t) {
     if (fila && !t->permitidas.count(que))
         co_return "Para mirar «" + que +
             "» necesito el permiso del usuario. Pídelo con pedir_permiso, junto con todo lo demás que vayas a necesitar.";
-    // The Windows reads are not part of this build: the model is told so and
-    // the look shows it did not happen.
     const std::string titulo = fila ? "Miré con tu permiso: " + fila->es : titulo_mirar_pc(que);
-    t->miradas.push_back({titulo, "", false, ms_desde(t0)});
-    co_return std::string(TEXTO_PC_NO_DISPONIBLE);
+    // Windows is asked through child processes and the registry: on the pool.
+    const std::string consulta = texto_arg(entrada, "consulta");
+    const bool con_permiso = fila.has_value();
+    auto trabajo = lib::en_pool([que, consulta, con_permiso]() -> pc::Lectura {
+        if (con_permiso) return {pc::mirar_con_permiso(que), {}};
+        return pc::mirar(que, consulta);
+    });
+    auto lectura = co_await std::move(trabajo);
+    if (!lectura.ids.empty() && t->agente) {
+        auto g = co_await t->agente->cerrojo_ids_winget.tomar();
+        auto& ids = t->agente->ids_winget;
+        for (const auto& id : lectura.ids)
+            if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+    }
+    const bool ok = !(empieza(lectura.texto, "No pude") || empieza(lectura.texto, "No sé") ||
+                      empieza(lectura.texto, "No hay ninguna lectura"));
+    t->miradas.push_back({titulo, "", ok, ms_desde(t0)});
+    // What Windows answered (program names, winget's rows) is outside text.
+    co_return ok ? como_datos("Windows", lectura.texto) : lectura.texto;
 }
 
 }  // namespace
@@ -233,7 +254,13 @@ QCoro::Task<std::string> proponer_plan(nlohmann::json entrada, EstadoTurno* t) {
     c.ids_winget = std::move(ids);
     c.obs_conectado = t->obs_conectado;
     c.obs = &plan::compilar_obs;
-    auto r = plan::validar_plan(propuesta.titulo, propuesta.pasos, c);
+    c.pc = &plan::compilar_pc;
+    // A step that opens a program looks for it among the installed ones, and
+    // the history is a file: the whole check runs on the pool.
+    auto validacion = lib::en_pool([titulo = propuesta.titulo, pasos = propuesta.pasos, c = std::move(c)] {
+        return plan::validar_plan(titulo, pasos, c);
+    });
+    auto r = co_await std::move(validacion);
     if (!r.ok()) {
         ++t->rechazos;
         t->miradas.push_back({"Revisar el plan", std::string(lib::utf8::primeros(r.error(), 120)), false, ms_desde(t0)});

@@ -43,9 +43,6 @@ inline constexpr std::string_view TEXTO_YA_PERMITIDO =
     "Ya tienes permiso para eso (o no es una lectura que lo pida): míralo con mirar_pc.";
 inline constexpr std::string_view TEXTO_PREGUNTA_HECHA = "Pregunta hecha. El usuario decide.";
 inline constexpr std::string_view TEXTO_PLAN_ENSENADO = "Plan enseñado al usuario. Él decide.";
-// Reads whose part of the program this build does not have yet.
-inline constexpr std::string_view TEXTO_PC_NO_DISPONIBLE =
-    "No pude mirarlo: las lecturas de Windows todavía no están en esta versión de david.";
 
 // What one turn carries from its start to its end.
 struct EstadoTurno {

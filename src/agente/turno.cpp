@@ -8,6 +8,7 @@
 
 #include "agente/contexto.hpp"
 #include "agente/obs_puerta/foto.hpp"
+#include "agente/pc/mirar.hpp"
 #include "agente/llamadas.hpp"
 #include "agente/idioma.hpp"
 #include "agente/plazo.hpp"
@@ -136,6 +137,10 @@ QCoro::Task<std::string> preparar(EntradaTurno* e, EstadoTurno* t, ResultadoTurn
 
     const std::string slobs = co_await ver_streamlabs();
     if (!slobs.empty()) ctx += como_datos("Streamlabs Desktop", slobs) + "\n";
+
+    // Whether a protected game runs: the model must not touch it.
+    auto juego = lib::en_pool([] { return pc::mirar_juego(); });
+    ctx += co_await std::move(juego) + "\n";
 
     if (t->respaldos) {
         const auto cambios =

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "chat/deshacer.hpp"
+#include "guardas/juego.hpp"
 #include "json/escritor.hpp"
 #include "lib/base/utf8.hpp"
 #include "lib/pool.hpp"
@@ -21,6 +22,7 @@
 #include "obs/canal.hpp"
 #include "obs/respaldo/carpeta.hpp"
 #include "obs/respaldo/instantanea.hpp"
+#include "programas/abrir.hpp"
 
 namespace chat {
 
@@ -194,11 +196,27 @@ const Entrada* entrada_de(std::string_view accion) {
 
 // Catalogue actions whose part of the program is not in this build yet: they
 // are answered plainly, before OBS is even looked at.
-constexpr std::array<std::string_view, 12> PENDIENTES = {
+constexpr std::array<std::string_view, 10> PENDIENTES = {
     "estudio.crear_disenos", "estudio.disenar_a_medida", "estudio.montar_directo", "estudio.montar_escena",
     "estudio.probar_alerta", "estudio.reloj",            "estudio.chat",           "estudio.cuenta_atras",
-    "estudio.viewers",       "estudio.capa_alertas",     "sistema.abrir_programa", "sistema.abrir_windows_update",
+    "estudio.viewers",       "estudio.capa_alertas",
 };
+
+// The guard's memory for the chat's actions (the agent's reads keep their own).
+guardas::CacheJuego& cache_juego_chat() {
+    static guardas::CacheJuego cache;
+    return cache;
+}
+
+// The PC actions of the catalogue: no snapshot and no OBS, run off the
+// back-end thread (discovery, the shell, up to five seconds of waiting).
+QCoro::Task<lib::Resultado<Recibo>> accion_pc(std::string id, std::string programa, std::uint64_t cuando) {
+    auto trabajo = lib::en_pool([id, programa, cuando]() -> lib::Resultado<Recibo> {
+        if (id == "sistema.abrir_programa") return programas::abrir_programa(programa, cuando);
+        return programas::abrir_windows_update(cuando);
+    });
+    co_return co_await std::move(trabajo);
+}
 
 bool pendiente(std::string_view accion) {
     for (auto p : PENDIENTES)
@@ -261,11 +279,17 @@ QCoro::Task<Ejecucion> ejecutar(PeticionEjecucion peticion, std::shared_ptr<obs:
         co_return FaltaPalabra{std::string(PALABRA), "«" + titulo + "» no se deshace con ningún respaldo. Escribe «" +
                                                          std::string(PALABRA) + "» si estás seguro."};
     }
-    // 3. No row asks for a closed game yet, and this build cannot look for
-    // one: such a row is refused rather than run unguarded.
-    if (fila.exigeJuegoCerrado)
-        co_return fallo("«" + titulo + "» necesita que no haya ningún juego protegido abierto, y eso todavía no sé "
-                                       "comprobarlo.");
+    // 3. A row that needs the game closed looks for one first. When the
+    // process list cannot be read the action is refused: it never runs blind.
+    if (fila.exigeJuegoCerrado) {
+        auto mirar = lib::en_pool([] { return guardas::juego_o_ciego(cache_juego_chat()); });
+        auto veredicto = co_await std::move(mirar);
+        if (veredicto.juego) co_return fallo(guardas::negativa(*veredicto.juego, titulo));
+        if (veredicto.ciego)
+            co_return fallo("No pude ver qué programas tienes abiertos, así que no toco «" + titulo +
+                            "»: si hay una partida con anticheat abierta, podría costarte la cuenta. Prueba otra vez "
+                            "en un momento.");
+    }
     // 4. Reads have their own command.
     if (fila.efecto == cat::EfectoAccion::lee)
         co_return fallo("«" + titulo + "» sólo mira: no es una acción que yo ejecute desde aquí.");
@@ -275,6 +299,16 @@ QCoro::Task<Ejecucion> ejecutar(PeticionEjecucion peticion, std::shared_ptr<obs:
         co_return co_await restaurar(argumento_texto(accion.argumentos, "archivo"), estado, peticion.confirmacion);
     }
     if (pendiente(fila.id)) co_return fallo(todavia_no(fila.titulo));
+    if (fila.id == "sistema.abrir_programa" || fila.id == "sistema.abrir_windows_update") {
+        auto r = co_await accion_pc(std::string(fila.id), argumento_texto(accion.argumentos, "programa"),
+                                    obs::respaldo::ahora_unix());
+        if (!r.ok()) co_return fallo(r.error());
+        // Opening Windows Update changes nothing worth a line.
+        if (fila.id == "sistema.abrir_programa")
+            if (auto carpeta = obs::respaldo::carpeta_respaldos(); carpeta.ok())
+                (void)obs::acciones::historial::anotar(*carpeta, *r);
+        co_return Hecho{std::move(r).valor()};
+    }
 
     auto carpeta = obs::respaldo::carpeta_respaldos();
     Contexto ctx;

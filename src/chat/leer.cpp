@@ -4,7 +4,9 @@
 
 #include <array>
 #include <filesystem>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "chat/ejecutar.hpp"
 #include "lib/base/unicode.hpp"
@@ -13,6 +15,8 @@
 #include "obs/acciones/catalogo.hpp"
 #include "obs/respaldo/captura.hpp"
 #include "obs/respaldo/carpeta.hpp"
+#include "winget/buscados.hpp"
+#include "winget/winget.hpp"
 
 namespace chat {
 
@@ -189,8 +193,26 @@ QCoro::Task<Informe> leer(std::string accion, nlohmann::json argumentos, std::sh
     if (fila.efecto != cat::EfectoAccion::lee)
         co_return fallo("«" + std::string(fila.titulo) + "» cambia cosas: eso va con su botón, no se hace sólo mirando.");
 
-    if (fila.id == "sistema.buscar_programa")
-        co_return fallo("Buscar programas con winget todavía no está disponible en esta versión de david.");
+    if (fila.id == "sistema.buscar_programa") {
+        // winget runs as a child process: off the back-end thread, and
+        // without OBS's lock.
+        std::string consulta = argumentos.is_object() && argumentos.contains("programa") &&
+                                       argumentos["programa"].is_string()
+                                   ? argumentos["programa"].get<std::string>()
+                                   : std::string();
+        auto busqueda = lib::en_pool([consulta] { return winget::buscar(consulta); });
+        auto r = co_await std::move(busqueda);
+        if (!r) co_return fallo(r.error());
+        if (r->empty()) co_return fallo("No encontré «" + consulta + "» en winget.");
+        informe::Programas programas{consulta, {}};
+        std::vector<std::string> ids;
+        for (auto& p : *r) {
+            ids.push_back(p.id);
+            programas.encontrados.push_back({std::move(p.nombre), std::move(p.id), std::move(p.version), std::move(p.origen)});
+        }
+        winget::anotar_buscados(ids);
+        co_return programas;
+    }
     if (fila.id == "estudio.abrir") {
         auto seccion = seccion_de(argumento_texto(v.argumentos, "seccion"));
         if (!seccion)

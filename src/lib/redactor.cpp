@@ -201,18 +201,26 @@ void ocultar_conocidos(std::u32string& t, bool cortado, const std::vector<std::s
             salida += oculto;
             desde = i + valor.size();
         }
-        if (desde == 0 && !cortado) continue;
+        if (desde == 0) continue;
         salida.append(t, desde, std::u32string::npos);
-        if (cortado) {
-            for (std::size_t n = std::min(valor.size() - 1, salida.size()); n > 0; --n) {
-                if (salida.compare(salida.size() - n, n, valor, 0, n) == 0) {
-                    salida.replace(salida.size() - n, n, oculto);
-                    break;
-                }
-            }
-        }
         t = std::move(salida);
     }
+    if (!cortado) return;
+    // The cut end: the longest start of any secret that the text ends with
+    // goes, whichever secret it belongs to (a shorter match of another secret
+    // must not leave the rest of this one showing).
+    std::size_t mas_largo = 0;
+    for (const std::string& s : conocidos) {
+        if (s.size() < LARGO_MINIMO_SECRETO_CONOCIDO) continue;
+        const std::u32string valor = u8::decodificar(s);
+        for (std::size_t n = std::min(valor.size() - 1, t.size()); n > mas_largo; --n) {
+            if (t.compare(t.size() - n, n, valor, 0, n) == 0) {
+                mas_largo = n;
+                break;
+            }
+        }
+    }
+    if (mas_largo > 0) t.replace(t.size() - mas_largo, mas_largo, oculto);
 }
 
 std::string redactar_decodificado(std::u32string t, bool cortado, const std::vector<std::string>& conocidos) {

@@ -9,6 +9,7 @@
 #include "obs/acciones/comandos.hpp"
 #include "obs/comandos.hpp"
 #include "obs/respaldo/comandos.hpp"
+#include "programas/comandos.hpp"
 #include "shell_commands/comandos.hpp"
 
 namespace programa {
@@ -24,6 +25,7 @@ void registrar_todos(lib::Tabla& tabla, lib::Estados& estados) {
     agente::proveedor::registrar(tabla);
     agente::registrar(tabla, estados);
     agente::mod::registrar(tabla, estados);
+    programas::registrar(tabla);
 }
 
 }  // namespace programa

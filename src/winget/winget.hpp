@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,8 +29,19 @@ struct Salida {
     std::string texto;
 };
 
+// Every run of winget has a time limit: a search that hangs on a source and an
+// installer that waits for a window nobody sees must not hold the caller for
+// good. A search answers in seconds; the slowest installers take minutes.
+inline constexpr std::chrono::milliseconds kPlazoBusqueda{60'000};
+inline constexpr std::chrono::milliseconds kPlazoInstalacion{20 * 60'000};
+
 lib::Resultado<std::vector<ProgramaWinget>> buscar(std::string_view consulta);
 lib::Resultado<obs::acciones::Recibo> instalar(std::string_view id, std::uint64_t cuando);
+// winget.exe from the search path (never the current folder) with these
+// arguments, one each, and no console window. The text is standard output,
+// then a line feed and standard error when that says anything. A silent
+// internal error (0x8A150001, nothing on either stream) gets one more run
+// 0.4 s later. Not found or not startable: the "no winget" text.
 lib::Resultado<Salida> ejecutar(const std::vector<std::string>& argumentos);
 // The Spanish text of an exit code and whether it counts as done.
 struct TextoCodigo {
@@ -41,5 +53,24 @@ bool id_valido(std::string_view id);
 
 // Writes the member `encontrados` (array of {nombre, id, version, origen}).
 void escribir_busqueda(nlohmann::ordered_json& objeto, const std::vector<ProgramaWinget>& lista);
+
+// The same operations with their time limit given (the ones above use the
+// limits above); `si_vence` is the error answered when the time runs out.
+lib::Resultado<std::vector<ProgramaWinget>> buscar(std::string_view consulta, std::chrono::milliseconds limite);
+lib::Resultado<obs::acciones::Recibo> instalar(std::string_view id, std::uint64_t cuando,
+                                               std::chrono::milliseconds limite);
+lib::Resultado<Salida> ejecutar(const std::vector<std::string>& argumentos, std::chrono::milliseconds limite,
+                                std::string_view si_vence);
+
+// A search query worth sending: 2 to 80 bytes once trimmed, no control characters.
+bool consulta_valida(std::string_view consulta);
+
+// The argument lists after `winget`, one element per argument.
+std::vector<std::string> argumentos_busqueda(std::string_view consulta);  // the query as given, trimmed
+std::vector<std::string> argumentos_instalacion(std::string_view id);      // the id as given
+
+// The answer of an install that ended with `codigo`: the receipt, or the error text.
+lib::Resultado<obs::acciones::Recibo> respuesta_instalacion(std::string_view id, std::int32_t codigo,
+                                                            std::uint64_t cuando);
 
 }  // namespace winget

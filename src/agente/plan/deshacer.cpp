@@ -12,6 +12,7 @@
 #include "agente/plan/cotejo.hpp"
 #include "agente/plan/diario.hpp"
 #include "agente/plan/ejecutar.hpp"
+#include "agente/plan/pasos_pc.hpp"
 #include "chat/deshacer.hpp"
 #include "json/analizador.hpp"
 #include "lib/base/archivos.hpp"
@@ -271,9 +272,32 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> deshacer_plan(
                 }
             }
         }
-        // PC, device and Streamlabs Desktop undo data: not carried out by this
+        if (e.inversoPc) {
+            // Only an undo the step's own action can leave: an edited journal
+            // cannot turn a plan's step into another Windows change.
+            const auto* pc_paso = paso ? std::get_if<accion::Pc>(&paso->accion.que) : nullptr;
+            if (!pc_paso || !inverso_de_accion(pc_paso->accion, e.inversoPc->first)) {
+                pasos.push_back({devolver(e.que), false, std::string("no lo mando: ese paso no deja esa vuelta")});
+                hecha = false;
+            } else {
+                auto tarea = lib::en_pool([nombre = e.inversoPc->first,
+                                           argumentos = e.inversoPc->second]() -> std::optional<lib::Resultado<pc::ResultadoPc>> {
+                    try {
+                        return pc::ejecutar(nombre, argumentos);
+                    } catch (...) {
+                        return std::nullopt;
+                    }
+                });
+                auto r = co_await std::move(tarea);
+                if (!r) pasos.push_back({devolver(e.que), false, std::string("se cayó")});
+                else if (!r->ok()) pasos.push_back({devolver(e.que), false, r->error()});
+                else pasos.push_back({devolver(e.que), true, std::nullopt});
+                hecha = r && r->ok();
+            }
+        }
+        // Device and Streamlabs Desktop undo data: not carried out by this
         // version; said, never skipped in silence.
-        if (e.inversoPc || e.inversoAparato) {
+        if (e.inversoAparato) {
             pasos.push_back({devolver(e.que), false, std::string("todavía no sé devolver este paso")});
             hecha = false;
         }

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "agente/obs_puerta/ajustes.hpp"
+#include "agente/pc/acciones.hpp"
 #include "agente/obs_puerta/deshacer_obs.hpp"
 #include "agente/plan/cotejo.hpp"
 #include "agente/plan/pasos_obs.hpp"
@@ -24,6 +25,7 @@
 #include "obs/respaldo/carpeta.hpp"
 #include "obs/respaldo/instantanea.hpp"
 #include "plataforma/reinicio_obs.hpp"
+#include "plataforma/windows_raiz.hpp"
 
 namespace agente::plan {
 
@@ -267,6 +269,21 @@ QCoro::Task<Entrada> ejecutar_paso_obs(std::shared_ptr<obs::EstadoObs> estado, s
     co_return e;
 }
 
+// Windows closes OBS as its close button does and opens the same file
+// again (the PC action); a Linux desktop has no such OBS, and runs the
+// restart program it was given instead (plataforma::reiniciar_obs), unless
+// a small Windows stands in for the real one.
+namespace {
+lib::Resultado<std::string> reinicio_del_sistema() {
+#ifndef _WIN32
+    if (!plataforma::raiz_windows()) return plataforma::reiniciar_obs();
+#endif
+    auto r = pc::ejecutar("reiniciar_obs", nullptr);
+    if (!r.ok()) return lib::falla(r.error());
+    return std::move(r).valor().texto;
+}
+}  // namespace
+
 QCoro::Task<Entrada> guardia_reiniciar_obs(std::shared_ptr<obs::EstadoObs> estado, Entorno entorno) {
     if (!estado) co_return fallo("OBS se desconectó");
     {
@@ -284,7 +301,7 @@ QCoro::Task<Entrada> guardia_reiniciar_obs(std::shared_ptr<obs::EstadoObs> estad
         }
     }
 
-    auto reiniciar = entorno.reiniciar_obs ? entorno.reiniciar_obs : [] { return plataforma::reiniciar_obs(); };
+    auto reiniciar = entorno.reiniciar_obs ? entorno.reiniciar_obs : reinicio_del_sistema;
     auto tarea = lib::en_pool([reiniciar]() -> std::optional<lib::Resultado<std::string>> {
         try {
             return reiniciar();
@@ -332,9 +349,6 @@ std::optional<std::string> pasos_sin_ejecutor(const Plan& plan) {
     for (std::size_t i = 0; i < plan.pasos.size(); ++i) {
         const Paso& p = plan.pasos[i];
         const std::string pre = "El paso " + std::to_string(i + 1) + " («" + p.que + "») ";
-        if (std::holds_alternative<accion::Pc>(p.accion.que) && !es_reinicio(p)) {
-            return pre + "toca el PC, y eso todavía no lo sé hacer desde un plan. No cambié nada.";
-        }
         if (std::holds_alternative<accion::Aparato>(p.accion.que)) {
             return pre + "toca un aparato del estudio, y eso todavía no lo sé hacer desde un plan. No cambié nada.";
         }
@@ -347,12 +361,39 @@ std::optional<std::string> pasos_sin_ejecutor(const Plan& plan) {
 
 namespace {
 
+// One PC action (or stored PC undo) on the pool; a task that is lost
+// (it threw) is told as such.
+QCoro::Task<std::optional<lib::Resultado<pc::ResultadoPc>>> accion_pc(std::string nombre, nlohmann::json argumentos,
+                                                                     const Entorno& entorno) {
+    auto ejecutar = entorno.pc ? entorno.pc : [](std::string_view n, const nlohmann::json& a) { return pc::ejecutar(n, a); };
+    auto tarea = lib::en_pool([ejecutar, nombre = std::move(nombre),
+                               argumentos = std::move(argumentos)]() -> std::optional<lib::Resultado<pc::ResultadoPc>> {
+        try {
+            return ejecutar(nombre, argumentos);
+        } catch (...) {
+            return std::nullopt;
+        }
+    });
+    co_return co_await std::move(tarea);
+}
+
 QCoro::Task<Entrada> ejecutar_paso(const Paso& paso, const Plan& plan, std::shared_ptr<obs::EstadoObs> estado,
-                                   const Entorno& entorno) {
+                                   const Entorno& entorno, bool* reiniciar) {
     if (const auto* o = std::get_if<accion::Obs>(&paso.accion.que)) {
         co_return co_await ejecutar_paso_obs(estado, o->peticion, o->datos);
     }
     if (es_reinicio(paso)) co_return co_await guardia_reiniciar_obs(estado, entorno);
+    if (const auto* p = std::get_if<accion::Pc>(&paso.accion.que)) {
+        auto r = co_await accion_pc(p->accion, p->argumentos, entorno);
+        if (!r) co_return fallo(std::string(SE_CAYO));
+        if (!r->ok()) co_return fallo(r->error());
+        Entrada e;
+        e.ok = true;
+        e.detalle = (*r)->texto;
+        if ((*r)->inverso) e.inversoPc = ParInverso{(*r)->inverso->nombre, (*r)->inverso->argumentos};
+        if ((*r)->reiniciar) *reiniciar = true;
+        co_return e;
+    }
     if (const auto* d = std::get_if<accion::David>(&paso.accion.que)) {
         chat::PeticionEjecucion p{d->accion, d->argumentos, plan.palabra ? *plan.palabra : std::string("si")};
         auto r = co_await chat::ejecutar(std::move(p), estado);
@@ -437,7 +478,7 @@ QCoro::Task<ResultadoPlan> correr_plan(std::shared_ptr<obs::EstadoObs> estado, P
     for (std::size_t i = 0; i < total; ++i) {
         const Paso& paso = plan.pasos[i];
         avisar(AvisoPaso{plan.id, i, "haciendo", ""});
-        Entrada e = co_await ejecutar_paso(paso, plan, estado, entorno);
+        Entrada e = co_await ejecutar_paso(paso, plan, estado, entorno, &r.reiniciar);
         e.que = paso.que;
         avisar(AvisoPaso{plan.id, i, e.ok ? "hecho" : "fallo", e.detalle});
         const bool ok = e.ok;

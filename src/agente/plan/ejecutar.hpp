@@ -6,9 +6,8 @@
 // are pending, and taking one out while it runs, is the agent's command
 // (agente/mod).
 //
-// Steps of the PC, studio devices and Streamlabs Desktop are refused before
-// anything runs until the program can carry them out (the restart of OBS is
-// the one PC step it can).
+// Steps of studio devices and Streamlabs Desktop are refused before anything
+// runs until the program can carry them out.
 
 #include <QCoroTask>
 #include <nlohmann/json.hpp>
@@ -22,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "agente/pc/acciones.hpp"
 #include "agente/plan/diario.hpp"
 #include "lib/base/resultado.hpp"
 #include "obs/canal.hpp"
@@ -72,6 +72,8 @@ struct Entorno {
     std::function<lib::Resultado<std::filesystem::path>()> carpeta;  // default the backups folder
     std::function<void(const AvisoPaso&)> avisar;                 // default avisar_paso
     std::function<lib::Resultado<std::string>()> reiniciar_obs;  // blocking; default the platform's
+    // One PC action or PC undo; blocking; default agente::pc::ejecutar.
+    std::function<lib::Resultado<pc::ResultadoPc>(std::string_view, const nlohmann::json&)> pc;
     // Where to reach OBS after the restart; default OBS's own settings file.
     std::function<std::optional<obs::AjustesServidorObs>()> ajustes_obs;
     std::chrono::milliseconds pausa_reconexion{1000};

@@ -384,6 +384,8 @@ TEST_F(Conversar, PermisoSePideUnaVezYSeGuarda) {
     EXPECT_EQ(r["miradas"][0]["titulo"], "Habilidad «optimizar-windows»");
     const std::string ctx = cuerpo(0)["messages"].back()["content"];
     EXPECT_NE(ctx.find("[Habilidad «optimizar-windows» — síguela para este pedido; no la cites]\n"), std::string::npos);
+    // The game guard's line (no tasklist here: nothing known is running).
+    EXPECT_NE(ctx.find("\nNo hay ningún juego conocido abierto.\n"), std::string::npos);
     auto g = agente->cerrojo_peticion_permiso.intentar();
     ASSERT_TRUE(agente->peticion_permiso.has_value());
     EXPECT_EQ(agente->peticion_permiso->id, r["permiso"]["id"]);
@@ -398,7 +400,8 @@ TEST_F(Conversar, PermisoYaConcedidoNoParaElTurno) {
     ASSERT_EQ(modelo->pedidos().size(), 2u);
     auto res = resultados(1);
     EXPECT_EQ(res["b"], agente::TEXTO_YA_PERMITIDO);
-    EXPECT_EQ(res["c"], agente::TEXTO_PC_NO_DISPONIBLE);
+    // The read itself ran (it was allowed earlier), without asking again.
+    EXPECT_EQ(res["c"].find("necesito el permiso"), std::string::npos) << res["c"];
     EXPECT_TRUE(r["permiso"].is_null());
     ASSERT_EQ(r["miradas"].size(), 1u);
     EXPECT_EQ(r["miradas"][0]["titulo"], "Miré con tu permiso: tus conexiones de red: cable o wifi y a qué velocidad");

@@ -113,6 +113,10 @@ TEST(Secretos, SecretosConocidos) {
     EXPECT_EQ(lib::redactar_inicio("falló con xgatito-obs-2024", 100), "falló con x[oculto]");
     // Cut in the middle of the secret: what is left of it goes too.
     EXPECT_EQ(lib::redactar_inicio(std::string(389, 'z') + " gatito-obs-2024", 100), std::string(389, 'z') + " [oculto]");
+    // Another known secret whose start matches less of the cut end does not
+    // stop this one from going whole.
+    lib::recordar_secreto("s-otra-clave-mucho-mas-larga-que-la-de-obs");
+    EXPECT_EQ(lib::redactar_inicio(std::string(389, 'z') + " gatito-obs-2024", 100), std::string(389, 'z') + " [oculto]");
 }
 
 TEST(Secretos, SoloElInicioDeUnTextoLargo) {

@@ -143,6 +143,7 @@ const std::vector<Fila>& vocabulario() {
     {"sistema_abrir_windows_update", S, {}, {}},
     {"sistema_buscar_programa", S, {}, {{"programa", L::Texto}}},
     {"sistema_instalar_programa", S, {}, {{"id", L::Texto}}},
+    {"sistema_juego", A, {}, {}},
     {"sistema_programas", S, {}, {}},
     {"sistema_proponer_apertura", S, {}, {{"programa", L::Texto}}},
     {"check_connectivity", A, {}, {}},

@@ -1,11 +1,16 @@
 // Texts of the action view, kept apart so they can be tested without a page.
 import type { AccionCatalogo, Recibo } from "./comandos";
 
+// A change with nothing before it (opening the Windows Update page) reads as
+// what was done alone.
 export function cambioRecibo(r: Recibo): string {
-  return `${r.antes} → ${r.despues}`;
+  return r.antes === "" ? r.despues : `${r.antes} → ${r.despues}`;
 }
 
+// Who vouches for it: OBS for its own changes, the PC for what david did on
+// Windows (a program opened or installed).
 export function estadoRecibo(r: Recibo): string {
+  if (r.accion.startsWith("sistema.")) return r.verificado ? "comprobado en el PC" : "sin comprobar en el PC";
   return r.verificado ? "comprobado en OBS" : "OBS no confirma el cambio";
 }
 

@@ -251,11 +251,11 @@ TEST_F(EjecutarPlan, LasNegativasDejanElPlanPendienteYNoTocanNada) {
     ASSERT_TRUE(sin.ok());
     EXPECT_EQ(*sin->motivo, "Esto quita de OBS lo que se había creado, y no tiene vuelta. Escribe «terminar» si estás seguro.");
 
-    pendiente("p2", {paso_de(Accion{accion::Pc{"limpiar_temporales", nullptr}}, "Limpiar"),
+    pendiente("p2", {paso_de(Accion{accion::Aparato{"luz", Json::object()}}, "Encender la luz"),
                      paso_de(obs_accion("SetInputMute", {{"inputName", "Mic"}}), "Silenciar")});
     auto pc = correr("p2");
     ASSERT_TRUE(pc.ok());
-    EXPECT_TRUE(pc->motivo->starts_with("El paso 1 («Limpiar») toca el PC")) << *pc->motivo;
+    EXPECT_TRUE(pc->motivo->starts_with("El paso 1 («Encender la luz») toca un aparato")) << *pc->motivo;
     EXPECT_TRUE(agente->planes.contains("p2"));
     EXPECT_TRUE(avisos.empty());
     EXPECT_FALSE(std::filesystem::exists(carpeta));

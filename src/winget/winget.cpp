@@ -1,0 +1,85 @@
+// Running winget: found on the search path like Windows finds it, started with
+// an argument list and a time limit, its two outputs read as one text.
+
+#include "winget/winget.hpp"
+
+#include "lib/base/utf8.hpp"
+#include "plataforma/ejecutar.hpp"
+#include "plataforma/reloj.hpp"
+#include "plataforma/windows_raiz.hpp"
+#include "winget/tabla.hpp"
+
+namespace winget {
+
+namespace {
+
+constexpr const char* kSinWinget = "Este Windows no tiene winget (viene con el Instalador de aplicaciones).";
+constexpr const char* kVenceBusqueda = "winget tardó demasiado en buscar; prueba otra vez.";
+constexpr const char* kVenceInstalacion = "winget tardó demasiado y lo paré; no sé si llegó a instalarse.";
+constexpr const char* kVenceOtra = "winget tardó demasiado y lo paré.";
+
+// winget's transient internal error: when it comes with nothing said on
+// either stream, one more run after a short pause usually gets through.
+constexpr std::uint32_t kErrorInterno = 0x8A150001;
+constexpr std::chrono::milliseconds kPausaReintento{400};
+
+lib::Resultado<Salida> una_vez(const std::filesystem::path& programa, const std::vector<std::string>& argumentos,
+                               std::chrono::milliseconds limite, std::string_view si_vence) {
+    plataforma::Orden orden;
+    orden.programa = programa;
+    orden.argumentos = argumentos;
+    orden.limite = limite;
+    auto r = plataforma::ejecutar(orden);
+    if (!r) return lib::falla(kSinWinget);
+    if (r->vencido) return lib::falla(std::string(si_vence));
+    Salida s{r->codigo, plataforma::como_utf8(r->salida)};
+    const auto error = plataforma::como_utf8(r->error);
+    if (const auto e = lib::utf8::recortar(error); !e.empty()) {
+        s.texto += '\n';
+        s.texto += e;
+    }
+    return s;
+}
+
+}  // namespace
+
+lib::Resultado<Salida> ejecutar(const std::vector<std::string>& argumentos, std::chrono::milliseconds limite,
+                                std::string_view si_vence) {
+    const auto programa = plataforma::buscar_en_ruta("winget.exe");
+    if (!programa) return lib::falla(kSinWinget);
+    auto r = una_vez(*programa, argumentos, limite, si_vence);
+    if (r && static_cast<std::uint32_t>(r->codigo) == kErrorInterno && lib::utf8::recortar(r->texto).empty()) {
+        plataforma::reloj().dormir(kPausaReintento);
+        return una_vez(*programa, argumentos, limite, si_vence);
+    }
+    return r;
+}
+
+lib::Resultado<Salida> ejecutar(const std::vector<std::string>& argumentos) {
+    return ejecutar(argumentos, kPlazoInstalacion, kVenceOtra);
+}
+
+lib::Resultado<std::vector<ProgramaWinget>> buscar(std::string_view consulta, std::chrono::milliseconds limite) {
+    if (!consulta_valida(consulta)) return lib::falla("Dime el nombre del programa que quieres");
+    auto r = ejecutar(argumentos_busqueda(consulta), limite, kVenceBusqueda);
+    if (!r) return lib::falla(std::move(r).error());
+    return respuesta_busqueda(r->codigo, r->texto);
+}
+
+lib::Resultado<std::vector<ProgramaWinget>> buscar(std::string_view consulta) {
+    return buscar(consulta, kPlazoBusqueda);
+}
+
+lib::Resultado<obs::acciones::Recibo> instalar(std::string_view id, std::uint64_t cuando,
+                                               std::chrono::milliseconds limite) {
+    if (!id_valido(id)) return lib::falla("Ese identificador de programa no tiene buena pinta; no lo instalo.");
+    auto r = ejecutar(argumentos_instalacion(id), limite, kVenceInstalacion);
+    if (!r) return lib::falla(std::move(r).error());
+    return respuesta_instalacion(id, r->codigo, cuando);
+}
+
+lib::Resultado<obs::acciones::Recibo> instalar(std::string_view id, std::uint64_t cuando) {
+    return instalar(id, cuando, kPlazoInstalacion);
+}
+
+}  // namespace winget

@@ -1,0 +1,161 @@
+// winget through the real runner: the fake winget.exe of a small Windows logs
+// its argument lists and answers scripted output, exit codes and delays.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "fakes/winget/salida_winget.hpp"
+#include "plataforma/reloj.hpp"
+#include "soporte/raiz_windows.hpp"
+#include "winget/winget.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using prueba::Respuesta;
+
+const std::vector<std::string> kBuscarObs{"search", "--query", "obs studio", "--source", "winget",
+                                          "--accept-source-agreements", "--disable-interactivity"};
+
+std::vector<std::string> instalar_args(const std::string& id) {
+    return {"install", "--exact", "--id", id, "--source", "winget", "--silent",
+            "--accept-package-agreements", "--accept-source-agreements", "--disable-interactivity"};
+}
+
+std::vector<std::vector<std::string>> argumentos(const prueba::RaizWindows& raiz) {
+    std::vector<std::vector<std::string>> out;
+    for (const auto& l : raiz.llamadas()) out.push_back(l.argumentos);
+    return out;
+}
+
+class Winget : public ::testing::Test {
+protected:
+    prueba::RaizWindows raiz;
+    plataforma::RelojFalso reloj;
+    plataforma::RelojCambiado cambio{reloj};
+};
+
+TEST_F(Winget, SinWingetNadaArranca) {
+    const std::string texto = "Este Windows no tiene winget (viene con el Instalador de aplicaciones).";
+    const auto b = winget::buscar("obs studio");
+    ASSERT_FALSE(b.ok());
+    EXPECT_EQ(b.error(), texto);
+    const auto i = winget::instalar("OBSProject.OBSStudio", 1);
+    ASSERT_FALSE(i.ok());
+    EXPECT_EQ(i.error(), texto);
+    EXPECT_TRUE(raiz.llamadas().empty());
+}
+
+TEST_F(Winget, BuscarPasaLaConsultaComoUnArgumento) {
+    raiz.instalar_herramienta("winget.exe");
+    raiz.guion("winget.exe", {{prueba::winget::busqueda({{{"OBS Studio", "OBSProject.OBSStudio", "31.0.3", "", ""},
+                                                          {"🎥 Cámara", "Cam.Pro", "1.0", "Tag: obs", ""}},
+                                                         prueba::winget::Idioma::es, true}),
+                               "", 0, 0}});
+    const auto r = winget::buscar("  obs studio\u3000");
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(*r, (std::vector<winget::ProgramaWinget>{{"OBS Studio", "OBSProject.OBSStudio", "31.0.3", ""},
+                                                       {"🎥 Cámara", "Cam.Pro", "1.0", ""}}));
+    EXPECT_EQ(argumentos(raiz), (std::vector<std::vector<std::string>>{kBuscarObs}));
+}
+
+TEST_F(Winget, ConsultaEIdMalosNoArrancanNada) {
+    raiz.instalar_herramienta("winget.exe");
+    const auto b = winget::buscar(" o ");
+    ASSERT_FALSE(b.ok());
+    EXPECT_EQ(b.error(), "Dime el nombre del programa que quieres");
+    const auto i = winget::instalar("--source msstore", 1);
+    ASSERT_FALSE(i.ok());
+    EXPECT_EQ(i.error(), "Ese identificador de programa no tiene buena pinta; no lo instalo.");
+    EXPECT_TRUE(raiz.llamadas().empty());
+}
+
+TEST_F(Winget, InstalarConElIdTalCual) {
+    raiz.instalar_herramienta("winget.exe");
+    raiz.guion("winget.exe", {{"Found an existing package already installed.\n", "", 0x8A150061u, 0}});
+    const auto r = winget::instalar(" OBSProject.OBSStudio", 1'700'000'000);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(*r, obs::acciones::recibo("sistema.instalar_programa", "Instalar  OBSProject.OBSStudio",
+                                        "ya estaba instalado", "Ya estaba instalado.", true, "", false,
+                                        1'700'000'000));
+    EXPECT_EQ(argumentos(raiz), (std::vector<std::vector<std::string>>{instalar_args(" OBSProject.OBSStudio")}));
+}
+
+// Each exit code's text as the program answers it after a real run.
+TEST_F(Winget, CodigosDeSalidaDeUnaInstalacion) {
+    raiz.instalar_herramienta("winget.exe");
+    struct Caso {
+        std::uint32_t codigo;
+        bool exito;
+        std::string texto;
+    };
+    const Caso casos[] = {
+        {0, true, "Listo"},
+        {0x8A15002B, true, "Ya estaba instalado y winget no encontró una versión más nueva."},
+        {0x8A15010A, false, "La instalación no terminó: hay que reiniciar Windows antes y volver a pedírmelo."},
+        {0x8A150014, false, "No encontré ese programa en winget."},
+        {0x8A15010C, false, "Se canceló la instalación (no se aceptó el permiso de Windows)."},
+        {0x8A150006, false, "winget no pudo (código 0x8A150006)."},
+    };
+    for (const auto& c : casos) {
+        raiz.guion("winget.exe", {{"Installer failed with exit code: 1603\n", "", c.codigo, 0}});
+        const auto r = winget::instalar("Vendor.App", 7);
+        ASSERT_EQ(r.ok(), c.exito) << std::hex << c.codigo;
+        EXPECT_EQ(r.ok() ? r->despues : r.error(), c.texto) << std::hex << c.codigo;
+    }
+}
+
+TEST_F(Winget, ErrorInternoEnSilencioSeRepiteUnaVez) {
+    raiz.instalar_herramienta("winget.exe");
+    const auto tabla = prueba::winget::busqueda({{{"OBS Studio", "OBSProject.OBSStudio", "31.0.3", "", ""}}});
+
+    // Blank on both streams: one more run, 0.4 s later, and its answer counts.
+    raiz.guion("winget.exe", {{" \r\n", "\t", 0x8A150001u, 0}, {tabla, "", 0, 0}});
+    const auto r = winget::buscar("obs studio");
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->size(), 1u);
+    EXPECT_EQ(argumentos(raiz), (std::vector<std::vector<std::string>>{kBuscarObs, kBuscarObs}));
+    EXPECT_EQ(reloj.esperado(), 400ms);
+
+    // Never a third run, whatever the second one says.
+    raiz.guion("winget.exe", {{"", "", 0x8A150001u, 0}});
+    const auto dos = winget::instalar("Vendor.App", 1);
+    ASSERT_FALSE(dos.ok());
+    EXPECT_EQ(dos.error(), "winget no pudo (código 0x8A150001).");
+    EXPECT_EQ(raiz.llamadas().size(), 4u);
+
+    // Something said: no second run.
+    raiz.guion("winget.exe", {{"", "Unexpected error\n", 0x8A150001u, 0}});
+    const auto una = winget::buscar("obs studio");
+    ASSERT_FALSE(una.ok());
+    EXPECT_EQ(una.error(), "winget no pudo (código 0x8A150001). winget dijo: Unexpected error");
+    EXPECT_EQ(raiz.llamadas().size(), 5u);
+    EXPECT_EQ(reloj.esperado(), 800ms);
+}
+
+TEST_F(Winget, LasDosSalidasSeLeenJuntas) {
+    raiz.instalar_herramienta("winget.exe");
+    raiz.guion("winget.exe", {{prueba::winget::sin_resultados(prueba::winget::Idioma::en), "  fuente rota \n",
+                               0x8A150014u, 0}});
+    const auto r = winget::buscar("nada de nada");
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "No encontré ese programa en winget. winget dijo: "
+                         "No package found matching input criteria. / fuente rota");
+}
+
+TEST_F(Winget, SinTiempoSeParaYLoDice) {
+    raiz.instalar_herramienta("winget.exe");
+    raiz.guion("winget.exe", {{"", "", 0, 10'000}});
+    const auto b = winget::buscar("obs studio", 300ms);
+    ASSERT_FALSE(b.ok());
+    EXPECT_EQ(b.error(), "winget tardó demasiado en buscar; prueba otra vez.");
+    const auto i = winget::instalar("Vendor.App", 1, 300ms);
+    ASSERT_FALSE(i.ok());
+    EXPECT_EQ(i.error(), "winget tardó demasiado y lo paré; no sé si llegó a instalarse.");
+    EXPECT_EQ(raiz.llamadas().size(), 2u);
+}
+
+}  // namespace
