@@ -452,7 +452,15 @@ TEST(VolumenDelMicro, EscalarYPorcentajeSinPerderDecimales) {
     for (const auto& [texto, p] : porcentajes) EXPECT_EQ(agente::pc::porcentaje_de_escalar(texto), p) << texto;
 }
 
-TEST_F(Ajustes, NombresAjenos) {
+TEST_F(Ajustes, PorElDespachador) {
+    // The plan's steps and undo come in through the one entry point.
+    auto r = agente::pc::ejecutar("notificaciones", {{"activar", false}});
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->texto, "notificaciones silenciadas");
+    EXPECT_EQ(dword(AVISOS.ruta, AVISOS.nombre), 0u);
+    ASSERT_TRUE(agente::pc::ejecutar(r->inverso->nombre, r->inverso->argumentos));
+    EXPECT_EQ(dword(AVISOS.ruta, AVISOS.nombre), std::nullopt);
+
     for (const char* nombre : {"abrir_ajustes", "reiniciar_obs", "prioridad_obs", "Energia", "formatear"})
         EXPECT_FALSE(agente::pc::cambiar_ajuste_windows(nombre, json::object(), false)) << nombre;
 }
