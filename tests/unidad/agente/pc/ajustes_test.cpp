@@ -447,7 +447,7 @@ TEST(VolumenDelMicro, EscalarYPorcentajeSinPerderDecimales) {
     for (const auto& [p, texto] : escalares) EXPECT_EQ(agente::pc::escalar_de_porcentaje(p), texto) << p;
 
     const std::vector<std::pair<std::string, std::optional<double>>> porcentajes = {
-        {"0.38", 38}, {"0.375", 37.5}, {"1", 100}, {"0", 0}, {"0.3799999", 37.99999}, {"1E-05", 0.001},
+        {"0.38", 38}, {"0.375", 37.5}, {"1", 100}, {"0", 0}, {"0.3799999", 37.99999}, {"1E-05", 0.001}, {"-0", 0},
         {"0,38", std::nullopt}, {"1.5", std::nullopt}, {"-0.1", std::nullopt}, {"", std::nullopt}};
     for (const auto& [texto, p] : porcentajes) EXPECT_EQ(agente::pc::porcentaje_de_escalar(texto), p) << texto;
 }
