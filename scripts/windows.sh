@@ -48,5 +48,13 @@ if ! wait "$preparar"; then
   echo "windows: wineboot no preparó el prefijo" >&2
   exit 1
 fi
+# Wine's server and its own services (services.exe, winedevice, conhost…)
+# kept up for the whole run and started here with their output thrown away:
+# when the first test starts them instead, they inherit that test's output
+# pipe, outlive it, and CTest waits for them until its time limit.
+WINEPREFIX="$WINEPREFIX" timeout 30 "$WINESERVER" -k >/dev/null 2>&1 || true
+WINEPREFIX="$WINEPREFIX" timeout 30 "$WINESERVER" -w >/dev/null 2>&1 || true
+"$WINESERVER" -p >/dev/null 2>&1 </dev/null || true
+timeout 120 "$WINE" cmd /c exit >/dev/null 2>&1 </dev/null || true
 cd "$SALIDA"
 ctest --output-on-failure --no-tests=error -L windows --timeout 300

@@ -132,18 +132,6 @@ lib::Resultado<ResultadoPc> ejecutar(std::string_view nombre, const nlohmann::js
 lib::Resultado<ResultadoPc> cambiar_ajuste(std::string_view nombre, const nlohmann::json& argumentos, bool activar) {
     if (auto ajuste = cambiar_ajuste_windows(nombre, argumentos, activar)) return std::move(*ajuste);
     if (auto r = cambiar_ventanas_obs(nombre, argumentos, activar)) return std::move(*r);
-    // The setting changes, start-up programs and window and OBS process
-    // actions come with their undo in the next version; until then they say
-    // so instead of pretending to be unknown.
-    static constexpr std::string_view kPendientes[] = {
-        "energia",        "energia_guid",    "usb_suspension",   "usb_valores",       "modo_juego",
-        "grabacion_xbox", "notificaciones",  "atenuar_comunicaciones", "registro",    "gpu_programacion",
-        "gpu_por_defecto", "raton_aceleracion", "raton_valores",  "micro_volumen",     "inicio",
-        "inicio_lista",   "ordenar_ventanas", "restaurar_ventanas", "reiniciar_obs",  "prioridad_obs",
-        "prioridad_valor",
-    };
-    if (std::find(std::begin(kPendientes), std::end(kPendientes), nombre) != std::end(kPendientes))
-        return lib::falla(std::string(kCambioPendiente));
     return lib::falla("«" + std::string(nombre) + "» no es una acción de Windows");
 }
 

@@ -73,6 +73,5 @@ lib::Resultado<ResultadoPc> ejecutar(std::string_view nombre, const nlohmann::js
 // Every name that is not one of the three handled by `ejecutar` itself.
 lib::Resultado<ResultadoPc> cambiar_ajuste(std::string_view nombre, const nlohmann::json& argumentos, bool activar);
 
-inline constexpr std::string_view kCambioPendiente = "Ese cambio de Windows todavía no está en esta versión de david.";
 
 }  // namespace agente::pc

@@ -183,14 +183,13 @@ TEST(AccionesPc, NombresSinAccion) {
     EXPECT_TRUE(b.ocultas.empty());
     EXPECT_TRUE(b.instalados.empty());
     // Every table row that the dispatcher does not carry out itself reaches
-    // its action, never "not an action" nor "not in this version".
+    // its action, never "not an action".
     for (const auto& a : kAccionesPc) {
         if (a.nombre == "abrir_ajustes" || a.nombre == "abrir_programa" || a.nombre == "instalar_programa") continue;
         if (std::find(kAjustesWindows.begin(), kAjustesWindows.end(), a.nombre) != kAjustesWindows.end()) continue;
         const auto r = cambiar_ajuste(a.nombre, json::object(), false);
         if (r.ok()) continue;
         EXPECT_EQ(r.error().find("no es una acción de Windows"), std::string::npos) << a.nombre;
-        EXPECT_NE(r.error(), kCambioPendiente) << a.nombre;
     }
 }
 
