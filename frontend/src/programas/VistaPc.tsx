@@ -8,6 +8,8 @@ import { useCarga, type Carga } from "../comun/useCarga";
 import type { Recibo } from "../obs/acciones/comandos";
 import { VistaRecibo } from "../obs/acciones/Recibo";
 import { repetir } from "../obs/repetir";
+import { TarjetaAjustes, TarjetaInicio } from "./AjustesWindows";
+import { useCambios } from "./Cambios";
 import {
   filtrarProgramas,
   sistemaAbrirPrograma,
@@ -77,9 +79,10 @@ function useJuego(reloj: Reloj, visible: boolean): Juego | null {
   return juego;
 }
 
-// The PC tab: the programs installed on this PC (search and open), installing
-// one with winget, the Windows Update page, and a notice while a game with
-// anti-cheat runs. Kept mounted from its first visit so that an install that
+// The PC tab: the programs installed on this PC (search and open), the
+// Windows settings and start-up programs (changed one at a time, each with
+// its undo), installing a program with winget, the Windows Update page, and
+// a notice while a game with anti-cheat runs. Kept mounted from its first visit so that an install that
 // takes minutes keeps its progress and receipt while another tab is open.
 export function VistaPc({ reloj, visible = true }: { reloj: Reloj; visible?: boolean }) {
   const programas = useCarga(sistemaProgramas, textoError);
@@ -95,6 +98,7 @@ export function VistaPc({ reloj, visible = true }: { reloj: Reloj; visible?: boo
     if (visible && libre) cargar();
   }, [visible, libre, cargar]);
   const juego = useJuego(reloj, visible);
+  const cambios = useCambios();
 
   return (
     <div class="pc">
@@ -106,6 +110,7 @@ export function VistaPc({ reloj, visible = true }: { reloj: Reloj; visible?: boo
       <Columnas
         grupos={[
           [<TarjetaProgramas key="programas" carga={programas} instalando={instalando} />],
+          [<TarjetaAjustes key="ajustes" cambios={cambios} visible={visible} />, <TarjetaInicio key="inicio" cambios={cambios} visible={visible} />],
           [<TarjetaInstalar key="instalar" instalacion={instalacion} fijarInstalacion={fijarInstalacion} />, <TarjetaWindowsUpdate key="update" />],
         ]}
       />

@@ -3,7 +3,9 @@
 #include "agente/plan/clips.hpp"
 #include "agente/plan/estado.hpp"
 #include "agente/plan/deshacer.hpp"
+#include "agente/mod/ajustes_pc.hpp"
 #include "agente/mod/ejecutar_plan.hpp"
+#include "agente/pc/ayudantes.hpp"
 #include "chat/deshacer.hpp"
 #include "obs/estado.hpp"
 #include "obs/respaldo/comandos.hpp"
@@ -52,6 +54,24 @@ QCoro::Task<lib::Respuesta> david_plan_clips(lib::Llamada l) {
     co_return nlohmann::json::parse(plan::plan_en_json(*plan).dump());
 }
 
+// sistema_ajustes {} → [{accion, titulo, estado, activado, valor, admin}]
+lib::Respuesta sistema_ajustes(const lib::Llamada&) { return lib::en_orden(ajustes_en_json(leer_ajustes())); }
+
+// sistema_inicio {} → [{nombre, activado, deMaquina}]
+lib::Respuesta sistema_inicio(const lib::Llamada&) { return lib::en_orden(inicio_en_json(pc::programas_de_inicio())); }
+
+QCoro::Task<lib::Respuesta> sistema_cambiar_ajuste(lib::Llamada l) {
+    auto estado = l.estados ? l.estados->de<obs::EstadoObs>() : nullptr;
+    auto r = co_await cambiar_ajuste(std::move(estado), l.texto("accion"), l.valor("argumentos"));
+    if (!r.ok()) co_return lib::rechazo(r.error());
+    co_return lib::en_orden(plan::resultado_en_json(*r));
+}
+
+lib::Comando en_carril(lib::Comando c) {
+    c.en_carril = true;
+    return c;
+}
+
 }  // namespace
 
 // Contracts:
@@ -77,6 +97,19 @@ QCoro::Task<lib::Respuesta> david_plan_clips(lib::Llamada l) {
 //     switches the replay buffer on in OBS's settings (profile, restart, the
 //     buffer on), pending for david_ejecutar_plan; fails with "david no está
 //     conectado a OBS todavía".
+//   sistema_ajustes {} → the PC tab's Windows settings as they stand:
+//     [{accion, titulo, estado, activado (bool or null), valor (the power
+//     plan's key, the microphone's percentage, or null), admin}]; a setting
+//     that could not be read says «No lo pude leer». Waits on powercfg and
+//     PowerShell: on the worker lane.
+//   sistema_inicio {} → [{nombre, activado, deMaquina}], the programs that
+//     start with Windows, the user's first.
+//   sistema_cambiar_ajuste {accion, argumentos} → the answer of
+//     david_ejecutar_plan for a plan of that one PC step (its journal in
+//     `deshacer`, taken back by david_deshacer_plan). Only the tab's settings
+//     and `inicio`; fails with the step's own refusal, with "Desde aquí sólo
+//     se cambian los ajustes de Windows…" for another action, or while
+//     another change runs.
 void registrar(lib::Tabla& tabla, lib::Estados& estados) {
     estados.instalar<obs::EstadoObs>();
     estados.instalar<EstadoAgente>();
@@ -94,6 +127,10 @@ void registrar(lib::Tabla& tabla, lib::Estados& estados) {
                                  {{"archivo", L::Texto}, {"palabra", L::TextoOpcional}, {"confirmarAjeno", L::TextoOpcional}},
                                  &david_deshacer_plan, {"EstadoObs"}));
     tabla.agregar(lib::asincrono("david_plan_clips", {}, &david_plan_clips, {"EstadoObs", "EstadoAgente"}));
+    tabla.agregar(en_carril(lib::sincrono("sistema_ajustes", {}, sistema_ajustes)));
+    tabla.agregar(en_carril(lib::sincrono("sistema_inicio", {}, sistema_inicio)));
+    tabla.agregar(lib::asincrono("sistema_cambiar_ajuste", {{"accion", L::Texto}, {"argumentos", L::Objeto}},
+                                 &sistema_cambiar_ajuste, {"EstadoObs"}));
 }
 
 }  // namespace agente::mod

@@ -32,7 +32,7 @@ describe("plan card", () => {
     expect(pasos.map((p) => p.querySelector(".cambia")?.textContent)).toEqual([
       "Silencia o devuelve el sonido de una fuente",
       "Devuelve «Bitrate» a como estaba",
-      "Cambia algo en tu PC",
+      "Cambia el modo juego de Windows",
       "Lo hace david con una de sus acciones",
     ]);
     // Request names, action ids and agents only behind «detalles», closed.
@@ -56,6 +56,49 @@ describe("plan card", () => {
     expect(pasos[3].classList.contains("riesgo-corta")).toBe(true);
     expect(pasos.map((p) => p.querySelector(".admin") !== null)).toEqual([false, false, true, false]);
     expect(raiz.querySelector(".palabra")?.textContent).toBe("Para hacerlo tendrás que escribir «terminar».");
+  });
+
+  it("shows a plan of PC steps with what each touches, its permission and an install that stays", async () => {
+    const pc = (que: string, accion: string, argumentos: unknown, admin: boolean, reversible: boolean) => ({
+      que,
+      accion: { tipo: "pc" as const, accion, argumentos },
+      riesgo: "cambia" as const,
+      agente: "turbo",
+      admin,
+      reversible,
+    });
+    const plan: Plan = {
+      id: "9",
+      titulo: "Preparar el PC",
+      pasos: [
+        pc("Instalar OBSProject.OBSStudio", "instalar_programa", { id: "OBSProject.OBSStudio" }, false, false),
+        pc("Activar la programación de GPU acelerada (pide permiso y reiniciar)", "gpu_programacion", { activar: true }, true, true),
+        pc("Quitar que «Discord» arranque con Windows", "inicio", { programa: "Discord", activar: false }, false, true),
+        pc("Algo nuevo", "otra_cosa", {}, false, true),
+      ],
+      palabra: null,
+      creado: 1,
+    };
+    const raiz = await montar(<TarjetaPlan plan={plan} />);
+    const pasos = [...raiz.querySelectorAll("li.paso")];
+    expect(pasos.map((p) => p.querySelector(".cambia")?.textContent)).toEqual([
+      "Instala un programa en tu PC",
+      "Cambia la programación de GPU de Windows",
+      "Cambia qué arranca con Windows",
+      "Cambia algo en tu PC",
+    ]);
+    expect(pasos.map((p) => p.querySelector(".reversible")?.textContent)).toEqual([
+      "Instala un programa: no se deshace",
+      "Se puede deshacer",
+      "Se puede deshacer",
+      "Se puede deshacer",
+    ]);
+    expect(pasos[0].querySelector(".reversible")?.classList.contains("instala")).toBe(true);
+    expect(pasos.map((p) => p.querySelector(".admin") !== null)).toEqual([false, true, false, false]);
+    for (const p of pasos) {
+      const visible = [...p.childNodes].filter((n) => !(n instanceof HTMLDetailsElement)).map((n) => n.textContent).join(" ");
+      for (const interno of ["instalar_programa", "gpu_programacion", "inicio", "otra_cosa"]) expect(visible).not.toContain(interno);
+    }
   });
 
   it("asks for no word when the plan needs none, and shows an empty plan", async () => {

@@ -131,6 +131,29 @@ export function nombreInterno(accion: Accion): string | null {
 
 const APARATOS: Record<string, string> = { luz: "la luz", goxlr: "la GoXLR", voicemeeter: "VoiceMeeter" };
 
+// What a PC step touches, in the streamer's words.
+const EN_EL_PC: Record<string, string> = {
+  energia: "Cambia el plan de energía de Windows",
+  modo_juego: "Cambia el modo juego de Windows",
+  grabacion_xbox: "Cambia la grabación de Xbox",
+  notificaciones: "Cambia las notificaciones de Windows",
+  inicio: "Cambia qué arranca con Windows",
+  gpu_programacion: "Cambia la programación de GPU de Windows",
+  reiniciar_obs: "Cierra OBS y lo vuelve a abrir",
+  ordenar_ventanas: "Minimiza ventanas",
+  prioridad_obs: "Cambia la prioridad de OBS en Windows",
+  usb_suspension: "Cambia la suspensión de USB de Windows",
+  raton_aceleracion: "Cambia la aceleración del ratón",
+  micro_volumen: "Cambia el volumen del micro en Windows",
+  atenuar_comunicaciones: "Cambia el volumen de Windows en las llamadas",
+  abrir_ajustes: "Abre una pantalla de Ajustes de Windows",
+  abrir_programa: "Abre un programa",
+  instalar_programa: "Instala un programa en tu PC",
+};
+
+// An install stays whatever happens to the rest of the plan.
+export const esInstalacion = (accion: Accion) => accion.tipo === "pc" && accion.accion === "instalar_programa";
+
 // What the step touches, in a few words.
 export function queCambia(accion: Accion): string {
   switch (accion.tipo) {
@@ -139,7 +162,7 @@ export function queCambia(accion: Accion): string {
     case "david":
       return "Lo hace david con una de sus acciones";
     case "pc":
-      return "Cambia algo en tu PC";
+      return EN_EL_PC[accion.accion] ?? "Cambia algo en tu PC";
     case "deshacer":
       return `Devuelve «${accion.titulo}» a como estaba`;
     case "aparato":
@@ -174,7 +197,11 @@ function PasoPlan({ paso, n, estado }: { paso: Paso; n: number; estado?: EstadoP
         {" · "}
         <span class="riesgo">{RIESGOS[paso.riesgo]}</span>
         {" · "}
-        <span class="reversible">{paso.reversible ? "Se puede deshacer" : "No se puede deshacer"}</span>
+        {esInstalacion(paso.accion) ? (
+          <span class="reversible instala">Instala un programa: no se deshace</span>
+        ) : (
+          <span class="reversible">{paso.reversible ? "Se puede deshacer" : "No se puede deshacer"}</span>
+        )}
         {paso.admin ? (
           <>
             {" · "}
