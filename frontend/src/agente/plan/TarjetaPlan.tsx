@@ -205,7 +205,7 @@ function PasoPlan({ paso, n, estado }: { paso: Paso; n: number; estado?: EstadoP
         {paso.admin ? (
           <>
             {" · "}
-            <span class="admin">Pide permiso de administrador</span>
+            <span class="admin">Pide permiso de Windows</span>
           </>
         ) : null}
       </div>
