@@ -185,8 +185,10 @@ QCoro::Task<lib::Resultado<Hecho>> en_conexion(ConexionStreamlabs& c, std::strin
         }
         auto r = co_await peticion(c, recurso, metodo, args);
         if (!r) co_return lib::falla(r.error());
-        Hecho h{"hecho en Streamlabs", std::nullopt};
-        if (antes) h.inverso = registro(recurso, "setVisibility", Json::array({*antes}));
+        // An item whose visibility could not be read keeps an undo that says
+        // so: putting it back "visible" would be a guess.
+        Hecho h{"hecho en Streamlabs", antes ? registro(recurso, "setVisibility", Json::array({*antes}))
+                                             : inverso_desconocido(recurso, "setVisibility")};
         co_return h;
     }
     if (metodo == "setMuted" || metodo == "setDeflection") {
@@ -203,17 +205,17 @@ QCoro::Task<lib::Resultado<Hecho>> en_conexion(ConexionStreamlabs& c, std::strin
             co_return lib::falla("no hay ninguna fuente de audio «" + nombre_fuente + "» en Streamlabs");
         auto r = co_await peticion(c, recurso, metodo, args);
         if (!r) co_return lib::falla(r.error());
-        Json valor;
+        // The value before, only as Streamlabs said it: a missing mute state
+        // or fader is not taken for "not muted" or "full volume".
+        std::optional<Json> valor;
         if (metodo == "setMuted") {
-            valor = antes->is_object() && antes->value("muted", Json()) == Json(true);
-        } else {
-            double d = 1.0;
-            if (antes->is_object())
-                if (auto f = antes->find("fader"); f != antes->end() && f->is_object())
-                    if (auto x = f->find("deflection"); x != f->end() && x->is_number()) d = x->get<double>();
-            valor = Json(static_cast<double>(d));  // always a float: 1 is written 1.0
+            if (auto m = antes->find("muted"); m != antes->end() && m->is_boolean()) valor = Json(m->get<bool>());
+        } else if (auto f = antes->find("fader"); f != antes->end() && f->is_object()) {
+            if (auto x = f->find("deflection"); x != f->end() && x->is_number())
+                valor = Json(static_cast<double>(x->get<double>()));  // always a float: 1 is written 1.0
         }
-        co_return Hecho{"hecho en Streamlabs", registro(recurso, metodo, Json::array({valor}))};
+        co_return Hecho{"hecho en Streamlabs", valor ? registro(recurso, metodo, Json::array({*valor}))
+                                                     : inverso_desconocido(recurso, metodo)};
     }
     if (auto sw = interruptor(metodo)) {
         auto modelo = co_await pedir(c, "StreamingService", "getModel");
@@ -258,6 +260,12 @@ std::string recurso_escena(std::string_view id) {
     std::string s = "Scene[";
     json::anexar_texto(s, id);
     return s + "]";
+}
+
+nlohmann::json inverso_desconocido(std::string recurso, std::string metodo) {
+    Json r = registro(std::move(recurso), std::move(metodo), Json::array());
+    r["desconocido"] = true;
+    return r;
 }
 
 std::optional<nlohmann::json> inverso_fuente(std::optional<std::string> id_fuente) {

@@ -63,6 +63,11 @@ QCoro::Task<lib::Resultado<Hecho>> ejecutar(std::string recurso, std::string met
 // backslash cannot break out of the handle.
 std::string recurso_escena(std::string_view id);
 
+// The undo record of a change whose value before could not be read: the call
+// it would have taken back with {"desconocido": true} and no arguments. The
+// undo refuses it by that member instead of guessing a value.
+nlohmann::json inverso_desconocido(std::string recurso, std::string metodo);
+
 std::optional<nlohmann::json> inverso_fuente(std::optional<std::string> id_fuente);
 std::optional<nlohmann::json> inverso_elemento(std::optional<std::string> recurso_elemento);
 

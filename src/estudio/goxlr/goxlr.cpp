@@ -362,8 +362,7 @@ QCoro::Task<lib::Resultado<ReciboGoxlr>> aplicar_en(std::string base, CambioGoxl
     auto despues = co_await leer_estado_http(base);
     // The Utility took the command; only the read-back failed.
     if (!despues)
-        co_return lib::falla("GoXLR Utility aceptó el cambio, pero no se pudo leer cómo quedó (estado desconocido): " +
-                             despues.error());
+        co_return lib::falla(std::string(ACEPTADO_SIN_LEER) + despues.error());
     auto [titulo, valor_antes] = describir(cambio, antes->mezcladores);
     auto valor_despues = describir(cambio, despues->mezcladores).second;
     const bool ok = valor_despues == esperado;

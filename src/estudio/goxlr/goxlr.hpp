@@ -29,6 +29,9 @@ inline constexpr std::string_view NO_CONTESTA =
     "GoXLR Utility no contesta. ¿Está abierto, con su servidor web activo en el puerto 14564?";
 inline constexpr std::string_view RARO = "GoXLR Utility contestó algo raro: ";
 inline constexpr std::string_view SIN_ESTADO = "GoXLR Utility no dio su estado";
+// The start of the failure of a change the Utility took whose read-back failed.
+inline constexpr std::string_view ACEPTADO_SIN_LEER =
+    "GoXLR Utility aceptó el cambio, pero no se pudo leer cómo quedó (estado desconocido): ";
 
 struct FaderGoxlr {
     std::string fader, canal, silencio;

@@ -203,15 +203,18 @@ lib::Resultado<TipoVoicemeeter> leer_tipo(const voicemeeter_dll::DllVoicemeeter&
     return static_cast<TipoVoicemeeter>(codigo);
 }
 
-lib::Resultado<ReciboVm> aplicar(const voicemeeter_dll::DllVoicemeeter& dll, const Cambio& cambio) {
+lib::Resultado<ReciboVm> aplicar(const voicemeeter_dll::DllVoicemeeter& dll, const Cambio& cambio,
+                                 Intento* intento) {
     auto tipo = leer_tipo(dll);
     if (!tipo) return lib::falla(tipo.error());
     auto p = parametro(cambio, *tipo);
     if (!p) return lib::falla(p.error());
     auto antes = voicemeeter_dll::leer(dll, p->nombre);
     if (!antes) return lib::falla(antes.error());
+    if (intento) *intento = Intento{p->nombre, *antes, false};
     auto w = voicemeeter_dll::escribir(dll, p->nombre, p->valor);
     if (!w) return lib::falla(w.error());
+    if (intento) intento->escrito = true;
     auto despues = voicemeeter_dll::leer(dll, p->nombre);
     // The write happened: say so rather than a plain failure.
     if (!despues)

@@ -69,8 +69,17 @@ inline constexpr std::string_view NO_SE_DESHACER = "Ese recibo no es de un cambi
 // The running edition, asked afresh.
 lib::Resultado<TipoVoicemeeter> leer_tipo(const voicemeeter_dll::DllVoicemeeter& dll);
 
+// How far an apply got before it failed: the parameter and its value read
+// before the write, and whether the write went out.
+struct Intento {
+    std::string parametro;
+    std::optional<float> antes;
+    bool escrito = false;
+};
+
 // Both with the slot's lock held and the library loaded.
-lib::Resultado<ReciboVm> aplicar(const voicemeeter_dll::DllVoicemeeter& dll, const Cambio& cambio);
+lib::Resultado<ReciboVm> aplicar(const voicemeeter_dll::DllVoicemeeter& dll, const Cambio& cambio,
+                                 Intento* intento = nullptr);
 lib::Resultado<ReciboVm> deshacer(const voicemeeter_dll::DllVoicemeeter& dll, const ReciboVm& recibo);
 
 }  // namespace estudio::voicemeeter

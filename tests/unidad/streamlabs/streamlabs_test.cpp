@@ -257,7 +257,9 @@ TEST_F(StreamlabsPipa, CrearEscenaVisibilidadYAudio) {
     EXPECT_EQ(texto(vis), R"(hecho en Streamlabs | {"args":[true],"metodo":"setVisibility","recurso":"SceneItem[\"e1\",\"i1\"]"})");
     EXPECT_FALSE(f.escenas[0].items[0].second);
     auto sin_partes = prueba::correr(sl::ejecutar("SceneItem[\"e1\"]", "setVisibility", Json::array({true})));
-    EXPECT_EQ(texto(sin_partes), "hecho en Streamlabs");
+    // Its visibility before was not read: the undo record says so.
+    EXPECT_EQ(texto(sin_partes),
+              R"(hecho en Streamlabs | {"args":[],"desconocido":true,"metodo":"setVisibility","recurso":"SceneItem[\"e1\"]"})");
 
     auto mute = prueba::correr(sl::ejecutar("AudioSource[\"a1\"]", "setMuted", Json::array({false})));
     EXPECT_EQ(texto(mute), R"(hecho en Streamlabs | {"args":[true],"metodo":"setMuted","recurso":"AudioSource[\"a1\"]"})");
@@ -265,7 +267,12 @@ TEST_F(StreamlabsPipa, CrearEscenaVisibilidadYAudio) {
     EXPECT_EQ(texto(defl), R"(hecho en Streamlabs | {"args":[1.0],"metodo":"setDeflection","recurso":"AudioSource[\"a1\"]"})");
     f.fuentes_audio["a2"] = Json::object();
     auto sin_fader = prueba::correr(sl::ejecutar("AudioSource[a2]", "setMuted", Json::array({true})));
-    EXPECT_EQ(texto(sin_fader), R"(hecho en Streamlabs | {"args":[false],"metodo":"setMuted","recurso":"AudioSource[a2]"})");
+    // No mute state and no fader read: never "not muted" or "full volume".
+    EXPECT_EQ(texto(sin_fader),
+              R"(hecho en Streamlabs | {"args":[],"desconocido":true,"metodo":"setMuted","recurso":"AudioSource[a2]"})");
+    auto sin_nivel = prueba::correr(sl::ejecutar("AudioSource[a2]", "setDeflection", Json::array({0.2})));
+    EXPECT_EQ(texto(sin_nivel),
+              R"(hecho en Streamlabs | {"args":[],"desconocido":true,"metodo":"setDeflection","recurso":"AudioSource[a2]"})");
 
     // The source cannot be read: nothing is changed.
     const auto antes = f.pedidos().size();
