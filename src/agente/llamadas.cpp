@@ -18,6 +18,7 @@
 #include "agente/plazo.hpp"
 #include "agente/plan/paso_crudo.hpp"
 #include "agente/plan/pasos_obs.hpp"
+#include "agente/plan/pasos_estudio.hpp"
 #include "agente/plan/pasos_pc.hpp"
 #include "agente/plan/textos.hpp"
 #include "agente/plan/validar.hpp"
@@ -255,6 +256,8 @@ QCoro::Task<std::string> proponer_plan(nlohmann::json entrada, EstadoTurno* t) {
     c.obs_conectado = t->obs_conectado;
     c.obs = &plan::compilar_obs;
     c.pc = &plan::compilar_pc;
+    c.aparato = &plan::compilar_aparato;
+    c.streamlabs = &plan::compilar_streamlabs;
     // A step that opens a program looks for it among the installed ones, and
     // the history is a file: the whole check runs on the pool.
     auto validacion = lib::en_pool([titulo = propuesta.titulo, pasos = propuesta.pasos, c = std::move(c)] {

@@ -12,6 +12,7 @@
 #include "agente/plan/cotejo.hpp"
 #include "agente/plan/diario.hpp"
 #include "agente/plan/ejecutar.hpp"
+#include "agente/plan/pasos_estudio.hpp"
 #include "agente/plan/pasos_pc.hpp"
 #include "chat/deshacer.hpp"
 #include "json/analizador.hpp"
@@ -193,7 +194,8 @@ std::filesystem::path marca_deshecho(const std::filesystem::path& carpeta, std::
 
 QCoro::Task<lib::Resultado<ResultadoRestauracion>> deshacer_plan(
     std::shared_ptr<obs::EstadoObs> estado, std::string archivo, std::optional<std::string> palabra,
-    std::function<lib::Resultado<std::filesystem::path>()> dar_carpeta, std::optional<std::string> confirmado) {
+    std::function<lib::Resultado<std::filesystem::path>()> dar_carpeta, std::optional<std::string> confirmado,
+    aparatos::Entorno aparatos_entorno) {
     if (!nombre_de_plan_valido(archivo)) co_return fallo(textos::PLAN_NO_VALIDO);
     auto carpeta = dar_carpeta ? dar_carpeta() : obs::respaldo::carpeta_respaldos();
     if (!carpeta.ok()) co_return fallo(textos::SIN_ESE_PLAN);
@@ -295,11 +297,19 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> deshacer_plan(
                 hecha = r && r->ok();
             }
         }
-        // Device and Streamlabs Desktop undo data: not carried out by this
-        // version; said, never skipped in silence.
         if (e.inversoAparato) {
-            pasos.push_back({devolver(e.que), false, std::string("todavía no sé devolver este paso")});
-            hecha = false;
+            // Only a pair the step's own device or call can leave.
+            if (auto rechazo = inverso_aparato_posible(paso, *e.inversoAparato)) {
+                pasos.push_back({devolver(e.que), false, "no lo mando: " + *rechazo});
+                hecha = false;
+            } else {
+                std::string nombre = e.inversoAparato->first;
+                nlohmann::json valor = e.inversoAparato->second;
+                auto r = co_await aparatos::aplicar(std::move(nombre), std::move(valor), aparatos_entorno);
+                if (r.ok()) pasos.push_back({devolver(e.que), true, std::nullopt});
+                else pasos.push_back({devolver(e.que), false, r.error()});
+                hecha = hecha && r.ok();
+            }
         }
         if (hecha) {
             marca.hechas.push_back(i);

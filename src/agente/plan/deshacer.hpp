@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "agente/aparatos/aparatos.hpp"
 #include "lib/base/resultado.hpp"
 #include "obs/estado.hpp"
 #include "obs/respaldo/restaurar.hpp"
@@ -56,9 +57,10 @@ std::filesystem::path marca_deshecho(const std::filesystem::path& carpeta, std::
 // journal without david's tag is refused with
 // obs::respaldo::aviso_ajeno(archivo) unless `confirmado` is its name; the
 // snapshot it names and the receipts it undoes must carry their own tags.
+// `aparatos`: where the studio devices are (the tests' fakes).
 QCoro::Task<lib::Resultado<obs::respaldo::ResultadoRestauracion>> deshacer_plan(
     std::shared_ptr<obs::EstadoObs> estado, std::string archivo, std::optional<std::string> palabra = std::nullopt,
     std::function<lib::Resultado<std::filesystem::path>()> carpeta = {},
-    std::optional<std::string> confirmado = std::nullopt);
+    std::optional<std::string> confirmado = std::nullopt, aparatos::Entorno aparatos = {});
 
 }  // namespace agente::plan

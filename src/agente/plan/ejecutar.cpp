@@ -26,6 +26,7 @@
 #include "obs/respaldo/instantanea.hpp"
 #include "plataforma/reinicio_obs.hpp"
 #include "plataforma/windows_raiz.hpp"
+#include "streamlabs/acciones.hpp"
 
 namespace agente::plan {
 
@@ -345,20 +346,6 @@ QCoro::Task<Entrada> guardia_reiniciar_obs(std::shared_ptr<obs::EstadoObs> estad
     co_return e;
 }
 
-std::optional<std::string> pasos_sin_ejecutor(const Plan& plan) {
-    for (std::size_t i = 0; i < plan.pasos.size(); ++i) {
-        const Paso& p = plan.pasos[i];
-        const std::string pre = "El paso " + std::to_string(i + 1) + " («" + p.que + "») ";
-        if (std::holds_alternative<accion::Aparato>(p.accion.que)) {
-            return pre + "toca un aparato del estudio, y eso todavía no lo sé hacer desde un plan. No cambié nada.";
-        }
-        if (std::holds_alternative<accion::Streamlabs>(p.accion.que)) {
-            return pre + "es de Streamlabs Desktop, y eso todavía no lo sé hacer desde un plan. No cambié nada.";
-        }
-    }
-    return std::nullopt;
-}
-
 namespace {
 
 // One PC action (or stored PC undo) on the pool; a task that is lost
@@ -417,8 +404,27 @@ QCoro::Task<Entrada> ejecutar_paso(const Paso& paso, const Plan& plan, std::shar
         if (r->informe.fallidos > 0) e.detalle += ", " + std::to_string(r->informe.fallidos) + " no volvieron";
         co_return e;
     }
-    // Refused before the run started; kept as a failed step should one slip by.
-    co_return fallo("ese paso todavía no lo sé hacer");
+    if (const auto* a = std::get_if<accion::Aparato>(&paso.accion.que)) {
+        std::string aparato = a->aparato;
+        nlohmann::json cambio = a->cambio;
+        auto r = co_await aparatos::aplicar(std::move(aparato), std::move(cambio), entorno.aparatos);
+        if (!r.ok()) co_return fallo(r.error());
+        Entrada e;
+        e.ok = true;
+        e.detalle = r->detalle;
+        e.inversoAparato = r->inverso;
+        co_return e;
+    }
+    const auto& s = std::get<accion::Streamlabs>(paso.accion.que);
+    std::string recurso = s.recurso, metodo = s.metodo;
+    nlohmann::json args = s.args;
+    auto r = co_await streamlabs::ejecutar(std::move(recurso), std::move(metodo), std::move(args));
+    if (!r.ok()) co_return fallo(r.error());
+    Entrada e;
+    e.ok = true;
+    e.detalle = r->detalle;
+    if (r->inverso) e.inversoAparato = ParInverso{"streamlabs", *r->inverso};
+    co_return e;
 }
 
 // The snapshot written before the first step, under the connection lock
@@ -449,8 +455,8 @@ QCoro::Task<ResultadoPlan> correr_plan(std::shared_ptr<obs::EstadoObs> estado, P
     const std::size_t total = plan.pasos.size();
     auto carpeta = entorno.carpeta ? entorno.carpeta() : obs::respaldo::carpeta_respaldos();
 
-    std::optional<std::string> motivo = pasos_sin_ejecutor(plan);
-    if (!motivo && plan.palabra && !palabra_coincide(palabra.value_or(""), *plan.palabra)) {
+    std::optional<std::string> motivo;
+    if (plan.palabra && !palabra_coincide(palabra.value_or(""), *plan.palabra)) {
         // The word asked by a step that undoes a plan (it removes what that
         // plan created) says so; cutting the stream keeps its own text.
         bool corta = false, quita = false;

@@ -5,9 +5,6 @@
 // answer; the journal's name in it is what takes the plan back. Which plans
 // are pending, and taking one out while it runs, is the agent's command
 // (agente/mod).
-//
-// Steps of studio devices and Streamlabs Desktop are refused before anything
-// runs until the program can carry them out.
 
 #include <QCoroTask>
 #include <nlohmann/json.hpp>
@@ -21,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "agente/aparatos/aparatos.hpp"
 #include "agente/pc/acciones.hpp"
 #include "agente/plan/diario.hpp"
 #include "lib/base/resultado.hpp"
@@ -76,6 +74,8 @@ struct Entorno {
     std::function<lib::Resultado<pc::ResultadoPc>(std::string_view, const nlohmann::json&)> pc;
     // Where to reach OBS after the restart; default OBS's own settings file.
     std::function<std::optional<obs::AjustesServidorObs>()> ajustes_obs;
+    // Where the studio devices are (the light, the GoXLR Utility, VoiceMeeter).
+    aparatos::Entorno aparatos;
     std::chrono::milliseconds pausa_reconexion{1000};
     std::chrono::milliseconds plazo_reconexion{40000};
 };
@@ -94,13 +94,8 @@ QCoro::Task<Entrada> ejecutar_paso_obs(std::shared_ptr<obs::EstadoObs> estado, s
 // reconnects within 40 s.
 QCoro::Task<Entrada> guardia_reiniciar_obs(std::shared_ptr<obs::EstadoObs> estado, Entorno entorno = {});
 
-// Why a plan cannot run yet (a kind of step the program cannot carry out),
-// or nothing.
-std::optional<std::string> pasos_sin_ejecutor(const Plan& plan);
-
 // The run of one plan the caller took out of the pending ones. A refusal
-// before the first step (a step it cannot carry out, the typed word, OBS,
-// the snapshot) is the answer's `motivo`, and nothing was changed.
+// before the first step (the typed word, OBS, the snapshot) is the answer's `motivo`, and nothing was changed.
 QCoro::Task<ResultadoPlan> correr_plan(std::shared_ptr<obs::EstadoObs> estado, Plan plan,
                                        std::optional<std::string> palabra, Entorno entorno = {});
 
