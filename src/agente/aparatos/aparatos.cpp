@@ -73,7 +73,7 @@ elgato::Luz luz_nueva(const elgato::Luz& antes, const Json& cambio) {
     return n;
 }
 
-QCoro::Task<lib::Resultado<Hecho>> luz(Json cambio, const Entorno& entorno) {
+QCoro::Task<Resultado> luz(Json cambio, const Entorno& entorno) {
     auto direccion = luz_configurada();
     if (!direccion) co_return lib::falla(direccion.error());
     // Only an address on the streamer's own network is ever reached.
@@ -88,7 +88,10 @@ QCoro::Task<lib::Resultado<Hecho>> luz(Json cambio, const Entorno& entorno) {
     const elgato::Luz antes = leidas->front();
     const elgato::Luz nueva = luz_nueva(antes, cambio);
     auto puestas = co_await elgato::poner_en(url, nueva, entorno.limite_luz);
-    if (!puestas) co_return lib::falla(puestas.error());
+    if (!puestas) {
+        // Sent, and no answer (or a broken one): the light may have taken it.
+        co_return lib::falla(Fallo{puestas.error() + std::string(A_MEDIAS), Par{"luz", valor_luz(antes)}});
+    }
     Hecho h;
     h.detalle = std::string("luz ") + (nueva.encendida ? "encendida" : "apagada") + " al " +
                 std::to_string(nueva.brillo) + " % y " + std::to_string(nueva.kelvin) + " K";
@@ -131,7 +134,7 @@ Json valor_goxlr(const goxlr::CambioGoxlr& cambio, const goxlr::EstadoGoxlr& est
     return desconocido(std::move(que));
 }
 
-QCoro::Task<lib::Resultado<Hecho>> goxlr_paso(Json cambio, const Entorno& entorno) {
+QCoro::Task<Resultado> goxlr_paso(Json cambio, const Entorno& entorno) {
     auto leido = goxlr::leer_cambio(cambio);
     if (!leido) co_return lib::falla(leido.error());
     const std::string base = entorno.base_goxlr.empty() ? std::string(goxlr::kBase) : entorno.base_goxlr;
@@ -143,6 +146,10 @@ QCoro::Task<lib::Resultado<Hecho>> goxlr_paso(Json cambio, const Entorno& entorn
         // The Utility took it and only the read-back failed: the change is
         // there, and the state before is known.
         if (r.error().starts_with(goxlr::ACEPTADO_SIN_LEER)) co_return Hecho{r.error(), Par{"goxlr", std::move(vuelta)}};
+        // The link broke around the command: it may have been taken.
+        const bool a_medias = r.error() == goxlr::NO_CONTESTA || r.error().starts_with(goxlr::RARO);
+        if (a_medias && !es_desconocido(vuelta))
+            co_return lib::falla(Fallo{r.error() + std::string(A_MEDIAS), Par{"goxlr", std::move(vuelta)}});
         co_return lib::falla(r.error());
     }
     co_return Hecho{"hecho en GoXLR", Par{"goxlr", std::move(vuelta)}};
@@ -162,7 +169,7 @@ QCoro::Task<lib::Resultado<Json>> con_vm(vm::Trabajo trabajo, const Entorno& ent
     co_return co_await vm::con_voicemeeter(std::move(trabajo));
 }
 
-QCoro::Task<lib::Resultado<Hecho>> voicemeeter_paso(Json cambio, const Entorno& entorno) {
+QCoro::Task<Resultado> voicemeeter_paso(Json cambio, const Entorno& entorno) {
     auto leido = vm::leer_cambio(cambio);
     if (!leido) co_return lib::falla(leido.error());
     vm::Trabajo trabajo = [c = *leido](const estudio::voicemeeter_dll::DllVoicemeeter& dll) -> lib::Resultado<Json> {
@@ -208,7 +215,7 @@ void leer_json(json::Objeto& o, ReciboGuardado& r) {
     o.requerido("verificado", r.verificado);
 }
 
-QCoro::Task<lib::Resultado<Hecho>> voicemeeter_deshacer(Json valor, const Entorno& entorno) {
+QCoro::Task<Resultado> voicemeeter_deshacer(Json valor, const Entorno& entorno) {
     auto leido = json::desde<ReciboGuardado>(valor);
     if (!leido) co_return lib::falla(leido.error());
     if (!leido->antes || !std::isfinite(static_cast<float>(*leido->antes))) co_return fallo(NO_SE_ANTES);
@@ -232,7 +239,7 @@ bool interruptor(std::string_view metodo) {
            metodo == "detenerEmision";
 }
 
-QCoro::Task<lib::Resultado<Hecho>> streamlabs_deshacer(Json valor) {
+QCoro::Task<Resultado> streamlabs_deshacer(Json valor) {
     const Json* r = miembro(valor, "recurso");
     const Json* m = miembro(valor, "metodo");
     const Json* a = miembro(valor, "args");
@@ -273,7 +280,7 @@ lib::Resultado<std::string> luz_configurada() {
     return *ajustes.luz;
 }
 
-QCoro::Task<lib::Resultado<Hecho>> aplicar(std::string aparato, Json cambio, Entorno entorno) {
+QCoro::Task<Resultado> aplicar(std::string aparato, Json cambio, Entorno entorno) {
     const bool conocido = aparato == "luz" || aparato == "goxlr" || aparato == "voicemeeter" ||
                           aparato == "voicemeeter_deshacer" || aparato == "streamlabs";
     if (!conocido) co_return lib::falla("No sé manejar «" + aparato + "»");

@@ -38,6 +38,19 @@ struct Hecho {
     std::optional<Par> inverso;
 };
 
+// A failure: its text, and the pair that puts the state before back when the
+// change may have reached the device all the same (it was sent and its answer
+// was lost).
+struct Fallo {
+    Fallo(std::string t, std::optional<Par> i = std::nullopt) : texto(std::move(t)), inverso(std::move(i)) {}
+    std::string texto;
+    std::optional<Par> inverso;
+};
+using Resultado = lib::Resultado<Hecho, Fallo>;
+
+// Added to the text of a failure that keeps its pair.
+inline constexpr std::string_view A_MEDIAS = " (puede que el cambio llegara: al deshacer el plan lo pongo como estaba)";
+
 // Where the devices are; the tests put their fakes here. Empty members mean
 // the real ones.
 struct Entorno {
@@ -57,7 +70,7 @@ bool es_desconocido(const nlohmann::json& valor);
 
 // `aparato`: luz, goxlr or voicemeeter (a plan step), or the name of an undo
 // pair: luz, goxlr, voicemeeter_deshacer, streamlabs.
-QCoro::Task<lib::Resultado<Hecho>> aplicar(std::string aparato, nlohmann::json cambio, Entorno entorno = {});
+QCoro::Task<Resultado> aplicar(std::string aparato, nlohmann::json cambio, Entorno entorno = {});
 
 // The configured light's address as stored, or SIN_LUZ.
 lib::Resultado<std::string> luz_configurada();

@@ -231,8 +231,11 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> deshacer_plan(
     bool todas = true;
     for (std::size_t i = diario.entradas.size(); i-- > 0;) {
         const Entrada& e = diario.entradas[i];
-        if (!e.ok || marca.hecha(i)) continue;
+        if (marca.hecha(i)) continue;
         const Paso* paso = paso_de_entrada(diario, i);
+        // A failed step is not taken back, but for a device step whose
+        // change may have landed all the same: its state before goes back.
+        if (!e.ok && !(e.inversoAparato && paso && std::holds_alternative<accion::Aparato>(paso->accion.que))) continue;
         bool hecha = true;
         if (e.inversoObs) {
             const VueltaObs vuelta = revisar_vuelta(paso, *e.inversoObs);
@@ -307,7 +310,7 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> deshacer_plan(
                 nlohmann::json valor = e.inversoAparato->second;
                 auto r = co_await aparatos::aplicar(std::move(nombre), std::move(valor), aparatos_entorno);
                 if (r.ok()) pasos.push_back({devolver(e.que), true, std::nullopt});
-                else pasos.push_back({devolver(e.que), false, r.error()});
+                else pasos.push_back({devolver(e.que), false, r.error().texto});
                 hecha = hecha && r.ok();
             }
         }

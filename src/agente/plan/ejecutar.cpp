@@ -408,7 +408,12 @@ QCoro::Task<Entrada> ejecutar_paso(const Paso& paso, const Plan& plan, std::shar
         std::string aparato = a->aparato;
         nlohmann::json cambio = a->cambio;
         auto r = co_await aparatos::aplicar(std::move(aparato), std::move(cambio), entorno.aparatos);
-        if (!r.ok()) co_return fallo(r.error());
+        if (!r.ok()) {
+            // A change that may have landed keeps what puts it back.
+            Entrada e = fallo(r.error().texto);
+            e.inversoAparato = r.error().inverso;
+            co_return e;
+        }
         Entrada e;
         e.ok = true;
         e.detalle = r->detalle;
@@ -497,9 +502,13 @@ QCoro::Task<ResultadoPlan> correr_plan(std::shared_ptr<obs::EstadoObs> estado, P
     }
 
     bool deshacible = respaldo.has_value();
+    // A device step that failed after its change went out may have changed
+    // the device all the same: its undo pair counts.
+    bool a_medias = false;
     for (const auto& e : r.entradas) {
         if (e.ok) ++r.hechos;
         if (e.ok && tiene_inverso(e)) deshacible = true;
+        if (!e.ok && e.inversoAparato) a_medias = deshacible = true;
     }
 
     Diario diario{plan, respaldo, r.entradas, ahora_de(entorno)};
@@ -507,7 +516,7 @@ QCoro::Task<ResultadoPlan> correr_plan(std::shared_ptr<obs::EstadoObs> estado, P
     if (carpeta.ok()) guardado = guardar_diario(*carpeta, diario);
     if (!guardado.ok()) {
         r.aviso = std::string(textos::SIN_DIARIO);
-    } else if (r.hechos > 0 && deshacible) {
+    } else if ((r.hechos > 0 || a_medias) && deshacible) {
         r.deshacer = *guardado;
         if (pide_palabra(riesgo_de_deshacer(diario))) r.palabraDeshacer = std::string(chat::textos::PALABRA_DESHACER);
     }
