@@ -141,6 +141,21 @@ QCoro::Task<Resultado> goxlr_paso(Json cambio, const Entorno& entorno) {
     auto estado = co_await goxlr::leer_estado_http(base);
     if (!estado) co_return lib::falla(estado.error());
     Json vuelta = valor_goxlr(*leido, *estado);
+    // The Utility refuses to go from a mute to all straight to a mute to one
+    // output: the fader is unmuted first (which brings its level back).
+    if (const auto* s = std::get_if<goxlr::Silencio>(&*leido); s && s->estado == "MutedToX") {
+        const auto m = goxlr::buscar_mezclador(estado->mezcladores, s->serie);
+        bool a_todo = false;
+        if (m)
+            for (const auto& f : m->faders) a_todo = a_todo || (f.fader == s->fader && f.silencio == "MutedToAll");
+        if (a_todo) {
+            // Built before the call: no temporary lives across the suspension.
+            goxlr::CambioGoxlr sin_silencio = goxlr::Silencio{s->serie, s->fader, std::string("Unmuted")};
+            std::string donde = base;
+            auto quitar = co_await goxlr::aplicar_en(std::move(donde), std::move(sin_silencio));
+            if (!quitar) co_return lib::falla(quitar.error());
+        }
+    }
     auto r = co_await goxlr::aplicar_en(base, *leido);
     if (!r) {
         // The Utility took it and only the read-back failed: the change is

@@ -73,6 +73,7 @@ RespuestaSimple LuzFalsa::atender(const PedidoSimple& p) {
     }
     r.estado = estado_http;
     r.cuerpo = cuerpo();
+    if (calla_tras_poner && p.metodo == "PUT") r.modo = RespuestaSimple::Modo::Silencio;
     if (humor == Humor::Estancada) r.modo = RespuestaSimple::Modo::CabezaYSilencio;
     return r;
 }

@@ -38,6 +38,9 @@ public:
     int estado_http = 200;
     std::string basura;  // body answered in Humor::Basura
     int piso = 0;        // lowest brightness the light takes (3 on some Key Lights)
+    // Takes a PUT and then says nothing (reads still answer): a light that
+    // stalls right after a change.
+    bool calla_tras_poner = false;
     // Values the light takes from a PUT are clamped like a real one.
     const std::vector<PedidoSimple>& pedidos() const { return http_.pedidos(); }
 
