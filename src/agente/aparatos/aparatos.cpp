@@ -137,7 +137,7 @@ Json valor_goxlr(const goxlr::CambioGoxlr& cambio, const goxlr::EstadoGoxlr& est
 QCoro::Task<Resultado> goxlr_paso(Json cambio, const Entorno& entorno) {
     auto leido = goxlr::leer_cambio(cambio);
     if (!leido) co_return lib::falla(leido.error());
-    const std::string base = entorno.base_goxlr.empty() ? std::string(goxlr::kBase) : entorno.base_goxlr;
+    const std::string base = entorno.base_goxlr ? entorno.base_goxlr() : std::string(goxlr::kBase);
     auto estado = co_await goxlr::leer_estado_http(base);
     if (!estado) co_return lib::falla(estado.error());
     Json vuelta = valor_goxlr(*leido, *estado);

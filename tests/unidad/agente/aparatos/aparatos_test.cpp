@@ -98,7 +98,7 @@ protected:
         mando.fijar("Strip[0].Gain", -6.3f);
         entorno.url_luz = [this](const std::string&) { return luz.url(); };
         entorno.limite_luz = std::chrono::milliseconds(400);
-        entorno.base_goxlr = goxlr.base();
+        entorno.base_goxlr = [this] { return goxlr.base(); };
         entorno.voicemeeter = [this](vm::Trabajo t) {
             return vm::con_voicemeeter(std::move(t), ranura, [this] { return dll::cargar(*registro); });
         };
@@ -269,7 +269,7 @@ TEST_F(Aparatos, GoxlrQueNoSeDejaLeerDespuesOSeCae) {
 
     // Taken, and the link cut before the answer: a failure that keeps the pair.
     prueba::GoxlrFalso otro;
-    entorno.base_goxlr = otro.base();
+    entorno.base_goxlr = [&otro] { return otro.base(); };
     otro.humor = prueba::GoxlrFalso::Humor::CortaTrasAplicar;
     r = aplicar("goxlr", mic);
     EXPECT_TRUE(r.starts_with("error: ")) << r;

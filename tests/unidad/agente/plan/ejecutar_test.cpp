@@ -253,9 +253,11 @@ TEST_F(EjecutarPlan, LasNegativasDejanElPlanPendienteYNoTocanNada) {
 
     pendiente("p2", {paso_de(Accion{accion::Aparato{"luz", Json::object()}}, "Encender la luz"),
                      paso_de(obs_accion("SetInputMute", {{"inputName", "Mic"}}), "Silenciar")});
+    // A device step before an OBS one: the snapshot comes first, so nothing
+    // reaches the light while OBS is not connected.
     auto pc = correr("p2");
     ASSERT_TRUE(pc.ok());
-    EXPECT_TRUE(pc->motivo->starts_with("El paso 1 («Encender la luz») toca un aparato")) << *pc->motivo;
+    EXPECT_EQ(*pc->motivo, "Todavía no estoy conectado a OBS.");
     EXPECT_TRUE(agente->planes.contains("p2"));
     EXPECT_TRUE(avisos.empty());
     EXPECT_FALSE(std::filesystem::exists(carpeta));
