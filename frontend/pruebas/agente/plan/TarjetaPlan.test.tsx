@@ -108,9 +108,13 @@ describe("plan card", () => {
   });
 
   it("names what device and Streamlabs steps change", () => {
-    expect(queCambia({ tipo: "aparato", aparato: "luz", cambio: { brillo: 40 } })).toBe("Cambia la luz");
-    expect(queCambia({ tipo: "aparato", aparato: "otro", cambio: null })).toBe("Cambia otro");
-    expect(queCambia({ tipo: "streamlabs", recurso: "StreamingService", metodo: "detenerEmision", args: [] })).toBe("Cambia algo en Streamlabs");
+    expect(queCambia({ tipo: "aparato", aparato: "luz", cambio: { brillo: 40 } })).toBe("Cambia la luz Elgato");
+    expect(queCambia({ tipo: "aparato", aparato: "goxlr", cambio: {} })).toBe("Cambia la GoXLR (por GoXLR Utility)");
+    expect(queCambia({ tipo: "aparato", aparato: "voicemeeter", cambio: {} })).toBe("Cambia Voicemeeter");
+    expect(queCambia({ tipo: "aparato", aparato: "otro", cambio: null })).toBe("Cambia un aparato del estudio");
+    expect(queCambia({ tipo: "streamlabs", recurso: "StreamingService", metodo: "detenerEmision", args: [] })).toBe("Corta el directo en Streamlabs");
+    expect(queCambia({ tipo: "streamlabs", recurso: "AudioSource[a1]", metodo: "setDeflection", args: [0.5] })).toBe("Cambia un volumen en Streamlabs");
+    expect(queCambia({ tipo: "streamlabs", recurso: "X", metodo: "otro", args: [] })).toBe("Cambia algo en Streamlabs");
     expect(queCambia({ tipo: "obs", peticion: "SetCurrentProgramScene", datos: {} })).toBe("Cambia la escena al aire");
     expect(queCambia({ tipo: "obs", peticion: "Inventada", datos: {} })).toBe("Cambia algo en OBS");
   });

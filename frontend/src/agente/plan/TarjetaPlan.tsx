@@ -10,8 +10,8 @@ const TIPOS: Record<Accion["tipo"], string> = {
   david: "Acción de david",
   pc: "PC",
   deshacer: "Deshacer",
-  aparato: "Aparato",
-  streamlabs: "Streamlabs",
+  aparato: "Aparato del estudio",
+  streamlabs: "Streamlabs Desktop",
 };
 
 const RIESGOS: Record<Riesgo, string> = {
@@ -129,7 +129,29 @@ export function nombreInterno(accion: Accion): string | null {
   }
 }
 
-const APARATOS: Record<string, string> = { luz: "la luz", goxlr: "la GoXLR", voicemeeter: "VoiceMeeter" };
+const APARATOS: Record<string, string> = {
+  luz: "Cambia la luz Elgato",
+  goxlr: "Cambia la GoXLR (por GoXLR Utility)",
+  voicemeeter: "Cambia Voicemeeter",
+};
+
+// What a Streamlabs Desktop step does there, in the streamer's words.
+const EN_STREAMLABS: Record<string, string> = {
+  makeSceneActive: "Cambia la escena al aire en Streamlabs",
+  createScene: "Crea una escena en Streamlabs",
+  createAndAddSource: "Añade una fuente nueva en Streamlabs",
+  addSource: "Pone una fuente en una escena de Streamlabs",
+  setVisibility: "Muestra u oculta algo en Streamlabs",
+  setMuted: "Silencia o devuelve el sonido en Streamlabs",
+  setDeflection: "Cambia un volumen en Streamlabs",
+  iniciarGrabacion: "Empieza a grabar en Streamlabs",
+  detenerGrabacion: "Para la grabación de Streamlabs",
+  startReplayBuffer: "Enciende la repetición de Streamlabs",
+  stopReplayBuffer: "Apaga la repetición de Streamlabs",
+  saveReplay: "Guarda un clip en Streamlabs",
+  iniciarEmision: "Empieza a emitir en Streamlabs",
+  detenerEmision: "Corta el directo en Streamlabs",
+};
 
 // What a PC step touches, in the streamer's words.
 const EN_EL_PC: Record<string, string> = {
@@ -166,9 +188,9 @@ export function queCambia(accion: Accion): string {
     case "deshacer":
       return `Devuelve «${accion.titulo}» a como estaba`;
     case "aparato":
-      return `Cambia ${APARATOS[accion.aparato] ?? accion.aparato}`;
+      return APARATOS[accion.aparato] ?? "Cambia un aparato del estudio";
     case "streamlabs":
-      return "Cambia algo en Streamlabs";
+      return EN_STREAMLABS[accion.metodo] ?? "Cambia algo en Streamlabs";
   }
 }
 
