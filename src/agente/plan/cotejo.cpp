@@ -5,6 +5,7 @@
 
 #include "agente/obs_puerta/clases.hpp"
 #include "agente/obs_puerta/deshacer_obs.hpp"
+#include "agente/plan/pasos_estudio.hpp"
 #include "agente/plan/pasos_obs.hpp"
 
 namespace agente::plan {
@@ -206,7 +207,16 @@ Riesgo riesgo_de_deshacer(const Diario& diario, const std::vector<std::size_t>& 
     Riesgo r = Riesgo::cambia;
     for (std::size_t i = 0; i < diario.entradas.size(); ++i) {
         const Entrada& e = diario.entradas[i];
-        if (!e.ok || !e.inversoObs || std::find(hechas.begin(), hechas.end(), i) != hechas.end()) continue;
+        if (std::find(hechas.begin(), hechas.end(), i) != hechas.end()) continue;
+        // Taking back a scene, source or item made in Streamlabs Desktop removes it.
+        if (e.ok && e.inversoAparato && e.inversoAparato->first == "streamlabs" &&
+            !inverso_aparato_posible(paso_de_entrada(diario, i), *e.inversoAparato)) {
+            const auto* m = e.inversoAparato->second.is_object() ? &e.inversoAparato->second : nullptr;
+            const auto metodo = m && m->contains("metodo") && (*m)["metodo"].is_string() ? (*m)["metodo"].get<std::string>()
+                                                                                        : std::string();
+            if (metodo.starts_with("remove")) r = mas_alto(r, Riesgo::borra);
+        }
+        if (!e.ok || !e.inversoObs) continue;
         const VueltaObs v = revisar_vuelta(paso_de_entrada(diario, i), *e.inversoObs);
         if (v.rechazo) continue;
         for (std::size_t k = 0; k < v.por_peticion.size(); ++k) {

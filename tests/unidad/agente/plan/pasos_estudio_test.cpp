@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "agente/aparatos/aparatos.hpp"
+#include "agente/plan/cotejo.hpp"
 #include "agente/plan/pasos_estudio.hpp"
 #include "soporte/carpeta_temporal.hpp"
 
@@ -223,6 +224,25 @@ TEST(PasosEstudioDeshacer, CadaPasoSoloSuVuelta) {
     for (const auto& c : casos) {
         EXPECT_EQ(!inverso_aparato_posible(c.paso, c.par).has_value(), c.vale) << c.par.first << " " << c.par.second;
     }
+}
+
+TEST(PasosEstudioDeshacer, QuitarLoCreadoEnStreamlabsPideLaPalabra) {
+    Paso crear;
+    crear.accion.que = accion::Streamlabs{"ScenesService", "createScene", Json::array({"X"})};
+    Paso mostrar;
+    mostrar.accion.que = accion::Streamlabs{"SceneItem[e1,i1]", "setVisibility", Json::array({true})};
+    auto entrada = [](const char* recurso, const char* metodo, bool ok = true) {
+        Entrada e;
+        e.ok = ok;
+        e.inversoAparato = ParInverso{"streamlabs", {{"recurso", recurso}, {"metodo", metodo}, {"args", Json::array({"e3"})}}};
+        return e;
+    };
+    Diario d{Plan{"1", "t", {mostrar, crear}, std::nullopt, 1}, std::nullopt,
+             {entrada("SceneItem[e1,i1]", "setVisibility"), entrada("ScenesService", "removeScene")}, 2};
+    EXPECT_EQ(riesgo_de_deshacer(d), Riesgo::borra);
+    EXPECT_EQ(riesgo_de_deshacer(d, {1}), Riesgo::cambia);  // already taken back
+    d.entradas[1].ok = false;
+    EXPECT_EQ(riesgo_de_deshacer(d), Riesgo::cambia);
 }
 
 }  // namespace
