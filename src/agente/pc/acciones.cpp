@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "agente/pc/ajustes.hpp"
 #include "agente/pc/ayudantes.hpp"
 
 namespace agente::pc {
@@ -128,7 +129,7 @@ lib::Resultado<ResultadoPc> ejecutar(std::string_view nombre, const nlohmann::js
 }
 
 lib::Resultado<ResultadoPc> cambiar_ajuste(std::string_view nombre, const nlohmann::json& argumentos, bool activar) {
-    (void)argumentos, (void)activar;
+    if (auto ajuste = cambiar_ajuste_windows(nombre, argumentos, activar)) return std::move(*ajuste);
     // The setting changes, start-up programs and window and OBS process
     // actions come with their undo in the next version; until then they say
     // so instead of pretending to be unknown.

@@ -5,9 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <set>
 
 #include "agente/pc/acciones.hpp"
+#include "agente/pc/ajustes.hpp"
 
 namespace {
 
@@ -171,9 +173,7 @@ TEST(AccionesPc, NombresSinAccion) {
         {"Abrir_Ajustes", {{"pagina", "sonido"}}, "«Abrir_Ajustes» no es una acción de Windows"},
         {"", json::object(), "«» no es una acción de Windows"},
         // The setting changes and their undo come in the next version.
-        {"modo_juego", {{"activar", "true"}}, std::string(kCambioPendiente)},
-        {"energia_guid", {{"guid", "381b4222-f694-41f0-9685-ff5bb260df2e"}}, std::string(kCambioPendiente)},
-        {"inicio_lista", {{"cambios", json::array()}}, std::string(kCambioPendiente)},
+        {"energia_guid", {{"guid", "{381b4222-f694-41f0-9685-ff5bb260df2e}"}}, "plan no válido"},
         {"reiniciar_obs", json(nullptr), std::string(kCambioPendiente)},
     };
     for (const auto& c : casos) {
@@ -187,6 +187,7 @@ TEST(AccionesPc, NombresSinAccion) {
     // pending text, never "not an action".
     for (const auto& a : kAccionesPc) {
         if (a.nombre == "abrir_ajustes" || a.nombre == "abrir_programa" || a.nombre == "instalar_programa") continue;
+        if (std::find(kAjustesWindows.begin(), kAjustesWindows.end(), a.nombre) != kAjustesWindows.end()) continue;
         const auto r = cambiar_ajuste(a.nombre, json::object(), false);
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error(), kCambioPendiente) << a.nombre;
