@@ -11,9 +11,10 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include <thread>
+#include <atomic>
 
 #include "plataforma/error_windows.hpp"
+#include "plataforma/utf16.hpp"
 #else
 #include <fcntl.h>
 #include <poll.h>
@@ -102,6 +103,15 @@ void anexar_argumento(std::wstring& linea, const std::wstring& arg) {
 
 }  // namespace
 
+std::wstring parametros_de_ordenes(const std::vector<std::string>& argumentos) {
+    std::wstring linea;
+    for (std::size_t i = 0; i < argumentos.size(); ++i) {
+        if (i) linea += L' ';
+        anexar_argumento(linea, ancho(argumentos[i]));
+    }
+    return linea;
+}
+
 std::wstring linea_de_ordenes(const fs::path& programa, const std::vector<std::string>& argumentos) {
     // The program's name is read up to the next quote with no escapes, and a
     // Windows path holds no quote: it is always quoted.
@@ -110,10 +120,7 @@ std::wstring linea_de_ordenes(const fs::path& programa, const std::vector<std::s
 #else
     std::wstring linea = L"\"" + ancho(programa.string()) + L"\"";
 #endif
-    for (const auto& a : argumentos) {
-        linea += L' ';
-        anexar_argumento(linea, ancho(a));
-    }
+    if (!argumentos.empty()) linea += L' ' + parametros_de_ordenes(argumentos);
     return linea;
 }
 
@@ -360,5 +367,276 @@ lib::Resultado<Terminado> ejecutar(const Orden& orden) {
     return t;
 }
 #endif  // !_WIN32
+
+#ifdef _WIN32
+namespace {
+
+// A handle closed when dropped.
+class Asa {
+public:
+    Asa() = default;
+    explicit Asa(HANDLE h) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
+    Asa(Asa&& o) noexcept : h_(std::exchange(o.h_, nullptr)) {}
+    Asa& operator=(Asa&& o) noexcept {
+        if (this != &o) {
+            cerrar();
+            h_ = std::exchange(o.h_, nullptr);
+        }
+        return *this;
+    }
+    ~Asa() { cerrar(); }
+    HANDLE get() const { return h_; }
+    explicit operator bool() const { return h_ != nullptr; }
+    void cerrar() {
+        if (h_) CloseHandle(h_);
+        h_ = nullptr;
+    }
+
+private:
+    HANDLE h_ = nullptr;
+};
+
+lib::Falla<std::string> falla_windows(DWORD e) { return lib::falla(error_windows(e).texto); }
+
+// One output of the child: a pipe read with overlapped I/O, so that one
+// thread reads both outputs and waits for the child with a time limit.
+struct Lectura {
+    Asa tubo;       // our end (the server of a named pipe, overlapped)
+    Asa del_hijo;   // the child's end, inheritable
+    Asa evento;
+    OVERLAPPED ov{};
+    char buf[65536];
+    bool abierta = true;
+    bool pendiente = false;
+    std::string* destino = nullptr;
+    std::size_t tope = 0;
+    bool* cortada = nullptr;
+
+    void tomar(DWORD n) {
+        std::size_t cabe = destino->size() < tope ? tope - destino->size() : 0;
+        std::size_t k = std::min<std::size_t>(cabe, n);
+        destino->append(buf, k);
+        if (k < n) *cortada = true;
+    }
+
+    // Reads until a read stays pending or the pipe ends.
+    void leer() {
+        while (abierta && !pendiente) {
+            ResetEvent(evento.get());
+            ov = OVERLAPPED{};
+            ov.hEvent = evento.get();
+            DWORD n = 0;
+            if (ReadFile(tubo.get(), buf, sizeof buf, nullptr, &ov)) {
+                if (GetOverlappedResult(tubo.get(), &ov, &n, FALSE)) tomar(n);
+                continue;
+            }
+            if (GetLastError() == ERROR_IO_PENDING)
+                pendiente = true;
+            else
+                abierta = false;  // ERROR_BROKEN_PIPE: the child's end is closed
+        }
+    }
+
+    // The pending read ended (its event is set).
+    void completar() {
+        DWORD n = 0;
+        pendiente = false;
+        if (GetOverlappedResult(tubo.get(), &ov, &n, FALSE))
+            tomar(n);
+        else
+            abierta = false;
+        leer();
+    }
+
+    // Nothing may still write into buf once this is gone.
+    ~Lectura() {
+        if (pendiente) {
+            DWORD n = 0;
+            CancelIoEx(tubo.get(), &ov);
+            GetOverlappedResult(tubo.get(), &ov, &n, TRUE);
+        }
+    }
+};
+
+lib::Resultado<void> preparar(Lectura& l) {
+    static std::atomic<unsigned> contador{0};
+    const std::wstring nombre = L"\\\\.\\pipe\\david-ejecutar-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                std::to_wstring(contador++) + L"-" + std::to_wstring(GetTickCount64());
+    l.tubo = Asa(CreateNamedPipeW(nombre.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                  PIPE_TYPE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 1u << 16, 0, nullptr));
+    if (!l.tubo) return falla_windows(GetLastError());
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    l.del_hijo = Asa(CreateFileW(nombre.c_str(), GENERIC_WRITE, 0, &sa, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!l.del_hijo) return falla_windows(GetLastError());
+    l.evento = Asa(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!l.evento) return falla_windows(GetLastError());
+    return {};
+}
+
+bool mismo_nombre(std::wstring_view a, std::wstring_view b) {
+    return a.size() == b.size() &&
+           CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+               CSTR_EQUAL;
+}
+
+// This process's environment block with the extra pairs added or replacing
+// (names compare without regard to case, as Windows' do).
+std::wstring bloque_de_entorno(const std::vector<std::pair<std::string, std::string>>& extra) {
+    std::vector<std::pair<std::wstring, std::wstring>> nuevos;
+    for (const auto& [n, v] : extra) nuevos.emplace_back(a_utf16(n), a_utf16(v));
+    std::wstring bloque;
+    if (wchar_t* actual = GetEnvironmentStringsW()) {
+        for (const wchar_t* p = actual; *p; p += wcslen(p) + 1) {
+            std::wstring_view par(p);
+            // "=C:=C:\..." entries keep their leading '='.
+            auto igual = par.find(L'=', 1);
+            std::wstring_view nombre = par.substr(0, igual);
+            bool reemplazada = false;
+            for (const auto& x : nuevos) reemplazada = reemplazada || mismo_nombre(x.first, nombre);
+            if (!reemplazada) {
+                bloque += par;
+                bloque += L'\0';
+            }
+        }
+        FreeEnvironmentStringsW(actual);
+    }
+    for (const auto& [n, v] : nuevos) {
+        bloque += n + L"=" + v;
+        bloque += L'\0';
+    }
+    if (bloque.empty()) bloque += L'\0';
+    bloque += L'\0';
+    return bloque;
+}
+
+// Only these handles reach the child, even while other threads start
+// processes with handles of their own marked inheritable.
+class ListaHeredada {
+public:
+    explicit ListaHeredada(std::vector<HANDLE> asas) : asas_(std::move(asas)) {
+        SIZE_T tam = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &tam);
+        memoria_.resize(tam);
+        auto* lista = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(memoria_.data());
+        if (tam && InitializeProcThreadAttributeList(lista, 1, 0, &tam)) {
+            lista_ = lista;
+            if (!UpdateProcThreadAttribute(lista_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, asas_.data(),
+                                           asas_.size() * sizeof(HANDLE), nullptr, nullptr)) {
+                DeleteProcThreadAttributeList(lista_);
+                lista_ = nullptr;
+            }
+        }
+    }
+    ~ListaHeredada() {
+        if (lista_) DeleteProcThreadAttributeList(lista_);
+    }
+    LPPROC_THREAD_ATTRIBUTE_LIST get() const { return lista_; }
+
+private:
+    std::vector<HANDLE> asas_;
+    std::vector<char> memoria_;
+    LPPROC_THREAD_ATTRIBUTE_LIST lista_ = nullptr;
+};
+
+}  // namespace
+
+lib::Resultado<Terminado> ejecutar(const Orden& orden) {
+    if (!orden.programa.is_absolute())
+        return lib::falla("la ruta del programa no es absoluta: «" + a_utf8(orden.programa.native()) + "»");
+
+    Terminado t;
+    Lectura salida, error;
+    salida.destino = &t.salida;
+    error.destino = &t.error;
+    salida.tope = error.tope = orden.tope_salida;
+    salida.cortada = error.cortada = &t.salida_cortada;
+    if (auto r = preparar(salida); !r) return lib::falla(r.error());
+    if (auto r = preparar(error); !r) return lib::falla(r.error());
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    Asa nulo(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr));
+    if (!nulo) return falla_windows(GetLastError());
+
+    ListaHeredada heredadas({nulo.get(), salida.del_hijo.get(), error.del_hijo.get()});
+    STARTUPINFOEXW inicio{};
+    inicio.StartupInfo.cb = heredadas.get() ? sizeof inicio : sizeof inicio.StartupInfo;
+    inicio.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    inicio.StartupInfo.hStdInput = nulo.get();
+    inicio.StartupInfo.hStdOutput = salida.del_hijo.get();
+    inicio.StartupInfo.hStdError = error.del_hijo.get();
+    inicio.lpAttributeList = heredadas.get();
+
+    const std::wstring programa = orden.programa.wstring();
+    std::wstring linea = linea_de_ordenes(orden.programa, orden.argumentos);
+    std::wstring entorno;
+    if (!orden.entorno_extra.empty()) entorno = bloque_de_entorno(orden.entorno_extra);
+    const std::wstring carpeta = orden.carpeta ? orden.carpeta->wstring() : std::wstring();
+    DWORD banderas = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED;
+    if (heredadas.get()) banderas |= EXTENDED_STARTUPINFO_PRESENT;
+
+    PROCESS_INFORMATION pi{};
+    const auto comienzo = std::chrono::steady_clock::now();
+    if (!CreateProcessW(programa.c_str(), linea.data(), nullptr, nullptr, TRUE, banderas,
+                        entorno.empty() ? nullptr : entorno.data(), orden.carpeta ? carpeta.c_str() : nullptr,
+                        &inicio.StartupInfo, &pi))
+        return falla_windows(GetLastError());
+    Asa proceso(pi.hProcess), hilo(pi.hThread);
+    // What the child starts goes into its job, and ends with it when the
+    // time runs out.
+    Asa trabajo(CreateJobObjectW(nullptr, nullptr));
+    if (trabajo && !AssignProcessToJobObject(trabajo.get(), proceso.get())) trabajo.cerrar();
+    ResumeThread(hilo.get());
+    hilo.cerrar();
+    salida.del_hijo.cerrar();
+    error.del_hijo.cerrar();
+    nulo.cerrar();
+
+    salida.leer();
+    error.leer();
+    const auto fin = comienzo + orden.limite;
+    bool terminado = false;
+    std::chrono::steady_clock::time_point fin_lectura{};
+    for (;;) {
+        const auto ahora = std::chrono::steady_clock::now();
+        if (terminado && ((!salida.abierta && !error.abierta) || ahora >= fin_lectura)) break;
+        if (!terminado && ahora >= fin) {
+            if (trabajo) TerminateJobObject(trabajo.get(), 1);
+            TerminateProcess(proceso.get(), 1);
+            WaitForSingleObject(proceso.get(), INFINITE);
+            t.vencido = true;
+            break;
+        }
+        HANDLE esperar[3];
+        DWORD n = 0;
+        if (!terminado) esperar[n++] = proceso.get();
+        if (salida.pendiente) esperar[n++] = salida.evento.get();
+        if (error.pendiente) esperar[n++] = error.evento.get();
+        const auto hasta = terminado ? fin_lectura : fin;
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(hasta - ahora).count() + 1;
+        const DWORD espera = static_cast<DWORD>(std::min<long long>(ms, 60'000));
+        const DWORD r = n ? WaitForMultipleObjects(n, esperar, FALSE, espera) : (Sleep(espera), WAIT_TIMEOUT);
+        if (r == WAIT_FAILED) {
+            Sleep(10);
+            continue;
+        }
+        if (r >= WAIT_OBJECT_0 && r < WAIT_OBJECT_0 + n) {
+            HANDLE h = esperar[r - WAIT_OBJECT_0];
+            if (h == proceso.get()) {
+                terminado = true;
+                fin_lectura = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+            } else if (h == salida.evento.get()) {
+                salida.completar();
+            } else {
+                error.completar();
+            }
+        }
+    }
+    if (!t.vencido) {
+        DWORD codigo = 0;
+        GetExitCodeProcess(proceso.get(), &codigo);
+        t.codigo = static_cast<std::int32_t>(codigo);
+    }
+    return t;
+}
+#endif  // _WIN32
 
 }  // namespace plataforma

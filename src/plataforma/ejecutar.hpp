@@ -65,4 +65,8 @@ std::string como_utf8(std::string_view bytes);
 // Linux side never builds one.
 std::wstring linea_de_ordenes(const std::filesystem::path& programa, const std::vector<std::string>& argumentos);
 
+// The same quoting for the arguments alone, without the program (the
+// parameters of an elevated run).
+std::wstring parametros_de_ordenes(const std::vector<std::string>& argumentos);
+
 }  // namespace plataforma

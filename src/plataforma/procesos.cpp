@@ -7,10 +7,18 @@
 
 #include "lib/base/archivos.hpp"
 #include "lib/base/utf8.hpp"
+#include "plataforma/windows_raiz.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
 #include <tlhelp32.h>
+
+#include "plataforma/utf16.hpp"
+#else
+#include <signal.h>
+#include <unistd.h>
+
+#include <climits>
 #endif
 
 namespace plataforma {
@@ -86,5 +94,64 @@ std::vector<std::string> lista_procesos() {
     return nombres_de_proc("/proc");
 #endif
 }
+
+#ifdef _WIN32
+
+std::vector<Proceso> procesos_con_ruta() {
+    std::vector<Proceso> lista;
+    HANDLE foto = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (foto == INVALID_HANDLE_VALUE) return lista;
+    PROCESSENTRY32W p{};
+    p.dwSize = sizeof p;
+    for (BOOL hay = Process32FirstW(foto, &p); hay; hay = Process32NextW(foto, &p)) {
+        HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, p.th32ProcessID);
+        if (!h) continue;
+        wchar_t ruta[1024];
+        DWORD largo = 1024;
+        if (QueryFullProcessImageNameW(h, 0, ruta, &largo))
+            lista.push_back({p.th32ProcessID, a_utf8(std::wstring_view(p.szExeFile, wcsnlen(p.szExeFile, MAX_PATH))), a_utf8(std::wstring_view(ruta, largo))});
+        CloseHandle(h);
+    }
+    CloseHandle(foto);
+    return lista;
+}
+
+bool terminar_proceso(std::uint32_t pid) {
+    if (pid == 0) return false;
+    HANDLE h = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
+    if (!h) return false;
+    const bool hecho = TerminateProcess(h, 1) != 0;
+    CloseHandle(h);
+    return hecho;
+}
+
+#else
+
+std::vector<Proceso> procesos_con_ruta() {
+    std::vector<Proceso> lista;
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc", ec), fin; !ec && it != fin; it.increment(ec)) {
+        const std::string nombre = it->path().filename().string();
+        if (!es_numero(nombre)) continue;
+        std::error_code ec_enlace;
+        const fs::path imagen = fs::read_symlink(it->path() / "exe", ec_enlace);
+        if (ec_enlace || imagen.empty()) continue;
+        std::uint32_t pid = 0;
+        for (char c : nombre) pid = pid * 10 + static_cast<std::uint32_t>(c - '0');
+        auto limpio = [](std::string t) {
+            return lib::utf8::valido(t) ? t : lib::utf8::codificar(lib::utf8::decodificar(t));
+        };
+        lista.push_back({pid, limpio(imagen.filename().string()), limpio(a_windows(imagen))});
+    }
+    return lista;
+}
+
+bool terminar_proceso(std::uint32_t pid) {
+    // 0 and what does not fit a pid would name process groups, not one process.
+    if (pid == 0 || pid > static_cast<std::uint32_t>(INT_MAX)) return false;
+    return ::kill(static_cast<pid_t>(pid), SIGKILL) == 0;
+}
+
+#endif
 
 }  // namespace plataforma

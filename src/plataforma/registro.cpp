@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <system_error>
+#include <unordered_map>
 
 #include "json/analizador.hpp"
 #include "lib/base/archivos.hpp"
@@ -390,6 +391,40 @@ lib::Resultado<std::vector<std::pair<std::string, ValorRegistro>>, ErrorRegistro
     if (k == a->claves.end()) return lista;
     for (auto it = k->begin(); it != k->end(); ++it)
         if (auto v = valor_de_json(it.value())) lista.emplace_back(it.key(), std::move(*v));
+    return lista;
+}
+
+lib::Resultado<std::vector<std::pair<std::string, Registro::Valores>>, ErrorRegistro>
+RegistroEnArchivo::subclaves_con_valores(Raiz raiz, std::string_view clave, std::size_t maximo) {
+    std::lock_guard lock(cerrojo_almacen());
+    auto a = cargar(ruta_);
+    if (!a) return lib::falla(a.error());
+    auto completo = nombre_completo(raiz, clave);
+    if (!clave_existe(a->claves, completo)) return lib::falla(error_os(kNoEncontrado));
+    // The same names in the same order as subclaves, each child found by its
+    // lower-case name instead of a walk over the names seen so far.
+    std::vector<std::pair<std::string, Valores>> lista;
+    std::unordered_map<std::string, std::size_t> indice;
+    auto hijo_de = [&](std::string_view otra) -> std::optional<std::pair<std::size_t, bool>> {
+        if (!debajo_de(otra, completo)) return std::nullopt;
+        auto resto = otra.substr(completo.size() + 1);
+        const auto barra = resto.find('\\');
+        auto hijo = resto.substr(0, barra);
+        std::string bajo(hijo);
+        for (char& c : bajo)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        auto [it, nuevo] = indice.emplace(std::move(bajo), lista.size());
+        if (nuevo) lista.emplace_back(std::string(hijo), Valores{});
+        return std::pair{it->second, barra == std::string_view::npos};
+    };
+    for (auto it = a->claves.begin(); it != a->claves.end(); ++it) {
+        auto h = hijo_de(it.key());
+        if (!h || !h->second) continue;
+        for (auto v = it->begin(); v != it->end(); ++v)
+            if (auto valor = valor_de_json(v.value())) lista[h->first].second.emplace_back(v.key(), std::move(*valor));
+    }
+    for (auto k : kClavesDeSiempre) hijo_de(k);
+    if (lista.size() > maximo) lista.resize(maximo);
     return lista;
 }
 

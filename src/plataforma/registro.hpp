@@ -91,6 +91,23 @@ public:
         (void)raiz, (void)clave;
         return lib::falla(ErrorRegistro{2, "no encontrado"});
     }
+    // Every subkey of a key with its values, in the order of subclaves, at
+    // most `maximo`: one pass for a caller that reads them all (the list of
+    // installed programs reads thousands of uninstall entries). By default
+    // subclaves, then valores of each; a subkey whose values cannot be read
+    // is left out.
+    using Valores = std::vector<std::pair<std::string, ValorRegistro>>;
+    virtual lib::Resultado<std::vector<std::pair<std::string, Valores>>, ErrorRegistro> subclaves_con_valores(
+        Raiz raiz, std::string_view clave, std::size_t maximo) {
+        auto nombres = subclaves(raiz, clave, maximo);
+        if (!nombres) return lib::falla(nombres.error());
+        std::vector<std::pair<std::string, Valores>> lista;
+        for (auto& n : *nombres) {
+            auto v = valores(raiz, std::string(clave) + "\\" + n);
+            if (v) lista.emplace_back(std::move(n), std::move(*v));
+        }
+        return lista;
+    }
 };
 
 // The store file. Names of keys and values compare without regard to ASCII
@@ -115,6 +132,9 @@ public:
                                                                      std::size_t maximo) override;
     lib::Resultado<std::vector<std::pair<std::string, ValorRegistro>>, ErrorRegistro> valores(
         Raiz raiz, std::string_view clave) override;
+    // The whole store is read once, not once per subkey.
+    lib::Resultado<std::vector<std::pair<std::string, Valores>>, ErrorRegistro> subclaves_con_valores(
+        Raiz raiz, std::string_view clave, std::size_t maximo) override;
 
     const std::filesystem::path& ruta() const { return ruta_; }
 

@@ -10,27 +10,10 @@
 
 #include "plataforma/error_windows.hpp"
 #include "plataforma/registro.hpp"
+#include "plataforma/utf16.hpp"
 
 namespace plataforma {
 namespace {
-
-std::wstring a_utf16(std::string_view s) {
-    if (s.empty()) return {};
-    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring w(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-    return w;
-}
-
-// Unpaired surrogates become U+FFFD: WideCharToMultiByte does that without
-// WC_ERR_INVALID_CHARS.
-std::string a_utf8(const wchar_t* w, std::size_t largo) {
-    if (largo == 0) return {};
-    int n = WideCharToMultiByte(CP_UTF8, 0, w, static_cast<int>(largo), nullptr, 0, nullptr, nullptr);
-    std::string s(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w, static_cast<int>(largo), s.data(), n, nullptr, nullptr);
-    return s;
-}
 
 ErrorRegistro error_os(LSTATUS codigo) {
     auto e = error_windows(static_cast<unsigned long>(codigo));
@@ -60,7 +43,42 @@ std::string texto_de(const std::vector<BYTE>& datos) {
     const auto* w = reinterpret_cast<const wchar_t*>(datos.data());
     std::size_t n = datos.size() / sizeof(wchar_t);
     while (n > 0 && w[n - 1] == L'\0') --n;
-    return a_utf8(w, n);
+    return a_utf8(std::wstring_view(w, n));
+}
+
+// A value's data as read, by its type (other types read as binary).
+ValorRegistro valor_de(DWORD tipo, const std::vector<BYTE>& datos) {
+    ValorRegistro v;
+    switch (tipo) {
+        case REG_SZ: v = ValorRegistro::sz(texto_de(datos)); break;
+        case REG_EXPAND_SZ: v = ValorRegistro::expand_sz(texto_de(datos)); break;
+        case REG_MULTI_SZ: {
+            std::vector<std::string> textos;
+            std::string todo = texto_de(datos);
+            std::size_t inicio = 0;
+            for (std::size_t i = 0; i <= todo.size(); ++i)
+                if (i == todo.size() || todo[i] == '\0') {
+                    textos.push_back(todo.substr(inicio, i - inicio));
+                    inicio = i + 1;
+                }
+            v = ValorRegistro::multi_sz(std::move(textos));
+            break;
+        }
+        case REG_DWORD: {
+            DWORD n = 0;
+            std::memcpy(&n, datos.data(), std::min<std::size_t>(datos.size(), sizeof n));
+            v = ValorRegistro::dword(n);
+            break;
+        }
+        case REG_QWORD: {
+            std::uint64_t n = 0;
+            std::memcpy(&n, datos.data(), std::min<std::size_t>(datos.size(), sizeof n));
+            v = ValorRegistro::qword(n);
+            break;
+        }
+        default: v = ValorRegistro::binario(std::string(datos.begin(), datos.end())); break;
+    }
+    return v;
 }
 
 class RegistroWindows final : public Registro {
@@ -86,37 +104,7 @@ public:
         }
         if (e != ERROR_SUCCESS) return lib::falla(error_os(e));
 
-        ValorRegistro v;
-        switch (tipo) {
-            case REG_SZ: v = ValorRegistro::sz(texto_de(datos)); break;
-            case REG_EXPAND_SZ: v = ValorRegistro::expand_sz(texto_de(datos)); break;
-            case REG_MULTI_SZ: {
-                std::vector<std::string> textos;
-                std::string todo = texto_de(datos);
-                std::size_t inicio = 0;
-                for (std::size_t i = 0; i <= todo.size(); ++i)
-                    if (i == todo.size() || todo[i] == '\0') {
-                        textos.push_back(todo.substr(inicio, i - inicio));
-                        inicio = i + 1;
-                    }
-                v = ValorRegistro::multi_sz(std::move(textos));
-                break;
-            }
-            case REG_DWORD: {
-                DWORD n = 0;
-                std::memcpy(&n, datos.data(), std::min<std::size_t>(datos.size(), sizeof n));
-                v = ValorRegistro::dword(n);
-                break;
-            }
-            case REG_QWORD: {
-                std::uint64_t n = 0;
-                std::memcpy(&n, datos.data(), std::min<std::size_t>(datos.size(), sizeof n));
-                v = ValorRegistro::qword(n);
-                break;
-            }
-            default: v = ValorRegistro::binario(std::string(datos.begin(), datos.end())); break;
-        }
-        return v;
+        return valor_de(tipo, datos);
     }
 
     lib::Resultado<void, ErrorRegistro> escribir(Raiz raiz, std::string_view clave, std::string_view nombre,
@@ -179,6 +167,52 @@ public:
     bool existe_clave(Raiz raiz, std::string_view clave) override {
         Clave k;
         return k.abrir(raiz, clave, KEY_READ) == ERROR_SUCCESS;
+    }
+
+    lib::Resultado<std::vector<std::string>, ErrorRegistro> subclaves(Raiz raiz, std::string_view clave,
+                                                                     std::size_t maximo) override {
+        Clave k;
+        if (auto e = k.abrir(raiz, clave, KEY_READ); e != ERROR_SUCCESS) return lib::falla(error_os(e));
+        std::vector<std::string> nombres;
+        // Names longer than a key name may be (255 units) end the listing, as
+        // any failing call does.
+        for (DWORD i = 0; nombres.size() < maximo; ++i) {
+            wchar_t nombre[256];
+            DWORD largo = 256;
+            if (RegEnumKeyExW(k.h(), i, nombre, &largo, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+            nombres.push_back(a_utf8(std::wstring_view(nombre, largo)));
+        }
+        return nombres;
+    }
+
+    lib::Resultado<std::vector<std::pair<std::string, ValorRegistro>>, ErrorRegistro> valores(
+        Raiz raiz, std::string_view clave) override {
+        Clave k;
+        if (auto e = k.abrir(raiz, clave, KEY_READ); e != ERROR_SUCCESS) return lib::falla(error_os(e));
+        std::vector<std::pair<std::string, ValorRegistro>> lista;
+        std::vector<wchar_t> nombre(16384);  // the longest value name
+        std::vector<BYTE> datos(1024);
+        for (DWORD i = 0;;) {
+            DWORD largo = static_cast<DWORD>(nombre.size());
+            DWORD tam = static_cast<DWORD>(datos.size());
+            DWORD tipo = 0;
+            LSTATUS e = RegEnumValueW(k.h(), i, nombre.data(), &largo, nullptr, &tipo, datos.data(), &tam);
+            if (e == ERROR_MORE_DATA) {
+                // The data grew past the buffer: ask again for this index.
+                datos.resize(std::max<std::size_t>(datos.size() * 2, tam + sizeof(wchar_t)));
+                continue;
+            }
+            if (e != ERROR_SUCCESS) break;
+            ++i;
+            switch (tipo) {
+                case REG_SZ: case REG_EXPAND_SZ: case REG_MULTI_SZ: case REG_DWORD: case REG_QWORD: case REG_BINARY:
+                    lista.emplace_back(a_utf8(std::wstring_view(nombre.data(), largo)),
+                                       valor_de(tipo, std::vector<BYTE>(datos.begin(), datos.begin() + tam)));
+                    break;
+                default: break;  // a type the program does not use
+            }
+        }
+        return lista;
     }
 };
 

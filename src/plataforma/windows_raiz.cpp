@@ -5,6 +5,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "plataforma/utf16.hpp"
 #endif
 
 namespace plataforma {
@@ -24,33 +26,15 @@ bool es_archivo(const fs::path& p) {
     return fs::is_regular_file(p, ec);
 }
 
+#ifndef _WIN32
 bool es_letra(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 char mayuscula(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+#endif
 
 }  // namespace
 
 #ifdef _WIN32
-
-namespace {
-
-std::wstring a_utf16(std::string_view s) {
-    if (s.empty()) return {};
-    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring w(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-    return w;
-}
-
-std::string a_utf8(std::wstring_view w) {
-    if (w.empty()) return {};
-    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string s(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-    return s;
-}
-
-}  // namespace
 
 std::optional<fs::path> raiz_windows() { return std::nullopt; }
 
@@ -156,7 +140,7 @@ std::optional<fs::path> herramienta_sistema(std::string_view nombre) {
 std::optional<fs::path> buscar_en_ruta(std::string_view nombre) {
     auto raiz = raiz_windows();
     if (!raiz || !nombre_simple(nombre)) return std::nullopt;
-    for (const fs::path carpeta : {*raiz / "Windows" / "System32", *raiz / "WindowsApps"}) {
+    for (const fs::path& carpeta : {*raiz / "Windows" / "System32", *raiz / "WindowsApps"}) {
         fs::path ruta = carpeta / std::string(nombre);
         if (es_archivo(ruta)) return ruta;
     }

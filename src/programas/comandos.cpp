@@ -80,7 +80,9 @@ lib::Respuesta sistema_instalar_programa(const lib::Llamada& l) {
     const std::string id = l.texto("id");
     if (winget::id_valido(id) && !winget::fue_buscado(lib::utf8::recortar(id)))
         return lib::rechazo(std::string(winget::NO_BUSCADO));
-    auto r = winget::instalar(id, obs::respaldo::ahora_unix());
+    // Ids a search answered carry no blanks; one sent with blanks around it
+    // is handed to winget as the id it names.
+    auto r = winget::instalar(lib::utf8::recortar(id), obs::respaldo::ahora_unix());
     anotar(r);
     return responder_accion(r);
 }

@@ -116,15 +116,12 @@ void anadir_si_existe(std::vector<ProgramaInstalado>& lista, std::string nombre,
 }
 
 void desde_desinstalar(Raiz raiz, std::string_view clave, std::vector<ProgramaInstalado>& lista) {
-    auto& registro = plataforma::registro_del_sistema();
-    auto nombres = registro.subclaves(raiz, clave, kTopeSubclaves);
-    if (!nombres) return;
-    for (const auto& sub : *nombres) {
-        // One read of the entry's values serves both names we need.
-        auto valores = registro.valores(raiz, std::string(clave) + "\\" + sub);
-        if (!valores) continue;
+    // One pass over the key: every entry with its values.
+    auto entradas = plataforma::registro_del_sistema().subclaves_con_valores(raiz, clave, kTopeSubclaves);
+    if (!entradas) return;
+    for (auto& [sub, valores] : *entradas) {
         std::optional<std::string> nombre, icono;
-        for (const auto& [n, v] : *valores) {
+        for (const auto& [n, v] : valores) {
             if (iguales_ascii(n, "DisplayName"))
                 nombre = texto_de_registro(v);
             else if (iguales_ascii(n, "DisplayIcon"))
@@ -136,11 +133,12 @@ void desde_desinstalar(Raiz raiz, std::string_view clave, std::vector<ProgramaIn
 }
 
 void desde_app_paths(Raiz raiz, std::vector<ProgramaInstalado>& lista) {
-    auto& registro = plataforma::registro_del_sistema();
-    auto nombres = registro.subclaves(raiz, kAppPaths, kTopeSubclaves);
-    if (!nombres) return;
-    for (const auto& sub : *nombres) {
-        auto valor = leer_texto_registro(raiz, std::string(kAppPaths) + "\\" + sub, "");
+    auto entradas = plataforma::registro_del_sistema().subclaves_con_valores(raiz, kAppPaths, kTopeSubclaves);
+    if (!entradas) return;
+    for (auto& [sub, valores] : *entradas) {
+        std::optional<std::string> valor;
+        for (const auto& [n, v] : valores)
+            if (n.empty()) valor = texto_de_registro(v);  // the key's default value
         if (!valor) continue;
         auto ruta = exe_de_valor(*valor);
         if (!ruta) continue;

@@ -1,5 +1,7 @@
 #include "winget/tabla.hpp"
 
+#include <QChar>
+
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -46,6 +48,51 @@ constexpr Rango kAnchos[] = {
 
 constexpr std::size_t kMaximoFilas = 8;
 constexpr char32_t kElipsis = U'\u2026';
+
+bool es_pictograma(char32_t c) { return (c >= 0x2600 && c <= 0x27BF) || (c >= 0x1F000 && c <= 0x1FAFF); }
+bool es_bandera(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
+bool es_hangul(char32_t c) {
+    return (c >= 0x1100 && c <= 0x11FF) || (c >= 0xA960 && c <= 0xA97F) || (c >= 0xAC00 && c <= 0xD7FF);
+}
+// A Hangul vowel or final consonant, which joins the syllable before it.
+bool es_hangul_interior(char32_t c) {
+    return (c >= 0x1160 && c <= 0x11FF) || (c >= 0xD7B0 && c <= 0xD7C6) || (c >= 0xD7CB && c <= 0xD7FB);
+}
+
+// Whether `c` goes on the character cluster that `previo` belongs to (the
+// grapheme rules that matter in package names): combining marks, joiners and
+// variation selectors, skin tones and emoji tags, the emoji after a zero-width
+// joiner, the second half of a flag, Hangul vowels and finals.
+bool sigue_al_anterior(char32_t previo, char32_t c, bool bandera_abierta) {
+    switch (QChar::category(c)) {
+        case QChar::Mark_NonSpacing:
+        case QChar::Mark_SpacingCombining:
+        case QChar::Mark_Enclosing: return true;
+        default: break;
+    }
+    if (c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0020 && c <= 0xE007F))
+        return true;
+    if (previo == 0x200D && es_pictograma(c)) return true;
+    if (es_bandera(c) && bandera_abierta) return true;
+    return es_hangul_interior(c) && es_hangul(previo);
+}
+
+// Console columns of each character of `t`: a character cluster takes the
+// width of its first character (winget measures clusters that way) and the
+// rest of the cluster takes none.
+std::vector<int> anchos(std::u32string_view t) {
+    std::vector<int> out(t.size());
+    bool bandera_abierta = false;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const bool sigue = i > 0 && sigue_al_anterior(t[i - 1], t[i], bandera_abierta);
+        out[i] = sigue ? 0 : ancho_caracter(t[i]);
+        if (es_bandera(t[i]))
+            bandera_abierta = !sigue;
+        else if (!sigue)
+            bandera_abierta = false;
+    }
+    return out;
+}
 
 std::u32string_view recortar(std::u32string_view t) {
     while (!t.empty() && lib::utf8::es_espacio(t.front())) t.remove_prefix(1);
@@ -119,9 +166,11 @@ struct Trozo {
 // The words of a line and where each starts on the console.
 std::vector<Trozo> trozos(std::u32string_view l) {
     std::vector<Trozo> out;
+    const auto w = anchos(l);
     std::size_t columna = 0;
     bool en_palabra = false;
-    for (char32_t c : l) {
+    for (std::size_t i = 0; i < l.size(); ++i) {
+        const char32_t c = l[i];
         if (lib::utf8::es_espacio(c)) {
             en_palabra = false;
         } else {
@@ -129,7 +178,7 @@ std::vector<Trozo> trozos(std::u32string_view l) {
             out.back().texto += c;
             en_palabra = true;
         }
-        columna += static_cast<std::size_t>(ancho_caracter(c));
+        columna += static_cast<std::size_t>(w[i]);
     }
     return out;
 }
@@ -173,12 +222,15 @@ Cabecera cabecera_por_posicion(std::u32string_view l) {
 // column's start and the next one's, trimmed.
 std::vector<std::u32string> cortar(std::u32string_view l, const std::vector<std::size_t>& inicios) {
     std::vector<std::u32string> celdas(inicios.size());
+    const auto w = anchos(l);
     std::size_t columna = 0;
     std::size_t j = 0;
-    for (char32_t c : l) {
-        while (j < inicios.size() && inicios[j] <= columna) ++j;
-        if (j > 0) celdas[j - 1] += c;
-        columna += static_cast<std::size_t>(ancho_caracter(c));
+    for (std::size_t i = 0; i < l.size(); ++i) {
+        // The rest of a cluster stays in the cell where the cluster began.
+        if (w[i] > 0)
+            while (j < inicios.size() && inicios[j] <= columna) ++j;
+        if (j > 0) celdas[j - 1] += l[i];
+        columna += static_cast<std::size_t>(w[i]);
     }
     for (auto& celda : celdas) celda = std::u32string(recortar(celda));
     return celdas;
@@ -205,7 +257,7 @@ int ancho_caracter(char32_t c) {
 
 std::size_t ancho(std::u32string_view texto) {
     std::size_t n = 0;
-    for (char32_t c : texto) n += static_cast<std::size_t>(ancho_caracter(c));
+    for (int w : anchos(texto)) n += static_cast<std::size_t>(w);
     return n;
 }
 

@@ -21,9 +21,11 @@
 namespace winget {
 
 // Console columns a character takes: 2 for East Asian Wide and Fullwidth
-// characters (CJK, Hangul, kana, most emoji), 1 for everything else, as winget
-// measures when it pads its tables.
+// characters (CJK, Hangul, kana, most emoji), 1 for everything else.
 int ancho_caracter(char32_t c);
+// Console columns of a text as winget counts them when it pads its tables:
+// per character cluster (a letter with its accents, an emoji with its skin
+// tone or its joined emoji, a flag), each as wide as its first character.
 std::size_t ancho(std::u32string_view texto);
 
 // Every row of the search table in `salida` that names a package (a name, an

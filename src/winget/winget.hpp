@@ -37,6 +37,11 @@ inline constexpr std::chrono::milliseconds kPlazoInstalacion{20 * 60'000};
 
 lib::Resultado<std::vector<ProgramaWinget>> buscar(std::string_view consulta);
 lib::Resultado<obs::acciones::Recibo> instalar(std::string_view id, std::uint64_t cuando);
+// winget.exe from the search path (never the current folder) with these
+// arguments, one each, and no console window. The text is standard output,
+// then a line feed and standard error when that says anything. A silent
+// internal error (0x8A150001, nothing on either stream) gets one more run
+// 0.4 s later. Not found or not startable: the "no winget" text.
 lib::Resultado<Salida> ejecutar(const std::vector<std::string>& argumentos);
 // The Spanish text of an exit code and whether it counts as done.
 struct TextoCodigo {

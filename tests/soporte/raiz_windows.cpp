@@ -59,7 +59,8 @@ fs::path RaizWindows::instalar_herramienta(std::string_view nombre) {
 void RaizWindows::guion(std::string_view herramienta, const std::vector<Respuesta>& respuestas) {
     json lista = json::array();
     for (const auto& r : respuestas)
-        lista.push_back({{"salida", r.salida}, {"error", r.error}, {"codigo", r.codigo}, {"espera_ms", r.espera_ms}});
+        lista.push_back({{"salida", r.salida}, {"error", r.error}, {"codigo", r.codigo}, {"espera_ms", r.espera_ms},
+                        {"terminar_pid", r.terminar_pid}});
     const std::string nombre(herramienta);
     escribir_entero(raiz_ / "guion" / (nombre + ".json"), json{{"respuestas", lista}}.dump());
     std::error_code ec;

@@ -29,6 +29,9 @@ struct Respuesta {
     std::string error;
     std::uint32_t codigo = 0;
     int espera_ms = 0;
+    // Acts as taskkill does for a window's close button: asks the process
+    // whose id follows "/pid" in the arguments to end (SIGTERM).
+    bool terminar_pid = false;
 };
 
 // One call a fake tool received: its file name, its arguments, and the

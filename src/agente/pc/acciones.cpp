@@ -4,6 +4,7 @@
 
 #include "agente/pc/ajustes.hpp"
 #include "agente/pc/ayudantes.hpp"
+#include "agente/pc/ventanas.hpp"
 
 namespace agente::pc {
 
@@ -130,6 +131,7 @@ lib::Resultado<ResultadoPc> ejecutar(std::string_view nombre, const nlohmann::js
 
 lib::Resultado<ResultadoPc> cambiar_ajuste(std::string_view nombre, const nlohmann::json& argumentos, bool activar) {
     if (auto ajuste = cambiar_ajuste_windows(nombre, argumentos, activar)) return std::move(*ajuste);
+    if (auto r = cambiar_ventanas_obs(nombre, argumentos, activar)) return std::move(*r);
     // The setting changes, start-up programs and window and OBS process
     // actions come with their undo in the next version; until then they say
     // so instead of pretending to be unknown.

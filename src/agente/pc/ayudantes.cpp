@@ -74,12 +74,13 @@ lib::Resultado<std::string> ejecutar_oculto(std::string_view programa, const std
     orden.programa = *ruta;
     orden.argumentos = argumentos;
     orden.limite = limite;
+    orden.tope_salida = kTopeOculto;
     auto hecho = plataforma::ejecutar(orden);
     if (!hecho) return lib::falla("no pude lanzar " + nombre + ": " + hecho.error());
     if (hecho->vencido) {
         char n[24];
         const auto fin = std::to_chars(n, n + sizeof n, std::chrono::duration_cast<std::chrono::seconds>(limite).count()).ptr;
-        return lib::falla(nombre + " no terminó en " + std::string(n, fin) + " segundos y lo paré");
+        return lib::falla(nombre + " tardó más de " + std::string(n, fin) + " s y lo paré");
     }
     std::string salida = como_utf8(hecho->salida);
     if (hecho->codigo == 0) return salida;

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -28,6 +29,9 @@ namespace agente::pc {
 
 // How long a hidden program may run before it is ended.
 inline constexpr std::chrono::seconds kLimiteOculto{60};
+// What is kept of each of its outputs; the reads cut their answers far
+// shorter before the agent sees them.
+inline constexpr std::size_t kTopeOculto = 1u << 20;
 // How long Windows' permission prompt and the elevated reg.exe may take.
 inline constexpr std::chrono::minutes kLimiteElevado{5};
 

@@ -7,12 +7,15 @@
 //   - answers the next scripted answer of <raiz>/guion/<name>.json,
 //     {"respuestas":[{"salida","error","codigo","espera_ms"}]}, taken in order
 //     (a counter in <raiz>/guion/<name>.contador, under a lock), the last one
-//     repeating; no script: no output and exit code 0.
+//     repeating; no script: no output and exit code 0;
+//   - with "terminar_pid" in that answer, ends the process whose id follows
+//     "/pid" in its arguments, as taskkill would (SIGTERM).
 // Linux keeps only the low 8 bits of an exit code: when the runner names a
 // file in DAVID_CODIGO_SALIDA, the whole 32-bit code is written there too
 // (see plataforma/ejecutar.hpp).
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -93,6 +96,7 @@ int main(int argc, char** argv) {
     std::string salida, error;
     std::int64_t codigo = 0;
     long espera_ms = 0;
+    bool terminar = false;
     const fs::path guion = raiz / "guion" / (nombre + ".json");
     if (fs::exists(guion, ec)) {
         json g = json::parse(leer(guion), nullptr, false);
@@ -104,6 +108,16 @@ int main(int argc, char** argv) {
             error = r.value("error", "");
             codigo = r.value("codigo", std::int64_t{0});
             espera_ms = r.value("espera_ms", 0L);
+            terminar = r.value("terminar_pid", false);
+        }
+    }
+    if (terminar) {
+        for (int i = 1; i + 1 < argc; ++i) {
+            const std::string a = argv[i];
+            if (a != "/pid" && a != "/PID") continue;
+            char* fin = nullptr;
+            const long pid = std::strtol(argv[i + 1], &fin, 10);
+            if (fin && *fin == '\0' && pid > 0) ::kill(static_cast<pid_t>(pid), SIGTERM);
         }
     }
     if (espera_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(espera_ms));

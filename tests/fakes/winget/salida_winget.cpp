@@ -25,6 +25,25 @@ std::size_t ancho_de(char32_t c) {
     return 1;
 }
 
+// The widths of each character, the rest of a cluster taking none: combining
+// accents, joiners and what they join, variation selectors, skin tones, the
+// second half of a flag, Hangul vowels and finals.
+std::vector<std::size_t> anchos(const std::u32string& t) {
+    std::vector<std::size_t> out;
+    bool media_bandera = false;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const char32_t c = t[i];
+        const char32_t p = i > 0 ? t[i - 1] : 0;
+        const bool bandera = c >= 0x1F1E6 && c <= 0x1F1FF;
+        const bool sigue = i > 0 && ((c >= 0x300 && c <= 0x36F) || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) ||
+                                     (c >= 0x1F3FB && c <= 0x1F3FF) || p == 0x200D || (bandera && media_bandera) ||
+                                     (c >= 0x1160 && c <= 0x11FF && p >= 0x1100 && p <= 0x11FF));
+        out.push_back(sigue ? 0 : ancho_de(c));
+        media_bandera = bandera && !sigue;
+    }
+    return out;
+}
+
 struct Cabeceras {
     const char* nombre;
     const char* id;
@@ -50,10 +69,12 @@ std::string celda(std::string_view valor, std::size_t w, bool ultima) {
     std::string out;
     std::size_t usado = 0;
     if (ancho(valor) > w) {
-        for (char32_t c : lib::utf8::decodificar(valor)) {
-            if (usado + ancho_de(c) > w - 1) break;
-            lib::utf8::anexar(out, c);
-            usado += ancho_de(c);
+        const auto t = lib::utf8::decodificar(valor);
+        const auto a = anchos(t);
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            if (a[i] > 0 && usado + a[i] > w - 1) break;
+            lib::utf8::anexar(out, t[i]);
+            usado += a[i];
         }
         out += "\xE2\x80\xA6";
         usado += 1;
@@ -69,7 +90,7 @@ std::string celda(std::string_view valor, std::size_t w, bool ultima) {
 
 std::size_t ancho(std::string_view texto) {
     std::size_t n = 0;
-    for (char32_t c : lib::utf8::decodificar(texto)) n += ancho_de(c);
+    for (auto a : anchos(lib::utf8::decodificar(texto))) n += a;
     return n;
 }
 

@@ -6,7 +6,8 @@
 //     search over one source prints no Source column, and Match appears only
 //     when some row matched on a tag, moniker or command);
 //   - each column is as wide as its widest cell or header in console columns
-//     (CJK and most emoji take two), cells left-aligned and padded with
+//     (counted per character cluster, each as wide as its first character:
+//     CJK and most emoji take two, a flag or "❤️" one), cells left-aligned and padded with
 //     spaces, one space between columns, no padding after the last one;
 //   - under the header, a run of "-" as long as the whole width;
 //   - before winget 1.29, spinner frames ahead of the header on its line,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plataforma/reloj.hpp"
+#include "unidad/programas/imprimir.hpp"
 #include "programas/abrir.hpp"
 
 namespace {

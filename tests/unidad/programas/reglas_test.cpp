@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "plataforma/registro.hpp"
+#include "unidad/programas/imprimir.hpp"
 #include "programas/descubrir.hpp"
 
 namespace {

@@ -33,6 +33,9 @@ TEST(WingetTabla, AnchoEnPantalla) {
         {U"OBS", 3},          {U"Cámara ñ", 8},    {U"名前", 4},         {U"バージョン", 10},
         {U"한국어", 6},       {U"ＡＢ", 4},        {U"🎥 x", 4},         {U"⌚", 2},
         {U"\u00A0\u2026", 2}, {U"\U00020000", 2},  {U"🧩🦀", 4},
+        // Character clusters take the width of their first character.
+        {U"Cafe\u0301", 4},   {U"👍🏽", 2},          {U"👨\u200D👩\u200D👧", 2},
+        {U"🇪🇸🇲🇽", 2},        {U"❤\uFE0F", 1},     {U"\u1112\u1161\u11AB", 2},
     };
     for (const auto& c : casos) {
         EXPECT_EQ(winget::ancho(c.texto), c.ancho) << lib::utf8::codificar(c.texto);
@@ -71,6 +74,13 @@ TEST(WingetTabla, TablasComoLasEscribeWinget) {
          {{"日本語エディタ", "Vendor.Editor", "2.0", ""},
           {"🎥 Cámara Pro", "Cam.Pro", "1.2.3", ""},
           {"한국어 앱", "Kr.App", "10.0", ""}}},
+        {"accents as combining marks, joined emoji, flags",
+         {{{"Cafe\u0301 Studio", "Cafe.Studio", "1.0", "", ""},
+           {"👨\u200D👩\u200D👧 Family 👍🏽", "Fam.Ily", "2.0", "", ""},
+           {"🇪🇸 Radio ❤\uFE0F", "Radio.Es", "3.0", "", ""}}},
+         {{"Cafe\u0301 Studio", "Cafe.Studio", "1.0", ""},
+          {"👨\u200D👩\u200D👧 Family 👍🏽", "Fam.Ily", "2.0", ""},
+          {"🇪🇸 Radio ❤\uFE0F", "Radio.Es", "3.0", ""}}},
         {"spinner ahead of the header (before 1.29)",
          {kFilas, Idioma::en, true},
          {{"OBS Studio", "OBSProject.OBSStudio", "31.0.3", ""},
