@@ -607,6 +607,19 @@ TEST_F(PlanPcReal, UnaVueltaDeWindowsQueSuPasoNoDejaNoSeManda) {
     EXPECT_EQ(raiz.llamadas().size(), llamadas_antes);
     EXPECT_EQ(registro(), reg_durante);
     EXPECT_FALSE(muteada("PlanPc sonido"));
+
+    // The right kind of undo for the game mode, but aimed at the
+    // notifications value: not sent either. The mute went back already.
+    editar_diario(archivo, [](Json& j) {
+        j["entradas"][0]["inversoPc"] = nullptr;
+        j["entradas"][1]["inversoPc"] = Json::array(
+            {"registro", {{"valores", Json::array({{{"ruta", CLAVE_AVISOS}, {"nombre", "ToastEnabled"}, {"valor", 0}}})}}});
+    });
+    auto otra = llamar("david_deshacer_plan", {{"archivo", archivo}, {"confirmarAjeno", archivo}});
+    ASSERT_TRUE(otra.ok()) << otra.error();
+    EXPECT_EQ((*otra)["pasos"], Json::array({rechazo})) << otra->dump(1);
+    EXPECT_EQ(registro(), reg_durante);
+    EXPECT_EQ(dword(CLAVE_AVISOS, "ToastEnabled"), std::nullopt);
 }
 
 }  // namespace

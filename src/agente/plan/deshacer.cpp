@@ -273,10 +273,11 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> deshacer_plan(
             }
         }
         if (e.inversoPc) {
-            // Only an undo the step's own action can leave: an edited journal
-            // cannot turn a plan's step into another Windows change.
+            // Only an undo the step's own action can leave, on what that step
+            // touched: an edited journal cannot turn a plan's step into
+            // another Windows change.
             const auto* pc_paso = paso ? std::get_if<accion::Pc>(&paso->accion.que) : nullptr;
-            if (!pc_paso || !inverso_de_accion(pc_paso->accion, e.inversoPc->first)) {
+            if (!pc_paso || !inverso_de_paso(*pc_paso, e.inversoPc->first, e.inversoPc->second)) {
                 pasos.push_back({devolver(e.que), false, std::string("no lo mando: ese paso no deja esa vuelta")});
                 hecha = false;
             } else {
