@@ -4,8 +4,10 @@
 // Windows asks the shell's link object (IShellLinkW + IPersistFile). Linux
 // reads the file's own binary format (the link header, the target id list is
 // skipped, the link info's local base path and common suffix, or the relative
-// path string), so real shortcut files copied from a Windows PC resolve the
-// same way; a target that is not well-formed text counts as no target.
+// path string, taken from the shortcut's own folder), so real shortcut files
+// copied from a Windows PC resolve the same way; a target that is not
+// well-formed text counts as no target (8-bit strings are read in the Western
+// code page, Windows-1252; the Unicode forms are preferred when present).
 
 #include <filesystem>
 #include <optional>

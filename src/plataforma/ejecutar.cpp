@@ -272,6 +272,11 @@ lib::Resultado<Terminado> ejecutar(const Orden& orden) {
     posix_spawn_file_actions_adddup2(acciones.get(), salida->escribir.get(), 1);
     posix_spawn_file_actions_adddup2(acciones.get(), error->escribir.get(), 2);
     if (orden.carpeta) posix_spawn_file_actions_addchdir_np(acciones.get(), orden.carpeta->c_str());
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    // Only the three standard streams reach the child, whatever other
+    // descriptors this process holds without close-on-exec.
+    posix_spawn_file_actions_addclosefrom_np(acciones.get(), 3);
+#endif
 
     // Its own process group, so that what it starts ends with it when the
     // time runs out; default signal handling and no blocked signals.

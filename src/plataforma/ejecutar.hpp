@@ -8,7 +8,10 @@
 // name (so nothing is looked up in the current folder), each argument quoted
 // on its own by the rules the C runtime uses to split a command line, no
 // console window (CREATE_NO_WINDOW), standard input from the null device,
-// both outputs through pipes. Linux: posix_spawn with the same contract.
+// both outputs through pipes read while the child runs (so a child that writes
+// more than a pipe holds never blocks), only those three handles inherited;
+// the child runs in a job, ended whole when the time runs out. Linux:
+// posix_spawn with the same contract.
 // When the time runs out the child is ended and waited for; no child is ever
 // left running behind a call that returned (Linux: the child runs in a
 // process group of its own, and the whole group is killed).

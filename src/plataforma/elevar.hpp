@@ -8,7 +8,8 @@
 // (ERROR_CANCELLED), never by the words of a message. Linux: with a Windows
 // root, the file <raiz>/consentimiento decides ("no": refused; anything else
 // or missing: allowed) and the tool runs through `ejecutar`; without a root,
-// nothing can be elevated.
+// nothing can be elevated. When the time limit passes the tool is ended (if
+// Windows lets a program end an elevated one) and the run is an error.
 
 #include <chrono>
 #include <cstdint>

@@ -16,12 +16,13 @@ struct Proceso {
 
 // Every running process whose image path could be read, in the system's
 // order (Windows: the process snapshot and QueryFullProcessImageNameW with
-// PROCESS_QUERY_LIMITED_INFORMATION; Linux: /proc). Never fails: processes
-// that cannot be opened are left out.
+// PROCESS_QUERY_LIMITED_INFORMATION; Linux: /proc/<pid>/exe, the name being
+// its file name). Never fails: processes that cannot be opened are left out.
 std::vector<Proceso> procesos_con_ruta();
 
-// Ends the process with that id (Windows: TerminateProcess; Linux: SIGKILL).
-// True when the system took the request.
+// Ends the process with that id (Windows: TerminateProcess with exit code 1;
+// Linux: SIGKILL). True when the system took the request; 0 (and, on Linux,
+// ids that would name a process group) are refused.
 bool terminar_proceso(std::uint32_t pid);
 
 // The image name of every running process, in the system's order. Nothing is

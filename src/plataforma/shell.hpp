@@ -14,8 +14,9 @@ namespace plataforma {
 // shell's error code (2 file not found, 5 access denied, 31 no association…).
 // Linux: a path (Windows form, mapped with a_local) that is an executable
 // regular file is started detached in `carpeta` (mapped too) with no
-// arguments, answering 42; a missing file answers 2, one that is not
-// executable 5. Anything else (an address such as ms-settings:…): with a
+// arguments, answering 42 (it is nobody's child: it never becomes a zombie of
+// this program); a missing file answers 2, one that is not an executable
+// regular file 5, a missing folder 3, a file the system cannot run 11. Anything else (an address such as ms-settings:…): with a
 // Windows root, one line with the text is appended to <raiz>/shell-abierto.log
 // and 42 answered; without one, 31.
 std::intptr_t abrir_con_shell(std::string_view archivo, const std::optional<std::string>& carpeta);

@@ -12,8 +12,9 @@ namespace plataforma {
 std::vector<char> unidades_fijas();
 
 // True when the folder (or file) exists and belongs to the user who runs the
-// program or to the system itself (Linux: root; Windows: SYSTEM, the
-// Administrators group or TrustedInstaller). A folder another account made,
+// program or to the system itself (Linux: root, for the entry and, when it is
+// a symbolic link, for what it leads to; Windows: the owner SID is the
+// process user's, SYSTEM, the Administrators group or TrustedInstaller). A folder another account made,
 // where any account may make one (directly under a drive's root), is not
 // trusted: its programs are never listed nor opened.
 bool de_dueno_confiable(const std::filesystem::path& ruta);

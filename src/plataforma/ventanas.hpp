@@ -1,8 +1,10 @@
 #pragma once
 // The top-level windows of the desktop, and minimising and restoring them.
 //
-// Windows: EnumWindows, IsWindowVisible, IsIconic, GetWindowTextW,
-// GetWindowThreadProcessId, ShowWindow. Linux: the windows listed in
+// Windows: EnumWindows (every top-level window; callers keep the visible
+// ones they want), IsWindowVisible, IsIconic, GetWindowTextW,
+// GetWindowThreadProcessId, ShowWindow. minimizar/restaurar answer whether
+// the window exists. Linux: the windows listed in
 // <raiz>/ventanas.json (a Windows root's fixture, an array of {id, titulo,
 // pid, visible, minimizada}), rewritten whole when one is minimised or
 // restored; without a root there are none.

@@ -50,9 +50,12 @@ fs::path RaizWindows::instalar_herramienta(std::string_view nombre) {
     else
         destino = raiz_ / "Windows" / "System32" / std::string(nombre);
     fs::create_directories(destino.parent_path());
-    // A copy, not a link: the process list shows the image where it lies.
-    fs::copy_file(ruta_herramienta_falsa(), destino, fs::copy_options::overwrite_existing);
-    fs::permissions(destino, fs::perms::owner_all);
+    // A copy, not a link: the process list shows the image where it lies. It
+    // takes its place by a rename, so a copy that still runs is not in the way.
+    const fs::path nueva = destino.string() + ".nueva";
+    fs::copy_file(ruta_herramienta_falsa(), nueva, fs::copy_options::overwrite_existing);
+    fs::permissions(nueva, fs::perms::owner_all);
+    fs::rename(nueva, destino);
     return destino;
 }
 

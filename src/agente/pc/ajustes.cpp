@@ -338,6 +338,7 @@ std::string escalar_de_porcentaje(double porcentaje) {
 std::optional<double> porcentaje_de_escalar(std::string_view texto) {
     const auto escalar = lib::leer_decimal(texto);
     if (!escalar || !std::isfinite(*escalar) || *escalar < 0 || *escalar > 1) return std::nullopt;
+    if (*escalar == 0) return 0.0;  // "-0" too
     // A plain decimal ("0.38") moves its point two places, exactly; other
     // forms ("1E-05") are multiplied.
     const bool plano = std::all_of(texto.begin(), texto.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); });

@@ -43,6 +43,11 @@ bool parece_guid(std::string_view pieza) {
     return pieza.size() == 36 && std::count(pieza.begin(), pieza.end(), '-') == 4;
 }
 
+std::string entero(std::int64_t n) {
+    char buf[24];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, n).ptr);
+}
+
 std::string a_minusculas_ascii(std::string_view t) {
     std::string s(t);
     for (char& c : s)
@@ -78,9 +83,8 @@ lib::Resultado<std::string> ejecutar_oculto(std::string_view programa, const std
     auto hecho = plataforma::ejecutar(orden);
     if (!hecho) return lib::falla("no pude lanzar " + nombre + ": " + hecho.error());
     if (hecho->vencido) {
-        char n[24];
-        const auto fin = std::to_chars(n, n + sizeof n, std::chrono::duration_cast<std::chrono::seconds>(limite).count()).ptr;
-        return lib::falla(nombre + " tardó más de " + std::string(n, fin) + " s y lo paré");
+        const auto segundos = std::chrono::duration_cast<std::chrono::seconds>(limite).count();
+        return lib::falla(nombre + " tardó más de " + entero(segundos) + " s y lo paré");
     }
     std::string salida = como_utf8(hecho->salida);
     if (hecho->codigo == 0) return salida;
@@ -114,11 +118,7 @@ lib::Resultado<void> reg_elevado(const std::vector<std::string>& argumentos) {
         if (hecho.error().cancelado) return lib::falla(std::string(kSinPermiso));
         return lib::falla("Windows no lo aplicó: " + hecho.error().texto);
     }
-    if (*hecho != 0) {
-        char n[16];
-        const auto fin = std::to_chars(n, n + sizeof n, *hecho).ptr;
-        return lib::falla("Windows no lo aplicó: reg.exe acabó con el código " + std::string(n, fin));
-    }
+    if (*hecho != 0) return lib::falla("Windows no lo aplicó: reg.exe acabó con el código " + entero(*hecho));
     return {};
 }
 

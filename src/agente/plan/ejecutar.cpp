@@ -25,6 +25,7 @@
 #include "obs/respaldo/carpeta.hpp"
 #include "obs/respaldo/instantanea.hpp"
 #include "plataforma/reinicio_obs.hpp"
+#include "plataforma/windows_raiz.hpp"
 
 namespace agente::plan {
 
@@ -268,6 +269,21 @@ QCoro::Task<Entrada> ejecutar_paso_obs(std::shared_ptr<obs::EstadoObs> estado, s
     co_return e;
 }
 
+// Windows closes OBS as its close button does and opens the same file
+// again (the PC action); a Linux desktop has no such OBS, and runs the
+// restart program it was given instead (plataforma::reiniciar_obs), unless
+// a small Windows stands in for the real one.
+namespace {
+lib::Resultado<std::string> reinicio_del_sistema() {
+#ifndef _WIN32
+    if (!plataforma::raiz_windows()) return plataforma::reiniciar_obs();
+#endif
+    auto r = pc::ejecutar("reiniciar_obs", nullptr);
+    if (!r.ok()) return lib::falla(r.error());
+    return std::move(r).valor().texto;
+}
+}  // namespace
+
 QCoro::Task<Entrada> guardia_reiniciar_obs(std::shared_ptr<obs::EstadoObs> estado, Entorno entorno) {
     if (!estado) co_return fallo("OBS se desconectó");
     {
@@ -285,7 +301,7 @@ QCoro::Task<Entrada> guardia_reiniciar_obs(std::shared_ptr<obs::EstadoObs> estad
         }
     }
 
-    auto reiniciar = entorno.reiniciar_obs ? entorno.reiniciar_obs : [] { return plataforma::reiniciar_obs(); };
+    auto reiniciar = entorno.reiniciar_obs ? entorno.reiniciar_obs : reinicio_del_sistema;
     auto tarea = lib::en_pool([reiniciar]() -> std::optional<lib::Resultado<std::string>> {
         try {
             return reiniciar();

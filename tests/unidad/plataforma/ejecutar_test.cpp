@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <fstream>
@@ -82,6 +84,18 @@ TEST(PlataformaEjecutar, CodigosYEntornoDeUnProgramaDelSistema) {
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(r->salida, "uno dos|/otra");
     EXPECT_FALSE(r->vencido);
+}
+
+TEST(PlataformaEjecutar, ElHijoSoloRecibeSusTresFlujos) {
+    // A descriptor of this process without close-on-exec does not leak.
+    const int fd = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::dup2(fd, 77), 77);
+    auto r = plataforma::ejecutar(sh("[ -e /proc/$$/fd/77 ] && echo heredado; [ -e /proc/$$/fd/0 ] && echo entrada"));
+    ::close(77);
+    ::close(fd);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->salida, "entrada\n");
 }
 
 TEST(PlataformaEjecutar, TopeDeSalidaLeeHastaElFinal) {

@@ -447,12 +447,20 @@ TEST(VolumenDelMicro, EscalarYPorcentajeSinPerderDecimales) {
     for (const auto& [p, texto] : escalares) EXPECT_EQ(agente::pc::escalar_de_porcentaje(p), texto) << p;
 
     const std::vector<std::pair<std::string, std::optional<double>>> porcentajes = {
-        {"0.38", 38}, {"0.375", 37.5}, {"1", 100}, {"0", 0}, {"0.3799999", 37.99999}, {"1E-05", 0.001},
+        {"0.38", 38}, {"0.375", 37.5}, {"1", 100}, {"0", 0}, {"0.3799999", 37.99999}, {"1E-05", 0.001}, {"-0", 0},
         {"0,38", std::nullopt}, {"1.5", std::nullopt}, {"-0.1", std::nullopt}, {"", std::nullopt}};
     for (const auto& [texto, p] : porcentajes) EXPECT_EQ(agente::pc::porcentaje_de_escalar(texto), p) << texto;
 }
 
-TEST_F(Ajustes, NombresAjenos) {
+TEST_F(Ajustes, PorElDespachador) {
+    // The plan's steps and undo come in through the one entry point.
+    auto r = agente::pc::ejecutar("notificaciones", {{"activar", false}});
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->texto, "notificaciones silenciadas");
+    EXPECT_EQ(dword(AVISOS.ruta, AVISOS.nombre), 0u);
+    ASSERT_TRUE(agente::pc::ejecutar(r->inverso->nombre, r->inverso->argumentos));
+    EXPECT_EQ(dword(AVISOS.ruta, AVISOS.nombre), std::nullopt);
+
     for (const char* nombre : {"abrir_ajustes", "reiniciar_obs", "prioridad_obs", "Energia", "formatear"})
         EXPECT_FALSE(agente::pc::cambiar_ajuste_windows(nombre, json::object(), false)) << nombre;
 }
