@@ -22,7 +22,7 @@ namespace agente::pc {
 namespace {
 
 // Windows whose process is one of these stay as they are: OBS, this program,
-// the web view that draws this program's window, and the Windows shell.
+// the WebView2 runtime and the Windows shell.
 constexpr std::array<std::string_view, 5> kExentos = {"david.exe", "obs64.exe", "obs32.exe", "explorer.exe",
                                                       "msedgewebview2.exe"};
 
@@ -58,10 +58,13 @@ bool sigue_vivo(const plataforma::Proceso& obs) {
     return false;
 }
 
-// Whether the assistant could start this file again: an ordinary program
-// that the installed-program list holds, the same checks opening it makes.
+// Whether the assistant could start this file again: the checks opening it
+// makes (an ordinary program, in the installed-program list, not in a folder
+// under a drive's root that another account made).
 bool se_puede_reabrir(std::string_view ruta) {
     if (!programas::es_programa(ruta)) return false;
+    if (auto carpeta = programas::carpeta_bajo_raiz(ruta); carpeta && !programas::dueno_confiable(*carpeta))
+        return false;
     const auto lista = programas::listar_instalados();
     return std::any_of(lista.begin(), lista.end(),
                        [&](const programas::ProgramaInstalado& p) { return lib::ascii::iguales(p.ruta, ruta); });

@@ -174,7 +174,6 @@ TEST(AccionesPc, NombresSinAccion) {
         {"", json::object(), "«» no es una acción de Windows"},
         // The setting changes and their undo come in the next version.
         {"energia_guid", {{"guid", "{381b4222-f694-41f0-9685-ff5bb260df2e}"}}, "plan no válido"},
-        {"reiniciar_obs", json(nullptr), std::string(kCambioPendiente)},
     };
     for (const auto& c : casos) {
         const auto r = b.ejecutar(c.nombre, c.argumentos);
@@ -183,14 +182,15 @@ TEST(AccionesPc, NombresSinAccion) {
     }
     EXPECT_TRUE(b.ocultas.empty());
     EXPECT_TRUE(b.instalados.empty());
-    // Every table row that the dispatcher does not carry out itself answers the
-    // pending text, never "not an action".
+    // Every table row that the dispatcher does not carry out itself reaches
+    // its action, never "not an action" nor "not in this version".
     for (const auto& a : kAccionesPc) {
         if (a.nombre == "abrir_ajustes" || a.nombre == "abrir_programa" || a.nombre == "instalar_programa") continue;
         if (std::find(kAjustesWindows.begin(), kAjustesWindows.end(), a.nombre) != kAjustesWindows.end()) continue;
         const auto r = cambiar_ajuste(a.nombre, json::object(), false);
-        ASSERT_FALSE(r.ok());
-        EXPECT_EQ(r.error(), kCambioPendiente) << a.nombre;
+        if (r.ok()) continue;
+        EXPECT_EQ(r.error().find("no es una acción de Windows"), std::string::npos) << a.nombre;
+        EXPECT_NE(r.error(), kCambioPendiente) << a.nombre;
     }
 }
 
