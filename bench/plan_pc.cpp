@@ -92,8 +92,10 @@ std::vector<Paso> veinte_pasos() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int vueltas = argc > 1 ? std::atoi(argv[1]) : 7;
-    if (vueltas < 1) return 2;
+    // A number of rounds; anything else (the options scripts/bench.sh hands
+    // every benchmark) keeps the default.
+    const int pedidas = argc > 1 ? std::atoi(argv[1]) : 0;
+    const int vueltas = pedidas > 0 ? pedidas : 7;
     prueba::asegurar_aplicacion();
     prueba::RaizWindows raiz;
     const auto real = prueba::obs_real();
