@@ -284,11 +284,7 @@ QCoro::Task<Ejecucion> ejecutar(PeticionEjecucion peticion, std::shared_ptr<obs:
     if (fila.exigeJuegoCerrado) {
         auto mirar = lib::en_pool([] { return guardas::juego_o_ciego(cache_juego_chat()); });
         auto veredicto = co_await std::move(mirar);
-        if (veredicto.juego) co_return fallo(guardas::negativa(*veredicto.juego, titulo));
-        if (veredicto.ciego)
-            co_return fallo("No pude ver qué programas tienes abiertos, así que no toco «" + titulo +
-                            "»: si hay una partida con anticheat abierta, podría costarte la cuenta. Prueba otra vez "
-                            "en un momento.");
+        if (auto negativa = guardas::negativa_de(veredicto, titulo)) co_return fallo(std::move(*negativa));
     }
     // 4. Reads have their own command.
     if (fila.efecto == cat::EfectoAccion::lee)

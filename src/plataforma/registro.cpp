@@ -2,9 +2,15 @@
 
 #include <nlohmann/json.hpp>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <unordered_map>
 
@@ -138,6 +144,10 @@ std::mutex& cerrojo_almacen() {
     return m;
 }
 
+// Changes made by this process so far (under the lock): a parsed copy of the
+// store is never trusted across one of them, however alike the files look.
+std::uint64_t cambios_almacen = 0;
+
 enum class EstadoAlmacen { Bien, Danado };
 
 struct Almacen {
@@ -175,6 +185,72 @@ lib::Resultado<Almacen, ErrorRegistro> cargar(const std::filesystem::path& ruta)
     return a;
 }
 
+#ifndef _WIN32
+// What tells one version of the store file from another: a change replaces
+// the file (a new inode), and an edit in place moves its size or times.
+struct Sello {
+    dev_t dispositivo;
+    ino_t nodo;
+    off_t tamano;
+    timespec modificado, cambiado;
+    bool operator==(const Sello& o) const {
+        return dispositivo == o.dispositivo && nodo == o.nodo && tamano == o.tamano &&
+               modificado.tv_sec == o.modificado.tv_sec && modificado.tv_nsec == o.modificado.tv_nsec &&
+               cambiado.tv_sec == o.cambiado.tv_sec && cambiado.tv_nsec == o.cambiado.tv_nsec;
+    }
+};
+
+std::optional<Sello> sello_de(const std::filesystem::path& ruta) {
+    struct stat st {};
+    if (::stat(ruta.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return Sello{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+#endif
+
+// The store for reading: the copy last parsed, shared while its file stays
+// the same. Reading the installed programs asks the registry a dozen times
+// in a row, and parsing a large store for each would cost far more than the
+// answers. Callers hold the store's lock, which also guards the copy; changes
+// always read the file afresh (cargar).
+struct Leido {
+    std::shared_ptr<Almacen> almacen;
+    ErrorRegistro fallo;
+    explicit operator bool() const { return almacen != nullptr; }
+    Almacen* operator->() const { return almacen.get(); }
+    const ErrorRegistro& error() const { return fallo; }
+};
+
+Leido cargar_para_leer(const std::filesystem::path& ruta) {
+#ifndef _WIN32
+    struct Ultimo {
+        std::filesystem::path ruta;
+        Sello sello;
+        std::uint64_t cambios;
+        std::shared_ptr<Almacen> almacen;
+    };
+    static std::optional<Ultimo> ultimo;
+    const auto antes = sello_de(ruta);
+    if (antes && ultimo && ultimo->ruta == ruta && ultimo->sello == *antes && ultimo->cambios == cambios_almacen)
+        return {ultimo->almacen, {}};
+    auto a = cargar(ruta);
+    if (!a) {
+        ultimo.reset();
+        return {nullptr, a.error()};
+    }
+    auto almacen = std::make_shared<Almacen>(std::move(*a));
+    // Kept only when the file did not change while it was read.
+    if (antes && sello_de(ruta) == antes)
+        ultimo = Ultimo{ruta, *antes, cambios_almacen, almacen};
+    else
+        ultimo.reset();
+    return {almacen, {}};
+#else
+    auto a = cargar(ruta);
+    if (!a) return {nullptr, a.error()};
+    return {std::make_shared<Almacen>(std::move(*a)), {}};
+#endif
+}
+
 // `clave` lies under `padre` (any depth): "padre\\…".
 bool debajo_de(std::string_view clave, std::string_view padre) {
     return clave.size() > padre.size() + 1 && clave[padre.size()] == '\\' &&
@@ -193,6 +269,7 @@ bool clave_existe(json& claves, std::string_view completo) {
 }
 
 lib::Resultado<void, ErrorRegistro> guardar(const std::filesystem::path& ruta, const Almacen& a) {
+    ++cambios_almacen;
     // Folders made here are the user's alone, and so is the file, new or replaced.
     if (auto r = lib::crear_carpetas(ruta.parent_path()); !r) return lib::falla(ErrorRegistro{0, r.error()});
     json raiz = {{"formato", 1}, {"claves", a.claves}};
@@ -299,7 +376,7 @@ RegistroEnArchivo::RegistroEnArchivo(std::filesystem::path ruta) : ruta_(std::mo
 lib::Resultado<ValorRegistro, ErrorRegistro> RegistroEnArchivo::leer(Raiz raiz, std::string_view clave,
                                                                      std::string_view nombre) {
     std::lock_guard lock(cerrojo_almacen());
-    auto a = cargar(ruta_);
+    auto a = cargar_para_leer(ruta_);
     if (!a) return lib::falla(a.error());
     auto completo = nombre_completo(raiz, clave);
     auto k = buscar(a->claves, completo);
@@ -352,7 +429,7 @@ lib::Resultado<void, ErrorRegistro> RegistroEnArchivo::crear_clave(Raiz raiz, st
 
 bool RegistroEnArchivo::existe_clave(Raiz raiz, std::string_view clave) {
     std::lock_guard lock(cerrojo_almacen());
-    auto a = cargar(ruta_);
+    auto a = cargar_para_leer(ruta_);
     return a && clave_existe(a->claves, nombre_completo(raiz, clave));
 }
 
@@ -360,7 +437,7 @@ lib::Resultado<std::vector<std::string>, ErrorRegistro> RegistroEnArchivo::subcl
                                                                                      std::string_view clave,
                                                                                      std::size_t maximo) {
     std::lock_guard lock(cerrojo_almacen());
-    auto a = cargar(ruta_);
+    auto a = cargar_para_leer(ruta_);
     if (!a) return lib::falla(a.error());
     auto completo = nombre_completo(raiz, clave);
     if (!clave_existe(a->claves, completo)) return lib::falla(error_os(kNoEncontrado));
@@ -382,7 +459,7 @@ lib::Resultado<std::vector<std::string>, ErrorRegistro> RegistroEnArchivo::subcl
 lib::Resultado<std::vector<std::pair<std::string, ValorRegistro>>, ErrorRegistro> RegistroEnArchivo::valores(
     Raiz raiz, std::string_view clave) {
     std::lock_guard lock(cerrojo_almacen());
-    auto a = cargar(ruta_);
+    auto a = cargar_para_leer(ruta_);
     if (!a) return lib::falla(a.error());
     auto completo = nombre_completo(raiz, clave);
     if (!clave_existe(a->claves, completo)) return lib::falla(error_os(kNoEncontrado));
@@ -397,7 +474,7 @@ lib::Resultado<std::vector<std::pair<std::string, ValorRegistro>>, ErrorRegistro
 lib::Resultado<std::vector<std::pair<std::string, Registro::Valores>>, ErrorRegistro>
 RegistroEnArchivo::subclaves_con_valores(Raiz raiz, std::string_view clave, std::size_t maximo) {
     std::lock_guard lock(cerrojo_almacen());
-    auto a = cargar(ruta_);
+    auto a = cargar_para_leer(ruta_);
     if (!a) return lib::falla(a.error());
     auto completo = nombre_completo(raiz, clave);
     if (!clave_existe(a->claves, completo)) return lib::falla(error_os(kNoEncontrado));

@@ -14,6 +14,7 @@
 #include "plataforma/procesos.hpp"
 #include "plataforma/reloj.hpp"
 #include "plataforma/shell.hpp"
+#include "programas/ascii.hpp"
 
 namespace programas {
 
@@ -25,15 +26,6 @@ constexpr std::chrono::milliseconds kPausaDeVentana{250};
 
 constexpr std::string_view kAccion = "sistema.abrir_programa";
 constexpr std::string_view kTitulo = "Abrir un programa";
-
-char bajo_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool iguales_ascii(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (bajo_ascii(a[i]) != bajo_ascii(b[i])) return false;
-    return true;
-}
 
 bool empieza_por(std::string_view s, std::string_view inicio) { return s.substr(0, inicio.size()) == inicio; }
 
@@ -90,6 +82,9 @@ obs::acciones::Recibo recibo_de(std::string antes, std::string despues, bool ver
 
 std::string normalizar(std::string_view nombre) {
     const std::string_view recortado = lib::utf8::recortar(nombre);
+    // Most names are plain ASCII: lower case is all there is to do.
+    if (std::all_of(recortado.begin(), recortado.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return ascii::minusculas(recortado);
     std::u32string texto = lib::utf8::decodificar(minusculas(recortado));
     for (char32_t& c : texto) c = vocal_plana(c);
     return lib::utf8::codificar(texto);
@@ -164,7 +159,7 @@ std::vector<std::string> procesos() {
 
 bool esta_abierto(std::string_view ruta) {
     for (const auto& p : procesos())
-        if (iguales_ascii(p, ruta)) return true;
+        if (ascii::iguales(p, ruta)) return true;
     return false;
 }
 
@@ -176,7 +171,7 @@ std::optional<std::string> carpeta_de_trabajo(std::string_view ruta) {
 
 lib::Resultado<void> abrir_en(const std::vector<ProgramaInstalado>& lista, std::string_view ruta) {
     const bool en_lista =
-        std::any_of(lista.begin(), lista.end(), [&](const ProgramaInstalado& p) { return iguales_ascii(p.ruta, ruta); });
+        std::any_of(lista.begin(), lista.end(), [&](const ProgramaInstalado& p) { return ascii::iguales(p.ruta, ruta); });
     if (!en_lista) return lib::falla("Ese programa ya no está en el menú de inicio de este equipo.");
     if (!es_programa(ruta)) return lib::falla("Eso no es un programa que yo pueda abrir.");
     // Any account may create a folder directly under a drive's root. A

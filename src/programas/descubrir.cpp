@@ -19,6 +19,7 @@
 #include "plataforma/entorno.hpp"
 #include "plataforma/unidades.hpp"
 #include "plataforma/windows_raiz.hpp"
+#include "programas/ascii.hpp"
 
 namespace programas {
 
@@ -61,15 +62,6 @@ constexpr std::array<std::string_view, 11> kCarpetasObs = {
 constexpr std::array<std::string_view, 5> kCarpetasDelSistema = {
     "program files", "program files (x86)", "windows", "programdata", "users",
 };
-
-char bajo_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool iguales_ascii(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (bajo_ascii(a[i]) != bajo_ascii(b[i])) return false;
-    return true;
-}
 
 bool termina_en(std::string_view s, std::string_view fin) {
     return s.size() >= fin.size() && s.substr(s.size() - fin.size()) == fin;
@@ -122,9 +114,9 @@ void desde_desinstalar(Raiz raiz, std::string_view clave, std::vector<ProgramaIn
     for (auto& [sub, valores] : *entradas) {
         std::optional<std::string> nombre, icono;
         for (const auto& [n, v] : valores) {
-            if (iguales_ascii(n, "DisplayName"))
+            if (ascii::iguales(n, "DisplayName"))
                 nombre = texto_de_registro(v);
-            else if (iguales_ascii(n, "DisplayIcon"))
+            else if (ascii::iguales(n, "DisplayIcon"))
                 icono = texto_de_registro(v);
         }
         if (!nombre || !icono) continue;
@@ -169,6 +161,8 @@ std::vector<std::string> carpetas_obs_conocidas() {
 void desde_candidatos_obs(std::vector<ProgramaInstalado>& lista) {
     for (const auto& c : candidatos_obs(carpetas_obs_conocidas(), plataforma::unidades_fijas())) {
         if (!es_programa(c.ruta) || !es_archivo(c.ruta)) continue;
+        // "C:\OBS" and the like are guesses any account can make come true:
+        // a folder there counts only when the user or the system made it.
         if (c.carpeta_vigilada && !dueno_confiable(*c.carpeta_vigilada)) continue;
         lista.push_back({"OBS Studio", c.ruta});
     }
@@ -177,17 +171,9 @@ void desde_candidatos_obs(std::vector<ProgramaInstalado>& lista) {
 }  // namespace
 
 std::string minusculas(std::string_view texto) {
-    bool ascii = true;
-    for (char c : texto)
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    if (ascii) {
-        std::string r(texto);
-        for (char& c : r) c = bajo_ascii(c);
-        return r;
-    }
+    const bool solo_ascii =
+        std::all_of(texto.begin(), texto.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (solo_ascii) return ascii::minusculas(texto);
     return lib::utf8::codificar(lib::unicode::minusculas(lib::utf8::decodificar(texto)));
 }
 
@@ -205,7 +191,7 @@ std::optional<std::string> exe_de_valor(std::string_view valor) {
     t = lib::utf8::recortar(t);
     if (t.size() < 4) return std::nullopt;
     const std::string_view fin = t.substr(t.size() - 4);
-    if (!iguales_ascii(fin, ".exe")) return std::nullopt;
+    if (!ascii::iguales(fin, ".exe")) return std::nullopt;
     return std::string(t);
 }
 
@@ -268,7 +254,7 @@ void buscar_accesos(const std::string& carpeta, unsigned profundidad, std::vecto
         // "A.b.LNK" is a shortcut named "A.b"; ".lnk" alone has no extension.
         const auto punto = nombre->rfind('.');
         if (punto == std::string::npos || punto == 0) continue;
-        if (!iguales_ascii(std::string_view(*nombre).substr(punto + 1), "lnk")) continue;
+        if (!ascii::iguales(std::string_view(*nombre).substr(punto + 1), "lnk")) continue;
         auto destino = plataforma::destino_acceso(entrada.path());
         if (!destino) continue;
         anadir_si_existe(lista, nombre->substr(0, punto), std::move(*destino));
@@ -317,7 +303,7 @@ std::optional<std::string> carpeta_bajo_raiz(std::string_view ruta) {
     std::string_view primera = partes.front();
     while (!primera.empty() && (primera.back() == '.' || primera.back() == ' ')) primera.remove_suffix(1);
     for (auto sistema : kCarpetasDelSistema)
-        if (iguales_ascii(primera, sistema)) return std::nullopt;
+        if (ascii::iguales(primera, sistema)) return std::nullopt;
     return std::string(1, ruta[0]) + ":\\" + std::string(partes.front());
 }
 

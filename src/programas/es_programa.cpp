@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "lib/base/utf8.hpp"
+#include "programas/ascii.hpp"
 #include "programas/descubrir.hpp"
 
 namespace programas {
@@ -65,13 +66,6 @@ constexpr std::array<std::string_view, 11> kExtensionesOcultas = {
 
 constexpr std::array<std::string_view, 3> kDesinstaladores = {"unins", "uninstall", "desinstal"};
 
-std::string minusculas_ascii(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return r;
-}
-
 bool tiene_control(std::string_view texto) {
     for (char32_t c : lib::utf8::decodificar(texto))
         if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
@@ -100,7 +94,7 @@ bool es_programa(std::string_view ruta) {
     // A network path starts whatever another machine serves.
     if (texto.size() >= 2 && (texto.substr(0, 2) == "\\\\" || texto.substr(0, 2) == "//")) return false;
 
-    const std::string bajo = minusculas_ascii(texto);
+    const std::string bajo = ascii::minusculas(texto);
     const auto barra = bajo.find_last_of("\\/");
     const std::string_view archivo =
         barra == std::string::npos ? std::string_view(bajo) : std::string_view(bajo).substr(barra + 1);
