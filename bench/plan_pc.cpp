@@ -7,7 +7,7 @@
 // journal, history line or pool. The aim is for the plan to stay within 1.2×
 // that floor. It also prints where the plan's time goes (before its first
 // step, in its steps, after its last, through the step events) and what the
-// fixed pieces cost alone.
+// fixed parts of it cost alone.
 //
 // Between timed runs the plan is undone from its journal and the floor's
 // changes put back (untimed), so every run changes OBS and the registry for
