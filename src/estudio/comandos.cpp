@@ -6,6 +6,8 @@
 #include "estudio/voicemeeter/estado.hpp"
 #include "json/escritor.hpp"
 #include "json/lector.hpp"
+#include "lib/ajustes_deck.hpp"
+#include "plataforma/datos.hpp"
 
 namespace estudio {
 
@@ -29,6 +31,24 @@ QCoro::Task<lib::Respuesta> elgato_leer(lib::Llamada l) {
     std::string direccion = l.texto("direccion");
     auto r = co_await elgato::leer_luces(std::move(direccion));
     co_return luces_o_error(r);
+}
+
+// elgato_luz_planes {} → the address of the light plans use, or null.
+QCoro::Task<lib::Respuesta> elgato_luz_planes(lib::Llamada) {
+    auto a = lib::leer_ajustes_deck(lib::ruta_ajustes_deck());
+    co_return a.luz ? lib::Respuesta(nlohmann::json(*a.luz)) : lib::Respuesta(nlohmann::json(nullptr));
+}
+
+// elgato_usar_en_planes {direccion} → the address as kept (the checked host),
+// for plans to reach; only an address on the local network.
+QCoro::Task<lib::Respuesta> elgato_usar_en_planes(lib::Llamada l) {
+    auto host = elgato::direccion_luz(l.texto("direccion"));
+    if (!host) co_return lib::rechazo(host.error());
+    auto ruta = plataforma::preparar_datos("streamdeck.json");
+    if (!ruta) co_return lib::rechazo(ruta.error());
+    auto hecho = lib::guardar_luz_deck(*ruta, *host);
+    if (!hecho) co_return lib::rechazo(hecho.error());
+    co_return lib::Respuesta(nlohmann::json(*host));
 }
 
 // elgato_poner {direccion, luz} → [Luz] as the light reports it after the
@@ -118,6 +138,8 @@ void registrar(lib::Tabla& tabla) {
     tabla.agregar(lib::asincrono("elgato_leer", {{"direccion", L::Texto}}, elgato_leer));
     tabla.agregar(lib::asincrono("elgato_poner", {{"direccion", L::Texto}, {"luz", L::Estructura, validar_luz}},
                                  elgato_poner));
+    tabla.agregar(lib::asincrono("elgato_luz_planes", {}, elgato_luz_planes));
+    tabla.agregar(lib::asincrono("elgato_usar_en_planes", {{"direccion", L::Texto}}, elgato_usar_en_planes));
     tabla.agregar(lib::asincrono("goxlr_estado", {}, goxlr_estado));
     tabla.agregar(lib::asincrono("goxlr_aplicar", {{"cambio", L::Estructura, validar_cambio_goxlr}}, goxlr_aplicar));
     tabla.agregar(lib::asincrono("voicemeeter_estado", {}, voicemeeter_estado));

@@ -1,5 +1,7 @@
 #include "lib/ajustes_deck.hpp"
 
+#include <cerrno>
+
 #include "json/analizador.hpp"
 #include "lib/base/archivos.hpp"
 #include "lib/base/utf8.hpp"
@@ -28,6 +30,23 @@ AjustesDeck leer_ajustes_deck(const std::filesystem::path& ruta) {
         if (!utf8::recortar(texto).empty()) a.luz = std::move(texto);
     }
     return a;
+}
+
+Resultado<void> guardar_luz_deck(const std::filesystem::path& ruta, std::optional<std::string> luz) {
+    nlohmann::json j = nlohmann::json::object();
+    auto bytes = leer_archivo_codigo(ruta, kTope);
+    if (bytes) {
+        auto valor = json::interpretar(*bytes);
+        if (!valor.ok() || !valor->is_object())
+            return falla("Los ajustes de Stream Deck (" + ruta.filename().string() +
+                         ") no se pueden leer, así que no los piso");
+        j = std::move(valor).valor();
+    } else if (bytes.error() != ENOENT) {
+        return falla("No pude leer los ajustes de Stream Deck: " + texto_error_os(bytes.error()));
+    }
+    if (luz) j["luz"] = *luz;
+    else j.erase("luz");
+    return escribir_archivo_atomico(ruta, j.dump(2));
 }
 
 }  // namespace lib

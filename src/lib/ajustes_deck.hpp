@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "lib/base/resultado.hpp"
+
 namespace lib {
 
 struct AjustesDeck {
@@ -21,5 +23,10 @@ std::filesystem::path ruta_ajustes_deck();
 // The settings in `ruta`; a missing, unreadable or malformed file, or a member
 // of the wrong type, gives the default for that member. Never fails.
 AjustesDeck leer_ajustes_deck(const std::filesystem::path& ruta);
+
+// Sets `luz` in the file at `ruta` (none: takes it out), keeping every other
+// member as it is; a missing file starts empty. A file that is there but is
+// not a JSON object is not written over: its text says so.
+Resultado<void> guardar_luz_deck(const std::filesystem::path& ruta, std::optional<std::string> luz);
 
 }  // namespace lib

@@ -44,6 +44,28 @@ describe("devices", () => {
     expect(puente.de("elgato_poner")[1]!.luz).toEqual({ encendida: false, brillo: 75, kelvin: 3200 });
   });
 
+  it("makes the light read the one plans use", async () => {
+    let dePlanes: string | null = null;
+    const { puente, raiz } = await abrirApp(
+      {
+        elgato_luz_planes: () => dePlanes,
+        elgato_leer: () => [{ encendida: true, brillo: 40, kelvin: 5000 }],
+        elgato_usar_en_planes: (a) => {
+          dePlanes = (a!.direccion as string).trim();
+          return dePlanes;
+        },
+      },
+      "Dispositivos",
+    );
+    const t = tarjetas(raiz).get("Luces Elgato")!;
+    expect(texto(t, ".luz-planes")).toBe("Los planes de david todavía no tienen luz: lee una y pulsa «Usar en los planes».");
+    await escribir(t, "direccion", " 192.168.1.50 ");
+    await pulsar(t, "Leer luz");
+    await pulsar(t, "Usar en los planes");
+    expect(puente.de("elgato_usar_en_planes")[0]).toEqual({ direccion: " 192.168.1.50 " });
+    expect(texto(t, ".luz-planes")).toBe("Los planes de david usan la luz 192.168.1.50.");
+  });
+
   it("shows the light's error text as it comes", async () => {
     const { raiz } = await abrirApp({ elgato_leer: rechaza("La luz no contesta. ¿Está encendida y en la misma red que esta PC?") }, "Dispositivos");
     const t = tarjetas(raiz).get("Luces Elgato")!;

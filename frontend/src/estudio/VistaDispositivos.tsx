@@ -1,11 +1,13 @@
 import { Campo } from "../comun/Campo";
 import { TextoError } from "../comun/TextoError";
-import { useState } from "preact/hooks";
+import { useEffect, useState } from "preact/hooks";
 import { textoError } from "../comun/errores";
 import {
   deshacerGoxlr,
   elgatoLeer,
+  elgatoLuzPlanes,
   elgatoPoner,
+  elgatoUsarEnPlanes,
   goxlrAplicar,
   goxlrEstado,
   voicemeeterAplicar,
@@ -73,6 +75,11 @@ function TarjetaLuces() {
     fijarBorrador(l[0] ?? null);
   };
   const poner = (luz: Luz) => t.correr(() => elgatoPoner(direccion, luz), mostrar);
+  // The light plans use; a read that fails just leaves it unsaid.
+  const [dePlanes, fijarDePlanes] = useState<string | null>(null);
+  useEffect(() => {
+    elgatoLuzPlanes().then(fijarDePlanes, () => undefined);
+  }, []);
 
   return (
     <section class="tarjeta luces">
@@ -83,6 +90,9 @@ function TarjetaLuces() {
       <button type="button" disabled={t.haciendo} onClick={() => t.correr(() => elgatoLeer(direccion), mostrar)}>
         Leer luz
       </button>
+      <p class="luz-planes">
+        {dePlanes ? `Los planes de david usan la luz ${dePlanes}.` : "Los planes de david todavía no tienen luz: lee una y pulsa «Usar en los planes»."}
+      </p>
       {t.error ? <TextoError texto={t.error} /> : null}
       {luces && luces.length === 0 ? <p>La luz no dijo cómo está.</p> : null}
       {luces && luces.length > 0 && borrador ? (
@@ -101,6 +111,9 @@ function TarjetaLuces() {
           </Campo>
           <button type="button" disabled={t.haciendo} onClick={() => poner(borrador)}>
             Aplicar luz
+          </button>
+          <button type="button" disabled={t.haciendo} onClick={() => t.correr(() => elgatoUsarEnPlanes(direccion), fijarDePlanes)}>
+            Usar en los planes
           </button>
         </div>
       ) : null}

@@ -71,6 +71,10 @@ export interface ReciboVm {
 
 export const elgatoLeer = (direccion: string) => invoke<Luz[]>("elgato_leer", { direccion });
 export const elgatoPoner = (direccion: string, luz: Luz) => invoke<Luz[]>("elgato_poner", { direccion, luz });
+// The light that plans use (null: none yet), and making this one it; only an
+// address on the local network is kept.
+export const elgatoLuzPlanes = () => invoke<string | null>("elgato_luz_planes");
+export const elgatoUsarEnPlanes = (direccion: string) => invoke<string>("elgato_usar_en_planes", { direccion });
 export const goxlrEstado = () => invoke<EstadoGoxlr>("goxlr_estado");
 export const goxlrAplicar = (cambio: CambioGoxlr) => invoke<ReciboGoxlr>("goxlr_aplicar", { cambio });
 export const voicemeeterEstado = () => invoke<EstadoVm>("voicemeeter_estado");

@@ -26,6 +26,7 @@
 #include "plataforma/registro.hpp"
 #include "plataforma/reloj.hpp"
 #include "soporte/carpeta_temporal.hpp"
+#include "unidad/estudio/llamar.hpp"
 #include "soporte/rutas.hpp"
 #include "soporte/tarea.hpp"
 #include "streamlabs/acciones.hpp"
@@ -343,6 +344,28 @@ TEST_F(Aparatos, StreamlabsDeshaceSoloLoQueSabe) {
     EXPECT_EQ(f.grabacion, "offline");
 
     EXPECT_EQ(aplicar("Luz", Json::object()), "error: No sé manejar «Luz»");
+}
+
+TEST_F(Aparatos, LaLuzDeLosPlanesSeGuardaDesdeDispositivos) {
+    unidad::ComandosEstudio c;
+    const auto ruta = dir / "david" / "streamdeck.json";
+    escribir(ruta, R"({"encendido":true,"token":"t","luz":"10.0.0.9"})");
+    EXPECT_EQ(c.texto(c.llamar("elgato_luz_planes")), R"("10.0.0.9")");
+    // Only an address on the local network is kept, as its checked host.
+    EXPECT_EQ(c.texto(c.llamar("elgato_usar_en_planes", {{"direccion", "8.8.8.8"}})),
+              "8.8.8.8 no es una dirección de tu red local: una luz Elgato tiene una como 192.168.x.x");
+    EXPECT_EQ(c.texto(c.llamar("elgato_usar_en_planes", {{"direccion", " http://192.168.1.60:9123/ "}})), R"("192.168.1.60")");
+    EXPECT_EQ(c.texto(c.llamar("elgato_luz_planes")), R"("192.168.1.60")");
+    // The rest of the file stays as it was.
+    const Json guardado = Json::parse(leer(ruta));
+    EXPECT_EQ(guardado, Json::parse(R"({"encendido":true,"token":"t","luz":"192.168.1.60"})"));
+    EXPECT_EQ(ap::luz_configurada().valor(), "192.168.1.60");
+    // A file that cannot be read is not written over.
+    escribir(ruta, "{roto");
+    EXPECT_EQ(c.texto(c.llamar("elgato_usar_en_planes", {{"direccion", "192.168.1.61"}})),
+              "Los ajustes de Stream Deck (streamdeck.json) no se pueden leer, así que no los piso");
+    EXPECT_EQ(leer(ruta), "{roto");
+    EXPECT_EQ(c.texto(c.llamar("elgato_luz_planes")), "null");
 }
 
 // ---- whole plans ----------------------------------------------------------------
