@@ -93,8 +93,10 @@ QCoro::Task<Resultado> luz(Json cambio, const Entorno& entorno) {
         co_return lib::falla(Fallo{puestas.error() + std::string(A_MEDIAS), Par{"luz", valor_luz(antes)}});
     }
     Hecho h;
+    // A strip that keeps its colour has no temperature to tell.
     h.detalle = std::string("luz ") + (nueva.encendida ? "encendida" : "apagada") + " al " +
-                std::to_string(nueva.brillo) + " % y " + std::to_string(nueva.kelvin) + " K";
+                std::to_string(nueva.brillo) + " %" +
+                (nueva.color ? std::string(" en color") : " y " + std::to_string(nueva.kelvin) + " K");
     h.inverso = Par{"luz", valor_luz(antes)};
     co_return h;
 }

@@ -166,7 +166,7 @@ TEST_F(Aparatos, TiraEnModoColorVuelveASuColor) {
     EXPECT_FALSE(luz.luces[0].hue.has_value());
     EXPECT_EQ(json::compacto(r->inverso->second),
               R"({"brillo":30,"color":{"saturacion":80.0,"tono":200.0},"encendida":true,"kelvin":0})");
-    EXPECT_TRUE(aplicar(r->inverso->first, r->inverso->second).starts_with("luz encendida al 30 % y 0 K"));
+    EXPECT_TRUE(aplicar(r->inverso->first, r->inverso->second).starts_with("luz encendida al 30 % en color | "));
     ASSERT_TRUE(luz.luces[0].hue.has_value());
     EXPECT_EQ(*luz.luces[0].hue, 200);
     EXPECT_EQ(*luz.luces[0].saturation, 80);
