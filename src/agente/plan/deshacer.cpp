@@ -244,9 +244,13 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> deshacer_plan(
         const Entrada& e = diario.entradas[i];
         if (marca.hecha(i)) continue;
         const Paso* paso = paso_de_entrada(diario, i);
-        // A failed step is not taken back, but for a device step whose
-        // change may have landed all the same: its state before goes back.
-        if (!e.ok && !(e.inversoAparato && paso && std::holds_alternative<accion::Aparato>(paso->accion.que))) continue;
+        // A failed step is not taken back, but for a device or Streamlabs
+        // step whose change may have landed all the same: what it kept goes
+        // back.
+        if (!e.ok && !(e.inversoAparato && paso && (std::holds_alternative<accion::Aparato>(paso->accion.que) ||
+                                                     std::holds_alternative<accion::Streamlabs>(paso->accion.que)))) {
+            continue;
+        }
         bool hecha = true;
         if (e.inversoObs) {
             const VueltaObs vuelta = revisar_vuelta(paso, *e.inversoObs);

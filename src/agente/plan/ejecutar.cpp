@@ -423,8 +423,19 @@ QCoro::Task<Entrada> ejecutar_paso(const Paso& paso, const Plan& plan, std::shar
     const auto& s = std::get<accion::Streamlabs>(paso.accion.que);
     std::string recurso = s.recurso, metodo = s.metodo;
     nlohmann::json args = s.args;
+    const bool grabar = metodo == "iniciarGrabacion";
     auto r = co_await streamlabs::ejecutar(std::move(recurso), std::move(metodo), std::move(args));
-    if (!r.ok()) co_return fallo(r.error());
+    if (!r.ok()) {
+        Entrada e = fallo(r.error());
+        // A recording asked for may start after the wait gave up: its undo
+        // stops it only when it is running.
+        if (grabar) {
+            e.inversoAparato = ParInverso{"streamlabs", {{"args", nlohmann::json::array()},
+                                                         {"metodo", "detenerGrabacion"},
+                                                         {"recurso", "StreamingService"}}};
+        }
+        co_return e;
+    }
     Entrada e;
     e.ok = true;
     e.detalle = r->detalle;

@@ -489,6 +489,27 @@ TEST_F(PlanDeAparatos, UnAparatoQueSeCuelgaAMitad) {
     EXPECT_EQ(goxlr.mezcladores[kSerie].volumenes["Mic"], 128);
 }
 
+TEST_F(PlanDeAparatos, UnaGrabacionQueTardaSeParaAlDeshacer) {
+    prueba::StreamlabsFalso f;
+    // Streamlabs takes longer than the wait to start recording.
+    f.lecturas_transicion = 60;
+    auto r = correr({paso("Grabar", slobs("StreamingService", "iniciarGrabacion", "[]"))});
+    EXPECT_EQ(r.hechos, 0u);
+    ASSERT_EQ(r.entradas.size(), 1u);
+    EXPECT_FALSE(r.entradas[0].ok);
+    ASSERT_TRUE(r.entradas[0].inversoAparato.has_value());
+    EXPECT_EQ(json::compacto(r.entradas[0].inversoAparato->second),
+              R"({"args":[],"metodo":"detenerGrabacion","recurso":"StreamingService"})");
+    ASSERT_TRUE(r.deshacer.has_value());
+
+    // It did start after all: the undo stops it.
+    f.grabacion = "recording";
+    f.lecturas_transicion = 1;
+    auto d = deshacer(*r.deshacer);
+    EXPECT_EQ(pasos(d), "ok Devolver «Grabar»\n");
+    EXPECT_EQ(f.grabacion, "offline");
+}
+
 TEST_F(PlanDeAparatos, UnPasoNoDevuelveLaVueltaDeOtro) {
     // An edited journal: a light step whose pair is a GoXLR change.
     const std::string s = kSerie;
