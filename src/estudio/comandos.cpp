@@ -6,6 +6,7 @@
 #include "estudio/voicemeeter/estado.hpp"
 #include "json/escritor.hpp"
 #include "json/lector.hpp"
+#include "streamlabs/sondeo.hpp"
 
 namespace estudio {
 
@@ -112,6 +113,16 @@ QCoro::Task<lib::Respuesta> voicemeeter_deshacer(lib::Llamada l) {
     co_return json_o_error(std::move(r));
 }
 
+// streamlabs_estado {} → {abierto, detalle}: whether Streamlabs Desktop's
+// pipe opens now (one try, nothing asked); `detalle` says why not, else "".
+QCoro::Task<lib::Respuesta> streamlabs_estado(lib::Llamada) {
+    auto s = co_await streamlabs::sondear();
+    nlohmann::ordered_json o;
+    o["abierto"] = s.abierto;
+    o["detalle"] = s.detalle;
+    co_return lib::en_orden(o);
+}
+
 }  // namespace
 
 void registrar(lib::Tabla& tabla) {
@@ -125,6 +136,7 @@ void registrar(lib::Tabla& tabla) {
                                  voicemeeter_aplicar));
     tabla.agregar(lib::asincrono("voicemeeter_deshacer", {{"parametro", L::Texto}, {"antes", L::NumeroF32}},
                                  voicemeeter_deshacer));
+    tabla.agregar(lib::asincrono("streamlabs_estado", {}, streamlabs_estado));
 }
 
 }  // namespace estudio
