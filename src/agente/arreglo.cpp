@@ -31,8 +31,10 @@ plan::Paso paso_de(std::string que, plan::Accion accion, std::string agente) {
     return p;
 }
 
-// Halves away from zero, and never a "-0".
-double a_paso(double x, double paso) { return std::round(x / paso) * paso + 0.0; }
+// To the nearest tenth, halves away from zero, and never a "-0.0".
+double a_decima(double x) { return std::round(x * 10.0) / 10.0 + 0.0; }
+// To the nearest multiple of 250, halves away from zero.
+double a_250(double x) { return std::round(x / 250.0) * 250.0; }
 
 QCoro::Task<lib::Resultado<plan::Paso>> paso_micro_mudo(obs::Canal& canal) {
     auto micro = co_await obs::vigia::buscar_micro(canal);
@@ -64,7 +66,7 @@ QCoro::Task<lib::Resultado<plan::Paso>> paso_micro_satura(obs::Canal& canal) {
                              "» en OBS (no lo dice, o está al mínimo): no lo toco.");
     }
     const double v = db->get<double>();
-    const double t = a_paso(v - 3.0, 0.1);
+    const double t = a_decima(v - 3.0);
     const double puesto = std::max(t, textos_arreglo::SUELO_DB);
     plan::Accion a{plan::accion::Obs{"SetInputVolume", {{"inputName", *micro}, {"inputVolumeDb", puesto}}}};
     co_return paso_de("Bajar el micro 3 dB (de " + lib::con_decimales(v, 1) + " a " + lib::con_decimales(t, 1) + " dB)",
@@ -86,7 +88,7 @@ QCoro::Task<lib::Resultado<plan::Paso>> paso_frames(obs::Canal& canal) {
     if (const json* b = miembro(*bitrate, "parameterValue"); b && b->is_string()) {
         if (auto leido = lib::leer_decimal(b->get<std::string>()); leido && std::isfinite(*leido)) r = *leido;
     }
-    const double n = std::max(a_paso(r * 0.8, 250.0), textos_arreglo::BITRATE_MINIMO);
+    const double n = std::max(a_250(r * 0.8), textos_arreglo::BITRATE_MINIMO);
     const std::string antes = lib::con_decimales(r, 0), despues = lib::con_decimales(n, 0);
     // "Bajar" never raises it: at or under the floor there is nothing to lower.
     if (n >= r) {
