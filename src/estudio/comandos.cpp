@@ -113,13 +113,13 @@ QCoro::Task<lib::Respuesta> voicemeeter_deshacer(lib::Llamada l) {
     co_return json_o_error(std::move(r));
 }
 
-// streamlabs_estado {} → {abierto, detalle}: whether Streamlabs Desktop's
-// pipe opens now (one try, nothing asked); `detalle` says why not, else "".
+// streamlabs_estado {} → {abierto}: whether Streamlabs Desktop's pipe opens
+// now (one try, nothing asked). Why it did not is the system's own wording,
+// not for the screen.
 QCoro::Task<lib::Respuesta> streamlabs_estado(lib::Llamada) {
     auto s = co_await streamlabs::sondear();
     nlohmann::ordered_json o;
     o["abierto"] = s.abierto;
-    o["detalle"] = s.detalle;
     co_return lib::en_orden(o);
 }
 
