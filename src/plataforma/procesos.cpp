@@ -129,6 +129,9 @@ bool terminar_proceso(std::uint32_t pid) {
 
 std::vector<Proceso> procesos_con_ruta() {
     std::vector<Proceso> lista;
+    // With a Windows root, the processes of that Windows are the programs
+    // that run from inside it; the rest of this machine is not part of it.
+    const auto raiz = raiz_windows();
     std::error_code ec;
     for (fs::directory_iterator it("/proc", ec), fin; !ec && it != fin; it.increment(ec)) {
         const std::string nombre = it->path().filename().string();
@@ -136,6 +139,10 @@ std::vector<Proceso> procesos_con_ruta() {
         std::error_code ec_enlace;
         const fs::path imagen = fs::read_symlink(it->path() / "exe", ec_enlace);
         if (ec_enlace || imagen.empty()) continue;
+        if (raiz) {
+            const auto dentro = imagen.lexically_relative(*raiz);
+            if (dentro.empty() || *dentro.begin() == "..") continue;
+        }
         std::uint32_t pid = 0;
         for (char c : nombre) pid = pid * 10 + static_cast<std::uint32_t>(c - '0');
         auto limpio = [](std::string t) {

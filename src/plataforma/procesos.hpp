@@ -17,7 +17,8 @@ struct Proceso {
 // Every running process whose image path could be read, in the system's
 // order (Windows: the process snapshot and QueryFullProcessImageNameW with
 // PROCESS_QUERY_LIMITED_INFORMATION; Linux: /proc/<pid>/exe, the name being
-// its file name). Never fails: processes that cannot be opened are left out.
+// its file name; with a Windows root, only the programs that run from inside
+// it). Never fails: processes that cannot be opened are left out.
 std::vector<Proceso> procesos_con_ruta();
 
 // Ends the process with that id (Windows: TerminateProcess with exit code 1;

@@ -4,7 +4,9 @@
 // halfway leaves the earlier ones undoable; forbidden requests and remote
 // paths are refused before anything runs; a second undo is refused; OBS
 // killed in the middle of a run gives a Spanish error and a whole journal;
-// the restart step closes and opens OBS and reconnects.
+// the restart step closes and opens OBS and reconnects. Plans that mix OBS
+// steps with Windows ones run against the real OBS and a small Windows of
+// fake tools, and their undo puts both sides back.
 
 #include <QCoroTask>
 #include "soporte/rutas.hpp"
@@ -13,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "agente/plan/estado.hpp"
 #include "agente/mod/comandos.hpp"
@@ -20,11 +23,13 @@
 #include "agente/plan/diario.hpp"
 #include "agente/plan/ejecutar.hpp"
 #include "agente/plan/pasos_obs.hpp"
+#include "agente/plan/pasos_pc.hpp"
 #include "chat/deshacer.hpp"
 #include "lib/eventos.hpp"
 #include "obs/peticion.hpp"
 #include "obs/respaldo/carpeta.hpp"
 #include "soporte/comandos_obs_real.hpp"
+#include "soporte/raiz_windows.hpp"
 
 using Json = nlohmann::json;
 using namespace agente::plan;
@@ -79,6 +84,7 @@ protected:
         c.entradas = nombres("GetInputList", "inputs", "inputName");
         c.obs_conectado = true;
         c.obs = &compilar_obs;
+        c.pc = &compilar_pc;
         auto plan = validar_plan("Plan de prueba", pasos, c);
         if (plan.ok()) {
             auto g = agente->cerrojo_planes.intentar();
@@ -346,6 +352,274 @@ TEST_F(PlanReal, ReiniciarObsCierraAbreYVuelveAConectar) {
     acceso.reset();
     d.cerrar();
     ASSERT_TRUE(d.conectar(real).ok());
+}
+
+
+// ---- Plans with Windows steps ------------------------------------------------
+
+PasoCrudo pc_paso(std::string accion, Json argumentos) {
+    PasoCrudo p;
+    p.tipo = "pc";
+    p.accion = std::move(accion);
+    p.argumentos = std::move(argumentos);
+    return p;
+}
+
+using plataforma::Raiz;
+using plataforma::ValorRegistro;
+using Args = std::vector<std::string>;
+
+constexpr const char* CLAVE_JUEGO = "Software\\Microsoft\\GameBar";
+constexpr const char* CLAVE_AVISOS = "Software\\Microsoft\\Windows\\CurrentVersion\\PushNotifications";
+const Args GPU_ACTIVAR = {"add", "HKLM\\SYSTEM\\CurrentControlSet\\Control\\GraphicsDrivers", "/v", "HwSchMode",
+                          "/t",  "REG_DWORD", "/d", "2", "/f"};
+const Args GPU_COMO_VENIA = {"delete", "HKLM\\SYSTEM\\CurrentControlSet\\Control\\GraphicsDrivers", "/v", "HwSchMode",
+                             "/f"};
+
+// The same plans with a small Windows beside the real OBS: its registry is the
+// store file of the Windows root, its tools fakes that log every call. The
+// game-mode value is there before (0, next to a value nobody touches); the
+// notifications value is not.
+class PlanPcReal : public PlanReal {
+protected:
+    prueba::RaizWindows raiz;
+
+    void SetUp() override {
+        PlanReal::SetUp();
+        raiz.instalar_herramienta("reg.exe");
+        raiz.instalar_herramienta("powercfg.exe");
+        mover(raiz.instalar_herramienta("explorer.exe"), raiz.ruta() / "Windows");
+        mover(raiz.instalar_herramienta("powershell.exe"),
+              raiz.ruta() / "Windows" / "System32" / "WindowsPowerShell" / "v1.0");
+        raiz.guion("explorer.exe", {{"", "", 1}});  // as the real one: 1, and nothing said
+        // No default microphone here: its volume cannot change.
+        raiz.guion("powershell.exe", {{"", "no hay micro por defecto", 1}});
+        raiz.consentimiento(true);
+        auto reg = raiz.registro();
+        ASSERT_TRUE(reg.crear_clave(Raiz::UsuarioActual, CLAVE_JUEGO));
+        ASSERT_TRUE(reg.escribir(Raiz::UsuarioActual, CLAVE_JUEGO, "AutoGameModeEnabled", ValorRegistro::dword(0)));
+        ASSERT_TRUE(reg.escribir(Raiz::UsuarioActual, CLAVE_JUEGO, "ShowStartupPanel", ValorRegistro::dword(1)));
+    }
+
+    static void mover(const std::filesystem::path& puesta, const std::filesystem::path& carpeta) {
+        std::filesystem::create_directories(carpeta);
+        std::filesystem::rename(puesta, carpeta / puesta.filename());
+    }
+
+    // Every value of the keys these plans touch, as {key: {name: [type,
+    // number]}}; a key that is not there has none.
+    Json registro() {
+        auto reg = raiz.registro();
+        Json r = Json::object();
+        for (const char* clave : {CLAVE_JUEGO, CLAVE_AVISOS}) {
+            r[clave] = Json::object();
+            auto v = reg.valores(Raiz::UsuarioActual, clave);
+            if (!v) continue;
+            for (const auto& [nombre, valor] : *v)
+                r[clave][nombre] = {plataforma::nombre_tipo(valor.tipo), valor.numero};
+        }
+        return r;
+    }
+    std::optional<std::uint64_t> dword(const char* clave, const char* nombre) {
+        auto v = raiz.registro().leer(Raiz::UsuarioActual, clave, nombre);
+        return v ? std::optional<std::uint64_t>(v->numero) : std::nullopt;
+    }
+    std::vector<Args> llamadas(std::string_view herramienta) {
+        std::vector<Args> v;
+        for (const auto& l : raiz.llamadas())
+            if (l.herramienta == herramienta) v.push_back(l.argumentos);
+        return v;
+    }
+    bool muteada(const std::string& entrada) {
+        return d.exigir("GetInputMute", {{"inputName", entrada}}).value("inputMuted", false);
+    }
+
+    // A run, with the step events it sent.
+    Json ejecutar_viendo(const std::string& id, std::vector<Json>& eventos) {
+        lib::fijar_receptor_eventos([&](std::string nombre, Json carga) {
+            if (nombre == "david-plan") eventos.push_back(carga);
+        });
+        Json r = ejecutar(id);
+        lib::fijar_receptor_eventos(nullptr);
+        return r;
+    }
+
+    // The journal as another program left it: `cambiar` edits its JSON, and
+    // its tag no longer matches.
+    void editar_diario(const std::string& archivo, const std::function<void(Json&)>& cambiar) {
+        const auto ruta = respaldos() / archivo;
+        std::ifstream f(ruta);
+        Json j = Json::parse(f);
+        f.close();
+        cambiar(j);
+        std::ofstream(ruta, std::ios::trunc) << j.dump();
+    }
+};
+
+TEST_F(PlanPcReal, ObsYWindowsSeHacenYSeDeshacenEnteros) {
+    ASSERT_TRUE(d.crear_entrada("Escena", "PlanPc sonido", "ffmpeg_source").ok());
+    const Json obs_antes = foto();
+    const auto reg_antes = registro();
+    ASSERT_FALSE(muteada("PlanPc sonido"));
+    ASSERT_EQ(dword(CLAVE_AVISOS, "ToastEnabled"), std::nullopt);
+
+    auto plan = proponer({
+        obs_paso("CreateScene", {{"sceneName", "PlanPc escena"}}),
+        obs_paso("SetInputMute", {{"inputName", "PlanPc sonido"}, {"inputMuted", true}}),
+        obs_paso("SetInputVolume", {{"inputName", "PlanPc sonido"}, {"inputVolumeMul", 0.3}}),
+        pc_paso("modo_juego", {{"activar", true}}),
+        pc_paso("notificaciones", {{"activar", false}}),
+        pc_paso("micro_volumen", {{"porcentaje", 40}}),
+        pc_paso("abrir_ajustes", {{"pagina", "sonido"}}),
+        pc_paso("gpu_programacion", {{"activar", true}}),
+    });
+    ASSERT_TRUE(plan.ok()) << plan.error();
+    EXPECT_TRUE(plan->pasos[7].admin);
+
+    std::vector<Json> eventos;
+    const Json r = ejecutar_viendo(plan->id, eventos);
+
+    // The Windows step that failed had only Windows steps after it: the run
+    // went on to the end.
+    EXPECT_EQ(r.value("hechos", 0), 7) << r.dump(1);
+    EXPECT_EQ(r.value("total", 0), 8);
+    ASSERT_EQ(r["entradas"].size(), 8u) << r.dump(1);
+    EXPECT_EQ(r["reiniciar"], true);
+    ASSERT_TRUE(r["deshacer"].is_string()) << r.dump(1);
+    const Json& micro = r["entradas"][5];
+    EXPECT_EQ(micro["ok"], false);
+    EXPECT_EQ(micro["detalle"], "Windows no tiene un micro por defecto o no dejó cambiar su volumen");
+    EXPECT_EQ(micro["inversoPc"], nullptr);
+    EXPECT_EQ(r["entradas"][3]["detalle"], "modo juego activado");
+    EXPECT_EQ(r["entradas"][3]["inversoPc"][0], "registro");
+    EXPECT_EQ(r["entradas"][6]["detalle"], "abierta la pantalla de sonido");
+    EXPECT_EQ(r["entradas"][6]["inversoPc"], nullptr);
+    EXPECT_EQ(r["entradas"][7]["inversoPc"], Json::array({"gpu_por_defecto", Json::object()}));
+    ASSERT_EQ(eventos.size(), 16u);
+    EXPECT_EQ(eventos[11], (Json{{"plan", plan->id}, {"paso", 5}, {"estado", "fallo"}, {"detalle", micro["detalle"]}}));
+    EXPECT_EQ(eventos[15].value("estado", ""), "hecho");
+
+    // Seen on both sides.
+    const Json durante = foto();
+    EXPECT_TRUE(durante["escenas"].contains("PlanPc escena"));
+    EXPECT_NEAR(durante["entradas"]["PlanPc sonido"][2].get<double>(), 0.3, 1e-6);
+    EXPECT_TRUE(muteada("PlanPc sonido"));
+    EXPECT_EQ(dword(CLAVE_JUEGO, "AutoGameModeEnabled"), 1u);
+    EXPECT_EQ(dword(CLAVE_AVISOS, "ToastEnabled"), 0u);
+    EXPECT_EQ(llamadas("explorer.exe"), std::vector<Args>{{"ms-settings:sound"}});
+    EXPECT_EQ(llamadas("reg.exe"), std::vector<Args>{GPU_ACTIVAR});
+    EXPECT_EQ(llamadas("powershell.exe").size(), 1u);
+
+    // One undo takes both sides back: the scene removed (so the typed word),
+    // the input's mute and volume, the game mode to 0, the notifications
+    // value that was not there removed again, GPU scheduling to the driver's
+    // default. The failed step and the settings page are left alone.
+    auto deshecho = deshacer(r["deshacer"], "terminar");
+    ASSERT_TRUE(deshecho.ok()) << deshecho.error();
+    EXPECT_EQ((*deshecho)["fallidos"], 0) << deshecho->dump(1);
+    std::vector<std::string> devueltos;
+    for (const auto& p : (*deshecho)["pasos"]) devueltos.push_back(p.value("que", ""));
+    for (const char* que : {"Devolver «Activar el modo juego de Windows»", "Devolver «Silenciar las notificaciones de Windows»",
+                            "Devolver «Activar la programación de GPU acelerada (pide permiso y reiniciar)»"}) {
+        EXPECT_NE(std::find(devueltos.begin(), devueltos.end(), que), devueltos.end()) << que << "\n" << deshecho->dump(1);
+    }
+    (void)d.esperar_ausente("PlanPc escena");
+    EXPECT_EQ(foto(), obs_antes);
+    EXPECT_FALSE(muteada("PlanPc sonido"));
+    EXPECT_EQ(registro(), reg_antes);
+    EXPECT_EQ(dword(CLAVE_AVISOS, "ToastEnabled"), std::nullopt);
+    EXPECT_EQ(llamadas("reg.exe"), (std::vector<Args>{GPU_ACTIVAR, GPU_COMO_VENIA}));
+    EXPECT_EQ(llamadas("explorer.exe").size(), 1u);
+    EXPECT_EQ(llamadas("powershell.exe").size(), 1u);
+}
+
+TEST_F(PlanPcReal, UnPasoDeWindowsFallidoAntesDeUnoDeObsPara) {
+    const Json obs_antes = foto();
+    const auto reg_antes = registro();
+    auto plan = proponer({
+        pc_paso("modo_juego", {{"activar", true}}),
+        pc_paso("micro_volumen", {{"porcentaje", 40}}),
+        obs_paso("CreateScene", {{"sceneName", "PlanPc nunca"}}),
+        pc_paso("notificaciones", {{"activar", false}}),
+    });
+    ASSERT_TRUE(plan.ok()) << plan.error();
+    std::vector<Json> eventos;
+    const Json r = ejecutar_viendo(plan->id, eventos);
+    EXPECT_EQ(r.value("hechos", 0), 1) << r.dump(1);
+    EXPECT_EQ(r.value("total", 0), 4);
+    ASSERT_EQ(r["entradas"].size(), 2u) << r.dump(1);
+    EXPECT_EQ(r["entradas"][1]["ok"], false);
+    EXPECT_EQ(r["reiniciar"], false);
+    EXPECT_EQ(eventos.size(), 4u);
+    EXPECT_EQ(foto(), obs_antes);  // the OBS step never ran
+    EXPECT_EQ(dword(CLAVE_JUEGO, "AutoGameModeEnabled"), 1u);
+    EXPECT_EQ(dword(CLAVE_AVISOS, "ToastEnabled"), std::nullopt);  // nor the last one
+
+    ASSERT_TRUE(r["deshacer"].is_string()) << r.dump(1);
+    auto deshecho = deshacer(r["deshacer"]);
+    ASSERT_TRUE(deshecho.ok()) << deshecho.error();
+    EXPECT_EQ((*deshecho)["aplicados"], 1) << deshecho->dump(1);
+    EXPECT_EQ((*deshecho)["fallidos"], 0);
+    EXPECT_EQ(registro(), reg_antes);
+    EXPECT_EQ(foto(), obs_antes);
+}
+
+TEST_F(PlanPcReal, UnaVueltaDeWindowsQueSuPasoNoDejaNoSeManda) {
+    ASSERT_TRUE(d.crear_entrada("Escena", "PlanPc sonido", "ffmpeg_source").ok());
+    auto plan = proponer({
+        obs_paso("SetInputMute", {{"inputName", "PlanPc sonido"}, {"inputMuted", true}}),
+        pc_paso("modo_juego", {{"activar", true}}),
+    });
+    ASSERT_TRUE(plan.ok()) << plan.error();
+    const Json r = ejecutar(plan->id);
+    ASSERT_EQ(r.value("hechos", 0), 2) << r.dump(1);
+    ASSERT_TRUE(r["deshacer"].is_string());
+    const std::string archivo = r["deshacer"];
+    const auto reg_durante = registro();
+    const auto llamadas_antes = raiz.llamadas().size();
+
+    // Another program rewrote the journal: the game-mode step now "undoes" by
+    // resetting GPU scheduling with the administrator's permission, and the
+    // OBS step by writing the game-mode value.
+    editar_diario(archivo, [](Json& j) {
+        j["entradas"][1]["inversoPc"] = Json::array({"gpu_por_defecto", Json::object()});
+        j["entradas"][0]["inversoPc"] = Json::array(
+            {"registro", {{"valores", Json::array({{{"ruta", CLAVE_JUEGO}, {"nombre", "AutoGameModeEnabled"}, {"valor", 7}}})}}});
+    });
+    // Its tag no longer holds: the streamer is asked first.
+    auto pregunta = deshacer(archivo);
+    ASSERT_TRUE(pregunta.ok()) << pregunta.error();
+    EXPECT_EQ((*pregunta)["tipo"], "confirmarAjeno") << pregunta->dump(1);
+    EXPECT_TRUE(muteada("PlanPc sonido"));
+
+    // Named by the streamer, it is read, but no Windows change it names runs:
+    // each is refused as one its step could not have left.
+    auto deshecho = llamar("david_deshacer_plan", {{"archivo", archivo}, {"confirmarAjeno", archivo}});
+    ASSERT_TRUE(deshecho.ok()) << deshecho.error();
+    const Json rechazo = {{"que", "Devolver «Activar el modo juego de Windows»"},
+                          {"ok", false},
+                          {"detalle", "no lo mando: ese paso no deja esa vuelta"}};
+    ASSERT_EQ((*deshecho)["pasos"].size(), 3u) << deshecho->dump(1);
+    EXPECT_EQ((*deshecho)["pasos"][0], rechazo);
+    EXPECT_EQ((*deshecho)["pasos"][1].value("ok", false), true);  // the mute, which is the OBS step's own
+    EXPECT_EQ((*deshecho)["pasos"][2]["detalle"], "no lo mando: ese paso no deja esa vuelta");
+    EXPECT_EQ((*deshecho)["fallidos"], 2);
+    EXPECT_EQ(raiz.llamadas().size(), llamadas_antes);
+    EXPECT_EQ(registro(), reg_durante);
+    EXPECT_FALSE(muteada("PlanPc sonido"));
+
+    // The right kind of undo for the game mode, but aimed at the
+    // notifications value: not sent either. The mute went back already.
+    editar_diario(archivo, [](Json& j) {
+        j["entradas"][0]["inversoPc"] = nullptr;
+        j["entradas"][1]["inversoPc"] = Json::array(
+            {"registro", {{"valores", Json::array({{{"ruta", CLAVE_AVISOS}, {"nombre", "ToastEnabled"}, {"valor", 0}}})}}});
+    });
+    auto otra = llamar("david_deshacer_plan", {{"archivo", archivo}, {"confirmarAjeno", archivo}});
+    ASSERT_TRUE(otra.ok()) << otra.error();
+    EXPECT_EQ((*otra)["pasos"], Json::array({rechazo})) << otra->dump(1);
+    EXPECT_EQ(registro(), reg_durante);
+    EXPECT_EQ(dword(CLAVE_AVISOS, "ToastEnabled"), std::nullopt);
 }
 
 }  // namespace

@@ -352,6 +352,13 @@ std::optional<double> porcentaje_de_escalar(std::string_view texto) {
     return lib::leer_decimal(decimales.empty() ? enteros : enteros + "." + decimales);
 }
 
+std::vector<std::pair<std::string_view, std::string_view>> valores_de_interruptor(std::string_view accion) {
+    std::vector<std::pair<std::string_view, std::string_view>> v;
+    for (const auto& f : INTERRUPTORES)
+        if (f.accion == accion) v.emplace_back(f.ruta, f.nombre);
+    return v;
+}
+
 std::optional<lib::Resultado<ResultadoPc>> cambiar_ajuste_windows(std::string_view nombre, const json& argumentos,
                                                                   bool activar) {
     if (nombre == "modo_juego" || nombre == "grabacion_xbox" || nombre == "notificaciones" ||

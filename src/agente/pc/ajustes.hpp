@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "agente/pc/acciones.hpp"
 #include "lib/base/resultado.hpp"
@@ -31,6 +33,10 @@ inline constexpr std::array<std::string_view, 16> kAjustesWindows = {
 // name that is none of them (the caller goes on with its own table).
 std::optional<lib::Resultado<ResultadoPc>> cambiar_ajuste_windows(std::string_view nombre,
                                                                   const nlohmann::json& argumentos, bool activar);
+
+// The user's registry values (key, name) that a switch action writes (and
+// so the only ones its undo may put back); none for another name.
+std::vector<std::pair<std::string_view, std::string_view>> valores_de_interruptor(std::string_view accion);
 
 // The microphone's volume scalar as a decimal text: `porcentaje` (0 to 100)
 // with its point moved two places, exact as written in decimal (37.5 gives

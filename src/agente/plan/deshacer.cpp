@@ -143,6 +143,14 @@ bool necesita_obs(const Diario& d, const Marca& m) {
     return false;
 }
 
+// Whether anything still to undo is a Windows change, which OBS being away
+// must not hold back.
+bool queda_pc(const Diario& d, const Marca& m) {
+    for (std::size_t i = 0; i < d.entradas.size(); ++i)
+        if (d.entradas[i].ok && d.entradas[i].inversoPc && !m.hecha(i)) return true;
+    return false;
+}
+
 // The stored requests of entry `i` that fit its step, each through the
 // checks and the executor of a fresh plan step, under the lock; one answer
 // step each, none for a request an earlier try put back. Each request that
@@ -218,7 +226,10 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> deshacer_plan(
         !palabra_coincide(palabra.value_or(""), chat::textos::PALABRA_DESHACER)) {
         co_return fallo(chat::textos::FALTA_PALABRA_DESHACER);
     }
-    if (necesita_obs(diario, marca)) {
+    // Without OBS an undo of OBS changes alone waits until it is back. One
+    // with Windows changes puts those back now, and its OBS part fails
+    // step by step and is left for a later try.
+    if (necesita_obs(diario, marca) && !queda_pc(diario, marca)) {
         if (!estado) co_return fallo(textos::SIN_OBS_PARA_DESHACER);
         auto conexion = co_await estado->conexion->tomar();
         if (!conexion->has_value()) co_return fallo(textos::SIN_OBS_PARA_DESHACER);
@@ -273,10 +284,11 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> deshacer_plan(
             }
         }
         if (e.inversoPc) {
-            // Only an undo the step's own action can leave: an edited journal
-            // cannot turn a plan's step into another Windows change.
+            // Only an undo the step's own action can leave, on what that step
+            // touched: an edited journal cannot turn a plan's step into
+            // another Windows change.
             const auto* pc_paso = paso ? std::get_if<accion::Pc>(&paso->accion.que) : nullptr;
-            if (!pc_paso || !inverso_de_accion(pc_paso->accion, e.inversoPc->first)) {
+            if (!pc_paso || !inverso_de_paso(*pc_paso, e.inversoPc->first, e.inversoPc->second)) {
                 pasos.push_back({devolver(e.que), false, std::string("no lo mando: ese paso no deja esa vuelta")});
                 hecha = false;
             } else {

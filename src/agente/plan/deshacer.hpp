@@ -14,7 +14,9 @@
 // an undo that failed part-way can be tried again and does only the rest,
 // and once everything is back a further undo is refused rather than putting
 // back a state that is no longer the one before the plan. Two undoes of one
-// journal never run at once.
+// journal never run at once. Without OBS connected, an undo with only OBS
+// changes left is refused; one with Windows changes left puts those back and
+// reports its OBS part as failed, for a later try.
 
 #include <QCoroTask>
 

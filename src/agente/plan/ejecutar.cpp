@@ -435,7 +435,11 @@ QCoro::Task<lib::Resultado<std::string>> respaldar(std::shared_ptr<obs::EstadoOb
     if (!carpeta.ok()) {
         co_return lib::falla("No pude guardar el respaldo antes de empezar (" + carpeta.error() + "); no toqué nada.");
     }
-    auto escrito = obs::respaldo::guardar(*foto, *carpeta);
+    // Written (and flushed to disk) on the pool, still under the lock: no
+    // step starts before the snapshot is safe.
+    const std::filesystem::path destino = *carpeta;
+    auto escritura = lib::en_pool([&instantanea = *foto, &destino] { return obs::respaldo::guardar(instantanea, destino); });
+    auto escrito = co_await std::move(escritura);
     if (!escrito.ok()) {
         co_return lib::falla("No pude guardar el respaldo antes de empezar (" + escrito.error() + "); no toqué nada.");
     }
@@ -496,9 +500,14 @@ QCoro::Task<ResultadoPlan> correr_plan(std::shared_ptr<obs::EstadoObs> estado, P
         if (e.ok && tiene_inverso(e)) deshacible = true;
     }
 
+    // The journal and the history line are files flushed to disk: written on
+    // the pool, the run waiting for them.
     Diario diario{plan, respaldo, r.entradas, ahora_de(entorno)};
     lib::Resultado<std::string> guardado = lib::falla(carpeta.ok() ? std::string() : carpeta.error());
-    if (carpeta.ok()) guardado = guardar_diario(*carpeta, diario);
+    if (carpeta.ok()) {
+        auto escritura = lib::en_pool([&diario, &carpeta] { return guardar_diario(*carpeta, diario); });
+        guardado = co_await std::move(escritura);
+    }
     if (!guardado.ok()) {
         r.aviso = std::string(textos::SIN_DIARIO);
     } else if (r.hechos > 0 && deshacible) {
@@ -513,7 +522,8 @@ QCoro::Task<ResultadoPlan> correr_plan(std::shared_ptr<obs::EstadoObs> estado, P
                                             std::to_string(r.hechos) + " de " + std::to_string(total) + " hechos",
                                             r.hechos == total, r.deshacer.value_or(""),
                                             r.deshacer.has_value() && todos_reversibles, ahora_de(entorno));
-        (void)obs::acciones::historial::anotar(*carpeta, recibo);
+        auto linea = lib::en_pool([&carpeta, &recibo] { (void)obs::acciones::historial::anotar(*carpeta, recibo); });
+        co_await std::move(linea);
     }
 
     co_return r;

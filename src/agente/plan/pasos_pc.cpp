@@ -1,9 +1,11 @@
 #include "agente/plan/pasos_pc.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
 
+#include "agente/pc/ajustes.hpp"
 #include "agente/pc/ayudantes.hpp"
 #include "lib/base/utf8.hpp"
 #include "programas/abrir.hpp"
@@ -182,6 +184,24 @@ bool inverso_de_accion(std::string_view accion, std::string_view inverso) {
     for (const auto& [a, i] : PARES)
         if (a == accion && i == inverso) return true;
     return false;
+}
+
+bool inverso_de_paso(const accion::Pc& paso, std::string_view inverso, const json& argumentos) {
+    if (!inverso_de_accion(paso.accion, inverso)) return false;
+    if (inverso == "registro") {
+        const json* valores = miembro(argumentos, "valores");
+        if (!valores || !valores->is_array()) return false;
+        const auto propios = pc::valores_de_interruptor(paso.accion);
+        for (const auto& v : *valores) {
+            const std::string ruta = texto_de(v, "ruta"), nombre = texto_de(v, "nombre");
+            if (std::find(propios.begin(), propios.end(), std::pair<std::string_view, std::string_view>(ruta, nombre)) ==
+                propios.end())
+                return false;
+        }
+        return true;
+    }
+    if (inverso == "energia_guid" && miembro(argumentos, "borrar")) return texto_de(paso.argumentos, "plan") == "maximo";
+    return true;
 }
 
 }  // namespace agente::plan

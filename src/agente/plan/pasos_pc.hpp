@@ -28,4 +28,11 @@ lib::Resultado<Paso> compilar_pc(const PasoCrudo& crudo, std::size_t n, Trabajo&
 // True when running `accion` can leave an undo record named `inverso`.
 bool inverso_de_accion(std::string_view accion, std::string_view inverso);
 
+// True when the step `paso` can leave the undo record `inverso` with those
+// arguments: its name (inverso_de_accion), and where the arguments say what
+// is touched, only what that step touches: the registry values of its own
+// switch, and a power plan removed only after a change to Máximo rendimiento
+// (the copy that change makes).
+bool inverso_de_paso(const accion::Pc& paso, std::string_view inverso, const nlohmann::json& argumentos);
+
 }  // namespace agente::plan

@@ -2,7 +2,7 @@
 // or planted journal sends only what its own steps could have left, removing
 // what the plan created asks for the typed word, newest entries first, a
 // failed undo tried again does only the rest, one undo at a time, and OBS not
-// connected as a failure.
+// connected as a failure (that does not hold back the Windows changes).
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include "fakes/obs_falso.hpp"
 #include "obs/acciones/historial.hpp"
 #include "soporte/carpeta_temporal.hpp"
+#include "plataforma/registro.hpp"
 #include "soporte/tarea.hpp"
 
 using namespace agente::plan;
@@ -300,6 +301,49 @@ TEST_F(DeshacerPlan, SinObsEsUnFalloYSePuedeProbarDespues) {
     auto bien = deshacer(a);
     ASSERT_TRUE(bien.ok()) << bien.error();
     EXPECT_EQ(bien->aplicados, 1u);
+}
+
+TEST_F(DeshacerPlan, SinObsLosCambiosDeWindowsVuelvenYLoDeObsQuedaParaDespues) {
+    // The registry of a small Windows of our own: its store file.
+    const auto raiz = dir / "windows";
+    std::filesystem::create_directories(raiz);
+    fijar_entorno("DAVID_RAIZ_WINDOWS", raiz.string());
+    plataforma::RegistroEnArchivo reg(raiz / "registro.json");
+    const char* clave = "Software\\Microsoft\\GameBar";
+    ASSERT_TRUE(reg.crear_clave(plataforma::Raiz::UsuarioActual, clave));
+    ASSERT_TRUE(reg.escribir(plataforma::Raiz::UsuarioActual, clave, "AutoGameModeEnabled", plataforma::ValorRegistro::dword(1)));
+    Paso juego;
+    juego.que = "Activar el modo juego de Windows";
+    juego.accion.que = accion::Pc{"modo_juego", {{"activar", true}}};
+    Entrada cambiado;
+    cambiado.que = juego.que;
+    cambiado.ok = true;
+    cambiado.inversoPc = ParInverso{"registro", {{"valores", {{{"ruta", clave}, {"nombre", "AutoGameModeEnabled"}, {"valor", 0}}}}}};
+    const std::string a =
+        guardar({paso_obs("SetInputMute", MUTE), juego}, {entrada("Silenciar", DESMUTE), cambiado});
+
+    auto r = deshacer(a);
+    ASSERT_TRUE(r.ok()) << r.error();
+    ASSERT_EQ(r->pasos.size(), 2u);
+    EXPECT_TRUE(r->pasos[0].ok);
+    EXPECT_EQ(r->pasos[0].que, "Devolver «Activar el modo juego de Windows»");
+    EXPECT_FALSE(r->pasos[1].ok);
+    EXPECT_EQ(r->pasos[1].detalle, "OBS no está conectado");
+    EXPECT_EQ(reg.leer(plataforma::Raiz::UsuarioActual, clave, "AutoGameModeEnabled")->numero, 0u);
+
+    // With OBS back, only the OBS part is left: the Windows value is not
+    // written again (the streamer may have changed it since).
+    ASSERT_TRUE(reg.escribir(plataforma::Raiz::UsuarioActual, clave, "AutoGameModeEnabled", plataforma::ValorRegistro::dword(1)));
+    prueba::ObsFalso f;
+    f.responder("GetInputMute", Json{{"inputMuted", true}});
+    f.responder("SetInputMute", Json::object());
+    conectar(f);
+    auto bien = deshacer(a);
+    ASSERT_TRUE(bien.ok()) << bien.error();
+    EXPECT_EQ(bien->aplicados, 1u);
+    EXPECT_EQ(bien->fallidos, 0u);
+    EXPECT_EQ(reg.leer(plataforma::Raiz::UsuarioActual, clave, "AutoGameModeEnabled")->numero, 1u);
+    EXPECT_EQ(deshacer(a).error(), textos::YA_DESHECHO);
 }
 
 TEST_F(DeshacerPlan, SinEntradasNadaQueDevolverPeroQuedaAnotado) {

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <stdexcept>
+#include <thread>
 
 #include "agente/plan/diario.hpp"
 #include "agente/mod/ejecutar_plan.hpp"
@@ -310,6 +313,51 @@ TEST_F(EjecutarPlan, DiarioHistorialYEventosAunqueFallenLosPasos) {
     EXPECT_EQ(h[0].despues, "0 de 2 hechos");
     EXPECT_FALSE(h[0].verificado);
     EXPECT_EQ(h[0].respaldo, "");
+}
+
+TEST_F(EjecutarPlan, PasosDeWindowsEnElPoolSiguenTrasUnFalloSiSoloQuedanDeWindows) {
+    auto pc = [](std::string accion, bool activar) {
+        return Accion{accion::Pc{std::move(accion), {{"activar", activar}}}};
+    };
+    Entorno e = entorno();
+    std::vector<std::string> hechas;
+    std::atomic<bool> en_otro_hilo{true};
+    const auto hilo = std::this_thread::get_id();
+    e.pc = [&](std::string_view nombre, const Json& argumentos) -> lib::Resultado<::agente::pc::ResultadoPc> {
+        en_otro_hilo = en_otro_hilo && std::this_thread::get_id() != hilo;
+        hechas.push_back(std::string(nombre) + (argumentos.value("activar", false) ? "+" : "-"));
+        if (nombre == "notificaciones") throw std::runtime_error("roto");
+        if (nombre == "grabacion_xbox") return lib::falla(std::string("Windows no dejó"));
+        ::agente::pc::ResultadoPc r{std::string(nombre) + " hecho", std::nullopt, nombre == "gpu_programacion"};
+        if (nombre == "modo_juego") r.inverso = ::agente::pc::InversoPc{"registro", {{"valores", Json::array()}}};
+        return r;
+    };
+    pendiente("w1", {paso_de(pc("modo_juego", true), "Modo juego"), paso_de(pc("notificaciones", false), "Avisos"),
+                     paso_de(pc("grabacion_xbox", false), "Xbox"), paso_de(pc("gpu_programacion", true), "GPU")});
+    auto r = prueba::correr(::agente::mod::ejecutar_plan(estado, agente, "w1", std::nullopt, e));
+    ASSERT_TRUE(r.ok());
+    EXPECT_FALSE(r->motivo.has_value()) << "no OBS step: no snapshot, no connection needed";
+    EXPECT_EQ(hechas, (std::vector<std::string>{"modo_juego+", "notificaciones-", "grabacion_xbox-", "gpu_programacion+"}));
+    EXPECT_TRUE(en_otro_hilo);
+    ASSERT_EQ(r->entradas.size(), 4u);
+    EXPECT_EQ(r->hechos, 2u);
+    EXPECT_EQ(r->entradas[0].inversoPc, (ParInverso{"registro", {{"valores", Json::array()}}}));
+    EXPECT_EQ(r->entradas[1].detalle, "el paso se cayó");
+    EXPECT_EQ(r->entradas[2].detalle, "Windows no dejó");
+    EXPECT_EQ(r->entradas[3].detalle, "gpu_programacion hecho");
+    EXPECT_TRUE(r->reiniciar);
+    EXPECT_EQ(r->deshacer, "plan-w1.json");
+
+    // A failed Windows step with a step of another kind after it stops there.
+    hechas.clear();
+    pendiente("w2", {paso_de(pc("grabacion_xbox", false), "Xbox"), paso_de(deshacer_accion("obs-1.json"), "Volver"),
+                     paso_de(pc("modo_juego", true), "Modo juego")});
+    auto parado = prueba::correr(::agente::mod::ejecutar_plan(estado, agente, "w2", std::nullopt, e));
+    ASSERT_TRUE(parado.ok());
+    EXPECT_EQ(parado->entradas.size(), 1u);
+    EXPECT_EQ(hechas, std::vector<std::string>{"grabacion_xbox-"});
+    EXPECT_FALSE(parado->reiniciar);
+    EXPECT_FALSE(parado->deshacer.has_value());
 }
 
 TEST_F(EjecutarPlan, UnDiarioQueNoSeEscribeSeDice) {

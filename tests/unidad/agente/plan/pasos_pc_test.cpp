@@ -113,4 +113,41 @@ TEST(PasosPc, CadaAccionSoloDejaSuPropiaVuelta) {
     EXPECT_FALSE(inverso_de_accion("instalar_programa", "instalar_programa"));
 }
 
+TEST(PasosPc, LaVueltaSoloTocaLoQueTocoSuPaso) {
+    auto valor = [](const char* ruta, const char* nombre) {
+        return nlohmann::json{{"ruta", ruta}, {"nombre", nombre}, {"valor", 0}};
+    };
+    const auto juego = valor("Software\\Microsoft\\GameBar", "AutoGameModeEnabled");
+    const auto avisos = valor("Software\\Microsoft\\Windows\\CurrentVersion\\PushNotifications", "ToastEnabled");
+    const auto dvr = valor("System\\GameConfigStore", "GameDVR_Enabled");
+    const auto captura = valor("Software\\Microsoft\\Windows\\CurrentVersion\\GameDVR", "AppCaptureEnabled");
+    const char* equilibrado = "381b4222-f694-41f0-9685-ff5bb260df2e";
+    const char* copia = "5a1b2c3d-0000-4000-8000-00000000abcd";
+    struct Caso {
+        const char* accion;
+        nlohmann::json argumentos;
+        const char* inverso;
+        nlohmann::json vuelta;
+        bool vale;
+    };
+    const nlohmann::json si = {{"activar", true}};
+    const std::vector<Caso> casos = {
+        {"modo_juego", si, "registro", {{"valores", {juego}}}, true},
+        {"modo_juego", si, "registro", {{"valores", {avisos}}}, false},
+        {"modo_juego", si, "registro", {{"valores", {juego, avisos}}}, false},
+        {"modo_juego", si, "registro", nlohmann::json::object(), false},
+        {"grabacion_xbox", si, "registro", {{"valores", {dvr, captura}}}, true},
+        {"notificaciones", si, "registro", {{"valores", {dvr}}}, false},
+        {"energia", {{"plan", "equilibrado"}}, "energia_guid", {{"guid", equilibrado}}, true},
+        {"energia", {{"plan", "equilibrado"}}, "energia_guid", {{"guid", equilibrado}, {"borrar", copia}}, false},
+        {"energia", {{"plan", "maximo"}}, "energia_guid", {{"guid", equilibrado}, {"borrar", copia}}, true},
+        {"modo_juego", si, "energia_guid", {{"guid", equilibrado}}, false},
+        {"gpu_programacion", si, "gpu_por_defecto", nlohmann::json::object(), true},
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(inverso_de_paso(accion::Pc{c.accion, c.argumentos}, c.inverso, c.vuelta), c.vale)
+            << c.accion << " → " << c.inverso << " " << c.vuelta.dump();
+    }
+}
+
 }  // namespace
