@@ -7,6 +7,8 @@
 
 #include "agente/arreglo.hpp"
 #include "agente/mod/arreglo_rapido.hpp"
+#include "agente/mod/comandos.hpp"
+#include "lib/despacho.hpp"
 #include "agente/plan/deshacer.hpp"
 #include "agente/plan/diario.hpp"
 #include "fakes/obs_falso.hpp"
@@ -290,6 +292,33 @@ TEST_F(Arreglos, FramesSinSnapshotDelPlanYConElReciboDeLaAccion) {
     ASSERT_FALSE(no.ok());
     EXPECT_TRUE(no.error().starts_with("Tu bitrate ya está en 1500 kbps")) << no.error();
     EXPECT_FALSE(std::filesystem::exists(carpeta));
+}
+
+TEST_F(Arreglos, ElComandoContestaElResultadoOElTextoDelConstructor) {
+    lib::Tabla tabla;
+    lib::Estados estados;
+    agente::mod::registrar(tabla, estados);
+    const auto* c = tabla.buscar("david_arreglo_rapido");
+    ASSERT_NE(c, nullptr);
+    auto llamar = [&](Json args) {
+        auto leidos = lib::leer_argumentos(*c, lib::Peticion{"david_arreglo_rapido", args});
+        EXPECT_TRUE(leidos.ok());
+        return prueba::correr(c->asincrono(lib::Llamada{"david_arreglo_rapido", *leidos, &estados}));
+    };
+    auto sin = llamar({{"tipo", "frames"}});
+    ASSERT_FALSE(sin.ok());
+    EXPECT_EQ(sin.error(), Json("Todavía no estoy conectado a OBS."));
+
+    auto conexion = prueba::correr(obs::cliente::conectar(f.url(), std::nullopt));
+    ASSERT_TRUE(conexion.ok());
+    (**estados.de<obs::EstadoObs>()->conexion->intentar()).emplace(std::move(conexion).valor());
+    silenciado = true;
+    auto r = llamar({{"tipo", "micro_mudo"}});
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->at("hechos"), 1);
+    EXPECT_EQ(r->at("total"), 1);
+    EXPECT_TRUE(r->at("deshacer").get<std::string>().starts_with("plan-toque-")) << *r;
+    EXPECT_EQ(r->at("entradas")[0]["que"], "Quitar el silencio de «Mic»");
 }
 
 }  // namespace
