@@ -6,6 +6,7 @@
 #include <array>
 #include <utility>
 
+#include "agente/contexto.hpp"
 #include "agente/plazo.hpp"
 #include "chat/informe_texto.hpp"
 #include "chat/leer.hpp"
@@ -42,7 +43,7 @@ std::string texto_de(const json& o, const char* clave) {
 std::string canal_vm(const json& c) {
     std::string t;
     if (auto i = c.find("indice"); i != c.end() && i->is_number_unsigned()) t += std::to_string(i->get<std::uint64_t>());
-    t += "=«" + texto_de(c, "nombre") + "» ";
+    t += "=«" + en_una_linea(texto_de(c, "nombre")) + "» ";
     auto g = c.find("gananciaDb");
     t += g != c.end() && g->is_number() ? lib::con_decimales(g->get<double>(), 1) + " dB" : std::string("? dB");
     if (auto s = c.find("silenciado"); s != c.end() && *s == json(true)) t += " SILENCIADA";
@@ -106,8 +107,8 @@ std::string texto_respaldos(const std::vector<obs::respaldo::ResumenRespaldo>& l
     for (std::size_t i = 0; i < lista.size() && i < COPIAS_MIRADAS; ++i) {
         const auto& r = lista[i];
         const std::uint64_t edad = ahora > r.cuando ? ahora - r.cuando : 0;
-        t += "\n- " + r.archivo + " · " + edad_de_copia(edad) + " · " + std::to_string(r.escenas) +
-             " escenas, al aire «" + r.escenaActual + "»";
+        t += "\n- " + en_una_linea(r.archivo) + " · " + edad_de_copia(edad) + " · " + std::to_string(r.escenas) +
+             " escenas, al aire «" + en_una_linea(r.escenaActual) + "»";
     }
     return t;
 }
@@ -116,7 +117,7 @@ std::string texto_historial(const std::vector<obs::acciones::historial::EntradaH
     std::vector<std::string> lineas;
     for (std::size_t i = 0; i < entradas.size() && i < CAMBIOS_MIRADOS; ++i) {
         const auto& e = entradas[i];
-        lineas.push_back("- " + e.titulo + ": " + e.antes + " → " + e.despues);
+        lineas.push_back("- " + en_una_linea(e.titulo) + ": " + en_una_linea(e.antes) + " → " + en_una_linea(e.despues));
     }
     return unir(lineas, "\n");
 }
@@ -138,12 +139,15 @@ std::string linea_luces(const std::optional<std::string>& direccion,
 std::string lineas_goxlr(const std::optional<lib::Resultado<estudio::goxlr::EstadoGoxlr>>& leido) {
     if (!leido || !leido->ok()) return "GoXLR: no detectado";
     const auto& e = **leido;
-    std::string t = "GoXLR: conectado; perfiles: " + unir(e.perfiles, ", ");
+    std::vector<std::string> perfiles;
+    for (const auto& p : e.perfiles) perfiles.push_back(en_una_linea(p));
+    std::string t = "GoXLR: conectado; perfiles: " + unir(perfiles, ", ");
     for (const auto& m : e.mezcladores) {
         std::vector<std::string> volumenes, faders;
         for (const auto& [canal, pct] : m.volumenes) volumenes.push_back(canal + " " + std::to_string(pct) + " %");
         for (const auto& f : m.faders) faders.push_back(f.fader + "=" + f.canal + " (" + f.silencio + ")");
-        t += "\n  serie " + m.serie + " (" + m.modelo + "), perfil «" + m.perfil + "»; volúmenes: " +
+        t += "\n  serie " + en_una_linea(m.serie) + " (" + en_una_linea(m.modelo) + "), perfil «" + en_una_linea(m.perfil) +
+             "»; volúmenes: " +
              unir(volumenes, ", ") + "; faders: " + unir(faders, ", ");
     }
     return t;

@@ -20,6 +20,12 @@ RegistroChat& registro() {
     return r;
 }
 
+// What someone wrote stays on its own line in the chat text.
+void a_una_linea(std::string& t) {
+    for (char& c : t)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+}
+
 void cambiar_canal(RegistroChat& r, const std::string& canal) {
     if (r.canal == canal) return;
     r.canal = canal;
@@ -31,6 +37,8 @@ void cambiar_canal(RegistroChat& r, const std::string& canal) {
 void apuntar_mensaje(const std::string& canal, MensajeChat mensaje) {
     if (canal.empty()) return;
     mensaje.texto = std::string(lib::utf8::primeros(mensaje.texto, LARGO_TEXTO));
+    a_una_linea(mensaje.texto);
+    a_una_linea(mensaje.usuario);
     auto& r = registro();
     std::lock_guard g(r.cerrojo);
     cambiar_canal(r, canal);
