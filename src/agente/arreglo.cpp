@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "agente/plan/ejecutar.hpp"
 #include "lib/base/numeros.hpp"
 #include "obs/estado.hpp"
 #include "obs/respaldo/carpeta.hpp"
@@ -126,9 +127,9 @@ QCoro::Task<Hecho> armar_arreglo_en(obs::Canal& canal, std::string tipo, std::fu
 
 QCoro::Task<Hecho> armar_arreglo(std::shared_ptr<obs::EstadoObs> estado, std::string tipo,
                                  std::function<std::uint64_t()> ahora) {
-    if (!estado) co_return lib::falla(std::string(textos_arreglo::SIN_OBS));
+    if (!estado) co_return lib::falla(std::string(plan::textos::SIN_OBS));
     auto conexion = co_await estado->conexion->tomar();
-    if (!conexion->has_value()) co_return lib::falla(std::string(textos_arreglo::SIN_OBS));
+    if (!conexion->has_value()) co_return lib::falla(std::string(plan::textos::SIN_OBS));
     auto canal = obs::canal_de(**conexion);
     auto hecho = armar_arreglo_en(*canal, std::move(tipo), std::move(ahora));
     auto r = co_await std::move(hecho);

@@ -23,7 +23,6 @@ struct EstadoObs;
 namespace agente {
 
 namespace textos_arreglo {
-inline constexpr std::string_view SIN_OBS = "Todavía no estoy conectado a OBS.";
 inline constexpr std::string_view AVANZADO =
     "Tu OBS está en modo de salida Avanzado: el bitrate se baja en Ajustes → Salida → Emisión.";
 inline constexpr double SUELO_DB = -60.0;
