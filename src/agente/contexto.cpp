@@ -23,18 +23,6 @@ void reemplazar_todo(std::string& t, std::string_view de, std::string_view por) 
     }
 }
 
-// A text read from a file kept to one line: each line break or other control
-// character becomes a space, so an entry cannot pass for lines of its own.
-std::string en_una_linea(std::string_view t) {
-    std::string out(t);
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-    reemplazar_todo(out, "\u2028", " ");
-    reemplazar_todo(out, "\u2029", " ");
-    reemplazar_todo(out, "\u0085", " ");
-    return out;
-}
-
 constexpr std::size_t LARGO_VUELTA = 4000;
 constexpr std::size_t PRESUPUESTO = 180000;
 
@@ -51,6 +39,16 @@ std::string texto_o(const nlohmann::json& o, const char* clave, std::string_view
 }
 
 }  // namespace
+
+std::string en_una_linea(std::string_view t) {
+    std::string out(t);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    reemplazar_todo(out, "\u2028", " ");
+    reemplazar_todo(out, "\u2029", " ");
+    reemplazar_todo(out, "\u0085", " ");
+    return out;
+}
 
 std::string como_datos(std::string_view origen, std::string_view texto) {
     std::string dentro(texto);

@@ -37,6 +37,11 @@ inline constexpr std::string_view OBS_NO_CONECTADO = "OBS no está conectado.";
 // program.
 std::string como_datos(std::string_view origen, std::string_view texto);
 
+// A text read from a file or a peer kept to one line: each line break or
+// other control character becomes a space, so an entry cannot pass for lines
+// of its own.
+std::string en_una_linea(std::string_view texto);
+
 // The earlier conversation as model messages (newest first within the
 // budget, merged by role, never starting with the assistant), with the
 // context text added to the last user message or as a new one.

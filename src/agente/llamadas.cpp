@@ -11,6 +11,7 @@
 #include "agente/contexto.hpp"
 #include "agente/cuaderno/cuaderno.hpp"
 #include "agente/lecturas.hpp"
+#include "agente/mirar_david.hpp"
 #include "agente/obs_puerta/clases.hpp"
 #include "agente/obs_puerta/deshacer_obs.hpp"
 #include "agente/obs_puerta/tachar.hpp"
@@ -142,22 +143,6 @@ QCoro::Task<std::string> mirar_pc(nlohmann::json entrada, EstadoTurno* t) {
 }
 
 }  // namespace
-
-QCoro::Task<std::string> leer_de_david(std::string que, std::shared_ptr<obs::EstadoObs> estado) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 2> CATALOGO = {
-        {{"salud", "obs.ver_salud"}, {"diagnostico", "obs.diagnosticar"}}};
-    for (const auto& [nombre, accion] : CATALOGO) {
-        if (que != nombre) continue;
-        std::string id(accion);
-        nlohmann::json argumentos = nlohmann::json::object();
-        auto leer = chat::leer(std::move(id), std::move(argumentos), std::move(estado));
-        auto informe = co_await std::move(leer);
-        co_return chat::informe_en_texto(informe);
-    }
-    if (que == "respaldos" || que == "historial" || que == "dispositivos" || que == "chat")
-        co_return "Todavía no puedo mirar «" + que + "» en esta versión de david.";
-    co_return "No sé mirar «" + que + "».";
-}
 
 namespace {
 

@@ -74,9 +74,6 @@ struct EstadoTurno {
 // notes and the stop mark go into the turn's state.
 QCoro::Task<std::string> usar_herramienta(proveedor::LlamadaHerramienta llamada, EstadoTurno* turno);
 
-// One of the program's own reads as text ("salud", "diagnostico", …).
-QCoro::Task<std::string> leer_de_david(std::string que, std::shared_ptr<obs::EstadoObs> estado);
-
 // The look title of a `mirar_obs` request.
 std::string_view titulo_mirar_obs(std::string_view peticion);
 // The look title of a `mirar_pc` read that needs no permission.

@@ -10,6 +10,7 @@
 #include "agente/obs_puerta/foto.hpp"
 #include "agente/pc/mirar.hpp"
 #include "agente/llamadas.hpp"
+#include "agente/mirar_david.hpp"
 #include "agente/idioma.hpp"
 #include "agente/plazo.hpp"
 #include "agente/proveedor/cliente.hpp"

@@ -8,6 +8,7 @@
 #include "json/lector.hpp"
 #include "lib/ajustes_deck.hpp"
 #include "plataforma/datos.hpp"
+#include "streamlabs/sondeo.hpp"
 
 namespace estudio {
 
@@ -132,6 +133,16 @@ QCoro::Task<lib::Respuesta> voicemeeter_deshacer(lib::Llamada l) {
     co_return json_o_error(std::move(r));
 }
 
+// streamlabs_estado {} → {abierto}: whether Streamlabs Desktop's pipe opens
+// now (one try, nothing asked). Why it did not is the system's own wording,
+// not for the screen.
+QCoro::Task<lib::Respuesta> streamlabs_estado(lib::Llamada) {
+    auto s = co_await streamlabs::sondear();
+    nlohmann::ordered_json o;
+    o["abierto"] = s.abierto;
+    co_return lib::en_orden(o);
+}
+
 }  // namespace
 
 void registrar(lib::Tabla& tabla) {
@@ -147,6 +158,7 @@ void registrar(lib::Tabla& tabla) {
                                  voicemeeter_aplicar));
     tabla.agregar(lib::asincrono("voicemeeter_deshacer", {{"parametro", L::Texto}, {"antes", L::NumeroF32}},
                                  voicemeeter_deshacer));
+    tabla.agregar(lib::asincrono("streamlabs_estado", {}, streamlabs_estado));
 }
 
 }  // namespace estudio

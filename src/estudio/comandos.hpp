@@ -1,6 +1,6 @@
 #pragma once
 // The studio device commands of the front end: Elgato lights, the GoXLR
-// through its Utility, and VoiceMeeter.
+// through its Utility, VoiceMeeter, and whether Streamlabs Desktop is open.
 
 #include "lib/comandos.hpp"
 

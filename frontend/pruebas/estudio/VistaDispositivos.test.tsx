@@ -141,3 +141,24 @@ describe("devices", () => {
     expect(t.querySelector("button")!.disabled).toBe(false);
   });
 });
+
+describe("Streamlabs Desktop", () => {
+  it("says whether it is open when the tab opens and again on request, and what plans can change", async () => {
+    let abierto = false;
+    const { puente, raiz } = await abrirApp({ streamlabs_estado: () => ({ abierto }) }, "Dispositivos");
+    const t = tarjetas(raiz).get("Streamlabs Desktop")!;
+    expect(puente.de("streamlabs_estado")).toHaveLength(1);
+    expect(texto(t, ".estado-streamlabs")).toBe("No está abierto, o no deja que otros programas lo manejen.");
+    abierto = true;
+    await pulsar(t, "Comprobar otra vez");
+    expect(texto(t, ".estado-streamlabs")).toBe("Abierto: david puede hablar con él.");
+    expect(texto(raiz, ".planes")).toContain("las luces, el GoXLR, VoiceMeeter y Streamlabs Desktop");
+  });
+
+  it("shows the failure of the look as it comes", async () => {
+    const { raiz } = await abrirApp({ streamlabs_estado: rechaza("se cayó") }, "Dispositivos");
+    const t = tarjetas(raiz).get("Streamlabs Desktop")!;
+    expect(texto(t, ".error")).toBe("se cayó");
+    expect(t.querySelector(".estado-streamlabs")).toBeNull();
+  });
+});

@@ -10,6 +10,7 @@ import {
   elgatoUsarEnPlanes,
   goxlrAplicar,
   goxlrEstado,
+  streamlabsEstado,
   voicemeeterAplicar,
   voicemeeterDeshacer,
   voicemeeterEstado,
@@ -46,22 +47,51 @@ function useTrabajo() {
 
 const valorNumero = (e: Event) => Number((e.target as HTMLInputElement).value);
 
-// The studio's devices: Elgato lights, the GoXLR, VoiceMeeter, and where
-// Streamlabs Desktop fits in.
+// The studio's devices: Elgato lights, the GoXLR, VoiceMeeter, and whether
+// Streamlabs Desktop is open.
 export function VistaDispositivos() {
   return (
     <div class="vista dispositivos">
+      <p class="suave planes">
+        Aquí cambias tú cada aparato. Los planes que te propone david en la conversación también pueden cambiar las
+        luces, el GoXLR, VoiceMeeter y Streamlabs Desktop, con su forma de deshacer cada paso.
+      </p>
       <TarjetaLuces />
       <TarjetaGoxlr />
       <TarjetaVoicemeeter />
-      <section class="tarjeta streamlabs">
-        <h2>Streamlabs Desktop</h2>
-        <p>
-          Streamlabs Desktop se controla desde los planes de david (escenas, fuentes, audio, emisión, grabación y
-          repetición), con su forma de deshacer cada paso. Esta pantalla no lo toca.
-        </p>
-      </section>
+      <TarjetaStreamlabs />
     </div>
+  );
+}
+
+// Whether Streamlabs Desktop answers on its pipe: looked at when the tab opens
+// and on request. This screen changes nothing in it.
+function TarjetaStreamlabs() {
+  const [abierto, fijarAbierto] = useState<boolean | null>(null);
+  const t = useTrabajo();
+  const mirar = () => t.correr(streamlabsEstado, (r) => fijarAbierto(r.abierto));
+  useEffect(() => mirar(), []);
+  const estado =
+    abierto === null
+      ? null
+      : abierto
+        ? "Abierto: david puede hablar con él."
+        : "No está abierto, o no deja que otros programas lo manejen.";
+  return (
+    <section class="tarjeta streamlabs">
+      <h2>Streamlabs Desktop</h2>
+      {t.haciendo ? <p class="suave">Mirando si está abierto…</p> : null}
+      {!t.haciendo && estado ? (
+        <p class="estado-streamlabs" data-abierto={abierto ? "si" : "no"}>
+          {estado}
+        </p>
+      ) : null}
+      {t.error ? <TextoError texto={t.error} /> : null}
+      <button type="button" disabled={t.haciendo} onClick={mirar}>
+        Comprobar otra vez
+      </button>
+      <p class="suave">Esta pantalla no lo toca.</p>
+    </section>
   );
 }
 

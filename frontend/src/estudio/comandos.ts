@@ -1,5 +1,5 @@
-// The studio device commands: Elgato lights, the GoXLR through its Utility
-// and VoiceMeeter. Failures are Spanish texts (argument errors are English).
+// The studio device commands: Elgato lights, the GoXLR through its Utility,
+// VoiceMeeter, and whether Streamlabs Desktop is open. Failures are Spanish texts (argument errors are English).
 import { invoke } from "../appshell";
 
 // A light strip in colour mode reads with `kelvin` 0 and its colour; sent
@@ -79,6 +79,8 @@ export const goxlrEstado = () => invoke<EstadoGoxlr>("goxlr_estado");
 export const goxlrAplicar = (cambio: CambioGoxlr) => invoke<ReciboGoxlr>("goxlr_aplicar", { cambio });
 export const voicemeeterEstado = () => invoke<EstadoVm>("voicemeeter_estado");
 export const voicemeeterAplicar = (cambio: CambioVm) => invoke<ReciboVm>("voicemeeter_aplicar", { cambio });
+// Whether Streamlabs Desktop can be reached now (its pipe opens; nothing is asked).
+export const streamlabsEstado = () => invoke<{ abierto: boolean }>("streamlabs_estado");
 export const voicemeeterDeshacer = (parametro: string, antes: number) =>
   invoke<ReciboVm>("voicemeeter_deshacer", { parametro, antes });
 

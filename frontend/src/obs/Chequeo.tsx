@@ -1,5 +1,6 @@
 import { TextoError } from "../comun/TextoError";
-import { useCallback, useEffect, useRef } from "preact/hooks";
+import { useCallback, useEffect, useRef, useState } from "preact/hooks";
+import { ArregloRapido } from "../agente/plan/ArregloRapido";
 import { momento } from "../comun/tiempo";
 import { useCarga, type Carga } from "../comun/useCarga";
 import { AvisoEnlace } from "./AvisoEnlace";
@@ -88,6 +89,12 @@ export function useChequeo(control: ControlPildora, vivo: Vivo, cerrando: boolea
   return { carga, revisar };
 }
 
+// The check found the microphone muted in OBS itself (not in Windows or on
+// the device): a quick fix can take the mute off.
+export function microSilenciadoEnObs(c: DatosChequeo): boolean {
+  return c.puntos.some((p) => p.titulo === "Micro" && p.nivel === "mal" && p.detalle.includes("está silenciado en OBS"));
+}
+
 // The pre-stream check as a checklist.
 export function Chequeo({ control, chequeo: ctl, cerrando }: { control: ControlPildora; chequeo: ControlChequeo; cerrando: boolean }) {
   const e = control.estado;
@@ -95,6 +102,9 @@ export function Chequeo({ control, chequeo: ctl, cerrando }: { control: ControlP
   const chequeo = ctl.carga;
   const revisar = ctl.revisar;
   const c = conectada ? chequeo.datos : null;
+  // Once pressed, the fix stays with its receipt and undo after the check
+  // is made again and finds the microphone fine.
+  const [arreglando, fijarArreglando] = useState(false);
 
   return (
     <section class="tarjeta">
@@ -114,6 +124,9 @@ export function Chequeo({ control, chequeo: ctl, cerrando }: { control: ControlP
           {chequeo.cuando !== null ? <p class="medido">Revisado: {momento(chequeo.cuando)}</p> : null}
           <VeredictoChequeo c={c} />
         </>
+      ) : null}
+      {conectada && ((c && microSilenciadoEnObs(c)) || arreglando) ? (
+        <ArregloRapido tipo="micro_mudo" etiqueta="Quitar el silencio del micro" alUsar={() => fijarArreglando(true)} />
       ) : null}
     </section>
   );

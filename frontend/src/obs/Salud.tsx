@@ -1,5 +1,6 @@
 import { TextoError } from "../comun/TextoError";
-import { useEffect } from "preact/hooks";
+import { useEffect, useState } from "preact/hooks";
+import { ArregloRapido } from "../agente/plan/ArregloRapido";
 import { numero, porcentaje } from "../comun/numeros";
 import { momento } from "../comun/tiempo";
 import { useCarga, type Carga } from "../comun/useCarga";
@@ -85,10 +86,17 @@ export function DetalleDiagnostico({ d }: { d: DatosDiagnostico }) {
   );
 }
 
+// Frames lost on the way out while live, enough to be seen: a lower bitrate
+// is the quick fix.
+export const PERDIDOS_PARA_ARREGLAR = 1; // percent
+
 // The live figures, read every two seconds while connected.
 export function Salud({ control, vivo, cerrando }: { control: ControlPildora; vivo: Vivo; cerrando: boolean }) {
   const conectada = control.estado.fase === "conectada";
   const s = conectada ? vivo.salud : null;
+  // Once pressed, the fix stays with its receipt and undo when the losses stop.
+  const [arreglando, fijarArreglando] = useState(false);
+  const pierde = !!s && s.emitiendo && s.porcentajePerdidos >= PERDIDOS_PARA_ARREGLAR;
   return (
     <section class="tarjeta salud">
       <div class="cabecera">
@@ -104,6 +112,9 @@ export function Salud({ control, vivo, cerrando }: { control: ControlPildora; vi
           <Medido cuando={vivo.medidoEn} texto="Medido:" />
           <Tabla filas={cifrasSalud(s)} />
         </>
+      ) : null}
+      {conectada && (pierde || arreglando) ? (
+        <ArregloRapido tipo="frames" etiqueta="Bajar el bitrate para no perder frames" alUsar={() => fijarArreglando(true)} />
       ) : null}
     </section>
   );

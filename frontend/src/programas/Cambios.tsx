@@ -20,7 +20,7 @@ export interface Cambio {
   pregunta: PreguntaAjeno | null;
 }
 
-const NUEVO: Cambio = {
+export const NUEVO: Cambio = {
   haciendo: true,
   resultado: null,
   error: null,
@@ -93,25 +93,30 @@ export function useCambios(): Cambios {
 }
 
 // Under a row: the change running, what it did (or why not), and its undo
-// with what went back.
+// with what went back. `enCurso` and `sinCambio` name where the change
+// happens (Windows unless told).
 export function ResultadoCambio({
   cambio,
   ocupado,
   alDeshacer,
   alConfirmarAjeno,
   alCancelarPregunta,
+  enCurso = "Cambiándolo en Windows…",
+  sinCambio = "Windows no lo cambió.",
 }: {
   cambio: Cambio | undefined;
   ocupado: boolean;
   alDeshacer: () => void;
   alConfirmarAjeno: (archivo: string) => void;
   alCancelarPregunta: () => void;
+  enCurso?: string;
+  sinCambio?: string;
 }) {
   if (!cambio) return null;
   if (cambio.haciendo) {
     return (
       <p class="suave cambiando" role="status">
-        Cambiándolo en Windows…
+        {enCurso}
       </p>
     );
   }
@@ -128,7 +133,7 @@ export function ResultadoCambio({
           <span class="cambio">{paso.detalle}</span>
         </div>
       ) : null}
-      {paso && !paso.ok ? <TextoError texto={paso.detalle || "Windows no lo cambió."} /> : null}
+      {paso && !paso.ok ? <TextoError texto={paso.detalle || sinCambio} /> : null}
       {r?.aviso ? <p class="aviso">{r.aviso}</p> : null}
       {puedeDeshacer ? (
         <button type="button" class="boton-deshacer" disabled={ocupado} onClick={alDeshacer}>

@@ -4,6 +4,7 @@
 #include "agente/plan/estado.hpp"
 #include "agente/plan/deshacer.hpp"
 #include "agente/mod/ajustes_pc.hpp"
+#include "agente/mod/arreglo_rapido.hpp"
 #include "agente/mod/ejecutar_plan.hpp"
 #include "agente/pc/ayudantes.hpp"
 #include "chat/deshacer.hpp"
@@ -33,6 +34,13 @@ QCoro::Task<lib::Respuesta> david_deshacer_plan(lib::Llamada l) {
     }
     if (!r.ok()) co_return lib::rechazo(r.error());
     co_return nlohmann::json::parse(obs::respaldo::resultado_en_json(*r).dump());
+}
+
+QCoro::Task<lib::Respuesta> david_arreglo_rapido(lib::Llamada l) {
+    auto estado = l.estados ? l.estados->de<obs::EstadoObs>() : nullptr;
+    auto r = co_await arreglo_rapido(std::move(estado), l.texto("tipo"));
+    if (!r.ok()) co_return lib::rechazo(r.error());
+    co_return lib::en_orden(plan::resultado_en_json(*r));
 }
 
 // The plan that switches the replay buffer on in OBS's settings, kept pending
@@ -93,6 +101,12 @@ lib::Comando en_carril(lib::Comando c) {
 //     connected, or of the typed word missing when the undo removes something
 //     (chat::textos::FALTA_PALABRA_DESHACER). A failed undo can be tried
 //     again: it does only what did not go back.
+//   david_arreglo_rapido {tipo} → the answer of david_ejecutar_plan for the
+//     one-step quick fix of `tipo` ("micro_satura", "micro_mudo", "frames"),
+//     built from OBS as it is now and run at once (nothing stays pending);
+//     fails with the builder's text (OBS not connected, an unknown kind, no
+//     microphone, a microphone not muted or whose level OBS does not give,
+//     Advanced output mode, a bitrate that would not go down).
 //   david_plan_clips {} → the plan {id, titulo, pasos, palabra, creado} that
 //     switches the replay buffer on in OBS's settings (profile, restart, the
 //     buffer on), pending for david_ejecutar_plan; fails with "david no está
@@ -126,6 +140,7 @@ void registrar(lib::Tabla& tabla, lib::Estados& estados) {
     tabla.agregar(lib::asincrono("david_deshacer_plan",
                                  {{"archivo", L::Texto}, {"palabra", L::TextoOpcional}, {"confirmarAjeno", L::TextoOpcional}},
                                  &david_deshacer_plan, {"EstadoObs"}));
+    tabla.agregar(lib::asincrono("david_arreglo_rapido", {{"tipo", L::Texto}}, &david_arreglo_rapido, {"EstadoObs"}));
     tabla.agregar(lib::asincrono("david_plan_clips", {}, &david_plan_clips, {"EstadoObs", "EstadoAgente"}));
     tabla.agregar(en_carril(lib::sincrono("sistema_ajustes", {}, sistema_ajustes)));
     tabla.agregar(en_carril(lib::sincrono("sistema_inicio", {}, sistema_inicio)));

@@ -118,6 +118,7 @@ const std::vector<Fila>& vocabulario() {
     {"voicemeeter_aplicar", A, {}, {{"cambio", L::Estructura}}},
     {"voicemeeter_deshacer", A, {}, {{"parametro", L::Texto}, {"antes", L::NumeroF32}}},
     {"voicemeeter_estado", A, {}, {}},
+    {"streamlabs_estado", A, {}, {}},
     {"alertas_apagar", A, {"EstadoAlertas"}, {}},
     {"alertas_conectar_externa", A, {"EstadoObs"}, {{"escena", L::TextoOpcional}, {"url", L::Texto}}},
     {"alertas_encender", A, {"EstadoObs", "EstadoAlertas"}, {{"canal", L::Texto}}},

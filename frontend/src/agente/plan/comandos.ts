@@ -69,3 +69,12 @@ export function escucharPasos(alPaso: (aviso: AvisoPaso) => void): Promise<Desus
 
 // The plan that switches the replay buffer on in OBS's settings, pending to run from its card.
 export const planClips = () => invoke<Plan>("david_plan_clips");
+
+// The quick fixes the app offers: a microphone that clips, a microphone muted
+// in OBS, frames lost while streaming.
+export type TipoArreglo = "micro_satura" | "micro_mudo" | "frames";
+
+// Built from OBS as it is now and run at once as a one-step plan; its journal
+// in `deshacer` takes it back like any plan. Fails with a text that says why
+// nothing was done.
+export const arregloRapido = (tipo: TipoArreglo) => invoke<ResultadoPlan>("david_arreglo_rapido", { tipo });
