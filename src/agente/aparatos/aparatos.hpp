@@ -57,9 +57,9 @@ struct Entorno {
     // The light's whole address from its checked host.
     std::function<std::string(const std::string& host)> url_luz;
     std::chrono::milliseconds limite_luz{3000};
-    // The GoXLR Utility's base address. A function, not a text: this record
-    // is a defaulted parameter of coroutines, and GCC 12 moves such a
-    // parameter byte for byte, which breaks a text kept inside its object.
+    // The GoXLR Utility's base address. A function, not a text: with a text
+    // member, this record freed a bad pointer when it was a defaulted
+    // parameter of a coroutine built by GCC 12 (the plan run's).
     std::function<std::string()> base_goxlr;
     // Runs VoiceMeeter work (estudio::voicemeeter::con_voicemeeter).
     std::function<QCoro::Task<lib::Resultado<nlohmann::json>>(estudio::voicemeeter::Trabajo)> voicemeeter;
