@@ -1,6 +1,7 @@
 #pragma once
-// The studio device commands of the front end: Elgato lights, the GoXLR
-// through its Utility, and VoiceMeeter.
+// The studio commands of the front end: the designer (its rows in
+// disenos/comandos.cpp), Elgato lights, the GoXLR through its Utility, and
+// VoiceMeeter.
 
 #include "lib/comandos.hpp"
 
