@@ -23,7 +23,7 @@
 #include "navegador.hpp"
 
 using namespace std::chrono_literals;
-using nlohmann::json;
+using Json = nlohmann::json;
 namespace d = estudio::disenos;
 
 namespace {
@@ -93,12 +93,12 @@ void comprobar_pagina(prueba::Navegador& n, const QString& ruta, const d::InfoPi
                       const QString& fragmento = {}) {
     ASSERT_TRUE(n.abrir(ruta, fragmento)) << donde;
     prueba::dormir(1200ms);
-    EXPECT_EQ(n.valor("[innerWidth, innerHeight]"), json::array({info.ancho, info.alto})) << donde;
+    EXPECT_EQ(n.valor("[innerWidth, innerHeight]"), Json::array({info.ancho, info.alto})) << donde;
     EXPECT_EQ(n.valor("document.body.dataset.diseno"), std::string(info.id)) << donde;
     EXPECT_EQ(lineas_consola(n, 2), "") << donde;
     EXPECT_EQ(unir(n.peticiones()), "") << donde;
-    const json fuera = n.valor(kFuera);
-    EXPECT_EQ(fuera, json::array()) << donde << ": " << fuera.dump();
+    const Json fuera = n.valor(kFuera);
+    EXPECT_EQ(fuera, Json::array()) << donde << ": " << fuera.dump();
 }
 
 class PorTema : public ::testing::TestWithParam<int> {
@@ -130,7 +130,7 @@ TEST_P(PorTema, TheClockTicksInRealTime) {
         prueba::Navegador n(1920, 1080);
         ASSERT_TRUE(n.abrir(pagina(p, tema(), datos, "-reloj")));
         ASSERT_TRUE(n.hasta("/^0[01]:\\d\\d$/.test(document.querySelector('[data-reloj]').textContent)", 3s));
-        const json primero = n.valor("document.querySelector('[data-reloj]').textContent");
+        const Json primero = n.valor("document.querySelector('[data-reloj]').textContent");
         EXPECT_TRUE(n.hasta("document.querySelector('[data-reloj]').textContent !== " + primero.dump(), 3s)) << primero;
         EXPECT_TRUE(n.hasta("/^00:5\\d$/.test(document.querySelector('[data-reloj]').textContent)", 3s));
         EXPECT_EQ(lineas_consola(n, 2), "");
@@ -159,7 +159,7 @@ std::vector<std::string> mensajes_vistos(prueba::Navegador& n, std::chrono::mill
     std::vector<std::string> vistos;
     const auto fin = std::chrono::steady_clock::now() + real;
     while (std::chrono::steady_clock::now() < fin) {
-        const json t = n.valor("[...document.querySelectorAll('[data-mensajes] .mensaje')].map((m) => m.textContent).join('|')");
+        const Json t = n.valor("[...document.querySelectorAll('[data-mensajes] .mensaje')].map((m) => m.textContent).join('|')");
         if (t.is_string() && (vistos.empty() || vistos.back() != t.get<std::string>())) vistos.push_back(t.get<std::string>());
         prueba::dormir(15ms);
     }
@@ -203,10 +203,10 @@ TEST_P(PorTema, AnAlertComesShowsAsTextAndLeaves) {
     n.valor("(window.dispatchEvent(new CustomEvent('david-alerta', {detail: {tipo: 'raid', quien: '<b>Ana</b>', "
             "detalle: '42 espectadores <img src=x>'}})), true)");
     ASSERT_TRUE(n.hasta("document.querySelector('[data-alerta]').classList.contains('entra')", 2s));
-    const json a = n.valor(kAlerta);
+    const Json a = n.valor(kAlerta);
     EXPECT_EQ(a["tipo"], "raid");
     EXPECT_EQ(a["nivel"], "grande");
-    EXPECT_EQ(a["textos"], json::array({"⚑", "Raid", "<b>Ana</b>", "42 espectadores <img src=x>"}));
+    EXPECT_EQ(a["textos"], Json::array({"⚑", "Raid", "<b>Ana</b>", "42 espectadores <img src=x>"}));
     EXPECT_EQ(a["hijos"], 0);
     // 6 s and 2 more for a big one, then 500 ms to leave: under a second here.
     EXPECT_TRUE(n.hasta("document.querySelector('[data-alerta]').classList.contains('oculta')", 3s)) << n.valor(kAlerta);
@@ -216,7 +216,7 @@ TEST_P(PorTema, AnAlertComesShowsAsTextAndLeaves) {
     // Still photo of one kind: filled, entered, no listener.
     ASSERT_TRUE(n.abrir(pagina(d::Pieza::Alertas, tema(), datos_normales(), "-alerta"), "quieto=raid"));
     ASSERT_TRUE(n.hasta("document.querySelector('[data-alerta]').classList.contains('entra')", 2s));
-    EXPECT_EQ(n.valor(kAlerta)["textos"], json::array({"⚑", "Raid", "EquipoFaro", "42 espectadores"}));
+    EXPECT_EQ(n.valor(kAlerta)["textos"], Json::array({"⚑", "Raid", "EquipoFaro", "42 espectadores"}));
 }
 
 TEST_P(PorTema, ARainOfAlertsKeepsThePageWhole) {
@@ -230,7 +230,7 @@ TEST_P(PorTema, ARainOfAlertsKeepsThePageWhole) {
     std::vector<std::string> quienes;
     const auto fin = std::chrono::steady_clock::now() + 15s;
     while (std::chrono::steady_clock::now() < fin && (quienes.empty() || quienes.back() != "u199")) {
-        const json q = n.valor("document.querySelector('[data-alerta] .quien').textContent");
+        const Json q = n.valor("document.querySelector('[data-alerta] .quien').textContent");
         if (q.is_string() && (quienes.empty() || quienes.back() != q.get<std::string>())) quienes.push_back(q.get<std::string>());
         prueba::dormir(10ms);
     }
@@ -292,7 +292,7 @@ TEST_P(PorTema, HostileTextsStayTextAndBreakNothing) {
             comprobar_pagina(n, ruta, info, donde);
             // The page's own two scripts, nothing the texts made.
             EXPECT_EQ(n.valor("document.scripts.length"), 2) << donde;
-            EXPECT_EQ(n.valor(kIntrusos), json::array()) << donde;
+            EXPECT_EQ(n.valor(kIntrusos), Json::array()) << donde;
             EXPECT_EQ(n.valor("document.getElementById('david-config') !== null && typeof JSON.parse(document.getElementById('david-config').textContent) === 'object'"),
                       true)
                 << donde;
@@ -310,7 +310,7 @@ TEST_P(PorTema, HostileTextsStayTextAndBreakNothing) {
                 }
                 case d::Pieza::Marco: {
                     // The name as text: no more than 40 characters of it.
-                    const json t = n.valor("[...document.querySelector('.marco .nombre').textContent].length");
+                    const Json t = n.valor("[...document.querySelector('.marco .nombre').textContent].length");
                     EXPECT_TRUE(t.is_number() && t.get<int>() <= 40) << donde << ": " << t;
                     break;
                 }

@@ -22,8 +22,10 @@ std::string_view plantilla_cabeza() {
 }
 
 // One sheet for the seven pieces. Long texts wrap or end in an ellipsis
-// inside their box, and the streamer's and viewers' texts are isolated for
-// bidirectional layout, so a right-to-left name never reorders what follows it.
+// inside their box (a screen's title and subtitle keep to three lines each, so
+// the longest ones still leave the clock on the page), and the streamer's and
+// viewers' texts are isolated for bidirectional layout, so a right-to-left
+// name never reorders what follows it.
 std::string_view hoja_de_estilo() {
     static constexpr std::string_view t = R"CSS(*,*::before,*::after{box-sizing:border-box}
 html,body{margin:0;width:100%;height:100%;overflow:hidden;font-family:var(--fuente);color:var(--texto);-webkit-font-smoothing:antialiased;-moz-osx-font-smoothing:grayscale;overflow-wrap:anywhere}
@@ -38,6 +40,7 @@ body.charla-fondo{background:var(--fondo)}
 .etiqueta{font-size:26px;font-weight:700;letter-spacing:.32em;text-transform:uppercase;color:var(--acento)}
 .titulo{margin:0;font-size:148px;line-height:.95;font-weight:900;letter-spacing:-.04em;max-width:1500px}
 .subtitulo{margin:0;font-size:38px;color:var(--texto2);max-width:1300px}
+.centro .titulo,.centro .subtitulo{display:-webkit-box;-webkit-box-orient:vertical;-webkit-line-clamp:3;overflow:hidden}
 .reloj{font-family:var(--mono);font-size:96px;font-weight:700;font-variant-numeric:tabular-nums;padding:10px 40px;border-radius:var(--radio);background:var(--superficie);border:2px solid var(--linea-fuerte)}
 .reloj:empty{display:none}
 .puntos{display:flex;gap:22px;justify-content:center}
