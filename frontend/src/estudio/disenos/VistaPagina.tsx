@@ -5,13 +5,15 @@ import { useEffect, useRef, useState } from "preact/hooks";
 // bridge is out of its reach), scaled down to the width it is given.
 export function VistaPagina({ html, ancho, alto, titulo }: { html: string; ancho: number; alto: number; titulo: string }) {
   const caja = useRef<HTMLDivElement>(null);
-  const [escala, fijarEscala] = useState(0.15);
+  // Small until measured, so that the first drawing never juts out of its box.
+  const [escala, fijarEscala] = useState(0.1);
   useEffect(() => {
     const el = caja.current;
     if (!el) return;
     const medir = () => {
       const w = el.clientWidth;
-      if (w > 0) fijarEscala(w / ancho);
+      // A pixel short of the box: rounding never makes it scroll.
+      if (w > 1) fijarEscala((w - 1) / ancho);
     };
     medir();
     if (typeof ResizeObserver === "undefined") return;
