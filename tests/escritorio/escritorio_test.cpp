@@ -350,6 +350,15 @@ TEST_F(Escritorio, LosDisenosSeVenEnMarcosAparteYSeEscriben) {
                     " return r.width > 100 && r.width <= c.width + 0.5 && r.height <= c.height + 0.5; })"),
               true);
 
+    // A picture of the tab for the eye (build/capturas/disenos.png).
+    const auto captura = cdp->llamar("Page.captureScreenshot", {{"format", "png"}});
+    if (captura && captura->contains("result")) {
+        QDir().mkpath(QString::fromUtf8(prueba::ruta_capturas()));
+        QFile f(QString::fromUtf8(prueba::ruta_capturas()) + "/disenos.png");
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QByteArray::fromBase64(QByteArray::fromStdString((*captura)["result"].value("data", ""))));
+    }
+
     const auto escribir = [](const std::string& tema) {
         return valor("(() => { const b = [...document.querySelectorAll('.rejilla-temas button')].find((x) => x.textContent === 'Escribir con " +
                      tema + "'); if (!b || b.disabled) return false; b.click(); return true; })()") == true;
@@ -363,7 +372,7 @@ TEST_F(Escritorio, LosDisenosSeVenEnMarcosAparteYSeEscriben) {
 
     // A second theme, then back to the first.
     ASSERT_TRUE(escribir("Lima"));
-    ASSERT_TRUE(prueba::esperar([] { return valor("document.querySelector('.escritos h2').textContent") == "Diseños «Lima» escritos"; }, 20s));
+    ASSERT_TRUE(prueba::esperar([] { return valor("(document.querySelector('.escritos h2') || {}).textContent || ''") == "Diseños «Lima» escritos"; }, 20s));
     ASSERT_TRUE(prueba::esperar(
         [] {
             return valor("(() => { const b = [...document.querySelectorAll('.escritos button')].find((x) => x.textContent.startsWith('Deshacer'));"
