@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "decisor/texto.hpp"
 #include "estudio/disenos/tema.hpp"
 #include "obs/montaje/disenos.hpp"
 #include "soporte/carpeta_temporal.hpp"
@@ -301,6 +302,12 @@ TEST(DisenosTexto, SinControles) {
     EXPECT_EQ(ed::texto_sin_controles("e\xcc\x81" "e\xcc\x81", 3), "e\xcc\x81" "e");
     EXPECT_EQ(ed::texto_sin_controles("a\xff" "b", 5), "a\xEF\xBF\xBD" "b");
     EXPECT_EQ(ed::texto_sin_controles("abc", 0), "");
+}
+
+// The ambience words are folded exactly as the action chat folds a message.
+TEST(DisenosTexto, PliegueComoElChat) {
+    for (const char* t : {"Neón CLARO", "  cálido\t\u3000 y   SUAVE ", "ÀÉÎÕÜ Ñandú", "İstanbul ΣΑΣ", "", " \n "})
+        EXPECT_EQ(ed::plegar_texto(t), decisor::normalizar(t)) << t;
 }
 
 TEST(DisenosCarpetaDatos, BajoLaCarpetaDeDatos) {
