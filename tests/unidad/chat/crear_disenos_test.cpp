@@ -94,7 +94,7 @@ TEST_F(Refrescar, CadaFuenteDeDisenoPasaAlMismoArchivoDelConjuntoNuevo) {
         // Another theme's page, in capitals and with backslashes: switched.
         {"Inicio", mayusculas_y_barras_invertidas(d + "/neon/") + "empezamos.html"},
         // Already the target, compared without case or slash direction: reloaded only.
-        {"Pausa", mayusculas_y_barras_invertidas(d + "/kit/pausa.html")},
+        {"Pausa", mayusculas_y_barras_invertidas(d + "/kit/") + "pausa.html"},
         // Outside the designs folder, or beside it under a longer name: never touched.
         {"Camara", "/home/luna/Escritorio/empezamos.html"},
         {"Vieja", d + "-viejos/lima/empezamos.html"},
