@@ -219,6 +219,12 @@ lib::Resultado<Tema> tema_de_peticion(const std::filesystem::path& carpeta, std:
 // obs::montaje::datos_ultimo_diseno forwards here; code of this folder calls this one.
 Datos datos_ultimo_diseno(const std::filesystem::path& carpeta, std::string_view nombre, bool ingles);
 
+// Text folded for matching words in it: full lower case, the Spanish
+// accented vowels and ñ as plain letters, runs of white space as one space,
+// none at the ends. The same folding as the action chat's (kept here so the
+// designer does not depend on the chat's rules).
+std::string plegar_texto(std::string_view texto);
+
 // The text without control characters (U+0000–U+001F, U+007F–U+009F), cut to
 // its first `n` remaining characters. No trimming. Invalid UTF-8 becomes U+FFFD.
 std::string texto_sin_controles(std::string_view texto, std::size_t n);
