@@ -81,7 +81,9 @@ QCoro::Task<std::size_t> refrescar_disenos_en_obs(obs::Canal& canal, std::filesy
         const std::string normal = ruta_normalizada(local);
         if (normal.compare(0, prefijo.size(), prefijo) != 0) continue;
         const std::string archivo = ultimo_componente(json::utf8_saneado(local));
-        if (archivo.empty() || archivo == "." || archivo == "..") continue;
+        // The name comes from OBS: one plain component of a folder of ours,
+        // never a way out of it (no "..", no drive).
+        if (archivo.empty() || archivo == "." || archivo == ".." || archivo.find(':') != std::string::npos) continue;
 
         // Only a page the new set really has: a widget page or a design the
         // set lacks keeps its file and is not reloaded.

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <system_error>
 
-#include "decisor/texto.hpp"
 #include "json/campos.hpp"
 #include "json/escritor.hpp"
 #include "json/mensajes.hpp"
@@ -175,7 +174,7 @@ lib::Resultado<Tema> tema_derivado(std::string_view colores, std::string_view am
     const Color c1 = leidos[0];
     const Color c2 = leidos.size() > 1 ? leidos[1] : hacia(c1, 1.0, 0.35);
 
-    const std::string a = decisor::normalizar(ambiente);
+    const std::string a = plegar_texto(ambiente);
     const bool claro = contiene(a, {"minimal", "claro", "limpio"});
     Tema t;
     t.id = std::string(kIdDerivado);
@@ -301,6 +300,22 @@ Datos datos_ultimo_diseno(const fs::path& carpeta, std::string_view nombre, bool
     if (!limpio.empty()) d.nombre = std::string(limpio);
     d.ingles = ingles;
     return d;
+}
+
+std::string plegar_texto(std::string_view texto) {
+    std::string out;
+    out.reserve(texto.size());
+    bool espacio = false;
+    for (char32_t c : lib::unicode::minusculas(lib::utf8::decodificar(texto))) {
+        if (lib::utf8::es_espacio(c)) {
+            espacio = !out.empty();
+            continue;
+        }
+        if (espacio) out += ' ';
+        espacio = false;
+        lib::utf8::anexar(out, lib::unicode::sin_tilde(c));
+    }
+    return out;
 }
 
 std::string texto_sin_controles(std::string_view texto, std::size_t n) {

@@ -186,7 +186,10 @@ std::string escribir_ultimo(const Ultimo& ultimo);
 // ---------------------------------------------------------------------------
 // The designs folder and the sets of pages in it.
 
-// <data folder>/disenos (the data folder of plataforma/datos.hpp). Never fails, creates nothing.
+// <data folder>/disenos (the data folder of plataforma/datos.hpp). Never fails,
+// creates nothing. Scene building calls these two here: a forwarder in
+// obs/montaje would close a folder cycle (obs/acciones reaches obs/montaje,
+// and the designer's chat action answers an obs::acciones::Recibo).
 std::filesystem::path carpeta_disenos();
 
 // The seven (piece, page path) pairs in piece order.
@@ -216,8 +219,13 @@ lib::Resultado<Tema> tema_de_peticion(const std::filesystem::path& carpeta, std:
 
 // Data to write designs with: the stored data of `ultimo.json` (or the
 // defaults), `nombre` when its trimmed form is not empty, and always `ingles`.
-// obs::montaje::datos_ultimo_diseno forwards here; code of this folder calls this one.
 Datos datos_ultimo_diseno(const std::filesystem::path& carpeta, std::string_view nombre, bool ingles);
+
+// Text folded for matching words in it: full lower case, the Spanish
+// accented vowels and ñ as plain letters, runs of white space as one space,
+// none at the ends. The same folding as the action chat's (kept here so the
+// designer does not depend on the chat's rules).
+std::string plegar_texto(std::string_view texto);
 
 // The text without control characters (U+0000–U+001F, U+007F–U+009F), cut to
 // its first `n` remaining characters. No trimming. Invalid UTF-8 becomes U+FFFD.
