@@ -281,12 +281,32 @@ d::Datos datos_hostiles(const std::string& t) {
     return x;
 }
 
+// Every field exactly at its limit, in wide letters with spaces.
+d::Datos datos_al_limite() {
+    const auto ancho = [](std::size_t n) {
+        std::string t;
+        for (std::size_t i = 0; i < n; ++i) t += (i % 6 == 5) ? ' ' : 'M';
+        t.back() = 'M';
+        return t;
+    };
+    d::Datos x;
+    x.nombre = ancho(d::kLimiteNombre);
+    x.titulo = ancho(d::kLimiteTitulo);
+    x.subtitulo = ancho(d::kLimiteSubtitulo);
+    x.minutos = d::kLimiteMinutos;
+    for (std::size_t i = 0; i < d::kLimiteRedes; ++i) x.redes.push_back(std::to_string(i) + ancho(d::kLimiteRed - 1));
+    for (std::size_t i = 0; i < d::kLimiteMensajes; ++i) x.mensajes.push_back(std::to_string(i) + ancho(d::kLimiteMensaje - 1));
+    return x;
+}
+
 TEST_P(PorTema, HostileTextsStayTextAndBreakNothing) {
-    for (const Hostil& h : hostiles()) {
-        const auto datos = datos_hostiles(h.texto);
+    std::vector<std::pair<std::string, d::Datos>> casos;
+    for (const Hostil& h : hostiles()) casos.emplace_back(h.que, datos_hostiles(h.texto));
+    casos.emplace_back("every field at its limit", datos_al_limite());
+    for (const auto& [que, datos] : casos) {
         for (d::Pieza p : d::kPiezas) {
             const auto& info = d::info_pieza(p);
-            const std::string donde = tema().id + "/" + std::string(info.id) + " con " + h.que;
+            const std::string donde = tema().id + "/" + std::string(info.id) + " con " + que;
             prueba::Navegador n(static_cast<int>(info.ancho), static_cast<int>(info.alto), kRapido);
             const QString ruta = pagina(p, tema(), datos, "-hostil");
             comprobar_pagina(n, ruta, info, donde);
