@@ -213,6 +213,14 @@ TEST_P(PorTema, AnAlertComesShowsAsTextAndLeaves) {
     EXPECT_EQ(lineas_consola(n, 2), "");
     EXPECT_EQ(unir(n.peticiones()), "");
 
+    // An English page says its labels in English.
+    auto ingles = datos_normales();
+    ingles.ingles = true;
+    ASSERT_TRUE(n.abrir(pagina(d::Pieza::Alertas, tema(), ingles, "-alerta-en")));
+    n.valor("(window.dispatchEvent(new CustomEvent('david-alerta', {detail: {tipo: 'seguidor', quien: 'Ana'}})), true)");
+    ASSERT_TRUE(n.hasta("document.querySelector('[data-alerta]').classList.contains('entra')", 2s));
+    EXPECT_EQ(n.valor(kAlerta)["textos"], Json::array({"♥", "New follower", "Ana", ""}));
+
     // Still photo of one kind: filled, entered, no listener.
     ASSERT_TRUE(n.abrir(pagina(d::Pieza::Alertas, tema(), datos_normales(), "-alerta"), "quieto=raid"));
     ASSERT_TRUE(n.hasta("document.querySelector('[data-alerta]').classList.contains('entra')", 2s));
