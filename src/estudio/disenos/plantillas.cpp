@@ -21,8 +21,9 @@ std::string_view plantilla_cabeza() {
     return t;
 }
 
-// One sheet for the seven pieces. Long texts wrap or end in an ellipsis
-// inside their box, and the streamer's and viewers' texts are isolated for
+// One sheet for the seven pieces. Long texts wrap, and stop after a few lines
+// or end in an ellipsis inside their box, so that a title of sixty wide
+// characters still leaves the page at its declared size; and the streamer's and viewers' texts are isolated for
 // bidirectional layout, so a right-to-left name never reorders what follows it.
 std::string_view hoja_de_estilo() {
     static constexpr std::string_view t = R"CSS(*,*::before,*::after{box-sizing:border-box}
@@ -38,6 +39,10 @@ body.charla-fondo{background:var(--fondo)}
 .etiqueta{font-size:26px;font-weight:700;letter-spacing:.32em;text-transform:uppercase;color:var(--acento)}
 .titulo{margin:0;font-size:148px;line-height:.95;font-weight:900;letter-spacing:-.04em;max-width:1500px}
 .subtitulo{margin:0;font-size:38px;color:var(--texto2);max-width:1300px}
+.titulo,.subtitulo,.lateral h2,.lateral p{display:-webkit-box;-webkit-box-orient:vertical;overflow:hidden}
+.titulo,.subtitulo{-webkit-line-clamp:3}
+.lateral h2{-webkit-line-clamp:5}
+.lateral p{-webkit-line-clamp:6}
 .reloj{font-family:var(--mono);font-size:96px;font-weight:700;font-variant-numeric:tabular-nums;padding:10px 40px;border-radius:var(--radio);background:var(--superficie);border:2px solid var(--linea-fuerte)}
 .reloj:empty{display:none}
 .puntos{display:flex;gap:22px;justify-content:center}
