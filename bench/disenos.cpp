@@ -1,4 +1,4 @@
-// The stock design pages: build the seven pieces of one theme with full data
+// The stock design pages: build the seven designs of one theme with full data
 // (every text at its limit, six handles, ten messages) and write them whole
 // into a temporary folder, for each stock theme and a derived one. Prints the
 // median of 50 runs per theme; the aim is at most 20 ms for the whole set.
