@@ -186,7 +186,10 @@ std::string escribir_ultimo(const Ultimo& ultimo);
 // ---------------------------------------------------------------------------
 // The designs folder and the sets of pages in it.
 
-// <data folder>/disenos (the data folder of plataforma/datos.hpp). Never fails, creates nothing.
+// <data folder>/disenos (the data folder of plataforma/datos.hpp). Never fails,
+// creates nothing. Scene building calls these two here: a forwarder in
+// obs/montaje would close a folder cycle (obs/acciones reaches obs/montaje,
+// and the designer's chat action answers an obs::acciones::Recibo).
 std::filesystem::path carpeta_disenos();
 
 // The seven (piece, page path) pairs in piece order.
@@ -216,7 +219,6 @@ lib::Resultado<Tema> tema_de_peticion(const std::filesystem::path& carpeta, std:
 
 // Data to write designs with: the stored data of `ultimo.json` (or the
 // defaults), `nombre` when its trimmed form is not empty, and always `ingles`.
-// obs::montaje::datos_ultimo_diseno forwards here; code of this folder calls this one.
 Datos datos_ultimo_diseno(const std::filesystem::path& carpeta, std::string_view nombre, bool ingles);
 
 // Text folded for matching words in it: full lower case, the Spanish

@@ -9,7 +9,6 @@
 
 #include "decisor/texto.hpp"
 #include "estudio/disenos/tema.hpp"
-#include "obs/montaje/disenos.hpp"
 #include "soporte/carpeta_temporal.hpp"
 #include "soporte/variable_entorno.hpp"
 
@@ -283,7 +282,7 @@ TEST_F(DisenosCarpeta, DatosParaEscribir) {
     u.datos.minutos = 7;
     u.datos.ingles = true;
     escribir(dir / "ultimo.json", ed::escribir_ultimo(u));
-    auto d = obs::montaje::datos_ultimo_diseno(dir, " \t ", false);
+    auto d = ed::datos_ultimo_diseno(dir, " \t ", false);
     EXPECT_EQ(d.nombre, "Guardado");
     EXPECT_EQ(d.minutos, 7u);
     EXPECT_FALSE(d.ingles);
@@ -312,7 +311,7 @@ TEST(DisenosTexto, PliegueComoElChat) {
 
 TEST(DisenosCarpetaDatos, BajoLaCarpetaDeDatos) {
     prueba::VariableEntorno appdata("APPDATA", "/tmp/david-appdata-prueba");
-    EXPECT_EQ(obs::montaje::carpeta_disenos(), fs::path("/tmp/david-appdata-prueba") / "david" / "disenos");
+    EXPECT_EQ(ed::carpeta_disenos(), fs::path("/tmp/david-appdata-prueba") / "david" / "disenos");
     EXPECT_FALSE(fs::exists("/tmp/david-appdata-prueba"));
 }
 
