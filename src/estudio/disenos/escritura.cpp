@@ -3,7 +3,6 @@
 #include <string>
 #include <utility>
 
-#include "decisor/texto.hpp"
 #include "estudio/disenos/pagina.hpp"
 #include "json/escritor.hpp"
 #include "lib/base/archivos.hpp"
@@ -99,7 +98,7 @@ lib::Resultado<ConjuntoDisenos> escribir_con_kit(const Tema& tema, std::string_v
 std::string parte_del_nombre(std::string_view titulo, std::optional<std::uint32_t> minutos) {
     // Letters and digits of the folded title, every run of anything else one "-".
     std::string slug;
-    for (char c : decisor::normalizar(titulo)) {
+    for (char c : plegar_texto(titulo)) {
         if (es_alfanumerico(c)) {
             slug += c;
         } else if (!slug.empty() && slug.back() != '-') {

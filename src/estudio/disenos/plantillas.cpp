@@ -33,7 +33,7 @@ body.pantalla{background:var(--fondo)}
 body.capa{background:transparent}
 body.charla-fondo{background:var(--fondo)}
 .escenario{position:absolute;inset:0;display:grid;place-items:center;overflow:hidden}
-.fondo-vivo{position:absolute;inset:-20%;background:radial-gradient(40% 40% at 30% 35%,var(--acento-lavado),transparent 70%),radial-gradient(35% 35% at 70% 65%,var(--acento2-lavado),transparent 70%);animation:deriva 26s ease-in-out infinite alternate}
+.fondo-vivo{position:absolute;inset:-20%;background:radial-gradient(40% 40% at 30% 35%,var(--acento-lavado),transparent 70%),radial-gradient(35% 35% at 70% 65%,var(--acento2-lavado),transparent 70%);animation:deriva 26s ease-in-out infinite alternate;will-change:transform}
 @keyframes deriva{from{transform:translate(-3%,-2%) rotate(0deg)}to{transform:translate(3%,2%) rotate(8deg)}}
 .rejilla{position:absolute;inset:0;background-image:linear-gradient(var(--linea) 1px,transparent 1px),linear-gradient(90deg,var(--linea) 1px,transparent 1px);background-size:64px 64px;-webkit-mask-image:radial-gradient(70% 70% at 50% 50%,#000 30%,transparent 100%);mask-image:radial-gradient(70% 70% at 50% 50%,#000 30%,transparent 100%)}
 .centro{position:relative;text-align:center;display:flex;flex-direction:column;align-items:center;gap:28px;max-width:1760px}
@@ -59,6 +59,9 @@ body.charla-fondo{background:var(--fondo)}
 .lateral{display:flex;flex-direction:column;gap:24px;justify-content:center;min-width:0}
 .lateral h2{font-size:64px;line-height:1;margin:0}
 .lateral p{font-size:30px;color:var(--texto2);margin:0}
+.lateral h2,.lateral p{display:-webkit-box;-webkit-box-orient:vertical;overflow:hidden}
+.lateral h2{-webkit-line-clamp:5}
+.lateral p{-webkit-line-clamp:6}
 .banner{position:absolute;left:48px;bottom:48px;max-width:1824px;display:flex;border-radius:var(--radio);overflow:hidden;box-shadow:0 10px 40px rgba(0,0,0,.45);animation:entra-izq 900ms cubic-bezier(.16,1,.3,1)}
 @keyframes entra-izq{from{transform:translateX(-120%)}}
 .banner .quien{flex:none;max-width:760px;white-space:nowrap;overflow:hidden;text-overflow:ellipsis;background:var(--acento);color:var(--sobre-acento);font-size:34px;font-weight:900;padding:18px 30px;letter-spacing:-.02em}

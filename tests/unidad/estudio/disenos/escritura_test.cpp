@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <filesystem>
@@ -123,6 +126,27 @@ TEST_F(Escritura, UnaPaginaQueNoSePuedeEscribirParaYNoAnotaLaEleccion) {
     auto p = escribir_para_tema("retro", Datos{});
     ASSERT_FALSE(p);
     EXPECT_TRUE(p.error().starts_with("No se pudieron escribir los diseños: ")) << p.error();
+}
+
+// A page cut short while it is written (here the file-size limit stops the
+// write after 64 bytes) never reaches OBS: the older page stays whole and
+// nothing half-written is left beside it.
+TEST_F(Escritura, UnaPaginaCortadaAMedioEscribirNoSustituyeALaAnterior) {
+    set_viejo("neon");
+    auto senal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit antes{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &antes), 0);
+    rlimit corto = antes;
+    corto.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &corto), 0);
+    auto r = escribir_disenos(disenos(), fila("neon"), Datos{});
+    ::setrlimit(RLIMIT_FSIZE, &antes);
+    std::signal(SIGXFSZ, senal);
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().find("(os error 27)"), std::string::npos) << r.error();
+    for (Pieza p : kPiezas) EXPECT_EQ(leer(disenos() / "neon" / (std::string(id_pieza(p)) + ".html")), "viejo");
+    EXPECT_EQ(nombres(disenos() / "neon"), paginas());
+    EXPECT_FALSE(fs::exists(disenos() / "ultimo.json"));
 }
 
 TEST_F(Escritura, UnUltimoQueNoSePuedeEscribirNoImpideLasPaginas) {
