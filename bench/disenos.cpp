@@ -1,4 +1,4 @@
-// The stock design pages: build the seven pieces of one theme with full data
+// The stock design pages: build the seven designs of one theme with full data
 // (every text at its limit, six handles, ten messages) and write them whole
 // into a temporary folder, for each stock theme and a derived one. Prints the
 // median of 50 runs per theme; the aim is at most 20 ms for the whole set.
@@ -36,15 +36,18 @@ int main() {
     temas.push_back(*ed::tema_derivado("#8b5cf6", "acogedor"));
     double peor = 0;
     for (const auto& tema : temas) {
-        std::vector<double> muestras;
+        std::vector<double> muestras, solo_construir;
         std::size_t bytes = 0;
         for (int vuelta = 0; vuelta < 50; ++vuelta) {
             const auto t = prueba::RelojMedida::now();
+            std::vector<std::string> paginas;
+            for (auto pieza : ed::kPiezas) paginas.push_back(ed::html_diseno(pieza, tema, d, true));
+            solo_construir.push_back(prueba::ms_desde(t));
             bytes = 0;
-            for (auto pieza : ed::kPiezas) {
-                const auto pagina = ed::html_diseno(pieza, tema, d, true);
-                bytes += pagina.size();
-                auto r = lib::escribir_archivo_atomico(base / tema.id / (ed::escribir_pieza(pieza) + ".html"), pagina);
+            for (std::size_t i = 0; i < paginas.size(); ++i) {
+                bytes += paginas[i].size();
+                auto r = lib::escribir_archivo_atomico(base / tema.id / (ed::escribir_pieza(ed::kPiezas[i]) + ".html"),
+                                                       paginas[i]);
                 if (!r) {
                     std::fprintf(stderr, "no se pudo escribir: %s\n", r.error().c_str());
                     return 1;
@@ -54,7 +57,8 @@ int main() {
         }
         const double m = prueba::mediana(muestras);
         if (m > peor) peor = m;
-        std::printf("%-9s 7 páginas, %zu bytes: mediana %.3f ms\n", tema.id.c_str(), bytes, m);
+        std::printf("%-9s 7 páginas, %zu bytes: construir %.3f ms, construir y escribir %.3f ms (medianas)\n",
+                    tema.id.c_str(), bytes, prueba::mediana(solo_construir), m);
     }
     std::printf("peor tema: %.3f ms (objetivo ≤ 20 ms, %.1f× por debajo)\n", peor, 20.0 / peor);
     if (!fijo) {

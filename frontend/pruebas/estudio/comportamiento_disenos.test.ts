@@ -9,7 +9,7 @@ import GUION from "../../../src/estudio/disenos/comportamiento.js?raw";
 const ALERTA = `<div class="alertas"><div class="alerta" data-alerta><div class="icono">♥</div>
 <div><div class="tipo">Nuevo seguidor</div><div class="quien">bruma_71</div><div class="detalle">¡Gracias por seguir!</div></div></div></div>`;
 
-// A page: its body's piece, its content, its configuration text (null: no block).
+// A page: its body's design, its content, its configuration text (null: no block).
 function pagina(pieza: string, contenido: string, config: unknown = {}, fragmento = "") {
   document.body.className = "capa";
   document.body.setAttribute("data-diseno", pieza);

@@ -1,6 +1,6 @@
 #pragma once
-// The finished HTML page of one design piece: the shared head (the theme as
-// CSS variables and the shared style sheet), the piece's body with the
+// The finished HTML page of one design: the shared head (the theme as
+// CSS variables and the shared style sheet), the design's own body with the
 // streamer's texts, and for pages written to disk the configuration block and
 // the behaviour script. Every page stands alone: nothing is fetched from the
 // network, only system fonts are named, and animations touch only transform
@@ -63,8 +63,8 @@ std::string rgba(std::string_view color, double opacidad);
 // The theme as one run of CSS declarations ("--fondo:#0b0c0e;…--radio:18px;").
 std::string variables_tema(const Tema& tema);
 
-// The configuration block of a piece (keys in byte order): diseno, idioma,
-// mensajes, minutos (0 on every piece but empezamos and pausa), sonido.
+// The configuration block of a design (keys in byte order): diseno, idioma,
+// mensajes, minutos (0 on every design but empezamos and pausa), sonido.
 // `datos` must already be cleaned.
 nlohmann::json configuracion(Pieza pieza, const Datos& datos);
 

@@ -22,8 +22,10 @@ std::string_view plantilla_cabeza() {
 }
 
 // One sheet for the seven pieces. Long texts wrap or end in an ellipsis
-// inside their box, and the streamer's and viewers' texts are isolated for
-// bidirectional layout, so a right-to-left name never reorders what follows it.
+// inside their box (a screen's title and subtitle keep to three lines each, so
+// the longest ones still leave the clock on the page), and the streamer's and
+// viewers' texts are isolated for bidirectional layout, so a right-to-left
+// name never reorders what follows it.
 std::string_view hoja_de_estilo() {
     static constexpr std::string_view t = R"CSS(*,*::before,*::after{box-sizing:border-box}
 html,body{margin:0;width:100%;height:100%;overflow:hidden;font-family:var(--fuente);color:var(--texto);-webkit-font-smoothing:antialiased;-moz-osx-font-smoothing:grayscale;overflow-wrap:anywhere}
@@ -31,13 +33,14 @@ body.pantalla{background:var(--fondo)}
 body.capa{background:transparent}
 body.charla-fondo{background:var(--fondo)}
 .escenario{position:absolute;inset:0;display:grid;place-items:center;overflow:hidden}
-.fondo-vivo{position:absolute;inset:-20%;background:radial-gradient(40% 40% at 30% 35%,var(--acento-lavado),transparent 70%),radial-gradient(35% 35% at 70% 65%,var(--acento2-lavado),transparent 70%);animation:deriva 26s ease-in-out infinite alternate}
+.fondo-vivo{position:absolute;inset:-20%;background:radial-gradient(40% 40% at 30% 35%,var(--acento-lavado),transparent 70%),radial-gradient(35% 35% at 70% 65%,var(--acento2-lavado),transparent 70%);animation:deriva 26s ease-in-out infinite alternate;will-change:transform}
 @keyframes deriva{from{transform:translate(-3%,-2%) rotate(0deg)}to{transform:translate(3%,2%) rotate(8deg)}}
 .rejilla{position:absolute;inset:0;background-image:linear-gradient(var(--linea) 1px,transparent 1px),linear-gradient(90deg,var(--linea) 1px,transparent 1px);background-size:64px 64px;-webkit-mask-image:radial-gradient(70% 70% at 50% 50%,#000 30%,transparent 100%);mask-image:radial-gradient(70% 70% at 50% 50%,#000 30%,transparent 100%)}
 .centro{position:relative;text-align:center;display:flex;flex-direction:column;align-items:center;gap:28px;max-width:1760px}
 .etiqueta{font-size:26px;font-weight:700;letter-spacing:.32em;text-transform:uppercase;color:var(--acento)}
 .titulo{margin:0;font-size:148px;line-height:.95;font-weight:900;letter-spacing:-.04em;max-width:1500px}
 .subtitulo{margin:0;font-size:38px;color:var(--texto2);max-width:1300px}
+.centro .titulo,.centro .subtitulo{display:-webkit-box;-webkit-box-orient:vertical;-webkit-line-clamp:3;overflow:hidden}
 .reloj{font-family:var(--mono);font-size:96px;font-weight:700;font-variant-numeric:tabular-nums;padding:10px 40px;border-radius:var(--radio);background:var(--superficie);border:2px solid var(--linea-fuerte)}
 .reloj:empty{display:none}
 .puntos{display:flex;gap:22px;justify-content:center}
@@ -56,6 +59,9 @@ body.charla-fondo{background:var(--fondo)}
 .lateral{display:flex;flex-direction:column;gap:24px;justify-content:center;min-width:0}
 .lateral h2{font-size:64px;line-height:1;margin:0}
 .lateral p{font-size:30px;color:var(--texto2);margin:0}
+.lateral h2,.lateral p{display:-webkit-box;-webkit-box-orient:vertical;overflow:hidden}
+.lateral h2{-webkit-line-clamp:5}
+.lateral p{-webkit-line-clamp:6}
 .banner{position:absolute;left:48px;bottom:48px;max-width:1824px;display:flex;border-radius:var(--radio);overflow:hidden;box-shadow:0 10px 40px rgba(0,0,0,.45);animation:entra-izq 900ms cubic-bezier(.16,1,.3,1)}
 @keyframes entra-izq{from{transform:translateX(-120%)}}
 .banner .quien{flex:none;max-width:760px;white-space:nowrap;overflow:hidden;text-overflow:ellipsis;background:var(--acento);color:var(--sobre-acento);font-size:34px;font-weight:900;padding:18px 30px;letter-spacing:-.02em}

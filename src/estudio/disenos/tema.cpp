@@ -17,7 +17,7 @@ namespace estudio::disenos {
 namespace fs = std::filesystem;
 
 // ---------------------------------------------------------------------------
-// Pieces.
+// The seven designs.
 
 const InfoPieza& info_pieza(Pieza pieza) {
     static constexpr std::array<InfoPieza, 7> tabla = {{

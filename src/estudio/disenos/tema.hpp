@@ -1,5 +1,5 @@
 #pragma once
-// The designer's vocabulary: the seven design pieces, the themes (five stock
+// The designer's vocabulary: the seven designs of a stream, the themes (five stock
 // themes, the made-to-measure row and a theme derived from the streamer's own
 // colours), the streamer's design data and the last design choice kept in
 // `ultimo.json`, and the designs folder with one subfolder of pages per theme.
@@ -25,7 +25,7 @@
 namespace estudio::disenos {
 
 // ---------------------------------------------------------------------------
-// Pieces.
+// The seven designs.
 
 enum class Pieza : std::uint8_t { Empezamos, Pausa, Final, Charla, Banner, Marco, Alertas };
 
@@ -39,7 +39,7 @@ constexpr std::array<std::pair<Pieza, std::string_view>, 7> variantes_json(Pieza
              {Pieza::Alertas, "alertas"}}};
 }
 
-// The seven pieces in the order every list, catalogue and writer uses.
+// The seven designs in the order every list, catalogue and writer uses.
 inline constexpr std::array<Pieza, 7> kPiezas = {Pieza::Empezamos, Pieza::Pausa,  Pieza::Final,  Pieza::Charla,
                                                  Pieza::Banner,    Pieza::Marco, Pieza::Alertas};
 
@@ -54,7 +54,7 @@ struct InfoPieza {
 const InfoPieza& info_pieza(Pieza pieza);
 inline std::string_view id_pieza(Pieza pieza) { return info_pieza(pieza).id; }
 
-// A piece as its id text and back. Reading an unknown text fails with the
+// A design as its id text and back. Reading an unknown text fails with the
 // JSON reader's message: "unknown variant `x`, expected one of `empezamos`, …".
 std::string escribir_pieza(Pieza pieza);
 lib::Resultado<Pieza> leer_pieza(std::string_view texto);
@@ -126,7 +126,7 @@ std::string texto_color(const Color& color);
 double contraste(std::string_view a, std::string_view b);
 
 // The theme derived from the colours text (split at ",", " " and ";";
-// pieces that are not colours skipped) and the ambience words. Fails with
+// parts that are not colours skipped) and the ambience words. Fails with
 // "Dime los colores en hexadecimal, como #8b5cf6" when no colour reads.
 lib::Resultado<Tema> tema_derivado(std::string_view colores, std::string_view ambiente);
 
@@ -192,10 +192,10 @@ std::string escribir_ultimo(const Ultimo& ultimo);
 // and the designer's chat action answers an obs::acciones::Recibo).
 std::filesystem::path carpeta_disenos();
 
-// The seven (piece, page path) pairs in piece order.
+// The seven (design, page path) pairs in the designs' order.
 using ConjuntoDisenos = std::vector<std::pair<Pieza, std::filesystem::path>>;
 
-// folder/subfolder/<id>.html for each piece, only when all seven are files
+// folder/subfolder/<id>.html for each design, only when all seven are files
 // (links followed; a folder named like a page does not count).
 std::optional<ConjuntoDisenos> rutas_disenos(const std::filesystem::path& carpeta, std::string_view subcarpeta);
 
@@ -209,7 +209,7 @@ std::optional<TemaFechado> fecha_del_tema(const std::filesystem::path& carpeta, 
 // complete set was written last (a later row wins a tie). Derived sets never count.
 std::optional<Tema> tema_mas_reciente(const std::filesystem::path& carpeta);
 
-// The theme of a design request: colours (when any piece of `colores` is
+// The theme of a design request: colours (when any part of `colores` is
 // given) win and derive a theme; else the theme by name (trimmed, lower
 // case), an empty name taking the newest complete set or lima. Errors are
 // texts for the streamer. The first form looks in the designs folder.

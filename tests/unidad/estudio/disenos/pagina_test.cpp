@@ -180,7 +180,7 @@ TEST(DisenosPagina, RelojYConfiguracion) {
     struct Caso {
         ed::Pieza pieza;
         std::uint32_t minutos;
-        const char* reloj;   // text in the clock element, nullptr when the piece has none
+        const char* reloj;   // text in the clock element, nullptr when the design has none
         std::uint32_t en_config;
     };
     const Caso casos[] = {

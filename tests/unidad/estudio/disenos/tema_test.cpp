@@ -1,4 +1,4 @@
-// Pieces, themes and the derived palette as tables; the design data and the
+// The seven designs, themes and the derived palette as tables; the design data and the
 // last choice through their field lists (exact text written, strict reading,
 // the array form); the designs folder's complete sets and the newest theme.
 
