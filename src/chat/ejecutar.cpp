@@ -8,6 +8,8 @@
 #include <limits>
 
 #include "chat/deshacer.hpp"
+#include "chat/refrescar_disenos.hpp"
+#include "estudio/disenos/crear.hpp"
 #include "guardas/juego.hpp"
 #include "json/escritor.hpp"
 #include "lib/base/utf8.hpp"
@@ -20,6 +22,7 @@
 #include "obs/acciones/salida.hpp"
 #include "obs/audio/cadena.hpp"
 #include "obs/canal.hpp"
+#include "obs/respaldo/captura.hpp"
 #include "obs/respaldo/carpeta.hpp"
 #include "obs/respaldo/instantanea.hpp"
 #include "programas/abrir.hpp"
@@ -196,10 +199,10 @@ const Entrada* entrada_de(std::string_view accion) {
 
 // Catalogue actions whose part of the program is not in this build yet: they
 // are answered plainly, before OBS is even looked at.
-constexpr std::array<std::string_view, 10> PENDIENTES = {
-    "estudio.crear_disenos", "estudio.disenar_a_medida", "estudio.montar_directo", "estudio.montar_escena",
-    "estudio.probar_alerta", "estudio.reloj",            "estudio.chat",           "estudio.cuenta_atras",
-    "estudio.viewers",       "estudio.capa_alertas",
+constexpr std::array<std::string_view, 9> PENDIENTES = {
+    "estudio.disenar_a_medida", "estudio.montar_directo", "estudio.montar_escena",
+    "estudio.probar_alerta",    "estudio.reloj",          "estudio.chat",
+    "estudio.cuenta_atras",     "estudio.viewers",        "estudio.capa_alertas",
 };
 
 // The guard's memory for the chat's actions (the agent's reads keep their own).
@@ -229,6 +232,44 @@ std::string todavia_no(std::string_view titulo) {
 }
 
 Fallo fallo(std::string motivo) { return Fallo{std::move(motivo)}; }
+
+// estudio.crear_disenos: the pages are written first, without OBS (they are
+// useful even with OBS closed). Then, with OBS connected, a snapshot of the
+// present so the sources can be put back, and every design source of the
+// scenes moves to the new set and reloads.
+QCoro::Task<Ejecucion> crear_disenos(Argumentos args, std::shared_ptr<obs::EstadoObs> estado) {
+    const std::uint64_t cuando = obs::respaldo::ahora_unix();
+    auto escritura = lib::en_pool([args, cuando] {
+        return estudio::disenos::crear_disenos(argumento_texto(args, "tema"), argumento_texto(args, "nombre"),
+                                               argumento_texto(args, "colores"), argumento_texto(args, "ambiente"),
+                                               argumento_texto(args, "idioma"), cuando);
+    });
+    auto creado = co_await std::move(escritura);
+    if (!creado.ok()) co_return fallo(creado.error());
+    auto [recibo, tema] = std::move(creado).valor();
+    auto carpeta = obs::respaldo::carpeta_respaldos();
+
+    if (estado) {
+        auto conexion = co_await estado->conexion->tomar();
+        if (conexion->has_value()) {
+            auto canal = obs::canal_de(**conexion);
+            auto captura = co_await obs::respaldo::capturar(*canal, cuando);
+            if (captura.ok() && carpeta.ok()) {
+                const obs::respaldo::Instantanea instantanea = std::move(captura).valor();
+                const std::filesystem::path ruta = *carpeta;
+                auto guardado = lib::en_pool([&instantanea, ruta] { return obs::respaldo::guardar(instantanea, ruta); });
+                auto escrito = co_await std::move(guardado);
+                if (escrito.ok()) recibo.respaldo = obs::respaldo::nombre_de(*escrito);
+            }
+            const std::size_t n = co_await refrescar_disenos_en_obs(*canal, tema.id);
+            if (n > 0) recibo.despues += "; " + std::to_string(n) + " fuentes de tus escenas ya los usan";
+            canal.reset();
+        }
+        conexion.soltar();
+    }
+    if (carpeta.ok()) (void)obs::acciones::historial::anotar(*carpeta, recibo);
+    co_return Hecho{std::move(recibo)};
+}
 
 // obs.restaurar: a blank file name means the newest snapshot of the folder.
 QCoro::Task<Ejecucion> restaurar(std::string archivo, std::shared_ptr<obs::EstadoObs> estado,
@@ -294,6 +335,7 @@ QCoro::Task<Ejecucion> ejecutar(PeticionEjecucion peticion, std::shared_ptr<obs:
     if (fila.id == "obs.restaurar") {
         co_return co_await restaurar(argumento_texto(accion.argumentos, "archivo"), estado, peticion.confirmacion);
     }
+    if (fila.id == "estudio.crear_disenos") co_return co_await crear_disenos(accion.argumentos, estado);
     if (pendiente(fila.id)) co_return fallo(todavia_no(fila.titulo));
     if (fila.id == "sistema.abrir_programa" || fila.id == "sistema.abrir_windows_update") {
         auto r = co_await accion_pc(std::string(fila.id), argumento_texto(accion.argumentos, "programa"),

@@ -1,5 +1,6 @@
 #include "estudio/comandos.hpp"
 
+#include "estudio/disenos/comandos.hpp"
 #include "estudio/elgato/luces.hpp"
 #include "estudio/goxlr/goxlr.hpp"
 #include "estudio/voicemeeter/cambios.hpp"
@@ -146,6 +147,7 @@ QCoro::Task<lib::Respuesta> streamlabs_estado(lib::Llamada) {
 }  // namespace
 
 void registrar(lib::Tabla& tabla) {
+    disenos::registrar(tabla);
     tabla.agregar(lib::asincrono("elgato_leer", {{"direccion", L::Texto}}, elgato_leer));
     tabla.agregar(lib::asincrono("elgato_poner", {{"direccion", L::Texto}, {"luz", L::Estructura, validar_luz}},
                                  elgato_poner));

@@ -1,6 +1,7 @@
 #pragma once
-// The studio device commands of the front end: Elgato lights, the GoXLR
-// through its Utility, VoiceMeeter, and whether Streamlabs Desktop is open.
+// The studio commands of the front end: the designer (its rows in
+// disenos/comandos.cpp), Elgato lights, the GoXLR through its Utility,
+// VoiceMeeter, and whether Streamlabs Desktop is open.
 
 #include "lib/comandos.hpp"
 

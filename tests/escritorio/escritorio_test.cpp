@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -327,6 +328,59 @@ TEST_F(Escritorio, UnSegundoArranqueTraeAlPrimeroYTerminaConCero) {
     // The running copy came forward; the second one showed nothing.
     EXPECT_TRUE(prueba::esperar([] { return ventanas_david().size() == 1; }, 10s));
     EXPECT_EQ(llamada("__APPSHELL__.window.getCurrentWindow().isVisible()"), json({{"ok", true}}));
+}
+
+// The designs tab in the real program: every theme drawn in a frame that runs
+// nothing and cannot reach the page (its own opaque origin, so no bridge),
+// a write that puts the seven pages on disk, and its way back.
+TEST_F(Escritorio, LosDisenosSeVenEnMarcosAparteYSeEscriben) {
+    ASSERT_EQ(valor("(() => { const b = [...document.querySelectorAll('.pestana')].find((x) => x.firstChild.textContent === 'Diseños');"
+                    " if (!b) return false; b.click(); return true; })()"),
+              true);
+    ASSERT_TRUE(prueba::esperar(
+        [] { return valor("[...document.querySelectorAll('.rejilla-temas iframe')].filter((f) => f.srcdoc.includes('data-diseno')).length") == 5; },
+        20s))
+        << valor("document.querySelector('.disenos') ? document.querySelector('.disenos').innerText : ''");
+    EXPECT_EQ(valor("[...document.querySelectorAll('.rejilla-temas iframe')].every((f) => f.getAttribute('sandbox') === ''"
+                    " && f.contentDocument === null && !f.srcdoc.includes('<script'))"),
+              true);
+    // Drawn small inside their cards.
+    EXPECT_EQ(valor("[...document.querySelectorAll('.rejilla-temas iframe')].every((f) => { const r = f.getBoundingClientRect();"
+                    " const c = f.closest('.marco-previa').getBoundingClientRect();"
+                    " return r.width > 100 && r.width <= c.width + 0.5 && r.height <= c.height + 0.5; })"),
+              true);
+
+    // A picture of the tab for the eye (build/capturas/disenos.png).
+    const auto captura = cdp->llamar("Page.captureScreenshot", {{"format", "png"}});
+    if (captura && captura->contains("result")) {
+        QDir().mkpath(QString::fromUtf8(prueba::ruta_capturas()));
+        QFile f(QString::fromUtf8(prueba::ruta_capturas()) + "/disenos.png");
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QByteArray::fromBase64(QByteArray::fromStdString((*captura)["result"].value("data", ""))));
+    }
+
+    const auto escribir = [](const std::string& tema) {
+        return valor("(() => { const b = [...document.querySelectorAll('.rejilla-temas button')].find((x) => x.textContent === 'Escribir con " +
+                     tema + "'); if (!b || b.disabled) return false; b.click(); return true; })()") == true;
+    };
+    ASSERT_TRUE(escribir("Neón"));
+    ASSERT_TRUE(prueba::esperar([] { return valor("document.querySelectorAll('.escritos .ruta').length") == 7; }, 20s))
+        << valor("document.querySelector('.disenos').innerText");
+    const json rutas = valor("[...document.querySelectorAll('.escritos .ruta')].map((r) => r.textContent)");
+    for (const auto& r : rutas) EXPECT_TRUE(QFile::exists(QString::fromStdString(r.get<std::string>()))) << r;
+    EXPECT_NE(rutas[0].get<std::string>().find("/neon/empezamos.html"), std::string::npos) << rutas;
+
+    // A second theme, then back to the first.
+    ASSERT_TRUE(escribir("Lima"));
+    ASSERT_TRUE(prueba::esperar([] { return valor("(document.querySelector('.escritos h2') || {}).textContent || ''") == "Diseños «Lima» escritos"; }, 20s));
+    ASSERT_TRUE(prueba::esperar(
+        [] {
+            return valor("(() => { const b = [...document.querySelectorAll('.escritos button')].find((x) => x.textContent.startsWith('Deshacer'));"
+                         " if (!b) return false; b.click(); return true; })()") == true;
+        },
+        10s));
+    ASSERT_TRUE(prueba::esperar([] { return valor("!!document.querySelector('.escritos .hecho')") == true; }, 20s));
+    EXPECT_EQ(llamada("__APPSHELL__.invoke('estudio_ultimo').then((u) => u.tema)"), json({{"ok", "neon"}}));
 }
 
 // Last: ends the program. The window's own bar has the way out (there may be

@@ -1,0 +1,244 @@
+// The design pages' behaviour script (src/estudio/disenos/comportamiento.js),
+// run as the pages run it, over bodies that carry the same hooks as the stock
+// pages, with a fake clock: the countdown, the banner rotation, the alerts
+// queue and its times, and texts always set as plain text.
+/// <reference types="vite/client" />
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import GUION from "../../../src/estudio/disenos/comportamiento.js?raw";
+
+const ALERTA = `<div class="alertas"><div class="alerta" data-alerta><div class="icono">♥</div>
+<div><div class="tipo">Nuevo seguidor</div><div class="quien">bruma_71</div><div class="detalle">¡Gracias por seguir!</div></div></div></div>`;
+
+// A page: its body's design, its content, its configuration text (null: no block).
+function pagina(pieza: string, contenido: string, config: unknown = {}, fragmento = "") {
+  document.body.className = "capa";
+  document.body.setAttribute("data-diseno", pieza);
+  document.body.innerHTML = contenido;
+  if (config !== null) {
+    const bloque = document.createElement("script");
+    bloque.id = "david-config";
+    bloque.type = "application/json";
+    bloque.textContent = typeof config === "string" ? config : JSON.stringify(config);
+    document.body.appendChild(bloque);
+  }
+  window.history.replaceState(null, "", "/pagina.html" + fragmento);
+  new Function(GUION)();
+}
+
+const caja = () => document.querySelector("[data-alerta]") as HTMLElement;
+const texto = (sel: string) => (document.querySelector(sel) as HTMLElement).textContent;
+const alerta = (detalle: unknown) => window.dispatchEvent(new CustomEvent("david-alerta", { detail: detalle }));
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.setSystemTime(new Date("2026-01-01T12:00:00Z"));
+});
+afterEach(() => {
+  vi.clearAllTimers();
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
+
+describe("cuenta atrás", () => {
+  const reloj = `<div class="centro"><div class="reloj" data-reloj>05:00</div></div>`;
+
+  it("pinta minutos y segundos y termina en su texto", () => {
+    pagina("empezamos", reloj, { minutos: 2 });
+    expect(texto("[data-reloj]")).toBe("02:00");
+    vi.advanceTimersByTime(1000);
+    expect(texto("[data-reloj]")).toBe("01:59");
+    vi.advanceTimersByTime(119_000);
+    expect(texto("[data-reloj]")).toBe("¡Ya casi!");
+    expect(vi.getTimerCount()).toBe(0);  // painting stops at zero
+  });
+
+  it("más de 99 minutos conserva sus cifras; alTerminar propio", () => {
+    pagina("pausa", reloj, { minutos: 180, alTerminar: "<b>¡Ya!</b>" });
+    expect(texto("[data-reloj]")).toBe("180:00");
+    vi.advanceTimersByTime(180 * 60_000);
+    expect(texto("[data-reloj]")).toBe("<b>¡Ya!</b>");
+    expect(document.querySelector("[data-reloj] b")).toBeNull();
+  });
+
+  it.each([
+    ["minutos 0", { minutos: 0 }],
+    ["sin minutos", {}],
+    ["configuración rota", "{no es json"],
+    ["sin configuración", null],
+  ])("%s: el reloj se oculta", (_nombre, config) => {
+    pagina("empezamos", reloj, config);
+    expect((document.querySelector("[data-reloj]") as HTMLElement).style.display).toBe("none");
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it("otras piezas no cuentan", () => {
+    pagina("final", reloj, { minutos: 5 });
+    expect(texto("[data-reloj]")).toBe("05:00");
+  });
+});
+
+describe("rotación del banner", () => {
+  const banner = `<div class="banner"><div class="quien">Luna</div><div class="mensajes" data-mensajes><div class="mensaje">uno</div></div></div>`;
+
+  it("un mensaje no rota", () => {
+    pagina("banner", banner, { mensajes: ["uno", ""] });
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it("dos mensajes se alternan cada 8 s, como texto", () => {
+    pagina("banner", banner, { mensajes: ["uno", "<img src=x onerror=alert(1)>"] });
+    vi.advanceTimersByTime(8000);
+    expect(document.querySelector(".mensaje")!.className).toBe("mensaje sale");
+    vi.advanceTimersByTime(400);
+    const m = document.querySelectorAll(".mensaje");
+    expect(m.length).toBe(1);
+    expect(m[0].className).toBe("mensaje entra");
+    expect(m[0].textContent).toBe("<img src=x onerror=alert(1)>");
+    expect(document.querySelector("img")).toBeNull();
+    vi.advanceTimersByTime(8000);
+    expect(texto(".mensaje")).toBe("uno");
+  });
+
+  it("nunca más rápido que 4 s", () => {
+    pagina("banner", banner, { mensajes: ["uno", "dos"], segundosPorMensaje: 1 });
+    vi.advanceTimersByTime(3999);
+    expect(document.querySelector(".mensaje")!.className).toBe("mensaje");
+    vi.advanceTimersByTime(401);
+    expect(texto(".mensaje")).toBe("dos");
+  });
+});
+
+describe("capa de alertas", () => {
+  it("oculta al empezar; una alerta entra, se queda 6 s y sale", () => {
+    pagina("alertas", ALERTA, { sonido: false });
+    expect(caja().className).toBe("alerta oculta");
+    alerta({ tipo: "seguidor", quien: "Ana", detalle: "hola" });
+    expect(caja().className).toBe("alerta entra");
+    expect(texto(".tipo")).toBe("Nuevo seguidor");
+    expect(texto(".quien")).toBe("Ana");
+    expect(caja().getAttribute("data-nivel")).toBe("chico");
+    vi.advanceTimersByTime(6000);
+    expect(caja().className).toBe("alerta sale");
+    vi.advanceTimersByTime(500);
+    expect(caja().className).toBe("alerta sale oculta");
+  });
+
+  it.each([
+    ["segundosAlerta 1 → 3 s", 1, "seguidor", 3000],
+    ["segundosAlerta 100 → 15 s", 100, "seguidor", 15000],
+    ["raid con 14 → 15 s, no 16", 14, "raid", 15000],
+    ["raid con el tiempo normal → 8 s", undefined, "raid", 8000],
+  ])("%s", (_nombre, segundos, tipo, ms) => {
+    pagina("alertas", ALERTA, { sonido: false, segundosAlerta: segundos });
+    alerta({ tipo });
+    vi.advanceTimersByTime(ms - 1);
+    expect(caja().classList.contains("entra")).toBe(true);
+    vi.advanceTimersByTime(1);
+    expect(caja().classList.contains("sale")).toBe(true);
+  });
+
+  it("cola de 30: la 31.ª que espera echa a la más antigua; la que se ve sigue", () => {
+    pagina("alertas", ALERTA, { sonido: false, segundosAlerta: 3 });
+    alerta({ tipo: "sub", quien: "en pantalla" });
+    for (let i = 1; i <= 31; i++) alerta({ tipo: "sub", quien: "espera " + i });
+    alerta("no es un objeto");
+    alerta(["tampoco"]);
+    alerta(null);
+    expect(texto(".quien")).toBe("en pantalla");
+    vi.advanceTimersByTime(3500);
+    expect(texto(".quien")).toBe("espera 2");  // "espera 1" was pushed out
+    for (let i = 3; i <= 31; i++) vi.advanceTimersByTime(3500);
+    expect(texto(".quien")).toBe("espera 31");
+    vi.advanceTimersByTime(3500);
+    expect(caja().classList.contains("oculta")).toBe(true);
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it("textos de espectadores: como texto y cortados sin partir un carácter", () => {
+    pagina("alertas", ALERTA, { sonido: false });
+    const quien = "<b>x</b>" + "😀".repeat(40);
+    alerta({ tipo: "bits", quien, detalle: "\u05e9\u05dc\u05d5\u05dd e\u0301".repeat(30) });
+    expect(document.querySelector(".alerta b")).toBeNull();
+    expect(texto(".quien")).toBe("<b>x</b>" + "😀".repeat(32));
+    expect(Array.from(texto(".detalle")!).length).toBe(120);
+  });
+
+  it("etiquetas, tipos desconocidos y tipos del kit", () => {
+    pagina("alertas", ALERTA, {
+      sonido: false, idioma: "en", segundosAlerta: 3,
+      tiposAlerta: { hype: { tipo: "Hype!", icono: "🔥" }, sub: { tipo: "Socio" }, constructor: {} },
+    });
+    const casos: [unknown, string, string, string][] = [
+      [{ tipo: "regalo" }, "✦", "Gifted subs", "grande"],
+      [{ tipo: "rara" }, "!", "rara", "chico"],
+      [{}, "!", "Alerta", "chico"],
+      [{ tipo: "hype" }, "🔥", "Hype!", "chico"],
+      [{ tipo: "sub" }, "★", "Socio", "medio"],
+      [{ tipo: "constructor" }, "!", "constructor", "chico"],
+      [{ tipo: "toString" }, "!", "toString", "chico"],
+    ];
+    for (const [a, icono, etiqueta, nivel] of casos) {
+      alerta(a);
+      expect([texto(".icono"), texto(".tipo"), caja().getAttribute("data-nivel")]).toEqual([icono, etiqueta, nivel]);
+      vi.advanceTimersByTime(5500);
+    }
+  });
+
+  it("un solo contexto de audio; sin sonido, ninguno", () => {
+    const creados: unknown[] = [];
+    class Contexto {
+      currentTime = 0;
+      state = "running";
+      destination = {};
+      constructor() { creados.push(this); }
+      createOscillator() { return { type: "", frequency: { value: 0 }, connect() {}, start() {}, stop() {} }; }
+      createGain() {
+        return { gain: { setValueAtTime() {}, linearRampToValueAtTime() {}, exponentialRampToValueAtTime() {} }, connect() {} };
+      }
+      suspend() { this.state = "suspended"; return Promise.resolve(); }
+      resume() { this.state = "running"; return Promise.resolve(); }
+    }
+    vi.stubGlobal("AudioContext", Contexto);
+    pagina("alertas", ALERTA, { segundosAlerta: 3 });
+    alerta({ tipo: "sub" });
+    vi.advanceTimersByTime(3500);
+    alerta({ tipo: "raid" });
+    expect(creados.length).toBe(1);
+    vi.advanceTimersByTime(20_000);
+    expect((creados[0] as Contexto).state).toBe("suspended");  // it rests between chords
+
+    creados.length = 0;
+    pagina("alertas", ALERTA, { sonido: false });
+    alerta({ tipo: "sub" });
+    expect(creados.length).toBe(0);
+  });
+
+  it("#quieto=raid: la muestra entrada y quieta, sin escuchar eventos", () => {
+    pagina("alertas", ALERTA, { sonido: false }, "#quieto=raid");
+    expect(caja().className).toBe("alerta entra");
+    expect([texto(".icono"), texto(".tipo"), texto(".quien"), texto(".detalle")]).toEqual(
+      ["⚑", "Raid", "EquipoFaro", "42 espectadores"]);
+    alerta({ tipo: "sub", quien: "otra" });
+    expect(texto(".quien")).toBe("EquipoFaro");
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it("#demo: cuatro muestras en ciclo", () => {
+    pagina("alertas", ALERTA, { sonido: false }, "#demo");
+    expect(texto(".quien")).toBe("bruma_71");
+    vi.advanceTimersByTime(8000);
+    expect(texto(".quien")).toBe("LunaPeque");
+    vi.advanceTimersByTime(17000);  // the raid stays 8 s, so the bits sample waits its turn
+    expect(texto(".quien")).toBe("cafe_tostado");
+  });
+});
+
+describe("textos propios del kit", () => {
+  it("título y subtítulo por sus ganchos, como texto", () => {
+    pagina("charla", `<div class="cabecera" data-titulo><span>viejo</span></div><p class="kit-sub">sub</p>`,
+      { titulo: "<i>Nuevo</i>", subtitulo: "Otro" });
+    expect(texto("[data-titulo] span")).toBe("<i>Nuevo</i>");
+    expect(document.querySelector("[data-titulo] i")).toBeNull();
+    expect(texto(".kit-sub")).toBe("Otro");
+  });
+});

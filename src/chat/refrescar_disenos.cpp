@@ -1,0 +1,111 @@
+#include "chat/refrescar_disenos.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <system_error>
+
+#include "json/escritor.hpp"
+#include "lib/base/unicode.hpp"
+#include "lib/base/utf8.hpp"
+#include "estudio/disenos/escritura.hpp"
+#include "estudio/disenos/tema.hpp"
+
+namespace chat {
+
+namespace {
+
+constexpr std::string_view kNavegador = "browser_source";
+constexpr std::string_view kRecargar = "refreshnocache";
+
+std::filesystem::path ruta_de_texto(std::string_view texto) {
+    return std::filesystem::path(std::u8string(texto.begin(), texto.end()));
+}
+
+// The last component of a path written with either slash, in its own case.
+std::string ultimo_componente(std::string texto) {
+    for (char& c : texto)
+        if (c == '\\') c = '/';
+    const auto barra = texto.rfind('/');
+    return barra == std::string::npos ? texto : texto.substr(barra + 1);
+}
+
+bool es_archivo(const std::filesystem::path& ruta) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(ruta, ec);
+}
+
+}  // namespace
+
+std::string ruta_normalizada(std::string_view texto) {
+    auto bajas = lib::utf8::codificar(lib::unicode::minusculas(lib::utf8::decodificar(texto)));
+    for (char& c : bajas)
+        if (c == '\\') c = '/';
+    return bajas;
+}
+
+QCoro::Task<std::size_t> refrescar_disenos_en_obs(obs::Canal& canal, std::string carpeta) {
+    co_return co_await refrescar_disenos_en_obs(canal, estudio::disenos::carpeta_disenos(), std::move(carpeta));
+}
+
+QCoro::Task<std::size_t> refrescar_disenos_en_obs(obs::Canal& canal, std::filesystem::path disenos,
+                                                  std::string carpeta) {
+    // The folder ends in a slash so that a sibling whose name merely starts
+    // with the same letters ("disenos-viejos") is not taken for it.
+    std::string prefijo = ruta_normalizada(estudio::disenos::texto_de_ruta(disenos));
+    if (prefijo.empty() || prefijo.back() != '/') prefijo += '/';
+
+    nlohmann::json filtro = nlohmann::json::object();
+    filtro["inputKind"] = std::string(kNavegador);
+    auto lista = co_await canal.una(obs::pedido("GetInputList", std::move(filtro)));
+    if (!lista.ok()) co_return std::size_t{0};
+    nlohmann::json entradas = nlohmann::json::array();
+    if (lista->is_object() && lista->contains("inputs") && (*lista)["inputs"].is_array())
+        entradas = (*lista)["inputs"];
+
+    std::size_t cambiadas = 0;
+    for (const auto& e : entradas) {
+        // OBS may ignore the kind filter: only browser sources are looked at.
+        if (!e.is_object() || !e.contains("inputKind") || e["inputKind"] != kNavegador) continue;
+        if (!e.contains("inputName") || !e["inputName"].is_string()) continue;
+        const std::string nombre = e["inputName"].get<std::string>();
+
+        nlohmann::json cual = nlohmann::json::object();
+        cual["inputName"] = nombre;
+        auto ajustes = co_await canal.una(obs::pedido("GetInputSettings", cual));
+        if (!ajustes.ok() || !ajustes->is_object() || !ajustes->contains("inputSettings")) continue;
+        const auto& s = (*ajustes)["inputSettings"];
+        if (!s.is_object() || !s.contains("local_file") || !s["local_file"].is_string()) continue;
+        const std::string local = s["local_file"].get<std::string>();
+        if (local.empty()) continue;
+
+        const std::string normal = ruta_normalizada(local);
+        if (normal.compare(0, prefijo.size(), prefijo) != 0) continue;
+        const std::string archivo = ultimo_componente(json::utf8_saneado(local));
+        // The name comes from OBS: one plain component of a folder of ours,
+        // never a way out of it (no "..", no drive).
+        if (archivo.empty() || archivo == "." || archivo == ".." || archivo.find(':') != std::string::npos) continue;
+
+        // Only a page the new set really has: a widget page or a design the
+        // set lacks keeps its file and is not reloaded.
+        const std::filesystem::path objetivo = disenos / ruta_de_texto(carpeta) / ruta_de_texto(archivo);
+        if (!es_archivo(objetivo)) continue;
+        const std::string texto_objetivo = estudio::disenos::texto_de_ruta(objetivo);
+
+        if (ruta_normalizada(texto_objetivo) != normal) {
+            nlohmann::json poner = cual;
+            poner["inputSettings"] = nlohmann::json::object();
+            poner["inputSettings"]["local_file"] = texto_objetivo;
+            poner["overlay"] = true;
+            auto puesto = co_await canal.una(obs::pedido("SetInputSettings", std::move(poner)));
+            if (puesto.ok()) ++cambiadas;
+        }
+        // The page is read anew even when its path did not change: its
+        // content did.
+        nlohmann::json recargar = cual;
+        recargar["propertyName"] = std::string(kRecargar);
+        (void)co_await canal.una(obs::pedido("PressInputPropertiesButton", std::move(recargar)));
+    }
+    co_return cambiadas;
+}
+
+}  // namespace chat

@@ -1,0 +1,115 @@
+#include "estudio/disenos/comandos.hpp"
+
+#include <array>
+#include <string_view>
+
+#include "estudio/disenos/escritura.hpp"
+#include "estudio/disenos/pagina.hpp"
+#include "estudio/disenos/tema.hpp"
+#include "json/campos.hpp"
+#include "json/lector.hpp"
+
+namespace estudio::disenos {
+
+namespace {
+
+using L = lib::Lector;
+using Orden = nlohmann::ordered_json;
+
+// The alert kinds the alerts page shows, in the order the front end lists them.
+constexpr std::array<std::string_view, 8> kTiposAlerta = {"seguidor", "sub",  "resub",    "regalo",
+                                                          "raid",     "bits", "donacion", "clip"};
+
+std::optional<std::string> validar_pieza(const nlohmann::json& v) {
+    auto r = json::desde<Pieza>(v);
+    if (!r) return r.error();
+    return std::nullopt;
+}
+
+std::optional<std::string> validar_datos(const nlohmann::json& v) {
+    auto r = datos_de_json(v);
+    if (!r) return r.error();
+    return std::nullopt;
+}
+
+// The arguments were checked before the body runs: these reads succeed.
+Pieza pieza_de(const lib::Llamada& l) { return *json::desde<Pieza>(l.valor("diseno")); }
+Datos datos_de(const lib::Llamada& l) { return *datos_de_json(l.valor("datos")); }
+
+// estudio_catalogo {} → {temas, disenos, tiposAlerta, carpeta}: the five stock
+// themes (and the kit's row when a kit is saved), the seven pieces with their
+// size and whether they are a layer, the alert kinds, and the designs folder.
+lib::Respuesta estudio_catalogo(const lib::Llamada&) {
+    Orden temas = Orden::array();
+    for (const Tema& t : temas_stock()) temas.push_back(json::a_ordenado(t));
+    Orden piezas = Orden::array();
+    for (Pieza p : kPiezas) {
+        const InfoPieza& i = info_pieza(p);
+        Orden o = Orden::object();
+        o["id"] = std::string(i.id);
+        o["nombre"] = std::string(i.nombre);
+        o["ancho"] = i.ancho;
+        o["alto"] = i.alto;
+        o["capa"] = i.capa;
+        piezas.push_back(std::move(o));
+    }
+    Orden tipos = Orden::array();
+    for (auto t : kTiposAlerta) tipos.push_back(std::string(t));
+    Orden r = Orden::object();
+    r["temas"] = std::move(temas);
+    r["disenos"] = std::move(piezas);
+    r["tiposAlerta"] = std::move(tipos);
+    r["carpeta"] = texto_de_ruta(carpeta_disenos());
+    return lib::en_orden(std::move(r));
+}
+
+// estudio_vista_previa {diseno, tema, datos} → the page as one HTML text,
+// without its configuration and behaviour scripts (the front end shows it in
+// a sandboxed frame); "No hay ningún tema «…»" or the kit's absence otherwise.
+// Writes nothing.
+lib::Respuesta estudio_vista_previa(const lib::Llamada& l) {
+    const std::string tema = l.texto("tema");
+    if (tema == kIdKit) return lib::rechazo(std::string(textos::SIN_KIT));
+    auto fila = tema_por_id(tema);
+    if (!fila) return lib::rechazo(std::string(textos::TEMA_DESCONOCIDO) + tema + "»");
+    return nlohmann::json(html_diseno(pieza_de(l), *fila, datos_de(l), false));
+}
+
+// estudio_escribir {tema, datos} → [{diseno, ruta}] in piece order, the seven
+// pages written; or the writer's text. OBS's sources are not touched.
+lib::Respuesta estudio_escribir(const lib::Llamada& l) {
+    auto r = escribir_para_tema(l.texto("tema"), datos_de(l));
+    if (!r) return lib::rechazo(r.error());
+    Orden lista = Orden::array();
+    for (const auto& [pieza, ruta] : *r) {
+        Orden o = Orden::object();
+        o["diseno"] = std::string(id_pieza(pieza));
+        o["ruta"] = texto_de_ruta(ruta);
+        lista.push_back(std::move(o));
+    }
+    return lib::en_orden(std::move(lista));
+}
+
+// estudio_ultimo {} → the last choice {tema, datos} as `ultimo.json` keeps it,
+// or null when there is none (missing or broken file).
+lib::Respuesta estudio_ultimo(const lib::Llamada&) {
+    auto u = leer_ultimo(carpeta_disenos());
+    if (!u) return nlohmann::json(nullptr);
+    return lib::en_orden(Orden::parse(escribir_ultimo(*u)));
+}
+
+}  // namespace
+
+void registrar(lib::Tabla& tabla) {
+    tabla.agregar(lib::sincrono("estudio_catalogo", {}, estudio_catalogo));
+    tabla.agregar(lib::sincrono("estudio_escribir", {{"tema", L::Texto}, {"datos", L::Estructura, validar_datos}},
+                                estudio_escribir));
+    tabla.agregar(lib::sincrono("estudio_ultimo", {}, estudio_ultimo));
+    tabla.agregar(lib::sincrono("estudio_vista_previa",
+                                {{"diseno", L::Estructura, validar_pieza},
+                                 {"tema", L::Texto},
+                                 {"datos", L::Estructura, validar_datos}},
+                                estudio_vista_previa));
+}
+
+}  // namespace estudio::disenos

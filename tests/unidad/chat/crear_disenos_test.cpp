@@ -1,0 +1,216 @@
+// The chat's create-designs action on the fake OBS server: pages first, then
+// (with OBS) a snapshot and the design sources moved to the new set; and the
+// refresh itself, source by source.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "chat/comandos.hpp"
+#include "chat/refrescar_disenos.hpp"
+#include "estudio/disenos/tema.hpp"
+#include "fakes/obs_falso.hpp"
+#include "obs/acciones/historial.hpp"
+#include "obs/canal.hpp"
+#include "obs/cliente.hpp"
+#include "obs/respaldo/carpeta.hpp"
+#include "soporte/carpeta_temporal.hpp"
+#include "soporte/comandos_obs_falso.hpp"
+#include "soporte/tarea.hpp"
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+using prueba::ObsFalso;
+using prueba::Respuesta;
+
+namespace {
+
+struct Fuente {
+    std::string nombre;
+    std::string archivo;  // local_file
+    std::string tipo = "browser_source";
+};
+
+// OBS's inputs: the list (whatever filter was asked) and each one's settings.
+void con_fuentes(ObsFalso& f, std::vector<Fuente> fuentes) {
+    Json lista = Json::array();
+    for (const auto& x : fuentes)
+        lista.push_back({{"inputName", x.nombre}, {"inputKind", x.tipo}, {"unversionedInputKind", x.tipo}});
+    f.responder("GetInputList", {{"inputs", lista}});
+    f.al_pedir("GetInputSettings", [fuentes](prueba::SesionFalsa&, const prueba::Pedido& p) {
+        for (const auto& x : fuentes)
+            if (p.datos && (*p.datos)["inputName"] == x.nombre)
+                return Respuesta::ok({{"inputKind", x.tipo}, {"inputSettings", {{"local_file", x.archivo}}}});
+        return Respuesta::rechazo(600, "No source was found by the name of `x`.");
+    });
+    f.responder("SetInputSettings", Json::object());
+    f.responder("PressInputPropertiesButton", Json::object());
+}
+
+std::vector<std::pair<std::string, Json>> cambios(const ObsFalso& f) {
+    std::vector<std::pair<std::string, Json>> r;
+    for (const auto& p : f.pedidos())
+        if (p.tipo == "SetInputSettings" || p.tipo == "PressInputPropertiesButton")
+            r.emplace_back(p.tipo, p.datos.value_or(Json()));
+    return r;
+}
+
+std::string mayusculas_y_barras_invertidas(std::string s) {
+    for (char& c : s) {
+        if (c == '/') c = '\\';
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return s;
+}
+
+class Refrescar : public unidad::CarpetaTemporal {
+protected:
+    void SetUp() override {
+        CarpetaTemporal::SetUp();
+        prueba::asegurar_aplicacion();
+        fijar_entorno("APPDATA", dir.string());
+        disenos = estudio::disenos::carpeta_disenos();
+    }
+    std::size_t refrescar(ObsFalso& f, std::string carpeta) {
+        auto c = prueba::correr(obs::cliente::conectar(f.url(), std::nullopt));
+        EXPECT_TRUE(c.ok());
+        if (!c.ok()) return 0;
+        auto canal = obs::canal_de(*c);
+        return prueba::correr(chat::refrescar_disenos_en_obs(*canal, std::move(carpeta)));
+    }
+    fs::path disenos;
+};
+
+TEST_F(Refrescar, CadaFuenteDeDisenoPasaAlMismoArchivoDelConjuntoNuevo) {
+    escribir(disenos / "kit" / "empezamos.html", "k");
+    escribir(disenos / "kit" / "pausa.html", "k");
+    escribir(disenos / "kit" / "final.html", "k");
+    const std::string d = disenos.string();
+    ObsFalso f({.estricto = false});
+    con_fuentes(f, {
+        // Another theme's page, in capitals and with backslashes: switched.
+        {"Inicio", mayusculas_y_barras_invertidas(d + "/neon/") + "empezamos.html"},
+        // Already the target, compared without case or slash direction: reloaded only.
+        {"Pausa", mayusculas_y_barras_invertidas(d + "/kit/") + "pausa.html"},
+        // Outside the designs folder, or beside it under a longer name: never touched.
+        {"Camara", "/home/luna/Escritorio/empezamos.html"},
+        {"Vieja", d + "-viejos/lima/empezamos.html"},
+        // A widget page with no counterpart in the set: kept, not reloaded.
+        {"Reloj", d + "/widgets/reloj.html"},
+        // Not a browser source, although OBS listed it.
+        {"Texto", d + "/lima/empezamos.html", "text_ft2_source_v2"},
+        // Empty file, and a source whose settings OBS refuses.
+        {"Vacia", ""},
+    });
+    auto r = refrescar(f, "kit");
+    EXPECT_EQ(r, 1u);
+    const std::string objetivo = (disenos / "kit" / "empezamos.html").string();
+    const std::vector<std::pair<std::string, Json>> esperados = {
+        {"SetInputSettings",
+         {{"inputName", "Inicio"}, {"inputSettings", {{"local_file", objetivo}}}, {"overlay", true}}},
+        {"PressInputPropertiesButton", {{"inputName", "Inicio"}, {"propertyName", "refreshnocache"}}},
+        {"PressInputPropertiesButton", {{"inputName", "Pausa"}, {"propertyName", "refreshnocache"}}},
+    };
+    EXPECT_EQ(cambios(f), esperados);
+    EXPECT_EQ(f.pedidos().front().tipo, "GetInputList");
+    EXPECT_EQ(f.pedidos().front().datos, (Json{{"inputKind", "browser_source"}}));
+}
+
+TEST_F(Refrescar, UnaNegativaDeObsNoCuentaPeroLaRecargaSale) {
+    escribir(disenos / "lima" / "final.html", "l");
+    ObsFalso f({.estricto = false});
+    con_fuentes(f, {{"Final", disenos.string() + "/neon/final.html"}, {"Otra", disenos.string() + "/neon/final.html"}});
+    f.rechazar("SetInputSettings", 600, "No source was found");
+    EXPECT_EQ(refrescar(f, "lima"), 0u);
+    EXPECT_EQ(cambios(f).size(), 4u);
+    EXPECT_EQ(cambios(f)[1].first, "PressInputPropertiesButton");
+}
+
+TEST_F(Refrescar, SinListaDeFuentesNoSePideNadaMas) {
+    ObsFalso f({.estricto = false});
+    f.rechazar("GetInputList", 500, "");
+    EXPECT_EQ(refrescar(f, "lima"), 0u);
+    EXPECT_EQ(f.tipos_pedidos(), std::vector<std::string>{"GetInputList"});
+}
+
+class CrearDisenos : public prueba::ComandosObsFalso {
+protected:
+    void registrar() override { chat::registrar(tabla, estados); }
+    Json crear(Json argumentos) {
+        return llamar("david_ejecutar", {{"accion", "estudio.crear_disenos"}, {"argumentos", std::move(argumentos)}});
+    }
+    fs::path respaldos() { return *obs::respaldo::carpeta_respaldos(); }
+    std::size_t lineas() { return obs::acciones::historial::leer(respaldos()).size(); }
+};
+
+// What a snapshot needs from the fake.
+void una_coleccion(ObsFalso& f) {
+    f.responder("GetSceneList", {{"currentProgramSceneName", "A"},
+                                 {"scenes", Json::array({{{"sceneName", "A"}, {"sceneIndex", 0}}})}});
+    f.responder("GetSceneItemList", {{"sceneItems", Json::array()}});
+    f.responder("GetVideoSettings", {{"baseWidth", 320}, {"baseHeight", 180}, {"outputWidth", 320},
+                                     {"outputHeight", 180}, {"fpsNumerator", 10}, {"fpsDenominator", 1}});
+    f.responder("GetStreamStatus", {{"outputActive", false}});
+}
+
+TEST_F(CrearDisenos, SinObsLasPaginasQuedanYElReciboLoDice) {
+    auto r = crear({{"tema", "sakura"}, {"nombre", "Luna"}});
+    ASSERT_EQ(r["tipo"], "hecho") << r;
+    const Json& recibo = r["recibo"];
+    EXPECT_EQ(recibo["accion"], "estudio.crear_disenos");
+    EXPECT_EQ(recibo["titulo"], "Diseños «Sakura»");
+    EXPECT_EQ(recibo["antes"], "—");
+    EXPECT_EQ(recibo["despues"], "7 diseños listos en el estudio");
+    EXPECT_EQ(recibo["verificado"], true);
+    EXPECT_EQ(recibo["respaldo"], "");
+    EXPECT_TRUE(fs::is_regular_file(estudio::disenos::carpeta_disenos() / "sakura" / "alertas.html"));
+    EXPECT_EQ(lineas(), 1u);
+    EXPECT_EQ(obs::acciones::historial::leer(respaldos()).front().accion, "estudio.crear_disenos");
+}
+
+TEST_F(CrearDisenos, ConObsGuardaUnRespaldoYLasFuentesPasanAlTemaNuevo) {
+    ObsFalso f({.estricto = false});
+    una_coleccion(f);
+    const std::string d = estudio::disenos::carpeta_disenos().string();
+    con_fuentes(f, {{"Inicio", d + "/lima/empezamos.html"},
+                    {"Banner", d + "/lima/banner.html"},
+                    {"Reloj", d + "/widgets/reloj.html"}});
+    conectar(f);
+    auto r = crear({{"tema", "neon"}});
+    ASSERT_EQ(r["tipo"], "hecho") << r;
+    EXPECT_EQ(r["recibo"]["despues"], "7 diseños listos en el estudio; 2 fuentes de tus escenas ya los usan");
+    const std::string respaldo = r["recibo"]["respaldo"];
+    ASSERT_FALSE(respaldo.empty());
+    EXPECT_TRUE(fs::is_regular_file(respaldos() / respaldo)) << respaldo;
+    EXPECT_EQ(lineas(), 1u);
+    // The snapshot came before the first change.
+    std::size_t set = 0, foto = 0;
+    for (std::size_t i = 0; i < f.pedidos().size(); ++i) {
+        if (f.pedidos()[i].tipo == "GetSceneList" && !foto) foto = i + 1;
+        if (f.pedidos()[i].tipo == "SetInputSettings" && !set) set = i + 1;
+    }
+    EXPECT_LT(foto, set);
+
+    // Sources already on the set written (this fake keeps no settings, so
+    // they still show lima's pages) are reloaded, not counted: no text is added.
+    auto igual = crear({{"tema", "lima"}});
+    ASSERT_EQ(igual["tipo"], "hecho") << igual;
+    EXPECT_EQ(igual["recibo"]["despues"], "7 diseños listos en el estudio");
+}
+
+TEST_F(CrearDisenos, UnTemaQueNoExisteFallaSinTocarNada) {
+    ObsFalso f({.estricto = false});
+    una_coleccion(f);
+    conectar(f);
+    const std::size_t antes = f.pedidos().size();
+    auto r = crear({{"tema", "azul"}});
+    EXPECT_EQ(r["tipo"], "fallo");
+    EXPECT_TRUE(r["motivo"].get<std::string>().starts_with("No tengo el tema «azul». Hay: ")) << r;
+    EXPECT_EQ(f.pedidos().size(), antes);
+    EXPECT_EQ(lineas(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// The designer's commands as the front end calls them: arguments read by the
+// command's own readers first, answers in their written key order.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "estudio/comandos.hpp"
+#include "estudio/disenos/escritura.hpp"
+#include "estudio/disenos/pagina.hpp"
+#include "estudio/disenos/tema.hpp"
+#include "json/escritor.hpp"
+#include "lib/despacho.hpp"
+#include "soporte/carpeta_temporal.hpp"
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+using namespace estudio::disenos;
+
+namespace {
+
+class ComandosDisenos : public unidad::CarpetaTemporal {
+protected:
+    void SetUp() override {
+        CarpetaTemporal::SetUp();
+        fijar_entorno("APPDATA", dir.string());
+        fijar_entorno("XDG_DATA_HOME", dir.string());
+        estudio::registrar(tabla);
+    }
+
+    // The answer as the page receives it: the written form when there is one.
+    lib::Resultado<std::string> llamar(const std::string& comando, Json args = Json::object()) {
+        const auto* c = tabla.buscar(comando);
+        EXPECT_NE(c, nullptr) << comando;
+        if (!c) return lib::falla(std::string("sin comando"));
+        auto leidos = lib::leer_argumentos(*c, lib::Peticion{comando, args});
+        if (!leidos) return lib::falla(leidos.error());
+        auto r = c->sincrono(lib::Llamada{comando, *leidos, nullptr});
+        if (!r.ok()) return lib::falla(r.error().get<std::string>());
+        return r.escrita() ? json::compacto(*r.escrita()) : json::compacto(*r);
+    }
+
+    lib::Tabla tabla;
+};
+
+TEST_F(ComandosDisenos, ElCatalogoListaTemasPiezasAlertasYCarpeta) {
+    auto r = llamar("estudio_catalogo");
+    ASSERT_TRUE(r) << r.error();
+    const auto c = nlohmann::ordered_json::parse(*r);
+    std::vector<std::string> claves;
+    for (auto it = c.begin(); it != c.end(); ++it) claves.push_back(it.key());
+    EXPECT_EQ(claves, (std::vector<std::string>{"temas", "disenos", "tiposAlerta", "carpeta"}));
+
+    // Without a saved kit, the five stock rows in their order and shape.
+    ASSERT_EQ(c["temas"].size(), 5u);
+    EXPECT_EQ(c["temas"][0].dump(),
+              "{\"id\":\"lima\",\"nombre\":\"Lima\",\"estilo\":\"lima\",\"fondo\":\"#0b0c0e\",\"superficie\":\"#1b1e23\","
+              "\"acento\":\"#c8fa4b\",\"acento2\":\"#4bd6fa\",\"texto\":\"#f4f5f3\",\"texto2\":\"#a3a8b0\","
+              "\"sobreAcento\":\"#0b0c0e\",\"fuente\":\"'Segoe UI Variable Display', 'Segoe UI', system-ui, "
+              "sans-serif\",\"radioPx\":18}");
+    std::vector<std::string> ids;
+    for (const auto& t : c["temas"]) ids.push_back(t["id"]);
+    EXPECT_EQ(ids, (std::vector<std::string>{"lima", "neon", "minimal", "retro", "sakura"}));
+
+    ASSERT_EQ(c["disenos"].size(), 7u);
+    EXPECT_EQ(c["disenos"][5].dump(),
+              "{\"id\":\"marco\",\"nombre\":\"Marco de cámara\",\"ancho\":640,\"alto\":360,\"capa\":true}");
+    EXPECT_EQ(c["disenos"][0].dump(),
+              "{\"id\":\"empezamos\",\"nombre\":\"Empezamos pronto\",\"ancho\":1920,\"alto\":1080,\"capa\":false}");
+    EXPECT_EQ(c["tiposAlerta"].dump(),
+              "[\"seguidor\",\"sub\",\"resub\",\"regalo\",\"raid\",\"bits\",\"donacion\",\"clip\"]");
+    EXPECT_EQ(c["carpeta"], (dir / "david" / "disenos").string());
+    // Looking creates nothing.
+    EXPECT_FALSE(fs::exists(dir / "david" / "disenos"));
+}
+
+TEST_F(ComandosDisenos, LaVistaPreviaEsLaPaginaSinScriptYNoEscribeNada) {
+    const Json datos = {{"nombre", "Luna <script>alert(1)</script>"}, {"mensajes", {"hola"}}};
+    auto r = llamar("estudio_vista_previa", {{"diseno", "alertas"}, {"tema", "lima"}, {"datos", datos}});
+    ASSERT_TRUE(r) << r.error();
+    const std::string pagina = Json::parse(*r).get<std::string>();
+    EXPECT_EQ(pagina, html_diseno(Pieza::Alertas, *tema_por_id("lima"), *datos_de_json(datos), false));
+    EXPECT_TRUE(pagina.ends_with("</body>\n</html>\n"));
+    EXPECT_EQ(pagina.find("<script"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "david"));
+
+    struct Caso {
+        const char* tema;
+        const char* error;
+    };
+    for (const Caso& c : std::vector<Caso>{{"kit", "Todavía no hay un kit a medida"},
+                                           {"Lima", "No hay ningún tema «Lima»"},
+                                           {"a_medida", "No hay ningún tema «a_medida»"}}) {
+        auto e = llamar("estudio_vista_previa", {{"diseno", "pausa"}, {"tema", c.tema}, {"datos", Json::object()}});
+        ASSERT_FALSE(e) << c.tema;
+        EXPECT_EQ(e.error(), c.error);
+    }
+}
+
+TEST_F(ComandosDisenos, UnArgumentoMalLoRechazaElShellNombrandoloSinCorrerElCuerpo) {
+    struct Caso {
+        const char* comando;
+        Json args;
+        const char* clave;
+    };
+    const std::vector<Caso> casos = {
+        {"estudio_vista_previa", {{"diseno", "foto"}, {"tema", "lima"}, {"datos", Json::object()}}, "diseno"},
+        {"estudio_vista_previa", {{"diseno", 3}, {"tema", "lima"}, {"datos", Json::object()}}, "diseno"},
+        {"estudio_vista_previa", {{"diseno", "pausa"}, {"datos", Json::object()}}, "tema"},
+        {"estudio_escribir", {{"tema", "lima"}, {"datos", {{"minutos", -1}}}}, "datos"},
+        {"estudio_escribir", {{"tema", "lima"}, {"datos", {{"redes", nullptr}}}}, "datos"},
+        {"estudio_escribir", {{"tema", "lima"}, {"datos", "Luna"}}, "datos"},
+        {"estudio_escribir", {{"tema", "lima"}}, "datos"},
+    };
+    for (const auto& c : casos) {
+        auto r = llamar(c.comando, c.args);
+        ASSERT_FALSE(r) << c.args;
+        EXPECT_TRUE(r.error().starts_with(std::string("invalid args `") + c.clave + "` for command `" + c.comando +
+                                          "`: "))
+            << r.error();
+    }
+    EXPECT_FALSE(fs::exists(dir / "david" / "disenos"));
+}
+
+TEST_F(ComandosDisenos, EscribirContestaLasSieteRutasYUltimoLaEleccion) {
+    auto vacio = llamar("estudio_ultimo");
+    ASSERT_TRUE(vacio) << vacio.error();
+    EXPECT_EQ(*vacio, "null");
+
+    const Json datos = {{"nombre", "Luna"}, {"minutos", 10}, {"redes", {"@luna"}}};
+    auto r = llamar("estudio_escribir", {{"tema", "retro"}, {"datos", datos}});
+    ASSERT_TRUE(r) << r.error();
+    const fs::path carpeta = dir / "david" / "disenos" / "retro";
+    std::string esperado = "[";
+    for (Pieza p : kPiezas) {
+        if (esperado.size() > 1) esperado += ",";
+        esperado += "{\"diseno\":\"" + std::string(id_pieza(p)) + "\",\"ruta\":\"" +
+                    (carpeta / (std::string(id_pieza(p)) + ".html")).string() + "\"}";
+    }
+    EXPECT_EQ(*r, esperado + "]");
+
+    auto u = llamar("estudio_ultimo");
+    ASSERT_TRUE(u) << u.error();
+    EXPECT_EQ(*u,
+              "{\"tema\":\"retro\",\"datos\":{\"nombre\":\"Luna\",\"titulo\":null,\"subtitulo\":null,\"minutos\":10,"
+              "\"redes\":[\"@luna\"],\"mensajes\":[],\"sinSonido\":false,\"ingles\":false}}");
+
+    auto e = llamar("estudio_escribir", {{"tema", "kit"}, {"datos", datos}});
+    ASSERT_FALSE(e);
+    EXPECT_EQ(e.error(), "Todavía no hay un kit a medida");
+
+    // A broken record answers null, not an error.
+    {
+        std::ofstream(dir / "david" / "disenos" / "ultimo.json") << "{\"tema\":\"neon\"} y más";
+    }
+    EXPECT_EQ(*llamar("estudio_ultimo"), "null");
+}
+
+}  // namespace
