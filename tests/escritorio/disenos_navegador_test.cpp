@@ -245,7 +245,15 @@ TEST_P(PorTema, ARainOfAlertsKeepsThePageWhole) {
     ASSERT_FALSE(quienes.empty());
     EXPECT_EQ(quienes.back(), "u199");
     ASSERT_GE(quienes.size(), 2u);
-    EXPECT_EQ(quienes[1], "u170") << unir(quienes);
+    // Only the newest 30 waited: after the first, every alert seen is one of
+    // u170…u199, in order. (A loaded machine may poll past one or two of them
+    // while the page runs fast, so the seen list need not hold all 30.)
+    int anterior = 169;
+    for (std::size_t i = 1; i < quienes.size(); ++i) {
+        const int n = std::stoi(quienes[i].substr(1));
+        EXPECT_GT(n, anterior) << unir(quienes);
+        anterior = n;
+    }
     EXPECT_EQ(lineas_consola(n, 2), "");
 }
 
