@@ -12,6 +12,7 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
+#include <memory>
 #include <mutex>
 
 namespace prueba {
@@ -148,18 +149,26 @@ bool Navegador::abrir(const QString& ruta, const QString& fragmento, std::chrono
 nlohmann::json Navegador::valor(const std::string& expresion, std::chrono::milliseconds limite) {
     const QString js = QStringLiteral("(() => { try { return JSON.stringify((%1)); } catch (e) { return null; } })()")
                            .arg(QString::fromStdString(expresion));
-    bool listo = false;
-    QVariant resultado;
+    // The answer may come after the time limit, when this call has returned:
+    // it lands in state shared with the callback, never on a gone stack.
+    struct Espera {
+        bool listo = false;
+        QVariant resultado;
+        QEventLoop* bucle = nullptr;
+    };
+    auto espera = std::make_shared<Espera>();
     QEventLoop bucle;
-    d_->pagina->runJavaScript(js, [&](const QVariant& v) {
-        resultado = v;
-        listo = true;
-        bucle.quit();
+    espera->bucle = &bucle;
+    d_->pagina->runJavaScript(js, [espera](const QVariant& v) {
+        espera->resultado = v;
+        espera->listo = true;
+        if (espera->bucle) espera->bucle->quit();
     });
     QTimer::singleShot(limite, &bucle, &QEventLoop::quit);
-    if (!listo) bucle.exec();
-    if (!listo || !resultado.canConvert<QString>()) return nullptr;
-    const std::string texto = resultado.toString().toStdString();
+    if (!espera->listo) bucle.exec();
+    espera->bucle = nullptr;
+    if (!espera->listo || !espera->resultado.canConvert<QString>()) return nullptr;
+    const std::string texto = espera->resultado.toString().toStdString();
     auto v = nlohmann::json::parse(texto, nullptr, false);
     return v.is_discarded() ? nlohmann::json(nullptr) : v;
 }
