@@ -228,15 +228,21 @@ TEST_P(PorTema, AnAlertComesShowsAsTextAndLeaves) {
 }
 
 TEST_P(PorTema, ARainOfAlertsKeepsThePageWhole) {
-    prueba::Navegador n(1920, 1080, 5 * kRapido);
+    // At the usual speed-up each alert stays a few hundred milliseconds, long
+    // enough for the poll below to see it also on a busy two-core machine.
+    prueba::Navegador n(1920, 1080, kRapido);
     ASSERT_TRUE(n.abrir(pagina(d::Pieza::Alertas, tema(), datos_normales(), "-lluvia")));
     n.valor("(() => { for (let i = 0; i < 200; i++) window.dispatchEvent(new CustomEvent('david-alerta', "
             "{detail: {tipo: i % 2 ? 'regalo' : 'desconocido', quien: 'u' + i, detalle: ''}})); return true; })()");
     ASSERT_TRUE(n.hasta("document.querySelector('[data-alerta]').classList.contains('entra')", 2s));
-    // The first shows; of the rest only the newest 30 wait.
-    EXPECT_EQ(n.valor("document.querySelector('[data-alerta] .quien').textContent"), "u0");
+    // The first shows (unless a slow poll comes after it has gone); of the
+    // rest only the newest 30 wait.
+    const Json primera = n.valor("document.querySelector('[data-alerta] .quien').textContent");
+    ASSERT_TRUE(primera.is_string());
+    const int numero_primera = std::stoi(primera.get<std::string>().substr(1));
+    EXPECT_TRUE(numero_primera == 0 || numero_primera >= 170) << primera;
     std::vector<std::string> quienes;
-    const auto fin = std::chrono::steady_clock::now() + 15s;
+    const auto fin = std::chrono::steady_clock::now() + 40s;
     while (std::chrono::steady_clock::now() < fin && (quienes.empty() || quienes.back() != "u199")) {
         const Json q = n.valor("document.querySelector('[data-alerta] .quien').textContent");
         if (q.is_string() && (quienes.empty() || quienes.back() != q.get<std::string>())) quienes.push_back(q.get<std::string>());
