@@ -14,7 +14,7 @@
 #include "plataforma/procesos.hpp"
 #include "plataforma/reloj.hpp"
 #include "plataforma/shell.hpp"
-#include "programas/ascii.hpp"
+#include "lib/base/ascii.hpp"
 
 namespace programas {
 
@@ -84,7 +84,7 @@ std::string normalizar(std::string_view nombre) {
     const std::string_view recortado = lib::utf8::recortar(nombre);
     // Most names are plain ASCII: lower case is all there is to do.
     if (std::all_of(recortado.begin(), recortado.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return ascii::minusculas(recortado);
+        return lib::ascii::minusculas(recortado);
     std::u32string texto = lib::utf8::decodificar(minusculas(recortado));
     for (char32_t& c : texto) c = vocal_plana(c);
     return lib::utf8::codificar(texto);
@@ -159,7 +159,7 @@ std::vector<std::string> procesos() {
 
 bool esta_abierto(std::string_view ruta) {
     for (const auto& p : procesos())
-        if (ascii::iguales(p, ruta)) return true;
+        if (lib::ascii::iguales(p, ruta)) return true;
     return false;
 }
 
@@ -171,7 +171,7 @@ std::optional<std::string> carpeta_de_trabajo(std::string_view ruta) {
 
 lib::Resultado<void> abrir_en(const std::vector<ProgramaInstalado>& lista, std::string_view ruta) {
     const bool en_lista =
-        std::any_of(lista.begin(), lista.end(), [&](const ProgramaInstalado& p) { return ascii::iguales(p.ruta, ruta); });
+        std::any_of(lista.begin(), lista.end(), [&](const ProgramaInstalado& p) { return lib::ascii::iguales(p.ruta, ruta); });
     if (!en_lista) return lib::falla("Ese programa ya no está en el menú de inicio de este equipo.");
     if (!es_programa(ruta)) return lib::falla("Eso no es un programa que yo pueda abrir.");
     // Any account may create a folder directly under a drive's root. A

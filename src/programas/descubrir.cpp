@@ -19,7 +19,7 @@
 #include "plataforma/entorno.hpp"
 #include "plataforma/unidades.hpp"
 #include "plataforma/windows_raiz.hpp"
-#include "programas/ascii.hpp"
+#include "lib/base/ascii.hpp"
 
 namespace programas {
 
@@ -114,9 +114,9 @@ void desde_desinstalar(Raiz raiz, std::string_view clave, std::vector<ProgramaIn
     for (auto& [sub, valores] : *entradas) {
         std::optional<std::string> nombre, icono;
         for (const auto& [n, v] : valores) {
-            if (ascii::iguales(n, "DisplayName"))
+            if (lib::ascii::iguales(n, "DisplayName"))
                 nombre = texto_de_registro(v);
-            else if (ascii::iguales(n, "DisplayIcon"))
+            else if (lib::ascii::iguales(n, "DisplayIcon"))
                 icono = texto_de_registro(v);
         }
         if (!nombre || !icono) continue;
@@ -173,7 +173,7 @@ void desde_candidatos_obs(std::vector<ProgramaInstalado>& lista) {
 std::string minusculas(std::string_view texto) {
     const bool solo_ascii =
         std::all_of(texto.begin(), texto.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (solo_ascii) return ascii::minusculas(texto);
+    if (solo_ascii) return lib::ascii::minusculas(texto);
     return lib::utf8::codificar(lib::unicode::minusculas(lib::utf8::decodificar(texto)));
 }
 
@@ -191,7 +191,7 @@ std::optional<std::string> exe_de_valor(std::string_view valor) {
     t = lib::utf8::recortar(t);
     if (t.size() < 4) return std::nullopt;
     const std::string_view fin = t.substr(t.size() - 4);
-    if (!ascii::iguales(fin, ".exe")) return std::nullopt;
+    if (!lib::ascii::iguales(fin, ".exe")) return std::nullopt;
     return std::string(t);
 }
 
@@ -254,7 +254,7 @@ void buscar_accesos(const std::string& carpeta, unsigned profundidad, std::vecto
         // "A.b.LNK" is a shortcut named "A.b"; ".lnk" alone has no extension.
         const auto punto = nombre->rfind('.');
         if (punto == std::string::npos || punto == 0) continue;
-        if (!ascii::iguales(std::string_view(*nombre).substr(punto + 1), "lnk")) continue;
+        if (!lib::ascii::iguales(std::string_view(*nombre).substr(punto + 1), "lnk")) continue;
         auto destino = plataforma::destino_acceso(entrada.path());
         if (!destino) continue;
         anadir_si_existe(lista, nombre->substr(0, punto), std::move(*destino));
@@ -303,7 +303,7 @@ std::optional<std::string> carpeta_bajo_raiz(std::string_view ruta) {
     std::string_view primera = partes.front();
     while (!primera.empty() && (primera.back() == '.' || primera.back() == ' ')) primera.remove_suffix(1);
     for (auto sistema : kCarpetasDelSistema)
-        if (ascii::iguales(primera, sistema)) return std::nullopt;
+        if (lib::ascii::iguales(primera, sistema)) return std::nullopt;
     return std::string(1, ruta[0]) + ":\\" + std::string(partes.front());
 }
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "lib/base/utf8.hpp"
-#include "programas/ascii.hpp"
+#include "lib/base/ascii.hpp"
 #include "programas/descubrir.hpp"
 
 namespace programas {
@@ -94,7 +94,7 @@ bool es_programa(std::string_view ruta) {
     // A network path starts whatever another machine serves.
     if (texto.size() >= 2 && (texto.substr(0, 2) == "\\\\" || texto.substr(0, 2) == "//")) return false;
 
-    const std::string bajo = ascii::minusculas(texto);
+    const std::string bajo = lib::ascii::minusculas(texto);
     const auto barra = bajo.find_last_of("\\/");
     const std::string_view archivo =
         barra == std::string::npos ? std::string_view(bajo) : std::string_view(bajo).substr(barra + 1);
