@@ -1,0 +1,161 @@
+// Photos of design pages by the real web engine, off screen under Xvfb, and
+// looked at: the image's size, that it is not blank, and the colours and the
+// text where the page puts them.
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "estudio/captura/captura.hpp"
+#include "estudio/captura/escritorio/ventanas_foto.hpp"
+#include "soporte/tarea.hpp"
+
+namespace cap = estudio::captura;
+
+namespace {
+
+std::unique_ptr<QTemporaryDir> carpeta;
+
+std::string pagina(const QString& nombre, const std::string& html) {
+    const QString ruta = QDir(carpeta->path()).filePath(nombre);
+    QFile f(ruta);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(html.data(), static_cast<qint64>(html.size()));
+    f.close();
+    return ruta.toStdString();
+}
+
+QImage foto(const std::string& ruta, std::uint32_t ancho, std::uint32_t alto, double escala,
+            const std::string& fragmento = {}, std::string* error = nullptr) {
+    auto url = cap::url_de_archivo(ruta, fragmento);
+    EXPECT_TRUE(url);
+    auto r = prueba::correr(cap::foto_de_pieza({*url, ancho, alto, escala, false}), std::chrono::seconds(60));
+    if (!r.ok()) {
+        if (error) *error = r.error();
+        ADD_FAILURE() << r.error();
+        return {};
+    }
+    EXPECT_EQ(r->substr(0, 2), std::string("\xFF\xD8")) << "not a JPEG";
+    return QImage::fromData(reinterpret_cast<const uchar*>(r->data()), static_cast<int>(r->size()), "JPEG");
+}
+
+// The average colour of a rectangle, as (r, g, b).
+std::array<int, 3> media(const QImage& img, QRect r) {
+    long s[3] = {0, 0, 0};
+    long n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            s[0] += c.red();
+            s[1] += c.green();
+            s[2] += c.blue();
+            ++n;
+        }
+    return {static_cast<int>(s[0] / n), static_cast<int>(s[1] / n), static_cast<int>(s[2] / n)};
+}
+
+bool cerca(std::array<int, 3> a, std::array<int, 3> b, int tol = 24) {
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(a[i] - b[i]) > tol) return false;
+    return true;
+}
+
+// Dark pixels in a rectangle of a light page: the ink of its text.
+int tinta(const QImage& img, QRect r) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (qGray(img.pixel(x, y)) < 100) ++n;
+    return n;
+}
+
+// A 1920×1080 design: a red band at the top, a blue square at the bottom
+// right, a large black word in the middle, and a fragment that turns the
+// page's background green.
+const std::string kPantalla = R"(<!doctype html><html><head><meta charset="utf-8"><style>
+html,body{margin:0;width:1920px;height:1080px;background:#fff;overflow:hidden}
+#banda{position:absolute;left:0;top:0;width:1920px;height:200px;background:#d00}
+#cuadro{position:absolute;right:0;bottom:0;width:400px;height:400px;background:#00c}
+#texto{position:absolute;left:600px;top:450px;font:bold 140px sans-serif;color:#000}
+body.quieto{background:#0a0}
+</style></head><body><div id="banda"></div><div id="cuadro"></div><div id="texto">EMPEZAMOS</div>
+<script>if (location.hash === '#quieto=raid') document.body.classList.add('quieto');</script></body></html>)";
+
+TEST(CapturaReal, PaginaEnteraAEscalaMediaConSusColoresYSuTextoEnSuSitio) {
+    const QImage img = foto(pagina("pantalla.html", kPantalla), 1920, 1080, 0.5);
+    ASSERT_FALSE(img.isNull());
+    EXPECT_EQ(img.size(), QSize(960, 540));
+    EXPECT_TRUE(cerca(media(img, {20, 10, 900, 70}), {221, 0, 0})) << "red band";
+    EXPECT_TRUE(cerca(media(img, {780, 360, 170, 170}), {0, 0, 204})) << "blue square";
+    EXPECT_TRUE(cerca(media(img, {20, 150, 200, 80}), {255, 255, 255})) << "white page";
+    // The word sits at 600..~1400 × 450..600 of the design, halved.
+    EXPECT_GT(tinta(img, {300, 225, 400, 75}), 2000);
+    EXPECT_EQ(tinta(img, {20, 400, 250, 120}), 0);
+}
+
+TEST(CapturaReal, MarcoAEscalaUnoYElFragmentoLlegaALaPagina) {
+    const QImage marco = foto(pagina("marco.html", kPantalla), 640, 360, 1.0);
+    ASSERT_FALSE(marco.isNull());
+    EXPECT_EQ(marco.size(), QSize(640, 360));
+    // The square keeps to the 640×360 viewport's bottom-right corner.
+    EXPECT_TRUE(cerca(media(marco, {10, 10, 200, 150}), {221, 0, 0}));
+    EXPECT_TRUE(cerca(media(marco, {260, 220, 360, 120}), {0, 0, 204}));
+
+    const QImage raid = foto(pagina("alertas.html", kPantalla), 1920, 1080, 0.5, "quieto=raid");
+    ASSERT_FALSE(raid.isNull());
+    EXPECT_TRUE(cerca(media(raid, {20, 150, 200, 80}), {0, 170, 0})) << "the fragment's background";
+}
+
+TEST(CapturaReal, NingunaVentanaQuedaYCadaFotoTieneSuEtiqueta) {
+    const std::string ruta = pagina("dos.html", kPantalla);
+    const std::string antes = cap::etiqueta_siguiente();
+    foto(ruta, 640, 360, 1.0);
+    foto(ruta, 640, 360, 1.0);
+    const int n = std::stoi(antes.substr(std::string("david-foto-").size()));
+    EXPECT_EQ(cap::etiqueta_siguiente(), "david-foto-" + std::to_string(n + 3));
+    prueba::hasta([] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName().startsWith(QStringLiteral("david-foto-"))) return false;
+        return true;
+    });
+}
+
+TEST(CapturaReal, UnaPaginaQuePideAlgoDeFueraNoLoConsigue) {
+    // The page turns red when an image from the network or a file beside it
+    // loads, green when both fail: the view lets neither through.
+    pagina("punto.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="2" height="2"/>)");
+    const std::string html = R"x(<!doctype html><html><head><style>
+html,body{margin:0;width:640px;height:360px;background:#fff}img{width:0;height:0}</style></head><body>
+<script>let fallos = 0; const mal = () => { document.body.style.background = '#d00'; };
+const bien = () => { if (++fallos === 2) document.body.style.background = '#0a0'; };</script>
+<img src="http://127.0.0.1:9/x.png" onload="mal()" onerror="bien()">
+<img src="punto.svg" onload="mal()" onerror="bien()"></body></html>)x";
+    const QImage img = foto(pagina("fuera.html", html), 640, 360, 1.0);
+    ASSERT_FALSE(img.isNull());
+    EXPECT_TRUE(cerca(media(img, {10, 10, 600, 300}), {0, 170, 0}));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    carpeta = std::make_unique<QTemporaryDir>();
+    if (!carpeta->isValid()) return 2;
+    estudio::captura::escritorio::instalar(&app);
+    const int r = RUN_ALL_TESTS();
+    carpeta.reset();
+    return r;
+}
