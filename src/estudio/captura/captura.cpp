@@ -105,8 +105,8 @@ QCoro::Task<lib::Resultado<std::string>> foto_de_pieza(Pedido pedido) {
     co_return r;
 }
 
-std::optional<std::string> url_de_archivo(const std::string& ruta_utf8, const std::string& fragmento) {
-    const QString ruta = QString::fromUtf8(ruta_utf8.data(), static_cast<qsizetype>(ruta_utf8.size()));
+std::optional<std::string> url_de_archivo(const std::filesystem::path& camino, const std::string& fragmento) {
+    const QString ruta = QString::fromStdU16String(camino.u16string());
     if (ruta.isEmpty() || QDir::isRelativePath(ruta)) return std::nullopt;
     QUrl url = QUrl::fromLocalFile(ruta);
     if (!url.isValid()) return std::nullopt;

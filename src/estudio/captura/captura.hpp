@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -123,6 +124,6 @@ QCoro::Task<lib::Resultado<std::string>> foto_de_pieza(Pedido pedido);
 
 // The file: URL of an absolute path with an optional fragment; none for a
 // relative path.
-std::optional<std::string> url_de_archivo(const std::string& ruta_utf8, const std::string& fragmento = {});
+std::optional<std::string> url_de_archivo(const std::filesystem::path& ruta, const std::string& fragmento = {});
 
 }  // namespace estudio::captura

@@ -17,6 +17,8 @@
 #include <cstdio>
 
 #include "crecer/tarea_inicio.hpp"
+#include "estudio/captura/escritorio/ventanas_foto.hpp"
+#include "estudio/captura/prueba_fotos.hpp"
 #include "lib/bandeja.hpp"
 #include "lib/colocacion.hpp"
 #include "lib/despacho.hpp"
@@ -122,6 +124,12 @@ Resultado<void> preparar(Aplicacion& app) {
             if (aplicacion().colocable) terminar_pulso_encima(*aplicacion().colocable);
         });
     }
+
+    // The design photos' windows, made on this thread from now on; then the
+    // photo test, when a developer asks for it.
+    estudio::captura::escritorio::instalar(app.app);
+    if (auto carpeta = estudio::captura::carpeta_prueba_fotos())
+        en_fondo([c = *carpeta] { lanzar(estudio::captura::prueba_fotos(c)); });
 
     // 5. Launch tasks of other parts, each detached on the back-end thread:
     // the device sign-up, then the start-up cloud task (which waits for the
