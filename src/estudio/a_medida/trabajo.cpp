@@ -128,7 +128,7 @@ QCoro::Task<Revision> revisar(Kit kit, disenos::Datos datos, std::string brief, 
 // The new kit: its system, then the three groups at once, merged.
 QCoro::Task<lib::Resultado<ParteKit>> kit_nuevo(std::string brief, prov::Proveedor ajustes,
                                                 std::shared_ptr<UsoDiseno> uso, std::string peticion) {
-    auto contar = [peticion](const Avance& a) {
+    Avisar contar = [peticion](const Avance& a) {
         avisar(peticion, {{"fase", "intento"}, {"grupo", a.grupo.empty() ? "sistema" : a.grupo},
                           {"intento", a.intento}, {"fallos", a.fallos}});
     };
@@ -166,6 +166,17 @@ QCoro::Task<lib::Resultado<ParteKit>> kit_nuevo(std::string brief, prov::Proveed
     }
     if (auto h = comprobar_kit_entero(junto.kit); !h.empty()) co_return lib::falla(textos::kUltima + primeros_unidos(h, 5, "; "));
     co_return junto;
+}
+
+// A change of the saved kit: one part, every block required, on top of it.
+QCoro::Task<lib::Resultado<ParteKit>> cambiar_kit(std::string brief, Kit base, prov::Proveedor ajustes,
+                                                  std::shared_ptr<UsoDiseno> uso, std::string peticion) {
+    avisar(peticion, {{"fase", "cambio"}});
+    Avisar contar = [peticion](const Avance& a) {
+        avisar(peticion, {{"fase", "intento"}, {"grupo", "cambio"}, {"intento", a.intento}, {"fallos", a.fallos}});
+    };
+    ParteGeneracion parte{texto_cambio(brief, base), sistema_disenador(), kNueveBloques, "", &comprobar_kit_entero, base};
+    co_return co_await generar(std::move(parte), std::move(ajustes), std::move(uso), std::move(contar));
 }
 
 // The end: a snapshot of OBS and its design sources on the new pages.
@@ -359,17 +370,8 @@ QCoro::Task<lib::Resultado<Recibo>> disenar_a_medida(Encargo encargo, Enchufes e
     auto uso = std::make_shared<UsoDiseno>();
 
     // 9 and 10. Generation.
-    lib::Resultado<ParteKit> hecho = lib::falla(std::string());
-    if (es_cambio) {
-        avisar(peticion, {{"fase", "cambio"}});
-        ParteGeneracion parte{texto_cambio(b, guardado->kit), sistema_disenador(), kNueveBloques, "",
-                              &comprobar_kit_entero, guardado->kit};
-        hecho = co_await generar(std::move(parte), ajustes, uso, [peticion](const Avance& a) {
-            avisar(peticion, {{"fase", "intento"}, {"grupo", "cambio"}, {"intento", a.intento}, {"fallos", a.fallos}});
-        });
-    } else {
-        hecho = co_await kit_nuevo(b, ajustes, uso, peticion);
-    }
+    auto tarea = es_cambio ? cambiar_kit(b, guardado->kit, ajustes, uso, peticion) : kit_nuevo(b, ajustes, uso, peticion);
+    lib::Resultado<ParteKit> hecho = co_await std::move(tarea);
     if (!hecho.ok()) {
         apuntar_coste_diseno(*uso, ajustes.modelo, encargo.cuando, enchufes.respaldos);
         co_return lib::falla(hecho.error());
