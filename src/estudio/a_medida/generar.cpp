@@ -79,13 +79,15 @@ QCoro::Task<lib::Resultado<ParteKit>> generar(ParteGeneracion parte, prov::Prove
 
     for (std::uint32_t n = 1; n <= 3; ++n) {
         const auto inicio = plataforma::reloj().monotono();
-        auto r = co_await prov::pedir_disenador(ajustes, conversacion);
-        if (!r.ok() && fallo_pasajero(r.error())) {
+        auto primera = co_await prov::pedir_disenador(ajustes, conversacion);
+        std::optional<lib::Resultado<prov::RespuestaModelo>> otra;
+        if (!primera.ok() && fallo_pasajero(primera.error())) {
             co_await plataforma::reloj().esperar(kPausaReintento);
-            r = co_await prov::pedir_disenador(ajustes, conversacion);
+            otra.emplace(co_await prov::pedir_disenador(ajustes, conversacion));
         }
+        const auto& r = otra ? *otra : primera;
         if (!r.ok()) co_return lib::falla(r.error());
-        const prov::RespuestaModelo respuesta = std::move(r).valor();
+        const prov::RespuestaModelo respuesta = r.valor();
 
         sumar(*uso, respuesta.uso);
         if (!respuesta.modelo.empty()) modelo = respuesta.modelo;

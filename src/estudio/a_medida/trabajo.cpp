@@ -84,9 +84,11 @@ QCoro::Task<Revision> revisar(Kit kit, disenos::Datos datos, std::string brief, 
     std::vector<std::pair<Pieza, std::string>> fotos;
     for (const auto& [pieza, ruta] : *copias) {
         const AjusteFoto a = ajuste_foto(pieza);
-        auto foto = co_await enchufes.fotos(ruta, a.fragmento, a.ancho, a.alto, a.escala, false);
-        if (!foto.ok() && foto.error() == "WebView2 no pintó la pieza")
-            foto = co_await enchufes.fotos(ruta, a.fragmento, a.ancho, a.alto, a.escala, true);
+        auto fuera = co_await enchufes.fotos(ruta, a.fragmento, a.ancho, a.alto, a.escala, false);
+        std::optional<lib::Resultado<std::string>> dentro;
+        if (!fuera.ok() && fuera.error() == "WebView2 no pintó la pieza")
+            dentro.emplace(co_await enchufes.fotos(ruta, a.fragmento, a.ancho, a.alto, a.escala, true));
+        auto& foto = dentro ? *dentro : fuera;
         if (!foto.ok()) {
             const std::string linea = "[diseño] sin foto de " + id_de(pieza) + ": " + foto.error() + "\n";
             std::fwrite(linea.data(), 1, linea.size(), stderr);

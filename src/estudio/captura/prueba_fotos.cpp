@@ -69,7 +69,8 @@ QCoro::Task<void> prueba_fotos(std::filesystem::path carpeta, std::filesystem::p
     auto carga = lib::en_pool([disenos] { return a_medida::cargar_kit(disenos); });
     const auto guardado = co_await std::move(carga);
     if (!guardado) {
-        co_await escribir(log, "no hay kit guardado\n");
+        const std::string linea = "no hay kit guardado\n";
+        co_await escribir(log, linea);
         co_return;
     }
     const disenos::Datos datos = disenos::datos_ultimo_diseno(disenos, guardado->kit.json.nombre, false);
@@ -78,7 +79,8 @@ QCoro::Task<void> prueba_fotos(std::filesystem::path carpeta, std::filesystem::p
     auto escritura = lib::en_pool([copias, kit, datos] { return a_medida::copias_para_fotos(copias, kit, datos); });
     auto paginas = co_await std::move(escritura);
     if (!paginas.ok()) {
-        co_await escribir(log, "copias: " + paginas.error() + "\n");
+        const std::string linea = "copias: " + paginas.error() + "\n";
+        co_await escribir(log, linea);
         co_return;
     }
 
@@ -89,13 +91,18 @@ QCoro::Task<void> prueba_fotos(std::filesystem::path carpeta, std::filesystem::p
         const Ajuste a = ajuste_de(pieza);
         const auto url = url_de_archivo(ruta, a.fragmento);
         for (const bool en_pantalla : {false, true}) {
-            const char* modo = en_pantalla ? "en pantalla" : "fuera";
+            const std::string modo = en_pantalla ? "en pantalla" : "fuera";
             const auto inicio = plataforma::reloj().monotono();
-            lib::Resultado<std::string> foto = url ? co_await foto_de_pieza({*url, a.ancho, a.alto, a.escala, en_pantalla})
-                                                   : lib::Resultado<std::string>(lib::falla("Esa ruta no se puede abrir"));
+            lib::Resultado<std::string> foto = lib::falla("Esa ruta no se puede abrir");
+            if (url) {
+                Pedido pedido{*url, a.ancho, a.alto, a.escala, en_pantalla};
+                auto tomada = co_await foto_de_pieza(std::move(pedido));
+                foto = std::move(tomada);
+            }
             const std::int64_t ms = ms_desde(inicio);
             if (foto.ok()) {
-                co_await escribir(carpeta / (id + ".jpg"), *foto);
+                const std::filesystem::path imagen = carpeta / (id + ".jpg");
+                co_await escribir(imagen, *foto);
                 texto += id + " " + modo + ": " + std::to_string(foto->size()) + " bytes en " + std::to_string(ms) + " ms\n";
                 break;
             }
