@@ -131,7 +131,7 @@ constexpr std::string_view kPropiedades[] = {
     "line-clamp", "line-height", "mix-blend-mode", "opacity", "order", "paint-order", "pointer-events", "position",
     "quotes", "right", "rotate", "row-gap", "scale", "shape-rendering", "tab-size", "top", "translate",
     "unicode-bidi", "user-select", "vector-effect", "vertical-align", "visibility", "white-space", "width",
-    "will-change", "writing-mode", "z-index", "zoom"};
+    "will-change", "writing-mode", "z-index", "zoom", "accent-color", "content-visibility"};
 constexpr std::string_view kFamilias[] = {
     "align-", "animation", "background", "border", "column", "counter-", "flex", "font", "grid", "inset",
     "justify-", "list-style", "margin", "mask", "max-", "min-", "object-", "outline", "overflow", "padding",
@@ -156,7 +156,8 @@ constexpr std::string_view kFunciones[] = {
     "skewx", "skewy", "matrix", "matrix3d", "perspective", "cubic-bezier", "steps", "linear", "blur", "brightness",
     "contrast", "drop-shadow", "grayscale", "hue-rotate", "invert", "opacity", "saturate", "sepia", "inset",
     "circle", "ellipse", "polygon", "minmax", "repeat", "fit-content", "counter", "counters", "path",
-    "-webkit-linear-gradient"};
+    "-webkit-linear-gradient", "rect", "env", "light-dark", "hypot", "pow", "sqrt", "exp", "log", "atan2", "asin",
+    "acos", "atan"};
 
 bool funcion_permitida(std::string_view f) {
     return std::find(std::begin(kFunciones), std::end(kFunciones), f) != std::end(kFunciones);
@@ -173,8 +174,10 @@ public:
         if (std::find(hallazgos.begin(), hallazgos.end(), h) == hallazgos.end()) hallazgos.push_back(std::move(h));
     }
 
-    // One value: its functions on the list, each url() inside the page.
-    void valor(const std::vector<Token>& tokens, std::size_t desde, std::size_t hasta) {
+    // One value: its functions on the list, each url() inside the page. In a
+    // selector (:not(), :nth-child()…) only addresses are looked at: a
+    // selector loads nothing.
+    void valor(const std::vector<Token>& tokens, std::size_t desde, std::size_t hasta, bool selector = false) {
         for (std::size_t k = desde; k < hasta; ++k) {
             const auto& t = tokens[k];
             if (t.tipo == Tipo::Url) {
@@ -184,6 +187,8 @@ public:
                     std::size_t j = k + 1;
                     while (j < hasta && tokens[j].tipo == Tipo::Espacio) ++j;
                     if (j >= hasta || tokens[j].tipo != Tipo::Cadena || !tokens[j].texto.starts_with('#')) anotar_url();
+                } else if (selector) {
+                    continue;
                 } else if (t.texto == "expression") {
                     anotar("lleva expression(); está prohibido");
                 } else if (!funcion_permitida(t.texto)) {
@@ -250,10 +255,10 @@ std::vector<std::string> revisar(std::string_view css, bool solo_declaraciones) 
                                                     : "la regla @" + v[a].texto + " no está permitida");
                     pila.push_back(Bloque::Ignorar);
                 } else if (arroba) {
-                    r.valor(v, a + 1, k);
+                    r.valor(v, a + 1, k, true);
                     pila.push_back(Bloque::Reglas);
                 } else {
-                    r.valor(v, a, k);
+                    r.valor(v, a, k, true);
                     pila.push_back(Bloque::Declaraciones);
                 }
             } else if (tk.texto == ";") {
@@ -270,7 +275,7 @@ std::vector<std::string> revisar(std::string_view css, bool solo_declaraciones) 
             }
         } else {  // declarations
             if (tk.texto == "{") {
-                r.valor(v, inicio, k);  // a nested rule's selector
+                r.valor(v, inicio, k, true);  // a nested rule's selector
                 pila.push_back(Bloque::Declaraciones);
             } else {
                 r.declaracion(v, inicio, k);

@@ -187,7 +187,7 @@ constexpr std::string_view kAtributosSvg[] = {
     "stroke-width", "surfacescale", "tablevalues", "targetx", "targety", "text-anchor", "text-decoration",
     "text-rendering", "textlength", "transform", "transform-origin", "type", "values", "vector-effect", "version",
     "viewbox", "visibility", "width", "word-spacing", "writing-mode", "x", "x1", "x2", "xchannelselector", "y",
-    "y1", "y2", "ychannelselector", "z"};
+    "y1", "y2", "ychannelselector", "z", "xml:space", "xml:lang", "mask-type"};
 constexpr std::string_view kGlobales[] = {"class", "dir", "id", "lang", "role", "style", "title"};
 
 template <std::size_t N>

@@ -27,7 +27,9 @@ Kit kit_bueno() {
     k.estilo =
         "/* <link> en un comentario */ .marca{font-family:'Teko';color:#fff;background:linear-gradient(90deg,#000,"
         "rgba(0,0,0,.5))} @media (max-width:800px){.marca{font-size:2rem}} "
-        "@keyframes latir{0%{transform:scale(1)}50%{opacity:.5}} .x{animation:latir 2s infinite;fill:url(#g)}";
+        "@keyframes latir{0%{transform:scale(1)}50%{opacity:.5}} .x{animation:latir 2s infinite;fill:url(#g)}"
+        ".x:not(.y):nth-child(2n+1)::before{content:\"\\201C\";transform:translate(-50%,-50%) rotate(3deg);"
+        "filter:drop-shadow(0 0 8px var(--brillo, #f0f));width:calc(100% - 2px)}";
     const std::string logo = "{{LOGO}}";
     k.piezas = {
         {"empezamos", "<div class=\"marco\">" + logo + "<h1>{{NOMBRE}}</h1><p>Empezamos pronto</p><span data-reloj>05:00</span></div>"},
