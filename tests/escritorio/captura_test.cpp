@@ -15,7 +15,11 @@
 #include <memory>
 #include <string>
 
+#include "estudio/a_medida/guardar.hpp"
+#include "estudio/a_medida/pagina.hpp"
 #include "estudio/captura/captura.hpp"
+#include "estudio/captura/prueba_fotos.hpp"
+#include "plataforma/reloj.hpp"
 #include "estudio/captura/escritorio/ventanas_foto.hpp"
 #include "soporte/tarea.hpp"
 
@@ -142,6 +146,63 @@ const bien = () => { if (++fallos === 2) document.body.style.background = '#0a0'
     const QImage img = foto(pagina("fuera.html", html), 640, 360, 1.0);
     ASSERT_FALSE(img.isNull());
     EXPECT_TRUE(cerca(media(img, {10, 10, 600, 300}), {0, 170, 0}));
+}
+
+// A kit whose start screen writes its title in black on white at a known
+// place, as the model's kits do with their own classes.
+estudio::a_medida::Kit kit_de_prueba() {
+    estudio::a_medida::Kit k;
+    k.json.nombre = "LaLoba";
+    k.json.fuentes = {"teko"};
+    k.json.extra["LOGO"] = R"(<svg viewBox="0 0 10 10"><circle cx="5" cy="5" r="4" fill="#f0c"/></svg>)";
+    k.estilo = ".titulo{position:absolute;left:200px;top:400px;font-family:'Teko';font-size:160px;color:#000;"
+               "background:#fff;padding:20px}";
+    k.piezas = {{"empezamos", R"(<div class="titulo">EMPEZAMOS YA</div><div data-reloj>05:00</div>)"},
+                {"pausa", R"(<div class="titulo">Vuelvo</div><div data-reloj>05:00</div>)"},
+                {"final", R"(<div class="titulo">Gracias</div>)"},
+                {"charla", R"(<div class="titulo">Charla</div>)"},
+                {"banner", R"(<div data-mensajes><div class="mensaje">Hola</div></div>)"},
+                {"marco", R"(<div class="titulo">M</div>)"},
+                {"alertas", R"(<div data-alerta><span class="tipo"></span><span class="quien"></span><span class="detalle"></span></div>)"}};
+    return k;
+}
+
+TEST(CapturaReal, LasCopiasDeUnKitSeVenConSuTextoYElSitioDeLaCamara) {
+    const QString base = QDir(carpeta->path()).filePath(QStringLiteral("copias"));
+    auto copias = estudio::a_medida::copias_para_fotos(base.toStdString(), kit_de_prueba(), {});
+    ASSERT_TRUE(copias.ok()) << copias.error();
+    const QImage empezamos = foto((*copias)[0].second.string(), 1920, 1080, 0.5);
+    ASSERT_FALSE(empezamos.isNull());
+    EXPECT_EQ(empezamos.size(), QSize(960, 540));
+    // The title box: 200,400 in the design, halved; its ink inside, none above it.
+    EXPECT_GT(tinta(empezamos, {110, 215, 300, 80}), 500);
+    EXPECT_EQ(tinta(empezamos, {110, 40, 300, 80}), 0) << "the photo background is a light landscape there";
+    // On the chat screen, the camera's brown box at 72,209 (1176×662), halved.
+    const QImage charla = foto((*copias)[3].second.string(), 1920, 1080, 0.5);
+    const auto marron = media(charla, {500, 300, 100, 100});
+    EXPECT_GT(marron[0], marron[2] + 20) << "brown: more red than blue";
+    EXPECT_TRUE(cerca(marron, {0xa0, 0x7a, 0x60}, 60)) << marron[0] << "," << marron[1] << "," << marron[2];
+}
+
+TEST(CapturaReal, LaPruebaDeFotosConElMotorDeVerdad) {
+    const std::filesystem::path raiz = std::filesystem::path(carpeta->path().toStdString()) / "prueba";
+    auto r = estudio::a_medida::escribir_kit(raiz / "disenos", kit_de_prueba(), {}, {},
+                                             estudio::a_medida::Anterior::Guardar);
+    ASSERT_TRUE(r.ok()) << r.error();
+    plataforma::RelojFalso reloj;  // its 5 s at the start go by at once
+    plataforma::RelojCambiado cambio(reloj);
+    prueba::correr(cap::prueba_fotos(raiz / "salida", raiz / "disenos"), std::chrono::seconds(120));
+    QFile log(QString::fromStdString((raiz / "salida" / "fotos.log").string()));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lineas = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lineas.size(), 8) << lineas.join(QLatin1Char('|')).toStdString();
+    int i = 0;
+    for (const char* p : {"empezamos", "pausa", "final", "charla", "banner", "marco", "alertas"}) {
+        EXPECT_TRUE(lineas[i++].startsWith(QString::fromUtf8(p) + QStringLiteral(" fuera: "))) << p;
+        const QImage img(QString::fromStdString((raiz / "salida" / (std::string(p) + ".jpg")).string()));
+        EXPECT_EQ(img.size(), std::string(p) == "marco" ? QSize(640, 360) : QSize(960, 540)) << p;
+    }
+    EXPECT_EQ(lineas.back(), QStringLiteral("fin"));
 }
 
 }  // namespace
