@@ -4,6 +4,7 @@ import { VistaConversacion } from "./agente/conversacion/VistaConversacion";
 import { VistaIa } from "./agente/proveedor/VistaIa";
 import { shell } from "./appshell";
 import { relojReal, type Reloj } from "./comun/reloj";
+import { VistaAMedida } from "./estudio/a_medida/VistaAMedida";
 import { VistaDisenos } from "./estudio/disenos/VistaDisenos";
 import { VistaDispositivos } from "./estudio/VistaDispositivos";
 import { AvisoApagado, PildoraNube } from "./nube/EstadoNube";
@@ -24,7 +25,7 @@ import { ModoVentana } from "./ventana/ModoVentana";
 import { Registro } from "./ventana/Registro";
 import { useCerrando } from "./ventana/salida";
 
-type Pestana = "obs" | "conversacion" | "acciones" | "respaldos" | "dispositivos" | "disenos" | "pc" | "ia" | "registro";
+type Pestana = "obs" | "conversacion" | "acciones" | "respaldos" | "dispositivos" | "disenos" | "amedida" | "pc" | "ia" | "registro";
 
 // `reloj`: the page's timers, a manual clock in tests.
 export function App({ reloj = relojReal }: { reloj?: Reloj }) {
@@ -42,6 +43,8 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
   const conversacion = useConversacion(reloj);
   const conversacionVista = useRef(false);
   if (pestana === "conversacion") conversacionVista.current = true;
+  const aMedidaVista = useRef(false);
+  if (pestana === "amedida") aMedidaVista.current = true;
   const pcVista = useRef(false);
   if (pestana === "pc") pcVista.current = true;
   const conPuente = shell() !== null;
@@ -70,6 +73,7 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
           {boton("respaldos", "Respaldos")}
           {boton("dispositivos", "Dispositivos")}
           {boton("disenos", "Diseños")}
+          {boton("amedida", "Diseño a medida")}
           {boton("pc", "PC")}
           {boton("ia", "IA")}
           {boton("registro", "Registro", errores.sinVer > 0 && pestana !== "registro" ? String(errores.sinVer) : undefined)}
@@ -101,6 +105,12 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
         {pestana === "respaldos" ? <VistaRespaldos control={enlace} vivo={vivo} restauracion={restauracion} cerrando={cerrando} reloj={reloj} /> : null}
         {pestana === "dispositivos" ? <VistaDispositivos /> : null}
         {pestana === "disenos" ? <VistaDisenos reloj={reloj} /> : null}
+        {/* Kept from its first visit: a design job takes minutes. */}
+        {aMedidaVista.current ? (
+          <div hidden={pestana !== "amedida"}>
+            <VistaAMedida />
+          </div>
+        ) : null}
         {/* Also kept from its first visit: an install can take minutes. */}
         {pcVista.current ? (
           <div hidden={pestana !== "pc"}>
