@@ -397,6 +397,14 @@ TEST_F(Trabajo, DesdeElFrontEndConObsAcabaConUnRespaldo) {
     EXPECT_EQ(pedido.find("Cambio que pide ahora"), std::string::npos) << "a blank change is not sent";
 }
 
+TEST_F(Trabajo, UnCambioSinKitGuardadoHaceUnoNuevoYUnaFichaCortaSeQuedaEnElChat) {
+    auto nuevo = llamar("estudio_disenar_a_medida", {{"ficha", ""}, {"cambio", "más neón"}});
+    ASSERT_EQ(nuevo["tipo"], "hecho") << nuevo;
+    EXPECT_EQ(partes.front(), "sistema");
+    auto corta = llamar("estudio_disenar_a_medida", {{"ficha", "corta"}});
+    EXPECT_EQ(corta, Json({{"tipo", "fallo"}, {"motivo", am::textos::kSinFicha}}));
+}
+
 TEST(AjustesDiseno, ModeloYEsfuerzoDelEntorno) {
     struct Caso {
         std::optional<std::string> modelo, esfuerzo;
