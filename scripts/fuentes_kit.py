@@ -9,6 +9,8 @@ Each catalogue entry gets one WOFF 1.0 file with TrueType outlines: fonts drawn
 with cubic curves are converted to quadratic ones, and every font is cut to
 the Latin letters, digits and punctuation a stream's texts use, so a page
 embeds tens of kilobytes, not hundreds. Variable fonts keep their weight axis.
+A cut font is a changed font: it is renamed ("David Kit <id>"), as the
+licences of those that reserve their names ask.
 
 Needs Debian's python3-fonttools: run with /usr/bin/python3.
 """
@@ -79,6 +81,25 @@ def a_truetype(fuente):
     fuente.sfntVersion = "\x00\x01\x00\x00"
 
 
+def renombrar(fuente, id_):
+    """A font changed by the cut no longer carries its original name: some of
+    them reserve it under their licence. Copyright and licence records stay."""
+    familia = "David Kit " + id_
+    postscript = "DavidKit-" + "".join(c for c in id_.title() if c.isalnum())
+    nombres = fuente["name"]
+    sub = nombres.getDebugName(2) or "Regular"
+    nuevos = {1: familia, 3: postscript, 4: familia + " " + sub, 6: postscript, 16: familia, 17: sub,
+              21: familia, 22: sub}
+    for registro in list(nombres.names):
+        if registro.nameID in (1, 3, 4, 6, 16, 17, 21, 22, 25):
+            if registro.nameID in nuevos:
+                registro.string = nuevos[registro.nameID]
+            else:
+                nombres.names.remove(registro)
+    # Variable fonts name their instances from the name table too: those stay
+    # as weights ("Bold"), which reserve nothing.
+
+
 def main(salida):
     os.makedirs(salida, exist_ok=True)
     for id_, ruta in FUENTES:
@@ -93,6 +114,7 @@ def main(salida):
         recorte.populate(unicodes=TEXTO)
         recorte.subset(fuente)
         a_truetype(fuente)
+        renombrar(fuente, id_)
         fuente.flavor = "woff"
         destino = os.path.join(salida, id_ + ".woff")
         fuente.save(destino)
