@@ -278,6 +278,14 @@ TEST_F(Trabajo, LoQueNoPasaNoLlegaANingunSitio) {
     const std::vector<Caso> casos = {
         {"rechazo", "sistema", {Guion::flujo(prueba::respuesta_con_fin(kModelo, "No.", "refusal"))}, am::kRechazo},
         {"hostil tres veces", "cierres", {texto(hostil)}, am::kSinPasar},
+        // What a substring search lets through: a ">" inside a quoted value, a
+        // form feed before the handler's name.
+        {"disfrazado", "capas",
+         {texto("=== banner.html ===\n<div data-mensajes><div class=\"mensaje\">Hola</div></div>"
+                "<svg x=\">\" onload=\"alert(1)\"></svg>\n=== marco.html ===\n<div\fonload=\"alert(1)\">M</div>\n"
+                "=== alertas.html ===\n<div data-alerta><span class=\"tipo\"></span><span class=\"quien\"></span>"
+                "<span class=\"detalle\"></span></div>")},
+         am::kSinPasar},
         {"sin nombre tres veces", "sistema", {texto("=== kit.json ===\n{\"extra\":{\"LOGO\":\"<svg/>\"}}\n=== estilo.css ===\na{}")},
          am::kSinPasar},
         {"servicio roto", "capas", {Guion::simple(400, R"({"type":"error","error":{"type":"invalid_request_error","message":"mal"}})")},
