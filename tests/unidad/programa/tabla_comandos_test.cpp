@@ -76,6 +76,7 @@ const std::vector<Fila>& vocabulario() {
     {"obs_silenciar_fuente", A, {"EstadoObs"}, {{"fuente", L::Texto}, {"silenciar", L::Booleano}}},
     {"obs_ver_fuente", A, {"EstadoObs"}, {{"escena", L::TextoOpcional}, {"fuente", L::Texto}, {"visible", L::Booleano}}},
     {"estudio_disenar_a_medida", A, {"EstadoObs"}, {{"ficha", L::Texto}, {"cambio", L::TextoOpcional}, {"idioma", L::TextoOpcional}}},
+    {"estudio_volver_kit_anterior", A, {}, {}},
     {"pedidos_no_cubiertos", S, {}, {}},
     {"telemetria_pendientes", S, {}, {}},
     {"telemetria_resumen", S, {}, {}},

@@ -80,6 +80,20 @@ describe("Diseño a medida", () => {
     expect(raiz.textContent).not.toMatch(/WebView|estudio\.|peticion|aperturas|ojos/);
   });
 
+  it("volver al kit anterior deja OBS a su deshacer y lo dice", async () => {
+    const puente = instalarPuente({
+      estudio_disenar_a_medida: () => ({ tipo: "hecho", recibo: { ...RECIBO, antes: "su kit anterior (guardado en kit.anterior)" } }),
+      estudio_volver_kit_anterior: () => ({ recuperado: true }),
+    });
+    const raiz = await montar(<VistaAMedida />);
+    await act(async () => escribir(raiz, "ficha", FICHA));
+    await pulsar(raiz, "Diseñar mi kit");
+    await pulsar(raiz, "Volver a mi kit anterior");
+    expect(puente.de("estudio_volver_kit_anterior")).toHaveLength(1);
+    expect(raiz.textContent).toContain("Tu kit anterior vuelve a estar en tus diseños");
+    expect(botones(raiz).find((b) => b.textContent === "Me lo quedo")?.disabled).toBe(true);
+  });
+
   it("un cambio lo dice en el botón y manda el idioma; un fallo se lee tal cual", async () => {
     const puente = instalarPuente({
       estudio_disenar_a_medida: () => ({ tipo: "fallo", motivo: "Para diseñar a medida hace falta la IA de david, y ahora no responde. Prueba en un rato." }),

@@ -12,6 +12,7 @@ import {
   PIEZAS,
   textoCoste,
   textoRevision,
+  volverKitAnterior,
   type Avance,
 } from "./comandos";
 
@@ -70,6 +71,7 @@ export function VistaAMedida() {
   const [progreso, fijarProgreso] = useState<Progreso | null>(null);
   const [resultado, fijarResultado] = useState<Ejecucion | null>(null);
   const [guardado, fijarGuardado] = useState(false);
+  const [vuelta, fijarVuelta] = useState<{ haciendo: true } | { texto: string } | { error: string } | null>(null);
   const escuchando = useRef(false);
 
   useEffect(() => {
@@ -94,6 +96,7 @@ export function VistaAMedida() {
     fijarHaciendo(true);
     fijarResultado(null);
     fijarGuardado(false);
+    fijarVuelta(null);
     fijarProgreso(INICIO);
     escuchando.current = true;
     disenarAMedida(ficha, cambio, ingles)
@@ -105,6 +108,20 @@ export function VistaAMedida() {
         escuchando.current = false;
         fijarHaciendo(false);
       });
+  };
+
+  // The kit back as it was; OBS goes back through the receipt's own undo.
+  const volver = () => {
+    fijarVuelta({ haciendo: true });
+    volverKitAnterior().then(
+      (r) =>
+        fijarVuelta({
+          texto: r.recuperado
+            ? "Tu kit anterior vuelve a estar en tus diseños; este queda apartado por si lo quieres recuperar."
+            : "Este kit queda apartado: no tenías uno antes.",
+        }),
+      (e) => fijarVuelta({ error: textoError(e) }),
+    );
   };
 
   return (
@@ -183,9 +200,20 @@ export function VistaAMedida() {
             ) : (
               <>
                 <ReciboChat recibo={resultado.recibo} />
-                <button type="button" class="quedar" onClick={() => fijarGuardado(true)}>
-                  Me lo quedo
-                </button>
+                <div class="botones">
+                  <button type="button" class="quedar" disabled={vuelta !== null} onClick={() => fijarGuardado(true)}>
+                    Me lo quedo
+                  </button>
+                  <button type="button" class="volver-kit" disabled={vuelta !== null} onClick={volver}>
+                    {vuelta && "haciendo" in vuelta
+                      ? "Volviendo…"
+                      : resultado.recibo.antes === "—"
+                        ? "Apartar este kit"
+                        : "Volver a mi kit anterior"}
+                  </button>
+                </div>
+                {vuelta && "texto" in vuelta ? <p class="suave">{vuelta.texto}</p> : null}
+                {vuelta && "error" in vuelta ? <TextoError texto={vuelta.error} /> : null}
               </>
             )
           ) : null}

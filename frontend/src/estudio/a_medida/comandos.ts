@@ -74,3 +74,7 @@ export function textoCoste(dolares: number): string {
   if (!(dolares > 0)) return "No costó nada.";
   return `Coste: ${new Intl.NumberFormat("es-ES", { minimumFractionDigits: 2, maximumFractionDigits: 2 }).format(dolares)} US$`;
 }
+
+// The kit the job replaced back in place (true), or, after a first kit, the
+// job's kit set aside (false). The undone kit waits in kit.anterior.
+export const volverKitAnterior = () => invoke<{ recuperado: boolean }>("estudio_volver_kit_anterior");

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "chat/comandos.hpp"
+#include "estudio/comandos.hpp"
 #include "estudio/a_medida/guardar.hpp"
 #include "fakes/modelo/modelo_falso.hpp"
 #include "fakes/obs_falso.hpp"
@@ -154,6 +155,15 @@ protected:
                                                   bool con_fotos = true) {
         return prueba::correr(am::disenar_a_medida({ficha, cambio, "", 1'700'000'000}, enchufes(con_fotos)),
                               std::chrono::seconds(60));
+    }
+    // A command of the studio's table, its answer or its refusal's text.
+    Json llamar_r(const std::string& comando) {
+        lib::Tabla t;
+        estudio::registrar(t);
+        const auto* c = t.buscar(comando);
+        EXPECT_NE(c, nullptr);
+        auto r = prueba::correr(c->asincrono(lib::Llamada{comando, {}, &estados}));
+        return r.ok() ? *r : Json(r.error());
     }
     Json cuerpo(const std::string& parte, std::size_t n = 0) {
         for (const auto& p : modelo->pedidos())
@@ -369,6 +379,24 @@ TEST_F(Trabajo, UnCambioSobreElKitGuardadoLoDiceEnElRecibo) {
     EXPECT_NE(pedido.find(kFicha + "\n\n[Cambio que pide ahora] más neón"), std::string::npos);
     EXPECT_NE(guardado()->kit.piezas.at("final").find("Hasta mañana"), std::string::npos);
     EXPECT_TRUE(fs::exists(estudio::disenos::carpeta_disenos() / "kit.anterior" / "kit.txt"));
+}
+
+TEST_F(Trabajo, DeshacerElKitDevuelveElAnteriorYGuardaElDeshecho) {
+    const fs::path d = estudio::disenos::carpeta_disenos();
+    ASSERT_TRUE(disenar().ok());
+    // The first kit ever: undoing sets it aside.
+    EXPECT_EQ(llamar_r("estudio_volver_kit_anterior"), Json({{"recuperado", false}}));
+    EXPECT_FALSE(guardado());
+    ASSERT_TRUE(fs::is_regular_file(d / "kit.anterior" / "kit.txt"));
+    // And the same swap brings it back.
+    EXPECT_EQ(llamar_r("estudio_volver_kit_anterior"), Json({{"recuperado", true}}));
+    ASSERT_TRUE(guardado());
+    respuestas["cambio"] = {texto("=== final.html ===\n<div class=\"titulo\">Hasta mañana</div>")};
+    ASSERT_TRUE(disenar(kFicha, "otra despedida").ok());
+    ASSERT_NE(guardado()->kit.piezas.at("final").find("Hasta mañana"), std::string::npos);
+    EXPECT_EQ(llamar_r("estudio_volver_kit_anterior"), Json({{"recuperado", true}}));
+    EXPECT_NE(guardado()->kit.piezas.at("final").find("Gracias por venir"), std::string::npos);
+    EXPECT_NE(leer(d / "kit.anterior" / "kit.txt").find("Hasta mañana"), std::string::npos) << "the undone kit waits";
 }
 
 TEST_F(Trabajo, SinFichaOSinIaNoSePideNada) {
