@@ -49,17 +49,6 @@ bool direccion_permitida(std::string_view texto) {
     return false;
 }
 
-namespace {
-
-bool cuerpo_cortado(QNetworkReply::NetworkError error) {
-    if (error == QNetworkReply::NoError) return false;
-    const int codigo = static_cast<int>(error);
-    return codigo < 200 || error == QNetworkReply::ProtocolFailure ||
-           error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolInvalidOperationError;
-}
-
-}  // namespace
-
 QCoro::Task<Resultado> enviar(Cliente& cliente, Peticion p, std::vector<std::string> secretos) {
     for (const auto& s : secretos) lib::recordar_secreto(s);
     if (!direccion_permitida(p.url)) co_return Fallo::DireccionInvalida;
@@ -84,7 +73,7 @@ QCoro::Task<Resultado> enviar(Cliente& cliente, Peticion p, std::vector<std::str
     if (leido.vencido) co_return Fallo::Vencido;
     if (!leido.estado) co_return Fallo::SinRespuesta;
     if (leido.grande) co_return Fallo::Grande;
-    if (cuerpo_cortado(respuesta->error())) co_return Fallo::Cortado;
+    if (lib::cuerpo_cortado(static_cast<int>(respuesta->error()))) co_return Fallo::Cortado;
     co_return Respuesta{*leido.estado, std::move(leido.cuerpo)};
 }
 
