@@ -4,6 +4,8 @@
 #include "agente/mod/comandos.hpp"
 #include "agente/proveedor/comandos.hpp"
 #include "chat/comandos.hpp"
+#include "crecer/comandos.hpp"
+#include "cuenta/comandos.hpp"
 #include "decisor/comandos.hpp"
 #include "estudio/comandos.hpp"
 #include "obs/acciones/comandos.hpp"
@@ -26,6 +28,8 @@ void registrar_todos(lib::Tabla& tabla, lib::Estados& estados) {
     agente::registrar(tabla, estados);
     agente::mod::registrar(tabla, estados);
     programas::registrar(tabla);
+    cuenta::registrar(tabla);
+    crecer::registrar(tabla);
 }
 
 }  // namespace programa
