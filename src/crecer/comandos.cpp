@@ -17,17 +17,25 @@ json texto_o_nulo(const std::optional<std::string>& texto, std::size_t maximo) {
     return std::string(lib::utf8::primeros(*texto, maximo));
 }
 
-QCoro::Task<lib::Respuesta> avisos(lib::Llamada) { co_return co_await cuenta::reenviar("/api/beta/avisos", std::nullopt); }
+QCoro::Task<lib::Respuesta> avisos(lib::Llamada) {
+    std::string ruta = "/api/beta/avisos";
+    std::optional<json> c = std::nullopt;
+    co_return co_await cuenta::reenviar(std::move(ruta), std::move(c));
+}
 
 QCoro::Task<lib::Respuesta> aviso_evento(lib::Llamada ll) {
     json cuerpo = json::object();
     cuerpo["id"] = ll.texto("id");
     cuerpo["tipo"] = ll.texto("tipo");
-    co_return co_await cuenta::reenviar("/api/beta/avisos/evento", std::move(cuerpo));
+    std::string ruta = "/api/beta/avisos/evento";
+    std::optional<json> c = std::move(cuerpo);
+    co_return co_await cuenta::reenviar(std::move(ruta), std::move(c));
 }
 
 QCoro::Task<lib::Respuesta> cuestionario_leer(lib::Llamada) {
-    co_return co_await cuenta::reenviar("/api/beta/cuestionario", std::nullopt);
+    std::string ruta = "/api/beta/cuestionario";
+    std::optional<json> c = std::nullopt;
+    co_return co_await cuenta::reenviar(std::move(ruta), std::move(c));
 }
 
 QCoro::Task<lib::Respuesta> cuestionario_guardar(lib::Llamada ll) {
@@ -41,7 +49,9 @@ QCoro::Task<lib::Respuesta> cuestionario_guardar(lib::Llamada ll) {
         }
         cuerpo[clave] = std::move(valor);
     }
-    co_return co_await cuenta::reenviar("/api/beta/cuestionario", std::move(cuerpo));
+    std::string ruta = "/api/beta/cuestionario";
+    std::optional<json> c = std::move(cuerpo);
+    co_return co_await cuenta::reenviar(std::move(ruta), std::move(c));
 }
 
 QCoro::Task<lib::Respuesta> uso_app(lib::Llamada ll) {
@@ -51,7 +61,9 @@ QCoro::Task<lib::Respuesta> uso_app(lib::Llamada ll) {
     cuerpo["sesion"] = ll.texto("sesion");
     cuerpo["abierta_s"] = abierta;
     cuerpo["primer_plano_s"] = primer_plano;
-    co_return co_await cuenta::reenviar("/api/beta/uso-app", std::move(cuerpo));
+    std::string ruta = "/api/beta/uso-app";
+    std::optional<json> c = std::move(cuerpo);
+    co_return co_await cuenta::reenviar(std::move(ruta), std::move(c));
 }
 
 QCoro::Task<lib::Respuesta> reportar(lib::Llamada ll) {
@@ -61,7 +73,9 @@ QCoro::Task<lib::Respuesta> reportar(lib::Llamada ll) {
     cuerpo["pedido"] = texto_o_nulo(ll.texto_opcional("pedido"), 2000);
     cuerpo["comentario"] = texto_o_nulo(ll.texto_opcional("comentario"), 500);
     cuerpo["version"] = DAVID_VERSION;
-    co_return co_await cuenta::reenviar("/api/beta/reporte", std::move(cuerpo));
+    std::string ruta = "/api/beta/reporte";
+    std::optional<json> c = std::move(cuerpo);
+    co_return co_await cuenta::reenviar(std::move(ruta), std::move(c));
 }
 
 }  // namespace

@@ -20,31 +20,44 @@ QCoro::Task<lib::Respuesta> con_direccion(std::string ruta, json cuerpo, bool so
     co_return lib::Respuesta(json(*url));
 }
 
-QCoro::Task<lib::Respuesta> estado(lib::Llamada) { co_return co_await reenviar("/api/beta/login/estado", std::nullopt); }
+QCoro::Task<lib::Respuesta> estado(lib::Llamada) {
+    std::string ruta = "/api/beta/login/estado";
+    std::optional<json> c = std::nullopt;
+    co_return co_await reenviar(std::move(ruta), std::move(c));
+}
 
 QCoro::Task<lib::Respuesta> entrar(lib::Llamada ll) {
     json cuerpo = json::object();
     cuerpo["proveedor"] = proveedor_normalizado(ll.texto("proveedor"));
     cuerpo["lang"] = idioma_normalizado(ll.texto_opcional("idioma"));
-    co_return co_await con_direccion("/api/beta/login/iniciar", std::move(cuerpo), false);
+    std::string ruta = "/api/beta/login/iniciar";
+    co_return co_await con_direccion(std::move(ruta), std::move(cuerpo), false);
 }
 
 QCoro::Task<lib::Respuesta> quitar(lib::Llamada ll) {
     json cuerpo = json::object();
     cuerpo["proveedor"] = proveedor_normalizado(ll.texto("proveedor"));
-    co_return co_await reenviar("/api/beta/login/quitar", std::move(cuerpo));
+    std::string ruta = "/api/beta/login/quitar";
+    std::optional<json> c = std::move(cuerpo);
+    co_return co_await reenviar(std::move(ruta), std::move(c));
 }
 
 QCoro::Task<lib::Respuesta> salir(lib::Llamada) {
-    co_return co_await reenviar("/api/beta/login/salir", json::object());
+    std::string ruta = "/api/beta/login/salir";
+    std::optional<json> c = json::object();
+    co_return co_await reenviar(std::move(ruta), std::move(c));
 }
 
 QCoro::Task<lib::Respuesta> eliminar(lib::Llamada) {
-    co_return co_await reenviar("/api/beta/cuenta/borrar", json::object());
+    std::string ruta = "/api/beta/cuenta/borrar";
+    std::optional<json> c = json::object();
+    co_return co_await reenviar(std::move(ruta), std::move(c));
 }
 
 QCoro::Task<lib::Respuesta> servidores(lib::Llamada) {
-    co_return co_await reenviar("/api/beta/servidores", std::nullopt);
+    std::string ruta = "/api/beta/servidores";
+    std::optional<json> c = std::nullopt;
+    co_return co_await reenviar(std::move(ruta), std::move(c));
 }
 
 QCoro::Task<lib::Respuesta> servidores_meter(lib::Llamada ll) {
@@ -52,7 +65,8 @@ QCoro::Task<lib::Respuesta> servidores_meter(lib::Llamada ll) {
     cuerpo["lang"] = idioma_normalizado(ll.texto_opcional("idioma"));
     auto canal = canal_normalizado(ll.texto_opcional("canal"));
     cuerpo["canal"] = canal ? json(*canal) : json(nullptr);
-    co_return co_await con_direccion("/api/beta/servidores/iniciar", std::move(cuerpo), true);
+    std::string ruta = "/api/beta/servidores/iniciar";
+    co_return co_await con_direccion(std::move(ruta), std::move(cuerpo), true);
 }
 
 QCoro::Task<lib::Respuesta> servidores_quitar(lib::Llamada ll) {
@@ -60,7 +74,9 @@ QCoro::Task<lib::Respuesta> servidores_quitar(lib::Llamada ll) {
     if (!id_servidor_valido(id)) co_return lib::rechazo(kServidorInvalido);
     json cuerpo = json::object();
     cuerpo["id"] = id;
-    co_return co_await reenviar("/api/beta/servidores/quitar", std::move(cuerpo));
+    std::string ruta = "/api/beta/servidores/quitar";
+    std::optional<json> c = std::move(cuerpo);
+    co_return co_await reenviar(std::move(ruta), std::move(c));
 }
 
 }  // namespace

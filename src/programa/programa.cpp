@@ -13,6 +13,7 @@
 #include "obs/respaldo/comandos.hpp"
 #include "programas/comandos.hpp"
 #include "shell_commands/comandos.hpp"
+#include "shell_updater/comandos.hpp"
 
 namespace programa {
 
@@ -30,6 +31,7 @@ void registrar_todos(lib::Tabla& tabla, lib::Estados& estados) {
     programas::registrar(tabla);
     cuenta::registrar(tabla);
     crecer::registrar(tabla);
+    shell_updater::registrar(tabla);
 }
 
 }  // namespace programa
