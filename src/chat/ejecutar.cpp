@@ -239,22 +239,14 @@ Fallo fallo(std::string motivo) { return Fallo{std::move(motivo)}; }
 // scenes moves to the new set and reloads.
 QCoro::Task<Ejecucion> crear_disenos(Argumentos args, std::shared_ptr<obs::EstadoObs> estado) {
     const std::uint64_t cuando = obs::respaldo::ahora_unix();
-    auto escritura = lib::en_pool([args] {
+    auto escritura = lib::en_pool([args, cuando] {
         return estudio::disenos::crear_disenos(argumento_texto(args, "tema"), argumento_texto(args, "nombre"),
                                                argumento_texto(args, "colores"), argumento_texto(args, "ambiente"),
-                                               argumento_texto(args, "idioma"));
+                                               argumento_texto(args, "idioma"), cuando);
     });
     auto creado = co_await std::move(escritura);
     if (!creado.ok()) co_return fallo(creado.error());
-    const estudio::disenos::Tema tema = creado->tema;
-    Recibo recibo;
-    recibo.accion = "estudio.crear_disenos";
-    recibo.titulo = "Diseños «" + tema.nombre + "»";
-    recibo.antes = "\u2014";
-    recibo.despues = std::to_string(creado->paginas) + " diseños listos en el estudio";
-    recibo.verificado = creado->verificado;
-    recibo.reversible = true;
-    recibo.cuando = cuando;
+    auto [recibo, tema] = std::move(creado).valor();
     auto carpeta = obs::respaldo::carpeta_respaldos();
 
     if (estado) {

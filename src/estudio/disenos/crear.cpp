@@ -22,8 +22,10 @@ bool todas_estan(const ConjuntoDisenos& conjunto) {
 
 }  // namespace
 
-lib::Resultado<DisenosCreados> crear_disenos(std::string_view tema, std::string_view nombre, std::string_view colores,
-                                             std::string_view ambiente, std::string_view idioma) {
+lib::Resultado<std::pair<obs::acciones::Recibo, Tema>> crear_disenos(std::string_view tema, std::string_view nombre,
+                                                                      std::string_view colores,
+                                                                      std::string_view ambiente,
+                                                                      std::string_view idioma, std::uint64_t cuando) {
     const bool ingles = idioma == "en";
     auto elegido = tema_de_peticion(tema, colores, ambiente);
     if (!elegido) return lib::falla(elegido.error());
@@ -40,11 +42,16 @@ lib::Resultado<DisenosCreados> crear_disenos(std::string_view tema, std::string_
     }
     if (!conjunto) return lib::falla(conjunto.error());
 
-    DisenosCreados creados;
-    creados.paginas = conjunto->size();
-    creados.verificado = todas_estan(*conjunto);
-    creados.tema = std::move(elegido).valor();
-    return creados;
+    obs::acciones::Recibo recibo;
+    recibo.accion = "estudio.crear_disenos";
+    recibo.titulo = "Diseños «" + elegido->nombre + "»";
+    recibo.antes = "\u2014";
+    recibo.despues = std::to_string(conjunto->size()) + " diseños listos en el estudio";
+    recibo.verificado = todas_estan(*conjunto);
+    recibo.respaldo.clear();
+    recibo.reversible = true;
+    recibo.cuando = cuando;
+    return std::pair{std::move(recibo), std::move(elegido).valor()};
 }
 
 }  // namespace estudio::disenos

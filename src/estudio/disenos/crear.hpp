@@ -1,28 +1,26 @@
 #pragma once
 // The action chat's "create the designs": the theme the streamer asked for
-// (by name, by colours, or the newest set on disk) and its seven pages written
-// anew in the stored data with the streamer's name and language. The chat
-// turns what was written into its receipt: the designer knows nothing of
-// receipts, so scene building can build on it without a folder cycle.
+// (by name, by colours, or the newest set on disk), its seven pages written
+// anew in the stored data with the streamer's name and language, and a
+// receipt that says how many pages are ready.
 
-#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "estudio/disenos/tema.hpp"
 #include "lib/base/resultado.hpp"
+#include "obs/acciones/recibo.hpp"
 
 namespace estudio::disenos {
 
-struct DisenosCreados {
-    Tema tema;                // the theme that was written
-    std::size_t paginas = 0;  // pages in its set
-    bool verificado = false;  // every page is a regular file when looked at again
-};
-
-// `idioma` "en" (exactly) writes English pages. Answers what was written, or
-// a text for the streamer.
-lib::Resultado<DisenosCreados> crear_disenos(std::string_view tema, std::string_view nombre, std::string_view colores,
-                                             std::string_view ambiente, std::string_view idioma);
+// `idioma` "en" (exactly) writes English pages. Answers the receipt with the
+// theme that was written, or a text for the streamer. The receipt's
+// `respaldo` is empty: the caller may fill it with the snapshot it takes.
+lib::Resultado<std::pair<obs::acciones::Recibo, Tema>> crear_disenos(std::string_view tema, std::string_view nombre,
+                                                                      std::string_view colores,
+                                                                      std::string_view ambiente,
+                                                                      std::string_view idioma, std::uint64_t cuando);
 
 }  // namespace estudio::disenos

@@ -233,7 +233,7 @@ TEST_F(Escritura, ElTemaDeUnMontajeTomaElKitSiEsLoMasReciente) {
     // A theme named, or the create action, goes by the colours.
     EXPECT_EQ(tema_de_la_carpeta("neon", "#8b5cf6", "")->id, "a_medida");
     EXPECT_EQ(tema_de_la_carpeta("neon", "", "")->id, "neon");
-    auto c = crear_disenos("", "", "#8b5cf6", "", "");
+    auto c = crear_disenos("", "", "#8b5cf6", "", "", 1);
     ASSERT_TRUE(c) << c.error();
     EXPECT_EQ(c->tema.id, "a_medida");
     EXPECT_EQ(c->tema.nombre, "A medida");
@@ -299,28 +299,35 @@ TEST_F(Escritura, UnaPaginaPropiaVaJuntoALaDelConjuntoSinTocarLa) {
     EXPECT_EQ(kit.error(), "No encuentro tu kit a medida; pídeme que lo diseñe otra vez.");
 }
 
-TEST_F(Escritura, CrearDisenosEscribeLasSieteYSoloEnEsIngles) {
-    auto r = crear_disenos("sakura", "Luna", "", "", "es");
+TEST_F(Escritura, CrearDisenosDaSuReciboYSoloEnEsIngles) {
+    auto r = crear_disenos("sakura", "Luna", "", "", "es", 1700000000);
     ASSERT_TRUE(r) << r.error();
-    EXPECT_EQ(r->tema.id, "sakura");
-    EXPECT_EQ(r->paginas, 7u);
-    EXPECT_TRUE(r->verificado);
+    const auto& [recibo, tema] = *r;
+    EXPECT_EQ(tema.id, "sakura");
+    EXPECT_EQ(recibo.accion, "estudio.crear_disenos");
+    EXPECT_EQ(recibo.titulo, "Diseños «Sakura»");
+    EXPECT_EQ(recibo.antes, "\u2014");
+    EXPECT_EQ(recibo.despues, "7 diseños listos en el estudio");
+    EXPECT_TRUE(recibo.verificado);
+    EXPECT_EQ(recibo.respaldo, "");
+    EXPECT_TRUE(recibo.reversible);
+    EXPECT_EQ(recibo.cuando, 1700000000u);
     EXPECT_EQ(leer_ultimo(disenos())->datos.nombre, "Luna");
     EXPECT_FALSE(leer_ultimo(disenos())->datos.ingles);
 
     // The pages are always written anew, even when the set is complete.
     set_viejo("neon");
-    ASSERT_TRUE(crear_disenos("neon", "", "", "", "EN"));
+    ASSERT_TRUE(crear_disenos("neon", "", "", "", "EN", 1));
     EXPECT_NE(leer(disenos() / "neon" / "final.html"), "viejo");
     EXPECT_FALSE(leer_ultimo(disenos())->datos.ingles) << "only \"en\" is English";
-    ASSERT_TRUE(crear_disenos("neon", "", "", "", "en"));
+    ASSERT_TRUE(crear_disenos("neon", "", "", "", "en", 1));
     EXPECT_TRUE(leer_ultimo(disenos())->datos.ingles);
 
     // The theme's own words pass unchanged.
-    auto azul = crear_disenos("azul", "", "", "", "");
+    auto azul = crear_disenos("azul", "", "", "", "", 1);
     ASSERT_FALSE(azul);
     EXPECT_TRUE(azul.error().starts_with("No tengo el tema «azul». Hay: ")) << azul.error();
-    auto fff = crear_disenos("", "", "#fff", "", "");
+    auto fff = crear_disenos("", "", "#fff", "", "", 1);
     ASSERT_FALSE(fff);
     EXPECT_EQ(fff.error(), "Dime los colores en hexadecimal, como #8b5cf6");
 }
