@@ -235,8 +235,8 @@ TEST_F(Escritura, ElTemaDeUnMontajeTomaElKitSiEsLoMasReciente) {
     EXPECT_EQ(tema_de_la_carpeta("neon", "", "")->id, "neon");
     auto c = crear_disenos("", "", "#8b5cf6", "", "", 1);
     ASSERT_TRUE(c) << c.error();
-    EXPECT_EQ(c->tema.id, "a_medida");
-    EXPECT_EQ(c->tema.nombre, "A medida");
+    EXPECT_EQ(c->second.id, "a_medida");
+    EXPECT_EQ(c->first.titulo, "Diseños «A medida»");
 }
 
 TEST(ParteDelNombre, TituloYMinutos) {
