@@ -8,6 +8,7 @@
 #include "estudio/comandos.hpp"
 #include "obs/acciones/comandos.hpp"
 #include "obs/comandos.hpp"
+#include "obs/montaje/comandos.hpp"
 #include "obs/respaldo/comandos.hpp"
 #include "programas/comandos.hpp"
 #include "shell_commands/comandos.hpp"
@@ -19,6 +20,7 @@ void registrar_todos(lib::Tabla& tabla, lib::Estados& estados) {
     obs::comandos::registrar(tabla, estados);
     obs::respaldo::registrar(tabla, estados);
     obs::acciones::registrar(tabla, estados);
+    obs::montaje::registrar(tabla, estados);
     decisor::registrar(tabla);
     chat::registrar(tabla, estados);
     estudio::registrar(tabla);
