@@ -20,7 +20,7 @@ void registrar_todos(lib::Tabla& tabla, lib::Estados& estados) {
     obs::comandos::registrar(tabla, estados);
     obs::respaldo::registrar(tabla, estados);
     obs::acciones::registrar(tabla, estados);
-    obs::montaje::registrar(tabla, estados);
+    obs::montaje::registrar(tabla);
     decisor::registrar(tabla);
     chat::registrar(tabla, estados);
     estudio::registrar(tabla);

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,9 +48,19 @@ nlohmann::json transformacion_escalada(const std::optional<nlohmann::json>& t, d
 
 std::string mostrar_error_obs(const ErrorObs& error);
 
+// Where a mounting has got to: after each scene is in place.
+struct AvanceMontaje {
+    std::size_t hechas = 0;  // scenes in place so far
+    std::size_t total = 0;   // scenes of the plan
+    std::string escena;      // the name the last one got in OBS
+};
+using AvisoMontaje = std::function<void(const AvanceMontaje&)>;
+
 // Carries `plan` out in OBS and stores its record in `carpeta` as
-// "montaje-<cuando>.json" (or the next free "-2" name).
+// "montaje-<cuando>.json" (or the next free "-2" name). A refusal half-way
+// removes what was created; when some of it stays, the partial record is
+// stored too and the error names what stayed and the record to undo it with.
 QCoro::Task<ResultadoObs<Montaje>> montar(Canal& canal, std::filesystem::path carpeta, PlanMontaje plan,
-                                          std::uint64_t cuando);
+                                          std::uint64_t cuando, AvisoMontaje aviso = {});
 
 }  // namespace obs::montaje
