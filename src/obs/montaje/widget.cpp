@@ -14,6 +14,7 @@
 #include "nube/peticion.hpp"
 #include "obs/leer.hpp"
 #include "obs/montaje/montar.hpp"
+#include "obs/montaje/quitar.hpp"
 #include "obs/montaje/registro.hpp"
 #include "obs/montaje/widgets.hpp"
 #include "plataforma/datos.hpp"
@@ -79,13 +80,6 @@ QCoro::Task<std::optional<std::string>> resolver_canal(Canal& canal, std::string
 }
 
 namespace {
-
-// OBS's word that the thing is not there (any more).
-bool no_esta(const ErrorObs& e) {
-    return e.tipo == TipoErrorObs::Rechazada &&
-           (e.mensaje.find("(código 600)") != std::string::npos ||
-            e.mensaje.find("No source was found") != std::string::npos);
-}
 
 lib::Falla<ErrorObs> fallo(std::string texto) { return error_obs(TipoErrorObs::Rechazada, std::move(texto)); }
 
@@ -237,11 +231,10 @@ QCoro::Task<ResultadoObs<Recibo>> poner_widget(PedidoWidget peticion, Canal& can
     const std::string buscada(lib::utf8::recortar(p.escena));
 
     // 1. The scene, as OBS spells it.
-    auto lista = co_await canal.una(obs::pedido("GetSceneList"));
+    auto lista = co_await leer_escenas(canal);
     if (!lista) co_return lib::falla(lista.error());
     std::vector<std::string> escenas;
-    for (const auto& e : leer::lista(*lista, "scenes"))
-        if (auto n = leer::texto(e, "sceneName")) escenas.push_back(*n);
+    for (const auto& e : lista->escenas) escenas.push_back(e.nombre);
     std::optional<std::string> escena;
     for (const auto& n : escenas)
         if (igual_ignorando_mayusculas(n, buscada)) {
@@ -323,7 +316,7 @@ QCoro::Task<ResultadoObs<Recibo>> poner_widget(PedidoWidget peticion, Canal& can
         }
         Pedido quitar = obs::pedido(capa_existente ? "RemoveSceneItem" : "RemoveInput", std::move(cual));
         auto quitado = co_await canal.una(std::move(quitar));
-        if (quitado.ok() || no_esta(quitado.error())) co_return lib::falla(puesto.error());
+        if (quitado.ok() || ya_no_esta(quitado.error())) co_return lib::falla(puesto.error());
         // It could not be taken away either: keep the record, so an undo can.
         montaje.verificado = false;
         (void)guardar_montaje(montajes, montaje);
