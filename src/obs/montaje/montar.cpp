@@ -145,11 +145,30 @@ QCoro::Task<ResultadoObs<Montaje>> montar(Canal& canal, std::filesystem::path ca
     std::vector<std::pair<std::string, std::size_t>> cuentas;
     std::optional<ErrorObs> fallo;
 
+    // Each round trip carries the previous scene's transforms (they need the
+    // item ids of its answers) and the next scene's creations; the last one
+    // carries the last transforms and the read-back. OBS stops a batch at its
+    // first refusal, so nothing is created after a transform that failed.
+    std::vector<Pedido> colocar;            // the previous scene's transforms
+    std::optional<std::string> colocando;   // and its name
+    std::size_t cuenta_previa = 0;
+    auto avisar = [&](const std::string& escena, std::size_t cuenta) {
+        cuentas.emplace_back(escena, cuenta);
+        if (aviso) aviso(AvanceMontaje{cuentas.size(), plan.escenas.size(), escena});
+    };
+    // The transforms' answers at the head of a batch: the first failure.
+    auto transformes = [&](const std::vector<Contestado>& r, std::size_t n) -> std::optional<ErrorObs> {
+        for (std::size_t i = 0; i < n; ++i)
+            if (!r[i].ok()) return r[i].error();
+        return std::nullopt;
+    };
+
     for (const auto& escena : plan.escenas) {
-        // The scene and its sources go out as one batch that OBS stops at the
-        // first refusal; names are settled here, where every taken one is known.
+        // Names are settled here, where every taken one is known.
         const std::string nombre_escena = nombre_libre(escena.nombre, obs.ocupados);
-        std::vector<Pedido> pedidos;
+        std::vector<Pedido> pedidos = std::move(colocar);
+        const std::size_t n_colocar = pedidos.size();
+        colocar.clear();
         std::vector<Alta> altas;
         pedidos.push_back(pedido("CreateScene", {{"sceneName", nombre_escena}}));
         altas.push_back({Alta::Que::Escena, nombre_escena, std::nullopt, {}});
@@ -187,13 +206,20 @@ QCoro::Task<ResultadoObs<Montaje>> montar(Canal& canal, std::filesystem::path ca
             }
         }
 
-        auto hechas = co_await lote_hasta_fallo_por_pedido(canal, std::move(pedidos));
-        std::vector<Pedido> colocar;
+        auto respuestas = co_await lote_hasta_fallo_por_pedido(canal, std::move(pedidos));
+        if (auto e = transformes(respuestas, n_colocar)) {
+            fallo = std::move(e);
+            // A broken link may have let the creations of this batch through.
+            if (!sin_saber(*fallo)) break;
+        } else if (colocando) {
+            avisar(*colocando, cuenta_previa);
+        }
+        const std::vector<Contestado> hechas(respuestas.begin() + static_cast<std::ptrdiff_t>(n_colocar), respuestas.end());
         std::size_t cuenta = 0;
-        for (std::size_t i = 0; i < altas.size() && !fallo; ++i) {
+        for (std::size_t i = 0; i < altas.size(); ++i) {
             const Alta& a = altas[i];
             if (!hechas[i].ok()) {
-                fallo = hechas[i].error();
+                if (!fallo) fallo = hechas[i].error();
                 // Without OBS's answer it is not known what it made: the rest
                 // of this batch goes into the record by name, so that the
                 // removal (which counts what is not there as gone) gets it all.
@@ -235,17 +261,26 @@ QCoro::Task<ResultadoObs<Montaje>> montar(Canal& canal, std::filesystem::path ca
                                            transformacion_escalada(a.transformacion, obs.ancho, obs.alto)}}));
         }
         if (fallo) break;
-        if (!colocar.empty()) {
-            auto puestas = co_await lote_hasta_fallo_por_pedido(canal, std::move(colocar));
-            for (auto& p : puestas)
-                if (!p.ok()) {
-                    fallo = p.error();
-                    break;
-                }
-            if (fallo) break;
-        }
-        cuentas.emplace_back(nombre_escena, cuenta);
-        if (aviso) aviso(AvanceMontaje{cuentas.size(), plan.escenas.size(), nombre_escena});
+        colocando = nombre_escena;
+        cuenta_previa = cuenta;
+    }
+
+    // The last transforms, then the read-back: every new scene holds what
+    // was placed in it.
+    std::vector<Contestado> leidas;
+    if (!fallo && colocando) {
+        std::vector<Pedido> pedidos = std::move(colocar);
+        const std::size_t n_colocar = pedidos.size();
+        std::vector<std::string> escenas;
+        for (const auto& [escena, n] : cuentas) escenas.push_back(escena);
+        escenas.push_back(*colocando);
+        for (const auto& e : escenas) pedidos.push_back(pedido("GetSceneItemList", {{"sceneName", e}}));
+        auto respuestas = co_await lote_hasta_fallo_por_pedido(canal, std::move(pedidos));
+        if (auto e = transformes(respuestas, n_colocar))
+            fallo = std::move(e);
+        else
+            avisar(*colocando, cuenta_previa);
+        leidas.assign(respuestas.begin() + static_cast<std::ptrdiff_t>(n_colocar), respuestas.end());
     }
 
     if (fallo) {
@@ -265,16 +300,10 @@ QCoro::Task<ResultadoObs<Montaje>> montar(Canal& canal, std::filesystem::path ca
         co_return error_obs(TipoErrorObs::Rechazada, std::move(texto));
     }
 
-    // Read-back: every new scene holds what was placed in it.
     m.verificado = true;
-    if (!cuentas.empty()) {
-        std::vector<Pedido> lecturas;
-        for (const auto& [escena, n] : cuentas) lecturas.push_back(pedido("GetSceneItemList", {{"sceneName", escena}}));
-        auto leidas = co_await lote_por_pedido(canal, std::move(lecturas));
-        for (std::size_t i = 0; i < cuentas.size(); ++i)
-            if (!leidas[i].ok() || leer::lista(*leidas[i], "sceneItems").size() != cuentas[i].second)
-                m.verificado = false;
-    }
+    for (std::size_t i = 0; i < cuentas.size(); ++i)
+        if (i >= leidas.size() || !leidas[i].ok() || leer::lista(*leidas[i], "sceneItems").size() != cuentas[i].second)
+            m.verificado = false;
 
     if (auto g = guardar_montaje(carpeta, m); !g.ok())
         co_return error_obs(TipoErrorObs::Protocolo, std::string(textos::MONTADO_SIN_REGISTRO) + g.error() +

@@ -124,6 +124,35 @@ TEST_F(ComandosMontaje, MontarListarYDeshacer) {
     EXPECT_EQ(fs::path(pagina->ajustes["local_file"].get<std::string>()),
               dir / "david" / "disenos" / "lima" / "empezamos.html");
 
+    // What went over the wire: the reads in one batch, each scene's creations
+    // with the transforms of the scene before, the read-back with the last
+    // transforms; every page a local browser source with its settings.
+    const std::vector<std::string> tipos = falso.tipos_pedidos();
+    auto serie = [](std::initializer_list<std::pair<const char*, int>> partes) {
+        std::vector<std::string> v;
+        for (const auto& [t, n] : partes) v.insert(v.end(), n, t);
+        return v;
+    };
+    EXPECT_EQ(tipos, serie({{"GetSceneList", 1}, {"GetInputList", 1}, {"GetInputKindList", 1}, {"GetInputList", 1},
+                            {"GetVideoSettings", 1},
+                            {"CreateScene", 1}, {"CreateInput", 2},
+                            {"SetSceneItemTransform", 2}, {"CreateScene", 1}, {"CreateInput", 3}, {"CreateSceneItem", 1},
+                            {"SetSceneItemTransform", 4}, {"CreateScene", 1}, {"CreateInput", 1}, {"CreateSceneItem", 1},
+                            {"SetSceneItemTransform", 2}, {"CreateScene", 1}, {"CreateInput", 1}, {"CreateSceneItem", 1},
+                            {"SetSceneItemTransform", 2}, {"CreateScene", 1}, {"CreateInput", 1},
+                            {"SetSceneItemTransform", 1}, {"GetSceneItemList", 5}}));
+    for (const auto& p : falso.pedidos()) EXPECT_TRUE(p.en_lote) << p.tipo;
+    int paginas = 0;
+    for (const auto& p : falso.pedidos()) {
+        if (p.tipo != "CreateInput" || (*p.datos)["inputKind"] != "browser_source") continue;
+        ++paginas;
+        const Json& a = (*p.datos)["inputSettings"];
+        EXPECT_EQ(a["is_local_file"], true);
+        EXPECT_TRUE(fs::exists(a["local_file"].get<std::string>())) << a.dump();
+        EXPECT_EQ(a["shutdown"], false);
+    }
+    EXPECT_EQ(paginas, 7);
+
     auto lista = llamar("estudio_montajes", Json::object());
     ASSERT_TRUE(lista.ok());
     ASSERT_EQ(lista->size(), 1u);

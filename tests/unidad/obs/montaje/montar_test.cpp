@@ -97,9 +97,10 @@ TEST_F(Montar, ElDirectoEnteroEscaladoAlLienzo) {
     // The user's own scenes are untouched.
     EXPECT_EQ(fuentes_de("Juego"), (std::vector<std::string>{"Fondo", "Logo", "Micro"}));
 
-    // Reads in one batch, then per scene its creations and its transforms,
-    // then the read-back.
-    EXPECT_EQ(obs.lotes, 12);
+    // Reads in one batch, then per scene one batch with the transforms of the
+    // scene before and its own creations, then the last transforms and the
+    // read-back.
+    EXPECT_EQ(obs.lotes, 7);
     EXPECT_EQ(obs.cuantos("SetSceneItemTransform"), 13);
     EXPECT_EQ(obs.cuantos("GetSceneItemList"), 5);
     ASSERT_EQ(avances.size(), 5u);
@@ -155,21 +156,29 @@ TEST_F(Montar, OtraVezEnElMismoSegundo) {
 }
 
 TEST_F(Montar, UnRechazoAMitadQuitaLoCreado) {
-    const auto antes_escenas = escenas();
-    const auto antes_entradas = entradas();
-    obs.codigo_rechazo = 500;
-    obs.rechazar = [this](const prueba::Pedido& p) -> std::optional<std::string> {
-        if (p.tipo == "CreateInput" && obs.cuantos("CreateInput") == 4) return "sin sitio";
-        return std::nullopt;
-    };
-    auto r = montar_directo();
-    ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().mensaje, "No se pudo montar el directo y se quitó lo que ya se había creado: OBS rechazó la "
-                                 "petición (código 500): sin sitio");
-    EXPECT_EQ(r.error().tipo, obs::TipoErrorObs::Rechazada);
-    EXPECT_EQ(escenas(), antes_escenas);
-    EXPECT_EQ(entradas(), antes_entradas);
-    EXPECT_FALSE(fs::exists(carpeta));
+    // A creation, a transform that shares its batch with the next scene's
+    // creations, and the very last transform (its batch holds the read-back).
+    const std::vector<std::pair<std::string, int>> casos = {
+        {"CreateInput", 4}, {"SetSceneItemTransform", 3}, {"SetSceneItemTransform", 13}};
+    for (const auto& [tipo, n] : casos) {
+        SetUp();
+        const auto antes_escenas = escenas();
+        const auto antes_entradas = entradas();
+        obs.codigo_rechazo = 500;
+        obs.rechazar = [this, tipo, n](const prueba::Pedido& p) -> std::optional<std::string> {
+            if (p.tipo == tipo && obs.cuantos(tipo) == n) return "sin sitio";
+            return std::nullopt;
+        };
+        auto r = montar_directo();
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().mensaje, "No se pudo montar el directo y se quitó lo que ya se había creado: OBS rechazó "
+                                     "la petición (código 500): sin sitio");
+        EXPECT_EQ(r.error().tipo, obs::TipoErrorObs::Rechazada);
+        EXPECT_EQ(escenas(), antes_escenas) << tipo << n;
+        EXPECT_EQ(entradas(), antes_entradas) << tipo << n;
+        EXPECT_FALSE(fs::exists(carpeta));
+        TearDown();
+    }
 }
 
 // OBS goes away in the middle: the roll-back cannot reach it either. The
@@ -178,7 +187,7 @@ TEST_F(Montar, UnRechazoAMitadQuitaLoCreado) {
 TEST_F(Montar, SiOBSSeVaElMontajeQuedaGuardado) {
     const auto antes_escenas = escenas();
     const auto antes_entradas = entradas();
-    obs.cortar_en_lote = 4;  // reads, "Empezamos pronto" (2), then "Juego (david)" breaks
+    obs.cortar_en_lote = 3;  // reads, "Empezamos pronto", then the batch that places it and makes "Juego (david)"
     auto r = montar_directo(50);
     ASSERT_FALSE(r.ok());
     EXPECT_TRUE(r.error().mensaje.starts_with("No se pudo montar el directo: OBS cerró la conexión. No se pudo quitar "
