@@ -350,7 +350,11 @@ QCoro::Task<ResultadoObs<Recibo>> poner_widget(PedidoWidget peticion, Canal& can
 QCoro::Task<ResultadoObs<Recibo>> poner_widget(PedidoWidget pedido, Canal& canal) {
     auto montajes = carpeta_montajes();
     if (!montajes) co_return lib::falla(error_de_escritura(montajes.error()));
-    auto r = co_await poner_widget(std::move(pedido), canal, carpeta_widgets(), *montajes);
+    // The designs folder is checked like the data folder (the user's own,
+    // closed to others) before a page goes into it.
+    auto disenos = plataforma::preparar_datos("disenos");
+    if (!disenos) co_return lib::falla(error_de_escritura(disenos.error()));
+    auto r = co_await poner_widget(std::move(pedido), canal, *disenos / "widgets", *montajes);
     co_return r;
 }
 

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "fakes/nube/nube_falsa.hpp"
 #include "fakes/obs_falso.hpp"
+#include "lib/url_base_api.hpp"
 #include "lib/base/archivos.hpp"
 #include "obs/canal.hpp"
 #include "obs/cliente.hpp"
@@ -287,6 +289,46 @@ TEST_F(PonerWidget, SinRegistroElWidgetSeQuedaYSeDice) {
     ASSERT_FALSE(r.ok());
     EXPECT_TRUE(r.error().mensaje.starts_with("Se puso, pero no se pudo guardar con qué deshacerlo (")) << r.error().mensaje;
     EXPECT_EQ(cambios(f), (std::vector<std::string>{"CreateInput", "SetSceneItemTransform"}));
+}
+
+TEST_F(PonerWidget, ContadorDeViewersSoloConLaDireccionDelServidor) {
+    fijar_entorno("DAVID_NUBE_URL", std::nullopt);
+    fijar_entorno("DAVID_NUBE_SESION", std::nullopt);
+    prueba::NubeFalsa nube;
+    nube.confiar();
+    lib::fijar_url_base_api_pruebas(nube.base());
+    nube.guion("GET", "/api/beta/reto", prueba::GuionHttp::json(200, R"({"reto":"r","bits":2})"));
+    nube.guion("POST", "/api/beta/alta", prueba::GuionHttp::json(200, Json{{"token", "dv1." + std::string(36, 'c') + ".firma"}}.dump()));
+    const std::string buena = nube.base() + "/api/viewers/luna?f=abc123";
+    struct Caso {
+        std::string url;
+        bool vale;
+    };
+    for (const Caso& c : {Caso{buena, true}, Caso{"https://otro.example/api/viewers/luna?f=1", false},
+                          Caso{nube.base() + "/api/viewers/otra?f=1", false}, Caso{buena + "'", false},
+                          Caso{buena + "\"><script>", false}}) {
+        SCOPED_TRACE(c.url);
+        nube.guion("POST", "/api/beta/viewers", prueba::GuionHttp::json(200, Json{{"url", c.url}}.dump()));
+        ObsFalso f({.estricto = false});
+        obs_basico(f);
+        auto r = poner(f, {.accion = "estudio.viewers", .escena = "Juego", .canal = "#Luna", .cuando = 20});
+        if (!c.vale) {
+            ASSERT_FALSE(r.ok());
+            EXPECT_EQ(r.error().mensaje, "el servidor de david devolvió una dirección rara");
+            EXPECT_TRUE(cambios(f).empty());
+            continue;
+        }
+        ASSERT_TRUE(r.ok()) << r.error().mensaje;
+        EXPECT_EQ(r->despues, "viewers de #luna, cada 30 s (se esconde fuera de directo)");
+        EXPECT_EQ(r->titulo, "Contador de viewers en «Juego»");
+        const fs::path pagina = widgets / "viewers-luna-lima.html";
+        EXPECT_EQ(datos_de(f, "CreateInput")["inputSettings"]["local_file"], pagina.string());
+        EXPECT_NE(lib::leer_archivo(pagina)->find(buena), std::string::npos);
+    }
+    const auto pedidos = nube.pedidos_a("/api/beta/viewers");
+    ASSERT_FALSE(pedidos.empty());
+    EXPECT_EQ(Json::parse(pedidos.front().cuerpo), (Json{{"canal", "luna"}}));
+    lib::fijar_url_base_api_pruebas(std::nullopt);
 }
 
 }  // namespace
