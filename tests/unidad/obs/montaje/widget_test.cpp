@@ -291,6 +291,23 @@ TEST_F(PonerWidget, SinRegistroElWidgetSeQuedaYSeDice) {
     EXPECT_EQ(cambios(f), (std::vector<std::string>{"CreateInput", "SetSceneItemTransform"}));
 }
 
+TEST_F(PonerWidget, UnaCarpetaDeDisenosAbiertaAOtrosNoSeUsa) {
+    const fs::path disenos = dir / "david" / "disenos";
+    fs::create_directories(disenos);
+    fs::permissions(dir / "david", fs::perms::owner_all);
+    fs::permissions(disenos, fs::perms::all);
+    ObsFalso f({.estricto = false});
+    obs_basico(f);
+    auto c = prueba::correr(obs::cliente::conectar(f.url(), std::nullopt));
+    ASSERT_TRUE(c.ok());
+    auto canal = obs::canal_de(*c);
+    auto r = prueba::correr(poner_widget({.accion = "estudio.reloj", .escena = "Juego", .cuando = 1}, *canal));
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().mensaje.find("disenos"), std::string::npos) << r.error().mensaje;
+    EXPECT_FALSE(fs::exists(disenos / "widgets"));
+    EXPECT_TRUE(f.pedidos().empty());
+}
+
 TEST_F(PonerWidget, ContadorDeViewersSoloConLaDireccionDelServidor) {
     fijar_entorno("DAVID_NUBE_URL", std::nullopt);
     fijar_entorno("DAVID_NUBE_SESION", std::nullopt);

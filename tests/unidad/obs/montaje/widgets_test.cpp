@@ -142,6 +142,14 @@ TEST_F(Widgets, PaginasConElRadioDelTemaYSuNombre) {
     EXPECT_TRUE(fs::is_regular_file(widgets / "reloj-12-lima.html"));
 }
 
+TEST_F(Widgets, CarpetaYPaginasSoloDelUsuario) {
+    auto p = pagina_reloj(widgets, tema(), true);
+    ASSERT_TRUE(p) << p.error();
+    using fs::perms;
+    EXPECT_EQ(fs::status(widgets).permissions() & perms::all, perms::owner_all);
+    EXPECT_EQ(fs::status(*p).permissions() & perms::all, perms::owner_read | perms::owner_write);
+}
+
 TEST_F(Widgets, LaDireccionDelContadorNoSaleDelGuion) {
     const std::string html = pagina_viewers(tema(), "https://x/</script><b>\"'");
     EXPECT_EQ(html.find("</script><b>"), std::string::npos);
