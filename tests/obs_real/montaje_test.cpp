@@ -6,11 +6,9 @@
 // stock set-up leaves out what this OBS lacks. OBS killed in the middle of a
 // mount leaves a record that the undo finishes once OBS is back.
 
-#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 
 #include "json/campos.hpp"
@@ -27,18 +25,6 @@ using Json = nlohmann::json;
 using namespace obs::montaje;
 
 namespace {
-
-std::string harness_obs() { return std::string(prueba::ruta_datos()) + "/../harness/obs.sh"; }
-std::string carpeta_harness() {
-    const char* otro = std::getenv("DAVID_OBS_PRUEBA");
-    return otro && *otro ? otro : prueba::ruta_obs_prueba();
-}
-bool harness(const char* accion) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start("bash", {QString::fromStdString(harness_obs()), accion, QString::fromStdString(carpeta_harness())});
-    return p.waitForFinished(180000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
 
 ElementoPlan color(std::string nombre, std::optional<Json> donde = std::nullopt) {
     return {std::move(nombre), Json{{"color", 4278255360u}, {"width", 64}, {"height", 36}}, std::move(donde),
@@ -202,7 +188,7 @@ TEST_F(MontajeReal, OBSCaidoAMitadDejaUnRegistroQueElDeshacerTermina) {
     auto m = montar_con(plan, [&](const AvanceMontaje& a) {
         if (a.hechas == 1 && !matado) {
             matado = true;
-            ASSERT_TRUE(harness("cerrar-obs"));
+            ASSERT_TRUE(prueba::arnes("cerrar-obs"));
         }
     });
     ASSERT_TRUE(matado);
@@ -212,7 +198,7 @@ TEST_F(MontajeReal, OBSCaidoAMitadDejaUnRegistroQueElDeshacerTermina) {
     ASSERT_TRUE(guardado.ok()) << guardado.error();
     EXPECT_EQ(guardado->escenasCreadas.front(), "M Uno");
 
-    ASSERT_TRUE(harness("abrir-obs"));
+    ASSERT_TRUE(prueba::arnes("abrir-obs"));
     d.cerrar();
     const auto real = prueba::obs_real();
     ASSERT_TRUE(d.conectar(real).ok());
