@@ -102,6 +102,9 @@ TEST_F(Chat, DiezBurbujasYLoQueBorranLosModeradores) {
     for (const auto& t : burbujas()) EXPECT_TRUE(t.get<std::string>().starts_with("bob")) << t;
     ASSERT_EQ(n.valor(linea(":tmi.twitch.tv CLEARCHAT #luna")), true);
     EXPECT_EQ(burbujas().size(), 0u);
+    // Tag values are unescaped as Twitch escapes them.
+    ASSERT_EQ(n.valor(linea("@display-name=Ana\\sMar\\:ía\\\\x\\;id=z :ana!a@a PRIVMSG #luna :hola")), true);
+    EXPECT_EQ(burbujas(), (Json{"Ana Mar;ía\\xhola"}));
 }
 
 TEST(Reloj, MarcaLaHoraEnSuForma) {

@@ -246,13 +246,19 @@ constexpr std::string_view GUION_CHAT = R"JS((function () {
   var espera = 1000;
   var MAXIMO = 10;
 
+  // Tag values as IRCv3 escapes them ("\s" a space, "\:" a semicolon, …;
+  // any other escaped character stands for itself, a lone final "\" is dropped).
+  var ESCAPES = { ':': ';', 's': ' ', '\\': '\\', 'r': '\r', 'n': '\n' };
+
   function etiquetas(bloque) {
     var r = {};
     if (!bloque) return r;
     bloque.split(';').forEach(function (par) {
       var i = par.indexOf('=');
       if (i < 0) { r[par] = ''; return; }
-      r[par.slice(0, i)] = par.slice(i + 1).replace(/\\s/g, ' ');
+      r[par.slice(0, i)] = par.slice(i + 1).replace(/\\(.?)/g, function (_, c) {
+        return ESCAPES.hasOwnProperty(c) ? ESCAPES[c] : c;
+      });
     });
     return r;
   }
