@@ -320,7 +320,10 @@ QCoro::Task<ResultadoObs<Recibo>> poner_widget(PedidoWidget peticion, Canal& can
         // It could not be taken away either: keep the record, so an undo can.
         montaje.verificado = false;
         (void)guardar_montaje(montajes, montaje);
-        co_return error_obs(puesto.error().tipo, puesto.error().mensaje + ". Quedó en OBS sin colocar; «déjalo como estaba» lo quita.");
+        co_return error_obs(puesto.error().tipo,
+                            "El widget quedó en OBS sin colocar: lo quitas en la pestaña «Montaje», en lo que david "
+                            "ha montado. " +
+                                puesto.error().mensaje);
     }
 
     // 7. Read back.

@@ -273,7 +273,7 @@ TEST_F(PonerWidget, SiTampocoSePuedeQuitarQuedaUnRegistroParaDeshacer) {
     f.rechazar("RemoveInput", 500, "busy");
     auto r = poner(f, {.accion = "estudio.reloj", .escena = "Juego", .cuando = 8});
     ASSERT_FALSE(r.ok());
-    EXPECT_NE(r.error().mensaje.find("«déjalo como estaba» lo quita"), std::string::npos) << r.error().mensaje;
+    EXPECT_TRUE(r.error().mensaje.starts_with("El widget quedó en OBS sin colocar: lo quitas en la pestaña «Montaje»")) << r.error().mensaje;
     auto m = leer_montaje(montajes / "montaje-8.json");
     ASSERT_TRUE(m.ok());
     EXPECT_EQ(m->fuentesCreadas, std::vector<std::string>{"david · Reloj"});
