@@ -172,10 +172,13 @@ TEST_F(MontajeReal, ElDirectoDeSerieSinLoQueEsteOBSNoTiene) {
     EXPECT_TRUE(m->fuentesCreadas.empty());
     EXPECT_EQ(m->omitidas.size(), 9u);  // seven pages, the game and the camera
     EXPECT_TRUE(m->verificado);
+    // Not streaming: a scene of the montage on air goes like the others.
+    d.exigir("SetCurrentProgramScene", {{"sceneName", m->escenasCreadas[1]}});
     auto r = llamar("estudio_deshacer_montaje", {{"archivo", m->archivo}});
     ASSERT_TRUE(r.ok()) << r.error().dump();
     EXPECT_EQ((*r)["fallidas"], Json::array());
     EXPECT_EQ(nombres("GetSceneList", "scenes", "sceneName"), escenas_antes);
+    d.exigir("SetCurrentProgramScene", {{"sceneName", "Escena"}});
 }
 
 TEST_F(MontajeReal, OBSCaidoAMitadDejaUnRegistroQueElDeshacerTermina) {
@@ -219,4 +222,28 @@ TEST_F(MontajeReal, OBSCaidoAMitadDejaUnRegistroQueElDeshacerTermina) {
                      std::sort(n.begin(), n.end());
                      return n == entradas_antes;
                  }).ok());
+}
+
+TEST_F(MontajeReal, EnDirectoNoQuitaLaEscenaAlAire) {
+    const auto real = prueba::obs_real();
+    ASSERT_TRUE(d.emitir_a(real.rtmp, "david-prueba").ok());
+    PlanMontaje plan;
+    plan.kit = "escena-1";
+    plan.escenas.push_back({"M Directo", {color("david · Caja")}});
+    auto m = montar_con(plan);
+    ASSERT_TRUE(m.ok()) << m.error().mensaje;
+    d.exigir("SetCurrentProgramScene", {{"sceneName", "M Directo"}});
+    ASSERT_TRUE(d.empezar_emision().ok());
+    auto r = llamar("estudio_deshacer_montaje", {{"archivo", m->archivo}});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "La escena «M Directo» es del montaje y está al aire. Cambia a otra escena y vuelve a pedirlo.");
+    EXPECT_EQ(d.exigir("GetCurrentProgramScene").value("currentProgramSceneName", ""), "M Directo");
+    EXPECT_TRUE(std::filesystem::exists(montajes() / m->archivo));
+    // Another scene on air: the montage goes while the stream goes on.
+    d.exigir("SetCurrentProgramScene", {{"sceneName", "Escena"}});
+    auto q = llamar("estudio_deshacer_montaje", {{"archivo", m->archivo}});
+    ASSERT_TRUE(q.ok()) << q.error().dump();
+    EXPECT_EQ((*q)["fallidas"], Json::array());
+    EXPECT_TRUE(d.exigir("GetStreamStatus").value("outputActive", false));
+    ASSERT_TRUE(d.parar_emision().ok());
 }

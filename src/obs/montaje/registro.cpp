@@ -113,9 +113,15 @@ lib::Resultado<void> guardar_montaje(const fs::path& carpeta, Montaje& montaje) 
 
 lib::Resultado<void> marcar_deshecho(const fs::path& carpeta, const std::string& archivo) {
     const fs::path desde = carpeta / archivo;
-    const fs::path hacia = carpeta / (archivo + std::string(DESHECHO));
     std::error_code ec;
-    if (fs::exists(fs::symlink_status(hacia, ec))) return lib::falla("Ya existe «" + hacia.filename().string() + "»");
+    // An undone record is never overwritten: a second one of the same name
+    // (an older version of the program gave two montages of one second the
+    // same file) becomes "<archivo>.deshecho-2", and so on.
+    fs::path hacia = carpeta / (archivo + std::string(DESHECHO));
+    for (int n = 2; fs::exists(fs::symlink_status(hacia, ec)); ++n) {
+        if (n > 1000) return lib::falla("Ya existe «" + hacia.filename().string() + "»");
+        hacia = carpeta / (archivo + std::string(DESHECHO) + "-" + std::to_string(n));
+    }
     fs::rename(desde, hacia, ec);
     if (ec) return lib::falla(lib::texto_error_os(ec.value()));
     return {};

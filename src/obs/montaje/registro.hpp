@@ -92,8 +92,8 @@ std::vector<Montaje> listar_montajes(const std::filesystem::path& carpeta);
 // never replaced. Sets `archivo` to the name really written.
 lib::Resultado<void> guardar_montaje(const std::filesystem::path& carpeta, Montaje& montaje);
 
-// Renames `archivo` to "<archivo>.deshecho" in the same folder. A ".deshecho"
-// file already there is never overwritten: the record then keeps its name.
+// Renames `archivo` to "<archivo>.deshecho" in the same folder; when that
+// name is taken, to "<archivo>.deshecho-2", "-3", …: none is overwritten.
 lib::Resultado<void> marcar_deshecho(const std::filesystem::path& carpeta, const std::string& archivo);
 
 }  // namespace obs::montaje

@@ -165,9 +165,11 @@ TEST_F(Registro, MarcarDeshechoNuncaPisaOtro) {
     EXPECT_TRUE(fs::exists(dir / "montaje-1.json.deshecho"));
     EXPECT_FALSE(fs::exists(dir / "montaje-1.json"));
     escribir("montaje-1.json", "b");
-    EXPECT_FALSE(marcar_deshecho(dir, "montaje-1.json").ok());
+    ASSERT_TRUE(marcar_deshecho(dir, "montaje-1.json").ok());
     EXPECT_EQ(leer(dir / "montaje-1.json.deshecho"), "a");
-    EXPECT_EQ(leer(dir / "montaje-1.json"), "b");
+    EXPECT_EQ(leer(dir / "montaje-1.json.deshecho-2"), "b");
+    EXPECT_FALSE(fs::exists(dir / "montaje-1.json"));
+    EXPECT_FALSE(marcar_deshecho(dir, "montaje-1.json").ok());  // nothing left to mark
 }
 
 TEST(RegistroMontaje, NombresDeMontaje) {
