@@ -4,13 +4,17 @@
 #include "agente/mod/comandos.hpp"
 #include "agente/proveedor/comandos.hpp"
 #include "chat/comandos.hpp"
+#include "crecer/comandos.hpp"
+#include "cuenta/comandos.hpp"
 #include "decisor/comandos.hpp"
 #include "estudio/comandos.hpp"
 #include "obs/acciones/comandos.hpp"
 #include "obs/comandos.hpp"
+#include "obs/montaje/comandos.hpp"
 #include "obs/respaldo/comandos.hpp"
 #include "programas/comandos.hpp"
 #include "shell_commands/comandos.hpp"
+#include "shell_updater/comandos.hpp"
 
 namespace programa {
 
@@ -19,6 +23,7 @@ void registrar_todos(lib::Tabla& tabla, lib::Estados& estados) {
     obs::comandos::registrar(tabla, estados);
     obs::respaldo::registrar(tabla, estados);
     obs::acciones::registrar(tabla, estados);
+    obs::montaje::registrar(tabla);
     decisor::registrar(tabla);
     chat::registrar(tabla, estados);
     estudio::registrar(tabla);
@@ -26,6 +31,9 @@ void registrar_todos(lib::Tabla& tabla, lib::Estados& estados) {
     agente::registrar(tabla, estados);
     agente::mod::registrar(tabla, estados);
     programas::registrar(tabla);
+    cuenta::registrar(tabla);
+    crecer::registrar(tabla);
+    shell_updater::registrar(tabla);
 }
 
 }  // namespace programa

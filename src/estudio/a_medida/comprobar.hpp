@@ -37,11 +37,11 @@ inline constexpr std::size_t kMaxPieza = 60000;
 // kit.json (name, fonts, alert texts, extra parts) and estilo.css.
 Hallazgos comprobar_kit(const Kit& kit);
 
-// The given pieces (filled as their pages fill them), then every extra style
+// The given designs (filled as their pages fill them), then every extra style
 // sheet in `mas` (also when `piezas` is empty).
 Hallazgos comprobar_pieza(const Kit& kit, const std::vector<disenos::Pieza>& piezas);
 
-// Forbidden markup (Modo::Marcado: a piece or an extra part) or forbidden
+// Forbidden markup (Modo::Marcado: a design or an extra part) or forbidden
 // style sheet content (Modo::Hoja), each finding beginning with `etiqueta`.
 Hallazgos limpiar_html(std::string_view etiqueta, std::string_view texto, Modo modo);
 
@@ -57,12 +57,12 @@ Hallazgos avisos_css(std::string_view etiqueta, std::string_view hoja);
 // The first part of a new kit: comprobar_kit, then avisos_css on estilo.css.
 Hallazgos comprobar_kit_y_estilo(const Kit& kit);
 
-// One generation group of pieces and its extra style sheet.
+// One generation group of designs and its extra style sheet.
 struct Grupo {
     std::string nombre;  // "aperturas", "cierres", "capas"
     std::vector<disenos::Pieza> piezas;
 };
-// comprobar_pieza over the group's pieces, then avisos_css on its "mas.css".
+// comprobar_pieza over the group's designs, then avisos_css on its "mas.css".
 Hallazgos comprobar_grupo(const Kit& kit, const Grupo& grupo);
 
 }  // namespace estudio::a_medida

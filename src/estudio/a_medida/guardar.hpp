@@ -23,15 +23,15 @@ enum class Anterior : bool {
 };
 
 // Writes the pages, kit.txt and origen.json (each whole, temporary file then
-// rename). Answers the seven (piece, page path) pairs in piece order, or the
+// rename). Answers the seven (design, page path) pairs in design order, or the
 // file system's text of the first step that failed (what was written stays).
 lib::Resultado<disenos::ConjuntoDisenos> escribir_kit(const std::filesystem::path& disenos, const Kit& kit,
                                                       const disenos::Datos& datos, const Origen& origen,
                                                       Anterior anterior);
 
 // The stored kit text: "=== kit.json ===" with the pretty record, "=== estilo.css ==="
-// with the whole style sheet, and one block per piece in piece order (an
-// absent piece as an empty block), each line ended by a line feed.
+// with the whole style sheet, and one block per design in design order (an
+// absent design as an empty block), each line ended by a line feed.
 std::string texto_kit(const Kit& kit);
 
 // The kit's record as pretty JSON (fields in declared order, maps by key).

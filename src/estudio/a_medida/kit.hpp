@@ -2,7 +2,7 @@
 // The made-to-measure kit: what the model writes for a streamer and what we
 // keep of it. A kit is a small record (channel name, fonts, alert texts,
 // messages, alert sound, shared markup snippets), one style sheet, extra style
-// sheets by generation group, and the markup of the seven design pieces.
+// sheets by generation group, and the markup of the seven designs.
 //
 // The model answers, and we store, kit text: blocks opened by header lines
 // such as "=== kit.json ===". The reader here turns such a text into a Kit,
@@ -87,7 +87,7 @@ struct Kit {
     KitJson json;
     std::string estilo;                          // the base style sheet
     std::map<std::string, std::string> mas;      // extra style sheets by group ("otros" without one)
-    std::map<std::string, std::string> piezas;   // markup by piece id ("empezamos", …)
+    std::map<std::string, std::string> piezas;   // markup by design id ("empezamos", …)
     bool operator==(const Kit&) const = default;
 };
 
@@ -122,7 +122,7 @@ inline constexpr std::string_view kGrupoSinNombre = "otros";
 
 // Kit text → Kit. `base`: the kit built so far (nullptr: start from the
 // default kit; the base is never changed). `requeridos`: block names the
-// answer must bring ("kit.json", "estilo.css", "<piece>.html"). `grupo`: the
+// answer must bring ("kit.json", "estilo.css", "<design>.html"). `grupo`: the
 // generation group whose "mas.css" this answer may bring ("" → "otros"; an
 // "estilo.css" block with no group also drops every extra style sheet).
 // Failure: the problems, in Spanish, addressed to the model, in order.

@@ -1,7 +1,7 @@
 #pragma once
-// The page of one kit piece: one self-contained HTML document that OBS opens
+// The page of one kit design: one self-contained HTML document that OBS opens
 // as a local browser source. The kit's fonts are embedded, its style sheets
-// are inline, the piece's markup is filled with the channel name and the
+// are inline, the design's markup is filled with the channel name and the
 // kit's snippets, and the configuration of the shared behaviour script sits
 // in the page.
 //
@@ -27,7 +27,7 @@ using estudio::disenos::Datos;
 using estudio::disenos::Pieza;
 
 // The whole page of `pieza` (design data cut to the page limits first).
-// Never fails: a kit without markup for the piece gives an empty body.
+// Never fails: a kit without markup for the design gives an empty body.
 std::string html_pieza(Pieza pieza, const Kit& kit, const Datos& datos);
 
 // One member of the page configuration's `tiposAlerta`.
@@ -43,7 +43,7 @@ std::vector<TipoAlertaKit> tipos_alerta_del_kit(const Kit& kit);
 // The page configuration (keys in byte order), with `datos` already cleaned.
 nlohmann::json configuracion_kit(Pieza pieza, const Kit& kit, const Datos& datos);
 
-// The piece's markup with "{{NOMBRE}}" (escaped name) and then every
+// The design's markup with "{{NOMBRE}}" (escaped name) and then every
 // "{{KEY}}" of `extra` (unescaped markup) filled, in key order.
 std::string rellenar_pieza(const Kit& kit, std::string_view marcado);
 

@@ -28,7 +28,7 @@ inline constexpr std::string_view TEMA_DESCONOCIDO = "No hay ningún tema «";  
 }  // namespace textos
 
 // The saved made-to-measure kit as the writers here see it. The kit's code
-// builds on the pieces and pages of this folder, so it cannot be called from
+// builds on the designs and pages of this folder, so it cannot be called from
 // here directly: start-up installs this door (estudio::a_medida::instalar_puerta).
 // Without it there is never a usable kit.
 struct PuertaKit {
@@ -40,7 +40,7 @@ struct PuertaKit {
     std::function<std::optional<lib::Resultado<ConjuntoDisenos>>(const std::filesystem::path& disenos,
                                                                  const Datos& datos)>
         reescribir;
-    // The page of one piece of the saved kit with `datos`, or nothing without a kit.
+    // The page of one design of the saved kit with `datos`, or nothing without a kit.
     std::function<std::optional<std::string>(const std::filesystem::path& disenos, Pieza pieza, const Datos& datos)>
         pagina;
 };
@@ -48,7 +48,7 @@ void instalar_puerta_kit(PuertaKit puerta);
 
 // Whether a usable kit is saved in the designs folder (through the door).
 bool hay_kit(const std::filesystem::path& disenos);
-// The page of one kit piece, or nothing without a usable kit.
+// The page of one kit design, or nothing without a usable kit.
 std::optional<std::string> pagina_kit(const std::filesystem::path& disenos, Pieza pieza, const Datos& datos);
 
 // The seven pages of `tema` (stock or derived) in <disenos>/<tema.id>/, each

@@ -1,4 +1,4 @@
-// The kit checks: the kit record, the pieces, the style sheets, and markup
+// The kit checks: the kit record, the designs, the style sheets, and markup
 // and CSS written to get past them.
 
 #include <gtest/gtest.h>

@@ -186,7 +186,7 @@ TEST_F(GuardarKit, SeGuardaYSeCarga) {
     EXPECT_EQ(cargado->origen, o);
     EXPECT_EQ(cargado->kit.piezas, kit_completo().piezas);
 
-    // A broken origen.json gives the default one; a kit.txt without a piece gives nothing.
+    // A broken origen.json gives the default one; a kit.txt without a design gives nothing.
     ASSERT_TRUE(lib::escribir_archivo_atomico(disenos() / "kit" / "origen.json", "no es json"));
     ASSERT_TRUE(cargar_kit(disenos()));
     EXPECT_EQ(cargar_kit(disenos())->origen, Origen{});

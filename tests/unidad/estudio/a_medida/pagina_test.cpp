@@ -1,4 +1,4 @@
-// The page of a kit piece: its head, the embedded fonts, the configuration,
+// The page of a kit design: its head, the embedded fonts, the configuration,
 // the filled markup, the content policy and the photo copies.
 
 #include <gtest/gtest.h>
