@@ -327,7 +327,11 @@ QCoro::Task<lib::Resultado<std::string>> foto_para_diseno(std::filesystem::path 
                                                          bool en_pantalla) {
     auto url = estudio::captura::url_de_archivo(pagina, fragmento);
     if (!url) co_return lib::falla(estudio::a_medida::textos::kRutaMala);
-    co_return co_await estudio::captura::foto_de_pieza({*url, ancho, alto, escala, en_pantalla});
+    // Started in a statement of its own: no temporary of this line lives
+    // across the wait (GCC 12 destroys some of those twice).
+    estudio::captura::Pedido pedido{*url, ancho, alto, escala, en_pantalla};
+    auto foto = estudio::captura::foto_de_pieza(std::move(pedido));
+    co_return co_await std::move(foto);
 }
 
 QCoro::Task<std::size_t> refrescar_kit(obs::Canal& canal) { return refrescar_disenos_en_obs(canal, "kit"); }

@@ -19,7 +19,13 @@
 #include "estudio/a_medida/pagina.hpp"
 #include "estudio/captura/captura.hpp"
 #include "estudio/captura/prueba_fotos.hpp"
+#include "chat/comandos.hpp"
+#include "fakes/modelo/kit_guion.hpp"
+#include "fakes/modelo/modelo_falso.hpp"
+#include "lib/despacho.hpp"
+#include "lib/estados.hpp"
 #include "plataforma/reloj.hpp"
+#include "soporte/poner_variable.hpp"
 #include "estudio/captura/escritorio/ventanas_foto.hpp"
 #include "soporte/tarea.hpp"
 
@@ -203,6 +209,60 @@ TEST(CapturaReal, LaPruebaDeFotosConElMotorDeVerdad) {
         EXPECT_EQ(img.size(), std::string(p) == "marco" ? QSize(640, 360) : QSize(960, 540)) << p;
     }
     EXPECT_EQ(lineas.back(), QStringLiteral("fin"));
+}
+
+// The whole job from the front end's command, its photos taken by the real
+// engine: the model is shown seven real JPEGs of the right sizes, and the kit
+// is saved as seen.
+TEST(CapturaReal, ElTrabajoEnteroConFotosDeVerdad) {
+    namespace kg = prueba::kit_guion;
+    QTemporaryDir casa;
+    for (const char* d : {"appdata", "run"}) {
+        QDir(casa.path()).mkdir(QString::fromUtf8(d));
+        QFile::setPermissions(casa.filePath(QString::fromUtf8(d)), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    prueba::ModeloFalso modelo;
+    modelo.elegir([](const prueba::PedidoHttp& p) -> std::optional<prueba::GuionModelo> {
+        const std::string parte = kg::parte_de(p.cuerpo);
+        const std::string texto = parte == "sistema" ? kg::kSistema : parte == "aperturas" ? kg::kAperturas
+                                  : parte == "cierres" ? kg::kCierres : parte == "capas" ? kg::kCapas : "Se ve bien.";
+        return prueba::GuionModelo::flujo(prueba::respuesta_texto("claude-haiku-5-5", texto, 1000, 300));
+    });
+    for (const auto& [k, v] : std::vector<std::pair<std::string, std::string>>{
+             {"APPDATA", casa.filePath("appdata").toStdString()}, {"XDG_RUNTIME_DIR", casa.filePath("run").toStdString()},
+             {"DAVID_NUBE_URL", modelo.base()}, {"DAVID_NUBE_SESION", "sesion"}})
+        prueba::poner_variable(k, v);
+
+    lib::Tabla tabla;
+    lib::Estados estados;
+    chat::registrar(tabla, estados);
+    const auto* c = tabla.buscar("estudio_disenar_a_medida");
+    ASSERT_NE(c, nullptr);
+    auto args = lib::leer_argumentos(*c, lib::Peticion{"estudio_disenar_a_medida",
+                                                        {{"ficha", "Canal LaLoba, Elden Ring, neón morado y lobos."}}});
+    ASSERT_TRUE(args.ok());
+    auto r = prueba::correr(c->asincrono(lib::Llamada{"estudio_disenar_a_medida", *args, &estados}), std::chrono::seconds(120));
+    ASSERT_TRUE(r.ok());
+    ASSERT_EQ((*r)["tipo"], "hecho") << r->dump();
+
+    const prueba::PedidoHttp* ojos = nullptr;
+    for (const auto& p : modelo.pedidos())
+        if (kg::parte_de(p.cuerpo) == "ojos") ojos = &p;
+    QFile origen(casa.filePath("appdata/david/disenos/kit/origen.json"));
+    ASSERT_TRUE(origen.open(QIODevice::ReadOnly));
+    const auto leido = nlohmann::json::parse(origen.readAll().toStdString());
+    EXPECT_EQ(leido["revision"], "bien tras mirar 7 piezas");
+    ASSERT_NE(ojos, nullptr);
+    std::vector<QSize> tams;
+    const nlohmann::json cuerpo = nlohmann::json::parse(ojos->cuerpo);
+    for (const auto& b : cuerpo["messages"][0]["content"])
+        if (b["type"] == "image") {
+            const QByteArray bytes = QByteArray::fromBase64(QByteArray::fromStdString(b["source"]["data"].get<std::string>()));
+            tams.push_back(QImage::fromData(bytes, "JPEG").size());
+        }
+    const QSize g(960, 540);
+    EXPECT_EQ(tams, (std::vector<QSize>{g, g, g, g, g, QSize(640, 360), g}));
+    for (const char* k : {"APPDATA", "XDG_RUNTIME_DIR", "DAVID_NUBE_URL", "DAVID_NUBE_SESION"}) prueba::poner_variable(k, std::nullopt);
 }
 
 }  // namespace

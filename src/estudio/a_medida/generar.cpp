@@ -79,11 +79,13 @@ QCoro::Task<lib::Resultado<ParteKit>> generar(ParteGeneracion parte, prov::Prove
 
     for (std::uint32_t n = 1; n <= 3; ++n) {
         const auto inicio = plataforma::reloj().monotono();
-        auto primera = co_await prov::pedir_disenador(ajustes, conversacion);
+        auto pedida = prov::pedir_disenador(ajustes, conversacion);
+        auto primera = co_await std::move(pedida);
         std::optional<lib::Resultado<prov::RespuestaModelo>> otra;
         if (!primera.ok() && fallo_pasajero(primera.error())) {
             co_await plataforma::reloj().esperar(kPausaReintento);
-            otra.emplace(co_await prov::pedir_disenador(ajustes, conversacion));
+            auto repetida = prov::pedir_disenador(ajustes, conversacion);
+            otra.emplace(co_await std::move(repetida));
         }
         const auto& r = otra ? *otra : primera;
         if (!r.ok()) co_return lib::falla(r.error());

@@ -84,10 +84,15 @@ QCoro::Task<Revision> revisar(Kit kit, disenos::Datos datos, std::string brief, 
     std::vector<std::pair<Pieza, std::string>> fotos;
     for (const auto& [pieza, ruta] : *copias) {
         const AjusteFoto a = ajuste_foto(pieza);
-        auto fuera = co_await enchufes.fotos(ruta, a.fragmento, a.ancho, a.alto, a.escala, false);
+        // Each photo started in a statement of its own, then awaited: no
+        // temporary lives across the wait (GCC 12 destroys some twice).
+        auto tarea = enchufes.fotos(ruta, a.fragmento, a.ancho, a.alto, a.escala, false);
+        auto fuera = co_await std::move(tarea);
         std::optional<lib::Resultado<std::string>> dentro;
-        if (!fuera.ok() && fuera.error() == "WebView2 no pintó la pieza")
-            dentro.emplace(co_await enchufes.fotos(ruta, a.fragmento, a.ancho, a.alto, a.escala, true));
+        if (!fuera.ok() && fuera.error() == "WebView2 no pintó la pieza") {
+            auto otra = enchufes.fotos(ruta, a.fragmento, a.ancho, a.alto, a.escala, true);
+            dentro.emplace(co_await std::move(otra));
+        }
         auto& foto = dentro ? *dentro : fuera;
         if (!foto.ok()) {
             const std::string linea = "[diseño] sin foto de " + id_de(pieza) + ": " + foto.error() + "\n";
@@ -121,7 +126,8 @@ QCoro::Task<Revision> revisar(Kit kit, disenos::Datos datos, std::string brief, 
     const std::string n = std::to_string(fotos.size());
     avisar(peticion, {{"fase", "mirando"}, {"fotos", fotos.size()}});
     ParteGeneracion parte{std::move(bloques), sistema_disenador(), {}, "ojos", &comprobar_kit_entero, revisado};
-    auto r = co_await generar(std::move(parte), ajustes, uso);
+    auto correccion = generar(std::move(parte), ajustes, uso);
+    auto r = co_await std::move(correccion);
     if (!r.ok()) co_return Revision{"sin corregir: " + r.error(), std::nullopt};
     if (r->kit == revisado) co_return Revision{"bien tras mirar " + n + " piezas", std::nullopt};
     co_return Revision{"corregido tras mirar " + n + " piezas", std::move(r->kit)};
@@ -137,7 +143,8 @@ QCoro::Task<lib::Resultado<ParteKit>> kit_nuevo(std::string brief, prov::Proveed
     avisar(peticion, {{"fase", "sistema"}});
     ParteGeneracion primera{texto_sistema_del_kit(brief), sistema_disenador(), {"kit.json", "estilo.css"}, "",
                             &comprobar_kit_y_estilo, std::nullopt};
-    auto sistema = co_await generar(std::move(primera), ajustes, uso, contar);
+    auto pedido_sistema = generar(std::move(primera), ajustes, uso, contar);
+    auto sistema = co_await std::move(pedido_sistema);
     if (!sistema.ok()) co_return lib::falla(sistema.error());
 
     avisar(peticion, {{"fase", "piezas"}});
@@ -178,7 +185,8 @@ QCoro::Task<lib::Resultado<ParteKit>> cambiar_kit(std::string brief, Kit base, p
         avisar(peticion, {{"fase", "intento"}, {"grupo", "cambio"}, {"intento", a.intento}, {"fallos", a.fallos}});
     };
     ParteGeneracion parte{texto_cambio(brief, base), sistema_disenador(), kNueveBloques, "", &comprobar_kit_entero, base};
-    co_return co_await generar(std::move(parte), std::move(ajustes), std::move(uso), std::move(contar));
+    auto tarea = generar(std::move(parte), std::move(ajustes), std::move(uso), std::move(contar));
+    co_return co_await std::move(tarea);
 }
 
 // The end: a snapshot of OBS and its design sources on the new pages.
@@ -187,7 +195,8 @@ QCoro::Task<void> final_en_obs(Recibo& recibo, const Enchufes& e, std::uint64_t 
     auto conexion = co_await e.obs->conexion->tomar();
     if (!conexion->has_value()) co_return;
     auto canal = obs::canal_de(**conexion);
-    auto captura = co_await obs::respaldo::capturar(*canal, cuando);
+    auto foto = obs::respaldo::capturar(*canal, cuando);
+    auto captura = co_await std::move(foto);
     if (captura.ok() && !e.respaldos.empty()) {
         const obs::respaldo::Instantanea instantanea = std::move(captura).valor();
         const std::filesystem::path ruta = e.respaldos;
@@ -195,7 +204,11 @@ QCoro::Task<void> final_en_obs(Recibo& recibo, const Enchufes& e, std::uint64_t 
         auto escrito = co_await std::move(guardado);
         if (escrito.ok()) recibo.respaldo = obs::respaldo::nombre_de(*escrito);
     }
-    const std::size_t n = e.refrescar ? co_await e.refrescar(*canal) : 0;
+    std::size_t n = 0;
+    if (e.refrescar) {
+        auto refresco = e.refrescar(*canal);
+        n = co_await std::move(refresco);
+    }
     recibo.despues += n > 0 ? " " + std::to_string(n) + " fuentes de tus escenas ya lo usan."
                             : std::string(" Para ponerlo en OBS: «monta el directo».");
 }
@@ -383,7 +396,8 @@ QCoro::Task<lib::Resultado<Recibo>> disenar_a_medida(Encargo encargo, Enchufes e
     // 11 and 12. The design data, and the model looking at its pieces.
     const disenos::Datos datos = disenos::datos_ultimo_diseno(disenos, parte.kit.json.nombre, ingles);
     avisar(peticion, {{"fase", "fotos"}});
-    Revision revision = co_await revisar(parte.kit, datos, b, ajustes, uso, enchufes, peticion);
+    auto mirada = revisar(parte.kit, datos, b, ajustes, uso, enchufes, peticion);
+    Revision revision = co_await std::move(mirada);
     if (revision.corregido) parte.kit = std::move(*revision.corregido);
     avisar(peticion, {{"fase", "revisado"}, {"revision", revision.texto}});
 
@@ -422,7 +436,8 @@ QCoro::Task<lib::Resultado<Recibo>> disenar_a_medida(Encargo encargo, Enchufes e
 
     // 16. OBS, only now.
     avisar(peticion, {{"fase", "obs"}});
-    co_await final_en_obs(recibo, enchufes, encargo.cuando);
+    auto fin = final_en_obs(recibo, enchufes, encargo.cuando);
+    co_await std::move(fin);
     avisar(peticion, {{"fase", "hecho"}, {"dolares", dolares}});
     co_return recibo;
 }

@@ -44,11 +44,13 @@ QCoro::Task<lib::Resultado<std::string>> fotografiar(std::shared_ptr<Ventanas> v
     // needed after it (the photo copies of the pages freeze their animations).
     nlohmann::json metricas = {{"width", p.ancho}, {"height", p.alto}, {"mobile", false}};
     metricas["deviceScaleFactor"] = std::isfinite(p.escala) ? nlohmann::json(p.escala) : nlohmann::json(nullptr);
-    auto vista = co_await llamar_devtools(v, id, std::string(kMetodoViewport), std::move(metricas), kLimiteViewport);
+    auto pedida_vista = llamar_devtools(v, id, kMetodoViewport, std::move(metricas), kLimiteViewport);
+    auto vista = co_await std::move(pedida_vista);
     if (!vista.ok()) co_return lib::falla(vista.error());
 
     nlohmann::json formato = {{"format", "jpeg"}, {"quality", kCalidadJpeg}};
-    auto foto = co_await llamar_devtools(v, id, std::string(kMetodoFoto), std::move(formato), kLimiteFoto);
+    auto pedida_foto = llamar_devtools(v, id, kMetodoFoto, std::move(formato), kLimiteFoto);
+    auto foto = co_await std::move(pedida_foto);
     if (!foto.ok()) co_return lib::falla(foto.error() == textos::kTardo ? std::string(textos::kNoPinto) : foto.error());
     co_return imagen_de(*foto);
 }
@@ -100,7 +102,10 @@ QCoro::Task<lib::Resultado<std::string>> foto_de_pieza(Pedido pedido) {
     }
     if (!creada->valor().ok()) co_return lib::falla(std::string(textos::kSinVentana) + creada->valor().error());
     const std::uint64_t id = *creada->valor();
-    auto r = co_await fotografiar(v, id, std::move(pedido), std::move(cargada));
+    // Each task is started in a statement of its own and then awaited, here
+    // and above: GCC 12 destroys some temporaries of an awaiting line twice.
+    auto tarea = fotografiar(v, id, std::move(pedido), std::move(cargada));
+    auto r = co_await std::move(tarea);
     v->destruir(id);
     co_return r;
 }

@@ -55,7 +55,8 @@ std::optional<std::filesystem::path> carpeta_prueba_fotos() {
 }
 
 QCoro::Task<void> prueba_fotos(std::filesystem::path carpeta) {
-    co_await prueba_fotos(std::move(carpeta), disenos::carpeta_disenos());
+    auto tarea = prueba_fotos(std::move(carpeta), disenos::carpeta_disenos());
+    co_await std::move(tarea);
 }
 
 QCoro::Task<void> prueba_fotos(std::filesystem::path carpeta, std::filesystem::path disenos) {
@@ -70,7 +71,8 @@ QCoro::Task<void> prueba_fotos(std::filesystem::path carpeta, std::filesystem::p
     const auto guardado = co_await std::move(carga);
     if (!guardado) {
         const std::string linea = "no hay kit guardado\n";
-        co_await escribir(log, linea);
+        auto escrito = escribir(log, linea);
+        co_await std::move(escrito);
         co_return;
     }
     const disenos::Datos datos = disenos::datos_ultimo_diseno(disenos, guardado->kit.json.nombre, false);
@@ -80,7 +82,8 @@ QCoro::Task<void> prueba_fotos(std::filesystem::path carpeta, std::filesystem::p
     auto paginas = co_await std::move(escritura);
     if (!paginas.ok()) {
         const std::string linea = "copias: " + paginas.error() + "\n";
-        co_await escribir(log, linea);
+        auto escrito = escribir(log, linea);
+        co_await std::move(escrito);
         co_return;
     }
 
@@ -102,16 +105,19 @@ QCoro::Task<void> prueba_fotos(std::filesystem::path carpeta, std::filesystem::p
             const std::int64_t ms = ms_desde(inicio);
             if (foto.ok()) {
                 const std::filesystem::path imagen = carpeta / (id + ".jpg");
-                co_await escribir(imagen, *foto);
+                auto escrito = escribir(imagen, *foto);
+                co_await std::move(escrito);
                 texto += id + " " + modo + ": " + std::to_string(foto->size()) + " bytes en " + std::to_string(ms) + " ms\n";
                 break;
             }
             texto += id + " " + modo + ": " + foto.error() + " (" + std::to_string(ms) + " ms)\n";
         }
-        co_await escribir(log, texto);
+        auto escrito = escribir(log, texto);
+        co_await std::move(escrito);
     }
     texto += "fin\n";
-    co_await escribir(log, texto);
+    auto escrito = escribir(log, texto);
+    co_await std::move(escrito);
 }
 
 }  // namespace estudio::captura

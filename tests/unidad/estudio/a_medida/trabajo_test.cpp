@@ -19,6 +19,7 @@
 #include "chat/comandos.hpp"
 #include "estudio/comandos.hpp"
 #include "estudio/a_medida/guardar.hpp"
+#include "fakes/modelo/kit_guion.hpp"
 #include "fakes/modelo/modelo_falso.hpp"
 #include "fakes/obs_falso.hpp"
 #include "lib/eventos.hpp"
@@ -38,50 +39,16 @@ namespace {
 constexpr const char* kModelo = "claude-haiku-5-5";
 const std::string kFicha = "Canal LaLoba, juega a Elden Ring, estilo neón morado, lobos, concepto 2.";
 
-const std::string kSistema = R"(=== kit.json ===
-{"nombre":"LaLoba","fuentes":["teko"],"mensajes":["¡Hola manada!"],
- "extra":{"LOGO":"<svg viewBox=\"0 0 10 10\"><circle cx=\"5\" cy=\"5\" r=\"4\" fill=\"#f0c\"/></svg>",
-          "MASCOTA":"<svg viewBox=\"0 0 10 10\"><rect width=\"10\" height=\"10\" fill=\"#0cf\"/></svg>"},
- "porque":"Lobos y neón morado, como su comunidad."}
-=== estilo.css ===
-:root{--a:#f0c}
-.titulo{font-family:'Teko';color:var(--a);font-size:120px}
-.logo{width:200px;height:200px}
-)";
-const std::string kAperturas = R"(=== empezamos.html ===
-<div class="titulo">Empezamos en breve</div><div class="logo">{{LOGO}}</div><div data-reloj>05:00</div>
-=== pausa.html ===
-<div class="titulo">Vuelvo enseguida</div><div data-reloj>05:00</div>
-)";
-const std::string kCierres = R"(=== final.html ===
-<div class="titulo">Gracias por venir</div>
-=== charla.html ===
-<div class="titulo">Charlando un rato</div>
-)";
-const std::string kCapas = R"(=== banner.html ===
-<div data-mensajes><div class="mensaje">Sígueme</div></div>
-=== marco.html ===
-<div class="logo">{{MASCOTA}}</div>
-=== alertas.html ===
-<div data-alerta><span class="tipo"></span><span class="quien"></span><span class="detalle"></span></div>
-=== mas.css ===
-body[data-diseno=alertas] .quien{color:var(--a)}
-)";
+using prueba::kit_guion::kAperturas;
+using prueba::kit_guion::kCapas;
+using prueba::kit_guion::kCierres;
+using prueba::kit_guion::kSistema;
 
 Guion texto(const std::string& t, std::uint64_t entrada = 1000, std::uint64_t salida = 500) {
     return Guion::flujo(prueba::respuesta_texto(kModelo, t, entrada, salida));
 }
 
-// Which part of the job a request is, from what it carries.
-std::string parte_de(const std::string& cuerpo) {
-    if (cuerpo.find("revision-con-ojos") != std::string::npos) return "ojos";
-    if (cuerpo.find("Aplica sobre este kit") != std::string::npos) return "cambio";
-    if (cuerpo.find("estas piezas: empezamos") != std::string::npos) return "aperturas";
-    if (cuerpo.find("estas piezas: final") != std::string::npos) return "cierres";
-    if (cuerpo.find("estas piezas: banner") != std::string::npos) return "capas";
-    if (cuerpo.find("parte 1 de 2") != std::string::npos) return "sistema";
-    return "?";
-}
+using prueba::kit_guion::parte_de;
 
 // The photographer's script: what each call answers, by piece file name.
 struct Camara {
