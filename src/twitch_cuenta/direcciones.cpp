@@ -16,7 +16,7 @@ QUrl url_de(std::string_view texto) {
 
 bool sin_credenciales(const QUrl& u) { return u.userName().isEmpty() && u.password().isEmpty(); }
 
-#ifdef DAVID_TWITCH_CAMBIABLE
+#ifdef DAVID_DIRECCIONES_PRUEBA
 std::mutex& mutex_bases() {
     static std::mutex m;
     return m;
@@ -35,7 +35,7 @@ bool en_loopback(const std::string& texto) {
 }  // namespace
 
 BasesTwitch direcciones() {
-#ifdef DAVID_TWITCH_CAMBIABLE
+#ifdef DAVID_DIRECCIONES_PRUEBA
     {
         std::lock_guard g(mutex_bases());
         if (bases_pruebas()) return *bases_pruebas();
@@ -64,7 +64,7 @@ bool es_direccion_eventsub(std::string_view texto, const BasesTwitch& bases) {
     return host == propio || host.endsWith(QStringLiteral(".") + propio);
 }
 
-#ifdef DAVID_TWITCH_CAMBIABLE
+#ifdef DAVID_DIRECCIONES_PRUEBA
 bool fijar_direcciones_pruebas(std::optional<BasesTwitch> bases) {
     if (bases && !(en_loopback(bases->oauth) && en_loopback(bases->api) && en_loopback(bases->eventsub) &&
                    en_loopback(bases->chat)))

@@ -48,7 +48,7 @@ bool es_direccion_de_twitch(std::string_view url);
 // scheme: the only addresses a reconnect request may move the listener to.
 bool es_direccion_eventsub(std::string_view url, const BasesTwitch& bases);
 
-#ifdef DAVID_TWITCH_CAMBIABLE
+#ifdef DAVID_DIRECCIONES_PRUEBA
 // Test builds only: the fakes' addresses in place of Twitch's (nullopt: back
 // to the built-in ones). Refused (false, nothing changed) unless every
 // address is on a loopback IP address.
