@@ -8,15 +8,21 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "obs/parada.hpp"
+#include "plataforma/reloj.hpp"
 #include "twitch_cuenta/direcciones.hpp"
 #include "twitch_cuenta/sesion.hpp"
 
 namespace twitch_cuenta {
 
 inline constexpr const char* kDetalleSeguidor = "¡Gracias por seguir!";
+inline constexpr const char* kPrefijoCaido = "seguidores: ";
+inline constexpr const char* kRetiroPermiso =
+    "Twitch retiró el permiso de ver seguidores: vuelve a conectar la cuenta.";
+inline constexpr const char* kCuentaDesconectada = "se desconectó la cuenta de Twitch.";
 
 // Where the listener's results go. Each call is made on the back-end thread
 // and must not wait.
@@ -37,5 +43,10 @@ struct SalidaSeguidores {
 // the session lock.
 QCoro::Task<void> escuchar_seguidores(SalidaSeguidores salida, BasesTwitch bases, SesionTwitch sesion,
                                       obs::Escucha parada);
+
+// The same on a clock of the caller's (the tests' fake clock drives the
+// waits, the silence limits and the hourly check).
+QCoro::Task<void> escuchar_seguidores_con(SalidaSeguidores salida, BasesTwitch bases, SesionTwitch sesion,
+                                          obs::Escucha parada, std::shared_ptr<plataforma::Reloj> reloj);
 
 }  // namespace twitch_cuenta
