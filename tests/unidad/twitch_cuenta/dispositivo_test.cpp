@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "fijacion.hpp"
 #include "twitch_cuenta/desconectar.hpp"
 #include "twitch_cuenta/dispositivo.hpp"
@@ -161,9 +163,9 @@ TEST_F(TwitchEntrar, DosCodigosDosTareasCadaUnaConSuEvento) {
     conectar_bien();
     twitch.aprobar();  // the second code
     prueba::hasta([&] { return eventos_de(kEventoTwitch).size() == 2; });
-    auto es = eventos_de(kEventoTwitch);
-    EXPECT_EQ(es[0].value("tipo", ""), "conectada");
-    EXPECT_EQ(es[1].value("motivo", ""), "El código caducó sin que se autorizara. Pide otro.");
+    std::multiset<std::string> finales;
+    for (const auto& e : eventos_de(kEventoTwitch)) finales.insert(e.value("tipo", "") + e.value("motivo", ""));
+    EXPECT_EQ(finales, (std::multiset<std::string>{"conectada", "falloEl código caducó sin que se autorizara. Pide otro."}));
 }
 
 // A sign-out while the streamer is still approving wins: the late sign-in
