@@ -61,6 +61,8 @@ public:
     void caducar(const std::string& access_token);
     bool acceso_vale(const std::string& access_token) const;
     bool refresco_vale(const std::string& refresh_token) const;
+    // Access and refresh tokens Twitch would still take.
+    std::size_t tokens_vivos() const { return accesos_.size() + refrescos_.size(); }
     // Whether a reused refresh token ended the grant.
     bool concesion_terminada() const { return concesion_terminada_; }
 
