@@ -84,11 +84,14 @@ void FrenoTokens::fallo(std::chrono::steady_clock::time_point ahora) {
     hasta_ = ahora + espera;
 }
 
-QCoro::Task<bool> responder(QLocalSocket& socket, const RespuestaDeck& respuesta, std::chrono::milliseconds plazo) {
+QCoro::Task<bool> responder(QLocalSocket& socket, RespuestaDeck respuesta, std::chrono::milliseconds plazo) {
     if (cerrada(socket)) co_return false;
     const std::string linea = linea_respuesta(respuesta);
     if (socket.write(linea.data(), static_cast<qint64>(linea.size())) != static_cast<qint64>(linea.size()))
         co_return false;
+    // Flushed before the wake-up is armed: a flush that writes at once
+    // signals right away, and a signal with nobody armed is dropped.
+    socket.flush();
     Despertador despertador(&socket);
     const auto limite = std::chrono::steady_clock::now() + plazo;
     while (socket.bytesToWrite() > 0) {
@@ -97,7 +100,6 @@ QCoro::Task<bool> responder(QLocalSocket& socket, const RespuestaDeck& respuesta
         if (ahora >= limite) co_return false;
         despertador.armar_hasta(std::chrono::duration_cast<std::chrono::milliseconds>(limite - ahora) +
                                 std::chrono::milliseconds(1));
-        socket.flush();
         co_await qCoro(&despertador, &Despertador::despierta);
     }
     co_return true;
@@ -117,7 +119,7 @@ QCoro::Task<void> atender(std::unique_ptr<QLocalSocket> socket, std::shared_ptr<
     std::string buffer;
     std::uint32_t malos = 0;
     VentanaRitmo ritmo;
-    const auto escribir = [&](RespuestaDeck r) { return responder(s, r, opciones.plazo_escritura); };
+    const auto escribir = [&](RespuestaDeck r) { return responder(s, std::move(r), opciones.plazo_escritura); };
 
     for (;;) {
         // One line: up to its LF, never more than LARGO_MAXIMO + 1 bytes taken
@@ -150,14 +152,20 @@ QCoro::Task<void> atender(std::unique_ptr<QLocalSocket> socket, std::shared_ptr<
         }
         if (fin) co_return;
         if (demasiado) {
-            (void)co_await escribir({0, false, std::string(textos::DEMASIADO_LARGO), std::nullopt});
+            {
+                RespuestaDeck respuesta{0, false, std::string(textos::DEMASIADO_LARGO), std::nullopt};
+                (void)co_await escribir(std::move(respuesta));
+            }
             s.abort();
             co_return;
         }
 
         auto pedido = leer_pedido(linea);
         if (!pedido) {
-            if (!co_await escribir({0, false, std::string(textos::NO_ES_PEDIDO), std::nullopt})) co_return;
+            {
+                RespuestaDeck respuesta{0, false, std::string(textos::NO_ES_PEDIDO), std::nullopt};
+                if (!co_await escribir(std::move(respuesta))) co_return;
+            }
             continue;
         }
         const std::uint64_t id = pedido->id;
@@ -181,13 +189,17 @@ QCoro::Task<void> atender(std::unique_ptr<QLocalSocket> socket, std::shared_ptr<
 
         const auto ahora = opciones.reloj();
         if (opciones.freno->frenado(ahora)) {
-            if (!co_await escribir({id, false, std::string(textos::FRENO), std::nullopt})) co_return;
+            {
+                RespuestaDeck respuesta{id, false, std::string(textos::FRENO), std::nullopt};
+                if (!co_await escribir(std::move(respuesta))) co_return;
+            }
             continue;
         }
         if (!token_igual(pedido->token, *token)) {
             ++malos;
             opciones.freno->fallo(ahora);
-            const bool ok = co_await escribir({id, false, std::string(textos::TOKEN_MALO), std::nullopt});
+            RespuestaDeck respuesta{id, false, std::string(textos::TOKEN_MALO), std::nullopt};
+            const bool ok = co_await escribir(std::move(respuesta));
             if (!ok) co_return;
             if (malos >= TOKENS_MALOS_POR_CONEXION) {
                 s.abort();
@@ -198,13 +210,19 @@ QCoro::Task<void> atender(std::unique_ptr<QLocalSocket> socket, std::shared_ptr<
         opciones.freno->acierto();
 
         if (!ritmo.aceptar(opciones.reloj())) {
-            if (!co_await escribir({id, false, std::string(textos::DEMASIADO_RAPIDO), std::nullopt})) co_return;
+            {
+                RespuestaDeck respuesta{id, false, std::string(textos::DEMASIADO_RAPIDO), std::nullopt};
+                if (!co_await escribir(std::move(respuesta))) co_return;
+            }
             continue;
         }
 
         auto accion = decodificar_accion(*pedido);
         if (auto* rechazo = std::get_if<std::string>(&accion)) {
-            if (!co_await escribir({id, false, std::move(*rechazo), std::nullopt})) co_return;
+            {
+                RespuestaDeck respuesta{id, false, std::move(*rechazo), std::nullopt};
+                if (!co_await escribir(std::move(respuesta))) co_return;
+            }
             continue;
         }
         ResultadoTecla hecho = co_await ejecutor(std::get<AccionDeck>(std::move(accion)));

@@ -73,7 +73,7 @@ QCoro::Task<void> atender(std::unique_ptr<QLocalSocket> socket, std::shared_ptr<
                           EjecutorDeck ejecutor, std::shared_ptr<Conexiones> conexiones, OpcionesCanal opciones);
 
 // Writes one whole reply line; false when it could not be written in time.
-QCoro::Task<bool> responder(QLocalSocket& socket, const RespuestaDeck& respuesta,
+QCoro::Task<bool> responder(QLocalSocket& socket, RespuestaDeck respuesta,
                             std::chrono::milliseconds plazo = std::chrono::milliseconds(5000));
 
 }  // namespace streamdeck
