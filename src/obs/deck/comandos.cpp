@@ -1,6 +1,6 @@
 #include "obs/deck/comandos.hpp"
 
-#include "obs/deck.hpp"
+#include "obs/deck/deck.hpp"
 #include "obs/estado.hpp"
 #include "streamdeck/plugin.hpp"
 

@@ -14,7 +14,7 @@
 #include "lib/base/archivos.hpp"
 #include "nube/secreto.hpp"
 #include "obs/comandos.hpp"
-#include "obs/deck.hpp"
+#include "obs/deck/deck.hpp"
 #include "obs/deck/comandos.hpp"
 #include "plataforma/servidor_tuberia.hpp"
 #include "soporte/comandos_obs_falso.hpp"
@@ -55,13 +55,13 @@ private:
 
 class Deck : public prueba::ComandosObsFalso {
 protected:
-    std::shared_ptr<obs::EstadoDeck> deck;
+    std::shared_ptr<obs::deck::EstadoDeck> deck;
     std::string nombre;
 
     void registrar() override {
         obs::comandos::registrar(tabla, estados);
         obs::deck::registrar(tabla, estados);
-        deck = estados.de<obs::EstadoDeck>();
+        deck = estados.de<obs::deck::EstadoDeck>();
         static std::atomic<int> n{0};
         nombre = "david-streamdeck-deck-" + std::to_string(::getpid()) + "-" + std::to_string(n++);
         deck->nombre_tuberia = nombre;
@@ -208,7 +208,7 @@ using T = streamdeck::AccionDeck::Tipo;
 
 TEST_F(Deck, TeclasDeObsSinConexion) {
     for (T t : {T::Escena, T::Clip, T::Micro, T::Estado}) {
-        auto r = prueba::correr(obs::ejecutar_deck(estado->conexion, tecla(t, "Juego"), obs::puerta_luz_real()));
+        auto r = prueba::correr(obs::deck::ejecutar_deck(estado->conexion, tecla(t, "Juego"), obs::deck::puerta_luz_real()));
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.mensaje, "david no está conectado a OBS");
     }
@@ -230,20 +230,20 @@ TEST_F(Deck, MicroYEstado) {
     });
     f.responder("GetSceneList", {{"currentProgramSceneName", "Juego"}, {"scenes", json::array()}});
     conectar(f);
-    auto r = prueba::correr(obs::ejecutar_deck(estado->conexion, tecla(T::Micro), obs::puerta_luz_real()));
+    auto r = prueba::correr(obs::deck::ejecutar_deck(estado->conexion, tecla(T::Micro), obs::deck::puerta_luz_real()));
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.mensaje, "Micro activo");
     EXPECT_EQ(r.estado->dump(), R"({"microSilenciado":false})");
-    r = prueba::correr(obs::ejecutar_deck(estado->conexion, tecla(T::Estado), obs::puerta_luz_real()));
+    r = prueba::correr(obs::deck::ejecutar_deck(estado->conexion, tecla(T::Estado), obs::deck::puerta_luz_real()));
     EXPECT_EQ(r.mensaje, "ok");
     EXPECT_EQ(r.estado->dump(), R"({"escena":"Juego","microSilenciado":false})");
 
     // Without any capture input: "estado" still answers, with null.
     f.responder("GetInputList", {{"inputs", json::array()}});
-    r = prueba::correr(obs::ejecutar_deck(estado->conexion, tecla(T::Estado), obs::puerta_luz_real()));
+    r = prueba::correr(obs::deck::ejecutar_deck(estado->conexion, tecla(T::Estado), obs::deck::puerta_luz_real()));
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.estado->dump(), R"({"escena":"Juego","microSilenciado":null})");
-    r = prueba::correr(obs::ejecutar_deck(estado->conexion, tecla(T::Micro), obs::puerta_luz_real()));
+    r = prueba::correr(obs::deck::ejecutar_deck(estado->conexion, tecla(T::Micro), obs::deck::puerta_luz_real()));
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.estado);
 }
@@ -254,24 +254,24 @@ TEST_F(Deck, LuzSinObsYSinLuz) {
     luz.luces[0].brightness = 37;
     luz.luces[0].temperature = 250;
     const std::string url = luz.url();
-    obs::PuertaLuz puerta{[url](std::string) { return estudio::elgato::leer_en(url); },
+    obs::deck::PuertaLuz puerta{[url](std::string) { return estudio::elgato::leer_en(url); },
                           [url](std::string, estudio::elgato::Luz l) { return estudio::elgato::poner_en(url, l); }};
-    auto r = prueba::correr(obs::ejecutar_deck(estado->conexion, tecla(T::Luz), puerta));
+    auto r = prueba::correr(obs::deck::ejecutar_deck(estado->conexion, tecla(T::Luz), puerta));
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.mensaje, "No hay ninguna luz Elgato configurada en david");
 
     ASSERT_TRUE(orden("streamdeck_guardar_luz", {{"direccion", "192.168.1.50"}}).ok());
-    r = prueba::correr(obs::ejecutar_deck(estado->conexion, tecla(T::Luz), puerta));
+    r = prueba::correr(obs::deck::ejecutar_deck(estado->conexion, tecla(T::Luz), puerta));
     EXPECT_TRUE(r.ok) << r.mensaje;
     EXPECT_EQ(r.mensaje, "Luz apagada");
     EXPECT_FALSE(r.estado);
     EXPECT_EQ(luz.luces[0].on, 0);
     EXPECT_EQ(luz.luces[0].brightness, 37);
     EXPECT_EQ(luz.luces[0].temperature, 250);
-    r = prueba::correr(obs::ejecutar_deck(estado->conexion, tecla(T::Luz), puerta));
+    r = prueba::correr(obs::deck::ejecutar_deck(estado->conexion, tecla(T::Luz), puerta));
     EXPECT_EQ(r.mensaje, "Luz encendida");
     luz.luces.clear();
-    r = prueba::correr(obs::ejecutar_deck(estado->conexion, tecla(T::Luz), puerta));
+    r = prueba::correr(obs::deck::ejecutar_deck(estado->conexion, tecla(T::Luz), puerta));
     EXPECT_EQ(r.mensaje, "La luz no dijo cómo está");
 }
 

@@ -6,13 +6,13 @@
 #include "obs/acciones/escenas.hpp"
 #include "obs/acciones/historial.hpp"
 #include "obs/canal.hpp"
-#include "obs/deck.hpp"
+#include "obs/deck/deck.hpp"
 #include "obs/lectura.hpp"
 #include "obs/peticion.hpp"
 #include "obs/respaldo/carpeta.hpp"
 #include "obs/vigia.hpp"
 
-namespace obs {
+namespace obs::deck {
 
 namespace {
 
@@ -120,4 +120,4 @@ QCoro::Task<ResultadoTecla> ejecutar_deck(std::shared_ptr<ConexionCompartida> co
     co_return r;
 }
 
-}  // namespace obs
+}  // namespace obs::deck

@@ -1,4 +1,4 @@
-#include "obs/deck.hpp"
+#include "obs/deck/deck.hpp"
 
 #include <QCoroTimer>
 
@@ -13,7 +13,7 @@
 #include "plataforma/reloj.hpp"
 #include "plataforma/servidor_tuberia.hpp"
 
-namespace obs {
+namespace obs::deck {
 
 namespace {
 
@@ -227,4 +227,4 @@ QCoro::Task<void> arrancar_puente_deck(std::shared_ptr<ConexionCompartida> obs, 
     }
 }
 
-}  // namespace obs
+}  // namespace obs::deck

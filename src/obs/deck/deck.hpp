@@ -24,7 +24,7 @@
 #include "streamdeck/canal.hpp"
 #include "streamdeck/protocolo.hpp"
 
-namespace obs {
+namespace obs::deck {
 
 struct AjustesDeck {
     bool encendido = false;
@@ -109,4 +109,4 @@ QCoro::Task<void> arrancar_puente_deck(std::shared_ptr<ConexionCompartida> obs, 
 // stopping (for the old run to let the pipe go).
 inline constexpr std::chrono::milliseconds ESPERA_DECK{150};
 
-}  // namespace obs
+}  // namespace obs::deck
