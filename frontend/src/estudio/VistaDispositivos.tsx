@@ -2,6 +2,7 @@ import { Campo } from "../comun/Campo";
 import { TextoError } from "../comun/TextoError";
 import { useEffect, useState } from "preact/hooks";
 import { textoError } from "../comun/errores";
+import { TarjetaStreamDeck } from "./streamdeck/TarjetaStreamDeck";
 import {
   deshacerGoxlr,
   elgatoLeer,
@@ -60,6 +61,7 @@ export function VistaDispositivos() {
       <TarjetaGoxlr />
       <TarjetaVoicemeeter />
       <TarjetaStreamlabs />
+      <TarjetaStreamDeck />
     </div>
   );
 }
