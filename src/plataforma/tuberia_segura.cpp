@@ -79,6 +79,15 @@ lib::Resultado<void*> crear_instancia_tuberia(std::string_view nombre, bool prim
         SetLastError(codigo);  // callers tell a taken name (ERROR_ACCESS_DENIED) by it
         return lib::falla(error_windows(codigo).texto);
     }
+    // The first-instance flag, checked once more: a name that already had an
+    // instance now counts more than ours (some Windows-compatible systems
+    // ignore the flag).
+    DWORD instancias = 0;
+    if (primera && GetNamedPipeHandleStateW(h, nullptr, &instancias, nullptr, nullptr, nullptr, 0) && instancias > 1) {
+        CloseHandle(h);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return lib::falla(error_windows(ERROR_ACCESS_DENIED).texto);
+    }
     return static_cast<void*>(h);
 }
 
