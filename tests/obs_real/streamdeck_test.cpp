@@ -24,13 +24,14 @@ class StreamDeckReal : public prueba::ComandosObsReal {
 protected:
     std::shared_ptr<obs::deck::EstadoDeck> deck;
     std::string nombre = "david-streamdeck-real-" + std::to_string(::getpid());
-    prueba::LuzFalsa luz;
+    std::unique_ptr<prueba::LuzFalsa> luz_;  // made once the application exists
 
     void registrar() override {
         obs::deck::registrar(tabla, estados);
         deck = estados.de<obs::deck::EstadoDeck>();
         deck->nombre_tuberia = nombre;
-        const std::string url = luz.url();
+        luz_ = std::make_unique<prueba::LuzFalsa>();
+        const std::string url = luz_->url();
         deck->luz = {[url](std::string) { return estudio::elgato::leer_en(url); },
                      [url](std::string, estudio::elgato::Luz l) { return estudio::elgato::poner_en(url, l); }};
     }
@@ -63,6 +64,7 @@ TEST_F(StreamDeckReal, LasTeclasLleganAObsYALaLuz) {
     EXPECT_EQ(d.exigir("GetCurrentProgramScene")["currentProgramSceneName"], "Deck prueba");
     EXPECT_EQ(lineas(), antes + 1);
 
+    auto& luz = *luz_;
     luz.luces[0].on = 1;
     luz.luces[0].brightness = 30;
     sd.pulsar("L1");

@@ -52,6 +52,7 @@ lib::Respuesta streamdeck_instalar_plugin(const lib::Llamada&) {
 }  // namespace
 
 void registrar(lib::Tabla& tabla, lib::Estados& estados) {
+    estados.instalar<EstadoObs>();
     estados.instalar<EstadoDeck>();
     const std::vector<std::string> DECK = {"EstadoDeck"};
     const std::vector<std::string> AMBOS = {"EstadoObs", "EstadoDeck"};
