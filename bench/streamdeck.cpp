@@ -128,7 +128,11 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<Conexion>> todas;
     for (int k = 0; k < 100; ++k) {
         todas.push_back(std::make_unique<Conexion>());
-        if (!todas.back()->abrir(ruta)) return 1;
+        if (!todas.back()->abrir(ruta)) {
+            std::fprintf(stderr, "la conexión %d no se abrió\n", k);
+            return 1;
+        }
+        prueba::vaciar_eventos();  // the server accepts it before the next one comes
     }
     const auto t0 = prueba::RelojMedida::now();
     for (auto& k : todas) {
