@@ -276,3 +276,20 @@ TEST_F(Deck, LuzSinObsYSinLuz) {
 }
 
 }  // namespace
+
+namespace {
+
+// At launch a failure is only printed to the standard error stream.
+TEST_F(Deck, AlArrancarUnFalloSoloSeImprime) {
+    const auto carpeta = archivo().parent_path();
+    std::filesystem::remove_all(carpeta);
+    ASSERT_TRUE(lib::escribir_archivo_atomico(carpeta, "no es una carpeta").ok());
+    testing::internal::CaptureStderr();
+    prueba::correr(obs::deck::arrancar_puente_deck(estado->conexion, deck));
+    const std::string salida = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(salida.rfind("david: no se pudo abrir el puente con Stream Deck: No se pudieron guardar los ajustes: ", 0), 0u)
+        << salida;
+    EXPECT_EQ(salida.back(), '\n');
+}
+
+}  // namespace
