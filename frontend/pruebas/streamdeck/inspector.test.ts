@@ -28,7 +28,7 @@ class SocketFalso {
   }
 }
 
-type ConPagina = typeof globalThis & { connectElgatoStreamDeckSocket: (...a: string[]) => void; WebSocket: unknown };
+type ConPagina = Omit<typeof globalThis, "WebSocket"> & { connectElgatoStreamDeckSocket: (...a: string[]) => void; WebSocket: unknown };
 
 function cargar() {
   const cuerpo = PAGINA.slice(PAGINA.indexOf("<body>") + 6, PAGINA.indexOf("<script>"));
