@@ -85,8 +85,10 @@ describe("stream deck", () => {
     await pulsar(t, "Guardar luz");
     expect(puente.de("streamdeck_guardar_luz")[0]).toEqual({ direccion: " 192.168.1.50 " });
     expect(input.value).toBe("192.168.1.50");
-    // The presses stay on screen after a status without them.
+    // The presses stay on screen after a status without them, and new ones come as they happen.
     expect(t.querySelectorAll(".pulsaciones-deck li")).toHaveLength(2);
+    await act(async () => puente.emitir("david://streamdeck", { accion: "micro", ok: true, mensaje: "Micro silenciado", cuando }));
+    expect(t.querySelector(".pulsaciones-deck li")!.textContent).toBe("21:05:09 · Silenciar micro: Micro silenciado");
   });
 
   it("says to restart the Stream Deck app after installing, and shows refusals", async () => {

@@ -8,6 +8,7 @@
 #include "lib/ajustes_deck.hpp"
 #include "lib/base/archivos.hpp"
 #include "lib/base/utf8.hpp"
+#include "lib/eventos.hpp"
 #include "lib/panico.hpp"
 #include "nube/secreto.hpp"
 #include "plataforma/reloj.hpp"
@@ -41,6 +42,8 @@ void anotar_pulsacion(EstadoDeck& deck, const streamdeck::AccionDeck& a, const s
     if (deck.ultimas.size() >= kUltimas) deck.ultimas.erase(deck.ultimas.begin());
     deck.ultimas.push_back(
         {std::string(streamdeck::palabra(a.tipo)), r.ok, r.mensaje, plataforma::reloj().unix_ms()});
+    const PulsacionDeck& p = deck.ultimas.back();
+    lib::emitir("david://streamdeck", {{"accion", p.accion}, {"ok", p.ok}, {"mensaje", p.mensaje}, {"cuando", p.cuando_ms}});
 }
 
 // One run of the executor, noted among the last presses. A free coroutine:

@@ -57,7 +57,8 @@ PuertaLuz puerta_luz_real();
 QCoro::Task<streamdeck::ResultadoTecla> ejecutar_deck(std::shared_ptr<ConexionCompartida> conexion,
                                                       streamdeck::AccionDeck accion, PuertaLuz luz);
 
-// The last presses, for the front end: newest last, at most 20.
+// The last presses, for the front end: newest last, at most 20. Each one is
+// also sent as the event david://streamdeck {accion, ok, mensaje, cuando}.
 struct PulsacionDeck {
     std::string accion;
     bool ok = false;

@@ -12,6 +12,7 @@
 #include "fakes/estudio/luz_falsa.hpp"
 #include "lib/ajustes_deck.hpp"
 #include "lib/base/archivos.hpp"
+#include "lib/eventos.hpp"
 #include "nube/secreto.hpp"
 #include "obs/comandos.hpp"
 #include "obs/deck/deck.hpp"
@@ -111,11 +112,19 @@ TEST_F(Deck, ElTokenSeGuardaProtegidoYSoloSeMuestraSiSePide) {
     EXPECT_EQ(texto.back(), '}');
     EXPECT_TRUE(lib::leer_ajustes_deck(archivo()).encendido);  // the launch reader agrees
 
-    // The channel serves with it; without OBS every OBS key says so.
+    // The channel serves with it; without OBS every OBS key says so, and the
+    // press reaches the front end as an event.
+    std::vector<std::pair<std::string, json>> eventos;
+    lib::fijar_receptor_eventos([&](std::string e, json c) { eventos.emplace_back(std::move(e), std::move(c)); });
     ClienteDeck cli(ruta());
     auto a = cli.pedir(t, "clip");
     ASSERT_TRUE(a);
     EXPECT_EQ((*a)["mensaje"], "david no está conectado a OBS");
+    lib::fijar_receptor_eventos(nullptr);
+    ASSERT_EQ(eventos.size(), 1u);
+    EXPECT_EQ(eventos[0].first, "david://streamdeck");
+    EXPECT_EQ(eventos[0].second["accion"], "clip");
+    EXPECT_EQ(eventos[0].second["ok"], false);
     EXPECT_EQ((*cli.pedir("otro", "clip"))["mensaje"], "Token incorrecto: cópialo otra vez desde david");
 
     // Switching on again keeps the one server and the same token.

@@ -1,4 +1,5 @@
 import { useEffect, useState } from "preact/hooks";
+import { listen } from "../../appshell";
 import { Campo } from "../../comun/Campo";
 import { textoError } from "../../comun/errores";
 import { TextoError } from "../../comun/TextoError";
@@ -11,6 +12,7 @@ import {
   deckNuevoToken,
   deckVerToken,
   type PluginInstalado,
+  type PulsacionDeck,
   type ResumenDeck,
 } from "./comandos";
 
@@ -61,6 +63,15 @@ export function TarjetaStreamDeck() {
     fijarLuz(r.luz ?? "");
   });
   useEffect(() => mirar(), []);
+  // Each press as it happens, newest last, 20 at most.
+  useEffect(() => {
+    const quitar = listen<PulsacionDeck>("david://streamdeck", (e) =>
+      fijarResumen((antes) => (antes ? { ...antes, ultimas: [...(antes.ultimas ?? []), e.payload].slice(-20) } : antes)),
+    );
+    return () => {
+      quitar.then((q) => q(), () => undefined);
+    };
+  }, []);
 
   const ultimas = [...(resumen?.ultimas ?? [])].reverse();
   return (
