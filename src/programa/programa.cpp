@@ -10,6 +10,7 @@
 #include "estudio/comandos.hpp"
 #include "obs/acciones/comandos.hpp"
 #include "obs/comandos.hpp"
+#include "obs/deck/comandos.hpp"
 #include "obs/montaje/comandos.hpp"
 #include "obs/respaldo/comandos.hpp"
 #include "programas/comandos.hpp"
@@ -36,6 +37,7 @@ void registrar_todos(lib::Tabla& tabla, lib::Estados& estados) {
     crecer::registrar(tabla);
     shell_updater::registrar(tabla);
     twitch_cuenta::registrar(tabla);
+    obs::deck::registrar(tabla, estados);
 }
 
 }  // namespace programa

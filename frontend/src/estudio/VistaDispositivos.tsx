@@ -2,6 +2,7 @@ import { Campo } from "../comun/Campo";
 import { TextoError } from "../comun/TextoError";
 import { useEffect, useState } from "preact/hooks";
 import { useTrabajo } from "../comun/useTrabajo";
+import { TarjetaStreamDeck } from "./streamdeck/TarjetaStreamDeck";
 import {
   deshacerGoxlr,
   elgatoLeer,
@@ -39,6 +40,7 @@ export function VistaDispositivos() {
       <TarjetaGoxlr />
       <TarjetaVoicemeeter />
       <TarjetaStreamlabs />
+      <TarjetaStreamDeck />
     </div>
   );
 }
