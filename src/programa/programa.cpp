@@ -10,11 +10,13 @@
 #include "estudio/comandos.hpp"
 #include "obs/acciones/comandos.hpp"
 #include "obs/comandos.hpp"
+#include "obs/deck/comandos.hpp"
 #include "obs/montaje/comandos.hpp"
 #include "obs/respaldo/comandos.hpp"
 #include "programas/comandos.hpp"
 #include "shell_commands/comandos.hpp"
 #include "shell_updater/comandos.hpp"
+#include "twitch_cuenta/comandos.hpp"
 
 namespace programa {
 
@@ -34,6 +36,8 @@ void registrar_todos(lib::Tabla& tabla, lib::Estados& estados) {
     cuenta::registrar(tabla);
     crecer::registrar(tabla);
     shell_updater::registrar(tabla);
+    twitch_cuenta::registrar(tabla);
+    obs::deck::registrar(tabla, estados);
 }
 
 }  // namespace programa

@@ -19,6 +19,7 @@
 #include "crecer/tarea_inicio.hpp"
 #include "estudio/captura/escritorio/ventanas_foto.hpp"
 #include "estudio/captura/prueba_fotos.hpp"
+#include "lib/ajustes_deck.hpp"
 #include "lib/bandeja.hpp"
 #include "lib/colocacion.hpp"
 #include "lib/despacho.hpp"
@@ -32,6 +33,7 @@
 #include "lib/url_base_api.hpp"
 #include "lib/ventana_modo.hpp"
 #include "nube/alta.hpp"
+#include "obs/deck/deck.hpp"
 #include "shell_commands/salida.hpp"
 
 namespace lib {
@@ -153,6 +155,16 @@ Resultado<void> preparar(Aplicacion& app) {
     }
 
     // 8. The remote controls left on (Telegram, Stream Deck) start here as they land.
+    // Stream Deck: the channel opens again when the streamer left it on; a
+    // failure is only printed to the standard error stream.
+    if (leer_ajustes_deck(ruta_ajustes_deck()).encendido && app.estados) {
+        auto deck = app.estados->de<obs::deck::EstadoDeck>();
+        auto estado_obs = app.estados->de<obs::EstadoObs>();
+        if (deck && estado_obs) {
+            auto conexion = estado_obs->conexion;
+            en_fondo([deck, conexion] { lanzar(obs::deck::arrancar_puente_deck(conexion, deck)); });
+        }
+    }
     return {};
 }
 

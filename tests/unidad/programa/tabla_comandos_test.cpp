@@ -138,6 +138,7 @@ const std::vector<Fila>& vocabulario() {
     {"streamdeck_guardar_luz", A, {"EstadoDeck"}, {{"direccion", L::TextoOpcional}}},
     {"streamdeck_instalar_plugin", S, {}, {}},
     {"streamdeck_nuevo_token", A, {"EstadoObs", "EstadoDeck"}, {}},
+    {"streamdeck_ver_token", A, {"EstadoDeck"}, {}},
     {"telegram_apagar", A, {"EstadoTelegram"}, {}},
     {"telegram_encender", A, {"EstadoTelegram"}, {}},
     {"telegram_estado", A, {"EstadoTelegram"}, {}},
