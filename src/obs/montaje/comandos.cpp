@@ -34,6 +34,18 @@ std::uint64_t ahora() {
     return s > 0 ? static_cast<std::uint64_t>(s) : 0;
 }
 
+// One whole set-up at a time: a second one (a double click) would write the
+// same pages while the first does and put five more scenes in OBS. Commands
+// run on the back end's thread only.
+bool montando = false;
+
+struct Montando {
+    Montando() { montando = true; }
+    ~Montando() { montando = false; }
+    Montando(const Montando&) = delete;
+    Montando& operator=(const Montando&) = delete;
+};
+
 }  // namespace
 
 // estudio_montajes {} → [record], newest first; a missing folder is [].
@@ -48,6 +60,8 @@ lib::Respuesta estudio_montajes(const lib::Llamada&) {
 // first (they stay when OBS is not there), then the five scenes go in under
 // the connection lock, with one progress event per scene.
 QCoro::Task<lib::Respuesta> estudio_montar(lib::Llamada l) {
+    if (montando) co_return lib::rechazo("Ya estoy montando el directo: espera a que termine");
+    const Montando en_curso;
     const std::string tema = l.texto("tema");
     auto datos = estudio::disenos::datos_de_json(l.valor("datos"));
     if (!datos) co_return lib::rechazo(datos.error());

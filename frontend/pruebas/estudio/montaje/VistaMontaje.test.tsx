@@ -100,6 +100,33 @@ describe("montage tab", () => {
     for (const interno of ["montaje-", "estudio_", "directo\"", "kit"]) expect(raiz.querySelector(".montaje")!.textContent).not.toContain(interno);
   });
 
+  it("sends one call for a double click, whether mounting, putting a widget or taking it away", async () => {
+    let terminar: (m: Montaje) => void = () => undefined;
+    const { raiz, puente } = await abrir({
+      estudio_montar: () => new Promise<Montaje>((r) => (terminar = r)),
+      david_ejecutar: () => new Promise(() => undefined),
+      estudio_deshacer_montaje: () => new Promise(() => undefined),
+    });
+    const dosVeces = async (raizBoton: HTMLElement, texto: string) => {
+      const b = [...raizBoton.querySelectorAll("button")].find((x) => x.textContent?.trim() === texto)!;
+      // Both clicks arrive before the page is drawn again.
+      await act(async () => {
+        b.click();
+        b.click();
+      });
+      await asentar();
+    };
+    const directo = tarjetas(raiz).get("Montar el directo")!;
+    await dosVeces(directo, "Montar en OBS");
+    expect(puente.de("estudio_montar")).toHaveLength(1);
+    await dosVeces(tarjetas(raiz).get("Widgets")!, "Poner en la escena");
+    expect(puente.de("david_ejecutar")).toHaveLength(1);
+    await act(async () => terminar(montaje("montaje-9.json", "directo", { escenasCreadas: ESCENAS })));
+    await asentar();
+    await dosVeces(directo, "Quitar de OBS");
+    expect(puente.de("estudio_deshacer_montaje")).toHaveLength(1);
+  });
+
   it("says why a mount failed", async () => {
     const { raiz } = await abrir({ estudio_montar: rechaza("david no está conectado a OBS todavía") });
     await pulsar(raiz, "Montar en OBS");

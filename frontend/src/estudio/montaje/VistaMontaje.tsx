@@ -53,16 +53,22 @@ export function VistaMontaje() {
 
 function BotonQuitar({ archivo, alTerminar }: { archivo: string; alTerminar: () => void }) {
   const [q, fijar] = useState<Quitar | null>(null);
+  // A second click lands before the button is drawn disabled.
+  const enMarcha = useRef(false);
   const quitar = (confirmado?: string) => {
+    if (enMarcha.current) return;
+    enMarcha.current = true;
     fijar({ haciendo: true });
-    estudioDeshacerMontaje(archivo, confirmado).then(
-      (r) => {
-        if ("tipo" in r) fijar({ ajeno: r.aviso });
-        else fijar({ hecho: r });
-        alTerminar();
-      },
-      (e) => fijar({ error: textoError(e) }),
-    );
+    estudioDeshacerMontaje(archivo, confirmado)
+      .then(
+        (r) => {
+          if ("tipo" in r) fijar({ ajeno: r.aviso });
+          else fijar({ hecho: r });
+          alTerminar();
+        },
+        (e) => fijar({ error: textoError(e) }),
+      )
+      .finally(() => (enMarcha.current = false));
   };
   if (q && "hecho" in q) {
     return q.hecho.fallidas.length === 0 ? (
@@ -107,6 +113,7 @@ function TarjetaDirecto({ alTerminar }: { alTerminar: () => void }) {
   const [datos, fijarDatos] = useState<Datos>(datosDe(FORMULARIO_VACIO));
   const [estado, fijarEstado] = useState<Mon | null>(null);
   const turno = useRef(0);
+  const enMarcha = useRef(false);
 
   useEffect(() => {
     cargar();
@@ -143,19 +150,23 @@ function TarjetaDirecto({ alTerminar }: { alTerminar: () => void }) {
   const temas = catalogo.datos?.temas ?? [];
   const elegido = temas.find((t) => t.id === tema) ?? temas[0] ?? null;
   const montar = () => {
-    if (!elegido) return;
+    // One set-up per click: a double click would mount it twice.
+    if (!elegido || enMarcha.current) return;
+    enMarcha.current = true;
     const mio = ++turno.current;
     fijarEstado({ haciendo: true, avances: [] });
-    estudioMontar(elegido.id, { ...datos, nombre }).then(
-      (m) => {
-        if (mio !== turno.current) return;
-        fijarEstado({ hecho: m });
-        alTerminar();
-      },
-      (e) => {
-        if (mio === turno.current) fijarEstado({ error: textoError(e) });
-      },
-    );
+    estudioMontar(elegido.id, { ...datos, nombre })
+      .then(
+        (m) => {
+          if (mio !== turno.current) return;
+          fijarEstado({ hecho: m });
+          alTerminar();
+        },
+        (e) => {
+          if (mio === turno.current) fijarEstado({ error: textoError(e) });
+        },
+      )
+      .finally(() => (enMarcha.current = false));
   };
   const haciendo = estado !== null && "haciendo" in estado;
   const hechas = haciendo ? estado.avances.length : 0;
@@ -231,6 +242,7 @@ function TarjetaWidgets({ alTerminar }: { alTerminar: () => void }) {
   useEffect(() => cargarEscenas(), [cargarEscenas]);
   const [f, fijar] = useState<FormWidget>(FORM_WIDGET);
   const [puesta, fijarPuesta] = useState<Puesta | null>(null);
+  const enMarcha = useRef(false);
   const cambiar = (p: Partial<FormWidget>) => fijar((x) => ({ ...x, ...p }));
   const lista = escenas.datos?.escenas ?? [];
   const escena = f.escena !== "" ? f.escena : (lista[0]?.nombre ?? "");
@@ -239,16 +251,21 @@ function TarjetaWidgets({ alTerminar }: { alTerminar: () => void }) {
   const errorMinutos = widget.extras.includes("minutos") && minutosCuenta(f.minutos) === null ? "Pon de 0,25 a 180 minutos." : null;
 
   const poner = () => {
+    // One widget per click.
+    if (enMarcha.current) return;
+    enMarcha.current = true;
     fijarPuesta({ haciendo: true });
-    davidEjecutar(widget.accion, argumentosWidget({ ...f, escena, posicion })).then(
-      (r) => {
-        if (r.tipo === "hecho") {
-          fijarPuesta({ hecho: r.recibo });
-          alTerminar();
-        } else fijarPuesta({ error: r.tipo === "fallo" ? r.motivo : r.aviso });
-      },
-      (e) => fijarPuesta({ error: textoError(e) }),
-    );
+    davidEjecutar(widget.accion, argumentosWidget({ ...f, escena, posicion }))
+      .then(
+        (r) => {
+          if (r.tipo === "hecho") {
+            fijarPuesta({ hecho: r.recibo });
+            alTerminar();
+          } else fijarPuesta({ error: r.tipo === "fallo" ? r.motivo : r.aviso });
+        },
+        (e) => fijarPuesta({ error: textoError(e) }),
+      )
+      .finally(() => (enMarcha.current = false));
   };
 
   return (

@@ -113,7 +113,7 @@ TEST_F(ComandosMontaje, MontarListarYDeshacer) {
     const Json montaje = *r;
     EXPECT_EQ(montaje["kit"], "directo");
     EXPECT_EQ(montaje["escenasCreadas"][1], "Juego (david)");
-    EXPECT_EQ(montaje["omitidas"], Json::array({"david · Cámara (dshow_input no existe en este OBS)"}));
+    EXPECT_EQ(montaje["omitidas"], Json::array({"david · Cámara (este OBS no tiene fuentes de tipo «Dispositivo de captura de vídeo»)"}));
     EXPECT_EQ(montaje["verificado"], true);
     const std::string archivo = montaje["archivo"];
     EXPECT_TRUE(fs::exists(montajes() / archivo));
@@ -174,6 +174,26 @@ TEST_F(ComandosMontaje, MontarListarYDeshacer) {
     EXPECT_TRUE(fs::exists(montajes() / (archivo + ".deshecho")));
     EXPECT_EQ(texto(llamar("estudio_montajes", Json::object())), "[]");
     EXPECT_TRUE(texto(llamar("estudio_deshacer_montaje", {{"archivo", archivo}})).starts_with("No se pudo leer el montaje: "));
+}
+
+TEST_F(ComandosMontaje, UnDobleClicMontaUnaSolaVez) {
+    conectar();
+    const auto antes = escenas().size();
+    const auto* c = tabla.buscar("estudio_montar");
+    ASSERT_NE(c, nullptr);
+    auto args = lib::leer_argumentos(*c, lib::Peticion{"estudio_montar", {{"tema", "lima"}, {"datos", DATOS}}});
+    ASSERT_TRUE(args.ok());
+    // Both calls are in before the first one is done writing its pages.
+    auto primera = c->asincrono(lib::Llamada{"estudio_montar", *args, &estados});
+    auto segunda = c->asincrono(lib::Llamada{"estudio_montar", *args, &estados});
+    auto r2 = prueba::correr(std::move(segunda));
+    auto r1 = prueba::correr(std::move(primera));
+    ASSERT_TRUE(r1.ok()) << texto(r1);
+    EXPECT_EQ(texto(r2), "Ya estoy montando el directo: espera a que termine");
+    EXPECT_EQ(escenas().size(), antes + 5);
+    // Once it is done, the next one goes in.
+    EXPECT_TRUE(llamar("estudio_montar", {{"tema", "lima"}, {"datos", DATOS}}).ok());
+    EXPECT_EQ(escenas().size(), antes + 10);
 }
 
 TEST_F(ComandosMontaje, UnRegistroQueDavidNoEscribio) {
