@@ -83,6 +83,12 @@ namespace {
 
 lib::Falla<ErrorObs> fallo(std::string texto) { return error_obs(TipoErrorObs::Rechazada, std::move(texto)); }
 
+// A channel typed that is no channel is said as such: never swapped for the
+// saved one or OBS's, which would put someone else's chat on screen.
+bool canal_escrito_malo(const std::string& texto) {
+    return !lib::utf8::recortar(texto).empty() && !canal_de_texto(texto);
+}
+
 // What one widget puts into OBS, decided before OBS is touched.
 struct Preparado {
     ElementoPlan fuente;
@@ -141,6 +147,7 @@ QCoro::Task<ResultadoObs<Preparado>> preparar(const PedidoWidget& p, Canal& cana
         w.ancho = 360, w.alto = 130, w.defecto = "arriba_derecha", w.tipo = "reloj", w.nombre = "Reloj";
         w.despues = std::string("reloj de ") + (doce ? "12" : "24") + " h";
     } else if (accion == "estudio.chat") {
+        if (canal_escrito_malo(p.canal)) co_return fallo(std::string(textos::CANAL_ESCRITO_MALO));
         auto resuelto = co_await resolver_canal(canal, p.canal);
         if (!resuelto) co_return fallo(std::string(textos::SIN_CANAL));
         guardar_canal(*resuelto);
@@ -152,6 +159,7 @@ QCoro::Task<ResultadoObs<Preparado>> preparar(const PedidoWidget& p, Canal& cana
         w.ancho = 520, w.alto = 640, w.defecto = "abajo_izquierda", w.tipo = "chat", w.nombre = "Chat";
         w.despues = "chat de #" + *comprobado;
     } else if (accion == "estudio.viewers") {
+        if (canal_escrito_malo(p.canal)) co_return fallo(std::string(textos::CANAL_ESCRITO_MALO));
         auto resuelto = co_await resolver_canal(canal, p.canal);
         if (!resuelto) co_return fallo(std::string(textos::SIN_CANAL));
         auto base = lib::url_base_api();

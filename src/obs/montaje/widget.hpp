@@ -38,6 +38,8 @@ struct PedidoWidget {
 namespace textos {
 inline constexpr std::string_view SIN_CANAL = "Necesito tu canal de Twitch: dímelo una vez y lo guardo.";
 inline constexpr std::string_view CANAL_INVALIDO = "ese no es un canal de Twitch válido";
+inline constexpr std::string_view CANAL_ESCRITO_MALO =
+    "Ese no es un canal de Twitch: escribe su nombre (de 3 a 25 letras, números o _) o su dirección twitch.tv/…";
 inline constexpr std::string_view SIN_NUBE = "El contador de viewers necesita el servidor de david (la IA incluida).";
 inline constexpr std::string_view DIRECCION_RARA = "el servidor de david devolvió una dirección rara";
 inline constexpr std::string_view SIN_REGISTRO = "Se puso, pero no se pudo guardar con qué deshacerlo (";

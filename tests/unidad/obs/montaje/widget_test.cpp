@@ -251,6 +251,17 @@ TEST_F(PonerWidget, ChatSinCanalPideElCanalYConCanalLoGuarda) {
     EXPECT_EQ(con->despues, "chat de #luna_dev");
     EXPECT_EQ(canal_guardado(), "luna_dev");
     EXPECT_EQ(datos_de(f, "CreateInput")["inputSettings"]["local_file"], (widgets / "chat-luna_dev-lima.html").string());
+
+    // Once a channel is saved, a wrong one typed is told, not swapped for it.
+    for (const char* accion : {"estudio.chat", "estudio.viewers"}) {
+        ObsFalso g({.estricto = false});
+        obs_basico(g);
+        auto malo = poner(g, {.accion = accion, .escena = "Juego", .canal = "mal canal!!", .cuando = 3});
+        ASSERT_FALSE(malo.ok()) << accion;
+        EXPECT_TRUE(malo.error().mensaje.starts_with("Ese no es un canal de Twitch")) << malo.error().mensaje;
+        EXPECT_TRUE(cambios(g).empty()) << accion;
+    }
+    EXPECT_EQ(canal_guardado(), "luna_dev");
 }
 
 TEST_F(PonerWidget, ColocarRechazadoQuitaLaFuenteNueva) {
