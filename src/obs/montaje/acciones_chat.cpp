@@ -99,7 +99,7 @@ QCoro::Task<ResultadoObs<Recibo>> montar_directo(PedidoMontaje p, Canal& canal, 
     if (ingles) nombres_en_ingles(plan);
     auto m = co_await montar(canal, montajes, std::move(plan), p.cuando);
     if (!m) co_return lib::falla(m.error());
-    co_return recibo_de(*m, "estudio.montar_directo", "Directo montado con «" + disenos->tema.id + "»",
+    co_return recibo_de(*m, "estudio.montar_directo", "Directo montado con «" + disenos->tema.nombre + "»",
                         "sin las escenas de david",
                         std::to_string(m->escenasCreadas.size()) + " escenas: " + unidos(m->escenasCreadas), p.cuando);
 }

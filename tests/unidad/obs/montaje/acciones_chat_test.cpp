@@ -116,12 +116,13 @@ TEST_F(AccionesMontaje, DirectoSinCapturaDeJuegoLoDiceAlFinal) {
     auto r = correr(montar_directo({.tema = "neon", .cuando = 50}, obs, montajes));
     ASSERT_TRUE(r.ok()) << r.error().mensaje;
     EXPECT_EQ(r->accion, "estudio.montar_directo");
-    EXPECT_EQ(r->titulo, "Directo montado con «neon»");
+    EXPECT_EQ(r->titulo, "Directo montado con «Neón»");
     EXPECT_EQ(r->antes, "sin las escenas de david");
     EXPECT_TRUE(r->despues.starts_with("5 escenas: Empezamos pronto, Juego (david), Charlando, Vuelvo enseguida, "
                                        "Gracias por ver. Sin poner: "))
         << r->despues;
-    EXPECT_NE(r->despues.find("game_capture"), std::string::npos) << r->despues;
+    EXPECT_NE(r->despues.find("david · Juego (este OBS no tiene fuentes de tipo «Captura de juego»)"), std::string::npos)
+        << r->despues;
     EXPECT_EQ(r->respaldo, "montaje-50.json");
 }
 
