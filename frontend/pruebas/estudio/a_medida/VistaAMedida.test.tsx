@@ -94,6 +94,31 @@ describe("Diseño a medida", () => {
     expect(botones(raiz).find((b) => b.textContent === "Me lo quedo")?.disabled).toBe(true);
   });
 
+  it("un doble clic manda un solo encargo y cambia los kits una sola vez", async () => {
+    const t = trabajo();
+    const puente = instalarPuente({
+      estudio_disenar_a_medida: () => t.respuesta,
+      estudio_volver_kit_anterior: () => ({ recuperado: true }),
+    });
+    const raiz = await montar(<VistaAMedida />);
+    await act(async () => escribir(raiz, "ficha", FICHA));
+    const dosVeces = async (texto: string) => {
+      const b = botones(raiz).find((x) => x.textContent === texto)!;
+      // Both clicks land before the page is drawn again.
+      await act(async () => {
+        b.click();
+        b.click();
+      });
+      await asentar();
+    };
+    await dosVeces("Diseñar mi kit");
+    expect(puente.de("estudio_disenar_a_medida")).toHaveLength(1);
+    await act(async () => t.responder({ tipo: "hecho", recibo: { ...RECIBO, antes: "su kit anterior" } }));
+    await asentar();
+    await dosVeces("Volver a mi kit anterior");
+    expect(puente.de("estudio_volver_kit_anterior")).toHaveLength(1);
+  });
+
   it("un cambio lo dice en el botón y manda el idioma; un fallo se lee tal cual", async () => {
     const puente = instalarPuente({
       estudio_disenar_a_medida: () => ({ tipo: "fallo", motivo: "Para diseñar a medida hace falta la IA de david, y ahora no responde. Prueba en un rato." }),

@@ -73,6 +73,10 @@ export function VistaAMedida() {
   const [guardado, fijarGuardado] = useState(false);
   const [vuelta, fijarVuelta] = useState<{ haciendo: true } | { texto: string } | { error: string } | null>(null);
   const escuchando = useRef(false);
+  // A second click lands before the button is drawn disabled: one paid job,
+  // and one swap of the kits, per click.
+  const enMarcha = useRef(false);
+  const volviendo = useRef(false);
 
   useEffect(() => {
     let quitar: (() => unknown) | null = null;
@@ -93,10 +97,13 @@ export function VistaAMedida() {
   const corta = !esCambio && fichaCorta(ficha);
 
   const disenar = () => {
+    if (enMarcha.current) return;
+    enMarcha.current = true;
     fijarHaciendo(true);
     fijarResultado(null);
     fijarGuardado(false);
     fijarVuelta(null);
+    volviendo.current = false;
     fijarProgreso(INICIO);
     escuchando.current = true;
     disenarAMedida(ficha, cambio, ingles)
@@ -106,12 +113,15 @@ export function VistaAMedida() {
       )
       .finally(() => {
         escuchando.current = false;
+        enMarcha.current = false;
         fijarHaciendo(false);
       });
   };
 
   // The kit back as it was; OBS goes back through the receipt's own undo.
   const volver = () => {
+    if (volviendo.current) return;
+    volviendo.current = true;
     fijarVuelta({ haciendo: true });
     volverKitAnterior().then(
       (r) =>
