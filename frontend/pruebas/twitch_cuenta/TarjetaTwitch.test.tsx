@@ -44,6 +44,22 @@ describe("Twitch account card", () => {
     expect(textoDe(raiz, ".cuenta-twitch")).toBe("Conectada como twitchdev. Las alertas de nuevos seguidores usan esta cuenta.");
   });
 
+  it("asks Twitch for one code on a double click", async () => {
+    const puente = instalarPuente({
+      twitch_estado: () => sinCuenta,
+      twitch_conectar: () => new Promise(() => undefined),
+    });
+    const raiz = await montar(<TarjetaTwitch />);
+    const b = [...raiz.querySelectorAll("button")].find((x) => x.textContent === "Conectar con Twitch")!;
+    // Both clicks land before the card is drawn again.
+    await act(async () => {
+      b.click();
+      b.click();
+    });
+    await asentar();
+    expect(puente.de("twitch_conectar")).toHaveLength(1);
+  });
+
   it("tells a failed sign-in and never offers a link that is not Twitch's", async () => {
     const puente = instalarPuente({
       twitch_estado: () => sinCuenta,
