@@ -5,7 +5,7 @@ import { act } from "preact/test-utils";
 import { afterEach, describe, expect, it } from "vitest";
 import type { ResumenDeck } from "../../src/estudio/streamdeck/comandos";
 import { abrirApp, tarjetas, texto } from "../soporte/app";
-import { limpiar, pulsar, rechaza } from "../soporte/puente";
+import { asentar, limpiar, pulsar, rechaza } from "../soporte/puente";
 
 afterEach(() => limpiar());
 
@@ -41,7 +41,13 @@ describe("stream deck", () => {
     await pulsar(t, "Ocultar token");
     expect(t.textContent).not.toContain(TOKEN);
     await pulsar(t, "Ver token");
-    await pulsar(t, "Token nuevo");
+    // A double click makes one new token: both clicks land before the card is drawn again.
+    const nuevo = [...t.querySelectorAll("button")].find((b) => b.textContent === "Token nuevo")!;
+    await act(async () => {
+      nuevo.click();
+      nuevo.click();
+    });
+    await asentar();
     expect(puente.de("streamdeck_nuevo_token")).toHaveLength(1);
     expect(t.textContent).not.toContain(TOKEN);
     expect([...t.querySelectorAll(".teclas-deck li")].map((li) => li.textContent)).toEqual([

@@ -1,8 +1,8 @@
 import { useEffect, useState } from "preact/hooks";
 import { listen } from "../../appshell";
 import { Campo } from "../../comun/Campo";
-import { textoError } from "../../comun/errores";
 import { TextoError } from "../../comun/TextoError";
+import { useTrabajo } from "../../comun/useTrabajo";
 import {
   deckApagar,
   deckEncender,
@@ -39,23 +39,7 @@ export function TarjetaStreamDeck() {
   const [token, fijarToken] = useState<string | null>(null);
   const [luz, fijarLuz] = useState("");
   const [instalado, fijarInstalado] = useState<PluginInstalado | null>(null);
-  const [haciendo, fijarHaciendo] = useState(false);
-  const [error, fijarError] = useState<string | null>(null);
-
-  const correr = <T,>(p: () => Promise<T>, listo: (v: T) => void) => {
-    fijarHaciendo(true);
-    fijarError(null);
-    p().then(
-      (v) => {
-        fijarHaciendo(false);
-        listo(v);
-      },
-      (e) => {
-        fijarHaciendo(false);
-        fijarError(textoError(e));
-      },
-    );
-  };
+  const { haciendo, error, correr } = useTrabajo();
   // A status keeps the last presses of the previous one when it has none.
   const mostrar = (r: ResumenDeck) => fijarResumen((antes) => ({ ...r, ultimas: r.ultimas ?? antes?.ultimas }));
   const mirar = () => correr(deckEstado, (r) => {
