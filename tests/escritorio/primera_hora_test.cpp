@@ -27,7 +27,10 @@
 //  11. puts a scene on air, hides a source, then undoes the older change:
 //      told first that the later one goes back too, OBS untouched until the
 //      click; then what really changed comes first in the result;
-//  12. reads every view at 320×400 and 1920×1080: no internal name in any
+//  12. mounts the whole set-up from the «Montaje» tab with a double click:
+//      five scenes once, what this OBS cannot hold said in words; then takes
+//      it away again and OBS has the scenes it had;
+//  13. reads every view at 320×400 and 1920×1080: no internal name in any
 //      view's text (screenshots in the build folder's capturas/).
 //
 // Every step also checks the text on screen for internal names when it ends.
@@ -39,6 +42,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <regex>
@@ -66,6 +70,8 @@ const char* const PROHIBIDAS[] = {
     R"(\b(obs|audio|estudio|sistema)\.[a-z_]+\b)", R"(\bobs_[a-z_]+\b)",
     "ruta de desarrollo", R"(\bP90\b)", R"(\bP99\b)", "invalid args", "for command", "EOF while parsing",
     "missing field", "invalid type", "trailing characters", R"(\bundefined\b)", R"(\bNaN\b)", R"(\[object Object\])",
+    // OBS's kind ids of sources and filters.
+    R"(\b[a-z0-9_]+_(source|capture|input|filter)(_v[0-9]+)?\b)",
 };
 
 class PrimeraHora : public ::testing::Test {
@@ -417,7 +423,40 @@ TEST_F(PrimeraHora, Paso11_DeshacerUnCambioAntiguoAvisaDeLosPosteriores) {
     EXPECT_EQ(se_ve("Juego", "Cámara"), true);
 }
 
-TEST_F(PrimeraHora, Paso12_NingunaVistaEnseniaNombresInternos) {
+TEST_F(PrimeraHora, Paso12_MontaElDirectoUnaVezYLoQuita) {
+    auto escenas_en_obs = [] {
+        std::vector<std::string> n;
+        const json r = obs->exigir("GetSceneList");
+        if (r.is_object())
+            for (const auto& e : r.value("scenes", json::array())) n.push_back(e.value("sceneName", ""));
+        std::sort(n.begin(), n.end());
+        return n;
+    };
+    const auto antes = escenas_en_obs();
+    ASSERT_TRUE(pg::abrir_pestana(*programa, "Montaje"));
+    ASSERT_TRUE(hay("!!document.querySelector('.montar-directo select[name=tema] option')"));
+    // Both clicks land before the button is drawn busy.
+    ASSERT_EQ(valor("(() => { const b = [...document.querySelectorAll('.montar-directo button')]"
+                    ".find((x) => x.textContent.trim() === 'Montar en OBS'); if (!b) return false;"
+                    " b.click(); b.click(); return true; })()"),
+              true);
+    ASSERT_TRUE(hay("!!document.querySelector('.montar-directo .resultado, .montar-directo p.error')", 120s));
+    ASSERT_TRUE(hay("!!document.querySelector('.montar-directo .resultado')", 1s)) << texto(".montar-directo");
+    // Time enough for a second set-up to have gone in.
+    valor("new Promise((r) => setTimeout(() => r(true), 1500))");
+    const auto montadas = escenas_en_obs();
+    EXPECT_EQ(montadas.size(), antes.size() + 5) << json(montadas).dump();
+    const std::string resultado = texto(".montar-directo .resultado");
+    EXPECT_TRUE(resultado.starts_with("Montado: 5 escenas")) << resultado;
+    EXPECT_EQ(internos(resultado), std::vector<std::string>{}) << resultado;
+
+    ASSERT_TRUE(pg::pulsar(*programa, ".montar-directo .resultado button", "Quitar de OBS"));
+    ASSERT_TRUE(hay("document.querySelector('.montar-directo .resultado')?.textContent.includes('Quitado de OBS') ?? false"))
+        << texto(".montar-directo .resultado");
+    EXPECT_EQ(escenas_en_obs(), antes);
+}
+
+TEST_F(PrimeraHora, Paso13_NingunaVistaEnseniaNombresInternos) {
     const QString carpeta = QString::fromUtf8(prueba::ruta_capturas());
     QDir().mkpath(carpeta);
     auto& cdp = programa->cdp();
@@ -427,7 +466,7 @@ TEST_F(PrimeraHora, Paso12_NingunaVistaEnseniaNombresInternos) {
         ASSERT_TRUE(cdp.llamar("Emulation.setDeviceMetricsOverride",
                                {{"width", ancho}, {"height", alto}, {"deviceScaleFactor", 1}, {"mobile", false}}));
         ASSERT_TRUE(hay("innerWidth === " + std::to_string(ancho), 10s));
-        for (const char* vista : {"OBS", "Conversación", "Acciones", "Respaldos", "Dispositivos", "Diseños", "Diseño a medida", "IA", "Registro"}) {
+        for (const char* vista : {"OBS", "Conversación", "Acciones", "Respaldos", "Dispositivos", "Diseños", "Diseño a medida", "Montaje", "IA", "Registro"}) {
             SCOPED_TRACE(vista);
             ASSERT_TRUE(pg::abrir_pestana(*programa, vista));
             if (std::string(vista) == "Registro") ASSERT_TRUE(pg::pulsar(*programa, ".tarjeta button", "Ver registro"));
