@@ -7,6 +7,7 @@
 #include "crecer/comandos.hpp"
 #include "cuenta/comandos.hpp"
 #include "decisor/comandos.hpp"
+#include "device_telemetry/comandos.hpp"
 #include "estudio/comandos.hpp"
 #include "obs/acciones/comandos.hpp"
 #include "obs/comandos.hpp"
@@ -32,6 +33,7 @@ void registrar_todos(lib::Tabla& tabla, lib::Estados& estados) {
     cuenta::registrar(tabla);
     crecer::registrar(tabla);
     shell_updater::registrar(tabla);
+    device_telemetry::registrar(tabla);
 }
 
 }  // namespace programa

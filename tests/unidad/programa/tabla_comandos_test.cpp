@@ -1,7 +1,7 @@
 // The command table against the front end's vocabulary: every registered
 // command must have exactly the name, kind, managed states and arguments (key
-// and reader, in parameter order) that the front end relies on. Commands of a
-// subsystem that has not landed yet are simply absent.
+// and reader, in parameter order) that the front end relies on, and every
+// command of that vocabulary is registered.
 
 #include <gtest/gtest.h>
 
@@ -216,6 +216,16 @@ TEST(TablaDeComandos, CadaComandoRegistradoEsElQueEsperaElFrontEnd) {
             }
         }
     }
+}
+
+TEST(TablaDeComandos, TodoElVocabularioEstaRegistrado) {
+    lib::Tabla tabla;
+    lib::Estados estados;
+    programa::registrar_todos(tabla, estados);
+    std::vector<std::string> faltan;
+    for (const auto& f : vocabulario())
+        if (!tabla.buscar(f.nombre)) faltan.emplace_back(f.nombre);
+    EXPECT_TRUE(faltan.empty()) << ::testing::PrintToString(faltan);
 }
 
 TEST(TablaDeComandos, LosComandosDelShellEstanRegistrados) {
