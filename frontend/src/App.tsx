@@ -8,6 +8,7 @@ import { VistaDisenos } from "./estudio/disenos/VistaDisenos";
 import { VistaDispositivos } from "./estudio/VistaDispositivos";
 import { AvisoApagado, PildoraNube } from "./nube/EstadoNube";
 import { useNube } from "./nube/useNube";
+import { VistaCuenta } from "./nube/VistaCuenta";
 import { VistaAcciones } from "./obs/acciones/VistaAcciones";
 import { useChequeo } from "./obs/Chequeo";
 import { BarraVivo, estadoBarra, useLecturaVivo } from "./obs/BarraVivo";
@@ -24,7 +25,7 @@ import { ModoVentana } from "./ventana/ModoVentana";
 import { Registro } from "./ventana/Registro";
 import { useCerrando } from "./ventana/salida";
 
-type Pestana = "obs" | "conversacion" | "acciones" | "respaldos" | "dispositivos" | "disenos" | "pc" | "ia" | "registro";
+type Pestana = "obs" | "conversacion" | "acciones" | "respaldos" | "dispositivos" | "disenos" | "pc" | "ia" | "registro" | "cuenta";
 
 // `reloj`: the page's timers, a manual clock in tests.
 export function App({ reloj = relojReal }: { reloj?: Reloj }) {
@@ -72,6 +73,7 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
           {boton("disenos", "Diseños")}
           {boton("pc", "PC")}
           {boton("ia", "IA")}
+          {boton("cuenta", "Cuenta")}
           {boton("registro", "Registro", errores.sinVer > 0 && pestana !== "registro" ? String(errores.sinVer) : undefined)}
         </div>
         <div class="extremo">
@@ -108,6 +110,7 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
           </div>
         ) : null}
         {pestana === "ia" ? <VistaIa /> : null}
+        {pestana === "cuenta" ? <VistaCuenta /> : null}
         {pestana === "registro" ? <Registro errores={errores} cerrando={cerrando} /> : null}
       </main>
       {cerrando ? (
