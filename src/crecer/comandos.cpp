@@ -32,6 +32,17 @@ QCoro::Task<lib::Respuesta> aviso_evento(lib::Llamada ll) {
     co_return co_await cuenta::reenviar(std::move(ruta), std::move(c));
 }
 
+QCoro::Task<lib::Respuesta> anuncio_evento(lib::Llamada ll) {
+    json cuerpo = json::object();
+    cuerpo["version"] = ll.texto("version");
+    cuerpo["evento"] = ll.texto("evento");
+    const auto boton = ll.texto_opcional("boton");
+    cuerpo["boton"] = boton ? json(*boton) : json(nullptr);
+    std::string ruta = "/api/beta/anuncios/evento";
+    std::optional<json> c = std::move(cuerpo);
+    co_return co_await cuenta::reenviar(std::move(ruta), std::move(c));
+}
+
 QCoro::Task<lib::Respuesta> cuestionario_leer(lib::Llamada) {
     std::string ruta = "/api/beta/cuestionario";
     std::optional<json> c = std::nullopt;
@@ -82,6 +93,8 @@ QCoro::Task<lib::Respuesta> reportar(lib::Llamada ll) {
 
 void registrar(lib::Tabla& tabla) {
     using L = lib::Lector;
+    tabla.agregar(lib::asincrono("david_anuncio_evento", {{"version", L::Texto}, {"evento", L::Texto}, {"boton", L::TextoOpcional}},
+                                 &anuncio_evento));
     tabla.agregar(lib::asincrono("david_avisos", {}, &avisos));
     tabla.agregar(lib::asincrono("david_aviso_evento", {{"id", L::Texto}, {"tipo", L::Texto}}, &aviso_evento));
     tabla.agregar(lib::asincrono("david_cuestionario_leer", {}, &cuestionario_leer));

@@ -4,7 +4,7 @@
 
 namespace crecer {
 
-// Notices, the questionnaire, the usage ping and answer reports (all
+// Announcement events, notices, the questionnaire, the usage ping and answer reports (all
 // asynchronous, one cloud request each).
 void registrar(lib::Tabla& tabla);
 

@@ -5,6 +5,7 @@
 #include "agente/proveedor/comandos.hpp"
 #include "chat/comandos.hpp"
 #include "crecer/comandos.hpp"
+#include "crecer/sello.hpp"
 #include "cuenta/comandos.hpp"
 #include "decisor/comandos.hpp"
 #include "device_telemetry/comandos.hpp"
@@ -32,6 +33,7 @@ void registrar_todos(lib::Tabla& tabla, lib::Estados& estados) {
     programas::registrar(tabla);
     cuenta::registrar(tabla);
     crecer::registrar(tabla);
+    crecer::registrar_sello(tabla, estados);
     shell_updater::registrar(tabla);
     device_telemetry::registrar(tabla);
 }

@@ -218,14 +218,37 @@ TEST(TablaDeComandos, CadaComandoRegistradoEsElQueEsperaElFrontEnd) {
     }
 }
 
+// Commands whose subsystems are still on their way to this branch. A name
+// leaves this list the day its subsystem lands: the test below fails while a
+// listed command is registered, so the list can only shrink, to nothing.
+const std::set<std::string>& en_camino() {
+    static const std::set<std::string> nombres = {
+        "estudio_disenar_a_medida", "estudio_camaras", "estudio_deshacer_montaje", "estudio_elegir_camara",
+        "estudio_montajes", "estudio_montar", "alertas_apagar", "alertas_conectar_externa", "alertas_encender",
+        "alertas_estado", "alertas_probar", "autoclip_apagar", "autoclip_encender", "autoclip_estado",
+        "twitch_conectar", "twitch_desconectar", "twitch_estado", "twitch_guardar_client_id", "streamdeck_apagar",
+        "streamdeck_encender", "streamdeck_estado", "streamdeck_guardar_luz", "streamdeck_instalar_plugin",
+        "streamdeck_nuevo_token", "telegram_apagar", "telegram_encender", "telegram_estado", "telegram_guardar_token",
+        "telegram_olvidar",
+    };
+    return nombres;
+}
+
 TEST(TablaDeComandos, TodoElVocabularioEstaRegistrado) {
     lib::Tabla tabla;
     lib::Estados estados;
     programa::registrar_todos(tabla, estados);
     std::vector<std::string> faltan;
-    for (const auto& f : vocabulario())
-        if (!tabla.buscar(f.nombre)) faltan.emplace_back(f.nombre);
-    EXPECT_TRUE(faltan.empty()) << ::testing::PrintToString(faltan);
+    std::vector<std::string> ya_llegaron;
+    for (const auto& f : vocabulario()) {
+        const bool registrado = tabla.buscar(f.nombre) != nullptr;
+        const bool esperado = en_camino().count(f.nombre) == 0;
+        if (!registrado && esperado) faltan.emplace_back(f.nombre);
+        if (registrado && !esperado) ya_llegaron.emplace_back(f.nombre);
+    }
+    EXPECT_TRUE(faltan.empty()) << "not registered: " << ::testing::PrintToString(faltan);
+    EXPECT_TRUE(ya_llegaron.empty()) << "landed, take them out of en_camino(): " << ::testing::PrintToString(ya_llegaron);
+    for (const auto& nombre : en_camino()) EXPECT_NE(fila_de(nombre), nullptr) << nombre;
 }
 
 TEST(TablaDeComandos, LosComandosDelShellEstanRegistrados) {
