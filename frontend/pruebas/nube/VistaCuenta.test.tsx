@@ -235,3 +235,21 @@ describe("Cuenta tab: device report", () => {
     expect(texto(raiz, ".copiado")).toBe("Copiado. Pégalo donde te lo pidan.");
   });
 });
+
+describe("Cuenta tab: badge", () => {
+  it("adds the badge in the chosen shape and says where it went, or why not", async () => {
+    const { raiz, puente } = await abrirCuenta({ david_sello_anadir: () => "Puse el sello de david en la escena «Juego» como «Sello de david»." });
+    const select = raiz.querySelector<HTMLSelectElement>(".sello select")!;
+    await act(async () => {
+      select.value = "vertical";
+      select.dispatchEvent(new Event("change", { bubbles: true }));
+    });
+    await pulsar(raiz, "Añadir a la escena");
+    expect(puente.de("david_sello_anadir")).toEqual([{ formato: "vertical" }]);
+    expect(texto(raiz, ".sello .hecho")).toBe("Puse el sello de david en la escena «Juego» como «Sello de david».");
+    limpiar();
+    const otra = await abrirCuenta({ david_sello_anadir: rechaza("david no está conectado a OBS todavía") });
+    await pulsar(otra.raiz, "Añadir a la escena");
+    expect(texto(otra.raiz, ".sello .error")).toBe("david no está conectado a OBS todavía");
+  });
+});

@@ -3,6 +3,7 @@ import { Campo } from "../comun/Campo";
 import { Columnas } from "../comun/Columnas";
 import {
   abrir,
+  anadirSello,
   alProgresar,
   avisos as pedirAvisos,
   buscarActualizacion,
@@ -382,6 +383,29 @@ function TarjetaActualizaciones() {
   );
 }
 
+function TarjetaSello() {
+  const [formato, fijarFormato] = useState<"horizontal" | "vertical">("horizontal");
+  const [hecho, fijarHecho] = useState<string | null>(null);
+  const { haciendo, error, hacer } = useAccion();
+  return (
+    <section key="sello" class="tarjeta sello">
+      <h2>Sello de david</h2>
+      <p class="suave">Un pequeño sello en tu directo que dice que usas david. Va a la escena que está al aire.</p>
+      <Campo nombre="formato" etiqueta="Forma">
+        <select name="formato" value={formato} onChange={(e) => fijarFormato((e.target as HTMLSelectElement).value as "horizontal" | "vertical")}>
+          <option value="horizontal">Horizontal</option>
+          <option value="vertical">Vertical</option>
+        </select>
+      </Campo>
+      <button type="button" disabled={haciendo} onClick={() => hacer(async () => (fijarHecho(null), fijarHecho(await anadirSello(formato))))}>
+        Añadir a la escena
+      </button>
+      {hecho ? <p class="hecho">{hecho}</p> : null}
+      <Falla texto={error} />
+    </section>
+  );
+}
+
 function TarjetaInforme() {
   const [informe, fijarInforme] = useState<Record<string, unknown> | null>(null);
   const [copiado, fijarCopiado] = useState<string | null>(null);
@@ -453,7 +477,7 @@ export function VistaCuenta() {
           estado?.conectado ? <TarjetaServidores key="servidores" /> : null,
         ],
         [<TarjetaAvisos key="avisos" />, <TarjetaCuestionario key="cuestionario" />, <TarjetaActualizaciones key="actualizaciones" />],
-        [<TarjetaInforme key="informe" />],
+        [<TarjetaInforme key="informe" />, <TarjetaSello key="sello" />],
       ]}
     />
   );

@@ -114,6 +114,7 @@ export const cuestionario = () => invoke<unknown>("david_cuestionario_leer").the
 export const guardarCuestionario = (respuestas: Record<string, unknown>) => invoke<unknown>("david_cuestionario_guardar", { respuestas });
 export const buscarActualizacion = () => invoke<Actualizacion | null>("check_for_update");
 export const instalarActualizacion = () => invoke<string | null>("install_update");
+export const anadirSello = (formato: "horizontal" | "vertical") => invoke<string>("david_sello_anadir", { formato });
 export const informeEquipo = () => invoke<Record<string, unknown>>("shell_collect_device_report");
 
 export function alProgresar(h: (p: ProgresoActualizacion) => void): Promise<Desuscribir> {
