@@ -12,10 +12,13 @@
 #include "estudio/comandos.hpp"
 #include "obs/acciones/comandos.hpp"
 #include "obs/comandos.hpp"
+#include "obs/deck/comandos.hpp"
+#include "obs/montaje/comandos.hpp"
 #include "obs/respaldo/comandos.hpp"
 #include "programas/comandos.hpp"
 #include "shell_commands/comandos.hpp"
 #include "shell_updater/comandos.hpp"
+#include "twitch_cuenta/comandos.hpp"
 
 namespace programa {
 
@@ -24,6 +27,7 @@ void registrar_todos(lib::Tabla& tabla, lib::Estados& estados) {
     obs::comandos::registrar(tabla, estados);
     obs::respaldo::registrar(tabla, estados);
     obs::acciones::registrar(tabla, estados);
+    obs::montaje::registrar(tabla);
     decisor::registrar(tabla);
     chat::registrar(tabla, estados);
     estudio::registrar(tabla);
@@ -36,6 +40,8 @@ void registrar_todos(lib::Tabla& tabla, lib::Estados& estados) {
     crecer::registrar_sello(tabla, estados);
     shell_updater::registrar(tabla);
     device_telemetry::registrar(tabla);
+    twitch_cuenta::registrar(tabla);
+    obs::deck::registrar(tabla, estados);
 }
 
 }  // namespace programa

@@ -76,6 +76,7 @@ const std::vector<Fila>& vocabulario() {
     {"obs_silenciar_fuente", A, {"EstadoObs"}, {{"fuente", L::Texto}, {"silenciar", L::Booleano}}},
     {"obs_ver_fuente", A, {"EstadoObs"}, {{"escena", L::TextoOpcional}, {"fuente", L::Texto}, {"visible", L::Booleano}}},
     {"estudio_disenar_a_medida", A, {"EstadoObs"}, {{"ficha", L::Texto}, {"cambio", L::TextoOpcional}, {"idioma", L::TextoOpcional}}},
+    {"estudio_volver_kit_anterior", A, {}, {}},
     {"pedidos_no_cubiertos", S, {}, {}},
     {"telemetria_pendientes", S, {}, {}},
     {"telemetria_resumen", S, {}, {}},
@@ -101,7 +102,7 @@ const std::vector<Fila>& vocabulario() {
     {"david_arreglo_rapido", A, {"EstadoObs"}, {{"tipo", L::Texto}}},
     {"david_ejecutar_plan", A, {"EstadoObs", "EstadoAgente"}, {{"id", L::Texto}, {"palabra", L::TextoOpcional}}},
     {"estudio_camaras", A, {"EstadoObs"}, {{"fuente", L::Texto}}},
-    {"estudio_deshacer_montaje", A, {"EstadoObs"}, {{"archivo", L::Texto}}},
+    {"estudio_deshacer_montaje", A, {"EstadoObs"}, {{"archivo", L::Texto}, {"confirmarAjeno", L::TextoOpcional}}},
     {"estudio_elegir_camara", A, {"EstadoObs"}, {{"fuente", L::Texto}, {"id", L::Texto}}},
     {"estudio_montajes", S, {}, {}},
     {"estudio_montar", A, {"EstadoObs"}, {{"tema", L::Texto}, {"datos", L::Estructura}}},
@@ -137,6 +138,7 @@ const std::vector<Fila>& vocabulario() {
     {"streamdeck_guardar_luz", A, {"EstadoDeck"}, {{"direccion", L::TextoOpcional}}},
     {"streamdeck_instalar_plugin", S, {}, {}},
     {"streamdeck_nuevo_token", A, {"EstadoObs", "EstadoDeck"}, {}},
+    {"streamdeck_ver_token", A, {"EstadoDeck"}, {}},
     {"telegram_apagar", A, {"EstadoTelegram"}, {}},
     {"telegram_encender", A, {"EstadoTelegram"}, {}},
     {"telegram_estado", A, {"EstadoTelegram"}, {}},
@@ -223,13 +225,9 @@ TEST(TablaDeComandos, CadaComandoRegistradoEsElQueEsperaElFrontEnd) {
 // listed command is registered, so the list can only shrink, to nothing.
 const std::set<std::string>& en_camino() {
     static const std::set<std::string> nombres = {
-        "estudio_disenar_a_medida", "estudio_camaras", "estudio_deshacer_montaje", "estudio_elegir_camara",
-        "estudio_montajes", "estudio_montar", "alertas_apagar", "alertas_conectar_externa", "alertas_encender",
-        "alertas_estado", "alertas_probar", "autoclip_apagar", "autoclip_encender", "autoclip_estado",
-        "twitch_conectar", "twitch_desconectar", "twitch_estado", "twitch_guardar_client_id", "streamdeck_apagar",
-        "streamdeck_encender", "streamdeck_estado", "streamdeck_guardar_luz", "streamdeck_instalar_plugin",
-        "streamdeck_nuevo_token", "telegram_apagar", "telegram_encender", "telegram_estado", "telegram_guardar_token",
-        "telegram_olvidar",
+        "alertas_apagar", "alertas_conectar_externa", "alertas_encender", "alertas_estado", "alertas_probar",
+        "autoclip_apagar", "autoclip_encender", "autoclip_estado", "telegram_apagar", "telegram_encender",
+        "telegram_estado", "telegram_guardar_token", "telegram_olvidar",
     };
     return nombres;
 }
