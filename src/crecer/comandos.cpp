@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "crecer/sello.hpp"
 #include "cuenta/comandos.hpp"
 #include "lib/base/utf8.hpp"
+#include "obs/error.hpp"
 
 namespace crecer {
 
@@ -42,6 +44,16 @@ QCoro::Task<lib::Respuesta> anuncio_evento(lib::Llamada ll) {
     std::optional<json> c = std::move(cuerpo);
     co_return co_await cuenta::reenviar(std::move(ruta), std::move(c));
 }
+
+QCoro::Task<lib::Respuesta> sello(lib::Llamada llamada) {
+    auto obs = llamada.estados ? llamada.estados->de<obs::EstadoObs>() : nullptr;
+    if (!obs) co_return lib::rechazo(std::string(obs::textos::NO_CONECTADO));
+    std::optional<std::string> formato = llamada.texto_opcional("formato");
+    auto hecho = co_await anadir_sello(std::move(obs), std::move(formato));
+    if (!hecho) co_return lib::rechazo(hecho.error());
+    co_return lib::Respuesta(nlohmann::json(*hecho));
+}
+
 
 QCoro::Task<lib::Respuesta> cuestionario_leer(lib::Llamada) {
     std::string ruta = "/api/beta/cuestionario";
@@ -107,6 +119,11 @@ void registrar(lib::Tabla& tabla) {
                                   {"pedido", L::TextoOpcional},
                                   {"comentario", L::TextoOpcional}},
                                  &reportar));
+}
+
+void registrar_sello(lib::Tabla& tabla, lib::Estados& estados) {
+    estados.instalar<obs::EstadoObs>();
+    tabla.agregar(lib::asincrono("david_sello_anadir", {{"formato", lib::Lector::TextoOpcional}}, &sello, {"EstadoObs"}));
 }
 
 }  // namespace crecer

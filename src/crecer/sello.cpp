@@ -54,22 +54,4 @@ QCoro::Task<lib::Resultado<std::string>> anadir_sello(std::shared_ptr<obs::Estad
     co_return "Puse el sello de david en la escena «" + escena + "» como «" + fuente + "».";
 }
 
-namespace {
-
-QCoro::Task<lib::Respuesta> sello(lib::Llamada llamada) {
-    auto obs = llamada.estados ? llamada.estados->de<obs::EstadoObs>() : nullptr;
-    if (!obs) co_return lib::rechazo(std::string(obs::textos::NO_CONECTADO));
-    std::optional<std::string> formato = llamada.texto_opcional("formato");
-    auto hecho = co_await anadir_sello(std::move(obs), std::move(formato));
-    if (!hecho) co_return lib::rechazo(hecho.error());
-    co_return lib::Respuesta(nlohmann::json(*hecho));
-}
-
-}  // namespace
-
-void registrar_sello(lib::Tabla& tabla, lib::Estados& estados) {
-    estados.instalar<obs::EstadoObs>();
-    tabla.agregar(lib::asincrono("david_sello_anadir", {{"formato", lib::Lector::TextoOpcional}}, &sello, {"EstadoObs"}));
-}
-
 }  // namespace crecer

@@ -10,8 +10,6 @@
 #include <string_view>
 
 #include "lib/base/resultado.hpp"
-#include "lib/comandos.hpp"
-#include "lib/estados.hpp"
 #include "obs/estado.hpp"
 
 namespace crecer {
@@ -35,8 +33,5 @@ std::string direccion_sello(std::string_view base, const FormatoSello& formato, 
 // Adds the badge to the current program scene under a free name; answers
 // what was done, in a sentence.
 QCoro::Task<lib::Resultado<std::string>> anadir_sello(std::shared_ptr<obs::EstadoObs> obs, std::optional<std::string> formato);
-
-// david_sello_anadir (asynchronous; EstadoObs; `formato` optional text).
-void registrar_sello(lib::Tabla& tabla, lib::Estados& estados);
 
 }  // namespace crecer

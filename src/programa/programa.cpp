@@ -5,7 +5,6 @@
 #include "agente/proveedor/comandos.hpp"
 #include "chat/comandos.hpp"
 #include "crecer/comandos.hpp"
-#include "crecer/sello.hpp"
 #include "cuenta/comandos.hpp"
 #include "decisor/comandos.hpp"
 #include "device_telemetry/comandos.hpp"

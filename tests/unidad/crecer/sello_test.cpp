@@ -4,6 +4,8 @@
 
 #include "crecer/sello.hpp"
 
+#include "crecer/comandos.hpp"
+
 #include <gtest/gtest.h>
 
 #include "fakes/obs_falso.hpp"
