@@ -53,6 +53,19 @@ describe("Cuenta tab: the account", () => {
     expect(tarjetas(raiz).has("Servidores de Discord")).toBe(true);
   });
 
+  it("says why the account could not be read, and looks again on request", async () => {
+    let intentos = 0;
+    const { raiz } = await abrirCuenta({
+      david_cuenta_estado: () => {
+        if (++intentos === 1) throw "No pude hablar con la nube de david: no hay conexión.";
+        return FUERA;
+      },
+    });
+    expect(texto(raiz, ".cuenta .error")).toBe("No pude hablar con la nube de david: no hay conexión.");
+    await pulsar(raiz, "Volver a mirar");
+    expect(texto(raiz, ".estado-cuenta")).toBe("No has entrado en tu cuenta de david.");
+  });
+
   it("opens nothing when the program refuses the address, and says why", async () => {
     const refusal = "El servidor de david devolvió una dirección que no es de Discord ni de Twitch.";
     const { raiz, abiertas } = await abrirCuenta({ david_cuenta_entrar: rechaza(refusal) });

@@ -68,7 +68,7 @@ function useAccion() {
   return { haciendo, error, hacer };
 }
 
-function TarjetaCuenta({ estado, recargar }: { estado: EstadoCuenta | null; recargar: () => Promise<void> }) {
+function TarjetaCuenta({ estado, fallo, recargar }: { estado: EstadoCuenta | null; fallo: string | null; recargar: () => Promise<void> }) {
   const { haciendo, error, hacer } = useAccion();
   const [confirmar, fijarConfirmar] = useState(false);
   const [esperando, fijarEsperando] = useState(false);
@@ -84,7 +84,16 @@ function TarjetaCuenta({ estado, recargar }: { estado: EstadoCuenta | null; reca
     <section key="cuenta" class="tarjeta cuenta">
       <h2>Tu cuenta</h2>
       {!estado ? (
-        <p class="suave">Mirando…</p>
+        fallo ? (
+          <>
+            <Falla texto={fallo} />
+            <button type="button" disabled={haciendo} onClick={() => hacer(recargar)}>
+              Volver a mirar
+            </button>
+          </>
+        ) : (
+          <p class="suave">Mirando…</p>
+        )
       ) : estado.conectado ? (
         <>
           <p class="estado-cuenta">
@@ -472,8 +481,7 @@ export function VistaCuenta() {
     <Columnas
       grupos={[
         [
-          <TarjetaCuenta key="cuenta" estado={estado} recargar={recargar} />,
-          error ? <Falla key="error" texto={error} /> : null,
+          <TarjetaCuenta key="cuenta" estado={estado} fallo={error} recargar={recargar} />,
           estado?.conectado ? <TarjetaServidores key="servidores" /> : null,
         ],
         [<TarjetaAvisos key="avisos" />, <TarjetaCuestionario key="cuestionario" />, <TarjetaActualizaciones key="actualizaciones" />],
