@@ -11,6 +11,7 @@
 #include "obs/respaldo/comandos.hpp"
 #include "programas/comandos.hpp"
 #include "shell_commands/comandos.hpp"
+#include "telegram/comandos.hpp"
 
 namespace programa {
 
@@ -26,6 +27,7 @@ void registrar_todos(lib::Tabla& tabla, lib::Estados& estados) {
     agente::registrar(tabla, estados);
     agente::mod::registrar(tabla, estados);
     programas::registrar(tabla);
+    telegram::registrar(tabla, estados);
 }
 
 }  // namespace programa

@@ -32,6 +32,7 @@ bool parece_codigo(std::string_view t) {
 
 // Everything one run holds.
 struct Corrida {
+    explicit Corrida(Inicio i) : in(std::move(i)) {}
     Inicio in;
     std::unique_ptr<lib::http::Cliente> cliente;
     std::int64_t offset = 0;
@@ -41,6 +42,11 @@ struct Corrida {
     std::map<std::int64_t, unsigned> fallos_chat;
 
     void aviso(const EventoTelegram& e) const {
+        if (const auto* m = std::get_if<evento::Mensaje>(&e); m && in.estado) {
+            auto& u = in.estado->ultimos;
+            u.emplace_back(m->de, m->texto);
+            if (u.size() > kUltimosMensajes) u.erase(u.begin());
+        }
         if (in.avisar) in.avisar(e);
         else avisar(e);
     }
@@ -230,8 +236,7 @@ std::chrono::milliseconds espera_tras(std::uint64_t fallos, std::chrono::millise
 }
 
 QCoro::Task<void> escuchar(Inicio inicio) {
-    auto corrida = std::make_unique<Corrida>();
-    corrida->in = std::move(inicio);
+    auto corrida = std::make_unique<Corrida>(std::move(inicio));
     corrida->vinculado = corrida->in.chat;
     co_await corrida->correr();
     // Empties the slot only while it still holds this run: a stop and a new

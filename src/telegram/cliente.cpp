@@ -19,13 +19,15 @@ std::string decimal(std::int64_t n) {
     char buf[24];
     auto [fin, ec] = std::to_chars(buf, buf + sizeof buf, n);
     (void)ec;
-    return std::string(buf, fin);
+    return std::string(buf, static_cast<std::size_t>(fin - buf));
 }
 
 // One call; a network failure or a body that is not JSON as its fixed text.
 QCoro::Task<lib::Resultado<Contestacion>> llamar(lib::http::Cliente& cliente, lib::http::Peticion p,
                                                  std::string token) {
-    auto r = co_await lib::http::enviar(cliente, std::move(p), {std::move(token)});
+    std::vector<std::string> secretos;
+    secretos.push_back(std::move(token));
+    auto r = co_await lib::http::enviar(cliente, std::move(p), std::move(secretos));
     if (const auto* fallo = std::get_if<lib::http::Fallo>(&r)) {
         if (*fallo == lib::http::Fallo::Grande) co_return lib::falla(std::string(textos::RARO));
         co_return lib::falla(std::string(textos::NO_CONTESTA));

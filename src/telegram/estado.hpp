@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "lib/base/cerrojo.hpp"
 #include "obs/parada.hpp"
@@ -18,6 +20,9 @@ inline constexpr std::uint64_t kVidaCodigo = 600;  // seconds
 inline constexpr unsigned kFallosPorCodigo = 10;
 // A chat that sent this many wrong codes is not heard again in the run.
 inline constexpr unsigned kFallosPorChat = 3;
+
+// The last messages of the linked chat kept for the status.
+inline constexpr std::size_t kUltimosMensajes = 20;
 
 struct CodigoEnlace {
     std::string texto;        // six digits
@@ -35,6 +40,10 @@ struct EstadoTelegram {
     // of the loop; the file beside the settings keeps it across program starts.
     lib::CerrojoAsync cerrojo_offset;
     std::optional<std::int64_t> offset;
+
+    // The last messages in and out of the linked chat, oldest first, for the
+    // status. Touched only on the back-end thread and never across a wait.
+    std::vector<std::pair<std::string, std::string>> ultimos;  // {de, texto}
 };
 
 // A fresh code from the system's random source, valid from `ahora`.
