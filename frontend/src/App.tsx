@@ -5,6 +5,7 @@ import { VistaIa } from "./agente/proveedor/VistaIa";
 import { shell } from "./appshell";
 import { relojReal, type Reloj } from "./comun/reloj";
 import { VistaDisenos } from "./estudio/disenos/VistaDisenos";
+import { VistaMontaje } from "./estudio/montaje/VistaMontaje";
 import { VistaDispositivos } from "./estudio/VistaDispositivos";
 import { AvisoApagado, PildoraNube } from "./nube/EstadoNube";
 import { useNube } from "./nube/useNube";
@@ -24,7 +25,7 @@ import { ModoVentana } from "./ventana/ModoVentana";
 import { Registro } from "./ventana/Registro";
 import { useCerrando } from "./ventana/salida";
 
-type Pestana = "obs" | "conversacion" | "acciones" | "respaldos" | "dispositivos" | "disenos" | "pc" | "ia" | "registro";
+type Pestana = "obs" | "conversacion" | "acciones" | "respaldos" | "dispositivos" | "disenos" | "montaje" | "pc" | "ia" | "registro";
 
 // `reloj`: the page's timers, a manual clock in tests.
 export function App({ reloj = relojReal }: { reloj?: Reloj }) {
@@ -70,6 +71,7 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
           {boton("respaldos", "Respaldos")}
           {boton("dispositivos", "Dispositivos")}
           {boton("disenos", "Diseños")}
+          {boton("montaje", "Montaje")}
           {boton("pc", "PC")}
           {boton("ia", "IA")}
           {boton("registro", "Registro", errores.sinVer > 0 && pestana !== "registro" ? String(errores.sinVer) : undefined)}
@@ -101,6 +103,7 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
         {pestana === "respaldos" ? <VistaRespaldos control={enlace} vivo={vivo} restauracion={restauracion} cerrando={cerrando} reloj={reloj} /> : null}
         {pestana === "dispositivos" ? <VistaDispositivos /> : null}
         {pestana === "disenos" ? <VistaDisenos reloj={reloj} /> : null}
+        {pestana === "montaje" ? <VistaMontaje /> : null}
         {/* Also kept from its first visit: an install can take minutes. */}
         {pcVista.current ? (
           <div hidden={pestana !== "pc"}>
