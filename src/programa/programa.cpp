@@ -32,13 +32,10 @@ void registrar_todos(lib::Tabla& tabla, lib::Estados& estados) {
     agente::registrar(tabla, estados);
     agente::mod::registrar(tabla, estados);
     programas::registrar(tabla);
-<<<<<<< HEAD
-    telegram::registrar(tabla, estados);
-=======
     cuenta::registrar(tabla);
     crecer::registrar(tabla);
     shell_updater::registrar(tabla);
->>>>>>> main
+    telegram::registrar(tabla, estados);
 }
 
 }  // namespace programa

@@ -227,8 +227,9 @@ TEST_F(BucleTelegram, EsperasConflictosYRespuestasRaras) {
     const auto t = tipos();
     EXPECT_EQ(std::vector<std::string>(t.begin(), t.begin() + 4), esperados);
     EXPECT_EQ(eventos[1]["motivo"], "Telegram: Too Many Requests: retry after 4");
-    EXPECT_EQ(eventos[2]["motivo"], telegram::textos::OTRO_LECTOR);
-    EXPECT_EQ(eventos[3]["motivo"], telegram::textos::RARO);
+    // A scripted odd answer comes before a scripted error in the fake.
+    EXPECT_EQ(eventos[2]["motivo"], telegram::textos::RARO);
+    EXPECT_EQ(eventos[3]["motivo"], telegram::textos::OTRO_LECTOR);
     EXPECT_EQ(bot->pedidos_de("deleteWebhook").size(), 1u);
     for (const auto& e : eventos) EXPECT_EQ(e.dump().find(TOKEN), std::string::npos) << e;
 }
