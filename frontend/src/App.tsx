@@ -19,13 +19,14 @@ import { useDiagnostico } from "./obs/Salud";
 import { useVivo } from "./obs/useVivo";
 import { VistaObs } from "./obs/VistaObs";
 import { VistaPc } from "./programas/VistaPc";
+import { VistaRemotos } from "./remotos/VistaRemotos";
 import { BarraVentana } from "./ventana/BarraVentana";
 import { useErroresRecientes } from "./ventana/errores";
 import { ModoVentana } from "./ventana/ModoVentana";
 import { Registro } from "./ventana/Registro";
 import { useCerrando } from "./ventana/salida";
 
-type Pestana = "obs" | "conversacion" | "acciones" | "respaldos" | "dispositivos" | "disenos" | "montaje" | "pc" | "ia" | "registro";
+type Pestana = "obs" | "conversacion" | "acciones" | "respaldos" | "dispositivos" | "disenos" | "montaje" | "pc" | "remotos" | "ia" | "registro";
 
 // `reloj`: the page's timers, a manual clock in tests.
 export function App({ reloj = relojReal }: { reloj?: Reloj }) {
@@ -73,6 +74,7 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
           {boton("disenos", "Diseños")}
           {boton("montaje", "Montaje")}
           {boton("pc", "PC")}
+          {boton("remotos", "Remotos")}
           {boton("ia", "IA")}
           {boton("registro", "Registro", errores.sinVer > 0 && pestana !== "registro" ? String(errores.sinVer) : undefined)}
         </div>
@@ -110,6 +112,7 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
             <VistaPc reloj={reloj} visible={pestana === "pc"} />
           </div>
         ) : null}
+        {pestana === "remotos" ? <VistaRemotos reloj={reloj} /> : null}
         {pestana === "ia" ? <VistaIa /> : null}
         {pestana === "registro" ? <Registro errores={errores} cerrando={cerrando} /> : null}
       </main>
