@@ -4,6 +4,7 @@ import { VistaConversacion } from "./agente/conversacion/VistaConversacion";
 import { VistaIa } from "./agente/proveedor/VistaIa";
 import { shell } from "./appshell";
 import { relojReal, type Reloj } from "./comun/reloj";
+import { VistaAMedida } from "./estudio/a_medida/VistaAMedida";
 import { VistaDisenos } from "./estudio/disenos/VistaDisenos";
 import { VistaMontaje } from "./estudio/montaje/VistaMontaje";
 import { VistaDispositivos } from "./estudio/VistaDispositivos";
@@ -26,7 +27,7 @@ import { ModoVentana } from "./ventana/ModoVentana";
 import { Registro } from "./ventana/Registro";
 import { useCerrando } from "./ventana/salida";
 
-type Pestana = "obs" | "conversacion" | "acciones" | "respaldos" | "dispositivos" | "disenos" | "montaje" | "pc" | "remotos" | "ia" | "registro";
+type Pestana = "obs" | "conversacion" | "acciones" | "respaldos" | "dispositivos" | "disenos" | "amedida" | "montaje" | "pc" | "remotos" | "ia" | "registro";
 
 // `reloj`: the page's timers, a manual clock in tests.
 export function App({ reloj = relojReal }: { reloj?: Reloj }) {
@@ -44,6 +45,8 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
   const conversacion = useConversacion(reloj);
   const conversacionVista = useRef(false);
   if (pestana === "conversacion") conversacionVista.current = true;
+  const aMedidaVista = useRef(false);
+  if (pestana === "amedida") aMedidaVista.current = true;
   const pcVista = useRef(false);
   if (pestana === "pc") pcVista.current = true;
   const conPuente = shell() !== null;
@@ -72,6 +75,7 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
           {boton("respaldos", "Respaldos")}
           {boton("dispositivos", "Dispositivos")}
           {boton("disenos", "Diseños")}
+          {boton("amedida", "Diseño a medida")}
           {boton("montaje", "Montaje")}
           {boton("pc", "PC")}
           {boton("remotos", "Remotos")}
@@ -105,6 +109,12 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
         {pestana === "respaldos" ? <VistaRespaldos control={enlace} vivo={vivo} restauracion={restauracion} cerrando={cerrando} reloj={reloj} /> : null}
         {pestana === "dispositivos" ? <VistaDispositivos /> : null}
         {pestana === "disenos" ? <VistaDisenos reloj={reloj} /> : null}
+        {/* Kept from its first visit: a design job takes minutes. */}
+        {aMedidaVista.current ? (
+          <div hidden={pestana !== "amedida"}>
+            <VistaAMedida />
+          </div>
+        ) : null}
         {pestana === "montaje" ? <VistaMontaje /> : null}
         {/* Also kept from its first visit: an install can take minutes. */}
         {pcVista.current ? (

@@ -9,6 +9,8 @@
 
 #include "chat/deshacer.hpp"
 #include "chat/refrescar_disenos.hpp"
+#include "estudio/a_medida/trabajo.hpp"
+#include "estudio/captura/captura.hpp"
 #include "estudio/disenos/crear.hpp"
 #include "guardas/juego.hpp"
 #include "json/escritor.hpp"
@@ -27,6 +29,7 @@
 #include "obs/respaldo/captura.hpp"
 #include "obs/respaldo/carpeta.hpp"
 #include "obs/respaldo/instantanea.hpp"
+#include "plataforma/datos.hpp"
 #include "programas/abrir.hpp"
 
 namespace chat {
@@ -247,8 +250,7 @@ const Entrada* entrada_de(std::string_view accion) {
 
 // Catalogue actions whose part of the program is not in this build yet: they
 // are answered plainly, before OBS is even looked at.
-constexpr std::array<std::string_view, 2> PENDIENTES = {
-    "estudio.disenar_a_medida",
+constexpr std::array<std::string_view, 1> PENDIENTES = {
     "estudio.probar_alerta",
 };
 
@@ -318,6 +320,41 @@ QCoro::Task<Ejecucion> crear_disenos(Argumentos args, std::shared_ptr<obs::Estad
     co_return Hecho{std::move(recibo)};
 }
 
+// The made-to-measure job's photos: the page file as a file: URL, then the
+// off-screen capture.
+QCoro::Task<lib::Resultado<std::string>> foto_para_diseno(std::filesystem::path pagina, std::string fragmento,
+                                                         std::uint32_t ancho, std::uint32_t alto, double escala,
+                                                         bool en_pantalla) {
+    auto url = estudio::captura::url_de_archivo(pagina, fragmento);
+    if (!url) co_return lib::falla(estudio::a_medida::textos::kRutaMala);
+    // Started in a statement of its own: no temporary of this line lives
+    // across the wait (GCC 12 destroys some of those twice).
+    estudio::captura::Pedido pedido{*url, ancho, alto, escala, en_pantalla};
+    auto foto = estudio::captura::foto_de_pieza(std::move(pedido));
+    co_return co_await std::move(foto);
+}
+
+QCoro::Task<std::size_t> refrescar_kit(obs::Canal& canal) { return refrescar_disenos_en_obs(canal, "kit"); }
+
+// estudio.disenar_a_medida: the job takes the OBS lock itself, only at its end.
+QCoro::Task<Ejecucion> disenar_a_medida(Argumentos args, std::shared_ptr<obs::EstadoObs> estado) {
+    namespace am = estudio::a_medida;
+    am::Encargo encargo{argumento_texto(args, "ficha"), argumento_texto(args, "cambio"),
+                        argumento_texto(args, "idioma"), obs::respaldo::ahora_unix()};
+    am::Enchufes enchufes;
+    if (estudio::captura::ventanas()) enchufes.fotos = &foto_para_diseno;
+    enchufes.refrescar = &refrescar_kit;
+    enchufes.obs = std::move(estado);
+    enchufes.disenos = estudio::disenos::carpeta_disenos();
+    auto carpeta = obs::respaldo::carpeta_respaldos();
+    if (carpeta.ok()) enchufes.respaldos = *carpeta;
+    if (auto trabajo = plataforma::carpeta_ejecucion(); trabajo.ok()) enchufes.trabajo = *trabajo;
+    auto r = co_await am::disenar_a_medida(std::move(encargo), std::move(enchufes));
+    if (!r.ok()) co_return fallo(r.error());
+    if (carpeta.ok()) (void)obs::acciones::historial::anotar(*carpeta, *r);
+    co_return Hecho{std::move(r).valor()};
+}
+
 // obs.restaurar: a blank file name means the newest snapshot of the folder.
 QCoro::Task<Ejecucion> restaurar(std::string archivo, std::shared_ptr<obs::EstadoObs> estado,
                                  std::optional<std::string> confirmacion) {
@@ -383,6 +420,7 @@ QCoro::Task<Ejecucion> ejecutar(PeticionEjecucion peticion, std::shared_ptr<obs:
         co_return co_await restaurar(argumento_texto(accion.argumentos, "archivo"), estado, peticion.confirmacion);
     }
     if (fila.id == "estudio.crear_disenos") co_return co_await crear_disenos(accion.argumentos, estado);
+    if (fila.id == "estudio.disenar_a_medida") co_return co_await disenar_a_medida(accion.argumentos, estado);
     if (pendiente(fila.id)) co_return fallo(todavia_no(fila.titulo));
     if (fila.id == "sistema.abrir_programa" || fila.id == "sistema.abrir_windows_update") {
         auto r = co_await accion_pc(std::string(fila.id), argumento_texto(accion.argumentos, "programa"),

@@ -49,8 +49,9 @@ QCoro::Task<CuerpoHttp> leer_respuesta(QNetworkReply* respuesta, std::size_t max
 bool cuerpo_cortado(int error) {
     const auto e = static_cast<QNetworkReply::NetworkError>(error);
     if (e == QNetworkReply::NoError) return false;
-    // Qt reports an HTTP 400 as ProtocolInvalidOperationError: a whole answer
-    // (a Bot API refusal comes that way), not a cut one.
+    // Not ProtocolInvalidOperationError: Qt gives it for every 400 Bad
+    // Request, whose body came whole (Twitch's sign-in answers "still
+    // waiting" that way).
     return error < 200 || e == QNetworkReply::ProtocolFailure || e == QNetworkReply::ProtocolUnknownError;
 }
 

@@ -10,12 +10,14 @@
 #include "estudio/comandos.hpp"
 #include "obs/acciones/comandos.hpp"
 #include "obs/comandos.hpp"
+#include "obs/deck/comandos.hpp"
 #include "obs/montaje/comandos.hpp"
 #include "obs/respaldo/comandos.hpp"
 #include "programas/comandos.hpp"
 #include "shell_commands/comandos.hpp"
 #include "shell_updater/comandos.hpp"
 #include "telegram/comandos.hpp"
+#include "twitch_cuenta/comandos.hpp"
 
 namespace programa {
 
@@ -35,6 +37,8 @@ void registrar_todos(lib::Tabla& tabla, lib::Estados& estados) {
     cuenta::registrar(tabla);
     crecer::registrar(tabla);
     shell_updater::registrar(tabla);
+    twitch_cuenta::registrar(tabla);
+    obs::deck::registrar(tabla, estados);
     telegram::registrar(tabla, estados);
 }
 
