@@ -21,13 +21,14 @@ import { useDiagnostico } from "./obs/Salud";
 import { useVivo } from "./obs/useVivo";
 import { VistaObs } from "./obs/VistaObs";
 import { VistaPc } from "./programas/VistaPc";
+import { VistaRemotos } from "./remotos/VistaRemotos";
 import { BarraVentana } from "./ventana/BarraVentana";
 import { useErroresRecientes } from "./ventana/errores";
 import { ModoVentana } from "./ventana/ModoVentana";
 import { Registro } from "./ventana/Registro";
 import { useCerrando } from "./ventana/salida";
 
-type Pestana = "obs" | "conversacion" | "acciones" | "respaldos" | "dispositivos" | "disenos" | "amedida" | "montaje" | "pc" | "ia" | "registro" | "cuenta";
+type Pestana = "obs" | "conversacion" | "acciones" | "respaldos" | "dispositivos" | "disenos" | "amedida" | "montaje" | "pc" | "remotos" | "ia" | "registro" | "cuenta";
 
 // `reloj`: the page's timers, a manual clock in tests.
 export function App({ reloj = relojReal }: { reloj?: Reloj }) {
@@ -78,6 +79,7 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
           {boton("amedida", "Diseño a medida")}
           {boton("montaje", "Montaje")}
           {boton("pc", "PC")}
+          {boton("remotos", "Remotos")}
           {boton("ia", "IA")}
           {boton("cuenta", "Cuenta")}
           {boton("registro", "Registro", errores.sinVer > 0 && pestana !== "registro" ? String(errores.sinVer) : undefined)}
@@ -122,6 +124,7 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
             <VistaPc reloj={reloj} visible={pestana === "pc"} />
           </div>
         ) : null}
+        {pestana === "remotos" ? <VistaRemotos reloj={reloj} /> : null}
         {pestana === "ia" ? <VistaIa /> : null}
         {pestana === "cuenta" ? <VistaCuenta /> : null}
         {pestana === "registro" ? <Registro errores={errores} cerrando={cerrando} /> : null}

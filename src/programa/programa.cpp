@@ -17,6 +17,7 @@
 #include "programas/comandos.hpp"
 #include "shell_commands/comandos.hpp"
 #include "shell_updater/comandos.hpp"
+#include "telegram/comandos.hpp"
 #include "twitch_cuenta/comandos.hpp"
 
 namespace programa {
@@ -41,6 +42,7 @@ void registrar_todos(lib::Tabla& tabla, lib::Estados& estados) {
     device_telemetry::registrar(tabla);
     twitch_cuenta::registrar(tabla);
     obs::deck::registrar(tabla, estados);
+    telegram::registrar(tabla, estados);
 }
 
 }  // namespace programa

@@ -36,6 +36,7 @@
 #include "nube/alta.hpp"
 #include "obs/deck/deck.hpp"
 #include "shell_commands/salida.hpp"
+#include "telegram/comandos.hpp"
 
 namespace lib {
 namespace {
@@ -155,7 +156,11 @@ Resultado<void> preparar(Aplicacion& app) {
         if (!colocada) std::fputs(linea_fallo_colocacion(modo, colocada.error()).c_str(), stderr);
     }
 
-    // 8. The remote controls left on (Telegram, Stream Deck) start here as they land.
+    // 8. The remote controls left on start here, Telegram first; each only
+    // spawns its task, and a failure is only printed on standard error.
+    if (app.estados) {
+        en_fondo([estados = app.estados] { telegram::arrancar_al_inicio(*estados); });
+    }
     // Stream Deck: the channel opens again when the streamer left it on; a
     // failure is only printed to the standard error stream.
     if (leer_ajustes_deck(ruta_ajustes_deck()).encendido && app.estados) {
