@@ -226,8 +226,7 @@ TEST(TablaDeComandos, CadaComandoRegistradoEsElQueEsperaElFrontEnd) {
 const std::set<std::string>& en_camino() {
     static const std::set<std::string> nombres = {
         "alertas_apagar", "alertas_conectar_externa", "alertas_encender", "alertas_estado", "alertas_probar",
-        "autoclip_apagar", "autoclip_encender", "autoclip_estado", "telegram_apagar", "telegram_encender",
-        "telegram_estado", "telegram_guardar_token", "telegram_olvidar",
+        "autoclip_apagar", "autoclip_encender", "autoclip_estado",
     };
     return nombres;
 }
