@@ -7,6 +7,7 @@
 #include "crecer/comandos.hpp"
 #include "cuenta/comandos.hpp"
 #include "decisor/comandos.hpp"
+#include "device_telemetry/comandos.hpp"
 #include "estudio/comandos.hpp"
 #include "obs/acciones/comandos.hpp"
 #include "obs/comandos.hpp"
@@ -16,6 +17,7 @@
 #include "programas/comandos.hpp"
 #include "shell_commands/comandos.hpp"
 #include "shell_updater/comandos.hpp"
+#include "telegram/comandos.hpp"
 #include "twitch_cuenta/comandos.hpp"
 
 namespace programa {
@@ -35,9 +37,12 @@ void registrar_todos(lib::Tabla& tabla, lib::Estados& estados) {
     programas::registrar(tabla);
     cuenta::registrar(tabla);
     crecer::registrar(tabla);
+    crecer::registrar_sello(tabla, estados);
     shell_updater::registrar(tabla);
+    device_telemetry::registrar(tabla);
     twitch_cuenta::registrar(tabla);
     obs::deck::registrar(tabla, estados);
+    telegram::registrar(tabla, estados);
 }
 
 }  // namespace programa
