@@ -166,7 +166,7 @@ QCoro::Task<ResultadoObs<CadenaMicro>> preparar_micro(Canal& canal, std::optiona
 
     for (const auto& filtro : filtros_de_perfil(perfil)) {
         if (!tipos.empty() && std::find(tipos.begin(), tipos.end(), filtro.tipo) == tipos.end()) {
-            cadena.omitidos.push_back(filtro.nombre + " (este OBS no tiene ese filtro)");
+            cadena.omitidos.push_back(filtro.nombre + " (" + filtro.tipo + " no existe en este OBS)");
             continue;
         }
         const std::string nombre = obs::nombre_libre(std::string(PREFIJO) + filtro.nombre, en_entrada);

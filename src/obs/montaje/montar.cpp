@@ -87,14 +87,6 @@ std::string unir(const std::vector<std::string>& partes, std::string_view separa
 // OBS did not run that request (nor, in a batch stopped at it, the later ones).
 bool sin_saber(const ErrorObs& e) { return e.tipo != TipoErrorObs::Rechazada; }
 
-// Why a layer was left out, with the source type as OBS's own menu names it.
-std::string sin_tipo(const std::string& tipo) {
-    if (tipo == TIPO_PAGINA) return "este OBS no tiene fuentes de tipo «Navegador»";
-    if (tipo == TIPO_JUEGO) return "este OBS no tiene fuentes de tipo «Captura de juego»";
-    if (tipo == TIPO_CAMARA) return "este OBS no tiene fuentes de tipo «Dispositivo de captura de vídeo»";
-    return "este OBS no tiene ese tipo de fuente";
-}
-
 struct Lectura {
     std::vector<std::string> ocupados;
     std::vector<std::string> tipos;
@@ -185,7 +177,7 @@ QCoro::Task<ResultadoObs<Montaje>> montar(Canal& canal, std::filesystem::path ca
         std::map<std::string, std::string> nuevas = creadas;
         for (const auto& e : escena.elementos) {
             if (std::find(obs.tipos.begin(), obs.tipos.end(), e.tipo) == obs.tipos.end()) {
-                const std::string omitida = e.nombre + " (" + sin_tipo(e.tipo) + ")";
+                const std::string omitida = e.nombre + " (" + e.tipo + " no existe en este OBS)";
                 if (std::find(m.omitidas.begin(), m.omitidas.end(), omitida) == m.omitidas.end())
                     m.omitidas.push_back(omitida);
                 continue;

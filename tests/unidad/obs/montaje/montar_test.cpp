@@ -115,7 +115,7 @@ TEST_F(Montar, SinFuentesDeNavegador) {
     auto r = montar_directo();
     ASSERT_TRUE(r.ok()) << r.error().mensaje;
     EXPECT_EQ(r->omitidas.size(), 7u);
-    EXPECT_EQ(r->omitidas[1], "david · Alertas (este OBS no tiene fuentes de tipo «Navegador»)");
+    EXPECT_EQ(r->omitidas[1], "david · Alertas (browser_source no existe en este OBS)");
     EXPECT_TRUE(fuentes_de("Empezamos pronto").empty());
     EXPECT_TRUE(fuentes_de("Gracias por ver").empty());
     EXPECT_EQ(fuentes_de("Juego (david)"), (std::vector<std::string>{"david · Juego", "david · Cámara"}));
