@@ -121,7 +121,7 @@ TEST_F(AccionesMontaje, DirectoSinCapturaDeJuegoLoDiceAlFinal) {
     EXPECT_TRUE(r->despues.starts_with("5 escenas: Empezamos pronto, Juego (david), Charlando, Vuelvo enseguida, "
                                        "Gracias por ver. Sin poner: "))
         << r->despues;
-    EXPECT_NE(r->despues.find("david · Juego (este OBS no tiene fuentes de tipo «Captura de juego»)"), std::string::npos)
+    EXPECT_NE(r->despues.find("david · Juego (game_capture no existe en este OBS)"), std::string::npos)
         << r->despues;
     EXPECT_EQ(r->respaldo, "montaje-50.json");
 }

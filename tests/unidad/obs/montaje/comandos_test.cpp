@@ -113,7 +113,7 @@ TEST_F(ComandosMontaje, MontarListarYDeshacer) {
     const Json montaje = *r;
     EXPECT_EQ(montaje["kit"], "directo");
     EXPECT_EQ(montaje["escenasCreadas"][1], "Juego (david)");
-    EXPECT_EQ(montaje["omitidas"], Json::array({"david · Cámara (este OBS no tiene fuentes de tipo «Dispositivo de captura de vídeo»)"}));
+    EXPECT_EQ(montaje["omitidas"], Json::array({"david · Cámara (dshow_input no existe en este OBS)"}));
     EXPECT_EQ(montaje["verificado"], true);
     const std::string archivo = montaje["archivo"];
     EXPECT_TRUE(fs::exists(montajes() / archivo));
