@@ -8,6 +8,7 @@
 #include "estudio/comandos.hpp"
 #include "obs/acciones/comandos.hpp"
 #include "obs/comandos.hpp"
+#include "obs/mod/comandos.hpp"
 #include "obs/respaldo/comandos.hpp"
 #include "programas/comandos.hpp"
 #include "shell_commands/comandos.hpp"
@@ -26,6 +27,7 @@ void registrar_todos(lib::Tabla& tabla, lib::Estados& estados) {
     agente::registrar(tabla, estados);
     agente::mod::registrar(tabla, estados);
     programas::registrar(tabla);
+    obs::mod::registrar(tabla, estados);
 }
 
 }  // namespace programa
