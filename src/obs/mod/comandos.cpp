@@ -1,6 +1,8 @@
 #include "obs/mod/comandos.hpp"
 
+#include "chat_twitch/lector.hpp"
 #include "lib/idioma.hpp"
+#include "lib/panico.hpp"
 #include "obs/estado.hpp"
 #include "obs/mod/alertas.hpp"
 #include "obs/mod/externa.hpp"
@@ -60,7 +62,11 @@ QCoro::Task<lib::Respuesta> alertas_conectar_externa(lib::Llamada llamada) {
 void registrar(lib::Tabla& tabla, lib::Estados& estados) {
     using lib::Lector;
     estados.instalar<EstadoObs>();
-    estados.instalar<EstadoAlertas>();
+    auto alertas = estados.instalar<EstadoAlertas>();
+    if (!alertas->lanzar_chat)
+        alertas->lanzar_chat = [](std::string canal, alertas::EmisorAlertas emisor) {
+            lib::lanzar(chat_twitch::leer_chat_alertas(std::move(canal), std::move(emisor)));
+        };
     tabla.agregar(lib::asincrono("alertas_encender", {{"canal", Lector::Texto}}, &alertas_encender,
                                  {"EstadoObs", "EstadoAlertas"}));
     tabla.agregar(lib::asincrono("alertas_estado", {}, &alertas_estado, {"EstadoAlertas"}));
