@@ -136,7 +136,9 @@ std::optional<Alerta> ReceptorAlertas::tomar() {
 QCoro::Task<Siguiente> ReceptorAlertas::siguiente(const Escucha& parada) {
     auto cola = cola_;
     if (!cola || cola->cerrada) co_return Siguiente{FinCola{}};
-    co_await Despertador{cola, &parada};
+    // A named awaiter: GCC 12 mishandles a temporary one that owns something.
+    Despertador despertador{cola, &parada};
+    co_await despertador;
     // A stop goes before what is queued: a full queue would otherwise keep
     // a stopped engine showing alerts for a while.
     if (parada.pedida()) co_return Siguiente{Parado{}};
