@@ -33,4 +33,10 @@ QCoro::Task<ResultadoObs<void>> mostrar_alerta(ClienteObs& cliente, Alerta alert
     co_return lib::Nada{};
 }
 
+QCoro::Task<ResultadoObs<void>> mostrar_alerta(Canal& canal, Alerta alerta) {
+    auto r = co_await canal.una(pedido("CallVendorRequest", peticion_mostrar(alerta)));
+    if (!r) co_return lib::falla(error_de_mostrar(r.error()));
+    co_return lib::Nada{};
+}
+
 }  // namespace obs::alertas

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "obs/alertas/tipos.hpp"
+#include "obs/canal.hpp"
 #include "obs/cliente.hpp"
 #include "obs/error.hpp"
 
@@ -33,5 +34,7 @@ ErrorObs error_de_mostrar(ErrorObs error);
 
 // Sends the alert to the layer on `cliente` (used alone for the call).
 QCoro::Task<ResultadoObs<void>> mostrar_alerta(ClienteObs& cliente, Alerta alerta);
+// The same over a channel (the action chat's handlers).
+QCoro::Task<ResultadoObs<void>> mostrar_alerta(Canal& canal, Alerta alerta);
 
 }  // namespace obs::alertas
