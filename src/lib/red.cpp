@@ -46,4 +46,11 @@ QCoro::Task<CuerpoHttp> leer_respuesta(QNetworkReply* respuesta, std::size_t max
     co_return std::move(*salida);
 }
 
+bool cuerpo_cortado(int error) {
+    const auto e = static_cast<QNetworkReply::NetworkError>(error);
+    if (e == QNetworkReply::NoError) return false;
+    return error < 200 || e == QNetworkReply::ProtocolFailure || e == QNetworkReply::ProtocolUnknownError ||
+           e == QNetworkReply::ProtocolInvalidOperationError;
+}
+
 }  // namespace lib

@@ -26,4 +26,9 @@ struct CuerpoHttp {
 QCoro::Task<CuerpoHttp> leer_respuesta(QNetworkReply* respuesta, std::size_t maximo,
                                        std::chrono::milliseconds limite);
 
+// Whether a reply's network error (QNetworkReply::NetworkError, as int) means
+// the answer did not arrive whole. Errors from 200 up are HTTP error statuses
+// whose body came complete.
+bool cuerpo_cortado(int error);
+
 }  // namespace lib

@@ -22,7 +22,7 @@ bool direccion_permitida(std::string_view texto) {
     if (!url.isValid() || url.isRelative() || url.host().isEmpty()) return false;
     if (!url.userName().isEmpty() || !url.password().isEmpty()) return false;
     if (url.scheme() == QStringLiteral("wss")) return true;
-#ifdef DAVID_WS_LOCAL_SIN_TLS
+#ifdef DAVID_DIRECCIONES_PRUEBA
     // Test builds: the fakes listen on loopback without TLS.
     if (url.scheme() == QStringLiteral("ws")) {
         const QHostAddress ip(url.host());

@@ -46,19 +46,6 @@ void con_token(QNetworkRequest& peticion, std::string_view token) {
                           QByteArray("Bearer ") + QByteArray(token.data(), static_cast<qsizetype>(token.size())));
 }
 
-namespace {
-
-// Network-level faults: the answer did not arrive whole. Errors from 200 up
-// are HTTP error statuses whose body came complete.
-bool cuerpo_cortado(QNetworkReply::NetworkError error) {
-    if (error == QNetworkReply::NoError) return false;
-    const int codigo = static_cast<int>(error);
-    return codigo < 200 || error == QNetworkReply::ProtocolFailure ||
-           error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolInvalidOperationError;
-}
-
-}  // namespace
-
 QCoro::Task<std::optional<RespuestaHttp>> enviar(ClienteHttp& cliente, QNetworkRequest peticion,
                                                  std::optional<std::string> cuerpo) {
     if (!peticion.url().isValid()) co_return std::nullopt;
@@ -80,7 +67,7 @@ QCoro::Task<std::optional<RespuestaHttp>> enviar(ClienteHttp& cliente, QNetworkR
     if (!leido.estado) co_return std::nullopt;  // no answer head: nothing was heard
     RespuestaHttp salida;
     salida.estado = *leido.estado;
-    const bool legible = !leido.grande && !leido.vencido && !cuerpo_cortado(respuesta->error());
+    const bool legible = !leido.grande && !leido.vencido && !lib::cuerpo_cortado(static_cast<int>(respuesta->error()));
     if (legible) {
         auto valor = json::interpretar(leido.cuerpo);
         if (valor) {

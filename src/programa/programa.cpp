@@ -12,6 +12,7 @@
 #include "obs/respaldo/comandos.hpp"
 #include "programas/comandos.hpp"
 #include "shell_commands/comandos.hpp"
+#include "twitch_cuenta/comandos.hpp"
 
 namespace programa {
 
@@ -28,6 +29,7 @@ void registrar_todos(lib::Tabla& tabla, lib::Estados& estados) {
     agente::mod::registrar(tabla, estados);
     programas::registrar(tabla);
     obs::mod::registrar(tabla, estados);
+    twitch_cuenta::registrar(tabla);
 }
 
 }  // namespace programa
