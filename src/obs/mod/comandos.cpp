@@ -1,11 +1,10 @@
 #include "obs/mod/comandos.hpp"
 
-#include "chat_twitch/lector.hpp"
 #include "lib/idioma.hpp"
-#include "lib/panico.hpp"
 #include "obs/estado.hpp"
 #include "obs/mod/alertas.hpp"
 #include "obs/mod/externa.hpp"
+#include "obs/mod/productores.hpp"
 
 namespace obs::mod {
 
@@ -63,10 +62,8 @@ void registrar(lib::Tabla& tabla, lib::Estados& estados) {
     using lib::Lector;
     estados.instalar<EstadoObs>();
     auto alertas = estados.instalar<EstadoAlertas>();
-    if (!alertas->lanzar_chat)
-        alertas->lanzar_chat = [](std::string canal, alertas::EmisorAlertas emisor) {
-            lib::lanzar(chat_twitch::leer_chat_alertas(std::move(canal), std::move(emisor)));
-        };
+    if (!alertas->lanzar_chat) alertas->lanzar_chat = &lanzar_lector_chat;
+    if (!alertas->lanzar_seguidores) alertas->lanzar_seguidores = &lanzar_seguidores;
     tabla.agregar(lib::asincrono("alertas_encender", {{"canal", Lector::Texto}}, &alertas_encender,
                                  {"EstadoObs", "EstadoAlertas"}));
     tabla.agregar(lib::asincrono("alertas_estado", {}, &alertas_estado, {"EstadoAlertas"}));
