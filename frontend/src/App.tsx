@@ -2,6 +2,8 @@ import { useRef, useState } from "preact/hooks";
 import { useConversacion } from "./agente/conversacion/useConversacion";
 import { VistaConversacion } from "./agente/conversacion/VistaConversacion";
 import { VistaIa } from "./agente/proveedor/VistaIa";
+import { useAlertas } from "./alertas/useAlertas";
+import { VistaAlertas } from "./alertas/VistaAlertas";
 import { shell } from "./appshell";
 import { relojReal, type Reloj } from "./comun/reloj";
 import { VistaDisenos } from "./estudio/disenos/VistaDisenos";
@@ -24,7 +26,7 @@ import { ModoVentana } from "./ventana/ModoVentana";
 import { Registro } from "./ventana/Registro";
 import { useCerrando } from "./ventana/salida";
 
-type Pestana = "obs" | "conversacion" | "acciones" | "respaldos" | "dispositivos" | "disenos" | "pc" | "ia" | "registro";
+type Pestana = "obs" | "conversacion" | "acciones" | "respaldos" | "dispositivos" | "disenos" | "alertas" | "pc" | "ia" | "registro";
 
 // `reloj`: the page's timers, a manual clock in tests.
 export function App({ reloj = relojReal }: { reloj?: Reloj }) {
@@ -40,6 +42,7 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
   const errores = useErroresRecientes();
   const nube = useNube(reloj);
   const conversacion = useConversacion(reloj);
+  const alertas = useAlertas();
   const conversacionVista = useRef(false);
   if (pestana === "conversacion") conversacionVista.current = true;
   const pcVista = useRef(false);
@@ -70,6 +73,7 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
           {boton("respaldos", "Respaldos")}
           {boton("dispositivos", "Dispositivos")}
           {boton("disenos", "Diseños")}
+          {boton("alertas", "Alertas")}
           {boton("pc", "PC")}
           {boton("ia", "IA")}
           {boton("registro", "Registro", errores.sinVer > 0 && pestana !== "registro" ? String(errores.sinVer) : undefined)}
@@ -101,6 +105,7 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
         {pestana === "respaldos" ? <VistaRespaldos control={enlace} vivo={vivo} restauracion={restauracion} cerrando={cerrando} reloj={reloj} /> : null}
         {pestana === "dispositivos" ? <VistaDispositivos /> : null}
         {pestana === "disenos" ? <VistaDisenos reloj={reloj} /> : null}
+        {pestana === "alertas" ? <VistaAlertas estado={alertas} /> : null}
         {/* Also kept from its first visit: an install can take minutes. */}
         {pcVista.current ? (
           <div hidden={pestana !== "pc"}>

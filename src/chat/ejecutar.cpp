@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "chat/deshacer.hpp"
+#include "chat/ejemplo_alerta.hpp"
 #include "chat/refrescar_disenos.hpp"
 #include "estudio/disenos/crear.hpp"
 #include "guardas/juego.hpp"
@@ -19,6 +20,8 @@
 #include "obs/acciones/clips.hpp"
 #include "obs/acciones/escenas.hpp"
 #include "obs/acciones/historial.hpp"
+#include "obs/acciones/prueba_alerta.hpp"
+#include "obs/alertas/capa.hpp"
 #include "obs/acciones/salida.hpp"
 #include "obs/audio/cadena.hpp"
 #include "obs/canal.hpp"
@@ -119,6 +122,22 @@ QCoro::Task<ResultadoRecibo> preparar_micro(Canal& canal, std::string perfil, st
     co_return acc::recibo_preparar_micro(cadena, cuando);
 }
 
+// estudio.probar_alerta: an unknown kind shows the follower's sample. Never
+// while live: the whole audience would see it.
+QCoro::Task<ResultadoRecibo> probar_alerta(Canal& canal, std::string tipo, std::string idioma, std::uint64_t cuando) {
+    auto leido = obs::alertas::leer_tipo_alerta(nlohmann::json(tipo));
+    const auto elegido = leido ? *leido : obs::alertas::TipoAlerta::Seguidor;
+    auto muestra = chat::alerta_de_ejemplo(elegido, idioma == "en");
+    auto estado = co_await canal.una(obs::pedido("GetStreamStatus"));
+    if (!estado) co_return lib::falla(estado.error());
+    if (estado->is_object() && estado->value("outputActive", nlohmann::json()) == true)
+        co_return obs::error_obs(obs::TipoErrorObs::Rechazada,
+                                 "En directo no lanzo alertas de prueba: las vería todo el público. Pruébala cuando "
+                                 "acabes de emitir.");
+    auto mostrada = co_await obs::alertas::mostrar_alerta(canal, std::move(muestra));
+    co_return acc::recibo_probar_alerta(mostrada, obs::alertas::texto_tipo(elegido), cuando);
+}
+
 // Each entry reads its arguments and calls the handler, which copies them
 // into its own frame before it first suspends.
 using Manejador = QCoro::Task<ResultadoRecibo> (*)(Canal&, const Contexto&);
@@ -128,7 +147,11 @@ struct Entrada {
     Manejador manejar;
 };
 
-const std::array<Entrada, 17> TABLA = {{
+const std::array<Entrada, 18> TABLA = {{
+    {"estudio.probar_alerta",
+     [](Canal& c, const Contexto& x) {
+         return probar_alerta(c, argumento_texto(*x.args, "tipo"), argumento_texto(*x.args, "idioma"), x.cuando);
+     }},
     {"obs.cambiar_escena",
      [](Canal& c, const Contexto& x) {
          return acc::cambiar_escena(c, x.carpeta, argumento_texto(*x.args, "escena"), x.cuando);
@@ -199,9 +222,9 @@ const Entrada* entrada_de(std::string_view accion) {
 
 // Catalogue actions whose part of the program is not in this build yet: they
 // are answered plainly, before OBS is even looked at.
-constexpr std::array<std::string_view, 9> PENDIENTES = {
+constexpr std::array<std::string_view, 8> PENDIENTES = {
     "estudio.disenar_a_medida", "estudio.montar_directo", "estudio.montar_escena",
-    "estudio.probar_alerta",    "estudio.reloj",          "estudio.chat",
+    "estudio.reloj",            "estudio.chat",
     "estudio.cuenta_atras",     "estudio.viewers",        "estudio.capa_alertas",
 };
 

@@ -10,10 +10,12 @@
 #include "estudio/comandos.hpp"
 #include "obs/acciones/comandos.hpp"
 #include "obs/comandos.hpp"
+#include "obs/mod/comandos.hpp"
 #include "obs/respaldo/comandos.hpp"
 #include "programas/comandos.hpp"
 #include "shell_commands/comandos.hpp"
 #include "shell_updater/comandos.hpp"
+#include "twitch_cuenta/comandos.hpp"
 
 namespace programa {
 
@@ -32,6 +34,8 @@ void registrar_todos(lib::Tabla& tabla, lib::Estados& estados) {
     cuenta::registrar(tabla);
     crecer::registrar(tabla);
     shell_updater::registrar(tabla);
+    obs::mod::registrar(tabla, estados);
+    twitch_cuenta::registrar(tabla);
 }
 
 }  // namespace programa

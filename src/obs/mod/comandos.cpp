@@ -1,0 +1,78 @@
+#include "obs/mod/comandos.hpp"
+
+#include "lib/idioma.hpp"
+#include "obs/estado.hpp"
+#include "obs/mod/alertas.hpp"
+#include "obs/mod/externa.hpp"
+#include "obs/mod/productores.hpp"
+
+namespace obs::mod {
+
+namespace {
+
+std::shared_ptr<EstadoObs> obs_de(const lib::Llamada& l) { return l.estados ? l.estados->de<EstadoObs>() : nullptr; }
+std::shared_ptr<EstadoAlertas> alertas_de(const lib::Llamada& l) {
+    return l.estados ? l.estados->de<EstadoAlertas>() : nullptr;
+}
+
+lib::Respuesta sin_obs() { return lib::rechazo(std::string(textos::NO_CONECTADO)); }
+
+}  // namespace
+
+QCoro::Task<lib::Respuesta> alertas_encender(lib::Llamada llamada) {
+    auto obs = obs_de(llamada);
+    auto estado = alertas_de(llamada);
+    if (!obs || !estado) co_return lib::rechazo(std::string(SIN_OBS_PREVIO));
+    auto r = co_await encender(obs, estado, llamada.texto("canal"));
+    if (!r) co_return lib::rechazo(r.error());
+    co_return nlohmann::json(*r);
+}
+
+QCoro::Task<lib::Respuesta> alertas_estado(lib::Llamada llamada) {
+    auto estado = alertas_de(llamada);
+    if (!estado) co_return nlohmann::json(nullptr);
+    auto canal = co_await estado_alertas(estado);
+    co_return canal ? nlohmann::json(*canal) : nlohmann::json(nullptr);
+}
+
+QCoro::Task<lib::Respuesta> alertas_apagar(lib::Llamada llamada) {
+    if (auto estado = alertas_de(llamada)) co_await apagar(estado);
+    co_return nlohmann::json(nullptr);
+}
+
+QCoro::Task<lib::Respuesta> alertas_probar(lib::Llamada llamada) {
+    auto tipo = alertas::leer_tipo_alerta(llamada.valor("tipo"));
+    if (!tipo) co_return lib::rechazo(tipo.error());
+    auto obs = obs_de(llamada);
+    if (!obs) co_return sin_obs();
+    auto r = co_await probar_alerta(obs, *tipo, lib::idioma_ingles());
+    if (!r) co_return lib::rechazo(r.error());
+    co_return nlohmann::json(nullptr);
+}
+
+QCoro::Task<lib::Respuesta> alertas_conectar_externa(lib::Llamada llamada) {
+    auto obs = obs_de(llamada);
+    if (!obs) co_return sin_obs();
+    auto r = co_await conectar_externa(obs, llamada.texto_opcional("escena"), llamada.texto("url"));
+    if (!r) co_return lib::rechazo(r.error());
+    co_return lib::en_orden(escribir_respuesta(*r));
+}
+
+void registrar(lib::Tabla& tabla, lib::Estados& estados) {
+    using lib::Lector;
+    estados.instalar<EstadoObs>();
+    auto alertas = estados.instalar<EstadoAlertas>();
+    if (!alertas->lanzar_chat) alertas->lanzar_chat = &lanzar_lector_chat;
+    if (!alertas->lanzar_seguidores) alertas->lanzar_seguidores = &lanzar_seguidores;
+    tabla.agregar(lib::asincrono("alertas_encender", {{"canal", Lector::Texto}}, &alertas_encender,
+                                 {"EstadoObs", "EstadoAlertas"}));
+    tabla.agregar(lib::asincrono("alertas_estado", {}, &alertas_estado, {"EstadoAlertas"}));
+    tabla.agregar(lib::asincrono("alertas_apagar", {}, &alertas_apagar, {"EstadoAlertas"}));
+    tabla.agregar(lib::asincrono("alertas_probar", {{"tipo", Lector::Estructura, alertas::validar_tipo_alerta}},
+                                 &alertas_probar, {"EstadoObs"}));
+    tabla.agregar(lib::asincrono("alertas_conectar_externa",
+                                 {{"escena", Lector::TextoOpcional}, {"url", Lector::Texto}},
+                                 &alertas_conectar_externa, {"EstadoObs"}));
+}
+
+}  // namespace obs::mod

@@ -1,0 +1,123 @@
+#include "twitch_cuenta/sesion.hpp"
+
+#include "json/campos.hpp"
+#include "json/escritor.hpp"
+#include "json/lector.hpp"
+#include "lib/base/archivos.hpp"
+#include "lib/base/utf8.hpp"
+#include "nube/secreto.hpp"
+#include "plataforma/datos.hpp"
+
+namespace twitch_cuenta {
+
+namespace {
+
+// A session is a few hundred bytes; the app file a few dozen.
+constexpr std::size_t kTopeArchivo = 64 * 1024;
+
+struct ArchivoApp {
+    static constexpr std::string_view nombre_json = "ArchivoApp";
+    std::string clientId;
+    template <class V, class R>
+    static void campos(V& v, R& r) {
+        v.requerido("clientId", r.clientId);
+    }
+};
+
+std::optional<std::string> leer_texto(const std::filesystem::path& ruta) {
+    auto t = lib::leer_archivo(ruta, kTopeArchivo);
+    if (!t.ok() || !lib::utf8::valido(*t)) return std::nullopt;
+    return std::move(t).valor();
+}
+
+}  // namespace
+
+std::optional<std::string> normalizar_client_id(std::string_view texto) {
+    const std::string_view t = lib::utf8::recortar(texto);
+    if (t.size() < 20 || t.size() > 40) return std::nullopt;
+    std::string r;
+    r.reserve(t.size());
+    for (char c : t) {
+        const bool digito = c >= '0' && c <= '9';
+        const bool letra = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!digito && !letra) return std::nullopt;
+        r.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+    return r;
+}
+
+std::filesystem::path ruta_app() { return plataforma::ruta_datos("twitch-app.json"); }
+std::filesystem::path ruta_sesion() { return plataforma::ruta_datos("twitch.json"); }
+
+std::optional<std::string> leer_client_id() {
+    auto texto = leer_texto(ruta_app());
+    if (!texto) return std::nullopt;
+    auto a = json::leer<ArchivoApp>(*texto);
+    if (!a.ok()) return std::nullopt;
+    return normalizar_client_id(a->clientId);
+}
+
+lib::Resultado<std::string> guardar_client_id(std::string_view texto) {
+    auto id = normalizar_client_id(texto);
+    if (!id) return lib::falla(kClientIdNoValido);
+    auto ruta = plataforma::preparar_datos("twitch-app.json");
+    if (!ruta.ok()) return lib::falla(ruta.error());
+    auto escrito = lib::escribir_archivo_atomico(*ruta, json::compacto(json::a_ordenado(ArchivoApp{*id})));
+    if (!escrito.ok()) return lib::falla(escrito.error());
+    return *id;
+}
+
+std::string sesion_a_json(const SesionTwitch& s) { return json::compacto(json::a_ordenado(s)); }
+
+std::optional<SesionTwitch> sesion_de_json(std::string_view texto) {
+    auto s = json::leer<SesionTwitch>(texto);
+    if (!s.ok()) return std::nullopt;
+    return std::move(s).valor();
+}
+
+std::optional<SesionTwitch> leer_sesion(const std::filesystem::path& ruta) {
+    auto texto = leer_texto(ruta);
+    if (!texto) return std::nullopt;
+    auto plano = nube::leer_secreto(*texto);
+    if (!plano.ok()) return std::nullopt;
+    return sesion_de_json(*plano);
+}
+
+lib::Resultado<void> guardar_sesion(const std::filesystem::path& ruta, const SesionTwitch& s) {
+    auto protegido = nube::guardar_secreto(sesion_a_json(s));
+    if (!protegido.ok()) return lib::falla(protegido.error());
+    return lib::escribir_archivo_atomico(ruta, *protegido);
+}
+
+lib::CerrojoAsync& cerrojo_sesion() {
+    static lib::CerrojoAsync c;
+    return c;
+}
+
+namespace {
+std::uint64_t& contador_generacion() {
+    static std::uint64_t g = 0;
+    return g;
+}
+}  // namespace
+
+std::uint64_t generacion() { return contador_generacion(); }
+void nueva_generacion() { ++contador_generacion(); }
+
+EstadoTwitch leer_estado() {
+    EstadoTwitch e;
+    e.clientId = leer_client_id();
+    if (auto s = leer_sesion(ruta_sesion())) e.cuenta = s->cuenta.login;
+    return e;
+}
+
+nlohmann::ordered_json estado_a_json(const EstadoTwitch& e) {
+    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+    j["clientId"] = json::o_nulo(e.clientId);
+    j["clientIdDeFabrica"] = e.clientIdDeFabrica;
+    j["cuenta"] = json::o_nulo(e.cuenta);
+    j["aviso"] = json::o_nulo(e.aviso);
+    return j;
+}
+
+}  // namespace twitch_cuenta
