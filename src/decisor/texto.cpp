@@ -54,6 +54,10 @@ bool caracter_de_palabra(char32_t c) {
 
 }  // namespace
 
+bool palabra_vacia(std::string_view palabra) {
+    return std::find(VACIAS.begin(), VACIAS.end(), palabra) != VACIAS.end();
+}
+
 std::string normalizar(std::string_view texto) {
     std::string salida;
     salida.reserve(texto.size());

@@ -38,6 +38,9 @@ std::optional<std::string> mismo_nombre(std::string_view dicho, const std::vecto
 // nothing is that close.
 std::optional<std::string> nombre_parecido(std::string_view dicho, const std::vector<std::string>& conocidos);
 
+// One of the 32 stop words of the keywords ("el", "la", "que", "porfa"…).
+bool palabra_vacia(std::string_view palabra);
+
 // Keywords: maximal runs of word characters (ASCII letters and digits, and
 // from U+00AA on every letter or digit) at least 3 bytes long that are not
 // one of the stop words. `pos` is where the search starts and is moved past

@@ -16,6 +16,7 @@
 #include "shell_commands/comandos.hpp"
 #include "shell_updater/comandos.hpp"
 #include "twitch_cuenta/comandos.hpp"
+#include "telegram/comandos.hpp"
 
 namespace programa {
 
@@ -36,6 +37,7 @@ void registrar_todos(lib::Tabla& tabla, lib::Estados& estados) {
     shell_updater::registrar(tabla);
     obs::mod::registrar(tabla, estados);
     twitch_cuenta::registrar(tabla);
+    telegram::registrar(tabla, estados);
 }
 
 }  // namespace programa

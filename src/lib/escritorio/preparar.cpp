@@ -31,6 +31,7 @@
 #include "lib/ventana_modo.hpp"
 #include "nube/alta.hpp"
 #include "shell_commands/salida.hpp"
+#include "telegram/comandos.hpp"
 
 namespace lib {
 namespace {
@@ -144,7 +145,11 @@ Resultado<void> preparar(Aplicacion& app) {
         if (!colocada) std::fputs(linea_fallo_colocacion(modo, colocada.error()).c_str(), stderr);
     }
 
-    // 8. The remote controls left on (Telegram, Stream Deck) start here as they land.
+    // 8. The remote controls left on start here, Telegram first; each only
+    // spawns its task, and a failure is only printed on standard error.
+    if (app.estados) {
+        en_fondo([estados = app.estados] { telegram::arrancar_al_inicio(*estados); });
+    }
     return {};
 }
 

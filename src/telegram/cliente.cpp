@@ -1,0 +1,172 @@
+#include "telegram/cliente.hpp"
+
+#include <charconv>
+#include <mutex>
+
+#include "obs/parada.hpp"
+
+namespace telegram {
+
+namespace {
+
+std::mutex cerrojo_base;
+std::optional<std::string>& base_cambiada() {
+    static std::optional<std::string> b;
+    return b;
+}
+
+std::string decimal(std::int64_t n) {
+    char buf[24];
+    auto [fin, ec] = std::to_chars(buf, buf + sizeof buf, n);
+    (void)ec;
+    return std::string(buf, static_cast<std::size_t>(fin - buf));
+}
+
+// One call; a network failure or a body that is not JSON as its fixed text.
+QCoro::Task<lib::Resultado<Contestacion>> llamar(lib::http::Cliente& cliente, lib::http::Peticion p,
+                                                 std::string token) {
+    std::vector<std::string> secretos;
+    secretos.push_back(std::move(token));
+    auto r = co_await lib::http::enviar(cliente, std::move(p), std::move(secretos));
+    if (const auto* fallo = std::get_if<lib::http::Fallo>(&r)) {
+        if (*fallo == lib::http::Fallo::Grande) co_return lib::falla(std::string(textos::RARO));
+        co_return lib::falla(std::string(textos::NO_CONTESTA));
+    }
+    const auto& respuesta = std::get<lib::http::Respuesta>(r);
+    auto c = leer_contestacion(respuesta.estado, respuesta.cuerpo);
+    if (!c) co_return lib::falla(std::string(textos::RARO));
+    co_return std::move(*c);
+}
+
+std::string texto_de_rechazo(const Contestacion& c) {
+    if (c.codigo == 401 || c.codigo == 404) return std::string(textos::TOKEN_MALO);
+    if (c.codigo == 403) return std::string(textos::BLOQUEADO);
+    if (c.codigo == 400 && c.descripcion.find("chat not found") != std::string::npos)
+        return std::string(textos::SIN_CHAT);
+    return "Telegram: " + (c.descripcion.empty() ? std::string("error") : c.descripcion);
+}
+
+}  // namespace
+
+std::string base_api() {
+    std::lock_guard g(cerrojo_base);
+    if (base_cambiada()) return *base_cambiada();
+    return "https://api.telegram.org";
+}
+
+#ifdef DAVID_DIRECCIONES_PRUEBA
+void fijar_base_pruebas(std::optional<std::string> base) {
+    std::lock_guard g(cerrojo_base);
+    base_cambiada() = std::move(base);
+}
+#endif
+
+std::string direccion(std::string_view base, std::string_view token, std::string_view metodo) {
+    std::string s(base);
+    s += "/bot";
+    s += token;
+    s += '/';
+    s += metodo;
+    return s;
+}
+
+std::string consulta_sondeo(std::int64_t offset, int espera) {
+    return lib::http::formulario(
+        {{"offset", decimal(offset)}, {"timeout", decimal(espera)}, {"allowed_updates", "[\"message\"]"}});
+}
+
+QCoro::Task<lib::Resultado<std::string>> nombre_bot(std::string base, std::string token) {
+    auto cliente = lib::http::cliente(kLimite);
+    if (!cliente) co_return lib::falla(std::string(textos::NO_CONTESTA));
+    lib::http::Peticion p;
+    p.url = direccion(base, token, "getMe");
+    auto c = co_await llamar(*cliente, std::move(p), token);
+    if (!c) co_return lib::falla(c.error());
+    if (!c->entregada()) {
+        // Only a wrong token gets 401 (or 404 for one of a shape the server
+        // refuses); a flood wait or a broken server is not the token's fault.
+        if (c->codigo == 429 || c->codigo >= 500) co_return lib::falla(texto_de_rechazo(*c));
+        co_return lib::falla(std::string(textos::TOKEN_MALO));
+    }
+    if (c->resultado.is_object()) {
+        auto it = c->resultado.find("username");
+        if (it != c->resultado.end() && it->is_string() && !it->get_ref<const std::string&>().empty())
+            co_return it->get<std::string>();
+    }
+    co_return std::string("tu bot");
+}
+
+QCoro::Task<lib::Resultado<void>> enviar_mensaje_en(lib::http::Cliente& cliente, std::string base,
+                                                    std::string token, std::int64_t chat, std::string texto,
+                                                    Dormir dormir) {
+    nlohmann::ordered_json cuerpo;
+    cuerpo["chat_id"] = chat;
+    cuerpo["text"] = cortar_utf16(texto, kMaximoMensaje);
+    const std::string json = cuerpo.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    for (int intento = 0;; ++intento) {
+        lib::http::Peticion p;
+        p.metodo = "POST";
+        p.url = direccion(base, token, "sendMessage");
+        p.cuerpo = json;
+        auto c = co_await llamar(cliente, std::move(p), token);
+        if (!c) co_return lib::falla(c.error());
+        if (c->entregada()) co_return {};
+        // Nothing succeeds before the flood wait is over: wait exactly that
+        // long, once, when it is short enough for a chat answer.
+        if (c->codigo == 429 && c->reintentar && intento == 0) {
+            if (*c->reintentar > kEsperaMaximaEnvio) co_return lib::falla(std::string(textos::ESPERA_LARGA));
+            const bool parado = dormir ? co_await dormir(std::chrono::seconds(*c->reintentar)) : false;
+            if (parado) co_return lib::falla(std::string(textos::NO_CONTESTA));
+            continue;
+        }
+        co_return lib::falla(texto_de_rechazo(*c));
+    }
+}
+
+QCoro::Task<lib::Resultado<void>> enviar_mensaje(std::string base, std::string token, std::int64_t chat,
+                                                 std::string texto) {
+    auto cliente = lib::http::cliente(kLimite);
+    if (!cliente) co_return lib::falla(std::string(textos::NO_CONTESTA));
+    Dormir dormir = [](std::chrono::milliseconds t) -> QCoro::Task<bool> {
+        auto [parada, escucha] = obs::nueva_parada();
+        co_return co_await escucha.dormir(t);
+    };
+    co_return co_await enviar_mensaje_en(*cliente, std::move(base), std::move(token), chat, std::move(texto),
+                                         std::move(dormir));
+}
+
+QCoro::Task<Sondeo> pedir_updates(lib::http::Cliente& cliente, std::string base, std::string token,
+                                  std::int64_t offset, int espera) {
+    using T = FalloSondeo::Tipo;
+    lib::http::Peticion p;
+    p.url = direccion(base, token, "getUpdates") + "?" + consulta_sondeo(offset, espera);
+    auto c = co_await llamar(cliente, std::move(p), token);
+    if (!c) {
+        const bool raro = c.error() == textos::RARO;
+        co_return FalloSondeo{raro ? T::Raro : T::Red, c.error(), 0};
+    }
+    if (!c->entregada()) {
+        if (c->codigo == 401) co_return FalloSondeo{T::Token, std::string(textos::TOKEN_MALO), 0};
+        if (c->codigo == 429 && c->reintentar)
+            co_return FalloSondeo{T::Esperar, "Telegram: " + c->descripcion, *c->reintentar};
+        if (c->codigo == 409) {
+            if (es_conflicto_webhook(*c)) co_return FalloSondeo{T::Webhook, "Telegram: " + c->descripcion, 0};
+            co_return FalloSondeo{T::OtroLector, std::string(textos::OTRO_LECTOR), 0};
+        }
+        co_return FalloSondeo{T::Otro, "Telegram: " + (c->descripcion.empty() ? std::string("error") : c->descripcion), 0};
+    }
+    std::vector<nlohmann::json> updates;
+    if (c->resultado.is_array())
+        for (auto& e : c->resultado) updates.push_back(std::move(e));
+    co_return updates;
+}
+
+QCoro::Task<bool> borrar_webhook(lib::http::Cliente& cliente, std::string base, std::string token) {
+    lib::http::Peticion p;
+    p.metodo = "POST";
+    p.url = direccion(base, token, "deleteWebhook");
+    auto c = co_await llamar(cliente, std::move(p), token);
+    co_return c.ok() && c->entregada();
+}
+
+}  // namespace telegram
