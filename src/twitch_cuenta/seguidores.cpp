@@ -208,7 +208,7 @@ QCoro::Task<FinIntento> intento(Escuchador* e) {
         }
         Instante hasta = e->proxima_validacion;
         if (proxima_suscripcion) hasta = std::min(hasta, *proxima_suscripcion);
-        auto m = co_await e->actual->recibir(std::chrono::duration_cast<std::chrono::milliseconds>(hasta - ahora) + 1ms);
+        auto m = co_await e->actual->recibir(std::chrono::ceil<std::chrono::milliseconds>(hasta - ahora));
         if (!m.ok()) {
             if (m.error().tipo == FalloWs::Tiempo) continue;
             auto t = texto_de_lectura(m.error());
