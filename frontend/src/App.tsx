@@ -3,6 +3,7 @@ import { useConversacion } from "./agente/conversacion/useConversacion";
 import { VistaConversacion } from "./agente/conversacion/VistaConversacion";
 import { VistaIa } from "./agente/proveedor/VistaIa";
 import { useAlertas } from "./alertas/useAlertas";
+import { useAutoclip } from "./alertas/useAutoclip";
 import { VistaAlertas } from "./alertas/VistaAlertas";
 import { shell } from "./appshell";
 import { relojReal, type Reloj } from "./comun/reloj";
@@ -43,6 +44,7 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
   const nube = useNube(reloj);
   const conversacion = useConversacion(reloj);
   const alertas = useAlertas();
+  const autoclip = useAutoclip();
   const conversacionVista = useRef(false);
   if (pestana === "conversacion") conversacionVista.current = true;
   const pcVista = useRef(false);
@@ -105,7 +107,7 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
         {pestana === "respaldos" ? <VistaRespaldos control={enlace} vivo={vivo} restauracion={restauracion} cerrando={cerrando} reloj={reloj} /> : null}
         {pestana === "dispositivos" ? <VistaDispositivos /> : null}
         {pestana === "disenos" ? <VistaDisenos reloj={reloj} /> : null}
-        {pestana === "alertas" ? <VistaAlertas estado={alertas} /> : null}
+        {pestana === "alertas" ? <VistaAlertas estado={alertas} autoclip={autoclip} /> : null}
         {/* Also kept from its first visit: an install can take minutes. */}
         {pcVista.current ? (
           <div hidden={pestana !== "pc"}>

@@ -6,6 +6,7 @@
 #include <deque>
 #include <unordered_set>
 
+#include "chat_twitch/cola_chat.hpp"
 #include "chat_twitch/decodificar.hpp"
 #include "chat_twitch/registro.hpp"
 #include "lib/ws.hpp"
@@ -42,11 +43,16 @@ private:
     std::deque<std::string> orden_;
 };
 
+// One reader: the alerts reader feeds the alerts queue, the autoclip reader
+// the watcher's chat queue; the connection and its rules are the same.
 struct Lector {
     std::string canal;
-    obs::alertas::EmisorAlertas& emisor;
+    obs::alertas::EmisorAlertas* emisor;
+    EmisorChat* chat;
     const AjustesLector& aj;
     Vistos vistos;
+
+    bool cerrada() const { return emisor ? emisor->cerrada() : chat->cerrada(); }
 };
 
 std::string motivo_de(const lib::ws::ErrorWs& e) {
@@ -109,11 +115,13 @@ Trozo manejar(Lector& l, ConexionWs& c, std::string_view texto) {
             if (de_otro_canal(e)) continue;  // a partner channel's message in a shared chat
         }
         if (auto m = leer_privmsg(pieza)) {
-            apuntar_mensaje(l.canal, MensajeChat{static_cast<std::uint64_t>(std::max<std::int64_t>(
-                                                     0, plataforma::reloj_sistema()->unix_s())),
-                                                 m->nombre, m->texto});
+            MensajeChat linea{static_cast<std::uint64_t>(std::max<std::int64_t>(0, plataforma::reloj_sistema()->unix_s())),
+                              m->nombre, m->texto};
+            if (l.chat) l.chat->ofrecer(linea);
+            apuntar_mensaje(l.canal, std::move(linea));
         }
-        if (auto a = alerta_de_linea(pieza)) l.emisor.ofrecer(std::move(*a));
+        if (!l.emisor) continue;
+        if (auto a = alerta_de_linea(pieza)) l.emisor->ofrecer(std::move(*a));
     }
     return t;
 }
@@ -127,7 +135,7 @@ QCoro::Task<std::optional<std::string>> sesion(Lector& l) {
     std::optional<ConexionWs> nueva;
     bool informado = false;
     for (;;) {
-        if (l.emisor.cerrada()) {
+        if (l.cerrada()) {
             actual.cerrar();
             if (nueva) nueva->cerrar();
             co_return std::nullopt;
@@ -181,7 +189,7 @@ QCoro::Task<std::optional<std::string>> sesion(Lector& l) {
 QCoro::Task<bool> esperar(const Lector& l, std::chrono::milliseconds cuanto) {
     const auto fin = std::chrono::steady_clock::now() + cuanto;
     for (;;) {
-        if (l.emisor.cerrada()) co_return true;
+        if (l.cerrada()) co_return true;
         const auto queda = std::chrono::duration_cast<std::chrono::milliseconds>(fin - std::chrono::steady_clock::now());
         if (queda.count() <= 0) co_return false;
         co_await QCoro::sleepFor(std::min(queda, l.aj.revision));
@@ -232,19 +240,32 @@ Control control_de_linea(std::string_view linea, std::string_view canal) {
     return Control::Nada;
 }
 
-QCoro::Task<void> leer_chat_alertas(std::string canal, obs::alertas::EmisorAlertas emisor, AjustesLector ajustes) {
-    Lector l{std::move(canal), emisor, ajustes, {}};
+namespace {
+
+QCoro::Task<void> leer(Lector& l) {
     std::size_t perdidas = 0;
     for (;;) {
-        if (emisor.cerrada()) co_return;
+        if (l.cerrada()) co_return;
         auto motivo = co_await sesion(l);
         if (!motivo) co_return;
-        ajustes.informar(obs::alertas::Caido{*motivo});
-        const auto espera = ajustes.esperas[std::min<std::size_t>(perdidas, 2)];
+        l.aj.informar(obs::alertas::Caido{*motivo});
+        const auto espera = l.aj.esperas[std::min<std::size_t>(perdidas, 2)];
         ++perdidas;
         const bool cerrada = co_await esperar(l, espera);
         if (cerrada) co_return;
     }
+}
+
+}  // namespace
+
+QCoro::Task<void> leer_chat_alertas(std::string canal, obs::alertas::EmisorAlertas emisor, AjustesLector ajustes) {
+    Lector l{std::move(canal), &emisor, nullptr, ajustes, {}};
+    co_await leer(l);
+}
+
+QCoro::Task<void> leer_chat_autoclip(std::string canal, EmisorChat chat, AjustesLector ajustes) {
+    Lector l{std::move(canal), nullptr, &chat, ajustes, {}};
+    co_await leer(l);
 }
 
 }  // namespace chat_twitch

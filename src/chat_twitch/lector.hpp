@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "chat_twitch/cola_chat.hpp"
 #include "obs/alertas/cola.hpp"
 #include "obs/alertas/tipos.hpp"
 
@@ -62,5 +63,11 @@ Control control_de_linea(std::string_view linea, std::string_view canal);
 
 // `canal` is already normalised. Runs until the queue closes.
 QCoro::Task<void> leer_chat_alertas(std::string canal, obs::alertas::EmisorAlertas emisor, AjustesLector ajustes = {});
+
+// The autoclip chat reader: the same connection, its messages offered to the
+// watcher's chat queue (and kept for the agent's chat read), no alerts. Its
+// reports go through `ajustes.informar` as Conectado and Caido, which the
+// autoclip turns into its own events. Runs until the watcher closes the queue.
+QCoro::Task<void> leer_chat_autoclip(std::string canal, EmisorChat chat, AjustesLector ajustes);
 
 }  // namespace chat_twitch

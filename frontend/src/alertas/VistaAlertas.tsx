@@ -3,15 +3,18 @@ import { Campo } from "../comun/Campo";
 import { textoError } from "../comun/errores";
 import { TextoError } from "../comun/TextoError";
 import { alertasApagar, alertasEncender, alertasEstado, alertasProbar, TIPOS_ALERTA, type TipoAlerta } from "./comandos";
+import { TarjetaAutoclip } from "./TarjetaAutoclip";
 import type { EstadoAlertasVista } from "./useAlertas";
+import type { EstadoAutoclipVista } from "./useAutoclip";
 
 const nombreTipo = (t: TipoAlerta) => TIPOS_ALERTA.find((x) => x.tipo === t)?.nombre ?? t;
 
 // Alerts: the engine that brings Twitch's events to the alerts layer in OBS,
 // the last alerts as they arrive, and a test alert of any kind.
-export function VistaAlertas({ estado }: { estado: EstadoAlertasVista }) {
+export function VistaAlertas({ estado, autoclip }: { estado: EstadoAlertasVista; autoclip: EstadoAutoclipVista }) {
   return (
     <div class="vista alertas">
+      <TarjetaAutoclip estado={autoclip} />
       <TarjetaMotor estado={estado} />
       <TarjetaUltimas estado={estado} />
       <TarjetaPrueba />

@@ -3,6 +3,7 @@
 #include "lib/idioma.hpp"
 #include "obs/estado.hpp"
 #include "obs/mod/alertas.hpp"
+#include "obs/mod/autoclip.hpp"
 #include "obs/mod/externa.hpp"
 #include "obs/mod/productores.hpp"
 
@@ -58,6 +59,51 @@ QCoro::Task<lib::Respuesta> alertas_conectar_externa(lib::Llamada llamada) {
     co_return lib::en_orden(escribir_respuesta(*r));
 }
 
+static std::shared_ptr<EstadoAutoclip> autoclip_de(const lib::Llamada& l) {
+    return l.estados ? l.estados->de<EstadoAutoclip>() : nullptr;
+}
+
+static std::optional<std::string> validar_sensibilidad(const nlohmann::json& valor) {
+    auto r = leer_sensibilidad(valor);
+    if (r) return std::nullopt;
+    return r.error();
+}
+
+QCoro::Task<lib::Respuesta> autoclip_encender(lib::Llamada llamada) {
+    auto obs = obs_de(llamada);
+    auto estado = autoclip_de(llamada);
+    if (!obs || !estado) co_return lib::rechazo(std::string(SIN_OBS_PREVIO));
+    std::optional<vigia::Sensibilidad> sensibilidad;
+    if (auto it = llamada.args.find("sensibilidad"); it != llamada.args.end()) {
+        auto leida = leer_sensibilidad(*it);
+        if (!leida) co_return lib::rechazo(leida.error());
+        sensibilidad = *leida;
+    }
+    auto r = co_await encender_autoclip(obs, estado, sensibilidad, llamada.texto_opcional("canal"));
+    if (!r) co_return lib::rechazo(r.error());
+    co_return nlohmann::json(*r);
+}
+
+QCoro::Task<lib::Respuesta> autoclip_apagar(lib::Llamada llamada) {
+    if (auto estado = autoclip_de(llamada)) co_await apagar_autoclip(estado);
+    co_return nlohmann::json(nullptr);
+}
+
+QCoro::Task<lib::Respuesta> autoclip_estado(lib::Llamada llamada) {
+    auto estado = autoclip_de(llamada);
+    if (!estado) co_return nlohmann::json(nullptr);
+    auto micro = co_await estado_autoclip(estado);
+    co_return micro ? nlohmann::json(*micro) : nlohmann::json(nullptr);
+}
+
+QCoro::Task<lib::Respuesta> autoclip_abrir(lib::Llamada llamada) {
+    auto estado = autoclip_de(llamada);
+    if (!estado) co_return lib::rechazo(std::string("Ese archivo no es uno de los clips que guardó el autoclip."));
+    auto r = abrir_clip(*estado, llamada.texto("ruta"), llamada.booleano("carpeta"));
+    if (!r) co_return lib::rechazo(r.error());
+    co_return nlohmann::json(nullptr);
+}
+
 void registrar(lib::Tabla& tabla, lib::Estados& estados) {
     using lib::Lector;
     estados.instalar<EstadoObs>();
@@ -73,6 +119,16 @@ void registrar(lib::Tabla& tabla, lib::Estados& estados) {
     tabla.agregar(lib::asincrono("alertas_conectar_externa",
                                  {{"escena", Lector::TextoOpcional}, {"url", Lector::Texto}},
                                  &alertas_conectar_externa, {"EstadoObs"}));
+    auto autoclip = estados.instalar<EstadoAutoclip>();
+    if (!autoclip->lanzar_chat) autoclip->lanzar_chat = &lanzar_chat_autoclip;
+    tabla.agregar(lib::asincrono("autoclip_encender",
+                                 {{"sensibilidad", Lector::EnumeracionOpcional, validar_sensibilidad},
+                                  {"canal", Lector::TextoOpcional}},
+                                 &autoclip_encender, {"EstadoObs", "EstadoAutoclip"}));
+    tabla.agregar(lib::asincrono("autoclip_apagar", {}, &autoclip_apagar, {"EstadoAutoclip"}));
+    tabla.agregar(lib::asincrono("autoclip_estado", {}, &autoclip_estado, {"EstadoAutoclip"}));
+    tabla.agregar(lib::asincrono("autoclip_abrir", {{"ruta", Lector::Texto}, {"carpeta", Lector::Booleano}},
+                                 &autoclip_abrir, {"EstadoAutoclip"}));
 }
 
 }  // namespace obs::mod

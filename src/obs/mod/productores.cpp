@@ -8,6 +8,7 @@
 #include "chat_twitch/lector.hpp"
 #include "lib/panico.hpp"
 #include "obs/parada.hpp"
+#include "obs/vigia/evento.hpp"
 #include "twitch_cuenta/seguidores.hpp"
 #include "twitch_cuenta/vigente.hpp"
 
@@ -55,5 +56,14 @@ void lanzar_lector_chat(std::string canal, alertas::EmisorAlertas emisor) {
 }
 
 void lanzar_seguidores(alertas::EmisorAlertas emisor) { lib::lanzar(seguidores(std::move(emisor))); }
+
+void lanzar_chat_autoclip(std::string canal, chat_twitch::EmisorChat emisor) {
+    chat_twitch::AjustesLector ajustes;
+    ajustes.informar = [](alertas::EventoAlerta e) {
+        if (const auto* c = std::get_if<alertas::Conectado>(&e)) vigia::emitir(vigia::ChatConectado{c->canal});
+        if (const auto* c = std::get_if<alertas::Caido>(&e)) vigia::emitir(vigia::ChatCaido{c->motivo});
+    };
+    lib::lanzar(chat_twitch::leer_chat_autoclip(std::move(canal), std::move(emisor), std::move(ajustes)));
+}
 
 }  // namespace obs::mod
