@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "chat_twitch/cola_chat.hpp"
 #include "chat_twitch/registro.hpp"
 #include "fakes/twitch/chat_falso.hpp"
 #include "lib/panico.hpp"
@@ -142,4 +143,44 @@ TEST(LectorChat, ReconnectAbreLaNuevaEnseguidaSinPerderNiRepetir) {
     EXPECT_EQ(l.cuantos<obs::alertas::Caido>(), 0u);
     l.cola.receptor.cerrar();
     prueba::hasta([&] { return l.terminado; });
+}
+
+// The autoclip chat reader: its messages (sender's login and text) reach the
+// watcher's queue, a full queue drops and goes on, no alerts are made, and
+// the reader ends once the watcher closes its queue.
+TEST(LectorChatAutoclip, PasaLosMensajesAlVigilanteYAcabaConSuCola) {
+    prueba::asegurar_aplicacion();
+    chat_twitch::vaciar_registro();
+    prueba::ChatFalso chat;
+    auto cola = chat_twitch::nueva_cola_chat(3);
+    std::vector<obs::alertas::EventoAlerta> eventos;
+    chat_twitch::AjustesLector a;
+    a.url = chat.url();
+    a.limite_conexion = 2s;
+    a.esperas = {30ms, 60ms, 90ms};
+    a.revision = 20ms;
+    a.informar = [&](obs::alertas::EventoAlerta e) { eventos.push_back(std::move(e)); };
+    bool terminado = false;
+    lib::lanzar([](bool* fin, chat_twitch::EmisorChat e, chat_twitch::AjustesLector aj) -> QCoro::Task<void> {
+        co_await chat_twitch::leer_chat_autoclip("ana", std::move(e), std::move(aj));
+        *fin = true;
+    }(&terminado, std::move(cola.emisor), std::move(a)));
+    prueba::hasta([&] { return !eventos.empty(); });
+    EXPECT_TRUE(std::holds_alternative<obs::alertas::Conectado>(eventos[0]));
+
+    chat.enviar({SUB, "@id=m2;display-name=Vi :viewer!viewer@viewer.tmi.twitch.tv PRIVMSG #ana :JAJAJA :D",
+                 "@id=m3 :otra!otra@otra.tmi.twitch.tv PRIVMSG #ana :", "@id=m4 :b!b@b PRIVMSG #ana :uno",
+                 "@id=m5 :c!c@c PRIVMSG #ana :dos (no cabe)"});
+    prueba::hasta([&] { return cola.receptor.pendientes() == 3; });
+    auto m = cola.receptor.tomar();
+    EXPECT_EQ(m->usuario, "viewer");
+    EXPECT_EQ(m->texto, "JAJAJA :D");
+    EXPECT_EQ(cola.receptor.tomar()->usuario, "otra");
+    EXPECT_EQ(cola.receptor.tomar()->texto, "uno");
+    EXPECT_FALSE(cola.receptor.tomar());
+    EXPECT_EQ(eventos.size(), 1u);
+
+    cola.receptor.cerrar();
+    chat.enviar({"PING :x"});
+    prueba::hasta([&] { return terminado; });
 }
