@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "lib/eventos.hpp"
 #include "lib/panico.hpp"
@@ -102,8 +103,29 @@ TEST_F(AutoclipReal, UnTonoEnDirectoGuardaUnClipDeVerdad) {
     ASSERT_TRUE(d.crear_entrada("Escena", "Tono", "ffmpeg_source",
                                 {{"local_file", wav.string()}, {"is_local_file", true}, {"looping", true}})
                     .ok());
+    // A keyframe every second (the harness's profile has one every 25 s): an
+    // output that joins a running encoder starts at its next keyframe, so the
+    // stream and the buffer both have frames within a second.
+    struct Volver {
+        prueba::ObsDirecto& d;
+        std::vector<std::pair<std::string, Json>> valores;
+        ~Volver() {
+            for (const auto& [nombre, valor] : valores)
+                (void)d.pedir("SetProfileParameter", {{"parameterCategory", "SimpleOutput"}, {"parameterName", nombre},
+                                                      {"parameterValue", valor.is_string() ? valor : Json("")}});
+        }
+    } volver{d, {}};
+    for (const auto& [nombre, valor] : {std::pair<std::string, std::string>{"UseAdvanced", "true"}, {"x264Settings", "keyint=10"}}) {
+        const Json previo = d.exigir("GetProfileParameter", {{"parameterCategory", "SimpleOutput"}, {"parameterName", nombre}});
+        volver.valores.emplace_back(nombre, previo.value("parameterValue", Json("")));
+        d.exigir("SetProfileParameter", {{"parameterCategory", "SimpleOutput"}, {"parameterName", nombre}, {"parameterValue", valor}});
+    }
     ASSERT_TRUE(d.emitir_a(real.rtmp, "autoclip").ok());
     ASSERT_TRUE(d.empezar_emision().ok());
+    (void)d.pedir("StartReplayBuffer");
+    ASSERT_TRUE(d.esperar("GetReplayBufferStatus", nullptr, [](const Json& j) { return j.value("outputActive", false); }).ok());
+    // A few seconds of frames in the buffer, so that the first moment has something to save.
+    std::this_thread::sleep_for(3s);
 
     // The watcher's own session, as the switch opens it.
     auto abierta = prueba::correr(obs::cliente::abrir(real.url), 10s);
@@ -111,8 +133,6 @@ TEST_F(AutoclipReal, UnTonoEnDirectoGuardaUnClipDeVerdad) {
     auto conexion = std::make_shared<std::optional<obs::ClienteObs>>(std::move(abierta).valor());
     auto id = prueba::correr(obs::protocolo::identificarse(obs::mod::SUSCRIPCION_AUTOCLIP, **conexion, real.contrasena), 10s);
     ASSERT_TRUE(id.ok()) << id.error().mensaje;
-    (void)d.pedir("StartReplayBuffer");
-    ASSERT_TRUE(d.esperar("GetReplayBufferStatus", nullptr, [](const Json& j) { return j.value("outputActive", false); }).ok());
 
     obs::vigia::Publicador pub;
     pub.carpeta_historial = [this]() -> std::optional<std::filesystem::path> { return dir; };
@@ -199,7 +219,8 @@ TEST_F(AutoclipReal, OBSSeCierraYVuelveYElVigilanteSigueSiendoElMismo) {
 
     d.cerrar();
     ASSERT_TRUE(d.conectar(prueba::obs_real()).ok());
-    EXPECT_TRUE(d.exigir("GetReplayBufferStatus").value("outputActive", false)) << "the buffer is back on after OBS came back";
+    // The buffer is recording again after OBS came back (OBS may say so a moment after the start).
+    EXPECT_TRUE(d.esperar("GetReplayBufferStatus", nullptr, [](const Json& j) { return j.value("outputActive", false); }).ok());
     EXPECT_EQ(*llamar("autoclip_apagar"), nullptr);
     prueba::hasta([&] { return fines.size() == 1; }, 5s);
     EXPECT_EQ(fines[0], nullptr);
