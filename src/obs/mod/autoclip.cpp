@@ -46,10 +46,13 @@ struct Sesion {
 QCoro::Task<lib::Resultado<Sesion>> abrir_sesion(std::shared_ptr<EstadoObs> obs, const UltimaConexion& ultima,
                                                  std::function<std::optional<std::filesystem::path>()> carpeta,
                                                  std::string* micro) {
-    auto abierta = co_await cliente::abrir(ultima.url, obs->reloj);
+    std::string url = ultima.url;
+    auto reloj = obs->reloj;
+    auto abierta = co_await cliente::abrir(std::move(url), std::move(reloj));
     if (!abierta) co_return lib::falla(abierta.error().mensaje);
     ClienteObs cliente = std::move(abierta).valor();
-    auto id = co_await protocolo::identificarse(SUSCRIPCION_AUTOCLIP, cliente, ultima.contrasena);
+    std::optional<std::string> clave = ultima.contrasena;
+    auto id = co_await protocolo::identificarse(SUSCRIPCION_AUTOCLIP, cliente, std::move(clave));
     if (!id) co_return lib::falla(id.error().mensaje);
     if (micro) {
         auto m = co_await vigia::buscar_micro(cliente);
@@ -60,7 +63,8 @@ QCoro::Task<lib::Resultado<Sesion>> abrir_sesion(std::shared_ptr<EstadoObs> obs,
     auto repeticion = co_await protocolo::peticion(cliente, std::move(tipo_repeticion));
     if (!activo(repeticion)) {
         auto canal = canal_de(cliente);
-        auto encendida = co_await clips::activar_clips(*canal, plataforma::ahora_unix());
+        const std::uint64_t ahora = plataforma::ahora_unix();
+        auto encendida = co_await clips::activar_clips(*canal, ahora);
         if (!encendida) co_return lib::falla(encendida.error().mensaje);
         if (auto c = carpeta ? carpeta() : std::nullopt) (void)acciones::historial::anotar(*c, *encendida);
     }
@@ -121,7 +125,8 @@ QCoro::Task<void> tarea_autoclip(std::shared_ptr<EstadoObs> obs, std::shared_ptr
                 ultima = *acceso;
             }
             if (!ultima) continue;
-            auto sesion = co_await abrir_sesion(obs, *ultima, carpeta_de(*estado), nullptr);
+            auto carpeta = carpeta_de(*estado);
+            auto sesion = co_await abrir_sesion(obs, *ultima, std::move(carpeta), nullptr);
             if (!sesion) continue;
             if (parada.pedida()) {
                 cliente::cerrar(std::move(sesion->cliente));
@@ -203,7 +208,8 @@ QCoro::Task<lib::Resultado<std::string>> encender_autoclip(std::shared_ptr<Estad
     if (!ultima) co_return lib::falla(std::string(SIN_OBS_PREVIO));
 
     std::string micro;
-    auto sesion = co_await abrir_sesion(obs, *ultima, carpeta_de(*estado), &micro);
+    auto carpeta = carpeta_de(*estado);
+    auto sesion = co_await abrir_sesion(obs, *ultima, std::move(carpeta), &micro);
     if (!sesion) co_return lib::falla(sesion.error());
 
     auto lleno = estado->ranura.llenar(micro);

@@ -177,7 +177,8 @@ QCoro::Task<void> Vigia::decidir_sonido(float sobre) {
         }
     }
     if (clips_ultima_hora(ahora) >= CLIPS_POR_HORA) co_return;
-    co_await guardar(sobre, std::nullopt);
+    std::optional<float> con_sonido = sobre, sin_chat;
+    co_await guardar(con_sonido, sin_chat);
 }
 
 QCoro::Task<void> Vigia::decidir_chat(float x) {
@@ -193,7 +194,8 @@ QCoro::Task<void> Vigia::decidir_chat(float x) {
         }
     }
     if (clips_ultima_hora(ahora) >= CLIPS_POR_HORA) co_return;
-    co_await guardar(std::nullopt, x);
+    std::optional<float> sin_sonido, con_chat = x;
+    co_await guardar(sin_sonido, con_chat);
 }
 
 QCoro::Task<void> Vigia::guardar(std::optional<float> sobre, std::optional<float> x) {
