@@ -7,7 +7,9 @@ import { useAutoclip } from "./alertas/useAutoclip";
 import { VistaAlertas } from "./alertas/VistaAlertas";
 import { shell } from "./appshell";
 import { relojReal, type Reloj } from "./comun/reloj";
+import { VistaAMedida } from "./estudio/a_medida/VistaAMedida";
 import { VistaDisenos } from "./estudio/disenos/VistaDisenos";
+import { VistaMontaje } from "./estudio/montaje/VistaMontaje";
 import { VistaDispositivos } from "./estudio/VistaDispositivos";
 import { AvisoApagado, PildoraNube } from "./nube/EstadoNube";
 import { useNube } from "./nube/useNube";
@@ -27,7 +29,19 @@ import { ModoVentana } from "./ventana/ModoVentana";
 import { Registro } from "./ventana/Registro";
 import { useCerrando } from "./ventana/salida";
 
-type Pestana = "obs" | "conversacion" | "acciones" | "respaldos" | "dispositivos" | "disenos" | "alertas" | "pc" | "ia" | "registro";
+type Pestana =
+  | "obs"
+  | "conversacion"
+  | "acciones"
+  | "respaldos"
+  | "dispositivos"
+  | "disenos"
+  | "amedida"
+  | "montaje"
+  | "alertas"
+  | "pc"
+  | "ia"
+  | "registro";
 
 // `reloj`: the page's timers, a manual clock in tests.
 export function App({ reloj = relojReal }: { reloj?: Reloj }) {
@@ -47,6 +61,8 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
   const autoclip = useAutoclip();
   const conversacionVista = useRef(false);
   if (pestana === "conversacion") conversacionVista.current = true;
+  const aMedidaVista = useRef(false);
+  if (pestana === "amedida") aMedidaVista.current = true;
   const pcVista = useRef(false);
   if (pestana === "pc") pcVista.current = true;
   const conPuente = shell() !== null;
@@ -76,6 +92,8 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
           {boton("dispositivos", "Dispositivos")}
           {boton("disenos", "Diseños")}
           {boton("alertas", "Alertas")}
+          {boton("amedida", "Diseño a medida")}
+          {boton("montaje", "Montaje")}
           {boton("pc", "PC")}
           {boton("ia", "IA")}
           {boton("registro", "Registro", errores.sinVer > 0 && pestana !== "registro" ? String(errores.sinVer) : undefined)}
@@ -108,6 +126,13 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
         {pestana === "dispositivos" ? <VistaDispositivos /> : null}
         {pestana === "disenos" ? <VistaDisenos reloj={reloj} /> : null}
         {pestana === "alertas" ? <VistaAlertas estado={alertas} autoclip={autoclip} /> : null}
+        {/* Kept from its first visit: a design job takes minutes. */}
+        {aMedidaVista.current ? (
+          <div hidden={pestana !== "amedida"}>
+            <VistaAMedida />
+          </div>
+        ) : null}
+        {pestana === "montaje" ? <VistaMontaje /> : null}
         {/* Also kept from its first visit: an install can take minutes. */}
         {pcVista.current ? (
           <div hidden={pestana !== "pc"}>

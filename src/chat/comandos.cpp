@@ -6,6 +6,7 @@
 #include "chat/deshacer.hpp"
 #include "chat/ejecutar.hpp"
 #include "chat/leer.hpp"
+#include "lib/base/utf8.hpp"
 #include "lib/pool.hpp"
 #include "obs/estado.hpp"
 #include "obs/respaldo/carpeta.hpp"
@@ -27,6 +28,19 @@ QCoro::Task<lib::Respuesta> david_decidir(lib::Llamada l) {
 
 QCoro::Task<lib::Respuesta> david_ejecutar(lib::Llamada l) {
     PeticionEjecucion p{l.texto("accion"), l.valor("argumentos"), l.texto_opcional("confirmacion")};
+    auto e = co_await ejecutar(std::move(p), estado_de(l));
+    co_return nlohmann::json(ejecucion_en_json(e));
+}
+
+// The front end's door to the made-to-measure job: the sheet as typed, the
+// change and the language only when they say something.
+QCoro::Task<lib::Respuesta> estudio_disenar_a_medida(lib::Llamada l) {
+    nlohmann::json args = {{"ficha", l.texto("ficha")}};
+    for (const char* nombre : {"cambio", "idioma"}) {
+        auto v = l.texto_opcional(nombre);
+        if (v && !lib::utf8::recortar(*v).empty()) args[nombre] = *v;
+    }
+    PeticionEjecucion p{"estudio.disenar_a_medida", std::move(args), std::string("si")};
     auto e = co_await ejecutar(std::move(p), estado_de(l));
     co_return nlohmann::json(ejecucion_en_json(e));
 }
@@ -76,6 +90,10 @@ QCoro::Task<lib::Respuesta> david_deshacer(lib::Llamada l) {
 //     "fallo", motivo}. A confirmation that came, even empty, confirms a
 //     click; the typed word is trimmed and compared without case. Only
 //     "hecho" leaves a history line.
+//   estudio_disenar_a_medida {ficha, cambio?, idioma?} → as david_ejecutar
+//     for estudio.disenar_a_medida (a job of minutes): {tipo: "hecho",
+//     recibo} or {tipo: "fallo", motivo}. Progress comes meanwhile as the
+//     event david://diseno-a-medida.
 //   david_leer {accion, argumentos} → {tipo, …}: escenas {lista}, fuentes
 //     {escena, fuentes}, salud {salud}, diagnostico {diagnostico}, respaldo
 //     {resumen}, chequeo {chequeo}, estudio {seccion}, or fallo {motivo}.
@@ -100,6 +118,9 @@ void registrar(lib::Tabla& tabla, lib::Estados& estados) {
     tabla.agregar(lib::asincrono(
         "david_ejecutar", {{"accion", L::Texto}, {"argumentos", L::Objeto}, {"confirmacion", L::TextoOpcional}},
         &david_ejecutar, obs));
+    tabla.agregar(lib::asincrono("estudio_disenar_a_medida",
+                                 {{"ficha", L::Texto}, {"cambio", L::TextoOpcional}, {"idioma", L::TextoOpcional}},
+                                 &estudio_disenar_a_medida, obs));
     tabla.agregar(lib::asincrono("david_leer", {{"accion", L::Texto}, {"argumentos", L::Objeto}}, &david_leer, obs));
     tabla.agregar(lib::asincrono("david_deshacer",
                                  {{"archivo", L::Texto},

@@ -10,6 +10,8 @@
 #include "chat/deshacer.hpp"
 #include "chat/ejemplo_alerta.hpp"
 #include "chat/refrescar_disenos.hpp"
+#include "estudio/a_medida/trabajo.hpp"
+#include "estudio/captura/captura.hpp"
 #include "estudio/disenos/crear.hpp"
 #include "guardas/juego.hpp"
 #include "json/escritor.hpp"
@@ -25,9 +27,12 @@
 #include "obs/acciones/salida.hpp"
 #include "obs/audio/cadena.hpp"
 #include "obs/canal.hpp"
+#include "obs/montaje/acciones_chat.hpp"
+#include "obs/montaje/widget.hpp"
 #include "obs/respaldo/captura.hpp"
 #include "obs/respaldo/carpeta.hpp"
 #include "obs/respaldo/instantanea.hpp"
+#include "plataforma/datos.hpp"
 #include "programas/abrir.hpp"
 
 namespace chat {
@@ -104,6 +109,7 @@ struct Contexto {
     std::uint64_t cuando = 0;
     const Argumentos* args = nullptr;
     std::optional<std::string> confirmacion;  // the request's, untrimmed
+    std::string accion;                       // the catalogue id
 };
 
 // audio.preparar_micro: an unknown or missing profile word is the balanced
@@ -138,6 +144,40 @@ QCoro::Task<ResultadoRecibo> probar_alerta(Canal& canal, std::string tipo, std::
     co_return acc::recibo_probar_alerta(mostrada, obs::alertas::texto_tipo(elegido), cuando);
 }
 
+// The set-up actions and the widgets: their arguments as texts and numbers;
+// no snapshot is taken, the montage record is their undo.
+obs::montaje::PedidoMontaje pedido_montaje(const Contexto& x) {
+    const Argumentos& a = *x.args;
+    obs::montaje::PedidoMontaje p;
+    p.tipo = argumento_texto(a, "tipo");
+    p.escena = argumento_texto(a, "escena");
+    p.tema = argumento_texto(a, "tema");
+    p.colores = argumento_texto(a, "colores");
+    p.ambiente = argumento_texto(a, "ambiente");
+    p.nombre = argumento_texto(a, "nombre");
+    p.idioma = argumento_texto(a, "idioma");
+    p.titulo = argumento_texto(a, "titulo");
+    p.subtitulo = argumento_texto(a, "subtitulo");
+    p.minutos = argumento_numero(a, "minutos");
+    p.cuando = x.cuando;
+    return p;
+}
+
+obs::montaje::PedidoWidget pedido_widget(const Contexto& x) {
+    const Argumentos& a = *x.args;
+    obs::montaje::PedidoWidget p;
+    p.accion = x.accion;
+    p.escena = argumento_texto(a, "escena");
+    p.posicion = argumento_texto(a, "posicion");
+    p.formato = argumento_texto(a, "formato");
+    p.minutos = argumento_numero(a, "minutos");
+    p.canal = argumento_texto(a, "canal");
+    p.cancion = argumento_texto(a, "cancion");
+    p.idioma = argumento_texto(a, "idioma");
+    p.cuando = x.cuando;
+    return p;
+}
+
 // Each entry reads its arguments and calls the handler, which copies them
 // into its own frame before it first suspends.
 using Manejador = QCoro::Task<ResultadoRecibo> (*)(Canal&, const Contexto&);
@@ -147,7 +187,7 @@ struct Entrada {
     Manejador manejar;
 };
 
-const std::array<Entrada, 18> TABLA = {{
+const std::array<Entrada, 25> TABLA = {{
     {"estudio.probar_alerta",
      [](Canal& c, const Contexto& x) {
          return probar_alerta(c, argumento_texto(*x.args, "tipo"), argumento_texto(*x.args, "idioma"), x.cuando);
@@ -212,6 +252,17 @@ const std::array<Entrada, 18> TABLA = {{
          return acc::borrar_fuente(c, x.carpeta, argumento_escena(*x.args), argumento_texto(*x.args, "fuente"),
                                    x.confirmacion.has_value(), x.cuando);
      }},
+    {"estudio.montar_directo",
+     [](Canal& c, const Contexto& x) { return obs::montaje::montar_directo(pedido_montaje(x), c); }},
+    {"estudio.montar_escena",
+     [](Canal& c, const Contexto& x) { return obs::montaje::montar_escena(pedido_montaje(x), c); }},
+    {"estudio.reloj", [](Canal& c, const Contexto& x) { return obs::montaje::poner_widget(pedido_widget(x), c); }},
+    {"estudio.chat", [](Canal& c, const Contexto& x) { return obs::montaje::poner_widget(pedido_widget(x), c); }},
+    {"estudio.cuenta_atras",
+     [](Canal& c, const Contexto& x) { return obs::montaje::poner_widget(pedido_widget(x), c); }},
+    {"estudio.viewers", [](Canal& c, const Contexto& x) { return obs::montaje::poner_widget(pedido_widget(x), c); }},
+    {"estudio.capa_alertas",
+     [](Canal& c, const Contexto& x) { return obs::montaje::poner_widget(pedido_widget(x), c); }},
 }};
 
 const Entrada* entrada_de(std::string_view accion) {
@@ -222,11 +273,7 @@ const Entrada* entrada_de(std::string_view accion) {
 
 // Catalogue actions whose part of the program is not in this build yet: they
 // are answered plainly, before OBS is even looked at.
-constexpr std::array<std::string_view, 8> PENDIENTES = {
-    "estudio.disenar_a_medida", "estudio.montar_directo", "estudio.montar_escena",
-    "estudio.reloj",            "estudio.chat",
-    "estudio.cuenta_atras",     "estudio.viewers",        "estudio.capa_alertas",
-};
+constexpr std::array<std::string_view, 0> PENDIENTES = {};
 
 // The guard's memory for the chat's actions (the agent's reads keep their own).
 guardas::CacheJuego& cache_juego_chat() {
@@ -294,6 +341,41 @@ QCoro::Task<Ejecucion> crear_disenos(Argumentos args, std::shared_ptr<obs::Estad
     co_return Hecho{std::move(recibo)};
 }
 
+// The made-to-measure job's photos: the page file as a file: URL, then the
+// off-screen capture.
+QCoro::Task<lib::Resultado<std::string>> foto_para_diseno(std::filesystem::path pagina, std::string fragmento,
+                                                         std::uint32_t ancho, std::uint32_t alto, double escala,
+                                                         bool en_pantalla) {
+    auto url = estudio::captura::url_de_archivo(pagina, fragmento);
+    if (!url) co_return lib::falla(estudio::a_medida::textos::kRutaMala);
+    // Started in a statement of its own: no temporary of this line lives
+    // across the wait (GCC 12 destroys some of those twice).
+    estudio::captura::Pedido pedido{*url, ancho, alto, escala, en_pantalla};
+    auto foto = estudio::captura::foto_de_pieza(std::move(pedido));
+    co_return co_await std::move(foto);
+}
+
+QCoro::Task<std::size_t> refrescar_kit(obs::Canal& canal) { return refrescar_disenos_en_obs(canal, "kit"); }
+
+// estudio.disenar_a_medida: the job takes the OBS lock itself, only at its end.
+QCoro::Task<Ejecucion> disenar_a_medida(Argumentos args, std::shared_ptr<obs::EstadoObs> estado) {
+    namespace am = estudio::a_medida;
+    am::Encargo encargo{argumento_texto(args, "ficha"), argumento_texto(args, "cambio"),
+                        argumento_texto(args, "idioma"), obs::respaldo::ahora_unix()};
+    am::Enchufes enchufes;
+    if (estudio::captura::ventanas()) enchufes.fotos = &foto_para_diseno;
+    enchufes.refrescar = &refrescar_kit;
+    enchufes.obs = std::move(estado);
+    enchufes.disenos = estudio::disenos::carpeta_disenos();
+    auto carpeta = obs::respaldo::carpeta_respaldos();
+    if (carpeta.ok()) enchufes.respaldos = *carpeta;
+    if (auto trabajo = plataforma::carpeta_ejecucion(); trabajo.ok()) enchufes.trabajo = *trabajo;
+    auto r = co_await am::disenar_a_medida(std::move(encargo), std::move(enchufes));
+    if (!r.ok()) co_return fallo(r.error());
+    if (carpeta.ok()) (void)obs::acciones::historial::anotar(*carpeta, *r);
+    co_return Hecho{std::move(r).valor()};
+}
+
 // obs.restaurar: a blank file name means the newest snapshot of the folder.
 QCoro::Task<Ejecucion> restaurar(std::string archivo, std::shared_ptr<obs::EstadoObs> estado,
                                  std::optional<std::string> confirmacion) {
@@ -359,6 +441,7 @@ QCoro::Task<Ejecucion> ejecutar(PeticionEjecucion peticion, std::shared_ptr<obs:
         co_return co_await restaurar(argumento_texto(accion.argumentos, "archivo"), estado, peticion.confirmacion);
     }
     if (fila.id == "estudio.crear_disenos") co_return co_await crear_disenos(accion.argumentos, estado);
+    if (fila.id == "estudio.disenar_a_medida") co_return co_await disenar_a_medida(accion.argumentos, estado);
     if (pendiente(fila.id)) co_return fallo(todavia_no(fila.titulo));
     if (fila.id == "sistema.abrir_programa" || fila.id == "sistema.abrir_windows_update") {
         auto r = co_await accion_pc(std::string(fila.id), argumento_texto(accion.argumentos, "programa"),
@@ -376,6 +459,7 @@ QCoro::Task<Ejecucion> ejecutar(PeticionEjecucion peticion, std::shared_ptr<obs:
     ctx.cuando = obs::respaldo::ahora_unix();
     ctx.args = &accion.argumentos;
     ctx.confirmacion = peticion.confirmacion;
+    ctx.accion = std::string(fila.id);
     // A data folder that is refused cannot hold the snapshot the handlers
     // write first: nothing is touched.
     if (!carpeta.ok()) co_return fallo("No se pudo guardar el respaldo, así que no se toca nada: " + carpeta.error());

@@ -11,6 +11,8 @@
 #include "obs/acciones/comandos.hpp"
 #include "obs/comandos.hpp"
 #include "obs/mod/comandos.hpp"
+#include "obs/deck/comandos.hpp"
+#include "obs/montaje/comandos.hpp"
 #include "obs/respaldo/comandos.hpp"
 #include "programas/comandos.hpp"
 #include "shell_commands/comandos.hpp"
@@ -25,6 +27,7 @@ void registrar_todos(lib::Tabla& tabla, lib::Estados& estados) {
     obs::comandos::registrar(tabla, estados);
     obs::respaldo::registrar(tabla, estados);
     obs::acciones::registrar(tabla, estados);
+    obs::montaje::registrar(tabla);
     decisor::registrar(tabla);
     chat::registrar(tabla, estados);
     estudio::registrar(tabla);
@@ -38,6 +41,7 @@ void registrar_todos(lib::Tabla& tabla, lib::Estados& estados) {
     obs::mod::registrar(tabla, estados);
     twitch_cuenta::registrar(tabla);
     telegram::registrar(tabla, estados);
+    obs::deck::registrar(tabla, estados);
 }
 
 }  // namespace programa

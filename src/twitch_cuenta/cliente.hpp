@@ -25,6 +25,8 @@ inline constexpr const char* kSinConexionSegura = "Este equipo no puede abrir co
 // A client with `limite` on each exchange, or the text of why none can be made.
 lib::Resultado<std::unique_ptr<lib::http::Cliente>> cliente(std::chrono::milliseconds limite = kLimitePeticion);
 
+inline lib::Resultado<std::unique_ptr<lib::http::Cliente>> cliente_http() { return cliente(); }
+
 // The words for a failure of the door, as they follow kNoContesto.
 std::string describir_fallo(lib::http::Fallo fallo, std::chrono::milliseconds limite);
 

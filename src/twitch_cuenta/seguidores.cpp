@@ -193,6 +193,12 @@ QCoro::Task<FinIntento> intento(Escuchador* e) {
             e->actual->cerrar(1000);
             co_return FinIntento{true, {}};
         }
+        if (generacion() != e->generacion_inicial) {
+            // The streamer signed out: the tokens are gone, and so is the listener.
+            e->caido(kCuentaDesconectada);
+            e->actual->cerrar(1000);
+            co_return FinIntento{true, {}};
+        }
         const Instante ahora = e->reloj->monotono();
         if (proxima_suscripcion && ahora >= *proxima_suscripcion) {
             proxima_suscripcion.reset();

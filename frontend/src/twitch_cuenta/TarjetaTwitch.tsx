@@ -2,6 +2,7 @@ import { useEffect, useState } from "preact/hooks";
 import { Campo } from "../comun/Campo";
 import { TextoError } from "../comun/TextoError";
 import { textoError } from "../comun/errores";
+import { useTrabajo } from "../comun/useTrabajo";
 import {
   abrirEnTwitch,
   escucharTwitch,
@@ -21,24 +22,8 @@ export function TarjetaTwitch() {
   const [estado, fijarEstado] = useState<EstadoTwitch | null>(null);
   const [clientId, fijarClientId] = useState("");
   const [codigo, fijarCodigo] = useState<CodigoTwitch | null>(null);
-  const [error, fijarError] = useState<string | null>(null);
   const [aviso, fijarAviso] = useState<string | null>(null);
-  const [haciendo, fijarHaciendo] = useState(false);
-
-  const correr = <T,>(p: () => Promise<T>, listo: (v: T) => void) => {
-    fijarHaciendo(true);
-    fijarError(null);
-    p().then(
-      (v) => {
-        fijarHaciendo(false);
-        listo(v);
-      },
-      (e) => {
-        fijarHaciendo(false);
-        fijarError(textoError(e));
-      },
-    );
-  };
+  const { haciendo, error, correr, fijarError } = useTrabajo();
 
   useEffect(() => {
     twitchEstado().then(fijarEstado, (e) => fijarError(textoError(e)));

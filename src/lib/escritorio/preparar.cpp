@@ -17,6 +17,9 @@
 #include <cstdio>
 
 #include "crecer/tarea_inicio.hpp"
+#include "estudio/captura/escritorio/ventanas_foto.hpp"
+#include "estudio/captura/prueba_fotos.hpp"
+#include "lib/ajustes_deck.hpp"
 #include "lib/bandeja.hpp"
 #include "lib/colocacion.hpp"
 #include "lib/despacho.hpp"
@@ -30,6 +33,7 @@
 #include "lib/url_base_api.hpp"
 #include "lib/ventana_modo.hpp"
 #include "nube/alta.hpp"
+#include "obs/deck/deck.hpp"
 #include "shell_commands/salida.hpp"
 #include "telegram/comandos.hpp"
 
@@ -124,6 +128,12 @@ Resultado<void> preparar(Aplicacion& app) {
         });
     }
 
+    // The design photos' windows, made on this thread from now on; then the
+    // photo test, when a developer asks for it.
+    estudio::captura::escritorio::instalar(app.app);
+    if (auto carpeta = estudio::captura::carpeta_prueba_fotos())
+        en_fondo([c = *carpeta] { lanzar(estudio::captura::prueba_fotos(c)); });
+
     // 5. Launch tasks of other parts, each detached on the back-end thread:
     // the device sign-up, then the start-up cloud task (which waits for the
     // same sign-up lock, so the two never sign up twice).
@@ -149,6 +159,16 @@ Resultado<void> preparar(Aplicacion& app) {
     // spawns its task, and a failure is only printed on standard error.
     if (app.estados) {
         en_fondo([estados = app.estados] { telegram::arrancar_al_inicio(*estados); });
+    }
+    // Stream Deck: the channel opens again when the streamer left it on; a
+    // failure is only printed to the standard error stream.
+    if (leer_ajustes_deck(ruta_ajustes_deck()).encendido && app.estados) {
+        auto deck = app.estados->de<obs::deck::EstadoDeck>();
+        auto estado_obs = app.estados->de<obs::EstadoObs>();
+        if (deck && estado_obs) {
+            auto conexion = estado_obs->conexion;
+            en_fondo([deck, conexion] { lanzar(obs::deck::arrancar_puente_deck(conexion, deck)); });
+        }
     }
     return {};
 }

@@ -238,6 +238,12 @@ void ModeloFalso::atender(QTcpSocket* socket) {
             leido->erase(0, fin_cabeza + 4 + largo);
             pedidos_.push_back(p);
             GuionModelo g;
+            if (elegir_) {
+                if (auto elegido = elegir_(p)) {
+                    responder(socket, std::move(*elegido));
+                    return;
+                }
+            }
             if (!guiones_.empty()) {
                 ultimo_ = guiones_.front();
                 guiones_.pop_front();

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -117,6 +118,11 @@ public:
     // given repeats. Nothing scripted: 404.
     void guion(GuionModelo g);
 
+    // Picks the answer from the request itself (for requests that arrive
+    // together, in no fixed order); none falls back to the scripted queue.
+    using Eleccion = std::function<std::optional<GuionModelo>(const PedidoHttp&)>;
+    void elegir(Eleccion e) { elegir_ = std::move(e); }
+
     const std::vector<PedidoHttp>& pedidos() const { return pedidos_; }
     // Body pieces written so far, over all connections.
     std::size_t trozos_enviados() const { return trozos_enviados_; }
@@ -129,6 +135,7 @@ private:
     QTcpServer servidor_;
     std::deque<GuionModelo> guiones_;
     std::optional<GuionModelo> ultimo_;
+    Eleccion elegir_;
     std::vector<PedidoHttp> pedidos_;
     std::size_t trozos_enviados_ = 0;
 };

@@ -104,6 +104,8 @@ TEST_F(TwitchEntrar, ComoTerminaCadaRespuestaDeTwitch) {
         {"expired_token", {oauth(400, "expired_token")}, "El código caducó sin que se autorizara. Pide otro."},
         {"access_denied", {oauth(400, "access_denied")}, "Se canceló la autorización en Twitch."},
         {"otro mensaje", {oauth(400, "Invalid grant")}, "Twitch no dio el token: Invalid grant"},
+        // Both tokens: on to the check, whatever the message says.
+        {"tokens y mensaje", {{200, R"({"access_token":"a","refresh_token":"r","message":"hola"})"}}, "Twitch dio un token que no vale"},
         {"sin refresh ni motivo", {{200, R"({"access_token":"x"})"}}, "Twitch no dio el token: sin motivo"},
         {"no es json", {{200, "<html>"}}, "Twitch contestó algo raro: su respuesta no se entiende"},
     };

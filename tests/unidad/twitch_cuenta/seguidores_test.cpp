@@ -232,6 +232,15 @@ TEST_F(TwitchSeguidores, ParadaOColaCerradaTerminanSinAviso) {
     EXPECT_TRUE(caidas.empty());
 }
 
+TEST_F(TwitchSeguidores, UnaDesconexionDeLaCuentaLoTermina) {
+    arrancar();
+    hasta_suscrito();
+    nueva_generacion();  // what twitch_desconectar does under the session lock
+    twitch.mandar_keepalive();
+    prueba::hasta([&] { return terminado; });
+    EXPECT_EQ(caidas, (std::vector<std::string>{"seguidores: se desconectó la cuenta de Twitch."}));
+}
+
 // Twitch asks for a check of the token every hour; a refused one is renewed.
 TEST_F(TwitchSeguidores, ValidaCadaHora) {
     twitch.keepalive = 600;

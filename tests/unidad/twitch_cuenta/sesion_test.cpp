@@ -107,6 +107,8 @@ TEST(TwitchDirecciones, SoloTwitchYSoloLoopbackEnPruebas) {
     Caso eventsub[] = {
         {"wss://eventsub.wss.twitch.tv/ws", true},
         {"wss://cell-a.eventsub.wss.twitch.tv/ws?challenge=x&id=y", true},
+        {"wss://cell-b.eventsub.wss.twitch.tv:443/ws", true},
+        {"wss://cell-b.eventsub.wss.twitch.tv:8443/ws", false},
         {"ws://cell-a.eventsub.wss.twitch.tv/ws", false},
         {"wss://eventsub.wss.twitch.tv.ejemplo.com/ws", false},
         {"wss://ejemplo.com/ws", false},

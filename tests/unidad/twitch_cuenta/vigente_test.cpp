@@ -22,6 +22,7 @@ TEST_F(TwitchVigente, TokenQueValeNoEscribeNada) {
     ASSERT_TRUE(v.has_value());
     EXPECT_EQ(v->cuenta.login, "twitchdev");  // as Twitch names it now
     EXPECT_EQ(guardada()->cuenta.login, "nombre_viejo");
+    EXPECT_EQ(twitch.pedidos("/oauth2/validate").at(0).cabeceras.at("authorization"), "OAuth " + s.tokens.access_token);
     EXPECT_TRUE(twitch.pedidos("/oauth2/token").empty());
 }
 

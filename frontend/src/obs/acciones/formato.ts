@@ -21,6 +21,8 @@ export function textoEnCurso(accion: string, argumentos: Record<string, unknown>
   if (accion === "obs.iniciar_emision" || accion === "obs.iniciar_grabacion") return "Arrancando…";
   if (accion === "obs.detener_emision" || accion === "obs.detener_grabacion") return "Parando…";
   if (accion === "obs.camara_virtual") return argumentos.encender === false ? "Parando…" : "Arrancando…";
+  // A made-to-measure kit takes minutes: the card says so while it waits.
+  if (accion === "estudio.disenar_a_medida") return "Diseñando… (tarda unos minutos)";
   return "Haciendo…";
 }
 

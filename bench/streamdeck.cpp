@@ -1,0 +1,160 @@
+// Stream Deck key presses against the real OBS.
+//
+// 1. What the channel adds to a key: the same "estado" key (two OBS reads)
+//    pressed over the local pipe (line written → reply read) and run directly
+//    through the key executor on the same connection; the difference is the
+//    channel's own cost (pipe, line rules, token, rate window, executor
+//    dispatch, the OBS lock). Goal: at most 2 ms.
+// 2. A burst of 1,000 presses: 100 connections each writing 10 requests at
+//    once (the most one connection may send within a second); every reply
+//    must come back, in order on its connection, and ok.
+//
+// Run by scripts/bench.sh (which starts the harness's OBS), or by hand with
+// DAVID_OBS_PRUEBA pointing at a running harness. Flags:
+//   --benchmark_filter=<text>  runs only when <text> is in "StreamDeck"
+//   --rondas=<n>               presses measured of each kind (default 200)
+
+#include <QLocalSocket>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "lib/estados.hpp"
+#include "obs/cliente.hpp"
+#include "obs/deck/deck.hpp"
+#include "obs/estado.hpp"
+#include "plataforma/servidor_tuberia.hpp"
+#include "soporte/datos_aislados.hpp"
+#include "soporte/medida.hpp"
+#include "soporte/obs_real.hpp"
+#include "soporte/tarea.hpp"
+
+namespace {
+
+using nlohmann::json;
+
+struct Conexion {
+    std::unique_ptr<QLocalSocket> s = std::make_unique<QLocalSocket>();
+    std::string buffer;
+    bool abrir(const std::string& ruta) {
+        s->connectToServer(QString::fromStdString(ruta));
+        return s->waitForConnected(2000);
+    }
+    void enviar(const std::string& t) {
+        s->write(t.data(), static_cast<qint64>(t.size()));
+        s->flush();
+    }
+    // Replies read so far, as lines.
+    std::vector<json> leer_hasta(std::size_t n) {
+        std::vector<json> r;
+        prueba::hasta(
+            [&] {
+                if (s->bytesAvailable() > 0) buffer += s->readAll().toStdString();
+                std::size_t lf;
+                while ((lf = buffer.find('\n')) != std::string::npos) {
+                    r.push_back(json::parse(buffer.substr(0, lf)));
+                    buffer.erase(0, lf + 1);
+                }
+                return r.size() >= n || s->state() != QLocalSocket::ConnectedState;
+            },
+            std::chrono::seconds(120));
+        return r;
+    }
+};
+
+std::string linea(std::uint64_t id, const std::string& token) {
+    return json{{"id", id}, {"token", token}, {"accion", "estado"}}.dump() + "\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int rondas = 200;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--benchmark_filter=", 19) == 0 && !std::strstr("StreamDeck", argv[i] + 19)) return 0;
+        if (std::strncmp(argv[i], "--rondas=", 9) == 0) rondas = std::atoi(argv[i] + 9);
+    }
+    prueba::DatosAislados datos;
+    prueba::asegurar_aplicacion();
+    const prueba::ObsReal real = prueba::obs_real();
+    auto obs_estado = std::make_shared<obs::EstadoObs>();
+    auto c = prueba::correr(obs::cliente::conectar(real.url, real.contrasena), std::chrono::seconds(30));
+    if (!c) {
+        std::fprintf(stderr, "no conecta con OBS: %s\n", c.error().mensaje.c_str());
+        return 1;
+    }
+    (**obs_estado->conexion->intentar()).emplace(std::move(c).valor());
+
+    auto deck = std::make_shared<obs::deck::EstadoDeck>();
+    deck->nombre_tuberia = "david-streamdeck-bench-" + std::to_string(::getpid());
+    if (!prueba::correr(obs::deck::deck_encender(obs_estado->conexion, deck)).ok()) {
+        std::fprintf(stderr, "el canal no se abrió\n");
+        return 1;
+    }
+    const std::string token = prueba::correr(obs::deck::deck_ver_token(deck)).valor()["token"];
+    const std::string ruta = plataforma::ruta_servidor_tuberia(deck->nombre_tuberia).valor();
+
+    // 1. Press over the channel against the direct run, alternating.
+    std::vector<double> canal, directo;
+    std::unique_ptr<Conexion> cli;
+    for (int i = 0; i < rondas; ++i) {
+        if (i % 10 == 0) {  // a fresh connection every 10: the rate window is per connection
+            cli = std::make_unique<Conexion>();
+            if (!cli->abrir(ruta)) return 1;
+        }
+        auto t0 = prueba::RelojMedida::now();
+        cli->enviar(linea(static_cast<std::uint64_t>(i + 1), token));
+        auto r = cli->leer_hasta(1);
+        canal.push_back(prueba::ms_desde(t0));
+        if (r.empty() || r[0]["ok"] != true) {
+            std::fprintf(stderr, "la tecla falló: %s\n", r.empty() ? "sin respuesta" : r[0].dump().c_str());
+            return 1;
+        }
+        t0 = prueba::RelojMedida::now();
+        auto d = prueba::correr(obs::deck::ejecutar_deck(obs_estado->conexion,
+                                                        {streamdeck::AccionDeck::Tipo::Estado, {}}, deck->luz));
+        directo.push_back(prueba::ms_desde(t0));
+        if (!d.ok) return 1;
+    }
+    const double mc = prueba::mediana(canal), md = prueba::mediana(directo);
+    std::printf("StreamDeck tecla «estado»: canal %.3f ms, directa %.3f ms, coste del canal %.3f ms (meta ≤ 2 ms: %s)\n",
+                mc, md, mc - md, mc - md <= 2.0 ? "cumple" : "NO cumple");
+
+    // 2. 1,000 presses at once on 100 connections.
+    std::vector<std::unique_ptr<Conexion>> todas;
+    for (int k = 0; k < 100; ++k) {
+        todas.push_back(std::make_unique<Conexion>());
+        if (!todas.back()->abrir(ruta)) {
+            std::fprintf(stderr, "la conexión %d no se abrió\n", k);
+            return 1;
+        }
+        prueba::vaciar_eventos();  // the server accepts it before the next one comes
+    }
+    const auto t0 = prueba::RelojMedida::now();
+    for (auto& k : todas) {
+        std::string lote;
+        for (int i = 1; i <= 10; ++i) lote += linea(static_cast<std::uint64_t>(i), token);
+        k->enviar(lote);
+    }
+    int perdidas = 0, desordenadas = 0, fallidas = 0;
+    for (auto& k : todas) {
+        auto r = k->leer_hasta(10);
+        perdidas += 10 - static_cast<int>(r.size());
+        for (std::size_t i = 0; i < r.size(); ++i) {
+            if (r[i]["id"] != i + 1) ++desordenadas;
+            if (r[i]["ok"] != true) ++fallidas;
+        }
+    }
+    const double total = prueba::ms_desde(t0);
+    std::printf("StreamDeck ráfaga de 1000: %.1f ms en total (%.3f ms por tecla), perdidas %d, fuera de orden %d, "
+                "fallidas %d (meta: 0, 0, 0: %s)\n",
+                total, total / 1000.0, perdidas, desordenadas, fallidas,
+                perdidas == 0 && desordenadas == 0 && fallidas == 0 ? "cumple" : "NO cumple");
+    prueba::correr(deck->ranura.apagar());
+    prueba::vaciar_eventos();
+    return perdidas == 0 && desordenadas == 0 && fallidas == 0 ? 0 : 1;
+}

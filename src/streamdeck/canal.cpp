@@ -1,0 +1,258 @@
+#include "streamdeck/canal.hpp"
+
+#include <QCoroSignal>
+#include <QObject>
+#include <QTimer>
+
+#include <algorithm>
+#include <set>
+#include <variant>
+
+#include "lib/panico.hpp"
+#include "plataforma/servidor_tuberia.hpp"
+
+namespace streamdeck {
+
+namespace {
+
+// Wakes a waiting handler when bytes arrive or leave, the pipe closes or
+// fails, or its own timer runs out; the handler then looks at what happened.
+// It wakes once per wait.
+class Despertador : public QObject {
+    Q_OBJECT
+public:
+    explicit Despertador(QLocalSocket* s) {
+        QObject::connect(s, &QLocalSocket::readyRead, this, &Despertador::tocar);
+        QObject::connect(s, &QLocalSocket::bytesWritten, this, &Despertador::tocar);
+        QObject::connect(s, &QLocalSocket::disconnected, this, &Despertador::tocar);
+        QObject::connect(s, &QLocalSocket::errorOccurred, this, &Despertador::tocar);
+        QObject::connect(s, &QObject::destroyed, this, &Despertador::tocar);
+        QObject::connect(&temporizador_, &QTimer::timeout, this, &Despertador::tocar);
+        temporizador_.setSingleShot(true);
+    }
+    void armar() { armado_ = true; }
+    void armar_hasta(std::chrono::milliseconds plazo) {
+        armado_ = true;
+        temporizador_.start(plazo);
+    }
+    void tocar() {
+        if (!armado_) return;
+        armado_ = false;
+        temporizador_.stop();
+        Q_EMIT despierta();
+    }
+Q_SIGNALS:
+    void despierta();
+
+private:
+    QTimer temporizador_;
+    bool armado_ = false;
+};
+
+nlohmann::ordered_json estado_saludo(std::string prueba) {
+    nlohmann::ordered_json j;
+    j["prueba"] = std::move(prueba);
+    return j;
+}
+
+bool cerrada(const QLocalSocket& s) { return s.state() != QLocalSocket::ConnectedState; }
+
+}  // namespace
+
+class Conexiones {
+public:
+    void agregar(QLocalSocket* s) { vivas_.insert(s); }
+    void quitar(QLocalSocket* s) { vivas_.erase(s); }
+    bool cortadas() const { return cortadas_; }
+    // Aborts every open connection; the handlers see their pipe closed.
+    void cortar_todas() {
+        cortadas_ = true;
+        auto copia = vivas_;
+        for (QLocalSocket* s : copia) s->abort();
+    }
+
+private:
+    std::set<QLocalSocket*> vivas_;
+    bool cortadas_ = false;
+};
+
+void FrenoTokens::fallo(std::chrono::steady_clock::time_point ahora) {
+    ++seguidos_;
+    if (seguidos_ < TOKENS_MALOS_POR_CONEXION) return;
+    const std::uint32_t exponente = std::min<std::uint32_t>(seguidos_ - TOKENS_MALOS_POR_CONEXION, 6);
+    const auto espera = std::min(std::chrono::seconds(std::int64_t{1} << exponente), std::chrono::seconds(60));
+    hasta_ = ahora + espera;
+}
+
+QCoro::Task<bool> responder(QLocalSocket& socket, RespuestaDeck respuesta, std::chrono::milliseconds plazo) {
+    if (cerrada(socket)) co_return false;
+    const std::string linea = linea_respuesta(respuesta);
+    if (socket.write(linea.data(), static_cast<qint64>(linea.size())) != static_cast<qint64>(linea.size()))
+        co_return false;
+    // Flushed before the wake-up is armed: a flush that writes at once
+    // signals right away, and a signal with nobody armed is dropped.
+    socket.flush();
+    Despertador despertador(&socket);
+    const auto limite = std::chrono::steady_clock::now() + plazo;
+    while (socket.bytesToWrite() > 0) {
+        if (cerrada(socket)) co_return false;
+        const auto ahora = std::chrono::steady_clock::now();
+        if (ahora >= limite) co_return false;
+        despertador.armar_hasta(std::chrono::duration_cast<std::chrono::milliseconds>(limite - ahora) +
+                                std::chrono::milliseconds(1));
+        co_await qCoro(&despertador, &Despertador::despierta);
+    }
+    co_return true;
+}
+
+QCoro::Task<void> atender(std::unique_ptr<QLocalSocket> socket, std::shared_ptr<const std::string> token,
+                          EjecutorDeck ejecutor, std::shared_ptr<Conexiones> conexiones, OpcionesCanal opciones) {
+    QLocalSocket& s = *socket;
+    if (conexiones->cortadas()) co_return;
+    conexiones->agregar(&s);
+    struct Baja {
+        Conexiones* c;
+        QLocalSocket* s;
+        ~Baja() { c->quitar(s); }
+    } baja{conexiones.get(), &s};
+    Despertador despertador(&s);
+    std::string buffer;
+    std::uint32_t malos = 0;
+    VentanaRitmo ritmo;
+    const auto escribir = [&](RespuestaDeck r) { return responder(s, std::move(r), opciones.plazo_escritura); };
+
+    for (;;) {
+        // One line: up to its LF, never more than LARGO_MAXIMO + 1 bytes taken
+        // for it. Reads are at most 8 KiB each.
+        std::string linea;
+        bool demasiado = false;
+        bool fin = false;
+        for (;;) {
+            const auto lf = buffer.find('\n');
+            if (lf != std::string::npos && lf + 1 <= LARGO_MAXIMO) {
+                linea = buffer.substr(0, lf);
+                buffer.erase(0, lf + 1);
+                break;
+            }
+            if (buffer.size() > LARGO_MAXIMO) {
+                demasiado = true;
+                break;
+            }
+            if (s.bytesAvailable() > 0) {
+                const QByteArray llegado = s.read(8192);
+                buffer.append(llegado.constData(), static_cast<std::size_t>(llegado.size()));
+                continue;
+            }
+            if (cerrada(s)) {
+                fin = true;
+                break;
+            }
+            despertador.armar();
+            co_await qCoro(&despertador, &Despertador::despierta);
+        }
+        if (fin) co_return;
+        if (demasiado) {
+            {
+                RespuestaDeck respuesta{0, false, std::string(textos::DEMASIADO_LARGO), std::nullopt};
+                (void)co_await escribir(std::move(respuesta));
+            }
+            s.abort();
+            co_return;
+        }
+
+        auto pedido = leer_pedido(linea);
+        if (!pedido) {
+            {
+                RespuestaDeck respuesta{0, false, std::string(textos::NO_ES_PEDIDO), std::nullopt};
+                if (!co_await escribir(std::move(respuesta))) co_return;
+            }
+            continue;
+        }
+        const std::uint64_t id = pedido->id;
+
+        // The greeting: the server proves that it holds the token before the
+        // client sends it. It carries no token and changes nothing.
+        if (pedido->accion == "saludo") {
+            RespuestaDeck r{id, false, {}, std::nullopt};
+            if (!ritmo.aceptar(opciones.reloj())) {
+                r.mensaje = textos::DEMASIADO_RAPIDO;
+            } else if (!pedido->reto || !reto_valido(*pedido->reto)) {
+                r.mensaje = textos::RETO_MALO;
+            } else {
+                r.ok = true;
+                r.mensaje = "ok";
+                r.estado = estado_saludo(prueba_servidor(*token, *pedido->reto));
+            }
+            if (!co_await escribir(std::move(r))) co_return;
+            continue;
+        }
+
+        const auto ahora = opciones.reloj();
+        if (opciones.freno->frenado(ahora)) {
+            {
+                RespuestaDeck respuesta{id, false, std::string(textos::FRENO), std::nullopt};
+                if (!co_await escribir(std::move(respuesta))) co_return;
+            }
+            continue;
+        }
+        if (!token_igual(pedido->token, *token)) {
+            ++malos;
+            opciones.freno->fallo(ahora);
+            RespuestaDeck respuesta{id, false, std::string(textos::TOKEN_MALO), std::nullopt};
+            const bool ok = co_await escribir(std::move(respuesta));
+            if (!ok) co_return;
+            if (malos >= TOKENS_MALOS_POR_CONEXION) {
+                s.abort();
+                co_return;
+            }
+            continue;
+        }
+        opciones.freno->acierto();
+
+        if (!ritmo.aceptar(opciones.reloj())) {
+            {
+                RespuestaDeck respuesta{id, false, std::string(textos::DEMASIADO_RAPIDO), std::nullopt};
+                if (!co_await escribir(std::move(respuesta))) co_return;
+            }
+            continue;
+        }
+
+        auto accion = decodificar_accion(*pedido);
+        if (auto* rechazo = std::get_if<std::string>(&accion)) {
+            {
+                RespuestaDeck respuesta{id, false, std::move(*rechazo), std::nullopt};
+                if (!co_await escribir(std::move(respuesta))) co_return;
+            }
+            continue;
+        }
+        ResultadoTecla hecho = co_await ejecutor(std::get<AccionDeck>(std::move(accion)));
+        RespuestaDeck r{id, hecho.ok, std::move(hecho.mensaje), std::nullopt};
+        if (hecho.ok) r.estado = std::move(hecho.estado);
+        if (!co_await escribir(std::move(r))) co_return;
+    }
+}
+
+QCoro::Task<void> servidor(std::shared_ptr<const std::string> token, EjecutorDeck ejecutor, SenalParada parada,
+                           OpcionesCanal opciones) {
+    auto abierto = plataforma::abrir_servidor_tuberia(opciones.nombre);
+    if (opciones.al_abrir) opciones.al_abrir(abierto.ok());
+    if (!abierto) co_return;
+    std::unique_ptr<plataforma::ServidorTuberia> tuberia = std::move(abierto).valor();
+    auto conexiones = std::make_shared<Conexiones>();
+    QTimer fin;
+    fin.setSingleShot(true);
+    auto cancelar = parada.al_parar([&fin] { fin.start(0); });
+    tuberia->escuchar(
+        [token, ejecutor, conexiones, opciones](std::unique_ptr<QLocalSocket> cliente) {
+            lib::lanzar(atender(std::move(cliente), token, ejecutor, conexiones, opciones));
+        },
+        [&fin] { fin.start(0); });
+    if (!parada.pedida()) co_await qCoro(&fin, &QTimer::timeout);
+    cancelar.reset();
+    tuberia->cerrar();
+    conexiones->cortar_todas();
+}
+
+}  // namespace streamdeck
+
+#include "canal.moc"

@@ -1,0 +1,64 @@
+// The real program started with DAVID_PRUEBA_FOTOS: its photo test finds the
+// saved kit, photographs the seven pages with the program's own capture
+// windows and leaves the images and the log in the folder the variable names.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QFile>
+#include <QImage>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "estudio/a_medida/guardar.hpp"
+#include "programa.hpp"
+
+namespace {
+
+TEST(PruebaFotosPrograma, ElProgramaFotografiaElKitGuardadoEnLaCarpetaQueSeLeDice) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::filesystem::path raiz = dir.path().toStdString();
+    estudio::a_medida::Kit kit;
+    kit.json.nombre = "LaLoba";
+    kit.estilo = ".t{font-size:120px;color:#fff}";
+    for (const char* p : {"empezamos", "pausa", "final", "charla", "banner", "marco", "alertas"})
+        kit.piezas[p] = R"(<div class="t">Hola manada</div>)";
+    auto r = estudio::a_medida::escribir_kit(raiz / "appdata" / "david" / "disenos", kit, {}, {},
+                                             estudio::a_medida::Anterior::Guardar);
+    ASSERT_TRUE(r.ok()) << r.error();
+
+    QProcessEnvironment extra;
+    extra.insert("APPDATA", dir.filePath("appdata"));
+    extra.insert("DAVID_PRUEBA_FOTOS", dir.filePath("fotos"));
+    prueba::Programa programa;
+    ASSERT_TRUE(programa.arrancar(extra)) << programa.fallo.toStdString();
+
+    const QString log = dir.filePath("fotos/fotos.log");
+    QElapsedTimer t;
+    t.start();
+    QString texto;
+    while (t.elapsed() < 90000) {
+        QFile f(log);
+        if (f.open(QIODevice::ReadOnly)) texto = QString::fromUtf8(f.readAll());
+        if (texto.endsWith(QStringLiteral("fin\n"))) break;
+        QThread::msleep(200);
+    }
+    ASSERT_TRUE(texto.endsWith(QStringLiteral("fin\n"))) << texto.toStdString();
+    EXPECT_EQ(texto.count(QStringLiteral(" fuera: ")), 7) << texto.toStdString();
+    EXPECT_EQ(QImage(dir.filePath("fotos/marco.jpg")).size(), QSize(640, 360));
+    EXPECT_EQ(QImage(dir.filePath("fotos/alertas.jpg")).size(), QSize(960, 540));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,266 @@
+// The channel over a real local pipe: a client of this user connects, sends
+// lines and reads the replies, as the plugin does.
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QLocalSocket>
+
+#include <atomic>
+#include <memory>
+
+#include "lib/panico.hpp"
+#include "obs/parada.hpp"
+#include "plataforma/servidor_tuberia.hpp"
+#include "plataforma/tuberia_segura.hpp"
+#include "soporte/tarea.hpp"
+#include "streamdeck/canal.hpp"
+
+namespace {
+
+using namespace streamdeck;
+using nlohmann::json;
+using std::chrono::milliseconds;
+
+QCoro::Task<ResultadoTecla> ya(ResultadoTecla r) { co_return r; }
+
+QCoro::Task<void> y_marcar(QCoro::Task<void> t, std::shared_ptr<bool> fin) {
+    co_await std::move(t);
+    *fin = true;
+}
+
+class Cliente {
+public:
+    explicit Cliente(const std::string& ruta) : s_(std::make_unique<QLocalSocket>()) {
+        s_->connectToServer(QString::fromStdString(ruta));
+        EXPECT_TRUE(s_->waitForConnected(2000)) << s_->errorString().toStdString();
+    }
+    void enviar(const std::string& texto) {
+        s_->write(texto.data(), static_cast<qint64>(texto.size()));
+        s_->flush();
+    }
+    // The next reply line, or nothing once the server closed the pipe.
+    std::optional<json> leer() {
+        prueba::hasta([&] {
+            if (s_->bytesAvailable() > 0) buffer_ += s_->readAll().toStdString();
+            return buffer_.find('\n') != std::string::npos || s_->state() != QLocalSocket::ConnectedState;
+        });
+        const auto lf = buffer_.find('\n');
+        if (lf == std::string::npos) return std::nullopt;
+        const std::string linea = buffer_.substr(0, lf);
+        buffer_.erase(0, lf + 1);
+        return json::parse(linea);
+    }
+    bool cerrado() {
+        prueba::hasta([&] {
+            if (s_->bytesAvailable() > 0) buffer_ += s_->readAll().toStdString();
+            return s_->state() != QLocalSocket::ConnectedState;
+        });
+        return true;
+    }
+    bool abierto() const { return s_->state() == QLocalSocket::ConnectedState; }
+
+private:
+    std::unique_ptr<QLocalSocket> s_;
+    std::string buffer_;
+};
+
+std::string pedido(std::uint64_t id, const std::string& token, const std::string& accion) {
+    return json{{"id", id}, {"token", token}, {"accion", accion}}.dump() + "\n";
+}
+
+class CanalDeck : public ::testing::Test {
+protected:
+    std::string token = std::string(64, '7');
+    std::vector<AccionDeck> vistas;
+    ResultadoTecla resultado{true, "hecho", std::nullopt};
+    std::chrono::steady_clock::time_point ahora = std::chrono::steady_clock::time_point{} + std::chrono::hours(5);
+    OpcionesCanal opciones;
+
+    struct Corrida {
+        std::optional<obs::Parada> parada;
+        std::shared_ptr<bool> fin = std::make_shared<bool>(false);
+        std::shared_ptr<bool> abierto = std::make_shared<bool>(false);
+    };
+
+    void SetUp() override {
+        prueba::asegurar_aplicacion();
+        static std::atomic<int> n{0};
+        opciones.nombre = "david-streamdeck-prueba-" + std::to_string(::getpid()) + "-" + std::to_string(n++);
+        opciones.reloj = [this] { return ahora; };
+    }
+
+    EjecutorDeck ejecutor() {
+        return [this](AccionDeck a) {
+            vistas.push_back(a);
+            return ya(resultado);
+        };
+    }
+
+    Corrida arrancar() {
+        Corrida c;
+        auto [parada, escucha] = obs::nueva_parada();
+        auto e = std::make_shared<obs::Escucha>(std::move(escucha));
+        SenalParada senal{[e] { return e->pedida(); }, [e](std::function<void()> f) { return e->al_parar(std::move(f)); }};
+        auto op = opciones;
+        auto abierto = c.abierto;
+        op.al_abrir = [abierto](bool ok) { *abierto = ok; };
+        c.parada.emplace(std::move(parada));
+        lib::lanzar(y_marcar(servidor(std::make_shared<const std::string>(token), ejecutor(), senal, op), c.fin));
+        return c;
+    }
+
+    std::string ruta() { return plataforma::ruta_servidor_tuberia(opciones.nombre).valor(); }
+};
+
+TEST_F(CanalDeck, AtiendeEnOrdenYNoDaEstadoSiFalla) {
+    auto c = arrancar();
+    ASSERT_TRUE(*c.abierto);
+    Cliente cli(ruta());
+    // Two requests in one write, then one that is not a request.
+    cli.enviar(pedido(1, token, "clip") + pedido(2, token, "micro") + "hola\n");
+    auto r1 = cli.leer(), r2 = cli.leer(), r3 = cli.leer();
+    ASSERT_TRUE(r1 && r2 && r3);
+    EXPECT_EQ(r1->dump(), R"({"id":1,"mensaje":"hecho","ok":true})");
+    EXPECT_EQ((*r2)["id"], 2);
+    EXPECT_EQ(*r3, (json{{"id", 0}, {"ok", false}, {"mensaje", textos::NO_ES_PEDIDO}}));
+    ASSERT_EQ(vistas.size(), 2u);
+    EXPECT_EQ(vistas[1].tipo, AccionDeck::Tipo::Micro);
+
+    // A failed key carries no estado at all, even when the run gave one.
+    resultado = {false, "sin OBS", nlohmann::ordered_json{{"x", 1}}};
+    cli.enviar(pedido(9, token, "estado"));
+    auto r4 = cli.leer();
+    ASSERT_TRUE(r4);
+    EXPECT_FALSE(r4->contains("estado"));
+    EXPECT_EQ((*r4)["mensaje"], "sin OBS");
+    EXPECT_TRUE(cli.abierto());
+    obs::parar_tarea(*c.parada);
+    prueba::hasta([&] { return *c.fin; });
+}
+
+TEST_F(CanalDeck, LineaDeLargoLimite) {
+    auto c = arrancar();
+    Cliente cli(ruta());
+    std::string base = R"({"id":4,"token":")" + token + R"(","accion":"clip"})";
+    cli.enviar(base + std::string(4095 - base.size(), ' ') + "\n");  // 4096 bytes with the LF
+    auto r = cli.leer();
+    ASSERT_TRUE(r);
+    EXPECT_EQ((*r)["ok"], true);
+    cli.enviar(base + std::string(4096 - base.size(), ' ') + "\n");  // 4097
+    r = cli.leer();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(*r, (json{{"id", 0}, {"ok", false}, {"mensaje", textos::DEMASIADO_LARGO}}));
+    EXPECT_TRUE(cli.cerrado());
+    obs::parar_tarea(*c.parada);
+}
+
+TEST_F(CanalDeck, TercerTokenMaloCierraYElProcesoFrena) {
+    auto c = arrancar();
+    {
+        Cliente cli(ruta());
+        // Wrong, right, wrong, wrong: the third wrong one closes the connection.
+        cli.enviar(pedido(1, "malo", "clip") + pedido(2, token, "clip") + json{{"id", 3}, {"accion", "clip"}}.dump() +
+                   "\n" + pedido(4, "malo", "clip"));
+        EXPECT_EQ((*cli.leer())["mensaje"], textos::TOKEN_MALO);
+        EXPECT_EQ((*cli.leer())["ok"], true);
+        auto sin_token = cli.leer();
+        EXPECT_EQ((*sin_token)["id"], 3);
+        EXPECT_EQ((*sin_token)["mensaje"], textos::TOKEN_MALO);
+        EXPECT_EQ((*cli.leer())["id"], 4);
+        EXPECT_TRUE(cli.cerrado());
+    }
+    {
+        // A new connection may try again, but wrong tokens count across the
+        // process: the third in a row brakes every connection, and answers
+        // during the brake compare nothing.
+        Cliente cli(ruta());
+        cli.enviar(pedido(5, "m", "clip"));
+        EXPECT_EQ((*cli.leer())["mensaje"], textos::TOKEN_MALO);
+        cli.enviar(pedido(6, "m", "clip"));
+        EXPECT_EQ((*cli.leer())["mensaje"], textos::FRENO);
+    }
+    Cliente otra(ruta());
+    otra.enviar(pedido(8, token, "clip"));
+    EXPECT_EQ((*otra.leer())["mensaje"], textos::FRENO);  // even the right token waits
+    ahora += milliseconds(1001);
+    otra.enviar(pedido(9, token, "clip"));
+    EXPECT_EQ((*otra.leer())["ok"], true);
+    EXPECT_EQ(opciones.freno->seguidos(), 0u);
+    obs::parar_tarea(*c.parada);
+}
+
+TEST_F(CanalDeck, DiezPorSegundoPorConexion) {
+    auto c = arrancar();
+    Cliente a(ruta()), b(ruta());
+    std::string lote;
+    lote += pedido(100, "malo", "clip");  // a wrong token is not counted
+    for (int i = 1; i <= 9; ++i) lote += pedido(i, token, "clip");
+    lote += pedido(10, token, "nada");  // a refused action still counts
+    lote += pedido(11, token, "clip");
+    a.enviar(lote);
+    for (int i = 0; i < 11; ++i) a.leer();
+    auto onceava = a.leer();
+    EXPECT_EQ((*onceava)["id"], 11);
+    EXPECT_EQ((*onceava)["mensaje"], textos::DEMASIADO_RAPIDO);
+    // Another connection has its own window.
+    b.enviar(pedido(1, token, "clip"));
+    EXPECT_EQ((*b.leer())["ok"], true);
+    ahora += milliseconds(1001);
+    a.enviar(pedido(12, token, "clip"));
+    EXPECT_EQ((*a.leer())["ok"], true);
+    obs::parar_tarea(*c.parada);
+}
+
+TEST_F(CanalDeck, ElServidorPruebaQueTieneElToken) {
+    auto c = arrancar();
+    Cliente cli(ruta());
+    const std::string reto(64, 'c');
+    cli.enviar(json{{"id", 1}, {"accion", "saludo"}, {"reto", reto}}.dump() + "\n" +
+               json{{"id", 2}, {"accion", "saludo"}, {"reto", "corto"}}.dump() + "\n");
+    auto r = cli.leer();
+    EXPECT_EQ((*r)["estado"]["prueba"], prueba_servidor(token, reto));
+    EXPECT_EQ((*cli.leer())["mensaje"], textos::RETO_MALO);
+    EXPECT_TRUE(vistas.empty());
+    obs::parar_tarea(*c.parada);
+}
+
+TEST_F(CanalDeck, ParadaCortaLasConexionesYLiberaElNombre) {
+    auto c = arrancar();
+    Cliente a(ruta()), b(ruta());
+    a.enviar(pedido(1, token, "clip"));
+    ASSERT_TRUE(a.leer());
+    obs::parar_tarea(*c.parada);
+    prueba::hasta([&] { return *c.fin; });
+    EXPECT_TRUE(a.cerrado());
+    EXPECT_TRUE(b.cerrado());
+    // The name is free again at once.
+    auto otra = arrancar();
+    EXPECT_TRUE(*otra.abierto);
+    obs::parar_tarea(*otra.parada);
+}
+
+TEST_F(CanalDeck, NombreOcupadoTerminaEnSeguida) {
+    auto primera = arrancar();
+    ASSERT_TRUE(*primera.abierto);
+    auto segunda = arrancar();
+    EXPECT_FALSE(*segunda.abierto);
+    prueba::hasta([&] { return *segunda.fin; });
+    // The first one still serves.
+    Cliente cli(ruta());
+    cli.enviar(pedido(1, token, "clip"));
+    EXPECT_EQ((*cli.leer())["ok"], true);
+    obs::parar_tarea(*primera.parada);
+}
+
+TEST(PuertaTuberia, ElParDeUnSocketPropioEsDelUsuario) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    EXPECT_TRUE(plataforma::par_es_del_usuario(fds[0]));
+    ::close(fds[0]);
+    ::close(fds[1]);
+    EXPECT_FALSE(plataforma::par_es_del_usuario(-1));
+}
+
+}  // namespace

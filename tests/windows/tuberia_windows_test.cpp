@@ -1,0 +1,88 @@
+// The Stream Deck pipe's security on the Windows side: the first instance
+// keeps the name to itself, only the current user is let in, and the process
+// at the other end is checked by its owner.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <string>
+
+#include "plataforma/tuberia_segura.hpp"
+#include "plataforma/utf16.hpp"
+
+namespace {
+
+std::string nombre_unico() { return "david-streamdeck-prueba-" + std::to_string(GetCurrentProcessId()); }
+
+struct Cerrar {
+    HANDLE h;
+    ~Cerrar() {
+        if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
+};
+
+TEST(TuberiaWindows, LaPrimeraInstanciaSeQuedaConElNombre) {
+    const std::string nombre = nombre_unico();
+    auto primera = plataforma::crear_instancia_tuberia(nombre, true);
+    ASSERT_TRUE(primera.ok()) << primera.error();
+    Cerrar c1{static_cast<HANDLE>(*primera)};
+    // Another "first" instance of the same name: refused while one exists.
+    auto otra = plataforma::crear_instancia_tuberia(nombre, true);
+    EXPECT_FALSE(otra.ok());
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    // The server's next waiting instance is not a first one.
+    auto siguiente = plataforma::crear_instancia_tuberia(nombre, false);
+    ASSERT_TRUE(siguiente.ok()) << siguiente.error();
+    Cerrar c2{static_cast<HANDLE>(*siguiente)};
+}
+
+TEST(TuberiaWindows, SoloElUsuarioActualEntra) {
+    const std::string nombre = nombre_unico() + "-acl";
+    auto h = plataforma::crear_instancia_tuberia(nombre, true);
+    ASSERT_TRUE(h.ok()) << h.error();
+    Cerrar c{static_cast<HANDLE>(*h)};
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    ASSERT_EQ(GetSecurityInfo(static_cast<HANDLE>(*h), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                              &dacl, nullptr, &sd),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_NE(dacl, nullptr);
+    EXPECT_EQ(dacl->AceCount, 1);
+    void* ace = nullptr;
+    ASSERT_TRUE(GetAce(dacl, 0, &ace));
+    auto* permitido = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+    EXPECT_EQ(permitido->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+    wchar_t* sid = nullptr;
+    ASSERT_TRUE(ConvertSidToStringSidW(&permitido->SidStart, &sid));
+    EXPECT_EQ(plataforma::a_utf8(sid), plataforma::sid_del_usuario().valor());
+    LocalFree(sid);
+    LocalFree(sd);
+}
+
+TEST(TuberiaWindows, ElClienteEsDelUsuario) {
+    const std::string nombre = nombre_unico() + "-cliente";
+    auto h = plataforma::crear_instancia_tuberia(nombre, true);
+    ASSERT_TRUE(h.ok()) << h.error();
+    HANDLE servidor = static_cast<HANDLE>(*h);
+    Cerrar c{servidor};
+    OVERLAPPED ov{};
+    ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    Cerrar ce{ov.hEvent};
+    const BOOL inmediato = ConnectNamedPipe(servidor, &ov);
+    const DWORD e = GetLastError();
+    ASSERT_TRUE(inmediato || e == ERROR_IO_PENDING || e == ERROR_PIPE_CONNECTED);
+    const std::wstring ruta = plataforma::a_utf16("\\\\.\\pipe\\" + nombre);
+    HANDLE cliente = CreateFileW(ruta.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                 SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
+    ASSERT_NE(cliente, INVALID_HANDLE_VALUE);
+    Cerrar cc{cliente};
+    DWORD n = 0;
+    if (e == ERROR_IO_PENDING) ASSERT_TRUE(GetOverlappedResult(servidor, &ov, &n, TRUE));
+    auto suyo = plataforma::cliente_es_del_usuario(servidor);
+    ASSERT_TRUE(suyo.ok()) << suyo.error();
+    EXPECT_TRUE(*suyo);
+}
+
+}  // namespace
