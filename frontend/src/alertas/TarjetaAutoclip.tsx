@@ -2,6 +2,7 @@ import { useEffect, useState } from "preact/hooks";
 import { Campo } from "../comun/Campo";
 import { textoError } from "../comun/errores";
 import { TextoError } from "../comun/TextoError";
+import { useTrabajo } from "../comun/useTrabajo";
 import { autoclipAbrir, autoclipApagar, autoclipEncender, autoclipEstado, SENSIBILIDADES, type Sensibilidad } from "./autoclip";
 import type { EstadoAutoclipVista, Momento } from "./useAutoclip";
 
@@ -23,27 +24,13 @@ export function TarjetaAutoclip({ estado }: { estado: EstadoAutoclipVista }) {
   const [sensibilidad, fijarSensibilidad] = useState<Sensibilidad>("normal");
   const [canal, fijarCanal] = useState("");
   const [micro, fijarMicro] = useState<string | null>(null);
-  const [haciendo, fijarHaciendo] = useState(false);
-  const [error, fijarError] = useState<string | null>(null);
+  const { haciendo, error, correr, fijarError } = useTrabajo();
   const mirar = () => autoclipEstado().then(fijarMicro, () => undefined);
   useEffect(() => {
     void mirar();
   }, [estado.cambios]);
 
-  const hacer = (p: () => Promise<unknown>) => {
-    fijarHaciendo(true);
-    fijarError(null);
-    p().then(
-      () => {
-        fijarHaciendo(false);
-        void mirar();
-      },
-      (e) => {
-        fijarHaciendo(false);
-        fijarError(textoError(e));
-      },
-    );
-  };
+  const hacer = (p: () => Promise<unknown>) => correr(p, () => void mirar());
   const abrir = (ruta: string, carpeta: boolean) => {
     fijarError(null);
     autoclipAbrir(ruta, carpeta).catch((e) => fijarError(textoError(e)));
