@@ -227,6 +227,7 @@ TEST_F(Autoclip, UnMomentoFuerteGuardaUnClipYOBSQueSeVaVuelveAlMismoVigilante) {
     EXPECT_TRUE(clip["chatX"].is_null());
     EXPECT_EQ(clip["recibo"]["despues"], "guardado en /clips/1.mkv");
     EXPECT_EQ(e.lineas_historial(), 2u);  // the replay buffer, then the clip
+    EXPECT_EQ(e.autoclip->clips, std::set<std::string>{"/clips/1.mkv"});  // the page may open it
 
     // OBS closes: the watcher says so, comes back on a new session, and is
     // still the one the switch knows.
@@ -240,4 +241,29 @@ TEST_F(Autoclip, UnMomentoFuerteGuardaUnClipYOBSQueSeVaVuelveAlMismoVigilante) {
     e.llamar(&obs::mod::autoclip_apagar);
     prueba::hasta([&] { return e.fines.size() == 1; }, 3s);
     EXPECT_EQ(e.fines[0], nullptr);
+}
+
+TEST_F(Autoclip, SoloSeAbrenLosClipsQueGuardoElVigilante) {
+    obs::mod::EstadoAutoclip estado;
+    std::vector<std::string> abiertos;
+    estado.abrir = [&](const std::string& r) -> std::intptr_t {
+        abiertos.push_back(r);
+        return r.ends_with("roto") ? 2 : 42;
+    };
+    const auto clip = dir / "clips" / "Repeticion 1.mkv";
+    std::filesystem::create_directories(clip.parent_path());
+    { std::ofstream(clip) << "x"; }
+    const auto ajeno = dir / "otro.exe";
+    { std::ofstream(ajeno) << "x"; }
+    estado.clips.insert(clip.string());
+    estado.clips.insert((dir / "borrado.mkv").string());
+
+    auto r = obs::mod::abrir_clip(estado, ajeno.string(), false);
+    EXPECT_EQ(r.error(), "Ese archivo no es uno de los clips que guardó el autoclip.");
+    r = obs::mod::abrir_clip(estado, (dir / "borrado.mkv").string(), false);
+    EXPECT_EQ(r.error(), "Ese clip ya no está donde OBS lo guardó.");
+    EXPECT_TRUE(abiertos.empty());
+    EXPECT_TRUE(obs::mod::abrir_clip(estado, clip.string(), false).ok());
+    EXPECT_TRUE(obs::mod::abrir_clip(estado, clip.string(), true).ok());
+    EXPECT_EQ(abiertos, (std::vector<std::string>{clip.string(), clip.parent_path().string()}));
 }
