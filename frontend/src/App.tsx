@@ -13,6 +13,7 @@ import { VistaMontaje } from "./estudio/montaje/VistaMontaje";
 import { VistaDispositivos } from "./estudio/VistaDispositivos";
 import { AvisoApagado, PildoraNube } from "./nube/EstadoNube";
 import { useNube } from "./nube/useNube";
+import { VistaCuenta } from "./nube/VistaCuenta";
 import { VistaAcciones } from "./obs/acciones/VistaAcciones";
 import { useChequeo } from "./obs/Chequeo";
 import { BarraVivo, estadoBarra, useLecturaVivo } from "./obs/BarraVivo";
@@ -23,6 +24,7 @@ import { useDiagnostico } from "./obs/Salud";
 import { useVivo } from "./obs/useVivo";
 import { VistaObs } from "./obs/VistaObs";
 import { VistaPc } from "./programas/VistaPc";
+import { VistaRemotos } from "./remotos/VistaRemotos";
 import { BarraVentana } from "./ventana/BarraVentana";
 import { useErroresRecientes } from "./ventana/errores";
 import { ModoVentana } from "./ventana/ModoVentana";
@@ -40,8 +42,10 @@ type Pestana =
   | "montaje"
   | "alertas"
   | "pc"
+  | "remotos"
   | "ia"
-  | "registro";
+  | "registro"
+  | "cuenta";
 
 // `reloj`: the page's timers, a manual clock in tests.
 export function App({ reloj = relojReal }: { reloj?: Reloj }) {
@@ -95,7 +99,9 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
           {boton("amedida", "Diseño a medida")}
           {boton("montaje", "Montaje")}
           {boton("pc", "PC")}
+          {boton("remotos", "Remotos")}
           {boton("ia", "IA")}
+          {boton("cuenta", "Cuenta")}
           {boton("registro", "Registro", errores.sinVer > 0 && pestana !== "registro" ? String(errores.sinVer) : undefined)}
         </div>
         <div class="extremo">
@@ -139,7 +145,9 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
             <VistaPc reloj={reloj} visible={pestana === "pc"} />
           </div>
         ) : null}
+        {pestana === "remotos" ? <VistaRemotos reloj={reloj} /> : null}
         {pestana === "ia" ? <VistaIa /> : null}
+        {pestana === "cuenta" ? <VistaCuenta /> : null}
         {pestana === "registro" ? <Registro errores={errores} cerrando={cerrando} /> : null}
       </main>
       {cerrando ? (

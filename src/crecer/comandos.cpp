@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "crecer/sello.hpp"
 #include "cuenta/comandos.hpp"
 #include "lib/base/utf8.hpp"
+#include "obs/error.hpp"
 
 namespace crecer {
 
@@ -31,6 +33,27 @@ QCoro::Task<lib::Respuesta> aviso_evento(lib::Llamada ll) {
     std::optional<json> c = std::move(cuerpo);
     co_return co_await cuenta::reenviar(std::move(ruta), std::move(c));
 }
+
+QCoro::Task<lib::Respuesta> anuncio_evento(lib::Llamada ll) {
+    json cuerpo = json::object();
+    cuerpo["version"] = ll.texto("version");
+    cuerpo["evento"] = ll.texto("evento");
+    const auto boton = ll.texto_opcional("boton");
+    cuerpo["boton"] = boton ? json(*boton) : json(nullptr);
+    std::string ruta = "/api/beta/anuncios/evento";
+    std::optional<json> c = std::move(cuerpo);
+    co_return co_await cuenta::reenviar(std::move(ruta), std::move(c));
+}
+
+QCoro::Task<lib::Respuesta> sello(lib::Llamada llamada) {
+    auto obs = llamada.estados ? llamada.estados->de<obs::EstadoObs>() : nullptr;
+    if (!obs) co_return lib::rechazo(std::string(obs::textos::NO_CONECTADO));
+    std::optional<std::string> formato = llamada.texto_opcional("formato");
+    auto hecho = co_await anadir_sello(std::move(obs), std::move(formato));
+    if (!hecho) co_return lib::rechazo(hecho.error());
+    co_return lib::Respuesta(nlohmann::json(*hecho));
+}
+
 
 QCoro::Task<lib::Respuesta> cuestionario_leer(lib::Llamada) {
     std::string ruta = "/api/beta/cuestionario";
@@ -82,6 +105,8 @@ QCoro::Task<lib::Respuesta> reportar(lib::Llamada ll) {
 
 void registrar(lib::Tabla& tabla) {
     using L = lib::Lector;
+    tabla.agregar(lib::asincrono("david_anuncio_evento", {{"version", L::Texto}, {"evento", L::Texto}, {"boton", L::TextoOpcional}},
+                                 &anuncio_evento));
     tabla.agregar(lib::asincrono("david_avisos", {}, &avisos));
     tabla.agregar(lib::asincrono("david_aviso_evento", {{"id", L::Texto}, {"tipo", L::Texto}}, &aviso_evento));
     tabla.agregar(lib::asincrono("david_cuestionario_leer", {}, &cuestionario_leer));
@@ -94,6 +119,11 @@ void registrar(lib::Tabla& tabla) {
                                   {"pedido", L::TextoOpcional},
                                   {"comentario", L::TextoOpcional}},
                                  &reportar));
+}
+
+void registrar_sello(lib::Tabla& tabla, lib::Estados& estados) {
+    estados.instalar<obs::EstadoObs>();
+    tabla.agregar(lib::asincrono("david_sello_anadir", {{"formato", lib::Lector::TextoOpcional}}, &sello, {"EstadoObs"}));
 }
 
 }  // namespace crecer

@@ -7,6 +7,7 @@
 #include "crecer/comandos.hpp"
 #include "cuenta/comandos.hpp"
 #include "decisor/comandos.hpp"
+#include "device_telemetry/comandos.hpp"
 #include "estudio/comandos.hpp"
 #include "obs/acciones/comandos.hpp"
 #include "obs/comandos.hpp"
@@ -17,8 +18,8 @@
 #include "programas/comandos.hpp"
 #include "shell_commands/comandos.hpp"
 #include "shell_updater/comandos.hpp"
-#include "twitch_cuenta/comandos.hpp"
 #include "telegram/comandos.hpp"
+#include "twitch_cuenta/comandos.hpp"
 
 namespace programa {
 
@@ -37,11 +38,13 @@ void registrar_todos(lib::Tabla& tabla, lib::Estados& estados) {
     programas::registrar(tabla);
     cuenta::registrar(tabla);
     crecer::registrar(tabla);
+    crecer::registrar_sello(tabla, estados);
     shell_updater::registrar(tabla);
+    device_telemetry::registrar(tabla);
     obs::mod::registrar(tabla, estados);
     twitch_cuenta::registrar(tabla);
-    telegram::registrar(tabla, estados);
     obs::deck::registrar(tabla, estados);
+    telegram::registrar(tabla, estados);
 }
 
 }  // namespace programa

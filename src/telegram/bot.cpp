@@ -19,6 +19,10 @@ namespace {
 
 std::uint64_t ahora_de(const Bot& b) { return b.ahora ? b.ahora() : obs::respaldo::ahora_unix(); }
 
+lib::Resultado<void> escribir(const Bot& b, const obs::AjustesTelegram& a) {
+    return b.escribir ? b.escribir(b.ajustes, a) : obs::escribir_ajustes_telegram(b.ajustes, a);
+}
+
 // The conversation of one run: its own empty memory, the app's states.
 Conversacion conversacion(const Bot& b) {
     auto pendiente = std::make_shared<obs::mod::Pendiente>();
@@ -102,7 +106,7 @@ QCoro::Task<lib::Resultado<void>> arrancar_bot(Bot b) {
     // The file first: a start whose write failed leaves the bot off, not
     // marked on with no loop behind it.
     ajustes->encendido = true;
-    if (auto escrito = obs::escribir_ajustes_telegram(b.ajustes, *ajustes); !escrito)
+    if (auto escrito = escribir(b, *ajustes); !escrito)
         co_return lib::falla(escrito.error());
     {
         auto gc = co_await b.estado->cerrojo_codigo.tomar();
@@ -132,7 +136,7 @@ QCoro::Task<lib::Resultado<nlohmann::ordered_json>> guardar_token(Bot b, std::st
     auto nombre = co_await nombre_bot(b.base, limpio);
     if (!nombre) co_return lib::falla(nombre.error());
     obs::AjustesTelegram a{limpio, *nombre, std::nullopt, false};
-    if (auto escrito = obs::escribir_ajustes_telegram(b.ajustes, a); !escrito) co_return lib::falla(escrito.error());
+    if (auto escrito = escribir(b, a); !escrito) co_return lib::falla(escrito.error());
     // Another bot's updates are numbered apart: its offset starts afresh.
     co_await olvidar_offset(b);
     co_return co_await estado_bot(std::move(b));
@@ -148,7 +152,7 @@ QCoro::Task<nlohmann::ordered_json> apagar(Bot b) {
     (void)co_await b.estado->tarea.apagar();
     if (auto a = obs::leer_ajustes_telegram(b.ajustes)) {
         a->encendido = false;
-        (void)obs::escribir_ajustes_telegram(b.ajustes, *a);
+        (void)escribir(b, *a);
     }
     co_return co_await estado_bot(std::move(b));
 }

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "lib/base/resultado.hpp"
+#include "obs/ajustes_telegram.hpp"
 #include "obs/mod/telegram_chat.hpp"
 #include "telegram/bucle.hpp"
 #include "telegram/estado.hpp"
@@ -48,6 +49,8 @@ struct Bot {
     int espera = 25;
     std::function<void(const EventoTelegram&)> avisar;
     obs::mod::EntornoTelegram charla;
+    // How the settings are written (tests make it fail).
+    std::function<lib::Resultado<void>(const std::filesystem::path&, const obs::AjustesTelegram&)> escribir;
 };
 // The real one: the managed states given, the data folder's files, api.telegram.org.
 Bot bot_real(std::shared_ptr<EstadoTelegram> estado, std::shared_ptr<obs::EstadoObs> obs,

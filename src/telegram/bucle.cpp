@@ -57,7 +57,10 @@ struct Corrida {
         Dormir d = [e = &in.escucha, s = in.segundo](std::chrono::milliseconds t) {
             return e->dormir(t * s.count() / 1000);
         };
-        (void)co_await enviar_mensaje_en(*cliente, in.base, in.token, chat, std::move(texto), std::move(d));
+        std::string base = in.base, token = in.token;
+        auto r = co_await enviar_mensaje_en(*cliente, std::move(base), std::move(token), chat, std::move(texto),
+                                            std::move(d));
+        (void)r;
     }
 
     // Taken on: the next poll confirms it, and a restart never brings it back.
@@ -156,7 +159,8 @@ struct Corrida {
         }
         if (lib::utf8::recortar(m.texto).empty()) co_return;
         aviso(evento::Mensaje{"tu", m.texto});
-        std::string respuesta = in.conversar ? co_await in.conversar(m.texto) : std::string();
+        std::string respuesta;
+        if (in.conversar) respuesta = co_await in.conversar(m.texto);
         if (respuesta.empty()) co_return;
         aviso(evento::Mensaje{"david", cortar_utf16(respuesta, kMaximoMensaje)});
         co_await enviar(m.chat_id, std::move(respuesta));
@@ -201,10 +205,12 @@ struct Corrida {
             if (in.estado->offset) offset = *in.estado->offset;
             else if (!in.ruta_offset.empty()) offset = obs::leer_offset_telegram(in.ruta_offset);
         }
-        // A stop aborts the poll in flight.
+        // A stop aborts the poll in flight; an answer on its way to the chat
+        // still goes out.
         QNetworkAccessManager* red = cliente->red.get();
         auto cancelar = in.escucha.al_parar([red] {
-            for (auto* r : red->findChildren<QNetworkReply*>()) r->abort();
+            for (auto* r : red->findChildren<QNetworkReply*>())
+                if (r->url().path().endsWith(QLatin1String("/getUpdates"))) r->abort();
         });
         for (;;) {
             if (in.escucha.pedida()) co_return;

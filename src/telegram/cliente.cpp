@@ -96,31 +96,46 @@ QCoro::Task<lib::Resultado<std::string>> nombre_bot(std::string base, std::strin
     co_return std::string("tu bot");
 }
 
+QCoro::Task<lib::Resultado<Contestacion>> un_envio(lib::http::Cliente& cliente, std::string url, std::string json,
+                                                   std::string token) {
+    lib::http::Peticion p;
+    p.metodo = "POST";
+    p.url = std::move(url);
+    p.cuerpo = std::move(json);
+    co_return co_await llamar(cliente, std::move(p), std::move(token));
+}
+
+lib::Resultado<void> entregado(const lib::Resultado<Contestacion>& c) {
+    if (!c) return lib::falla(c.error());
+    if (c->entregada()) return {};
+    return lib::falla(texto_de_rechazo(*c));
+}
+
+QCoro::Task<lib::Resultado<void>> tras_esperar(lib::http::Cliente& cliente, std::string url, std::string json,
+                                               std::string token, Dormir dormir, std::int64_t segundos) {
+    const bool parado = co_await dormir(std::chrono::seconds(segundos));
+    if (parado) co_return lib::falla(std::string(textos::NO_CONTESTA));
+    auto otra = co_await un_envio(cliente, std::move(url), std::move(json), std::move(token));
+    co_return entregado(otra);
+}
+
 QCoro::Task<lib::Resultado<void>> enviar_mensaje_en(lib::http::Cliente& cliente, std::string base,
                                                     std::string token, std::int64_t chat, std::string texto,
                                                     Dormir dormir) {
     nlohmann::ordered_json cuerpo;
     cuerpo["chat_id"] = chat;
     cuerpo["text"] = cortar_utf16(texto, kMaximoMensaje);
-    const std::string json = cuerpo.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    for (int intento = 0;; ++intento) {
-        lib::http::Peticion p;
-        p.metodo = "POST";
-        p.url = direccion(base, token, "sendMessage");
-        p.cuerpo = json;
-        auto c = co_await llamar(cliente, std::move(p), token);
-        if (!c) co_return lib::falla(c.error());
-        if (c->entregada()) co_return {};
-        // Nothing succeeds before the flood wait is over: wait exactly that
-        // long, once, when it is short enough for a chat answer.
-        if (c->codigo == 429 && c->reintentar && intento == 0) {
-            if (*c->reintentar > kEsperaMaximaEnvio) co_return lib::falla(std::string(textos::ESPERA_LARGA));
-            const bool parado = dormir ? co_await dormir(std::chrono::seconds(*c->reintentar)) : false;
-            if (parado) co_return lib::falla(std::string(textos::NO_CONTESTA));
-            continue;
-        }
-        co_return lib::falla(texto_de_rechazo(*c));
-    }
+    std::string json = cuerpo.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string url = direccion(base, token, "sendMessage");
+    std::string u = url, j = json, t = token;
+    auto c = co_await un_envio(cliente, std::move(u), std::move(j), std::move(t));
+    lib::Resultado<void> r = entregado(c);
+    // Nothing succeeds before the flood wait is over: wait exactly that long,
+    // once, when it is short enough for a chat answer.
+    if (r.ok() || !c || c->codigo != 429 || !c->reintentar || !dormir) co_return r;
+    if (*c->reintentar > kEsperaMaximaEnvio) co_return lib::Resultado<void>(lib::falla(std::string(textos::ESPERA_LARGA)));
+    const std::int64_t segundos = *c->reintentar;
+    co_return co_await tras_esperar(cliente, std::move(url), std::move(json), std::move(token), std::move(dormir), segundos);
 }
 
 QCoro::Task<lib::Resultado<void>> enviar_mensaje(std::string base, std::string token, std::int64_t chat,

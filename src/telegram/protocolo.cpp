@@ -110,8 +110,8 @@ bool es_conflicto_webhook(const Contestacion& c) {
 std::string resto_de_vincular(std::string_view texto) {
     std::string_view t = lib::utf8::recortar(texto);
     constexpr std::string_view orden = "/vincular";
-    while (t.substr(0, orden.size()) == orden) t.remove_prefix(orden.size());
-    return std::string(lib::utf8::recortar(t));
+    while (t.substr(0, orden.size()) == orden) t = lib::utf8::recortar(t.substr(orden.size()));
+    return std::string(t);
 }
 
 std::string codigo_de(std::uint32_t n) {

@@ -79,8 +79,8 @@ std::optional<Contestacion> leer_contestacion(int estado, std::string_view cuerp
 // Conflicts of getUpdates: a webhook set on the bot, or another poller.
 bool es_conflicto_webhook(const Contestacion& c);
 
-// The text after the link command: blanks trimmed, every leading "/vincular"
-// dropped, blanks trimmed again.
+// The text after the link command: blanks trimmed, then every leading
+// "/vincular" dropped with the blanks after it.
 std::string resto_de_vincular(std::string_view texto);
 
 // n mod 1,000,000 as six digits with leading zeros.

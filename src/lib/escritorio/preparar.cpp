@@ -16,6 +16,7 @@
 
 #include <cstdio>
 
+#include "agente/proveedor/ajustes.hpp"
 #include "crecer/tarea_inicio.hpp"
 #include "estudio/captura/escritorio/ventanas_foto.hpp"
 #include "estudio/captura/prueba_fotos.hpp"
@@ -135,14 +136,14 @@ Resultado<void> preparar(Aplicacion& app) {
         en_fondo([c = *carpeta] { lanzar(estudio::captura::prueba_fotos(c)); });
 
     // 5. Launch tasks of other parts, each detached on the back-end thread:
-    // the device sign-up, then the start-up cloud task (which waits for the
-    // same sign-up lock, so the two never sign up twice).
-    if (base_api_usable()) {
-        en_fondo([] {
-            lanzar(alta_al_arrancar());
-            lanzar(crecer::tarea_inicio());
-        });
-    }
+    // the device sign-up, always, then the start-up cloud task when the cloud
+    // can be reached at all (it waits for the same sign-up lock, so the two
+    // never sign up twice).
+    const bool con_crecer = agente::proveedor::nube_ia_disponible();
+    en_fondo([con_crecer] {
+        lanzar(alta_al_arrancar());
+        if (con_crecer) lanzar(crecer::tarea_inicio());
+    });
 
     // 6. Start with the system, applied again from the stored preference.
     if (auto inicio = aplicar_preferencia_al_arrancar(base_api_usable()); !inicio) return inicio;

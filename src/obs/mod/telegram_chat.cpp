@@ -43,7 +43,10 @@ QCoro::Task<std::string> por_numero(std::shared_ptr<Pendiente> pendiente, std::u
     const std::uint64_t cuando = e.ahora ? e.ahora() : obs::respaldo::ahora_unix();
     auto instalar = e.instalar;
     if (!instalar) instalar = [](std::string id, std::uint64_t c) { return winget::instalar(id, c); };
-    auto r = co_await en_el_pool<lib::Resultado<Recibo>>([instalar, id = fila.id, cuando] { return instalar(id, cuando); });
+    // Built before the wait: GCC 12 destroys a temporary of an awaited
+    // expression twice.
+    std::function<lib::Resultado<Recibo>()> trabajo = [instalar, id = fila.id, cuando] { return instalar(id, cuando); };
+    auto r = co_await en_el_pool<lib::Resultado<Recibo>>(std::move(trabajo));
     if (!r) co_return "No se pudo instalar " + fila.nombre + ": " + r.error();
     co_return "✅ " + fila.nombre + " — " + r->despues;
 }
@@ -99,7 +102,8 @@ QCoro::Task<std::string> por_pedido(std::shared_ptr<obs::EstadoObs> obs, std::sh
         if (auto it = argumentos.find("programa"); it != argumentos.end() && it->is_string()) programa = it->get<std::string>();
         auto encontrar = e.encontrar;
         if (!encontrar) encontrar = [](std::string p) { return programas::encontrar_con_otros(p); };
-        auto r = co_await en_el_pool<lib::Resultado<std::string>>([encontrar, programa] { return encontrar(programa); });
+        std::function<lib::Resultado<std::string>()> trabajo = [encontrar, programa] { return encontrar(programa); };
+        auto r = co_await en_el_pool<lib::Resultado<std::string>>(std::move(trabajo));
         if (!r) co_return r.error();
         propuesta = *r;
     } else {

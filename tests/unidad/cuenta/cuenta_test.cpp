@@ -189,4 +189,18 @@ TEST_F(ConCuenta, UsoCuestionarioYReporteMandanLoQueDiceElContrato) {
     EXPECT_EQ(enviado["version"], DAVID_VERSION);
 }
 
+TEST_F(ConCuenta, ElEventoDeUnAnuncioMandaSusDatosTalCual) {
+    nube_->guion("POST", "/api/beta/anuncios/evento", Guion::json(200, R"({"ok":true})"));
+    auto r = llamar("david_anuncio_evento", {{"version", "0.3.7"}, {"evento", "visto"}, {"boton", ""}});
+    ASSERT_TRUE(r.first) << r.second;
+    EXPECT_EQ(r.second, json({{"ok", true}}));
+    EXPECT_EQ(cuerpo_enviado("/api/beta/anuncios/evento"), json({{"version", "0.3.7"}, {"evento", "visto"}, {"boton", ""}}));
+    nube_->olvidar();
+    ASSERT_TRUE(llamar("david_anuncio_evento", {{"version", ""}, {"evento", "cerrado"}, {"boton", nullptr}}).first);
+    EXPECT_EQ(cuerpo_enviado("/api/beta/anuncios/evento"), json({{"version", ""}, {"evento", "cerrado"}, {"boton", nullptr}}));
+    nube_->olvidar();
+    EXPECT_FALSE(llamar("david_anuncio_evento", {{"version", 3}, {"evento", "visto"}}).first);
+    EXPECT_TRUE(nube_->pedidos_a("/api/beta/anuncios/evento").empty());
+}
+
 }  // namespace

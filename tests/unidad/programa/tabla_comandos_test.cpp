@@ -1,7 +1,7 @@
 // The command table against the front end's vocabulary: every registered
 // command must have exactly the name, kind, managed states and arguments (key
-// and reader, in parameter order) that the front end relies on. Commands of a
-// subsystem that has not landed yet are simply absent.
+// and reader, in parameter order) that the front end relies on, and every
+// command of that vocabulary is registered.
 
 #include <gtest/gtest.h>
 
@@ -219,6 +219,31 @@ TEST(TablaDeComandos, CadaComandoRegistradoEsElQueEsperaElFrontEnd) {
             }
         }
     }
+}
+
+// Commands whose subsystems are still on their way to this branch. A name
+// leaves this list the day its subsystem lands: the test below fails while a
+// listed command is registered, so the list can only shrink, to nothing.
+const std::set<std::string>& en_camino() {
+    static const std::set<std::string> nombres = {};
+    return nombres;
+}
+
+TEST(TablaDeComandos, TodoElVocabularioEstaRegistrado) {
+    lib::Tabla tabla;
+    lib::Estados estados;
+    programa::registrar_todos(tabla, estados);
+    std::vector<std::string> faltan;
+    std::vector<std::string> ya_llegaron;
+    for (const auto& f : vocabulario()) {
+        const bool registrado = tabla.buscar(f.nombre) != nullptr;
+        const bool esperado = en_camino().count(f.nombre) == 0;
+        if (!registrado && esperado) faltan.emplace_back(f.nombre);
+        if (registrado && !esperado) ya_llegaron.emplace_back(f.nombre);
+    }
+    EXPECT_TRUE(faltan.empty()) << "not registered: " << ::testing::PrintToString(faltan);
+    EXPECT_TRUE(ya_llegaron.empty()) << "landed, take them out of en_camino(): " << ::testing::PrintToString(ya_llegaron);
+    for (const auto& nombre : en_camino()) EXPECT_NE(fila_de(nombre), nullptr) << nombre;
 }
 
 TEST(TablaDeComandos, LosComandosDelShellEstanRegistrados) {
