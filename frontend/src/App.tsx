@@ -2,6 +2,9 @@ import { useRef, useState } from "preact/hooks";
 import { useConversacion } from "./agente/conversacion/useConversacion";
 import { VistaConversacion } from "./agente/conversacion/VistaConversacion";
 import { VistaIa } from "./agente/proveedor/VistaIa";
+import { useAlertas } from "./alertas/useAlertas";
+import { useAutoclip } from "./alertas/useAutoclip";
+import { VistaAlertas } from "./alertas/VistaAlertas";
 import { shell } from "./appshell";
 import { relojReal, type Reloj } from "./comun/reloj";
 import { VistaAMedida } from "./estudio/a_medida/VistaAMedida";
@@ -28,7 +31,21 @@ import { ModoVentana } from "./ventana/ModoVentana";
 import { Registro } from "./ventana/Registro";
 import { useCerrando } from "./ventana/salida";
 
-type Pestana = "obs" | "conversacion" | "acciones" | "respaldos" | "dispositivos" | "disenos" | "amedida" | "montaje" | "pc" | "remotos" | "ia" | "registro" | "cuenta";
+type Pestana =
+  | "obs"
+  | "conversacion"
+  | "acciones"
+  | "respaldos"
+  | "dispositivos"
+  | "disenos"
+  | "amedida"
+  | "montaje"
+  | "alertas"
+  | "pc"
+  | "remotos"
+  | "ia"
+  | "registro"
+  | "cuenta";
 
 // `reloj`: the page's timers, a manual clock in tests.
 export function App({ reloj = relojReal }: { reloj?: Reloj }) {
@@ -44,6 +61,8 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
   const errores = useErroresRecientes();
   const nube = useNube(reloj);
   const conversacion = useConversacion(reloj);
+  const alertas = useAlertas();
+  const autoclip = useAutoclip();
   const conversacionVista = useRef(false);
   if (pestana === "conversacion") conversacionVista.current = true;
   const aMedidaVista = useRef(false);
@@ -76,6 +95,7 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
           {boton("respaldos", "Respaldos")}
           {boton("dispositivos", "Dispositivos")}
           {boton("disenos", "Diseños")}
+          {boton("alertas", "Alertas")}
           {boton("amedida", "Diseño a medida")}
           {boton("montaje", "Montaje")}
           {boton("pc", "PC")}
@@ -111,6 +131,7 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
         {pestana === "respaldos" ? <VistaRespaldos control={enlace} vivo={vivo} restauracion={restauracion} cerrando={cerrando} reloj={reloj} /> : null}
         {pestana === "dispositivos" ? <VistaDispositivos /> : null}
         {pestana === "disenos" ? <VistaDisenos reloj={reloj} /> : null}
+        {pestana === "alertas" ? <VistaAlertas estado={alertas} autoclip={autoclip} /> : null}
         {/* Kept from its first visit: a design job takes minutes. */}
         {aMedidaVista.current ? (
           <div hidden={pestana !== "amedida"}>

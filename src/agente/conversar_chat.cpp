@@ -8,6 +8,7 @@
 #include "decisor/texto.hpp"
 #include "lib/base/unicode.hpp"
 #include "lib/base/utf8.hpp"
+#include "plataforma/reloj.hpp"
 
 namespace agente {
 
@@ -91,6 +92,11 @@ QCoro::Task<std::string> conversar_por_chat(proveedor::Proveedor ajustes, std::s
         auto g = co_await agente->cerrojo_pendiente_chat.tomar();
         pendiente.swap(agente->pendiente_chat);
     }
+    // A quick fix past its time is forgotten: the message is a new turn.
+    if (pendiente) {
+        const auto* arreglo = std::get_if<ArregloPendiente>(&*pendiente);
+        if (arreglo && plataforma::ahora_unix() >= arreglo->vence) pendiente.reset();
+    }
     if (pendiente) {
         const std::string plegado = plegar_respuesta(m);
         const plan::Plan* mostrado = std::get_if<plan::Plan>(&*pendiente);
@@ -103,7 +109,7 @@ QCoro::Task<std::string> conversar_por_chat(proveedor::Proveedor ajustes, std::s
             if (mostrado) {
                 plan = *mostrado;
             } else {
-                const std::string tipo = std::get<std::string>(*pendiente);
+                const std::string tipo = std::get<ArregloPendiente>(*pendiente).tipo;
                 lib::Resultado<plan::Plan> armado = lib::falla(std::string());
                 if (entorno.arreglo) armado = co_await entorno.arreglo(obs, tipo);
                 else armado = co_await armar_arreglo(obs, tipo);

@@ -33,7 +33,7 @@ inline constexpr std::size_t COPIAS_MIRADAS = 15;
 inline constexpr std::size_t CAMBIOS_MIRADOS = 10;
 
 inline constexpr std::string_view SIN_CHAT =
-    "No estoy conectado al chat: esta versión de david no lee el chat de Twitch, así que no sé qué se ha escrito.";
+    "No estoy conectado al chat: enciende las alertas con el nombre de tu canal de Twitch y leeré lo que se escribe.";
 
 // One of the reads by its exact name ("salud", "chequeo", "diagnostico",
 // "respaldos", "historial", "dispositivos", "chat"); any other name says it

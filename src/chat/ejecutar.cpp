@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "chat/deshacer.hpp"
+#include "chat/ejemplo_alerta.hpp"
 #include "chat/refrescar_disenos.hpp"
 #include "estudio/a_medida/trabajo.hpp"
 #include "estudio/captura/captura.hpp"
@@ -21,6 +22,8 @@
 #include "obs/acciones/clips.hpp"
 #include "obs/acciones/escenas.hpp"
 #include "obs/acciones/historial.hpp"
+#include "obs/acciones/prueba_alerta.hpp"
+#include "obs/alertas/capa.hpp"
 #include "obs/acciones/salida.hpp"
 #include "obs/audio/cadena.hpp"
 #include "obs/canal.hpp"
@@ -125,6 +128,22 @@ QCoro::Task<ResultadoRecibo> preparar_micro(Canal& canal, std::string perfil, st
     co_return acc::recibo_preparar_micro(cadena, cuando);
 }
 
+// estudio.probar_alerta: an unknown kind shows the follower's sample. Never
+// while live: the whole audience would see it.
+QCoro::Task<ResultadoRecibo> probar_alerta(Canal& canal, std::string tipo, std::string idioma, std::uint64_t cuando) {
+    auto leido = obs::alertas::leer_tipo_alerta(nlohmann::json(tipo));
+    const auto elegido = leido ? *leido : obs::alertas::TipoAlerta::Seguidor;
+    auto muestra = chat::alerta_de_ejemplo(elegido, idioma == "en");
+    auto estado = co_await canal.una(obs::pedido("GetStreamStatus"));
+    if (!estado) co_return lib::falla(estado.error());
+    if (estado->is_object() && estado->value("outputActive", nlohmann::json()) == true)
+        co_return obs::error_obs(obs::TipoErrorObs::Rechazada,
+                                 "En directo no lanzo alertas de prueba: las vería todo el público. Pruébala cuando "
+                                 "acabes de emitir.");
+    auto mostrada = co_await obs::alertas::mostrar_alerta(canal, std::move(muestra));
+    co_return acc::recibo_probar_alerta(mostrada, obs::alertas::texto_tipo(elegido), cuando);
+}
+
 // The set-up actions and the widgets: their arguments as texts and numbers;
 // no snapshot is taken, the montage record is their undo.
 obs::montaje::PedidoMontaje pedido_montaje(const Contexto& x) {
@@ -168,7 +187,11 @@ struct Entrada {
     Manejador manejar;
 };
 
-const std::array<Entrada, 24> TABLA = {{
+const std::array<Entrada, 25> TABLA = {{
+    {"estudio.probar_alerta",
+     [](Canal& c, const Contexto& x) {
+         return probar_alerta(c, argumento_texto(*x.args, "tipo"), argumento_texto(*x.args, "idioma"), x.cuando);
+     }},
     {"obs.cambiar_escena",
      [](Canal& c, const Contexto& x) {
          return acc::cambiar_escena(c, x.carpeta, argumento_texto(*x.args, "escena"), x.cuando);
@@ -250,9 +273,7 @@ const Entrada* entrada_de(std::string_view accion) {
 
 // Catalogue actions whose part of the program is not in this build yet: they
 // are answered plainly, before OBS is even looked at.
-constexpr std::array<std::string_view, 1> PENDIENTES = {
-    "estudio.probar_alerta",
-};
+constexpr std::array<std::string_view, 0> PENDIENTES = {};
 
 // The guard's memory for the chat's actions (the agent's reads keep their own).
 guardas::CacheJuego& cache_juego_chat() {

@@ -141,6 +141,13 @@ void ClienteObs::guardar_evento(json evento) {
     ++guardados_;
 }
 
+std::optional<json> ClienteObs::sacar_evento() {
+    if (eventos_.empty()) return std::nullopt;
+    json e = std::move(eventos_.front());
+    eventos_.pop_front();
+    return e;
+}
+
 namespace cliente {
 
 namespace {

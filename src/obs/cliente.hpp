@@ -47,6 +47,9 @@ public:
     // more than MAX_EVENTOS, the oldest dropped first.
     const std::deque<nlohmann::json>& eventos() const { return eventos_; }
     void guardar_evento(nlohmann::json evento);
+    // Takes the oldest event out of the ring (the numbering of the rest is
+    // unchanged). For a reader that handles every event, as the autoclip does.
+    std::optional<nlohmann::json> sacar_evento();
     // Events kept since the connection opened, those the ring dropped
     // included: the last one in the ring is number `eventos_guardados()`.
     std::uint64_t eventos_guardados() const { return guardados_; }

@@ -11,6 +11,7 @@
 #include "estudio/comandos.hpp"
 #include "obs/acciones/comandos.hpp"
 #include "obs/comandos.hpp"
+#include "obs/mod/comandos.hpp"
 #include "obs/deck/comandos.hpp"
 #include "obs/montaje/comandos.hpp"
 #include "obs/respaldo/comandos.hpp"
@@ -40,6 +41,7 @@ void registrar_todos(lib::Tabla& tabla, lib::Estados& estados) {
     crecer::registrar_sello(tabla, estados);
     shell_updater::registrar(tabla);
     device_telemetry::registrar(tabla);
+    obs::mod::registrar(tabla, estados);
     twitch_cuenta::registrar(tabla);
     obs::deck::registrar(tabla, estados);
     telegram::registrar(tabla, estados);

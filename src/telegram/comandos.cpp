@@ -2,6 +2,8 @@
 
 #include "agente/plan/estado.hpp"
 #include "obs/estado.hpp"
+#include "obs/mod/autoclip.hpp"
+#include "telegram/aviso.hpp"
 #include "telegram/bot.hpp"
 
 namespace telegram {
@@ -57,6 +59,11 @@ void registrar(lib::Tabla& tabla, lib::Estados& estados) {
     estados.instalar<EstadoTelegram>();
     estados.instalar<obs::EstadoObs>();
     estados.instalar<agente::EstadoAgente>();
+    // The autoclip's live warnings reach the linked chat through this bot.
+    auto autoclip = estados.instalar<obs::mod::EstadoAutoclip>();
+    if (!autoclip->avisar_telegram)
+        autoclip->avisar_telegram = avisador(bot_real(estados.instalar<EstadoTelegram>(), estados.instalar<obs::EstadoObs>(),
+                                                      estados.instalar<agente::EstadoAgente>()));
     const std::vector<std::string> e{"EstadoTelegram"};
     tabla.agregar(lib::asincrono("telegram_estado", {}, &telegram_estado, e));
     tabla.agregar(lib::asincrono("telegram_guardar_token", {{"token", lib::Lector::Texto}}, &telegram_guardar_token, e));

@@ -13,6 +13,7 @@
 #include "agente/plan/registros.hpp"
 #include "lib/base/cerrojo.hpp"
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -44,9 +45,19 @@ struct PeticionPermiso {
     std::vector<LecturaPermiso> lecturas;
 };
 
-// What waits for a «sí» in the chat channel: a plan, or a quick-fix kind
-// ("micro_satura", "micro_mudo" or "frames").
-using PendienteChat = std::variant<plan::Plan, std::string>;
+// A quick fix a live warning offered in the chat channel: its kind
+// ("micro_satura", "micro_mudo" or "frames") and the Unix second from which a
+// «sí» no longer applies it. A warning speaks of the stream as it was then; a
+// yes that comes much later must not change what the streamer has since put
+// right by hand.
+inline constexpr std::uint64_t VIDA_ARREGLO_S = 10 * 60;
+struct ArregloPendiente {
+    std::string tipo;
+    std::uint64_t vence = 0;
+};
+
+// What waits for a «sí» in the chat channel: a plan, or a quick fix.
+using PendienteChat = std::variant<plan::Plan, ArregloPendiente>;
 
 struct EstadoAgente {
     lib::CerrojoAsync cerrojo_planes;

@@ -13,6 +13,7 @@
 #include "chat/ejecutar.hpp"
 #include "lib/despacho.hpp"
 #include "obs/acciones/historial.hpp"
+#include "obs/alertas/capa.hpp"
 #include "obs/cliente.hpp"
 #include "obs/estado.hpp"
 #include "obs/respaldo/carpeta.hpp"
@@ -100,8 +101,6 @@ TEST_F(Ejecutar, LoQueNoPasaLasComprobacionesNoLlegaAObs) {
         {"obs.cambiar_escena", {{"escena", "B"}, {"sala", "x"}},
          "No sé qué hacer con «sala», así que prefiero no tocar nada. Vuelve a pedírmelo más simple."},
         {"obs.listar_escenas", Json::object(), "«Ver las escenas» sólo mira: no es una acción que yo ejecute desde aquí."},
-        {"estudio.probar_alerta", Json::object(),
-         "«Probar una alerta en OBS» todavía no está disponible en esta versión de david."},
     };
     for (const auto& c : casos) EXPECT_EQ(ejecutar(c.accion, c.argumentos), fallo(c.motivo)) << c.accion;
     EXPECT_EQ(f.pedidos().size(), antes);
@@ -245,4 +244,42 @@ TEST_F(Ejecutar, UnHistorialQueNoSePuedeEscribirNoCambiaLaRespuesta) {
     ASSERT_EQ(r["tipo"], "hecho") << r;
     EXPECT_EQ(r["recibo"]["accion"], "obs.cambiar_escena");
     EXPECT_FALSE(r["recibo"]["respaldo"].get<std::string>().empty());
+}
+
+TEST_F(Ejecutar, LaAlertaDePruebaDejaSuReciboYNuncaSaleEnDirecto) {
+    ObsFalso f({.estricto = false});
+    bool en_directo = false;
+    f.al_pedir("GetStreamStatus", [&](prueba::SesionFalsa&, const prueba::Pedido&) {
+        return prueba::Respuesta::ok({{"outputActive", en_directo}});
+    });
+    f.responder("CallVendorRequest", Json::object());
+    conectar(f);
+    auto r = ejecutar("estudio.probar_alerta", {{"tipo", "donacion"}, {"idioma", "en"}});
+    ASSERT_EQ(r["tipo"], "hecho") << r;
+    EXPECT_EQ(r["recibo"]["titulo"], "Alerta de prueba");
+    EXPECT_EQ(r["recibo"]["antes"], "—");
+    EXPECT_EQ(r["recibo"]["despues"], "donacion enviada a la capa de alertas");
+    auto vendor = [&] {
+        std::vector<Json> v;
+        for (const auto& p : f.pedidos())
+            if (p.tipo == "CallVendorRequest") v.push_back((*p.datos)["requestData"]["event_data"]);
+        return v;
+    };
+    ASSERT_EQ(vendor().size(), 1u);
+    EXPECT_EQ(vendor()[0]["quien"], "anonymous");
+
+    // An unknown kind shows the follower's sample.
+    r = ejecutar("estudio.probar_alerta", {{"tipo", "huracán"}});
+    ASSERT_EQ(r["tipo"], "hecho") << r;
+    EXPECT_EQ(vendor().back()["tipo"], "seguidor");
+
+    en_directo = true;
+    EXPECT_EQ(ejecutar("estudio.probar_alerta", {{"tipo", "raid"}}),
+              fallo("En directo no lanzo alertas de prueba: las vería todo el público. Pruébala cuando acabes de "
+                    "emitir."));
+    EXPECT_EQ(vendor().size(), 2u);
+
+    en_directo = false;
+    f.rechazar("CallVendorRequest", 604, "No vendor was found by that name.");
+    EXPECT_EQ(ejecutar("estudio.probar_alerta", {{"tipo", "raid"}}), fallo(std::string(obs::alertas::SIN_OBS_BROWSER)));
 }

@@ -125,6 +125,7 @@ const std::vector<Fila>& vocabulario() {
     {"alertas_encender", A, {"EstadoObs", "EstadoAlertas"}, {{"canal", L::Texto}}},
     {"alertas_estado", A, {"EstadoAlertas"}, {}},
     {"alertas_probar", A, {"EstadoObs"}, {{"tipo", L::Estructura}}},
+    {"autoclip_abrir", A, {"EstadoAutoclip"}, {{"ruta", L::Texto}, {"carpeta", L::Booleano}}},
     {"autoclip_apagar", A, {"EstadoAutoclip"}, {}},
     {"autoclip_encender", A, {"EstadoObs", "EstadoAutoclip"}, {{"sensibilidad", L::EnumeracionOpcional}, {"canal", L::TextoOpcional}}},
     {"autoclip_estado", A, {"EstadoAutoclip"}, {}},
@@ -224,10 +225,7 @@ TEST(TablaDeComandos, CadaComandoRegistradoEsElQueEsperaElFrontEnd) {
 // leaves this list the day its subsystem lands: the test below fails while a
 // listed command is registered, so the list can only shrink, to nothing.
 const std::set<std::string>& en_camino() {
-    static const std::set<std::string> nombres = {
-        "alertas_apagar", "alertas_conectar_externa", "alertas_encender", "alertas_estado", "alertas_probar",
-        "autoclip_apagar", "autoclip_encender", "autoclip_estado",
-    };
+    static const std::set<std::string> nombres = {};
     return nombres;
 }
 

@@ -10,6 +10,7 @@
 #include "agente/conversar_chat.hpp"
 #include "agente/plan/estado.hpp"
 #include "obs/estado.hpp"
+#include "plataforma/reloj.hpp"
 #include "soporte/tarea.hpp"
 
 namespace {
@@ -175,7 +176,8 @@ TEST_F(ChatAgente, LoQueNecesitaAdministradorInstalarOLaPalabraSeQuedaEnLaApp) {
         EXPECT_FALSE(agente->pendiente_chat) << plan.titulo;
     }
     // Even a quick fix whose plan would need the app is not run from the chat.
-    agente->pendiente_chat = agente::PendienteChat{std::string("frames")};
+    agente->pendiente_chat =
+        agente::PendienteChat{agente::ArregloPendiente{"frames", plataforma::ahora_unix() + agente::VIDA_ARREGLO_S}};
     entorno.agente.arreglo = [](std::shared_ptr<obs::EstadoObs>, std::string) -> QCoro::Task<lib::Resultado<agente::plan::Plan>> {
         co_return agente::plan::Plan{"q", "Arreglo", {paso_pc("gpu_programacion", true)}, std::nullopt, 1};
     };

@@ -1,0 +1,186 @@
+// The alerts chat reader against a fake Twitch chat on loopback.
+
+#include "chat_twitch/lector.hpp"
+
+#include <gtest/gtest.h>
+
+#include "chat_twitch/cola_chat.hpp"
+#include "chat_twitch/registro.hpp"
+#include "fakes/twitch/chat_falso.hpp"
+#include "lib/panico.hpp"
+#include "soporte/tarea.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using obs::alertas::Alerta;
+using obs::alertas::TipoAlerta;
+
+struct Lectura {
+    std::vector<obs::alertas::EventoAlerta> eventos;
+    obs::alertas::ColaNueva cola = obs::alertas::nueva_cola();
+    bool terminado = false;
+
+    chat_twitch::AjustesLector ajustes(const std::string& url) {
+        chat_twitch::AjustesLector a;
+        a.url = url;
+        a.limite_conexion = 2s;
+        a.esperas = {30ms, 60ms, 90ms};
+        a.revision = 20ms;
+        a.informar = [this](obs::alertas::EventoAlerta e) { eventos.push_back(std::move(e)); };
+        return a;
+    }
+    void arrancar(const std::string& url, chat_twitch::AjustesLector a) {
+        lib::lanzar([](Lectura* l, obs::alertas::EmisorAlertas e, chat_twitch::AjustesLector aj) -> QCoro::Task<void> {
+            co_await chat_twitch::leer_chat_alertas("ana", std::move(e), std::move(aj));
+            l->terminado = true;
+        }(this, std::move(cola.chat), std::move(a)));
+        (void)url;
+    }
+    template <class T>
+    std::size_t cuantos() const {
+        std::size_t n = 0;
+        for (const auto& e : eventos) n += std::holds_alternative<T>(e);
+        return n;
+    }
+};
+
+const std::string SUB =
+    "@display-name=Ana;id=m1;login=ana;msg-id=sub;msg-param-sub-plan=Prime :tmi.twitch.tv USERNOTICE #ana";
+
+}  // namespace
+
+TEST(LectorChat, EntraContestaPingsYPasaLasAlertas) {
+    prueba::asegurar_aplicacion();
+    chat_twitch::vaciar_registro();
+    prueba::ChatFalso chat;
+    Lectura l;
+    l.arrancar(chat.url(), l.ajustes(chat.url()));
+    prueba::hasta([&] { return l.cuantos<obs::alertas::Conectado>() == 1; });
+    auto& c = chat.servidor.ultima();
+    ASSERT_GE(c.recibidos().size(), 3u);
+    EXPECT_EQ(c.recibidos()[0], "CAP REQ :twitch.tv/tags twitch.tv/commands");
+    EXPECT_EQ(c.recibidos()[1].substr(0, 14), "NICK justinfan");
+    const int n = std::stoi(c.recibidos()[1].substr(14));
+    EXPECT_GE(n, 10000);
+    EXPECT_LE(n, 99999);
+    EXPECT_EQ(c.recibidos()[2], "JOIN #ana");
+
+    chat.enviar({"PING :abc", SUB, "@id=m2 :viewer!viewer@viewer.tmi.twitch.tv PRIVMSG #ana :hola :)"});
+    prueba::hasta([&] { return c.recibidos().size() == 4; });
+    EXPECT_EQ(c.recibidos()[3], "PONG :abc");
+    prueba::hasta([&] { return l.cola.receptor.pendientes() == 1; });
+    EXPECT_EQ(*l.cola.receptor.tomar(), (Alerta{TipoAlerta::Sub, "Ana", "Prime"}));
+    auto historia = chat_twitch::ultimos_mensajes(0);
+    ASSERT_TRUE(historia);
+    EXPECT_NE(historia->find("hola :)"), std::string::npos);
+
+    // A full queue drops alerts and the reader still answers PINGs.
+    for (int i = 0; i < 70; ++i)
+        chat.enviar({"@display-name=x;id=b" + std::to_string(i) + ";bits=5 :x!x@x PRIVMSG #ana :cheer5"});
+    chat.enviar({"PING :tarde"});
+    prueba::hasta([&] { return c.recibidos().size() == 5; });
+    EXPECT_EQ(c.recibidos()[4], "PONG :tarde");
+    EXPECT_EQ(l.cola.receptor.pendientes(), 64u);
+
+    // The consumer goes: a close frame and the end, with no loss reported.
+    l.cola.receptor.cerrar();
+    prueba::hasta([&] { return l.terminado; });
+    EXPECT_EQ(l.cuantos<obs::alertas::Caido>(), 0u);
+    prueba::hasta([&] { return !c.abierta(); });
+}
+
+TEST(LectorChat, SinContestacionNoCuentaComoConectadoYUnCorteEsperaYVuelve) {
+    prueba::asegurar_aplicacion();
+    prueba::ChatFalso chat({.contestar_entrada = false});
+    Lectura l;
+    l.arrancar(chat.url(), l.ajustes(chat.url()));
+    prueba::hasta([&] { return chat.servidor.conexiones().size() == 1 && chat.servidor.ultima().recibidos().size() == 3; });
+    prueba::vaciar_eventos();
+    EXPECT_EQ(l.cuantos<obs::alertas::Conectado>(), 0u);
+    chat.servidor.ultima().cortar();
+    prueba::hasta([&] { return chat.servidor.conexiones().size() == 2; });
+    ASSERT_EQ(l.cuantos<obs::alertas::Caido>(), 1u);
+    EXPECT_EQ(std::get<obs::alertas::Caido>(l.eventos[0]).motivo, "Twitch cerró la conexión");
+    l.cola.receptor.cerrar();
+    prueba::hasta([&] { return l.terminado; });
+}
+
+TEST(LectorChat, UnInicioRechazadoSeDice) {
+    prueba::asegurar_aplicacion();
+    prueba::ChatFalso chat({.rechazar_entrada = true});
+    Lectura l;
+    l.arrancar(chat.url(), l.ajustes(chat.url()));
+    prueba::hasta([&] { return l.cuantos<obs::alertas::Caido>() >= 1; });
+    EXPECT_EQ(std::get<obs::alertas::Caido>(l.eventos[0]).motivo, chat_twitch::LOGIN_RECHAZADO);
+    EXPECT_EQ(l.cuantos<obs::alertas::Conectado>(), 0u);
+    l.cola.receptor.cerrar();
+    prueba::hasta([&] { return l.terminado; });
+}
+
+// RECONNECT: the new connection opens at once, the old one stays until the
+// new one has joined, and a message both deliver counts once.
+TEST(LectorChat, ReconnectAbreLaNuevaEnseguidaSinPerderNiRepetir) {
+    prueba::asegurar_aplicacion();
+    prueba::ChatFalso chat;
+    Lectura l;
+    l.arrancar(chat.url(), l.ajustes(chat.url()));
+    prueba::hasta([&] { return l.cuantos<obs::alertas::Conectado>() == 1; });
+    auto& vieja = *chat.servidor.conexiones().at(0);
+    chat.enviar_a(vieja, {":tmi.twitch.tv RECONNECT"});
+    prueba::hasta([&] { return chat.unidas() == 2; });
+    auto& nueva = *chat.servidor.conexiones().at(1);
+    // The same notice on both, then one only the old one carries.
+    chat.enviar_a(vieja, {SUB});
+    chat.enviar_a(nueva, {SUB});
+    prueba::hasta([&] { return !vieja.abierta(); });
+    chat.enviar_a(nueva, {"@display-name=Equipo;id=m9;msg-id=raid;msg-param-viewerCount=3 :tmi.twitch.tv USERNOTICE #ana"});
+    prueba::hasta([&] { return l.cola.receptor.pendientes() == 2; });
+    prueba::vaciar_eventos();
+    EXPECT_EQ(l.cola.receptor.pendientes(), 2u);
+    EXPECT_EQ(l.cola.receptor.tomar()->tipo, TipoAlerta::Sub);
+    EXPECT_EQ(l.cola.receptor.tomar()->tipo, TipoAlerta::Raid);
+    EXPECT_EQ(l.cuantos<obs::alertas::Caido>(), 0u);
+    l.cola.receptor.cerrar();
+    prueba::hasta([&] { return l.terminado; });
+}
+
+// The autoclip chat reader: its messages (sender's login and text) reach the
+// watcher's queue, a full queue drops and goes on, no alerts are made, and
+// the reader ends once the watcher closes its queue.
+TEST(LectorChatAutoclip, PasaLosMensajesAlVigilanteYAcabaConSuCola) {
+    prueba::asegurar_aplicacion();
+    chat_twitch::vaciar_registro();
+    prueba::ChatFalso chat;
+    auto cola = chat_twitch::nueva_cola_chat(3);
+    std::vector<obs::alertas::EventoAlerta> eventos;
+    chat_twitch::AjustesLector a;
+    a.url = chat.url();
+    a.limite_conexion = 2s;
+    a.esperas = {30ms, 60ms, 90ms};
+    a.revision = 20ms;
+    a.informar = [&](obs::alertas::EventoAlerta e) { eventos.push_back(std::move(e)); };
+    bool terminado = false;
+    lib::lanzar([](bool* fin, chat_twitch::EmisorChat e, chat_twitch::AjustesLector aj) -> QCoro::Task<void> {
+        co_await chat_twitch::leer_chat_autoclip("ana", std::move(e), std::move(aj));
+        *fin = true;
+    }(&terminado, std::move(cola.emisor), std::move(a)));
+    prueba::hasta([&] { return !eventos.empty(); });
+    EXPECT_TRUE(std::holds_alternative<obs::alertas::Conectado>(eventos[0]));
+
+    chat.enviar({SUB, "@id=m2;display-name=Vi :viewer!viewer@viewer.tmi.twitch.tv PRIVMSG #ana :JAJAJA :D",
+                 "@id=m3 :otra!otra@otra.tmi.twitch.tv PRIVMSG #ana :", "@id=m4 :b!b@b PRIVMSG #ana :uno",
+                 "@id=m5 :c!c@c PRIVMSG #ana :dos (no cabe)"});
+    prueba::hasta([&] { return cola.receptor.pendientes() == 3; });
+    auto m = cola.receptor.tomar();
+    EXPECT_EQ(m->usuario, "viewer");
+    EXPECT_EQ(m->texto, "JAJAJA :D");
+    EXPECT_EQ(cola.receptor.tomar()->usuario, "otra");
+    EXPECT_EQ(cola.receptor.tomar()->texto, "uno");
+    EXPECT_FALSE(cola.receptor.tomar());
+    EXPECT_EQ(eventos.size(), 1u);
+
+    cola.receptor.cerrar();
+    chat.enviar({"PING :x"});
+    prueba::hasta([&] { return terminado; });
+}
