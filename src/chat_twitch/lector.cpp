@@ -161,6 +161,15 @@ QCoro::Task<std::optional<std::string>> sesion(Lector& l) {
                 auto t = manejar(l, *nueva, *m2);
                 if (t.control == Control::Unido || t.control == Control::Rechazado || t.error) {
                     if (t.control == Control::Unido) {
+                        // What the old connection already brought is read
+                        // before it goes; the new one repeats only what came
+                        // after its join, and those ids are known by now.
+                        for (;;) {
+                            auto resto = co_await actual.recibir(1ms);
+                            if (!resto) break;
+                            auto r = manejar(l, actual, *resto);
+                            if (r.error) break;
+                        }
                         actual.cerrar();
                         actual = std::move(*nueva);
                         if (!informado) {
