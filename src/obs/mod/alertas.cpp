@@ -2,12 +2,30 @@
 
 #include "chat/ejemplo_alerta.hpp"
 #include "lib/panico.hpp"
+#include "lib/redactor.hpp"
 #include "obs/alertas/capa.hpp"
 #include "obs/montaje/canal.hpp"
+#include "obs/peticion.hpp"
 
 namespace obs::mod {
 
 using alertas::Alerta;
+
+namespace {
+
+// The engine's own session, subscribed to no event at all: the loop only
+// sends requests, and OBS's events would only fill the session's ring.
+QCoro::Task<ResultadoObs<ClienteObs>> abrir_sesion(UltimaConexion destino, std::shared_ptr<plataforma::Reloj> reloj) {
+    if (destino.contrasena) lib::recordar_secreto(*destino.contrasena);
+    auto abierto = co_await cliente::abrir(destino.url, std::move(reloj));
+    if (!abierto) co_return abierto;
+    ClienteObs sesion = std::move(abierto).valor();
+    auto saludo = co_await protocolo::identificarse(std::uint64_t{0}, sesion, destino.contrasena);
+    if (!saludo) co_return lib::Falla<ErrorObs>{saludo.error()};
+    co_return sesion;
+}
+
+}  // namespace
 
 std::string canal_no_valido(std::string_view canal) {
     return "«" + std::string(canal) + "» no es un nombre de canal de Twitch: sólo letras, números y _, de 3 a 25.";
@@ -40,7 +58,7 @@ QCoro::Task<lib::Resultado<std::string>> encender(std::shared_ptr<EstadoObs> obs
     }
     auto [escucha, corrida] = std::move(*lleno);
 
-    auto cliente = co_await cliente::conectar(ultima->url, ultima->contrasena, obs->reloj);
+    auto cliente = co_await abrir_sesion(*ultima, obs->reloj);
     if (!cliente) {
         estado->ranura.soltar_si_es(corrida);
         co_return lib::falla(cliente.error().mensaje);

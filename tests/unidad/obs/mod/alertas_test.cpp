@@ -91,6 +91,11 @@ TEST(MotorAlertas, EncenderNormalizaElCanalYNoArrancaOtroMotor) {
     EXPECT_EQ(*otra, "micanal_1");
     EXPECT_EQ(e.canales, std::vector<std::string>{"micanal_1"});
     EXPECT_EQ(f.sesiones(), 1);
+    // Its own session listens to no OBS event.
+    bool identify_sin_eventos = false;
+    for (const auto& m : f.recibidos())
+        if (m.value("op", -1) == 1) identify_sin_eventos = m["d"].value("eventSubscriptions", -1) == 0;
+    EXPECT_TRUE(identify_sin_eventos);
 
     // An alert from the chat reader reaches OBS and the page.
     ASSERT_TRUE(e.emisores.at(0).ofrecer(Alerta{TipoAlerta::Raid, "  Equipo\n1 ", "42 espectadores"}));
