@@ -29,7 +29,7 @@ trap resumen EXIT
 pruebas() (
   cd build
   local estado=0
-  ctest --output-on-failure --no-tests=error -j"$(nproc)" --timeout 600 -LE "fuzz|largo" || estado=$?
+  ctest --output-on-failure --no-tests=error -j"$(nproc)" --timeout 600 -LE 'fuzz|largo' || estado=$?
   if [ "$estado" -ne 0 ]; then
     # The harness keeps OBS's log after stopping it; CI shows its end.
     local registro

@@ -7,6 +7,7 @@ import { VistaAlertas } from "./alertas/VistaAlertas";
 import { shell } from "./appshell";
 import { relojReal, type Reloj } from "./comun/reloj";
 import { VistaDisenos } from "./estudio/disenos/VistaDisenos";
+import { VistaMontaje } from "./estudio/montaje/VistaMontaje";
 import { VistaDispositivos } from "./estudio/VistaDispositivos";
 import { AvisoApagado, PildoraNube } from "./nube/EstadoNube";
 import { useNube } from "./nube/useNube";
@@ -26,7 +27,7 @@ import { ModoVentana } from "./ventana/ModoVentana";
 import { Registro } from "./ventana/Registro";
 import { useCerrando } from "./ventana/salida";
 
-type Pestana = "obs" | "conversacion" | "acciones" | "respaldos" | "dispositivos" | "disenos" | "alertas" | "pc" | "ia" | "registro";
+type Pestana = "obs" | "conversacion" | "acciones" | "respaldos" | "dispositivos" | "disenos" | "alertas" | "montaje" | "pc" | "ia" | "registro";
 
 // `reloj`: the page's timers, a manual clock in tests.
 export function App({ reloj = relojReal }: { reloj?: Reloj }) {
@@ -74,6 +75,7 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
           {boton("dispositivos", "Dispositivos")}
           {boton("disenos", "Diseños")}
           {boton("alertas", "Alertas")}
+          {boton("montaje", "Montaje")}
           {boton("pc", "PC")}
           {boton("ia", "IA")}
           {boton("registro", "Registro", errores.sinVer > 0 && pestana !== "registro" ? String(errores.sinVer) : undefined)}
@@ -106,6 +108,7 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
         {pestana === "dispositivos" ? <VistaDispositivos /> : null}
         {pestana === "disenos" ? <VistaDisenos reloj={reloj} /> : null}
         {pestana === "alertas" ? <VistaAlertas estado={alertas} /> : null}
+        {pestana === "montaje" ? <VistaMontaje /> : null}
         {/* Also kept from its first visit: an install can take minutes. */}
         {pcVista.current ? (
           <div hidden={pestana !== "pc"}>

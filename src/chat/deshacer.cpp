@@ -13,6 +13,8 @@
 #include "obs/acciones/historial.hpp"
 #include "obs/acciones/restauracion.hpp"
 #include "obs/audio/cadena.hpp"
+#include "obs/montaje/quitar.hpp"
+#include "obs/montaje/registro.hpp"
 #include "obs/respaldo/carpeta.hpp"
 #include "obs/respaldo/firma.hpp"
 #include "obs/respaldo/instantanea.hpp"
@@ -73,10 +75,6 @@ bool id_de_plan(std::string_view archivo) {
         if (!bien) return false;
     }
     return true;
-}
-
-std::string todavia_no(std::string_view que) {
-    return std::string(que) + " todavía no está disponible en esta versión de david.";
 }
 
 lib::Falla<std::string> fallo(std::string_view texto) { return lib::falla(std::string(texto)); }
@@ -159,6 +157,46 @@ QCoro::Task<lib::Resultado<Deshecho>> por_cadena(std::string archivo, std::optio
     co_return Deshecho{std::move(informe), std::move(recibo)};
 }
 
+// The montage road: the record names what the montage created; exactly that
+// is taken out of OBS, and the record is renamed only when all of it went.
+QCoro::Task<lib::Resultado<Deshecho>> por_montaje(std::string archivo, std::optional<std::string> titulo,
+                                                  std::shared_ptr<obs::EstadoObs> estado,
+                                                  std::optional<std::string> confirmado) {
+    if (!nombre_propio(Camino::montaje, archivo) || !obs::montaje::es_nombre_de_montaje(archivo))
+        co_return fallo(textos::SIN_ESE_MONTAJE);
+    auto carpeta = obs::montaje::carpeta_montajes();
+    if (!carpeta.ok()) co_return fallo(textos::SIN_ESE_MONTAJE);
+    const std::filesystem::path ruta = *carpeta / archivo;
+    auto lectura = lib::en_pool([ruta, confirmado] { return obs::montaje::leer_montaje(ruta, confirmado); });
+    auto leido = co_await std::move(lectura);
+    if (!leido.ok()) co_return fallo(leido.error().ajeno ? leido.error().texto : std::string(textos::SIN_ESE_MONTAJE));
+
+    if (!estado) co_return fallo(textos::SIN_OBS_PARA_QUITAR);
+    auto conexion = co_await estado->conexion->tomar();
+    if (!conexion->has_value()) co_return fallo(textos::SIN_OBS_PARA_QUITAR);
+    auto canal = obs::canal_de(**conexion);
+    auto r = co_await obs::montaje::deshacer_montaje(*canal, std::move(leido).valor());
+    canal.reset();
+    if (!r.ok()) co_return fallo(r.error().mensaje);
+    const obs::montaje::Quitado quitado = std::move(r).valor();
+    if (quitado.fallidas.empty()) (void)obs::montaje::marcar_deshecho(*carpeta, archivo);
+
+    ResultadoRestauracion informe;
+    for (const auto& q : quitado.quitadas) informe.pasos.push_back({"Quitar " + q, true, std::nullopt});
+    for (const auto& f : quitado.fallidas) informe.pasos.push_back({"Quitar " + f, false, std::nullopt});
+    informe.aplicados = quitado.quitadas.size();
+    informe.fallidos = quitado.fallidas.size();
+    auto recibo = recibo_de(titulo, "Montaje quitado",
+                            std::to_string(informe.aplicados + informe.fallidos) + " cosas puestas por david",
+                            std::to_string(informe.aplicados) + " quitadas, " + std::to_string(informe.fallidos) +
+                                " fallaron",
+                            quitado.fallidas.empty(), archivo);
+    if (auto respaldos = obs::respaldo::carpeta_respaldos(); respaldos.ok())
+        (void)obs::acciones::historial::anotar(*respaldos, recibo);
+    conexion.soltar();
+    co_return Deshecho{std::move(informe), std::move(recibo)};
+}
+
 }  // namespace
 
 void fijar_deshacer_plan(DeshacerPlan deshacer) { gancho_plan().fijar(std::move(deshacer)); }
@@ -193,8 +231,8 @@ QCoro::Task<lib::Resultado<Deshecho>> deshacer(std::string archivo, std::optiona
     switch (camino_de(archivo)) {
         case Camino::respaldo: co_return co_await por_respaldo(std::move(archivo), std::move(titulo), std::move(estado), std::move(confirmado));
         case Camino::montaje:
-            if (!nombre_propio(Camino::montaje, archivo)) co_return fallo(textos::SIN_ESE_MONTAJE);
-            co_return fallo(todavia_no("Quitar un montaje"));
+            co_return co_await por_montaje(std::move(archivo), std::move(titulo), std::move(estado),
+                                           std::move(confirmado));
         case Camino::micro:
             co_return co_await por_cadena(std::move(archivo), std::move(titulo), std::move(estado), std::move(confirmado));
         case Camino::plan:

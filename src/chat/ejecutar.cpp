@@ -21,10 +21,12 @@
 #include "obs/acciones/escenas.hpp"
 #include "obs/acciones/historial.hpp"
 #include "obs/acciones/prueba_alerta.hpp"
-#include "obs/alertas/capa.hpp"
 #include "obs/acciones/salida.hpp"
+#include "obs/alertas/capa.hpp"
 #include "obs/audio/cadena.hpp"
 #include "obs/canal.hpp"
+#include "obs/montaje/acciones_chat.hpp"
+#include "obs/montaje/widget.hpp"
 #include "obs/respaldo/captura.hpp"
 #include "obs/respaldo/carpeta.hpp"
 #include "obs/respaldo/instantanea.hpp"
@@ -104,6 +106,7 @@ struct Contexto {
     std::uint64_t cuando = 0;
     const Argumentos* args = nullptr;
     std::optional<std::string> confirmacion;  // the request's, untrimmed
+    std::string accion;                       // the catalogue id
 };
 
 // audio.preparar_micro: an unknown or missing profile word is the balanced
@@ -138,6 +141,40 @@ QCoro::Task<ResultadoRecibo> probar_alerta(Canal& canal, std::string tipo, std::
     co_return acc::recibo_probar_alerta(mostrada, obs::alertas::texto_tipo(elegido), cuando);
 }
 
+// The set-up actions and the widgets: their arguments as texts and numbers;
+// no snapshot is taken, the montage record is their undo.
+obs::montaje::PedidoMontaje pedido_montaje(const Contexto& x) {
+    const Argumentos& a = *x.args;
+    obs::montaje::PedidoMontaje p;
+    p.tipo = argumento_texto(a, "tipo");
+    p.escena = argumento_texto(a, "escena");
+    p.tema = argumento_texto(a, "tema");
+    p.colores = argumento_texto(a, "colores");
+    p.ambiente = argumento_texto(a, "ambiente");
+    p.nombre = argumento_texto(a, "nombre");
+    p.idioma = argumento_texto(a, "idioma");
+    p.titulo = argumento_texto(a, "titulo");
+    p.subtitulo = argumento_texto(a, "subtitulo");
+    p.minutos = argumento_numero(a, "minutos");
+    p.cuando = x.cuando;
+    return p;
+}
+
+obs::montaje::PedidoWidget pedido_widget(const Contexto& x) {
+    const Argumentos& a = *x.args;
+    obs::montaje::PedidoWidget p;
+    p.accion = x.accion;
+    p.escena = argumento_texto(a, "escena");
+    p.posicion = argumento_texto(a, "posicion");
+    p.formato = argumento_texto(a, "formato");
+    p.minutos = argumento_numero(a, "minutos");
+    p.canal = argumento_texto(a, "canal");
+    p.cancion = argumento_texto(a, "cancion");
+    p.idioma = argumento_texto(a, "idioma");
+    p.cuando = x.cuando;
+    return p;
+}
+
 // Each entry reads its arguments and calls the handler, which copies them
 // into its own frame before it first suspends.
 using Manejador = QCoro::Task<ResultadoRecibo> (*)(Canal&, const Contexto&);
@@ -147,7 +184,7 @@ struct Entrada {
     Manejador manejar;
 };
 
-const std::array<Entrada, 18> TABLA = {{
+const std::array<Entrada, 25> TABLA = {{
     {"estudio.probar_alerta",
      [](Canal& c, const Contexto& x) {
          return probar_alerta(c, argumento_texto(*x.args, "tipo"), argumento_texto(*x.args, "idioma"), x.cuando);
@@ -212,6 +249,17 @@ const std::array<Entrada, 18> TABLA = {{
          return acc::borrar_fuente(c, x.carpeta, argumento_escena(*x.args), argumento_texto(*x.args, "fuente"),
                                    x.confirmacion.has_value(), x.cuando);
      }},
+    {"estudio.montar_directo",
+     [](Canal& c, const Contexto& x) { return obs::montaje::montar_directo(pedido_montaje(x), c); }},
+    {"estudio.montar_escena",
+     [](Canal& c, const Contexto& x) { return obs::montaje::montar_escena(pedido_montaje(x), c); }},
+    {"estudio.reloj", [](Canal& c, const Contexto& x) { return obs::montaje::poner_widget(pedido_widget(x), c); }},
+    {"estudio.chat", [](Canal& c, const Contexto& x) { return obs::montaje::poner_widget(pedido_widget(x), c); }},
+    {"estudio.cuenta_atras",
+     [](Canal& c, const Contexto& x) { return obs::montaje::poner_widget(pedido_widget(x), c); }},
+    {"estudio.viewers", [](Canal& c, const Contexto& x) { return obs::montaje::poner_widget(pedido_widget(x), c); }},
+    {"estudio.capa_alertas",
+     [](Canal& c, const Contexto& x) { return obs::montaje::poner_widget(pedido_widget(x), c); }},
 }};
 
 const Entrada* entrada_de(std::string_view accion) {
@@ -222,10 +270,8 @@ const Entrada* entrada_de(std::string_view accion) {
 
 // Catalogue actions whose part of the program is not in this build yet: they
 // are answered plainly, before OBS is even looked at.
-constexpr std::array<std::string_view, 8> PENDIENTES = {
-    "estudio.disenar_a_medida", "estudio.montar_directo", "estudio.montar_escena",
-    "estudio.reloj",            "estudio.chat",
-    "estudio.cuenta_atras",     "estudio.viewers",        "estudio.capa_alertas",
+constexpr std::array<std::string_view, 1> PENDIENTES = {
+    "estudio.disenar_a_medida",
 };
 
 // The guard's memory for the chat's actions (the agent's reads keep their own).
@@ -376,6 +422,7 @@ QCoro::Task<Ejecucion> ejecutar(PeticionEjecucion peticion, std::shared_ptr<obs:
     ctx.cuando = obs::respaldo::ahora_unix();
     ctx.args = &accion.argumentos;
     ctx.confirmacion = peticion.confirmacion;
+    ctx.accion = std::string(fila.id);
     // A data folder that is refused cannot hold the snapshot the handlers
     // write first: nothing is touched.
     if (!carpeta.ok()) co_return fallo("No se pudo guardar el respaldo, así que no se toca nada: " + carpeta.error());

@@ -1,5 +1,6 @@
 #include "estudio/comandos.hpp"
 
+#include "estudio/a_medida/puerta.hpp"
 #include "estudio/disenos/comandos.hpp"
 #include "estudio/elgato/luces.hpp"
 #include "estudio/goxlr/goxlr.hpp"
@@ -147,6 +148,8 @@ QCoro::Task<lib::Respuesta> streamlabs_estado(lib::Llamada) {
 }  // namespace
 
 void registrar(lib::Tabla& tabla) {
+    // The design writers reach the saved made-to-measure kit through this door.
+    a_medida::instalar_puerta();
     disenos::registrar(tabla);
     tabla.agregar(lib::asincrono("elgato_leer", {{"direccion", L::Texto}}, elgato_leer));
     tabla.agregar(lib::asincrono("elgato_poner", {{"direccion", L::Texto}, {"luz", L::Estructura, validar_luz}},

@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,6 +70,10 @@ template <class T>
 struct es_secuencia<std::vector<T>> : std::true_type {};
 template <class T, std::size_t N>
 struct es_secuencia<std::array<T, N>> : std::true_type {};
+template <class T>
+struct es_mapa : std::false_type {};
+template <class T>
+struct es_mapa<std::map<std::string, T>> : std::true_type {};
 }  // namespace detalle
 
 template <class T>
@@ -85,6 +90,10 @@ nlohmann::ordered_json a_ordenado(const T& valor) {
         nlohmann::ordered_json a = nlohmann::ordered_json::array();
         for (const auto& x : valor) a.push_back(a_ordenado(x));
         return a;
+    } else if constexpr (detalle::es_mapa<T>::value) {
+        nlohmann::ordered_json o = nlohmann::ordered_json::object();
+        for (const auto& [clave, x] : valor) o[clave] = a_ordenado(x);
+        return o;
     } else {
         return nlohmann::ordered_json(valor);
     }

@@ -49,8 +49,10 @@ QCoro::Task<CuerpoHttp> leer_respuesta(QNetworkReply* respuesta, std::size_t max
 bool cuerpo_cortado(int error) {
     const auto e = static_cast<QNetworkReply::NetworkError>(error);
     if (e == QNetworkReply::NoError) return false;
-    return error < 200 || e == QNetworkReply::ProtocolFailure || e == QNetworkReply::ProtocolUnknownError ||
-           e == QNetworkReply::ProtocolInvalidOperationError;
+    // Not ProtocolInvalidOperationError: Qt gives it for every 400 Bad
+    // Request, whose body came whole (Twitch's sign-in answers "still
+    // waiting" that way).
+    return error < 200 || e == QNetworkReply::ProtocolFailure || e == QNetworkReply::ProtocolUnknownError;
 }
 
 }  // namespace lib

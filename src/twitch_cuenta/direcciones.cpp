@@ -56,7 +56,8 @@ bool es_direccion_eventsub(std::string_view texto, const BasesTwitch& bases) {
     const QUrl u = url_de(texto);
     const QUrl base = url_de(bases.eventsub);
     if (!u.isValid() || !base.isValid() || !sin_credenciales(u)) return false;
-    if (u.scheme() != base.scheme() || u.port() != base.port()) return false;
+    const int defecto = base.scheme() == QStringLiteral("wss") ? 443 : 80;
+    if (u.scheme() != base.scheme() || u.port(defecto) != base.port(defecto)) return false;
     const QString host = u.host().toLower();
     const QString propio = base.host().toLower();
     // Twitch moves a session to a cell of the same service:

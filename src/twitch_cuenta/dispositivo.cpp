@@ -110,7 +110,7 @@ QCoro::Task<void> esperar_autorizacion(BasesTwitch b, std::string client_id, Res
             emitir_fallo(kDesconectadaEntretanto);
             co_return;
         }
-        if (reloj.monotono() > limite) {
+        if (reloj.monotono() >= limite) {
             emitir_fallo(kCodigoCaducado);
             co_return;
         }

@@ -193,6 +193,12 @@ QCoro::Task<FinIntento> intento(Escuchador* e) {
             e->actual->cerrar(1000);
             co_return FinIntento{true, {}};
         }
+        if (generacion() != e->generacion_inicial) {
+            // The streamer signed out: the tokens are gone, and so is the listener.
+            e->caido(kCuentaDesconectada);
+            e->actual->cerrar(1000);
+            co_return FinIntento{true, {}};
+        }
         const Instante ahora = e->reloj->monotono();
         if (proxima_suscripcion && ahora >= *proxima_suscripcion) {
             proxima_suscripcion.reset();
@@ -208,7 +214,7 @@ QCoro::Task<FinIntento> intento(Escuchador* e) {
         }
         Instante hasta = e->proxima_validacion;
         if (proxima_suscripcion) hasta = std::min(hasta, *proxima_suscripcion);
-        auto m = co_await e->actual->recibir(std::chrono::duration_cast<std::chrono::milliseconds>(hasta - ahora) + 1ms);
+        auto m = co_await e->actual->recibir(std::chrono::ceil<std::chrono::milliseconds>(hasta - ahora));
         if (!m.ok()) {
             if (m.error().tipo == FalloWs::Tiempo) continue;
             auto t = texto_de_lectura(m.error());

@@ -7,6 +7,8 @@
 
 #include <stdexcept>
 
+#include "soporte/tarea.hpp"
+
 namespace prueba {
 
 ConexionFalsa::ConexionFalsa(ServidorWs& servidor, QWebSocket* socket, int numero)
@@ -109,8 +111,11 @@ void ConexionFalsa::cortar() {
         std::chrono::milliseconds(0));
 }
 
-ServidorWs::ServidorWs()
-    : servidor_(std::make_unique<QWebSocketServer>(QStringLiteral("falso"), QWebSocketServer::NonSecureMode)) {
+ServidorWs::ServidorWs() {
+    // Sockets made before the application's event loop exists never hear
+    // of their connections.
+    asegurar_aplicacion();
+    servidor_ = std::make_unique<QWebSocketServer>(QStringLiteral("falso"), QWebSocketServer::NonSecureMode);
     if (!servidor_->listen(QHostAddress::LocalHost, 0)) throw std::runtime_error("ServidorWs: cannot listen on loopback");
     QObject::connect(servidor_.get(), &QWebSocketServer::newConnection, [this] { nueva(); });
 }

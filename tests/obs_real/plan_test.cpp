@@ -36,18 +36,9 @@ using namespace agente::plan;
 
 namespace {
 
-std::string harness_obs() { return std::string(prueba::ruta_datos()) + "/../harness/obs.sh"; }
-std::string carpeta_harness() {
-    const char* otro = std::getenv("DAVID_OBS_PRUEBA");
-    return otro && *otro ? otro : prueba::ruta_obs_prueba();
-}
-
-bool harness(const char* accion) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start("bash", {QString::fromStdString(harness_obs()), accion, QString::fromStdString(carpeta_harness())});
-    return p.waitForFinished(180000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
+std::string harness_obs() { return prueba::guion_del_arnes(); }
+std::string carpeta_harness() { return prueba::carpeta_del_arnes(); }
+bool harness(const char* accion) { return prueba::arnes(accion); }
 
 PasoCrudo obs_paso(std::string peticion, Json datos) {
     PasoCrudo p;

@@ -1,6 +1,7 @@
 #include "soporte/obs_real.hpp"
 #include "soporte/rutas.hpp"
 
+#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -15,17 +16,26 @@ namespace prueba {
 
 namespace {
 
-std::string carpeta_del_arnes() {
-    const char* otro = std::getenv("DAVID_OBS_PRUEBA");
-    return otro != nullptr && *otro != '\0' ? otro : prueba::ruta_obs_prueba();
-}
-
 std::string leer(const std::filesystem::path& p) {
     std::ifstream f(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace
+
+std::string carpeta_del_arnes() {
+    const char* otro = std::getenv("DAVID_OBS_PRUEBA");
+    return otro != nullptr && *otro != '\0' ? otro : prueba::ruta_obs_prueba();
+}
+
+std::string guion_del_arnes() { return std::string(prueba::ruta_datos()) + "/../harness/obs.sh"; }
+
+bool arnes(const char* accion) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start("bash", {QString::fromStdString(guion_del_arnes()), accion, QString::fromStdString(carpeta_del_arnes())});
+    return p.waitForFinished(180000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
 
 ObsReal obs_real() {
     const std::string dir = carpeta_del_arnes();

@@ -22,6 +22,13 @@ struct ObsReal {
 // harness fails the calling test (never skips it).
 ObsReal obs_real();
 
+// The harness's folder (build/obs-prueba, or DAVID_OBS_PRUEBA), its script
+// (tests/harness/obs.sh), and one of the script's actions run on that folder
+// ("cerrar-obs", "abrir-obs"): true when it ended well.
+std::string carpeta_del_arnes();
+std::string guion_del_arnes();
+bool arnes(const char* accion);
+
 // The harness's OBS process: the one named obs whose HOME is the harness's own
 // (other build folders may run an OBS of their own at the same time); 0 when
 // it is not running.

@@ -36,6 +36,7 @@ struct ItemM {
 struct EscenaM {
     std::string nombre;
     std::vector<ItemM> items;  // bottom first (index 0)
+    std::string uuid;          // only with ObsEnMemoria::uuids
 };
 
 struct FiltroM {
@@ -55,6 +56,7 @@ struct EntradaM {
     std::string monitor = "OBS_MONITORING_TYPE_NONE";
     json pistas = {{"1", true}, {"2", false}};
     std::vector<FiltroM> filtros;
+    std::string uuid;  // only with ObsEnMemoria::uuids
 };
 
 class ObsEnMemoria final : public obs::Canal {
@@ -81,8 +83,13 @@ public:
     // know the request (obs-websocket 5.1).
     std::optional<std::vector<std::string>> tipos_de_filtro;
 
-    // Refuses a request with this comment (code 600) when it returns text.
+    // Refuses a request with this comment (code `codigo_rechazo`) when it returns text.
     std::function<std::optional<std::string>(const Pedido&)> rechazar;
+    std::uint64_t codigo_rechazo = 600;
+    // Scenes and inputs carry uuids (obs-websocket 5.3 and later): made on
+    // creation, listed, and usable in place of names by the removals.
+    bool uuids = false;
+    int siguiente_uuid = 1;
     // Scenes just created stay out of GetSceneList for this many reads.
     int escenas_tardan = 0;
     // The connection breaks while batch number `cortar_en_lote` (1 for the
@@ -209,7 +216,7 @@ private:
         recibidos.push_back(p);
         const json d = p.datos.value_or(json::object());
         if (rechazar)
-            if (auto c = rechazar(p)) return mal(600, *c);
+            if (auto c = rechazar(p)) return mal(codigo_rechazo, *c);
         const std::string& t = p.tipo;
         auto txt = [&](const char* k) { return d.value(k, std::string()); };
         auto sin_fuente = [&](const std::string& n) {
@@ -230,13 +237,20 @@ private:
                     lecturas_desde_creacion_ < escenas_tardan)
                     continue;
                 l.push_back({{"sceneIndex", escenas.size() - 1 - i}, {"sceneName", n}});
+                if (uuids) l.back()["sceneUuid"] = escenas[i].uuid;
             }
             ++lecturas_desde_creacion_;
-            return bien({{"currentProgramSceneName", al_aire}, {"currentPreviewSceneName", nullptr}, {"scenes", l}});
+            json r = {{"currentProgramSceneName", al_aire}, {"currentPreviewSceneName", nullptr}, {"scenes", l}};
+            if (uuids) r["currentProgramSceneUuid"] = escena(al_aire) ? escena(al_aire)->uuid : "";
+            return bien(r);
         }
         if (t == "GetInputList") {
             json l = json::array();
-            for (const auto& e : entradas) l.push_back({{"inputKind", e.tipo}, {"inputName", e.nombre}});
+            for (const auto& e : entradas) {
+                if (d.contains("inputKind") && d["inputKind"] != e.tipo) continue;
+                l.push_back({{"inputKind", e.tipo}, {"inputName", e.nombre}});
+                if (uuids) l.back()["inputUuid"] = e.uuid;
+            }
             return bien({{"inputs", l}});
         }
         if (t == "GetInputKindList") return bien({{"inputKinds", tipos_de_entrada}});
@@ -322,9 +336,24 @@ private:
             return bien();
         }
         if (t == "RemoveScene") {
-            auto it = std::find_if(escenas.begin(), escenas.end(), [&](const EscenaM& e) { return e.nombre == txt("sceneName"); });
-            if (it == escenas.end()) return sin_fuente(txt("sceneName"));
+            const bool por_uuid = d.contains("sceneUuid");
+            auto it = std::find_if(escenas.begin(), escenas.end(), [&](const EscenaM& e) {
+                return por_uuid ? uuids && e.uuid == txt("sceneUuid") : e.nombre == txt("sceneName");
+            });
+            if (it == escenas.end()) return sin_fuente(por_uuid ? txt("sceneUuid") : txt("sceneName"));
             escenas.erase(it);
+            return bien();
+        }
+        if (t == "RemoveInput") {
+            const bool por_uuid = d.contains("inputUuid");
+            auto it = std::find_if(entradas.begin(), entradas.end(), [&](const EntradaM& e) {
+                return por_uuid ? uuids && e.uuid == txt("inputUuid") : e.nombre == txt("inputName");
+            });
+            if (it == entradas.end()) return sin_fuente(por_uuid ? txt("inputUuid") : txt("inputName"));
+            const std::string nombre = it->nombre;
+            entradas.erase(it);
+            for (auto& e : escenas)
+                std::erase_if(e.items, [&](const ItemM& i) { return i.fuente == nombre; });
             return bien();
         }
         if (t == "RemoveSceneItem") {
@@ -359,7 +388,9 @@ private:
             escenas.insert(escenas.begin(), EscenaM{txt("sceneName"), {}});
             recientes_.push_back(txt("sceneName"));
             lecturas_desde_creacion_ = 0;
-            return bien();
+            if (!uuids) return bien();
+            escenas.front().uuid = "escena-" + std::to_string(siguiente_uuid++);
+            return bien({{"sceneUuid", escenas.front().uuid}});
         }
         if (t == "CreateInput") {
             EscenaM* e = escena(txt("sceneName"));
@@ -370,9 +401,10 @@ private:
             en.tipo = txt("inputKind");
             en.ajustes = d.value("inputSettings", json::object());
             en.audio = en.tipo.ends_with("_capture");
+            if (uuids) en.uuid = "entrada-" + std::to_string(siguiente_uuid++);
             entradas.push_back(en);
             e->items.push_back(ItemM{siguiente_id, en.nombre, true, false, json::object()});
-            return bien({{"inputUuid", nullptr}, {"sceneItemId", siguiente_id++}});
+            return bien({{"inputUuid", uuids ? json(en.uuid) : json(nullptr)}, {"sceneItemId", siguiente_id++}});
         }
         if (t == "CreateSceneItem") {
             EscenaM* e = escena(txt("sceneName"));

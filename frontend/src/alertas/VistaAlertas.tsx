@@ -2,19 +2,22 @@ import { useEffect, useState } from "preact/hooks";
 import { Campo } from "../comun/Campo";
 import { textoError } from "../comun/errores";
 import { TextoError } from "../comun/TextoError";
+import { TarjetaTwitch } from "../twitch_cuenta/TarjetaTwitch";
 import { alertasApagar, alertasEncender, alertasEstado, alertasProbar, TIPOS_ALERTA, type TipoAlerta } from "./comandos";
 import type { EstadoAlertasVista } from "./useAlertas";
 
 const nombreTipo = (t: TipoAlerta) => TIPOS_ALERTA.find((x) => x.tipo === t)?.nombre ?? t;
 
 // Alerts: the engine that brings Twitch's events to the alerts layer in OBS,
-// the last alerts as they arrive, and a test alert of any kind.
+// the last alerts as they arrive, a test alert of any kind, and the Twitch
+// account whose followers become alerts too.
 export function VistaAlertas({ estado }: { estado: EstadoAlertasVista }) {
   return (
     <div class="vista alertas">
       <TarjetaMotor estado={estado} />
       <TarjetaUltimas estado={estado} />
       <TarjetaPrueba />
+      <TarjetaTwitch />
     </div>
   );
 }

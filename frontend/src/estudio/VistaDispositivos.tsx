@@ -1,7 +1,7 @@
 import { Campo } from "../comun/Campo";
 import { TextoError } from "../comun/TextoError";
 import { useEffect, useState } from "preact/hooks";
-import { textoError } from "../comun/errores";
+import { useTrabajo } from "../comun/useTrabajo";
 import {
   deshacerGoxlr,
   elgatoLeer,
@@ -23,27 +23,6 @@ import {
   type ReciboVm,
 } from "./comandos";
 
-// Runs one call at a time for a card: a busy flag, the last error, and the
-// value handed on when it succeeds.
-function useTrabajo() {
-  const [haciendo, fijarHaciendo] = useState(false);
-  const [error, fijarError] = useState<string | null>(null);
-  const correr = <T,>(p: () => Promise<T>, listo: (v: T) => void) => {
-    fijarHaciendo(true);
-    fijarError(null);
-    p().then(
-      (v) => {
-        fijarHaciendo(false);
-        listo(v);
-      },
-      (e) => {
-        fijarHaciendo(false);
-        fijarError(textoError(e));
-      },
-    );
-  };
-  return { haciendo, error, correr };
-}
 
 const valorNumero = (e: Event) => Number((e.target as HTMLInputElement).value);
 

@@ -42,6 +42,7 @@ Datos datos_de(const lib::Llamada& l) { return *datos_de_json(l.valor("datos"));
 lib::Respuesta estudio_catalogo(const lib::Llamada&) {
     Orden temas = Orden::array();
     for (const Tema& t : temas_stock()) temas.push_back(json::a_ordenado(t));
+    if (hay_kit(carpeta_disenos())) temas.push_back(json::a_ordenado(tema_kit()));
     Orden piezas = Orden::array();
     for (Pieza p : kPiezas) {
         const InfoPieza& i = info_pieza(p);
@@ -69,7 +70,16 @@ lib::Respuesta estudio_catalogo(const lib::Llamada&) {
 // Writes nothing.
 lib::Respuesta estudio_vista_previa(const lib::Llamada& l) {
     const std::string tema = l.texto("tema");
-    if (tema == kIdKit) return lib::rechazo(std::string(textos::SIN_KIT));
+    if (tema == kIdKit) {
+        auto pagina = pagina_kit(carpeta_disenos(), pieza_de(l), datos_de(l));
+        if (!pagina) return lib::rechazo(std::string(textos::SIN_KIT));
+        // The kit page without its configuration and behaviour scripts.
+        if (auto corte = pagina->find("<script id=\"david-config\""); corte != std::string::npos) {
+            pagina->resize(corte);
+            *pagina += cierre_sin_script();
+        }
+        return nlohmann::json(std::move(*pagina));
+    }
     auto fila = tema_por_id(tema);
     if (!fila) return lib::rechazo(std::string(textos::TEMA_DESCONOCIDO) + tema + "»");
     return nlohmann::json(html_diseno(pieza_de(l), *fila, datos_de(l), false));

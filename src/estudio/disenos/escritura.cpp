@@ -6,6 +6,7 @@
 #include "estudio/disenos/pagina.hpp"
 #include "json/escritor.hpp"
 #include "lib/base/archivos.hpp"
+#include "lib/base/gancho.hpp"
 #include "lib/base/utf8.hpp"
 #include "plataforma/datos.hpp"
 
@@ -27,11 +28,36 @@ bool en_blanco(std::string_view texto) { return lib::utf8::recortar(texto).empty
 // alone, and so is `disenos` when it is already there.
 lib::Resultado<fs::path> carpeta_para_escribir() { return plataforma::preparar_datos("disenos"); }
 
-// The saved made-to-measure kit. The kit designer is not part of this build,
-// so there is never a usable one: every path that needs it says so.
-bool hay_kit() { return false; }
+lib::Gancho<PuertaKit>& puerta() {
+    static lib::Gancho<PuertaKit> g;
+    return g;
+}
+
+// The saved kit's pages again with `datos`; the error texts are the streamer's.
+lib::Resultado<ConjuntoDisenos> reescribir_kit(const Datos& datos, std::string_view sin_kit) {
+    auto carpeta = carpeta_para_escribir();
+    if (!carpeta) return lib::falla(std::string(textos::NO_SE_ESCRIBIERON) + carpeta.error());
+    const auto p = puerta().leer();
+    auto r = p.reescribir ? p.reescribir(*carpeta, datos) : std::nullopt;
+    if (!r) return lib::falla(std::string(sin_kit));
+    if (!*r) return lib::falla(std::string(textos::NO_SE_ESCRIBIERON) + r->error());
+    return std::move(*r);
+}
 
 }  // namespace
+
+void instalar_puerta_kit(PuertaKit p) { puerta().fijar(std::move(p)); }
+
+bool hay_kit(const fs::path& disenos) {
+    const auto p = puerta().leer();
+    return p.hay && p.hay(disenos);
+}
+
+std::optional<std::string> pagina_kit(const fs::path& disenos, Pieza pieza, const Datos& datos) {
+    const auto p = puerta().leer();
+    if (!p.pagina) return std::nullopt;
+    return p.pagina(disenos, pieza, datos);
+}
 
 std::string texto_de_ruta(const fs::path& ruta) {
     const auto u8 = ruta.u8string();
@@ -56,9 +82,8 @@ lib::Resultado<ConjuntoDisenos> escribir_disenos(const fs::path& disenos, const 
 }
 
 lib::Resultado<ConjuntoDisenos> escribir_para_tema(std::string_view tema, const Datos& datos) {
-    if (tema == kIdKit) {
-        if (!hay_kit()) return lib::falla(std::string(textos::SIN_KIT));
-    }
+    // The saved kit's pages with the given data; ultimo.json is not touched.
+    if (tema == kIdKit) return reescribir_kit(datos, textos::SIN_KIT);
     auto fila = tema_por_id(tema);
     if (!fila) return lib::falla(std::string(textos::TEMA_DESCONOCIDO) + std::string(tema) + "»");
     auto carpeta = carpeta_para_escribir();
@@ -84,7 +109,7 @@ lib::Resultado<ConjuntoDisenos> escribir_con_kit(const Tema& tema, std::string_v
         if (en_blanco(nombre) && !ingles)
             if (auto hay = rutas_disenos(disenos, kIdKit)) return std::move(*hay);
         // Pages in the streamer's name or in English need the kit itself.
-        return lib::falla(std::string(textos::KIT_PERDIDO));
+        return reescribir_kit(datos_ultimo_diseno(disenos, nombre, ingles), textos::KIT_PERDIDO);
     }
     if (en_blanco(nombre) && !ingles && en_blanco(colores))
         if (auto hay = rutas_disenos(disenos, tema.id)) return std::move(*hay);
@@ -132,8 +157,14 @@ lib::Resultado<std::optional<fs::path>> escribir_un_diseno(const Tema& tema, Pie
     if (!subtitulo.empty()) datos.subtitulo = std::string(subtitulo);
     if (minutos) datos.minutos = *minutos;
 
-    if (tema.id == kIdKit) return lib::falla(std::string(textos::KIT_PERDIDO));
-    const std::string pagina = html_diseno(pieza, tema, datos, true);
+    std::string pagina;
+    if (tema.id == kIdKit) {
+        auto p = pagina_kit(carpeta_disenos(), pieza, datos);
+        if (!p) return lib::falla(std::string(textos::KIT_PERDIDO));
+        pagina = std::move(*p);
+    } else {
+        pagina = html_diseno(pieza, tema, datos, true);
+    }
 
     const fs::path ruta =
         propia->parent_path() / (std::string(id_pieza(pieza)) + "-" + parte_del_nombre(titulo, minutos) + ".html");

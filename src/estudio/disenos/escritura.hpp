@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,30 @@ inline constexpr std::string_view SIN_KIT = "Todavía no hay un kit a medida";
 inline constexpr std::string_view KIT_PERDIDO = "No encuentro tu kit a medida; pídeme que lo diseñe otra vez.";
 inline constexpr std::string_view TEMA_DESCONOCIDO = "No hay ningún tema «";  // + text + "»"
 }  // namespace textos
+
+// The saved made-to-measure kit as the writers here see it. The kit's code
+// builds on the designs and pages of this folder, so it cannot be called from
+// here directly: start-up installs this door (estudio::a_medida::instalar_puerta).
+// Without it there is never a usable kit.
+struct PuertaKit {
+    // A usable kit is saved in the designs folder.
+    std::function<bool(const std::filesystem::path& disenos)> hay;
+    // The saved kit's seven pages written again with `datos` (the kit's own
+    // files too; the copy of the previous kit is left as it is). Nothing when
+    // no usable kit is saved; else the pairs or the file system's text.
+    std::function<std::optional<lib::Resultado<ConjuntoDisenos>>(const std::filesystem::path& disenos,
+                                                                 const Datos& datos)>
+        reescribir;
+    // The page of one design of the saved kit with `datos`, or nothing without a kit.
+    std::function<std::optional<std::string>(const std::filesystem::path& disenos, Pieza pieza, const Datos& datos)>
+        pagina;
+};
+void instalar_puerta_kit(PuertaKit puerta);
+
+// Whether a usable kit is saved in the designs folder (through the door).
+bool hay_kit(const std::filesystem::path& disenos);
+// The page of one kit design, or nothing without a usable kit.
+std::optional<std::string> pagina_kit(const std::filesystem::path& disenos, Pieza pieza, const Datos& datos);
 
 // The seven pages of `tema` (stock or derived) in <disenos>/<tema.id>/, each
 // replacing an older one, then `ultimo.json` in <disenos> with the theme's id

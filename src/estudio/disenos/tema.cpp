@@ -7,6 +7,7 @@
 #include "json/campos.hpp"
 #include "json/escritor.hpp"
 #include "json/mensajes.hpp"
+#include "json/registro.hpp"
 #include "lib/base/archivos.hpp"
 #include "lib/base/unicode.hpp"
 #include "lib/base/utf8.hpp"
@@ -345,60 +346,12 @@ std::string texto_sin_controles(std::string_view texto, std::size_t n) {
 // Reading Datos and Ultimo from an object or from an array of their values.
 
 namespace json {
-namespace {
-
-// Visits a record's field list over the elements of an array, in order.
-class PorPosicion {
-public:
-    PorPosicion(const Valor& v, Lectura& l) : v_(v), l_(l) {}
-    template <class T>
-    void requerido(std::string_view, T& destino) {
-        if (k_ < v_.elementos.size()) Leer<T>::leer(v_.elementos[k_], l_, destino);
-        ++k_;
-    }
-    template <class T>
-    void opcional(std::string_view c, T& destino) { requerido(c, destino); }
-    template <class T>
-    void nulo_o(std::string_view, std::optional<T>& destino) {
-        destino.reset();
-        if (k_ < v_.elementos.size()) Leer<std::optional<T>>::leer(v_.elementos[k_], l_, destino);
-        ++k_;
-    }
-    std::size_t campos() const { return k_; }
-
-private:
-    const Valor& v_;
-    Lectura& l_;
-    std::size_t k_ = 0;
-};
-
-template <class T>
-void leer_registro(const Valor& v, Lectura& l, T& t) {
-    if (v.tipo == Valor::Tipo::Objeto) {
-        Objeto o(v, l);
-        T::campos(o, t);
-    } else if (v.tipo == Valor::Tipo::Lista) {
-        PorPosicion p(v, l);
-        const auto antes = l.cuenta();
-        T::campos(p, t);
-        if (l.cuenta() == antes && v.elementos.size() > p.campos()) {
-            const std::string esperado = "struct " + std::string(T::nombre_json) + " with " +
-                                         std::to_string(p.campos()) + " elements";
-            l.anotar(error_longitud(v.elementos.size(), esperado),
-                     v.fin == kSinPosicion ? kSinPosicion : v.fin - 1);
-        }
-    } else {
-        l.tipo(v, "struct " + std::string(T::nombre_json));
-    }
-}
-
-}  // namespace
 
 void Leer<estudio::disenos::Datos>::leer(const Valor& v, Lectura& l, estudio::disenos::Datos& t) {
-    leer_registro(v, l, t);
+    leer_registro_o_lista(v, l, t);
 }
 void Leer<estudio::disenos::Ultimo>::leer(const Valor& v, Lectura& l, estudio::disenos::Ultimo& t) {
-    leer_registro(v, l, t);
+    leer_registro_o_lista(v, l, t);
 }
 
 }  // namespace json

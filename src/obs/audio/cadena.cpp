@@ -11,7 +11,7 @@
 #include "lib/base/utf8.hpp"
 #include "obs/audio/filtros.hpp"
 #include "obs/leer.hpp"
-#include "obs/montaje/nombres.hpp"
+#include "obs/nombres.hpp"
 #include "obs/vigia.hpp"
 #include "plataforma/datos.hpp"
 
@@ -169,7 +169,7 @@ QCoro::Task<ResultadoObs<CadenaMicro>> preparar_micro(Canal& canal, std::optiona
             cadena.omitidos.push_back(filtro.nombre + " (" + filtro.tipo + " no existe en este OBS)");
             continue;
         }
-        const std::string nombre = montaje::nombre_libre(std::string(PREFIJO) + filtro.nombre, en_entrada);
+        const std::string nombre = obs::nombre_libre(std::string(PREFIJO) + filtro.nombre, en_entrada);
         Pedido crear = pedido("CreateSourceFilter", {{"sourceName", cadena.entrada},
                                                      {"filterName", nombre},
                                                      {"filterKind", filtro.tipo},

@@ -4,7 +4,7 @@
 #include "lib/panico.hpp"
 #include "lib/redactor.hpp"
 #include "obs/alertas/capa.hpp"
-#include "obs/montaje/canal.hpp"
+#include "obs/montaje/widgets.hpp"
 #include "obs/peticion.hpp"
 
 namespace obs::mod {

@@ -1,14 +1,12 @@
 #pragma once
-// Names for what david creates in OBS: never the name of something the user
-// already has.
+// Names for what scene building creates in OBS. The free-name rule itself
+// lives one floor down (obs/nombres.hpp), where the microphone chain and the
+// other writers into OBS reach it too.
 
-#include <string>
-#include <vector>
+#include "obs/nombres.hpp"
 
 namespace obs::montaje {
 
-// `nombre` when no taken name equals it (byte for byte); else the first of
-// "<nombre> (david)", "<nombre> (david 2)", "<nombre> (david 3)", … that is free.
-std::string nombre_libre(const std::string& nombre, const std::vector<std::string>& tomados);
+using obs::nombre_libre;
 
 }  // namespace obs::montaje

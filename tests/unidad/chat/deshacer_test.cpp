@@ -154,6 +154,8 @@ TEST_F(Deshacer, CadaNombreMaloTieneSuTextoYNadaSeAbre) {
         {"montaje-", sin_montaje},
         {"montaje-1.txt", sin_montaje},
         {"montaje-1 (2).json", sin_montaje},
+        {"montaje-1.json.deshecho", sin_montaje},
+        {"montaje-1-2.json", sin_montaje},
         {"micro-x.json", "Esa cadena del micro ya no está puesta (o ya la quité)."},
         {"micro-1.json", "Esa cadena del micro ya no está puesta (o ya la quité)."},
         {"plan-..json", "Ese plan no es válido."},

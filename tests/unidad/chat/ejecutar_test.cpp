@@ -101,7 +101,8 @@ TEST_F(Ejecutar, LoQueNoPasaLasComprobacionesNoLlegaAObs) {
         {"obs.cambiar_escena", {{"escena", "B"}, {"sala", "x"}},
          "No sé qué hacer con «sala», así que prefiero no tocar nada. Vuelve a pedírmelo más simple."},
         {"obs.listar_escenas", Json::object(), "«Ver las escenas» sólo mira: no es una acción que yo ejecute desde aquí."},
-        {"estudio.reloj", {{"escena", "A"}}, "«Poner un reloj» todavía no está disponible en esta versión de david."},
+        {"estudio.disenar_a_medida", {{"ficha", "x"}},
+         "«Diseñar el custom a medida» todavía no está disponible en esta versión de david."},
     };
     for (const auto& c : casos) EXPECT_EQ(ejecutar(c.accion, c.argumentos), fallo(c.motivo)) << c.accion;
     EXPECT_EQ(f.pedidos().size(), antes);

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "fakes/nube/nube_falsa.hpp"
-#include "soporte/carpeta_temporal.hpp"
+#include "soporte/con_nube.hpp"
 #include "soporte/tarea.hpp"
 
 namespace {
@@ -31,28 +31,16 @@ using namespace std::chrono_literals;
 
 const std::string kToken = "dv1." + std::string(36, 'b') + ".firma";
 
-class ConNube : public unidad::CarpetaTemporal {
+class ConNube : public unidad::ConNubeFalsa {
 protected:
     void SetUp() override {
-        CarpetaTemporal::SetUp();
-        fijar_entorno("APPDATA", dir.string());
-        fijar_entorno("DAVID_NUBE_URL", std::nullopt);
-        fijar_entorno("DAVID_NUBE_SESION", std::nullopt);
-        prueba::asegurar_aplicacion();
-        nube_ = std::make_unique<prueba::NubeFalsa>();
-        nube_->confiar();
-        lib::fijar_url_base_api_pruebas(nube_->base());
+        ConNubeFalsa::SetUp();
         nube_->guion("GET", "/api/beta/reto", Guion::json(200, R"({"reto":"r","bits":2})"));
         nube_->guion("POST", "/api/beta/alta", Guion::json(200, json{{"token", kToken}}.dump()));
-    }
-    void TearDown() override {
-        lib::fijar_url_base_api_pruebas(std::nullopt);
-        CarpetaTemporal::TearDown();
     }
     void guardar_token(const std::string& token) {
         escribir(nube::ruta_beta(), *nube::guardar_secreto(json{{"token", token}}.dump()));
     }
-    std::unique_ptr<prueba::NubeFalsa> nube_;
 };
 
 // ---- API status and off switch ---------------------------------------------

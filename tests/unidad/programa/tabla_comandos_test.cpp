@@ -101,7 +101,7 @@ const std::vector<Fila>& vocabulario() {
     {"david_arreglo_rapido", A, {"EstadoObs"}, {{"tipo", L::Texto}}},
     {"david_ejecutar_plan", A, {"EstadoObs", "EstadoAgente"}, {{"id", L::Texto}, {"palabra", L::TextoOpcional}}},
     {"estudio_camaras", A, {"EstadoObs"}, {{"fuente", L::Texto}}},
-    {"estudio_deshacer_montaje", A, {"EstadoObs"}, {{"archivo", L::Texto}}},
+    {"estudio_deshacer_montaje", A, {"EstadoObs"}, {{"archivo", L::Texto}, {"confirmarAjeno", L::TextoOpcional}}},
     {"estudio_elegir_camara", A, {"EstadoObs"}, {{"fuente", L::Texto}, {"id", L::Texto}}},
     {"estudio_montajes", S, {}, {}},
     {"estudio_montar", A, {"EstadoObs"}, {{"tema", L::Texto}, {"datos", L::Estructura}}},

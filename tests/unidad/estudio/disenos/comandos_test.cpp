@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "estudio/a_medida/guardar.hpp"
 #include "estudio/comandos.hpp"
 #include "estudio/disenos/escritura.hpp"
 #include "estudio/disenos/pagina.hpp"
@@ -155,6 +156,32 @@ TEST_F(ComandosDisenos, EscribirContestaLasSieteRutasYUltimoLaEleccion) {
         std::ofstream(dir / "david" / "disenos" / "ultimo.json") << "{\"tema\":\"neon\"} y más";
     }
     EXPECT_EQ(*llamar("estudio_ultimo"), "null");
+}
+
+TEST_F(ComandosDisenos, ConUnKitGuardado) {
+    estudio::a_medida::Kit kit;
+    kit.json.nombre = "Luna";
+    kit.estilo = "h1{color:#fff}";
+    for (Pieza p : kPiezas) kit.piezas[std::string(id_pieza(p))] = "<h1>{{NOMBRE}}</h1>";
+    ASSERT_TRUE(estudio::a_medida::escribir_kit(carpeta_disenos(), kit, Datos{}, {}, estudio::a_medida::Anterior::Guardar));
+
+    auto r = llamar("estudio_catalogo");
+    ASSERT_TRUE(r) << r.error();
+    const auto c = Json::parse(*r);
+    ASSERT_EQ(c["temas"].size(), 6u);
+    EXPECT_EQ(c["temas"][5]["id"], "kit");
+    EXPECT_EQ(c["temas"][5]["nombre"], "A medida");
+
+    auto v = llamar("estudio_vista_previa", {{"diseno", "marco"}, {"tema", "kit"}, {"datos", Json::object()}});
+    ASSERT_TRUE(v) << v.error();
+    const auto pagina = Json::parse(*v).get<std::string>();
+    EXPECT_TRUE(pagina.ends_with("<h1>Luna</h1>\n</body>\n</html>\n")) << pagina.substr(pagina.size() - 80);
+    EXPECT_EQ(pagina.find("<script"), std::string::npos);
+
+    auto e = llamar("estudio_escribir", {{"tema", "kit"}, {"datos", {{"nombre", "Otra"}}}});
+    ASSERT_TRUE(e) << e.error();
+    EXPECT_NE(e->find("kit/alertas.html"), std::string::npos);
+    EXPECT_FALSE(fs::exists(carpeta_disenos() / "ultimo.json"));
 }
 
 }  // namespace

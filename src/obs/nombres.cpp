@@ -1,8 +1,8 @@
-#include "obs/montaje/nombres.hpp"
+#include "obs/nombres.hpp"
 
 #include <algorithm>
 
-namespace obs::montaje {
+namespace obs {
 
 std::string nombre_libre(const std::string& nombre, const std::vector<std::string>& tomados) {
     auto libre = [&](const std::string& n) { return std::find(tomados.begin(), tomados.end(), n) == tomados.end(); };
@@ -13,4 +13,4 @@ std::string nombre_libre(const std::string& nombre, const std::vector<std::strin
     return candidato;
 }
 
-}  // namespace obs::montaje
+}  // namespace obs

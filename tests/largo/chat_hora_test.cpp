@@ -5,12 +5,11 @@
 // chat reader on a fake OBS. At the end every numbered alert must have
 // reached OBS exactly once, and the process's memory must have stayed flat.
 //
-//   build/tests/largo_chat_alertas                       (60 minutes)
-//   DAVID_LARGO_MINUTOS=2 build/tests/largo_chat_alertas
-//
-// Exit 0 when all holds; 1 with the reason otherwise.
+//   bash scripts/largo_chat.sh                  (60 minutes)
+//   DAVID_LARGO_MINUTOS=3 bash scripts/largo_chat.sh
 
 #include <QCoroTimer>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -50,7 +49,7 @@ std::string aviso(int n) {
 
 }  // namespace
 
-int main() {
+TEST(ChatUnaHora, CadaAlertaUnaVezYMemoriaPlana) {
     prueba::asegurar_aplicacion();
     const char* m = std::getenv("DAVID_LARGO_MINUTOS");
     const auto duracion = std::chrono::minutes(m ? std::atoi(m) : 60);
@@ -82,10 +81,7 @@ int main() {
         *a = obs::UltimaConexion{url, std::nullopt};
     }(estado_obs, obs.url()));
     auto r = prueba::correr(obs::mod::encender(estado_obs, estado, "ana"));
-    if (!r) {
-        std::printf("el motor no arrancó: %s\n", r.error().c_str());
-        return 1;
-    }
+    ASSERT_TRUE(r.ok()) << r.error();
 
     // The script, one step every 250 ms: one numbered alert to every joined
     // connection (the same notice on both while a RECONNECT overlaps), a
@@ -182,6 +178,9 @@ int main() {
     lib::fijar_receptor_eventos({});
     // Flat: the fake chat keeps a small log per connection; 8 MB over an
     // hour would be a leak.
-    if (perdidas || dobles || crecimiento > 8 * 1024) return 1;
-    return 0;
+    EXPECT_EQ(perdidas, 0);
+    EXPECT_EQ(dobles, 0);
+    EXPECT_LT(crecimiento, 8 * 1024);
+    EXPECT_GT(g.reconexiones, 0);
+    EXPECT_GT(g.cortes, 0);
 }

@@ -1,0 +1,53 @@
+#pragma once
+// Taking a montage away: exactly what its record lists (scene items, scenes,
+// inputs) and nothing else. What is already gone counts as removed, so an
+// undo that failed once can be asked again until it completes.
+
+#include <QCoroTask>
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "obs/canal.hpp"
+#include "obs/error.hpp"
+#include "obs/montaje/registro.hpp"
+
+namespace obs::montaje {
+
+struct Quitado {
+    std::vector<std::string> quitadas;  // gone from OBS, by this removal or before it
+    std::vector<std::string> fallidas;  // "<what>: <OBS's text>"
+    bool operator==(const Quitado&) const = default;
+};
+
+struct EscenaObs {
+    std::string nombre;
+    std::string uuid;
+};
+struct EscenasObs {
+    std::vector<EscenaObs> escenas;  // OBS's order
+    std::string actual;              // currentProgramSceneName
+    std::string uuid_actual;         // currentProgramSceneUuid
+};
+
+// One GetSceneList, read leniently (absent or non-text members are "").
+QCoro::Task<ResultadoObs<EscenasObs>> leer_escenas(Canal& canal);
+EscenasObs leer_escenas(const nlohmann::json& respuesta);
+
+// Whether a failed removal means the thing is not in OBS any more: OBS's
+// "not found" answers (code 600, or a text with "No source was found").
+bool ya_no_esta(const ErrorObs& error);
+
+// Removes what the record lists, one request at a time, going on after every
+// failure. Never fails as a whole.
+QCoro::Task<Quitado> quitar_montaje(Canal& canal, Montaje montaje);
+
+// The undo of a stored montage: refused, with nothing removed, while the
+// stream is live and one of its scenes is on air; otherwise quitar_montaje.
+QCoro::Task<ResultadoObs<Quitado>> deshacer_montaje(Canal& canal, Montaje montaje);
+
+// {"quitadas":[…],"fallidas":[…]}.
+nlohmann::ordered_json quitado_en_json(const Quitado& quitado);
+
+}  // namespace obs::montaje

@@ -1,0 +1,81 @@
+// The saved kit through the design writers: written again with new data
+// without touching the copy of the previous kit, one extra page, and the
+// absence of a kit in the writers' own words.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "estudio/a_medida/guardar.hpp"
+#include "estudio/a_medida/puerta.hpp"
+#include "estudio/disenos/escritura.hpp"
+#include "estudio/disenos/tema.hpp"
+#include "lib/base/archivos.hpp"
+#include "soporte/carpeta_temporal.hpp"
+
+namespace fs = std::filesystem;
+namespace am = estudio::a_medida;
+namespace d = estudio::disenos;
+
+namespace {
+
+class PuertaKit : public unidad::CarpetaTemporal {
+protected:
+    void SetUp() override {
+        CarpetaTemporal::SetUp();
+        fijar_entorno("APPDATA", dir.string());
+        fijar_entorno("XDG_DATA_HOME", dir.string());
+        am::instalar_puerta();
+    }
+    static std::string leer(const fs::path& p) { return lib::leer_archivo(p).valor(); }
+    static am::Kit kit(const std::string& nombre) {
+        am::Kit k;
+        k.json.nombre = nombre;
+        k.estilo = "h1{color:#fff}";
+        for (auto p : d::kPiezas) k.piezas[std::string(d::id_pieza(p))] = "<h1>{{NOMBRE}}</h1><span data-reloj></span>";
+        return k;
+    }
+};
+
+TEST_F(PuertaKit, SinKitCadaUnoLoDiceASuManera) {
+    const auto disenos = d::carpeta_disenos();
+    EXPECT_FALSE(d::hay_kit(disenos));
+    EXPECT_EQ(d::escribir_para_tema("kit", d::Datos{}).error(), "Todavía no hay un kit a medida");
+    EXPECT_EQ(d::escribir_con_kit(d::tema_kit(), "Luna", "", false).error(),
+              "No encuentro tu kit a medida; pídeme que lo diseñe otra vez.");
+    EXPECT_FALSE(d::pagina_kit(disenos, d::Pieza::Pausa, d::Datos{}));
+}
+
+TEST_F(PuertaKit, VolverAEscribirNoTocaElKitAnterior) {
+    const auto disenos = d::carpeta_disenos();
+    am::Origen origen;
+    origen.ficha = "segunda";
+    ASSERT_TRUE(am::escribir_kit(disenos, kit("Primero"), d::Datos{}, am::Origen{}, am::Anterior::Guardar));
+    ASSERT_TRUE(am::escribir_kit(disenos, kit("Segundo"), d::Datos{}, origen, am::Anterior::Guardar));
+    const std::string anterior = leer(disenos / "kit.anterior" / "kit.txt");
+    ASSERT_NE(anterior.find("Primero"), std::string::npos);
+    EXPECT_TRUE(d::hay_kit(disenos));
+
+    d::Datos datos;
+    datos.titulo = "Título nuevo";
+    auto r = d::escribir_para_tema("kit", datos);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->at(1).second, disenos / "kit" / "pausa.html");
+    EXPECT_NE(leer(disenos / "kit" / "pausa.html").find("Título nuevo"), std::string::npos);
+    EXPECT_EQ(leer(disenos / "kit.anterior" / "kit.txt"), anterior);
+    EXPECT_NE(leer(disenos / "kit" / "origen.json").find("segunda"), std::string::npos);
+    EXPECT_FALSE(fs::exists(disenos / "ultimo.json"));
+
+    ASSERT_TRUE(d::escribir_con_kit(d::tema_kit(), "", "", true));
+    EXPECT_NE(leer(disenos / "kit" / "pausa.html").find("<html lang=\"en\">"), std::string::npos);
+    EXPECT_EQ(leer(disenos / "kit.anterior" / "kit.txt"), anterior);
+
+    auto extra = d::escribir_un_diseno(d::tema_kit(), d::Pieza::Pausa, "", false, "Vuelvo", "", 10u, *r);
+    ASSERT_TRUE(extra) << extra.error();
+    ASSERT_TRUE(*extra);
+    EXPECT_EQ(**extra, disenos / "kit" / "pausa-vuelvo-10min.html");
+    EXPECT_NE(leer(**extra).find("\"minutos\":10"), std::string::npos);
+}
+
+}  // namespace
