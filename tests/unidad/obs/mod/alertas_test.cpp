@@ -12,6 +12,7 @@
 #include "obs/estado.hpp"
 #include "obs/mod/alertas.hpp"
 #include "obs/mod/comandos.hpp"
+#include "obs/mod/productores.hpp"
 #include "soporte/tarea.hpp"
 
 namespace {
@@ -277,4 +278,16 @@ TEST(AlertasExternas, AniadeElWidgetConUnNombreLibre) {
     int creados = 0;
     for (const auto& p : f.pedidos()) creados += p.tipo == "CreateInput";
     EXPECT_EQ(creados, 1);
+}
+
+// Without a stored Twitch session the follower listener never starts: its
+// sending end goes at once, and the engine runs on the chat alone.
+TEST(MotorAlertas, SinSesionDeTwitchNoHayOyenteDeSeguidores) {
+    prueba::asegurar_aplicacion();
+    auto cola = obs::alertas::nueva_cola();
+    { auto chat = std::move(cola.chat); }
+    obs::mod::lanzar_seguidores(std::move(cola.seguidores));
+    auto [parada, escucha] = obs::nueva_parada();
+    auto siguiente = prueba::correr(cola.receptor.siguiente(escucha));
+    EXPECT_TRUE(std::holds_alternative<obs::alertas::FinCola>(siguiente));
 }
