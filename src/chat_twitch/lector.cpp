@@ -64,7 +64,10 @@ QCoro::Task<lib::Resultado<ConexionWs>> abrir(const Lector& l) {
     op.limite_conexion = l.aj.limite_conexion;
     op.silencio = l.aj.silencio;
     op.max_mensaje = 64 * 1024;
-    auto c = co_await lib::ws::conectar(l.aj.url, op);
+    // Started in a statement of its own: GCC 12 destroys some temporaries
+    // of an awaiting line twice.
+    auto conectando = lib::ws::conectar(l.aj.url, op);
+    auto c = co_await std::move(conectando);
     if (!c) {
         if (c.error().tipo == FalloWs::Tiempo) co_return lib::falla(std::string(NO_CONTESTO));
         co_return lib::falla(std::string("no se pudo conectar al chat: Twitch no aceptó la conexión"));

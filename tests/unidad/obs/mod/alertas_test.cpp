@@ -55,7 +55,8 @@ struct Entorno {
     }
     void conectar_principal(const std::string& url) {
         prueba::correr([](std::shared_ptr<obs::EstadoObs> e, std::string u) -> QCoro::Task<void> {
-            auto c = co_await obs::cliente::conectar(u, std::nullopt);
+            auto conectando = obs::cliente::conectar(u, std::nullopt);
+            auto c = co_await std::move(conectando);
             auto a = co_await e->conexion->tomar();
             a->emplace(std::move(c).valor());
         }(obs, url));
