@@ -23,8 +23,8 @@
 #include "obs/acciones/escenas.hpp"
 #include "obs/acciones/historial.hpp"
 #include "obs/acciones/prueba_alerta.hpp"
-#include "obs/alertas/capa.hpp"
 #include "obs/acciones/salida.hpp"
+#include "obs/alertas/capa.hpp"
 #include "obs/audio/cadena.hpp"
 #include "obs/canal.hpp"
 #include "obs/montaje/acciones_chat.hpp"
@@ -134,13 +134,15 @@ QCoro::Task<ResultadoRecibo> probar_alerta(Canal& canal, std::string tipo, std::
     auto leido = obs::alertas::leer_tipo_alerta(nlohmann::json(tipo));
     const auto elegido = leido ? *leido : obs::alertas::TipoAlerta::Seguidor;
     auto muestra = chat::alerta_de_ejemplo(elegido, idioma == "en");
-    auto estado = co_await canal.una(obs::pedido("GetStreamStatus"));
+    auto pidiendo = canal.una(obs::pedido("GetStreamStatus"));
+    auto estado = co_await std::move(pidiendo);
     if (!estado) co_return lib::falla(estado.error());
     if (estado->is_object() && estado->value("outputActive", nlohmann::json()) == true)
         co_return obs::error_obs(obs::TipoErrorObs::Rechazada,
                                  "En directo no lanzo alertas de prueba: las vería todo el público. Pruébala cuando "
                                  "acabes de emitir.");
-    auto mostrada = co_await obs::alertas::mostrar_alerta(canal, std::move(muestra));
+    auto mostrando = obs::alertas::mostrar_alerta(canal, std::move(muestra));
+    auto mostrada = co_await std::move(mostrando);
     co_return acc::recibo_probar_alerta(mostrada, obs::alertas::texto_tipo(elegido), cuando);
 }
 

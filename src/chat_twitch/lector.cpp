@@ -70,7 +70,10 @@ QCoro::Task<lib::Resultado<ConexionWs>> abrir(const Lector& l) {
     op.limite_conexion = l.aj.limite_conexion;
     op.silencio = l.aj.silencio;
     op.max_mensaje = 64 * 1024;
-    auto c = co_await lib::ws::conectar(l.aj.url, op);
+    // Started in a statement of its own: GCC 12 destroys some temporaries
+    // of an awaiting line twice.
+    auto conectando = lib::ws::conectar(l.aj.url, op);
+    auto c = co_await std::move(conectando);
     if (!c) {
         if (c.error().tipo == FalloWs::Tiempo) co_return lib::falla(std::string(NO_CONTESTO));
         co_return lib::falla(std::string("no se pudo conectar al chat: Twitch no aceptó la conexión"));
@@ -169,6 +172,15 @@ QCoro::Task<std::optional<std::string>> sesion(Lector& l) {
                 auto t = manejar(l, *nueva, *m2);
                 if (t.control == Control::Unido || t.control == Control::Rechazado || t.error) {
                     if (t.control == Control::Unido) {
+                        // What the old connection already brought is read
+                        // before it goes; the new one repeats only what came
+                        // after its join, and those ids are known by now.
+                        for (;;) {
+                            auto resto = co_await actual.recibir(1ms);
+                            if (!resto) break;
+                            auto r = manejar(l, actual, *resto);
+                            if (r.error) break;
+                        }
                         actual.cerrar();
                         actual = std::move(*nueva);
                         if (!informado) {

@@ -196,7 +196,8 @@ TEST_F(ConObs, CadaVistaCabeSinDesbordarseDesde320x400HastaPantallaCompleta) {
                                    {{"width", t.ancho}, {"height", t.alto}, {"deviceScaleFactor", 1}, {"mobile", false}}));
             ASSERT_TRUE(hay("innerWidth === " + std::to_string(t.ancho), 10s)) << valor("innerWidth");
         }
-        for (const char* vista : {"OBS", "Conversación", "Acciones", "Respaldos", "Registro", "Dispositivos", "Diseños", "Diseño a medida", "Montaje", "PC", "IA"}) {
+        for (const char* vista : {"OBS", "Conversación", "Acciones", "Respaldos", "Registro", "Dispositivos", "Diseños", "Alertas",
+                                  "Diseño a medida", "Montaje", "PC", "Remotos", "IA", "Cuenta"}) {
             SCOPED_TRACE(vista);
             ASSERT_TRUE(abrir_pestana(vista));
             // The full log is read on request, every time the tab opens.

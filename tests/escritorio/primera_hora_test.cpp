@@ -467,7 +467,8 @@ TEST_F(PrimeraHora, Paso13_NingunaVistaEnseniaNombresInternos) {
         ASSERT_TRUE(cdp.llamar("Emulation.setDeviceMetricsOverride",
                                {{"width", ancho}, {"height", alto}, {"deviceScaleFactor", 1}, {"mobile", false}}));
         ASSERT_TRUE(hay("innerWidth === " + std::to_string(ancho), 10s));
-        for (const char* vista : {"OBS", "Conversación", "Acciones", "Respaldos", "Dispositivos", "Diseños", "Diseño a medida", "Montaje", "IA", "Registro"}) {
+        for (const char* vista : {"OBS", "Conversación", "Acciones", "Respaldos", "Dispositivos", "Diseños", "Alertas",
+                                  "Diseño a medida", "Montaje", "Remotos", "IA", "Cuenta", "Registro"}) {
             SCOPED_TRACE(vista);
             ASSERT_TRUE(pg::abrir_pestana(*programa, vista));
             if (std::string(vista) == "Registro") ASSERT_TRUE(pg::pulsar(*programa, ".tarjeta button", "Ver registro"));

@@ -151,6 +151,12 @@ public:
     const std::vector<json>& recibidos() const { return recibidos_; }
     // Batches received (op 8), whole.
     const std::vector<json>& lotes() const { return lotes_; }
+    // Forgets what was logged so far (long runs, whose logs would grow).
+    void olvidar() {
+        pedidos_.clear();
+        recibidos_.clear();
+        lotes_.clear();
+    }
     // The latest session, or null.
     SesionFalsa* sesion() const;
     int sesiones() const { return static_cast<int>(sesiones_.size()); }

@@ -2,6 +2,7 @@ import { useEffect, useState } from "preact/hooks";
 import { Campo } from "../comun/Campo";
 import { textoError } from "../comun/errores";
 import { TextoError } from "../comun/TextoError";
+import { TarjetaTwitch } from "../twitch_cuenta/TarjetaTwitch";
 import { alertasApagar, alertasEncender, alertasEstado, alertasProbar, TIPOS_ALERTA, type TipoAlerta } from "./comandos";
 import { TarjetaAutoclip } from "./TarjetaAutoclip";
 import type { EstadoAlertasVista } from "./useAlertas";
@@ -10,7 +11,8 @@ import type { EstadoAutoclipVista } from "./useAutoclip";
 const nombreTipo = (t: TipoAlerta) => TIPOS_ALERTA.find((x) => x.tipo === t)?.nombre ?? t;
 
 // Alerts: the engine that brings Twitch's events to the alerts layer in OBS,
-// the last alerts as they arrive, and a test alert of any kind.
+// the last alerts as they arrive, a test alert of any kind, the Twitch
+// account whose followers become alerts too, and the autoclip.
 export function VistaAlertas({ estado, autoclip }: { estado: EstadoAlertasVista; autoclip: EstadoAutoclipVista }) {
   return (
     <div class="vista alertas">
@@ -18,6 +20,7 @@ export function VistaAlertas({ estado, autoclip }: { estado: EstadoAlertasVista;
       <TarjetaMotor estado={estado} />
       <TarjetaUltimas estado={estado} />
       <TarjetaPrueba />
+      <TarjetaTwitch />
     </div>
   );
 }

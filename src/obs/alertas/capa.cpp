@@ -27,14 +27,18 @@ ErrorObs error_de_mostrar(ErrorObs error) {
     return error;
 }
 
+// Every awaited call is started in a statement of its own: GCC 12 destroys
+// some temporaries of an awaiting line twice.
 QCoro::Task<ResultadoObs<void>> mostrar_alerta(ClienteObs& cliente, Alerta alerta) {
-    auto r = co_await protocolo::peticion(cliente, "CallVendorRequest", peticion_mostrar(alerta));
+    auto pedida = protocolo::peticion(cliente, "CallVendorRequest", peticion_mostrar(alerta));
+    auto r = co_await std::move(pedida);
     if (!r) co_return lib::falla(error_de_mostrar(r.error()));
     co_return lib::Nada{};
 }
 
 QCoro::Task<ResultadoObs<void>> mostrar_alerta(Canal& canal, Alerta alerta) {
-    auto r = co_await canal.una(pedido("CallVendorRequest", peticion_mostrar(alerta)));
+    auto pedida = canal.una(pedido("CallVendorRequest", peticion_mostrar(alerta)));
+    auto r = co_await std::move(pedida);
     if (!r) co_return lib::falla(error_de_mostrar(r.error()));
     co_return lib::Nada{};
 }

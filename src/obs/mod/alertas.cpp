@@ -2,12 +2,32 @@
 
 #include "chat/ejemplo_alerta.hpp"
 #include "lib/panico.hpp"
+#include "lib/redactor.hpp"
 #include "obs/alertas/capa.hpp"
-#include "obs/montaje/canal.hpp"
+#include "obs/montaje/widgets.hpp"
+#include "obs/peticion.hpp"
 
 namespace obs::mod {
 
 using alertas::Alerta;
+
+namespace {
+
+// The engine's own session, subscribed to no event at all: the loop only
+// sends requests, and OBS's events would only fill the session's ring.
+QCoro::Task<ResultadoObs<ClienteObs>> abrir_sesion(UltimaConexion destino, std::shared_ptr<plataforma::Reloj> reloj) {
+    if (destino.contrasena) lib::recordar_secreto(*destino.contrasena);
+    auto abriendo = cliente::abrir(destino.url, std::move(reloj));
+    auto abierto = co_await std::move(abriendo);
+    if (!abierto) co_return abierto;
+    ClienteObs sesion = std::move(abierto).valor();
+    auto saludando = protocolo::identificarse(std::uint64_t{0}, sesion, destino.contrasena);
+    auto saludo = co_await std::move(saludando);
+    if (!saludo) co_return lib::Falla<ErrorObs>{saludo.error()};
+    co_return sesion;
+}
+
+}  // namespace
 
 std::string canal_no_valido(std::string_view canal) {
     return "«" + std::string(canal) + "» no es un nombre de canal de Twitch: sólo letras, números y _, de 3 a 25.";
@@ -40,7 +60,8 @@ QCoro::Task<lib::Resultado<std::string>> encender(std::shared_ptr<EstadoObs> obs
     }
     auto [escucha, corrida] = std::move(*lleno);
 
-    auto cliente = co_await cliente::conectar(ultima->url, ultima->contrasena, obs->reloj);
+    auto abriendo = abrir_sesion(*ultima, obs->reloj);
+    auto cliente = co_await std::move(abriendo);
     if (!cliente) {
         estado->ranura.soltar_si_es(corrida);
         co_return lib::falla(cliente.error().mensaje);
@@ -67,7 +88,8 @@ QCoro::Task<void> bucle_alertas(ClienteObs cliente, Escucha parada, alertas::Rec
         alertas::Siguiente siguiente = co_await receptor.siguiente(parada);
         auto* alerta = std::get_if<Alerta>(&siguiente);
         if (!alerta) break;
-        auto mostrada = co_await alertas::mostrar_alerta(cliente, *alerta);
+        auto mostrando = alertas::mostrar_alerta(cliente, *alerta);
+        auto mostrada = co_await std::move(mostrando);
         alertas::Manejada m{std::move(*alerta), mostrada.ok(), std::nullopt};
         if (!mostrada) m.error = mostrada.error().mensaje;
         alertas::emitir(std::move(m));
@@ -85,7 +107,8 @@ QCoro::Task<lib::Resultado<void>> probar_alerta(std::shared_ptr<EstadoObs> obs, 
     Alerta muestra = chat::alerta_de_ejemplo(tipo, ingles);
     auto conexion = co_await obs->conexion->tomar();
     if (!conexion->has_value()) co_return lib::falla(std::string(textos::NO_CONECTADO));
-    auto r = co_await alertas::mostrar_alerta(**conexion, std::move(muestra));
+    auto mostrando = alertas::mostrar_alerta(**conexion, std::move(muestra));
+    auto r = co_await std::move(mostrando);
     if (!r) co_return lib::falla(r.error().mensaje);
     co_return lib::Nada{};
 }

@@ -24,7 +24,9 @@ QCoro::Task<lib::Respuesta> alertas_encender(lib::Llamada llamada) {
     auto obs = obs_de(llamada);
     auto estado = alertas_de(llamada);
     if (!obs || !estado) co_return lib::rechazo(std::string(SIN_OBS_PREVIO));
-    auto r = co_await encender(obs, estado, llamada.texto("canal"));
+    // Awaited calls start in statements of their own (GCC 12 and temporaries).
+    auto encendiendo = encender(obs, estado, llamada.texto("canal"));
+    auto r = co_await std::move(encendiendo);
     if (!r) co_return lib::rechazo(r.error());
     co_return nlohmann::json(*r);
 }
@@ -32,12 +34,16 @@ QCoro::Task<lib::Respuesta> alertas_encender(lib::Llamada llamada) {
 QCoro::Task<lib::Respuesta> alertas_estado(lib::Llamada llamada) {
     auto estado = alertas_de(llamada);
     if (!estado) co_return nlohmann::json(nullptr);
-    auto canal = co_await estado_alertas(estado);
+    auto leyendo = estado_alertas(estado);
+    auto canal = co_await std::move(leyendo);
     co_return canal ? nlohmann::json(*canal) : nlohmann::json(nullptr);
 }
 
 QCoro::Task<lib::Respuesta> alertas_apagar(lib::Llamada llamada) {
-    if (auto estado = alertas_de(llamada)) co_await apagar(estado);
+    if (auto estado = alertas_de(llamada)) {
+        auto apagando = apagar(estado);
+        co_await std::move(apagando);
+    }
     co_return nlohmann::json(nullptr);
 }
 
@@ -46,7 +52,8 @@ QCoro::Task<lib::Respuesta> alertas_probar(lib::Llamada llamada) {
     if (!tipo) co_return lib::rechazo(tipo.error());
     auto obs = obs_de(llamada);
     if (!obs) co_return sin_obs();
-    auto r = co_await probar_alerta(obs, *tipo, lib::idioma_ingles());
+    auto probando = probar_alerta(obs, *tipo, lib::idioma_ingles());
+    auto r = co_await std::move(probando);
     if (!r) co_return lib::rechazo(r.error());
     co_return nlohmann::json(nullptr);
 }
@@ -54,7 +61,8 @@ QCoro::Task<lib::Respuesta> alertas_probar(lib::Llamada llamada) {
 QCoro::Task<lib::Respuesta> alertas_conectar_externa(lib::Llamada llamada) {
     auto obs = obs_de(llamada);
     if (!obs) co_return sin_obs();
-    auto r = co_await conectar_externa(obs, llamada.texto_opcional("escena"), llamada.texto("url"));
+    auto conectando = conectar_externa(obs, llamada.texto_opcional("escena"), llamada.texto("url"));
+    auto r = co_await std::move(conectando);
     if (!r) co_return lib::rechazo(r.error());
     co_return lib::en_orden(escribir_respuesta(*r));
 }

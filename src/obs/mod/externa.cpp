@@ -39,7 +39,8 @@ QCoro::Task<lib::Resultado<RespuestaAlertaExterna>> conectar_externa(std::shared
     if (escena_pedida && !lib::utf8::recortar(*escena_pedida).empty()) {
         escena = *escena_pedida;
     } else {
-        auto lista = co_await lectura::escenas(cliente);
+        auto leyendo = lectura::escenas(cliente);
+        auto lista = co_await std::move(leyendo);
         if (!lista) co_return lib::falla(lista.error().mensaje);
         escena = lista->actual;
     }
@@ -47,7 +48,9 @@ QCoro::Task<lib::Resultado<RespuestaAlertaExterna>> conectar_externa(std::shared
     auto proveedor = alertas::revisar_direccion(url);
     if (!proveedor) co_return lib::falla(proveedor.error());
 
-    auto entradas = co_await protocolo::peticion(cliente, "GetInputList");
+    // Awaited calls start in statements of their own (GCC 12 and temporaries).
+    auto pidiendo = protocolo::peticion(cliente, "GetInputList");
+    auto entradas = co_await std::move(pidiendo);
     if (!entradas) co_return lib::falla(entradas.error().mensaje);
     const nlohmann::json lista = entradas->is_object() && entradas->contains("inputs") ? entradas->at("inputs")
                                                                                        : nlohmann::json();
@@ -59,11 +62,13 @@ QCoro::Task<lib::Resultado<RespuestaAlertaExterna>> conectar_externa(std::shared
                             {"inputName", fuente},
                             {"inputKind", "browser_source"},
                             {"inputSettings", ajustes_fuente(url)}};
-    auto creada = co_await protocolo::peticion(cliente, "CreateInput", std::move(datos));
+    auto creando = protocolo::peticion(cliente, "CreateInput", std::move(datos));
+    auto creada = co_await std::move(creando);
     if (!creada) co_return lib::falla(creada.error().mensaje);
 
     bool verificado = false;
-    auto items = co_await lectura::fuentes_de_escena(cliente, escena);
+    auto releyendo = lectura::fuentes_de_escena(cliente, escena);
+    auto items = co_await std::move(releyendo);
     if (items)
         for (const auto& f : *items)
             if (f.nombre == fuente) verificado = true;

@@ -33,7 +33,8 @@ QCoro::Task<void> vigilar(std::shared_ptr<alertas::EmisorAlertas> emisor, Parada
 
 QCoro::Task<void> seguidores(alertas::EmisorAlertas emisor_propio) {
     auto emisor = std::make_shared<alertas::EmisorAlertas>(std::move(emisor_propio));
-    auto sesion = co_await twitch_cuenta::sesion_vigente();
+    auto buscando = twitch_cuenta::sesion_vigente();
+    auto sesion = co_await std::move(buscando);
     // Without a usable session the engine runs on the chat alone; the
     // sending end goes here.
     if (!sesion || emisor->cerrada()) co_return;
@@ -45,8 +46,10 @@ QCoro::Task<void> seguidores(alertas::EmisorAlertas emisor_propio) {
     salida.caido = [](const std::string& motivo) { alertas::emitir(alertas::Caido{motivo}); };
     auto [parada, escucha] = nueva_parada();
     lib::lanzar(vigilar(emisor, std::move(parada)));
-    co_await twitch_cuenta::escuchar_seguidores(std::move(salida), twitch_cuenta::bases(), std::move(*sesion),
-                                                std::move(escucha));
+    // Started in a statement of its own (GCC 12 and temporaries).
+    auto escuchando = twitch_cuenta::escuchar_seguidores(std::move(salida), twitch_cuenta::bases(), std::move(*sesion),
+                                                          std::move(escucha));
+    co_await std::move(escuchando);
 }
 
 }  // namespace

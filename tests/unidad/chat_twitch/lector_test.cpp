@@ -32,7 +32,8 @@ struct Lectura {
     }
     void arrancar(const std::string& url, chat_twitch::AjustesLector a) {
         lib::lanzar([](Lectura* l, obs::alertas::EmisorAlertas e, chat_twitch::AjustesLector aj) -> QCoro::Task<void> {
-            co_await chat_twitch::leer_chat_alertas("ana", std::move(e), std::move(aj));
+            auto leyendo = chat_twitch::leer_chat_alertas("ana", std::move(e), std::move(aj));
+            co_await std::move(leyendo);
             l->terminado = true;
         }(this, std::move(cola.chat), std::move(a)));
         (void)url;

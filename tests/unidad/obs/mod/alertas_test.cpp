@@ -12,6 +12,7 @@
 #include "obs/estado.hpp"
 #include "obs/mod/alertas.hpp"
 #include "obs/mod/comandos.hpp"
+#include "obs/mod/productores.hpp"
 #include "soporte/tarea.hpp"
 
 namespace {
@@ -54,7 +55,8 @@ struct Entorno {
     }
     void conectar_principal(const std::string& url) {
         prueba::correr([](std::shared_ptr<obs::EstadoObs> e, std::string u) -> QCoro::Task<void> {
-            auto c = co_await obs::cliente::conectar(u, std::nullopt);
+            auto conectando = obs::cliente::conectar(u, std::nullopt);
+            auto c = co_await std::move(conectando);
             auto a = co_await e->conexion->tomar();
             a->emplace(std::move(c).valor());
         }(obs, url));
@@ -91,6 +93,11 @@ TEST(MotorAlertas, EncenderNormalizaElCanalYNoArrancaOtroMotor) {
     EXPECT_EQ(*otra, "micanal_1");
     EXPECT_EQ(e.canales, std::vector<std::string>{"micanal_1"});
     EXPECT_EQ(f.sesiones(), 1);
+    // Its own session listens to no OBS event.
+    bool identify_sin_eventos = false;
+    for (const auto& m : f.recibidos())
+        if (m.value("op", -1) == 1) identify_sin_eventos = m["d"].value("eventSubscriptions", -1) == 0;
+    EXPECT_TRUE(identify_sin_eventos);
 
     // An alert from the chat reader reaches OBS and the page.
     ASSERT_TRUE(e.emisores.at(0).ofrecer(Alerta{TipoAlerta::Raid, "  Equipo\n1 ", "42 espectadores"}));
@@ -272,4 +279,16 @@ TEST(AlertasExternas, AniadeElWidgetConUnNombreLibre) {
     int creados = 0;
     for (const auto& p : f.pedidos()) creados += p.tipo == "CreateInput";
     EXPECT_EQ(creados, 1);
+}
+
+// Without a stored Twitch session the follower listener never starts: its
+// sending end goes at once, and the engine runs on the chat alone.
+TEST(MotorAlertas, SinSesionDeTwitchNoHayOyenteDeSeguidores) {
+    prueba::asegurar_aplicacion();
+    auto cola = obs::alertas::nueva_cola();
+    { auto chat = std::move(cola.chat); }
+    obs::mod::lanzar_seguidores(std::move(cola.seguidores));
+    auto [parada, escucha] = obs::nueva_parada();
+    auto siguiente = prueba::correr(cola.receptor.siguiente(escucha));
+    EXPECT_TRUE(std::holds_alternative<obs::alertas::FinCola>(siguiente));
 }
