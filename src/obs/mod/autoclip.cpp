@@ -8,7 +8,7 @@
 #include "obs/acciones/historial.hpp"
 #include "obs/canal.hpp"
 #include "obs/mod/alertas.hpp"
-#include "obs/montaje/canal.hpp"
+#include "obs/montaje/widgets.hpp"
 #include "obs/peticion.hpp"
 #include "obs/respaldo/carpeta.hpp"
 #include "obs/vigia.hpp"

@@ -24,6 +24,20 @@ fs::path carpeta_widgets() { return estudio::disenos::carpeta_disenos() / "widge
 
 // ---- The Twitch channel ------------------------------------------------------------
 
+std::optional<std::string> canal_normalizado(std::string_view texto) {
+    std::string_view t = lib::utf8::recortar(texto);
+    while (!t.empty() && t.front() == '#') t.remove_prefix(1);
+    if (t.size() < 3 || t.size() > 25) return std::nullopt;
+    std::string canal;
+    canal.reserve(t.size());
+    for (char c : t) {
+        const char m = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        if (!((m >= 'a' && m <= 'z') || (m >= '0' && m <= '9') || m == '_')) return std::nullopt;
+        canal.push_back(m);
+    }
+    return canal;
+}
+
 fs::path ruta_canal() { return plataforma::ruta_datos("canal.json"); }
 
 void guardar_canal(std::string_view texto) {
