@@ -104,5 +104,7 @@ TEST(VigiaUnaHora, MemoriaPlanaYListaAcotada) {
                 caliente, final_kib);
     EXPECT_GT(s.clips, 3u);
     EXPECT_LE(mayor_lista, obs::vigia::CLIPS_POR_HORA);
-    if (caliente > 0) EXPECT_LT(final_kib - caliente, 2048) << "memory grew while watching";
+    if (caliente > 0) {
+        EXPECT_LT(final_kib - caliente, 2048) << "memory grew while watching";
+    }
 }

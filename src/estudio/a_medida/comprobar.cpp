@@ -240,7 +240,7 @@ Hallazgos comprobar_css(std::string_view etiqueta, std::string_view css) {
 
 Hallazgos avisos_css(std::string_view etiqueta, std::string_view css) {
     bool cortado = false, reloj = false;
-    std::optional<std::size_t> marca;
+    std::optional<std::size_t> marca = std::nullopt;
     for (std::size_t i = 0; i < css.size(); ++i) {
         if (css[i] == '{') {
             marca = i;

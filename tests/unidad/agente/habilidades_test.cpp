@@ -142,7 +142,9 @@ TEST_F(CarpetaHabilidades, SeLeenDeNuevoSoloSiCambian) {
     // Unreadable now, but the folder did not change: the list read before stands.
     std::filesystem::permissions(dir / "a.md", std::filesystem::perms::none);
     const bool root = ::geteuid() == 0;
-    if (!root) EXPECT_EQ(habilidades_vigentes(dir).back().guia, "primera");
+    if (!root) {
+        EXPECT_EQ(habilidades_vigentes(dir).back().guia, "primera");
+    }
     std::filesystem::permissions(dir / "a.md", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     escribir(dir / "a.md", "---\nname: uno\n---\nsegunda, más larga");
     EXPECT_EQ(habilidades_vigentes(dir).back().guia, "segunda, más larga");

@@ -58,7 +58,9 @@ TEST_F(Quitar, PorUuidAunqueLaEscenaCambieDeNombre) {
     EXPECT_EQ(obs.escena("Mi partida"), nullptr);
     EXPECT_EQ(obs.cuantos("RemoveInput"), static_cast<int>(m.fuentesCreadas.size()) - 1);
     for (const auto& p : obs.recibidos)
-        if (p.tipo == "RemoveInput") EXPECT_TRUE(p.datos->contains("inputUuid"));
+        if (p.tipo == "RemoveInput") {
+            EXPECT_TRUE(p.datos->contains("inputUuid"));
+        }
 }
 
 TEST_F(Quitar, LoQueYaNoEstaCuentaComoQuitado) {

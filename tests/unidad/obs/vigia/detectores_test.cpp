@@ -45,7 +45,9 @@ TEST(DetectorSonido, CalienteSegunSuPesoYSoloTrasLaPrimeraMuestra) {
         // so it is the first of the run.
         auto disparo = serie(e, 450 + c.paso, c.paso, c.calientes, -20.0f);
         EXPECT_EQ(disparo.has_value(), c.dispara);
-        if (disparo) EXPECT_FLOAT_EQ(disparo->second, 30.0f);
+        if (disparo) {
+            EXPECT_FLOAT_EQ(disparo->second, 30.0f);
+        }
     }
 }
 
@@ -129,7 +131,9 @@ TEST(AvisosDirecto, SilencioSaturacionYFrames) {
             if (auto r = s.muestra(static_cast<std::uint64_t>(i) * 50, db, "Mic").satura) aviso = r;
         }
         EXPECT_EQ(aviso.has_value(), c.avisa) << c.muestras << "/" << c.fuertes;
-        if (aviso) EXPECT_EQ(*aviso, (obs::vigia::MicroSatura{-3.5f, "Mic"}));
+        if (aviso) {
+            EXPECT_EQ(*aviso, (obs::vigia::MicroSatura{-3.5f, "Mic"}));
+        }
     }
 
     AvisosDirecto f;
