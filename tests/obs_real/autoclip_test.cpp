@@ -167,6 +167,8 @@ TEST_F(AutoclipReal, UnTonoEnDirectoGuardaUnClipDeVerdad) {
     EXPECT_FALSE(*motivo);
     obs::cliente::cerrar(std::move(**conexion));
     (void)d.pedir("StopReplayBuffer");
+    EXPECT_TRUE(d.esperar("GetReplayBufferStatus", nullptr, [](const Json& j) { return !j.value("outputActive", true); }).ok());
+    (void)d.pedir("RemoveInput", {{"inputName", "Tono"}});
     std::error_code ec;
     std::filesystem::remove(archivo, ec);
 }
@@ -204,7 +206,8 @@ TEST_F(AutoclipReal, OBSSeCierraYVuelveYElVigilanteSigueSiendoElMismo) {
     ASSERT_TRUE(r.ok()) << r.error().dump();
     EXPECT_EQ(*r, micro);
     prueba::hasta([&] { return cuantos("escuchando") == 1; }, 10s);
-    EXPECT_TRUE(d.exigir("GetReplayBufferStatus").value("outputActive", false));
+    // OBS may say the buffer is on a moment after the watcher's start.
+    EXPECT_TRUE(d.esperar("GetReplayBufferStatus", nullptr, [](const Json& j) { return j.value("outputActive", false); }).ok());
 
     ASSERT_TRUE(harness("cerrar-obs"));
     prueba::hasta([&] { return cuantos("obsCaido") == 1; }, 20s);
@@ -224,6 +227,9 @@ TEST_F(AutoclipReal, OBSSeCierraYVuelveYElVigilanteSigueSiendoElMismo) {
     EXPECT_EQ(*llamar("autoclip_apagar"), nullptr);
     prueba::hasta([&] { return fines.size() == 1; }, 5s);
     EXPECT_EQ(fines[0], nullptr);
+    // The next tests record and stream on this OBS: the buffer must really be
+    // off first (a stop is only asked; OBS ends the output a moment later).
     (void)d.pedir("StopReplayBuffer");
+    EXPECT_TRUE(d.esperar("GetReplayBufferStatus", nullptr, [](const Json& j) { return !j.value("outputActive", true); }).ok());
     if (creado) (void)d.pedir("RemoveInput", {{"inputName", micro}});
 }
