@@ -86,6 +86,18 @@ protected:
             if (nombre == "david://autoclip-fin") fines.push_back(std::move(carga));
         });
     }
+    // Removes an input and waits until OBS no longer lists it: OBS lets an
+    // input go a moment after the answer, and the next test's snapshot must
+    // not see it.
+    void quitar_entrada(const std::string& nombre) {
+        (void)d.pedir("RemoveInput", {{"inputName", nombre}});
+        EXPECT_TRUE(d.esperar("GetInputList", nullptr, [&](const Json& j) {
+                         for (const auto& e : j.value("inputs", Json::array()))
+                             if (e.value("inputName", "") == nombre) return false;
+                         return true;
+                     }).ok())
+            << nombre;
+    }
     std::size_t cuantos(const std::string& tipo) const {
         std::size_t n = 0;
         for (const auto& e : eventos) n += e.at("tipo") == tipo;
@@ -168,7 +180,7 @@ TEST_F(AutoclipReal, UnTonoEnDirectoGuardaUnClipDeVerdad) {
     obs::cliente::cerrar(std::move(**conexion));
     (void)d.pedir("StopReplayBuffer");
     EXPECT_TRUE(d.esperar("GetReplayBufferStatus", nullptr, [](const Json& j) { return !j.value("outputActive", true); }).ok());
-    (void)d.pedir("RemoveInput", {{"inputName", "Tono"}});
+    quitar_entrada("Tono");
     std::error_code ec;
     std::filesystem::remove(archivo, ec);
 }
@@ -231,5 +243,5 @@ TEST_F(AutoclipReal, OBSSeCierraYVuelveYElVigilanteSigueSiendoElMismo) {
     // off first (a stop is only asked; OBS ends the output a moment later).
     (void)d.pedir("StopReplayBuffer");
     EXPECT_TRUE(d.esperar("GetReplayBufferStatus", nullptr, [](const Json& j) { return !j.value("outputActive", true); }).ok());
-    if (creado) (void)d.pedir("RemoveInput", {{"inputName", micro}});
+    if (creado) quitar_entrada(micro);
 }
