@@ -21,6 +21,7 @@
 #include "estudio/disenos/pagina.hpp"
 #include "estudio/disenos/tema.hpp"
 #include "navegador.hpp"
+#include "principal_navegador.hpp"
 
 using namespace std::chrono_literals;
 using Json = nlohmann::json;
@@ -368,17 +369,4 @@ INSTANTIATE_TEST_SUITE_P(Temas, PorTema, ::testing::Range(0, 5), nombre_tema);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // As the program does when run as root (as in CI): the engine's sandbox
-    // needs a normal user.
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    carpeta = std::make_unique<QTemporaryDir>();
-    if (!carpeta->isValid()) return 2;
-    const int r = RUN_ALL_TESTS();
-    carpeta.reset();
-    return r;
-}
+int main(int argc, char** argv) { return prueba::correr_pruebas_navegador(argc, argv, carpeta); }

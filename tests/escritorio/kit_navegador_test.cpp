@@ -17,6 +17,7 @@
 #include "estudio/a_medida/comprobar.hpp"
 #include "estudio/a_medida/pagina.hpp"
 #include "navegador.hpp"
+#include "principal_navegador.hpp"
 
 using namespace std::chrono_literals;
 namespace am = estudio::a_medida;
@@ -108,17 +109,4 @@ TEST(KitNavegador, LaPoliticaParaLoQueSeColeEnLaPagina) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // As the program does when run as root (as in CI): the engine's sandbox
-    // needs a normal user.
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    carpeta = std::make_unique<QTemporaryDir>();
-    if (!carpeta->isValid()) return 2;
-    const int r = RUN_ALL_TESTS();
-    carpeta.reset();
-    return r;
-}
+int main(int argc, char** argv) { return prueba::correr_pruebas_navegador(argc, argv, carpeta); }

@@ -19,6 +19,7 @@
 #include "estudio/disenos/tema.hpp"
 #include "lib/base/archivos.hpp"
 #include "navegador.hpp"
+#include "principal_navegador.hpp"
 #include "obs/montaje/widgets.hpp"
 
 using namespace std::chrono_literals;
@@ -161,15 +162,4 @@ TEST(Viewers, EscondidoFueraDeDirectoYConElNumeroEnDirecto) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    carpeta = std::make_unique<QTemporaryDir>();
-    if (!carpeta->isValid()) return 2;
-    const int r = RUN_ALL_TESTS();
-    carpeta.reset();
-    return r;
-}
+int main(int argc, char** argv) { return prueba::correr_pruebas_navegador(argc, argv, carpeta); }
