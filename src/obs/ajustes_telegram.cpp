@@ -88,7 +88,8 @@ std::int64_t leer_offset_telegram(const std::filesystem::path& ruta) {
     const std::string_view t = lib::utf8::recortar(*bytes);
     std::int64_t n = 0;
     auto [fin, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
-    if (ec != std::errc() || fin != t.data() + t.size()) return 0;
+    // A negative offset would ask Telegram to forget updates: none is ever kept.
+    if (ec != std::errc() || fin != t.data() + t.size() || n < 0) return 0;
     return n;
 }
 

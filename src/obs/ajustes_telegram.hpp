@@ -42,7 +42,8 @@ std::optional<AjustesTelegram> leer_ajustes_telegram(const std::filesystem::path
 // The protected line written whole; the error is the store's or the system's text.
 lib::Resultado<void> escribir_ajustes_telegram(const std::filesystem::path& ruta, const AjustesTelegram& a);
 
-// The offset kept for the next poll; 0 when there is none or it cannot be read.
+// The offset kept for the next poll; 0 when there is none, it cannot be read
+// or it is negative.
 std::int64_t leer_offset_telegram(const std::filesystem::path& ruta);
 lib::Resultado<void> escribir_offset_telegram(const std::filesystem::path& ruta, std::int64_t offset);
 

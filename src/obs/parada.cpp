@@ -5,7 +5,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <coroutine>
+#include <limits>
 #include <list>
 #include <mutex>
 #include <vector>
@@ -162,6 +164,16 @@ struct Dormida {
     bool por_parada = false;
     QTimer* reloj = nullptr;
     std::shared_ptr<void> registro;
+    // What is left after the timer's present run: a QTimer holds at most
+    // INT_MAX milliseconds (about 24 days), so a longer sleep is run in pieces.
+    std::chrono::milliseconds resto{0};
+
+    static constexpr std::chrono::milliseconds kTramo{std::numeric_limits<int>::max()};
+    void armar() {
+        const auto tramo = std::min(resto, kTramo);
+        resto -= tramo;
+        reloj->start(tramo);
+    }
 
     ~Dormida() {
         if (reloj) {
@@ -201,10 +213,17 @@ struct EsperaDormir {
         if (tiempo) {
             d->reloj = new QTimer();
             d->reloj->setSingleShot(true);
+            // Precise: a coarse timer may fire up to 5 % early, and a flood
+            // wait that ends early earns another one.
+            d->reloj->setTimerType(Qt::PreciseTimer);
             QObject::connect(d->reloj, &QTimer::timeout, [w] {
-                if (auto d = w.lock()) d->terminar(false);
+                auto d = w.lock();
+                if (!d) return;
+                if (d->resto.count() > 0) d->armar();
+                else d->terminar(false);
             });
-            d->reloj->start(*tiempo);
+            d->resto = *tiempo;
+            d->armar();
         }
         d->registro = escucha->al_parar([w] {
             if (auto d = w.lock()) d->terminar(true);

@@ -17,6 +17,8 @@ QCoro::Task<void> enviar_aviso(Bot bot, obs::vigia::AvisoTelegram aviso) {
     }
     const auto ajustes = obs::leer_ajustes_telegram(bot.ajustes);
     if (!ajustes || !ajustes->chatId || !en_marcha) co_return;
+    // Inside a flood wait Telegram would only refuse it again.
+    if (std::chrono::steady_clock::now() < bot.estado->envio_libre) co_return;
     std::string base = bot.base;
     std::string token = ajustes->token;
     std::string texto = aviso.texto;

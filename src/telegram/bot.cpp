@@ -93,6 +93,9 @@ QCoro::Task<nlohmann::ordered_json> estado_bot(Bot b) {
         mensajes.push_back(std::move(m));
     }
     o["mensajes"] = std::move(mensajes);
+    const auto& espera = b.estado->espera;
+    o["espera"] = encendido && espera && *espera > ahora_de(b) ? nlohmann::ordered_json(*espera)
+                                                                 : nlohmann::ordered_json(nullptr);
     co_return o;
 }
 
@@ -118,7 +121,7 @@ QCoro::Task<lib::Resultado<void>> arrancar_bot(Bot b) {
     auto [escucha, corrida] = std::move(*lleno);
 
     Inicio in{b.base, ajustes->token, ajustes->chatId, conversacion(b), b.estado, std::move(escucha), corrida,
-              b.ajustes, b.ruta_offset, b.ahora, b.paso, b.segundo, b.espera, b.avisar};
+              b.ajustes, b.ruta_offset, b.ahora, b.paso, b.segundo, b.espera, b.avisar, b.piso};
     lib::lanzar(escuchar(std::move(in)));
     co_return {};
 }

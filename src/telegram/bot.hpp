@@ -47,6 +47,7 @@ struct Bot {
     std::chrono::milliseconds paso{5000};
     std::chrono::milliseconds segundo{1000};
     int espera = 25;
+    std::chrono::milliseconds piso{1000};
     std::function<void(const EventoTelegram&)> avisar;
     obs::mod::EntornoTelegram charla;
     // How the settings are written (tests make it fail).
@@ -57,7 +58,8 @@ Bot bot_real(std::shared_ptr<EstadoTelegram> estado, std::shared_ptr<obs::Estado
              std::shared_ptr<agente::EstadoAgente> agente);
 
 // The status record, keys in this order: configurado, bot, vinculado,
-// encendido, codigo, vence (Unix seconds, or null), mensajes ([{de, texto}]).
+// encendido, codigo, vence (Unix seconds, or null), mensajes ([{de, texto}]),
+// espera (Unix seconds while Telegram makes the running bot wait, else null).
 // An expired code of a running, unlinked bot is replaced first.
 QCoro::Task<nlohmann::ordered_json> estado_bot(Bot bot);
 

@@ -4,6 +4,11 @@
 // the conversation, whose answer goes back with sendMessage. One message at
 // a time; the run ends when its stop handle is used or Telegram refuses the
 // token.
+//
+// A broken or hostile Bot API must neither stop nor spin it: every wait is cut
+// to an hour (kEsperaMaxima), polls start at least `piso` apart, and strangers
+// never hold up the owner (their one answer per run never waits out a flood
+// limit, and few go out per minute).
 
 #include <QCoroTask>
 
@@ -41,7 +46,20 @@ struct Inicio {
     std::chrono::milliseconds segundo{1000};  // what one second of a flood wait lasts
     int espera = 25;                        // seconds of each long poll
     std::function<void(const EventoTelegram&)> avisar;  // default: the window event
+    std::chrono::milliseconds piso{1000};   // the least time from one poll's start to the next
+    // How the loop sleeps (default: on its stop handle). Tests record the
+    // waits and shorten them; the sleep must still end on a stop.
+    std::function<QCoro::Task<bool>(const obs::Escucha&, std::chrono::milliseconds)> dormir;
 };
+
+// Answers to strangers: one per chat and run, and at most this many a minute
+// in all, so a flood of strangers neither delays the owner nor earns the bot
+// a flood wait from Telegram.
+inline constexpr unsigned kRespuestasExtranosPorMinuto = 20;
+inline constexpr std::size_t kChatsContestados = 10000;
+// At most one `intruso` event in this many seconds (each one makes the front
+// end read the status again).
+inline constexpr std::uint64_t kIntervaloIntruso = 10;
 
 // Emits "david://telegram"; a failure to emit is ignored.
 void avisar(const EventoTelegram& evento);

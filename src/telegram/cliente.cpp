@@ -111,43 +111,38 @@ lib::Resultado<void> entregado(const lib::Resultado<Contestacion>& c) {
     return lib::falla(texto_de_rechazo(*c));
 }
 
-QCoro::Task<lib::Resultado<void>> tras_esperar(lib::http::Cliente& cliente, std::string url, std::string json,
-                                               std::string token, Dormir dormir, std::int64_t segundos) {
-    const bool parado = co_await dormir(std::chrono::seconds(segundos));
-    if (parado) co_return lib::falla(std::string(textos::NO_CONTESTA));
-    auto otra = co_await un_envio(cliente, std::move(url), std::move(json), std::move(token));
-    co_return entregado(otra);
-}
-
-QCoro::Task<lib::Resultado<void>> enviar_mensaje_en(lib::http::Cliente& cliente, std::string base,
-                                                    std::string token, std::int64_t chat, std::string texto,
-                                                    Dormir dormir) {
+std::string cuerpo_envio(std::int64_t chat, std::string_view texto) {
     nlohmann::ordered_json cuerpo;
     cuerpo["chat_id"] = chat;
     cuerpo["text"] = cortar_utf16(texto, kMaximoMensaje);
-    std::string json = cuerpo.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return cuerpo.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+QCoro::Task<Envio> intentar_envio(lib::http::Cliente& cliente, std::string base, std::string token,
+                                  std::int64_t chat, std::string texto) {
     std::string url = direccion(base, token, "sendMessage");
-    std::string u = url, j = json, t = token;
-    auto c = co_await un_envio(cliente, std::move(u), std::move(j), std::move(t));
-    lib::Resultado<void> r = entregado(c);
-    // Nothing succeeds before the flood wait is over: wait exactly that long,
-    // once, when it is short enough for a chat answer.
-    if (r.ok() || !c || c->codigo != 429 || !c->reintentar || !dormir) co_return r;
-    if (*c->reintentar > kEsperaMaximaEnvio) co_return lib::Resultado<void>(lib::falla(std::string(textos::ESPERA_LARGA)));
-    const std::int64_t segundos = *c->reintentar;
-    co_return co_await tras_esperar(cliente, std::move(url), std::move(json), std::move(token), std::move(dormir), segundos);
+    std::string json = cuerpo_envio(chat, texto);
+    auto c = co_await un_envio(cliente, std::move(url), std::move(json), std::move(token));
+    Envio e{entregado(c), std::nullopt};
+    if (!e.resultado && c && c->codigo == 429 && c->reintentar) e.reintentar = acotar_reintento(*c->reintentar);
+    co_return e;
 }
 
 QCoro::Task<lib::Resultado<void>> enviar_mensaje(std::string base, std::string token, std::int64_t chat,
                                                  std::string texto) {
     auto cliente = lib::http::cliente(kLimite);
     if (!cliente) co_return lib::falla(std::string(textos::NO_CONTESTA));
-    Dormir dormir = [](std::chrono::milliseconds t) -> QCoro::Task<bool> {
-        auto [parada, escucha] = obs::nueva_parada();
-        co_return co_await escucha.dormir(t);
-    };
-    co_return co_await enviar_mensaje_en(*cliente, std::move(base), std::move(token), chat, std::move(texto),
-                                         std::move(dormir));
+    std::string b = base, t = token, x = texto;
+    Envio e = co_await intentar_envio(*cliente, std::move(b), std::move(t), chat, std::move(x));
+    // Nothing succeeds before the flood wait is over: wait that long, once,
+    // when it is short enough for a chat message.
+    if (!e.reintentar) co_return e.resultado;
+    if (*e.reintentar > kEsperaMaximaEnvio) co_return lib::Resultado<void>(lib::falla(std::string(textos::ESPERA_LARGA)));
+    auto [parada, escucha] = obs::nueva_parada();
+    const auto espera = std::chrono::milliseconds(*e.reintentar * 1000);
+    (void)co_await escucha.dormir(espera);
+    Envio otra = co_await intentar_envio(*cliente, std::move(base), std::move(token), chat, std::move(texto));
+    co_return otra.resultado;
 }
 
 QCoro::Task<Sondeo> pedir_updates(lib::http::Cliente& cliente, std::string base, std::string token,
@@ -163,7 +158,7 @@ QCoro::Task<Sondeo> pedir_updates(lib::http::Cliente& cliente, std::string base,
     if (!c->entregada()) {
         if (c->codigo == 401) co_return FalloSondeo{T::Token, std::string(textos::TOKEN_MALO), 0};
         if (c->codigo == 429 && c->reintentar)
-            co_return FalloSondeo{T::Esperar, "Telegram: " + c->descripcion, *c->reintentar};
+            co_return FalloSondeo{T::Esperar, "Telegram: " + c->descripcion, acotar_reintento(*c->reintentar)};
         if (c->codigo == 409) {
             if (es_conflicto_webhook(*c)) co_return FalloSondeo{T::Webhook, "Telegram: " + c->descripcion, 0};
             co_return FalloSondeo{T::OtroLector, std::string(textos::OTRO_LECTOR), 0};

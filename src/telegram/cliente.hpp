@@ -45,18 +45,23 @@ QCoro::Task<lib::Resultado<std::string>> nombre_bot(std::string base, std::strin
 // answer with "ok": true; a flood wait is waited out once when it is short.
 QCoro::Task<lib::Resultado<void>> enviar_mensaje(std::string base, std::string token, std::int64_t chat,
                                                  std::string texto);
-// The same on a client the caller keeps (the loop's), and a wait it can stop.
-using Dormir = std::function<QCoro::Task<bool>(std::chrono::milliseconds)>;
-QCoro::Task<lib::Resultado<void>> enviar_mensaje_en(lib::http::Cliente& cliente, std::string base,
-                                                    std::string token, std::int64_t chat, std::string texto,
-                                                    Dormir dormir);
+
+// One sendMessage on a client the caller keeps (the loop's), never waiting:
+// after a flood refusal, `reintentar` holds Telegram's wait in seconds, cut
+// by acotar_reintento.
+struct Envio {
+    lib::Resultado<void> resultado;
+    std::optional<std::int64_t> reintentar;
+};
+QCoro::Task<Envio> intentar_envio(lib::http::Cliente& cliente, std::string base, std::string token,
+                                  std::int64_t chat, std::string texto);
 
 // What one getUpdates brought.
 struct FalloSondeo {
     enum class Tipo { Red, Raro, Token, Webhook, OtroLector, Esperar, Otro };
     Tipo tipo = Tipo::Red;
     std::string texto;               // for the front end
-    std::int64_t reintentar = 0;     // seconds, for Esperar
+    std::int64_t reintentar = 0;     // seconds, for Esperar (1 to kEsperaMaxima)
 };
 using Sondeo = std::variant<std::vector<nlohmann::json>, FalloSondeo>;
 QCoro::Task<Sondeo> pedir_updates(lib::http::Cliente& cliente, std::string base, std::string token,

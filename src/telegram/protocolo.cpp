@@ -1,5 +1,6 @@
 #include "telegram/protocolo.hpp"
 
+#include <algorithm>
 #include <limits>
 
 #include "json/analizador.hpp"
@@ -83,6 +84,41 @@ std::optional<MensajeTelegram> leer_update(const nlohmann::json& elemento) {
     return m;
 }
 
+Lote elegir_updates(std::int64_t offset, const std::vector<MensajeTelegram>& leidos,
+                    std::optional<std::int64_t>& repetida) {
+    constexpr std::int64_t kTope = std::numeric_limits<std::int64_t>::max();
+    auto tomar = [](Lote& l, const MensajeTelegram& m) {
+        l.nuevos.push_back(m);
+        l.offset = std::max(l.offset, m.update_id + 1);
+    };
+    Lote lote;
+    lote.offset = offset;
+    std::optional<std::int64_t> cabeza;
+    for (const auto& m : leidos) {
+        if (m.update_id < 0 || m.update_id == kTope) continue;
+        if (!cabeza) cabeza = m.update_id;
+        if (m.update_id >= offset) tomar(lote, m);
+    }
+    if (!lote.nuevos.empty() || !cabeza) {
+        repetida.reset();
+        return lote;
+    }
+    if (repetida != cabeza) {
+        repetida = cabeza;
+        return lote;
+    }
+    // The same old head twice: Telegram did not take the offset, so its queue
+    // starts below it. Follow the new numbering from that head.
+    repetida.reset();
+    lote.offset = 0;
+    lote.renumerado = true;
+    for (const auto& m : leidos)
+        if (m.update_id >= 0 && m.update_id != kTope) tomar(lote, m);
+    return lote;
+}
+
+std::int64_t acotar_reintento(std::int64_t segundos) { return std::clamp<std::int64_t>(segundos, 1, kEsperaMaxima); }
+
 std::optional<Contestacion> leer_contestacion(int estado, std::string_view cuerpo) {
     auto valor = json::interpretar(cuerpo);
     if (!valor.ok() || !valor->is_object()) return std::nullopt;
@@ -140,6 +176,9 @@ nlohmann::ordered_json evento_en_json(const EventoTelegram& e) {
             } else if constexpr (std::is_same_v<T, evento::Caido>) {
                 o["tipo"] = "caido";
                 o["motivo"] = x.motivo;
+            } else if constexpr (std::is_same_v<T, evento::Esperando>) {
+                o["tipo"] = "esperando";
+                o["hasta"] = x.hasta;
             } else if constexpr (std::is_same_v<T, evento::Codigo>) {
                 o["tipo"] = "codigo";
                 o["codigo"] = x.codigo;

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace telegram {
 
@@ -62,6 +63,29 @@ struct MensajeTelegram {
 // None for an element that is not an object or has no 64-bit `update_id`.
 std::optional<MensajeTelegram> leer_update(const nlohmann::json& elemento);
 
+// The updates of one poll the bot takes on, and the offset that confirms them.
+struct Lote {
+    std::vector<MensajeTelegram> nuevos;  // in the answer's order
+    std::int64_t offset = 0;
+    bool renumerado = false;  // Telegram started its numbering again
+};
+// Only updates at or above `offset` are new: an older id is one the bot
+// already took on (or a broken server's), and never moves the offset back.
+// An id of INT64_MAX cannot be confirmed and is left out; the offset never
+// overflows. One exception, because Telegram numbers afresh after a week
+// without updates and then ignores an offset that lies ahead of its queue:
+// when two answers in a row start with the same old update, the queue was
+// renumbered, and the bot follows it. `repetida` carries the first id of the
+// last answer that held only old updates from one poll to the next.
+Lote elegir_updates(std::int64_t offset, const std::vector<MensajeTelegram>& leidos,
+                    std::optional<std::int64_t>& repetida);
+
+// Flood waits: Telegram's `retry_after` is seconds; a longer one than an hour
+// comes from a broken or hostile server and is cut to an hour, a zero or
+// negative one to a second.
+inline constexpr std::int64_t kEsperaMaxima = 3600;
+std::int64_t acotar_reintento(std::int64_t segundos);
+
 // One answer of the Bot API, read whatever its HTTP status.
 struct Contestacion {
     int estado = 0;                          // HTTP status
@@ -98,6 +122,11 @@ struct Intruso {};
 struct Caido {
     std::string motivo;
 };
+// Telegram asked the bot to wait (flood control): it reads and answers
+// nothing before `hasta` (Unix seconds).
+struct Esperando {
+    std::uint64_t hasta = 0;
+};
 // A new link code was drawn (the old one expired or was guessed at too often).
 struct Codigo {
     std::string codigo;
@@ -110,7 +139,7 @@ struct Mensaje {
 };
 }  // namespace evento
 using EventoTelegram = std::variant<evento::Escuchando, evento::Vinculado, evento::Intruso, evento::Caido,
-                                    evento::Codigo, evento::Mensaje>;
+                                    evento::Codigo, evento::Mensaje, evento::Esperando>;
 // {"tipo": <variant>, ...fields}.
 nlohmann::ordered_json evento_en_json(const EventoTelegram& e);
 

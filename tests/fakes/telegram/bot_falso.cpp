@@ -123,6 +123,23 @@ void BotFalso::fallar(std::string metodo, Error error, int veces) {
 
 void BotFalso::raro(std::string metodo, Modo modo) { raros_[minusculas(std::move(metodo))] = modo; }
 
+void BotFalso::contestar(std::string metodo, std::string cuerpo) {
+    crudos_[minusculas(std::move(metodo))].push_back(std::move(cuerpo));
+}
+
+std::int64_t BotFalso::empujar_update(nlohmann::json update) {
+    const std::int64_t id = siguiente_++;
+    update["update_id"] = id;
+    cola_.push_back(std::move(update));
+    if (espera_) soltar_espera(false);
+    return id;
+}
+
+std::size_t BotFalso::prematuras(const std::string& metodo) const {
+    auto it = prematuras_.find(minusculas(metodo));
+    return it == prematuras_.end() ? 0 : it->second;
+}
+
 std::vector<PedidoBot> BotFalso::pedidos_de(const std::string& metodo) const {
     std::vector<PedidoBot> v;
     for (const auto& p : pedidos_)
@@ -208,9 +225,32 @@ void BotFalso::responder(QTcpSocket* socket, const std::string& metodo, const nl
         socket->disconnectFromHost();
         return;
     }
+    if (auto it = crudos_.find(metodo); it != crudos_.end() && !it->second.empty()) {
+        const std::string cuerpo = std::move(it->second.front());
+        it->second.pop_front();
+        escribir(socket, 200, cuerpo);
+        return;
+    }
+    const auto ahora = std::chrono::steady_clock::now();
+    if (auto it = cerrado_hasta_.find(metodo); it != cerrado_hasta_.end() && ahora < it->second) {
+        // Too early: refused again, with what is left of the wait in whole
+        // seconds (rounded up, as the Bot API does).
+        ++prematuras_[metodo];
+        const auto falta = it->second - ahora;
+        const std::int64_t segundos = std::max<std::int64_t>(1, (falta + segundo_ - std::chrono::nanoseconds(1)) / segundo_);
+        escribir(socket, 429,
+                 error_bot(429, "Too Many Requests: retry after " + std::to_string(segundos), segundos));
+        return;
+    }
     if (auto it = errores_.find(metodo); it != errores_.end() && !it->second.empty()) {
         const Error e = it->second.front();
         it->second.pop_front();
+        if (e.codigo == 429 && e.reintentar && *e.reintentar > 0) {
+            // Saturated: a wait longer than a year closes the method for good.
+            constexpr std::int64_t kAnio = 365LL * 24 * 3600;
+            cerrado_hasta_[metodo] = *e.reintentar > kAnio ? std::chrono::steady_clock::time_point::max()
+                                                          : ahora + segundo_ * *e.reintentar;
+        }
         escribir(socket, e.codigo, error_bot(e.codigo, e.descripcion, e.reintentar));
         return;
     }

@@ -9,6 +9,11 @@
 // `segundo`), and ends an older poll with 409 when a newer one comes. A
 // webhook flag refuses every poll until deleteWebhook. Errors, silence and
 // cut answers are scripted per method; every request is logged.
+//
+// Flood control as Telegram plays it: a 429 with `retry_after` closes its
+// method for that many seconds, and every call made before the wait is over
+// gets a fresh 429 with the seconds still left (counted, so a test can show a
+// client that did not wait).
 
 #include <QObject>
 #include <QTcpServer>
@@ -67,6 +72,11 @@ public:
     // The next call of `metodo` gets no answer at all, or half a body and a close.
     enum class Modo { Silencio, Cortar, NoJson };
     void raro(std::string metodo, Modo modo);
+    // The next call of `metodo` gets this body with HTTP 200, whatever it
+    // holds (a broken or hostile Bot API).
+    void contestar(std::string metodo, std::string cuerpo);
+    // An update queued as it is but for its `update_id`, which the queue gives.
+    std::int64_t empujar_update(nlohmann::json update);
 
     void poner_webhook(bool puesto) { webhook_ = puesto; }
     void bloquear(std::int64_t chat) { bloqueados_.insert(chat); }
@@ -77,6 +87,8 @@ public:
     const std::vector<EnviadoBot>& enviados() const { return enviados_; }
     std::size_t pendientes() const { return cola_.size(); }
     std::size_t sondeos_en_espera() const { return espera_ ? 1 : 0; }
+    // Calls of `metodo` refused because they came before a flood wait was over.
+    std::size_t prematuras(const std::string& metodo) const;
 
 private:
     struct Espera {
@@ -98,6 +110,10 @@ private:
     std::int64_t mensaje_ = 1;
     std::map<std::string, std::deque<Error>> errores_;
     std::map<std::string, Modo> raros_;
+    std::map<std::string, std::deque<std::string>> crudos_;
+    // Per method, when its flood wait ends, and the calls made before that.
+    std::map<std::string, std::chrono::steady_clock::time_point> cerrado_hasta_;
+    std::map<std::string, std::size_t> prematuras_;
     bool webhook_ = false;
     std::set<std::int64_t> bloqueados_;
     std::optional<std::string> nombre_ = std::string("mi_bot");

@@ -54,6 +54,10 @@ TEST_F(AjustesTelegram, ElOffsetSobreviveEnSuArchivo) {
     EXPECT_EQ(obs::leer_offset_telegram(ruta), 736284912);
     ASSERT_TRUE(lib::escribir_archivo_atomico(ruta, "12x").ok());
     EXPECT_EQ(obs::leer_offset_telegram(ruta), 0);
+    // What an overflowed offset left behind: a negative offset would make
+    // Telegram forget updates, so it reads as none.
+    ASSERT_TRUE(lib::escribir_archivo_atomico(ruta, "-9223372036854775808").ok());
+    EXPECT_EQ(obs::leer_offset_telegram(ruta), 0);
 }
 
 }  // namespace

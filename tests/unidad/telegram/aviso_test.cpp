@@ -34,6 +34,7 @@ TEST_F(AvisoTelegram, ElArregloQuedaPendienteSoloSiTelegramLoTomo) {
         bool vinculado;
         std::size_t pedidos;
         bool pendiente;
+        bool en_espera = false;  // inside a flood wait Telegram gave the bot
     };
     const RespuestaSimple bien{200, R"({"ok":true,"result":{"message_id":7}})"};
     const std::vector<Caso> casos{
@@ -45,6 +46,7 @@ TEST_F(AvisoTelegram, ElArregloQuedaPendienteSoloSiTelegramLoTomo) {
         {"no JSON", RespuestaSimple{200, "<html>", "text/html"}, true, true, 1, false},
         {"bot parado", bien, false, true, 0, false},
         {"sin chat", bien, true, false, 0, false},
+        {"en espera de Telegram", bien, true, true, 0, false, true},
     };
     for (const auto& c : casos) {
         HttpSimple api([&](const prueba::PedidoSimple&) { return c.respuesta; });
@@ -59,6 +61,7 @@ TEST_F(AvisoTelegram, ElArregloQuedaPendienteSoloSiTelegramLoTomo) {
         ASSERT_TRUE(obs::escribir_ajustes_telegram(bot.ajustes, a).ok());
         std::optional<std::pair<obs::Escucha, std::uint64_t>> corrida;
         if (c.en_marcha) corrida = bot.estado->tarea.llenar();
+        if (c.en_espera) bot.estado->envio_libre = std::chrono::steady_clock::now() + std::chrono::hours(1);
         // An earlier plan proposed in the chat is what a sent warning replaces.
         bot.agente->pendiente_chat = agente::PendienteChat{agente::plan::Plan{}};
 

@@ -50,12 +50,12 @@ protected:
 TEST_F(BotTelegram, SinAjustesNadaArrancaYElEstadoLoDice) {
     EXPECT_EQ(prueba::correr(telegram::encender(bot)).error(), telegram::textos::SIN_TOKEN);
     EXPECT_EQ(prueba::correr(telegram::estado_bot(bot)).dump(),
-              R"({"configurado":false,"bot":null,"vinculado":false,"encendido":false,"codigo":null,"vence":null,"mensajes":[]})");
+              R"({"configurado":false,"bot":null,"vinculado":false,"encendido":false,"codigo":null,"vence":null,"mensajes":[],"espera":null})");
     // A plain settings file reads as none.
     ASSERT_TRUE(lib::escribir_archivo_atomico(bot.ajustes, "{\"token\":\"x\",\"bot\":\"b\",\"encendido\":true}").ok());
     EXPECT_FALSE(estado()["configurado"]);
     EXPECT_EQ(prueba::correr(telegram::olvidar(bot)).dump(),
-              R"({"configurado":false,"bot":null,"vinculado":false,"encendido":false,"codigo":null,"vence":null,"mensajes":[]})");
+              R"({"configurado":false,"bot":null,"vinculado":false,"encendido":false,"codigo":null,"vence":null,"mensajes":[],"espera":null})");
 }
 
 TEST_F(BotTelegram, GuardarElTokenMiraSuFormaYPreguntaATelegram) {
@@ -69,7 +69,7 @@ TEST_F(BotTelegram, GuardarElTokenMiraSuFormaYPreguntaATelegram) {
 
     auto r = prueba::correr(telegram::guardar_token(bot, "  " + TOKEN + "\n"));
     ASSERT_TRUE(r.ok()) << r.error();
-    EXPECT_EQ(r->dump(), R"({"configurado":true,"bot":"mi_bot","vinculado":false,"encendido":false,"codigo":null,"vence":null,"mensajes":[]})");
+    EXPECT_EQ(r->dump(), R"({"configurado":true,"bot":"mi_bot","vinculado":false,"encendido":false,"codigo":null,"vence":null,"mensajes":[],"espera":null})");
     EXPECT_EQ(obs::leer_ajustes_telegram(bot.ajustes), (obs::AjustesTelegram{TOKEN, "mi_bot", std::nullopt, false}));
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "telegram/cliente.hpp"
 
 using nlohmann::json;
@@ -116,4 +118,84 @@ TEST(TelegramProtocolo, EventosConSuTipoPrimero) {
 TEST(TelegramProtocolo, ConsultaDeUnSondeo) {
     EXPECT_EQ(telegram::consulta_sondeo(0, 25), "offset=0&timeout=25&allowed_updates=%5B%22message%22%5D");
     EXPECT_EQ(telegram::consulta_sondeo(-3, 25), "offset=-3&timeout=25&allowed_updates=%5B%22message%22%5D");
+}
+
+namespace {
+
+std::vector<telegram::MensajeTelegram> con_ids(std::initializer_list<std::int64_t> ids) {
+    std::vector<telegram::MensajeTelegram> v;
+    for (auto id : ids) v.push_back({id, 111, 111, true, "x"});
+    return v;
+}
+
+std::vector<std::int64_t> ids_de(const telegram::Lote& l) {
+    std::vector<std::int64_t> v;
+    for (const auto& m : l.nuevos) v.push_back(m.update_id);
+    return v;
+}
+
+}  // namespace
+
+// The answers that moved the offset back or past the largest integer.
+TEST(TelegramProtocolo, ElOffsetNoRetrocedeNiSeDesborda) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    struct Caso {
+        const char* nombre;
+        std::int64_t offset;
+        std::vector<telegram::MensajeTelegram> leidos;
+        std::int64_t offset_despues;
+        std::vector<std::int64_t> tomados;
+    };
+    for (const Caso& c : std::vector<Caso>{
+             {"en orden", 19, con_ids({19, 20}), 21, {19, 20}},
+             {"uno ya tomado", 19, con_ids({6}), 19, {}},
+             {"viejos y nuevos mezclados", 19, con_ids({18, 25, 7, 21}), 26, {25, 21}},
+             {"desde cero", 0, con_ids({0, 1}), 2, {0, 1}},
+             {"el mayor entero no se confirma", 19, con_ids({kMax}), 19, {}},
+             {"el mayor entero junto a otros", 19, con_ids({kMax, 30}), 31, {30}},
+             {"uno antes del mayor", 19, con_ids({kMax - 1}), kMax, {kMax - 1}},
+             {"negativo", 0, con_ids({-5}), 0, {}},
+             {"vacio", 19, {}, 19, {}},
+         }) {
+        std::optional<std::int64_t> repetida;
+        const auto l = telegram::elegir_updates(c.offset, c.leidos, repetida);
+        EXPECT_EQ(l.offset, c.offset_despues) << c.nombre;
+        EXPECT_EQ(ids_de(l), c.tomados) << c.nombre;
+        EXPECT_FALSE(l.renumerado) << c.nombre;
+    }
+}
+
+// Telegram numbers afresh after a week without updates and then ignores an
+// offset ahead of its queue: the same old head twice is followed, once.
+TEST(TelegramProtocolo, UnaColaRenumeradaSeSigueSoloSiVuelveIgual) {
+    std::optional<std::int64_t> repetida;
+    auto l = telegram::elegir_updates(1020, con_ids({5}), repetida);
+    EXPECT_TRUE(l.nuevos.empty());
+    EXPECT_EQ(l.offset, 1020);
+    // Another old head is no proof yet.
+    l = telegram::elegir_updates(1020, con_ids({6}), repetida);
+    EXPECT_TRUE(l.nuevos.empty());
+    l = telegram::elegir_updates(1020, con_ids({6, 7}), repetida);
+    EXPECT_TRUE(l.renumerado);
+    EXPECT_EQ(ids_de(l), (std::vector<std::int64_t>{6, 7}));
+    EXPECT_EQ(l.offset, 8);
+    EXPECT_FALSE(repetida);
+    // An empty answer in between breaks the run of repeats.
+    l = telegram::elegir_updates(1020, con_ids({5}), repetida);
+    l = telegram::elegir_updates(1020, {}, repetida);
+    l = telegram::elegir_updates(1020, con_ids({5}), repetida);
+    EXPECT_FALSE(l.renumerado);
+}
+
+TEST(TelegramProtocolo, EsperasDeTelegramEntreUnSegundoYUnaHora) {
+    using telegram::acotar_reintento;
+    EXPECT_EQ(acotar_reintento(17), 17);
+    EXPECT_EQ(acotar_reintento(0), 1);
+    EXPECT_EQ(acotar_reintento(-4), 1);
+    EXPECT_EQ(acotar_reintento(3600), 3600);
+    EXPECT_EQ(acotar_reintento(1'000'000'000), 3600);
+    EXPECT_EQ(acotar_reintento(9'200'000'000'000'000), 3600);
+    EXPECT_EQ(acotar_reintento(std::numeric_limits<std::int64_t>::max()), 3600);
+    EXPECT_EQ(telegram::evento_en_json(telegram::evento::Esperando{1718003600}).dump(),
+              R"({"tipo":"esperando","hasta":1718003600})");
 }
