@@ -5,13 +5,13 @@
 import { act } from "preact/test-utils";
 import { afterEach, describe, expect, it } from "vitest";
 import type { EstadoBot } from "../../src/remotos/telegram/comandos";
-import { minutosRestantes } from "../../src/remotos/telegram/SeccionTelegram";
+import { minutosRestantes, textoEspera } from "../../src/remotos/telegram/SeccionTelegram";
 import { abrirApp, tarjetas, texto } from "../soporte/app";
 import { asentar, limpiar, pulsar, rechaza } from "../soporte/puente";
 
 afterEach(() => limpiar());
 
-const sinBot: EstadoBot = { configurado: false, bot: null, vinculado: false, encendido: false, codigo: null, vence: null, mensajes: [] };
+const sinBot: EstadoBot = { configurado: false, bot: null, vinculado: false, encendido: false, codigo: null, vence: null, mensajes: [], espera: null };
 
 async function escribir(raiz: HTMLElement, nombre: string, valor: string) {
   const input = raiz.querySelector<HTMLInputElement>(`input[name="${nombre}"]`)!;
@@ -77,6 +77,21 @@ describe("telegram", () => {
     await escribir(t, "token", "x");
     await enviar(t);
     expect(texto(t, ".error")).toBe("Eso no parece un token de @BotFather (123456789:AA…)");
+  });
+
+  it("says until when Telegram makes the bot wait, and nothing once it is over", async () => {
+    let estado: EstadoBot = { ...sinBot, configurado: true, bot: "mi_bot", encendido: true, vinculado: true };
+    const { puente, raiz, reloj } = await abrirApp({ telegram_estado: () => estado }, "Remotos");
+    const t = tarjetas(raiz).get("Telegram")!;
+    expect(t.querySelector(".espera-telegram")).toBeNull();
+    const hasta = Math.floor(reloj.ahora() / 1000) + 3600;
+    estado = { ...estado, espera: hasta };
+    await act(async () => puente.emitir("david://telegram", { tipo: "esperando", hasta }));
+    await asentar();
+    expect(texto(t, ".espera-telegram")).toBe(textoEspera(hasta, reloj.ahora()));
+    expect(texto(t, ".espera-telegram")).toMatch(/^Telegram pidió al bot que espere: no lee ni contesta mensajes hasta .+\.$/);
+    expect(textoEspera(hasta, (hasta + 1) * 1000)).toBeNull();
+    expect(textoEspera(null, 0)).toBeNull();
   });
 
   it("counts the minutes a code has left", () => {

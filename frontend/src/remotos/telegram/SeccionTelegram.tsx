@@ -3,6 +3,7 @@ import { listen } from "../../appshell";
 import { Campo } from "../../comun/Campo";
 import { textoError } from "../../comun/errores";
 import type { Reloj } from "../../comun/reloj";
+import { fechaLegible } from "../../comun/tiempo";
 import {
   EVENTO_TELEGRAM,
   telegramApagar,
@@ -24,6 +25,13 @@ function textoVence(vence: number | null, ahoraMs: number): string {
   const m = minutosRestantes(vence, ahoraMs);
   if (m <= 0) return "Caducado: david saca uno nuevo.";
   return m === 1 ? "Vale durante 1 minuto más." : `Vale durante ${m} minutos más.`;
+}
+
+// What the streamer reads while Telegram holds the bot back: nothing is read
+// or answered until then. Nothing once the wait is over.
+export function textoEspera(hasta: number | null, ahoraMs: number): string | null {
+  if (hasta === null || hasta * 1000 <= ahoraMs) return null;
+  return `Telegram pidió al bot que espere: no lee ni contesta mensajes hasta ${fechaLegible(hasta, ahoraMs)}.`;
 }
 
 // The streamer's private bot: the token from @BotFather (sent once, never
@@ -49,7 +57,8 @@ export function SeccionTelegram({ reloj }: { reloj: Reloj }) {
     void listen<EventoTelegram>(EVENTO_TELEGRAM, (e) => {
       const ev = e.payload;
       if (ev.tipo === "caido") fijarAviso(ev.motivo);
-      else if (ev.tipo === "escuchando" || ev.tipo === "vinculado") fijarAviso(null);
+      else if (ev.tipo === "escuchando" || ev.tipo === "vinculado" || ev.tipo === "esperando") fijarAviso(null);
+      if (ev.tipo === "esperando") fijarAhora(reloj.ahora());
       releer();
     }).then((q) => {
       if (vivo) quitar = q;
@@ -59,7 +68,7 @@ export function SeccionTelegram({ reloj }: { reloj: Reloj }) {
       vivo = false;
       if (quitar) void quitar();
     };
-  }, [releer]);
+  }, [releer, reloj]);
 
   // The code's minutes left, counted on the page's clock.
   useEffect(() => {
@@ -152,6 +161,11 @@ export function SeccionTelegram({ reloj }: { reloj: Reloj }) {
           </p>
           <p class="suave vence">{textoVence(estado.vence, ahora)}</p>
         </div>
+      ) : null}
+      {estado?.encendido && textoEspera(estado.espera, ahora) ? (
+        <p class="espera-telegram" role="status">
+          {textoEspera(estado.espera, ahora)}
+        </p>
       ) : null}
       {aviso ? (
         <p class="aviso" role="status">

@@ -16,6 +16,9 @@ export interface EstadoBot {
   codigo: string | null;
   vence: number | null;
   mensajes: MensajeBot[];
+  // While Telegram makes the running bot wait (flood control): until when,
+  // Unix seconds.
+  espera: number | null;
 }
 
 export type EventoTelegram =
@@ -24,7 +27,8 @@ export type EventoTelegram =
   | { tipo: "intruso" }
   | { tipo: "caido"; motivo: string }
   | { tipo: "codigo"; codigo: string; vence: number }
-  | { tipo: "mensaje"; de: "tu" | "david"; texto: string };
+  | { tipo: "mensaje"; de: "tu" | "david"; texto: string }
+  | { tipo: "esperando"; hasta: number };
 
 export const EVENTO_TELEGRAM = "david://telegram";
 
