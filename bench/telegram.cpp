@@ -6,6 +6,10 @@
 // disk), the sender checked and the answer sent. Prints the median of 200
 // messages against the aim of 5 ms.
 //
+// Then a hostile flood: one poll brings 10,000 updates from as many strangers
+// and the owner's message last; the time runs from that answer to the
+// owner's reply (aim: 1 s; the strangers get twenty answers and one event).
+//
 //   build/bench/bench_telegram
 
 #include <cstdio>
@@ -35,6 +39,9 @@ int main() {
     bot.ajustes = carpeta / "telegram.json";
     bot.ruta_offset = carpeta / "telegram-offset";
     bot.base = falso.base();
+    // One message at a time here, each poll answered at once: the floor
+    // between polls would only stretch the run, not the measure.
+    bot.piso = 1ms;
     bot.avisar = [](const telegram::EventoTelegram&) {};
     bot.charla.ia = [] { return std::optional<agente::proveedor::Proveedor>(); };
     if (!obs::escribir_ajustes_telegram(bot.ajustes, {token, "mi_bot", 111, true}).ok()) return 1;
@@ -52,6 +59,40 @@ int main() {
     const double m = prueba::mediana(muestras);
     std::printf("telegram: mensaje dentro → respuesta fuera, mediana %.3f ms (objetivo ≤ 5 ms: %.2f× el objetivo)\n", m,
                 m / 5.0);
+
+    std::int64_t id = 2'000'000;
+    nlohmann::json lista = nlohmann::json::array();
+    for (std::int64_t chat = 500000; chat < 510000; ++chat) {
+        ++id;
+        lista.push_back({{"update_id", id},
+                         {"message", {{"message_id", id}, {"from", {{"id", chat}}}, {"chat", {{"id", chat}, {"type", "private"}}},
+                                      {"date", 1718000000}, {"text", "hola"}}}});
+    }
+    ++id;
+    lista.push_back({{"update_id", id},
+                     {"message", {{"message_id", id}, {"from", {{"id", 111}}}, {"chat", {{"id", 111}, {"type", "private"}}},
+                                  {"date", 1718000000}, {"text", "/ayuda"}}}});
+    const std::string cuerpo = prueba::ok_bot(lista);
+    prueba::hasta([&] { return falso.sondeos_en_espera() == 1; });
+    const std::size_t antes = falso.enviados().size();
+    falso.saltar_a(2'000'000);
+    falso.contestar("getUpdates", cuerpo);
+    const auto t = prueba::RelojMedida::now();
+    falso.empujar(111, "/ayuda");
+    falso.saltar_a(id + 1);
+    auto al_dueno = [&] {
+        std::size_t n = 0;
+        for (std::size_t i = antes; i < falso.enviados().size(); ++i) n += falso.enviados()[i].chat == 111;
+        return n;
+    };
+    // The held poll gets an owner's message (id 2,000,000); the next poll,
+    // the flood after it. The fake's numbering then jumps past the flood, so
+    // the offset that confirms it is no offset "in the future" for the fake.
+    prueba::hasta([&] { return al_dueno() == 2; });
+    const double f = prueba::ms_desde(t);
+    std::printf("telegram: 10.000 extraños en un sondeo → respuesta al dueño en %.1f ms (objetivo ≤ 1000 ms: %.2f× el "
+                "objetivo), %zu respuestas a extraños\n",
+                f, f / 1000.0, falso.enviados().size() - antes - 2);
     auto p = bot.estado->tarea.sacar();
     if (p) {
         obs::parar_tarea(*p);
