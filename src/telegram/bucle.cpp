@@ -92,7 +92,8 @@ struct Corrida {
 
     void intruso() {
         const std::uint64_t t = ahora();
-        if (ultimo_intruso && t < *ultimo_intruso + kIntervaloIntruso) return;
+        // (A clock set back does not silence them for longer.)
+        if (ultimo_intruso && t >= *ultimo_intruso && t < *ultimo_intruso + kIntervaloIntruso) return;
         ultimo_intruso = t;
         aviso(evento::Intruso{});
     }

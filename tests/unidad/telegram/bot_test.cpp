@@ -88,6 +88,12 @@ TEST_F(BotTelegram, EncenderDaUnCodigoQueNoCambiaHastaApagar) {
     // The code shown by the status is replaced once it has expired.
     bot.ahora = [] { return std::uint64_t{5600}; };
     EXPECT_NE(estado()["codigo"], a["codigo"]);
+    // While Telegram makes the bot wait, the status says until when; not
+    // once that moment has passed.
+    bot.estado->espera = 9200;
+    EXPECT_EQ(estado()["espera"], 9200);
+    bot.estado->espera = 5600;
+    EXPECT_TRUE(estado()["espera"].is_null());
 
     const Json apagado = Json::parse(prueba::correr(telegram::apagar(bot)).dump());
     EXPECT_FALSE(apagado["encendido"]);
