@@ -1,20 +1,18 @@
 # Build speed. A cold build on a two-core machine has to fit, with the tests,
-# well inside CI's time; most of a file's compile time goes into parsing the
-# same heavy headers (the JSON library, Qt, QCoro, GoogleTest) again and again,
-# and the many test programs spend their link time in the system linker.
+# well inside CI's time.
+#
+# Precompiled headers were tried and left out: the heavy headers (the JSON
+# library, Qt, QCoro, GoogleTest) make a 120-185 MB precompiled header, and on
+# the virtual machines we build on loading it cost more processor time than
+# parsing the headers saved (1.19x the time over a sample of the core's files,
+# 3x for a small one).
 
-# 1. The compiler cache. Files that use a precompiled header are cached only
-#    when ccache may ignore the header's time stamps and the macros defined
-#    before it; GCC then has to leave a mark of the header in its preprocessed
-#    output (-fpch-preprocess) so that the cache key still covers its contents.
+# 1. The compiler cache, in depend mode: on a miss ccache takes the list of
+#    headers from the compiler's own dependency file instead of running the
+#    preprocessor over every file a second time.
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
-    "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
-    ${CCACHE_PROGRAM})
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    add_compile_options(-fpch-preprocess)
-  endif()
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_DEPEND=1 ${CCACHE_PROGRAM})
 endif()
 
 # 2. A faster linker where Debian has one (mold, else lld); the system's
@@ -29,14 +27,10 @@ if(NOT CMAKE_CROSSCOMPILING AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   endif()
 endif()
 
-# 3. Precompiled headers: one per set of compile flags. The program's own code
-#    and the test code build with different optimisation, so each gets its own
-#    and the targets of the same kind reuse it.
-#    CMAKE_DISABLE_PRECOMPILE_HEADERS=ON builds without them (to check that
-#    every file still includes what it uses).
-set(DAVID_PCH_NUCLEO
-  <algorithm> <array> <chrono> <cstdint> <filesystem> <functional> <map> <memory>
-  <optional> <string> <string_view> <utility> <variant> <vector>
-  <nlohmann/json.hpp>
-  <QByteArray> <QObject> <QString> <QTimer> <QCoroTask>)
-set(DAVID_PCH_PRUEBAS ${DAVID_PCH_NUCLEO} <gtest/gtest.h> <gmock/gmock.h>)
+# 3. Light debug information (-g1): functions and line tables, which is all
+#    the panic report reads (it names the file, line and inlined callers the
+#    same as with full information), without the local variables that take a
+#    third of an optimised file's compile time.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options("$<$<CONFIG:RelWithDebInfo>:-g1>")
+endif()
