@@ -44,28 +44,37 @@ fi
 # Two jobs: CI's machines have two cores, and the tests run beside this.
 cmake --build "$DIR" -j2
 
-estado=0
-for t in "${OBJETIVOS[@]}"; do
-  semillas=tests/fuzz/semillas/$t
-  corpus=$DIR/corpus/$t
-  hallazgos=$DIR/hallazgos/$t
+# One target: its seeds, then fuzzing; what it says goes to its own logs and,
+# when it fails, to <target>.fallo, so targets can run side by side.
+correr() {  # correr <target>
+  local t=$1
+  local semillas=tests/fuzz/semillas/$t corpus=$DIR/corpus/$t hallazgos=$DIR/hallazgos/$t
   mkdir -p "$corpus" "$hallazgos"
-  echo "== $t: semillas"
+  rm -f "$DIR/$t.fallo"
   if ! "$DIR/fuzz_$t" "$semillas"/* >"$DIR/$t-semillas.log" 2>&1; then
-    tail -n 40 "$DIR/$t-semillas.log"
-    echo "fuzz: $t falla con una de sus semillas"
-    estado=1
-    continue
+    { tail -n 40 "$DIR/$t-semillas.log"; echo "fuzz: $t falla con una de sus semillas"; } >"$DIR/$t.fallo"
+    return
   fi
-  echo "== $t: ${SEGUNDOS} s"
   if ! "$DIR/fuzz_$t" -max_total_time="$SEGUNDOS" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
       -artifact_prefix="$hallazgos/" "$corpus" "$semillas" >"$DIR/$t.log" 2>&1; then
-    tail -n 60 "$DIR/$t.log"
-    echo "fuzz: $t encontró un fallo; la entrada está en $hallazgos/"
-    estado=1
+    { tail -n 60 "$DIR/$t.log"; echo "fuzz: $t encontró un fallo; la entrada está en $hallazgos/"; } >"$DIR/$t.fallo"
+  fi
+}
+
+# As many targets at once as there are cores: each is one process on one core.
+EN_MARCHA=${DAVID_FUZZ_A_LA_VEZ:-$(nproc)}
+for t in "${OBJETIVOS[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$EN_MARCHA" ]; do wait -n || true; done
+  echo "== $t: semillas y ${SEGUNDOS} s"
+  correr "$t" &
+done
+wait
+estado=0 fallidos=0
+for t in "${OBJETIVOS[@]}"; do
+  if [ -f "$DIR/$t.fallo" ]; then
+    cat "$DIR/$t.fallo"
+    estado=1 fallidos=$((fallidos + 1))
   fi
 done
-if [ "$estado" -eq 0 ]; then
-  echo "${#OBJETIVOS[@]} passed, 0 failed"
-fi
+echo "$(( ${#OBJETIVOS[@]} - fallidos )) passed, $fallidos failed"
 exit "$estado"

@@ -1,0 +1,36 @@
+# Build speed. A cold build on a two-core machine has to fit, with the tests,
+# well inside CI's time.
+#
+# Precompiled headers were tried and left out: the heavy headers (the JSON
+# library, Qt, QCoro, GoogleTest) make a 120-185 MB precompiled header, and on
+# the virtual machines we build on loading it cost more processor time than
+# parsing the headers saved (1.19x the time over a sample of the core's files,
+# 3x for a small one).
+
+# 1. The compiler cache, in depend mode: on a miss ccache takes the list of
+#    headers from the compiler's own dependency file instead of running the
+#    preprocessor over every file a second time.
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_DEPEND=1 ${CCACHE_PROGRAM})
+endif()
+
+# 2. A faster linker where Debian has one (mold, else lld); the system's
+#    linker otherwise.
+if(NOT CMAKE_CROSSCOMPILING AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  find_program(DAVID_MOLD mold)
+  find_program(DAVID_LLD ld.lld)
+  if(DAVID_MOLD)
+    add_link_options(-fuse-ld=mold)
+  elseif(DAVID_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
+# 3. Light debug information (-g1): functions and line tables, which is all
+#    the panic report reads (it names the file, line and inlined callers the
+#    same as with full information), without the local variables that take a
+#    third of an optimised file's compile time.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options("$<$<CONFIG:RelWithDebInfo>:-g1>")
+endif()
