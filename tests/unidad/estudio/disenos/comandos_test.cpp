@@ -7,10 +7,12 @@
 #include <string>
 
 #include "estudio/a_medida/guardar.hpp"
+#include "estudio/a_medida/kit.hpp"
 #include "estudio/comandos.hpp"
 #include "estudio/disenos/escritura.hpp"
 #include "estudio/disenos/pagina.hpp"
 #include "estudio/disenos/tema.hpp"
+#include "fakes/modelo/kit_guion.hpp"
 #include "json/escritor.hpp"
 #include "lib/despacho.hpp"
 #include "soporte/carpeta_temporal.hpp"
@@ -159,10 +161,12 @@ TEST_F(ComandosDisenos, EscribirContestaLasSieteRutasYUltimoLaEleccion) {
 }
 
 TEST_F(ComandosDisenos, ConUnKitGuardado) {
-    estudio::a_medida::Kit kit;
+    // The fake model's kit, which passes every check.
+    using namespace prueba::kit_guion;
+    auto leido = estudio::a_medida::leer_kit_json(kSistema + kAperturas + kCierres + kCapas, nullptr, {}, "");
+    ASSERT_TRUE(leido);
+    estudio::a_medida::Kit kit = *leido;
     kit.json.nombre = "Luna";
-    kit.estilo = "h1{color:#fff}";
-    for (Pieza p : kPiezas) kit.piezas[std::string(id_pieza(p))] = "<h1>{{NOMBRE}}</h1>";
     ASSERT_TRUE(estudio::a_medida::escribir_kit(carpeta_disenos(), kit, Datos{}, {}, estudio::a_medida::Anterior::Guardar));
 
     auto r = llamar("estudio_catalogo");
@@ -175,7 +179,8 @@ TEST_F(ComandosDisenos, ConUnKitGuardado) {
     auto v = llamar("estudio_vista_previa", {{"diseno", "marco"}, {"tema", "kit"}, {"datos", Json::object()}});
     ASSERT_TRUE(v) << v.error();
     const auto pagina = Json::parse(*v).get<std::string>();
-    EXPECT_TRUE(pagina.ends_with("<h1>Luna</h1>\n</body>\n</html>\n")) << pagina.substr(pagina.size() - 80);
+    EXPECT_TRUE(pagina.ends_with("<rect width=\"10\" height=\"10\" fill=\"#0cf\"/></svg></div>\n</body>\n</html>\n"))
+        << pagina.substr(pagina.size() - 80);
     EXPECT_EQ(pagina.find("<script"), std::string::npos);
 
     auto e = llamar("estudio_escribir", {{"tema", "kit"}, {"datos", {{"nombre", "Otra"}}}});
