@@ -53,7 +53,7 @@ QCoro::Task<lib::Respuesta> david_leer(lib::Llamada l) {
 // The changes made after the snapshot `archivo`, which its undo would take
 // back too; none when the history cannot be read.
 QCoro::Task<std::vector<obs::acciones::historial::EntradaHistorial>> cambios_despues(std::string archivo) {
-    if (!nombre_valido(archivo) || camino_de(archivo) != Camino::respaldo) co_return {};
+    if (instantanea_de(archivo).empty()) co_return {};
     auto carpeta = obs::respaldo::carpeta_respaldos();
     if (!carpeta.ok()) co_return {};
     const std::filesystem::path ruta = *carpeta;

@@ -9,6 +9,7 @@
 #include "obs/canal.hpp"
 #include "obs/error.hpp"
 
+#include "estudio/disenos/previas.hpp"
 #include "lib/base/gancho.hpp"
 #include "obs/acciones/historial.hpp"
 #include "obs/acciones/restauracion.hpp"
@@ -114,6 +115,80 @@ QCoro::Task<lib::Resultado<Deshecho>> por_respaldo(std::string archivo, std::opt
     co_return Deshecho{std::move(informe), std::move(recibo)};
 }
 
+// The design pages road: the pages the write replaced go back first (they
+// need no OBS), then the snapshot taken with the write, when it named one,
+// puts the sources back under the lock.
+QCoro::Task<lib::Resultado<Deshecho>> por_disenos(std::string archivo, std::optional<std::string> titulo,
+                                                  std::shared_ptr<obs::EstadoObs> estado,
+                                                  std::optional<std::string> confirmado) {
+    if (!nombre_propio(Camino::disenos, archivo)) co_return fallo(textos::SIN_ESOS_DISENOS);
+    auto carpeta = obs::respaldo::carpeta_respaldos();
+    if (!carpeta.ok()) co_return fallo(carpeta.error());
+    const std::filesystem::path respaldos = *carpeta;
+    const std::filesystem::path disenos = estudio::disenos::carpeta_disenos();
+    auto trabajo = lib::en_pool([respaldos, disenos, archivo, confirmado] {
+        return estudio::disenos::devolver_previas(respaldos, disenos, archivo, confirmado);
+    });
+    auto devueltas = co_await std::move(trabajo);
+    if (!devueltas.ok())
+        co_return fallo(devueltas.error().ajeno ? devueltas.error().texto : std::string(textos::SIN_ESOS_DISENOS));
+
+    std::vector<obs::respaldo::PasoRestauracion> pasos;
+    for (const auto& [lista, ok] : {std::pair{&devueltas->puestas, true}, std::pair{&devueltas->fallidas, false}}) {
+        for (auto pieza : *lista)
+            pasos.push_back({"Volver a poner el diseño «" + std::string(estudio::disenos::info_pieza(pieza).nombre) +
+                                 "» de antes",
+                             ok, std::nullopt});
+    }
+    const std::size_t paginas = pasos.size();
+    ResultadoRestauracion informe = obs::respaldo::contar(std::move(pasos));
+    bool en_obs = false;
+    if (!devueltas->respaldo.empty()) {
+        const auto sin_obs = [&informe](std::string detalle) {
+            informe.pasos.push_back({"Devolver las fuentes de OBS a como estaban", false, std::move(detalle)});
+            informe.fallidos += 1;
+        };
+        // Only a snapshot name of our own is opened, and only with its tag.
+        std::optional<obs::respaldo::Instantanea> leida;
+        if (nombre_propio(Camino::respaldo, devueltas->respaldo)) {
+            const std::filesystem::path ruta = respaldos / devueltas->respaldo;
+            auto lectura = lib::en_pool([ruta] { return obs::respaldo::leer_instantanea(ruta, std::nullopt); });
+            auto r = co_await std::move(lectura);
+            if (r.ok()) leida = std::move(r).valor();
+        }
+        if (!leida) {
+            sin_obs(std::string(textos::SIN_ESE_RESPALDO));
+        } else if (!estado) {
+            sin_obs(std::string(textos::SIN_OBS_PARA_DEVOLVER));
+        } else {
+            auto conexion = co_await estado->conexion->tomar();
+            if (!conexion->has_value()) {
+                sin_obs(std::string(textos::SIN_OBS_PARA_DEVOLVER));
+            } else {
+                auto r = co_await obs::respaldo::restaurar(std::move(*leida), **conexion);
+                if (!r.ok()) {
+                    sin_obs(r.error());
+                } else {
+                    en_obs = true;
+                    for (auto& p : r->pasos) informe.pasos.push_back(std::move(p));
+                    informe.aplicados += r->aplicados;
+                    informe.fallidos += r->fallidos;
+                    informe.diferencias = std::move(r->diferencias);
+                    informe.respaldoPrevio = std::move(r->respaldoPrevio);
+                }
+            }
+            conexion.soltar();
+        }
+    }
+    // Only what OBS was read back for is checked in OBS: pages alone are not.
+    auto recibo = recibo_de(titulo, "Diseños de antes devueltos", std::to_string(paginas) + " diseños por devolver",
+                            std::to_string(informe.aplicados) + " devueltos, " + std::to_string(informe.fallidos) +
+                                " fallaron",
+                            en_obs && informe.fallidos == 0, archivo);
+    (void)obs::acciones::historial::anotar(respaldos, recibo);
+    co_return Deshecho{std::move(informe), std::move(recibo)};
+}
+
 // The microphone road: the chain's receipt names the filters david put on;
 // exactly those are removed, and the receipt is renamed only when all went.
 QCoro::Task<lib::Resultado<Deshecho>> por_cadena(std::string archivo, std::optional<std::string> titulo,
@@ -210,6 +285,7 @@ Camino camino_de(std::string_view archivo) {
     if (archivo.size() > 7 && archivo.starts_with("montaje-")) return Camino::montaje;
     if (archivo.size() >= 6 && archivo.starts_with("micro-") && archivo.ends_with(".json")) return Camino::micro;
     if (archivo.size() >= 5 && archivo.starts_with("plan-")) return Camino::plan;
+    if (archivo.starts_with("disenos-")) return Camino::disenos;
     return Camino::respaldo;
 }
 
@@ -219,6 +295,7 @@ bool nombre_propio(Camino camino, std::string_view archivo) {
         case Camino::montaje: return numerado(archivo, "montaje-");
         case Camino::micro: return numerado(archivo, "micro-");
         case Camino::plan: return id_de_plan(archivo);
+        case Camino::disenos: return estudio::disenos::es_nombre_de_previas(archivo);
     }
     return false;
 }
@@ -235,12 +312,24 @@ QCoro::Task<lib::Resultado<Deshecho>> deshacer(std::string archivo, std::optiona
                                            std::move(confirmado));
         case Camino::micro:
             co_return co_await por_cadena(std::move(archivo), std::move(titulo), std::move(estado), std::move(confirmado));
+        case Camino::disenos:
+            co_return co_await por_disenos(std::move(archivo), std::move(titulo), std::move(estado),
+                                           std::move(confirmado));
         case Camino::plan:
             if (!nombre_propio(Camino::plan, archivo)) co_return fallo("Ese plan no es válido.");
             co_return co_await por_plan(std::move(archivo), std::move(titulo), std::move(estado), std::move(palabra),
                                         std::move(confirmado));
     }
     co_return fallo(textos::RESPALDO_NO_VALIDO);
+}
+
+std::string instantanea_de(std::string_view archivo) {
+    if (!nombre_valido(archivo)) return {};
+    const Camino c = camino_de(archivo);
+    if (c == Camino::respaldo) return std::string(archivo);
+    if (c != Camino::disenos) return {};
+    auto carpeta = obs::respaldo::carpeta_respaldos();
+    return carpeta.ok() ? estudio::disenos::respaldo_obs_de(*carpeta, archivo) : std::string();
 }
 
 std::vector<obs::acciones::historial::EntradaHistorial> posteriores(
@@ -256,7 +345,8 @@ std::vector<obs::acciones::historial::EntradaHistorial> posteriores(
         const auto& e = historial[i];
         if (e.respaldo.empty() || e.respaldo == archivo || !nombre_valido(e.respaldo)) continue;
         const Camino c = camino_de(e.respaldo);
-        if (c == Camino::respaldo || c == Camino::plan) despues.push_back(e);
+        if (c == Camino::respaldo || c == Camino::plan || (c == Camino::disenos && !instantanea_de(e.respaldo).empty()))
+            despues.push_back(e);
     }
     return despues;
 }

@@ -30,6 +30,7 @@ namespace textos {
 inline constexpr std::string_view RESPALDO_NO_VALIDO = "Ese respaldo no es válido.";
 inline constexpr std::string_view SIN_ESE_RESPALDO = "No encuentro ese respaldo. Puede que se haya borrado.";
 inline constexpr std::string_view SIN_ESE_MONTAJE = "No encuentro ese montaje. Puede que se haya borrado.";
+inline constexpr std::string_view SIN_ESOS_DISENOS = "No encuentro esos diseños de antes. Puede que se hayan borrado.";
 inline constexpr std::string_view SIN_ESA_CADENA = "Esa cadena del micro ya no está puesta (o ya la quité).";
 inline constexpr std::string_view SIN_OBS_PARA_DEVOLVER =
     "Todavía no estoy conectado a OBS, así que no puedo devolver nada a su sitio.";
@@ -40,7 +41,7 @@ inline constexpr std::string_view FALTA_PALABRA_DESHACER =
     "Deshacer esto quita de OBS lo que se había creado, y eso no tiene vuelta. Escribe «terminar» si estás seguro.";
 }  // namespace textos
 
-enum class Camino { respaldo, montaje, micro, plan };
+enum class Camino { respaldo, montaje, micro, plan, disenos };
 
 // The road a name takes (byte-exact prefixes), once it passed nombre_valido.
 Camino camino_de(std::string_view archivo);
@@ -49,7 +50,8 @@ bool nombre_valido(std::string_view archivo);
 // The program's own names: obs-<n>.json and obs-<n>-<k>.json (snapshots),
 // micro-<n>.json and micro-<n>-<k>.json (chains), montaje-<n>.json and
 // montaje-<n>-<k>.json (montages), plan-<id>.json with an id of ASCII letters,
-// digits and "-".
+// digits and "-", disenos-<n>.json and disenos-<n>-<k>.json (the pages a
+// design write replaced, and the snapshot taken with it).
 bool nombre_propio(Camino camino, std::string_view archivo);
 
 struct Deshecho {
@@ -74,6 +76,11 @@ QCoro::Task<lib::Resultado<Deshecho>> deshacer(std::string archivo, std::optiona
                                                std::shared_ptr<obs::EstadoObs> estado,
                                                std::optional<std::string> palabra = std::nullopt,
                                                std::optional<std::string> confirmado = std::nullopt);
+
+// The snapshot a name puts back: the name itself for a snapshot, the one a
+// design write's record names (read without its tag: this only tells what
+// the undo touches), or empty.
+std::string instantanea_de(std::string_view archivo);
 
 // Putting an older snapshot back puts all of OBS back, so it also reverts
 // every change made after it. From the history (newest first, as

@@ -13,6 +13,7 @@
 #include "estudio/a_medida/trabajo.hpp"
 #include "estudio/captura/captura.hpp"
 #include "estudio/disenos/crear.hpp"
+#include "estudio/disenos/previas.hpp"
 #include "guardas/juego.hpp"
 #include "json/escritor.hpp"
 #include "lib/base/utf8.hpp"
@@ -305,6 +306,14 @@ std::string todavia_no(std::string_view titulo) {
 
 Fallo fallo(std::string motivo) { return Fallo{std::move(motivo)}; }
 
+// The snapshot a design write took goes into the record of the pages it
+// replaced, whose undo restores both; without such a record (or when it
+// cannot be noted there) the snapshot alone is the receipt's backup.
+void anotar_instantanea(Recibo& recibo, const std::filesystem::path& carpeta, const std::string& instantanea) {
+    if (!recibo.respaldo.empty() && estudio::disenos::anotar_respaldo_obs(carpeta, recibo.respaldo, instantanea)) return;
+    if (recibo.respaldo.empty()) recibo.respaldo = instantanea;
+}
+
 // estudio.crear_disenos: the pages are written first, without OBS (they are
 // useful even with OBS closed). Then, with OBS connected, a snapshot of the
 // present so the sources can be put back, and every design source of the
@@ -331,7 +340,7 @@ QCoro::Task<Ejecucion> crear_disenos(Argumentos args, std::shared_ptr<obs::Estad
                 const std::filesystem::path ruta = *carpeta;
                 auto guardado = lib::en_pool([&instantanea, ruta] { return obs::respaldo::guardar(instantanea, ruta); });
                 auto escrito = co_await std::move(guardado);
-                if (escrito.ok()) recibo.respaldo = obs::respaldo::nombre_de(*escrito);
+                if (escrito.ok()) anotar_instantanea(recibo, *carpeta, obs::respaldo::nombre_de(*escrito));
             }
             const std::size_t n = co_await refrescar_disenos_en_obs(*canal, tema.id);
             if (n > 0) recibo.despues += "; " + std::to_string(n) + " fuentes de tus escenas ya los usan";

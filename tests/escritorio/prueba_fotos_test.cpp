@@ -24,11 +24,17 @@ TEST(PruebaFotosPrograma, ElProgramaFotografiaElKitGuardadoEnLaCarpetaQueSeLeDic
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::filesystem::path raiz = dir.path().toStdString();
+    // A kit that passes the checks: a saved kit that does not is never photographed.
     estudio::a_medida::Kit kit;
     kit.json.nombre = "LaLoba";
+    kit.json.fuentes = {"teko"};
+    kit.json.extra["LOGO"] = R"(<svg viewBox="0 0 10 10"><circle cx="5" cy="5" r="4" fill="#f0c"/></svg>)";
     kit.estilo = ".t{font-size:120px;color:#fff}";
-    for (const char* p : {"empezamos", "pausa", "final", "charla", "banner", "marco", "alertas"})
-        kit.piezas[p] = R"(<div class="t">Hola manada</div>)";
+    for (const char* p : {"final", "charla", "marco"}) kit.piezas[p] = R"(<div class="t">Hola manada</div>)";
+    for (const char* p : {"empezamos", "pausa"}) kit.piezas[p] = R"(<div class="t">Hola manada</div><div data-reloj>05:00</div>)";
+    kit.piezas["banner"] = R"(<div data-mensajes><div class="mensaje">Hola manada</div></div>)";
+    kit.piezas["alertas"] =
+        R"(<div data-alerta><span class="tipo"></span><span class="quien"></span><span class="detalle"></span></div>)";
     auto r = estudio::a_medida::escribir_kit(raiz / "appdata" / "david" / "disenos", kit, {}, {},
                                              estudio::a_medida::Anterior::Guardar);
     ASSERT_TRUE(r.ok()) << r.error();

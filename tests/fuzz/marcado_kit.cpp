@@ -1,6 +1,8 @@
 // The kit's markup and CSS readers: any bytes, read without a fault; a tag
 // the reader returns is one the text really holds at that place, and the
-// decoded values are what the references spell.
+// decoded values are what the references spell. Markup the allow-list passes
+// carries no id of the page's own (its settings block) and calls no CSS
+// function off the list, in a style attribute or a presentation attribute.
 
 #include "comun.hpp"
 
@@ -10,6 +12,18 @@
 namespace m = estudio::a_medida::marcado;
 namespace h = estudio::a_medida::hoja;
 
+namespace {
+
+// Attributes whose value is never read as CSS.
+bool texto_plano(std::string_view nombre) {
+    for (std::string_view n : {"class", "dir", "id", "lang", "role", "title", "datetime", "href", "xlink:href", "xmlns",
+                               "xmlns:xlink"})
+        if (nombre == n) return true;
+    return nombre.starts_with("data-") || nombre.starts_with("aria-");
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) {
     const std::string_view t = fuzz::texto(datos, n);
     const auto l = m::leer(t);
@@ -18,7 +32,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) 
         FUZZ_EXIGIR(!e.nombre.empty());
         for (const auto& a : e.atributos) FUZZ_EXIGIR(!a.nombre.empty());
     }
-    (void)m::revisar(t);
+    if (m::revisar(t).empty()) {
+        for (const auto& e : l.etiquetas) {
+            for (const auto& a : e.atributos) {
+                if (a.nombre == "id") FUZZ_EXIGIR(!m::id_reservado(a.valor));
+                if (texto_plano(a.nombre)) continue;
+                // A style attribute's nested rule has a selector, which loads nothing.
+                if (a.nombre == "style" && a.valor.find('{') != std::string::npos) continue;
+                for (const auto& f : h::funciones(a.valor)) FUZZ_EXIGIR(f == "url" || h::funcion_permitida(f));
+            }
+        }
+    }
     (void)m::primer_manejador(t);
     bool desconocida = false;
     const auto d = m::decodificar(t, desconocida);

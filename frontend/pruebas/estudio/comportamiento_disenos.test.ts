@@ -233,6 +233,59 @@ describe("capa de alertas", () => {
   });
 });
 
+describe("los ajustes de la página", () => {
+  const reloj = `<div class="reloj" data-reloj>05:00</div>`;
+
+  it("un elemento del kit con el id de los ajustes no los sustituye", () => {
+    pagina("pausa", `<div id="david-config" class="cfg">{"minutos":1}</div>` + reloj, { minutos: 5 });
+    expect(texto("[data-reloj]")).toBe("05:00");
+  });
+
+  it("los minutos se quedan en los límites de la página", () => {
+    for (const [minutos, visto] of [[1e9, "180:00"], [-3, null], ["7", "07:00"]] as const) {
+      pagina("empezamos", reloj, { minutos });
+      const e = document.querySelector("[data-reloj]") as HTMLElement;
+      if (visto === null) expect(e.style.display).toBe("none");
+      else expect(e.textContent).toBe(visto);
+    }
+  });
+
+  it("el sonido del kit se queda en los límites de la página", () => {
+    const tonos: { onda: string; hz: number }[] = [];
+    const ganancias: number[] = [];
+    const finales: number[] = [];
+    class Contexto {
+      currentTime = 0;
+      state = "running";
+      destination = {};
+      createOscillator() {
+        const o = { type: "", frequency: { value: 0 }, connect() {}, start() {}, stop(t: number) { finales.push(t); } };
+        queueMicrotask(() => tonos.push({ onda: o.type, hz: o.frequency.value }));
+        return o;
+      }
+      createGain() {
+        return {
+          gain: { setValueAtTime() {}, linearRampToValueAtTime(v: number) { ganancias.push(v); }, exponentialRampToValueAtTime() {} },
+          connect() {},
+        };
+      }
+      suspend() { return Promise.resolve(); }
+      resume() { return Promise.resolve(); }
+    }
+    vi.stubGlobal("AudioContext", Contexto);
+    // What a kit piece that shadowed the settings once handed the page.
+    pagina("alertas", ALERTA, {
+      sonidoKit: { onda: "custom", volumen: 5, paso: 1e6, dura: 1e6, notas: { grande: [30, 20000, 440, "880", 660] } },
+    });
+    alerta({ tipo: "raid" });
+    return Promise.resolve().then(() => {
+      expect(tonos).toEqual([{ onda: "triangle", hz: 440 }, { onda: "triangle", hz: 660 }]);
+      expect(ganancias).toEqual([0.3, 0.3]);
+      expect(Math.max(...finales)).toBeLessThanOrEqual(0.5 + 3 + 0.1);
+    });
+  });
+});
+
 describe("textos propios del kit", () => {
   it("título y subtítulo por sus ganchos, como texto", () => {
     pagina("charla", `<div class="cabecera" data-titulo><span>viejo</span></div><p class="kit-sub">sub</p>`,

@@ -121,6 +121,13 @@ bool clave_extra_valida(std::string_view clave) {
     });
 }
 
+// Text that kit.txt would not give back as it is.
+std::string no_se_guarda(std::string_view etiqueta) {
+    return std::string(etiqueta) +
+           ": no se guardaría tal cual en el kit (una línea se leería como cabecera «=== … ===» o valla «```», "
+           "o sobran espacios en los extremos); cambia esa línea";
+}
+
 std::string ids_del_catalogo() {
     std::string out;
     for (const auto& f : catalogo_fuentes()) {
@@ -174,6 +181,17 @@ Hallazgos limpiar_html(std::string_view etiqueta, std::string_view texto, Modo m
         }
     }
     if (modo == Modo::Hoja) {
+        // The sheet sits inside the page's <style>: text that reads as a tag
+        // has no place in it, and a copy of the page that looks for its own
+        // tags must never find one in the kit's CSS.
+        for (auto k = texto.find('<'); k != std::string_view::npos; k = texto.find('<', k + 1)) {
+            const char sig = k + 1 < texto.size() ? texto[k + 1] : '\0';
+            if ((sig >= 'a' && sig <= 'z') || (sig >= 'A' && sig <= 'Z') || sig == '/' || sig == '!' || sig == '?') {
+                anotar_una(h, e + ": lleva texto de etiqueta («<" + std::string(1, sig) +
+                                  "…»), también en comentarios; en una hoja de estilo no van etiquetas");
+                break;
+            }
+        }
         for (const auto& x : hoja::revisar_hoja(texto)) anotar_una(h, e + ": " + x);
         return h;
     }
@@ -301,6 +319,7 @@ Hallazgos comprobar_kit(const Kit& kit) {
         anexar(h, limpiar_html("extra «" + clave + "»", valor, Modo::Marcado));
     }
     if (lib::utf8::recortar(kit.estilo).empty()) h.push_back("estilo.css: está vacío");
+    else if (!se_guarda_igual(kit.estilo)) h.push_back(no_se_guarda("estilo.css"));
     anexar(h, comprobar_css("estilo.css", kit.estilo));
     return h;
 }
@@ -316,6 +335,8 @@ Hallazgos comprobar_pieza(const Kit& kit, const std::vector<disenos::Pieza>& pie
             h.push_back(e + ": falta");
             continue;
         }
+        // kit.txt keeps the design as written, before it is filled.
+        if (!se_guarda_igual(kit.piezas.at(id))) h.push_back(no_se_guarda(e));
         anexar(h, limpiar_html(e, marcado, Modo::Marcado));
         for (std::size_t pos = 0;;) {
             const auto abre = marcado.find("{{", pos);
@@ -354,7 +375,11 @@ Hallazgos comprobar_pieza(const Kit& kit, const std::vector<disenos::Pieza>& pie
                 h.push_back(e + ": sin script no se ve ningún texto; escribe los textos en el HTML");
         }
     }
-    for (const auto& [grupo, hoja] : kit.mas) anexar(h, comprobar_css("mas.css (" + grupo + ")", hoja));
+    for (const auto& [grupo, hoja] : kit.mas) {
+        const std::string e = "mas.css (" + grupo + ")";
+        anexar(h, comprobar_css(e, hoja));
+        if (!se_guarda_igual(hoja)) h.push_back(no_se_guarda(e));
+    }
     return h;
 }
 
@@ -369,6 +394,22 @@ Hallazgos comprobar_grupo(const Kit& kit, const Grupo& grupo) {
     const auto mas = kit.mas.find(grupo.nombre);
     anexar(h, avisos_css("mas.css (" + grupo.nombre + ")", mas == kit.mas.end() ? std::string_view() : mas->second));
     return h;
+}
+
+Hallazgos comprobar_kit_entero(const Kit& kit) {
+    Hallazgos h = comprobar_kit(kit);
+    const std::vector<disenos::Pieza> todas(disenos::kPiezas.begin(), disenos::kPiezas.end());
+    anexar(h, comprobar_pieza(kit, todas));
+    if (const std::size_t n = css_del_kit(kit).size(); n > kMaxCssEntero)
+        h.push_back("el CSS entero tiene " + entero(n) + " caracteres; el máximo es " + entero(kMaxCssEntero));
+    return h;
+}
+
+KitComprobado cargar_kit_comprobado(const std::filesystem::path& disenos) {
+    KitComprobado c;
+    c.guardado = cargar_kit(disenos);
+    if (c.guardado) c.hallazgos = comprobar_kit_entero(c.guardado->kit);
+    return c;
 }
 
 }  // namespace estudio::a_medida

@@ -14,6 +14,8 @@
 // (addresses, scripts, frames, forms, event handlers…) is the one the model
 // has learnt to fix.
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +35,7 @@ inline constexpr std::size_t kMaxFuentes = 4;
 inline constexpr std::size_t kMaxTextoAlerta = 40;
 inline constexpr std::size_t kMaxExtra = 40000;
 inline constexpr std::size_t kMaxPieza = 60000;
+inline constexpr std::size_t kMaxCssEntero = 90000;
 
 // kit.json (name, fonts, alert texts, extra parts) and estilo.css.
 Hallazgos comprobar_kit(const Kit& kit);
@@ -64,5 +67,17 @@ struct Grupo {
 };
 // comprobar_pieza over the group's designs, then avisos_css on its "mas.css".
 Hallazgos comprobar_grupo(const Kit& kit, const Grupo& grupo);
+
+// comprobar_kit, every design, and the limit on the whole style sheet: what a
+// whole kit passes before it is saved, and a saved kit before its pages are
+// written again.
+Hallazgos comprobar_kit_entero(const Kit& kit);
+
+// The saved kit (cargar_kit) as the design writers may use it.
+struct KitComprobado {
+    std::optional<KitGuardado> guardado;  // nothing: no usable kit.txt
+    Hallazgos hallazgos;                  // not empty: it is saved but fails the checks
+};
+KitComprobado cargar_kit_comprobado(const std::filesystem::path& disenos);
 
 }  // namespace estudio::a_medida

@@ -159,10 +159,6 @@ constexpr std::string_view kFunciones[] = {
     "-webkit-linear-gradient", "rect", "env", "light-dark", "hypot", "pow", "sqrt", "exp", "log", "atan2", "asin",
     "acos", "atan"};
 
-bool funcion_permitida(std::string_view f) {
-    return std::find(std::begin(kFunciones), std::end(kFunciones), f) != std::end(kFunciones);
-}
-
 // At-rules whose block holds rules (@media, @supports) or keyframes.
 bool arroba_permitida(std::string_view a) {
     return a == "media" || a == "supports" || a == "keyframes" || a == "-webkit-keyframes";
@@ -225,13 +221,17 @@ private:
     void anotar_url() { anotar("un url(…) que no es url(#id); las imágenes van en SVG en línea"); }
 };
 
+void anotar_lectura(Revision& r, const Tokens& t) {
+    if (t.barra) r.anotar("lleva una barra invertida fuera de una cadena; escribe los caracteres tal cual");
+    if (t.sin_cerrar) r.anotar("deja abierto un comentario, una cadena o un url(; ciérralo");
+}
+
 enum class Bloque { Reglas, Declaraciones, Ignorar };
 
 std::vector<std::string> revisar(std::string_view css, bool solo_declaraciones) {
     const Tokens t = tokenizar(css);
     Revision r;
-    if (t.barra) r.anotar("lleva una barra invertida fuera de una cadena; escribe los caracteres tal cual");
-    if (t.sin_cerrar) r.anotar("deja abierto un comentario, una cadena o un url(; ciérralo");
+    anotar_lectura(r, t);
     const auto& v = t.lista;
     std::vector<Bloque> pila = {solo_declaraciones ? Bloque::Declaraciones : Bloque::Reglas};
     std::size_t inicio = 0;
@@ -295,7 +295,28 @@ std::vector<std::string> revisar(std::string_view css, bool solo_declaraciones) 
 
 }  // namespace
 
+bool funcion_permitida(std::string_view f) {
+    return std::find(std::begin(kFunciones), std::end(kFunciones), f) != std::end(kFunciones);
+}
+
 std::vector<std::string> revisar_hoja(std::string_view css) { return revisar(css, false); }
+
+std::vector<std::string> revisar_valor(std::string_view valor) {
+    const Tokens t = tokenizar(valor);
+    Revision r;
+    anotar_lectura(r, t);
+    r.valor(t.lista, 0, t.lista.size());
+    return std::move(r.hallazgos);
+}
+
+std::vector<std::string> funciones(std::string_view css) {
+    std::vector<std::string> out;
+    for (const auto& t : tokenizar(css).lista) {
+        if (t.tipo == Tipo::Funcion) out.push_back(t.texto);
+        else if (t.tipo == Tipo::Url) out.push_back("url");
+    }
+    return out;
+}
 std::vector<std::string> revisar_declaraciones(std::string_view css) { return revisar(css, true); }
 
 }  // namespace estudio::a_medida::hoja

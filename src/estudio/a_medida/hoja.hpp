@@ -17,4 +17,16 @@ std::vector<std::string> revisar_hoja(std::string_view css);
 // Findings about the declarations of a style attribute.
 std::vector<std::string> revisar_declaraciones(std::string_view css);
 
+// Findings about one value read as CSS: an SVG presentation attribute
+// ("mask", "fill", "transform"…), which the browser reads as the property of
+// the same name, so it answers to the same function list and url() rule.
+std::vector<std::string> revisar_valor(std::string_view valor);
+
+// Whether a CSS function (lower case name, without "(") is on the list.
+bool funcion_permitida(std::string_view funcion);
+
+// The names of the functions a CSS text calls, lower case, in text order
+// (url() included), as the tokenizer above reads them.
+std::vector<std::string> funciones(std::string_view css);
+
 }  // namespace estudio::a_medida::hoja

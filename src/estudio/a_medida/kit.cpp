@@ -61,6 +61,14 @@ std::map<std::string, std::string> bloques_de_texto(std::string_view texto) {
     return bloques;
 }
 
+bool se_guarda_igual(std::string_view texto) {
+    std::string bloque = "=== x ===\n";
+    bloque += texto;
+    bloque += '\n';
+    const auto leidos = bloques_de_texto(bloque);
+    return leidos.size() == 1 && leidos.begin()->first == "x" && leidos.begin()->second == texto;
+}
+
 std::string quitar_xmlns(std::string_view texto) {
     static const std::array<std::string, 4> atributos = {
         R"( xmlns="http://www.w3.org/2000/svg")",

@@ -139,6 +139,12 @@ std::string quitar_xmlns(std::string_view texto);
 // earlier one). Exposed for the tests and for tools that show a kit.
 std::map<std::string, std::string> bloques_de_texto(std::string_view texto);
 
+// Whether `texto`, stored as the body of a block of kit text, reads back as
+// exactly `texto`: no line of it reads as a header or a fence, no carriage
+// return ends a line, and nothing at either end is white space. A kit whose
+// markup or style sheet fails this would be a different kit once stored.
+bool se_guarda_igual(std::string_view texto);
+
 // The kit folder <disenos>/kit and its sibling <disenos>/kit.anterior.
 std::filesystem::path carpeta_kit(const std::filesystem::path& disenos);
 std::filesystem::path carpeta_kit_anterior(const std::filesystem::path& disenos);

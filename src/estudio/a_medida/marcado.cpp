@@ -255,6 +255,10 @@ public:
 
 }  // namespace
 
+bool id_reservado(std::string_view id) {
+    return lib::ascii::minusculas(lib::utf8::recortar(id)).starts_with("david");
+}
+
 Lectura leer(std::string_view texto) { return Lector(texto).leer(); }
 
 std::string decodificar(std::string_view t, bool& desconocida) {
@@ -362,11 +366,18 @@ std::vector<std::string> revisar(std::string_view texto) {
                 h.anotar("el atributo «" + muestra(a.nombre) + "» no está permitido en <" + muestra(e.nombre) + ">");
                 continue;
             }
+            if (a.nombre == "id" && id_reservado(a.valor)) {
+                h.anotar("el id «" + muestra(a.valor) + "» es de la página de david; usa otro que no empiece por «david»");
+                continue;
+            }
             if (a.nombre == "style") {
                 if (a.referencia_desconocida) h.anotar("un style=\"…\" con una referencia «&…;» que david no lee; escríbelo sin ella");
                 for (auto& x : hoja::revisar_declaraciones(a.valor)) h.anotar("en style=\"…\": " + x);
             } else if (url_de_fuera(a.valor) || (a.referencia_desconocida && a.valor.find('(') != std::string::npos)) {
                 h.anotar("un url(…) que no es url(#id); las imágenes van en SVG en línea");
+            } else if (es_svg && en(kAtributosSvg, a.nombre)) {
+                // A presentation attribute is the property of the same name: the same functions as in CSS.
+                for (auto& x : hoja::revisar_valor(a.valor)) h.anotar("en " + a.nombre + "=\"…\": " + x);
             }
         }
         if (e.autocerrada) {

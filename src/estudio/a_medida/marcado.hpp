@@ -50,6 +50,11 @@ std::string decodificar(std::string_view texto, bool& desconocida);
 // the same words as the plain-text scan uses.
 std::vector<std::string> revisar(std::string_view texto);
 
+// Ids that belong to the page itself (its settings block, the photo copy's
+// style sheet): every id that begins with "david", in any letter case, once
+// trimmed. Kit markup may not carry one, so it can never stand in for them.
+bool id_reservado(std::string_view id);
+
 // The first event-handler attribute (on + letters) in text order, or empty.
 std::string primer_manejador(std::string_view texto);
 

@@ -214,7 +214,10 @@ const std::string& politica_de_pagina() {
 
 std::string_view hoja_para_fotos() { return kHojaFotos; }
 
-std::string html_pieza(Pieza pieza, const Kit& kit, const Datos& datos) {
+namespace {
+
+// The page; `mas_cabeza` goes once at the end of the head this function writes.
+std::string pagina_con(Pieza pieza, const Kit& kit, const Datos& datos, std::string_view mas_cabeza) {
     const Datos d = disenos::limpiar_datos(datos);
     const auto& info = info_pieza(pieza);
     const std::string idioma = d.ingles ? "en" : "es";
@@ -237,6 +240,7 @@ std::string html_pieza(Pieza pieza, const Kit& kit, const Datos& datos) {
     p += kHojaBase;
     p += css_del_kit(kit);
     p += "</style>\n";
+    p += mas_cabeza;
     p += "</head>\n";
     p += "<body class=\"";
     p += info.capa ? "capa" : "pantalla";
@@ -249,14 +253,19 @@ std::string html_pieza(Pieza pieza, const Kit& kit, const Datos& datos) {
     return p;
 }
 
+}  // namespace
+
+std::string html_pieza(Pieza pieza, const Kit& kit, const Datos& datos) { return pagina_con(pieza, kit, datos, {}); }
+
 lib::Resultado<disenos::ConjuntoDisenos> copias_para_fotos(const std::filesystem::path& carpeta, const Kit& kit,
                                                            const Datos& datos) {
     if (auto r = lib::crear_carpetas(carpeta); !r) return lib::falla(r.error());
     const std::string estilo = "<style id=\"david-mirar\">" + std::string(kHojaFotos) + "</style>\n";
     disenos::ConjuntoDisenos conjunto;
     for (auto pieza : disenos::kPiezas) {
-        std::string pagina = html_pieza(pieza, kit, datos);
-        reemplazar_todo(pagina, "</head>", estilo + "</head>");
+        // Put in as the page is built, never by looking for "</head>": the
+        // kit's own text could spell one.
+        const std::string pagina = pagina_con(pieza, kit, datos, estilo);
         const auto ruta = carpeta / (std::string(id_pieza(pieza)) + ".html");
         if (auto r = lib::escribir_archivo_atomico(ruta, pagina); !r) return lib::falla(r.error());
         conjunto.emplace_back(pieza, ruta);

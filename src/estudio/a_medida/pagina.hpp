@@ -59,7 +59,7 @@ std::string reglas_de_fuentes(const Kit& kit);
 // behaviour script by its SHA-256.
 const std::string& politica_de_pagina();
 
-// The style sheet put in front of "</head>" of the photo copies: animations
+// The style sheet put at the end of the head of the photo copies: animations
 // frozen 30 s in, a landscape behind transparent layers, the camera's place
 // on the chat screen.
 std::string_view hoja_para_fotos();

@@ -1,5 +1,6 @@
 #include "estudio/a_medida/puerta.hpp"
 
+#include "estudio/a_medida/comprobar.hpp"
 #include "estudio/a_medida/guardar.hpp"
 #include "estudio/a_medida/kit.hpp"
 #include "estudio/a_medida/pagina.hpp"
@@ -7,20 +8,34 @@
 
 namespace estudio::a_medida {
 
+namespace {
+
+// A saved kit that no longer passes the checks (changed on disk, or saved by
+// an older david with laxer ones) never reaches OBS again.
+constexpr const char* kKitNoPasa =
+    "tu kit a medida guardado no pasa las comprobaciones de seguridad, así que no lo pongo en OBS; pídeme que lo "
+    "diseñe otra vez.";
+
+}  // namespace
+
 void instalar_puerta() {
     disenos::PuertaKit p;
-    p.hay = [](const std::filesystem::path& d) { return cargar_kit(d).has_value(); };
+    p.hay = [](const std::filesystem::path& d) {
+        const auto c = cargar_kit_comprobado(d);
+        return c.guardado.has_value() && c.hallazgos.empty();
+    };
     p.reescribir = [](const std::filesystem::path& d,
                       const disenos::Datos& datos) -> std::optional<lib::Resultado<disenos::ConjuntoDisenos>> {
-        auto guardado = cargar_kit(d);
-        if (!guardado) return std::nullopt;
-        return escribir_kit(d, guardado->kit, datos, guardado->origen, Anterior::Dejar);
+        const auto c = cargar_kit_comprobado(d);
+        if (!c.guardado) return std::nullopt;
+        if (!c.hallazgos.empty()) return lib::Resultado<disenos::ConjuntoDisenos>(lib::falla(std::string(kKitNoPasa)));
+        return escribir_kit(d, c.guardado->kit, datos, c.guardado->origen, Anterior::Dejar);
     };
     p.pagina = [](const std::filesystem::path& d, disenos::Pieza pieza,
                   const disenos::Datos& datos) -> std::optional<std::string> {
-        auto guardado = cargar_kit(d);
-        if (!guardado) return std::nullopt;
-        return html_pieza(pieza, guardado->kit, datos);
+        const auto c = cargar_kit_comprobado(d);
+        if (!c.guardado || !c.hallazgos.empty()) return std::nullopt;
+        return html_pieza(pieza, c.guardado->kit, datos);
     };
     disenos::instalar_puerta_kit(std::move(p));
 }

@@ -308,15 +308,6 @@ const std::vector<Grupo>& grupos_de_piezas() {
     return g;
 }
 
-Hallazgos comprobar_kit_entero(const Kit& kit) {
-    Hallazgos h = comprobar_kit(kit);
-    std::vector<Pieza> todas(disenos::kPiezas.begin(), disenos::kPiezas.end());
-    for (auto& x : comprobar_pieza(kit, todas)) h.push_back(std::move(x));
-    if (const std::size_t n = css_del_kit(kit).size(); n > kMaxCssEntero)
-        h.push_back("el CSS entero tiene " + std::to_string(n) + " caracteres; el máximo es " + std::to_string(kMaxCssEntero));
-    return h;
-}
-
 AjusteFoto ajuste_foto(Pieza pieza) {
     switch (pieza) {
         case Pieza::Empezamos: return {"", 1920, 1080, 0.5, "empezamos"};

@@ -52,8 +52,6 @@ inline constexpr const char* kRutaMala = "Esa ruta no se puede abrir";
 inline constexpr const char* kGuia = "{{david:guia:revision-con-ojos}}";
 }  // namespace textos
 
-inline constexpr std::size_t kMaxCssEntero = 90000;
-
 struct Encargo {
     std::string ficha;
     std::string cambio;
@@ -104,9 +102,6 @@ std::string texto_grupo(std::string_view brief, const Kit& sistema, const Grupo&
 
 // The three groups of the second part, in their order.
 const std::vector<Grupo>& grupos_de_piezas();
-
-// comprobar_kit, every piece, and the limit on the whole style sheet.
-Hallazgos comprobar_kit_entero(const Kit& kit);
 
 // How each piece is photographed and what the model is told it sees.
 struct AjusteFoto {

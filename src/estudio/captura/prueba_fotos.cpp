@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "estudio/a_medida/comprobar.hpp"
 #include "estudio/a_medida/kit.hpp"
 #include "estudio/a_medida/pagina.hpp"
 #include "estudio/captura/captura.hpp"
@@ -67,10 +68,13 @@ QCoro::Task<void> prueba_fotos(std::filesystem::path carpeta, std::filesystem::p
     (void)lib::crear_carpetas(carpeta);
     const std::filesystem::path log = carpeta / "fotos.log";
 
-    auto carga = lib::en_pool([disenos] { return a_medida::cargar_kit(disenos); });
-    const auto guardado = co_await std::move(carga);
-    if (!guardado) {
-        const std::string linea = "no hay kit guardado\n";
+    auto carga = lib::en_pool([disenos] { return a_medida::cargar_kit_comprobado(disenos); });
+    const auto comprobado = co_await std::move(carga);
+    const auto& guardado = comprobado.guardado;
+    if (!guardado || !comprobado.hallazgos.empty()) {
+        // A saved kit that fails the checks is not opened, not even off screen.
+        const std::string linea = !guardado ? "no hay kit guardado\n"
+                                            : "el kit guardado no pasa las comprobaciones: " + comprobado.hallazgos.front() + "\n";
         auto escrito = escribir(log, linea);
         co_await std::move(escrito);
         co_return;

@@ -5,9 +5,11 @@
 
 #include "estudio/disenos/escritura.hpp"
 #include "estudio/disenos/pagina.hpp"
+#include "estudio/disenos/previas.hpp"
 #include "estudio/disenos/tema.hpp"
 #include "json/campos.hpp"
 #include "json/lector.hpp"
+#include "obs/respaldo/carpeta.hpp"
 
 namespace estudio::disenos {
 
@@ -85,10 +87,15 @@ lib::Respuesta estudio_vista_previa(const lib::Llamada& l) {
     return nlohmann::json(html_diseno(pieza_de(l), *fila, datos_de(l), false));
 }
 
-// estudio_escribir {tema, datos} → [{diseno, ruta}] in piece order, the seven
-// pages written; or the writer's text. OBS's sources are not touched.
+// estudio_escribir {tema, datos} → {escritos: [{diseno, ruta}] in piece
+// order, respaldo}: the seven pages written, and the record of the pages they
+// replaced (david_deshacer puts them back), or null when there were none; or
+// the writer's text. OBS's sources are not touched.
 lib::Respuesta estudio_escribir(const lib::Llamada& l) {
-    auto r = escribir_para_tema(l.texto("tema"), datos_de(l));
+    const std::string tema = l.texto("tema");
+    auto previas = guardar_previas(tema, obs::respaldo::ahora_unix());
+    if (!previas) return lib::rechazo(previas.error());
+    auto r = escribir_para_tema(tema, datos_de(l));
     if (!r) return lib::rechazo(r.error());
     Orden lista = Orden::array();
     for (const auto& [pieza, ruta] : *r) {
@@ -97,7 +104,10 @@ lib::Respuesta estudio_escribir(const lib::Llamada& l) {
         o["ruta"] = texto_de_ruta(ruta);
         lista.push_back(std::move(o));
     }
-    return lib::en_orden(std::move(lista));
+    Orden respuesta = Orden::object();
+    respuesta["escritos"] = std::move(lista);
+    respuesta["respaldo"] = *previas ? Orden(**previas) : Orden(nullptr);
+    return lib::en_orden(std::move(respuesta));
 }
 
 // estudio_ultimo {} → the last choice {tema, datos} as `ultimo.json` keeps it,

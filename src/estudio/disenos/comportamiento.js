@@ -8,7 +8,10 @@
 "use strict";
 var cfg = {};
 try {
-  var bloque = document.getElementById("david-config");
+  // The settings block is the page's own script element: kit markup may
+  // carry ids, never a script, so nothing written by a model can stand in
+  // for it. Every number read from it is still held to the page's limits.
+  var bloque = document.querySelector('script#david-config[type="application/json"]');
   if (bloque) {
     var leido = JSON.parse(bloque.textContent || "");
     if (leido && typeof leido === "object" && !Array.isArray(leido)) cfg = leido;
@@ -21,6 +24,11 @@ var propio = Object.prototype.hasOwnProperty;
 function numero(v, defecto) {
   var n = typeof v === "number" ? v : (typeof v === "string" && v.trim() !== "" ? Number(v) : NaN);
   return isFinite(n) ? n : defecto;
+}
+// A number held to [minimo, maximo]; anything that is not a number gives `defecto`.
+function acotado(v, defecto, minimo, maximo) {
+  var n = numero(v, defecto);
+  return n < minimo ? minimo : (n > maximo ? maximo : n);
 }
 function texto(v) {
   return typeof v === "string" ? v : (typeof v === "number" && isFinite(v) ? String(v) : "");
@@ -67,7 +75,7 @@ textoPropio("subtitulo", [
 function cuentaAtras() {
   var e = document.querySelector("[data-reloj]");
   if (!e) return;
-  var minutos = numero(cfg.minutos, 0);
+  var minutos = acotado(cfg.minutos, 0, 0, 180);
   if (!(minutos > 0)) { e.style.display = "none"; return; }
   var fin = Date.now() + minutos * 60000;
   function dos(n) { return n < 10 ? "0" + n : String(n); }
@@ -89,7 +97,7 @@ function rotacion() {
     ? cfg.mensajes.filter(function (m) { return typeof m === "string" && m !== ""; }) : [];
   if (!caja || lista.length < 2) return;
   var indice = 0;
-  var segundos = Math.max(4, numero(cfg.segundosPorMensaje, 8));
+  var segundos = acotado(cfg.segundosPorMensaje, 8, 4, 60);
   setInterval(function () {
     var actual = caja.querySelector(".mensaje");
     if (actual) { actual.classList.remove("entra"); actual.classList.add("sale"); }
@@ -155,15 +163,19 @@ function llenar(a) {
   return e;
 }
 
+var ONDAS = ["sine", "square", "sawtooth", "triangle"];
 function acorde(nivel) {
   if (cfg.sonido === false) return;
   try {
     var receta = cfg.sonidoKit && typeof cfg.sonidoKit === "object" ? cfg.sonidoKit : {};
     var notas = [523.25, 659.25, 783.99];
-    if (receta.notas && typeof receta.notas === "object" && Array.isArray(receta.notas[nivel]) &&
-        receta.notas[nivel].length) notas = receta.notas[nivel];
-    var onda = typeof receta.onda === "string" ? receta.onda : "triangle";
-    var paso = numero(receta.paso, 0.07), dura = numero(receta.dura, 0.9), volumen = numero(receta.volumen, 0.18);
+    var propias = receta.notas && typeof receta.notas === "object" && Array.isArray(receta.notas[nivel])
+      ? receta.notas[nivel].filter(function (f) { return typeof f === "number" && f >= 40 && f <= 5000; }).slice(0, 8)
+      : [];
+    if (propias.length) notas = propias;
+    var onda = ONDAS.indexOf(receta.onda) >= 0 ? receta.onda : "triangle";
+    var paso = acotado(receta.paso, 0.07, 0.02, 0.5), dura = acotado(receta.dura, 0.9, 0.05, 3);
+    var volumen = acotado(receta.volumen, 0.18, 0, 0.3);
     if (!audio) {
       var Contexto = window.AudioContext || window.webkitAudioContext;
       if (!Contexto) return;
@@ -201,7 +213,7 @@ function siguiente() {
   void cajaAlerta.offsetWidth;
   cajaAlerta.classList.add("entra");
   acorde(e.nivel);
-  var s = Math.min(15, Math.max(3, numero(cfg.segundosAlerta, 6)));
+  var s = acotado(cfg.segundosAlerta, 6, 3, 15);
   if (e.nivel === "grande") s = Math.min(15, s + 2);
   setTimeout(function () {
     cajaAlerta.classList.remove("entra");

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "estudio/disenos/escritura.hpp"
+#include "estudio/disenos/previas.hpp"
 #include "plataforma/datos.hpp"
 
 namespace estudio::disenos {
@@ -30,6 +31,10 @@ lib::Resultado<std::pair<obs::acciones::Recibo, Tema>> crear_disenos(std::string
     auto elegido = tema_de_peticion(tema, colores, ambiente);
     if (!elegido) return lib::falla(elegido.error());
 
+    // The pages this write replaces go with its receipt, so its undo can put them back.
+    auto previas = guardar_previas(elegido->id, cuando);
+    if (!previas) return lib::falla(previas.error());
+
     lib::Resultado<ConjuntoDisenos> conjunto = ConjuntoDisenos{};
     if (elegido->id == kIdKit) {
         conjunto = escribir_con_kit(*elegido, nombre, colores, ingles);
@@ -48,7 +53,7 @@ lib::Resultado<std::pair<obs::acciones::Recibo, Tema>> crear_disenos(std::string
     recibo.antes = "\u2014";
     recibo.despues = std::to_string(conjunto->size()) + " diseños listos en el estudio";
     recibo.verificado = todas_estan(*conjunto);
-    recibo.respaldo.clear();
+    recibo.respaldo = previas->value_or("");
     recibo.reversible = true;
     recibo.cuando = cuando;
     return std::pair{std::move(recibo), std::move(elegido).valor()};

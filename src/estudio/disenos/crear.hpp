@@ -17,7 +17,9 @@ namespace estudio::disenos {
 
 // `idioma` "en" (exactly) writes English pages. Answers the receipt with the
 // theme that was written, or a text for the streamer. The receipt's
-// `respaldo` is empty: the caller may fill it with the snapshot it takes.
+// `respaldo` names the record of the pages the write replaced
+// (previas.hpp), or is empty when there were none; the caller notes in that
+// record the OBS snapshot it takes, or fills `respaldo` with the snapshot.
 lib::Resultado<std::pair<obs::acciones::Recibo, Tema>> crear_disenos(std::string_view tema, std::string_view nombre,
                                                                       std::string_view colores,
                                                                       std::string_view ambiente,

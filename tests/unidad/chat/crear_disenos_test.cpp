@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "chat/comandos.hpp"
+#include "chat/deshacer.hpp"
 #include "chat/refrescar_disenos.hpp"
+#include "estudio/disenos/previas.hpp"
 #include "estudio/disenos/tema.hpp"
+#include "lib/base/archivos.hpp"
 #include "fakes/obs_falso.hpp"
 #include "obs/acciones/historial.hpp"
 #include "obs/canal.hpp"
@@ -199,6 +202,50 @@ TEST_F(CrearDisenos, ConObsGuardaUnRespaldoYLasFuentesPasanAlTemaNuevo) {
     auto igual = crear({{"tema", "lima"}});
     ASSERT_EQ(igual["tipo"], "hecho") << igual;
     EXPECT_EQ(igual["recibo"]["despues"], "7 diseños listos en el estudio");
+}
+
+// «Ana» → «Beto» on the same theme rewrites the same pages: the receipt
+// keeps Ana's, and its undo puts them back on every page (OBS or not).
+TEST_F(CrearDisenos, ElDeshacerDelReciboDevuelveLasPaginasDeAntes) {
+    ASSERT_EQ(crear({{"tema", "lima"}, {"nombre", "Ana"}})["tipo"], "hecho");
+    auto r = crear({{"tema", "lima"}, {"nombre", "Beto"}});
+    ASSERT_EQ(r["tipo"], "hecho") << r;
+    const std::string respaldo = r["recibo"]["respaldo"];
+    ASSERT_TRUE(respaldo.starts_with("disenos-")) << respaldo;
+    const fs::path lima = estudio::disenos::carpeta_disenos() / "lima";
+    const auto leer = [](const fs::path& p) { return lib::leer_archivo(p).valor(); };
+    ASSERT_NE(leer(lima / "banner.html").find("Beto"), std::string::npos);
+
+    const Json d = llamar("david_deshacer", {{"archivo", respaldo}, {"titulo", "Diseños «Lima»"}});
+    ASSERT_EQ(d["tipo"], "hecho") << d;
+    EXPECT_EQ(d["informe"]["aplicados"], 7);
+    EXPECT_EQ(d["informe"]["fallidos"], 0);
+    EXPECT_EQ(d["recibo"]["titulo"], "Deshecho: Diseños «Lima»");
+    // Pages on disk are not OBS: nothing was read back from OBS.
+    EXPECT_EQ(d["recibo"]["verificado"], false);
+    for (auto p : estudio::disenos::kPiezas) {
+        const std::string pagina = leer(lima / (std::string(estudio::disenos::id_pieza(p)) + ".html"));
+        EXPECT_EQ(pagina.find("Beto"), std::string::npos) << estudio::disenos::id_pieza(p);
+    }
+    EXPECT_NE(leer(lima / "empezamos.html").find("Ana"), std::string::npos);
+}
+
+// With OBS, the snapshot taken with the write goes into the same record: an
+// undo then puts back the pages and the sources, and says so when OBS is gone.
+TEST_F(CrearDisenos, ConObsElRegistroDeLasPaginasLlevaElRespaldo) {
+    ASSERT_EQ(crear({{"tema", "neon"}, {"nombre", "Ana"}})["tipo"], "hecho");
+    ObsFalso f({.estricto = false});
+    una_coleccion(f);
+    con_fuentes(f, {});
+    conectar(f);
+    auto r = crear({{"tema", "neon"}, {"nombre", "Beto"}});
+    ASSERT_EQ(r["tipo"], "hecho") << r;
+    const std::string respaldo = r["recibo"]["respaldo"];
+    ASSERT_TRUE(respaldo.starts_with("disenos-")) << respaldo;
+    const std::string instantanea = estudio::disenos::respaldo_obs_de(respaldos(), respaldo);
+    EXPECT_TRUE(instantanea.starts_with("obs-")) << instantanea;
+    EXPECT_TRUE(fs::is_regular_file(respaldos() / instantanea));
+    EXPECT_EQ(chat::instantanea_de(respaldo), instantanea);
 }
 
 TEST_F(CrearDisenos, UnTemaQueNoExisteFallaSinTocarNada) {

@@ -89,6 +89,9 @@ TEST(NombresDeDeshacer, CaminoYNombresPropios) {
         {"micro-x.json", Camino::micro, false},
         {"plan-ab12-cd.json", Camino::plan, true},
         {"plan-..json", Camino::plan, false},
+        {"disenos-1765600000.json", Camino::disenos, true},
+        {"disenos-1765600000-2.json", Camino::disenos, true},
+        {"disenos-lima.json", Camino::disenos, false},
     };
     for (const auto& c : casos) {
         EXPECT_TRUE(chat::nombre_valido(c.nombre)) << c.nombre;

@@ -70,7 +70,7 @@ async function abrir(comandos: Record<string, (a: Record<string, unknown> | unde
       estudio_vista_previa: previa,
       estudio_escribir: (a) => {
         if (String(a?.tema) !== "kit") ultimo = { tema: String(a?.tema), datos: a?.datos as Datos };
-        return rutas(String(a?.tema));
+        return { escritos: rutas(String(a?.tema)), respaldo: null };
       },
       ...comandos,
     },
@@ -172,6 +172,29 @@ describe("designs tab", () => {
     expect(botones(t).some((b) => b.textContent?.startsWith("Deshacer"))).toBe(false);
   });
 
+  it("a write over pages puts those very pages back on undo, as a receipt's undo does", async () => {
+    // «Ana» then «Beto» on the same theme: writing «Ana» again would not be
+    // the pages of before when they were not written from the last choice.
+    let deshecho: unknown = { tipo: "hecho", informe: { pasos: [], aplicados: 7, fallidos: 0, diferencias: [], respaldoPrevio: "" }, recibo: {} };
+    const { raiz, puente } = await abrir({
+      estudio_escribir: (a) => ({ escritos: rutas(String(a?.tema)), respaldo: "disenos-1700000000.json" }),
+      david_deshacer: () => deshecho,
+    });
+    await escribir(raiz, "nombre", "Beto");
+    await pulsar(raiz, "Escribir con Lima");
+    const t = tarjetas(raiz).get("Diseños «Lima» escritos")!;
+    await pulsar(raiz, "Deshacer: volver a los diseños de antes");
+    expect(puente.de("david_deshacer")).toEqual([{ archivo: "disenos-1700000000.json", titulo: "Diseños «Lima»" }]);
+    expect(puente.de("estudio_escribir")).toHaveLength(1);
+    expect(t.textContent).toContain("Vuelven a estar los diseños de antes.");
+    expect(raiz.querySelector<HTMLInputElement>('[name="nombre"]')!.value).toBe("Luna");
+
+    deshecho = { tipo: "fallo", motivo: "No encuentro esos diseños de antes. Puede que se hayan borrado." };
+    await pulsar(raiz, "Escribir con Lima");
+    await pulsar(raiz, "Deshacer: volver a los diseños de antes");
+    expect(tarjetas(raiz).get("Diseños «Lima» escritos")!.textContent).toContain("Puede que se hayan borrado.");
+  });
+
   it("offers no way back when there was nothing before, or it was not a theme this tab writes", async () => {
     const { raiz, poner } = await abrir();
     poner(null);
@@ -192,7 +215,7 @@ describe("designs tab", () => {
     const { raiz, puente } = await abrir({
       estudio_escribir: (a) => {
         if (falla) throw falla;
-        return rutas(String(a?.tema));
+        return { escritos: rutas(String(a?.tema)), respaldo: null };
       },
     });
     await pulsar(raiz, "Escribir con Minimal");

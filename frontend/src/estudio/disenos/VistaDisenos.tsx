@@ -24,6 +24,7 @@ import {
   type Tema,
   type Ultimo,
 } from "./comandos";
+import { davidDeshacer } from "../../chat/ejecucion";
 import { VistaPagina } from "./VistaPagina";
 
 // How long the form waits after the last key before the previews are drawn again.
@@ -31,14 +32,27 @@ export const ESPERA_PREVIA_MS = 300;
 
 type Previa = { html: string } | { error: string };
 
-// A write and how it ended. `previo` is the last choice before it: what the
-// undo writes back.
+// A write and how it ended. `respaldo` names the pages it replaced, which
+// the undo puts back; `previo` is the last choice before it, which the undo
+// writes again when no page was replaced.
 type Escritura =
   | { tema: Tema; haciendo: true }
-  | { tema: Tema; escritos: Escrito[]; previo: Ultimo | null; deshecho?: Deshacer }
+  | { tema: Tema; escritos: Escrito[]; respaldo: string | null; previo: Ultimo | null; deshecho?: Deshacer }
   | { tema: Tema; error: string };
 
-type Deshacer = { haciendo: true } | { hecho: Tema } | { error: string };
+type Deshacer = { haciendo: true } | { hecho: Tema | null } | { error: string };
+type Escrita = Extract<Escritura, { escritos: Escrito[] }>;
+
+// The undo of a write that replaced pages: the pages of before back through
+// the same undo as every receipt's.
+async function devolverPaginas(respaldo: string, titulo: string): Promise<void> {
+  const r = await davidDeshacer(respaldo, titulo);
+  if (r.tipo === "hecho") {
+    if (r.informe.fallidos > 0) throw "No pude volver a poner todos los diseños de antes.";
+    return;
+  }
+  throw "motivo" in r ? r.motivo : r.aviso;
+}
 
 // The studio designer: the streamer's texts with what the pages will keep of
 // them, every theme side by side drawn with those texts, and writing one
@@ -82,24 +96,32 @@ export function VistaDisenos({ reloj }: { reloj: Reloj }) {
     // The choice before this write, read right now: the undo writes it back.
     const previo = estudioUltimo().catch(() => null);
     previo
-      .then((p) => estudioEscribir(tema.id, datos).then((escritos) => ({ p, escritos })))
+      .then((p) => estudioEscribir(tema.id, datos).then((r) => ({ p, r })))
       .then(
-        ({ p, escritos }) => {
-          fijarEscritura({ tema, escritos, previo: p });
+        ({ p, r }) => {
+          fijarEscritura({ tema, escritos: r.escritos, respaldo: r.respaldo, previo: p });
           if (tema.id !== "kit") fijarUltimoTema(tema.id);
         },
         (e) => fijarEscritura({ tema, error: textoError(e) }),
       );
   };
 
-  const deshacer = (e: Escritura & { escritos: Escrito[] }, temaPrevio: Tema, previo: Ultimo) => {
+  const deshacer = (e: Escrita, temaPrevio: Tema | null, previo: Ultimo | null) => {
     fijarEscritura({ ...e, deshecho: { haciendo: true } });
-    estudioEscribir(previo.tema, previo.datos).then(
+    const vuelta =
+      e.respaldo !== null
+        ? devolverPaginas(e.respaldo, `Diseños «${e.tema.nombre}»`)
+        : previo
+          ? estudioEscribir(previo.tema, previo.datos).then(() => undefined)
+          : Promise.resolve();
+    vuelta.then(
       () => {
-        fijarEscritura({ ...e, deshecho: { hecho: temaPrevio } });
-        fijarUltimoTema(previo.tema);
-        tocado.current = true;
-        fijarForm(formularioDe(previo.datos));
+        fijarEscritura({ ...e, deshecho: { hecho: e.respaldo !== null ? null : temaPrevio } });
+        if (previo) {
+          fijarUltimoTema(previo.tema);
+          tocado.current = true;
+          fijarForm(formularioDe(previo.datos));
+        }
       },
       (err) => fijarEscritura({ ...e, deshecho: { error: textoError(err) } }),
     );
@@ -326,7 +348,7 @@ function TarjetaEscritos({
 }: {
   escritura: Exclude<Escritura, { haciendo: true }>;
   catalogo: Catalogo | null;
-  deshacer: (e: Escritura & { escritos: Escrito[] }, tema: Tema, previo: Ultimo) => void;
+  deshacer: (e: Escrita, tema: Tema | null, previo: Ultimo | null) => void;
   ocupado: boolean;
 }) {
   if ("error" in escritura) {
@@ -356,15 +378,28 @@ function TarjetaEscritos({
           </li>
         ))}
       </ul>
-      {escritura.tema.id === "kit" ? (
-        <p class="suave">Tu kit a medida guarda aparte sus diseños anteriores.</p>
+      {escritura.respaldo !== null ? (
+        d && "hecho" in d ? (
+          <p class="hecho" role="status">
+            Vuelven a estar los diseños de antes.
+          </p>
+        ) : (
+          <div class="deshacer">
+            <button type="button" disabled={ocupado} onClick={() => deshacer(escritura, temaPrevio, previo)}>
+              {d && "haciendo" in d ? "Volviendo…" : "Deshacer: volver a los diseños de antes"}
+            </button>
+            {d && "error" in d ? <TextoError texto={d.error} /> : null}
+          </div>
+        )
+      ) : escritura.tema.id === "kit" ? (
+        <p class="suave">Es la primera vez que escribes los diseños de tu kit: no hay otros anteriores a los que volver.</p>
       ) : previo === null ? (
         <p class="suave">Es la primera vez que escribes diseños: no hay otros anteriores a los que volver.</p>
       ) : temaPrevio === null ? (
         <p class="suave">Los diseños de antes eran de colores hechos a medida: pídeselos otra vez a david si los quieres.</p>
       ) : d && "hecho" in d ? (
         <p class="hecho" role="status">
-          Vuelven a estar los diseños «{d.hecho.nombre}» con los textos de antes.
+          Vuelven a estar los diseños «{temaPrevio.nombre}» con los textos de antes.
         </p>
       ) : (
         <div class="deshacer">

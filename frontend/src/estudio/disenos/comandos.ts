@@ -55,13 +55,20 @@ export interface Escrito {
   ruta: string;
 }
 
+// A write: its pages, and the record of the pages it replaced (null when
+// there were none), which david_deshacer puts back.
+export interface Escritos {
+  escritos: Escrito[];
+  respaldo: string | null;
+}
+
 export const estudioCatalogo = () => invoke<Catalogo>("estudio_catalogo");
 // The page as the audience sees it, without its behaviour: nothing is written.
 export const estudioVistaPrevia = (diseno: string, tema: string, datos: Datos) =>
   invoke<string>("estudio_vista_previa", { diseno, tema, datos });
 // The seven pages of a theme ("kit" is the saved made-to-measure kit); a stock
 // theme also becomes the last choice.
-export const estudioEscribir = (tema: string, datos: Datos) => invoke<Escrito[]>("estudio_escribir", { tema, datos });
+export const estudioEscribir = (tema: string, datos: Datos) => invoke<Escritos>("estudio_escribir", { tema, datos });
 export const estudioUltimo = () => invoke<Ultimo | null>("estudio_ultimo");
 
 // ---- What a page keeps of the data ------------------------------------------

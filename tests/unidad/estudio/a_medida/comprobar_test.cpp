@@ -25,7 +25,7 @@ Kit kit_bueno() {
                      "stop-color=\"#f0f\"/></linearGradient></defs><circle cx=\"50\" cy=\"50\" r=\"40\" "
                      "fill=\"url(#g)\"/><use href=\"#g\"/></svg>"}};
     k.estilo =
-        "/* <link> en un comentario */ .marca{font-family:'Teko';color:#fff;background:linear-gradient(90deg,#000,"
+        "/* a < b en un comentario */ .marca{font-family:'Teko';color:#fff;background:linear-gradient(90deg,#000,"
         "rgba(0,0,0,.5))} @media (max-width:800px){.marca{font-size:2rem}} "
         "@keyframes latir{0%{transform:scale(1)}50%{opacity:.5}} .x{animation:latir 2s infinite;fill:url(#g)}"
         ".x:not(.y):nth-child(2n+1)::before{content:\"\\201C\";transform:translate(-50%,-50%) rotate(3deg);"
@@ -124,7 +124,9 @@ TEST(ComprobarKit, LasHojasDeEstilo) {
                          "estilo.css: lleva fuentes de internet; está prohibido",
                          "estilo.css: lleva @import; está prohibido"}));
     EXPECT_EQ(comprobar_css("estilo.css", "/* </style><script> */ a{color:red}"),
-              Hallazgos{"estilo.css: lleva </style>; está prohibido"});
+              (Hallazgos{"estilo.css: lleva </style>; está prohibido",
+                         "estilo.css: lleva texto de etiqueta («</…»), también en comentarios; en una hoja de estilo no "
+                         "van etiquetas"}));
     EXPECT_EQ(avisos_css("mas.css (capas)", "[data-reloj]{ word-break : break-all } .t{text-overflow: ellipsis}"
                                             "@media (x){.o{overflow-wrap:anywhere}}"),
               (Hallazgos{"mas.css (capas): «text-overflow:ellipsis» corta el texto (en pantalla sale «pasen y…»); haz "
@@ -132,6 +134,32 @@ TEST(ComprobarKit, LasHojasDeEstilo) {
                          "mas.css (capas): el reloj (data-reloj) se puede partir y sale «05:0»; quítale "
                          "overflow-wrap/word-break y dale a su caja ancho para «00:00» entero"}));
     EXPECT_EQ(avisos_css("x", ".o{overflow-wrap:anywhere}"), Hallazgos{});
+}
+
+// What kit.txt would give back changed: a line that reads as a header or a
+// fence once the kit is stored.
+TEST(ComprobarKit, LoQueNoSeGuardaIgualNoPasa) {
+    // The model's line: once the namespace is taken off it is a header.
+    auto leido = leer_kit_json(
+        "=== banner.html ===\n<div data-mensajes><div class=\"mensaje\"><p title=\"\n"
+        "=== a === xmlns=\"http://www.w3.org/2000/svg\"\n\">x</p></div></div>\n",
+        nullptr, {}, "");
+    ASSERT_TRUE(leido);
+    Kit k = kit_bueno();
+    k.piezas["banner"] = leido->piezas.at("banner");
+    const std::string no_se_guarda =
+        ": no se guardaría tal cual en el kit (una línea se leería como cabecera «=== … ===» o valla «```», o sobran "
+        "espacios en los extremos); cambia esa línea";
+    EXPECT_EQ(comprobar_pieza(k, {Pieza::Banner}), Hallazgos{"banner.html" + no_se_guarda});
+
+    k = kit_bueno();
+    k.piezas["final"] = "<p>Gracias\n```\npor ver</p>";
+    k.piezas["charla"] = "<p>Charla\r\n</p>";
+    k.mas = {{"capas", ".a{color:red}\n  ==== b ====  \n"}};
+    EXPECT_EQ(comprobar_pieza(k, {Pieza::Final, Pieza::Charla}),
+              (Hallazgos{"final.html" + no_se_guarda, "charla.html" + no_se_guarda, "mas.css (capas)" + no_se_guarda}));
+    k.estilo = ".a{color:red}\n=======";
+    EXPECT_EQ(comprobar_kit(k), Hallazgos{"estilo.css" + no_se_guarda});
 }
 
 TEST(ComprobarKit, TieneClase) {
@@ -188,6 +216,24 @@ TEST(ComprobarKit, MarcadoHostil) {
         {"atributo desconocido", "<div formaction=\"x\"></div>", "p: el atributo «formaction» no está permitido en <div>"},
         {"textarea", "<textarea><script></textarea>", "p: la etiqueta <textarea> no está permitida; usa HTML sencillo y SVG en línea"},
         {"math", "<math><mi>x</mi></math>", "p: la etiqueta <math> no está permitida; usa HTML sencillo y SVG en línea"},
+        // The page's own settings block is found by its id.
+        {"ajustes de la página", "<div id=\"david-config\" class=\"cfg\">{\"minutos\":1}</div>",
+         "p: el id «david-config» es de la página de david; usa otro que no empiece por «david»"},
+        {"id reservado en svg, escrito de otra forma", "<svg><g id=\" DAVID-mirar\"></g></svg>",
+         "p: el id « DAVID-mirar» es de la página de david; usa otro que no empiece por «david»"},
+        {"id reservado con referencias", "<p id=\"&#100;avid-config\">x</p>",
+         "p: el id «david-config» es de la página de david; usa otro que no empiece por «david»"},
+        // A presentation attribute is CSS: the same functions as in a style sheet.
+        {"image-set en mask", "<svg><rect mask=\"image-set('x.png' 1x)\"/></svg>",
+         "p: en mask=\"…\": la función image-set() no está permitida"},
+        {"-webkit-image-set en mask", "<svg><rect mask=\"-webkit-image-set('x.png' 1x)\"/></svg>",
+         "p: en mask=\"…\": la función -webkit-image-set() no está permitida"},
+        {"cross-fade en mask", "<svg><rect mask=\"cross-fade(url(#a), url(#b), 50%)\"/></svg>",
+         "p: en mask=\"…\": la función cross-fade() no está permitida"},
+        {"image-set en fill con mayúsculas", "<svg><rect FILL=\"Image-Set(x 1x)\"/></svg>",
+         "p: en fill=\"…\": la función image-set() no está permitida"},
+        {"barra en un atributo de svg", "<svg><rect clip-path=\"\\75rl(x)\"/></svg>",
+         "p: en clip-path=\"…\": lleva una barra invertida fuera de una cadena; escribe los caracteres tal cual"},
     };
     for (const auto& c : casos) {
         const std::string texto(c.texto, std::char_traits<char>::length(c.texto) + (std::string_view(c.nombre) == "nulo" ? 7 : 0));
@@ -217,6 +263,11 @@ TEST(ComprobarKit, HojasHostiles) {
         {"llave sin cerrar", ".a{color:red", "h: deja una llave «{» sin cerrar"},
         {"url en una variable", ".a{--f:url(x.png)}", "h: un url(…) que no es url(#id); las imágenes van en SVG en línea"},
         {"namespace", "@namespace url(#x);", "h: la regla @namespace no está permitida"},
+        // The photo copy once looked for "</head>" in the page and found this one.
+        {"cabeza en un comentario", "/* </head> */ <img src=x>",
+         "h: lleva texto de etiqueta («</…»), también en comentarios; en una hoja de estilo no van etiquetas"},
+        {"etiqueta en una cadena", ".a::after{content:'<b>'}",
+         "h: lleva texto de etiqueta («<b…»), también en comentarios; en una hoja de estilo no van etiquetas"},
     };
     for (const auto& c : casos) {
         const auto h = comprobar_css("h", c.texto);

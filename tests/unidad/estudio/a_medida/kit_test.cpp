@@ -8,6 +8,8 @@
 
 #include "estudio/a_medida/guardar.hpp"
 #include "estudio/a_medida/kit.hpp"
+#include "estudio/a_medida/pagina.hpp"
+#include "fakes/modelo/kit_guion.hpp"
 #include "lib/base/archivos.hpp"
 #include "soporte/carpeta_temporal.hpp"
 
@@ -161,6 +163,29 @@ TEST(KitTexto, ElTextoGuardadoSeLeeIgual) {
     Kit sin_pieza = k;
     sin_pieza.piezas.erase("charla");
     EXPECT_EQ(leer_bien(texto_kit(sin_pieza), nullptr, kTodos).piezas.at("charla"), "");
+}
+
+// Every kit fixture survives its own file: kit.txt read back gives the same
+// kit (its extra style sheets joined into estilo.css), and storing that kit
+// again gives the same text.
+TEST(KitTexto, LosKitsDePruebaVuelvenIgualesDeKitTxt) {
+    using namespace prueba::kit_guion;
+    Kit guion;
+    for (const auto& [parte, grupo] : std::vector<std::pair<std::string, std::string>>{
+             {kSistema, ""}, {kAperturas, "aperturas"}, {kCierres, "cierres"}, {kCapas, "capas"}}) {
+        guion = leer_bien(parte, &guion, {}, grupo);
+    }
+    ASSERT_EQ(guion.mas.size(), 1u);
+    for (const Kit& k : {kit_completo(), guion}) {
+        const std::string texto = texto_kit(k);
+        const Kit leido = leer_bien(texto, nullptr, kTodos);
+        EXPECT_EQ(leido.json, k.json) << k.json.nombre;
+        EXPECT_EQ(leido.piezas, k.piezas) << k.json.nombre;
+        EXPECT_EQ(leido.estilo, css_del_kit(k)) << k.json.nombre;
+        EXPECT_TRUE(leido.mas.empty());
+        EXPECT_EQ(texto_kit(leido), texto) << k.json.nombre;
+        for (const auto& [id, pieza] : k.piezas) EXPECT_TRUE(se_guarda_igual(pieza)) << id;
+    }
 }
 
 class GuardarKit : public unidad::CarpetaTemporal {

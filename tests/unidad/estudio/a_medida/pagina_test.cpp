@@ -140,12 +140,17 @@ class CopiasFotos : public unidad::CarpetaTemporal {};
 TEST_F(CopiasFotos, SieteConLaHojaDeFotos) {
     Kit k;
     k.piezas = {{"charla", "<p>hola</p>"}};
+    // The copy once put its sheet in front of this one too, which made the
+    // markup after it live elements of the head.
+    k.estilo = "/* </head> */ <img src=x onerror=alert(1)> .a{}";
     auto r = copias_para_fotos(dir / "fotos" / "uno", k, Datos{});
     ASSERT_TRUE(r) << r.error();
     ASSERT_EQ(r->size(), 7u);
     const auto pagina = lib::leer_archivo(dir / "fotos" / "uno" / "charla.html").valor();
     EXPECT_NE(pagina.find("<style id=\"david-mirar\">" + std::string(hoja_para_fotos()) + "</style>\n</head>"), std::string::npos);
-    EXPECT_EQ(pagina.find("</head>"), pagina.rfind("</head>"));
+    EXPECT_NE(pagina.find("</style>\n<style id=\"david-mirar\">" + std::string(hoja_para_fotos()) + "</style>\n</head>\n<body"),
+              std::string::npos);
+    EXPECT_EQ(pagina.find("david-mirar"), pagina.rfind("david-mirar"));
 
     ASSERT_TRUE(lib::escribir_archivo_atomico(dir / "archivo", "x"));
     EXPECT_FALSE(copias_para_fotos(dir / "archivo" / "dentro", k, Datos{}));

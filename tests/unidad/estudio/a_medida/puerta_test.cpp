@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <string>
 
+#include "estudio/a_medida/comprobar.hpp"
 #include "estudio/a_medida/guardar.hpp"
 #include "estudio/a_medida/puerta.hpp"
 #include "estudio/disenos/escritura.hpp"
 #include "estudio/disenos/tema.hpp"
+#include "fakes/modelo/kit_guion.hpp"
 #include "lib/base/archivos.hpp"
 #include "soporte/carpeta_temporal.hpp"
 
@@ -29,12 +31,13 @@ protected:
         am::instalar_puerta();
     }
     static std::string leer(const fs::path& p) { return lib::leer_archivo(p).valor(); }
+    // The fake model's kit, which passes every check, under another name.
     static am::Kit kit(const std::string& nombre) {
-        am::Kit k;
-        k.json.nombre = nombre;
-        k.estilo = "h1{color:#fff}";
-        for (auto p : d::kPiezas) k.piezas[std::string(d::id_pieza(p))] = "<h1>{{NOMBRE}}</h1><span data-reloj></span>";
-        return k;
+        using namespace prueba::kit_guion;
+        auto k = am::leer_kit_json(kSistema + kAperturas + kCierres + kCapas, nullptr, {}, "");
+        EXPECT_TRUE(k);
+        k->json.nombre = nombre;
+        return *k;
     }
 };
 
@@ -76,6 +79,29 @@ TEST_F(PuertaKit, VolverAEscribirNoTocaElKitAnterior) {
     ASSERT_TRUE(*extra);
     EXPECT_EQ(**extra, disenos / "kit" / "pausa-vuelvo-10min.html");
     EXPECT_NE(leer(**extra).find("\"minutos\":10"), std::string::npos);
+}
+
+// A kit.txt changed on disk to hold what the checks refuse (settings shadowed
+// by kit markup) is not written into pages again, nor shown.
+TEST_F(PuertaKit, UnKitGuardadoQueNoPasaLasComprobacionesNoLlegaAObs) {
+    const auto disenos = d::carpeta_disenos();
+    ASSERT_TRUE(am::escribir_kit(disenos, kit("Luna"), d::Datos{}, am::Origen{}, am::Anterior::Guardar));
+    const auto ruta = disenos / "kit" / "kit.txt";
+    std::string texto = leer(ruta);
+    const std::string pausa = "=== pausa.html ===\n";
+    ASSERT_NE(texto.find(pausa), std::string::npos);
+    texto.replace(texto.find(pausa), pausa.size(), pausa + "<div id=\"david-config\" class=\"cfg\">{\"minutos\":1}</div>");
+    ASSERT_TRUE(lib::escribir_archivo_atomico(ruta, texto));
+    const std::string antes = leer(disenos / "kit" / "pausa.html");
+
+    EXPECT_FALSE(am::cargar_kit_comprobado(disenos).hallazgos.empty());
+    EXPECT_FALSE(d::hay_kit(disenos));
+    EXPECT_FALSE(d::pagina_kit(disenos, d::Pieza::Pausa, d::Datos{}));
+    const auto r = d::escribir_para_tema("kit", d::Datos{});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "No se pudieron escribir los diseños: tu kit a medida guardado no pasa las comprobaciones de "
+                         "seguridad, así que no lo pongo en OBS; pídeme que lo diseñe otra vez.");
+    EXPECT_EQ(leer(disenos / "kit" / "pausa.html"), antes);
 }
 
 }  // namespace

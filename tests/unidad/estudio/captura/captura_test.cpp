@@ -17,6 +17,7 @@
 
 #include "estudio/a_medida/guardar.hpp"
 #include "estudio/disenos/tema.hpp"
+#include "fakes/modelo/kit_guion.hpp"
 #include "plataforma/reloj.hpp"
 #include "soporte/carpeta_temporal.hpp"
 #include "soporte/tarea.hpp"
@@ -208,15 +209,25 @@ protected:
         EXPECT_GE(reloj.esperado(), std::chrono::seconds(5));
     }
     std::string log() { return leer(dir / "salida" / "fotos.log"); }
-    void guardar_kit() {
-        estudio::a_medida::Kit kit;
-        kit.json.nombre = "LaLoba";
-        kit.estilo = "a{}";
-        for (auto p : estudio::disenos::kPiezas) kit.piezas[std::string(estudio::disenos::id_pieza(p))] = "<p>hola</p>";
-        auto r = estudio::a_medida::escribir_kit(dir / "disenos", kit, {}, {}, estudio::a_medida::Anterior::Guardar);
+    // The fake model's kit, which passes every check; `marca` changes one design.
+    void guardar_kit(std::string_view marca = {}) {
+        using namespace prueba::kit_guion;
+        auto kit = estudio::a_medida::leer_kit_json(kSistema + kAperturas + kCierres + kCapas, nullptr, {}, "");
+        ASSERT_TRUE(kit);
+        if (!marca.empty()) kit->piezas["final"] = std::string(marca);
+        auto r = estudio::a_medida::escribir_kit(dir / "disenos", *kit, {}, {}, estudio::a_medida::Anterior::Guardar);
         ASSERT_TRUE(r.ok()) << r.error();
     }
 };
+
+// A saved kit that fails the checks (here: markup standing in for the page's
+// settings) is never opened, not even off screen.
+TEST_F(PruebaFotos, UnKitGuardadoQueNoPasaNoSeAbre) {
+    guardar_kit("<p id=\"david-config\">{\"minutos\":1}</p>");
+    correr_prueba();
+    EXPECT_TRUE(log().starts_with("el kit guardado no pasa las comprobaciones: final.html: el id «david-config»")) << log();
+    EXPECT_TRUE(shell->creadas.empty());
+}
 
 TEST_F(PruebaFotos, SinKitSoloElLog) {
     correr_prueba();

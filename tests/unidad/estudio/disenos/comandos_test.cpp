@@ -7,12 +7,18 @@
 #include <string>
 
 #include "estudio/a_medida/guardar.hpp"
+#include "estudio/a_medida/kit.hpp"
 #include "estudio/comandos.hpp"
 #include "estudio/disenos/escritura.hpp"
 #include "estudio/disenos/pagina.hpp"
+#include "estudio/disenos/previas.hpp"
 #include "estudio/disenos/tema.hpp"
+#include "fakes/modelo/kit_guion.hpp"
 #include "json/escritor.hpp"
+#include "lib/base/archivos.hpp"
 #include "lib/despacho.hpp"
+#include "obs/respaldo/carpeta.hpp"
+#include "obs/respaldo/firma.hpp"
 #include "soporte/carpeta_temporal.hpp"
 
 namespace fs = std::filesystem;
@@ -133,13 +139,14 @@ TEST_F(ComandosDisenos, EscribirContestaLasSieteRutasYUltimoLaEleccion) {
     auto r = llamar("estudio_escribir", {{"tema", "retro"}, {"datos", datos}});
     ASSERT_TRUE(r) << r.error();
     const fs::path carpeta = dir / "david" / "disenos" / "retro";
-    std::string esperado = "[";
+    std::string esperado = "{\"escritos\":[";
     for (Pieza p : kPiezas) {
-        if (esperado.size() > 1) esperado += ",";
+        if (!esperado.ends_with("[")) esperado += ",";
         esperado += "{\"diseno\":\"" + std::string(id_pieza(p)) + "\",\"ruta\":\"" +
                     (carpeta / (std::string(id_pieza(p)) + ".html")).string() + "\"}";
     }
-    EXPECT_EQ(*r, esperado + "]");
+    // The first write of a set replaces no page: nothing to put back.
+    EXPECT_EQ(*r, esperado + "],\"respaldo\":null}");
 
     auto u = llamar("estudio_ultimo");
     ASSERT_TRUE(u) << u.error();
@@ -158,11 +165,71 @@ TEST_F(ComandosDisenos, EscribirContestaLasSieteRutasYUltimoLaEleccion) {
     EXPECT_EQ(*llamar("estudio_ultimo"), "null");
 }
 
+// «Ana» then «Beto» on the same theme: the second write keeps Ana's pages,
+// and putting them back leaves no «Beto» on any page.
+TEST_F(ComandosDisenos, EscribirEncimaGuardaLasPaginasDeAntesParaDeshacer) {
+    ASSERT_TRUE(llamar("estudio_escribir", {{"tema", "retro"}, {"datos", {{"nombre", "Ana"}}}}));
+    auto r = llamar("estudio_escribir", {{"tema", "retro"}, {"datos", {{"nombre", "Beto"}}}});
+    ASSERT_TRUE(r) << r.error();
+    const std::string respaldo = Json::parse(*r)["respaldo"];
+    ASSERT_TRUE(es_nombre_de_previas(respaldo)) << respaldo;
+    const fs::path carpeta = carpeta_disenos() / "retro";
+    const auto leer = [](const fs::path& p) { return lib::leer_archivo(p).valor(); };
+    EXPECT_NE(leer(carpeta / "pausa.html").find("Beto"), std::string::npos);
+
+    auto d = devolver_previas(*obs::respaldo::carpeta_respaldos(), carpeta_disenos(), respaldo, std::nullopt);
+    ASSERT_TRUE(d) << d.error().texto;
+    EXPECT_EQ(d->puestas.size(), 7u);
+    EXPECT_TRUE(d->respaldo.empty());
+    for (Pieza p : kPiezas) {
+        const std::string pagina = leer(carpeta / (std::string(id_pieza(p)) + ".html"));
+        EXPECT_EQ(pagina.find("Beto"), std::string::npos) << id_pieza(p);
+    }
+    EXPECT_NE(leer(carpeta / "empezamos.html").find("Ana"), std::string::npos);
+    EXPECT_EQ(leer_ultimo(carpeta_disenos())->datos.nombre, "Ana");
+}
+
+// A record is trusted only with its tag, and names pages only by theme and
+// design: a signed one that names another folder writes nothing.
+TEST_F(ComandosDisenos, UnRegistroDePaginasAjenoOQueSaleDeLaCarpetaNoSeUsa) {
+    ASSERT_TRUE(llamar("estudio_escribir", {{"tema", "retro"}, {"datos", {{"nombre", "Ana"}}}}));
+    auto r = llamar("estudio_escribir", {{"tema", "retro"}, {"datos", {{"nombre", "Beto"}}}});
+    ASSERT_TRUE(r) << r.error();
+    const std::string respaldo = Json::parse(*r)["respaldo"];
+    const fs::path respaldos = *obs::respaldo::carpeta_respaldos();
+    std::string texto = lib::leer_archivo(respaldos / respaldo).valor();
+    const std::string retro = "\"tema\": \"retro\"";
+    ASSERT_NE(texto.find(retro), std::string::npos) << texto.substr(0, 80);
+
+    // Edited without its tag: refused, with the question by name.
+    std::string editado = texto;
+    editado.replace(editado.find(retro), retro.size(), "\"tema\": \"lima\"");
+    ASSERT_TRUE(lib::escribir_archivo_atomico(respaldos / respaldo, editado));
+    auto d = devolver_previas(respaldos, carpeta_disenos(), respaldo, std::nullopt);
+    ASSERT_FALSE(d);
+    EXPECT_TRUE(d.error().ajeno);
+    EXPECT_FALSE(fs::exists(carpeta_disenos() / "lima"));
+
+    // Signed, but naming a folder that is no set of pages.
+    for (const char* fuera : {"../fuera", "widgets", ""}) {
+        editado = texto;
+        editado.replace(editado.find(retro), retro.size(), "\"tema\": \"" + std::string(fuera) + "\"");
+        ASSERT_TRUE(obs::respaldo::escribir_firmado(respaldos / respaldo, editado));
+        d = devolver_previas(respaldos, carpeta_disenos(), respaldo, std::nullopt);
+        ASSERT_FALSE(d) << fuera;
+        EXPECT_FALSE(d.error().ajeno);
+    }
+    EXPECT_FALSE(fs::exists(carpeta_disenos().parent_path() / "fuera"));
+    EXPECT_FALSE(fs::exists(carpeta_disenos() / "widgets" / "pausa.html"));
+}
+
 TEST_F(ComandosDisenos, ConUnKitGuardado) {
-    estudio::a_medida::Kit kit;
+    // The fake model's kit, which passes every check.
+    using namespace prueba::kit_guion;
+    auto leido = estudio::a_medida::leer_kit_json(kSistema + kAperturas + kCierres + kCapas, nullptr, {}, "");
+    ASSERT_TRUE(leido);
+    estudio::a_medida::Kit kit = *leido;
     kit.json.nombre = "Luna";
-    kit.estilo = "h1{color:#fff}";
-    for (Pieza p : kPiezas) kit.piezas[std::string(id_pieza(p))] = "<h1>{{NOMBRE}}</h1>";
     ASSERT_TRUE(estudio::a_medida::escribir_kit(carpeta_disenos(), kit, Datos{}, {}, estudio::a_medida::Anterior::Guardar));
 
     auto r = llamar("estudio_catalogo");
@@ -175,12 +242,15 @@ TEST_F(ComandosDisenos, ConUnKitGuardado) {
     auto v = llamar("estudio_vista_previa", {{"diseno", "marco"}, {"tema", "kit"}, {"datos", Json::object()}});
     ASSERT_TRUE(v) << v.error();
     const auto pagina = Json::parse(*v).get<std::string>();
-    EXPECT_TRUE(pagina.ends_with("<h1>Luna</h1>\n</body>\n</html>\n")) << pagina.substr(pagina.size() - 80);
+    EXPECT_TRUE(pagina.ends_with("<rect width=\"10\" height=\"10\" fill=\"#0cf\"/></svg></div>\n</body>\n</html>\n"))
+        << pagina.substr(pagina.size() - 80);
     EXPECT_EQ(pagina.find("<script"), std::string::npos);
 
     auto e = llamar("estudio_escribir", {{"tema", "kit"}, {"datos", {{"nombre", "Otra"}}}});
     ASSERT_TRUE(e) << e.error();
     EXPECT_NE(e->find("kit/alertas.html"), std::string::npos);
+    // The kit's pages were there: they are kept for the undo.
+    EXPECT_TRUE(es_nombre_de_previas(Json::parse(*e)["respaldo"].get<std::string>())) << *e;
     EXPECT_FALSE(fs::exists(carpeta_disenos() / "ultimo.json"));
 }
 

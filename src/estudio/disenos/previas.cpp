@@ -1,0 +1,137 @@
+#include "estudio/disenos/previas.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+#include "json/campos.hpp"
+#include "json/escritor.hpp"
+#include "json/lector.hpp"
+#include "lib/base/archivos.hpp"
+#include "lib/base/utf8.hpp"
+#include "obs/respaldo/carpeta.hpp"
+
+namespace estudio::disenos {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kInicio = "disenos-";
+constexpr std::string_view kFin = ".json";
+// A kit page carries its fonts; seven of them and the record's own text stay far below this.
+constexpr std::size_t kTopePagina = 8u << 20;
+constexpr std::size_t kTopeRegistro = 64u << 20;
+
+bool cifras(std::string_view t) {
+    return !t.empty() && t.size() <= 20 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The folders a set of pages is written into.
+bool tema_con_carpeta(std::string_view tema) {
+    return tema == kIdKit || tema == kIdDerivado || tema_por_id(tema).has_value();
+}
+
+fs::path ruta_pagina(const fs::path& disenos, std::string_view tema, Pieza pieza) {
+    return disenos / fs::path(std::u8string(tema.begin(), tema.end())) / (std::string(id_pieza(pieza)) + ".html");
+}
+
+// The bytes of a regular file of our own (a link is never followed), or nothing.
+std::optional<std::string> leer_si_es_archivo(const fs::path& ruta, std::size_t tope) {
+    std::error_code e;
+    if (fs::symlink_status(ruta, e).type() != fs::file_type::regular) return std::nullopt;
+    auto bytes = lib::leer_archivo(ruta, tope);
+    if (!bytes || !lib::utf8::valido(*bytes)) return std::nullopt;
+    return std::move(*bytes);
+}
+
+std::string a_texto(const PaginasPrevias& p) { return json::bonito(json::a_ordenado(p)); }
+
+}  // namespace
+
+bool es_nombre_de_previas(std::string_view archivo) {
+    if (!archivo.starts_with(kInicio) || !archivo.ends_with(kFin) || archivo.size() <= kInicio.size() + kFin.size())
+        return false;
+    const auto medio = archivo.substr(kInicio.size(), archivo.size() - kInicio.size() - kFin.size());
+    const auto guion = medio.find('-');
+    if (guion == std::string_view::npos) return cifras(medio);
+    return cifras(medio.substr(0, guion)) && cifras(medio.substr(guion + 1));
+}
+
+lib::Resultado<std::optional<std::string>> guardar_previas(const fs::path& respaldos, const fs::path& disenos,
+                                                            std::string_view tema, std::uint64_t cuando) {
+    if (!tema_con_carpeta(tema)) return std::optional<std::string>{};
+    PaginasPrevias previas;
+    previas.tema = std::string(tema);
+    for (Pieza pieza : kPiezas) {
+        if (auto html = leer_si_es_archivo(ruta_pagina(disenos, tema, pieza), kTopePagina))
+            previas.paginas.push_back({pieza, std::move(*html)});
+    }
+    if (previas.paginas.empty()) return std::optional<std::string>{};
+    previas.ultimo = leer_si_es_archivo(disenos / "ultimo.json", kTopePagina);
+    if (auto r = lib::crear_carpetas(respaldos); !r) return lib::falla(r.error());
+    auto escrito = obs::respaldo::escribir_nuevo_firmado(respaldos, std::string(kInicio) + std::to_string(cuando), kFin,
+                                                         a_texto(previas));
+    if (!escrito) return lib::falla(escrito.error());
+    return std::optional<std::string>{escrito->filename().string()};
+}
+
+lib::Resultado<std::optional<std::string>> guardar_previas(std::string_view tema, std::uint64_t cuando) {
+    auto respaldos = obs::respaldo::carpeta_respaldos();
+    if (!respaldos) return lib::falla(std::string(kSinPrevias) + respaldos.error());
+    auto r = guardar_previas(*respaldos, carpeta_disenos(), tema, cuando);
+    if (!r) return lib::falla(std::string(kSinPrevias) + r.error());
+    return r;
+}
+
+lib::Resultado<void> anotar_respaldo_obs(const fs::path& respaldos, std::string_view archivo, std::string_view respaldo) {
+    if (!es_nombre_de_previas(archivo)) return lib::falla(std::string("Ese registro de diseños no es válido."));
+    const fs::path ruta = respaldos / std::string(archivo);
+    auto texto = obs::respaldo::leer_firmado(ruta, std::nullopt, kTopeRegistro);
+    if (!texto) return lib::falla(texto.error().texto);
+    auto previas = json::leer<PaginasPrevias>(*texto);
+    if (!previas) return lib::falla(previas.error());
+    previas->respaldo = std::string(respaldo);
+    return obs::respaldo::escribir_firmado(ruta, a_texto(*previas));
+}
+
+std::string respaldo_obs_de(const fs::path& respaldos, std::string_view archivo) {
+    if (!es_nombre_de_previas(archivo)) return {};
+    auto texto = lib::leer_archivo(respaldos / std::string(archivo), kTopeRegistro);
+    if (!texto) return {};
+    auto previas = json::leer<PaginasPrevias>(*texto);
+    return previas ? previas->respaldo : std::string();
+}
+
+lib::Resultado<Devueltas, obs::respaldo::FalloFirmado> devolver_previas(const fs::path& respaldos,
+                                                                        const fs::path& disenos,
+                                                                        std::string_view archivo,
+                                                                        const std::optional<std::string>& confirmado) {
+    using obs::respaldo::FalloFirmado;
+    const auto no_vale = [] { return lib::falla(FalloFirmado{"Ese registro de diseños no es válido.", false}); };
+    if (!es_nombre_de_previas(archivo)) return no_vale();
+    auto texto = obs::respaldo::leer_firmado(respaldos / std::string(archivo), confirmado, kTopeRegistro);
+    if (!texto) return lib::falla(texto.error());
+    auto leidas = json::leer<PaginasPrevias>(*texto);
+    if (!leidas || !tema_con_carpeta(leidas->tema)) return no_vale();
+    const PaginasPrevias& previas = *leidas;
+
+    Devueltas d;
+    d.respaldo = previas.respaldo;
+    for (Pieza pieza : kPiezas) {
+        const auto p = std::find_if(previas.paginas.begin(), previas.paginas.end(),
+                                    [&](const PaginaPrevia& x) { return x.diseno == pieza; });
+        if (p == previas.paginas.end()) continue;
+        if (lib::escribir_archivo_atomico(ruta_pagina(disenos, previas.tema, pieza), p->html)) d.puestas.push_back(pieza);
+        else d.fallidas.push_back(pieza);
+    }
+    // The last choice as it was, so the next write starts from it again.
+    if (previas.ultimo) {
+        (void)lib::escribir_archivo_atomico(disenos / "ultimo.json", *previas.ultimo);
+    } else {
+        std::error_code e;
+        fs::remove(disenos / "ultimo.json", e);
+    }
+    return d;
+}
+
+}  // namespace estudio::disenos

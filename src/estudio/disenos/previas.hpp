@@ -1,0 +1,94 @@
+#pragma once
+// The pages a design write replaces, kept so that the write can be undone.
+// A write rewrites a set's pages in place (the same theme written again with
+// other texts lands on the same files), so an OBS snapshot alone cannot
+// bring the old pages back: before the write, the pages of the set that are
+// there and the last choice (`ultimo.json`) go into a record of their own in
+// the backups folder, `disenos-<when>.json`, signed like every undo file
+// (obs/respaldo/firma.hpp): its undo writes pages OBS shows, so a planted or
+// edited record is never used unless the streamer names it.
+//
+// The record names the set by its theme id and each page by its design, never
+// by a path: putting the pages back writes only <disenos>/<theme>/<design>.html.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "estudio/disenos/tema.hpp"
+#include "lib/base/resultado.hpp"
+#include "obs/respaldo/firma.hpp"
+
+namespace estudio::disenos {
+
+struct PaginaPrevia {
+    static constexpr std::string_view nombre_json = "PaginaPrevia";
+    Pieza diseno = Pieza::Empezamos;
+    std::string html;
+    template <class V, class R>
+    static void campos(V& v, R& r) {
+        v.requerido("diseno", r.diseno);
+        v.requerido("html", r.html);
+    }
+    bool operator==(const PaginaPrevia&) const = default;
+};
+
+struct PaginasPrevias {
+    static constexpr std::string_view nombre_json = "PaginasPrevias";
+    std::string tema;                    // the set's folder: a stock theme id, "a_medida" or "kit"
+    std::vector<PaginaPrevia> paginas;   // the pages that were there, in design order
+    std::optional<std::string> ultimo;   // ultimo.json as it was; nothing: there was none
+    std::string respaldo;                // the OBS snapshot taken with the write, or empty
+    template <class V, class R>
+    static void campos(V& v, R& r) {
+        v.requerido("tema", r.tema);
+        v.requerido("paginas", r.paginas);
+        v.nulo_o("ultimo", r.ultimo);
+        v.requerido("respaldo", r.respaldo);
+    }
+    bool operator==(const PaginasPrevias&) const = default;
+};
+
+// disenos-<n>.json or disenos-<n>-<k>.json.
+bool es_nombre_de_previas(std::string_view archivo);
+
+// Before writing the set `tema` in `disenos`: its pages that are there now
+// (regular files holding UTF-8) and ultimo.json go into a new signed record
+// in `respaldos`. Answers the record's file name, or nothing when no page of
+// the set is there yet (nothing to put back) or `tema` names no set; fails
+// with the file system's text when the record cannot be written.
+lib::Resultado<std::optional<std::string>> guardar_previas(const std::filesystem::path& respaldos,
+                                                            const std::filesystem::path& disenos,
+                                                            std::string_view tema, std::uint64_t cuando);
+
+// guardar_previas with the program's folders (the backups folder, the designs
+// folder); its failure as the streamer reads it: the write must not go on.
+inline constexpr std::string_view kSinPrevias = "No pude guardar los diseños de antes, así que no he escrito los nuevos: ";
+lib::Resultado<std::optional<std::string>> guardar_previas(std::string_view tema, std::uint64_t cuando);
+
+// Notes in the record the OBS snapshot taken with the write (signed again).
+lib::Resultado<void> anotar_respaldo_obs(const std::filesystem::path& respaldos, std::string_view archivo,
+                                         std::string_view respaldo);
+
+// The OBS snapshot a record names, read without its tag (only to tell what an
+// undo would touch); empty when there is none or the record cannot be read.
+std::string respaldo_obs_de(const std::filesystem::path& respaldos, std::string_view archivo);
+
+struct Devueltas {
+    std::vector<Pieza> puestas;     // written back, in design order
+    std::vector<Pieza> fallidas;    // could not be written
+    std::string respaldo;           // the record's OBS snapshot, for the caller to restore
+};
+
+// Puts the record's pages back, each whole, and ultimo.json as it was (removed
+// when there was none). A record without a valid tag is read only when
+// `confirmado` is its name.
+lib::Resultado<Devueltas, obs::respaldo::FalloFirmado> devolver_previas(const std::filesystem::path& respaldos,
+                                                                        const std::filesystem::path& disenos,
+                                                                        std::string_view archivo,
+                                                                        const std::optional<std::string>& confirmado);
+
+}  // namespace estudio::disenos
