@@ -291,7 +291,8 @@ describe("start-up programs card", () => {
     // Each of two programs of one name is switched where it is.
     cambio.resolver(resultado("Quitar que «Steam» arranque con Windows", "«Steam» ya no arranca con Windows"));
     await cambiarControl(steamCarpeta.querySelector<HTMLInputElement>('input[role="switch"]')!, false);
-    expect(puente.de("sistema_cambiar_ajuste").at(-1)).toEqual({
+    const enviados = puente.de("sistema_cambiar_ajuste");
+    expect(enviados[enviados.length - 1]).toEqual({
       accion: "inicio",
       argumentos: { programa: "Steam", activar: false, origen: "carpeta" },
     });
