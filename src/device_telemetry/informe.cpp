@@ -3,6 +3,7 @@
 #include <QCoroFuture>
 
 #include "json/analizador.hpp"
+#include "lib/base/paginas.hpp"
 #include "lib/base/utf8.hpp"
 #include "lib/pool.hpp"
 #include "plataforma/windows_raiz.hpp"
@@ -123,7 +124,7 @@ Json leer_inventario(const lib::Resultado<plataforma::Terminado>& hecho) {
     if (hecho->vencido) return solo_codigo("inventory_timeout");
     if (hecho->codigo != 0 || hecho->salida.size() > kTopeInventario || hecho->salida_cortada)
         return solo_codigo("inventory_invalid_output");
-    auto valor = ::json::interpretar(hecho->salida);
+    auto valor = ::json::interpretar(lib::paginas::sin_bom(hecho->salida));
     if (!valor || !valor->is_object()) return solo_codigo("inventory_invalid_json");
     return std::move(*valor);
 }

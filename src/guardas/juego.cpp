@@ -4,6 +4,7 @@
 
 #include "lib/base/unicode.hpp"
 #include "lib/base/utf8.hpp"
+#include "plataforma/consola.hpp"
 #include "plataforma/ejecutar.hpp"
 #include "plataforma/reloj.hpp"
 #include "plataforma/windows_raiz.hpp"
@@ -91,7 +92,7 @@ std::optional<std::vector<std::string>> lista_tasklist() {
     // A list cut short, or one from a tool that reported a failure, could
     // leave the game out: it is no list at all.
     if (hecho->vencido || hecho->codigo != 0 || hecho->salida_cortada) return std::nullopt;
-    return leer_tasklist(hecho->salida);
+    return leer_tasklist(plataforma::texto_de_consola(hecho->salida));
 }
 
 std::string nombre_comparable(std::string_view proceso) {

@@ -28,6 +28,8 @@ constexpr std::uint32_t kConListaIds = 0x1;     // HasLinkTargetIDList
 constexpr std::uint32_t kConInfo = 0x2;         // HasLinkInfo
 constexpr std::uint32_t kConNombre = 0x4;       // HasName
 constexpr std::uint32_t kConRelativa = 0x8;     // HasRelativePath
+constexpr std::uint32_t kConCarpeta = 0x10;     // HasWorkingDir
+constexpr std::uint32_t kConArgumentos = 0x20;  // HasArguments
 constexpr std::uint32_t kUnicode = 0x80;        // IsUnicode
 constexpr std::uint32_t kSinInfo = 0x100;       // ForceNoLinkInfo
 constexpr std::uint32_t kVolumenYRutaLocal = 0x1;  // LinkInfo: VolumeIDAndLocalBasePath
@@ -206,7 +208,20 @@ void poner32(std::string& s, std::uint32_t v) {
 
 }  // namespace
 
-std::string acceso_binario(const std::string& destino) {
+namespace {
+
+void anexar_utf16(std::u16string& ancho, char32_t c) {
+    if (c >= 0x10000) {
+        ancho += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+        ancho += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+        ancho += static_cast<char16_t>(c);
+    }
+}
+
+}  // namespace
+
+std::string acceso_binario(const std::string& destino, const std::string& argumentos) {
     // The target in both the code page (characters it lacks become '?') and
     // UTF-16.
     std::string ansi;
@@ -220,18 +235,15 @@ std::string acceso_binario(const std::string& destino) {
                 if (kCp1252[i] == c) byte = static_cast<char>(0x80 + i);
             ansi += byte;
         }
-        if (c >= 0x10000) {
-            ancho += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-            ancho += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            ancho += static_cast<char16_t>(c);
-        }
+        anexar_utf16(ancho, c);
     }
+    std::u16string args;
+    for (char32_t c : lib::utf8::decodificar(argumentos)) anexar_utf16(args, c);
 
     std::string s;
     poner32(s, kTamCabecera);
     s.append(reinterpret_cast<const char*>(kClaseEnlace), 16);
-    poner32(s, kConInfo | kUnicode);
+    poner32(s, kConInfo | kUnicode | (args.empty() ? 0u : kConArgumentos));
     poner32(s, 0x20);            // FILE_ATTRIBUTE_ARCHIVE
     s.append(24, '\0');          // creation, access and write times
     poner32(s, 0);               // file size
@@ -271,13 +283,18 @@ std::string acceso_binario(const std::string& destino) {
     for (char16_t c : ancho) poner16(s, c);
     poner16(s, 0);
     poner16(s, 0);     // empty common suffix
+    if (!args.empty()) {
+        // String data: a count of UTF-16 units, then the units.
+        poner16(s, static_cast<std::uint32_t>(args.size()));
+        for (char16_t c : args) poner16(s, c);
+    }
     poner32(s, 0);     // terminal block of the extra data
     return s;
 }
 
 #ifndef _WIN32
 
-std::optional<std::string> destino_acceso(const std::filesystem::path& acceso) {
+std::optional<Acceso> leer_acceso(const std::filesystem::path& acceso) {
     auto leido = lib::leer_archivo(acceso, 4u << 20);
     if (!leido) return std::nullopt;
     const Lector l(*leido);
@@ -298,9 +315,11 @@ std::optional<std::string> destino_acceso(const std::filesystem::path& acceso) {
         destino = de_info(l, pos);
         pos += tam;
     }
-    if (!destino && (banderas & kConRelativa)) {
-        // The string data: the name first when there is one, then the
-        // relative path; each a count of characters and the characters.
+    // The string data, each present one in this order: the name, the
+    // relative path, the working folder, the arguments (then the icon's
+    // place); each a count of characters and the characters.
+    std::optional<std::string> relativa, argumentos;
+    {
         const bool unicode = banderas & kUnicode;
         auto saltar_o_leer = [&](bool leer) -> std::optional<std::string> {
             std::uint32_t n;
@@ -320,12 +339,14 @@ std::optional<std::string> destino_acceso(const std::filesystem::path& acceso) {
             }
             return leer ? texto : std::optional<std::string>("");
         };
-        if ((banderas & kConNombre) && !saltar_o_leer(false)) return std::nullopt;
-        auto relativa = saltar_o_leer(true);
-        if (relativa && !en_blanco(*relativa)) destino = junto_a(acceso, *relativa);
+        bool bien = !(banderas & kConNombre) || saltar_o_leer(false);
+        if (bien && (banderas & kConRelativa)) bien = (relativa = saltar_o_leer(true)).has_value();
+        if (bien && (banderas & kConCarpeta)) bien = saltar_o_leer(false).has_value();
+        if (bien && (banderas & kConArgumentos)) argumentos = saltar_o_leer(true);
     }
+    if (!destino && relativa && !en_blanco(*relativa)) destino = junto_a(acceso, *relativa);
     if (!destino || en_blanco(*destino)) return std::nullopt;
-    return destino;
+    return Acceso{std::move(*destino), argumentos.value_or("")};
 }
 
 #else
@@ -342,7 +363,7 @@ struct Liberar {
 
 }  // namespace
 
-std::optional<std::string> destino_acceso(const std::filesystem::path& acceso) {
+std::optional<Acceso> leer_acceso(const std::filesystem::path& acceso) {
     // COM set up on this thread in either mode is fine; it is never torn down.
     (void)CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     Liberar<IShellLinkW> enlace;
@@ -361,9 +382,20 @@ std::optional<std::string> destino_acceso(const std::filesystem::path& acceso) {
     for (const wchar_t* c = buf; *c; ++c) texto += static_cast<char16_t>(*c);
     auto destino = de_utf16(texto);
     if (!destino || en_blanco(*destino)) return std::nullopt;
-    return destino;
+    // INFOTIPSIZE: the most the shell keeps of a shortcut's arguments.
+    wchar_t args[1024] = {};
+    std::u16string argumentos;
+    if (SUCCEEDED(enlace.p->GetArguments(args, 1024)))
+        for (const wchar_t* c = args; *c && c < args + 1023; ++c) argumentos += static_cast<char16_t>(*c);
+    return Acceso{std::move(*destino), de_utf16(argumentos).value_or("")};
 }
 
 #endif
+
+std::optional<std::string> destino_acceso(const std::filesystem::path& acceso) {
+    auto a = leer_acceso(acceso);
+    if (!a) return std::nullopt;
+    return std::move(a->destino);
+}
 
 }  // namespace plataforma

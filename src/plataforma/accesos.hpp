@@ -15,13 +15,25 @@
 
 namespace plataforma {
 
-// The shortcut's target as Windows writes it ("C:\App\app.exe"), or nothing
-// when the file is no shortcut, cannot be read, or its target is empty.
+struct Acceso {
+    std::string destino;     // "C:\Users\Ana\AppData\Local\Discord\Update.exe"
+    std::string argumentos;  // the command-line tail it passes ("--processStart Discord.exe"), as written
+    bool operator==(const Acceso&) const = default;
+};
+
+// The shortcut's target as Windows writes it and the arguments it passes, or
+// nothing when the file is no shortcut, cannot be read, or its target is
+// empty. (Linux: the arguments are the string data's command-line arguments;
+// a target read from the link info stands even when the string data after it
+// is damaged, and then has no arguments.)
+std::optional<Acceso> leer_acceso(const std::filesystem::path& acceso);
+// Its target alone.
 std::optional<std::string> destino_acceso(const std::filesystem::path& acceso);
 
 // The bytes of a minimal shortcut file whose target is `destino` (a Windows
-// path): the tests write fixtures with it, and so could a future "create a
-// shortcut" feature. Only link info with a local base path is written.
-std::string acceso_binario(const std::string& destino);
+// path), passing `argumentos` when not empty: the tests write fixtures with
+// it, and so could a future "create a shortcut" feature. Only link info with
+// a local base path (and the arguments' string) is written.
+std::string acceso_binario(const std::string& destino, const std::string& argumentos = "");
 
 }  // namespace plataforma

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "lib/base/archivos.hpp"
+#include "lib/base/paginas.hpp"
 #include "lib/base/utf8.hpp"
 #include "plataforma/windows_raiz.hpp"
 
@@ -37,6 +38,7 @@ namespace plataforma {
 namespace fs = std::filesystem;
 
 std::string como_utf8(std::string_view bytes) {
+    bytes = lib::paginas::sin_bom(bytes);
     if (lib::utf8::valido(bytes)) return std::string(bytes);
     std::string out;
     out.reserve(bytes.size() + 8);
@@ -122,6 +124,42 @@ std::wstring linea_de_ordenes(const fs::path& programa, const std::vector<std::s
 #endif
     if (!argumentos.empty()) linea += L' ' + parametros_de_ordenes(argumentos);
     return linea;
+}
+
+std::vector<std::string> dividir_linea(std::string_view linea) {
+    std::vector<std::string> args;
+    std::size_t i = 0;
+    const auto blanco = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v'; };
+    while (true) {
+        while (i < linea.size() && blanco(linea[i])) ++i;
+        if (i >= linea.size()) break;
+        std::string arg;
+        bool entre_comillas = false;
+        while (i < linea.size() && (entre_comillas || !blanco(linea[i]))) {
+            if (linea[i] == '\\') {
+                std::size_t barras = 0;
+                while (i < linea.size() && linea[i] == '\\') ++barras, ++i;
+                if (i < linea.size() && linea[i] == '"') {
+                    arg.append(barras / 2, '\\');
+                    if (barras % 2 == 1) {
+                        arg += '"';
+                        ++i;
+                    }
+                } else {
+                    arg.append(barras, '\\');
+                }
+                continue;
+            }
+            if (linea[i] == '"') {
+                entre_comillas = !entre_comillas;
+                ++i;
+                continue;
+            }
+            arg += linea[i++];
+        }
+        args.push_back(std::move(arg));
+    }
+    return args;
 }
 
 #ifndef _WIN32
@@ -306,9 +344,14 @@ lib::Resultado<Terminado> ejecutar(const Orden& orden) {
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    // An App Execution Alias starts the program it names, as CreateProcessW
+    // does; the child still sees the alias as its own name.
+    std::string imagen = programa;
+    if (auto destino = destino_alias(orden.programa)) imagen = a_local(*destino).string();
+
     const auto inicio = std::chrono::steady_clock::now();
     pid_t pid = -1;
-    int e = ::posix_spawn(&pid, programa.c_str(), acciones.get(), atributos.get(), argv.data(), envp.data());
+    int e = ::posix_spawn(&pid, imagen.c_str(), acciones.get(), atributos.get(), argv.data(), envp.data());
     if (e != 0) return lib::falla(lib::texto_error_os(e));
     salida->escribir.cerrar();
     error->escribir.cerrar();

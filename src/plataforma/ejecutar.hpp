@@ -10,8 +10,11 @@
 // console window (CREATE_NO_WINDOW), standard input from the null device,
 // both outputs through pipes read while the child runs (so a child that writes
 // more than a pipe holds never blocks), only those three handles inherited;
-// the child runs in a job, ended whole when the time runs out. Linux:
-// posix_spawn with the same contract.
+// the child runs in a job, ended whole when the time runs out (an App
+// Execution Alias, winget.exe in WindowsApps, is started through as
+// CreateProcessW does). Linux: posix_spawn with the same contract; an alias
+// of the Windows root (windows_raiz.hpp, destino_alias) starts the program it
+// names.
 // When the time runs out the child is ended and waited for; no child is ever
 // left running behind a call that returned (Linux: the child runs in a
 // process group of its own, and the whole group is killed).
@@ -59,7 +62,8 @@ struct Terminado {
 // for the failure ("No such file or directory", Windows' message).
 lib::Resultado<Terminado> ejecutar(const Orden& orden);
 
-// Bytes decoded as UTF-8, each invalid sequence replaced by U+FFFD.
+// Bytes a tool wrote in UTF-8 (winget) as UTF-8: a byte-order mark at the
+// start dropped, each invalid sequence replaced by U+FFFD.
 std::string como_utf8(std::string_view bytes);
 
 // The command line CreateProcessW receives for `programa` and `argumentos`:
@@ -71,5 +75,12 @@ std::wstring linea_de_ordenes(const std::filesystem::path& programa, const std::
 // The same quoting for the arguments alone, without the program (the
 // parameters of an elevated run).
 std::wstring parametros_de_ordenes(const std::vector<std::string>& argumentos);
+
+// The arguments of a command-line tail (a shortcut's), split as the C
+// runtime splits them: white space between arguments, double quotes group,
+// 2n backslashes before a quote are n and the quote counts, 2n+1 are n and a
+// literal quote, other backslashes are themselves. The inverse of
+// parametros_de_ordenes.
+std::vector<std::string> dividir_linea(std::string_view linea);
 
 }  // namespace plataforma

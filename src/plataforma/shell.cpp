@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "lib/base/archivos.hpp"
+#include "plataforma/accesos.hpp"
+#include "plataforma/ejecutar.hpp"
 
 extern char** environ;
 #endif
@@ -64,10 +66,14 @@ bool es_ruta(std::string_view t) {
 // program in it, then ends at once and is reaped here, so the program is
 // nobody's zombie. Between fork and exec only async-signal-safe calls run.
 // The program's exec failure comes back through a pipe closed on exec.
-std::intptr_t arrancar_suelto(const std::string& programa, const std::optional<std::string>& carpeta) {
+std::intptr_t arrancar_suelto(const std::string& programa, const std::vector<std::string>& argumentos,
+                              const std::optional<std::string>& carpeta) {
     int tubo[2];
     if (::pipe2(tubo, O_CLOEXEC) != 0) return kSinAsociacion;
-    char* argv[] = {const_cast<char*>(programa.c_str()), nullptr};
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(programa.c_str()));
+    for (const auto& a : argumentos) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     const char* dir = carpeta ? carpeta->c_str() : nullptr;
     pid_t primero = ::fork();
     if (primero < 0) {
@@ -94,7 +100,7 @@ std::intptr_t arrancar_suelto(const std::string& programa, const std::optional<s
         int e = 0;
         if (dir && ::chdir(dir) != 0) e = -errno;
         if (e == 0) {
-            ::execve(programa.c_str(), argv, environ);
+            ::execve(programa.c_str(), argv.data(), environ);
             e = errno;
         }
         (void)!::write(tubo[1], &e, sizeof e);
@@ -131,13 +137,24 @@ std::intptr_t abrir_con_shell(std::string_view archivo, const std::optional<std:
         if (!lib::anexar_linea(*raiz / "shell-abierto.log", linea)) return kAccesoDenegado;
         return kArrancado;
     }
-    const fs::path programa = a_local(archivo);
+    fs::path programa = a_local(archivo);
+    std::vector<std::string> argumentos;
+    std::optional<std::string> dir;
+    if (carpeta) dir = a_local(*carpeta).string();
+    if (programa.extension() == ".lnk" || programa.extension() == ".LNK") {
+        // The shell opens a shortcut as its target with the shortcut's
+        // arguments, in the target's folder here.
+        if (::access(programa.c_str(), F_OK) != 0) return kNoEncontrado;
+        const auto acceso = leer_acceso(programa);
+        if (!acceso) return kFormatoInvalido;
+        programa = a_local(acceso->destino);
+        argumentos = dividir_linea(acceso->argumentos);
+        dir = programa.parent_path().string();
+    }
     struct stat st {};
     if (::stat(programa.c_str(), &st) != 0) return errno == EACCES ? kAccesoDenegado : kNoEncontrado;
     if (!S_ISREG(st.st_mode) || ::access(programa.c_str(), X_OK) != 0) return kAccesoDenegado;
-    std::optional<std::string> dir;
-    if (carpeta) dir = a_local(*carpeta).string();
-    return arrancar_suelto(programa.string(), dir);
+    return arrancar_suelto(programa.string(), argumentos, dir);
 }
 
 #endif

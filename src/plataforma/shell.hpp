@@ -16,7 +16,10 @@ namespace plataforma {
 // regular file is started detached in `carpeta` (mapped too) with no
 // arguments, answering 42 (it is nobody's child: it never becomes a zombie of
 // this program); a missing file answers 2, one that is not an executable
-// regular file 5, a missing folder 3, a file the system cannot run 11. Anything else (an address such as ms-settings:…): with a
+// regular file 5, a missing folder 3, a file the system cannot run 11. A
+// shortcut (.lnk) starts its target with the shortcut's arguments (split as
+// dividir_linea does) in the target's folder, as the shell does; one that is
+// no shortcut answers 11. Anything else (an address such as ms-settings:…): with a
 // Windows root, one line with the text is appended to <raiz>/shell-abierto.log
 // and 42 answered; without one, 31.
 std::intptr_t abrir_con_shell(std::string_view archivo, const std::optional<std::string>& carpeta);

@@ -26,7 +26,14 @@ bool es_archivo(const fs::path& p) {
     return fs::is_regular_file(p, ec);
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+// The entry's own attributes, read without following a reparse point: an App
+// Execution Alias is there, though nothing can be opened through it.
+bool presente(const fs::path& p) {
+    const DWORD atributos = GetFileAttributesW(p.c_str());
+    return atributos != INVALID_FILE_ATTRIBUTES && (atributos & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+#else
 bool es_letra(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 char mayuscula(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -73,10 +80,12 @@ std::optional<fs::path> buscar_en_ruta(std::string_view nombre) {
         fs::path carpeta(entrada);
         if (!carpeta.is_absolute()) continue;
         fs::path candidato = carpeta / archivo;
-        if (es_archivo(candidato)) return candidato;
+        if (presente(candidato)) return candidato;
     }
     return std::nullopt;
 }
+
+std::optional<std::string> destino_alias(const fs::path&) { return std::nullopt; }
 
 #else
 
@@ -142,9 +151,21 @@ std::optional<fs::path> buscar_en_ruta(std::string_view nombre) {
     if (!raiz || !nombre_simple(nombre)) return std::nullopt;
     for (const fs::path& carpeta : {*raiz / "Windows" / "System32", *raiz / "WindowsApps"}) {
         fs::path ruta = carpeta / std::string(nombre);
-        if (es_archivo(ruta)) return ruta;
+        if (es_archivo(ruta) || destino_alias(ruta)) return ruta;
     }
     return std::nullopt;
+}
+
+std::optional<std::string> destino_alias(const fs::path& entrada) {
+    if (!raiz_windows()) return std::nullopt;
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(entrada, ec))) return std::nullopt;
+    const std::string texto = fs::read_symlink(entrada, ec).string();
+    if (ec) return std::nullopt;
+    // Only a drive path: "C:\…" reads on Linux as a name in the link's own
+    // folder, which is not there, so the link stays one nothing follows.
+    if (texto.size() < 4 || !es_letra(texto[0]) || texto[1] != ':' || texto[2] != '\\') return std::nullopt;
+    return texto;
 }
 
 #endif

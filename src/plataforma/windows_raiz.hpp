@@ -45,9 +45,23 @@ std::optional<std::filesystem::path> herramienta_sistema(std::string_view nombre
 std::optional<std::filesystem::path> archivo_de_windows(std::string_view ruta);
 
 // A program that Windows finds through the search path (winget.exe lives in
-// the user's WindowsApps folder): the first absolute PATH entry holding the
-// file; empty and relative entries (the current folder) are skipped. Linux:
-// <raiz>/Windows/System32, then <raiz>/WindowsApps. Nothing when not found.
+// the user's WindowsApps folder): the first absolute PATH entry holding an
+// entry of that name that is not a folder; empty and relative entries (the
+// current folder) are skipped. Linux: <raiz>/Windows/System32, then
+// <raiz>/WindowsApps. Nothing when not found.
+//
+// The entries of WindowsApps are App Execution Aliases: zero-byte reparse
+// points that only CreateProcess follows (opening or stat-ing through one
+// fails). So an entry is judged by its own attributes, never by following it.
 std::optional<std::filesystem::path> buscar_en_ruta(std::string_view nombre);
+
+// The program an App Execution Alias starts, as a Windows path. Windows keeps
+// it in the alias's reparse data and CreateProcessW follows it by itself:
+// always nothing there. Linux plays an alias under the Windows root as a
+// symbolic link whose text is that Windows path ("C:\Program
+// Files\WindowsApps\…\winget.exe"), a link Linux cannot follow; the
+// process runner starts what it names. Nothing for any other entry and
+// without a root.
+std::optional<std::string> destino_alias(const std::filesystem::path& entrada);
 
 }  // namespace plataforma

@@ -1,6 +1,7 @@
 // A spoken program name matched loosely against the installed programs, and
-// the chosen one opened through the Windows shell, only ever without
-// parameters and only while it is still in the freshly built list.
+// the chosen one opened through the Windows shell, never with parameters of
+// ours (a launcher's own shortcut is opened with the arguments it holds) and
+// only while it is still in the freshly built list.
 
 #include "programas/abrir.hpp"
 
@@ -170,9 +171,9 @@ std::optional<std::string> carpeta_de_trabajo(std::string_view ruta) {
 }
 
 lib::Resultado<void> abrir_en(const std::vector<ProgramaInstalado>& lista, std::string_view ruta) {
-    const bool en_lista =
-        std::any_of(lista.begin(), lista.end(), [&](const ProgramaInstalado& p) { return lib::ascii::iguales(p.ruta, ruta); });
-    if (!en_lista) return lib::falla("Ese programa ya no está en el menú de inicio de este equipo.");
+    const auto en_lista =
+        std::find_if(lista.begin(), lista.end(), [&](const ProgramaInstalado& p) { return lib::ascii::iguales(p.ruta, ruta); });
+    if (en_lista == lista.end()) return lib::falla("Ese programa ya no está en el menú de inicio de este equipo.");
     if (!es_programa(ruta)) return lib::falla("Eso no es un programa que yo pueda abrir.");
     // Any account may create a folder directly under a drive's root. A
     // program in one that neither the user nor the system made could have
@@ -180,7 +181,10 @@ lib::Resultado<void> abrir_en(const std::vector<ProgramaInstalado>& lista, std::
     // so it is not started whatever list it came from.
     if (auto carpeta = carpeta_bajo_raiz(ruta); carpeta && !dueno_confiable(*carpeta))
         return lib::falla("Eso no es un programa que yo pueda abrir: su carpeta la creó otra cuenta de este equipo.");
-    const auto codigo = plataforma::abrir_con_shell(ruta, carpeta_de_trabajo(ruta));
+    // A launcher needs the arguments its shortcut passes: the shell opens the
+    // shortcut, in the folder the shortcut names.
+    const auto codigo = en_lista->acceso.empty() ? plataforma::abrir_con_shell(ruta, carpeta_de_trabajo(ruta))
+                                                 : plataforma::abrir_con_shell(en_lista->acceso, std::nullopt);
     if (codigo <= 32) return lib::falla("Windows no pudo abrirlo (código " + entero(codigo) + ")");
     return {};
 }

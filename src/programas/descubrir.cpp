@@ -103,8 +103,9 @@ ComprobacionDueno& comprobacion_dueno() {
 }
 
 // Adds {nombre, ruta} when the path names a program we may start and the file is there.
-void anadir_si_existe(std::vector<ProgramaInstalado>& lista, std::string nombre, std::string ruta) {
-    if (es_programa(ruta) && es_archivo(ruta)) lista.push_back({std::move(nombre), std::move(ruta)});
+void anadir_si_existe(std::vector<ProgramaInstalado>& lista, std::string nombre, std::string ruta,
+                      std::string acceso = "") {
+    if (es_programa(ruta) && es_archivo(ruta)) lista.push_back({std::move(nombre), std::move(ruta), std::move(acceso)});
 }
 
 void desde_desinstalar(Raiz raiz, std::string_view clave, std::vector<ProgramaInstalado>& lista) {
@@ -255,9 +256,11 @@ void buscar_accesos(const std::string& carpeta, unsigned profundidad, std::vecto
         const auto punto = nombre->rfind('.');
         if (punto == std::string::npos || punto == 0) continue;
         if (!lib::ascii::iguales(std::string_view(*nombre).substr(punto + 1), "lnk")) continue;
-        auto destino = plataforma::destino_acceso(entrada.path());
-        if (!destino) continue;
-        anadir_si_existe(lista, nombre->substr(0, punto), std::move(*destino));
+        auto leido = plataforma::leer_acceso(entrada.path());
+        if (!leido) continue;
+        // A target that needs its arguments is opened through the shortcut.
+        std::string acceso = lib::utf8::recortar(leido->argumentos).empty() ? "" : carpeta + "\\" + *nombre;
+        anadir_si_existe(lista, nombre->substr(0, punto), std::move(leido->destino), std::move(acceso));
     }
 }
 

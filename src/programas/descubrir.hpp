@@ -20,6 +20,10 @@ namespace programas {
 struct ProgramaInstalado {
     std::string nombre;  // display name as the source gives it
     std::string ruta;    // full path of the executable, Windows form, as the source gives it
+    // A shortcut whose target is a launcher that needs its arguments
+    // (Discord's "Update.exe --processStart Discord.exe"): the shortcut's own
+    // path, opened instead of the bare target. Empty otherwise.
+    std::string acceso;
     bool operator==(const ProgramaInstalado&) const = default;
 };
 

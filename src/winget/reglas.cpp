@@ -4,7 +4,9 @@
 #include <array>
 #include <cstdint>
 
+#include "lib/base/ascii.hpp"
 #include "lib/base/utf8.hpp"
+#include "winget/tabla.hpp"
 #include "winget/winget.hpp"
 
 namespace winget {
@@ -47,6 +49,8 @@ constexpr std::array kCodigos{
     Fila{0x8A150107, false, "No hay conexión a internet."},
     Fila{0x8A15010C, false, "Se canceló la instalación (no se aceptó el permiso de Windows)."},
 };
+
+constexpr std::uint32_t kSinPaquete = 0x8A150014;  // NO_APPLICATIONS_FOUND
 
 // Codes after which the package was on the PC before this install.
 constexpr std::array<std::uint32_t, 4> kYaEstaba{0x8A150061, 0x8A15010D, 0x8A15002B, 0x8A15010E};
@@ -114,15 +118,48 @@ std::vector<std::string> argumentos_instalacion(std::string_view id) {
             "--accept-package-agreements", "--accept-source-agreements", "--disable-interactivity"};
 }
 
+std::vector<std::string> argumentos_lista(std::string_view id) {
+    return {"list", "--exact", "--id", std::string(id), "--source", "winget", "--accept-source-agreements",
+            "--disable-interactivity"};
+}
+
+Instalado leer_lista(std::string_view id, std::int32_t codigo, std::string_view salida) {
+    using E = Instalado::Estado;
+    if (static_cast<std::uint32_t>(codigo) == kSinPaquete) return {E::no, ""};
+    if (codigo != 0) return {E::no_se, ""};
+    const auto buscado = lib::utf8::recortar(id);
+    for (const auto& fila : leer_tabla(salida))
+        if (lib::ascii::iguales(fila.id, buscado)) return {E::si, fila.version};
+    return {E::no, ""};
+}
+
 lib::Resultado<obs::acciones::Recibo> respuesta_instalacion(std::string_view id, std::int32_t codigo,
-                                                            std::uint64_t cuando) {
+                                                            std::uint64_t cuando, const Instalado& antes,
+                                                            const Instalado& despues) {
+    using E = Instalado::Estado;
     auto texto = texto_de_codigo(codigo);
     if (!texto.exito) return lib::falla(std::move(texto.texto));
     bool ya_estaba = false;
     for (auto c : kYaEstaba) ya_estaba = ya_estaba || c == static_cast<std::uint32_t>(codigo);
-    return obs::acciones::recibo("sistema.instalar_programa", "Instalar " + std::string(id),
-                                 ya_estaba ? "ya estaba instalado" : "no instalado", std::move(texto.texto),
-                                 true, "", false, cuando);
+    const auto con_version = [](const Instalado& i) {
+        return i.version.empty() ? std::string("instalado") : "instalado (versión " + i.version + ")";
+    };
+    std::string texto_antes = "no instalado";
+    if (antes.estado == E::si)
+        texto_antes = con_version(antes);
+    else if (ya_estaba)
+        texto_antes = "ya estaba instalado";
+    else if (antes.estado == E::no_se)
+        texto_antes = "no sé si estaba instalado";
+    // Exit 0 over a package that was there: winget upgraded it.
+    if (codigo == 0 && antes.estado == E::si) {
+        texto.texto = "Ya estaba " + con_version(antes) + " y winget lo actualizó";
+        if (despues.estado == E::si && !despues.version.empty() && despues.version != antes.version)
+            texto.texto += " a la versión " + despues.version;
+        texto.texto += ".";
+    }
+    return obs::acciones::recibo("sistema.instalar_programa", "Instalar " + std::string(id), std::move(texto_antes),
+                                 std::move(texto.texto), true, "", false, cuando);
 }
 
 }  // namespace winget

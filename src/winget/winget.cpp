@@ -3,6 +3,8 @@
 
 #include "winget/winget.hpp"
 
+#include <algorithm>
+
 #include "lib/base/utf8.hpp"
 #include "plataforma/ejecutar.hpp"
 #include "plataforma/reloj.hpp"
@@ -70,12 +72,24 @@ lib::Resultado<std::vector<ProgramaWinget>> buscar(std::string_view consulta) {
     return buscar(consulta, kPlazoBusqueda);
 }
 
+Instalado instalado(std::string_view id, std::chrono::milliseconds limite) {
+    auto r = ejecutar(argumentos_lista(id), limite, kVenceOtra);
+    if (!r) return {};
+    return leer_lista(id, r->codigo, r->texto);
+}
+
 lib::Resultado<obs::acciones::Recibo> instalar(std::string_view id, std::uint64_t cuando,
                                                std::chrono::milliseconds limite) {
     if (!id_valido(id)) return lib::falla("Ese identificador de programa no tiene buena pinta; no lo instalo.");
+    // What was there first: an install over an installed package is an
+    // upgrade that ends with 0 like a new install.
+    const auto lista_limite = std::min(limite, kPlazoBusqueda);
+    const Instalado antes = instalado(id, lista_limite);
     auto r = ejecutar(argumentos_instalacion(id), limite, kVenceInstalacion);
     if (!r) return lib::falla(std::move(r).error());
-    return respuesta_instalacion(id, r->codigo, cuando);
+    Instalado despues;
+    if (r->codigo == 0 && antes.estado == Instalado::Estado::si) despues = instalado(id, lista_limite);
+    return respuesta_instalacion(id, r->codigo, cuando, antes, despues);
 }
 
 lib::Resultado<obs::acciones::Recibo> instalar(std::string_view id, std::uint64_t cuando) {

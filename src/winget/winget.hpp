@@ -69,8 +69,29 @@ bool consulta_valida(std::string_view consulta);
 std::vector<std::string> argumentos_busqueda(std::string_view consulta);  // the query as given, trimmed
 std::vector<std::string> argumentos_instalacion(std::string_view id);      // the id as given
 
-// The answer of an install that ended with `codigo`: the receipt, or the error text.
+std::vector<std::string> argumentos_lista(std::string_view id);           // winget list of that exact id
+
+// What was installed under an id, as `winget list` tells it: winget turns an
+// install of a package already there into an upgrade that ends with 0, so
+// only this says whether the install was one.
+struct Instalado {
+    enum class Estado { no, si, no_se } estado = Estado::no_se;
+    std::string version;  // when si: the version winget lists (may be empty)
+    bool operator==(const Instalado&) const = default;
+};
+// The list's exit code and output: 0x8A150014 (no package) is "no"; 0 with a
+// row of that id (ASCII case aside) is "si" with its version, without one
+// "no"; anything else "no_se".
+Instalado leer_lista(std::string_view id, std::int32_t codigo, std::string_view salida);
+// Runs the list (at most `limite`): no_se when winget could not answer.
+Instalado instalado(std::string_view id, std::chrono::milliseconds limite);
+
+// The answer of an install that ended with `codigo`: the receipt, or the error
+// text. `antes` is what was installed before; `despues` what the list says
+// after an install that was an upgrade (no_se when not read).
 lib::Resultado<obs::acciones::Recibo> respuesta_instalacion(std::string_view id, std::int32_t codigo,
-                                                            std::uint64_t cuando);
+                                                            std::uint64_t cuando,
+                                                            const Instalado& antes = {Instalado::Estado::no, ""},
+                                                            const Instalado& despues = {});
 
 }  // namespace winget

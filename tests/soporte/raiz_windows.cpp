@@ -10,6 +10,7 @@
 
 #include "lib/base/archivos.hpp"
 #include "plataforma/accesos.hpp"
+#include "plataforma/consola.hpp"
 #include "plataforma/windows_raiz.hpp"
 #include "soporte/rutas.hpp"
 
@@ -34,7 +35,13 @@ void escribir_entero(const fs::path& ruta, std::string_view bytes) {
 
 }  // namespace
 
-RaizWindows::RaizWindows() : raiz_(carpeta_nueva()), variable_("DAVID_RAIZ_WINDOWS", raiz_.string()) {}
+RaizWindows::RaizWindows() : raiz_(carpeta_nueva()), variable_("DAVID_RAIZ_WINDOWS", raiz_.string()) {
+    // A Spanish Windows: its console tools write in code page 850.
+    auto reg = registro();
+    if (!reg.crear_clave(plataforma::Raiz::Maquina, plataforma::kClavePaginas) ||
+        !reg.escribir(plataforma::Raiz::Maquina, plataforma::kClavePaginas, "OEMCP", plataforma::ValorRegistro::sz("850")))
+        throw std::runtime_error("no se pudo escribir el registro de la raíz de Windows");
+}
 
 RaizWindows::~RaizWindows() {
     std::error_code ec;
@@ -43,12 +50,20 @@ RaizWindows::~RaizWindows() {
 
 fs::path RaizWindows::instalar_herramienta(std::string_view nombre) {
     fs::path destino;
-    if (nombre.find_first_of(":\\/") != std::string_view::npos)
+    if (nombre.find_first_of(":\\/") != std::string_view::npos) {
         destino = plataforma::a_local(nombre);
-    else if (nombre == "winget.exe")
-        destino = raiz_ / "WindowsApps" / std::string(nombre);
-    else
+    } else if (nombre == "winget.exe") {
+        // winget lives in its package's folder; WindowsApps holds only its
+        // App Execution Alias, a link nothing but process creation follows.
+        const fs::path alias = raiz_ / "WindowsApps" / std::string(nombre);
+        instalar_herramienta(kWingetReal);
+        std::error_code ec;
+        fs::remove(alias, ec);
+        fs::create_symlink(std::string(kWingetReal), alias);
+        return alias;
+    } else {
         destino = raiz_ / "Windows" / "System32" / std::string(nombre);
+    }
     fs::create_directories(destino.parent_path());
     // A copy, not a link: the process list shows the image where it lies. It
     // takes its place by a rename, so a copy that still runs is not in the way.
@@ -90,12 +105,22 @@ fs::path RaizWindows::escribir(std::string_view ruta_windows, std::string_view b
     return local;
 }
 
-fs::path RaizWindows::acceso(std::string_view ruta_windows_lnk, const std::string& destino) {
-    return escribir(ruta_windows_lnk, plataforma::acceso_binario(destino));
+fs::path RaizWindows::acceso(std::string_view ruta_windows_lnk, const std::string& destino,
+                             const std::string& argumentos) {
+    return escribir(ruta_windows_lnk, plataforma::acceso_binario(destino, argumentos));
 }
 
 plataforma::RegistroEnArchivo RaizWindows::registro() const {
     return plataforma::RegistroEnArchivo(raiz_ / "registro.json");
+}
+
+void RaizWindows::ajuste_oculto(std::string_view subgrupo, std::string_view ajuste) {
+    const std::string clave = "SYSTEM\\CurrentControlSet\\Control\\Power\\PowerSettings\\" + std::string(subgrupo) +
+                              "\\" + std::string(ajuste);
+    auto reg = registro();
+    if (!reg.crear_clave(plataforma::Raiz::Maquina, clave) ||
+        !reg.escribir(plataforma::Raiz::Maquina, clave, "Attributes", plataforma::ValorRegistro::dword(1)))
+        throw std::runtime_error("no se pudo escribir el registro de la raíz de Windows");
 }
 
 void RaizWindows::consentimiento(bool si) { escribir_entero(raiz_ / "consentimiento", si ? "si" : "no"); }

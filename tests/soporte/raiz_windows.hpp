@@ -8,7 +8,8 @@
 //
 // The Windows tools are copies of one fake console program
 // (tests/fakes/herramienta) that logs each call and answers what the test
-// scripted for it.
+// scripted for it, in the encoding the real tool writes. This Windows is a
+// Spanish one: its console code page (OEMCP in the registry) is 850.
 
 #include <cstdint>
 #include <filesystem>
@@ -42,6 +43,9 @@ struct Llamada {
     std::string carpeta;
 };
 
+inline constexpr std::string_view kWingetReal =
+    "C:\\Program Files\\WindowsApps\\Microsoft.DesktopAppInstaller_1.29.30.0_x64__8wekyb3d8bbwe\\winget.exe";
+
 class RaizWindows {
 public:
     RaizWindows();
@@ -52,8 +56,11 @@ public:
     const std::filesystem::path& ruta() const { return raiz_; }
 
     // Puts the fake tool in place and answers its local path: a bare name
-    // goes to System32 ("tasklist.exe"), winget.exe to WindowsApps, and a
-    // Windows path ("C:\\Program Files\\App\\app.exe") where it says.
+    // goes to System32 ("tasklist.exe"), a Windows path ("C:\\Program
+    // Files\\App\\app.exe") where it says, and winget.exe as Windows has
+    // it: the program in its package folder (kWingetReal) and, answered, its
+    // App Execution Alias in WindowsApps, which cannot be followed (on Linux
+    // a symbolic link whose text is kWingetReal).
     std::filesystem::path instalar_herramienta(std::string_view nombre);
 
     // The answers of a tool (its file name, "winget.exe"), in order; the last
@@ -66,11 +73,18 @@ public:
     // Writes a file at a Windows path (parents made); answers its local path.
     std::filesystem::path escribir(std::string_view ruta_windows, std::string_view bytes);
 
-    // Writes a real shortcut file at a Windows path, pointing at `destino`.
-    std::filesystem::path acceso(std::string_view ruta_windows_lnk, const std::string& destino);
+    // Writes a real shortcut file at a Windows path, pointing at `destino`
+    // and passing `argumentos` (none when empty).
+    std::filesystem::path acceso(std::string_view ruta_windows_lnk, const std::string& destino,
+                                 const std::string& argumentos = "");
 
     // The registry of this Windows, to fill fixtures.
     plataforma::RegistroEnArchivo registro() const;
+
+    // Makes a power setting hidden, as USB selective suspend is on many PCs:
+    // its Attributes under the power settings' key say ATTRIBUTE_HIDE, so
+    // powercfg /q leaves it out and only /qh shows it.
+    void ajuste_oculto(std::string_view subgrupo, std::string_view ajuste);
 
     // Whether the permission prompt is answered yes.
     void consentimiento(bool si);

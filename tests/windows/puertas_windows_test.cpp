@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "plataforma/accesos.hpp"
+#include "plataforma/consola.hpp"
 #include "plataforma/ejecutar.hpp"
 #include "plataforma/elevar.hpp"
 #include "plataforma/procesos.hpp"
@@ -140,6 +141,17 @@ TEST_F(PuertasWindows, HerramientasPorRutaAbsoluta) {
         EXPECT_EQ(plataforma::buscar_en_ruta("x.exe"), dir / "en-ruta" / "x.exe");
         EXPECT_EQ(plataforma::buscar_en_ruta("y.exe"), std::nullopt);
     }
+    // An App Execution Alias is a zero-byte entry judged by its own
+    // attributes; a folder of that name earlier on the path is no program.
+    fs::create_directories(dir / "carpeta" / "winget.exe");
+    fs::create_directories(dir / "WindowsApps");
+    std::ofstream(dir / "WindowsApps" / "winget.exe").close();
+    {
+        prueba::VariableEntorno ruta("PATH", plataforma::a_windows(dir / "carpeta") + ";" +
+                                                 plataforma::a_windows(dir / "WindowsApps"));
+        EXPECT_EQ(plataforma::buscar_en_ruta("winget.exe"), dir / "WindowsApps" / "winget.exe");
+        EXPECT_EQ(plataforma::destino_alias(dir / "WindowsApps" / "winget.exe"), std::nullopt);
+    }
     SetCurrentDirectoryW(antes);
 }
 
@@ -184,9 +196,26 @@ TEST_F(PuertasWindows, AccesoEscritoSeResuelve) {
     const fs::path lnk = dir / "Ayudante.lnk";
     std::ofstream(lnk, std::ios::binary) << plataforma::acceso_binario(destino);
     EXPECT_EQ(plataforma::destino_acceso(lnk), destino);
+    // The shell's own link object reads the arguments a launcher's shortcut passes.
+    const fs::path lanzador = dir / "Lanzador.lnk";
+    std::ofstream(lanzador, std::ios::binary) << plataforma::acceso_binario(destino, "--processStart \"Discord.exe\"");
+    EXPECT_EQ(plataforma::leer_acceso(lanzador), (plataforma::Acceso{destino, "--processStart \"Discord.exe\""}));
+    EXPECT_EQ(plataforma::leer_acceso(lnk), (plataforma::Acceso{destino, ""}));
     std::ofstream(dir / "roto.lnk", std::ios::binary) << "no soy un acceso";
     EXPECT_EQ(plataforma::destino_acceso(dir / "roto.lnk"), std::nullopt);
     EXPECT_EQ(plataforma::destino_acceso(dir / "no-existe.lnk"), std::nullopt);
+}
+
+// What console tools write is read in the OEM code page Windows gives a
+// child's console, a leading byte-order mark dropped.
+TEST_F(PuertasWindows, TextoDeConsolaEnLaPaginaOem) {
+    EXPECT_EQ(plataforma::pagina_consola(), GetOEMCP());
+    const std::wstring ancho = L"Econ\u00f3mico \u00d1 caf\u00e9";
+    const int n = WideCharToMultiByte(GetOEMCP(), 0, ancho.data(), static_cast<int>(ancho.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(GetOEMCP(), 0, ancho.data(), static_cast<int>(ancho.size()), bytes.data(), n, nullptr, nullptr);
+    EXPECT_EQ(plataforma::texto_de_consola(bytes), "Económico Ñ café");
+    EXPECT_EQ(plataforma::texto_de_consola("\xEF\xBB\xBF" "plan"), "plan");
 }
 
 TEST_F(PuertasWindows, UnidadesDuenosProcesosYVentanas) {

@@ -82,7 +82,7 @@ describe("Windows settings card", () => {
     const { puente, raiz } = await abrirApp(
       {
         sistema_programas: () => [],
-        sistema_inicio: () => [{ nombre: "Discord", activado: true, deMaquina: false }],
+        sistema_inicio: () => [{ nombre: "Discord", activado: true, deMaquina: false, origen: "usuario" }],
         sistema_ajustes: enOrden(AJUSTES, despues, AJUSTES),
         sistema_cambiar_ajuste: () => cambio.promesa,
         david_deshacer_plan: () => DESHECHO,
@@ -240,10 +240,12 @@ describe("start-up programs card", () => {
   it("switches a program off with its detail, the switch following Windows, and undoes it", async () => {
     const cambio = diferida<ResultadoPlan>();
     const antes: ProgramaInicio[] = [
-      { nombre: "Discord", activado: true, deMaquina: false },
-      { nombre: "Steam", activado: false, deMaquina: true },
+      { nombre: "Discord", activado: true, deMaquina: false, origen: "usuario" },
+      // A 32-bit program of the machine of the same name as a user's folder item.
+      { nombre: "Steam", activado: false, deMaquina: true, origen: "maquina32" },
+      { nombre: "Steam", activado: true, deMaquina: false, origen: "carpeta" },
     ];
-    const apagado = [{ ...antes[0], activado: false }, antes[1]];
+    const apagado = [{ ...antes[0], activado: false }, antes[1], antes[2]];
     const { puente, raiz } = await abrirApp(
       {
         sistema_programas: () => [],
@@ -256,14 +258,18 @@ describe("start-up programs card", () => {
     );
     const t = tarjetas(raiz).get("Programas que arrancan con Windows")!;
     const discord = () => t.querySelector<HTMLElement>('[data-programa="Discord"]')!;
-    const steam = t.querySelector<HTMLElement>('[data-programa="Steam"]')!;
+    const steams = Array.from(t.querySelectorAll<HTMLElement>('[data-programa="Steam"]'));
+    const steam = steams[0]!;
+    const steamCarpeta = steams[1]!;
     expect(texto(discord(), ".estado-ajuste")).toBe("arranca con Windows");
     expect(texto(steam, ".estado-ajuste")).toBe("no arranca");
     expect(texto(steam, ".aviso-admin")).toBe("de todos los usuarios: pide permiso de Windows");
     expect(discord().querySelector(".aviso-admin")).toBeNull();
 
     await cambiarControl(discord().querySelector<HTMLInputElement>('input[role="switch"]')!, false);
-    expect(puente.de("sistema_cambiar_ajuste")).toEqual([{ accion: "inicio", argumentos: { programa: "Discord", activar: false } }]);
+    expect(puente.de("sistema_cambiar_ajuste")).toEqual([
+      { accion: "inicio", argumentos: { programa: "Discord", activar: false, origen: "usuario" } },
+    ]);
     // Until Windows did it the switch shows how it stands, and nothing else can be changed.
     expect(discord().querySelector<HTMLInputElement>('input[role="switch"]')!.checked).toBe(true);
     expect(texto(discord(), ".estado-ajuste")).toBe("Cambiando…");
@@ -281,5 +287,14 @@ describe("start-up programs card", () => {
     expect(texto(discord(), ".deshecho")).toBe("Devuelto como estaba.");
     expect(texto(discord(), ".estado-ajuste")).toBe("arranca con Windows");
     expect(puente.de("sistema_inicio")).toHaveLength(3);
+
+    // Each of two programs of one name is switched where it is.
+    cambio.resolver(resultado("Quitar que «Steam» arranque con Windows", "«Steam» ya no arranca con Windows"));
+    await cambiarControl(steamCarpeta.querySelector<HTMLInputElement>('input[role="switch"]')!, false);
+    const enviados = puente.de("sistema_cambiar_ajuste");
+    expect(enviados[enviados.length - 1]).toEqual({
+      accion: "inicio",
+      argumentos: { programa: "Steam", activar: false, origen: "carpeta" },
+    });
   });
 });

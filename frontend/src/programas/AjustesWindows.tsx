@@ -148,7 +148,7 @@ export function TarjetaAjustes({ cambios, visible }: { cambios: Cambios; visible
   );
 }
 
-const claveInicio = (p: ProgramaInicio) => `inicio:${p.deMaquina ? "maquina" : "usuario"}:${p.nombre}`;
+const claveInicio = (p: ProgramaInicio) => `inicio:${p.origen}:${p.nombre}`;
 
 function FilaInicio({ programa, cambios, recargar }: { programa: ProgramaInicio; cambios: Cambios; recargar: () => void }) {
   const clave = claveInicio(programa);
@@ -167,7 +167,7 @@ function FilaInicio({ programa, cambios, recargar }: { programa: ProgramaInicio;
               const activar = (e.target as HTMLInputElement).checked;
               // The switch shows the state read, not the click: it moves once Windows did it.
               (e.target as HTMLInputElement).checked = programa.activado;
-              cambios.cambiar(clave, "inicio", { programa: programa.nombre, activar }, recargar);
+              cambios.cambiar(clave, "inicio", { programa: programa.nombre, activar, origen: programa.origen }, recargar);
             }}
           />
           <span class="nombre">{programa.nombre}</span>

@@ -70,6 +70,8 @@ export interface ProgramaInicio {
   nombre: string;
   activado: boolean;
   deMaquina: boolean;
+  // Where Windows keeps it: "usuario", "maquina", "maquina32", "carpeta" or "carpeta_comun".
+  origen: string;
 }
 
 export const sistemaAjustes = () => invoke<AjusteWindows[]>("sistema_ajustes");

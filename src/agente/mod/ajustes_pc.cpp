@@ -146,8 +146,10 @@ void leer_energia(FilaAjuste& f, const std::optional<Esquema>& e) {
 
 void leer_usb(FilaAjuste& f, const std::optional<Esquema>& e) {
     if (!e) return no_leido(f);
+    // USB selective suspend is a hidden setting on many PCs: /q leaves it
+    // out, /qh shows hidden settings too.
     auto salida = pc::ejecutar_oculto(
-        "powercfg", {"/q", e->guid, std::string(kSubgrupoUsb), std::string(kSuspensionUsb)}, kLimitePowercfg);
+        "powercfg", {"/qh", e->guid, std::string(kSubgrupoUsb), std::string(kSuspensionUsb)}, kLimitePowercfg);
     if (!salida) return no_leido(f);
     const auto indices = pc::valores_hex(*salida);
     if (indices.size() < 2) return poner(f, "este equipo no lo tiene", std::nullopt);
@@ -276,6 +278,7 @@ nlohmann::ordered_json inicio_en_json(const std::vector<pc::ProgramaInicio>& pro
         x["nombre"] = p.nombre;
         x["activado"] = p.activado;
         x["deMaquina"] = p.de_maquina;
+        x["origen"] = std::string(pc::nombre_origen(p));
         o.push_back(std::move(x));
     }
     return o;

@@ -209,7 +209,8 @@ Salida usb(const json& argumentos, bool activar, bool valores_dados) {
         if (!activo) return lib::falla(activo.error());
         esquema = *activo;
     }
-    auto consulta = powercfg({"/q", esquema, std::string(SUBGRUPO_USB), std::string(SUSPENSION_USB)});
+    // A hidden setting on many PCs: /q leaves it out, /qh does not.
+    auto consulta = powercfg({"/qh", esquema, std::string(SUBGRUPO_USB), std::string(SUSPENSION_USB)});
     if (!consulta) return lib::falla(consulta.error());
     const auto indices = valores_hex(*consulta);
     if (indices.size() < 2) return lib::falla("este equipo no tiene el ajuste de suspensión USB");

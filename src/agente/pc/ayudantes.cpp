@@ -5,9 +5,12 @@
 #include <cmath>
 #include <limits>
 
+#include "lib/base/paginas.hpp"
 #include "lib/base/utf8.hpp"
+#include "plataforma/consola.hpp"
 #include "plataforma/ejecutar.hpp"
 #include "plataforma/elevar.hpp"
+#include "plataforma/entorno.hpp"
 #include "plataforma/registro.hpp"
 #include "plataforma/windows_raiz.hpp"
 
@@ -16,8 +19,6 @@ namespace agente::pc {
 namespace {
 
 std::string recortado(std::string_view t) { return std::string(lib::utf8::recortar(t)); }
-
-std::string como_utf8(std::string_view bytes) { return lib::utf8::codificar(lib::utf8::decodificar(bytes)); }
 
 // The next piece of `resto` between Unicode white space, taken off its front;
 // empty at the end.
@@ -55,6 +56,15 @@ std::string a_minusculas_ascii(std::string_view t) {
     return s;
 }
 
+// PowerShell writes UTF-8 (the scripts set its output encoding, and Windows
+// PowerShell's UTF-8 begins with a byte-order mark); Windows' own console
+// tools write their console's code page.
+std::string texto_de(std::string_view programa, std::string_view bytes) {
+    if (a_minusculas_ascii(programa).starts_with("powershell"))
+        return lib::paginas::a_utf8(bytes, lib::paginas::kUtf8);
+    return plataforma::texto_de_consola(bytes);
+}
+
 }  // namespace
 
 // ---- Programs -------------------------------------------------------------
@@ -86,9 +96,9 @@ lib::Resultado<std::string> ejecutar_oculto(std::string_view programa, const std
         const auto segundos = std::chrono::duration_cast<std::chrono::seconds>(limite).count();
         return lib::falla(nombre + " tardó más de " + entero(segundos) + " s y lo paré");
     }
-    std::string salida = como_utf8(hecho->salida);
+    std::string salida = texto_de(programa, hecho->salida);
     if (hecho->codigo == 0) return salida;
-    return lib::falla(recortado(recortado(salida) + " " + recortado(como_utf8(hecho->error))));
+    return lib::falla(recortado(recortado(salida) + " " + recortado(texto_de(programa, hecho->error))));
 }
 
 std::vector<std::string> argumentos_powershell(std::string_view script) {
@@ -176,24 +186,92 @@ bool aprobado(std::string_view registro) {
     return registro.empty() || (static_cast<unsigned char>(registro.front()) % 2) == 0;
 }
 
+std::string_view clave_aprobados(OrigenInicio origen) {
+    switch (origen) {
+        case OrigenInicio::run32: return kClaveAprobados32;
+        case OrigenInicio::carpeta: return kClaveAprobadosCarpeta;
+        case OrigenInicio::run: break;
+    }
+    return kClaveAprobados;
+}
+
+std::string_view nombre_origen(const ProgramaInicio& p) {
+    switch (p.origen) {
+        case OrigenInicio::run32: return "maquina32";
+        case OrigenInicio::carpeta: return p.de_maquina ? "carpeta_comun" : "carpeta";
+        case OrigenInicio::run: break;
+    }
+    return p.de_maquina ? "maquina" : "usuario";
+}
+
+namespace {
+
+// Whether Windows lets it start: no approval record, or one that says so.
+// The record is raw bytes; a number stored there reads by its first (lowest)
+// byte, as Windows keeps it.
+bool activado_segun(plataforma::Registro& reg, plataforma::Raiz raiz, std::string_view clave, std::string_view nombre) {
+    const auto r = reg.leer(raiz, clave, nombre);
+    if (!r) return true;
+    if (r->tipo == plataforma::TipoValor::Binario) return aprobado(r->bytes);
+    if (r->tipo == plataforma::TipoValor::Dword || r->tipo == plataforma::TipoValor::Qword) return r->numero % 2 == 0;
+    return true;
+}
+
+// The items of a Startup folder (a Windows path), by file name: every file
+// but the folder's hidden desktop.ini, as Explorer starts them.
+std::vector<std::string> items_de_carpeta(const std::string& carpeta) {
+    std::vector<std::string> nombres;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(plataforma::a_local(carpeta), ec);
+    if (ec) return nombres;
+    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        std::error_code ec_tipo;
+        if (!it->is_regular_file(ec_tipo) && !it->is_symlink(ec_tipo)) continue;
+        const std::string nombre = it->path().filename().string();
+        if (!lib::utf8::valido(nombre) || a_minusculas_ascii(nombre) == "desktop.ini") continue;
+        nombres.push_back(nombre);
+        if (nombres.size() >= 200) break;
+    }
+    std::sort(nombres.begin(), nombres.end(),
+              [](const std::string& a, const std::string& b) { return a_minusculas_ascii(a) < a_minusculas_ascii(b); });
+    return nombres;
+}
+
+}  // namespace
+
 std::vector<ProgramaInicio> programas_de_inicio() {
+    using plataforma::Raiz;
     auto& reg = plataforma::registro_del_sistema();
     std::vector<ProgramaInicio> lista;
-    for (const auto raiz : {plataforma::Raiz::UsuarioActual, plataforma::Raiz::Maquina}) {
-        auto valores = reg.valores(raiz, plataforma::kClaveRun);
+    struct Fuente {
+        Raiz raiz;
+        std::string_view run;
+        OrigenInicio origen;
+    };
+    for (const auto& f : {Fuente{Raiz::UsuarioActual, plataforma::kClaveRun, OrigenInicio::run},
+                          Fuente{Raiz::Maquina, plataforma::kClaveRun, OrigenInicio::run},
+                          Fuente{Raiz::Maquina, kClaveRun32, OrigenInicio::run32}}) {
+        auto valores = reg.valores(f.raiz, f.run);
         if (!valores) continue;
-        for (const auto& [nombre, valor] : *valores) {
-            bool activado = true;
-            // The approval record is raw bytes; a number stored there reads by
-            // its first (lowest) byte, as Windows keeps it.
-            if (const auto r = reg.leer(raiz, kClaveAprobados, nombre)) {
-                if (r->tipo == plataforma::TipoValor::Binario) {
-                    activado = aprobado(r->bytes);
-                } else if (r->tipo == plataforma::TipoValor::Dword || r->tipo == plataforma::TipoValor::Qword) {
-                    activado = r->numero % 2 == 0;
-                }
-            }
-            lista.push_back({nombre, activado, raiz == plataforma::Raiz::Maquina});
+        for (const auto& [nombre, valor] : *valores)
+            lista.push_back({nombre, activado_segun(reg, f.raiz, clave_aprobados(f.origen), nombre),
+                             f.raiz == Raiz::Maquina, f.origen, ""});
+    }
+    struct Carpeta {
+        Raiz raiz;
+        const char* variable;
+        const char* resto;
+    };
+    for (const auto& c : {Carpeta{Raiz::UsuarioActual, "APPDATA", "\\Microsoft\\Windows\\Start Menu\\Programs\\Startup"},
+                          Carpeta{Raiz::Maquina, "ProgramData", "\\Microsoft\\Windows\\Start Menu\\Programs\\StartUp"}}) {
+        const auto base = plataforma::entorno::leer(c.variable);
+        if (!base || base->empty()) continue;
+        for (const auto& archivo : items_de_carpeta(*base + c.resto)) {
+            std::string nombre = archivo;
+            if (nombre.size() > 4 && a_minusculas_ascii(nombre).ends_with(".lnk")) nombre.resize(nombre.size() - 4);
+            lista.push_back({nombre, activado_segun(reg, c.raiz, kClaveAprobadosCarpeta, archivo),
+                             c.raiz == Raiz::Maquina, OrigenInicio::carpeta, archivo});
         }
     }
     return lista;
@@ -292,7 +370,7 @@ std::vector<CambioInicio> leer_cambios(const nlohmann::json& argumentos) {
     for (const auto& e : *lista) {
         const auto programa = texto_argumento(e, "programa");
         const auto activar = booleano_argumento(e, "activar");
-        if (programa && activar) cambios.push_back({*programa, *activar});
+        if (programa && activar) cambios.push_back({*programa, *activar, texto_argumento(e, "origen").value_or("")});
     }
     return cambios;
 }
@@ -363,10 +441,14 @@ std::optional<std::int64_t> siguiente_entero(std::string_view& resto) {
 // ---- Undo records and sentences -------------------------------------------
 
 InversoPc inverso_inicio(const std::vector<CambioInicio>& anteriores) {
-    if (anteriores.size() == 1)
-        return {"inicio", {{"programa", anteriores[0].programa}, {"activar", anteriores[0].activar}}};
+    const auto uno = [](const CambioInicio& c) {
+        nlohmann::json j = {{"programa", c.programa}, {"activar", c.activar}};
+        if (!c.origen.empty()) j["origen"] = c.origen;
+        return j;
+    };
+    if (anteriores.size() == 1) return {"inicio", uno(anteriores[0])};
     auto cambios = nlohmann::json::array();
-    for (const auto& c : anteriores) cambios.push_back({{"programa", c.programa}, {"activar", c.activar}});
+    for (const auto& c : anteriores) cambios.push_back(uno(c));
     return {"inicio_lista", {{"cambios", std::move(cambios)}}};
 }
 

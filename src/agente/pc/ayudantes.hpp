@@ -43,7 +43,9 @@ inline constexpr std::chrono::minutes kLimiteElevado{5};
 std::optional<std::filesystem::path> ruta_de_programa(std::string_view programa);
 
 // Runs one of Windows' programs without a window and answers its standard
-// output (decoded as UTF-8, not trimmed). A non-zero exit answers as error its
+// output as UTF-8, not trimmed: PowerShell's decoded as UTF-8 (its scripts set
+// that), every other tool's from the console's code page (850 on a Spanish
+// Windows); a byte-order mark at the start dropped. A non-zero exit answers as error its
 // trimmed standard output, a space and its trimmed standard error, trimmed
 // again: an empty text when it printed nothing, which some callers take for
 // success. A program that cannot start: "no pude lanzar {programa}: {error}".
@@ -91,15 +93,37 @@ struct EscrituraRegistro {
 // value back. The first failure answers its text; the writes before it stay.
 lib::Resultado<nlohmann::json> escribir_registro(const std::vector<EscrituraRegistro>& escrituras);
 
+// Where Windows keeps a start-up program, each with its approval key under
+// StartupApproved: a value of the Run key (approvals in Run), a value of the
+// 32-bit programs' Run key of the machine, WOW6432Node (approvals in Run32),
+// or an item of a Startup folder, the user's or all users' (approvals in
+// StartupFolder, named by the item's file name).
+enum class OrigenInicio { run, run32, carpeta };
+
 struct ProgramaInicio {
-    std::string nombre;        // the value's name under the Run key
+    std::string nombre;        // the Run value's name; a folder item's file name less ".lnk"
     bool activado = true;      // Windows lets it start
-    bool de_maquina = false;   // under HKEY_LOCAL_MACHINE
+    bool de_maquina = false;   // under HKEY_LOCAL_MACHINE, or all users' Startup folder
+    OrigenInicio origen = OrigenInicio::run;
+    std::string archivo;       // a folder item's file name, its approval's name ("Discord.lnk")
     bool operator==(const ProgramaInicio&) const = default;
+    // The name of its approval value.
+    const std::string& aprobacion() const { return archivo.empty() ? nombre : archivo; }
 };
 inline constexpr std::string_view kClaveAprobados =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
-// The current user's programs first, then the machine's; never fails.
+inline constexpr std::string_view kClaveAprobados32 =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run32";
+inline constexpr std::string_view kClaveAprobadosCarpeta =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\StartupFolder";
+inline constexpr std::string_view kClaveRun32 = "Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Run";
+// The approval key of a program from there.
+std::string_view clave_aprobados(OrigenInicio origen);
+// "usuario", "maquina", "maquina32", "carpeta", "carpeta_comun": where a
+// program is, as the list and the undo records name it.
+std::string_view nombre_origen(const ProgramaInicio& programa);
+// The current user's Run values, the machine's, the machine's 32-bit ones,
+// then the items of the user's Startup folder and of all users'; never fails.
 std::vector<ProgramaInicio> programas_de_inicio();
 // An approval record lets the program start when it is empty or its first
 // byte is even.
@@ -133,6 +157,7 @@ lib::Resultado<std::vector<std::string>> nombres_de_programas(const nlohmann::js
 struct CambioInicio {
     std::string programa;
     bool activar = false;
+    std::string origen;  // nombre_origen of the one meant; empty: any
     bool operator==(const CambioInicio&) const = default;
 };
 // The well-formed elements of `cambios`, in order.

@@ -34,11 +34,12 @@ std::string unir(const std::vector<std::string>& textos, std::string_view separa
     return s;
 }
 
-lib::Resultado<void> aprobar_del_usuario(const std::string& programa, bool activar) {
-    if (auto clave = abrir_clave_hkcu(kClaveAprobados); !clave) return lib::falla(clave.error());
-    auto escrito = plataforma::registro_del_sistema().escribir(plataforma::Raiz::UsuarioActual, kClaveAprobados,
-                                                               programa, plataforma::ValorRegistro::binario(
-                                                                             registro_aprobacion(activar)));
+lib::Resultado<void> aprobar_del_usuario(const ProgramaInicio& p, bool activar) {
+    const auto clave_aprobacion = clave_aprobados(p.origen);
+    if (auto clave = abrir_clave_hkcu(clave_aprobacion); !clave) return lib::falla(clave.error());
+    auto escrito = plataforma::registro_del_sistema().escribir(plataforma::Raiz::UsuarioActual, clave_aprobacion,
+                                                               p.aprobacion(), plataforma::ValorRegistro::binario(
+                                                                                   registro_aprobacion(activar)));
     if (!escrito) return lib::falla(escrito.error().texto);
     return {};
 }
@@ -51,13 +52,13 @@ bool nombre_para_reg(std::string_view programa) {
            argumento_seguro_para_reg(programa);
 }
 
-lib::Resultado<void> aprobar_de_maquina(const std::string& programa, bool activar) {
-    if (!nombre_para_reg(programa))
+lib::Resultado<void> aprobar_de_maquina(const ProgramaInicio& p, bool activar) {
+    if (!nombre_para_reg(p.aprobacion()))
         return lib::falla(
             "su nombre tiene comillas, caracteres de control, una barra invertida al final o una barra o un guion "
             "al principio, y así no se lo paso a Windows");
-    return reg_elevado({"add", "HKLM\\" + std::string(kClaveAprobados), "/v", programa, "/t", "REG_BINARY", "/d",
-                        std::string(activar ? HEX_ACTIVADO : HEX_DESACTIVADO), "/f"});
+    return reg_elevado({"add", "HKLM\\" + std::string(clave_aprobados(p.origen)), "/v", p.aprobacion(), "/t",
+                        "REG_BINARY", "/d", std::string(activar ? HEX_ACTIVADO : HEX_DESACTIVADO), "/f"});
 }
 
 struct Hechos {
@@ -71,7 +72,16 @@ Hechos aplicar(const std::vector<CambioInicio>& pedidos) {
     const auto programas = programas_de_inicio();
     for (const auto& p : programas) h.nombres.push_back(p.nombre);
     for (const auto& pedido : pedidos) {
-        const auto nombre = decisor::resolver_nombre(pedido.programa, h.nombres);
+        // A request that says where the program is (the list's switches, an
+        // undo) is resolved among the programs from there alone.
+        std::vector<const ProgramaInicio*> de_ahi;
+        std::vector<std::string> nombres;
+        for (const auto& p : programas)
+            if (pedido.origen.empty() || nombre_origen(p) == pedido.origen) {
+                de_ahi.push_back(&p);
+                nombres.push_back(p.nombre);
+            }
+        const auto nombre = decisor::resolver_nombre(pedido.programa, nombres);
         if (!nombre) {
             h.errores.push_back("no encuentro «" + pedido.programa + "»");
             continue;
@@ -79,13 +89,13 @@ Hechos aplicar(const std::vector<CambioInicio>& pedidos) {
         // The current user's program comes first in the list, so it is the
         // one switched when both hives hold the same name.
         const auto& programa =
-            *std::find_if(programas.begin(), programas.end(), [&](const auto& p) { return p.nombre == *nombre; });
-        const auto hecho = programa.de_maquina ? aprobar_de_maquina(programa.nombre, pedido.activar)
-                                               : aprobar_del_usuario(programa.nombre, pedido.activar);
+            **std::find_if(de_ahi.begin(), de_ahi.end(), [&](const auto* p) { return p->nombre == *nombre; });
+        const auto hecho = programa.de_maquina ? aprobar_de_maquina(programa, pedido.activar)
+                                               : aprobar_del_usuario(programa, pedido.activar);
         if (!hecho)
             h.errores.push_back("«" + programa.nombre + "»: " + hecho.error());
         else
-            h.anteriores.push_back({programa.nombre, programa.activado});
+            h.anteriores.push_back({programa.nombre, programa.activado, std::string(nombre_origen(programa))});
     }
     return h;
 }
@@ -106,7 +116,10 @@ lib::Resultado<ResultadoPc> responder(const Hechos& h, std::string frase, bool c
 lib::Resultado<ResultadoPc> cambiar_inicio(const json& argumentos, bool activar) {
     auto nombres = nombres_de_programas(argumentos);
     if (!nombres) return lib::falla(nombres.error());
-    const auto h = aplicar(con_estado(*nombres, activar));
+    auto pedidos = con_estado(*nombres, activar);
+    if (const auto origen = texto_argumento(argumentos, "origen"))
+        for (auto& p : pedidos) p.origen = *origen;
+    const auto h = aplicar(pedidos);
     const bool varios = h.anteriores.size() > 1;
     const std::string verbo = activar ? (varios ? "arrancan" : "arranca") : (varios ? "ya no arrancan" : "ya no arranca");
     return responder(h, lista_con_y(solo_nombres(h.anteriores)) + " " + verbo + " con Windows", true);

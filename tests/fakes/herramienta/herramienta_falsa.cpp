@@ -10,6 +10,20 @@
 //     repeating; no script: no output and exit code 0;
 //   - with "terminar_pid" in that answer, ends the process whose id follows
 //     "/pid" in its arguments, as taskkill would (SIGTERM).
+// Its output is in the encoding the real tool writes into a pipe: winget.exe
+// writes UTF-8; powershell.exe writes UTF-8 with a byte-order mark when its
+// -Command sets [Console]::OutputEncoding to [System.Text.Encoding]::UTF8
+// (Windows PowerShell 5.1's UTF-8 carries one), UTF-8 alone with
+// UTF8Encoding($false), and the console's code page otherwise; every other
+// tool writes the console's code page, the OEMCP of the root's registry
+// (HKLM\SYSTEM\CurrentControlSet\Control\Nls\CodePage). Scripts are written
+// in UTF-8; a character the page lacks comes out as '?'.
+//
+// powercfg.exe plays hidden power settings: a setting whose Attributes under
+// HKLM\SYSTEM\CurrentControlSet\Control\Power\PowerSettings\<subgroup>\<setting>
+// has its lowest bit set (ATTRIBUTE_HIDE) is left out of what /q (or /query)
+// prints for it, from the line that names its GUID on; /qh prints it whole.
+//
 // Linux keeps only the low 8 bits of an exit code: when the runner names a
 // file in DAVID_CODIGO_SALIDA, the whole 32-bit code is written there too
 // (see plataforma/ejecutar.hpp).
@@ -27,10 +41,13 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
+#include "lib/base/ascii.hpp"
+#include "lib/base/paginas.hpp"
 #include "plataforma/windows_raiz.hpp"
 
 namespace fs = std::filesystem;
@@ -67,6 +84,45 @@ long siguiente_turno(const fs::path& contador) {
     ::flock(fd, LOCK_UN);
     ::close(fd);
     return turno;
+}
+
+// A value of the root's registry file (HKLM\… or HKCU\…), names without
+// regard to case as the registry compares them.
+const json* valor_registro(const json& registro, std::string_view clave, std::string_view nombre) {
+    if (!registro.is_object() || !registro.contains("claves") || !registro["claves"].is_object()) return nullptr;
+    for (const auto& [k, valores] : registro["claves"].items()) {
+        if (!lib::ascii::iguales(k, clave) || !valores.is_object()) continue;
+        for (const auto& [n, v] : valores.items())
+            if (lib::ascii::iguales(n, nombre) && v.is_object() && v.contains("dato")) return &v["dato"];
+    }
+    return nullptr;
+}
+
+unsigned pagina_oem(const json& registro) {
+    const json* v = valor_registro(registro, "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Nls\\CodePage", "OEMCP");
+    if (!v || !v->is_string()) return lib::paginas::kUtf8;
+    const std::string t = v->get<std::string>();
+    char* fin = nullptr;
+    const unsigned long n = std::strtoul(t.c_str(), &fin, 10);
+    return fin && *fin == '\0' && n > 0 ? static_cast<unsigned>(n) : lib::paginas::kUtf8;
+}
+
+bool contiene(std::string_view texto, std::string_view parte) { return texto.find(parte) != std::string_view::npos; }
+
+// What powercfg /q prints of a hidden setting: the lines before the one that
+// names it.
+std::string sin_ajuste_oculto(const std::string& salida, const std::string& ajuste) {
+    std::string out;
+    std::size_t inicio = 0;
+    while (inicio < salida.size()) {
+        std::size_t fin = salida.find('\n', inicio);
+        fin = fin == std::string::npos ? salida.size() : fin + 1;
+        const std::string linea = salida.substr(inicio, fin - inicio);
+        if (contiene(lib::ascii::minusculas(linea), ajuste)) break;
+        out += linea;
+        inicio = fin;
+    }
+    return out;
 }
 
 }  // namespace
@@ -119,6 +175,34 @@ int main(int argc, char** argv) {
             const long pid = std::strtol(argv[i + 1], &fin, 10);
             if (fin && *fin == '\0' && pid > 0) ::kill(static_cast<pid_t>(pid), SIGTERM);
         }
+    }
+    const json registro = json::parse(leer(raiz / "registro.json"), nullptr, false);
+    const std::string herramienta = lib::ascii::minusculas(nombre);
+    if (herramienta == "powercfg.exe" && argc >= 5) {
+        const std::string orden = lib::ascii::minusculas(argv[1]);
+        const std::string subgrupo = lib::ascii::minusculas(argv[3]), ajuste = lib::ascii::minusculas(argv[4]);
+        const json* atributos = valor_registro(
+            registro, "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Power\\PowerSettings\\" + subgrupo + "\\" + ajuste,
+            "Attributes");
+        const bool oculto = atributos && atributos->is_number_unsigned() && (atributos->get<std::uint64_t>() & 1) != 0;
+        if (oculto && (orden == "/q" || orden == "/query" || orden == "-q" || orden == "-query"))
+            salida = sin_ajuste_oculto(salida, ajuste);
+    }
+    if (herramienta == "winget.exe") {
+        // UTF-8 whatever the console's code page.
+    } else if (herramienta == "powershell.exe") {
+        std::string orden;
+        for (int i = 1; i < argc; ++i) orden += std::string(argv[i]) + " ";
+        if (contiene(orden, "UTF8Encoding($false)")) {
+        } else if (contiene(orden, "[System.Text.Encoding]::UTF8") || contiene(orden, "[Text.Encoding]::UTF8")) {
+            if (!salida.empty()) salida = "\xEF\xBB\xBF" + salida;
+        } else {
+            salida = lib::paginas::de_utf8(salida, pagina_oem(registro));
+            error = lib::paginas::de_utf8(error, pagina_oem(registro));
+        }
+    } else {
+        salida = lib::paginas::de_utf8(salida, pagina_oem(registro));
+        error = lib::paginas::de_utf8(error, pagina_oem(registro));
     }
     if (espera_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(espera_ms));
     escribir_todo(1, salida);

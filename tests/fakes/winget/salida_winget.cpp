@@ -96,7 +96,8 @@ std::size_t ancho(std::string_view texto) {
 
 std::string busqueda(const Tabla& t) {
     const auto cab = cabeceras(t.idioma);
-    const std::array<std::string, 5> titulos{cab.nombre, cab.id, cab.version, cab.coincidencia, cab.origen};
+    std::array<std::string, 5> titulos{cab.nombre, cab.id, cab.version, cab.coincidencia, cab.origen};
+    if (t.lista) titulos[3] = t.idioma == Idioma::es ? "Disponible" : "Available";
     auto valor = [](const Fila& f, std::size_t j) -> const std::string& {
         const std::array<const std::string*, 5> v{&f.nombre, &f.id, &f.version, &f.coincidencia, &f.origen};
         return *v[j];

@@ -43,6 +43,9 @@ struct Tabla {
     std::size_t consola = 0;    // console width to fit into (120 before 1.29); 0: never cut
     bool aviso_recuento = false;  // the notice after a table cut by --count
     std::vector<std::string> antes;  // lines before the table (source warnings)
+    // `winget list`: the same table, whose fourth column is Available (the
+    // newer version a source offers; Fila::coincidencia holds it).
+    bool lista = false;
 };
 
 // The whole standard output of a search that found `t.filas`.

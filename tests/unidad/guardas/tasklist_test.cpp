@@ -16,9 +16,12 @@ TEST(GuardaTasklist, LeeLaListaDeWindows) {
     raiz.instalar_herramienta("tasklist.exe");
     raiz.guion("tasklist.exe", {{"\"System Idle Process\",\"0\",\"Services\",\"0\",\"8 K\"\r\n"
                                  "\"obs64.exe\",\"4242\",\"Console\",\"1\",\"312.004 K\"\r\n"
-                                 "\"VALORANT-Win64-Shipping.exe\",\"77\",\"Console\",\"1\",\"2.100.000 K\"\r\n",
+                                 "\"VALORANT-Win64-Shipping.exe\",\"77\",\"Console\",\"1\",\"2.100.000 K\"\r\n"
+                                 "\"Cámara Ñu.exe\",\"78\",\"Console\",\"1\",\"9.000 K\"\r\n",
                                  "", 0}});
-    EXPECT_EQ(guardas::lista_tasklist(), (Nombres{"System Idle Process", "obs64.exe", "VALORANT-Win64-Shipping.exe"}));
+    // tasklist writes in the console's code page (850 here), read back whole.
+    EXPECT_EQ(guardas::lista_tasklist(),
+              (Nombres{"System Idle Process", "obs64.exe", "VALORANT-Win64-Shipping.exe", "Cámara Ñu.exe"}));
     const auto llamadas = raiz.llamadas();
     ASSERT_EQ(llamadas.size(), 1u);
     EXPECT_EQ(llamadas[0].herramienta, "tasklist.exe");

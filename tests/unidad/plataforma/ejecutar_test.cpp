@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "lib/base/utf8.hpp"
 #include "plataforma/registro.hpp"
 #include "plataforma/windows_raiz.hpp"
 #include "soporte/raiz_windows.hpp"
@@ -153,6 +154,7 @@ TEST(PlataformaEjecutar, ComoUtf8ReemplazaLoInvalido) {
     EXPECT_EQ(plataforma::como_utf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
     EXPECT_EQ(plataforma::como_utf8("\xE2\x82"), "\xEF\xBF\xBD");  // cut short: one replacement
     EXPECT_EQ(plataforma::como_utf8("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");  // overlong
+    EXPECT_EQ(plataforma::como_utf8("\xEF\xBB\xBF" "a\xEF\xBB\xBF"), "a\xEF\xBB\xBF");  // a leading byte-order mark dropped
 }
 
 TEST(PlataformaEjecutar, LineaDeOrdenesCitaCadaArgumento) {
@@ -168,6 +170,28 @@ TEST(PlataformaEjecutar, LineaDeOrdenesCitaCadaArgumento) {
     };
     for (const auto& [arg, esperado] : casos)
         EXPECT_EQ(plataforma::linea_de_ordenes("/p/app.exe", {arg}), L"\"/p/app.exe\" " + esperado) << arg;
+}
+
+// A shortcut's argument text split as the C runtime splits it: what the
+// quoting above writes comes back as it was, and texts written by hand read
+// the way Windows reads them.
+TEST(PlataformaEjecutar, DividirLineaComoElRuntimeDeC) {
+    const std::vector<std::string> args = {"simple", "", "a b", "a\"b", "C:\\con espacio\\", "a\\\\\"b", "tab\tx", "ñ"};
+    const std::wstring linea = plataforma::parametros_de_ordenes(args);
+    std::string utf8;
+    for (wchar_t c : linea) lib::utf8::anexar(utf8, static_cast<char32_t>(c));
+    EXPECT_EQ(plataforma::dividir_linea(utf8), args);
+
+    const std::vector<std::pair<std::string, std::vector<std::string>>> casos = {
+        {"--processStart \"Discord.exe\"", {"--processStart", "Discord.exe"}},
+        {"  a\t b  ", {"a", "b"}},
+        {"C:\\ruta\\ \"x y\"z", {"C:\\ruta\\", "x yz"}},
+        {"\\\\\"a b\"", {"\\a b"}},
+        {"\\\"x", {"\"x"}},
+        {"\"sin cerrar", {"sin cerrar"}},
+        {"", {}},
+    };
+    for (const auto& [texto, esperado] : casos) EXPECT_EQ(plataforma::dividir_linea(texto), esperado) << texto;
 }
 
 TEST(PlataformaWindowsRaiz, RutasDentroYFueraDeLaRaiz) {
@@ -207,7 +231,13 @@ TEST(PlataformaWindowsRaiz, HerramientasSoloPorRutaAbsoluta) {
     raiz.instalar_herramienta("winget.exe");
     EXPECT_EQ(plataforma::herramienta_sistema("tasklist.exe"), raiz.ruta() / "Windows/System32/tasklist.exe");
     EXPECT_EQ(plataforma::herramienta_sistema("winget.exe"), std::nullopt);
-    EXPECT_EQ(plataforma::buscar_en_ruta("winget.exe"), raiz.ruta() / "WindowsApps/winget.exe");
+    // winget.exe in WindowsApps is an alias nothing can be followed through:
+    // it is found all the same, and names the program it starts.
+    const fs::path alias = raiz.ruta() / "WindowsApps/winget.exe";
+    EXPECT_FALSE(fs::exists(alias));
+    EXPECT_EQ(plataforma::buscar_en_ruta("winget.exe"), alias);
+    EXPECT_EQ(plataforma::destino_alias(alias), std::string(prueba::kWingetReal));
+    EXPECT_EQ(plataforma::destino_alias(raiz.ruta() / "Windows/System32/tasklist.exe"), std::nullopt);
     EXPECT_EQ(plataforma::buscar_en_ruta("tasklist.exe"), raiz.ruta() / "Windows/System32/tasklist.exe");
     for (const char* malo : {"", "..", "..\\System32\\tasklist.exe", "System32/tasklist.exe", "C:tasklist.exe"}) {
         EXPECT_EQ(plataforma::herramienta_sistema(malo), std::nullopt) << malo;

@@ -90,9 +90,12 @@ TEST_F(ComandosPc, SoloSeInstalaUnIdQueDioUnaBusqueda) {
     ASSERT_TRUE(instalado.ok()) << instalado.error();
     EXPECT_EQ((*instalado)["accion"], "sistema.instalar_programa");
     EXPECT_EQ((*instalado)["despues"], "Listo");
+    // What was installed is asked first (winget would turn the install into
+    // an upgrade).
     const auto llamadas = raiz.llamadas();
-    ASSERT_EQ(llamadas.size(), 2u);
-    EXPECT_EQ(llamadas[1].argumentos,
+    ASSERT_EQ(llamadas.size(), 3u);
+    EXPECT_EQ(llamadas[1].argumentos[0], "list");
+    EXPECT_EQ(llamadas[2].argumentos,
               (std::vector<std::string>{"install", "--exact", "--id", "OBSProject.OBSStudio", "--source", "winget", "--silent",
                                         "--accept-package-agreements", "--accept-source-agreements",
                                         "--disable-interactivity"}));

@@ -346,6 +346,22 @@ TEST_F(UnWindows, AbrirUnProgramaDeVerdad) {
     EXPECT_TRUE(plataforma::terminar_proceso(pids[0]));
 }
 
+// Discord's shortcut starts its updater with the arguments that start
+// Discord: the shortcut is opened, so they reach it.
+TEST_F(UnWindows, UnLanzadorSeAbreConLosArgumentosDeSuAcceso) {
+    const std::string lanzador = "C:\\Users\\ana\\AppData\\Local\\Discord\\Update.exe";
+    raiz.instalar_herramienta(lanzador);
+    raiz.guion("Update.exe", {{"", "", 0, 0}});
+    raiz.acceso(std::string(kMenuUsuario) + "\\Discord Inc\\Discord.lnk", lanzador, "--processStart \"Discord.exe\"");
+
+    ASSERT_TRUE(programas::abrir(lanzador).ok());
+    const auto hechas = llamadas(1);
+    ASSERT_EQ(hechas.size(), 1u);
+    EXPECT_EQ(hechas[0].herramienta, "Update.exe");
+    EXPECT_EQ(hechas[0].argumentos, (std::vector<std::string>{"--processStart", "Discord.exe"}));
+    EXPECT_EQ(hechas[0].carpeta, "C:\\Users\\ana\\AppData\\Local\\Discord");
+}
+
 // A launcher whose process shows under another image: the shell started it,
 // but the program is never seen, after 20 looks 250 ms apart.
 TEST_F(UnWindows, LanzadoPeroNoVisto) {

@@ -25,6 +25,10 @@ std::vector<std::string> instalar_args(const std::string& id) {
             "--accept-package-agreements", "--accept-source-agreements", "--disable-interactivity"};
 }
 
+std::vector<std::string> lista_args(const std::string& id) {
+    return {"list", "--exact", "--id", id, "--source", "winget", "--accept-source-agreements", "--disable-interactivity"};
+}
+
 std::vector<std::vector<std::string>> argumentos(const prueba::RaizWindows& raiz) {
     std::vector<std::vector<std::string>> out;
     for (const auto& l : raiz.llamadas()) out.push_back(l.argumentos);
@@ -75,13 +79,51 @@ TEST_F(Winget, ConsultaEIdMalosNoArrancanNada) {
 
 TEST_F(Winget, InstalarConElIdTalCual) {
     raiz.instalar_herramienta("winget.exe");
-    raiz.guion("winget.exe", {{"Found an existing package already installed.\n", "", 0x8A150061u, 0}});
+    raiz.guion("winget.exe", {{prueba::winget::sin_resultados(prueba::winget::Idioma::en), "", 0x8A150014u, 0},
+                              {"Found an existing package already installed.\n", "", 0x8A150061u, 0}});
     const auto r = winget::instalar(" OBSProject.OBSStudio", 1'700'000'000);
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(*r, obs::acciones::recibo("sistema.instalar_programa", "Instalar  OBSProject.OBSStudio",
                                         "ya estaba instalado", "Ya estaba instalado.", true, "", false,
                                         1'700'000'000));
-    EXPECT_EQ(argumentos(raiz), (std::vector<std::vector<std::string>>{instalar_args(" OBSProject.OBSStudio")}));
+    EXPECT_EQ(argumentos(raiz), (std::vector<std::vector<std::string>>{lista_args(" OBSProject.OBSStudio"),
+                                                                       instalar_args(" OBSProject.OBSStudio")}));
+}
+
+// winget turns an install of a package already there into an upgrade that
+// ends with 0: what `winget list` said before (and after) makes the receipt.
+TEST_F(Winget, UnaInstalacionQueWingetVuelveActualizacion) {
+    raiz.instalar_herramienta("winget.exe");
+    using prueba::winget::Idioma;
+    const auto lista = [](const char* version, const char* disponible) {
+        return prueba::winget::busqueda(
+            {{{"OBS Studio", "OBSProject.OBSStudio", version, disponible, "winget"}}, Idioma::es, false, 0, false, {}, true});
+    };
+    const std::string actualiza =
+        "Se encontró un paquete existente ya instalado. Intentando actualizar el paquete instalado...\n"
+        "Instalado correctamente\n";
+    raiz.guion("winget.exe", {{lista("30.0.2", "31.0.3"), "", 0, 0}, {actualiza, "", 0, 0}, {lista("31.0.3", ""), "", 0, 0}});
+    const auto r = winget::instalar("OBSProject.OBSStudio", 5);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->antes, "instalado (versión 30.0.2)");
+    EXPECT_EQ(r->despues, "Ya estaba instalado (versión 30.0.2) y winget lo actualizó a la versión 31.0.3.");
+    EXPECT_EQ(argumentos(raiz), (std::vector<std::vector<std::string>>{lista_args("OBSProject.OBSStudio"),
+                                                                       instalar_args("OBSProject.OBSStudio"),
+                                                                       lista_args("OBSProject.OBSStudio")}));
+
+    // Not there before: a new install, and no list after it.
+    raiz.guion("winget.exe", {{prueba::winget::sin_resultados(Idioma::es), "", 0x8A150014u, 0}, {"Instalado\n", "", 0, 0}});
+    const auto nuevo = winget::instalar("OBSProject.OBSStudio", 6);
+    ASSERT_TRUE(nuevo.ok()) << nuevo.error();
+    EXPECT_EQ(nuevo->antes, "no instalado");
+    EXPECT_EQ(nuevo->despues, "Listo");
+    EXPECT_EQ(raiz.llamadas().size(), 5u);
+
+    // A list winget could not answer is not taken for "not installed".
+    raiz.guion("winget.exe", {{"", "", 0x8A15004Bu, 0}, {"Instalado\n", "", 0, 0}});
+    const auto dudoso = winget::instalar("OBSProject.OBSStudio", 7);
+    ASSERT_TRUE(dudoso.ok()) << dudoso.error();
+    EXPECT_EQ(dudoso->antes, "no sé si estaba instalado");
 }
 
 // Each exit code's text as the program answers it after a real run.
@@ -125,15 +167,15 @@ TEST_F(Winget, ErrorInternoEnSilencioSeRepiteUnaVez) {
     const auto dos = winget::instalar("Vendor.App", 1);
     ASSERT_FALSE(dos.ok());
     EXPECT_EQ(dos.error(), "winget no pudo (código 0x8A150001).");
-    EXPECT_EQ(raiz.llamadas().size(), 4u);
+    EXPECT_EQ(raiz.llamadas().size(), 6u);  // the list before it, twice too
 
     // Something said: no second run.
     raiz.guion("winget.exe", {{"", "Unexpected error\n", 0x8A150001u, 0}});
     const auto una = winget::buscar("obs studio");
     ASSERT_FALSE(una.ok());
     EXPECT_EQ(una.error(), "winget no pudo (código 0x8A150001). winget dijo: Unexpected error");
-    EXPECT_EQ(raiz.llamadas().size(), 5u);
-    EXPECT_EQ(reloj.esperado(), 800ms);
+    EXPECT_EQ(raiz.llamadas().size(), 7u);
+    EXPECT_EQ(reloj.esperado(), 1200ms);
 }
 
 TEST_F(Winget, LasDosSalidasSeLeenJuntas) {
@@ -155,7 +197,7 @@ TEST_F(Winget, SinTiempoSeParaYLoDice) {
     const auto i = winget::instalar("Vendor.App", 1, 300ms);
     ASSERT_FALSE(i.ok());
     EXPECT_EQ(i.error(), "winget tardó demasiado y lo paré; no sé si llegó a instalarse.");
-    EXPECT_EQ(raiz.llamadas().size(), 2u);
+    EXPECT_EQ(raiz.llamadas().size(), 3u);  // the list before it ran out of time too
 }
 
 }  // namespace

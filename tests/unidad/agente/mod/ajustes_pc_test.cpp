@@ -139,6 +139,8 @@ TEST_F(AjustesPc, LosAjustesSeLeenComoEstanConPocasLlamadas) {
     dword(Raiz::UsuarioActual, "Software\\Microsoft\\Windows\\CurrentVersion\\GameDVR", "HistoricalCaptureEnabled", 1);
     dword(Raiz::UsuarioActual, "Software\\Microsoft\\Multimedia\\Audio", "UserDuckingPreference", 3);
     dword(Raiz::Maquina, std::string(agente::pc::kClaveGraficos), "HwSchMode", 2);
+    // USB selective suspend hidden, as on many PCs: /q would leave it out.
+    raiz.ajuste_oculto(SUB_USB, USB);
     raiz.guion("powercfg.exe", {{activo(ALTO, "Alto rendimiento"), "", 0, 0}, {consulta_usb("0x00000001", "0x00000000"), "", 0, 0}});
     raiz.guion("powershell.exe", {{"raton 0,0,0\r\nmicro 0.375\r\n", "", 0, 0}});
 
@@ -157,7 +159,7 @@ TEST_F(AjustesPc, LosAjustesSeLeenComoEstanConPocasLlamadas) {
 
     // The scheme read once, the USB setting of that scheme, and one PowerShell
     // run for the mouse and the microphone that sets nothing.
-    EXPECT_EQ(llamadas("powercfg.exe"), (std::vector<Args>{{"/getactivescheme"}, {"/q", ALTO, SUB_USB, USB}}));
+    EXPECT_EQ(llamadas("powercfg.exe"), (std::vector<Args>{{"/getactivescheme"}, {"/qh", ALTO, SUB_USB, USB}}));
     const auto ps = llamadas("powershell.exe");
     ASSERT_EQ(ps.size(), 1u);
     EXPECT_NE(ps[0].back().find("SystemParametersInfo(3, 0, $v, 0)"), std::string::npos);
@@ -184,13 +186,15 @@ TEST_F(AjustesPc, UnaLecturaQueFallaSeDiceEnSuFilaYLasDemasSiguen) {
         EXPECT_TRUE(filas[i]["valor"].is_null()) << i;
     }
 
-    // A plan that is none of Windows' four, a PC without the USB setting,
-    // mouse values that make no sense and no default microphone.
+    // A plan that is none of Windows' four (its name, as powercfg writes it
+    // in the console's code page, read back whole), a PC without the USB
+    // setting, mouse values that make no sense and no default microphone.
     con_powershell();
-    raiz.guion("powercfg.exe", {{activo("5a1b2c3d-0000-4000-8000-00000000abcd", "Mi plan"), "", 0, 0}, {"Sin valores", "", 0, 0}});
+    raiz.guion("powercfg.exe", {{activo("5a1b2c3d-0000-4000-8000-00000000abcd", "Económico de Begoña"), "", 0, 0},
+                                {"Sin valores", "", 0, 0}});
     raiz.guion("powershell.exe", {{"raton 6,x\nmicro -\n", "", 0, 0}});
     const Json otra = *sincrono("sistema_ajustes");
-    EXPECT_EQ(otra[5]["estado"], "Mi plan");
+    EXPECT_EQ(otra[5]["estado"], "Económico de Begoña");
     EXPECT_TRUE(otra[5]["valor"].is_null());
     EXPECT_EQ(otra[6]["estado"], "este equipo no lo tiene");
     EXPECT_EQ(otra[7]["estado"], "No lo pude leer");
@@ -232,18 +236,18 @@ TEST_F(AjustesPc, UnProgramaDeInicioSeApagaYVuelve) {
     ASSERT_TRUE(reg.crear_clave(Raiz::Maquina, plataforma::kClaveRun));
     ASSERT_TRUE(reg.escribir(Raiz::Maquina, plataforma::kClaveRun, "Steam", ValorRegistro::sz("C:\\s.exe")));
     EXPECT_EQ(escrita("sistema_inicio"),
-              R"([{"nombre":"Discord","activado":true,"deMaquina":false},{"nombre":"Steam","activado":true,"deMaquina":true}])");
+              R"([{"nombre":"Discord","activado":true,"deMaquina":false,"origen":"usuario"},{"nombre":"Steam","activado":true,"deMaquina":true,"origen":"maquina"}])");
 
     auto r = cambiar("inicio", {{"programa", "Discord"}, {"activar", false}});
     ASSERT_TRUE(r.ok()) << r.error().dump();
     EXPECT_EQ((*r)["entradas"][0]["que"], "Quitar que «Discord» arranque con Windows");
     EXPECT_EQ((*r)["entradas"][0]["detalle"], "«Discord» ya no arranca con Windows");
     EXPECT_EQ(escrita("sistema_inicio"),
-              R"([{"nombre":"Discord","activado":false,"deMaquina":false},{"nombre":"Steam","activado":true,"deMaquina":true}])");
+              R"([{"nombre":"Discord","activado":false,"deMaquina":false,"origen":"usuario"},{"nombre":"Steam","activado":true,"deMaquina":true,"origen":"maquina"}])");
     auto vuelta = deshacer((*r)["deshacer"]);
     ASSERT_TRUE(vuelta.ok()) << vuelta.error();
     EXPECT_EQ(escrita("sistema_inicio"),
-              R"([{"nombre":"Discord","activado":true,"deMaquina":false},{"nombre":"Steam","activado":true,"deMaquina":true}])");
+              R"([{"nombre":"Discord","activado":true,"deMaquina":false,"origen":"usuario"},{"nombre":"Steam","activado":true,"deMaquina":true,"origen":"maquina"}])");
 }
 
 TEST_F(AjustesPc, UnCambioQueFallaLoDiceSinDiarioQueDeshacer) {

@@ -271,13 +271,15 @@ const std::string CONSULTA_USB =
     "    Índice de configuración de corriente continua actual: 0x00000000\r\n";
 
 TEST_F(Ajustes, SuspensionUsbYSuVuelta) {
+    // Hidden, as on many PCs: only /qh shows it.
+    raiz.ajuste_oculto(SUB_USB, USB);
     raiz.guion("powercfg.exe", {{activo(EQUILIBRADO)}, {CONSULTA_USB}, {""}});
     auto r = cambiar("usb_suspension", {{"activar", false}});
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(r->texto, "suspensión selectiva de USB desactivada");
     EXPECT_EQ(r->inverso, (InversoPc{"usb_valores", {{"guid", EQUILIBRADO}, {"ac", 1}, {"dc", 0}}}));
     EXPECT_EQ(llamadas("powercfg.exe"), (std::vector<Args>{{"/getactivescheme"},
-                                                           {"/q", EQUILIBRADO, SUB_USB, USB},
+                                                           {"/qh", EQUILIBRADO, SUB_USB, USB},
                                                            {"/setacvalueindex", EQUILIBRADO, SUB_USB, USB, "0"},
                                                            {"/setdcvalueindex", EQUILIBRADO, SUB_USB, USB, "0"},
                                                            {"/setactive", EQUILIBRADO}}));
@@ -289,7 +291,7 @@ TEST_F(Ajustes, SuspensionUsbYSuVuelta) {
     EXPECT_EQ(vuelta->texto, "suspensión selectiva de USB activada");
     const auto todas = llamadas("powercfg.exe");
     EXPECT_EQ(std::vector<Args>(todas.begin() + 5, todas.end()),
-              (std::vector<Args>{{"/q", EQUILIBRADO, SUB_USB, USB},
+              (std::vector<Args>{{"/qh", EQUILIBRADO, SUB_USB, USB},
                                  {"/setacvalueindex", EQUILIBRADO, SUB_USB, USB, "1"},
                                  {"/setdcvalueindex", EQUILIBRADO, SUB_USB, USB, "0"},
                                  {"/setactive", EQUILIBRADO}}));

@@ -10,6 +10,7 @@
 #include "agente/pc/ajustes.hpp"
 #include "agente/pc/ayudantes.hpp"
 #include "soporte/raiz_windows.hpp"
+#include "soporte/variable_entorno.hpp"
 
 namespace {
 
@@ -75,7 +76,7 @@ TEST_F(Inicio, UnProgramaDelUsuarioYSuVuelta) {
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(r->texto, "«Discord» ya no arranca con Windows");
     EXPECT_FALSE(r->reiniciar);
-    EXPECT_EQ(r->inverso, (InversoPc{"inicio", {{"programa", "Discord"}, {"activar", true}}}));
+    EXPECT_EQ(r->inverso, (InversoPc{"inicio", {{"programa", "Discord"}, {"activar", true}, {"origen", "usuario"}}}));
     auto despues = AL_EMPEZAR;
     despues[0].activado = false;  // still listed, now off
     EXPECT_EQ(lista(), despues);
@@ -95,8 +96,8 @@ TEST_F(Inicio, VariosConUnoQueNoEsta) {
     EXPECT_EQ(r->texto, "«Discord» y «Spotify» arrancan con Windows; no encuentro «Zoom»");
     EXPECT_EQ(r->inverso,
               (InversoPc{"inicio_lista",
-                         {{"cambios", {{{"programa", "Discord"}, {"activar", true}},
-                                       {{"programa", "Spotify"}, {"activar", false}}}}}}));
+                         {{"cambios", {{{"programa", "Discord"}, {"activar", true}, {"origen", "usuario"}},
+                                       {{"programa", "Spotify"}, {"activar", false}, {"origen", "usuario"}}}}}}));
     EXPECT_TRUE(lista()[1].activado);
 
     auto vuelta = cambiar(r->inverso->nombre, r->inverso->argumentos);
@@ -110,7 +111,7 @@ TEST_F(Inicio, DelEquipoConPermisoOSinEl) {
     auto r = cambiar("inicio", {{"programa", "steam"}}, false);
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(r->texto, "«Steam Helper» ya no arranca con Windows");
-    EXPECT_EQ(r->inverso, (InversoPc{"inicio", {{"programa", "Steam Helper"}, {"activar", true}}}));
+    EXPECT_EQ(r->inverso, (InversoPc{"inicio", {{"programa", "Steam Helper"}, {"activar", true}, {"origen", "maquina"}}}));
     // One argument per element: the name with its space is not quoted by us.
     EXPECT_EQ(reg_exe(), (std::vector<Args>{{"add", APROBADOS_HKLM, "/v", "Steam Helper", "/t", "REG_BINARY", "/d",
                                              "030000000000000000000000", "/f"}}));
@@ -119,13 +120,65 @@ TEST_F(Inicio, DelEquipoConPermisoOSinEl) {
     auto negado = cambiar("inicio", {{"programas", {"Steam Helper", "Spotify"}}}, true);
     ASSERT_TRUE(negado) << negado.error();
     EXPECT_EQ(negado->texto, "«Spotify» arranca con Windows; «Steam Helper»: " + std::string(agente::pc::kSinPermiso));
-    EXPECT_EQ(negado->inverso, (InversoPc{"inicio", {{"programa", "Spotify"}, {"activar", false}}}));
+    EXPECT_EQ(negado->inverso, (InversoPc{"inicio", {{"programa", "Spotify"}, {"activar", false}, {"origen", "usuario"}}}));
 
     auto nada = cambiar("inicio", {{"programa", "Steam Helper"}}, true);
     ASSERT_FALSE(nada);
     EXPECT_EQ(nada.error(), "No cambié nada: «Steam Helper»: " + std::string(agente::pc::kSinPermiso) +
                                 ". Los programas de inicio son: Discord, Spotify, Discord, Steam Helper");
     EXPECT_EQ(reg_exe().size(), 1u);
+}
+
+// Windows also starts the machine's 32-bit Run values and the Startup
+// folders' items, each with its approval elsewhere under StartupApproved.
+TEST_F(Inicio, TreintaYDosBitsYCarpetasDeInicio) {
+    using agente::pc::OrigenInicio;
+    prueba::VariableEntorno appdata("APPDATA", std::string("C:\\Users\\ana\\AppData\\Roaming"));
+    prueba::VariableEntorno datos("ProgramData", std::string("C:\\ProgramData"));
+    const std::string carpeta = "C:\\Users\\ana\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup";
+    const std::string comun = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\StartUp";
+    auto reg = raiz.registro();
+    ASSERT_TRUE(reg.crear_clave(Raiz::Maquina, agente::pc::kClaveRun32));
+    ASSERT_TRUE(reg.escribir(Raiz::Maquina, agente::pc::kClaveRun32, "Logi Options",
+                             ValorRegistro::sz("C:\\Program Files (x86)\\Logi\\logi.exe")));
+    ASSERT_TRUE(reg.crear_clave(Raiz::Maquina, agente::pc::kClaveAprobados32));
+    ASSERT_TRUE(reg.escribir(Raiz::Maquina, agente::pc::kClaveAprobados32, "Logi Options",
+                             ValorRegistro::binario(std::string("\x03\0\0\0\0\0\0\0\0\0\0\0", 12))));
+    // A user's Discord in the Startup folder beside the Run value of the same name.
+    raiz.acceso(carpeta + "\\Discord.lnk", "C:\\Users\\ana\\AppData\\Local\\Discord\\Update.exe",
+                "--processStart Discord.exe");
+    raiz.escribir(carpeta + "\\desktop.ini", "[.ShellClassInfo]");
+    raiz.acceso(comun + "\\Teams.lnk", "C:\\Program Files\\Teams\\teams.exe");
+
+    auto esperado = AL_EMPEZAR;
+    esperado.push_back({"Logi Options", false, true, OrigenInicio::run32, ""});
+    esperado.push_back({"Discord", true, false, OrigenInicio::carpeta, "Discord.lnk"});
+    esperado.push_back({"Teams", true, true, OrigenInicio::carpeta, "Teams.lnk"});
+    ASSERT_EQ(lista(), esperado);
+
+    // The folder's Discord, named by where it is: its approval is the item's.
+    auto r = cambiar("inicio", {{"programa", "Discord"}, {"origen", "carpeta"}}, false);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->inverso, (InversoPc{"inicio", {{"programa", "Discord"}, {"activar", true}, {"origen", "carpeta"}}}));
+    EXPECT_EQ(raiz.registro().leer(Raiz::UsuarioActual, agente::pc::kClaveAprobadosCarpeta, "Discord.lnk")->bytes,
+              std::string("\x03\0\0\0\0\0\0\0\0\0\0\0", 12));
+    EXPECT_TRUE(lista()[0].activado);  // the Run value's Discord untouched
+    EXPECT_FALSE(lista()[5].activado);
+    ASSERT_TRUE(cambiar(r->inverso->nombre, r->inverso->argumentos, true));
+    EXPECT_EQ(lista(), esperado);
+
+    // The machine's, through reg.exe under their own approval keys.
+    auto maquina = cambiar("inicio", {{"programas", {"logi", "Teams"}}}, true);
+    ASSERT_TRUE(maquina) << maquina.error();
+    EXPECT_EQ(reg_exe(), (std::vector<Args>{
+                             {"add", "HKLM\\" + std::string(agente::pc::kClaveAprobados32), "/v", "Logi Options", "/t",
+                              "REG_BINARY", "/d", "020000000000000000000000", "/f"},
+                             {"add", "HKLM\\" + std::string(agente::pc::kClaveAprobadosCarpeta), "/v", "Teams.lnk", "/t",
+                              "REG_BINARY", "/d", "020000000000000000000000", "/f"}}));
+    EXPECT_EQ(maquina->inverso,
+              (InversoPc{"inicio_lista",
+                         {{"cambios", {{{"programa", "Logi Options"}, {"activar", false}, {"origen", "maquina32"}},
+                                       {{"programa", "Teams"}, {"activar", true}, {"origen", "carpeta_comun"}}}}}}));
 }
 
 TEST_F(Inicio, NombresQueNoSePasanAReg) {
