@@ -66,8 +66,8 @@ public:
     std::deque<RespuestaSimple> guion_validar;
     std::deque<RespuestaSimple> guion_revocar;
     std::deque<RespuestaSimple> guion_helix;
-    // Runs as a subscription request arrives, before it is answered (a test
-    // moves the clock here to play a slow Helix).
+    // Runs once, as the next subscription request arrives and before it is
+    // answered (a test moves the clock here to play a slow Helix).
     std::function<void()> antes_de_helix;
 
     // A session whose tokens the fake takes now.
