@@ -204,4 +204,40 @@ std::optional<Privmsg> leer_privmsg(std::string_view linea) {
     return Privmsg{std::string(nombre), std::string(parametros.substr(dos_puntos + 2))};
 }
 
+Control control_de_linea(std::string_view linea, std::string_view canal) {
+    linea = sin_fin_de_linea(linea);
+    if (linea.substr(0, 4) == "PING") return Control::Ping;
+    std::string_view msg_id;
+    Etiquetas etiquetas;
+    if (!linea.empty() && linea.front() == '@') {
+        const auto espacio = linea.find(' ');
+        if (espacio == std::string_view::npos) return Control::Nada;
+        etiquetas = leer_etiquetas(linea.substr(1, espacio - 1));
+        msg_id = etiqueta(etiquetas, "msg-id");
+        linea = linea.substr(espacio + 1);
+    }
+    // ":prefix COMMAND params"
+    if (linea.empty() || linea.front() != ':') return Control::Nada;
+    const auto e1 = linea.find(' ');
+    if (e1 == std::string_view::npos) return Control::Nada;
+    const auto prefijo = linea.substr(1, e1 - 1);
+    auto resto = linea.substr(e1 + 1);
+    const auto e2 = resto.find(' ');
+    const auto comando = resto.substr(0, e2);
+    const auto parametros = e2 == std::string_view::npos ? std::string_view() : resto.substr(e2 + 1);
+    const auto destino = parametros.substr(0, parametros.find(' '));
+    const bool nuestra_sala = destino.size() == canal.size() + 1 && destino.front() == '#' && destino.substr(1) == canal;
+    if (comando == "RECONNECT") return Control::Reconectar;
+    if (comando == "NOTICE" && parametros.find("Login authentication failed") != std::string_view::npos)
+        return Control::Rechazado;
+    if (comando == "NOTICE" && parametros.find("Improperly formatted auth") != std::string_view::npos)
+        return Control::Rechazado;
+    // Twitch's answer to a JOIN of a suspended channel.
+    if (comando == "NOTICE" && nuestra_sala && msg_id == "msg_channel_suspended") return Control::Suspendido;
+    // Our own JOIN echoed back (only after Twitch's welcome), or the room's state.
+    if (nuestra_sala && ((comando == "JOIN" && prefijo.substr(0, 9) == "justinfan") || comando == "ROOMSTATE"))
+        return Control::Unido;
+    return Control::Nada;
+}
+
 }  // namespace chat_twitch

@@ -45,6 +45,12 @@ struct Privmsg {
 };
 std::optional<Privmsg> leer_privmsg(std::string_view linea);
 
+// What a line means for the connection itself (beside the chat and alerts):
+// a PING to answer, our JOIN confirmed (its echo or the room's state),
+// Twitch's RECONNECT, a refused login, or a channel Twitch says is suspended.
+enum class Control { Nada, Ping, Unido, Reconectar, Rechazado, Suspendido };
+Control control_de_linea(std::string_view linea, std::string_view canal);
+
 // Whether a tagged line came from a partner channel of a shared chat session
 // (its source room is another one): it is not the streamer's chat.
 bool de_otro_canal(const Etiquetas& etiquetas);

@@ -1,7 +1,5 @@
 #include "chat_twitch/lector.hpp"
 
-#include <QCoroTimer>
-
 #include <chrono>
 #include <deque>
 #include <unordered_set>
@@ -51,8 +49,11 @@ struct Lector {
     EmisorChat* chat;
     const AjustesLector& aj;
     Vistos vistos;
+    // Since when the present connection has been in the channel.
+    std::optional<std::chrono::steady_clock::time_point> unido_desde;
 
     bool cerrada() const { return emisor ? emisor->cerrada() : chat->cerrada(); }
+    std::chrono::steady_clock::time_point ahora() const { return aj.reloj->monotono(); }
 };
 
 std::string motivo_de(const lib::ws::ErrorWs& e) {
@@ -72,7 +73,7 @@ QCoro::Task<lib::Resultado<ConexionWs>> abrir(const Lector& l) {
     op.max_mensaje = 64 * 1024;
     // Started in a statement of its own: GCC 12 destroys some temporaries
     // of an awaiting line twice.
-    auto conectando = lib::ws::conectar(l.aj.url, op);
+    auto conectando = lib::ws::conectar(l.aj.url, op, l.aj.reloj);
     auto c = co_await std::move(conectando);
     if (!c) {
         if (c.error().tipo == FalloWs::Tiempo) co_return lib::falla(std::string(NO_CONTESTO));
@@ -108,7 +109,7 @@ Trozo manejar(Lector& l, ConexionWs& c, std::string_view texto) {
             if (!r) t.error = "no se pudo contestar al chat";
             continue;
         }
-        if (ctl != Control::Nada) t.control = ctl;
+        if (ctl != Control::Nada && t.control != Control::Rechazado && t.control != Control::Suspendido) t.control = ctl;
         // A message both connections deliver during a RECONNECT counts once.
         std::string_view id;
         if (!pieza.empty() && pieza.front() == '@') {
@@ -129,13 +130,27 @@ Trozo manejar(Lector& l, ConexionWs& c, std::string_view texto) {
     return t;
 }
 
+// The end of a connection for a line that refuses it, or nothing.
+std::optional<std::string> rechazo(const Lector& l, Control c) {
+    if (c == Control::Rechazado) return std::string(LOGIN_RECHAZADO);
+    if (c == Control::Suspendido) return canal_suspendido(l.canal);
+    return std::nullopt;
+}
+
 // One connection (and its successor after a RECONNECT) until it is lost or
 // the queue closes: the loss reason, or nothing when the queue closed.
 QCoro::Task<std::optional<std::string>> sesion(Lector& l) {
+    using Instante = std::chrono::steady_clock::time_point;
+    l.unido_desde.reset();
     auto abierta = co_await abrir(l);
     if (!abierta) co_return abierta.error();
     ConexionWs actual = std::move(abierta).valor();
+    // Until the channel is confirmed, Twitch's JOIN answer has a time limit:
+    // its PINGs would keep an unanswered connection alive for ever.
+    std::optional<Instante> entrada_hasta = l.ahora() + l.aj.limite_entrada;
+    // After a RECONNECT: the new connection, until it has joined.
     std::optional<ConexionWs> nueva;
+    Instante nueva_hasta{};
     bool informado = false;
     for (;;) {
         if (l.cerrada()) {
@@ -143,74 +158,126 @@ QCoro::Task<std::optional<std::string>> sesion(Lector& l) {
             if (nueva) nueva->cerrar();
             co_return std::nullopt;
         }
-        auto m = co_await actual.recibir(nueva ? 50ms : l.aj.revision);
-        if (m) {
-            auto t = manejar(l, actual, *m);
-            if (t.error) co_return *t.error;
-            if (t.control == Control::Rechazado) {
-                actual.cerrar();
-                co_return std::string(LOGIN_RECHAZADO);
+        const Instante ahora = l.ahora();
+        if (entrada_hasta && ahora >= *entrada_hasta) {
+            actual.cerrar();
+            if (nueva) nueva->cerrar();
+            co_return sin_entrada(l.canal, l.aj.limite_entrada);
+        }
+        if (nueva && ahora >= nueva_hasta) {
+            // The new connection never joined: stay on the old one while it lasts.
+            nueva->cerrar();
+            nueva.reset();
+        }
+        Instante hasta = ahora + l.aj.revision;
+        if (entrada_hasta) hasta = std::min(hasta, *entrada_hasta);
+        if (nueva) hasta = std::min(hasta, nueva_hasta);
+        const auto limite = std::chrono::ceil<std::chrono::milliseconds>(hasta - ahora);
+        bool de_nueva = false;
+        std::optional<lib::ws::ResultadoWs<std::string>> m;
+        if (nueva) {
+            auto leyendo = actual.recibir_con(*nueva, limite);
+            auto d = co_await std::move(leyendo);
+            de_nueva = d.de_otra;
+            m.emplace(std::move(d.r));
+        } else {
+            auto leyendo = actual.recibir(limite);
+            auto leido = co_await std::move(leyendo);
+            m.emplace(std::move(leido));
+        }
+        if (!*m) {
+            const auto& error = m->error();
+            if (error.tipo == FalloWs::Tiempo) continue;
+            if (de_nueva) {
+                nueva.reset();
+                continue;
             }
-            if (t.control == Control::Unido && !informado) {
+            if (!nueva) co_return motivo_de(error);
+            // The old connection went before the new one joined: go on with
+            // the new one, whose JOIN still has its limit.
+            actual = std::move(*nueva);
+            nueva.reset();
+            entrada_hasta = nueva_hasta;
+            continue;
+        }
+        if (de_nueva) {
+            auto t = manejar(l, *nueva, **m);
+            if (t.error || rechazo(l, t.control)) {
+                nueva->cerrar();
+                nueva.reset();
+                continue;
+            }
+            if (t.control != Control::Unido) continue;
+            // The new connection is in the channel: what the old one already
+            // brought is read before it goes (the new one repeats only what
+            // came after its join, and those ids are known by now).
+            for (;;) {
+                auto leyendo = actual.recibir(std::chrono::milliseconds(0));
+                auto resto = co_await std::move(leyendo);
+                if (!resto) break;
+                if (manejar(l, actual, *resto).error) break;
+            }
+            actual.cerrar();
+            actual = std::move(*nueva);
+            nueva.reset();
+            entrada_hasta.reset();
+            if (!l.unido_desde) l.unido_desde = l.ahora();
+            if (!informado) {
                 informado = true;
                 l.aj.informar(obs::alertas::Conectado{l.canal});
             }
-            if (t.control == Control::Reconectar && !nueva) {
-                auto b = co_await abrir(l);
-                if (b) nueva = std::move(b).valor();
-            }
-        } else if (m.error().tipo != FalloWs::Tiempo) {
-            if (!nueva) co_return motivo_de(m.error());
-            // The old connection went before the new one joined: go on with the new one.
-            actual = std::move(*nueva);
-            nueva.reset();
             continue;
         }
-        if (nueva) {
-            auto m2 = co_await nueva->recibir(50ms);
-            if (m2) {
-                auto t = manejar(l, *nueva, *m2);
-                if (t.control == Control::Unido || t.control == Control::Rechazado || t.error) {
-                    if (t.control == Control::Unido) {
-                        // What the old connection already brought is read
-                        // before it goes; the new one repeats only what came
-                        // after its join, and those ids are known by now.
-                        for (;;) {
-                            auto resto = co_await actual.recibir(1ms);
-                            if (!resto) break;
-                            auto r = manejar(l, actual, *resto);
-                            if (r.error) break;
-                        }
-                        actual.cerrar();
-                        actual = std::move(*nueva);
-                        if (!informado) {
-                            informado = true;
-                            l.aj.informar(obs::alertas::Conectado{l.canal});
-                        }
-                    }
-                    nueva.reset();
-                }
-            } else if (m2.error().tipo != FalloWs::Tiempo) {
-                nueva.reset();
+        auto t = manejar(l, actual, **m);
+        if (t.error) co_return *t.error;
+        if (auto r = rechazo(l, t.control)) {
+            actual.cerrar();
+            if (nueva) nueva->cerrar();
+            co_return *r;
+        }
+        if (t.control == Control::Unido && entrada_hasta) {
+            entrada_hasta.reset();
+            l.unido_desde = l.ahora();
+            if (!informado) {
+                informado = true;
+                l.aj.informar(obs::alertas::Conectado{l.canal});
+            }
+        }
+        if (t.control == Control::Reconectar && !nueva) {
+            auto abriendo = abrir(l);
+            auto b = co_await std::move(abriendo);
+            if (b) {
+                nueva = std::move(b).valor();
+                nueva_hasta = l.ahora() + l.aj.limite_entrada;
             }
         }
     }
 }
 
-// Sleeps `cuanto` in slices, ending early when the queue closes: true then.
+// Sleeps `cuanto` on the reader's clock in slices, ending early when the
+// queue closes: true then.
 QCoro::Task<bool> esperar(const Lector& l, std::chrono::milliseconds cuanto) {
-    const auto fin = std::chrono::steady_clock::now() + cuanto;
+    const auto fin = l.ahora() + cuanto;
     for (;;) {
         if (l.cerrada()) co_return true;
-        const auto queda = std::chrono::duration_cast<std::chrono::milliseconds>(fin - std::chrono::steady_clock::now());
+        const auto queda = std::chrono::ceil<std::chrono::milliseconds>(fin - l.ahora());
         if (queda.count() <= 0) co_return false;
-        co_await QCoro::sleepFor(std::min(queda, l.aj.revision));
+        auto durmiendo = l.aj.reloj->esperar(std::min(queda, l.aj.revision));
+        co_await std::move(durmiendo);
     }
 }
 
-bool empieza(std::string_view t, std::string_view p) { return t.substr(0, p.size()) == p; }
-
 }  // namespace
+
+std::string sin_entrada(std::string_view canal, std::chrono::milliseconds limite) {
+    return "Twitch no confirmó la entrada al chat de #" + std::string(canal) + " en " +
+           std::to_string(std::chrono::ceil<std::chrono::seconds>(limite).count()) +
+           " s: ¿está bien escrito el canal?";
+}
+
+std::string canal_suspendido(std::string_view canal) {
+    return "Twitch dice que el canal #" + std::string(canal) + " está suspendido: su chat no se puede leer";
+}
 
 std::array<std::string, 3> lineas_entrada(std::string_view canal, std::uint32_t numero) {
     return {"CAP REQ :twitch.tv/tags twitch.tv/commands", "NICK justinfan" + std::to_string(numero),
@@ -222,36 +289,6 @@ std::uint32_t numero_anonimo(std::int64_t ns) {
     return 10000 + static_cast<std::uint32_t>((ns % 1'000'000'000) % 90000);
 }
 
-Control control_de_linea(std::string_view linea, std::string_view canal) {
-    while (!linea.empty() && (linea.back() == '\r' || linea.back() == '\n')) linea.remove_suffix(1);
-    if (empieza(linea, "PING")) return Control::Ping;
-    if (!linea.empty() && linea.front() == '@') {
-        const auto espacio = linea.find(' ');
-        linea = espacio == std::string_view::npos ? std::string_view() : linea.substr(espacio + 1);
-    }
-    // ":prefix COMMAND params"
-    if (linea.empty() || linea.front() != ':') return Control::Nada;
-    const auto e1 = linea.find(' ');
-    if (e1 == std::string_view::npos) return Control::Nada;
-    const auto prefijo = linea.substr(1, e1 - 1);
-    auto resto = linea.substr(e1 + 1);
-    const auto e2 = resto.find(' ');
-    const auto comando = resto.substr(0, e2);
-    const auto parametros = e2 == std::string_view::npos ? std::string_view() : resto.substr(e2 + 1);
-    const std::string sala = "#" + std::string(canal);
-    if (comando == "RECONNECT") return Control::Reconectar;
-    if (comando == "NOTICE" && parametros.find("Login authentication failed") != std::string_view::npos)
-        return Control::Rechazado;
-    if (comando == "NOTICE" && parametros.find("Improperly formatted auth") != std::string_view::npos)
-        return Control::Rechazado;
-    // Our own JOIN echoed back (only after Twitch's welcome), or the room's state.
-    if ((comando == "JOIN" && empieza(prefijo, "justinfan")) || comando == "ROOMSTATE") {
-        const auto destino = parametros.substr(0, parametros.find(' '));
-        if (destino == sala) return Control::Unido;
-    }
-    return Control::Nada;
-}
-
 namespace {
 
 QCoro::Task<void> leer(Lector& l) {
@@ -261,6 +298,9 @@ QCoro::Task<void> leer(Lector& l) {
         auto motivo = co_await sesion(l);
         if (!motivo) co_return;
         l.aj.informar(obs::alertas::Caido{*motivo});
+        // A connection that held for a good while was no part of a run of
+        // losses: this one waits as the first did.
+        if (l.unido_desde && l.ahora() - *l.unido_desde >= l.aj.racha_sana) perdidas = 0;
         const auto espera = l.aj.esperas[std::min<std::size_t>(perdidas, 2)];
         ++perdidas;
         const bool cerrada = co_await esperar(l, espera);
@@ -271,12 +311,12 @@ QCoro::Task<void> leer(Lector& l) {
 }  // namespace
 
 QCoro::Task<void> leer_chat_alertas(std::string canal, obs::alertas::EmisorAlertas emisor, AjustesLector ajustes) {
-    Lector l{std::move(canal), &emisor, nullptr, ajustes, {}};
+    Lector l{std::move(canal), &emisor, nullptr, ajustes, {}, std::nullopt};
     co_await leer(l);
 }
 
 QCoro::Task<void> leer_chat_autoclip(std::string canal, EmisorChat chat, AjustesLector ajustes) {
-    Lector l{std::move(canal), nullptr, &chat, ajustes, {}};
+    Lector l{std::move(canal), nullptr, &chat, ajustes, {}, std::nullopt};
     co_await leer(l);
 }
 

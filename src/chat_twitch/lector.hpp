@@ -6,10 +6,13 @@
 // feeds is closed; nothing else stops it.
 //
 // Twitch's own rules on the way: it counts as connected only once Twitch
-// has answered the login and confirmed the channel; a refused login is told;
-// on Twitch's RECONNECT notice it opens the new connection at once and lets
-// the old one go only when the new one has joined (a message both deliver
-// meanwhile is handled once).
+// has answered the login and confirmed the channel; a refused login, a
+// suspended channel and a JOIN Twitch never confirms (its PINGs keep such a
+// connection alive for ever) end the connection with the reason; on Twitch's
+// RECONNECT notice it opens the new connection at once and keeps reading the
+// old one until the new one has joined (a message both deliver meanwhile is
+// handled once). The waits after lost connections grow, and start again
+// from the first after a healthy spell.
 
 #include <QCoroTask>
 
@@ -23,8 +26,10 @@
 #include <string_view>
 
 #include "chat_twitch/cola_chat.hpp"
+#include "chat_twitch/decodificar.hpp"
 #include "obs/alertas/cola.hpp"
 #include "obs/alertas/tipos.hpp"
+#include "plataforma/reloj.hpp"
 
 namespace chat_twitch {
 
@@ -36,6 +41,10 @@ inline constexpr std::string_view SIN_RESPUESTA = "el chat dejó de responder";
 inline constexpr std::string_view CERRO = "Twitch cerró la conexión";
 inline constexpr std::string_view LOGIN_RECHAZADO =
     "Twitch no dejó entrar al chat: rechazó el inicio de sesión anónimo";
+// "Twitch no confirmó la entrada al chat de #ana en 15 s: ¿está bien escrito el canal?"
+std::string sin_entrada(std::string_view canal, std::chrono::milliseconds limite);
+// "Twitch dice que el canal #ana está suspendido: su chat no se puede leer"
+std::string canal_suspendido(std::string_view canal);
 
 struct AjustesLector {
     std::string url{URL_CHAT};
@@ -46,6 +55,12 @@ struct AjustesLector {
                                                      std::chrono::seconds(60)};
     // How often a quiet reader looks whether its queue was closed.
     std::chrono::milliseconds revision{1000};
+    // How long Twitch has to confirm the JOIN, from the connection's opening.
+    std::chrono::milliseconds limite_entrada{15'000};
+    // A connection that stayed joined this long forgets the losses before it.
+    std::chrono::milliseconds racha_sana{std::chrono::minutes(5)};
+    // The clock of every wait and limit (the tests' fake one drives them).
+    std::shared_ptr<plataforma::Reloj> reloj = plataforma::reloj_sistema();
     // Where the reports go (`david://alerta` unless a test listens itself).
     std::function<void(obs::alertas::EventoAlerta)> informar = [](obs::alertas::EventoAlerta e) {
         obs::alertas::emitir(e);
@@ -56,10 +71,6 @@ struct AjustesLector {
 std::array<std::string, 3> lineas_entrada(std::string_view canal, std::uint32_t numero);
 // The anonymous login number for a given clock reading: 10000..99999.
 std::uint32_t numero_anonimo(std::int64_t nanosegundos_unix);
-
-// What a line means for the connection itself (beside the chat and alerts).
-enum class Control { Nada, Ping, Unido, Reconectar, Rechazado };
-Control control_de_linea(std::string_view linea, std::string_view canal);
 
 // `canal` is already normalised. Runs until the queue closes.
 QCoro::Task<void> leer_chat_alertas(std::string canal, obs::alertas::EmisorAlertas emisor, AjustesLector ajustes = {});

@@ -179,6 +179,73 @@ QCoro::Task<ResultadoWs<std::string>> ConexionWs::recibir(milliseconds limite) {
     }
 }
 
+namespace {
+
+// Waits for whichever of two connections wakes first (a message, an end, a
+// close of ours) or for the alarm.
+struct EsperaDos {
+    ConexionWs::Estado& a;
+    ConexionWs::Estado& b;
+    steady_clock::time_point limite;
+    std::unique_ptr<plataforma::Alarma> alarma;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h);
+    void await_resume() noexcept;
+};
+
+}  // namespace
+
+void EsperaDos::await_suspend(std::coroutine_handle<> h) {
+    a.esperando = h;
+    b.esperando = h;
+    ConexionWs::Estado* e = &a;
+    alarma = a.reloj->alarma(limite, [e] { e->despertar(); });
+}
+
+void EsperaDos::await_resume() noexcept {
+    alarma.reset();
+    a.esperando = nullptr;
+    b.esperando = nullptr;
+}
+
+QCoro::Task<ConexionWs::DeUna> ConexionWs::recibir_con(ConexionWs& otra, milliseconds limite) {
+    std::shared_ptr<Estado> a = e_;
+    std::shared_ptr<Estado> b = otra.e_;
+    const auto hasta = a->reloj->monotono() + limite;
+    for (;;) {
+        if (!a->cola.empty()) {
+            std::string m = std::move(a->cola.front());
+            a->cola.pop_front();
+            co_return DeUna{false, std::move(m)};
+        }
+        if (!b->cola.empty()) {
+            std::string m = std::move(b->cola.front());
+            b->cola.pop_front();
+            co_return DeUna{true, std::move(m)};
+        }
+        if (a->fin) co_return DeUna{false, falla(*a->fin)};
+        if (b->fin) co_return DeUna{true, falla(*b->fin)};
+        const auto ahora = a->reloj->monotono();
+        const auto silencio_a = a->limite_silencio();
+        const auto silencio_b = b->limite_silencio();
+        if (silencio_a && ahora >= *silencio_a) {
+            a->terminar({FalloWs::Silencio, std::nullopt, {}});
+            a->ws->abort();
+            continue;
+        }
+        if (silencio_b && ahora >= *silencio_b) {
+            b->terminar({FalloWs::Silencio, std::nullopt, {}});
+            b->ws->abort();
+            continue;
+        }
+        if (ahora >= hasta) co_return DeUna{false, falla(ErrorWs{FalloWs::Tiempo, std::nullopt, {}})};
+        auto limite_espera = hasta;
+        if (silencio_a) limite_espera = std::min(limite_espera, *silencio_a);
+        if (silencio_b) limite_espera = std::min(limite_espera, *silencio_b);
+        co_await EsperaDos{*a, *b, limite_espera, nullptr};
+    }
+}
+
 ResultadoWs<void> ConexionWs::enviar(std::string_view texto) {
     if (e_->fin) return falla(*e_->fin);
     if (e_->ws->state() != QAbstractSocket::ConnectedState) return falla(ErrorWs{FalloWs::Envio, std::nullopt, {}});
@@ -218,6 +285,13 @@ QCoro::Task<ResultadoWs<ConexionWs>> conectar(std::string url, OpcionesWs opcion
         co_await e->esperar(limite);
     }
     co_return ConexionWs(std::move(e));
+}
+
+ConexionWs abrir(std::string url, OpcionesWs opciones, std::shared_ptr<plataforma::Reloj> reloj) {
+    auto e = std::make_shared<ConexionWs::Estado>(std::move(reloj), opciones);
+    if (!direccion_permitida(url)) e->fin = ErrorWs{FalloWs::Direccion, std::nullopt, {}};
+    else e->ws->open(QUrl(QString::fromStdString(url)));
+    return ConexionWs(std::move(e));
 }
 
 }  // namespace lib::ws

@@ -89,6 +89,17 @@ public:
     // leaves the connection as it was.
     QCoro::Task<ResultadoWs<std::string>> recibir(std::chrono::milliseconds limite);
 
+    // The next message of this connection or of `otra`, whichever comes
+    // first (this one's when both have one): while a peer moves us to a new
+    // connection, the old one is read until the new one takes over. The end
+    // of either is reported as its own; the caller's limit running out is
+    // reported as this connection's.
+    struct DeUna {
+        bool de_otra = false;
+        ResultadoWs<std::string> r;
+    };
+    QCoro::Task<DeUna> recibir_con(ConexionWs& otra, std::chrono::milliseconds limite);
+
     // One text frame.
     ResultadoWs<void> enviar(std::string_view texto);
 
@@ -115,5 +126,13 @@ private:
 // Opens `url` within the opening limit.
 QCoro::Task<ResultadoWs<ConexionWs>> conectar(std::string url, OpcionesWs opciones = {},
                                               std::shared_ptr<plataforma::Reloj> reloj = plataforma::reloj_sistema());
+
+// Starts opening `url` and answers at once, for a caller that goes on reading
+// another connection meanwhile (recibir_con): reads of this one wait for the
+// opening, whose failure is the connection's end (FalloWs::NoConecta, or
+// FalloWs::Direccion for an address this build may not open). Its opening
+// limit is the silence limit, counted from now.
+ConexionWs abrir(std::string url, OpcionesWs opciones = {},
+                 std::shared_ptr<plataforma::Reloj> reloj = plataforma::reloj_sistema());
 
 }  // namespace lib::ws

@@ -166,12 +166,13 @@ QCoro::Task<void> esperar_autorizacion(BasesTwitch b, std::string client_id, Res
             auto guardia = co_await cerrojo_sesion().tomar();
             if (generacion() != generacion_inicial) {
                 guardia.soltar();
-                // The streamer signed out meanwhile: these tokens go back too.
+                // The streamer signed out meanwhile: this access goes back too.
                 (void)co_await revocar(b, client_id, s.tokens.access_token);
-                (void)co_await revocar(b, client_id, s.tokens.refresh_token);
                 emitir_fallo(kDesconectadaEntretanto);
                 co_return;
             }
+            // A new sign-in replaces whatever pair was held in memory.
+            olvidar_sesion_en_memoria();
             auto guardado = guardar_sesion(ruta_sesion(), s);
             if (!guardado.ok()) {
                 emitir_fallo(guardado.error());

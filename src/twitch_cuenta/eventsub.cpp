@@ -47,6 +47,8 @@ std::optional<Mensaje> leer(std::string_view t) {
         m.reconexion = texto(sesion ? miembro(*sesion, "reconnect_url") : nullptr);
     } else if (tipo == "revocation") {
         m.tipo = Tipo::Revocacion;
+        const json* sub = carga ? miembro(*carga, "subscription") : nullptr;
+        m.estado = texto(sub ? miembro(*sub, "status") : nullptr).value_or("");
     } else if (tipo == "notification") {
         m.tipo = Tipo::Notificacion;
         const json* evento = carga ? miembro(*carga, "event") : nullptr;
@@ -76,6 +78,42 @@ std::chrono::seconds espera_tras_fallo(std::uint64_t fallos) {
     static constexpr std::chrono::seconds kEsperas[] = {std::chrono::seconds(5), std::chrono::seconds(15),
                                                         std::chrono::seconds(60)};
     return kEsperas[fallos < 2 ? fallos : 2];
+}
+
+namespace {
+
+constexpr Cierre kCierres[] = {
+    {4000, "Internal server error", "Twitch tuvo un fallo en EventSub", TrasCierre::Reintentar},
+    {4001, "Client sent inbound traffic", "Twitch cerró EventSub porque le llegó un mensaje de david (no espera ninguno)",
+     TrasCierre::Reintentar},
+    {4002, "Client failed ping-pong", "Twitch cerró EventSub porque no le llegó la respuesta a su ping",
+     TrasCierre::Reintentar},
+    {4003, "Connection unused",
+     "Twitch cerró EventSub porque la suscripción no llegó a tiempo; vuelvo a entrar y me suscribo enseguida",
+     TrasCierre::YaMismo},
+    {4004, "Reconnect grace time expired",
+     "Twitch cerró EventSub porque el cambio de conexión que pidió no se hizo a tiempo; vuelvo a entrar",
+     TrasCierre::YaMismo},
+    {4005, "Network timeout", "Twitch cerró EventSub por un corte de red", TrasCierre::Reintentar},
+    {4006, "Network error", "Twitch cerró EventSub por un error de red", TrasCierre::Reintentar},
+    {4007, "Invalid reconnect",
+     "Twitch rechazó el cambio de conexión de EventSub; los seguidores no se escuchan hasta que apagues y "
+     "enciendas las alertas",
+     TrasCierre::Parar},
+};
+
+}  // namespace
+
+const Cierre* cierre(std::uint16_t codigo) {
+    for (const auto& c : kCierres)
+        if (c.codigo == codigo) return &c;
+    return nullptr;
+}
+
+std::string_view texto_revocacion(std::string_view estado) {
+    if (estado == "user_removed") return "Twitch dice que la cuenta del canal ya no existe o está suspendida.";
+    if (estado == "version_removed") return "Twitch dejó de dar los avisos de seguidores que usa esta versión de david.";
+    return "Twitch retiró el permiso de ver seguidores: vuelve a conectar la cuenta.";
 }
 
 }  // namespace twitch_cuenta::eventsub

@@ -1,9 +1,14 @@
 #pragma once
 // The follower listener: one EventSub WebSocket session subscribed to the
 // signed-in channel's `channel.follow`, each new follower handed on as an
-// alert, kept alive by itself (Twitch's keepalive promise, its reconnect
-// requests, a new attempt after a growing wait on any failure) until it is
-// stopped.
+// alert, kept alive by itself until it is stopped: Twitch's keepalive
+// promise; its reconnect requests (the old socket is read until the new
+// one's welcome); its close codes, each with its own words (a session closed
+// unused, or a reconnect not followed in time, starts again at once with the
+// token checked first; the others after a growing wait, which starts again
+// from 5 s after a healthy spell). It stops, saying why, when waiting cannot
+// help: Twitch revoked the subscription, refused a reconnect, or refused the
+// session's renewal for good.
 
 #include <QCoroTask>
 
@@ -20,8 +25,6 @@ namespace twitch_cuenta {
 
 inline constexpr const char* kDetalleSeguidor = "¡Gracias por seguir!";
 inline constexpr const char* kPrefijoCaido = "seguidores: ";
-inline constexpr const char* kRetiroPermiso =
-    "Twitch retiró el permiso de ver seguidores: vuelve a conectar la cuenta.";
 inline constexpr const char* kCuentaDesconectada = "se desconectó la cuenta de Twitch.";
 
 // Where the listener's results go. Each call is made on the back-end thread

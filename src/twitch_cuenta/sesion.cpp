@@ -1,5 +1,8 @@
 #include "twitch_cuenta/sesion.hpp"
 
+#include <cerrno>
+#include <mutex>
+
 #include "json/campos.hpp"
 #include "json/escritor.hpp"
 #include "json/lector.hpp"
@@ -83,7 +86,40 @@ std::optional<SesionTwitch> leer_sesion(const std::filesystem::path& ruta) {
     return sesion_de_json(*plano);
 }
 
+namespace {
+
+// The session in use when the disk did not take it, and the warning. The
+// pair is touched only on the back-end thread under the session lock; the
+// status is read on the main thread, hence the mutex.
+struct EnMemoria {
+    std::mutex m;
+    std::optional<SesionTwitch> sesion;
+    std::optional<std::string> aviso;
+    int fallos_pruebas = 0;
+};
+
+EnMemoria& en_memoria() {
+    static EnMemoria e;
+    return e;
+}
+
+}  // namespace
+
+#ifdef DAVID_DIRECCIONES_PRUEBA
+void fallar_escrituras_sesion_pruebas(int veces) {
+    std::lock_guard g(en_memoria().m);
+    en_memoria().fallos_pruebas = veces;
+}
+#endif
+
 lib::Resultado<void> guardar_sesion(const std::filesystem::path& ruta, const SesionTwitch& s) {
+    {
+        std::lock_guard g(en_memoria().m);
+        if (en_memoria().fallos_pruebas > 0) {
+            --en_memoria().fallos_pruebas;
+            return lib::falla(lib::texto_error_os(ENOSPC));
+        }
+    }
     auto protegido = nube::guardar_secreto(sesion_a_json(s));
     if (!protegido.ok()) return lib::falla(protegido.error());
     return lib::escribir_archivo_atomico(ruta, *protegido);
@@ -104,10 +140,61 @@ std::uint64_t& contador_generacion() {
 std::uint64_t generacion() { return contador_generacion(); }
 void nueva_generacion() { ++contador_generacion(); }
 
+std::optional<SesionTwitch> sesion_en_uso() {
+    std::optional<SesionTwitch> pendiente;
+    {
+        std::lock_guard g(en_memoria().m);
+        pendiente = en_memoria().sesion;
+    }
+    if (!pendiente) return leer_sesion(ruta_sesion());
+    if (guardar_sesion(ruta_sesion(), *pendiente).ok()) {
+        std::lock_guard g(en_memoria().m);
+        en_memoria().sesion.reset();
+        if (en_memoria().aviso && en_memoria().aviso->rfind(kParSinGuardar, 0) == 0) en_memoria().aviso.reset();
+    }
+    return pendiente;
+}
+
+lib::Resultado<void> guardar_sesion_en_uso(const SesionTwitch& s) {
+    auto r = guardar_sesion(ruta_sesion(), s);
+    std::lock_guard g(en_memoria().m);
+    if (r.ok()) {
+        en_memoria().sesion.reset();
+        if (en_memoria().aviso && en_memoria().aviso->rfind(kParSinGuardar, 0) == 0) en_memoria().aviso.reset();
+        return r;
+    }
+    en_memoria().sesion = s;
+    en_memoria().aviso = std::string(kParSinGuardar) + r.error();
+    return r;
+}
+
+void olvidar_sesion_en_memoria() {
+    std::lock_guard g(en_memoria().m);
+    en_memoria().sesion.reset();
+    en_memoria().aviso.reset();
+}
+
+std::optional<std::string> aviso_sesion() {
+    std::lock_guard g(en_memoria().m);
+    return en_memoria().aviso;
+}
+
+void fijar_aviso_sesion(std::optional<std::string> aviso) {
+    std::lock_guard g(en_memoria().m);
+    en_memoria().aviso = std::move(aviso);
+}
+
 EstadoTwitch leer_estado() {
     EstadoTwitch e;
     e.clientId = leer_client_id();
-    if (auto s = leer_sesion(ruta_sesion())) e.cuenta = s->cuenta.login;
+    std::optional<SesionTwitch> pendiente;
+    {
+        std::lock_guard g(en_memoria().m);
+        pendiente = en_memoria().sesion;
+        e.aviso = en_memoria().aviso;
+    }
+    if (pendiente) e.cuenta = pendiente->cuenta.login;
+    else if (auto s = leer_sesion(ruta_sesion())) e.cuenta = s->cuenta.login;
     return e;
 }
 

@@ -99,13 +99,49 @@ lib::CerrojoAsync& cerrojo_sesion();
 std::uint64_t generacion();
 void nueva_generacion();
 
+// ---- the session in use ----
+//
+// Twitch's refresh tokens are single use: once a refresh has answered, only
+// the new pair works, and spending the old refresh token again ends the whole
+// sign-in at Twitch. So a refreshed pair that the disk did not take is not
+// dropped: it stays in memory as the session in use, every later read of the
+// session tries the write again, and the streamer is told (the status's
+// `aviso`) until a write succeeds. Call these with cerrojo_sesion() held.
+
+inline constexpr const char* kParSinGuardar =
+    "Twitch renovó la sesión, pero este PC no pudo guardarla: david la conserva mientras siga abierto y "
+    "vuelve a intentar guardarla. Si lo cierras antes, tendrás que conectar otra vez tu cuenta de Twitch. "
+    "Motivo: ";
+
+// The pair in memory (written again first, when the disk takes it now), or
+// the stored session.
+std::optional<SesionTwitch> sesion_en_uso();
+// Writes `s` as the session; when the write fails, `s` stays in memory as
+// the session in use, the warning is raised, and the error is returned.
+lib::Resultado<void> guardar_sesion_en_uso(const SesionTwitch& s);
+// Forgets a pair in memory (a sign-out, or a sign-in that replaced it).
+void olvidar_sesion_en_memoria();
+
+// A warning about the session for the streamer (a pair that could not be
+// stored, an app Twitch will not renew): shown as the status's `aviso` until
+// it is cleared. Safe from any thread.
+std::optional<std::string> aviso_sesion();
+void fijar_aviso_sesion(std::optional<std::string> aviso);
+
+#ifdef DAVID_DIRECCIONES_PRUEBA
+// Test builds only: the next `veces` writes of the session fail with the
+// system's words for a full disk.
+void fallar_escrituras_sesion_pruebas(int veces);
+#endif
+
 // ---- the status the front end shows ----
 
 struct EstadoTwitch {
     std::optional<std::string> clientId;
     bool clientIdDeFabrica = false;  // there is no built-in Client ID
     std::optional<std::string> cuenta;
-    // A sign-out that could not withdraw the tokens at Twitch says so here.
+    // After a sign-out, where to end the app's access at Twitch; otherwise
+    // a warning about the session (aviso_sesion).
     std::optional<std::string> aviso;
 };
 

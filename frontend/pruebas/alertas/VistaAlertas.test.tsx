@@ -44,6 +44,12 @@ describe("alerts", () => {
     expect(texto(t, ".estado-alertas")).toContain("Entrando al chat");
     await act(async () => puente.emitir("david://alerta", { tipo: "conectado", canal: "micanal" }));
     expect(texto(t, ".estado-alertas")).toContain("Leyendo el chat.");
+    // The follower listener's trouble is its own: the chat is still read.
+    await act(async () =>
+      puente.emitir("david://alerta", { tipo: "caido", motivo: "seguidores: Twitch rechazó el cambio de conexión de EventSub" }),
+    );
+    expect(texto(t, ".estado-alertas")).toContain("Leyendo el chat.");
+    expect(texto(t, ".motivo-seguidores")).toBe("Seguidores: Twitch rechazó el cambio de conexión de EventSub");
     await act(async () => puente.emitir("david://alerta", { tipo: "caido", motivo: "Twitch no contestó" }));
     expect(texto(t, ".motivo-caido")).toBe("Twitch no contestó");
     await pulsar(t, "Apagar alertas");

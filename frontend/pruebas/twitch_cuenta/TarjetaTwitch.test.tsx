@@ -86,6 +86,19 @@ describe("Twitch account card", () => {
     expect(textoDe(raiz, ".aviso")).toBe(aviso);
   });
 
+  it("shows a warning about the session from the status and as it comes", async () => {
+    const guardar = "Twitch renovó la sesión, pero este PC no pudo guardarla…";
+    const publica = "Twitch no deja renovar la sesión porque tu app de Twitch está registrada como «Confidencial»…";
+    const puente = instalarPuente({ twitch_estado: () => ({ ...sinCuenta, cuenta: "twitchdev", aviso: guardar }) });
+    const raiz = await montar(<TarjetaTwitch />);
+    expect(textoDe(raiz, ".aviso")).toBe(guardar);
+    await act(async () => puente.emitir("david://twitch", { tipo: "aviso", motivo: publica }));
+    await asentar();
+    expect(textoDe(raiz, ".aviso")).toBe(publica);
+    expect(raiz.querySelector(".texto-error")).toBeNull();
+    expect(textoDe(raiz, ".cuenta-twitch")).toBe("Conectada como twitchdev. Las alertas de nuevos seguidores usan esta cuenta.");
+  });
+
   it("shows the command's error as it comes", async () => {
     instalarPuente({ twitch_estado: () => sinCuenta, twitch_conectar: rechaza("Falta el Client ID de la app de Twitch") });
     const raiz = await montar(<TarjetaTwitch />);

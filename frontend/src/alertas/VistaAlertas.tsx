@@ -60,6 +60,7 @@ function TarjetaMotor({ estado }: { estado: EstadoAlertasVista }) {
             {estado.chat === "conectado" ? "Leyendo el chat." : estado.chat === "caido" ? "El chat se cortó; vuelvo a entrar solo." : "Entrando al chat…"}
           </p>
           {estado.chat === "caido" && estado.motivo ? <p class="motivo-caido suave">{estado.motivo}</p> : null}
+          {estado.seguidores ? <p class="motivo-seguidores suave">Seguidores: {estado.seguidores}</p> : null}
           <button type="button" disabled={haciendo} onClick={() => hacer(alertasApagar)}>
             Apagar alertas
           </button>

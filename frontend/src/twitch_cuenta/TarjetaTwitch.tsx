@@ -26,14 +26,28 @@ export function TarjetaTwitch() {
   const { haciendo, error, correr, fijarError } = useTrabajo();
 
   useEffect(() => {
-    twitchEstado().then(fijarEstado, (e) => fijarError(textoError(e)));
+    twitchEstado().then(
+      (e) => {
+        fijarEstado(e);
+        fijarAviso(e.aviso);
+      },
+      (e) => fijarError(textoError(e)),
+    );
     let quitar: (() => Promise<unknown>) | null = null;
     let vivo = true;
     escucharTwitch((e) => {
+      if (e.tipo === "aviso") {
+        // A warning about the session in use: the sign-in, if any, goes on.
+        fijarAviso(e.motivo);
+        return;
+      }
       fijarCodigo(null);
       if (e.tipo === "conectada") {
         fijarError(null);
-        twitchEstado().then(fijarEstado, () => undefined);
+        twitchEstado().then((n) => {
+          fijarEstado(n);
+          fijarAviso(n.aviso);
+        }, () => undefined);
       } else {
         fijarError(e.motivo);
       }

@@ -6,7 +6,9 @@ export interface EstadoTwitch {
   clientId: string | null;
   clientIdDeFabrica: boolean;
   cuenta: string | null;
-  // After a sign-out: Twitch did not confirm that the tokens were withdrawn.
+  // After a sign-out: whether Twitch took the access back, and where to
+  // disconnect the app; otherwise a warning about the session (a renewed
+  // pair this PC could not store, an app Twitch will not renew).
   aviso: string | null;
 }
 
@@ -16,7 +18,10 @@ export interface CodigoTwitch {
   caducaEnS: number;
 }
 
-export type EventoTwitch = { tipo: "conectada"; login: string } | { tipo: "fallo"; motivo: string };
+export type EventoTwitch =
+  | { tipo: "conectada"; login: string }
+  | { tipo: "fallo"; motivo: string }
+  | { tipo: "aviso"; motivo: string };
 
 export const twitchEstado = () => invoke<EstadoTwitch>("twitch_estado");
 export const twitchGuardarClientId = (clientId: string) => invoke<EstadoTwitch>("twitch_guardar_client_id", { clientId });

@@ -34,10 +34,13 @@ QCoro::Task<void> vigilar(std::shared_ptr<alertas::EmisorAlertas> emisor, Parada
 QCoro::Task<void> seguidores(alertas::EmisorAlertas emisor_propio) {
     auto emisor = std::make_shared<alertas::EmisorAlertas>(std::move(emisor_propio));
     auto buscando = twitch_cuenta::sesion_vigente();
-    auto sesion = co_await std::move(buscando);
+    auto vigente = co_await std::move(buscando);
     // Without a usable session the engine runs on the chat alone; the
-    // sending end goes here.
-    if (!sesion || emisor->cerrada()) co_return;
+    // sending end goes here. A session Twitch refused for good is said.
+    if (!vigente.ok() && vigente.error().definitivo)
+        alertas::emitir(alertas::Caido{twitch_cuenta::kPrefijoCaido + vigente.error().texto});
+    if (!vigente.ok() || !*vigente || emisor->cerrada()) co_return;
+    std::optional<twitch_cuenta::SesionTwitch> sesion = std::move(vigente).valor();
     twitch_cuenta::SalidaSeguidores salida;
     salida.seguidor = [emisor](const std::string& quien) {
         return emisor->ofrecer(alertas::Alerta{alertas::TipoAlerta::Seguidor, quien, twitch_cuenta::kDetalleSeguidor});

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
+
+#include "twitch_cuenta/eventsub.hpp"
 
 namespace prueba {
 
@@ -38,16 +41,22 @@ TwitchFalso::TwitchFalso() {
     http_ = std::make_unique<HttpSimple>([this](const PedidoSimple& p) { return atender(p); });
     ws_.al_abrir = [this](ConexionFalsa& c) { al_abrir(c); };
     ws_.al_cerrar = [this](ConexionFalsa& c) {
+        sin_uso_.erase(c.numero());
         auto it = sesion_de_conexion_.find(c.numero());
         if (it != sesion_de_conexion_.end()) sesiones_.erase(it->second);
     };
+    // The client may send nothing but pongs.
+    ws_.al_recibir = [this](ConexionFalsa& c, const std::string&) { cerrar_con(c, 4001); };
     if (!twitch_cuenta::fijar_direcciones_pruebas(bases())) throw std::runtime_error("TwitchFalso: addresses refused");
 }
 
 TwitchFalso::~TwitchFalso() {
     (void)twitch_cuenta::fijar_direcciones_pruebas(std::nullopt);
+    sin_uso_.clear();
+    gracia_.reset();
     ws_.al_abrir = nullptr;
     ws_.al_cerrar = nullptr;
+    ws_.al_recibir = nullptr;
 }
 
 twitch_cuenta::BasesTwitch TwitchFalso::bases() const {
@@ -60,6 +69,7 @@ std::pair<std::string, std::string> TwitchFalso::nuevo_par() {
     std::pair<std::string, std::string> par{nuevo_id("acceso"), nuevo_id("refresco")};
     accesos_.insert(par.first);
     refrescos_.insert(par.second);
+    acceso_de_refresco_[par.second] = par.first;
     return par;
 }
 
@@ -137,11 +147,13 @@ RespuestaSimple TwitchFalso::atender(const PedidoSimple& p) {
         if (auto r = de_guion(guion_revocar)) return *r;
         const auto cs = campos(p);
         if (campo(cs, "client_id") != client_id) return error_oauth(404, "client does not exist");
-        const std::string t = campo(cs, "token");
-        if (accesos_.erase(t) == 0 && refrescos_.erase(t) == 0) return error_oauth(400, "Invalid token");
+        // Only access tokens: a refresh token is not one, and the refresh
+        // token of a revoked access token still works.
+        if (accesos_.erase(campo(cs, "token")) == 0) return error_oauth(400, "Invalid token");
         return {200, "", "text/plain"};
     }
     if (ruta == "/helix/eventsub/subscriptions" && p.metodo == "POST") {
+        if (auto antes = std::exchange(antes_de_helix, nullptr)) antes();
         if (auto r = de_guion(guion_helix)) return *r;
         return helix(p);
     }
@@ -173,8 +185,12 @@ RespuestaSimple TwitchFalso::token(const PedidoSimple& p) {
             return error_oauth(400, "Invalid refresh token");
         }
         if (!refrescos_.count(viejo)) return error_oauth(400, "Invalid refresh token");
+        if (confidencial && campo(cs, "client_secret").empty()) return error_oauth(400, "missing client secret");
         refrescos_.erase(viejo);
         refrescos_usados_.insert(viejo);
+        // The pair ends together: the old access token goes with its refresh token.
+        accesos_.erase(acceso_de_refresco_[viejo]);
+        acceso_de_refresco_.erase(viejo);
         auto [a, r] = nuevo_par();
         json j{{"access_token", a}, {"expires_in", 14542}, {"refresh_token", r},
                {"scope", permisos}, {"token_type", "bearer"}};
@@ -199,6 +215,7 @@ RespuestaSimple TwitchFalso::helix(const PedidoSimple& p) {
         return error_helix(400, "Bad Request", "websocket transport session does not exist or has already disconnected");
     if (subs_[sesion].count("channel.follow")) return error_helix(409, "Conflict", "subscription already exists");
     subs_[sesion].insert("channel.follow");
+    sin_uso_.erase(it->second->numero());
     json d{{"id", nuevo_id("sub")}, {"status", "enabled"}, {"type", "channel.follow"}, {"version", "2"},
            {"cost", 0}, {"condition", b["condition"]}, {"transport", b["transport"]}};
     return {202, json{{"data", json::array({d})}, {"total", 1}, {"total_cost", 0}, {"max_total_cost", 10}}.dump()};
@@ -209,13 +226,28 @@ json TwitchFalso::metadatos(const std::string& tipo, std::string id) const {
 }
 
 void TwitchFalso::al_abrir(ConexionFalsa& c) {
+    const bool de_reconexion = c.ruta().find("reconnect=") != std::string::npos;
+    if (de_reconexion) {
+        // A reconnect address is good only while the old socket is open.
+        auto* vieja = conexion_de(de_reconexion_);
+        if (de_reconexion_.empty() || !vieja || !vieja->abierta()) {
+            cerrar_con(c, 4007);
+            return;
+        }
+    }
     const std::string sesion = nuevo_id("sesion");
     sesiones_[sesion] = &c;
     sesion_de_conexion_[c.numero()] = sesion;
-    if (c.ruta().find("reconnect=") != std::string::npos && !de_reconexion_.empty()) {
+    if (de_reconexion) {
         subs_[sesion] = subs_[de_reconexion_];
         subs_.erase(de_reconexion_);
         de_reconexion_.clear();
+    } else {
+        // A new session must have a subscription within the keepalive window.
+        ConexionFalsa* p = &c;
+        sin_uso_[c.numero()] = reloj_->alarma(reloj_->monotono() + std::chrono::seconds(keepalive), [this, p, sesion] {
+            if (p->abierta() && suscripciones(sesion) == 0) cerrar_con(*p, 4003);
+        });
     }
     json j{{"metadata", metadatos("session_welcome", nuevo_id("m"))},
            {"payload",
@@ -281,6 +313,11 @@ void TwitchFalso::reconectar_a(const std::string& url) {
     auto* c = conexion_de(s);
     if (!c) return;
     de_reconexion_ = s;
+    // The old socket closes 30 s on, whether the client moved or not (a
+    // client that moved has closed it by then).
+    gracia_ = reloj_->alarma(reloj_->monotono() + std::chrono::seconds(30), [this, c] {
+        if (c->abierta()) cerrar_con(*c, 4004);
+    });
     json j{{"metadata", metadatos("session_reconnect", nuevo_id("m"))},
            {"payload",
             {{"session",
@@ -288,16 +325,36 @@ void TwitchFalso::reconectar_a(const std::string& url) {
     c->enviar(j.dump());
 }
 
-void TwitchFalso::revocar() {
+void TwitchFalso::revocar(const std::string& estado) {
     for (auto& [s, subs] : subs_) {
         if (!subs.count("channel.follow")) continue;
         subs.erase("channel.follow");
         json m = metadatos("revocation", nuevo_id("m"));
         m["subscription_type"] = "channel.follow";
+        m["subscription_version"] = "2";
         json j{{"metadata", m},
-               {"payload", {{"subscription", {{"id", "sub"}, {"status", "authorization_revoked"}, {"type", "channel.follow"}}}}}};
+               {"payload", {{"subscription", {{"id", "sub"}, {"status", estado}, {"type", "channel.follow"}, {"version", "2"}}}}}};
         if (auto* c = conexion_de(s)) c->enviar(j.dump());
     }
+}
+
+void TwitchFalso::desconectar_app() {
+    concesion_terminada_ = true;
+    accesos_.clear();
+    refrescos_.clear();
+    revocar("authorization_revoked");
+}
+
+void TwitchFalso::cerrar_con(ConexionFalsa& c, std::uint16_t codigo) {
+    // The session ends with the close frame, before the socket goes.
+    if (auto it = sesion_de_conexion_.find(c.numero()); it != sesion_de_conexion_.end()) sesiones_.erase(it->second);
+    sin_uso_.erase(c.numero());
+    const auto* cierre = twitch_cuenta::eventsub::cierre(codigo);
+    c.cerrar(codigo, cierre ? std::string(cierre->motivo) : std::string());
+}
+
+void TwitchFalso::cerrar_sesion(std::uint16_t codigo) {
+    if (auto* c = conexion_de(sesion_abierta())) cerrar_con(*c, codigo);
 }
 
 void TwitchFalso::enviar_crudo(const std::string& texto) {

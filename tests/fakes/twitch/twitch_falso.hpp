@@ -1,16 +1,25 @@
 #pragma once
 // Twitch on loopback, answering as Twitch does (see the wire reference of the
-// project's peers): the OAuth device flow, token refresh (single-use refresh
-// tokens; reusing one ends the whole grant), validate, revoke; Helix's
-// EventSub subscription request; and the EventSub WebSocket with its welcome,
-// keepalives, notifications, reconnect requests (subscriptions move with the
-// session; creating one again is a 409), revocations (the socket stays open)
-// and silence. Everything it received is kept. While it lives, the program's
-// Twitch addresses point at it.
+// project's peers): the OAuth device flow; token refresh (single-use refresh
+// tokens, the old access token ends with the refresh, reusing a spent refresh
+// token ends the whole grant, a confidential app is refused without its
+// secret); validate; revoke (access tokens only: a refresh token is "Invalid
+// token", and the refresh token of a revoked access token still works);
+// Helix's EventSub subscription request; and the EventSub WebSocket with its
+// welcome, keepalives, notifications, reconnect requests (subscriptions move
+// with the session; creating one again is a 409), revocations (the socket
+// stays open), silence, and Twitch's own closes: 4001 for anything the client
+// sends, 4003 when the session has no subscription once the keepalive window
+// after its welcome has passed, 4004 when a reconnect request was not
+// followed within 30 s, 4007 for a reconnect whose old socket was already
+// closed. Its timings run on its clock (the tests share their fake one with
+// it). Everything it received is kept. While it lives, the program's Twitch
+// addresses point at it.
 
 #include <nlohmann/json.hpp>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,6 +29,7 @@
 
 #include "fakes/estudio/http_simple.hpp"
 #include "fakes/ws_falso.hpp"
+#include "plataforma/reloj.hpp"
 #include "twitch_cuenta/direcciones.hpp"
 #include "twitch_cuenta/sesion.hpp"
 
@@ -44,6 +54,9 @@ public:
     std::string verificacion = "https://www.twitch.tv/activate?device-code=";
     // The scopes a token carries on validate (null when empty).
     std::vector<std::string> permisos = {"moderator:read:followers"};
+    // A confidential app: codes and tokens as usual, but a refresh without
+    // the app's secret is refused ("missing client secret").
+    bool confidencial = false;
 
     // The last code the device endpoint handed out.
     std::string ultimo_codigo_usuario() const;
@@ -53,6 +66,9 @@ public:
     std::deque<RespuestaSimple> guion_validar;
     std::deque<RespuestaSimple> guion_revocar;
     std::deque<RespuestaSimple> guion_helix;
+    // Runs once, as the next subscription request arrives and before it is
+    // answered (a test moves the clock here to play a slow Helix).
+    std::function<void()> antes_de_helix;
 
     // A session whose tokens the fake takes now.
     twitch_cuenta::SesionTwitch sesion_valida();
@@ -65,6 +81,12 @@ public:
     std::size_t tokens_vivos() const { return accesos_.size() + refrescos_.size(); }
     // Whether a reused refresh token ended the grant.
     bool concesion_terminada() const { return concesion_terminada_; }
+    // The streamer disconnects the app in Twitch's settings: every token
+    // ends, and each subscription is revoked (authorization_revoked).
+    void desconectar_app();
+
+    // The clock of the EventSub timings (the system's until a test gives one).
+    void usar_reloj(std::shared_ptr<plataforma::Reloj> reloj) { reloj_ = std::move(reloj); }
 
     // Requests to one path ("/oauth2/token", "/helix/eventsub/subscriptions"…).
     std::vector<PedidoSimple> pedidos(const std::string& ruta) const;
@@ -89,14 +111,19 @@ public:
     // gets a welcome with a new id and the old session's subscriptions.
     void reconectar();
     void reconectar_a(const std::string& url);
-    void revocar();
+    // A revocation of every subscription, with this status; the socket stays.
+    void revocar(const std::string& estado = "authorization_revoked");
     void enviar_crudo(const std::string& texto);
+    // Twitch closes the open session with one of its own codes (4000–4007)
+    // and that code's reason.
+    void cerrar_sesion(std::uint16_t codigo);
 
 private:
     RespuestaSimple atender(const PedidoSimple& p);
     RespuestaSimple token(const PedidoSimple& p);
     RespuestaSimple helix(const PedidoSimple& p);
     void al_abrir(ConexionFalsa& c);
+    void cerrar_con(ConexionFalsa& c, std::uint16_t codigo);
     std::string nuevo_id(const char* prefijo);
     nlohmann::json metadatos(const std::string& tipo, std::string id = {}) const;
     std::pair<std::string, std::string> nuevo_par();
@@ -116,7 +143,12 @@ private:
     std::map<std::string, ConexionFalsa*> sesiones_;
     std::map<std::string, std::set<std::string>> subs_;
     std::map<int, std::string> sesion_de_conexion_;
+    std::map<std::string, std::string> acceso_de_refresco_;
     std::string de_reconexion_;  // the session a reconnect moves away from
+    std::shared_ptr<plataforma::Reloj> reloj_ = plataforma::reloj_sistema();
+    // Per connection: the unused-session check, the reconnect's grace time.
+    std::map<int, std::unique_ptr<plataforma::Alarma>> sin_uso_;
+    std::unique_ptr<plataforma::Alarma> gracia_;
     ServidorWs ws_;
     std::unique_ptr<HttpSimple> http_;
 };

@@ -8,6 +8,7 @@
 #include "chat_twitch/registro.hpp"
 #include "fakes/twitch/chat_falso.hpp"
 #include "lib/panico.hpp"
+#include "plataforma/reloj.hpp"
 #include "soporte/tarea.hpp"
 
 namespace {
@@ -29,6 +30,20 @@ struct Lectura {
         a.revision = 20ms;
         a.informar = [this](obs::alertas::EventoAlerta e) { eventos.push_back(std::move(e)); };
         return a;
+    }
+    // Settings on a fake clock of the test's, whose waits are those Twitch's
+    // reader uses (5, 15, 60 s).
+    chat_twitch::AjustesLector ajustes_con(const std::string& url, std::shared_ptr<plataforma::Reloj> reloj) {
+        auto a = ajustes(url);
+        a.reloj = std::move(reloj);
+        a.esperas = {5s, 15s, 60s};
+        return a;
+    }
+    // The reader ends once its queue closes; it looks at it on its own clock.
+    void terminar(plataforma::RelojFalso& reloj) {
+        cola.receptor.cerrar();
+        reloj.avanzar(1s);
+        prueba::hasta([&] { return terminado; });
     }
     void arrancar(const std::string& url, chat_twitch::AjustesLector a) {
         lib::lanzar([](Lectura* l, obs::alertas::EmisorAlertas e, chat_twitch::AjustesLector aj) -> QCoro::Task<void> {
@@ -184,4 +199,93 @@ TEST(LectorChatAutoclip, PasaLosMensajesAlVigilanteYAcabaConSuCola) {
     cola.receptor.cerrar();
     chat.enviar({"PING :x"});
     prueba::hasta([&] { return terminado; });
+}
+
+// Twitch accepts a JOIN to a channel silently and keeps the socket alive with
+// its PINGs: a JOIN it never confirms ends the connection after the limit,
+// with the reason, and so does its NOTICE for a suspended channel.
+TEST(LectorChat, UnJoinSinRespuestaOUnCanalSuspendidoSeDicen) {
+    prueba::asegurar_aplicacion();
+    struct Caso {
+        bool suspendido;
+        std::string motivo;
+    } casos[] = {{false, chat_twitch::sin_entrada("ana", 15s)}, {true, chat_twitch::canal_suspendido("ana")}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.motivo);
+        auto r = std::make_shared<plataforma::RelojFalso>();
+        prueba::ChatFalso chat;
+        (c.suspendido ? chat.suspendidos : chat.mudos).insert("ana");
+        chat.pings(r, 4s);
+        Lectura l;
+        auto a = l.ajustes_con(chat.url(), r);
+        a.limite_entrada = 15s;
+        a.silencio = 10s;
+        l.arrancar(chat.url(), a);
+        prueba::hasta([&] { return chat.servidor.conexiones().size() == 1 && chat.servidor.ultima().recibidos().size() == 3; });
+        auto pongs = [&] {
+            int n = 0;
+            for (const auto* x : chat.servidor.conexiones())
+                for (const auto& linea : x->recibidos()) n += linea.rfind("PONG", 0) == 0;
+            return n;
+        };
+        for (int i = 0; i < 8 && l.cuantos<obs::alertas::Caido>() == 0; ++i) {
+            r->avanzar(2s);
+            // Each PING reaches the reader before the clock moves on.
+            prueba::hasta([&] { return pongs() >= chat.pings_enviados() || l.cuantos<obs::alertas::Caido>() > 0; });
+        }
+        // (A suspended channel answers each new attempt at once: more may follow.)
+        ASSERT_GE(l.cuantos<obs::alertas::Caido>(), 1u);
+        EXPECT_EQ(std::get<obs::alertas::Caido>(l.eventos[0]).motivo, c.motivo);
+        EXPECT_EQ(l.cuantos<obs::alertas::Conectado>(), 0u);
+        // Twitch's PINGs kept the connection alive meanwhile: its silence
+        // limit (10 s) never ended it.
+        if (!c.suspendido) EXPECT_GE(chat.pings_enviados(), 3);
+        l.terminar(*r);
+    }
+}
+
+// After a RECONNECT the old connection is read until the new one has joined;
+// a new one that never joins is let go and the old one goes on.
+TEST(LectorChat, TrasUnReconnectLaViejaSigueHastaQueLaNuevaEntra) {
+    prueba::asegurar_aplicacion();
+    auto r = std::make_shared<plataforma::RelojFalso>();
+    prueba::ChatFalso chat;
+    Lectura l;
+    l.arrancar(chat.url(), l.ajustes_con(chat.url(), r));
+    prueba::hasta([&] { return l.cuantos<obs::alertas::Conectado>() == 1; });
+    auto& vieja = *chat.servidor.conexiones().at(0);
+    chat.mudos.insert("ana");
+    chat.enviar_a(vieja, {":tmi.twitch.tv RECONNECT"});
+    prueba::hasta([&] { return chat.servidor.conexiones().size() == 2 && chat.servidor.ultima().recibidos().size() == 3; });
+    chat.enviar_a(vieja, {SUB});
+    prueba::hasta([&] { return l.cola.receptor.pendientes() == 1; });
+    r->avanzar(16s);
+    prueba::hasta([&] { return !chat.servidor.conexiones().at(1)->abierta(); });
+    EXPECT_TRUE(vieja.abierta());
+    chat.enviar_a(vieja, {"@display-name=Equipo;id=m9;msg-id=raid;msg-param-viewerCount=3 :tmi.twitch.tv USERNOTICE #ana"});
+    prueba::hasta([&] { return l.cola.receptor.pendientes() == 2; });
+    EXPECT_EQ(l.cuantos<obs::alertas::Caido>(), 0u);
+    l.terminar(*r);
+}
+
+// The waits after lost connections grow 5, 15, 60 s, and a connection that
+// held a good while starts them again from 5 s.
+TEST(LectorChat, LasEsperasVuelvenAEmpezarTrasUnaRachaSana) {
+    prueba::asegurar_aplicacion();
+    auto r = std::make_shared<plataforma::RelojFalso>();
+    prueba::ChatFalso chat;
+    Lectura l;
+    l.arrancar(chat.url(), l.ajustes_con(chat.url(), r));
+    std::vector<std::chrono::milliseconds> esperas;
+    for (int n = 1; n <= 4; ++n) {
+        prueba::hasta([&] { return chat.unidas() == n; });
+        prueba::vaciar_eventos();
+        if (n == 4) r->avanzar(5min);
+        const auto antes = r->esperado();
+        chat.servidor.ultima().cortar();
+        prueba::hasta([&] { return chat.servidor.conexiones().size() == static_cast<std::size_t>(n + 1); });
+        esperas.push_back(r->esperado() - antes);
+    }
+    EXPECT_EQ(esperas, (std::vector<std::chrono::milliseconds>{5s, 15s, 60s, 5s}));
+    l.terminar(*r);
 }

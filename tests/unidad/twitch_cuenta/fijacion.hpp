@@ -30,6 +30,8 @@ struct TwitchPrueba : ::testing::Test {
         borrar();
     }
     static void borrar() {
+        twitch_cuenta::olvidar_sesion_en_memoria();
+        twitch_cuenta::fallar_escrituras_sesion_pruebas(0);
         std::error_code ec;
         std::filesystem::remove(twitch_cuenta::ruta_sesion(), ec);
         std::filesystem::remove(twitch_cuenta::ruta_app(), ec);

@@ -49,6 +49,7 @@ TEST(EventSubMensajes, LoQueSeLeeDeCadaUno) {
 }
 
 struct TwitchSeguidores : prueba::TwitchPrueba {
+    TwitchSeguidores() { twitch.usar_reloj(r); }
     std::shared_ptr<plataforma::RelojFalso> r = std::make_shared<plataforma::RelojFalso>();
     std::vector<std::string> seguidores;
     std::vector<std::string> caidas;
@@ -79,6 +80,17 @@ struct TwitchSeguidores : prueba::TwitchPrueba {
         tarea.emplace(correr(escuchar_seguidores_con(salida, twitch.bases(), sesion, std::move(e), r), &terminado));
     }
     std::size_t suscripciones_pedidas() const { return twitch.pedidos("/helix/eventsub/subscriptions").size(); }
+    // A new listener after the last one ended (a table's next row), once
+    // subscribed; the subscription requests made before it.
+    std::size_t otra_vez() {
+        caidas.clear();
+        terminado = false;
+        tarea.reset();
+        const auto antes = suscripciones_pedidas();
+        arrancar();
+        hasta_suscrito(antes + 1);
+        return antes;
+    }
     void hasta_suscrito(std::size_t n = 1) {
         prueba::hasta([&] { return suscripciones_pedidas() >= n && twitch.suscripciones(twitch.sesion_abierta()) == 1; });
         prueba::vaciar_eventos();
@@ -162,19 +174,132 @@ TEST_F(TwitchSeguidores, ReconexionSinPerderNiRepetir) {
     EXPECT_NE(twitch.eventsub().ultima().ruta().find("reconnect="), std::string::npos);
 }
 
-// Twitch keeps the socket open after a revocation: the listener says so and
-// asks again on the same session after its wait.
-TEST_F(TwitchSeguidores, RevocacionDejaElSocketYSePideDeNuevo) {
+// Twitch keeps the socket open after a revocation, but asking again would be
+// refused the same way: the listener says why and stops, whatever the status.
+TEST_F(TwitchSeguidores, UnaRevocacionParaYDicePorQue) {
+    for (const char* estado : {"authorization_revoked", "user_removed", "version_removed"}) {
+        SCOPED_TRACE(estado);
+        const auto antes = otra_vez();
+        twitch.revocar(estado);
+        prueba::hasta([&] { return terminado; });
+        EXPECT_EQ(caidas, (std::vector<std::string>{kPrefijoCaido + std::string(eventsub::texto_revocacion(estado))}));
+        r->avanzar(120s);
+        prueba::vaciar_eventos();
+        EXPECT_EQ(suscripciones_pedidas(), antes + 1);
+    }
+}
+
+// The streamer disconnects the app at Twitch: the revocation comes, and the
+// listener stops instead of renewing a grant that is gone every minute.
+TEST_F(TwitchSeguidores, LaAppDesconectadaEnTwitchLoPara) {
     arrancar();
     hasta_suscrito();
-    const std::string sesion_ws = twitch.sesion_abierta();
-    twitch.revocar();
+    twitch.desconectar_app();
+    prueba::hasta([&] { return terminado; });
+    EXPECT_EQ(caidas.size(), 1u);
+    EXPECT_TRUE(twitch.pedidos("/oauth2/token").empty());
+}
+
+// Twitch's own closes, each said in its own words: the transient ones are
+// tried again after the wait, a refused reconnect (4007) stops.
+TEST_F(TwitchSeguidores, CadaCierreDeTwitchConSuMotivo) {
+    struct Caso {
+        std::uint16_t codigo;
+        bool para;
+    } casos[] = {{4000, false}, {4001, false}, {4002, false}, {4005, false}, {4006, false}, {4007, true}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.codigo);
+        const auto antes = otra_vez();
+        twitch.cerrar_sesion(c.codigo);
+        prueba::hasta([&] { return !caidas.empty(); });
+        EXPECT_EQ(caidas[0], kPrefijoCaido + std::string(eventsub::cierre(c.codigo)->texto));
+        if (c.para) {
+            prueba::hasta([&] { return terminado; });
+            r->avanzar(120s);
+            prueba::vaciar_eventos();
+            EXPECT_EQ(suscripciones_pedidas(), antes + 1);
+            continue;
+        }
+        EXPECT_EQ(r->falta_para_alarma(), 5s);
+        r->avanzar(5s);
+        hasta_suscrito(antes + 2);
+        obs::parar_tarea(*parada);
+        prueba::hasta([&] { return terminado; });
+    }
+}
+
+// Twitch closes a session with no subscription once the keepalive window
+// after its welcome has passed (4003). A slow Helix let that happen: the
+// listener starts a new session at once, token checked first, and subscribes.
+TEST_F(TwitchSeguidores, UnaSesionSinUsoSeRehaceEnseguida) {
+    twitch.antes_de_helix = [this] { r->avanzar(10s); };
+    arrancar();
     prueba::hasta([&] { return !caidas.empty(); });
-    EXPECT_EQ(caidas[0], "seguidores: Twitch retiró el permiso de ver seguidores: vuelve a conectar la cuenta.");
-    r->avanzar(5s);
+    EXPECT_EQ(caidas[0], kPrefijoCaido + std::string(eventsub::cierre(4003)->texto));
+    hasta_suscrito(2);  // no wait on the clock
+    EXPECT_EQ(twitch.eventsub().conexiones().size(), 2u);
+    // A second one in a row waits, so a Helix that is always late does not
+    // make a tight loop.
+    twitch.antes_de_helix = [this] { r->avanzar(10s); };
+    twitch.cerrar_sesion(4003);
+    prueba::hasta([&] { return caidas.size() == 2; });
+    prueba::hasta([&] { return suscripciones_pedidas() == 3 && caidas.size() == 3; });
+    prueba::vaciar_eventos();
+    EXPECT_EQ(r->falta_para_alarma(), 5s);
+}
+
+// A reconnect request to an address that is not Twitch's is not followed;
+// Twitch then closes the old socket 30 s on (4004), and the listener starts a
+// new session at once.
+TEST_F(TwitchSeguidores, UnaReconexionNoSeguidaATiempoSeRehaceEnseguida) {
+    twitch.keepalive = 60;
+    arrancar();
+    hasta_suscrito();
+    twitch.reconectar_a("wss://ejemplo.com/ws");
+    prueba::vaciar_eventos();
+    r->avanzar(30s);
+    prueba::hasta([&] { return !caidas.empty(); });
+    EXPECT_EQ(caidas[0], kPrefijoCaido + std::string(eventsub::cierre(4004)->texto));
     hasta_suscrito(2);
-    EXPECT_EQ(twitch.sesion_abierta(), sesion_ws);
-    EXPECT_EQ(twitch.eventsub().conexiones().size(), 1u);
+}
+
+// While the new connection of a reconnect opens and until its welcome, the
+// old one is read: what it delivers meanwhile arrives at once, and a new
+// connection that never opens leaves the old one working.
+TEST_F(TwitchSeguidores, LaViejaSeLeeHastaLaBienvenidaDeLaNueva) {
+    twitch.keepalive = 60;
+    arrancar();
+    hasta_suscrito();
+    twitch.eventsub().pausar();
+    twitch.reconectar();
+    prueba::vaciar_eventos();
+    twitch.seguidor("Durante", "durante");
+    prueba::hasta([&] { return seguidores.size() == 1; });
+    r->avanzar(29s);
+    twitch.seguidor("Tarde", "tarde");
+    prueba::hasta([&] { return seguidores.size() == 2; });
+    EXPECT_TRUE(caidas.empty());
+    twitch.eventsub().reanudar();
+}
+
+// The waits grow 5, 15, 60 s over failures in a row, and a session that
+// held a good while starts them again from 5 s.
+TEST_F(TwitchSeguidores, LasEsperasVuelvenAEmpezarTrasUnaRachaSana) {
+    twitch.keepalive = 600;
+    arrancar();
+    std::vector<std::chrono::milliseconds> esperas;
+    for (std::size_t n = 1; n <= 4; ++n) {
+        hasta_suscrito(n);
+        // The listener has its answer and reads again (its silence watch is armed).
+        prueba::hasta([&] { return r->alarmas_pendientes() > 0; });
+        if (n == 4) r->avanzar(eventsub::kRachaSana);
+        twitch.cerrar_sesion(4000);
+        prueba::hasta([&] { return caidas.size() == n; });
+        prueba::vaciar_eventos();
+        esperas.push_back(*r->falta_para_alarma());
+        r->avanzar(*r->falta_para_alarma());
+    }
+    EXPECT_EQ(esperas, (std::vector<std::chrono::milliseconds>{5s, 15s, 60s, 5s}));
 }
 
 // Helix answering 401: the token is renewed (and stored at once) and the
