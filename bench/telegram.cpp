@@ -4,7 +4,8 @@
 // help text of the rule-based conversation), so what is measured is the bot's
 // own share: the poll's answer read, the update taken on (its offset kept on
 // disk), the sender checked and the answer sent. Prints the median of 200
-// messages against the aim of 5 ms.
+// messages against the aim of 5 ms (no floor: the fake's own exchange is
+// part of what is timed); exits 1 above it.
 //
 //   build/bench/bench_telegram
 
@@ -50,13 +51,12 @@ int main() {
         if (i >= 20) muestras.push_back(prueba::ms_desde(t));
     }
     const double m = prueba::mediana(muestras);
-    std::printf("telegram: mensaje dentro → respuesta fuera, mediana %.3f ms (objetivo ≤ 5 ms: %.2f× el objetivo)\n", m,
-                m / 5.0);
+    const bool cumple = prueba::veredicto_limite("telegram mensaje dentro → respuesta fuera", m, -1, "", 5.0);
     auto p = bot.estado->tarea.sacar();
     if (p) {
         obs::parar_tarea(*p);
         prueba::hasta([&] { return !p->tarea_viva(); });
     }
     std::filesystem::remove_all(carpeta);
-    return 0;
+    return cumple ? 0 : 1;
 }

@@ -62,10 +62,11 @@ inline bool veredicto_limite(std::string_view que, double medida, double suelo, 
     const bool cumple = mayor_es_mejor ? medida >= objetivo : medida <= objetivo;
     const std::string suelo_txt =
         suelo < 0 ? std::string("ninguno") : num(suelo, 3) + " " + std::string(unidad) + " (" + std::string(de_que) + ")";
-    const double r = mayor_es_mejor ? (medida > 0 ? objetivo / medida : 0.0) : medida / objetivo;
-    std::printf("VEREDICTO %.*s: %s %.*s, suelo %s, proporción al objetivo %sx, objetivo %s %s %.*s: %s\n",
+    const double r = mayor_es_mejor ? (medida > 0 ? objetivo / medida : 0.0) : (objetivo > 0 ? medida / objetivo : 0.0);
+    const std::string r_txt = objetivo > 0 ? num(r, 3) + "x" : std::string("—");
+    std::printf("VEREDICTO %.*s: %s %.*s, suelo %s, proporción al objetivo %s, objetivo %s %s %.*s: %s\n",
                 static_cast<int>(que.size()), que.data(), num(medida, 3).c_str(), static_cast<int>(unidad.size()),
-                unidad.data(), suelo_txt.c_str(), num(r, 3).c_str(), mayor_es_mejor ? "≥" : "≤", num(objetivo, 3).c_str(),
+                unidad.data(), suelo_txt.c_str(), r_txt.c_str(), mayor_es_mejor ? "≥" : "≤", num(objetivo, 3).c_str(),
                 static_cast<int>(unidad.size()), unidad.data(), cumple ? "cumple" : "NO cumple");
     std::fflush(stdout);
     return cumple;
