@@ -11,7 +11,8 @@
 // is to stay within 1.2x of that floor. Writing the snapshot file (an atomic
 // write synced to disk) must happen between the capture and the change, so a
 // second floor adds the write of the same snapshot, and its ratio is printed
-// too.
+// too; the verdict is taken against the second floor (the write is part of
+// every action), and the program exits 1 when an action misses it.
 //
 // Every timed change is a real one: between the timed runs OBS is put back
 // (untimed, over a separate connection), so the floor does not replay a
@@ -26,6 +27,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "lib/despacho.hpp"
@@ -190,6 +192,7 @@ int main(int argc, char** argv) {
     std::printf("%-8s %14s %9s %10s | %8s %9s %7s %7s | %14s %8s %7s | %9s %6s %7s\n", "acción", "pet./idas",
                 "comando", "manejador", "captura", "búsquedas", "cambio", "resto", "suelo pet./idas", "suelo", "razón",
                 "escritura", "texto", "razón+e");
+    std::vector<std::tuple<std::string, double, double>> veredictos;  // name, median, floor with the write
     for (const auto& caso : casos) {
         Muestras m;
         std::size_t pet = 0, idas = 0, pet_suelo = 0, idas_suelo = 0;
@@ -274,9 +277,15 @@ int main(int argc, char** argv) {
                     caso.nombre, pi.c_str(), a, mediana(m.manejador), mediana(m.captura), mediana(m.busquedas),
                     mediana(m.cambio), mediana(m.resto), ps.c_str(), b, a / b, mediana(m.escritura), mediana(m.texto),
                     a / be);
+        veredictos.push_back({caso.nombre, a, be});
     }
+    bool cumple = true;
+    for (const auto& [nombre, a, be] : veredictos)
+        cumple = prueba::veredicto_proporcion(std::string("acción ") + nombre, a, be,
+                                              "su captura, su escritura y su cambio en un lote", 1.2) &&
+                 cumple;
     d.exigir("SetCurrentProgramScene", {{"sceneName", "Escena"}});
     d.deshacer();
     std::filesystem::remove_all(carpeta);
-    return 0;
+    return cumple ? 0 : 1;
 }

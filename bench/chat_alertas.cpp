@@ -50,7 +50,7 @@ const std::vector<std::string> LINEAS = {
     "@display-name=viewer;id=1;room-id=1 :viewer!viewer@viewer.tmi.twitch.tv PRIVMSG #ana :hola",
 };
 
-void decodificacion() {
+bool decodificacion() {
     constexpr std::size_t N = 1'000'000;
     std::size_t alertas = 0, mensajes = 0;
     const auto t0 = prueba::RelojMedida::now();
@@ -61,11 +61,12 @@ void decodificacion() {
     }
     const double ms = prueba::ms_desde(t0);
     const double por_segundo = N / (ms / 1000.0);
-    std::printf("decodificación: %zu líneas en %.1f ms = %.0f líneas/s (suelo 200000, %.1fx); %zu mensajes, %zu alertas\n",
-                N, ms, por_segundo, por_segundo / 200000.0, mensajes, alertas);
+    std::printf("decodificación: %zu líneas en %s ms; %zu mensajes, %zu alertas\n", N, prueba::num(ms, 1).c_str(), mensajes,
+                alertas);
+    return prueba::veredicto_limite("decodificación del chat", por_segundo, -1, "", 200000.0, "líneas/s", true);
 }
 
-void rafaga(std::size_t cuantas) {
+bool rafaga(std::size_t cuantas) {
     prueba::ObsFalso obs;
     obs.responder("CallVendorRequest", nlohmann::json::object());
     std::size_t mostradas = 0;
@@ -83,7 +84,7 @@ void rafaga(std::size_t cuantas) {
     auto r = prueba::correr(obs::mod::encender(estado_obs, estado, "ana"));
     if (!r) {
         std::printf("no arrancó: %s\n", r.error().c_str());
-        return;
+        return false;
     }
     // The whole burst arrives within one turn of the event loop, as a frame
     // full of notices would.
@@ -99,14 +100,20 @@ void rafaga(std::size_t cuantas) {
     prueba::correr(obs::mod::apagar(estado));
     prueba::vaciar_eventos();
     lib::fijar_receptor_eventos({});
+    // Up to the queue's size nothing is lost; beyond it at most one more
+    // than the queue holds (the one the loop has taken) gets through.
+    const std::size_t esperadas = std::min<std::size_t>(cuantas, 64);
+    const double perdidas = mostradas >= esperadas ? 0.0 : static_cast<double>(esperadas - mostradas);
+    return prueba::veredicto_limite("ráfaga de " + std::to_string(cuantas) + ": alertas perdidas bajo la capacidad",
+                                    perdidas, -1, "", 0.0, "alertas");
 }
 
 }  // namespace
 
 int main() {
     prueba::asegurar_aplicacion();
-    decodificacion();
-    rafaga(60);
-    rafaga(1000);
-    return 0;
+    bool cumple = decodificacion();
+    cumple = rafaga(60) && cumple;
+    cumple = rafaga(1000) && cumple;
+    return cumple ? 0 : 1;
 }

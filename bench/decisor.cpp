@@ -1,10 +1,12 @@
 // The rule-based decider and the name fixing, on one core: 100,000 mixed
 // messages (plans, refusals, accents, numbers, long and blank ones), each
 // decided and its names fixed against a studio of twelve scenes and thirty
-// inputs. Prints messages per second; the aim is well over 50,000. Then the
-// whole decision (catalogue check and the answer's JSON, logs off) the same
-// way. Last, when the harness's OBS is running, david_decidir through the
-// command table against it: the median of 50 calls, OBS read included.
+// inputs, and the whole decision (catalogue check and the answer's JSON, logs
+// off) the same way: messages per second (what the decision adds to a call).
+// Last, with the harness's OBS, david_decidir through the command table
+// against it, against its floor: its two OBS reads as one batch on a plain
+// WebSocket. The aim: at most 5 % over the floor. Exits 1 when an aim is
+// missed (or when OBS is not there).
 //
 //   build/bench/bench_decisor
 //   bash tests/harness/obs.sh iniciar build/obs-prueba
@@ -23,6 +25,7 @@
 #include "obs/cliente.hpp"
 #include "obs/estado.hpp"
 #include "soporte/medida.hpp"
+#include "soporte/obs_directo.hpp"
 #include "soporte/obs_real.hpp"
 #include "soporte/tarea.hpp"
 
@@ -75,8 +78,8 @@ int main() {
         con_accion += p.accion.has_value();
     }
     double ms = prueba::ms_desde(t0);
-    std::printf("decisor + nombres: %zu mensajes en %.1f ms: %.0f mensajes/s (objetivo > 50000; %zu con acción)\n", N,
-                ms, N / (ms / 1000.0), con_accion);
+    std::printf("decisor + nombres: %zu mensajes en %s ms (%zu con acción)\n", N, prueba::num(ms, 1).c_str(), con_accion);
+    std::printf("  %s mensajes/s\n", prueba::num(N / (ms / 1000.0), 0).c_str());
 
     // The whole decision without its two log lines.
     const chat::Anotador sin_bitacora{};
@@ -89,13 +92,14 @@ int main() {
         (void)j;
     }
     ms = prueba::ms_desde(t0);
-    std::printf("decisión completa: %zu mensajes en %.1f ms: %.0f mensajes/s (%zu planes)\n", N, ms, N / (ms / 1000.0),
-                planes);
+    std::printf("decisión completa: %zu mensajes en %s ms (%zu planes)\n", N, prueba::num(ms, 1).c_str(), planes);
+    std::printf("  %s mensajes/s, %s µs por mensaje\n", prueba::num(N / (ms / 1000.0), 0).c_str(),
+                prueba::num(ms * 1000.0 / N, 2).c_str());
 
     const char* arnes = std::getenv("DAVID_OBS_PRUEBA");
     if (!arnes || !std::filesystem::exists(std::filesystem::path(arnes) / "conexion.json")) {
         std::printf("david_decidir con OBS: sin el OBS de prueba (DAVID_OBS_PRUEBA), no se mide\n");
-        return 0;
+        return 1;
     }
     // The decisions' two logs go to a folder of their own, not the user's.
     const auto datos = std::filesystem::temp_directory_path() / "david-bench-decisor";
@@ -115,16 +119,25 @@ int main() {
     }
     (**estado->conexion->intentar()).emplace(std::move(c).valor());
     const auto* comando = tabla.buscar("david_decidir");
-    std::vector<double> tiempos;
-    for (int i = 0; i < 50; ++i) {
+    prueba::ObsDirecto desnudo(std::chrono::seconds(10));
+    if (!desnudo.conectar(real).ok()) return 1;
+    const std::vector<std::pair<std::string, nlohmann::json>> lecturas = {{"GetSceneList", nullptr},
+                                                                         {"GetInputList", nullptr}};
+    // Alternating, so that bursts of load on the machine hit both alike.
+    std::vector<double> tiempos, suelo;
+    for (int i = 0; i < 200; ++i) {
         const auto t = prueba::RelojMedida::now();
         auto r = prueba::correr(comando->asincrono(
             lib::Llamada{"david_decidir", {{"mensaje", MENSAJES[i % MENSAJES.size()]}}, &estados}));
         tiempos.push_back(prueba::ms_desde(t));
         if (!r.ok()) return 1;
+        const auto t2 = prueba::RelojMedida::now();
+        if (!desnudo.lote(lecturas).ok()) return 1;
+        suelo.push_back(prueba::ms_desde(t2));
     }
     std::filesystem::remove_all(datos);
-    std::printf("david_decidir con OBS real: mediana %.2f ms en 50 llamadas (lectura de OBS incluida)\n",
-                prueba::mediana(tiempos));
-    return 0;
+    const bool cumple = prueba::veredicto_proporcion("david_decidir con OBS real (mediana de 200)", prueba::mediana(tiempos),
+                                          prueba::mediana(suelo), "sus dos lecturas en un lote, WebSocket simple",
+                                          1.05);
+    return cumple ? 0 : 1;
 }

@@ -1,7 +1,8 @@
 // The autoclip's moment detectors and live warnings on one core: a recorded-
 // like series of microphone levels (speech, shouts, silence) at 50 samples a
 // second and a chat at a few messages a second, fed for many simulated
-// hours. Prints samples per second for each; the aim is at least 1,000,000.
+// hours. Prints samples per second for each; the aim is at least 1,000,000
+// (no floor; exits 1 below it).
 //
 //   build/bench/bench_detectores
 
@@ -10,6 +11,8 @@
 #include <cstdio>
 #include <random>
 #include <string>
+
+#include "soporte/medida.hpp"
 #include <vector>
 
 #include "chat_twitch/detector_chat.hpp"
@@ -42,8 +45,8 @@ int main() {
         if (a.mudo || a.satura) ++avisados;
     }
     double s = std::chrono::duration<double>(Reloj::now() - inicio).count();
-    std::printf("sonido + avisos: %.0f muestras/s (%zu momentos, %zu avisos, %.1f h simuladas)\n", n / s, disparos,
-                avisados, n * 20 / 3.6e6);
+    std::printf("sonido + avisos: %zu momentos, %zu avisos, %.1f h simuladas\n", disparos, avisados, n * 20 / 3.6e6);
+    bool cumple = prueba::veredicto_limite("detectores de sonido y avisos", n / s, -1, "", 1e6, "muestras/s", true);
 
     const std::vector<std::string> frases = {"hola", "jajaja", "qué bueno", "LUL", "gg", "xD", "vamos!!", "KEKW"};
     const std::size_t m = 2'000'000;
@@ -58,6 +61,7 @@ int main() {
         if (chat.mensaje(t, nombres[i % nombres.size()], frases[i % frases.size()])) ++picos;
     }
     s = std::chrono::duration<double>(Reloj::now() - inicio).count();
-    std::printf("chat: %.0f mensajes/s (%zu picos)\n", m / s, picos);
-    return 0;
+    std::printf("chat: %zu picos\n", picos);
+    cumple = prueba::veredicto_limite("detector de chat", m / s, -1, "", 1e6, "mensajes/s", true) && cumple;
+    return cumple ? 0 : 1;
 }

@@ -1,7 +1,8 @@
 // The stock design pages: build the seven designs of one theme with full data
 // (every text at its limit, six handles, ten messages) and write them whole
 // into a temporary folder, for each stock theme and a derived one. Prints the
-// median of 50 runs per theme; the aim is at most 20 ms for the whole set.
+// median of 50 runs per theme; the aim is at most 20 ms for the whole set
+// (no floor; exits 1 above it).
 // With DAVID_BENCH_DISENOS=<folder> the pages are left there to open in a
 // browser.
 //
@@ -60,10 +61,10 @@ int main() {
         std::printf("%-9s 7 páginas, %zu bytes: construir %.3f ms, construir y escribir %.3f ms (medianas)\n",
                     tema.id.c_str(), bytes, prueba::mediana(solo_construir), m);
     }
-    std::printf("peor tema: %.3f ms (objetivo ≤ 20 ms, %.1f× por debajo)\n", peor, 20.0 / peor);
+    const bool cumple = prueba::veredicto_limite("diseños, peor tema (7 páginas construidas y escritas)", peor, -1, "", 20.0);
     if (!fijo) {
         std::error_code ec;
         fs::remove_all(base, ec);
     }
-    return 0;
+    return cumple ? 0 : 1;
 }

@@ -8,7 +8,8 @@
 // then sends every request the mount sent, in the same order, as one batch
 // (timed: new scenes number their items from 1 again, so the same item ids
 // hold), and takes that away too. It prints the requests and round trips of
-// the mount, both medians and their ratio; the aim is at most 1.5x.
+// the mount, both medians and their ratio; the aim is at most 1.5x (exits 1
+// above it).
 //
 //   bash tests/harness/obs.sh iniciar build/obs-prueba
 //   DAVID_OBS_PRUEBA=$PWD/build/obs-prueba build/bench/bench_montaje [vueltas]
@@ -26,6 +27,7 @@
 #include "obs/montaje/quitar.hpp"
 #include "soporte/canal_contador.hpp"
 #include "soporte/medida.hpp"
+#include "soporte/montaje_colores.hpp"
 #include "soporte/obs_directo.hpp"
 #include "soporte/obs_real.hpp"
 #include "soporte/tarea.hpp"
@@ -38,28 +40,6 @@ namespace {
 template <class T>
 T esperar(QCoro::Task<T> tarea) {
     return prueba::correr(std::move(tarea), std::chrono::minutes(2));
-}
-
-ElementoPlan color(std::string nombre, std::optional<Json> donde = std::nullopt) {
-    return {std::move(nombre), Json{{"color", 4278255360u}, {"width", 64}, {"height", 36}}, std::move(donde),
-            "color_source_v3"};
-}
-
-PlanMontaje cinco_escenas() {
-    const Json esquina = transformacion(1400, 770, 480, 270);
-    PlanMontaje p;
-    p.kit = "directo";
-    p.escenas = {
-        {"BM Empezamos", {color("BM · Empezamos"), color("BM · Alertas")}},
-        {"BM Juego",
-         {color("BM · Juego"), color("BM · Cámara", esquina), color("BM · Marco", esquina), color("BM · Banner"),
-          color("BM · Alertas")}},
-        {"BM Charla", {color("BM · Charla"), color("BM · Cámara", transformacion(72, 209.25, 1176, 661.5)),
-                       color("BM · Alertas")}},
-        {"BM Vuelvo", {color("BM · Vuelvo"), color("BM · Alertas")}},
-        {"BM Gracias", {color("BM · Gracias")}},
-    };
-    return p;
 }
 
 // Takes a montage away and waits until OBS lists none of its names.
@@ -95,7 +75,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < vueltas; ++i) {
         prueba::CanalContador contador(*canal);
         const auto t = prueba::RelojMedida::now();
-        auto m = esperar(montar(contador, carpeta / "montajes", cinco_escenas(), 1000 + i));
+        auto m = esperar(montar(contador, carpeta / "montajes", prueba::cinco_escenas_de_color("BM"), 1000 + i));
         montaje.push_back(prueba::ms_desde(t));
         if (!m.ok()) {
             std::fprintf(stderr, "montar: %s\n", m.error().mensaje.c_str());
@@ -123,6 +103,5 @@ int main(int argc, char** argv) {
     std::printf("montaje de cinco escenas, medianas de %d vueltas\n", vueltas);
     std::printf("  montar:          %8.2f ms  (%zu peticiones en %d idas)\n", a, peticiones, idas);
     std::printf("  las mismas en un lote: %8.2f ms\n", b);
-    std::printf("  proporción:      %8.2fx  (objetivo <= 1.5x)\n", a / b);
-    return 0;
+    return prueba::veredicto_proporcion("montaje de cinco escenas", a, b, "sus peticiones en un lote", 1.5) ? 0 : 1;
 }

@@ -1,7 +1,8 @@
 // The client's cost per request against the real OBS: 1,000 sequential
 // GetVersion through obs::protocolo::peticion, and the same loop on a bare
 // QWebSocket (same connection set-up, no JSON handling, no time limits, no
-// event ring), then the ratio. The goal is an overhead under 10 %.
+// event ring), then the ratio. The aim is an overhead of at most 5 % (exits 1
+// above it).
 //
 // Run by scripts/bench.sh (which starts the harness's OBS), or by hand with
 // DAVID_OBS_PRUEBA pointing at a running harness. Flags:
@@ -164,7 +165,6 @@ int main(int argc, char** argv) {
     std::printf("                             mediana      mejor ronda\n");
     std::printf("  obs::protocolo::peticion  %8.1f µs   %8.1f µs  por petición\n", mc, nc);
     std::printf("  QWebSocket desnudo        %8.1f µs   %8.1f µs  por petición\n", mb, nb);
-    std::printf("  razón (mediana)  %.3f: sobrecoste %+.1f %% (objetivo < 10 %%)\n", mc / mb, (mc / mb - 1.0) * 100.0);
     std::printf("  razón (mejores)  %.3f: sobrecoste %+.1f %%\n", nc / nb, (nc / nb - 1.0) * 100.0);
 
     // How much of the difference is reading the answer itself: GetVersion's
@@ -183,5 +183,5 @@ int main(int argc, char** argv) {
     std::printf("  de ello, leer la respuesta (%zu bytes de JSON): %.1f µs por petición%s\n", respuesta.size(), parse,
                 n == 0 ? "?" : "");
     obs::cliente::cerrar(std::move(*c));
-    return 0;
+    return prueba::veredicto_proporcion("ObsPeticion por petición", mc, mb, "QWebSocket desnudo", 1.05, "µs") ? 0 : 1;
 }

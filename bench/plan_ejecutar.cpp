@@ -1,9 +1,11 @@
 // A 20-step plan against the real OBS of the test harness: one snapshot
 // (captured in batches), then each step with its undo read sent in one batch
-// with the change. It prints the run's median time and the floor: the same
-// requests (the snapshot's reads, each step's resolution, read and change,
-// and the new scene's one look) sent one by one. The aim is for the plan's
-// own overhead over that floor to stay under 20 %.
+// with the change. It prints the run's median time and the floor: the plan's
+// own requests in the batches it sends (the snapshot's reads, each step's
+// resolution, read and change, and the new scene's look), recorded once
+// through a counting seam and replayed bare. What is left is the plan's own
+// cost (journal, snapshot file, progress); the aim is at most 20 % over the
+// floor (exits 1 above it).
 //
 // Between timed runs the plan is undone from its journal (untimed), so every
 // run changes OBS for real.
@@ -73,24 +75,17 @@ std::vector<Paso> veinte_pasos() {
     return v;
 }
 
-// Every request the plan sends, in order, for the floor: the snapshot's
-// reads as the capture sends them, then each step's.
-std::vector<obs::Pedido> peticiones_del_plan(obs::ClienteObs& cliente, const std::vector<Paso>& pasos) {
+// The batches the plan sends, as it sends them: its snapshot and each step
+// run once through a counting seam (this changes OBS; the caller puts it back).
+std::vector<prueba::CanalContador::Tanda> tandas_del_plan(obs::ClienteObs& cliente, const std::vector<Paso>& pasos) {
     auto vivo = obs::canal_de(cliente);
     prueba::CanalContador contador(*vivo);
     (void)esperar(obs::respaldo::capturar(contador, 1));
-    std::vector<obs::Pedido> todas = contador.enviados;
     for (const auto& p : pasos) {
         const auto& o = std::get<accion::Obs>(p.accion.que);
-        Json datos = o.datos;
-        if (es_peticion_de_elemento(o.peticion)) {
-            todas.push_back(obs::pedido("GetSceneItemId", {{"sceneName", datos["sceneName"]}, {"sourceName", datos["sourceName"]}}));
-        }
-        if (auto l = agente::obs_puerta::lectura_previa(o.peticion, datos)) todas.push_back(*l);
-        todas.push_back(obs::pedido(o.peticion, datos));
-        if (o.peticion == "CreateScene") todas.push_back(obs::pedido("GetSceneList"));
+        (void)esperar(paso_obs_en(contador, o.peticion, o.datos));
     }
-    return todas;
+    return contador.tandas;
 }
 
 }  // namespace
@@ -122,6 +117,22 @@ int main(int argc, char** argv) {
     const auto pasos = veinte_pasos();
     std::vector<double> plan_ms, suelo_ms;
     std::size_t pedidas = 0;
+    std::vector<prueba::CanalContador::Tanda> tandas;
+    auto poner_como_estaba = [&] {
+        (void)d.pedir("RemoveInput", {{"inputName", "Bench color"}});
+        (void)d.pedir("RemoveScene", {{"sceneName", "Bench plan"}});
+        (void)d.pedir("SetInputVolume", {{"inputName", "Bench sonido"}, {"inputVolumeMul", 1.0}});
+        (void)d.pedir("SetInputMute", {{"inputName", "Bench sonido"}, {"inputMuted", false}});
+        (void)d.pedir("SetCurrentSceneTransitionDuration", {{"transitionDuration", duracion}});
+        (void)d.esperar_ausente("Bench plan");
+        (void)d.esperar_ausente("Bench color");
+    };
+    {
+        auto acceso = estado->conexion->intentar();
+        tandas = tandas_del_plan(***acceso, pasos);
+    }
+    poner_como_estaba();
+    for (const auto& t : tandas) pedidas += t.pedidos.size();
     for (int v = 0; v < vueltas; ++v) {
         const std::string id = "bench" + std::to_string(v);
         {
@@ -143,28 +154,21 @@ int main(int argc, char** argv) {
         (void)d.esperar_ausente("Bench plan");
         (void)d.esperar_ausente("Bench color");
 
-        // The floor: the same requests one by one, then put back (untimed).
-        auto acceso = estado->conexion->intentar();
-        auto& cliente = ***acceso;
-        auto todas = peticiones_del_plan(cliente, pasos);
-        pedidas = todas.size();
-        auto t1 = prueba::RelojMedida::now();
-        for (auto& p : todas) (void)esperar(obs::protocolo::peticion(cliente, p.tipo, p.datos));
-        suelo_ms.push_back(prueba::ms_desde(t1));
-        acceso.reset();
-        (void)d.pedir("RemoveInput", {{"inputName", "Bench color"}});
-        (void)d.pedir("RemoveScene", {{"sceneName", "Bench plan"}});
-        (void)d.pedir("SetInputVolume", {{"inputName", "Bench sonido"}, {"inputVolumeMul", 1.0}});
-        (void)d.pedir("SetInputMute", {{"inputName", "Bench sonido"}, {"inputMuted", false}});
-        (void)d.pedir("SetCurrentSceneTransitionDuration", {{"transitionDuration", duracion}});
-        (void)d.esperar_ausente("Bench plan");
-        (void)d.esperar_ausente("Bench color");
+        // The floor: the plan's batches replayed, then put back (untimed).
+        {
+            auto acceso = estado->conexion->intentar();
+            auto canal = obs::canal_de(***acceso);
+            auto t1 = prueba::RelojMedida::now();
+            esperar(prueba::reenviar(*canal, tandas));
+            suelo_ms.push_back(prueba::ms_desde(t1));
+        }
+        poner_como_estaba();
     }
     const double plan = prueba::mediana(plan_ms), suelo = prueba::mediana(suelo_ms);
-    std::printf("plan de %zu pasos: %.1f ms (mediana de %d)\n", pasos.size(), plan, vueltas);
-    std::printf("sus %zu peticiones una a una: %.1f ms\n", pedidas, suelo);
-    std::printf("plan / una a una: %.2f (objetivo: por debajo de 1.20)\n", plan / suelo);
+    std::printf("plan de %zu pasos (mediana de %d); sus %zu peticiones en %zu idas\n", pasos.size(), vueltas, pedidas,
+                tandas.size());
+    const bool cumple = prueba::veredicto_proporcion("plan de 20 pasos", plan, suelo, "sus peticiones en sus lotes", 1.2);
     d.deshacer();
     std::filesystem::remove_all(carpeta);
-    return 0;
+    return cumple ? 0 : 1;
 }

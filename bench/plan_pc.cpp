@@ -225,8 +225,9 @@ int main(int argc, char** argv) {
                     prueba::mediana(antes_ms), prueba::mediana(pasos_obs_ms), prueba::mediana(suelo_obs_ms),
                     prueba::mediana(pasos_pc_ms), prueba::mediana(suelo_pc_ms), prueba::mediana(despues_ms));
     }
-    std::printf("plan / uno a uno: %.2f (objetivo: 1.20 o menos)\n", plan / suelo);
+    const bool cumple = prueba::veredicto_proporcion("plan de 10 pasos de Windows y 10 de OBS", plan, suelo,
+                                                     "los mismos pasos uno a uno", 1.2);
     d.deshacer();
     std::filesystem::remove_all(carpeta);
-    return 0;
+    return cumple ? 0 : 1;
 }

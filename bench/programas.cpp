@@ -83,8 +83,8 @@ int main() {
     std::vector<double> tiempos;
     for (int i = 0; i < 10; ++i) tiempos.push_back(listar_ms());
     const double caliente = prueba::mediana(tiempos);
-    std::printf("listar_instalados: primera %.1f ms, en caliente mediana %.1f ms (objetivo ≤ 50 ms: %.2f×)\n", frio,
-                caliente, caliente / 50.0);
+    std::printf("listar_instalados: primera %s ms\n", prueba::num(frio, 1).c_str());
+    bool cumple = prueba::veredicto_limite("listar_instalados en caliente (mediana)", caliente, -1, "", 50.0);
 
     {
         prueba::VariableEntorno a{"ProgramData", std::nullopt}, b{"APPDATA", std::nullopt},
@@ -104,7 +104,7 @@ int main() {
         encontrados += a.ok();
     }
     const double busqueda = prueba::mediana(tiempos);
-    std::printf("búsqueda por nombre sobre la lista: mediana %.3f ms (objetivo ≤ 1 ms: %.2f×; %zu de 200 encontradas)\n",
-                busqueda, busqueda / 1.0, encontrados);
-    return 0;
+    std::printf("búsqueda por nombre: %zu de 200 encontradas\n", encontrados);
+    cumple = prueba::veredicto_limite("búsqueda por nombre (mediana)", busqueda, -1, "", 1.0) && cumple;
+    return cumple ? 0 : 1;
 }

@@ -2,7 +2,11 @@
 // on collections of growing size (N scenes of 5 colour inputs, each input with
 // two filters). For each it prints the requests sent, the round trips, the
 // time, and the floor: the very same requests sent as one obs-websocket batch
-// (op 8), with the ratio to it. The aim is to stay within 2x of the floor.
+// (op 8), with the ratio to it. Three operations: the capture, a restore right
+// after it (nothing changed), and a restore after a fifth of the scenes (at
+// least one) were removed with their inputs, which it makes again. The aims:
+// capture within 2x of its floor, each restore within 1.2x; exits 1 when one
+// is missed.
 //
 //   bash tests/harness/obs.sh iniciar build/obs-prueba
 //   DAVID_OBS_PRUEBA=$PWD/build/obs-prueba build/bench/bench_respaldo [5 20 50]
@@ -72,15 +76,19 @@ bool construir(prueba::ObsDirecto& d, int n) {
     return true;
 }
 
-void desmontar(prueba::ObsDirecto& d, int n) {
+// Removes the first `k` scenes and their inputs, in the order OBS survives
+// (the scene, once it is gone its inputs), and waits until they are gone.
+void quitar_escenas(prueba::ObsDirecto& d, int k) {
     std::vector<std::pair<std::string, Json>> p;
-    for (int i = 0; i < n; ++i) p.push_back({"RemoveScene", {{"sceneName", escena(i)}}});
+    for (int i = 0; i < k; ++i) p.push_back({"RemoveScene", {{"sceneName", escena(i)}}});
     (void)d.lote(p);
-    (void)d.esperar("GetInputList", nullptr, [](const Json& j) {
-        for (const auto& x : j["inputs"])
-            if (x.value("inputName", "").starts_with("B")) return false;
-        return true;
-    });
+    for (int i = 0; i < k; ++i) (void)d.esperar_ausente(escena(i));
+    p.clear();
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < 5; ++j) p.push_back({"RemoveInput", {{"inputName", entrada(i, j)}}});
+    (void)d.lote(p);
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < 5; ++j) (void)d.esperar_ausente(entrada(i, j));
 }
 
 // The floor: the same requests as one batch.
@@ -114,11 +122,13 @@ int main(int argc, char** argv) {
 
     std::printf("%-8s %-12s %9s %6s %10s %10s %7s\n", "escenas", "operación", "peticiones", "idas", "ms", "suelo ms",
                 "razón");
+    bool cumple = true;
     for (int n : tamanos) {
         if (!construir(d, n)) return 1;
-        std::vector<double> t_cap, s_cap, t_res, s_res;
-        std::size_t pet_cap = 0, pet_res = 0;
-        int idas_cap = 0, idas_res = 0;
+        std::vector<double> t_cap, s_cap, t_res, s_res, t_rec, s_rec;
+        std::size_t pet_cap = 0, pet_res = 0, pet_rec = 0;
+        int idas_cap = 0, idas_res = 0, idas_rec = 0;
+        const int quitadas = std::max(1, n / 5);
         for (int v = 0; v < vueltas; ++v) {
             Contador cap(*canal);
             auto t = Reloj::now();
@@ -143,6 +153,25 @@ int main(int argc, char** argv) {
             pet_res = res.enviados.size();
             idas_res = res.idas;
             s_res.push_back(suelo(cliente, res.enviados));
+
+            // Removed scenes and inputs made again; for the floor they are
+            // removed once more and the same requests sent as one batch.
+            quitar_escenas(d, quitadas);
+            Contador rec(*canal);
+            t = Reloj::now();
+            auto r2 = esperar(aplicar(*inst, rec));
+            t_rec.push_back(ms_desde(t));
+            if (!r2.ok() || r2->fallidos != 0) {
+                std::fprintf(stderr, "la restauración de lo quitado falló\n");
+                if (r2.ok())
+                    for (const auto& p : r2->pasos)
+                        if (!p.ok) std::fprintf(stderr, "  %s: %s\n", p.que.c_str(), p.detalle.value_or("").c_str());
+                return 1;
+            }
+            pet_rec = rec.enviados.size();
+            idas_rec = rec.idas;
+            quitar_escenas(d, quitadas);
+            s_rec.push_back(suelo(cliente, rec.enviados));
         }
         const double cap_ms = mediana(t_cap), cap_suelo = mediana(s_cap);
         const double res_ms = mediana(t_res), res_suelo = mediana(s_res);
@@ -150,9 +179,21 @@ int main(int argc, char** argv) {
                     cap_ms / cap_suelo);
         std::printf("%-8d %-12s %9zu %6d %10.1f %10.1f %6.2fx\n", n, "restaurar", pet_res, idas_res, res_ms, res_suelo,
                     res_ms / res_suelo);
+        const double rec_ms = mediana(t_rec), rec_suelo = mediana(s_rec);
+        std::printf("%-8d %-12s %9zu %6d %10.1f %10.1f %6.2fx  (%d escenas y sus entradas quitadas)\n", n, "rehacer",
+                    pet_rec, idas_rec, rec_ms, rec_suelo, rec_ms / rec_suelo, quitadas);
         std::fflush(stdout);
-        desmontar(d, n);
+        const std::string de = std::to_string(n) + " escenas";
+        cumple = prueba::veredicto_proporcion("captura, " + de, cap_ms, cap_suelo, "sus peticiones en un lote", 2.0) &&
+                 cumple;
+        cumple = prueba::veredicto_proporcion("restaurar sin cambios, " + de, res_ms, res_suelo,
+                                              "sus peticiones en un lote", 1.2) &&
+                 cumple;
+        cumple = prueba::veredicto_proporcion("restaurar lo quitado, " + de, rec_ms, rec_suelo,
+                                              "sus peticiones en un lote", 1.2) &&
+                 cumple;
+        quitar_escenas(d, n);
     }
     obs::cliente::cerrar(std::move(cliente));
-    return 0;
+    return cumple ? 0 : 1;
 }

@@ -1,8 +1,10 @@
 // The snapshot list with hundreds of snapshots in the folder: the first
 // listing (every file read, on the worker pool, by the summary reader), a
 // listing once the summaries are known, and, for comparison, reading every
-// file with the full snapshot reader on one thread. The list must stay quick
-// enough for a synchronous command on the main thread.
+// file with the full snapshot reader on one thread (the floor). The aims: the
+// first listing no slower than that floor, and a known one within a frame
+// (16 ms), quick enough for a synchronous command on the main thread. Exits 1
+// when one is missed.
 //
 //   build/bench/bench_respaldo_lista [snapshots=300] [scenes=20]
 
@@ -13,6 +15,7 @@
 #include <filesystem>
 
 #include "obs/respaldo/instantanea.hpp"
+#include "soporte/medida.hpp"
 
 using namespace obs::respaldo;
 using Reloj = std::chrono::steady_clock;
@@ -73,14 +76,20 @@ int main(int argc, char** argv) {
 
     auto t = Reloj::now();
     auto lista = chat::listar_carpeta(carpeta);
-    std::printf("primera lista:            %8.1f ms (%zu)\n", ms(t), lista.size());
+    const double primera = ms(t);
+    std::printf("primera lista:            %8.1f ms (%zu)\n", primera, lista.size());
     t = Reloj::now();
     lista = chat::listar_carpeta(carpeta);
-    std::printf("lista ya conocida:        %8.1f ms (%zu)\n", ms(t), lista.size());
+    const double conocida = ms(t);
+    std::printf("lista ya conocida:        %8.1f ms (%zu)\n", conocida, lista.size());
     t = Reloj::now();
     std::size_t leidos = 0;
     for (const auto& e : std::filesystem::directory_iterator(carpeta)) leidos += leer_instantanea(e.path()).ok();
-    std::printf("lector completo, un hilo: %8.1f ms (%zu)\n", ms(t), leidos);
+    const double completo = ms(t);
+    std::printf("lector completo, un hilo: %8.1f ms (%zu)\n", completo, leidos);
     std::filesystem::remove_all(carpeta);
-    return 0;
+    bool cumple = prueba::veredicto_proporcion("primera lista de respaldos", primera, completo,
+                                               "el lector completo en un hilo", 1.0);
+    cumple = prueba::veredicto_limite("lista de respaldos ya conocida", conocida, -1, "", 16.0) && cumple;
+    return cumple ? 0 : 1;
 }

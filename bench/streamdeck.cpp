@@ -4,10 +4,11 @@
 //    pressed over the local pipe (line written → reply read) and run directly
 //    through the key executor on the same connection; the difference is the
 //    channel's own cost (pipe, line rules, token, rate window, executor
-//    dispatch, the OBS lock). Goal: at most 2 ms.
+//    dispatch, the OBS lock). Aim: at most 2 ms; the direct run is the floor.
 // 2. A burst of 1,000 presses: 100 connections each writing 10 requests at
 //    once (the most one connection may send within a second); every reply
 //    must come back, in order on its connection, and ok.
+// Exits 1 when either misses its aim.
 //
 // Run by scripts/bench.sh (which starts the harness's OBS), or by hand with
 // DAVID_OBS_PRUEBA pointing at a running harness. Flags:
@@ -121,8 +122,8 @@ int main(int argc, char** argv) {
         if (!d.ok) return 1;
     }
     const double mc = prueba::mediana(canal), md = prueba::mediana(directo);
-    std::printf("StreamDeck tecla «estado»: canal %.3f ms, directa %.3f ms, coste del canal %.3f ms (meta ≤ 2 ms: %s)\n",
-                mc, md, mc - md, mc - md <= 2.0 ? "cumple" : "NO cumple");
+    const bool tecla = prueba::veredicto_limite("StreamDeck coste del canal por tecla", mc - md, md,
+                                                "la misma tecla ejecutada directamente", 2.0);
 
     // 2. 1,000 presses at once on 100 connections.
     std::vector<std::unique_ptr<Conexion>> todas;
@@ -150,11 +151,11 @@ int main(int argc, char** argv) {
         }
     }
     const double total = prueba::ms_desde(t0);
-    std::printf("StreamDeck ráfaga de 1000: %.1f ms en total (%.3f ms por tecla), perdidas %d, fuera de orden %d, "
-                "fallidas %d (meta: 0, 0, 0: %s)\n",
-                total, total / 1000.0, perdidas, desordenadas, fallidas,
-                perdidas == 0 && desordenadas == 0 && fallidas == 0 ? "cumple" : "NO cumple");
+    std::printf("StreamDeck ráfaga de 1000: %s ms en total (%s ms por tecla), perdidas %d, fuera de orden %d, fallidas %d\n",
+                prueba::num(total, 1).c_str(), prueba::num(total / 1000.0, 3).c_str(), perdidas, desordenadas, fallidas);
+    const bool rafaga = prueba::veredicto_limite("StreamDeck ráfaga: perdidas + fuera de orden + fallidas",
+                                                 perdidas + desordenadas + fallidas, -1, "", 0.0, "teclas");
     prueba::correr(deck->ranura.apagar());
     prueba::vaciar_eventos();
-    return perdidas == 0 && desordenadas == 0 && fallidas == 0 ? 0 : 1;
+    return tecla && rafaga ? 0 : 1;
 }

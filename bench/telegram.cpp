@@ -4,7 +4,8 @@
 // help text of the rule-based conversation), so what is measured is the bot's
 // own share: the poll's answer read, the update taken on (its offset kept on
 // disk), the sender checked and the answer sent. Prints the median of 200
-// messages against the aim of 5 ms.
+// messages against the aim of 5 ms (no floor: the fake's own exchange is
+// part of what is timed); exits 1 above it.
 //
 // Then a hostile flood: one poll brings 10,000 updates from as many strangers
 // and the owner's message last; the time runs from that answer to the
@@ -57,8 +58,7 @@ int main() {
         if (i >= 20) muestras.push_back(prueba::ms_desde(t));
     }
     const double m = prueba::mediana(muestras);
-    std::printf("telegram: mensaje dentro → respuesta fuera, mediana %.3f ms (objetivo ≤ 5 ms: %.2f× el objetivo)\n", m,
-                m / 5.0);
+    const bool cumple_mensaje = prueba::veredicto_limite("telegram mensaje dentro → respuesta fuera", m, -1, "", 5.0);
 
     std::int64_t id = 2'000'000;
     nlohmann::json lista = nlohmann::json::array();
@@ -90,14 +90,15 @@ int main() {
     // the offset that confirms it is no offset "in the future" for the fake.
     prueba::hasta([&] { return al_dueno() == 2; });
     const double f = prueba::ms_desde(t);
-    std::printf("telegram: 10.000 extraños en un sondeo → respuesta al dueño en %.1f ms (objetivo ≤ 1000 ms: %.2f× el "
-                "objetivo), %zu respuestas a extraños\n",
-                f, f / 1000.0, falso.enviados().size() - antes - 2);
+    std::printf("telegram: %zu respuestas a extraños\n", falso.enviados().size() - antes - 2);
+    const bool cumple =
+        prueba::veredicto_limite("telegram 10.000 extraños en un sondeo → respuesta al dueño", f, -1, "", 1000.0) &&
+        cumple_mensaje;
     auto p = bot.estado->tarea.sacar();
     if (p) {
         obs::parar_tarea(*p);
         prueba::hasta([&] { return !p->tarea_viva(); });
     }
     std::filesystem::remove_all(carpeta);
-    return 0;
+    return cumple ? 0 : 1;
 }

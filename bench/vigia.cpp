@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "obs/vigia/vigilar.hpp"
+#include "soporte/medida.hpp"
 
 namespace {
 
@@ -106,6 +107,6 @@ int main() {
                 static_cast<unsigned long long>(n_chat), static_cast<unsigned long long>(c.clips),
                 static_cast<unsigned long long>(c.eventos));
     std::printf("peticiones a OBS: %.1f por minuto (objetivo: pocas; el sondeo de estado son 6)\n", c.peticiones / 60.0);
-    std::printf("CPU: %.2f s por hora de vigilancia = %.3f %% de un núcleo (objetivo: <= 1 %%)\n", cpu, cpu / 36.0);
-    return cpu / 36.0 <= 1.0 ? 0 : 1;
+    std::printf("CPU: %s s por hora de vigilancia\n", prueba::num(cpu, 2).c_str());
+    return prueba::veredicto_limite("vigía de autoclip", cpu / 36.0, -1, "", 1.0, "% de un núcleo") ? 0 : 1;
 }

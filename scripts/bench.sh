@@ -3,20 +3,32 @@
 # against the real headless OBS and RTMP ingest of the test harness, which it
 # starts and stops around them. Arguments go to each benchmark, for example
 # --benchmark_filter=Instantanea. Not while ctest runs in the same build folder:
-# both use build/obs-prueba.
+# both use build/obs-prueba. Each benchmark ends with VEREDICTO lines (its
+# measure, floor, ratio and aim) and exits non-zero when it misses an aim; the
+# run then lists which ones missed and fails. The web-engine benchmarks run
+# under Xvfb (software rendering: the pessimistic case).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/compilar.sh
 DIR=build/obs-prueba
 trap 'bash tests/harness/obs.sh parar "$DIR"' EXIT
 bash tests/harness/obs.sh iniciar "$DIR"
-estado=0
+export DAVID_OBS_PRUEBA="$PWD/$DIR"
+fallidos=()
 hubo=no
 for b in build/bench/bench_*; do
   [ -f "$b" ] && [ -x "$b" ] || continue
   hubo=si
   echo "== $b"
-  "$b" "$@" || estado=1
+  case "$(basename "$b")" in
+    bench_disenos_inactivo|bench_foto) orden=(xvfb-run -a -s "-screen 0 1920x1080x24" "$b") ;;
+    *) orden=("$b") ;;
+  esac
+  "${orden[@]}" "$@" || fallidos+=("$(basename "$b")")
 done
 [ "$hubo" = si ] || echo "no hay benchmarks en build/bench"
-exit "$estado"
+if [ ${#fallidos[@]} -gt 0 ]; then
+  echo "== no llegan a su objetivo (o fallaron): ${fallidos[*]}"
+  exit 1
+fi
+echo "== todos llegan a su objetivo"

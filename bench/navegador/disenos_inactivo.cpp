@@ -1,12 +1,20 @@
-// How much of one core a design page's behaviour script takes while it waits,
-// measured by the web engine itself (DevTools Performance.getMetrics: the
-// main thread's TaskDuration and the script's ScriptDuration) over a minute,
-// and printed against the floor of 1 % of one core.
+// How much of one core a design page takes while it sits idle: the CPU time
+// of the whole web-engine process tree (this process, which holds the browser
+// side and compositing, and every child: renderer, GPU, zygote) over the
+// measured time, from /proc, beside the page's own main-thread task time
+// that the web engine reports (DevTools Performance.getMetrics).
 //
-//   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/navegador/bench_disenos_inactivo [segundos] [tema] [pieza…|todas]
+// The floor is a blank page in the same view at rest; the aim is at most 5 %
+// of one core above it for every page. Under Xvfb the engine renders in
+// software, so every frame the page asks for is drawn by the processor: the
+// pessimistic case (a streamer's PC composites on the graphics card).
 //
-// Defaults: 60 s, lima, the three pieces with behaviour (empezamos with a
-// 180-minute countdown, banner turning ten messages, alertas waiting).
+//   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/bench_disenos_inactivo [segundos] [tema] [pieza…|todas]
+//
+// Defaults: 30 s, lima, every piece. Exits 1 when a page misses the aim.
+// In place of the theme, a page file (…/x.html) is measured alone, to try a
+// change of the style sheet first; DAVID_BENCH_EXPRESION=<script expression>
+// then prints its value four times, 0.7 s apart (is the animation moving?).
 
 #include <QApplication>
 #include <QFile>
@@ -17,6 +25,12 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +62,82 @@ std::string con_punto(double v, int decimales) {
     return ec == std::errc() ? std::string(b, p) : "?";
 }
 
+// CPU seconds (user + system) of this process and all its descendants, from
+// /proc/<pid>/stat; children that ended are counted through their parent's
+// cutime/cstime only once waited for, so the tree is read live.
+double cpu_del_arbol() {
+    const long hz = sysconf(_SC_CLK_TCK);
+    std::map<int, int> padre;
+    std::map<int, double> cpu;
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+        const std::string nombre = e.path().filename().string();
+        int pid = 0;
+        if (std::from_chars(nombre.data(), nombre.data() + nombre.size(), pid).ec != std::errc()) continue;
+        std::ifstream f(e.path() / "stat");
+        std::string linea;
+        if (!std::getline(f, linea)) continue;
+        const auto cierre = linea.rfind(')');
+        if (cierre == std::string::npos) continue;
+        std::istringstream resto(linea.substr(cierre + 2));
+        std::string campo;
+        std::vector<std::string> c;
+        while (resto >> campo) c.push_back(campo);
+        if (c.size() < 13) continue;
+        // After the command: state(0) ppid(1) … utime(11) stime(12).
+        padre[pid] = std::stoi(c[1]);
+        cpu[pid] = (std::stod(c[11]) + std::stod(c[12])) / static_cast<double>(hz);
+    }
+    const int yo = static_cast<int>(getpid());
+    double total = 0;
+    for (const auto& [pid, segundos] : cpu) {
+        for (int p = pid, pasos = 0; p > 1 && pasos < 64; p = padre.count(p) ? padre[p] : 0, ++pasos)
+            if (p == yo) {
+                total += segundos;
+                break;
+            }
+    }
+    return total;
+}
+
+struct Medida {
+    double arbol = 0;  // % of one core, whole tree
+    double tarea = 0;  // % of one core, the page's main-thread tasks
+    bool visible = true;
+};
+
+// Opens `ruta` in a fresh view, lets its entry animations end, and measures
+// it at rest for `segundos`.
+std::optional<Medida> medir(const QString& ruta, int ancho, int alto, int puerto, int segundos) {
+    prueba::Navegador n(ancho, alto);
+    if (!n.abrir(ruta)) {
+        std::fprintf(stderr, "%s: did not load\n", ruta.toStdString().c_str());
+        return std::nullopt;
+    }
+    std::string ws;
+    for (const auto& o : prueba::objetivos(puerto))
+        if (o.value("url", "") == n.url().toString().toStdString()) ws = o.value("webSocketDebuggerUrl", "");
+    prueba::ClienteCdp cdp;
+    if (ws.empty() || !cdp.conectar(QString::fromStdString(ws), std::chrono::seconds(5))) {
+        std::fprintf(stderr, "%s: no DevTools target\n", ruta.toStdString().c_str());
+        return std::nullopt;
+    }
+    cdp.llamar("Performance.enable", {{"timeDomain", "threadTicks"}});
+    prueba::dormir(std::chrono::seconds(3));  // entry animations over
+    Medida m;
+    m.visible = n.valor("document.visibilityState") == "visible";
+    const auto m0 = cdp.llamar("Performance.getMetrics", nlohmann::json::object());
+    const double c0 = cpu_del_arbol();
+    const auto t0 = std::chrono::steady_clock::now();
+    prueba::dormir(std::chrono::seconds(segundos));
+    const double c1 = cpu_del_arbol();
+    const double pasados = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const auto m1 = cdp.llamar("Performance.getMetrics", nlohmann::json::object());
+    if (!m0 || !m1) return std::nullopt;
+    m.arbol = 100.0 * (c1 - c0) / pasados;
+    m.tarea = 100.0 * (metrica(*m1, "TaskDuration") - metrica(*m0, "TaskDuration")) / pasados;
+    return m;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,9 +148,9 @@ int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
 
-    int segundos = 60;
+    int segundos = 30;
     std::string tema_id = "lima";
-    std::vector<d::Pieza> piezas = {d::Pieza::Empezamos, d::Pieza::Banner, d::Pieza::Alertas};
+    std::vector<d::Pieza> piezas(d::kPiezas.begin(), d::kPiezas.end());
     if (argc > 1) {
         std::string_view a(argv[1]);
         std::from_chars(a.data(), a.data() + a.size(), segundos);
@@ -81,6 +171,23 @@ int main(int argc, char** argv) {
             piezas.push_back(*p);
         }
     }
+    // A page file of one's own instead of a theme: measured alone (to try a
+    // change of the style sheet before making it).
+    if (tema_id.ends_with(".html")) {
+        if (const char* expr = std::getenv("DAVID_BENCH_EXPRESION")) {
+            prueba::Navegador n(1920, 1080);
+            if (!n.abrir(QString::fromStdString(tema_id))) return 3;
+            for (int i = 0; i < 4; ++i) {
+                std::printf("%s\n", n.valor(expr).dump().c_str());
+                prueba::dormir(std::chrono::milliseconds(700));
+            }
+        }
+        const auto m = medir(QString::fromStdString(tema_id), 1920, 1080, puerto, segundos);
+        if (!m) return 3;
+        std::printf("%s: %s %% de un núcleo (árbol), %s %% (tarea)\n", tema_id.c_str(), con_punto(m->arbol, 2).c_str(),
+                    con_punto(m->tarea, 2).c_str());
+        return 0;
+    }
     const auto tema = d::tema_por_id(tema_id);
     if (!tema) {
         std::fprintf(stderr, "no such stock theme: %s\n", tema_id.c_str());
@@ -94,8 +201,19 @@ int main(int argc, char** argv) {
     for (int i = 1; i <= 10; ++i) datos.mensajes.push_back("Mensaje número " + std::to_string(i) + " del banner");
 
     QTemporaryDir carpeta;
-    std::printf("%-10s %8s %10s %10s %12s  (%d s, theme %s)\n", "piece", "script%", "task%", "layout%", "task/floor", segundos,
-                tema_id.c_str());
+    constexpr double kObjetivo = 5.0;  // points of one core above the floor
+    const QString blanca = carpeta.filePath("blanca.html");
+    {
+        QFile f(blanca);
+        if (!f.open(QIODevice::WriteOnly) || f.write("<!doctype html><html><body></body></html>") < 0) return 3;
+    }
+    const auto suelo = medir(blanca, 1920, 1080, puerto, segundos);
+    if (!suelo) return 3;
+    std::printf("suelo: página en blanco en reposo, %s %% de un núcleo (todo el árbol del motor web, %d s, tema %s;\n"
+                "       Xvfb sin gráfica: el motor pinta por procesador, el caso pesimista)\n",
+                con_punto(suelo->arbol, 2).c_str(), segundos, tema_id.c_str());
+    std::printf("%-10s %9s %9s %11s %10s\n", "pieza", "árbol%", "tarea%", "sobre suelo", "objetivo");
+    std::fflush(stdout);
     int peor = 0;
     for (d::Pieza p : piezas) {
         const auto& info = d::info_pieza(p);
@@ -104,33 +222,14 @@ int main(int argc, char** argv) {
         const std::string html = d::html_diseno(p, *tema, datos, true);
         if (!f.open(QIODevice::WriteOnly) || f.write(html.data(), static_cast<qint64>(html.size())) < 0) return 3;
         f.close();
-
-        prueba::Navegador n(static_cast<int>(info.ancho), static_cast<int>(info.alto));
-        if (!n.abrir(ruta)) {
-            std::fprintf(stderr, "%s: did not load\n", ruta.toStdString().c_str());
-            return 3;
-        }
-        std::string ws;
-        for (const auto& o : prueba::objetivos(puerto))
-            if (o.value("url", "") == n.url().toString().toStdString()) ws = o.value("webSocketDebuggerUrl", "");
-        prueba::ClienteCdp cdp;
-        if (ws.empty() || !cdp.conectar(QString::fromStdString(ws), std::chrono::seconds(5))) {
-            std::fprintf(stderr, "%s: no DevTools target\n", ruta.toStdString().c_str());
-            return 3;
-        }
-        cdp.llamar("Performance.enable", {{"timeDomain", "threadTicks"}});
-        prueba::dormir(std::chrono::seconds(2));  // entry animations over
-        const auto visible = n.valor("document.visibilityState");
-        const auto m0 = cdp.llamar("Performance.getMetrics", nlohmann::json::object());
-        prueba::dormir(std::chrono::seconds(segundos));
-        const auto m1 = cdp.llamar("Performance.getMetrics", nlohmann::json::object());
-        if (!m0 || !m1) return 4;
-        const auto pct = [&](const char* nombre) { return 100.0 * (metrica(*m1, nombre) - metrica(*m0, nombre)) / segundos; };
-        const double tarea = pct("TaskDuration");
-        std::printf("%-10s %8s %10s %10s %12s%s\n", std::string(info.id).c_str(), con_punto(pct("ScriptDuration"), 3).c_str(),
-                    con_punto(tarea, 3).c_str(), con_punto(pct("LayoutDuration"), 3).c_str(), con_punto(tarea / 1.0, 2).c_str(),
-                    visible == "visible" ? "" : "  (page not visible: timers may be throttled)");
-        if (tarea > 1.0) peor = 1;
+        const auto m = medir(ruta, static_cast<int>(info.ancho), static_cast<int>(info.alto), puerto, segundos);
+        if (!m) return 3;
+        const double encima = m->arbol - suelo->arbol;
+        const bool cumple = encima <= kObjetivo;
+        std::printf("%-10s %9s %9s %11s  ≤ +%s: %s%s\n", std::string(info.id).c_str(), con_punto(m->arbol, 2).c_str(),
+                    con_punto(m->tarea, 2).c_str(), con_punto(encima, 2).c_str(), con_punto(kObjetivo, 0).c_str(),
+                    cumple ? "cumple" : "NO cumple", m->visible ? "" : "  (página no visible: sus relojes pueden ir frenados)");
+        if (!cumple) peor = 1;
         std::fflush(stdout);
     }
     return peor;

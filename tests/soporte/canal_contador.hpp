@@ -1,7 +1,8 @@
 #pragma once
 // A batch seam that passes everything on to another one and keeps what was
 // sent and in how many round trips: the benchmarks compare an operation's
-// time with the same requests sent as one batch.
+// time with the same requests sent as one batch, or in the same batches
+// (`tandas`, replayed by reenviar).
 
 #include <QCoroTask>
 
@@ -18,21 +19,29 @@ public:
     explicit CanalContador(obs::Canal& real) : real_(real) {}
     std::vector<obs::Pedido> enviados;
     int idas = 0;
+    struct Tanda {
+        std::vector<obs::Pedido> pedidos;
+        bool hasta_fallo = false;  // sent with haltOnFailure
+    };
+    std::vector<Tanda> tandas;
 
     std::string version_obs() const override { return real_.version_obs(); }
     QCoro::Task<obs::ResultadoObs<std::vector<obs::Contestado>>> lote(std::vector<obs::Pedido> p) override {
         ++idas;
         enviados.insert(enviados.end(), p.begin(), p.end());
+        tandas.push_back({p, false});
         co_return co_await real_.lote(std::move(p));
     }
     QCoro::Task<obs::ResultadoObs<std::vector<obs::Contestado>>> lote_hasta_fallo(std::vector<obs::Pedido> p) override {
         ++idas;
         enviados.insert(enviados.end(), p.begin(), p.end());
+        tandas.push_back({p, true});
         co_return co_await real_.lote_hasta_fallo(std::move(p));
     }
     QCoro::Task<obs::Contestado> una(obs::Pedido p) override {
         ++idas;
         enviados.push_back(p);
+        tandas.push_back({{p}, false});
         co_return co_await real_.una(std::move(p));
     }
     QCoro::Task<void> pausa(std::chrono::milliseconds c) override { co_await real_.pausa(c); }
@@ -46,5 +55,18 @@ public:
 private:
     obs::Canal& real_;
 };
+
+// Sends the recorded batches again, in order and shaped as they were.
+inline QCoro::Task<void> reenviar(obs::Canal& canal, std::vector<CanalContador::Tanda> tandas) {
+    for (auto& t : tandas) {
+        if (t.pedidos.size() == 1 && !t.hasta_fallo) {
+            (void)co_await canal.una(std::move(t.pedidos.front()));
+        } else if (t.hasta_fallo) {
+            (void)co_await canal.lote_hasta_fallo(std::move(t.pedidos));
+        } else {
+            (void)co_await canal.lote(std::move(t.pedidos));
+        }
+    }
+}
 
 }  // namespace prueba

@@ -64,6 +64,11 @@ public:
     std::vector<EscenaM> escenas;  // OBS lists them top first
     std::vector<EntradaM> entradas;
     std::string al_aire;
+    // The scene on preview; absent outside studio mode. With `intercambiar`
+    // a program change puts the old program scene on preview, as OBS's studio
+    // mode does after its transition.
+    std::optional<std::string> vista;
+    bool intercambiar = false;
     json video = {{"baseWidth", 1920}, {"baseHeight", 1080}, {"outputWidth", 1280}, {"outputHeight", 720},
                   {"fpsNumerator", 30}, {"fpsDenominator", 1}};
     std::map<std::string, std::string> perfil = {{"Output/Mode", "Simple"}, {"SimpleOutput/VBitrate", "2500"}};
@@ -92,6 +97,9 @@ public:
     int siguiente_uuid = 1;
     // Scenes just created stay out of GetSceneList for this many reads.
     int escenas_tardan = 0;
+    // A removed scene or input is still found by GetSourceActive for this
+    // many reads of it (OBS lets it go a moment after the removal).
+    int quitadas_tardan = 0;
     // The connection breaks while batch number `cortar_en_lote` (1 for the
     // first) is on its way: that batch and every later one fail as a whole.
     std::optional<int> cortar_en_lote;
@@ -186,6 +194,7 @@ public:
 
 private:
     std::vector<std::string> recientes_;  // created scenes not yet listed
+    std::map<std::string, int> saliendo_;  // removed name or uuid -> reads it is still found
     std::function<void()> pendiente_;     // an output change still on its way
     int atrasadas_ = 0;
 
@@ -240,7 +249,9 @@ private:
                 if (uuids) l.back()["sceneUuid"] = escenas[i].uuid;
             }
             ++lecturas_desde_creacion_;
-            json r = {{"currentProgramSceneName", al_aire}, {"currentPreviewSceneName", nullptr}, {"scenes", l}};
+            json r = {{"currentProgramSceneName", al_aire},
+                      {"currentPreviewSceneName", vista ? json(*vista) : json(nullptr)},
+                      {"scenes", l}};
             if (uuids) r["currentProgramSceneUuid"] = escena(al_aire) ? escena(al_aire)->uuid : "";
             return bien(r);
         }
@@ -332,8 +343,29 @@ private:
         if (t == "RemoveProfile") return bien();
         if (t == "SetCurrentProgramScene") {
             if (!escena(txt("sceneName"))) return sin_fuente(txt("sceneName"));
+            if (vista && intercambiar) vista = al_aire;
             al_aire = txt("sceneName");
             return bien();
+        }
+        if (t == "SetCurrentPreviewScene") {
+            if (!vista) return mal(506, "Studio mode is not active.");
+            if (!escena(txt("sceneName"))) return sin_fuente(txt("sceneName"));
+            vista = txt("sceneName");
+            return bien();
+        }
+        if (t == "GetSourceActive") {
+            const std::string clave = d.contains("sourceUuid") ? txt("sourceUuid") : txt("sourceName");
+            if (auto it = saliendo_.find(clave); it != saliendo_.end() && it->second > 0) {
+                --it->second;
+                return bien({{"videoActive", false}, {"videoShowing", false}});
+            }
+            const bool esta = std::any_of(escenas.begin(), escenas.end(), [&](const EscenaM& e) {
+                return e.nombre == clave || (uuids && e.uuid == clave);
+            }) || std::any_of(entradas.begin(), entradas.end(), [&](const EntradaM& e) {
+                return e.nombre == clave || (uuids && e.uuid == clave);
+            });
+            if (!esta) return sin_fuente(clave);
+            return bien({{"videoActive", al_aire == clave}, {"videoShowing", al_aire == clave}});
         }
         if (t == "RemoveScene") {
             const bool por_uuid = d.contains("sceneUuid");
@@ -341,6 +373,7 @@ private:
                 return por_uuid ? uuids && e.uuid == txt("sceneUuid") : e.nombre == txt("sceneName");
             });
             if (it == escenas.end()) return sin_fuente(por_uuid ? txt("sceneUuid") : txt("sceneName"));
+            saliendo_[it->nombre] = saliendo_[it->uuid] = quitadas_tardan;
             escenas.erase(it);
             return bien();
         }
@@ -351,6 +384,7 @@ private:
             });
             if (it == entradas.end()) return sin_fuente(por_uuid ? txt("inputUuid") : txt("inputName"));
             const std::string nombre = it->nombre;
+            saliendo_[it->nombre] = saliendo_[it->uuid] = quitadas_tardan;
             entradas.erase(it);
             for (auto& e : escenas)
                 std::erase_if(e.items, [&](const ItemM& i) { return i.fuente == nombre; });

@@ -26,6 +26,14 @@ std::string_view plantilla_cabeza() {
 // the longest ones still leave the clock on the page), and the streamer's and
 // viewers' texts are isolated for bidirectional layout, so a right-to-left
 // name never reorders what follows it.
+//
+// The background drift moves in small steps, about two a second, along the
+// eased path sampled every tenth: each step shifts the soft gradients by a
+// few pixels, under one level of colour, so it looks the same as a smooth
+// drift, while an engine that paints only what changed paints two frames a
+// second instead of sixty. (An engine that composites every frame while any
+// animation runs, as the desktop web view under Xvfb does, gains less:
+// build/bench/bench_disenos_inactivo measures it.)
 std::string_view hoja_de_estilo() {
     static constexpr std::string_view t = R"CSS(*,*::before,*::after{box-sizing:border-box}
 html,body{margin:0;width:100%;height:100%;overflow:hidden;font-family:var(--fuente);color:var(--texto);-webkit-font-smoothing:antialiased;-moz-osx-font-smoothing:grayscale;overflow-wrap:anywhere}
@@ -33,8 +41,8 @@ body.pantalla{background:var(--fondo)}
 body.capa{background:transparent}
 body.charla-fondo{background:var(--fondo)}
 .escenario{position:absolute;inset:0;display:grid;place-items:center;overflow:hidden}
-.fondo-vivo{position:absolute;inset:-20%;background:radial-gradient(40% 40% at 30% 35%,var(--acento-lavado),transparent 70%),radial-gradient(35% 35% at 70% 65%,var(--acento2-lavado),transparent 70%);animation:deriva 26s ease-in-out infinite alternate;will-change:transform}
-@keyframes deriva{from{transform:translate(-3%,-2%) rotate(0deg)}to{transform:translate(3%,2%) rotate(8deg)}}
+.fondo-vivo{position:absolute;inset:-20%;background:radial-gradient(40% 40% at 30% 35%,var(--acento-lavado),transparent 70%),radial-gradient(35% 35% at 70% 65%,var(--acento2-lavado),transparent 70%);animation:deriva 26s steps(5) infinite alternate;will-change:transform}
+@keyframes deriva{0%{transform:translate(-3%,-2%) rotate(0deg)}10%{transform:translate(-2.88%,-1.92%) rotate(0.16deg)}20%{transform:translate(-2.51%,-1.67%) rotate(0.65deg)}30%{transform:translate(-1.88%,-1.25%) rotate(1.5deg)}40%{transform:translate(-1.01%,-0.67%) rotate(2.66deg)}50%{transform:translate(0%,0%) rotate(4deg)}60%{transform:translate(1.01%,0.67%) rotate(5.34deg)}70%{transform:translate(1.88%,1.25%) rotate(6.5deg)}80%{transform:translate(2.51%,1.67%) rotate(7.35deg)}90%{transform:translate(2.88%,1.92%) rotate(7.84deg)}100%{transform:translate(3%,2%) rotate(8deg)}}
 .rejilla{position:absolute;inset:0;background-image:linear-gradient(var(--linea) 1px,transparent 1px),linear-gradient(90deg,var(--linea) 1px,transparent 1px);background-size:64px 64px;-webkit-mask-image:radial-gradient(70% 70% at 50% 50%,#000 30%,transparent 100%);mask-image:radial-gradient(70% 70% at 50% 50%,#000 30%,transparent 100%)}
 .centro{position:relative;text-align:center;display:flex;flex-direction:column;align-items:center;gap:28px;max-width:1760px}
 .etiqueta{font-size:26px;font-weight:700;letter-spacing:.32em;text-transform:uppercase;color:var(--acento)}

@@ -16,6 +16,14 @@ using Json = nlohmann::json;
 // each followed by this pause while one of them is still listed.
 constexpr int kLecturasEspera = 30;
 constexpr std::chrono::milliseconds kPausaEspera{100};
+// The reads while a scene of the record leaves program and preview (a
+// transition takes its time), asking again every so many of them.
+constexpr int kLecturasCambio = 50;
+constexpr int kCadaCuantasPedir = 5;
+
+// Why a scene of the record was left in OBS (after its name).
+constexpr std::string_view kEnPantalla =
+    "sigue en el programa o en la vista previa de OBS y no hay otra escena a la que cambiar; quítala a mano";
 
 const std::string& uuid_en(const std::vector<std::string>& uuids, std::size_t i) {
     static const std::string vacio;
@@ -34,14 +42,52 @@ std::vector<EntradaObs> leer_entradas(const Json& respuesta) {
     return entradas;
 }
 
-// Whether a scene of the record is still among OBS's scenes.
-bool queda_alguna(const Montaje& m, const EscenasObs& lista) {
-    for (std::size_t i = 0; i < m.escenasCreadas.size(); ++i) {
-        const std::string& uuid = uuid_en(m.uuidEscenas, i);
-        for (const auto& e : lista.escenas)
-            if (uuid.empty() ? e.nombre == m.escenasCreadas[i] : e.uuid == uuid) return true;
-    }
+// Whether the record's scene i is the scene named (or with the uuid) given.
+bool es_escena(const Montaje& m, std::size_t i, const std::string& nombre, const std::string& uuid_leido) {
+    if (nombre.empty() && uuid_leido.empty()) return false;
+    const std::string& uuid = uuid_en(m.uuidEscenas, i);
+    return !uuid.empty() && !uuid_leido.empty() ? uuid == uuid_leido : m.escenasCreadas[i] == nombre;
+}
+
+bool es_del_montaje(const Montaje& m, const std::string& nombre, const std::string& uuid) {
+    for (std::size_t i = 0; i < m.escenasCreadas.size(); ++i)
+        if (es_escena(m, i, nombre, uuid)) return true;
     return false;
+}
+
+// Whether a scene of the record is on program or on preview.
+bool en_pantalla(const Montaje& m, const EscenasObs& lista) {
+    return es_del_montaje(m, lista.actual, lista.uuid_actual) || es_del_montaje(m, lista.vista, lista.uuid_vista);
+}
+
+// The first scene OBS lists that the record did not make; "" when every
+// scene is the montage's.
+std::string escena_ajena(const Montaje& m, const EscenasObs& lista) {
+    for (const auto& e : lista.escenas)
+        if (!e.nombre.empty() && !es_del_montaje(m, e.nombre, e.uuid)) return e.nombre;
+    return "";
+}
+
+// A read that OBS answers with "not found" once a source is gone for good:
+// it looks among all of libobs's sources (scenes included), which a removed
+// scene leaves only after the program's own windows have let it go.
+Pedido consulta_fuente(const std::string& nombre, const std::string& uuid) {
+    return uuid.empty() ? pedido("GetSourceActive", {{"sourceName", nombre}})
+                        : pedido("GetSourceActive", {{"sourceUuid", uuid}});
+}
+
+// Reads until OBS finds none of them any more, a bounded number of times.
+QCoro::Task<void> esperar_que_se_vayan(Canal& canal, std::vector<Pedido> consultas) {
+    for (int lectura = 1; lectura <= kLecturasEspera && !consultas.empty(); ++lectura) {
+        std::vector<Pedido> ahora = consultas;
+        auto r = co_await lote_por_pedido(canal, std::move(ahora));
+        std::vector<Pedido> quedan;
+        for (std::size_t i = 0; i < r.size(); ++i)
+            if (r[i].ok() || !ya_no_esta(r[i].error())) quedan.push_back(consultas[i]);
+        consultas = std::move(quedan);
+        if (consultas.empty()) break;
+        co_await canal.pausa(kPausaEspera);
+    }
 }
 
 // One step's outcome into the two lists.
@@ -60,6 +106,8 @@ EscenasObs leer_escenas(const Json& respuesta) {
         lista.escenas.push_back({leer::texto(e, "sceneName").value_or(""), leer::texto(e, "sceneUuid").value_or("")});
     lista.actual = leer::texto(respuesta, "currentProgramSceneName").value_or("");
     lista.uuid_actual = leer::texto(respuesta, "currentProgramSceneUuid").value_or("");
+    lista.vista = leer::texto(respuesta, "currentPreviewSceneName").value_or("");
+    lista.uuid_vista = leer::texto(respuesta, "currentPreviewSceneUuid").value_or("");
     return lista;
 }
 
@@ -80,6 +128,35 @@ bool ya_no_esta(const ErrorObs& error) {
 QCoro::Task<Quitado> quitar_montaje(Canal& canal, Montaje m) {
     Quitado q;
 
+    // OBS 29 falls over when a scene goes while it is on program or preview
+    // (studio mode above all): such a scene is first replaced there by one of
+    // the streamer's own, and only removed once OBS says it was replaced.
+    std::vector<bool> retenida(m.escenasCreadas.size(), false);
+    if (!m.escenasCreadas.empty()) {
+        auto lista = co_await leer_escenas(canal);
+        const std::string refugio = lista.ok() ? escena_ajena(m, *lista) : "";
+        // In studio mode OBS may swap the old program scene back onto preview
+        // once its transition ends: what is still on screen is asked again
+        // every few reads.
+        for (int lectura = 0; lista.ok() && en_pantalla(m, *lista) && !refugio.empty() && lectura < kLecturasCambio;
+             ++lectura) {
+            if (lectura % kCadaCuantasPedir == 0) {
+                std::vector<Pedido> cambiar;
+                if (es_del_montaje(m, lista->vista, lista->uuid_vista))
+                    cambiar.push_back(pedido("SetCurrentPreviewScene", {{"sceneName", refugio}}));
+                if (es_del_montaje(m, lista->actual, lista->uuid_actual))
+                    cambiar.push_back(pedido("SetCurrentProgramScene", {{"sceneName", refugio}}));
+                (void)co_await lote_por_pedido(canal, std::move(cambiar));
+            }
+            co_await canal.pausa(kPausaEspera);
+            lista = co_await leer_escenas(canal);
+        }
+        if (lista.ok())
+            for (std::size_t i = 0; i < m.escenasCreadas.size(); ++i)
+                retenida[i] = es_escena(m, i, lista->actual, lista->uuid_actual) ||
+                              es_escena(m, i, lista->vista, lista->uuid_vista);
+    }
+
     // Scene items, then scenes: each batch runs in order on OBS's side and
     // every request has its own outcome.
     std::vector<Pedido> elementos;
@@ -91,23 +168,31 @@ QCoro::Task<Quitado> quitar_montaje(Canal& canal, Montaje m) {
             anotar(q, r[i], m.elementosCreados[i].first + " #" + std::to_string(m.elementosCreados[i].second));
     }
     std::vector<Pedido> escenas;
+    std::vector<std::size_t> cuales;
     for (std::size_t i = 0; i < m.escenasCreadas.size(); ++i) {
+        if (retenida[i]) {
+            q.fallidas.push_back(m.escenasCreadas[i] + ": " + std::string(kEnPantalla));
+            continue;
+        }
         const std::string& uuid = uuid_en(m.uuidEscenas, i);
         escenas.push_back(uuid.empty() ? pedido("RemoveScene", {{"sceneName", m.escenasCreadas[i]}})
                                        : pedido("RemoveScene", {{"sceneUuid", uuid}}));
+        cuales.push_back(i);
     }
+    std::vector<Pedido> idas;  // what was removed now, to wait until OBS has let it go
     if (!escenas.empty()) {
         auto r = co_await lote_por_pedido(canal, std::move(escenas));
-        for (std::size_t i = 0; i < r.size(); ++i) anotar(q, r[i], m.escenasCreadas[i]);
+        for (std::size_t k = 0; k < r.size(); ++k) {
+            const std::size_t i = cuales[k];
+            anotar(q, r[k], m.escenasCreadas[i]);
+            if (r[k].ok()) idas.push_back(consulta_fuente(m.escenasCreadas[i], uuid_en(m.uuidEscenas, i)));
+        }
     }
 
-    // OBS lets a removed scene go a moment later; its sources stay referenced
-    // until then.
-    for (int lectura = 1; lectura <= kLecturasEspera; ++lectura) {
-        auto lista = co_await leer_escenas(canal);
-        if (!lista.ok() || !queda_alguna(m, *lista)) break;
-        co_await canal.pausa(kPausaEspera);
-    }
+    // OBS lets a removed scene go a moment later, and its sources stay
+    // referenced until then; removing them meanwhile is what it does not
+    // survive.
+    co_await esperar_que_se_vayan(canal, std::move(idas));
 
     std::optional<std::vector<EntradaObs>> entradas;
     if (auto r = co_await canal.una(pedido("GetInputList")); r.ok()) entradas = leer_entradas(*r);
@@ -134,13 +219,18 @@ QCoro::Task<Quitado> quitar_montaje(Canal& canal, Montaje m) {
     }
     std::vector<Contestado> quitadas;
     if (!quitar.empty()) quitadas = co_await lote_por_pedido(canal, std::move(quitar));
+    idas.clear();
     for (std::size_t i = 0, k = 0; i < m.fuentesCreadas.size(); ++i) {
         if (ido[i]) {
             q.quitadas.push_back(m.fuentesCreadas[i]);
             continue;
         }
-        anotar(q, quitadas[k++], m.fuentesCreadas[i]);
+        const Contestado& r = quitadas[k++];
+        anotar(q, r, m.fuentesCreadas[i]);
+        if (r.ok()) idas.push_back(consulta_fuente(m.fuentesCreadas[i], uuid_en(m.uuidFuentes, i)));
     }
+    // The next mount may use the same names, and OBS must be done with these.
+    co_await esperar_que_se_vayan(canal, std::move(idas));
     co_return q;
 }
 

@@ -29,6 +29,8 @@ struct EscenasObs {
     std::vector<EscenaObs> escenas;  // OBS's order
     std::string actual;              // currentProgramSceneName
     std::string uuid_actual;         // currentProgramSceneUuid
+    std::string vista;               // currentPreviewSceneName ("" outside studio mode)
+    std::string uuid_vista;          // currentPreviewSceneUuid
 };
 
 // One GetSceneList, read leniently (absent or non-text members are "").
@@ -39,8 +41,11 @@ EscenasObs leer_escenas(const nlohmann::json& respuesta);
 // "not found" answers (code 600, or a text with "No source was found").
 bool ya_no_esta(const ErrorObs& error);
 
-// Removes what the record lists, one request at a time, going on after every
-// failure. Never fails as a whole.
+// Removes what the record lists, going on after every failure, in the order
+// OBS survives: a scene of the record on program or preview is first replaced
+// there by one of the streamer's (and kept when there is none), then items,
+// then scenes, and the inputs only once OBS has let the scenes go; it returns
+// once OBS finds none of what it removed. Never fails as a whole.
 QCoro::Task<Quitado> quitar_montaje(Canal& canal, Montaje montaje);
 
 // The undo of a stored montage: refused, with nothing removed, while the

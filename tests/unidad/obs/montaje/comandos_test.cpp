@@ -49,7 +49,7 @@ protected:
         // Every request the commands send is answered by the in-memory OBS.
         for (const char* tipo : {"GetSceneList", "GetInputList", "GetInputKindList", "GetVideoSettings", "CreateScene",
                                  "CreateInput", "CreateSceneItem", "SetSceneItemTransform", "GetSceneItemList",
-                                 "GetStreamStatus", "RemoveScene", "RemoveInput", "RemoveSceneItem"})
+                                 "GetStreamStatus", "RemoveScene", "RemoveInput", "RemoveSceneItem", "GetSourceActive"})
             falso.al_pedir(tipo, [this](prueba::SesionFalsa&, const auto& p) { return servir(p); });
     }
     void TearDown() override {

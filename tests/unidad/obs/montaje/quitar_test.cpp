@@ -1,5 +1,6 @@
 // Taking a montage away on the in-memory OBS: what counts as gone, removal by
-// uuid, the guard for a live stream, and the wait for removed scenes.
+// uuid, the guard for a live stream, a scene on program or preview replaced
+// first, and the waits until OBS has let removed scenes and inputs go.
 
 #include <gtest/gtest.h>
 
@@ -16,21 +17,28 @@ using Json = nlohmann::json;
 
 namespace {
 
+void preparar(ObsEnMemoria& obs) {
+    prueba::coleccion_basica(obs);
+    obs.tipos_de_entrada.insert(obs.tipos_de_entrada.end(), {"browser_source", "dshow_input", "game_capture"});
+}
+
+// The stock set-up's "Partida" scene mounted on `obs`; what it received is forgotten.
+Montaje montar_partida(ObsEnMemoria& obs, const std::filesystem::path& carpeta) {
+    PlanMontaje plan = *plan_de_una_escena(plan_directo({}), 1, "Partida");
+    auto r = correr(montar(obs, carpeta, plan, 1));
+    EXPECT_TRUE(r.ok()) << r.error().mensaje;
+    obs.recibidos.clear();
+    return r.ok() ? *r : Montaje{};
+}
+
 class Quitar : public unidad::CarpetaTemporal {
 protected:
     ObsEnMemoria obs;
     void SetUp() override {
         CarpetaTemporal::SetUp();
-        prueba::coleccion_basica(obs);
-        obs.tipos_de_entrada.insert(obs.tipos_de_entrada.end(), {"browser_source", "dshow_input", "game_capture"});
+        preparar(obs);
     }
-    Montaje montar_uno() {
-        PlanMontaje plan = *plan_de_una_escena(plan_directo({}), 1, "Partida");
-        auto r = correr(montar(obs, dir / "montajes", plan, 1));
-        EXPECT_TRUE(r.ok()) << r.error().mensaje;
-        obs.recibidos.clear();
-        return r.ok() ? *r : Montaje{};
-    }
+    Montaje montar_uno() { return montar_partida(obs, dir / "montajes"); }
 };
 
 }  // namespace
@@ -39,7 +47,7 @@ TEST_F(Quitar, UnRegistroVacioSoloLee) {
     auto r = correr(deshacer_montaje(obs, montaje_nuevo(1, "reloj")));
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(*r, Quitado{});
-    EXPECT_EQ(obs.tipos(), (std::vector<std::string>{"GetStreamStatus", "GetSceneList", "GetSceneList", "GetInputList"}));
+    EXPECT_EQ(obs.tipos(), (std::vector<std::string>{"GetStreamStatus", "GetSceneList", "GetInputList"}));
 }
 
 TEST_F(Quitar, PorUuidAunqueLaEscenaCambieDeNombre) {
@@ -77,9 +85,80 @@ TEST_F(Quitar, LoQueYaNoEstaCuentaComoQuitado) {
     EXPECT_EQ(r.quitadas, (std::vector<std::string>{"Juego #2", "Juego #99", "No existe #1", "Perdida", "Logo"}));
     EXPECT_EQ(r.fallidas,
               (std::vector<std::string>{"Charla: OBS rechazó la petición (código 500): ocupada"}));
-    // "Charla" stays listed: every wait read is made, each with its pause.
-    EXPECT_EQ(obs.cuantos("GetSceneList"), 30);
-    EXPECT_EQ(obs.pausas, 30);
+    // Only what this removal took away is waited for, and "Logo" is gone at once.
+    EXPECT_EQ(obs.tipos(), (std::vector<std::string>{"GetSceneList", "RemoveSceneItem", "RemoveSceneItem",
+                                                     "RemoveSceneItem", "RemoveScene", "RemoveScene", "GetInputList",
+                                                     "RemoveInput", "GetSourceActive"}));
+    EXPECT_EQ(obs.pausas, 0);
+}
+
+// OBS lets removed scenes go a moment later; their inputs are removed only
+// after that, and the removal returns once the inputs are gone too.
+TEST_F(Quitar, EsperaQueOBSSuelteLoQuitado) {
+    Montaje m = montar_uno();
+    obs.quitadas_tardan = 2;
+    auto r = correr(quitar_montaje(obs, m));
+    EXPECT_TRUE(r.fallidas.empty());
+    const auto tipos = obs.tipos();
+    const auto primera_entrada = std::find(tipos.begin(), tipos.end(), "RemoveInput");
+    ASSERT_NE(primera_entrada, tipos.end());
+    // Three reads of the scene (found, found, gone) before any input goes.
+    EXPECT_EQ(std::count(tipos.begin(), primera_entrada, "GetSourceActive"), 3);
+    EXPECT_EQ(std::count(primera_entrada, tipos.end(), "GetSourceActive"),
+              3 * static_cast<long>(m.fuentesCreadas.size()));
+    EXPECT_EQ(tipos.back(), "GetSourceActive");
+    EXPECT_EQ(obs.pausas, 4);
+}
+
+// A scene of the montage on program or preview is replaced there by one of
+// the streamer's before it goes; with none to go to, it stays and is named.
+TEST_F(Quitar, UnaEscenaEnPantallaSeCambiaAntes) {
+    struct Caso {
+        const char* al_aire;
+        std::optional<std::string> vista;
+        bool solo_ella;  // the montage's scene is the only one in OBS
+        bool intercambia;  // studio mode puts the old program scene on preview
+        std::vector<std::string> cambios;
+    };
+    const std::vector<Caso> casos = {
+        {"Partida", std::nullopt, false, false, {"SetCurrentProgramScene"}},
+        {"Juego", "Partida", false, false, {"SetCurrentPreviewScene"}},
+        {"Partida", "Partida", false, false, {"SetCurrentPreviewScene", "SetCurrentProgramScene"}},
+        {"Partida", "Juego", false, true, {"SetCurrentProgramScene", "SetCurrentPreviewScene"}},
+        {"Partida", "Partida", true, false, {}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.al_aire) + " / " + c.vista.value_or("-") + (c.solo_ella ? " sola" : ""));
+        ObsEnMemoria otro;
+        preparar(otro);
+        Montaje m = montar_partida(otro, dir / "montajes");
+        if (c.solo_ella) std::erase_if(otro.escenas, [](const prueba::EscenaM& e) { return e.nombre != "Partida"; });
+        otro.al_aire = c.al_aire;
+        otro.vista = c.vista;
+        otro.intercambiar = c.intercambia;
+        auto r = correr(quitar_montaje(otro, m));
+        std::vector<std::string> cambios;
+        for (const auto& p : otro.recibidos)
+            if (p.tipo.starts_with("SetCurrent")) {
+                cambios.push_back(p.tipo);
+                EXPECT_EQ(p.datos->value("sceneName", ""), "Charla");
+            }
+        EXPECT_EQ(cambios, c.cambios);
+        if (c.solo_ella) {
+            EXPECT_NE(otro.escena("Partida"), nullptr);
+            EXPECT_EQ(r.fallidas, (std::vector<std::string>{
+                                      "Partida: sigue en el programa o en la vista previa de OBS y no hay otra escena a "
+                                      "la que cambiar; quítala a mano"}));
+            EXPECT_EQ(otro.cuantos("RemoveScene"), 0);
+        } else {
+            EXPECT_TRUE(r.fallidas.empty());
+            EXPECT_EQ(otro.escena("Partida"), nullptr);
+            EXPECT_EQ(otro.al_aire, c.al_aire == std::string("Partida") ? "Charla" : c.al_aire);
+            if (c.vista) {
+                EXPECT_EQ(*otro.vista, *c.vista == "Partida" || c.intercambia ? "Charla" : *c.vista);
+            }
+        }
+    }
 }
 
 TEST_F(Quitar, ConLaListaDeEntradasRota) {
