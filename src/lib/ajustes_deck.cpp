@@ -70,17 +70,27 @@ AjustesDeck leer_ajustes_deck(const std::filesystem::path& ruta) {
 }
 
 Resultado<void> guardar_luz_deck(const std::filesystem::path& ruta, std::optional<std::string> luz) {
-    nlohmann::json j = nlohmann::json::object();
+    // What the reader would make of the file now: a usable object keeps every
+    // member but `luz`; anything else readable (a missing file, the array
+    // form, an object the reader refuses) is written as the settings it gave,
+    // so the file stays usable and says what the program already took it for.
+    std::optional<nlohmann::json> objeto;
+    AjustesDeck actuales;
     auto bytes = leer_archivo_codigo(ruta, kTope);
     if (bytes) {
-        auto valor = json::interpretar(*bytes);
-        if (!valor.ok() || !valor->is_object())
+        auto valor = json::analizar(*bytes);
+        if (!valor.ok() || !valor->es_contenedor())
             return falla("Los ajustes de Stream Deck (" + ruta.filename().string() +
                          ") no se pueden leer, así que no los piso");
-        j = std::move(valor).valor();
+        if (auto usables = leer_valor(*valor)) {
+            actuales = *usables;
+            if (valor->tipo == json::Valor::Tipo::Objeto) objeto = json::a_nlohmann(*valor);
+        }
     } else if (bytes.error() != ENOENT) {
         return falla("No pude leer los ajustes de Stream Deck: " + texto_error_os(bytes.error()));
     }
+    nlohmann::json j = objeto ? std::move(*objeto)
+                              : nlohmann::json{{"encendido", actuales.encendido}, {"token", actuales.token_guardado}};
     if (luz) j["luz"] = *luz;
     else j.erase("luz");
     return escribir_archivo_atomico(ruta, j.dump(2));

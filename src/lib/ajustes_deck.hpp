@@ -29,9 +29,12 @@ std::filesystem::path ruta_ajustes_deck();
 // left out). A blank `luz` is no light.
 AjustesDeck leer_ajustes_deck(const std::filesystem::path& ruta);
 
-// Sets `luz` in the file at `ruta` (none: takes it out), keeping every other
-// member as it is; a missing file starts empty. A file that is there but is
-// not a JSON object is not written over: its text says so.
+// Sets `luz` in the file at `ruta` (none: takes it out). A usable file keeps
+// every other member as it is; a missing file, or one the reader would not
+// use, is written whole as the settings the reader gives (off, no token) with
+// that light, so the light is read back. A file that is not JSON, or holds
+// a JSON value that is neither an object nor an array, is not written over:
+// its text says so.
 Resultado<void> guardar_luz_deck(const std::filesystem::path& ruta, std::optional<std::string> luz);
 
 }  // namespace lib
