@@ -18,7 +18,7 @@ SEGUNDOS=${1:-300}
 [ "$SEGUNDOS" = humo ] && SEGUNDOS=5
 shift || true
 OBJETIVOS=("$@")
-[ ${#OBJETIVOS[@]} -gt 0 ] || OBJETIVOS=(json_estricto json_obs respaldo redactor plegado plan flujo_modelo registro conversacion habilidad diario winget_tabla marcado_kit telegram_updates linea_irc trama_eventsub)
+[ ${#OBJETIVOS[@]} -gt 0 ] || OBJETIVOS=(json_estricto json_obs respaldo redactor plegado plan flujo_modelo registro conversacion habilidad diario winget_tabla marcado_kit telegram_updates linea_irc trama_eventsub linea_deck)
 
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "fuzz: no hay clang++; nada que hacer"

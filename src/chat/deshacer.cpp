@@ -259,6 +259,8 @@ QCoro::Task<lib::Resultado<Deshecho>> por_montaje(std::string archivo, std::opti
     ResultadoRestauracion informe;
     for (const auto& q : quitado.quitadas) informe.pasos.push_back({"Quitar " + q, true, std::nullopt});
     for (const auto& f : quitado.fallidas) informe.pasos.push_back({"Quitar " + f, false, std::nullopt});
+    for (const auto& c : quitado.conservadas)
+        informe.pasos.push_back({"Dejar " + c + ": la usa una escena que no es del montaje", true, std::nullopt});
     informe.aplicados = quitado.quitadas.size();
     informe.fallidos = quitado.fallidas.size();
     auto recibo = recibo_de(titulo, "Montaje quitado",

@@ -120,7 +120,7 @@ Trozo manejar(Lector& l, ConexionWs& c, std::string_view texto) {
         }
         if (auto m = leer_privmsg(pieza)) {
             MensajeChat linea{static_cast<std::uint64_t>(std::max<std::int64_t>(0, plataforma::reloj_sistema()->unix_s())),
-                              m->nombre, m->texto};
+                              m->nombre, m->texto, plataforma::reloj().monotono()};
             if (l.chat) l.chat->ofrecer(linea);
             apuntar_mensaje(l.canal, std::move(linea));
         }

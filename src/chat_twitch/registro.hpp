@@ -5,6 +5,7 @@
 // empty until a first message arrives, and a message of another channel
 // starts it afresh for that channel.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -20,6 +21,9 @@ struct MensajeChat {
     std::uint64_t cuando = 0;  // Unix seconds at which it arrived
     std::string usuario;
     std::string texto;
+    // The monotonic instant it arrived (plataforma::reloj()), for whoever
+    // judges messages that waited in a queue by when they were written.
+    std::optional<std::chrono::steady_clock::time_point> llegada;
 };
 
 // Appends one message of `canal` (the oldest goes past 50); the text is cut

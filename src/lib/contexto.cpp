@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "contexto/actualizaciones.hpp"
 #include "contexto/politica.hpp"
 #include "lib/panico.hpp"
 
@@ -100,11 +101,11 @@ Contexto contexto_generado(contexto::TablaArchivos archivos) {
     c.url_desarrollo = "http://localhost:5180/";
     c.carpeta_frontend = "../dist";
     c.iconos_paquete = {"icons/icon.ico", "icons/icon.png"};
-    // The signing key is set together with the update commands; until then the
-    // updater has a feed address and no key, so it can never install anything.
+    // The updater's feed and signing key, the same the update commands use.
     c.ajustes_plugins = {{"updater",
-                          {{"endpoints", {std::string(contexto::ORIGEN_API) + "/api/update/{{target}}/{{arch}}/{{current_version}}"}},
-                           {"pubkey", ""}}}};
+                          {{"endpoints",
+                            {std::string(contexto::ORIGEN_API) + std::string(contexto::RUTA_FEED_ACTUALIZACIONES)}},
+                           {"pubkey", std::string(contexto::CLAVE_PUBLICA_ACTUALIZACIONES)}}}};
     c.archivos = archivos;
     c.icono = icono_predeterminado();
     auto version = leer_version(DAVID_VERSION);

@@ -100,8 +100,8 @@ lib::Resultado<std::unique_ptr<ServidorTuberia>, ErrorServidorTuberia> abrir_ser
 namespace {
 
 // One waiting instance at a time: ConnectNamedPipe overlapped, its event
-// watched by the event loop. A connected client is checked by its process
-// owner, wrapped in a QLocalSocket and handed over; the next instance is made
+// watched by the event loop. A connected client is checked by its user (read
+// by impersonating it on the pipe), wrapped in a QLocalSocket and handed over; the next instance is made
 // before that, so a second client always finds one.
 class ServidorWindows final : public ServidorTuberia {
 public:

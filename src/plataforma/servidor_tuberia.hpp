@@ -2,7 +2,7 @@
 // A local pipe server that only the current user's programs can reach, as one
 // interface on both systems. Windows: instances of \\.\pipe\<nombre> made by
 // tuberia_segura (current user only, first instance, remote clients refused),
-// each client's process owner checked. Elsewhere: a QLocalServer whose socket
+// each client's user checked on the pipe. Elsewhere: a QLocalServer whose socket
 // lies in the user's private runtime folder (0700), each client's peer
 // credentials checked. A client of another user is closed unseen.
 //

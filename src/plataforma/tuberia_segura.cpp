@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <sddl.h>
 
+#include <exception>
 #include <memory>
 
 #include "plataforma/error_windows.hpp"
@@ -92,12 +93,23 @@ lib::Resultado<void*> crear_instancia_tuberia(std::string_view nombre, bool prim
 }
 
 lib::Resultado<bool> cliente_es_del_usuario(void* instancia) {
-    ULONG pid = 0;
-    if (!GetNamedPipeClientProcessId(static_cast<HANDLE>(instancia), &pid))
+    // The client's user is read through the pipe itself: impersonate it,
+    // open the thread's token, go back to our own identity. Opening the
+    // client's process instead fails when that process runs elevated and we
+    // do not (the Stream Deck application started as administrator).
+    if (!ImpersonateNamedPipeClient(static_cast<HANDLE>(instancia)))
         return lib::falla(error_windows(GetLastError()).texto);
-    Handle proceso(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-    if (!proceso) return lib::falla(error_windows(GetLastError()).texto);
-    auto suyo = usuario_del_proceso(proceso.get());
+    HANDLE token = nullptr;
+    // As ourselves: a client that allows only identification may still be
+    // looked at.
+    const BOOL abierto = OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token);
+    const DWORD error = GetLastError();
+    // Never go on as the client: a thread that cannot take its own identity
+    // back must not run anything else.
+    if (!RevertToSelf()) std::terminate();
+    if (!abierto) return lib::falla(error_windows(error).texto);
+    Handle guardia(token);
+    auto suyo = usuario_de_token(token);
     if (!suyo) return lib::falla(suyo.error());
     auto mio = usuario_del_proceso(GetCurrentProcess());
     if (!mio) return lib::falla(mio.error());

@@ -6,7 +6,8 @@
 // 64 KiB buffers and an access list that lets the current user alone in;
 // the first instance of a run also asks to be the first of that name, so
 // that a name another process already serves is noticed instead of shared.
-// Whoever connects is then checked again by the owner of its process.
+// Whoever connects is then checked again: the server impersonates it on the
+// pipe and reads the user of that identity (whatever the client's elevation).
 //
 // Elsewhere the server is a local socket in the user's private runtime folder
 // and the connecting process's user comes from the socket's peer credentials.
@@ -26,8 +27,9 @@ namespace plataforma {
 // fails (ERROR_ACCESS_DENIED) while any instance of that name exists.
 lib::Resultado<void*> crear_instancia_tuberia(std::string_view nombre, bool primera);
 
-// Whether the process at the other end of a connected instance runs as the
-// current user; the system's text when that cannot be told.
+// Whether the client at the other end of a connected instance is the current
+// user (ImpersonateNamedPipeClient, OpenThreadToken, RevertToSelf); the
+// system's text when that cannot be told.
 lib::Resultado<bool> cliente_es_del_usuario(void* instancia);
 
 // The current user's SID as text ("S-1-5-21-…"), for the access list and the

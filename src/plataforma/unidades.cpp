@@ -31,6 +31,17 @@ std::vector<char> unidades_fijas() {
     return letras;
 }
 
+char unidad_sistema() {
+    wchar_t carpeta[MAX_PATH + 1] = {};
+    const UINT n = GetSystemWindowsDirectoryW(carpeta, MAX_PATH);
+    if (n >= 2 && n <= MAX_PATH && carpeta[1] == L':') {
+        const wchar_t letra = carpeta[0];
+        if (letra >= L'A' && letra <= L'Z') return static_cast<char>(letra);
+        if (letra >= L'a' && letra <= L'z') return static_cast<char>(letra - L'a' + 'A');
+    }
+    return 'C';
+}
+
 namespace {
 
 // The SID of the user this process runs as, in a buffer of its own.
@@ -101,6 +112,8 @@ std::vector<char> unidades_fijas() {
     std::sort(letras.begin(), letras.end());
     return letras;
 }
+
+char unidad_sistema() { return 'C'; }
 
 bool de_dueno_confiable(const fs::path& ruta) {
     // The entry itself and, when it is a link, what it leads to.

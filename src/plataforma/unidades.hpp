@@ -11,6 +11,11 @@ namespace plataforma {
 // Windows root, its one-letter upper-case folders; without one, only 'C'.
 std::vector<char> unidades_fijas();
 
+// The letter of the drive Windows runs from (upper case): the drive of
+// GetSystemWindowsDirectoryW on Windows ('C' when it gives none); always 'C'
+// on Linux, where the Windows root stands for that drive.
+char unidad_sistema();
+
 // True when the folder (or file) exists and belongs to the user who runs the
 // program or to the system itself (Linux: root, for the entry and, when it is
 // a symbolic link, for what it leads to; Windows: the owner SID is the

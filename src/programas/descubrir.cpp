@@ -160,7 +160,9 @@ std::vector<std::string> carpetas_obs_conocidas() {
 }
 
 void desde_candidatos_obs(std::vector<ProgramaInstalado>& lista) {
-    for (const auto& c : candidatos_obs(carpetas_obs_conocidas(), plataforma::unidades_fijas())) {
+    const auto candidatos =
+        candidatos_obs(carpetas_obs_conocidas(), plataforma::unidades_fijas(), plataforma::unidad_sistema());
+    for (const auto& c : candidatos) {
         if (!es_programa(c.ruta) || !es_archivo(c.ruta)) continue;
         // "C:\OBS" and the like are guesses any account can make come true:
         // a folder there counts only when the user or the system made it.
@@ -264,7 +266,8 @@ void buscar_accesos(const std::string& carpeta, unsigned profundidad, std::vecto
     }
 }
 
-std::vector<CandidatoObs> candidatos_obs(const std::vector<std::string>& carpetas, const std::vector<char>& unidades) {
+std::vector<CandidatoObs> candidatos_obs(const std::vector<std::string>& carpetas, const std::vector<char>& unidades,
+                                         char unidad_sistema) {
     std::vector<CandidatoObs> candidatos;
     for (std::string c : carpetas) {
         while (!c.empty() && es_separador(c.back())) c.pop_back();
@@ -273,13 +276,17 @@ std::vector<CandidatoObs> candidatos_obs(const std::vector<std::string>& carpeta
     for (char letra : unidades)
         for (auto carpeta : kCarpetasObs) {
             std::string ruta = std::string(1, letra) + ":\\" + std::string(carpeta) + std::string(kSufijoObs);
-            auto vigilada = carpeta_bajo_raiz(ruta);
+            auto vigilada = carpeta_bajo_raiz(ruta, unidad_sistema);
             candidatos.push_back({std::move(ruta), std::move(vigilada)});
         }
     return candidatos;
 }
 
 std::optional<std::string> carpeta_bajo_raiz(std::string_view ruta) {
+    return carpeta_bajo_raiz(ruta, plataforma::unidad_sistema());
+}
+
+std::optional<std::string> carpeta_bajo_raiz(std::string_view ruta, char unidad_sistema) {
     ruta = lib::utf8::recortar(ruta);
     const bool letra = ruta.size() >= 3 && ((ruta[0] >= 'A' && ruta[0] <= 'Z') || (ruta[0] >= 'a' && ruta[0] <= 'z'));
     if (!letra || ruta[1] != ':' || !es_separador(ruta[2])) return std::nullopt;
@@ -305,8 +312,10 @@ std::optional<std::string> carpeta_bajo_raiz(std::string_view ruta) {
     // Windows drops trailing dots and spaces of a name: "Windows. " is Windows.
     std::string_view primera = partes.front();
     while (!primera.empty() && (primera.back() == '.' || primera.back() == ' ')) primera.remove_suffix(1);
+    // Those names are Windows' own only on the drive Windows runs from.
+    const bool del_sistema = lib::ascii::iguales(ruta.substr(0, 1), std::string_view(&unidad_sistema, 1));
     for (auto sistema : kCarpetasDelSistema)
-        if (lib::ascii::iguales(primera, sistema)) return std::nullopt;
+        if (del_sistema && lib::ascii::iguales(primera, sistema)) return std::nullopt;
     return std::string(1, ruta[0]) + ":\\" + std::string(partes.front());
 }
 

@@ -57,15 +57,21 @@ struct CandidatoObs {
 };
 // Every candidate in the order they are tried: each known folder (from the
 // registry, then the Steam libraries), then the usual folders of each fixed
-// drive. Pure.
-std::vector<CandidatoObs> candidatos_obs(const std::vector<std::string>& carpetas, const std::vector<char>& unidades);
+// drive, each judged with `unidad_sistema` as the drive Windows runs from.
+// Pure.
+std::vector<CandidatoObs> candidatos_obs(const std::vector<std::string>& carpetas, const std::vector<char>& unidades,
+                                         char unidad_sistema = 'C');
 
 // "C:\OBS" for "C:\OBS\bin\64bit\obs64.exe": the first folder of a path
-// when it sits directly under a drive's root and is none of the folders
+// when it sits directly under a drive's root, unless it is one of the folders
 // Windows keeps for itself and for administrators (Program Files, Program
-// Files (x86), Windows, ProgramData, Users). Any account may create a folder
-// there, so a program inside one is trusted only when that folder belongs to
-// the user or to the system. Pure.
+// Files (x86), Windows, ProgramData, Users) on the drive Windows runs from
+// (`unidad_sistema`). Any account may create a folder directly under a
+// drive's root, a "Program Files" on another drive too, so a program inside
+// one is trusted only when that folder belongs to the user or to the system.
+// Pure.
+std::optional<std::string> carpeta_bajo_raiz(std::string_view ruta, char unidad_sistema);
+// The same with the drive this Windows runs from (plataforma::unidad_sistema).
 std::optional<std::string> carpeta_bajo_raiz(std::string_view ruta);
 
 // Whether a folder (Windows path) belongs to the user or to the system:

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "contexto/actualizaciones.hpp"
 #include "json/analizador.hpp"
 #include "lib/base/archivos.hpp"
 #include "lib/http.hpp"
@@ -23,11 +24,6 @@
 namespace shell_updater {
 
 namespace {
-
-// The maker's update-signing key. Its secret half never lives in this
-// repository: releases are signed where they are built.
-constexpr const char* kClavePublica =
-    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgNTYzMjk1OUFDRDJGODM0NApSV1JFZ3kvTm1wVXlWbjIydG9SYnlwbGlWY21NMStrZGtlMlpYMG93RGJIMVJ1Y2M2cUwyUjE0Ugo=";
 
 #ifdef DAVID_DIRECCIONES_PRUEBA
 std::mutex g_m;
@@ -58,7 +54,7 @@ std::string clave_publica() {
     std::lock_guard g(g_m);
     if (g_clave_pruebas) return *g_clave_pruebas;
 #endif
-    return kClavePublica;
+    return std::string(contexto::CLAVE_PUBLICA_ACTUALIZACIONES);
 }
 
 #ifdef DAVID_DIRECCIONES_PRUEBA
@@ -85,14 +81,12 @@ std::string_view arquitectura() {
 }
 
 std::string direccion_feed(std::string_view base) {
-    std::string s(base);
-    s += "/api/update/";
-    s += objetivo();
-    s += '/';
-    s += arquitectura();
-    s += '/';
-    s += DAVID_VERSION;
-    return s;
+    std::string ruta(contexto::RUTA_FEED_ACTUALIZACIONES);
+    const std::pair<std::string_view, std::string_view> huecos[] = {
+        {"{{target}}", objetivo()}, {"{{arch}}", arquitectura()}, {"{{current_version}}", DAVID_VERSION}};
+    for (const auto& [hueco, valor] : huecos)
+        if (auto i = ruta.find(hueco); i != std::string::npos) ruta.replace(i, hueco.size(), valor);
+    return std::string(base) + ruta;
 }
 
 lib::Resultado<std::optional<Oferta>> leer_manifiesto(const nlohmann::json& m, std::string_view actual) {
@@ -107,7 +101,6 @@ lib::Resultado<std::optional<Oferta>> leer_manifiesto(const nlohmann::json& m, s
     if (comparar(*v_ofrecida, *v_actual) <= 0) return std::optional<Oferta>();
 
     Oferta o;
-    o.version = ofrecida;
     o.version_actual = std::string(actual);
     if (auto n = m.find("notes"); n != m.end() && n->is_string()) o.notas = n->get<std::string>();
     if (auto r = m.find("required"); r != m.end() && r->is_boolean()) o.requerida = r->get<bool>();
@@ -123,7 +116,32 @@ lib::Resultado<std::optional<Oferta>> leer_manifiesto(const nlohmann::json& m, s
     o.firma = p.at("signature").get<std::string>();
     if (!lib::http::direccion_permitida(o.url))
         return lib::falla("La actualización se descargaría de una dirección que no es segura, así que no la descargo.");
+    // The feed's own fields are not signed: the version told and installed is
+    // the one the signature's trusted comment names, so an older signed
+    // package served under a newer number is never offered.
+    auto firmada = version_de_firma(o.firma, ofrecida, *v_actual);
+    if (!firmada) return lib::falla(firmada.error());
+    o.version = std::move(*firmada);
     return std::optional<Oferta>(std::move(o));
+}
+
+lib::Resultado<std::string> version_de_firma(std::string_view firma, std::string_view anunciada,
+                                             const Version& actual) {
+    auto clave = leer_clave_publica(clave_publica());
+    if (!clave) return lib::falla(clave.error());
+    auto comentario = comentario_confiable(*clave, firma);
+    if (!comentario) return lib::falla(comentario.error());
+    const auto texto = version_firmada(*comentario);
+    const auto firmada = texto ? leer_version(*texto) : std::nullopt;
+    if (!firmada) return lib::falla(kSinVersionFirmada);
+    const auto v_anunciada = leer_version(anunciada);
+    if (!v_anunciada || *texto != anunciada || comparar(*firmada, *v_anunciada) != 0)
+        return lib::falla("El servidor anuncia la versión " + std::string(anunciada) +
+                          ", pero la firma es de la versión " + *texto + ", así que no la instalo.");
+    if (comparar(*firmada, actual) <= 0)
+        return lib::falla("La actualización firmada (versión " + *texto +
+                          ") no es más nueva que esta, así que no la instalo.");
+    return *texto;
 }
 
 QCoro::Task<lib::Resultado<std::optional<Oferta>>> consultar() {
@@ -248,13 +266,20 @@ lib::Resultado<std::filesystem::path> carpeta_actualizaciones() {
     return *carpeta;
 }
 
-lib::Resultado<std::string> instalar(const Oferta& oferta, const std::string& paquete) {
+lib::Resultado<std::filesystem::path> guardar_verificado(const Oferta& oferta, const std::string& paquete) {
     auto clave = leer_clave_publica(clave_publica());
     if (!clave) return lib::falla(clave.error());
-    if (auto firmado = verificar_firma(*clave, paquete, oferta.firma); !firmado) return lib::falla(firmado.error());
+    auto comentario = verificar_firma(*clave, paquete, oferta.firma);
+    if (!comentario) return lib::falla(comentario.error());
+    // What is kept and run is the version the signature names, newer than
+    // this one (never an older package: no rollback).
+    const auto actual = leer_version(oferta.version_actual);
+    if (!actual) return lib::falla(kManifiestoRaro);
+    auto firmada = version_de_firma(oferta.firma, oferta.version, *actual);
+    if (!firmada) return lib::falla(firmada.error());
     // The version came through leer_version, so it holds only digits,
     // letters, dots, "-" and "+": safe in a file name.
-    std::string nombre = "david-" + oferta.version;
+    std::string nombre = "david-" + *firmada;
     for (char& c : nombre)
         if (c == '+') c = '_';
     auto carpeta = carpeta_actualizaciones();
@@ -266,14 +291,24 @@ lib::Resultado<std::string> instalar(const Oferta& oferta, const std::string& pa
 #endif
     const auto ruta = *carpeta / nombre;
     if (auto escrito = lib::escribir_archivo_atomico(ruta, paquete); !escrito) return lib::falla(escrito.error());
+    return ruta;
+}
+
+std::string texto_guardado(const Oferta& oferta, const std::filesystem::path& ruta) {
+    return "La versión " + oferta.version + " está descargada y su firma es buena. Está en " + ruta.string() +
+           "; instálala con el gestor de paquetes de tu sistema cuando cierres david.";
+}
+
+lib::Resultado<std::string> instalar(const Oferta& oferta, const std::string& paquete) {
+    auto ruta = guardar_verificado(oferta, paquete);
+    if (!ruta) return lib::falla(ruta.error());
 #ifdef _WIN32
-    if (plataforma::abrir_con_shell(ruta.string(), std::nullopt) <= 32)
+    if (plataforma::abrir_con_shell(ruta->string(), std::nullopt) <= 32)
         return lib::falla("No pude abrir el instalador de la actualización.");
     QCoreApplication::exit(0);
     return std::string("Instalando la versión " + oferta.version + "…");
 #else
-    return "La versión " + oferta.version + " está descargada y su firma es buena. Está en " + ruta.string() +
-           "; instálala con el gestor de paquetes de tu sistema cuando cierres david.";
+    return texto_guardado(oferta, *ruta);
 #endif
 }
 

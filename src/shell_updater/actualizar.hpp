@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "lib/base/resultado.hpp"
+#include "shell_updater/version.hpp"
 
 namespace shell_updater {
 
@@ -60,8 +61,20 @@ struct Oferta {
 };
 
 // How a feed answer reads: an update, nothing newer (none), or a refusal.
-// A version not newer than `actual` is not an update.
+// A version not newer than `actual` is not an update. The offer's version is
+// the one its signature's trusted comment names (version_de_firma): the
+// feed's fields are not signed.
 lib::Resultado<std::optional<Oferta>> leer_manifiesto(const nlohmann::json& manifiesto, std::string_view actual);
+
+inline constexpr const char* kSinVersionFirmada =
+    "La firma de la actualización no dice qué versión es, así que no la instalo.";
+
+// The version named in the trusted comment of `firma` once that comment
+// verifies against the built-in key: it must be the version the feed
+// announced (`anunciada`, the same text) and newer than `actual`. Otherwise
+// the refusal's text.
+lib::Resultado<std::string> version_de_firma(std::string_view firma, std::string_view anunciada,
+                                             const Version& actual);
 
 // The feed's answer for this build (204: nothing to offer).
 QCoro::Task<lib::Resultado<std::optional<Oferta>>> consultar();
@@ -90,9 +103,14 @@ using AlTrozo = std::function<void(std::uint64_t largo, std::optional<std::uint6
 // Downloads the package whole (in memory), calling `al_trozo` per chunk.
 QCoro::Task<lib::Resultado<std::string>> descargar(std::string url, AlTrozo al_trozo);
 
-// After the signature verifies: on Linux keeps the package in
-// <data>/actualizaciones and answers the text for the streamer; on Windows
-// starts the installer and ends the program.
+// After the signature verifies and names a version newer than this one:
+// keeps the package in <data>/actualizaciones under that version; its path.
+lib::Resultado<std::filesystem::path> guardar_verificado(const Oferta& oferta, const std::string& paquete);
+// What the streamer is told about a package kept there.
+std::string texto_guardado(const Oferta& oferta, const std::filesystem::path& ruta);
+
+// guardar_verificado, then: on Linux answers the text for the streamer; on
+// Windows starts the installer and ends the program.
 lib::Resultado<std::string> instalar(const Oferta& oferta, const std::string& paquete);
 
 // The folder where verified packages are kept on Linux.

@@ -77,7 +77,16 @@ lib::Resultado<ClavePublica> leer_clave_publica(std::string_view texto) {
     return c;
 }
 
-lib::Resultado<void> verificar_firma(const ClavePublica& clave, std::string_view datos, std::string_view firma) {
+namespace {
+
+struct FirmaLeida {
+    std::string algoritmo;  // "Ed" or "ED"
+    std::string sello;      // the signature of the package (64 bytes)
+    std::string comentario;
+    std::string global;     // over sello + comentario (64 bytes)
+};
+
+lib::Resultado<FirmaLeida> leer_firma(const ClavePublica& clave, std::string_view firma) {
     auto minisign = texto_minisign(firma);
     if (!minisign) return lib::falla(kFirmaIlegible);
     auto ls = lineas(*minisign);
@@ -87,26 +96,59 @@ lib::Resultado<void> verificar_firma(const ClavePublica& clave, std::string_view
     auto bruta = base64(ls[1]);
     auto global = base64(ls[3]);
     if (!bruta || bruta->size() != 74 || !global || global->size() != 64) return lib::falla(kFirmaIlegible);
-    const std::string algoritmo = bruta->substr(0, 2);
-    if (algoritmo != "Ed" && algoritmo != "ED") return lib::falla(kFirmaIlegible);
+    FirmaLeida f;
+    f.algoritmo = bruta->substr(0, 2);
+    if (f.algoritmo != "Ed" && f.algoritmo != "ED") return lib::falla(kFirmaIlegible);
     if (!std::equal(clave.id.begin(), clave.id.end(), reinterpret_cast<const std::uint8_t*>(bruta->data() + 2)))
         return lib::falla(kFirmaInvalida);
-    const std::string_view sello(bruta->data() + 10, 64);
+    f.sello = bruta->substr(10, 64);
+    f.comentario = std::string(ls[2].substr(kConfiable.size()));
+    f.global = std::move(*global);
+    // The global signature covers the package's signature and the trusted
+    // comment.
+    if (!ed25519(clave.clave, f.sello + f.comentario, f.global)) return lib::falla(kFirmaInvalida);
+    return f;
+}
 
+}  // namespace
+
+lib::Resultado<std::string> comentario_confiable(const ClavePublica& clave, std::string_view firma) {
+    auto f = leer_firma(clave, firma);
+    if (!f) return lib::falla(f.error());
+    return std::move(f->comentario);
+}
+
+lib::Resultado<std::string> verificar_firma(const ClavePublica& clave, std::string_view datos, std::string_view firma) {
+    auto f = leer_firma(clave, firma);
+    if (!f) return lib::falla(f.error());
     std::string mensaje;
-    if (algoritmo == "ED") {
+    if (f->algoritmo == "ED") {
         auto resumen = blake2b512(datos);
         if (!resumen) return lib::falla(kFirmaInvalida);
         mensaje = std::move(*resumen);
     } else {
         mensaje = std::string(datos);
     }
-    if (!ed25519(clave.clave, mensaje, sello)) return lib::falla(kFirmaInvalida);
-    // The global signature covers the signature and the trusted comment.
-    std::string cubierto(sello);
-    cubierto += ls[2].substr(kConfiable.size());
-    if (!ed25519(clave.clave, cubierto, *global)) return lib::falla(kFirmaInvalida);
-    return {};
+    if (!ed25519(clave.clave, mensaje, f->sello)) return lib::falla(kFirmaInvalida);
+    return std::move(f->comentario);
+}
+
+std::optional<std::string> version_firmada(std::string_view comentario) {
+    constexpr std::string_view kCampo = "version:";
+    std::optional<std::string> version;
+    std::size_t i = 0;
+    while (i < comentario.size()) {
+        while (i < comentario.size() && (comentario[i] == ' ' || comentario[i] == '\t')) ++i;
+        std::size_t j = i;
+        while (j < comentario.size() && comentario[j] != ' ' && comentario[j] != '\t') ++j;
+        const std::string_view campo = comentario.substr(i, j - i);
+        if (campo.starts_with(kCampo)) {
+            if (version) return std::nullopt;
+            version = std::string(campo.substr(kCampo.size()));
+        }
+        i = j;
+    }
+    return version;
 }
 
 }  // namespace shell_updater

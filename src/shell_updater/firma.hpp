@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,8 +30,20 @@ struct ClavePublica {
 // two-line text is read too.
 lib::Resultado<ClavePublica> leer_clave_publica(std::string_view texto);
 
-// Checks `datos` against a signature given as Base64 of the whole Minisign
-// signature file (as update feeds carry it) or as the file's text itself.
-lib::Resultado<void> verificar_firma(const ClavePublica& clave, std::string_view datos, std::string_view firma);
+// The trusted comment of a signature given as Base64 of the whole Minisign
+// signature file (as update feeds carry it) or as the file's text itself,
+// once its global signature (which covers the trusted comment) verifies
+// against `clave`. The package itself is not looked at.
+lib::Resultado<std::string> comentario_confiable(const ClavePublica& clave, std::string_view firma);
+
+// Checks `datos` against such a signature, the trusted comment included;
+// gives the trusted comment.
+lib::Resultado<std::string> verificar_firma(const ClavePublica& clave, std::string_view datos, std::string_view firma);
+
+// The version a release's trusted comment names: its field "version:<v>"
+// (fields apart by tabs or spaces, as in
+// "timestamp:1765000000\tfile:david-0.4.0.exe\tversion:0.4.0"); nothing when
+// there is no such field or it is there twice.
+std::optional<std::string> version_firmada(std::string_view comentario);
 
 }  // namespace shell_updater

@@ -5,7 +5,9 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <set>
+#include <list>
+#include <optional>
+#include <vector>
 #include <variant>
 
 #include "lib/panico.hpp"
@@ -61,25 +63,53 @@ bool cerrada(const QLocalSocket& s) { return s.state() != QLocalSocket::Connecte
 
 class Conexiones {
 public:
-    void agregar(QLocalSocket* s) { vivas_.insert(s); }
-    void quitar(QLocalSocket* s) { vivas_.erase(s); }
+    explicit Conexiones(std::size_t maximo) : maximo_(maximo) {}
+
+    // Takes `s` in, making room when the channel is full: the oldest
+    // connection that has not shown the token is dropped. False when the run
+    // is cut or every open connection has shown the token.
+    bool admitir(QLocalSocket* s) {
+        if (cortadas_) return false;
+        if (vivas_.size() >= maximo_) {
+            auto sin_probar = std::find_if(vivas_.begin(), vivas_.end(), [](const Viva& v) { return !v.probada; });
+            if (sin_probar == vivas_.end()) return false;
+            QLocalSocket* fuera = sin_probar->s;
+            vivas_.erase(sin_probar);
+            // Queued: its handler must not wake up inside this call.
+            QMetaObject::invokeMethod(fuera, &QLocalSocket::abort, Qt::QueuedConnection);
+        }
+        vivas_.push_back({s, false});
+        return true;
+    }
+    void quitar(QLocalSocket* s) {
+        vivas_.remove_if([s](const Viva& v) { return v.s == s; });
+    }
+    void probada(QLocalSocket* s) {
+        for (Viva& v : vivas_)
+            if (v.s == s) v.probada = true;
+    }
     bool cortadas() const { return cortadas_; }
     // Aborts every open connection; the handlers see their pipe closed.
     void cortar_todas() {
         cortadas_ = true;
-        auto copia = vivas_;
+        std::vector<QLocalSocket*> copia;
+        for (const Viva& v : vivas_) copia.push_back(v.s);
         for (QLocalSocket* s : copia) s->abort();
     }
 
 private:
-    std::set<QLocalSocket*> vivas_;
+    struct Viva {
+        QLocalSocket* s;
+        bool probada;
+    };
+    std::size_t maximo_;
+    std::list<Viva> vivas_;  // oldest first
     bool cortadas_ = false;
 };
 
 void FrenoTokens::fallo(std::chrono::steady_clock::time_point ahora) {
-    ++seguidos_;
-    if (seguidos_ < TOKENS_MALOS_POR_CONEXION) return;
-    const std::uint32_t exponente = std::min<std::uint32_t>(seguidos_ - TOKENS_MALOS_POR_CONEXION, 6);
+    ++fallos_;
+    const std::uint32_t exponente = std::min<std::uint32_t>(fallos_ - 1, 6);
     const auto espera = std::min(std::chrono::seconds(std::int64_t{1} << exponente), std::chrono::seconds(60));
     hasta_ = ahora + espera;
 }
@@ -108,8 +138,10 @@ QCoro::Task<bool> responder(QLocalSocket& socket, RespuestaDeck respuesta, std::
 QCoro::Task<void> atender(std::unique_ptr<QLocalSocket> socket, std::shared_ptr<const std::string> token,
                           EjecutorDeck ejecutor, std::shared_ptr<Conexiones> conexiones, OpcionesCanal opciones) {
     QLocalSocket& s = *socket;
-    if (conexiones->cortadas()) co_return;
-    conexiones->agregar(&s);
+    if (!conexiones->admitir(&s)) {
+        s.abort();
+        co_return;
+    }
     struct Baja {
         Conexiones* c;
         QLocalSocket* s;
@@ -117,41 +149,52 @@ QCoro::Task<void> atender(std::unique_ptr<QLocalSocket> socket, std::shared_ptr<
     } baja{conexiones.get(), &s};
     Despertador despertador(&s);
     std::string buffer;
-    std::uint32_t malos = 0;
+    FrenoTokens freno;
+    bool probada = false;  // this connection has shown the right token
     VentanaRitmo ritmo;
     const auto escribir = [&](RespuestaDeck r) { return responder(s, std::move(r), opciones.plazo_escritura); };
 
     for (;;) {
-        // One line: up to its LF, never more than LARGO_MAXIMO + 1 bytes taken
-        // for it. Reads are at most 8 KiB each.
-        std::string linea;
-        bool demasiado = false;
+        // One line, read at most 8 KiB at a time. It must come within the
+        // line's time while the token is not shown yet, and end within it
+        // once begun.
+        using Monotono = std::chrono::steady_clock;
+        std::optional<Monotono::time_point> limite;
+        if (!probada || !buffer.empty()) limite = Monotono::now() + opciones.plazo_linea;
+        CorteLinea corte;
         bool fin = false;
+        bool tarde = false;
         for (;;) {
-            const auto lf = buffer.find('\n');
-            if (lf != std::string::npos && lf + 1 <= LARGO_MAXIMO) {
-                linea = buffer.substr(0, lf);
-                buffer.erase(0, lf + 1);
-                break;
-            }
-            if (buffer.size() > LARGO_MAXIMO) {
-                demasiado = true;
-                break;
-            }
+            corte = cortar_linea(buffer);
+            if (corte.tipo != CorteLinea::Tipo::Falta) break;
             if (s.bytesAvailable() > 0) {
                 const QByteArray llegado = s.read(8192);
                 buffer.append(llegado.constData(), static_cast<std::size_t>(llegado.size()));
+                if (!limite) limite = Monotono::now() + opciones.plazo_linea;
                 continue;
             }
             if (cerrada(s)) {
                 fin = true;
                 break;
             }
-            despertador.armar();
+            if (limite) {
+                const auto ahora = Monotono::now();
+                if (ahora >= *limite) {
+                    tarde = true;
+                    break;
+                }
+                despertador.armar_hasta(std::chrono::ceil<std::chrono::milliseconds>(*limite - ahora));
+            } else {
+                despertador.armar();
+            }
             co_await qCoro(&despertador, &Despertador::despierta);
         }
         if (fin) co_return;
-        if (demasiado) {
+        if (tarde) {
+            s.abort();
+            co_return;
+        }
+        if (corte.tipo == CorteLinea::Tipo::Demasiado) {
             {
                 RespuestaDeck respuesta{0, false, std::string(textos::DEMASIADO_LARGO), std::nullopt};
                 (void)co_await escribir(std::move(respuesta));
@@ -160,7 +203,7 @@ QCoro::Task<void> atender(std::unique_ptr<QLocalSocket> socket, std::shared_ptr<
             co_return;
         }
 
-        auto pedido = leer_pedido(linea);
+        auto pedido = leer_pedido(corte.linea);
         if (!pedido) {
             {
                 RespuestaDeck respuesta{0, false, std::string(textos::NO_ES_PEDIDO), std::nullopt};
@@ -188,7 +231,7 @@ QCoro::Task<void> atender(std::unique_ptr<QLocalSocket> socket, std::shared_ptr<
         }
 
         const auto ahora = opciones.reloj();
-        if (opciones.freno->frenado(ahora)) {
+        if (freno.frenado(ahora)) {
             {
                 RespuestaDeck respuesta{id, false, std::string(textos::FRENO), std::nullopt};
                 if (!co_await escribir(std::move(respuesta))) co_return;
@@ -196,18 +239,20 @@ QCoro::Task<void> atender(std::unique_ptr<QLocalSocket> socket, std::shared_ptr<
             continue;
         }
         if (!token_igual(pedido->token, *token)) {
-            ++malos;
-            opciones.freno->fallo(ahora);
+            freno.fallo(ahora);
             RespuestaDeck respuesta{id, false, std::string(textos::TOKEN_MALO), std::nullopt};
             const bool ok = co_await escribir(std::move(respuesta));
             if (!ok) co_return;
-            if (malos >= TOKENS_MALOS_POR_CONEXION) {
+            if (freno.fallos() >= TOKENS_MALOS_POR_CONEXION) {
                 s.abort();
                 co_return;
             }
             continue;
         }
-        opciones.freno->acierto();
+        if (!probada) {
+            probada = true;
+            conexiones->probada(&s);
+        }
 
         if (!ritmo.aceptar(opciones.reloj())) {
             {
@@ -238,7 +283,7 @@ QCoro::Task<void> servidor(std::shared_ptr<const std::string> token, EjecutorDec
     if (opciones.al_abrir) opciones.al_abrir(abierto.ok());
     if (!abierto) co_return;
     std::unique_ptr<plataforma::ServidorTuberia> tuberia = std::move(abierto).valor();
-    auto conexiones = std::make_shared<Conexiones>();
+    auto conexiones = std::make_shared<Conexiones>(opciones.maximo_conexiones);
     QTimer fin;
     fin.setSingleShot(true);
     auto cancelar = parada.al_parar([&fin] { fin.start(0); });

@@ -3,12 +3,22 @@
 // the plugin's connections, and one handler per connection that reads request
 // lines, checks them and answers each with one reply line.
 //
-// Beyond the line rules of protocolo.hpp the channel guards its token:
+// Beyond the line rules of protocolo.hpp the channel guards its token and
+// itself:
 // - a stop cuts every connection it accepted, so a new token or a switch-off
 //   revokes at once what the old token opened;
-// - wrong tokens are braked across the whole process, not only per
-//   connection: after three in a row every check waits out a back-off that
-//   doubles up to a minute, so reconnecting does not buy more guesses;
+// - a wrong token brakes the connection that sent it, and only that one: its
+//   next token check is refused unseen for 1 s, then 2 s, and the third wrong
+//   token closes it. Another connection that shows the right token is served
+//   meanwhile, so a stranger's guesses never keep the plugin out (the plugin
+//   never sends a wrong token: it sends none before the greeting proved that
+//   the server holds the one it has);
+// - at most MAXIMO_CONEXIONES connections at a time. Until a connection has
+//   shown the right token, each of its lines (the greeting first) must come
+//   within `plazo_linea`, and any line once begun must end within it; a
+//   connection that lags is dropped without an answer. A new connection
+//   beyond the cap takes the place of the oldest one that has not shown the
+//   token, or is closed when every open one has;
 // - only clients of the current user get in (the platform door checks them).
 
 #include <QCoroTask>
@@ -25,18 +35,20 @@
 
 namespace streamdeck {
 
-// Wrong tokens of the whole process. From the third in a row, checks are
-// refused unseen for 1 s, then 2, 4… at most 60 s after each further one; a
-// right token outside a back-off starts the count again.
+// Connections open at once.
+inline constexpr std::size_t MAXIMO_CONEXIONES = 16;
+
+// The wrong tokens of one connection: after each one its token checks are
+// refused unseen for 1 s, then 2, 4… (at most 60 s). Never reset: the count
+// ends with the connection.
 class FrenoTokens {
 public:
     bool frenado(std::chrono::steady_clock::time_point ahora) const { return ahora < hasta_; }
     void fallo(std::chrono::steady_clock::time_point ahora);
-    void acierto() { seguidos_ = 0; }
-    std::uint32_t seguidos() const { return seguidos_; }
+    std::uint32_t fallos() const { return fallos_; }
 
 private:
-    std::uint32_t seguidos_ = 0;
+    std::uint32_t fallos_ = 0;
     std::chrono::steady_clock::time_point hasta_{};
 };
 
@@ -50,13 +62,15 @@ struct SenalParada {
 
 struct OpcionesCanal {
     std::string nombre = std::string(NOMBRE_TUBERIA);
-    std::shared_ptr<FrenoTokens> freno = std::make_shared<FrenoTokens>();
     Reloj reloj = [] { return std::chrono::steady_clock::now(); };
     // Called once the pipe is taken (true) or could not be (false).
     std::function<void(bool)> al_abrir;
     // A reply that the client does not take within this time closes its
     // connection.
     std::chrono::milliseconds plazo_escritura{5000};
+    // See above: the time a line may take.
+    std::chrono::milliseconds plazo_linea{5000};
+    std::size_t maximo_conexiones = MAXIMO_CONEXIONES;
 };
 
 // Runs until the stop, or until the pipe cannot be taken or served. Every
@@ -68,7 +82,8 @@ QCoro::Task<void> servidor(std::shared_ptr<const std::string> token, EjecutorDec
 class Conexiones;
 
 // Serves one connection until the client closes it, a read or a write fails,
-// a too-long line or the third wrong token is answered, or the run is cut.
+// a too-long line or the third wrong token is answered, a line lags, or the
+// run is cut.
 QCoro::Task<void> atender(std::unique_ptr<QLocalSocket> socket, std::shared_ptr<const std::string> token,
                           EjecutorDeck ejecutor, std::shared_ptr<Conexiones> conexiones, OpcionesCanal opciones);
 

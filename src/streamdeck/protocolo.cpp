@@ -106,6 +106,19 @@ std::optional<Pedido> leer_pedido(std::string_view linea) {
     return std::nullopt;
 }
 
+CorteLinea cortar_linea(std::string& buffer) {
+    CorteLinea c;
+    const auto lf = buffer.find('\n');
+    if (lf != std::string::npos && lf + 1 <= LARGO_MAXIMO) {
+        c.tipo = CorteLinea::Tipo::Linea;
+        c.linea = buffer.substr(0, lf);
+        buffer.erase(0, lf + 1);
+    } else if (buffer.size() > LARGO_MAXIMO) {
+        c.tipo = CorteLinea::Tipo::Demasiado;
+    }
+    return c;
+}
+
 std::string_view palabra(AccionDeck::Tipo tipo) {
     switch (tipo) {
         case AccionDeck::Tipo::Escena: return "escena";

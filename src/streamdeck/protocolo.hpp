@@ -60,6 +60,18 @@ struct Pedido {
 // `accion` that is not a text, no `accion`, more than four array values.
 std::optional<Pedido> leer_pedido(std::string_view linea);
 
+// One line taken off the front of what a connection has sent so far: the line
+// (its LF taken off, a CR before it left in), nothing yet (`Falta`: no LF in
+// the first LARGO_MAXIMO bytes and not more than that many held), or a line
+// that is already too long (`Demasiado`: its LF would be past LARGO_MAXIMO).
+// Only a whole line is taken off `buffer`.
+struct CorteLinea {
+    enum class Tipo { Linea, Falta, Demasiado };
+    Tipo tipo = Tipo::Falta;
+    std::string linea;
+};
+CorteLinea cortar_linea(std::string& buffer);
+
 struct AccionDeck {
     enum class Tipo { Escena, Clip, Micro, Luz, Estado };
     Tipo tipo = Tipo::Estado;

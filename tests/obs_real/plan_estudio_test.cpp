@@ -34,7 +34,7 @@ protected:
         ComandosObsReal::SetUp();
         luz_.emplace();
         goxlr_.emplace();
-        escribir(dir / "david" / "streamdeck.json", R"({"luz":"192.168.1.50"})");
+        escribir(dir / "david" / "streamdeck.json", R"({"encendido":false,"token":"","luz":"192.168.1.50"})");
         aparatos.url_luz = [this](const std::string&) { return luz_->url(); };
         aparatos.base_goxlr = [this] { return goxlr_->base(); };
     }

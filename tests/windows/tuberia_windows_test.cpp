@@ -1,6 +1,6 @@
 // The Stream Deck pipe's security on the Windows side: the first instance
-// keeps the name to itself, only the current user is let in, and the process
-// at the other end is checked by its owner.
+// keeps the name to itself, only the current user is let in, and the client
+// at the other end is checked by its user, read by impersonating it.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -61,28 +61,44 @@ TEST(TuberiaWindows, SoloElUsuarioActualEntra) {
     LocalFree(sd);
 }
 
+// The client's user is read by impersonating it on the pipe, at the level a
+// client allows by default and at identification only; the server thread is
+// itself again afterwards. (An anonymous client, refused by Windows' own
+// OpenThreadToken, is not played here: Wine hands over the user's token.)
 TEST(TuberiaWindows, ElClienteEsDelUsuario) {
-    const std::string nombre = nombre_unico() + "-cliente";
-    auto h = plataforma::crear_instancia_tuberia(nombre, true);
-    ASSERT_TRUE(h.ok()) << h.error();
-    HANDLE servidor = static_cast<HANDLE>(*h);
-    Cerrar c{servidor};
-    OVERLAPPED ov{};
-    ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    Cerrar ce{ov.hEvent};
-    const BOOL inmediato = ConnectNamedPipe(servidor, &ov);
-    const DWORD e = GetLastError();
-    ASSERT_TRUE(inmediato || e == ERROR_IO_PENDING || e == ERROR_PIPE_CONNECTED);
-    const std::wstring ruta = plataforma::a_utf16("\\\\.\\pipe\\" + nombre);
-    HANDLE cliente = CreateFileW(ruta.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                 SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
-    ASSERT_NE(cliente, INVALID_HANDLE_VALUE);
-    Cerrar cc{cliente};
-    DWORD n = 0;
-    if (e == ERROR_IO_PENDING) ASSERT_TRUE(GetOverlappedResult(servidor, &ov, &n, TRUE));
-    auto suyo = plataforma::cliente_es_del_usuario(servidor);
-    ASSERT_TRUE(suyo.ok()) << suyo.error();
-    EXPECT_TRUE(*suyo);
+    struct Caso {
+        const char* nombre;
+        DWORD calidad;
+        bool entra;
+    };
+    int n = 0;
+    for (const Caso& caso : {Caso{"identificación", SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, true},
+                             Caso{"suplantación (lo de siempre)", 0, true}}) {
+        SCOPED_TRACE(caso.nombre);
+        const std::string nombre = nombre_unico() + "-cliente-" + std::to_string(n++);
+        auto h = plataforma::crear_instancia_tuberia(nombre, true);
+        ASSERT_TRUE(h.ok()) << h.error();
+        HANDLE servidor = static_cast<HANDLE>(*h);
+        Cerrar c{servidor};
+        OVERLAPPED ov{};
+        ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        Cerrar ce{ov.hEvent};
+        const BOOL inmediato = ConnectNamedPipe(servidor, &ov);
+        const DWORD e = GetLastError();
+        ASSERT_TRUE(inmediato || e == ERROR_IO_PENDING || e == ERROR_PIPE_CONNECTED);
+        const std::wstring ruta = plataforma::a_utf16("\\\\.\\pipe\\" + nombre);
+        HANDLE cliente =
+            CreateFileW(ruta.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, caso.calidad, nullptr);
+        ASSERT_NE(cliente, INVALID_HANDLE_VALUE);
+        Cerrar cc{cliente};
+        DWORD leidos = 0;
+        if (e == ERROR_IO_PENDING) ASSERT_TRUE(GetOverlappedResult(servidor, &ov, &leidos, TRUE));
+        auto suyo = plataforma::cliente_es_del_usuario(servidor);
+        EXPECT_EQ(suyo.ok() && *suyo, caso.entra) << (suyo.ok() ? "" : suyo.error());
+        HANDLE propio = nullptr;
+        EXPECT_FALSE(OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &propio)) << "still impersonating";
+        if (propio) CloseHandle(propio);
+    }
 }
 
 }  // namespace

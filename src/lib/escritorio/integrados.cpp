@@ -104,10 +104,6 @@ Respuesta reiniciar(L c) {
     return nada();
 }
 
-// The signed update feed is wired with the update commands; until then there
-// is never an update to offer and nothing to install.
-Respuesta sin_actualizacion(L) { return rechazo("No hay ninguna actualización para instalar."); }
-
 const std::unordered_map<std::string_view, CuerpoIntegrado>& tabla() {
     static const std::unordered_map<std::string_view, CuerpoIntegrado> t = {
         {"plugin:event|listen", escuchar},
@@ -212,10 +208,6 @@ const std::unordered_map<std::string_view, CuerpoIntegrado>& tabla() {
         {"plugin:process|exit", salir},
         {"plugin:process|restart", reiniciar},
 
-        {"plugin:updater|check", [](L) -> Respuesta { return nada(); }},
-        {"plugin:updater|download", sin_actualizacion},
-        {"plugin:updater|install", sin_actualizacion},
-        {"plugin:updater|download_and_install", sin_actualizacion},
     };
     return t;
 }

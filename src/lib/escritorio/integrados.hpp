@@ -1,8 +1,10 @@
 #pragma once
 // The shell's built-in commands (events, the window, the web view, the
-// application, opener, process, updater) as one table: name → body. The
-// bridge looks a name up here only after the allow-table admitted it; a name
-// the table lacks is answered as not found.
+// application, opener, process) as one table: name → body. The bridge looks a
+// name up here only after the allow-table admitted it. The updater facility
+// is served by the program's own updater, registered in the command table
+// under the facility's names (shell_updater); a name neither holds is
+// answered as not found.
 
 #include <nlohmann/json.hpp>
 

@@ -64,6 +64,13 @@ void Puente::llamar(int id, const QString& nombre_q, const QString& args_q, bool
             contestar(id, rechazo(admitido.error()));
             return;
         }
+        // A facility the shell serves through the program's own code (the
+        // updater) has its body in the command table under the same name.
+        if (!buscar_integrado(nombre) && tabla_.buscar(nombre)) {
+            despachar_comando(tabla_, estados_, std::move(p), [this, id](Respuesta r) { contestar(id, std::move(r)); },
+                              fondo_, carril_);
+            return;
+        }
         contestar(id, integrado(nombre, p.args));
         return;
     }

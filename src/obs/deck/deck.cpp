@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-#include "json/analizador.hpp"
 #include "lib/ajustes_deck.hpp"
 #include "lib/base/archivos.hpp"
 #include "lib/base/utf8.hpp"
@@ -18,23 +17,11 @@ namespace obs::deck {
 
 namespace {
 
-constexpr std::size_t kTope = 64u << 10;
 constexpr std::size_t kUltimas = 20;
+constexpr const char* TOKEN_ILEGIBLE =
+    "Hay un token guardado, pero no puedo leer el almacén protegido de david (el archivo «clave-secretos» de su "
+    "carpeta de datos), así que no puedo mostrártelo. Si no se arregla, pide un token nuevo.";
 constexpr const char* OCUPADO = "No se pudo abrir el canal con el Stream Deck: otro programa lo está usando";
-
-// The protected token of the file, opened; empty when it is not there, is in
-// clear, or belongs to another account.
-std::string token_del_archivo(const std::filesystem::path& ruta) {
-    auto bytes = lib::leer_archivo(ruta, kTope);
-    if (!bytes) return {};
-    auto valor = json::interpretar(*bytes);
-    if (!valor.ok() || !valor->is_object()) return {};
-    auto t = valor->find("token");
-    if (t == valor->end() || !t->is_string()) return {};
-    auto plano = nube::leer_secreto(t->get<std::string>());
-    if (!plano) return {};
-    return *plano;
-}
 
 bool token_valido(const std::string& t) { return t.size() == 64; }
 
@@ -67,7 +54,6 @@ QCoro::Task<void> tarea_canal(std::shared_ptr<const std::string> token, streamde
         [escucha](std::function<void()> aviso) { return escucha->al_parar(std::move(aviso)); }};
     streamdeck::OpcionesCanal opciones;
     opciones.nombre = deck->nombre_tuberia;
-    opciones.freno = deck->freno;
     co_await streamdeck::servidor(std::move(token), std::move(ejecutor), std::move(senal), std::move(opciones));
     deck->ranura.soltar_si_es(corrida);
 }
@@ -84,7 +70,11 @@ AjustesDeck leer_ajustes_deck(const std::filesystem::path& ruta) {
     AjustesDeck a;
     a.encendido = base.encendido;
     a.luz = base.luz;
-    a.token = token_del_archivo(ruta);
+    // A token in clear, or one of another account, is no token of ours.
+    if (base.token_guardado.starts_with(nube::kPrefijoSecreto)) {
+        if (auto plano = nube::leer_secreto(base.token_guardado)) a.token = std::move(*plano);
+        else a.token_ilegible = true;
+    }
     return a;
 }
 
@@ -210,6 +200,7 @@ QCoro::Task<lib::Resultado<nlohmann::ordered_json>> deck_guardar_luz(std::shared
 
 QCoro::Task<lib::Resultado<nlohmann::ordered_json>> deck_ver_token(std::shared_ptr<EstadoDeck> deck) {
     const AjustesDeck a = leer_ajustes_deck(lib::ruta_ajustes_deck());
+    if (a.token_ilegible) co_return lib::falla(std::string(TOKEN_ILEGIBLE));
     if (!token_valido(a.token))
         co_return lib::falla(std::string("Todavía no hay token: enciende el canal y david creará uno."));
     co_return resumen_deck(a, co_await corriendo(*deck), true);

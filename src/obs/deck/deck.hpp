@@ -29,13 +29,14 @@ namespace obs::deck {
 struct AjustesDeck {
     bool encendido = false;
     std::string token;              // in clear in memory; empty when none (or unreadable)
+    bool token_ilegible = false;    // one is stored but the protected store would not open it
     std::optional<std::string> luz;  // the light's normalised address
 };
 
-// The settings in `ruta`, the token opened from its protected form. Forgiving:
-// a missing or malformed file gives the defaults, and a token that is missing,
-// stored in clear or cannot be opened reads as empty (a new one is made at the
-// next opening).
+// The settings in `ruta` (lib::leer_ajustes_deck: an unusable file gives the
+// defaults), the token opened from its protected form. A token that is
+// empty, stored in clear or cannot be opened reads as empty (a new one is made
+// at the next opening); one that could not be opened is also marked.
 AjustesDeck leer_ajustes_deck(const std::filesystem::path& ruta);
 
 // Writes {encendido, token (protected), luz} pretty-printed, with no final
@@ -70,8 +71,6 @@ struct PulsacionDeck {
 // and what lives as long as the process beside it.
 struct EstadoDeck {
     Ranura<> ranura;
-    // Wrong tokens are braked across every run of the channel.
-    std::shared_ptr<streamdeck::FrenoTokens> freno = std::make_shared<streamdeck::FrenoTokens>();
     std::vector<PulsacionDeck> ultimas;
     // Replaceable in tests: the pipe's name and the light's door.
     std::string nombre_tuberia = std::string(streamdeck::NOMBRE_TUBERIA);

@@ -100,7 +100,7 @@ QCoro::Task<void> tarea_autoclip(std::shared_ptr<EstadoObs> obs, std::shared_ptr
         }
         vigia::publicar(publicador, std::move(e));
     };
-    vigia::Vigia vigilante(micro, ajustes, chat_twitch::AjustesChat{}, en_directo, std::move(puerto));
+    vigia::Vigia vigilante(micro, ajustes, estado->ajustes_chat, en_directo, std::move(puerto));
     vigilante.empezar();
     chat_twitch::ReceptorChat* cola = chat ? &*chat : nullptr;
     std::optional<std::string> motivo;
@@ -134,6 +134,11 @@ QCoro::Task<void> tarea_autoclip(std::shared_ptr<EstadoObs> obs, std::shared_ptr
                 break;
             }
             conexion->emplace(std::move(sesion->cliente));
+            // What the chat said while OBS was away had nothing to clip:
+            // judged now, a calm chat would look like a burst.
+            if (cola)
+                while (cola->tomar()) {
+                }
             vigilante.fijar_directo(sesion->en_directo);
             vigia::publicar(publicador, vigia::ObsVuelto{});
             break;

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "chat_twitch/cola_chat.hpp"
+#include "chat_twitch/detector_chat.hpp"
 #include "lib/base/resultado.hpp"
 #include "obs/estado.hpp"
 #include "obs/parada.hpp"
@@ -45,6 +46,8 @@ struct EstadoAutoclip {
     std::function<void(std::string canal, chat_twitch::EmisorChat emisor)> lanzar_chat;
     // The pause between two tries to reach OBS again.
     std::chrono::milliseconds reintento{2000};
+    // The chat detector's settings (tests shorten its warm-up).
+    chat_twitch::AjustesChat ajustes_chat;
     // Where a saved clip's receipt goes (empty: the backups folder).
     std::function<std::optional<std::filesystem::path>()> carpeta_historial;
 

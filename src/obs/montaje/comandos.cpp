@@ -87,7 +87,8 @@ QCoro::Task<lib::Respuesta> estudio_montar(lib::Llamada l) {
     co_return lib::en_orden(montaje_en_json(*r));
 }
 
-// estudio_deshacer_montaje {archivo, confirmarAjeno?} → {quitadas, fallidas};
+// estudio_deshacer_montaje {archivo, confirmarAjeno?} → {quitadas, fallidas,
+// conservadas};
 // the name is checked before anything else, the record read before the lock,
 // renamed to "<archivo>.deshecho" after it when nothing failed.
 QCoro::Task<lib::Respuesta> estudio_deshacer_montaje(lib::Llamada l) {
@@ -162,7 +163,7 @@ QCoro::Task<lib::Respuesta> estudio_elegir_camara(lib::Llamada l) {
 //   estudio_montar {tema, datos} → that record, or a text; events
 //     "david://montaje" {hechas, total, escena} while it runs.
 //   estudio_deshacer_montaje {archivo, confirmarAjeno?} → {quitadas,
-//     fallidas}, or {tipo: "confirmarAjeno", archivo, aviso} for a record
+//     fallidas, conservadas}, or {tipo: "confirmarAjeno", archivo, aviso} for a record
 //     without david's tag that confirmarAjeno does not name, or a text.
 //   estudio_camaras {fuente} → [{nombre, id}], or a text.
 //   estudio_elegir_camara {fuente, id} → {nombre, id}, or a text.

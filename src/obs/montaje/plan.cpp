@@ -139,7 +139,8 @@ std::optional<PlanMontaje> plan_de_una_escena(const PlanMontaje& plan, std::size
     una.escenas.push_back(plan.escenas[indice]);
     if (nombre) {
         const std::string_view limpio = lib::utf8::recortar(*nombre);
-        if (!limpio.empty()) una.escenas.front().nombre = std::string(limpio);
+        // A scene's name is kept to its first 60 characters (not bytes).
+        if (!limpio.empty()) una.escenas.front().nombre = std::string(lib::utf8::primeros(limpio, LARGO_NOMBRE_ESCENA));
     }
     return una;
 }

@@ -78,8 +78,12 @@ PlanMontaje plan_directo(const estudio::disenos::ConjuntoDisenos& rutas);
 void nombres_en_ingles(std::vector<EscenaPlan>& escenas);
 inline void nombres_en_ingles(PlanMontaje& plan) { nombres_en_ingles(plan.escenas); }
 
+// Characters kept of a scene name the streamer gives.
+inline constexpr std::size_t LARGO_NOMBRE_ESCENA = 60;
+
 // Scene `indice` (0 to 4) of a whole plan on its own, named `nombre` when that
-// is not blank (trimmed). Nothing for an index the plan does not have.
+// is not blank (trimmed, then its first LARGO_NOMBRE_ESCENA characters).
+// Nothing for an index the plan does not have.
 std::optional<PlanMontaje> plan_de_una_escena(const PlanMontaje& plan, std::size_t indice,
                                               std::optional<std::string_view> nombre = std::nullopt);
 

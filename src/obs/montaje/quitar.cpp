@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <set>
 #include <utility>
 
 #include "obs/leer.hpp"
@@ -194,22 +195,55 @@ QCoro::Task<Quitado> quitar_montaje(Canal& canal, Montaje m) {
     // survive.
     co_await esperar_que_se_vayan(canal, std::move(idas));
 
+    // The scenes left, to know which of the montage's inputs a scene it did
+    // not make still shows.
+    std::optional<EscenasObs> quedan;
+    auto lista_final = co_await leer_escenas(canal);
+    if (lista_final.ok()) quedan = *lista_final;
+
     std::optional<std::vector<EntradaObs>> entradas;
     if (auto r = co_await canal.una(pedido("GetInputList")); r.ok()) entradas = leer_entradas(*r);
+
+    // What the scenes the montage did not make show, by source name (its own
+    // items are gone by now).
+    std::set<std::string> a_la_vista;
+    if (quedan && !m.fuentesCreadas.empty()) {
+        std::vector<Pedido> listas;
+        for (const auto& e : quedan->escenas) {
+            // A scene of the record that is still there (its removal failed)
+            // is the montage's own.
+            EscenasObs sola;
+            sola.escenas.push_back(e);
+            if (!queda_alguna(m, sola)) listas.push_back(pedido("GetSceneItemList", {{"sceneName", e.nombre}}));
+        }
+        if (!listas.empty()) {
+            auto leidas = co_await lote_por_pedido(canal, std::move(listas));
+            for (const auto& r : leidas) {
+                if (!r.ok()) continue;
+                for (const auto& item : leer::lista(*r, "sceneItems"))
+                    if (auto nombre = leer::texto(item, "sourceName")) a_la_vista.insert(*nombre);
+            }
+        }
+    }
 
     // Inputs: what the list shows gone needs no request.
     std::vector<Pedido> quitar;
     std::vector<std::size_t> cual;
     std::vector<bool> ido(m.fuentesCreadas.size(), false);
+    std::vector<bool> conservada(m.fuentesCreadas.size(), false);
     for (std::size_t i = 0; i < m.fuentesCreadas.size(); ++i) {
         const std::string& nombre = m.fuentesCreadas[i];
         const std::string& uuid = uuid_en(m.uuidFuentes, i);
         if (entradas) {
-            const bool esta = std::any_of(entradas->begin(), entradas->end(), [&](const EntradaObs& e) {
+            const auto esta = std::find_if(entradas->begin(), entradas->end(), [&](const EntradaObs& e) {
                 return uuid.empty() ? e.nombre == nombre : e.uuid == uuid;
             });
-            if (!esta) {
+            if (esta == entradas->end()) {
                 ido[i] = true;
+                continue;
+            }
+            if (a_la_vista.count(esta->nombre)) {
+                conservada[i] = true;
                 continue;
             }
         }
@@ -223,6 +257,10 @@ QCoro::Task<Quitado> quitar_montaje(Canal& canal, Montaje m) {
     for (std::size_t i = 0, k = 0; i < m.fuentesCreadas.size(); ++i) {
         if (ido[i]) {
             q.quitadas.push_back(m.fuentesCreadas[i]);
+            continue;
+        }
+        if (conservada[i]) {
+            q.conservadas.push_back(m.fuentesCreadas[i]);
             continue;
         }
         const Contestado& r = quitadas[k++];
@@ -263,6 +301,7 @@ nlohmann::ordered_json quitado_en_json(const Quitado& q) {
     nlohmann::ordered_json o = nlohmann::ordered_json::object();
     o["quitadas"] = q.quitadas;
     o["fallidas"] = q.fallidas;
+    o["conservadas"] = q.conservadas;
     return o;
 }
 

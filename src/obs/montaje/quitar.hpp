@@ -1,7 +1,10 @@
 #pragma once
 // Taking a montage away: exactly what its record lists (scene items, scenes,
 // inputs) and nothing else. What is already gone counts as removed, so an
-// undo that failed once can be asked again until it completes.
+// undo that failed once can be asked again until it completes. An input of
+// the record that a scene the montage did not make still shows (the alerts
+// layer a later request put into the streamer's own scene) is left in OBS:
+// removing an input takes every item of it away.
 
 #include <QCoroTask>
 #include <nlohmann/json.hpp>
@@ -18,6 +21,7 @@ namespace obs::montaje {
 struct Quitado {
     std::vector<std::string> quitadas;  // gone from OBS, by this removal or before it
     std::vector<std::string> fallidas;  // "<what>: <OBS's text>"
+    std::vector<std::string> conservadas;  // inputs left because another scene shows them
     bool operator==(const Quitado&) const = default;
 };
 
@@ -52,7 +56,7 @@ QCoro::Task<Quitado> quitar_montaje(Canal& canal, Montaje montaje);
 // stream is live and one of its scenes is on air; otherwise quitar_montaje.
 QCoro::Task<ResultadoObs<Quitado>> deshacer_montaje(Canal& canal, Montaje montaje);
 
-// {"quitadas":[…],"fallidas":[…]}.
+// {"quitadas":[…],"fallidas":[…],"conservadas":[…]}.
 nlohmann::ordered_json quitado_en_json(const Quitado& quitado);
 
 }  // namespace obs::montaje

@@ -124,6 +124,13 @@ lib::Resultado<void> marcar_deshecho(const fs::path& carpeta, const std::string&
     }
     fs::rename(desde, hacia, ec);
     if (ec) return lib::falla(lib::texto_error_os(ec.value()));
+    // The tag goes with its record: one left under the old name would vouch
+    // for a copy of the undone record put back there.
+    const fs::path firma = obs::respaldo::ruta_firma(desde);
+    if (fs::exists(fs::symlink_status(firma, ec))) {
+        fs::rename(firma, obs::respaldo::ruta_firma(hacia), ec);
+        if (ec) fs::remove(firma, ec);
+    }
     return {};
 }
 

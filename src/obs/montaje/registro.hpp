@@ -93,7 +93,8 @@ std::vector<Montaje> listar_montajes(const std::filesystem::path& carpeta);
 lib::Resultado<void> guardar_montaje(const std::filesystem::path& carpeta, Montaje& montaje);
 
 // Renames `archivo` to "<archivo>.deshecho" in the same folder; when that
-// name is taken, to "<archivo>.deshecho-2", "-3", …: none is overwritten.
+// name is taken, to "<archivo>.deshecho-2", "-3", …: none is overwritten. Its
+// tag (`<archivo>.firma`) goes along under the new name.
 lib::Resultado<void> marcar_deshecho(const std::filesystem::path& carpeta, const std::string& archivo);
 
 }  // namespace obs::montaje

@@ -158,8 +158,11 @@ void Vigia::estado_salida(const json& datos) {
 }
 
 QCoro::Task<void> Vigia::mensaje_chat(chat_twitch::MensajeChat m) {
-    const std::uint64_t ahora = puerto_.ahora_ms();
-    if (auto x = hype_.mensaje(ahora, m.usuario, m.texto)) co_await decidir_chat(*x);
+    std::uint64_t cuando = m.llegada && puerto_.ms_de ? puerto_.ms_de(*m.llegada) : puerto_.ahora_ms();
+    // The detector takes times that never go back.
+    cuando = std::max(cuando, ultimo_chat_);
+    ultimo_chat_ = cuando;
+    if (auto x = hype_.mensaje(cuando, m.usuario, m.texto)) co_await decidir_chat(*x);
 }
 
 std::size_t Vigia::clips_ultima_hora(std::uint64_t ahora) const {
@@ -247,11 +250,11 @@ Puerto puerto_de(std::shared_ptr<std::optional<ClienteObs>> conexion, Publicador
     };
     puerto.publicar = [pub = std::move(publicador)](EventoAutoclip e) { publicar(pub, std::move(e)); };
     const auto origen = plataforma::reloj().monotono();
-    puerto.ahora_ms = [origen]() -> std::uint64_t {
-        const auto ahora = plataforma::reloj().monotono();
-        if (ahora <= origen) return 0;
-        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(ahora - origen).count());
+    puerto.ms_de = [origen](std::chrono::steady_clock::time_point t) -> std::uint64_t {
+        if (t <= origen) return 0;
+        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(t - origen).count());
     };
+    puerto.ahora_ms = [de = puerto.ms_de]() -> std::uint64_t { return de(plataforma::reloj().monotono()); };
     puerto.ahora_unix = [] { return plataforma::ahora_unix(); };
     return puerto;
 }

@@ -72,6 +72,9 @@ struct Puerto {
     std::function<void(EventoAutoclip)> publicar;
     // Milliseconds of the watcher's run, and the wall clock for receipts.
     std::function<std::uint64_t()> ahora_ms;
+    // The watcher's milliseconds of a monotonic instant (a chat message's
+    // arrival); none: messages are taken as arriving when they are handed over.
+    std::function<std::uint64_t(std::chrono::steady_clock::time_point)> ms_de;
     std::function<std::uint64_t()> ahora_unix;
 };
 
@@ -84,6 +87,8 @@ public:
     void empezar();
     // One OBS message as it came: only meters and stream-state events count.
     QCoro::Task<void> mensaje_obs(nlohmann::json mensaje);
+    // One chat message, judged by its own arrival: messages that waited in
+    // the queue are not a burst because they are handed over together.
     QCoro::Task<void> mensaje_chat(chat_twitch::MensajeChat mensaje);
 
     // The on-air state read afresh (after OBS came back): a stream that ended
@@ -112,11 +117,12 @@ private:
     AvisosDirecto avisos_;
     std::vector<ClipGuardado> clips_;
     std::uint64_t ultimo_sondeo_ = 0;
+    std::uint64_t ultimo_chat_ = 0;
 };
 
 // The loop on a live session until the stop (none) or an OBS error (its
 // text), feeding `vigia`. The session is borrowed; `chat` is the chat queue
-// when there is one (its messages wait while OBS is away).
+// when there is one.
 QCoro::Task<std::optional<std::string>> vigilar(ClienteObs& conexion, Vigia& vigia, const Escucha& parada,
                                                 chat_twitch::ReceptorChat* chat);
 

@@ -28,6 +28,7 @@ AppStreamDeckFalsa::AppStreamDeckFalsa(std::filesystem::path carpeta, std::map<s
 }
 
 AppStreamDeckFalsa::~AppStreamDeckFalsa() {
+    if (inspector_) inspector_->close();
     if (plugin_) plugin_->close();
     if (proceso_) {
         if (!proceso_->waitForFinished(2000)) {
@@ -51,7 +52,26 @@ json AppStreamDeckFalsa::carga(const Tecla& t) const {
 
 void AppStreamDeckFalsa::enviar(const json& j) {
     ASSERT_NE(plugin_, nullptr);
-    plugin_->sendTextMessage(QString::fromStdString(j.dump()));
+    enviar_a(plugin_, j);
+}
+
+void AppStreamDeckFalsa::enviar_a(QWebSocket* s, const json& j) { s->sendTextMessage(QString::fromStdString(j.dump())); }
+
+json AppStreamDeckFalsa::info() const {
+    return {{"application", {{"font", "Arial"}, {"language", "es"}, {"platform", "windows"},
+                             {"platformVersion", "10.0.22631"}, {"version", "7.1.0.21000"}}},
+            {"colors", {{"buttonMouseOverBackgroundColor", "#464646FF"}, {"buttonPressedBackgroundColor", "#303030FF"},
+                        {"buttonPressedBorderColor", "#646464FF"}, {"buttonPressedTextColor", "#969696FF"},
+                        {"highlightColor", "#0078FFFF"}}},
+            {"devicePixelRatio", 2},
+            {"devices", json::array({{{"id", "DEV1"}, {"name", "Stream Deck"},
+                                      {"size", {{"columns", 5}, {"rows", 3}}}, {"type", 0}}})},
+            {"plugin", {{"uuid", "com.david.control"}, {"version", "0.1.0.0"}}}};
+}
+
+AppStreamDeckFalsa::Tecla* AppStreamDeckFalsa::tecla(const std::string& contexto) {
+    auto t = std::find_if(teclas_.begin(), teclas_.end(), [&](const Tecla& x) { return x.contexto == contexto; });
+    return t == teclas_.end() ? nullptr : &*t;
 }
 
 void AppStreamDeckFalsa::arrancar(std::vector<Tecla> teclas) {
@@ -60,23 +80,13 @@ void AppStreamDeckFalsa::arrancar(std::vector<Tecla> teclas) {
     ASSERT_TRUE(servidor_->listen(QHostAddress::LocalHost, 0));
     QObject::connect(servidor_.get(), &QWebSocketServer::newConnection, servidor_.get(), [this] {
         QWebSocket* s = servidor_->nextPendingConnection();
-        if (plugin_) {
-            ADD_FAILURE() << "the plugin opened a second connection";
-            s->close();
-            return;
-        }
-        plugin_ = s;
-        QObject::connect(s, &QWebSocket::textMessageReceived, s, [this](const QString& t) { al_mensaje(t); });
+        // Who it is shows in its first message: the plugin's registration or
+        // a settings page's.
+        QObject::connect(s, &QWebSocket::textMessageReceived, s, [this, s](const QString& t) { al_mensaje(s, t); });
     });
 
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
     ASSERT_FALSE(node.isEmpty()) << "node is needed to run the plugin";
-    json info = {{"application", {{"font", "Arial"}, {"language", "es"}, {"platform", "windows"},
-                                  {"platformVersion", "10.0.22631"}, {"version", "7.1.0.21000"}}},
-                 {"devicePixelRatio", 2},
-                 {"devices", json::array({{{"id", "DEV1"}, {"name", "Stream Deck"},
-                                           {"size", {{"columns", 5}, {"rows", 3}}}, {"type", 0}}})},
-                 {"plugin", {{"uuid", "com.david.control"}, {"version", "0.1.0.0"}}}};
     proceso_ = std::make_unique<QProcess>();
     proceso_->setWorkingDirectory(QString::fromStdString(carpeta_.string()));
     auto env = QProcessEnvironment::systemEnvironment();
@@ -89,7 +99,7 @@ void AppStreamDeckFalsa::arrancar(std::vector<Tecla> teclas) {
                            QString::number(servidor_->serverPort()), QStringLiteral("-pluginUUID"),
                            QString::fromStdString(uuid_), QStringLiteral("-registerEvent"),
                            QStringLiteral("registerPlugin"), QStringLiteral("-info"),
-                           QString::fromStdString(info.dump())});
+                           QString::fromStdString(info().dump())});
     ASSERT_TRUE(proceso_->waitForStarted(5000));
     hasta([&] { return registrado_ || proceso_->state() == QProcess::NotRunning; });
     ASSERT_TRUE(registrado_) << proceso_->readAllStandardError().toStdString();
@@ -98,14 +108,28 @@ void AppStreamDeckFalsa::arrancar(std::vector<Tecla> teclas) {
                 {"payload", carga(t)}});
 }
 
-void AppStreamDeckFalsa::al_mensaje(const QString& texto) {
+void AppStreamDeckFalsa::al_mensaje(QWebSocket* de, const QString& texto) {
     json m = json::parse(texto.toStdString(), nullptr, false);
     ASSERT_TRUE(m.is_object()) << texto.toStdString();
     const std::string ev = m.value("event", "");
-    if (!registrado_) {
+    if (de != plugin_ && de != inspector_) {
+        if (ev == "registerPropertyInspector") {
+            ASSERT_FALSE(contexto_inspector_.empty()) << "a settings page that no key opened";
+            EXPECT_EQ(m["uuid"], contexto_inspector_);
+            inspector_ = de;
+            inspector_registrado_ = true;
+            del_inspector_.push_back(std::move(m));
+            return;
+        }
         ASSERT_EQ(ev, "registerPlugin") << "anything before the registration";
+        ASSERT_EQ(plugin_, nullptr) << "the plugin opened a second connection";
         EXPECT_EQ(m["uuid"], uuid_);
+        plugin_ = de;
         registrado_ = true;
+        return;
+    }
+    if (de == inspector_) {
+        al_mensaje_inspector(std::move(m));
         return;
     }
     if (ev == "getGlobalSettings") {
@@ -120,15 +144,73 @@ void AppStreamDeckFalsa::al_mensaje(const QString& texto) {
     static const std::set<std::string> comandos = {"setTitle", "setImage", "setState", "showOk", "showAlert"};
     ASSERT_TRUE(comandos.count(ev)) << "unknown event " << ev;
     const std::string ctx = m.value("context", "");
-    auto t = std::find_if(teclas_.begin(), teclas_.end(), [&](const Tecla& x) { return x.contexto == ctx; });
-    ASSERT_NE(t, teclas_.end()) << "command for an unknown key " << ctx;
+    Tecla* t = tecla(ctx);
+    ASSERT_NE(t, nullptr) << "command for an unknown key " << ctx;
     if (ev == "setState") t->estado = m["payload"]["state"].get<int>();
     por_tecla_[ctx].push_back(std::move(m));
 }
 
+// What a settings page may send, answered and relayed as the application does.
+void AppStreamDeckFalsa::al_mensaje_inspector(json m) {
+    del_inspector_.push_back(m);
+    const std::string ev = m.value("event", "");
+    EXPECT_EQ(m.value("context", ""), contexto_inspector_) << ev << ": a page speaks for its own key";
+    Tecla* t = tecla(contexto_inspector_);
+    ASSERT_NE(t, nullptr);
+    if (ev == "getGlobalSettings") {
+        json r = {{"event", "didReceiveGlobalSettings"}, {"payload", {{"settings", globales_}}}};
+        if (m.contains("id")) r["id"] = m["id"];
+        enviar_a(inspector_, r);
+    } else if (ev == "setGlobalSettings") {
+        ASSERT_TRUE(m["payload"].is_object());
+        globales_ = m["payload"];
+        enviar({{"event", "didReceiveGlobalSettings"}, {"payload", {{"settings", globales_}}}});
+    } else if (ev == "getSettings") {
+        json r = {{"event", "didReceiveSettings"}, {"action", t->accion}, {"context", t->contexto},
+                  {"device", "DEV1"}, {"payload", carga(*t)}};
+        if (m.contains("id")) r["id"] = m["id"];
+        enviar_a(inspector_, r);
+    } else if (ev == "setSettings") {
+        ASSERT_TRUE(m["payload"].is_object());
+        t->ajustes = m["payload"];
+        enviar({{"event", "didReceiveSettings"}, {"action", t->accion}, {"context", t->contexto},
+                {"device", "DEV1"}, {"payload", carga(*t)}});
+    } else if (ev == "sendToPlugin") {
+        enviar({{"event", "sendToPlugin"}, {"action", t->accion}, {"context", t->contexto}, {"payload", m["payload"]}});
+    } else {
+        ASSERT_TRUE(ev == "openUrl" || ev == "logMessage") << "unknown event from the settings page " << ev;
+    }
+}
+
+std::filesystem::path AppStreamDeckFalsa::pagina_inspector(const std::string& contexto) const {
+    std::string ruta = manifiesto_.value("PropertyInspectorPath", "");
+    for (const auto& t : teclas_)
+        if (t.contexto == contexto)
+            for (const auto& a : manifiesto_["Actions"])
+                if (a["UUID"] == t.accion && a.contains("PropertyInspectorPath"))
+                    ruta = a["PropertyInspectorPath"].get<std::string>();
+    return carpeta_ / ruta;
+}
+
+std::vector<std::string> AppStreamDeckFalsa::argumentos_inspector(const std::string& contexto) {
+    Tecla* t = tecla(contexto);
+    EXPECT_NE(t, nullptr);
+    if (!t) return {};
+    contexto_inspector_ = contexto;
+    const json accion = {{"action", t->accion}, {"context", t->contexto}, {"device", "DEV1"}, {"payload", carga(*t)}};
+    return {std::to_string(servidor_->serverPort()), contexto, "registerPropertyInspector", info().dump(),
+            accion.dump()};
+}
+
+json AppStreamDeckFalsa::ajustes_de(const std::string& contexto) const {
+    for (const auto& t : teclas_)
+        if (t.contexto == contexto) return t.ajustes;
+    return nullptr;
+}
+
 void AppStreamDeckFalsa::pulsar(const std::string& contexto) {
-    auto t = std::find_if(teclas_.begin(), teclas_.end(), [&](const Tecla& x) { return x.contexto == contexto; });
-    ASSERT_NE(t, teclas_.end());
+    Tecla* t = tecla(contexto);
+    ASSERT_NE(t, nullptr);
     json base = {{"action", t->accion}, {"context", t->contexto}, {"device", "DEV1"}};
     json abajo = base;
     abajo["event"] = "keyDown";

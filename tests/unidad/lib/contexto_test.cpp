@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "contexto/actualizaciones.hpp"
+
 #include <brotli/encode.h>
 
 #include "contexto/activos.hpp"
@@ -150,6 +152,9 @@ TEST(Contexto, RegistroDeLaAplicacion) {
     EXPECT_EQ(c.politica, contexto::politica());
     EXPECT_EQ(c.ajustes_plugins["updater"]["endpoints"],
               nlohmann::json({"https://api.david.invalid/api/update/{{target}}/{{arch}}/{{current_version}}"}));
+    // The key the update commands check packages against, not an empty stand-in.
+    EXPECT_EQ(c.ajustes_plugins["updater"]["pubkey"], std::string(contexto::CLAVE_PUBLICA_ACTUALIZACIONES));
+    EXPECT_EQ(c.ajustes_plugins["updater"]["pubkey"].get<std::string>().size(), 152u);
     EXPECT_EQ(c.paquete.version.mayor, 0);
     EXPECT_EQ(c.paquete.version.menor, 3);
     EXPECT_EQ(c.paquete.version.parche, 7);

@@ -3,6 +3,7 @@
 // connections it had), and the keys against the fake OBS and the fake light.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QLocalSocket>
@@ -17,6 +18,7 @@
 #include "obs/comandos.hpp"
 #include "obs/deck/deck.hpp"
 #include "obs/deck/comandos.hpp"
+#include "plataforma/caja_secreta.hpp"
 #include "plataforma/servidor_tuberia.hpp"
 #include "soporte/comandos_obs_falso.hpp"
 
@@ -146,7 +148,8 @@ TEST_F(Deck, UnTokenNuevoCortaLoQueAbrioElViejo) {
     EXPECT_NE(nuevo, viejo);
     ClienteDeck despues(ruta());
     EXPECT_EQ((*despues.pedir(viejo, "clip"))["mensaje"], "Token incorrecto: cópialo otra vez desde david");
-    EXPECT_EQ((*despues.pedir(nuevo, "clip"))["mensaje"], "david no está conectado a OBS");
+    ClienteDeck otra(ruta());  // the first one is braked now
+    EXPECT_EQ((*otra.pedir(nuevo, "clip"))["mensaje"], "david no está conectado a OBS");
 }
 
 TEST_F(Deck, NuevoTokenConElCanalApagadoNoLoEnciende) {
@@ -194,6 +197,59 @@ TEST_F(Deck, UnTokenMalGuardadoSeRehaceAlAbrir) {
         ASSERT_TRUE(orden("streamdeck_apagar").ok());
         prueba::vaciar_eventos();  // the old run lets the pipe go
     }
+}
+
+// The launch step opens the channel only from a usable file: an `encendido`
+// true beside no token, a token of the wrong type or a key given twice leave
+// it off.
+TEST_F(Deck, SoloUnArchivoUtilEnciendeAlArrancar) {
+    struct Caso {
+        const char* texto;
+        bool encendido;
+    };
+    for (const Caso& c : {
+             Caso{R"({"encendido":true,"token":"","luz":null})", true},  // opening makes the token
+             Caso{R"({"encendido":true,"token":"x","otra":[1]})", true},
+             Caso{R"([true,"x"])", true},
+             Caso{R"([true,"x",null])", true},
+             Caso{R"({"encendido":true})", false},
+             Caso{R"({"encendido":true,"token":5})", false},
+             Caso{R"({"encendido":true,"token":null})", false},
+             Caso{R"({"encendido":false,"encendido":true,"token":"x"})", false},
+             Caso{R"({"encendido":true,"token":"x","token":"y"})", false},
+             Caso{R"({"encendido":"true","token":"x"})", false},
+             Caso{R"({"encendido":true,"token":"x","luz":5})", false},
+             Caso{R"({"encendido":true,"token":"x"} {})", false},
+             Caso{R"([true,"x",null,1])", false},
+             Caso{R"([true])", false},
+         }) {
+        ASSERT_TRUE(lib::escribir_archivo_atomico(archivo(), c.texto).ok());
+        EXPECT_EQ(lib::leer_ajustes_deck(archivo()).encendido, c.encendido) << c.texto;
+    }
+    // The light saved from the studio into no file, or into one the reader
+    // does not use, is read back, and the channel stays as the reader had it.
+    for (const char* antes : {"", R"({"encendido":true})", R"([true,"x"])"}) {
+        std::filesystem::remove(archivo());
+        if (*antes) ASSERT_TRUE(lib::escribir_archivo_atomico(archivo(), antes).ok());
+        const bool encendido = lib::leer_ajustes_deck(archivo()).encendido;
+        ASSERT_TRUE(lib::guardar_luz_deck(archivo(), "192.168.1.7").ok()) << antes;
+        EXPECT_EQ(lib::leer_ajustes_deck(archivo()).luz, "192.168.1.7") << antes;
+        EXPECT_EQ(lib::leer_ajustes_deck(archivo()).encendido, encendido) << antes;
+    }
+}
+
+// A token that is there but cannot be opened (the protected store's key is
+// not a file david can read) is not "no token yet".
+TEST_F(Deck, TokenConElAlmacenIlegible) {
+    ASSERT_TRUE(orden("streamdeck_encender").ok());
+    ASSERT_EQ(token().size(), 64u);
+    const auto clave = plataforma::ruta_clave_secretos();
+    std::filesystem::remove(clave);
+    ASSERT_EQ(::mkfifo(clave.c_str(), 0600), 0);
+    auto r = orden("streamdeck_ver_token");
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().get<std::string>().find("no puedo leer el almacén protegido"), std::string::npos) << r.error();
+    std::filesystem::remove(clave);
 }
 
 TEST_F(Deck, GuardarLuz) {

@@ -258,20 +258,24 @@ TEST_F(UnWindows, SteamSinArchivoDeBibliotecas) {
 // planted there under OBS's name is neither listed nor opened.
 TEST_F(UnWindows, ObsPlantadoEnUnaCarpetaDeOtraCuenta) {
     exe("C:\\OBS\\bin\\64bit\\obs64.exe");
+    exe("C:\\Program Files\\obs-studio\\bin\\64bit\\obs64.exe");
     exe("D:\\Games\\obs-studio\\bin\\64bit\\obs64.exe");
     exe("D:\\Program Files\\obs-studio\\bin\\64bit\\obs64.exe");
     std::vector<std::string> preguntadas;
     auto antes = programas::usar_dueno_confiable([&](const std::string& carpeta) {
         preguntadas.push_back(carpeta);
-        return carpeta != "C:\\OBS";
+        return carpeta != "C:\\OBS" && carpeta != "D:\\Program Files";
     });
     EXPECT_EQ(programas::listar_instalados(),
               (std::vector<ProgramaInstalado>{
-                  {"OBS Studio", "D:\\Program Files\\obs-studio\\bin\\64bit\\obs64.exe"},
+                  {"OBS Studio", "C:\\Program Files\\obs-studio\\bin\\64bit\\obs64.exe"},
                   {"OBS Studio", "D:\\Games\\obs-studio\\bin\\64bit\\obs64.exe"},
               }));
-    // Only folders that hold a candidate are asked about, and never Program Files.
-    EXPECT_EQ(preguntadas, (std::vector<std::string>{"C:\\OBS", "D:\\Games"}));
+    // Only folders that hold a candidate are asked about, and never the
+    // system drive's Program Files; another drive's is a folder like any other.
+    EXPECT_EQ(preguntadas, (std::vector<std::string>{"C:\\OBS", "D:\\Program Files", "D:\\Games"}));
+    auto plantado = programas::abrir("D:\\Program Files\\obs-studio\\bin\\64bit\\obs64.exe");
+    ASSERT_FALSE(plantado.ok());
 
     // The same program reached through a shortcut is listed, but not opened.
     acceso(std::string(kMenuComun) + "\\OBS.lnk", "C:\\OBS\\bin\\64bit\\obs64.exe");

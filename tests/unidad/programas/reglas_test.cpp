@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "plataforma/registro.hpp"
@@ -180,7 +181,12 @@ TEST(CandidatosObs, OrdenYCarpetasVigiladas) {
         EXPECT_EQ(c[2 + i].ruta, unidad_c[i].first);
         EXPECT_EQ(c[2 + i].carpeta_vigilada, unidad_c[i].second) << unidad_c[i].first;
     }
-    EXPECT_EQ(c[13].ruta, "E:\\Program Files\\obs-studio\\bin\\64bit\\obs64.exe");
+    // Another drive's "Program Files" is a folder any account may have made.
+    EXPECT_EQ(c[13], (programas::CandidatoObs{"E:\\Program Files\\obs-studio\\bin\\64bit\\obs64.exe",
+                                              "E:\\Program Files"}));
+    const auto d = programas::candidatos_obs({}, {'C', 'D'}, 'D');
+    EXPECT_EQ(d[0].carpeta_vigilada, "C:\\Program Files");
+    EXPECT_EQ(d[11].carpeta_vigilada, std::nullopt);  // D:\Program Files on a Windows run from D:
     EXPECT_TRUE(programas::candidatos_obs({}, {}).empty());
 }
 
@@ -209,7 +215,18 @@ TEST(CarpetaBajoRaiz, Tabla) {
         {"Programas\\app.exe", std::nullopt},
         {"1:\\OBS\\app.exe", std::nullopt},
     };
-    for (const auto& c : casos) EXPECT_EQ(programas::carpeta_bajo_raiz(c.ruta), c.carpeta) << c.ruta;
+    for (const auto& c : casos) EXPECT_EQ(programas::carpeta_bajo_raiz(c.ruta, 'C'), c.carpeta) << c.ruta;
+    // Windows' own folder names are exempt on the drive Windows runs from only.
+    const std::vector<std::tuple<std::string, char, std::optional<std::string>>> otra_unidad = {
+        {"D:\\Program Files\\obs-studio\\bin\\64bit\\obs64.exe", 'C', "D:\\Program Files"},
+        {"d:\\windows\\x.exe", 'C', "d:\\windows"},
+        {"E:\\Users\\u\\x.exe", 'C', "E:\\Users"},
+        {"D:\\Program Files (x86)\\App\\app.exe", 'D', std::nullopt},
+        {"d:\\ProgramData\\App\\app.exe", 'D', std::nullopt},
+        {"C:\\Program Files\\App\\app.exe", 'D', "C:\\Program Files"},
+    };
+    for (const auto& [ruta, sistema, carpeta] : otra_unidad)
+        EXPECT_EQ(programas::carpeta_bajo_raiz(ruta, sistema), carpeta) << ruta << " en " << sistema;
 }
 
 TEST(OrdenarSinDuplicados, PrimeroGanaYOrdenEstable) {

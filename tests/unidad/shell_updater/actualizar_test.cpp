@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "contexto/actualizaciones.hpp"
 #include "lib/despacho.hpp"
 #include "lib/estados.hpp"
 #include "lib/eventos.hpp"
@@ -115,6 +116,10 @@ protected:
         prueba::hasta([&] { return r.has_value(); }, 60s);
         return *r;
     }
+    // A release's signature: its trusted comment names the version.
+    std::string firmado(const std::string& datos, const std::string& version) {
+        return firma_.firmar(datos, true, "timestamp:1\tfile:paquete\tversion:" + version);
+    }
     prueba::FirmaMinisign firma_;
     lib::Tabla tabla_;
     lib::Estados estados_;
@@ -123,16 +128,16 @@ protected:
 };
 
 TEST_F(Actualizar, SoloSeOfreceUnaVersionMasNueva) {
-    ofrecer("9.0.0", "x", firma_.firmar("x"), {{"notes", "Novedades"}, {"required", true}});
+    ofrecer("9.0.0", "x", firmado("x", "9.0.0"), {{"notes", "Novedades"}, {"required", true}});
     EXPECT_EQ(llamar("check_for_update"),
               std::pair(true, json({{"version", "9.0.0"}, {"current_version", DAVID_VERSION}, {"notes", "Novedades"},
                                     {"required", true}})));
-    ofrecer("9.0.0", "x", firma_.firmar("x"), {{"required", "true"}});
+    ofrecer("9.0.0", "x", firmado("x", "9.0.0"), {{"required", "true"}});
     auto sin_notas = llamar("check_for_update");
     EXPECT_EQ(sin_notas.second["notes"], nullptr);
     EXPECT_EQ(sin_notas.second["required"], false);
     for (const char* vieja : {DAVID_VERSION, "0.0.1", "0.3.7-rc.1"}) {
-        ofrecer(vieja, "x", firma_.firmar("x"));
+        ofrecer(vieja, "x", firmado("x", vieja));
         EXPECT_EQ(llamar("check_for_update"), std::pair(true, json(nullptr))) << vieja;
         EXPECT_EQ(llamar("install_update"), std::pair(false, json(shell_updater::kSinActualizacion))) << vieja;
     }
@@ -144,7 +149,7 @@ TEST_F(Actualizar, SoloSeOfreceUnaVersionMasNueva) {
 
 TEST_F(Actualizar, UnPaqueteFirmadoSeGuardaYLosAlteradosNo) {
     const std::string paquete(300000, 'p');
-    ofrecer("9.1.0", paquete, firma_.firmar(paquete));
+    ofrecer("9.1.0", paquete, firmado(paquete, "9.1.0"));
     auto r = llamar("install_update");
     ASSERT_TRUE(r.first) << r.second;
     EXPECT_NE(r.second.get<std::string>().find("9.1.0"), std::string::npos);
@@ -167,8 +172,9 @@ TEST_F(Actualizar, UnPaqueteFirmadoSeGuardaYLosAlteradosNo) {
         std::string error;
     };
     const std::string alterado = paquete.substr(0, paquete.size() - 1) + "q";
-    for (const Caso& c : {Caso{"paquete alterado", alterado, firma_.firmar(paquete), shell_updater::kFirmaInvalida},
-                          Caso{"otra clave", paquete, intruso.firmar(paquete), shell_updater::kFirmaInvalida},
+    for (const Caso& c : {Caso{"paquete alterado", alterado, firmado(paquete, "9.2.0"), shell_updater::kFirmaInvalida},
+                          Caso{"otra clave", paquete, intruso.firmar(paquete, true, "timestamp:1\tversion:9.2.0"),
+                               shell_updater::kFirmaInvalida},
                           Caso{"firma ilegible", paquete, "xyz", shell_updater::kFirmaIlegible}}) {
         SCOPED_TRACE(c.nombre);
         ofrecer("9.2.0", c.paquete, c.firma);
@@ -181,7 +187,7 @@ TEST_F(Actualizar, UnPaqueteFirmadoSeGuardaYLosAlteradosNo) {
         std::lock_guard g(m_);
         eventos_.clear();
     }
-    ofrecer("9.3.0", paquete, firma_.firmar(paquete));
+    ofrecer("9.3.0", paquete, firmado(paquete, "9.3.0"));
     Guion cortado = Guion::json(200, paquete);
     cortado.corte = Guion::Corte::MitadYCerrar;
     nube_->guion("GET", "/paquete", cortado);
@@ -196,6 +202,54 @@ TEST_F(Actualizar, UnPaqueteFirmadoSeGuardaYLosAlteradosNo) {
         for (const auto& [nombre, carga] : eventos_) EXPECT_NE(carga["phase"], "installing");
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "david" / "actualizaciones" / "david-9.3.0.paquete"));
+}
+
+// The feed's version is not signed: an older signed package served as
+// "9.9.9" is neither offered nor kept, and the version told is the signed one.
+TEST_F(Actualizar, LaVersionEsLaDeLaFirmaYNuncaVaAtras) {
+    const std::string paquete = "paquete viejo";
+    struct Caso {
+        const char* nombre;
+        std::string comentario;
+        std::string error;
+    };
+    for (const Caso& c : {
+             Caso{"paquete viejo como 9.9.9", "timestamp:1\tfile:paquete\tversion:0.3.0",
+                  "El servidor anuncia la versión 9.9.9, pero la firma es de la versión 0.3.0, así que no la instalo."},
+             Caso{"la misma sin su pre-versión", "timestamp:1\tversion:9.9.9-rc.1",
+                  "El servidor anuncia la versión 9.9.9, pero la firma es de la versión 9.9.9-rc.1, así que no la "
+                  "instalo."},
+             Caso{"sin versión firmada", "timestamp:1\tfile:paquete", shell_updater::kSinVersionFirmada},
+             Caso{"dos versiones", "version:9.9.9 version:0.3.0", shell_updater::kSinVersionFirmada},
+         }) {
+        SCOPED_TRACE(c.nombre);
+        ofrecer("9.9.9", paquete, firma_.firmar(paquete, true, c.comentario));
+        EXPECT_EQ(llamar("check_for_update"), std::pair(false, json(c.error)));
+        EXPECT_EQ(llamar("install_update"), std::pair(false, json(c.error)));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "david" / "actualizaciones"));
+    // "v9.9.9" in the feed and 9.9.9 signed are the same release.
+    ofrecer("v9.9.9", paquete, firmado(paquete, "9.9.9"));
+    EXPECT_EQ(llamar("check_for_update").second["version"], "9.9.9");
+    EXPECT_EQ(shell_updater::version_firmada("timestamp:1\tfile:x\tversion:1.2.3"), "1.2.3");
+}
+
+// The shell's updater facility is the same updater: the same offer, and a
+// download that keeps the verified package without running it.
+TEST_F(Actualizar, LaFacilidadDelShellEsElMismoActualizador) {
+    EXPECT_EQ(shell_updater::leer_clave_publica(std::string(contexto::CLAVE_PUBLICA_ACTUALIZACIONES)).ok(), true);
+    const std::string paquete(1000, 'z');
+    ofrecer("9.4.0", paquete, firmado(paquete, "9.4.0"));
+    EXPECT_EQ(llamar("plugin:updater|check"), llamar("check_for_update"));
+    auto r = llamar("plugin:updater|download");
+    ASSERT_TRUE(r.first) << r.second;
+    EXPECT_NE(r.second.get<std::string>().find("9.4.0"), std::string::npos);
+    EXPECT_EQ(*lib::leer_archivo(dir / "david" / "actualizaciones" / "david-9.4.0.paquete", 1u << 20), paquete);
+    for (const char* orden : {"plugin:updater|install", "plugin:updater|download_and_install"})
+        EXPECT_EQ(llamar(orden), llamar("install_update")) << orden;
+    nube_->guion("GET", ruta_feed(), Guion::json(204, ""));
+    EXPECT_EQ(llamar("plugin:updater|check"), std::pair(true, json(nullptr)));
+    EXPECT_EQ(llamar("plugin:updater|download"), std::pair(false, json(shell_updater::kSinActualizacion)));
 }
 
 TEST_F(Actualizar, UnaDireccionDePaqueteQueNoEsSeguraNiSeDescarga) {

@@ -156,51 +156,103 @@ TEST_F(CanalDeck, LineaDeLargoLimite) {
     obs::parar_tarea(*c.parada);
 }
 
-TEST_F(CanalDeck, TercerTokenMaloCierraYElProcesoFrena) {
+// A wrong token brakes its own connection only: another process's guesses
+// (three on one connection, then one more on the next) never keep a client
+// that shows the right token out.
+TEST_F(CanalDeck, UnTokenMaloFrenaSoloASuConexion) {
     auto c = arrancar();
     {
-        Cliente cli(ruta());
-        // Wrong, right, wrong, wrong: the third wrong one closes the connection.
-        cli.enviar(pedido(1, "malo", "clip") + pedido(2, token, "clip") + json{{"id", 3}, {"accion", "clip"}}.dump() +
-                   "\n" + pedido(4, "malo", "clip"));
-        EXPECT_EQ((*cli.leer())["mensaje"], textos::TOKEN_MALO);
-        EXPECT_EQ((*cli.leer())["ok"], true);
-        auto sin_token = cli.leer();
-        EXPECT_EQ((*sin_token)["id"], 3);
-        EXPECT_EQ((*sin_token)["mensaje"], textos::TOKEN_MALO);
-        EXPECT_EQ((*cli.leer())["id"], 4);
-        EXPECT_TRUE(cli.cerrado());
+        Cliente x(ruta());
+        // Wrong, (braked), right after the wait, wrong, wrong: the third wrong
+        // one closes the connection.
+        x.enviar(pedido(1, "malo", "clip"));
+        EXPECT_EQ((*x.leer())["mensaje"], textos::TOKEN_MALO);
+        x.enviar(pedido(2, token, "clip"));
+        EXPECT_EQ((*x.leer())["mensaje"], textos::FRENO) << "braked: not even compared";
+        ahora += milliseconds(1001);
+        x.enviar(pedido(3, token, "clip"));
+        EXPECT_EQ((*x.leer())["ok"], true);
+        x.enviar(json{{"id", 4}, {"accion", "clip"}}.dump() + "\n");  // no token is a wrong one
+        EXPECT_EQ((*x.leer())["mensaje"], textos::TOKEN_MALO);
+        ahora += milliseconds(2001);
+        x.enviar(pedido(5, "malo", "clip"));
+        EXPECT_EQ((*x.leer())["id"], 5);
+        EXPECT_TRUE(x.cerrado());
     }
-    {
-        // A new connection may try again, but wrong tokens count across the
-        // process: the third in a row brakes every connection, and answers
-        // during the brake compare nothing.
-        Cliente cli(ruta());
-        cli.enviar(pedido(5, "m", "clip"));
-        EXPECT_EQ((*cli.leer())["mensaje"], textos::TOKEN_MALO);
-        cli.enviar(pedido(6, "m", "clip"));
-        EXPECT_EQ((*cli.leer())["mensaje"], textos::FRENO);
-    }
-    Cliente otra(ruta());
-    otra.enviar(pedido(8, token, "clip"));
-    EXPECT_EQ((*otra.leer())["mensaje"], textos::FRENO);  // even the right token waits
+    Cliente y(ruta());
+    y.enviar(pedido(6, "m", "clip"));
+    EXPECT_EQ((*y.leer())["mensaje"], textos::TOKEN_MALO);
+    y.enviar(pedido(7, token, "clip"));
+    EXPECT_EQ((*y.leer())["mensaje"], textos::FRENO);
+    Cliente plugin(ruta());
+    plugin.enviar(pedido(8, token, "clip"));
+    EXPECT_EQ((*plugin.leer())["ok"], true) << "another connection with the right token is served at once";
     ahora += milliseconds(1001);
-    otra.enviar(pedido(9, token, "clip"));
-    EXPECT_EQ((*otra.leer())["ok"], true);
-    EXPECT_EQ(opciones.freno->seguidos(), 0u);
+    y.enviar(pedido(9, token, "clip"));
+    EXPECT_EQ((*y.leer())["ok"], true);
+    obs::parar_tarea(*c.parada);
+}
+
+// Half-open connections (the greeting begun and never ended, or nothing at
+// all) are dropped after the line's time; a connection that showed the token
+// may wait between presses as long as it likes.
+TEST_F(CanalDeck, ConexionesAMedias) {
+    opciones.plazo_linea = milliseconds(300);
+    auto c = arrancar();
+    Cliente plugin(ruta());
+    plugin.enviar(pedido(1, token, "clip"));
+    ASSERT_EQ((*plugin.leer())["ok"], true);
+    Cliente muda(ruta());
+    Cliente media(ruta());
+    media.enviar(R"({"id":1,"token":")");
+    Cliente saludo(ruta());
+    saludo.enviar(json{{"id", 1}, {"accion", "saludo"}, {"reto", std::string(64, 'c')}}.dump() + "\n");
+    EXPECT_EQ((*saludo.leer())["ok"], true);
+    EXPECT_TRUE(muda.cerrado());
+    EXPECT_TRUE(media.cerrado());
+    EXPECT_TRUE(saludo.cerrado()) << "a greeting alone does not keep a connection";
+    EXPECT_TRUE(plugin.abierto());
+    // A line the plugin begins must end in time too.
+    plugin.enviar(R"({"id":2,)");
+    EXPECT_TRUE(plugin.cerrado());
+    obs::parar_tarea(*c.parada);
+}
+
+// At most `maximo_conexiones` at once: a newcomer takes the place of the
+// oldest connection that has not shown the token, and is turned away when
+// every open one has.
+TEST_F(CanalDeck, TopeDeConexiones) {
+    opciones.maximo_conexiones = 3;
+    opciones.plazo_linea = std::chrono::minutes(5);
+    auto c = arrancar();
+    Cliente a(ruta());
+    a.enviar(pedido(1, token, "clip"));
+    ASSERT_EQ((*a.leer())["ok"], true);
+    Cliente b(ruta()), d(ruta());
+    d.enviar(pedido(1, token, "clip"));
+    ASSERT_EQ((*d.leer())["ok"], true);
+    Cliente e(ruta());  // a, b, d open: b is the oldest without the token
+    EXPECT_TRUE(b.cerrado());
+    e.enviar(pedido(1, token, "clip"));
+    ASSERT_EQ((*e.leer())["ok"], true);
+    Cliente f(ruta());  // a, d, e all showed the token
+    EXPECT_TRUE(f.cerrado());
+    EXPECT_TRUE(a.abierto() && d.abierto() && e.abierto());
     obs::parar_tarea(*c.parada);
 }
 
 TEST_F(CanalDeck, DiezPorSegundoPorConexion) {
     auto c = arrancar();
     Cliente a(ruta()), b(ruta());
+    a.enviar(pedido(100, "malo", "clip"));  // a wrong token is not counted
+    EXPECT_EQ((*a.leer())["mensaje"], textos::TOKEN_MALO);
+    ahora += milliseconds(1001);  // its brake is over
     std::string lote;
-    lote += pedido(100, "malo", "clip");  // a wrong token is not counted
     for (int i = 1; i <= 9; ++i) lote += pedido(i, token, "clip");
     lote += pedido(10, token, "nada");  // a refused action still counts
     lote += pedido(11, token, "clip");
     a.enviar(lote);
-    for (int i = 0; i < 11; ++i) a.leer();
+    for (int i = 0; i < 10; ++i) a.leer();
     auto onceava = a.leer();
     EXPECT_EQ((*onceava)["id"], 11);
     EXPECT_EQ((*onceava)["mensaje"], textos::DEMASIADO_RAPIDO);

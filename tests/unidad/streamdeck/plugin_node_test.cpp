@@ -15,6 +15,7 @@
 #include "plataforma/servidor_tuberia.hpp"
 #include "soporte/comandos_obs_falso.hpp"
 #include "streamdeck/plugin.hpp"
+#include "streamdeck/protocolo.hpp"
 
 namespace {
 
@@ -148,6 +149,46 @@ TEST_F(PluginNode, UnImpostorEnLaTuberiaNoRecibeElToken) {
     EXPECT_EQ(oido[0].find(secreto), std::string::npos);
     EXPECT_EQ(json::parse(oido[0])["accion"], "saludo");
     EXPECT_FALSE(json::parse(oido[0]).contains("token"));
+}
+
+// Two keys pressed before the pipe is connected share one connection and
+// one greeting; each key gets its own answer.
+TEST_F(PluginNode, DosTeclasAntesDeConectarUsanUnaConexion) {
+    auto servidor = plataforma::abrir_servidor_tuberia(nombre);
+    ASSERT_TRUE(servidor.ok());
+    const std::string token(64, 'd');
+    std::size_t conexiones = 0;
+    std::vector<std::string> acciones;
+    std::vector<std::unique_ptr<QLocalSocket>> clientes;
+    (*servidor)->escuchar(
+        [&](std::unique_ptr<QLocalSocket> s) {
+            ++conexiones;
+            QLocalSocket* p = s.get();
+            QObject::connect(p, &QLocalSocket::readyRead, p, [p, &acciones, token] {
+                while (p->canReadLine()) {
+                    auto j = json::parse(p->readLine().toStdString());
+                    acciones.push_back(j.value("accion", ""));
+                    json r = {{"id", j["id"]}, {"ok", true}, {"mensaje", "hecho"}};
+                    if (j["accion"] == "saludo")
+                        r["estado"] = {{"prueba", streamdeck::prueba_servidor(token, j["reto"].get<std::string>())}};
+                    const std::string texto = r.dump() + "\n";
+                    p->write(texto.data(), static_cast<qint64>(texto.size()));
+                }
+            });
+            clientes.push_back(std::move(s));
+        },
+        [] {});
+    auto sd = app();
+    sd.ajustes_globales({{"token", token}});
+    sd.arrancar({Tecla{"com.david.control.clip", "C1"}, Tecla{"com.david.control.luz", "L1"}});
+    sd.pulsar("C1");
+    sd.pulsar("L1");
+    sd.esperar("C1", "showOk");
+    sd.esperar("L1", "showOk");
+    EXPECT_EQ(conexiones, 1u);
+    EXPECT_EQ(std::count(acciones.begin(), acciones.end(), "saludo"), 1);
+    EXPECT_EQ(acciones.size(), 3u);
+    EXPECT_TRUE(sd.registro().empty());
 }
 
 }  // namespace

@@ -136,4 +136,24 @@ TEST(RitmoDeck, DiezPorSegundoYBordes) {
     EXPECT_FALSE(w.aceptar(t0 - milliseconds(5)));
 }
 
+TEST(LineaDeck, CortarLineas) {
+    using T = CorteLinea::Tipo;
+    std::string b = "uno\r\ndos\ntr";
+    EXPECT_EQ(cortar_linea(b).linea, "uno\r");
+    EXPECT_EQ(cortar_linea(b).linea, "dos");
+    EXPECT_EQ(cortar_linea(b).tipo, T::Falta);
+    EXPECT_EQ(b, "tr");
+    struct Caso {
+        std::string buffer;
+        T tipo;
+    };
+    for (const Caso& c : {Caso{std::string(4095, 'x') + "\n", T::Linea},   // 4096 with its LF
+                          Caso{std::string(4096, 'x'), T::Falta},          // its LF may still come
+                          Caso{std::string(4096, 'x') + "\n", T::Demasiado},
+                          Caso{std::string(9000, 'x'), T::Demasiado}}) {
+        std::string x = c.buffer;
+        EXPECT_EQ(cortar_linea(x).tipo, c.tipo) << c.buffer.size();
+    }
+}
+
 }  // namespace

@@ -74,6 +74,8 @@ function BotonQuitar({ archivo, alTerminar }: { archivo: string; alTerminar: () 
     return q.hecho.fallidas.length === 0 ? (
       <p class="hecho" role="status">
         Quitado de OBS: {q.hecho.quitadas.join(", ") || "ya no estaba"}.
+        {q.hecho.conservadas.length > 0 &&
+          ` Dejé ${q.hecho.conservadas.join(", ")}: la usa una escena que no es del montaje.`}
       </p>
     ) : (
       <div class="quitar">

@@ -23,6 +23,8 @@ export interface Montaje {
 export interface Quitado {
   quitadas: string[];
   fallidas: string[];
+  // Sources of the montage left in OBS because another scene shows them.
+  conservadas: string[];
 }
 
 // A record without david's tag asks before it is used.

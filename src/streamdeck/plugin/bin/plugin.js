@@ -1,10 +1,10 @@
 // david's Stream Deck plugin. The Stream Deck application starts this script
 // once and talks to it over a local WebSocket; every key press becomes one
-// request line to david over the local pipe, signed with the channel token
-// the streamer pasted into the key settings. Before the token ever goes out,
-// the other end of the pipe must prove it knows it: it answers a random
-// challenge with HMAC-SHA-256 keyed by the token. Nothing here reaches the
-// network.
+// request line to david over the local pipe, carrying the channel token the
+// streamer pasted into the key settings as it is (a bearer token: whoever
+// holds it may press keys). Before the token ever goes out, the other end of
+// the pipe must prove it knows it: it answers a random challenge with
+// HMAC-SHA-256 keyed by the token. Nothing here reaches the network.
 import net from 'node:net';
 import crypto from 'node:crypto';
 
@@ -64,21 +64,25 @@ function ajustesGlobales() {
 
 // ---- The pipe to david ----------------------------------------------------
 
-let conexion = null; // { socket, verificada: token | null, saludo: Promise | null }
-let buffer = '';
+// One connection at a time, however many keys are pressed before it is made:
+// presses that find it being made wait for that same one. Each connection
+// keeps its own unread text and its own waiting requests, so a connection
+// that closes fails only what was sent on it.
+let conexion = null; // { socket, buffer, esperando: Map id -> resolver, verificada: token | null, saludo }
+let conectando = null; // Promise of the connection being made
 let siguienteId = 1;
-const esperando = new Map(); // id -> resolver
 
 function conectar() {
   if (conexion && !conexion.socket.destroyed) return Promise.resolve(conexion);
-  return new Promise((resolver, rechazar) => {
+  if (conectando) return conectando;
+  conectando = new Promise((resolver, rechazar) => {
     if (!TUBERIA) {
       rechazar(new Error('sin tubería'));
       return;
     }
     const socket = net.connect(TUBERIA);
     socket.setEncoding('utf8');
-    const esta = { socket, verificada: null, saludo: null };
+    const esta = { socket, buffer: '', esperando: new Map(), verificada: null, saludo: null };
     let hecha = false;
     socket.once('connect', () => {
       hecha = true;
@@ -86,20 +90,20 @@ function conectar() {
       resolver(esta);
     });
     socket.on('data', (texto) => {
-      buffer += texto;
+      esta.buffer += texto;
       let fin;
-      while ((fin = buffer.indexOf('\n')) >= 0) {
-        const linea = buffer.slice(0, fin);
-        buffer = buffer.slice(fin + 1);
+      while ((fin = esta.buffer.indexOf('\n')) >= 0) {
+        const linea = esta.buffer.slice(0, fin);
+        esta.buffer = esta.buffer.slice(fin + 1);
         let respuesta;
         try {
           respuesta = JSON.parse(linea);
         } catch {
           continue;
         }
-        const resolverla = esperando.get(respuesta.id);
+        const resolverla = respuesta && esta.esperando.get(respuesta.id);
         if (resolverla) {
-          esperando.delete(respuesta.id);
+          esta.esperando.delete(respuesta.id);
           resolverla(respuesta);
         }
       }
@@ -109,24 +113,30 @@ function conectar() {
     });
     socket.on('close', () => {
       if (conexion === esta) conexion = null;
-      buffer = '';
-      if (!hecha) return;
-      const pendientes = [...esperando.values()];
-      esperando.clear();
+      esta.buffer = '';
+      const pendientes = [...esta.esperando.values()];
+      esta.esperando.clear();
       for (const r of pendientes) r({ ok: false, mensaje: TEXTOS.cerro });
     });
+  }).finally(() => {
+    conectando = null;
   });
+  return conectando;
 }
 
-// One line out, its answer back (or a failure after ESPERA_MS).
+// One line out on `c`, its answer back (or a failure after ESPERA_MS).
 function enviar(c, objeto) {
   const id = siguienteId++;
   return new Promise((resolver) => {
+    if (c.socket.destroyed) {
+      resolver({ ok: false, mensaje: TEXTOS.cerro });
+      return;
+    }
     const reloj = setTimeout(() => {
-      esperando.delete(id);
+      c.esperando.delete(id);
       resolver({ ok: false, mensaje: TEXTOS.tarde });
     }, ESPERA_MS);
-    esperando.set(id, (r) => {
+    c.esperando.set(id, (r) => {
       clearTimeout(reloj);
       resolver(r);
     });
@@ -145,6 +155,18 @@ function igualesEnTiempoFijo(a, b) {
 // connection, since whoever answers does not hold this token.
 async function verificar(c, token) {
   if (c.verificada === token) return true;
+  // Presses that come while the greeting is on its way share it.
+  if (!c.saludo || c.saludo.token !== token) {
+    const promesa = saludar(c, token);
+    c.saludo = { token, promesa };
+    promesa.finally(() => {
+      if (c.saludo && c.saludo.promesa === promesa) c.saludo = null;
+    });
+  }
+  return c.saludo.promesa;
+}
+
+async function saludar(c, token) {
   const reto = crypto.randomBytes(32).toString('hex');
   const r = await enviar(c, { accion: 'saludo', reto });
   if (!r || r.ok !== true) return r || { ok: false, mensaje: TEXTOS.tarde };

@@ -109,7 +109,7 @@ protected:
         CarpetaTemporal::TearDown();
     }
     void configurar_luz(std::optional<std::string> direccion) {
-        Json j = {{"encendido", false}};
+        Json j = {{"encendido", false}, {"token", ""}};
         if (direccion) j["luz"] = *direccion;
         escribir(dir / "david" / "streamdeck.json", j.dump());
     }

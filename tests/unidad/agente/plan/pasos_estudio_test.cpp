@@ -40,7 +40,7 @@ protected:
         luz("192.168.1.50");
     }
     void luz(std::optional<std::string> direccion) {
-        Json j = Json::object();
+        Json j = {{"encendido", false}, {"token", ""}};
         if (direccion) j["luz"] = *direccion;
         escribir(dir / "david" / "streamdeck.json", j.dump());
     }

@@ -243,6 +243,32 @@ TEST_F(Autoclip, UnMomentoFuerteGuardaUnClipYOBSQueSeVaVuelveAlMismoVigilante) {
     EXPECT_EQ(e.fines[0], nullptr);
 }
 
+// What the chat said while OBS was away is dropped when it comes back, not
+// handed over at once as if it were a burst; the chat after it still counts.
+TEST_F(Autoclip, ElChatDeMientrasOBSNoEstabaNoSeJuzga) {
+    Obs o;
+    Entorno e(dir);
+    e.autoclip->ajustes_chat.calentamiento_ms = 0;
+    e.recordar(o.f.url());
+    ASSERT_TRUE(e.llamar(&obs::mod::autoclip_encender, {{"sensibilidad", nullptr}, {"canal", "micanal"}}).ok());
+    ASSERT_EQ(e.emisores.size(), 1u);
+    auto rafaga = [&] {
+        for (int i = 0; i < 12; ++i)
+            ASSERT_TRUE(e.emisores[0].ofrecer({0, "espectador" + std::to_string(i % 4), "jajaja"}));
+    };
+    o.f.sesion()->cerrar(1001);
+    prueba::hasta([&] { return e.cuantos("obsCaido") == 1; }, 3s);
+    rafaga();  // while the watcher waits to reach OBS again
+    prueba::hasta([&] { return e.cuantos("obsVuelto") == 1; }, 5s);
+    esperar(300ms);
+    EXPECT_EQ(e.cuantos("clip"), 0u);
+    EXPECT_EQ(o.clips, 0);
+    rafaga();
+    prueba::hasta([&] { return e.cuantos("clip") == 1; }, 5s);
+    e.llamar(&obs::mod::autoclip_apagar);
+    prueba::hasta([&] { return e.fines.size() == 1; }, 3s);
+}
+
 TEST_F(Autoclip, SoloSeAbrenLosClipsQueGuardoElVigilante) {
     obs::mod::EstadoAutoclip estado;
     std::vector<std::string> abiertos;

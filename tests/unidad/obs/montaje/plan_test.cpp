@@ -90,7 +90,9 @@ TEST(PlanMontaje, NombresEnInglesYUnaEscena) {
         std::optional<std::string_view> nombre;
         std::string esperado;
     };
-    for (const Caso& c : {Caso{"  Mi juego \t", "Mi juego"}, Caso{"   ", "Gameplay"}, Caso{std::nullopt, "Gameplay"}}) {
+    const std::string setenta = "Ñ" + std::string(69, 'a');  // 70 characters, 71 bytes
+    for (const Caso& c : {Caso{"  Mi juego \t", "Mi juego"}, Caso{"   ", "Gameplay"}, Caso{std::nullopt, "Gameplay"},
+                          Caso{setenta, "Ñ" + std::string(59, 'a')}}) {
         auto una = plan_de_una_escena(p, 1, c.nombre);
         ASSERT_TRUE(una);
         EXPECT_EQ(una->kit, "escena-1");

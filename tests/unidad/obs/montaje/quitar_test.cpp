@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "obs/montaje/montar.hpp"
 #include "obs/montaje/quitar.hpp"
 #include "soporte/carpeta_temporal.hpp"
@@ -69,6 +71,26 @@ TEST_F(Quitar, PorUuidAunqueLaEscenaCambieDeNombre) {
         if (p.tipo == "RemoveInput") {
             EXPECT_TRUE(p.datos->contains("inputUuid"));
         }
+}
+
+// The alerts layer a later request put into the streamer's own scene shows
+// the montage's alerts input: the undo takes the montage's scene and the
+// rest of its sources, and leaves that input (and so the streamer's item).
+TEST_F(Quitar, DejaLaFuenteQueOtraEscenaMuestra) {
+    Montaje m = montar_uno();
+    const auto alertas = std::find_if(m.fuentesCreadas.begin(), m.fuentesCreadas.end(),
+                                      [](const std::string& f) { return f.find("Alertas") != std::string::npos; });
+    ASSERT_NE(alertas, m.fuentesCreadas.end());
+    obs.escena("Juego")->items.push_back({40, *alertas});
+    auto r = correr(deshacer_montaje(obs, m));
+    ASSERT_TRUE(r.ok());
+    EXPECT_TRUE(r->fallidas.empty());
+    EXPECT_EQ(r->conservadas, std::vector<std::string>{*alertas});
+    EXPECT_EQ(r->quitadas.size(), 1u + m.fuentesCreadas.size() - 1);
+    EXPECT_EQ(obs.escena("Partida"), nullptr);
+    ASSERT_NE(obs.entrada(*alertas), nullptr);
+    EXPECT_EQ(obs.escena("Juego")->items.back().fuente, *alertas);
+    EXPECT_EQ(quitado_en_json(*r)["conservadas"], Json::array({*alertas}));
 }
 
 TEST_F(Quitar, LoQueYaNoEstaCuentaComoQuitado) {

@@ -172,6 +172,22 @@ TEST_F(Registro, MarcarDeshechoNuncaPisaOtro) {
     EXPECT_FALSE(marcar_deshecho(dir, "montaje-1.json").ok());  // nothing left to mark
 }
 
+// A record's tag goes with it: none is left to vouch for a copy of the undone
+// record put back under its old name.
+TEST_F(Registro, MarcarDeshechoSeLlevaLaFirma) {
+    Montaje m = ejemplo();
+    ASSERT_TRUE(guardar_montaje(dir, m).ok());
+    const std::string bytes = leer(dir / m.archivo);
+    ASSERT_TRUE(fs::exists(dir / (m.archivo + ".firma")));
+    ASSERT_TRUE(marcar_deshecho(dir, m.archivo).ok());
+    EXPECT_FALSE(fs::exists(dir / (m.archivo + ".firma")));
+    EXPECT_TRUE(fs::exists(dir / (m.archivo + ".deshecho.firma")));
+    escribir(m.archivo, bytes);
+    auto copia = leer_montaje(dir / m.archivo, std::nullopt);
+    ASSERT_FALSE(copia.ok());
+    EXPECT_TRUE(copia.error().ajeno);
+}
+
 TEST(RegistroMontaje, NombresDeMontaje) {
     for (const char* bien : {"montaje-1.json", "montaje-1-2.json", "montaje-copia.json"})
         EXPECT_TRUE(es_nombre_de_montaje(bien)) << bien;

@@ -28,6 +28,10 @@ struct Banco {
     obs::vigia::Puerto puerto() {
         obs::vigia::Puerto p;
         p.ahora_ms = [this] { return ahora; };
+        p.ms_de = [](std::chrono::steady_clock::time_point t) {
+            return static_cast<std::uint64_t>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count());
+        };
         p.ahora_unix = [] { return std::uint64_t{1'700'000'000}; };
         p.publicar = [this](EventoAutoclip e) { publicados.push_back(std::move(e)); };
         p.estado_stream = [this]() -> QCoro::Task<std::optional<json>> { return dar_estado(this); };
@@ -124,6 +128,28 @@ TEST(Vigia, ElChatRefuerzaUnaVezYLuegoGuardaOtro) {
     const auto& clip = std::get<obs::vigia::Clip>(w.banco.publicados.back());
     EXPECT_FALSE(clip.sobreBaseDb);
     EXPECT_EQ(clip.chatX, 6.0f);
+}
+
+// A calm chat (one message a second from a few people) that waited in the
+// queue is judged by when each message arrived, not by when the watcher took
+// it: handed over back to back it is still calm. A real burst still counts.
+TEST(Vigia, CadaMensajeDelChatCuentaPorSuLlegada) {
+    Vigilante w;
+    auto mensaje = [&](std::uint64_t llegada_ms, int i, const char* texto) {
+        chat_twitch::MensajeChat m{0, "espectador" + std::to_string(i % 5), texto,
+                                   std::chrono::steady_clock::time_point(std::chrono::milliseconds(llegada_ms))};
+        prueba::correr(w.v.mensaje_chat(std::move(m)));
+    };
+    std::uint64_t t = 1'000'000;
+    for (int i = 0; i < 120; ++i, t += 1000) {  // two minutes as they come
+        w.banco.ahora = t;
+        mensaje(t, i, "hola");
+    }
+    w.banco.ahora = t + 256'000;  // 256 more waited, and come all at once
+    for (int i = 0; i < 256; ++i, t += 1000) mensaje(t, i, "hola");
+    EXPECT_EQ(w.banco.guardados, 0);
+    for (int i = 0; i < 12; ++i) mensaje(t + 10 * i, i, "jajaja");  // within a tenth of a second
+    EXPECT_EQ(w.banco.guardados, 1);
 }
 
 TEST(Vigia, VeinteClipsEnUnaHoraYNoHayMas) {
