@@ -127,8 +127,13 @@ TEST(CuentaAtras, LlegaAYaYSeQuedaAhi) {
     const Json primero = n.valor("document.getElementById('t').textContent");
     EXPECT_TRUE(primero == "00:15" || primero == "00:14") << primero;
     ASSERT_TRUE(n.hasta("document.getElementById('t').textContent === '¡Ya!'", 10s));
-    dormir(300ms);
-    EXPECT_EQ(n.valor("document.getElementById('t').textContent"), "¡Ya!");
+    // Five more seconds of the page's clock, every change of its text noted
+    // by the page itself: it stays.
+    n.valor("(() => { const t = document.getElementById('t'), v = window.__vistos = [t.textContent];"
+            " new MutationObserver(() => { if (v[v.length - 1] !== t.textContent) v.push(t.textContent); }).observe(t, {subtree: true, childList: true,"
+            " characterData: true}); return true; })()");
+    ASSERT_TRUE(n.pasar(5s));
+    EXPECT_EQ(n.valor("window.__vistos"), Json::array({"¡Ya!"}));
     for (const auto& l : n.consola()) EXPECT_LT(l.nivel, 2) << l.texto;
 }
 
