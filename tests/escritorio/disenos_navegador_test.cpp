@@ -83,9 +83,10 @@ std::vector<std::string> textos(const Json& j) {
 // Starts recording in the page every value `expresion` (a text) takes, in
 // window[`nombre`], from now on: the page itself notes each change of its
 // document, so none is missed, however short.
-std::string grabar(const std::string& nombre, const std::string& expresion) {
-    return "(() => { const v = window." + nombre + " = []; const mira = () => { let t; try { t = (" + expresion +
-           "); } catch (e) { return; } if (!v.length || v[v.length - 1] !== t) v.push(t); };"
+// With `condicion`, only the values taken while it holds.
+std::string grabar(const std::string& nombre, const std::string& expresion, const std::string& condicion = "true") {
+    return "(() => { const v = window." + nombre + " = []; const mira = () => { let t; try { if ((" + condicion +
+           ") !== true) return; t = (" + expresion + "); } catch (e) { return; } if (!v.length || v[v.length - 1] !== t) v.push(t); };"
            " new MutationObserver(mira).observe(document.documentElement, {subtree: true, childList: true,"
            " characterData: true, attributes: true}); mira(); return true; })()";
 }
@@ -273,11 +274,12 @@ TEST_P(PorTema, AnAlertComesShowsAsTextAndLeaves) {
     ASSERT_TRUE(n.pasar(1s));
     EXPECT_EQ(n.valor(kOculta), true);
 
+    // Read by the page the moment it enters (it stays under half a second).
+    n.valor(grabar("__alertas", kAlerta, kEntra));
     n.valor("(window.dispatchEvent(new CustomEvent('david-alerta', {detail: {tipo: 'raid', quien: '<b>Ana</b>', "
             "detalle: '42 espectadores <img src=x>'}})), true)");
-    // Read the moment it enters.
-    const Json a = n.cuando(kEntra, kAlerta, 2s);
-    ASSERT_TRUE(a.is_object()) << n.valor(kAlerta);
+    ASSERT_TRUE(n.hasta("window.__alertas.length > 0", 2s)) << n.valor(kAlerta);
+    const Json a = n.valor("window.__alertas[0]");
     EXPECT_EQ(a["tipo"], "raid");
     EXPECT_EQ(a["nivel"], "grande");
     EXPECT_EQ(a["textos"], Json::array({"⚑", "Raid", "<b>Ana</b>", "42 espectadores <img src=x>"}));
@@ -291,8 +293,10 @@ TEST_P(PorTema, AnAlertComesShowsAsTextAndLeaves) {
     auto ingles = datos_normales();
     ingles.ingles = true;
     ASSERT_TRUE(n.abrir(pagina(d::Pieza::Alertas, tema(), ingles, "-alerta-en")));
+    n.valor(grabar("__alertas", kAlerta, kEntra));
     n.valor("(window.dispatchEvent(new CustomEvent('david-alerta', {detail: {tipo: 'seguidor', quien: 'Ana'}})), true)");
-    EXPECT_EQ(n.cuando(kEntra, kAlerta, 2s)["textos"], Json::array({"♥", "New follower", "Ana", ""}));
+    ASSERT_TRUE(n.hasta("window.__alertas.length > 0", 2s)) << n.valor(kAlerta);
+    EXPECT_EQ(n.valor("window.__alertas[0]")["textos"], Json::array({"♥", "New follower", "Ana", ""}));
 
     // Still photo of one kind: filled, entered, no listener.
     ASSERT_TRUE(n.abrir(pagina(d::Pieza::Alertas, tema(), datos_normales(), "-alerta"), "quieto=raid"));
