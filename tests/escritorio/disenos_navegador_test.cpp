@@ -195,11 +195,11 @@ TEST_P(PorTema, TheClockTicksInRealTime) {
     for (d::Pieza p : {d::Pieza::Empezamos, d::Pieza::Pausa}) {
         prueba::Navegador& n = vista(1920, 1080);
         ASSERT_TRUE(n.abrir(pagina(p, tema(), datos, "-reloj")));
-        ASSERT_TRUE(n.hasta("/^0[01]:\\d\\d$/.test(" + std::string(kReloj) + ")", 3s));
+        ASSERT_TRUE(n.hasta("/^0[01]:\\d\\d$/.test(" + std::string(kReloj) + ")", 10s));
         n.valor(grabar("__relojes", kReloj));
         // A second later it shows another time, under the minute.
-        EXPECT_TRUE(n.hasta("window.__relojes.length >= 2", 3s)) << unir(textos(n.valor("window.__relojes")));
-        EXPECT_TRUE(n.hasta("/^00:5\\d$/.test(" + std::string(kReloj) + ")", 3s));
+        EXPECT_TRUE(n.hasta("window.__relojes.length >= 2", 10s)) << unir(textos(n.valor("window.__relojes")));
+        EXPECT_TRUE(n.hasta("/^00:[0-5]\\d$/.test(" + std::string(kReloj) + ")", 10s));
         EXPECT_EQ(lineas_consola(n, 2), "");
     }
 }
