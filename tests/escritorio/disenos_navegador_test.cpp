@@ -14,6 +14,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,8 +31,11 @@ namespace d = estudio::disenos;
 
 namespace {
 
-// How much faster the page's clocks run in the behaviour tests.
+// How much faster the page's clocks run in the behaviour tests; the second
+// for the tests that only watch the page's own clock go by (every change is
+// recorded by the page itself, so none is missed however fast it runs).
 constexpr double kRapido = 20.0;
+constexpr double kMuyRapido = 100.0;
 
 std::unique_ptr<QTemporaryDir> carpeta;
 
@@ -68,6 +73,27 @@ std::string unir(const std::vector<std::string>& v) {
     return out;
 }
 
+std::vector<std::string> textos(const Json& j) {
+    std::vector<std::string> out;
+    if (j.is_array())
+        for (const auto& x : j) out.push_back(x.is_string() ? x.get<std::string>() : x.dump());
+    return out;
+}
+
+// Starts recording in the page every value `expresion` (a text) takes, in
+// window[`nombre`], from now on: the page itself notes each change of its
+// document, so none is missed, however short.
+// With `condicion`, only the values taken while it holds.
+std::string grabar(const std::string& nombre, const std::string& expresion, const std::string& condicion = "true") {
+    return "(() => { const v = window." + nombre + " = []; const mira = () => { let t; try { if ((" + condicion +
+           ") !== true) return; t = (" + expresion + "); } catch (e) { return; } if (!v.length || v[v.length - 1] !== t) v.push(t); };"
+           " new MutationObserver(mira).observe(document.documentElement, {subtree: true, childList: true,"
+           " characterData: true, attributes: true}); mira(); return true; })()";
+}
+
+const char* kMensajes = "[...document.querySelectorAll('[data-mensajes] .mensaje')].map((m) => m.textContent).join('|')";
+const char* kReloj = "document.querySelector('[data-reloj]').textContent";
+
 // Every element that is drawn outside the page's own size (the moving
 // background, 20 % larger than the page by design, aside).
 const char* kFuera = R"((() => {
@@ -88,18 +114,51 @@ const char* kFuera = R"((() => {
 // Elements a page may hold that a streamer's text must never become.
 const char* kIntrusos = "[...document.querySelectorAll('img, iframe, object, embed, svg, video, audio, a, b:not(.firma > b), strong:not(.firma > strong), i:not(.puntos > i), link, meta[http-equiv]')].map((e) => e.outerHTML.slice(0, 80))";
 
-// The page, open and settled (its entry animations over), checked for what
-// every page must hold: its size, no console error, no request, nothing outside.
-void comprobar_pagina(prueba::Navegador& n, const QString& ruta, const d::InfoPieza& info, const std::string& donde,
-                      const QString& fragmento = {}) {
-    ASSERT_TRUE(n.abrir(ruta, fragmento)) << donde;
-    prueba::dormir(1200ms);
-    EXPECT_EQ(n.valor("[innerWidth, innerHeight]"), Json::array({info.ancho, info.alto})) << donde;
-    EXPECT_EQ(n.valor("document.body.dataset.diseno"), std::string(info.id)) << donde;
-    EXPECT_EQ(lineas_consola(n, 2), "") << donde;
-    EXPECT_EQ(unir(n.peticiones()), "") << donde;
-    const Json fuera = n.valor(kFuera);
-    EXPECT_EQ(fuera, Json::array()) << donde << ": " << fuera.dump();
+// One page to check: its file, the design it holds and how to name it.
+struct Caso {
+    QString ruta;
+    const d::InfoPieza* info;
+    std::string donde;
+};
+
+// The one view of the run, made once (a new view costs the engine a new
+// process) and gone before the engine; each test sizes it for its page.
+// Pages opened side by side in several views were slower, not faster: on a
+// machine without a graphics card every extra view that paints costs the
+// software renderer as much as the page itself.
+std::unique_ptr<prueba::Navegador> la_vista;
+
+struct SinVista : ::testing::Environment {
+    void TearDown() override { la_vista.reset(); }
+};
+const auto* const sin_vista = ::testing::AddGlobalTestEnvironment(new SinVista);
+
+prueba::Navegador& vista(int ancho, int alto, double aceleracion = 1.0) {
+    if (!la_vista) la_vista = std::make_unique<prueba::Navegador>(ancho, alto, aceleracion);
+    la_vista->ajustar(ancho, alto, aceleracion);
+    return *la_vista;
+}
+
+// Each page opened and, once settled (its fonts in, its entrance animations
+// over, waited for as the page's own events), checked for what every page
+// must hold: its size, no console error, no request, nothing outside; then
+// `ademas` checks more on it.
+using Ademas = std::function<void(std::size_t, prueba::Navegador&)>;
+
+void abrir_y_comprobar(const std::vector<Caso>& casos, double aceleracion, const Ademas& ademas) {
+    for (std::size_t i = 0; i < casos.size(); ++i) {
+        const Caso& c = casos[i];
+        prueba::Navegador& n = vista(static_cast<int>(c.info->ancho), static_cast<int>(c.info->alto), aceleracion);
+        ASSERT_TRUE(n.abrir(c.ruta)) << c.donde;
+        EXPECT_TRUE(n.asentada()) << c.donde;
+        EXPECT_EQ(n.valor("[innerWidth, innerHeight]"), Json::array({c.info->ancho, c.info->alto})) << c.donde;
+        EXPECT_EQ(n.valor("document.body.dataset.diseno"), std::string(c.info->id)) << c.donde;
+        EXPECT_EQ(lineas_consola(n, 2), "") << c.donde;
+        EXPECT_EQ(unir(n.peticiones()), "") << c.donde;
+        const Json fuera = n.valor(kFuera);
+        EXPECT_EQ(fuera, Json::array()) << c.donde << ": " << fuera.dump();
+        ademas(i, n);
+    }
 }
 
 class PorTema : public ::testing::TestWithParam<int> {
@@ -113,27 +172,34 @@ std::string nombre_tema(const ::testing::TestParamInfo<int>& i) {
 
 TEST_P(PorTema, EveryPieceLoadsCleanAndFitsItsSize) {
     const auto datos = datos_normales();
+    std::vector<Caso> casos;
     for (d::Pieza p : d::kPiezas) {
         const auto& info = d::info_pieza(p);
-        prueba::Navegador n(static_cast<int>(info.ancho), static_cast<int>(info.alto));
-        comprobar_pagina(n, pagina(p, tema(), datos), info, tema().id + "/" + std::string(info.id));
+        const std::string donde = tema().id + "/" + std::string(info.id);
+        casos.push_back({pagina(p, tema(), datos), &info, donde});
         // Without its script the page already shows its texts in place.
-        const QString previa = escribir_pagina(tema().id + "-previa-" + std::string(info.id), d::html_diseno(p, tema(), datos, false));
-        comprobar_pagina(n, previa, info, tema().id + "/" + std::string(info.id) + " (vista previa)");
-        EXPECT_EQ(n.valor("document.scripts.length"), 0);
+        casos.push_back({escribir_pagina(tema().id + "-previa-" + std::string(info.id), d::html_diseno(p, tema(), datos, false)),
+                         &info, donde + " (vista previa)"});
     }
+    abrir_y_comprobar(casos, 1.0, [&](std::size_t i, prueba::Navegador& n) {
+        if (i % 2 == 1) {
+            EXPECT_EQ(n.valor("document.scripts.length"), 0) << casos[i].donde;
+        }
+    });
 }
 
 TEST_P(PorTema, TheClockTicksInRealTime) {
     auto datos = datos_normales();
     datos.minutos = 1;
+    // On the wall clock.
     for (d::Pieza p : {d::Pieza::Empezamos, d::Pieza::Pausa}) {
-        prueba::Navegador n(1920, 1080);
+        prueba::Navegador& n = vista(1920, 1080);
         ASSERT_TRUE(n.abrir(pagina(p, tema(), datos, "-reloj")));
-        ASSERT_TRUE(n.hasta("/^0[01]:\\d\\d$/.test(document.querySelector('[data-reloj]').textContent)", 3s));
-        const Json primero = n.valor("document.querySelector('[data-reloj]').textContent");
-        EXPECT_TRUE(n.hasta("document.querySelector('[data-reloj]').textContent !== " + primero.dump(), 3s)) << primero;
-        EXPECT_TRUE(n.hasta("/^00:5\\d$/.test(document.querySelector('[data-reloj]').textContent)", 3s));
+        ASSERT_TRUE(n.hasta("/^0[01]:\\d\\d$/.test(" + std::string(kReloj) + ")", 10s));
+        n.valor(grabar("__relojes", kReloj));
+        // A second later it shows another time, under the minute.
+        EXPECT_TRUE(n.hasta("window.__relojes.length >= 2", 10s)) << unir(textos(n.valor("window.__relojes")));
+        EXPECT_TRUE(n.hasta("/^00:[0-5]\\d$/.test(" + std::string(kReloj) + ")", 10s));
         EXPECT_EQ(lineas_consola(n, 2), "");
     }
 }
@@ -141,12 +207,13 @@ TEST_P(PorTema, TheClockTicksInRealTime) {
 TEST_P(PorTema, ACountdownReachesZeroAndStops) {
     auto datos = datos_normales();
     datos.minutos = 1;
-    prueba::Navegador n(1920, 1080, kRapido);
+    prueba::Navegador& n = vista(1920, 1080, kMuyRapido);
     ASSERT_TRUE(n.abrir(pagina(d::Pieza::Empezamos, tema(), datos, "-cero")));
-    ASSERT_TRUE(n.hasta("document.querySelector('[data-reloj]').textContent === '¡Ya casi!'", 10s))
-        << n.valor("document.querySelector('[data-reloj]').textContent");
-    prueba::dormir(500ms);
-    EXPECT_EQ(n.valor("document.querySelector('[data-reloj]').textContent"), "¡Ya casi!");
+    ASSERT_TRUE(n.hasta(std::string(kReloj) + " === '¡Ya casi!'", 10s)) << n.valor(kReloj);
+    // Five more seconds of the page's clock: the text stays.
+    n.valor(grabar("__cero", kReloj));
+    ASSERT_TRUE(n.pasar(5s));
+    EXPECT_EQ(textos(n.valor("window.__cero")), std::vector<std::string>{"¡Ya casi!"});
     EXPECT_EQ(lineas_consola(n, 2), "");
 
     // No minutes: no clock on screen.
@@ -155,62 +222,70 @@ TEST_P(PorTema, ACountdownReachesZeroAndStops) {
     EXPECT_EQ(n.valor("getComputedStyle(document.querySelector('[data-reloj]')).display"), "none");
 }
 
-// The banner's message texts seen over `cuanto` of the page's own time.
-std::vector<std::string> mensajes_vistos(prueba::Navegador& n, std::chrono::milliseconds real) {
-    std::vector<std::string> vistos;
-    const auto fin = std::chrono::steady_clock::now() + real;
-    while (std::chrono::steady_clock::now() < fin) {
-        const Json t = n.valor("[...document.querySelectorAll('[data-mensajes] .mensaje')].map((m) => m.textContent).join('|')");
-        if (t.is_string() && (vistos.empty() || vistos.back() != t.get<std::string>())) vistos.push_back(t.get<std::string>());
-        prueba::dormir(15ms);
-    }
-    return vistos;
+// The texts of `vistos` that are one of `mensajes`, in order.
+std::vector<std::string> solo(const Json& vistos, const std::vector<std::string>& mensajes) {
+    std::vector<std::string> out;
+    for (const auto& v : textos(vistos))
+        if (std::find(mensajes.begin(), mensajes.end(), v) != mensajes.end()) out.push_back(v);
+    return out;
 }
 
 TEST_P(PorTema, TheBannerTurnsItsMessages) {
     auto datos = datos_normales();
     datos.mensajes = {"Uno", "Dos", "Tres"};
-    prueba::Navegador n(1920, 1080, kRapido);
+    prueba::Navegador& n = vista(1920, 1080, kRapido);
     ASSERT_TRUE(n.abrir(pagina(d::Pieza::Banner, tema(), datos, "-rota")));
-    // 8 s per message on the page's clock: three turns in 1.2 s at this speed
-    // (the old message leaves before the next one comes, so the box may be
-    // seen empty or with the leaving one for a moment).
-    std::vector<std::string> vistos;
-    for (const auto& v : mensajes_vistos(n, 1500ms))
-        if (v == "Uno" || v == "Dos" || v == "Tres") vistos.push_back(v);
-    ASSERT_GE(vistos.size(), 4u) << unir(vistos);
-    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(vistos[i], datos.mensajes[i % 3]) << unir(vistos);
+    // 8 s per message on the page's clock. The old message leaves before the
+    // next one comes, so the box may be seen empty or with the leaving one
+    // for a moment: only whole messages count.
+    n.valor(grabar("__vistos", kMensajes));
+    ASSERT_TRUE(n.hasta("window.__vistos.filter((v) => ['Uno', 'Dos', 'Tres'].includes(v)).length >= 5", 10s))
+        << unir(textos(n.valor("window.__vistos")));
+    // Each message after the one before it, round and round (the first seen
+    // may already be a later one on a slow machine).
+    const auto vistos = solo(n.valor("window.__vistos"), datos.mensajes);
+    const auto primero = std::find(datos.mensajes.begin(), datos.mensajes.end(), vistos[0]) - datos.mensajes.begin();
+    for (std::size_t i = 0; i < vistos.size(); ++i)
+        EXPECT_EQ(vistos[i], datos.mensajes[(static_cast<std::size_t>(primero) + i) % 3]) << unir(vistos);
     EXPECT_EQ(lineas_consola(n, 2), "");
 
-    // One message stays still.
+    // One message stays still: three of its turns on the page's clock.
     datos.mensajes = {"Solo"};
-    ASSERT_TRUE(n.abrir(pagina(d::Pieza::Banner, tema(), datos, "-quieto")));
-    EXPECT_EQ(mensajes_vistos(n, 800ms), std::vector<std::string>{"Solo"});
+    prueba::Navegador& quieto = vista(1920, 1080, kMuyRapido);
+    ASSERT_TRUE(quieto.abrir(pagina(d::Pieza::Banner, tema(), datos, "-quieto")));
+    quieto.valor(grabar("__vistos", kMensajes));
+    ASSERT_TRUE(quieto.pasar(24s));
+    EXPECT_EQ(textos(quieto.valor("window.__vistos")), std::vector<std::string>{"Solo"});
 }
 
 const char* kAlerta = "(() => { const a = document.querySelector('[data-alerta]'); return {clases: a.className, tipo: a.dataset.tipo || '', "
                       "nivel: a.dataset.nivel || '', textos: ['icono', 'tipo', 'quien', 'detalle'].map((c) => a.querySelector('.' + c).textContent), "
                       "hijos: a.querySelectorAll('.quien *, .detalle *').length}; })()";
+const char* kOculta = "document.querySelector('[data-alerta]').classList.contains('oculta')";
+const char* kEntra = "document.querySelector('[data-alerta]').classList.contains('entra')";
 
 TEST_P(PorTema, AnAlertComesShowsAsTextAndLeaves) {
-    prueba::Navegador n(1920, 1080, kRapido);
+    prueba::Navegador& n = vista(1920, 1080, kRapido);
     ASSERT_TRUE(n.abrir(pagina(d::Pieza::Alertas, tema(), datos_normales(), "-alerta")));
-    ASSERT_TRUE(n.hasta("document.querySelector('[data-alerta]').classList.contains('oculta')", 3s));
-    // Anything but an object is ignored.
+    ASSERT_TRUE(n.hasta(kOculta, 3s));
+    // Anything but an object is ignored: a moment of the page's clock later
+    // nothing shows.
     n.valor("(window.dispatchEvent(new CustomEvent('david-alerta', {detail: 'raid'})), true)");
-    prueba::dormir(200ms);
-    EXPECT_EQ(n.valor("document.querySelector('[data-alerta]').classList.contains('oculta')"), true);
+    ASSERT_TRUE(n.pasar(1s));
+    EXPECT_EQ(n.valor(kOculta), true);
 
+    // Read by the page the moment it enters (it stays under half a second).
+    n.valor(grabar("__alertas", kAlerta, kEntra));
     n.valor("(window.dispatchEvent(new CustomEvent('david-alerta', {detail: {tipo: 'raid', quien: '<b>Ana</b>', "
             "detalle: '42 espectadores <img src=x>'}})), true)");
-    ASSERT_TRUE(n.hasta("document.querySelector('[data-alerta]').classList.contains('entra')", 2s));
-    const Json a = n.valor(kAlerta);
+    ASSERT_TRUE(n.hasta("window.__alertas.length > 0", 2s)) << n.valor(kAlerta);
+    const Json a = n.valor("window.__alertas[0]");
     EXPECT_EQ(a["tipo"], "raid");
     EXPECT_EQ(a["nivel"], "grande");
     EXPECT_EQ(a["textos"], Json::array({"⚑", "Raid", "<b>Ana</b>", "42 espectadores <img src=x>"}));
     EXPECT_EQ(a["hijos"], 0);
     // 6 s and 2 more for a big one, then 500 ms to leave: under a second here.
-    EXPECT_TRUE(n.hasta("document.querySelector('[data-alerta]').classList.contains('oculta')", 3s)) << n.valor(kAlerta);
+    EXPECT_TRUE(n.hasta(kOculta, 3s)) << n.valor(kAlerta);
     EXPECT_EQ(lineas_consola(n, 2), "");
     EXPECT_EQ(unir(n.peticiones()), "");
 
@@ -218,49 +293,32 @@ TEST_P(PorTema, AnAlertComesShowsAsTextAndLeaves) {
     auto ingles = datos_normales();
     ingles.ingles = true;
     ASSERT_TRUE(n.abrir(pagina(d::Pieza::Alertas, tema(), ingles, "-alerta-en")));
+    n.valor(grabar("__alertas", kAlerta, kEntra));
     n.valor("(window.dispatchEvent(new CustomEvent('david-alerta', {detail: {tipo: 'seguidor', quien: 'Ana'}})), true)");
-    ASSERT_TRUE(n.hasta("document.querySelector('[data-alerta]').classList.contains('entra')", 2s));
-    EXPECT_EQ(n.valor(kAlerta)["textos"], Json::array({"♥", "New follower", "Ana", ""}));
+    ASSERT_TRUE(n.hasta("window.__alertas.length > 0", 2s)) << n.valor(kAlerta);
+    EXPECT_EQ(n.valor("window.__alertas[0]")["textos"], Json::array({"♥", "New follower", "Ana", ""}));
 
     // Still photo of one kind: filled, entered, no listener.
     ASSERT_TRUE(n.abrir(pagina(d::Pieza::Alertas, tema(), datos_normales(), "-alerta"), "quieto=raid"));
-    ASSERT_TRUE(n.hasta("document.querySelector('[data-alerta]').classList.contains('entra')", 2s));
-    EXPECT_EQ(n.valor(kAlerta)["textos"], Json::array({"⚑", "Raid", "EquipoFaro", "42 espectadores"}));
+    EXPECT_EQ(n.cuando(kEntra, kAlerta, 2s)["textos"], Json::array({"⚑", "Raid", "EquipoFaro", "42 espectadores"}));
 }
 
 TEST_P(PorTema, ARainOfAlertsKeepsThePageWhole) {
-    // At the usual speed-up each alert stays a few hundred milliseconds, long
-    // enough for the poll below to see it also on a busy two-core machine.
-    prueba::Navegador n(1920, 1080, kRapido);
+    // The page notes every name it shows, so it may run as fast as it likes.
+    prueba::Navegador& n = vista(1920, 1080, kMuyRapido);
     ASSERT_TRUE(n.abrir(pagina(d::Pieza::Alertas, tema(), datos_normales(), "-lluvia")));
+    n.valor(grabar("__quienes", "document.querySelector('[data-alerta] .quien').textContent"));
     n.valor("(() => { for (let i = 0; i < 200; i++) window.dispatchEvent(new CustomEvent('david-alerta', "
             "{detail: {tipo: i % 2 ? 'regalo' : 'desconocido', quien: 'u' + i, detalle: ''}})); return true; })()");
-    ASSERT_TRUE(n.hasta("document.querySelector('[data-alerta]').classList.contains('entra')", 2s));
-    // The first shows (unless a slow poll comes after it has gone); of the
-    // rest only the newest 30 wait.
-    const Json primera = n.valor("document.querySelector('[data-alerta] .quien').textContent");
-    ASSERT_TRUE(primera.is_string());
-    const int numero_primera = std::stoi(primera.get<std::string>().substr(1));
-    EXPECT_TRUE(numero_primera == 0 || numero_primera >= 170) << primera;
-    std::vector<std::string> quienes;
-    const auto fin = std::chrono::steady_clock::now() + 40s;
-    while (std::chrono::steady_clock::now() < fin && (quienes.empty() || quienes.back() != "u199")) {
-        const Json q = n.valor("document.querySelector('[data-alerta] .quien').textContent");
-        if (q.is_string() && (quienes.empty() || quienes.back() != q.get<std::string>())) quienes.push_back(q.get<std::string>());
-        prueba::dormir(10ms);
-    }
-    ASSERT_FALSE(quienes.empty());
-    EXPECT_EQ(quienes.back(), "u199");
-    ASSERT_GE(quienes.size(), 2u);
-    // Only the newest 30 waited: after the first, every alert seen is one of
-    // u170…u199, in order. (A loaded machine may poll past one or two of them
-    // while the page runs fast, so the seen list need not hold all 30.)
-    int anterior = 169;
-    for (std::size_t i = 1; i < quienes.size(); ++i) {
-        const int n = std::stoi(quienes[i].substr(1));
-        EXPECT_GT(n, anterior) << unir(quienes);
-        anterior = n;
-    }
+    EXPECT_TRUE(n.hasta("window.__quienes[window.__quienes.length - 1] === 'u199'", 30s));
+    // The first shows at once; of the rest only the newest 30 waited, and
+    // they come in order.
+    std::vector<std::string> esperados{"u0"};
+    for (int i = 170; i < 200; ++i) esperados.push_back("u" + std::to_string(i));
+    // (The first value noted is the box before the rain.)
+    std::vector<std::string> quienes = textos(n.valor("window.__quienes"));
+    if (!quienes.empty()) quienes.erase(quienes.begin());
+    EXPECT_EQ(quienes, esperados) << unir(quienes);
     EXPECT_EQ(lineas_consola(n, 2), "");
 }
 
@@ -326,29 +384,32 @@ TEST_P(PorTema, HostileTextsStayTextAndBreakNothing) {
     std::vector<std::pair<std::string, d::Datos>> casos;
     for (const Hostil& h : hostiles()) casos.emplace_back(h.que, datos_hostiles(h.texto));
     casos.emplace_back("every field at its limit", datos_al_limite());
-    for (const auto& [que, datos] : casos) {
+    for (std::size_t k = 0; k < casos.size(); ++k) {
+        const auto& [que, datos] = casos[k];
+        std::vector<Caso> paginas;
         for (d::Pieza p : d::kPiezas) {
             const auto& info = d::info_pieza(p);
-            const std::string donde = tema().id + "/" + std::string(info.id) + " con " + que;
-            prueba::Navegador n(static_cast<int>(info.ancho), static_cast<int>(info.alto), kRapido);
-            const QString ruta = pagina(p, tema(), datos, "-hostil");
-            comprobar_pagina(n, ruta, info, donde);
+            paginas.push_back({pagina(p, tema(), datos, "-hostil-" + std::to_string(k)), &info,
+                               tema().id + "/" + std::string(info.id) + " con " + que});
+        }
+        abrir_y_comprobar(paginas, kRapido, [&](std::size_t i, prueba::Navegador& n) {
+            const std::string& donde = paginas[i].donde;
             // The page's own two scripts, nothing the texts made.
             EXPECT_EQ(n.valor("document.scripts.length"), 2) << donde;
             EXPECT_EQ(n.valor(kIntrusos), Json::array()) << donde;
             EXPECT_EQ(n.valor("document.getElementById('david-config') !== null && typeof JSON.parse(document.getElementById('david-config').textContent) === 'object'"),
                       true)
                 << donde;
-            switch (p) {
+            switch (d::kPiezas[i]) {
                 case d::Pieza::Empezamos:
                     // Cut to 180 minutes, and still counting.
-                    EXPECT_TRUE(n.hasta("/^1[78]\\d:\\d\\d$/.test(document.querySelector('[data-reloj]').textContent)", 3s)) << donde;
+                    EXPECT_TRUE(n.hasta("/^1[78]\\d:\\d\\d$/.test(" + std::string(kReloj) + ")", 3s)) << donde;
                     break;
                 case d::Pieza::Banner: {
-                    std::vector<std::string> distintos;
-                    for (const auto& v : mensajes_vistos(n, 1200ms))
-                        if (!v.empty() && v.find('|') == std::string::npos) distintos.push_back(v);
-                    EXPECT_GE(distintos.size(), 2u) << donde;
+                    // It turns to another whole message.
+                    n.valor(grabar("__vistos", kMensajes));
+                    EXPECT_TRUE(n.hasta("new Set(window.__vistos.filter((v) => v !== '' && !v.includes('|'))).size >= 2", 5s))
+                        << donde << "\n" << unir(textos(n.valor("window.__vistos")));
                     break;
                 }
                 case d::Pieza::Marco: {
@@ -361,7 +422,7 @@ TEST_P(PorTema, HostileTextsStayTextAndBreakNothing) {
                     break;
             }
             EXPECT_EQ(lineas_consola(n, 2), "") << donde;
-        }
+        });
     }
 }
 

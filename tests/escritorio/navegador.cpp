@@ -1,6 +1,5 @@
 #include "navegador.hpp"
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -12,12 +11,17 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
+#include <map>
 #include <memory>
 #include <mutex>
 
 namespace prueba {
 
 namespace {
+
+// What a page writes to its console to answer the test; never recorded as
+// one of the page's own lines.
+const QString kMarca = QStringLiteral("@@david-prueba ");
 
 class Interceptor : public QWebEngineUrlRequestInterceptor {
 public:
@@ -29,18 +33,37 @@ public:
     std::vector<QUrl> urls;
 };
 
+// The answers the page has given, by question, and the loop waiting for one.
+struct Buzon {
+    std::map<int, std::string> respuestas;
+    QEventLoop* bucle = nullptr;
+};
+
 class Pagina : public QWebEnginePage {
 public:
-    Pagina(QWebEngineProfile* perfil, std::vector<LineaConsola>* consola) : QWebEnginePage(perfil), consola_(consola) {}
+    Pagina(QWebEngineProfile* perfil, std::vector<LineaConsola>* consola, Buzon* buzon)
+        : QWebEnginePage(perfil), consola_(consola), buzon_(buzon) {}
 
 protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel nivel, const QString& mensaje, int linea,
                                   const QString&) override {
+        if (mensaje.startsWith(kMarca)) {
+            const QString resto = mensaje.mid(kMarca.size());
+            const qsizetype espacio = resto.indexOf(QLatin1Char(' '));
+            bool ok = false;
+            const int id = resto.left(espacio).toInt(&ok);
+            if (ok && espacio > 0) {
+                buzon_->respuestas[id] = resto.mid(espacio + 1).toStdString();
+                if (buzon_->bucle) buzon_->bucle->quit();
+                return;
+            }
+        }
         consola_->push_back({static_cast<int>(nivel), mensaje.toStdString(), linea});
     }
 
 private:
     std::vector<LineaConsola>* consola_;
+    Buzon* buzon_;
 };
 
 // The page's clocks (Date, performance.now) and timers run `K` times faster.
@@ -64,25 +87,81 @@ QString guion_acelerar(double k) {
         .arg(k);
 }
 
+std::unique_ptr<QWebEngineProfile>& perfil_guardado() {
+    static std::unique_ptr<QWebEngineProfile> p;
+    return p;
+}
+
+// A page-side loop that settles with the value of `valor` once `condicion`
+// holds, or with null once the test gave question `id` up.
+std::string vigilar(int id, const std::string& condicion, const std::string& valor) {
+    const std::string n = std::to_string(id);
+    return "new Promise((listo) => { const mira = () => { let si = false; try { si = (" + condicion +
+           ") === true; } catch (e) {} if (si) return listo((" + valor +
+           ")); if ((window.__davidParar || {})[" + n + "]) return listo(null); setTimeout(mira, 4); }; mira(); })";
+}
+
 }  // namespace
 
 struct Navegador::Impl {
     std::vector<LineaConsola> consola;
+    Buzon buzon;
     Interceptor interceptor;
-    std::unique_ptr<QWebEngineProfile> perfil;
     std::unique_ptr<Pagina> pagina;
     std::unique_ptr<QWebEngineView> vista;
+    bool cargando = false;
+    bool bien = false;
+    int siguiente = 0;
+
+    // Runs the event loop until `listo` holds or `limite` passes.
+    template <class F>
+    bool esperar(F listo, std::chrono::milliseconds limite) {
+        if (listo()) return true;
+        QEventLoop bucle;
+        QTimer reloj;
+        reloj.setSingleShot(true);
+        QObject::connect(&reloj, &QTimer::timeout, &bucle, &QEventLoop::quit);
+        reloj.start(limite);
+        buzon.bucle = &bucle;
+        while (!listo() && reloj.isActive()) bucle.exec();
+        buzon.bucle = nullptr;
+        return listo();
+    }
 };
 
+QWebEngineProfile& perfil_comun() {
+    auto& p = perfil_guardado();
+    if (!p) p = std::make_unique<QWebEngineProfile>();  // off the record: nothing kept on disk
+    return *p;
+}
+
+void cerrar_motor() { perfil_guardado().reset(); }
+
 Navegador::Navegador(int ancho, int alto, double aceleracion) : d_(std::make_unique<Impl>()) {
-    d_->perfil = std::make_unique<QWebEngineProfile>();  // off the record: nothing kept on disk
-    d_->perfil->setUrlRequestInterceptor(&d_->interceptor);
-    d_->pagina = std::make_unique<Pagina>(d_->perfil.get(), &d_->consola);
+    d_->pagina = std::make_unique<Pagina>(&perfil_comun(), &d_->consola, &d_->buzon);
+    d_->pagina->setUrlRequestInterceptor(&d_->interceptor);
     // As OBS's browser source: local files, no icon fetched for the tab.
     auto* s = d_->pagina->settings();
     s->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
     s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     s->setAttribute(QWebEngineSettings::ShowScrollBars, false);
+    QObject::connect(d_->pagina.get(), &QWebEnginePage::loadFinished, d_->pagina.get(), [d = d_.get()](bool ok) {
+        if (!d->cargando) return;
+        d->cargando = false;
+        d->bien = ok;
+        if (d->buzon.bucle) d->buzon.bucle->quit();
+    });
+    d_->vista = std::make_unique<QWebEngineView>();
+    d_->vista->setPage(d_->pagina.get());
+    d_->vista->setAttribute(Qt::WA_DontShowOnScreen, true);
+    ajustar(ancho, alto, aceleracion);
+    d_->vista->show();
+}
+
+void Navegador::ajustar(int ancho, int alto, double aceleracion) {
+    d_->vista->resize(ancho, alto);
+    auto& guiones = d_->pagina->scripts();
+    for (const QWebEngineScript& g : guiones.find(QStringLiteral("acelerar"))) guiones.remove(g);
     if (aceleracion > 1.0) {
         QWebEngineScript guion;
         guion.setName(QStringLiteral("acelerar"));
@@ -90,20 +169,14 @@ Navegador::Navegador(int ancho, int alto, double aceleracion) : d_(std::make_uni
         guion.setWorldId(QWebEngineScript::MainWorld);
         guion.setRunsOnSubFrames(false);
         guion.setSourceCode(guion_acelerar(aceleracion));
-        d_->pagina->scripts().insert(guion);
+        guiones.insert(guion);
     }
-    d_->vista = std::make_unique<QWebEngineView>();
-    d_->vista->setPage(d_->pagina.get());
-    d_->vista->setAttribute(Qt::WA_DontShowOnScreen, true);
-    d_->vista->resize(ancho, alto);
-    d_->vista->show();
 }
 
 Navegador::~Navegador() {
-    // The view goes before the page, the page before its profile.
+    // The view goes before the page, the page before its interceptor.
     d_->vista.reset();
     d_->pagina.reset();
-    d_->perfil.reset();
 }
 
 void dormir(std::chrono::milliseconds ms) {
@@ -112,38 +185,34 @@ void dormir(std::chrono::milliseconds ms) {
     bucle.exec();
 }
 
-namespace {
-
-bool cargar(QWebEnginePage& pagina, const QUrl& url, std::chrono::milliseconds limite) {
-    bool listo = false, bien = false;
-    QEventLoop bucle;
-    auto c = QObject::connect(&pagina, &QWebEnginePage::loadFinished, [&](bool ok) {
-        listo = true;
-        bien = ok;
-        bucle.quit();
-    });
-    QTimer::singleShot(limite, &bucle, &QEventLoop::quit);
-    pagina.load(url);
-    if (!listo) bucle.exec();
-    QObject::disconnect(c);
-    return listo && bien;
-}
-
-}  // namespace
-
-bool Navegador::abrir(const QString& ruta, const QString& fragmento, std::chrono::milliseconds limite) {
+void Navegador::empezar(const QString& ruta, const QString& fragmento) {
     QUrl nueva = QUrl::fromLocalFile(ruta);
     if (!fragmento.isEmpty()) nueva.setFragment(fragmento);
     // The same file again is a new document, not a jump inside the old one.
-    if (!url_.isEmpty() && url_.adjusted(QUrl::RemoveFragment) == nueva.adjusted(QUrl::RemoveFragment))
-        cargar(*d_->pagina, QUrl(QStringLiteral("about:blank")), limite);
+    if (!url_.isEmpty() && url_.adjusted(QUrl::RemoveFragment) == nueva.adjusted(QUrl::RemoveFragment)) {
+        d_->cargando = true;
+        d_->pagina->load(QUrl(QStringLiteral("about:blank")));
+        cargada();
+    }
     url_ = nueva;
     d_->consola.clear();
     {
         std::lock_guard<std::mutex> l(d_->interceptor.m);
         d_->interceptor.urls.clear();
     }
-    return cargar(*d_->pagina, url_, limite);
+    d_->cargando = true;
+    d_->bien = false;
+    d_->pagina->load(url_);
+}
+
+bool Navegador::cargada(std::chrono::milliseconds limite) {
+    d_->esperar([this] { return !d_->cargando; }, limite);
+    return !d_->cargando && d_->bien;
+}
+
+bool Navegador::abrir(const QString& ruta, const QString& fragmento, std::chrono::milliseconds limite) {
+    empezar(ruta, fragmento);
+    return cargada(limite);
 }
 
 nlohmann::json Navegador::valor(const std::string& expresion, std::chrono::milliseconds limite) {
@@ -154,33 +223,61 @@ nlohmann::json Navegador::valor(const std::string& expresion, std::chrono::milli
     struct Espera {
         bool listo = false;
         QVariant resultado;
-        QEventLoop* bucle = nullptr;
+        Buzon* buzon = nullptr;
     };
     auto espera = std::make_shared<Espera>();
-    QEventLoop bucle;
-    espera->bucle = &bucle;
+    espera->buzon = &d_->buzon;
     d_->pagina->runJavaScript(js, [espera](const QVariant& v) {
         espera->resultado = v;
         espera->listo = true;
-        if (espera->bucle) espera->bucle->quit();
+        if (espera->buzon && espera->buzon->bucle) espera->buzon->bucle->quit();
     });
-    QTimer::singleShot(limite, &bucle, &QEventLoop::quit);
-    if (!espera->listo) bucle.exec();
-    espera->bucle = nullptr;
+    d_->esperar([&] { return espera->listo; }, limite);
+    espera->buzon = nullptr;
     if (!espera->listo || !espera->resultado.canConvert<QString>()) return nullptr;
     const std::string texto = espera->resultado.toString().toStdString();
     auto v = nlohmann::json::parse(texto, nullptr, false);
     return v.is_discarded() ? nlohmann::json(nullptr) : v;
 }
 
-bool Navegador::hasta(const std::string& expresion, std::chrono::milliseconds limite) {
-    QElapsedTimer reloj;
-    reloj.start();
-    for (;;) {
-        if (valor(expresion) == true) return true;
-        if (reloj.elapsed() > limite.count()) return false;
-        dormir(std::chrono::milliseconds(30));
+nlohmann::json Navegador::promesa(const std::string& expresion, std::chrono::milliseconds limite) {
+    const int id = ++d_->siguiente;
+    const std::string js = "(() => { const log = console.log.bind(console), id = " + std::to_string(id) +
+                           "; const di = (v) => { let t; try { t = JSON.stringify(v); } catch (e) {}"
+                           " log('" + kMarca.toStdString() + "' + id + ' ' + (t === undefined ? 'null' : t)); };"
+                           " Promise.resolve().then(() => (" + expresion + ")).then(di, () => di(null)); return true; })()";
+    d_->pagina->runJavaScript(QString::fromStdString(js));
+    auto& respuestas = d_->buzon.respuestas;
+    if (!d_->esperar([&] { return respuestas.count(id) > 0; }, limite)) {
+        // Whatever still watches for this question stops.
+        d_->pagina->runJavaScript(QStringLiteral("(window.__davidParar = window.__davidParar || {})[%1] = true").arg(id));
+        return nullptr;
     }
+    const std::string texto = respuestas[id];
+    respuestas.erase(id);
+    auto v = nlohmann::json::parse(texto, nullptr, false);
+    return v.is_discarded() ? nlohmann::json(nullptr) : v;
+}
+
+nlohmann::json Navegador::cuando(const std::string& condicion, const std::string& expresion,
+                                 std::chrono::milliseconds limite) {
+    // The next question's number is the one `promesa` gives it.
+    return promesa(vigilar(d_->siguiente + 1, condicion, expresion), limite);
+}
+
+bool Navegador::hasta(const std::string& expresion, std::chrono::milliseconds limite) {
+    return cuando(expresion, "true", limite) == true;
+}
+
+bool Navegador::asentada(std::chrono::milliseconds limite) {
+    return promesa("document.fonts.ready.then(() => Promise.all(document.getAnimations().filter((a) => {"
+                   " const t = a.effect && a.effect.getComputedTiming(); return t && isFinite(t.endTime); })"
+                   ".map((a) => a.finished.catch(() => null)))).then(() => true)",
+                   limite) == true;
+}
+
+bool Navegador::pasar(std::chrono::milliseconds ms, std::chrono::milliseconds limite) {
+    return promesa("new Promise((r) => setTimeout(() => r(true), " + std::to_string(ms.count()) + "))", limite) == true;
 }
 
 const std::vector<LineaConsola>& Navegador::consola() const { return d_->consola; }

@@ -1,8 +1,13 @@
 #pragma once
-// One real web view off the program: a page opened from a local file as OBS's
+// Real web views off the program: a page opened from a local file as OBS's
 // browser source opens it, every request it makes and every console line it
 // writes recorded, script evaluated in it. Needs a QApplication (Widgets) and
 // a display (Xvfb in the tests).
+//
+// Every view of a test program shares one off-the-record profile, and one
+// view can serve many pages (`ajustar`). Waits are on the page's own events:
+// a condition is watched inside the page, and the page reports back through
+// its console the moment it holds.
 
 #include <QString>
 #include <QUrl>
@@ -32,17 +37,35 @@ public:
     // any script of the page runs), so that minutes of behaviour take seconds.
     Navegador(int ancho, int alto, double aceleracion = 1.0);
     ~Navegador();
+    // The same for the pages opened from now on, so one view serves many
+    // pages (a new view costs the engine a new process).
+    void ajustar(int ancho, int alto, double aceleracion = 1.0);
 
     // Opens the file (with `fragmento` after "#" when given) and waits for
     // the load; false when it did not load. The console and the requests
     // start empty for each page.
     bool abrir(const QString& ruta, const QString& fragmento = {},
                std::chrono::milliseconds limite = std::chrono::seconds(20));
+
     // The value of a JavaScript expression, through JSON.stringify; null
     // when it threw or gave nothing JSON can hold.
     nlohmann::json valor(const std::string& expresion, std::chrono::milliseconds limite = std::chrono::seconds(10));
-    // Waits (running the event loop) until the expression is true.
+    // The value a promise made by `expresion` settles to (through JSON);
+    // null when it rejects or does not settle in time.
+    nlohmann::json promesa(const std::string& expresion, std::chrono::milliseconds limite = std::chrono::seconds(10));
+    // Waits until the expression is true, checked by the page itself on
+    // every turn of its own event loop.
     bool hasta(const std::string& expresion, std::chrono::milliseconds limite);
+    // The value of `expresion` at the moment `condicion` first holds, read
+    // in the same turn of the page's loop (so a state the page leaves again
+    // quickly is still seen); null when the condition never holds in time.
+    nlohmann::json cuando(const std::string& condicion, const std::string& expresion, std::chrono::milliseconds limite);
+    // Waits until the page's fonts are in and the animations running now
+    // that end (entrances, not the endless ones) have ended.
+    bool asentada(std::chrono::milliseconds limite = std::chrono::seconds(10));
+    // Lets `ms` go by on the page's own clock (faster than the wall clock
+    // when the view was made with an acceleration).
+    bool pasar(std::chrono::milliseconds ms, std::chrono::milliseconds limite = std::chrono::seconds(10));
 
     const std::vector<LineaConsola>& consola() const;
     // Every request other than the page's own file.
@@ -51,10 +74,18 @@ public:
     QWebEngineView& vista();
 
 private:
+    void empezar(const QString& ruta, const QString& fragmento);
+    bool cargada(std::chrono::milliseconds limite = std::chrono::seconds(20));
+
     struct Impl;
     std::unique_ptr<Impl> d_;
     QUrl url_;
 };
+
+// The profile every view shares; `cerrar_motor` drops it once the tests are
+// done (before the application goes).
+QWebEngineProfile& perfil_comun();
+void cerrar_motor();
 
 // Runs the event loop for `ms`.
 void dormir(std::chrono::milliseconds ms);

@@ -2,7 +2,7 @@
 // The main of a web-engine test binary: the engine's sandbox off when run as
 // root (as the program does, as in CI: the sandbox needs a normal user), one
 // shared GL context, the application, and the run's own temporary folder,
-// removed when the tests are done.
+// removed when the tests are done, with the views' shared profile.
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <memory>
+
+#include "navegador.hpp"
 
 namespace prueba {
 
@@ -22,6 +24,7 @@ inline int correr_pruebas_navegador(int argc, char** argv, std::unique_ptr<QTemp
     carpeta = std::make_unique<QTemporaryDir>();
     if (!carpeta->isValid()) return 2;
     const int r = RUN_ALL_TESTS();
+    cerrar_motor();
     carpeta.reset();
     return r;
 }

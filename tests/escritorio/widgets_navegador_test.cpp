@@ -124,11 +124,26 @@ TEST(CuentaAtras, LlegaAYaYSeQuedaAhi) {
     prueba::Navegador n(480, 160, 20.0);
     auto p = m::pagina_cuenta_atras(widgets(), tema(), 15, m::Fanfarria{});
     ASSERT_TRUE(p && n.abrir(ruta(*p)));
-    const Json primero = n.valor("document.getElementById('t').textContent");
-    EXPECT_TRUE(primero == "00:15" || primero == "00:14") << primero;
+    // It starts from 15 s: it shows no more than that, and no less than 15 s
+    // less the time the page's own clock has run since it was asked for
+    // (however long a busy machine took to ask).
+    const Json primero = n.valor("[document.getElementById('t').textContent, performance.now()]");
+    ASSERT_TRUE(primero.is_array() && primero[0].is_string() && primero[1].is_number()) << primero;
+    const std::string texto = primero[0].get<std::string>();
+    const double pasado = primero[1].get<double>() / 1000;
+    if (pasado < 14) {
+        ASSERT_TRUE(texto.size() == 5 && texto.starts_with("00:")) << primero;
+        EXPECT_LE(std::stoi(texto.substr(3)), 15) << primero;
+        EXPECT_GE(std::stoi(texto.substr(3)), 15 - pasado - 1) << primero;
+    }
     ASSERT_TRUE(n.hasta("document.getElementById('t').textContent === '¡Ya!'", 10s));
-    dormir(300ms);
-    EXPECT_EQ(n.valor("document.getElementById('t').textContent"), "¡Ya!");
+    // Five more seconds of the page's clock, every change of its text noted
+    // by the page itself: it stays.
+    n.valor("(() => { const t = document.getElementById('t'), v = window.__vistos = [t.textContent];"
+            " new MutationObserver(() => { if (v[v.length - 1] !== t.textContent) v.push(t.textContent); }).observe(t, {subtree: true, childList: true,"
+            " characterData: true}); return true; })()");
+    ASSERT_TRUE(n.pasar(5s));
+    EXPECT_EQ(n.valor("window.__vistos"), Json::array({"¡Ya!"}));
     for (const auto& l : n.consola()) EXPECT_LT(l.nivel, 2) << l.texto;
 }
 

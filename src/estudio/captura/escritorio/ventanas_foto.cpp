@@ -40,12 +40,30 @@ private:
     QUrl pagina_;
 };
 
-// Run in the page's isolated world: true once the fonts are in and two frames
-// have been painted since the question was first asked.
+// Run in the page's isolated world: true once the page's fonts are in and a
+// frame painted after them has reached the view. Style and layout are forced
+// first, so the fonts the page uses have started loading when their promise
+// is asked for. Two animation frames are not enough: they only say that the
+// page has painted, and the frame may still be on its way to the view, which
+// then shows an older one (blank, or the text still hidden while its font
+// loads). So a transparent mark is added once the fonts are in, and the
+// page's element timing reports it only when the frame holding it has been
+// presented, which the view does once the frame is in its own scene. The mark
+// is large enough to be painted at any zoom (text under a device pixel is
+// not, and then never reported).
 const QString kListo = QStringLiteral(
-    "(() => { const w = window;"
+    "(() => { const w = window, d = document;"
     " if (w.__davidFoto === undefined) { w.__davidFoto = false;"
-    "  document.fonts.ready.then(() => requestAnimationFrame(() => requestAnimationFrame(() => { w.__davidFoto = true; })));"
+    "  if (d.body) d.body.getBoundingClientRect();"
+    "  const marcar = () => { const m = d.createElement('span');"
+    "   m.setAttribute('elementtiming', 'david-foto'); m.textContent = '.';"
+    "   m.style.cssText = 'all:initial;position:fixed;left:0;top:0;z-index:2147483647;color:transparent;"
+    "font:32px/1 serif;visibility:visible;pointer-events:none';"
+    "   new PerformanceObserver((lista, o) => { if (lista.getEntries().some((e) => e.identifier === 'david-foto')) {"
+    " o.disconnect(); w.__davidFoto = true; } }).observe({type: 'element', buffered: true});"
+    "   d.documentElement.appendChild(m); };"
+    "  const fuentes = () => d.fonts.ready.then(() => d.fonts.status === 'loaded' ? marcar() : fuentes());"
+    "  fuentes();"
     " } return w.__davidFoto === true; })()");
 
 // Destroyed view first (it does not own its page), then the page, then
@@ -202,14 +220,12 @@ private:
         }
         if (metodo == kMetodoFoto && p.is_object()) {
             const int calidad = p.value("quality", kCalidadJpeg);
+            // The frame the page reported is already in the view's scene,
+            // so the grab shows it (or a newer one).
             sondear(vista, kListo, [](const QVariant& v) { return v.toBool(); }, [vista, calidad, respuesta] {
-                // One more turn of the loop, so the frame the page painted
-                // has reached the view before it is grabbed.
-                QTimer::singleShot(0, vista, [vista, calidad, respuesta] {
-                    if (!vista) return respuesta->soltar();
-                    const QSize tam = vista->size();
-                    respuesta->entregar(jpeg_de(vista->grab().toImage(), tam, calidad));
-                });
+                if (!vista) return respuesta->soltar();
+                const QSize tam = vista->size();
+                respuesta->entregar(jpeg_de(vista->grab().toImage(), tam, calidad));
             });
             return;
         }

@@ -12,8 +12,8 @@
 // the metrics override sizes the view to the design times its scale with the
 // page zoomed by that scale (so the page lays out at the design's CSS size),
 // and answers once the page reports that size; the screenshot waits for the
-// page's fonts and two painted frames, grabs the view and answers the JPEG in
-// Base64 as the protocol does.
+// page's fonts and for a frame painted after them to reach the view, grabs
+// the view and answers the JPEG in Base64 as the protocol does.
 
 #include <memory>
 
