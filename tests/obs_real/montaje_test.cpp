@@ -114,7 +114,7 @@ TEST_F(MontajeReal, MontarYDeshacerDejaOBSComoEstaba) {
     EXPECT_EQ(m->escenasCreadas, (std::vector<std::string>{"M Juego", "M Charla"}));
     EXPECT_EQ(m->fuentesCreadas, (std::vector<std::string>{"M Fondo (david)", "david · Logo", "david · Rótulo",
                                                             "david · Micro", "david · Marco"}));
-    EXPECT_EQ(m->omitidas, (std::vector<std::string>{"david · Alertas (browser_source no existe en este OBS)"}));
+    EXPECT_EQ(m->omitidas, (std::vector<std::string>{"david · Alertas (este OBS no tiene fuente de navegador (la que OBS necesita para los diseños y las alertas))"}));
     EXPECT_TRUE(m->verificado);
     // The harness's canvas is 320 × 180: the corner is scaled, not rounded.
     const Json esquina = transformacion_en_obs("M Juego", "david · Logo");

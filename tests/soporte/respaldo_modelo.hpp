@@ -341,7 +341,10 @@ private:
                 return por_uuid ? uuids && e.uuid == txt("sceneUuid") : e.nombre == txt("sceneName");
             });
             if (it == escenas.end()) return sin_fuente(por_uuid ? txt("sceneUuid") : txt("sceneName"));
+            // Like OBS, another scene goes on air in place of a removed one.
+            const bool estaba = it->nombre == al_aire;
             escenas.erase(it);
+            if (estaba && !escenas.empty()) al_aire = escenas.front().nombre;
             return bien();
         }
         if (t == "RemoveInput") {

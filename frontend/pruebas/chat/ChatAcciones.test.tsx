@@ -84,6 +84,32 @@ describe("action chat", () => {
     expect(c.textContent).toContain("6000 kbps");
   });
 
+  it("names the designs' theme on their card and writes the one picked there", async () => {
+    const disenos: Eleccion = { ...PLAN, accion: "estudio.crear_disenos", titulo: "Crear los diseños del directo", razon: "Te preparo los diseños.", argumentos: {} };
+    const tema = (id: string, nombre: string) => ({ id, nombre });
+    const { puente, raiz } = await abrirApp(
+      {
+        ...base,
+        david_decidir: () => disenos,
+        david_ejecutar: () => ({ tipo: "fallo", motivo: "x" }),
+        estudio_catalogo: () => ({ temas: [tema("lima", "Lima"), tema("neon", "Neón"), tema("kit", "Tu kit")], disenos: [], tiposAlerta: [], carpeta: "" }),
+        estudio_ultimo: () => ({ tema: "neon", datos: {} }),
+      },
+      "Acciones",
+    );
+    const c = chat(raiz);
+    await pedir(c, "crea los diseños del directo");
+    expect(c.querySelector<HTMLSelectElement>('.tarjeta-plan select[name="tema"]')!.value).toBe("neon");
+    expect(c.querySelector(".tarjeta-plan")!.textContent).toContain("Se escriben los diseños con «Neón».");
+    const select = c.querySelector<HTMLSelectElement>('.tarjeta-plan select[name="tema"]')!;
+    await act(async () => {
+      select.value = "lima";
+      select.dispatchEvent(new Event("change", { bubbles: true }));
+    });
+    await pulsar(c, "Escribir los diseños con Lima");
+    expect(puente.de("david_ejecutar")).toEqual([{ accion: "estudio.crear_disenos", argumentos: { tema: "lima" } }]);
+  });
+
   it("shows a refusal with its alternatives as buttons; picking one shows its card", async () => {
     const { raiz } = await abrirApp({ ...base, david_decidir: () => NEGATIVA }, "Acciones");
     const c = chat(raiz);

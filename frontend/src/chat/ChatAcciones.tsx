@@ -1,5 +1,9 @@
 import { TextoError } from "../comun/TextoError";
-import { useCallback, useRef, useState } from "preact/hooks";
+import { useCallback, useEffect, useRef, useState } from "preact/hooks";
+import { Campo } from "../comun/Campo";
+import { textoError } from "../comun/errores";
+import { useCarga } from "../comun/useCarga";
+import { estudioCatalogo, estudioUltimo } from "../estudio/disenos/comandos";
 import type { AccionCatalogo } from "../obs/acciones/comandos";
 import { etiquetaArgumento, textoBoton } from "../obs/acciones/formularios";
 import { decidir, type Eleccion, type PlanEleccion } from "./comandos";
@@ -23,7 +27,21 @@ function valorLegible(v: string | number | boolean): string {
 // here with the confirmation it needs; a read-only one runs at once and shows
 // its answer (the one that came with the decision, when it came).
 function TarjetaPlan({ plan, informe }: { plan: PlanEleccion; informe?: Informe }) {
-  const argumentos = Object.entries(plan.argumentos);
+  // The designs' theme is named on the card and picked there: what is
+  // written is what the card says.
+  const conTema = plan.accion === "estudio.crear_disenos" && !plan.argumentos.colores;
+  const [tema, fijarTema] = useState<string>(typeof plan.argumentos.tema === "string" ? plan.argumentos.tema : "");
+  const temas = useCarga(estudioCatalogo, textoError);
+  const cargarTemas = temas.cargar;
+  useEffect(() => {
+    if (!conTema) return;
+    cargarTemas();
+    if (tema === "") estudioUltimo().then((u) => u && fijarTema((t) => (t === "" ? u.tema : t)), () => undefined);
+  }, [conTema, cargarTemas]);
+  const lista = (temas.datos?.temas ?? []).filter((t) => t.id !== "kit");
+  const elegido = conTema ? (lista.find((t) => t.id === tema.toLowerCase()) ?? lista[0] ?? null) : null;
+  const args = conTema && elegido ? { ...plan.argumentos, tema: elegido.id } : plan.argumentos;
+  const argumentos = Object.entries(plan.argumentos).filter(([k]) => !(conTema && k === "tema"));
   return (
     <div class="tarjeta-plan" data-accion={plan.accion}>
       <h3>{plan.titulo}</h3>
@@ -38,6 +56,17 @@ function TarjetaPlan({ plan, informe }: { plan: PlanEleccion; informe?: Informe 
           ))}
         </dl>
       ) : null}
+      {conTema ? (
+        <Campo nombre="tema" etiqueta="Tema" ayuda={elegido ? `Se escriben los diseños con «${elegido.nombre}».` : "Leyendo los temas…"}>
+          <select name="tema" value={elegido?.id ?? ""} onChange={(e) => fijarTema((e.target as HTMLSelectElement).value)}>
+            {lista.map((t) => (
+              <option key={t.id} value={t.id}>
+                {t.nombre}
+              </option>
+            ))}
+          </select>
+        </Campo>
+      ) : null}
       <p class="confirmacion" data-confirmacion={plan.confirmacion}>
         {textoConfirmacion(plan.confirmacion)}
       </p>
@@ -45,8 +74,8 @@ function TarjetaPlan({ plan, informe }: { plan: PlanEleccion; informe?: Informe 
         <EjecutarAccion
           key={plan.accion}
           accion={plan.accion}
-          argumentos={plan.argumentos}
-          titulo={textoBoton(plan.accion, plan.titulo, plan.argumentos)}
+          argumentos={args}
+          titulo={conTema && elegido ? `Escribir los diseños con ${elegido.nombre}` : textoBoton(plan.accion, plan.titulo, plan.argumentos)}
         />
       ) : informe ? (
         <VistaInforme informe={informe} />
