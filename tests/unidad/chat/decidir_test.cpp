@@ -191,8 +191,7 @@ TEST_F(Decidir, FallaDeArgumentoNoEsPedidoNoCubierto) {
 TEST_F(Decidir, ColeccionDelStreamer) {
     // OBS's default scene "Escena" is still there, as in most collections.
     const ContextoObs suya{{"Escena", "Inicio", "Juego", "Charla", "Pausa"},
-                           {"Cámara", "Música", "Micrófono", "Logo", "Game Capture", "Captura de juego",
-                            "Audio del escritorio"}};
+                           {"Cámara", "Música", "Micrófono", "Logo", "Game Capture", "Audio del escritorio"}};
     struct Caso {
         const char* mensaje;
         const char* tipo;
@@ -266,6 +265,14 @@ TEST_F(Decidir, ColeccionDelStreamer) {
         EXPECT_EQ(q["titulo"], "¿Querías decir «" + (c.argumentos.contains("fuente") ? c.argumentos["fuente"] : c.argumentos["escena"]).get<std::string>() + "»?");
         EXPECT_EQ(q["argumentos"], c.argumentos);
         for (std::size_t i = 1; i < r["enCambio"].size(); ++i) EXPECT_NE(r["enCambio"][i]["accion"], c.accion);
+    }
+    // «la escena de X» is a scene whatever the verb, even beside a source
+    // named after it.
+    const ContextoObs con_captura{{"Inicio", "Juego"}, {"Cámara", "Captura de juego"}};
+    for (const char* m : {"pon la escena de juego", "ponme la escena de juego"}) {
+        const auto r = Json::parse(decidir(m, con_captura));
+        EXPECT_EQ(r["accion"], "obs.cambiar_escena") << m << r.dump();
+        EXPECT_EQ(r["argumentos"], (Json{{"escena", "Juego"}})) << m;
     }
     // Only requests nothing serves are unmet; a name spelt wrong was understood.
     for (const auto& p : decisor::leer_pedidos(*anotador().carpeta)) {

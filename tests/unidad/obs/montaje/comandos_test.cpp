@@ -103,12 +103,6 @@ TEST_F(ComandosMontaje, MontarListarYDeshacer) {
     EXPECT_TRUE(texto(llamar("estudio_montar", {{"tema", "Lima"}, {"datos", DATOS}})).starts_with("No hay ningún tema «"));
 
     conectar();
-    // Told before mounting: what each scene lacks on this OBS, in words.
-    auto previsto = llamar("estudio_montaje_previsto", Json::object());
-    ASSERT_TRUE(previsto.ok()) << texto(previsto);
-    ASSERT_EQ(previsto->size(), 5u);
-    EXPECT_EQ((*previsto)[1], (Json{{"escena", "Juego"}, {"faltan", {"dispositivo de captura de vídeo"}}, {"vacia", false}}));
-    EXPECT_EQ((*previsto)[4], (Json{{"escena", "Gracias por ver"}, {"faltan", Json::array()}, {"vacia", false}}));
     const auto antes = escenas();
     std::vector<Json> avances;
     lib::fijar_receptor_eventos([&](std::string evento, Json carga) {
@@ -158,6 +152,13 @@ TEST_F(ComandosMontaje, MontarListarYDeshacer) {
         EXPECT_EQ(a["shutdown"], false);
     }
     EXPECT_EQ(paginas, 7);
+
+    // What the tab says before mounting: what each scene lacks on this OBS, in words.
+    auto previsto = llamar("estudio_montaje_previsto", Json::object());
+    ASSERT_TRUE(previsto.ok()) << texto(previsto);
+    ASSERT_EQ(previsto->size(), 5u);
+    EXPECT_EQ((*previsto)[1], (Json{{"escena", "Juego"}, {"faltan", {"dispositivo de captura de vídeo"}}, {"vacia", false}}));
+    EXPECT_EQ((*previsto)[4], (Json{{"escena", "Gracias por ver"}, {"faltan", Json::array()}, {"vacia", false}}));
 
     // Listed with every other change, as the chat's set-up is.
     const auto historial = obs::acciones::historial::leer(dir / "david" / "respaldos");
@@ -263,9 +264,11 @@ TEST_F(ComandosMontaje, ElChatDeshaceElMontajePorSuRecibo) {
     EXPECT_FALSE(otra->recibo.reversible);
     EXPECT_EQ(memoria.entrada("david · Banner"), nullptr);
     EXPECT_TRUE(fs::exists(montajes() / (archivo + ".deshecho")));
+    // The mount's own line, then one per undo.
     auto historial = obs::acciones::historial::leer(*obs::respaldo::carpeta_respaldos());
-    ASSERT_EQ(historial.size(), 2u);
+    ASSERT_EQ(historial.size(), 3u);
     EXPECT_EQ(historial.front().titulo, "Deshecho: Montar el directo");
+    EXPECT_EQ(historial.back().accion, "estudio.montar_directo");
 
     auto tercera = prueba::correr(chat::deshacer(archivo, std::nullopt, estado));
     ASSERT_FALSE(tercera.ok());

@@ -137,9 +137,9 @@ TEST_F(Montar, UnObsSinNadaDeLoQueHaceFaltaNoRecibeEscenasVacias) {
     EXPECT_TRUE(r.error().mensaje.starts_with("No he montado nada en OBS: «Empezamos pronto» no se monta: se quedaría "
                                               "vacía (este OBS no tiene fuente de navegador"))
         << r.error().mensaje;
-    EXPECT_NE(r.error().mensaje.find("«Juego» no se monta: se quedaría vacía (este OBS no tiene fuente de navegador (la "
-                                     "que OBS necesita para los diseños y las alertas), captura de juego, dispositivo "
-                                     "de captura de vídeo)"),
+    EXPECT_NE(r.error().mensaje.find("«Juego» no se monta: se quedaría vacía (este OBS no tiene captura de juego, "
+                                     "dispositivo de captura de vídeo, fuente de navegador (la que OBS necesita para "
+                                     "los diseños y las alertas))"),
               std::string::npos)
         << r.error().mensaje;
     EXPECT_EQ(escenas(), antes);
