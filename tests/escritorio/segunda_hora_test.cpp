@@ -281,7 +281,10 @@ TEST_F(SegundaHora, Paso8_ElRegistroGuardaLoQueFalloEnPantalla) {
     ASSERT_TRUE(pg::pulsar(*programa, ".tarjeta button", "Ver registro"));
     ASSERT_TRUE(hay("!!document.querySelector('.registro') || document.body.innerText.includes('El registro está vacío.')"));
     EXPECT_FALSE(valor("document.body.innerText.includes('El registro está vacío.')").get<bool>());
-    EXPECT_NE(texto(".registro").find("No consigo entrar al chat"), std::string::npos) << texto(".registro");
+    // The chat that could not connect (step 6) and the start-up list that
+    // could not be read (step 7), as the streamer saw them.
+    EXPECT_NE(texto(".registro").find("Chat de Twitch: "), std::string::npos) << texto(".registro");
+    EXPECT_NE(texto(".registro").find("Este sistema no es Windows"), std::string::npos) << texto(".registro");
 }
 
 TEST_F(SegundaHora, Paso9_NingunaVistaEnseniaIdsNiTextosDeObsEnIngles) {

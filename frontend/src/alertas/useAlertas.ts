@@ -1,5 +1,6 @@
 import { useEffect, useState } from "preact/hooks";
 import { momento } from "../comun/tiempo";
+import { anotarFalloVisto } from "../comun/TextoError";
 import { escucharAlertas, type Alerta, type EventoAlerta } from "./comandos";
 
 export const MAXIMO_ALERTAS = 20;
@@ -28,7 +29,9 @@ export function useAlertas(ahora: () => number = Date.now): EstadoAlertasVista {
     let n = 0;
     let quitar: (() => Promise<unknown>) | null = null;
     let vivo = true;
-    const alEvento = (e: EventoAlerta) =>
+    const alEvento = (e: EventoAlerta) => {
+      // A chat that cannot connect is a failure the streamer sees: logged.
+      if (e.tipo === "caido") anotarFalloVisto(`Chat de Twitch: ${e.motivo}`);
       fijar((s) => {
         switch (e.tipo) {
           case "alerta":
@@ -46,6 +49,7 @@ export function useAlertas(ahora: () => number = Date.now): EstadoAlertasVista {
             return s;
         }
       });
+    };
     escucharAlertas(alEvento).then(
       (q) => {
         if (vivo) quitar = q;
