@@ -304,6 +304,12 @@ TEST_F(SegundaHora, Paso9_NingunaVistaEnseniaIdsNiTextosDeObsEnIngles) {
             valor("new Promise((r) => setTimeout(() => requestAnimationFrame(() => r(true)), 800))");
             const std::string t = valor("document.body.innerText").get<std::string>();
             EXPECT_EQ(internos(t), std::vector<std::string>{}) << t;
+            // Docked, the header (title, tabs, pills, live bar) leaves the view
+            // room: it ends within 130 px of the 400.
+            if (alto == 400) {
+                EXPECT_LE(valor("Math.round(document.querySelector('main.principal').getBoundingClientRect().top)").get<int>(),
+                          130);
+            }
             ASSERT_TRUE(pg::guardar_captura(*programa, carpeta + "/segunda-hora-" + QString::fromUtf8(vista).toLower() +
                                                            "-" + QString::fromStdString(tam) + ".png"));
         }
