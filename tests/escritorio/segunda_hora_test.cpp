@@ -90,7 +90,7 @@ protected:
         delete programa;
         programa = nullptr;
         if (obs) {
-            obs->pedir("SetCurrentProgramScene", {{"sceneName", "Escena"}});
+            (void)obs->pedir("SetCurrentProgramScene", {{"sceneName", "Escena"}});
             obs->cerrar();
         }
         delete obs;
@@ -102,7 +102,9 @@ protected:
     void TearDown() override {
         if (programa && programa->proceso().state() == QProcess::Running) {
             const json t = valor("document.body.innerText");
-            if (t.is_string()) EXPECT_EQ(internos(t.get<std::string>()), std::vector<std::string>{}) << t.get<std::string>();
+            if (t.is_string()) {
+                EXPECT_EQ(internos(t.get<std::string>()), std::vector<std::string>{}) << t.get<std::string>();
+            }
         }
     }
 
