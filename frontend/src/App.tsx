@@ -1,4 +1,4 @@
-import { useRef, useState } from "preact/hooks";
+import { useEffect, useRef, useState } from "preact/hooks";
 import { useConversacion } from "./agente/conversacion/useConversacion";
 import { VistaConversacion } from "./agente/conversacion/VistaConversacion";
 import { VistaIa } from "./agente/proveedor/VistaIa";
@@ -70,6 +70,11 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
   const pcVista = useRef(false);
   if (pestana === "pc") pcVista.current = true;
   const conPuente = shell() !== null;
+  // In the narrow window the tabs scroll sideways: the open one stays in sight.
+  useEffect(() => {
+    const abierta = document.querySelector<HTMLElement>('.pestanas .pestana[aria-selected="true"]');
+    abierta?.scrollIntoView?.({ block: "nearest", inline: "nearest" });
+  }, [pestana]);
 
   const boton = (id: Pestana, texto: string, extra?: string) => (
     <button
@@ -135,7 +140,7 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
         {/* Kept from its first visit: a design job takes minutes. */}
         {aMedidaVista.current ? (
           <div hidden={pestana !== "amedida"}>
-            <VistaAMedida />
+            <VistaAMedida irA={fijarPestana} />
           </div>
         ) : null}
         {pestana === "montaje" ? <VistaMontaje /> : null}

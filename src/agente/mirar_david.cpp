@@ -189,8 +189,11 @@ QCoro::Task<std::string> resumen_dispositivos(Aparatos a) {
     auto lectura_slobs = leer_a_tiempo(std::move(slobs), a.plazo_streamlabs);
     auto abierto = co_await std::move(lectura_slobs);
 
+    const bool deck = a.deck ? a.deck() : lib::leer_ajustes_deck(lib::ruta_ajustes_deck()).encendido;
     co_return linea_luces(direccion, luces) + "\n" + lineas_goxlr(mezclador) + "\n" + lineas_voicemeeter(voicemeeter) +
-        "\n" + linea_streamlabs(abierto.value_or(false));
+        "\n" + linea_streamlabs(abierto.value_or(false)) + "\n" +
+        (deck ? "Stream Deck: conectado con el plugin de david"
+              : "Stream Deck: sin conectar (se activa en Estudio → Dispositivos)");
 }
 
 QCoro::Task<std::string> leer_de_david(std::string que, std::shared_ptr<obs::EstadoObs> estado) {

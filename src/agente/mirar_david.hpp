@@ -66,6 +66,9 @@ struct Aparatos {
     std::function<QCoro::Task<lib::Resultado<nlohmann::json>>()> voicemeeter;
     // Whether Streamlabs Desktop's pipe opens.
     std::function<QCoro::Task<bool>()> streamlabs;
+    // Whether the Stream Deck channel for david's plugin is on; unset: as the
+    // Dispositivos tab keeps it in streamdeck.json.
+    std::function<bool()> deck;
     std::chrono::milliseconds plazo_luz{2000};
     std::chrono::milliseconds plazo_goxlr{2000};
     std::chrono::milliseconds plazo_voicemeeter{3000};

@@ -6,6 +6,9 @@
 #include "chat/deshacer.hpp"
 #include "chat/ejecutar.hpp"
 #include "chat/leer.hpp"
+#include "chat/refrescar_disenos.hpp"
+#include "estudio/disenos/tema.hpp"
+#include "obs/canal.hpp"
 #include "lib/base/utf8.hpp"
 #include "lib/pool.hpp"
 #include "obs/estado.hpp"
@@ -43,6 +46,32 @@ QCoro::Task<lib::Respuesta> estudio_disenar_a_medida(lib::Llamada l) {
     PeticionEjecucion p{"estudio.disenar_a_medida", std::move(args), std::string("si")};
     auto e = co_await ejecutar(std::move(p), estado_de(l));
     co_return nlohmann::json(ejecucion_en_json(e));
+}
+
+// The Diseños tab asks, after writing a theme's pages, what OBS really shows
+// of them: read from OBS, never assumed from the files.
+QCoro::Task<lib::Respuesta> estudio_disenos_en_obs(lib::Llamada l) {
+    const std::string tema = l.texto("tema");
+    // The id names a folder: only a theme this program has.
+    if (tema != estudio::disenos::kIdKit && !estudio::disenos::tema_por_id(tema))
+        co_return lib::rechazo("No tengo el tema «" + tema + "»");
+    DisenosEnObs en_obs;
+    bool conectado = false;
+    if (auto estado = estado_de(l)) {
+        auto conexion = co_await estado->conexion->tomar();
+        if (conexion->has_value()) {
+            conectado = true;
+            auto canal = obs::canal_de(**conexion);
+            const std::filesystem::path disenos = estudio::disenos::carpeta_disenos();
+            en_obs = co_await disenos_en_obs(*canal, disenos, tema);
+        }
+    }
+    nlohmann::ordered_json o = nlohmann::ordered_json::object();
+    o["conectado"] = conectado;
+    o["leido"] = en_obs.leido;
+    o["navegador"] = en_obs.navegador;
+    o["fuentes"] = en_obs.fuentes;
+    co_return lib::en_orden(std::move(o));
 }
 
 QCoro::Task<lib::Respuesta> david_leer(lib::Llamada l) {
@@ -94,6 +123,10 @@ QCoro::Task<lib::Respuesta> david_deshacer(lib::Llamada l) {
 //     for estudio.disenar_a_medida (a job of minutes): {tipo: "hecho",
 //     recibo} or {tipo: "fallo", motivo}. Progress comes meanwhile as the
 //     event david://diseno-a-medida.
+//   estudio_disenos_en_obs {tema} → {conectado, leido, navegador, fuentes}:
+//     whether OBS has the browser source and which browser sources show a
+//     page of the theme's folder, read from OBS; a theme this program does
+//     not have is refused before anything is read.
 //   david_leer {accion, argumentos} → {tipo, …}: escenas {lista}, fuentes
 //     {escena, fuentes}, salud {salud}, diagnostico {diagnostico}, respaldo
 //     {resumen}, chequeo {chequeo}, estudio {seccion}, or fallo {motivo}.
@@ -122,6 +155,7 @@ void registrar(lib::Tabla& tabla, lib::Estados& estados) {
                                  {{"ficha", L::Texto}, {"cambio", L::TextoOpcional}, {"idioma", L::TextoOpcional}},
                                  &estudio_disenar_a_medida, obs));
     tabla.agregar(lib::asincrono("david_leer", {{"accion", L::Texto}, {"argumentos", L::Objeto}}, &david_leer, obs));
+    tabla.agregar(lib::asincrono("estudio_disenos_en_obs", {{"tema", L::Texto}}, &estudio_disenos_en_obs, obs));
     tabla.agregar(lib::asincrono("david_deshacer",
                                  {{"archivo", L::Texto},
                                   {"titulo", L::TextoOpcional},

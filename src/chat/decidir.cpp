@@ -85,6 +85,67 @@ void resolver_audio(decisor::Propuesta& p, const std::vector<std::string>& fuent
         parecido = NombreParecido{"fuente", dicho, *cerca};
 }
 
+// The name of `lista` whose key the padded key text holds in whole words,
+// the longest first; keys under 3 bytes never count.
+std::optional<std::string> nombre_en_clave(const std::string& acolchado, const std::vector<std::string>& lista) {
+    const std::string* elegido = nullptr;
+    std::size_t largo = 0;
+    for (const auto& n : lista) {
+        const std::string k = decisor::clave_nombre(n);
+        if (k.size() < 3 || acolchado.find(" " + k + " ") == std::string::npos) continue;
+        if (k.size() > largo) {
+            largo = k.size();
+            elegido = &n;
+        }
+    }
+    if (!elegido) return std::nullopt;
+    return *elegido;
+}
+
+// «la escena de X», «la escena X», «en la escena X»: the scene the message
+// names as a scene, whatever its verb, and the message's key text without
+// those words (where a source may still be named).
+struct EscenaNombrada {
+    std::optional<std::string> escena;
+    std::string resto;  // padded with spaces
+};
+EscenaNombrada escena_nombrada(std::string_view mensaje, const std::vector<std::string>& escenas) {
+    EscenaNombrada r{std::nullopt, " " + decisor::clave_nombre(mensaje) + " "};
+    const auto p = r.resto.find(" escena ");
+    if (p == std::string::npos) return r;
+    std::size_t desde = p + 8;
+    for (std::string_view enlace : {"de la ", "del ", "de "})
+        if (r.resto.compare(desde, enlace.size(), enlace) == 0) {
+            desde += enlace.size();
+            break;
+        }
+    const std::string tras = " " + r.resto.substr(desde);
+    const std::string* elegida = nullptr;
+    std::size_t largo = 0;
+    for (const auto& e : escenas) {
+        const std::string k = decisor::clave_nombre(e);
+        if (k.empty() || tras.compare(0, k.size() + 2, " " + k + " ") != 0) continue;
+        if (k.size() > largo) {
+            largo = k.size();
+            elegida = &e;
+        }
+    }
+    if (!elegida) return r;
+    r.escena = *elegida;
+    r.resto = r.resto.substr(0, p + 1) + r.resto.substr(desde + largo + 1);
+    return r;
+}
+
+enum class Verbo { ninguno, ocultar, mostrar };
+Verbo verbo_de_ver(std::string_view mensaje) {
+    const std::string t = " " + decisor::clave_nombre(mensaje) + " ";
+    for (std::string_view v : {" quita ", " quitame ", " oculta ", " ocultame ", " esconde ", " escondeme ", " apaga "})
+        if (t.find(v) != std::string::npos) return Verbo::ocultar;
+    for (std::string_view v : {" muestra ", " muestrame ", " ensena ", " ensename ", " saca ", " enciende "})
+        if (t.find(v) != std::string::npos) return Verbo::mostrar;
+    return Verbo::ninguno;
+}
+
 void sin_accion(decisor::Propuesta& p) {
     p.accion.reset();
     p.argumentos.clear();
@@ -96,6 +157,44 @@ void sin_accion(decisor::Propuesta& p) {
 std::optional<NombreParecido> resolver_nombres(decisor::Propuesta& p, std::string_view mensaje,
                                                const ContextoObs& contexto) {
     std::optional<NombreParecido> parecido;
+    // With OBS's names at hand, a source and a scene are taken as the
+    // streamer writes them, as the scene fixing below does: «oculta el logo
+    // en juego» hides OBS's «Logo» in «Juego», whatever the alias table
+    // knows; «pon la escena de juego» is the scene, not a source named
+    // after it. Without OBS the rules answer as they do.
+    const bool ver_o_nada = (!p.accion && p.regla == decisor::REGLA_POR_DEFECTO) ||
+                            (p.accion && (*p.accion == "obs.ver_fuente" || *p.accion == CAMBIAR_ESCENA));
+    if (ver_o_nada && !decisor::simulado::pide_widget_o_diseno(mensaje)) {
+        const EscenaNombrada nombrada = escena_nombrada(mensaje, contexto.escenas);
+        const Verbo verbo = verbo_de_ver(mensaje);
+        if (verbo != Verbo::ninguno) {
+            if (auto fuente = nombre_en_clave(nombrada.resto, contexto.fuentes)) {
+                std::string resto = nombrada.resto;
+                if (const auto k = " " + decisor::clave_nombre(*fuente) + " "; resto.find(k) != std::string::npos)
+                    resto.replace(resto.find(k), k.size(), " ");
+                const auto escena = nombrada.escena ? nombrada.escena : nombre_en_clave(resto, contexto.escenas);
+                const bool ocultar = verbo == Verbo::ocultar;
+                p.accion = "obs.ver_fuente";
+                p.argumentos.clear();
+                p.argumentos["fuente"] = *fuente;
+                p.argumentos["visible"] = !ocultar;
+                if (escena) p.argumentos["escena"] = *escena;
+                p.razon = std::string(ocultar ? "Oculto «" : "Muestro «") + *fuente + "» en " +
+                          (escena ? "«" + *escena + "»." : std::string("la escena que esté al aire."));
+                return std::nullopt;
+            }
+        } else if (nombrada.escena && !nombre_en_clave(nombrada.resto, contexto.fuentes)) {
+            const auto ya = p.argumentos.find("escena");
+            const bool igual = p.accion && *p.accion == CAMBIAR_ESCENA && ya != p.argumentos.end() &&
+                               ya->second == nlohmann::json(*nombrada.escena);
+            if (igual) return std::nullopt;
+            p.accion = std::string(CAMBIAR_ESCENA);
+            p.argumentos.clear();
+            p.argumentos["escena"] = *nombrada.escena;
+            p.razon = "Pongo «" + *nombrada.escena + "» al aire.";
+            return std::nullopt;
+        }
+    }
     const bool sin_accion_antes = !p.accion.has_value();
     if (sin_accion_antes || *p.accion == CAMBIAR_ESCENA) {
         // Only the catch-all "I do not know that" may become a scene change;
@@ -118,6 +217,11 @@ std::optional<NombreParecido> resolver_nombres(decisor::Propuesta& p, std::strin
     }
     const bool de_obs = p.accion->starts_with("obs.");
     const bool de_audio = p.accion->starts_with("audio.");
+    // A scene the message names is the scene the action uses, never the one
+    // on air by default («quita la cámara de la escena juego»).
+    if (de_obs && !p.argumentos.contains("escena") && p.argumentos.contains("fuente"))
+        if (const auto nombrada = escena_nombrada(mensaje, contexto.escenas); nombrada.escena)
+            p.argumentos["escena"] = *nombrada.escena;
     resolver(p, "escena", contexto.escenas, parecido);
     if (de_obs) resolver(p, "fuente", contexto.fuentes, parecido);
     if (de_audio) resolver_audio(p, contexto.fuentes, parecido);

@@ -2,9 +2,11 @@
 
 #include <QCoroFuture>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
+#include "lib/base/cuenta.hpp"
 #include "lib/pool.hpp"
 #include "obs/canal.hpp"
 #include "obs/error.hpp"
@@ -41,8 +43,8 @@ QCoro::Task<lib::Resultado<Deshecho>> por_plan(std::string archivo, std::optiona
     ResultadoRestauracion informe = std::move(r).valor();
     auto recibo = obs::acciones::recibo(
         "obs.restaurar", titulo ? "Deshecho: " + *titulo : std::string("Dejado como estaba"),
-        std::to_string(informe.pasos.size()) + " pasos por devolver",
-        std::to_string(informe.aplicados) + " aplicados, " + std::to_string(informe.fallidos) + " fallaron",
+        lib::cuenta(informe.pasos.size(), "paso", "pasos") + " por devolver",
+        lib::cuenta(informe.aplicados, "aplicado", "aplicados") + ", " + lib::cuenta(informe.fallidos, "falló", "fallaron"),
         informe.fallidos == 0, archivo, false, obs::respaldo::ahora_unix());
     co_return Deshecho{std::move(informe), std::move(recibo)};
 }
@@ -264,9 +266,10 @@ QCoro::Task<lib::Resultado<Deshecho>> por_montaje(std::string archivo, std::opti
     informe.aplicados = quitado.quitadas.size();
     informe.fallidos = quitado.fallidas.size();
     auto recibo = recibo_de(titulo, "Montaje quitado",
-                            std::to_string(informe.aplicados + informe.fallidos) + " cosas puestas por david",
-                            std::to_string(informe.aplicados) + " quitadas, " + std::to_string(informe.fallidos) +
-                                " fallaron",
+                            lib::cuenta(informe.aplicados + informe.fallidos, "cosa puesta", "cosas puestas") +
+                                " por david",
+                            lib::cuenta(informe.aplicados, "quitada", "quitadas") + ", " +
+                                lib::cuenta(informe.fallidos, "falló", "fallaron") + obs::montaje::cambio_al_aire(quitado),
                             quitado.fallidas.empty(), archivo);
     if (auto respaldos = obs::respaldo::carpeta_respaldos(); respaldos.ok())
         (void)obs::acciones::historial::anotar(*respaldos, recibo);
@@ -351,6 +354,29 @@ std::vector<obs::acciones::historial::EntradaHistorial> posteriores(
             despues.push_back(e);
     }
     return despues;
+}
+
+std::optional<obs::acciones::historial::EntradaHistorial> ultimo_cambio(
+    const std::vector<obs::acciones::historial::EntradaHistorial>& historial) {
+    std::vector<std::string> deshechos;
+    std::size_t restauraciones = 0;
+    for (const auto& e : historial) {
+        if (e.accion == "obs.restaurar") {
+            // An undo through a snapshot took back the newest snapshot change
+            // before it; one through a record or a journal names that file.
+            if (e.reversible) ++restauraciones;
+            else deshechos.push_back(e.respaldo);
+            continue;
+        }
+        if (!e.reversible || e.respaldo.empty() || !nombre_valido(e.respaldo)) continue;
+        if (std::find(deshechos.begin(), deshechos.end(), e.respaldo) != deshechos.end()) continue;
+        if (camino_de(e.respaldo) == Camino::respaldo && restauraciones > 0) {
+            --restauraciones;
+            continue;
+        }
+        return e;
+    }
+    return std::nullopt;
 }
 
 nlohmann::ordered_json confirmar_en_json(const std::vector<obs::acciones::historial::EntradaHistorial>& lista) {

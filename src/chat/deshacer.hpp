@@ -92,6 +92,16 @@ std::string instantanea_de(std::string_view archivo);
 std::vector<obs::acciones::historial::EntradaHistorial> posteriores(
     const std::vector<obs::acciones::historial::EntradaHistorial>& historial, std::string_view archivo);
 
+// «Deshaz lo último»: from the history (newest first), the newest change the
+// streamer has not undone yet and that can be undone, whatever its kind (a
+// montage by its record, a microphone chain by its receipt, a plan by its
+// journal, any other change by the snapshot taken before it). An undo of a
+// record or a journal names the file it undid, so that change is passed over;
+// an undo through a snapshot passes over the newest snapshot change before it.
+// Nothing when no change is left to undo.
+std::optional<obs::acciones::historial::EntradaHistorial> ultimo_cambio(
+    const std::vector<obs::acciones::historial::EntradaHistorial>& historial);
+
 // What the undo answers instead of undoing, until the streamer confirms:
 // {"tipo":"confirmar","aviso","posteriores":[{titulo, antes, despues, cuando}]}.
 nlohmann::ordered_json confirmar_en_json(const std::vector<obs::acciones::historial::EntradaHistorial>& posteriores);

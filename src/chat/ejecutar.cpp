@@ -14,6 +14,8 @@
 #include "estudio/captura/captura.hpp"
 #include "estudio/disenos/crear.hpp"
 #include "estudio/disenos/previas.hpp"
+#include "estudio/disenos/escritura.hpp"
+#include "estudio/disenos/tema.hpp"
 #include "guardas/juego.hpp"
 #include "json/escritor.hpp"
 #include "lib/base/utf8.hpp"
@@ -329,10 +331,16 @@ QCoro::Task<Ejecucion> crear_disenos(Argumentos args, std::shared_ptr<obs::Estad
     if (!creado.ok()) co_return fallo(creado.error());
     auto [recibo, tema] = std::move(creado).valor();
     auto carpeta = obs::respaldo::carpeta_respaldos();
+    const std::filesystem::path disenos = estudio::disenos::carpeta_disenos();
 
+    // Writing the files is not showing them: "comprobado en OBS" only when
+    // OBS, read back, has sources on the new pages.
+    DisenosEnObs en_obs;
+    bool conectado = false;
     if (estado) {
         auto conexion = co_await estado->conexion->tomar();
         if (conexion->has_value()) {
+            conectado = true;
             auto canal = obs::canal_de(**conexion);
             auto captura = co_await obs::respaldo::capturar(*canal, cuando);
             if (captura.ok() && carpeta.ok()) {
@@ -342,12 +350,16 @@ QCoro::Task<Ejecucion> crear_disenos(Argumentos args, std::shared_ptr<obs::Estad
                 auto escrito = co_await std::move(guardado);
                 if (escrito.ok()) anotar_instantanea(recibo, *carpeta, obs::respaldo::nombre_de(*escrito));
             }
-            const std::size_t n = co_await refrescar_disenos_en_obs(*canal, tema.id);
-            if (n > 0) recibo.despues += "; " + std::to_string(n) + " fuentes de tus escenas ya los usan";
+            (void)co_await refrescar_disenos_en_obs(*canal, tema.id);
+            en_obs = co_await disenos_en_obs(*canal, disenos, tema.id);
             canal.reset();
         }
         conexion.soltar();
     }
+    const bool escritos = recibo.verificado;
+    recibo.despues = texto_disenos_en_obs(estudio::disenos::kPiezas.size(), estudio::disenos::texto_de_ruta(disenos / tema.id), en_obs, conectado);
+    if (!escritos) recibo.despues += ". Al releerlos no estaban todos en el disco";
+    recibo.verificado = escritos && !en_obs.fuentes.empty();
     if (carpeta.ok()) (void)obs::acciones::historial::anotar(*carpeta, recibo);
     co_return Hecho{std::move(recibo)};
 }
@@ -387,25 +399,26 @@ QCoro::Task<Ejecucion> disenar_a_medida(Argumentos args, std::shared_ptr<obs::Es
     co_return Hecho{std::move(r).valor()};
 }
 
-// obs.restaurar: a blank file name means the newest snapshot of the folder.
+// obs.restaurar: a blank file name means the streamer's last change, found
+// in the history and undone the way its kind is undone (the newest snapshot
+// was taken after that change, not before it).
 QCoro::Task<Ejecucion> restaurar(std::string archivo, std::shared_ptr<obs::EstadoObs> estado,
                                  std::optional<std::string> confirmacion) {
+    std::optional<std::string> titulo;
     if (lib::utf8::recortar(archivo).empty()) {
         auto carpeta = obs::respaldo::carpeta_respaldos();
         if (!carpeta.ok()) co_return fallo(carpeta.error());
         const std::filesystem::path ruta = *carpeta;
-        // Reading every snapshot's summary is file work: off the back-end thread.
-        auto listado = lib::en_pool([ruta] { return listar_carpeta(ruta); });
-        auto lista = co_await std::move(listado);
-        // Only a snapshot under one of the program's own names: a copy the
-        // user left in the folder is not applied behind their back.
-        std::erase_if(lista, [](const auto& r) { return !nombre_propio(Camino::respaldo, r.archivo); });
-        if (lista.empty()) co_return fallo(std::string(textos::SIN_RESPALDOS));
-        archivo = lista.front().archivo;
+        auto lectura = lib::en_pool([ruta] { return obs::acciones::historial::leer(ruta); });
+        const auto historial = co_await std::move(lectura);
+        const auto ultimo = ultimo_cambio(historial);
+        if (!ultimo) co_return fallo(std::string(textos::NADA_QUE_DESHACER));
+        archivo = ultimo->respaldo;
+        titulo = ultimo->titulo;
     }
     // A plan journal whose undo removes what the plan created asks for the
     // typed word, which comes back as the confirmation.
-    auto r = co_await deshacer(std::move(archivo), std::nullopt, std::move(estado), std::move(confirmacion));
+    auto r = co_await deshacer(std::move(archivo), std::move(titulo), std::move(estado), std::move(confirmacion));
     if (!r.ok() && r.error() == textos::FALTA_PALABRA_DESHACER) {
         co_return FaltaPalabra{std::string(textos::PALABRA_DESHACER), r.error()};
     }

@@ -31,6 +31,8 @@ inline constexpr std::string_view SIN_OBS =
     "Todavía no estoy conectado a OBS. Toca «sin OBS» arriba: ahí están los tres pasos para encender su "
     "servidor WebSocket.";
 inline constexpr std::string_view SIN_RESPALDOS = "Todavía no hay ningún respaldo: david no ha cambiado nada que devolver.";
+inline constexpr std::string_view NADA_QUE_DESHACER =
+    "No hay ningún cambio de david que deshacer: lo que hice ya está deshecho, o todavía no he cambiado nada.";
 }  // namespace textos
 
 struct Hecho {

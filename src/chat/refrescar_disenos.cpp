@@ -36,6 +36,57 @@ bool es_archivo(const std::filesystem::path& ruta) {
 
 }  // namespace
 
+QCoro::Task<DisenosEnObs> disenos_en_obs(obs::Canal& canal, std::filesystem::path disenos, std::string carpeta) {
+    DisenosEnObs r;
+    std::string prefijo = ruta_normalizada(estudio::disenos::texto_de_ruta(disenos / ruta_de_texto(carpeta)));
+    if (prefijo.empty() || prefijo.back() != '/') prefijo += '/';
+    nlohmann::json sin_version = nlohmann::json::object();
+    sin_version["unversioned"] = false;
+    nlohmann::json de_navegador = nlohmann::json::object();
+    de_navegador["inputKind"] = std::string(kNavegador);
+    std::vector<obs::Pedido> lecturas;
+    lecturas.push_back(obs::pedido("GetInputKindList", std::move(sin_version)));
+    lecturas.push_back(obs::pedido("GetInputList", std::move(de_navegador)));
+    auto leidas = co_await obs::lote_por_pedido(canal, std::move(lecturas));
+    if (!leidas[0].ok() || !leidas[0]->is_object()) co_return r;
+    const auto& tipos = leidas[0]->value("inputKinds", nlohmann::json::array());
+    for (const auto& t : tipos)
+        if (t.is_string() && t.get<std::string>() == kNavegador) r.navegador = true;
+    r.leido = true;
+    if (!r.navegador || !leidas[1].ok() || !leidas[1]->is_object()) co_return r;
+    for (const auto& e : leidas[1]->value("inputs", nlohmann::json::array())) {
+        if (!e.is_object() || e.value("inputKind", "") != kNavegador) continue;
+        if (!e.contains("inputName") || !e["inputName"].is_string()) continue;
+        nlohmann::json cual = nlohmann::json::object();
+        cual["inputName"] = e["inputName"];
+        obs::Pedido leer_ajustes = obs::pedido("GetInputSettings", std::move(cual));
+        auto ajustes = co_await canal.una(std::move(leer_ajustes));
+        if (!ajustes.ok() || !ajustes->is_object() || !ajustes->contains("inputSettings")) continue;
+        const auto& s = (*ajustes)["inputSettings"];
+        if (!s.is_object() || !s.contains("local_file") || !s["local_file"].is_string()) continue;
+        if (ruta_normalizada(s["local_file"].get<std::string>()).starts_with(prefijo))
+            r.fuentes.push_back(e["inputName"].get<std::string>());
+    }
+    co_return r;
+}
+
+std::string texto_disenos_en_obs(std::size_t n, std::string_view ruta, const DisenosEnObs& en_obs, bool conectado) {
+    std::string t = std::to_string(n) + (n == 1 ? " diseño escrito en «" : " diseños escritos en «") + std::string(ruta) + "»";
+    if (!en_obs.fuentes.empty()) {
+        t += "; OBS los muestra en ";
+        for (std::size_t i = 0; i < en_obs.fuentes.size(); ++i) t += (i ? ", «" : "«") + en_obs.fuentes[i] + "»";
+        return t;
+    }
+    if (!conectado || !en_obs.leido)
+        return t + "; OBS todavía no los muestra (david no pudo mirarlo en OBS). Para verlos, pon en OBS una fuente "
+                   "«Navegador» con «Archivo local» y una de estas páginas";
+    if (!en_obs.navegador)
+        return t + "; OBS todavía no los muestra, y este OBS no puede mostrar páginas web: le falta la fuente de "
+                   "navegador. Ábrelos en un navegador para verlos, o usa un OBS que la tenga";
+    return t + "; OBS todavía no los muestra. Para verlos, añade en OBS una fuente «Navegador», marca «Archivo local» "
+               "y elige una de estas páginas";
+}
+
 std::string ruta_normalizada(std::string_view texto) {
     auto bajas = lib::utf8::codificar(lib::unicode::minusculas(lib::utf8::decodificar(texto)));
     for (char& c : bajas)

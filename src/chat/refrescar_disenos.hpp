@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "obs/canal.hpp"
 
@@ -25,6 +27,23 @@ QCoro::Task<std::size_t> refrescar_disenos_en_obs(obs::Canal& canal, std::string
 // The same over an explicit designs folder.
 QCoro::Task<std::size_t> refrescar_disenos_en_obs(obs::Canal& canal, std::filesystem::path disenos,
                                                   std::string carpeta);
+
+// What OBS shows of a set of design pages, read from OBS itself: whether it
+// has the browser source at all, and the browser sources whose local file is
+// a page of the subfolder `carpeta` of the designs folder. A failed read
+// leaves `leido` false. The caller holds the OBS connection lock.
+struct DisenosEnObs {
+    bool leido = false;
+    bool navegador = false;
+    std::vector<std::string> fuentes;
+    bool operator==(const DisenosEnObs&) const = default;
+};
+QCoro::Task<DisenosEnObs> disenos_en_obs(obs::Canal& canal, std::filesystem::path disenos, std::string carpeta);
+
+// The receipt's words for it after `n` pages were written in `ruta`:
+// "<n> diseños escritos en «<ruta>»" and then either "; OBS los muestra en
+// «A», «B»" or why OBS does not show them yet and how to show them.
+std::string texto_disenos_en_obs(std::size_t n, std::string_view ruta, const DisenosEnObs& en_obs, bool conectado);
 
 // A path's text for comparing paths the way Windows does: invalid UTF-8
 // replaced, lowercase, "\" written as "/".

@@ -297,11 +297,12 @@ QCoro::Task<void> leer(Lector& l) {
         if (l.cerrada()) co_return;
         auto motivo = co_await sesion(l);
         if (!motivo) co_return;
-        l.aj.informar(obs::alertas::Caido{*motivo});
         // A connection that held for a good while was no part of a run of
         // losses: this one waits as the first did.
         if (l.unido_desde && l.ahora() - *l.unido_desde >= l.aj.racha_sana) perdidas = 0;
         const auto espera = l.aj.esperas[std::min<std::size_t>(perdidas, 2)];
+        // The streamer is told when the next try comes, not only that it failed.
+        l.aj.informar(obs::alertas::Caido{*motivo, static_cast<std::uint64_t>(espera.count())});
         ++perdidas;
         const bool cerrada = co_await esperar(l, espera);
         if (cerrada) co_return;

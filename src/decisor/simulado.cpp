@@ -375,7 +375,17 @@ std::optional<Propuesta> salida(std::string_view t, const std::vector<std::uint6
 
 Propuesta decidir(std::string_view mensaje) { return decidir(mensaje, {}, {}); }
 
+bool pide_widget_o_diseno(std::string_view mensaje) {
+    const std::string texto = normalizar(mensaje);
+    const std::string_view t = texto;
+    for (std::string_view raiz : {"reloj", "widget", "cuenta atras", "contador", "diseno", "tema ", "overlay", "alerta",
+                                  "banner", "marco", "chat de twitch", "viewers"})
+        if (inicio_de_palabra(t, raiz) != NO) return true;
+    return false;
+}
+
 bool pide_otra_accion(std::string_view mensaje) {
+    if (pide_widget_o_diseno(mensaje)) return true;
     const std::string texto = normalizar(mensaje);
     const std::string_view t = texto;
     for (std::string_view raiz : {"quita", "oculta", "esconde", "apaga", "muestra", "ensena", "saca", "enciende",
@@ -465,7 +475,8 @@ Propuesta decidir(std::string_view mensaje, const std::vector<std::string>& esce
     if (auto p = abrir_programa(t)) return std::move(*p);
     // 16. Going back.
     if (alguno(t, {"como estaba", "deshaz", "deshacer", "vuelve atras", "revierte"}))
-        return con(16, "Te devuelvo OBS al último respaldo.", "obs.restaurar");
+        return con(16, "Deshago lo último que cambié, sea lo que sea: un montaje, unos diseños o un cambio de OBS.",
+                   "obs.restaurar");
     // 17. Diagnosis.
     if (alguno(t, {"por que", "porque", "que le pasa", "que pasa con"}) &&
         alguno(t, {"stream", "obs", "emision", "directo", "pixel", "frame", "lag"}))

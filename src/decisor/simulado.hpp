@@ -56,6 +56,11 @@ Propuesta decidir(std::string_view mensaje, const std::vector<std::string>& esce
 // on air: hiding or showing, deleting, muting, volume, moving.
 bool pide_otra_accion(std::string_view mensaje);
 
+// Whether the message asks for a widget, a design or a theme («pon un reloj
+// en juego», «los diseños neón»): such a message never becomes a scene
+// change or a source shown. pide_otra_accion holds it too.
+bool pide_widget_o_diseno(std::string_view mensaje);
+
 }  // namespace simulado
 
 }  // namespace decisor

@@ -36,9 +36,15 @@ const std::vector<ArchivoPlugin>& archivos_plugin() {
 
 lib::Resultado<std::filesystem::path> carpeta_plugin() {
     auto base = plataforma::entorno::leer("APPDATA");
+#ifndef _WIN32
+    // The Stream Deck application lives on Windows (and Mac): there is no
+    // folder of it here to put the plugin in.
     if (!base || base->empty())
-        return lib::falla(std::string(
-            "no encuentro la carpeta de la aplicación Stream Deck (falta la variable APPDATA de Windows)"));
+        return lib::falla(std::string("el plugin se instala desde Windows, donde está la aplicación Stream Deck: abre "
+                                      "david en ese PC y pulsa «Instalar plugin» allí"));
+#endif
+    if (!base || base->empty())
+        return lib::falla(std::string("no encuentro la carpeta de la aplicación Stream Deck en tu usuario de Windows"));
     return std::filesystem::path(*base) / "Elgato" / "StreamDeck" / "Plugins" /
            (std::string(UUID_PLUGIN) + ".sdPlugin");
 }

@@ -27,9 +27,10 @@
 //  11. puts a scene on air, hides a source, then undoes the older change:
 //      told first that the later one goes back too, OBS untouched until the
 //      click; then what really changed comes first in the result;
-//  12. mounts the whole set-up from the «Montaje» tab with a double click:
-//      five scenes once, what this OBS cannot hold named as the program says it; then takes
-//      it away again and OBS has the scenes it had;
+//  12. opens the whole set-up in the «Montaje» tab: this OBS (no browser
+//      source, game capture or DirectShow camera) would get five empty
+//      scenes, so it is told so before anything is made, and a double click
+//      on «Montar en OBS» makes nothing: OBS has the scenes it had;
 //  13. reads every view at 320×400 and 1920×1080: no internal name in any
 //      view's text (screenshots in the build folder's capturas/).
 //
@@ -48,6 +49,7 @@
 #include <regex>
 
 #include "fakes/modelo/modelo_falso.hpp"
+#include "hora.hpp"
 #include "pagina.hpp"
 #include "programa.hpp"
 #include "soporte/obs_directo.hpp"
@@ -121,14 +123,7 @@ protected:
         }
     }
 
-    static std::vector<std::string> internos(const std::string& texto) {
-        std::vector<std::string> vistos;
-        for (const char* patron : PROHIBIDAS) {
-            std::smatch m;
-            if (std::regex_search(texto, m, std::regex(patron))) vistos.push_back(m.str());
-        }
-        return vistos;
-    }
+    static std::vector<std::string> internos(const std::string& texto) { return prueba::hora::internos(texto, PROHIBIDAS); }
 
     static json valor(const std::string& expresion) { return programa->valor(expresion); }
     static bool hay(const std::string& expresion, std::chrono::milliseconds limite = 30s) {
@@ -137,10 +132,7 @@ protected:
     static bool esperar_pulsar(const std::string& selector, const std::string& texto) {
         return prueba::esperar([&] { return pg::pulsar(*programa, selector, texto); }, 10s);
     }
-    static std::string en_obs_al_aire() {
-        const json r = obs->exigir("GetCurrentProgramScene");
-        return r.is_object() ? r.value("currentProgramSceneName", "") : "";
-    }
+    static std::string en_obs_al_aire() { return prueba::hora::al_aire(*obs); }
     // The texts of the options of a picker in one action's form.
     static json opciones(const std::string& accion, const std::string& nombre) {
         return valor("[...document.querySelectorAll(" +
@@ -178,12 +170,7 @@ protected:
         return s.is_object() && s.value("outputActive", false);
     }
     // Whether the source `fuente` shows in `escena`, read in OBS itself.
-    static json se_ve(const std::string& escena, const std::string& fuente) {
-        const json id = obs->exigir("GetSceneItemId", {{"sceneName", escena}, {"sourceName", fuente}});
-        if (!id.is_object()) return nullptr;
-        const json r = obs->exigir("GetSceneItemEnabled", {{"sceneName", escena}, {"sceneItemId", id.at("sceneItemId")}});
-        return r.is_object() ? r.value("sceneItemEnabled", json()) : json();
-    }
+    static json se_ve(const std::string& escena, const std::string& fuente) { return prueba::hora::se_ve(*obs, escena, fuente); }
     struct AlSalir {
         std::function<void()> hacer;
         ~AlSalir() { hacer(); }
@@ -424,37 +411,23 @@ TEST_F(PrimeraHora, Paso11_DeshacerUnCambioAntiguoAvisaDeLosPosteriores) {
     EXPECT_EQ(se_ve("Juego", "Cámara"), true);
 }
 
-TEST_F(PrimeraHora, Paso12_MontaElDirectoUnaVezYLoQuita) {
-    auto escenas_en_obs = [] {
-        std::vector<std::string> n;
-        const json r = obs->exigir("GetSceneList");
-        if (r.is_object())
-            for (const auto& e : r.value("scenes", json::array())) n.push_back(e.value("sceneName", ""));
-        std::sort(n.begin(), n.end());
-        return n;
-    };
+TEST_F(PrimeraHora, Paso12_UnMontajeQueDejariaEscenasVaciasNoSeHace) {
+    auto escenas_en_obs = [] { return prueba::hora::escenas(*obs); };
     const auto antes = escenas_en_obs();
     ASSERT_TRUE(pg::abrir_pestana(*programa, "Montaje"));
     ASSERT_TRUE(hay("!!document.querySelector('.montar-directo select[name=tema] option')"));
-    // Both clicks land before the button is drawn busy.
-    ASSERT_EQ(valor("(() => { const b = [...document.querySelectorAll('.montar-directo button')]"
-                    ".find((x) => x.textContent.trim() === 'Montar en OBS'); if (!b) return false;"
-                    " b.click(); b.click(); return true; })()"),
+    ASSERT_TRUE(hay("document.querySelectorAll('.montar-directo li[data-vacia=\"si\"]').length === 5"))
+        << texto(".montar-directo");
+    // Both clicks land on a button that says why it does nothing.
+    EXPECT_EQ(valor("(() => { const b = [...document.querySelectorAll('.montar-directo button')]"
+                    ".find((x) => x.textContent.trim() === 'Montar en OBS'); if (!b) return 'no está'; b.click(); b.click();"
+                    " return b.disabled; })()"),
               true);
-    ASSERT_TRUE(hay("!!document.querySelector('.montar-directo .resultado, .montar-directo p.error')", 120s));
-    ASSERT_TRUE(hay("!!document.querySelector('.montar-directo .resultado')", 1s)) << texto(".montar-directo");
-    // Time enough for a second set-up to have gone in.
     valor("new Promise((r) => setTimeout(() => r(true), 1500))");
-    const auto montadas = escenas_en_obs();
-    EXPECT_EQ(montadas.size(), antes.size() + 5) << json(montadas).dump();
-    const std::string resultado = texto(".montar-directo .resultado");
-    EXPECT_TRUE(resultado.starts_with("Montado: 5 escenas")) << resultado;
-    EXPECT_EQ(internos(resultado), std::vector<std::string>{}) << resultado;
-
-    ASSERT_TRUE(pg::pulsar(*programa, ".montar-directo .resultado button", "Quitar de OBS"));
-    ASSERT_TRUE(hay("document.querySelector('.montar-directo .resultado')?.textContent.includes('Quitado de OBS') ?? false"))
-        << texto(".montar-directo .resultado");
     EXPECT_EQ(escenas_en_obs(), antes);
+    EXPECT_NE(texto(".montar-directo").find("En este OBS no se puede montar ninguna de las escenas"), std::string::npos)
+        << texto(".montar-directo");
+    EXPECT_EQ(valor("!!document.querySelector('.montar-directo .resultado')"), false);
 }
 
 TEST_F(PrimeraHora, Paso13_NingunaVistaEnseniaNombresInternos) {

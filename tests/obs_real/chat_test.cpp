@@ -253,12 +253,12 @@ TEST_F(ChatReal, LoQueNoValeNoCambiaNadaYRestaurarSinNombreVuelveAlUltimo) {
     EXPECT_TRUE(historial().empty());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(carpeta()), {}), archivos);
 
-    // A change, then obs.restaurar with a blank name: the newest snapshot,
-    // the one the change wrote, puts the first scene back.
-    hecho(ejecutar("obs.cambiar_escena", {{"escena", "CH Otra"}}));
+    // A change, then obs.restaurar with a blank name: the last change is
+    // undone by the snapshot it wrote, and puts the first scene back.
+    const Json cambio = hecho(ejecutar("obs.cambiar_escena", {{"escena", "CH Otra"}}));
     EXPECT_EQ(al_aire(), "CH Otra");
     const Json vuelta = hecho(ejecutar("obs.restaurar", {{"archivo", "  "}}));
-    EXPECT_EQ(vuelta["titulo"], "Dejado como estaba");
+    EXPECT_EQ(vuelta["titulo"], "Deshecho: " + cambio["titulo"].get<std::string>());
     EXPECT_EQ(al_aire(), "Escena");
     EXPECT_EQ(historial(), (std::vector<std::string>{"obs.restaurar", "obs.cambiar_escena"}));
 }

@@ -72,8 +72,9 @@ TEST_F(DecidirReal, LosNombresSonLosDeOBS) {
 }
 
 // A streamer's own Spanish names: the English aliases give way to them, a
-// message about a source never puts a scene on air, and a slip in a name is
-// answered with OBS's spelling.
+// message about a source never puts a scene on air (it hides or shows that
+// source where the message says), and a slip in a name is answered with
+// OBS's spelling.
 TEST_F(DecidirReal, LosNombresDelStreamer) {
     ASSERT_TRUE(d.crear_escena("Juego").ok());
     ASSERT_TRUE(d.crear_escena("Pausa").ok());
@@ -84,11 +85,15 @@ TEST_F(DecidirReal, LosNombresDelStreamer) {
     auto r = decidir("pon la escena de juego");
     EXPECT_EQ(r["accion"], "obs.cambiar_escena") << r;
     EXPECT_EQ(r["argumentos"]["escena"], "Juego");
+    // The scene the message names is the one the action uses.
     r = decidir("quita la cámara de la escena juego");
     EXPECT_EQ(r["accion"], "obs.ver_fuente") << r;
     EXPECT_EQ(r["argumentos"]["fuente"], "Cámara");
+    EXPECT_EQ(r["argumentos"]["escena"], "Juego");
+    // A source OBS has, as the streamer writes it, never a scene put on air.
     r = decidir("oculta el logo en pausa");
-    EXPECT_EQ(r["tipo"], "negativa") << r;
+    EXPECT_EQ(r["accion"], "obs.ver_fuente") << r;
+    EXPECT_EQ(r["argumentos"], (Json{{"escena", "Pausa"}, {"fuente", "Logo"}, {"visible", false}}));
     r = decidir("borra la fuente camra");
     EXPECT_EQ(r["tipo"], "negativa") << r;
     EXPECT_EQ(r["mensaje"], "En OBS no hay ninguna fuente que se llame «camra».");

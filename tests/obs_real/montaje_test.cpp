@@ -114,7 +114,7 @@ TEST_F(MontajeReal, MontarYDeshacerDejaOBSComoEstaba) {
     EXPECT_EQ(m->escenasCreadas, (std::vector<std::string>{"M Juego", "M Charla"}));
     EXPECT_EQ(m->fuentesCreadas, (std::vector<std::string>{"M Fondo (david)", "david · Logo", "david · Rótulo",
                                                             "david · Micro", "david · Marco"}));
-    EXPECT_EQ(m->omitidas, (std::vector<std::string>{"david · Alertas (browser_source no existe en este OBS)"}));
+    EXPECT_EQ(m->omitidas, (std::vector<std::string>{"david · Alertas (este OBS no tiene fuente de navegador (la que OBS necesita para los diseños y las alertas))"}));
     EXPECT_TRUE(m->verificado);
     // The harness's canvas is 320 × 180: the corner is scaled, not rounded.
     const Json esquina = transformacion_en_obs("M Juego", "david · Logo");
@@ -164,19 +164,31 @@ TEST_F(MontajeReal, MontarYDeshacerDejaOBSComoEstaba) {
     EXPECT_EQ(sin_medidas(*despues.completo), sin_medidas(*antes.completo));
 }
 
-TEST_F(MontajeReal, ElDirectoDeSerieSinLoQueEsteOBSNoTiene) {
+TEST_F(MontajeReal, ElDirectoDeSerieNoDejaEscenasVaciasYQuitarLaQueEstaAlAireLoDice) {
     const auto escenas_antes = nombres("GetSceneList", "scenes", "sceneName");
+    // This OBS has none of the stock set-up's kinds: every scene would be
+    // empty, so none is made, and each is told in words.
     auto m = montar_con(plan_directo({}));
-    ASSERT_TRUE(m.ok()) << m.error().mensaje;
-    EXPECT_EQ(m->escenasCreadas.size(), 5u);
-    EXPECT_TRUE(m->fuentesCreadas.empty());
-    EXPECT_EQ(m->omitidas.size(), 9u);  // seven pages, the game and the camera
-    EXPECT_TRUE(m->verificado);
-    // Not streaming: a scene of the montage on air goes like the others.
-    d.exigir("SetCurrentProgramScene", {{"sceneName", m->escenasCreadas[1]}});
-    auto r = llamar("estudio_deshacer_montaje", {{"archivo", m->archivo}});
+    ASSERT_FALSE(m.ok());
+    EXPECT_TRUE(m.error().mensaje.starts_with("No he montado nada en OBS: «Empezamos pronto» no se monta: se quedaría "
+                                              "vacía (este OBS no tiene fuente de navegador"))
+        << m.error().mensaje;
+    EXPECT_EQ(m.error().mensaje.find("browser_source"), std::string::npos) << m.error().mensaje;
+    EXPECT_EQ(nombres("GetSceneList", "scenes", "sceneName"), escenas_antes);
+
+    // Not streaming: a scene of a montage on air goes like the others, and
+    // the scene OBS puts on air instead is told as OBS has it.
+    PlanMontaje plan;
+    plan.kit = "directo";
+    plan.escenas.push_back({"M Aire", {color("david · Aire")}});
+    auto una = montar_con(plan);
+    ASSERT_TRUE(una.ok()) << una.error().mensaje;
+    d.exigir("SetCurrentProgramScene", {{"sceneName", "M Aire"}});
+    auto r = llamar("estudio_deshacer_montaje", {{"archivo", una->archivo}});
     ASSERT_TRUE(r.ok()) << r.error().dump();
     EXPECT_EQ((*r)["fallidas"], Json::array());
+    const std::string ahora = d.exigir("GetCurrentProgramScene").value("currentProgramSceneName", "");
+    EXPECT_EQ((*r)["alAire"], (Json{{"antes", "M Aire"}, {"ahora", ahora}}));
     EXPECT_EQ(nombres("GetSceneList", "scenes", "sceneName"), escenas_antes);
     d.exigir("SetCurrentProgramScene", {{"sceneName", "Escena"}});
 }

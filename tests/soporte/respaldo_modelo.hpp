@@ -374,7 +374,10 @@ private:
             });
             if (it == escenas.end()) return sin_fuente(por_uuid ? txt("sceneUuid") : txt("sceneName"));
             saliendo_[it->nombre] = saliendo_[it->uuid] = quitadas_tardan;
+            // Like OBS, another scene goes on air in place of a removed one.
+            const bool estaba = it->nombre == al_aire;
             escenas.erase(it);
+            if (estaba && !escenas.empty()) al_aire = escenas.front().nombre;
             return bien();
         }
         if (t == "RemoveInput") {

@@ -41,17 +41,21 @@ describe("alerts", () => {
     expect(puente.de("alertas_encender")[0]).toEqual({ canal: "#MiCanal" });
     t = tarjetas(raiz).get("Alertas de Twitch")!;
     expect(texto(t, ".estado-alertas")).toContain("#micanal");
-    expect(texto(t, ".estado-alertas")).toContain("Entrando al chat");
+    // Nothing is said to be on until Twitch confirms the channel.
+    expect(texto(t, ".estado-alertas")).toBe("Alertas de #micanal: Conectando con el chat de Twitch…");
+    // A chat that never connected did not "se cortó": why, and when it tries again.
+    await act(async () => puente.emitir("david://alerta", { tipo: "caido", motivo: "Twitch no contestó", reintentoMs: 15000 }));
+    expect(texto(t, ".estado-alertas")).toMatch(/^Alertas de #micanal: No consigo entrar al chat: Twitch no contestó\. Vuelvo a probar a las \d\d:\d\d:\d\d\.$/);
     await act(async () => puente.emitir("david://alerta", { tipo: "conectado", canal: "micanal" }));
-    expect(texto(t, ".estado-alertas")).toContain("Leyendo el chat.");
+    expect(texto(t, ".estado-alertas")).toBe("Encendidas para #micanal. Leyendo el chat.");
     // The follower listener's trouble is its own: the chat is still read.
     await act(async () =>
       puente.emitir("david://alerta", { tipo: "caido", motivo: "seguidores: Twitch rechazó el cambio de conexión de EventSub" }),
     );
-    expect(texto(t, ".estado-alertas")).toContain("Leyendo el chat.");
+    expect(texto(t, ".estado-alertas")).toBe("Encendidas para #micanal. Leyendo el chat.");
     expect(texto(t, ".motivo-seguidores")).toBe("Seguidores: Twitch rechazó el cambio de conexión de EventSub");
-    await act(async () => puente.emitir("david://alerta", { tipo: "caido", motivo: "Twitch no contestó" }));
-    expect(texto(t, ".motivo-caido")).toBe("Twitch no contestó");
+    await act(async () => puente.emitir("david://alerta", { tipo: "caido", motivo: "Twitch cerró la conexión" }));
+    expect(texto(t, ".estado-alertas")).toBe("Alertas de #micanal: El chat se cortó: Twitch cerró la conexión. Vuelvo a probar solo.");
     await pulsar(t, "Apagar alertas");
     await act(async () => puente.emitir("david://alerta", { tipo: "apagado" }));
     await asentar();

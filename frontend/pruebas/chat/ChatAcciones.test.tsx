@@ -84,6 +84,68 @@ describe("action chat", () => {
     expect(c.textContent).toContain("6000 kbps");
   });
 
+  it("names the designs' theme on their card and writes the one picked there", async () => {
+    const disenos: Eleccion = { ...PLAN, accion: "estudio.crear_disenos", titulo: "Crear los diseños del directo", razon: "Te preparo los diseños.", argumentos: {} };
+    const tema = (id: string, nombre: string) => ({ id, nombre });
+    const { puente, raiz } = await abrirApp(
+      {
+        ...base,
+        david_decidir: () => disenos,
+        david_ejecutar: () => ({ tipo: "fallo", motivo: "x" }),
+        estudio_catalogo: () => ({ temas: [tema("lima", "Lima"), tema("neon", "Neón"), tema("kit", "Tu kit")], disenos: [], tiposAlerta: [], carpeta: "" }),
+        estudio_ultimo: () => ({ tema: "neon", datos: {} }),
+      },
+      "Acciones",
+    );
+    const c = chat(raiz);
+    await pedir(c, "crea los diseños del directo");
+    expect(c.querySelector<HTMLSelectElement>('.tarjeta-plan select[name="tema"]')!.value).toBe("neon");
+    expect(c.querySelector(".tarjeta-plan")!.textContent).toContain("Se escriben los diseños con «Neón».");
+    const select = c.querySelector<HTMLSelectElement>('.tarjeta-plan select[name="tema"]')!;
+    await act(async () => {
+      select.value = "lima";
+      select.dispatchEvent(new Event("change", { bubbles: true }));
+    });
+    await pulsar(c, "Escribir los diseños con Lima");
+    expect(puente.de("david_ejecutar")).toEqual([{ accion: "estudio.crear_disenos", argumentos: { tema: "lima" } }]);
+  });
+
+  it("a card offered without its values shows their fields, the scenes from OBS, and runs with what was picked", async () => {
+    const reloj: Partial<AccionCatalogo> = {
+      id: "estudio.reloj", agente: "cuadro", titulo: "Poner un reloj", descripcion: "Un reloj en una escena.", confirmacion: "ninguna", efecto: "modifica", reversible: true, comando: "",
+      argumentos: [
+        { nombre: "escena", tipo: "texto", requerido: true, descripcion: "La escena", rango: null },
+        { nombre: "posicion", tipo: "texto", requerido: true, descripcion: "Dónde", rango: null },
+      ],
+    };
+    const negativa: Eleccion = { tipo: "negativa", mensaje: "Eso no está en lo que sé hacer todavía.", enCambio: [{ accion: "estudio.reloj", titulo: "Poner un reloj" }], pasos };
+    const { puente, raiz } = await abrirApp(
+      {
+        ...base,
+        catalogo_acciones: () => [...CATALOGO, reloj],
+        david_decidir: () => negativa,
+        david_ejecutar: () => ({ tipo: "fallo", motivo: "x" }),
+        obs_listar_escenas: () => ({ escenas: [{ nombre: "Juego", indice: 0 }, { nombre: "Pausa", indice: 1 }], actual: "Juego" }),
+      },
+      "Acciones",
+    );
+    const c = chat(raiz);
+    await pedir(c, "pon un reloj arriba a la derecha");
+    await pulsar(c, "Poner un reloj");
+    await asentar();
+    expect([...c.querySelectorAll<HTMLOptionElement>('.tarjeta-plan select[name="escena"] option')].map((o) => o.value)).toEqual(["", "Juego", "Pausa"]);
+    expect(c.querySelector(".tarjeta-plan button.hacer")).toBeNull();
+    for (const [nombre, valor] of [["escena", "Pausa"], ["posicion", "arriba_derecha"]]) {
+      const s = c.querySelector<HTMLSelectElement>(`.tarjeta-plan select[name="${nombre}"]`)!;
+      await act(async () => {
+        s.value = valor;
+        s.dispatchEvent(new Event("change", { bubbles: true }));
+      });
+    }
+    await pulsar(c, "Poner un reloj");
+    expect(puente.de("david_ejecutar")).toEqual([{ accion: "estudio.reloj", argumentos: { escena: "Pausa", posicion: "arriba_derecha" } }]);
+  });
+
   it("shows a refusal with its alternatives as buttons; picking one shows its card", async () => {
     const { raiz } = await abrirApp({ ...base, david_decidir: () => NEGATIVA }, "Acciones");
     const c = chat(raiz);

@@ -148,10 +148,11 @@ describe("Streamlabs Desktop", () => {
     const { puente, raiz } = await abrirApp({ streamlabs_estado: () => ({ abierto }) }, "Dispositivos");
     const t = tarjetas(raiz).get("Streamlabs Desktop")!;
     expect(puente.de("streamlabs_estado")).toHaveLength(1);
-    expect(texto(t, ".estado-streamlabs")).toBe("No está abierto, o no deja que otros programas lo manejen.");
+    // Each look says when it was made, so a second look that finds the same shows it happened.
+    expect(texto(t, ".estado-streamlabs")).toMatch(/^No está abierto, o no deja que otros programas lo manejen\. Comprobado a las \d\d:\d\d:\d\d\.$/);
     abierto = true;
     await pulsar(t, "Comprobar otra vez");
-    expect(texto(t, ".estado-streamlabs")).toBe("Abierto: david puede hablar con él.");
+    expect(texto(t, ".estado-streamlabs")).toMatch(/^Abierto: david puede hablar con él\. Comprobado a las \d\d:\d\d:\d\d\.$/);
     expect(texto(raiz, ".planes")).toContain("las luces, el GoXLR, VoiceMeeter y Streamlabs Desktop");
   });
 

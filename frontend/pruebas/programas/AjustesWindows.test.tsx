@@ -234,6 +234,19 @@ describe("Windows settings card", () => {
     expect(texto(tarjetas(raiz).get("Ajustes de Windows")!, ".error")).toBe("no pude lanzar powershell: no existe");
     expect(texto(tarjetas(raiz).get("Programas que arrancan con Windows")!, "p.suave")).toBe("No arranca ningún programa con Windows.");
   });
+
+  it("says once that these are Windows' settings when none could be read, and nothing reads as set", async () => {
+    const todas = ["modo_juego", "notificaciones", "energia"].map((a) => fila(a, a, "No lo pude leer", null));
+    const { raiz } = await abrirApp(
+      { sistema_programas: () => [], sistema_inicio: rechaza("Este sistema no es Windows: no hay programas que arranquen con Windows que leer ni cambiar."), sistema_ajustes: () => todas },
+      "PC",
+    );
+    const t = tarjetas(raiz).get("Ajustes de Windows")!;
+    expect(t.querySelectorAll(".sin-windows")).toHaveLength(1);
+    expect(texto(t, ".sin-windows")).toContain("Son ajustes de Windows");
+    expect(t.querySelectorAll('input[role="switch"]:checked')).toHaveLength(0);
+    expect(texto(tarjetas(raiz).get("Programas que arrancan con Windows")!, ".error")).toContain("Este sistema no es Windows");
+  });
 });
 
 describe("start-up programs card", () => {

@@ -1,6 +1,7 @@
 import { useEffect, useState } from "preact/hooks";
 import { Campo } from "../comun/Campo";
 import { textoError } from "../comun/errores";
+import { OfertaClips, clipsDeshabilitados } from "../agente/plan/OfertaClips";
 import { TextoError } from "../comun/TextoError";
 import { useTrabajo } from "../comun/useTrabajo";
 import { autoclipAbrir, autoclipApagar, autoclipEncender, autoclipEstado, SENSIBILIDADES, type Sensibilidad } from "./autoclip";
@@ -87,6 +88,8 @@ export function TarjetaAutoclip({ estado }: { estado: EstadoAutoclipVista }) {
         </>
       )}
       {error ? <TextoError texto={error} /> : null}
+      {/* The replay buffer off in OBS's settings: the plan that switches it on, not a dead end. */}
+      {error && clipsDeshabilitados(error) ? <OfertaClips /> : null}
 
       {estado.avisos.length > 0 ? (
         <div class="avisos-directo">

@@ -5,7 +5,7 @@ import { TextoError } from "../comun/TextoError";
 import { TarjetaTwitch } from "../twitch_cuenta/TarjetaTwitch";
 import { alertasApagar, alertasEncender, alertasEstado, alertasProbar, TIPOS_ALERTA, type TipoAlerta } from "./comandos";
 import { TarjetaAutoclip } from "./TarjetaAutoclip";
-import type { EstadoAlertasVista } from "./useAlertas";
+import { textoChat, type EstadoAlertasVista } from "./useAlertas";
 import type { EstadoAutoclipVista } from "./useAutoclip";
 
 const nombreTipo = (t: TipoAlerta) => TIPOS_ALERTA.find((x) => x.tipo === t)?.nombre ?? t;
@@ -55,11 +55,10 @@ function TarjetaMotor({ estado }: { estado: EstadoAlertasVista }) {
       <h2>Alertas de Twitch</h2>
       {activo ? (
         <>
-          <p class="estado-alertas" data-activo="si">
-            Encendidas para #{activo}.{" "}
-            {estado.chat === "conectado" ? "Leyendo el chat." : estado.chat === "caido" ? "El chat se cortó; vuelvo a entrar solo." : "Entrando al chat…"}
+          <p class="estado-alertas" data-activo="si" data-chat={estado.chat ?? "conectando"}>
+            {estado.chat === "conectado" ? `Encendidas para #${activo}. ` : `Alertas de #${activo}: `}
+            {textoChat(estado)}
           </p>
-          {estado.chat === "caido" && estado.motivo ? <p class="motivo-caido suave">{estado.motivo}</p> : null}
           {estado.seguidores ? <p class="motivo-seguidores suave">Seguidores: {estado.seguidores}</p> : null}
           <button type="button" disabled={haciendo} onClick={() => hacer(alertasApagar)}>
             Apagar alertas

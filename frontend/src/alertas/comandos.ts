@@ -24,7 +24,7 @@ export interface Alerta {
 
 export type EventoAlerta =
   | { tipo: "conectado"; canal: string }
-  | { tipo: "caido"; motivo: string }
+  | { tipo: "caido"; motivo: string; reintentoMs?: number }
   | { tipo: "alerta"; alerta: Alerta; mostrada: boolean; error: string | null }
   | { tipo: "apagado" };
 

@@ -1,7 +1,13 @@
 import { TextoError } from "../comun/TextoError";
-import { useCallback, useRef, useState } from "preact/hooks";
-import type { AccionCatalogo } from "../obs/acciones/comandos";
-import { etiquetaArgumento, textoBoton } from "../obs/acciones/formularios";
+import { useCallback, useEffect, useRef, useState } from "preact/hooks";
+import { Campo } from "../comun/Campo";
+import { textoError } from "../comun/errores";
+import { useCarga } from "../comun/useCarga";
+import { estudioCatalogo, estudioUltimo } from "../estudio/disenos/comandos";
+import type { AccionCatalogo, ArgumentoAccion } from "../obs/acciones/comandos";
+import { campoDe, etiquetaArgumento, textoBoton } from "../obs/acciones/formularios";
+import { obsListarEscenas } from "../obs/comandos";
+import { POSICIONES } from "../estudio/montaje/comandos";
 import { decidir, type Eleccion, type PlanEleccion } from "./comandos";
 import { EjecutarAccion } from "./Ejecutar";
 import type { Informe } from "./ejecucion";
@@ -22,8 +28,94 @@ function valorLegible(v: string | number | boolean): string {
 // The chosen action, as the card that runs it: a changing action runs from
 // here with the confirmation it needs; a read-only one runs at once and shows
 // its answer (the one that came with the decision, when it came).
-function TarjetaPlan({ plan, informe }: { plan: PlanEleccion; informe?: Informe }) {
-  const argumentos = Object.entries(plan.argumentos);
+// The values a card still needs before its action can run (a card offered
+// instead of a refusal has none): the action's own fields, pickers fed by
+// OBS, as in the Acciones tab, so the card is never a dead end.
+function CamposQueFaltan({
+  fila,
+  faltan,
+  valores,
+  alCambiar,
+}: {
+  fila: AccionCatalogo;
+  faltan: ArgumentoAccion[];
+  valores: Record<string, string>;
+  alCambiar: (nombre: string, valor: string) => void;
+}) {
+  const conEscena = faltan.some((a) => a.nombre === "escena" || campoDe(fila, a).selector === "escena");
+  const escenas = useCarga(obsListarEscenas, textoError);
+  const cargarEscenas = escenas.cargar;
+  useEffect(() => {
+    if (conEscena) cargarEscenas();
+  }, [conEscena, cargarEscenas]);
+  return (
+    <div class="faltan">
+      {faltan.map((a) => {
+        const c = campoDe(fila, a);
+        const v = valores[a.nombre] ?? "";
+        const elegir = (e: Event) => alCambiar(a.nombre, (e.target as HTMLSelectElement | HTMLInputElement).value);
+        const etiqueta = a.nombre === "escena" ? "Escena" : a.nombre === "posicion" ? "Dónde" : c.etiqueta;
+        let control;
+        if (a.nombre === "escena" || c.selector === "escena") {
+          control = (
+            <select name={a.nombre} value={v} onChange={elegir}>
+              <option value="">{escenas.datos ? "Elige una escena" : "Leyendo las escenas de OBS…"}</option>
+              {(escenas.datos?.escenas ?? []).map((e) => (
+                <option key={e.nombre} value={e.nombre}>
+                  {e.nombre}
+                </option>
+              ))}
+            </select>
+          );
+        } else if (a.nombre === "posicion") {
+          control = (
+            <select name={a.nombre} value={v} onChange={elegir}>
+              <option value="">Elige dónde</option>
+              {POSICIONES.map((p) => (
+                <option key={p.palabra} value={p.palabra}>
+                  {p.etiqueta}
+                </option>
+              ))}
+            </select>
+          );
+        } else {
+          control = <input type={a.tipo === "numero" ? "number" : "text"} name={a.nombre} value={v} onInput={elegir} />;
+        }
+        return (
+          <Campo key={a.nombre} nombre={a.nombre} etiqueta={etiqueta} error={escenas.error && a.nombre === "escena" ? escenas.error : null}>
+            {control}
+          </Campo>
+        );
+      })}
+    </div>
+  );
+}
+
+function TarjetaPlan({ plan, informe, catalogo = [] }: { plan: PlanEleccion; informe?: Informe; catalogo?: AccionCatalogo[] }) {
+  const fila = catalogo.find((a) => a.id === plan.accion);
+  const faltan = (fila?.argumentos ?? []).filter((a) => a.requerido && a.tipo !== "booleano" && !(a.nombre in plan.argumentos));
+  const [puestos, fijarPuestos] = useState<Record<string, string>>({});
+  const completos = faltan.every((a) => (puestos[a.nombre] ?? "").trim() !== "");
+  // The designs' theme is named on the card and picked there: what is
+  // written is what the card says.
+  const conTema = plan.accion === "estudio.crear_disenos" && !plan.argumentos.colores;
+  const [tema, fijarTema] = useState<string>(typeof plan.argumentos.tema === "string" ? plan.argumentos.tema : "");
+  const temas = useCarga(estudioCatalogo, textoError);
+  const cargarTemas = temas.cargar;
+  useEffect(() => {
+    if (!conTema) return;
+    cargarTemas();
+    if (tema === "") estudioUltimo().then((u) => u && fijarTema((t) => (t === "" ? u.tema : t)), () => undefined);
+  }, [conTema, cargarTemas]);
+  const lista = (temas.datos?.temas ?? []).filter((t) => t.id !== "kit");
+  const elegido = conTema ? (lista.find((t) => t.id === tema.toLowerCase()) ?? lista[0] ?? null) : null;
+  const conFaltan: Record<string, unknown> = { ...plan.argumentos };
+  for (const a of faltan) {
+    const v = (puestos[a.nombre] ?? "").trim();
+    if (v !== "") conFaltan[a.nombre] = a.tipo === "numero" ? Number(v.replace(",", ".")) : v;
+  }
+  const args = conTema && elegido ? { ...conFaltan, tema: elegido.id } : conFaltan;
+  const argumentos = Object.entries(plan.argumentos).filter(([k]) => !(conTema && k === "tema"));
   return (
     <div class="tarjeta-plan" data-accion={plan.accion}>
       <h3>{plan.titulo}</h3>
@@ -38,15 +130,31 @@ function TarjetaPlan({ plan, informe }: { plan: PlanEleccion; informe?: Informe 
           ))}
         </dl>
       ) : null}
+      {conTema ? (
+        <Campo nombre="tema" etiqueta="Tema" ayuda={elegido ? `Se escriben los diseños con «${elegido.nombre}».` : "Leyendo los temas…"}>
+          <select name="tema" value={elegido?.id ?? ""} onChange={(e) => fijarTema((e.target as HTMLSelectElement).value)}>
+            {lista.map((t) => (
+              <option key={t.id} value={t.id}>
+                {t.nombre}
+              </option>
+            ))}
+          </select>
+        </Campo>
+      ) : null}
+      {fila && faltan.length > 0 && plan.efecto !== "lee" ? (
+        <CamposQueFaltan fila={fila} faltan={faltan} valores={puestos} alCambiar={(n, v) => fijarPuestos((p) => ({ ...p, [n]: v }))} />
+      ) : null}
       <p class="confirmacion" data-confirmacion={plan.confirmacion}>
         {textoConfirmacion(plan.confirmacion)}
       </p>
-      {plan.efecto !== "lee" ? (
+      {plan.efecto !== "lee" && !completos ? (
+        <p class="suave falta-dato">Elige lo que falta arriba y el botón aparece.</p>
+      ) : plan.efecto !== "lee" ? (
         <EjecutarAccion
           key={plan.accion}
           accion={plan.accion}
-          argumentos={plan.argumentos}
-          titulo={textoBoton(plan.accion, plan.titulo, plan.argumentos)}
+          argumentos={args}
+          titulo={conTema && elegido ? `Escribir los diseños con ${elegido.nombre}` : textoBoton(plan.accion, plan.titulo, plan.argumentos)}
         />
       ) : informe ? (
         <VistaInforme informe={informe} />
@@ -88,8 +196,8 @@ export function RespuestaEleccion({
   informe?: Informe;
 }) {
   const [elegida, fijarElegida] = useState<PlanEleccion | null>(null);
-  if (elegida) return <TarjetaPlan plan={elegida} />;
-  if (eleccion.tipo === "plan") return <TarjetaPlan plan={eleccion} informe={informe} />;
+  if (elegida) return <TarjetaPlan plan={elegida} catalogo={catalogo} />;
+  if (eleccion.tipo === "plan") return <TarjetaPlan plan={eleccion} informe={informe} catalogo={catalogo} />;
   const e = eleccion;
   return (
     <div class="negativa">

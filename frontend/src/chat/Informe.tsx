@@ -2,6 +2,7 @@
 // the action chat, in the conversation, or once an action offered instead is
 // picked. Such an action runs at once: a card that only named it would leave
 // the streamer with nothing to press.
+import { TextoError } from "../comun/TextoError";
 import { useEffect, useState } from "preact/hooks";
 import { textoError } from "../comun/errores";
 import { fechaLegible } from "../comun/tiempo";
@@ -30,7 +31,7 @@ interface Programa {
 function Cuerpo({ informe: i }: { informe: Informe }) {
   switch (i.tipo) {
     case "fallo":
-      return <p class="error">{i.motivo}</p>;
+      return <TextoError texto={i.motivo ?? ""} />;
     case "diagnostico":
       return <DetalleDiagnostico d={i.diagnostico as Diagnostico} />;
     case "chequeo":

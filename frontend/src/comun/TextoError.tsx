@@ -3,6 +3,9 @@
 // English comment) only behind «detalles». Two shapes carry such words: a
 // text with " Detalle técnico: " before them, and OBS's refusal "OBS rechazó
 // la petición (código N): <comment>", which is told by its code.
+import { useEffect } from "preact/hooks";
+import { anotarRegistro } from "../ventana/comandos";
+
 export const DETALLE = " Detalle técnico: ";
 
 const RECHAZO = /^(.*?)OBS rechazó la petición \(código (\d+)\): ([\s\S]*)$/;
@@ -42,7 +45,24 @@ export function partirError(texto: string): { frase: string; detalle: string | n
   return { frase: texto, detalle: null };
 }
 
+// What the streamer saw fail goes to the error log (the back end hides
+// secrets in it), so the Registro tab holds it; the same text again within a
+// minute is not written twice (a view drawn again, a tab opened again).
+const anotados = new Map<string, number>();
+const UN_MINUTO = 60_000;
+export function anotarFalloVisto(texto: string, ahora: number = Date.now()): boolean {
+  const antes = anotados.get(texto);
+  if (antes !== undefined && ahora - antes < UN_MINUTO) return false;
+  if (anotados.size > 200) anotados.clear();
+  anotados.set(texto, ahora);
+  anotarRegistro("error", `Visto en pantalla: ${texto}`).catch(() => undefined);
+  return true;
+}
+
 export function TextoError({ texto, clase = "error" }: { texto: string; clase?: string }) {
+  useEffect(() => {
+    if (clase === "error" && texto !== "") anotarFalloVisto(texto);
+  }, [texto, clase]);
   const { frase, detalle } = partirError(texto);
   return (
     <div class="texto-error">

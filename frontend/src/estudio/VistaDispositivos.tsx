@@ -1,3 +1,4 @@
+import { momento } from "../comun/tiempo";
 import { Campo } from "../comun/Campo";
 import { TextoError } from "../comun/TextoError";
 import { useEffect, useState } from "preact/hooks";
@@ -49,8 +50,15 @@ export function VistaDispositivos() {
 // and on request. This screen changes nothing in it.
 function TarjetaStreamlabs() {
   const [abierto, fijarAbierto] = useState<boolean | null>(null);
+  const [mirado, fijarMirado] = useState<number | null>(null);
   const t = useTrabajo();
-  const mirar = () => t.correr(streamlabsEstado, (r) => fijarAbierto(r.abierto));
+  // Each look says when it was made: the same answer twice still shows the
+  // second look happened.
+  const mirar = () =>
+    t.correr(streamlabsEstado, (r) => {
+      fijarAbierto(r.abierto);
+      fijarMirado(Date.now());
+    });
   useEffect(() => mirar(), []);
   const estado =
     abierto === null
@@ -65,6 +73,7 @@ function TarjetaStreamlabs() {
       {!t.haciendo && estado ? (
         <p class="estado-streamlabs" data-abierto={abierto ? "si" : "no"}>
           {estado}
+          {mirado !== null ? <span class="suave mirado"> Comprobado {momento(mirado).replace(/^hoy, /, "a las ")}.</span> : null}
         </p>
       ) : null}
       {t.error ? <TextoError texto={t.error} /> : null}

@@ -1,3 +1,4 @@
+import { TextoError } from "../comun/TextoError";
 import { useCallback, useEffect, useRef, useState } from "preact/hooks";
 import { Campo } from "../comun/Campo";
 import { Columnas } from "../comun/Columnas";
@@ -36,9 +37,11 @@ const NOMBRE: Record<Proveedor, string> = { twitch: "Twitch", discord: "Discord"
 
 function Falla({ texto }: { texto: string | null }) {
   return texto ? (
-    <p class="error" role="alert">
-      {texto}
-    </p>
+    // OBS's refusals (the badge is a browser source) are told in Spanish,
+    // its own words behind «detalles».
+    <div role="alert">
+      <TextoError texto={texto} />
+    </div>
   ) : null;
 }
 

@@ -7,6 +7,7 @@
 // The desktop tour reads the bar by its data attributes: data-barra-vivo on
 // the bar, data-estado="vivo|parado|no-responde|desconectado|comprobando",
 // and data-vivo="directo|tiempo|kbps|perdidos|obs" on its pieces.
+import { anotarFalloVisto } from "../comun/TextoError";
 import { useEffect, useState } from "preact/hooks";
 import { numero, porcentaje } from "../comun/numeros";
 import { relojReal, type Reloj } from "../comun/reloj";
@@ -73,6 +74,10 @@ function sinConectar(control: ControlPildora): string {
 
 export function BarraVivo({ control, lectura }: { control: ControlPildora; lectura: LecturaVivo | null }) {
   const estado = estadoBarra(control, lectura);
+  // A frozen OBS is a failure the streamer saw: it goes to the error log.
+  useEffect(() => {
+    if (estado === "no-responde") anotarFalloVisto("OBS no responde: una lectura se quedó más de 3 s sin respuesta.");
+  }, [estado]);
   return (
     <div class="barra-vivo" data-barra-vivo="" data-estado={estado} role="status" aria-live="polite">
       {estado === "vivo" && lectura ? (

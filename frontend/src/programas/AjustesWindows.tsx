@@ -20,6 +20,9 @@ import {
   type ProgramaInicio,
 } from "./comandos";
 
+// What a row says when its setting could not be read.
+const NO_LEIDO = "No lo pude leer";
+
 function useCargaAlVer<T>(pedir: () => Promise<T>, visible: boolean) {
   const carga = useCarga(pedir, textoError);
   const cargar = carga.cargar;
@@ -137,6 +140,12 @@ export function TarjetaAjustes({ cambios, visible }: { cambios: Cambios; visible
         </p>
       ) : null}
       {carga.error ? <TextoError texto={carga.error} /> : null}
+      {lista && lista.length > 0 && lista.every((a) => a.estado === NO_LEIDO) ? (
+        <p class="aviso sin-windows" role="status">
+          No pude leer ninguno de estos ajustes. Son ajustes de Windows: si este PC no tiene Windows, aquí no hay nada que leer ni
+          cambiar.
+        </p>
+      ) : null}
       {lista ? (
         <ul class="lista">
           {lista.map((a) => (

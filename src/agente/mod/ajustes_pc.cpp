@@ -14,6 +14,7 @@
 #include "agente/plan/pasos_pc.hpp"
 #include "agente/plan/textos.hpp"
 #include "agente/plan/validar.hpp"
+#include "plataforma/windows_raiz.hpp"
 #include "lib/base/numeros.hpp"
 #include "lib/base/utf8.hpp"
 
@@ -232,9 +233,21 @@ struct Ocupado {
 
 }  // namespace
 
+bool hay_windows() {
+#ifdef _WIN32
+    return true;
+#else
+    return plataforma::raiz_windows().has_value();
+#endif
+}
+
 std::vector<FilaAjuste> leer_ajustes() {
     std::vector<FilaAjuste> filas;
     for (auto a : kAjustesDeLaPestana) filas.push_back(fila(a));
+    if (!hay_windows()) {
+        for (auto& f : filas) no_leido(f);
+        return filas;
+    }
     std::optional<Esquema> esquema;
     try {
         esquema = esquema_activo();

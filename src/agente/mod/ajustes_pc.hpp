@@ -31,6 +31,14 @@ inline constexpr std::array<std::string_view, 9> kAjustesDeLaPestana = {
     "energia",        "usb_suspension", "raton_aceleracion", "micro_volumen"};
 
 inline constexpr std::string_view kNoLeido = "No lo pude leer";
+// Whether there is a Windows to read and change: always on Windows; on Linux
+// only with a Windows root (DAVID_RAIZ_WINDOWS). Without one, Windows'
+// settings are not read: an empty registry store is no Windows with its
+// defaults.
+bool hay_windows();
+
+inline constexpr std::string_view kSinWindows =
+    "Este sistema no es Windows: no hay programas que arranquen con Windows que leer ni cambiar.";
 inline constexpr std::string_view kSoloAjustes =
     "Desde aquí sólo se cambian los ajustes de Windows y los programas que arrancan con él.";
 inline constexpr std::string_view kOtroCambio = "Ya estoy cambiando otro ajuste de Windows: espera a que termine.";

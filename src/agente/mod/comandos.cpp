@@ -66,7 +66,12 @@ QCoro::Task<lib::Respuesta> david_plan_clips(lib::Llamada l) {
 lib::Respuesta sistema_ajustes(const lib::Llamada&) { return lib::en_orden(ajustes_en_json(leer_ajustes())); }
 
 // sistema_inicio {} → [{nombre, activado, deMaquina}]
-lib::Respuesta sistema_inicio(const lib::Llamada&) { return lib::en_orden(inicio_en_json(pc::programas_de_inicio())); }
+lib::Respuesta sistema_inicio(const lib::Llamada&) {
+    // Without Windows there is no start-up list: david's own registry store
+    // is not Windows, and an entry there starts nothing.
+    if (!hay_windows()) return lib::rechazo(std::string(kSinWindows));
+    return lib::en_orden(inicio_en_json(pc::programas_de_inicio()));
+}
 
 QCoro::Task<lib::Respuesta> sistema_cambiar_ajuste(lib::Llamada l) {
     auto estado = l.estados ? l.estados->de<obs::EstadoObs>() : nullptr;
@@ -117,7 +122,7 @@ lib::Comando en_carril(lib::Comando c) {
 //     that could not be read says «No lo pude leer». Waits on powercfg and
 //     PowerShell: on the worker lane.
 //   sistema_inicio {} → [{nombre, activado, deMaquina}], the programs that
-//     start with Windows, the user's first.
+//     start with Windows, the user's first; kSinWindows where there is none.
 //   sistema_cambiar_ajuste {accion, argumentos} → the answer of
 //     david_ejecutar_plan for a plan of that one PC step (its journal in
 //     `deshacer`, taken back by david_deshacer_plan). Only the tab's settings

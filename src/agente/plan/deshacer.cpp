@@ -17,6 +17,7 @@
 #include "chat/deshacer.hpp"
 #include "json/analizador.hpp"
 #include "lib/base/archivos.hpp"
+#include "lib/base/cuenta.hpp"
 #include "lib/pool.hpp"
 #include "obs/acciones/historial.hpp"
 #include "obs/canal.hpp"
@@ -373,8 +374,10 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> deshacer_plan(
 
     ResultadoRestauracion resultado = obs::respaldo::contar(std::move(pasos));
     auto recibo = obs::acciones::recibo(
-        "obs.restaurar", "Deshecho: " + diario.plan.titulo, std::to_string(resultado.pasos.size()) + " pasos por devolver",
-        std::to_string(resultado.aplicados) + " aplicados, " + std::to_string(resultado.fallidos) + " fallaron",
+        "obs.restaurar", "Deshecho: " + diario.plan.titulo,
+        lib::cuenta(resultado.pasos.size(), "paso", "pasos") + " por devolver",
+        lib::cuenta(resultado.aplicados, "aplicado", "aplicados") + ", " +
+            lib::cuenta(resultado.fallidos, "falló", "fallaron"),
         resultado.fallidos == 0, archivo, false, obs::respaldo::ahora_unix());
     (void)obs::acciones::historial::anotar(dir, recibo);
     co_return resultado;

@@ -542,9 +542,17 @@ QCoro::Task<ResultadoPlan> correr_plan(std::shared_ptr<obs::EstadoObs> estado, P
     }
 
     bool todos_reversibles = true;
-    for (const auto& p : plan.pasos) todos_reversibles = todos_reversibles && p.reversible;
+    bool de_windows = !plan.pasos.empty();
+    for (const auto& p : plan.pasos) {
+        todos_reversibles = todos_reversibles && p.reversible;
+        de_windows = de_windows && std::holds_alternative<accion::Pc>(p.accion.que);
+    }
     if (carpeta.ok()) {
-        auto recibo = obs::acciones::recibo("david.plan", plan.titulo, std::to_string(total) + " pasos propuestos",
+        // A plan of Windows steps only is a change of the PC: its line says
+        // so, and speaks of Windows, not of OBS.
+        auto recibo = obs::acciones::recibo(de_windows ? "sistema.plan" : "david.plan", plan.titulo,
+                                            total == 1 ? std::string("1 paso propuesto")
+                                                       : std::to_string(total) + " pasos propuestos",
                                             std::to_string(r.hechos) + " de " + std::to_string(total) + " hechos",
                                             r.hechos == total, r.deshacer.value_or(""),
                                             r.deshacer.has_value() && todos_reversibles, ahora_de(entorno));

@@ -15,7 +15,7 @@ namespace obs::acciones::historial {
 
 std::string agente_de(std::string_view accion) {
     if (const auto* fila = catalogo::buscar(accion)) return std::string(catalogo::nombre(fila->agente));
-    if (accion == "sistema.instalar_programa") return "base";
+    if (accion == "sistema.instalar_programa" || accion == "sistema.plan") return "base";
     return "david";
 }
 

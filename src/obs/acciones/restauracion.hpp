@@ -11,6 +11,9 @@
 
 namespace obs::acciones {
 
+// What a restore that changed nothing says.
+inline constexpr std::string_view kYaEstaba = "OBS ya estaba así: no he cambiado nada";
+
 // How many steps the restore tried and how they went. It is undone through
 // the snapshot of the present the restore wrote first, and cannot be when
 // there is none.

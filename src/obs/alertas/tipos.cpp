@@ -68,7 +68,11 @@ nlohmann::ordered_json evento_json(const EventoAlerta& evento) {
     using nlohmann::ordered_json;
     return std::visit(Visitante{
                           [](const Conectado& c) { return ordered_json{{"tipo", "conectado"}, {"canal", c.canal}}; },
-                          [](const Caido& c) { return ordered_json{{"tipo", "caido"}, {"motivo", c.motivo}}; },
+                          [](const Caido& c) {
+                              ordered_json j{{"tipo", "caido"}, {"motivo", c.motivo}};
+                              if (c.reintentoMs > 0) j["reintentoMs"] = c.reintentoMs;
+                              return j;
+                          },
                           [](const Manejada& m) {
                               ordered_json j = ordered_json::object();
                               j["tipo"] = "alerta";

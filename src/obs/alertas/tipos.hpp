@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,6 +62,7 @@ struct Conectado {
 };
 struct Caido {
     std::string motivo;  // a reader's connection to Twitch failed, in its own words
+    std::uint64_t reintentoMs = 0;  // how long until it tries again; 0: not said
 };
 struct Manejada {
     Alerta alerta;

@@ -12,6 +12,7 @@
 #include "obs/audio/filtros.hpp"
 #include "obs/leer.hpp"
 #include "obs/nombres.hpp"
+#include "obs/tipos_en_palabras.hpp"
 #include "obs/vigia.hpp"
 #include "plataforma/datos.hpp"
 
@@ -166,7 +167,7 @@ QCoro::Task<ResultadoObs<CadenaMicro>> preparar_micro(Canal& canal, std::optiona
 
     for (const auto& filtro : filtros_de_perfil(perfil)) {
         if (!tipos.empty() && std::find(tipos.begin(), tipos.end(), filtro.tipo) == tipos.end()) {
-            cadena.omitidos.push_back(filtro.nombre + " (" + filtro.tipo + " no existe en este OBS)");
+            cadena.omitidos.push_back(obs::falta_en_este_obs(filtro.nombre, filtro.tipo));
             continue;
         }
         const std::string nombre = obs::nombre_libre(std::string(PREFIJO) + filtro.nombre, en_entrada);

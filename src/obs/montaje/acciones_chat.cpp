@@ -60,7 +60,9 @@ lib::Resultado<Disenos> preparar_disenos(const PedidoMontaje& p, bool ingles) {
 
 Recibo recibo_de(const Montaje& m, std::string accion, std::string titulo, std::string antes, std::string despues,
                  std::uint64_t cuando) {
-    if (!m.omitidas.empty()) despues += ". Sin poner: " + unidos(m.omitidas);
+    // What failed leads the receipt: a streamer who reads only its start
+    // must not take a half set-up for a whole one.
+    if (!m.omitidas.empty()) despues = "Sin poner: " + unidos(m.omitidas) + ". Montado: " + despues;
     Recibo r;
     r.accion = std::move(accion);
     r.titulo = std::move(titulo);
@@ -73,7 +75,17 @@ Recibo recibo_de(const Montaje& m, std::string accion, std::string titulo, std::
     return r;
 }
 
+std::string escenas_en_palabras(const Montaje& m) {
+    const std::size_t n = m.escenasCreadas.size();
+    return (n == 1 ? std::string("1 escena: ") : std::to_string(n) + " escenas: ") + unidos(m.escenasCreadas);
+}
+
 }  // namespace
+
+Recibo recibo_directo(const Montaje& m, std::string_view tema, std::uint64_t cuando) {
+    return recibo_de(m, "estudio.montar_directo", "Directo montado con «" + std::string(tema) + "»",
+                     "sin las escenas de david", escenas_en_palabras(m), cuando);
+}
 
 std::optional<std::size_t> indice_de_tipo(std::string_view normalizado) {
     for (std::size_t i = 0; i < TIPOS.size(); ++i)
@@ -99,9 +111,7 @@ QCoro::Task<ResultadoObs<Recibo>> montar_directo(PedidoMontaje p, Canal& canal, 
     if (ingles) nombres_en_ingles(plan);
     auto m = co_await montar(canal, montajes, std::move(plan), p.cuando);
     if (!m) co_return lib::falla(m.error());
-    co_return recibo_de(*m, "estudio.montar_directo", "Directo montado con «" + disenos->tema.nombre + "»",
-                        "sin las escenas de david",
-                        std::to_string(m->escenasCreadas.size()) + " escenas: " + unidos(m->escenasCreadas), p.cuando);
+    co_return recibo_directo(*m, disenos->tema.nombre, p.cuando);
 }
 
 QCoro::Task<ResultadoObs<Recibo>> montar_escena(PedidoMontaje p, Canal& canal, fs::path montajes) {

@@ -18,6 +18,7 @@
 #include "obs/acciones/recibo.hpp"
 #include "obs/canal.hpp"
 #include "obs/error.hpp"
+#include "obs/montaje/registro.hpp"
 
 namespace obs::montaje {
 
@@ -34,6 +35,11 @@ struct PedidoMontaje {
     double minutos = 0;
     std::uint64_t cuando = 0;
 };
+
+// The receipt of a whole set-up, from the chat or the Montaje tab alike: what
+// failed leads (scenes left out, pieces this OBS cannot hold), then what was
+// made; its `respaldo` is the montage record.
+obs::acciones::Recibo recibo_directo(const Montaje& m, std::string_view tema, std::uint64_t cuando);
 
 // The scene index (0 to 4) of a type word, after folding it as the chat
 // folds text; nothing for any other text.

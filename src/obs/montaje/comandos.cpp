@@ -7,8 +7,11 @@
 #include "estudio/disenos/escritura.hpp"
 #include "lib/eventos.hpp"
 #include "lib/pool.hpp"
+#include "obs/acciones/historial.hpp"
 #include "obs/canal.hpp"
 #include "obs/estado.hpp"
+#include "obs/leer.hpp"
+#include "obs/montaje/acciones_chat.hpp"
 #include "obs/montaje/camaras.hpp"
 #include "obs/montaje/montar.hpp"
 #include "obs/montaje/quitar.hpp"
@@ -80,15 +83,52 @@ QCoro::Task<lib::Respuesta> estudio_montar(lib::Llamada l) {
     AvisoMontaje aviso = [](const AvanceMontaje& a) {
         lib::emitir(EVENTO_AVANCE, {{"hechas", a.hechas}, {"total", a.total}, {"escena", a.escena}});
     };
-    auto r = co_await montar(*canal, *carpeta, std::move(plan), ahora(), std::move(aviso));
+    const std::uint64_t cuando = ahora();
+    auto r = co_await montar(*canal, *carpeta, std::move(plan), cuando, std::move(aviso));
     canal.reset();
-    conexion.soltar();
     if (!r.ok()) co_return lib::rechazo(mostrar_error_obs(r.error()));
+    // The same history line as the chat's set-up, so the tab's montage is
+    // listed with every other change and undone from there too.
+    const auto elegido = estudio::disenos::tema_por_id(tema);
+    (void)obs::acciones::historial::anotar_recibo(recibo_directo(*r, elegido ? elegido->nombre : tema, cuando));
+    conexion.soltar();
     co_return lib::en_orden(montaje_en_json(*r));
 }
 
+// estudio_montaje_previsto {} → [{escena, faltan, vacia}] for the five scenes
+// of a whole set-up on the OBS connected now: the kinds each lacks in words,
+// and whether it would hold nothing (and so will not be made). Asked before
+// the streamer mounts, so a scene that would be empty is said up front.
+QCoro::Task<lib::Respuesta> estudio_montaje_previsto(lib::Llamada l) {
+    auto estado = l.estados ? l.estados->de<EstadoObs>() : nullptr;
+    if (!estado) co_return lib::rechazo(std::string(obs::textos::NO_CONECTADO));
+    auto conexion = co_await estado->conexion->tomar();
+    if (!conexion->has_value()) co_return lib::rechazo(std::string(obs::textos::NO_CONECTADO));
+    auto canal = canal_de(**conexion);
+    nlohmann::json sin_version = nlohmann::json::object();
+    sin_version["unversioned"] = false;
+    Pedido leer_tipos = pedido("GetInputKindList", std::move(sin_version));
+    auto tipos = co_await canal->una(std::move(leer_tipos));
+    canal.reset();
+    conexion.soltar();
+    if (!tipos.ok()) co_return lib::rechazo(mostrar_error_obs(tipos.error()));
+    std::vector<std::string> lista;
+    if (const auto* k = leer::miembro(*tipos, "inputKinds"))
+        for (const auto& t : *k)
+            if (t.is_string()) lista.push_back(t.get<std::string>());
+    nlohmann::ordered_json a = nlohmann::ordered_json::array();
+    for (const auto& p : prever(plan_directo({}), lista)) {
+        nlohmann::ordered_json e = nlohmann::ordered_json::object();
+        e["escena"] = p.nombre;
+        e["faltan"] = p.faltan;
+        e["vacia"] = p.vacia;
+        a.push_back(std::move(e));
+    }
+    co_return lib::en_orden(std::move(a));
+}
+
 // estudio_deshacer_montaje {archivo, confirmarAjeno?} → {quitadas, fallidas,
-// conservadas};
+// conservadas, alAire?};
 // the name is checked before anything else, the record read before the lock,
 // renamed to "<archivo>.deshecho" after it when nothing failed.
 QCoro::Task<lib::Respuesta> estudio_deshacer_montaje(lib::Llamada l) {
@@ -162,8 +202,9 @@ QCoro::Task<lib::Respuesta> estudio_elegir_camara(lib::Llamada l) {
 //     archivo}], newest first.
 //   estudio_montar {tema, datos} → that record, or a text; events
 //     "david://montaje" {hechas, total, escena} while it runs.
+//   estudio_montaje_previsto {} → [{escena, faltan, vacia}], or a text.
 //   estudio_deshacer_montaje {archivo, confirmarAjeno?} → {quitadas,
-//     fallidas, conservadas}, or {tipo: "confirmarAjeno", archivo, aviso} for a record
+//     fallidas, conservadas, alAire?}, or {tipo: "confirmarAjeno", archivo, aviso} for a record
 //     without david's tag that confirmarAjeno does not name, or a text.
 //   estudio_camaras {fuente} → [{nombre, id}], or a text.
 //   estudio_elegir_camara {fuente, id} → {nombre, id}, or a text.
@@ -171,6 +212,7 @@ void registrar(lib::Tabla& tabla) {
     tabla.agregar(lib::sincrono("estudio_montajes", {}, &estudio_montajes));
     tabla.agregar(lib::asincrono("estudio_montar", {{"tema", L::Texto}, {"datos", L::Estructura, validar_datos}},
                                  &estudio_montar, OBS));
+    tabla.agregar(lib::asincrono("estudio_montaje_previsto", {}, &estudio_montaje_previsto, OBS));
     tabla.agregar(lib::asincrono("estudio_deshacer_montaje",
                                  {{"archivo", L::Texto}, {"confirmarAjeno", L::TextoOpcional}},
                                  &estudio_deshacer_montaje, OBS));

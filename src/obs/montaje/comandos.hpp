@@ -17,6 +17,7 @@ void registrar(lib::Tabla& tabla);
 
 lib::Respuesta estudio_montajes(const lib::Llamada& llamada);
 QCoro::Task<lib::Respuesta> estudio_montar(lib::Llamada llamada);
+QCoro::Task<lib::Respuesta> estudio_montaje_previsto(lib::Llamada llamada);
 QCoro::Task<lib::Respuesta> estudio_deshacer_montaje(lib::Llamada llamada);
 
 }  // namespace obs::montaje

@@ -6,6 +6,7 @@
 
 #include "obs/leer.hpp"
 #include "obs/montaje/quitar.hpp"
+#include "obs/tipos_en_palabras.hpp"
 
 namespace obs::montaje {
 
@@ -140,10 +141,23 @@ QCoro::Task<ResultadoObs<Montaje>> montar(Canal& canal, std::filesystem::path ca
     if (!leida.ok()) co_return lib::falla(leida.error());
     Lectura obs = std::move(leida).valor();
 
+    // A scene that would hold nothing on this OBS is not made at all: five
+    // empty scenes are no set-up. When every scene is such, nothing is made.
+    const std::vector<EscenaPrevista> previstas = prever(plan, obs.tipos);
+    std::vector<std::string> vacias;
+    for (std::size_t i = plan.escenas.size(); i-- > 0;)
+        if (previstas[i].vacia) {
+            vacias.insert(vacias.begin(), escena_vacia(previstas[i]));
+            plan.escenas.erase(plan.escenas.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    if (plan.escenas.empty())
+        co_return error_obs(TipoErrorObs::Rechazada, std::string(textos::NADA_QUE_MONTAR) + unir(vacias, "; "));
+
     Montaje m = montaje_nuevo(cuando, plan.kit);
     std::map<std::string, std::string> creadas;  // plan item name -> OBS input serving it
     std::vector<std::pair<std::string, std::size_t>> cuentas;
     std::optional<ErrorObs> fallo;
+    m.omitidas = vacias;
 
     // Each round trip carries the previous scene's transforms (they need the
     // item ids of its answers) and the next scene's creations; the last one
@@ -177,7 +191,7 @@ QCoro::Task<ResultadoObs<Montaje>> montar(Canal& canal, std::filesystem::path ca
         std::map<std::string, std::string> nuevas = creadas;
         for (const auto& e : escena.elementos) {
             if (std::find(obs.tipos.begin(), obs.tipos.end(), e.tipo) == obs.tipos.end()) {
-                const std::string omitida = e.nombre + " (" + e.tipo + " no existe en este OBS)";
+                const std::string omitida = falta_en_este_obs(e.nombre, e.tipo);
                 if (std::find(m.omitidas.begin(), m.omitidas.end(), omitida) == m.omitidas.end())
                     m.omitidas.push_back(omitida);
                 continue;

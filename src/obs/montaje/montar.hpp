@@ -31,6 +31,7 @@ namespace textos {
 inline constexpr std::string_view NO_SE_PUDO_MONTAR =
     "No se pudo montar el directo y se quitó lo que ya se había creado: ";
 inline constexpr std::string_view NO_SE_PUDO_MONTAR_QUEDAN = "No se pudo montar el directo: ";
+inline constexpr std::string_view NADA_QUE_MONTAR = "No he montado nada en OBS: ";
 inline constexpr std::string_view MONTADO_SIN_REGISTRO = "El directo se montó, pero no se pudo guardar con qué deshacerlo (";
 }  // namespace textos
 

@@ -1,10 +1,12 @@
 #include "obs/montaje/plan.hpp"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
 #include "estudio/disenos/escritura.hpp"
 #include "lib/base/utf8.hpp"
+#include "obs/tipos_en_palabras.hpp"
 
 namespace obs::montaje {
 
@@ -143,6 +145,31 @@ std::optional<PlanMontaje> plan_de_una_escena(const PlanMontaje& plan, std::size
         if (!limpio.empty()) una.escenas.front().nombre = std::string(lib::utf8::primeros(limpio, LARGO_NOMBRE_ESCENA));
     }
     return una;
+}
+
+std::vector<EscenaPrevista> prever(const PlanMontaje& plan, const std::vector<std::string>& tipos) {
+    std::vector<EscenaPrevista> previstas;
+    for (const auto& escena : plan.escenas) {
+        EscenaPrevista p{escena.nombre, {}, true};
+        for (const auto& e : escena.elementos) {
+            if (std::find(tipos.begin(), tipos.end(), e.tipo) != tipos.end()) {
+                p.vacia = false;
+                continue;
+            }
+            std::string falta = tipo_en_palabras(e.tipo);
+            if (std::find(p.faltan.begin(), p.faltan.end(), falta) == p.faltan.end()) p.faltan.push_back(std::move(falta));
+        }
+        previstas.push_back(std::move(p));
+    }
+    return previstas;
+}
+
+std::string escena_vacia(const EscenaPrevista& escena) {
+    std::string faltan;
+    for (const auto& f : escena.faltan) faltan += (faltan.empty() ? "" : ", ") + f;
+    std::string texto = "«" + escena.nombre + "» no se monta: se quedaría vacía";
+    if (!faltan.empty()) texto += " (este OBS no tiene " + faltan + ")";
+    return texto;
 }
 
 }  // namespace obs::montaje

@@ -87,4 +87,18 @@ inline constexpr std::size_t LARGO_NOMBRE_ESCENA = 60;
 std::optional<PlanMontaje> plan_de_una_escena(const PlanMontaje& plan, std::size_t indice,
                                               std::optional<std::string_view> nombre = std::nullopt);
 
+// What a scene of a plan will hold on an OBS that has the kinds `tipos`: the
+// kinds it lacks, in the streamer's words and without repeats, and whether
+// nothing at all would be left to put in it (such a scene is not mounted).
+struct EscenaPrevista {
+    std::string nombre;
+    std::vector<std::string> faltan;
+    bool vacia = false;
+    bool operator==(const EscenaPrevista&) const = default;
+};
+std::vector<EscenaPrevista> prever(const PlanMontaje& plan, const std::vector<std::string>& tipos);
+
+// "«<escena>» no se monta: se quedaría vacía (este OBS no tiene …, …)".
+std::string escena_vacia(const EscenaPrevista& escena);
+
 }  // namespace obs::montaje

@@ -284,17 +284,30 @@ QCoro::Task<ResultadoObs<Quitado>> deshacer_montaje(Canal& canal, Montaje m) {
     const Json* activo = leer::miembro(*leidas[0], "outputActive");
     const bool en_directo = activo && activo->is_boolean() && activo->get<bool>();
     const EscenasObs lista = leer_escenas(*leidas[1]);
-    for (std::size_t i = 0; i < m.escenasCreadas.size(); ++i) {
+    bool al_aire = false;
+    for (std::size_t i = 0; i < m.escenasCreadas.size() && !al_aire; ++i) {
         const std::string& uuid = uuid_en(m.uuidEscenas, i);
-        const bool al_aire = uuid.empty() ? m.escenasCreadas[i] == lista.actual : uuid == lista.uuid_actual;
-        if (!al_aire) continue;
-        if (en_directo)
-            co_return error_obs(TipoErrorObs::Rechazada,
-                                "La escena «" + lista.actual +
-                                    "» es del montaje y está al aire. Cambia a otra escena y vuelve a pedirlo.");
-        break;
+        al_aire = uuid.empty() ? m.escenasCreadas[i] == lista.actual : uuid == lista.uuid_actual;
     }
-    co_return co_await quitar_montaje(canal, std::move(m));
+    if (al_aire && en_directo)
+        co_return error_obs(TipoErrorObs::Rechazada,
+                            "La escena «" + lista.actual +
+                                "» es del montaje y está al aire. Cambia a otra escena y vuelve a pedirlo.");
+    Quitado q = co_await quitar_montaje(canal, std::move(m));
+    // OBS picks another scene for the air by itself: the streamer is told
+    // which, as OBS says it now.
+    if (al_aire) {
+        q.estabaAlAire = lista.actual;
+        if (auto ahora = co_await leer_escenas(canal); ahora.ok()) q.ahoraAlAire = ahora->actual;
+    }
+    co_return q;
+}
+
+std::string cambio_al_aire(const Quitado& q) {
+    if (q.estabaAlAire.empty()) return "";
+    if (q.ahoraAlAire.empty() || q.ahoraAlAire == q.estabaAlAire)
+        return ". «" + q.estabaAlAire + "» estaba al aire; mira qué escena tiene OBS al aire ahora";
+    return ". «" + q.estabaAlAire + "» estaba al aire; ahora OBS tiene «" + q.ahoraAlAire + "»";
 }
 
 nlohmann::ordered_json quitado_en_json(const Quitado& q) {
@@ -302,6 +315,12 @@ nlohmann::ordered_json quitado_en_json(const Quitado& q) {
     o["quitadas"] = q.quitadas;
     o["fallidas"] = q.fallidas;
     o["conservadas"] = q.conservadas;
+    if (!q.estabaAlAire.empty()) {
+        nlohmann::ordered_json a = nlohmann::ordered_json::object();
+        a["antes"] = q.estabaAlAire;
+        a["ahora"] = q.ahoraAlAire;
+        o["alAire"] = std::move(a);
+    }
     return o;
 }
 

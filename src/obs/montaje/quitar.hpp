@@ -22,6 +22,10 @@ struct Quitado {
     std::vector<std::string> quitadas;  // gone from OBS, by this removal or before it
     std::vector<std::string> fallidas;  // "<what>: <OBS's text>"
     std::vector<std::string> conservadas;  // inputs left because another scene shows them
+    // When a scene of the montage was on air: that scene, and the one OBS put
+    // on air in its place (read back after the removal; "" when unread).
+    std::string estabaAlAire;
+    std::string ahoraAlAire;
     bool operator==(const Quitado&) const = default;
 };
 
@@ -53,10 +57,16 @@ bool ya_no_esta(const ErrorObs& error);
 QCoro::Task<Quitado> quitar_montaje(Canal& canal, Montaje montaje);
 
 // The undo of a stored montage: refused, with nothing removed, while the
-// stream is live and one of its scenes is on air; otherwise quitar_montaje.
+// stream is live and one of its scenes is on air; otherwise quitar_montaje,
+// and when one of its scenes was on air, the scene OBS put there instead.
 QCoro::Task<ResultadoObs<Quitado>> deshacer_montaje(Canal& canal, Montaje montaje);
 
-// {"quitadas":[…],"fallidas":[…],"conservadas":[…]}.
+// {"quitadas":[…],"fallidas":[…],"conservadas":[…]}, and "alAire":{"antes","ahora"}
+// when a scene of the montage was on air.
 nlohmann::ordered_json quitado_en_json(const Quitado& quitado);
+
+// ". «<antes>» estaba al aire; ahora OBS tiene «<ahora>»" (or, unread, "…; mira
+// qué escena tiene OBS al aire ahora"); "" when none was on air.
+std::string cambio_al_aire(const Quitado& quitado);
 
 }  // namespace obs::montaje

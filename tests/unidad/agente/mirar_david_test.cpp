@@ -158,12 +158,14 @@ agente::Aparatos nada_conectado() {
     a.goxlr = [] { return sin_goxlr(); };
     a.voicemeeter = [] { return sin_voicemeeter(); };
     a.streamlabs = [] { return streamlabs_cerrado(); };
+    a.deck = [] { return false; };
     return a;
 }
 
 TEST_F(MirarDavid, SinNingunAparatoUnaLineaPorCadaUno) {
     EXPECT_EQ(prueba::correr(agente::resumen_dispositivos(nada_conectado())),
-              "Luz Elgato: ninguna configurada\nGoXLR: no detectado\nVoicemeeter: no abierto\nStreamlabs Desktop: no abierto");
+              "Luz Elgato: ninguna configurada\nGoXLR: no detectado\nVoicemeeter: no abierto\nStreamlabs Desktop: no abierto\n"
+              "Stream Deck: sin conectar (se activa en Estudio → Dispositivos)");
 }
 
 TEST_F(MirarDavid, LuzGoxlrVoicemeeterYStreamlabsAbiertos) {
@@ -181,6 +183,7 @@ TEST_F(MirarDavid, LuzGoxlrVoicemeeterYStreamlabsAbiertos) {
     a.luces = [url = luz.url()](std::string) { return elgato::leer_en(url); };
     a.goxlr = [base = mezclador.base()] { return goxlr::leer_estado_http(base); };
     a.voicemeeter = [vm] { return voicemeeter_de(vm); };
+    a.deck = [] { return true; };
     const std::string t = prueba::correr(agente::resumen_dispositivos(a));
     EXPECT_TRUE(t.starts_with("Luz Elgato: encendida al 40% y 5000 K; apagada al 10% y 7000 K\n"
                               "GoXLR: conectado; perfiles: Charla, Directo\n  serie S220202153DI7 (")) << t;
@@ -191,7 +194,8 @@ TEST_F(MirarDavid, LuzGoxlrVoicemeeterYStreamlabsAbiertos) {
     EXPECT_TRUE(t.ends_with("\nVoicemeeter: Voicemeeter Banana abierto\n"
                             "  entradas (índice): 0=«Mic» -6.0 dB SILENCIADA; 1=«Mic» 0.0 dB → A1,B1\n"
                             "  salidas (índice): 0=«A1» -0.3 dB\n"
-                            "Streamlabs Desktop: abierto")) << t;
+                            "Streamlabs Desktop: abierto\n"
+                            "Stream Deck: conectado con el plugin de david")) << t;
 }
 
 TEST_F(MirarDavid, UnAparatoQueNoContestaATiempoCuentaComoAusente) {
@@ -207,7 +211,7 @@ TEST_F(MirarDavid, UnAparatoQueNoContestaATiempoCuentaComoAusente) {
     a.plazo_goxlr = std::chrono::milliseconds(100);
     const std::string t = prueba::correr(agente::resumen_dispositivos(a), std::chrono::seconds(2));
     EXPECT_EQ(t, "Luz Elgato: configurada pero no contesta\nGoXLR: no detectado\nVoicemeeter: no abierto\n"
-                 "Streamlabs Desktop: no abierto");
+                 "Streamlabs Desktop: no abierto\nStream Deck: sin conectar (se activa en Estudio → Dispositivos)");
 
     // A light that answers an empty list.
     prueba::LuzFalsa vacia;

@@ -13,6 +13,7 @@
 #include "chat/deshacer.hpp"
 #include "chat/refrescar_disenos.hpp"
 #include "estudio/disenos/previas.hpp"
+#include "estudio/disenos/escritura.hpp"
 #include "estudio/disenos/tema.hpp"
 #include "lib/base/archivos.hpp"
 #include "fakes/obs_falso.hpp"
@@ -166,8 +167,12 @@ TEST_F(CrearDisenos, SinObsLasPaginasQuedanYElReciboLoDice) {
     EXPECT_EQ(recibo["accion"], "estudio.crear_disenos");
     EXPECT_EQ(recibo["titulo"], "Diseños «Sakura»");
     EXPECT_EQ(recibo["antes"], "—");
-    EXPECT_EQ(recibo["despues"], "7 diseños listos en el estudio");
-    EXPECT_EQ(recibo["verificado"], true);
+    // Written, not shown: OBS was not even looked at.
+    EXPECT_EQ(recibo["despues"], "7 diseños escritos en «" +
+                                     estudio::disenos::texto_de_ruta(estudio::disenos::carpeta_disenos() / "sakura") +
+                                     "»; OBS todavía no los muestra (david no pudo mirarlo en OBS). Para verlos, pon en "
+                                     "OBS una fuente «Navegador» con «Archivo local» y una de estas páginas");
+    EXPECT_EQ(recibo["verificado"], false);
     EXPECT_EQ(recibo["respaldo"], "");
     EXPECT_TRUE(fs::is_regular_file(estudio::disenos::carpeta_disenos() / "sakura" / "alertas.html"));
     EXPECT_EQ(lineas(), 1u);
@@ -181,10 +186,16 @@ TEST_F(CrearDisenos, ConObsGuardaUnRespaldoYLasFuentesPasanAlTemaNuevo) {
     con_fuentes(f, {{"Inicio", d + "/lima/empezamos.html"},
                     {"Banner", d + "/lima/banner.html"},
                     {"Reloj", d + "/widgets/reloj.html"}});
+    f.responder("GetInputKindList", {{"inputKinds", {"color_source_v3", "browser_source"}}});
     conectar(f);
     auto r = crear({{"tema", "neon"}});
     ASSERT_EQ(r["tipo"], "hecho") << r;
-    EXPECT_EQ(r["recibo"]["despues"], "7 diseños listos en el estudio; 2 fuentes de tus escenas ya los usan");
+    // This fake keeps no settings: read back, OBS still shows lima's pages,
+    // so the neon ones are not "comprobado en OBS".
+    const std::string neon = "7 diseños escritos en «" + estudio::disenos::texto_de_ruta(fs::path(d) / "neon") + "»";
+    EXPECT_EQ(r["recibo"]["despues"], neon + "; OBS todavía no los muestra. Para verlos, añade en OBS una fuente "
+                                             "«Navegador», marca «Archivo local» y elige una de estas páginas");
+    EXPECT_EQ(r["recibo"]["verificado"], false);
     const std::string respaldo = r["recibo"]["respaldo"];
     ASSERT_FALSE(respaldo.empty());
     EXPECT_TRUE(fs::is_regular_file(respaldos() / respaldo)) << respaldo;
@@ -201,7 +212,20 @@ TEST_F(CrearDisenos, ConObsGuardaUnRespaldoYLasFuentesPasanAlTemaNuevo) {
     // they still show lima's pages) are reloaded, not counted: no text is added.
     auto igual = crear({{"tema", "lima"}});
     ASSERT_EQ(igual["tipo"], "hecho") << igual;
-    EXPECT_EQ(igual["recibo"]["despues"], "7 diseños listos en el estudio");
+    EXPECT_EQ(igual["recibo"]["despues"], "7 diseños escritos en «" +
+                                              estudio::disenos::texto_de_ruta(fs::path(d) / "lima") +
+                                              "»; OBS los muestra en «Inicio», «Banner»");
+    EXPECT_EQ(igual["recibo"]["verificado"], true);
+
+    // An OBS without the browser source is told as one that cannot show them.
+    f.responder("GetInputKindList", {{"inputKinds", {"color_source_v3"}}});
+    auto sin = crear({{"tema", "lima"}});
+    ASSERT_EQ(sin["tipo"], "hecho") << sin;
+    EXPECT_NE(sin["recibo"]["despues"].get<std::string>().find(
+                  "OBS todavía no los muestra, y este OBS no puede mostrar páginas web: le falta la fuente de navegador"),
+              std::string::npos)
+        << sin;
+    EXPECT_EQ(sin["recibo"]["verificado"], false);
 }
 
 // «Ana» → «Beto» on the same theme rewrites the same pages: the receipt

@@ -200,6 +200,8 @@ TEST_F(Decidir, ColeccionDelStreamer) {
         const char* mensaje_negativa = nullptr;
     };
     const std::vector<Caso> casos = {
+        // «la escena de X» is a scene, whatever the verb, even beside a
+        // source named after it («Captura de juego»).
         {"pon la escena de juego", "plan", "obs.cambiar_escena", {{"escena", "Juego"}}},
         {"ponme la pausa", "plan", "obs.cambiar_escena", {{"escena", "Pausa"}}},
         // "escena" is the word that says what is asked for, not the scene.
@@ -210,7 +212,14 @@ TEST_F(Decidir, ColeccionDelStreamer) {
         {"ponme la escena brb", "plan", "obs.cambiar_escena", {{"escena", "BRB"}}},
         {"pon la escena escena", "plan", "obs.cambiar_escena", {{"escena", "Escena"}}},
         {"pon la escena", "negativa", nullptr, Json::object(), simulado_no_lo_se()},
-        {"quita la cámara de la escena juego", "plan", "obs.ver_fuente", {{"fuente", "Cámara"}, {"visible", false}}},
+        // A scene the message names is the one the action uses.
+        {"quita la cámara de la escena juego", "plan", "obs.ver_fuente",
+         {{"escena", "Juego"}, {"fuente", "Cámara"}, {"visible", false}}},
+        // A source OBS has, as the streamer writes it, beyond the alias table.
+        {"oculta el logo", "plan", "obs.ver_fuente", {{"fuente", "Logo"}, {"visible", false}}},
+        {"esconde el logo", "plan", "obs.ver_fuente", {{"fuente", "Logo"}, {"visible", false}}},
+        {"muestra el logo", "plan", "obs.ver_fuente", {{"fuente", "Logo"}, {"visible", true}}},
+        {"oculta el logo en juego", "plan", "obs.ver_fuente", {{"escena", "Juego"}, {"fuente", "Logo"}, {"visible", false}}},
         {"esconde la camara", "plan", "obs.ver_fuente", {{"fuente", "Cámara"}, {"visible", false}}},
         {"silencia la musica", "plan", "audio.silenciar_fuente", {{"fuente", "Música"}, {"silenciar", true}}},
         {"baja el volumen de la MUSICA a -10 dB", "plan", "audio.ajustar_volumen",
@@ -219,7 +228,9 @@ TEST_F(Decidir, ColeccionDelStreamer) {
         {"silencia el micro", "plan", "audio.silenciar_fuente", {{"fuente", "micro"}, {"silenciar", true}}},
         {"vamos con charla", "plan", "obs.cambiar_escena", {{"escena", "Charla"}}},
         // Another verb never puts a scene on air.
-        {"oculta el logo en pausa", "negativa", nullptr, Json::object(), simulado_no_lo_se()},
+        {"oculta el logo en pausa", "plan", "obs.ver_fuente", {{"escena", "Pausa"}, {"fuente", "Logo"}, {"visible", false}}},
+        // A widget, a design or a theme is never a scene put on air.
+        {"pon un reloj en juego", "negativa", nullptr, Json::object(), simulado_no_lo_se()},
         {"oculta la escena pausa", "negativa", nullptr, Json::object(), simulado_no_lo_se()},
         {"sube el logo en juego", "negativa", nullptr, Json::object(), simulado_no_lo_se()},
         // A name spelt almost like OBS's: the alternative runs with OBS's name.
@@ -255,10 +266,19 @@ TEST_F(Decidir, ColeccionDelStreamer) {
         EXPECT_EQ(q["argumentos"], c.argumentos);
         for (std::size_t i = 1; i < r["enCambio"].size(); ++i) EXPECT_NE(r["enCambio"][i]["accion"], c.accion);
     }
+    // «la escena de X» is a scene whatever the verb, even beside a source
+    // named after it.
+    const ContextoObs con_captura{{"Inicio", "Juego"}, {"Cámara", "Captura de juego"}};
+    for (const char* m : {"pon la escena de juego", "ponme la escena de juego"}) {
+        const auto r = Json::parse(decidir(m, con_captura));
+        EXPECT_EQ(r["accion"], "obs.cambiar_escena") << m << r.dump();
+        EXPECT_EQ(r["argumentos"], (Json{{"escena", "Juego"}})) << m;
+    }
     // Only requests nothing serves are unmet; a name spelt wrong was understood.
     for (const auto& p : decisor::leer_pedidos(*anotador().carpeta)) {
         const std::string m(p.mensaje);
-        EXPECT_TRUE(m.find("oculta") == 0 || m.find("sube") == 0 || m == "pon la escena") << m;
+        EXPECT_TRUE(m.find("oculta") == 0 || m.find("sube") == 0 || m == "pon la escena" || m == "pon un reloj en juego")
+            << m;
     }
 }
 

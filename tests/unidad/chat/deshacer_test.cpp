@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "chat/comandos.hpp"
 #include "chat/deshacer.hpp"
@@ -63,6 +66,42 @@ TEST(CambiosPosteriores, LosQueElRespaldoTambienDevuelve) {
                         R"(también deshace los 2 cambios que hiciste después:","posteriores":[{"titulo":"Plan: )"
                         R"(preparar el directo","antes":"","despues":"","cuando":15},{"titulo":"Bitrate","antes":"",)"
                         R"("despues":"","cuando":17}]})");
+}
+
+TEST(UltimoCambio, ElMasNuevoQueQuedaPorDeshacerSeaDeLaClaseQueSea) {
+    using E = obs::acciones::historial::EntradaHistorial;
+    auto e = [](std::string accion, std::string respaldo, bool reversible = true) {
+        E x;
+        x.accion = std::move(accion);
+        x.titulo = x.accion;
+        x.respaldo = std::move(respaldo);
+        x.reversible = reversible;
+        return x;
+    };
+    struct Caso {
+        const char* nombre;
+        std::vector<E> historial;  // newest first
+        std::optional<std::string> esperado;
+    };
+    const std::vector<Caso> casos = {
+        {"vacio", {}, std::nullopt},
+        // The snapshot written after a montage is not the way back from it.
+        {"montaje", {e("estudio.montar_directo", "montaje-5.json"), e("obs.cambiar_escena", "obs-4.json")}, "montaje-5.json"},
+        {"montaje ya quitado",
+         {e("obs.restaurar", "montaje-5.json", false), e("estudio.montar_directo", "montaje-5.json"),
+          e("obs.cambiar_escena", "obs-4.json")},
+         "obs-4.json"},
+        {"deshecho por respaldo",
+         {e("obs.restaurar", "obs-9.json"), e("obs.ver_fuente", "obs-8.json"), e("audio.preparar_micro", "micro-7.json")},
+         "micro-7.json"},
+        {"plan", {e("david.plan", "plan-ab-1.json"), e("obs.cambiar_escena", "obs-1.json")}, "plan-ab-1.json"},
+        // What has no way back is passed over, never "undone" by another file.
+        {"sin vuelta", {e("sistema.abrir_programa", ""), e("obs.iniciar_emision", "obs-2.json", false)}, std::nullopt},
+    };
+    for (const auto& c : casos) {
+        const auto r = chat::ultimo_cambio(c.historial);
+        EXPECT_EQ(r ? std::optional<std::string>(r->respaldo) : std::nullopt, c.esperado) << c.nombre;
+    }
 }
 
 TEST(NombresDeDeshacer, CaminoYNombresPropios) {

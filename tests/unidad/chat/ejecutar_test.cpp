@@ -149,9 +149,9 @@ TEST_F(Ejecutar, SinObsLoDiceYRestaurarSinRespaldosTambien) {
     EXPECT_EQ(ejecutar("obs.cambiar_escena", {{"escena", "B"}}),
               fallo("Todavía no estoy conectado a OBS. Toca «sin OBS» arriba: ahí están los tres pasos para encender "
                     "su servidor WebSocket."));
-    EXPECT_EQ(ejecutar("obs.restaurar", {{"archivo", "   "}}),
-              fallo("Todavía no hay ningún respaldo: david no ha cambiado nada que devolver."));
-    EXPECT_EQ(ejecutar("obs.restaurar"), fallo("Todavía no hay ningún respaldo: david no ha cambiado nada que devolver."));
+    const std::string nada(chat::textos::NADA_QUE_DESHACER);
+    EXPECT_EQ(ejecutar("obs.restaurar", {{"archivo", "   "}}), fallo(nada));
+    EXPECT_EQ(ejecutar("obs.restaurar"), fallo(nada));
     EXPECT_EQ(lineas(), 0u);
 }
 
@@ -192,12 +192,26 @@ TEST_F(Ejecutar, UnCambioDejaReciboYLineaYSuDeshacerVuelveAtras) {
     EXPECT_EQ(lineas(), 2u);
     EXPECT_EQ(obs::acciones::historial::leer(carpeta()).front().accion, "obs.restaurar");
 
-    // A blank name restores the newest snapshot; the undo writes its own line.
+    // «Deshaz lo último» now: the one change is undone already.
+    EXPECT_EQ(ejecutar("obs.restaurar", {{"archivo", " "}}), fallo(std::string(chat::textos::NADA_QUE_DESHACER)));
+    EXPECT_EQ(lineas(), 2u);
+
+    // A new change is the last one: a blank name undoes it by the snapshot
+    // taken before it (the newest snapshot came after it), and says so.
+    auto otra = ejecutar("obs.cambiar_escena", {{"escena", "B"}});
+    ASSERT_EQ(otra["tipo"], "hecho") << otra;
+    const auto a_escena_a = [&] {
+        int n = 0;
+        for (const auto& p : f.pedidos())
+            n += p.tipo == "SetCurrentProgramScene" && p.datos && (*p.datos)["sceneName"] == "A";
+        return n;
+    };
+    const int antes = a_escena_a();
     auto b = ejecutar("obs.restaurar", {{"archivo", " "}});
     ASSERT_EQ(b["tipo"], "hecho") << b;
-    EXPECT_EQ(b["recibo"]["titulo"], "Dejado como estaba");
-    EXPECT_TRUE(std::filesystem::exists(carpeta() / b["recibo"]["respaldo"].get<std::string>())) << b;
-    EXPECT_EQ(lineas(), 3u);
+    EXPECT_EQ(b["recibo"]["titulo"], "Deshecho: " + otra["recibo"]["titulo"].get<std::string>());
+    EXPECT_GT(a_escena_a(), antes);
+    EXPECT_EQ(lineas(), 4u);
 }
 
 // Undoing a change that others followed puts all of OBS back: the answer

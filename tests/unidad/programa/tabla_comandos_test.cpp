@@ -104,6 +104,8 @@ const std::vector<Fila>& vocabulario() {
     {"estudio_camaras", A, {"EstadoObs"}, {{"fuente", L::Texto}}},
     {"estudio_deshacer_montaje", A, {"EstadoObs"}, {{"archivo", L::Texto}, {"confirmarAjeno", L::TextoOpcional}}},
     {"estudio_elegir_camara", A, {"EstadoObs"}, {{"fuente", L::Texto}, {"id", L::Texto}}},
+    {"estudio_disenos_en_obs", A, {"EstadoObs"}, {{"tema", L::Texto}}},
+    {"estudio_montaje_previsto", A, {"EstadoObs"}, {}},
     {"estudio_montajes", S, {}, {}},
     {"estudio_montar", A, {"EstadoObs"}, {{"tema", L::Texto}, {"datos", L::Estructura}}},
     {"estudio_catalogo", S, {}, {}},

@@ -155,6 +155,30 @@ describe("designs tab", () => {
     expect(raiz.querySelector(".marco-previa")!.getAttribute("data-capa")).toBe("si");
   });
 
+  it("says what OBS shows of the pages written, as OBS says it, and never «comprobado en OBS» for files alone", async () => {
+    let enObs = { conectado: true, leido: true, navegador: false, fuentes: [] as string[] };
+    const { raiz, puente } = await abrir({ estudio_disenos_en_obs: () => enObs });
+    await pulsar(raiz, "Escribir con Neón");
+    expect(puente.de("estudio_disenos_en_obs")).toEqual([{ tema: "neon" }]);
+    const t = tarjetas(raiz).get("Diseños «Neón» escritos")!;
+    const linea = () => tarjetas(raiz).get("Diseños «Neón» escritos")!.querySelector(".en-obs")!;
+    expect(linea().textContent).toContain("este OBS no puede mostrar páginas web: le falta la fuente de navegador");
+    expect(t.textContent).not.toContain("comprobado en OBS");
+    expect(botones(t).filter((b) => b.textContent === "Copiar ruta")).toHaveLength(7);
+
+    enObs = { conectado: true, leido: true, navegador: true, fuentes: [] };
+    await pulsar(raiz, "Escribir con Neón");
+    await asentar();
+    expect(linea().textContent).toBe(
+      "OBS todavía no los muestra. Para verlos, añade en OBS una fuente «Navegador», marca «Archivo local» y pega la ruta del diseño que quieras.",
+    );
+    enObs = { conectado: true, leido: true, navegador: true, fuentes: ["Inicio"] };
+    await pulsar(raiz, "Escribir con Neón");
+    await asentar();
+    expect(linea().textContent).toBe("OBS los muestra en «Inicio»: comprobado en OBS.");
+    expect(linea().getAttribute("data-verificado")).toBe("si");
+  });
+
   it("writes a theme, lists its pages, and its undo writes back the theme and texts from before", async () => {
     const { raiz, puente } = await abrir();
     await escribir(raiz, "nombre", "Sol");
@@ -201,13 +225,13 @@ describe("designs tab", () => {
     await pulsar(raiz, "Escribir con Retro");
     let t = tarjetas(raiz).get("Diseños «Retro» escritos")!;
     expect(t.textContent).toContain("no hay otros anteriores");
-    expect(botones(t)).toHaveLength(0);
+    expect(botones(t).filter((b) => b.textContent !== "Copiar ruta")).toHaveLength(0);
 
     poner({ tema: "a_medida", datos: DATOS_LUNA });
     await pulsar(raiz, "Escribir con Sakura");
     t = tarjetas(raiz).get("Diseños «Sakura» escritos")!;
     expect(t.textContent).toContain("colores hechos a medida");
-    expect(botones(t)).toHaveLength(0);
+    expect(botones(t).filter((b) => b.textContent !== "Copiar ruta")).toHaveLength(0);
   });
 
   it("says a failed write, an undo that failed and a broken call in the streamer's words", async () => {

@@ -89,10 +89,12 @@ describe("montage tab", () => {
     expect(tarjeta.textContent).toContain("puesta como «Juego (david)»");
     expect(tarjeta.textContent).toContain("Montando… 2 de 5");
 
-    await act(async () => terminar(montaje("montaje-9.json", "directo", { escenasCreadas: ESCENAS, omitidas: ["«david · Juego» (game_capture): OBS no tiene ese tipo"] })));
+    await act(async () => terminar(montaje("montaje-9.json", "directo", { escenasCreadas: ESCENAS, omitidas: ["david · Juego (este OBS no tiene captura de juego)"] })));
     await asentar();
-    expect(tarjeta.textContent).toContain("Montado: 5 escenas (Empezamos pronto, Juego (david)");
-    expect(tarjeta.textContent).toContain("Sin poner:");
+    // What failed leads.
+    const resultado = [...tarjeta.querySelectorAll(".resultado p")].map((p) => p.textContent);
+    expect(resultado[0]).toBe("Sin poner: david · Juego (este OBS no tiene captura de juego).");
+    expect(resultado[1]).toContain("Montado: 5 escenas (Empezamos pronto, Juego (david)");
     await pulsar(tarjeta, "Quitar de OBS");
     expect(puente.de("estudio_deshacer_montaje")).toEqual([{ archivo: "montaje-9.json" }]);
     expect(tarjeta.textContent).toContain("Quitado de OBS: Empezamos pronto");
@@ -125,6 +127,60 @@ describe("montage tab", () => {
     await asentar();
     await dosVeces(directo, "Quitar de OBS");
     expect(puente.de("estudio_deshacer_montaje")).toHaveLength(1);
+  });
+
+  it("says before mounting which scenes this OBS would leave empty, and mounts nothing when all would be", async () => {
+    const navegador = "fuente de navegador (la que OBS necesita para los diseños y las alertas)";
+    const previsto = (vacia: (e: string) => boolean) => () =>
+      ["Empezamos pronto", "Juego", "Charlando", "Vuelvo enseguida", "Gracias por ver"].map((escena) => ({
+        escena,
+        faltan: escena === "Juego" ? [navegador, "captura de juego"] : [navegador],
+        vacia: vacia(escena),
+      }));
+    const { raiz, puente } = await abrir({
+      estudio_montaje_previsto: previsto((e) => e !== "Juego" && e !== "Charlando"),
+      estudio_montar: () => new Promise(() => undefined),
+    });
+    const tarjeta = tarjetas(raiz).get("Montar el directo")!;
+    const vacia = tarjeta.querySelector('.escenas-previstas li[data-vacia="si"]')!;
+    expect(vacia.textContent).toContain(`No se montará: se quedaría vacía, porque este OBS no tiene ${navegador}.`);
+    expect(tarjeta.querySelectorAll('[data-vacia="si"]')).toHaveLength(3);
+    await pulsar(tarjeta, "Montar en OBS");
+    expect(puente.de("estudio_montar")).toHaveLength(1);
+    expect(tarjeta.textContent).toContain("Montando… 0 de 2");
+    limpiar();
+
+    const otra = await abrir({ estudio_montaje_previsto: previsto(() => true) });
+    const t2 = tarjetas(otra.raiz).get("Montar el directo")!;
+    expect(t2.textContent).toContain("En este OBS no se puede montar ninguna de las escenas");
+    const boton = [...t2.querySelectorAll("button")].find((b) => b.textContent === "Montar en OBS")!;
+    expect(boton.disabled).toBe(true);
+  });
+
+  it("asks before a second set-up, and drops a result whose montage was taken away below", async () => {
+    const enPie = montaje("montaje-1.json", "directo", { escenasCreadas: ESCENAS });
+    let lista = [enPie];
+    const { raiz, puente } = await abrir({
+      estudio_montajes: () => lista,
+      estudio_montar: () => montaje("montaje-2.json", "directo", { escenasCreadas: ["Empezamos pronto (david)"] }),
+      estudio_deshacer_montaje: () => ({ quitadas: ["Partida"], fallidas: [], alAire: { antes: "Partida", ahora: "Pausa" } }),
+    });
+    const tarjeta = tarjetas(raiz).get("Montar el directo")!;
+    await pulsar(tarjeta, "Montar en OBS");
+    expect(puente.de("estudio_montar")).toHaveLength(0);
+    expect(tarjeta.textContent).toContain("Ya tienes un directo montado (Empezamos pronto, Juego (david)");
+    lista = [montaje("montaje-2.json", "directo", { escenasCreadas: ["Empezamos pronto (david)"] }), enPie];
+    await pulsar(tarjeta, "Montar otro igualmente");
+    expect(puente.de("estudio_montar")).toHaveLength(1);
+    expect(tarjeta.textContent).toContain("Montado: 1 escena (Empezamos pronto (david))");
+
+    // Taken away from the list: the card above no longer says it is there,
+    // and the scene OBS put on air in its place is told.
+    lista = [enPie];
+    const fila = tarjetas(raiz).get("Lo que david ha montado")!.querySelector('[data-archivo="montaje-2.json"]') as HTMLElement;
+    await pulsar(fila, "Quitar de OBS");
+    expect(fila.textContent).toContain("«Partida» estaba al aire: ahora OBS tiene «Pausa» al aire.");
+    expect(tarjeta.querySelector(".resultado")!.textContent).toBe("Este montaje ya no está: se quitó de OBS.");
   });
 
   it("says why a mount failed", async () => {

@@ -4,7 +4,7 @@
 import { act } from "preact/test-utils";
 import { afterEach, describe, expect, it } from "vitest";
 import type { AccionCatalogo, CadenaMicro, EntradaHistorial, Recibo } from "../../../src/obs/acciones/comandos";
-import { argumentosDe } from "../../../src/obs/acciones/formato";
+import { argumentosDe, estadoRecibo, rutaRecibo } from "../../../src/obs/acciones/formato";
 import { DATOS_RAROS, SIN_COMANDO, textoError } from "../../../src/comun/errores";
 import { partirError } from "../../../src/comun/TextoError";
 import { abrirApp, texto } from "../../soporte/app";
@@ -322,6 +322,22 @@ describe("actions", () => {
     expect(argumentosDe(volumen, { fuente: "micro", db: " " })).toEqual({ fuente: "micro" });
     const ver = fila("obs.ver_fuente", "obs_ver_fuente", [arg("escena", "texto", false), arg("fuente", "texto"), arg("visible", "booleano")]);
     expect(argumentosDe(ver, { escena: "", fuente: "Cam" })).toEqual({ fuente: "Cam", visible: false });
+  });
+
+  it("vouches for a receipt only by who read it back: OBS, Windows, or files that OBS does not show yet", () => {
+    const r = (accion: string, verificado: boolean, despues = ""): Recibo => ({ accion, titulo: "t", antes: "", despues, verificado, respaldo: "", reversible: true, cuando: 1 });
+    const casos: [Recibo, string][] = [
+      [r("obs.cambiar_escena", true), "comprobado en OBS"],
+      [r("estudio.crear_disenos", false), "escrito en tu PC; OBS todavía no lo muestra"],
+      [r("estudio.crear_disenos", true), "comprobado en OBS"],
+      [r("sistema.plan", false), "Windows no confirma el cambio"],
+      [r("sistema.plan", true), "comprobado en Windows"],
+    ];
+    for (const [recibo, estado] of casos) expect(estadoRecibo(recibo), recibo.accion).toBe(estado);
+    expect(rutaRecibo(r("estudio.crear_disenos", false, "7 diseños escritos en «/home/ana/david/disenos/neon»; OBS todavía no los muestra"))).toBe(
+      "/home/ana/david/disenos/neon",
+    );
+    expect(rutaRecibo(r("obs.cambiar_escena", true, "escritos en «x»"))).toBeNull();
   });
 
   it("tells OBS's refusals and a device's technical words in a sentence, the rest behind «detalles»", () => {

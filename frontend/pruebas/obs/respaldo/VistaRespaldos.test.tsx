@@ -30,8 +30,8 @@ describe("snapshots", () => {
     );
     const filas = [...raiz.querySelectorAll(".respaldos > li")];
     expect(filas.map((f) => f.textContent)).toEqual([
-      `${fechaLegible(1797198137)}En programa: Juego3 escenas · 9 fuentesRestaurar`,
-      `${fechaLegible(1797190000)}Sin escena en programa1 escena · 1 fuenteRestaurar`,
+      `${fechaLegible(1797198137)}En programa: Juego3 escenas con 9 fuentes colocadasRestaurar`,
+      `${fechaLegible(1797190000)}Sin escena en programa1 escena con 1 fuente colocadaRestaurar`,
     ]);
 
     await pulsar(filas[0] as HTMLElement, "Restaurar");
@@ -162,7 +162,7 @@ describe("snapshots", () => {
       "Respaldos",
     );
     await pulsar(raiz, "Hacer un respaldo ahora");
-    expect(raiz.textContent).toContain(`Respaldo guardado: ${fechaLegible(1797198137)} (3 escenas · 9 fuentes).`);
+    expect(raiz.textContent).toContain(`Respaldo guardado: ${fechaLegible(1797198137)} (3 escenas con 9 fuentes colocadas).`);
     expect(raiz.textContent).not.toContain("obs-1797198137.json");
     expect(raiz.querySelectorAll(".respaldos > li")).toHaveLength(2);
     expect(puente.de("obs_respaldos").length).toBeGreaterThanOrEqual(2);

@@ -30,8 +30,8 @@ describe("restore summary", () => {
 
   it("counts scenes and sources in words", () => {
     const base = { archivo: "obs-1.json", cuando: 1, escenaActual: "" };
-    expect(contenidoRespaldo({ ...base, escenas: 1, fuentes: 0 })).toBe("1 escena · 0 fuentes");
-    expect(contenidoRespaldo({ ...base, escenas: 3, fuentes: 1 })).toBe("3 escenas · 1 fuente");
+    expect(contenidoRespaldo({ ...base, escenas: 1, fuentes: 0 })).toBe("1 escena con 0 fuentes colocadas");
+    expect(contenidoRespaldo({ ...base, escenas: 3, fuentes: 1 })).toBe("3 escenas con 1 fuente colocada");
   });
 });
 

@@ -1,6 +1,7 @@
 // «Activar clips» refused because OBS has the replay buffer switched off in
 // its settings: instead of a dead end, the plan that switches it on, as a
 // card the streamer approves and runs.
+import { TextoError } from "../../comun/TextoError";
 import { useState } from "preact/hooks";
 import { textoError } from "../../comun/errores";
 import { planClips } from "./comandos";
@@ -9,7 +10,8 @@ import type { Plan } from "./tipos";
 
 // The refusal of «Activar clips» that a plan can mend.
 export function clipsDeshabilitados(motivo: string): boolean {
-  return motivo.startsWith("La repetición instantánea está deshabilitada en los ajustes de OBS");
+  // Wherever it comes (the chat, or the autoclip saying why it could not start).
+  return motivo.includes("La repetición instantánea está deshabilitada en los ajustes de OBS");
 }
 
 export function OfertaClips() {
@@ -36,7 +38,7 @@ export function OfertaClips() {
       <button type="button" class="primario" disabled={pidiendo} onClick={pedir}>
         {pidiendo ? "Preparando…" : "Ver el plan para habilitarlos"}
       </button>
-      {error ? <p class="error">{error}</p> : null}
+      {error ? <TextoError texto={error} /> : null}
     </div>
   );
 }

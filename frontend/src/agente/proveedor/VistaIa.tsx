@@ -17,8 +17,8 @@ export function textoMotor(e: IaEstado): string {
 }
 
 function textoClave(e: IaEstado): string {
-  if (e.clave === "guardada") return "Hay una clave guardada en este equipo, protegida para tu usuario de Windows.";
-  if (e.clave === "entorno") return "Hay una clave en la variable de entorno ANTHROPIC_API_KEY.";
+  if (e.clave === "guardada") return "Hay una clave guardada en este equipo, protegida para tu usuario.";
+  if (e.clave === "entorno") return "Hay una clave puesta en la configuración de este equipo (una variable de entorno).";
   return "No hay ninguna clave guardada.";
 }
 
@@ -84,9 +84,12 @@ export function VistaIa() {
 
   const tarjetaClave = (
     <section key="clave" class="tarjeta ia-clave">
-      <h2>Tu clave de Anthropic</h2>
+      <h2>Tu clave de IA propia</h2>
       {estado ? <p class="estado-clave">{textoClave(estado)}</p> : null}
-      <p class="suave">david no la usa para contestar: las preguntas van a la IA de david.</p>
+      <p class="suave">
+        No te hace falta para usar david: lo que le preguntas lo contesta la IA de david, con o sin esta clave. Guárdala solo
+        si el soporte de david te lo pide; queda protegida en este PC y no se vuelve a enseñar.
+      </p>
       <form onSubmit={guardar}>
         <Campo nombre="clave" etiqueta="Clave nueva">
           <input
@@ -95,7 +98,7 @@ export function VistaIa() {
             autocomplete="off"
             spellcheck={false}
             value={clave}
-            placeholder="sk-ant-…"
+            placeholder="Pega aquí tu clave"
             onInput={(e) => fijarClave((e.target as HTMLInputElement).value)}
           />
         </Campo>

@@ -4,6 +4,7 @@ import type { Ejecucion } from "../../chat/ejecucion";
 import { Campo, Interruptor } from "../../comun/Campo";
 import { textoError } from "../../comun/errores";
 import { TextoError } from "../../comun/TextoError";
+import { iaEstado, type Motor } from "../../agente/proveedor/comandos";
 import {
   disenarAMedida,
   escucharAvance,
@@ -63,7 +64,17 @@ function avanzar(p: Progreso, a: Avance): Progreso {
 // The made-to-measure designer: the streamer's sheet (or a change of the kit
 // they have), the job's progress with each piece's photo as it is taken, the
 // look the AI took at them, what it cost, and the kit kept or undone.
-export function VistaAMedida() {
+export function VistaAMedida({ irA }: { irA?: (pestana: "cuenta" | "ia") => void } = {}) {
+  // The job is the cloud AI's: said before the sheet is written, with where
+  // the missing piece is done, never after seven minutes of waiting.
+  const [motor, fijarMotor] = useState<Motor | null>(null);
+  useEffect(() => {
+    iaEstado().then(
+      (e) => fijarMotor(e.motor),
+      () => undefined,
+    );
+  }, []);
+  const sinIa = motor !== null && motor !== "nube";
   const [ficha, fijarFicha] = useState("");
   const [cambio, fijarCambio] = useState("");
   const [ingles, fijarIngles] = useState(false);
@@ -144,19 +155,40 @@ export function VistaAMedida() {
           La IA de david diseña tus siete piezas (empezamos, pausa, final, charlando, banner, marco y alertas) a partir de tu
           ficha, las comprueba, las mira pintadas y las deja listas para OBS. Tarda unos siete minutos; un cambio, unos tres.
         </p>
+        {sinIa ? (
+          <div class="aviso-ia" role="status">
+            <p class="aviso">
+              {motor === "nube-pendiente"
+                ? "Lo diseña la IA de david, y este equipo todavía no ha terminado de darse de alta en la nube de david. El alta se hace en «Cuenta»."
+                : "Lo diseña la IA de david, y este equipo no la tiene: ahora contesta la tabla de reglas, que no diseña. En «IA» ves qué motor contesta, y en «Cuenta» se da de alta el equipo."}
+            </p>
+            {irA ? (
+              <>
+                <button type="button" onClick={() => irA("cuenta")}>
+                  Ir a Cuenta
+                </button>
+                {motor !== "nube-pendiente" ? (
+                  <button type="button" onClick={() => irA("ia")}>
+                    Ir a IA
+                  </button>
+                ) : null}
+              </>
+            ) : null}
+          </div>
+        ) : null}
         <Campo
           nombre="ficha"
           etiqueta="Tu ficha"
-          ayuda="Tu canal tal cual, tu juego, cómo eres en directo, tu comunidad, tus colores (y los que no) y el concepto que elegiste."
+          ayuda="Tu canal tal cual, tu juego, cómo eres en directo, tu comunidad, tus colores (y los que no) y la idea que tienes para tu kit."
           error={corta && ficha.trim() !== "" ? "Cuéntale un poco más: con tan poco no hay diseño." : null}
         >
           <textarea name="ficha" rows={6} value={ficha} disabled={haciendo} onInput={(e) => fijarFicha((e.target as HTMLTextAreaElement).value)} />
         </Campo>
-        <Campo nombre="cambio" etiqueta="Cambio sobre tu kit (si ya tienes uno)" ayuda="Por ejemplo: «más neón» u «otra paleta del mismo concepto».">
+        <Campo nombre="cambio" etiqueta="Cambio sobre tu kit (si ya tienes uno)" ayuda="Por ejemplo: «más neón» u «otra paleta con la misma idea».">
           <input type="text" name="cambio" value={cambio} disabled={haciendo} onInput={(e) => fijarCambio((e.target as HTMLInputElement).value)} />
         </Campo>
         <Interruptor nombre="ingles" etiqueta="Textos de las piezas en inglés" valor={ingles} alCambiar={fijarIngles} />
-        <button type="button" class="hacer" disabled={haciendo || corta} aria-busy={haciendo} onClick={disenar}>
+        <button type="button" class="hacer" disabled={haciendo || corta || sinIa} aria-busy={haciendo} onClick={disenar}>
           {haciendo ? "Diseñando…" : esCambio ? "Cambiar mi kit" : "Diseñar mi kit"}
         </button>
       </section>

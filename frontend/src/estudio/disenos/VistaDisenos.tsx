@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from "preact/hooks";
 import { Campo, Interruptor } from "../../comun/Campo";
+import { BotonCopiar } from "../../comun/Copiar";
 import { textoError } from "../../comun/errores";
 import type { Reloj } from "../../comun/reloj";
 import { TextoError } from "../../comun/TextoError";
@@ -10,6 +11,7 @@ import {
   avisoTexto,
   datosDe,
   estudioCatalogo,
+  estudioDisenosEnObs,
   estudioEscribir,
   estudioUltimo,
   estudioVistaPrevia,
@@ -17,7 +19,9 @@ import {
   formularioDe,
   LIMITES,
   minutosDe,
+  textoEnObs,
   type Catalogo,
+  type DisenosEnObs,
   type Escrito,
   type Formulario,
   type Pieza,
@@ -64,6 +68,7 @@ export function VistaDisenos({ reloj }: { reloj: Reloj }) {
   const [ultimoTema, fijarUltimoTema] = useState<string | null>(null);
   const [pieza, fijarPieza] = useState<string | null>(null);
   const [escritura, fijarEscritura] = useState<Escritura | null>(null);
+  const [enObs, fijarEnObs] = useState<DisenosEnObs | null>(null);
   const tocado = useRef(false);
 
   useEffect(() => {
@@ -100,6 +105,11 @@ export function VistaDisenos({ reloj }: { reloj: Reloj }) {
       .then(
         ({ p, r }) => {
           fijarEscritura({ tema, escritos: r.escritos, respaldo: r.respaldo, previo: p });
+          // What OBS shows of them, read from OBS: never assumed.
+          fijarEnObs(null);
+          estudioDisenosEnObs(tema.id).then(fijarEnObs, () =>
+            fijarEnObs({ conectado: false, leido: false, navegador: false, fuentes: [] }),
+          );
           if (tema.id !== "kit") fijarUltimoTema(tema.id);
         },
         (e) => fijarEscritura({ tema, error: textoError(e) }),
@@ -206,7 +216,7 @@ export function VistaDisenos({ reloj }: { reloj: Reloj }) {
         ) : null}
       </section>
       {escritura && !("haciendo" in escritura) ? (
-        <TarjetaEscritos escritura={escritura} catalogo={cat} deshacer={deshacer} ocupado={ocupado} />
+        <TarjetaEscritos escritura={escritura} catalogo={cat} enObs={enObs} deshacer={deshacer} ocupado={ocupado} />
       ) : null}
     </div>
   );
@@ -343,11 +353,13 @@ function TarjetaDatos({
 function TarjetaEscritos({
   escritura,
   catalogo,
+  enObs,
   deshacer,
   ocupado,
 }: {
   escritura: Exclude<Escritura, { haciendo: true }>;
   catalogo: Catalogo | null;
+  enObs: DisenosEnObs | null;
   deshacer: (e: Escrita, tema: Tema | null, previo: Ultimo | null) => void;
   ocupado: boolean;
 }) {
@@ -365,19 +377,32 @@ function TarjetaEscritos({
   const previo = escritura.previo;
   const temaPrevio = previo ? (catalogo?.temas.find((t) => t.id === previo.tema && t.id !== "kit") ?? null) : null;
   const d = escritura.deshecho;
+  const dicho = enObs ? textoEnObs(enObs) : null;
   return (
     <section class="tarjeta escritos">
       <div class="cabecera">
         <h2>Diseños «{escritura.tema.nombre}» escritos</h2>
       </div>
-      <p class="suave">Ponlos en OBS como fuente de navegador con «Archivo local»:</p>
+      <p class="suave">Escritos en tu PC, en estos archivos:</p>
       <ul class="lista">
         {escritura.escritos.map((e) => (
           <li key={e.diseno}>
-            <span class="nombre">{nombrePieza(e.diseno)}</span> <code class="ruta">{e.ruta}</code>
+            <span class="nombre">{nombrePieza(e.diseno)}</span> <code class="ruta">{e.ruta}</code> <BotonCopiar texto={e.ruta} etiqueta="Copiar ruta" />
           </li>
         ))}
       </ul>
+      {dicho ? (
+        <p class={dicho.comprobado ? "hecho en-obs" : "aviso en-obs"} role="status" data-verificado={dicho.comprobado ? "si" : "no"}>
+          {dicho.texto}
+          {!dicho.comprobado && enObs?.navegador !== false
+            ? " Para verlos, añade en OBS una fuente «Navegador», marca «Archivo local» y pega la ruta del diseño que quieras."
+            : ""}
+        </p>
+      ) : (
+        <p class="suave en-obs" role="status">
+          Mirando si OBS los muestra…
+        </p>
+      )}
       {escritura.respaldo !== null ? (
         d && "hecho" in d ? (
           <p class="hecho" role="status">

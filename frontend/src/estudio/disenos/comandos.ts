@@ -71,6 +71,29 @@ export const estudioVistaPrevia = (diseno: string, tema: string, datos: Datos) =
 export const estudioEscribir = (tema: string, datos: Datos) => invoke<Escritos>("estudio_escribir", { tema, datos });
 export const estudioUltimo = () => invoke<Ultimo | null>("estudio_ultimo");
 
+// What OBS shows of a theme's pages, read from OBS itself.
+export interface DisenosEnObs {
+  conectado: boolean;
+  leido: boolean;
+  navegador: boolean;
+  fuentes: string[];
+}
+export const estudioDisenosEnObs = (tema: string) => invoke<DisenosEnObs>("estudio_disenos_en_obs", { tema });
+
+// Whether OBS shows the pages, in words: «comprobado en OBS» only when OBS,
+// read back, has sources on them; otherwise why not yet and how.
+export function textoEnObs(e: DisenosEnObs): { comprobado: boolean; texto: string } {
+  const lista = e.fuentes.map((f) => `«${f}»`).join(", ");
+  if (e.fuentes.length > 0) return { comprobado: true, texto: `OBS los muestra en ${lista}: comprobado en OBS.` };
+  if (!e.conectado || !e.leido) return { comprobado: false, texto: "OBS todavía no los muestra: david no pudo mirarlo en OBS ahora." };
+  if (!e.navegador)
+    return {
+      comprobado: false,
+      texto: "OBS todavía no los muestra, y este OBS no puede mostrar páginas web: le falta la fuente de navegador. Puedes abrirlos en un navegador para verlos.",
+    };
+  return { comprobado: false, texto: "OBS todavía no los muestra." };
+}
+
 // ---- What a page keeps of the data ------------------------------------------
 
 export const LIMITES = {

@@ -16,15 +16,19 @@ import {
   estudioCamaras,
   estudioDeshacerMontaje,
   estudioElegirCamara,
+  escenas as nEscenas,
+  estudioMontajePrevisto,
   estudioMontajes,
   estudioMontar,
   EVENTO_AVANCE,
   minutosCuenta,
   POSICIONES,
   queEs,
+  textoAlAire,
   WIDGETS,
   type Avance,
   type CamaraDisponible,
+  type EscenaEnObs,
   type FormWidget,
   type Montaje,
   type Quitado,
@@ -43,15 +47,15 @@ export function VistaMontaje() {
   const lista = montajes.datos ?? [];
   return (
     <div class="montaje">
-      <TarjetaDirecto alTerminar={recargar} />
-      <TarjetaWidgets alTerminar={recargar} />
+      <TarjetaDirecto alTerminar={recargar} montajes={montajes.datos} />
+      <TarjetaWidgets alTerminar={recargar} montajes={montajes.datos} />
       <TarjetaMontajes montajes={lista} error={montajes.error} alCambiar={recargar} />
       <TarjetaCamara fuentes={camarasDeMontajes(lista)} />
     </div>
   );
 }
 
-function BotonQuitar({ archivo, alTerminar }: { archivo: string; alTerminar: () => void }) {
+function BotonQuitar({ archivo, alTerminar, alQuitar }: { archivo: string; alTerminar: () => void; alQuitar?: (q: Quitado) => void }) {
   const [q, fijar] = useState<Quitar | null>(null);
   // A second click lands before the button is drawn disabled.
   const enMarcha = useRef(false);
@@ -63,29 +67,17 @@ function BotonQuitar({ archivo, alTerminar }: { archivo: string; alTerminar: () 
       .then(
         (r) => {
           if ("tipo" in r) fijar({ ajeno: r.aviso });
-          else fijar({ hecho: r });
+          else {
+            fijar({ hecho: r });
+            alQuitar?.(r);
+          }
           alTerminar();
         },
         (e) => fijar({ error: textoError(e) }),
       )
       .finally(() => (enMarcha.current = false));
   };
-  if (q && "hecho" in q) {
-    return q.hecho.fallidas.length === 0 ? (
-      <p class="hecho" role="status">
-        Quitado de OBS: {q.hecho.quitadas.join(", ") || "ya no estaba"}.
-        {q.hecho.conservadas.length > 0 &&
-          ` Dejé ${q.hecho.conservadas.join(", ")}: la usa una escena que no es del montaje.`}
-      </p>
-    ) : (
-      <div class="quitar">
-        <TextoError texto={`No se pudo quitar todo. Queda: ${q.hecho.fallidas.join("; ")}`} />
-        <button type="button" onClick={() => quitar()}>
-          Volver a intentarlo
-        </button>
-      </div>
-    );
-  }
+  if (q && "hecho" in q) return <ReciboQuitado quitado={q.hecho} reintentar={() => quitar()} />;
   return (
     <div class="quitar">
       {q && "ajeno" in q ? (
@@ -105,10 +97,42 @@ function BotonQuitar({ archivo, alTerminar }: { archivo: string; alTerminar: () 
   );
 }
 
-type Mon = { haciendo: true; avances: Avance[] } | { hecho: Montaje } | { error: string };
+// What a removal did: what failed first, then what went, and the scene OBS
+// put on air when one of the montage's was there.
+function ReciboQuitado({ quitado, reintentar }: { quitado: Quitado; reintentar?: () => void }) {
+  const alAire = textoAlAire(quitado);
+  return (
+    <div class="quitar" role="status">
+      {quitado.fallidas.length > 0 ? <TextoError texto={`No se pudo quitar todo. Queda: ${quitado.fallidas.join("; ")}`} /> : null}
+      {quitado.fallidas.length === 0 ? (
+        <p class="hecho">
+          Quitado de OBS: {quitado.quitadas.join(", ") || "ya no estaba"}.
+          {quitado.conservadas.length > 0 &&
+            ` Dejé ${quitado.conservadas.join(", ")}: la usa una escena que no es del montaje.`}
+        </p>
+      ) : null}
+      {alAire ? <p class="aviso">{alAire}</p> : null}
+      {quitado.fallidas.length > 0 && reintentar ? (
+        <button type="button" onClick={reintentar}>
+          Volver a intentarlo
+        </button>
+      ) : null}
+    </div>
+  );
+}
 
-function TarjetaDirecto({ alTerminar }: { alTerminar: () => void }) {
+type Mon =
+  | { haciendo: true; avances: Avance[] }
+  | { hecho: Montaje; quitado?: Quitado }
+  | { error: string }
+  | { preguntar: Montaje[] };
+
+function TarjetaDirecto({ alTerminar, montajes }: { alTerminar: () => void; montajes: Montaje[] | null }) {
   const catalogo = useCarga(estudioCatalogo, textoError);
+  // What each scene will hold on this OBS, asked before anything is made.
+  const previsto = useCarga(estudioMontajePrevisto, textoError);
+  const cargarPrevisto = previsto.cargar;
+  useEffect(() => cargarPrevisto(), [cargarPrevisto]);
   const cargar = catalogo.cargar;
   const [tema, fijarTema] = useState("");
   const [nombre, fijarNombre] = useState("");
@@ -116,6 +140,7 @@ function TarjetaDirecto({ alTerminar }: { alTerminar: () => void }) {
   const [estado, fijarEstado] = useState<Mon | null>(null);
   const turno = useRef(0);
   const enMarcha = useRef(false);
+  const listados = useRef(new Set<string>());
 
   useEffect(() => {
     cargar();
@@ -151,9 +176,15 @@ function TarjetaDirecto({ alTerminar }: { alTerminar: () => void }) {
 
   const temas = catalogo.datos?.temas ?? [];
   const elegido = temas.find((t) => t.id === tema) ?? temas[0] ?? null;
-  const montar = () => {
+  const montar = (otro = false) => {
     // One set-up per click: a double click would mount it twice.
     if (!elegido || enMarcha.current) return;
+    // A set-up already standing is not doubled without a word.
+    const enPie = (montajes ?? []).filter((m) => m.kit === "directo");
+    if (!otro && enPie.length > 0) {
+      fijarEstado({ preguntar: enPie });
+      return;
+    }
     enMarcha.current = true;
     const mio = ++turno.current;
     fijarEstado({ haciendo: true, avances: [] });
@@ -171,7 +202,19 @@ function TarjetaDirecto({ alTerminar }: { alTerminar: () => void }) {
       .finally(() => (enMarcha.current = false));
   };
   const haciendo = estado !== null && "haciendo" in estado;
-  const hechas = haciendo ? estado.avances.length : 0;
+  const avances = estado !== null && "haciendo" in estado ? estado.avances : [];
+  const hechas = avances.length;
+  const enObs = previsto.datos ?? [];
+  const deEscena = (nombre: string): EscenaEnObs | undefined => enObs.find((p) => p.escena === nombre);
+  const vacias = enObs.filter((p) => p.vacia);
+  const ninguna = enObs.length > 0 && vacias.length === enObs.length;
+  const total = enObs.length > 0 ? enObs.length - vacias.length : ESCENAS_DEL_DIRECTO.length;
+  // The result stays only while its montage does: once listed and then
+  // taken away from the list below, it is said so here too.
+  const hecho = estado && "hecho" in estado ? estado : null;
+  for (const m of montajes ?? []) listados.current.add(m.archivo);
+  const sigue =
+    hecho === null || !listados.current.has(hecho.hecho.archivo) || (montajes ?? []).some((m) => m.archivo === hecho.hecho.archivo);
 
   return (
     <section class="tarjeta montar-directo">
@@ -197,28 +240,73 @@ function TarjetaDirecto({ alTerminar }: { alTerminar: () => void }) {
         valor={datos.ingles}
         alCambiar={(v) => fijarDatos((d) => ({ ...d, ingles: v }))}
       />
-      <p class="suave">Se crearán estas cinco escenas junto a las que ya tienes (no se toca ninguna tuya):</p>
+      <p class="suave">Se crearán estas escenas junto a las que ya tienes (no se toca ninguna tuya):</p>
       <ol class="escenas-previstas">
-        {ESCENAS_DEL_DIRECTO.map((e, i) => (
-          <li key={e.nombre} data-hecha={haciendo && i < hechas ? "si" : undefined}>
-            <span class="nombre">{e.nombre}</span>
-            {haciendo && i < hechas ? <span class="suave"> ✓ puesta como «{estado.avances[i].escena}»</span> : null}
-            <span class="suave capas"> {e.capas.join(" · ")}</span>
-          </li>
-        ))}
+        {ESCENAS_DEL_DIRECTO.map((e, n) => {
+          const p = deEscena(e.nombre);
+          // Scenes that will not be made send no progress: the k-th event is
+          // the k-th scene that is made.
+          const k = ESCENAS_DEL_DIRECTO.slice(0, n).filter((x) => !deEscena(x.nombre)?.vacia).length;
+          const i = haciendo && !p?.vacia && k < hechas ? k : -1;
+          return (
+            <li key={e.nombre} data-hecha={i >= 0 ? "si" : undefined} data-vacia={p?.vacia ? "si" : undefined}>
+              <span class="nombre">{e.nombre}</span>
+              {i >= 0 ? <span class="suave"> ✓ puesta como «{avances[i].escena}»</span> : null}
+              <span class="suave capas"> {e.capas.join(" · ")}</span>
+              {p?.vacia ? (
+                <span class="aviso falta"> No se montará: se quedaría vacía, porque este OBS no tiene {p.faltan.join(", ")}.</span>
+              ) : p && p.faltan.length > 0 ? (
+                <span class="aviso falta"> Sin lo que necesita {p.faltan.join(", ")}: esas capas no se pondrán.</span>
+              ) : null}
+            </li>
+          );
+        })}
       </ol>
-      <button type="button" class="primario" disabled={haciendo || !elegido} onClick={montar}>
-        {haciendo ? `Montando… ${hechas} de ${ESCENAS_DEL_DIRECTO.length}` : "Montar en OBS"}
+      {ninguna ? (
+        <p class="aviso" role="status">
+          En este OBS no se puede montar ninguna de las escenas: todas se quedarían vacías. Con un OBS que tenga la fuente de
+          navegador, la captura de juego y un dispositivo de captura de vídeo sí se puede.
+        </p>
+      ) : null}
+      <button type="button" class="primario" disabled={haciendo || !elegido || ninguna} onClick={() => montar()}>
+        {haciendo ? `Montando… ${hechas} de ${total}` : "Montar en OBS"}
       </button>
-      {estado && "error" in estado ? <TextoError texto={estado.error} /> : null}
-      {estado && "hecho" in estado ? (
-        <div class="resultado" role="status">
-          <p class="hecho">
-            Montado: {estado.hecho.escenasCreadas.length} escenas ({estado.hecho.escenasCreadas.join(", ")}).
+      {estado && "preguntar" in estado ? (
+        <div class="pregunta" role="alertdialog">
+          <p class="aviso">
+            Ya tienes un directo montado ({estado.preguntar.map((m) => m.escenasCreadas.join(", ")).join("; ")}). Si montas otro,
+            OBS tendrá sus escenas dos veces, con «(david 2)» en el nombre.
           </p>
-          {estado.hecho.omitidas.length > 0 ? <p class="suave">Sin poner: {estado.hecho.omitidas.join(", ")}.</p> : null}
-          {!estado.hecho.verificado ? <p class="suave">Al releer OBS no salía todo: revisa las escenas.</p> : null}
-          <BotonQuitar key={estado.hecho.archivo} archivo={estado.hecho.archivo} alTerminar={alTerminar} />
+          <button type="button" onClick={() => montar(true)}>
+            Montar otro igualmente
+          </button>
+          <button type="button" onClick={() => fijarEstado(null)}>
+            No, dejarlo así
+          </button>
+        </div>
+      ) : null}
+      {estado && "error" in estado ? <TextoError texto={estado.error} /> : null}
+      {hecho ? (
+        <div class="resultado" role="status">
+          {hecho.quitado ? (
+            <ReciboQuitado quitado={hecho.quitado} />
+          ) : !sigue ? (
+            <p class="hecho">Este montaje ya no está: se quitó de OBS.</p>
+          ) : (
+            <>
+              {hecho.hecho.omitidas.length > 0 ? <p class="aviso">Sin poner: {hecho.hecho.omitidas.join("; ")}.</p> : null}
+              <p class="hecho">
+                Montado: {nEscenas(hecho.hecho.escenasCreadas.length)} ({hecho.hecho.escenasCreadas.join(", ")}).
+              </p>
+              {!hecho.hecho.verificado ? <p class="aviso">Al releer OBS no salía todo: revisa las escenas.</p> : null}
+              <BotonQuitar
+                key={hecho.hecho.archivo}
+                archivo={hecho.hecho.archivo}
+                alTerminar={alTerminar}
+                alQuitar={(q) => fijarEstado((s) => (s && "hecho" in s ? { ...s, quitado: q } : s))}
+              />
+            </>
+          )}
         </div>
       ) : null}
     </section>
@@ -238,10 +326,11 @@ const FORM_WIDGET: FormWidget = {
   ingles: false,
 };
 
-function TarjetaWidgets({ alTerminar }: { alTerminar: () => void }) {
+function TarjetaWidgets({ alTerminar, montajes }: { alTerminar: () => void; montajes: Montaje[] | null }) {
   const escenas = useCarga(obsListarEscenas, textoError);
   const cargarEscenas = escenas.cargar;
-  useEffect(() => cargarEscenas(), [cargarEscenas]);
+  // OBS's scenes again whenever a montage came or went.
+  useEffect(() => cargarEscenas(), [cargarEscenas, montajes]);
   const [f, fijar] = useState<FormWidget>(FORM_WIDGET);
   const [puesta, fijarPuesta] = useState<Puesta | null>(null);
   const enMarcha = useRef(false);

@@ -25,6 +25,15 @@ export interface Quitado {
   fallidas: string[];
   // Sources of the montage left in OBS because another scene shows them.
   conservadas: string[];
+  // A scene of the montage was on air: OBS put another one there.
+  alAire?: { antes: string; ahora: string };
+}
+
+// What a scene of the whole set-up will hold on the OBS connected now.
+export interface EscenaEnObs {
+  escena: string;
+  faltan: string[];
+  vacia: boolean;
 }
 
 // A record without david's tag asks before it is used.
@@ -49,6 +58,7 @@ export const EVENTO_AVANCE = "david://montaje";
 
 export const estudioMontajes = () => invoke<Montaje[]>("estudio_montajes");
 export const estudioMontar = (tema: string, datos: Datos) => invoke<Montaje>("estudio_montar", { tema, datos });
+export const estudioMontajePrevisto = () => invoke<EscenaEnObs[]>("estudio_montaje_previsto");
 export const estudioDeshacerMontaje = (archivo: string, confirmarAjeno?: string) =>
   invoke<Quitado | PreguntaAjena>(
     "estudio_deshacer_montaje",
@@ -72,6 +82,19 @@ export const ESCENAS_DEL_DIRECTO: EscenaPrevista[] = [
   { nombre: "Vuelvo enseguida", capas: ["Pantalla «Vuelvo enseguida»", "Alertas"] },
   { nombre: "Gracias por ver", capas: ["Pantalla «Gracias por ver»"] },
 ];
+
+// "1 escena", "5 escenas".
+export function escenas(n: number): string {
+  return n === 1 ? "1 escena" : `${n} escenas`;
+}
+
+// The line a removal adds when a scene of it was on air.
+export function textoAlAire(q: Quitado): string | null {
+  if (!q.alAire) return null;
+  if (q.alAire.ahora === "" || q.alAire.ahora === q.alAire.antes)
+    return `«${q.alAire.antes}» estaba al aire: mira qué escena tiene OBS al aire ahora.`;
+  return `«${q.alAire.antes}» estaba al aire: ahora OBS tiene «${q.alAire.ahora}» al aire.`;
+}
 
 // ---- Widgets ------------------------------------------------------------------
 

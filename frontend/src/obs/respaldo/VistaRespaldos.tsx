@@ -1,3 +1,4 @@
+import { TextoError } from "../../comun/TextoError";
 import { useCallback, useEffect, useRef, useState } from "preact/hooks";
 import { textoError } from "../../comun/errores";
 import { relojReal, type Reloj } from "../../comun/reloj";
@@ -195,7 +196,7 @@ export function VistaRespaldos({
           Actualizar
         </button>
       </div>
-      {lista.error ? <p class="error">{lista.error}</p> : null}
+      {lista.error ? <TextoError texto={lista.error} /> : null}
       {lista.datos && respaldos.length === 0 ? <p class="suave">Todavía no hay respaldos.</p> : null}
       <ul class="lista respaldos">
         {respaldos.map((r) => (
@@ -341,7 +342,7 @@ function ResultadoVista({
           Cerrar
         </button>
       </div>
-      {r.error ? <p class="error">{r.error}</p> : null}
+      {r.error ? <TextoError texto={r.error} /> : null}
       {r.pregunta ? (
         <PreguntaArchivoAjeno pregunta={r.pregunta} ocupado={ocupado} alConfirmar={alConfirmarAjeno} alCancelar={alCerrar} />
       ) : null}

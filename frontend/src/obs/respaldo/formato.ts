@@ -24,8 +24,10 @@ export function cambiosDespues(lista: readonly ResumenRespaldo[], archivo: strin
     .reverse();
 }
 
+// `fuentes` counts the sources placed in the scenes (one shown in two scenes
+// counts twice), not OBS's inputs: the words say so.
 export function contenidoRespaldo(r: ResumenRespaldo): string {
-  return `${plural(r.escenas, "escena", "escenas")} · ${plural(r.fuentes, "fuente", "fuentes")}`;
+  return `${plural(r.escenas, "escena", "escenas")} con ${plural(r.fuentes, "fuente colocada", "fuentes colocadas")}`;
 }
 
 export function resumenRestauracion(r: ResultadoRestauracion): string {

@@ -1,3 +1,4 @@
+import { TextoError } from "../../comun/TextoError";
 import { useCallback, useEffect, useState } from "preact/hooks";
 import { listen } from "../../appshell";
 import { Campo } from "../../comun/Campo";
@@ -173,9 +174,9 @@ export function SeccionTelegram({ reloj }: { reloj: Reloj }) {
         </p>
       ) : null}
       {error ? (
-        <p class="error" role="alert">
-          {error}
-        </p>
+        <div role="alert">
+          <TextoError texto={error} />
+        </div>
       ) : null}
       {estado && estado.mensajes.length > 0 ? (
         <ul class="mensajes-telegram">

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -201,6 +202,24 @@ TEST_F(AjustesPc, UnaLecturaQueFallaSeDiceEnSuFilaYLasDemasSiguen) {
     EXPECT_EQ(otra[8]["estado"], "sin micro por defecto en Windows");
 }
 
+TEST_F(AjustesPc, SinWindowsNadaSeDaPorLeido) {
+    // An empty registry store would read as Windows' defaults: without a
+    // Windows there is nothing to read.
+    const std::string raiz_antes = std::getenv("DAVID_RAIZ_WINDOWS");
+    ::unsetenv("DAVID_RAIZ_WINDOWS");
+    auto ajustes = sincrono("sistema_ajustes");
+    auto inicio = sincrono("sistema_inicio");
+    ::setenv("DAVID_RAIZ_WINDOWS", raiz_antes.c_str(), 1);
+    ASSERT_TRUE(ajustes.ok());
+    for (const auto& f : Json(*ajustes)) {
+        EXPECT_EQ(f["estado"], "No lo pude leer") << f;
+        EXPECT_TRUE(f["activado"].is_null()) << f;
+    }
+    ASSERT_FALSE(inicio.ok());
+    EXPECT_EQ(inicio.error(), Json(std::string(agente::mod::kSinWindows)));
+    EXPECT_TRUE(raiz.llamadas().empty());
+}
+
 TEST_F(AjustesPc, UnCambioEsUnPlanDeUnPasoQueSeDeshaceDesdeSuDiario) {
     dword(Raiz::UsuarioActual, MODO_RUTA, MODO, 1);
     auto r = cambiar("modo_juego", {{"activar", false}});
@@ -216,10 +235,13 @@ TEST_F(AjustesPc, UnCambioEsUnPlanDeUnPasoQueSeDeshaceDesdeSuDiario) {
     ASSERT_TRUE(hecho["deshacer"].is_string());
     EXPECT_EQ(agente::pc::leer_dword_hkcu(MODO_RUTA, MODO), 0u);
 
-    // One history line, under the step's own words.
+    // One history line, under the step's own words, as a change of the PC.
     const auto lineas = historial();
     ASSERT_EQ(lineas.size(), 1u);
     EXPECT_EQ(lineas[0].titulo, "Desactivar el modo juego de Windows");
+    EXPECT_EQ(lineas[0].accion, "sistema.plan");
+    EXPECT_EQ(lineas[0].agente, "base");
+    EXPECT_EQ(lineas[0].antes, "1 paso propuesto");
 
     // The plan undo, with no OBS at all, puts the value back.
     auto vuelta = deshacer(hecho["deshacer"]);

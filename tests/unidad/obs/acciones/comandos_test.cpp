@@ -7,6 +7,7 @@
 #include "lib/despacho.hpp"
 #include "obs/acciones/comandos.hpp"
 #include "obs/acciones/historial.hpp"
+#include "obs/acciones/restauracion.hpp"
 #include "obs/audio/cadena.hpp"
 #include "obs/cliente.hpp"
 #include "obs/estado.hpp"
@@ -387,4 +388,32 @@ TEST_F(ComandosAcciones, UnaLecturaPreviaFallidaNoDejaSalirElCambio) {
         EXPECT_EQ(f.lotes().back()["d"]["haltOnFailure"], true);
         EXPECT_EQ(lineas(), antes);
     }
+}
+
+// A restore's receipt: counts that agree with their nouns, and a restore that
+// found OBS as the snapshot had it says it changed nothing, not "79 aplicados".
+TEST(ReciboRestauracion, LoQueCambioONadaSiYaEstabaAsi) {
+    obs::respaldo::ResultadoRestauracion r;
+    r.pasos.resize(79);
+    r.aplicados = 79;
+    r.respaldoPrevio = "obs-9.json";
+    const auto igual = obs::acciones::recibo_restauracion("Dejado como estaba", r, 5);
+    EXPECT_EQ(igual.antes, "79 pasos por devolver");
+    EXPECT_EQ(igual.despues, "OBS ya estaba así: no he cambiado nada");
+    EXPECT_TRUE(igual.verificado);
+
+    r.diferencias = {"Escena al aire: Juego → Inicio"};
+    EXPECT_EQ(obs::acciones::recibo_restauracion("x", r, 5).despues, "79 aplicados, 0 fallaron");
+    r.pasos.resize(1);
+    r.aplicados = 0;
+    r.fallidos = 1;
+    const auto uno = obs::acciones::recibo_restauracion("x", r, 5);
+    EXPECT_EQ(uno.antes, "1 paso por devolver");
+    EXPECT_EQ(uno.despues, "0 aplicados, 1 falló");
+    // Without the snapshot of the present nothing was compared: the counts.
+    r.diferencias.clear();
+    r.respaldoPrevio.clear();
+    r.fallidos = 0;
+    r.aplicados = 1;
+    EXPECT_EQ(obs::acciones::recibo_restauracion("x", r, 5).despues, "1 aplicado, 0 fallaron");
 }

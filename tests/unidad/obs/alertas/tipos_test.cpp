@@ -56,6 +56,9 @@ TEST(TiposAlerta, ElEventoLlevaElTipoPrimeroYSusCamposEnOrden) {
     EXPECT_EQ(evento_json(Apagado{}).dump(), R"({"tipo":"apagado"})");
     EXPECT_EQ(evento_json(Conectado{"ana"}).dump(), R"({"tipo":"conectado","canal":"ana"})");
     EXPECT_EQ(evento_json(Caido{"Twitch no contestó"}).dump(), R"({"tipo":"caido","motivo":"Twitch no contestó"})");
+    // The wait before the next try, when the reader says it.
+    EXPECT_EQ(evento_json(Caido{"Twitch no contestó", 15000}).dump(),
+              R"({"tipo":"caido","motivo":"Twitch no contestó","reintentoMs":15000})");
 }
 
 TEST(TiposAlerta, LasMuestrasCambianConElIdioma) {

@@ -125,9 +125,9 @@ TEST_F(Cadena, TiposQueEsteObsNoTiene) {
     auto r = correr(preparar_micro(obs, std::string("Micro"), PerfilMicro::Equilibrado, dir / "audio", 5));
     ASSERT_TRUE(r.ok()) << texto(r);
     EXPECT_EQ(r->filtrosCreados.size(), 3u);
-    EXPECT_EQ(r->omitidos, std::vector<std::string>{"Supresión de ruido (noise_suppress_filter_v2 no existe en este OBS)"});
+    EXPECT_EQ(r->omitidos, std::vector<std::string>{"Supresión de ruido (este OBS no tiene supresión de ruido)"});
     EXPECT_EQ(obs::acciones::recibo_preparar_micro(r, 5)->despues,
-              "3 filtros; no se pudieron poner: Supresión de ruido (noise_suppress_filter_v2 no existe en este OBS)");
+              "3 filtros; no se pudieron poner: Supresión de ruido (este OBS no tiene supresión de ruido)");
     // An empty list tests nothing: every filter is tried.
     obs.entrada("Micro")->filtros.resize(1);
     obs.tipos_de_filtro = std::vector<std::string>{};

@@ -111,17 +111,16 @@ TEST_F(AccionesMontaje, NombrePropioEnInglesYSoloEnMinusculas) {
     EXPECT_EQ(otra->despues, "escena «Juego (david)»");  // Spanish names: "EN" is not English
 }
 
-TEST_F(AccionesMontaje, DirectoSinCapturaDeJuegoLoDiceAlFinal) {
+TEST_F(AccionesMontaje, DirectoSinCapturaDeJuegoLoDicePrimero) {
     std::erase(obs.tipos_de_entrada, "game_capture");
     auto r = correr(montar_directo({.tema = "neon", .cuando = 50}, obs, montajes));
     ASSERT_TRUE(r.ok()) << r.error().mensaje;
     EXPECT_EQ(r->accion, "estudio.montar_directo");
     EXPECT_EQ(r->titulo, "Directo montado con «Neón»");
     EXPECT_EQ(r->antes, "sin las escenas de david");
-    EXPECT_TRUE(r->despues.starts_with("5 escenas: Empezamos pronto, Juego (david), Charlando, Vuelvo enseguida, "
-                                       "Gracias por ver. Sin poner: "))
-        << r->despues;
-    EXPECT_NE(r->despues.find("david · Juego (game_capture no existe en este OBS)"), std::string::npos)
+    EXPECT_TRUE(r->despues.starts_with("Sin poner: david · Juego (este OBS no tiene captura de juego)")) << r->despues;
+    EXPECT_TRUE(r->despues.ends_with(". Montado: 5 escenas: Empezamos pronto, Juego (david), Charlando, Vuelvo "
+                                     "enseguida, Gracias por ver"))
         << r->despues;
     EXPECT_EQ(r->respaldo, "montaje-50.json");
 }

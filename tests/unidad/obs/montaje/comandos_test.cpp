@@ -113,7 +113,7 @@ TEST_F(ComandosMontaje, MontarListarYDeshacer) {
     const Json montaje = *r;
     EXPECT_EQ(montaje["kit"], "directo");
     EXPECT_EQ(montaje["escenasCreadas"][1], "Juego (david)");
-    EXPECT_EQ(montaje["omitidas"], Json::array({"david · Cámara (dshow_input no existe en este OBS)"}));
+    EXPECT_EQ(montaje["omitidas"], Json::array({"david · Cámara (este OBS no tiene dispositivo de captura de vídeo)"}));
     EXPECT_EQ(montaje["verificado"], true);
     const std::string archivo = montaje["archivo"];
     EXPECT_TRUE(fs::exists(montajes() / archivo));
@@ -152,6 +152,20 @@ TEST_F(ComandosMontaje, MontarListarYDeshacer) {
         EXPECT_EQ(a["shutdown"], false);
     }
     EXPECT_EQ(paginas, 7);
+
+    // What the tab says before mounting: what each scene lacks on this OBS, in words.
+    auto previsto = llamar("estudio_montaje_previsto", Json::object());
+    ASSERT_TRUE(previsto.ok()) << texto(previsto);
+    ASSERT_EQ(previsto->size(), 5u);
+    EXPECT_EQ((*previsto)[1], (Json{{"escena", "Juego"}, {"faltan", {"dispositivo de captura de vídeo"}}, {"vacia", false}}));
+    EXPECT_EQ((*previsto)[4], (Json{{"escena", "Gracias por ver"}, {"faltan", Json::array()}, {"vacia", false}}));
+
+    // Listed with every other change, as the chat's set-up is.
+    const auto historial = obs::acciones::historial::leer(dir / "david" / "respaldos");
+    ASSERT_EQ(historial.size(), 1u);
+    EXPECT_EQ(historial[0].accion, "estudio.montar_directo");
+    EXPECT_EQ(historial[0].titulo, "Directo montado con «Lima»");
+    EXPECT_EQ(historial[0].respaldo, archivo);
 
     auto lista = llamar("estudio_montajes", Json::object());
     ASSERT_TRUE(lista.ok());
@@ -234,7 +248,7 @@ TEST_F(ComandosMontaje, ElChatDeshaceElMontajePorSuRecibo) {
     EXPECT_EQ(una->informe.pasos.back().que, "Quitar david · Banner: OBS rechazó la petición (código 500): ocupada");
     EXPECT_FALSE(una->informe.pasos.back().ok);
     EXPECT_FALSE(una->recibo.verificado);
-    EXPECT_EQ(una->recibo.despues, "12 quitadas, 1 fallaron");
+    EXPECT_EQ(una->recibo.despues, "12 quitadas, 1 falló");
     EXPECT_TRUE(fs::exists(montajes() / archivo));
 
     // Again: what is gone counts as removed, and the record is marked.
@@ -250,9 +264,11 @@ TEST_F(ComandosMontaje, ElChatDeshaceElMontajePorSuRecibo) {
     EXPECT_FALSE(otra->recibo.reversible);
     EXPECT_EQ(memoria.entrada("david · Banner"), nullptr);
     EXPECT_TRUE(fs::exists(montajes() / (archivo + ".deshecho")));
+    // The mount's own line, then one per undo.
     auto historial = obs::acciones::historial::leer(*obs::respaldo::carpeta_respaldos());
-    ASSERT_EQ(historial.size(), 2u);
+    ASSERT_EQ(historial.size(), 3u);
     EXPECT_EQ(historial.front().titulo, "Deshecho: Montar el directo");
+    EXPECT_EQ(historial.back().accion, "estudio.montar_directo");
 
     auto tercera = prueba::correr(chat::deshacer(archivo, std::nullopt, estado));
     ASSERT_FALSE(tercera.ok());

@@ -109,19 +109,42 @@ TEST_F(Montar, ElDirectoEnteroEscaladoAlLienzo) {
     EXPECT_EQ(avances[4].total, 5u);
 }
 
-TEST_F(Montar, SinFuentesDeNavegador) {
+TEST_F(Montar, SinFuentesDeNavegadorLasEscenasQueQuedarianVaciasNoSeMontan) {
     std::erase(obs.tipos_de_entrada, "browser_source");
     obs.video["baseWidth"] = 0;  // the reference width stands in
     auto r = montar_directo();
     ASSERT_TRUE(r.ok()) << r.error().mensaje;
-    EXPECT_EQ(r->omitidas.size(), 7u);
-    EXPECT_EQ(r->omitidas[1], "david · Alertas (browser_source no existe en este OBS)");
-    EXPECT_TRUE(fuentes_de("Empezamos pronto").empty());
-    EXPECT_TRUE(fuentes_de("Gracias por ver").empty());
+    EXPECT_EQ(r->escenasCreadas, (std::vector<std::string>{"Juego (david)", "Charlando"}));
+    const std::string navegador = "fuente de navegador (la que OBS necesita para los diseños y las alertas)";
+    ASSERT_GE(r->omitidas.size(), 4u);
+    EXPECT_EQ(r->omitidas[0], "«Empezamos pronto» no se monta: se quedaría vacía (este OBS no tiene " + navegador + ")");
+    EXPECT_EQ(r->omitidas[2], "«Gracias por ver» no se monta: se quedaría vacía (este OBS no tiene " + navegador + ")");
+    EXPECT_EQ(r->omitidas[3], "david · Marco de cámara (este OBS no tiene " + navegador + ")");
+    for (const auto& o : r->omitidas) EXPECT_EQ(o.find("browser_source"), std::string::npos) << o;
+    EXPECT_EQ(obs.escena("Empezamos pronto"), nullptr);
+    EXPECT_EQ(obs.escena("Gracias por ver"), nullptr);
     EXPECT_EQ(fuentes_de("Juego (david)"), (std::vector<std::string>{"david · Juego", "david · Cámara"}));
     EXPECT_EQ(fuentes_de("Charlando"), (std::vector<std::string>{"david · Cámara"}));
     EXPECT_EQ(item("Charlando", "david · Cámara")->transformacion["boundsWidth"], 1176.0);
     EXPECT_TRUE(r->verificado);
+}
+
+TEST_F(Montar, UnObsSinNadaDeLoQueHaceFaltaNoRecibeEscenasVacias) {
+    obs.tipos_de_entrada = {"color_source_v3", "image_source"};
+    const auto antes = escenas();
+    auto r = montar_directo();
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.error().mensaje.starts_with("No he montado nada en OBS: «Empezamos pronto» no se monta: se quedaría "
+                                              "vacía (este OBS no tiene fuente de navegador"))
+        << r.error().mensaje;
+    EXPECT_NE(r.error().mensaje.find("«Juego» no se monta: se quedaría vacía (este OBS no tiene captura de juego, "
+                                     "dispositivo de captura de vídeo, fuente de navegador (la que OBS necesita para "
+                                     "los diseños y las alertas))"),
+              std::string::npos)
+        << r.error().mensaje;
+    EXPECT_EQ(escenas(), antes);
+    EXPECT_EQ(obs.cuantos("CreateScene"), 0);
+    EXPECT_FALSE(fs::exists(carpeta));
 }
 
 TEST_F(Montar, CamarasQueYaEstan) {

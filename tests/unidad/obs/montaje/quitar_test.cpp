@@ -210,6 +210,12 @@ TEST_F(Quitar, NoQuitaLaEscenaAlAireEnDirecto) {
     ASSERT_TRUE(q.ok());
     EXPECT_TRUE(q->fallidas.empty());
     EXPECT_EQ(obs.escena("Partida"), nullptr);
+    // Off the air it goes, and the scene OBS put on air instead is told.
+    ASSERT_NE(obs.al_aire, "Partida");
+    EXPECT_EQ(q->estabaAlAire, "Partida");
+    EXPECT_EQ(q->ahoraAlAire, obs.al_aire);
+    EXPECT_EQ(quitado_en_json(*q)["alAire"], (nlohmann::ordered_json{{"antes", "Partida"}, {"ahora", obs.al_aire}}));
+    EXPECT_EQ(cambio_al_aire(*q), ". «Partida» estaba al aire; ahora OBS tiene «" + obs.al_aire + "»");
 }
 
 TEST(YaNoEsta, SoloLasRespuestasDeNoEncontrado) {

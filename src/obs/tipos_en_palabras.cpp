@@ -1,0 +1,45 @@
+#include "obs/tipos_en_palabras.hpp"
+
+#include <array>
+#include <utility>
+
+namespace obs {
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kPalabras = {{
+    {"browser_source", "fuente de navegador (la que OBS necesita para los diseños y las alertas)"},
+    {"game_capture", "captura de juego"},
+    {"dshow_input", "dispositivo de captura de vídeo"},
+    {"v4l2_input", "dispositivo de captura de vídeo"},
+    {"av_capture_input", "dispositivo de captura de vídeo"},
+    {"window_capture", "captura de ventana"},
+    {"monitor_capture", "captura de pantalla"},
+    {"image_source", "fuente de imagen"},
+    {"text_gdiplus", "fuente de texto"},
+    {"text_ft2_source", "fuente de texto"},
+    {"ffmpeg_source", "fuente multimedia"},
+    {"noise_suppress_filter", "supresión de ruido"},
+    {"noise_suppress_filter_v2", "supresión de ruido"},
+    {"noise_gate_filter", "puerta de ruido"},
+    {"compressor_filter", "compresor"},
+    {"limiter_filter", "limitador"},
+    {"expander_filter", "expansor"},
+}};
+
+}  // namespace
+
+std::string tipo_en_palabras(std::string_view tipo) {
+    for (const auto& [id, palabras] : kPalabras)
+        if (id == tipo) return std::string(palabras);
+    if (tipo.find("_filter") != std::string_view::npos) return "un tipo de filtro que este OBS no trae";
+    return "un tipo de fuente que este OBS no trae";
+}
+
+std::string falta_en_este_obs(std::string_view nombre, std::string_view tipo) {
+    std::string palabras = tipo_en_palabras(tipo);
+    if (palabras.starts_with("un tipo de")) return std::string(nombre) + " (" + palabras + ")";
+    return std::string(nombre) + " (este OBS no tiene " + palabras + ")";
+}
+
+}  // namespace obs

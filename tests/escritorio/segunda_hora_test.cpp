@@ -1,0 +1,328 @@
+// A streamer's second hour with the program, against the harness's real OBS
+// (no browser source, no game capture, no DirectShow camera: Debian's OBS)
+// holding a streamer's Spanish collection (scenes «Inicio», «Juego»,
+// «Charlando», «Pausa»; sources «Cámara», «Micrófono», «Música», «Captura de
+// juego», «Logo»). Every claim a view makes is checked against OBS or the
+// file it names. The hour is a list of steps played in order on one program
+// and one OBS:
+//
+//   1. connects, opens «Montaje»: before anything is made each scene of the
+//      set-up says it would be empty on this OBS, in words, and the button
+//      mounts nothing; OBS keeps exactly its scenes;
+//   2. asks in words for «la escena de juego» (beside a source «Captura de
+//      juego»): «Juego» goes on air; «pon un reloj en juego» changes no scene;
+//   3. «oculta el logo en pausa» hides OBS's «Logo» in «Pausa» (not in the
+//      scene on air), and «muestra el logo en pausa» shows it again;
+//   4. «deshaz lo último» undoes that last change (the logo hidden again),
+//      by the snapshot taken before it, not the newest one;
+//   5. asks for the stream designs: the card names the theme and lets it be
+//      picked; the receipt says where the pages were written (the files are
+//      there), never «comprobado en OBS», and that this OBS cannot show web
+//      pages; the Diseños tab says the same after «Escribir con …»;
+//   6. switches the alerts on with no Twitch to reach: «Conectando…» first,
+//      never «Encendidas», then why it cannot connect and when it tries again;
+//   7. the PC tab on Linux: nothing read as if Windows had answered;
+//   8. the Registro holds what failed on screen;
+//   9. every view at 320×400 and 1920×1080: no kind id, no English OBS text,
+//      no internal name (screenshots in the build folder's capturas/).
+
+#include <gtest/gtest.h>
+#include "soporte/rutas.hpp"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <chrono>
+#include <regex>
+
+#include "hora.hpp"
+#include "pagina.hpp"
+#include "programa.hpp"
+#include "soporte/obs_directo.hpp"
+#include "soporte/obs_real.hpp"
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+namespace pg = prueba::pagina;
+
+namespace {
+
+const char* const ESCENAS[] = {"Inicio", "Juego", "Charlando", "Pausa"};
+
+// What no view may show: internal names of the program and of OBS, OBS's
+// kind ids (none excepted now: a kind is named in words), and OBS's own
+// English refusals.
+const char* const PROHIBIDAS[] = {
+    R"(\bcuadro\b)", R"(\beco\b)", R"(\brastro\b)", R"(\bturbo\b)",
+    R"(\b(Get|Set|Create|Remove|Start|Stop|Toggle|Save|Trigger|Press|Duplicate)[A-Z][a-z]+[A-Za-z]*\b)",
+    R"(\b(obs|audio|estudio|sistema)\.[a-z_]+\b)", R"(\bobs_[a-z_]+\b)",
+    "ruta de desarrollo", R"(\bP90\b)", R"(\bP99\b)", "invalid args", "for command", "EOF while parsing",
+    "missing field", "invalid type", "trailing characters", R"(\bundefined\b)", R"(\bNaN\b)", R"(\[object Object\])",
+    R"(\b[a-z0-9_]+_(source|capture|input|filter)(_v[0-9]+)?\b)", R"(\bdshow_input\b)", R"(\bbrowser_source\b)",
+    "no existe en este OBS", "Your specified", "is not supported", "No source was found", "specified input kind",
+    "The specified", "APPDATA",
+};
+
+class SegundaHora : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        real = new prueba::ObsReal(prueba::obs_real());
+        obs = new prueba::ObsDirecto();
+        ASSERT_TRUE(obs->conectar(*real).ok());
+        for (const char* e : ESCENAS) ASSERT_TRUE(obs->crear_escena(e).ok()) << e;
+        ASSERT_TRUE(obs->crear_color("Juego", "Cámara").ok());
+        ASSERT_TRUE(obs->crear_color("Juego", "Captura de juego").ok());
+        ASSERT_TRUE(obs->crear_entrada("Charlando", "Micrófono", "pulse_input_capture", {{"device_id", "default"}}).ok());
+        ASSERT_TRUE(obs->crear_entrada("Charlando", "Música", "pulse_output_capture", {{"device_id", "default"}}).ok());
+        ASSERT_TRUE(obs->crear_entrada("Pausa", "Logo", "image_source").ok());
+        obs->exigir("SetCurrentProgramScene", {{"sceneName", "Inicio"}});
+
+        programa = new prueba::Programa();
+        QProcessEnvironment extra;
+        extra.insert("LANG", "es_ES.UTF-8");
+        ASSERT_TRUE(programa->arrancar(extra)) << programa->fallo.toStdString();
+        ASSERT_TRUE(pg::conectar(*programa, real->url, real->contrasena)) << pg::pildora(*programa);
+    }
+
+    static void TearDownTestSuite() {
+        delete programa;
+        programa = nullptr;
+        if (obs) {
+            (void)obs->pedir("SetCurrentProgramScene", {{"sceneName", "Escena"}});
+            obs->cerrar();
+        }
+        delete obs;
+        obs = nullptr;
+        delete real;
+        real = nullptr;
+    }
+
+    void TearDown() override {
+        if (programa && programa->proceso().state() == QProcess::Running) {
+            const json t = valor("document.body.innerText");
+            if (t.is_string()) {
+                EXPECT_EQ(internos(t.get<std::string>()), std::vector<std::string>{}) << t.get<std::string>();
+            }
+        }
+    }
+
+    static std::vector<std::string> internos(const std::string& texto) { return prueba::hora::internos(texto, PROHIBIDAS); }
+
+    static json valor(const std::string& expresion) { return programa->valor(expresion); }
+    static bool hay(const std::string& expresion, std::chrono::milliseconds limite = 30s) {
+        return pg::hay(*programa, expresion, limite);
+    }
+    static std::string texto(const std::string& selector) {
+        const json t = valor("document.querySelector(" + pg::js_texto(selector) + ")?.innerText ?? null");
+        return t.is_string() ? t.get<std::string>() : "(no está " + selector + ")";
+    }
+    static std::string al_aire() { return prueba::hora::al_aire(*obs); }
+    static std::vector<std::string> escenas_en_obs() { return prueba::hora::escenas(*obs); }
+    static json se_ve(const std::string& escena, const std::string& fuente) { return prueba::hora::se_ve(*obs, escena, fuente); }
+    static bool obs_tiene_tipo(const std::string& tipo) {
+        const json r = obs->exigir("GetInputKindList", {{"unversioned", false}});
+        const json lista = r.is_object() ? r.value("inputKinds", json::array()) : json::array();
+        return std::find(lista.begin(), lista.end(), tipo) != lista.end();
+    }
+
+    // Types a request into the action chat and waits for its card or refusal.
+    static void pedir(const std::string& mensaje) {
+        ASSERT_TRUE(pg::abrir_pestana(*programa, "Acciones"));
+        ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones input[name=mensaje]')"));
+        valor("(() => { document.querySelectorAll('.chat-acciones .tarjeta-plan, .chat-acciones .negativa')"
+              ".forEach((n) => n.setAttribute('data-vieja', '')); return true; })()");
+        valor("(() => { const i = document.querySelector('.chat-acciones input[name=mensaje]'); i.value = " +
+              pg::js_texto(mensaje) + "; i.dispatchEvent(new Event('input', {bubbles: true})); return true; })()");
+        ASSERT_TRUE(prueba::esperar([&] { return pg::pulsar(*programa, ".chat-acciones button", "Pedir"); }, 10s));
+        ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan:not([data-vieja]),"
+                        " .chat-acciones .negativa:not([data-vieja])')"))
+            << texto(".chat-acciones");
+    }
+    // Runs the card's action and answers its receipt's text.
+    static std::string hacer_tarjeta() {
+        const json r = valor("(() => { const b = document.querySelector('.chat-acciones .tarjeta-plan button.hacer');"
+                             " if (!b) return false; b.click(); return true; })()");
+        if (r != json(true)) return "(sin botón) " + texto(".chat-acciones");
+        if (!hay("!!document.querySelector('.chat-acciones .tarjeta-plan .recibo, .chat-acciones .tarjeta-plan .rechazo')",
+                 60s))
+            return "(sin respuesta) " + texto(".chat-acciones");
+        return texto(".chat-acciones .tarjeta-plan .ejecutar");
+    }
+
+    static inline prueba::ObsReal* real = nullptr;
+    static inline prueba::ObsDirecto* obs = nullptr;
+    static inline prueba::Programa* programa = nullptr;
+};
+
+TEST_F(SegundaHora, Paso1_ElMontajeDiceAntesQueEsteObsDejariaLasEscenasVaciasYNoMontaNada) {
+    ASSERT_FALSE(obs_tiene_tipo("browser_source"));
+    const auto antes = escenas_en_obs();
+    ASSERT_TRUE(pg::abrir_pestana(*programa, "Montaje"));
+    ASSERT_TRUE(hay("document.querySelectorAll('.montar-directo .escenas-previstas li[data-vacia=\"si\"]').length === 5"))
+        << texto(".montar-directo");
+    const std::string tarjeta = texto(".montar-directo");
+    EXPECT_NE(tarjeta.find("No se montará: se quedaría vacía, porque este OBS no tiene fuente de navegador"),
+              std::string::npos)
+        << tarjeta;
+    EXPECT_NE(tarjeta.find("captura de juego"), std::string::npos) << tarjeta;
+    EXPECT_NE(tarjeta.find("En este OBS no se puede montar ninguna de las escenas"), std::string::npos) << tarjeta;
+    EXPECT_EQ(valor("[...document.querySelectorAll('.montar-directo button')]"
+                    ".find((b) => b.textContent.trim() === 'Montar en OBS')?.disabled"),
+              true);
+    EXPECT_EQ(escenas_en_obs(), antes);
+}
+
+TEST_F(SegundaHora, Paso2_LaEscenaDeJuegoEsLaEscenaYUnRelojNoCambiaDeEscena) {
+    ASSERT_EQ(al_aire(), "Inicio");
+    pedir("pon la escena de juego");
+    ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan')", 1s)) << texto(".chat-acciones");
+    EXPECT_EQ(valor("document.querySelector('.chat-acciones .argumentos dd')?.textContent"), "Juego");
+    const std::string recibo = hacer_tarjeta();
+    EXPECT_NE(recibo.find("Inicio → Juego"), std::string::npos) << recibo;
+    EXPECT_NE(recibo.find("comprobado en OBS"), std::string::npos) << recibo;
+    EXPECT_EQ(al_aire(), "Juego");
+
+    pedir("pon un reloj en juego");
+    EXPECT_TRUE(hay("!!document.querySelector('.chat-acciones .negativa')", 1s)) << texto(".chat-acciones");
+    EXPECT_EQ(al_aire(), "Juego");
+}
+
+TEST_F(SegundaHora, Paso3_ElLogoSeOcultaYSeMuestraDondeDiceElMensaje) {
+    ASSERT_EQ(se_ve("Pausa", "Logo"), true);
+    pedir("oculta el logo en pausa");
+    ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan')", 1s)) << texto(".chat-acciones");
+    std::string recibo = hacer_tarjeta();
+    EXPECT_NE(recibo.find("comprobado en OBS"), std::string::npos) << recibo;
+    EXPECT_EQ(se_ve("Pausa", "Logo"), false);
+    EXPECT_EQ(al_aire(), "Juego");
+
+    pedir("muestra el logo en pausa");
+    recibo = hacer_tarjeta();
+    EXPECT_NE(recibo.find("comprobado en OBS"), std::string::npos) << recibo;
+    EXPECT_EQ(se_ve("Pausa", "Logo"), true);
+}
+
+TEST_F(SegundaHora, Paso4_DeshazLoUltimoDeshaceElUltimoCambio) {
+    ASSERT_EQ(se_ve("Pausa", "Logo"), true);
+    pedir("deshaz lo último");
+    ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan')", 1s)) << texto(".chat-acciones");
+    const std::string recibo = hacer_tarjeta();
+    // The last change was showing the logo: undone, it is hidden again.
+    EXPECT_NE(recibo.find("Deshecho: "), std::string::npos) << recibo;
+    EXPECT_TRUE(obs->esperar("GetSceneItemList", {{"sceneName", "Pausa"}},
+                             [](const json& r) {
+                                 for (const auto& i : r.value("sceneItems", json::array()))
+                                     if (i.value("sourceName", "") == "Logo") return !i.value("sceneItemEnabled", true);
+                                 return false;
+                             },
+                             10s)
+                    .ok())
+        << recibo;
+    EXPECT_EQ(recibo.find("OBS ya estaba así"), std::string::npos) << recibo;
+}
+
+TEST_F(SegundaHora, Paso5_LosDisenosDicenDondeSeEscribieronYQueEsteObsNoLosPuedeMostrar) {
+    pedir("hazme los diseños del directo");
+    ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan select[name=tema] option')")) << texto(".chat-acciones");
+    ASSERT_TRUE(pg::elegir(*programa, ".chat-acciones .tarjeta-plan", "tema", "neon"));
+    EXPECT_NE(texto(".chat-acciones .tarjeta-plan").find("Se escriben los diseños con «Neón»."), std::string::npos)
+        << texto(".chat-acciones .tarjeta-plan");
+    const std::string recibo = hacer_tarjeta();
+    EXPECT_EQ(recibo.find("comprobado en OBS"), std::string::npos) << recibo;
+    EXPECT_NE(recibo.find("este OBS no puede mostrar páginas web"), std::string::npos) << recibo;
+    // The folder it names holds the seven pages.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(recibo, m, std::regex("escritos en «([^»]+)»"))) << recibo;
+    const QDir carpeta(QString::fromStdString(m[1].str()));
+    EXPECT_TRUE(carpeta.exists()) << m[1].str();
+    EXPECT_EQ(carpeta.entryList({"*.html"}, QDir::Files).size(), 7) << m[1].str();
+    EXPECT_TRUE(hay("[...document.querySelectorAll('.chat-acciones button')].some((b) => b.textContent === 'Copiar la carpeta')",
+                    1s));
+
+    ASSERT_TRUE(pg::abrir_pestana(*programa, "Diseños"));
+    ASSERT_TRUE(prueba::esperar([&] { return pg::pulsar(*programa, "button", "Escribir con Neón"); }, 20s));
+    ASSERT_TRUE(hay("!!document.querySelector('.escritos .en-obs[data-verificado]')")) << texto(".escritos");
+    EXPECT_EQ(valor("document.querySelector('.escritos .en-obs').dataset.verificado"), "no");
+    EXPECT_NE(texto(".escritos .en-obs").find("este OBS no puede mostrar páginas web"), std::string::npos)
+        << texto(".escritos");
+    const json rutas = valor("[...document.querySelectorAll('.escritos code.ruta')].map((c) => c.textContent)");
+    ASSERT_EQ(rutas.size(), 7u) << rutas.dump();
+    for (const auto& r : rutas) EXPECT_TRUE(QFileInfo(QString::fromStdString(r.get<std::string>())).isFile()) << r;
+}
+
+TEST_F(SegundaHora, Paso6_LasAlertasDicenConectandoHastaQueTwitchConfirma) {
+    ASSERT_TRUE(pg::abrir_pestana(*programa, "Alertas"));
+    ASSERT_TRUE(hay("!!document.querySelector('.motor-alertas input[name=canal]')"));
+    ASSERT_TRUE(pg::escribir(*programa, ".motor-alertas input[name=canal]", "canal_de_prueba"));
+    ASSERT_TRUE(pg::pulsar(*programa, ".motor-alertas button", "Encender alertas"));
+    ASSERT_TRUE(hay("!!document.querySelector('.estado-alertas[data-activo=\"si\"]')")) << texto(".motor-alertas");
+    // Nothing from Twitch can have confirmed the channel: never «Encendidas».
+    EXPECT_EQ(texto(".estado-alertas").find("Encendidas"), std::string::npos) << texto(".estado-alertas");
+    ASSERT_TRUE(hay("document.querySelector('.estado-alertas')?.dataset.chat === 'caido'", 60s))
+        << texto(".estado-alertas");
+    const std::string estado = texto(".estado-alertas");
+    EXPECT_NE(estado.find("No consigo entrar al chat"), std::string::npos) << estado;
+    EXPECT_TRUE(std::regex_search(estado, std::regex(R"(Vuelvo a probar a las \d\d:\d\d:\d\d)"))) << estado;
+    ASSERT_TRUE(pg::pulsar(*programa, ".motor-alertas button", "Apagar alertas"));
+}
+
+TEST_F(SegundaHora, Paso7_ElPcSinWindowsNoDaNadaPorLeido) {
+    ASSERT_TRUE(pg::abrir_pestana(*programa, "PC"));
+    ASSERT_TRUE(hay("!!document.querySelector('.ajustes-windows .sin-windows')")) << texto(".ajustes-windows");
+    EXPECT_EQ(valor("document.querySelectorAll('.ajustes-windows .sin-windows').length"), 1);
+    EXPECT_EQ(texto(".ajustes-windows").find("por defecto"), std::string::npos) << texto(".ajustes-windows");
+    ASSERT_TRUE(hay("!!document.querySelector('.inicio-windows .error')")) << texto(".inicio-windows");
+    EXPECT_NE(texto(".inicio-windows").find("Este sistema no es Windows"), std::string::npos) << texto(".inicio-windows");
+    EXPECT_EQ(valor("document.querySelectorAll('.inicio-windows input[role=switch]:checked').length"), 0);
+}
+
+TEST_F(SegundaHora, Paso8_ElRegistroGuardaLoQueFalloEnPantalla) {
+    ASSERT_TRUE(pg::abrir_pestana(*programa, "Registro"));
+    ASSERT_TRUE(pg::pulsar(*programa, ".tarjeta button", "Ver registro"));
+    ASSERT_TRUE(hay("!!document.querySelector('.registro') || document.body.innerText.includes('El registro está vacío.')"));
+    EXPECT_FALSE(valor("document.body.innerText.includes('El registro está vacío.')").get<bool>());
+    // The chat that could not connect (step 6) and the start-up list that
+    // could not be read (step 7), as the streamer saw them.
+    EXPECT_NE(texto(".registro").find("Chat de Twitch: "), std::string::npos) << texto(".registro");
+    EXPECT_NE(texto(".registro").find("Este sistema no es Windows"), std::string::npos) << texto(".registro");
+}
+
+TEST_F(SegundaHora, Paso9_NingunaVistaEnseniaIdsNiTextosDeObsEnIngles) {
+    const QString carpeta = QString::fromUtf8(prueba::ruta_capturas());
+    QDir().mkpath(carpeta);
+    auto& cdp = programa->cdp();
+    for (auto [ancho, alto] : {std::pair{320, 400}, std::pair{1920, 1080}}) {
+        const std::string tam = std::to_string(ancho) + "x" + std::to_string(alto);
+        SCOPED_TRACE(tam);
+        ASSERT_TRUE(cdp.llamar("Emulation.setDeviceMetricsOverride",
+                               {{"width", ancho}, {"height", alto}, {"deviceScaleFactor", 1}, {"mobile", false}}));
+        ASSERT_TRUE(hay("innerWidth === " + std::to_string(ancho), 10s));
+        for (const char* vista : {"OBS", "Conversación", "Acciones", "Respaldos", "Dispositivos", "Diseños", "Alertas",
+                                  "Diseño a medida", "Montaje", "PC", "Remotos", "IA", "Cuenta", "Registro"}) {
+            SCOPED_TRACE(vista);
+            ASSERT_TRUE(pg::abrir_pestana(*programa, vista));
+            valor("new Promise((r) => setTimeout(() => requestAnimationFrame(() => r(true)), 800))");
+            const std::string t = valor("document.body.innerText").get<std::string>();
+            EXPECT_EQ(internos(t), std::vector<std::string>{}) << t;
+            // Docked, the header (title, tabs, pills, live bar) leaves the view
+            // room: it ends within 130 px of the 400.
+            if (alto == 400) {
+                EXPECT_LE(valor("Math.round(document.querySelector('main.principal').getBoundingClientRect().top)").get<int>(),
+                          130);
+            }
+            ASSERT_TRUE(pg::guardar_captura(*programa, carpeta + "/segunda-hora-" + QString::fromUtf8(vista).toLower() +
+                                                           "-" + QString::fromStdString(tam) + ".png"));
+        }
+    }
+    cdp.llamar("Emulation.clearDeviceMetricsOverride", json::object());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
