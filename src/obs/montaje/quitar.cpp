@@ -212,9 +212,8 @@ QCoro::Task<Quitado> quitar_montaje(Canal& canal, Montaje m) {
         for (const auto& e : quedan->escenas) {
             // A scene of the record that is still there (its removal failed)
             // is the montage's own.
-            EscenasObs sola;
-            sola.escenas.push_back(e);
-            if (!queda_alguna(m, sola)) listas.push_back(pedido("GetSceneItemList", {{"sceneName", e.nombre}}));
+            if (!es_del_montaje(m, e.nombre, e.uuid))
+                listas.push_back(pedido("GetSceneItemList", {{"sceneName", e.nombre}}));
         }
         if (!listas.empty()) {
             auto leidas = co_await lote_por_pedido(canal, std::move(listas));
