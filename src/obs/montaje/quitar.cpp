@@ -195,14 +195,19 @@ QCoro::Task<Quitado> quitar_montaje(Canal& canal, Montaje m) {
     // survive.
     co_await esperar_que_se_vayan(canal, std::move(idas));
 
-    // The scenes left, to know which of the montage's inputs a scene it did
-    // not make still shows.
+    // The inputs left and, when the montage made any, the scenes left, to
+    // know which of its inputs a scene it did not make still shows: two
+    // independent reads, one round trip.
     std::optional<EscenasObs> quedan;
-    auto lista_final = co_await leer_escenas(canal);
-    if (lista_final.ok()) quedan = *lista_final;
-
     std::optional<std::vector<EntradaObs>> entradas;
-    if (auto r = co_await canal.una(pedido("GetInputList")); r.ok()) entradas = leer_entradas(*r);
+    {
+        std::vector<Pedido> lecturas;
+        if (!m.fuentesCreadas.empty()) lecturas.push_back(pedido("GetSceneList"));
+        lecturas.push_back(pedido("GetInputList"));
+        auto leidas = co_await lote_por_pedido(canal, std::move(lecturas));
+        if (leidas.size() == 2 && leidas.front().ok()) quedan = leer_escenas(*leidas.front());
+        if (leidas.back().ok()) entradas = leer_entradas(*leidas.back());
+    }
 
     // What the scenes the montage did not make show, by source name (its own
     // items are gone by now).

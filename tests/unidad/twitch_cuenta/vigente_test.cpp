@@ -269,7 +269,9 @@ TEST_F(TwitchSalir, GanaAUnaRenovacionEnCurso) {
     // withdrew it: then the refresh fails, and nothing is stored either way.
     const std::string retirado = prueba::TwitchFalso::campos(twitch.pedidos("/oauth2/revoke").at(0))[1].second;
     EXPECT_NE(retirado, s.tokens.access_token);
-    if (r->ok()) EXPECT_EQ(retirado, (*r)->tokens.access_token);
+    if (r->ok()) {
+        EXPECT_EQ(retirado, (*r)->tokens.access_token);
+    }
     EXPECT_FALSE(twitch.acceso_vale(retirado));
     EXPECT_FALSE(twitch.concesion_terminada());
     // And a refresh that starts after the sign-out finds nothing to renew.

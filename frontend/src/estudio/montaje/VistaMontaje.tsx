@@ -107,8 +107,8 @@ function ReciboQuitado({ quitado, reintentar }: { quitado: Quitado; reintentar?:
       {quitado.fallidas.length === 0 ? (
         <p class="hecho">
           Quitado de OBS: {quitado.quitadas.join(", ") || "ya no estaba"}.
-          {quitado.conservadas.length > 0 &&
-            ` Dejé ${quitado.conservadas.join(", ")}: la usa una escena que no es del montaje.`}
+          {(quitado.conservadas ?? []).length > 0 &&
+            ` Dejé ${(quitado.conservadas ?? []).join(", ")}: la usa una escena que no es del montaje.`}
         </p>
       ) : null}
       {alAire ? <p class="aviso">{alAire}</p> : null}

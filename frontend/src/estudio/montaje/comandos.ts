@@ -23,8 +23,9 @@ export interface Montaje {
 export interface Quitado {
   quitadas: string[];
   fallidas: string[];
-  // Sources of the montage left in OBS because another scene shows them.
-  conservadas: string[];
+  // Sources of the montage left in OBS because another scene shows them
+  // (absent in answers of older programs).
+  conservadas?: string[];
   // A scene of the montage was on air: OBS put another one there.
   alAire?: { antes: string; ahora: string };
 }

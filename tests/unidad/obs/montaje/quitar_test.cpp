@@ -107,10 +107,13 @@ TEST_F(Quitar, LoQueYaNoEstaCuentaComoQuitado) {
     EXPECT_EQ(r.quitadas, (std::vector<std::string>{"Juego #2", "Juego #99", "No existe #1", "Perdida", "Logo"}));
     EXPECT_EQ(r.fallidas,
               (std::vector<std::string>{"Charla: OBS rechazó la petición (código 500): ocupada"}));
-    // Only what this removal took away is waited for, and "Logo" is gone at once.
+    // Only what this removal took away is waited for, and "Logo" is gone at
+    // once; the scene left that the montage did not make is read for what it
+    // still shows.
     EXPECT_EQ(obs.tipos(), (std::vector<std::string>{"GetSceneList", "RemoveSceneItem", "RemoveSceneItem",
-                                                     "RemoveSceneItem", "RemoveScene", "RemoveScene", "GetInputList",
-                                                     "RemoveInput", "GetSourceActive"}));
+                                                     "RemoveSceneItem", "RemoveScene", "RemoveScene", "GetSceneList",
+                                                     "GetInputList", "GetSceneItemList", "RemoveInput",
+                                                     "GetSourceActive"}));
     EXPECT_EQ(obs.pausas, 0);
 }
 
