@@ -7,12 +7,13 @@
 # parsing the headers saved (1.19x the time over a sample of the core's files,
 # 3x for a small one).
 
-# 1. The compiler cache, in depend mode: on a miss ccache takes the list of
-#    headers from the compiler's own dependency file instead of running the
-#    preprocessor over every file a second time.
+# 1. The compiler cache, in its default (direct) mode. Not in depend mode:
+#    there it no longer keys a file that uses __FILE__ by its path, so a clone
+#    in another folder got objects naming the first clone's files, and the
+#    panic report, which names a line only in our own sources, named none.
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_DEPEND=1 ${CCACHE_PROGRAM})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
 endif()
 
 # 2. A faster linker where Debian has one (mold, else lld); the system's
