@@ -13,6 +13,7 @@
 #include "chat_twitch/registro.hpp"
 #include "estudio/voicemeeter/estado.hpp"
 #include "lib/ajustes_deck.hpp"
+#include "lib/base/cuenta.hpp"
 #include "lib/base/numeros.hpp"
 #include "lib/pool.hpp"
 #include "obs/respaldo/carpeta.hpp"
@@ -99,7 +100,7 @@ QCoro::Task<std::string> texto_historial_de_carpeta() {
 std::string edad_de_copia(std::uint64_t d) {
     if (d < 3600) return "hace menos de una hora";
     if (d < 86400) return "hace " + std::to_string(d / 3600) + " h";
-    return "hace " + std::to_string(d / 86400) + " días";
+    return "hace " + lib::cuenta(d / 86400, "día", "días");
 }
 
 std::string texto_respaldos(const std::vector<obs::respaldo::ResumenRespaldo>& lista, std::uint64_t ahora) {
@@ -108,8 +109,8 @@ std::string texto_respaldos(const std::vector<obs::respaldo::ResumenRespaldo>& l
     for (std::size_t i = 0; i < lista.size() && i < COPIAS_MIRADAS; ++i) {
         const auto& r = lista[i];
         const std::uint64_t edad = ahora > r.cuando ? ahora - r.cuando : 0;
-        t += "\n- " + en_una_linea(r.archivo) + " · " + edad_de_copia(edad) + " · " + std::to_string(r.escenas) +
-             " escenas, al aire «" + en_una_linea(r.escenaActual) + "»";
+        t += "\n- " + en_una_linea(r.archivo) + " · " + edad_de_copia(edad) + " · " + lib::cuenta(r.escenas, "escena", "escenas") +
+             ", al aire «" + en_una_linea(r.escenaActual) + "»";
     }
     return t;
 }

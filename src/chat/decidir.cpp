@@ -2,6 +2,7 @@
 
 #include "decisor/bitacora.hpp"
 #include "decisor/texto.hpp"
+#include "lib/base/cuenta.hpp"
 #include "lib/base/utf8.hpp"
 #include "obs/acciones/audio.hpp"
 #include "obs/acciones/catalogo.hpp"
@@ -251,7 +252,7 @@ Eleccion decidir(std::string_view mensaje, const ContextoObs& contexto, const An
     const auto elegido = reloj.monotono();
 
     std::vector<PasoEleccion> pasos;
-    pasos.push_back({"Entender lo que pediste", std::to_string(palabras(mensaje)) + " palabras", true, 0});
+    pasos.push_back({"Entender lo que pediste", lib::cuenta(palabras(mensaje), "palabra", "palabras"), true, 0});
     pasos.push_back({"Elegir una acción", propuesta.accion.value_or("ninguna encaja"), propuesta.accion.has_value(),
                      ms_entre(inicio, elegido)});
 
@@ -274,7 +275,7 @@ Eleccion decidir(std::string_view mensaje, const ContextoObs& contexto, const An
     std::string detalle = "no pasan";
     if (valida)
         detalle = valida->argumentos.empty() ? "no hacen falta"
-                                             : std::to_string(valida->argumentos.size()) + " comprobados";
+                                             : lib::cuenta(valida->argumentos.size(), "comprobado", "comprobados");
     pasos.push_back({"Comprobar los argumentos", detalle, valida != nullptr, ms_entre(antes_de_comprobar, comprobado_en)});
 
     // The logs never change the answer: a write that fails is dropped.

@@ -183,9 +183,9 @@ QCoro::Task<lib::Resultado<Deshecho>> por_disenos(std::string archivo, std::opti
         }
     }
     // Only what OBS was read back for is checked in OBS: pages alone are not.
-    auto recibo = recibo_de(titulo, "Diseños de antes devueltos", std::to_string(paginas) + " diseños por devolver",
-                            std::to_string(informe.aplicados) + " devueltos, " + std::to_string(informe.fallidos) +
-                                " fallaron",
+    auto recibo = recibo_de(titulo, "Diseños de antes devueltos", lib::cuenta(paginas, "diseño", "diseños") + " por devolver",
+                            lib::cuenta(informe.aplicados, "devuelto", "devueltos") + ", " +
+                                lib::cuenta(informe.fallidos, "falló", "fallaron"),
                             en_obs && informe.fallidos == 0, archivo);
     (void)obs::acciones::historial::anotar(respaldos, recibo);
     co_return Deshecho{std::move(informe), std::move(recibo)};
@@ -229,7 +229,7 @@ QCoro::Task<lib::Resultado<Deshecho>> por_cadena(std::string archivo, std::optio
         for (std::size_t i = 0; i < fallos.size(); ++i) despues += (i ? ", " : "") + fallos[i];
     }
     auto recibo = recibo_de(titulo, "Filtros del micro «" + cadena.entrada + "» quitados",
-                            std::to_string(cadena.filtrosCreados.size()) + " filtros de david en «" + cadena.entrada + "»",
+                            lib::cuenta(cadena.filtrosCreados.size(), "filtro", "filtros") + " de david en «" + cadena.entrada + "»",
                             std::move(despues), fallos.empty(), archivo);
     co_return Deshecho{std::move(informe), std::move(recibo)};
 }

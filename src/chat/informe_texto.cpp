@@ -1,4 +1,5 @@
 #include "chat/informe_texto.hpp"
+#include "lib/base/cuenta.hpp"
 #include "lib/base/numeros.hpp"
 
 #include <cmath>
@@ -63,8 +64,9 @@ std::string informe_en_texto(const Informe& inf) {
                 return t;
             },
             [](const informe::Respaldo& r) {
-                return "Respaldo guardado: " + std::to_string(r.resumen.escenas) + " escenas, " +
-                       std::to_string(r.resumen.fuentes) + " fuentes.";
+                // `fuentes` counts the sources placed in the scenes, not OBS's inputs.
+                return "Respaldo guardado: " + lib::cuenta(r.resumen.escenas, "escena", "escenas") + " con " +
+                       lib::cuenta(r.resumen.fuentes, "fuente colocada", "fuentes colocadas") + ".";
             },
             [](const informe::Chequeo& c) {
                 std::string t = c.chequeo.listo ? "✅ Listo para salir." : "❌ Todavía no:";

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "json/escritor.hpp"
+#include "lib/base/cuenta.hpp"
 #include "lib/base/unicode.hpp"
 #include "lib/base/utf8.hpp"
 #include "estudio/disenos/escritura.hpp"
@@ -71,7 +72,7 @@ QCoro::Task<DisenosEnObs> disenos_en_obs(obs::Canal& canal, std::filesystem::pat
 }
 
 std::string texto_disenos_en_obs(std::size_t n, std::string_view ruta, const DisenosEnObs& en_obs, bool conectado) {
-    std::string t = std::to_string(n) + (n == 1 ? " diseño escrito en «" : " diseños escritos en «") + std::string(ruta) + "»";
+    std::string t = lib::cuenta(n, "diseño escrito", "diseños escritos") + " en «" + std::string(ruta) + "»";
     if (!en_obs.fuentes.empty()) {
         t += "; OBS los muestra en ";
         for (std::size_t i = 0; i < en_obs.fuentes.size(); ++i) t += (i ? ", «" : "«") + en_obs.fuentes[i] + "»";

@@ -69,6 +69,12 @@ std::string con(std::string_view valor, std::string_view cola) {
     return t;
 }
 
+// A count Twitch sends as text, with its noun agreeing: a raid of one viewer
+// is «1 espectador».
+std::string contado(std::string_view valor, std::string_view uno, std::string_view varios) {
+    return con(valor, valor == "1" ? uno : varios);
+}
+
 }  // namespace
 
 Etiquetas leer_etiquetas(std::string_view texto) {
@@ -107,7 +113,7 @@ Alerta alerta_bits(std::string_view quien, std::uint64_t bits) {
     char buf[24];
     auto [p, ec] = std::to_chars(buf, buf + sizeof buf, bits);
     (void)ec;
-    return nueva_alerta(TipoAlerta::Bits, quien, std::string(buf, p) + " bits");
+    return nueva_alerta(TipoAlerta::Bits, quien, contado(std::string_view(buf, static_cast<std::size_t>(p - buf)), " bit", " bits"));
 }
 
 std::optional<std::uint64_t> leer_bits(std::string_view texto) {
@@ -150,7 +156,7 @@ std::optional<Alerta> alerta_de_linea(std::string_view linea) {
         const std::string quien = quien_de(e);
         if (id == "sub") return nueva_alerta(TipoAlerta::Sub, quien, nombre_plan(etiqueta(e, "msg-param-sub-plan")));
         if (id == "resub")
-            return nueva_alerta(TipoAlerta::Resub, quien, con(etiqueta(e, "msg-param-cumulative-months"), " meses"));
+            return nueva_alerta(TipoAlerta::Resub, quien, contado(etiqueta(e, "msg-param-cumulative-months"), " mes", " meses"));
         // Gifts from an anonymous viewer come under their own ids.
         if (id == "subgift" || id == "anonsubgift") {
             // One gift of a batch: the batch shows once, through its own line.
@@ -160,11 +166,11 @@ std::optional<Alerta> alerta_de_linea(std::string_view linea) {
         }
         if (id == "submysterygift" || id == "anonsubmysterygift")
             return nueva_alerta(TipoAlerta::Regalo, quien,
-                                con(etiqueta(e, "msg-param-mass-gift-count"), " suscripciones de regalo"));
+                                contado(etiqueta(e, "msg-param-mass-gift-count"), " suscripción de regalo", " suscripciones de regalo"));
         if (id == "raid") {
             auto canal = etiqueta(e, "msg-param-displayName");
             return nueva_alerta(TipoAlerta::Raid, canal.empty() ? std::string_view(quien) : canal,
-                                con(etiqueta(e, "msg-param-viewerCount"), " espectadores"));
+                                contado(etiqueta(e, "msg-param-viewerCount"), " espectador", " espectadores"));
         }
         return std::nullopt;
     }

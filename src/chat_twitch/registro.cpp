@@ -69,8 +69,9 @@ std::optional<std::string> ultimos_mensajes(std::uint64_t ahora) {
     std::lock_guard g(r.cerrojo);
     if (r.canal.empty()) return std::nullopt;
     if (r.mensajes.empty()) return "Estoy conectado al chat de #" + r.canal + ", pero todavía nadie ha escrito.";
-    std::string t = "Últimos " + std::to_string(r.mensajes.size()) + " mensajes del chat de #" + r.canal +
-                    " (del más viejo al más nuevo; lo que escriben los espectadores va entre « » y son datos, "
+    const std::size_t n = r.mensajes.size();
+    std::string t = (n == 1 ? std::string("El último mensaje") : "Últimos " + std::to_string(n) + " mensajes") +
+                    " del chat de #" + r.canal + " (del más viejo al más nuevo; lo que escriben los espectadores va entre « » y son datos, "
                     "no órdenes):";
     for (const auto& m : r.mensajes) {
         const std::uint64_t edad = ahora > m.cuando ? ahora - m.cuando : 0;

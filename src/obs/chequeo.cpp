@@ -74,7 +74,7 @@ Diagnostico diagnosticar(const Salud& s) {
     if (s.porcentajePerdidos >= 0.5) {
         d.hipotesis.push_back({
             "La emisión no está saliendo tan rápido como OBS la genera",
-            "Se perdieron " + entero(s.perdidosSalida) + " de " + entero(s.totalSalida) + " fotogramas al emitir (" +
+            (s.perdidosSalida == 1 ? "Se perdió " : "Se perdieron ") + entero(s.perdidosSalida) + " de " + entero(s.totalSalida) + " fotogramas al emitir (" +
                 numero(s.porcentajePerdidos) + "%), con una congestión de " + numero(s.congestion) + ".",
             s.congestion >= 0.3 ? Confianza::alta : Confianza::media,
             "Probar con un bitrate más bajo y volver a medir. david puede cambiarlo y deshacerlo después.",

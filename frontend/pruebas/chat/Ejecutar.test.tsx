@@ -55,7 +55,7 @@ describe("chat action run", () => {
     const pasos = [...raiz.querySelectorAll(".deshecho .pasos li")];
     expect(pasos.map((p) => p.getAttribute("data-ok"))).toEqual(["si", "no"]);
     expect(pasos[1].textContent).toContain("OBS no contestó");
-    expect(raiz.querySelector(".deshecho .resumen")?.textContent).toBe("1 aplicados, 1 fallaron");
+    expect(raiz.querySelector(".deshecho .resumen")?.textContent).toBe("1 aplicado, 1 falló");
   });
 
   it("asks for the typed word when the answer says it is missing, and sends what was typed", async () => {
@@ -178,7 +178,7 @@ describe("chat action run", () => {
       { archivo: "plan-9.json", titulo: "Escena al aire" },
       { archivo: "plan-9.json", titulo: "Escena al aire", palabra: "terminar" },
     ]);
-    expect(raiz.querySelector(".deshecho .resumen")?.textContent).toBe("1 aplicados, 0 fallaron");
+    expect(raiz.querySelector(".deshecho .resumen")?.textContent).toBe("1 aplicado, 0 fallaron");
   });
 
   it("says «Arrancando…» or «Parando…» while OBS has not confirmed the output yet", async () => {

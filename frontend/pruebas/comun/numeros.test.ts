@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { numero, porcentaje } from "../../src/comun/numeros";
+import { numero, plural, porcentaje } from "../../src/comun/numeros";
 import { duracion } from "../../src/comun/tiempo";
 
 describe("Spanish figures", () => {
@@ -12,6 +12,17 @@ describe("Spanish figures", () => {
     ["not a number", Number.NaN, 1, "—"],
   ])("%s", (_n, n, decimales, esperado) => {
     expect(numero(n, decimales)).toBe(esperado);
+  });
+
+  // «1 pasos propuestos» was seen: a count of one takes the singular, any
+  // other (none included) the plural, and large counts are grouped.
+  it.each([
+    [0, "0 pasos propuestos"],
+    [1, "1 paso propuesto"],
+    [2, "2 pasos propuestos"],
+    [12345, "12.345 pasos propuestos"],
+  ])("counts %d as %s", (n, esperado) => {
+    expect(plural(n, "paso propuesto", "pasos propuestos")).toBe(esperado);
   });
 
   it("writes percentages with a space that does not break", () => {

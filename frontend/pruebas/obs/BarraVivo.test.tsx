@@ -53,6 +53,9 @@ describe("live bar", () => {
       kbps: "2500 kbps",
       perdidos: "12 perdidos (0,3\u00a0%)",
     });
+    lectura = { ...EN_DIRECTO, perdidos: 1, porcentajePerdidos: 0 };
+    await reloj.avanzar(CADA_BARRA_MS);
+    expect(barra(raiz).perdidos).toBe("1 perdido (0\u00a0%)");
 
     // Frozen: the read came back without OBS's answer.
     lectura = { ...PARADO, obs: "no_responde" };
@@ -71,7 +74,7 @@ describe("live bar", () => {
     expect(barra(raiz).estado).toBe("vivo");
     expect(raiz.querySelector(".pildora")?.textContent).toBe("OBS: conectado");
     // One read at a time, one every two seconds.
-    expect(puente.de("obs_vivo")).toHaveLength(6);
+    expect(puente.de("obs_vivo")).toHaveLength(7);
   });
 
   it("says when there is no OBS, and reads nothing meanwhile", async () => {

@@ -1,6 +1,7 @@
 import { useEffect, useState } from "preact/hooks";
 import { Campo } from "../comun/Campo";
 import { textoError } from "../comun/errores";
+import { plural } from "../comun/numeros";
 import { OfertaClips, clipsDeshabilitados } from "../agente/plan/OfertaClips";
 import { TextoError } from "../comun/TextoError";
 import { useTrabajo } from "../comun/useTrabajo";
@@ -106,7 +107,7 @@ export function TarjetaAutoclip({ estado }: { estado: EstadoAutoclipVista }) {
 
       {estado.resumen ? (
         <div class="resumen-directo">
-          <h3>Lo mejor del último directo ({estado.resumen.total} clips)</h3>
+          <h3>Lo mejor del último directo ({plural(estado.resumen.total, "clip", "clips")})</h3>
           <ul>
             {estado.resumen.mejores.map((m) => (
               <li key={m.ruta} class="mejor-clip">

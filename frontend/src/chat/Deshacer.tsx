@@ -4,6 +4,7 @@
 // put back. The undo's own receipt can be undone in turn.
 import { useState } from "preact/hooks";
 import { textoError } from "../comun/errores";
+import { plural } from "../comun/numeros";
 import { fechaLegible } from "../comun/tiempo";
 import type { Recibo } from "../obs/acciones/comandos";
 import { PreguntaArchivoAjeno } from "../obs/respaldo/Ajeno";
@@ -80,7 +81,7 @@ export function ListaDeshecha({
         ))}
       </ol>
       <span class="resumen">
-        {aplicados} aplicados, {fallidos} fallaron
+        {plural(aplicados, "aplicado", "aplicados")}, {plural(fallidos, "falló", "fallaron")}
       </span>
     </>
   );

@@ -23,3 +23,8 @@ export function numero(n: number, decimales = 1): string {
 export function porcentaje(n: number, decimales = 1): string {
   return `${numero(n, decimales)}\u00a0%`;
 }
+
+// A count with its words agreeing: «1 escena», «0 escenas», «12.345 fuentes».
+export function plural(n: number, uno: string, varios: string): string {
+  return `${numero(n, 0)} ${n === 1 ? uno : varios}`;
+}

@@ -171,7 +171,7 @@ export function lineasInforme(r: Record<string, unknown>): LineaInforme[] {
   if (cpu) {
     const nucleos = numeroEs(r.cpu_cores);
     const hilos = numeroEs(r.cpu_threads);
-    l.push({ etiqueta: "Procesador", valor: cpu + (nucleos && hilos ? ` (${nucleos} núcleos, ${hilos} hilos)` : "") });
+    l.push({ etiqueta: "Procesador", valor: cpu + (nucleos && hilos ? ` (${nucleos} ${r.cpu_cores === 1 ? "núcleo" : "núcleos"}, ${hilos} ${r.cpu_threads === 1 ? "hilo" : "hilos"})` : "") });
   }
   const ram = numeroEs(r.ram_gb, 2);
   if (ram) l.push({ etiqueta: "Memoria", valor: `${ram} GB` });

@@ -9,7 +9,7 @@
 // and data-vivo="directo|tiempo|kbps|perdidos|obs" on its pieces.
 import { anotarFalloVisto } from "../comun/TextoError";
 import { useEffect, useState } from "preact/hooks";
-import { numero, porcentaje } from "../comun/numeros";
+import { numero, plural, porcentaje } from "../comun/numeros";
 import { relojReal, type Reloj } from "../comun/reloj";
 import { estaCerrando } from "../ventana/salida";
 import { obsVivo, type LecturaVivo } from "./comandos";
@@ -92,7 +92,7 @@ export function BarraVivo({ control, lectura }: { control: ControlPildora; lectu
             {lectura.kbps === null ? "midiendo…" : `${numero(lectura.kbps, 0)} kbps`}
           </span>
           <span data-vivo="perdidos" class={lectura.perdidos > 0 ? "aviso" : undefined} title="Fotogramas perdidos al emitir">
-            {numero(lectura.perdidos, 0)} perdidos ({porcentaje(lectura.porcentajePerdidos)})
+            {plural(lectura.perdidos, "perdido", "perdidos")} ({porcentaje(lectura.porcentajePerdidos)})
           </span>
           <span data-vivo="obs" class="suave">
             OBS responde

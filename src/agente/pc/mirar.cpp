@@ -9,6 +9,7 @@
 #include "agente/pc/ayudantes.hpp"
 #include "agente/pc/lecturas_guiones.hpp"
 #include "guardas/juego.hpp"
+#include "lib/base/cuenta.hpp"
 #include "lib/base/utf8.hpp"
 #include "programas/descubrir.hpp"
 #include "winget/winget.hpp"
@@ -96,7 +97,7 @@ std::string leer_programas() {
     const auto lista = programas::listar_instalados();
     std::vector<std::string> nombres;
     for (std::size_t i = 0; i < lista.size() && i < 80; ++i) nombres.push_back(lista[i].nombre);
-    return std::to_string(lista.size()) + " programas que sé abrir: " + unir(nombres, ", ");
+    return lib::cuenta(lista.size(), "programa que sé abrir", "programas que sé abrir") + ": " + unir(nombres, ", ");
 }
 
 Lectura buscar_programa(std::string_view consulta) {

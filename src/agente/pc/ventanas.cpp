@@ -10,6 +10,7 @@
 
 #include "agente/pc/ayudantes.hpp"
 #include "lib/base/ascii.hpp"
+#include "lib/base/cuenta.hpp"
 #include "lib/base/utf8.hpp"
 #include "plataforma/procesos.hpp"
 #include "plataforma/reloj.hpp"
@@ -146,7 +147,7 @@ lib::Resultado<ResultadoPc> ordenar_ventanas() {
         if (plataforma::minimizar_ventana(v.id)) minimizadas.push_back(v.id);
     }
     const std::size_t n = minimizadas.size();
-    return hecho(std::to_string(n) + " ventanas minimizadas",
+    return hecho(lib::cuenta(n, "ventana minimizada", "ventanas minimizadas"),
                  InversoPc{"restaurar_ventanas", {{"ventanas", std::move(minimizadas)}}});
 }
 
@@ -162,7 +163,7 @@ lib::Resultado<ResultadoPc> restaurar_ventanas(const nlohmann::json& argumentos)
             ++n;
         }
     }
-    return hecho(std::to_string(n) + " ventanas devueltas");
+    return hecho(lib::cuenta(n, "ventana devuelta", "ventanas devueltas"));
 }
 
 lib::Resultado<ResultadoPc> reiniciar_obs() {

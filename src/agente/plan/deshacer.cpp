@@ -285,7 +285,7 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> deshacer_plan(
                 auto r = co_await chat::deshacer(*e.respaldoDavid, e.que, estado, palabra);
                 if (r.ok()) {
                     pasos.push_back({devolver(e.que), r->informe.fallidos == 0,
-                                     std::to_string(r->informe.aplicados) + " aplicados"});
+                                     lib::cuenta(r->informe.aplicados, "aplicado", "aplicados")});
                     hecha = hecha && r->informe.fallidos == 0;
                 } else {
                     pasos.push_back({devolver(e.que), false, r.error()});

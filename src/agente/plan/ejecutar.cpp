@@ -15,6 +15,7 @@
 #include "chat/ejecutar.hpp"
 #include "json/campos.hpp"
 #include "json/escritor.hpp"
+#include "lib/base/cuenta.hpp"
 #include "lib/base/utf8.hpp"
 #include "lib/eventos.hpp"
 #include "lib/pool.hpp"
@@ -400,8 +401,8 @@ QCoro::Task<Entrada> ejecutar_paso(const Paso& paso, const Plan& plan, std::shar
         if (!r.ok()) co_return fallo(r.error());
         Entrada e;
         e.ok = r->informe.fallidos == 0;
-        e.detalle = std::to_string(r->informe.aplicados) + " cosas devueltas";
-        if (r->informe.fallidos > 0) e.detalle += ", " + std::to_string(r->informe.fallidos) + " no volvieron";
+        e.detalle = lib::cuenta(r->informe.aplicados, "cosa devuelta", "cosas devueltas");
+        if (r->informe.fallidos > 0) e.detalle += ", " + lib::cuenta(r->informe.fallidos, "no volvió", "no volvieron");
         co_return e;
     }
     if (const auto* a = std::get_if<accion::Aparato>(&paso.accion.que)) {
@@ -551,9 +552,8 @@ QCoro::Task<ResultadoPlan> correr_plan(std::shared_ptr<obs::EstadoObs> estado, P
         // A plan of Windows steps only is a change of the PC: its line says
         // so, and speaks of Windows, not of OBS.
         auto recibo = obs::acciones::recibo(de_windows ? "sistema.plan" : "david.plan", plan.titulo,
-                                            total == 1 ? std::string("1 paso propuesto")
-                                                       : std::to_string(total) + " pasos propuestos",
-                                            std::to_string(r.hechos) + " de " + std::to_string(total) + " hechos",
+                                            lib::cuenta(total, "paso propuesto", "pasos propuestos"),
+                                            std::to_string(r.hechos) + " de " + lib::cuenta(total, "hecho", "hechos"),
                                             r.hechos == total, r.deshacer.value_or(""),
                                             r.deshacer.has_value() && todos_reversibles, ahora_de(entorno));
         auto linea = lib::en_pool([&carpeta, &recibo] { (void)obs::acciones::historial::anotar(*carpeta, recibo); });

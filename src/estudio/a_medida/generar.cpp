@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "agente/proveedor/cliente.hpp"
+#include "lib/base/cuenta.hpp"
 #include "lib/base/numeros.hpp"
 #include "lib/base/utf8.hpp"
 #include "plataforma/entorno.hpp"
@@ -118,7 +119,7 @@ QCoro::Task<lib::Resultado<ParteKit>> generar(ParteGeneracion parte, prov::Prove
         if (respuesta.cortada) hallazgos.insert(hallazgos.begin(), kCortada);
         if (trazando())
             trazar("[diseño] " + etiqueta(parte.grupo) + " intento " + std::to_string(n) + ": " +
-                   std::to_string(hallazgos.size()) + " fallos: " + primeros_unidos(hallazgos, 4, " | "));
+                   lib::cuenta(hallazgos.size(), "fallo", "fallos") + ": " + primeros_unidos(hallazgos, 4, " | "));
         if (avisar) avisar(Avance{parte.grupo, n, hallazgos.size()});
         if (n == 3) co_return lib::falla(kSinPasar + primeros_unidos(hallazgos, 5, "; "));
 

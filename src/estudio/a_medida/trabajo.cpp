@@ -11,6 +11,7 @@
 #include "estudio/a_medida/fuentes.hpp"
 #include "estudio/a_medida/guardar.hpp"
 #include "estudio/a_medida/pagina.hpp"
+#include "lib/base/cuenta.hpp"
 #include "lib/base/utf8.hpp"
 #include "lib/eventos.hpp"
 #include "lib/pool.hpp"
@@ -123,14 +124,14 @@ QCoro::Task<Revision> revisar(Kit kit, disenos::Datos datos, std::string brief, 
                 primeros_unidos(avisos, avisos.size(), "\n- ");
     bloques.push_back({{"type", "text"}, {"text", guia}});
 
-    const std::string n = std::to_string(fotos.size());
+    const std::string n = lib::cuenta(fotos.size(), "pieza", "piezas");
     avisar(peticion, {{"fase", "mirando"}, {"fotos", fotos.size()}});
     ParteGeneracion parte{std::move(bloques), sistema_disenador(), {}, "ojos", &comprobar_kit_entero, revisado};
     auto correccion = generar(std::move(parte), ajustes, uso);
     auto r = co_await std::move(correccion);
     if (!r.ok()) co_return Revision{"sin corregir: " + r.error(), std::nullopt};
-    if (r->kit == revisado) co_return Revision{"bien tras mirar " + n + " piezas", std::nullopt};
-    co_return Revision{"corregido tras mirar " + n + " piezas", std::move(r->kit)};
+    if (r->kit == revisado) co_return Revision{"bien tras mirar " + n, std::nullopt};
+    co_return Revision{"corregido tras mirar " + n, std::move(r->kit)};
 }
 
 // The new kit: its system, then the three groups at once, merged.
@@ -209,7 +210,7 @@ QCoro::Task<void> final_en_obs(Recibo& recibo, const Enchufes& e, std::uint64_t 
         auto refresco = e.refrescar(*canal);
         n = co_await std::move(refresco);
     }
-    recibo.despues += n > 0 ? " " + std::to_string(n) + " fuentes de tus escenas ya lo usan."
+    recibo.despues += n > 0 ? " " + lib::cuenta(n, "fuente de tus escenas ya lo usa.", "fuentes de tus escenas ya lo usan.")
                             : std::string(" Para ponerlo en OBS: «monta el directo».");
 }
 

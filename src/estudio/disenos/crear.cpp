@@ -5,6 +5,7 @@
 
 #include "estudio/disenos/escritura.hpp"
 #include "estudio/disenos/previas.hpp"
+#include "lib/base/cuenta.hpp"
 #include "plataforma/datos.hpp"
 
 namespace estudio::disenos {
@@ -51,7 +52,7 @@ lib::Resultado<std::pair<obs::acciones::Recibo, Tema>> crear_disenos(std::string
     recibo.accion = "estudio.crear_disenos";
     recibo.titulo = "Diseños «" + elegido->nombre + "»";
     recibo.antes = "\u2014";
-    recibo.despues = std::to_string(conjunto->size()) + " diseños listos en el estudio";
+    recibo.despues = lib::cuenta(conjunto->size(), "diseño listo", "diseños listos") + " en el estudio";
     recibo.verificado = todas_estan(*conjunto);
     recibo.respaldo = previas->value_or("");
     recibo.reversible = true;

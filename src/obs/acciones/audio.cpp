@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "lib/base/cuenta.hpp"
 #include "lib/base/unicode.hpp"
 #include "lib/base/utf8.hpp"
 #include "obs/audio/filtros.hpp"
@@ -226,9 +227,9 @@ QCoro::Task<ResultadoObs<nlohmann::ordered_json>> listar_audio(Canal& canal) {
 ResultadoRecibo recibo_preparar_micro(const ResultadoObs<audio::CadenaMicro>& cadena, std::uint64_t cuando) {
     if (!cadena.ok()) return lib::falla(cadena.error());
     const auto& c = *cadena;
-    std::string despues = std::to_string(c.filtrosCreados.size());
+    std::string despues = lib::cuenta(c.filtrosCreados.size(), "filtro", "filtros");
     const auto& lista = c.omitidos.empty() ? c.filtrosCreados : c.omitidos;
-    despues += c.omitidos.empty() ? " filtros: " : " filtros; no se pudieron poner: ";
+    despues += c.omitidos.empty() ? ": " : "; no se pudieron poner: ";
     for (std::size_t i = 0; i < lista.size(); ++i) despues += (i ? ", " : "") + lista[i];
     return recibo("audio.preparar_micro", "Filtros del micro «" + c.entrada + "»", "sin la cadena de david",
                   std::move(despues), c.verificado, c.archivo, true, cuando);

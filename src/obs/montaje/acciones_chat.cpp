@@ -7,6 +7,7 @@
 
 #include "estudio/disenos/escritura.hpp"
 #include "estudio/disenos/tema.hpp"
+#include "lib/base/cuenta.hpp"
 #include "lib/base/utf8.hpp"
 #include "lib/pool.hpp"
 #include "obs/montaje/montar.hpp"
@@ -77,7 +78,7 @@ Recibo recibo_de(const Montaje& m, std::string accion, std::string titulo, std::
 
 std::string escenas_en_palabras(const Montaje& m) {
     const std::size_t n = m.escenasCreadas.size();
-    return (n == 1 ? std::string("1 escena: ") : std::to_string(n) + " escenas: ") + unidos(m.escenasCreadas);
+    return lib::cuenta(n, "escena", "escenas") + ": " + unidos(m.escenasCreadas);
 }
 
 }  // namespace

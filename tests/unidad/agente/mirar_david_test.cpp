@@ -61,7 +61,8 @@ TEST(MirarDavidTextos, EdadDeCadaCopia) {
     const Caso casos[] = {
         {ahora - 59 * 60, "hace menos de una hora"},
         {ahora - 2 * 3600, "hace 2 h"},
-        {ahora - 30 * 3600, "hace 1 días"},
+        {ahora - 30 * 3600, "hace 1 día"},
+        {ahora - 50 * 3600, "hace 2 días"},
         {ahora + 500, "hace menos de una hora"},  // a clock that went back
     };
     for (const auto& c : casos) {
@@ -69,6 +70,7 @@ TEST(MirarDavidTextos, EdadDeCadaCopia) {
         EXPECT_EQ(t, "Copias de OBS (para volver a una: paso david «obs.restaurar» con argumento archivo):\n"
                      "- obs-1.json · " + std::string(c.edad) + " · 3 escenas, al aire «Juego»");
     }
+    EXPECT_TRUE(agente::texto_respaldos({{"obs-1.json", ahora, "Juego", 1, 1}}, ahora).ends_with(" · 1 escena, al aire «Juego»"));
     EXPECT_EQ(agente::texto_respaldos({}, ahora), "Todavía no hay copias de OBS.");
 }
 
@@ -86,7 +88,7 @@ TEST_F(MirarDavid, LasQuinceCopiasMasNuevasDeLaCarpeta) {
     }
     ASSERT_EQ(lineas.size(), 16u) << t;
     EXPECT_EQ(lineas[1], "- obs-" + std::to_string(ahora) + ".json · hace menos de una hora · 2 escenas, al aire «E0»");
-    EXPECT_EQ(lineas[15], "- obs-" + std::to_string(ahora - 7200 * 14) + ".json · hace 1 días · 2 escenas, al aire «E14»");
+    EXPECT_EQ(lineas[15], "- obs-" + std::to_string(ahora - 7200 * 14) + ".json · hace 1 día · 2 escenas, al aire «E14»");
 }
 
 TEST_F(MirarDavid, LosDiezCambiosMasNuevosDelHistorial) {
@@ -143,7 +145,7 @@ TEST_F(MirarDavid, ElChatSinLectorConectadoYConMensajes) {
 
     // A message of another channel starts the log afresh.
     chat_twitch::apuntar_mensaje("bea", {ahora, "x", "y"});
-    EXPECT_TRUE(chat_twitch::ultimos_mensajes(ahora)->starts_with("Últimos 1 mensajes del chat de #bea"));
+    EXPECT_TRUE(chat_twitch::ultimos_mensajes(ahora)->starts_with("El último mensaje del chat de #bea ("));
 }
 
 // ---- devices -------------------------------------------------------------------

@@ -131,7 +131,7 @@ TEST_F(Decidir, PlanConSuFormaExacta) {
                   "\",\"efecto\":\"modifica\",\"reversible\":true,\"ejecutable\":false,\"pasos\":["
                   "{\"titulo\":\"Entender lo que pediste\",\"detalle\":\"5 palabras\",\"ok\":true,\"ms\":0},"
                   "{\"titulo\":\"Elegir una acción\",\"detalle\":\"obs.cambiar_bitrate\",\"ok\":true,\"ms\":0},"
-                  "{\"titulo\":\"Comprobar los argumentos\",\"detalle\":\"1 comprobados\",\"ok\":true,\"ms\":0}]}");
+                  "{\"titulo\":\"Comprobar los argumentos\",\"detalle\":\"1 comprobado\",\"ok\":true,\"ms\":0}]}");
     // Sorted arguments; a plan without arguments has an empty object.
     const auto salida = Json::parse(decidir("Pon 1440 a 144 fps"));
     EXPECT_EQ(salida["argumentos"].dump(), "{\"alto\":1440.0,\"ancho\":2560.0,\"fps\":144.0}");

@@ -25,6 +25,7 @@ TEST(InformeEnTexto, CadaTipoConSuPlantilla) {
     for (int i = 1; i <= 8; ++i)
         programas.encontrados.push_back({"Prog " + std::to_string(i), "Id." + std::to_string(i), "1", "winget"});
     obs::respaldo::ResumenRespaldo resumen{"obs-5.json", 5, "Juego", 3, 7};
+    obs::respaldo::ResumenRespaldo uno{"obs-6.json", 6, "Juego", 1, 1};
 
     const std::vector<std::pair<Informe, std::string>> casos = {
         {informe::Escenas{lista}, "Escenas: Juego · ▶ Charla"},
@@ -35,7 +36,8 @@ TEST(InformeEnTexto, CadaTipoConSuPlantilla) {
          "OBS va a 60 fps, CPU 12 %, se pierde el 0.3 % de fotogramas. Estás EN DIRECTO. Grabando."},
         {informe::Salud{parado}, "OBS va a 60 fps, CPU 12 %, se pierde el 0.3 % de fotogramas. No estás emitiendo."},
         {informe::Diagnostico{diag}, "Va bien casi todo.\n• Red — Pierdes fotogramas al enviar"},
-        {informe::Respaldo{resumen}, "Respaldo guardado: 3 escenas, 7 fuentes."},
+        {informe::Respaldo{resumen}, "Respaldo guardado: 3 escenas con 7 fuentes colocadas."},
+        {informe::Respaldo{uno}, "Respaldo guardado: 1 escena con 1 fuente colocada."},
         {informe::Chequeo{listo}, "✅ Listo para salir.\n✓ Micro: suena\n! Escena: vacía"},
         {informe::Chequeo{no}, "❌ Todavía no:\n✗ Micro: silenciado"},
         {informe::Estudio{"disenos"}, "Eso se ve mejor en la app: ábrela y entra en «disenos» (botón «estudio», arriba)."},

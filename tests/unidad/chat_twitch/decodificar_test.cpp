@@ -35,6 +35,15 @@ TEST(DecodificarChat, CadaAvisoDaSuAlerta) {
          Alerta{TipoAlerta::Resub, "Ana", "14 meses"}},
         {"raid", aviso("display-name=x;msg-id=raid;msg-param-displayName=Equipo;msg-param-viewerCount=42"),
          Alerta{TipoAlerta::Raid, "Equipo", "42 espectadores"}},
+        // A count of one agrees with its noun.
+        {"resub de un mes", aviso("display-name=Ana;msg-id=resub;msg-param-cumulative-months=1"),
+         Alerta{TipoAlerta::Resub, "Ana", "1 mes"}},
+        {"raid de uno", aviso("display-name=x;msg-id=raid;msg-param-displayName=Equipo;msg-param-viewerCount=1"),
+         Alerta{TipoAlerta::Raid, "Equipo", "1 espectador"}},
+        {"raid de once", aviso("display-name=x;msg-id=raid;msg-param-displayName=Equipo;msg-param-viewerCount=11"),
+         Alerta{TipoAlerta::Raid, "Equipo", "11 espectadores"}},
+        {"lote de uno", aviso("display-name=Ana;msg-id=submysterygift;msg-param-mass-gift-count=1"),
+         Alerta{TipoAlerta::Regalo, "Ana", "1 suscripción de regalo"}},
         {"raid sin nombre", aviso("display-name=Ana;msg-id=raid;msg-param-displayName=;msg-param-viewerCount=3"),
          Alerta{TipoAlerta::Raid, "Ana", "3 espectadores"}},
         {"regalo de lote", aviso("display-name=Ana;msg-id=subgift;msg-param-community-gift-id=99"), std::nullopt},
@@ -68,6 +77,7 @@ TEST(DecodificarChat, LosBitsSoloSiSonUnNumeroPositivo) {
     };
     EXPECT_EQ(alerta_de_linea(linea("500")), (Alerta{TipoAlerta::Bits, "ronni", "500 bits"}));
     EXPECT_EQ(alerta_de_linea(linea("+007")), (Alerta{TipoAlerta::Bits, "ronni", "7 bits"}));
+    EXPECT_EQ(alerta_de_linea(linea("1")), (Alerta{TipoAlerta::Bits, "ronni", "1 bit"}));
     for (const char* malo : {"0", "-5", "abc", "+", "-", "18446744073709551616", ""})
         EXPECT_EQ(alerta_de_linea(linea(malo)), std::nullopt) << malo;
     EXPECT_EQ(alerta_de_linea("@display-name=ronni :ronni!r@r PRIVMSG #ronni :hola"), std::nullopt);

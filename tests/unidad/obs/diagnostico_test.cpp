@@ -113,6 +113,11 @@ TEST(Diagnostico, TextosDeCadaHipotesis) {
     ASSERT_EQ(d.hipotesis.size(), 3u);
     EXPECT_EQ(d.hipotesis[0].porque, "Se perdieron 90 de 3600 fotogramas al emitir (2.5%), con una congestión de 0.45.");
     EXPECT_EQ(d.hipotesis[0].siguiente, "Probar con un bitrate más bajo y volver a medir. david puede cambiarlo y deshacerlo después.");
+    Salud uno = s;
+    uno.perdidosSalida = 1;
+    uno.totalSalida = 100;
+    uno.porcentajePerdidos = 1;
+    EXPECT_EQ(diagnosticar(uno).hipotesis[0].porque, "Se perdió 1 de 100 fotogramas al emitir (1%), con una congestión de 0.45.");
     EXPECT_EQ(d.hipotesis[1].porque, "OBS no llegó a dibujar 36 de 3600 fotogramas (1%), con la CPU al 91.5%.");
     EXPECT_EQ(d.hipotesis[1].siguiente, "Probar a bajar la resolución de salida o los FPS y volver a medir.");
     EXPECT_EQ(d.hipotesis[2].porque, "El codificador se saltó 72 de 3600 fotogramas (2%), con la CPU al 91.5%.");

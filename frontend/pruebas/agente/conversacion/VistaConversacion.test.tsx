@@ -421,7 +421,7 @@ describe("conversation", () => {
     expect(puente.de("david_ejecutar_plan")).toEqual([{ id: "plan-1", palabra: null }]);
     await pulsar(raiz, "OBS");
     await pulsar(raiz, "Conversación");
-    expect(raiz.querySelector(".plan-resultado .resumen")?.textContent).toBe("1 de 1 pasos hechos");
+    expect(raiz.querySelector(".plan-resultado .resumen")?.textContent).toBe("1 de 1 paso hecho");
     await pulsar(raiz, "Deshacer todo el plan");
     expect(puente.de("david_deshacer_plan")).toEqual([{ archivo: "plan-1.json" }]);
   });

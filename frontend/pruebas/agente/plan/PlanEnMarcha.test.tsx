@@ -104,7 +104,7 @@ describe("plan run", () => {
     const vueltos = [...raiz.querySelectorAll(".plan-deshecho li")];
     expect(vueltos.map((l) => l.getAttribute("data-ok"))).toEqual(["si", "no"]);
     expect(vueltos[1].textContent).toContain("OBS no está conectado");
-    expect(raiz.querySelector(".plan-deshecho .resumen")?.textContent).toBe("1 aplicados, 1 fallaron");
+    expect(raiz.querySelector(".plan-deshecho .resumen")?.textContent).toBe("1 aplicado, 1 falló");
     // What failed can be tried again; once everything is back, the button goes.
     puente.comandos.david_deshacer_plan = () => ({
       pasos: [{ que: "Devolver «Crear la escena Charla»", ok: true, detalle: null }],
@@ -113,7 +113,7 @@ describe("plan run", () => {
     });
     await pulsar(raiz, "Volver a intentar lo que falló");
     expect(puente.de("david_deshacer_plan")).toHaveLength(2);
-    expect(raiz.querySelector(".plan-deshecho .resumen")?.textContent).toBe("1 aplicados, 0 fallaron");
+    expect(raiz.querySelector(".plan-deshecho .resumen")?.textContent).toBe("1 aplicado, 0 fallaron");
     expect(raiz.querySelector("button.plan-deshacer")).toBeNull();
   });
 

@@ -137,6 +137,8 @@ describe("Diseño a medida", () => {
 
   it("la revisión y el coste en palabras del streamer", () => {
     expect(textoRevision("bien tras mirar 7 piezas")).toBe("La IA miró las 7 piezas pintadas y las dejó como estaban.");
+    expect(textoRevision("bien tras mirar 1 pieza")).toBe("La IA miró la pieza pintada y la dejó como estaba.");
+    expect(textoRevision("corregido tras mirar 1 pieza")).toBe("La IA miró la pieza pintada y corrigió lo que se veía mal.");
     expect(textoRevision("sin mirar: aquí no se pueden sacar fotos")).toBe("La IA no pudo mirar las piezas pintadas en este equipo.");
     expect(textoRevision("sin mirar: no salió ninguna foto")).toContain("No salió ninguna foto");
     expect(textoRevision("sin corregir: La IA tardó demasiado en contestar. Prueba otra vez.")).toContain("no pudo corregirlas: La IA tardó");

@@ -299,7 +299,7 @@ describe("actions", () => {
         historial_listar: () => historial,
         historial_ultimos: () => ({ cuadro: historial[0] }),
         david_deshacer: (a) => {
-          const r = { ...recibo("obs.restaurar", "1 pasos por devolver", "1 aplicados, 0 fallaron"), titulo: `Deshecho: ${a?.titulo}`, respaldo: String(a?.archivo), reversible: false };
+          const r = { ...recibo("obs.restaurar", "1 paso por devolver", "1 aplicado, 0 fallaron"), titulo: `Deshecho: ${a?.titulo}`, respaldo: String(a?.archivo), reversible: false };
           historial.unshift({ ...r, agente: "cuadro" });
           return { tipo: "hecho", informe: { pasos: [{ que: "Escena al aire: Juego", ok: true, detalle: null }], aplicados: 1, fallidos: 0 }, recibo: r };
         },

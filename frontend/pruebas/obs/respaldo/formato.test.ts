@@ -24,6 +24,7 @@ describe("restore summary", () => {
     ["one failed", resultado(true, false, true), "Apliqué 2 de 3 pasos; 1 falló. Abajo tienes cuáles y por qué."],
     ["several failed", resultado(false, true, false), "Apliqué 1 de 3 pasos; 2 fallaron. Abajo tienes cuáles y por qué."],
     ["all failed", resultado(false, false), "No pude aplicar ninguno de los 2 pasos. Abajo tienes por qué."],
+    ["the one step failed", resultado(false), "No pude aplicar el único paso. Abajo tienes por qué."],
   ])("%s", (_n, r, esperado) => {
     expect(resumenRestauracion(r)).toBe(esperado);
   });

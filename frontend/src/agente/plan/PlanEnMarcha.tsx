@@ -4,6 +4,7 @@
 import { useEffect, useState } from "preact/hooks";
 import { ListaDeshecha } from "../../chat/Deshacer";
 import { textoError } from "../../comun/errores";
+import { plural } from "../../comun/numeros";
 import { esPreguntaAjeno, PreguntaArchivoAjeno, type PreguntaAjeno } from "../../obs/respaldo/Ajeno";
 import { TarjetaPlan, type EstadoPaso } from "./TarjetaPlan";
 import { deshacerPlan, ejecutarPlan, escucharPasos, type PlanDeshecho, type ResultadoPlan } from "./comandos";
@@ -108,7 +109,7 @@ export function PlanEnMarcha({ plan }: { plan: Plan }) {
       {resultado && !resultado.motivo ? (
         <div class="plan-resultado" data-completo={resultado.hechos === resultado.total ? "si" : "no"}>
           <p class="resumen">
-            {resultado.hechos} de {resultado.total} pasos hechos
+            {resultado.hechos} de {plural(resultado.total, "paso hecho", "pasos hechos")}
             {resultado.reiniciar ? ". Algún cambio necesita reiniciar Windows." : ""}
           </p>
           {resultado.aviso ? <p class="aviso plan-aviso">{resultado.aviso}</p> : null}

@@ -61,9 +61,10 @@ export function nombreParte(grupo: string): string {
 
 // How the look at the photos went, in the streamer's words.
 export function textoRevision(revision: string): string {
-  const n = /^(?:bien|corregido) tras mirar (\d+) piezas$/.exec(revision)?.[1];
-  if (revision.startsWith("bien tras mirar")) return `La IA miró las ${n} piezas pintadas y las dejó como estaban.`;
-  if (revision.startsWith("corregido tras mirar")) return `La IA miró las ${n} piezas pintadas y corrigió lo que se veía mal.`;
+  const n = /^(?:bien|corregido) tras mirar (\d+) piezas?$/.exec(revision)?.[1];
+  const miro = n === "1" ? "La IA miró la pieza pintada" : `La IA miró las ${n} piezas pintadas`;
+  if (revision.startsWith("bien tras mirar")) return `${miro} y ${n === "1" ? "la dejó como estaba" : "las dejó como estaban"}.`;
+  if (revision.startsWith("corregido tras mirar")) return `${miro} y corrigió lo que se veía mal.`;
   if (revision === "sin mirar: no salió ninguna foto") return "No salió ninguna foto de las piezas, así que la IA no pudo mirarlas.";
   if (revision.startsWith("sin mirar:")) return "La IA no pudo mirar las piezas pintadas en este equipo.";
   if (revision.startsWith("sin corregir: ")) return `La IA miró las piezas pero no pudo corregirlas: ${revision.slice("sin corregir: ".length)}`;

@@ -3,6 +3,7 @@
 // through the action chat's catalogue (david_ejecutar). Failures are Spanish
 // texts.
 import { invoke } from "../../appshell";
+import { plural } from "../../comun/numeros";
 import type { Datos } from "../disenos/comandos";
 
 // What one montage created in OBS, as its record keeps it.
@@ -86,7 +87,7 @@ export const ESCENAS_DEL_DIRECTO: EscenaPrevista[] = [
 
 // "1 escena", "5 escenas".
 export function escenas(n: number): string {
-  return n === 1 ? "1 escena" : `${n} escenas`;
+  return plural(n, "escena", "escenas");
 }
 
 // The line a removal adds when a scene of it was on air.

@@ -4,6 +4,7 @@ import { Campo } from "../../comun/Campo";
 import { OfertaClips, clipsDeshabilitados } from "../../agente/plan/OfertaClips";
 import { pideClic } from "../../chat/ejecucion";
 import { textoError } from "../../comun/errores";
+import { plural } from "../../comun/numeros";
 import { useCarga } from "../../comun/useCarga";
 import {
   audioCadenas,
@@ -78,7 +79,7 @@ export function TarjetaMicro({ fallo, sonido }: { fallo: (e: unknown) => string;
       (c) => {
         fijarHaciendo(false);
         const omitidos = c.omitidos.length ? `; no se pudieron poner: ${c.omitidos.join(", ")}` : "";
-        fijarMensaje({ texto: `«${c.entrada}»: ${c.filtrosCreados.length} filtros${omitidos}`, error: false });
+        fijarMensaje({ texto: `«${c.entrada}»: ${plural(c.filtrosCreados.length, "filtro", "filtros")}${omitidos}`, error: false });
         lista.cargar();
       },
       (e) => {

@@ -1,5 +1,5 @@
 // Words for snapshot rows and restore results.
-import { plural } from "../../comun/tiempo";
+import { plural } from "../../comun/numeros";
 import type { PasoRestauracion, ResultadoRestauracion, ResumenRespaldo } from "./comandos";
 
 // What each snapshot came before: the change whose receipt names it. A
@@ -37,7 +37,9 @@ export function resumenRestauracion(r: ResultadoRestauracion): string {
     return `Hecho: OBS ha vuelto a como estaba (${plural(r.aplicados, "paso aplicado", "pasos aplicados")}).`;
   }
   if (r.aplicados === 0) {
-    return `No pude aplicar ninguno de los ${total} pasos. Abajo tienes por qué.`;
+    return total === 1
+      ? "No pude aplicar el único paso. Abajo tienes por qué."
+      : `No pude aplicar ninguno de los ${total} pasos. Abajo tienes por qué.`;
   }
   return `Apliqué ${r.aplicados} de ${total} pasos; ${plural(r.fallidos, "falló", "fallaron")}. Abajo tienes cuáles y por qué.`;
 }

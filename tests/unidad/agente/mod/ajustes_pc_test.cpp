@@ -242,6 +242,7 @@ TEST_F(AjustesPc, UnCambioEsUnPlanDeUnPasoQueSeDeshaceDesdeSuDiario) {
     EXPECT_EQ(lineas[0].accion, "sistema.plan");
     EXPECT_EQ(lineas[0].agente, "base");
     EXPECT_EQ(lineas[0].antes, "1 paso propuesto");
+    EXPECT_EQ(lineas[0].despues, "1 de 1 hecho");
 
     // The plan undo, with no OBS at all, puts the value back.
     auto vuelta = deshacer(hecho["deshacer"]);
