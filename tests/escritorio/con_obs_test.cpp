@@ -16,6 +16,7 @@
 #include <chrono>
 
 #include "fakes/modelo/modelo_falso.hpp"
+#include "hora.hpp"
 #include "pagina.hpp"
 #include "programa.hpp"
 #include "soporte/obs_real.hpp"
@@ -206,21 +207,7 @@ TEST_F(ConObs, CadaVistaCabeSinDesbordarseDesde320x400HastaPantallaCompleta) {
                 ASSERT_TRUE(hay("!!document.querySelector('.registro .linea')"));
             }
             valor("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))");
-            // Whatever holds a box: nothing wider than its box, nothing past the window's right edge.
-            // A row made to scroll sideways (the docked tab row) is the one box allowed to hold more
-            // than it shows: what is inside it is judged by the row, which must itself fit.
-            const json desbordes = valor(
-                "(() => { const W = document.documentElement.clientWidth; const malos = [];"
-                " const desplaza = (e) => ['auto', 'scroll'].includes(getComputedStyle(e).overflowX) && e !== document.documentElement && e !== document.body;"
-                " const enFila = (e) => { for (let p = e.parentElement; p; p = p.parentElement) if (desplaza(p)) return true; return false; };"
-                " for (const el of document.querySelectorAll('html, body, body *')) {"
-                "  if (el.closest('svg') && el.tagName !== 'svg') continue;"
-                "  const r = el.getBoundingClientRect(); if (r.width === 0 && r.height === 0) continue;"
-                "  const nombre = el.tagName.toLowerCase() + (el.className && typeof el.className === 'string' ? '.' + el.className.trim().split(/\\s+/).join('.') : '');"
-                "  if (el.clientWidth > 0 && el.scrollWidth > el.clientWidth && !desplaza(el)) malos.push(nombre + ' scrollWidth ' + el.scrollWidth + ' > ' + el.clientWidth);"
-                "  if ((r.right > W + 0.5 || r.left < -0.5) && !enFila(el)) malos.push(nombre + ' from ' + Math.round(r.left) + ' to ' + Math.round(r.right) + ' of ' + W);"
-                " } return malos.slice(0, 20); })()");
-            EXPECT_EQ(desbordes, json::array());
+            EXPECT_EQ(prueba::hora::desbordes(*programa), json::array());
             ASSERT_TRUE(pg::guardar_captura(*programa, carpeta + "/" + QString::fromUtf8(vista).toLower() + "-" + t.nombre + ".png"));
         }
     }

@@ -1,54 +1,201 @@
 #pragma once
 // What the streamer's hours on the real OBS (primera_hora_test.cpp,
-// segunda_hora_test.cpp) ask of OBS itself and of the page's text, shared.
+// segunda_hora_test.cpp) share: the streamer's collection in the harness's
+// OBS and the program started beside it, what OBS itself says, the words no
+// view may show, every view visited at the sizes a streamer meets, and the
+// check that nothing is wider than the window (also con_obs_test.cpp's).
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcessEnvironment>
+#include <QString>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <initializer_list>
 #include <regex>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "pagina.hpp"
+#include "programa.hpp"
 #include "soporte/obs_directo.hpp"
+#include "soporte/obs_real.hpp"
+#include "soporte/rutas.hpp"
 
 namespace prueba::hora {
 
-// The matches of `patrones` (regular expressions) in `texto`: the internal
-// names a view shows.
-template <class Patrones>
-std::vector<std::string> internos(const std::string& texto, const Patrones& patrones) {
-    std::vector<std::string> vistos;
+// Words of the program's and OBS's insides that no view may show: agent ids,
+// OBS request names, catalogue ids, command and argument texts of the shell,
+// the JSON reader's texts, the figures that are not the streamer's own. Each
+// hour adds its own (OBS's kind ids and English texts).
+inline constexpr const char* PROHIBIDAS[] = {
+    R"(\bcuadro\b)", R"(\beco\b)", R"(\brastro\b)", R"(\bturbo\b)",
+    R"(\b(Get|Set|Create|Remove|Start|Stop|Toggle|Save|Trigger|Press|Duplicate)[A-Z][a-z]+[A-Za-z]*\b)",
+    R"(\b(obs|audio|estudio|sistema)\.[a-z_]+\b)", R"(\bobs_[a-z_]+\b)",
+    "ruta de desarrollo", R"(\bP90\b)", R"(\bP99\b)", "invalid args", "for command", "EOF while parsing",
+    "missing field", "invalid type", "trailing characters", R"(\bundefined\b)", R"(\bNaN\b)", R"(\[object Object\])",
+};
+
+// What in `texto` matches one of `patrones` (regular expressions).
+inline void buscar(const std::string& texto, std::span<const char* const> patrones, std::vector<std::string>& vistos) {
     for (const char* patron : patrones) {
         std::smatch m;
         if (std::regex_search(texto, m, std::regex(patron))) vistos.push_back(m.str());
     }
-    return vistos;
 }
 
-// The scene OBS has on air now.
-inline std::string al_aire(ObsDirecto& obs) {
-    const nlohmann::json r = obs.exigir("GetCurrentProgramScene");
-    return r.is_object() ? r.value("currentProgramSceneName", "") : "";
+// Whatever holds a box on the page: nothing wider than its box, nothing past
+// the window's right edge (at most 20, each named by its tag and classes). A
+// row made to scroll sideways (the docked tab row) is the one box allowed to
+// hold more than it shows: what is inside it is judged by the row, which must
+// itself fit.
+inline nlohmann::json desbordes(Programa& p) {
+    return p.valor(
+        "(() => { const W = document.documentElement.clientWidth; const malos = [];"
+        " const desplaza = (e) => ['auto', 'scroll'].includes(getComputedStyle(e).overflowX) && e !== document.documentElement && e !== document.body;"
+        " const enFila = (e) => { for (let p = e.parentElement; p; p = p.parentElement) if (desplaza(p)) return true; return false; };"
+        " for (const el of document.querySelectorAll('html, body, body *')) {"
+        "  if (el.closest('svg') && el.tagName !== 'svg') continue;"
+        "  const r = el.getBoundingClientRect(); if (r.width === 0 && r.height === 0) continue;"
+        "  const nombre = el.tagName.toLowerCase() + (el.className && typeof el.className === 'string' ? '.' + el.className.trim().split(/\\s+/).join('.') : '');"
+        "  if (el.clientWidth > 0 && el.scrollWidth > el.clientWidth && !desplaza(el)) malos.push(nombre + ' scrollWidth ' + el.scrollWidth + ' > ' + el.clientWidth);"
+        "  if ((r.right > W + 0.5 || r.left < -0.5) && !enFila(el)) malos.push(nombre + ' from ' + Math.round(r.left) + ' to ' + Math.round(r.right) + ' of ' + W);"
+        " } return malos.slice(0, 20); })()");
 }
 
-// Whether the source `fuente` shows in `escena`, read in OBS itself (null
-// when OBS does not have it there).
-inline nlohmann::json se_ve(ObsDirecto& obs, const std::string& escena, const std::string& fuente) {
-    const nlohmann::json id = obs.exigir("GetSceneItemId", {{"sceneName", escena}, {"sourceName", fuente}});
-    if (!id.is_object()) return nullptr;
-    const nlohmann::json r =
-        obs.exigir("GetSceneItemEnabled", {{"sceneName", escena}, {"sceneItemId", id.at("sceneItemId")}});
-    return r.is_object() ? r.value("sceneItemEnabled", nlohmann::json()) : nlohmann::json();
-}
+// One hour: the harness's OBS holding the streamer's collection and the
+// program beside it, shared by the hour's steps, which run in order.
+class Hora : public ::testing::Test {
+protected:
+    // The collection: «Inicio», «Juego» (with «Cámara»), `charla` (with
+    // «Micrófono» and «Música»), «Pausa» (with «Logo»), «Inicio» on air; the
+    // program started in Spanish with `extra` on top. The words the hour adds
+    // to PROHIBIDAS go in `propias` before.
+    static void empezar(const std::string& charla, const QProcessEnvironment& extra = {}) {
+        real = new ObsReal(obs_real());
+        obs = new ObsDirecto();
+        ASSERT_TRUE(obs->conectar(*real).ok());
+        for (const std::string& e : {std::string("Inicio"), std::string("Juego"), charla, std::string("Pausa")})
+            ASSERT_TRUE(obs->crear_escena(e).ok()) << e;
+        ASSERT_TRUE(obs->crear_color("Juego", "Cámara").ok());
+        ASSERT_TRUE(obs->crear_entrada(charla, "Micrófono", "pulse_input_capture", {{"device_id", "default"}}).ok());
+        ASSERT_TRUE(obs->crear_entrada(charla, "Música", "pulse_output_capture", {{"device_id", "default"}}).ok());
+        ASSERT_TRUE(obs->crear_entrada("Pausa", "Logo", "image_source").ok());
+        obs->exigir("SetCurrentProgramScene", {{"sceneName", "Inicio"}});
 
-// OBS's scene names, sorted.
-inline std::vector<std::string> escenas(ObsDirecto& obs) {
-    std::vector<std::string> n;
-    const nlohmann::json r = obs.exigir("GetSceneList");
-    if (r.is_object())
-        for (const auto& e : r.value("scenes", nlohmann::json::array())) n.push_back(e.value("sceneName", ""));
-    std::sort(n.begin(), n.end());
-    return n;
-}
+        programa = new Programa();
+        QProcessEnvironment entorno = extra;
+        entorno.insert("LANG", "es_ES.UTF-8");
+        ASSERT_TRUE(programa->arrancar(entorno)) << programa->fallo.toStdString();
+    }
+
+    static void terminar() {
+        delete programa;
+        programa = nullptr;
+        if (obs) {
+            // The harness's scene on air again before the collection goes.
+            (void)obs->pedir("SetCurrentProgramScene", {{"sceneName", "Escena"}});
+            obs->cerrar();
+        }
+        delete obs;
+        obs = nullptr;
+        delete real;
+        real = nullptr;
+    }
+
+    void TearDown() override {
+        // Whatever the step left on screen is what the streamer reads.
+        if (programa && programa->proceso().state() == QProcess::Running) {
+            const nlohmann::json t = valor("document.body.innerText");
+            if (t.is_string()) {
+                EXPECT_EQ(internos(t.get<std::string>()), std::vector<std::string>{}) << t.get<std::string>();
+            }
+        }
+    }
+
+    // The internal names `texto` shows: PROHIBIDAS and the hour's own.
+    static std::vector<std::string> internos(const std::string& texto) {
+        std::vector<std::string> vistos;
+        buscar(texto, PROHIBIDAS, vistos);
+        buscar(texto, propias, vistos);
+        return vistos;
+    }
+
+    // Every view in `vistas`, at 320×400 and 1920×1080 (emulated through the
+    // debugging port), once it has said what it reads on opening: no internal
+    // name, nothing wider than the window, then `mirar(alto)` for the hour's
+    // own checks and a screenshot `<prefijo>-<vista>-<ancho>x<alto>.png` in
+    // the build folder's capturas/.
+    static void cada_vista(std::initializer_list<const char*> vistas, const QString& prefijo,
+                           const std::function<void(int alto)>& mirar = {}) {
+        const QString carpeta = QString::fromUtf8(ruta_capturas());
+        QDir().mkpath(carpeta);
+        auto& cdp = programa->cdp();
+        for (auto [ancho, alto] : {std::pair{320, 400}, std::pair{1920, 1080}}) {
+            const std::string tam = std::to_string(ancho) + "x" + std::to_string(alto);
+            SCOPED_TRACE(tam);
+            ASSERT_TRUE(cdp.llamar("Emulation.setDeviceMetricsOverride",
+                                   {{"width", ancho}, {"height", alto}, {"deviceScaleFactor", 1}, {"mobile", false}}));
+            ASSERT_TRUE(hay("innerWidth === " + std::to_string(ancho), std::chrono::seconds(10)));
+            for (const char* vista : vistas) {
+                SCOPED_TRACE(vista);
+                ASSERT_TRUE(pagina::abrir_pestana(*programa, vista));
+                if (std::string(vista) == "Registro") {
+                    ASSERT_TRUE(pagina::pulsar(*programa, ".tarjeta button", "Ver registro"));
+                }
+                valor("new Promise((r) => setTimeout(() => requestAnimationFrame(() => r(true)), 800))");
+                const std::string t = valor("document.body.innerText").get<std::string>();
+                EXPECT_EQ(internos(t), std::vector<std::string>{}) << t;
+                EXPECT_EQ(desbordes(*programa), nlohmann::json::array());
+                if (mirar) mirar(alto);
+                ASSERT_TRUE(pagina::guardar_captura(*programa, carpeta + "/" + prefijo + "-" + QString::fromUtf8(vista).toLower() +
+                                                                   "-" + QString::fromStdString(tam) + ".png"));
+            }
+        }
+        cdp.llamar("Emulation.clearDeviceMetricsOverride", nlohmann::json::object());
+    }
+
+    static nlohmann::json valor(const std::string& expresion) { return programa->valor(expresion); }
+    static bool hay(const std::string& expresion, std::chrono::milliseconds limite = std::chrono::seconds(30)) {
+        return pagina::hay(*programa, expresion, limite);
+    }
+
+    // The scene OBS has on air now.
+    static std::string al_aire() {
+        const nlohmann::json r = obs->exigir("GetCurrentProgramScene");
+        return r.is_object() ? r.value("currentProgramSceneName", "") : "";
+    }
+
+    // Whether the source `fuente` shows in `escena`, read in OBS itself (null
+    // when OBS does not have it there).
+    static nlohmann::json se_ve(const std::string& escena, const std::string& fuente) {
+        const nlohmann::json id = obs->exigir("GetSceneItemId", {{"sceneName", escena}, {"sourceName", fuente}});
+        if (!id.is_object()) return nullptr;
+        const nlohmann::json r =
+            obs->exigir("GetSceneItemEnabled", {{"sceneName", escena}, {"sceneItemId", id.at("sceneItemId")}});
+        return r.is_object() ? r.value("sceneItemEnabled", nlohmann::json()) : nlohmann::json();
+    }
+
+    // OBS's scene names, sorted.
+    static std::vector<std::string> escenas_en_obs() {
+        std::vector<std::string> n;
+        const nlohmann::json r = obs->exigir("GetSceneList");
+        if (r.is_object())
+            for (const auto& e : r.value("scenes", nlohmann::json::array())) n.push_back(e.value("sceneName", ""));
+        std::sort(n.begin(), n.end());
+        return n;
+    }
+
+    static inline std::span<const char* const> propias;
+    static inline ObsReal* real = nullptr;
+    static inline ObsDirecto* obs = nullptr;
+    static inline Programa* programa = nullptr;
+};
 
 }  // namespace prueba::hora

@@ -37,23 +37,17 @@
 // Every step also checks the text on screen for internal names when it ends.
 
 #include <gtest/gtest.h>
-#include "soporte/rutas.hpp"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
-#include <regex>
 
 #include "fakes/modelo/modelo_falso.hpp"
 #include "hora.hpp"
 #include "pagina.hpp"
 #include "programa.hpp"
-#include "soporte/obs_directo.hpp"
-#include "soporte/obs_real.hpp"
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -63,76 +57,32 @@ namespace {
 
 const char* const ESCENAS[] = {"Inicio", "Juego", "Charla", "Pausa"};
 
-// Words of the program's and OBS's insides that no view may show: agent ids,
-// OBS request names, catalogue ids, command and argument texts of the shell,
-// the JSON reader's texts, the figures that are not the streamer's own.
-const char* const PROHIBIDAS[] = {
-    R"(\bcuadro\b)", R"(\beco\b)", R"(\brastro\b)", R"(\bturbo\b)",
-    R"(\b(Get|Set|Create|Remove|Start|Stop|Toggle|Save|Trigger|Press|Duplicate)[A-Z][a-z]+[A-Za-z]*\b)",
-    R"(\b(obs|audio|estudio|sistema)\.[a-z_]+\b)", R"(\bobs_[a-z_]+\b)",
-    "ruta de desarrollo", R"(\bP90\b)", R"(\bP99\b)", "invalid args", "for command", "EOF while parsing",
-    "missing field", "invalid type", "trailing characters", R"(\bundefined\b)", R"(\bNaN\b)", R"(\[object Object\])",
-    // OBS's kind ids of sources and filters, except where the program's own
-    // text for a layer or filter this OBS lacks names the kind it needed.
+// OBS's kind ids of sources and filters, except where the program's own text
+// for a layer or filter this OBS lacks names the kind it needed.
+const char* const PROPIAS[] = {
     R"(\b[a-z0-9_]+_(source|capture|input|filter)(_v[0-9]+)?\b(?! no existe en este OBS\)))",
 };
 
-class PrimeraHora : public ::testing::Test {
+class PrimeraHora : public prueba::hora::Hora {
 protected:
     static void SetUpTestSuite() {
-        real = new prueba::ObsReal(prueba::obs_real());
-        obs = new prueba::ObsDirecto();
-        ASSERT_TRUE(obs->conectar(*real).ok());
-        for (const char* e : ESCENAS) ASSERT_TRUE(obs->crear_escena(e).ok()) << e;
-        ASSERT_TRUE(obs->crear_color("Juego", "Cámara").ok());
-        ASSERT_TRUE(obs->crear_entrada("Charla", "Micrófono", "pulse_input_capture", {{"device_id", "default"}}).ok());
-        ASSERT_TRUE(obs->crear_entrada("Charla", "Música", "pulse_output_capture", {{"device_id", "default"}}).ok());
-        ASSERT_TRUE(obs->crear_entrada("Pausa", "Logo", "image_source").ok());
-        obs->exigir("SetCurrentProgramScene", {{"sceneName", "Inicio"}});
-
+        propias = PROPIAS;
         modelo = new prueba::ModeloFalso();
-        programa = new prueba::Programa();
         QProcessEnvironment extra;
-        extra.insert("LANG", "es_ES.UTF-8");
         extra.insert("DAVID_NUBE_URL", QString::fromStdString(modelo->base()));
         extra.insert("DAVID_NUBE_SESION", "sesion-de-prueba");
-        ASSERT_TRUE(programa->arrancar(extra)) << programa->fallo.toStdString();
+        empezar("Charla", extra);
     }
 
     static void TearDownTestSuite() {
-        delete programa;
-        programa = nullptr;
-        if (obs) {
-            // The harness's scene on air again before the collection goes.
-            obs->pedir("SetCurrentProgramScene", {{"sceneName", "Escena"}});
-            obs->cerrar();
-        }
-        delete obs;
-        obs = nullptr;
-        delete real;
-        real = nullptr;
+        terminar();
         delete modelo;
         modelo = nullptr;
     }
 
-    void TearDown() override {
-        // Whatever the step left on screen is what the streamer reads.
-        if (programa && programa->proceso().state() == QProcess::Running) {
-            const json t = valor("document.body.innerText");
-            if (t.is_string()) EXPECT_EQ(internos(t.get<std::string>()), std::vector<std::string>{}) << t.get<std::string>();
-        }
-    }
-
-    static std::vector<std::string> internos(const std::string& texto) { return prueba::hora::internos(texto, PROHIBIDAS); }
-
-    static json valor(const std::string& expresion) { return programa->valor(expresion); }
-    static bool hay(const std::string& expresion, std::chrono::milliseconds limite = 30s) {
-        return pg::hay(*programa, expresion, limite);
-    }
     static bool esperar_pulsar(const std::string& selector, const std::string& texto) {
         return prueba::esperar([&] { return pg::pulsar(*programa, selector, texto); }, 10s);
     }
-    static std::string en_obs_al_aire() { return prueba::hora::al_aire(*obs); }
     // The texts of the options of a picker in one action's form.
     static json opciones(const std::string& accion, const std::string& nombre) {
         return valor("[...document.querySelectorAll(" +
@@ -169,16 +119,11 @@ protected:
         const json s = obs->exigir("GetStreamStatus");
         return s.is_object() && s.value("outputActive", false);
     }
-    // Whether the source `fuente` shows in `escena`, read in OBS itself.
-    static json se_ve(const std::string& escena, const std::string& fuente) { return prueba::hora::se_ve(*obs, escena, fuente); }
     struct AlSalir {
         std::function<void()> hacer;
         ~AlSalir() { hacer(); }
     };
 
-    static inline prueba::ObsReal* real = nullptr;
-    static inline prueba::ObsDirecto* obs = nullptr;
-    static inline prueba::Programa* programa = nullptr;
     static inline prueba::ModeloFalso* modelo = nullptr;
 };
 
@@ -222,14 +167,14 @@ TEST_F(PrimeraHora, Paso3_UnFormularioIncompletoLoDiceYUnaEscenaElegidaSaleAlAir
     ASSERT_TRUE(hay("!!document.querySelector(" + pg::js_texto(tarjeta + " .error-campo") + ")", 5s));
     EXPECT_EQ(valor("document.querySelector(" + pg::js_texto(tarjeta + " .error-campo") + ").textContent"),
               "Elige la escena que quieres poner al aire.");
-    EXPECT_EQ(en_obs_al_aire(), "Inicio");
+    EXPECT_EQ(al_aire(), "Inicio");
 
     ASSERT_TRUE(pg::elegir(*programa, tarjeta, "escena", "Juego"));
     ASSERT_TRUE(pg::pulsar(*programa, tarjeta + " button.hacer", "Poner al aire"));
     ASSERT_TRUE(hay("!!document.querySelector(" + pg::js_texto(tarjeta + " .recibo") + ")"));
     EXPECT_EQ(valor("document.querySelector(" + pg::js_texto(tarjeta + " .recibo") + ").innerText"),
               "Escena al aire\nInicio → Juego\ncomprobado en OBS");
-    EXPECT_EQ(en_obs_al_aire(), "Juego");
+    EXPECT_EQ(al_aire(), "Juego");
 }
 
 TEST_F(PrimeraHora, Paso4_PulsarUnaEscenaEnLaVistaObsLaPoneAlAire) {
@@ -239,7 +184,7 @@ TEST_F(PrimeraHora, Paso4_PulsarUnaEscenaEnLaVistaObsLaPoneAlAire) {
     ASSERT_TRUE(hay("!!document.querySelector('.recibo-con-deshacer .recibo')"));
     EXPECT_EQ(valor("document.querySelector('.recibo-con-deshacer .recibo').innerText"),
               "Escena al aire\nJuego → Charla\ncomprobado en OBS");
-    EXPECT_EQ(en_obs_al_aire(), "Charla");
+    EXPECT_EQ(al_aire(), "Charla");
     EXPECT_TRUE(hay("document.querySelector('.escenas li.programa .nombre')?.textContent === 'Charla'"));
 }
 
@@ -260,7 +205,7 @@ TEST_F(PrimeraHora, Paso5_PideUnaEscenaConPalabrasYLaTarjetaLaPoneAlAire) {
     ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .recibo')"));
     EXPECT_EQ(valor("document.querySelector('.chat-acciones .recibo').innerText"),
               "Escena al aire\nCharla → Pausa\ncomprobado en OBS");
-    EXPECT_EQ(en_obs_al_aire(), "Pausa");
+    EXPECT_EQ(al_aire(), "Pausa");
 }
 
 TEST_F(PrimeraHora, Paso6_LaConversacionProponeUnPlanEnPalabras) {
@@ -366,7 +311,7 @@ TEST_F(PrimeraHora, Paso10_UnObsCongeladoNoRespondeYVuelve) {
 TEST_F(PrimeraHora, Paso11_DeshacerUnCambioAntiguoAvisaDeLosPosteriores) {
     ASSERT_TRUE(pg::abrir_pestana(*programa, "OBS"));
     ASSERT_TRUE(pg::abrir_pestana(*programa, "Acciones"));
-    const std::string antes = en_obs_al_aire();
+    const std::string antes = al_aire();
     ASSERT_NE(antes, "Juego");
     ASSERT_EQ(se_ve("Juego", "Cámara"), true);
 
@@ -396,7 +341,7 @@ TEST_F(PrimeraHora, Paso11_DeshacerUnCambioAntiguoAvisaDeLosPosteriores) {
                     ")].map((s) => s.textContent)"),
               json::array({"Cámara en «Juego»"}));
     // Only told: OBS is as the two changes left it.
-    EXPECT_EQ(en_obs_al_aire(), "Juego");
+    EXPECT_EQ(al_aire(), "Juego");
     EXPECT_EQ(se_ve("Juego", "Cámara"), false);
 
     ASSERT_TRUE(pg::pulsar(*programa, entrada + " .aviso-deshacer button", "Deshacer también esos"));
@@ -412,7 +357,6 @@ TEST_F(PrimeraHora, Paso11_DeshacerUnCambioAntiguoAvisaDeLosPosteriores) {
 }
 
 TEST_F(PrimeraHora, Paso12_UnMontajeQueDejariaEscenasVaciasNoSeHace) {
-    auto escenas_en_obs = [] { return prueba::hora::escenas(*obs); };
     const auto antes = escenas_en_obs();
     ASSERT_TRUE(pg::abrir_pestana(*programa, "Montaje"));
     ASSERT_TRUE(hay("!!document.querySelector('.montar-directo select[name=tema] option')"));
@@ -431,29 +375,9 @@ TEST_F(PrimeraHora, Paso12_UnMontajeQueDejariaEscenasVaciasNoSeHace) {
 }
 
 TEST_F(PrimeraHora, Paso13_NingunaVistaEnseniaNombresInternos) {
-    const QString carpeta = QString::fromUtf8(prueba::ruta_capturas());
-    QDir().mkpath(carpeta);
-    auto& cdp = programa->cdp();
-    for (auto [ancho, alto] : {std::pair{320, 400}, std::pair{1920, 1080}}) {
-        const std::string tam = std::to_string(ancho) + "x" + std::to_string(alto);
-        SCOPED_TRACE(tam);
-        ASSERT_TRUE(cdp.llamar("Emulation.setDeviceMetricsOverride",
-                               {{"width", ancho}, {"height", alto}, {"deviceScaleFactor", 1}, {"mobile", false}}));
-        ASSERT_TRUE(hay("innerWidth === " + std::to_string(ancho), 10s));
-        for (const char* vista : {"OBS", "Conversación", "Acciones", "Respaldos", "Dispositivos", "Diseños", "Alertas",
-                                  "Diseño a medida", "Montaje", "Remotos", "IA", "Cuenta", "Registro"}) {
-            SCOPED_TRACE(vista);
-            ASSERT_TRUE(pg::abrir_pestana(*programa, vista));
-            if (std::string(vista) == "Registro") ASSERT_TRUE(pg::pulsar(*programa, ".tarjeta button", "Ver registro"));
-            // Views that read on opening have said what they found.
-            valor("new Promise((r) => setTimeout(() => requestAnimationFrame(() => r(true)), 800))");
-            const std::string texto = valor("document.body.innerText").get<std::string>();
-            EXPECT_EQ(internos(texto), std::vector<std::string>{}) << texto;
-            ASSERT_TRUE(pg::guardar_captura(
-                *programa, carpeta + "/primera-hora-" + QString::fromUtf8(vista).toLower() + "-" + QString::fromStdString(tam) + ".png"));
-        }
-    }
-    cdp.llamar("Emulation.clearDeviceMetricsOverride", json::object());
+    cada_vista({"OBS", "Conversación", "Acciones", "Respaldos", "Dispositivos", "Diseños", "Alertas", "Diseño a medida",
+                "Montaje", "Remotos", "IA", "Cuenta", "Registro"},
+               "primera-hora");
 }
 
 }  // namespace

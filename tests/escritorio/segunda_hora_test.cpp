@@ -49,78 +49,29 @@ namespace pg = prueba::pagina;
 
 namespace {
 
-const char* const ESCENAS[] = {"Inicio", "Juego", "Charlando", "Pausa"};
-
-// What no view may show: internal names of the program and of OBS, OBS's
-// kind ids (none excepted now: a kind is named in words), and OBS's own
-// English refusals.
-const char* const PROHIBIDAS[] = {
-    R"(\bcuadro\b)", R"(\beco\b)", R"(\brastro\b)", R"(\bturbo\b)",
-    R"(\b(Get|Set|Create|Remove|Start|Stop|Toggle|Save|Trigger|Press|Duplicate)[A-Z][a-z]+[A-Za-z]*\b)",
-    R"(\b(obs|audio|estudio|sistema)\.[a-z_]+\b)", R"(\bobs_[a-z_]+\b)",
-    "ruta de desarrollo", R"(\bP90\b)", R"(\bP99\b)", "invalid args", "for command", "EOF while parsing",
-    "missing field", "invalid type", "trailing characters", R"(\bundefined\b)", R"(\bNaN\b)", R"(\[object Object\])",
+// What no view may show besides the shared list: OBS's kind ids (none
+// excepted now: a kind is named in words) and OBS's own English refusals.
+const char* const PROPIAS[] = {
     R"(\b[a-z0-9_]+_(source|capture|input|filter)(_v[0-9]+)?\b)", R"(\bdshow_input\b)", R"(\bbrowser_source\b)",
     "no existe en este OBS", "Your specified", "is not supported", "No source was found", "specified input kind",
     "The specified", "APPDATA",
 };
 
-class SegundaHora : public ::testing::Test {
+class SegundaHora : public prueba::hora::Hora {
 protected:
     static void SetUpTestSuite() {
-        real = new prueba::ObsReal(prueba::obs_real());
-        obs = new prueba::ObsDirecto();
-        ASSERT_TRUE(obs->conectar(*real).ok());
-        for (const char* e : ESCENAS) ASSERT_TRUE(obs->crear_escena(e).ok()) << e;
-        ASSERT_TRUE(obs->crear_color("Juego", "Cámara").ok());
+        propias = PROPIAS;
+        empezar("Charlando");
         ASSERT_TRUE(obs->crear_color("Juego", "Captura de juego").ok());
-        ASSERT_TRUE(obs->crear_entrada("Charlando", "Micrófono", "pulse_input_capture", {{"device_id", "default"}}).ok());
-        ASSERT_TRUE(obs->crear_entrada("Charlando", "Música", "pulse_output_capture", {{"device_id", "default"}}).ok());
-        ASSERT_TRUE(obs->crear_entrada("Pausa", "Logo", "image_source").ok());
-        obs->exigir("SetCurrentProgramScene", {{"sceneName", "Inicio"}});
-
-        programa = new prueba::Programa();
-        QProcessEnvironment extra;
-        extra.insert("LANG", "es_ES.UTF-8");
-        ASSERT_TRUE(programa->arrancar(extra)) << programa->fallo.toStdString();
         ASSERT_TRUE(pg::conectar(*programa, real->url, real->contrasena)) << pg::pildora(*programa);
     }
 
-    static void TearDownTestSuite() {
-        delete programa;
-        programa = nullptr;
-        if (obs) {
-            (void)obs->pedir("SetCurrentProgramScene", {{"sceneName", "Escena"}});
-            obs->cerrar();
-        }
-        delete obs;
-        obs = nullptr;
-        delete real;
-        real = nullptr;
-    }
+    static void TearDownTestSuite() { terminar(); }
 
-    void TearDown() override {
-        if (programa && programa->proceso().state() == QProcess::Running) {
-            const json t = valor("document.body.innerText");
-            if (t.is_string()) {
-                EXPECT_EQ(internos(t.get<std::string>()), std::vector<std::string>{}) << t.get<std::string>();
-            }
-        }
-    }
-
-    static std::vector<std::string> internos(const std::string& texto) { return prueba::hora::internos(texto, PROHIBIDAS); }
-
-    static json valor(const std::string& expresion) { return programa->valor(expresion); }
-    static bool hay(const std::string& expresion, std::chrono::milliseconds limite = 30s) {
-        return pg::hay(*programa, expresion, limite);
-    }
     static std::string texto(const std::string& selector) {
         const json t = valor("document.querySelector(" + pg::js_texto(selector) + ")?.innerText ?? null");
         return t.is_string() ? t.get<std::string>() : "(no está " + selector + ")";
     }
-    static std::string al_aire() { return prueba::hora::al_aire(*obs); }
-    static std::vector<std::string> escenas_en_obs() { return prueba::hora::escenas(*obs); }
-    static json se_ve(const std::string& escena, const std::string& fuente) { return prueba::hora::se_ve(*obs, escena, fuente); }
     static bool obs_tiene_tipo(const std::string& tipo) {
         const json r = obs->exigir("GetInputKindList", {{"unversioned", false}});
         const json lista = r.is_object() ? r.value("inputKinds", json::array()) : json::array();
@@ -150,10 +101,6 @@ protected:
             return "(sin respuesta) " + texto(".chat-acciones");
         return texto(".chat-acciones .tarjeta-plan .ejecutar");
     }
-
-    static inline prueba::ObsReal* real = nullptr;
-    static inline prueba::ObsDirecto* obs = nullptr;
-    static inline prueba::Programa* programa = nullptr;
 };
 
 TEST_F(SegundaHora, Paso1_ElMontajeDiceAntesQueEsteObsDejariaLasEscenasVaciasYNoMontaNada) {
@@ -290,33 +237,17 @@ TEST_F(SegundaHora, Paso8_ElRegistroGuardaLoQueFalloEnPantalla) {
 }
 
 TEST_F(SegundaHora, Paso9_NingunaVistaEnseniaIdsNiTextosDeObsEnIngles) {
-    const QString carpeta = QString::fromUtf8(prueba::ruta_capturas());
-    QDir().mkpath(carpeta);
-    auto& cdp = programa->cdp();
-    for (auto [ancho, alto] : {std::pair{320, 400}, std::pair{1920, 1080}}) {
-        const std::string tam = std::to_string(ancho) + "x" + std::to_string(alto);
-        SCOPED_TRACE(tam);
-        ASSERT_TRUE(cdp.llamar("Emulation.setDeviceMetricsOverride",
-                               {{"width", ancho}, {"height", alto}, {"deviceScaleFactor", 1}, {"mobile", false}}));
-        ASSERT_TRUE(hay("innerWidth === " + std::to_string(ancho), 10s));
-        for (const char* vista : {"OBS", "Conversación", "Acciones", "Respaldos", "Dispositivos", "Diseños", "Alertas",
-                                  "Diseño a medida", "Montaje", "PC", "Remotos", "IA", "Cuenta", "Registro"}) {
-            SCOPED_TRACE(vista);
-            ASSERT_TRUE(pg::abrir_pestana(*programa, vista));
-            valor("new Promise((r) => setTimeout(() => requestAnimationFrame(() => r(true)), 800))");
-            const std::string t = valor("document.body.innerText").get<std::string>();
-            EXPECT_EQ(internos(t), std::vector<std::string>{}) << t;
-            // Docked, the header (title, tabs, pills, live bar) leaves the view
-            // room: it ends within 130 px of the 400.
-            if (alto == 400) {
-                EXPECT_LE(valor("Math.round(document.querySelector('main.principal').getBoundingClientRect().top)").get<int>(),
-                          130);
-            }
-            ASSERT_TRUE(pg::guardar_captura(*programa, carpeta + "/segunda-hora-" + QString::fromUtf8(vista).toLower() +
-                                                           "-" + QString::fromStdString(tam) + ".png"));
-        }
-    }
-    cdp.llamar("Emulation.clearDeviceMetricsOverride", json::object());
+    cada_vista({"OBS", "Conversación", "Acciones", "Respaldos", "Dispositivos", "Diseños", "Alertas", "Diseño a medida",
+                "Montaje", "PC", "Remotos", "IA", "Cuenta", "Registro"},
+               "segunda-hora", [](int alto) {
+                   // Docked, the header (title, tabs, pills, live bar) leaves the
+                   // view room: it ends within 130 px of the 400.
+                   if (alto == 400) {
+                       EXPECT_LE(valor("Math.round(document.querySelector('main.principal').getBoundingClientRect().top)")
+                                     .get<int>(),
+                                 130);
+                   }
+               });
 }
 
 }  // namespace
