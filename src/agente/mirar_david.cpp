@@ -18,6 +18,7 @@
 #include "lib/pool.hpp"
 #include "obs/respaldo/carpeta.hpp"
 #include "plataforma/reloj.hpp"
+#include "streamdeck/presencia.hpp"
 #include "streamlabs/sondeo.hpp"
 
 namespace agente {
@@ -166,6 +167,15 @@ std::string linea_streamlabs(bool abierto) {
     return abierto ? "Streamlabs Desktop: abierto" : "Streamlabs Desktop: no abierto";
 }
 
+// Switched on is not connected: the plugin connects at the first of its keys
+// pressed in the Stream Deck application, and is gone when that closes.
+std::string linea_deck(bool encendido, bool plugin) {
+    if (!encendido) return "Stream Deck: sin conectar (se activa en Estudio → Dispositivos)";
+    if (plugin) return "Stream Deck: conectado con el plugin de david";
+    return "Stream Deck: encendido, esperando al plugin de david (se conecta con la primera tecla de david que "
+           "pulses en la aplicación de Stream Deck)";
+}
+
 QCoro::Task<std::string> resumen_dispositivos(Aparatos a) {
     using Luces = lib::Resultado<std::vector<estudio::elgato::Luz>>;
     // The light plans use, as the Dispositivos tab keeps it.
@@ -191,10 +201,9 @@ QCoro::Task<std::string> resumen_dispositivos(Aparatos a) {
     auto abierto = co_await std::move(lectura_slobs);
 
     const bool deck = a.deck ? a.deck() : lib::leer_ajustes_deck(lib::ruta_ajustes_deck()).encendido;
+    const bool plugin = a.plugin ? a.plugin() : streamdeck::plugin_conectado().has_value();
     co_return linea_luces(direccion, luces) + "\n" + lineas_goxlr(mezclador) + "\n" + lineas_voicemeeter(voicemeeter) +
-        "\n" + linea_streamlabs(abierto.value_or(false)) + "\n" +
-        (deck ? "Stream Deck: conectado con el plugin de david"
-              : "Stream Deck: sin conectar (se activa en Estudio → Dispositivos)");
+        "\n" + linea_streamlabs(abierto.value_or(false)) + "\n" + linea_deck(deck, plugin);
 }
 
 QCoro::Task<std::string> leer_de_david(std::string que, std::shared_ptr<obs::EstadoObs> estado) {

@@ -54,6 +54,9 @@ std::string lineas_goxlr(const std::optional<lib::Resultado<estudio::goxlr::Esta
 // From VoiceMeeter's state as its command answers it.
 std::string lineas_voicemeeter(const std::optional<lib::Resultado<nlohmann::json>>& leido);
 std::string linea_streamlabs(bool abierto);
+// The Stream Deck line: whether the channel is switched on, and whether
+// david's plugin is connected to it now.
+std::string linea_deck(bool encendido, bool plugin);
 
 // How the devices are reached; tests point them at fakes. A read that runs
 // past its limit is left to end by itself, perhaps after these functions are
@@ -69,6 +72,9 @@ struct Aparatos {
     // Whether the Stream Deck channel for david's plugin is on; unset: as the
     // Dispositivos tab keeps it in streamdeck.json.
     std::function<bool()> deck;
+    // Whether david's plugin is connected to the channel now; unset: as the
+    // channel keeps it.
+    std::function<bool()> plugin;
     std::chrono::milliseconds plazo_luz{2000};
     std::chrono::milliseconds plazo_goxlr{2000};
     std::chrono::milliseconds plazo_voicemeeter{3000};

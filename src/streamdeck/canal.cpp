@@ -12,6 +12,7 @@
 
 #include "lib/panico.hpp"
 #include "plataforma/servidor_tuberia.hpp"
+#include "streamdeck/presencia.hpp"
 
 namespace streamdeck {
 
@@ -82,11 +83,19 @@ public:
         return true;
     }
     void quitar(QLocalSocket* s) {
-        vivas_.remove_if([s](const Viva& v) { return v.s == s; });
+        vivas_.remove_if([s](const Viva& v) {
+            if (v.s != s) return false;
+            if (v.probada) plugin_se_va();
+            return true;
+        });
     }
+    // `s` showed the right token: from now on it counts as the plugin.
     void probada(QLocalSocket* s) {
         for (Viva& v : vivas_)
-            if (v.s == s) v.probada = true;
+            if (v.s == s && !v.probada) {
+                v.probada = true;
+                plugin_llega();
+            }
     }
     bool cortadas() const { return cortadas_; }
     // Aborts every open connection; the handlers see their pipe closed.

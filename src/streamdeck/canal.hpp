@@ -20,6 +20,9 @@
 //   beyond the cap takes the place of the oldest one that has not shown the
 //   token, or is closed when every open one has;
 // - only clients of the current user get in (the platform door checks them).
+//
+// While a connection that showed the right token is open, the plugin counts
+// as connected (presencia.hpp).
 
 #include <QCoroTask>
 

@@ -186,6 +186,7 @@ TEST_F(MirarDavid, LuzGoxlrVoicemeeterYStreamlabsAbiertos) {
     a.goxlr = [base = mezclador.base()] { return goxlr::leer_estado_http(base); };
     a.voicemeeter = [vm] { return voicemeeter_de(vm); };
     a.deck = [] { return true; };
+    a.plugin = [] { return true; };
     const std::string t = prueba::correr(agente::resumen_dispositivos(a));
     EXPECT_TRUE(t.starts_with("Luz Elgato: encendida al 40% y 5000 K; apagada al 10% y 7000 K\n"
                               "GoXLR: conectado; perfiles: Charla, Directo\n  serie S220202153DI7 (")) << t;
@@ -198,6 +199,17 @@ TEST_F(MirarDavid, LuzGoxlrVoicemeeterYStreamlabsAbiertos) {
                             "  salidas (índice): 0=«A1» -0.3 dB\n"
                             "Streamlabs Desktop: abierto\n"
                             "Stream Deck: conectado con el plugin de david")) << t;
+}
+
+// The channel switched on says nothing of the plugin: only a connection that
+// showed the token is «conectado».
+TEST(MirarDavidTextos, LineaDelStreamDeck) {
+    EXPECT_EQ(agente::linea_deck(false, false), "Stream Deck: sin conectar (se activa en Estudio → Dispositivos)");
+    EXPECT_EQ(agente::linea_deck(false, true), "Stream Deck: sin conectar (se activa en Estudio → Dispositivos)");
+    EXPECT_EQ(agente::linea_deck(true, true), "Stream Deck: conectado con el plugin de david");
+    EXPECT_EQ(agente::linea_deck(true, false),
+              "Stream Deck: encendido, esperando al plugin de david (se conecta con la primera tecla de david que pulses "
+              "en la aplicación de Stream Deck)");
 }
 
 TEST_F(MirarDavid, UnAparatoQueNoContestaATiempoCuentaComoAusente) {

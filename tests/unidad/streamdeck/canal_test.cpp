@@ -16,6 +16,7 @@
 #include "plataforma/tuberia_segura.hpp"
 #include "soporte/tarea.hpp"
 #include "streamdeck/canal.hpp"
+#include "streamdeck/presencia.hpp"
 
 namespace {
 
@@ -276,6 +277,39 @@ TEST_F(CanalDeck, ElServidorPruebaQueTieneElToken) {
     EXPECT_EQ((*cli.leer())["mensaje"], textos::RETO_MALO);
     EXPECT_TRUE(vistas.empty());
     obs::parar_tarea(*c.parada);
+}
+
+// Only a connection that showed the right token counts as the plugin, once,
+// while it is open; a greeting or a wrong token does not, and a stop cuts
+// them all.
+TEST_F(CanalDeck, ElPluginCuentaMientrasSigueAbiertaUnaConexionQueMostroElToken) {
+    auto c = arrancar();
+    EXPECT_FALSE(plugin_conectado().has_value());
+    {
+        Cliente extrano(ruta());
+        extrano.enviar(json{{"id", 1}, {"accion", "saludo"}, {"reto", std::string(64, 'c')}}.dump() + "\n" +
+                       pedido(2, std::string(64, '8'), "clip"));
+        ASSERT_TRUE(extrano.leer() && extrano.leer());
+        EXPECT_FALSE(plugin_conectado().has_value());
+        Cliente uno(ruta()), dos(ruta());
+        for (std::uint64_t id : {3, 4}) {
+            uno.enviar(pedido(id, token, "clip"));
+            ASSERT_TRUE(uno.leer());
+        }
+        ASSERT_TRUE(plugin_conectado().has_value());
+        EXPECT_EQ(plugin_conectado()->conexiones, 1u);
+        dos.enviar(pedido(5, token, "micro"));
+        ASSERT_TRUE(dos.leer());
+        EXPECT_EQ(plugin_conectado()->conexiones, 2u);
+    }
+    prueba::hasta([] { return !plugin_conectado().has_value(); });
+    Cliente tres(ruta());
+    tres.enviar(pedido(6, token, "clip"));
+    ASSERT_TRUE(tres.leer());
+    EXPECT_TRUE(plugin_conectado().has_value());
+    obs::parar_tarea(*c.parada);
+    prueba::hasta([] { return !plugin_conectado().has_value(); });
+    EXPECT_TRUE(tres.cerrado());
 }
 
 TEST_F(CanalDeck, ParadaCortaLasConexionesYLiberaElNombre) {

@@ -8,13 +8,16 @@
 
 #include <atomic>
 
+#include "agente/mirar_david.hpp"
 #include "fakes/streamdeck/app_falsa.hpp"
 #include "obs/comandos.hpp"
 #include "obs/deck/comandos.hpp"
 #include "obs/deck/deck.hpp"
+#include "plataforma/reloj.hpp"
 #include "plataforma/servidor_tuberia.hpp"
 #include "soporte/comandos_obs_falso.hpp"
 #include "streamdeck/plugin.hpp"
+#include "streamdeck/presencia.hpp"
 #include "streamdeck/protocolo.hpp"
 
 namespace {
@@ -113,6 +116,51 @@ TEST_F(PluginNode, TokenViejoYCanalApagado) {
     sd.pulsar("L1");
     sd.esperar("L1", "showAlert", 3);
     EXPECT_EQ(sd.linea_registro(3), "david: david no está abierto o el puente con Stream Deck está apagado");
+}
+
+QCoro::Task<lib::Resultado<estudio::goxlr::EstadoGoxlr>> sin_goxlr() { co_return lib::falla(std::string("no")); }
+QCoro::Task<lib::Resultado<json>> sin_voicemeeter() { co_return lib::falla(std::string("no")); }
+QCoro::Task<bool> sin_streamlabs() { co_return false; }
+
+// The agent's read of the devices: with the channel on, «conectado» only
+// while the plugin's connection is open, which it opens at the first key
+// pressed; the application closed, it waits for it again.
+TEST_F(PluginNode, ElAgenteVeElPluginConectadoSoloMientrasLoEsta) {
+    agente::Aparatos aparatos;
+    aparatos.goxlr = [] { return sin_goxlr(); };
+    aparatos.voicemeeter = [] { return sin_voicemeeter(); };
+    aparatos.streamlabs = [] { return sin_streamlabs(); };
+    auto linea_deck = [&] {
+        const std::string t = prueba::correr(agente::resumen_dispositivos(aparatos));
+        return t.substr(t.rfind('\n') + 1);
+    };
+    const std::string conectado = "Stream Deck: conectado con el plugin de david";
+    const std::string esperando = agente::linea_deck(true, false);
+
+    const std::string token = encender();
+    EXPECT_EQ(linea_deck(), esperando);
+    {
+        auto sd = app();
+        sd.ajustes_globales({{"token", token}});
+        sd.arrancar({Tecla{"com.david.control.luz", "L1"}});
+        EXPECT_EQ(linea_deck(), esperando);
+        const std::int64_t antes = plataforma::reloj().unix_ms();
+        sd.pulsar("L1");
+        // No light is set up: the key fails, but its connection showed the token.
+        sd.esperar("L1", "showAlert");
+        EXPECT_EQ(linea_deck(), conectado);
+        const auto ahora = streamdeck::plugin_conectado();
+        ASSERT_TRUE(ahora.has_value());
+        EXPECT_EQ(ahora->conexiones, 1u);
+        EXPECT_GE(ahora->desde_ms, antes);
+        EXPECT_LE(ahora->desde_ms, plataforma::reloj().unix_ms());
+    }
+    prueba::hasta([] { return !streamdeck::plugin_conectado().has_value(); });
+    EXPECT_EQ(linea_deck(), esperando);
+
+    // Switched off, whatever connects.
+    ASSERT_TRUE(prueba::correr(obs::deck::deck_apagar(deck)).ok());
+    EXPECT_EQ(linea_deck(), "Stream Deck: sin conectar (se activa en Estudio → Dispositivos)");
 }
 
 // Whoever takes the pipe's name first while david is closed never sees the
