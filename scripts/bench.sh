@@ -10,6 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/compilar.sh
+cmake --build build --target benchmarks -j"$(nproc)"
 DIR=build/obs-prueba
 trap 'bash tests/harness/obs.sh parar "$DIR"' EXIT
 bash tests/harness/obs.sh iniciar "$DIR"

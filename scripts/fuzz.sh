@@ -5,6 +5,7 @@
 #   scripts/fuzz.sh 1800        every target for 30 minutes
 #   scripts/fuzz.sh humo        every target for 5 seconds (CI's smoke run)
 #   scripts/fuzz.sh 600 redactor    one target only
+#   scripts/fuzz.sh compilar    builds the targets and runs none
 # Each target first replays its seeds (tests/fuzz/semillas/<target>), then
 # fuzzes from a working corpus in build/fuzz/corpus/<target>. An input that
 # breaks a target is kept in build/fuzz/hallazgos/<target>/: once the fault is
@@ -16,6 +17,8 @@ source scripts/cache.sh
 
 SEGUNDOS=${1:-300}
 [ "$SEGUNDOS" = humo ] && SEGUNDOS=5
+SOLO_COMPILAR=no
+[ "$SEGUNDOS" = compilar ] && SOLO_COMPILAR=si
 shift || true
 OBJETIVOS=("$@")
 [ ${#OBJETIVOS[@]} -gt 0 ] || OBJETIVOS=(json_estricto json_obs respaldo redactor plegado plan flujo_modelo registro conversacion habilidad diario winget_tabla marcado_kit telegram_updates linea_irc trama_eventsub linea_deck)
@@ -43,6 +46,7 @@ if [ ! -f "$DIR/CMakeCache.txt" ]; then
 fi
 # Two jobs: CI's machines have two cores, and the tests run beside this.
 cmake --build "$DIR" -j2
+[ "$SOLO_COMPILAR" = no ] || exit 0
 
 # One target: its seeds, then fuzzing; what it says goes to its own logs and,
 # when it fails, to <target>.fallo, so targets can run side by side.

@@ -43,10 +43,39 @@ pruebas() (
 )
 fuzz() { (cd build && ctest --output-on-failure -L fuzz --timeout 1200); }
 
+# The builds the tests do not need (the benchmarks, which only scripts/bench.sh
+# runs; the fuzz targets; the Windows side) go on while the tests run, at the
+# lowest priority: most of the tests' time is spent waiting on OBS, the web
+# engine and timers, so they use what the tests leave idle. Their phases then
+# find them built; a failure here shows its log's end and fails the run.
+RESTO_PID=
+RESTO_INICIO=0
+resto_empezar() {
+  RESTO_INICIO=$SECONDS
+  nice -n 19 bash -c 'set -e
+    cmake --build build --target benchmarks -j"$(nproc)"
+    bash scripts/fuzz.sh compilar || [ $? -eq 77 ]
+    bash scripts/windows.sh compilar' >build/resto.log 2>&1 &
+  RESTO_PID=$!
+}
+resto_esperar() {
+  local codigo=0
+  wait "$RESTO_PID" || codigo=$?
+  FASES+=("$(printf '%-10s %5d s  (a la vez que las pruebas)%s' resto $((SECONDS - RESTO_INICIO)) \
+    "$([ "$codigo" -eq 0 ] || echo "  (falló: $codigo)")")")
+  if [ "$codigo" -ne 0 ]; then
+    echo "--- final de build/resto.log:"
+    tail -n 60 build/resto.log
+  fi
+  return "$codigo"
+}
+
 fase paquetes bash scripts/dependencias.sh
 fase compilar bash scripts/compilar.sh
 estado=0
+resto_empezar
 fase pruebas pruebas || estado=$?
+resto_esperar || estado=$?
 fase fuzz fuzz || estado=$?
 fase windows bash scripts/windows.sh || estado=$?
 exit "$estado"

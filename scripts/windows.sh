@@ -3,6 +3,7 @@
 # mingw-w64 (tests/windows, cmake/mingw.cmake) into build/windows, and runs
 # them under Wine in a fresh throw-away prefix (CTest label `windows`).
 # A missing cross compiler or Wine is a failure, not a skip.
+# `scripts/windows.sh compilar` only builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/cache.sh
@@ -20,6 +21,15 @@ for falta in x86_64-w64-mingw32-g++-posix "$WINE" "$WINESERVER"; do
 done
 
 mkdir -p "$SALIDA"
+configurar_y_compilar() {
+  cmake -S tests/windows -B "$SALIDA" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$RAIZ/cmake/mingw.cmake" \
+    -DWINE_PROGRAMA="$WINE"
+  cmake --build "$SALIDA" -j"$(nproc)"
+}
+if [ "${1:-}" = compilar ]; then
+  configurar_y_compilar
+  exit 0
+fi
 # Headless and quiet: no display, no debug channels, no Mono or Gecko
 # installer prompts.
 export WINEPREFIX="$SALIDA/prefijo"
@@ -40,9 +50,7 @@ rm -rf "$WINEPREFIX" "$SALIDA/prefijo-ajeno"
 ( timeout 180 "$WINE" wineboot --init >/dev/null 2>&1 ) &
 preparar=$!
 
-cmake -S tests/windows -B "$SALIDA" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$RAIZ/cmake/mingw.cmake" \
-  -DWINE_PROGRAMA="$WINE"
-cmake --build "$SALIDA" -j"$(nproc)"
+configurar_y_compilar
 
 if ! wait "$preparar"; then
   echo "windows: wineboot no preparó el prefijo" >&2
