@@ -14,7 +14,9 @@
 //   3. «oculta el logo en pausa» hides OBS's «Logo» in «Pausa» (not in the
 //      scene on air), and «muestra el logo en pausa» shows it again;
 //   4. «deshaz lo último» undoes that last change (the logo hidden again),
-//      by the snapshot taken before it, not the newest one;
+//      by the snapshot taken before it, not the newest one; «sube el volumen
+//      de la música» and «súbele al micro» move the level a step (stopped at
+//      0 dB) that the receipt names, as OBS reads it back;
 //   5. asks for the stream designs: the card names the theme and lets it be
 //      picked; the receipt says where the pages were written (the files are
 //      there), never «comprobado en OBS», and that this OBS cannot show web
@@ -221,6 +223,45 @@ TEST_F(SegundaHora, Paso4_DeshazLoUltimoDeshaceElUltimoCambio) {
                     .ok())
         << recibo;
     EXPECT_EQ(recibo.find("OBS ya estaba así"), std::string::npos) << recibo;
+}
+
+TEST_F(SegundaHora, Paso4b_SubirOBajarSinCifraDaUnPasoQueOBSConfirma) {
+    auto volumen = [](const char* entrada) {
+        const json r = obs->exigir("GetInputVolume", {{"inputName", entrada}});
+        return r.is_object() ? r.value("inputVolumeDb", 1.0) : 1.0;
+    };
+    obs->exigir("SetInputVolume", {{"inputName", "Música"}, {"inputVolumeDb", -10.0}});
+    obs->exigir("SetInputVolume", {{"inputName", "Micrófono"}, {"inputVolumeDb", -1.5}});
+    ASSERT_NEAR(volumen("Música"), -10.0, 0.05);
+
+    pedir("sube el volumen de la música");
+    ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan')", 1s)) << texto(".chat-acciones");
+    std::string recibo = hacer_tarjeta();
+    EXPECT_NE(recibo.find("Subo Música 3 dB"), std::string::npos) << recibo;
+    EXPECT_NE(recibo.find("-10.0 dB → -7.0 dB"), std::string::npos) << recibo;
+    EXPECT_NE(recibo.find("comprobado en OBS"), std::string::npos) << recibo;
+    EXPECT_EQ(recibo.find("Me falta un dato"), std::string::npos) << recibo;
+    EXPECT_NEAR(volumen("Música"), -7.0, 0.05);
+
+    // Raised past the top, it stops at 0 dB and says so.
+    pedir("súbele al micro");
+    ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan')", 1s)) << texto(".chat-acciones");
+    recibo = hacer_tarjeta();
+    EXPECT_NE(recibo.find("Subo Micrófono 1.5 dB, hasta 0 dB: más alto satura"), std::string::npos) << recibo;
+    EXPECT_NE(recibo.find("comprobado en OBS"), std::string::npos) << recibo;
+    EXPECT_NEAR(volumen("Micrófono"), 0.0, 0.05);
+
+    pedir("baja el volumen de la música");
+    recibo = hacer_tarjeta();
+    EXPECT_NE(recibo.find("Bajo Música 3 dB"), std::string::npos) << recibo;
+    EXPECT_NE(recibo.find("-7.0 dB → -10.0 dB"), std::string::npos) << recibo;
+    EXPECT_NEAR(volumen("Música"), -10.0, 0.05);
+
+    // With a figure, the level asked for, as before.
+    pedir("pon el volumen de la música a -20 dB");
+    recibo = hacer_tarjeta();
+    EXPECT_NE(recibo.find("Volumen de Música"), std::string::npos) << recibo;
+    EXPECT_NEAR(volumen("Música"), -20.0, 0.05);
 }
 
 TEST_F(SegundaHora, Paso5_LosDisenosDicenDondeSeEscribieronYQueEsteObsNoLosPuedeMostrar) {

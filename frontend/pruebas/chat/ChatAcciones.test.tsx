@@ -146,6 +146,29 @@ describe("action chat", () => {
     expect(puente.de("david_ejecutar")).toEqual([{ accion: "estudio.reloj", argumentos: { escena: "Pausa", posicion: "arriba_derecha" } }]);
   });
 
+  it("a volume raised without a figure shows its step, asks for no level and runs with the step", async () => {
+    const volumen: Partial<AccionCatalogo> = {
+      id: "audio.ajustar_volumen", agente: "eco", titulo: "Ajustar el volumen de una fuente", descripcion: "Volumen.", confirmacion: "ninguna", efecto: "modifica", reversible: true, comando: "obs_ajustar_volumen",
+      argumentos: [
+        { nombre: "fuente", tipo: "texto", requerido: true, descripcion: "De qué fuente", rango: null },
+        { nombre: "db", tipo: "numero", requerido: true, descripcion: "Volumen", rango: [-60, 0], salvo: "paso" },
+        { nombre: "paso", tipo: "numero", requerido: false, descripcion: "Cuánto", rango: [-60, 60] },
+      ],
+    };
+    const plan: Eleccion = { ...PLAN, accion: "audio.ajustar_volumen", titulo: "Ajustar el volumen de una fuente", razon: "Subo esa fuente 3 dB.", argumentos: { fuente: "Música", paso: 3 } };
+    const { puente, raiz } = await abrirApp(
+      { ...base, catalogo_acciones: () => [...CATALOGO, volumen], david_decidir: () => plan, david_ejecutar: () => ({ tipo: "fallo", motivo: "x" }) },
+      "Acciones",
+    );
+    const c = chat(raiz);
+    await pedir(c, "súbele a la música");
+    await asentar();
+    expect([...c.querySelectorAll(".argumentos dt")].map((d) => d.textContent)).toEqual(["Fuente de sonido", "Cuánto sube o baja (dB)"]);
+    expect(c.querySelector('.tarjeta-plan [name="db"]')).toBeNull();
+    await pulsar(c, "Subir 3 dB");
+    expect(puente.de("david_ejecutar")).toEqual([{ accion: "audio.ajustar_volumen", argumentos: { fuente: "Música", paso: 3 } }]);
+  });
+
   it("shows a refusal with its alternatives as buttons; picking one shows its card", async () => {
     const { raiz } = await abrirApp({ ...base, david_decidir: () => NEGATIVA }, "Acciones");
     const c = chat(raiz);

@@ -93,7 +93,9 @@ function CamposQueFaltan({
 
 function TarjetaPlan({ plan, informe, catalogo = [] }: { plan: PlanEleccion; informe?: Informe; catalogo?: AccionCatalogo[] }) {
   const fila = catalogo.find((a) => a.id === plan.accion);
-  const faltan = (fila?.argumentos ?? []).filter((a) => a.requerido && a.tipo !== "booleano" && !(a.nombre in plan.argumentos));
+  const faltan = (fila?.argumentos ?? []).filter(
+    (a) => a.requerido && a.tipo !== "booleano" && !(a.nombre in plan.argumentos) && !(a.salvo && a.salvo in plan.argumentos),
+  );
   const [puestos, fijarPuestos] = useState<Record<string, string>>({});
   const completos = faltan.every((a) => (puestos[a.nombre] ?? "").trim() !== "");
   // The designs' theme is named on the card and picked there: what is

@@ -224,6 +224,8 @@ TEST_F(Decidir, ColeccionDelStreamer) {
         {"silencia la musica", "plan", "audio.silenciar_fuente", {{"fuente", "Música"}, {"silenciar", true}}},
         {"baja el volumen de la MUSICA a -10 dB", "plan", "audio.ajustar_volumen",
          {{"db", -10.0}, {"fuente", "Música"}}},
+        {"súbele a la música", "plan", "audio.ajustar_volumen", {{"fuente", "Música"}, {"paso", 3.0}}},
+        {"baja el volumen del micro", "plan", "audio.ajustar_volumen", {{"fuente", "micro"}, {"paso", -3.0}}},
         // A mixer word is left for the audio action to read as a kind of input.
         {"silencia el micro", "plan", "audio.silenciar_fuente", {{"fuente", "micro"}, {"silenciar", true}}},
         {"vamos con charla", "plan", "obs.cambiar_escena", {{"escena", "Charla"}}},

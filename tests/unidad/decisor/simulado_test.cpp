@@ -82,6 +82,16 @@ TEST(Simulado, Reglas) {
         {"Baja el volumen del micro a -10 dB", "audio.ajustar_volumen", {{"fuente", "micro"}, {"db", -10.0}}},
         {"volumen del juego a -3,5", "audio.ajustar_volumen", {{"fuente", "juego"}, {"db", -3.5}}},
         {"sube el volumen del micro a 10 dB", "audio.ajustar_volumen", {{"fuente", "micro"}}},
+        // Raising or lowering without a figure takes a step the receipt names.
+        {"sube el volumen de la música", "audio.ajustar_volumen", {{"fuente", "musica"}, {"paso", 3.0}},
+         "Subo esa fuente 3 dB desde el volumen que tiene; si quieres otra cifra, dímela."},
+        {"baja el volumen del micro", "audio.ajustar_volumen", {{"fuente", "micro"}, {"paso", -3.0}},
+         "Bajo esa fuente 3 dB desde el volumen que tiene; si quieres otra cifra, dímela."},
+        {"súbele a la música", "audio.ajustar_volumen", {{"fuente", "musica"}, {"paso", 3.0}}},
+        {"bájale al micro", "audio.ajustar_volumen", {{"fuente", "micro"}, {"paso", -3.0}}},
+        {"súbele el volumen al juego", "audio.ajustar_volumen", {{"fuente", "juego"}, {"paso", 3.0}}},
+        {"pon el volumen del micro más alto", "audio.ajustar_volumen", {{"fuente", "micro"}, {"paso", 3.0}}},
+        {"volumen del juego", "audio.ajustar_volumen", {{"fuente", "juego"}}},
         // 11. Virtual camera.
         {"apaga la cámara virtual", "obs.camara_virtual", {{"encender", false}}, "Apago la cámara virtual."},
         {"enciende la webcam virtual", "obs.camara_virtual", {{"encender", true}}},

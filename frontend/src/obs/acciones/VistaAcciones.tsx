@@ -49,7 +49,7 @@ function useFuentes(escena: string, fallo: (e: unknown) => string) {
 // The scene before the source: the source list is the chosen scene's.
 function enOrden(accion: AccionCatalogo): ArgumentoAccion[] {
   const primero = (a: ArgumentoAccion) => (campoDe(accion, a).selector === "escena" ? 0 : 1);
-  return [...accion.argumentos].sort((a, b) => primero(a) - primero(b));
+  return accion.argumentos.filter((a) => !campoDe(accion, a).soloChat).sort((a, b) => primero(a) - primero(b));
 }
 
 function valorTexto(v: string | boolean | undefined): string {
