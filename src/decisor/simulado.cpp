@@ -452,7 +452,7 @@ Propuesta decidir(std::string_view mensaje, const std::vector<std::string>& esce
     }
     // 7. Whole set-up.
     if (alguno(t, {"montame", "monta el", "preparame las escenas", "setup de obs", "hazme el setup",
-                   "montar el directo"}))
+                   "montar el directo", "monta mi directo", "montar mi directo"}))
         return con(7, "Te monto las cinco escenas con todo colocado, sin tocar lo que ya tienes.",
                    "estudio.montar_directo");
     // 8. Test alert.

@@ -9,6 +9,8 @@
 //   1. connects, opens «Montaje»: before anything is made each scene of the
 //      set-up says it would be empty on this OBS, in words, and the button
 //      mounts nothing; OBS keeps exactly its scenes;
+//      «monta mi directo» in the chat says the same before its button,
+//      which is off, at both sizes;
 //   2. asks in words for «la escena de juego» (beside a source «Captura de
 //      juego»): «Juego» goes on air; «pon un reloj en juego» changes no scene;
 //   3. «oculta el logo en pausa» hides OBS's «Logo» in «Pausa» (not in the
@@ -174,6 +176,35 @@ TEST_F(SegundaHora, Paso1_ElMontajeDiceAntesQueEsteObsDejariaLasEscenasVaciasYNo
                     ".find((b) => b.textContent.trim() === 'Montar en OBS')?.disabled"),
               true);
     EXPECT_EQ(escenas_en_obs(), antes);
+}
+
+TEST_F(SegundaHora, Paso1b_ElMontajeDelChatDiceLoMismoAntesDeSuBotonYNoMontaNada) {
+    const auto antes = escenas_en_obs();
+    auto& cdp = programa->cdp();
+    for (auto [ancho, alto] : {std::pair{320, 400}, std::pair{1920, 1080}}) {
+        SCOPED_TRACE(std::to_string(ancho) + "x" + std::to_string(alto));
+        ASSERT_TRUE(cdp.llamar("Emulation.setDeviceMetricsOverride",
+                               {{"width", ancho}, {"height", alto}, {"deviceScaleFactor", 1}, {"mobile", false}}));
+        ASSERT_TRUE(hay("innerWidth === " + std::to_string(ancho), 10s));
+        pedir("monta mi directo");
+        ASSERT_TRUE(hay("document.querySelectorAll('.chat-acciones .tarjeta-plan:not([data-vieja]) .escenas-previstas"
+                        " li[data-vacia=\"si\"]').length === 5"))
+            << texto(".chat-acciones");
+        const std::string tarjeta = texto(".chat-acciones .tarjeta-plan:not([data-vieja])");
+        EXPECT_NE(tarjeta.find("No se montará: se quedaría vacía, porque este OBS no tiene fuente de navegador"),
+                  std::string::npos)
+            << tarjeta;
+        EXPECT_NE(tarjeta.find("En este OBS no se puede montar ninguna de las escenas"), std::string::npos) << tarjeta;
+        EXPECT_EQ(valor("document.querySelector('.chat-acciones .tarjeta-plan:not([data-vieja]) button.hacer')?.disabled"),
+                  true);
+        // Nothing of the card spills out of the window.
+        EXPECT_LE(valor("Math.ceil(document.querySelector('.chat-acciones .tarjeta-plan:not([data-vieja])')"
+                        ".getBoundingClientRect().right)")
+                      .get<int>(),
+                  ancho);
+        EXPECT_EQ(escenas_en_obs(), antes);
+    }
+    cdp.llamar("Emulation.clearDeviceMetricsOverride", json::object());
 }
 
 TEST_F(SegundaHora, Paso2_LaEscenaDeJuegoEsLaEscenaYUnRelojNoCambiaDeEscena) {

@@ -7,6 +7,7 @@ import type { Eleccion } from "../../src/chat/comandos";
 import type { AccionCatalogo } from "../../src/obs/acciones/comandos";
 import { abrirApp, texto } from "../soporte/app";
 import { asentar, limpiar, pulsar, rechaza } from "../soporte/puente";
+import { NAVEGADOR as navegador, previstoDirecto as previsto } from "../soporte/montaje";
 
 afterEach(() => limpiar());
 
@@ -167,6 +168,73 @@ describe("action chat", () => {
     expect(c.querySelector('.tarjeta-plan [name="db"]')).toBeNull();
     await pulsar(c, "Subir 3 dB");
     expect(puente.de("david_ejecutar")).toEqual([{ accion: "audio.ajustar_volumen", argumentos: { fuente: "Música", paso: 3 } }]);
+  });
+
+  describe("the set-up card", () => {
+    const montar: Eleccion = { ...PLAN, accion: "estudio.montar_directo", titulo: "Montar el directo entero en OBS", razon: "Te monto las cinco escenas.", argumentos: {} };
+    const enPie = { version: 1, cuando: 1700000000, kit: "directo", escenasCreadas: ["Empezamos pronto", "Juego"], fuentesCreadas: [], omitidas: [], verificado: true, archivo: "montaje-1.json" };
+    const hecho = {
+      tipo: "hecho",
+      recibo: { accion: "estudio.montar_directo", titulo: "Montado", antes: "", despues: "2 escenas", verificado: true, respaldo: "montaje-2.json", reversible: true, cuando: 1 },
+    };
+    const boton = (c: HTMLElement) => c.querySelector<HTMLButtonElement>(".tarjeta-plan button.hacer")!;
+
+    it("says which scenes this OBS would leave empty before its button, which is off when all would be", async () => {
+      const { puente, raiz } = await abrirApp(
+        { ...base, david_decidir: () => montar, estudio_montaje_previsto: previsto(() => true), estudio_montajes: () => [], david_ejecutar: () => hecho },
+        "Acciones",
+      );
+      const c = chat(raiz);
+      await pedir(c, "móntame el directo");
+      await asentar();
+      expect(c.querySelectorAll('.tarjeta-plan .escenas-previstas li[data-vacia="si"]')).toHaveLength(5);
+      expect(c.querySelector(".tarjeta-plan .escenas-previstas")!.textContent).toContain(`No se montará: se quedaría vacía, porque este OBS no tiene ${navegador}.`);
+      expect(c.querySelector(".tarjeta-plan")!.textContent).toContain("En este OBS no se puede montar ninguna de las escenas");
+      expect(boton(c).disabled).toBe(true);
+      await act(async () => boton(c).click());
+      expect(puente.de("david_ejecutar")).toHaveLength(0);
+    });
+
+    it("mounts at once with no set-up standing; with one standing it asks first, as the Montaje tab does", async () => {
+      let montajes: unknown[] = [];
+      const { puente, raiz } = await abrirApp(
+        {
+          ...base,
+          // A new decision each time, as the bridge gives.
+          david_decidir: () => ({ ...montar }),
+          estudio_montaje_previsto: previsto((e) => e !== "Juego" && e !== "Charlando"),
+          estudio_montajes: () => montajes,
+          david_ejecutar: () => hecho,
+        },
+        "Acciones",
+      );
+      const c = chat(raiz);
+      await pedir(c, "móntame el directo");
+      await asentar();
+      expect(c.querySelectorAll('.tarjeta-plan .escenas-previstas li[data-vacia="si"]')).toHaveLength(3);
+      await pulsar(c, "Montar el directo entero en OBS");
+      await asentar();
+      expect(puente.de("david_ejecutar")).toEqual([{ accion: "estudio.montar_directo", argumentos: {} }]);
+
+      montajes = [enPie];
+      await pedir(c, "móntame el directo otra vez");
+      await asentar();
+      await pulsar(c, "Montar el directo entero en OBS");
+      await asentar();
+      expect(puente.de("david_ejecutar")).toHaveLength(1);
+      expect(c.querySelector(".tarjeta-plan .pregunta")!.textContent).toContain(
+        "Ya tienes un directo montado (Empezamos pronto, Juego). Si montas otro, OBS tendrá sus escenas dos veces, con «(david 2)» en el nombre.",
+      );
+      expect(boton(c).disabled).toBe(true);
+      await pulsar(c, "No, dejarlo así");
+      expect(c.querySelector(".tarjeta-plan .pregunta")).toBeNull();
+      expect(puente.de("david_ejecutar")).toHaveLength(1);
+      await pulsar(c, "Montar el directo entero en OBS");
+      await asentar();
+      await pulsar(c, "Montar otro igualmente");
+      await asentar();
+      expect(puente.de("david_ejecutar")).toHaveLength(2);
+    });
   });
 
   it("shows a refusal with its alternatives as buttons; picking one shows its card", async () => {

@@ -10,6 +10,7 @@ import { obsListarEscenas } from "../obs/comandos";
 import { POSICIONES } from "../estudio/montaje/comandos";
 import { decidir, type Eleccion, type PlanEleccion } from "./comandos";
 import { EjecutarAccion } from "./Ejecutar";
+import { MontarDirecto } from "./MontarDirecto";
 import type { Informe } from "./ejecucion";
 import { LecturaAlInstante, VistaInforme } from "./Informe";
 
@@ -151,6 +152,8 @@ function TarjetaPlan({ plan, informe, catalogo = [] }: { plan: PlanEleccion; inf
       </p>
       {plan.efecto !== "lee" && !completos ? (
         <p class="suave falta-dato">Elige lo que falta arriba y el botón aparece.</p>
+      ) : plan.accion === "estudio.montar_directo" ? (
+        <MontarDirecto key={plan.accion} argumentos={args} titulo={textoBoton(plan.accion, plan.titulo, plan.argumentos)} />
       ) : plan.efecto !== "lee" ? (
         <EjecutarAccion
           key={plan.accion}

@@ -69,6 +69,7 @@ TEST(Simulado, Reglas) {
         {"hazme una alerta", "estudio.crear_disenos", vacio},
         // 7. Set-up.
         {"móntame el directo", "estudio.montar_directo", vacio},
+        {"monta mi directo", "estudio.montar_directo", vacio},
         // 8. Test alert.
         {"lanza una alerta de resub", "estudio.probar_alerta", {{"tipo", "resub"}}},
         {"cómo se ve un raid", "estudio.probar_alerta", {{"tipo", "raid"}}},
