@@ -6,6 +6,9 @@
 // file it names. The hour is a list of steps played in order on one program
 // and one OBS:
 //
+//   0. at first start (nothing kept, no settings file of OBS's) the default
+//      address finds nobody while OBS listens on another port: the text says
+//      the address is wrong and where to fix it, never safe mode;
 //   1. connects, opens «Montaje»: before anything is made each scene of the
 //      set-up says it would be empty on this OBS, in words, and the button
 //      mounts nothing; OBS keeps exactly its scenes;
@@ -87,6 +90,14 @@ protected:
         QProcessEnvironment extra;
         extra.insert("LANG", "es_ES.UTF-8");
         ASSERT_TRUE(programa->arrancar(extra)) << programa->fallo.toStdString();
+        // First start: nothing kept and no settings file of OBS's, so the
+        // default address is tried while OBS listens on the harness's port.
+        if (pg::hay(*programa, "!!document.querySelector('.conexion .reconexion .detalle, .conexion .error')?.textContent",
+                    20s)) {
+            primer_intento = programa->valor("document.querySelector('.conexion .reconexion .detalle, .conexion .error')"
+                                             ".textContent")
+                                 .get<std::string>();
+        }
         ASSERT_TRUE(pg::conectar(*programa, real->url, real->contrasena)) << pg::pildora(*programa);
     }
 
@@ -155,10 +166,21 @@ protected:
         return texto(".chat-acciones .tarjeta-plan .ejecutar");
     }
 
+    static inline std::string primer_intento;  // what the first attempt at start said
     static inline prueba::ObsReal* real = nullptr;
     static inline prueba::ObsDirecto* obs = nullptr;
     static inline prueba::Programa* programa = nullptr;
 };
+
+TEST_F(SegundaHora, Paso0_AlPrimerArranqueConOtroPuertoDiceQueLaDireccionNoEsLaDeObs) {
+    ASSERT_FALSE(real->url.ends_with(":4455")) << real->url;
+    EXPECT_NE(primer_intento.find("en ws://127.0.0.1:4455 no contesta nadie: esa dirección no es la de su servidor "
+                                  "WebSocket"),
+              std::string::npos)
+        << primer_intento;
+    EXPECT_NE(primer_intento.find("en «Dirección», aquí en Conexión con OBS"), std::string::npos) << primer_intento;
+    EXPECT_EQ(primer_intento.find("modo seguro"), std::string::npos) << primer_intento;
+}
 
 TEST_F(SegundaHora, Paso1_ElMontajeDiceAntesQueEsteObsDejariaLasEscenasVaciasYNoMontaNada) {
     ASSERT_FALSE(obs_tiene_tipo("browser_source"));
