@@ -272,13 +272,15 @@ std::optional<Propuesta> silencio(std::string_view t) {
 constexpr double PASO_VOLUMEN = 3;
 
 std::optional<Propuesta> volumen(std::string_view t) {
-    // «súbele a la música»: the verb's «-le» form names what sounds.
-    const bool le = alguno(t, {"subele a", "bajale a"});
+    // «súbele a la música»: the verb's «-le» form names what sounds; and
+    // music is only ever louder or quieter («sube la música»).
+    const bool le = alguno(t, {"subele a", "bajale a", "sube la musica", "baja la musica", "subeme la musica",
+                               "bajame la musica"});
     if (!le && !alguno(t, {"volumen", "db", "decibel"})) return std::nullopt;
     std::map<std::string, json> args;
     if (auto tras = texto_tras(t, {"volumen de el ", "volumen del ", "volumen de la ", "volumen de ", "volumen al ",
                                    "volumen a ", "volumen ", "subele al ", "subele a ", "bajale al ", "bajale a ",
-                                   "pon ", "sube ", "baja "})) {
+                                   "subeme ", "bajame ", "pon ", "sube ", "baja "})) {
         std::string_view s = *tras;
         for (std::string_view fin : {" a ", " mas "})
             if (const auto p = s.find(fin); p != NO) s = s.substr(0, p);

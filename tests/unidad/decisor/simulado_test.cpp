@@ -93,6 +93,8 @@ TEST(Simulado, Reglas) {
         {"súbele el volumen al juego", "audio.ajustar_volumen", {{"fuente", "juego"}, {"paso", 3.0}}},
         {"pon el volumen del micro más alto", "audio.ajustar_volumen", {{"fuente", "micro"}, {"paso", 3.0}}},
         {"volumen del juego", "audio.ajustar_volumen", {{"fuente", "juego"}}},
+        {"bájame la música", "audio.ajustar_volumen", {{"fuente", "musica"}, {"paso", -3.0}}},
+        {"sube la música a -12", "audio.ajustar_volumen", {{"fuente", "musica"}, {"db", -12.0}}},
         // 11. Virtual camera.
         {"apaga la cámara virtual", "obs.camara_virtual", {{"encender", false}}, "Apago la cámara virtual."},
         {"enciende la webcam virtual", "obs.camara_virtual", {{"encender", true}}},
