@@ -6,9 +6,9 @@
 // file it names. The hour is a list of steps played in order on one program
 // and one OBS:
 //
-//   0. at first start (nothing kept, no settings file of OBS's) the default
-//      address finds nobody while OBS listens on another port: the text says
-//      the address is wrong and where to fix it, never safe mode;
+//   0. at first start (nothing kept, OBS's settings in its global.ini as
+//      OBS 29 keeps them) the program finds OBS's port and password there
+//      and connects by itself;
 //   1. connects, opens «Montaje»: before anything is made each scene of the
 //      set-up says it would be empty on this OBS, in words, and the button
 //      mounts nothing; OBS keeps exactly its scenes;
@@ -89,16 +89,18 @@ protected:
         programa = new prueba::Programa();
         QProcessEnvironment extra;
         extra.insert("LANG", "es_ES.UTF-8");
-        ASSERT_TRUE(programa->arrancar(extra)) << programa->fallo.toStdString();
-        // First start: nothing kept and no settings file of OBS's, so the
-        // default address is tried while OBS listens on the harness's port.
-        if (pg::hay(*programa, "!!document.querySelector('.conexion .reconexion .detalle, .conexion .error')?.textContent",
-                    20s)) {
-            primer_intento = programa->valor("document.querySelector('.conexion .reconexion .detalle, .conexion .error')"
-                                             ".textContent")
-                                 .get<std::string>();
+        // First start: nothing kept, and OBS's settings where OBS 29 keeps
+        // them (its global.ini, no obs-websocket config.json), in the
+        // program's APPDATA as on Windows.
+        QFile ini(QString::fromStdString(prueba::carpeta_del_arnes()) + "/home/.config/obs-studio/global.ini");
+        ASSERT_TRUE(ini.open(QIODevice::ReadOnly)) << ini.fileName().toStdString();
+        ASSERT_TRUE(programa->arrancar(extra, {{"appdata/obs-studio/global.ini", ini.readAll()}}))
+            << programa->fallo.toStdString();
+        solo = prueba::esperar([] { return pg::pildora(*programa) == "OBS: conectado"; }, 30s);
+        if (!solo) {
+            primer_intento = pg::pildora(*programa) + " · " + texto(".conexion");
+            ASSERT_TRUE(pg::conectar(*programa, real->url, real->contrasena)) << pg::pildora(*programa);
         }
-        ASSERT_TRUE(pg::conectar(*programa, real->url, real->contrasena)) << pg::pildora(*programa);
     }
 
     static void TearDownTestSuite() {
@@ -166,20 +168,20 @@ protected:
         return texto(".chat-acciones .tarjeta-plan .ejecutar");
     }
 
-    static inline std::string primer_intento;  // what the first attempt at start said
+    static inline bool solo = false;           // the first start connected with nothing typed
+    static inline std::string primer_intento;  // what it said when it did not
     static inline prueba::ObsReal* real = nullptr;
     static inline prueba::ObsDirecto* obs = nullptr;
     static inline prueba::Programa* programa = nullptr;
 };
 
-TEST_F(SegundaHora, Paso0_AlPrimerArranqueConOtroPuertoDiceQueLaDireccionNoEsLaDeObs) {
+TEST_F(SegundaHora, Paso0_AlPrimerArranqueLeeElPuertoYLaClaveDelGlobalIniDeObs29) {
     ASSERT_FALSE(real->url.ends_with(":4455")) << real->url;
-    EXPECT_NE(primer_intento.find("en ws://127.0.0.1:4455 no contesta nadie: esa dirección no es la de su servidor "
-                                  "WebSocket"),
-              std::string::npos)
-        << primer_intento;
-    EXPECT_NE(primer_intento.find("en «Dirección», aquí en Conexión con OBS"), std::string::npos) << primer_intento;
-    EXPECT_EQ(primer_intento.find("modo seguro"), std::string::npos) << primer_intento;
+    EXPECT_TRUE(solo) << primer_intento;
+    // Connected to this tour's OBS, not to another one on the default port.
+    ASSERT_TRUE(pg::abrir_pestana(*programa, "OBS"));
+    EXPECT_TRUE(hay("[...document.querySelectorAll('.lista.escenas li')].some((li) => li.textContent.includes('Charlando'))"))
+        << texto("body");
 }
 
 TEST_F(SegundaHora, Paso1_ElMontajeDiceAntesQueEsteObsDejariaLasEscenasVaciasYNoMontaNada) {
