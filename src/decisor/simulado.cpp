@@ -284,7 +284,12 @@ std::optional<Propuesta> volumen(std::string_view t) {
         std::string_view s = *tras;
         for (std::string_view fin : {" a ", " mas "})
             if (const auto p = s.find(fin); p != NO) s = s.substr(0, p);
-        if (auto f = sin_articulos(s); !f.empty()) args["fuente"] = f;
+        // «sube el volumen», «sube el volumen un poco»: no source named; the
+        // card asks which.
+        for (std::string_view relleno : {" un poco", " por favor"})
+            if (s.ends_with(relleno)) s.remove_suffix(relleno.size());
+        if (auto f = sin_articulos(s); !f.empty() && f != "volumen" && f != "un poco" && f != "por favor")
+            args["fuente"] = f;
     }
     const auto db = primer_decimal(t);
     if (db && *db >= -60 && *db <= 0) args["db"] = *db;

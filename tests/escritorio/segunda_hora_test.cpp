@@ -21,7 +21,8 @@
 //   4. «deshaz lo último» undoes that last change (the logo hidden again),
 //      by the snapshot taken before it, not the newest one; «sube el volumen
 //      de la música» and «súbele al micro» move the level a step (stopped at
-//      0 dB) that the receipt names, as OBS reads it back;
+//      0 dB) that the receipt names, as OBS reads it back; «sube el
+//      volumen» with no source asks which among OBS's sounds on its card;
 //   5. asks for the stream designs: the card names the theme and lets it be
 //      picked; the receipt says where the pages were written (the files are
 //      there), never «comprobado en OBS», and that this OBS cannot show web
@@ -311,6 +312,27 @@ TEST_F(SegundaHora, Paso4b_SubirOBajarSinCifraDaUnPasoQueOBSConfirma) {
     EXPECT_NE(recibo.find("Bajo Música 3 dB"), std::string::npos) << recibo;
     EXPECT_NE(recibo.find("-7.0 dB → -10.0 dB"), std::string::npos) << recibo;
     EXPECT_NEAR(volumen("Música"), -10.0, 0.05);
+
+    // No source named: the card asks which among OBS's sounds (never «Me
+    // falta un dato»), then takes the step on the one picked.
+    pedir("sube el volumen");
+    ASSERT_TRUE(hay("document.querySelectorAll('.chat-acciones .tarjeta-plan select[name=fuente] option').length > 1"))
+        << texto(".chat-acciones");
+    const json opciones = valor("[...document.querySelectorAll('.chat-acciones .tarjeta-plan select[name=fuente] option')]"
+                                ".map((o) => o.value).filter((v) => v !== '')");
+    for (const char* sonido : {"Música", "Micrófono"})
+        EXPECT_NE(std::find(opciones.begin(), opciones.end(), sonido), opciones.end()) << opciones.dump();
+    EXPECT_EQ(std::find(opciones.begin(), opciones.end(), "Logo"), opciones.end()) << opciones.dump();
+    EXPECT_EQ(texto(".chat-acciones").find("Me falta un dato"), std::string::npos) << texto(".chat-acciones");
+    ASSERT_TRUE(pg::elegir(*programa, ".chat-acciones .tarjeta-plan", "fuente", "Música"));
+    ASSERT_TRUE(hay("[...document.querySelectorAll('.chat-acciones .tarjeta-plan button.hacer')]"
+                    ".some((b) => b.textContent.trim() === 'Subir 3 dB')",
+                    5s))
+        << texto(".chat-acciones .tarjeta-plan");
+    recibo = hacer_tarjeta();
+    EXPECT_NE(recibo.find("Subo Música 3 dB"), std::string::npos) << recibo;
+    EXPECT_NE(recibo.find("-10.0 dB → -7.0 dB"), std::string::npos) << recibo;
+    EXPECT_NEAR(volumen("Música"), -7.0, 0.05);
 
     // With a figure, the level asked for, as before.
     pedir("pon el volumen de la música a -20 dB");

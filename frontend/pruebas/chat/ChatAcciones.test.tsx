@@ -46,6 +46,16 @@ const CATALOGO: Partial<AccionCatalogo>[] = [
   { id: "obs.detener_emision", agente: "cuadro", titulo: "Terminar la emisión", descripcion: "Corta el directo.", confirmacion: "palabra", efecto: "controla", reversible: false, argumentos: [], comando: "obs_detener_emision" },
 ];
 
+// The volume row: a level, or a step in its place («súbele a la música»).
+const VOLUMEN: Partial<AccionCatalogo> = {
+  id: "audio.ajustar_volumen", agente: "eco", titulo: "Ajustar el volumen de una fuente", descripcion: "Volumen.", confirmacion: "ninguna", efecto: "modifica", reversible: true, comando: "obs_ajustar_volumen",
+  argumentos: [
+    { nombre: "fuente", tipo: "texto", requerido: true, descripcion: "De qué fuente", rango: null },
+    { nombre: "db", tipo: "numero", requerido: true, descripcion: "Volumen", rango: [-60, 0], salvo: "paso" },
+    { nombre: "paso", tipo: "numero", requerido: false, descripcion: "Cuánto", rango: [-60, 60] },
+  ],
+};
+
 function chat(raiz: HTMLElement): HTMLElement {
   const c = raiz.querySelector<HTMLElement>(".chat-acciones");
   if (!c) throw new Error("no hay chat");
@@ -148,17 +158,9 @@ describe("action chat", () => {
   });
 
   it("a volume raised without a figure shows its step, asks for no level and runs with the step", async () => {
-    const volumen: Partial<AccionCatalogo> = {
-      id: "audio.ajustar_volumen", agente: "eco", titulo: "Ajustar el volumen de una fuente", descripcion: "Volumen.", confirmacion: "ninguna", efecto: "modifica", reversible: true, comando: "obs_ajustar_volumen",
-      argumentos: [
-        { nombre: "fuente", tipo: "texto", requerido: true, descripcion: "De qué fuente", rango: null },
-        { nombre: "db", tipo: "numero", requerido: true, descripcion: "Volumen", rango: [-60, 0], salvo: "paso" },
-        { nombre: "paso", tipo: "numero", requerido: false, descripcion: "Cuánto", rango: [-60, 60] },
-      ],
-    };
     const plan: Eleccion = { ...PLAN, accion: "audio.ajustar_volumen", titulo: "Ajustar el volumen de una fuente", razon: "Subo esa fuente 3 dB.", argumentos: { fuente: "Música", paso: 3 } };
     const { puente, raiz } = await abrirApp(
-      { ...base, catalogo_acciones: () => [...CATALOGO, volumen], david_decidir: () => plan, david_ejecutar: () => ({ tipo: "fallo", motivo: "x" }) },
+      { ...base, catalogo_acciones: () => [...CATALOGO, VOLUMEN], david_decidir: () => plan, david_ejecutar: () => ({ tipo: "fallo", motivo: "x" }) },
       "Acciones",
     );
     const c = chat(raiz);
@@ -168,6 +170,38 @@ describe("action chat", () => {
     expect(c.querySelector('.tarjeta-plan [name="db"]')).toBeNull();
     await pulsar(c, "Subir 3 dB");
     expect(puente.de("david_ejecutar")).toEqual([{ accion: "audio.ajustar_volumen", argumentos: { fuente: "Música", paso: 3 } }]);
+  });
+
+  it("a volume raised with no source named asks for the source among OBS's sounds, then runs the step on it", async () => {
+    const plan: Eleccion = { ...PLAN, accion: "audio.ajustar_volumen", titulo: "Ajustar el volumen de una fuente", razon: "Subo 3 dB la fuente de sonido que elijas aquí, desde el volumen que tiene.", argumentos: { paso: 3 } };
+    const sonidos = [
+      { nombre: "Micrófono", tipo: "pulse_input_capture", volumenDb: -6, silenciada: false, filtros: [] },
+      { nombre: "Música", tipo: "pulse_output_capture", volumenDb: -20, silenciada: true, filtros: [] },
+    ];
+    const { puente, raiz } = await abrirApp(
+      { ...base, catalogo_acciones: () => [...CATALOGO, VOLUMEN], david_decidir: () => plan, audio_listar: () => sonidos, david_ejecutar: () => ({ tipo: "fallo", motivo: "x" }) },
+      "Acciones",
+    );
+    const c = chat(raiz);
+    await pedir(c, "sube el volumen");
+    await asentar();
+    const opciones = [...c.querySelectorAll<HTMLOptionElement>('.tarjeta-plan select[name="fuente"] option')];
+    expect(opciones.map((o) => [o.value, o.textContent])).toEqual([
+      ["", "Elige una fuente de sonido"],
+      ["Micrófono", "Micrófono"],
+      ["Música", "Música (silenciada)"],
+    ]);
+    expect(texto(c, '.tarjeta-plan [data-campo="fuente"] .etiqueta')).toBe("Fuente de sonido");
+    // No level is asked for: the step stands in for it.
+    expect(c.querySelector('.tarjeta-plan [name="db"]')).toBeNull();
+    expect(c.querySelector(".tarjeta-plan button.hacer")).toBeNull();
+    const s = c.querySelector<HTMLSelectElement>('.tarjeta-plan select[name="fuente"]')!;
+    await act(async () => {
+      s.value = "Música";
+      s.dispatchEvent(new Event("change", { bubbles: true }));
+    });
+    await pulsar(c, "Subir 3 dB");
+    expect(puente.de("david_ejecutar")).toEqual([{ accion: "audio.ajustar_volumen", argumentos: { paso: 3, fuente: "Música" } }]);
   });
 
   describe("the set-up card", () => {

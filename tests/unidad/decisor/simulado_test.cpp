@@ -94,6 +94,10 @@ TEST(Simulado, Reglas) {
         {"pon el volumen del micro más alto", "audio.ajustar_volumen", {{"fuente", "micro"}, {"paso", 3.0}}},
         {"volumen del juego", "audio.ajustar_volumen", {{"fuente", "juego"}}},
         {"bájame la música", "audio.ajustar_volumen", {{"fuente", "musica"}, {"paso", -3.0}}},
+        // No source named: the step alone, and the card asks which.
+        {"sube el volumen", "audio.ajustar_volumen", {{"paso", 3.0}}},
+        {"baja el volumen un poco", "audio.ajustar_volumen", {{"paso", -3.0}}},
+        {"súbeme el volumen", "audio.ajustar_volumen", {{"paso", 3.0}}},
         {"sube la música a -12", "audio.ajustar_volumen", {{"fuente", "musica"}, {"db", -12.0}}},
         // 11. Virtual camera.
         {"apaga la cámara virtual", "obs.camara_virtual", {{"encender", false}}, "Apago la cámara virtual."},
