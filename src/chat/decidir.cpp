@@ -6,12 +6,15 @@
 #include "lib/base/utf8.hpp"
 #include "obs/acciones/audio.hpp"
 #include "obs/acciones/catalogo.hpp"
+#include "obs/chequeo.hpp"
 #include "obs/estado.hpp"
 #include "obs/lectura.hpp"
 #include "obs/leer.hpp"
 #include "obs/peticion.hpp"
 #include "obs/respaldo/carpeta.hpp"
 #include "plataforma/reloj.hpp"
+
+#include <cmath>
 
 namespace chat {
 
@@ -232,6 +235,21 @@ std::optional<NombreParecido> resolver_nombres(decisor::Propuesta& p, std::strin
     return parecido;
 }
 
+namespace {
+
+// What a volume card without its source says it will do.
+std::string razon_sin_fuente(const std::map<std::string, nlohmann::json>& argumentos) {
+    const auto paso = argumentos.find("paso");
+    if (paso != argumentos.end() && paso->second.is_number()) {
+        const double x = paso->second.get<double>();
+        return std::string(x < 0 ? "Bajo " : "Subo ") + obs::chequeo::numero(std::abs(x)) +
+               " dB la fuente de sonido que elijas aquí, desde el volumen que tiene.";
+    }
+    return "Elige aquí la fuente de sonido y lo hago.";
+}
+
+}  // namespace
+
 Anotador anotador_del_sistema() {
     Anotador a;
     // A refused data folder is one more log that cannot be written: dropped.
@@ -259,6 +277,24 @@ Eleccion decidir(std::string_view mensaje, const ContextoObs& contexto, const An
     const auto antes_de_comprobar = reloj.monotono();
     auto comprobado = catalogo::validar_argumentos(propuesta.para_catalogo());
     const auto* valida = std::get_if<catalogo::AccionValidada>(&comprobado);
+    // «sube el volumen» names no source: the card asks for it (a picker of
+    // OBS's audio inputs) rather than a refusal with nowhere to give it.
+    // Everything else it was told is checked as usual.
+    bool sin_fuente = false;
+    const auto* falta =
+        valida ? nullptr : std::get_if<catalogo::error::FaltaArgumento>(&std::get<catalogo::ErrorCatalogo>(comprobado));
+    if (falta && falta->nombre == "fuente" && falta->id.starts_with("audio.")) {
+        decisor::Propuesta con_fuente = propuesta;
+        con_fuente.argumentos["fuente"] = "?";
+        comprobado = catalogo::validar_argumentos(con_fuente.para_catalogo());
+        valida = std::get_if<catalogo::AccionValidada>(&comprobado);
+        if (valida) {
+            std::get<catalogo::AccionValidada>(comprobado).argumentos.erase("fuente");
+            sin_fuente = true;
+        } else {
+            comprobado = catalogo::validar_argumentos(propuesta.para_catalogo());
+        }
+    }
     // A name OBS does not have, spelt almost like one it has: nothing runs
     // on a guess; the refusal offers the action with OBS's name.
     std::optional<AccionSugerida> querias;
@@ -276,6 +312,7 @@ Eleccion decidir(std::string_view mensaje, const ContextoObs& contexto, const An
     if (valida)
         detalle = valida->argumentos.empty() ? "no hacen falta"
                                              : lib::cuenta(valida->argumentos.size(), "comprobado", "comprobados");
+    if (sin_fuente) detalle += "; la fuente se elige en la tarjeta";
     pasos.push_back({"Comprobar los argumentos", detalle, valida != nullptr, ms_entre(antes_de_comprobar, comprobado_en)});
 
     // The logs never change the answer: a write that fails is dropped.
@@ -298,6 +335,7 @@ Eleccion decidir(std::string_view mensaje, const ContextoObs& contexto, const An
         plan.titulo = fila.titulo;
         plan.agente = catalogo::nombre(fila.agente);
         plan.razon = propuesta.razon;
+        if (sin_fuente) plan.razon = razon_sin_fuente(valida->argumentos);
         plan.argumentos = valida->argumentos;
         plan.confirmacion = catalogo::nombre(fila.confirmacion);
         plan.efecto = catalogo::nombre(fila.efecto);

@@ -233,6 +233,10 @@ const std::array<Entrada, 25> TABLA = {{
      }},
     {"audio.ajustar_volumen",
      [](Canal& c, const Contexto& x) {
+         // A level when one was given; otherwise the step from the present one.
+         if (!valor(*x.args, "db") && valor(*x.args, "paso"))
+             return acc::mover_volumen(c, x.carpeta, argumento_texto(*x.args, "fuente"),
+                                       argumento_numero(*x.args, "paso"), x.cuando);
          return acc::ajustar_volumen(c, x.carpeta, argumento_texto(*x.args, "fuente"),
                                      argumento_numero(*x.args, "db"), x.cuando);
      }},

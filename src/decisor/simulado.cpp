@@ -267,16 +267,43 @@ std::optional<Propuesta> silencio(std::string_view t) {
                "audio.silenciar_fuente", std::move(args));
 }
 
+// The step a raise or a lower without a figure takes: about what the ear
+// notices as a little louder, small enough to say «otra vez».
+constexpr double PASO_VOLUMEN = 3;
+
 std::optional<Propuesta> volumen(std::string_view t) {
-    if (!alguno(t, {"volumen", "db", "decibel"})) return std::nullopt;
+    // «súbele a la música»: the verb's «-le» form names what sounds; and
+    // music is only ever louder or quieter («sube la música»).
+    const bool le = alguno(t, {"subele a", "bajale a", "sube la musica", "baja la musica", "subeme la musica",
+                               "bajame la musica"});
+    if (!le && !alguno(t, {"volumen", "db", "decibel"})) return std::nullopt;
     std::map<std::string, json> args;
-    if (auto tras = texto_tras(t, {"volumen de el ", "volumen del ", "volumen de la ", "volumen de ", "volumen ",
-                                   "pon ", "sube ", "baja "})) {
+    if (auto tras = texto_tras(t, {"volumen de el ", "volumen del ", "volumen de la ", "volumen de ", "volumen al ",
+                                   "volumen a ", "volumen ", "subele al ", "subele a ", "bajale al ", "bajale a ",
+                                   "subeme ", "bajame ", "pon ", "sube ", "baja "})) {
         std::string_view s = *tras;
-        if (const auto p = s.find(" a "); p != NO) s = s.substr(0, p);
-        if (auto f = sin_articulos(s); !f.empty()) args["fuente"] = f;
+        for (std::string_view fin : {" a ", " mas "})
+            if (const auto p = s.find(fin); p != NO) s = s.substr(0, p);
+        // «sube el volumen», «sube el volumen un poco»: no source named; the
+        // card asks which.
+        for (std::string_view relleno : {" un poco", " por favor"})
+            if (s.ends_with(relleno)) s.remove_suffix(relleno.size());
+        if (auto f = sin_articulos(s); !f.empty() && f != "volumen" && f != "un poco" && f != "por favor")
+            args["fuente"] = f;
     }
-    if (auto db = primer_decimal(t); db && *db >= -60 && *db <= 0) args["db"] = *db;
+    const auto db = primer_decimal(t);
+    if (db && *db >= -60 && *db <= 0) args["db"] = *db;
+    // No figure at all: a raise or a lower takes a step and the receipt
+    // says which. A figure out of range stays unanswered, as before.
+    const bool sube = alguno(t, {"sube", "subele", "subeme", "aumenta", "mas alto", "mas alta", "mas fuerte"});
+    const bool baja = alguno(t, {"baja", "bajale", "bajame", "reduce", "mas bajo", "mas baja", "mas flojo"});
+    if (!db && sube != baja) {
+        args["paso"] = sube ? PASO_VOLUMEN : -PASO_VOLUMEN;
+        return con(10,
+                   std::string(sube ? "Subo" : "Bajo") + " esa fuente 3 dB desde el volumen que tiene; si quieres "
+                                                         "otra cifra, dímela.",
+                   "audio.ajustar_volumen", std::move(args));
+    }
     return con(10, "Pongo el volumen de esa fuente a los decibelios que me digas.", "audio.ajustar_volumen",
                std::move(args));
 }
@@ -432,7 +459,7 @@ Propuesta decidir(std::string_view mensaje, const std::vector<std::string>& esce
     }
     // 7. Whole set-up.
     if (alguno(t, {"montame", "monta el", "preparame las escenas", "setup de obs", "hazme el setup",
-                   "montar el directo"}))
+                   "montar el directo", "monta mi directo", "montar mi directo"}))
         return con(7, "Te monto las cinco escenas con todo colocado, sin tocar lo que ya tienes.",
                    "estudio.montar_directo");
     // 8. Test alert.

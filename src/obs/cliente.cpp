@@ -5,11 +5,16 @@
 #include <QUrl>
 #include <QWebSocket>
 
+#include <cctype>
+#include <charconv>
 #include <cstdlib>
+#include <map>
+#include <string_view>
 #include <filesystem>
 #include <utility>
 
 #include "lib/base/archivos.hpp"
+#include "lib/redactor.hpp"
 #include "obs/flujo.hpp"
 #include "obs/json_rapido.hpp"
 #include "obs/protocolo.hpp"
@@ -239,6 +244,68 @@ std::optional<AjustesServidorObs> leer_config_obs_de(const std::string& texto) {
     return a;
 }
 
+namespace {
+
+std::string_view sin_blancos(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+// OBS reads a boolean as "true" in any case or as a number other than 0.
+bool verdadero_ini(std::string_view v) {
+    if (v.size() == 4) {
+        std::string m(v);
+        for (char& c : m) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (m == "true") return true;
+    }
+    long long n = 0;
+    const auto [resto, err] = std::from_chars(v.data(), v.data() + v.size(), n);
+    return err == std::errc() && resto == v.data() + v.size() && n != 0;
+}
+
+}  // namespace
+
+std::optional<AjustesServidorObs> leer_global_ini_de(std::string_view texto) {
+    if (texto.starts_with("\xEF\xBB\xBF")) texto.remove_prefix(3);
+    bool en_la_seccion = false, hay_seccion = false;
+    std::map<std::string, std::string, std::less<>> claves;
+    while (!texto.empty()) {
+        const auto fin = texto.find('\n');
+        const std::string_view linea = sin_blancos(texto.substr(0, fin));
+        texto = fin == std::string_view::npos ? std::string_view{} : texto.substr(fin + 1);
+        if (linea.starts_with('[')) {
+            const auto cierre = linea.find(']');
+            en_la_seccion = cierre != std::string_view::npos && linea.substr(1, cierre - 1) == "OBSWebSocket";
+            hay_seccion = hay_seccion || en_la_seccion;
+            continue;
+        }
+        const auto igual = linea.find('=');
+        if (!en_la_seccion || igual == std::string_view::npos) continue;
+        claves.insert_or_assign(std::string(sin_blancos(linea.substr(0, igual))), std::string(sin_blancos(linea.substr(igual + 1))));
+    }
+    if (!hay_seccion) return std::nullopt;
+    auto valor = [&](std::string_view clave) -> std::optional<std::string_view> {
+        const auto it = claves.find(clave);
+        if (it == claves.end()) return std::nullopt;
+        return std::string_view(it->second);
+    };
+    // The server is off until the streamer switches it on (obs-websocket's
+    // own default when the key is not written).
+    if (!verdadero_ini(valor("ServerEnabled").value_or("false"))) return std::nullopt;
+    AjustesServidorObs a;
+    if (auto p = valor("ServerPort")) {
+        unsigned n = 0;
+        const auto [resto, err] = std::from_chars(p->data(), p->data() + p->size(), n);
+        if (err == std::errc() && resto == p->data() + p->size() && n >= 1 && n <= 65535) a.puerto = static_cast<std::uint16_t>(n);
+    }
+    // A password is asked for unless the streamer switched that off.
+    if (verdadero_ini(valor("AuthRequired").value_or("true"))) {
+        if (auto clave = valor("ServerPassword"); clave && !clave->empty()) a.contrasena = std::string(*clave);
+    }
+    return a;
+}
+
 std::optional<AjustesServidorObs> leer_config_obs() {
     QString base;
     if (const char* appdata = std::getenv("APPDATA")) {
@@ -248,12 +315,20 @@ std::optional<AjustesServidorObs> leer_config_obs() {
     } else {
         return std::nullopt;
     }
-    const QString ruta = base + "/obs-studio/plugin_config/obs-websocket/config.json";
-    // The file is a few hundred bytes; a huge one is not OBS's. Read like our
+    const std::filesystem::path carpeta((base + "/obs-studio").toStdU16String());
+    // The files are a few kilobytes; a huge one is not OBS's. Read like our
     // own files: a FIFO or a link in its place is not waited on or followed.
-    auto texto = lib::leer_archivo(std::filesystem::path(ruta.toStdU16String()), 1024 * 1024);
-    if (!texto.ok()) return std::nullopt;
-    return leer_config_obs_de(*texto);
+    // obs-websocket keeps its settings in its own file since OBS 30; OBS 28
+    // and 29 keep them in OBS's global.ini.
+    std::optional<AjustesServidorObs> ajustes;
+    if (auto propio = lib::leer_archivo(carpeta / "plugin_config" / "obs-websocket" / "config.json", 1024 * 1024); propio.ok()) {
+        ajustes = leer_config_obs_de(*propio);
+    } else if (auto ini = lib::leer_archivo(carpeta / "global.ini", 1024 * 1024); ini.ok()) {
+        ajustes = leer_global_ini_de(*ini);
+    }
+    // Whoever uses the password, it stays out of every log.
+    if (ajustes && ajustes->contrasena) lib::recordar_secreto(*ajustes->contrasena);
+    return ajustes;
 }
 
 }  // namespace cliente

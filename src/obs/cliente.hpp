@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "obs/error.hpp"
 #include "plataforma/reloj.hpp"
@@ -103,12 +104,18 @@ QCoro::Task<ResultadoObs<nlohmann::json>> recibir(ClienteObs& cliente, std::chro
 // Close frame without status, then the connection is dropped. Never fails.
 void cerrar(ClienteObs cliente);
 
-// OBS's settings file under APPDATA (or HOME/.config): the port and password
-// when the server is switched on in it.
+// OBS's WebSocket server settings under APPDATA (or HOME/.config)/obs-studio:
+// the port and password when the server is switched on. They are read from
+// obs-websocket's own config.json (OBS 30 and later) or, without that file,
+// from the [OBSWebSocket] section of OBS's global.ini (OBS 28 and 29). A
+// password found is remembered as a secret.
 std::optional<AjustesServidorObs> leer_config_obs();
 
-// The same from the file's text (tests and callers that already read it).
+// The same from config.json's text (tests and callers that already read it).
 std::optional<AjustesServidorObs> leer_config_obs_de(const std::string& texto);
+
+// The same from global.ini's text (UTF-8, with or without a byte order mark).
+std::optional<AjustesServidorObs> leer_global_ini_de(std::string_view texto);
 
 }  // namespace cliente
 }  // namespace obs

@@ -116,16 +116,21 @@ std::optional<std::uint16_t> puerto_de(const std::string& url) {
 }  // namespace
 
 std::string mensaje_obs_abierto_sin_respuesta(const std::string& url, const std::optional<AjustesServidorObs>& ajustes) {
-    // OBS's own port: its settings when they are found, its default otherwise
-    // (an address without a port goes to 80, never to OBS).
-    const std::uint16_t suyo = ajustes ? ajustes->puerto : 4455;
-    if (puerto_de(url) == suyo) return MODO_SEGURO;
+    // Only OBS's own settings file says which port its server is meant to be
+    // on: there, silence means the server is off (safe mode). Without the
+    // file (an OBS that keeps them elsewhere) the default port is a guess
+    // like any other, and OBS may well listen on another one: an address
+    // without a port goes to 80, never to OBS.
+    if (ajustes && puerto_de(url) == ajustes->puerto) return MODO_SEGURO;
     std::string texto = "OBS está abierto, pero en " + url +
                         " no contesta nadie: esa dirección no es la de su servidor WebSocket. ";
     if (ajustes)
-        return texto + "OBS lo tiene en el puerto " + std::to_string(suyo) + ": prueba con ws://127.0.0.1:" +
-               std::to_string(suyo) + ".";
-    return texto + "Mira el puerto en OBS, en Herramientas → Configuración del servidor WebSocket (normalmente es 4455).";
+        return texto + "OBS lo tiene en el puerto " + std::to_string(ajustes->puerto) + ": prueba con ws://127.0.0.1:" +
+               std::to_string(ajustes->puerto) + ".";
+    return texto +
+           "Mira el puerto en OBS, en Herramientas → Configuración del servidor WebSocket (si allí está apagado, "
+           "actívalo), y escribe ws://127.0.0.1:<ese puerto> en «Dirección», aquí en Conexión con OBS, con su "
+           "contraseña.";
 }
 
 bool obs_en_marcha(const std::vector<std::string>& procesos) {

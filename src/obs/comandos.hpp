@@ -45,10 +45,11 @@ Destino destino_de_conexion(std::optional<std::string> url, std::optional<std::s
 // Windows, obs on Linux), ignoring the case of ASCII letters.
 bool obs_en_marcha(const std::vector<std::string>& procesos);
 
-// Why nothing answered at `url` while OBS runs on this PC: on OBS's own port
-// (from its settings, 4455 when they are not found) its WebSocket server is
-// off, as in safe mode; on any other port the address is wrong, and the text
-// says so (with OBS's port when its settings give it).
+// Why nothing answered at `url` while OBS runs on this PC: on the port OBS's
+// own settings file names, its WebSocket server is off, as in safe mode; on
+// any other port, or with no settings file to say (the default 4455 tried at
+// first start included), the address is wrong, and the text says so and
+// where to fix it (with OBS's port when its settings give it).
 std::string mensaje_obs_abierto_sin_respuesta(const std::string& url, const std::optional<AjustesServidorObs>& ajustes);
 
 }  // namespace obs::comandos

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QDir>
 #include <QProcessEnvironment>
 #include <QString>
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <regex>
 #include <span>
 #include <string>
@@ -77,7 +79,8 @@ protected:
     // «Micrófono» and «Música»), «Pausa» (with «Logo»), «Inicio» on air; the
     // program started in Spanish with `extra` on top. The words the hour adds
     // to PROHIBIDAS go in `propias` before.
-    static void empezar(const std::string& charla, const QProcessEnvironment& extra = {}) {
+    static void empezar(const std::string& charla, const QProcessEnvironment& extra = {},
+                        const std::map<QString, QByteArray>& archivos = {}) {
         real = new ObsReal(obs_real());
         obs = new ObsDirecto();
         ASSERT_TRUE(obs->conectar(*real).ok());
@@ -92,7 +95,7 @@ protected:
         programa = new Programa();
         QProcessEnvironment entorno = extra;
         entorno.insert("LANG", "es_ES.UTF-8");
-        ASSERT_TRUE(programa->arrancar(entorno)) << programa->fallo.toStdString();
+        ASSERT_TRUE(programa->arrancar(entorno, archivos)) << programa->fallo.toStdString();
     }
 
     static void terminar() {

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpServer>
 
 using namespace std::chrono_literals;
@@ -24,12 +25,18 @@ Programa::~Programa() {
     }
 }
 
-bool Programa::arrancar(const QProcessEnvironment& extra) {
+bool Programa::arrancar(const QProcessEnvironment& extra, const std::map<QString, QByteArray>& archivos) {
     casa_ = std::make_unique<QTemporaryDir>();
     if (!casa_->isValid()) return fallo = "no temporary folder", false;
     const QString casa = casa_->path();
     QDir(casa).mkdir("run");
     QFile::setPermissions(casa + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    for (const auto& [relativa, contenido] : archivos) {
+        const QString ruta = casa + "/" + relativa;
+        QDir().mkpath(QFileInfo(ruta).path());
+        QFile f(ruta);
+        if (!f.open(QIODevice::WriteOnly) || f.write(contenido) != contenido.size()) return fallo = "could not write " + ruta, false;
+    }
     const int puerto = puerto_libre();
     QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
     entorno.insert("HOME", casa);

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <memory>
 
 #include "cdp.hpp"
@@ -19,7 +20,10 @@ public:
     ~Programa();
     // Starts the program with `extra` on top of its private environment and
     // waits for its page. False (with the reason in `fallo`) when it never came.
-    bool arrancar(const QProcessEnvironment& extra);
+    // `archivos` are written into the private home before the start (path
+    // relative to the home → contents): what other programs left there, such
+    // as OBS's own settings.
+    bool arrancar(const QProcessEnvironment& extra, const std::map<QString, QByteArray>& archivos = {});
     QString fallo;
 
     QProcess& proceso() { return *proceso_; }

@@ -6,15 +6,23 @@
 // file it names. The hour is a list of steps played in order on one program
 // and one OBS:
 //
+//   0. at first start (nothing kept, OBS's settings in its global.ini as
+//      OBS 29 keeps them) the program finds OBS's port and password there
+//      and connects by itself;
 //   1. connects, opens «Montaje»: before anything is made each scene of the
 //      set-up says it would be empty on this OBS, in words, and the button
 //      mounts nothing; OBS keeps exactly its scenes;
+//      «monta mi directo» in the chat says the same before its button,
+//      which is off, at both sizes;
 //   2. asks in words for «la escena de juego» (beside a source «Captura de
 //      juego»): «Juego» goes on air; «pon un reloj en juego» changes no scene;
 //   3. «oculta el logo en pausa» hides OBS's «Logo» in «Pausa» (not in the
 //      scene on air), and «muestra el logo en pausa» shows it again;
 //   4. «deshaz lo último» undoes that last change (the logo hidden again),
-//      by the snapshot taken before it, not the newest one;
+//      by the snapshot taken before it, not the newest one; «sube el volumen
+//      de la música» and «súbele al micro» move the level a step (stopped at
+//      0 dB) that the receipt names, as OBS reads it back; «sube el
+//      volumen» with no source asks which among OBS's sounds on its card;
 //   5. asks for the stream designs: the card names the theme and lets it be
 //      picked; the receipt says where the pages were written (the files are
 //      there), never «comprobado en OBS», and that this OBS cannot show web
@@ -27,10 +35,10 @@
 //      no internal name (screenshots in the build folder's capturas/).
 
 #include <gtest/gtest.h>
-#include "soporte/rutas.hpp"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -42,6 +50,7 @@
 #include "programa.hpp"
 #include "soporte/obs_directo.hpp"
 #include "soporte/obs_real.hpp"
+#include "soporte/rutas.hpp"
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -61,9 +70,18 @@ class SegundaHora : public prueba::hora::Hora {
 protected:
     static void SetUpTestSuite() {
         propias = PROPIAS;
-        empezar("Charlando");
+        // First start: nothing kept, and OBS's settings where OBS 29 keeps
+        // them (its global.ini, no obs-websocket config.json), in the
+        // program's APPDATA as on Windows.
+        QFile ini(QString::fromStdString(prueba::carpeta_del_arnes()) + "/home/.config/obs-studio/global.ini");
+        ASSERT_TRUE(ini.open(QIODevice::ReadOnly)) << ini.fileName().toStdString();
+        empezar("Charlando", {}, {{"appdata/obs-studio/global.ini", ini.readAll()}});
         ASSERT_TRUE(obs->crear_color("Juego", "Captura de juego").ok());
-        ASSERT_TRUE(pg::conectar(*programa, real->url, real->contrasena)) << pg::pildora(*programa);
+        solo = prueba::esperar([] { return pg::pildora(*programa) == "OBS: conectado"; }, 30s);
+        if (!solo) {
+            primer_intento = pg::pildora(*programa) + " · " + texto(".conexion");
+            ASSERT_TRUE(pg::conectar(*programa, real->url, real->contrasena)) << pg::pildora(*programa);
+        }
     }
 
     static void TearDownTestSuite() { terminar(); }
@@ -101,7 +119,19 @@ protected:
             return "(sin respuesta) " + texto(".chat-acciones");
         return texto(".chat-acciones .tarjeta-plan .ejecutar");
     }
+
+    static inline bool solo = false;           // the first start connected with nothing typed
+    static inline std::string primer_intento;  // what it said when it did not
 };
+
+TEST_F(SegundaHora, Paso0_AlPrimerArranqueLeeElPuertoYLaClaveDelGlobalIniDeObs29) {
+    ASSERT_FALSE(real->url.ends_with(":4455")) << real->url;
+    EXPECT_TRUE(solo) << primer_intento;
+    // Connected to this tour's OBS, not to another one on the default port.
+    ASSERT_TRUE(pg::abrir_pestana(*programa, "OBS"));
+    EXPECT_TRUE(hay("[...document.querySelectorAll('.lista.escenas li')].some((li) => li.textContent.includes('Charlando'))"))
+        << texto("body");
+}
 
 TEST_F(SegundaHora, Paso1_ElMontajeDiceAntesQueEsteObsDejariaLasEscenasVaciasYNoMontaNada) {
     ASSERT_FALSE(obs_tiene_tipo("browser_source"));
@@ -119,6 +149,35 @@ TEST_F(SegundaHora, Paso1_ElMontajeDiceAntesQueEsteObsDejariaLasEscenasVaciasYNo
                     ".find((b) => b.textContent.trim() === 'Montar en OBS')?.disabled"),
               true);
     EXPECT_EQ(escenas_en_obs(), antes);
+}
+
+TEST_F(SegundaHora, Paso1b_ElMontajeDelChatDiceLoMismoAntesDeSuBotonYNoMontaNada) {
+    const auto antes = escenas_en_obs();
+    auto& cdp = programa->cdp();
+    for (auto [ancho, alto] : {std::pair{320, 400}, std::pair{1920, 1080}}) {
+        SCOPED_TRACE(std::to_string(ancho) + "x" + std::to_string(alto));
+        ASSERT_TRUE(cdp.llamar("Emulation.setDeviceMetricsOverride",
+                               {{"width", ancho}, {"height", alto}, {"deviceScaleFactor", 1}, {"mobile", false}}));
+        ASSERT_TRUE(hay("innerWidth === " + std::to_string(ancho), 10s));
+        pedir("monta mi directo");
+        ASSERT_TRUE(hay("document.querySelectorAll('.chat-acciones .tarjeta-plan:not([data-vieja]) .escenas-previstas"
+                        " li[data-vacia=\"si\"]').length === 5"))
+            << texto(".chat-acciones");
+        const std::string tarjeta = texto(".chat-acciones .tarjeta-plan:not([data-vieja])");
+        EXPECT_NE(tarjeta.find("No se montará: se quedaría vacía, porque este OBS no tiene fuente de navegador"),
+                  std::string::npos)
+            << tarjeta;
+        EXPECT_NE(tarjeta.find("En este OBS no se puede montar ninguna de las escenas"), std::string::npos) << tarjeta;
+        EXPECT_EQ(valor("document.querySelector('.chat-acciones .tarjeta-plan:not([data-vieja]) button.hacer')?.disabled"),
+                  true);
+        // Nothing of the card spills out of the window.
+        EXPECT_LE(valor("Math.ceil(document.querySelector('.chat-acciones .tarjeta-plan:not([data-vieja])')"
+                        ".getBoundingClientRect().right)")
+                      .get<int>(),
+                  ancho);
+        EXPECT_EQ(escenas_en_obs(), antes);
+    }
+    cdp.llamar("Emulation.clearDeviceMetricsOverride", json::object());
 }
 
 TEST_F(SegundaHora, Paso2_LaEscenaDeJuegoEsLaEscenaYUnRelojNoCambiaDeEscena) {
@@ -168,6 +227,66 @@ TEST_F(SegundaHora, Paso4_DeshazLoUltimoDeshaceElUltimoCambio) {
                     .ok())
         << recibo;
     EXPECT_EQ(recibo.find("OBS ya estaba así"), std::string::npos) << recibo;
+}
+
+TEST_F(SegundaHora, Paso4b_SubirOBajarSinCifraDaUnPasoQueOBSConfirma) {
+    auto volumen = [](const char* entrada) {
+        const json r = obs->exigir("GetInputVolume", {{"inputName", entrada}});
+        return r.is_object() ? r.value("inputVolumeDb", 1.0) : 1.0;
+    };
+    obs->exigir("SetInputVolume", {{"inputName", "Música"}, {"inputVolumeDb", -10.0}});
+    obs->exigir("SetInputVolume", {{"inputName", "Micrófono"}, {"inputVolumeDb", -1.5}});
+    ASSERT_NEAR(volumen("Música"), -10.0, 0.05);
+
+    pedir("sube el volumen de la música");
+    ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan')", 1s)) << texto(".chat-acciones");
+    std::string recibo = hacer_tarjeta();
+    EXPECT_NE(recibo.find("Subo Música 3 dB"), std::string::npos) << recibo;
+    EXPECT_NE(recibo.find("-10.0 dB → -7.0 dB"), std::string::npos) << recibo;
+    EXPECT_NE(recibo.find("comprobado en OBS"), std::string::npos) << recibo;
+    EXPECT_EQ(recibo.find("Me falta un dato"), std::string::npos) << recibo;
+    EXPECT_NEAR(volumen("Música"), -7.0, 0.05);
+
+    // Raised past the top, it stops at 0 dB and says so.
+    pedir("súbele al micro");
+    ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan')", 1s)) << texto(".chat-acciones");
+    recibo = hacer_tarjeta();
+    EXPECT_NE(recibo.find("Subo Micrófono 1.5 dB, hasta 0 dB: más alto satura"), std::string::npos) << recibo;
+    EXPECT_NE(recibo.find("comprobado en OBS"), std::string::npos) << recibo;
+    EXPECT_NEAR(volumen("Micrófono"), 0.0, 0.05);
+
+    pedir("baja el volumen de la música");
+    recibo = hacer_tarjeta();
+    EXPECT_NE(recibo.find("Bajo Música 3 dB"), std::string::npos) << recibo;
+    EXPECT_NE(recibo.find("-7.0 dB → -10.0 dB"), std::string::npos) << recibo;
+    EXPECT_NEAR(volumen("Música"), -10.0, 0.05);
+
+    // No source named: the card asks which among OBS's sounds (never «Me
+    // falta un dato»), then takes the step on the one picked.
+    pedir("sube el volumen");
+    ASSERT_TRUE(hay("document.querySelectorAll('.chat-acciones .tarjeta-plan select[name=fuente] option').length > 1"))
+        << texto(".chat-acciones");
+    const json opciones = valor("[...document.querySelectorAll('.chat-acciones .tarjeta-plan select[name=fuente] option')]"
+                                ".map((o) => o.value).filter((v) => v !== '')");
+    for (const char* sonido : {"Música", "Micrófono"})
+        EXPECT_NE(std::find(opciones.begin(), opciones.end(), sonido), opciones.end()) << opciones.dump();
+    EXPECT_EQ(std::find(opciones.begin(), opciones.end(), "Logo"), opciones.end()) << opciones.dump();
+    EXPECT_EQ(texto(".chat-acciones").find("Me falta un dato"), std::string::npos) << texto(".chat-acciones");
+    ASSERT_TRUE(pg::elegir(*programa, ".chat-acciones .tarjeta-plan", "fuente", "Música"));
+    ASSERT_TRUE(hay("[...document.querySelectorAll('.chat-acciones .tarjeta-plan button.hacer')]"
+                    ".some((b) => b.textContent.trim() === 'Subir 3 dB')",
+                    5s))
+        << texto(".chat-acciones .tarjeta-plan");
+    recibo = hacer_tarjeta();
+    EXPECT_NE(recibo.find("Subo Música 3 dB"), std::string::npos) << recibo;
+    EXPECT_NE(recibo.find("-10.0 dB → -7.0 dB"), std::string::npos) << recibo;
+    EXPECT_NEAR(volumen("Música"), -7.0, 0.05);
+
+    // With a figure, the level asked for, as before.
+    pedir("pon el volumen de la música a -20 dB");
+    recibo = hacer_tarjeta();
+    EXPECT_NE(recibo.find("Volumen de Música"), std::string::npos) << recibo;
+    EXPECT_NEAR(volumen("Música"), -20.0, 0.05);
 }
 
 TEST_F(SegundaHora, Paso5_LosDisenosDicenDondeSeEscribieronYQueEsteObsNoLosPuedeMostrar) {

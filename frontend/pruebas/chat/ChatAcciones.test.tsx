@@ -7,6 +7,7 @@ import type { Eleccion } from "../../src/chat/comandos";
 import type { AccionCatalogo } from "../../src/obs/acciones/comandos";
 import { abrirApp, texto } from "../soporte/app";
 import { asentar, limpiar, pulsar, rechaza } from "../soporte/puente";
+import { NAVEGADOR as navegador, previstoDirecto as previsto } from "../soporte/montaje";
 
 afterEach(() => limpiar());
 
@@ -44,6 +45,16 @@ const NEGATIVA: Eleccion = {
 const CATALOGO: Partial<AccionCatalogo>[] = [
   { id: "obs.detener_emision", agente: "cuadro", titulo: "Terminar la emisión", descripcion: "Corta el directo.", confirmacion: "palabra", efecto: "controla", reversible: false, argumentos: [], comando: "obs_detener_emision" },
 ];
+
+// The volume row: a level, or a step in its place («súbele a la música»).
+const VOLUMEN: Partial<AccionCatalogo> = {
+  id: "audio.ajustar_volumen", agente: "eco", titulo: "Ajustar el volumen de una fuente", descripcion: "Volumen.", confirmacion: "ninguna", efecto: "modifica", reversible: true, comando: "obs_ajustar_volumen",
+  argumentos: [
+    { nombre: "fuente", tipo: "texto", requerido: true, descripcion: "De qué fuente", rango: null },
+    { nombre: "db", tipo: "numero", requerido: true, descripcion: "Volumen", rango: [-60, 0], salvo: "paso" },
+    { nombre: "paso", tipo: "numero", requerido: false, descripcion: "Cuánto", rango: [-60, 60] },
+  ],
+};
 
 function chat(raiz: HTMLElement): HTMLElement {
   const c = raiz.querySelector<HTMLElement>(".chat-acciones");
@@ -144,6 +155,120 @@ describe("action chat", () => {
     }
     await pulsar(c, "Poner un reloj");
     expect(puente.de("david_ejecutar")).toEqual([{ accion: "estudio.reloj", argumentos: { escena: "Pausa", posicion: "arriba_derecha" } }]);
+  });
+
+  it("a volume raised without a figure shows its step, asks for no level and runs with the step", async () => {
+    const plan: Eleccion = { ...PLAN, accion: "audio.ajustar_volumen", titulo: "Ajustar el volumen de una fuente", razon: "Subo esa fuente 3 dB.", argumentos: { fuente: "Música", paso: 3 } };
+    const { puente, raiz } = await abrirApp(
+      { ...base, catalogo_acciones: () => [...CATALOGO, VOLUMEN], david_decidir: () => plan, david_ejecutar: () => ({ tipo: "fallo", motivo: "x" }) },
+      "Acciones",
+    );
+    const c = chat(raiz);
+    await pedir(c, "súbele a la música");
+    await asentar();
+    expect([...c.querySelectorAll(".argumentos dt")].map((d) => d.textContent)).toEqual(["Fuente de sonido", "Cuánto sube o baja (dB)"]);
+    expect(c.querySelector('.tarjeta-plan [name="db"]')).toBeNull();
+    await pulsar(c, "Subir 3 dB");
+    expect(puente.de("david_ejecutar")).toEqual([{ accion: "audio.ajustar_volumen", argumentos: { fuente: "Música", paso: 3 } }]);
+  });
+
+  it("a volume raised with no source named asks for the source among OBS's sounds, then runs the step on it", async () => {
+    const plan: Eleccion = { ...PLAN, accion: "audio.ajustar_volumen", titulo: "Ajustar el volumen de una fuente", razon: "Subo 3 dB la fuente de sonido que elijas aquí, desde el volumen que tiene.", argumentos: { paso: 3 } };
+    const sonidos = [
+      { nombre: "Micrófono", tipo: "pulse_input_capture", volumenDb: -6, silenciada: false, filtros: [] },
+      { nombre: "Música", tipo: "pulse_output_capture", volumenDb: -20, silenciada: true, filtros: [] },
+    ];
+    const { puente, raiz } = await abrirApp(
+      { ...base, catalogo_acciones: () => [...CATALOGO, VOLUMEN], david_decidir: () => plan, audio_listar: () => sonidos, david_ejecutar: () => ({ tipo: "fallo", motivo: "x" }) },
+      "Acciones",
+    );
+    const c = chat(raiz);
+    await pedir(c, "sube el volumen");
+    await asentar();
+    const opciones = [...c.querySelectorAll<HTMLOptionElement>('.tarjeta-plan select[name="fuente"] option')];
+    expect(opciones.map((o) => [o.value, o.textContent])).toEqual([
+      ["", "Elige una fuente de sonido"],
+      ["Micrófono", "Micrófono"],
+      ["Música", "Música (silenciada)"],
+    ]);
+    expect(texto(c, '.tarjeta-plan [data-campo="fuente"] .etiqueta')).toBe("Fuente de sonido");
+    // No level is asked for: the step stands in for it.
+    expect(c.querySelector('.tarjeta-plan [name="db"]')).toBeNull();
+    expect(c.querySelector(".tarjeta-plan button.hacer")).toBeNull();
+    const s = c.querySelector<HTMLSelectElement>('.tarjeta-plan select[name="fuente"]')!;
+    await act(async () => {
+      s.value = "Música";
+      s.dispatchEvent(new Event("change", { bubbles: true }));
+    });
+    await pulsar(c, "Subir 3 dB");
+    expect(puente.de("david_ejecutar")).toEqual([{ accion: "audio.ajustar_volumen", argumentos: { paso: 3, fuente: "Música" } }]);
+  });
+
+  describe("the set-up card", () => {
+    const montar: Eleccion = { ...PLAN, accion: "estudio.montar_directo", titulo: "Montar el directo entero en OBS", razon: "Te monto las cinco escenas.", argumentos: {} };
+    const enPie = { version: 1, cuando: 1700000000, kit: "directo", escenasCreadas: ["Empezamos pronto", "Juego"], fuentesCreadas: [], omitidas: [], verificado: true, archivo: "montaje-1.json" };
+    const hecho = {
+      tipo: "hecho",
+      recibo: { accion: "estudio.montar_directo", titulo: "Montado", antes: "", despues: "2 escenas", verificado: true, respaldo: "montaje-2.json", reversible: true, cuando: 1 },
+    };
+    const boton = (c: HTMLElement) => c.querySelector<HTMLButtonElement>(".tarjeta-plan button.hacer")!;
+
+    it("says which scenes this OBS would leave empty before its button, which is off when all would be", async () => {
+      const { puente, raiz } = await abrirApp(
+        { ...base, david_decidir: () => montar, estudio_montaje_previsto: previsto(() => true), estudio_montajes: () => [], david_ejecutar: () => hecho },
+        "Acciones",
+      );
+      const c = chat(raiz);
+      await pedir(c, "móntame el directo");
+      await asentar();
+      expect(c.querySelectorAll('.tarjeta-plan .escenas-previstas li[data-vacia="si"]')).toHaveLength(5);
+      expect(c.querySelector(".tarjeta-plan .escenas-previstas")!.textContent).toContain(`No se montará: se quedaría vacía, porque este OBS no tiene ${navegador}.`);
+      expect(c.querySelector(".tarjeta-plan")!.textContent).toContain("En este OBS no se puede montar ninguna de las escenas");
+      expect(boton(c).disabled).toBe(true);
+      await act(async () => boton(c).click());
+      expect(puente.de("david_ejecutar")).toHaveLength(0);
+    });
+
+    it("mounts at once with no set-up standing; with one standing it asks first, as the Montaje tab does", async () => {
+      let montajes: unknown[] = [];
+      const { puente, raiz } = await abrirApp(
+        {
+          ...base,
+          // A new decision each time, as the bridge gives.
+          david_decidir: () => ({ ...montar }),
+          estudio_montaje_previsto: previsto((e) => e !== "Juego" && e !== "Charlando"),
+          estudio_montajes: () => montajes,
+          david_ejecutar: () => hecho,
+        },
+        "Acciones",
+      );
+      const c = chat(raiz);
+      await pedir(c, "móntame el directo");
+      await asentar();
+      expect(c.querySelectorAll('.tarjeta-plan .escenas-previstas li[data-vacia="si"]')).toHaveLength(3);
+      await pulsar(c, "Montar el directo entero en OBS");
+      await asentar();
+      expect(puente.de("david_ejecutar")).toEqual([{ accion: "estudio.montar_directo", argumentos: {} }]);
+
+      montajes = [enPie];
+      await pedir(c, "móntame el directo otra vez");
+      await asentar();
+      await pulsar(c, "Montar el directo entero en OBS");
+      await asentar();
+      expect(puente.de("david_ejecutar")).toHaveLength(1);
+      expect(c.querySelector(".tarjeta-plan .pregunta")!.textContent).toContain(
+        "Ya tienes un directo montado (Empezamos pronto, Juego). Si montas otro, OBS tendrá sus escenas dos veces, con «(david 2)» en el nombre.",
+      );
+      expect(boton(c).disabled).toBe(true);
+      await pulsar(c, "No, dejarlo así");
+      expect(c.querySelector(".tarjeta-plan .pregunta")).toBeNull();
+      expect(puente.de("david_ejecutar")).toHaveLength(1);
+      await pulsar(c, "Montar el directo entero en OBS");
+      await asentar();
+      await pulsar(c, "Montar otro igualmente");
+      await asentar();
+      expect(puente.de("david_ejecutar")).toHaveLength(2);
+    });
   });
 
   it("shows a refusal with its alternatives as buttons; picking one shows its card", async () => {

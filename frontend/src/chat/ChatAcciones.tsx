@@ -4,12 +4,14 @@ import { Campo } from "../comun/Campo";
 import { textoError } from "../comun/errores";
 import { useCarga } from "../comun/useCarga";
 import { estudioCatalogo, estudioUltimo } from "../estudio/disenos/comandos";
-import type { AccionCatalogo, ArgumentoAccion } from "../obs/acciones/comandos";
+import { audioListar, type AccionCatalogo, type ArgumentoAccion } from "../obs/acciones/comandos";
 import { campoDe, etiquetaArgumento, textoBoton } from "../obs/acciones/formularios";
+import { OpcionesSonido } from "../obs/acciones/OpcionesSonido";
 import { obsListarEscenas } from "../obs/comandos";
 import { POSICIONES } from "../estudio/montaje/comandos";
 import { decidir, type Eleccion, type PlanEleccion } from "./comandos";
 import { EjecutarAccion } from "./Ejecutar";
+import { MontarDirecto } from "./MontarDirecto";
 import type { Informe } from "./ejecucion";
 import { LecturaAlInstante, VistaInforme } from "./Informe";
 
@@ -48,6 +50,13 @@ function CamposQueFaltan({
   useEffect(() => {
     if (conEscena) cargarEscenas();
   }, [conEscena, cargarEscenas]);
+  // A source of sound is picked from OBS's mixer, as in the Acciones tab.
+  const conSonido = faltan.some((a) => campoDe(fila, a).selector === "sonido");
+  const sonido = useCarga(audioListar, textoError);
+  const cargarSonido = sonido.cargar;
+  useEffect(() => {
+    if (conSonido) cargarSonido();
+  }, [conSonido, cargarSonido]);
   return (
     <div class="faltan">
       {faltan.map((a) => {
@@ -67,6 +76,12 @@ function CamposQueFaltan({
               ))}
             </select>
           );
+        } else if (c.selector === "sonido") {
+          control = (
+            <select name={a.nombre} value={v} onChange={elegir}>
+              <OpcionesSonido sonido={sonido.datos} />
+            </select>
+          );
         } else if (a.nombre === "posicion") {
           control = (
             <select name={a.nombre} value={v} onChange={elegir}>
@@ -82,7 +97,12 @@ function CamposQueFaltan({
           control = <input type={a.tipo === "numero" ? "number" : "text"} name={a.nombre} value={v} onInput={elegir} />;
         }
         return (
-          <Campo key={a.nombre} nombre={a.nombre} etiqueta={etiqueta} error={escenas.error && a.nombre === "escena" ? escenas.error : null}>
+          <Campo
+            key={a.nombre}
+            nombre={a.nombre}
+            etiqueta={etiqueta}
+            error={a.nombre === "escena" ? escenas.error : c.selector === "sonido" ? sonido.error : null}
+          >
             {control}
           </Campo>
         );
@@ -93,7 +113,9 @@ function CamposQueFaltan({
 
 function TarjetaPlan({ plan, informe, catalogo = [] }: { plan: PlanEleccion; informe?: Informe; catalogo?: AccionCatalogo[] }) {
   const fila = catalogo.find((a) => a.id === plan.accion);
-  const faltan = (fila?.argumentos ?? []).filter((a) => a.requerido && a.tipo !== "booleano" && !(a.nombre in plan.argumentos));
+  const faltan = (fila?.argumentos ?? []).filter(
+    (a) => a.requerido && a.tipo !== "booleano" && !(a.nombre in plan.argumentos) && !(a.salvo && a.salvo in plan.argumentos),
+  );
   const [puestos, fijarPuestos] = useState<Record<string, string>>({});
   const completos = faltan.every((a) => (puestos[a.nombre] ?? "").trim() !== "");
   // The designs' theme is named on the card and picked there: what is
@@ -149,6 +171,8 @@ function TarjetaPlan({ plan, informe, catalogo = [] }: { plan: PlanEleccion; inf
       </p>
       {plan.efecto !== "lee" && !completos ? (
         <p class="suave falta-dato">Elige lo que falta arriba y el botón aparece.</p>
+      ) : plan.accion === "estudio.montar_directo" ? (
+        <MontarDirecto key={plan.accion} argumentos={args} titulo={textoBoton(plan.accion, plan.titulo, plan.argumentos)} />
       ) : plan.efecto !== "lee" ? (
         <EjecutarAccion
           key={plan.accion}

@@ -27,9 +27,14 @@ export interface PropsEjecutar {
   argumentos: Record<string, unknown>;
   titulo?: string;
   alTerminar?: (e: Ejecucion) => void;
+  // The button is there but cannot be used (nothing it could do here).
+  desactivado?: boolean;
+  // Called on the click in place of running: it runs `seguir` now, or later
+  // after a question of its own (a second set-up), or never.
+  antes?: (seguir: () => void) => void;
 }
 
-export function EjecutarAccion({ accion, argumentos, titulo, alTerminar }: PropsEjecutar) {
+export function EjecutarAccion({ accion, argumentos, titulo, alTerminar, desactivado = false, antes }: PropsEjecutar) {
   const [haciendo, fijarHaciendo] = useState(false);
   const [resultado, fijarResultado] = useState<Ejecucion | null>(null);
   const [palabra, fijarPalabra] = useState("");
@@ -52,7 +57,13 @@ export function EjecutarAccion({ accion, argumentos, titulo, alTerminar }: Props
   return (
     <div class="ejecutar" data-accion={accion}>
       {resultado?.tipo === "hecho" ? null : (
-        <button type="button" class="hacer" disabled={haciendo} aria-busy={haciendo} onClick={() => ejecutar()}>
+        <button
+          type="button"
+          class="hacer"
+          disabled={haciendo || desactivado}
+          aria-busy={haciendo}
+          onClick={() => (antes ? antes(() => ejecutar()) : ejecutar())}
+        >
           {haciendo ? textoEnCurso(accion, argumentos) : (titulo ?? "Hacerlo")}
         </button>
       )}

@@ -60,6 +60,31 @@ std::string nivel(double db) {
     return lib::con_decimales(std::round(db * 10) / 10, 1) + " dB";
 }
 
+}  // namespace
+
+// The step itself as said in the receipt ("3 dB", or how far it could go
+// and why it stopped there), or the refusal when the level already sits at
+// the end it would move towards.
+PasoVolumen paso_de_volumen(double antes, double paso) {
+    constexpr double MAXIMO = 0, MINIMO = -60;
+    const double objetivo = std::clamp(std::round((antes + paso) * 10) / 10, MINIMO, MAXIMO);
+    const double real = objetivo - antes;
+    const std::string ya = antes < -99 ? "Ya está en silencio total" : "Ya está a " + nivel(antes);
+    if (paso > 0 && real <= 0.05)
+        return {std::nullopt, ya + ", lo más alto que pongo: por encima de 0 dB OBS amplifica y satura. No he "
+                                   "cambiado nada"};
+    if (paso < 0 && real >= -0.05)
+        return {std::nullopt, ya + ", lo más bajo que pongo: por debajo de -60 dB ya no se oye nada. Para quitarle "
+                                   "el sonido del todo, pídeme que la silencie. No he cambiado nada"};
+    if (antes < MINIMO) return {objetivo, "hasta -60 dB, lo más bajo que pongo"};
+    const std::string cuanto = obs::chequeo::numero(std::round(std::abs(real) * 10) / 10) + " dB";
+    if (objetivo == MAXIMO && antes + paso > MAXIMO) return {objetivo, cuanto + ", hasta 0 dB: más alto satura"};
+    if (objetivo == MINIMO && antes + paso < MINIMO) return {objetivo, cuanto + ", hasta -60 dB: más bajo no se oye"};
+    return {objetivo, cuanto};
+}
+
+namespace {
+
 double db_de(const Contestado& c, double si_no) { return leer::numero(leer::datos(c), "inputVolumeDb").value_or(si_no); }
 
 // Steps 3 to 8 of the resolution: the inputs in OBS's order, those with sound flagged.
@@ -144,6 +169,33 @@ QCoro::Task<ResultadoRecibo> ajustar_volumen(Canal& canal, std::filesystem::path
     const double despues = db_de(r[2], antes);
     co_return recibo("audio.ajustar_volumen", "Volumen de " + *entrada, nivel(antes), nivel(despues),
                      std::round(despues * 10) == std::round(db * 10), respaldo->archivo, true, cuando);
+}
+
+QCoro::Task<ResultadoRecibo> mover_volumen(Canal& canal, std::filesystem::path carpeta, std::string fuente,
+                                           double paso, std::uint64_t cuando) {
+    if (!std::isfinite(paso) || paso == 0)
+        co_return rechazo("Dime cuánto subirla o bajarla, en decibelios, o a qué volumen la pongo");
+    auto respaldo = co_await respaldar_antes(canal, carpeta, cuando);
+    if (!respaldo.ok()) co_return lib::falla(respaldo.error());
+    auto entrada = co_await fuente_del_mezclador(canal, respaldo->leido, fuente);
+    if (!entrada.ok()) co_return lib::falla(entrada.error());
+    const nlohmann::json nombre = {{"inputName", *entrada}};
+    auto leido = co_await canal.una(pedido("GetInputVolume", nombre));
+    if (!leido.ok()) co_return lib::falla(leido.error());
+    const double antes = leer::numero(*leido, "inputVolumeDb").value_or(0);
+    // The step stops at the ends of the range the fixed volume takes: 0 dB
+    // (above it OBS amplifies and clips) and -60 dB (nothing is heard).
+    const auto plan = paso_de_volumen(antes, paso);
+    if (!plan.objetivo) co_return rechazo(plan.texto);
+    std::vector<Pedido> lote = {pedido("SetInputVolume", {{"inputName", *entrada}, {"inputVolumeDb", *plan.objetivo}}),
+                                pedido("GetInputVolume", nombre)};
+    auto r = co_await lote_hasta_fallo_por_pedido(canal, std::move(lote));
+    for (const auto& c : r)
+        if (!c.ok()) co_return lib::falla(c.error());
+    const double despues = db_de(r[1], antes);
+    co_return recibo("audio.ajustar_volumen", (paso > 0 ? "Subo " : "Bajo ") + *entrada + " " + plan.texto,
+                     nivel(antes), nivel(despues), std::round(despues * 10) == std::round(*plan.objetivo * 10),
+                     respaldo->archivo, true, cuando);
 }
 
 QCoro::Task<ResultadoRecibo> silenciar_fuente(Canal& canal, std::filesystem::path carpeta, std::string fuente,

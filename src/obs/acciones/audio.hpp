@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,8 +25,20 @@ QCoro::Task<ResultadoObs<std::string>> fuente_del_mezclador(Canal& canal, const 
                                                             std::string fuente);
 QCoro::Task<ResultadoRecibo> ajustar_volumen(Canal& canal, std::filesystem::path carpeta, std::string fuente,
                                              double db, std::uint64_t cuando);
+// Raises (`paso` > 0) or lowers the level by `paso` dB from what OBS reads
+// now, within -60 to 0 dB; the receipt's title says the step it used.
+QCoro::Task<ResultadoRecibo> mover_volumen(Canal& canal, std::filesystem::path carpeta, std::string fuente,
+                                           double paso, std::uint64_t cuando);
 QCoro::Task<ResultadoRecibo> silenciar_fuente(Canal& canal, std::filesystem::path carpeta, std::string fuente,
                                               bool silenciar, std::uint64_t cuando);
+
+// Where a step of `paso` dB from `antes` lands: the level to set and the
+// step in words, or no level and the refusal when it would not move.
+struct PasoVolumen {
+    std::optional<double> objetivo;
+    std::string texto;
+};
+PasoVolumen paso_de_volumen(double antes, double paso);
 
 // The bodies of audio_volumen and audio_listar on a connection already held.
 QCoro::Task<ResultadoObs<nlohmann::ordered_json>> volumen_de_entrada(Canal& canal, std::string entrada, double db);

@@ -122,7 +122,11 @@ std::variant<AccionValidada, ErrorCatalogo> validar_argumentos(Propuesta propues
         const std::string nombre_arg(a.nombre);
         auto it = propuesta.argumentos.find(nombre_arg);
         if (it == propuesta.argumentos.end() || it->second.is_null()) {
-            if (a.requerido) return ErrorCatalogo{error::FaltaArgumento{id, nombre_arg, std::string(a.descripcion)}};
+            const auto sustituto = a.salvo.empty() ? propuesta.argumentos.end()
+                                                   : propuesta.argumentos.find(std::string(a.salvo));
+            const bool sustituido = sustituto != propuesta.argumentos.end() && !sustituto->second.is_null();
+            if (a.requerido && !sustituido)
+                return ErrorCatalogo{error::FaltaArgumento{id, nombre_arg, std::string(a.descripcion)}};
             continue;
         }
         const nlohmann::json& v = it->second;
@@ -196,6 +200,7 @@ nlohmann::ordered_json catalogo_en_json() {
             o["descripcion"] = std::string(a.descripcion);
             o["rango"] = a.rango ? nlohmann::ordered_json::array({a.rango->minimo, a.rango->maximo})
                                  : nlohmann::ordered_json(nullptr);
+            if (!a.salvo.empty()) o["salvo"] = std::string(a.salvo);
             argumentos.push_back(std::move(o));
         }
         nlohmann::ordered_json o;

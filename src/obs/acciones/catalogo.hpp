@@ -34,6 +34,9 @@ struct ArgumentoAccion {
     bool requerido;
     std::string_view descripcion;
     std::optional<Rango> rango;
+    // A required argument that this other one stands in for: a volume is
+    // a level («a -10 dB») or a step from the present one («súbela»).
+    std::string_view salvo = {};
 };
 
 struct AccionCatalogo {

@@ -56,7 +56,8 @@ constexpr ArgumentoAccion arg16[] = {
 constexpr std::string_view ej17[] = {"baja el volumen del juego a -20", "pon el micro a -6 dB"};
 constexpr ArgumentoAccion arg17[] = {
     ArgumentoAccion{"fuente", texto, true, "De qué fuente: «micro», «juego», «escritorio» o su nombre en el mezclador", std::nullopt},
-    ArgumentoAccion{"db", numero, true, "Volumen en decibelios, de -60 (no se oye) a 0 (todo); más de 0 satura", Rango{-60, 0}}};
+    ArgumentoAccion{"db", numero, true, "Volumen en decibelios, de -60 (no se oye) a 0 (todo); más de 0 satura", Rango{-60, 0}, "paso"},
+    ArgumentoAccion{"paso", numero, false, "Sólo si pide subirla o bajarla sin decir a cuánto: los decibelios que sube (3) o baja (-3) desde el volumen que tiene; sin db", Rango{-60, 60}}};
 constexpr std::string_view ej18[] = {"enciende la cámara virtual", "apaga la cámara virtual"};
 constexpr ArgumentoAccion arg18[] = {
     ArgumentoAccion{"encender", booleano, true, "Verdadero para encenderla, falso para apagarla", std::nullopt}};

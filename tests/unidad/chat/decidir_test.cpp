@@ -184,6 +184,22 @@ TEST_F(Decidir, FallaDeArgumentoNoEsPedidoNoCubierto) {
     EXPECT_TRUE(decisor::leer_pedidos(*anotador().carpeta).empty());
 }
 
+// A raise with no source named is a card that asks for the source (its
+// picker is OBS's mixer), saying what it will do; the rest of what was said
+// is still checked.
+TEST_F(Decidir, VolumenSinFuenteEsUnaTarjetaQuePideLaFuente) {
+    const auto sube = Json::parse(decidir("sube el volumen", OBS_TIPICO));
+    EXPECT_EQ(sube["tipo"], "plan") << sube.dump();
+    EXPECT_EQ(sube["argumentos"], (Json{{"paso", 3.0}}));
+    EXPECT_EQ(sube["razon"], "Subo 3 dB la fuente de sonido que elijas aquí, desde el volumen que tiene.");
+    EXPECT_EQ(sube["pasos"][2]["detalle"], "1 comprobados; la fuente se elige en la tarjeta");
+    EXPECT_EQ(Json::parse(decidir("baja el volumen", OBS_TIPICO))["razon"],
+              "Bajo 3 dB la fuente de sonido que elijas aquí, desde el volumen que tiene.");
+    EXPECT_EQ(decisor::leer_eventos(*anotador().carpeta).at(0).tipo, "eleccion");
+    // A level out of range is not made into a card.
+    EXPECT_EQ(Json::parse(decidir("pon el volumen a 20", OBS_TIPICO))["tipo"], "negativa");
+}
+
 // A streamer's own collection, Spanish names with accents, and the messages
 // that went wrong with it: the English aliases took over the streamer's
 // words, accents kept «musica» from «Música», and a message about a source
@@ -224,6 +240,10 @@ TEST_F(Decidir, ColeccionDelStreamer) {
         {"silencia la musica", "plan", "audio.silenciar_fuente", {{"fuente", "Música"}, {"silenciar", true}}},
         {"baja el volumen de la MUSICA a -10 dB", "plan", "audio.ajustar_volumen",
          {{"db", -10.0}, {"fuente", "Música"}}},
+        {"súbele a la música", "plan", "audio.ajustar_volumen", {{"fuente", "Música"}, {"paso", 3.0}}},
+        {"baja el volumen del micro", "plan", "audio.ajustar_volumen", {{"fuente", "micro"}, {"paso", -3.0}}},
+        // No source named: a card that asks which, never «Me falta un dato».
+        {"sube el volumen", "plan", "audio.ajustar_volumen", {{"paso", 3.0}}},
         // A mixer word is left for the audio action to read as a kind of input.
         {"silencia el micro", "plan", "audio.silenciar_fuente", {{"fuente", "micro"}, {"silenciar", true}}},
         {"vamos con charla", "plan", "obs.cambiar_escena", {{"escena", "Charla"}}},

@@ -69,6 +69,7 @@ TEST(Simulado, Reglas) {
         {"hazme una alerta", "estudio.crear_disenos", vacio},
         // 7. Set-up.
         {"móntame el directo", "estudio.montar_directo", vacio},
+        {"monta mi directo", "estudio.montar_directo", vacio},
         // 8. Test alert.
         {"lanza una alerta de resub", "estudio.probar_alerta", {{"tipo", "resub"}}},
         {"cómo se ve un raid", "estudio.probar_alerta", {{"tipo", "raid"}}},
@@ -82,6 +83,22 @@ TEST(Simulado, Reglas) {
         {"Baja el volumen del micro a -10 dB", "audio.ajustar_volumen", {{"fuente", "micro"}, {"db", -10.0}}},
         {"volumen del juego a -3,5", "audio.ajustar_volumen", {{"fuente", "juego"}, {"db", -3.5}}},
         {"sube el volumen del micro a 10 dB", "audio.ajustar_volumen", {{"fuente", "micro"}}},
+        // Raising or lowering without a figure takes a step the receipt names.
+        {"sube el volumen de la música", "audio.ajustar_volumen", {{"fuente", "musica"}, {"paso", 3.0}},
+         "Subo esa fuente 3 dB desde el volumen que tiene; si quieres otra cifra, dímela."},
+        {"baja el volumen del micro", "audio.ajustar_volumen", {{"fuente", "micro"}, {"paso", -3.0}},
+         "Bajo esa fuente 3 dB desde el volumen que tiene; si quieres otra cifra, dímela."},
+        {"súbele a la música", "audio.ajustar_volumen", {{"fuente", "musica"}, {"paso", 3.0}}},
+        {"bájale al micro", "audio.ajustar_volumen", {{"fuente", "micro"}, {"paso", -3.0}}},
+        {"súbele el volumen al juego", "audio.ajustar_volumen", {{"fuente", "juego"}, {"paso", 3.0}}},
+        {"pon el volumen del micro más alto", "audio.ajustar_volumen", {{"fuente", "micro"}, {"paso", 3.0}}},
+        {"volumen del juego", "audio.ajustar_volumen", {{"fuente", "juego"}}},
+        {"bájame la música", "audio.ajustar_volumen", {{"fuente", "musica"}, {"paso", -3.0}}},
+        // No source named: the step alone, and the card asks which.
+        {"sube el volumen", "audio.ajustar_volumen", {{"paso", 3.0}}},
+        {"baja el volumen un poco", "audio.ajustar_volumen", {{"paso", -3.0}}},
+        {"súbeme el volumen", "audio.ajustar_volumen", {{"paso", 3.0}}},
+        {"sube la música a -12", "audio.ajustar_volumen", {{"fuente", "musica"}, {"db", -12.0}}},
         // 11. Virtual camera.
         {"apaga la cámara virtual", "obs.camara_virtual", {{"encender", false}}, "Apago la cámara virtual."},
         {"enciende la webcam virtual", "obs.camara_virtual", {{"encender", true}}},

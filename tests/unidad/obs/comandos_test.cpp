@@ -238,8 +238,9 @@ TEST(ComandosObs, FallosAlConectar) {
     }
 }
 
-// With OBS running and nothing answering, only OBS's own port means its
-// server is off (safe mode); another port is a wrong address, told as one.
+// With OBS running and nothing answering, only the port OBS's settings file
+// names means its server is off (safe mode); another port, or none named, is
+// a wrong address, told as one with where to fix it.
 TEST(ComandosObs, ObsAbiertoSinRespuestaDistingueElModoSeguroDeUnaDireccionEquivocada) {
     const AjustesServidorObs en_4460{4460, std::nullopt};
     const std::string equivocada =
@@ -251,11 +252,18 @@ TEST(ComandosObs, ObsAbiertoSinRespuestaDistingueElModoSeguroDeUnaDireccionEquiv
         std::optional<AjustesServidorObs> ajustes;
         std::string esperado;
     };
+    const std::string donde =
+        "Mira el puerto en OBS, en Herramientas → Configuración del servidor WebSocket (si allí está apagado, "
+        "actívalo), y escribe ws://127.0.0.1:<ese puerto> en «Dirección», aquí en Conexión con OBS, con su contraseña.";
     const std::vector<Caso> casos = {
-        {"puerto por defecto sin ajustes", "ws://127.0.0.1:4455", std::nullopt, MODO_SEGURO},
         {"puerto de sus ajustes", "ws://127.0.0.1:4460/", en_4460, MODO_SEGURO},
-        {"otro puerto sin ajustes", "ws://127.0.0.1:4456", std::nullopt,
-         equivocada + "Mira el puerto en OBS, en Herramientas → Configuración del servidor WebSocket (normalmente es 4455)."},
+        {"puerto de sus ajustes, 4455", "ws://127.0.0.1:4455", AjustesServidorObs{4455, std::nullopt}, MODO_SEGURO},
+        // First start with no settings file: the default port is only a
+        // guess, and OBS may listen on another one.
+        {"puerto por defecto sin ajustes", "ws://127.0.0.1:4455", std::nullopt,
+         "OBS está abierto, pero en ws://127.0.0.1:4455 no contesta nadie: esa dirección no es la de su servidor "
+         "WebSocket. " + donde},
+        {"otro puerto sin ajustes", "ws://127.0.0.1:4456", std::nullopt, equivocada + donde},
         {"otro puerto con ajustes", "ws://127.0.0.1:4456", en_4460,
          equivocada + "OBS lo tiene en el puerto 4460: prueba con ws://127.0.0.1:4460."},
         {"el puerto por defecto no es el suyo", "ws://127.0.0.1:4455", en_4460,

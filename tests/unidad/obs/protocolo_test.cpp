@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 
+#include "lib/redactor.hpp"
 #include "obs/cliente.hpp"
 #include "obs/protocolo.hpp"
 
@@ -147,6 +148,49 @@ TEST(ConfigObs, LecturaDelArchivoDeAjustes) {
     for (const auto& c : casos) EXPECT_EQ(leer_config_obs_de(c.texto), c.esperado) << c.nombre;
 }
 
+// OBS 28 and 29 keep the server's settings in OBS's own global.ini, as OBS
+// writes it: only the [OBSWebSocket] section counts.
+TEST(ConfigObs, LecturaDeGlobalIni) {
+    using obs::AjustesServidorObs;
+    using obs::cliente::leer_global_ini_de;
+    const std::string seccion = "[OBSWebSocket]\nFirstLoad=false\nServerEnabled=true\nServerPort=4466\nAuthRequired=true\n"
+                                "ServerPassword=k=1\nAlertsEnabled=false\n";
+    struct Caso {
+        const char* nombre;
+        std::string texto;
+        std::optional<AjustesServidorObs> esperado;
+    };
+    const std::vector<Caso> casos = {
+        {"como lo escribe OBS", "[General]\nFirstRun=true\n\n" + seccion + "\n[Basic]\nProfile=P\n",
+         AjustesServidorObs{4466, "k=1"}},
+        {"con BOM y CRLF",
+         "\xEF\xBB\xBF[General]\r\nFirstRun=true\r\n[OBSWebSocket]\r\nServerEnabled=true\r\nServerPort=4466\r\n"
+         "AuthRequired=true\r\nServerPassword=k\r\n",
+         AjustesServidorObs{4466, "k"}},
+        {"sin la seccion", "[General]\nServerEnabled=true\nServerPort=4466\n", std::nullopt},
+        {"archivo vacio", "", std::nullopt},
+        {"otras secciones con las mismas claves no cuentan",
+         "[OBSWebSocket]\nServerEnabled=true\nServerPort=4466\nAuthRequired=false\n[Otra]\nServerPort=1\n"
+         "AuthRequired=true\nServerPassword=ajena\n[OBSWebSocketX]\nServerPort=2\n",
+         AjustesServidorObs{4466, std::nullopt}},
+        {"puerto que no es un numero", "[OBSWebSocket]\nServerEnabled=true\nServerPort=44a6\n",
+         AjustesServidorObs{4455, std::nullopt}},
+        {"puerto 70000", "[OBSWebSocket]\nServerEnabled=true\nServerPort=70000\n", AjustesServidorObs{4455, std::nullopt}},
+        {"sin auth la clave no cuenta", "[OBSWebSocket]\nServerEnabled=true\nAuthRequired=false\nServerPassword=k\n",
+         AjustesServidorObs{4455, std::nullopt}},
+        // obs-websocket asks for the password unless told otherwise.
+        {"sin AuthRequired pide clave", "[OBSWebSocket]\nServerEnabled=true\nServerPassword=k\n", AjustesServidorObs{4455, "k"}},
+        {"clave vacia", "[OBSWebSocket]\nServerEnabled=true\nAuthRequired=true\nServerPassword=\n",
+         AjustesServidorObs{4455, std::nullopt}},
+        {"apagado", "[OBSWebSocket]\nServerEnabled=false\nServerPort=4466\n", std::nullopt},
+        {"sin ServerEnabled esta apagado", "[OBSWebSocket]\nServerPort=4466\n", std::nullopt},
+        {"booleanos como los lee OBS", "[OBSWebSocket]\nServerEnabled=TRUE\nAuthRequired=0\nServerPassword=k\n",
+         AjustesServidorObs{4455, std::nullopt}},
+        {"espacios alrededor", "  [OBSWebSocket]  \n ServerEnabled = 1 \n ServerPort = 4466 \n", AjustesServidorObs{4466, std::nullopt}},
+    };
+    for (const auto& c : casos) EXPECT_EQ(leer_global_ini_de(c.texto), c.esperado) << c.nombre;
+}
+
 // Where the settings file is looked for: APPDATA, else HOME/.config, else
 // nowhere.
 TEST(ConfigObs, DondeSeBusca) {
@@ -176,6 +220,23 @@ TEST(ConfigObs, DondeSeBusca) {
     EXPECT_EQ(obs::cliente::leer_config_obs()->puerto, 2222);
     unsetenv("HOME");
     EXPECT_FALSE(obs::cliente::leer_config_obs());
+
+    // OBS 29 keeps them in its global.ini, beside where config.json would
+    // be: read only when config.json is not there, and its password is a
+    // secret from then on.
+    setenv("APPDATA", appdata.path().toLocal8Bit().constData(), 1);
+    const std::string clave = "clave-de-obs-29-ini";
+    {
+        QFile f(appdata.path() + "/obs-studio/global.ini");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("[OBSWebSocket]\r\nServerEnabled=true\r\nServerPort=3333\r\nAuthRequired=true\r\nServerPassword=" + clave +
+                 "\r\n")
+                    .c_str());
+    }
+    EXPECT_EQ(obs::cliente::leer_config_obs()->puerto, 1111);
+    ASSERT_TRUE(QFile::remove(appdata.path() + "/obs-studio/plugin_config/obs-websocket/config.json"));
+    EXPECT_EQ(obs::cliente::leer_config_obs(), (obs::AjustesServidorObs{3333, clave}));
+    EXPECT_EQ(lib::redactar("conectando con " + clave).find(clave), std::string::npos);
 }
 
 }  // namespace

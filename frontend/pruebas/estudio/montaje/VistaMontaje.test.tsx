@@ -9,6 +9,7 @@ import { argumentosWidget, minutosCuenta } from "../../../src/estudio/montaje/co
 import { abrirApp, tarjetas } from "../../soporte/app";
 import { asentar, limpiar, pulsar, rechaza } from "../../soporte/puente";
 import { act } from "preact/test-utils";
+import { NAVEGADOR as navegador, previstoDirecto as previsto } from "../../soporte/montaje";
 
 afterEach(() => limpiar());
 
@@ -130,13 +131,6 @@ describe("montage tab", () => {
   });
 
   it("says before mounting which scenes this OBS would leave empty, and mounts nothing when all would be", async () => {
-    const navegador = "fuente de navegador (la que OBS necesita para los diseños y las alertas)";
-    const previsto = (vacia: (e: string) => boolean) => () =>
-      ["Empezamos pronto", "Juego", "Charlando", "Vuelvo enseguida", "Gracias por ver"].map((escena) => ({
-        escena,
-        faltan: escena === "Juego" ? [navegador, "captura de juego"] : [navegador],
-        vacia: vacia(escena),
-      }));
     const { raiz, puente } = await abrir({
       estudio_montaje_previsto: previsto((e) => e !== "Juego" && e !== "Charlando"),
       estudio_montar: () => new Promise(() => undefined),

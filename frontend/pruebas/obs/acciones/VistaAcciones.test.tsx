@@ -39,7 +39,8 @@ const CATALOGO = [
   fila("obs.cambiar_escena", "obs_cambiar_escena", [arg("escena", "texto")]),
   fila("obs.borrar_escena", "obs_borrar_escena", [arg("escena", "texto")], "clic"),
   fila("obs.detener_emision", "obs_detener_emision", [], "palabra"),
-  fila("audio.ajustar_volumen", "obs_ajustar_volumen", [arg("fuente", "texto"), arg("db", "numero", true, [-60, 0])]),
+  // The step is the chat's («súbele a la música»): the form has the slider.
+  fila("audio.ajustar_volumen", "obs_ajustar_volumen", [arg("fuente", "texto"), arg("db", "numero", true, [-60, 0]), arg("paso", "numero", false, [-60, 60])]),
 ];
 
 const recibo = (accion: string, antes: string, despues: string, verificado = true): Recibo => ({
@@ -203,6 +204,7 @@ describe("actions", () => {
     expect(opciones(v, "fuente")).toEqual(["Elige una fuente de sonido", "Micrófono", "Música (silenciada)"]);
     await elegir(v, "fuente", "Micrófono");
     const deslizador = v.querySelector<HTMLInputElement>('input[type="range"][name="db"]')!;
+    expect(v.querySelector('[name="paso"]')).toBeNull();
     expect([deslizador.min, deslizador.max, deslizador.value]).toEqual(["-60", "0", "-12.5"]);
     expect(texto(v, ".deslizador output")).toBe("-12,5 dB");
     await act(async () => {

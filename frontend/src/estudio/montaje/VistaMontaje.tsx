@@ -28,11 +28,11 @@ import {
   WIDGETS,
   type Avance,
   type CamaraDisponible,
-  type EscenaEnObs,
   type FormWidget,
   type Montaje,
   type Quitado,
 } from "./comandos";
+import { directosEnPie, EscenasPrevistas, PreguntaOtroMontaje, resumenPrevisto } from "./Previsto";
 
 // Taking a montage away, and how it went.
 type Quitar = { haciendo: true } | { hecho: Quitado } | { ajeno: string } | { error: string };
@@ -180,7 +180,7 @@ function TarjetaDirecto({ alTerminar, montajes }: { alTerminar: () => void; mont
     // One set-up per click: a double click would mount it twice.
     if (!elegido || enMarcha.current) return;
     // A set-up already standing is not doubled without a word.
-    const enPie = (montajes ?? []).filter((m) => m.kit === "directo");
+    const enPie = directosEnPie(montajes);
     if (!otro && enPie.length > 0) {
       fijarEstado({ preguntar: enPie });
       return;
@@ -205,9 +205,7 @@ function TarjetaDirecto({ alTerminar, montajes }: { alTerminar: () => void; mont
   const avances = estado !== null && "haciendo" in estado ? estado.avances : [];
   const hechas = avances.length;
   const enObs = previsto.datos ?? [];
-  const deEscena = (nombre: string): EscenaEnObs | undefined => enObs.find((p) => p.escena === nombre);
-  const vacias = enObs.filter((p) => p.vacia);
-  const ninguna = enObs.length > 0 && vacias.length === enObs.length;
+  const { vacias, ninguna } = resumenPrevisto(enObs);
   const total = enObs.length > 0 ? enObs.length - vacias.length : ESCENAS_DEL_DIRECTO.length;
   // The result stays only while its montage does: once listed and then
   // taken away from the list below, it is said so here too.
@@ -240,50 +238,12 @@ function TarjetaDirecto({ alTerminar, montajes }: { alTerminar: () => void; mont
         valor={datos.ingles}
         alCambiar={(v) => fijarDatos((d) => ({ ...d, ingles: v }))}
       />
-      <p class="suave">Se crearán estas escenas junto a las que ya tienes (no se toca ninguna tuya):</p>
-      <ol class="escenas-previstas">
-        {ESCENAS_DEL_DIRECTO.map((e, n) => {
-          const p = deEscena(e.nombre);
-          // Scenes that will not be made send no progress: the k-th event is
-          // the k-th scene that is made.
-          const k = ESCENAS_DEL_DIRECTO.slice(0, n).filter((x) => !deEscena(x.nombre)?.vacia).length;
-          const i = haciendo && !p?.vacia && k < hechas ? k : -1;
-          return (
-            <li key={e.nombre} data-hecha={i >= 0 ? "si" : undefined} data-vacia={p?.vacia ? "si" : undefined}>
-              <span class="nombre">{e.nombre}</span>
-              {i >= 0 ? <span class="suave"> ✓ puesta como «{avances[i].escena}»</span> : null}
-              <span class="suave capas"> {e.capas.join(" · ")}</span>
-              {p?.vacia ? (
-                <span class="aviso falta"> No se montará: se quedaría vacía, porque este OBS no tiene {p.faltan.join(", ")}.</span>
-              ) : p && p.faltan.length > 0 ? (
-                <span class="aviso falta"> Sin lo que necesita {p.faltan.join(", ")}: esas capas no se pondrán.</span>
-              ) : null}
-            </li>
-          );
-        })}
-      </ol>
-      {ninguna ? (
-        <p class="aviso" role="status">
-          En este OBS no se puede montar ninguna de las escenas: todas se quedarían vacías. Con un OBS que tenga la fuente de
-          navegador, la captura de juego y un dispositivo de captura de vídeo sí se puede.
-        </p>
-      ) : null}
+      <EscenasPrevistas enObs={enObs} avances={avances} haciendo={haciendo} />
       <button type="button" class="primario" disabled={haciendo || !elegido || ninguna} onClick={() => montar()}>
         {haciendo ? `Montando… ${hechas} de ${total}` : "Montar en OBS"}
       </button>
       {estado && "preguntar" in estado ? (
-        <div class="pregunta" role="alertdialog">
-          <p class="aviso">
-            Ya tienes un directo montado ({estado.preguntar.map((m) => m.escenasCreadas.join(", ")).join("; ")}). Si montas otro,
-            OBS tendrá sus escenas dos veces, con «(david 2)» en el nombre.
-          </p>
-          <button type="button" onClick={() => montar(true)}>
-            Montar otro igualmente
-          </button>
-          <button type="button" onClick={() => fijarEstado(null)}>
-            No, dejarlo así
-          </button>
-        </div>
+        <PreguntaOtroMontaje enPie={estado.preguntar} alMontar={() => montar(true)} alDejar={() => fijarEstado(null)} />
       ) : null}
       {estado && "error" in estado ? <TextoError texto={estado.error} /> : null}
       {hecho ? (

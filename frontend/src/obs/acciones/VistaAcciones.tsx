@@ -25,6 +25,7 @@ import {
 import { argumentosDe, nombreAgente, pideConfirmacion, textoEnCurso } from "./formato";
 import { campoDe, problemas, textoBoton, type CampoAccion } from "./formularios";
 import { TarjetaClip, TarjetaMicro } from "./Micro";
+import { OpcionesSonido } from "./OpcionesSonido";
 import { TarjetaRecomendacion } from "./Recomendacion";
 import { BotonDeshacer } from "../../chat/Deshacer";
 import { VistaRecibo } from "./Recibo";
@@ -49,7 +50,7 @@ function useFuentes(escena: string, fallo: (e: unknown) => string) {
 // The scene before the source: the source list is the chosen scene's.
 function enOrden(accion: AccionCatalogo): ArgumentoAccion[] {
   const primero = (a: ArgumentoAccion) => (campoDe(accion, a).selector === "escena" ? 0 : 1);
-  return [...accion.argumentos].sort((a, b) => primero(a) - primero(b));
+  return accion.argumentos.filter((a) => !campoDe(accion, a).soloChat).sort((a, b) => primero(a) - primero(b));
 }
 
 function valorTexto(v: string | boolean | undefined): string {
@@ -184,13 +185,7 @@ function TarjetaAccion({
               fijar(a.nombre, nombre, extra);
             }}
           >
-            <option value="">{opciones.sonido ? "Elige una fuente de sonido" : "Leyendo el mezclador de OBS…"}</option>
-            {(opciones.sonido ?? []).map((s) => (
-              <option key={s.nombre} value={s.nombre}>
-                {s.nombre}
-                {s.silenciada ? " (silenciada)" : ""}
-              </option>
-            ))}
+            <OpcionesSonido sonido={opciones.sonido} />
           </select>
         );
       case "decibelios": {

@@ -11,6 +11,9 @@ export interface ArgumentoAccion {
   requerido: boolean;
   descripcion: string;
   rango: [number, number] | null;
+  // Another argument that stands in for this required one (a volume's step
+  // for its level).
+  salvo?: string;
 }
 
 export interface AccionCatalogo {

@@ -24,6 +24,8 @@ export interface CampoAccion {
   ayuda?: string;
   // Whole numbers only (sizes, frame rates, bitrates).
   entero?: boolean;
+  // Only a request in words fills it: the form sets the value itself.
+  soloChat?: boolean;
 }
 
 export interface FormularioAccion {
@@ -91,8 +93,14 @@ export const FORMULARIOS: Record<string, FormularioAccion> = {
     boton: (v) => (v.encender === true ? "Encender la cámara virtual" : "Apagar la cámara virtual"),
   },
   "audio.ajustar_volumen": {
-    campos: { fuente: SONIDO, db: { etiqueta: "Volumen", selector: "decibelios", falta: "Elige el volumen." } },
-    boton: () => "Poner este volumen",
+    campos: {
+      fuente: SONIDO,
+      db: { etiqueta: "Volumen", selector: "decibelios", falta: "Elige el volumen." },
+      // «súbele a la música»: the step from the present level; the slider
+      // sets a level instead.
+      paso: { etiqueta: "Cuánto sube o baja (dB)", selector: "numero", falta: "", soloChat: true },
+    },
+    boton: (v) => (typeof v.paso === "number" ? `${v.paso > 0 ? "Subir" : "Bajar"} ${String(Math.abs(v.paso)).replace(".", ",")} dB` : "Poner este volumen"),
   },
   "audio.silenciar_fuente": {
     campos: { fuente: SONIDO, silenciar: { etiqueta: "Silenciada", selector: "interruptor", falta: "" } },

@@ -303,6 +303,56 @@ TEST_F(Manejadores, FuenteDelMezclador) {
     EXPECT_EQ(obs.cuantos("SetInputMute"), 0);
 }
 
+// A raise or a lower without a figure: a step from the level OBS reads now,
+// stopped at 0 dB and -60 dB, said in the title; the receipt's level is the
+// one read back.
+TEST_F(Manejadores, SubirYBajarSinCifraDanUnPasoDesdeElVolumenDeObs) {
+    prueba::EntradaM musica{"Música", "pulse_output_capture"};
+    musica.volumen_db = -1.5;
+    obs.entradas.push_back(musica);
+    auto subir = correr(mover_volumen(obs, dir, "música", 3, 3));
+    ASSERT_TRUE(subir.ok()) << texto(subir);
+    EXPECT_EQ(*subir, (Recibo{"audio.ajustar_volumen", "Subo Música 1.5 dB, hasta 0 dB: más alto satura", "-1.5 dB",
+                              "0.0 dB", true, "obs-3.json", true, 3}));
+    // Already at the top: nothing sent.
+    const int cambios_antes = obs.cuantos("SetInputVolume");
+    EXPECT_EQ(texto(correr(mover_volumen(obs, dir, "Música", 3, 4))),
+              "Ya está a 0.0 dB, lo más alto que pongo: por encima de 0 dB OBS amplifica y satura. No he cambiado nada");
+    EXPECT_EQ(obs.cuantos("SetInputVolume"), cambios_antes);
+    auto bajar = correr(mover_volumen(obs, dir, "Música", -3, 5));
+    ASSERT_TRUE(bajar.ok()) << texto(bajar);
+    EXPECT_EQ(bajar->titulo, "Bajo Música 3 dB");
+    EXPECT_EQ(bajar->antes, "0.0 dB");
+    EXPECT_EQ(bajar->despues, "-3.0 dB");
+    EXPECT_TRUE(bajar->verificado);
+}
+
+TEST(PasoDeVolumen, SeQuedaEntreMenos60Y0) {
+    struct Caso {
+        double antes, paso;
+        std::optional<double> objetivo;
+        const char* texto;
+    };
+    const Caso casos[] = {
+        {-10, 3, -7, "3 dB"},
+        {-10, -3, -13, "3 dB"},
+        {-1.5, 3, 0, "1.5 dB, hasta 0 dB: más alto satura"},
+        {-58, -3, -60, "2 dB, hasta -60 dB: más bajo no se oye"},
+        {-100, 3, -60, "hasta -60 dB, lo más bajo que pongo"},
+        {0, 3, std::nullopt, "Ya está a 0.0 dB, lo más alto que pongo: por encima de 0 dB OBS amplifica y satura. No he cambiado nada"},
+        {-100, -3, std::nullopt, "Ya está en silencio total, lo más bajo que pongo: por debajo de -60 dB ya no se oye nada. Para quitarle el sonido del todo, pídeme que la silencie. No he cambiado nada"},
+        {-60, -3, std::nullopt, "Ya está a -60.0 dB, lo más bajo que pongo: por debajo de -60 dB ya no se oye nada. Para quitarle el sonido del todo, pídeme que la silencie. No he cambiado nada"},
+        // OBS gives levels with more decimals than a receipt shows.
+        {-6.04, 3, -3, "3 dB"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::to_string(c.antes) + " " + std::to_string(c.paso));
+        const auto p = paso_de_volumen(c.antes, c.paso);
+        EXPECT_EQ(p.objetivo, c.objetivo);
+        EXPECT_EQ(p.texto, c.texto);
+    }
+}
+
 // What the snapshot has just read (the scene on air, each scene's items, the
 // inputs and which have sound) is not asked of OBS again: an action sends the
 // capture's requests plus its own change and read-back, nothing more.
