@@ -344,7 +344,6 @@ TEST(ComandosObs, UnIntentoViejoQueConectaTardeNoPisaAlMasNuevo) {
         }
         viejo.sesion()->responder(viejo.pedidos().back(), Respuesta::ok({{"de", "viejo"}}));
         EXPECT_FALSE(prueba::correr(std::move(tarde)));
-        prueba::hasta([&] { return !viejo.sesion()->abierta(); });
         if (desconectar) {
             EXPECT_EQ(e.llamar(&cmd::obs_version).error(), json(NO_CONECTADO));
             EXPECT_EQ(e.ultima(), std::nullopt);
@@ -353,6 +352,7 @@ TEST(ComandosObs, UnIntentoViejoQueConectaTardeNoPisaAlMasNuevo) {
             EXPECT_EQ(e.ultima(), (UltimaConexion{nuevo.url(), std::nullopt}));
         }
         EXPECT_TRUE(e.libre());
+        prueba::hasta([&] { return !viejo.sesion()->abierta(); });
     }
 }
 
