@@ -62,6 +62,37 @@ describe("OBS connection", () => {
     expect(raiz.querySelector('[role="alert"]')).toBeNull();
   });
 
+  it("takes the typed address at once while a quiet try is still on its way", async () => {
+    // The first try at load finds nobody; the next one hangs (a loaded
+    // machine): the form still sends, and the pill follows the streamer's
+    // connect, not the late try.
+    let tardio: ((e: unknown) => void) | null = null;
+    let solos = 0;
+    const { puente, raiz, reloj } = await abrirApp({
+      obs_estado: () => desconectado,
+      obs_conectar: (args) => {
+        if (args?.url) return { ...conectadoA, url: String(args.url) };
+        solos += 1;
+        if (solos === 1) throw NO_ESCUCHA;
+        return new Promise((_, rechazar) => (tardio = rechazar));
+      },
+    });
+    await reloj.avanzar(1000);
+    expect(texto(raiz, ".pildora")).toBe("OBS: reconectando…");
+    expect(puente.de("obs_conectar")).toEqual([{}, {}]);
+    expect(raiz.querySelector<HTMLButtonElement>('.conexion button[type="submit"]')?.disabled).toBe(false);
+    await escribirYEnviar(raiz, [
+      ["url", "ws://127.0.0.1:4460"],
+      ["contrasena", "secreta"],
+    ]);
+    expect(puente.de("obs_conectar")).toEqual([{}, {}, { url: "ws://127.0.0.1:4460", contrasena: "secreta" }]);
+    expect(texto(raiz, ".pildora")).toBe("OBS: conectado");
+    tardio!(NO_ESCUCHA);
+    await asentar();
+    expect(texto(raiz, ".pildora")).toBe("OBS: conectado");
+    expect(raiz.querySelector('[role="alert"]')).toBeNull();
+  });
+
   it("shows a wrong password as it comes, and keeps the address after disconnecting", async () => {
     const { raiz } = await abrirApp({
       obs_estado: () => desconectado,

@@ -28,6 +28,10 @@ constexpr const char* MODO_SEGURO =
     "ciérralo y ábrelo eligiendo «modo normal»: en modo seguro el WebSocket va apagado. Si no, actívalo en "
     "Herramientas → Configuración del servidor WebSocket.";
 
+// An attempt that connected after a newer connect or a disconnect began: it
+// is closed and the page, which moved on, drops this answer anyway.
+constexpr const char* SUSTITUIDO = "Se dejó este intento de conexión: llegó otro más reciente.";
+
 // Answers go out through the command table's JSON; our records keep their
 // member order up to here.
 json respuesta(const ordered_json& valor) { return json(valor); }
@@ -157,6 +161,7 @@ QCoro::Task<lib::Respuesta> obs_conectar(lib::Llamada llamada) {
     // the model reads, whether it turns out right or not.
     if (contrasena) lib::recordar_secreto(*contrasena);
 
+    const std::uint64_t turno = ++estado->turno_conexion;
     // The stored connection keeps serving other commands meanwhile.
     auto intento = co_await cliente::conectar(url, contrasena, estado->reloj);
     if (!intento) {
@@ -179,6 +184,12 @@ QCoro::Task<lib::Respuesta> obs_conectar(lib::Llamada llamada) {
 
     {
         auto conexion = co_await estado->conexion->tomar();
+        if (turno != estado->turno_conexion) {
+            // A newer connect or a disconnect came meanwhile: theirs stands.
+            conexion.soltar();
+            cliente::cerrar(std::move(nuevo));
+            co_return lib::falla(json{{"tipo", "otro"}, {"mensaje", SUSTITUIDO}});
+        }
         // The one it replaces is dropped without a close frame.
         *conexion = std::move(nuevo);
     }
@@ -226,6 +237,7 @@ QCoro::Task<lib::Respuesta> obs_vivo(lib::Llamada llamada) {
 QCoro::Task<lib::Respuesta> obs_desconectar(lib::Llamada llamada) {
     auto estado = estado_de(llamada);
     if (!estado) co_return json(nullptr);
+    ++estado->turno_conexion;
     auto conexion = co_await estado->conexion->tomar();
     if (conexion->has_value()) {
         ClienteObs viejo = std::move(**conexion);

@@ -4,6 +4,8 @@
 // Created once at start-up, empty, and kept for the whole process; tasks that
 // outlive a command keep copies of the two handles.
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,6 +34,11 @@ struct EstadoObs {
     // Written by every successful obs_conectar; read by the features that
     // open connections of their own.
     std::shared_ptr<UltimaConexionCompartida> ultima_conexion = std::make_shared<UltimaConexionCompartida>();
+    // Counts every obs_conectar and obs_desconectar as it starts. An attempt
+    // keeps what it opened only while no later one started: the page's quiet
+    // retry that lands after the user's connect (or after a disconnect) must
+    // not put its older connection back.
+    std::atomic<std::uint64_t> turno_conexion{0};
 
     // What the link asks of the outside world, replaceable in tests: the
     // clock of its time limits and the names of the running processes.

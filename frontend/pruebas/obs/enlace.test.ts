@@ -193,10 +193,6 @@ describe("OBS link", () => {
     await m.reloj.avanzar(CADA_REINTENTO_MS * 30);
     expect(m.puente.de("obs_conectar")).toHaveLength(antes);
     expect(m.enlace.actual).toMatchObject({ fase: "reconectando", intentando: true });
-    // The user cannot start a second one either.
-    m.enlace.conectar(URL, CLAVE);
-    await asentar();
-    expect(m.puente.de("obs_conectar")).toHaveLength(antes);
 
     colgado.rechazar({ tipo: "tiempo", mensaje: `OBS no respondió en 4s (${URL})` });
     await asentar();
@@ -205,6 +201,44 @@ describe("OBS link", () => {
     obs.escucha = true;
     await m.reloj.avanzar(CADA_REINTENTO_MS);
     expect(m.enlace.actual.fase).toBe("conectada");
+  });
+
+  it("sends the user's connect at once over a retry on its way, and never shows that retry's late answer", async () => {
+    // The retries at load go to OBS's default address, where nobody listens;
+    // the one on its way is slow (a loaded machine).
+    for (const tarde of ["falla", "conecta"] as const) {
+      limpiar();
+      const retrasado = diferida<EstadoObs>();
+      const obs = new ObsSimulado();
+      let lento = false;
+      const m = montar(obs, {
+        obs_conectar: (a) => {
+          if (a && Object.keys(a).length > 0) return obs.conectar(a);
+          if (lento) return retrasado.promesa;
+          throw NO_ESCUCHA;
+        },
+      });
+      m.enlace.iniciar();
+      await asentar();
+      expect(m.enlace.actual).toMatchObject({ fase: "reconectando", intentando: false });
+      lento = true;
+      await m.reloj.avanzar(CADA_REINTENTO_MS);
+      expect(m.enlace.actual).toMatchObject({ fase: "reconectando", intentando: true });
+
+      m.enlace.conectar(URL, CLAVE);
+      expect(m.enlace.actual.fase).toBe("conectando");
+      await asentar();
+      expect(m.puente.de("obs_conectar").slice(-1)[0]).toEqual({ url: URL, contrasena: CLAVE });
+      expect(m.enlace.actual).toMatchObject({ fase: "conectada", sesion: 1, conexion: { url: URL } });
+
+      if (tarde === "falla") retrasado.rechazar(NO_ESCUCHA);
+      else retrasado.resolver(conectado("29.0.2", "ws://127.0.0.1:4455"));
+      await asentar();
+      await m.reloj.avanzar(CADA_REINTENTO_MS * 5);
+      expect(m.enlace.actual, tarde).toMatchObject({ fase: "conectada", sesion: 1, conexion: { url: URL } });
+      // No retry started after the user's connect.
+      expect(m.puente.de("obs_conectar").filter((a) => a && Object.keys(a).length === 0), tarde).toHaveLength(2);
+    }
   });
 
   it("keeps the promise of the refusal after a first attempt, until told to stop", async () => {

@@ -1,5 +1,5 @@
 import { useRef } from "preact/hooks";
-import { detallePildora, ocupada, textoPildora } from "./enlace";
+import { aceptaConectar, detallePildora, textoPildora } from "./enlace";
 import type { ControlPildora } from "./useEnlace";
 
 // The small status pill shown in the navigation row, on every view. Away from
@@ -53,7 +53,9 @@ export function ConexionObs({ control, cerrando }: { control: ControlPildora; ce
   const url = useRef<HTMLInputElement>(null);
   const contrasena = useRef<HTMLInputElement>(null);
   const e = control.estado;
-  const trabajando = ocupada(e) || e.fase === "comprobando";
+  // The quiet retries (even one on its way) leave the button usable: what
+  // the streamer types goes out at once and replaces them.
+  const trabajando = !aceptaConectar(e);
 
   const enviar = (ev: Event) => {
     ev.preventDefault();

@@ -10,6 +10,11 @@
 // waiting follows a first attempt that found OBS closed, which is what the
 // refusal text promises ("Me conecto solo en cuanto esté").
 //
+// The user's connect never waits for those quiet retries: whatever they are
+// doing (an attempt on its way, or the pause before the next), it goes out at
+// once with what was typed and they stop. A slow retry (its process look, a
+// loaded machine) must not swallow the click and keep trying the old address.
+//
 // At load, when the back end holds no connection, the page tries once by
 // itself with nothing typed: the back end then uses the address and password
 // that last worked (kept through the protected store), else OBS's own
@@ -58,8 +63,11 @@ export type EstadoPildora =
 
 export type Fase = EstadoPildora["fase"];
 
-export function ocupada(e: EstadoPildora): boolean {
-  return e.fase === "conectando" || e.fase === "desconectando" || (e.fase === "reconectando" && e.intentando);
+// Whether the user's connect may start now: only their own connect or
+// disconnect on its way holds it back, never the page's quiet retries or the
+// first look at load.
+export function aceptaConectar(e: EstadoPildora): boolean {
+  return e.fase === "comprobando" || e.fase === "desconectada" || e.fase === "reconectando";
 }
 
 // One text for each state; the versions go in the pill's tooltip.
@@ -175,9 +183,11 @@ export class EnlaceObs {
     );
   }
 
-  // The user's attempt, with what the boxes hold.
+  // The user's attempt, with what the boxes hold. It supersedes any retry:
+  // the new step drops that retry's answer, and the back end never lets an
+  // older attempt replace the connection a newer one made.
   conectar(url: string, contrasena: string): void {
-    if (this.detenido || ocupada(this.estado) || this.estado.fase === "conectada") return;
+    if (this.detenido || !aceptaConectar(this.estado)) return;
     const args = argumentosConexion(url, contrasena);
     this.direccion = url.trim();
     const paso = this.nuevoPaso();
@@ -300,7 +310,8 @@ export class EnlaceObs {
     );
   }
 
-  // One obs_conectar on its way at most, whoever started it.
+  // The newest obs_conectar on its way. The retries never start one while
+  // another is out; only the user's connect may overlap the last retry.
   private intentar(args: ArgsConexion): Promise<EstadoObs> {
     const p = obsConectar(args);
     const marca = p.then(

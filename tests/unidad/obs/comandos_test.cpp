@@ -329,6 +329,41 @@ TEST(ComandosObs, ReconectarSustituyeSinCierreYDesconectarCierra) {
     EXPECT_EQ(e.ultima(), (UltimaConexion{b.url(), std::nullopt})) << "the last good address stays";
 }
 
+// The page's quiet retry may still be on its way when the streamer connects
+// elsewhere or stops: what it opens late is closed, never put in place of the
+// newer connection, nor kept after the disconnect.
+TEST(ComandosObs, UnIntentoViejoQueConectaTardeNoPisaAlMasNuevo) {
+    for (const bool desconectar : {false, true}) {
+        SCOPED_TRACE(desconectar ? "then a disconnect" : "then a newer connect");
+        ObsFalso viejo, nuevo;
+        int versiones = 0;
+        // Its first answer (the one obs_conectar waits for) is held back.
+        viejo.al_pedir("GetVersion", [&](auto&, const prueba::Pedido&) {
+            return ++versiones == 1 ? Respuesta::nada() : Respuesta::ok({{"de", "viejo"}});
+        });
+        nuevo.responder("GetVersion", {{"de", "nuevo"}});
+        Entorno e;
+        auto tarde = cmd::obs_conectar(lib::Llamada{"obs_conectar", {{"url", viejo.url()}}, &e.estados});
+        prueba::hasta([&] { return versiones == 1; });
+        if (desconectar) {
+            ASSERT_EQ(*e.llamar(&cmd::obs_desconectar), json(nullptr));
+        } else {
+            ASSERT_TRUE(e.llamar(&cmd::obs_conectar, {{"url", nuevo.url()}}));
+        }
+        viejo.sesion()->responder(viejo.pedidos().back(), Respuesta::ok({{"de", "viejo"}}));
+        EXPECT_FALSE(prueba::correr(std::move(tarde)));
+        if (desconectar) {
+            EXPECT_EQ(e.llamar(&cmd::obs_version).error(), json(NO_CONECTADO));
+            EXPECT_EQ(e.ultima(), std::nullopt);
+        } else {
+            EXPECT_EQ(*e.llamar(&cmd::obs_version), (json{{"de", "nuevo"}}));
+            EXPECT_EQ(e.ultima(), (UltimaConexion{nuevo.url(), std::nullopt}));
+        }
+        EXPECT_TRUE(e.libre());
+        prueba::hasta([&] { return !viejo.sesion()->abierta(); });
+    }
+}
+
 // Every read command, with the answers the front end gets.
 struct ObsCompleto {
     ObsFalso f;
