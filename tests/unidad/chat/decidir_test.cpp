@@ -192,7 +192,7 @@ TEST_F(Decidir, VolumenSinFuenteEsUnaTarjetaQuePideLaFuente) {
     EXPECT_EQ(sube["tipo"], "plan") << sube.dump();
     EXPECT_EQ(sube["argumentos"], (Json{{"paso", 3.0}}));
     EXPECT_EQ(sube["razon"], "Subo 3 dB la fuente de sonido que elijas aquí, desde el volumen que tiene.");
-    EXPECT_EQ(sube["pasos"][2]["detalle"], "1 comprobados; la fuente se elige en la tarjeta");
+    EXPECT_EQ(sube["pasos"][2]["detalle"], "1 comprobado; la fuente se elige en la tarjeta");
     EXPECT_EQ(Json::parse(decidir("baja el volumen", OBS_TIPICO))["razon"],
               "Bajo 3 dB la fuente de sonido que elijas aquí, desde el volumen que tiene.");
     EXPECT_EQ(decisor::leer_eventos(*anotador().carpeta).at(0).tipo, "eleccion");
