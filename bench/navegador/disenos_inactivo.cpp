@@ -7,7 +7,12 @@
 // The floor is a blank page in the same view at rest; the aim is at most 5 %
 // of one core above it for every page. Under Xvfb the engine renders in
 // software, so every frame the page asks for is drawn by the processor: the
-// pessimistic case (a streamer's PC composites on the graphics card).
+// pessimistic case (a streamer's PC composites on the graphics card). Here
+// each frame of a full stock page costs some tens of milliseconds whatever
+// changed in it, so what counts is how many frames a page asks for: one a
+// second for the beat of the clock, the drift and the dots, and the
+// banner's turn of its messages (a slide of under a second each 8 s) counts
+// in full. On a busy machine the figures are upper bounds.
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/bench_disenos_inactivo [segundos] [tema] [pieza…|todas]
 //
