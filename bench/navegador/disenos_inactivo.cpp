@@ -7,16 +7,26 @@
 // The floor is a blank page in the same view at rest; the aim is at most 5 %
 // of one core above it for every page. Under Xvfb the engine renders in
 // software, so every frame the page asks for is drawn by the processor: the
-// pessimistic case (a streamer's PC composites on the graphics card).
+// pessimistic case (a streamer's PC composites on the graphics card). Here
+// each frame of a full stock page costs some tens of milliseconds whatever
+// changed in it, so what counts is how many frames a page asks for: one a
+// second for the beat of the clock, the drift and the dots, and the
+// banner's turn of its messages (a slide of under a second each 8 s) counts
+// in full. On a busy machine the figures are upper bounds.
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/bench_disenos_inactivo [segundos] [tema] [pieza…|todas]
 //
-// Defaults: 30 s, lima, every piece. Exits 1 when a page misses the aim.
+// Defaults: 30 s, lima, every piece. Each page ends in a VEREDICTO line and
+// the program exits 1 when a page misses the aim.
 // In place of the theme, a page file (…/x.html) is measured alone, to try a
 // change of the style sheet first; DAVID_BENCH_EXPRESION=<script expression>
 // then prints its value four times, 0.7 s apart (is the animation moving?).
+// DAVID_BENCH_CARPETA=<folder> writes the theme's pages there and keeps them;
+// DAVID_BENCH_FOTO=<file.png> saves what the single page shows once at rest
+// (to compare a change that should look the same).
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -38,6 +48,7 @@
 #include "estudio/disenos/pagina.hpp"
 #include "estudio/disenos/tema.hpp"
 #include "navegador.hpp"
+#include "soporte/medida.hpp"
 
 namespace d = estudio::disenos;
 
@@ -107,7 +118,7 @@ struct Medida {
 
 // Opens `ruta` in a fresh view, lets its entry animations end, and measures
 // it at rest for `segundos`.
-std::optional<Medida> medir(const QString& ruta, int ancho, int alto, int puerto, int segundos) {
+std::optional<Medida> medir(const QString& ruta, int ancho, int alto, int puerto, int segundos, const QString& foto = {}) {
     prueba::Navegador n(ancho, alto);
     if (!n.abrir(ruta)) {
         std::fprintf(stderr, "%s: did not load\n", ruta.toStdString().c_str());
@@ -123,6 +134,13 @@ std::optional<Medida> medir(const QString& ruta, int ancho, int alto, int puerto
     }
     cdp.llamar("Performance.enable", {{"timeDomain", "threadTicks"}});
     prueba::dormir(std::chrono::seconds(3));  // entry animations over
+    if (!foto.isEmpty()) {
+        const auto r = cdp.llamar("Page.captureScreenshot", {{"format", "png"}});
+        QFile f(foto);
+        if (!r || !r->contains("result") || !f.open(QIODevice::WriteOnly) ||
+            f.write(QByteArray::fromBase64(QByteArray::fromStdString((*r)["result"].value("data", "")))) <= 0)
+            std::fprintf(stderr, "%s: no photo\n", foto.toStdString().c_str());
+    }
     Medida m;
     m.visible = n.valor("document.visibilityState") == "visible";
     const auto m0 = cdp.llamar("Performance.getMetrics", nlohmann::json::object());
@@ -182,7 +200,8 @@ int main(int argc, char** argv) {
                 prueba::dormir(std::chrono::milliseconds(700));
             }
         }
-        const auto m = medir(QString::fromStdString(tema_id), 1920, 1080, puerto, segundos);
+        const auto m = medir(QString::fromStdString(tema_id), 1920, 1080, puerto, segundos,
+                             QString::fromLocal8Bit(qgetenv("DAVID_BENCH_FOTO")));
         if (!m) return 3;
         std::printf("%s: %s %% de un núcleo (árbol), %s %% (tarea)\n", tema_id.c_str(), con_punto(m->arbol, 2).c_str(),
                     con_punto(m->tarea, 2).c_str());
@@ -200,7 +219,10 @@ int main(int argc, char** argv) {
     datos.redes = {"@lunapeque", "twitch.tv/lunapeque"};
     for (int i = 1; i <= 10; ++i) datos.mensajes.push_back("Mensaje número " + std::to_string(i) + " del banner");
 
-    QTemporaryDir carpeta;
+    QTemporaryDir temporal;
+    const char* propia = std::getenv("DAVID_BENCH_CARPETA");
+    const QDir carpeta(propia && *propia ? QString::fromLocal8Bit(propia) : temporal.path());
+    if (!carpeta.exists() && !QDir().mkpath(carpeta.path())) return 3;
     constexpr double kObjetivo = 5.0;  // points of one core above the floor
     const QString blanca = carpeta.filePath("blanca.html");
     {
@@ -212,9 +234,9 @@ int main(int argc, char** argv) {
     std::printf("suelo: página en blanco en reposo, %s %% de un núcleo (todo el árbol del motor web, %d s, tema %s;\n"
                 "       Xvfb sin gráfica: el motor pinta por procesador, el caso pesimista)\n",
                 con_punto(suelo->arbol, 2).c_str(), segundos, tema_id.c_str());
-    std::printf("%-10s %9s %9s %11s %10s\n", "pieza", "árbol%", "tarea%", "sobre suelo", "objetivo");
+    std::printf("%-10s %9s %9s %11s\n", "pieza", "árbol%", "tarea%", "sobre suelo");
     std::fflush(stdout);
-    int peor = 0;
+    std::vector<std::pair<std::string, double>> resultados;
     for (d::Pieza p : piezas) {
         const auto& info = d::info_pieza(p);
         const QString ruta = carpeta.filePath(QString::fromUtf8(info.id.data(), static_cast<int>(info.id.size())) + ".html");
@@ -225,12 +247,17 @@ int main(int argc, char** argv) {
         const auto m = medir(ruta, static_cast<int>(info.ancho), static_cast<int>(info.alto), puerto, segundos);
         if (!m) return 3;
         const double encima = m->arbol - suelo->arbol;
-        const bool cumple = encima <= kObjetivo;
-        std::printf("%-10s %9s %9s %11s  ≤ +%s: %s%s\n", std::string(info.id).c_str(), con_punto(m->arbol, 2).c_str(),
-                    con_punto(m->tarea, 2).c_str(), con_punto(encima, 2).c_str(), con_punto(kObjetivo, 0).c_str(),
-                    cumple ? "cumple" : "NO cumple", m->visible ? "" : "  (página no visible: sus relojes pueden ir frenados)");
-        if (!cumple) peor = 1;
+        std::printf("%-10s %9s %9s %11s%s\n", std::string(info.id).c_str(), con_punto(m->arbol, 2).c_str(),
+                    con_punto(m->tarea, 2).c_str(), con_punto(encima, 2).c_str(),
+                    m->visible ? "" : "  (página no visible: sus relojes pueden ir frenados)");
+        resultados.emplace_back(std::string(info.id), m->arbol);
         std::fflush(stdout);
     }
+    // The aim is absolute: the blank page's figure and five points of a core.
+    int peor = 0;
+    for (const auto& [id, arbol] : resultados)
+        if (!prueba::veredicto_limite("diseño " + id + " (" + tema_id + ") en reposo", arbol, suelo->arbol,
+                                      "página en blanco", suelo->arbol + kObjetivo, "% de un núcleo"))
+            peor = 1;
     return peor;
 }

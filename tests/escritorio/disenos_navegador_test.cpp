@@ -185,7 +185,39 @@ TEST_P(PorTema, EveryPieceLoadsCleanAndFitsItsSize) {
         if (i % 2 == 1) {
             EXPECT_EQ(n.valor("document.scripts.length"), 0) << casos[i].donde;
         }
+        // At rest nothing animates: a CSS animation that never ends keeps
+        // the engine drawing every frame.
+        EXPECT_EQ(n.valor("document.getAnimations().map((a) => a.animationName || String(a.id))"), Json::array())
+            << casos[i].donde;
     });
+}
+
+TEST_P(PorTema, TheBackgroundDriftsOnTheBeat) {
+    // Thirteen seconds of the page's clock: half of the way. The page notes
+    // each step of the blobs with its own time.
+    prueba::Navegador& n = vista(1920, 1080, kRapido);
+    ASSERT_TRUE(n.abrir(pagina(d::Pieza::Final, tema(), datos_normales(), "-deriva")));
+    n.valor("(() => { const v = window.__pasos = []; const m = [...document.querySelectorAll('.fondo-vivo > div')];"
+            " new MutationObserver(() => v.push(Date.now())).observe(document.querySelector('.fondo-vivo'),"
+            " {subtree: true, attributes: true}); return m.length; })()");
+    ASSERT_TRUE(n.pasar(13s));
+    const Json pasos = n.valor("window.__pasos");
+    ASSERT_TRUE(pasos.is_array()) << pasos;
+    if (n.valor("getComputedStyle(document.querySelector('.fondo-vivo')).display") == "none") {
+        // A theme without the background keeps no timer moving it.
+        EXPECT_EQ(pasos, Json::array());
+    } else {
+        // Steps all along, never two within a beat (both blobs move in one).
+        EXPECT_GE(pasos.size(), 8u) << pasos;
+        for (std::size_t i = 1; i < pasos.size(); ++i)
+            EXPECT_GT(pasos[i].get<double>() - pasos[i - 1].get<double>(), 500.0) << pasos;
+        const Json lejos = n.valor("[...document.querySelectorAll('.fondo-vivo > div')].map((m) => "
+                                   "Math.hypot(...(/translate\\((-?\\d+)px, (-?\\d+)px\\)/.exec(m.style.transform) || [0, 0, 0]).slice(1).map(Number)))");
+        ASSERT_TRUE(lejos.is_array() && lejos.size() == 2) << lejos;
+        for (const auto& d : lejos) EXPECT_GT(d.get<double>(), 40.0) << lejos;
+    }
+    EXPECT_EQ(n.valor("document.getAnimations().length"), 0);
+    EXPECT_EQ(lineas_consola(n, 2), "");
 }
 
 TEST_P(PorTema, TheClockTicksInRealTime) {

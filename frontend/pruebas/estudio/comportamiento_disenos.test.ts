@@ -1,7 +1,8 @@
 // The design pages' behaviour script (src/estudio/disenos/comportamiento.js),
 // run as the pages run it, over bodies that carry the same hooks as the stock
-// pages, with a fake clock: the countdown, the banner rotation, the alerts
-// queue and its times, and texts always set as plain text.
+// pages, with a fake clock: the countdown, the background drift and the pause
+// dots on one beat, the banner rotation, the alerts queue and its times, and
+// texts always set as plain text.
 /// <reference types="vite/client" />
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import GUION from "../../../src/estudio/disenos/comportamiento.js?raw";
@@ -9,8 +10,9 @@ import GUION from "../../../src/estudio/disenos/comportamiento.js?raw";
 const ALERTA = `<div class="alertas"><div class="alerta" data-alerta><div class="icono">♥</div>
 <div><div class="tipo">Nuevo seguidor</div><div class="quien">bruma_71</div><div class="detalle">¡Gracias por seguir!</div></div></div></div>`;
 
-// A page: its body's design, its content, its configuration text (null: no block).
-function pagina(pieza: string, contenido: string, config: unknown = {}, fragmento = "") {
+// A page: its body's design, its content, its configuration text (null: no
+// block); `antes` runs once the content is in, before the script.
+function pagina(pieza: string, contenido: string, config: unknown = {}, fragmento = "", antes = () => {}) {
   document.body.className = "capa";
   document.body.setAttribute("data-diseno", pieza);
   document.body.innerHTML = contenido;
@@ -22,6 +24,7 @@ function pagina(pieza: string, contenido: string, config: unknown = {}, fragment
     document.body.appendChild(bloque);
   }
   window.history.replaceState(null, "", "/pagina.html" + fragmento);
+  antes();
   new Function(GUION)();
 }
 
@@ -293,5 +296,104 @@ describe("textos propios del kit", () => {
     expect(texto("[data-titulo] span")).toBe("<i>Nuevo</i>");
     expect(document.querySelector("[data-titulo] i")).toBeNull();
     expect(texto(".kit-sub")).toBe("Otro");
+  });
+});
+
+describe("el latido: deriva del fondo, puntos y reloj", () => {
+  // The stock background: a layer 1.4 times a 1920×1080 page and its two blobs
+  // (acento2 at 45.5 % 40.5 %, 49 % wide and high; acento at 2 % 7 %, 56 %),
+  // with the sizes the browser lays out (the test document lays out nothing).
+  const W = 2688, H = 1512;
+  const FONDO = `<div class="escenario"><div class="fondo-vivo"><div></div><div></div></div></div>`;
+  const cajas = [[0.455, 0.405, 0.49], [0.02, 0.07, 0.56]];
+  function medir() {
+    const capa = document.querySelector(".fondo-vivo") as HTMLElement;
+    const poner = (e: Element, l: number, t: number, w: number, h: number) => {
+      for (const [k, v] of Object.entries({ offsetLeft: l, offsetTop: t, offsetWidth: w, offsetHeight: h }))
+        Object.defineProperty(e, k, { configurable: true, value: v });
+    };
+    poner(capa, 0, 0, W, H);
+    cajas.forEach(([x, y, lado], i) => poner(capa.children[i], x * W, y * H, lado * W, lado * H));
+  }
+  const manchas = () => Array.from(document.querySelectorAll(".fondo-vivo > div")) as HTMLElement[];
+  const desplazamiento = (e: HTMLElement) => {
+    const m = /^translate\((-?\d+)px, ?(-?\d+)px\)$/.exec(e.style.transform);
+    return m ? [Number(m[1]), Number(m[2])] : null;
+  };
+  // Where each blob's centre went when the whole layer moved by the old
+  // keyframes (translate(x %, y %) rotate(deg) about its centre), from where
+  // it rests (translate(-3 %, -2 %)), in pixels.
+  function esperado(x: number, y: number, grados: number) {
+    const a = (grados * Math.PI) / 180;
+    return cajas.map(([l, t, lado]) => {
+      const px = (l + lado / 2 - 0.5) * W, py = (t + lado / 2 - 0.5) * H;
+      return [(x / 100) * W + Math.cos(a) * px - Math.sin(a) * py - px + 0.03 * W,
+              (y / 100) * H + Math.sin(a) * px + Math.cos(a) * py - py + 0.02 * H];
+    });
+  }
+  function cerca(visto: number[][], quiere: number[][]) {
+    visto.forEach((v, i) => {
+      expect(Math.abs(v[0] - quiere[i][0])).toBeLessThanOrEqual(1);
+      expect(Math.abs(v[1] - quiere[i][1])).toBeLessThanOrEqual(1);
+    });
+  }
+
+  it("las manchas siguen el camino de la capa girada, ida y vuelta en 52 s", () => {
+    pagina("final", FONDO, {}, "", medir);
+    const ver = () => manchas().map((m) => desplazamiento(m)!);
+    expect(ver()).toEqual([[0, 0], [0, 0]]);
+    // The old keyframes half way (13 s) and at the end (26 s), and back.
+    vi.advanceTimersByTime(13_000);
+    cerca(ver(), esperado(0, 0, 4));
+    vi.advanceTimersByTime(13_000);
+    cerca(ver(), esperado(3, 2, 8));
+    vi.advanceTimersByTime(13_000);
+    cerca(ver(), esperado(0, 0, 4));
+    vi.advanceTimersByTime(13_000);
+    expect(ver()).toEqual([[0, 0], [0, 0]]);
+  });
+
+  it("a lo sumo un paso por segundo, por píxeles enteros y pequeños", () => {
+    pagina("charla", FONDO, {}, "", medir);
+    let antes = manchas().map((m) => desplazamiento(m)!);
+    for (let s = 1; s <= 52; s++) {
+      vi.advanceTimersByTime(1000);
+      const ahora = manchas().map((m) => desplazamiento(m)!);
+      ahora.forEach((p, i) => expect(Math.hypot(p[0] - antes[i][0], p[1] - antes[i][1])).toBeLessThan(16));
+      antes = ahora;
+    }
+    expect(vi.getTimerCount()).toBe(1);
+  });
+
+  it("reloj, deriva y puntos comparten un solo temporizador", () => {
+    const contenido = FONDO + `<div class="puntos"><i></i><i></i><i></i></div>
+<div class="reloj" data-reloj>01:00</div>`;
+    pagina("pausa", contenido, { minutos: 1 }, "", medir);
+    expect(vi.getTimerCount()).toBe(1);
+    const vivos = () => Array.from(document.querySelectorAll(".puntos i")).map((i) => i.classList.contains("viva"));
+    expect(vivos()).toEqual([true, false, false]);
+    vi.advanceTimersByTime(1000);
+    expect(vivos()).toEqual([false, true, false]);
+    expect(texto("[data-reloj]")).toBe("00:59");
+    vi.advanceTimersByTime(1000);
+    expect(vivos()).toEqual([false, false, true]);
+    expect(texto("[data-reloj]")).toBe("00:58");
+    // At zero the clock leaves the beat; the rest goes on.
+    vi.advanceTimersByTime(60_000);
+    expect(texto("[data-reloj]")).toBe("¡Ya casi!");
+    expect(vi.getTimerCount()).toBe(1);
+  });
+
+  it.each([
+    ["sin capa", "<div class=\"centro\"></div>", () => {}],
+    ["capa oculta por el tema", FONDO, () => { medir(); (document.querySelector(".fondo-vivo") as HTMLElement).style.display = "none"; }],
+    ["menos movimiento", FONDO + `<div class="puntos"><i></i><i></i><i></i></div>`, () => {
+      medir();
+      vi.stubGlobal("matchMedia", (q: string) => ({ matches: q.includes("reduce"), media: q }));
+    }],
+  ])("%s: nada se mueve ni queda un temporizador", (_nombre, contenido, antes) => {
+    pagina("final", contenido as string, {}, "", antes as () => void);
+    expect(vi.getTimerCount()).toBe(0);
+    for (const m of manchas()) expect(m.style.transform).toBe("");
   });
 });

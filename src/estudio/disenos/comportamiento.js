@@ -41,6 +41,26 @@ function primeros(v, n) {
 }
 function poner(e, t) { if (e && e.textContent !== t) e.textContent = t; }
 
+// One beat a second for everything that moves while the page is at rest
+// (the countdown, the background drift, the pause dots), so the engine draws
+// at most one frame a second between the banner's and the alerts' moments. A
+// CSS animation that never ends, however slow or stepped, keeps some engines
+// drawing every frame. A beat that answers false is dropped; with none left
+// the timer stops.
+var latidos = [];
+var inicioLatido = Date.now();
+var numeroLatido = 0;
+function latir() {
+  latidos = latidos.filter(function (f) { return f() !== false; });
+  if (!latidos.length) return;
+  var ahora = Date.now();
+  numeroLatido = Math.max(numeroLatido + 1, Math.floor((ahora - inicioLatido) / 1000) + 1);
+  setTimeout(latir, Math.max(0, inicioLatido + numeroLatido * 1000 - ahora));
+}
+function menosMovimiento() {
+  return !!(window.matchMedia && window.matchMedia("(prefers-reduced-motion: reduce)").matches);
+}
+
 // Own texts of the configuration (made-to-measure pages).
 function porClase(dentro, fuera) {
   var todos = cuerpo ? cuerpo.getElementsByTagName("*") : [];
@@ -77,18 +97,67 @@ function cuentaAtras() {
   if (!e) return;
   var minutos = acotado(cfg.minutos, 0, 0, 180);
   if (!(minutos > 0)) { e.style.display = "none"; return; }
-  var fin = Date.now() + minutos * 60000;
+  // On the beat's own start, so the shown second changes on every beat.
+  var fin = inicioLatido + minutos * 60000;
   function dos(n) { return n < 10 ? "0" + n : String(n); }
-  function pintar() {
+  latidos.push(function () {
     var resta = Math.max(0, Math.round((fin - Date.now()) / 1000));
     if (resta <= 0) {
       poner(e, typeof cfg.alTerminar === "string" && cfg.alTerminar !== "" ? cfg.alTerminar : "¡Ya casi!");
-      return;
+      return false;
     }
     poner(e, dos(Math.floor(resta / 60)) + ":" + dos(resta % 60));
-    setTimeout(pintar, 250);
+  });
+}
+
+// The background drift: two soft blobs, each painted once on a layer of its
+// own, moved on the beat along the path they had when one large layer
+// drifted there and back every 26 s (ease-in-out: a shift of 6 % and 4 % of
+// that layer and a turn of 8 degrees about its centre). Each layer is only
+// translated, by whole pixels: a turned layer costs a software compositor
+// several times as much. At the fastest point a step moves a blob by about
+// ten pixels, under one level of colour in so soft a gradient.
+function deriva() {
+  var capa = document.querySelector(".fondo-vivo");
+  if (!capa || !capa.children.length || getComputedStyle(capa).display === "none" || menosMovimiento()) return;
+  var W = capa.offsetWidth, H = capa.offsetHeight, manchas = [];
+  for (var i = 0; i < capa.children.length; i++) {
+    var m = capa.children[i];
+    manchas.push({ e: m, x: m.offsetLeft + m.offsetWidth / 2 - W / 2, y: m.offsetTop + m.offsetHeight / 2 - H / 2, t: "" });
   }
-  pintar();
+  // cubic-bezier(.42, 0, .58, 1): the point whose x is `x`, found by halving.
+  function bezier(a, b, t) { var u = 1 - t; return 3 * u * u * t * a + 3 * u * t * t * b + t * t * t; }
+  function suave(x) {
+    var lo = 0, hi = 1;
+    for (var k = 0; k < 24; k++) {
+      var medio = (lo + hi) / 2;
+      if (bezier(0.42, 0.58, medio) < x) lo = medio; else hi = medio;
+    }
+    return bezier(0, 1, (lo + hi) / 2);
+  }
+  latidos.push(function () {
+    var t = ((Date.now() - inicioLatido) % 52000) / 26000;
+    var f = suave(t > 1 ? 2 - t : t);
+    var a = 8 * f * Math.PI / 180, c = Math.cos(a), s = Math.sin(a);
+    manchas.forEach(function (m) {
+      var dx = Math.round(0.06 * f * W + c * m.x - s * m.y - m.x), dy = Math.round(0.04 * f * H + s * m.x + c * m.y - m.y);
+      var tr = "translate(" + dx + "px," + dy + "px)";
+      if (tr !== m.t) { m.t = tr; m.e.style.transform = tr; }
+    });
+  });
+}
+
+// The pause dots: one lit at a time, the next on every beat (without the
+// script the first stays lit).
+function puntos() {
+  var caja = document.querySelector(".puntos");
+  if (!caja || !caja.children.length || menosMovimiento()) return;
+  caja.classList.add("late");
+  var n = 0;
+  latidos.push(function () {
+    for (var i = 0; i < caja.children.length; i++) caja.children[i].classList.toggle("viva", i === n % caja.children.length);
+    n++;
+  });
 }
 
 function rotacion() {
@@ -263,4 +332,7 @@ function capaDeAlertas() {
 if (pieza === "empezamos" || pieza === "pausa") cuentaAtras();
 else if (pieza === "banner") rotacion();
 else if (pieza === "alertas") capaDeAlertas();
+deriva();
+puntos();
+latir();
 })();

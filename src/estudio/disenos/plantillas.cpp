@@ -27,13 +27,16 @@ std::string_view plantilla_cabeza() {
 // viewers' texts are isolated for bidirectional layout, so a right-to-left
 // name never reorders what follows it.
 //
-// The background drift moves in small steps, about two a second, along the
-// eased path sampled every tenth: each step shifts the soft gradients by a
-// few pixels, under one level of colour, so it looks the same as a smooth
-// drift, while an engine that paints only what changed paints two frames a
-// second instead of sixty. (An engine that composites every frame while any
-// animation runs, as the desktop web view under Xvfb does, gains less:
-// build/bench/bench_disenos_inactivo measures it.)
+// Nothing moves at rest by CSS: a CSS animation that never ends, however slow
+// or stepped, keeps the desktop web view compositing every frame
+// (build/bench/bench_disenos_inactivo measures it). The background drift,
+// the pause dots and the clock change on the page script's one beat a second
+// (comportamiento.js); without the script they rest where they start. The
+// drift's two soft blobs are painted once, each on a layer of its own just
+// the size of its gradient (radial-gradient(40% 40% at 30% 35%, …,
+// transparent 70%) over the 140 % layer is the same as closest-side over the
+// box that 70 % spans), and only ever translated. The clock and the dots
+// are layers of their own too, so a beat redraws only them.
 std::string_view hoja_de_estilo() {
     static constexpr std::string_view t = R"CSS(*,*::before,*::after{box-sizing:border-box}
 html,body{margin:0;width:100%;height:100%;overflow:hidden;font-family:var(--fuente);color:var(--texto);-webkit-font-smoothing:antialiased;-moz-osx-font-smoothing:grayscale;overflow-wrap:anywhere}
@@ -41,8 +44,10 @@ body.pantalla{background:var(--fondo)}
 body.capa{background:transparent}
 body.charla-fondo{background:var(--fondo)}
 .escenario{position:absolute;inset:0;display:grid;place-items:center;overflow:hidden}
-.fondo-vivo{position:absolute;inset:-20%;background:radial-gradient(40% 40% at 30% 35%,var(--acento-lavado),transparent 70%),radial-gradient(35% 35% at 70% 65%,var(--acento2-lavado),transparent 70%);animation:deriva 26s steps(5) infinite alternate;will-change:transform}
-@keyframes deriva{0%{transform:translate(-3%,-2%) rotate(0deg)}10%{transform:translate(-2.88%,-1.92%) rotate(0.16deg)}20%{transform:translate(-2.51%,-1.67%) rotate(0.65deg)}30%{transform:translate(-1.88%,-1.25%) rotate(1.5deg)}40%{transform:translate(-1.01%,-0.67%) rotate(2.66deg)}50%{transform:translate(0%,0%) rotate(4deg)}60%{transform:translate(1.01%,0.67%) rotate(5.34deg)}70%{transform:translate(1.88%,1.25%) rotate(6.5deg)}80%{transform:translate(2.51%,1.67%) rotate(7.35deg)}90%{transform:translate(2.88%,1.92%) rotate(7.84deg)}100%{transform:translate(3%,2%) rotate(8deg)}}
+.fondo-vivo{position:absolute;inset:-20%;transform:translate(-3%,-2%)}
+.fondo-vivo>div{position:absolute;will-change:transform}
+.fondo-vivo>div:first-child{left:45.5%;top:40.5%;width:49%;height:49%;background:radial-gradient(closest-side,var(--acento2-lavado),transparent)}
+.fondo-vivo>div:last-child{left:2%;top:7%;width:56%;height:56%;background:radial-gradient(closest-side,var(--acento-lavado),transparent)}
 .rejilla{position:absolute;inset:0;background-image:linear-gradient(var(--linea) 1px,transparent 1px),linear-gradient(90deg,var(--linea) 1px,transparent 1px);background-size:64px 64px;-webkit-mask-image:radial-gradient(70% 70% at 50% 50%,#000 30%,transparent 100%);mask-image:radial-gradient(70% 70% at 50% 50%,#000 30%,transparent 100%)}
 .centro{position:relative;text-align:center;display:flex;flex-direction:column;align-items:center;gap:28px;max-width:1760px}
 .etiqueta{font-size:26px;font-weight:700;letter-spacing:.32em;text-transform:uppercase;color:var(--acento)}
@@ -51,11 +56,10 @@ body.charla-fondo{background:var(--fondo)}
 .centro .titulo,.centro .subtitulo{display:-webkit-box;-webkit-box-orient:vertical;-webkit-line-clamp:3;overflow:hidden}
 .reloj{font-family:var(--mono);font-size:96px;font-weight:700;font-variant-numeric:tabular-nums;padding:10px 40px;border-radius:var(--radio);background:var(--superficie);border:2px solid var(--linea-fuerte)}
 .reloj:empty{display:none}
+.reloj{will-change:transform}
 .puntos{display:flex;gap:22px;justify-content:center}
-.puntos i{display:block;width:26px;height:26px;border-radius:50%;background:var(--acento);animation:late 1.4s ease-in-out infinite}
-.puntos i:nth-child(2){animation-delay:.18s}
-.puntos i:nth-child(3){animation-delay:.36s}
-@keyframes late{0%,100%{transform:scale(.6);opacity:.4}50%{transform:scale(1);opacity:1}}
+.puntos i{display:block;width:26px;height:26px;border-radius:50%;background:var(--acento);transform:scale(.6);opacity:.4;will-change:transform,opacity}
+.puntos:not(.late) i:first-child,.puntos i.viva{transform:none;opacity:1}
 .redes{position:absolute;bottom:64px;left:0;width:100%;display:flex;flex-wrap:wrap;justify-content:center;gap:18px;padding:0 80px}
 .redes span{display:inline-flex;align-items:center;max-width:100%;font-size:28px;font-weight:600;padding:12px 26px;border-radius:999px;background:var(--superficie);border:1px solid var(--linea-fuerte)}
 .redes span::before{content:"";flex:none;width:12px;height:12px;border-radius:50%;background:var(--acento);margin-right:14px}
@@ -110,7 +114,7 @@ std::string_view plantilla_cuerpo(Pieza pieza) {
     static constexpr std::string_view empezamos =
         "<body class=\"pantalla\" data-diseno=\"empezamos\" data-estilo=\"{{ESTILO}}\">\n"
         "<div class=\"escenario\">\n"
-        "<div class=\"fondo-vivo\"></div>\n"
+        "<div class=\"fondo-vivo\"><div></div><div></div></div>\n"
         "<div class=\"rejilla\"></div>\n"
         "<div class=\"firma\">{{NOMBRE}}<b>.</b></div>\n"
         "<div class=\"centro\">\n"
@@ -124,7 +128,7 @@ std::string_view plantilla_cuerpo(Pieza pieza) {
     static constexpr std::string_view pausa =
         "<body class=\"pantalla\" data-diseno=\"pausa\" data-estilo=\"{{ESTILO}}\">\n"
         "<div class=\"escenario\">\n"
-        "<div class=\"fondo-vivo\"></div>\n"
+        "<div class=\"fondo-vivo\"><div></div><div></div></div>\n"
         "<div class=\"rejilla\"></div>\n"
         "<div class=\"firma\">{{NOMBRE}}<b>.</b></div>\n"
         "<div class=\"centro\">\n"
@@ -138,7 +142,7 @@ std::string_view plantilla_cuerpo(Pieza pieza) {
     static constexpr std::string_view cierre =
         "<body class=\"pantalla\" data-diseno=\"final\" data-estilo=\"{{ESTILO}}\">\n"
         "<div class=\"escenario\">\n"
-        "<div class=\"fondo-vivo\"></div>\n"
+        "<div class=\"fondo-vivo\"><div></div><div></div></div>\n"
         "<div class=\"rejilla\"></div>\n"
         "<div class=\"centro\">\n"
         "<div class=\"etiqueta\">{{ETIQUETA}}</div>\n"
@@ -150,7 +154,7 @@ std::string_view plantilla_cuerpo(Pieza pieza) {
     static constexpr std::string_view charla =
         "<body class=\"pantalla charla-fondo\" data-diseno=\"charla\" data-estilo=\"{{ESTILO}}\">\n"
         "<div class=\"escenario\">\n"
-        "<div class=\"fondo-vivo\"></div>\n"
+        "<div class=\"fondo-vivo\"><div></div><div></div></div>\n"
         "<div class=\"rejilla\"></div>\n"
         "</div>\n"
         "<div class=\"charla\">\n"
