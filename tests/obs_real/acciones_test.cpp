@@ -33,7 +33,9 @@ protected:
     void TearDown() override {
         // A test that started the stream through the action and failed half
         // way leaves it to be stopped here.
-        if (d.exigir("GetStreamStatus").value("outputActive", false)) EXPECT_TRUE(d.parar_emision().ok());
+        if (d.exigir("GetStreamStatus").value("outputActive", false)) {
+            EXPECT_TRUE(d.parar_emision().ok());
+        }
         d.exigir("SetCurrentProgramScene", {{"sceneName", "Escena"}});
         ComandosObsReal::TearDown();
     }
