@@ -44,4 +44,9 @@ private:
 
 int puerto_libre();
 
+// The system environment with the home, runtime, configuration and data
+// folders moved into `casa` (its "run" folder made, private) and the web
+// engine's DevTools on `puerto`: what a started program sees in the tests.
+QProcessEnvironment entorno_privado(const QString& casa, int puerto);
+
 }  // namespace prueba
