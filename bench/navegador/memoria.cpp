@@ -27,9 +27,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cdp.hpp"
@@ -55,6 +57,7 @@ struct Proceso {
     int pid = 0;
     std::string clase;  // "navegador", or the web engine's --type=
     double pss_mb = 0;
+    double privada_mb = 0;  // its own pages alone (USS), whatever else runs
 };
 
 QByteArray leer(const QString& ruta) {
@@ -70,11 +73,23 @@ int padre_de(int pid) {
     return campos.size() > 1 ? campos[1].toInt() : -1;
 }
 
-double pss_mb(int pid) {
-    double kb = 0;
-    for (const QByteArray& linea : leer(QStringLiteral("/proc/%1/smaps_rollup").arg(pid)).split('\n'))
-        if (linea.startsWith("Pss:")) kb += linea.mid(4).trimmed().split(' ').value(0).toDouble();
-    return kb / 1024.0;
+// PSS and private (Private_Clean + Private_Dirty) of one process, in MB.
+std::pair<double, double> memoria_de(int pid) {
+    double pss = 0, privada = 0;
+    for (const QByteArray& linea : leer(QStringLiteral("/proc/%1/smaps_rollup").arg(pid)).split('\n')) {
+        const int dos_puntos = linea.indexOf(':');
+        if (dos_puntos < 0) continue;
+        const QByteArray clave = linea.left(dos_puntos);
+        const double kb = linea.mid(dos_puntos + 1).trimmed().split(' ').value(0).toDouble();
+        if (clave == "Pss") pss += kb;
+        else if (clave == "Private_Clean" || clave == "Private_Dirty") privada += kb;
+    }
+    return {pss / 1024.0, privada / 1024.0};
+}
+
+Proceso proceso(int pid, std::string clase) {
+    const auto [pss, privada] = memoria_de(pid);
+    return {pid, std::move(clase), pss, privada};
 }
 
 std::string clase_de(int pid) {
@@ -97,21 +112,21 @@ std::vector<Proceso> arbol(int raiz) {
         const int pid = e.toInt(&ok);
         if (ok) padres[pid] = padre_de(pid);
     }
-    std::vector<Proceso> todos{{raiz, clase_de(raiz), pss_mb(raiz)}};
+    std::vector<Proceso> todos{proceso(raiz, clase_de(raiz))};
     for (std::size_t i = 0; i < todos.size(); ++i)
         for (const auto& [pid, padre] : padres)
             if (padre == todos[i].pid) {
                 // A zygote's children keep its command line: they are the renderers.
                 std::string clase = clase_de(pid);
                 if (clase == "zygote" && todos[i].clase == "zygote") clase = "renderer (hijo del zygote)";
-                todos.push_back({pid, std::move(clase), pss_mb(pid)});
+                todos.push_back(proceso(pid, std::move(clase)));
             }
     return todos;
 }
 
-double total(const std::vector<Proceso>& ps) {
+double total(const std::vector<Proceso>& ps, double Proceso::*campo = &Proceso::pss_mb) {
     double t = 0;
-    for (const auto& p : ps) t += p.pss_mb;
+    for (const auto& p : ps) t += p.*campo;
     return t;
 }
 
@@ -133,9 +148,12 @@ double memoria_en_reposo(int pid, std::vector<Proceso>& desglose) {
 }
 
 void imprimir(const char* quien, const std::vector<Proceso>& ps) {
-    std::printf("%s, por proceso (MB de PSS):\n", quien);
-    for (const auto& p : ps) std::printf("  %7s  %-28s %d\n", prueba::num(p.pss_mb, 1).c_str(), p.clase.c_str(), p.pid);
-    std::printf("  %7s  total\n", prueba::num(total(ps), 1).c_str());
+    std::printf("%s, por proceso (MB: PSS, privada):\n", quien);
+    for (const auto& p : ps)
+        std::printf("  %7s %7s  %-28s %d\n", prueba::num(p.pss_mb, 1).c_str(), prueba::num(p.privada_mb, 1).c_str(),
+                    p.clase.c_str(), p.pid);
+    std::printf("  %7s %7s  total\n", prueba::num(total(ps), 1).c_str(),
+                prueba::num(total(ps, &Proceso::privada_mb), 1).c_str());
 }
 
 struct Medida {
@@ -178,6 +196,9 @@ bool medir_david(Medida& m) {
         return false;
     }
     m.arranque_ms = prueba::ms_desde(t0);
+    // At rest means no DevTools session held open (it keeps the console's
+    // objects alive in the page); the floor never has one.
+    programa.soltar_cdp();
     m.memoria_mb = memoria_en_reposo(static_cast<int>(programa.proceso().processId()), m.desglose);
     return true;
 }
@@ -211,8 +232,16 @@ int main(int argc, char** argv) {
     const bool arranque = prueba::veredicto_proporcion(
         "arranque hasta la página interactiva", medianas(de_david, &Medida::arranque_ms),
         medianas(de_suelo, &Medida::arranque_ms), "ventana vacía del mismo motor", OBJETIVO);
+    // PSS splits the libraries' pages among every process mapping them, other
+    // programs' too, so it moves with what else runs: each round's pair is
+    // measured close together and the verdict takes the round of median ratio.
+    std::vector<std::pair<double, std::size_t>> proporciones;
+    for (std::size_t r = 0; r < de_suelo.size(); ++r)
+        proporciones.push_back({de_david[r].memoria_mb / de_suelo[r].memoria_mb, r});
+    std::sort(proporciones.begin(), proporciones.end());
+    const std::size_t central = proporciones[proporciones.size() / 2].second;
     const bool memoria = prueba::veredicto_proporcion(
-        "memoria en reposo (PSS del árbol de procesos)", medianas(de_david, &Medida::memoria_mb),
-        medianas(de_suelo, &Medida::memoria_mb), "ventana vacía del mismo motor", OBJETIVO, "MB");
+        "memoria en reposo (PSS del árbol de procesos)", de_david[central].memoria_mb, de_suelo[central].memoria_mb,
+        "ventana vacía del mismo motor, misma ronda", OBJETIVO, "MB");
     return arranque && memoria ? 0 : 1;
 }

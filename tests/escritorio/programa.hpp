@@ -28,6 +28,8 @@ public:
 
     QProcess& proceso() { return *proceso_; }
     ClienteCdp& cdp() { return *cdp_; }
+    // Closes the DevTools session (the page is left alone, as a user's is).
+    void soltar_cdp() { cdp_.reset(); }
 
     // Value of a page expression (promises awaited).
     nlohmann::json valor(const std::string& expresion);
