@@ -57,7 +57,8 @@ struct Proceso {
     int pid = 0;
     std::string clase;  // "navegador", or the web engine's --type=
     double pss_mb = 0;
-    double privada_mb = 0;  // its own pages alone (USS), whatever else runs
+    double privada_mb = 0;  // pages no other process maps (USS)
+    double anonima_mb = 0;  // anonymous pages (heaps, stacks, the engine's buffers): no library sharing moves it
 };
 
 QByteArray leer(const QString& ruta) {
@@ -73,9 +74,9 @@ int padre_de(int pid) {
     return campos.size() > 1 ? campos[1].toInt() : -1;
 }
 
-// PSS and private (Private_Clean + Private_Dirty) of one process, in MB.
-std::pair<double, double> memoria_de(int pid) {
-    double pss = 0, privada = 0;
+// PSS, private (Private_Clean + Private_Dirty) and anonymous memory of one process.
+Proceso proceso(int pid, std::string clase) {
+    double pss = 0, privada = 0, anonima = 0;
     for (const QByteArray& linea : leer(QStringLiteral("/proc/%1/smaps_rollup").arg(pid)).split('\n')) {
         const int dos_puntos = linea.indexOf(':');
         if (dos_puntos < 0) continue;
@@ -83,13 +84,9 @@ std::pair<double, double> memoria_de(int pid) {
         const double kb = linea.mid(dos_puntos + 1).trimmed().split(' ').value(0).toDouble();
         if (clave == "Pss") pss += kb;
         else if (clave == "Private_Clean" || clave == "Private_Dirty") privada += kb;
+        else if (clave == "Anonymous") anonima += kb;
     }
-    return {pss / 1024.0, privada / 1024.0};
-}
-
-Proceso proceso(int pid, std::string clase) {
-    const auto [pss, privada] = memoria_de(pid);
-    return {pid, std::move(clase), pss, privada};
+    return {pid, std::move(clase), pss / 1024.0, privada / 1024.0, anonima / 1024.0};
 }
 
 std::string clase_de(int pid) {
@@ -148,12 +145,13 @@ double memoria_en_reposo(int pid, std::vector<Proceso>& desglose) {
 }
 
 void imprimir(const char* quien, const std::vector<Proceso>& ps) {
-    std::printf("%s, por proceso (MB: PSS, privada):\n", quien);
+    std::printf("%s, por proceso (MB: PSS, privada, anónima):\n", quien);
     for (const auto& p : ps)
-        std::printf("  %7s %7s  %-28s %d\n", prueba::num(p.pss_mb, 1).c_str(), prueba::num(p.privada_mb, 1).c_str(),
-                    p.clase.c_str(), p.pid);
-    std::printf("  %7s %7s  total\n", prueba::num(total(ps), 1).c_str(),
-                prueba::num(total(ps, &Proceso::privada_mb), 1).c_str());
+        std::printf("  %7s %7s %7s  %-28s %d\n", prueba::num(p.pss_mb, 1).c_str(), prueba::num(p.privada_mb, 1).c_str(),
+                    prueba::num(p.anonima_mb, 1).c_str(), p.clase.c_str(), p.pid);
+    std::printf("  %7s %7s %7s  total\n", prueba::num(total(ps), 1).c_str(),
+                prueba::num(total(ps, &Proceso::privada_mb), 1).c_str(),
+                prueba::num(total(ps, &Proceso::anonima_mb), 1).c_str());
 }
 
 struct Medida {
@@ -233,8 +231,9 @@ int main(int argc, char** argv) {
         "arranque hasta la página interactiva", medianas(de_david, &Medida::arranque_ms),
         medianas(de_suelo, &Medida::arranque_ms), "ventana vacía del mismo motor", OBJETIVO);
     // PSS splits the libraries' pages among every process mapping them, other
-    // programs' too, so it moves with what else runs: each round's pair is
-    // measured close together and the verdict takes the round of median ratio.
+    // programs' too, so it moves with what else runs (the anonymous column
+    // does not): each round's pair is measured close together and the verdict
+    // takes the round of median ratio.
     std::vector<std::pair<double, std::size_t>> proporciones;
     for (std::size_t r = 0; r < de_suelo.size(); ++r)
         proporciones.push_back({de_david[r].memoria_mb / de_suelo[r].memoria_mb, r});
