@@ -22,7 +22,7 @@ for b in build/bench/bench_*; do
   hubo=si
   echo "== $b"
   case "$(basename "$b")" in
-    bench_disenos_inactivo|bench_foto) orden=(xvfb-run -a -s "-screen 0 1920x1080x24" "$b") ;;
+    bench_disenos_inactivo|bench_foto|bench_memoria) orden=(xvfb-run -a -s "-screen 0 1920x1080x24" "$b") ;;
     *) orden=("$b") ;;
   esac
   "${orden[@]}" "$@" || fallidos+=("$(basename "$b")")

@@ -17,6 +17,19 @@ int puerto_libre() {
     return s.serverPort();
 }
 
+QProcessEnvironment entorno_privado(const QString& casa, int puerto) {
+    QDir(casa).mkdir("run");
+    QFile::setPermissions(casa + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    entorno.insert("HOME", casa);
+    entorno.insert("XDG_RUNTIME_DIR", casa + "/run");
+    entorno.insert("XDG_CONFIG_HOME", casa + "/config");
+    entorno.insert("XDG_DATA_HOME", casa + "/data");
+    entorno.insert("APPDATA", casa + "/appdata");
+    entorno.insert("QTWEBENGINE_REMOTE_DEBUGGING", QStringLiteral("127.0.0.1:%1").arg(puerto));
+    return entorno;
+}
+
 Programa::~Programa() {
     cdp_.reset();
     if (proceso_ && proceso_->state() == QProcess::Running) {
@@ -29,8 +42,6 @@ bool Programa::arrancar(const QProcessEnvironment& extra, const std::map<QString
     casa_ = std::make_unique<QTemporaryDir>();
     if (!casa_->isValid()) return fallo = "no temporary folder", false;
     const QString casa = casa_->path();
-    QDir(casa).mkdir("run");
-    QFile::setPermissions(casa + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     for (const auto& [relativa, contenido] : archivos) {
         const QString ruta = casa + "/" + relativa;
         QDir().mkpath(QFileInfo(ruta).path());
@@ -38,13 +49,7 @@ bool Programa::arrancar(const QProcessEnvironment& extra, const std::map<QString
         if (!f.open(QIODevice::WriteOnly) || f.write(contenido) != contenido.size()) return fallo = "could not write " + ruta, false;
     }
     const int puerto = puerto_libre();
-    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
-    entorno.insert("HOME", casa);
-    entorno.insert("XDG_RUNTIME_DIR", casa + "/run");
-    entorno.insert("XDG_CONFIG_HOME", casa + "/config");
-    entorno.insert("XDG_DATA_HOME", casa + "/data");
-    entorno.insert("APPDATA", casa + "/appdata");
-    entorno.insert("QTWEBENGINE_REMOTE_DEBUGGING", QStringLiteral("127.0.0.1:%1").arg(puerto));
+    QProcessEnvironment entorno = entorno_privado(casa, puerto);
     for (const QString& k : extra.keys()) entorno.insert(k, extra.value(k));
 
     proceso_ = std::make_unique<QProcess>();

@@ -28,6 +28,8 @@ public:
 
     QProcess& proceso() { return *proceso_; }
     ClienteCdp& cdp() { return *cdp_; }
+    // Closes the DevTools session (the page is left alone, as a user's is).
+    void soltar_cdp() { cdp_.reset(); }
 
     // Value of a page expression (promises awaited).
     nlohmann::json valor(const std::string& expresion);
@@ -43,5 +45,10 @@ private:
 };
 
 int puerto_libre();
+
+// The system environment with the home, runtime, configuration and data
+// folders moved into `casa` (its "run" folder made, private) and the web
+// engine's DevTools on `puerto`: what a started program sees in the tests.
+QProcessEnvironment entorno_privado(const QString& casa, int puerto);
 
 }  // namespace prueba

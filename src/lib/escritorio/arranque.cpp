@@ -16,8 +16,12 @@
 #include <memory>
 #include <optional>
 #include <tuple>
+#include <utility>
 
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <QCoroTimer>
 
@@ -88,6 +92,15 @@ Contexto construir_contexto(contexto::TablaArchivos tabla) {
     hilo->start();
     if (!hilo->wait() || !resultado) panico("unable to create thread with 8MiB stack: el hilo no llegó a correr");
     return std::move(*resultado);
+}
+
+// How long after the first page load the freed start-up memory is returned.
+constexpr auto kDevolverMemoria = std::chrono::seconds(5);
+
+void devolver_memoria_libre() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 QCoro::Task<void> esperar_y_seguir(std::chrono::milliseconds espera, std::function<void()> luego) {
@@ -219,6 +232,15 @@ void run(int argc, char** argv) {
             Qt::QueuedConnection);
     });
 
+    // Start-up leaves much freed memory in the allocator (the context's build,
+    // the first page's answers, the engine's own start); once the page is up
+    // and has settled it goes back to the system, so a program at rest beside
+    // a game holds only what it uses. Once: later work frees as it goes.
+    QObject::connect(pagina, &QWebEnginePage::loadFinished, app, [] {
+        static bool hecho = false;
+        if (std::exchange(hecho, true)) return;
+        QTimer::singleShot(kDevolverMemoria, aplicacion().app, [] { devolver_memoria_libre(); });
+    });
     pagina->load(QUrl(QStringLiteral("%1://%2/%3").arg(ESQUEMA, HOST, QString::fromStdString(contexto.ventana.pagina))));
     if (contexto.ventana.visible) ventana->show();
 
