@@ -3,6 +3,8 @@
 // decoded values are what the references spell. Markup the allow-list passes
 // carries no id of the page's own (its settings block) and calls no CSS
 // function off the list, in a style attribute or a presentation attribute.
+// (The kit check refuses event handlers on their own, before the allow-list,
+// which therefore passes over them: markup passes only when both agree.)
 
 #include "comun.hpp"
 
@@ -32,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) 
         FUZZ_EXIGIR(!e.nombre.empty());
         for (const auto& a : e.atributos) FUZZ_EXIGIR(!a.nombre.empty());
     }
-    if (m::revisar(t).empty()) {
+    if (m::revisar(t).empty() && m::primer_manejador(t).empty()) {
         for (const auto& e : l.etiquetas) {
             for (const auto& a : e.atributos) {
                 if (a.nombre == "id") FUZZ_EXIGIR(!m::id_reservado(a.valor));
