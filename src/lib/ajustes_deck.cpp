@@ -26,18 +26,11 @@ bool leer_luz(const json::Valor& v, AjustesDeck& a) {
     return true;
 }
 
-// The settings of a usable file, or nothing.
+// The settings of a usable file, or nothing. The record is one JSON object
+// and nothing else: an array of the same values is not it.
 std::optional<AjustesDeck> leer_valor(const json::Valor& v) {
     using Tipo = json::Valor::Tipo;
     AjustesDeck a;
-    if (v.tipo == Tipo::Lista) {
-        const auto& e = v.elementos;
-        if (e.size() < 2 || e.size() > 3 || e[0].tipo != Tipo::Booleano || e[1].tipo != Tipo::Texto) return std::nullopt;
-        a.encendido = e[0].booleano;
-        a.token_guardado = e[1].texto;
-        if (e.size() == 3 && !leer_luz(e[2], a)) return std::nullopt;
-        return a;
-    }
     if (v.tipo != Tipo::Objeto) return std::nullopt;
     bool encendido = false, token = false, luz = false;
     for (const auto& m : v.miembros) {
@@ -71,8 +64,8 @@ AjustesDeck leer_ajustes_deck(const std::filesystem::path& ruta) {
 
 Resultado<void> guardar_luz_deck(const std::filesystem::path& ruta, std::optional<std::string> luz) {
     // What the reader would make of the file now: a usable object keeps every
-    // member but `luz`; anything else readable (a missing file, the array
-    // form, an object the reader refuses) is written as the settings it gave,
+    // member but `luz`; anything else readable (a missing file, an array, an
+    // object the reader refuses) is written as the settings it gave,
     // so the file stays usable and says what the program already took it for.
     std::optional<nlohmann::json> objeto;
     AjustesDeck actuales;

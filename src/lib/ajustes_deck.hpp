@@ -25,8 +25,8 @@ std::filesystem::path ruta_ajustes_deck();
 // unusable gives the defaults (off, no token, no light), so the channel stays
 // off. Usable is one JSON object with `encendido` (boolean) and `token` (text)
 // and, optionally, `luz` (text or null), each at most once, other keys
-// skipped; or the same three values as an array in that order (`luz` may be
-// left out). A blank `luz` is no light.
+// skipped; anything else (an array of the same values included) is not the
+// record. A blank `luz` is no light.
 AjustesDeck leer_ajustes_deck(const std::filesystem::path& ruta);
 
 // Sets `luz` in the file at `ruta` (none: takes it out). A usable file keeps

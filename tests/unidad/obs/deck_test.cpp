@@ -200,8 +200,8 @@ TEST_F(Deck, UnTokenMalGuardadoSeRehaceAlAbrir) {
 }
 
 // The launch step opens the channel only from a usable file: an `encendido`
-// true beside no token, a token of the wrong type or a key given twice leave
-// it off.
+// true beside no token, a token of the wrong type, a key given twice or the
+// values in an array leave it off.
 TEST_F(Deck, SoloUnArchivoUtilEnciendeAlArrancar) {
     struct Caso {
         const char* texto;
@@ -210,8 +210,6 @@ TEST_F(Deck, SoloUnArchivoUtilEnciendeAlArrancar) {
     for (const Caso& c : {
              Caso{R"({"encendido":true,"token":"","luz":null})", true},  // opening makes the token
              Caso{R"({"encendido":true,"token":"x","otra":[1]})", true},
-             Caso{R"([true,"x"])", true},
-             Caso{R"([true,"x",null])", true},
              Caso{R"({"encendido":true})", false},
              Caso{R"({"encendido":true,"token":5})", false},
              Caso{R"({"encendido":true,"token":null})", false},
@@ -222,6 +220,9 @@ TEST_F(Deck, SoloUnArchivoUtilEnciendeAlArrancar) {
              Caso{R"({"encendido":true,"token":"x"} {})", false},
              Caso{R"([true,"x",null,1])", false},
              Caso{R"([true])", false},
+             // The record is an object: the same values in an array are not it.
+             Caso{R"([true,""])", false},
+             Caso{R"([true,"x",null])", false},
          }) {
         ASSERT_TRUE(lib::escribir_archivo_atomico(archivo(), c.texto).ok());
         EXPECT_EQ(lib::leer_ajustes_deck(archivo()).encendido, c.encendido) << c.texto;
