@@ -65,12 +65,23 @@ std::string motivo_de(const lib::ws::ErrorWs& e) {
     }
 }
 
-// Opens a connection and sends the login lines.
-QCoro::Task<lib::Resultado<ConexionWs>> abrir(const Lector& l) {
+lib::ws::OpcionesWs opciones_ws(const Lector& l) {
     lib::ws::OpcionesWs op;
     op.limite_conexion = l.aj.limite_conexion;
     op.silencio = l.aj.silencio;
     op.max_mensaje = 64 * 1024;
+    return op;
+}
+
+std::array<std::string, 3> entrada_ahora(const Lector& l) {
+    const auto ahora = std::chrono::system_clock::now().time_since_epoch();
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(ahora).count();
+    return lineas_entrada(l.canal, numero_anonimo(ns));
+}
+
+// Opens a connection and sends the login lines.
+QCoro::Task<lib::Resultado<ConexionWs>> abrir(const Lector& l) {
+    const lib::ws::OpcionesWs op = opciones_ws(l);
     // Started in a statement of its own: GCC 12 destroys some temporaries
     // of an awaiting line twice.
     auto conectando = lib::ws::conectar(l.aj.url, op, l.aj.reloj);
@@ -79,9 +90,7 @@ QCoro::Task<lib::Resultado<ConexionWs>> abrir(const Lector& l) {
         if (c.error().tipo == FalloWs::Tiempo) co_return lib::falla(std::string(NO_CONTESTO));
         co_return lib::falla(std::string("no se pudo conectar al chat: Twitch no aceptó la conexión"));
     }
-    const auto ahora = std::chrono::system_clock::now().time_since_epoch();
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(ahora).count();
-    for (const auto& linea : lineas_entrada(l.canal, numero_anonimo(ns))) {
+    for (const auto& linea : entrada_ahora(l)) {
         auto enviado = c->enviar(linea);
         if (!enviado) co_return lib::falla(std::string("no se pudo mandar al chat la entrada"));
     }
@@ -244,11 +253,18 @@ QCoro::Task<std::optional<std::string>> sesion(Lector& l) {
             }
         }
         if (t.control == Control::Reconectar && !nueva) {
-            auto abriendo = abrir(l);
-            auto b = co_await std::move(abriendo);
-            if (b) {
-                nueva = std::move(b).valor();
+            // Opened without waiting for it: the old connection keeps being
+            // read (its alerts, its PINGs) while the new one opens; the
+            // login lines go out once it is open, and its JOIN has the
+            // usual limit from now.
+            ConexionWs b = lib::ws::abrir(l.aj.url, opciones_ws(l), l.aj.reloj);
+            bool enviada = true;
+            for (auto& linea : entrada_ahora(l)) enviada = enviada && b.enviar_al_abrir(std::move(linea)).ok();
+            if (enviada) {
+                nueva = std::move(b);
                 nueva_hasta = l.ahora() + l.aj.limite_entrada;
+            } else {
+                b.cerrar();
             }
         }
     }

@@ -43,6 +43,8 @@ struct ConexionWs::Estado {
     QObject contexto;  // queued wake-ups die with it
     std::vector<QMetaObject::Connection> conexiones;
     std::deque<std::string> cola;
+    // Frames to send once the opening is done (enviar_al_abrir).
+    std::vector<std::string> al_abrir;
     std::optional<ErrorWs> fin;
     std::optional<std::uint16_t> codigo_cierre;
     bool abierta = false;
@@ -60,6 +62,9 @@ struct ConexionWs::Estado {
                              [this] {
                                  abierta = true;
                                  ultimo = reloj->monotono();
+                                 for (const std::string& t : std::exchange(al_abrir, {}))
+                                     ws->sendTextMessage(QString::fromStdString(t));
+                                 if (ws->state() == QAbstractSocket::ConnectedState) ws->flush();
                                  despertar();
                              }),
             QObject::connect(s, &QWebSocket::textMessageReceived,
@@ -254,6 +259,13 @@ ResultadoWs<void> ConexionWs::enviar(std::string_view texto) {
     if (enviados != static_cast<qint64>(t.toUtf8().size()))
         return falla(ErrorWs{FalloWs::Envio, std::nullopt, e_->ws->errorString().toStdString()});
     e_->ws->flush();
+    return Nada{};
+}
+
+ResultadoWs<void> ConexionWs::enviar_al_abrir(std::string texto) {
+    if (e_->fin) return falla(*e_->fin);
+    if (e_->abierta) return enviar(texto);
+    e_->al_abrir.push_back(std::move(texto));
     return Nada{};
 }
 

@@ -102,6 +102,10 @@ public:
 
     // One text frame.
     ResultadoWs<void> enviar(std::string_view texto);
+    // One text frame now when the connection is open, or, for one still
+    // opening (abrir), as soon as its opening is done, in the order given.
+    // Fails like `enviar` on a connection that ended.
+    ResultadoWs<void> enviar_al_abrir(std::string texto);
 
     // Changes the silence limit; the count runs from the last message.
     void fijar_silencio(std::optional<std::chrono::milliseconds> silencio);

@@ -53,6 +53,13 @@ struct Lectura {
         }(this, std::move(cola.chat), std::move(a)));
         (void)url;
     }
+    // Started on the fake clock `r`; answers the first connection once
+    // Twitch confirmed its channel.
+    prueba::ConexionFalsa& unida(prueba::ChatFalso& chat, std::shared_ptr<plataforma::RelojFalso> r) {
+        arrancar(chat.url(), ajustes_con(chat.url(), std::move(r)));
+        prueba::hasta([&] { return cuantos<obs::alertas::Conectado>() == 1; });
+        return *chat.servidor.conexiones().at(0);
+    }
     template <class T>
     std::size_t cuantos() const {
         std::size_t n = 0;
@@ -161,6 +168,28 @@ TEST(LectorChat, ReconnectAbreLaNuevaEnseguidaSinPerderNiRepetir) {
     prueba::hasta([&] { return l.terminado; });
 }
 
+// While the new connection of a RECONNECT is still opening (its upgrade not
+// answered), the old one is read on: its alert is offered and its PING is
+// answered at once, on a clock that does not move. Once the new one opens,
+// it logs in, joins and takes over.
+TEST(LectorChat, ReconnectSigueLeyendoLaViejaMientrasAbreLaNueva) {
+    prueba::asegurar_aplicacion();
+    auto r = std::make_shared<plataforma::RelojFalso>();
+    prueba::ChatFalso chat;
+    Lectura l;
+    auto& vieja = l.unida(chat, r);
+    chat.servidor.pausar();
+    chat.enviar_a(vieja, {":tmi.twitch.tv RECONNECT"});
+    chat.enviar_a(vieja, {SUB, "PING :sigo"});
+    prueba::hasta([&] { return l.cola.receptor.pendientes() == 1 && vieja.recibidos().back() == "PONG :sigo"; });
+    EXPECT_EQ(chat.servidor.conexiones().size(), 1u);
+    chat.servidor.reanudar();
+    prueba::hasta([&] { return chat.unidas() == 2 && !vieja.abierta(); });
+    EXPECT_EQ(chat.servidor.ultima().recibidos().size(), 3u);
+    EXPECT_EQ(l.cuantos<obs::alertas::Caido>(), 0u);
+    l.terminar(*r);
+}
+
 // The autoclip chat reader: its messages (sender's login and text) reach the
 // watcher's queue, a full queue drops and goes on, no alerts are made, and
 // the reader ends once the watcher closes its queue.
@@ -251,9 +280,7 @@ TEST(LectorChat, TrasUnReconnectLaViejaSigueHastaQueLaNuevaEntra) {
     auto r = std::make_shared<plataforma::RelojFalso>();
     prueba::ChatFalso chat;
     Lectura l;
-    l.arrancar(chat.url(), l.ajustes_con(chat.url(), r));
-    prueba::hasta([&] { return l.cuantos<obs::alertas::Conectado>() == 1; });
-    auto& vieja = *chat.servidor.conexiones().at(0);
+    auto& vieja = l.unida(chat, r);
     chat.mudos.insert("ana");
     chat.enviar_a(vieja, {":tmi.twitch.tv RECONNECT"});
     prueba::hasta([&] { return chat.servidor.conexiones().size() == 2 && chat.servidor.ultima().recibidos().size() == 3; });
