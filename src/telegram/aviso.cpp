@@ -5,6 +5,7 @@
 #include "obs/ajustes_telegram.hpp"
 #include "obs/respaldo/carpeta.hpp"
 #include "telegram/cliente.hpp"
+#include "telegram/protocolo.hpp"
 
 namespace telegram {
 
@@ -23,7 +24,16 @@ QCoro::Task<void> enviar_aviso(Bot bot, obs::vigia::AvisoTelegram aviso) {
     std::string token = ajustes->token;
     std::string texto = aviso.texto;
     const std::int64_t chat = *ajustes->chatId;
-    auto enviado = co_await enviar_mensaje(std::move(base), std::move(token), chat, std::move(texto));
+    // A flood wait this warning meets holds every later send too (the next
+    // warning, the bot's answers): Telegram would refuse them inside it.
+    auto al_esperar = [estado = bot.estado, ahora_unix = bot.ahora](std::int64_t s) {
+        const std::int64_t segundos = acotar_reintento(s);
+        estado->envio_libre = std::chrono::steady_clock::now() + std::chrono::seconds(segundos);
+        estado->envio_libre_unix =
+            (ahora_unix ? ahora_unix() : obs::respaldo::ahora_unix()) + static_cast<std::uint64_t>(segundos);
+    };
+    auto enviado =
+        co_await enviar_mensaje(std::move(base), std::move(token), chat, std::move(texto), std::move(al_esperar));
     // Only a message Telegram took may leave a fix waiting for its «sí».
     if (!enviado) co_return;
     const std::uint64_t ahora = bot.ahora ? bot.ahora() : obs::respaldo::ahora_unix();

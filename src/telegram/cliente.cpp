@@ -129,7 +129,7 @@ QCoro::Task<Envio> intentar_envio(lib::http::Cliente& cliente, std::string base,
 }
 
 QCoro::Task<lib::Resultado<void>> enviar_mensaje(std::string base, std::string token, std::int64_t chat,
-                                                 std::string texto) {
+                                                 std::string texto, std::function<void(std::int64_t)> al_esperar) {
     auto cliente = lib::http::cliente(kLimite);
     if (!cliente) co_return lib::falla(std::string(textos::NO_CONTESTA));
     std::string b = base, t = token, x = texto;
@@ -137,11 +137,13 @@ QCoro::Task<lib::Resultado<void>> enviar_mensaje(std::string base, std::string t
     // Nothing succeeds before the flood wait is over: wait that long, once,
     // when it is short enough for a chat message.
     if (!e.reintentar) co_return e.resultado;
+    if (al_esperar) al_esperar(*e.reintentar);
     if (*e.reintentar > kEsperaMaximaEnvio) co_return lib::Resultado<void>(lib::falla(std::string(textos::ESPERA_LARGA)));
     auto [parada, escucha] = obs::nueva_parada();
     const auto espera = std::chrono::milliseconds(*e.reintentar * 1000);
     (void)co_await escucha.dormir(espera);
     Envio otra = co_await intentar_envio(*cliente, std::move(base), std::move(token), chat, std::move(texto));
+    if (otra.reintentar && al_esperar) al_esperar(*otra.reintentar);
     co_return otra.resultado;
 }
 

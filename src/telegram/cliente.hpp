@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,8 +44,11 @@ QCoro::Task<lib::Resultado<std::string>> nombre_bot(std::string base, std::strin
 
 // Sends `texto` (cut to 4096 UTF-16 units) as plain text. Sent means a 2xx
 // answer with "ok": true; a flood wait is waited out once when it is short.
+// `al_esperar` hears every flood wait Telegram gives (seconds, cut by
+// acotar_reintento), so that the caller's other sends keep out of it.
 QCoro::Task<lib::Resultado<void>> enviar_mensaje(std::string base, std::string token, std::int64_t chat,
-                                                 std::string texto);
+                                                 std::string texto,
+                                                 std::function<void(std::int64_t)> al_esperar = {});
 
 // One sendMessage on a client the caller keeps (the loop's), never waiting:
 // after a flood refusal, `reintentar` holds Telegram's wait in seconds, cut

@@ -18,7 +18,19 @@ namespace {
 using prueba::HttpSimple;
 using prueba::RespuestaSimple;
 
-class AvisoTelegram : public unidad::CarpetaTemporal {};
+class AvisoTelegram : public unidad::CarpetaTemporal {
+protected:
+    // A bot on `api` whose clock reads Unix second 5000.
+    telegram::Bot bot_en(const HttpSimple& api) {
+        telegram::Bot bot;
+        bot.estado = std::make_shared<telegram::EstadoTelegram>();
+        bot.agente = std::make_shared<agente::EstadoAgente>();
+        bot.ajustes = dir / "telegram.json";
+        bot.base = api.base();
+        bot.ahora = [] { return std::uint64_t{5000}; };
+        return bot;
+    }
+};
 
 const obs::vigia::AvisoTelegram AVISO{"📉 Se están perdiendo frames (2.5 %): el directo va a tirones.\nResponde «sí»…",
                                       "frames"};
@@ -50,12 +62,7 @@ TEST_F(AvisoTelegram, ElArregloQuedaPendienteSoloSiTelegramLoTomo) {
     };
     for (const auto& c : casos) {
         HttpSimple api([&](const prueba::PedidoSimple&) { return c.respuesta; });
-        telegram::Bot bot;
-        bot.estado = std::make_shared<telegram::EstadoTelegram>();
-        bot.agente = std::make_shared<agente::EstadoAgente>();
-        bot.ajustes = dir / "telegram.json";
-        bot.base = api.base();
-        bot.ahora = [] { return std::uint64_t{5000}; };
+        telegram::Bot bot = bot_en(api);
         obs::AjustesTelegram a{"123456:ABC-secreto", "mi_bot", std::nullopt, true};
         if (c.vinculado) a.chatId = 42;
         ASSERT_TRUE(obs::escribir_ajustes_telegram(bot.ajustes, a).ok());
@@ -77,6 +84,25 @@ TEST_F(AvisoTelegram, ElArregloQuedaPendienteSoloSiTelegramLoTomo) {
             EXPECT_NE(api.pedidos()[0].cuerpo.find("42"), std::string::npos);
         }
     }
+}
+
+// A flood wait the first warning meets is kept: the next warning does not go
+// inside it (Telegram would refuse it again and lengthen the wait).
+TEST_F(AvisoTelegram, LaEsperaQueTelegramDaASuAvisoFrenaAlSiguiente) {
+    prueba::asegurar_aplicacion();
+    HttpSimple api([](const prueba::PedidoSimple&) {
+        return RespuestaSimple{
+            429, R"({"ok":false,"error_code":429,"description":"Too Many Requests: retry after 600","parameters":{"retry_after":600}})"};
+    });
+    telegram::Bot bot = bot_en(api);
+    ASSERT_TRUE(obs::escribir_ajustes_telegram(bot.ajustes, {"123456:ABC-secreto", "mi_bot", 42, true}).ok());
+    auto corrida = bot.estado->tarea.llenar();
+    prueba::correr(telegram::enviar_aviso(bot, AVISO));
+    prueba::correr(telegram::enviar_aviso(bot, AVISO));
+    EXPECT_EQ(api.pedidos().size(), 1u);
+    EXPECT_EQ(bot.estado->envio_libre_unix, 5600u);
+    EXPECT_GT(bot.estado->envio_libre, std::chrono::steady_clock::now() + std::chrono::seconds(500));
+    EXPECT_FALSE(bot.agente->pendiente_chat);
 }
 
 TEST(ArregloPendiente, UnSiFueraDeTiempoNoLoAplica) {
