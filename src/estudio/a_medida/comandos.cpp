@@ -23,8 +23,9 @@ QCoro::Task<lib::Respuesta> estudio_volver_kit_anterior(lib::Llamada) {
 //   estudio_volver_kit_anterior {} → {recuperado}: true when the kit the last
 //     made-to-measure job replaced is the saved kit again (the undone one
 //     waits in kit.anterior), false when there was none and the job's kit was
-//     set aside. Fails with a Spanish text when there is no kit at all or a
-//     folder cannot be moved. OBS is not touched: the job's receipt undoes
+//     set aside. Fails with a Spanish text when there is no kit at all, the
+//     previous kit does not pass today's checks (nothing moves), or a folder
+//     or its pages cannot be written. OBS is not touched: the job's receipt undoes
 //     that through its snapshot.
 void registrar(lib::Tabla& tabla) {
     tabla.agregar(lib::asincrono("estudio_volver_kit_anterior", {}, &estudio_volver_kit_anterior));

@@ -4,6 +4,11 @@
 // places. The kit being undone is not lost: it waits in kit.anterior, and the
 // same swap brings it back. After a job that made the first kit, that kit is
 // set aside in kit.anterior and none is saved.
+//
+// A kit coming back passes today's checks first (it may have been saved by an
+// older david, or changed on disk): one that does not, or cannot be read
+// whole, is not put back and nothing moves; the text says why. One that comes
+// back has its pages made again by today's writer, its old ones taken away.
 
 #include <filesystem>
 

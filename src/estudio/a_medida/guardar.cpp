@@ -1,6 +1,7 @@
 #include "estudio/a_medida/guardar.hpp"
 
 #include <system_error>
+#include <vector>
 
 #include "estudio/a_medida/pagina.hpp"
 #include "json/campos.hpp"
@@ -38,6 +39,24 @@ lib::Resultado<void> guardar_anterior(const fs::path& disenos) {
 }
 
 }  // namespace
+
+lib::Resultado<void> quitar_paginas_kit(const fs::path& disenos) {
+    const auto kit = carpeta_kit(disenos);
+    std::error_code ec;
+    if (fs::symlink_status(kit, ec).type() != fs::file_type::directory) return {};
+    std::vector<fs::path> paginas;
+    fs::directory_iterator it(kit, ec);
+    if (ec) return lib::falla(lib::texto_error_os(ec.value()));
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) return lib::falla(lib::texto_error_os(ec.value()));
+        if (it->path().extension() == ".html") paginas.push_back(it->path());
+    }
+    for (const auto& p : paginas) {
+        fs::remove(p, ec);
+        if (ec) return lib::falla(lib::texto_error_os(ec.value()));
+    }
+    return {};
+}
 
 std::string kit_json_bonito(const Kit& kit) { return json::bonito(json::a_ordenado(kit.json)); }
 

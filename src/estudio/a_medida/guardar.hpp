@@ -29,6 +29,11 @@ lib::Resultado<disenos::ConjuntoDisenos> escribir_kit(const std::filesystem::pat
                                                       const disenos::Datos& datos, const Origen& origen,
                                                       Anterior anterior);
 
+// Takes every page (*.html directly in <disenos>/kit, extra pages included)
+// away, so that OBS shows none of a kit that must not reach it; the kit's
+// own files stay. The file system's text when one could not be removed.
+lib::Resultado<void> quitar_paginas_kit(const std::filesystem::path& disenos);
+
 // The stored kit text: "=== kit.json ===" with the pretty record, "=== estilo.css ==="
 // with the whole style sheet, and one block per design in design order (an
 // absent design as an empty block), each line ended by a line feed.

@@ -148,7 +148,10 @@ std::filesystem::path carpeta_kit(const std::filesystem::path& disenos) { return
 std::filesystem::path carpeta_kit_anterior(const std::filesystem::path& disenos) { return disenos / "kit.anterior"; }
 
 std::optional<KitGuardado> cargar_kit(const std::filesystem::path& disenos) {
-    const auto carpeta = carpeta_kit(disenos);
+    return cargar_kit_de_carpeta(carpeta_kit(disenos));
+}
+
+std::optional<KitGuardado> cargar_kit_de_carpeta(const std::filesystem::path& carpeta) {
     auto texto = lib::leer_archivo(carpeta / "kit.txt", kTopeKit);
     if (!texto || !lib::utf8::valido(*texto)) return std::nullopt;
     std::vector<std::string> requeridos = {std::string(kBloqueKit), std::string(kBloqueEstilo)};

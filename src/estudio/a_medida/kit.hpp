@@ -158,6 +158,8 @@ struct KitGuardado {
 // need, and kit/origen.json (default Origen when missing or broken). Nothing
 // when kit.txt is missing, unreadable, not UTF-8 or lacks a block.
 std::optional<KitGuardado> cargar_kit(const std::filesystem::path& disenos);
+// The same from a kit folder of its own (kit.anterior, say).
+std::optional<KitGuardado> cargar_kit_de_carpeta(const std::filesystem::path& carpeta);
 
 }  // namespace estudio::a_medida
 

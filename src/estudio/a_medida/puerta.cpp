@@ -27,8 +27,15 @@ void instalar_puerta() {
     p.reescribir = [](const std::filesystem::path& d,
                       const disenos::Datos& datos) -> std::optional<lib::Resultado<disenos::ConjuntoDisenos>> {
         const auto c = cargar_kit_comprobado(d);
-        if (!c.guardado) return std::nullopt;
-        if (!c.hallazgos.empty()) return lib::Resultado<disenos::ConjuntoDisenos>(lib::falla(std::string(kKitNoPasa)));
+        if (!c.guardado || !c.hallazgos.empty()) {
+            // Pages found in the kit's folder without a kit that passes the
+            // checks are no safer than it: none stays where OBS reads it.
+            auto q = quitar_paginas_kit(d);
+            if (!c.guardado) return std::nullopt;
+            std::string texto(kKitNoPasa);
+            if (!q) texto += " (Tampoco pude quitar sus páginas: " + q.error() + ")";
+            return lib::Resultado<disenos::ConjuntoDisenos>(lib::falla(std::move(texto)));
+        }
         return escribir_kit(d, c.guardado->kit, datos, c.guardado->origen, Anterior::Dejar);
     };
     p.pagina = [](const std::filesystem::path& d, disenos::Pieza pieza,

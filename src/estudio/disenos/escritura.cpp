@@ -106,7 +106,10 @@ lib::Resultado<ConjuntoDisenos> escribir_con_kit(const Tema& tema, std::string_v
                                                  bool ingles) {
     const fs::path disenos = carpeta_disenos();
     if (tema.id == kIdKit) {
-        if (en_blanco(nombre) && !ingles)
+        // The kit's pages found on disk are used as they are only while the
+        // saved kit passes today's checks; otherwise writing them again
+        // refuses the kit and takes its pages away.
+        if (en_blanco(nombre) && !ingles && hay_kit(disenos))
             if (auto hay = rutas_disenos(disenos, kIdKit)) return std::move(*hay);
         // Pages in the streamer's name or in English need the kit itself.
         return reescribir_kit(datos_ultimo_diseno(disenos, nombre, ingles), textos::KIT_PERDIDO);

@@ -70,7 +70,8 @@ lib::Resultado<Tema> tema_de_la_carpeta(std::string_view tema, std::string_view 
 
 // The seven pages for `tema`, reusing a complete set already on disk when
 // nothing asks for new ones (no name, Spanish, no colours; colours never
-// matter for the kit). New pages take the stored data with `nombre` and
+// matter for the kit; the kit's set is reused only while the saved kit
+// passes the checks). New pages take the stored data with `nombre` and
 // `ingles` applied.
 lib::Resultado<ConjuntoDisenos> escribir_con_kit(const Tema& tema, std::string_view nombre, std::string_view colores,
                                                  bool ingles);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "estudio/a_medida/comprobar.hpp"
+#include "estudio/a_medida/deshacer.hpp"
 #include "estudio/a_medida/guardar.hpp"
 #include "estudio/a_medida/puerta.hpp"
 #include "estudio/disenos/escritura.hpp"
@@ -72,6 +73,12 @@ TEST_F(PuertaKit, VolverAEscribirNoTocaElKitAnterior) {
 
     ASSERT_TRUE(d::escribir_con_kit(d::tema_kit(), "", "", true));
     EXPECT_NE(leer(disenos / "kit" / "pausa.html").find("<html lang=\"en\">"), std::string::npos);
+    // Colours never matter for the kit: the pages on disk are handed out as
+    // they are.
+    ASSERT_TRUE(lib::escribir_archivo_atomico(disenos / "kit" / "marco.html", "tal cual"));
+    const auto con_colores = d::escribir_con_kit(d::tema_kit(), "", "#ff0000", false);
+    ASSERT_TRUE(con_colores) << con_colores.error();
+    EXPECT_EQ(leer(disenos / "kit" / "marco.html"), "tal cual");
     EXPECT_EQ(leer(disenos / "kit.anterior" / "kit.txt"), anterior);
 
     auto extra = d::escribir_un_diseno(d::tema_kit(), d::Pieza::Pausa, "", false, "Vuelvo", "", 10u, *r);
@@ -101,7 +108,53 @@ TEST_F(PuertaKit, UnKitGuardadoQueNoPasaLasComprobacionesNoLlegaAObs) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "No se pudieron escribir los diseños: tu kit a medida guardado no pasa las comprobaciones de "
                          "seguridad, así que no lo pongo en OBS; pídeme que lo diseñe otra vez.");
-    EXPECT_EQ(leer(disenos / "kit" / "pausa.html"), antes);
+    // Nor are the pages it had before: none is left where OBS reads it, and
+    // the set found on disk is not handed out as it is.
+    EXPECT_FALSE(fs::exists(disenos / "kit" / "pausa.html"));
+    EXPECT_TRUE(fs::exists(ruta));
+    ASSERT_TRUE(lib::escribir_archivo_atomico(disenos / "kit" / "pausa.html", antes));
+    const auto otra = d::escribir_con_kit(d::tema_kit(), "", "", false);
+    ASSERT_FALSE(otra);
+    EXPECT_NE(otra.error().find("no lo pongo en OBS"), std::string::npos) << otra.error();
+    EXPECT_FALSE(fs::exists(disenos / "kit" / "pausa.html"));
+}
+
+// Going back to the previous kit: one whose kit text today's checks refuse
+// (saved by an older david) stays set aside and nothing moves; one that
+// passes comes back with its pages made again by today's writer, none of the
+// pages it brought (an older script, an extra page) left in place.
+TEST_F(PuertaKit, ElKitQueVuelvePasaLasComprobacionesDeHoy) {
+    const auto disenos = d::carpeta_disenos();
+    ASSERT_TRUE(am::escribir_kit(disenos, kit("Primero"), d::Datos{}, am::Origen{}, am::Anterior::Guardar));
+    ASSERT_TRUE(am::escribir_kit(disenos, kit("Segundo"), d::Datos{}, am::Origen{}, am::Anterior::Guardar));
+    const fs::path anterior = disenos / "kit.anterior";
+    const std::string bueno = leer(anterior / "kit.txt");
+    const std::string viejo = "<script>/* guion viejo */</script>";
+    ASSERT_TRUE(lib::escribir_archivo_atomico(anterior / "pausa.html", viejo));
+    ASSERT_TRUE(lib::escribir_archivo_atomico(anterior / "pausa-vuelvo-5min.html", viejo));
+
+    std::string malo = bueno;
+    const std::string pausa = "=== pausa.html ===\n";
+    malo.replace(malo.find(pausa), pausa.size(), pausa + "<div id=\"david-config\" class=\"cfg\">{\"minutos\":1}</div>");
+    ASSERT_TRUE(lib::escribir_archivo_atomico(anterior / "kit.txt", malo));
+    const std::string pagina_actual = leer(disenos / "kit" / "pausa.html");
+    auto r = am::volver_al_kit_anterior(disenos);
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().find("No vuelvo al kit anterior"), std::string::npos) << r.error();
+    EXPECT_NE(leer(disenos / "kit" / "kit.txt").find("Segundo"), std::string::npos);
+    EXPECT_EQ(leer(disenos / "kit" / "pausa.html"), pagina_actual);
+    EXPECT_EQ(leer(anterior / "kit.txt"), malo);
+
+    ASSERT_TRUE(lib::escribir_archivo_atomico(anterior / "kit.txt", bueno));
+    r = am::volver_al_kit_anterior(disenos);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(*r, am::Vuelta::Anterior);
+    EXPECT_NE(leer(disenos / "kit" / "kit.txt").find("Primero"), std::string::npos);
+    const std::string hoy = leer(disenos / "kit" / "pausa.html");
+    EXPECT_EQ(hoy.find("guion viejo"), std::string::npos);
+    EXPECT_EQ(hoy, *d::pagina_kit(disenos, d::Pieza::Pausa, d::datos_ultimo_diseno(disenos, "", false)));
+    EXPECT_FALSE(fs::exists(disenos / "kit" / "pausa-vuelvo-5min.html"));
+    EXPECT_NE(leer(anterior / "kit.txt").find("Segundo"), std::string::npos) << "the undone kit waits";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "estudio/disenos/crear.hpp"
@@ -211,14 +212,14 @@ TEST_F(Escritura, UnConjuntoCompletoSeReusaSalvoQueSePidaAlgoNuevo) {
     EXPECT_NE(leer(disenos() / "retro" / "empezamos.html"), "viejo");
 }
 
-TEST_F(Escritura, ConElKitLosColoresNoReescribenYUnNombreNecesitaElKit) {
+// The kit's pages found on disk are handed out as they are only beside a
+// saved kit that passes the checks (its own tests): without one, neither
+// plain colours nor a name or English get them.
+TEST_F(Escritura, LasPaginasDelKitSinUnKitQuePaseNoSeReusan) {
     set_viejo("kit");
-    auto r = escribir_con_kit(tema_kit(), "", "#ff0000", false);
-    ASSERT_TRUE(r) << r.error();
-    EXPECT_EQ(r->front().second, disenos() / "kit" / "empezamos.html");
-    for (const auto& [p, ruta] : *r) EXPECT_EQ(leer(ruta), "viejo");
-    for (auto [nombre, ingles] : std::vector<std::pair<const char*, bool>>{{"Luna", false}, {"", true}}) {
-        auto n = escribir_con_kit(tema_kit(), nombre, "", ingles);
+    for (auto [nombre, colores, ingles] : std::vector<std::tuple<const char*, const char*, bool>>{
+             {"", "#ff0000", false}, {"", "", false}, {"Luna", "", false}, {"", "", true}}) {
+        auto n = escribir_con_kit(tema_kit(), nombre, colores, ingles);
         ASSERT_FALSE(n);
         EXPECT_EQ(n.error(), "No encuentro tu kit a medida; pídeme que lo diseñe otra vez.");
     }
