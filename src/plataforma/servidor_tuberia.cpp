@@ -81,6 +81,16 @@ private:
 
 }  // namespace
 
+bool cliente_tuberia_es_del_usuario(const QLocalSocket& cliente) {
+    if (cliente.bytesAvailable() <= 0) return false;
+    return par_es_del_usuario(static_cast<std::intptr_t>(cliente.socketDescriptor()));
+}
+
+std::uint64_t proceso_del_cliente(const QLocalSocket& cliente) {
+    const auto pid = pid_del_par(static_cast<std::intptr_t>(cliente.socketDescriptor()));
+    return pid ? static_cast<std::uint64_t>(*pid) : 0;
+}
+
 lib::Resultado<std::string> ruta_servidor_tuberia(std::string_view nombre) {
     auto carpeta = carpeta_ejecucion();
     if (!carpeta) return lib::falla(carpeta.error());
@@ -100,9 +110,11 @@ lib::Resultado<std::unique_ptr<ServidorTuberia>, ErrorServidorTuberia> abrir_ser
 namespace {
 
 // One waiting instance at a time: ConnectNamedPipe overlapped, its event
-// watched by the event loop. A connected client is checked by its user (read
-// by impersonating it on the pipe), wrapped in a QLocalSocket and handed over; the next instance is made
-// before that, so a second client always finds one.
+// watched by the event loop. A connected client is wrapped in a QLocalSocket
+// and handed over; the next instance is made before that, so a second client
+// always finds one. Its user is told later (cliente_tuberia_es_del_usuario),
+// once the socket has read from it: Windows lets a server impersonate a pipe
+// client only after a read.
 class ServidorWindows final : public ServidorTuberia {
 public:
     explicit ServidorWindows(std::string nombre) : nombre_(std::move(nombre)) {}
@@ -181,15 +193,9 @@ private:
             return;
         }
         instancia_ = static_cast<HANDLE>(*siguiente);
-        auto suyo = cliente_es_del_usuario(cliente);
-        if (suyo && *suyo) {
-            auto socket = std::make_unique<QLocalSocket>();
-            if (socket->setSocketDescriptor(reinterpret_cast<qintptr>(cliente))) nueva_(std::move(socket));
-            else CloseHandle(cliente);
-        } else {
-            DisconnectNamedPipe(cliente);
-            CloseHandle(cliente);
-        }
+        auto socket = std::make_unique<QLocalSocket>();
+        if (socket->setSocketDescriptor(reinterpret_cast<qintptr>(cliente))) nueva_(std::move(socket));
+        else CloseHandle(cliente);
         if (instancia_ != INVALID_HANDLE_VALUE) esperar();
     }
 
@@ -212,6 +218,20 @@ private:
 
 lib::Resultado<std::string> ruta_servidor_tuberia(std::string_view nombre) {
     return "\\\\.\\pipe\\" + std::string(nombre);
+}
+
+bool cliente_tuberia_es_del_usuario(const QLocalSocket& cliente) {
+    const qint64 leidos = cliente.bytesAvailable();
+    if (leidos <= 0) return false;
+    auto suyo = cliente_es_del_usuario(reinterpret_cast<void*>(cliente.socketDescriptor()),
+                                       static_cast<std::size_t>(leidos));
+    return suyo && *suyo;
+}
+
+std::uint64_t proceso_del_cliente(const QLocalSocket& cliente) {
+    ULONG pid = 0;
+    if (!GetNamedPipeClientProcessId(reinterpret_cast<HANDLE>(cliente.socketDescriptor()), &pid)) return 0;
+    return pid;
 }
 
 lib::Resultado<std::unique_ptr<ServidorTuberia>, ErrorServidorTuberia> abrir_servidor_tuberia(std::string_view nombre) {

@@ -1,15 +1,17 @@
 #pragma once
 // A local pipe server that only the current user's programs can reach, as one
 // interface on both systems. Windows: instances of \\.\pipe\<nombre> made by
-// tuberia_segura (current user only, first instance, remote clients refused),
-// each client's user checked on the pipe. Elsewhere: a QLocalServer whose socket
-// lies in the user's private runtime folder (0700), each client's peer
-// credentials checked. A client of another user is closed unseen.
+// tuberia_segura (current user only, first instance, remote clients refused).
+// Elsewhere: a QLocalServer whose socket lies in the user's private runtime
+// folder (0700), each client's peer credentials checked as it connects. On
+// both, the server's user of a client is told by cliente_tuberia_es_del_usuario
+// once its first bytes are in; a client of another user is closed unseen.
 //
 // Runs on the thread that opened it; the callbacks come on that thread.
 
 #include <QLocalSocket>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -46,6 +48,18 @@ public:
     // callback comes after it.
     virtual void cerrar() = 0;
 };
+
+// Whether the client at the other end of `cliente` (handed over by a
+// ServidorTuberia) runs as the current user. Asked once the client's first
+// bytes have arrived and before any of them is used or answered: Windows
+// tells a pipe client's identity only after the server has read from the
+// pipe (ERROR_CANNOT_IMPERSONATE before), and this refuses to tell it before
+// on every system alike. False when it cannot be told.
+bool cliente_tuberia_es_del_usuario(const QLocalSocket& cliente);
+
+// The id of the process at the other end of `cliente`, 0 when it cannot be
+// told. For telling apart who opens connections, not who may.
+std::uint64_t proceso_del_cliente(const QLocalSocket& cliente);
 
 // Takes the name. Fails with Ocupada when another server holds it.
 lib::Resultado<std::unique_ptr<ServidorTuberia>, ErrorServidorTuberia> abrir_servidor_tuberia(std::string_view nombre);

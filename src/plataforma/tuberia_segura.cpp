@@ -92,11 +92,12 @@ lib::Resultado<void*> crear_instancia_tuberia(std::string_view nombre, bool prim
     return static_cast<void*>(h);
 }
 
-lib::Resultado<bool> cliente_es_del_usuario(void* instancia) {
+lib::Resultado<bool> cliente_es_del_usuario(void* instancia, std::size_t leidos) {
     // The client's user is read through the pipe itself: impersonate it,
     // open the thread's token, go back to our own identity. Opening the
     // client's process instead fails when that process runs elevated and we
     // do not (the Stream Deck application started as administrator).
+    if (leidos == 0) return lib::falla(error_windows(ERROR_CANNOT_IMPERSONATE).texto);
     if (!ImpersonateNamedPipeClient(static_cast<HANDLE>(instancia)))
         return lib::falla(error_windows(GetLastError()).texto);
     HANDLE token = nullptr;
@@ -124,6 +125,15 @@ bool par_es_del_usuario(std::intptr_t descriptor) {
     socklen_t largo = sizeof credenciales;
     if (getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credenciales, &largo) != 0) return false;
     return largo == sizeof credenciales && credenciales.uid == geteuid();
+}
+
+std::optional<std::int64_t> pid_del_par(std::intptr_t descriptor) {
+    struct ucred credenciales {};
+    socklen_t largo = sizeof credenciales;
+    if (getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credenciales, &largo) != 0 ||
+        largo != sizeof credenciales || credenciales.pid <= 0)
+        return std::nullopt;
+    return credenciales.pid;
 }
 
 #endif

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <list>
+#include <map>
 #include <optional>
 #include <vector>
 #include <variant>
@@ -66,20 +67,26 @@ class Conexiones {
 public:
     explicit Conexiones(std::size_t maximo) : maximo_(maximo) {}
 
-    // Takes `s` in, making room when the channel is full: the oldest
-    // connection that has not shown the token is dropped. False when the run
-    // is cut or every open connection has shown the token.
-    bool admitir(QLocalSocket* s) {
+    // Takes `s`, opened by the process `par`, in. A process that opens
+    // connections faster than the plugin ever does is slowed: past its
+    // allowance (FrenoAperturas) its new ones are closed at once. When the
+    // channel is full, the oldest connection that has not shown the token is
+    // dropped, taken from the process that holds most of those, so a flood
+    // makes room out of its own connections and never out of the plugin's
+    // one that is still greeting. False when the run is cut, the process is
+    // slowed, or every open connection has shown the token.
+    bool admitir(QLocalSocket* s, std::uint64_t par, std::chrono::steady_clock::time_point ahora) {
         if (cortadas_) return false;
+        if (!aperturas_de(par, ahora).admitir(ahora)) return false;
         if (vivas_.size() >= maximo_) {
-            auto sin_probar = std::find_if(vivas_.begin(), vivas_.end(), [](const Viva& v) { return !v.probada; });
-            if (sin_probar == vivas_.end()) return false;
-            QLocalSocket* fuera = sin_probar->s;
-            vivas_.erase(sin_probar);
+            auto fuera_it = sin_probar_a_dejar();
+            if (fuera_it == vivas_.end()) return false;
+            QLocalSocket* fuera = fuera_it->s;
+            vivas_.erase(fuera_it);
             // Queued: its handler must not wake up inside this call.
             QMetaObject::invokeMethod(fuera, &QLocalSocket::abort, Qt::QueuedConnection);
         }
-        vivas_.push_back({s, false});
+        vivas_.push_back({s, par, false});
         return true;
     }
     void quitar(QLocalSocket* s) {
@@ -109,12 +116,73 @@ public:
 private:
     struct Viva {
         QLocalSocket* s;
+        std::uint64_t par;
         bool probada;
     };
+
+    // The oldest connection without the token of the process that holds
+    // most of them (the oldest such process on a tie), or end().
+    std::list<Viva>::iterator sin_probar_a_dejar() {
+        std::map<std::uint64_t, std::size_t> por_par;
+        for (const Viva& v : vivas_)
+            if (!v.probada) ++por_par[v.par];
+        auto elegida = vivas_.end();
+        std::size_t mas = 0;
+        for (auto it = vivas_.begin(); it != vivas_.end(); ++it) {
+            if (it->probada) continue;
+            const std::size_t n = por_par[it->par];
+            if (n > mas) {
+                mas = n;
+                elegida = it;
+            }
+        }
+        return elegida;
+    }
+
+    FrenoAperturas& aperturas_de(std::uint64_t par, std::chrono::steady_clock::time_point ahora) {
+        // Processes whose allowance is whole again are forgotten, so that the
+        // table stays as small as the processes that opened lately.
+        if (aperturas_.size() >= 64)
+            std::erase_if(aperturas_, [ahora](const auto& e) { return e.second.entera(ahora); });
+        return aperturas_[par];
+    }
+
     std::size_t maximo_;
     std::list<Viva> vivas_;  // oldest first
+    std::map<std::uint64_t, FrenoAperturas> aperturas_;
     bool cortadas_ = false;
 };
+
+bool FrenoAperturas::admitir(std::chrono::steady_clock::time_point ahora) {
+    rellenar(ahora);
+    if (disponibles_ == 0) return false;
+    --disponibles_;
+    return true;
+}
+
+bool FrenoAperturas::entera(std::chrono::steady_clock::time_point ahora) const {
+    if (disponibles_ == APERTURAS_SEGUIDAS) return true;
+    if (!desde_ || ahora <= *desde_) return false;
+    return disponibles_ + static_cast<std::size_t>((ahora - *desde_) / APERTURA_CADA) >= APERTURAS_SEGUIDAS;
+}
+
+void FrenoAperturas::rellenar(std::chrono::steady_clock::time_point ahora) {
+    if (!desde_) {
+        desde_ = ahora;
+        return;
+    }
+    // A clock read earlier than the last one gives nothing back.
+    if (ahora <= *desde_) return;
+    const auto pasados = static_cast<std::size_t>((ahora - *desde_) / APERTURA_CADA);
+    if (pasados == 0) return;
+    if (disponibles_ + pasados >= APERTURAS_SEGUIDAS) {
+        disponibles_ = APERTURAS_SEGUIDAS;
+        desde_ = ahora;
+    } else {
+        disponibles_ += pasados;
+        *desde_ += static_cast<std::int64_t>(pasados) * APERTURA_CADA;
+    }
+}
 
 void FrenoTokens::fallo(std::chrono::steady_clock::time_point ahora) {
     ++fallos_;
@@ -147,7 +215,7 @@ QCoro::Task<bool> responder(QLocalSocket& socket, RespuestaDeck respuesta, std::
 QCoro::Task<void> atender(std::unique_ptr<QLocalSocket> socket, std::shared_ptr<const std::string> token,
                           EjecutorDeck ejecutor, std::shared_ptr<Conexiones> conexiones, OpcionesCanal opciones) {
     QLocalSocket& s = *socket;
-    if (!conexiones->admitir(&s)) {
+    if (!conexiones->admitir(&s, plataforma::proceso_del_cliente(s), opciones.reloj())) {
         s.abort();
         co_return;
     }
@@ -160,6 +228,7 @@ QCoro::Task<void> atender(std::unique_ptr<QLocalSocket> socket, std::shared_ptr<
     std::string buffer;
     FrenoTokens freno;
     bool probada = false;  // this connection has shown the right token
+    bool del_usuario = false;  // its client's user was checked
     VentanaRitmo ritmo;
     const auto escribir = [&](RespuestaDeck r) { return responder(s, std::move(r), opciones.plazo_escritura); };
 
@@ -177,6 +246,16 @@ QCoro::Task<void> atender(std::unique_ptr<QLocalSocket> socket, std::shared_ptr<
             corte = cortar_linea(buffer);
             if (corte.tipo != CorteLinea::Tipo::Falta) break;
             if (s.bytesAvailable() > 0) {
+                // The client's user is told once its first bytes are in
+                // (Windows tells a pipe client's identity only then), and
+                // before anything it sent is read or answered.
+                if (!del_usuario) {
+                    if (!plataforma::cliente_tuberia_es_del_usuario(s)) {
+                        s.abort();
+                        co_return;
+                    }
+                    del_usuario = true;
+                }
                 const QByteArray llegado = s.read(8192);
                 buffer.append(llegado.constData(), static_cast<std::size_t>(llegado.size()));
                 if (!limite) limite = Monotono::now() + opciones.plazo_linea;

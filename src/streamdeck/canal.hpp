@@ -18,8 +18,14 @@
 //   within `plazo_linea`, and any line once begun must end within it; a
 //   connection that lags is dropped without an answer. A new connection
 //   beyond the cap takes the place of the oldest one that has not shown the
-//   token, or is closed when every open one has;
-// - only clients of the current user get in (the platform door checks them).
+//   token, taken from the process that holds most such connections, or is
+//   closed when every open one has. A process that opens connections faster
+//   than the plugin ever does is slowed (FrenoAperturas: its new ones are
+//   closed at once), so that a flood of connections, however it churns,
+//   never pushes out the plugin's connection before it shows the token;
+// - only clients of the current user get in: the platform door checks the
+//   client's user once its first bytes are in, before anything is read or
+//   answered.
 //
 // While a connection that showed the right token is open, the plugin counts
 // as connected (presencia.hpp).
@@ -32,6 +38,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "streamdeck/protocolo.hpp"
@@ -53,6 +60,25 @@ public:
 private:
     std::uint32_t fallos_ = 0;
     std::chrono::steady_clock::time_point hasta_{};
+};
+
+// New connections of one process: APERTURAS_SEGUIDAS at once, then one
+// more each APERTURA_CADA (the plugin opens one and keeps it; a process far
+// beyond that is flooding). Read on the channel's clock.
+inline constexpr std::size_t APERTURAS_SEGUIDAS = 8;
+inline constexpr std::chrono::milliseconds APERTURA_CADA{500};
+
+class FrenoAperturas {
+public:
+    // Whether one more connection may open now, counting it when it may.
+    bool admitir(std::chrono::steady_clock::time_point ahora);
+    // Whether the whole allowance is back (nothing opened lately).
+    bool entera(std::chrono::steady_clock::time_point ahora) const;
+
+private:
+    void rellenar(std::chrono::steady_clock::time_point ahora);
+    std::size_t disponibles_ = APERTURAS_SEGUIDAS;
+    std::optional<std::chrono::steady_clock::time_point> desde_;
 };
 
 // How the channel hears its stop, without knowing the feature's slot:

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "plataforma/error_windows.hpp"
 #include "plataforma/tuberia_segura.hpp"
 #include "plataforma/utf16.hpp"
 
@@ -63,8 +64,10 @@ TEST(TuberiaWindows, SoloElUsuarioActualEntra) {
 
 // The client's user is read by impersonating it on the pipe, at the level a
 // client allows by default and at identification only; the server thread is
-// itself again afterwards. (An anonymous client, refused by Windows' own
-// OpenThreadToken, is not played here: Wine hands over the user's token.)
+// itself again afterwards. Before the server has read anything from the pipe
+// it cannot be told, as on Windows (Wine itself would impersonate). (An
+// anonymous client, refused by Windows' own OpenThreadToken, is not played
+// here: Wine hands over the user's token.)
 TEST(TuberiaWindows, ElClienteEsDelUsuario) {
     struct Caso {
         const char* nombre;
@@ -93,7 +96,20 @@ TEST(TuberiaWindows, ElClienteEsDelUsuario) {
         Cerrar cc{cliente};
         DWORD leidos = 0;
         if (e == ERROR_IO_PENDING) ASSERT_TRUE(GetOverlappedResult(servidor, &ov, &leidos, TRUE));
-        auto suyo = plataforma::cliente_es_del_usuario(servidor);
+        auto antes = plataforma::cliente_es_del_usuario(servidor, 0);
+        ASSERT_FALSE(antes.ok());
+        EXPECT_EQ(antes.error(), plataforma::error_windows(ERROR_CANNOT_IMPERSONATE).texto);
+        // The client's first line, read by the server.
+        DWORD escritos = 0;
+        ASSERT_TRUE(WriteFile(cliente, "{}\n", 3, &escritos, nullptr));
+        char leido[16];
+        ResetEvent(ov.hEvent);
+        if (!ReadFile(servidor, leido, sizeof leido, &leidos, &ov)) {
+            ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+            ASSERT_TRUE(GetOverlappedResult(servidor, &ov, &leidos, TRUE));
+        }
+        ASSERT_EQ(leidos, 3u);
+        auto suyo = plataforma::cliente_es_del_usuario(servidor, leidos);
         EXPECT_EQ(suyo.ok() && *suyo, caso.entra) << (suyo.ok() ? "" : suyo.error());
         HANDLE propio = nullptr;
         EXPECT_FALSE(OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &propio)) << "still impersonating";

@@ -2,12 +2,18 @@
 // lines and reads the replies, as the plugin does.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QLocalSocket>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
 
 #include "lib/panico.hpp"
@@ -35,7 +41,10 @@ class Cliente {
 public:
     explicit Cliente(const std::string& ruta) : s_(std::make_unique<QLocalSocket>()) {
         s_->connectToServer(QString::fromStdString(ruta));
-        EXPECT_TRUE(s_->waitForConnected(2000)) << s_->errorString().toStdString();
+        // The event loop runs meanwhile: a server whose backlog is full
+        // (the flood below) accepts from this same thread.
+        prueba::hasta([&] { return s_->state() != QLocalSocket::ConnectingState; });
+        EXPECT_EQ(s_->state(), QLocalSocket::ConnectedState) << s_->errorString().toStdString();
     }
     void enviar(const std::string& texto) {
         s_->write(texto.data(), static_cast<qint64>(texto.size()));
@@ -242,6 +251,97 @@ TEST_F(CanalDeck, TopeDeConexiones) {
     obs::parar_tarea(*c.parada);
 }
 
+// A same-user process churning connections (thousands a second, none ever
+// sending a thing) while the plugin connects, greets and shows the token,
+// press after press: every press is served. The flood is slowed to what one
+// process may open and makes room out of its own connections.
+TEST_F(CanalDeck, UnaAvalanchaDeConexionesNoDejaFueraAlPlugin) {
+    auto c = arrancar();
+    const std::string camino = ruta();
+    int aviso[2];
+    ASSERT_EQ(::pipe(aviso), 0);
+    const pid_t hijo = ::fork();
+    ASSERT_GE(hijo, 0);
+    if (hijo == 0) {
+        // Only plain system calls in the child.
+        ::close(aviso[0]);
+        sockaddr_un dir{};
+        dir.sun_family = AF_UNIX;
+        std::memcpy(dir.sun_path, camino.c_str(), std::min(camino.size(), sizeof dir.sun_path - 1));
+        int abiertas[32];
+        for (int& f : abiertas) f = -1;
+        // Never blocked on a full backlog: it comes back a moment later,
+        // leaving the plugin's connect a chance to be queued at all.
+        // One byte to the test for each hundred connections made.
+        for (unsigned n = 0, hechas = 0;; ++n) {
+            int& f = abiertas[n % 32];
+            if (f >= 0) ::close(f);
+            f = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            if (f < 0 || ::connect(f, reinterpret_cast<const sockaddr*>(&dir), sizeof dir) != 0) {
+                ::usleep(200);
+                continue;
+            }
+            if (++hechas % 100 == 0) (void)!::write(aviso[1], "x", 1);
+        }
+    }
+    ::close(aviso[1]);
+    struct Fin {
+        pid_t p;
+        ~Fin() {
+            ::kill(p, SIGKILL);
+            ::waitpid(p, nullptr, 0);
+        }
+    } fin{hijo};
+    // Waits, serving, until the flood made `cientos` hundred more
+    // connections: with a backlog far smaller than that, most of them have
+    // been taken by the channel by then.
+    ::fcntl(aviso[0], F_SETFL, O_NONBLOCK);
+    const auto avalancha = [&](int cientos) {
+        prueba::hasta([&] {
+            char x[8];
+            const auto n = ::read(aviso[0], x, std::min<std::size_t>(sizeof x, static_cast<std::size_t>(cientos)));
+            if (n > 0) cientos -= static_cast<int>(n);
+            return cientos <= 0;
+        });
+    };
+    avalancha(5);
+    int servidas = 0;
+    for (std::uint64_t tecla = 1; tecla <= 20; ++tecla) {
+        ahora += milliseconds(500);  // a press each half second, as a streamer might
+        Cliente plugin(camino);
+        plugin.enviar(json{{"id", 1}, {"accion", "saludo"}, {"reto", std::string(64, 'c')}}.dump() + "\n");
+        auto saludo = plugin.leer();
+        if (!saludo || (*saludo)["ok"] != true) continue;
+        // Between the greeting and the token, far more new connections than
+        // the channel has room for.
+        avalancha(2);
+        plugin.enviar(pedido(2, token, "clip"));
+        auto r = plugin.leer();
+        servidas += r && (*r)["ok"] == true;
+    }
+    EXPECT_EQ(servidas, 20);
+    ::close(aviso[0]);
+    obs::parar_tarea(*c.parada);
+}
+
+// One process's new connections: eight at once, then one each half second
+// on the channel's clock; a clock read back gives nothing.
+TEST(FrenoAperturas, OchoSeguidasYLuegoUnaCadaMedioSegundo) {
+    FrenoAperturas f;
+    const auto t = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    for (int i = 0; i < 8; ++i) EXPECT_TRUE(f.admitir(t)) << i;
+    EXPECT_FALSE(f.admitir(t));
+    EXPECT_FALSE(f.admitir(t + milliseconds(499)));
+    EXPECT_TRUE(f.admitir(t + milliseconds(500)));
+    EXPECT_FALSE(f.admitir(t + milliseconds(999)));
+    EXPECT_FALSE(f.admitir(t - std::chrono::seconds(10)));
+    EXPECT_TRUE(f.admitir(t + milliseconds(1000)));
+    EXPECT_FALSE(f.entera(t + milliseconds(1000)));
+    EXPECT_TRUE(f.entera(t + std::chrono::seconds(10)));
+    for (int i = 0; i < 8; ++i) EXPECT_TRUE(f.admitir(t + std::chrono::seconds(10))) << i;
+    EXPECT_FALSE(f.admitir(t + std::chrono::seconds(10)));
+}
+
 TEST_F(CanalDeck, DiezPorSegundoPorConexion) {
     auto c = arrancar();
     Cliente a(ruta()), b(ruta());
@@ -338,6 +438,29 @@ TEST_F(CanalDeck, NombreOcupadoTerminaEnSeguida) {
     cli.enviar(pedido(1, token, "clip"));
     EXPECT_EQ((*cli.leer())["ok"], true);
     obs::parar_tarea(*primera.parada);
+}
+
+// The client's user is told only once its first bytes are in (as Windows
+// allows it only after a read), and its process is the one that connected.
+TEST(PuertaTuberia, ElUsuarioDelClienteSeDiceTrasSusPrimerosBytes) {
+    prueba::asegurar_aplicacion();
+    const std::string nombre = "david-puerta-prueba-" + std::to_string(::getpid());
+    auto abierto = plataforma::abrir_servidor_tuberia(nombre);
+    ASSERT_TRUE(abierto.ok()) << abierto.error().texto;
+    auto servidor = std::move(abierto).valor();
+    std::unique_ptr<QLocalSocket> llegado;
+    servidor->escuchar([&](std::unique_ptr<QLocalSocket> s) { llegado = std::move(s); }, [] {});
+    QLocalSocket cliente;
+    cliente.connectToServer(QString::fromStdString(servidor->ruta()));
+    ASSERT_TRUE(cliente.waitForConnected(2000));
+    prueba::hasta([&] { return llegado != nullptr; });
+    EXPECT_FALSE(plataforma::cliente_tuberia_es_del_usuario(*llegado));
+    EXPECT_EQ(plataforma::proceso_del_cliente(*llegado), static_cast<std::uint64_t>(::getpid()));
+    cliente.write("{}\n");
+    cliente.flush();
+    prueba::hasta([&] { return llegado->bytesAvailable() > 0; });
+    EXPECT_TRUE(plataforma::cliente_tuberia_es_del_usuario(*llegado));
+    servidor->cerrar();
 }
 
 TEST(PuertaTuberia, ElParDeUnSocketPropioEsDelUsuario) {
