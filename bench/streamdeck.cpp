@@ -5,9 +5,13 @@
 //    through the key executor on the same connection; the difference is the
 //    channel's own cost (pipe, line rules, token, rate window, executor
 //    dispatch, the OBS lock). Aim: at most 2 ms; the direct run is the floor.
-// 2. A burst of 1,000 presses: 100 connections each writing 10 requests at
-//    once (the most one connection may send within a second); every reply
-//    must come back, in order on its connection, and ok.
+// 2. A burst of 160 presses: as many connections as the channel holds (16),
+//    each writing 10 requests at once (the most one connection may send
+//    within a second); every reply must come back, in order on its
+//    connection, and ok.
+// New connections are opened at the pace the channel allows one process
+// (streamdeck::FrenoAperturas), each showing the token with one press,
+// outside what is measured.
 // Exits 1 when either misses its aim.
 //
 // Run by scripts/bench.sh (which starts the harness's OBS), or by hand with
@@ -17,6 +21,7 @@
 
 #include <QLocalSocket>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -29,6 +34,7 @@
 #include "obs/deck/deck.hpp"
 #include "obs/estado.hpp"
 #include "plataforma/servidor_tuberia.hpp"
+#include "streamdeck/canal.hpp"
 #include "soporte/datos_aislados.hpp"
 #include "soporte/medida.hpp"
 #include "soporte/obs_real.hpp"
@@ -42,6 +48,14 @@ struct Conexion {
     std::unique_ptr<QLocalSocket> s = std::make_unique<QLocalSocket>();
     std::string buffer;
     bool abrir(const std::string& ruta) {
+        // Past the first ones, one new connection per allowance: a process
+        // that opens faster has the rest closed at once.
+        static std::size_t abiertas = 0;
+        if (++abiertas > streamdeck::APERTURAS_SEGUIDAS) {
+            const auto hasta = std::chrono::steady_clock::now() + streamdeck::APERTURA_CADA +
+                               std::chrono::milliseconds(20);
+            prueba::hasta([&] { return std::chrono::steady_clock::now() >= hasta; });
+        }
         s->connectToServer(QString::fromStdString(ruta));
         return s->waitForConnected(2000);
     }
@@ -125,16 +139,28 @@ int main(int argc, char** argv) {
     const bool tecla = prueba::veredicto_limite("StreamDeck coste del canal por tecla", mc - md, md,
                                                 "la misma tecla ejecutada directamente", 2.0);
 
-    // 2. 1,000 presses at once on 100 connections.
+    // 2. 160 presses at once on the channel's 16 connections.
+    cli.reset();
+    prueba::vaciar_eventos();  // the server sees the last one of part 1 go
     std::vector<std::unique_ptr<Conexion>> todas;
-    for (int k = 0; k < 100; ++k) {
+    for (std::size_t k = 0; k < streamdeck::MAXIMO_CONEXIONES; ++k) {
         todas.push_back(std::make_unique<Conexion>());
         if (!todas.back()->abrir(ruta)) {
-            std::fprintf(stderr, "la conexión %d no se abrió\n", k);
+            std::fprintf(stderr, "la conexión %zu no se abrió\n", k);
             return 1;
         }
-        prueba::vaciar_eventos();  // the server accepts it before the next one comes
+        // One press shows the token at once: a connection that has not
+        // shown it may not stay silent while the others open.
+        todas.back()->enviar(linea(1000 + k, token));
+        auto p = todas.back()->leer_hasta(1);
+        if (p.empty() || p[0]["ok"] != true) {
+            std::fprintf(stderr, "la conexión %zu no mostró el token\n", k);
+            return 1;
+        }
     }
+    // That press out of every connection's one-second window.
+    const auto libre = std::chrono::steady_clock::now() + std::chrono::milliseconds(1100);
+    prueba::hasta([&] { return std::chrono::steady_clock::now() >= libre; });
     const auto t0 = prueba::RelojMedida::now();
     for (auto& k : todas) {
         std::string lote;
@@ -151,8 +177,10 @@ int main(int argc, char** argv) {
         }
     }
     const double total = prueba::ms_desde(t0);
-    std::printf("StreamDeck ráfaga de 1000: %s ms en total (%s ms por tecla), perdidas %d, fuera de orden %d, fallidas %d\n",
-                prueba::num(total, 1).c_str(), prueba::num(total / 1000.0, 3).c_str(), perdidas, desordenadas, fallidas);
+    const double teclas = 10.0 * static_cast<double>(todas.size());
+    std::printf("StreamDeck ráfaga de %s: %s ms en total (%s ms por tecla), perdidas %d, fuera de orden %d, fallidas %d\n",
+                prueba::num(teclas, 0).c_str(), prueba::num(total, 1).c_str(), prueba::num(total / teclas, 3).c_str(),
+                perdidas, desordenadas, fallidas);
     const bool rafaga = prueba::veredicto_limite("StreamDeck ráfaga: perdidas + fuera de orden + fallidas",
                                                  perdidas + desordenadas + fallidas, -1, "", 0.0, "teclas");
     prueba::correr(deck->ranura.apagar());
