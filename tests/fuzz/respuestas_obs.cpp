@@ -1,7 +1,7 @@
 // OBS's answers with members nulled, retyped or removed, played through the
 // reads that take them apart: the scene list, items and health figures, the
-// snapshot capture, the audio list, the microphone search, the look at the
-// design pages and their refresh. Whatever OBS answers, no read may throw:
+// snapshot capture, the audio list, the microphone search, the assistant's
+// look at OBS, the look at the design pages and their refresh. Whatever OBS answers, no read may throw:
 // an odd member is left out or fails that read, never the program.
 //
 // The input is a list of edits, three bytes each: which answer, which node
@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "agente/obs_puerta/foto.hpp"
 #include "chat/refrescar_disenos.hpp"
 #include "json/escritor.hpp"
 #include "obs/acciones/audio.hpp"
@@ -282,6 +283,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) 
     correr("fuente_del_mezclador", obs::acciones::fuente_del_mezclador(obs, "Micro"));
     correr("fuente_del_mezclador leido", obs::acciones::fuente_del_mezclador(obs, leido, "Micro"));
     correr("buscar_micro", obs::vigia::buscar_micro(obs));
+    correr("foto_obs", agente::obs_puerta::foto_obs(obs));
     correr("disenos_en_obs", chat::disenos_en_obs(obs, kDisenos, "lima"));
     correr("refrescar_disenos_en_obs", chat::refrescar_disenos_en_obs(obs, kDisenos, "lima"));
     return 0;
