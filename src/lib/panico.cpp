@@ -23,7 +23,7 @@
 // thread gets to run on state that is already broken.
 //
 // Where the location comes from:
-//   - lib::panico and lib::lanzar: the caller's source location;
+//   - lib::panico: the caller's source location;
 //   - a Qt fatal message (panico_qt.cpp): the file and line of its context
 //     ("?:0" for Qt's own messages, which are built without them);
 //   - an exception that reaches std::terminate: where it was thrown. No
