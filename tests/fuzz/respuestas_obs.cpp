@@ -274,6 +274,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) 
         (void)json::compacto(obs::lectura::escribir_fuentes(fuentes));
         (void)json::compacto(obs::lectura::escribir_salud(salud));
         (void)obs::respaldo::leer_video(obs.respuestas["GetVideoSettings"]);
+        // The free-name search of the sources david adds takes the list as is.
+        const Json& lista = obs.respuestas["GetInputList"];
+        (void)agente::obs_puerta::nombres_entradas(lista.is_object() && lista.contains("inputs") ? lista.at("inputs")
+                                                                                                 : Json());
     });
 
     obs::respaldo::Leido leido;
