@@ -21,7 +21,7 @@ SOLO_COMPILAR=no
 [ "$SEGUNDOS" = compilar ] && SOLO_COMPILAR=si
 shift || true
 OBJETIVOS=("$@")
-[ ${#OBJETIVOS[@]} -gt 0 ] || OBJETIVOS=(json_estricto json_obs respaldo redactor plegado plan flujo_modelo registro conversacion habilidad diario winget_tabla marcado_kit telegram_updates linea_irc trama_eventsub linea_deck)
+[ ${#OBJETIVOS[@]} -gt 0 ] || OBJETIVOS=(json_estricto json_obs respaldo redactor plegado plan flujo_modelo registro conversacion habilidad diario winget_tabla marcado_kit telegram_updates linea_irc trama_eventsub linea_deck respuestas_obs)
 
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "fuzz: no hay clang++; nada que hacer"

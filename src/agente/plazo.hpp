@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <coroutine>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -22,6 +23,7 @@ namespace detalle_plazo {
 template <class T>
 struct Carrera {
     std::optional<T> valor;
+    std::exception_ptr error;  // what the task threw instead of ending
     bool acabada = false;  // the task ended or the time ran out
     std::coroutine_handle<> espera;
     std::unique_ptr<plataforma::Alarma> alarma;
@@ -35,8 +37,14 @@ struct Carrera {
 
 template <class T>
 QCoro::Task<void> correr(QCoro::Task<T> tarea, std::shared_ptr<Carrera<T>> c) {
-    T valor = co_await std::move(tarea);
-    if (!c->acabada) c->valor.emplace(std::move(valor));
+    std::optional<T> valor;
+    try {
+        valor.emplace(co_await std::move(tarea));
+    } catch (...) {
+        // The failure belongs to the caller's task, which is woken at once.
+        if (!c->acabada) c->error = std::current_exception();
+    }
+    if (!c->acabada && valor) c->valor.emplace(std::move(*valor));
     c->despertar();
 }
 
@@ -51,7 +59,7 @@ struct Espera {
 }  // namespace detalle_plazo
 
 // The task's result when it ends before `limite` on the process clock; none
-// otherwise.
+// otherwise. What the task throws before the limit is thrown here.
 template <class T>
 QCoro::Task<std::optional<T>> con_plazo(QCoro::Task<T> tarea, std::chrono::steady_clock::time_point limite) {
     auto c = std::make_shared<detalle_plazo::Carrera<T>>();
@@ -61,6 +69,7 @@ QCoro::Task<std::optional<T>> con_plazo(QCoro::Task<T> tarea, std::chrono::stead
     detalle_plazo::Espera<T> espera{c};
     co_await espera;
     c->alarma.reset();
+    if (c->error) std::rethrow_exception(c->error);
     std::optional<T> valor = std::move(c->valor);
     co_return valor;
 }

@@ -2,9 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <system_error>
 
 #include "json/escritor.hpp"
+#include "obs/leer.hpp"
 #include "lib/base/cuenta.hpp"
 #include "lib/base/unicode.hpp"
 #include "lib/base/utf8.hpp"
@@ -30,6 +32,17 @@ std::string ultimo_componente(std::string texto) {
     return barra == std::string::npos ? texto : texto.substr(barra + 1);
 }
 
+// OBS may ignore the kind filter of GetInputList: only browser sources count.
+bool es_navegador(const nlohmann::json& entrada) {
+    return obs::leer::texto(entrada, "inputKind") == std::optional<std::string>(kNavegador);
+}
+
+// The `local_file` of a GetInputSettings answer, when it has a text there.
+std::optional<std::string> archivo_local(const obs::Contestado& ajustes) {
+    const nlohmann::json* s = obs::leer::miembro(obs::leer::datos(ajustes), "inputSettings");
+    return s ? obs::leer::texto(*s, "local_file") : std::nullopt;
+}
+
 bool es_archivo(const std::filesystem::path& ruta) {
     std::error_code ec;
     return std::filesystem::is_regular_file(ruta, ec);
@@ -49,24 +62,23 @@ QCoro::Task<DisenosEnObs> disenos_en_obs(obs::Canal& canal, std::filesystem::pat
     lecturas.push_back(obs::pedido("GetInputKindList", std::move(sin_version)));
     lecturas.push_back(obs::pedido("GetInputList", std::move(de_navegador)));
     auto leidas = co_await obs::lote_por_pedido(canal, std::move(lecturas));
+    // OBS's answers are read member by member: a missing, null or retyped
+    // member leaves that input out, it never breaks the read.
     if (!leidas[0].ok() || !leidas[0]->is_object()) co_return r;
-    const auto& tipos = leidas[0]->value("inputKinds", nlohmann::json::array());
-    for (const auto& t : tipos)
-        if (t.is_string() && t.get<std::string>() == kNavegador) r.navegador = true;
+    for (const auto& t : obs::leer::lista(*leidas[0], "inputKinds"))
+        if (t.is_string() && t.get_ref<const std::string&>() == kNavegador) r.navegador = true;
     r.leido = true;
-    if (!r.navegador || !leidas[1].ok() || !leidas[1]->is_object()) co_return r;
-    for (const auto& e : leidas[1]->value("inputs", nlohmann::json::array())) {
-        if (!e.is_object() || e.value("inputKind", "") != kNavegador) continue;
-        if (!e.contains("inputName") || !e["inputName"].is_string()) continue;
+    if (!r.navegador) co_return r;
+    for (const auto& e : obs::leer::lista(obs::leer::datos(leidas[1]), "inputs")) {
+        if (!es_navegador(e)) continue;
+        auto nombre = obs::leer::texto(e, "inputName");
+        if (!nombre) continue;
         nlohmann::json cual = nlohmann::json::object();
-        cual["inputName"] = e["inputName"];
+        cual["inputName"] = *nombre;
         obs::Pedido leer_ajustes = obs::pedido("GetInputSettings", std::move(cual));
         auto ajustes = co_await canal.una(std::move(leer_ajustes));
-        if (!ajustes.ok() || !ajustes->is_object() || !ajustes->contains("inputSettings")) continue;
-        const auto& s = (*ajustes)["inputSettings"];
-        if (!s.is_object() || !s.contains("local_file") || !s["local_file"].is_string()) continue;
-        if (ruta_normalizada(s["local_file"].get<std::string>()).starts_with(prefijo))
-            r.fuentes.push_back(e["inputName"].get<std::string>());
+        const auto local = archivo_local(ajustes);
+        if (local && ruta_normalizada(*local).starts_with(prefijo)) r.fuentes.push_back(std::move(*nombre));
     }
     co_return r;
 }
@@ -110,25 +122,20 @@ QCoro::Task<std::size_t> refrescar_disenos_en_obs(obs::Canal& canal, std::filesy
     filtro["inputKind"] = std::string(kNavegador);
     auto lista = co_await canal.una(obs::pedido("GetInputList", std::move(filtro)));
     if (!lista.ok()) co_return std::size_t{0};
-    nlohmann::json entradas = nlohmann::json::array();
-    if (lista->is_object() && lista->contains("inputs") && (*lista)["inputs"].is_array())
-        entradas = (*lista)["inputs"];
 
     std::size_t cambiadas = 0;
-    for (const auto& e : entradas) {
-        // OBS may ignore the kind filter: only browser sources are looked at.
-        if (!e.is_object() || !e.contains("inputKind") || e["inputKind"] != kNavegador) continue;
-        if (!e.contains("inputName") || !e["inputName"].is_string()) continue;
-        const std::string nombre = e["inputName"].get<std::string>();
+    for (const auto& e : obs::leer::lista(*lista, "inputs")) {
+        if (!es_navegador(e)) continue;
+        const auto leido = obs::leer::texto(e, "inputName");
+        if (!leido) continue;
+        const std::string nombre = *leido;
 
         nlohmann::json cual = nlohmann::json::object();
         cual["inputName"] = nombre;
         auto ajustes = co_await canal.una(obs::pedido("GetInputSettings", cual));
-        if (!ajustes.ok() || !ajustes->is_object() || !ajustes->contains("inputSettings")) continue;
-        const auto& s = (*ajustes)["inputSettings"];
-        if (!s.is_object() || !s.contains("local_file") || !s["local_file"].is_string()) continue;
-        const std::string local = s["local_file"].get<std::string>();
-        if (local.empty()) continue;
+        const auto archivo_actual = archivo_local(ajustes);
+        if (!archivo_actual || archivo_actual->empty()) continue;
+        const std::string& local = *archivo_actual;
 
         const std::string normal = ruta_normalizada(local);
         if (normal.compare(0, prefijo.size(), prefijo) != 0) continue;

@@ -1,6 +1,8 @@
 #include "lib/despacho.hpp"
 
+#include <exception>
 #include <limits>
+#include <optional>
 
 #include "json/analizador.hpp"
 #include "json/mensajes.hpp"
@@ -86,6 +88,14 @@ Resultado<Json, std::string> leer_valor(const Argumento& a, const Json& v) {
     return v;
 }
 
+// A body that let an exception out (an answer of another program read
+// carelessly, a fault of ours): that call fails with a Spanish text, the error
+// log keeps what happened, and the program goes on.
+Respuesta fallo_del_cuerpo(const Comando& comando, const std::exception_ptr& ep) {
+    fallo_de_tarea("el comando " + comando.nombre, ep);
+    return rechazo(std::string(TEXTO_FALLO_INESPERADO));
+}
+
 QCoro::Task<void> correr_asincrono(const Comando* comando, Estados* estados, Peticion peticion, Contestar contestar) {
     auto args = leer_argumentos(*comando, peticion);
     if (!args) {
@@ -93,8 +103,13 @@ QCoro::Task<void> correr_asincrono(const Comando* comando, Estados* estados, Pet
         co_return;
     }
     Llamada llamada{comando->nombre, std::move(args).valor(), estados};
-    Respuesta respuesta = co_await comando->asincrono(std::move(llamada));
-    contestar(std::move(respuesta));
+    std::optional<Respuesta> respuesta;
+    try {
+        respuesta.emplace(co_await comando->asincrono(std::move(llamada)));
+    } catch (...) {
+        respuesta.emplace(fallo_del_cuerpo(*comando, std::current_exception()));
+    }
+    contestar(std::move(*respuesta));
 }
 
 Gancho<Ejecutor>& ejecutor_fondo() {
@@ -158,10 +173,8 @@ namespace {
 Respuesta correr_sincrono(const Comando& comando, const Llamada& llamada) {
     try {
         return comando.sincrono(llamada);
-    } catch (const std::exception& e) {
-        panico(e.what());
     } catch (...) {
-        panico("panic");
+        return fallo_del_cuerpo(comando, std::current_exception());
     }
 }
 

@@ -45,6 +45,10 @@ struct Peticion {
 // "invalid args for command `<command>`: <reason>", and nothing ever walks it.
 Resultado<Peticion, std::string> peticion_de_pagina(std::string nombre, std::string_view texto, bool binario);
 
+// The answer of a call whose body let an exception out instead of answering.
+inline constexpr std::string_view TEXTO_FALLO_INESPERADO =
+    "No se pudo terminar: algo inesperado pasó dentro de david. Quedó anotado en el registro de errores.";
+
 // Answers the call once. For asynchronous commands it is called on the back-end
 // thread; the bridge carries the answer to the page.
 using Contestar = std::function<void(Respuesta)>;

@@ -23,7 +23,7 @@
 // thread gets to run on state that is already broken.
 //
 // Where the location comes from:
-//   - lib::panico and lib::lanzar: the caller's source location;
+//   - lib::panico: the caller's source location;
 //   - a Qt fatal message (panico_qt.cpp): the file and line of its context
 //     ("?:0" for Qt's own messages, which are built without them);
 //   - an exception that reaches std::terminate: where it was thrown. No
@@ -115,6 +115,20 @@ using namespace panico_interno;
 void instalar_manejadores_de_proceso() {
     static std::once_flag una_vez;
     std::call_once(una_vez, [] { instalar_manejadores(); });
+}
+
+void fallo_de_tarea(std::string_view que, const std::exception_ptr& ep, std::source_location donde) {
+    try {
+        std::string linea(que);
+        linea += " falló: ";
+        linea += mensaje_de(ep);
+        linea += " en ";
+        linea += donde.file_name();
+        linea += ":";
+        linea += std::to_string(donde.line());
+        escribir_error(ORIGEN_NUCLEO, linea);
+    } catch (...) {
+    }
 }
 
 void panico(std::string_view mensaje, std::source_location donde) {

@@ -15,8 +15,8 @@ namespace lib {
 // signals). First thing start-up does.
 void instalar_gancho_panico();
 
-// Starts a detached task: nobody waits for it, and an exception that escapes it
-// is a panic.
+// Starts a detached task: nobody waits for it. An exception that escapes it
+// ends that task alone, with its line in the error log (fallo_de_tarea).
 void lanzar(QCoro::Task<void> tarea, std::source_location donde = std::source_location::current());
 
 }  // namespace lib

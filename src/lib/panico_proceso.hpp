@@ -8,6 +8,7 @@
 // error log with the back-end tag, a report on stderr, and the process gone at
 // once with code 7.
 
+#include <exception>
 #include <source_location>
 #include <string_view>
 
@@ -15,6 +16,14 @@ namespace lib {
 
 // Records the panic and ends the process at once with code 7; nothing unwinds.
 [[noreturn]] void panico(std::string_view mensaje, std::source_location donde = std::source_location::current());
+
+// An exception that left a background task or a command body is a failure of
+// that task alone, not of the program: one error-log line "<que> falló:
+// <message> en <file>:<line>" keeps it visible, and the program goes on.
+// (Data from another program, however odd, must never end the program; the
+// reads that meet it answer errors, and this is the net under them.)
+void fallo_de_tarea(std::string_view que, const std::exception_ptr& ep,
+                    std::source_location donde = std::source_location::current());
 
 // Installs the handlers above, once per process. instalar_gancho_panico
 // (lib/panico.hpp) calls it first.

@@ -10,7 +10,8 @@
 
 #include "lib/panico_interno.hpp"
 
-// The panic path's Qt side: Qt's fatal messages and detached QCoro tasks. The
+// The panic path's Qt side: Qt's fatal messages, and detached QCoro tasks
+// (whose escaping exceptions end only the task). The
 // rest (panico.cpp, panico_manejadores.cpp) needs no Qt, so the Windows cross
 // build, which has none, builds and tests it.
 
@@ -44,7 +45,7 @@ QCoro::Task<void> vigilada(QCoro::Task<void> tarea, std::source_location donde) 
     try {
         co_await std::move(tarea);
     } catch (...) {
-        panico(mensaje_de(std::current_exception()), donde);
+        fallo_de_tarea("una tarea de fondo", std::current_exception(), donde);
     }
 }
 

@@ -284,4 +284,62 @@ TEST_F(CrearDisenos, UnTemaQueNoExisteFallaSinTocarNada) {
     EXPECT_EQ(lineas(), 0u);
 }
 
+// OBS's answers with members missing, null or of another type (an input
+// listed with "inputKind": null once ended the program): those inputs are
+// left out, the rest is read as usual, and both doors answer.
+TEST_F(CrearDisenos, MiembrosRarosEnLasRespuestasDeObsSoloDejanFueraSuFuente) {
+    ObsFalso f({.estricto = false});
+    una_coleccion(f);
+    const std::string lima = estudio::disenos::carpeta_disenos().string() + "/lima/";
+    f.responder("GetInputKindList", {{"inputKinds", {"browser_source"}}});
+    f.responder("GetInputList",
+                {{"inputs", Json::array({{{"inputName", "Nulo"}, {"inputKind", nullptr}},
+                                         {{"inputName", "Numero"}, {"inputKind", 7}},
+                                         {{"inputName", "Lista"}, {"inputKind", Json::array({"browser_source"})}},
+                                         {{"inputName", "SinTipo"}},
+                                         {{"inputName", nullptr}, {"inputKind", "browser_source"}},
+                                         {{"inputName", 3}, {"inputKind", "browser_source"}},
+                                         nullptr,
+                                         "browser_source",
+                                         {{"inputName", "AjustesNulos"}, {"inputKind", "browser_source"}},
+                                         {{"inputName", "ArchivoNulo"}, {"inputKind", "browser_source"}},
+                                         {{"inputName", "ArchivoNumero"}, {"inputKind", "browser_source"}},
+                                         {{"inputName", "Banner"}, {"inputKind", "browser_source"}}})}});
+    f.al_pedir("GetInputSettings", [lima](prueba::SesionFalsa&, const prueba::Pedido& p) {
+        const Json nombre = p.datos ? p.datos->value("inputName", Json()) : Json();
+        if (nombre == "AjustesNulos") return Respuesta::ok({{"inputSettings", nullptr}});
+        if (nombre == "ArchivoNulo") return Respuesta::ok({{"inputSettings", {{"local_file", nullptr}}}});
+        if (nombre == "ArchivoNumero") return Respuesta::ok({{"inputSettings", {{"local_file", 12}}}});
+        if (nombre == "Banner") return Respuesta::ok({{"inputSettings", {{"local_file", lima + "banner.html"}}}});
+        return Respuesta::ok(Json::array());
+    });
+    f.responder("SetInputSettings", Json::object());
+    f.responder("PressInputPropertiesButton", Json::object());
+    conectar(f);
+
+    auto r = crear({{"tema", "lima"}});
+    ASSERT_EQ(r["tipo"], "hecho") << r;
+    EXPECT_TRUE(r["recibo"]["despues"].get<std::string>().ends_with("; OBS los muestra en «Banner»")) << r;
+    EXPECT_EQ(llamar("estudio_disenos_en_obs", {{"tema", "lima"}}),
+              (Json{{"conectado", true}, {"leido", true}, {"navegador", true}, {"fuentes", {"Banner"}}}));
+
+    // Whole answers of another shape: nothing is shown, nothing breaks.
+    const std::vector<std::pair<Json, Json>> raras = {
+        {{{"inputKinds", nullptr}}, {{"inputs", Json::array()}}},
+        {{{"inputKinds", "browser_source"}}, {{"inputs", Json::array()}}},
+        {{{"inputKinds", {"browser_source"}}}, {{"inputs", nullptr}}},
+        {{{"inputKinds", {"browser_source"}}}, {{"inputs", {{"inputName", "Banner"}}}}},
+        {{{"inputKinds", {"browser_source"}}}, Json::array()},
+    };
+    for (const auto& [tipos, lista] : raras) {
+        f.responder("GetInputKindList", tipos);
+        f.responder("GetInputList", lista);
+        const Json en_obs = llamar("estudio_disenos_en_obs", {{"tema", "lima"}});
+        EXPECT_EQ(en_obs["fuentes"], Json::array()) << tipos << lista;
+        EXPECT_EQ(en_obs["leido"], true) << tipos << lista;
+        const Json hecho = crear({{"tema", "lima"}});
+        EXPECT_EQ(hecho["tipo"], "hecho") << tipos << lista << hecho;
+    }
+}
+
 }  // namespace

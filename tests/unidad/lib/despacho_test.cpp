@@ -13,6 +13,7 @@
 
 #include "lib/despacho.hpp"
 #include "lib/eventos.hpp"
+#include "soporte/carpeta_temporal.hpp"
 #include "soporte/tarea.hpp"
 
 namespace {
@@ -322,6 +323,57 @@ TEST(Despacho, AsincronoCorreEnElHiloDeFondo) {
     EXPECT_EQ(malas, 1);
     fondo.quit();
     fondo.wait();
+}
+
+// A body that lets an exception out (an answer of another program read as the
+// wrong type, as nlohmann throws it) fails its own call with a Spanish text;
+// the error log says what and where, and the program, with the next call, goes on.
+class CuerpoQueLanza : public unidad::CarpetaTemporal {
+protected:
+    void SetUp() override {
+        CarpetaTemporal::SetUp();
+        fijar_entorno("APPDATA", dir.string());
+    }
+};
+
+QCoro::Task<lib::Respuesta> async_que_lanza(lib::Llamada) {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    (void)json(nullptr).get<std::string>();
+    co_return json("nunca");
+}
+
+TEST_F(CuerpoQueLanza, FallaSoloEsaLlamadaYQuedaEnElRegistro) {
+    prueba::asegurar_aplicacion();
+    lib::Tabla t;
+    t.agregar({.nombre = "sincrono_roto", .clase = lib::Clase::Sincrona, .estados = {}, .argumentos = {},
+               .sincrono = [](const lib::Llamada&) -> lib::Respuesta { throw std::runtime_error("roto a la vista"); }});
+    t.agregar({.nombre = "async_roto", .clase = lib::Clase::Asincrona, .estados = {}, .argumentos = {},
+               .sincrono = {}, .asincrono = async_que_lanza});
+    t.agregar(asincrono("cmd", {{"n", L::U32}}));
+    lib::Estados estados;
+    Buzon b;
+    EXPECT_TRUE(lib::despachar_comando(t, estados, {"sincrono_roto", json::object()}, b.contestar(), en_linea()));
+    EXPECT_TRUE(lib::despachar_comando(t, estados, {"async_roto", json::object()}, b.contestar(), en_linea()));
+    EXPECT_TRUE(lib::despachar_comando(t, estados, {"cmd", {{"n", 1}}}, b.contestar(), en_linea()));
+    prueba::hasta([&] {
+        std::lock_guard g(b.m);
+        return b.respuestas.size() == 3;
+    });
+    ASSERT_EQ(b.respuestas.size(), 3u);
+    const json inesperado(std::string(lib::TEXTO_FALLO_INESPERADO));
+    int fallidas = 0;
+    for (const auto& r : b.respuestas) {
+        if (r.ok()) EXPECT_EQ(r.valor(), json({{"n", 1u}}));
+        else if (r.error() == inesperado) ++fallidas;
+    }
+    EXPECT_EQ(fallidas, 2);
+
+    const std::string log = leer(dir / "david" / "errores.log");
+    EXPECT_NE(log.find("[nucl] v0.3.7 el comando sincrono_roto falló: roto a la vista en "), std::string::npos) << log;
+    EXPECT_NE(log.find("[nucl] v0.3.7 el comando async_roto falló: [json.exception.type_error.302] type must be "
+                       "string, but is null en "),
+              std::string::npos)
+        << log;
 }
 
 TEST(Eventos, NombresYEntrega) {

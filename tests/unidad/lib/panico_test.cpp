@@ -104,6 +104,11 @@ QCoro::Task<void> falla_tras_una_vuelta() {
     throw std::runtime_error("la tarea se rompió");
 }
 
+QCoro::Task<void> marcar(bool* hecho) {
+    *hecho = true;
+    co_return;
+}
+
 // The panicking calls sit out of the EXPECT_EXIT macros, whose arguments all
 // report one line.
 [[noreturn]] void panico_con_saltos() { lib::panico("uno\ndos"); }
@@ -231,17 +236,24 @@ TEST_F(Panico, MensajesQtQueNoSonFatalesSiguenSuCamino) {
     EXPECT_EQ(log(), "");
 }
 
-TEST_F(Panico, TareaSueltaQueLanza) {
+// A detached task that throws (an odd answer of another program read as the
+// wrong type) ends alone: its line goes to the error log and the program goes
+// on, running the next task.
+TEST_F(Panico, TareaSueltaQueLanzaTerminaSolaYQuedaEnElRegistro) {
     EXPECT_EXIT(
         {
-            QCoreApplication& app = aplicacion();
+            aplicacion();
             lib::instalar_gancho_panico();
             lanzar_tarea_que_falla();
-            QTimer::singleShot(std::chrono::seconds(20), &app, [] { QCoreApplication::exit(0); });  // watchdog
-            app.exec();
+            const auto perro = std::chrono::steady_clock::now() + std::chrono::seconds(20);  // watchdog
+            while (!fs::exists(appdata_ / "david" / "errores.log") && std::chrono::steady_clock::now() < perro)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            bool siguio = false;
+            lib::lanzar(marcar(&siguio));
+            std::_Exit(siguio ? 3 : 4);
         },
-        ExitedWithCode(7), "");
-    espera_linea("la tarea se rompió", escapar(aqui(LINEA_LANZAR)));
+        ExitedWithCode(3), "");
+    espera_linea("una tarea de fondo falló: la tarea se rompió", escapar(aqui(LINEA_LANZAR)));
 }
 
 TEST_F(Panico, MensajeFatalDeQt) {
