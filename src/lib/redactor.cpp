@@ -154,6 +154,10 @@ bool es_esquema(std::string_view baja) {
 struct Analisis {
     bool secreto = false;
     bool espera_valor = false;  // keyword with nothing after it: the next piece is its value
+    // A soft keyword (below) whose value is ahead only once something says
+    // so: "es", ":", "=" ("la clave es x"; "Clave de croma, Corrección" names
+    // no value).
+    bool blanda = false;
 };
 
 // Words that name a secret in what people type but are ordinary words as well
@@ -162,13 +166,15 @@ struct Analisis {
 // as a word of its own.
 constexpr std::array<std::string_view, 5> PALABRAS_BLANDAS{"clave", "pass", "key", "codigo", "secreto"};
 
-// What may stand between a keyword and its value: "es", "era", "será", "a"
-// (cámbiala a …), articles and possessives, and punctuation alone (":", "=",
-// "->"). They are kept readable and the value is still ahead.
-constexpr std::array<std::string_view, 31> ENLACES{
-    "es",  "era",  "sera", "seria", "fue",   "son",   "sea",   "a",     "al",  "por", "ahora",
-    "actual", "nueva", "nuevo", "la", "el", "los", "las", "un", "una", "mi",  "tu",
-    "su",  "is",   "was",  "to",   "the",   "my",    "new",   "current", "old"};
+// What may stand between a keyword and its value, kept readable. Words that
+// say a value follows: "es", "era", "será", "a" and "por" (cámbiala a …), and
+// punctuation alone (":", "=", "->")...
+constexpr std::array<std::string_view, 15> DECLARACIONES{"es", "era", "sera", "seria", "fue", "son", "sea", "a",
+                                                         "al", "por", "is",  "was",  "are",  "to",  "be"};
+// ...and words that only come along: articles, possessives, "nueva", "actual".
+constexpr std::array<std::string_view, 20> RELLENO{"ahora", "actual", "nueva", "nuevo", "la",  "el",  "los",
+                                                   "las",   "un",     "una",   "mi",    "tu",  "su",  "the",
+                                                   "my",    "your",   "new",   "current", "old", "vieja"};
 
 // "de obs", "del wifi", "para twitch": the word after one of these names
 // whose secret it is, and the value comes after that.
@@ -192,25 +198,27 @@ bool separador_de_valor(char c) { return c == ':' || c == '='; }
 // "claves") is no keyword.
 Analisis blanda(std::string_view plano) {
     Analisis a;
+    auto letra = [](char c) { return ascii_alnum(c) || static_cast<unsigned char>(c) >= 0x80; };
     for (std::string_view w : PALABRAS_BLANDAS) {
         for (auto i = plano.find(w); i != std::string_view::npos; i = plano.find(w, i + 1)) {
             const std::size_t fin = i + w.size();
-            auto letra = [](char c) { return ascii_alnum(c) || static_cast<unsigned char>(c) >= 0x80; };
             if ((i > 0 && letra(plano[i - 1])) || (fin < plano.size() && letra(plano[fin]))) continue;
             const std::string_view resto = plano.substr(fin);
-            const auto sep = std::find_if(resto.begin(), resto.end(), separador_de_valor);
-            if (resto.empty() || (sep == resto.begin() && sin_puntuacion(resto).empty())) {
+            if (resto.empty()) {
+                if (!a.espera_valor) a.blanda = true;
                 a.espera_valor = true;
                 continue;
             }
+            const auto sep = std::find_if(resto.begin(), resto.end(), separador_de_valor);
             if (sep == resto.end()) continue;
-            if (sin_puntuacion(std::string_view(sep, resto.end())).empty()) {
-                a.espera_valor = true;
-            } else {
+            if (!sin_puntuacion(std::string_view(sep, resto.end())).empty()) {
                 a.secreto = true;
-                a.espera_valor = false;
+                a.espera_valor = a.blanda = false;
                 return a;
             }
+            // "clave:", "clave_wifi=": said, the value is next.
+            a.espera_valor = true;
+            a.blanda = false;
         }
     }
     return a;
@@ -316,7 +324,7 @@ constexpr int MAXIMO_PIEZAS_ENTRE_COMILLAS = 8;
 // still reads; a value made of other signs goes whole, its last ones too.
 void anexar_valor_oculto(std::string& salida, std::u32string_view nucleo) {
     std::size_t fin = nucleo.size();
-    while (fin > 0 && std::u32string_view(U".,;:?)").find(nucleo[fin - 1]) != std::u32string_view::npos) --fin;
+    while (fin > 0 && std::u32string_view(U".,;?)").find(nucleo[fin - 1]) != std::u32string_view::npos) --fin;
     const std::u32string_view palabra = nucleo.substr(0, fin);
     const bool llano = fin > 0 && std::all_of(palabra.begin(), palabra.end(), [](char32_t c) { return u::es_letra_o_digito(c); });
     salida += OCULTO;
@@ -329,6 +337,7 @@ void anexar_valor_oculto(std::string& salida, std::u32string_view nucleo) {
 enum class Espera {
     nada,
     valor,         // the next piece is the value, unless it is a linking word
+    por_decir,     // after a soft keyword: a value only once a linking word says so
     calificativo,  // the next piece names whose secret it is ("de obs")
     comillas,      // inside a quoted value
 };
@@ -353,6 +362,7 @@ std::string redactar_decodificado(std::u32string t, bool cortado, const std::vec
     std::string salida;
     salida.reserve(t.size());
     Espera espera = Espera::nada;
+    Espera tras_calificativo = Espera::valor;
     char32_t cierre = 0;
     int piezas_entre_comillas = 0;
     for (std::size_t k = 0; k < trozos.size(); ++k) {
@@ -401,22 +411,41 @@ std::string redactar_decodificado(std::u32string t, bool cortado, const std::vec
             espera = a.espera_valor ? Espera::valor : Espera::nada;
             continue;
         }
+        const bool anuncia = !plano.empty() && separador_de_valor(plano.back());
+        auto tras_clave = [&] { return a.blanda ? Espera::por_decir : Espera::valor; };
         if (espera == Espera::calificativo) {
             copiar();
             // "de la cuenta": the name is still ahead. A name already hidden
             // was a secret itself, taken for the value.
             if (palabra == OCULTO) espera = Espera::nada;
-            else if (!(hay_mas && una_de(DETERMINANTES, palabra))) espera = Espera::valor;
+            else if (anuncia) espera = Espera::valor;
+            else if (!(hay_mas && una_de(DETERMINANTES, palabra))) espera = tras_calificativo;
+            continue;
+        }
+        if (espera == Espera::por_decir) {
+            copiar();
+            if (palabra.empty() || anuncia || una_de(DECLARACIONES, palabra)) {
+                espera = Espera::valor;
+            } else if (hay_mas && una_de(PREPOSICIONES, palabra)) {
+                espera = Espera::calificativo;
+                tras_calificativo = Espera::por_decir;
+            } else if (a.espera_valor) {
+                espera = tras_clave();
+            } else if (!(hay_mas && una_de(RELLENO, palabra))) {
+                espera = Espera::nada;
+            }
             continue;
         }
         if (espera == Espera::valor) {
-            if (hay_mas && (palabra.empty() || una_de(ENLACES, palabra) || a.espera_valor)) {
+            if (hay_mas && (palabra.empty() || anuncia || una_de(DECLARACIONES, palabra) || una_de(RELLENO, palabra) ||
+                            a.espera_valor)) {
                 copiar();
                 continue;
             }
             if (hay_mas && una_de(PREPOSICIONES, palabra)) {
                 copiar();
                 espera = Espera::calificativo;
+                tras_calificativo = Espera::valor;
                 continue;
             }
             // The value.
@@ -434,7 +463,7 @@ std::string redactar_decodificado(std::u32string t, bool cortado, const std::vec
             continue;
         }
         copiar();
-        if (a.espera_valor) espera = Espera::valor;
+        if (a.espera_valor) espera = tras_clave();
     }
     return salida;
 }

@@ -39,7 +39,9 @@
 // People name their secrets with ordinary words too: "clave", "pass", "key",
 // "código", "secreto" (accents and case aside, as a word of their own). Such
 // a word stays readable; joined to its value ("clave:x", "wifi_pass=x") the
-// piece is hidden, and alone ("clave", "clave:") its value is ahead.
+// piece is hidden; alone, a value follows only once a linking word says so
+// ("la clave es x", "clave: x"), so "Clave de croma" or "Key Light" hide
+// nothing.
 //
 // Between a keyword and its value may stand linking words, kept readable: a
 // verb ("es", "era", "será", "fue", "is"), "a" or "por" (cámbiala a …),
@@ -47,10 +49,10 @@
 // with the name it introduces ("de obs", "del wifi", "de mi cuenta de
 // twitch:"). The first other piece is the value: "mi contraseña es hunter3x"
 // gives "mi [oculto] es [oculto]", "la clave del wifi es Perro.Verde.77" gives
-// "la clave del wifi es [oculto]". A linking word that ends the text is taken
-// for the value. A value that is a plain word keeps the sentence's closing
-// sign ("[oculto]."); a value opened by a quote goes up to its closing quote
-// (at most 8 pieces).
+// "la clave del wifi es [oculto]". A linking word that ends the text after
+// "password", "token" and the like is taken for the value. A value that is a
+// plain word keeps the sentence's closing sign ("[oculto]."); a value opened
+// by a quote goes up to its closing quote (at most 8 pieces).
 
 #include <cstddef>
 #include <string>

@@ -97,7 +97,7 @@ TEST_F(Bitacora, SecretosDichosEnCastellanoYElEnUso) {
     lib::fijar_secreto("prueba.bitacora", "Conectada-5150");
     for (int i = 0; i < 20; ++i) lib::recordar_secreto("probada-" + std::to_string(i));
     const std::string mensajes[] = {"mi contraseña es hunter3x", "la clave del wifi es Perro.Verde.77 pon música",
-                                    "la contraseña de twitch: hunter3x", "pass hunter3x", "obs va con Conectada-5150"};
+                                    "la contraseña de twitch: hunter3x", "mi pass es hunter3x", "obs va con Conectada-5150"};
     for (const auto& m : mensajes) ASSERT_TRUE(decisor::anotar_pedido(carpeta(), {5, m}).ok());
     lib::fijar_secreto("prueba.bitacora", "");
     const std::string texto = leer(decisor::archivo_pedidos(carpeta()));

@@ -163,10 +163,15 @@ TEST(Secretos, ValoresDadosEnCastellano) {
         {"password is", "my password is hunter2 ok", "my [oculto] is [oculto] ok"},
         {"punto final tras una palabra", "mi clave es hunter3x.", "mi clave es [oculto]."},
         {"entre comillas", "mi clave es «perro verde azul» y pon", "mi clave es [oculto] [oculto] [oculto] y pon"},
-        {"comillas sin cerrar", "clave \"a b c d e f g h i j", "clave [oculto] [oculto] [oculto] [oculto] [oculto] [oculto] [oculto] [oculto] i j"},
+        {"comillas sin cerrar", "clave: \"a b c d e f g h i j", "clave: [oculto] [oculto] [oculto] [oculto] [oculto] [oculto] [oculto] [oculto] i j"},
         {"solo la clave nombrada", "pásame la contraseña de obs", "pásame la [oculto] de obs"},
-        {"enlace al final es el valor", "mi clave es", "mi clave [oculto]"},
-        // Words that merely hold one of the soft keywords.
+        {"enlace al final es el valor", "mi clave: es", "mi clave: [oculto]"},
+        // The soft keywords are ordinary words too: a value follows only when
+        // something says so.
+        {"sin valor dicho", "mi clave es", "mi clave es"},
+        {"nombre de filtro", "Cámara · filtros: Clave de croma, Corrección de color\nJuego",
+         "Cámara · filtros: Clave de croma, Corrección de color\nJuego"},
+        {"nombre de fuente", "Key Light y Código QR", "Key Light y Código QR"},
         {"otras palabras", "Clave-Obs claves, keyboard bypass monkey: 3 código, fin",
          "Clave-Obs claves, keyboard bypass monkey: 3 código, fin"},
     };
