@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <mutex>
+#include <system_error>
 
 #include "decisor/texto.hpp"
 #include "json/campos.hpp"
@@ -67,9 +69,36 @@ lib::Resultado<void> anotar_evento(const std::filesystem::path& carpeta, Evento 
     return anotar(carpeta, archivo_eventos(carpeta), json::compacto(json::a_ordenado(evento)));
 }
 
+std::string recortar_pedido(std::string_view mensaje) {
+    // Only the start is read: a message of megabytes costs what a short one does.
+    std::string limpio = lib::redactar_inicio(mensaje, MAXIMO_CARACTERES_PEDIDO);
+    const std::string_view inicio = lib::utf8::primeros(limpio, MAXIMO_CARACTERES_PEDIDO);
+    const bool cortado = inicio.size() < limpio.size() ||
+                         lib::utf8::primeros(mensaje, 4 * MAXIMO_CARACTERES_PEDIDO).size() < mensaje.size();
+    if (!cortado) return limpio;
+    std::string salida(inicio);
+    salida += "…";
+    return salida;
+}
+
 lib::Resultado<void> anotar_pedido(const std::filesystem::path& carpeta, PedidoNoCubierto pedido) {
-    pedido.mensaje = lib::redactar(pedido.mensaje);
-    return anotar(carpeta, archivo_pedidos(carpeta), json::compacto(json::a_ordenado(pedido)));
+    pedido.mensaje = recortar_pedido(pedido.mensaje);
+    const std::string linea = json::compacto(json::a_ordenado(pedido));
+    const auto archivo = archivo_pedidos(carpeta);
+    // Decisions of several threads write here: the trim and the lines that
+    // follow it must not cross.
+    static std::mutex cerrojo;
+    std::lock_guard bloqueo(cerrojo);
+    if (auto hecha = lib::crear_carpetas(carpeta); !hecha.ok()) return hecha;
+    std::error_code ec;
+    const std::uintmax_t tamano = std::filesystem::file_size(archivo, ec);
+    if (!ec && tamano + linea.size() + 1 > TOPE_PEDIDOS) {
+        // Full: the newest half of its whole lines stays, written whole.
+        auto final = lib::leer_final(archivo, TOPE_PEDIDOS / 2);
+        if (!final.ok()) return lib::falla(std::move(final).error());
+        if (auto escrito = lib::escribir_archivo_atomico(archivo, *final); !escrito.ok()) return escrito;
+    }
+    return lib::anexar_linea(archivo, linea);
 }
 
 std::vector<Sugerencia> sugerencias(std::string_view mensaje) {

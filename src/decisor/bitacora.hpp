@@ -68,6 +68,18 @@ std::filesystem::path archivo_pedidos(const std::filesystem::path& carpeta);
 // trimmed.
 bool telemetria_apagada();
 
+// What is kept of an unserved message: its first characters, as many as the
+// chat shows of a message, then "…" when there was more.
+inline constexpr std::size_t MAXIMO_CARACTERES_PEDIDO = 500;
+// The unserved-request log stays within this size: a line that would take it
+// past keeps only the newest half of its lines, rewritten whole, before it is
+// appended.
+inline constexpr std::uintmax_t TOPE_PEDIDOS = 1u << 20;
+
+// The message as the unserved-request log keeps it: redacted, then cut to
+// MAXIMO_CARACTERES_PEDIDO characters.
+std::string recortar_pedido(std::string_view mensaje);
+
 // One compact line each, appended, its texts redacted (lib::redactar); the
 // decision log writes nothing (and makes no folder) while it is switched off.
 lib::Resultado<void> anotar_evento(const std::filesystem::path& carpeta, Evento evento);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <mutex>
 
 namespace lib {
@@ -33,6 +34,7 @@ std::size_t corrida(std::string_view s, std::size_t desde, Clase clase) {
 struct Pieza {
     std::string_view normal;  // compatible form, case kept
     std::string_view baja;    // folded
+    std::string_view plano;   // folded, Spanish accents and ñ taken off
     bool cortado = false;
 
     // A run of `n` characters starting at `desde` is long enough; one that runs
@@ -152,7 +154,75 @@ bool es_esquema(std::string_view baja) {
 struct Analisis {
     bool secreto = false;
     bool espera_valor = false;  // keyword with nothing after it: the next piece is its value
+    // A soft keyword (below) whose value is ahead only once something says
+    // so: "es", ":", "=" ("la clave es x"; "Clave de croma, Corrección" names
+    // no value).
+    bool blanda = false;
 };
+
+// Words that name a secret in what people type but are ordinary words as well
+// ("la clave del wifi", "el código"): the word itself stays readable and only
+// the value it introduces goes. Matched on the folded form without accents,
+// as a word of its own.
+constexpr std::array<std::string_view, 5> PALABRAS_BLANDAS{"clave", "pass", "key", "codigo", "secreto"};
+
+// What may stand between a keyword and its value, kept readable. Words that
+// say a value follows: "es", "era", "será", "a" and "por" (cámbiala a …), and
+// punctuation alone (":", "=", "->")...
+constexpr std::array<std::string_view, 15> DECLARACIONES{"es", "era", "sera", "seria", "fue", "son", "sea", "a",
+                                                         "al", "por", "is",  "was",  "are",  "to",  "be"};
+// ...and words that only come along: articles, possessives, "nueva", "actual".
+constexpr std::array<std::string_view, 20> RELLENO{"ahora", "actual", "nueva", "nuevo", "la",  "el",  "los",
+                                                   "las",   "un",     "una",   "mi",    "tu",  "su",  "the",
+                                                   "my",    "your",   "new",   "current", "old", "vieja"};
+
+// "de obs", "del wifi", "para twitch": the word after one of these names
+// whose secret it is, and the value comes after that.
+constexpr std::array<std::string_view, 6> PREPOSICIONES{"de", "del", "para", "en", "of", "for"};
+
+// Articles and possessives that may open that name ("de mi cuenta").
+constexpr std::array<std::string_view, 12> DETERMINANTES{"la", "el", "los", "las", "un", "una",
+                                                         "mi", "tu", "su", "the", "my", "your"};
+
+template <std::size_t N>
+bool una_de(const std::array<std::string_view, N>& lista, std::string_view palabra) {
+    return std::find(lista.begin(), lista.end(), palabra) != lista.end();
+}
+
+bool separador_de_valor(char c) { return c == ':' || c == '='; }
+
+// A soft keyword in the piece (`plano`: folded, without accents). With a value
+// joined by ":" or "=" ("clave:x", "wifi_pass=x") the piece is secret; with
+// nothing after it but ":" or "=" ("clave", "clave:", "clave_wifi=") its
+// value is ahead. Any other word that merely holds one ("Clave-Obs", "clave,",
+// "claves") is no keyword.
+Analisis blanda(std::string_view plano) {
+    Analisis a;
+    auto letra = [](char c) { return ascii_alnum(c) || static_cast<unsigned char>(c) >= 0x80; };
+    for (std::string_view w : PALABRAS_BLANDAS) {
+        for (auto i = plano.find(w); i != std::string_view::npos; i = plano.find(w, i + 1)) {
+            const std::size_t fin = i + w.size();
+            if ((i > 0 && letra(plano[i - 1])) || (fin < plano.size() && letra(plano[fin]))) continue;
+            const std::string_view resto = plano.substr(fin);
+            if (resto.empty()) {
+                if (!a.espera_valor) a.blanda = true;
+                a.espera_valor = true;
+                continue;
+            }
+            const auto sep = std::find_if(resto.begin(), resto.end(), separador_de_valor);
+            if (sep == resto.end()) continue;
+            if (!sin_puntuacion(std::string_view(sep, resto.end())).empty()) {
+                a.secreto = true;
+                a.espera_valor = a.blanda = false;
+                return a;
+            }
+            // "clave:", "clave_wifi=": said, the value is next.
+            a.espera_valor = true;
+            a.blanda = false;
+        }
+    }
+    return a;
+}
 
 Analisis analizar(const Pieza& p, std::string_view original, const std::vector<std::string>& conocidos) {
     const std::string_view baja = p.baja;
@@ -184,6 +254,7 @@ Analisis analizar(const Pieza& p, std::string_view original, const std::vector<s
         for (const std::string& s : conocidos)
             if (!s.empty() && s.size() < LARGO_MINIMO_SECRETO_CONOCIDO && nucleo == s) a.secreto = true;
     }
+    if (!a.secreto) a = blanda(p.plano);
     return a;
 }
 
@@ -223,55 +294,209 @@ void ocultar_conocidos(std::u32string& t, bool cortado, const std::vector<std::s
     if (mas_largo > 0) t.replace(t.size() - mas_largo, mas_largo, oculto);
 }
 
+// One piece of the text: its characters up to the next whitespace character,
+// and that character when there is one.
+struct Trozo {
+    std::size_t inicio;
+    std::size_t fin;  // end of the characters, where the whitespace starts
+    bool con_espacio;
+};
+
+// Quotes that may open a value of several words, and the one that closes it.
+char32_t cierre_de(char32_t c) {
+    switch (c) {
+        case U'"': return U'"';
+        case U'\'': return U'\'';
+        case U'`': return U'`';
+        case U'\u00AB': return U'\u00BB';  // « »
+        case U'\u201C': return U'\u201D';  // “ ”
+        case U'\u2018': return U'\u2019';  // ‘ ’
+        default: return 0;
+    }
+}
+
+// A quoted value is hidden up to its closing quote, but no further than this
+// many pieces when the quote never closes.
+constexpr int MAXIMO_PIEZAS_ENTRE_COMILLAS = 8;
+
+// A value hidden: "[oculto]". When the value is a plain word followed by the
+// end of a sentence ("es hunter3x."), that punctuation stays, so the sentence
+// still reads; a value made of other signs goes whole, its last ones too.
+void anexar_valor_oculto(std::string& salida, std::u32string_view nucleo) {
+    std::size_t fin = nucleo.size();
+    while (fin > 0 && std::u32string_view(U".,;?)").find(nucleo[fin - 1]) != std::u32string_view::npos) --fin;
+    const std::u32string_view palabra = nucleo.substr(0, fin);
+    const bool llano = fin > 0 && std::all_of(palabra.begin(), palabra.end(), [](char32_t c) { return u::es_letra_o_digito(c); });
+    salida += OCULTO;
+    // Already hidden: kept as it is, so redacting twice changes nothing.
+    const bool ya_oculto = palabra == u8::decodificar(OCULTO);
+    if (llano || ya_oculto) salida += u8::codificar(nucleo.substr(fin));
+}
+
+// Where the pieces after a keyword stand.
+enum class Espera {
+    nada,
+    valor,         // the next piece is the value, unless it is a linking word
+    por_decir,     // after a soft keyword: a value only once a linking word says so
+    calificativo,  // the next piece names whose secret it is ("de obs")
+    comillas,      // inside a quoted value
+};
+
 std::string redactar_decodificado(std::u32string t, bool cortado, const std::vector<std::string>& conocidos) {
     ocultar_conocidos(t, cortado, conocidos);
-    std::string salida;
-    salida.reserve(t.size());
-    bool ocultar_siguiente = false;
-    std::size_t i = 0;
-    while (i < t.size()) {
+    std::vector<Trozo> trozos;
+    for (std::size_t i = 0; i < t.size();) {
         std::size_t j = i;
         while (j < t.size() && !u8::es_espacio(t[j])) ++j;
-        const bool con_espacio = j < t.size();
-        const std::u32string_view nucleo(t.data() + i, j - i);
-        const std::size_t fin = con_espacio ? j + 1 : j;
+        trozos.push_back({i, j, j < t.size()});
+        i = j < t.size() ? j + 1 : j;
+    }
+    // The last piece with characters: a linking word there may be the value itself.
+    std::size_t ultimo = trozos.size();
+    for (std::size_t k = trozos.size(); k-- > 0;)
+        if (trozos[k].fin > trozos[k].inicio) {
+            ultimo = k;
+            break;
+        }
+
+    std::string salida;
+    salida.reserve(t.size());
+    Espera espera = Espera::nada;
+    Espera tras_calificativo = Espera::valor;
+    char32_t cierre = 0;
+    int piezas_entre_comillas = 0;
+    for (std::size_t k = 0; k < trozos.size(); ++k) {
+        const Trozo& z = trozos[k];
+        const std::u32string_view nucleo(t.data() + z.inicio, z.fin - z.inicio);
         if (nucleo.empty()) {
             // Whitespace alone: copied, and a pending value is still ahead.
-            u8::anexar(salida, t[j]);
-        } else {
-            const std::string original = u8::codificar(nucleo);
-            const std::u32string compatible = u::compatible(nucleo);
-            const std::string normal = u8::codificar(compatible);
-            const std::string baja = u8::codificar(u::minusculas(compatible));
-            const Pieza pieza{normal, baja, cortado && !con_espacio};
-            const Analisis a = analizar(pieza, original, conocidos);
-            if (a.secreto || ocultar_siguiente) {
-                salida += OCULTO;
-                if (con_espacio) salida += ' ';
-                // A scheme word hidden as a value still has its credential ahead.
-                ocultar_siguiente = a.secreto ? a.espera_valor : es_esquema(baja);
-            } else {
-                salida += original;
-                if (con_espacio) u8::anexar(salida, t[j]);
-                ocultar_siguiente = false;
-            }
+            u8::anexar(salida, t[z.fin]);
+            continue;
         }
-        i = fin;
+        const std::string original = u8::codificar(nucleo);
+        const std::u32string compatible = u::compatible(nucleo);
+        const std::u32string baja32 = u::minusculas(compatible);
+        std::u32string plano32 = baja32;
+        for (char32_t& c : plano32) c = u::sin_tilde(c);
+        const std::string normal = u8::codificar(compatible);
+        const std::string baja = u8::codificar(baja32);
+        const std::string plano = u8::codificar(plano32);
+        const Pieza pieza{normal, baja, plano, cortado && !z.con_espacio};
+        const Analisis a = analizar(pieza, original, conocidos);
+        // The word as a linking word: a colon, an equals sign or a comma may
+        // follow it ("es:"); a quote before it makes it a value ("\"a b\"").
+        std::string_view palabra = plano;
+        while (!palabra.empty() && std::string_view(":=,").find(palabra.back()) != std::string_view::npos)
+            palabra.remove_suffix(1);
+        if (!palabra.empty() && palabra.find_first_not_of("-=>:") == std::string_view::npos) palabra = {};
+        const bool hay_mas = k < ultimo;
+
+        auto ocultar = [&] {
+            salida += OCULTO;
+            if (z.con_espacio) salida += ' ';
+        };
+        auto copiar = [&] {
+            salida += original;
+            if (z.con_espacio) u8::anexar(salida, t[z.fin]);
+        };
+
+        if (espera == Espera::comillas) {
+            ocultar();
+            if (nucleo.find(cierre) != std::u32string_view::npos || ++piezas_entre_comillas >= MAXIMO_PIEZAS_ENTRE_COMILLAS)
+                espera = Espera::nada;
+            continue;
+        }
+        if (a.secreto) {
+            ocultar();
+            espera = a.espera_valor ? Espera::valor : Espera::nada;
+            continue;
+        }
+        const bool anuncia = !plano.empty() && separador_de_valor(plano.back());
+        auto tras_clave = [&] { return a.blanda ? Espera::por_decir : Espera::valor; };
+        if (espera == Espera::calificativo) {
+            copiar();
+            // "de la cuenta": the name is still ahead. A name already hidden
+            // was a secret itself, taken for the value.
+            if (palabra == OCULTO) espera = Espera::nada;
+            else if (anuncia) espera = Espera::valor;
+            else if (!(hay_mas && una_de(DETERMINANTES, palabra))) espera = tras_calificativo;
+            continue;
+        }
+        if (espera == Espera::por_decir) {
+            copiar();
+            if (palabra.empty() || anuncia || una_de(DECLARACIONES, palabra)) {
+                espera = Espera::valor;
+            } else if (hay_mas && una_de(PREPOSICIONES, palabra)) {
+                espera = Espera::calificativo;
+                tras_calificativo = Espera::por_decir;
+            } else if (a.espera_valor) {
+                espera = tras_clave();
+            } else if (!(hay_mas && una_de(RELLENO, palabra))) {
+                espera = Espera::nada;
+            }
+            continue;
+        }
+        if (espera == Espera::valor) {
+            if (hay_mas && (palabra.empty() || anuncia || una_de(DECLARACIONES, palabra) || una_de(RELLENO, palabra) ||
+                            a.espera_valor)) {
+                copiar();
+                continue;
+            }
+            if (hay_mas && una_de(PREPOSICIONES, palabra)) {
+                copiar();
+                espera = Espera::calificativo;
+                tras_calificativo = Espera::valor;
+                continue;
+            }
+            // The value.
+            anexar_valor_oculto(salida, nucleo);
+            if (z.con_espacio) salida += ' ';
+            espera = Espera::nada;
+            // A scheme word hidden as a value still has its credential ahead.
+            if (es_esquema(baja)) espera = Espera::valor;
+            const char32_t c = cierre_de(nucleo.front());
+            if (c != 0 && nucleo.substr(1).find(c) == std::u32string_view::npos) {
+                espera = Espera::comillas;
+                cierre = c;
+                piezas_entre_comillas = 1;
+            }
+            continue;
+        }
+        copiar();
+        if (a.espera_valor) espera = tras_clave();
     }
     return salida;
 }
+
+constexpr std::size_t MAXIMO_RECIENTES = 16;
 
 std::mutex& cerrojo_conocidos() {
     static std::mutex m;
     return m;
 }
 
-std::deque<std::string>& conocidos_del_proceso() {
-    static std::deque<std::string> lista;
-    return lista;
-}
+// The secrets in use, each under the name of its use, kept while that use
+// holds it; and the other values seen lately, the least recently seen dropped
+// first.
+struct Conocidos {
+    std::map<std::string, std::string, std::less<>> en_uso;
+    std::deque<std::string> recientes;
 
-constexpr std::size_t MAXIMO_CONOCIDOS = 16;
+    bool fijado(std::string_view valor) const {
+        return std::any_of(en_uso.begin(), en_uso.end(), [&](const auto& par) { return par.second == valor; });
+    }
+    void ver(std::string_view valor) {
+        if (valor.empty() || fijado(valor)) return;
+        if (auto it = std::find(recientes.begin(), recientes.end(), valor); it != recientes.end()) recientes.erase(it);
+        if (recientes.size() == MAXIMO_RECIENTES) recientes.pop_front();
+        recientes.emplace_back(valor);
+    }
+};
+
+Conocidos& conocidos_del_proceso() {
+    static Conocidos c;
+    return c;
+}
 
 }  // namespace
 
@@ -286,20 +511,63 @@ std::string redactar_inicio(std::string_view texto, std::size_t caracteres) {
     return redactar_decodificado(std::move(inicio.texto), inicio.cortado, secretos_conocidos());
 }
 
+std::string sin_secretos_conocidos(std::string_view texto, const std::vector<std::string>& conocidos) {
+    // Most texts hold none: those come back byte for byte. UTF-8 is matched
+    // as bytes exactly where it matches as characters.
+    const bool alguno = std::any_of(conocidos.begin(), conocidos.end(),
+                                    [&](const std::string& s) { return !s.empty() && texto.find(s) != std::string_view::npos; });
+    if (!alguno) return std::string(texto);
+    std::u32string t = u8::decodificar(texto);
+    ocultar_conocidos(t, false, conocidos);
+    std::string salida;
+    salida.reserve(t.size());
+    for (std::size_t i = 0; i < t.size();) {
+        std::size_t j = i;
+        while (j < t.size() && !u8::es_espacio(t[j])) ++j;
+        const std::string original = u8::codificar(std::u32string_view(t.data() + i, j - i));
+        const std::string_view nucleo = sin_puntuacion(original);
+        const bool corto = std::any_of(conocidos.begin(), conocidos.end(), [&](const std::string& s) {
+            return !s.empty() && s.size() < LARGO_MINIMO_SECRETO_CONOCIDO && nucleo == s;
+        });
+        salida += corto ? std::string(OCULTO) : original;
+        if (j < t.size()) u8::anexar(salida, t[j]);
+        i = j < t.size() ? j + 1 : j;
+    }
+    return salida;
+}
+
+std::string sin_secretos_conocidos(std::string_view texto) { return sin_secretos_conocidos(texto, secretos_conocidos()); }
+
 void recordar_secreto(std::string_view valor) {
-    if (valor.empty()) return;
     std::lock_guard bloqueo(cerrojo_conocidos());
-    auto& lista = conocidos_del_proceso();
-    if (std::find(lista.begin(), lista.end(), valor) != lista.end()) return;
-    if (lista.size() == MAXIMO_CONOCIDOS) lista.pop_front();
-    lista.emplace_back(valor);
+    conocidos_del_proceso().ver(valor);
+}
+
+void fijar_secreto(std::string_view uso, std::string_view valor) {
+    std::lock_guard bloqueo(cerrojo_conocidos());
+    auto& c = conocidos_del_proceso();
+    std::string anterior;
+    if (auto it = c.en_uso.find(uso); it != c.en_uso.end()) {
+        if (it->second == valor) return;
+        anterior = std::move(it->second);
+        c.en_uso.erase(it);
+    }
+    if (!valor.empty()) {
+        if (auto it = std::find(c.recientes.begin(), c.recientes.end(), valor); it != c.recientes.end())
+            c.recientes.erase(it);
+        c.en_uso.emplace(std::string(uso), std::string(valor));
+    }
+    // Released, it may still turn up in what was said about it a moment ago.
+    c.ver(anterior);
 }
 
 std::vector<std::string> secretos_conocidos() {
     std::lock_guard bloqueo(cerrojo_conocidos());
-    const auto& lista = conocidos_del_proceso();
+    const auto& c = conocidos_del_proceso();
+    std::vector<std::string> copia(c.recientes.begin(), c.recientes.end());
+    for (const auto& [uso, valor] : c.en_uso)
+        if (std::find(copia.begin(), copia.end(), valor) == copia.end()) copia.push_back(valor);
     // Longest first, so that a secret holding another is hidden whole.
-    std::vector<std::string> copia(lista.begin(), lista.end());
     std::stable_sort(copia.begin(), copia.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
     return copia;
 }

@@ -32,10 +32,27 @@
 //   - a Stream Deck channel token (below).
 // When a keyword piece carries no value of its own (`Bearer`, `password:`,
 // `token`, `Authorization: Basic` — nothing but punctuation, or an
-// authorization scheme word, after the keyword), the next piece that is not
-// whitespace alone is hidden as well, since it is the value: `Bearer x`,
-// `password: x`, `token x`, `Authorization: Basic x`. `password=x` hides only
-// its own piece.
+// authorization scheme word, after the keyword), the value is ahead and is
+// hidden as well: `Bearer x`, `password: x`, `token x`, `Authorization: Basic
+// x`. `password=x` hides only its own piece.
+//
+// People name their secrets with ordinary words too: "clave", "pass", "key",
+// "código", "secreto" (accents and case aside, as a word of their own). Such
+// a word stays readable; joined to its value ("clave:x", "wifi_pass=x") the
+// piece is hidden; alone, a value follows only once a linking word says so
+// ("la clave es x", "clave: x"), so "Clave de croma" or "Key Light" hide
+// nothing.
+//
+// Between a keyword and its value may stand linking words, kept readable: a
+// verb ("es", "era", "será", "fue", "is"), "a" or "por" (cámbiala a …),
+// articles and possessives, punctuation alone (":", "="), and a preposition
+// with the name it introduces ("de obs", "del wifi", "de mi cuenta de
+// twitch:"). The first other piece is the value: "mi contraseña es hunter3x"
+// gives "mi [oculto] es [oculto]", "la clave del wifi es Perro.Verde.77" gives
+// "la clave del wifi es [oculto]". A linking word that ends the text after
+// "password", "token" and the like is taken for the value. A value that is a
+// plain word keeps the sentence's closing sign ("[oculto]."); a value opened
+// by a quote goes up to its closing quote (at most 8 pieces).
 
 #include <cstddef>
 #include <string>
@@ -71,11 +88,29 @@ std::string redactar(std::string_view texto, const std::vector<std::string>& con
 // The caller cuts the result to its own length.
 std::string redactar_inicio(std::string_view texto, std::size_t caracteres);
 
-// Remembers a secret value that the program holds, so that it is hidden
-// wherever it turns up in a redacted text. Values shorter than
-// LARGO_MINIMO_SECRETO_CONOCIDO are hidden only as a whole piece. The last 16
-// distinct values are kept for the life of the process. Any thread.
+// Only the known secrets of the list hidden, as redactar hides them, and
+// nothing else changed: for what the model reads, where the words around a
+// secret must stay as they were. A text that holds none comes back byte for
+// byte.
+std::string sin_secretos_conocidos(std::string_view texto, const std::vector<std::string>& conocidos);
+// The same with the process's known secrets.
+std::string sin_secretos_conocidos(std::string_view texto);
+
+// Remembers a secret value that the program has seen (a password typed to
+// try, a token sent once), so that it is hidden wherever it turns up in a
+// redacted text. Values shorter than LARGO_MINIMO_SECRETO_CONOCIDO are hidden
+// only as a whole piece. The 16 values seen most recently are kept; seeing a
+// value again makes it the most recent. Any thread.
 void recordar_secreto(std::string_view valor);
+
+// A secret in use under the name of its use ("obs" for the live connection's
+// password, one name per stored token or key): kept, whatever else is
+// remembered, until the same use names another value, or an empty one when
+// nothing holds it any more. The value it replaces goes to the recent ones.
+// Any thread.
+void fijar_secreto(std::string_view uso, std::string_view valor);
+
+// Every known secret, in use and recent, longest first.
 std::vector<std::string> secretos_conocidos();
 
 }  // namespace lib

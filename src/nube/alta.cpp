@@ -98,7 +98,7 @@ std::optional<std::string> leer_token() {
         token = &m.valor.texto;
     }
     if (!token || !token_valido(*token)) return std::nullopt;
-    lib::recordar_secreto(*token);
+    lib::fijar_secreto("nube", *token);
     return *token;
 }
 
@@ -214,7 +214,7 @@ QCoro::Task<lib::Resultado<void>> asegurar_alta() {
     if (!valor.is_object() || token == valor.end() || !token->is_string() ||
         !token_valido(token->get_ref<const std::string&>()))
         co_return lib::falla(kAltaRara);
-    lib::recordar_secreto(token->get_ref<const std::string&>());
+    lib::fijar_secreto("nube", token->get_ref<const std::string&>());
 
     auto protegido = guardar_secreto(json{{"token", *token}}.dump());
     if (!protegido) co_return lib::falla(protegido.error());

@@ -6,6 +6,7 @@
 #include "json/analizador.hpp"
 #include "lib/base/archivos.hpp"
 #include "lib/base/utf8.hpp"
+#include "lib/redactor.hpp"
 #include "nube/secreto.hpp"
 #include "plataforma/datos.hpp"
 
@@ -71,10 +72,13 @@ std::optional<AjustesTelegram> leer_ajustes_telegram(const std::filesystem::path
     if (!bytes) return std::nullopt;
     auto plano = nube::leer_secreto(*bytes);
     if (!plano) return std::nullopt;
-    return ajustes_telegram_de_json(*plano);
+    auto a = ajustes_telegram_de_json(*plano);
+    if (a) lib::fijar_secreto("telegram", a->token);
+    return a;
 }
 
 lib::Resultado<void> escribir_ajustes_telegram(const std::filesystem::path& ruta, const AjustesTelegram& a) {
+    lib::fijar_secreto("telegram", a.token);
     auto protegido = nube::guardar_secreto(ajustes_telegram_en_json(a));
     if (!protegido) return lib::falla(protegido.error());
     auto escrito = lib::escribir_archivo_atomico(ruta, *protegido);

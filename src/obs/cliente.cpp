@@ -326,8 +326,8 @@ std::optional<AjustesServidorObs> leer_config_obs() {
     } else if (auto ini = lib::leer_archivo(carpeta / "global.ini", 1024 * 1024); ini.ok()) {
         ajustes = leer_global_ini_de(*ini);
     }
-    // Whoever uses the password, it stays out of every log.
-    if (ajustes && ajustes->contrasena) lib::recordar_secreto(*ajustes->contrasena);
+    // Whoever uses the password, it stays out of every log while OBS keeps it.
+    if (ajustes) lib::fijar_secreto("obs.ajustes", ajustes->contrasena.value_or(""));
     return ajustes;
 }
 

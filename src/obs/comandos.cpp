@@ -192,6 +192,9 @@ QCoro::Task<lib::Respuesta> obs_conectar(lib::Llamada llamada) {
         }
         // The one it replaces is dropped without a close frame.
         *conexion = std::move(nuevo);
+        // However many passwords are tried after it, this one stays hidden
+        // while the connection lives.
+        lib::fijar_secreto("obs", contrasena.value_or(""));
     }
     {
         auto ultima = co_await estado->ultima_conexion->tomar();

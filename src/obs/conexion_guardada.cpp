@@ -4,6 +4,7 @@
 #include "json/escritor.hpp"
 #include "json/lector.hpp"
 #include "lib/base/archivos.hpp"
+#include "lib/redactor.hpp"
 #include "nube/secreto.hpp"
 #include "plataforma/datos.hpp"
 
@@ -32,6 +33,7 @@ lib::Resultado<void> guardar_conexion(const ConexionGuardada& c) {
     nlohmann::ordered_json o = nlohmann::ordered_json::object();
     o["url"] = c.url;
     o["contrasena"] = nullptr;
+    lib::fijar_secreto("obs.guardada", c.contrasena.value_or(""));
     if (c.contrasena) {
         auto protegida = nube::guardar_secreto(*c.contrasena);
         if (!protegida) return lib::falla(protegida.error());
@@ -53,6 +55,7 @@ std::optional<ConexionGuardada> leer_conexion_guardada() {
         if (!plana) return std::nullopt;
         c.contrasena = std::move(plana).valor();
     }
+    lib::fijar_secreto("obs.guardada", c.contrasena.value_or(""));
     return c;
 }
 

@@ -8,6 +8,7 @@
 #include "json/lector.hpp"
 #include "lib/base/archivos.hpp"
 #include "lib/base/utf8.hpp"
+#include "lib/redactor.hpp"
 #include "nube/secreto.hpp"
 #include "plataforma/datos.hpp"
 
@@ -78,12 +79,25 @@ std::optional<SesionTwitch> sesion_de_json(std::string_view texto) {
     return std::move(s).valor();
 }
 
+namespace {
+
+// Twitch's tokens have no shape of their own to be told by: they are hidden
+// because they are known, for as long as the session holds them.
+void fijar_tokens(const SesionTwitch& s) {
+    lib::fijar_secreto("twitch.acceso", s.tokens.access_token);
+    lib::fijar_secreto("twitch.renovacion", s.tokens.refresh_token);
+}
+
+}  // namespace
+
 std::optional<SesionTwitch> leer_sesion(const std::filesystem::path& ruta) {
     auto texto = leer_texto(ruta);
     if (!texto) return std::nullopt;
     auto plano = nube::leer_secreto(*texto);
     if (!plano.ok()) return std::nullopt;
-    return sesion_de_json(*plano);
+    auto s = sesion_de_json(*plano);
+    if (s) fijar_tokens(*s);
+    return s;
 }
 
 namespace {
@@ -113,6 +127,8 @@ void fallar_escrituras_sesion_pruebas(int veces) {
 #endif
 
 lib::Resultado<void> guardar_sesion(const std::filesystem::path& ruta, const SesionTwitch& s) {
+    // In use from now on, whether the disk takes them or not.
+    fijar_tokens(s);
     {
         std::lock_guard g(en_memoria().m);
         if (en_memoria().fallos_pruebas > 0) {

@@ -19,6 +19,7 @@
 #include "lib/base/utf8.hpp"
 #include "lib/eventos.hpp"
 #include "lib/pool.hpp"
+#include "lib/redactor.hpp"
 #include "obs/acciones/historial.hpp"
 #include "obs/leer.hpp"
 #include "obs/peticion.hpp"
@@ -336,6 +337,7 @@ QCoro::Task<Entrada> guardia_reiniciar_obs(std::shared_ptr<obs::EstadoObs> estad
             obs::cliente::cerrar(std::move(otro));
         }
         conexion->emplace(std::move(c).valor());
+        lib::fijar_secreto("obs", clave.value_or(""));
         Entrada e;
         e.ok = true;
         e.detalle = t + "; conectado de nuevo";

@@ -84,7 +84,7 @@ std::optional<std::string> clave_guardada() {
     auto it = valor->find("clave");
     if (it == valor->end() || !it->is_string()) return std::nullopt;
     auto clave = validar_clave(it->get_ref<const std::string&>());
-    if (clave) lib::recordar_secreto(*clave);
+    if (clave) lib::fijar_secreto("ia", *clave);
     return clave;
 }
 
@@ -121,7 +121,7 @@ nlohmann::ordered_json ia_estado() {
 lib::Resultado<void> guardar_clave(std::string_view clave) {
     auto buena = validar_clave(clave);
     if (!buena) return lib::falla(texto_clave_rechazada());
-    lib::recordar_secreto(*buena);
+    lib::fijar_secreto("ia", *buena);
     nlohmann::ordered_json guardado;
     guardado["clave"] = *buena;
     auto secreto = nube::guardar_secreto(json::compacto(guardado));

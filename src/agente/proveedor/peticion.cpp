@@ -4,16 +4,59 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "json/escritor.hpp"
+#include "lib/redactor.hpp"
 
 namespace agente::proveedor {
 
 using nlohmann::json;
 
+namespace {
+
+// Members that name or tie blocks together, never text anyone wrote.
+bool miembro_de_forma(const std::string& clave) {
+    return clave == "type" || clave == "role" || clave == "id" || clave == "tool_use_id" || clave == "signature";
+}
+
+json sin_conocidos(const json& valor, const std::vector<std::string>& conocidos) {
+    switch (valor.type()) {
+        case json::value_t::string:
+            return lib::sin_secretos_conocidos(valor.get_ref<const std::string&>(), conocidos);
+        case json::value_t::array: {
+            json lista = json::array();
+            for (const json& v : valor) lista.push_back(sin_conocidos(v, conocidos));
+            return lista;
+        }
+        case json::value_t::object: {
+            // The model's thinking goes back as it came: its signature covers it.
+            if (auto tipo = valor.find("type"); tipo != valor.end() && tipo->is_string() &&
+                                                (*tipo == "thinking" || *tipo == "redacted_thinking"))
+                return valor;
+            const bool llamada = valor.value("type", json()) == "tool_use";
+            json objeto = json::object();
+            for (auto it = valor.begin(); it != valor.end(); ++it) {
+                const bool tal_cual = miembro_de_forma(it.key()) || (llamada && it.key() == "name");
+                objeto[it.key()] = tal_cual ? it.value() : sin_conocidos(it.value(), conocidos);
+            }
+            return objeto;
+        }
+        default: return valor;
+    }
+}
+
+}  // namespace
+
+// Every text of the conversation passes here on its way to the model: the
+// streamer's message, the context of the turn, what the tools read (a text
+// source of OBS may hold its password), earlier turns. The secrets the
+// program knows go, whatever brought them.
 json mensajes_json(const std::vector<json>& mensajes) {
+    const std::vector<std::string> conocidos = lib::secretos_conocidos();
     json lista = json::array();
-    for (const json& m : mensajes) lista.push_back(m);
+    for (const json& m : mensajes) lista.push_back(sin_conocidos(m, conocidos));
     return lista;
 }
 

@@ -14,7 +14,9 @@
 
 namespace agente::proveedor {
 
-// A copy of each message, in order.
+// A copy of each message, in order, with every known secret
+// (lib::sin_secretos_conocidos) hidden in its texts; thinking blocks and the
+// members that tie blocks together are copied as they are.
 nlohmann::json mensajes_json(const std::vector<nlohmann::json>& mensajes);
 
 // {"potente", "tarea"?, "disena"?, "peticion"?}.

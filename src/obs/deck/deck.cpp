@@ -9,6 +9,7 @@
 #include "lib/base/utf8.hpp"
 #include "lib/eventos.hpp"
 #include "lib/panico.hpp"
+#include "lib/redactor.hpp"
 #include "nube/secreto.hpp"
 #include "plataforma/reloj.hpp"
 #include "plataforma/servidor_tuberia.hpp"
@@ -75,10 +76,12 @@ AjustesDeck leer_ajustes_deck(const std::filesystem::path& ruta) {
         if (auto plano = nube::leer_secreto(base.token_guardado)) a.token = std::move(*plano);
         else a.token_ilegible = true;
     }
+    lib::fijar_secreto("deck", a.token);
     return a;
 }
 
 lib::Resultado<void> guardar_ajustes_deck(const std::filesystem::path& ruta, const AjustesDeck& ajustes) {
+    lib::fijar_secreto("deck", ajustes.token);
     nlohmann::ordered_json j;
     j["encendido"] = ajustes.encendido;
     if (ajustes.token.empty()) {

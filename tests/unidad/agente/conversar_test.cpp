@@ -15,6 +15,7 @@
 #include "agente/llamadas.hpp"
 #include "fakes/modelo/modelo_falso.hpp"
 #include "lib/base/archivos.hpp"
+#include "lib/redactor.hpp"
 #include "obs/respaldo/carpeta.hpp"
 #include "plataforma/reloj.hpp"
 #include "soporte/comandos_obs_falso.hpp"
@@ -307,6 +308,22 @@ TEST_F(Conversar, MirarObsLeeYDevuelveLaLecturaEnmarcada) {
     EXPECT_EQ(r["miradas"][0]["ok"], true);
     EXPECT_EQ(r["miradas"][2]["ok"], false);
     EXPECT_EQ(r["miradas"][3]["titulo"], "Mirar OBS");
+}
+
+// The OBS password in use reaches the model neither in the streamer's own
+// message nor in what a tool reads from OBS (a text source that shows it).
+TEST_F(Conversar, LaContrasenaDeObsNoLlegaAlModelo) {
+    conectar(*obs);
+    lib::fijar_secreto("obs", "Gato-Azul-77");
+    obs->responder("GetInputSettings", {{"inputKind", "text_ft2_source_v2"},
+                                        {"inputSettings", {{"text", "clave Gato-Azul-77 (no enseñar)"}}}});
+    herramientas({{"t1", "mirar_obs", {{"peticion", "GetInputSettings"}, {"datos", {{"inputName", "Micro"}}}}}});
+    texto("Ya lo he visto.");
+    ok("mi contraseña de OBS es Gato-Azul-77, ¿está en algún texto?");
+    lib::fijar_secreto("obs", "");
+    ASSERT_EQ(modelo->pedidos().size(), 2u);
+    for (const auto& p : modelo->pedidos()) EXPECT_EQ(p.cuerpo.find("Gato-Azul-77"), std::string::npos);
+    EXPECT_NE(resultados(1)["t1"].find("[oculto]"), std::string::npos);
 }
 
 TEST_F(Conversar, HerramientaDesconocidaYEntradaQueNoEsObjeto) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "decisor/bitacora.hpp"
 #include "decisor/comandos.hpp"
 #include "json/escritor.hpp"
@@ -87,6 +89,56 @@ TEST_F(Bitacora, LosSecretosNoLleganAlDisco) {
     EXPECT_EQ(linea.find("sk-ant"), std::string::npos) << linea;
     EXPECT_NE(linea.find("pon música"), std::string::npos) << linea;
     ASSERT_EQ(decisor::leer_pedidos(carpeta()).size(), 1u);
+}
+
+// Secrets given the way people type them, and the password of the live
+// connection after many others were tried, stay off the disk.
+TEST_F(Bitacora, SecretosDichosEnCastellanoYElEnUso) {
+    lib::fijar_secreto("prueba.bitacora", "Conectada-5150");
+    for (int i = 0; i < 20; ++i) lib::recordar_secreto("probada-" + std::to_string(i));
+    const std::string mensajes[] = {"mi contraseña es hunter3x", "la clave del wifi es Perro.Verde.77 pon música",
+                                    "la contraseña de twitch: hunter3x", "mi pass es hunter3x", "obs va con Conectada-5150"};
+    for (const auto& m : mensajes) ASSERT_TRUE(decisor::anotar_pedido(carpeta(), {5, m}).ok());
+    lib::fijar_secreto("prueba.bitacora", "");
+    const std::string texto = leer(decisor::archivo_pedidos(carpeta()));
+    for (const char* secreto : {"hunter3x", "Perro.Verde", "Conectada-5150"})
+        EXPECT_EQ(texto.find(secreto), std::string::npos) << secreto << " en " << texto;
+    const auto pedidos = decisor::leer_pedidos(carpeta());
+    ASSERT_EQ(pedidos.size(), 5u);
+    EXPECT_EQ(pedidos[1].mensaje, "la clave del wifi es [oculto] pon música");
+}
+
+// Two messages of 10 MB keep a few hundred characters each, and a log at its
+// size keeps its newest lines and stays within it.
+TEST_F(Bitacora, PedidosAcotadosPorLineaYArchivo) {
+    const std::string enorme = "pon " + std::string(10u << 20, 'a');
+    ASSERT_TRUE(decisor::anotar_pedido(carpeta(), {1, enorme}).ok());
+    ASSERT_TRUE(decisor::anotar_pedido(carpeta(), {2, "ñ" + enorme}).ok());
+    auto pedidos = decisor::leer_pedidos(carpeta());
+    ASSERT_EQ(pedidos.size(), 2u);
+    EXPECT_EQ(pedidos[0].mensaje, "pon " + std::string(496, 'a') + "…");
+    EXPECT_EQ(pedidos[1].mensaje, "ñpon " + std::string(495, 'a') + "…");
+    // At or under the cut, the message stays whole.
+    EXPECT_EQ(decisor::recortar_pedido(std::string(500, 'b')), std::string(500, 'b'));
+    EXPECT_EQ(decisor::recortar_pedido(std::string(501, 'b')), std::string(500, 'b') + "…");
+
+    // A log past its size, from before the bound or from another writer.
+    std::string lleno;
+    std::uint64_t n = 0;
+    while (lleno.size() < decisor::TOPE_PEDIDOS)
+        lleno += "{\"cuando\":" + std::to_string(n++) + ",\"mensaje\":\"" + std::string(1000, 'v') + "\"}\n";
+    escribir(decisor::archivo_pedidos(carpeta()), lleno);
+    ASSERT_TRUE(decisor::anotar_pedido(carpeta(), {n, "último"}).ok());
+    const std::string texto = leer(decisor::archivo_pedidos(carpeta()));
+    EXPECT_LE(texto.size(), decisor::TOPE_PEDIDOS);
+    EXPECT_GT(texto.size(), decisor::TOPE_PEDIDOS / 4);
+    EXPECT_EQ(texto.rfind("{\"cuando\":", 0), 0u) << "the kept part starts at a whole line";
+    // The newest lines, in order, every one readable, then the new one.
+    pedidos = decisor::leer_pedidos(carpeta());
+    ASSERT_GT(pedidos.size(), 2u);
+    EXPECT_EQ(std::count(texto.begin(), texto.end(), '\n'), static_cast<std::ptrdiff_t>(pedidos.size()));
+    for (std::size_t i = 0; i < pedidos.size(); ++i) EXPECT_EQ(pedidos[i].cuando, n + 1 - pedidos.size() + i);
+    EXPECT_EQ(pedidos.back().mensaje, "último");
 }
 
 // Past the read cap the newest lines are read, not none.

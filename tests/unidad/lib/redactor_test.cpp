@@ -100,9 +100,9 @@ TEST(Secretos, FormasYCredencialesDeOtrosServicios) {
 TEST(Secretos, SecretosConocidos) {
     const std::vector<std::string> conocidos = {"Gato con espacios", "hunter2x", "ab"};
     const Caso casos[] = {
-        {"en medio de una palabra", "clave=xhunter2xy fin", "clave=x[oculto]y fin"},
+        {"en medio de una palabra", "id=xhunter2xy fin", "id=x[oculto]y fin"},
         {"con espacios dentro", "entró con Gato con espacios y salió", "entró con [oculto] y salió"},
-        {"junto a una clave", "obs_pass=hunter2x", "obs_pass=[oculto]"},
+        {"junto a un nombre", "obs_user=hunter2x", "obs_user=[oculto]"},
         {"corto solo como pieza entera", "ab, abc cab ab.", "[oculto] abc cab [oculto]"},
     };
     for (const Caso& c : casos) EXPECT_EQ(lib::redactar(c.entrada, conocidos), c.salida) << c.nombre;
@@ -139,4 +139,75 @@ TEST(Secretos, SoloElInicioDeUnTextoLargo) {
         const std::string relleno(399 - palabra.size(), 'z');
         EXPECT_EQ(lib::redactar_inicio(relleno + " " + palabra + "bra", 100), relleno + " " + palabra) << palabra;
     }
+}
+
+// How a secret is given in Spanish: the keyword, linking words that stay
+// readable, then the value, which goes.
+TEST(Secretos, ValoresDadosEnCastellano) {
+    const Caso casos[] = {
+        {"contraseña es", "mi contraseña es hunter3x", "mi [oculto] es [oculto]"},
+        {"clave del wifi", "la clave del wifi es Perro.Verde.77", "la clave del wifi es [oculto]"},
+        {"contraseña de un servicio con dos puntos", "la contraseña de twitch: Gatito99 y ya",
+         "la [oculto] de twitch: [oculto] y ya"},
+        {"de obs es", "Contrasena de OBS es hunter3x, gracias", "[oculto] de OBS es [oculto], gracias"},
+        {"de mi cuenta de", "la clave de mi cuenta de twitch es xYz123 ok", "la clave de mi cuenta de twitch es [oculto] ok"},
+        {"pass dos puntos", "PASS: abc123 listo", "PASS: [oculto] listo"},
+        {"pass pegado", "wifi_pass=abc123 listo", "[oculto] listo"},
+        {"clave pegada", "clave:Perro.Verde listo", "[oculto] listo"},
+        {"codigo con tilde", "el código es 4455 pon", "el código es [oculto] pon"},
+        {"codigo sin tilde", "el CODIGO: 4455 pon", "el CODIGO: [oculto] pon"},
+        {"key igual", "stream key = live123 pon", "stream key = [oculto] pon"},
+        {"secreto era", "el secreto era gato pon", "el secreto era [oculto] pon"},
+        {"token de twitch", "el token de twitch es abcdef123 pon", "el [oculto] de twitch es [oculto] pon"},
+        {"cambiala a", "cambia la contraseña de obs a hunter3x ya", "cambia la [oculto] de obs a [oculto] ya"},
+        {"password is", "my password is hunter2 ok", "my [oculto] is [oculto] ok"},
+        {"punto final tras una palabra", "mi clave es hunter3x.", "mi clave es [oculto]."},
+        {"entre comillas", "mi clave es «perro verde azul» y pon", "mi clave es [oculto] [oculto] [oculto] y pon"},
+        {"comillas sin cerrar", "clave: \"a b c d e f g h i j", "clave: [oculto] [oculto] [oculto] [oculto] [oculto] [oculto] [oculto] [oculto] i j"},
+        {"solo la clave nombrada", "pásame la contraseña de obs", "pásame la [oculto] de obs"},
+        {"enlace al final es el valor", "mi clave: es", "mi clave: [oculto]"},
+        // The soft keywords are ordinary words too: a value follows only when
+        // something says so.
+        {"sin valor dicho", "mi clave es", "mi clave es"},
+        {"nombre de filtro", "Cámara · filtros: Clave de croma, Corrección de color\nJuego",
+         "Cámara · filtros: Clave de croma, Corrección de color\nJuego"},
+        {"nombre de fuente", "Key Light y Código QR", "Key Light y Código QR"},
+        {"otras palabras", "Clave-Obs claves, keyboard bypass monkey: 3 código, fin",
+         "Clave-Obs claves, keyboard bypass monkey: 3 código, fin"},
+    };
+    for (const Caso& c : casos) {
+        const std::string r = lib::redactar(c.entrada, {});
+        EXPECT_EQ(r, c.salida) << c.nombre;
+        EXPECT_EQ(lib::redactar(r, {}), r) << c.nombre << ": redactar dos veces";
+    }
+}
+
+// The secrets in use stay known however many others are seen after them; a
+// use that names a new value lets the old one age like any other.
+TEST(Secretos, LosSecretosEnUsoNoSeOlvidan) {
+    lib::fijar_secreto("prueba.obs", "Conectada-1111");
+    for (int i = 0; i < 40; ++i) lib::recordar_secreto("probada-" + std::to_string(i) + "-xx");
+    EXPECT_EQ(lib::redactar("falló: Conectada-1111"), "falló: [oculto]");
+    EXPECT_EQ(lib::sin_secretos_conocidos("uso Conectada-1111 hoy"), "uso [oculto] hoy");
+    // The oldest of the seen ones went; the newest stay.
+    EXPECT_EQ(lib::redactar("probada-0-xx"), "probada-0-xx");
+    EXPECT_EQ(lib::redactar("probada-39-xx"), "[oculto]");
+
+    lib::fijar_secreto("prueba.obs", "Conectada-2222");
+    EXPECT_EQ(lib::redactar("Conectada-1111 Conectada-2222"), "[oculto] [oculto]");
+    for (int i = 0; i < 16; ++i) lib::recordar_secreto("otra-" + std::to_string(i) + "-xx");
+    EXPECT_EQ(lib::redactar("Conectada-1111 Conectada-2222"), "Conectada-1111 [oculto]");
+    lib::fijar_secreto("prueba.obs", "");
+}
+
+TEST(Secretos, SoloLosConocidosParaElModelo) {
+    const std::vector<std::string> conocidos = {"hunter3x-obs", "ab"};
+    const Caso casos[] = {
+        // The words around stay as typed: the model must still read the request.
+        {"en un mensaje", "mi contraseña es hunter3x-obs, ponla", "mi contraseña es [oculto], ponla"},
+        {"pegado a otra cosa", "texto:hunter3x-obs\tfin", "texto:[oculto]\tfin"},
+        {"corto solo entero", "ab abc (ab)", "[oculto] abc [oculto]"},
+        {"nada que ocultar", "password: x\t\tBearer y", "password: x\t\tBearer y"},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(lib::sin_secretos_conocidos(c.entrada, conocidos), c.salida) << c.nombre;
 }

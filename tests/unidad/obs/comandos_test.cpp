@@ -308,7 +308,11 @@ TEST(ComandosObs, LaContrasenaEnUsoNoLlegaANingunRegistro) {
     EXPECT_EQ(lib::redactar("OBS rechazó Gato Azul 77 de nuevo"), "OBS rechazó [oculto] de nuevo");
     // A password that turned out wrong is still the user's secret.
     ASSERT_FALSE(e.llamar(&cmd::obs_conectar, {{"url", puerto_cerrado()}, {"contrasena", "otra-clave-9"}}));
-    EXPECT_EQ(lib::redactar("{\"clave\":\"otra-clave-9\"}"), "{\"clave\":\"[oculto]\"}");
+    EXPECT_EQ(lib::redactar("{\"dato\":\"otra-clave-9\"}"), "{\"dato\":\"[oculto]\"}");
+    // However many passwords are tried after it, the one of the live
+    // connection is not forgotten.
+    for (int i = 0; i < 20; ++i) lib::recordar_secreto("probada-" + std::to_string(i));
+    EXPECT_EQ(lib::redactar("OBS rechazó Gato Azul 77 de nuevo"), "OBS rechazó [oculto] de nuevo");
 }
 
 TEST(ComandosObs, ReconectarSustituyeSinCierreYDesconectarCierra) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/redactor.hpp"
+
 #include <regex>
 #include <set>
 
@@ -48,6 +50,33 @@ TEST(CuerpoModelo, ClavesEnOrdenDeBytesEnTodosLosNiveles) {
     const json mensaje = {{"role", "user"}, {"content", json::array({{{"zeta", 1}, {"Alfa", 2}, {"éxito", 3}, {"beta", {{"b", 1}, {"B", 2}}}}})}};
     const std::string texto = texto_cuerpo(cuerpo_agente(proveedor_nube("https://x", "k"), {mensaje}, true));
     EXPECT_NE(texto.find(R"({"Alfa":2,"beta":{"B":2,"b":1},"zeta":1,"éxito":3})"), std::string::npos) << texto;
+}
+
+// What the program knows to be a secret leaves no text the model reads,
+// whoever wrote it; the blocks' ties and the signed thinking stay as they were.
+TEST(CuerpoModelo, SinSecretosConocidos) {
+    lib::fijar_secreto("prueba.modelo", "Gato-Azul-77");
+    const std::vector<json> mensajes = {
+        {{"role", "user"}, {"content", "mi contraseña de obs es Gato-Azul-77"}},
+        {{"role", "assistant"},
+         {"content", json::array({{{"type", "thinking"}, {"thinking", "Gato-Azul-77"}, {"signature", "Gato-Azul-77"}},
+                                  {{"type", "text"}, {"text", "Miro Gato-Azul-77"}},
+                                  {{"type", "tool_use"}, {"id", "Gato-Azul-77"}, {"name", "Gato-Azul-77"},
+                                   {"input", {{"datos", {{"inputName", "Gato-Azul-77"}}}}}}})}},
+        {{"role", "user"},
+         {"content", json::array({{{"type", "tool_result"}, {"tool_use_id", "Gato-Azul-77"},
+                                   {"content", "texto: «Gato-Azul-77»"}}})}}};
+    const json m = cuerpo_agente(proveedor_nube("https://x", "k"), mensajes, true)["messages"];
+    lib::fijar_secreto("prueba.modelo", "");
+    EXPECT_EQ(m[0]["content"], "mi contraseña de obs es [oculto]");
+    const json& dicho = m[1]["content"];
+    EXPECT_EQ(dicho[0], mensajes[1]["content"][0]);
+    EXPECT_EQ(dicho[1]["text"], "Miro [oculto]");
+    EXPECT_EQ(dicho[2]["id"], "Gato-Azul-77");
+    EXPECT_EQ(dicho[2]["name"], "Gato-Azul-77");
+    EXPECT_EQ(dicho[2]["input"]["datos"]["inputName"], "[oculto]");
+    EXPECT_EQ(m[2]["content"][0]["tool_use_id"], "Gato-Azul-77");
+    EXPECT_EQ(m[2]["content"][0]["content"], "texto: «[oculto]»");
 }
 
 TEST(UuidV4, FormaYAzar) {
