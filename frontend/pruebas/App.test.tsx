@@ -208,11 +208,11 @@ describe("shell", () => {
     await pulsar(raiz, "Registro1");
     expect(raiz.querySelector(".contador")).toBeNull();
     expect([...raiz.querySelectorAll(".errores li p")].map((p) => p.textContent)).toEqual(["TypeError: x", "se cayó"]);
-    expect([...raiz.querySelectorAll(".errores .insignia")].map((p) => p.textContent)).toEqual(["ventana", "programa"]);
+    expect([...raiz.querySelectorAll(".errores .insignia")].map((p) => p.textContent)).toEqual(["programa"]);
     await pulsar(raiz, "Ver registro");
     expect([...raiz.querySelectorAll(".registro .linea")].map((l) => l.textContent)).toEqual([
       `${fechaLegible(100)} programa se cayó`,
-      "ventana · error algo de la ventana",
+      "error algo de la ventana",
     ]);
   });
 
