@@ -80,8 +80,9 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
       if (!fila || !abierta) return;
       const f = fila.getBoundingClientRect();
       const t = abierta.getBoundingClientRect();
-      if (t.left < f.left) fila.scrollLeft -= f.left - t.left;
-      else if (t.right > f.right) fila.scrollLeft += Math.min(t.right - f.right, t.left - f.left);
+      // The row snaps to a tab's start: the open tab's own start is the one
+      // place it cannot snap away from.
+      if (t.left < f.left - 1 || t.right > f.right + 1) fila.scrollLeft += t.left - f.left;
     };
     enVista();
     window.addEventListener("resize", enVista);
