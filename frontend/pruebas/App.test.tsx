@@ -43,7 +43,7 @@ describe("OBS connection", () => {
     expect(puente.de("obs_conectar")[0]).toEqual({});
     expect(texto(raiz, ".pildora")).toBe("OBS: reconectando…");
     const conexion = tarjetas(raiz).get("Conexión con OBS")!;
-    expect(conexion.textContent).toContain("OBS no contesta todavía. Lo intento cada segundo, sin que hagas nada.");
+    expect(conexion.textContent).toContain("OBS no contesta todavía. Lo intento cada segundo y me conecto en cuanto conteste.");
     expect(conexion.textContent).toContain(NO_ESCUCHA.mensaje);
     await reloj.avanzar(3000);
     expect(puente.de("obs_conectar")).toEqual([{}, {}, {}, {}]);
