@@ -43,7 +43,7 @@ describe("OBS connection", () => {
     expect(puente.de("obs_conectar")[0]).toEqual({});
     expect(texto(raiz, ".pildora")).toBe("OBS: reconectando…");
     const conexion = tarjetas(raiz).get("Conexión con OBS")!;
-    expect(conexion.textContent).toContain("OBS no contesta todavía. Lo intento cada segundo, sin que hagas nada.");
+    expect(conexion.textContent).toContain("OBS no contesta todavía. Lo intento cada segundo y me conecto en cuanto conteste.");
     expect(conexion.textContent).toContain(NO_ESCUCHA.mensaje);
     await reloj.avanzar(3000);
     expect(puente.de("obs_conectar")).toEqual([{}, {}, {}, {}]);
@@ -208,11 +208,11 @@ describe("shell", () => {
     await pulsar(raiz, "Registro1");
     expect(raiz.querySelector(".contador")).toBeNull();
     expect([...raiz.querySelectorAll(".errores li p")].map((p) => p.textContent)).toEqual(["TypeError: x", "se cayó"]);
-    expect([...raiz.querySelectorAll(".errores .insignia")].map((p) => p.textContent)).toEqual(["ventana", "programa"]);
+    expect([...raiz.querySelectorAll(".errores .insignia")].map((p) => p.textContent)).toEqual(["programa"]);
     await pulsar(raiz, "Ver registro");
     expect([...raiz.querySelectorAll(".registro .linea")].map((l) => l.textContent)).toEqual([
       `${fechaLegible(100)} programa se cayó`,
-      "ventana · error algo de la ventana",
+      "error algo de la ventana",
     ]);
   });
 

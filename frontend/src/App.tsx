@@ -70,10 +70,23 @@ export function App({ reloj = relojReal }: { reloj?: Reloj }) {
   const pcVista = useRef(false);
   if (pestana === "pc") pcVista.current = true;
   const conPuente = shell() !== null;
-  // In the narrow window the tabs scroll sideways: the open one stays in sight.
+  // In the narrow window the tabs scroll sideways: the open one stays in
+  // sight, also when the window becomes narrow with it open. Only the row
+  // scrolls, never the page.
   useEffect(() => {
-    const abierta = document.querySelector<HTMLElement>('.pestanas .pestana[aria-selected="true"]');
-    abierta?.scrollIntoView?.({ block: "nearest", inline: "nearest" });
+    const enVista = () => {
+      const fila = document.querySelector<HTMLElement>(".pestanas");
+      const abierta = fila?.querySelector<HTMLElement>('.pestana[aria-selected="true"]');
+      if (!fila || !abierta) return;
+      const f = fila.getBoundingClientRect();
+      const t = abierta.getBoundingClientRect();
+      // The row snaps to a tab's start: the open tab's own start is the one
+      // place it cannot snap away from.
+      if (t.left < f.left - 1 || t.right > f.right + 1) fila.scrollLeft += t.left - f.left;
+    };
+    enVista();
+    window.addEventListener("resize", enVista);
+    return () => window.removeEventListener("resize", enVista);
   }, [pestana]);
 
   const boton = (id: Pestana, texto: string, extra?: string) => (

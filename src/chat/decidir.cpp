@@ -53,7 +53,10 @@ std::optional<std::string> escena_en_mensaje(std::string_view mensaje, const std
         const std::string k = decisor::clave_nombre(e);
         if (k.size() < 3) continue;
         if (acolchado.find(" " + k + " ") == std::string::npos) continue;
-        if (k.size() >= largo) {
+        // Among equals the later scene, unless the earlier is spelt as in the message.
+        const bool pierde_escrita = elegida && k.size() == largo && mensaje.find(*elegida) != std::string_view::npos &&
+                                    mensaje.find(e) == std::string_view::npos;
+        if (k.size() >= largo && !pierde_escrita) {
             largo = k.size();
             elegida = &e;
         }
@@ -65,13 +68,24 @@ std::optional<std::string> escena_en_mensaje(std::string_view mensaje, const std
 // Resolves the text argument `clave` against `lista` in place; the name
 // found, or nothing (the value then stays as the decider wrote it).
 std::optional<std::string> resolver(decisor::Propuesta& p, const char* clave, const std::vector<std::string>& lista,
-                                    std::optional<NombreParecido>& parecido) {
+                                    std::optional<NombreParecido>& parecido, std::string_view mensaje) {
     auto it = p.argumentos.find(clave);
     if (it == p.argumentos.end() || !it->second.is_string()) return std::nullopt;
-    const std::string dicho = it->second.get<std::string>();
+    // The decider reads a folded message: the name goes back to the
+    // streamer's spelling, so that of «Juego» and «JUEGO» the one written is
+    // the one found.
+    const std::string dicho =
+        decisor::como_se_escribio(mensaje, it->second.get<std::string>()).value_or(it->second.get<std::string>());
     auto nombre = decisor::resolver_nombre(dicho, lista);
-    if (nombre) it->second = *nombre;
-    else if (auto cerca = decisor::nombre_parecido(dicho, lista); cerca && !parecido)
+    if (nombre) {
+        // The card's sentence names OBS's thing as OBS spells it.
+        const std::string antes = "«" + it->second.get<std::string>() + "»";
+        if (const auto en = p.razon.find(antes); en != std::string::npos) p.razon.replace(en, antes.size(), "«" + *nombre + "»");
+        it->second = *nombre;
+        return nombre;
+    }
+    it->second = dicho;
+    if (auto cerca = decisor::nombre_parecido(dicho, lista); cerca && !parecido)
         parecido = NombreParecido{clave, dicho, *cerca};
     return nombre;
 }
@@ -129,7 +143,9 @@ EscenaNombrada escena_nombrada(std::string_view mensaje, const std::vector<std::
     for (const auto& e : escenas) {
         const std::string k = decisor::clave_nombre(e);
         if (k.empty() || tras.compare(0, k.size() + 2, " " + k + " ") != 0) continue;
-        if (k.size() > largo) {
+        // Among names with the same key, the one spelt as in the message.
+        const bool escrita = mensaje.find(e) != std::string_view::npos;
+        if (k.size() > largo || (k.size() == largo && escrita && elegida && mensaje.find(*elegida) == std::string_view::npos)) {
             largo = k.size();
             elegida = &e;
         }
@@ -211,7 +227,7 @@ std::optional<NombreParecido> resolver_nombres(decisor::Propuesta& p, std::strin
             sin_accion(p);
             return std::nullopt;
         }
-        auto escena = resolver(p, "escena", contexto.escenas, parecido);
+        auto escena = resolver(p, "escena", contexto.escenas, parecido, mensaje);
         if (!escena) escena = escena_en_mensaje(mensaje, contexto.escenas);
         if (!escena) return parecido;
         if (sin_accion_antes) p.razon = "Pongo «" + *escena + "» al aire.";
@@ -226,8 +242,8 @@ std::optional<NombreParecido> resolver_nombres(decisor::Propuesta& p, std::strin
     if (de_obs && !p.argumentos.contains("escena") && p.argumentos.contains("fuente"))
         if (const auto nombrada = escena_nombrada(mensaje, contexto.escenas); nombrada.escena)
             p.argumentos["escena"] = *nombrada.escena;
-    resolver(p, "escena", contexto.escenas, parecido);
-    if (de_obs) resolver(p, "fuente", contexto.fuentes, parecido);
+    resolver(p, "escena", contexto.escenas, parecido, mensaje);
+    if (de_obs) resolver(p, "fuente", contexto.fuentes, parecido, mensaje);
     if (de_audio) resolver_audio(p, contexto.fuentes, parecido);
     // Only what acts on OBS's existing names: an action that creates a scene
     // may name it close to one that exists.
@@ -236,6 +252,56 @@ std::optional<NombreParecido> resolver_nombres(decisor::Propuesta& p, std::strin
 }
 
 namespace {
+
+// «pon la de juego y silencia la música»: a card does one thing. The first
+// part of the message, split at its «y», that asks for something other than
+// what `tomada` does, as the streamer wrote it; none when every part asks
+// for that or for nothing the rules know.
+std::optional<std::string> parte_no_tomada(std::string_view mensaje, decisor::Propuesta& tomada,
+                                           const ContextoObs& contexto) {
+    if (mensaje.size() > 400) return std::nullopt;
+    std::vector<std::string_view> partes;
+    std::size_t desde = 0;
+    for (std::size_t i = 0; i + 3 <= mensaje.size(); ++i) {
+        const bool y = mensaje[i] == ' ' && (mensaje[i + 1] == 'y' || mensaje[i + 1] == 'Y') &&
+                       (i + 2 == mensaje.size() || mensaje[i + 2] == ' ');
+        if (!y) continue;
+        partes.push_back(mensaje.substr(desde, i - desde));
+        desde = i + 2;
+    }
+    if (partes.empty()) return std::nullopt;
+    partes.push_back(mensaje.substr(desde));
+    struct Parte {
+        std::string_view texto;
+        decisor::Propuesta propuesta;
+    };
+    std::vector<Parte> con_accion;
+    for (auto parte : partes) {
+        parte = lib::utf8::recortar(parte);
+        if (parte.empty()) continue;
+        decisor::Propuesta p = decisor::simulado::decidir(parte, contexto.escenas, contexto.fuentes);
+        if (resolver_nombres(p, parte, contexto) || !p.accion) continue;
+        con_accion.push_back({parte, std::move(p)});
+    }
+    // The same action on the same thing, maybe said in fewer words.
+    const auto misma = [](const decisor::Propuesta& a, const decisor::Propuesta& b) {
+        if (!a.accion || !b.accion || *a.accion != *b.accion) return false;
+        for (const auto& [k, v] : a.argumentos) {
+            const auto t = b.argumentos.find(k);
+            if (t == b.argumentos.end() || t->second != v) return false;
+        }
+        return true;
+    };
+    if (con_accion.size() < 2) return std::nullopt;
+    // A whole message read as one request it is not («silencia la música y
+    // silencia…» as a source of that name): the first part's card instead.
+    const bool de_una_parte =
+        std::any_of(con_accion.begin(), con_accion.end(), [&](const Parte& x) { return misma(x.propuesta, tomada); });
+    if (!de_una_parte) tomada = con_accion.front().propuesta;
+    for (const auto& x : con_accion)
+        if (!misma(x.propuesta, tomada)) return std::string(x.texto);
+    return std::nullopt;
+}
 
 // What a volume card without its source says it will do.
 std::string razon_sin_fuente(const std::map<std::string, nlohmann::json>& argumentos) {
@@ -267,6 +333,9 @@ Eleccion decidir(std::string_view mensaje, const ContextoObs& contexto, const An
     const auto inicio = reloj.monotono();
     decisor::Propuesta propuesta = decisor::simulado::decidir(mensaje, contexto.escenas, contexto.fuentes);
     const auto parecido = resolver_nombres(propuesta, mensaje, contexto);
+    if (!parecido)
+        if (const auto otra = parte_no_tomada(mensaje, propuesta, contexto))
+            propuesta.razon += " Hago una sola cosa por tarjeta: «" + *otra + "» no entra en esta, pídemelo aparte.";
     const auto elegido = reloj.monotono();
 
     std::vector<PasoEleccion> pasos;
@@ -357,7 +426,13 @@ Eleccion decidir(std::string_view mensaje, const ContextoObs& contexto, const An
     }
     const auto& error = std::get<catalogo::ErrorCatalogo>(comprobado);
     no.mensaje = std::string(lib::utf8::recortar(catalogo::mostrar_error(error)));
-    for (const auto& s : decisor::sugerencias(mensaje)) no.enCambio.push_back({s.accion, std::string(s.titulo)});
+    // A refusal that knows what serves instead offers that; otherwise what
+    // the message's words find in the catalogue.
+    for (const auto& id : propuesta.alternativas)
+        if (const auto* fila = catalogo::buscar(id); fila && no.enCambio.size() < 3)
+            no.enCambio.push_back({fila->id, std::string(fila->titulo)});
+    if (no.enCambio.empty())
+        for (const auto& s : decisor::sugerencias(mensaje)) no.enCambio.push_back({s.accion, std::string(s.titulo)});
     // Only a request nothing in the catalogue serves is an unmet one; an
     // action refused over its arguments was understood.
     const bool no_cubierto = std::holds_alternative<catalogo::error::SinAccion>(error) ||

@@ -208,6 +208,10 @@ const std::array<Entrada, 25> TABLA = {{
      }},
     {"obs.mover_fuente",
      [](Canal& c, const Contexto& x) {
+         // A place said in words when no figures came.
+         if (!valor(*x.args, "x") && valor(*x.args, "posicion"))
+             return acc::mover_fuente_a(c, x.carpeta, argumento_escena(*x.args), argumento_texto(*x.args, "fuente"),
+                                        argumento_texto(*x.args, "posicion"), x.cuando);
          return acc::mover_fuente(c, x.carpeta, argumento_escena(*x.args), argumento_texto(*x.args, "fuente"),
                                   argumento_numero(*x.args, "x"), argumento_numero(*x.args, "y"), x.cuando);
      }},

@@ -88,7 +88,10 @@ QCoro::Task<lib::Resultado<ConexionWs>> abrir(const Lector& l) {
     auto c = co_await std::move(conectando);
     if (!c) {
         if (c.error().tipo == FalloWs::Tiempo) co_return lib::falla(std::string(NO_CONTESTO));
-        co_return lib::falla(std::string("no se pudo conectar al chat: Twitch no aceptó la conexión"));
+        // Refused, unreachable or no network at all look the same from here:
+        // the text names them all and what to check.
+        co_return lib::falla(std::string(
+            "no se pudo conectar al chat: no llego a Twitch (¿tiene internet este PC, o algo bloquea la conexión?)"));
     }
     for (const auto& linea : entrada_ahora(l)) {
         auto enviado = c->enviar(linea);

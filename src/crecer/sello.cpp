@@ -4,6 +4,7 @@
 #include "lib/idioma.hpp"
 #include "lib/url_base_api.hpp"
 #include "obs/error.hpp"
+#include "obs/tipos_en_palabras.hpp"
 #include "obs/lectura.hpp"
 #include "obs/montaje/nombres.hpp"
 #include "obs/peticion.hpp"
@@ -50,7 +51,7 @@ QCoro::Task<lib::Resultado<std::string>> anadir_sello(std::shared_ptr<obs::Estad
                              {{"url", url}, {"width", formato->ancho}, {"height", formato->alto}, {"is_local_file", false}}}};
     std::string tipo_crear = "CreateInput";
     auto creada = co_await obs::protocolo::peticion(cliente, std::move(tipo_crear), std::move(datos));
-    if (!creada) co_return lib::falla(creada.error().mensaje);
+    if (!creada) co_return lib::falla(obs::tipo_que_falta(creada.error(), "browser_source", "el sello").mensaje);
     co_return "Puse el sello de david en la escena «" + escena + "» como «" + fuente + "».";
 }
 

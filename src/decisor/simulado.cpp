@@ -85,6 +85,14 @@ std::size_t palabra_entera(std::string_view t, std::string_view palabra) {
     return NO;
 }
 
+// Where a word that begins with `raiz` starts, or NO: verb stems match their
+// inflections ("terminar", "detenla") but never the inside of another word.
+std::size_t inicio_de_palabra(std::string_view t, std::string_view raiz) {
+    for (auto p = t.find(raiz); p != NO; p = t.find(raiz, p + 1))
+        if (p == 0 || !de_palabra(t[p - 1])) return p;
+    return NO;
+}
+
 std::optional<double> primer_decimal(std::string_view t) {
     for (std::size_t i = 0; i < t.size(); ++i) {
         const bool empieza = digito(t[i]) || (t[i] == '-' && i + 1 < t.size() && digito(t[i + 1]));
@@ -161,6 +169,66 @@ std::optional<std::string> ultima_de(std::string_view t, Lista palabras) {
     return valor;
 }
 
+// Where on the canvas the message puts something, as the widgets and the
+// move take it («arriba_derecha»…), or none.
+std::optional<std::string> posicion_en(std::string_view t) {
+    const bool arriba = alguno(t, {"arriba", "superior"});
+    const bool abajo = alguno(t, {"abajo", "inferior"});
+    const bool izquierda = tiene(t, "izquierda");
+    const bool derecha = tiene(t, "derecha");
+    if (arriba == abajo && izquierda == derecha) {
+        if (alguno(t, {"centro", "en medio"})) return "centro";
+        if (alguno(t, {"pantalla completa", "toda la pantalla"})) return "pantalla";
+        return std::nullopt;
+    }
+    std::string p;
+    if (arriba != abajo) p = arriba ? "arriba" : "abajo";
+    if (izquierda != derecha) p += std::string(p.empty() ? "" : "_") + (izquierda ? "izquierda" : "derecha");
+    return p;
+}
+
+// The same position in the streamer's words, for the sentence of the card.
+std::string posicion_en_palabras(std::string_view p) {
+    if (p == "centro") return "en el centro";
+    if (p == "pantalla") return "a toda la pantalla";
+    std::string s;
+    const auto guion = p.find('_');
+    const std::string_view a = p.substr(0, guion);
+    if (a == "arriba" || a == "abajo") s = std::string(a);
+    const std::string_view lado = guion == NO ? (s.empty() ? p : std::string_view{}) : p.substr(guion + 1);
+    if (!lado.empty()) s += std::string(s.empty() ? "a la " : " a la ") + std::string(lado);
+    return s;
+}
+
+// The text that names a thing up to where the message goes on to a place,
+// a scene or a manner: «el logo a la esquina de arriba» → "logo".
+std::string nombre_hasta_lugar(std::string_view s) {
+    for (std::string_view fin : {" a la ", " a ", " al ", " en ", " de la escena", " hacia ", " arriba", " abajo",
+                                 " para ", " mas ", " un poco"})
+        if (const auto p = s.find(fin); p != NO) s = s.substr(0, p);
+    return sin_articulos(s);
+}
+
+// «en juego», «en la escena de charla»: the scene a widget goes to, as said.
+std::optional<std::string> escena_de_destino(std::string_view t) {
+    std::optional<std::string> tras = texto_tras(t, {"en la escena de ", "en la escena ", "en escena ", "la escena de ",
+                                                      "la escena "});
+    if (!tras) {
+        const auto p = t.rfind(" en ");
+        if (p == NO) return std::nullopt;
+        tras = std::string(lib::utf8::recortar(t.substr(p + 4)));
+    }
+    std::string_view s = *tras;
+    s = quitar_al_principio(s, {"la ", "el ", "mi ", "de "});
+    for (std::string_view fin : {" arriba", " abajo", " a la ", " al ", " en ", " centro", " de ", " con ", " y "})
+        if (const auto p = s.find(fin); p != NO) s = s.substr(0, p);
+    s = lib::utf8::recortar(s);
+    for (std::string_view vacia : {"", "pantalla", "directo", "el directo", "el stream", "stream", "la esquina", "esquina",
+                                   "el centro", "centro", "medio"})
+        if (s == vacia) return std::nullopt;
+    return std::string(s);
+}
+
 // "la fuente micro de la escena juego": the source and the scene it is in.
 // Connecting words between the two names belong to neither.
 struct FuenteEnEscena {
@@ -210,6 +278,35 @@ std::string entre_comillas(std::string_view antes, std::string_view nombre, std:
     s += "»";
     s += despues;
     return s;
+}
+
+// A widget of david's in a scene: a clock, a countdown, the viewer count.
+std::optional<Propuesta> widget(std::string_view t) {
+    if (!alguno(t, {"pon", "quiero", "anade", "mete", "agrega", "necesito"})) return std::nullopt;
+    std::string accion;
+    std::string razon;
+    std::map<std::string, json> args;
+    if (inicio_de_palabra(t, "reloj") != NO || tiene(t, "la hora en")) {
+        accion = "estudio.reloj";
+        razon = "Pongo un reloj de david";
+    } else if (alguno(t, {"cuenta atras", "cuenta regresiva"})) {
+        accion = "estudio.cuenta_atras";
+        razon = "Pongo una cuenta atrás de david";
+        if (const auto m = primer_decimal(t); m && *m > 0) args["minutos"] = *m;
+    } else if (alguno(t, {"contador de viewers", "contador de espectadores", "cuantos me ven", "viewers"})) {
+        accion = "estudio.viewers";
+        razon = "Pongo el contador de viewers de david";
+    } else {
+        return std::nullopt;
+    }
+    const auto escena = escena_de_destino(t);
+    if (escena) args["escena"] = *escena;
+    const auto posicion = posicion_en(t);
+    if (posicion) args["posicion"] = *posicion;
+    razon += escena ? " en «" + *escena + "»" : std::string(" en la escena que elijas");
+    if (posicion) razon += ", " + posicion_en_palabras(*posicion);
+    razon += ". Se quita con «déjalo como estaba».";
+    return con(8, std::move(razon), std::move(accion), std::move(args));
 }
 
 // Rule 2: a scene or a source of OBS to delete.
@@ -318,14 +415,6 @@ std::optional<Propuesta> abrir_programa(std::string_view t) {
                {{"programa", std::string(s)}});
 }
 
-// Where a word that begins with `raiz` starts, or NO: verb stems match their
-// inflections ("terminar", "detenla") but never the inside of another word.
-std::size_t inicio_de_palabra(std::string_view t, std::string_view raiz) {
-    for (auto p = t.find(raiz); p != NO; p = t.find(raiz, p + 1))
-        if (p == 0 || !de_palabra(t[p - 1])) return p;
-    return NO;
-}
-
 // A stop verb starts a word of its own ("prepara la grabación" stops
 // nothing). "para" also means "for": it stops only when it comes before the
 // thing it would stop ("para la grabación", not "graba para youtube").
@@ -427,7 +516,15 @@ bool pide_otra_accion(std::string_view mensaje) {
 
 Propuesta decidir(std::string_view mensaje, const std::vector<std::string>& escenas,
                   const std::vector<std::string>& fuentes) {
-    const std::string texto = normalizar(mensaje);
+    std::string texto = normalizar(mensaje);
+    // Softeners say how much, never what: «sube un poco la música» is «sube
+    // la música», and takes the same step.
+    for (std::string_view relleno : {" un poquito", " un poquillo", " un pelin", " un poco"})
+        for (auto p = texto.find(relleno); p != std::string::npos; p = texto.find(relleno, p)) {
+            const auto fin = p + relleno.size();
+            if (fin == texto.size() || texto[fin] == ' ') texto.erase(p, relleno.size());
+            else p = fin;
+        }
     const std::string_view t = texto;
     const auto numeros = numeros_de(t);
 
@@ -449,6 +546,8 @@ Propuesta decidir(std::string_view mensaje, const std::vector<std::string>& esce
         seccion && alguno(t, {"ensename", "muestrame", "ver ", "quiero ver", "abre", "abreme", "variantes",
                               "opciones", "cambiar"}))
         return con(5, "Te llevo a esa parte del estudio.", "estudio.abrir", {{"seccion", *seccion}});
+    // A widget of david's in a scene («pon un reloj en juego»).
+    if (auto p = widget(t)) return std::move(*p);
     // 6. New designs.
     if (alguno(t, {"creame", "hazme", "generame", "quiero una", "quiero un", "necesito una", "necesito un"}) &&
         alguno(t, {"alerta", "diseno", "overlay", "banner", "pantalla", "marco"})) {
@@ -510,7 +609,8 @@ Propuesta decidir(std::string_view mensaje, const std::vector<std::string>& esce
         return con(17, "Miro las mediciones y te digo qué puede estar pasando.", "obs.diagnosticar");
     // 18. Health.
     if (alguno(t, {"como va", "que tal va", "esta bien el stream", "se me esta cayendo", "se esta cayendo",
-                   "se cae el", "se me corta", "se me traba"}))
+                   "se cae el", "se me corta", "se me traba", "estoy en directo", "estoy emitiendo", "estoy al aire",
+                   "estoy en vivo", "sigo en directo", "sigo emitiendo", "sigo al aire", "estoy transmitiendo"}))
         return con(18, "Te leo cómo va la emisión ahora mismo.", "obs.ver_salud");
     // 19. Check before going live.
     if (alguno(t, {"listo para", "lista para", "chequeo", "revisa todo", "antes del directo", "antes de empezar"}))
@@ -530,11 +630,31 @@ Propuesta decidir(std::string_view mensaje, const std::vector<std::string>& esce
     if (auto p = bitrate(t, numeros)) return std::move(*p);
     // 23. Output size and frame rate.
     if (auto p = salida(t, numeros)) return std::move(*p);
-    // 24. Moving a source.
-    if (alguno(t, {"mueve", "sube el", "baja el", "sube la", "baja la", "arrastra"})) {
-        if (auto fuente = alias(t, ALIAS_FUENTES, fuentes, escenas))
-            return con(24, entre_comillas("Muevo ", *fuente, "; dime a qué posición."), "obs.mover_fuente",
-                       {{"fuente", *fuente}});
+    // 24. A source's size: not an action of the catalogue, so nothing else
+    // may stand in for it (showing it is not making it smaller).
+    if (alguno(t, {"mas pequen", "mas grande", "mas chic", "mas peque", "agranda", "achica", "encoge", "tamano",
+                   "redimensiona", "escala", "amplia"}) &&
+        !alguno(t, {"volumen", "bitrate", "resolucion"})) {
+        Propuesta p = con(24, "Cambiar el tamaño de una fuente todavía no lo sé hacer. Sí puedo moverla a otro sitio "
+                              "del lienzo u ocultarla.");
+        p.alternativas = {"obs.mover_fuente", "obs.ver_fuente"};
+        return p;
+    }
+    // 24. Moving a source: to a place said in words when there is one.
+    if (alguno(t, {"mueve", "sube el", "baja el", "sube la", "baja la", "arrastra", "coloca"})) {
+        std::optional<std::string> fuente = alias(t, ALIAS_FUENTES, fuentes, escenas);
+        const auto verbo = texto_tras(t, {"mueveme ", "mueve ", "arrastra ", "coloca "});
+        if (!fuente && verbo)
+            if (auto f = nombre_hasta_lugar(*verbo); !f.empty()) fuente = f;
+        if (fuente) {
+            std::map<std::string, json> args{{"fuente", *fuente}};
+            const auto posicion = posicion_en(t);
+            if (posicion && *posicion != "pantalla") args["posicion"] = *posicion;
+            std::string razon = args.contains("posicion")
+                                    ? entre_comillas("Muevo ", *fuente, " " + posicion_en_palabras(*posicion) + ".")
+                                    : entre_comillas("Muevo ", *fuente, "; dime a qué posición.");
+            return con(24, std::move(razon), "obs.mover_fuente", std::move(args));
+        }
     }
     // 25. Showing or hiding a source.
     {

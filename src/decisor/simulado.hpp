@@ -26,6 +26,9 @@ struct Propuesta {
     // not know that": the frame may still read a scene name into it, which it
     // must never do to a reasoned refusal.
     int regla = 0;
+    // A refusal that knows what serves instead: the catalogue ids offered,
+    // in order (otherwise the frame offers those the message's words find).
+    std::vector<std::string> alternativas;
 
     // The same proposal as the catalogue check takes it.
     obs::acciones::catalogo::Propuesta para_catalogo() const;

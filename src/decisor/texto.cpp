@@ -127,6 +127,29 @@ std::optional<std::string> mismo_nombre(std::string_view dicho, const std::vecto
     return std::nullopt;
 }
 
+std::optional<std::string> como_se_escribio(std::string_view mensaje, std::string_view plegado) {
+    if (plegado.empty() || mensaje.size() > 2000) return std::nullopt;
+    const auto* p = reinterpret_cast<const unsigned char*>(mensaje.data());
+    // Every piece that starts and ends on a character's edge and is not far
+    // from the folded length (folding rarely changes it by more than twice).
+    std::vector<std::size_t> bordes;
+    for (std::size_t i = 0; i < mensaje.size();) {
+        bordes.push_back(i);
+        i += std::max<std::size_t>(1, lib::utf8::secuencia(p + i, mensaje.size() - i).largo);
+    }
+    bordes.push_back(mensaje.size());
+    for (std::size_t a = 0; a + 1 < bordes.size(); ++a) {
+        for (std::size_t b = a + 1; b < bordes.size(); ++b) {
+            const std::size_t largo = bordes[b] - bordes[a];
+            if (largo > 2 * plegado.size() + 4) break;
+            if (2 * largo + 4 < plegado.size()) continue;
+            const std::string_view pieza = mensaje.substr(bordes[a], largo);
+            if (normalizar(pieza) == plegado) return std::string(lib::utf8::recortar(pieza));
+        }
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 // Letters added, dropped or changed to turn one key into the other.

@@ -38,6 +38,11 @@ std::optional<std::string> mismo_nombre(std::string_view dicho, const std::vecto
 // nothing is that close.
 std::optional<std::string> nombre_parecido(std::string_view dicho, const std::vector<std::string>& conocidos);
 
+// The piece of `mensaje` that folds (as normalizar does) to `plegado`, as
+// the streamer wrote it («JUEGO» for "juego" in "borra la escena JUEGO");
+// none when no piece does. Messages past 2,000 bytes are not searched.
+std::optional<std::string> como_se_escribio(std::string_view mensaje, std::string_view plegado);
+
 // One of the 32 stop words of the keywords ("el", "la", "que", "porfa"…).
 bool palabra_vacia(std::string_view palabra);
 

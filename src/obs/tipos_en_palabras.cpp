@@ -42,4 +42,18 @@ std::string falta_en_este_obs(std::string_view nombre, std::string_view tipo) {
     return std::string(nombre) + " (este OBS no tiene " + palabras + ")";
 }
 
+ErrorObs tipo_que_falta(ErrorObs error, std::string_view tipo, std::string_view para) {
+    if (error.mensaje.rfind(textos::rechazada(605, ""), 0) != 0) return error;
+    std::string texto;
+    if (tipo == "browser_source") {
+        texto = "Este OBS no tiene la fuente de navegador (el complemento obs-browser), y sin ella " + std::string(para) +
+                " no se puede enseñar. Instala OBS con ese complemento (el instalador de obsproject.com lo trae; en "
+                "Linux, el paquete de OBS que incluye el navegador), reinicia OBS y vuelve a probar.";
+    } else {
+        texto = "Este OBS no tiene " + tipo_en_palabras(tipo) + ", y sin ella " + std::string(para) +
+                " no se puede poner. Añádesela a OBS y vuelve a probar.";
+    }
+    return ErrorObs{error.tipo, texto + " Detalle técnico: " + error.mensaje};
+}
+
 }  // namespace obs

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "obs/error.hpp"
+
 namespace obs {
 
 // "captura de juego", "fuente de navegador (la que OBS necesita para los
@@ -15,5 +17,11 @@ std::string tipo_en_palabras(std::string_view tipo);
 
 // "<nombre> (este OBS no tiene <tipo en palabras>)".
 std::string falta_en_este_obs(std::string_view nombre, std::string_view tipo);
+
+// OBS's refusal to create an input of a kind it lacks (its code 605), told
+// as what is missing, what it is needed for (`para`: "el reloj") and what to
+// do, OBS's own words kept as the technical detail; any other error as it
+// came.
+ErrorObs tipo_que_falta(ErrorObs error, std::string_view tipo, std::string_view para);
 
 }  // namespace obs

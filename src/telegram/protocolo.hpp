@@ -17,7 +17,9 @@
 namespace telegram {
 
 namespace textos {
-inline constexpr std::string_view NO_CONTESTA = "Telegram no contesta";
+inline constexpr std::string_view NO_CONTESTA =
+    "Telegram no contesta: puede que este PC no tenga internet o que algo bloquee api.telegram.org. Comprueba la "
+    "conexión y vuelve a encender el bot.";
 inline constexpr std::string_view RARO = "Telegram contestó algo raro";
 inline constexpr std::string_view TOKEN_MALO = "Telegram no reconoce ese token: cópialo otra vez de @BotFather";
 inline constexpr std::string_view OTRO_LECTOR =

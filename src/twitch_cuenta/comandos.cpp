@@ -22,6 +22,14 @@ lib::Respuesta twitch_guardar_client_id(const lib::Llamada& l) {
     return lib::en_orden(estado_a_json(leer_estado()));
 }
 
+// twitch_quitar_client_id {} → the status without the saved Client ID; or
+// the system's words when its file stays.
+lib::Respuesta twitch_quitar_client_id(const lib::Llamada&) {
+    auto r = quitar_client_id();
+    if (!r.ok()) return lib::rechazo(r.error());
+    return lib::en_orden(estado_a_json(leer_estado()));
+}
+
 // twitch_conectar {} → {"codigoUsuario","url","caducaEnS"}; the outcome comes
 // later as the event david://twitch. Errors: no Client ID, Twitch unreachable
 // or refusing the Client ID, an odd answer (an address not on Twitch's site
@@ -44,6 +52,7 @@ QCoro::Task<lib::Respuesta> twitch_desconectar(lib::Llamada) {
 void registrar(lib::Tabla& tabla) {
     tabla.agregar(lib::sincrono("twitch_estado", {}, twitch_estado));
     tabla.agregar(lib::sincrono("twitch_guardar_client_id", {{"clientId", L::Texto}}, twitch_guardar_client_id));
+    tabla.agregar(lib::sincrono("twitch_quitar_client_id", {}, twitch_quitar_client_id));
     tabla.agregar(lib::asincrono("twitch_conectar", {}, twitch_conectar));
     tabla.agregar(lib::asincrono("twitch_desconectar", {}, twitch_desconectar));
 }

@@ -71,6 +71,13 @@ lib::Resultado<std::string> guardar_client_id(std::string_view texto) {
     return *id;
 }
 
+lib::Resultado<void> quitar_client_id() {
+    std::error_code ec;
+    std::filesystem::remove(ruta_app(), ec);
+    if (ec) return lib::falla(std::string("No se pudo quitar el Client ID guardado: su archivo no se deja borrar."));
+    return {};
+}
+
 std::string sesion_a_json(const SesionTwitch& s) { return json::compacto(json::a_ordenado(s)); }
 
 std::optional<SesionTwitch> sesion_de_json(std::string_view texto) {

@@ -78,6 +78,11 @@ std::optional<std::string> leer_client_id();
 // check's text, or the system's words when the file cannot be written.
 lib::Resultado<std::string> guardar_client_id(std::string_view texto);
 
+// Forgets the saved Client ID (a missing file is already forgotten). A
+// stored session keeps its own. Error: the system's words when the file
+// stays.
+lib::Resultado<void> quitar_client_id();
+
 // ---- the session ----
 
 // Compact JSON in the record's order, and its strict reader (every member

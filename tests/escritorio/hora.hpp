@@ -202,3 +202,23 @@ protected:
 };
 
 }  // namespace prueba::hora
+
+namespace prueba::hora {
+
+// The action chat as the streamer uses it: `mensaje` typed and sent, and the
+// answer's card or refusal once it is there (earlier answers are marked
+// data-vieja first). True when one came.
+inline bool pedir_al_chat(Programa& p, const std::string& mensaje) {
+    if (!pagina::abrir_pestana(p, "Acciones")) return false;
+    if (!pagina::hay(p, "!!document.querySelector('.chat-acciones input[name=mensaje]')")) return false;
+    p.valor("(() => { document.querySelectorAll('.chat-acciones .tarjeta-plan, .chat-acciones .negativa')"
+            ".forEach((n) => n.setAttribute('data-vieja', '')); const i = document.querySelector("
+            "'.chat-acciones input[name=mensaje]'); i.value = " + pagina::js_texto(mensaje) +
+            "; i.dispatchEvent(new Event('input', {bubbles: true})); return true; })()");
+    if (!esperar([&] { return pagina::pulsar(p, ".chat-acciones button", "Pedir"); }, std::chrono::seconds(10)))
+        return false;
+    return pagina::hay(p, "!!document.querySelector('.chat-acciones .tarjeta-plan:not([data-vieja]),"
+                          " .chat-acciones .negativa:not([data-vieja])')");
+}
+
+}  // namespace prueba::hora

@@ -228,9 +228,8 @@ TEST_F(PrimeraHora, Paso6_LaConversacionProponeUnPlanEnPalabras) {
     ASSERT_TRUE(hay("!!document.querySelector('.tarjeta.plan .pasos li')", 60s))
         << valor("document.querySelector('.charla').innerText").dump();
     EXPECT_EQ(valor("document.querySelector('.tarjeta.plan .paso .cambia').textContent"), "Cambia la escena al aire");
-    // The request's own name is there for whoever opens «detalles», closed.
-    EXPECT_EQ(valor("document.querySelector('.tarjeta.plan .paso details.detalles:not([open]) .interno').textContent"),
-              "SetCurrentProgramScene");
+    // The request's own name is nowhere on the card, not even behind «detalles».
+    EXPECT_EQ(valor("document.querySelector('.tarjeta.plan').textContent.includes('SetCurrentProgramScene')"), false);
 }
 
 TEST_F(PrimeraHora, Paso7_UnPuertoEquivocadoSeDiceComoDireccionEquivocada) {

@@ -190,8 +190,10 @@ TEST_F(SegundaHora, Paso2_LaEscenaDeJuegoEsLaEscenaYUnRelojNoCambiaDeEscena) {
     EXPECT_NE(recibo.find("comprobado en OBS"), std::string::npos) << recibo;
     EXPECT_EQ(al_aire(), "Juego");
 
+    // The clock's card, not run: no scene changes.
     pedir("pon un reloj en juego");
-    EXPECT_TRUE(hay("!!document.querySelector('.chat-acciones .negativa')", 1s)) << texto(".chat-acciones");
+    EXPECT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan[data-accion=\"estudio.reloj\"]')", 1s))
+        << texto(".chat-acciones");
     EXPECT_EQ(al_aire(), "Juego");
 }
 
@@ -242,7 +244,7 @@ TEST_F(SegundaHora, Paso4b_SubirOBajarSinCifraDaUnPasoQueOBSConfirma) {
     ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan')", 1s)) << texto(".chat-acciones");
     std::string recibo = hacer_tarjeta();
     EXPECT_NE(recibo.find("Subo Música 3 dB"), std::string::npos) << recibo;
-    EXPECT_NE(recibo.find("-10.0 dB → -7.0 dB"), std::string::npos) << recibo;
+    EXPECT_NE(recibo.find("-10,0 dB → -7,0 dB"), std::string::npos) << recibo;
     EXPECT_NE(recibo.find("comprobado en OBS"), std::string::npos) << recibo;
     EXPECT_EQ(recibo.find("Me falta un dato"), std::string::npos) << recibo;
     EXPECT_NEAR(volumen("Música"), -7.0, 0.05);
@@ -251,14 +253,14 @@ TEST_F(SegundaHora, Paso4b_SubirOBajarSinCifraDaUnPasoQueOBSConfirma) {
     pedir("súbele al micro");
     ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan')", 1s)) << texto(".chat-acciones");
     recibo = hacer_tarjeta();
-    EXPECT_NE(recibo.find("Subo Micrófono 1.5 dB, hasta 0 dB: más alto satura"), std::string::npos) << recibo;
+    EXPECT_NE(recibo.find("Subo Micrófono 1,5 dB, hasta 0 dB: más alto satura"), std::string::npos) << recibo;
     EXPECT_NE(recibo.find("comprobado en OBS"), std::string::npos) << recibo;
     EXPECT_NEAR(volumen("Micrófono"), 0.0, 0.05);
 
     pedir("baja el volumen de la música");
     recibo = hacer_tarjeta();
     EXPECT_NE(recibo.find("Bajo Música 3 dB"), std::string::npos) << recibo;
-    EXPECT_NE(recibo.find("-7.0 dB → -10.0 dB"), std::string::npos) << recibo;
+    EXPECT_NE(recibo.find("-7,0 dB → -10,0 dB"), std::string::npos) << recibo;
     EXPECT_NEAR(volumen("Música"), -10.0, 0.05);
 
     // No source named: the card asks which among OBS's sounds (never «Me
@@ -279,7 +281,7 @@ TEST_F(SegundaHora, Paso4b_SubirOBajarSinCifraDaUnPasoQueOBSConfirma) {
         << texto(".chat-acciones .tarjeta-plan");
     recibo = hacer_tarjeta();
     EXPECT_NE(recibo.find("Subo Música 3 dB"), std::string::npos) << recibo;
-    EXPECT_NE(recibo.find("-10.0 dB → -7.0 dB"), std::string::npos) << recibo;
+    EXPECT_NE(recibo.find("-10,0 dB → -7,0 dB"), std::string::npos) << recibo;
     EXPECT_NEAR(volumen("Música"), -7.0, 0.05);
 
     // With a figure, the level asked for, as before.

@@ -172,6 +172,44 @@ describe("action chat", () => {
     expect(puente.de("david_ejecutar")).toEqual([{ accion: "audio.ajustar_volumen", argumentos: { fuente: "Música", paso: 3 } }]);
   });
 
+  // «mueve el logo …» without a place: the place is asked as words from a
+  // list, never as pixels; with one, the card shows it in words.
+  it("a move asks for a place in words, not pixels, and shows a place said in words", async () => {
+    const MOVER: Partial<AccionCatalogo> = {
+      id: "obs.mover_fuente", agente: "cuadro", titulo: "Mover una fuente", descripcion: "Mueve.", confirmacion: "ninguna", efecto: "modifica", reversible: true, comando: "obs_mover_fuente",
+      argumentos: [
+        { nombre: "escena", tipo: "texto", requerido: false, descripcion: "Escena", rango: null },
+        { nombre: "fuente", tipo: "texto", requerido: true, descripcion: "Fuente", rango: null },
+        { nombre: "x", tipo: "numero", requerido: true, descripcion: "X", rango: [0, 7680], salvo: "posicion" },
+        { nombre: "y", tipo: "numero", requerido: true, descripcion: "Y", rango: [0, 4320], salvo: "posicion" },
+        { nombre: "posicion", tipo: "texto", requerido: false, descripcion: "Sitio", rango: null },
+      ],
+    };
+    let plan: Eleccion = { ...PLAN, accion: "obs.mover_fuente", titulo: "Mover una fuente", razon: "Muevo «Logo»; dime a qué posición.", argumentos: { fuente: "Logo" } };
+    const { puente, raiz } = await abrirApp(
+      { ...base, catalogo_acciones: () => [...CATALOGO, MOVER], david_decidir: () => plan, david_ejecutar: () => ({ tipo: "fallo", motivo: "x" }) },
+      "Acciones",
+    );
+    const c = chat(raiz);
+    await pedir(c, "mueve el logo");
+    expect(c.querySelector('.tarjeta-plan [name="x"]')).toBeNull();
+    expect(c.querySelector('.tarjeta-plan [name="y"]')).toBeNull();
+    const s = c.querySelector<HTMLSelectElement>('.tarjeta-plan select[name="posicion"]')!;
+    expect([...s.options].map((o) => o.textContent)).toContain("Arriba a la derecha");
+    await act(async () => {
+      s.value = "arriba_derecha";
+      s.dispatchEvent(new Event("change", { bubbles: true }));
+    });
+    await pulsar(c, "Mover la fuente");
+    expect(puente.de("david_ejecutar")).toEqual([{ accion: "obs.mover_fuente", argumentos: { fuente: "Logo", posicion: "arriba_derecha" } }]);
+
+    plan = { ...plan, razon: "Muevo «Logo» arriba a la derecha.", argumentos: { fuente: "Logo", posicion: "arriba_derecha" } };
+    await pedir(c, "mueve el logo a la esquina de arriba a la derecha");
+    expect([...c.querySelectorAll(".argumentos dt")].map((d) => d.textContent)).toEqual(["Fuente", "Dónde"]);
+    expect([...c.querySelectorAll(".argumentos dd")].map((d) => d.textContent)).toEqual(["Logo", "Arriba a la derecha"]);
+    expect(c.querySelector('.tarjeta-plan select[name="posicion"]')).toBeNull();
+  });
+
   it("a volume raised with no source named asks for the source among OBS's sounds, then runs the step on it", async () => {
     const plan: Eleccion = { ...PLAN, accion: "audio.ajustar_volumen", titulo: "Ajustar el volumen de una fuente", razon: "Subo 3 dB la fuente de sonido que elijas aquí, desde el volumen que tiene.", argumentos: { paso: 3 } };
     const sonidos = [

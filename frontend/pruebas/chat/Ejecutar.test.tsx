@@ -68,7 +68,14 @@ describe("chat action run", () => {
     const raiz = await montar(<EjecutarAccion accion="obs.detener_emision" argumentos={{}} />);
     await pulsar(raiz, "Hacerlo");
     expect(raiz.querySelector(".palabra .aviso")?.textContent).toContain("Terminar la emisión");
+    // «Confirmar» with nothing typed sends nothing and says what is missing.
+    await pulsar(raiz, "Confirmar");
+    expect(puente.de("david_ejecutar")).toHaveLength(1);
+    expect(raiz.querySelector(".palabra .error")?.textContent).toBe(
+      "Escribe «terminar» en la casilla para confirmarlo; sin eso no hago nada.",
+    );
     await escribir(raiz, "palabra", "terminar");
+    expect(raiz.querySelector(".palabra .error")).toBeNull();
     await act(async () => {
       raiz.querySelector<HTMLFormElement>("form.palabra")!.dispatchEvent(new Event("submit", { bubbles: true, cancelable: true }));
     });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { numero, plural, porcentaje } from "../../src/comun/numeros";
+import { comaDecimal, numero, plural, porcentaje } from "../../src/comun/numeros";
 import { duracion } from "../../src/comun/tiempo";
 
 describe("Spanish figures", () => {
@@ -27,6 +27,18 @@ describe("Spanish figures", () => {
 
   it("writes percentages with a space that does not break", () => {
     expect(porcentaje(1.1)).toBe("1,1\u00a0%");
+  });
+
+  // A receipt's figures come from the back end with a point; what the
+  // streamer reads has one decimal sign, and only figures with a unit change.
+  it.each([
+    ["-10.0 dB → -7.0 dB", "-10,0 dB → -7,0 dB"],
+    ["Subo Micrófono 1.5 dB, hasta 0 dB", "Subo Micrófono 1,5 dB, hasta 0 dB"],
+    ["27.9 % de frames perdidos", "27,9 % de frames perdidos"],
+    ["OBS 29.1.3 en 192.168.1.20", "OBS 29.1.3 en 192.168.1.20"],
+    ["escritos en «/home/ana/v1.2/disenos»", "escritos en «/home/ana/v1.2/disenos»"],
+  ])("reads %s as %s", (dado, esperado) => {
+    expect(comaDecimal(dado)).toBe(esperado);
   });
 
   it.each([

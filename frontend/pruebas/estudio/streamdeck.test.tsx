@@ -50,6 +50,7 @@ describe("stream deck", () => {
     await asentar();
     expect(puente.de("streamdeck_nuevo_token")).toHaveLength(1);
     expect(t.textContent).not.toContain(TOKEN);
+    expect(texto(t, '.ok[role="status"]')).toBe("Token nuevo guardado: el anterior ya no vale. Pulsa «Ver token» y pégalo en el plugin.");
     expect([...t.querySelectorAll(".teclas-deck li")].map((li) => li.textContent)).toEqual([
       "Cambiar de escena",
       "Clipea eso",
@@ -91,6 +92,7 @@ describe("stream deck", () => {
     await pulsar(t, "Guardar luz");
     expect(puente.de("streamdeck_guardar_luz")[0]).toEqual({ direccion: " 192.168.1.50 " });
     expect(input.value).toBe("192.168.1.50");
+    expect(texto(t, '.ok[role="status"]')).toBe("Luz guardada: la tecla «Luz» usa 192.168.1.50.");
     // The presses stay on screen after a status without them, and new ones come as they happen.
     expect(t.querySelectorAll(".pulsaciones-deck li")).toHaveLength(2);
     await act(async () => puente.emitir("david://streamdeck", { accion: "micro", ok: true, mensaje: "Micro silenciado", cuando }));

@@ -160,10 +160,10 @@ describe("health and diagnosis", () => {
     const { raiz } = await abrirApp({
       obs_diagnosticar: () => ({
         resumen: "Esto es lo que veo.",
-        hipotesis: [{ titulo: "La CPU va muy cargada", porque: "CPU al 85%.", confianza: "baja", siguiente: null }],
+        hipotesis: [{ titulo: "La CPU va muy cargada", porque: "CPU al 85.5%.", confianza: "baja", siguiente: null }],
         medido: [
           ["Fotogramas por segundo", "60"],
-          ["CPU", "85%"],
+          ["CPU", "85.5%"],
         ],
       }),
     });
@@ -172,11 +172,12 @@ describe("health and diagnosis", () => {
     await pulsar(raiz, "¿Por qué va mal?");
     expect(diag().querySelector(".resumen")?.textContent).toBe("Esto es lo que veo.");
     expect(diag().querySelector(".medido")?.textContent).toMatch(/^Diagnóstico de (hoy|ayer|\d)/);
-    expect(diag().querySelector(".hipotesis")?.textContent).toContain("CPU al 85%.");
+    // The back end's figures read with the streamer's decimal comma.
+    expect(diag().querySelector(".hipotesis")?.textContent).toContain("CPU al 85,5%.");
     expect(diag().querySelector(".hipotesis .siguiente")).toBeNull();
     // The back end's own words stay as they are.
     const plegado = diag().querySelector("details")!;
     expect(plegado.open).toBe(false);
-    expect(plegado.querySelector(".cifras")?.textContent).toContain("CPU85%");
+    expect(plegado.querySelector(".cifras")?.textContent).toContain("CPU85,5%");
   });
 });

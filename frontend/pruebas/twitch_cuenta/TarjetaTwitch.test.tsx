@@ -44,6 +44,30 @@ describe("Twitch account card", () => {
     expect(textoDe(raiz, ".cuenta-twitch")).toBe("Conectada como twitchdev. Las alertas de nuevos seguidores usan esta cuenta.");
   });
 
+  it("changes a saved Client ID or takes it away, and says it did", async () => {
+    let estado: EstadoTwitch = sinCuenta;
+    const puente = instalarPuente({
+      twitch_estado: () => estado,
+      twitch_guardar_client_id: (a) => (estado = { ...sinCuenta, clientId: String(a?.clientId).toLowerCase() }),
+      twitch_quitar_client_id: () => (estado = { ...sinCuenta, clientId: null }),
+    });
+    const raiz = await montar(<TarjetaTwitch />);
+    expect(raiz.querySelector('input[name="clientId"]')).toBeNull();
+    await pulsar(raiz, "Cambiar el Client ID");
+    const input = raiz.querySelector<HTMLInputElement>('input[name="clientId"]')!;
+    await act(async () => {
+      input.value = "ZYXWVUTSRQ9876543210";
+      input.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    await pulsar(raiz, "Guardar Client ID");
+    expect(textoDe(raiz, ".client-id-guardado code")).toBe("zyxwvutsrq9876543210");
+    expect(textoDe(raiz, ".ok")).toBe("Client ID guardado.");
+    await pulsar(raiz, "Quitar el Client ID");
+    expect(puente.de("twitch_quitar_client_id")).toHaveLength(1);
+    expect(raiz.querySelector('input[name="clientId"]')).not.toBeNull();
+    expect(textoDe(raiz, ".ok")).toBe("Client ID quitado: david ya no lo usa.");
+  });
+
   it("asks Twitch for one code on a double click", async () => {
     const puente = instalarPuente({
       twitch_estado: () => sinCuenta,

@@ -1,6 +1,7 @@
 import { TextoError } from "../comun/TextoError";
 import { useCallback, useEffect, useRef, useState } from "preact/hooks";
 import { Campo } from "../comun/Campo";
+import { numero } from "../comun/numeros";
 import { textoError } from "../comun/errores";
 import { useCarga } from "../comun/useCarga";
 import { estudioCatalogo, estudioUltimo } from "../estudio/disenos/comandos";
@@ -22,8 +23,11 @@ export function textoConfirmacion(c: PlanEleccion["confirmacion"]): string {
   return "No pide confirmación.";
 }
 
-function valorLegible(v: string | number | boolean): string {
+function valorLegible(clave: string, v: string | number | boolean): string {
   if (typeof v === "boolean") return v ? "sí" : "no";
+  // A place on the canvas, in the words of its picker.
+  if (clave === "posicion") return POSICIONES.find((p) => p.palabra === v)?.etiqueta ?? String(v);
+  if (typeof v === "number") return numero(v, 2);
   return String(v);
 }
 
@@ -113,9 +117,15 @@ function CamposQueFaltan({
 
 function TarjetaPlan({ plan, informe, catalogo = [] }: { plan: PlanEleccion; informe?: Informe; catalogo?: AccionCatalogo[] }) {
   const fila = catalogo.find((a) => a.id === plan.accion);
-  const faltan = (fila?.argumentos ?? []).filter(
-    (a) => a.requerido && a.tipo !== "booleano" && !(a.nombre in plan.argumentos) && !(a.salvo && a.salvo in plan.argumentos),
-  );
+  const faltan: ArgumentoAccion[] = [];
+  for (const a of fila?.argumentos ?? []) {
+    if (!a.requerido || a.tipo === "booleano" || a.nombre in plan.argumentos || (a.salvo && a.salvo in plan.argumentos)) continue;
+    // Figures that a word stands in for («x» and «y», or a place) are asked
+    // as the word, picked from a list in the streamer's words.
+    const palabra = a.salvo ? fila?.argumentos.find((b) => b.nombre === a.salvo && b.tipo === "texto") : undefined;
+    const pedido = palabra ?? a;
+    if (!faltan.includes(pedido)) faltan.push(pedido);
+  }
   const [puestos, fijarPuestos] = useState<Record<string, string>>({});
   const completos = faltan.every((a) => (puestos[a.nombre] ?? "").trim() !== "");
   // The designs' theme is named on the card and picked there: what is
@@ -147,7 +157,7 @@ function TarjetaPlan({ plan, informe, catalogo = [] }: { plan: PlanEleccion; inf
           {argumentos.map(([k, v]) => (
             <div key={k}>
               <dt>{etiquetaArgumento(plan.accion, k)}</dt>
-              <dd>{valorLegible(v)}</dd>
+              <dd>{valorLegible(k, v)}</dd>
             </div>
           ))}
         </dl>

@@ -3,7 +3,7 @@ import { TextoError } from "../comun/TextoError";
 // david_ejecutar; the answer may ask for one more click (deleting the scene
 // on air) or for the typed word (ending the stream); the receipt comes with
 // its undo button.
-import { useState } from "preact/hooks";
+import { useEffect, useRef, useState } from "preact/hooks";
 import { OfertaClips, clipsDeshabilitados } from "../agente/plan/OfertaClips";
 import { textoError } from "../comun/errores";
 import type { Recibo } from "../obs/acciones/comandos";
@@ -38,6 +38,12 @@ export function EjecutarAccion({ accion, argumentos, titulo, alTerminar, desacti
   const [haciendo, fijarHaciendo] = useState(false);
   const [resultado, fijarResultado] = useState<Ejecucion | null>(null);
   const [palabra, fijarPalabra] = useState("");
+  // What came back (a receipt, a refusal, the word to type) is brought into
+  // view: in a short window it would land below the fold.
+  const caja = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (resultado) caja.current?.scrollIntoView?.({ block: "nearest" });
+  }, [resultado]);
 
   const ejecutar = (confirmacion?: string) => {
     fijarHaciendo(true);
@@ -55,7 +61,7 @@ export function EjecutarAccion({ accion, argumentos, titulo, alTerminar, desacti
   };
 
   return (
-    <div class="ejecutar" data-accion={accion}>
+    <div class="ejecutar" data-accion={accion} ref={caja}>
       {resultado?.tipo === "hecho" ? null : (
         <button
           type="button"

@@ -1,3 +1,5 @@
+import { useState } from "preact/hooks";
+
 // The form that asks for the typed word before something that has no way
 // back (ending the stream, or an undo that removes what was created): the
 // reason, the word to type, and the confirmation.
@@ -19,11 +21,18 @@ export function PedirPalabra({
   alCambiar: (v: string) => void;
   alConfirmar: () => void;
 }) {
+  // «Confirmar» with nothing typed does nothing, and says what is missing.
+  const [vacio, fijarVacio] = useState(false);
   return (
     <form
       class="palabra"
       onSubmit={(e) => {
         e.preventDefault();
+        if (valor.trim() === "") {
+          fijarVacio(true);
+          return;
+        }
+        fijarVacio(false);
         alConfirmar();
       }}
     >
@@ -34,8 +43,16 @@ export function PedirPalabra({
         aria-label={`Escribe «${palabra}»`}
         placeholder={palabra}
         value={valor}
-        onInput={(e) => alCambiar((e.target as HTMLInputElement).value)}
+        onInput={(e) => {
+          fijarVacio(false);
+          alCambiar((e.target as HTMLInputElement).value);
+        }}
       />
+      {vacio ? (
+        <p class="error" role="alert">
+          Escribe «{palabra}» en la casilla para confirmarlo; sin eso no hago nada.
+        </p>
+      ) : null}
       <button type="submit" disabled={ocupado} aria-busy={ocupado}>
         {ocupado && textoOcupado ? textoOcupado : "Confirmar"}
       </button>

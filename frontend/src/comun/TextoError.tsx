@@ -55,7 +55,8 @@ export function anotarFalloVisto(texto: string, ahora: number = Date.now()): boo
   if (antes !== undefined && ahora - antes < UN_MINUTO) return false;
   if (anotados.size > 200) anotados.clear();
   anotados.set(texto, ahora);
-  anotarRegistro("error", `Visto en pantalla: ${texto}`).catch(() => undefined);
+  // The sentence the screen showed, never the technical words behind it.
+  anotarRegistro("error", `Visto en pantalla: ${partirError(texto).frase}`).catch(() => undefined);
   return true;
 }
 

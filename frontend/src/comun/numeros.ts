@@ -28,3 +28,10 @@ export function porcentaje(n: number, decimales = 1): string {
 export function plural(n: number, uno: string, varios: string): string {
   return `${numero(n, 0)} ${n === 1 ? uno : varios}`;
 }
+
+// A text of the back end, whose figures carry a decimal point («-10.0 dB»,
+// «1.5 dB», «27.9 %»), with the streamer's comma. Only a figure followed by
+// a unit changes: versions, addresses and paths keep their points.
+export function comaDecimal(texto: string): string {
+  return texto.replace(/(\d)\.(\d+)(?=\u00a0?\s?(?:%|(?:dB|kbps|Mbps|fps|ms|s|MB|GB|KB|MiB|GiB|K)\b))/g, "$1,$2");
+}

@@ -164,7 +164,8 @@ function TarjetaCuenta({ estado, fallo, recargar }: { estado: EstadoCuenta | nul
           ) : null}
         </>
       )}
-      <Falla texto={error} />
+      {/* A failed «Volver a mirar» is the same failure as the reading's: said once. */}
+      <Falla texto={error !== null && !(!estado && error === fallo) ? error : null} />
     </section>
   );
 }

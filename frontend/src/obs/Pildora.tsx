@@ -89,8 +89,11 @@ export function ConexionObs({ control, cerrando }: { control: ControlPildora; ce
       {e.fase === "reconectando" ? (
         <div class="reconexion" role="status">
           <p class="aviso-enlace">
-            {e.perdida ? "Se perdió la conexión con OBS." : "OBS no contesta todavía."} Lo intento cada segundo, sin
-            que hagas nada.
+            {/* Not «sin que hagas nada»: what stops OBS answering (its server
+                switched off, a wrong address) may be the streamer's to change,
+                and the line below says what. */}
+            {e.perdida ? "Se perdió la conexión con OBS." : "OBS no contesta todavía."} Lo intento cada segundo y me
+            conecto en cuanto conteste.
           </p>
           <p class="detalle suave">{e.motivo}</p>
           <button type="button" onClick={() => control.desconectar()} disabled={cerrando}>

@@ -1,7 +1,7 @@
 import { TextoError } from "../comun/TextoError";
 import { useEffect, useState } from "preact/hooks";
 import { ArregloRapido } from "../agente/plan/ArregloRapido";
-import { numero, porcentaje } from "../comun/numeros";
+import { comaDecimal, numero, porcentaje } from "../comun/numeros";
 import { momento } from "../comun/tiempo";
 import { useCarga, type Carga } from "../comun/useCarga";
 import { AvisoEnlace } from "./AvisoEnlace";
@@ -64,14 +64,15 @@ function Medido({ cuando, texto }: { cuando: number | null; texto: string }) {
 export function DetalleDiagnostico({ d }: { d: DatosDiagnostico }) {
   return (
     <>
-      <p class="resumen">{d.resumen}</p>
+      {/* The back end's figures («27.9%») in the streamer's decimal comma. */}
+      <p class="resumen">{comaDecimal(d.resumen)}</p>
       {d.hipotesis.length > 0 ? (
         <ol class="hipotesis">
           {d.hipotesis.map((h) => (
             <li key={h.titulo} data-confianza={h.confianza}>
               <strong>{h.titulo}</strong> <span class="insignia">{CONFIANZA[h.confianza] ?? h.confianza}</span>
-              <p>{h.porque}</p>
-              {h.siguiente ? <p class="siguiente">Qué probar: {h.siguiente}</p> : null}
+              <p>{comaDecimal(h.porque)}</p>
+              {h.siguiente ? <p class="siguiente">Qué probar: {comaDecimal(h.siguiente)}</p> : null}
             </li>
           ))}
         </ol>
@@ -79,7 +80,7 @@ export function DetalleDiagnostico({ d }: { d: DatosDiagnostico }) {
       {d.medido.length > 0 ? (
         <details class="plegable">
           <summary>Cifras en que me baso</summary>
-          <Tabla filas={d.medido} />
+          <Tabla filas={d.medido.map(([e, v]) => [e, comaDecimal(v)])} />
         </details>
       ) : null}
     </>

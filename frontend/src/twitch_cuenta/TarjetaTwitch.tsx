@@ -11,6 +11,7 @@ import {
   twitchDesconectar,
   twitchEstado,
   twitchGuardarClientId,
+  twitchQuitarClientId,
   type CodigoTwitch,
   type EstadoTwitch,
 } from "./comandos";
@@ -23,6 +24,9 @@ export function TarjetaTwitch() {
   const [clientId, fijarClientId] = useState("");
   const [codigo, fijarCodigo] = useState<CodigoTwitch | null>(null);
   const [aviso, fijarAviso] = useState<string | null>(null);
+  // A saved Client ID is changed by typing another over it.
+  const [cambiando, fijarCambiando] = useState(false);
+  const [hecho, fijarHecho] = useState<string | null>(null);
   const { haciendo, error, correr, fijarError } = useTrabajo();
 
   useEffect(() => {
@@ -70,8 +74,16 @@ export function TarjetaTwitch() {
       (e) => {
         fijarEstado(e);
         fijarClientId("");
+        fijarCambiando(false);
+        fijarHecho("Client ID guardado.");
       },
     );
+  const quitar = () =>
+    correr(twitchQuitarClientId, (e) => {
+      fijarEstado(e);
+      fijarCambiando(false);
+      fijarHecho("Client ID quitado: david ya no lo usa.");
+    });
   const conectar = () =>
     correr(twitchConectar, (c) => {
       fijarAviso(null);
@@ -93,7 +105,22 @@ export function TarjetaTwitch() {
       ) : (
         <p class="cuenta-twitch">Sin cuenta de Twitch: las alertas de seguidores necesitan que la conectes.</p>
       )}
-      {estado && !estado.clientId ? (
+      {estado?.clientId && !estado.cuenta && !codigo && !cambiando ? (
+        <div class="fila client-id-guardado">
+          <p class="suave">
+            Client ID de tu app: <code>{estado.clientId}</code>
+          </p>
+          <div class="botones">
+            <button type="button" disabled={haciendo} onClick={() => (fijarHecho(null), fijarCambiando(true))}>
+              Cambiar el Client ID
+            </button>
+            <button type="button" disabled={haciendo} onClick={quitar}>
+              Quitar el Client ID
+            </button>
+          </div>
+        </div>
+      ) : null}
+      {estado && (!estado.clientId || (cambiando && !estado.cuenta)) ? (
         <div class="client-id">
           <Campo
             nombre="clientId"
@@ -105,7 +132,17 @@ export function TarjetaTwitch() {
           <button type="button" disabled={haciendo || clientId.trim() === ""} onClick={guardar}>
             Guardar Client ID
           </button>
+          {cambiando ? (
+            <button type="button" disabled={haciendo} onClick={() => fijarCambiando(false)}>
+              Dejar el que estaba
+            </button>
+          ) : null}
         </div>
+      ) : null}
+      {hecho ? (
+        <p class="ok" role="status">
+          {hecho}
+        </p>
       ) : null}
       {estado?.clientId && !estado.cuenta && !codigo ? (
         <button type="button" disabled={haciendo} onClick={conectar}>

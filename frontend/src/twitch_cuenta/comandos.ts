@@ -25,6 +25,7 @@ export type EventoTwitch =
 
 export const twitchEstado = () => invoke<EstadoTwitch>("twitch_estado");
 export const twitchGuardarClientId = (clientId: string) => invoke<EstadoTwitch>("twitch_guardar_client_id", { clientId });
+export const twitchQuitarClientId = () => invoke<EstadoTwitch>("twitch_quitar_client_id");
 export const twitchConectar = () => invoke<CodigoTwitch>("twitch_conectar");
 export const twitchDesconectar = () => invoke<EstadoTwitch>("twitch_desconectar");
 

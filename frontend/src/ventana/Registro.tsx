@@ -44,7 +44,7 @@ export function Registro({ errores, cerrando }: { errores: ErroresRecientes; cer
           <li key={`${e.cuando}-${i}`}>
             <div class="meta">
               <span>{fechaLegible(e.cuando)}</span>
-              <span class="insignia">{nombreOrigen(e.origen)}</span>
+              {nombreOrigen(e.origen) ? <span class="insignia">{nombreOrigen(e.origen)}</span> : null}
             </div>
             <p>{e.texto || "(sin texto)"}</p>
           </li>
@@ -80,7 +80,8 @@ function Linea({ linea }: { linea: string }) {
   if (l.clase === "error") {
     return (
       <div class="linea">
-        <span class="cuando">{fechaLegible(l.cuando)}</span> <span class="origen">{nombreOrigen(l.origen)}</span>{" "}
+        <span class="cuando">{fechaLegible(l.cuando)}</span>{" "}
+        {nombreOrigen(l.origen) ? <span class="origen">{nombreOrigen(l.origen)} </span> : null}
         <span class="texto">{l.texto}</span>
       </div>
     );
@@ -88,7 +89,7 @@ function Linea({ linea }: { linea: string }) {
   if (l.clase === "ventana") {
     return (
       <div class="linea" data-nivel={l.nivel}>
-        <span class="origen">ventana · {NIVEL[l.nivel]}</span> <span class="texto">{l.texto}</span>
+        <span class="origen">{NIVEL[l.nivel]}</span> <span class="texto">{l.texto}</span>
       </div>
     );
   }

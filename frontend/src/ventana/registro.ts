@@ -19,10 +19,11 @@ export function leerLinea(linea: string): LineaRegistro {
 
 export const NIVEL: Record<"error" | "warn" | "info", string> = { error: "error", warn: "aviso", info: "nota" };
 
-// Who wrote a line of the error log, in words: "ventana" is this window,
-// "nucl" the program behind it.
+// Who wrote a line of the error log, in words: "nucl" is the program behind
+// the window; the window's own lines (what the streamer saw on screen) carry
+// no tag, as their text says so.
 export function nombreOrigen(origen: string): string {
-  if (origen === "ventana") return "ventana";
+  if (origen === "ventana") return "";
   if (origen === "nucl") return "programa";
   return origen;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "lib/base/ascii.hpp"
 #include "lib/base/paginas.hpp"
 #include "lib/base/utf8.hpp"
 #include "plataforma/consola.hpp"
@@ -80,9 +81,20 @@ std::optional<std::filesystem::path> ruta_de_programa(std::string_view programa)
     return plataforma::herramienta_sistema(base + ".exe");
 }
 
+std::string herramienta_en_palabras(std::string_view programa) {
+    std::string base = lib::ascii::minusculas(programa);
+    if (base.ends_with(".exe")) base.resize(base.size() - 4);
+    if (base == "powershell") return "PowerShell";
+    if (base == "powercfg") return "la herramienta de energía de Windows";
+    if (base == "taskkill") return "la herramienta de Windows que cierra programas";
+    if (base == "explorer") return "el Explorador de Windows";
+    if (base == "reg") return "el editor del registro de Windows";
+    return "una herramienta de Windows";
+}
+
 lib::Resultado<std::string> ejecutar_oculto(std::string_view programa, const std::vector<std::string>& argumentos,
                                             std::chrono::milliseconds limite) {
-    const std::string nombre(programa);
+    const std::string nombre = herramienta_en_palabras(programa);
     const auto ruta = ruta_de_programa(programa);
     if (!ruta) return lib::falla("no pude lanzar " + nombre + ": no está en la carpeta de Windows");
     plataforma::Orden orden;
@@ -94,7 +106,7 @@ lib::Resultado<std::string> ejecutar_oculto(std::string_view programa, const std
     if (!hecho) return lib::falla("no pude lanzar " + nombre + ": " + hecho.error());
     if (hecho->vencido) {
         const auto segundos = std::chrono::duration_cast<std::chrono::seconds>(limite).count();
-        return lib::falla(nombre + " tardó más de " + entero(segundos) + " s y lo paré");
+        return lib::falla(nombre + " tardó más de " + entero(segundos) + " s y no esperé más");
     }
     std::string salida = texto_de(programa, hecho->salida);
     if (hecho->codigo == 0) return salida;
@@ -122,13 +134,13 @@ lib::Resultado<void> reg_elevado(const std::vector<std::string>& argumentos) {
     for (const auto& a : argumentos)
         if (!argumento_seguro_para_reg(a)) return lib::falla(std::string(kArgumentoRegInseguro));
     const auto reg = plataforma::herramienta_sistema("reg.exe");
-    if (!reg) return lib::falla("Windows no lo aplicó: no encontré reg.exe en la carpeta de sistema");
+    if (!reg) return lib::falla("Windows no lo aplicó: no encontré el editor del registro en la carpeta de sistema");
     const auto hecho = plataforma::ejecutar_elevado(*reg, argumentos, kLimiteElevado);
     if (!hecho) {
         if (hecho.error().cancelado) return lib::falla(std::string(kSinPermiso));
         return lib::falla("Windows no lo aplicó: " + hecho.error().texto);
     }
-    if (*hecho != 0) return lib::falla("Windows no lo aplicó: reg.exe acabó con el código " + entero(*hecho));
+    if (*hecho != 0) return lib::falla("Windows no lo aplicó: el editor del registro acabó con el código " + entero(*hecho));
     return {};
 }
 

@@ -42,13 +42,18 @@ inline constexpr std::chrono::minutes kLimiteElevado{5};
 // there or the name is not a plain program name.
 std::optional<std::filesystem::path> ruta_de_programa(std::string_view programa);
 
+// One of Windows' programs as the streamer reads it in a failure: "PowerShell",
+// "la herramienta de energía de Windows"…, never its command name; "una
+// herramienta de Windows" for any other.
+std::string herramienta_en_palabras(std::string_view programa);
+
 // Runs one of Windows' programs without a window and answers its standard
 // output as UTF-8, not trimmed: PowerShell's decoded as UTF-8 (its scripts set
 // that), every other tool's from the console's code page (850 on a Spanish
 // Windows); a byte-order mark at the start dropped. A non-zero exit answers as error its
 // trimmed standard output, a space and its trimmed standard error, trimmed
 // again: an empty text when it printed nothing, which some callers take for
-// success. A program that cannot start: "no pude lanzar {programa}: {error}".
+// success. A program that cannot start: "no pude lanzar {en palabras}: {error}".
 lib::Resultado<std::string> ejecutar_oculto(std::string_view programa, const std::vector<std::string>& argumentos,
                                             std::chrono::milliseconds limite = kLimiteOculto);
 

@@ -170,7 +170,7 @@ std::string mostrar_error(const ErrorCatalogo& e) {
             return "Eso no está en lo que sé hacer. Dime qué está roto y elijo de lo que tengo probado.";
         }
         std::string operator()(const error::FaltaArgumento& x) const {
-            return "Me falta un dato para hacerlo: " + x.nombre + " — " + x.descripcion + ".";
+            return "Me falta un dato para hacerlo: " + x.descripcion + ".";
         }
         std::string operator()(const error::ValorNoValido& x) const {
             return "El valor de " + x.nombre + " no me sirve («" + x.valor + "»). Dímelo de otra forma y lo hago.";

@@ -35,8 +35,9 @@ constexpr std::string_view ej9[] = {"mueve la cámara abajo a la derecha", "sube
 constexpr ArgumentoAccion arg9[] = {
     ArgumentoAccion{"escena", texto, false, "Escena sobre la que actuar. Si no se dice, se usa la que está al aire", std::nullopt},
     ArgumentoAccion{"fuente", texto, true, "Nombre de la fuente dentro de esa escena, por ejemplo «Game Capture»", std::nullopt},
-    ArgumentoAccion{"x", numero, true, "Posición horizontal en píxeles, desde la izquierda del lienzo", Rango{0, 7680}},
-    ArgumentoAccion{"y", numero, true, "Posición vertical en píxeles, desde arriba del lienzo", Rango{0, 4320}}};
+    ArgumentoAccion{"x", numero, true, "Posición horizontal en píxeles, desde la izquierda del lienzo", Rango{0, 7680}, "posicion"},
+    ArgumentoAccion{"y", numero, true, "Posición vertical en píxeles, desde arriba del lienzo", Rango{0, 4320}, "posicion"},
+    ArgumentoAccion{"posicion", texto, false, "En vez de x e y, un sitio del lienzo: arriba_izquierda, arriba, arriba_derecha, izquierda, centro, derecha, abajo_izquierda, abajo o abajo_derecha", std::nullopt}};
 constexpr std::string_view ej10[] = {"bájame a 720p", "ponme a 60 fps", "sal a menos resolución"};
 constexpr ArgumentoAccion arg10[] = {
     ArgumentoAccion{"ancho", numero, true, "Ancho de salida en píxeles, por ejemplo 1280", Rango{320, 7680}},
@@ -218,7 +219,7 @@ const std::array<AccionCatalogo, 38> FILAS = {{
     {"estudio.crear_disenos", cuadro, "Crear los diseños del directo",
      "Genera los siete diseños de david (empezamos pronto, pausa, final, charlando, banner, marco de cámara y alertas) con un tema, y los guarda como archivos locales listos para OBS.",
      ej22, arg22, modifica, clic, true, "estudio_escribir", false},
-    {"estudio.disenar_a_medida", cuadro, "Diseñar el custom a medida",
+    {"estudio.disenar_a_medida", cuadro, "Diseñar tu kit a medida",
      "Diseña DESDE CERO el custom del streamer con la IA (sus siete piezas: empezamos, pausa, final, charla, banner, marco y alertas) a partir de su ficha y el concepto que eligió, lo comprueba, lo mira pintado y corrige lo que se ve mal, y lo deja listo para OBS. Si sus escenas ya usan diseños de david, pasan al nuevo. Tarda unos siete minutos (un cambio, unos tres). Para un cambio sobre el kit que ya tiene, «cambio».",
      ej23, arg23, modifica, clic, true, "estudio_disenar_a_medida", false},
     {"estudio.montar_directo", cuadro, "Montar el directo entero en OBS",

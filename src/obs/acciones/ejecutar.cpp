@@ -1,5 +1,6 @@
 #include "obs/acciones/ejecutar.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "obs/chequeo.hpp"
@@ -66,6 +67,19 @@ QCoro::Task<ResultadoObs<ItemObjetivo>> item_objetivo(Canal& canal, std::optiona
 QCoro::Task<ResultadoObs<ItemObjetivo>> item_objetivo(Canal& canal, const obs::respaldo::Instantanea& foto,
                                                       std::optional<std::string> escena, std::string fuente) {
     std::string nombre_escena = escena ? std::move(*escena) : foto.escenaActual;
+    // No scene said and the one on air lacks the source: the one scene that
+    // has it is the one meant («mueve el logo» with the logo only in «Pausa»).
+    if (!escena) {
+        const auto tiene = [&](const obs::respaldo::EscenaGuardada& e) {
+            return std::any_of(e.fuentes.begin(), e.fuentes.end(), [&](const auto& f) { return f.nombre == fuente; });
+        };
+        const auto al_aire = std::find_if(foto.escenas.begin(), foto.escenas.end(),
+                                          [&](const auto& e) { return e.nombre == nombre_escena; });
+        if (al_aire != foto.escenas.end() && !tiene(*al_aire)) {
+            const auto n = std::count_if(foto.escenas.begin(), foto.escenas.end(), tiene);
+            if (n == 1) nombre_escena = std::find_if(foto.escenas.begin(), foto.escenas.end(), tiene)->nombre;
+        }
+    }
     for (const auto& e : foto.escenas) {
         if (e.nombre != nombre_escena) continue;
         auto id = buscar_item(e.fuentes, nombre_escena, fuente);

@@ -1,6 +1,8 @@
 #include "obs/acciones/escenas.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "obs/lectura.hpp"
 #include "obs/leer.hpp"
@@ -78,9 +80,31 @@ QCoro::Task<ResultadoRecibo> ver_fuente(Canal& canal, std::filesystem::path carp
                      visible_texto(despues), despues == visible, respaldo->archivo, true, cuando);
 }
 
-QCoro::Task<ResultadoRecibo> mover_fuente(Canal& canal, std::filesystem::path carpeta,
-                                          std::optional<std::string> escena, std::string fuente, double x, double y,
-                                          std::uint64_t cuando) {
+std::optional<std::pair<double, double>> punto_de_posicion(std::string_view posicion, double W, double H, double w,
+                                                           double h, int alineacion) {
+    const double m = 40.0 * W / 1920.0;
+    double x = 0, y = 0;
+    if (posicion == "centro") x = (W - w) / 2, y = (H - h) / 2;
+    else if (posicion == "arriba") x = (W - w) / 2, y = m;
+    else if (posicion == "abajo") x = (W - w) / 2, y = H - h - m;
+    else if (posicion == "izquierda") x = m, y = (H - h) / 2;
+    else if (posicion == "derecha") x = W - w - m, y = (H - h) / 2;
+    else if (posicion == "arriba_izquierda") x = m, y = m;
+    else if (posicion == "arriba_derecha") x = W - w - m, y = m;
+    else if (posicion == "abajo_izquierda") x = m, y = H - h - m;
+    else if (posicion == "abajo_derecha") x = W - w - m, y = H - h - m;
+    else return std::nullopt;
+    // OBS places the item's alignment point, not its top-left corner.
+    const double fx = (alineacion & 1) ? 0 : (alineacion & 2) ? 1 : 0.5;
+    const double fy = (alineacion & 4) ? 0 : (alineacion & 8) ? 1 : 0.5;
+    return std::pair{std::max(0.0, x) + fx * w, std::max(0.0, y) + fy * h};
+}
+
+namespace {
+
+QCoro::Task<ResultadoRecibo> mover(Canal& canal, std::filesystem::path carpeta, std::optional<std::string> escena,
+                                   std::string fuente, std::optional<std::pair<double, double>> punto,
+                                   std::string posicion, std::uint64_t cuando) {
     auto respaldo = co_await respaldar_antes(canal, carpeta, cuando);
     if (!respaldo.ok()) co_return lib::falla(respaldo.error());
     auto item_o = co_await item_objetivo(canal, respaldo->instantanea, escena, fuente);
@@ -88,6 +112,26 @@ QCoro::Task<ResultadoRecibo> mover_fuente(Canal& canal, std::filesystem::path ca
     const std::string nombre_escena = item_o->escena;
     const std::int64_t id = item_o->id;
     const nlohmann::json item = {{"sceneName", nombre_escena}, {"sceneItemId", id}};
+    if (!punto) {
+        // A place in words: the size OBS shows the source at, on the canvas
+        // of the snapshot just taken.
+        auto t = co_await canal.una(pedido("GetSceneItemTransform", item));
+        if (!t.ok()) co_return lib::falla(t.error());
+        const nlohmann::json* tr = leer::miembro(*t, "sceneItemTransform");
+        const nlohmann::json& o = tr ? *tr : *t;
+        const auto& v = respaldo->instantanea.video;
+        const double W = v.anchoBase > 0 ? static_cast<double>(v.anchoBase) : 1920.0;
+        const double H = v.altoBase > 0 ? static_cast<double>(v.altoBase) : 1080.0;
+        const bool con_caja = leer::texto(o, "boundsType").value_or("OBS_BOUNDS_NONE") != "OBS_BOUNDS_NONE";
+        const double w = leer::numero(o, con_caja ? "boundsWidth" : "width").value_or(0);
+        const double h = leer::numero(o, con_caja ? "boundsHeight" : "height").value_or(0);
+        const int alineacion = static_cast<int>(leer::numero(o, "alignment").value_or(5));
+        punto = punto_de_posicion(posicion, W, H, std::abs(w), std::abs(h), alineacion);
+        if (!punto)
+            co_return error_obs(TipoErrorObs::Rechazada,
+                                "No sé a qué sitio del lienzo es «" + posicion + "»: elige uno de la lista.");
+    }
+    const double x = punto->first, y = punto->second;
     nlohmann::json cambio = item;
     cambio["sceneItemTransform"] = {{"positionX", numero_o_nulo(x)}, {"positionY", numero_o_nulo(y)}};
     std::vector<Pedido> lote_3 = {pedido("GetSceneItemTransform", item), pedido("SetSceneItemTransform", cambio),
@@ -100,6 +144,22 @@ QCoro::Task<ResultadoRecibo> mover_fuente(Canal& canal, std::filesystem::path ca
     const bool verificado = std::round(dx) == std::round(x) && std::round(dy) == std::round(y);
     co_return recibo("obs.mover_fuente", "Posición de " + fuente, redondeado(ax) + ", " + redondeado(ay),
                      redondeado(dx) + ", " + redondeado(dy), verificado, respaldo->archivo, true, cuando);
+}
+
+}  // namespace
+
+QCoro::Task<ResultadoRecibo> mover_fuente(Canal& canal, std::filesystem::path carpeta,
+                                          std::optional<std::string> escena, std::string fuente, double x, double y,
+                                          std::uint64_t cuando) {
+    co_return co_await mover(canal, std::move(carpeta), std::move(escena), std::move(fuente), std::pair{x, y}, {},
+                             cuando);
+}
+
+QCoro::Task<ResultadoRecibo> mover_fuente_a(Canal& canal, std::filesystem::path carpeta,
+                                            std::optional<std::string> escena, std::string fuente,
+                                            std::string posicion, std::uint64_t cuando) {
+    co_return co_await mover(canal, std::move(carpeta), std::move(escena), std::move(fuente), std::nullopt,
+                             std::move(posicion), cuando);
 }
 
 QCoro::Task<ResultadoRecibo> borrar_fuente(Canal& canal, std::filesystem::path carpeta,

@@ -22,6 +22,17 @@ QCoro::Task<ResultadoRecibo> ver_fuente(Canal& canal, std::filesystem::path carp
 QCoro::Task<ResultadoRecibo> mover_fuente(Canal& canal, std::filesystem::path carpeta,
                                           std::optional<std::string> escena, std::string fuente, double x, double y,
                                           std::uint64_t cuando);
+// The same to a place of the canvas said in words («arriba_derecha»,
+// «centro»…): the source's corner goes a margin in from the canvas's edges,
+// whatever its size and alignment in OBS.
+QCoro::Task<ResultadoRecibo> mover_fuente_a(Canal& canal, std::filesystem::path carpeta,
+                                            std::optional<std::string> escena, std::string fuente,
+                                            std::string posicion, std::uint64_t cuando);
+// Where a source of size `w`×`h`, aligned by OBS's `alineacion` bits
+// (1 left, 2 right, 4 top, 8 bottom), is placed to stand at `posicion` on a
+// `W`×`H` canvas; none for a word that names no place.
+std::optional<std::pair<double, double>> punto_de_posicion(std::string_view posicion, double W, double H, double w,
+                                                           double h, int alineacion);
 QCoro::Task<ResultadoRecibo> borrar_fuente(Canal& canal, std::filesystem::path carpeta,
                                            std::optional<std::string> escena, std::string fuente, bool confirmado,
                                            std::uint64_t cuando);

@@ -12,11 +12,13 @@
 #include "lib/base/utf8.hpp"
 #include "lib/url_base_api.hpp"
 #include "nube/peticion.hpp"
+#include "obs/acciones/escenas.hpp"
 #include "obs/leer.hpp"
 #include "obs/montaje/montar.hpp"
 #include "obs/montaje/quitar.hpp"
 #include "obs/montaje/registro.hpp"
 #include "obs/montaje/widgets.hpp"
+#include "obs/tipos_en_palabras.hpp"
 #include "plataforma/datos.hpp"
 
 namespace obs::montaje {
@@ -44,17 +46,10 @@ Json transformacion_de_posicion(std::string_view palabra, double W, double H, do
     const double s = W / 1920.0;
     const double w = ancho * s;
     const double h = alto * s;
-    const double m = 40.0 * s;
-    double x = W - w - m;
-    double y = m;
-    if (palabra == "centro") x = (W - w) / 2, y = (H - h) / 2;
-    else if (palabra == "arriba") x = (W - w) / 2, y = m;
-    else if (palabra == "abajo") x = (W - w) / 2, y = H - h - m;
-    else if (palabra == "izquierda") x = m, y = (H - h) / 2;
-    else if (palabra == "derecha") x = W - w - m, y = (H - h) / 2;
-    else if (palabra == "arriba_izquierda") x = m, y = m;
-    else if (palabra == "abajo_izquierda") x = m, y = H - h - m;
-    else if (palabra == "abajo_derecha") x = W - w - m, y = H - h - m;
+    // A word that names no place is the top right corner. The widget's own
+    // alignment is its top left corner.
+    const auto punto = obs::acciones::punto_de_posicion(palabra, W, H, w, h, 5);
+    const auto [x, y] = punto ? *punto : *obs::acciones::punto_de_posicion("arriba_derecha", W, H, w, h, 5);
     Json t = transformacion(x, y, w, h);
     for (const char* k : {"positionX", "positionY", "boundsWidth", "boundsHeight"})
         t[k] = numero_o_nulo(t[k].get<double>());
@@ -299,7 +294,12 @@ QCoro::Task<ResultadoObs<Recibo>> poner_widget(PedidoWidget peticion, Canal& can
         datos["inputKind"] = w.fuente.tipo;
         datos["inputSettings"] = w.fuente.ajustes;
         auto r = co_await canal.una(obs::pedido("CreateInput", std::move(datos)));
-        if (!r) co_return lib::falla(r.error());
+        if (!r) {
+            // The widget's name in a sentence: «el reloj», «la cuenta atrás».
+            std::string para = (w.nombre.starts_with("Cuenta") || w.nombre.starts_with("Capa")) ? "la " : "el ";
+            para += lib::ascii::minusculas(w.nombre.substr(0, 1)) + w.nombre.substr(1);
+            co_return lib::falla(tipo_que_falta(r.error(), w.fuente.tipo, para));
+        }
         id = id_elemento(r);
         montaje.fuentesCreadas.push_back(creada);
         std::string uuid;

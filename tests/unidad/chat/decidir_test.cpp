@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "chat/comandos.hpp"
 #include "chat/decidir.hpp"
 #include "decisor/bitacora.hpp"
@@ -72,7 +74,7 @@ TEST(ResolverNombres, Tabla) {
         {"una negativa con motivo sigue siendo negativa", "borra la carpeta de la escena Juego", &OBS_TIPICO,
          std::nullopt, Json::object(), nullptr},
         {"el nombre del decisor se corrige", "ponme la escena de juego", &gameplay, "obs.cambiar_escena",
-         {{"escena", "GAMEPLAY"}}, "Pongo al aire «Gameplay»."},
+         {{"escena", "GAMEPLAY"}}, "Pongo al aire «GAMEPLAY»."},
         {"nombre desconocido, escena en el mensaje", "ponme la escena brb, la de charla", &OBS_TIPICO,
          "obs.cambiar_escena", {{"escena", "Charla"}}, "Pongo al aire «BRB»."},
         {"la palabra del streamer gana al alias", "ponme la escena de juego", &OBS_TIPICO, "obs.cambiar_escena",
@@ -171,7 +173,7 @@ TEST_F(Decidir, FallaDeArgumentoNoEsPedidoNoCubierto) {
     // The bitrate rule proposes its action without the figure: the check says what is missing.
     const auto no = Json::parse(decidir("sube el bitrate"));
     EXPECT_EQ(no["tipo"], "negativa");
-    EXPECT_EQ(no["mensaje"].get<std::string>().rfind("Me falta un dato para hacerlo: kbps", 0), 0u);
+    EXPECT_EQ(no["mensaje"].get<std::string>().rfind("Me falta un dato para hacerlo: Bitrate en kilobits", 0), 0u);
     EXPECT_EQ(no["pasos"][1]["detalle"], "obs.cambiar_bitrate");
     EXPECT_EQ(no["pasos"][1]["ok"], true);
     EXPECT_TRUE(decisor::leer_pedidos(*anotador().carpeta).empty());
@@ -250,7 +252,15 @@ TEST_F(Decidir, ColeccionDelStreamer) {
         // Another verb never puts a scene on air.
         {"oculta el logo en pausa", "plan", "obs.ver_fuente", {{"escena", "Pausa"}, {"fuente", "Logo"}, {"visible", false}}},
         // A widget, a design or a theme is never a scene put on air.
-        {"pon un reloj en juego", "negativa", nullptr, Json::object(), simulado_no_lo_se()},
+        {"pon un reloj en juego", "plan", "estudio.reloj", {{"escena", "Juego"}}},
+        // A move to a place said in words: OBS's source, the place as a word.
+        {"mueve el logo a la esquina de arriba a la derecha", "plan", "obs.mover_fuente",
+         {{"fuente", "Logo"}, {"posicion", "arriba_derecha"}}},
+        {"¿estoy en directo?", "plan", "obs.ver_salud", Json::object()},
+        {"sube un poco la música", "plan", "audio.ajustar_volumen", {{"fuente", "Música"}, {"paso", 3.0}}},
+        // Two requests in one message: the card does one (and says so below).
+        {"pon la de juego y silencia la música", "plan", "audio.silenciar_fuente",
+         {{"fuente", "Música"}, {"silenciar", true}}},
         {"oculta la escena pausa", "negativa", nullptr, Json::object(), simulado_no_lo_se()},
         {"sube el logo en juego", "negativa", nullptr, Json::object(), simulado_no_lo_se()},
         // A name spelt almost like OBS's: the alternative runs with OBS's name.
@@ -300,6 +310,49 @@ TEST_F(Decidir, ColeccionDelStreamer) {
         EXPECT_TRUE(m.find("oculta") == 0 || m.find("sube") == 0 || m == "pon la escena" || m == "pon un reloj en juego")
             << m;
     }
+}
+
+// Two scenes whose names differ only in case: the one written wins, and the
+// card that deletes names it exactly.
+TEST_F(Decidir, LaEscenaEscritaGanaEntreMayusculasYMinusculas) {
+    const ContextoObs dos{{"juego", "JUEGO", "Charla"}, {"Música"}};
+    for (const auto& [mensaje, accion, escena] : std::vector<std::tuple<const char*, const char*, const char*>>{
+             {"borra la escena JUEGO", "obs.borrar_escena", "JUEGO"},
+             {"borra la escena juego", "obs.borrar_escena", "juego"},
+             {"pon la escena JUEGO", "obs.cambiar_escena", "JUEGO"},
+             {"pon la escena juego", "obs.cambiar_escena", "juego"},
+         }) {
+        SCOPED_TRACE(mensaje);
+        const auto r = Json::parse(decidir(mensaje, dos));
+        ASSERT_EQ(r["tipo"], "plan") << r.dump();
+        EXPECT_EQ(r["accion"], accion);
+        EXPECT_EQ(r["argumentos"]["escena"], escena);
+    }
+    // A scene OBS does not have keeps the streamer's spelling, not the folded one.
+    EXPECT_EQ(Json::parse(decidir("borra la escena Vieja Final", dos))["argumentos"]["escena"], "Vieja Final");
+}
+
+TEST_F(Decidir, DosPeticionesEnUnMensajeDicenCualNoSeHace) {
+    const ContextoObs suya{{"Juego", "Charla"}, {"Música", "Cámara"}};
+    auto r = Json::parse(decidir("pon la de juego y silencia la música", suya));
+    ASSERT_EQ(r["tipo"], "plan") << r.dump();
+    EXPECT_NE(r["razon"].get<std::string>().find("«pon la de juego» no entra en esta, pídemelo aparte."),
+              std::string::npos)
+        << r["razon"];
+    // One request said twice, or with a part that asks nothing, is no second request.
+    for (const char* m : {"silencia la música y silencia la música", "vale y silencia la música"}) {
+        r = Json::parse(decidir(m, suya));
+        EXPECT_EQ(r["razon"].get<std::string>().find("no entra en esta"), std::string::npos) << m << r.dump();
+    }
+}
+
+TEST_F(Decidir, UnaPeticionFueraDelCatalogoOfreceLoQueSirve) {
+    const ContextoObs suya{{"Juego"}, {"Cámara"}};
+    const auto r = Json::parse(decidir("pon la cámara más pequeña", suya));
+    ASSERT_EQ(r["tipo"], "negativa") << r.dump();
+    ASSERT_EQ(r["enCambio"].size(), 2u) << r.dump();
+    EXPECT_EQ(r["enCambio"][0]["accion"], "obs.mover_fuente");
+    EXPECT_EQ(r["enCambio"][1]["accion"], "obs.ver_fuente");
 }
 
 TEST_F(Decidir, QueriasDecirConSuFormaExacta) {

@@ -95,7 +95,7 @@ TEST_F(Ejecutar, LoQueNoPasaLasComprobacionesNoLlegaAObs) {
          "Eso no está en lo que sé hacer. Dime qué está roto y elijo de lo que tengo probado."},
         {"obs.cambiar_bitrate", {{"kbps", 10}}, "10 está fuera de lo que admite kbps: tiene que estar entre 500 y 50000."},
         {"obs.cambiar_escena", Json::object(),
-         "Me falta un dato para hacerlo: escena — Nombre exacto de la escena de OBS, tal y como aparece en su panel."},
+         "Me falta un dato para hacerlo: Nombre exacto de la escena de OBS, tal y como aparece en su panel."},
         {"obs.ver_fuente", {{"fuente", "Cam"}, {"visible", "quizá"}},
          "El valor de visible no me sirve («quizá»). Dímelo de otra forma y lo hago."},
         {"obs.cambiar_escena", {{"escena", "B"}, {"sala", "x"}},

@@ -99,6 +99,17 @@ TEST(Simulado, Reglas) {
         {"baja el volumen un poco", "audio.ajustar_volumen", {{"paso", -3.0}}},
         {"súbeme el volumen", "audio.ajustar_volumen", {{"paso", 3.0}}},
         {"sube la música a -12", "audio.ajustar_volumen", {{"fuente", "musica"}, {"db", -12.0}}},
+        // A softener says how much, never what: the same step.
+        {"sube un poco la música", "audio.ajustar_volumen", {{"fuente", "musica"}, {"paso", 3.0}}},
+        {"baja un poquito el volumen del micro", "audio.ajustar_volumen", {{"fuente", "micro"}, {"paso", -3.0}}},
+        // Widgets of david's, in the scene and at the place said.
+        {"pon un reloj en juego", "estudio.reloj", {{"escena", "juego"}},
+         "Pongo un reloj de david en «juego». Se quita con «déjalo como estaba»."},
+        {"ponme un reloj arriba a la izquierda en la escena de charla", "estudio.reloj",
+         {{"escena", "charla"}, {"posicion", "arriba_izquierda"}}},
+        {"pon una cuenta atrás de 5 minutos en empezamos", "estudio.cuenta_atras",
+         {{"escena", "empezamos"}, {"minutos", 5.0}}},
+        {"quiero un contador de viewers", "estudio.viewers", vacio},
         // 11. Virtual camera.
         {"apaga la cámara virtual", "obs.camara_virtual", {{"encender", false}}, "Apago la cámara virtual."},
         {"enciende la webcam virtual", "obs.camara_virtual", {{"encender", true}}},
@@ -114,6 +125,8 @@ TEST(Simulado, Reglas) {
         {"déjalo como estaba", "obs.restaurar", vacio},
         {"por qué va lento el stream", "obs.diagnosticar", vacio},
         {"cómo va el stream", "obs.ver_salud", vacio},
+        {"¿estoy en directo?", "obs.ver_salud", vacio},
+        {"sigo emitiendo?", "obs.ver_salud", vacio},
         {"revisa todo antes del directo", "obs.chequeo_previo", vacio},
         // 20. Clips.
         {"activa los clips", "obs.activar_clips", vacio},
@@ -147,6 +160,14 @@ TEST(Simulado, Reglas) {
         {"ponme a 30 fps", "obs.cambiar_salida", {{"fps", 30u}}},
         // 24 and 25. Sources.
         {"mueve la cámara", "obs.mover_fuente", {{"fuente", "Camera"}}, "Muevo «Camera»; dime a qué posición."},
+        {"mueve el logo a la esquina de arriba a la derecha", "obs.mover_fuente",
+         {{"fuente", "logo"}, {"posicion", "arriba_derecha"}}, "Muevo «logo» arriba a la derecha."},
+        {"mueve la webcam abajo", "obs.mover_fuente", {{"fuente", "Camera"}, {"posicion", "abajo"}}},
+        // A size is not a move nor a show: refused, with what serves instead.
+        {"pon la cámara más pequeña", nullptr, vacio,
+         "Cambiar el tamaño de una fuente todavía no lo sé hacer. Sí puedo moverla a otro sitio del lienzo u "
+         "ocultarla."},
+        {"haz más grande el chat", nullptr, vacio},
         {"Pon la webcam", "obs.ver_fuente", {{"fuente", "Camera"}, {"visible", true}},
          "Muestro «Camera» en la escena que esté al aire."},
         {"quita y pon la webcam", "obs.ver_fuente", {{"fuente", "Camera"}, {"visible", false}},
@@ -198,6 +219,11 @@ TEST(Simulado, LosNombresDeObsAnteLosAlias) {
     EXPECT_EQ(ver("ponme la escena brb").argumentos.at("escena"), "BRB");  // OBS has nothing like it
     // Without names, the tables as they are.
     EXPECT_EQ(decisor::simulado::decidir("pon la escena de juego").argumentos.at("fuente"), "Game Capture");
+}
+
+TEST(Simulado, UnTamanoOfreceMoverUOcultar) {
+    const auto p = decisor::simulado::decidir("pon la cámara más pequeña");
+    EXPECT_EQ(p.alternativas, (std::vector<std::string>{"obs.mover_fuente", "obs.ver_fuente"}));
 }
 
 TEST(Simulado, SoloElComodinEsLaUltimaRegla) {

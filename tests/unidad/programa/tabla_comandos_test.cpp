@@ -135,6 +135,7 @@ const std::vector<Fila>& vocabulario() {
     {"twitch_desconectar", A, {}, {}},
     {"twitch_estado", S, {}, {}},
     {"twitch_guardar_client_id", S, {}, {{"clientId", L::Texto}}},
+    {"twitch_quitar_client_id", S, {}, {}},
     {"streamdeck_apagar", A, {"EstadoDeck"}, {}},
     {"streamdeck_encender", A, {"EstadoObs", "EstadoDeck"}, {}},
     {"streamdeck_estado", A, {"EstadoDeck"}, {}},

@@ -43,6 +43,11 @@ TEST_F(TwitchArchivos, ElClientIdSeGuardaCompactoYSeReleeRevisado) {
     auto mal = guardar_client_id("no-vale-esto-para-nada");
     ASSERT_FALSE(mal.ok());
     EXPECT_EQ(mal.error(), "Eso no parece un Client ID de Twitch (letras y números, 20–40)");
+    // Taken away, and taking it away again is no failure.
+    ASSERT_TRUE(guardar_client_id("ABCDEFGHIJ0123456789").ok());
+    ASSERT_TRUE(quitar_client_id().ok());
+    EXPECT_EQ(leer_client_id(), std::nullopt);
+    EXPECT_TRUE(quitar_client_id().ok());
 }
 
 TEST_F(TwitchArchivos, LaSesionVaProtegidaYConSuFormaExacta) {

@@ -35,16 +35,9 @@ describe("plan card", () => {
       "Cambia el modo juego de Windows",
       "Lo hace david con una de sus acciones",
     ]);
-    // Request names, action ids and agents only behind «detalles», closed.
-    expect(pasos.map((p) => p.querySelector("details.detalles:not([open]) .interno")?.textContent ?? null)).toEqual([
-      "SetInputMute",
-      null,
-      "modo_juego",
-      "obs.detener_emision",
-    ]);
+    // Request names, action ids and agents nowhere, not even behind «detalles».
     for (const p of pasos) {
-      const visible = [...p.childNodes].filter((n) => !(n instanceof HTMLDetailsElement)).map((n) => n.textContent).join(" ");
-      for (const interno of ["SetInputMute", "obs.detener_emision", "modo_juego", "cuadro", "eco", "turbo"]) expect(visible).not.toContain(interno);
+      for (const interno of ["SetInputMute", "obs.detener_emision", "modo_juego", "cuadro", "eco", "turbo"]) expect(p.textContent).not.toContain(interno);
     }
     expect(pasos.map((p) => p.querySelector(".reversible")?.textContent)).toEqual([
       "Se puede deshacer",

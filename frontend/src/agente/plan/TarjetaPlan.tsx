@@ -114,21 +114,6 @@ const PETICIONES: Record<string, string> = {
   TriggerMediaInputAction: "Controla un vídeo o audio",
 };
 
-// The internal name of what a step runs, for «detalles» only.
-export function nombreInterno(accion: Accion): string | null {
-  switch (accion.tipo) {
-    case "obs":
-      return accion.peticion;
-    case "david":
-    case "pc":
-      return accion.accion;
-    case "streamlabs":
-      return `${accion.recurso}.${accion.metodo}`;
-    default:
-      return null;
-  }
-}
-
 const APARATOS: Record<string, string> = {
   luz: "Cambia la luz Elgato",
   goxlr: "Cambia la GoXLR (por GoXLR Utility)",
@@ -196,7 +181,6 @@ export function queCambia(accion: Accion): string {
 
 function PasoPlan({ paso, n, estado }: { paso: Paso; n: number; estado?: EstadoPaso }) {
   const rutas = rutasDe(paso.accion);
-  const interno = nombreInterno(paso.accion);
   return (
     <li class={`paso riesgo-${paso.riesgo}`} data-tipo={paso.accion.tipo} data-estado={estado?.estado}>
       <span class="numero">{n}.</span> <span class="que">{paso.que}</span>
@@ -231,12 +215,6 @@ function PasoPlan({ paso, n, estado }: { paso: Paso; n: number; estado?: EstadoP
           </>
         ) : null}
       </div>
-      {interno ? (
-        <details class="detalles">
-          <summary>detalles</summary>
-          <code class="interno">{interno}</code>
-        </details>
-      ) : null}
     </li>
   );
 }

@@ -1,3 +1,4 @@
+import { Columnas } from "../../comun/Columnas";
 import { useEffect, useRef, useState } from "preact/hooks";
 import { listen } from "../../appshell";
 import { davidEjecutar } from "../../chat/ejecucion";
@@ -47,10 +48,16 @@ export function VistaMontaje() {
   const lista = montajes.datos ?? [];
   return (
     <div class="montaje">
-      <TarjetaDirecto alTerminar={recargar} montajes={montajes.datos} />
-      <TarjetaWidgets alTerminar={recargar} montajes={montajes.datos} />
-      <TarjetaMontajes montajes={lista} error={montajes.error} alCambiar={recargar} />
-      <TarjetaCamara fuentes={camarasDeMontajes(lista)} />
+      <Columnas
+        grupos={[
+          [<TarjetaDirecto key="directo" alTerminar={recargar} montajes={montajes.datos} />],
+          [
+            <TarjetaWidgets key="widgets" alTerminar={recargar} montajes={montajes.datos} />,
+            <TarjetaMontajes key="montajes" montajes={lista} error={montajes.error} alCambiar={recargar} />,
+            <TarjetaCamara key="camara" fuentes={camarasDeMontajes(lista)} />,
+          ],
+        ]}
+      />
     </div>
   );
 }

@@ -39,6 +39,8 @@ export function TarjetaStreamDeck() {
   const [token, fijarToken] = useState<string | null>(null);
   const [luz, fijarLuz] = useState("");
   const [instalado, fijarInstalado] = useState<PluginInstalado | null>(null);
+  // What the last change did, said where it was done.
+  const [hecho, fijarHecho] = useState<{ donde: "token" | "luz"; texto: string } | null>(null);
   const { haciendo, error, correr } = useTrabajo();
   // A status keeps the last presses of the previous one when it has none.
   const mostrar = (r: ResumenDeck) => fijarResumen((antes) => ({ ...r, ultimas: r.ultimas ?? antes?.ultimas }));
@@ -108,12 +110,18 @@ export function TarjetaStreamDeck() {
             correr(deckNuevoToken, (r) => {
               mostrar(r);
               fijarToken(null);
+              fijarHecho({ donde: "token", texto: "Token nuevo guardado: el anterior ya no vale. Pulsa «Ver token» y pégalo en el plugin." });
             })
           }
         >
           Token nuevo
         </button>
       </div>
+      {hecho?.donde === "token" ? (
+        <p class="ok" role="status">
+          {hecho.texto}
+        </p>
+      ) : null}
       <p class="suave">Un token nuevo corta al momento las teclas que usaban el anterior: tendrás que pegarlo otra vez en el plugin.</p>
 
       <h3>Teclas que ofrece</h3>
@@ -142,9 +150,15 @@ export function TarjetaStreamDeck() {
       <button type="button" disabled={haciendo} onClick={() => correr(() => deckGuardarLuz(luz.trim() ? luz : null), (r) => {
         mostrar(r);
         fijarLuz(r.luz ?? "");
+        fijarHecho({ donde: "luz", texto: r.luz ? `Luz guardada: la tecla «Luz» usa ${r.luz}.` : "La tecla «Luz» ya no tiene luz." });
       })}>
         Guardar luz
       </button>
+      {hecho?.donde === "luz" ? (
+        <p class="ok" role="status">
+          {hecho.texto}
+        </p>
+      ) : null}
 
       <h3>Plugin</h3>
       <button type="button" disabled={haciendo} onClick={() => correr(deckInstalarPlugin, fijarInstalado)}>

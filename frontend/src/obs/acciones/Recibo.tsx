@@ -1,4 +1,5 @@
 import { BotonCopiar } from "../../comun/Copiar";
+import { comaDecimal } from "../../comun/numeros";
 import type { Recibo } from "./comandos";
 import { cambioRecibo, estadoRecibo, rutaRecibo } from "./formato";
 
@@ -9,7 +10,7 @@ export function VistaRecibo({ recibo }: { recibo: Recibo }) {
   const ruta = rutaRecibo(recibo);
   return (
     <div class="recibo" data-verificado={recibo.verificado ? "si" : "no"}>
-      <strong class="titulo-recibo">{recibo.titulo}</strong>
+      <strong class="titulo-recibo">{comaDecimal(recibo.titulo)}</strong>
       <span class="cambio">{cambioRecibo(recibo)}</span>
       <span class="estado">{estadoRecibo(recibo)}</span>
       {ruta ? <BotonCopiar texto={ruta} etiqueta="Copiar la carpeta" /> : null}

@@ -1,10 +1,11 @@
 // Texts of the action view, kept apart so they can be tested without a page.
+import { comaDecimal } from "../../comun/numeros";
 import type { AccionCatalogo, Recibo } from "./comandos";
 
 // A change with nothing before it (opening the Windows Update page) reads as
 // what was done alone.
 export function cambioRecibo(r: Recibo): string {
-  return r.antes === "" ? r.despues : `${r.antes} → ${r.despues}`;
+  return comaDecimal(r.antes === "" ? r.despues : `${r.antes} → ${r.despues}`);
 }
 
 // Who vouches for it: OBS for its own changes, the PC for what david did on

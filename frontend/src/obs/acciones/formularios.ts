@@ -64,6 +64,7 @@ export const FORMULARIOS: Record<string, FormularioAccion> = {
       fuente: FUENTE,
       x: numero("Posición horizontal (píxeles)", "Escribe a cuántos píxeles del borde izquierdo va.", "0 es el borde izquierdo del lienzo."),
       y: numero("Posición vertical (píxeles)", "Escribe a cuántos píxeles del borde de arriba va.", "0 es el borde de arriba del lienzo."),
+      posicion: { etiqueta: "Dónde", selector: "texto", falta: "", soloChat: true },
     },
     boton: () => "Mover la fuente",
   },
@@ -124,8 +125,20 @@ export function textoBoton(accion: string, titulo: string, valores: Record<strin
 // The label of an argument wherever one is shown (the chat's action card
 // too), by the action's id; the argument's name is never shown.
 export function etiquetaArgumento(accion: string, nombre: string): string {
-  return FORMULARIOS[accion]?.campos[nombre]?.etiqueta ?? "Dato";
+  return FORMULARIOS[accion]?.campos[nombre]?.etiqueta ?? ETIQUETAS[nombre] ?? "Dato";
 }
+
+// The words of the arguments every action names alike (the widgets' too).
+const ETIQUETAS: Record<string, string> = {
+  escena: "Escena",
+  fuente: "Fuente",
+  posicion: "Dónde",
+  minutos: "Minutos",
+  formato: "Formato",
+  canal: "Canal",
+  tema: "Tema",
+  tipo: "Tipo",
+};
 
 // What is missing or wrong in a form, by argument, in Spanish; empty when it
 // can go. A number outside the action's range says the range.

@@ -217,7 +217,7 @@ TEST(AyudantesPc, ProgramasSoloDeWindows) {
         EXPECT_EQ(ruta_de_programa(nombre), std::nullopt) << nombre;
         const auto r = ejecutar_oculto(nombre, {});
         ASSERT_FALSE(r.ok());
-        EXPECT_EQ(r.error().rfind("no pude lanzar " + std::string(nombre) + ": ", 0), 0u) << r.error();
+        EXPECT_EQ(r.error().rfind("no pude lanzar una herramienta de Windows: ", 0), 0u) << r.error();
     }
 }
 

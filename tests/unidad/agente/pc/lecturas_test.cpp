@@ -105,7 +105,7 @@ TEST_F(LecturasPc, UnFalloDePowerShellEsNoPudeLeerlo) {
 
 TEST_F(LecturasPc, SinPowerShellDiceQueNoPudoLanzarlo) {
     std::filesystem::remove(raiz.ruta() / "Windows/System32/WindowsPowerShell/v1.0/powershell.exe");
-    EXPECT_EQ(mirar("audio", "").texto.rfind("No pude leerlo: no pude lanzar powershell", 0), 0u);
+    EXPECT_EQ(mirar("audio", "").texto.rfind("No pude leerlo: no pude lanzar PowerShell", 0), 0u);
 }
 
 TEST_F(LecturasPc, EnergiaEsPowercfgList) {

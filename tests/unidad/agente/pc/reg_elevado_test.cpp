@@ -44,13 +44,13 @@ TEST(RegElevado, FallosDeWindows) {
     prueba::RaizWindows raiz;
     const auto sin_reg = reg_elevado(kGpu);
     ASSERT_FALSE(sin_reg.ok());
-    EXPECT_EQ(sin_reg.error(), "Windows no lo aplicó: no encontré reg.exe en la carpeta de sistema");
+    EXPECT_EQ(sin_reg.error(), "Windows no lo aplicó: no encontré el editor del registro en la carpeta de sistema");
     raiz.instalar_herramienta("reg.exe");
     raiz.consentimiento(true);
     raiz.guion("reg.exe", {{"", "ERROR: Acceso denegado.", 1}});
     const auto r = reg_elevado(kGpu);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error(), "Windows no lo aplicó: reg.exe acabó con el código 1");
+    EXPECT_EQ(r.error(), "Windows no lo aplicó: el editor del registro acabó con el código 1");
     // An unsafe value never reaches the prompt.
     Textos barra = kGpu;
     barra[1] = "HKCU\\Software\\";

@@ -66,10 +66,10 @@ TEST(PcEnWindows, EjecutarOculto) {
     raiz.guion("powercfg.exe", {{"", "", 0, 20'000}});
     const auto lento = ejecutar_oculto("powercfg", {"/list"}, std::chrono::seconds(1));
     ASSERT_FALSE(lento.ok());
-    EXPECT_EQ(lento.error(), "powercfg tardó más de 1 s y lo paré");
+    EXPECT_EQ(lento.error(), "la herramienta de energía de Windows tardó más de 1 s y no esperé más");
     const auto falta = ejecutar_oculto("taskkill", {"/pid", "1"});
     ASSERT_FALSE(falta.ok());
-    EXPECT_EQ(falta.error(), "no pude lanzar taskkill: no está en la carpeta de Windows");
+    EXPECT_EQ(falta.error(), "no pude lanzar la herramienta de Windows que cierra programas: no está en la carpeta de Windows");
 }
 
 TEST(PcEnWindows, PlanActivo) {

@@ -60,7 +60,7 @@ TEST(Catalogo, LaTablaYSuRespuesta) {
     EXPECT_EQ(mover["id"], "obs.mover_fuente");
     EXPECT_EQ(mover["argumentos"][2], (Json{{"nombre", "x"}, {"tipo", "numero"}, {"requerido", true},
                                             {"descripcion", "Posición horizontal en píxeles, desde la izquierda del lienzo"},
-                                            {"rango", {0.0, 7680.0}}}));
+                                            {"rango", {0.0, 7680.0}}, {"salvo", "posicion"}}));
     EXPECT_EQ(*titulo_ingles("obs.borrar_fuente"), "Delete a source from a scene");
     EXPECT_EQ(buscar("audio.ajustar_volumen")->agente, AgenteAccion::eco);
     EXPECT_EQ(buscar("OBS.cambiar_escena"), nullptr);
@@ -88,9 +88,9 @@ TEST(Catalogo, RechazosDeLosArgumentos) {
          "El valor de kbps no me sirve («[1,2]»). Dímelo de otra forma y lo hago."},
         {"obs.cambiar_bitrate", {{"kbps", "inf"}}, "El valor de kbps no me sirve («inf»). Dímelo de otra forma y lo hago."},
         {"obs.cambiar_escena", {},
-         "Me falta un dato para hacerlo: escena — Nombre exacto de la escena de OBS, tal y como aparece en su panel."},
+         "Me falta un dato para hacerlo: Nombre exacto de la escena de OBS, tal y como aparece en su panel."},
         {"obs.cambiar_escena", {{"escena", nullptr}},
-         "Me falta un dato para hacerlo: escena — Nombre exacto de la escena de OBS, tal y como aparece en su panel."},
+         "Me falta un dato para hacerlo: Nombre exacto de la escena de OBS, tal y como aparece en su panel."},
         {"obs.cambiar_escena", {{"zzz", 1}},
          "No sé qué hacer con «zzz», así que prefiero no tocar nada. Vuelve a pedírmelo más simple."},
         {"obs.cambiar_escena", {{"b", 1}, {"a", 1}, {"escena", 3}},

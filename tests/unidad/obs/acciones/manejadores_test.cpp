@@ -68,6 +68,27 @@ TEST_F(Manejadores, CambiarEscena) {
     EXPECT_EQ(respaldos(), 2u);
 }
 
+// A place in words lands the source's box a margin in from the canvas's
+// edges, by the size OBS shows it at and wherever its alignment point is.
+TEST_F(Manejadores, MoverAUnSitioDichoEnPalabras) {
+    auto& logo = obs.escena("Juego")->items[1].transformacion;
+    logo["width"] = 200.0;
+    logo["height"] = 100.0;
+    logo["alignment"] = 5;  // top left
+    auto m = correr(mover_fuente_a(obs, dir, "Juego", "Logo", "arriba_derecha", 6));
+    ASSERT_TRUE(m.ok()) << texto(m);
+    EXPECT_EQ(m->despues, "1680, 40");
+    EXPECT_TRUE(m->verificado);
+    logo["alignment"] = 0;  // centre
+    m = correr(mover_fuente_a(obs, dir, "Juego", "Logo", "abajo_izquierda", 7));
+    ASSERT_TRUE(m.ok()) << texto(m);
+    EXPECT_EQ(m->despues, "140, 990");
+    obs.recibidos.clear();
+    auto no = correr(mover_fuente_a(obs, dir, "Juego", "Logo", "por ahí", 8));
+    EXPECT_EQ(texto(no), "No sé a qué sitio del lienzo es «por ahí»: elige uno de la lista.");
+    EXPECT_EQ(cambios(), 0);
+}
+
 TEST_F(Manejadores, UnRespaldoQueNoSeEscribeNoTocaNada) {
     std::ofstream(dir / "archivo") << "x";
     auto r = correr(cambiar_escena(obs, dir / "archivo", "Charla", 1));
