@@ -20,6 +20,11 @@ std::string clave_no_coincide(std::string_view mensaje_conexion) {
            std::string(mensaje_conexion) + ")";
 }
 
+std::string cortada_al_identificarnos(std::string_view mensaje) {
+    return "La conexión con OBS se cortó mientras nos identificábamos; no es cosa de la contraseña. (" +
+           std::string(mensaje) + ")";
+}
+
 std::string rechazada(std::uint64_t codigo, std::string_view comentario) {
     return "OBS rechazó la petición (código " + std::to_string(codigo) + "): " + std::string(comentario);
 }

@@ -53,6 +53,7 @@ std::string no_respondio(int segundos, std::string_view url);      // Tiempo, op
 std::string json_invalido(std::string_view detalle);                 // Protocolo, receiving
 std::string op_inesperado(const std::string& op);                    // Protocolo, after Identify
 std::string clave_no_coincide(std::string_view mensaje_conexion);    // Clave, after Identify
+std::string cortada_al_identificarnos(std::string_view mensaje);      // Conexion, after Identify
 std::string rechazada(std::uint64_t codigo, std::string_view comentario);
 std::string cerro_con_codigo(unsigned codigo);                       // Conexion
 std::string rota(std::string_view detalle);                          // Conexion

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "lib/redactor.hpp"
+#include "obs/rangos.hpp"
 
 namespace obs::protocolo {
 
@@ -23,6 +24,16 @@ ResultadoObs<json> como_resultado(Contestacion c) {
 }
 
 bool es_evento(const json& mensaje) { return op_de(mensaje) == EVENT; }
+
+// The last gate before the wire: a number OBS would take wrongly (a frame
+// rate past 32 bits arrives as 0 and OBS divides by it) never leaves, whatever
+// part of the program built the request.
+std::optional<ErrorObs> fuera_de_rango(std::string_view tipo, const std::optional<json>& datos) {
+    if (!datos) return std::nullopt;
+    if (auto motivo = rangos::revisar(tipo, *datos))
+        return ErrorObs{TipoErrorObs::Rechazada, "No lo mando a OBS: " + *motivo};
+    return std::nullopt;
+}
 
 std::string siguiente_id(ClienteObs& cliente) {
     ++cliente.contador;
@@ -59,9 +70,13 @@ QCoro::Task<ResultadoObs<void>> identificarse(std::optional<std::uint64_t> masca
 
     auto identificado = co_await cliente::recibir(cliente, LIMITE_SALUDO);
     if (!identificado) {
-        // OBS answers a wrong password by closing the session.
+        // OBS answers a wrong password by closing the session with its own
+        // status; a socket that merely dropped says nothing about the password.
         if (identificado.error().tipo == TipoErrorObs::Conexion) {
-            co_return error_obs(TipoErrorObs::Clave, textos::clave_no_coincide(identificado.error().mensaje));
+            const auto& fin = cliente.flujo().fin();
+            if (fin && fin->codigo == CIERRE_AUTENTICACION)
+                co_return error_obs(TipoErrorObs::Clave, textos::clave_no_coincide(identificado.error().mensaje));
+            co_return error_obs(TipoErrorObs::Conexion, textos::cortada_al_identificarnos(identificado.error().mensaje));
         }
         co_return lib::Falla<ErrorObs>{identificado.error()};
     }
@@ -72,6 +87,7 @@ QCoro::Task<ResultadoObs<void>> identificarse(std::optional<std::uint64_t> masca
 }
 
 QCoro::Task<ResultadoObs<json>> peticion(ClienteObs& cliente, std::string tipo, std::optional<json> datos) {
+    if (auto e = fuera_de_rango(tipo, datos)) co_return lib::Falla<ErrorObs>{std::move(*e)};
     const std::string id = siguiente_id(cliente);
     if (auto e = cliente::enviar(cliente, request(id, tipo, datos)); !e) co_return lib::Falla<ErrorObs>{e.error()};
     for (;;) {
@@ -93,6 +109,10 @@ QCoro::Task<ResultadoObs<ResultadosLote>> lote_con(ClienteObs& cliente, std::vec
                                                    std::chrono::milliseconds plazo, bool parar_al_fallar) {
     ResultadosLote salida;
     if (peticiones.empty()) co_return salida;
+    // One bad number keeps the whole batch home: its other requests may
+    // depend on that one.
+    for (const auto& p : peticiones)
+        if (auto e = fuera_de_rango(p.tipo, p.datos)) co_return lib::Falla<ErrorObs>{std::move(*e)};
     const bool acotado = plazo != std::chrono::milliseconds::max();
     const auto fin = acotado ? cliente.reloj().monotono() + plazo : std::chrono::steady_clock::time_point::max();
     const std::string id = siguiente_id(cliente);

@@ -291,6 +291,21 @@ TEST_F(AccionesReales, Recomendacion) {
                                      {"parameterValue", bitrate.value("parameterValue", "300")}});
 }
 
+// Frame rates past OBS's 32 bits (2^32 arrives as 0 and OBS divides by it;
+// 2^63 arrived as another rate) are refused before anything is sent: OBS
+// still answers, its video settings untouched, and no history line is written.
+TEST_F(AccionesReales, FotogramasQueObsNoPuedeGuardarNoSeMandan) {
+    const Json video = d.exigir("GetVideoSettings");
+    for (const std::uint64_t fps : {4294967296ull, 9223372036854775808ull}) {
+        auto r = llamar("obs_cambiar_salida", {{"ancho", 320}, {"alto", 180}, {"fps", fps}, {"confirmado", true}});
+        ASSERT_FALSE(r.ok()) << fps;
+        EXPECT_EQ(texto(r), "No lo cambio: el numerador de los fotogramas por segundo vale " + std::to_string(fps) +
+                                " y tiene que ser un número entero entre 1 y 4294967295");
+    }
+    EXPECT_EQ(d.exigir("GetVideoSettings"), video);
+    EXPECT_EQ(lineas(), 0u);
+}
+
 // A fresh profile has no replay buffer: both actions are refused with where
 // to enable it. The harness's profile has a 10 s replay buffer writing into
 // its recordings folder, not running at first: saving is refused until it is

@@ -282,6 +282,40 @@ TEST_F(PlanReal, LoProhibidoSeRechazaAntesDeTocarNada) {
     EXPECT_FALSE(std::filesystem::exists(respaldos()));
 }
 
+// The step that killed OBS: its words promise 60 FPS, its data carries 2^32.
+// Refused when the plan is checked; and a plan that got past the check (an
+// edited one) is stopped at the step. Either way OBS still answers, unchanged.
+TEST_F(PlanReal, FotogramasFueraDeRangoNoLleganAObs) {
+    const Json video = d.exigir("GetVideoSettings");
+    const Json hostil = {{"fpsNumerator", 4294967296ull}, {"fpsDenominator", 1}};
+    auto pasos = leer_paso_valor(Json::array({{{"que", "Poner 60 FPS"}, {"peticion", "SetVideoSettings"}, {"datos", hostil}}}));
+    ASSERT_TRUE(pasos.ok());
+    auto plan = proponer(*pasos);
+    ASSERT_FALSE(plan.ok());
+    EXPECT_EQ(plan.error(), "paso 1: no lo mando: el numerador de los fotogramas por segundo vale 4294967296 y tiene "
+                            "que ser un número entero entre 1 y 4294967295");
+    EXPECT_TRUE(agente->planes.empty());
+
+    Plan colado;
+    colado.id = "colado";
+    colado.titulo = "Poner 60 FPS";
+    Paso paso;
+    paso.que = "Poner 60 FPS";
+    paso.accion.que = accion::Obs{"SetVideoSettings", hostil};
+    paso.agente = "cuadro";
+    paso.reversible = true;
+    colado.pasos.push_back(paso);
+    {
+        auto g = agente->cerrojo_planes.intentar();
+        agente->planes[colado.id] = colado;
+    }
+    const Json r = ejecutar(colado.id);
+    EXPECT_EQ(r.value("hechos", -1), 0) << r.dump(1);
+    ASSERT_EQ(r["entradas"].size(), 1u) << r.dump(1);
+    EXPECT_TRUE(r["entradas"][0]["detalle"].get<std::string>().starts_with("no lo mando: el numerador")) << r.dump(1);
+    EXPECT_EQ(d.exigir("GetVideoSettings"), video);
+}
+
 TEST_F(PlanReal, ObsMuereEnMedioYElDiarioQuedaEntero) {
     auto plan = proponer({obs_paso("CreateScene", {{"sceneName", "Plan roto"}}),
                           obs_paso("CreateScene", {{"sceneName", "Plan roto 2"}}),
@@ -300,7 +334,9 @@ TEST_F(PlanReal, ObsMuereEnMedioYElDiarioQuedaEntero) {
     EXPECT_EQ(r.value("hechos", -1), 1) << r.dump(1);
     ASSERT_EQ(r["entradas"].size(), 2u);
     const std::string detalle = r["entradas"][1]["detalle"];
-    EXPECT_TRUE(detalle.starts_with("OBS no lo aceptó: OBS")) << detalle;
+    // OBS gone is not OBS refusing.
+    EXPECT_TRUE(detalle.starts_with("OBS se cerró o cortó la conexión") || detalle.starts_with("OBS dejó de contestar"))
+        << detalle;
     ASSERT_TRUE(r["deshacer"].is_string());
     auto diario = abrir_diario(respaldos(), r["deshacer"].get<std::string>());
     ASSERT_TRUE(diario.ok()) << diario.error();

@@ -23,6 +23,7 @@
 #include "obs/acciones/historial.hpp"
 #include "obs/leer.hpp"
 #include "obs/peticion.hpp"
+#include "obs/rangos.hpp"
 #include "obs/respaldo/captura.hpp"
 #include "obs/respaldo/carpeta.hpp"
 #include "obs/respaldo/instantanea.hpp"
@@ -43,6 +44,19 @@ Entrada fallo(std::string detalle) {
     e.ok = false;
     e.detalle = std::move(detalle);
     return e;
+}
+
+// A change that came back without being done: OBS said no, or the link to
+// OBS ended first, which is not OBS refusing it (and whether it ran is not
+// known).
+std::string no_hecho(const obs::ErrorObs& e) {
+    switch (e.tipo) {
+        case obs::TipoErrorObs::Rechazada: return "OBS no lo aceptó: " + e.mensaje;
+        case obs::TipoErrorObs::Conexion:
+            return "OBS se cerró o cortó la conexión, y no sé si llegó a hacerlo (" + e.mensaje + ")";
+        case obs::TipoErrorObs::Tiempo: return "OBS dejó de contestar, y no sé si llegó a hacerlo";
+        default: return e.mensaje;
+    }
 }
 
 bool activo(const obs::Contestado& r) {
@@ -180,6 +194,7 @@ bool palabra_coincide(std::string_view escrita, std::string_view del_plan) {
 }
 
 QCoro::Task<Entrada> paso_obs_en(obs::Canal& canal, std::string peticion, json datos) {
+    if (auto e = obs::rangos::revisar(peticion, datos)) co_return fallo("no lo mando: " + *e);
     if (es_peticion_de_elemento(peticion)) {
         auto r = co_await obs_puerta::resolver_elemento(canal, datos);
         if (!r.ok()) co_return fallo(r.error());
@@ -209,7 +224,7 @@ QCoro::Task<Entrada> paso_obs_en(obs::Canal& canal, std::string peticion, json d
         obs::Pedido cambio = obs::pedido(peticion, datos);
         std::vector<obs::Pedido> juntos = {std::move(*lectura), std::move(cambio)};
         auto r = co_await canal.lote(std::move(juntos));
-        if (!r.ok()) co_return fallo("OBS no lo aceptó: " + r.error().mensaje);
+        if (!r.ok()) co_return fallo(no_hecho(r.error()));
         if ((*r)[0].ok()) leido = *(*r)[0];
         respuesta = std::move((*r)[1]);
     } else {
@@ -236,7 +251,7 @@ QCoro::Task<Entrada> paso_obs_en(obs::Canal& canal, std::string peticion, json d
         obs::Pedido cambio = obs::pedido(peticion, datos);
         respuesta = co_await canal.una(std::move(cambio));
     }
-    if (!respuesta.ok()) co_return fallo("OBS no lo aceptó: " + respuesta.error().mensaje);
+    if (!respuesta.ok()) co_return fallo(no_hecho(respuesta.error()));
     Inverso inverso = obs_puerta::inverso_de(peticion, datos, leido);
 
     if (peticion == "CreateScene") co_await esperar_escena(canal, datos);

@@ -6,6 +6,7 @@
 #include "agente/obs_puerta/clases.hpp"
 #include "agente/obs_puerta/tachar.hpp"
 #include "decisor/texto.hpp"
+#include "obs/rangos.hpp"
 
 namespace agente::plan {
 
@@ -70,6 +71,7 @@ std::optional<std::string> revisar_datos(std::string_view peticion, const json& 
     if (texto.find("[oculto]") != std::string::npos || texto.find("[sin parámetros]") != std::string::npos) {
         return "llevas un valor tachado: lo que ves tachado no se puede reescribir; deja ese campo fuera";
     }
+    if (auto e = obs::rangos::revisar(peticion, datos)) return "no lo mando: " + *e;
     if (peticion == "CreateInput") return revisar_entrada(datos, texto_de(datos, "inputKind"));
     if (peticion == "SetInputSettings") {
         const json& a = miembro(datos, "inputSettings");

@@ -67,6 +67,11 @@ std::string nivel(double db) {
 // the end it would move towards.
 PasoVolumen paso_de_volumen(double antes, double paso) {
     constexpr double MAXIMO = 0, MINIMO = -60;
+    // A step the receipt would show as 0.0 dB moves nothing anyone hears: it
+    // is not taken for a level already at an end.
+    if (!(std::abs(paso) >= 0.05))
+        return {std::nullopt, "Un paso de " + obs::chequeo::numero(paso) +
+                                  " dB no cambia nada que se oiga: dime cuántos dB subo o bajo. No he cambiado nada"};
     const double objetivo = std::clamp(std::round((antes + paso) * 10) / 10, MINIMO, MAXIMO);
     const double real = objetivo - antes;
     const std::string ya = antes < -99 ? "Ya está en silencio total" : "Ya está a " + nivel(antes);
@@ -76,7 +81,9 @@ PasoVolumen paso_de_volumen(double antes, double paso) {
     if (paso < 0 && real >= -0.05)
         return {std::nullopt, ya + ", lo más bajo que pongo: por debajo de -60 dB ya no se oye nada. Para quitarle "
                                    "el sonido del todo, pídeme que la silencie. No he cambiado nada"};
-    if (antes < MINIMO) return {objetivo, "hasta -60 dB, lo más bajo que pongo"};
+    // From below the floor a step up lands on the floor when it would stay
+    // under it; one that clears it is an ordinary step.
+    if (antes < MINIMO && objetivo == MINIMO) return {objetivo, "hasta -60 dB, lo más bajo que pongo"};
     const std::string cuanto = obs::chequeo::numero(std::round(std::abs(real) * 10) / 10) + " dB";
     if (objetivo == MAXIMO && antes + paso > MAXIMO) return {objetivo, cuanto + ", hasta 0 dB: más alto satura"};
     if (objetivo == MINIMO && antes + paso < MINIMO) return {objetivo, cuanto + ", hasta -60 dB: más bajo no se oye"};

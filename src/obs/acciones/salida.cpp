@@ -7,6 +7,7 @@
 
 #include "lib/base/utf8.hpp"
 #include "obs/leer.hpp"
+#include "obs/rangos.hpp"
 
 namespace obs::acciones {
 
@@ -192,6 +193,10 @@ QCoro::Task<ResultadoRecibo> cambiar_salida(Canal& canal, std::filesystem::path 
                                             std::uint64_t alto, std::uint64_t fps, std::uint64_t cuando) {
     if (ancho == 0 || alto == 0 || fps == 0)
         co_return rechazo("Una resolución o unos fotogramas en cero no son un ajuste válido");
+    // Before the snapshot: a size or rate OBS cannot hold touches nothing.
+    const nlohmann::json pedidos = {
+        {"outputWidth", ancho}, {"outputHeight", alto}, {"fpsNumerator", fps}, {"fpsDenominator", 1}};
+    if (auto e = rangos::revisar("SetVideoSettings", pedidos)) co_return rechazo("No lo cambio: " + *e);
     if (auto activa = co_await salida_activa(canal))
         co_return rechazo("Estás " + *activa +
                           ": OBS no deja cambiar la resolución ni los FPS con una salida activa. Se cambia al acabar");

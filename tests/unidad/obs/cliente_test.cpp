@@ -95,6 +95,13 @@ TEST(ClienteObs, FallosDelSaludo) {
          textos::clave_no_coincide("OBS cerró la conexión (código 4009)")},
         {"una clave vacia cuenta como dada", {.contrasena = "k"}, "", {}, TipoErrorObs::Clave,
          textos::clave_no_coincide("OBS cerró la conexión (código 4009)")},
+        // Only OBS's own status for a failed login means a wrong password.
+        {"socket cortado al identificarnos", {.contrasena = "k"}, "k",
+         [](ObsFalso& f) { f.al_identificarse = [](prueba::SesionFalsa& s, const json&) { s.cortar(); }; },
+         TipoErrorObs::Conexion, "La conexión con OBS se cortó mientras nos identificábamos; no es cosa de la contraseña…"},
+        {"otro cierre al identificarnos", {.contrasena = "k"}, "k",
+         [](ObsFalso& f) { f.al_identificarse = [](prueba::SesionFalsa& s, const json&) { s.cerrar(1001); }; },
+         TipoErrorObs::Conexion, textos::cortada_al_identificarnos("OBS cerró la conexión (código 1001)")},
         {"primer mensaje sin op 0", {.hello_crudo = QByteArray(R"({"op":2,"d":{}})")}, std::nullopt, {}, TipoErrorObs::Protocolo,
          std::string(textos::NO_FUE_HELLO), true},
         {"hello sin d", {.hello_crudo = QByteArray(R"({"op":0})")}, std::nullopt, {}, TipoErrorObs::Protocolo,

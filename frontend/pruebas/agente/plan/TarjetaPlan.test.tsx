@@ -112,6 +112,56 @@ describe("plan card", () => {
     expect(queCambia({ tipo: "obs", peticion: "Inventada", datos: {} })).toBe("Cambia algo en OBS");
   });
 
+  // The model's words may promise 60 FPS while the step carries another
+  // rate: the card shows the numbers that will go out, never request fields.
+  it("shows the numbers each step will send beside the model's words", async () => {
+    const paso = (que: string, accion: Plan["pasos"][number]["accion"]) => ({
+      que,
+      accion,
+      riesgo: "cambia" as const,
+      agente: "cuadro",
+      admin: false,
+      reversible: true,
+    });
+    const plan: Plan = {
+      id: "5",
+      titulo: "Ajustar",
+      pasos: [
+        paso("Poner 60 FPS", {
+          tipo: "obs",
+          peticion: "SetVideoSettings",
+          datos: { fpsNumerator: 30000, fpsDenominator: 1001, outputWidth: 1280, outputHeight: 720 },
+        }),
+        paso("Bajar la música", { tipo: "obs", peticion: "SetInputVolume", datos: { inputName: "Música", inputVolumeDb: -12.5 } }),
+        paso("Mover la cámara", {
+          tipo: "obs",
+          peticion: "SetSceneItemTransform",
+          datos: { sceneName: "Juego", sourceName: "Cam", sceneItemTransform: { positionX: 40, positionY: 20.5, scaleX: 0.5 } },
+        }),
+        paso("Subir el bitrate", {
+          tipo: "obs",
+          peticion: "SetProfileParameter",
+          datos: { parameterCategory: "SimpleOutput", parameterName: "VBitrate", parameterValue: "6000" },
+        }),
+        paso("Salida a 720p", { tipo: "david", accion: "obs.cambiar_salida", argumentos: { ancho: 1280.0, alto: 720.0, fps: 60.0 } }),
+        paso("Cambiar de escena", { tipo: "obs", peticion: "SetCurrentProgramScene", datos: { sceneName: "Juego" } }),
+      ],
+      palabra: null,
+      creado: 1,
+    };
+    const raiz = await montar(<TarjetaPlan plan={plan} />);
+    const valores = [...raiz.querySelectorAll("li.paso")].map((p) => p.querySelector(".valores")?.textContent ?? null);
+    expect(valores).toEqual([
+      "Con estos valores: salida 1280 × 720 · 29,97 fotogramas por segundo",
+      "Con estos valores: volumen -12,5 dB",
+      "Con estos valores: posición 40 px desde la izquierda y 20,5 px desde arriba · escala 0,5 de ancho",
+      "Con estos valores: bitrate de vídeo 6000 kbps",
+      "Con estos valores: salida 1280 × 720 · 60 fotogramas por segundo",
+      null,
+    ]);
+    for (const v of valores) for (const interno of ["fps", "Numerator", "inputVolumeDb", "VBitrate", "position"]) expect(v ?? "").not.toContain(interno);
+  });
+
   it("shows text from the model as text, never as markup", async () => {
     const raiz = await montar(<TarjetaPlan plan={{ ...PLAN, titulo: "<img src=x onerror=alert(1)>" }} />);
     expect(raiz.querySelector("img")).toBeNull();

@@ -1,4 +1,5 @@
 import type { Accion, Paso, Plan, Riesgo } from "./tipos";
+import { valoresQueManda } from "./valores";
 
 // The card of a proposed plan: what each step does, where it acts, what it
 // changes, whether it can be undone, and the word to type when the plan cuts
@@ -181,9 +182,11 @@ export function queCambia(accion: Accion): string {
 
 function PasoPlan({ paso, n, estado }: { paso: Paso; n: number; estado?: EstadoPaso }) {
   const rutas = rutasDe(paso.accion);
+  const valores = valoresQueManda(paso.accion);
   return (
     <li class={`paso riesgo-${paso.riesgo}`} data-tipo={paso.accion.tipo} data-estado={estado?.estado}>
       <span class="numero">{n}.</span> <span class="que">{paso.que}</span>
+      {valores.length ? <div class="valores">Con estos valores: {valores.join(" · ")}</div> : null}
       {estado ? (
         <span class="estado-paso">
           {" "}

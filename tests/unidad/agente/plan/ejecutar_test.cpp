@@ -85,6 +85,23 @@ TEST(PasoObsEn, ElementoNuevoSeQuitaConSuIdYUnRechazoNoDejaInverso) {
     EXPECT_FALSE(no.inversoObs.has_value());
 }
 
+// A step that did not happen says why: OBS gone is not OBS refusing, and a
+// number OBS would take wrongly (from an edited journal or undo data) never
+// goes out.
+TEST(PasoObsEn, LoQueNoSeHizoDiceLaVerdad) {
+    auto cortada = obs_de_prueba();
+    cortada.cortar_en_lote = 1;
+    Entrada e = paso(cortada, "SetInputMute", {{"inputName", "Mic"}, {"inputMuted", true}});
+    EXPECT_FALSE(e.ok);
+    EXPECT_EQ(e.detalle, "OBS se cerró o cortó la conexión, y no sé si llegó a hacerlo (OBS cerró la conexión)");
+
+    auto o = obs_de_prueba();
+    Entrada hostil = paso(o, "SetVideoSettings", {{"fpsNumerator", 4294967296ull}, {"fpsDenominator", 1}});
+    EXPECT_FALSE(hostil.ok);
+    EXPECT_TRUE(hostil.detalle.starts_with("no lo mando: el numerador de los fotogramas")) << hostil.detalle;
+    EXPECT_TRUE(o.recibidos.empty());
+}
+
 TEST(PasoObsEn, EscenaQueNoApareceCuestaTreintaIntentos) {
     auto o = obs_de_prueba();
     o.escenas_tardan = 1000;

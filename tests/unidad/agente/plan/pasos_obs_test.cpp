@@ -131,6 +131,26 @@ TEST(PasoObs, ReglasDePeticionesSueltas) {
     }
 }
 
+// A number OBS would take wrongly refuses the plan before its card exists,
+// whatever the step's own words promise; the transform is judged once gathered.
+TEST(PasoObs, NumerosFueraDeRangoRechazanElPlan) {
+    auto leer = [](const char* texto) {
+        auto pasos = leer_paso_texto(texto);
+        EXPECT_TRUE(pasos.ok());
+        return pasos.ok() ? *pasos : std::vector<PasoCrudo>{};
+    };
+    EXPECT_EQ(error_de(leer(R"([{"que": "Poner 60 FPS", "peticion": "SetVideoSettings",
+                                 "datos": {"fpsNumerator": 4294967296, "fpsDenominator": 1}}])")),
+              "paso 1: no lo mando: el numerador de los fotogramas por segundo vale 4294967296 y tiene que ser un "
+              "número entero entre 1 y 4294967295");
+    EXPECT_EQ(error_de({obs_paso("SetCurrentProgramScene", {{"sceneName", "Charla"}}),
+                        obs_paso("SetSceneItemTransform",
+                                 {{"sceneName", "Juego"}, {"sourceName", "Cámara"}, {"positionX", 1e12}})}),
+              "paso 2: no lo mando: la posición horizontal vale 1000000000000 y tiene que estar entre -32768 y 32768");
+    EXPECT_TRUE(validar(leer(R"([{"que": "Poner 60 FPS", "peticion": "SetVideoSettings",
+                                  "datos": {"fpsNumerator": 60, "fpsDenominator": 1}}])")).ok());
+}
+
 TEST(PasoObs, NoSeQuitaUnFiltroQueNoSePodriaVolverAPoner) {
     Contexto c = contexto();
     c.filtros = {{"Mic", {{"Reverb", "vst_filter"}, {"Ganancia", "gain_filter"}, {"HDR", "hdr_tonemap_filter"}}}};

@@ -365,6 +365,11 @@ TEST(PasoDeVolumen, SeQuedaEntreMenos60Y0) {
         {-60, -3, std::nullopt, "Ya está a -60.0 dB, lo más bajo que pongo: por debajo de -60 dB ya no se oye nada. Para quitarle el sonido del todo, pídeme que la silencie. No he cambiado nada"},
         // OBS gives levels with more decimals than a receipt shows.
         {-6.04, 3, -3, "3 dB"},
+        // Just under the floor, a step that clears it is an ordinary step.
+        {-60.1, 3, -57.1, "3 dB"},
+        // A step too small to show is not an end reached.
+        {-20, 1e-9, std::nullopt, "Un paso de 0.000000001 dB no cambia nada que se oiga: dime cuántos dB subo o bajo. No he cambiado nada"},
+        {-20, -0.04, std::nullopt, "Un paso de -0.04 dB no cambia nada que se oiga: dime cuántos dB subo o bajo. No he cambiado nada"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(std::to_string(c.antes) + " " + std::to_string(c.paso));

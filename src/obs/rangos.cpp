@@ -1,0 +1,158 @@
+#include "obs/rangos.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+#include "lib/base/numeros.hpp"
+
+namespace obs::rangos {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr double U32 = 4294967295.0;  // OBS keeps the frame rate's two parts in 32 bits
+constexpr double LIENZO = 16384;      // the largest canvas side OBS's own settings take
+
+}  // namespace
+
+// Ranges OBS itself accepts, so that putting back what OBS held always
+// passes: the volume, balance, sync offset and transition duration as
+// obs-websocket documents them; the sizes as OBS's video settings take them;
+// positions within two canvases either way. The frame rate is the one range
+// narrower than OBS's: the catalogue's, since no stream needs more or less.
+const std::array<Limite, 27> LIMITES = {{
+    {"SetVideoSettings", "baseWidth", "el ancho del lienzo", 8, LIENZO, true},
+    {"SetVideoSettings", "baseHeight", "el alto del lienzo", 8, LIENZO, true},
+    {"SetVideoSettings", "outputWidth", "el ancho de salida", 8, LIENZO, true},
+    {"SetVideoSettings", "outputHeight", "el alto de salida", 8, LIENZO, true},
+    {"SetVideoSettings", "fpsNumerator", "el numerador de los fotogramas por segundo", 1, U32, true},
+    {"SetVideoSettings", "fpsDenominator", "el denominador de los fotogramas por segundo", 1, U32, true},
+    {"SetInputVolume", "inputVolumeDb", "el volumen en dB", -100, 26, false},
+    {"SetInputVolume", "inputVolumeMul", "el volumen (multiplicador)", 0, 20, false},
+    {"SetInputAudioBalance", "inputAudioBalance", "el balance", 0, 1, false},
+    {"SetInputAudioSyncOffset", "inputAudioSyncOffset", "el retardo del audio en milisegundos", -950, 20000, true},
+    {"SetCurrentSceneTransitionDuration", "transitionDuration", "la duración de la transición en milisegundos", 50,
+     20000, true},
+    {"SetSceneSceneTransitionOverride", "transitionDuration", "la duración de la transición en milisegundos", 50,
+     20000, true},
+    {"SetSceneItemIndex", "sceneItemIndex", "el orden de la fuente en la escena", 0, 10000, true},
+    {"SetSourceFilterIndex", "filterIndex", "el orden del filtro", 0, 10000, true},
+    {"SetSceneItemTransform", "sceneItemTransform.positionX", "la posición horizontal", -2 * LIENZO, 2 * LIENZO, false},
+    {"SetSceneItemTransform", "sceneItemTransform.positionY", "la posición vertical", -2 * LIENZO, 2 * LIENZO, false},
+    {"SetSceneItemTransform", "sceneItemTransform.scaleX", "la escala horizontal", -1000, 1000, false},
+    {"SetSceneItemTransform", "sceneItemTransform.scaleY", "la escala vertical", -1000, 1000, false},
+    {"SetSceneItemTransform", "sceneItemTransform.rotation", "el giro en grados", -360, 360, false},
+    {"SetSceneItemTransform", "sceneItemTransform.boundsWidth", "el ancho del marco", 0, LIENZO, false},
+    {"SetSceneItemTransform", "sceneItemTransform.boundsHeight", "el alto del marco", 0, LIENZO, false},
+    {"SetSceneItemTransform", "sceneItemTransform.cropLeft", "el recorte por la izquierda", 0, LIENZO, true},
+    {"SetSceneItemTransform", "sceneItemTransform.cropRight", "el recorte por la derecha", 0, LIENZO, true},
+    {"SetSceneItemTransform", "sceneItemTransform.cropTop", "el recorte por arriba", 0, LIENZO, true},
+    {"SetSceneItemTransform", "sceneItemTransform.cropBottom", "el recorte por abajo", 0, LIENZO, true},
+    {"SetSceneItemTransform", "sceneItemTransform.alignment", "la alineación", 0, 15, true},
+    {"SetSceneItemTransform", "sceneItemTransform.boundsAlignment", "la alineación dentro del marco", 0, 15, true},
+}};
+
+// As OBS's own output settings take them: a profile may hold a bitrate below
+// what the bitrate action offers (its narrower range is the action's own), and
+// putting that profile back must stay possible.
+const std::array<LimiteParametro, 4> LIMITES_PARAMETRO = {{
+    {"SimpleOutput", "VBitrate", "el bitrate de vídeo en kbps", 50, 1000000},
+    {"SimpleOutput", "ABitrate", "el bitrate de audio en kbps", 32, 1024},
+    {"SimpleOutput", "RecRBTime", "los segundos de la repetición", 5, 21600},
+    {"Audio", "SampleRate", "la frecuencia de muestreo", 44100, 48000},
+}};
+
+namespace {
+
+const json* campo_de(const json& datos, std::string_view ruta) {
+    const json* actual = &datos;
+    while (true) {
+        if (!actual->is_object()) return nullptr;
+        const auto punto = ruta.find('.');
+        const std::string clave(ruta.substr(0, punto));
+        auto it = actual->find(clave);
+        if (it == actual->end()) return nullptr;
+        actual = &*it;
+        if (punto == std::string_view::npos) return actual;
+        ruta.remove_prefix(punto + 1);
+    }
+}
+
+// A number as OBS's request carried it: whole numbers exactly, however large.
+std::string como_texto(const json& v) {
+    if (v.is_number_integer()) return v.dump();
+    const double x = v.get<double>();
+    return std::isfinite(x) && std::abs(x) < 1e15 ? lib::decimal_corto(x) : v.dump();
+}
+
+std::string fuera(std::string_view nombre, const std::string& valor, double minimo, double maximo, bool entero) {
+    return std::string(nombre) + " vale " + valor +
+           (entero ? " y tiene que ser un número entero entre " : " y tiene que estar entre ") +
+           lib::decimal_corto(minimo) + " y " + lib::decimal_corto(maximo);
+}
+
+bool es_entero(const json& v) {
+    if (v.is_number_integer()) return true;
+    const double x = v.get<double>();
+    return std::isfinite(x) && x == std::floor(x);
+}
+
+// Whole numbers beyond a double's precision are still far beyond every bound.
+bool dentro(const json& v, double minimo, double maximo) {
+    const double x = v.get<double>();
+    return std::isfinite(x) && x >= minimo && x <= maximo;
+}
+
+std::optional<std::string> revisar_parametro(const json& datos) {
+    const json* categoria = campo_de(datos, "parameterCategory");
+    const json* nombre = campo_de(datos, "parameterName");
+    const json* valor = campo_de(datos, "parameterValue");
+    if (!categoria || !nombre || !valor || !categoria->is_string() || !nombre->is_string() || !valor->is_string())
+        return std::nullopt;
+    for (const auto& l : LIMITES_PARAMETRO) {
+        if (l.categoria != categoria->get_ref<const std::string&>() ||
+            l.nombre_parametro != nombre->get_ref<const std::string&>())
+            continue;
+        const std::string& texto = valor->get_ref<const std::string&>();
+        std::int64_t n = 0;
+        const auto [fin, error] = std::from_chars(texto.data(), texto.data() + texto.size(), n);
+        if (error != std::errc() || fin != texto.data() + texto.size() || texto.empty())
+            return fuera(l.nombre, "«" + texto + "»", l.minimo, l.maximo, true);
+        if (static_cast<double>(n) < l.minimo || static_cast<double>(n) > l.maximo)
+            return fuera(l.nombre, texto, l.minimo, l.maximo, true);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> revisar(std::string_view peticion, const json& datos) {
+    if (!datos.is_object()) return std::nullopt;
+    if (peticion == "SetProfileParameter") return revisar_parametro(datos);
+    for (const auto& l : LIMITES) {
+        if (l.peticion != peticion) continue;
+        const json* v = campo_de(datos, l.campo);
+        if (!v || !v->is_number()) continue;
+        if ((l.entero && !es_entero(*v)) || !dentro(*v, l.minimo, l.maximo))
+            return fuera(l.nombre, como_texto(*v), l.minimo, l.maximo, l.entero);
+    }
+    if (peticion == "SetVideoSettings") {
+        // Each part may be fine and the rate they make not: 240000/1 or 1/1000.
+        const json* num = campo_de(datos, "fpsNumerator");
+        const json* den = campo_de(datos, "fpsDenominator");
+        if (num && den && num->is_number() && den->is_number()) {
+            const double fps = num->get<double>() / den->get<double>();
+            if (!(fps >= FPS_MINIMO && fps <= FPS_MAXIMO)) {
+                const double redondo = std::round(fps * 100) / 100;
+                return "los fotogramas por segundo salen a " + lib::decimal_corto(redondo) +
+                       " y tienen que estar entre " + lib::decimal_corto(FPS_MINIMO) + " y " +
+                       lib::decimal_corto(FPS_MAXIMO);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace obs::rangos

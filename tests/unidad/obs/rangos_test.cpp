@@ -1,0 +1,102 @@
+// The numbers a change request may carry to OBS: the table's check, and the
+// wire refusing a request that fails it whatever built it, so OBS never gets
+// a frame rate it would store as 0 and divide by.
+
+#include <gtest/gtest.h>
+
+#include "fakes/obs_falso.hpp"
+#include "obs/cliente.hpp"
+#include "obs/peticion.hpp"
+#include "obs/rangos.hpp"
+#include "soporte/tarea.hpp"
+
+namespace {
+
+using nlohmann::json;
+namespace proto = obs::protocolo;
+
+TEST(RangosObs, CadaNumeroDentroDeLoQueObsGuarda) {
+    struct Caso {
+        const char* peticion;
+        json datos;
+        const char* motivo;  // nullptr: it may go
+    };
+    const Caso casos[] = {
+        // The rate that killed OBS: 2^32 is 0 in its 32 bits; 2^63 wrapped to another rate.
+        {"SetVideoSettings", {{"fpsNumerator", 4294967296ull}, {"fpsDenominator", 1}},
+         "el numerador de los fotogramas por segundo vale 4294967296 y tiene que ser un número entero entre 1 y "
+         "4294967295"},
+        {"SetVideoSettings", {{"fpsNumerator", 9223372036854775808ull}, {"fpsDenominator", 1}},
+         "el numerador de los fotogramas por segundo vale 9223372036854775808 y tiene que ser un número entero entre "
+         "1 y 4294967295"},
+        {"SetVideoSettings", {{"fpsNumerator", 60}, {"fpsDenominator", 0}},
+         "el denominador de los fotogramas por segundo vale 0 y tiene que ser un número entero entre 1 y 4294967295"},
+        {"SetVideoSettings", {{"fpsNumerator", 59.5}, {"fpsDenominator", 1}},
+         "el numerador de los fotogramas por segundo vale 59.5 y tiene que ser un número entero entre 1 y 4294967295"},
+        // Each part within 32 bits, the rate they make not within reason.
+        {"SetVideoSettings", {{"fpsNumerator", 240000}, {"fpsDenominator", 1}},
+         "los fotogramas por segundo salen a 240000 y tienen que estar entre 10 y 240"},
+        {"SetVideoSettings", {{"fpsNumerator", 1}, {"fpsDenominator", 1000}},
+         "los fotogramas por segundo salen a 0 y tienen que estar entre 10 y 240"},
+        {"SetVideoSettings", {{"fpsNumerator", 30000}, {"fpsDenominator", 1001}, {"baseWidth", 1920}, {"baseHeight", 1080}}, nullptr},
+        {"SetVideoSettings", {{"fpsNumerator", 60.0}, {"fpsDenominator", 1}}, nullptr},
+        {"SetVideoSettings", {{"baseWidth", 16385}, {"baseHeight", 1080}},
+         "el ancho del lienzo vale 16385 y tiene que ser un número entero entre 8 y 16384"},
+        {"SetVideoSettings", {{"outputWidth", 1280}, {"outputHeight", -720}},
+         "el alto de salida vale -720 y tiene que ser un número entero entre 8 y 16384"},
+        {"SetInputVolume", {{"inputName", "Mic"}, {"inputVolumeDb", -100.5}},
+         "el volumen en dB vale -100.5 y tiene que estar entre -100 y 26"},
+        {"SetInputVolume", {{"inputName", "Mic"}, {"inputVolumeMul", 1e300}},
+         "el volumen (multiplicador) vale 1e+300 y tiene que estar entre 0 y 20"},
+        {"SetInputVolume", {{"inputName", "Mic"}, {"inputVolumeDb", 26}}, nullptr},
+        {"SetSceneItemTransform", {{"sceneItemTransform", {{"positionX", 100}, {"scaleY", 5000}}}},
+         "la escala vertical vale 5000 y tiene que estar entre -1000 y 1000"},
+        {"SetSceneItemTransform", {{"sceneItemTransform", {{"positionX", -200.5}, {"cropLeft", 10}}}}, nullptr},
+        {"SetCurrentSceneTransitionDuration", {{"transitionDuration", 4294967296ull}},
+         "la duración de la transición en milisegundos vale 4294967296 y tiene que ser un número entero entre 50 y "
+         "20000"},
+        // Profile parameters are texts: the number inside is what counts.
+        {"SetProfileParameter",
+         {{"parameterCategory", "SimpleOutput"}, {"parameterName", "VBitrate"}, {"parameterValue", "4294967296"}},
+         "el bitrate de vídeo en kbps vale 4294967296 y tiene que ser un número entero entre 50 y 1000000"},
+        {"SetProfileParameter",
+         {{"parameterCategory", "SimpleOutput"}, {"parameterName", "VBitrate"}, {"parameterValue", "6k"}},
+         "el bitrate de vídeo en kbps vale «6k» y tiene que ser un número entero entre 50 y 1000000"},
+        {"SetProfileParameter",
+         {{"parameterCategory", "SimpleOutput"}, {"parameterName", "VBitrate"}, {"parameterValue", "300"}}, nullptr},
+        {"SetProfileParameter",
+         {{"parameterCategory", "SimpleOutput"}, {"parameterName", "StreamEncoder"}, {"parameterValue", "x264"}}, nullptr},
+        // A value of the wrong type OBS refuses on its own; a read carries no change.
+        {"SetVideoSettings", {{"fpsNumerator", "4294967296"}, {"fpsDenominator", 1}}, nullptr},
+        {"GetVideoSettings", {{"fpsNumerator", 4294967296ull}}, nullptr},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.peticion) + " " + c.datos.dump());
+        const auto motivo = obs::rangos::revisar(c.peticion, c.datos);
+        if (c.motivo) {
+            EXPECT_EQ(motivo, std::optional<std::string>(c.motivo));
+        } else {
+            EXPECT_EQ(motivo, std::nullopt);
+        }
+    }
+}
+
+// The wire itself refuses, alone or in a batch, and nothing reaches OBS.
+TEST(RangosObs, LaConexionNoMandaUnNumeroFueraDeRango) {
+    prueba::ObsFalso f;
+    auto c = prueba::correr(obs::cliente::conectar(f.url(), std::nullopt));
+    ASSERT_TRUE(c) << c.error().mensaje;
+    const json hostil = {{"fpsNumerator", 4294967296ull}, {"fpsDenominator", 1}};
+    auto sola = prueba::correr(proto::peticion(*c, "SetVideoSettings", hostil));
+    ASSERT_FALSE(sola);
+    EXPECT_EQ(sola.error().tipo, obs::TipoErrorObs::Rechazada);
+    EXPECT_TRUE(sola.error().mensaje.starts_with("No lo mando a OBS: el numerador de los fotogramas por segundo"))
+        << sola.error().mensaje;
+    auto lote = prueba::correr(proto::lote(*c, {{"GetVideoSettings", std::nullopt}, {"SetVideoSettings", hostil}}));
+    ASSERT_FALSE(lote);
+    EXPECT_EQ(lote.error(), sola.error());
+    EXPECT_TRUE(f.pedidos().empty());
+    EXPECT_TRUE(f.lotes().empty());
+}
+
+}  // namespace
