@@ -12,6 +12,9 @@ using nlohmann::json;
 
 namespace {
 
+// obs-websocket's close code for an Identify whose authentication failed.
+constexpr unsigned CIERRE_CLAVE = 4009;
+
 std::string op_para_texto(const json& mensaje) {
     if (auto op = op_de(mensaje)) return std::to_string(*op);
     return "?";
@@ -59,8 +62,12 @@ QCoro::Task<ResultadoObs<void>> identificarse(std::optional<std::uint64_t> masca
 
     auto identificado = co_await cliente::recibir(cliente, LIMITE_SALUDO);
     if (!identificado) {
-        // OBS answers a wrong password by closing the session.
-        if (identificado.error().tipo == TipoErrorObs::Conexion) {
+        // OBS answers a wrong password by closing the session with its
+        // code for a failed authentication. Any other end (OBS closing down
+        // says «going away», one starting up may drop the socket) is a link
+        // that comes back by itself, not a password to type again.
+        if (identificado.error().tipo == TipoErrorObs::Conexion &&
+            identificado.error().mensaje == textos::cerro_con_codigo(CIERRE_CLAVE)) {
             co_return error_obs(TipoErrorObs::Clave, textos::clave_no_coincide(identificado.error().mensaje));
         }
         co_return lib::Falla<ErrorObs>{identificado.error()};

@@ -74,9 +74,10 @@ describe("chat action run", () => {
     });
     await asentar();
     expect(puente.de("david_ejecutar").map((a) => a?.confirmacion)).toEqual([undefined, "terminar"]);
-    // Nothing to go back to: the undo button is there but cannot be pressed.
+    // Nothing to go back to: the undo button is there but cannot be pressed, and says why.
     const deshacer = raiz.querySelector<HTMLButtonElement>(".boton-deshacer")!;
     expect(deshacer.disabled).toBe(true);
+    expect(raiz.querySelector(".sin-deshacer")?.textContent).toBe("Esto no se puede deshacer: no dejó nada con que volver atrás.");
   });
 
   it("offers the extra click a refusal asks for, and shows a failure as it came", async () => {
@@ -164,7 +165,8 @@ describe("chat action run", () => {
       david_deshacer: (a) =>
         a?.palabra === undefined
           ? { tipo: "faltaPalabra", palabra: "terminar", aviso }
-          : { tipo: "hecho", informe: { pasos: [{ que: "Devolver «Crear»", ok: true, detalle: null }], aplicados: 1, fallidos: 0 },
+          : // A plan's undo compares no OBS before and after: the back end sends it empty.
+            { tipo: "hecho", informe: { pasos: [{ que: "Devolver «Crear»", ok: true, detalle: null }], aplicados: 1, fallidos: 0, diferencias: [], respaldoPrevio: "" },
               recibo: { ...recibo("plan-9.json"), titulo: "Deshecho: Escena al aire" } },
     });
     const raiz = await montar(<EjecutarAccion accion="obs.cambiar_escena" argumentos={{ escena: "Juego" }} />);
@@ -179,6 +181,8 @@ describe("chat action run", () => {
       { archivo: "plan-9.json", titulo: "Escena al aire", palabra: "terminar" },
     ]);
     expect(raiz.querySelector(".deshecho .resumen")?.textContent).toBe("1 aplicado, 0 fallaron");
+    // Not «Nada era distinto: OBS ya estaba así.»: this undo did not look at OBS as a whole.
+    expect(raiz.querySelector(".deshecho .diferencias")).toBeNull();
   });
 
   it("says «Arrancando…» or «Parando…» while OBS has not confirmed the output yet", async () => {

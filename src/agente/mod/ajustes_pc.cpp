@@ -325,6 +325,7 @@ QCoro::Task<lib::Resultado<plan::ResultadoPlan>> cambiar_ajuste(std::shared_ptr<
                                                                 std::string accion, json argumentos,
                                                                 plan::Entorno entorno) {
     if (g_cambiando) co_return lib::falla(std::string(kOtroCambio));
+    if (!hay_windows()) co_return lib::falla(std::string(kSinWindowsCambiar));
     auto p = plan_de_ajuste(accion, argumentos);
     if (!p) co_return lib::falla(std::move(p).error());
     Ocupado ocupado;
