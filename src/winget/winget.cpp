@@ -19,13 +19,7 @@ constexpr const char* kSinWinget = "Este Windows no tiene winget (viene con el I
 constexpr const char* kSinWindows = "Este sistema no es Windows, y winget sólo existe en Windows.";
 
 // What is missing when winget cannot be found: winget itself, or a Windows.
-const char* sin_winget() {
-#ifdef _WIN32
-    return kSinWinget;
-#else
-    return plataforma::raiz_windows() ? kSinWinget : kSinWindows;
-#endif
-}
+const char* sin_winget() { return plataforma::hay_windows() ? kSinWinget : kSinWindows; }
 constexpr const char* kVenceBusqueda = "winget tardó demasiado en buscar; prueba otra vez.";
 constexpr const char* kVenceInstalacion = "winget tardó demasiado y lo paré; no sé si llegó a instalarse.";
 constexpr const char* kVenceOtra = "winget tardó demasiado y lo paré.";

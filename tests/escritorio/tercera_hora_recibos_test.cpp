@@ -15,7 +15,8 @@
 //   5. undoing an older change warns of the design write made since and
 //      puts its pages back with OBS;
 //   6. the PC tab on Linux changes no Windows setting and says this system
-//      is not Windows, nothing in the history; winget says the same;
+//      is not Windows, nothing in the history; winget and the device report
+//      say the same;
 //   7. OBS closed as its own exit does and opened again is found by itself,
 //      and the clips go on as promised;
 //   8. the pre-stream check says «Todo listo» only with nothing marked;
@@ -246,10 +247,21 @@ TEST_F(TerceraHora, Paso6_ElPcSinWindowsNoCambiaAjustesNiBuscaEnWinget) {
     ASSERT_TRUE(pg::pulsar(*programa, ".instalar button", "Buscar"));
     ASSERT_TRUE(hay("!!document.querySelector('.instalar .error')")) << texto(".instalar");
     EXPECT_EQ(texto(".instalar .error"), "Este sistema no es Windows, y winget sólo existe en Windows.");
+
+    // The device report says the same, not that the processor or the memory is missing.
+    ASSERT_TRUE(pg::abrir_pestana(*programa, "Cuenta"));
+    ASSERT_TRUE(prueba::esperar([] { return pg::pulsar(*programa, ".informe-equipo button", "Ver informe del equipo"); }, 10s));
+    ASSERT_TRUE(hay("document.querySelector('.informe-equipo').innerText.includes('Este sistema no es Windows')"))
+        << texto(".informe-equipo");
+    EXPECT_EQ(texto(".informe-equipo").find("Falta "), std::string::npos) << texto(".informe-equipo");
 }
 
 TEST_F(TerceraHora, Paso7_ObsCerradoYAbiertoSeEncuentraSoloYLosClipsSiguen) {
     ASSERT_EQ(pg::pildora(*programa), "OBS: conectado");
+    // With an output on, OBS asks before it closes; the streamer's buffer is
+    // off when they close it as the clip plan says.
+    (void)obs->pedir("StopReplayBuffer");
+    ASSERT_TRUE(salida_activa("GetReplayBufferStatus", false));
     ASSERT_TRUE(harness("cerrar-obs-bien"));
     EXPECT_TRUE(prueba::esperar([] { return pg::pildora(*programa) != "OBS: conectado"; }, 15s)) << pg::pildora(*programa);
     ASSERT_TRUE(harness("abrir-obs"));

@@ -233,13 +233,7 @@ struct Ocupado {
 
 }  // namespace
 
-bool hay_windows() {
-#ifdef _WIN32
-    return true;
-#else
-    return plataforma::raiz_windows().has_value();
-#endif
-}
+bool hay_windows() { return plataforma::hay_windows(); }
 
 std::vector<FilaAjuste> leer_ajustes() {
     std::vector<FilaAjuste> filas;
