@@ -3,6 +3,7 @@
 // and the restore steps it shows.
 import { act } from "preact/test-utils";
 import { afterEach, describe, expect, it } from "vitest";
+import { textoSinDeshacer } from "../../src/chat/Deshacer";
 import { EjecutarAccion } from "../../src/chat/Ejecutar";
 import type { Recibo } from "../../src/obs/acciones/comandos";
 import { asentar, instalarPuente, limpiar, montar, pulsar } from "../soporte/puente";
@@ -78,6 +79,13 @@ describe("chat action run", () => {
     const deshacer = raiz.querySelector<HTMLButtonElement>(".boton-deshacer")!;
     expect(deshacer.disabled).toBe(true);
     expect(raiz.querySelector(".sin-deshacer")?.textContent).toBe("Esto no se puede deshacer: no dejó nada con que volver atrás.");
+  });
+
+  it("says beside an undo that cannot be pressed why: nothing changed, or nothing to go back with", () => {
+    const sin = (accion: string, despues: string): Recibo => ({ ...recibo(""), accion, despues, verificado: false });
+    // A Windows change that did not happen leaves a line with no journal.
+    expect(textoSinDeshacer(sin("sistema.plan", "0 de 1 hecho"))).toBe("No hay nada que deshacer: no se llegó a cambiar nada.");
+    expect(textoSinDeshacer(sin("obs.iniciar_grabacion", "grabando"))).toBe("Esto no se puede deshacer: no dejó nada con que volver atrás.");
   });
 
   it("offers the extra click a refusal asks for, and shows a failure as it came", async () => {
