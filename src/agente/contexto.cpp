@@ -115,7 +115,7 @@ std::string lineas_de_cambios(const std::vector<obs::acciones::historial::Entrad
     std::string lineas;
     int n = 0;
     for (const auto& e : historial) {
-        if (e.accion == "obs.restaurar") continue;
+        if (obs::acciones::historial::es_deshacer(e.accion)) continue;
         if (n++ == 4) break;
         const std::uint64_t minutos = e.cuando > ahora ? 0 : (ahora - e.cuando) / 60;
         if (!lineas.empty()) lineas += "\n";

@@ -11,6 +11,7 @@
 #include "obs/canal.hpp"
 #include "obs/error.hpp"
 
+#include "chat/refrescar_disenos.hpp"
 #include "estudio/disenos/previas.hpp"
 #include "lib/base/gancho.hpp"
 #include "obs/acciones/historial.hpp"
@@ -82,9 +83,23 @@ bool id_de_plan(std::string_view archivo) {
 
 lib::Falla<std::string> fallo(std::string_view texto) { return lib::falla(std::string(texto)); }
 
+// One step per design page put back, removed or not: the designs by name.
+std::vector<obs::respaldo::PasoRestauracion> pasos_de_paginas(const estudio::disenos::Devueltas& d) {
+    std::vector<obs::respaldo::PasoRestauracion> pasos;
+    const auto nombre = [](estudio::disenos::Pieza p) {
+        return "«" + std::string(estudio::disenos::info_pieza(p).nombre) + "»";
+    };
+    for (auto p : d.puestas) pasos.push_back({"Volver a poner el diseño " + nombre(p) + " de antes", true, std::nullopt});
+    for (auto p : d.quitadas)
+        pasos.push_back({"Quitar el diseño " + nombre(p) + ", que antes no estaba", true, std::nullopt});
+    for (auto p : d.fallidas) pasos.push_back({"Devolver el diseño " + nombre(p) + " a como estaba", false, std::nullopt});
+    return pasos;
+}
+
 obs::acciones::Recibo recibo_de(const std::optional<std::string>& titulo, std::string sin_titulo, std::string antes,
-                                std::string despues, bool verificado, std::string archivo) {
-    return obs::acciones::recibo("obs.restaurar", titulo ? "Deshecho: " + *titulo : std::move(sin_titulo),
+                                std::string despues, bool verificado, std::string archivo,
+                                std::string_view accion = "obs.restaurar") {
+    return obs::acciones::recibo(std::string(accion), titulo ? "Deshecho: " + *titulo : std::move(sin_titulo),
                                  std::move(antes), std::move(despues), verificado, std::move(archivo), false,
                                  obs::respaldo::ahora_unix());
 }
@@ -108,6 +123,31 @@ QCoro::Task<lib::Resultado<Deshecho>> por_respaldo(std::string archivo, std::opt
     auto r = co_await obs::respaldo::restaurar(std::move(leida).valor(), **conexion);
     if (!r.ok()) co_return fallo(r.error());
     ResultadoRestauracion informe = std::move(r).valor();
+    // OBS as it was also shows the pages it showed then: the design writes
+    // made since go back with it, the newest first, as its warning said.
+    const std::filesystem::path respaldos = *carpeta;
+    const std::filesystem::path disenos = estudio::disenos::carpeta_disenos();
+    auto paginas = lib::en_pool([respaldos, disenos, archivo] {
+        ResultadoRestauracion r;
+        const auto despues = posteriores(obs::acciones::historial::leer(respaldos), archivo);
+        for (auto e = despues.rbegin(); e != despues.rend(); ++e) {
+            if (camino_de(e->respaldo) != Camino::disenos) continue;
+            auto d = estudio::disenos::devolver_previas(respaldos, disenos, e->respaldo, std::nullopt);
+            if (!d.ok()) {
+                r.pasos.push_back({"Devolver " + e->titulo + " a como estaban", false, d.error().texto});
+                continue;
+            }
+            for (auto& p : pasos_de_paginas(*d)) r.pasos.push_back(std::move(p));
+            if (d->fallidas.empty()) r.diferencias.push_back(e->titulo + ": como estaban antes");
+        }
+        return r;
+    });
+    ResultadoRestauracion con_paginas = co_await std::move(paginas);
+    for (auto& p : con_paginas.pasos) {
+        (p.ok ? informe.aplicados : informe.fallidos) += 1;
+        informe.pasos.push_back(std::move(p));
+    }
+    for (auto& d : con_paginas.diferencias) informe.diferencias.push_back(std::move(d));
     // The undo is itself undone through the snapshot of the present that
     // the restore wrote first.
     auto recibo = obs::acciones::recibo_restauracion(titulo ? "Deshecho: " + *titulo : std::string("Dejado como estaba"),
@@ -118,8 +158,9 @@ QCoro::Task<lib::Resultado<Deshecho>> por_respaldo(std::string archivo, std::opt
 }
 
 // The design pages road: the pages the write replaced go back first (they
-// need no OBS), then the snapshot taken with the write, when it named one,
-// puts the sources back under the lock.
+// need no OBS) and the designs it created go; then, under the lock, the
+// sources the write moved go back to their files (an older record's
+// snapshot is put back whole, as that version's undo did).
 QCoro::Task<lib::Resultado<Deshecho>> por_disenos(std::string archivo, std::optional<std::string> titulo,
                                                   std::shared_ptr<obs::EstadoObs> estado,
                                                   std::optional<std::string> confirmado) {
@@ -135,17 +176,39 @@ QCoro::Task<lib::Resultado<Deshecho>> por_disenos(std::string archivo, std::opti
     if (!devueltas.ok())
         co_return fallo(devueltas.error().ajeno ? devueltas.error().texto : std::string(textos::SIN_ESOS_DISENOS));
 
-    std::vector<obs::respaldo::PasoRestauracion> pasos;
-    for (const auto& [lista, ok] : {std::pair{&devueltas->puestas, true}, std::pair{&devueltas->fallidas, false}}) {
-        for (auto pieza : *lista)
-            pasos.push_back({"Volver a poner el diseño «" + std::string(estudio::disenos::info_pieza(pieza).nombre) +
-                                 "» de antes",
-                             ok, std::nullopt});
-    }
+    std::vector<obs::respaldo::PasoRestauracion> pasos = pasos_de_paginas(*devueltas);
     const std::size_t paginas = pasos.size();
     ResultadoRestauracion informe = obs::respaldo::contar(std::move(pasos));
     bool en_obs = false;
-    if (!devueltas->respaldo.empty()) {
+    if (!devueltas->fuentes.empty()) {
+        const auto sin_obs = [&informe, &devueltas](std::string_view detalle) {
+            for (const auto& f : devueltas->fuentes)
+                informe.pasos.push_back({"Devolver «" + f.nombre + "» a su página de antes", false, std::string(detalle)});
+            informe.fallidos += devueltas->fuentes.size();
+        };
+        if (!estado) {
+            sin_obs(textos::SIN_OBS_PARA_DEVOLVER);
+        } else {
+            auto conexion = co_await estado->conexion->tomar();
+            if (!conexion->has_value()) {
+                sin_obs(textos::SIN_OBS_PARA_DEVOLVER);
+            } else {
+                auto canal = obs::canal_de(**conexion);
+                auto devolviendo = devolver_fuentes(*canal, disenos, devueltas->fuentes);
+                const FuentesDevueltas vueltas = co_await std::move(devolviendo);
+                canal.reset();
+                for (const auto& [lista, ok] : {std::pair{&vueltas.puestas, true}, std::pair{&vueltas.fallidas, false}})
+                    for (const auto& n : *lista)
+                        informe.pasos.push_back({"Devolver «" + n + "» a su página de antes", ok,
+                                                 ok ? std::nullopt : std::optional<std::string>(textos::FUENTE_CAMBIADA)});
+                informe.aplicados += vueltas.puestas.size();
+                informe.fallidos += vueltas.fallidas.size();
+                // What OBS was read back for is checked in OBS.
+                en_obs = vueltas.fallidas.empty();
+            }
+            conexion.soltar();
+        }
+    } else if (!devueltas->respaldo.empty()) {
         const auto sin_obs = [&informe](std::string detalle) {
             informe.pasos.push_back({"Devolver las fuentes de OBS a como estaban", false, std::move(detalle)});
             informe.fallidos += 1;
@@ -186,7 +249,7 @@ QCoro::Task<lib::Resultado<Deshecho>> por_disenos(std::string archivo, std::opti
     auto recibo = recibo_de(titulo, "Diseños de antes devueltos", lib::cuenta(paginas, "diseño", "diseños") + " por devolver",
                             lib::cuenta(informe.aplicados, "devuelto", "devueltos") + ", " +
                                 lib::cuenta(informe.fallidos, "falló", "fallaron"),
-                            en_obs && informe.fallidos == 0, archivo);
+                            en_obs && informe.fallidos == 0, archivo, obs::acciones::historial::DESHACER_DISENOS);
     (void)obs::acciones::historial::anotar(respaldos, recibo);
     co_return Deshecho{std::move(informe), std::move(recibo)};
 }
@@ -350,8 +413,7 @@ std::vector<obs::acciones::historial::EntradaHistorial> posteriores(
         const auto& e = historial[i];
         if (e.respaldo.empty() || e.respaldo == archivo || !nombre_valido(e.respaldo)) continue;
         const Camino c = camino_de(e.respaldo);
-        if (c == Camino::respaldo || c == Camino::plan || (c == Camino::disenos && !instantanea_de(e.respaldo).empty()))
-            despues.push_back(e);
+        if (c == Camino::respaldo || c == Camino::plan || c == Camino::disenos) despues.push_back(e);
     }
     return despues;
 }
@@ -361,7 +423,7 @@ std::optional<obs::acciones::historial::EntradaHistorial> ultimo_cambio(
     std::vector<std::string> deshechos;
     std::size_t restauraciones = 0;
     for (const auto& e : historial) {
-        if (e.accion == "obs.restaurar") {
+        if (obs::acciones::historial::es_deshacer(e.accion)) {
             // An undo through a snapshot took back the newest snapshot change
             // before it; one through a record or a journal names that file.
             if (e.reversible) ++restauraciones;

@@ -31,6 +31,8 @@ inline constexpr std::string_view RESPALDO_NO_VALIDO = "Ese respaldo no es váli
 inline constexpr std::string_view SIN_ESE_RESPALDO = "No encuentro ese respaldo. Puede que se haya borrado.";
 inline constexpr std::string_view SIN_ESE_MONTAJE = "No encuentro ese montaje. Puede que se haya borrado.";
 inline constexpr std::string_view SIN_ESOS_DISENOS = "No encuentro esos diseños de antes. Puede que se hayan borrado.";
+inline constexpr std::string_view FUENTE_CAMBIADA =
+    "ya no está en OBS o ahora muestra otra cosa, así que la dejo como está";
 inline constexpr std::string_view SIN_ESA_CADENA = "Esa cadena del micro ya no está puesta (o ya la quité).";
 inline constexpr std::string_view SIN_OBS_PARA_DEVOLVER =
     "Todavía no estoy conectado a OBS, así que no puedo devolver nada a su sitio.";
@@ -86,7 +88,8 @@ std::string instantanea_de(std::string_view archivo);
 // every change made after it. From the history (newest first, as
 // historial::leer gives it): the changes after the first one whose snapshot
 // is `archivo`, oldest first, that such a restore takes back: those that
-// wrote a snapshot or ran a plan. Output starts and stops, microphone chains
+// wrote a snapshot or ran a plan, and the design writes, whose pages the
+// snapshot's undo puts back too. Output starts and stops, microphone chains
 // and montages stay (a restore never removes a filter or a scene). Empty
 // when no line names `archivo`.
 std::vector<obs::acciones::historial::EntradaHistorial> posteriores(

@@ -32,7 +32,6 @@
 #include "obs/canal.hpp"
 #include "obs/montaje/acciones_chat.hpp"
 #include "obs/montaje/widget.hpp"
-#include "obs/respaldo/captura.hpp"
 #include "obs/respaldo/carpeta.hpp"
 #include "obs/respaldo/instantanea.hpp"
 #include "plataforma/datos.hpp"
@@ -316,18 +315,11 @@ std::string todavia_no(std::string_view titulo) {
 
 Fallo fallo(std::string motivo) { return Fallo{std::move(motivo)}; }
 
-// The snapshot a design write took goes into the record of the pages it
-// replaced, whose undo restores both; without such a record (or when it
-// cannot be noted there) the snapshot alone is the receipt's backup.
-void anotar_instantanea(Recibo& recibo, const std::filesystem::path& carpeta, const std::string& instantanea) {
-    if (!recibo.respaldo.empty() && estudio::disenos::anotar_respaldo_obs(carpeta, recibo.respaldo, instantanea)) return;
-    if (recibo.respaldo.empty()) recibo.respaldo = instantanea;
-}
-
 // estudio.crear_disenos: the pages are written first, without OBS (they are
-// useful even with OBS closed). Then, with OBS connected, a snapshot of the
-// present so the sources can be put back, and every design source of the
-// scenes moves to the new set and reloads.
+// useful even with OBS closed), after the record of the pages they replace.
+// Then, with OBS connected, every design source of the scenes moves to the
+// new set and reloads; the sources moved go into that record, so the undo
+// moves exactly them back and leaves the rest of OBS as it is by then.
 QCoro::Task<Ejecucion> crear_disenos(Argumentos args, std::shared_ptr<obs::EstadoObs> estado) {
     const std::uint64_t cuando = obs::respaldo::ahora_unix();
     auto escritura = lib::en_pool([args, cuando] {
@@ -350,15 +342,17 @@ QCoro::Task<Ejecucion> crear_disenos(Argumentos args, std::shared_ptr<obs::Estad
         if (conexion->has_value()) {
             conectado = true;
             auto canal = obs::canal_de(**conexion);
-            auto captura = co_await obs::respaldo::capturar(*canal, cuando);
-            if (captura.ok() && carpeta.ok()) {
-                const obs::respaldo::Instantanea instantanea = std::move(captura).valor();
+            std::vector<estudio::disenos::FuenteMovida> movidas;
+            auto refrescando = refrescar_disenos_en_obs(*canal, tema.id, &movidas);
+            (void)co_await std::move(refrescando);
+            if (!movidas.empty() && carpeta.ok() && !recibo.respaldo.empty()) {
                 const std::filesystem::path ruta = *carpeta;
-                auto guardado = lib::en_pool([&instantanea, ruta] { return obs::respaldo::guardar(instantanea, ruta); });
-                auto escrito = co_await std::move(guardado);
-                if (escrito.ok()) anotar_instantanea(recibo, *carpeta, obs::respaldo::nombre_de(*escrito));
+                const std::string registro = recibo.respaldo;
+                auto nota = lib::en_pool([ruta, registro, &movidas] {
+                    return estudio::disenos::anotar_fuentes_obs(ruta, registro, movidas);
+                });
+                (void)co_await std::move(nota);
             }
-            (void)co_await refrescar_disenos_en_obs(*canal, tema.id);
             en_obs = co_await disenos_en_obs(*canal, disenos, tema.id);
             canal.reset();
         }

@@ -37,10 +37,33 @@ bool es_navegador(const nlohmann::json& entrada) {
     return obs::leer::texto(entrada, "inputKind") == std::optional<std::string>(kNavegador);
 }
 
-// The `local_file` of a GetInputSettings answer, when it has a text there.
-std::optional<std::string> archivo_local(const obs::Contestado& ajustes) {
+// The local file a browser source shows, as OBS reads it; nothing when OBS
+// does not answer, answers in another shape, or the source has none.
+QCoro::Task<std::optional<std::string>> archivo_local(obs::Canal& canal, std::string nombre) {
+    nlohmann::json cual = nlohmann::json::object();
+    cual["inputName"] = std::move(nombre);
+    auto ajustes = co_await canal.una(obs::pedido("GetInputSettings", std::move(cual)));
     const nlohmann::json* s = obs::leer::miembro(obs::leer::datos(ajustes), "inputSettings");
-    return s ? obs::leer::texto(*s, "local_file") : std::nullopt;
+    co_return s ? obs::leer::texto(*s, "local_file") : std::nullopt;
+}
+
+// Points the source at `archivo` when one is given, then has OBS read its
+// page anew. Answers whether the file was set (never when none was given).
+QCoro::Task<bool> poner_y_recargar(obs::Canal& canal, std::string nombre, std::optional<std::string> archivo) {
+    nlohmann::json cual = nlohmann::json::object();
+    cual["inputName"] = std::move(nombre);
+    bool puesto = false;
+    if (archivo) {
+        nlohmann::json poner = cual;
+        poner["inputSettings"] = nlohmann::json::object();
+        poner["inputSettings"]["local_file"] = std::move(*archivo);
+        poner["overlay"] = true;
+        auto hecho = co_await canal.una(obs::pedido("SetInputSettings", std::move(poner)));
+        puesto = hecho.ok();
+    }
+    cual["propertyName"] = std::string(kRecargar);
+    (void)co_await canal.una(obs::pedido("PressInputPropertiesButton", std::move(cual)));
+    co_return puesto;
 }
 
 bool es_archivo(const std::filesystem::path& ruta) {
@@ -71,14 +94,15 @@ QCoro::Task<DisenosEnObs> disenos_en_obs(obs::Canal& canal, std::filesystem::pat
     if (!r.navegador) co_return r;
     for (const auto& e : obs::leer::lista(obs::leer::datos(leidas[1]), "inputs")) {
         if (!es_navegador(e)) continue;
-        auto nombre = obs::leer::texto(e, "inputName");
-        if (!nombre) continue;
-        nlohmann::json cual = nlohmann::json::object();
-        cual["inputName"] = *nombre;
-        obs::Pedido leer_ajustes = obs::pedido("GetInputSettings", std::move(cual));
-        auto ajustes = co_await canal.una(std::move(leer_ajustes));
-        const auto local = archivo_local(ajustes);
-        if (local && ruta_normalizada(*local).starts_with(prefijo)) r.fuentes.push_back(std::move(*nombre));
+        auto leido = obs::leer::texto(e, "inputName");
+        if (!leido) continue;
+        // Each call in a statement of its own, its argument a named value: no
+        // temporary of this line lives across the wait (GCC 12 destroys some
+        // of those twice).
+        std::string nombre = std::move(*leido);
+        auto leyendo = archivo_local(canal, nombre);
+        const auto local = co_await std::move(leyendo);
+        if (local && ruta_normalizada(*local).starts_with(prefijo)) r.fuentes.push_back(std::move(nombre));
     }
     co_return r;
 }
@@ -107,12 +131,15 @@ std::string ruta_normalizada(std::string_view texto) {
     return bajas;
 }
 
-QCoro::Task<std::size_t> refrescar_disenos_en_obs(obs::Canal& canal, std::string carpeta) {
-    co_return co_await refrescar_disenos_en_obs(canal, estudio::disenos::carpeta_disenos(), std::move(carpeta));
+QCoro::Task<std::size_t> refrescar_disenos_en_obs(obs::Canal& canal, std::string carpeta,
+                                                  std::vector<estudio::disenos::FuenteMovida>* movidas) {
+    co_return co_await refrescar_disenos_en_obs(canal, estudio::disenos::carpeta_disenos(), std::move(carpeta),
+                                                movidas);
 }
 
 QCoro::Task<std::size_t> refrescar_disenos_en_obs(obs::Canal& canal, std::filesystem::path disenos,
-                                                  std::string carpeta) {
+                                                  std::string carpeta,
+                                                  std::vector<estudio::disenos::FuenteMovida>* movidas) {
     // The folder ends in a slash so that a sibling whose name merely starts
     // with the same letters ("disenos-viejos") is not taken for it.
     std::string prefijo = ruta_normalizada(estudio::disenos::texto_de_ruta(disenos));
@@ -130,12 +157,10 @@ QCoro::Task<std::size_t> refrescar_disenos_en_obs(obs::Canal& canal, std::filesy
         if (!leido) continue;
         const std::string nombre = *leido;
 
-        nlohmann::json cual = nlohmann::json::object();
-        cual["inputName"] = nombre;
-        auto ajustes = co_await canal.una(obs::pedido("GetInputSettings", cual));
-        const auto archivo_actual = archivo_local(ajustes);
-        if (!archivo_actual || archivo_actual->empty()) continue;
-        const std::string& local = *archivo_actual;
+        auto leyendo = archivo_local(canal, nombre);
+        const auto actual = co_await std::move(leyendo);
+        if (!actual || actual->empty()) continue;
+        const std::string local = *actual;
 
         const std::string normal = ruta_normalizada(local);
         if (normal.compare(0, prefijo.size(), prefijo) != 0) continue;
@@ -150,21 +175,42 @@ QCoro::Task<std::size_t> refrescar_disenos_en_obs(obs::Canal& canal, std::filesy
         if (!es_archivo(objetivo)) continue;
         const std::string texto_objetivo = estudio::disenos::texto_de_ruta(objetivo);
 
-        if (ruta_normalizada(texto_objetivo) != normal) {
-            nlohmann::json poner = cual;
-            poner["inputSettings"] = nlohmann::json::object();
-            poner["inputSettings"]["local_file"] = texto_objetivo;
-            poner["overlay"] = true;
-            auto puesto = co_await canal.una(obs::pedido("SetInputSettings", std::move(poner)));
-            if (puesto.ok()) ++cambiadas;
-        }
         // The page is read anew even when its path did not change: its
         // content did.
-        nlohmann::json recargar = cual;
-        recargar["propertyName"] = std::string(kRecargar);
-        (void)co_await canal.una(obs::pedido("PressInputPropertiesButton", std::move(recargar)));
+        std::optional<std::string> nuevo;
+        if (ruta_normalizada(texto_objetivo) != normal) nuevo = texto_objetivo;
+        auto poniendo = poner_y_recargar(canal, nombre, std::move(nuevo));
+        if (co_await std::move(poniendo)) {
+            ++cambiadas;
+            if (movidas) movidas->push_back({nombre, local});
+        }
     }
     co_return cambiadas;
+}
+
+QCoro::Task<FuentesDevueltas> devolver_fuentes(obs::Canal& canal, std::filesystem::path disenos,
+                                        std::vector<estudio::disenos::FuenteMovida> fuentes) {
+    std::string prefijo = ruta_normalizada(estudio::disenos::texto_de_ruta(disenos));
+    if (prefijo.empty() || prefijo.back() != '/') prefijo += '/';
+    FuentesDevueltas r;
+    for (auto& f : fuentes) {
+        auto leyendo = archivo_local(canal, f.nombre);
+        const auto ahora = co_await std::move(leyendo);
+        // Gone, or pointed by the streamer at something that is not ours: left alone.
+        if (!ahora || !ruta_normalizada(*ahora).starts_with(prefijo)) {
+            r.fallidas.push_back(std::move(f.nombre));
+            continue;
+        }
+        std::optional<std::string> antiguo;
+        if (ruta_normalizada(*ahora) != ruta_normalizada(f.archivo)) antiguo = f.archivo;
+        auto poniendo = poner_y_recargar(canal, f.nombre, std::move(antiguo));
+        (void)co_await std::move(poniendo);
+        auto releyendo = archivo_local(canal, f.nombre);
+        const auto despues = co_await std::move(releyendo);
+        if (despues && *despues == f.archivo) r.puestas.push_back(std::move(f.nombre));
+        else r.fallidas.push_back(std::move(f.nombre));
+    }
+    co_return r;
 }
 
 }  // namespace chat

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "estudio/disenos/previas.hpp"
 #include "obs/canal.hpp"
 
 namespace chat {
@@ -21,12 +22,26 @@ namespace chat {
 // when that file exists, and reloads it. Answers how many sources were
 // switched to another file; a source already on its target is reloaded but
 // not counted. Never fails: a refusal of OBS skips that source, a failed
-// listing gives 0. The caller holds the OBS connection lock.
-QCoro::Task<std::size_t> refrescar_disenos_en_obs(obs::Canal& canal, std::string carpeta);
+// listing gives 0. The caller holds the OBS connection lock. `movidas`, when
+// given, gets each source switched and the file it showed before.
+QCoro::Task<std::size_t> refrescar_disenos_en_obs(obs::Canal& canal, std::string carpeta,
+                                                  std::vector<estudio::disenos::FuenteMovida>* movidas = nullptr);
 
 // The same over an explicit designs folder.
 QCoro::Task<std::size_t> refrescar_disenos_en_obs(obs::Canal& canal, std::filesystem::path disenos,
-                                                  std::string carpeta);
+                                                  std::string carpeta,
+                                                  std::vector<estudio::disenos::FuenteMovida>* movidas = nullptr);
+
+// Puts each source of `fuentes` back on the file it showed (only a source
+// that still shows a page of the designs folder: one the streamer pointed
+// elsewhere since is left alone) and reloads it. Answers the sources read
+// back on their old file, and those that are not.
+struct FuentesDevueltas {
+    std::vector<std::string> puestas;
+    std::vector<std::string> fallidas;
+};
+QCoro::Task<FuentesDevueltas> devolver_fuentes(obs::Canal& canal, std::filesystem::path disenos,
+                                        std::vector<estudio::disenos::FuenteMovida> fuentes);
 
 // What OBS shows of a set of design pages, read from OBS itself: whether it
 // has the browser source at all, and the browser sources whose local file is

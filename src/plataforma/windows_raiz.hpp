@@ -19,6 +19,17 @@ namespace plataforma {
 // always nothing (the real system).
 std::optional<std::filesystem::path> raiz_windows();
 
+// Whether there is a Windows to read and change: always on Windows; elsewhere
+// only with a Windows root. Without one, Windows' own things (settings,
+// winget, the device inventory) are not there at all.
+inline bool hay_windows() {
+#ifdef _WIN32
+    return true;
+#else
+    return raiz_windows().has_value();
+#endif
+}
+
 // The local path of a Windows path. Windows: the text as a path. Linux:
 // "X:\a\b" or "X:/a/b" → <raiz>/X/a/b (without a root: only C, as "/a/b");
 // any other text has its backslashes turned into slashes.

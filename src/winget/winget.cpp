@@ -16,6 +16,10 @@ namespace winget {
 namespace {
 
 constexpr const char* kSinWinget = "Este Windows no tiene winget (viene con el Instalador de aplicaciones).";
+constexpr const char* kSinWindows = "Este sistema no es Windows, y winget sólo existe en Windows.";
+
+// What is missing when winget cannot be found: winget itself, or a Windows.
+const char* sin_winget() { return plataforma::hay_windows() ? kSinWinget : kSinWindows; }
 constexpr const char* kVenceBusqueda = "winget tardó demasiado en buscar; prueba otra vez.";
 constexpr const char* kVenceInstalacion = "winget tardó demasiado y lo paré; no sé si llegó a instalarse.";
 constexpr const char* kVenceOtra = "winget tardó demasiado y lo paré.";
@@ -32,7 +36,7 @@ lib::Resultado<Salida> una_vez(const std::filesystem::path& programa, const std:
     orden.argumentos = argumentos;
     orden.limite = limite;
     auto r = plataforma::ejecutar(orden);
-    if (!r) return lib::falla(kSinWinget);
+    if (!r) return lib::falla(sin_winget());
     if (r->vencido) return lib::falla(std::string(si_vence));
     Salida s{r->codigo, plataforma::como_utf8(r->salida)};
     const auto error = plataforma::como_utf8(r->error);
@@ -48,7 +52,7 @@ lib::Resultado<Salida> una_vez(const std::filesystem::path& programa, const std:
 lib::Resultado<Salida> ejecutar(const std::vector<std::string>& argumentos, std::chrono::milliseconds limite,
                                 std::string_view si_vence) {
     const auto programa = plataforma::buscar_en_ruta("winget.exe");
-    if (!programa) return lib::falla(kSinWinget);
+    if (!programa) return lib::falla(sin_winget());
     auto r = una_vez(*programa, argumentos, limite, si_vence);
     if (r && static_cast<std::uint32_t>(r->codigo) == kErrorInterno && lib::utf8::recortar(r->texto).empty()) {
         plataforma::reloj().dormir(kPausaReintento);

@@ -221,4 +221,33 @@ inline bool pedir_al_chat(Programa& p, const std::string& mensaje) {
                           " .chat-acciones .negativa:not([data-vieja])')");
 }
 
+// The action chat as the hours use it: `mensaje` typed and asked, waiting for
+// its new card or refusal (earlier ones are marked data-vieja).
+inline void chat_pedir(Programa& p, const std::string& mensaje) {
+    ASSERT_TRUE(pagina::abrir_pestana(p, "Acciones"));
+    ASSERT_TRUE(pagina::hay(p, "!!document.querySelector('.chat-acciones input[name=mensaje]')"));
+    p.valor("(() => { document.querySelectorAll('.chat-acciones .tarjeta-plan, .chat-acciones .negativa')"
+            ".forEach((n) => n.setAttribute('data-vieja', '')); return true; })()");
+    ASSERT_TRUE(pagina::escribir(p, ".chat-acciones input[name=mensaje]", mensaje));
+    ASSERT_TRUE(esperar([&] { return pagina::pulsar(p, ".chat-acciones button", "Pedir"); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(pagina::hay(p, "!!document.querySelector('.chat-acciones .tarjeta-plan:not([data-vieja]),"
+                               " .chat-acciones .negativa:not([data-vieja])')"));
+}
+
+// Runs the chat card's action and answers the text of what came back (its
+// receipt or its refusal).
+inline std::string chat_hacer(Programa& p) {
+    const auto texto = [&](const char* selector) {
+        const nlohmann::json t = p.valor(std::string("document.querySelector('") + selector + "')?.innerText ?? ''");
+        return t.is_string() ? t.get<std::string>() : std::string();
+    };
+    const nlohmann::json r = p.valor("(() => { const b = document.querySelector('.chat-acciones .tarjeta-plan button.hacer');"
+                                     " if (!b) return false; b.click(); return true; })()");
+    if (r != nlohmann::json(true)) return "(sin botón) " + texto(".chat-acciones");
+    if (!pagina::hay(p, "!!document.querySelector('.chat-acciones .tarjeta-plan .recibo, .chat-acciones .tarjeta-plan .rechazo')",
+                     std::chrono::seconds(60)))
+        return "(sin respuesta) " + texto(".chat-acciones");
+    return texto(".chat-acciones .tarjeta-plan .ejecutar");
+}
+
 }  // namespace prueba::hora

@@ -96,29 +96,8 @@ protected:
         return std::find(lista.begin(), lista.end(), tipo) != lista.end();
     }
 
-    // Types a request into the action chat and waits for its card or refusal.
-    static void pedir(const std::string& mensaje) {
-        ASSERT_TRUE(pg::abrir_pestana(*programa, "Acciones"));
-        ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones input[name=mensaje]')"));
-        valor("(() => { document.querySelectorAll('.chat-acciones .tarjeta-plan, .chat-acciones .negativa')"
-              ".forEach((n) => n.setAttribute('data-vieja', '')); return true; })()");
-        valor("(() => { const i = document.querySelector('.chat-acciones input[name=mensaje]'); i.value = " +
-              pg::js_texto(mensaje) + "; i.dispatchEvent(new Event('input', {bubbles: true})); return true; })()");
-        ASSERT_TRUE(prueba::esperar([&] { return pg::pulsar(*programa, ".chat-acciones button", "Pedir"); }, 10s));
-        ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan:not([data-vieja]),"
-                        " .chat-acciones .negativa:not([data-vieja])')"))
-            << texto(".chat-acciones");
-    }
-    // Runs the card's action and answers its receipt's text.
-    static std::string hacer_tarjeta() {
-        const json r = valor("(() => { const b = document.querySelector('.chat-acciones .tarjeta-plan button.hacer');"
-                             " if (!b) return false; b.click(); return true; })()");
-        if (r != json(true)) return "(sin botón) " + texto(".chat-acciones");
-        if (!hay("!!document.querySelector('.chat-acciones .tarjeta-plan .recibo, .chat-acciones .tarjeta-plan .rechazo')",
-                 60s))
-            return "(sin respuesta) " + texto(".chat-acciones");
-        return texto(".chat-acciones .tarjeta-plan .ejecutar");
-    }
+    static void pedir(const std::string& mensaje) { prueba::hora::chat_pedir(*programa, mensaje); }
+    static std::string hacer_tarjeta() { return prueba::hora::chat_hacer(*programa); }
 
     static inline bool solo = false;           // the first start connected with nothing typed
     static inline std::string primer_intento;  // what it said when it did not

@@ -9,6 +9,10 @@
 #   obs.sh parar DIR     stop both (SIGTERM, then SIGKILL after a grace time)
 #   obs.sh cerrar-obs DIR  kill OBS alone, as a crash would (SIGKILL); the
 #                        ingest and conexion.json stay
+#   obs.sh cerrar-obs-bien DIR  close OBS alone as its own exit does (SIGINT,
+#                        which OBS 29 answers by shutting down cleanly: its
+#                        WebSocket server closes every session with 1001;
+#                        SIGTERM would end it like a crash)
 #   obs.sh abrir-obs DIR   start that OBS again (same home, port and password)
 #                        and wait until it answers a request
 #
@@ -37,9 +41,9 @@ set -euo pipefail
 
 AQUI=$(cd "$(dirname "$0")" && pwd)
 ACCION=${1:-}
-case "$ACCION" in iniciar|parar|cerrar-obs|abrir-obs) ;; *) ACCION= ;; esac
+case "$ACCION" in iniciar|parar|cerrar-obs|cerrar-obs-bien|abrir-obs) ;; *) ACCION= ;; esac
 if [ $# -ne 2 ] || [ -z "$ACCION" ]; then
-  echo "uso: $0 iniciar|parar|cerrar-obs|abrir-obs DIR" >&2
+  echo "uso: $0 iniciar|parar|cerrar-obs|cerrar-obs-bien|abrir-obs DIR" >&2
   exit 2
 fi
 DIR=$(realpath -m "$2")
@@ -432,20 +436,23 @@ terminar() {
   decir "parado ($DIR)"
 }
 
-# OBS alone, as if it crashed: its wrappers (xvfb-run, the bus) end with it.
+# OBS alone, as if it crashed (SIGKILL), or closed by its own exit
+# (`cerrar_obs INT`, up to 30 s to shut down): its wrappers (xvfb-run, the
+# bus) end with it.
 cerrar_obs() {
-  local p obs=() restantes
+  local senal=${1:-KILL} p obs=() restantes
   [ -f "$DIR/conexion.json" ] || { decir "no hay un OBS de pruebas en $DIR"; exit 1; }
   for p in $(nuestros); do
     [ "$(ps -o comm= -p "$p" 2>/dev/null)" = obs ] && obs+=("$p")
   done
   [ ${#obs[@]} -gt 0 ] || { decir "OBS no estaba en marcha"; exit 1; }
-  kill -KILL "${obs[@]}"
-  for _ in $(seq 1 100); do
+  kill "-$senal" "${obs[@]}"
+  for _ in $(seq 1 300); do
     mapfile -t restantes < <(vivos "${obs[@]}")
     [ ${#restantes[@]} -eq 0 ] && break
     sleep 0.1
   done
+  [ ${#restantes[@]} -eq 0 ] || { decir "OBS no se cerró con SIG$senal"; exit 1; }
   # Its port is free again: nothing answers there until abrir-obs.
   for _ in $(seq 1 100); do
     [ -z "$(escuchando "$(puerto_de_conexion)")" ] && { decir "OBS cerrado"; return 0; }
@@ -473,6 +480,7 @@ abrir_obs() {
 case "$ACCION" in
   iniciar) iniciar ;;
   parar) terminar ;;
-  cerrar-obs) cerrar_obs ;;
+  cerrar-obs) cerrar_obs KILL ;;
+  cerrar-obs-bien) cerrar_obs INT ;;
   abrir-obs) abrir_obs ;;
 esac

@@ -151,8 +151,8 @@ TEST_F(AccionesReales, Audio) {
 TEST_F(AccionesReales, GrabacionYCamaraVirtual) {
     // Each receipt waits for OBS to report the output started or stopped.
     auto g = recibo("obs_iniciar_grabacion");
-    EXPECT_EQ(g["antes"], "parado");
-    EXPECT_EQ(g["despues"], "al aire");
+    EXPECT_EQ(g["antes"], "parada");
+    EXPECT_EQ(g["despues"], "grabando");
     EXPECT_EQ(g["verificado"], true);
     EXPECT_EQ(texto(llamar("obs_cambiar_salida", {{"ancho", 160}, {"alto", 90}, {"fps", 10}})),
               "Estás grabando: OBS no deja cambiar la resolución ni los FPS con una salida activa. Se cambia al acabar");
@@ -331,11 +331,13 @@ TEST_F(AccionesReales, Clips) {
               0u);
     EXPECT_EQ(lineas(), 0u);
 
+    // OBS reports the buffer running only a moment after the start: the
+    // receipt reads it back once OBS says so.
     auto a = recibo("obs_activar_clips");
     EXPECT_EQ(a["antes"], "apagada");
-    ASSERT_TRUE(d.esperar("GetReplayBufferStatus", nullptr, [](const Json& j) { return j.value("outputActive", false); }).ok());
-    // OBS may report the buffer running only a moment after the start.
-    EXPECT_EQ(a["despues"], a["verificado"] == true ? "encendida" : "apagada");
+    EXPECT_EQ(a["despues"], "encendida");
+    EXPECT_EQ(a["verificado"], true);
+    EXPECT_TRUE(d.exigir("GetReplayBufferStatus").value("outputActive", false));
     EXPECT_EQ(texto(llamar("obs_activar_clips")),
               "La repetición instantánea ya está encendida: cuando pase algo, dime «clipea eso»");
 

@@ -146,7 +146,7 @@ public:
         co_return;
     }
 
-    // Streaming and recording: OBS answers the order at once and says later,
+    // Streaming, recording and the replay buffer: OBS answers the order at once and says later,
     // with an event, that the output started or stopped. By default that
     // happens before the answer; with `salida_tarda` the status reads keep the
     // old state until someone waits for the event; with `salida_muda` as well
@@ -485,7 +485,7 @@ private:
             if (t == "GetReplayBufferStatus") return bien({{"outputActive", *repeticion}});
             if (t == "StartReplayBuffer") {
                 if (*repeticion) return mal(500, "The replay buffer output is already active.");
-                *repeticion = true;
+                cambiar_salida([this] { repeticion = true; }, "ReplayBufferStateChanged", true, {});
                 return bien();
             }
             if (!*repeticion) return mal(501, "Replay buffer is not active.");

@@ -3,6 +3,7 @@
 // and the restore steps it shows.
 import { act } from "preact/test-utils";
 import { afterEach, describe, expect, it } from "vitest";
+import { textoSinDeshacer } from "../../src/chat/Deshacer";
 import { EjecutarAccion } from "../../src/chat/Ejecutar";
 import type { Recibo } from "../../src/obs/acciones/comandos";
 import { asentar, instalarPuente, limpiar, montar, pulsar } from "../soporte/puente";
@@ -81,9 +82,17 @@ describe("chat action run", () => {
     });
     await asentar();
     expect(puente.de("david_ejecutar").map((a) => a?.confirmacion)).toEqual([undefined, "terminar"]);
-    // Nothing to go back to: the undo button is there but cannot be pressed.
+    // Nothing to go back to: the undo button is there but cannot be pressed, and says why.
     const deshacer = raiz.querySelector<HTMLButtonElement>(".boton-deshacer")!;
     expect(deshacer.disabled).toBe(true);
+    expect(raiz.querySelector(".sin-deshacer")?.textContent).toBe("Esto no se puede deshacer: no dejó nada con que volver atrás.");
+  });
+
+  it("says beside an undo that cannot be pressed why: nothing changed, or nothing to go back with", () => {
+    const sin = (accion: string, despues: string): Recibo => ({ ...recibo(""), accion, despues, verificado: false });
+    // A Windows change that did not happen leaves a line with no journal.
+    expect(textoSinDeshacer(sin("sistema.plan", "0 de 1 hecho"))).toBe("No hay nada que deshacer: no se llegó a cambiar nada.");
+    expect(textoSinDeshacer(sin("obs.iniciar_grabacion", "grabando"))).toBe("Esto no se puede deshacer: no dejó nada con que volver atrás.");
   });
 
   it("offers the extra click a refusal asks for, and shows a failure as it came", async () => {
@@ -171,7 +180,8 @@ describe("chat action run", () => {
       david_deshacer: (a) =>
         a?.palabra === undefined
           ? { tipo: "faltaPalabra", palabra: "terminar", aviso }
-          : { tipo: "hecho", informe: { pasos: [{ que: "Devolver «Crear»", ok: true, detalle: null }], aplicados: 1, fallidos: 0 },
+          : // A plan's undo compares no OBS before and after: the back end sends it empty.
+            { tipo: "hecho", informe: { pasos: [{ que: "Devolver «Crear»", ok: true, detalle: null }], aplicados: 1, fallidos: 0, diferencias: [], respaldoPrevio: "" },
               recibo: { ...recibo("plan-9.json"), titulo: "Deshecho: Escena al aire" } },
     });
     const raiz = await montar(<EjecutarAccion accion="obs.cambiar_escena" argumentos={{ escena: "Juego" }} />);
@@ -186,6 +196,8 @@ describe("chat action run", () => {
       { archivo: "plan-9.json", titulo: "Escena al aire", palabra: "terminar" },
     ]);
     expect(raiz.querySelector(".deshecho .resumen")?.textContent).toBe("1 aplicado, 0 fallaron");
+    // Not «Nada era distinto: OBS ya estaba así.»: this undo did not look at OBS as a whole.
+    expect(raiz.querySelector(".deshecho .diferencias")).toBeNull();
   });
 
   it("says «Arrancando…» or «Parando…» while OBS has not confirmed the output yet", async () => {

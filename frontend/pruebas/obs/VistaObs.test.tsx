@@ -4,6 +4,8 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { abrirApp, saludBase, tarjetas, texto } from "../soporte/app";
 import { limpiar, pulsar, rechaza } from "../soporte/puente";
+import { textoVeredicto } from "../../src/obs/Chequeo";
+import type { Nivel } from "../../src/obs/comandos";
 
 afterEach(() => limpiar());
 
@@ -117,6 +119,17 @@ describe("pre-stream check", () => {
     emitiendo = true;
     await reloj.avanzar(2000);
     expect(puente.de("obs_chequeo_previo")).toHaveLength(3);
+  });
+
+  it("says «Todo listo» only when no point is marked, and points at the «!» ones otherwise", () => {
+    const p = (nivel: Nivel) => ({ titulo: "t", nivel, detalle: "d" });
+    const casos: [boolean, Nivel[], string][] = [
+      [true, ["bien", "bien"], "Todo listo para empezar."],
+      [true, ["bien", "aviso"], "Puedes empezar, pero mira antes lo que marco con «!»."],
+      [true, ["aviso", "aviso", "aviso"], "Puedes empezar, pero mira antes las 3 cosas que marco con «!»."],
+      [false, ["mal", "aviso"], "Hay algo que arreglar antes de empezar."],
+    ];
+    for (const [listo, niveles, veredicto] of casos) expect(textoVeredicto({ listo, puntos: niveles.map(p) })).toBe(veredicto);
   });
 });
 

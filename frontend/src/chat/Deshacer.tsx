@@ -7,6 +7,7 @@ import { textoError } from "../comun/errores";
 import { plural } from "../comun/numeros";
 import { fechaLegible } from "../comun/tiempo";
 import type { Recibo } from "../obs/acciones/comandos";
+import { avisarCambio } from "../obs/acciones/cambios";
 import { PreguntaArchivoAjeno } from "../obs/respaldo/Ajeno";
 import { davidDeshacer, type CambioPosterior, type Deshecho } from "./ejecucion";
 import { PedirPalabra } from "./PedirPalabra";
@@ -96,7 +97,9 @@ export function PasosDeshechos({ deshecho }: { deshecho: Deshecho }) {
   return (
     <div class="deshecho" data-verificado={recibo.verificado ? "si" : "no"}>
       <strong>{recibo.titulo}</strong>
-      {informe.diferencias ? (
+      {/* Only a restore of OBS compares OBS before and after (it saved the
+          present first); a plan or a design undo lists its steps. */}
+      {informe.diferencias && informe.respaldoPrevio ? (
         <>
           <Diferencias diferencias={informe.diferencias} />
           {/* Every step, folded: what failed keeps it open. */}
@@ -113,6 +116,13 @@ export function PasosDeshechos({ deshecho }: { deshecho: Deshecho }) {
       ) : null}
     </div>
   );
+}
+
+// Why a receipt's undo cannot be pressed, said beside it: a change that did
+// not happen has nothing to undo; the rest left no file to go back with.
+export function textoSinDeshacer(recibo: Recibo): string {
+  if (recibo.despues.startsWith("0 de ")) return "No hay nada que deshacer: no se llegó a cambiar nada.";
+  return "Esto no se puede deshacer: no dejó nada con que volver atrás.";
 }
 
 export function BotonDeshacer({
@@ -144,7 +154,10 @@ export function BotonDeshacer({
       (r) => {
         fijarHaciendo(false);
         fijarResultado(r);
-        if (r.tipo === "hecho") alDeshacer?.();
+        if (r.tipo === "hecho") {
+          alDeshacer?.();
+          avisarCambio();
+        }
       },
       (e) => {
         fijarHaciendo(false);
@@ -163,6 +176,7 @@ export function BotonDeshacer({
       >
         {haciendo ? "Deshaciendo…" : texto}
       </button>
+      {sinArchivo ? <span class="sin-deshacer suave">{textoSinDeshacer(recibo)}</span> : null}
       {resultado?.tipo === "faltaPalabra" ? (
         <PedirPalabra
           aviso={resultado.aviso}

@@ -12,6 +12,7 @@ import { textoEnCurso } from "../obs/acciones/formato";
 import { davidEjecutar, pideClic, type Ejecucion } from "./ejecucion";
 import { BotonDeshacer } from "./Deshacer";
 import { PedirPalabra } from "./PedirPalabra";
+import { avisarCambio } from "../obs/acciones/cambios";
 
 export function ReciboChat({ recibo, alDeshacer }: { recibo: Recibo; alDeshacer?: () => void }) {
   return (
@@ -52,6 +53,7 @@ export function EjecutarAccion({ accion, argumentos, titulo, alTerminar, desacti
         fijarHaciendo(false);
         fijarResultado(r);
         alTerminar?.(r);
+        if (r.tipo === "hecho") avisarCambio();
       },
       (e) => {
         fijarHaciendo(false);

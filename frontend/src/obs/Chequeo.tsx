@@ -18,14 +18,24 @@ export function huellaChequeo(vivo: Pick<Vivo, "escenas" | "salud">): string | n
   return JSON.stringify([vivo.escenas.actual, vivo.salud.emitiendo, vivo.salud.grabando]);
 }
 
+// The verdict as its points say it: «Todo listo» only when no point is
+// marked, ready with something to look at when some are marked «!».
+export function textoVeredicto(c: Pick<DatosChequeo, "listo" | "puntos">): string {
+  if (!c.listo) return "Hay algo que arreglar antes de empezar.";
+  const avisos = c.puntos.filter((p) => p.nivel === "aviso").length;
+  if (avisos === 0) return "Todo listo para empezar.";
+  return avisos === 1
+    ? "Puedes empezar, pero mira antes lo que marco con «!»."
+    : `Puedes empezar, pero mira antes las ${avisos} cosas que marco con «!».`;
+}
+
 // The verdict and each point with its mark: the check's card here and in the
 // conversation when the assistant ran it.
 export function VeredictoChequeo({ c }: { c: DatosChequeo }) {
+  const avisos = c.listo && c.puntos.some((p) => p.nivel === "aviso");
   return (
     <>
-      <p class={c.listo ? "veredicto ok" : "veredicto mal"}>
-        {c.listo ? "Todo listo para empezar." : "Hay algo que arreglar antes de empezar."}
-      </p>
+      <p class={!c.listo ? "veredicto mal" : avisos ? "veredicto aviso" : "veredicto ok"}>{textoVeredicto(c)}</p>
       <ul class="lista chequeo">
         {c.puntos.map((p, i) => (
           <li key={`${i}-${p.titulo}`} data-nivel={p.nivel}>

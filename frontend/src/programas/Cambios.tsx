@@ -9,6 +9,7 @@ import { textoError } from "../comun/errores";
 import { TextoError } from "../comun/TextoError";
 import { esPreguntaAjeno, PreguntaArchivoAjeno, type PreguntaAjeno } from "../obs/respaldo/Ajeno";
 import { sistemaCambiarAjuste } from "./comandos";
+import { avisarCambio } from "../obs/acciones/cambios";
 
 export interface Cambio {
   haciendo: boolean;
@@ -54,6 +55,7 @@ export function useCambios(): Cambios {
         (resultado) => {
           poner(clave, (c) => ({ ...c, haciendo: false, resultado }));
           recargar();
+          avisarCambio();
         },
         (e) => {
           poner(clave, (c) => ({ ...c, haciendo: false, error: textoError(e) }));
@@ -77,6 +79,7 @@ export function useCambios(): Cambios {
           }
           poner(clave, (c) => ({ ...c, deshaciendo: false, deshecho: d }));
           recargar();
+          avisarCambio();
         },
         (e) => {
           poner(clave, (c) => ({ ...c, deshaciendo: false, errorDeshacer: textoError(e) }));

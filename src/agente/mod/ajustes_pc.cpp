@@ -233,13 +233,7 @@ struct Ocupado {
 
 }  // namespace
 
-bool hay_windows() {
-#ifdef _WIN32
-    return true;
-#else
-    return plataforma::raiz_windows().has_value();
-#endif
-}
+bool hay_windows() { return plataforma::hay_windows(); }
 
 std::vector<FilaAjuste> leer_ajustes() {
     std::vector<FilaAjuste> filas;
@@ -325,6 +319,7 @@ QCoro::Task<lib::Resultado<plan::ResultadoPlan>> cambiar_ajuste(std::shared_ptr<
                                                                 std::string accion, json argumentos,
                                                                 plan::Entorno entorno) {
     if (g_cambiando) co_return lib::falla(std::string(kOtroCambio));
+    if (!hay_windows()) co_return lib::falla(std::string(kSinWindowsCambiar));
     auto p = plan_de_ajuste(accion, argumentos);
     if (!p) co_return lib::falla(std::move(p).error());
     Ocupado ocupado;

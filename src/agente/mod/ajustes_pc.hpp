@@ -41,6 +41,8 @@ inline constexpr std::string_view kSinWindows =
     "Este sistema no es Windows: no hay programas que arranquen con Windows que leer ni cambiar.";
 inline constexpr std::string_view kSoloAjustes =
     "Desde aquí sólo se cambian los ajustes de Windows y los programas que arrancan con él.";
+inline constexpr std::string_view kSinWindowsCambiar =
+    "Este sistema no es Windows: aquí no hay ajustes de Windows que cambiar, así que no he cambiado nada.";
 inline constexpr std::string_view kOtroCambio = "Ya estoy cambiando otro ajuste de Windows: espera a que termine.";
 
 struct FilaAjuste {
@@ -69,7 +71,8 @@ lib::Resultado<plan::Plan> plan_de_ajuste(std::string_view accion, const nlohman
 
 // Builds and runs that plan; the run's answer carries the journal's name,
 // which the plan undo takes back. One change at a time: a second one while
-// the first runs is refused with kOtroCambio.
+// the first runs is refused with kOtroCambio. Without a Windows nothing runs
+// (kSinWindowsCambiar): no journal, no history line.
 QCoro::Task<lib::Resultado<plan::ResultadoPlan>> cambiar_ajuste(std::shared_ptr<obs::EstadoObs> estado,
                                                                 std::string accion, nlohmann::json argumentos,
                                                                 plan::Entorno entorno = {});

@@ -128,7 +128,7 @@ lib::Comando en_carril(lib::Comando c) {
 //     `deshacer`, taken back by david_deshacer_plan). Only the tab's settings
 //     and `inicio`; fails with the step's own refusal, with "Desde aquí sólo
 //     se cambian los ajustes de Windows…" for another action, or while
-//     another change runs.
+//     another change runs, or where there is no Windows (kSinWindowsCambiar).
 void registrar(lib::Tabla& tabla, lib::Estados& estados) {
     estados.instalar<obs::EstadoObs>();
     estados.instalar<EstadoAgente>();

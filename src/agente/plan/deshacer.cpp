@@ -373,8 +373,12 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> deshacer_plan(
     }
 
     ResultadoRestauracion resultado = obs::respaldo::contar(std::move(pasos));
+    // The undo of Windows steps only is Windows' word, as the plan's line was.
+    bool de_windows = !diario.plan.pasos.empty();
+    for (const auto& p : diario.plan.pasos) de_windows = de_windows && std::holds_alternative<accion::Pc>(p.accion.que);
     auto recibo = obs::acciones::recibo(
-        "obs.restaurar", "Deshecho: " + diario.plan.titulo,
+        de_windows ? std::string(obs::acciones::historial::DESHACER_WINDOWS) : std::string("obs.restaurar"),
+        "Deshecho: " + diario.plan.titulo,
         lib::cuenta(resultado.pasos.size(), "paso", "pasos") + " por devolver",
         lib::cuenta(resultado.aplicados, "aplicado", "aplicados") + ", " +
             lib::cuenta(resultado.fallidos, "falló", "fallaron"),

@@ -49,7 +49,7 @@ lib::Resultado<Paso> compilar_deshacer(const PasoCrudo& crudo, std::size_t n, Tr
     const auto historial = historial_de(c);
     const EntradaHistorial* elegida = nullptr;
     for (const auto& e : historial) {
-        if (!e.reversible || e.accion == "obs.restaurar") continue;
+        if (!e.reversible || obs::acciones::historial::es_deshacer(e.accion)) continue;
         if (!archivo.empty() && e.respaldo != archivo) continue;
         elegida = &e;
         break;

@@ -9,6 +9,8 @@
 #include "estudio/disenos/tema.hpp"
 #include "json/campos.hpp"
 #include "json/lector.hpp"
+#include "lib/base/cuenta.hpp"
+#include "obs/acciones/historial.hpp"
 #include "obs/respaldo/carpeta.hpp"
 
 namespace estudio::disenos {
@@ -32,6 +34,23 @@ std::optional<std::string> validar_datos(const nlohmann::json& v) {
     auto r = datos_de_json(v);
     if (!r) return r.error();
     return std::nullopt;
+}
+
+// The tab's write in the history: where the pages went, never that OBS
+// shows them (the tab reads that from OBS on its own). A history that cannot
+// be written changes nothing.
+void anotar_escritura(const std::string& tema, std::size_t escritos, std::string registro, std::uint64_t cuando) {
+    auto respaldos = obs::respaldo::carpeta_respaldos();
+    if (!respaldos) return;
+    std::string nombre = tema;
+    if (tema == kIdKit) nombre = tema_kit().nombre;
+    else if (auto t = tema_por_id(tema)) nombre = t->nombre;
+    const std::string carpeta = texto_de_ruta(carpeta_disenos() / std::filesystem::path(std::u8string(tema.begin(), tema.end())));
+    const bool reversible = !registro.empty();
+    (void)obs::acciones::historial::anotar(
+        *respaldos, obs::acciones::recibo(std::string(obs::acciones::historial::ESCRIBIR_DISENOS), "Diseños «" + nombre + "»",
+                                          "\u2014", lib::cuenta(escritos, "diseño escrito", "diseños escritos") + " en «" + carpeta + "»",
+                                          false, std::move(registro), reversible, cuando));
 }
 
 // The arguments were checked before the body runs: these reads succeed.
@@ -88,15 +107,18 @@ lib::Respuesta estudio_vista_previa(const lib::Llamada& l) {
 }
 
 // estudio_escribir {tema, datos} → {escritos: [{diseno, ruta}] in piece
-// order, respaldo}: the seven pages written, and the record of the pages they
-// replaced (david_deshacer puts them back), or null when there were none; or
-// the writer's text. OBS's sources are not touched.
+// order, respaldo}: the seven pages written, and the record of what they
+// replaced (david_deshacer puts it back), or null for a theme without a
+// folder; or the writer's text. OBS's sources are not touched. The write is a
+// line of the history like the chat's, so every undo finds it.
 lib::Respuesta estudio_escribir(const lib::Llamada& l) {
     const std::string tema = l.texto("tema");
-    auto previas = guardar_previas(tema, obs::respaldo::ahora_unix());
+    const std::uint64_t cuando = obs::respaldo::ahora_unix();
+    auto previas = guardar_previas(tema, cuando);
     if (!previas) return lib::rechazo(previas.error());
     auto r = escribir_para_tema(tema, datos_de(l));
     if (!r) return lib::rechazo(r.error());
+    anotar_escritura(tema, r->size(), previas->value_or(""), cuando);
     Orden lista = Orden::array();
     for (const auto& [pieza, ruta] : *r) {
         Orden o = Orden::object();

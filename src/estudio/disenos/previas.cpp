@@ -63,10 +63,17 @@ lib::Resultado<std::optional<std::string>> guardar_previas(const fs::path& respa
     PaginasPrevias previas;
     previas.tema = std::string(tema);
     for (Pieza pieza : kPiezas) {
-        if (auto html = leer_si_es_archivo(ruta_pagina(disenos, tema, pieza), kTopePagina))
+        const fs::path ruta = ruta_pagina(disenos, tema, pieza);
+        if (auto html = leer_si_es_archivo(ruta, kTopePagina)) {
             previas.paginas.push_back({pieza, std::move(*html)});
+            continue;
+        }
+        // Only a design with nothing in its place is the write's to remove
+        // on undo; anything else there (unreadable, a link) the write
+        // replaces anyway and the undo leaves alone.
+        std::error_code e;
+        if (fs::symlink_status(ruta, e).type() == fs::file_type::not_found) previas.ausentes.push_back(pieza);
     }
-    if (previas.paginas.empty()) return std::optional<std::string>{};
     previas.ultimo = leer_si_es_archivo(disenos / "ultimo.json", kTopePagina);
     if (auto r = lib::crear_carpetas(respaldos); !r) return lib::falla(r.error());
     auto escrito = obs::respaldo::escribir_nuevo_firmado(respaldos, std::string(kInicio) + std::to_string(cuando), kFin,
@@ -83,15 +90,31 @@ lib::Resultado<std::optional<std::string>> guardar_previas(std::string_view tema
     return r;
 }
 
-lib::Resultado<void> anotar_respaldo_obs(const fs::path& respaldos, std::string_view archivo, std::string_view respaldo) {
+namespace {
+
+// Reads the record (with its tag), lets `cambiar` note something in it and
+// signs it again.
+template <class F>
+lib::Resultado<void> anotar(const fs::path& respaldos, std::string_view archivo, F cambiar) {
     if (!es_nombre_de_previas(archivo)) return lib::falla(std::string("Ese registro de diseños no es válido."));
     const fs::path ruta = respaldos / std::string(archivo);
     auto texto = obs::respaldo::leer_firmado(ruta, std::nullopt, kTopeRegistro);
     if (!texto) return lib::falla(texto.error().texto);
     auto previas = json::leer<PaginasPrevias>(*texto);
     if (!previas) return lib::falla(previas.error());
-    previas->respaldo = std::string(respaldo);
+    cambiar(*previas);
     return obs::respaldo::escribir_firmado(ruta, a_texto(*previas));
+}
+
+}  // namespace
+
+lib::Resultado<void> anotar_respaldo_obs(const fs::path& respaldos, std::string_view archivo, std::string_view respaldo) {
+    return anotar(respaldos, archivo, [&](PaginasPrevias& p) { p.respaldo = std::string(respaldo); });
+}
+
+lib::Resultado<void> anotar_fuentes_obs(const fs::path& respaldos, std::string_view archivo,
+                                        const std::vector<FuenteMovida>& fuentes) {
+    return anotar(respaldos, archivo, [&](PaginasPrevias& p) { p.fuentes = fuentes; });
 }
 
 std::string respaldo_obs_de(const fs::path& respaldos, std::string_view archivo) {
@@ -116,12 +139,24 @@ lib::Resultado<Devueltas, obs::respaldo::FalloFirmado> devolver_previas(const fs
     const PaginasPrevias& previas = *leidas;
 
     Devueltas d;
+    d.tema = previas.tema;
     d.respaldo = previas.respaldo;
+    d.fuentes = previas.fuentes;
     for (Pieza pieza : kPiezas) {
+        const fs::path ruta = ruta_pagina(disenos, previas.tema, pieza);
         const auto p = std::find_if(previas.paginas.begin(), previas.paginas.end(),
                                     [&](const PaginaPrevia& x) { return x.diseno == pieza; });
-        if (p == previas.paginas.end()) continue;
-        if (lib::escribir_archivo_atomico(ruta_pagina(disenos, previas.tema, pieza), p->html)) d.puestas.push_back(pieza);
+        if (p != previas.paginas.end()) {
+            if (lib::escribir_archivo_atomico(ruta, p->html)) d.puestas.push_back(pieza);
+            else d.fallidas.push_back(pieza);
+            continue;
+        }
+        if (std::find(previas.ausentes.begin(), previas.ausentes.end(), pieza) == previas.ausentes.end()) continue;
+        // The write created it: only a plain file goes (never a folder, never through a link).
+        std::error_code e;
+        const auto tipo = fs::symlink_status(ruta, e).type();
+        if (tipo == fs::file_type::not_found) continue;
+        if (tipo == fs::file_type::regular && fs::remove(ruta, e)) d.quitadas.push_back(pieza);
         else d.fallidas.push_back(pieza);
     }
     // The last choice as it was, so the next write starts from it again.

@@ -2,14 +2,18 @@
 // The pages a design write replaces, kept so that the write can be undone.
 // A write rewrites a set's pages in place (the same theme written again with
 // other texts lands on the same files), so an OBS snapshot alone cannot
-// bring the old pages back: before the write, the pages of the set that are
-// there and the last choice (`ultimo.json`) go into a record of their own in
-// the backups folder, `disenos-<when>.json`, signed like every undo file
-// (obs/respaldo/firma.hpp): its undo writes pages OBS shows, so a planted or
-// edited record is never used unless the streamer names it.
+// bring the old pages back: before every write, the pages of the set that are
+// there, the designs that are not (the write creates them) and the last
+// choice (`ultimo.json`) go into a record of their own in the backups folder,
+// `disenos-<when>.json`, signed like every undo file (obs/respaldo/firma.hpp):
+// its undo writes pages OBS shows, so a planted or edited record is never used
+// unless the streamer names it. A write that then moves OBS's design sources
+// to the new set notes in the record which sources it moved and from which
+// file, so its undo moves exactly those back and touches nothing else of OBS.
 //
 // The record names the set by its theme id and each page by its design, never
-// by a path: putting the pages back writes only <disenos>/<theme>/<design>.html.
+// by a path: putting the pages back writes (or, for a design the write
+// created, removes) only <disenos>/<theme>/<design>.html.
 
 #include <cstdint>
 #include <filesystem>
@@ -36,18 +40,38 @@ struct PaginaPrevia {
     bool operator==(const PaginaPrevia&) const = default;
 };
 
+// A browser source of OBS that a write moved to the new set: its name and
+// the file it showed before.
+struct FuenteMovida {
+    static constexpr std::string_view nombre_json = "FuenteMovida";
+    std::string nombre;
+    std::string archivo;
+    template <class V, class R>
+    static void campos(V& v, R& r) {
+        v.requerido("nombre", r.nombre);
+        v.requerido("archivo", r.archivo);
+    }
+    bool operator==(const FuenteMovida&) const = default;
+};
+
 struct PaginasPrevias {
     static constexpr std::string_view nombre_json = "PaginasPrevias";
     std::string tema;                    // the set's folder: a stock theme id, "a_medida" or "kit"
     std::vector<PaginaPrevia> paginas;   // the pages that were there, in design order
+    std::vector<Pieza> ausentes;         // the designs that were not there (absent in older records)
     std::optional<std::string> ultimo;   // ultimo.json as it was; nothing: there was none
-    std::string respaldo;                // the OBS snapshot taken with the write, or empty
+    // The OBS snapshot an older version took with the write (its undo put
+    // all of OBS back); new records leave it empty and note `fuentes`.
+    std::string respaldo;
+    std::vector<FuenteMovida> fuentes;   // the sources the write moved to the new set
     template <class V, class R>
     static void campos(V& v, R& r) {
         v.requerido("tema", r.tema);
         v.requerido("paginas", r.paginas);
+        v.opcional("ausentes", r.ausentes);
         v.nulo_o("ultimo", r.ultimo);
         v.requerido("respaldo", r.respaldo);
+        v.opcional("fuentes", r.fuentes);
     }
     bool operator==(const PaginasPrevias&) const = default;
 };
@@ -56,10 +80,10 @@ struct PaginasPrevias {
 bool es_nombre_de_previas(std::string_view archivo);
 
 // Before writing the set `tema` in `disenos`: its pages that are there now
-// (regular files holding UTF-8) and ultimo.json go into a new signed record
-// in `respaldos`. Answers the record's file name, or nothing when no page of
-// the set is there yet (nothing to put back) or `tema` names no set; fails
-// with the file system's text when the record cannot be written.
+// (regular files holding UTF-8), the designs that are not, and ultimo.json go
+// into a new signed record in `respaldos`. Answers the record's file name, or
+// nothing when `tema` names no set; fails with the file system's text when
+// the record cannot be written.
 lib::Resultado<std::optional<std::string>> guardar_previas(const std::filesystem::path& respaldos,
                                                             const std::filesystem::path& disenos,
                                                             std::string_view tema, std::uint64_t cuando);
@@ -72,20 +96,27 @@ lib::Resultado<std::optional<std::string>> guardar_previas(std::string_view tema
 // Notes in the record the OBS snapshot taken with the write (signed again).
 lib::Resultado<void> anotar_respaldo_obs(const std::filesystem::path& respaldos, std::string_view archivo,
                                          std::string_view respaldo);
+// Notes in the record the sources the write moved (signed again).
+lib::Resultado<void> anotar_fuentes_obs(const std::filesystem::path& respaldos, std::string_view archivo,
+                                        const std::vector<FuenteMovida>& fuentes);
 
 // The OBS snapshot a record names, read without its tag (only to tell what an
 // undo would touch); empty when there is none or the record cannot be read.
 std::string respaldo_obs_de(const std::filesystem::path& respaldos, std::string_view archivo);
 
 struct Devueltas {
-    std::vector<Pieza> puestas;     // written back, in design order
-    std::vector<Pieza> fallidas;    // could not be written
-    std::string respaldo;           // the record's OBS snapshot, for the caller to restore
+    std::string tema;                    // the set's folder
+    std::vector<Pieza> puestas;          // written back, in design order
+    std::vector<Pieza> quitadas;         // created by the write, removed again
+    std::vector<Pieza> fallidas;         // could not be written or removed
+    std::string respaldo;                // an older record's OBS snapshot, for the caller to restore
+    std::vector<FuenteMovida> fuentes;   // the sources to move back, for the caller
 };
 
-// Puts the record's pages back, each whole, and ultimo.json as it was (removed
-// when there was none). A record without a valid tag is read only when
-// `confirmado` is its name.
+// Puts the record's pages back, each whole, removes the designs the write
+// created (a page that was not there before it), and puts ultimo.json as it
+// was (removed when there was none). A record without a valid tag is read
+// only when `confirmado` is its name.
 lib::Resultado<Devueltas, obs::respaldo::FalloFirmado> devolver_previas(const std::filesystem::path& respaldos,
                                                                         const std::filesystem::path& disenos,
                                                                         std::string_view archivo,

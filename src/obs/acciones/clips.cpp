@@ -1,5 +1,6 @@
 #include "obs/acciones/clips.hpp"
 
+#include "obs/acciones/salida.hpp"
 #include "obs/leer.hpp"
 
 namespace obs::clips {
@@ -75,11 +76,15 @@ QCoro::Task<acciones::ResultadoRecibo> activar_clips(Canal& canal, std::uint64_t
     if (*estado == EstadoRepeticion::Encendida) co_return rechazo(std::string(YA_ENCENDIDA));
     if (*estado == EstadoRepeticion::Deshabilitada) co_return rechazo(std::string(DESHABILITADA));
 
-    auto inicio = co_await canal.una(pedido("StartReplayBuffer"));
-    if (!inicio.ok()) co_return rechazo(std::string(NO_ENCENDIO) + inicio.error().mensaje);
-    auto despues = co_await estado_repeticion(canal);
-    if (!despues.ok()) co_return lib::falla(despues.error());
-    const bool encendida = *despues == EstadoRepeticion::Encendida;
+    // The buffer starts a moment after OBS answers the order: read back once
+    // OBS says it started, as the stream and the recording are.
+    auto despues = co_await acciones::mandar_y_mirar(canal, "StartReplayBuffer", "GetReplayBufferStatus");
+    if (!despues.ok()) {
+        if (despues.error().tipo == TipoErrorObs::Rechazada)
+            co_return rechazo(std::string(NO_ENCENDIO) + despues.error().mensaje);
+        co_return lib::falla(despues.error());
+    }
+    const bool encendida = *despues;
     co_return acciones::recibo("obs.activar_clips", "Repetición instantánea", "apagada",
                                encendida ? "encendida" : "apagada", encendida, "", true, cuando);
 }

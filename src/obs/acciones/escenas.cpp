@@ -76,6 +76,10 @@ QCoro::Task<ResultadoRecibo> ver_fuente(Canal& canal, std::filesystem::path carp
     const bool antes = antes_item ? antes_item->visible : !visible;
     const auto* despues_item = item_con_id(lectura::leer_fuentes(*r[2]), id);
     const bool despues = despues_item ? despues_item->visible : antes;
+    // Already so: nothing changed, and a receipt would claim a change.
+    if (antes_item && despues_item && antes == visible && despues == visible)
+        co_return error_obs(TipoErrorObs::Rechazada, "«" + fuente + "» ya estaba " + visible_texto(visible) + " en «" +
+                                                         nombre_escena + "»: no he cambiado nada.");
     co_return recibo("obs.ver_fuente", fuente + " en «" + nombre_escena + "»", visible_texto(antes),
                      visible_texto(despues), despues == visible, respaldo->archivo, true, cuando);
 }

@@ -15,7 +15,9 @@ namespace obs::acciones::historial {
 
 std::string agente_de(std::string_view accion) {
     if (const auto* fila = catalogo::buscar(accion)) return std::string(catalogo::nombre(fila->agente));
-    if (accion == "sistema.instalar_programa" || accion == "sistema.plan") return "base";
+    if (accion == "sistema.instalar_programa" || accion == "sistema.plan" || accion == DESHACER_WINDOWS) return "base";
+    // Every design write and its undo beside the chat's.
+    if (accion == DESHACER_DISENOS || accion == ESCRIBIR_DISENOS) return agente_de("estudio.crear_disenos");
     return "david";
 }
 

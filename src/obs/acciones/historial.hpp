@@ -32,8 +32,21 @@ struct EntradaHistorial : Recibo {
 
 inline constexpr std::size_t MAXIMO_LEIDAS = 500;
 
-// The catalogue row's agent, "base" for the program installer, else "david".
+// The catalogue row's agent, "base" for the program installer and the
+// Windows plans (and their undo), else "david".
 std::string agente_de(std::string_view accion);
+
+// An undo's own line: "obs.restaurar", "sistema.restaurar" for the undo of a
+// plan of Windows steps only (Windows' word, not OBS's), or
+// "estudio.restaurar_disenos" for a design write's (its pages are files; OBS
+// vouches only for the sources it read back).
+inline constexpr std::string_view DESHACER_WINDOWS = "sistema.restaurar";
+inline constexpr std::string_view DESHACER_DISENOS = "estudio.restaurar_disenos";
+// The Diseños tab's own write (the chat's is the catalogue's estudio.crear_disenos).
+inline constexpr std::string_view ESCRIBIR_DISENOS = "estudio.escribir_disenos";
+inline bool es_deshacer(std::string_view accion) {
+    return accion == "obs.restaurar" || accion == DESHACER_WINDOWS || accion == DESHACER_DISENOS;
+}
 
 std::filesystem::path archivo(const std::filesystem::path& carpeta);
 

@@ -18,6 +18,8 @@ using namespace std::chrono_literals;
 lib::Falla<ErrorObs> rechazo(std::string texto) { return error_obs(TipoErrorObs::Rechazada, std::move(texto)); }
 
 const char* vivo_texto(bool activo) { return activo ? "al aire" : "parado"; }
+// A recording is not on air: it records, or it stands.
+const char* grabacion_texto(bool activa) { return activa ? "grabando" : "parada"; }
 const char* camara_texto(bool encendida) { return encendida ? "encendida" : "apagada"; }
 
 std::string_view recortar(std::string_view s) {
@@ -46,18 +48,25 @@ QCoro::Task<std::optional<std::string>> parametro(Canal& canal, const char* cate
 
 std::string tamano(std::uint64_t w, std::uint64_t h) { return std::to_string(w) + "×" + std::to_string(h); }
 
-// Start or stop an output, then read its state back. OBS answers the order
-// before the output has started (connecting to the server takes a while) or
-// stopped (the file is still being closed), so the read-back waits for OBS's
-// own event saying the output got there: started, or stopped (also how a
-// start that failed ends). OBS sends "stopped" a moment before its status
-// read agrees, so after that event the state is read again a few times, as
-// for the virtual camera. Without the event within the limit, the state is
-// read once all the same and the receipt says what OBS shows.
+}  // namespace
+
+bool es_palabra_detener(std::string_view escrita) {
+    const std::string_view t = lib::utf8::recortar(escrita);
+    if (t.size() != PALABRA_DETENER.size()) return false;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const char c = (t[i] >= 'A' && t[i] <= 'Z') ? static_cast<char>(t[i] - 'A' + 'a') : t[i];
+        if (c != PALABRA_DETENER[i]) return false;
+    }
+    return true;
+}
+
 QCoro::Task<ResultadoObs<bool>> mandar_y_mirar(Canal& canal, const char* orden, const char* estado,
-                                               std::string* ruta = nullptr) {
+                                               std::string* ruta) {
     const bool arrancar = std::string_view(orden).starts_with("Start");
-    const char* evento = std::string_view(estado) == "GetStreamStatus" ? "StreamStateChanged" : "RecordStateChanged";
+    const std::string_view lectura(estado);
+    const char* evento = lectura == "GetStreamStatus"         ? "StreamStateChanged"
+                         : lectura == "GetReplayBufferStatus" ? "ReplayBufferStateChanged"
+                                                              : "RecordStateChanged";
     const auto desde = canal.marca_eventos();
     auto r = co_await canal.una(pedido(orden));
     if (!r.ok()) co_return lib::falla(r.error());
@@ -81,18 +90,6 @@ QCoro::Task<ResultadoObs<bool>> mandar_y_mirar(Canal& canal, const char* orden, 
         co_await canal.pausa(150ms);
     }
     co_return activa;
-}
-
-}  // namespace
-
-bool es_palabra_detener(std::string_view escrita) {
-    const std::string_view t = lib::utf8::recortar(escrita);
-    if (t.size() != PALABRA_DETENER.size()) return false;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        const char c = (t[i] >= 'A' && t[i] <= 'Z') ? static_cast<char>(t[i] - 'A' + 'a') : t[i];
-        if (c != PALABRA_DETENER[i]) return false;
-    }
-    return true;
 }
 
 QCoro::Task<std::optional<std::string>> salida_activa(Canal& canal) {
@@ -151,7 +148,8 @@ QCoro::Task<ResultadoRecibo> iniciar_grabacion(Canal& canal, std::uint64_t cuand
     if (*grabando) co_return rechazo("Ya estás grabando");
     auto ahora = co_await mandar_y_mirar(canal, "StartRecord", "GetRecordStatus");
     if (!ahora.ok()) co_return lib::falla(ahora.error());
-    co_return recibo("obs.iniciar_grabacion", "Grabación", "parado", vivo_texto(*ahora), *ahora, "", true, cuando);
+    co_return recibo("obs.iniciar_grabacion", "Grabación", grabacion_texto(false), grabacion_texto(*ahora), *ahora, "",
+                     true, cuando);
 }
 
 QCoro::Task<ResultadoRecibo> detener_grabacion(Canal& canal, std::uint64_t cuando) {
@@ -161,8 +159,8 @@ QCoro::Task<ResultadoRecibo> detener_grabacion(Canal& canal, std::uint64_t cuand
     std::string ruta;
     auto ahora = co_await mandar_y_mirar(canal, "StopRecord", "GetRecordStatus", &ruta);
     if (!ahora.ok()) co_return lib::falla(ahora.error());
-    const std::string despues = ruta.empty() ? vivo_texto(*ahora) : "guardada en " + ruta;
-    co_return recibo("obs.detener_grabacion", "Grabación", "al aire", despues, !*ahora, "", true, cuando);
+    const std::string despues = ruta.empty() ? grabacion_texto(*ahora) : "guardada en " + ruta;
+    co_return recibo("obs.detener_grabacion", "Grabación", grabacion_texto(true), despues, !*ahora, "", true, cuando);
 }
 
 QCoro::Task<ResultadoRecibo> iniciar_emision(Canal& canal, std::uint64_t cuando) {

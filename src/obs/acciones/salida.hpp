@@ -35,6 +35,19 @@ inline constexpr int LECTURAS_SALIDA = 20;
 inline constexpr std::string_view SALIDA_ARRANCADA = "OBS_WEBSOCKET_OUTPUT_STARTED";
 inline constexpr std::string_view SALIDA_PARADA = "OBS_WEBSOCKET_OUTPUT_STOPPED";
 
+// Starts or stops an output (`orden`: StartStream, StopRecord,
+// StartReplayBuffer…) and reads its status (`estado`: GetStreamStatus,
+// GetRecordStatus, GetReplayBufferStatus) back. OBS answers the order before
+// the output has started (connecting to the server takes a while) or stopped
+// (the file is still being closed), so the read-back waits up to
+// ESPERA_SALIDA for OBS's own event saying the output got there: started, or
+// stopped (also how a start that failed ends). OBS sends "stopped" a moment
+// before its status read agrees, so after that event the state is read again
+// a few times. Without the event the state is read once all the same.
+// Answers whether the output is active then; `ruta` gets the file OBS names.
+QCoro::Task<ResultadoObs<bool>> mandar_y_mirar(Canal& canal, const char* orden, const char* estado,
+                                               std::string* ruta = nullptr);
+
 QCoro::Task<ResultadoRecibo> camara_virtual(Canal& canal, bool encender, std::uint64_t cuando);
 QCoro::Task<ResultadoRecibo> iniciar_grabacion(Canal& canal, std::uint64_t cuando);
 QCoro::Task<ResultadoRecibo> detener_grabacion(Canal& canal, std::uint64_t cuando);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -173,13 +175,14 @@ TEST_F(CrearDisenos, SinObsLasPaginasQuedanYElReciboLoDice) {
                                      "»; OBS todavía no los muestra (david no pudo mirarlo en OBS). Para verlos, pon en "
                                      "OBS una fuente «Navegador» con «Archivo local» y una de estas páginas");
     EXPECT_EQ(recibo["verificado"], false);
-    EXPECT_EQ(recibo["respaldo"], "");
+    // A first write too has its record: its undo takes the new pages away.
+    EXPECT_TRUE(recibo["respaldo"].get<std::string>().starts_with("disenos-")) << recibo;
     EXPECT_TRUE(fs::is_regular_file(estudio::disenos::carpeta_disenos() / "sakura" / "alertas.html"));
     EXPECT_EQ(lineas(), 1u);
     EXPECT_EQ(obs::acciones::historial::leer(respaldos()).front().accion, "estudio.crear_disenos");
 }
 
-TEST_F(CrearDisenos, ConObsGuardaUnRespaldoYLasFuentesPasanAlTemaNuevo) {
+TEST_F(CrearDisenos, ConObsLasFuentesPasanAlTemaNuevo) {
     ObsFalso f({.estricto = false});
     una_coleccion(f);
     const std::string d = estudio::disenos::carpeta_disenos().string();
@@ -197,16 +200,9 @@ TEST_F(CrearDisenos, ConObsGuardaUnRespaldoYLasFuentesPasanAlTemaNuevo) {
                                              "«Navegador», marca «Archivo local» y elige una de estas páginas");
     EXPECT_EQ(r["recibo"]["verificado"], false);
     const std::string respaldo = r["recibo"]["respaldo"];
-    ASSERT_FALSE(respaldo.empty());
+    ASSERT_TRUE(respaldo.starts_with("disenos-")) << respaldo;
     EXPECT_TRUE(fs::is_regular_file(respaldos() / respaldo)) << respaldo;
     EXPECT_EQ(lineas(), 1u);
-    // The snapshot came before the first change.
-    std::size_t set = 0, foto = 0;
-    for (std::size_t i = 0; i < f.pedidos().size(); ++i) {
-        if (f.pedidos()[i].tipo == "GetSceneList" && !foto) foto = i + 1;
-        if (f.pedidos()[i].tipo == "SetInputSettings" && !set) set = i + 1;
-    }
-    EXPECT_LT(foto, set);
 
     // Sources already on the set written (this fake keeps no settings, so
     // they still show lima's pages) are reloaded, not counted: no text is added.
@@ -254,22 +250,58 @@ TEST_F(CrearDisenos, ElDeshacerDelReciboDevuelveLasPaginasDeAntes) {
     EXPECT_NE(leer(lima / "empezamos.html").find("Ana"), std::string::npos);
 }
 
-// With OBS, the snapshot taken with the write goes into the same record: an
-// undo then puts back the pages and the sources, and says so when OBS is gone.
-TEST_F(CrearDisenos, ConObsElRegistroDeLasPaginasLlevaElRespaldo) {
-    ASSERT_EQ(crear({{"tema", "neon"}, {"nombre", "Ana"}})["tipo"], "hecho");
+// With OBS, the record notes the sources the write moved: its undo, from any
+// door, moves exactly those back (one the streamer pointed elsewhere since
+// stays) and takes away the pages the write created. Nothing else of OBS is
+// touched: no snapshot is put back, so a volume changed since stays.
+TEST_F(CrearDisenos, ElDeshacerDevuelveLasFuentesQueMovioYNadaMasDeObs) {
     ObsFalso f({.estricto = false});
     una_coleccion(f);
-    con_fuentes(f, {});
+    const std::string d = estudio::disenos::carpeta_disenos().string();
+    ASSERT_EQ(crear({{"tema", "lima"}})["tipo"], "hecho");  // lima's pages exist before OBS shows them
+    auto ajustes = std::make_shared<std::map<std::string, std::string>>(std::map<std::string, std::string>{
+        {"Inicio", d + "/lima/empezamos.html"}, {"Banner", d + "/lima/banner.html"}, {"Reloj", d + "/widgets/reloj.html"}});
+    f.responder("GetInputList", {{"inputs", Json::array({{{"inputName", "Inicio"}, {"inputKind", "browser_source"}},
+                                                         {{"inputName", "Banner"}, {"inputKind", "browser_source"}},
+                                                         {{"inputName", "Reloj"}, {"inputKind", "browser_source"}}})}});
+    f.al_pedir("GetInputSettings", [ajustes](prueba::SesionFalsa&, const prueba::Pedido& p) {
+        return Respuesta::ok({{"inputSettings", {{"local_file", (*ajustes)[(*p.datos)["inputName"].get<std::string>()]}}}});
+    });
+    f.al_pedir("SetInputSettings", [ajustes](prueba::SesionFalsa&, const prueba::Pedido& p) {
+        (*ajustes)[(*p.datos)["inputName"].get<std::string>()] = (*p.datos)["inputSettings"]["local_file"];
+        return Respuesta::ok(Json::object());
+    });
+    f.responder("PressInputPropertiesButton", Json::object());
+    f.responder("GetInputKindList", {{"inputKinds", {"browser_source"}}});
     conectar(f);
-    auto r = crear({{"tema", "neon"}, {"nombre", "Beto"}});
+
+    auto r = crear({{"tema", "neon"}});
     ASSERT_EQ(r["tipo"], "hecho") << r;
-    const std::string respaldo = r["recibo"]["respaldo"];
-    ASSERT_TRUE(respaldo.starts_with("disenos-")) << respaldo;
-    const std::string instantanea = estudio::disenos::respaldo_obs_de(respaldos(), respaldo);
-    EXPECT_TRUE(instantanea.starts_with("obs-")) << instantanea;
-    EXPECT_TRUE(fs::is_regular_file(respaldos() / instantanea));
-    EXPECT_EQ(chat::instantanea_de(respaldo), instantanea);
+    EXPECT_EQ(r["recibo"]["verificado"], true) << r;
+    EXPECT_EQ((*ajustes)["Inicio"], d + "/neon/empezamos.html");
+    // The streamer points «Banner» at a page of their own meanwhile.
+    (*ajustes)["Banner"] = "/home/ana/mio.html";
+
+    const std::size_t antes = f.pedidos().size();
+    const Json deshecho = llamar("david_deshacer", {{"archivo", r["recibo"]["respaldo"]}, {"titulo", "Diseños «Neón»"}});
+    ASSERT_EQ(deshecho["tipo"], "hecho") << deshecho;
+    EXPECT_EQ((*ajustes)["Inicio"], d + "/lima/empezamos.html");
+    EXPECT_EQ((*ajustes)["Banner"], "/home/ana/mio.html");
+    EXPECT_EQ((*ajustes)["Reloj"], d + "/widgets/reloj.html");
+    for (std::size_t i = antes; i < f.pedidos().size(); ++i) {
+        const std::string& t = f.pedidos()[i].tipo;
+        EXPECT_TRUE(t == "GetInputSettings" || t == "SetInputSettings" || t == "PressInputPropertiesButton") << t;
+    }
+    // The first neon write created its pages: they go.
+    EXPECT_FALSE(fs::exists(fs::path(d) / "neon" / "banner.html"));
+    EXPECT_TRUE(fs::exists(fs::path(d) / "lima" / "banner.html"));
+    std::vector<std::string> pasos;
+    for (const auto& p : deshecho["informe"]["pasos"])
+        if (!p["ok"].get<bool>()) pasos.push_back(p["que"]);
+    EXPECT_EQ(pasos, std::vector<std::string>{"Devolver «Banner» a su página de antes"});
+    EXPECT_EQ(deshecho["recibo"]["accion"], "estudio.restaurar_disenos");
+    EXPECT_EQ(deshecho["recibo"]["verificado"], false);  // one source could not go back
+    EXPECT_EQ(obs::acciones::historial::leer(respaldos()).front().accion, "estudio.restaurar_disenos");
 }
 
 TEST_F(CrearDisenos, UnTemaQueNoExisteFallaSinTocarNada) {

@@ -45,6 +45,7 @@ TEST(CambiosPosteriores, LosQueElRespaldoTambienDevuelve) {
         linea("Plan: preparar el directo", "plan-abc.json", 15),
         linea("Montaje", "montaje-1.json", 16),
         linea("Bitrate", "obs-17.json", 17),
+        linea("Diseños «Neón»", "disenos-18.json", 18),  // its pages go back with the snapshot's undo
     };
     std::reverse(h.begin(), h.end());
     auto titulos = [&](std::string_view archivo) {
@@ -54,13 +55,14 @@ TEST(CambiosPosteriores, LosQueElRespaldoTambienDevuelve) {
     };
     // An undo made since changed OBS too, whatever file it named.
     EXPECT_EQ(titulos("obs-10.json"), (std::vector<std::string>{"Deshecho: Escena al aire", "Quitar «Cámara» de «Juego»",
-                                                                 "Plan: preparar el directo", "Bitrate"}));
+                                                                 "Plan: preparar el directo", "Bitrate", "Diseños «Neón»"}));
     // The first line that names the file counts, not a later undo of it.
     EXPECT_EQ(titulos("obs-9.json").front(), "Borrar la escena «Charla»");
-    EXPECT_TRUE(titulos("obs-17.json").empty());
+    EXPECT_EQ(titulos("obs-17.json"), std::vector<std::string>{"Diseños «Neón»"});
     EXPECT_TRUE(titulos("obs-404.json").empty());
     EXPECT_TRUE(titulos("").empty());
 
+    h.erase(h.begin());
     const auto j = chat::confirmar_en_json(chat::posteriores(h, "obs-14.json"));
     EXPECT_EQ(j.dump(), R"({"tipo":"confirmar","aviso":"Deshacer esto devuelve OBS entero a como estaba antes, así que )"
                         R"(también deshace los 2 cambios que hiciste después:","posteriores":[{"titulo":"Plan: )"
@@ -95,6 +97,16 @@ TEST(UltimoCambio, ElMasNuevoQueQuedaPorDeshacerSeaDeLaClaseQueSea) {
          {e("obs.restaurar", "obs-9.json"), e("obs.ver_fuente", "obs-8.json"), e("audio.preparar_micro", "micro-7.json")},
          "micro-7.json"},
         {"plan", {e("david.plan", "plan-ab-1.json"), e("obs.cambiar_escena", "obs-1.json")}, "plan-ab-1.json"},
+        // A design write from either place, and the undo lines of designs and of Windows.
+        {"diseños de la pestaña", {e("estudio.escribir_disenos", "disenos-6.json"), e("obs.cambiar_escena", "obs-4.json")},
+         "disenos-6.json"},
+        {"diseños deshechos",
+         {e("estudio.restaurar_disenos", "disenos-6.json", false), e("estudio.crear_disenos", "disenos-6.json"),
+          e("obs.cambiar_escena", "obs-4.json")},
+         "obs-4.json"},
+        {"windows deshecho",
+         {e("sistema.restaurar", "plan-w.json", false), e("sistema.plan", "plan-w.json"), e("obs.ver_fuente", "obs-3.json")},
+         "obs-3.json"},
         // What has no way back is passed over, never "undone" by another file.
         {"sin vuelta", {e("sistema.abrir_programa", ""), e("obs.iniciar_emision", "obs-2.json", false)}, std::nullopt},
     };

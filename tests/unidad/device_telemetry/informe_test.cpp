@@ -13,6 +13,7 @@
 #include "device_telemetry/informe.hpp"
 #include "lib/despacho.hpp"
 #include "soporte/raiz_windows.hpp"
+#include "soporte/variable_entorno.hpp"
 #include "soporte/tarea.hpp"
 
 namespace {
@@ -239,6 +240,22 @@ TEST_F(RecogidaDeInforme, GuionYAdaptadoresPorElComando) {
     EXPECT_EQ(std::vector<std::string>(a.begin(), a.begin() + 5),
               (std::vector<std::string>{"-NoProfile", "-NonInteractive", "-WindowStyle", "Hidden", "-Command"}));
     EXPECT_EQ(a[5], device_telemetry::guion_inventario());
+}
+
+// With no Windows at all the command says so instead of listing every part
+// as missing, and runs nothing.
+TEST_F(RecogidaDeInforme, SinWindowsElComandoDiceQueNoHayWindows) {
+    prueba::VariableEntorno sin_windows("DAVID_RAIZ_WINDOWS", std::nullopt);
+    prueba::asegurar_aplicacion();
+    lib::Tabla tabla;
+    device_telemetry::registrar(tabla);
+    lib::Estados estados;
+    auto r = prueba::correr(tabla.buscar("shell_collect_device_report")
+                                ->asincrono(lib::Llamada{"shell_collect_device_report", Json::object(), &estados}));
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), Json("Este sistema no es Windows: el informe del equipo lee el procesador, las tarjetas "
+                              "gráficas, la memoria y la versión de Windows, y aquí no hay un Windows que leer."));
+    EXPECT_TRUE(raiz.llamadas().empty());
 }
 
 TEST_F(RecogidaDeInforme, UnGuionQueNoAcabaSeTerminaYSeDescarta) {

@@ -114,6 +114,15 @@ TEST(ClienteObs, FallosDelSaludo) {
          textos::op_inesperado("?")},
         {"identified que no es objeto", {}, std::nullopt, identificado_con(json::array()), TipoErrorObs::Protocolo,
          textos::op_inesperado("?")},
+        // OBS closing down (or half started) ends the session after the
+        // Identify without the password's code: a link that comes back by
+        // itself, not a wrong password that stops the retries.
+        {"se cierra al identificarse sin ser la clave", {}, std::nullopt,
+         [](ObsFalso& f) { f.al_identificarse = [](prueba::SesionFalsa& s, const json&) { s.cerrar(1001); }; },
+         TipoErrorObs::Conexion, textos::cerro_con_codigo(1001)},
+        {"se corta al identificarse sin código", {}, std::nullopt,
+         [](ObsFalso& f) { f.al_identificarse = [](prueba::SesionFalsa& s, const json&) { s.cerrar(std::nullopt); }; },
+         TipoErrorObs::Conexion, "OBS cerró la conexión…"},
     };
     for (const auto& c : casos) {
         ObsFalso f(c.opciones);

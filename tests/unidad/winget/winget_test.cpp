@@ -10,6 +10,7 @@
 #include "fakes/winget/salida_winget.hpp"
 #include "plataforma/reloj.hpp"
 #include "soporte/raiz_windows.hpp"
+#include "soporte/variable_entorno.hpp"
 #include "winget/winget.hpp"
 
 namespace {
@@ -51,6 +52,10 @@ TEST_F(Winget, SinWingetNadaArranca) {
     ASSERT_FALSE(i.ok());
     EXPECT_EQ(i.error(), texto);
     EXPECT_TRUE(raiz.llamadas().empty());
+
+    // With no Windows at all, that is what is missing.
+    prueba::VariableEntorno sin_windows("DAVID_RAIZ_WINDOWS", std::nullopt);
+    EXPECT_EQ(winget::buscar("obs studio").error(), "Este sistema no es Windows, y winget sólo existe en Windows.");
 }
 
 TEST_F(Winget, BuscarPasaLaConsultaComoUnArgumento) {

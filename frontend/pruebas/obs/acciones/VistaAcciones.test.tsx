@@ -153,6 +153,36 @@ describe("actions", () => {
     expect(puente.de("historial_listar").slice(-1)[0]).toEqual({ agente: "cuadro" });
   });
 
+  it("reads the history again after a change made in the chat on the same screen", async () => {
+    const historial: EntradaHistorial[] = [];
+    const { raiz } = await abrirApp(
+      {
+        catalogo_acciones: () => CATALOGO,
+        obs_listar_escenas: () => ESCENAS,
+        historial_listar: () => historial,
+        historial_ultimos: () => Object.fromEntries(historial.map((e) => [e.agente, e])),
+        david_decidir: () => ({
+          tipo: "plan", accion: "obs.cambiar_escena", titulo: "Cambiar de escena", agente: "cuadro", razon: "",
+          argumentos: { escena: "Charla" }, confirmacion: "ninguna", efecto: "modifica", reversible: true, ejecutable: false, pasos: [],
+        }),
+        david_ejecutar: () => {
+          const r = recibo("obs.cambiar_escena", "Juego", "Charla");
+          historial.unshift({ ...r, agente: "cuadro" });
+          return { tipo: "hecho", recibo: r };
+        },
+      },
+      "Acciones",
+    );
+    await asentar();
+    expect(raiz.querySelectorAll(".historial .entradas li")).toHaveLength(0);
+    const chat = raiz.querySelector<HTMLElement>(".chat-acciones")!;
+    await escribir(chat, "mensaje", "pon la charla");
+    await pulsar(chat, "Pedir");
+    await act(async () => chat.querySelector<HTMLButtonElement>(".tarjeta-plan button.hacer")!.click());
+    await asentar();
+    expect([...raiz.querySelectorAll(".historial .entradas li .cambio")].map((x) => x.textContent)).toEqual(["Juego → Charla"]);
+  });
+
   it("offers the sources of the chosen scene (the one on air until one is chosen) and a switch that names the change", async () => {
     const { puente, raiz } = await abrirApp(
       {
@@ -334,6 +364,10 @@ describe("actions", () => {
       [r("estudio.crear_disenos", true), "comprobado en OBS"],
       [r("sistema.plan", false), "Windows no confirma el cambio"],
       [r("sistema.plan", true), "comprobado en Windows"],
+      [r("sistema.restaurar", true), "comprobado en Windows"],
+      [r("estudio.escribir_disenos", false), "escrito en tu PC"],
+      [r("estudio.restaurar_disenos", false), "devuelto en tu PC"],
+      [r("estudio.restaurar_disenos", true), "comprobado en OBS"],
     ];
     for (const [recibo, estado] of casos) expect(estadoRecibo(recibo), recibo.accion).toBe(estado);
     expect(rutaRecibo(r("estudio.crear_disenos", false, "7 diseños escritos en «/home/ana/david/disenos/neon»; OBS todavía no los muestra"))).toBe(

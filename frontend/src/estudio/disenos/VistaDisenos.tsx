@@ -30,6 +30,7 @@ import {
 } from "./comandos";
 import { davidDeshacer } from "../../chat/ejecucion";
 import { VistaPagina } from "./VistaPagina";
+import { avisarCambio } from "../../obs/acciones/cambios";
 
 // How long the form waits after the last key before the previews are drawn again.
 export const ESPERA_PREVIA_MS = 300;
@@ -105,6 +106,7 @@ export function VistaDisenos({ reloj }: { reloj: Reloj }) {
       .then(
         ({ p, r }) => {
           fijarEscritura({ tema, escritos: r.escritos, respaldo: r.respaldo, previo: p });
+          avisarCambio();
           // What OBS shows of them, read from OBS: never assumed.
           fijarEnObs(null);
           estudioDisenosEnObs(tema.id).then(fijarEnObs, () =>
@@ -127,6 +129,7 @@ export function VistaDisenos({ reloj }: { reloj: Reloj }) {
     vuelta.then(
       () => {
         fijarEscritura({ ...e, deshecho: { hecho: e.respaldo !== null ? null : temaPrevio } });
+        avisarCambio();
         if (previo) {
           fijarUltimoTema(previo.tema);
           tocado.current = true;

@@ -29,6 +29,7 @@ import { OpcionesSonido } from "./OpcionesSonido";
 import { TarjetaRecomendacion } from "./Recomendacion";
 import { BotonDeshacer } from "../../chat/Deshacer";
 import { VistaRecibo } from "./Recibo";
+import { escucharCambios } from "./cambios";
 
 type Resultado = { recibo: Recibo } | { error: string; confirmar: boolean };
 
@@ -283,11 +284,15 @@ function Historial({ version }: { version: number }) {
   useEffect(() => agentes.cargar(), [agentes.cargar, version]);
   useEffect(() => lista.cargar(), [lista.cargar, version]);
   const nombres = Object.keys(agentes.datos ?? {});
-  // An undo writes its own history line.
-  const recargar = () => {
-    agentes.cargar();
-    lista.cargar();
-  };
+  // An undo writes its own history line, and so does every change made
+  // elsewhere on the page (the chat above, another tab): read again.
+  const { cargar: cargarAgentes } = agentes;
+  const { cargar: cargarLista } = lista;
+  const recargar = useCallback(() => {
+    cargarAgentes();
+    cargarLista();
+  }, [cargarAgentes, cargarLista]);
+  useEffect(() => escucharCambios(recargar), [recargar]);
   return (
     <section class="tarjeta historial">
       <h2>Lo que ha cambiado david</h2>

@@ -11,17 +11,22 @@ export function cambioRecibo(r: Recibo): string {
 // Who vouches for it: OBS for its own changes, the PC for what david did on
 // Windows (a program opened or installed).
 export function estadoRecibo(r: Recibo): string {
-  // A plan of Windows steps (a setting, a program at start) is Windows' word.
-  if (r.accion === "sistema.plan") return r.verificado ? "comprobado en Windows" : "Windows no confirma el cambio";
+  // A plan of Windows steps (a setting, a program at start) and its undo are Windows' word.
+  if (r.accion === "sistema.plan" || r.accion === "sistema.restaurar")
+    return r.verificado ? "comprobado en Windows" : "Windows no confirma el cambio";
   if (r.accion.startsWith("sistema.")) return r.verificado ? "comprobado en el PC" : "sin comprobar en el PC";
   // Pages written are not pages shown: OBS vouches only for what it shows.
   if (r.accion === "estudio.crear_disenos") return r.verificado ? "comprobado en OBS" : "escrito en tu PC; OBS todavía no lo muestra";
+  // The Diseños tab's write says where the pages went; its undo, and the
+  // chat's, are OBS's word only for the sources OBS read back.
+  if (r.accion === "estudio.escribir_disenos") return "escrito en tu PC";
+  if (r.accion === "estudio.restaurar_disenos") return r.verificado ? "comprobado en OBS" : "devuelto en tu PC";
   return r.verificado ? "comprobado en OBS" : "OBS no confirma el cambio";
 }
 
 // The folder a design write names in its receipt, for its copy button.
 export function rutaRecibo(r: Recibo): string | null {
-  if (r.accion !== "estudio.crear_disenos") return null;
+  if (r.accion !== "estudio.crear_disenos" && r.accion !== "estudio.escribir_disenos") return null;
   const m = /escritos? en «([^»]+)»/.exec(r.despues);
   return m ? m[1] : null;
 }

@@ -209,7 +209,12 @@ TEST_F(AjustesPc, SinWindowsNadaSeDaPorLeido) {
     ::unsetenv("DAVID_RAIZ_WINDOWS");
     auto ajustes = sincrono("sistema_ajustes");
     auto inicio = sincrono("sistema_inicio");
+    // Nor changed: no button answers as done, no history line says Windows did it.
+    auto cambio = cambiar("modo_juego", {{"activar", false}});
     ::setenv("DAVID_RAIZ_WINDOWS", raiz_antes.c_str(), 1);
+    ASSERT_FALSE(cambio.ok());
+    EXPECT_EQ(cambio.error(), Json(std::string(agente::mod::kSinWindowsCambiar)));
+    EXPECT_TRUE(historial().empty());
     ASSERT_TRUE(ajustes.ok());
     for (const auto& f : Json(*ajustes)) {
         EXPECT_EQ(f["estado"], "No lo pude leer") << f;

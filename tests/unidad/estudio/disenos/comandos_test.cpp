@@ -17,6 +17,7 @@
 #include "json/escritor.hpp"
 #include "lib/base/archivos.hpp"
 #include "lib/despacho.hpp"
+#include "obs/acciones/historial.hpp"
 #include "obs/respaldo/carpeta.hpp"
 #include "obs/respaldo/firma.hpp"
 #include "soporte/carpeta_temporal.hpp"
@@ -145,8 +146,11 @@ TEST_F(ComandosDisenos, EscribirContestaLasSieteRutasYUltimoLaEleccion) {
         esperado += "{\"diseno\":\"" + std::string(id_pieza(p)) + "\",\"ruta\":\"" +
                     (carpeta / (std::string(id_pieza(p)) + ".html")).string() + "\"}";
     }
-    // The first write of a set replaces no page: nothing to put back.
-    EXPECT_EQ(*r, esperado + "],\"respaldo\":null}");
+    // Even the first write of a set keeps a record: its undo takes away what
+    // the write created.
+    const std::string registro = Json::parse(*r)["respaldo"];
+    EXPECT_TRUE(es_nombre_de_previas(registro)) << *r;
+    EXPECT_EQ(*r, esperado + "],\"respaldo\":\"" + registro + "\"}");
 
     auto u = llamar("estudio_ultimo");
     ASSERT_TRUE(u) << u.error();
@@ -187,6 +191,38 @@ TEST_F(ComandosDisenos, EscribirEncimaGuardaLasPaginasDeAntesParaDeshacer) {
     }
     EXPECT_NE(leer(carpeta / "empezamos.html").find("Ana"), std::string::npos);
     EXPECT_EQ(leer_ultimo(carpeta_disenos())->datos.nombre, "Ana");
+}
+
+// The tab's write is a line of the history, undone by its record whatever
+// undo finds it: a first write takes its seven pages and ultimo.json away
+// again, and leaves another theme's pages alone.
+TEST_F(ComandosDisenos, LaEscrituraDeLaPestanaQuedaEnElHistorialYSuPrimeraVezSeDeshaceEntera) {
+    ASSERT_TRUE(llamar("estudio_escribir", {{"tema", "lima"}, {"datos", {{"nombre", "Ana"}}}}));
+    const std::string ultimo_lima = lib::leer_archivo(carpeta_disenos() / "ultimo.json").valor();
+    auto r = llamar("estudio_escribir", {{"tema", "neon"}, {"datos", {{"nombre", "Ana"}}}});
+    ASSERT_TRUE(r) << r.error();
+    const std::string registro = Json::parse(*r)["respaldo"];
+
+    const fs::path respaldos = *obs::respaldo::carpeta_respaldos();
+    const auto lineas = obs::acciones::historial::leer(respaldos);
+    ASSERT_EQ(lineas.size(), 2u);
+    EXPECT_EQ(lineas[0].accion, "estudio.escribir_disenos");
+    EXPECT_EQ(lineas[0].titulo, "Diseños «Neón»");
+    EXPECT_EQ(lineas[0].respaldo, registro);
+    EXPECT_TRUE(lineas[0].reversible);
+    EXPECT_FALSE(lineas[0].verificado);  // files written are not OBS showing them
+    EXPECT_EQ(lineas[0].despues, "7 diseños escritos en «" + (carpeta_disenos() / "neon").string() + "»");
+
+    auto d = devolver_previas(respaldos, carpeta_disenos(), registro, std::nullopt);
+    ASSERT_TRUE(d) << d.error().texto;
+    EXPECT_TRUE(d->puestas.empty());
+    EXPECT_EQ(d->quitadas.size(), 7u);
+    EXPECT_TRUE(d->fallidas.empty());
+    for (Pieza p : kPiezas) {
+        EXPECT_FALSE(fs::exists(carpeta_disenos() / "neon" / (std::string(id_pieza(p)) + ".html"))) << id_pieza(p);
+        EXPECT_TRUE(fs::exists(carpeta_disenos() / "lima" / (std::string(id_pieza(p)) + ".html"))) << id_pieza(p);
+    }
+    EXPECT_EQ(lib::leer_archivo(carpeta_disenos() / "ultimo.json").valor(), ultimo_lima);
 }
 
 // A record is trusted only with its tag, and names pages only by theme and

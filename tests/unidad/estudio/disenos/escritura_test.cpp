@@ -310,7 +310,8 @@ TEST_F(Escritura, CrearDisenosDaSuReciboYSoloEnEsIngles) {
     EXPECT_EQ(recibo.antes, "\u2014");
     EXPECT_EQ(recibo.despues, "7 diseños listos en el estudio");
     EXPECT_TRUE(recibo.verificado);
-    EXPECT_EQ(recibo.respaldo, "");
+    // The first write of the set has its record too: its undo takes the pages away.
+    EXPECT_EQ(recibo.respaldo, "disenos-1700000000.json");
     EXPECT_TRUE(recibo.reversible);
     EXPECT_EQ(recibo.cuando, 1700000000u);
     EXPECT_EQ(leer_ultimo(disenos())->datos.nombre, "Luna");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "obs/acciones/clips.hpp"
+#include "obs/acciones/salida.hpp"
 #include "soporte/respaldo_modelo.hpp"
 #include "soporte/tarea.hpp"
 
@@ -90,10 +91,21 @@ TEST(Clips, Activar) {
     EXPECT_EQ(texto(correr(activar_clips(obs, 8))),
               "La repetición instantánea ya está encendida: cuando pase algo, dime «clipea eso»");
 
-    // OBS accepts the start but the read right after still says off.
+    // The buffer starts only a moment after OBS answered the order: the
+    // receipt waits for OBS to say so, then reads it back on.
+    obs.repeticion = false;
+    obs.salida_tarda = true;
+    auto despacio = correr(activar_clips(obs, 8));
+    ASSERT_TRUE(despacio.ok()) << texto(despacio);
+    EXPECT_EQ(despacio->despues, "encendida");
+    EXPECT_TRUE(despacio->verificado);
+    EXPECT_EQ(obs.esperas, std::vector<std::chrono::milliseconds>(2, ESPERA_SALIDA));  // one wait per start
+    obs.salida_tarda = false;
+
+    // OBS accepts the start but the status never agrees.
     obs.repeticion = false;
     obs.rechazar = [&](const prueba::Pedido& p) -> std::optional<std::string> {
-        if (p.tipo == "GetReplayBufferStatus" && obs.cuantos("StartReplayBuffer") == 2) obs.repeticion = false;
+        if (p.tipo == "GetReplayBufferStatus" && obs.cuantos("StartReplayBuffer") == 3) obs.repeticion = false;
         return std::nullopt;
     };
     auto tarde = correr(activar_clips(obs, 9));

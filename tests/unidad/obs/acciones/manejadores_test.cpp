@@ -104,6 +104,9 @@ TEST_F(Manejadores, VerMoverYQuitarFuentes) {
     EXPECT_EQ(v->antes, "visible");
     EXPECT_EQ(v->despues, "oculta");
     EXPECT_TRUE(v->verificado);
+    // Hidden again: nothing changes, and no receipt says it did.
+    EXPECT_EQ(texto(correr(ver_fuente(obs, dir, std::nullopt, "Logo", false, 5))),
+              "«Logo» ya estaba oculta en «Juego»: no he cambiado nada.");
 
     auto m = correr(mover_fuente(obs, dir, "Juego", "Logo", 10.4, 20.6, 6));
     ASSERT_TRUE(m.ok()) << texto(m);
@@ -182,9 +185,10 @@ TEST_F(Manejadores, CamaraVirtualYGrabacion) {
     EXPECT_EQ(*on, (Recibo{"obs.camara_virtual", "Cámara virtual", "apagada", "encendida", true, "", true, 1}));
     EXPECT_EQ(texto(correr(camara_virtual(obs, true, 1))), "La cámara virtual ya está encendida");
 
+    // A recording records: it is never «al aire».
     auto g = correr(iniciar_grabacion(obs, 2));
     ASSERT_TRUE(g.ok());
-    EXPECT_EQ(g->despues, "al aire");
+    EXPECT_EQ(g->antes + " → " + g->despues, "parada → grabando");
     EXPECT_EQ(texto(correr(iniciar_grabacion(obs, 2))), "Ya estás grabando");
     auto d = correr(detener_grabacion(obs, 3));
     ASSERT_TRUE(d.ok());
@@ -206,7 +210,7 @@ TEST_F(Manejadores, EmisionYGrabacionEsperanElEventoDeOBS) {
     EXPECT_TRUE(p->verificado);
     auto g = correr(iniciar_grabacion(obs, 3));
     ASSERT_TRUE(g.ok()) << texto(g);
-    EXPECT_EQ(g->despues, "al aire");
+    EXPECT_EQ(g->despues, "grabando");
     auto d = correr(detener_grabacion(obs, 4));
     ASSERT_TRUE(d.ok()) << texto(d);
     EXPECT_TRUE(d->verificado);
