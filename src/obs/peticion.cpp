@@ -13,9 +13,6 @@ using nlohmann::json;
 
 namespace {
 
-// obs-websocket's close code for an Identify whose authentication failed.
-constexpr unsigned CIERRE_CLAVE = 4009;
-
 std::string op_para_texto(const json& mensaje) {
     if (auto op = op_de(mensaje)) return std::to_string(*op);
     return "?";
