@@ -25,6 +25,8 @@
 #include "soporte/comandos_obs_falso.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_chat_crear_disenos_test {
+
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 using prueba::ObsFalso;
@@ -285,3 +287,5 @@ TEST_F(CrearDisenos, UnTemaQueNoExisteFallaSinTocarNada) {
 }
 
 }  // namespace
+
+}  // namespace unidad_chat_crear_disenos_test

@@ -15,6 +15,8 @@
 #include "soporte/raiz_windows.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_device_telemetry_informe_test {
+
 namespace {
 
 using device_telemetry::Json;
@@ -263,3 +265,5 @@ TEST_F(RecogidaDeInforme, SinPowershellNiAdaptadores) {
 }
 
 }  // namespace
+
+}  // namespace unidad_device_telemetry_informe_test

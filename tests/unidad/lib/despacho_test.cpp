@@ -15,6 +15,8 @@
 #include "lib/eventos.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_lib_despacho_test {
+
 namespace {
 
 using nlohmann::json;
@@ -339,3 +341,5 @@ TEST(Eventos, NombresYEntrega) {
 }
 
 }  // namespace
+
+}  // namespace unidad_lib_despacho_test

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace unidad_lib_redactor_test {
+
 namespace {
 
 // 35 characters, the length of the secret half of a Telegram bot token.
@@ -140,3 +142,5 @@ TEST(Secretos, SoloElInicioDeUnTextoLargo) {
         EXPECT_EQ(lib::redactar_inicio(relleno + " " + palabra + "bra", 100), relleno + " " + palabra) << palabra;
     }
 }
+
+}  // namespace unidad_lib_redactor_test

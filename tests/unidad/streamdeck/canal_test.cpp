@@ -18,6 +18,8 @@
 #include "streamdeck/canal.hpp"
 #include "streamdeck/presencia.hpp"
 
+namespace unidad_streamdeck_canal_test {
+
 namespace {
 
 using namespace streamdeck;
@@ -350,3 +352,5 @@ TEST(PuertaTuberia, ElParDeUnSocketPropioEsDelUsuario) {
 }
 
 }  // namespace
+
+}  // namespace unidad_streamdeck_canal_test

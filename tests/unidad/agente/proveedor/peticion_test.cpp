@@ -7,6 +7,8 @@
 #include <regex>
 #include <set>
 
+namespace unidad_agente_proveedor_peticion_test {
+
 namespace {
 
 using namespace agente::proveedor;
@@ -63,3 +65,5 @@ TEST(UuidV4, FormaYAzar) {
 }
 
 }  // namespace
+
+}  // namespace unidad_agente_proveedor_peticion_test

@@ -20,6 +20,8 @@
 #include "estudio/disenos/tema.hpp"
 #include "soporte/carpeta_temporal.hpp"
 
+namespace unidad_estudio_disenos_escritura_test {
+
 namespace fs = std::filesystem;
 using namespace estudio::disenos;
 
@@ -333,3 +335,5 @@ TEST_F(Escritura, CrearDisenosDaSuReciboYSoloEnEsIngles) {
 }
 
 }  // namespace
+
+}  // namespace unidad_estudio_disenos_escritura_test
