@@ -21,6 +21,8 @@
 #include "soporte/obs_real.hpp"
 #include "soporte/tarea.hpp"
 
+namespace obs_real_acciones_test {
+
 using Json = nlohmann::json;
 
 namespace {
@@ -390,3 +392,5 @@ TEST_F(AccionesReales, CadenaDelMicro) {
     EXPECT_EQ(recibo("audio_cadenas"), Json::array());
     EXPECT_EQ(lineas(), 0u);
 }
+
+}  // namespace obs_real_acciones_test

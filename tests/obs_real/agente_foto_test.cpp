@@ -8,6 +8,8 @@
 #include "obs/estado.hpp"
 #include "soporte/comandos_obs_real.hpp"
 
+namespace obs_real_agente_foto_test {
+
 namespace {
 
 class FotoObsReal : public prueba::ComandosObsReal {
@@ -53,3 +55,5 @@ TEST_F(FotoObsReal, SilencioFiltrosYSinClaveDeEmision) {
 }
 
 }  // namespace
+
+}  // namespace obs_real_agente_foto_test

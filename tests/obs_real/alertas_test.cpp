@@ -12,6 +12,8 @@
 #include "obs/mod/comandos.hpp"
 #include "soporte/comandos_obs_real.hpp"
 
+namespace obs_real_alertas_test {
+
 using Json = nlohmann::json;
 
 namespace {
@@ -74,3 +76,5 @@ TEST_F(AlertasReales, UnWidgetExternoSinFuenteDeNavegadorNoCreaNada) {
     EXPECT_EQ(texto(r).find("CODIGO"), std::string::npos) << "the widget's code never shows";
     EXPECT_EQ(d.exigir("GetInputList")["inputs"].size(), antes);
 }
+
+}  // namespace obs_real_alertas_test

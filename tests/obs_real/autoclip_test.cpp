@@ -23,6 +23,8 @@
 #include "soporte/comandos_obs_real.hpp"
 #include "soporte/rutas.hpp"
 
+namespace obs_real_autoclip_test {
+
 using Json = nlohmann::json;
 using namespace std::chrono_literals;
 
@@ -245,3 +247,5 @@ TEST_F(AutoclipReal, OBSSeCierraYVuelveYElVigilanteSigueSiendoElMismo) {
     EXPECT_TRUE(d.esperar("GetReplayBufferStatus", nullptr, [](const Json& j) { return !j.value("outputActive", true); }).ok());
     if (creado) quitar_entrada(micro);
 }
+
+}  // namespace obs_real_autoclip_test

@@ -20,6 +20,8 @@
 #include "soporte/obs_real.hpp"
 #include "soporte/tarea.hpp"
 
+namespace obs_real_chat_test {
+
 using Json = nlohmann::json;
 
 namespace {
@@ -293,3 +295,5 @@ TEST_F(ChatReal, CadenaDelMicroYSuDeshacer) {
     EXPECT_EQ(deshacer(r), (Json{{"tipo", "fallo"}, {"motivo", "Esa cadena del micro ya no está puesta (o ya la quité)."}}));
     EXPECT_EQ(historial(), std::vector<std::string>{"audio.preparar_micro"});
 }
+
+}  // namespace obs_real_chat_test

@@ -13,6 +13,8 @@
 #include "fakes/modelo/modelo_falso.hpp"
 #include "soporte/comandos_obs_real.hpp"
 
+namespace obs_real_conversar_test {
+
 namespace {
 
 using Json = nlohmann::json;
@@ -154,3 +156,5 @@ TEST_F(ConversarReal, PlanQueElUsuarioEjecutaYDeshace) {
 }
 
 }  // namespace
+
+}  // namespace obs_real_conversar_test

@@ -18,6 +18,8 @@
 #include "soporte/obs_real.hpp"
 #include "soporte/tarea.hpp"
 
+namespace obs_real_decidir_test {
+
 using Json = nlohmann::json;
 
 namespace {
@@ -101,3 +103,5 @@ TEST_F(DecidirReal, LosNombresDelStreamer) {
     EXPECT_EQ(r["enCambio"][0]["argumentos"], (Json{{"fuente", "Cámara"}}));
     EXPECT_EQ(d.exigir("GetCurrentProgramScene").value("currentProgramSceneName", ""), "Escena");
 }
+
+}  // namespace obs_real_decidir_test

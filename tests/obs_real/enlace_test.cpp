@@ -17,6 +17,8 @@
 #include "soporte/obs_real.hpp"
 #include "soporte/tarea.hpp"
 
+namespace obs_real_enlace_test {
+
 namespace {
 
 using nlohmann::json;
@@ -231,3 +233,5 @@ TEST(EnlaceReal, SaludYDiagnosticoEmitiendo) {
 }
 
 }  // namespace
+
+}  // namespace obs_real_enlace_test

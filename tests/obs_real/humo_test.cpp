@@ -13,6 +13,8 @@
 #include <sstream>
 #include <unistd.h>
 
+namespace obs_real_humo_test {
+
 namespace {
 
 using json = nlohmann::json;
@@ -160,3 +162,5 @@ TEST(Humo, RecibeLosEventosPedidos) {
 }
 
 }  // namespace
+
+}  // namespace obs_real_humo_test

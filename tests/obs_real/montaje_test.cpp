@@ -21,6 +21,8 @@
 #include "soporte/comandos_obs_real.hpp"
 #include "soporte/rutas.hpp"
 
+namespace obs_real_montaje_test {
+
 using Json = nlohmann::json;
 using namespace obs::montaje;
 
@@ -259,3 +261,5 @@ TEST_F(MontajeReal, EnDirectoNoQuitaLaEscenaAlAire) {
     EXPECT_TRUE(d.exigir("GetStreamStatus").value("outputActive", false));
     ASSERT_TRUE(d.parar_emision().ok());
 }
+
+}  // namespace obs_real_montaje_test

@@ -15,6 +15,8 @@
 #include "obs/respaldo/carpeta.hpp"
 #include "soporte/comandos_obs_real.hpp"
 
+namespace obs_real_plan_estudio_test {
+
 using Json = nlohmann::json;
 using namespace agente::plan;
 
@@ -109,3 +111,5 @@ TEST_F(PlanEstudioReal, ObsLuzGoxlrYStreamlabsSeHacenYSeDeshacen) {
 }
 
 }  // namespace
+
+}  // namespace obs_real_plan_estudio_test

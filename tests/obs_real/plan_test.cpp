@@ -31,6 +31,8 @@
 #include "soporte/comandos_obs_real.hpp"
 #include "soporte/raiz_windows.hpp"
 
+namespace obs_real_plan_test {
+
 using Json = nlohmann::json;
 using namespace agente::plan;
 
@@ -650,3 +652,5 @@ TEST_F(PlanPcReal, UnaVueltaDeWindowsQueSuPasoNoDejaNoSeManda) {
 }
 
 }  // namespace
+
+}  // namespace obs_real_plan_test

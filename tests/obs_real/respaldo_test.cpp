@@ -20,6 +20,8 @@
 #include "soporte/obs_real.hpp"
 #include "soporte/tarea.hpp"
 
+namespace obs_real_respaldo_test {
+
 using namespace obs::respaldo;
 using obs::Canal;
 using obs::Contestado;
@@ -325,3 +327,5 @@ TEST(RespaldoObs, VideoNoSeTocaConUnaSalidaActiva) {
     d.exigir("SetVideoSettings", video);
     obs::cliente::cerrar(std::move(cliente));
 }
+
+}  // namespace obs_real_respaldo_test

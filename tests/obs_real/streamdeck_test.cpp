@@ -15,6 +15,8 @@
 #include "soporte/comandos_obs_real.hpp"
 #include "streamdeck/plugin.hpp"
 
+namespace obs_real_streamdeck_test {
+
 namespace {
 
 using nlohmann::json;
@@ -92,3 +94,5 @@ TEST_F(StreamDeckReal, LasTeclasLleganAObsYALaLuz) {
 }
 
 }  // namespace
+
+}  // namespace obs_real_streamdeck_test

@@ -12,6 +12,8 @@
 #include "telegram/bot.hpp"
 #include "telegram/comandos.hpp"
 
+namespace obs_real_telegram_test {
+
 using namespace std::chrono_literals;
 using Json = nlohmann::json;
 
@@ -107,3 +109,5 @@ TEST_F(TelegramReal, UnPedidoConfirmadoUnoRechazadoYUnPlanConfirmado) {
 }
 
 }  // namespace
+
+}  // namespace obs_real_telegram_test

@@ -23,6 +23,8 @@
 #include "soporte/poner_variable.hpp"
 #include "soporte/tarea.hpp"
 
+namespace obs_real_vivo_test {
+
 namespace {
 
 using nlohmann::json;
@@ -131,3 +133,5 @@ TEST(VivoReal, LaDireccionYLaContrasenaEscritasVuelvenAlArrancar) {
 }
 
 }  // namespace
+
+}  // namespace obs_real_vivo_test

@@ -74,7 +74,7 @@ fs::path RaizWindows::instalar_herramienta(std::string_view nombre) {
     return destino;
 }
 
-void RaizWindows::guion(std::string_view herramienta, const std::vector<Respuesta>& respuestas) {
+void RaizWindows::guion(std::string_view herramienta, const std::vector<RespuestaHerramienta>& respuestas) {
     json lista = json::array();
     for (const auto& r : respuestas)
         lista.push_back({{"salida", r.salida}, {"error", r.error}, {"codigo", r.codigo}, {"espera_ms", r.espera_ms},

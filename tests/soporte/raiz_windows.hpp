@@ -25,7 +25,7 @@ namespace prueba {
 
 // One scripted answer of a fake tool. `codigo` is the whole 32-bit exit code
 // (0x8A150014 reaches the program as that code).
-struct Respuesta {
+struct RespuestaHerramienta {
     std::string salida;
     std::string error;
     std::uint32_t codigo = 0;
@@ -65,7 +65,7 @@ public:
 
     // The answers of a tool (its file name, "winget.exe"), in order; the last
     // one repeats. Replaces an earlier script and starts it again.
-    void guion(std::string_view herramienta, const std::vector<Respuesta>& respuestas);
+    void guion(std::string_view herramienta, const std::vector<RespuestaHerramienta>& respuestas);
 
     // Every call of every fake tool so far, in the order they were made.
     std::vector<Llamada> llamadas() const;

@@ -23,7 +23,6 @@ namespace prueba {
 
 using nlohmann::json;
 using obs::Contestado;
-using obs::Pedido;
 
 struct ItemM {
     std::int64_t id = 0;
@@ -89,7 +88,7 @@ public:
     std::optional<std::vector<std::string>> tipos_de_filtro;
 
     // Refuses a request with this comment (code `codigo_rechazo`) when it returns text.
-    std::function<std::optional<std::string>(const Pedido&)> rechazar;
+    std::function<std::optional<std::string>(const obs::Pedido&)> rechazar;
     std::uint64_t codigo_rechazo = 600;
     // Scenes and inputs carry uuids (obs-websocket 5.3 and later): made on
     // creation, listed, and usable in place of names by the removals.
@@ -104,13 +103,13 @@ public:
     // first) is on its way: that batch and every later one fail as a whole.
     std::optional<int> cortar_en_lote;
 
-    std::vector<Pedido> recibidos;
+    std::vector<obs::Pedido> recibidos;
     int lotes = 0;
     int pausas = 0;
 
     std::string version_obs() const override { return version; }
 
-    QCoro::Task<obs::ResultadoObs<std::vector<Contestado>>> lote(std::vector<Pedido> pedidos) override {
+    QCoro::Task<obs::ResultadoObs<std::vector<Contestado>>> lote(std::vector<obs::Pedido> pedidos) override {
         ++lotes;
         if (cortar_en_lote && lotes >= *cortar_en_lote)
             co_return obs::error_obs(obs::TipoErrorObs::Conexion, std::string(obs::textos::CERRO_LA_CONEXION));
@@ -120,7 +119,7 @@ public:
     }
     // As OBS with haltOnFailure: nothing after the first failed request runs
     // (nor is it received).
-    QCoro::Task<obs::ResultadoObs<std::vector<Contestado>>> lote_hasta_fallo(std::vector<Pedido> pedidos) override {
+    QCoro::Task<obs::ResultadoObs<std::vector<Contestado>>> lote_hasta_fallo(std::vector<obs::Pedido> pedidos) override {
         ++lotes;
         if (cortar_en_lote && lotes >= *cortar_en_lote)
             co_return obs::error_obs(obs::TipoErrorObs::Conexion, std::string(obs::textos::CERRO_LA_CONEXION));
@@ -136,7 +135,7 @@ public:
         }
         co_return r;
     }
-    QCoro::Task<Contestado> una(Pedido p) override {
+    QCoro::Task<Contestado> una(obs::Pedido p) override {
         if (cortar_en_lote && lotes >= *cortar_en_lote)
             co_return obs::error_obs(obs::TipoErrorObs::Conexion, std::string(obs::textos::CERRO_LA_CONEXION));
         co_return atender(p);
@@ -221,7 +220,7 @@ private:
 
     bool es_fuente(const std::string& n) { return escena(n) || entrada(n); }
 
-    Contestado atender(const Pedido& p) {
+    Contestado atender(const obs::Pedido& p) {
         recibidos.push_back(p);
         const json d = p.datos.value_or(json::object());
         if (rechazar)

@@ -19,6 +19,8 @@
 #include "soporte/carpeta_temporal.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_agente_arreglo_test {
+
 namespace {
 
 using Json = nlohmann::json;
@@ -322,3 +324,5 @@ TEST_F(Arreglos, ElComandoContestaElResultadoOElTextoDelConstructor) {
 }
 
 }  // namespace
+
+}  // namespace unidad_agente_arreglo_test

@@ -13,6 +13,8 @@
 #include "soporte/carpeta_temporal.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_agente_comandos_test {
+
 namespace {
 
 using Json = nlohmann::json;
@@ -134,3 +136,5 @@ TEST_F(ComandosAgente, ConversacionGuardadaCargadaYArchivada) {
 }
 
 }  // namespace
+
+}  // namespace unidad_agente_comandos_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace unidad_agente_contexto_test {
+
 namespace {
 
 using namespace agente;
@@ -112,3 +114,5 @@ TEST(ContextoDelTurno, DatosDeFueraNoCierranSuMarco) {
 }
 
 }  // namespace
+
+}  // namespace unidad_agente_contexto_test

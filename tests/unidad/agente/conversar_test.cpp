@@ -20,6 +20,8 @@
 #include "plataforma/reloj.hpp"
 #include "soporte/comandos_obs_falso.hpp"
 
+namespace unidad_agente_conversar_test {
+
 namespace {
 
 using nlohmann::json;
@@ -495,3 +497,5 @@ TEST_F(Conversar, HistorialMalFormadoEsErrorDeArgumento) {
 }
 
 }  // namespace
+
+}  // namespace unidad_agente_conversar_test

@@ -9,6 +9,8 @@
 #include "agente/habilidades.hpp"
 #include "soporte/carpeta_temporal.hpp"
 
+namespace unidad_agente_habilidades_test {
+
 using namespace agente;
 
 namespace {
@@ -195,3 +197,5 @@ TEST(Habilidades, UsarHabilidadPorNombre) {
 }
 
 }  // namespace
+
+}  // namespace unidad_agente_habilidades_test

@@ -5,6 +5,8 @@
 #include "agente/herramientas.hpp"
 #include "agente/lecturas.hpp"
 
+namespace unidad_agente_herramientas_test {
+
 using namespace agente;
 using Json = nlohmann::json;
 
@@ -43,3 +45,5 @@ TEST(Herramientas, LecturasDelPcSonLasLibresYLuegoLasDePermiso) {
     EXPECT_EQ(std::vector<std::string_view>(LECTURAS_PC.begin(), LECTURAS_PC.end()), esperadas);
     for (auto libre : LECTURAS_LIBRES) EXPECT_FALSE(lectura_con_permiso(libre)) << libre;
 }
+
+}  // namespace unidad_agente_herramientas_test

@@ -4,6 +4,8 @@
 
 #include "agente/lecturas.hpp"
 
+namespace unidad_agente_lecturas_test {
+
 using namespace agente;
 using Json = nlohmann::json;
 
@@ -38,3 +40,5 @@ TEST(LecturasPendientes, Tabla) {
     EXPECT_EQ(filas[0].es, "el último registro de OBS (sus avisos y errores)");
     EXPECT_EQ(filas[0].en, "OBS's latest log (its warnings and errors)");
 }
+
+}  // namespace unidad_agente_lecturas_test

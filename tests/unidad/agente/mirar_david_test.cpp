@@ -17,6 +17,8 @@
 #include "soporte/carpeta_temporal.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_agente_mirar_david_test {
+
 namespace {
 
 using Json = nlohmann::json;
@@ -236,3 +238,5 @@ TEST_F(MirarDavid, UnAparatoQueNoContestaATiempoCuentaComoAusente) {
 }
 
 }  // namespace
+
+}  // namespace unidad_agente_mirar_david_test

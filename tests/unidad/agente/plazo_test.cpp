@@ -13,6 +13,8 @@
 
 #include "soporte/tarea.hpp"
 
+namespace unidad_agente_plazo_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -44,3 +46,5 @@ TEST(ConPlazo, LoQueLanzaLaTareaLlegaAlQueEsperaSinAguardarElPlazo) {
 }
 
 }  // namespace
+
+}  // namespace unidad_agente_plazo_test

@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace unidad_agente_respuesta_test {
+
 namespace {
 
 using namespace agente;
@@ -76,3 +78,5 @@ TEST(RespuestaLimpia, TitulosMarkdown) {
 }
 
 }  // namespace
+
+}  // namespace unidad_agente_respuesta_test

@@ -27,6 +27,8 @@
 #include "soporte/comandos_obs_falso.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_chat_crear_disenos_test {
+
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 using prueba::ObsFalso;
@@ -375,3 +377,5 @@ TEST_F(CrearDisenos, MiembrosRarosEnLasRespuestasDeObsSoloDejanFueraSuFuente) {
 }
 
 }  // namespace
+
+}  // namespace unidad_chat_crear_disenos_test

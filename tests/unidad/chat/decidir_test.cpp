@@ -20,6 +20,8 @@
 #include "soporte/tarea.hpp"
 #include "soporte/variable_entorno.hpp"
 
+namespace unidad_chat_decidir_test {
+
 using Json = nlohmann::json;
 using chat::ContextoObs;
 
@@ -489,3 +491,5 @@ TEST(DavidDecidir, SinConexionDecideIgual) {
     EXPECT_EQ((*r)["accion"], "obs.iniciar_grabacion");
     EXPECT_EQ((*r)["ejecutable"], false);
 }
+
+}  // namespace unidad_chat_decidir_test

@@ -20,6 +20,8 @@
 #include "soporte/carpeta_temporal.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_chat_deshacer_test {
+
 using Json = nlohmann::json;
 
 // Restoring an older snapshot takes back what came after it: the changes that
@@ -220,3 +222,5 @@ TEST_F(Deshacer, CadaNombreMaloTieneSuTextoYNadaSeAbre) {
     for (const auto& [nombre, texto] : casos) EXPECT_EQ(motivo(nombre), texto) << nombre;
     EXPECT_TRUE(obs::acciones::historial::leer(carpeta()).empty());
 }
+
+}  // namespace unidad_chat_deshacer_test

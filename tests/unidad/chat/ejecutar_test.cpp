@@ -22,6 +22,8 @@
 #include "soporte/comandos_obs_falso.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_chat_ejecutar_test {
+
 using Json = nlohmann::json;
 using prueba::ObsFalso;
 using prueba::Respuesta;
@@ -297,3 +299,5 @@ TEST_F(Ejecutar, LaAlertaDePruebaDejaSuReciboYNuncaSaleEnDirecto) {
     f.rechazar("CallVendorRequest", 604, "No vendor was found by that name.");
     EXPECT_EQ(ejecutar("estudio.probar_alerta", {{"tipo", "raid"}}), fallo(std::string(obs::alertas::SIN_OBS_BROWSER)));
 }
+
+}  // namespace unidad_chat_ejecutar_test

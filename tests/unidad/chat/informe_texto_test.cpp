@@ -4,6 +4,8 @@
 
 #include "chat/informe_texto.hpp"
 
+namespace unidad_chat_informe_texto_test {
+
 using namespace chat;
 
 TEST(InformeEnTexto, CadaTipoConSuPlantilla) {
@@ -48,3 +50,5 @@ TEST(InformeEnTexto, CadaTipoConSuPlantilla) {
     };
     for (const auto& [inf, texto] : casos) EXPECT_EQ(informe_en_texto(inf), texto);
 }
+
+}  // namespace unidad_chat_informe_texto_test

@@ -16,6 +16,8 @@
 #include "soporte/comandos_obs_falso.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_chat_leer_test {
+
 using Json = nlohmann::json;
 using prueba::ObsFalso;
 
@@ -107,3 +109,5 @@ TEST_F(Leer, LecturasDeObsConSuForma) {
     EXPECT_EQ(r["resumen"]["fuentes"], 1);
     EXPECT_TRUE(obs::acciones::historial::leer(*obs::respaldo::carpeta_respaldos()).empty());
 }
+
+}  // namespace unidad_chat_leer_test

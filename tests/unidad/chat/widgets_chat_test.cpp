@@ -13,6 +13,8 @@
 #include "obs/respaldo/carpeta.hpp"
 #include "soporte/comandos_obs_falso.hpp"
 
+namespace unidad_chat_widgets_chat_test {
+
 using Json = nlohmann::json;
 using prueba::ObsFalso;
 using prueba::Respuesta;
@@ -90,3 +92,5 @@ TEST_F(WidgetsChat, UnRelojYSuDeshacerPorElRecibo) {
 }
 
 }  // namespace
+
+}  // namespace unidad_chat_widgets_chat_test

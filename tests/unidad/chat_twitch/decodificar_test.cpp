@@ -6,6 +6,8 @@
 
 #include "chat_twitch/lector.hpp"
 
+namespace unidad_chat_twitch_decodificar_test {
+
 using chat_twitch::alerta_de_linea;
 using obs::alertas::Alerta;
 using obs::alertas::TipoAlerta;
@@ -127,3 +129,5 @@ TEST(DecodificarChat, LasLineasDeControlDelChat) {
     EXPECT_EQ(chat_twitch::numero_anonimo(999'999'999), 10000u + 999'999'999u % 90000u);
     EXPECT_EQ(chat_twitch::numero_anonimo(5'000'000'007), 10007u);
 }
+
+}  // namespace unidad_chat_twitch_decodificar_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace unidad_chat_twitch_detector_chat_test {
+
 using chat_twitch::DetectorChat;
 
 TEST(DetectorChat, PalabrasQueCuentanDoble) {
@@ -71,3 +73,5 @@ TEST(DetectorChat, UnSilencioLargoDejaElHistorialEnCeros) {
     ASSERT_TRUE(v);
     EXPECT_EQ(mensajes, 6);
 }
+
+}  // namespace unidad_chat_twitch_detector_chat_test

@@ -11,6 +11,8 @@
 #include "plataforma/reloj.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_chat_twitch_lector_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -316,3 +318,5 @@ TEST(LectorChat, LasEsperasVuelvenAEmpezarTrasUnaRachaSana) {
     EXPECT_EQ(esperas, (std::vector<std::chrono::milliseconds>{5s, 15s, 60s, 5s}));
     l.terminar(*r);
 }
+
+}  // namespace unidad_chat_twitch_lector_test

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace unidad_contexto_permisos_test {
+
 namespace {
 
 TEST(Permisos, CienClavesParaLaVentanaPrincipal) {
@@ -121,3 +123,5 @@ TEST_F(Mostrar, SoloDentroDeLasCarpetasPropias) {
         EXPECT_EQ(f.error(), fuera) << p;
     }
 }
+
+}  // namespace unidad_contexto_permisos_test

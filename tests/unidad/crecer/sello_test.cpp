@@ -15,6 +15,8 @@
 #include "obs/error.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_crecer_sello_test {
+
 namespace {
 
 using Json = nlohmann::json;
@@ -94,3 +96,5 @@ TEST(SelloDireccion, FormaYIdioma) {
 }
 
 }  // namespace
+
+}  // namespace unidad_crecer_sello_test

@@ -15,6 +15,8 @@
 #include "programa/programa.hpp"
 #include "soporte/con_nube.hpp"
 
+namespace unidad_cuenta_cuenta_test {
+
 namespace {
 
 using nlohmann::json;
@@ -204,3 +206,5 @@ TEST_F(ConCuenta, ElEventoDeUnAnuncioMandaSusDatosTalCual) {
 }
 
 }  // namespace
+
+}  // namespace unidad_cuenta_cuenta_test

@@ -14,6 +14,8 @@
 #include "obs/acciones/catalogo.hpp"
 #include "soporte/carpeta_temporal.hpp"
 
+namespace unidad_decisor_bitacora_test {
+
 using Json = nlohmann::json;
 
 namespace {
@@ -212,3 +214,5 @@ TEST_F(Bitacora, ComandosSobreCarpetaVacia) {
     EXPECT_EQ(llamar("telemetria_pendientes"), 1);
     EXPECT_EQ(llamar("pedidos_no_cubiertos"), Json::parse(R"([{"cuando":2,"mensaje":"dos"},{"cuando":1,"mensaje":"uno"}])"));
 }
+
+}  // namespace unidad_decisor_bitacora_test

@@ -6,6 +6,8 @@
 
 #include "decisor/simulado.hpp"
 
+namespace unidad_decisor_simulado_test {
+
 using Json = nlohmann::json;
 
 namespace {
@@ -238,3 +240,5 @@ TEST(Simulado, ProgramaYBorrarNuncaTocanOBS) {
         EXPECT_FALSE(p.accion.has_value());
     }
 }
+
+}  // namespace unidad_decisor_simulado_test

@@ -5,6 +5,8 @@
 
 #include "decisor/texto.hpp"
 
+namespace unidad_decisor_texto_test {
+
 using decisor::clave_nombre;
 using decisor::normalizar;
 using decisor::resolver_nombre;
@@ -77,3 +79,5 @@ TEST(TextoDecisor, MismoNombreYNombreParecido) {
     };
     for (const auto& c : casos) EXPECT_EQ(decisor::nombre_parecido(c.dicho, fuentes), c.nombre) << c.dicho;
 }
+
+}  // namespace unidad_decisor_texto_test

@@ -16,6 +16,8 @@
 #include "soporte/variable_entorno.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_device_telemetry_informe_test {
+
 namespace {
 
 using device_telemetry::Json;
@@ -280,3 +282,5 @@ TEST_F(RecogidaDeInforme, SinPowershellNiAdaptadores) {
 }
 
 }  // namespace
+
+}  // namespace unidad_device_telemetry_informe_test

@@ -10,6 +10,8 @@
 #include "llamar.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_estudio_elgato_test {
+
 namespace el = estudio::elgato;
 using prueba::LuzFalsa;
 
@@ -275,3 +277,5 @@ TEST(ElgatoComandos, ArgumentosYDireccion) {
 }
 
 }  // namespace
+
+}  // namespace unidad_estudio_elgato_test

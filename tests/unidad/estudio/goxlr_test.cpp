@@ -13,6 +13,8 @@
 #include "llamar.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_estudio_goxlr_test {
+
 namespace gx = estudio::goxlr;
 using Json = nlohmann::json;
 using prueba::GoxlrFalso;
@@ -230,3 +232,5 @@ TEST(GoxlrComandos, SinUtilityYArgumentos) {
 }
 
 }  // namespace
+
+}  // namespace unidad_estudio_goxlr_test

@@ -8,6 +8,8 @@
 #include "soporte/carpeta_temporal.hpp"
 #include "llamar.hpp"
 
+namespace unidad_estudio_streamlabs_estado_test {
+
 namespace {
 
 class StreamlabsEstado : public unidad::CarpetaTemporal {
@@ -30,3 +32,5 @@ TEST_F(StreamlabsEstado, AbiertoSoloSiLaTuberiaContesta) {
 }
 
 }  // namespace
+
+}  // namespace unidad_estudio_streamlabs_estado_test

@@ -24,6 +24,8 @@
 #include "soporte/carpeta_temporal.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_estudio_voicemeeter_test {
+
 namespace vm = estudio::voicemeeter;
 namespace dll = estudio::voicemeeter_dll;
 using Json = nlohmann::json;
@@ -455,3 +457,5 @@ TEST_F(VoicemeeterComandos, CodigosDeLaBiblioteca) {
 }
 
 }  // namespace
+
+}  // namespace unidad_estudio_voicemeeter_test

@@ -11,6 +11,8 @@
 #include "guardas/juego.hpp"
 #include "plataforma/reloj.hpp"
 
+namespace unidad_guardas_juego_test {
+
 namespace {
 
 using guardas::JuegoDetectado;
@@ -168,3 +170,5 @@ TEST(GuardaJuego, Negativas) {
 }
 
 }  // namespace
+
+}  // namespace unidad_guardas_juego_test

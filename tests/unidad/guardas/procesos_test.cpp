@@ -12,6 +12,8 @@
 #include "obs/comandos.hpp"
 #include "plataforma/procesos.hpp"
 
+namespace unidad_guardas_procesos_test {
+
 namespace {
 
 TEST(Procesos, NombresDeProc) {
@@ -51,3 +53,5 @@ TEST(Procesos, ReconoceAObs) {
 }
 
 }  // namespace
+
+}  // namespace unidad_guardas_procesos_test

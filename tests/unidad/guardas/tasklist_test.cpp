@@ -6,6 +6,8 @@
 #include "guardas/juego.hpp"
 #include "soporte/raiz_windows.hpp"
 
+namespace unidad_guardas_tasklist_test {
+
 namespace {
 
 using guardas::JuegoDetectado;
@@ -57,3 +59,5 @@ TEST(GuardaTasklist, SinListaVaCiego) {
 }
 
 }  // namespace
+
+}  // namespace unidad_guardas_tasklist_test

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace unidad_json_analizador_test {
+
 namespace {
 
 struct CasoError {
@@ -171,3 +173,5 @@ TEST(JsonAnalizador, TextosDanadosSeRechazanSinRomper) {
 }
 
 }  // namespace
+
+}  // namespace unidad_json_analizador_test

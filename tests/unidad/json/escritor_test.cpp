@@ -9,6 +9,8 @@
 #include <limits>
 #include <random>
 
+namespace unidad_json_escritor_test {
+
 namespace {
 
 using Json = nlohmann::json;
@@ -177,3 +179,5 @@ TEST(JsonEscritor, Utf8InvalidoSeReemplaza) {
 }
 
 }  // namespace
+
+}  // namespace unidad_json_escritor_test

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace unidad_json_lector_test {
+
 namespace muestra {
 
 using OJson = nlohmann::ordered_json;
@@ -303,3 +305,5 @@ TEST(JsonRegistro, FormasQueDevuelvenElValor) {
 }
 
 }  // namespace
+
+}  // namespace unidad_json_lector_test

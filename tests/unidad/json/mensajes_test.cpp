@@ -4,6 +4,8 @@
 
 #include <limits>
 
+namespace unidad_json_mensajes_test {
+
 namespace {
 
 using Json = nlohmann::json;
@@ -53,3 +55,5 @@ TEST(JsonMensajes, VarianteDesconocida) {
 }
 
 }  // namespace
+
+}  // namespace unidad_json_mensajes_test

@@ -11,6 +11,8 @@
 #include "contexto/politica.hpp"
 #include "lib/contexto.hpp"
 
+namespace unidad_lib_contexto_test {
+
 namespace {
 
 // A small table built the way the generator builds the real one.
@@ -184,3 +186,5 @@ TEST(Contexto, VersionSemantica) {
 }
 
 }  // namespace
+
+}  // namespace unidad_lib_contexto_test

@@ -16,6 +16,8 @@
 #include "soporte/carpeta_temporal.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_lib_despacho_test {
+
 namespace {
 
 using nlohmann::json;
@@ -391,3 +393,5 @@ TEST(Eventos, NombresYEntrega) {
 }
 
 }  // namespace
+
+}  // namespace unidad_lib_despacho_test

@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+namespace unidad_lib_errores_frontend_test {
+
 namespace {
 
 using lib::ErrorReciente;
@@ -248,3 +250,5 @@ TEST(ArgumentoU64, LeeORechaza) {
 }
 
 }  // namespace
+
+}  // namespace unidad_lib_errores_frontend_test

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+namespace unidad_lib_errores_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -170,3 +172,5 @@ TEST_F(ErroresLog, LineasDeVariosHilosNuncaSeMezclan) {
     }
     EXPECT_EQ(total, HILOS * LINEAS);
 }
+
+}  // namespace unidad_lib_errores_test

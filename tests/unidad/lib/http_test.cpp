@@ -6,6 +6,8 @@
 #include "lib/redactor.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_lib_http_test {
+
 using namespace std::chrono_literals;
 
 TEST(Http, EnviaMetodoCabecerasYCuerpoYLeeLaRespuesta) {
@@ -73,3 +75,5 @@ TEST(Http, SoloHttpsOLoopbackEnLasPruebas) {
     EXPECT_FALSE(lib::http::direccion_permitida("file:///etc/passwd"));
     EXPECT_FALSE(lib::http::direccion_permitida("no es una direccion"));
 }
+
+}  // namespace unidad_lib_http_test

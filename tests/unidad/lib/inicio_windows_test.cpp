@@ -10,6 +10,8 @@
 
 #include "soporte/carpeta_temporal.hpp"
 
+namespace unidad_lib_inicio_windows_test {
+
 namespace {
 
 using plataforma::Raiz;
@@ -265,3 +267,5 @@ TEST_F(Autostart, LecturaDeLaPreferencia) {
 }
 
 }  // namespace
+
+}  // namespace unidad_lib_inicio_windows_test

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+namespace unidad_lib_panico_test {
+
 namespace fs = std::filesystem;
 using ::testing::ExitedWithCode;
 
@@ -318,3 +320,5 @@ TEST_F(Panico, AbortDeUnaAsercion) {
         ExitedWithCode(7), "SIGABRT");
     espera_linea("señal fatal SIGABRT", R"(\?:0)");
 }
+
+}  // namespace unidad_lib_panico_test

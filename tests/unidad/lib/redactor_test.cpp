@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace unidad_lib_redactor_test {
+
 namespace {
 
 // 35 characters, the length of the secret half of a Telegram bot token.
@@ -211,3 +213,5 @@ TEST(Secretos, SoloLosConocidosParaElModelo) {
     };
     for (const Caso& c : casos) EXPECT_EQ(lib::sin_secretos_conocidos(c.entrada, conocidos), c.salida) << c.nombre;
 }
+
+}  // namespace unidad_lib_redactor_test

@@ -10,6 +10,8 @@
 
 #include "soporte/ventana_falsa.hpp"
 
+namespace unidad_lib_ventana_modo_test {
+
 namespace {
 
 using lib::AreaTrabajo;
@@ -202,3 +204,5 @@ TEST_F(ArchivoVentana, UnaCarpetaImposibleSeInforma) {
 }
 
 }  // namespace
+
+}  // namespace unidad_lib_ventana_modo_test

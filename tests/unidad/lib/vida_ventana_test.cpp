@@ -13,6 +13,8 @@
 
 #include "soporte/carpeta_temporal.hpp"
 
+namespace unidad_lib_vida_ventana_test {
+
 namespace {
 
 using plataforma::Raiz;
@@ -219,3 +221,5 @@ TEST(IconosVentana, SiFallaElGrandeSeDestruyeElPequenoYSeUsaElPorDefecto) {
 }
 
 }  // namespace
+
+}  // namespace unidad_lib_vida_ventana_test

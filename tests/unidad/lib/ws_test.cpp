@@ -8,6 +8,8 @@
 #include "plataforma/reloj.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_lib_ws_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -186,3 +188,5 @@ TEST_F(WsCliente, CerrarDespiertaAlLectorYMandaSuCodigo) {
 }
 
 }  // namespace
+
+}  // namespace unidad_lib_ws_test

@@ -17,6 +17,8 @@
 #include "soporte/carpeta_temporal.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_nube_alta_test {
+
 namespace {
 
 using nlohmann::json;
@@ -255,3 +257,5 @@ TEST_F(Alta, PeticionLlevaElTokenYTraduceLosErrores) {
 }
 
 }  // namespace
+
+}  // namespace unidad_nube_alta_test

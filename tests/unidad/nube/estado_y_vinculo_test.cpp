@@ -23,6 +23,8 @@
 #include "soporte/con_nube.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_nube_estado_y_vinculo_test {
+
 namespace {
 
 using nlohmann::json;
@@ -226,3 +228,5 @@ TEST_F(ConNube, AltaFallidaEsperaCincoMinutosYVinculaSiOtroSeDioDeAlta) {
 }
 
 }  // namespace
+
+}  // namespace unidad_nube_estado_y_vinculo_test

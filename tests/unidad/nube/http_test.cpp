@@ -11,6 +11,8 @@
 #include "fakes/nube/nube_falsa.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_nube_http_test {
+
 namespace {
 
 using nlohmann::json;
@@ -170,3 +172,5 @@ TEST_F(ClienteNube, RedireccionSoloAlMismoOrigen) {
 }
 
 }  // namespace
+
+}  // namespace unidad_nube_http_test

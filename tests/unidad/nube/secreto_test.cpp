@@ -16,6 +16,8 @@
 
 #include "soporte/carpeta_temporal.hpp"
 
+namespace unidad_nube_secreto_test {
+
 namespace {
 
 class Secreto : public unidad::CarpetaTemporal {
@@ -176,3 +178,5 @@ TEST(Base64, Estricto) {
 }
 
 }  // namespace
+
+}  // namespace unidad_nube_secreto_test

@@ -8,6 +8,8 @@
 #include "obs/peticion.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_obs_chequeo_test {
+
 namespace {
 
 using nlohmann::json;
@@ -218,3 +220,5 @@ TEST(Chequeo, SinListaDeEscenasNoHayChequeo) {
 }
 
 }  // namespace
+
+}  // namespace unidad_obs_chequeo_test

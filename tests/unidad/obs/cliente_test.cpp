@@ -13,6 +13,8 @@
 #include "plataforma/reloj.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_obs_cliente_test {
+
 namespace {
 
 using nlohmann::json;
@@ -513,3 +515,5 @@ TEST(ClienteObs, EsperarEventoDesdeUnaMarcaConSuLimite) {
     prueba::hasta([&] { return nada.has_value(); });
     EXPECT_FALSE(*nada);
 }
+
+}  // namespace unidad_obs_cliente_test

@@ -18,6 +18,8 @@
 #include "plataforma/reloj.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_obs_comandos_test {
+
 namespace {
 
 using nlohmann::json;
@@ -520,3 +522,5 @@ TEST(ComandosObs, ElEnlaceDiceSiElSocketSigueVivoSinPreguntarAObs) {
 }
 
 }  // namespace
+
+}  // namespace unidad_obs_comandos_test

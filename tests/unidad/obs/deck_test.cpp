@@ -22,6 +22,8 @@
 #include "plataforma/servidor_tuberia.hpp"
 #include "soporte/comandos_obs_falso.hpp"
 
+namespace unidad_obs_deck_test {
+
 namespace {
 
 using nlohmann::json;
@@ -359,3 +361,5 @@ TEST_F(Deck, AlArrancarUnFalloSoloSeImprime) {
 }
 
 }  // namespace
+
+}  // namespace unidad_obs_deck_test

@@ -5,6 +5,8 @@
 
 #include "obs/chequeo.hpp"
 
+namespace unidad_obs_diagnostico_test {
+
 namespace {
 
 using obs::Confianza;
@@ -145,3 +147,5 @@ TEST(Diagnostico, NumerosEnLosTextos) {
 }
 
 }  // namespace
+
+}  // namespace unidad_obs_diagnostico_test

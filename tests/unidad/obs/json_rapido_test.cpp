@@ -7,6 +7,8 @@
 
 #include "obs/json_rapido.hpp"
 
+namespace unidad_obs_json_rapido_test {
+
 namespace {
 
 using nlohmann::json;
@@ -117,3 +119,5 @@ TEST(JsonRapido, DocumentosAleatorios) {
 }
 
 }  // namespace
+
+}  // namespace unidad_obs_json_rapido_test

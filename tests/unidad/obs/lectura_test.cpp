@@ -8,6 +8,8 @@
 #include "obs/peticion.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_obs_lectura_test {
+
 namespace {
 
 using nlohmann::json;
@@ -165,3 +167,5 @@ TEST(Lectura, SaludEsTodoONada) {
 }
 
 }  // namespace
+
+}  // namespace unidad_obs_lectura_test

@@ -7,6 +7,8 @@
 #include "lib/panico.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_obs_parada_test {
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -90,3 +92,5 @@ TEST(Parada, CerrarSinPararCuentaComoParadaYPararUnaTareaAcabadaNoHaceNada) {
         EXPECT_FALSE(avisado);
     }
 }
+
+}  // namespace unidad_obs_parada_test

@@ -13,6 +13,8 @@
 #include "obs/cliente.hpp"
 #include "obs/protocolo.hpp"
 
+namespace unidad_obs_protocolo_test {
+
 namespace {
 
 using nlohmann::json;
@@ -240,3 +242,5 @@ TEST(ConfigObs, DondeSeBusca) {
 }
 
 }  // namespace
+
+}  // namespace unidad_obs_protocolo_test

@@ -10,6 +10,8 @@
 #include "obs/rangos.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_obs_rangos_test {
+
 namespace {
 
 using nlohmann::json;
@@ -100,3 +102,5 @@ TEST(RangosObs, LaConexionNoMandaUnNumeroFueraDeRango) {
 }
 
 }  // namespace
+
+}  // namespace unidad_obs_rangos_test

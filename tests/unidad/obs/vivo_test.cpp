@@ -14,6 +14,8 @@
 #include "soporte/carpeta_temporal.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_obs_vivo_test {
+
 namespace {
 
 using nlohmann::json;
@@ -180,3 +182,5 @@ TEST_F(ConexionGuardada, LoEscritoQueFuncionoSeGuardaCifradoYSirveParaVolverSinE
 }
 
 }  // namespace
+
+}  // namespace unidad_obs_vivo_test

@@ -10,6 +10,8 @@
 #include "plataforma/adaptadores.hpp"
 #include "soporte/raiz_windows.hpp"
 
+namespace unidad_plataforma_adaptadores_test {
+
 namespace {
 
 using plataforma::DescripcionAdaptador;
@@ -85,3 +87,5 @@ TEST(AdaptadoresGraficos, SustitutoDeLinux) {
 }
 
 }  // namespace
+
+}  // namespace unidad_plataforma_adaptadores_test

@@ -20,6 +20,8 @@
 #include "obs/respaldo/instantanea.hpp"
 #include "soporte/carpeta_temporal.hpp"
 
+namespace unidad_plataforma_datos_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -181,3 +183,5 @@ TEST_F(DatosPrivados, CarpetaDeEjecucion) {
 }
 
 }  // namespace
+
+}  // namespace unidad_plataforma_datos_test

@@ -19,6 +19,8 @@
 #include "soporte/raiz_windows.hpp"
 #include "soporte/variable_entorno.hpp"
 
+namespace unidad_plataforma_ejecutar_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -277,3 +279,5 @@ TEST(PlataformaRegistro, LaRaizDeWindowsTieneSuRegistroConSubclavesYValores) {
     EXPECT_TRUE(sistema.valores(plataforma::Raiz::Maquina, std::string(u) + "\\Otra")->empty());
     EXPECT_FALSE(sistema.valores(plataforma::Raiz::UsuarioActual, "Nada"));
 }
+
+}  // namespace unidad_plataforma_ejecutar_test

@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+namespace unidad_plataforma_plataforma_test {
+
 namespace {
 
 using Variable = prueba::VariableEntorno;
@@ -248,3 +250,5 @@ TEST_F(PlataformaBiblioteca, LoQueNoEsUnArchivoSeRechazaAlMomento) {
 }
 
 }  // namespace
+
+}  // namespace unidad_plataforma_plataforma_test

@@ -24,6 +24,8 @@
 #include "soporte/raiz_windows.hpp"
 #include "soporte/variable_entorno.hpp"
 
+namespace unidad_plataforma_puertas_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -250,3 +252,5 @@ TEST(PlataformaElevar, ElConsentimientoDecide) {
     ASSERT_FALSE(vencido);
     EXPECT_FALSE(vencido.error().cancelado);
 }
+
+}  // namespace unidad_plataforma_puertas_test

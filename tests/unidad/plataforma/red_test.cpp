@@ -7,6 +7,8 @@
 
 #include "plataforma/red.hpp"
 
+namespace unidad_plataforma_red_test {
+
 namespace {
 
 // A connected loopback pair made with plain sockets: client and accepted side.
@@ -66,3 +68,5 @@ TEST(PlataformaRed, ActivaNagleFueraYAcuseInmediato) {
 }
 
 }  // namespace
+
+}  // namespace unidad_plataforma_red_test

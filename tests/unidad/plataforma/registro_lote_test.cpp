@@ -11,6 +11,8 @@
 #include "plataforma/registro.hpp"
 #include "soporte/carpeta_temporal.hpp"
 
+namespace unidad_plataforma_registro_lote_test {
+
 namespace {
 
 using plataforma::Raiz;
@@ -83,3 +85,5 @@ TEST_F(RegistroLote, UnCambioDelArchivoSeVeAlMomento) {
 }
 
 }  // namespace
+
+}  // namespace unidad_plataforma_registro_lote_test

@@ -10,6 +10,8 @@
 #include "lib/despacho.hpp"
 #include "programa/programa.hpp"
 
+namespace unidad_programa_tabla_comandos_test {
+
 namespace {
 
 using L = lib::Lector;
@@ -263,3 +265,5 @@ TEST(TablaDeComandos, LosComandosDelShellEstanRegistrados) {
 }
 
 }  // namespace
+
+}  // namespace unidad_programa_tabla_comandos_test

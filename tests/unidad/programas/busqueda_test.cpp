@@ -11,6 +11,8 @@
 #include "unidad/programas/imprimir.hpp"
 #include "programas/abrir.hpp"
 
+namespace unidad_programas_busqueda_test {
+
 namespace {
 
 using programas::ProgramaInstalado;
@@ -178,3 +180,5 @@ TEST(AbrirEn, ComprobacionesAntesDeAbrir) {
 }
 
 }  // namespace
+
+}  // namespace unidad_programas_busqueda_test

@@ -18,6 +18,8 @@
 #include "soporte/tarea.hpp"
 #include "soporte/raiz_windows.hpp"
 
+namespace unidad_programas_comandos_test {
+
 using Json = nlohmann::json;
 
 namespace {
@@ -158,3 +160,5 @@ TEST_F(ComandosPc, LaLecturaDeWingetDelChatNoNecesitaObs) {
 }
 
 }  // namespace
+
+}  // namespace unidad_programas_comandos_test

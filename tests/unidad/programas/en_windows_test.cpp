@@ -27,6 +27,8 @@
 #include "soporte/variable_entorno.hpp"
 #include "unidad/programas/imprimir.hpp"
 
+namespace unidad_programas_en_windows_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -467,3 +469,5 @@ TEST(EstaAbierto, NuestroPropioProceso) {
 }
 
 }  // namespace
+
+}  // namespace unidad_programas_en_windows_test

@@ -13,6 +13,8 @@
 #include "unidad/programas/imprimir.hpp"
 #include "programas/descubrir.hpp"
 
+namespace unidad_programas_reglas_test {
+
 namespace {
 
 using programas::ProgramaInstalado;
@@ -266,3 +268,5 @@ TEST(EscribirAperturas, ClavesEnOrden) {
 }
 
 }  // namespace
+
+}  // namespace unidad_programas_reglas_test

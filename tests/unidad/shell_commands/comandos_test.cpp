@@ -7,6 +7,8 @@
 #include "soporte/carpeta_temporal.hpp"
 #include "soporte/ventana_falsa.hpp"
 
+namespace unidad_shell_commands_comandos_test {
+
 namespace {
 
 using nlohmann::json;
@@ -155,3 +157,5 @@ TEST_F(ComandosVida, HuellaIgualEnAmbosComandos) {
 }
 
 }  // namespace
+
+}  // namespace unidad_shell_commands_comandos_test

@@ -5,6 +5,8 @@
 
 #include "soporte/carpeta_temporal.hpp"
 
+namespace unidad_shell_commands_huella_test {
+
 namespace {
 
 using plataforma::Raiz;
@@ -65,3 +67,5 @@ TEST_F(IdMaquina, DeviceHashEsEstableYDeSesentaYCuatroHex) {
 }
 
 }  // namespace
+
+}  // namespace unidad_shell_commands_huella_test

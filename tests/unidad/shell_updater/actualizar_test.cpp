@@ -20,6 +20,8 @@
 #include "soporte/con_nube.hpp"
 #include "soporte/minisign.hpp"
 
+namespace unidad_shell_updater_actualizar_test {
+
 namespace {
 
 using nlohmann::json;
@@ -266,3 +268,5 @@ TEST_F(Actualizar, UnaDireccionDePaqueteQueNoEsSeguraNiSeDescarga) {
 }
 
 }  // namespace
+
+}  // namespace unidad_shell_updater_actualizar_test

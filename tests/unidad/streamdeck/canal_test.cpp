@@ -24,6 +24,8 @@
 #include "streamdeck/canal.hpp"
 #include "streamdeck/presencia.hpp"
 
+namespace unidad_streamdeck_canal_test {
+
 namespace {
 
 using namespace streamdeck;
@@ -473,3 +475,5 @@ TEST(PuertaTuberia, ElParDeUnSocketPropioEsDelUsuario) {
 }
 
 }  // namespace
+
+}  // namespace unidad_streamdeck_canal_test

@@ -20,6 +20,8 @@
 #include "streamdeck/presencia.hpp"
 #include "streamdeck/protocolo.hpp"
 
+namespace unidad_streamdeck_plugin_node_test {
+
 namespace {
 
 using nlohmann::json;
@@ -240,3 +242,5 @@ TEST_F(PluginNode, DosTeclasAntesDeConectarUsanUnaConexion) {
 }
 
 }  // namespace
+
+}  // namespace unidad_streamdeck_plugin_node_test

@@ -13,6 +13,8 @@
 #include "soporte/carpeta_temporal.hpp"
 #include "streamdeck/plugin.hpp"
 
+namespace unidad_streamdeck_plugin_test {
+
 namespace {
 
 using nlohmann::json;
@@ -183,3 +185,5 @@ TEST_F(InstalarPlugin, UnaCarpetaQueNoSePuedeEscribir) {
 }
 
 }  // namespace
+
+}  // namespace unidad_streamdeck_plugin_test

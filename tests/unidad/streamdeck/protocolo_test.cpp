@@ -5,6 +5,8 @@
 
 #include "streamdeck/protocolo.hpp"
 
+namespace unidad_streamdeck_protocolo_test {
+
 namespace {
 
 using namespace streamdeck;
@@ -157,3 +159,5 @@ TEST(LineaDeck, CortarLineas) {
 }
 
 }  // namespace
+
+}  // namespace unidad_streamdeck_protocolo_test

@@ -14,6 +14,8 @@
 #include "streamlabs/cliente.hpp"
 #include "streamlabs/protocolo.hpp"
 
+namespace unidad_streamlabs_streamlabs_test {
+
 namespace sl = streamlabs;
 using Json = nlohmann::json;
 using prueba::StreamlabsFalso;
@@ -375,3 +377,5 @@ TEST_F(StreamlabsPipa, ParFueraDeLaTablaNoAbreLaTuberia) {
 }
 
 }  // namespace
+
+}  // namespace unidad_streamlabs_streamlabs_test

@@ -5,6 +5,8 @@
 #include "lib/base/archivos.hpp"
 #include "soporte/carpeta_temporal.hpp"
 
+namespace unidad_telegram_ajustes_test {
+
 namespace {
 
 class AjustesTelegram : public unidad::CarpetaTemporal {};
@@ -61,3 +63,5 @@ TEST_F(AjustesTelegram, ElOffsetSobreviveEnSuArchivo) {
 }
 
 }  // namespace
+
+}  // namespace unidad_telegram_ajustes_test

@@ -13,6 +13,8 @@
 #include "soporte/tarea.hpp"
 #include "telegram/aviso.hpp"
 
+namespace unidad_telegram_aviso_test {
+
 namespace {
 
 using prueba::HttpSimple;
@@ -136,3 +138,5 @@ TEST(ArregloPendiente, UnSiFueraDeTiempoNoLoAplica) {
         EXPECT_FALSE(estado->pendiente_chat);
     }
 }
+
+}  // namespace unidad_telegram_aviso_test

@@ -10,6 +10,8 @@
 #include "soporte/carpeta_temporal.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_telegram_bot_test {
+
 using namespace std::chrono_literals;
 using Json = nlohmann::json;
 
@@ -145,3 +147,5 @@ TEST_F(BotTelegram, ArrancarAlInicioSoloCuandoElArchivoLoDice) {
 }
 
 }  // namespace
+
+}  // namespace unidad_telegram_bot_test

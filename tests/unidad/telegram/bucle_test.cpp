@@ -17,6 +17,8 @@
 #include "soporte/tarea.hpp"
 #include "telegram/cliente.hpp"
 
+namespace unidad_telegram_bucle_test {
+
 using namespace std::chrono_literals;
 using nlohmann::json;
 
@@ -528,3 +530,5 @@ TEST(TelegramCliente, NombreDelBotYSusFallos) {
 }
 
 }  // namespace
+
+}  // namespace unidad_telegram_bucle_test

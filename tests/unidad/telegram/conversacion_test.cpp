@@ -13,6 +13,8 @@
 #include "plataforma/reloj.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_telegram_conversacion_test {
+
 namespace {
 
 using obs::mod::Clase;
@@ -187,3 +189,5 @@ TEST_F(ChatAgente, LoQueNecesitaAdministradorInstalarOLaPalabraSeQuedaEnLaApp) {
 }
 
 }  // namespace
+
+}  // namespace unidad_telegram_conversacion_test

@@ -6,6 +6,8 @@
 
 #include "telegram/cliente.hpp"
 
+namespace unidad_telegram_protocolo_test {
+
 using nlohmann::json;
 
 TEST(TelegramProtocolo, FormaDelToken) {
@@ -199,3 +201,5 @@ TEST(TelegramProtocolo, EsperasDeTelegramEntreUnSegundoYUnaHora) {
     EXPECT_EQ(telegram::evento_en_json(telegram::evento::Esperando{1718003600}).dump(),
               R"({"tipo":"esperando","hasta":1718003600})");
 }
+
+}  // namespace unidad_telegram_protocolo_test

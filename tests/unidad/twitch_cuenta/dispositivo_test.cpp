@@ -6,6 +6,8 @@
 #include "twitch_cuenta/desconectar.hpp"
 #include "twitch_cuenta/dispositivo.hpp"
 
+namespace unidad_twitch_cuenta_dispositivo_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -183,3 +185,5 @@ TEST_F(TwitchEntrar, DesconectarMientrasSeEsperaGana) {
 }
 
 }  // namespace
+
+}  // namespace unidad_twitch_cuenta_dispositivo_test

@@ -4,6 +4,8 @@
 #include "twitch_cuenta/eventsub.hpp"
 #include "twitch_cuenta/seguidores.hpp"
 
+namespace unidad_twitch_cuenta_seguidores_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -389,3 +391,5 @@ TEST_F(TwitchSeguidores, ValidaCadaHora) {
 
 }  // namespace
 
+
+}  // namespace unidad_twitch_cuenta_seguidores_test

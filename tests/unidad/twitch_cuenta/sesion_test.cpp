@@ -6,6 +6,8 @@
 #include "twitch_cuenta/direcciones.hpp"
 #include "twitch_cuenta/sesion.hpp"
 
+namespace unidad_twitch_cuenta_sesion_test {
+
 namespace {
 
 using namespace twitch_cuenta;
@@ -127,3 +129,5 @@ TEST(TwitchDirecciones, SoloTwitchYSoloLoopbackEnPruebas) {
 }
 
 }  // namespace
+
+}  // namespace unidad_twitch_cuenta_sesion_test

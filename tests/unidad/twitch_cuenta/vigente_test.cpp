@@ -8,6 +8,8 @@
 #include "twitch_cuenta/dispositivo.hpp"
 #include "twitch_cuenta/vigente.hpp"
 
+namespace unidad_twitch_cuenta_vigente_test {
+
 namespace {
 
 using namespace twitch_cuenta;
@@ -281,3 +283,5 @@ TEST_F(TwitchSalir, GanaAUnaRenovacionEnCurso) {
 }
 
 }  // namespace
+
+}  // namespace unidad_twitch_cuenta_vigente_test

@@ -7,6 +7,8 @@
 
 #include "winget/winget.hpp"
 
+namespace unidad_winget_reglas_test {
+
 namespace {
 
 std::int32_t c32(std::uint32_t c) { return static_cast<std::int32_t>(c); }
@@ -159,3 +161,5 @@ TEST(WingetReglas, BusquedaEnJson) {
 }
 
 }  // namespace
+
+}  // namespace unidad_winget_reglas_test

@@ -12,6 +12,8 @@
 #include "lib/base/utf8.hpp"
 #include "winget/tabla.hpp"
 
+namespace unidad_winget_tabla_test {
+
 namespace {
 
 using prueba::winget::Fila;
@@ -203,3 +205,5 @@ TEST(WingetTabla, RespuestaDeLaBusqueda) {
 }
 
 }  // namespace
+
+}  // namespace unidad_winget_tabla_test

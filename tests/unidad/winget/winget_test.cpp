@@ -13,10 +13,12 @@
 #include "soporte/variable_entorno.hpp"
 #include "winget/winget.hpp"
 
+namespace unidad_winget_winget_test {
+
 namespace {
 
 using namespace std::chrono_literals;
-using prueba::Respuesta;
+using Respuesta = prueba::RespuestaHerramienta;
 
 const std::vector<std::string> kBuscarObs{"search", "--query", "obs studio", "--source", "winget",
                                           "--accept-source-agreements", "--disable-interactivity"};
@@ -206,3 +208,5 @@ TEST_F(Winget, SinTiempoSeParaYLoDice) {
 }
 
 }  // namespace
+
+}  // namespace unidad_winget_winget_test

@@ -31,6 +31,8 @@
 #include "soporte/tarea.hpp"
 #include "streamlabs/acciones.hpp"
 
+namespace unidad_agente_aparatos_aparatos_test {
+
 namespace ap = agente::aparatos;
 namespace pl = agente::plan;
 namespace vm = estudio::voicemeeter;
@@ -528,3 +530,5 @@ TEST_F(PlanDeAparatos, UnPasoNoDevuelveLaVueltaDeOtro) {
 }
 
 }  // namespace
+
+}  // namespace unidad_agente_aparatos_aparatos_test

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+namespace unidad_agente_conversaciones_conversaciones_test {
+
 using namespace agente::conversaciones;
 
 namespace {
@@ -155,3 +157,5 @@ TEST(ConversacionArgumento, RevisarDaElMotivoDelLector) {
 }
 
 }  // namespace
+
+}  // namespace unidad_agente_conversaciones_conversaciones_test

@@ -9,6 +9,8 @@
 #include "agente/cuaderno/cuaderno.hpp"
 #include "soporte/carpeta_temporal.hpp"
 
+namespace unidad_agente_cuaderno_cuaderno_test {
+
 using namespace agente::cuaderno;
 
 namespace {
@@ -103,3 +105,5 @@ TEST_F(Cuaderno, OlvidarBorraElArchivo) {
 }
 
 }  // namespace
+
+}  // namespace unidad_agente_cuaderno_cuaderno_test

@@ -24,6 +24,8 @@
 #include "soporte/raiz_windows.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_agente_mod_ajustes_pc_test {
+
 namespace {
 
 using Json = nlohmann::json;
@@ -340,3 +342,5 @@ TEST_F(AjustesPc, UnCambioALaVez) {
 }
 
 }  // namespace
+
+}  // namespace unidad_agente_mod_ajustes_pc_test

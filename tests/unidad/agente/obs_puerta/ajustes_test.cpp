@@ -5,6 +5,8 @@
 
 #include "agente/obs_puerta/ajustes.hpp"
 
+namespace unidad_agente_obs_puerta_ajustes_test {
+
 using namespace agente::obs_puerta;
 using Json = nlohmann::json;
 
@@ -97,3 +99,5 @@ TEST(AjustesDeTransicion, CadaRutaDeLaTransicion) {
 }
 
 }  // namespace
+
+}  // namespace unidad_agente_obs_puerta_ajustes_test

@@ -7,6 +7,8 @@
 
 #include "agente/obs_puerta/clases.hpp"
 
+namespace unidad_agente_obs_puerta_clases_test {
+
 using namespace agente::obs_puerta;
 using agente::Riesgo;
 using T = ClasePeticion::Tipo;
@@ -57,3 +59,5 @@ TEST(ClasesPeticion, CadaNombreEnUnSoloGrupo) {
     for (auto c : CAMBIOS) todos.insert(c);
     EXPECT_EQ(todos.size(), 125u);
 }
+
+}  // namespace unidad_agente_obs_puerta_clases_test

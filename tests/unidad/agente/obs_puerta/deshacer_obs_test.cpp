@@ -7,6 +7,8 @@
 #include "soporte/respaldo_modelo.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_agente_obs_puerta_deshacer_obs_test {
+
 using namespace agente::obs_puerta;
 using agente::Inverso;
 using Json = nlohmann::json;
@@ -169,3 +171,5 @@ TEST(ResolverElemento, SinPedirNadaCuandoNoHaceFaltaOFaltanNombres) {
 }
 
 }  // namespace
+
+}  // namespace unidad_agente_obs_puerta_deshacer_obs_test

@@ -8,6 +8,8 @@
 #include "obs/cliente.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_agente_obs_puerta_foto_test {
+
 namespace {
 
 using nlohmann::json;
@@ -212,3 +214,5 @@ TEST(FotoObs, NombresYFiltrosLeidosConIndulgencia) {
 }
 
 }  // namespace
+
+}  // namespace unidad_agente_obs_puerta_foto_test

@@ -8,6 +8,8 @@
 #include "agente/obs_puerta/tachar.hpp"
 #include "soporte/poner_variable.hpp"
 
+namespace unidad_agente_obs_puerta_tachar_test {
+
 using namespace agente::obs_puerta;
 using Json = nlohmann::json;
 
@@ -202,3 +204,5 @@ TEST(Tachar, ParametrosDePerfil) {
     EXPECT_TRUE(parametros_en_texto().starts_with("SimpleOutput/VBitrate, SimpleOutput/ABitrate, "));
     EXPECT_TRUE(parametros_en_texto().ends_with(", Audio/ChannelSetup, Video/FPSCommon"));
 }
+
+}  // namespace unidad_agente_obs_puerta_tachar_test

@@ -11,6 +11,8 @@
 #include "agente/pc/acciones.hpp"
 #include "agente/pc/ajustes.hpp"
 
+namespace unidad_agente_pc_acciones_test {
+
 namespace {
 
 using namespace agente::pc;
@@ -194,3 +196,5 @@ TEST(AccionesPc, NombresSinAccion) {
 }
 
 }  // namespace
+
+}  // namespace unidad_agente_pc_acciones_test

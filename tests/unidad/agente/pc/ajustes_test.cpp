@@ -13,6 +13,8 @@
 #include "agente/pc/ayudantes.hpp"
 #include "soporte/raiz_windows.hpp"
 
+namespace unidad_agente_pc_ajustes_test {
+
 namespace {
 
 using agente::pc::InversoPc;
@@ -20,7 +22,7 @@ using agente::pc::ResultadoPc;
 using nlohmann::json;
 using plataforma::Raiz;
 using plataforma::ValorRegistro;
-using prueba::Respuesta;
+using Respuesta = prueba::RespuestaHerramienta;
 using Args = std::vector<std::string>;
 
 constexpr const char* EQUILIBRADO = "381b4222-f694-41f0-9685-ff5bb260df2e";
@@ -468,3 +470,5 @@ TEST_F(Ajustes, PorElDespachador) {
 }
 
 }  // namespace
+
+}  // namespace unidad_agente_pc_ajustes_test

@@ -13,6 +13,8 @@
 #include "plataforma/registro.hpp"
 #include "soporte/carpeta_temporal.hpp"
 
+namespace unidad_agente_pc_ayudantes_test {
+
 namespace {
 
 using namespace agente::pc;
@@ -294,3 +296,5 @@ TEST_F(DwordsPc, UnFalloDejaLoAnteriorEscrito) {
 }
 
 }  // namespace
+
+}  // namespace unidad_agente_pc_ayudantes_test

@@ -12,6 +12,8 @@
 #include "soporte/raiz_windows.hpp"
 #include "soporte/variable_entorno.hpp"
 
+namespace unidad_agente_pc_inicio_test {
+
 namespace {
 
 using agente::pc::InversoPc;
@@ -226,3 +228,5 @@ TEST_F(Inicio, DosNombresParaElMismoPrograma) {
 }
 
 }  // namespace
+
+}  // namespace unidad_agente_pc_inicio_test

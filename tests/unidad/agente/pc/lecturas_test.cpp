@@ -13,6 +13,8 @@
 #include "plataforma/registro.hpp"
 #include "soporte/raiz_windows.hpp"
 
+namespace unidad_agente_pc_lecturas_test {
+
 namespace {
 
 using agente::pc::mirar;
@@ -181,3 +183,5 @@ TEST_F(LecturasPc, NombresFueraDeLaTabla) {
 }
 
 }  // namespace
+
+}  // namespace unidad_agente_pc_lecturas_test

@@ -6,6 +6,8 @@
 #include "agente/pc/ayudantes.hpp"
 #include "soporte/raiz_windows.hpp"
 
+namespace unidad_agente_pc_reg_elevado_test {
+
 namespace {
 
 using agente::pc::reg_elevado;
@@ -61,3 +63,5 @@ TEST(RegElevado, FallosDeWindows) {
 }
 
 }  // namespace
+
+}  // namespace unidad_agente_pc_reg_elevado_test

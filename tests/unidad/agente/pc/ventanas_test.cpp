@@ -27,6 +27,8 @@
 
 extern char** environ;
 
+namespace unidad_agente_pc_ventanas_test {
+
 namespace {
 
 using agente::pc::ejecutar;
@@ -313,3 +315,5 @@ TEST_F(VentanasPc, PrioridadDiceLaClaseQueQuedo) {
 }
 
 }  // namespace
+
+}  // namespace unidad_agente_pc_ventanas_test

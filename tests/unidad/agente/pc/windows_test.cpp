@@ -9,6 +9,8 @@
 #include "agente/pc/ayudantes.hpp"
 #include "soporte/raiz_windows.hpp"
 
+namespace unidad_agente_pc_windows_test {
+
 namespace {
 
 using namespace agente::pc;
@@ -45,7 +47,7 @@ TEST(PcEnWindows, EjecutarOculto) {
     prueba::RaizWindows raiz;
     raiz.instalar_herramienta("powercfg.exe");
     struct Caso {
-        prueba::Respuesta respuesta;
+        prueba::RespuestaHerramienta respuesta;
         bool ok;
         std::string texto;
     };
@@ -179,3 +181,5 @@ TEST(PcEnWindows, InicioSinClaves) {
 }
 
 }  // namespace
+
+}  // namespace unidad_agente_pc_windows_test

@@ -5,6 +5,8 @@
 
 #include "agente/plan/clips.hpp"
 
+namespace unidad_agente_plan_clips_test {
+
 using namespace agente::plan;
 
 TEST(PlanClips, PerfilReinicioYEncendido) {
@@ -28,3 +30,5 @@ TEST(PlanClips, PerfilReinicioYEncendido) {
     // Two offers are two plans.
     EXPECT_NE(plan_activar_clips(true)->id, r->id);
 }
+
+}  // namespace unidad_agente_plan_clips_test

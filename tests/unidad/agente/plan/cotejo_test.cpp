@@ -8,6 +8,8 @@
 #include "agente/obs_puerta/deshacer_obs.hpp"
 #include "agente/plan/cotejo.hpp"
 
+namespace unidad_agente_plan_cotejo_test {
+
 using namespace agente::plan;
 using agente::Inverso;
 using Json = nlohmann::json;
@@ -118,3 +120,5 @@ TEST(Cotejo, LoMismoApuntandoAOtraCosaNo) {
 }
 
 }  // namespace
+
+}  // namespace unidad_agente_plan_cotejo_test

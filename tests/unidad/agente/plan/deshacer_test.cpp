@@ -21,6 +21,8 @@
 #include "plataforma/registro.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_agente_plan_deshacer_test {
+
 using namespace agente::plan;
 using agente::Inverso;
 using Json = nlohmann::json;
@@ -405,3 +407,5 @@ TEST_F(DeshacerPlan, UnReciboQueNombraUnDiarioLoDeshaceElPlan) {
 }
 
 }  // namespace
+
+}  // namespace unidad_agente_plan_deshacer_test

@@ -10,6 +10,8 @@
 #include "lib/base/archivos.hpp"
 #include "soporte/carpeta_temporal.hpp"
 
+namespace unidad_agente_plan_diario_test {
+
 using namespace agente::plan;
 using agente::Inverso;
 using agente::Riesgo;
@@ -246,3 +248,5 @@ TEST_F(DiarioArchivo, SoloNombresDeDiario) {
     malo.plan.id = "../x";
     EXPECT_FALSE(guardar_diario(dir, malo).ok());
 }
+
+}  // namespace unidad_agente_plan_diario_test

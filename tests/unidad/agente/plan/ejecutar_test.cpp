@@ -19,6 +19,8 @@
 #include "soporte/respaldo_modelo.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_agente_plan_ejecutar_test {
+
 using namespace agente::plan;
 using agente::Inverso;
 using Json = nlohmann::json;
@@ -394,3 +396,5 @@ TEST_F(EjecutarPlan, UnDiarioQueNoSeEscribeSeDice) {
 }
 
 }  // namespace
+
+}  // namespace unidad_agente_plan_ejecutar_test

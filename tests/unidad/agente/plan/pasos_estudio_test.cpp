@@ -10,6 +10,8 @@
 #include "agente/plan/pasos_estudio.hpp"
 #include "soporte/carpeta_temporal.hpp"
 
+namespace unidad_agente_plan_pasos_estudio_test {
+
 using namespace agente::plan;
 using Json = nlohmann::json;
 using agente::Riesgo;
@@ -246,3 +248,5 @@ TEST(PasosEstudioDeshacer, QuitarLoCreadoEnStreamlabsPideLaPalabra) {
 }
 
 }  // namespace
+
+}  // namespace unidad_agente_plan_pasos_estudio_test

@@ -6,6 +6,8 @@
 
 #include "agente/plan/pasos_obs.hpp"
 
+namespace unidad_agente_plan_pasos_obs_test {
+
 using namespace agente::plan;
 using agente::Riesgo;
 using Json = nlohmann::json;
@@ -214,3 +216,5 @@ TEST(PeticionGuardada, SeClasificaYRevisaOtraVez) {
 }
 
 }  // namespace
+
+}  // namespace unidad_agente_plan_pasos_obs_test

@@ -6,6 +6,8 @@
 
 #include "agente/plan/pasos_pc.hpp"
 
+namespace unidad_agente_plan_pasos_pc_test {
+
 using namespace agente::plan;
 using Json = nlohmann::json;
 
@@ -151,3 +153,5 @@ TEST(PasosPc, LaVueltaSoloTocaLoQueTocoSuPaso) {
 }
 
 }  // namespace
+
+}  // namespace unidad_agente_plan_pasos_pc_test

@@ -7,6 +7,8 @@
 #include "agente/plan/paso_crudo.hpp"
 #include "agente/plan/registros.hpp"
 
+namespace unidad_agente_plan_registros_test {
+
 using namespace agente::plan;
 using agente::Riesgo;
 using Json = nlohmann::json;
@@ -218,3 +220,5 @@ TEST(PasoCrudo, LaPropuestaDelModelo) {
     // A text in datos stays a text for the validation to read.
     EXPECT_EQ(leer_propuesta(Json::parse(casos[2].entrada)).pasos[0].datos, Json("{\"a\":1}"));
 }
+
+}  // namespace unidad_agente_plan_registros_test

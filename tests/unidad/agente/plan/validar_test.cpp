@@ -7,6 +7,8 @@
 
 #include "agente/plan/validar.hpp"
 
+namespace unidad_agente_plan_validar_test {
+
 using namespace agente::plan;
 using agente::Inverso;
 using agente::Riesgo;
@@ -309,3 +311,5 @@ TEST(ValidarPlan, EntradaHostilNuncaRompe) {
         }
     }
 }
+
+}  // namespace unidad_agente_plan_validar_test

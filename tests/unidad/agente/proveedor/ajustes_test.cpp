@@ -11,6 +11,8 @@
 #include "nube/secreto.hpp"
 #include "soporte/carpeta_temporal.hpp"
 
+namespace unidad_agente_proveedor_ajustes_test {
+
 namespace {
 
 using namespace agente::proveedor;
@@ -144,3 +146,5 @@ TEST_F(AjustesIa, UnIaJsonAjenoNoEsUnaClave) {
 }
 
 }  // namespace
+
+}  // namespace unidad_agente_proveedor_ajustes_test

@@ -17,6 +17,8 @@
 #include "soporte/carpeta_temporal.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_agente_proveedor_cliente_test {
+
 namespace {
 
 using namespace agente::proveedor;
@@ -255,3 +257,5 @@ TEST_F(ConRelojFalso, LimiteTotal) {
 }
 
 }  // namespace
+
+}  // namespace unidad_agente_proveedor_cliente_test

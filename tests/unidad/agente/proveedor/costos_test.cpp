@@ -8,6 +8,8 @@
 
 #include "soporte/carpeta_temporal.hpp"
 
+namespace unidad_agente_proveedor_costos_test {
+
 namespace {
 
 using namespace agente::proveedor;
@@ -133,3 +135,5 @@ TEST_F(CostosTest, ComandoPrecioEnteroOFlotante) {
 }
 
 }  // namespace
+
+}  // namespace unidad_agente_proveedor_costos_test

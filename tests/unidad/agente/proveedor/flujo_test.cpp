@@ -11,6 +11,8 @@
 #include "fakes/modelo/modelo_falso.hpp"
 #include "json/escritor.hpp"
 
+namespace unidad_agente_proveedor_flujo_test {
+
 namespace {
 
 using namespace agente::proveedor;
@@ -381,3 +383,5 @@ TEST(ErrorHttp, Reglas) {
 }
 
 }  // namespace
+
+}  // namespace unidad_agente_proveedor_flujo_test

@@ -9,6 +9,8 @@
 #include <regex>
 #include <set>
 
+namespace unidad_agente_proveedor_peticion_test {
+
 namespace {
 
 using namespace agente::proveedor;
@@ -92,3 +94,5 @@ TEST(UuidV4, FormaYAzar) {
 }
 
 }  // namespace
+
+}  // namespace unidad_agente_proveedor_peticion_test

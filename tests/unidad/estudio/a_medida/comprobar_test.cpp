@@ -9,6 +9,8 @@
 #include "estudio/a_medida/comprobar.hpp"
 #include "estudio/a_medida/marcado.hpp"
 
+namespace unidad_estudio_a_medida_comprobar_test {
+
 using namespace estudio::a_medida;
 using estudio::disenos::Pieza;
 
@@ -276,3 +278,5 @@ TEST(ComprobarKit, HojasHostiles) {
 }
 
 }  // namespace
+
+}  // namespace unidad_estudio_a_medida_comprobar_test

@@ -13,6 +13,8 @@
 #include "lib/base/archivos.hpp"
 #include "soporte/carpeta_temporal.hpp"
 
+namespace unidad_estudio_a_medida_kit_test {
+
 namespace fs = std::filesystem;
 using namespace estudio::a_medida;
 using estudio::disenos::Datos;
@@ -265,3 +267,5 @@ TEST_F(GuardarKit, UnFalloDelDiscoSeDice) {
 }
 
 }  // namespace
+
+}  // namespace unidad_estudio_a_medida_kit_test

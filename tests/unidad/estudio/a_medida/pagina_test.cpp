@@ -16,6 +16,8 @@
 #include "lib/base/archivos.hpp"
 #include "soporte/carpeta_temporal.hpp"
 
+namespace unidad_estudio_a_medida_pagina_test {
+
 namespace fs = std::filesystem;
 using namespace estudio::a_medida;
 using estudio::disenos::Datos;
@@ -157,3 +159,5 @@ TEST_F(CopiasFotos, SieteConLaHojaDeFotos) {
 }
 
 }  // namespace
+
+}  // namespace unidad_estudio_a_medida_pagina_test

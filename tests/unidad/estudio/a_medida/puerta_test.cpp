@@ -17,6 +17,8 @@
 #include "lib/base/archivos.hpp"
 #include "soporte/carpeta_temporal.hpp"
 
+namespace unidad_estudio_a_medida_puerta_test {
+
 namespace fs = std::filesystem;
 namespace am = estudio::a_medida;
 namespace d = estudio::disenos;
@@ -158,3 +160,5 @@ TEST_F(PuertaKit, ElKitQueVuelvePasaLasComprobacionesDeHoy) {
 }
 
 }  // namespace
+
+}  // namespace unidad_estudio_a_medida_puerta_test

@@ -29,6 +29,8 @@
 #include "soporte/comandos_obs_falso.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_estudio_a_medida_trabajo_test {
+
 namespace fs = std::filesystem;
 namespace am = estudio::a_medida;
 using Json = nlohmann::json;
@@ -446,3 +448,5 @@ TEST(AjustesDiseno, FichaEfectiva) {
 }
 
 }  // namespace
+
+}  // namespace unidad_estudio_a_medida_trabajo_test

@@ -22,6 +22,8 @@
 #include "soporte/carpeta_temporal.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_estudio_captura_captura_test {
+
 namespace cap = estudio::captura;
 namespace fs = std::filesystem;
 
@@ -266,3 +268,5 @@ TEST_F(PruebaFotos, SinVentanasElLogLoDiceIgual) {
 }
 
 }  // namespace
+
+}  // namespace unidad_estudio_captura_captura_test

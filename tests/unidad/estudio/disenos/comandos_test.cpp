@@ -22,6 +22,8 @@
 #include "obs/respaldo/firma.hpp"
 #include "soporte/carpeta_temporal.hpp"
 
+namespace unidad_estudio_disenos_comandos_test {
+
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 using namespace estudio::disenos;
@@ -291,3 +293,5 @@ TEST_F(ComandosDisenos, ConUnKitGuardado) {
 }
 
 }  // namespace
+
+}  // namespace unidad_estudio_disenos_comandos_test

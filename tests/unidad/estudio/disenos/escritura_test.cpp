@@ -21,6 +21,8 @@
 #include "estudio/disenos/tema.hpp"
 #include "soporte/carpeta_temporal.hpp"
 
+namespace unidad_estudio_disenos_escritura_test {
+
 namespace fs = std::filesystem;
 using namespace estudio::disenos;
 
@@ -335,3 +337,5 @@ TEST_F(Escritura, CrearDisenosDaSuReciboYSoloEnEsIngles) {
 }
 
 }  // namespace
+
+}  // namespace unidad_estudio_disenos_escritura_test

@@ -8,6 +8,8 @@
 
 #include "estudio/disenos/pagina.hpp"
 
+namespace unidad_estudio_disenos_pagina_test {
+
 namespace ed = estudio::disenos;
 
 namespace {
@@ -297,3 +299,5 @@ TEST(DisenosPagina, GuionSinRedNiCierre) {
 }
 
 }  // namespace
+
+}  // namespace unidad_estudio_disenos_pagina_test

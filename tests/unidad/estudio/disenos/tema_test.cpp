@@ -12,6 +12,8 @@
 #include "soporte/carpeta_temporal.hpp"
 #include "soporte/variable_entorno.hpp"
 
+namespace unidad_estudio_disenos_tema_test {
+
 namespace ed = estudio::disenos;
 namespace fs = std::filesystem;
 
@@ -316,3 +318,5 @@ TEST(DisenosCarpetaDatos, BajoLaCarpetaDeDatos) {
 }
 
 }  // namespace
+
+}  // namespace unidad_estudio_disenos_tema_test

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace unidad_lib_base_archivos_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -245,3 +247,5 @@ TEST_F(Archivos, EscritoresDelMismoNombreNoSePisan) {
 }
 
 }  // namespace
+
+}  // namespace unidad_lib_base_archivos_test

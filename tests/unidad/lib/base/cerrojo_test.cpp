@@ -15,6 +15,8 @@
 #include "lib/base/cerrojo.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_lib_base_cerrojo_test {
+
 namespace {
 
 using lib::CerrojoAsync;
@@ -173,3 +175,5 @@ TEST(CerrojoAsync, EsperaConPlazo) {
     EXPECT_EQ(cc, 1);
     prueba::hasta([&] { return !c.tomado(); });
 }
+
+}  // namespace unidad_lib_base_cerrojo_test

@@ -4,6 +4,8 @@
 
 // «1 pasos propuestos» was seen on a receipt: one takes the singular, every
 // other count (none included) the plural.
+namespace unidad_lib_base_cuenta_test {
+
 TEST(Cuenta, ElNombreConcuerdaConElNumero) {
     struct Caso {
         std::uint64_t n;
@@ -20,3 +22,5 @@ TEST(Cuenta, ElNombreConcuerdaConElNumero) {
     EXPECT_EQ(lib::cuenta(1, "falló", "fallaron"), "1 falló");
     EXPECT_EQ(lib::cuenta(3, "falló", "fallaron"), "3 fallaron");
 }
+
+}  // namespace unidad_lib_base_cuenta_test

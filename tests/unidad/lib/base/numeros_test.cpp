@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+namespace unidad_lib_base_numeros_test {
+
 namespace {
 
 // The test program runs in Spanish (unidad/principal.cpp); if it did not,
@@ -64,3 +66,5 @@ TEST(Numeros, LeidosConPunto) {
 }
 
 }  // namespace
+
+}  // namespace unidad_lib_base_numeros_test

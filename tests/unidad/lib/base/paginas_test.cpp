@@ -7,6 +7,8 @@
 
 #include "lib/base/paginas.hpp"
 
+namespace unidad_lib_base_paginas_test {
+
 namespace {
 
 using namespace lib::paginas;
@@ -46,3 +48,5 @@ TEST(Paginas, DeUtf8ALaConsolaYVuelta) {
 }
 
 }  // namespace
+
+}  // namespace unidad_lib_base_paginas_test

@@ -9,6 +9,8 @@
 
 #include "soporte/sin_colgarse.hpp"
 
+namespace unidad_lib_base_plazo_test {
+
 namespace {
 
 // One call that does not come back in time is left out; the others are
@@ -39,3 +41,5 @@ TEST(Plazo, SinEntradasNoEspera) {
 }
 
 }  // namespace
+
+}  // namespace unidad_lib_base_plazo_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace unidad_lib_base_resultado_test {
+
 TEST(Resultado, LlevaValorOError) {
     lib::Resultado<int> bien = 3;
     lib::Resultado<int> mal = lib::falla("No se pudo");
@@ -10,3 +12,5 @@ TEST(Resultado, LlevaValorOError) {
     ASSERT_FALSE(mal.ok());
     EXPECT_EQ(mal.error(), "No se pudo");
 }
+
+}  // namespace unidad_lib_base_resultado_test

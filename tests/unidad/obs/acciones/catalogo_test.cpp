@@ -7,6 +7,8 @@
 
 #include "obs/acciones/catalogo.hpp"
 
+namespace unidad_obs_acciones_catalogo_test {
+
 using namespace obs::acciones::catalogo;
 using Json = nlohmann::json;
 
@@ -120,3 +122,5 @@ TEST(Catalogo, ValoresAceptadosYConvertidos) {
     EXPECT_TRUE(accepted("obs.restaurar", {}).argumentos.empty());
     EXPECT_EQ(accepted("obs.restaurar", {}).accion->id, "obs.restaurar");
 }
+
+}  // namespace unidad_obs_acciones_catalogo_test

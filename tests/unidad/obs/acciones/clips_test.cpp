@@ -9,6 +9,8 @@
 #include "soporte/respaldo_modelo.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_obs_acciones_clips_test {
+
 using namespace obs::acciones;
 using obs::clips::activar_clips;
 using obs::clips::guardar_clip;
@@ -71,12 +73,12 @@ TEST(Clips, RechazosDelBufer) {
 
     // Any other refusal of the status read passes through unchanged.
     obs.repeticion = true;
-    obs.rechazar = [](const prueba::Pedido& p) -> std::optional<std::string> {
+    obs.rechazar = [](const obs::Pedido& p) -> std::optional<std::string> {
         if (p.tipo == "GetReplayBufferStatus") return "ocupado";
         return std::nullopt;
     };
     EXPECT_EQ(texto(correr(guardar_clip(obs, 1))), "OBS rechazó la petición (código 600): ocupado");
-    obs.rechazar = [](const prueba::Pedido& p) -> std::optional<std::string> {
+    obs.rechazar = [](const obs::Pedido& p) -> std::optional<std::string> {
         if (p.tipo == "SaveReplayBuffer") return "sin disco";
         return std::nullopt;
     };
@@ -104,7 +106,7 @@ TEST(Clips, Activar) {
 
     // OBS accepts the start but the status never agrees.
     obs.repeticion = false;
-    obs.rechazar = [&](const prueba::Pedido& p) -> std::optional<std::string> {
+    obs.rechazar = [&](const obs::Pedido& p) -> std::optional<std::string> {
         if (p.tipo == "GetReplayBufferStatus" && obs.cuantos("StartReplayBuffer") == 3) obs.repeticion = false;
         return std::nullopt;
     };
@@ -113,7 +115,7 @@ TEST(Clips, Activar) {
     EXPECT_EQ(tarde->despues, "apagada");
     EXPECT_FALSE(tarde->verificado);
 
-    obs.rechazar = [](const prueba::Pedido& p) -> std::optional<std::string> {
+    obs.rechazar = [](const obs::Pedido& p) -> std::optional<std::string> {
         if (p.tipo == "StartReplayBuffer") return "no";
         return std::nullopt;
     };
@@ -122,3 +124,5 @@ TEST(Clips, Activar) {
               "Ajustes → Salida → Búfer de repetición. No la activo yo porque es un ajuste tuyo. Detalle: OBS "
               "rechazó la petición (código 600): no");
 }
+
+}  // namespace unidad_obs_acciones_clips_test

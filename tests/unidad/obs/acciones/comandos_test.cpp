@@ -16,6 +16,8 @@
 #include "soporte/carpeta_temporal.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_obs_acciones_comandos_test {
+
 using Json = nlohmann::json;
 using prueba::ObsFalso;
 using prueba::Respuesta;
@@ -417,3 +419,5 @@ TEST(ReciboRestauracion, LoQueCambioONadaSiYaEstabaAsi) {
     r.aplicados = 1;
     EXPECT_EQ(obs::acciones::recibo_restauracion("x", r, 5).despues, "1 aplicado, 0 fallaron");
 }
+
+}  // namespace unidad_obs_acciones_comandos_test

@@ -10,6 +10,8 @@
 #include "obs/acciones/historial.hpp"
 #include "soporte/carpeta_temporal.hpp"
 
+namespace unidad_obs_acciones_historial_test {
+
 using namespace obs::acciones;
 using namespace obs::acciones::historial;
 using Json = nlohmann::json;
@@ -133,3 +135,5 @@ TEST_F(Historial, OchoHilosNoMezclanSusLineas) {
     EXPECT_EQ(lineas, 1600u);
     EXPECT_EQ(buenas, 1600u);
 }
+
+}  // namespace unidad_obs_acciones_historial_test

@@ -17,6 +17,8 @@
 #include "soporte/respaldo_modelo.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_obs_acciones_manejadores_test {
+
 using namespace obs::acciones;
 using prueba::correr;
 using prueba::ObsEnMemoria;
@@ -278,7 +280,7 @@ TEST_F(Manejadores, BitrateEnDirectoPasaPorElPerfilPuente) {
     // A failure in the middle (the way back refused once) still brings the
     // user's profile back and removes the temporary one.
     int vuelta = 0;
-    obs.rechazar = [&](const prueba::Pedido& p) -> std::optional<std::string> {
+    obs.rechazar = [&](const obs::Pedido& p) -> std::optional<std::string> {
         if (p.tipo == "SetCurrentProfile" && p.datos && (*p.datos)["profileName"] == "Sin título" && vuelta++ == 0)
             return "ocupado";
         return std::nullopt;
@@ -442,3 +444,5 @@ TEST_F(Manejadores, ElMezcladorResuelveIgualConLoQueLeyoLaCaptura) {
     EXPECT_EQ(texto(correr(ajustar_volumen(obs, dir, "micro", -20, 2))), obs::textos::rechazada(600, "sin lista"));
     EXPECT_EQ(cambios(), 0);
 }
+
+}  // namespace unidad_obs_acciones_manejadores_test

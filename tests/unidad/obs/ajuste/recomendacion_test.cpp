@@ -8,6 +8,8 @@
 #include "soporte/respaldo_modelo.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_obs_ajuste_recomendacion_test {
+
 using namespace obs::ajuste;
 
 namespace {
@@ -139,10 +141,12 @@ TEST(Recomendacion, LeeElLienzoDeObs) {
     obs.video["baseWidth"] = 2560.0;
     auto f = prueba::correr(recomendar(obs, YT, NI, 8));
     EXPECT_EQ(f.error().mensaje, SIN_LIENZO);
-    obs.rechazar = [](const prueba::Pedido& p) -> std::optional<std::string> {
+    obs.rechazar = [](const obs::Pedido& p) -> std::optional<std::string> {
         if (p.tipo == "GetVideoSettings") return "sin vídeo";
         return std::nullopt;
     };
     auto e = prueba::correr(recomendar(obs, YT, NI, 8));
     EXPECT_EQ(e.error().mensaje, "OBS rechazó la petición (código 600): sin vídeo");
 }
+
+}  // namespace unidad_obs_ajuste_recomendacion_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace unidad_obs_alertas_externa_test {
+
 using obs::alertas::ProveedorAlertas;
 using obs::alertas::revisar_direccion;
 
@@ -53,3 +55,5 @@ TEST(AlertasExternas, LaDireccionSeEnseniaSinElCodigo) {
               "www.StreamLabs.com/••••");
     EXPECT_EQ(obs::alertas::direccion_enmascarada("https://streamlabs.com"), "••••");
 }
+
+}  // namespace unidad_obs_alertas_externa_test

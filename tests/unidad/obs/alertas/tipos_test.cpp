@@ -5,6 +5,8 @@
 #include "chat/ejemplo_alerta.hpp"
 #include "json/variantes.hpp"
 
+namespace unidad_obs_alertas_tipos_test {
+
 using Json = nlohmann::json;
 using obs::alertas::TipoAlerta;
 
@@ -69,3 +71,5 @@ TEST(TiposAlerta, LasMuestrasCambianConElIdioma) {
     EXPECT_EQ(chat::alerta_de_ejemplo(TipoAlerta::Raid, true).detalle, "42 viewers");
     EXPECT_EQ(chat::alerta_de_ejemplo(TipoAlerta::Clip, false).quien, "david");
 }
+
+}  // namespace unidad_obs_alertas_tipos_test

@@ -15,6 +15,8 @@
 #include "soporte/respaldo_modelo.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_obs_audio_cadena_test {
+
 using namespace obs::audio;
 using prueba::correr;
 using prueba::ObsEnMemoria;
@@ -44,7 +46,7 @@ protected:
     }
     // Refuses one request type from its n-th occurrence on (1 for the first).
     void rechazar_desde(std::string tipo, int n, std::string por = "no") {
-        obs.rechazar = [this, tipo, n, por](const prueba::Pedido& p) -> std::optional<std::string> {
+        obs.rechazar = [this, tipo, n, por](const obs::Pedido& p) -> std::optional<std::string> {
             if (p.tipo == tipo && obs.cuantos(tipo) >= n) return por;
             return std::nullopt;
         };
@@ -160,7 +162,7 @@ TEST_F(Cadena, UnaCadenaAMediasSeQuitaYSiNoSeDiceQueQueda) {
     EXPECT_TRUE(archivos().empty());
 
     // The undo refused for the second filter: the answer names what stayed.
-    obs.rechazar = [this](const prueba::Pedido& p) -> std::optional<std::string> {
+    obs.rechazar = [this](const obs::Pedido& p) -> std::optional<std::string> {
         if (p.tipo == "CreateSourceFilter" && obs.cuantos("CreateSourceFilter") >= 7) return "sin memoria";
         if (p.tipo == "RemoveSourceFilter" && p.datos->at("filterName") == "david · Puerta de ruido") return "ocupado";
         return std::nullopt;
@@ -276,3 +278,5 @@ TEST_F(Cadena, UnFiltroPropioDelMismoTipoPideConfirmarAntesDeApilar) {
     ASSERT_TRUE(confirmado.ok()) << texto(confirmado);
     EXPECT_EQ(confirmado->filtrosCreados.size(), 4u);
 }
+
+}  // namespace unidad_obs_audio_cadena_test

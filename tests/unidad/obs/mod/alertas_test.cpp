@@ -15,6 +15,8 @@
 #include "obs/mod/productores.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_obs_mod_alertas_test {
+
 namespace {
 
 using Json = nlohmann::json;
@@ -292,3 +294,5 @@ TEST(MotorAlertas, SinSesionDeTwitchNoHayOyenteDeSeguidores) {
     auto siguiente = prueba::correr(cola.receptor.siguiente(escucha));
     EXPECT_TRUE(std::holds_alternative<obs::alertas::FinCola>(siguiente));
 }
+
+}  // namespace unidad_obs_mod_alertas_test

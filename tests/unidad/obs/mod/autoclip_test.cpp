@@ -16,6 +16,8 @@
 #include "soporte/carpeta_temporal.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_obs_mod_autoclip_test {
+
 namespace {
 
 using Json = nlohmann::json;
@@ -293,3 +295,5 @@ TEST_F(Autoclip, SoloSeAbrenLosClipsQueGuardoElVigilante) {
     EXPECT_TRUE(obs::mod::abrir_clip(estado, clip.string(), true).ok());
     EXPECT_EQ(abiertos, (std::vector<std::string>{clip.string(), clip.parent_path().string()}));
 }
+
+}  // namespace unidad_obs_mod_autoclip_test

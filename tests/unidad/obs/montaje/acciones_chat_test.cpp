@@ -15,6 +15,8 @@
 #include "soporte/respaldo_modelo.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_obs_montaje_acciones_chat_test {
+
 using namespace obs::montaje;
 using prueba::correr;
 using prueba::ObsEnMemoria;
@@ -126,3 +128,5 @@ TEST_F(AccionesMontaje, DirectoSinCapturaDeJuegoLoDicePrimero) {
 }
 
 }  // namespace
+
+}  // namespace unidad_obs_montaje_acciones_chat_test

@@ -10,6 +10,8 @@
 #include "obs/montaje/comandos.hpp"
 #include "soporte/comandos_obs_falso.hpp"
 
+namespace unidad_obs_montaje_camaras_test {
+
 using Json = nlohmann::json;
 using prueba::ObsFalso;
 using prueba::Respuesta;
@@ -116,3 +118,5 @@ TEST(CamaraPropia, SesentaCaracteresComoMucho) {
 }
 
 }  // namespace
+
+}  // namespace unidad_obs_montaje_camaras_test

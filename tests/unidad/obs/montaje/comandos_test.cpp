@@ -21,6 +21,8 @@
 #include "soporte/respaldo_modelo.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_obs_montaje_comandos_test {
+
 using Json = nlohmann::json;
 namespace fs = std::filesystem;
 
@@ -274,3 +276,5 @@ TEST_F(ComandosMontaje, ElChatDeshaceElMontajePorSuRecibo) {
     ASSERT_FALSE(tercera.ok());
     EXPECT_EQ(tercera.error(), chat::textos::SIN_ESE_MONTAJE);
 }
+
+}  // namespace unidad_obs_montaje_comandos_test

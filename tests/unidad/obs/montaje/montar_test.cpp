@@ -14,6 +14,8 @@
 #include "soporte/respaldo_modelo.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_obs_montaje_montar_test {
+
 using namespace obs::montaje;
 using prueba::correr;
 using prueba::ObsEnMemoria;
@@ -188,7 +190,7 @@ TEST_F(Montar, UnRechazoAMitadQuitaLoCreado) {
         const auto antes_escenas = escenas();
         const auto antes_entradas = entradas();
         obs.codigo_rechazo = 500;
-        obs.rechazar = [this, tipo, n](const prueba::Pedido& p) -> std::optional<std::string> {
+        obs.rechazar = [this, tipo, n](const obs::Pedido& p) -> std::optional<std::string> {
             if (p.tipo == tipo && obs.cuantos(tipo) == n) return "sin sitio";
             return std::nullopt;
         };
@@ -262,3 +264,5 @@ TEST(SiguienteCamara, SoloLasDeVideo) {
     while (auto c = siguiente_camara(inputs, i)) n.push_back(*c);
     EXPECT_EQ(n, (std::vector<std::string>{"A", "C"}));
 }
+
+}  // namespace unidad_obs_montaje_montar_test

@@ -2,6 +2,8 @@
 
 #include "obs/montaje/nombres.hpp"
 
+namespace unidad_obs_montaje_nombres_test {
+
 using obs::montaje::nombre_libre;
 
 TEST(NombreLibre, PrimeroLibreDeLaSerie) {
@@ -19,3 +21,5 @@ TEST(NombreLibre, PrimeroLibreDeLaSerie) {
     };
     for (const auto& c : casos) EXPECT_EQ(nombre_libre("Cam", c.tomados), c.esperado);
 }
+
+}  // namespace unidad_obs_montaje_nombres_test

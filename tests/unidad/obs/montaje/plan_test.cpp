@@ -5,6 +5,8 @@
 
 #include "obs/montaje/plan.hpp"
 
+namespace unidad_obs_montaje_plan_test {
+
 using namespace obs::montaje;
 using estudio::disenos::Pieza;
 using Json = nlohmann::json;
@@ -102,3 +104,5 @@ TEST(PlanMontaje, NombresEnInglesYUnaEscena) {
     }
     EXPECT_FALSE(plan_de_una_escena(p, 5));
 }
+
+}  // namespace unidad_obs_montaje_plan_test

@@ -12,6 +12,8 @@
 #include "soporte/respaldo_modelo.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_obs_montaje_quitar_test {
+
 using namespace obs::montaje;
 using prueba::correr;
 using prueba::ObsEnMemoria;
@@ -99,7 +101,7 @@ TEST_F(Quitar, LoQueYaNoEstaCuentaComoQuitado) {
     m.escenasCreadas = {"Charla", "Perdida"};
     m.fuentesCreadas = {"Logo"};
     obs.codigo_rechazo = 500;
-    obs.rechazar = [](const prueba::Pedido& p) -> std::optional<std::string> {
+    obs.rechazar = [](const obs::Pedido& p) -> std::optional<std::string> {
         if (p.tipo == "RemoveScene" && p.datos->value("sceneName", "") == "Charla") return "ocupada";
         return std::nullopt;
     };
@@ -190,7 +192,7 @@ TEST_F(Quitar, ConLaListaDeEntradasRota) {
     Montaje m = montaje_nuevo(1, "reloj");
     m.fuentesCreadas = {"Logo", "Ya no"};
     obs.codigo_rechazo = 500;
-    obs.rechazar = [](const prueba::Pedido& p) -> std::optional<std::string> {
+    obs.rechazar = [](const obs::Pedido& p) -> std::optional<std::string> {
         if (p.tipo == "GetInputList") return "no";
         return std::nullopt;
     };
@@ -236,3 +238,5 @@ TEST(YaNoEsta, SoloLasRespuestasDeNoEncontrado) {
     };
     for (const auto& c : casos) EXPECT_EQ(ya_no_esta(c.error), c.ido) << c.error.mensaje;
 }
+
+}  // namespace unidad_obs_montaje_quitar_test

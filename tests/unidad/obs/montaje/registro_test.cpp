@@ -12,6 +12,8 @@
 #include "obs/respaldo/firma.hpp"
 #include "soporte/carpeta_temporal.hpp"
 
+namespace unidad_obs_montaje_registro_test {
+
 using namespace obs::montaje;
 namespace fs = std::filesystem;
 
@@ -195,3 +197,5 @@ TEST(RegistroMontaje, NombresDeMontaje) {
                             "montaje.json", "montaje-", "../montaje-1.json", "montaje-/1.json"})
         EXPECT_FALSE(es_nombre_de_montaje(mal)) << mal;
 }
+
+}  // namespace unidad_obs_montaje_registro_test

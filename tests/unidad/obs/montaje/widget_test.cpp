@@ -20,6 +20,8 @@
 #include "soporte/carpeta_temporal.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_obs_montaje_widget_test {
+
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 using namespace obs::montaje;
@@ -360,3 +362,5 @@ TEST_F(PonerWidget, ContadorDeViewersSoloConLaDireccionDelServidor) {
 }
 
 }  // namespace
+
+}  // namespace unidad_obs_montaje_widget_test

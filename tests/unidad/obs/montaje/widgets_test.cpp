@@ -12,6 +12,8 @@
 #include "obs/montaje/widgets.hpp"
 #include "soporte/carpeta_temporal.hpp"
 
+namespace unidad_obs_montaje_widgets_test {
+
 namespace fs = std::filesystem;
 using namespace obs::montaje;
 using estudio::disenos::Tema;
@@ -164,3 +166,5 @@ TEST_F(Widgets, UnaCarpetaQueNoSePuedeCrearDaElTextoDelSistema) {
 }
 
 }  // namespace
+
+}  // namespace unidad_obs_montaje_widgets_test

@@ -8,6 +8,8 @@
 #include "soporte/respaldo_modelo.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_obs_respaldo_captura_test {
+
 using namespace obs::respaldo;
 using obs::Canal;
 using obs::Contestado;
@@ -267,3 +269,5 @@ TEST(RespaldoCaptura, ColeccionVaciaSigueConVideoYParteCompleta) {
     ASSERT_TRUE(r->completo);
     EXPECT_TRUE(r->completo->escenas.empty());
 }
+
+}  // namespace unidad_obs_respaldo_captura_test

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+namespace unidad_obs_respaldo_carpeta_test {
+
 namespace {
 
 using Variable = prueba::VariableEntorno;
@@ -55,3 +57,5 @@ TEST(CarpetasReloj, SegundosEnterosYCeroAntesDe1970) {
         EXPECT_EQ(obs::respaldo::ahora_unix(), segundos) << ms;
     }
 }
+
+}  // namespace unidad_obs_respaldo_carpeta_test

@@ -20,6 +20,8 @@
 #include "soporte/sin_colgarse.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_obs_respaldo_comandos_test {
+
 using namespace obs::respaldo;
 using Json = nlohmann::json;
 
@@ -197,3 +199,5 @@ TEST_F(RespaldoComandos, FilasDeLaTabla) {
     EXPECT_EQ(r->argumentos[1].clave, "confirmarAjeno");
     EXPECT_EQ(r->argumentos[1].lector, lib::Lector::TextoOpcional);
 }
+
+}  // namespace unidad_obs_respaldo_comandos_test

@@ -25,6 +25,8 @@
 #include "obs/respaldo/instantanea.hpp"
 #include "soporte/comandos_obs_falso.hpp"
 
+namespace unidad_obs_respaldo_firma_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -236,3 +238,5 @@ TEST_F(FirmaEnComandos, UnDiarioYUnaCadenaPlantadosSePreguntanYConfirmadosSeDesh
 }
 
 }  // namespace
+
+}  // namespace unidad_obs_respaldo_firma_test

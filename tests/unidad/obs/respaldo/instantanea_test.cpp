@@ -11,6 +11,8 @@
 
 #include "obs/respaldo/instantanea.hpp"
 
+namespace unidad_obs_respaldo_instantanea_test {
+
 using namespace obs::respaldo;
 using Json = nlohmann::json;
 
@@ -357,3 +359,5 @@ TEST(OrdenRespaldos, DentroDeUnSegundoElUltimoEscritoPrimero) {
     EXPECT_EQ(nombres, (std::vector<std::string>{"obs-7-10.json", "obs-7-3.json", "obs-7-2.json", "obs-7.json", "otro.json",
                                                   "obs-5.json"}));
 }
+
+}  // namespace unidad_obs_respaldo_instantanea_test

@@ -11,6 +11,8 @@
 #include "soporte/respaldo_modelo.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_obs_respaldo_restaurar_test {
+
 using namespace obs::respaldo;
 using obs::Canal;
 using obs::Contestado;
@@ -546,3 +548,5 @@ TEST_F(RestaurarConPrevio, SinPresenteGuardadoNoTocaNada) {
     EXPECT_TRUE(r.error().starts_with("No pude leer cómo está OBS ahora, así que no he devuelto nada: ")) << r.error();
     EXPECT_EQ(cambios(), 0);
 }
+
+}  // namespace unidad_obs_respaldo_restaurar_test

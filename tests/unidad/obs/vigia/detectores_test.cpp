@@ -6,6 +6,8 @@
 #include "obs/vigia/avisos_directo.hpp"
 #include "obs/vigia/detector_sonido.hpp"
 
+namespace unidad_obs_vigia_detectores_test {
+
 using obs::vigia::AjustesVigia;
 using obs::vigia::AvisosDirecto;
 using obs::vigia::DetectorSonido;
@@ -147,3 +149,5 @@ TEST(AvisosDirecto, SilencioSaturacionYFrames) {
     f.sin_frames();
     EXPECT_FALSE(f.frames(100, 100000));
 }
+
+}  // namespace unidad_obs_vigia_detectores_test

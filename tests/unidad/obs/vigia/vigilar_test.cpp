@@ -10,6 +10,8 @@
 #include "obs/vigia/vigilar.hpp"
 #include "soporte/tarea.hpp"
 
+namespace unidad_obs_vigia_vigilar_test {
+
 namespace {
 
 using nlohmann::json;
@@ -294,3 +296,5 @@ TEST(EventoAutoclip, FormaJsonYTextosDeLosAvisos) {
         }
     }
 }
+
+}  // namespace unidad_obs_vigia_vigilar_test
