@@ -121,10 +121,10 @@ TEST(ClienteObs, FallosDelSaludo) {
         // itself, not a wrong password that stops the retries.
         {"se cierra al identificarse sin ser la clave", {}, std::nullopt,
          [](ObsFalso& f) { f.al_identificarse = [](prueba::SesionFalsa& s, const json&) { s.cerrar(1001); }; },
-         TipoErrorObs::Conexion, textos::cerro_con_codigo(1001)},
+         TipoErrorObs::Conexion, textos::cortada_al_identificarnos(textos::cerro_con_codigo(1001))},
         {"se corta al identificarse sin código", {}, std::nullopt,
          [](ObsFalso& f) { f.al_identificarse = [](prueba::SesionFalsa& s, const json&) { s.cerrar(std::nullopt); }; },
-         TipoErrorObs::Conexion, "OBS cerró la conexión…"},
+         TipoErrorObs::Conexion, "La conexión con OBS se cortó mientras nos identificábamos; no es cosa de la contraseña…"},
     };
     for (const auto& c : casos) {
         ObsFalso f(c.opciones);
