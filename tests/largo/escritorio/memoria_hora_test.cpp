@@ -8,15 +8,20 @@
 // DevTools session is let go for the hour, as a streamer has none.
 //
 // The memory of the process tree is read from /proc once a minute (the
-// median of five readings two seconds apart) and printed; between minute 10 and the end neither the program, nor the
-// page's renderer, nor the whole tree may grow by more than 10 MB. The
+// median of five readings two seconds apart) and printed; between minute 10
+// and the end neither the program, nor the page's renderer, nor the whole tree
+// may grow by more than 10 MB. Each side of the comparison is the lowest of
+// three minutes' figures (minutes 10 to 12, the last three): a leak lifts
+// every minute, while the engine's passing buffers (a window-sized frame,
+// 4.5 MB, held for a minute or two now and then) lift only some. The
 // verdict reads PSS without file-backed pages (heaps, buffers, shared memory):
 // the libraries' share moves whenever another program mapping the same web
 // engine starts or ends, and libraries do not leak. The full PSS is printed
 // beside it.
 //
 // DAVID_LARGO_MINUTOS sets the length (60); under 20 minutes the reference is
-// taken at half the run instead of minute 10. Run: bash scripts/largo_memoria.sh
+// taken at half the run instead of minute 10, one minute a side. Run:
+// bash scripts/largo_memoria.sh
 
 #include <gtest/gtest.h>
 
@@ -191,24 +196,26 @@ TEST(MemoriaUnaHora, ElProgramaYSuPaginaNoCrecenBajoLaCargaDeUnFrenteOcupado) {
     for (int m = 1; m < minutos; ++m) momentos.push_back(m);
     std::sort(momentos.begin(), momentos.end());
     momentos.erase(std::unique(momentos.begin(), momentos.end()), momentos.end());
-    Reparto base;
+    std::vector<Reparto> desde_referencia;
     for (double m : momentos) {
         hasta(m);
         ASSERT_EQ(programa.proceso().state(), QProcess::Running) << "el programa terminó en el minuto " << minuto();
         if (m == referencia) {
             std::vector<prueba::Proceso> desglose;
-            base = medir(raiz, &desglose);
-            linea("referencia", minuto(), base);
+            desde_referencia.push_back(medir(raiz, &desglose));
+            linea("referencia", minuto(), desde_referencia.back());
             prueba::imprimir_procesos("en la referencia", desglose);
         } else {
-            linea("muestra", minuto(), medir(raiz));
+            const Reparto r = medir(raiz);
+            linea("muestra", minuto(), r);
+            if (m > referencia) desde_referencia.push_back(r);
         }
     }
     hasta(minutos);
     ASSERT_EQ(programa.proceso().state(), QProcess::Running) << "el programa terminó en el minuto " << minuto();
     std::vector<prueba::Proceso> desglose;
-    const Reparto fin = medir(raiz, &desglose);
-    linea("final", minuto(), fin);
+    desde_referencia.push_back(medir(raiz, &desglose));
+    linea("final", minuto(), desde_referencia.back());
     prueba::imprimir_procesos("al final", desglose);
 
     // What the page made of the hour.
@@ -222,11 +229,22 @@ TEST(MemoriaUnaHora, ElProgramaYSuPaginaNoCrecenBajoLaCargaDeUnFrenteOcupado) {
     EXPECT_LE(carga["llamadas"].get<double>() - carga["respondidas"].get<double>(), 10.0) << carga.dump();
     EXPECT_GT(carga["llamadas"].get<double>(), minutos * 60 * 5.0) << "the load did not run";
 
+    // The lowest figure of each role over the first and the last minutes.
+    const std::size_t ventana = minutos >= 20 ? 3 : 1;
+    ASSERT_GE(desde_referencia.size(), 2 * ventana);
+    const auto suelo = [&](std::size_t desde, const char* rol, bool propia) {
+        double m = 1e12;
+        for (std::size_t i = desde; i < desde + ventana; ++i)
+            m = std::min(m, (propia ? desde_referencia[i].propia : desde_referencia[i].pss).at(rol));
+        return m;
+    };
+    const std::size_t ultimos = desde_referencia.size() - ventana;
     for (const char* rol : ROLES) {
-        const double crecio = fin.propia.at(rol) - base.propia.at(rol);
+        const double antes = suelo(0, rol, true), despues = suelo(ultimos, rol, true);
+        const double crecio = despues - antes;
         std::printf("VEREDICTO %s: %s MB → %s MB sin bibliotecas (PSS %s → %s), crecimiento %s MB, límite %s MB\n", rol,
-                    prueba::num(base.propia.at(rol), 1).c_str(), prueba::num(fin.propia.at(rol), 1).c_str(),
-                    prueba::num(base.pss.at(rol), 1).c_str(), prueba::num(fin.pss.at(rol), 1).c_str(),
+                    prueba::num(antes, 1).c_str(), prueba::num(despues, 1).c_str(),
+                    prueba::num(suelo(0, rol, false), 1).c_str(), prueba::num(suelo(ultimos, rol, false), 1).c_str(),
                     prueba::num(crecio, 1).c_str(), prueba::num(LIMITE_MB, 0).c_str());
         if (std::string(rol) != "resto") {
             EXPECT_LE(crecio, LIMITE_MB) << rol;
