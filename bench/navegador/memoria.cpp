@@ -19,22 +19,19 @@
 // Needs a display: xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/bench_memoria
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QEventLoop>
-#include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "cdp.hpp"
+#include "procesos.hpp"
 #include "programa.hpp"
 #include "soporte/medida.hpp"
 
@@ -53,90 +50,16 @@ void pausa(std::chrono::milliseconds t) {
     bucle.exec();
 }
 
-struct Proceso {
-    int pid = 0;
-    std::string clase;  // "navegador", or the web engine's --type=
-    double pss_mb = 0;
-    double privada_mb = 0;  // pages no other process maps (USS)
-    double anonima_mb = 0;  // anonymous pages (heaps, stacks, the engine's buffers): no library sharing moves it
-};
-
-QByteArray leer(const QString& ruta) {
-    QFile f(ruta);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-int padre_de(int pid) {
-    const QByteArray stat = leer(QStringLiteral("/proc/%1/stat").arg(pid));
-    const int cierre = stat.lastIndexOf(')');
-    if (cierre < 0) return -1;
-    const QList<QByteArray> campos = stat.mid(cierre + 2).split(' ');
-    return campos.size() > 1 ? campos[1].toInt() : -1;
-}
-
-// PSS, private (Private_Clean + Private_Dirty) and anonymous memory of one process.
-Proceso proceso(int pid, std::string clase) {
-    double pss = 0, privada = 0, anonima = 0;
-    for (const QByteArray& linea : leer(QStringLiteral("/proc/%1/smaps_rollup").arg(pid)).split('\n')) {
-        const int dos_puntos = linea.indexOf(':');
-        if (dos_puntos < 0) continue;
-        const QByteArray clave = linea.left(dos_puntos);
-        const double kb = linea.mid(dos_puntos + 1).trimmed().split(' ').value(0).toDouble();
-        if (clave == "Pss") pss += kb;
-        else if (clave == "Private_Clean" || clave == "Private_Dirty") privada += kb;
-        else if (clave == "Anonymous") anonima += kb;
-    }
-    return {pid, std::move(clase), pss / 1024.0, privada / 1024.0, anonima / 1024.0};
-}
-
-std::string clase_de(int pid) {
-    const QList<QByteArray> args = leer(QStringLiteral("/proc/%1/cmdline").arg(pid)).split('\0');
-    for (const QByteArray& a : args)
-        if (a.startsWith("--type=")) {
-            std::string c = a.mid(7).toStdString();
-            for (const QByteArray& b : args)
-                if (b.startsWith("--utility-sub-type=")) c += " " + b.mid(19).toStdString();
-            return c;
-        }
-    return "navegador " + QFileInfo(QString::fromUtf8(args.value(0))).fileName().toStdString();
-}
-
-// The process and every descendant, each with its PSS.
-std::vector<Proceso> arbol(int raiz) {
-    std::map<int, int> padres;
-    for (const QString& e : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool ok = false;
-        const int pid = e.toInt(&ok);
-        if (ok) padres[pid] = padre_de(pid);
-    }
-    std::vector<Proceso> todos{proceso(raiz, clase_de(raiz))};
-    for (std::size_t i = 0; i < todos.size(); ++i)
-        for (const auto& [pid, padre] : padres)
-            if (padre == todos[i].pid) {
-                // A zygote's children keep its command line: they are the renderers.
-                std::string clase = clase_de(pid);
-                if (clase == "zygote" && todos[i].clase == "zygote") clase = "renderer (hijo del zygote)";
-                todos.push_back(proceso(pid, std::move(clase)));
-            }
-    return todos;
-}
-
-double total(const std::vector<Proceso>& ps, double Proceso::*campo = &Proceso::pss_mb) {
-    double t = 0;
-    for (const auto& p : ps) t += p.*campo;
-    return t;
-}
-
 // After the rest, the median total of a few samples a second apart; the
 // breakdown kept is the sample nearest that median.
-double memoria_en_reposo(int pid, std::vector<Proceso>& desglose) {
+double memoria_en_reposo(int pid, std::vector<prueba::Proceso>& desglose) {
     pausa(REPOSO);
-    std::vector<std::vector<Proceso>> muestras;
+    std::vector<std::vector<prueba::Proceso>> muestras;
     std::vector<double> totales;
     for (int i = 0; i < MUESTRAS; ++i) {
         if (i) pausa(1s);
-        muestras.push_back(arbol(pid));
-        totales.push_back(total(muestras.back()));
+        muestras.push_back(prueba::arbol_procesos(pid));
+        totales.push_back(prueba::total_procesos(muestras.back()));
     }
     const double m = prueba::mediana(totales);
     for (std::size_t i = 0; i < totales.size(); ++i)
@@ -144,20 +67,10 @@ double memoria_en_reposo(int pid, std::vector<Proceso>& desglose) {
     return m;
 }
 
-void imprimir(const char* quien, const std::vector<Proceso>& ps) {
-    std::printf("%s, por proceso (MB: PSS, privada, anónima):\n", quien);
-    for (const auto& p : ps)
-        std::printf("  %7s %7s %7s  %-28s %d\n", prueba::num(p.pss_mb, 1).c_str(), prueba::num(p.privada_mb, 1).c_str(),
-                    prueba::num(p.anonima_mb, 1).c_str(), p.clase.c_str(), p.pid);
-    std::printf("  %7s %7s %7s  total\n", prueba::num(total(ps), 1).c_str(),
-                prueba::num(total(ps, &Proceso::privada_mb), 1).c_str(),
-                prueba::num(total(ps, &Proceso::anonima_mb), 1).c_str());
-}
-
 struct Medida {
     double arranque_ms = 0;
     double memoria_mb = 0;
-    std::vector<Proceso> desglose;
+    std::vector<prueba::Proceso> desglose;
 };
 
 bool medir_suelo(const QString& ejecutable, Medida& m) {
@@ -224,8 +137,8 @@ int main(int argc, char** argv) {
     };
     for (std::size_t r = 0; r < de_suelo.size(); ++r) {
         std::printf("ronda %zu\n", r + 1);
-        imprimir("ventana vacía", de_suelo[r].desglose);
-        imprimir("david", de_david[r].desglose);
+        prueba::imprimir_procesos("ventana vacía", de_suelo[r].desglose);
+        prueba::imprimir_procesos("david", de_david[r].desglose);
     }
     const bool arranque = prueba::veredicto_proporcion(
         "arranque hasta la página interactiva", medianas(de_david, &Medida::arranque_ms),

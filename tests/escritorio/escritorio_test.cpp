@@ -77,7 +77,7 @@ protected:
         // would take those after --webEngineArgs).
         programa->start(QString::fromUtf8(prueba::ruta_programa()), {"--argumento-que-no-cuenta", "--webEngineArgs",
                                     QStringLiteral("--remote-debugging-port=%1").arg(puerto_de_argumento),
-                                    "--js-flags=--expose-gc"});
+                                    "--js-flags=--expose-externalize-string"});
         ASSERT_TRUE(programa->waitForStarted(10000));
 
         // The page of our origin appears among the DevTools targets.
@@ -190,7 +190,7 @@ TEST_F(Escritorio, LaPoliticaRigeDesdeLaCarga) {
 
 TEST_F(Escritorio, LosArgumentosNoCambianNada) {
     EXPECT_TRUE(prueba::objetivos(puerto_de_argumento).empty()) << "a DevTools port opened from the command line";
-    EXPECT_EQ(valor("typeof window.gc"), "undefined") << "a script-engine switch reached the page";
+    EXPECT_EQ(valor("typeof window.externalizeString"), "undefined") << "a script-engine switch reached the page";
 }
 
 TEST_F(Escritorio, ElPuenteContestaYComprueba) {

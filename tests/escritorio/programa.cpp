@@ -70,6 +70,7 @@ bool Programa::arrancar(const QProcessEnvironment& extra, const std::map<QString
         },
         90s);
     if (ws.isEmpty()) return fallo = "the page never showed up: " + QString::fromUtf8(proceso_->readAllStandardError()), false;
+    ws_ = ws;
     cdp_ = std::make_unique<ClienteCdp>();
     if (!cdp_->conectar(ws, 10s)) return fallo = "no DevTools connection", false;
     if (!cdp_->llamar("Runtime.enable", json::object())) return fallo = "Runtime.enable unanswered", false;
@@ -82,6 +83,11 @@ bool Programa::arrancar(const QProcessEnvironment& extra, const std::map<QString
         30s);
     if (!lista) return fallo = "the front end never drew", false;
     return true;
+}
+
+bool Programa::volver_cdp() {
+    cdp_ = std::make_unique<ClienteCdp>();
+    return cdp_->conectar(ws_, 10s);
 }
 
 json Programa::valor(const std::string& expresion) {

@@ -30,6 +30,9 @@ public:
     ClienteCdp& cdp() { return *cdp_; }
     // Closes the DevTools session (the page is left alone, as a user's is).
     void soltar_cdp() { cdp_.reset(); }
+    // A new DevTools session on the same page, after soltar_cdp. False when
+    // the page no longer answers.
+    bool volver_cdp();
 
     // Value of a page expression (promises awaited).
     nlohmann::json valor(const std::string& expresion);
@@ -42,6 +45,7 @@ private:
     std::unique_ptr<QTemporaryDir> casa_;
     std::unique_ptr<QProcess> proceso_;
     std::unique_ptr<ClienteCdp> cdp_;
+    QString ws_;  // the page's DevTools address
 };
 
 int puerto_libre();

@@ -5,6 +5,7 @@ import { act } from "preact/test-utils";
 import { afterEach, describe, expect, it } from "vitest";
 import type { EstadoGoxlr, EstadoVm, Luz, ReciboVm } from "../../src/estudio/comandos";
 import { deshacerGoxlr } from "../../src/estudio/comandos";
+import { MAXIMO_RECIBOS } from "../../src/estudio/VistaDispositivos";
 import { abrirApp, tarjetas, texto } from "../soporte/app";
 import { limpiar, pulsar, rechaza } from "../soporte/puente";
 
@@ -131,6 +132,30 @@ describe("devices", () => {
     await pulsar(t, "Deshacer");
     expect(puente.de("voicemeeter_deshacer")[0]).toEqual({ parametro: "Strip[0].Mute", antes: 0 });
     expect(t.querySelectorAll(".recibo").length).toBe(2);
+  });
+
+  it("keeps the newest receipts only, however many changes an evening makes", async () => {
+    const estado: EstadoVm = {
+      tipo: "basico",
+      nombre: "Voicemeeter",
+      entradas: [{ indice: 0, nombre: "Entrada 1", gananciaDb: -6.3, silenciado: false, rutas: [] }],
+      salidas: [],
+    };
+    let n = 0;
+    const { raiz } = await abrirApp(
+      {
+        voicemeeter_estado: () => estado,
+        voicemeeter_aplicar: () => ({ parametro: `Strip[0].Gain${++n}`, antes: 0, despues: 1, verificado: true }),
+      },
+      "Dispositivos",
+    );
+    const t = tarjetas(raiz).get("VoiceMeeter")!;
+    await pulsar(t, "Leer VoiceMeeter");
+    for (let i = 0; i < MAXIMO_RECIBOS + 5; i++) await pulsar(t, "Silenciar");
+    const recibos = [...t.querySelectorAll(".recibo")].map((r) => r.textContent ?? "");
+    expect(recibos.length).toBe(MAXIMO_RECIBOS);
+    expect(recibos[0]).toContain(`Gain${MAXIMO_RECIBOS + 5}`);
+    expect(recibos[recibos.length - 1]).toContain("Gain6");
   });
 
   it("shows VoiceMeeter's refusal and keeps the card usable", async () => {

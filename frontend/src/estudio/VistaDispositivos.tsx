@@ -169,6 +169,10 @@ function LineaRecibo({ titulo, antes, despues, verificado, deshacer, haciendo }:
   );
 }
 
+// The receipts a card keeps on screen, newest first: a streamer's whole
+// evening of changes would otherwise pile up in the page.
+export const MAXIMO_RECIBOS = 20;
+
 function TarjetaGoxlr() {
   const [estado, fijarEstado] = useState<EstadoGoxlr | null>(null);
   const [hechos, fijarHechos] = useState<HechoGoxlr[]>([]);
@@ -178,7 +182,7 @@ function TarjetaGoxlr() {
     t.correr(
       () => goxlrAplicar(cambio),
       (recibo) => {
-        fijarHechos((h) => [{ cambio, recibo }, ...h]);
+        fijarHechos((h) => [{ cambio, recibo }, ...h].slice(0, MAXIMO_RECIBOS));
         goxlrEstado().then(fijarEstado, () => undefined);
       },
     );
@@ -251,7 +255,7 @@ function TarjetaVoicemeeter() {
   const t = useTrabajo();
   const leer = () => t.correr(voicemeeterEstado, fijarEstado);
   const anotar = (r: ReciboVm) => {
-    fijarRecibos((l) => [r, ...l]);
+    fijarRecibos((l) => [r, ...l].slice(0, MAXIMO_RECIBOS));
     voicemeeterEstado().then(fijarEstado, () => undefined);
   };
   const aplicar = (cambio: CambioVm) => t.correr(() => voicemeeterAplicar(cambio), anotar);

@@ -166,9 +166,13 @@ void run(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);  // closing hides; only the exit routine ends us
     // The program has no command line: its arguments are dropped here, before the
     // web engine could read browser switches from them (a remote-debugging port,
-    // web security off, …). Only the program's own name goes on.
-    static int argc_app = 1;
-    static char* argv_app[] = {argc > 0 ? argv[0] : const_cast<char*>(NOMBRE_PRODUCTO), nullptr};
+    // web security off, …). Only the program's own name goes on, and one switch
+    // of ours: the script engine's collector callable, so the page's door can
+    // collect its garbage (see puerta.js).
+    static int argc_app = 3;
+    static char* argv_app[] = {argc > 0 ? argv[0] : const_cast<char*>(NOMBRE_PRODUCTO),
+                               const_cast<char*>("--webEngineArgs"), const_cast<char*>("--js-flags=--expose-gc"),
+                               nullptr};
     auto* app = new QApplication(argc_app, argv_app);
     Aplicacion& a = aplicacion();
     a.app = app;

@@ -33,6 +33,16 @@ puerto.onmessage = (e) => {
   else esperando.push(llamada);
 };
 
+// Every call and event leaves short-lived garbage behind (its messages, the
+// channel's answer, the promise) that this engine's collector leaves standing
+// for a long time: a page calling the back end every second for a streamer's
+// whole evening grows by about 2 MB a minute until it does. A full collection
+// of the page's small heap takes a few milliseconds; once every half minute
+// keeps it flat. The collector is callable only with the switch the program
+// starts the engine with.
+const recolectar = globalThis.gc;
+if (typeof recolectar === "function") setInterval(() => recolectar(), 30000);
+
 // The other end goes to the page's API script, which runs before or after
 // this one, both before any script of the page itself: whichever comes second
 // completes the exchange, and once the API holds the port the door closes.
