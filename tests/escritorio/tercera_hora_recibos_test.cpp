@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -204,7 +206,12 @@ TEST_F(TerceraHora, Paso5_DeshacerUnCambioAnteriorDevuelveTambienLosDisenosPoste
 
     ASSERT_TRUE(pg::abrir_pestana(*programa, "Acciones"));
     const std::string entrada = ".historial .entradas li[data-prueba=deshacer]";
-    const std::string cambio_texto = cambio.value("antes", "") + " → " + cambio.value("despues", "");
+    // The history keeps its figures with a point; the screen shows the streamer's comma.
+    std::string cambio_texto = cambio.value("antes", "") + " → " + cambio.value("despues", "");
+    for (std::size_t i = 1; i + 1 < cambio_texto.size(); ++i)
+        if (cambio_texto[i] == '.' && std::isdigit(static_cast<unsigned char>(cambio_texto[i - 1])) &&
+            std::isdigit(static_cast<unsigned char>(cambio_texto[i + 1])))
+            cambio_texto[i] = ',';
     ASSERT_TRUE(hay("(() => { const li = [...document.querySelectorAll('.historial .entradas li')].find((l) =>"
                     " l.querySelector('.recibo .cambio')?.textContent === " + pg::js_texto(cambio_texto) + ");"
                     " if (!li) return false; li.dataset.prueba = 'deshacer'; return true; })()"))
