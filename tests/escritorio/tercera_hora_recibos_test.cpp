@@ -96,8 +96,10 @@ protected:
         return r.is_object() ? r.value("inputVolumeDb", 1.0) : 1.0;
     }
     static bool salida_activa(const char* lectura, bool activa) {
+        // OBS on a busy machine can take half a minute to drain its encoder
+        // and close a recording: the limit is a watchdog, not a figure.
         return obs->esperar(lectura, nullptr, [&](const json& r) { return r.value("outputActive", !activa) == activa; },
-                            15s)
+                            90s)
             .ok();
     }
 
