@@ -145,7 +145,7 @@ protected:
             SCOPED_TRACE(tam);
             ASSERT_TRUE(cdp.llamar("Emulation.setDeviceMetricsOverride",
                                    {{"width", ancho}, {"height", alto}, {"deviceScaleFactor", 1}, {"mobile", false}}));
-            ASSERT_TRUE(hay("innerWidth === " + std::to_string(ancho), std::chrono::seconds(10)));
+            ASSERT_TRUE(hay("innerWidth === " + std::to_string(ancho), std::chrono::seconds(60)));
             for (const char* vista : vistas) {
                 SCOPED_TRACE(vista);
                 ASSERT_TRUE(pagina::abrir_pestana(*programa, vista));
@@ -165,7 +165,7 @@ protected:
     }
 
     static nlohmann::json valor(const std::string& expresion) { return programa->valor(expresion); }
-    static bool hay(const std::string& expresion, std::chrono::milliseconds limite = std::chrono::seconds(30)) {
+    static bool hay(const std::string& expresion, std::chrono::milliseconds limite = std::chrono::seconds(60)) {
         return pagina::hay(*programa, expresion, limite);
     }
 

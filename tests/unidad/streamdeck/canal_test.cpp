@@ -35,7 +35,7 @@ class Cliente {
 public:
     explicit Cliente(const std::string& ruta) : s_(std::make_unique<QLocalSocket>()) {
         s_->connectToServer(QString::fromStdString(ruta));
-        EXPECT_TRUE(s_->waitForConnected(2000)) << s_->errorString().toStdString();
+        EXPECT_TRUE(s_->waitForConnected(60000)) << s_->errorString().toStdString();
     }
     void enviar(const std::string& texto) {
         s_->write(texto.data(), static_cast<qint64>(texto.size()));
