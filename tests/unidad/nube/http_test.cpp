@@ -124,7 +124,8 @@ TEST_F(ClienteNube, CuerposIlegiblesSonNull) {
     nube_->guion("GET", "/enorme", prueba::GuionHttp::json(200, "[" + std::string(5u << 20, ' ') + "1]"));
     for (auto [ruta, estado] : {std::pair{"/html", 200}, {"/vacio", 204}, {"/mitad", 200}, {"/estanca", 500},
                                 {"/enorme", 200}}) {
-        auto r = pedir(ruta, {}, 1500ms);
+        // Only the stalled body needs the limit; the others have the usual one.
+        auto r = pedir(ruta, {}, std::string(ruta) == "/estanca" ? std::chrono::milliseconds(1500) : nube::kLimitePeticion);
         ASSERT_TRUE(r) << ruta;
         EXPECT_EQ(r->estado, estado) << ruta;
         EXPECT_TRUE(r->valor.is_null()) << ruta;
