@@ -8,6 +8,9 @@ export default defineConfig({
     environment: "happy-dom",
     include: ["pruebas/**/*.test.{ts,tsx}"],
     watch: false,
-    testTimeout: 10_000,
+    // Watchdogs only: time in the tests is the injected clock's, and only a
+    // test that hangs reaches these on however busy a machine.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
   },
 });

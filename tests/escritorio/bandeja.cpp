@@ -42,9 +42,9 @@ Bandeja::~Bandeja() {
 
 bool Bandeja::arrancar() {
     demonio_.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
-    if (!demonio_.waitForStarted(10000)) return false;
+    if (!demonio_.waitForStarted(60000)) return false;
     if (!esperar([this] { return demonio_.canReadLine() || demonio_.state() != QProcess::Running; },
-                 std::chrono::seconds(10)))
+                 std::chrono::seconds(60)))
         return false;
     direccion_ = QString::fromUtf8(demonio_.readLine()).trimmed();
     if (direccion_.isEmpty()) return false;

@@ -24,9 +24,9 @@ bool esperar(const std::function<bool()>& listo, std::chrono::milliseconds limit
 nlohmann::json objetivos(int puerto) {
     QNetworkAccessManager red;
     QNetworkRequest pedido(QUrl(QStringLiteral("http://127.0.0.1:%1/json").arg(puerto)));
-    pedido.setTransferTimeout(2000);
+    pedido.setTransferTimeout(50000);
     QNetworkReply* r = red.get(pedido);
-    esperar([r] { return r->isFinished(); }, std::chrono::seconds(3));
+    esperar([r] { return r->isFinished(); }, std::chrono::seconds(60));
     nlohmann::json v = nlohmann::json::parse(r->readAll().toStdString(), nullptr, false);
     r->deleteLater();
     return v.is_discarded() ? nlohmann::json::array() : v;

@@ -26,11 +26,11 @@ public:
     bool conectar(const QString& url_ws, std::chrono::milliseconds limite);
     // One protocol call; nothing when the answer does not come in time.
     std::optional<nlohmann::json> llamar(const std::string& metodo, nlohmann::json params,
-                                         std::chrono::milliseconds limite = std::chrono::seconds(15));
+                                         std::chrono::milliseconds limite = std::chrono::seconds(60));
     // Evaluates an expression in the page, awaiting a promise. Value: the
     // `result` object of Runtime.evaluate, with `exceptionDetails` when it threw.
     nlohmann::json evaluar(const std::string& expresion,
-                           std::chrono::milliseconds limite = std::chrono::seconds(15));
+                           std::chrono::milliseconds limite = std::chrono::seconds(60));
     // Protocol events received so far.
     const std::vector<nlohmann::json>& eventos() const { return eventos_; }
 

@@ -34,7 +34,7 @@ bool harness(const char* accion) {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start("bash", {QString::fromUtf8(prueba::ruta_harness_obs()), accion, carpeta_prueba()});
-    return p.waitForFinished(180000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 class ConObs : public ::testing::Test {
@@ -83,7 +83,7 @@ protected:
 
     static bool pulsar(const std::string& selector, const std::string& texto) { return pg::pulsar(*programa, selector, texto); }
     static bool abrir_pestana(const std::string& nombre) { return pg::abrir_pestana(*programa, nombre); }
-    static bool hay(const std::string& expresion, std::chrono::milliseconds limite = 30s) {
+    static bool hay(const std::string& expresion, std::chrono::milliseconds limite = 60s) {
         return pg::hay(*programa, expresion, limite);
     }
 
@@ -98,7 +98,7 @@ TEST_F(ConObs, CuandoObsSeCierraLaPaginaLoDiceYSeReconectaSolaAlVolver) {
 
     const double antes = valor("Date.now()").get<double>();
     ASSERT_TRUE(harness("cerrar-obs"));
-    ASSERT_TRUE(esperar_pildora("OBS: reconectando…", 15s)) << pildora();
+    ASSERT_TRUE(esperar_pildora("OBS: reconectando…", 60s)) << pildora();
     const double visto = valor("window.__pildora.find(([t, x]) => x === 'OBS: reconectando…')[0]").get<double>();
     std::printf("link loss shown %.0f ms after the harness began to kill OBS\n", visto - antes);
 
@@ -111,7 +111,7 @@ TEST_F(ConObs, CuandoObsSeCierraLaPaginaLoDiceYSeReconectaSolaAlVolver) {
     // OBS comes back; nobody touches the page.
     ASSERT_TRUE(harness("abrir-obs"));
     const double abierto = valor("Date.now()").get<double>();
-    ASSERT_TRUE(esperar_pildora("OBS: conectado", 30s)) << pildora();
+    ASSERT_TRUE(esperar_pildora("OBS: conectado", 60s)) << pildora();
     const double vuelta = valor("window.__pildora.filter(([t, x]) => x === 'OBS: conectado').pop()[0]").get<double>();
     // Often before the harness's own probe got its answer.
     std::printf("connected again %+.0f ms from the moment the harness saw OBS serve requests\n", vuelta - abierto);
@@ -168,9 +168,9 @@ TEST_F(ConObs, CadaVistaCabeSinDesbordarseDesde320x400HastaPantallaCompleta) {
     valor("(() => { const t = document.querySelector('.escribir textarea');"
           " t.value = 'ponme la escena de juego y dime por qué se me corta_el_directo_a_veces_sin_avisar'; "
           " t.dispatchEvent(new Event('input', {bubbles: true})); return true; })()");
-    ASSERT_TRUE(prueba::esperar([] { return pulsar(".escribir button", "Enviar"); }, 10s));
+    ASSERT_TRUE(prueba::esperar([] { return pulsar(".escribir button", "Enviar"); }, 60s));
     ASSERT_TRUE(hay("!!document.querySelector('.mensaje.david, .mensaje.usuario .error')", 60s));
-    ASSERT_TRUE(hay("!!document.querySelector('.tarjeta.plan .pasos li')", 10s))
+    ASSERT_TRUE(hay("!!document.querySelector('.tarjeta.plan .pasos li')", 60s))
         << valor("document.querySelector('.charla') ? document.querySelector('.charla').textContent : ''").dump();
 
     const QString carpeta = QString::fromUtf8(prueba::ruta_capturas());
@@ -190,12 +190,12 @@ TEST_F(ConObs, CadaVistaCabeSinDesbordarseDesde320x400HastaPantallaCompleta) {
             ASSERT_TRUE(r.contains("ok")) << r.dump();
             // The page gets the window less its frame.
             const int ancho = r["ok"]["ancho"].get<int>();
-            ASSERT_TRUE(hay("innerWidth <= " + std::to_string(ancho) + " && innerWidth >= " + std::to_string(ancho - 20), 10s))
+            ASSERT_TRUE(hay("innerWidth <= " + std::to_string(ancho) + " && innerWidth >= " + std::to_string(ancho - 20), 60s))
                 << valor("innerWidth");
         } else {
             ASSERT_TRUE(cdp.llamar("Emulation.setDeviceMetricsOverride",
                                    {{"width", t.ancho}, {"height", t.alto}, {"deviceScaleFactor", 1}, {"mobile", false}}));
-            ASSERT_TRUE(hay("innerWidth === " + std::to_string(t.ancho), 10s)) << valor("innerWidth");
+            ASSERT_TRUE(hay("innerWidth === " + std::to_string(t.ancho), 60s)) << valor("innerWidth");
         }
         for (const char* vista : {"OBS", "Conversación", "Acciones", "Respaldos", "Registro", "Dispositivos", "Diseños", "Alertas",
                                   "Diseño a medida", "Montaje", "PC", "Remotos", "IA", "Cuenta"}) {

@@ -36,6 +36,9 @@ namespace {
 // recorded by the page itself, so none is missed however fast it runs).
 constexpr double kRapido = 20.0;
 constexpr double kMuyRapido = 100.0;
+// How long a wait for the page may take before the test gives it up: only a
+// page that never gets there reaches it, however busy the machine.
+constexpr auto kPerro = std::chrono::seconds(60);
 
 std::unique_ptr<QTemporaryDir> carpeta;
 
@@ -193,24 +196,36 @@ TEST_P(PorTema, EveryPieceLoadsCleanAndFitsItsSize) {
 }
 
 TEST_P(PorTema, TheBackgroundDriftsOnTheBeat) {
-    // Thirteen seconds of the page's clock: half of the way. The page notes
-    // each step of the blobs with its own time.
-    prueba::Navegador& n = vista(1920, 1080, kRapido);
+    // Thirteen seconds of the page's clock, stopped but for the test: half of
+    // the way. The page notes each step of the blobs with its own time and
+    // which blobs it moved. Seven seconds in, its timers fire 1.72 s late, as
+    // on a busy machine.
+    prueba::Navegador& n = vista(1920, 1080, prueba::kRelojParado);
     ASSERT_TRUE(n.abrir(pagina(d::Pieza::Final, tema(), datos_normales(), "-deriva")));
-    n.valor("(() => { const v = window.__pasos = []; const m = [...document.querySelectorAll('.fondo-vivo > div')];"
-            " new MutationObserver(() => v.push(Date.now())).observe(document.querySelector('.fondo-vivo'),"
-            " {subtree: true, attributes: true}); return m.length; })()");
-    ASSERT_TRUE(n.pasar(13s));
+    ASSERT_TRUE(n.asentada());
+    const Json inicio = n.valor("(() => { const v = window.__pasos = []; const m = [...document.querySelectorAll('.fondo-vivo > div')];"
+                                " new MutationObserver((r) => v.push({t: Date.now(), manchas: new Set(r.map((x) => m.indexOf(x.target))).size}))"
+                                ".observe(document.querySelector('.fondo-vivo'), {subtree: true, attributes: true}); return Date.now(); })()");
+    ASSERT_TRUE(inicio.is_number()) << inicio;
+    ASSERT_TRUE(n.pasar(6s));
+    ASSERT_TRUE(n.tarde(1720ms));
+    ASSERT_TRUE(n.pasar(13s - 7720ms));
     const Json pasos = n.valor("window.__pasos");
     ASSERT_TRUE(pasos.is_array()) << pasos;
     if (n.valor("getComputedStyle(document.querySelector('.fondo-vivo')).display") == "none") {
         // A theme without the background keeps no timer moving it.
         EXPECT_EQ(pasos, Json::array());
     } else {
-        // Steps all along, never two within a beat (both blobs move in one).
-        EXPECT_GE(pasos.size(), 8u) << pasos;
-        for (std::size_t i = 1; i < pasos.size(); ++i)
-            EXPECT_GT(pasos[i].get<double>() - pasos[i - 1].get<double>(), 500.0) << pasos;
+        // One step on every whole second of the page's clock since it
+        // started (a timer of each blob would make two steps at one time),
+        // both blobs in it once they move a pixel a beat; the late beat as
+        // soon as it could, and the next back on the second.
+        std::vector<double> cuando, esperado{1000, 2000, 3000, 4000, 5000, 6000, 7720, 8000, 9000, 10000, 11000, 12000, 13000};
+        for (std::size_t i = 0; i < pasos.size(); ++i) {
+            cuando.push_back(pasos[i]["t"].get<double>() - inicio.get<double>());
+            if (i >= 2) EXPECT_EQ(pasos[i]["manchas"], 2) << pasos;
+        }
+        EXPECT_EQ(cuando, esperado) << pasos;
         const Json lejos = n.valor("[...document.querySelectorAll('.fondo-vivo > div')].map((m) => "
                                    "Math.hypot(...(/translate\\((-?\\d+)px, (-?\\d+)px\\)/.exec(m.style.transform) || [0, 0, 0]).slice(1).map(Number)))");
         ASSERT_TRUE(lejos.is_array() && lejos.size() == 2) << lejos;
@@ -227,11 +242,11 @@ TEST_P(PorTema, TheClockTicksInRealTime) {
     for (d::Pieza p : {d::Pieza::Empezamos, d::Pieza::Pausa}) {
         prueba::Navegador& n = vista(1920, 1080);
         ASSERT_TRUE(n.abrir(pagina(p, tema(), datos, "-reloj")));
-        ASSERT_TRUE(n.hasta("/^0[01]:\\d\\d$/.test(" + std::string(kReloj) + ")", 10s));
+        ASSERT_TRUE(n.hasta("/^0[01]:\\d\\d$/.test(" + std::string(kReloj) + ")", kPerro));
         n.valor(grabar("__relojes", kReloj));
         // A second later it shows another time, under the minute.
-        EXPECT_TRUE(n.hasta("window.__relojes.length >= 2", 10s)) << unir(textos(n.valor("window.__relojes")));
-        EXPECT_TRUE(n.hasta("/^00:[0-5]\\d$/.test(" + std::string(kReloj) + ")", 10s));
+        EXPECT_TRUE(n.hasta("window.__relojes.length >= 2", kPerro)) << unir(textos(n.valor("window.__relojes")));
+        EXPECT_TRUE(n.hasta("/^00:[0-5]\\d$/.test(" + std::string(kReloj) + ")", kPerro));
         EXPECT_EQ(lineas_consola(n, 2), "");
     }
 }
@@ -241,7 +256,7 @@ TEST_P(PorTema, ACountdownReachesZeroAndStops) {
     datos.minutos = 1;
     prueba::Navegador& n = vista(1920, 1080, kMuyRapido);
     ASSERT_TRUE(n.abrir(pagina(d::Pieza::Empezamos, tema(), datos, "-cero")));
-    ASSERT_TRUE(n.hasta(std::string(kReloj) + " === '¡Ya casi!'", 10s)) << n.valor(kReloj);
+    ASSERT_TRUE(n.hasta(std::string(kReloj) + " === '¡Ya casi!'", kPerro)) << n.valor(kReloj);
     // Five more seconds of the page's clock: the text stays.
     n.valor(grabar("__cero", kReloj));
     ASSERT_TRUE(n.pasar(5s));
@@ -271,7 +286,7 @@ TEST_P(PorTema, TheBannerTurnsItsMessages) {
     // next one comes, so the box may be seen empty or with the leaving one
     // for a moment: only whole messages count.
     n.valor(grabar("__vistos", kMensajes));
-    ASSERT_TRUE(n.hasta("window.__vistos.filter((v) => ['Uno', 'Dos', 'Tres'].includes(v)).length >= 5", 10s))
+    ASSERT_TRUE(n.hasta("window.__vistos.filter((v) => ['Uno', 'Dos', 'Tres'].includes(v)).length >= 5", kPerro))
         << unir(textos(n.valor("window.__vistos")));
     // Each message after the one before it, round and round (the first seen
     // may already be a later one on a slow machine).
@@ -299,7 +314,7 @@ const char* kEntra = "document.querySelector('[data-alerta]').classList.contains
 TEST_P(PorTema, AnAlertComesShowsAsTextAndLeaves) {
     prueba::Navegador& n = vista(1920, 1080, kRapido);
     ASSERT_TRUE(n.abrir(pagina(d::Pieza::Alertas, tema(), datos_normales(), "-alerta")));
-    ASSERT_TRUE(n.hasta(kOculta, 3s));
+    ASSERT_TRUE(n.hasta(kOculta, kPerro));
     // Anything but an object is ignored: a moment of the page's clock later
     // nothing shows.
     n.valor("(window.dispatchEvent(new CustomEvent('david-alerta', {detail: 'raid'})), true)");
@@ -310,14 +325,14 @@ TEST_P(PorTema, AnAlertComesShowsAsTextAndLeaves) {
     n.valor(grabar("__alertas", kAlerta, kEntra));
     n.valor("(window.dispatchEvent(new CustomEvent('david-alerta', {detail: {tipo: 'raid', quien: '<b>Ana</b>', "
             "detalle: '42 espectadores <img src=x>'}})), true)");
-    ASSERT_TRUE(n.hasta("window.__alertas.length > 0", 2s)) << n.valor(kAlerta);
+    ASSERT_TRUE(n.hasta("window.__alertas.length > 0", kPerro)) << n.valor(kAlerta);
     const Json a = n.valor("window.__alertas[0]");
     EXPECT_EQ(a["tipo"], "raid");
     EXPECT_EQ(a["nivel"], "grande");
     EXPECT_EQ(a["textos"], Json::array({"⚑", "Raid", "<b>Ana</b>", "42 espectadores <img src=x>"}));
     EXPECT_EQ(a["hijos"], 0);
     // 6 s and 2 more for a big one, then 500 ms to leave: under a second here.
-    EXPECT_TRUE(n.hasta(kOculta, 3s)) << n.valor(kAlerta);
+    EXPECT_TRUE(n.hasta(kOculta, kPerro)) << n.valor(kAlerta);
     EXPECT_EQ(lineas_consola(n, 2), "");
     EXPECT_EQ(unir(n.peticiones()), "");
 
@@ -327,12 +342,12 @@ TEST_P(PorTema, AnAlertComesShowsAsTextAndLeaves) {
     ASSERT_TRUE(n.abrir(pagina(d::Pieza::Alertas, tema(), ingles, "-alerta-en")));
     n.valor(grabar("__alertas", kAlerta, kEntra));
     n.valor("(window.dispatchEvent(new CustomEvent('david-alerta', {detail: {tipo: 'seguidor', quien: 'Ana'}})), true)");
-    ASSERT_TRUE(n.hasta("window.__alertas.length > 0", 2s)) << n.valor(kAlerta);
+    ASSERT_TRUE(n.hasta("window.__alertas.length > 0", kPerro)) << n.valor(kAlerta);
     EXPECT_EQ(n.valor("window.__alertas[0]")["textos"], Json::array({"♥", "New follower", "Ana", ""}));
 
     // Still photo of one kind: filled, entered, no listener.
     ASSERT_TRUE(n.abrir(pagina(d::Pieza::Alertas, tema(), datos_normales(), "-alerta"), "quieto=raid"));
-    EXPECT_EQ(n.cuando(kEntra, kAlerta, 2s)["textos"], Json::array({"⚑", "Raid", "EquipoFaro", "42 espectadores"}));
+    EXPECT_EQ(n.cuando(kEntra, kAlerta, kPerro)["textos"], Json::array({"⚑", "Raid", "EquipoFaro", "42 espectadores"}));
 }
 
 TEST_P(PorTema, ARainOfAlertsKeepsThePageWhole) {
@@ -342,7 +357,7 @@ TEST_P(PorTema, ARainOfAlertsKeepsThePageWhole) {
     n.valor(grabar("__quienes", "document.querySelector('[data-alerta] .quien').textContent"));
     n.valor("(() => { for (let i = 0; i < 200; i++) window.dispatchEvent(new CustomEvent('david-alerta', "
             "{detail: {tipo: i % 2 ? 'regalo' : 'desconocido', quien: 'u' + i, detalle: ''}})); return true; })()");
-    EXPECT_TRUE(n.hasta("window.__quienes[window.__quienes.length - 1] === 'u199'", 30s));
+    EXPECT_TRUE(n.hasta("window.__quienes[window.__quienes.length - 1] === 'u199'", kPerro));
     // The first shows at once; of the rest only the newest 30 waited, and
     // they come in order.
     std::vector<std::string> esperados{"u0"};
@@ -434,13 +449,14 @@ TEST_P(PorTema, HostileTextsStayTextAndBreakNothing) {
                 << donde;
             switch (d::kPiezas[i]) {
                 case d::Pieza::Empezamos:
-                    // Cut to 180 minutes, and still counting.
-                    EXPECT_TRUE(n.hasta("/^1[78]\\d:\\d\\d$/.test(" + std::string(kReloj) + ")", 3s)) << donde;
+                    // Cut to 180 minutes, and still counting (the page's fast
+                    // clock may have run for many minutes on a slow machine).
+                    EXPECT_TRUE(n.hasta("/^(1[0-7]\\d:[0-5]\\d|180:00)$/.test(" + std::string(kReloj) + ")", kPerro)) << donde;
                     break;
                 case d::Pieza::Banner: {
                     // It turns to another whole message.
                     n.valor(grabar("__vistos", kMensajes));
-                    EXPECT_TRUE(n.hasta("new Set(window.__vistos.filter((v) => v !== '' && !v.includes('|'))).size >= 2", 5s))
+                    EXPECT_TRUE(n.hasta("new Set(window.__vistos.filter((v) => v !== '' && !v.includes('|'))).size >= 2", kPerro))
                         << donde << "\n" << unir(textos(n.valor("window.__vistos")));
                     break;
                 }

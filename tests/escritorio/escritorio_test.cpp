@@ -36,7 +36,7 @@ QString salida_de(const QString& programa, const QStringList& args);
 QStringList ventanas_david() {
     QProcess p;
     p.start("xwininfo", {"-root", "-children"});
-    p.waitForFinished(10000);
+    p.waitForFinished(60000);
     QStringList ids;
     const QRegularExpression linea(R"(^\s+(0x[0-9a-f]+) "david":)");
     for (const QString& l : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
@@ -49,7 +49,7 @@ QStringList ventanas_david() {
 QString salida_de(const QString& programa, const QStringList& args) {
     QProcess p;
     p.start(programa, args);
-    p.waitForFinished(10000);
+    p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -78,7 +78,7 @@ protected:
         programa->start(QString::fromUtf8(prueba::ruta_programa()), {"--argumento-que-no-cuenta", "--webEngineArgs",
                                     QStringLiteral("--remote-debugging-port=%1").arg(puerto_de_argumento),
                                     "--js-flags=--expose-externalize-string"});
-        ASSERT_TRUE(programa->waitForStarted(10000));
+        ASSERT_TRUE(programa->waitForStarted(60000));
 
         // The page of our origin appears among the DevTools targets.
         QString ws;
@@ -95,7 +95,7 @@ protected:
             90s);
         ASSERT_TRUE(visto && !ws.isEmpty()) << "the page never showed up";
         cdp = new prueba::ClienteCdp();
-        ASSERT_TRUE(cdp->conectar(ws, 10s));
+        ASSERT_TRUE(cdp->conectar(ws, 60s));
         // The bridge is injected before the page's own code and the app has drawn.
         ASSERT_TRUE(prueba::esperar(
             [] {
@@ -112,7 +112,7 @@ protected:
         cdp = nullptr;
         if (programa && programa->state() == QProcess::Running) {
             programa->kill();
-            programa->waitForFinished(10000);
+            programa->waitForFinished(60000);
         }
         delete programa;
         programa = nullptr;
@@ -246,7 +246,7 @@ TEST_F(Escritorio, LasVentanasQuePideLaPaginaNoQuedanVivas) {
     };
     const int antes = paginas();
     valor("for (let i = 0; i < 30; i++) window.open('about:blank'); true");
-    EXPECT_TRUE(prueba::esperar([&] { return paginas() == antes; }, 15s)) << paginas() << " pages left";
+    EXPECT_TRUE(prueba::esperar([&] { return paginas() == antes; }, 60s)) << paginas() << " pages left";
 }
 
 TEST_F(Escritorio, LaVistaNoSaleDeNuestroOrigen) {
@@ -307,7 +307,7 @@ TEST_F(Escritorio, ColocarLaVentanaMueveLaVentanaReal) {
                    info.contains(QRegularExpression(QStringLiteral(R"(Width:\s+%1\b)").arg(c["ancho"].get<int>()))) &&
                    info.contains(QRegularExpression(QStringLiteral(R"(Height:\s+%1\b)").arg(c["alto"].get<int>())));
         };
-        EXPECT_TRUE(prueba::esperar([&] { return coincide(geometria()); }, 10s)) << c.dump() << "\n" << geometria().toStdString();
+        EXPECT_TRUE(prueba::esperar([&] { return coincide(geometria()); }, 60s)) << c.dump() << "\n" << geometria().toStdString();
         EXPECT_EQ(llamada("__APPSHELL__.invoke('ventana_modo')"), json({{"ok", modo}}));
     }
 }
@@ -315,18 +315,18 @@ TEST_F(Escritorio, ColocarLaVentanaMueveLaVentanaReal) {
 TEST_F(Escritorio, UnSegundoArranqueTraeAlPrimeroYTerminaConCero) {
     // Closing only hides the window; the program goes on.
     EXPECT_EQ(llamada("__APPSHELL__.window.getCurrentWindow().close()"), json({{"ok", nullptr}}));
-    EXPECT_TRUE(prueba::esperar([] { return ventanas_david().isEmpty(); }, 10s));
+    EXPECT_TRUE(prueba::esperar([] { return ventanas_david().isEmpty(); }, 60s));
     EXPECT_EQ(programa->state(), QProcess::Running);
 
     QProcess segundo;
     segundo.setProcessEnvironment(entorno);
     segundo.start(QString::fromUtf8(prueba::ruta_programa()), {"--otra-cosa"});
-    ASSERT_TRUE(segundo.waitForFinished(30000));
+    ASSERT_TRUE(segundo.waitForFinished(60000));
     EXPECT_EQ(segundo.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(segundo.exitCode(), 0);
     EXPECT_EQ(programa->state(), QProcess::Running);
     // The running copy came forward; the second one showed nothing.
-    EXPECT_TRUE(prueba::esperar([] { return ventanas_david().size() == 1; }, 10s));
+    EXPECT_TRUE(prueba::esperar([] { return ventanas_david().size() == 1; }, 60s));
     EXPECT_EQ(llamada("__APPSHELL__.window.getCurrentWindow().isVisible()"), json({{"ok", true}}));
 }
 
@@ -364,7 +364,7 @@ TEST_F(Escritorio, LosDisenosSeVenEnMarcosAparteYSeEscriben) {
                      tema + "'); if (!b || b.disabled) return false; b.click(); return true; })()") == true;
     };
     ASSERT_TRUE(escribir("Neón"));
-    ASSERT_TRUE(prueba::esperar([] { return valor("document.querySelectorAll('.escritos .ruta').length") == 7; }, 20s))
+    ASSERT_TRUE(prueba::esperar([] { return valor("document.querySelectorAll('.escritos .ruta').length") == 7; }, 60s))
         << valor("document.querySelector('.disenos').innerText");
     const json rutas = valor("[...document.querySelectorAll('.escritos .ruta')].map((r) => r.textContent)");
     for (const auto& r : rutas) EXPECT_TRUE(QFile::exists(QString::fromStdString(r.get<std::string>()))) << r;
@@ -372,14 +372,14 @@ TEST_F(Escritorio, LosDisenosSeVenEnMarcosAparteYSeEscriben) {
 
     // A second theme, then back to the first.
     ASSERT_TRUE(escribir("Lima"));
-    ASSERT_TRUE(prueba::esperar([] { return valor("(document.querySelector('.escritos h2') || {}).textContent || ''") == "Diseños «Lima» escritos"; }, 20s));
+    ASSERT_TRUE(prueba::esperar([] { return valor("(document.querySelector('.escritos h2') || {}).textContent || ''") == "Diseños «Lima» escritos"; }, 60s));
     ASSERT_TRUE(prueba::esperar(
         [] {
             return valor("(() => { const b = [...document.querySelectorAll('.escritos button')].find((x) => x.textContent.startsWith('Deshacer'));"
                          " if (!b) return false; b.click(); return true; })()") == true;
         },
         10s));
-    ASSERT_TRUE(prueba::esperar([] { return valor("!!document.querySelector('.escritos .hecho')") == true; }, 20s));
+    ASSERT_TRUE(prueba::esperar([] { return valor("!!document.querySelector('.escritos .hecho')") == true; }, 60s));
     EXPECT_EQ(llamada("__APPSHELL__.invoke('estudio_ultimo').then((u) => u.tema)"), json({{"ok", "neon"}}));
 }
 
@@ -394,7 +394,7 @@ TEST_F(Escritorio, LaSalidaDeLaBarraAvisaUnaVezYTerminaConCero) {
     // The page's notice comes over the DevTools socket, which is only read
     // while events are processed: keep reading until the program is gone,
     // then a little longer for what it sent just before.
-    ASSERT_TRUE(prueba::esperar([&] { return programa->state() == QProcess::NotRunning; }, 30s));
+    ASSERT_TRUE(prueba::esperar([&] { return programa->state() == QProcess::NotRunning; }, 60s));
     prueba::esperar([] { return false; }, 500ms);
     EXPECT_EQ(programa->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(programa->exitCode(), 0);

@@ -145,7 +145,7 @@ protected:
             SCOPED_TRACE(tam);
             ASSERT_TRUE(cdp.llamar("Emulation.setDeviceMetricsOverride",
                                    {{"width", ancho}, {"height", alto}, {"deviceScaleFactor", 1}, {"mobile", false}}));
-            ASSERT_TRUE(hay("innerWidth === " + std::to_string(ancho), std::chrono::seconds(10)));
+            ASSERT_TRUE(hay("innerWidth === " + std::to_string(ancho), std::chrono::seconds(60)));
             for (const char* vista : vistas) {
                 SCOPED_TRACE(vista);
                 ASSERT_TRUE(pagina::abrir_pestana(*programa, vista));
@@ -165,7 +165,7 @@ protected:
     }
 
     static nlohmann::json valor(const std::string& expresion) { return programa->valor(expresion); }
-    static bool hay(const std::string& expresion, std::chrono::milliseconds limite = std::chrono::seconds(30)) {
+    static bool hay(const std::string& expresion, std::chrono::milliseconds limite = std::chrono::seconds(60)) {
         return pagina::hay(*programa, expresion, limite);
     }
 
@@ -215,7 +215,7 @@ inline bool pedir_al_chat(Programa& p, const std::string& mensaje) {
             ".forEach((n) => n.setAttribute('data-vieja', '')); const i = document.querySelector("
             "'.chat-acciones input[name=mensaje]'); i.value = " + pagina::js_texto(mensaje) +
             "; i.dispatchEvent(new Event('input', {bubbles: true})); return true; })()");
-    if (!esperar([&] { return pagina::pulsar(p, ".chat-acciones button", "Pedir"); }, std::chrono::seconds(10)))
+    if (!esperar([&] { return pagina::pulsar(p, ".chat-acciones button", "Pedir"); }, std::chrono::seconds(60)))
         return false;
     return pagina::hay(p, "!!document.querySelector('.chat-acciones .tarjeta-plan:not([data-vieja]),"
                           " .chat-acciones .negativa:not([data-vieja])')");
@@ -229,7 +229,7 @@ inline void chat_pedir(Programa& p, const std::string& mensaje) {
     p.valor("(() => { document.querySelectorAll('.chat-acciones .tarjeta-plan, .chat-acciones .negativa')"
             ".forEach((n) => n.setAttribute('data-vieja', '')); return true; })()");
     ASSERT_TRUE(pagina::escribir(p, ".chat-acciones input[name=mensaje]", mensaje));
-    ASSERT_TRUE(esperar([&] { return pagina::pulsar(p, ".chat-acciones button", "Pedir"); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(esperar([&] { return pagina::pulsar(p, ".chat-acciones button", "Pedir"); }, std::chrono::seconds(60)));
     ASSERT_TRUE(pagina::hay(p, "!!document.querySelector('.chat-acciones .tarjeta-plan:not([data-vieja]),"
                                " .chat-acciones .negativa:not([data-vieja])')"));
 }

@@ -64,10 +64,10 @@ TEST(KitNavegador, LaPaginaFuncionaConSuPolitica) {
     prueba::Navegador n(1920, 1080);
     ASSERT_TRUE(n.abrir(ruta));
     // The behaviour script ran: it put the title and started the countdown.
-    EXPECT_TRUE(n.hasta("document.querySelector('h1').textContent === 'Vuelvo en nada'", 10s));
-    EXPECT_TRUE(n.hasta("/^0[45]:[0-5][0-9]$/.test(document.querySelector('[data-reloj]').textContent)", 10s));
+    EXPECT_TRUE(n.hasta("document.querySelector('h1').textContent === 'Vuelvo en nada'", 60s));
+    EXPECT_TRUE(n.hasta("/^0[45]:[0-5][0-9]$/.test(document.querySelector('[data-reloj]').textContent)", 60s));
     // The embedded fonts are there and used.
-    EXPECT_TRUE(n.hasta("document.fonts.status === 'loaded'", 10s));
+    EXPECT_TRUE(n.hasta("document.fonts.status === 'loaded'", 60s));
     EXPECT_EQ(n.valor("document.fonts.check(\"120px 'Teko'\") && document.fonts.check(\"60px 'Mr Dafoe'\")"), true);
     EXPECT_EQ(n.valor("[...document.fonts].filter(f => f.status === 'loaded').map(f => f.family).sort().join()"),
               "Mr Dafoe,Teko");
@@ -83,7 +83,7 @@ TEST(KitNavegador, LaPoliticaParaLoQueSeColeEnLaPagina) {
     const auto ruta = escribir("capas", am::html_pieza(d::Pieza::Pausa, k, d::Datos{}));
     prueba::Navegador n(1920, 1080);
     ASSERT_TRUE(n.abrir(ruta));
-    ASSERT_TRUE(n.hasta("document.fonts.status === 'loaded'", 10s));
+    ASSERT_TRUE(n.hasta("document.fonts.status === 'loaded'", 60s));
     n.valor(R"((() => {
       window.bloqueos = [];
       document.addEventListener('securitypolicyviolation', e => window.bloqueos.push(e.violatedDirective));
@@ -97,7 +97,7 @@ TEST(KitNavegador, LaPoliticaParaLoQueSeColeEnLaPagina) {
       fetch('http://127.0.0.1:9/d').catch(() => { window.fetchFallo = true; });
       return true;
     })())");
-    EXPECT_TRUE(n.hasta("window.fetchFallo === true && window.bloqueos.length >= 5", 10s))
+    EXPECT_TRUE(n.hasta("window.fetchFallo === true && window.bloqueos.length >= 5", 60s))
         << n.valor("window.bloqueos").dump();
     prueba::dormir(300ms);
     EXPECT_EQ(n.valor("window.corrio === undefined"), true);

@@ -87,18 +87,69 @@ QString guion_acelerar(double k) {
         .arg(k);
 }
 
+// The page's clocks stand still: Date and performance.now move, and the
+// page's timers fire, only when the test lets time go by
+// (`window.__davidAvanzar`), each timer at its own due time, in due order, in
+// a task of its own (so what it changes is seen, by the page's observers, at
+// that moment of the page's clock). `window.__davidTarde` moves the clock on
+// and fires nothing, as a busy machine does: the timers due meanwhile fire
+// late, at the next `__davidAvanzar`. However slow the machine, the page sees
+// the same times.
+QString guion_reloj_parado() {
+    return QStringLiteral(R"((() => {
+  const st = window.setTimeout.bind(window), rn = Date.now.bind(Date), pn = performance.now.bind(performance);
+  const r0 = rn(), p0 = pn();
+  let ahora = r0, orden = 0, siguiente = 1;
+  const D = Date;
+  class Parada extends D {
+    constructor(...a) { if (a.length === 0) super(ahora); else super(...a); }
+    static now() { return ahora; }
+  }
+  window.Date = Parada;
+  performance.now = () => p0 + (ahora - r0);
+  const cola = new Map();
+  const poner = (f, ms, a, cada) => {
+    const id = siguiente++, paso = Math.max(0, Number(ms) || 0);
+    cola.set(id, { f, a, cada: cada ? Math.max(1, paso) : 0, cuando: ahora + paso, orden: orden++ });
+    return id;
+  };
+  window.setTimeout = (f, ms, ...a) => poner(f, ms, a, false);
+  window.setInterval = (f, ms, ...a) => poner(f, ms, a, true);
+  window.clearTimeout = window.clearInterval = (id) => { cola.delete(id); };
+  // The test's own waits keep the real timer.
+  window.__davidTemporizador = st;
+  window.__davidTarde = (ms) => { ahora += Math.max(0, Number(ms) || 0); return true; };
+  window.__davidAvanzar = async (ms) => {
+    const fin = ahora + Math.max(0, Number(ms) || 0);
+    for (;;) {
+      let id = 0, t = null;
+      for (const [i, x] of cola)
+        if (x.cuando <= fin && (!t || x.cuando < t.cuando || (x.cuando === t.cuando && x.orden < t.orden))) { id = i; t = x; }
+      if (!t) break;
+      ahora = Math.max(ahora, t.cuando);
+      if (t.cada) { t.cuando = ahora + t.cada; t.orden = orden++; } else cola.delete(id);
+      try { if (typeof t.f === 'function') t.f(...t.a); } catch (e) { st(() => { throw e; }); }
+      await new Promise((r) => st(r, 0));
+    }
+    ahora = Math.max(ahora, fin);
+    return true;
+  };
+})();)");
+}
+
 std::unique_ptr<QWebEngineProfile>& perfil_guardado() {
     static std::unique_ptr<QWebEngineProfile> p;
     return p;
 }
 
 // A page-side loop that settles with the value of `valor` once `condicion`
-// holds, or with null once the test gave question `id` up.
+// holds, or with null once the test gave question `id` up. It looks again on
+// the real timer when the page's clock stands still.
 std::string vigilar(int id, const std::string& condicion, const std::string& valor) {
     const std::string n = std::to_string(id);
     return "new Promise((listo) => { const mira = () => { let si = false; try { si = (" + condicion +
            ") === true; } catch (e) {} if (si) return listo((" + valor +
-           ")); if ((window.__davidParar || {})[" + n + "]) return listo(null); setTimeout(mira, 4); }; mira(); })";
+           ")); if ((window.__davidParar || {})[" + n + "]) return listo(null); (window.__davidTemporizador || setTimeout)(mira, 4); }; mira(); })";
 }
 
 }  // namespace
@@ -162,13 +213,13 @@ void Navegador::ajustar(int ancho, int alto, double aceleracion) {
     d_->vista->resize(ancho, alto);
     auto& guiones = d_->pagina->scripts();
     for (const QWebEngineScript& g : guiones.find(QStringLiteral("acelerar"))) guiones.remove(g);
-    if (aceleracion > 1.0) {
+    if (aceleracion > 1.0 || aceleracion == kRelojParado) {
         QWebEngineScript guion;
         guion.setName(QStringLiteral("acelerar"));
         guion.setInjectionPoint(QWebEngineScript::DocumentCreation);
         guion.setWorldId(QWebEngineScript::MainWorld);
         guion.setRunsOnSubFrames(false);
-        guion.setSourceCode(guion_acelerar(aceleracion));
+        guion.setSourceCode(aceleracion == kRelojParado ? guion_reloj_parado() : guion_acelerar(aceleracion));
         guiones.insert(guion);
     }
 }
@@ -277,7 +328,14 @@ bool Navegador::asentada(std::chrono::milliseconds limite) {
 }
 
 bool Navegador::pasar(std::chrono::milliseconds ms, std::chrono::milliseconds limite) {
-    return promesa("new Promise((r) => setTimeout(() => r(true), " + std::to_string(ms.count()) + "))", limite) == true;
+    const std::string n = std::to_string(ms.count());
+    return promesa("window.__davidAvanzar ? window.__davidAvanzar(" + n + ") : new Promise((r) => setTimeout(() => r(true), " + n +
+                       "))",
+                   limite) == true;
+}
+
+bool Navegador::tarde(std::chrono::milliseconds ms) {
+    return valor("window.__davidTarde(" + std::to_string(ms.count()) + ")") == true;
 }
 
 const std::vector<LineaConsola>& Navegador::consola() const { return d_->consola; }

@@ -17,7 +17,7 @@ namespace prueba::pagina {
 
 inline std::string js_texto(const std::string& s) { return nlohmann::json(s).dump(); }
 
-inline bool hay(Programa& p, const std::string& expresion, std::chrono::milliseconds limite = std::chrono::seconds(30)) {
+inline bool hay(Programa& p, const std::string& expresion, std::chrono::milliseconds limite = std::chrono::seconds(60)) {
     return esperar([&] { return p.valor(expresion) == true; }, limite);
 }
 
@@ -48,7 +48,7 @@ inline bool conectar(Programa& p, const std::string& url, const std::string& con
             " f.querySelector('input[name=url]').value = " + js_texto(url) + ";"
             " f.querySelector('input[name=contrasena]').value = " + js_texto(contrasena) + ";"
             " f.querySelector('button[type=submit]').click(); return true; })()");
-    return esperar([&] { return pildora(p) == "OBS: conectado"; }, std::chrono::seconds(30));
+    return esperar([&] { return pildora(p) == "OBS: conectado"; }, std::chrono::seconds(60));
 }
 
 // Picks `valor` in the select `nombre` inside `raiz` as a user would.

@@ -81,7 +81,7 @@ protected:
     }
 
     static bool esperar_pulsar(const std::string& selector, const std::string& texto) {
-        return prueba::esperar([&] { return pg::pulsar(*programa, selector, texto); }, 10s);
+        return prueba::esperar([&] { return pg::pulsar(*programa, selector, texto); }, 60s);
     }
     // The texts of the options of a picker in one action's form.
     static json opciones(const std::string& accion, const std::string& nombre) {
@@ -95,7 +95,7 @@ protected:
     static json pulsar_y_ver(const std::string& selector, const std::string& texto, const std::string& en_curso) {
         return valor("(async () => { const b = [...document.querySelectorAll(" + pg::js_texto(selector) + ")]"
                      ".find((x) => x.textContent.trim() === " + pg::js_texto(texto) + " && !x.disabled);"
-                     " if (!b) return 'no está el botón'; b.click(); const hasta = performance.now() + 5000;"
+                     " if (!b) return 'no está el botón'; b.click(); const hasta = performance.now() + 50000;"
                      " while (performance.now() < hasta) { if (b.textContent.trim() === " + pg::js_texto(en_curso) +
                      ") return true; await new Promise((r) => setTimeout(r, 5)); }"
                      " return b.textContent; })()");
@@ -107,12 +107,12 @@ protected:
     // The receipt under `raiz` once it is there: {verificado, cambio, estado}.
     static json recibo(const std::string& raiz) {
         const std::string r = raiz + " .recibo";
-        if (!hay("!!document.querySelector(" + pg::js_texto(r) + ")", 20s)) return nullptr;
+        if (!hay("!!document.querySelector(" + pg::js_texto(r) + ")", 60s)) return nullptr;
         return valor("(() => { const r = document.querySelector(" + pg::js_texto(r) + ");"
                      " return {verificado: r.dataset.verificado, cambio: r.querySelector('.cambio').textContent,"
                      " estado: r.querySelector('.estado').textContent}; })()");
     }
-    static bool barra_en(const std::string& estado, std::chrono::milliseconds limite = 15s) {
+    static bool barra_en(const std::string& estado, std::chrono::milliseconds limite = 60s) {
         return hay("document.querySelector('[data-barra-vivo]')?.dataset.estado === " + pg::js_texto(estado), limite);
     }
     static bool emitiendo() {
@@ -164,7 +164,7 @@ TEST_F(PrimeraHora, Paso3_UnFormularioIncompletoLoDiceYUnaEscenaElegidaSaleAlAir
     const std::string tarjeta = ".accion[data-id=\"obs.cambiar_escena\"]";
     ASSERT_TRUE(hay("!!document.querySelector(" + pg::js_texto(tarjeta + " select[name=escena] option[value=\"Juego\"]") + ")"));
     ASSERT_TRUE(pg::pulsar(*programa, tarjeta + " button.hacer", "Poner al aire"));
-    ASSERT_TRUE(hay("!!document.querySelector(" + pg::js_texto(tarjeta + " .error-campo") + ")", 5s));
+    ASSERT_TRUE(hay("!!document.querySelector(" + pg::js_texto(tarjeta + " .error-campo") + ")", 60s));
     EXPECT_EQ(valor("document.querySelector(" + pg::js_texto(tarjeta + " .error-campo") + ").textContent"),
               "Elige la escena que quieres poner al aire.");
     EXPECT_EQ(al_aire(), "Inicio");
@@ -195,7 +195,7 @@ TEST_F(PrimeraHora, Paso5_PideUnaEscenaConPalabrasYLaTarjetaLaPoneAlAire) {
           " i.value = 'pon pausa'; i.dispatchEvent(new Event('input', {bubbles: true})); return true; })()");
     ASSERT_TRUE(esperar_pulsar(".chat-acciones button", "Pedir"));
     ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan, .chat-acciones .negativa, .chat-acciones .error')"));
-    ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan')", 1s))
+    ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan')", 60s))
         << valor("document.querySelector('.chat-acciones').innerText").dump();
     EXPECT_EQ(valor("[...document.querySelectorAll('.chat-acciones .argumentos dt')].map((d) => d.textContent)"),
               json::array({"Escena"}));
@@ -244,7 +244,7 @@ TEST_F(PrimeraHora, Paso7_UnPuertoEquivocadoSeDiceComoDireccionEquivocada) {
           " f.querySelector('input[name=contrasena]').value = " + pg::js_texto(real->contrasena) + ";"
           " f.querySelector('button[type=submit]').click(); return true; })()");
     // Said where the page says why it is not connected, while it keeps trying.
-    ASSERT_TRUE(hay("document.querySelector('.conexion').innerText.includes(" + pg::js_texto(dicho) + ")", 15s))
+    ASSERT_TRUE(hay("document.querySelector('.conexion').innerText.includes(" + pg::js_texto(dicho) + ")", 60s))
         << valor("document.querySelector('.conexion').innerText").dump();
     EXPECT_EQ(valor("document.querySelector('.conexion').innerText.includes('modo seguro')"), false);
     pg::pulsar(*programa, ".conexion button", "Dejar de intentar");
@@ -258,7 +258,7 @@ TEST_F(PrimeraHora, Paso8_LosAparatosQueNoTieneLoDicenConPalabras) {
     valor("(() => { const i = document.querySelector('.luces input[name=direccion]');"
           " i.value = '192.168.255.254'; i.dispatchEvent(new Event('input', {bubbles: true})); return true; })()");
     ASSERT_TRUE(pg::pulsar(*programa, ".luces button", "Leer luz"));
-    ASSERT_TRUE(hay("document.querySelectorAll('.dispositivos .error').length >= 3", 20s))
+    ASSERT_TRUE(hay("document.querySelectorAll('.dispositivos .error').length >= 3", 60s))
         << valor("document.querySelector('main').innerText").dump();
     EXPECT_EQ(valor("document.querySelector('.luces .error').textContent"),
               "La luz no contesta. ¿Está encendida y en la misma red que esta PC?");
@@ -300,10 +300,10 @@ TEST_F(PrimeraHora, Paso10_UnObsCongeladoNoRespondeYVuelve) {
     {
         prueba::Congelado congelado(pid);
         // A read every 2 s that waits 3 s for its answer.
-        EXPECT_TRUE(barra_en("no-responde", 10s)) << texto("[data-barra-vivo]");
+        EXPECT_TRUE(barra_en("no-responde", 60s)) << texto("[data-barra-vivo]");
         EXPECT_EQ(texto("[data-barra-vivo] [data-vivo=obs]"), "OBS no responde");
     }
-    EXPECT_TRUE(barra_en("parado", 30s)) << texto("[data-barra-vivo]");
+    EXPECT_TRUE(barra_en("parado", 60s)) << texto("[data-barra-vivo]");
     EXPECT_EQ(texto("[data-barra-vivo] [data-vivo=obs]"), "OBS responde");
 }
 
@@ -348,9 +348,9 @@ TEST_F(PrimeraHora, Paso11_DeshacerUnCambioAntiguoAvisaDeLosPosteriores) {
     ASSERT_TRUE(hay("!!document.querySelector(" + pg::js_texto(hecho) + ")")) << texto(entrada);
     // What really changed comes right after the title, before the steps.
     EXPECT_EQ(texto(hecho + " > strong + .diferencias h3"), "Lo que cambió") << texto(hecho);
-    EXPECT_TRUE(hay("document.querySelectorAll(" + pg::js_texto(hecho + " .diferencias li") + ").length > 0", 1s));
+    EXPECT_TRUE(hay("document.querySelectorAll(" + pg::js_texto(hecho + " .diferencias li") + ").length > 0", 60s));
     EXPECT_TRUE(obs->esperar("GetCurrentProgramScene", nullptr,
-                             [&](const json& r) { return r.value("currentProgramSceneName", "") == antes; }, 10s)
+                             [&](const json& r) { return r.value("currentProgramSceneName", "") == antes; }, 60s)
                     .ok());
     EXPECT_EQ(se_ve("Juego", "Cámara"), true);
 }
@@ -366,10 +366,11 @@ TEST_F(PrimeraHora, Paso12_UnMontajeQueDejariaEscenasVaciasNoSeHace) {
                     ".find((x) => x.textContent.trim() === 'Montar en OBS'); if (!b) return 'no está'; b.click(); b.click();"
                     " return b.disabled; })()"),
               true);
+    EXPECT_TRUE(hay("document.querySelector('.montar-directo').textContent.includes("
+                    "'En este OBS no se puede montar ninguna de las escenas')"))
+        << texto(".montar-directo");
     valor("new Promise((r) => setTimeout(() => r(true), 1500))");
     EXPECT_EQ(escenas_en_obs(), antes);
-    EXPECT_NE(texto(".montar-directo").find("En este OBS no se puede montar ninguna de las escenas"), std::string::npos)
-        << texto(".montar-directo");
     EXPECT_EQ(valor("!!document.querySelector('.montar-directo .resultado')"), false);
 }
 

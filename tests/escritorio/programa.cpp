@@ -34,7 +34,7 @@ Programa::~Programa() {
     cdp_.reset();
     if (proceso_ && proceso_->state() == QProcess::Running) {
         proceso_->kill();
-        proceso_->waitForFinished(10000);
+        proceso_->waitForFinished(60000);
     }
 }
 
@@ -55,7 +55,7 @@ bool Programa::arrancar(const QProcessEnvironment& extra, const std::map<QString
     proceso_ = std::make_unique<QProcess>();
     proceso_->setProcessEnvironment(entorno);
     proceso_->start(QString::fromUtf8(prueba::ruta_programa()), {});
-    if (!proceso_->waitForStarted(10000)) return fallo = "did not start", false;
+    if (!proceso_->waitForStarted(60000)) return fallo = "did not start", false;
 
     QString ws;
     esperar(
@@ -72,7 +72,7 @@ bool Programa::arrancar(const QProcessEnvironment& extra, const std::map<QString
     if (ws.isEmpty()) return fallo = "the page never showed up: " + QString::fromUtf8(proceso_->readAllStandardError()), false;
     ws_ = ws;
     cdp_ = std::make_unique<ClienteCdp>();
-    if (!cdp_->conectar(ws, 10s)) return fallo = "no DevTools connection", false;
+    if (!cdp_->conectar(ws, 60s)) return fallo = "no DevTools connection", false;
     if (!cdp_->llamar("Runtime.enable", json::object())) return fallo = "Runtime.enable unanswered", false;
     const bool lista = esperar(
         [this] {

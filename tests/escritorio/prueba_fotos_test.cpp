@@ -49,7 +49,7 @@ TEST(PruebaFotosPrograma, ElProgramaFotografiaElKitGuardadoEnLaCarpetaQueSeLeDic
     QElapsedTimer t;
     t.start();
     QString texto;
-    while (t.elapsed() < 90000) {
+    while (t.elapsed() < 300000) {  // watchdog: only a run that never ends reaches it
         QFile f(log);
         if (f.open(QIODevice::ReadOnly)) texto = QString::fromUtf8(f.readAll());
         if (texto.endsWith(QStringLiteral("fin\n"))) break;

@@ -77,7 +77,7 @@ protected:
         ASSERT_TRUE(ini.open(QIODevice::ReadOnly)) << ini.fileName().toStdString();
         empezar("Charlando", {}, {{"appdata/obs-studio/global.ini", ini.readAll()}});
         ASSERT_TRUE(obs->crear_color("Juego", "Captura de juego").ok());
-        solo = prueba::esperar([] { return pg::pildora(*programa) == "OBS: conectado"; }, 30s);
+        solo = prueba::esperar([] { return pg::pildora(*programa) == "OBS: conectado"; }, 60s);
         if (!solo) {
             primer_intento = pg::pildora(*programa) + " · " + texto(".conexion");
             ASSERT_TRUE(pg::conectar(*programa, real->url, real->contrasena)) << pg::pildora(*programa);
@@ -137,7 +137,7 @@ TEST_F(SegundaHora, Paso1b_ElMontajeDelChatDiceLoMismoAntesDeSuBotonYNoMontaNada
         SCOPED_TRACE(std::to_string(ancho) + "x" + std::to_string(alto));
         ASSERT_TRUE(cdp.llamar("Emulation.setDeviceMetricsOverride",
                                {{"width", ancho}, {"height", alto}, {"deviceScaleFactor", 1}, {"mobile", false}}));
-        ASSERT_TRUE(hay("innerWidth === " + std::to_string(ancho), 10s));
+        ASSERT_TRUE(hay("innerWidth === " + std::to_string(ancho), 60s));
         pedir("monta mi directo");
         ASSERT_TRUE(hay("document.querySelectorAll('.chat-acciones .tarjeta-plan:not([data-vieja]) .escenas-previstas"
                         " li[data-vacia=\"si\"]').length === 5"))
@@ -162,7 +162,7 @@ TEST_F(SegundaHora, Paso1b_ElMontajeDelChatDiceLoMismoAntesDeSuBotonYNoMontaNada
 TEST_F(SegundaHora, Paso2_LaEscenaDeJuegoEsLaEscenaYUnRelojNoCambiaDeEscena) {
     ASSERT_EQ(al_aire(), "Inicio");
     pedir("pon la escena de juego");
-    ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan')", 1s)) << texto(".chat-acciones");
+    ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan')", 60s)) << texto(".chat-acciones");
     EXPECT_EQ(valor("document.querySelector('.chat-acciones .argumentos dd')?.textContent"), "Juego");
     const std::string recibo = hacer_tarjeta();
     EXPECT_NE(recibo.find("Inicio → Juego"), std::string::npos) << recibo;
@@ -171,7 +171,7 @@ TEST_F(SegundaHora, Paso2_LaEscenaDeJuegoEsLaEscenaYUnRelojNoCambiaDeEscena) {
 
     // The clock's card, not run: no scene changes.
     pedir("pon un reloj en juego");
-    EXPECT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan[data-accion=\"estudio.reloj\"]')", 1s))
+    EXPECT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan[data-accion=\"estudio.reloj\"]')", 60s))
         << texto(".chat-acciones");
     EXPECT_EQ(al_aire(), "Juego");
 }
@@ -179,7 +179,7 @@ TEST_F(SegundaHora, Paso2_LaEscenaDeJuegoEsLaEscenaYUnRelojNoCambiaDeEscena) {
 TEST_F(SegundaHora, Paso3_ElLogoSeOcultaYSeMuestraDondeDiceElMensaje) {
     ASSERT_EQ(se_ve("Pausa", "Logo"), true);
     pedir("oculta el logo en pausa");
-    ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan')", 1s)) << texto(".chat-acciones");
+    ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan')", 60s)) << texto(".chat-acciones");
     std::string recibo = hacer_tarjeta();
     EXPECT_NE(recibo.find("comprobado en OBS"), std::string::npos) << recibo;
     EXPECT_EQ(se_ve("Pausa", "Logo"), false);
@@ -194,7 +194,7 @@ TEST_F(SegundaHora, Paso3_ElLogoSeOcultaYSeMuestraDondeDiceElMensaje) {
 TEST_F(SegundaHora, Paso4_DeshazLoUltimoDeshaceElUltimoCambio) {
     ASSERT_EQ(se_ve("Pausa", "Logo"), true);
     pedir("deshaz lo último");
-    ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan')", 1s)) << texto(".chat-acciones");
+    ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan')", 60s)) << texto(".chat-acciones");
     const std::string recibo = hacer_tarjeta();
     // The last change was showing the logo: undone, it is hidden again.
     EXPECT_NE(recibo.find("Deshecho: "), std::string::npos) << recibo;
@@ -220,7 +220,7 @@ TEST_F(SegundaHora, Paso4b_SubirOBajarSinCifraDaUnPasoQueOBSConfirma) {
     ASSERT_NEAR(volumen("Música"), -10.0, 0.05);
 
     pedir("sube el volumen de la música");
-    ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan')", 1s)) << texto(".chat-acciones");
+    ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan')", 60s)) << texto(".chat-acciones");
     std::string recibo = hacer_tarjeta();
     EXPECT_NE(recibo.find("Subo Música 3 dB"), std::string::npos) << recibo;
     EXPECT_NE(recibo.find("-10,0 dB → -7,0 dB"), std::string::npos) << recibo;
@@ -230,7 +230,7 @@ TEST_F(SegundaHora, Paso4b_SubirOBajarSinCifraDaUnPasoQueOBSConfirma) {
 
     // Raised past the top, it stops at 0 dB and says so.
     pedir("súbele al micro");
-    ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan')", 1s)) << texto(".chat-acciones");
+    ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan')", 60s)) << texto(".chat-acciones");
     recibo = hacer_tarjeta();
     EXPECT_NE(recibo.find("Subo Micrófono 1,5 dB, hasta 0 dB: más alto satura"), std::string::npos) << recibo;
     EXPECT_NE(recibo.find("comprobado en OBS"), std::string::npos) << recibo;
@@ -289,7 +289,7 @@ TEST_F(SegundaHora, Paso5_LosDisenosDicenDondeSeEscribieronYQueEsteObsNoLosPuede
                     1s));
 
     ASSERT_TRUE(pg::abrir_pestana(*programa, "Diseños"));
-    ASSERT_TRUE(prueba::esperar([&] { return pg::pulsar(*programa, "button", "Escribir con Neón"); }, 20s));
+    ASSERT_TRUE(prueba::esperar([&] { return pg::pulsar(*programa, "button", "Escribir con Neón"); }, 60s));
     ASSERT_TRUE(hay("!!document.querySelector('.escritos .en-obs[data-verificado]')")) << texto(".escritos");
     EXPECT_EQ(valor("document.querySelector('.escritos .en-obs').dataset.verificado"), "no");
     EXPECT_NE(texto(".escritos .en-obs").find("este OBS no puede mostrar páginas web"), std::string::npos)

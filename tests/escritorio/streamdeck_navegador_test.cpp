@@ -44,7 +44,7 @@ protected:
         for (std::size_t i = 0; i < args.size(); ++i) llamada += (i ? "," : "") + Json(args[i]).dump();
         llamada += "), true";
         ASSERT_EQ(nav.valor(llamada), true);
-        prueba::hasta([&] { return app.inspector_registrado(); }, 15s);
+        prueba::hasta([&] { return app.inspector_registrado(); }, 60s);
     }
     // Types into a field and leaves it, as the streamer does.
     static void escribir(prueba::Navegador& nav, const std::string& id, const std::string& texto) {
@@ -62,17 +62,17 @@ TEST_F(Inspector, UnaTeclaDeEscenaGuardaSuEscenaYElToken) {
     prueba::Navegador nav(400, 300);
     abrir(app, nav, "E1");
     // Registered with its own uuid, then asked for the plugin's settings.
-    prueba::hasta([&] { return app.del_inspector().size() >= 2; }, 10s);
+    prueba::hasta([&] { return app.del_inspector().size() >= 2; }, 60s);
     EXPECT_EQ(app.del_inspector()[0], (Json{{"event", "registerPropertyInspector"}, {"uuid", "E1"}}));
     EXPECT_EQ(app.del_inspector()[1], (Json{{"event", "getGlobalSettings"}, {"context", "E1"}}));
-    ASSERT_TRUE(nav.hasta("document.getElementById('token').value === 't0'", 10s));
+    ASSERT_TRUE(nav.hasta("document.getElementById('token').value === 't0'", 60s));
     EXPECT_EQ(nav.valor("document.getElementById('fila-escena').classList.contains('oculto')"), false);
     EXPECT_EQ(nav.valor("document.getElementById('escena').value"), "Juego");
 
     escribir(nav, "token", "  " + std::string(64, 'f') + " ");
-    prueba::hasta([&] { return app.globales().value("token", "") == std::string(64, 'f'); }, 10s);
+    prueba::hasta([&] { return app.globales().value("token", "") == std::string(64, 'f'); }, 60s);
     escribir(nav, "escena", " Charla \t");
-    prueba::hasta([&] { return app.ajustes_de("E1").value("escena", "") == "Charla"; }, 10s);
+    prueba::hasta([&] { return app.ajustes_de("E1").value("escena", "") == "Charla"; }, 60s);
     // The whole key settings go back, not only the scene.
     EXPECT_EQ(app.ajustes_de("E1"), (Json{{"escena", "Charla"}, {"otra", 1}}));
     for (const auto& linea : nav.consola()) EXPECT_NE(linea.nivel, 2) << linea.texto;
@@ -85,7 +85,7 @@ TEST_F(Inspector, OtraTeclaNoMuestraLaEscena) {
     abrir(app, nav, "C1");
     EXPECT_EQ(nav.valor("document.getElementById('fila-escena').classList.contains('oculto')"), true);
     // No token saved yet: the field stays empty, and nothing reaches the page's console.
-    ASSERT_TRUE(nav.hasta("document.getElementById('token').value === ''", 10s));
+    ASSERT_TRUE(nav.hasta("document.getElementById('token').value === ''", 60s));
     EXPECT_TRUE(nav.peticiones().size() <= 1u) << "only its WebSocket to the application";
 }
 

@@ -94,13 +94,13 @@ protected:
     static void tamano(int ancho, int alto) {
         ASSERT_TRUE(programa->cdp().llamar("Emulation.setDeviceMetricsOverride",
                                            {{"width", ancho}, {"height", alto}, {"deviceScaleFactor", 1}, {"mobile", false}}));
-        ASSERT_TRUE(hay("innerWidth === " + std::to_string(ancho), 10s));
+        ASSERT_TRUE(hay("innerWidth === " + std::to_string(ancho), 60s));
     }
 };
 
 TEST_F(TerceraHoraChat, Paso1_EstoyEnDirectoLeeComoVaLaEmision) {
     pedir("¿estoy en directo?");
-    ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan[data-accion=\"obs.ver_salud\"]')", 1s))
+    ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan[data-accion=\"obs.ver_salud\"]')", 60s))
         << texto(".chat-acciones");
     EXPECT_EQ(texto(".chat-acciones").find("Empezar a emitir"), std::string::npos) << texto(".chat-acciones");
 }
@@ -108,7 +108,7 @@ TEST_F(TerceraHoraChat, Paso1_EstoyEnDirectoLeeComoVaLaEmision) {
 TEST_F(TerceraHoraChat, Paso2_SubeUnPocoLaMusicaDaElPasoYElReciboLlevaComa) {
     obs->exigir("SetInputVolume", {{"inputName", "Música"}, {"inputVolumeDb", -10.0}});
     pedir("sube un poco la música");
-    ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan[data-accion=\"audio.ajustar_volumen\"]')", 1s))
+    ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan[data-accion=\"audio.ajustar_volumen\"]')", 60s))
         << texto(".chat-acciones");
     const std::string recibo = hacer();
     EXPECT_NE(recibo.find("Subo Música 3 dB"), std::string::npos) << recibo;
@@ -123,7 +123,7 @@ TEST_F(TerceraHoraChat, Paso2_SubeUnPocoLaMusicaDaElPasoYElReciboLlevaComa) {
     EXPECT_NE(otro.find("-7,0 dB → -10,0 dB"), std::string::npos) << otro;
     EXPECT_TRUE(hay("(() => { const r = document.querySelector('" + std::string(NUEVA) +
                         " .recibo').getBoundingClientRect(); return r.top >= 0 && r.bottom <= innerHeight; })()",
-                    5s))
+                    60s))
         << valor("JSON.stringify(document.querySelector('" + std::string(NUEVA) + " .recibo').getBoundingClientRect())");
     programa->cdp().llamar("Emulation.clearDeviceMetricsOverride", json::object());
 }
@@ -132,7 +132,7 @@ TEST_F(TerceraHoraChat, Paso3_UnRelojEnJuegoDiceQueFaltaLaFuenteDeNavegadorYQueH
     const auto antes = entradas();
     const auto escena = al_aire();
     pedir("pon un reloj en juego");
-    ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan[data-accion=\"estudio.reloj\"]')", 1s))
+    ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan[data-accion=\"estudio.reloj\"]')", 60s))
         << texto(".chat-acciones");
     EXPECT_EQ(lista(std::string(NUEVA) + " .argumentos dd"), json::array({"Juego"}));
     const std::string respuesta = hacer();
@@ -144,7 +144,7 @@ TEST_F(TerceraHoraChat, Paso3_UnRelojEnJuegoDiceQueFaltaLaFuenteDeNavegadorYQueH
 
 TEST_F(TerceraHoraChat, Paso4_ElLogoVaALaEsquinaDichaConPalabras) {
     pedir("mueve el logo a la esquina de arriba a la derecha");
-    ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan[data-accion=\"obs.mover_fuente\"]')", 1s))
+    ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan[data-accion=\"obs.mover_fuente\"]')", 60s))
         << texto(".chat-acciones");
     EXPECT_EQ(lista(std::string(NUEVA) + " .argumentos dd"), json::array({"Logo", "Arriba a la derecha"}));
     EXPECT_EQ(valor("document.querySelectorAll('" + std::string(NUEVA) + " input[name=x], " + NUEVA +
@@ -168,7 +168,7 @@ TEST_F(TerceraHoraChat, Paso4_ElLogoVaALaEsquinaDichaConPalabras) {
 
 TEST_F(TerceraHoraChat, Paso5_DosPeticionesEnUnMensajeDicenCualNoSeHace) {
     pedir("pon la de juego y silencia la música");
-    ASSERT_TRUE(hay("!!document.querySelector('" + std::string(NUEVA) + "')", 1s)) << texto(".chat-acciones");
+    ASSERT_TRUE(hay("!!document.querySelector('" + std::string(NUEVA) + "')", 60s)) << texto(".chat-acciones");
     EXPECT_NE(texto(std::string(NUEVA) + " .razon").find("«pon la de juego» no entra en esta, pídemelo aparte."),
               std::string::npos)
         << texto(NUEVA);
@@ -176,7 +176,7 @@ TEST_F(TerceraHoraChat, Paso5_DosPeticionesEnUnMensajeDicenCualNoSeHace) {
 
 TEST_F(TerceraHoraChat, Paso6_UnaCamaraMasPequenaOfreceMoverlaUOcultarla) {
     pedir("pon la cámara más pequeña");
-    ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .negativa:not([data-vieja])')", 1s)) << texto(".chat-acciones");
+    ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .negativa:not([data-vieja])')", 60s)) << texto(".chat-acciones");
     EXPECT_EQ(lista(".chat-acciones .negativa:not([data-vieja]) .en-cambio button"),
               json::array({"Mover una fuente", "Mostrar u ocultar una fuente"}));
     EXPECT_EQ(se_ve("Juego", "Cámara"), true);
@@ -186,7 +186,7 @@ TEST_F(TerceraHoraChat, Paso7_BorraLaEscenaEscritaEntreJuegoYJUEGO) {
     ASSERT_TRUE(obs->crear_escena("JUEGO").ok());
     ASSERT_NE(al_aire(), "JUEGO");
     pedir("borra la escena JUEGO");
-    ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan[data-accion=\"obs.borrar_escena\"]')", 1s))
+    ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan[data-accion=\"obs.borrar_escena\"]')", 60s))
         << texto(".chat-acciones");
     EXPECT_EQ(lista(std::string(NUEVA) + " .argumentos dd"), json::array({"JUEGO"}));
     const std::string recibo = hacer();

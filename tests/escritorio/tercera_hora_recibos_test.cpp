@@ -110,7 +110,7 @@ protected:
         EXPECT_TRUE(hay("!!document.querySelector('.disenos input[name=nombre]')"));
         EXPECT_TRUE(pg::escribir(*programa, ".disenos input[name=nombre]", nombre));
         valor("document.querySelector('.escritos')?.setAttribute('data-vieja', '') ?? true");
-        EXPECT_TRUE(prueba::esperar([&] { return pg::pulsar(*programa, "button", "Escribir con " + tema); }, 20s));
+        EXPECT_TRUE(prueba::esperar([&] { return pg::pulsar(*programa, "button", "Escribir con " + tema); }, 60s));
         EXPECT_TRUE(hay("!!document.querySelector('.escritos:not([data-vieja]) .en-obs[data-verificado]')")) << texto(".disenos");
         const json rutas = valor("[...document.querySelectorAll('.escritos code.ruta')].map((c) => c.textContent)");
         if (!rutas.is_array() || rutas.empty()) return {};
@@ -130,14 +130,14 @@ protected:
 TEST_F(TerceraHora, Paso1_LosClipsSeLeenCuandoObsYaLosEncendioYLaHistoriaLoMuestraSola) {
     ASSERT_TRUE(salida_activa("GetReplayBufferStatus", false));
     pedir("activa los clips");
-    ASSERT_TRUE(hay("!!document.querySelector('.historial .entradas')", 10s));
+    ASSERT_TRUE(hay("!!document.querySelector('.historial .entradas')", 60s));
     const std::size_t antes = lineas_en_pantalla();
     const std::string recibo = hacer_tarjeta();
     EXPECT_NE(recibo.find("apagada → encendida"), std::string::npos) << recibo;
     EXPECT_NE(recibo.find("comprobado en OBS"), std::string::npos) << recibo;
     EXPECT_TRUE(salida_activa("GetReplayBufferStatus", true));
     // The history below the chat reads itself again, with nothing pressed.
-    EXPECT_TRUE(hay("document.querySelectorAll('.historial .entradas li').length === " + std::to_string(antes + 1), 10s))
+    EXPECT_TRUE(hay("document.querySelectorAll('.historial .entradas li').length === " + std::to_string(antes + 1), 60s))
         << texto(".historial");
 }
 
@@ -160,7 +160,7 @@ TEST_F(TerceraHora, Paso3_MostrarLoQueYaSeVeNoCambiaNadaYLoDice) {
     ASSERT_EQ(se_ve("Juego", "Cámara"), true);
     const std::size_t lineas = historial().size();
     pedir("muestra la cámara en juego");
-    ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan:not([data-vieja])')", 1s))
+    ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan:not([data-vieja])')", 60s))
         << texto(".chat-acciones");
     const std::string respuesta = hacer_tarjeta();
     EXPECT_NE(respuesta.find("«Cámara» ya estaba visible en «Juego»: no he cambiado nada."), std::string::npos) << respuesta;
@@ -218,7 +218,7 @@ TEST_F(TerceraHora, Paso5_DeshacerUnCambioAnteriorDevuelveTambienLosDisenosPoste
                     " l.querySelector('.recibo .cambio')?.textContent === " + pg::js_texto(cambio_texto) + ");"
                     " if (!li) return false; li.dataset.prueba = 'deshacer'; return true; })()"))
         << texto(".historial");
-    ASSERT_TRUE(prueba::esperar([&] { return pg::pulsar(*programa, entrada + " .boton-deshacer", "Deshacer"); }, 10s));
+    ASSERT_TRUE(prueba::esperar([&] { return pg::pulsar(*programa, entrada + " .boton-deshacer", "Deshacer"); }, 60s));
     ASSERT_TRUE(hay("!!document.querySelector(" + pg::js_texto(entrada + " .aviso-deshacer") + ")")) << texto(entrada);
     EXPECT_EQ(valor("[...document.querySelectorAll(" + pg::js_texto(entrada + " .aviso-deshacer .posteriores li strong") +
                     ")].map((s) => s.textContent)"),
@@ -227,7 +227,7 @@ TEST_F(TerceraHora, Paso5_DeshacerUnCambioAnteriorDevuelveTambienLosDisenosPoste
     ASSERT_TRUE(hay("!!document.querySelector(" + pg::js_texto(entrada + " .deshecho") + ")")) << texto(entrada);
     // What the warning listed went back: OBS's microphone and the pages.
     EXPECT_TRUE(obs->esperar("GetInputVolume", {{"inputName", "Micrófono"}},
-                             [&](const json& r) { return std::abs(r.value("inputVolumeDb", 1.0) - antes) < 0.05; }, 10s)
+                             [&](const json& r) { return std::abs(r.value("inputVolumeDb", 1.0) - antes) < 0.05; }, 60s)
                     .ok());
     const std::string pagina = leer(neon + "/empezamos.html");
     EXPECT_NE(pagina.find("Ana"), std::string::npos);
@@ -245,7 +245,7 @@ TEST_F(TerceraHora, Paso6_ElPcSinWindowsNoCambiaAjustesNiBuscaEnWinget) {
     ASSERT_TRUE(prueba::esperar([&] {
         return valor("(() => { const b = document.querySelector(" + pg::js_texto(fila + " .control-ajuste button") +
                      "); if (!b || b.disabled) return false; b.click(); return true; })()") == true;
-    }, 10s));
+    }, 60s));
     ASSERT_TRUE(hay("!!document.querySelector(" + pg::js_texto(fila + " .cambio-ajuste .error") + ")")) << texto(fila);
     EXPECT_EQ(texto(fila + " .cambio-ajuste .error"),
               "Este sistema no es Windows: aquí no hay ajustes de Windows que cambiar, así que no he cambiado nada.");
@@ -259,7 +259,7 @@ TEST_F(TerceraHora, Paso6_ElPcSinWindowsNoCambiaAjustesNiBuscaEnWinget) {
 
     // The device report says the same, not that the processor or the memory is missing.
     ASSERT_TRUE(pg::abrir_pestana(*programa, "Cuenta"));
-    ASSERT_TRUE(prueba::esperar([] { return pg::pulsar(*programa, ".informe-equipo button", "Ver informe del equipo"); }, 10s));
+    ASSERT_TRUE(prueba::esperar([] { return pg::pulsar(*programa, ".informe-equipo button", "Ver informe del equipo"); }, 60s));
     ASSERT_TRUE(hay("document.querySelector('.informe-equipo').innerText.includes('Este sistema no es Windows')"))
         << texto(".informe-equipo");
     EXPECT_EQ(texto(".informe-equipo").find("Falta "), std::string::npos) << texto(".informe-equipo");
@@ -272,12 +272,12 @@ TEST_F(TerceraHora, Paso7_ObsCerradoYAbiertoSeEncuentraSoloYLosClipsSiguen) {
     (void)obs->pedir("StopReplayBuffer");
     ASSERT_TRUE(salida_activa("GetReplayBufferStatus", false));
     ASSERT_TRUE(harness("cerrar-obs-bien"));
-    EXPECT_TRUE(prueba::esperar([] { return pg::pildora(*programa) != "OBS: conectado"; }, 15s)) << pg::pildora(*programa);
+    EXPECT_TRUE(prueba::esperar([] { return pg::pildora(*programa) != "OBS: conectado"; }, 60s)) << pg::pildora(*programa);
     ASSERT_TRUE(harness("abrir-obs"));
     obs->cerrar();
     ASSERT_TRUE(obs->conectar(*real).ok());
     // Nobody touches the page.
-    EXPECT_TRUE(prueba::esperar([] { return pg::pildora(*programa) == "OBS: conectado"; }, 30s))
+    EXPECT_TRUE(prueba::esperar([] { return pg::pildora(*programa) == "OBS: conectado"; }, 60s))
         << pg::pildora(*programa) << " · " << texto(".conexion");
     ASSERT_EQ(pg::pildora(*programa), "OBS: conectado");
 
@@ -291,8 +291,8 @@ TEST_F(TerceraHora, Paso7_ObsCerradoYAbiertoSeEncuentraSoloYLosClipsSiguen) {
 
 TEST_F(TerceraHora, Paso8_ElChequeoSoloDiceTodoListoSinNadaMarcado) {
     ASSERT_TRUE(pg::abrir_pestana(*programa, "OBS"));
-    ASSERT_TRUE(prueba::esperar([] { return pg::pulsar(*programa, "button", "Revisar"); }, 20s));
-    ASSERT_TRUE(hay("!!document.querySelector('.veredicto')", 30s));
+    ASSERT_TRUE(prueba::esperar([] { return pg::pulsar(*programa, "button", "Revisar"); }, 60s));
+    ASSERT_TRUE(hay("!!document.querySelector('.veredicto')", 60s));
     const int avisos = valor("document.querySelectorAll('.lista.chequeo li[data-nivel=aviso]').length").get<int>();
     const int males = valor("document.querySelectorAll('.lista.chequeo li[data-nivel=mal]').length").get<int>();
     const std::string veredicto = texto(".veredicto");

@@ -18,7 +18,7 @@ namespace {
 QString salida_de(const QString& programa, const QStringList& args) {
     QProcess p;
     p.start(programa, args);
-    p.waitForFinished(10000);
+    p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -47,7 +47,7 @@ protected:
         extra.insert("LANG", lang);
         programa = std::make_unique<prueba::Programa>();  // a fresh program, home and all
         ASSERT_TRUE(programa->arrancar(extra)) << programa->fallo.toStdString();
-        auto icono = bandeja.icono_de(programa->proceso().processId(), 30s);
+        auto icono = bandeja.icono_de(programa->proceso().processId(), 60s);
         ASSERT_TRUE(icono) << "the program never registered a tray icon";
         servicio = *icono;
     }
@@ -84,7 +84,7 @@ TEST_F(Vida, ElMenuDeLaBandejaHablaElIdiomaDelArranqueYSalirTerminaConCero) {
 
         // The menu's second item ends the program, with code 0.
         ASSERT_TRUE(bandeja.clic_menu(servicio, id_de(caso.textos[1])));
-        ASSERT_TRUE(programa->proceso().waitForFinished(30000));
+        ASSERT_TRUE(programa->proceso().waitForFinished(60000));
         EXPECT_EQ(programa->proceso().exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(programa->proceso().exitCode(), 0);
     }
@@ -132,7 +132,7 @@ TEST_F(Vida, CerrarEscondeYLaBandejaDevuelveLaVentanaUnaSalidaAunqueSePidaDosVec
     ASSERT_TRUE(bandeja.clic_menu(servicio, id_de("Salir de david")));
     EXPECT_EQ(programa->llamada("Promise.all([__APPSHELL__.invoke('exit_app'), __APPSHELL__.invoke('exit_app')])"),
               json({{"ok", {nullptr, nullptr}}}));
-    ASSERT_TRUE(programa->proceso().waitForFinished(30000));
+    ASSERT_TRUE(programa->proceso().waitForFinished(60000));
     EXPECT_EQ(programa->proceso().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(programa->proceso().exitCode(), 0);
     EXPECT_EQ(programa->consola().filter("saliendo:").join('|').toStdString(), "saliendo:null");

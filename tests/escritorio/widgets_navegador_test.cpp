@@ -48,7 +48,7 @@ protected:
         ASSERT_TRUE(p) << p.error();
         // The fragment keeps the page off the network: the lines come from the test.
         ASSERT_TRUE(n.abrir(ruta(*p), "sin-conexion"));
-        ASSERT_TRUE(n.hasta("!!window.davidChat", 5s));
+        ASSERT_TRUE(n.hasta("!!window.davidChat", 60s));
     }
     Json burbujas() {
         return n.valor("Array.from(document.querySelectorAll('#chat .m')).map(b => b.textContent)");
@@ -112,11 +112,11 @@ TEST(Reloj, MarcaLaHoraEnSuForma) {
     prueba::Navegador n(360, 130);
     auto doce = m::pagina_reloj(widgets(), tema(), false);
     ASSERT_TRUE(doce && n.abrir(ruta(*doce)));
-    ASSERT_TRUE(n.hasta("/^\\d\\d:\\d\\d [AP]M$/.test(document.getElementById('t').textContent)", 5s))
+    ASSERT_TRUE(n.hasta("/^\\d\\d:\\d\\d [AP]M$/.test(document.getElementById('t').textContent)", 60s))
         << n.valor("document.getElementById('t').textContent");
     auto veinticuatro = m::pagina_reloj(widgets(), tema(), true);
     ASSERT_TRUE(veinticuatro && n.abrir(ruta(*veinticuatro)));
-    ASSERT_TRUE(n.hasta("/^\\d\\d:\\d\\d$/.test(document.getElementById('t').textContent)", 5s));
+    ASSERT_TRUE(n.hasta("/^\\d\\d:\\d\\d$/.test(document.getElementById('t').textContent)", 60s));
     EXPECT_TRUE(n.consola().empty());
 }
 
@@ -136,7 +136,7 @@ TEST(CuentaAtras, LlegaAYaYSeQuedaAhi) {
         EXPECT_LE(std::stoi(texto.substr(3)), 15) << primero;
         EXPECT_GE(std::stoi(texto.substr(3)), 15 - pasado - 1) << primero;
     }
-    ASSERT_TRUE(n.hasta("document.getElementById('t').textContent === '¡Ya!'", 10s));
+    ASSERT_TRUE(n.hasta("document.getElementById('t').textContent === '¡Ya!'", 60s));
     // Five more seconds of the page's clock, every change of its text noted
     // by the page itself: it stays.
     n.valor("(() => { const t = document.getElementById('t'), v = window.__vistos = [t.textContent];"
@@ -161,8 +161,11 @@ TEST(Viewers, EscondidoFueraDeDirectoYConElNumeroEnDirecto) {
         ASSERT_TRUE(lib::escribir_archivo_atomico(p, m::pagina_viewers(tema(), "data:application/json," + c.respuesta)));
         prueba::Navegador n(320, 110);
         ASSERT_TRUE(n.abrir(ruta(p)));
-        dormir(500ms);
         const std::string t = "document.getElementById('t')";
+        // Shown once the page has read the answer; hidden, still hidden half
+        // a second later (a slow machine only gives it less time to go wrong).
+        if (c.visible) EXPECT_TRUE(n.hasta(t + ".style.display !== 'none'", 60s));
+        else dormir(500ms);
         EXPECT_EQ(n.valor(t + ".style.display !== 'none'"), c.visible);
         if (c.visible) {
             const std::string texto = n.valor(t + ".textContent").get<std::string>();

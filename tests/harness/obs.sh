@@ -49,7 +49,7 @@ fi
 DIR=$(realpath -m "$2")
 case "$DIR" in /|"") echo "obs.sh: DIR no válido: $2" >&2; exit 2 ;; esac
 MARCA="DAVID_OBS_PRUEBA=$DIR"
-ESPERA=${OBS_PRUEBA_ESPERA:-90}
+ESPERA=${OBS_PRUEBA_ESPERA:-150}
 HILOS_GL=${OBS_PRUEBA_HILOS_GL:-2}
 
 CASA="$DIR/home"
@@ -311,7 +311,7 @@ EOF
   setsid env "$MARCA" nginx -p "$NGINX/" -c "$NGINX/nginx.conf" -e "$NGINX/error.log" \
     </dev/null >>"$NGINX/salida" 2>&1 &
   local pid=$!
-  for _ in $(seq 1 50); do
+  for _ in $(seq 1 300); do
     if escuchando "$prtmp" | grep -qx "$pid"; then return 0; fi
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
@@ -454,7 +454,7 @@ cerrar_obs() {
   done
   [ ${#restantes[@]} -eq 0 ] || { decir "OBS no se cerró con SIG$senal"; exit 1; }
   # Its port is free again: nothing answers there until abrir-obs.
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 300); do
     [ -z "$(escuchando "$(puerto_de_conexion)")" ] && { decir "OBS cerrado"; return 0; }
     sleep 0.1
   done

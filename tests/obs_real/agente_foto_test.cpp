@@ -20,7 +20,7 @@ protected:
         auto acceso = estado->conexion->intentar();
         EXPECT_TRUE(acceso && (**acceso).has_value());
         if (!acceso || !(**acceso)) return {};
-        return prueba::correr(agente::obs_puerta::foto_obs(***acceso), std::chrono::seconds(30));
+        return prueba::correr(agente::obs_puerta::foto_obs(***acceso), std::chrono::seconds(60));
     }
 };
 

@@ -58,13 +58,13 @@ TEST_F(AlertasReales, ElMotorEnSuPropiaSesionYCadaAlertaNoMostradaConElMotivo) {
     EXPECT_EQ(*r, "ana_real");
     ASSERT_TRUE(emisor);
     emisor->ofrecer({obs::alertas::TipoAlerta::Raid, "Equipo", "42 espectadores"});
-    prueba::hasta([&] { return !eventos.empty(); }, std::chrono::seconds(30));
+    prueba::hasta([&] { return !eventos.empty(); }, std::chrono::seconds(60));
     EXPECT_EQ(eventos[0]["tipo"], "alerta");
     EXPECT_EQ(eventos[0]["mostrada"], false);
     EXPECT_EQ(eventos[0]["error"], obs::alertas::SIN_OBS_BROWSER);
 
     EXPECT_EQ(*llamar("alertas_apagar"), nullptr);
-    prueba::hasta([&] { return eventos.back()["tipo"] == "apagado"; }, std::chrono::seconds(30));
+    prueba::hasta([&] { return eventos.back()["tipo"] == "apagado"; }, std::chrono::seconds(60));
     EXPECT_EQ(*llamar("alertas_estado"), nullptr);
 }
 

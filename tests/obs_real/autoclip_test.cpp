@@ -40,7 +40,7 @@ bool harness(const char* accion) {
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start("bash", {QString::fromStdString(std::string(prueba::ruta_datos()) + "/../harness/obs.sh"), accion,
                      QString::fromStdString(carpeta_harness())});
-    return p.waitForFinished(180000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 // Two seconds of silence, then one of a loud 440 Hz tone (48 kHz, mono, 16 bits).
@@ -142,10 +142,10 @@ TEST_F(AutoclipReal, UnTonoEnDirectoGuardaUnClipDeVerdad) {
     std::this_thread::sleep_for(3s);
 
     // The watcher's own session, as the switch opens it.
-    auto abierta = prueba::correr(obs::cliente::abrir(real.url), 10s);
+    auto abierta = prueba::correr(obs::cliente::abrir(real.url), 60s);
     ASSERT_TRUE(abierta.ok());
     auto conexion = std::make_shared<std::optional<obs::ClienteObs>>(std::move(abierta).valor());
-    auto id = prueba::correr(obs::protocolo::identificarse(obs::mod::SUSCRIPCION_AUTOCLIP, **conexion, real.contrasena), 10s);
+    auto id = prueba::correr(obs::protocolo::identificarse(obs::mod::SUSCRIPCION_AUTOCLIP, **conexion, real.contrasena), 60s);
     ASSERT_TRUE(id.ok()) << id.error().mensaje;
 
     obs::vigia::Publicador pub;
@@ -160,7 +160,7 @@ TEST_F(AutoclipReal, UnTonoEnDirectoGuardaUnClipDeVerdad) {
         fin->emplace(co_await obs::vigia::vigilar(**c, *v, e, nullptr));
     }(conexion, &v, std::move(escucha), &motivo));
 
-    prueba::hasta([&] { return cuantos("clip") + cuantos("clipFallido") >= 1; }, 40s);
+    prueba::hasta([&] { return cuantos("clip") + cuantos("clipFallido") >= 1; }, 60s);
     Json clip;
     for (const auto& e : eventos)
         if (e["tipo"] == "clip" || e["tipo"] == "clipFallido") clip = e;
@@ -175,9 +175,9 @@ TEST_F(AutoclipReal, UnTonoEnDirectoGuardaUnClipDeVerdad) {
 
     // Off air: the stream's clips are summed up.
     ASSERT_TRUE(d.parar_emision().ok());
-    prueba::hasta([&] { return cuantos("directoTerminado") == 1; }, 20s);
+    prueba::hasta([&] { return cuantos("directoTerminado") == 1; }, 60s);
     obs::parar_tarea(parada);
-    prueba::hasta([&] { return motivo.has_value(); }, 5s);
+    prueba::hasta([&] { return motivo.has_value(); }, 60s);
     EXPECT_FALSE(*motivo);
     obs::cliente::cerrar(std::move(**conexion));
     (void)d.pedir("StopReplayBuffer");
@@ -219,12 +219,12 @@ TEST_F(AutoclipReal, OBSSeCierraYVuelveYElVigilanteSigueSiendoElMismo) {
     auto r = llamar("autoclip_encender", {{"sensibilidad", "alta"}});
     ASSERT_TRUE(r.ok()) << r.error().dump();
     EXPECT_EQ(*r, micro);
-    prueba::hasta([&] { return cuantos("escuchando") == 1; }, 10s);
+    prueba::hasta([&] { return cuantos("escuchando") == 1; }, 60s);
     // OBS may say the buffer is on a moment after the watcher's start.
     EXPECT_TRUE(d.esperar("GetReplayBufferStatus", nullptr, [](const Json& j) { return j.value("outputActive", false); }).ok());
 
     ASSERT_TRUE(harness("cerrar-obs"));
-    prueba::hasta([&] { return cuantos("obsCaido") == 1; }, 20s);
+    prueba::hasta([&] { return cuantos("obsCaido") == 1; }, 60s);
     EXPECT_EQ(*llamar("autoclip_estado"), micro);
     ASSERT_TRUE(harness("abrir-obs"));
     prueba::hasta([&] { return cuantos("obsVuelto") == 1; }, 60s);
@@ -239,7 +239,7 @@ TEST_F(AutoclipReal, OBSSeCierraYVuelveYElVigilanteSigueSiendoElMismo) {
     // The buffer is recording again after OBS came back (OBS may say so a moment after the start).
     EXPECT_TRUE(d.esperar("GetReplayBufferStatus", nullptr, [](const Json& j) { return j.value("outputActive", false); }).ok());
     EXPECT_EQ(*llamar("autoclip_apagar"), nullptr);
-    prueba::hasta([&] { return fines.size() == 1; }, 5s);
+    prueba::hasta([&] { return fines.size() == 1; }, 60s);
     EXPECT_EQ(fines[0], nullptr);
     // The next tests record and stream on this OBS: the buffer must really be
     // off first (a stop is only asked; OBS ends the output a moment later).

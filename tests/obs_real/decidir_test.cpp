@@ -42,7 +42,7 @@ protected:
 
 TEST_F(DecidirReal, LosNombresSonLosDeOBS) {
     ASSERT_TRUE(d.crear_escena("Charla Nocturna").ok());
-    const auto contexto = prueba::correr(chat::contexto_obs(estado), std::chrono::seconds(10));
+    const auto contexto = prueba::correr(chat::contexto_obs(estado), std::chrono::seconds(60));
     EXPECT_NE(std::find(contexto.escenas.begin(), contexto.escenas.end(), "Escena"), contexto.escenas.end());
     EXPECT_NE(std::find(contexto.escenas.begin(), contexto.escenas.end(), "Charla Nocturna"), contexto.escenas.end());
     EXPECT_FALSE(estado->conexion->cerrojo().tomado());

@@ -69,7 +69,7 @@ TEST(EnlaceReal, ContrasenasQueNoValen) {
     ASSERT_FALSE(mala);
     EXPECT_EQ(mala.error(), (json{{"tipo", "clave"}, {"mensaje", obs::textos::clave_no_coincide("OBS cerró la conexión (código 4009)")}}));
 
-    auto sin = prueba::correr(obs::cliente::conectar(e.real.url, std::nullopt), 30s);
+    auto sin = prueba::correr(obs::cliente::conectar(e.real.url, std::nullopt), 60s);
     ASSERT_FALSE(sin);
     EXPECT_EQ(sin.error(), (obs::ErrorObs{TipoErrorObs::Clave, std::string(obs::textos::SIN_CLAVE)}));
 
@@ -100,7 +100,7 @@ TEST(EnlaceReal, OtroPuertoConObsAbiertoSeDiceComoDireccionEquivocada) {
 TEST(EnlaceReal, PeticionesRechazosYLotes) {
     auto real = prueba::obs_real();
     prueba::asegurar_aplicacion();
-    auto c = prueba::correr(obs::cliente::conectar(real.url, real.contrasena), 30s);
+    auto c = prueba::correr(obs::cliente::conectar(real.url, real.contrasena), 60s);
     ASSERT_TRUE(c) << c.error().mensaje;
     auto v = prueba::correr(proto::peticion(*c, "GetVersion"));
     ASSERT_TRUE(v) << v.error().mensaje;
@@ -209,7 +209,7 @@ TEST(EnlaceReal, SaludYDiagnosticoEmitiendo) {
     auto empieza = directo.empezar_emision();
     ASSERT_TRUE(empieza.ok()) << empieza.error();
     auto con_fotogramas = directo.esperar("GetStreamStatus", nullptr,
-                                          [](const json& s) { return s.value("outputTotalFrames", 0) >= 10; }, 30s);
+                                          [](const json& s) { return s.value("outputTotalFrames", 0) >= 10; }, 60s);
     ASSERT_TRUE(con_fotogramas.ok()) << con_fotogramas.error();
 
     auto s = e.llamar(&cmd::obs_salud);

@@ -109,7 +109,7 @@ TEST(Humo, EmiteAlIngestLocal) {
         [&](const json& s) {
             return s.value("outputActive", false) && s.value("outputDuration", 0) >= 2000 && bytes(s) > bytes(antes);
         },
-        20s);
+        60s);
     ASSERT_TRUE(luego.ok()) << luego.error();
     EXPECT_FALSE(luego->value("outputReconnecting", true));
 

@@ -220,7 +220,7 @@ TEST_F(MontajeReal, OBSCaidoAMitadDejaUnRegistroQueElDeshacerTermina) {
     const auto real = prueba::obs_real();
     ASSERT_TRUE(d.conectar(real).ok());
     {
-        auto c = prueba::correr(obs::cliente::conectar(real.url, real.contrasena), std::chrono::seconds(30));
+        auto c = prueba::correr(obs::cliente::conectar(real.url, real.contrasena), std::chrono::seconds(60));
         ASSERT_TRUE(c.ok()) << c.error().mensaje;
         auto acceso = estado->conexion->intentar();
         (**acceso).emplace(std::move(c).valor());

@@ -40,7 +40,7 @@ protected:
         estado = estados.de<obs::EstadoObs>();
         auto real = obs_real();
         ASSERT_TRUE(d.conectar(real).ok());
-        auto c = correr(obs::cliente::conectar(real.url, real.contrasena), std::chrono::seconds(30));
+        auto c = correr(obs::cliente::conectar(real.url, real.contrasena), std::chrono::seconds(60));
         ASSERT_TRUE(c.ok()) << c.error().mensaje;
         auto acceso = estado->conexion->intentar();
         (**acceso).emplace(std::move(c).valor());

@@ -54,7 +54,7 @@ public:
 
     // `limite`: how long one step (opening, each handshake message, each
     // request) may take.
-    explicit ObsDirecto(ms limite = std::chrono::seconds(10));
+    explicit ObsDirecto(ms limite = std::chrono::seconds(60));
     ~ObsDirecto();
     ObsDirecto(const ObsDirecto&) = delete;
     ObsDirecto& operator=(const ObsDirecto&) = delete;
@@ -90,14 +90,14 @@ public:
     // "responseData" or `limite` passes; gives the last answer's data.
     lib::Resultado<nlohmann::json> esperar(const std::string& tipo, const nlohmann::json& datos,
                                            const std::function<bool(const nlohmann::json&)>& cumple,
-                                           ms limite = std::chrono::seconds(20));
+                                           ms limite = std::chrono::seconds(60));
 
     // Events received so far (with a mask given to conectar), each one the
     // event's "d" member, oldest first; the test may consume them.
     std::deque<nlohmann::json>& eventos();
     // Waits for the first event of type `tipo` still in eventos(), takes it
     // out and gives its "eventData".
-    lib::Resultado<nlohmann::json> esperar_evento(const std::string& tipo, ms limite = std::chrono::seconds(10));
+    lib::Resultado<nlohmann::json> esperar_evento(const std::string& tipo, ms limite = std::chrono::seconds(60));
 
     // --- Fixtures, undone by deshacer() in reverse order ---------------------
     lib::Resultado<void> crear_escena(const std::string& nombre);
@@ -111,9 +111,9 @@ public:
     // `clave`; the previous settings come back on deshacer().
     lib::Resultado<void> emitir_a(const std::string& rtmp, const std::string& clave);
     // StartStream, then waits until the output is active (and has sent bytes).
-    lib::Resultado<void> empezar_emision(ms limite = std::chrono::seconds(20));
+    lib::Resultado<void> empezar_emision(ms limite = std::chrono::seconds(60));
     // StopStream, then waits until the output is inactive.
-    lib::Resultado<void> parar_emision(ms limite = std::chrono::seconds(20));
+    lib::Resultado<void> parar_emision(ms limite = std::chrono::seconds(60));
     // Stops a stream started here, removes created inputs and scenes (and
     // waits until their names are free again), puts the stream service back.
     // Failures are reported as test failures.
@@ -123,7 +123,7 @@ public:
     // only on a later video frame (up to 100 ms at the harness's 10 fps): until
     // then creating the same name fails with "already exists" (601). Waits
     // until no source of that name is left.
-    lib::Resultado<void> esperar_ausente(const std::string& nombre, ms limite = std::chrono::seconds(5));
+    lib::Resultado<void> esperar_ausente(const std::string& nombre, ms limite = std::chrono::seconds(60));
 
 private:
     struct Impl;

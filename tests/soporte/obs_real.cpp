@@ -34,7 +34,7 @@ bool arnes(const char* accion) {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start("bash", {QString::fromStdString(guion_del_arnes()), accion, QString::fromStdString(carpeta_del_arnes())});
-    return p.waitForFinished(180000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 ObsReal obs_real() {

@@ -18,7 +18,7 @@
 namespace prueba {
 
 template <class F>
-auto sin_colgarse(F f, std::chrono::milliseconds limite = std::chrono::seconds(20)) {
+auto sin_colgarse(F f, std::chrono::milliseconds limite = std::chrono::seconds(60)) {
     using R = decltype(f());
     struct Estado {
         std::mutex m;

@@ -23,7 +23,7 @@ void asegurar_aplicacion();
 
 // Spins the event loop until `cond` holds. The watchdog ends the whole binary
 // when `perro` passes first.
-void hasta(const std::function<bool()>& cond, std::chrono::milliseconds perro = std::chrono::seconds(20));
+void hasta(const std::function<bool()>& cond, std::chrono::milliseconds perro = std::chrono::seconds(60));
 
 // Lets the event loop run until nothing more is pending right now.
 void vaciar_eventos();
@@ -41,7 +41,7 @@ inline QCoro::Task<void> recoger_vacio(QCoro::Task<void> tarea, bool* listo) {
 
 // Runs a task (already started or not) to its end and gives its result.
 template <class T>
-T correr(QCoro::Task<T> tarea, std::chrono::milliseconds perro = std::chrono::seconds(20)) {
+T correr(QCoro::Task<T> tarea, std::chrono::milliseconds perro = std::chrono::seconds(60)) {
     asegurar_aplicacion();
     std::optional<T> resultado;
     auto envoltura = detalle::recoger(std::move(tarea), &resultado);
@@ -49,7 +49,7 @@ T correr(QCoro::Task<T> tarea, std::chrono::milliseconds perro = std::chrono::se
     return std::move(*resultado);
 }
 
-inline void correr(QCoro::Task<void> tarea, std::chrono::milliseconds perro = std::chrono::seconds(20)) {
+inline void correr(QCoro::Task<void> tarea, std::chrono::milliseconds perro = std::chrono::seconds(60)) {
     asegurar_aplicacion();
     bool listo = false;
     auto envoltura = detalle::recoger_vacio(std::move(tarea), &listo);

@@ -101,13 +101,13 @@ TEST_F(PuertasWindows, CodigoDeSalidaConSusBitsYTope) {
 
 TEST_F(PuertasWindows, ElLimiteTerminaAlHijo) {
     auto o = orden();
-    o.entorno_extra = {{"DAVID_AYUDANTE_ESPERA", "30000"}};
+    o.entorno_extra = {{"DAVID_AYUDANTE_ESPERA", "120000"}};
     o.limite = 500ms;
     const auto inicio = std::chrono::steady_clock::now();
     auto r = plataforma::ejecutar(o);
     ASSERT_TRUE(r) << r.error();
     EXPECT_TRUE(r->vencido);
-    EXPECT_LT(std::chrono::steady_clock::now() - inicio, 10s);
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, 60s);  // watchdog: a child left alone takes two minutes
     for (const auto& p : plataforma::procesos_con_ruta())
         EXPECT_NE(fs::path(plataforma::a_local(p.ruta)), ayudante) << "the child outlived the time limit";
 }

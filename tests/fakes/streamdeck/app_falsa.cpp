@@ -100,7 +100,7 @@ void AppStreamDeckFalsa::arrancar(std::vector<Tecla> teclas) {
                            QString::fromStdString(uuid_), QStringLiteral("-registerEvent"),
                            QStringLiteral("registerPlugin"), QStringLiteral("-info"),
                            QString::fromStdString(info().dump())});
-    ASSERT_TRUE(proceso_->waitForStarted(5000));
+    ASSERT_TRUE(proceso_->waitForStarted(60000));
     hasta([&] { return registrado_ || proceso_->state() == QProcess::NotRunning; });
     ASSERT_TRUE(registrado_) << proceso_->readAllStandardError().toStdString();
     for (const auto& t : teclas_)

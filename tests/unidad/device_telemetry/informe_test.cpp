@@ -263,11 +263,11 @@ TEST_F(RecogidaDeInforme, SinWindowsElComandoDiceQueNoHayWindows) {
 TEST_F(RecogidaDeInforme, UnGuionQueNoAcabaSeTerminaYSeDescarta) {
     con_powershell();
     Json guion = guion_completo(Json::array());
-    raiz.guion("powershell.exe", {{guion.dump(), "", 0, 10'000}});
+    raiz.guion("powershell.exe", {{guion.dump(), "", 0, 120'000}});
     dxgi(R"({"adaptadores":[{"descripcion":"RTX","vendor_id":4318,"device_id":9476}]})");
     const auto antes = std::chrono::steady_clock::now();
     const Json r = device_telemetry::recoger_informe(std::chrono::milliseconds(400));
-    EXPECT_LT(std::chrono::steady_clock::now() - antes, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - antes, std::chrono::seconds(60));  // watchdog: unended, two minutes
     EXPECT_EQ(codigos(r), (std::vector<std::string>{"inventory_timeout", "cpu_missing", "ram_missing", "os_missing",
                                                     "gpu_driver_missing"}));
     EXPECT_FALSE(r.contains("cpus"));

@@ -169,7 +169,7 @@ TEST_F(WsCliente, ColaAcotadaDescartaLoMasViejoYLoCuenta) {
     auto c = abrir({.max_cola = 3});
     prueba::hasta([&] { return c.descartados() == 3; });
     std::vector<std::string> leidos;
-    for (int i = 0; i < 3; ++i) leidos.push_back(*prueba::correr(c.recibir(1s)));
+    for (int i = 0; i < 3; ++i) leidos.push_back(*prueba::correr(c.recibir(60s)));
     EXPECT_EQ(leidos, (std::vector<std::string>{"m4", "m5", "fin"}));
 }
 

@@ -126,7 +126,8 @@ TEST_F(ClienteNube, CuerposIlegiblesSonNull) {
     nube_->guion("GET", "/enorme", prueba::GuionHttp::json(200, "[" + std::string(5u << 20, ' ') + "1]"));
     for (auto [ruta, estado] : {std::pair{"/html", 200}, {"/vacio", 204}, {"/mitad", 200}, {"/estanca", 500},
                                 {"/enorme", 200}}) {
-        auto r = pedir(ruta, {}, 1500ms);
+        // Only the stalled body needs the limit; the others have the usual one.
+        auto r = pedir(ruta, {}, std::string(ruta) == "/estanca" ? std::chrono::milliseconds(1500) : nube::kLimitePeticion);
         ASSERT_TRUE(r) << ruta;
         EXPECT_EQ(r->estado, estado) << ruta;
         EXPECT_TRUE(r->valor.is_null()) << ruta;
@@ -138,12 +139,14 @@ TEST_F(ClienteNube, SinCabeceraDentroDelLimiteNoHayRespuesta) {
     mudo.corte = Corte::SinCabecera;
     nube_->guion("GET", "/mudo", mudo);
     auto tarde = prueba::GuionHttp::json(200, "{}");
-    tarde.demora = 3s;
+    tarde.demora = 120s;
     nube_->guion("GET", "/tarde", tarde);
     const auto inicio = std::chrono::steady_clock::now();
     EXPECT_FALSE(pedir("/mudo", {}, 500ms));
     EXPECT_FALSE(pedir("/tarde", {}, 500ms));
-    EXPECT_LT(std::chrono::steady_clock::now() - inicio, 2500ms);
+    // A watchdog: a request that waited past its limit would wait for ever,
+    // or two minutes for the late answer.
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, 60s);
     // Nothing listens: refused at once.
     auto cliente = nube::cliente_http();
     auto cerrado = prueba::correr(nube::enviar(**cliente, nube::nueva_peticion("https://127.0.0.1:1/x"), {}));

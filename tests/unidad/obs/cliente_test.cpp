@@ -363,8 +363,9 @@ TEST(ClienteObs, FinalesDeLaConexionDuranteUnaPeticion) {
         auto r = prueba::correr(proto::peticion(c, "GetStats"));
         ASSERT_FALSE(r) << caso.nombre;
         EXPECT_EQ(r.error(), caso.esperado) << caso.nombre;
-        // The end stays: the next request fails the same way instead of waiting.
-        auto otra = prueba::correr(proto::peticion(c, "GetStats"), 3s);
+        // The end stays: the next request fails the same way instead of
+        // waiting (a wait would end as a timeout, not as the connection's end).
+        auto otra = prueba::correr(proto::peticion(c, "GetStats"), 60s);
         ASSERT_FALSE(otra) << caso.nombre;
         EXPECT_EQ(otra.error().tipo, TipoErrorObs::Conexion) << caso.nombre;
     }

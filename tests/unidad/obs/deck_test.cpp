@@ -32,7 +32,7 @@ class ClienteDeck {
 public:
     explicit ClienteDeck(const std::string& ruta) : s_(std::make_unique<QLocalSocket>()) {
         s_->connectToServer(QString::fromStdString(ruta));
-        EXPECT_TRUE(s_->waitForConnected(2000));
+        EXPECT_TRUE(s_->waitForConnected(60000));
     }
     std::optional<json> pedir(const std::string& token, const std::string& accion) {
         const std::string linea = json{{"id", 1}, {"token", token}, {"accion", accion}}.dump() + "\n";

@@ -117,16 +117,16 @@ TEST(PlataformaEjecutar, TopeDeSalidaLeeHastaElFinal) {
 
 TEST(PlataformaEjecutar, ElLimiteTerminaAlHijoYASusHijos) {
     // The child starts a grandchild that keeps the pipes open and tells its id.
-    auto o = sh("sleep 30 & echo $!; wait", 300ms);
+    auto o = sh("sleep 120 & echo $!; wait", 300ms);
     const auto inicio = std::chrono::steady_clock::now();
     auto r = plataforma::ejecutar(o);
     const auto tardo = std::chrono::steady_clock::now() - inicio;
     ASSERT_TRUE(r) << r.error();
     EXPECT_TRUE(r->vencido);
-    EXPECT_LT(tardo, 3s);
+    EXPECT_LT(tardo, 60s);  // watchdog: the grandchild holding the pipes would take two minutes
     const pid_t nieto = std::stoi(r->salida);
     bool vivo = true;
-    for (int i = 0; i < 200 && vivo; ++i) {
+    for (int i = 0; i < 6000 && vivo; ++i) {
         // Ended but not yet reaped by whoever inherited it counts as ended.
         std::ifstream stat("/proc/" + std::to_string(nieto) + "/stat");
         std::string linea;

@@ -221,8 +221,8 @@ TEST(PlataformaReloj, AlarmaDelSistemaSuenaUnaVezEnElBucle) {
 // that ends in time gives its output.
 TEST(PlataformaProgramas, SalidaConLimite) {
     const auto inicio = std::chrono::steady_clock::now();
-    EXPECT_EQ(plataforma::salida_de_programa("sleep", {"5"}, std::chrono::milliseconds(300)), std::nullopt);
-    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(3));
+    EXPECT_EQ(plataforma::salida_de_programa("sleep", {"120"}, std::chrono::milliseconds(300)), std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(60));  // watchdog: unkilled, two minutes
     EXPECT_EQ(plataforma::salida_de_programa("printf", {"%s", "a b"}, std::chrono::seconds(5)),
               std::optional<std::string>("a b"));
     EXPECT_EQ(plataforma::salida_de_programa("/no/existe/programa", {}, std::chrono::seconds(5)), std::nullopt);

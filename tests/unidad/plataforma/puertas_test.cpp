@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 std::optional<plataforma::Proceso> buscar_proceso(const std::string& ruta_windows) {
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 6000; ++i) {
         for (const auto& p : plataforma::procesos_con_ruta())
             if (p.ruta == ruta_windows) return p;
         std::this_thread::sleep_for(10ms);
@@ -180,7 +180,7 @@ TEST(PlataformaShell, ArrancaProgramasSueltosYAnotaDirecciones) {
     EXPECT_NE(stat[1], std::to_string(::getpid()));
     EXPECT_NE(stat[3], std::to_string(::getsid(0)));
     auto llamadas = raiz.llamadas();
-    for (int i = 0; i < 300 && llamadas.empty(); ++i, std::this_thread::sleep_for(10ms)) llamadas = raiz.llamadas();
+    for (int i = 0; i < 6000 && llamadas.empty(); ++i, std::this_thread::sleep_for(10ms)) llamadas = raiz.llamadas();
     plataforma::terminar_proceso(visto->pid);
     ASSERT_EQ(llamadas.size(), 1u);
     EXPECT_TRUE(llamadas[0].argumentos.empty());

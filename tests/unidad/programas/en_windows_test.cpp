@@ -53,7 +53,7 @@ protected:
     // A started fake logs its call once it runs.
     std::vector<prueba::Llamada> llamadas(std::size_t cuantas) {
         auto l = raiz.llamadas();
-        for (int i = 0; i < 250 && l.size() < cuantas; ++i) {
+        for (int i = 0; i < 3000 && l.size() < cuantas; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             l = raiz.llamadas();
         }

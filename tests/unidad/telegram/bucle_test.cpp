@@ -308,7 +308,7 @@ TEST_F(BucleTelegram, UnaParadaCortaElSondeoEnVuelo) {
     prueba::hasta([&] { return bot->sondeos_en_espera() == 1; });
     parada = estado->tarea.sacar();
     obs::parar_tarea(*parada);
-    prueba::hasta([&] { return !parada->tarea_viva(); }, 2s);
+    prueba::hasta([&] { return !parada->tarea_viva(); }, 60s);
     EXPECT_EQ(tipos(), std::vector<std::string>{"escuchando"});
 }
 

@@ -207,12 +207,15 @@ TEST_F(Trabajo, UnKitNuevoSeGeneraSeMiraSeGuardaYSeApunta) {
 }
 
 TEST_F(Trabajo, LosTresGruposVanALaVez) {
+    // Slow enough that only groups asked one after another see an answer
+    // before the last is asked, however busy the machine.
+    constexpr std::chrono::milliseconds kLento{5000};
     std::vector<qint64> llegadas;
     QElapsedTimer reloj;
     reloj.start();
     for (const char* g : {"aperturas", "cierres", "capas"}) {
         Guion lento = respuestas[g].front();
-        lento.demora = std::chrono::milliseconds(1500);
+        lento.demora = kLento;
         respuestas[g] = {lento};
     }
     modelo->elegir([&, base = std::move(respuestas)](const prueba::PedidoHttp& p) mutable -> std::optional<Guion> {
@@ -223,7 +226,7 @@ TEST_F(Trabajo, LosTresGruposVanALaVez) {
     ASSERT_TRUE(disenar().ok());
     ASSERT_EQ(llegadas.size(), 3u);
     // The last group was asked before the first one's slow answer came.
-    EXPECT_LT(llegadas[2] - llegadas[0], 1500);
+    EXPECT_LT(llegadas[2] - llegadas[0], kLento.count());
 }
 
 TEST_F(Trabajo, UnKitQueFallaSeCorrigeConLoQueDavidEncontro) {

@@ -24,14 +24,16 @@ TEST(Plazo, UnaLlamadaColgadaNoRetieneAlQueEspera) {
         ++*acabadas;
         return x * 2;
     };
-    auto r = prueba::sin_colgarse([&] { return lib::mapear_con_plazo<int, int>({1, 2, 3}, doble, std::chrono::milliseconds(300)); });
+    // Long enough for the quick calls on however busy a machine; the hung
+    // one is held past it.
+    auto r = prueba::sin_colgarse([&] { return lib::mapear_con_plazo<int, int>({1, 2, 3}, doble, std::chrono::seconds(3)); });
     ASSERT_EQ(r.size(), 3u);
     EXPECT_EQ(r[0], 2);
     EXPECT_EQ(r[1], std::nullopt);
     EXPECT_EQ(r[2], 6);
     // The late call ends by itself once it can, writing only into its own copy.
     *suelta = true;
-    for (int i = 0; i < 2000 && *acabadas < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 12000 && *acabadas < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(*acabadas, 3);
 }
 

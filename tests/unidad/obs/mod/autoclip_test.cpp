@@ -147,7 +147,7 @@ TEST_F(Autoclip, EncenderAbreSuSesionYNoArrancaOtroVigilante) {
     // and the chat queue closed for the reader.
     EXPECT_EQ(*e.llamar(&obs::mod::autoclip_apagar), nullptr);
     EXPECT_EQ(*e.llamar(&obs::mod::autoclip_estado), nullptr);
-    prueba::hasta([&] { return e.fines.size() == 1; }, 3s);
+    prueba::hasta([&] { return e.fines.size() == 1; }, 60s);
     EXPECT_EQ(e.fines[0], nullptr);
     EXPECT_TRUE(e.emisores.at(0).cerrada());
     EXPECT_EQ(*e.llamar(&obs::mod::autoclip_apagar), nullptr);
@@ -171,7 +171,7 @@ TEST_F(Autoclip, DosEncendidosSolapadosDejanUnSoloVigilante) {
     EXPECT_EQ(o.cuantos("StartReplayBuffer"), 0);
     EXPECT_EQ(e.lineas_historial(), 0u);
     e.llamar(&obs::mod::autoclip_apagar);
-    prueba::hasta([&] { return e.fines.size() == 1; }, 3s);
+    prueba::hasta([&] { return e.fines.size() == 1; }, 60s);
 }
 
 TEST_F(Autoclip, LosErroresDeEncenderNoGuardanNada) {
@@ -219,7 +219,7 @@ TEST_F(Autoclip, UnMomentoFuerteGuardaUnClipYOBSQueSeVaVuelveAlMismoVigilante) {
         o.medidor(0.8f);
         esperar(50ms);
     }
-    prueba::hasta([&] { return e.cuantos("clip") == 1; }, 6s);
+    prueba::hasta([&] { return e.cuantos("clip") == 1; }, 60s);
     const Json clip = [&] {
         for (const auto& x : e.eventos)
             if (x["tipo"] == "clip") return x;
@@ -234,14 +234,14 @@ TEST_F(Autoclip, UnMomentoFuerteGuardaUnClipYOBSQueSeVaVuelveAlMismoVigilante) {
     // OBS closes: the watcher says so, comes back on a new session, and is
     // still the one the switch knows.
     o.f.sesion()->cerrar(1001);
-    prueba::hasta([&] { return e.cuantos("obsCaido") == 1; }, 3s);
-    prueba::hasta([&] { return e.cuantos("obsVuelto") == 1; }, 5s);
+    prueba::hasta([&] { return e.cuantos("obsCaido") == 1; }, 60s);
+    prueba::hasta([&] { return e.cuantos("obsVuelto") == 1; }, 60s);
     EXPECT_EQ(o.f.sesiones(), 2);
     EXPECT_TRUE(e.fines.empty());
     EXPECT_EQ(*e.llamar(&obs::mod::autoclip_estado), "Mic");
     EXPECT_EQ(e.cuantos("escuchando"), 1u);
     e.llamar(&obs::mod::autoclip_apagar);
-    prueba::hasta([&] { return e.fines.size() == 1; }, 3s);
+    prueba::hasta([&] { return e.fines.size() == 1; }, 60s);
     EXPECT_EQ(e.fines[0], nullptr);
 }
 
@@ -259,16 +259,16 @@ TEST_F(Autoclip, ElChatDeMientrasOBSNoEstabaNoSeJuzga) {
             ASSERT_TRUE(e.emisores[0].ofrecer({0, "espectador" + std::to_string(i % 4), "jajaja"}));
     };
     o.f.sesion()->cerrar(1001);
-    prueba::hasta([&] { return e.cuantos("obsCaido") == 1; }, 3s);
+    prueba::hasta([&] { return e.cuantos("obsCaido") == 1; }, 60s);
     rafaga();  // while the watcher waits to reach OBS again
-    prueba::hasta([&] { return e.cuantos("obsVuelto") == 1; }, 5s);
+    prueba::hasta([&] { return e.cuantos("obsVuelto") == 1; }, 60s);
     esperar(300ms);
     EXPECT_EQ(e.cuantos("clip"), 0u);
     EXPECT_EQ(o.clips, 0);
     rafaga();
-    prueba::hasta([&] { return e.cuantos("clip") == 1; }, 5s);
+    prueba::hasta([&] { return e.cuantos("clip") == 1; }, 60s);
     e.llamar(&obs::mod::autoclip_apagar);
-    prueba::hasta([&] { return e.fines.size() == 1; }, 3s);
+    prueba::hasta([&] { return e.fines.size() == 1; }, 60s);
 }
 
 TEST_F(Autoclip, SoloSeAbrenLosClipsQueGuardoElVigilante) {
