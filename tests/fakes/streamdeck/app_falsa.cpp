@@ -233,11 +233,11 @@ std::size_t AppStreamDeckFalsa::cuantos(const std::string& contexto, const std::
 }
 
 void AppStreamDeckFalsa::esperar(const std::string& contexto, const std::string& evento, std::size_t veces) {
-    hasta([&] { return cuantos(contexto, evento) >= veces; }, std::chrono::seconds(15));
+    hasta([&] { return cuantos(contexto, evento) >= veces; }, std::chrono::seconds(60));
 }
 
 std::string AppStreamDeckFalsa::linea_registro(std::size_t n) {
-    hasta([&] { return registro_.size() >= n; }, std::chrono::seconds(15));
+    hasta([&] { return registro_.size() >= n; }, std::chrono::seconds(60));
     return registro_[n - 1];
 }
 

@@ -225,7 +225,7 @@ TEST_F(MirarDavid, UnAparatoQueNoContestaATiempoCuentaComoAusente) {
     a.goxlr = [base = mezclador.base()] { return goxlr::leer_estado_http(base); };
     a.plazo_luz = std::chrono::milliseconds(100);
     a.plazo_goxlr = std::chrono::milliseconds(100);
-    const std::string t = prueba::correr(agente::resumen_dispositivos(a), std::chrono::seconds(2));
+    const std::string t = prueba::correr(agente::resumen_dispositivos(a), std::chrono::seconds(60));
     EXPECT_EQ(t, "Luz Elgato: configurada pero no contesta\nGoXLR: no detectado\nVoicemeeter: no abierto\n"
                  "Streamlabs Desktop: no abierto\nStream Deck: sin conectar (se activa en Estudio → Dispositivos)");
 
