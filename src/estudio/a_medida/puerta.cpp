@@ -10,6 +10,8 @@ namespace estudio::a_medida {
 
 namespace {
 
+using fs_iter = std::filesystem::directory_iterator;
+
 // A saved kit that no longer passes the checks (changed on disk, or saved by
 // an older david with laxer ones) never reaches OBS again.
 constexpr const char* kKitNoPasa =
@@ -17,6 +19,20 @@ constexpr const char* kKitNoPasa =
     "diseñe otra vez.";
 
 }  // namespace
+
+lib::Resultado<bool> revisar_kit_al_arrancar(const std::filesystem::path& disenos) {
+    const auto c = cargar_kit_comprobado(disenos);
+    if (c.guardado && c.hallazgos.empty()) return false;
+    const bool habia = [&] {
+        std::error_code ec;
+        for (fs_iter it(carpeta_kit(disenos), ec); !ec && it != fs_iter(); it.increment(ec))
+            if (it->path().extension() == ".html") return true;
+        return false;
+    }();
+    if (!habia) return false;
+    if (auto q = quitar_paginas_kit(disenos); !q) return lib::falla(q.error());
+    return true;
+}
 
 void instalar_puerta() {
     disenos::PuertaKit p;

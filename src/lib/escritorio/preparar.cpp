@@ -19,11 +19,14 @@
 #include "agente/proveedor/ajustes.hpp"
 #include "crecer/tarea_inicio.hpp"
 #include "estudio/captura/escritorio/ventanas_foto.hpp"
+#include "estudio/a_medida/puerta.hpp"
 #include "estudio/captura/prueba_fotos.hpp"
+#include "estudio/disenos/tema.hpp"
 #include "lib/ajustes_deck.hpp"
 #include "lib/bandeja.hpp"
 #include "lib/colocacion.hpp"
 #include "lib/despacho.hpp"
+#include "lib/errores.hpp"
 #include "lib/escritorio/aplicacion.hpp"
 #include "lib/escritorio/colocable.hpp"
 #include "lib/escritorio/iconos.hpp"
@@ -155,6 +158,13 @@ Resultado<void> preparar(Aplicacion& app) {
         auto colocada = colocar_ventana(*app.colocable, modo);
         if (!colocada) std::fputs(linea_fallo_colocacion(modo, colocada.error()).c_str(), stderr);
     }
+
+    // The made-to-measure kit's pages stay where OBS reads them only beside a
+    // saved kit that passes today's checks (an older david's may not).
+    en_fondo([] {
+        auto r = estudio::a_medida::revisar_kit_al_arrancar(estudio::disenos::carpeta_disenos());
+        if (!r) escribir_error(ORIGEN_NUCLEO, "no pude quitar las páginas del kit que no pasa las comprobaciones: " + r.error());
+    });
 
     // 8. The remote controls left on start here, Telegram first; each only
     // spawns its task, and a failure is only printed on standard error.

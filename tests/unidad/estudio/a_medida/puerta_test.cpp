@@ -159,6 +159,42 @@ TEST_F(PuertaKit, ElKitQueVuelvePasaLasComprobacionesDeHoy) {
     EXPECT_NE(leer(anterior / "kit.txt").find("Segundo"), std::string::npos) << "the undone kit waits";
 }
 
+// At start, the kit's pages stay only beside a saved kit that passes today's
+// checks: a kit saved by an older david that they refuse, or pages with no
+// kit at all, leave nothing where OBS reads them; a good kit keeps its pages.
+TEST_F(PuertaKit, AlArrancarSoloQuedanLasPaginasDeUnKitQuePasa) {
+    const auto disenos = d::carpeta_disenos();
+    ASSERT_TRUE(am::escribir_kit(disenos, kit("Luna"), d::Datos{}, am::Origen{}, am::Anterior::Guardar));
+    const auto pausa = disenos / "kit" / "pausa.html";
+    ASSERT_TRUE(fs::exists(pausa));
+    auto r = am::revisar_kit_al_arrancar(disenos);
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(*r);
+    EXPECT_TRUE(fs::exists(pausa));
+
+    const auto ruta = disenos / "kit" / "kit.txt";
+    std::string texto = leer(ruta);
+    const std::string marca = "=== pausa.html ===\n";
+    ASSERT_NE(texto.find(marca), std::string::npos);
+    texto.replace(texto.find(marca), marca.size(), marca + "<div id=\"david-config\" class=\"cfg\">{\"minutos\":1}</div>");
+    ASSERT_TRUE(lib::escribir_archivo_atomico(ruta, texto));
+    r = am::revisar_kit_al_arrancar(disenos);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(*r);
+    EXPECT_FALSE(fs::exists(pausa));
+    EXPECT_TRUE(fs::exists(ruta));
+
+    fs::remove(ruta);
+    ASSERT_TRUE(lib::escribir_archivo_atomico(pausa, "<p>suelta</p>"));
+    r = am::revisar_kit_al_arrancar(disenos);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(*r);
+    EXPECT_FALSE(fs::exists(pausa));
+    r = am::revisar_kit_al_arrancar(disenos);
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(*r);
+}
+
 }  // namespace
 
 }  // namespace unidad_estudio_a_medida_puerta_test
