@@ -27,6 +27,13 @@ public:
         std::filesystem::create_directories(carpeta_, ec);
         std::filesystem::permissions(carpeta_, std::filesystem::perms::owner_all, ec);
         prueba::poner_variable("APPDATA", carpeta_.string());
+        // The per-user runtime folder (local sockets such as the Stream Deck
+        // channel's) is the run's own too: test programs running side by side
+        // never meet on one socket.
+        const auto ejecucion = carpeta_ / "ejecucion";
+        std::filesystem::create_directories(ejecucion, ec);
+        std::filesystem::permissions(ejecucion, std::filesystem::perms::owner_all, ec);
+        prueba::poner_variable("XDG_RUNTIME_DIR", ejecucion.string());
     }
     ~DatosAislados() {
         // A death test's child ends through here too: the folder is its
