@@ -43,7 +43,12 @@ inline bool abrir_pestana(Programa& p, const std::string& nombre) {
 
 // The connection form, filled and sent; true once the pill says connected.
 inline bool conectar(Programa& p, const std::string& url, const std::string& contrasena) {
-    if (!hay(p, "!!document.querySelector('.conexion form')")) return false;
+    // The form takes a click only once what came before it (a «Desconectar» or
+    // «Dejar de intentar» still on its way) has finished: its button is
+    // greyed until then, and a click on it does nothing.
+    if (!hay(p, "(() => { const b = document.querySelector('.conexion form button[type=submit]');"
+                " return !!b && !b.disabled; })()"))
+        return false;
     p.valor("(() => { const f = document.querySelector('.conexion form');"
             " f.querySelector('input[name=url]').value = " + js_texto(url) + ";"
             " f.querySelector('input[name=contrasena]').value = " + js_texto(contrasena) + ";"

@@ -45,7 +45,10 @@ TEST_F(FotoObsReal, SilencioFiltrosYSinClaveDeEmision) {
               std::string::npos)
         << t;
     EXPECT_NE(t.find("- «FO Color» [color_source"), std::string::npos) << t;
-    EXPECT_EQ(t.find("0.0 dB"), std::string::npos) << t;
+    // Only this test's input: other tests may add theirs to the same OBS meanwhile.
+    const auto linea = t.find("- «FO Micro» ");
+    ASSERT_NE(linea, std::string::npos) << t;
+    EXPECT_EQ(t.substr(linea, t.find('\n', linea) - linea).find("0.0 dB"), std::string::npos) << t;
     EXPECT_EQ(t.find(clave), std::string::npos);
     EXPECT_EQ(t.find("canario"), std::string::npos);
 

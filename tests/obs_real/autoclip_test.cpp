@@ -245,7 +245,21 @@ TEST_F(AutoclipReal, OBSSeCierraYVuelveYElVigilanteSigueSiendoElMismo) {
     // off first (a stop is only asked; OBS ends the output a moment later).
     (void)d.pedir("StopReplayBuffer");
     EXPECT_TRUE(d.esperar("GetReplayBufferStatus", nullptr, [](const Json& j) { return !j.value("outputActive", true); }).ok());
-    if (creado) quitar_entrada(micro);
+    if (creado) {
+        quitar_entrada(micro);
+        // OBS wrote its scenes to disk with the new input in them before it
+        // was killed, and writes them again only when it closes: closed
+        // cleanly now, a later test that kills OBS does not bring it back.
+        ASSERT_TRUE(harness("cerrar-obs-bien"));
+        ASSERT_TRUE(harness("abrir-obs"));
+        d.cerrar();
+        ASSERT_TRUE(d.conectar(prueba::obs_real()).ok());
+        EXPECT_TRUE(d.esperar("GetInputList", nullptr, [&](const Json& j) {
+                         for (const auto& e : j.value("inputs", Json::array()))
+                             if (e.value("inputName", "") == micro) return false;
+                         return true;
+                     }).ok());
+    }
 }
 
 }  // namespace obs_real_autoclip_test
