@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <optional>
+#include <string>
+
 #include "fakes/estudio/luz_falsa.hpp"
 #include "fakes/streamdeck/app_falsa.hpp"
 #include "obs/acciones/historial.hpp"
@@ -60,9 +63,16 @@ TEST_F(StreamDeckReal, LasTeclasLleganAObsYALaLuz) {
     sd.arrancar({Tecla{"com.david.control.escena", "E1", {{"escena", "Deck prueba"}}},
                  Tecla{"com.david.control.luz", "L1"}, Tecla{"com.david.control.micro", "M1"}});
 
+    // What the plugin told the application, for a key that answered with an alert.
+    const auto registro = [&sd] {
+        std::string texto;
+        for (const auto& l : sd.registro()) texto += l + "\n";
+        return texto;
+    };
+
     const std::size_t antes = lineas();
     sd.pulsar("E1");
-    sd.esperar("E1", "showOk");
+    ASSERT_EQ(sd.respuesta("E1"), "showOk") << registro();
     EXPECT_EQ(d.exigir("GetCurrentProgramScene")["currentProgramSceneName"], "Deck prueba");
     EXPECT_EQ(lineas(), antes + 1);
 
@@ -70,24 +80,47 @@ TEST_F(StreamDeckReal, LasTeclasLleganAObsYALaLuz) {
     luz.luces[0].on = 1;
     luz.luces[0].brightness = 30;
     sd.pulsar("L1");
-    sd.esperar("L1", "showOk");
+    ASSERT_EQ(sd.respuesta("L1"), "showOk") << registro();
     EXPECT_EQ(luz.luces[0].on, 0);
     EXPECT_EQ(luz.luces[0].brightness, 30);
 
-    // The test OBS may have no microphone: then the key says so and changes nothing.
-    bool hay_micro = false;
-    for (const auto& e : d.exigir("GetInputList")["inputs"]) {
-        const std::string tipo = e.value("inputKind", "");
-        hay_micro = hay_micro || (tipo.size() >= 13 && tipo.compare(tipo.size() - 13, 13, "input_capture") == 0);
-    }
-    sd.pulsar("M1");
-    if (hay_micro) {
-        sd.esperar("M1", "setState");
-        sd.pulsar("M1");  // back as it was
-        sd.esperar("M1", "setState", 2);
-    } else {
-        sd.esperar("M1", "showAlert");
+    // The microphone key. With no capture input in OBS it says so and changes
+    // nothing; the test then gives OBS one of its own (taken away, and waited
+    // for until OBS no longer lists it, when the test ends).
+    const auto microfono = [&]() -> std::optional<std::string> {
+        // Held in a variable: a range-for over a member of the answer itself
+        // would walk a temporary already gone.
+        const json entradas = d.exigir("GetInputList");
+        for (const auto& e : entradas.value("inputs", json::array()))
+            if (e.value("inputKind", "").ends_with("input_capture")) return e.value("inputName", "");
+        return std::nullopt;
+    };
+    std::size_t pulsaciones = 0;
+    std::optional<std::string> micro = microfono();
+    if (!micro) {
+        sd.pulsar("M1");
+        ASSERT_EQ(sd.respuesta("M1", ++pulsaciones), "showAlert");
         EXPECT_NE(sd.linea_registro(1).find("No encuentro ningún micro"), std::string::npos);
+        EXPECT_EQ(sd.cuantos("M1", "setState"), 0u);
+        const json tipos = d.exigir("GetInputKindList");
+        std::string tipo;
+        for (const auto& k : tipos.value("inputKinds", json::array()))
+            if (k.get<std::string>().ends_with("input_capture")) tipo = k;
+        ASSERT_FALSE(tipo.empty()) << "este OBS no tiene ninguna fuente de captura de audio";
+        ASSERT_TRUE(d.crear_entrada("Deck prueba", "Micro de prueba", tipo).ok());
+        micro = microfono();
+        ASSERT_EQ(micro, "Micro de prueba");
+    }
+    // Two presses: muted, then back as it was; the key's state and OBS agree.
+    const json con_micro = {{"inputName", *micro}};
+    const bool al_empezar = d.exigir("GetInputMute", con_micro).value("inputMuted", false);
+    std::size_t estados = 0;
+    for (const bool silenciado : {!al_empezar, al_empezar}) {
+        sd.pulsar("M1");
+        ASSERT_EQ(sd.respuesta("M1", ++pulsaciones), "showOk") << registro();
+        sd.esperar("M1", "setState", ++estados);
+        EXPECT_EQ(sd.estado("M1"), silenciado ? 1 : 0);
+        EXPECT_EQ(d.exigir("GetInputMute", con_micro).value("inputMuted", !silenciado), silenciado);
     }
     ASSERT_GE(deck->ultimas.size(), 3u);
     EXPECT_EQ(deck->ultimas[0].mensaje, "Escena al aire: Deck prueba");

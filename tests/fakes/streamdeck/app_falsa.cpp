@@ -8,6 +8,7 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -234,6 +235,17 @@ std::size_t AppStreamDeckFalsa::cuantos(const std::string& contexto, const std::
 
 void AppStreamDeckFalsa::esperar(const std::string& contexto, const std::string& evento, std::size_t veces) {
     hasta([&] { return cuantos(contexto, evento) >= veces; }, std::chrono::seconds(60));
+}
+
+std::string AppStreamDeckFalsa::respuesta(const std::string& contexto, std::size_t n) {
+    const auto es_respuesta = [](const json& m) { return m["event"] == "showOk" || m["event"] == "showAlert"; };
+    const auto& de_tecla = por_tecla_[contexto];
+    hasta([&] { return static_cast<std::size_t>(std::count_if(de_tecla.begin(), de_tecla.end(), es_respuesta)) >= n; },
+          std::chrono::seconds(60));
+    std::size_t vistas = 0;
+    for (const auto& m : de_tecla)
+        if (es_respuesta(m) && ++vistas == n) return m["event"].get<std::string>();
+    return {};
 }
 
 std::string AppStreamDeckFalsa::linea_registro(std::size_t n) {

@@ -52,6 +52,10 @@ public:
     void pulsar(const std::string& contexto);
     // Waits until the plugin sent `evento` for `contexto` `veces` times in all.
     void esperar(const std::string& contexto, const std::string& evento, std::size_t veces = 1);
+    // Waits until the plugin answered the `n`-th press of `contexto` (showOk or
+    // showAlert) and gives that answer, so a key that fails is told at once
+    // rather than waited for as if it had not answered.
+    std::string respuesta(const std::string& contexto, std::size_t n = 1);
     std::size_t cuantos(const std::string& contexto, const std::string& evento) const;
     const std::vector<nlohmann::json>& de(const std::string& contexto) { return por_tecla_[contexto]; }
     std::vector<std::string> registro() const { return registro_; }  // logMessage texts
