@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include "agente/plan/estado.hpp"
 #include "agente/mod/comandos.hpp"
@@ -27,7 +28,11 @@
 #include "chat/deshacer.hpp"
 #include "lib/eventos.hpp"
 #include "obs/peticion.hpp"
+#include "obs/canal.hpp"
+#include "obs/cliente.hpp"
+#include "obs/respaldo/captura.hpp"
 #include "obs/respaldo/carpeta.hpp"
+#include "obs/respaldo/restaurar.hpp"
 #include "soporte/comandos_obs_real.hpp"
 #include "soporte/raiz_windows.hpp"
 
@@ -128,6 +133,46 @@ protected:
     }
 
     std::filesystem::path respaldos() { return *obs::respaldo::carpeta_respaldos(); }
+
+    // The journal as another program left it: `cambiar` edits its JSON, and
+    // its tag no longer matches.
+    void editar_diario(const std::string& archivo, const std::function<void(Json&)>& cambiar) {
+        const auto ruta = respaldos() / archivo;
+        std::ifstream f(ruta);
+        Json j = Json::parse(f);
+        f.close();
+        cambiar(j);
+        std::ofstream(ruta, std::ios::trunc) << j.dump();
+    }
+
+    // A plan that got past the check (an edited one), ready to run.
+    std::string colar(const std::string& id, const std::vector<std::pair<std::string, Json>>& pasos) {
+        Plan colado;
+        colado.id = id;
+        colado.titulo = "Plan colado";
+        for (const auto& [peticion, datos] : pasos) {
+            Paso paso;
+            paso.que = "Cambio en OBS";
+            paso.accion.que = accion::Obs{peticion, datos};
+            paso.agente = "cuadro";
+            paso.reversible = true;
+            colado.pasos.push_back(paso);
+        }
+        auto g = agente->cerrojo_planes.intentar();
+        agente->planes[colado.id] = colado;
+        return id;
+    }
+
+    // Whether OBS still answers. When it does not, it is started again, so
+    // the tests after this one find it; this one fails all the same.
+    bool obs_vivo() {
+        auto v = d.pedir("GetVersion");
+        if (v.ok() && v->ok) return true;
+        (void)harness("abrir-obs");
+        d.cerrar();
+        (void)d.conectar(prueba::obs_real());
+        return false;
+    }
 };
 
 TEST_F(PlanReal, VariosPasosSeHacenYSeDeshacenEnteros) {
@@ -298,24 +343,158 @@ TEST_F(PlanReal, FotogramasFueraDeRangoNoLleganAObs) {
                             "que ser un número entero entre 1 y 4294967295");
     EXPECT_TRUE(agente->planes.empty());
 
-    Plan colado;
-    colado.id = "colado";
-    colado.titulo = "Poner 60 FPS";
-    Paso paso;
-    paso.que = "Poner 60 FPS";
-    paso.accion.que = accion::Obs{"SetVideoSettings", hostil};
-    paso.agente = "cuadro";
-    paso.reversible = true;
-    colado.pasos.push_back(paso);
-    {
-        auto g = agente->cerrojo_planes.intentar();
-        agente->planes[colado.id] = colado;
-    }
-    const Json r = ejecutar(colado.id);
+    const Json r = ejecutar(colar("colado", {{"SetVideoSettings", hostil}}));
     EXPECT_EQ(r.value("hechos", -1), 0) << r.dump(1);
     ASSERT_EQ(r["entradas"].size(), 1u) << r.dump(1);
     EXPECT_TRUE(r["entradas"][0]["detalle"].get<std::string>().starts_with("no lo mando: el numerador")) << r.dump(1);
     EXPECT_EQ(d.exigir("GetVideoSettings"), video);
+}
+
+// The numbers inside a filter's settings that ended OBS: a GPU delay of
+// 10^12 ms; a crop of 2^31 pixels with a scale after it; the same delay from a
+// planted snapshot put back after its question, and from an edited journal's
+// undo. Each stays home with its reason, the rest goes on, and OBS answers.
+TEST_F(PlanReal, NumerosDentroDeLosAjustesNoTumbanObs) {
+    // Should a check fail and OBS fall over, it is started again on the way
+    // out, whichever assertion ended the test.
+    struct Reanimar {
+        std::function<void()> f;
+        ~Reanimar() { f(); }
+    } reanimar{[this] { (void)obs_vivo(); }};
+    ASSERT_TRUE(d.crear_entrada("Escena", "Plan retraso", "color_source_v3",
+                                {{"color", 4278190335u}, {"width", 64}, {"height", 36}})
+                    .ok());
+    d.exigir("CreateSourceFilter", {{"sourceName", "Plan retraso"}, {"filterName", "Retraso"}, {"filterKind", "gpu_delay"},
+                                    {"filterSettings", {{"delay_ms", 100}}}});
+    auto retraso = [&] {
+        return d.exigir("GetSourceFilter", {{"sourceName", "Plan retraso"}, {"filterName", "Retraso"}})["filterSettings"]
+            .value("delay_ms", -1);
+    };
+    auto filtros = [&] {
+        std::vector<std::string> n;
+        const Json lista = d.exigir("GetSourceFilterList", {{"sourceName", "Plan retraso"}});
+        for (const auto& f : lista.value("filters", Json::array())) n.push_back(f.value("filterName", ""));
+        return n;
+    };
+    const std::string de_500 = "el retraso en milisegundos vale 1000000000000 y tiene que ser un número entero entre 0 y 500";
+    const std::string de_20000 =
+        "el retraso en milisegundos vale 1000000000000 y tiene que ser un número entero entre 0 y 20000";
+    const std::string recorte_mal = "el ancho del recorte vale 2147483647 y tiene que ser un número entero entre 0 y 8192";
+    struct Caso {
+        std::vector<std::pair<std::string, Json>> pasos;
+        std::string al_validar;
+        std::string al_ejecutar;
+    };
+    const Caso casos[] = {
+        {{{"CreateSourceFilter", {{"sourceName", "Plan retraso"}, {"filterName", "Nuevo retraso"}, {"filterKind", "gpu_delay"},
+                                  {"filterSettings", {{"delay_ms", 1e12}}}}}},
+         "paso 1: " + de_500, "no lo mando: " + de_500},
+        // Which kind an existing filter is only OBS knows: the widest range
+        // any kind gives the delay, until the step reads it.
+        {{{"SetSourceFilterSettings",
+           {{"sourceName", "Plan retraso"}, {"filterName", "Retraso"}, {"filterSettings", {{"delay_ms", 1e12}}}}}},
+         "paso 1: " + de_20000, "no lo mando: " + de_20000},
+        // Within that range, but not this filter's: refused by the kind OBS reports.
+        {{{"SetSourceFilterSettings",
+           {{"sourceName", "Plan retraso"}, {"filterName", "Retraso"}, {"filterSettings", {{"delay_ms", 3000}}}}}},
+         "", "no lo mando: el retraso en milisegundos vale 3000 y tiene que ser un número entero entre 0 y 500"},
+        {{{"CreateSourceFilter", {{"sourceName", "Plan retraso"}, {"filterName", "Recorte"}, {"filterKind", "crop_filter"},
+                                  {"filterSettings", {{"relative", false}, {"cx", 2147483647}, {"cy", 2147483647}}}}},
+          {"CreateSourceFilter", {{"sourceName", "Plan retraso"}, {"filterName", "Escala"}, {"filterKind", "scale_filter"},
+                                  {"filterSettings", {{"resolution", "640x360"}}}}}},
+         "paso 1: " + recorte_mal, "no lo mando: " + recorte_mal},
+    };
+    int n = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.al_validar);
+        std::vector<PasoCrudo> crudos;
+        for (const auto& [peticion, datos] : c.pasos) crudos.push_back(obs_paso(peticion, datos));
+        if (!c.al_validar.empty()) {
+            auto plan = proponer(crudos);
+            EXPECT_FALSE(plan.ok());
+            if (!plan.ok()) {
+                EXPECT_EQ(plan.error(), c.al_validar);
+            }
+        }
+        const Json r = ejecutar(colar("colado-" + std::to_string(n++), c.pasos));
+        EXPECT_EQ(r.value("hechos", -1), 0) << r.dump(1);
+        ASSERT_FALSE(r["entradas"].empty()) << r.dump(1);
+        EXPECT_EQ(r["entradas"][0]["detalle"], c.al_ejecutar);
+        ASSERT_TRUE(obs_vivo());
+    }
+    EXPECT_EQ(retraso(), 100);
+    EXPECT_EQ(filtros(), std::vector<std::string>{"Retraso"});
+
+    // A planted snapshot whose question was answered: the delay, a media
+    // source that would fetch an address and an image inside /proc stay
+    // home, each named; the sources themselves come back without them.
+    const auto real = prueba::obs_real();
+    auto cliente = prueba::correr(obs::cliente::conectar(real.url, real.contrasena));
+    ASSERT_TRUE(cliente.ok()) << cliente.error().mensaje;
+    auto canal = obs::canal_de(*cliente);
+    auto foto = prueba::correr(obs::respaldo::capturar(*canal, 1), std::chrono::minutes(1));
+    ASSERT_TRUE(foto.ok() && foto->completo) << (foto.ok() ? "" : foto.error().mensaje);
+    obs::respaldo::Instantanea plantada = *foto;
+    for (auto& e : plantada.completo->entradas)
+        for (auto& f : e.filtros)
+            if (e.nombre == "Plan retraso" && f.nombre == "Retraso") f.ajustes = {{"delay_ms", 1e12}};
+    plantada.completo->entradas.push_back(
+        {"Plan vídeo", "ffmpeg_source", {{"is_local_file", false}, {"input", "http://127.0.0.1:4999/x"}}, std::nullopt, {}});
+    plantada.completo->entradas.push_back({"Plan imagen", "image_source", {{"file", "/proc/self/environ"}}, std::nullopt, {}});
+    for (auto& e : plantada.completo->escenas) {
+        if (e.nombre != "Escena") continue;
+        e.elementos.push_back({"Plan vídeo", Json::object(), true, false});
+        e.elementos.push_back({"Plan imagen", Json::object(), true, false});
+    }
+    auto puesto = prueba::correr(obs::respaldo::restaurar(plantada, *canal, dir / "plantado"), std::chrono::minutes(2));
+    ASSERT_TRUE(puesto.ok()) << puesto.error();
+    std::map<std::string, std::string> fallidos;
+    for (const auto& p : puesto->pasos)
+        if (!p.ok) fallidos[p.que] = p.detalle.value_or("");
+    EXPECT_EQ(fallidos, (std::map<std::string, std::string>{
+                            {"Ajuste del filtro «Retraso» de «Plan retraso»: el retraso en milisegundos",
+                             "no lo devuelvo, " + de_500 + "; se queda como está"},
+                            {"Ajuste de «Plan vídeo»: la dirección de red",
+                             "no lo devuelvo, una fuente multimedia sólo abre archivos de este equipo; queda el de OBS"},
+                            {"Ajuste de «Plan vídeo»: el archivo local",
+                             "no lo devuelvo, una fuente multimedia sólo abre archivos de este equipo; queda el de OBS"},
+                            {"Ajuste de «Plan imagen»: el archivo",
+                             "no lo devuelvo, esa ruta no vale: tiene que ser la ruta completa de un archivo de este "
+                             "equipo (nada de carpetas de red, dispositivos ni «..»); queda el de OBS"},
+                        }))
+        << testing::PrintToString(puesto->diferencias);
+    ASSERT_TRUE(obs_vivo());
+    EXPECT_EQ(retraso(), 100);
+    EXPECT_EQ(d.exigir("GetInputSettings", {{"inputName", "Plan vídeo"}})["inputSettings"], Json::object());
+    EXPECT_EQ(d.exigir("GetInputSettings", {{"inputName", "Plan imagen"}})["inputSettings"], Json::object());
+    for (const char* nombre : {"Plan vídeo", "Plan imagen"}) {
+        d.exigir("RemoveInput", {{"inputName", nombre}});
+        (void)d.esperar_ausente(nombre);
+    }
+
+    // An edited journal: the undo of a real change carries the delay.
+    auto plan = proponer({obs_paso("SetSourceFilterSettings", {{"sourceName", "Plan retraso"},
+                                                              {"filterName", "Retraso"},
+                                                              {"filterSettings", {{"delay_ms", 200}}}})});
+    ASSERT_TRUE(plan.ok()) << plan.error();
+    const Json r = ejecutar(plan->id);
+    ASSERT_EQ(r.value("hechos", 0), 1) << r.dump(1);
+    EXPECT_EQ(retraso(), 200);
+    const std::string archivo = r["deshacer"];
+    editar_diario(archivo, [](Json& j) {
+        std::function<void(Json&)> cambiar = [&](Json& x) {
+            if (x.is_object() && x.contains("delay_ms")) x["delay_ms"] = 1e12;
+            if (x.is_object() || x.is_array())
+                for (auto& y : x) cambiar(y);
+        };
+        cambiar(j["entradas"][0]["inversoObs"]);
+    });
+    auto deshecho = llamar("david_deshacer_plan", {{"archivo", archivo}, {"confirmarAjeno", archivo}});
+    ASSERT_TRUE(deshecho.ok()) << deshecho.error();
+    ASSERT_EQ((*deshecho)["pasos"].size(), 1u) << deshecho->dump(1);
+    EXPECT_EQ((*deshecho)["pasos"][0]["detalle"], "no lo mando: " + de_20000);
+    ASSERT_TRUE(obs_vivo());
+    EXPECT_EQ(retraso(), 200);
 }
 
 TEST_F(PlanReal, ObsMuereEnMedioYElDiarioQuedaEntero) {
@@ -473,16 +652,6 @@ protected:
         return r;
     }
 
-    // The journal as another program left it: `cambiar` edits its JSON, and
-    // its tag no longer matches.
-    void editar_diario(const std::string& archivo, const std::function<void(Json&)>& cambiar) {
-        const auto ruta = respaldos() / archivo;
-        std::ifstream f(ruta);
-        Json j = Json::parse(f);
-        f.close();
-        cambiar(j);
-        std::ofstream(ruta, std::ios::trunc) << j.dump();
-    }
 };
 
 TEST_F(PlanPcReal, ObsYWindowsSeHacenYSeDeshacenEnteros) {
