@@ -18,6 +18,7 @@
 #include "lib/base/cuenta.hpp"
 #include "lib/base/utf8.hpp"
 #include "lib/eventos.hpp"
+#include "lib/panico_proceso.hpp"
 #include "lib/pool.hpp"
 #include "lib/redactor.hpp"
 #include "obs/acciones/historial.hpp"
@@ -37,7 +38,10 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::string_view SE_CAYO = "el paso se cayó";
+// A step that broke inside david half-way, after its request may have gone
+// out: its change may be made all the same.
+constexpr std::string_view SE_CAYO =
+    "algo falló dentro de david a mitad de este paso: puede que el cambio se haya hecho, míralo antes de repetirlo";
 
 Entrada fallo(std::string detalle) {
     Entrada e;
@@ -624,7 +628,15 @@ QCoro::Task<ResultadoPlan> correr_plan(std::shared_ptr<obs::EstadoObs> estado, P
         const Paso& paso = plan.pasos[i];
         avisar(AvisoPaso{plan.id, i, "haciendo", ""});
         auto decir = [&avisar, &plan, i](std::string detalle) { avisar(AvisoPaso{plan.id, i, "haciendo", std::move(detalle)}); };
-        Entrada e = co_await ejecutar_paso(paso, plan, estado, entorno, &r.reiniciar, decir);
+        Entrada e;
+        try {
+            e = co_await ejecutar_paso(paso, plan, estado, entorno, &r.reiniciar, decir);
+        } catch (...) {
+            // An answer read carelessly somewhere below: the steps done so far
+            // keep their results and undo, and this one says what may be true.
+            lib::fallo_de_tarea("el paso «" + paso.que + "» de un plan", std::current_exception());
+            e = fallo(std::string(SE_CAYO));
+        }
         e.que = paso.que;
         avisar(AvisoPaso{plan.id, i, e.ok ? "hecho" : "fallo", e.detalle});
         const bool ok = e.ok;

@@ -467,7 +467,8 @@ TEST_F(EjecutarPlan, PasosDeWindowsEnElPoolSiguenTrasUnFalloSiSoloQuedanDeWindow
     ASSERT_EQ(r->entradas.size(), 4u);
     EXPECT_EQ(r->hechos, 2u);
     EXPECT_EQ(r->entradas[0].inversoPc, (ParInverso{"registro", {{"valores", Json::array()}}}));
-    EXPECT_EQ(r->entradas[1].detalle, "el paso se cayó");
+    EXPECT_EQ(r->entradas[1].detalle,
+              "algo falló dentro de david a mitad de este paso: puede que el cambio se haya hecho, míralo antes de repetirlo");
     EXPECT_EQ(r->entradas[2].detalle, "Windows no dejó");
     EXPECT_EQ(r->entradas[3].detalle, "gpu_programacion hecho");
     EXPECT_TRUE(r->reiniciar);
