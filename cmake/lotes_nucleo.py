@@ -249,7 +249,10 @@ def main():
         # something else of that name as a scope (json:: the project's
         # namespace where the other file meant the JSON type).
         traidos = {n for n, tipo in propios_a.items() if tipo.startswith("using") and propios_b.get(n) != tipo}
-        return bool(funciones & datos[b][2]) or bool(variables & datos[b][1]) or bool(traidos & datos[b][3])
+        # A helper named like a namespace the other file uses as a scope
+        # (entorno() beside plataforma::entorno::) makes that scope ambiguous.
+        return (bool(funciones & (datos[b][2] | datos[b][3])) or bool(variables & datos[b][1])
+                or bool(traidos & datos[b][3]))
 
     def chocan(a, b):
         return uno_en_otro(a, b) or uno_en_otro(b, a)
