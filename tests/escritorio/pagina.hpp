@@ -41,18 +41,23 @@ inline bool abrir_pestana(Programa& p, const std::string& nombre) {
                    "); if (!b) return false; b.click(); return true; })()") == true;
 }
 
-// The connection form, filled and sent; true once the pill says connected.
-inline bool conectar(Programa& p, const std::string& url, const std::string& contrasena) {
-    // The form takes a click only once what came before it (a «Desconectar» or
-    // «Dejar de intentar» still on its way) has finished: its button is
-    // greyed until then, and a click on it does nothing.
+// The connection form filled and sent, once it takes a click: what came
+// before it (a «Desconectar» or «Dejar de intentar» still on its way) greys
+// its button until it has finished, and a click on a greyed button does
+// nothing. False when the button never became usable.
+inline bool enviar_conexion(Programa& p, const std::string& url, const std::string& contrasena) {
     if (!hay(p, "(() => { const b = document.querySelector('.conexion form button[type=submit]');"
                 " return !!b && !b.disabled; })()"))
         return false;
-    p.valor("(() => { const f = document.querySelector('.conexion form');"
-            " f.querySelector('input[name=url]').value = " + js_texto(url) + ";"
-            " f.querySelector('input[name=contrasena]').value = " + js_texto(contrasena) + ";"
-            " f.querySelector('button[type=submit]').click(); return true; })()");
+    return p.valor("(() => { const f = document.querySelector('.conexion form');"
+                   " f.querySelector('input[name=url]').value = " + js_texto(url) + ";"
+                   " f.querySelector('input[name=contrasena]').value = " + js_texto(contrasena) + ";"
+                   " f.querySelector('button[type=submit]').click(); return true; })()") == true;
+}
+
+// The connection form, filled and sent; true once the pill says connected.
+inline bool conectar(Programa& p, const std::string& url, const std::string& contrasena) {
+    if (!enviar_conexion(p, url, contrasena)) return false;
     return esperar([&] { return pildora(p) == "OBS: conectado"; }, std::chrono::seconds(60));
 }
 

@@ -238,11 +238,7 @@ TEST_F(PrimeraHora, Paso7_UnPuertoEquivocadoSeDiceComoDireccionEquivocada) {
     ASSERT_TRUE(pg::pulsar(*programa, ".conexion button", "Desconectar"));
     const std::string otra = "ws://127.0.0.1:" + std::to_string(prueba::puerto_libre());
     const std::string dicho = "OBS está abierto, pero en " + otra + " no contesta nadie";
-    ASSERT_TRUE(hay("!!document.querySelector('.conexion form')"));
-    valor("(() => { const f = document.querySelector('.conexion form');"
-          " f.querySelector('input[name=url]').value = " + pg::js_texto(otra) + ";"
-          " f.querySelector('input[name=contrasena]').value = " + pg::js_texto(real->contrasena) + ";"
-          " f.querySelector('button[type=submit]').click(); return true; })()");
+    ASSERT_TRUE(pg::enviar_conexion(*programa, otra, real->contrasena));
     // Said where the page says why it is not connected, while it keeps trying.
     ASSERT_TRUE(hay("document.querySelector('.conexion').innerText.includes(" + pg::js_texto(dicho) + ")", 60s))
         << valor("document.querySelector('.conexion').innerText").dump();

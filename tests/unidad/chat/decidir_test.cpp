@@ -204,6 +204,25 @@ TEST_F(Decidir, VolumenSinFuenteEsUnaTarjetaQuePideLaFuente) {
     EXPECT_EQ(Json::parse(decidir("pon el volumen a 20", OBS_TIPICO))["tipo"], "negativa");
 }
 
+// Figures out of range are refused by saying so, a figure that is no number
+// leaves the card asking, and none is replaced by a default.
+TEST_F(Decidir, CifrasQueNoCabenSeDicen) {
+    const std::pair<const char*, const char*> casos[] = {
+        {"pon la salida a 1280x720 a 1e400 fps", "Me falta un dato para hacerlo: Fotogramas por segundo, normalmente 30 o 60."},
+        {"pon la salida a 1280x720 a -0 fps", "0 está fuera de lo que admite fps: tiene que estar entre 10 y 240."},
+        {"pon la salida a 4294967296x720", "4294967296 está fuera de lo que admite ancho: tiene que estar entre 320 y 7680."},
+        {"sube el micro 4294967296 dB", "4294967296 está fuera de lo que admite db: tiene que estar entre -60 y 0."},
+    };
+    for (const auto& [mensaje, texto] : casos) {
+        const auto no = Json::parse(decidir(mensaje, OBS_TIPICO));
+        EXPECT_EQ(no["tipo"], "negativa") << mensaje;
+        EXPECT_EQ(no["mensaje"], texto) << mensaje;
+    }
+    const auto si = Json::parse(decidir("pon la salida a 1280x720 a 30 fps", OBS_TIPICO));
+    EXPECT_EQ(si["tipo"], "plan");
+    EXPECT_EQ(si["argumentos"], (Json{{"ancho", 1280.0}, {"alto", 720.0}, {"fps", 30.0}}));
+}
+
 // A streamer's own collection, Spanish names with accents, and the messages
 // that went wrong with it: the English aliases took over the streamer's
 // words, accents kept «musica» from «Música», and a message about a source
