@@ -26,18 +26,20 @@ lib::Resultado<void> anotar(const std::filesystem::path& carpeta, const std::fil
     return lib::anexar_linea(archivo, linea);
 }
 
-// Each line on its own: a cut, broken or foreign line is skipped and the
-// next one is read. A log past the read cap gives its newest lines.
+// Each line on its own: a cut, broken or foreign line, or one that is not
+// UTF-8, is skipped and the next one is read. A log past the read cap gives
+// its newest lines.
 template <class T>
 std::vector<T> leer_lineas(const std::filesystem::path& archivo) {
     std::vector<T> salida;
     auto texto = lib::leer_final(archivo);
-    if (!texto.ok() || !lib::utf8::valido(*texto)) return salida;
+    if (!texto.ok()) return salida;
     std::string_view resto = *texto;
     while (!resto.empty()) {
         const auto fin = resto.find('\n');
         const std::string_view linea = resto.substr(0, fin);
         resto = fin == std::string_view::npos ? std::string_view{} : resto.substr(fin + 1);
+        if (!lib::utf8::valido(linea)) continue;
         auto r = json::leer<T>(linea);
         if (r.ok()) salida.push_back(std::move(r).valor());
     }

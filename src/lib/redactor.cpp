@@ -1,5 +1,6 @@
 #include "lib/redactor.hpp"
 
+#include "json/escritor.hpp"
 #include "lib/base/unicode.hpp"
 #include "lib/base/utf8.hpp"
 
@@ -158,13 +159,17 @@ struct Analisis {
     // so: "es", ":", "=" ("la clave es x"; "Clave de croma, Corrección" names
     // no value).
     bool blanda = false;
+    // The piece names a secret: a keyword, hard or soft, with or without its
+    // value.
+    bool nombra = false;
+    bool dura = false;  // ...by a hard keyword ("contraseña", "token")
 };
 
 // Words that name a secret in what people type but are ordinary words as well
 // ("la clave del wifi", "el código"): the word itself stays readable and only
 // the value it introduces goes. Matched on the folded form without accents,
 // as a word of its own.
-constexpr std::array<std::string_view, 5> PALABRAS_BLANDAS{"clave", "pass", "key", "codigo", "secreto"};
+constexpr std::array<std::string_view, 7> PALABRAS_BLANDAS{"clave", "pass", "key", "codigo", "secreto", "pin", "contra"};
 
 // What may stand between a keyword and its value, kept readable. Words that
 // say a value follows: "es", "era", "será", "a" and "por" (cámbiala a …), and
@@ -205,12 +210,14 @@ Analisis blanda(std::string_view plano) {
             if ((i > 0 && letra(plano[i - 1])) || (fin < plano.size() && letra(plano[fin]))) continue;
             const std::string_view resto = plano.substr(fin);
             if (resto.empty()) {
+                a.nombra = true;
                 if (!a.espera_valor) a.blanda = true;
                 a.espera_valor = true;
                 continue;
             }
             const auto sep = std::find_if(resto.begin(), resto.end(), separador_de_valor);
             if (sep == resto.end()) continue;
+            a.nombra = true;
             if (!sin_puntuacion(std::string_view(sep, resto.end())).empty()) {
                 a.secreto = true;
                 a.espera_valor = a.blanda = false;
@@ -236,7 +243,7 @@ Analisis analizar(const Pieza& p, std::string_view original, const std::vector<s
         }
     }
     if (fin_palabra != std::string_view::npos) {
-        a.secreto = true;
+        a.secreto = a.nombra = a.dura = true;
         // A value is anything but punctuation (or a scheme word) after the last keyword.
         const std::string_view resto = sin_puntuacion(baja.substr(fin_palabra));
         a.espera_valor = resto.empty() || es_esquema(resto);
@@ -258,13 +265,54 @@ Analisis analizar(const Pieza& p, std::string_view original, const std::vector<s
     return a;
 }
 
-// Replaces every occurrence of the longer known secrets by "[oculto]". When
-// the text was cut, a secret that runs into the cut goes too.
-void ocultar_conocidos(std::u32string& t, bool cortado, const std::vector<std::string>& conocidos) {
-    static const std::u32string oculto = u8::decodificar(OCULTO);
+// A known secret as the texts that leave the program may carry it: as it
+// is, and escaped as a JSON text (a tool's JSON answer inside the model's
+// request, a record quoted in a log line), once or twice, with control
+// characters in lowercase or uppercase hex. Only the longer secrets; the
+// longest form first, so that a secret holding another goes whole.
+std::string escapado(std::string_view s, bool mayusculas) {
+    std::string t;
+    json::anexar_texto(t, s);
+    t = t.substr(1, t.size() - 2);
+    if (!mayusculas) return t;
+    for (std::size_t i = 0; i + 1 < t.size();) {
+        if (t[i] != '\\') {
+            ++i;
+            continue;
+        }
+        if (t[i + 1] == 'u')
+            for (std::size_t k = i + 2; k < i + 6 && k < t.size(); ++k)
+                if (t[k] >= 'a' && t[k] <= 'f') t[k] = static_cast<char>(t[k] - 'a' + 'A');
+        i += t[i + 1] == 'u' ? 6 : 2;
+    }
+    return t;
+}
+
+std::vector<std::string> formas(const std::vector<std::string>& conocidos) {
+    std::vector<std::string> salida;
+    auto anadir = [&salida](std::string f) {
+        if (std::find(salida.begin(), salida.end(), f) == salida.end()) salida.push_back(std::move(f));
+    };
     for (const std::string& s : conocidos) {
         if (s.size() < LARGO_MINIMO_SECRETO_CONOCIDO) continue;
-        const std::u32string valor = u8::decodificar(s);
+        anadir(s);
+        for (const bool mayusculas : {false, true}) {
+            std::string una = escapado(s, mayusculas);
+            anadir(escapado(una, mayusculas));
+            anadir(std::move(una));
+        }
+    }
+    std::stable_sort(salida.begin(), salida.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    return salida;
+}
+
+// Replaces every form of the longer known secrets by "[oculto]". When the
+// text was cut, a secret that runs into the cut goes too.
+void ocultar_conocidos(std::u32string& t, bool cortado, const std::vector<std::string>& conocidos) {
+    static const std::u32string oculto = u8::decodificar(OCULTO);
+    std::vector<std::u32string> valores;
+    for (const std::string& f : formas(conocidos)) valores.push_back(u8::decodificar(f));
+    for (const std::u32string& valor : valores) {
         std::u32string salida;
         std::size_t desde = 0;
         for (auto i = t.find(valor); i != std::u32string::npos; i = t.find(valor, desde)) {
@@ -281,9 +329,7 @@ void ocultar_conocidos(std::u32string& t, bool cortado, const std::vector<std::s
     // goes, whichever secret it belongs to (a shorter match of another secret
     // must not leave the rest of this one showing).
     std::size_t mas_largo = 0;
-    for (const std::string& s : conocidos) {
-        if (s.size() < LARGO_MINIMO_SECRETO_CONOCIDO) continue;
-        const std::u32string valor = u8::decodificar(s);
+    for (const std::u32string& valor : valores) {
         for (std::size_t n = std::min(valor.size() - 1, t.size()); n > mas_largo; --n) {
             if (t.compare(t.size() - n, n, valor, 0, n) == 0) {
                 mas_largo = n;
@@ -342,6 +388,130 @@ enum class Espera {
     comillas,      // inside a quoted value
 };
 
+// One piece as the rules read it.
+struct Lectura {
+    std::u32string_view nucleo;  // its characters, without the whitespace after
+    std::string original;
+    std::string baja;
+    std::string plano;
+    // The word as a linking word: a colon, an equals sign or a comma may
+    // follow it ("es:"); empty for punctuation alone ("->", "→"). A quote
+    // before it makes it a value ("\"a b\"").
+    std::string palabra;
+    Analisis a;
+    std::size_t linea = 0;
+};
+
+bool vacia(const Lectura& l) { return l.nucleo.empty(); }
+
+// "600)" or "600):": a number that a parenthesis closes, as in «(código
+// 600): No source…». The keyword before it named an error code, not a secret.
+bool codigo_de_error(std::string_view plano) {
+    while (!plano.empty() && std::string_view(":=,.;").find(plano.back()) != std::string_view::npos) plano.remove_suffix(1);
+    if (plano.size() < 2 || plano.back() != ')') return false;
+    plano.remove_suffix(1);
+    return std::all_of(plano.begin(), plano.end(), digito);
+}
+
+// Verbs that tie a value to the keyword on either side ("x es mi clave",
+// "usa x como contraseña").
+constexpr std::array<std::string_view, 9> VERBOS_DE_VALOR{"es", "era", "sera", "fue", "sea", "como", "siendo", "is", "was"};
+
+// A piece that says a value comes next: a linking verb, "a", "como",
+// "siendo", punctuation alone (":", "=", "→"), or a word ending in ":" or "="
+// ("letras:", "twitch:") that is not a quoted JSON key (those name their own
+// values, and the keyword rules read them).
+bool anuncia_valor(const Lectura& l) {
+    if (vacia(l)) return false;
+    if (l.palabra.empty() || una_de(DECLARACIONES, l.palabra) || una_de(VERBOS_DE_VALOR, l.palabra)) return true;
+    return separador_de_valor(l.plano.back()) && cierre_de(l.nucleo.front()) == 0;
+}
+
+bool acompana(const Lectura& l) { return una_de(RELLENO, l.palabra) || una_de(DETERMINANTES, l.palabra); }
+
+// Letters and digits mixed in one word ("hunter3x", "Gato2024"): how most
+// passwords look, and few other words of a sentence that names one.
+bool mezcla(std::u32string_view nucleo) {
+    bool letra = false, cifra = false;
+    for (char32_t c : nucleo) {
+        letra = letra || u::es_letra(c);
+        cifra = cifra || (c >= U'0' && c <= U'9');
+    }
+    return letra && cifra;
+}
+
+// The next piece with characters from `k` on, within the same line; or
+// lecturas.size().
+std::size_t siguiente(const std::vector<Lectura>& l, std::size_t k, std::size_t linea) {
+    while (k < l.size() && vacia(l[k])) ++k;
+    return k < l.size() && l[k].linea == linea ? k : l.size();
+}
+
+// Whether a soft keyword at `k` names a secret here: it joins its value or
+// announces it itself ("clave:x", "clave:"), a word further on says that a
+// value follows ("mi clave secreta es x", "mi pin del banco es x"), or a
+// linking verb just before ties one to it ("x es mi clave"). A number that
+// a parenthesis closes right after it makes it an error code.
+bool blanda_nombra_secreto(const std::vector<Lectura>& l, std::size_t k) {
+    const Analisis& a = l[k].a;
+    if (a.secreto || !a.blanda) return true;
+    const std::size_t linea = l[k].linea;
+    std::size_t j = siguiente(l, k + 1, linea);
+    if (j < l.size() && codigo_de_error(l[j].plano)) return false;
+    for (int n = 0; n < 6 && j < l.size(); ++n, j = siguiente(l, j + 1, linea))
+        if (anuncia_valor(l[j])) return true;
+    int vistas = 0;
+    for (std::size_t i = k; i-- > 0 && vistas < 3;) {
+        if (vacia(l[i])) continue;
+        if (l[i].linea != linea) break;
+        ++vistas;
+        if (una_de(VERBOS_DE_VALOR, l[i].palabra)) return true;
+    }
+    return false;
+}
+
+// In a line that names a secret, the words that could be its value, beyond
+// what the keyword rules find: a word of letters and digits mixed; the first
+// word after anything that says a value follows; the word just before a
+// linking verb that leads to the keyword ("x es mi contraseña", "usa x como
+// contraseña"). Keywords themselves stay. A log line loses a little meaning
+// rather than keep a secret.
+std::vector<bool> sospechosas(const std::vector<Lectura>& l) {
+    std::vector<bool> marcada(l.size(), false);
+    std::vector<bool> linea_con_secreto;
+    for (std::size_t k = 0; k < l.size(); ++k) {
+        if (linea_con_secreto.size() <= l[k].linea) linea_con_secreto.resize(l[k].linea + 1, false);
+        const Analisis& a = l[k].a;
+        if (a.dura || (a.nombra && blanda_nombra_secreto(l, k))) linea_con_secreto[l[k].linea] = true;
+    }
+    auto candidata = [&](std::size_t j) { return j < l.size() && !l[j].a.nombra && !anuncia_valor(l[j]); };
+    for (std::size_t k = 0; k < l.size(); ++k) {
+        if (vacia(l[k]) || !linea_con_secreto[l[k].linea]) continue;
+        const std::size_t linea = l[k].linea;
+        if (!l[k].a.nombra && mezcla(l[k].nucleo) && l[k].palabra != OCULTO) marcada[k] = true;
+        if (!anuncia_valor(l[k])) continue;
+        // The value after it, past articles and possessives; a value may
+        // start the next line.
+        std::size_t j = k + 1;
+        while (j < l.size() && (vacia(l[j]) || acompana(l[j]))) ++j;
+        if (candidata(j)) marcada[j] = true;
+        // The word before it, when it leads to the keyword.
+        if (!una_de(VERBOS_DE_VALOR, l[k].palabra)) continue;
+        std::size_t tras = siguiente(l, k + 1, linea);
+        while (tras < l.size() && acompana(l[tras])) tras = siguiente(l, tras + 1, linea);
+        // "el encabezado era Bearer": a scheme word names no one's password.
+        if (tras == l.size() || !l[tras].a.nombra || l[tras].baja.find("bearer") != std::string::npos ||
+            l[tras].baja.find("authorization") != std::string::npos)
+            continue;
+        for (std::size_t i = k; i-- > 0;) {
+            if (vacia(l[i])) continue;
+            if (l[i].linea == linea && candidata(i) && !acompana(l[i])) marcada[i] = true;
+            break;
+        }
+    }
+    return marcada;
+}
+
 std::string redactar_decodificado(std::u32string t, bool cortado, const std::vector<std::string>& conocidos) {
     ocultar_conocidos(t, cortado, conocidos);
     std::vector<Trozo> trozos;
@@ -359,6 +529,34 @@ std::string redactar_decodificado(std::u32string t, bool cortado, const std::vec
             break;
         }
 
+    std::vector<Lectura> lecturas(trozos.size());
+    std::size_t linea = 0;
+    for (std::size_t k = 0; k < trozos.size(); ++k) {
+        const Trozo& z = trozos[k];
+        Lectura& l = lecturas[k];
+        l.linea = linea;
+        if (z.con_espacio && (t[z.fin] == U'\n' || t[z.fin] == U'\r')) ++linea;
+        l.nucleo = std::u32string_view(t.data() + z.inicio, z.fin - z.inicio);
+        if (l.nucleo.empty()) continue;
+        l.original = u8::codificar(l.nucleo);
+        const std::u32string compatible = u::compatible(l.nucleo);
+        const std::u32string baja32 = u::minusculas(compatible);
+        std::u32string plano32 = baja32;
+        for (char32_t& c : plano32) c = u::sin_tilde(c);
+        const std::string normal = u8::codificar(compatible);
+        l.baja = u8::codificar(baja32);
+        l.plano = u8::codificar(plano32);
+        const Pieza pieza{normal, l.baja, l.plano, cortado && !z.con_espacio};
+        l.a = analizar(pieza, l.original, conocidos);
+        std::string_view palabra = l.plano;
+        while (!palabra.empty() && std::string_view(":=,").find(palabra.back()) != std::string_view::npos)
+            palabra.remove_suffix(1);
+        if (!palabra.empty() && palabra.find_first_not_of("-=>:") == std::string_view::npos) palabra = {};
+        if (palabra == "\u2192" || palabra == "\u21D2") palabra = {};  // → ⇒
+        l.palabra = palabra;
+    }
+    const std::vector<bool> marcada = sospechosas(lecturas);
+
     std::string salida;
     salida.reserve(t.size());
     Espera espera = Espera::nada;
@@ -367,28 +565,16 @@ std::string redactar_decodificado(std::u32string t, bool cortado, const std::vec
     int piezas_entre_comillas = 0;
     for (std::size_t k = 0; k < trozos.size(); ++k) {
         const Trozo& z = trozos[k];
-        const std::u32string_view nucleo(t.data() + z.inicio, z.fin - z.inicio);
+        const Lectura& l = lecturas[k];
+        const std::u32string_view nucleo = l.nucleo;
         if (nucleo.empty()) {
             // Whitespace alone: copied, and a pending value is still ahead.
             u8::anexar(salida, t[z.fin]);
             continue;
         }
-        const std::string original = u8::codificar(nucleo);
-        const std::u32string compatible = u::compatible(nucleo);
-        const std::u32string baja32 = u::minusculas(compatible);
-        std::u32string plano32 = baja32;
-        for (char32_t& c : plano32) c = u::sin_tilde(c);
-        const std::string normal = u8::codificar(compatible);
-        const std::string baja = u8::codificar(baja32);
-        const std::string plano = u8::codificar(plano32);
-        const Pieza pieza{normal, baja, plano, cortado && !z.con_espacio};
-        const Analisis a = analizar(pieza, original, conocidos);
-        // The word as a linking word: a colon, an equals sign or a comma may
-        // follow it ("es:"); a quote before it makes it a value ("\"a b\"").
-        std::string_view palabra = plano;
-        while (!palabra.empty() && std::string_view(":=,").find(palabra.back()) != std::string_view::npos)
-            palabra.remove_suffix(1);
-        if (!palabra.empty() && palabra.find_first_not_of("-=>:") == std::string_view::npos) palabra = {};
+        const std::string& plano = l.plano;
+        const std::string_view palabra = l.palabra;
+        const Analisis& a = l.a;
         const bool hay_mas = k < ultimo;
 
         auto ocultar = [&] {
@@ -396,8 +582,21 @@ std::string redactar_decodificado(std::u32string t, bool cortado, const std::vec
             if (z.con_espacio) salida += ' ';
         };
         auto copiar = [&] {
-            salida += original;
+            salida += l.original;
             if (z.con_espacio) u8::anexar(salida, t[z.fin]);
+        };
+        auto ocultar_valor = [&] {
+            anexar_valor_oculto(salida, nucleo);
+            if (z.con_espacio) salida += ' ';
+            espera = Espera::nada;
+            // A scheme word hidden as a value still has its credential ahead.
+            if (es_esquema(l.baja)) espera = Espera::valor;
+            const char32_t c = cierre_de(nucleo.front());
+            if (c != 0 && nucleo.substr(1).find(c) == std::u32string_view::npos) {
+                espera = Espera::comillas;
+                cierre = c;
+                piezas_entre_comillas = 1;
+            }
         };
 
         if (espera == Espera::comillas) {
@@ -409,6 +608,10 @@ std::string redactar_decodificado(std::u32string t, bool cortado, const std::vec
         if (a.secreto) {
             ocultar();
             espera = a.espera_valor ? Espera::valor : Espera::nada;
+            continue;
+        }
+        if (marcada[k]) {
+            ocultar_valor();
             continue;
         }
         const bool anuncia = !plano.empty() && separador_de_valor(plano.back());
@@ -424,7 +627,9 @@ std::string redactar_decodificado(std::u32string t, bool cortado, const std::vec
         }
         if (espera == Espera::por_decir) {
             copiar();
-            if (palabra.empty() || anuncia || una_de(DECLARACIONES, palabra)) {
+            if (codigo_de_error(plano)) {
+                espera = Espera::nada;
+            } else if (palabra.empty() || anuncia || una_de(DECLARACIONES, palabra)) {
                 espera = Espera::valor;
             } else if (hay_mas && una_de(PREPOSICIONES, palabra)) {
                 espera = Espera::calificativo;
@@ -448,18 +653,7 @@ std::string redactar_decodificado(std::u32string t, bool cortado, const std::vec
                 tras_calificativo = Espera::valor;
                 continue;
             }
-            // The value.
-            anexar_valor_oculto(salida, nucleo);
-            if (z.con_espacio) salida += ' ';
-            espera = Espera::nada;
-            // A scheme word hidden as a value still has its credential ahead.
-            if (es_esquema(baja)) espera = Espera::valor;
-            const char32_t c = cierre_de(nucleo.front());
-            if (c != 0 && nucleo.substr(1).find(c) == std::u32string_view::npos) {
-                espera = Espera::comillas;
-                cierre = c;
-                piezas_entre_comillas = 1;
-            }
+            ocultar_valor();
             continue;
         }
         copiar();
@@ -514,8 +708,11 @@ std::string redactar_inicio(std::string_view texto, std::size_t caracteres) {
 std::string sin_secretos_conocidos(std::string_view texto, const std::vector<std::string>& conocidos) {
     // Most texts hold none: those come back byte for byte. UTF-8 is matched
     // as bytes exactly where it matches as characters.
-    const bool alguno = std::any_of(conocidos.begin(), conocidos.end(),
-                                    [&](const std::string& s) { return !s.empty() && texto.find(s) != std::string_view::npos; });
+    const auto largos = formas(conocidos);
+    const bool alguno =
+        std::any_of(largos.begin(), largos.end(), [&](const std::string& s) { return texto.find(s) != std::string_view::npos; }) ||
+        std::any_of(conocidos.begin(), conocidos.end(),
+                    [&](const std::string& s) { return !s.empty() && texto.find(s) != std::string_view::npos; });
     if (!alguno) return std::string(texto);
     std::u32string t = u8::decodificar(texto);
     ocultar_conocidos(t, false, conocidos);

@@ -3,7 +3,9 @@
 // the error log, the front-end log and whatever the model gets to read.
 //
 // First, every known secret value that the program holds (the OBS password in
-// use) becomes "[oculto]" wherever it stands. Then the text is cut into
+// use) becomes "[oculto]" wherever it stands, as it is and as a JSON text
+// carries it (escaped once or twice: «Gato"Azul» inside a tool's JSON answer
+// is «Gato\"Azul»). Then the text is cut into
 // pieces, each running up to and including the next whitespace character
 // (Unicode White_Space). Each piece is matched in its folded form: invisible
 // characters dropped, NFKC (fullwidth letters, a letter plus a combining
@@ -37,7 +39,8 @@
 // x`. `password=x` hides only its own piece.
 //
 // People name their secrets with ordinary words too: "clave", "pass", "key",
-// "código", "secreto" (accents and case aside, as a word of their own). Such
+// "código", "secreto", "pin", "contra" (accents and case aside, as a word of
+// their own). Such
 // a word stays readable; joined to its value ("clave:x", "wifi_pass=x") the
 // piece is hidden; alone, a value follows only once a linking word says so
 // ("la clave es x", "clave: x"), so "Clave de croma" or "Key Light" hide
@@ -53,6 +56,17 @@
 // "password", "token" and the like is taken for the value. A value that is a
 // plain word keeps the sentence's closing sign ("[oculto]."); a value opened
 // by a quote goes up to its closing quote (at most 8 pieces).
+//
+// People also give a secret in ways no keyword order foresees ("X es mi
+// contraseña", "la contraseña que uso es X", "contraseña → X"). So in a line
+// that names a secret — a hard keyword, or a soft one with a linking word
+// near it ("mi pin del banco es X"; not "(código 600): No source…", where a
+// number that a parenthesis closes makes it an error code) — these go too:
+// every word of letters and digits mixed, the first word after anything that
+// says a value follows ("es", "a", "como", "siendo", ":", "→", a word ending
+// in ":"), and the word just before a linking verb that leads to the keyword
+// ("X es mi contraseña", "usa X como contraseña"). A log line loses a little
+// meaning rather than keep a secret.
 
 #include <cstddef>
 #include <string>

@@ -68,8 +68,9 @@ std::optional<std::string> desenlace(ConexionStreamlabs& c, const std::string& i
     for (const auto& e : c.eventos) {
         if (e.value("emitter", Json()) != "PROMISE" || e.value("resourceId", Json()) != id) continue;
         if (e.value("isRejected", Json()) != true) return std::string();
-        const Json datos = e.value("data", Json());
-        std::string m = datos.is_object() ? datos.value("message", std::string()) : std::string();
+        // The message is read leniently: a rejection with "message": null
+        // or a number is still a rejection.
+        const std::string m = texto_de(e.value("data", Json()), "message").value_or("");
         return m.empty() ? std::string("sin motivo") : m;
     }
     return std::nullopt;

@@ -164,7 +164,7 @@ Json StreamlabsFalso::responder(const Json& p) {
             evento["result"]["isRejected"] = false;
             antes_de_la_proxima_.push_back(evento.dump());
         } else if (promesa == Promesa::Rechaza) {
-            evento["result"]["data"] = {{"message", "No se pudo conectar con el servidor de emisión"}};
+            evento["result"]["data"] = {{"message", motivo_rechazo}};
             evento["result"]["isRejected"] = true;
             antes_de_la_proxima_.push_back(evento.dump());
         } else if (promesa == Promesa::Cumple && (emision == "offline" || emision == "live")) {

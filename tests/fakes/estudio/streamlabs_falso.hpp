@@ -47,6 +47,9 @@ public:
     nlohmann::json respuesta_generica = nullptr;  // what an unknown method answers
     Humor humor = Humor::Bien;
     Promesa promesa = Promesa::Cumple;
+    // The message of a rejected promise, as the peer writes it (a text, or
+    // null or a number from a spoiled one).
+    nlohmann::json motivo_rechazo = "No se pudo conectar con el servidor de emisión";
     // The next this many requests get the busy error (a collection loading, a
     // source being dragged).
     int ocupado = 0;

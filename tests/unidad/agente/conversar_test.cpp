@@ -314,18 +314,26 @@ TEST_F(Conversar, MirarObsLeeYDevuelveLaLecturaEnmarcada) {
 
 // The OBS password in use reaches the model neither in the streamer's own
 // message nor in what a tool reads from OBS (a text source that shows it).
+// A password with a quote, a backslash or a control character is hidden too:
+// the tool's answer carries it escaped as JSON, and the request escapes it
+// once more.
 TEST_F(Conversar, LaContrasenaDeObsNoLlegaAlModelo) {
     conectar(*obs);
-    lib::fijar_secreto("obs", "Gato-Azul-77");
-    obs->responder("GetInputSettings", {{"inputKind", "text_ft2_source_v2"},
-                                        {"inputSettings", {{"text", "clave Gato-Azul-77 (no enseñar)"}}}});
-    herramientas({{"t1", "mirar_obs", {{"peticion", "GetInputSettings"}, {"datos", {{"inputName", "Micro"}}}}}});
-    texto("Ya lo he visto.");
-    ok("mi contraseña de OBS es Gato-Azul-77, ¿está en algún texto?");
-    lib::fijar_secreto("obs", "");
-    ASSERT_EQ(modelo->pedidos().size(), 2u);
-    for (const auto& p : modelo->pedidos()) EXPECT_EQ(p.cuerpo.find("Gato-Azul-77"), std::string::npos);
-    EXPECT_NE(resultados(1)["t1"].find("[oculto]"), std::string::npos);
+    for (const std::string clave : {std::string("Gato-Azul-77"), std::string("Gato\"Azul\\2024"),
+                                    std::string("Gato\\\"Azul"), std::string("Gato\x01" "Azul\n77")}) {
+        const std::size_t antes = modelo->pedidos().size();
+        lib::fijar_secreto("obs", clave);
+        obs->responder("GetInputSettings", {{"inputKind", "text_ft2_source_v2"},
+                                            {"inputSettings", {{"text", "mi clave de obs: " + clave + " (no enseñar)"}}}});
+        herramientas({{"t1", "mirar_obs", {{"peticion", "GetInputSettings"}, {"datos", {{"inputName", "Micro"}}}}}});
+        texto("Ya lo he visto.");
+        ok("mi contraseña de OBS es " + clave + ", ¿está en algún texto?");
+        lib::fijar_secreto("obs", "");
+        ASSERT_EQ(modelo->pedidos().size(), antes + 2) << clave;
+        for (std::size_t i = antes; i < antes + 2; ++i)
+            EXPECT_EQ(modelo->pedidos()[i].cuerpo.find("Azul"), std::string::npos) << clave << ": " << modelo->pedidos()[i].cuerpo;
+        EXPECT_NE(resultados(antes + 1)["t1"].find("[oculto]"), std::string::npos) << clave;
+    }
 }
 
 TEST_F(Conversar, HerramientaDesconocidaYEntradaQueNoEsObjeto) {

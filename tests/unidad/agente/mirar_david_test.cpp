@@ -14,6 +14,7 @@
 #include "obs/acciones/historial.hpp"
 #include "obs/respaldo/carpeta.hpp"
 #include "obs/respaldo/instantanea.hpp"
+#include "plataforma/reloj.hpp"
 #include "soporte/carpeta_temporal.hpp"
 #include "soporte/tarea.hpp"
 
@@ -221,13 +222,30 @@ TEST_F(MirarDavid, UnAparatoQueNoContestaATiempoCuentaComoAusente) {
     mezclador.humor = prueba::GoxlrFalso::Humor::Silencio;
     agente::Aparatos a = nada_conectado();
     a.direccion_luz = [] { return std::optional<std::string>("192.168.1.50"); };
-    a.luces = [url = luz.url()](std::string) { return elgato::leer_en(url); };
+    // The light's own read would wait ten minutes: only the look's 100 ms
+    // end it, on the look's clock, which the test moves. Each device waits
+    // its 100 ms in turn, and not a millisecond less.
+    a.luces = [url = luz.url()](std::string) { return elgato::leer_en(url, std::chrono::minutes(10)); };
     a.goxlr = [base = mezclador.base()] { return goxlr::leer_estado_http(base); };
     a.plazo_luz = std::chrono::milliseconds(100);
     a.plazo_goxlr = std::chrono::milliseconds(100);
-    const std::string t = prueba::correr(agente::resumen_dispositivos(a), std::chrono::seconds(60));
-    EXPECT_EQ(t, "Luz Elgato: configurada pero no contesta\nGoXLR: no detectado\nVoicemeeter: no abierto\n"
-                 "Streamlabs Desktop: no abierto\nStream Deck: sin conectar (se activa en Estudio → Dispositivos)");
+    plataforma::RelojFalso reloj;
+    std::optional<std::string> t;
+    {
+        plataforma::RelojCambiado cambio(reloj);
+        auto tarea = prueba::detalle::recoger(agente::resumen_dispositivos(a), &t);
+        for (const char* aparato : {"la luz", "el GoXLR"}) {
+            prueba::vaciar_eventos();
+            reloj.avanzar(std::chrono::milliseconds(99));
+            prueba::vaciar_eventos();
+            EXPECT_FALSE(t.has_value()) << aparato << " was given up before its 100 ms";
+            reloj.avanzar(std::chrono::milliseconds(1));
+        }
+        prueba::vaciar_eventos();
+    }
+    ASSERT_TRUE(t.has_value()) << "a device was still waited for after its 100 ms";
+    EXPECT_EQ(*t, "Luz Elgato: configurada pero no contesta\nGoXLR: no detectado\nVoicemeeter: no abierto\n"
+                  "Streamlabs Desktop: no abierto\nStream Deck: sin conectar (se activa en Estudio → Dispositivos)");
 
     // A light that answers an empty list.
     prueba::LuzFalsa vacia;

@@ -13,6 +13,7 @@
 #include "lib/redactor.hpp"
 #include "obs/acciones/catalogo.hpp"
 #include "soporte/carpeta_temporal.hpp"
+#include "soporte/secretos_dichos.hpp"
 
 namespace unidad_decisor_bitacora_test {
 
@@ -72,10 +73,13 @@ TEST_F(Bitacora, LectoresSaltanLoQueNoLeen) {
     EXPECT_EQ(eventos[2].cuando, 6u);
     EXPECT_FALSE(eventos[2].accion.has_value());
 
+    // One line that is not UTF-8 is skipped like any other bad line.
     escribir(decisor::archivo_pedidos(carpeta()), "{\"cuando\":1,\"mensaje\":\"a\"}\nbasura\n{\"mensaje\":\"b\"}\n"
+                                                 "{\"cuando\":2,\"mensaje\":\"\xff\xfe\"}\n"
                                                  "{\"cuando\":3,\"mensaje\":\"c\",\"x\":1}\n");
     const auto pedidos = decisor::leer_pedidos(carpeta());
     ASSERT_EQ(pedidos.size(), 2u);
+    EXPECT_EQ(pedidos[0].mensaje, "a");
     EXPECT_EQ(pedidos[1].mensaje, "c");
 }
 
@@ -108,6 +112,17 @@ TEST_F(Bitacora, SecretosDichosEnCastellanoYElEnUso) {
     const auto pedidos = decisor::leer_pedidos(carpeta());
     ASSERT_EQ(pedidos.size(), 5u);
     EXPECT_EQ(pedidos[1].mensaje, "la clave del wifi es [oculto] pon música");
+
+    // Every way of typing one, with values of every shape.
+    std::filesystem::remove(decisor::archivo_pedidos(carpeta()));
+    for (std::string_view forma : prueba::FORMAS_DE_DAR_UN_SECRETO)
+        for (std::string_view valor : prueba::VALORES_SECRETOS)
+            ASSERT_TRUE(decisor::anotar_pedido(carpeta(), {5, prueba::con_valor(forma, valor)}).ok());
+    const std::string escrito = leer(decisor::archivo_pedidos(carpeta()));
+    for (std::string_view valor : prueba::VALORES_SECRETOS)
+        EXPECT_EQ(escrito.find(valor), std::string::npos) << valor << " en " << escrito;
+    EXPECT_EQ(decisor::leer_pedidos(carpeta()).size(),
+              prueba::FORMAS_DE_DAR_UN_SECRETO.size() * prueba::VALORES_SECRETOS.size());
 }
 
 // Two messages of 10 MB keep a few hundred characters each, and a log at its

@@ -1,6 +1,7 @@
 #include "lib/errores.hpp"
 #include "lib/base/archivos.hpp"
 #include "plataforma/reloj.hpp"
+#include "soporte/secretos_dichos.hpp"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,18 @@ TEST_F(ErroresLog, TextoLimpioDeSecretosYSaltos) {
         lib::escribir_error("ventana", c.texto);
         EXPECT_EQ(leer(log()), "1700000123 [ventana] v0.3.7 " + c.escrito + "\n") << c.nombre;
     }
+    // A password typed in any of the ways people type one; OBS's own refusal
+    // with its error code stays whole.
+    fs::remove(log());
+    for (std::string_view forma : prueba::FORMAS_DE_DAR_UN_SECRETO)
+        for (std::string_view valor : prueba::VALORES_SECRETOS) lib::escribir_error("ventana", prueba::con_valor(forma, valor));
+    const std::string escrito = leer(log());
+    for (std::string_view valor : prueba::VALORES_SECRETOS)
+        EXPECT_EQ(escrito.find(valor), std::string::npos) << valor << " en " << escrito;
+    fs::remove(log());
+    const std::string rechazo = "OBS rechazó la petición (código 600): No source was found by the name of Mic";
+    lib::escribir_error(lib::ORIGEN_NUCLEO, rechazo);
+    EXPECT_EQ(leer(log()), "1700000123 [nucl] v0.3.7 " + rechazo + "\n");
 }
 
 TEST_F(ErroresLog, UnMensajeEnormeSoloSeLeeAlPrincipio) {

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QCoroTimer>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -106,9 +107,12 @@ QCoro::Task<void> falla_tras_una_vuelta() {
     throw std::runtime_error("la tarea se rompió");
 }
 
-QCoro::Task<void> marcar(bool* hecho) {
+// Marks `hecho` on the event loop's next turn, and ends `bucle`: a task that
+// starts at once would mark it even with no loop left to run it.
+QCoro::Task<void> marcar_en_la_vuelta(bool* hecho, QEventLoop* bucle) {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     *hecho = true;
-    co_return;
+    bucle->quit();
 }
 
 // The panicking calls sit out of the EXPECT_EXIT macros, whose arguments all
@@ -250,8 +254,12 @@ TEST_F(Panico, TareaSueltaQueLanzaTerminaSolaYQuedaEnElRegistro) {
             const auto perro = std::chrono::steady_clock::now() + std::chrono::seconds(20);  // watchdog
             while (!fs::exists(appdata_ / "david" / "errores.log") && std::chrono::steady_clock::now() < perro)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            // The program's loop still turns and runs the next task.
             bool siguio = false;
-            lib::lanzar(marcar(&siguio));
+            QEventLoop bucle;
+            QTimer::singleShot(std::chrono::seconds(20), &bucle, &QEventLoop::quit);  // watchdog
+            lib::lanzar(marcar_en_la_vuelta(&siguio, &bucle));
+            if (!siguio) bucle.exec();
             std::_Exit(siguio ? 3 : 4);
         },
         ExitedWithCode(3), "");

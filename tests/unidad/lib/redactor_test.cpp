@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "json/escritor.hpp"
+#include "soporte/secretos_dichos.hpp"
+
 namespace unidad_lib_redactor_test {
 
 namespace {
@@ -212,6 +215,52 @@ TEST(Secretos, SoloLosConocidosParaElModelo) {
         {"nada que ocultar", "password: x\t\tBearer y", "password: x\t\tBearer y"},
     };
     for (const Caso& c : casos) EXPECT_EQ(lib::sin_secretos_conocidos(c.entrada, conocidos), c.salida) << c.nombre;
+}
+
+// However a message gives its password, the value stays off the log; a
+// keyword followed by a number in parentheses is an error code, not a secret.
+TEST(Secretos, CadaFormaDeDarUnaContrasena) {
+    for (std::string_view forma : prueba::FORMAS_DE_DAR_UN_SECRETO) {
+        for (std::string_view valor : prueba::VALORES_SECRETOS) {
+            const std::string texto = prueba::con_valor(forma, valor);
+            const std::string r = lib::redactar(texto, {});
+            EXPECT_EQ(r.find(valor), std::string::npos) << texto << " -> " << r;
+            EXPECT_EQ(lib::redactar(r, {}), r) << texto << ": redactar dos veces";
+        }
+    }
+    const Caso casos[] = {
+        {"antes de es mi contraseña", "tortuga es mi contraseña", "[oculto] es mi [oculto]"},
+        {"la flecha", "contraseña → tortuga y listo", "[oculto] → [oculto] y listo"},
+        {"letras y cifras en toda la linea", "h4ck3r guarda la contraseña", "[oculto] guarda la [oculto]"},
+        {"otra linea no", "mi contraseña es perro\nusa OBS29 hoy", "mi [oculto] es [oculto] usa OBS29 hoy"},
+        {"codigo de error de obs", "OBS rechazó la petición (código 600): No source was found by the name of Mic",
+         "OBS rechazó la petición (código 600): No source was found by the name of Mic"},
+        {"codigo que es un secreto", "el código es 4455, pon", "el código es [oculto], pon"},
+        {"una palabra clave sin valor cerca", "Key Light y Código QR", "Key Light y Código QR"},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(lib::redactar(c.entrada, {}), c.salida) << c.nombre;
+}
+
+// The OBS password in use with a quote, a backslash or a control character:
+// hidden as it is and as JSON carries it, escaped once (a tool's JSON answer
+// for the model) or twice (that answer quoted inside a log record).
+TEST(Secretos, ConocidosConComillasBarrasYControles) {
+    for (const std::string clave : {std::string("Gato\"Azul\\2024"), std::string("Gato\\Azul\\\\99"),
+                                    std::string("Gato\x01" "Azul\t77"), std::string("Gato\x1f\"Azul")}) {
+        std::string una;
+        json::anexar_texto(una, "mi clave de obs: " + clave);
+        std::string dos;
+        json::anexar_texto(dos, "{\"text\":" + una + "}");
+        const std::string formas[] = {"mi clave de obs: " + clave, una, dos};
+        for (const std::string& texto : formas) {
+            for (const std::string& r : {lib::sin_secretos_conocidos(texto, {clave}), lib::redactar(texto, {clave})}) {
+                EXPECT_EQ(r.find("Azul"), std::string::npos) << texto << " -> " << r;
+                EXPECT_NE(r.find("[oculto]"), std::string::npos) << texto << " -> " << r;
+            }
+        }
+    }
+    // Control characters written in uppercase hex by another JSON writer.
+    EXPECT_EQ(lib::sin_secretos_conocidos("{\"t\":\"Gato\\u001FAzul\"}", {"Gato\x1f" "Azul"}), "{\"t\":\"[oculto]\"}");
 }
 
 }  // namespace unidad_lib_redactor_test

@@ -346,6 +346,15 @@ TEST_F(StreamlabsPipa, EmisionEsperaElDesenlace) {
         // Bounded: the wait never goes past its limit and one pause.
         EXPECT_LE(reloj.esperado() - esperado_antes, sl::kPlazoInterruptor + sl::kPausaInterruptor);
     }
+    // A rejection whose message is null or not a text is still a rejection.
+    f.promesa = P::Rechaza;
+    for (const Json& motivo : {Json(nullptr), Json(7), Json::object()}) {
+        f.motivo_rechazo = motivo;
+        f.emision = "offline";
+        EXPECT_EQ(texto(prueba::correr(sl::ejecutar("StreamingService", "iniciarEmision", Json::array()))),
+                  "error: Streamlabs no pudo empezar: sin motivo")
+            << motivo.dump();
+    }
 }
 
 // While a collection loads or a source is dragged every request gets the busy

@@ -304,11 +304,14 @@ TEST_F(BucleTelegram, EsperasConflictosYRespuestasRaras) {
 }
 
 TEST_F(BucleTelegram, UnaParadaCortaElSondeoEnVuelo) {
+    // A poll the fake holds for ten minutes: only the stop, or the client's
+    // own time limit, can end it. The run must be over well before that limit.
+    bot = std::make_unique<prueba::BotFalso>(TOKEN, 10min);
     arrancar(111);
     prueba::hasta([&] { return bot->sondeos_en_espera() == 1; });
     parada = estado->tarea.sacar();
     obs::parar_tarea(*parada);
-    prueba::hasta([&] { return !parada->tarea_viva(); }, 60s);
+    prueba::hasta([&] { return !parada->tarea_viva(); }, telegram::kLimite / 2);
     EXPECT_EQ(tipos(), std::vector<std::string>{"escuchando"});
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "agente/aparatos/aparatos.hpp"
@@ -510,6 +511,36 @@ TEST_F(PlanDeAparatos, UnaGrabacionQueTardaSeParaAlDeshacer) {
     auto d = deshacer(*r.deshacer);
     EXPECT_EQ(pasos(d), "ok Devolver «Grabar»\n");
     EXPECT_EQ(f.grabacion, "offline");
+}
+
+// The recording goes out, then the stream's promise is refused with a null
+// message, or a step breaks inside david: the plan still answers, with the
+// recording done and its undo kept, and the failed step named with what may
+// be true.
+TEST_F(PlanDeAparatos, UnPasoQueFallaTrasMandarseNoSeLlevaElPlan) {
+    prueba::StreamlabsFalso f;
+    f.promesa = prueba::StreamlabsFalso::Promesa::Rechaza;
+    f.motivo_rechazo = nullptr;
+    auto r = correr({paso("Grabar", slobs("StreamingService", "iniciarGrabacion", "[]")),
+                     paso("Emitir", slobs("StreamingService", "iniciarEmision", "[]"))});
+    EXPECT_EQ(r.hechos, 1u) << pl::resultado_ejecucion(r);
+    ASSERT_EQ(r.entradas.size(), 2u);
+    EXPECT_EQ(r.entradas[1].que, "Emitir");
+    EXPECT_EQ(r.entradas[1].detalle, "Streamlabs no pudo empezar: sin motivo");
+    ASSERT_TRUE(r.deshacer.has_value());
+
+    f.grabacion = "offline";
+    entorno.voicemeeter = [](vm::Trabajo) -> QCoro::Task<lib::Resultado<Json>> { throw std::runtime_error("roto"); };
+    r = correr({paso("Grabar", slobs("StreamingService", "iniciarGrabacion", "[]")),
+                paso("Entrada", aparato("voicemeeter", R"({"que":"gananciaEntrada","indice":0,"db":-12})"))});
+    EXPECT_EQ(r.hechos, 1u) << pl::resultado_ejecucion(r);
+    ASSERT_EQ(r.entradas.size(), 2u);
+    EXPECT_EQ(r.entradas[1].que, "Entrada");
+    EXPECT_FALSE(r.entradas[1].ok);
+    EXPECT_NE(r.entradas[1].detalle.find("puede que el cambio se haya hecho"), std::string::npos) << r.entradas[1].detalle;
+    EXPECT_EQ(json::compacto(r.entradas[0].inversoAparato->second),
+              R"({"args":[],"metodo":"detenerGrabacion","recurso":"StreamingService"})");
+    EXPECT_TRUE(r.deshacer.has_value());
 }
 
 TEST_F(PlanDeAparatos, UnPasoNoDevuelveLaVueltaDeOtro) {

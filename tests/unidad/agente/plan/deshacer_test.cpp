@@ -437,4 +437,54 @@ TEST_F(DeshacerPlan, UnReciboQueNombraUnDiarioLoDeshaceElPlan) {
 
 }  // namespace
 
+// What an older snapshot's undo takes back of a plan run after it: only
+// what a snapshot holds. The clip plan (profile settings, a restart, the
+// buffer started) has nothing of that.
+TEST(VuelveConRespaldo, SoloLoQueUnaInstantaneaGuarda) {
+    using T = Inverso::Tipo;
+    auto obs_paso = [](std::string peticion) {
+        Paso p;
+        p.accion.que = accion::Obs{std::move(peticion), Json::object()};
+        return p;
+    };
+    auto david_paso = [] {
+        Paso p;
+        p.accion.que = accion::David{"obs.activar_clips", Json::object()};
+        return p;
+    };
+    auto reinicio = [] {
+        Paso p;
+        p.accion.que = accion::Pc{"reiniciar_obs", Json::object()};
+        return p;
+    };
+    auto hecha = [](std::optional<Inverso> inv, std::optional<std::string> respaldo = std::nullopt, bool ok = true) {
+        Entrada e;
+        e.ok = ok;
+        e.inversoObs = std::move(inv);
+        e.respaldoDavid = std::move(respaldo);
+        return e;
+    };
+    struct Caso {
+        const char* nombre;
+        std::vector<Paso> pasos;
+        std::vector<Entrada> entradas;
+        bool vuelve;
+    };
+    const std::vector<Caso> casos = {
+        {"el plan de los clips", {obs_paso("SetProfileParameter"), reinicio(), david_paso()},
+         {hecha(Inverso{T::nada, {}}), hecha(std::nullopt), hecha(std::nullopt)}, false},
+        {"un volumen", {obs_paso("SetInputVolume")}, {hecha(Inverso{T::peticiones, {{"SetInputVolume", Json::object()}}})}, true},
+        {"un volumen que falló", {obs_paso("SetInputVolume")},
+         {hecha(Inverso{T::peticiones, {{"SetInputVolume", Json::object()}}}, std::nullopt, false)}, false},
+        {"una escena creada", {obs_paso("CreateScene")}, {hecha(Inverso{T::peticiones, {{"RemoveScene", Json::object()}}})}, false},
+        {"una escena borrada", {obs_paso("RemoveScene")}, {hecha(Inverso{T::completo, {}})}, true},
+        {"una acción con instantánea", {david_paso()}, {hecha(std::nullopt, "obs-12.json")}, true},
+        {"una acción con su cadena", {david_paso()}, {hecha(std::nullopt, "micro-3.json")}, false},
+    };
+    for (const auto& c : casos) {
+        Diario d{Plan{"1", "Plan", c.pasos, std::nullopt, 1}, std::nullopt, c.entradas, 2};
+        EXPECT_EQ(vuelve_con_respaldo(d), c.vuelve) << c.nombre;
+    }
+}
+
 }  // namespace unidad_agente_plan_deshacer_test
