@@ -67,6 +67,26 @@ std::string sin_articulos(std::string_view s) {
     return std::string(lib::utf8::recortar(s));
 }
 
+// A name read from the message without the courtesy and the marks that
+// close the sentence: «al micro porfa», «la música, por favor?» name
+// «micro» and «música».
+std::string sin_cortesia(std::string_view s) {
+    for (bool quitado = true; quitado;) {
+        quitado = false;
+        s = lib::utf8::recortar(s);
+        while (!s.empty() && std::string_view("?!.,;:)").find(s.back()) != std::string_view::npos) {
+            s.remove_suffix(1);
+            quitado = true;
+        }
+        for (std::string_view fin : {" porfa", " porfavor", " por favor", " plis", " please", " gracias"})
+            if (s.ends_with(fin)) {
+                s.remove_suffix(fin.size());
+                quitado = true;
+            }
+    }
+    return sin_articulos(s);
+}
+
 bool digito(char c) { return c >= '0' && c <= '9'; }
 
 // Letters and digits, and any byte of a character beyond ASCII.
@@ -346,18 +366,21 @@ std::optional<std::string> seccion_de(std::string_view t) {
 
 std::optional<Propuesta> silencio(std::string_view t) {
     bool silenciar;
+    // «mute» is how many streamers say it, in both directions.
     if (alguno(t, {"desilencia", "desmutea", "quita el silencio", "quitale el silencio", "saca del silencio",
-                   "activa el sonido", "dale sonido", "vuelve el sonido"}))
+                   "activa el sonido", "dale sonido", "vuelve el sonido", "quita el mute", "quitale el mute",
+                   "quitar el mute", "saca del mute", "sin mute", "desmute", "unmute"}))
         silenciar = false;
-    else if (alguno(t, {"silencia", "mutea", "en silencio"}))
+    else if (alguno(t, {"silencia", "mutea", "en silencio", "ponle mute", "pon en mute", "ponle el mute"}))
         silenciar = true;
     else
         return std::nullopt;
     std::map<std::string, json> args{{"silenciar", silenciar}};
     if (auto tras = texto_tras(t, {"silencio al ", "silencio a ", "silencio de ", "silencio ", "desilencia ",
                                    "desmutea ", "silencia ", "mutea ", "sonido del ", "sonido de la ",
-                                   "sonido de el ", "sonido de ", "sonido al ", "sonido a "})) {
-        if (auto f = sin_articulos(*tras); !f.empty()) args["fuente"] = f;
+                                   "sonido de el ", "sonido de ", "sonido al ", "sonido a ", "mute al ",
+                                   "mute a ", "mute del ", "mute de la ", "mute de ", "mute en "})) {
+        if (auto f = sin_cortesia(*tras); !f.empty()) args["fuente"] = f;
     }
     return con(9,
                silenciar ? "La dejo sin sonido en el mezclador; se recupera diciéndolo al revés."
@@ -372,8 +395,19 @@ constexpr double PASO_VOLUMEN = 3;
 std::optional<Propuesta> volumen(std::string_view t) {
     // «súbele a la música»: the verb's «-le» form names what sounds; and
     // music is only ever louder or quieter («sube la música»).
-    const bool le = alguno(t, {"subele a", "bajale a", "sube la musica", "baja la musica", "subeme la musica",
-                               "bajame la musica"});
+    // «baja el micro a -6»: a raise or a lower to a level in decibels
+    // (below zero, or said in dB) is the volume, never the microphone's
+    // filter chain nor a move.
+    const bool a_un_nivel = [&] {
+        if (!alguno(t, {"sube", "baja", "pon ", "ponle", "deja"}) ||
+            alguno(t, {"bitrate", "kbps", "calidad", "resolucion", "fps"}))
+            return false;
+        const auto p = t.find(" a -");
+        return p != NO && p + 4 < t.size() && digito(t[p + 4]);
+    }();
+    const bool le = a_un_nivel || alguno(t, {"subele a", "bajale a", "sube la musica", "baja la musica",
+                                              "subeme la musica", "bajame la musica", "sube el micro",
+                                              "baja el micro", "subeme el micro", "bajame el micro"});
     if (!le && !alguno(t, {"volumen", "db", "decibel"})) return std::nullopt;
     std::map<std::string, json> args;
     if (auto tras = texto_tras(t, {"volumen de el ", "volumen del ", "volumen de la ", "volumen de ", "volumen al ",
@@ -386,7 +420,7 @@ std::optional<Propuesta> volumen(std::string_view t) {
         // card asks which.
         for (std::string_view relleno : {" un poco", " por favor"})
             if (s.ends_with(relleno)) s.remove_suffix(relleno.size());
-        if (auto f = sin_articulos(s); !f.empty() && f != "volumen" && f != "un poco" && f != "por favor")
+        if (auto f = sin_cortesia(s); !f.empty() && f != "volumen" && f != "un poco" && f != "por favor")
             args["fuente"] = f;
     }
     // A figure out of range goes too: the card's check says it is out of
@@ -716,8 +750,10 @@ Propuesta decidir(std::string_view mensaje, const std::vector<std::string>& esce
         return con(16, "Deshago lo último que cambié, sea lo que sea: un montaje, unos diseños o un cambio de OBS.",
                    "obs.restaurar");
     // 17. Diagnosis.
+    // «¿por qué se me ven tirones?»: what the viewers see going wrong.
     if (alguno(t, {"por que", "porque", "que le pasa", "que pasa con"}) &&
-        alguno(t, {"stream", "obs", "emision", "directo", "pixel", "frame", "lag"}))
+        alguno(t, {"stream", "obs", "emision", "directo", "pixel", "frame", "lag", "tiron", "entrecort", "a saltos",
+                   "congel", "se ve mal", "se me ve mal", "se traba"}))
         return con(17, "Miro las mediciones y te digo qué puede estar pasando.", "obs.diagnosticar");
     // 18. Health.
     if (alguno(t, {"como va", "que tal va", "esta bien el stream", "se me esta cayendo", "se esta cayendo",

@@ -106,6 +106,16 @@ TEST(Simulado, Reglas) {
         // A softener says how much, never what: the same step.
         {"sube un poco la música", "audio.ajustar_volumen", {{"fuente", "musica"}, {"paso", 3.0}}},
         {"baja un poquito el volumen del micro", "audio.ajustar_volumen", {{"fuente", "micro"}, {"paso", -3.0}}},
+        // A raise or a lower to a level is the volume, never the filter chain.
+        {"baja el micro a -6", "audio.ajustar_volumen", {{"fuente", "micro"}, {"db", -6.0}}},
+        {"baja el micrófono a -6", "audio.ajustar_volumen", {{"fuente", "microfono"}, {"db", -6.0}}},
+        {"sube el micro", "audio.ajustar_volumen", {{"fuente", "micro"}, {"paso", 3.0}}},
+        {"baja el bitrate a 3000", "obs.cambiar_bitrate", {{"kbps", 3000u}}},
+        // «mute» both ways, and the courtesy is no part of the name.
+        {"quitale el mute al micro porfa", "audio.silenciar_fuente", {{"fuente", "micro"}, {"silenciar", false}},
+         "Le devuelvo el sonido a esa fuente del mezclador."},
+        {"ponle mute a la música, por favor", "audio.silenciar_fuente", {{"fuente", "musica"}, {"silenciar", true}}},
+        {"hola, por qué se me ven tirones?", "obs.diagnosticar", vacio},
         // Widgets of david's, in the scene and at the place said.
         {"pon un reloj en juego", "estudio.reloj", {{"escena", "juego"}},
          "Pongo un reloj de david en «juego». Se quita con «déjalo como estaba»."},
