@@ -32,6 +32,11 @@ lib::Gancho<DeshacerPlan>& gancho_plan() {
     return g;
 }
 
+lib::Gancho<PlanVuelveConRespaldo>& gancho_vuelve() {
+    static lib::Gancho<PlanVuelveConRespaldo> g;
+    return g;
+}
+
 // A plan journal through the plans' own undo, which writes its history line.
 QCoro::Task<lib::Resultado<Deshecho>> por_plan(std::string archivo, std::optional<std::string> titulo,
                                                std::shared_ptr<obs::EstadoObs> estado,
@@ -93,7 +98,19 @@ std::vector<obs::respaldo::PasoRestauracion> pasos_de_paginas(const estudio::dis
     for (auto p : d.quitadas)
         pasos.push_back({"Quitar el diseño " + nombre(p) + ", que antes no estaba", true, std::nullopt});
     for (auto p : d.fallidas) pasos.push_back({"Devolver el diseño " + nombre(p) + " a como estaba", false, std::nullopt});
+    // What a later write replaced is that write's, and stays.
+    for (auto p : d.conservadas)
+        pasos.push_back({"Dejar el diseño " + nombre(p) + " como está", true,
+                         std::string("lo escribiste otra vez después, y eso se queda")});
+    if (d.ultimo_conservado)
+        pasos.push_back({"Dejar como está el último diseño que escribiste", true,
+                         std::string("es de una escritura de después, y eso se queda")});
     return pasos;
+}
+
+// Of those steps, the ones that leave something as it is: not put back.
+std::size_t dejadas(const estudio::disenos::Devueltas& d) {
+    return d.conservadas.size() + (d.ultimo_conservado ? 1 : 0);
 }
 
 obs::acciones::Recibo recibo_de(const std::optional<std::string>& titulo, std::string sin_titulo, std::string antes,
@@ -135,18 +152,22 @@ QCoro::Task<lib::Resultado<Deshecho>> por_respaldo(std::string archivo, std::opt
             auto d = estudio::disenos::devolver_previas(respaldos, disenos, e->respaldo, std::nullopt);
             if (!d.ok()) {
                 r.pasos.push_back({"Devolver " + e->titulo + " a como estaban", false, d.error().texto});
+                r.fallidos += 1;
                 continue;
             }
-            for (auto& p : pasos_de_paginas(*d)) r.pasos.push_back(std::move(p));
+            for (auto& p : pasos_de_paginas(*d)) {
+                (p.ok ? r.aplicados : r.fallidos) += 1;
+                r.pasos.push_back(std::move(p));
+            }
+            r.aplicados -= dejadas(*d);
             if (d->fallidas.empty()) r.diferencias.push_back(e->titulo + ": como estaban antes");
         }
         return r;
     });
     ResultadoRestauracion con_paginas = co_await std::move(paginas);
-    for (auto& p : con_paginas.pasos) {
-        (p.ok ? informe.aplicados : informe.fallidos) += 1;
-        informe.pasos.push_back(std::move(p));
-    }
+    informe.aplicados += con_paginas.aplicados;
+    informe.fallidos += con_paginas.fallidos;
+    for (auto& p : con_paginas.pasos) informe.pasos.push_back(std::move(p));
     for (auto& d : con_paginas.diferencias) informe.diferencias.push_back(std::move(d));
     // The undo is itself undone through the snapshot of the present that
     // the restore wrote first.
@@ -177,8 +198,9 @@ QCoro::Task<lib::Resultado<Deshecho>> por_disenos(std::string archivo, std::opti
         co_return fallo(devueltas.error().ajeno ? devueltas.error().texto : std::string(textos::SIN_ESOS_DISENOS));
 
     std::vector<obs::respaldo::PasoRestauracion> pasos = pasos_de_paginas(*devueltas);
-    const std::size_t paginas = pasos.size();
+    const std::size_t paginas = pasos.size() - dejadas(*devueltas);
     ResultadoRestauracion informe = obs::respaldo::contar(std::move(pasos));
+    informe.aplicados -= dejadas(*devueltas);
     bool en_obs = false;
     if (!devueltas->fuentes.empty()) {
         const auto sin_obs = [&informe, &devueltas](std::string_view detalle) {
@@ -344,6 +366,8 @@ QCoro::Task<lib::Resultado<Deshecho>> por_montaje(std::string archivo, std::opti
 
 void fijar_deshacer_plan(DeshacerPlan deshacer) { gancho_plan().fijar(std::move(deshacer)); }
 
+void fijar_plan_vuelve_con_respaldo(PlanVuelveConRespaldo vuelve) { gancho_vuelve().fijar(std::move(vuelve)); }
+
 bool nombre_valido(std::string_view archivo) {
     if (archivo.empty() || archivo.front() == '.') return false;
     return archivo.find_first_of(std::string_view("/:\\\0", 4)) == std::string_view::npos;
@@ -409,10 +433,12 @@ std::vector<obs::acciones::historial::EntradaHistorial> posteriores(
     for (std::size_t i = 0; i < historial.size(); ++i)
         if (historial[i].respaldo == archivo) primera = i;
     if (primera == historial.size()) return despues;
+    const PlanVuelveConRespaldo vuelve = gancho_vuelve().leer();
     for (std::size_t i = primera; i-- > 0;) {
         const auto& e = historial[i];
         if (e.respaldo.empty() || e.respaldo == archivo || !nombre_valido(e.respaldo)) continue;
         const Camino c = camino_de(e.respaldo);
+        if (c == Camino::plan && !(vuelve && nombre_propio(c, e.respaldo) && vuelve(e.respaldo))) continue;
         if (c == Camino::respaldo || c == Camino::plan || c == Camino::disenos) despues.push_back(e);
     }
     return despues;

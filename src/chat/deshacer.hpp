@@ -69,6 +69,13 @@ using DeshacerPlan = std::function<QCoro::Task<lib::Resultado<ResultadoRestaurac
     std::optional<std::string> confirmado)>;
 void fijar_deshacer_plan(DeshacerPlan deshacer);
 
+// Whether putting an older OBS snapshot back takes back anything of the plan
+// whose journal is `archivo` (its profile settings, restarts, outputs and
+// Windows changes stay). Set by the agent with the undo; unset, no plan is
+// taken to go back with a snapshot.
+using PlanVuelveConRespaldo = std::function<bool(std::string_view archivo)>;
+void fijar_plan_vuelve_con_respaldo(PlanVuelveConRespaldo vuelve);
+
 // Reads the file before it takes the connection lock, so a missing file is
 // told whether or not OBS is connected; holds the lock from the first request
 // until the history line is written. `palabra` is the word the streamer
@@ -88,7 +95,8 @@ std::string instantanea_de(std::string_view archivo);
 // every change made after it. From the history (newest first, as
 // historial::leer gives it): the changes after the first one whose snapshot
 // is `archivo`, oldest first, that such a restore takes back: those that
-// wrote a snapshot or ran a plan, and the design writes, whose pages the
+// wrote a snapshot, the plans that changed something a snapshot holds
+// (fijar_plan_vuelve_con_respaldo), and the design writes, whose pages the
 // snapshot's undo puts back too. Output starts and stops, microphone chains
 // and montages stay (a restore never removes a filter or a scene). Empty
 // when no line names `archivo`.

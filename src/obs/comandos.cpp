@@ -153,9 +153,21 @@ QCoro::Task<lib::Respuesta> obs_conectar(lib::Llamada llamada) {
     const bool escritos = url_escrita.has_value() || contrasena_escrita.has_value();
     // With nothing typed, the settings the streamer typed last time that
     // worked come first; without them, OBS's own.
-    std::optional<ConexionGuardada> guardada = escritos ? std::nullopt : leer_conexion_guardada();
-    auto [url, contrasena] = guardada ? Destino{guardada->url, guardada->contrasena}
-                                      : destino_de_conexion(url_escrita, contrasena_escrita, &cliente::leer_config_obs);
+    std::optional<ConexionGuardada> guardada = contrasena_escrita ? std::nullopt : leer_conexion_guardada();
+    auto [url, contrasena] = guardada && !escritos
+                                 ? Destino{guardada->url, guardada->contrasena}
+                                 : destino_de_conexion(url_escrita, contrasena_escrita, &cliente::leer_config_obs);
+    // An address typed with the password box left empty: the password that
+    // worked last for that same address, kept or from this session, is
+    // what the streamer means.
+    if (url_escrita && !contrasena_escrita && !contrasena) {
+        if (guardada && guardada->url == url) {
+            contrasena = guardada->contrasena;
+        } else {
+            auto ultima = co_await estado->ultima_conexion->tomar();
+            if (ultima->has_value() && (*ultima)->url == url) contrasena = (*ultima)->contrasena;
+        }
+    }
 
     // From here on the password is ours to keep out of every log and of what
     // the model reads, whether it turns out right or not.

@@ -13,15 +13,23 @@ namespace {
 #ifndef _WIN32
 constexpr int LIMITE_MS = 120000;  // closing and opening OBS with its scenes
 #endif
-constexpr const char* A_MANO = "No sé reiniciar OBS en este equipo: ciérralo y ábrelo tú.";
 }  // namespace
+
+bool sabe_reiniciar_obs() {
+#ifdef _WIN32
+    return false;
+#else
+    const char* programa = std::getenv("DAVID_REINICIAR_OBS");
+    return programa && *programa;
+#endif
+}
 
 lib::Resultado<std::string> reiniciar_obs() {
 #ifdef _WIN32
-    return lib::falla(A_MANO);
+    return lib::falla(std::string(REINICIO_A_MANO));
 #else
+    if (!sabe_reiniciar_obs()) return lib::falla(std::string(REINICIO_A_MANO));
     const char* programa = std::getenv("DAVID_REINICIAR_OBS");
-    if (!programa || !*programa) return lib::falla(A_MANO);
     QProcess p;
     p.setProgram(QString::fromLocal8Bit(programa));
     p.setArguments({});

@@ -9,10 +9,17 @@
 // with a text that tells the streamer to do it by hand.
 
 #include <string>
+#include <string_view>
 
 #include "lib/base/resultado.hpp"
 
 namespace plataforma {
+
+inline constexpr std::string_view REINICIO_A_MANO = "No sé reiniciar OBS en este equipo: ciérralo y ábrelo tú.";
+
+// Whether reiniciar_obs can do it here; when not, it only answers
+// REINICIO_A_MANO, and the streamer is the one who restarts OBS.
+bool sabe_reiniciar_obs();
 
 // The text of a done restart, or why it could not be done.
 lib::Resultado<std::string> reiniciar_obs();

@@ -253,7 +253,7 @@ TEST_F(PrimeraHora, Paso8_LosAparatosQueNoTieneLoDicenConPalabras) {
     ASSERT_TRUE(hay("document.querySelectorAll('.dispositivos .error').length >= 3", 60s))
         << valor("document.querySelector('main').innerText").dump();
     EXPECT_EQ(valor("document.querySelector('.luces .error').textContent"),
-              "La luz no contesta. ¿Está encendida y en la misma red que esta PC?");
+              "La luz no contesta. ¿Está encendida y en la misma red que este PC?");
 }
 
 TEST_F(PrimeraHora, Paso9_EmiteYTerminaConRecibosComprobadosYLaBarraLoDice) {
@@ -269,7 +269,7 @@ TEST_F(PrimeraHora, Paso9_EmiteYTerminaConRecibosComprobadosYLaBarraLoDice) {
     ASSERT_TRUE(hay("!!document.querySelector(" + pg::js_texto(empezar + " button.hacer") + ")"));
     EXPECT_EQ(pulsar_y_ver(empezar + " button.hacer", "Empezar a emitir", "Arrancando…"), true);
     EXPECT_EQ(recibo(empezar),
-              json({{"verificado", "si"}, {"cambio", "parado → al aire"}, {"estado", "comprobado en OBS"}}));
+              json({{"verificado", "si"}, {"cambio", "parada → al aire"}, {"estado", "comprobado en OBS"}}));
     EXPECT_TRUE(emitiendo());
     ASSERT_TRUE(barra_en("vivo")) << texto("[data-barra-vivo]");
     EXPECT_EQ(texto("[data-barra-vivo] [data-vivo=directo]"), "EN DIRECTO");
@@ -279,7 +279,7 @@ TEST_F(PrimeraHora, Paso9_EmiteYTerminaConRecibosComprobadosYLaBarraLoDice) {
     ASSERT_TRUE(pg::escribir(*programa, terminar + " input[name=confirmacion]", "terminar"));
     ASSERT_TRUE(pg::pulsar(*programa, terminar + " button.hacer", "Terminar la emisión"));
     EXPECT_EQ(recibo(terminar),
-              json({{"verificado", "si"}, {"cambio", "al aire → parado"}, {"estado", "comprobado en OBS"}}));
+              json({{"verificado", "si"}, {"cambio", "al aire → parada"}, {"estado", "comprobado en OBS"}}));
     EXPECT_FALSE(emitiendo());
     ASSERT_TRUE(barra_en("parado")) << texto("[data-barra-vivo]");
     EXPECT_EQ(texto("[data-barra-vivo] [data-vivo=directo]"), "Sin emitir");

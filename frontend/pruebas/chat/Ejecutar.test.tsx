@@ -142,6 +142,8 @@ describe("chat action run", () => {
     expect([...raiz.querySelectorAll(".aviso-deshacer .posteriores li strong")].map((l) => l.textContent)).toEqual([
       "Volumen de Micrófono",
     ]);
+    // The figures in the streamer's decimal comma, as receipts show them.
+    expect(raiz.querySelector(".aviso-deshacer .posteriores li .suave")?.textContent).toContain("-10,0 dB → -3,0 dB");
     expect(raiz.querySelector(".deshecho")).toBeNull();
     expect(puente.de("david_deshacer")).toEqual([{ archivo: "obs-7.json", titulo: "Escena al aire" }]);
 
@@ -152,7 +154,7 @@ describe("chat action run", () => {
     const deshecho = raiz.querySelector(".deshecho")!;
     expect([...deshecho.querySelectorAll(".diferencias li")].map((l) => l.textContent)).toEqual([
       "Escena al aire: «Juego» → «Charla»",
-      "Volumen de «Micrófono»: -3.0 dB → -10.0 dB",
+      "Volumen de «Micrófono»: -3,0 dB → -10,0 dB",
     ]);
     expect(deshecho.querySelector(".diferencias")!.compareDocumentPosition(deshecho.querySelector(".pasos")!)).toBe(
       Node.DOCUMENT_POSITION_FOLLOWING,
@@ -216,9 +218,9 @@ describe("chat action run", () => {
       const boton = raiz.querySelector<HTMLButtonElement>("button.hacer")!;
       expect(boton.textContent).toBe(texto);
       expect(boton.disabled).toBe(true);
-      await act(async () => contestar({ tipo: "hecho", recibo: { ...recibo(""), accion, antes: "parado", despues: "al aire" } }));
+      await act(async () => contestar({ tipo: "hecho", recibo: { ...recibo(""), accion, antes: "parada", despues: "al aire" } }));
       await asentar();
-      expect(raiz.querySelector(".recibo .cambio")?.textContent).toBe("parado → al aire");
+      expect(raiz.querySelector(".recibo .cambio")?.textContent).toBe("parada → al aire");
       limpiar();
     }
   });

@@ -4,7 +4,7 @@
 // put back. The undo's own receipt can be undone in turn.
 import { useState } from "preact/hooks";
 import { textoError } from "../comun/errores";
-import { plural } from "../comun/numeros";
+import { comaDecimal, plural } from "../comun/numeros";
 import { fechaLegible } from "../comun/tiempo";
 import type { Recibo } from "../obs/acciones/comandos";
 import { avisarCambio } from "../obs/acciones/cambios";
@@ -21,7 +21,7 @@ export function Diferencias({ diferencias }: { diferencias: string[] }) {
       <h3>Lo que cambió</h3>
       <ul>
         {diferencias.map((d, i) => (
-          <li key={i}>{d}</li>
+          <li key={i}>{comaDecimal(d)}</li>
         ))}
       </ul>
     </div>
@@ -40,10 +40,11 @@ function AvisoPosteriores(p: {
       <ul class="posteriores">
         {p.posteriores.map((c, i) => (
           <li key={i}>
-            <strong>{c.titulo}</strong>{" "}
+            {/* The history keeps its figures with a point; receipts show the streamer's comma. */}
+            <strong>{comaDecimal(c.titulo)}</strong>{" "}
             <span class="suave">
               {fechaLegible(c.cuando)}
-              {c.antes && c.despues ? ` · ${c.antes} → ${c.despues}` : ""}
+              {c.antes && c.despues ? ` · ${comaDecimal(c.antes)} → ${comaDecimal(c.despues)}` : ""}
             </span>
           </li>
         ))}

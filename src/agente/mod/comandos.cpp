@@ -139,6 +139,9 @@ void registrar(lib::Tabla& tabla, lib::Estados& estados) {
             return plan::deshacer_plan(std::move(estado), std::move(archivo), std::move(palabra), {},
                                        std::move(confirmado));
         });
+    // The warning of an older snapshot's undo names a plan only when the
+    // snapshot really takes something of it back.
+    chat::fijar_plan_vuelve_con_respaldo([](std::string_view archivo) { return plan::vuelve_con_respaldo(archivo); });
     using L = lib::Lector;
     tabla.agregar(lib::asincrono("david_ejecutar_plan", {{"id", L::Texto}, {"palabra", L::TextoOpcional}},
                                  &david_ejecutar_plan, {"EstadoObs", "EstadoAgente"}));

@@ -387,4 +387,29 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> deshacer_plan(
     co_return resultado;
 }
 
+bool vuelve_con_respaldo(const Diario& diario) {
+    for (std::size_t i = 0; i < diario.entradas.size() && i < diario.plan.pasos.size(); ++i) {
+        const Entrada& e = diario.entradas[i];
+        if (!e.ok) continue;
+        const auto& que = diario.plan.pasos[i].accion.que;
+        if (const auto* o = std::get_if<accion::Obs>(&que); o && e.inversoObs) {
+            if (e.inversoObs->tipo == Inverso::Tipo::completo) return true;
+            const bool crea = o->peticion.starts_with("Create") || o->peticion == "DuplicateSceneItem";
+            if (e.inversoObs->tipo == Inverso::Tipo::peticiones && !crea) return true;
+        }
+        if (std::holds_alternative<accion::David>(que) && e.respaldoDavid) {
+            const auto c = chat::camino_de(*e.respaldoDavid);
+            if (c == chat::Camino::respaldo || c == chat::Camino::disenos) return true;
+        }
+    }
+    return false;
+}
+
+bool vuelve_con_respaldo(std::string_view archivo) {
+    auto carpeta = obs::respaldo::carpeta_respaldos();
+    if (!carpeta.ok()) return false;
+    auto diario = abrir_diario(*carpeta, archivo);
+    return diario.ok() && vuelve_con_respaldo(*diario);
+}
+
 }  // namespace agente::plan

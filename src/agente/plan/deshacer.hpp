@@ -28,6 +28,7 @@
 #include <string_view>
 
 #include "agente/aparatos/aparatos.hpp"
+#include "agente/plan/diario.hpp"
 #include "lib/base/resultado.hpp"
 #include "obs/estado.hpp"
 #include "obs/respaldo/restaurar.hpp"
@@ -53,6 +54,16 @@ bool nombre_de_plan_valido(std::string_view archivo);
 // "completo": nothing left}. A mark without "hechas" (older versions wrote
 // it before the first change) counts as complete.
 std::filesystem::path marca_deshecho(const std::filesystem::path& carpeta, std::string_view archivo);
+
+// Whether putting back an OBS snapshot taken before this plan ran takes
+// back something it did: an OBS change the snapshot holds (not what it
+// created, which a restore never removes, nor a profile setting), or a
+// catalogue action undone through a snapshot or a design record. Restarts,
+// outputs and Windows or device changes stay.
+bool vuelve_con_respaldo(const Diario& diario);
+// The same from the journal `archivo` of the backups folder; false when it
+// cannot be read.
+bool vuelve_con_respaldo(std::string_view archivo);
 
 // `palabra`: the word the streamer typed, asked for when the undo would
 // remove something (chat::textos::FALTA_PALABRA_DESHACER otherwise). A

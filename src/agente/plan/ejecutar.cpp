@@ -6,7 +6,6 @@
 #include <limits>
 #include <variant>
 
-#include "agente/obs_puerta/ajustes.hpp"
 #include "agente/pc/acciones.hpp"
 #include "agente/obs_puerta/deshacer_obs.hpp"
 #include "agente/plan/cotejo.hpp"
@@ -25,6 +24,7 @@
 #include "obs/leer.hpp"
 #include "obs/peticion.hpp"
 #include "obs/rangos.hpp"
+#include "obs/reglas_ajustes.hpp"
 #include "obs/respaldo/captura.hpp"
 #include "obs/respaldo/carpeta.hpp"
 #include "obs/respaldo/instantanea.hpp"
@@ -84,29 +84,18 @@ const json* miembro(const json& d, const char* clave) {
 // The settings a step writes, checked against the real kind that the read
 // before it found; nothing when the step writes no settings.
 std::optional<std::string> revisar_con_tipo(std::string_view peticion, const json& datos, const json& leido) {
-    if (peticion == "SetInputSettings") {
-        const json* tipo = miembro(leido, "inputKind");
-        const json* ajustes = miembro(datos, "inputSettings");
-        return obs_puerta::revisar_ajustes_entrada(tipo && tipo->is_string() ? tipo->get<std::string>() : "?",
-                                                   ajustes ? *ajustes : json());
-    }
-    if (peticion == "SetSourceFilterSettings") {
-        const json* tipo = miembro(leido, "filterKind");
-        const json* ajustes = miembro(datos, "filterSettings");
-        return obs_puerta::revisar_ajustes_filtro(tipo && tipo->is_string() ? tipo->get<std::string>() : "?",
-                                                  ajustes ? *ajustes : json());
-    }
+    const json* tipo = miembro(leido, peticion == "SetInputSettings" ? "inputKind" : "filterKind");
+    const std::string real = tipo && tipo->is_string() ? tipo->get<std::string>() : "?";
     if (peticion == "RemoveSourceFilter") {
         // Its undo creates the filter again with the settings it has now: a
         // filter that could not be put back that way is not taken off.
-        const json* tipo = miembro(leido, "filterKind");
         const json* ajustes = miembro(leido, "filterSettings");
-        if (auto e = obs_puerta::revisar_ajustes_filtro(tipo && tipo->is_string() ? tipo->get<std::string>() : "?",
-                                                        ajustes ? *ajustes : json())) {
+        if (auto e = obs::reglas_ajustes::revisar(obs::reglas_ajustes::Clase::filtro, real, ajustes ? *ajustes : json())) {
             return "si lo quito no lo puedo volver a poner (" + *e + ")";
         }
+        return std::nullopt;
     }
-    return std::nullopt;
+    return obs::reglas_ajustes::revisar_peticion(peticion, datos, real);
 }
 
 // The changes whose read must be back before they go out: what they may write
@@ -306,21 +295,140 @@ lib::Resultado<std::string> reinicio_del_sistema() {
 }
 }  // namespace
 
-QCoro::Task<Entrada> guardia_reiniciar_obs(std::shared_ptr<obs::EstadoObs> estado, Entorno entorno) {
+namespace {
+
+constexpr std::string_view EMITIENDO = "Estás emitiendo: no reinicio OBS en pleno directo. Para el directo antes.";
+constexpr std::string_view GRABANDO = "Estás grabando: si reinicio OBS se corta la grabación. Párala antes.";
+
+// Why OBS may not be restarted now, read on the connection the caller holds:
+// a stream or a recording would be cut. A read that fails does not stop it.
+QCoro::Task<std::optional<std::string>> reinicio_prohibido(obs::Canal& canal) {
+    std::vector<obs::Pedido> estados = {obs::pedido("GetStreamStatus"), obs::pedido("GetRecordStatus")};
+    auto r = co_await obs::lote_por_pedido(canal, std::move(estados));
+    if (activo(r[0])) co_return std::string(EMITIENDO);
+    if (activo(r[1])) co_return std::string(GRABANDO);
+    co_return std::nullopt;
+}
+
+// The same taking the connection lock; nothing without a connection.
+QCoro::Task<std::optional<std::string>> reinicio_prohibido(std::shared_ptr<obs::EstadoObs> estado) {
+    if (!estado) co_return std::nullopt;
+    auto conexion = co_await estado->conexion->tomar();
+    if (!conexion->has_value()) co_return std::nullopt;
+    auto canal = obs::canal_de(**conexion);
+    auto no = co_await reinicio_prohibido(*canal);
+    canal.reset();
+    co_return no;
+}
+
+bool reinicio_a_mano(const Entorno& e) {
+    if (e.reinicio_a_mano) return e.reinicio_a_mano();
+    if (e.reiniciar_obs) return false;
+#ifndef _WIN32
+    if (!plataforma::raiz_windows()) return !plataforma::sabe_reiniciar_obs();
+#endif
+    return false;
+}
+
+// Where OBS listens after a restart: the address and password that last
+// worked (OBS keeps them across a restart), else OBS's own settings, else
+// the default address.
+QCoro::Task<std::pair<std::string, std::optional<std::string>>> destino_tras_reinicio(
+    std::shared_ptr<obs::EstadoObs> estado, const Entorno& entorno) {
+    {
+        auto ultima = co_await estado->ultima_conexion->tomar();
+        if (ultima->has_value()) co_return std::pair{(*ultima)->url, (*ultima)->contrasena};
+    }
+    auto ajustes = entorno.ajustes_obs ? entorno.ajustes_obs() : obs::cliente::leer_config_obs();
+    if (ajustes) co_return std::pair{"ws://127.0.0.1:" + std::to_string(ajustes->puerto), ajustes->contrasena};
+    co_return std::pair{std::string("ws://127.0.0.1:4455"), std::optional<std::string>()};
+}
+
+using Latido = std::shared_ptr<const std::chrono::steady_clock::time_point>;
+
+// Whether the slot holds a live connection other than `vieja`: OBS found
+// again, by this step or by the page's own retries.
+bool otra_viva(const std::optional<obs::ClienteObs>& hueco, const Latido& vieja) {
+    return hueco.has_value() && hueco->latido() != vieja && !hueco->cerrada();
+}
+
+// Finds OBS again after a restart, until `plazo` runs out. The connection
+// from before stays in the slot meanwhile: once OBS closes it, the page sees
+// it closed and retries on its own, and whichever finds the new OBS first
+// keeps it. With `esperar_cierre` (the streamer restarts OBS by hand), a
+// connection from before that is still open means OBS has not been closed
+// yet, and nothing is tried.
+QCoro::Task<bool> volver_a_conectar(std::shared_ptr<obs::EstadoObs> estado, Entorno entorno, Latido vieja,
+                                    bool esperar_cierre, std::chrono::milliseconds plazo) {
+    auto& reloj = *estado->reloj;
+    const auto inicio = reloj.monotono();
+    while (reloj.monotono() - inicio < plazo) {
+        co_await reloj.esperar(entorno.pausa_reconexion);
+        {
+            // Only a look: a command using the connection is not waited for.
+            auto hueco = estado->conexion->intentar();
+            if (!hueco) continue;
+            if (otra_viva(**hueco, vieja)) co_return true;
+            const bool sigue_abierta = (*hueco)->has_value() && (**hueco)->latido() == vieja && !(**hueco)->cerrada();
+            if (esperar_cierre && sigue_abierta) continue;
+        }
+        auto [url, clave] = co_await destino_tras_reinicio(estado, entorno);
+        auto c = co_await obs::cliente::conectar(url, clave, estado->reloj);
+        if (!c.ok()) continue;
+        auto conexion = co_await estado->conexion->tomar();
+        if (otra_viva(*conexion, vieja)) {
+            conexion.soltar();
+            obs::cliente::cerrar(std::move(c).valor());
+            co_return true;
+        }
+        if (conexion->has_value()) {
+            obs::ClienteObs otro = std::move(**conexion);
+            conexion->reset();
+            obs::cliente::cerrar(std::move(otro));
+        }
+        conexion->emplace(std::move(c).valor());
+        lib::fijar_secreto("obs", clave.value_or(""));
+        co_return true;
+    }
+    co_return false;
+}
+
+std::string minutos(std::chrono::milliseconds plazo) {
+    return lib::cuenta(static_cast<std::size_t>(std::chrono::duration_cast<std::chrono::minutes>(plazo).count()),
+                       "minuto", "minutos");
+}
+
+}  // namespace
+
+QCoro::Task<Entrada> guardia_reiniciar_obs(std::shared_ptr<obs::EstadoObs> estado, Entorno entorno,
+                                           std::function<void(std::string)> decir) {
     if (!estado) co_return fallo("OBS se desconectó");
+    const bool a_mano = reinicio_a_mano(entorno);
+    Latido vieja;
     {
         auto conexion = co_await estado->conexion->tomar();
         if (conexion->has_value()) {
             auto canal = obs::canal_de(**conexion);
-            std::vector<obs::Pedido> estados = {obs::pedido("GetStreamStatus"), obs::pedido("GetRecordStatus")};
-            auto r = co_await obs::lote_por_pedido(*canal, std::move(estados));
+            auto no = co_await reinicio_prohibido(*canal);
             canal.reset();
-            if (activo(r[0])) co_return fallo("Estás emitiendo: no reinicio OBS en pleno directo. Para el directo antes.");
-            if (activo(r[1])) co_return fallo("Estás grabando: si reinicio OBS se corta la grabación. Párala antes.");
-            obs::ClienteObs viejo = std::move(**conexion);
-            conexion->reset();
-            obs::cliente::cerrar(std::move(viejo));
+            if (no) co_return fallo(std::move(*no));
+            vieja = (*conexion)->latido();
         }
+    }
+
+    if (a_mano) {
+        // This PC has no way to restart OBS: the streamer does it, and the
+        // plan goes on once OBS is back.
+        if (decir) decir(std::string(plataforma::REINICIO_A_MANO) + " Te espero y sigo en cuanto vuelva.");
+        if (co_await volver_a_conectar(estado, entorno, vieja, true, entorno.plazo_a_mano)) {
+            Entrada e;
+            e.ok = true;
+            e.detalle = "OBS cerrado y abierto de nuevo; conectado de nuevo";
+            co_return e;
+        }
+        co_return fallo("No vi OBS cerrarse y volver en " + minutos(entorno.plazo_a_mano) +
+                        ". Ciérralo y ábrelo, conéctalo en la pestaña OBS y pídemelo otra vez: lo que queda del plan "
+                        "está sin hacer.");
     }
 
     auto reiniciar = entorno.reiniciar_obs ? entorno.reiniciar_obs : reinicio_del_sistema;
@@ -336,35 +444,11 @@ QCoro::Task<Entrada> guardia_reiniciar_obs(std::shared_ptr<obs::EstadoObs> estad
     if (!hecho->ok()) co_return fallo(hecho->error());
     const std::string t = hecho->valor();
 
-    auto& reloj = *estado->reloj;
-    const auto inicio = reloj.monotono();
-    while (reloj.monotono() - inicio < entorno.plazo_reconexion) {
-        co_await reloj.esperar(entorno.pausa_reconexion);
-        auto ajustes = entorno.ajustes_obs ? entorno.ajustes_obs() : obs::cliente::leer_config_obs();
-        std::string url = "ws://127.0.0.1:4455";
-        std::optional<std::string> clave;
-        if (ajustes) {
-            url = "ws://127.0.0.1:" + std::to_string(ajustes->puerto);
-            clave = ajustes->contrasena;
-        }
-        auto c = co_await obs::cliente::conectar(url, clave, estado->reloj);
-        if (!c.ok()) continue;
-        auto conexion = co_await estado->conexion->tomar();
-        if (conexion->has_value()) {
-            obs::ClienteObs otro = std::move(**conexion);
-            conexion->reset();
-            obs::cliente::cerrar(std::move(otro));
-        }
-        conexion->emplace(std::move(c).valor());
-        lib::fijar_secreto("obs", clave.value_or(""));
-        Entrada e;
-        e.ok = true;
-        e.detalle = t + "; conectado de nuevo";
-        co_return e;
-    }
     Entrada e;
     e.ok = true;
-    e.detalle = t + "; todavía no pude reconectar: pulsa la tarjeta de OBS";
+    e.detalle = co_await volver_a_conectar(estado, entorno, vieja, false, entorno.plazo_reconexion)
+                    ? t + "; conectado de nuevo"
+                    : t + "; todavía no pude reconectar: pulsa la tarjeta de OBS";
     co_return e;
 }
 
@@ -387,11 +471,11 @@ QCoro::Task<std::optional<lib::Resultado<pc::ResultadoPc>>> accion_pc(std::strin
 }
 
 QCoro::Task<Entrada> ejecutar_paso(const Paso& paso, const Plan& plan, std::shared_ptr<obs::EstadoObs> estado,
-                                   const Entorno& entorno, bool* reiniciar) {
+                                   const Entorno& entorno, bool* reiniciar, std::function<void(std::string)> decir) {
     if (const auto* o = std::get_if<accion::Obs>(&paso.accion.que)) {
         co_return co_await ejecutar_paso_obs(estado, o->peticion, o->datos);
     }
-    if (es_reinicio(paso)) co_return co_await guardia_reiniciar_obs(estado, entorno);
+    if (es_reinicio(paso)) co_return co_await guardia_reiniciar_obs(estado, entorno, std::move(decir));
     if (const auto* p = std::get_if<accion::Pc>(&paso.accion.que)) {
         auto r = co_await accion_pc(p->accion, p->argumentos, entorno);
         if (!r) co_return fallo(std::string(SE_CAYO));
@@ -510,8 +594,14 @@ QCoro::Task<ResultadoPlan> correr_plan(std::shared_ptr<obs::EstadoObs> estado, P
                                   : "Esto corta tu directo y no se deshace. Escribe «") +
                  *plan.palabra + "» si estás seguro.";
     }
-    bool con_obs = false;
-    for (const auto& p : plan.pasos) con_obs = con_obs || std::holds_alternative<accion::Obs>(p.accion.que);
+    bool con_obs = false, reinicia = false;
+    for (const auto& p : plan.pasos) {
+        con_obs = con_obs || std::holds_alternative<accion::Obs>(p.accion.que);
+        reinicia = reinicia || es_reinicio(p);
+    }
+    // A restart that would be refused later is refused now, before the
+    // steps ahead of it change anything.
+    if (!motivo && reinicia) motivo = co_await reinicio_prohibido(estado);
     std::optional<std::string> respaldo;
     if (!motivo && con_obs) {
         auto r = co_await respaldar(estado, carpeta, ahora_de(entorno));
@@ -526,9 +616,10 @@ QCoro::Task<ResultadoPlan> correr_plan(std::shared_ptr<obs::EstadoObs> estado, P
     for (std::size_t i = 0; i < total; ++i) {
         const Paso& paso = plan.pasos[i];
         avisar(AvisoPaso{plan.id, i, "haciendo", ""});
+        auto decir = [&avisar, &plan, i](std::string detalle) { avisar(AvisoPaso{plan.id, i, "haciendo", std::move(detalle)}); };
         Entrada e;
         try {
-            e = co_await ejecutar_paso(paso, plan, estado, entorno, &r.reiniciar);
+            e = co_await ejecutar_paso(paso, plan, estado, entorno, &r.reiniciar, decir);
         } catch (...) {
             // An answer read carelessly somewhere below: the steps done so far
             // keep their results and undo, and this one says what may be true.

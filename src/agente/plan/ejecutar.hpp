@@ -70,6 +70,9 @@ struct Entorno {
     std::function<lib::Resultado<std::filesystem::path>()> carpeta;  // default the backups folder
     std::function<void(const AvisoPaso&)> avisar;                 // default avisar_paso
     std::function<lib::Resultado<std::string>()> reiniciar_obs;  // blocking; default the platform's
+    // Whether the streamer restarts OBS by hand (this PC cannot); default:
+    // the platform's answer when reiniciar_obs is not replaced, else false.
+    std::function<bool()> reinicio_a_mano;
     // One PC action or PC undo; blocking; default agente::pc::ejecutar.
     std::function<lib::Resultado<pc::ResultadoPc>(std::string_view, const nlohmann::json&)> pc;
     // Where to reach OBS after the restart; default OBS's own settings file.
@@ -78,6 +81,9 @@ struct Entorno {
     aparatos::Entorno aparatos;
     std::chrono::milliseconds pausa_reconexion{1000};
     std::chrono::milliseconds plazo_reconexion{40000};
+    // How long a restart by hand is waited for: closing OBS, opening it and
+    // its scenes loading, at a person's pace.
+    std::chrono::milliseconds plazo_a_mano{std::chrono::minutes(5)};
 };
 
 // One OBS request of a plan on the channel the caller holds under the
@@ -91,11 +97,16 @@ QCoro::Task<Entrada> ejecutar_paso_obs(std::shared_ptr<obs::EstadoObs> estado, s
                                        nlohmann::json datos);
 
 // Closes and opens OBS again (never while it streams or records) and
-// reconnects within 40 s.
-QCoro::Task<Entrada> guardia_reiniciar_obs(std::shared_ptr<obs::EstadoObs> estado, Entorno entorno = {});
+// reconnects within 40 s. Where this PC cannot restart OBS, `decir` asks the
+// streamer to close and open it, and the step waits (plazo_a_mano) until OBS
+// is found again: by this step or by the page's own retries.
+QCoro::Task<Entrada> guardia_reiniciar_obs(std::shared_ptr<obs::EstadoObs> estado, Entorno entorno = {},
+                                           std::function<void(std::string)> decir = {});
 
 // The run of one plan the caller took out of the pending ones. A refusal
-// before the first step (the typed word, OBS, the snapshot) is the answer's `motivo`, and nothing was changed.
+// before the first step (the typed word, a restart of OBS while it streams or
+// records, OBS, the snapshot) is the answer's `motivo`, and nothing was
+// changed.
 QCoro::Task<ResultadoPlan> correr_plan(std::shared_ptr<obs::EstadoObs> estado, Plan plan,
                                        std::optional<std::string> palabra, Entorno entorno = {});
 

@@ -118,6 +118,7 @@ lib::Respuesta estudio_escribir(const lib::Llamada& l) {
     if (!previas) return lib::rechazo(previas.error());
     auto r = escribir_para_tema(tema, datos_de(l));
     if (!r) return lib::rechazo(r.error());
+    anotar_escritas(previas->value_or(""));
     anotar_escritura(tema, r->size(), previas->value_or(""), cuando);
     Orden lista = Orden::array();
     for (const auto& [pieza, ruta] : *r) {

@@ -47,6 +47,7 @@ lib::Resultado<std::pair<obs::acciones::Recibo, Tema>> crear_disenos(std::string
         if (!conjunto) return lib::falla(std::string(textos::NO_SE_ESCRIBIERON) + conjunto.error());
     }
     if (!conjunto) return lib::falla(conjunto.error());
+    anotar_escritas(previas->value_or(""));
 
     obs::acciones::Recibo recibo;
     recibo.accion = "estudio.crear_disenos";

@@ -1,5 +1,8 @@
 #include "estudio/disenos/previas.hpp"
 
+#include <QByteArray>
+#include <QCryptographicHash>
+
 #include <algorithm>
 #include <system_error>
 
@@ -45,6 +48,19 @@ std::optional<std::string> leer_si_es_archivo(const fs::path& ruta, std::size_t 
 }
 
 std::string a_texto(const PaginasPrevias& p) { return json::bonito(json::a_ordenado(p)); }
+
+std::string huella(const std::string& bytes) {
+    return QCryptographicHash::hash(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                                    QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+}
+
+std::optional<std::string> huella_de(const fs::path& ruta) {
+    auto bytes = leer_si_es_archivo(ruta, kTopePagina);
+    if (!bytes) return std::nullopt;
+    return huella(*bytes);
+}
 
 }  // namespace
 
@@ -117,6 +133,22 @@ lib::Resultado<void> anotar_fuentes_obs(const fs::path& respaldos, std::string_v
     return anotar(respaldos, archivo, [&](PaginasPrevias& p) { p.fuentes = fuentes; });
 }
 
+lib::Resultado<void> anotar_escritas(const fs::path& respaldos, const fs::path& disenos, std::string_view archivo) {
+    return anotar(respaldos, archivo, [&](PaginasPrevias& p) {
+        std::vector<HuellaPagina> escritas;
+        for (Pieza pieza : kPiezas)
+            if (auto h = huella_de(ruta_pagina(disenos, p.tema, pieza))) escritas.push_back({pieza, std::move(*h)});
+        p.escritas = std::move(escritas);
+        p.ultimoEscrito = huella_de(disenos / "ultimo.json");
+    });
+}
+
+void anotar_escritas(std::string_view archivo) {
+    if (archivo.empty()) return;
+    if (auto respaldos = obs::respaldo::carpeta_respaldos())
+        (void)anotar_escritas(*respaldos, carpeta_disenos(), archivo);
+}
+
 std::string respaldo_obs_de(const fs::path& respaldos, std::string_view archivo) {
     if (!es_nombre_de_previas(archivo)) return {};
     auto texto = lib::leer_archivo(respaldos / std::string(archivo), kTopeRegistro);
@@ -142,29 +174,54 @@ lib::Resultado<Devueltas, obs::respaldo::FalloFirmado> devolver_previas(const fs
     d.tema = previas.tema;
     d.respaldo = previas.respaldo;
     d.fuentes = previas.fuentes;
+    // Whether `ruta` still holds what the write left there (`dejado`: its
+    // digest, or nothing for no file); a record that noted nothing answers yes.
+    const auto sigue = [&](const fs::path& ruta, const std::optional<std::string>& dejado) {
+        return !previas.escritas || huella_de(ruta) == dejado;
+    };
+    const auto dejada = [&](Pieza pieza) -> std::optional<std::string> {
+        if (!previas.escritas) return std::nullopt;
+        const auto h = std::find_if(previas.escritas->begin(), previas.escritas->end(),
+                                    [&](const HuellaPagina& x) { return x.diseno == pieza; });
+        return h == previas.escritas->end() ? std::nullopt : std::optional<std::string>(h->sha256);
+    };
+    // A write writes the whole set: one page that is not this write's any
+    // more means a later write took the set, also its pages that came out
+    // the same, and the set stays whole as that write left it.
+    const bool reemplazado = std::any_of(kPiezas.begin(), kPiezas.end(), [&](Pieza pieza) {
+        return !sigue(ruta_pagina(disenos, previas.tema, pieza), dejada(pieza));
+    });
     for (Pieza pieza : kPiezas) {
         const fs::path ruta = ruta_pagina(disenos, previas.tema, pieza);
         const auto p = std::find_if(previas.paginas.begin(), previas.paginas.end(),
                                     [&](const PaginaPrevia& x) { return x.diseno == pieza; });
+        const bool creada = std::find(previas.ausentes.begin(), previas.ausentes.end(), pieza) != previas.ausentes.end();
+        if (p == previas.paginas.end() && !creada) continue;
+        std::error_code e;
+        const auto tipo = fs::symlink_status(ruta, e).type();
+        if (creada && tipo == fs::file_type::not_found) continue;
+        if (reemplazado) {
+            d.conservadas.push_back(pieza);
+            continue;
+        }
         if (p != previas.paginas.end()) {
             if (lib::escribir_archivo_atomico(ruta, p->html)) d.puestas.push_back(pieza);
             else d.fallidas.push_back(pieza);
             continue;
         }
-        if (std::find(previas.ausentes.begin(), previas.ausentes.end(), pieza) == previas.ausentes.end()) continue;
         // The write created it: only a plain file goes (never a folder, never through a link).
-        std::error_code e;
-        const auto tipo = fs::symlink_status(ruta, e).type();
-        if (tipo == fs::file_type::not_found) continue;
         if (tipo == fs::file_type::regular && fs::remove(ruta, e)) d.quitadas.push_back(pieza);
         else d.fallidas.push_back(pieza);
     }
     // The last choice as it was, so the next write starts from it again.
-    if (previas.ultimo) {
-        (void)lib::escribir_archivo_atomico(disenos / "ultimo.json", *previas.ultimo);
+    const fs::path ultimo = disenos / "ultimo.json";
+    if (!sigue(ultimo, previas.ultimoEscrito)) {
+        d.ultimo_conservado = true;
+    } else if (previas.ultimo) {
+        (void)lib::escribir_archivo_atomico(ultimo, *previas.ultimo);
     } else {
         std::error_code e;
-        fs::remove(disenos / "ultimo.json", e);
+        fs::remove(ultimo, e);
     }
     return d;
 }

@@ -11,6 +11,12 @@
 // to the new set notes in the record which sources it moved and from which
 // file, so its undo moves exactly those back and touches nothing else of OBS.
 //
+// Once the write is done, the record also notes a digest of each page it
+// wrote and of the last choice it left: its undo puts back only what still
+// holds what this write wrote. A later write that replaced a page or the
+// last choice keeps it, so undoing an older write never throws away a newer
+// one.
+//
 // The record names the set by its theme id and each page by its design, never
 // by a path: putting the pages back writes (or, for a design the write
 // created, removes) only <disenos>/<theme>/<design>.html.
@@ -54,6 +60,19 @@ struct FuenteMovida {
     bool operator==(const FuenteMovida&) const = default;
 };
 
+// A page as a write left it: the design and the SHA-256 of its bytes (hex).
+struct HuellaPagina {
+    static constexpr std::string_view nombre_json = "HuellaPagina";
+    Pieza diseno = Pieza::Empezamos;
+    std::string sha256;
+    template <class V, class R>
+    static void campos(V& v, R& r) {
+        v.requerido("diseno", r.diseno);
+        v.requerido("sha256", r.sha256);
+    }
+    bool operator==(const HuellaPagina&) const = default;
+};
+
 struct PaginasPrevias {
     static constexpr std::string_view nombre_json = "PaginasPrevias";
     std::string tema;                    // the set's folder: a stock theme id, "a_medida" or "kit"
@@ -64,6 +83,10 @@ struct PaginasPrevias {
     // all of OBS back); new records leave it empty and note `fuentes`.
     std::string respaldo;
     std::vector<FuenteMovida> fuentes;   // the sources the write moved to the new set
+    // What the write left (absent in older records, whose undo puts
+    // everything back): the set's pages, and ultimo.json (null: none).
+    std::optional<std::vector<HuellaPagina>> escritas;
+    std::optional<std::string> ultimoEscrito;
     template <class V, class R>
     static void campos(V& v, R& r) {
         v.requerido("tema", r.tema);
@@ -72,6 +95,8 @@ struct PaginasPrevias {
         v.nulo_o("ultimo", r.ultimo);
         v.requerido("respaldo", r.respaldo);
         v.opcional("fuentes", r.fuentes);
+        v.nulo_o("escritas", r.escritas);
+        v.nulo_o("ultimoEscrito", r.ultimoEscrito);
     }
     bool operator==(const PaginasPrevias&) const = default;
 };
@@ -100,6 +125,13 @@ lib::Resultado<void> anotar_respaldo_obs(const std::filesystem::path& respaldos,
 lib::Resultado<void> anotar_fuentes_obs(const std::filesystem::path& respaldos, std::string_view archivo,
                                         const std::vector<FuenteMovida>& fuentes);
 
+// Notes in the record what the write left in `disenos` (signed again).
+lib::Resultado<void> anotar_escritas(const std::filesystem::path& respaldos, const std::filesystem::path& disenos,
+                                     std::string_view archivo);
+// The same with the program's folders; a failure only means the undo puts
+// everything back, as older records do.
+void anotar_escritas(std::string_view archivo);
+
 // The OBS snapshot a record names, read without its tag (only to tell what an
 // undo would touch); empty when there is none or the record cannot be read.
 std::string respaldo_obs_de(const std::filesystem::path& respaldos, std::string_view archivo);
@@ -109,13 +141,16 @@ struct Devueltas {
     std::vector<Pieza> puestas;          // written back, in design order
     std::vector<Pieza> quitadas;         // created by the write, removed again
     std::vector<Pieza> fallidas;         // could not be written or removed
+    std::vector<Pieza> conservadas;      // replaced by a later write: left as they are
+    bool ultimo_conservado = false;      // ultimo.json too
     std::string respaldo;                // an older record's OBS snapshot, for the caller to restore
     std::vector<FuenteMovida> fuentes;   // the sources to move back, for the caller
 };
 
 // Puts the record's pages back, each whole, removes the designs the write
 // created (a page that was not there before it), and puts ultimo.json as it
-// was (removed when there was none). A record without a valid tag is read
+// was (removed when there was none): each only while it still holds what the
+// write left, when the record notes that. A record without a valid tag is read
 // only when `confirmado` is its name.
 lib::Resultado<Devueltas, obs::respaldo::FalloFirmado> devolver_previas(const std::filesystem::path& respaldos,
                                                                         const std::filesystem::path& disenos,

@@ -25,7 +25,8 @@ namespace unidad_chat_deshacer_test {
 using Json = nlohmann::json;
 
 // Restoring an older snapshot takes back what came after it: the changes that
-// wrote a snapshot or ran a plan, never output starts, chains or montages.
+// wrote a snapshot or ran a plan that changed what a snapshot holds, never
+// output starts, chains or montages.
 TEST(CambiosPosteriores, LosQueElRespaldoTambienDevuelve) {
     using obs::acciones::historial::EntradaHistorial;
     auto linea = [](std::string titulo, std::string respaldo, std::uint64_t cuando) {
@@ -45,11 +46,13 @@ TEST(CambiosPosteriores, LosQueElRespaldoTambienDevuelve) {
         linea("Deshecho: Escena al aire", "obs-9.json", 13),  // an undo of an older version named the undone file
         linea("Quitar «Cámara» de «Juego»", "obs-14.json", 14),
         linea("Plan: preparar el directo", "plan-abc.json", 15),
+        linea("Habilitar los clips", "plan-clips.json", 15),  // its profile setting stays
         linea("Montaje", "montaje-1.json", 16),
         linea("Bitrate", "obs-17.json", 17),
         linea("Diseños «Neón»", "disenos-18.json", 18),  // its pages go back with the snapshot's undo
     };
     std::reverse(h.begin(), h.end());
+    chat::fijar_plan_vuelve_con_respaldo([](std::string_view plan) { return plan == "plan-abc.json"; });
     auto titulos = [&](std::string_view archivo) {
         std::vector<std::string> t;
         for (const auto& e : chat::posteriores(h, archivo)) t.push_back(e.titulo);
@@ -70,6 +73,8 @@ TEST(CambiosPosteriores, LosQueElRespaldoTambienDevuelve) {
                         R"(también deshace los 2 cambios que hiciste después:","posteriores":[{"titulo":"Plan: )"
                         R"(preparar el directo","antes":"","despues":"","cuando":15},{"titulo":"Bitrate","antes":"",)"
                         R"("despues":"","cuando":17}]})");
+    chat::fijar_plan_vuelve_con_respaldo({});
+    EXPECT_EQ(titulos("obs-14.json"), std::vector<std::string>{"Bitrate"}) << "no plan is said to go back unasked";
 }
 
 TEST(UltimoCambio, ElMasNuevoQueQuedaPorDeshacerSeaDeLaClaseQueSea) {

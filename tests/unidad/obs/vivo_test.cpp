@@ -176,6 +176,24 @@ TEST_F(ConexionGuardada, LoEscritoQueFuncionoSeGuardaCifradoYSirveParaVolverSinE
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(r->at("url"), f.url());
 
+    // The address typed again with the password box empty: the kept
+    // password of that address, on a fresh start (nothing in memory) too.
+    for (int arranque = 0; arranque < 2; ++arranque) {
+        lib::Estados otros;
+        auto nuevo = std::make_shared<obs::EstadoObs>();
+        otros.poner(nuevo);
+        auto& donde = arranque == 0 ? estados : otros;
+        auto escrita = prueba::correr(obs::comandos::obs_conectar(
+            lib::Llamada{"obs_conectar", {{"url", f.url()}, {"contrasena", ""}}, &donde}));
+        ASSERT_TRUE(escrita.ok()) << arranque << " " << escrita.error();
+        EXPECT_EQ(escrita->at("url"), f.url());
+    }
+    // Another address does not get it.
+    prueba::ObsFalso otro({.contrasena = "gatito-obs-2024"});
+    auto ajena = conectar({{"url", otro.url()}});
+    ASSERT_FALSE(ajena.ok());
+    EXPECT_EQ(ajena.error().at("tipo"), "clave");
+
     // A damaged file is as if nothing was kept.
     escribir(dir / "david" / "conexion-obs.json", R"({"url": "ws://127.0.0.1:1", "contrasena": "dpapi:AAAA"})");
     EXPECT_EQ(obs::leer_conexion_guardada(), std::nullopt);

@@ -85,6 +85,14 @@ describe("plan run", () => {
       puente.emitir("david-plan", { plan: "otro", paso: 1, estado: "fallo", detalle: "de otro plan" });
     });
     expect(estados(raiz)).toEqual(["haciendo", null]);
+    expect(raiz.querySelectorAll("li.paso")[0].querySelector(".estado-paso")?.textContent?.trim()).toBe("— Haciendo…");
+    // A step that waits for the streamer says what for.
+    await act(async () => {
+      puente.emitir("david-plan", { plan: "77", paso: 0, estado: "haciendo", detalle: "Ciérralo y ábrelo tú." });
+    });
+    expect(raiz.querySelectorAll("li.paso")[0].querySelector(".estado-paso")?.textContent).toContain(
+      "Haciendo…: Ciérralo y ábrelo tú.",
+    );
     await act(async () => {
       puente.emitir("david-plan", { plan: "77", paso: 0, estado: "hecho", detalle: "hecho en OBS" });
       puente.emitir("david-plan", { plan: "77", paso: 1, estado: "fallo", detalle: "OBS no lo aceptó: no" });

@@ -191,7 +191,8 @@ function PasoPlan({ paso, n, estado }: { paso: Paso; n: number; estado?: EstadoP
         <span class="estado-paso">
           {" "}
           — {ESTADOS[estado.estado]}
-          {estado.estado === "fallo" && estado.detalle ? `: ${estado.detalle}` : ""}
+          {/* A step that waits for the streamer says what it waits for. */}
+          {estado.estado !== "hecho" && estado.detalle ? `: ${estado.detalle}` : ""}
         </span>
       ) : null}
       {rutas.map((r, i) => (

@@ -160,6 +160,35 @@ TEST_F(DeshacerPlan, UnDiarioEditadoSoloMandaLoQueSusPasosPudieronDejar) {
     EXPECT_EQ(h[0].respaldo, a);
 }
 
+// The undo data of an edited journal carries the numbers that ended OBS: it
+// stays home with the number's own reason, said once, and OBS gets nothing.
+TEST_F(DeshacerPlan, UnDiarioEditadoConUnNumeroFueraDeRangoNoLlegaAObs) {
+    prueba::ObsFalso f;
+    conectar(f);
+    const Json retraso = {{"sourceName", "Cámara"}, {"filterName", "Retraso"}, {"filterSettings", {{"delay_ms", 300}}}};
+    const Inverso retraso_hostil{Inverso::Tipo::peticiones,
+                                 {{"SetSourceFilterSettings",
+                                   {{"sourceName", "Cámara"}, {"filterName", "Retraso"},
+                                    {"filterSettings", {{"delay_ms", 1e12}}}, {"overlay", true}}}}};
+    const Inverso video_hostil{Inverso::Tipo::peticiones,
+                               {{"SetVideoSettings", {{"fpsNumerator", 4294967296ull}, {"fpsDenominator", 1}}}}};
+    const std::string a =
+        guardar({paso_obs("SetSourceFilterSettings", retraso),
+                 paso_obs("SetVideoSettings", {{"fpsNumerator", 30}, {"fpsDenominator", 1}})},
+                {entrada("Retraso", retraso_hostil), entrada("Vídeo", video_hostil)});
+    auto r = deshacer(a);
+    ASSERT_TRUE(r.ok()) << r.error();
+    std::vector<std::pair<std::string, std::string>> vistos;
+    for (const auto& p : r->pasos) vistos.emplace_back(p.que, p.ok ? "ok" : p.detalle.value_or(""));
+    EXPECT_EQ(vistos, (std::vector<std::pair<std::string, std::string>>{
+                          {"Devolver «Vídeo»", "no lo mando: el numerador de los fotogramas por segundo vale "
+                                               "4294967296 y tiene que ser un número entero entre 1 y 4294967295"},
+                          {"Devolver «Retraso»", "no lo mando: el retraso en milisegundos vale 1000000000000 y tiene "
+                                                 "que ser un número entero entre 0 y 20000"},
+                      }));
+    EXPECT_TRUE(f.tipos_pedidos().empty());
+}
+
 TEST_F(DeshacerPlan, QuitarLoQueCreoElPlanPideLaPalabra) {
     prueba::ObsFalso f;
     f.responder("RemoveInput", Json::object());
@@ -407,5 +436,55 @@ TEST_F(DeshacerPlan, UnReciboQueNombraUnDiarioLoDeshaceElPlan) {
 }
 
 }  // namespace
+
+// What an older snapshot's undo takes back of a plan run after it: only
+// what a snapshot holds. The clip plan (profile settings, a restart, the
+// buffer started) has nothing of that.
+TEST(VuelveConRespaldo, SoloLoQueUnaInstantaneaGuarda) {
+    using T = Inverso::Tipo;
+    auto obs_paso = [](std::string peticion) {
+        Paso p;
+        p.accion.que = accion::Obs{std::move(peticion), Json::object()};
+        return p;
+    };
+    auto david_paso = [] {
+        Paso p;
+        p.accion.que = accion::David{"obs.activar_clips", Json::object()};
+        return p;
+    };
+    auto reinicio = [] {
+        Paso p;
+        p.accion.que = accion::Pc{"reiniciar_obs", Json::object()};
+        return p;
+    };
+    auto hecha = [](std::optional<Inverso> inv, std::optional<std::string> respaldo = std::nullopt, bool ok = true) {
+        Entrada e;
+        e.ok = ok;
+        e.inversoObs = std::move(inv);
+        e.respaldoDavid = std::move(respaldo);
+        return e;
+    };
+    struct Caso {
+        const char* nombre;
+        std::vector<Paso> pasos;
+        std::vector<Entrada> entradas;
+        bool vuelve;
+    };
+    const std::vector<Caso> casos = {
+        {"el plan de los clips", {obs_paso("SetProfileParameter"), reinicio(), david_paso()},
+         {hecha(Inverso{T::nada, {}}), hecha(std::nullopt), hecha(std::nullopt)}, false},
+        {"un volumen", {obs_paso("SetInputVolume")}, {hecha(Inverso{T::peticiones, {{"SetInputVolume", Json::object()}}})}, true},
+        {"un volumen que falló", {obs_paso("SetInputVolume")},
+         {hecha(Inverso{T::peticiones, {{"SetInputVolume", Json::object()}}}, std::nullopt, false)}, false},
+        {"una escena creada", {obs_paso("CreateScene")}, {hecha(Inverso{T::peticiones, {{"RemoveScene", Json::object()}}})}, false},
+        {"una escena borrada", {obs_paso("RemoveScene")}, {hecha(Inverso{T::completo, {}})}, true},
+        {"una acción con instantánea", {david_paso()}, {hecha(std::nullopt, "obs-12.json")}, true},
+        {"una acción con su cadena", {david_paso()}, {hecha(std::nullopt, "micro-3.json")}, false},
+    };
+    for (const auto& c : casos) {
+        Diario d{Plan{"1", "Plan", c.pasos, std::nullopt, 1}, std::nullopt, c.entradas, 2};
+        EXPECT_EQ(vuelve_con_respaldo(d), c.vuelve) << c.nombre;
+    }
+}
 
 }  // namespace unidad_agente_plan_deshacer_test

@@ -192,6 +192,86 @@ TEST(ReiniciarObs, NoMientrasGrabaYSinConexionReiniciaIgual) {
     EXPECT_EQ(reinicios, 1);
 }
 
+// Where this PC cannot restart OBS the streamer does it: the step says so,
+// keeps the connection until OBS closes it, then finds OBS again at the
+// address that last worked and the plan goes on. The fake clock runs the
+// one-second rounds at once; OBS coming back is the second fake.
+class ReinicioAMano : public ::testing::Test {
+protected:
+    prueba::ObsFalso antes, despues;
+    std::shared_ptr<obs::EstadoObs> estado = std::make_shared<obs::EstadoObs>();
+    std::shared_ptr<plataforma::RelojFalso> reloj = std::make_shared<plataforma::RelojFalso>();
+    std::vector<std::string> dicho;
+
+    void SetUp() override {
+        prueba::asegurar_aplicacion();
+        for (auto* f : {&antes, &despues}) {
+            f->responder("GetStreamStatus", {{"outputActive", false}});
+            f->responder("GetRecordStatus", {{"outputActive", false}});
+        }
+        auto c = prueba::correr(obs::cliente::conectar(antes.url(), std::nullopt));
+        ASSERT_TRUE(c.ok());
+        (**estado->conexion->intentar()).emplace(std::move(c).valor());
+        (**estado->ultima_conexion->intentar()).emplace(obs::UltimaConexion{despues.url(), std::nullopt});
+        estado->reloj = reloj;
+    }
+    Entorno entorno() {
+        Entorno e;
+        e.reinicio_a_mano = [] { return true; };
+        e.reiniciar_obs = []() -> lib::Resultado<std::string> {
+            ADD_FAILURE() << "nothing to run on this PC";
+            return lib::falla(std::string("no"));
+        };
+        return e;
+    }
+    bool conectado_a_despues() {
+        auto hueco = estado->conexion->intentar();
+        return hueco && (*hueco)->has_value() && !(**hueco)->cerrada() && despues.sesiones() == 1;
+    }
+};
+
+TEST_F(ReinicioAMano, ElStreamerLoCierraYLoAbreYElPasoLoEncuentraSolo) {
+    const auto inicio = reloj->monotono();
+    Entrada e = prueba::correr(guardia_reiniciar_obs(estado, entorno(), [&](std::string t) {
+        dicho.push_back(std::move(t));
+        // Told before anything else: OBS is still there, nothing tried yet.
+        EXPECT_EQ(despues.sesiones(), 0);
+        antes.sesion()->cerrar(1001);
+    }));
+    ASSERT_TRUE(e.ok) << e.detalle;
+    EXPECT_EQ(e.detalle, "OBS cerrado y abierto de nuevo; conectado de nuevo");
+    EXPECT_EQ(dicho, (std::vector<std::string>{
+                         "No sé reiniciar OBS en este equipo: ciérralo y ábrelo tú. Te espero y sigo en cuanto vuelva."}));
+    EXPECT_TRUE(conectado_a_despues());
+    EXPECT_LT(reloj->monotono() - inicio, std::chrono::minutes(5));
+}
+
+TEST_F(ReinicioAMano, SiNoLoCierraNoSeReconectaYDiceQueQuedaSinHacer) {
+    Entrada e = prueba::correr(guardia_reiniciar_obs(estado, entorno(), [&](std::string t) { dicho.push_back(std::move(t)); }));
+    EXPECT_FALSE(e.ok);
+    EXPECT_EQ(e.detalle,
+              "No vi OBS cerrarse y volver en 5 minutos. Ciérralo y ábrelo, conéctalo en la pestaña OBS y pídemelo "
+              "otra vez: lo que queda del plan está sin hacer.");
+    EXPECT_EQ(despues.sesiones(), 0) << "an OBS still open is not connected to again";
+    auto hueco = estado->conexion->intentar();
+    ASSERT_TRUE(hueco && (*hueco)->has_value());
+    EXPECT_FALSE((**hueco)->cerrada()) << "the connection from before stays";
+}
+
+TEST_F(ReinicioAMano, LaConexionQueLaPaginaEncontroAntesSeQueda) {
+    auto c = prueba::correr(obs::cliente::conectar(despues.url(), std::nullopt));
+    ASSERT_TRUE(c.ok());
+    std::optional<obs::ClienteObs> de_la_pagina(std::move(c).valor());
+    Entrada e = prueba::correr(guardia_reiniciar_obs(estado, entorno(), [&](std::string) {
+        // The page's own retry lands first: a live connection of its own.
+        auto hueco = estado->conexion->intentar();
+        **hueco = std::move(*de_la_pagina);
+    }));
+    ASSERT_TRUE(e.ok) << e.detalle;
+    EXPECT_EQ(despues.sesiones(), 1) << "the step opens none of its own";
+    EXPECT_TRUE(conectado_a_despues());
+}
+
 // ---- the run ---------------------------------------------------------------
 
 class EjecutarPlan : public unidad::CarpetaTemporal {
@@ -284,6 +364,30 @@ TEST_F(EjecutarPlan, LasNegativasDejanElPlanPendienteYNoTocanNada) {
     EXPECT_TRUE(avisos.empty());
     EXPECT_FALSE(std::filesystem::exists(carpeta));
     EXPECT_EQ(resultado_ejecucion(*pc).substr(0, 42), "{\"hechos\":0,\"total\":2,\"entradas\":[],\"desha");
+}
+
+// A plan that restarts OBS is refused before its first step while OBS
+// streams or records: the profile steps ahead of the restart stay unsent.
+TEST_F(EjecutarPlan, UnReinicioQueSeNegariaSeNiegaAntesDelPrimerPaso) {
+    prueba::ObsFalso f;
+    f.responder("GetStreamStatus", {{"outputActive", true}});
+    f.responder("GetRecordStatus", {{"outputActive", false}});
+    auto c = prueba::correr(obs::cliente::conectar(f.url(), std::nullopt));
+    ASSERT_TRUE(c.ok());
+    (**estado->conexion->intentar()).emplace(std::move(c).valor());
+    Paso reinicio = paso_de(Accion{accion::Pc{"reiniciar_obs", Json::object()}}, "Reiniciar OBS");
+    pendiente("p9", {paso_de(obs_accion("SetProfileParameter", {{"parameterCategory", "SimpleOutput"},
+                                                               {"parameterName", "RecRB"},
+                                                               {"parameterValue", "true"}}),
+                             "Habilitar"),
+                     reinicio});
+    auto r = correr("p9");
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r->motivo, "Estás emitiendo: no reinicio OBS en pleno directo. Para el directo antes.");
+    EXPECT_TRUE(r->entradas.empty());
+    EXPECT_TRUE(avisos.empty());
+    EXPECT_EQ(f.tipos_pedidos(), (std::vector<std::string>{"GetStreamStatus", "GetRecordStatus"}));
+    EXPECT_TRUE(agente->planes.contains("p9")) << "it can run once the stream is over";
 }
 
 TEST_F(EjecutarPlan, UnPlanEnMarchaNoEmpiezaOtraVez) {

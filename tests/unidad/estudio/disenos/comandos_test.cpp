@@ -227,6 +227,55 @@ TEST_F(ComandosDisenos, LaEscrituraDeLaPestanaQuedaEnElHistorialYSuPrimeraVezSeD
     EXPECT_EQ(lib::leer_archivo(carpeta_disenos() / "ultimo.json").valor(), ultimo_lima);
 }
 
+// Neón, then Sakura, then Neón rewritten; undoing the first Neón write puts
+// back only what still holds what it wrote: Sakura's choice in ultimo.json
+// and Neón's rewritten pages are newer, and stay. Undoing the newest first
+// (as a chain of undoes does) puts back each write's own.
+TEST_F(ComandosDisenos, DeshacerUnaEscrituraViejaNoTiraLasNuevas) {
+    auto neon = llamar("estudio_escribir", {{"tema", "neon"}, {"datos", {{"nombre", "Ana"}}}});
+    ASSERT_TRUE(neon) << neon.error();
+    const std::string registro_neon = Json::parse(*neon)["respaldo"];
+    auto sakura = llamar("estudio_escribir", {{"tema", "sakura"}, {"datos", {{"nombre", "Canal de Ana"}}}});
+    ASSERT_TRUE(sakura) << sakura.error();
+    const std::string registro_sakura = Json::parse(*sakura)["respaldo"];
+    const fs::path respaldos = *obs::respaldo::carpeta_respaldos();
+    const fs::path ultimo = carpeta_disenos() / "ultimo.json";
+    const std::string ultimo_sakura = lib::leer_archivo(ultimo).valor();
+    const auto pagina = [](std::string_view tema, Pieza p) {
+        return carpeta_disenos() / std::string(tema) / (std::string(id_pieza(p)) + ".html");
+    };
+
+    auto d = devolver_previas(respaldos, carpeta_disenos(), registro_neon, std::nullopt);
+    ASSERT_TRUE(d) << d.error().texto;
+    EXPECT_EQ(d->quitadas.size(), 7u);
+    EXPECT_TRUE(d->ultimo_conservado);
+    EXPECT_EQ(lib::leer_archivo(ultimo).valor(), ultimo_sakura);
+    for (Pieza p : kPiezas) {
+        EXPECT_FALSE(fs::exists(pagina("neon", p))) << id_pieza(p);
+        EXPECT_TRUE(fs::exists(pagina("sakura", p))) << id_pieza(p);
+    }
+
+    // Neón again over nothing, then over itself: the older record leaves the newer pages.
+    ASSERT_TRUE(llamar("estudio_escribir", {{"tema", "neon"}, {"datos", {{"nombre", "Ana"}}}}));
+    auto encima = llamar("estudio_escribir", {{"tema", "neon"}, {"datos", {{"nombre", "Beto"}}}});
+    ASSERT_TRUE(encima) << encima.error();
+    d = devolver_previas(respaldos, carpeta_disenos(), registro_neon, std::nullopt);
+    ASSERT_TRUE(d) << d.error().texto;
+    EXPECT_EQ(d->conservadas.size(), 7u);
+    EXPECT_TRUE(d->quitadas.empty());
+    EXPECT_NE(lib::leer_archivo(pagina("neon", Pieza::Empezamos)).valor().find("Beto"), std::string::npos);
+
+    // Newest first: each undo finds what its own write left.
+    const std::string registro_encima = Json::parse(*encima)["respaldo"];
+    ASSERT_TRUE(devolver_previas(respaldos, carpeta_disenos(), registro_encima, std::nullopt));
+    EXPECT_NE(lib::leer_archivo(pagina("neon", Pieza::Empezamos)).valor().find("Ana"), std::string::npos);
+    // Sakura's pages go; the last choice is the Neón write that still stands.
+    d = devolver_previas(respaldos, carpeta_disenos(), registro_sakura, std::nullopt);
+    ASSERT_TRUE(d) << d.error().texto;
+    EXPECT_EQ(d->quitadas.size(), 7u);
+    EXPECT_TRUE(d->ultimo_conservado);
+}
+
 // A record is trusted only with its tag, and names pages only by theme and
 // design: a signed one that names another folder writes nothing.
 TEST_F(ComandosDisenos, UnRegistroDePaginasAjenoOQueSaleDeLaCarpetaNoSeUsa) {
