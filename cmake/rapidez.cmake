@@ -2,10 +2,13 @@
 # well inside CI's time.
 #
 # Precompiled headers were tried and left out: the heavy headers (the JSON
-# library, Qt, QCoro, GoogleTest) make a 120-185 MB precompiled header, and on
-# the virtual machines we build on loading it cost more processor time than
-# parsing the headers saved (1.19x the time over a sample of the core's files,
-# 3x for a small one).
+# library, Qt, QCoro, GoogleTest) make a 100-185 MB precompiled header, and on
+# the virtual machines we build on loading it costs about as much processor
+# time as parsing the headers (1.19x the time over a sample of the core's
+# files, 3x for a small one; measured again with each core file compiled on
+# its own: 0.96x over 29 files, a small file still 3x). Most of a core file's
+# time goes into optimising the templates it instantiates, which a
+# precompiled header does not save.
 
 # 1. The compiler cache, in its default (direct) mode. Not in depend mode:
 #    there it no longer keys a file that uses __FILE__ by its path, so a clone

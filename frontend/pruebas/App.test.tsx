@@ -62,6 +62,24 @@ describe("OBS connection", () => {
     expect(raiz.querySelector('[role="alert"]')).toBeNull();
   });
 
+  it("at an address that is not OBS's, never promises to connect by trying it again", async () => {
+    const otra = {
+      tipo: "no_escucha",
+      mensaje:
+        "OBS está abierto, pero en ws://127.0.0.1:4455 no contesta nadie: esa dirección no es la de su servidor WebSocket. Mira el puerto en OBS.",
+    };
+    const { raiz } = await abrirApp({
+      obs_estado: () => desconectado,
+      obs_conectar: () => {
+        throw otra;
+      },
+    });
+    const conexion = tarjetas(raiz).get("Conexión con OBS")!;
+    expect(conexion.textContent).toContain(otra.mensaje);
+    expect(conexion.textContent).not.toContain("me conecto en cuanto conteste");
+    expect(conexion.textContent).toContain("OBS no contesta en esa dirección. La vuelvo a probar cada segundo, por si enciendes ahí su servidor; si lo tiene en otra, escríbela abajo y pulsa «Conectar».");
+  });
+
   it("takes the typed address at once while a quiet try is still on its way", async () => {
     // The first try at load finds nobody; the next one hangs (a loaded
     // machine): the form still sends, and the pill follows the streamer's

@@ -90,16 +90,32 @@ std::optional<std::string> resolver(decisor::Propuesta& p, const char* clave, co
     return nombre;
 }
 
-// The audio actions read a mixer word ("micro") as a kind of input, so only
-// OBS's own name, case and accents aside, replaces what was written.
+// OBS's own name, case and accents aside, replaces what was written; then
+// the one name the spoken one is a part of («música» for «Música de Fondo»,
+// «micro» for «Micrófono»). Several such names: the card offers them,
+// unless what was said is a mixer word ("micro"), which the audio actions
+// read as a kind of input.
 void resolver_audio(decisor::Propuesta& p, const std::vector<std::string>& fuentes,
-                    std::optional<NombreParecido>& parecido) {
+                    std::optional<NombreParecido>& parecido, Opciones* opciones) {
     auto it = p.argumentos.find("fuente");
     if (it == p.argumentos.end() || !it->second.is_string()) return;
     const std::string dicho = it->second.get<std::string>();
+    if (auto nombre = decisor::mismo_nombre(dicho, fuentes)) {
+        it->second = *nombre;
+        return;
+    }
+    auto partes = decisor::nombres_por_parte(dicho, fuentes);
+    if (partes.size() == 1) {
+        it->second = partes.front();
+        return;
+    }
     if (obs::acciones::palabra_del_mezclador(dicho)) return;
-    if (auto nombre = decisor::mismo_nombre(dicho, fuentes)) it->second = *nombre;
-    else if (auto cerca = decisor::nombre_parecido(dicho, fuentes); cerca && !parecido)
+    if (partes.size() > 1 && opciones) {
+        p.argumentos.erase(it);
+        (*opciones)["fuente"] = std::move(partes);
+        return;
+    }
+    if (auto cerca = decisor::nombre_parecido(dicho, fuentes); cerca && !parecido)
         parecido = NombreParecido{"fuente", dicho, *cerca};
 }
 
@@ -120,12 +136,68 @@ std::optional<std::string> nombre_en_clave(const std::string& acolchado, const s
     return *elegido;
 }
 
+// The words of a padded key text that may be (part of) a name: what says
+// what to do, and the small words around it, are left out.
+std::vector<std::string> palabras_de_nombre(std::string_view acolchado) {
+    static constexpr std::string_view DE_LA_PETICION[] = {
+        "pon",    "ponme",  "poner",    "pongas", "cambia",  "cambiame",  "pasa",     "pasame", "vamos",
+        "escena", "fuente", "quita",    "quitame", "oculta", "ocultame",  "esconde",  "escondeme",
+        "muestra", "muestrame", "ensena", "ensename", "saca", "enciende", "apaga", "ahora", "favor", "plis"};
+    std::vector<std::string> palabras;
+    std::size_t i = 0;
+    while (i < acolchado.size()) {
+        const auto fin = std::min(acolchado.find(' ', i), acolchado.size());
+        const std::string_view w = acolchado.substr(i, fin - i);
+        i = fin + 1;
+        if (w.size() < 3 || decisor::palabra_vacia(w)) continue;
+        if (std::find(std::begin(DE_LA_PETICION), std::end(DE_LA_PETICION), w) != std::end(DE_LA_PETICION)) continue;
+        palabras.emplace_back(w);
+    }
+    return palabras;
+}
+
+// Whether a message the rules could not place says to put something on
+// («pon», «cambia a», «pásame a»), or (con_escena) names a scene as such.
+bool pide_poner(std::string_view mensaje, bool con_escena = true) {
+    const std::string t = " " + decisor::clave_nombre(mensaje) + " ";
+    for (std::string_view v : {" pon ", " ponme ", " poner ", " cambia ", " cambiame ", " pasa ", " pasame ", " vamos "})
+        if (t.find(v) != std::string::npos) return true;
+    return con_escena && t.find(" escena ") != std::string::npos;
+}
+
+// `acolchado` without the words that point at `nombre` (as a part of it).
+std::string sin_palabras_de(const std::string& acolchado, const std::string& nombre) {
+    std::string resto = " ";
+    std::size_t i = 1;
+    while (i < acolchado.size()) {
+        const auto fin = std::min(acolchado.find(' ', i), acolchado.size());
+        const std::string w = acolchado.substr(i, fin - i);
+        i = fin + 1;
+        if (w.empty()) continue;
+        const bool suya = w.size() >= 3 && !decisor::nombres_por_parte(w, {nombre}).empty();
+        if (!suya) resto += w + " ";
+    }
+    return resto;
+}
+
+// The one name of `lista` that the words of `acolchado` point at as parts
+// of it; several that tie go to `varias`.
+std::optional<std::string> nombre_por_partes(const std::string& acolchado, const std::vector<std::string>& lista,
+                                             std::vector<std::string>& varias) {
+    auto nombres = decisor::nombres_por_palabras(palabras_de_nombre(acolchado), lista);
+    if (nombres.size() == 1) return std::move(nombres.front());
+    varias = std::move(nombres);
+    return std::nullopt;
+}
+
 // «la escena de X», «la escena X», «en la escena X»: the scene the message
 // names as a scene, whatever its verb, and the message's key text without
-// those words (where a source may still be named).
+// those words (where a source may still be named). A short name of several
+// scenes leaves them in `varias`.
 struct EscenaNombrada {
     std::optional<std::string> escena;
     std::string resto;  // padded with spaces
+    std::vector<std::string> varias;
 };
 EscenaNombrada escena_nombrada(std::string_view mensaje, const std::vector<std::string>& escenas) {
     EscenaNombrada r{std::nullopt, " " + decisor::clave_nombre(mensaje) + " "};
@@ -150,7 +222,20 @@ EscenaNombrada escena_nombrada(std::string_view mensaje, const std::vector<std::
             elegida = &e;
         }
     }
-    if (!elegida) return r;
+    if (!elegida) {
+        // «la escena de charla» for «Charla con el Chat»: the words right
+        // after it that are parts of scene names, a part of one name.
+        std::string nombra = " ";
+        for (const auto& w : palabras_de_nombre(tras)) {
+            if (decisor::nombres_por_parte(w, escenas).empty()) break;
+            nombra += w + " ";
+        }
+        const auto escena = nombre_por_partes(nombra, escenas, r.varias);
+        if (!escena) return r;
+        r.escena = *escena;
+        r.resto = r.resto.substr(0, p + 1) + sin_palabras_de(tras, *escena).substr(1);
+        return r;
+    }
     r.escena = *elegida;
     r.resto = r.resto.substr(0, p + 1) + r.resto.substr(desde + largo + 1);
     return r;
@@ -175,7 +260,7 @@ void sin_accion(decisor::Propuesta& p) {
 }  // namespace
 
 std::optional<NombreParecido> resolver_nombres(decisor::Propuesta& p, std::string_view mensaje,
-                                               const ContextoObs& contexto) {
+                                               const ContextoObs& contexto, Opciones* opciones) {
     std::optional<NombreParecido> parecido;
     // With OBS's names at hand, a source and a scene are taken as the
     // streamer writes them, as the scene fixing below does: «oculta el logo
@@ -188,12 +273,54 @@ std::optional<NombreParecido> resolver_nombres(decisor::Propuesta& p, std::strin
         const EscenaNombrada nombrada = escena_nombrada(mensaje, contexto.escenas);
         const Verbo verbo = verbo_de_ver(mensaje);
         if (verbo != Verbo::ninguno) {
-            if (auto fuente = nombre_en_clave(nombrada.resto, contexto.fuentes)) {
-                std::string resto = nombrada.resto;
+            const bool ocultar = verbo == Verbo::ocultar;
+            std::optional<std::string> fuente = nombre_en_clave(nombrada.resto, contexto.fuentes);
+            std::string resto = nombrada.resto;
+            std::vector<std::string> varias;
+            if (fuente) {
                 if (const auto k = " " + decisor::clave_nombre(*fuente) + " "; resto.find(k) != std::string::npos)
                     resto.replace(resto.find(k), k.size(), " ");
-                const auto escena = nombrada.escena ? nombrada.escena : nombre_en_clave(resto, contexto.escenas);
-                const bool ocultar = verbo == Verbo::ocultar;
+            } else {
+                // «oculta la cam en juego»: a word that is a whole scene's
+                // name says where, never which source.
+                std::string sin_escenas = " ";
+                for (const auto& w : palabras_de_nombre(resto))
+                    if (!nombre_en_clave(" " + w + " ", contexto.escenas)) sin_escenas += w + " ";
+                fuente = nombre_por_partes(sin_escenas, contexto.fuentes, varias);
+                if (fuente) resto = sin_palabras_de(resto, *fuente);
+            }
+            std::optional<std::string> escena = nombrada.escena;
+            if (!escena) escena = nombre_en_clave(resto, contexto.escenas);
+            if (!escena && fuente) {
+                std::vector<std::string> otras;
+                escena = nombre_por_partes(resto, contexto.escenas, otras);
+            }
+            if (!fuente && !varias.empty() && opciones) {
+                p.accion = "obs.ver_fuente";
+                p.argumentos.clear();
+                p.argumentos["visible"] = !ocultar;
+                if (escena) p.argumentos["escena"] = *escena;
+                (*opciones)["fuente"] = std::move(varias);
+                p.razon = std::string("Más de una fuente puede ser la que dices: elige aquí cuál ") +
+                          (ocultar ? "oculto." : "muestro.");
+                return std::nullopt;
+            }
+            if (!fuente) {
+                // «ocualta la camra»: a slip in the name; the refusal offers OBS's.
+                for (const auto& w : palabras_de_nombre(nombrada.resto)) {
+                    const auto cerca = decisor::nombre_parecido(w, contexto.fuentes);
+                    if (!cerca) continue;
+                    const std::string dicho = decisor::como_se_escribio(mensaje, w).value_or(w);
+                    p.accion = "obs.ver_fuente";
+                    p.argumentos.clear();
+                    p.argumentos["fuente"] = dicho;
+                    p.argumentos["visible"] = !ocultar;
+                    if (nombrada.escena) p.argumentos["escena"] = *nombrada.escena;
+                    p.razon = std::string(ocultar ? "Oculto «" : "Muestro «") + dicho + "».";
+                    return NombreParecido{"fuente", dicho, *cerca};
+                }
+            }
+            if (fuente) {
                 p.accion = "obs.ver_fuente";
                 p.argumentos.clear();
                 p.argumentos["fuente"] = *fuente;
@@ -203,6 +330,13 @@ std::optional<NombreParecido> resolver_nombres(decisor::Propuesta& p, std::strin
                           (escena ? "«" + *escena + "»." : std::string("la escena que esté al aire."));
                 return std::nullopt;
             }
+        } else if (!nombrada.escena && !nombrada.varias.empty() && opciones &&
+                   !nombre_en_clave(nombrada.resto, contexto.fuentes)) {
+            p.accion = std::string(CAMBIAR_ESCENA);
+            p.argumentos.clear();
+            (*opciones)["escena"] = nombrada.varias;
+            p.razon = "Más de una escena puede ser la que dices: elige aquí cuál pongo al aire.";
+            return std::nullopt;
         } else if (nombrada.escena && !nombre_en_clave(nombrada.resto, contexto.fuentes)) {
             const auto ya = p.argumentos.find("escena");
             const bool igual = p.accion && *p.accion == CAMBIAR_ESCENA && ya != p.argumentos.end() &&
@@ -229,6 +363,18 @@ std::optional<NombreParecido> resolver_nombres(decisor::Propuesta& p, std::strin
         }
         auto escena = resolver(p, "escena", contexto.escenas, parecido, mensaje);
         if (!escena) escena = escena_en_mensaje(mensaje, contexto.escenas);
+        // «pon la charla» for «Charla con el Chat»: a part of one scene's
+        // name, in a message that asks to put something on.
+        std::vector<std::string> varias;
+        if (!escena && pide_poner(mensaje))
+            escena = nombre_por_partes(" " + decisor::clave_nombre(mensaje) + " ", contexto.escenas, varias);
+        if (!escena && !varias.empty() && opciones) {
+            p.accion = std::string(CAMBIAR_ESCENA);
+            p.argumentos.clear();
+            (*opciones)["escena"] = std::move(varias);
+            p.razon = "Más de una escena puede ser la que dices: elige aquí cuál pongo al aire.";
+            return std::nullopt;
+        }
         if (!escena) return parecido;
         if (sin_accion_antes) p.razon = "Pongo «" + *escena + "» al aire.";
         p.accion = std::string(CAMBIAR_ESCENA);
@@ -244,7 +390,7 @@ std::optional<NombreParecido> resolver_nombres(decisor::Propuesta& p, std::strin
             p.argumentos["escena"] = *nombrada.escena;
     resolver(p, "escena", contexto.escenas, parecido, mensaje);
     if (de_obs) resolver(p, "fuente", contexto.fuentes, parecido, mensaje);
-    if (de_audio) resolver_audio(p, contexto.fuentes, parecido);
+    if (de_audio) resolver_audio(p, contexto.fuentes, parecido, opciones);
     // Only what acts on OBS's existing names: an action that creates a scene
     // may name it close to one that exists.
     if (!de_obs && !de_audio) return std::nullopt;
@@ -303,6 +449,28 @@ std::optional<std::string> parte_no_tomada(std::string_view mensaje, decisor::Pr
     return std::nullopt;
 }
 
+// What the refusal says when OBS's names could not be read: without a
+// connection, how to make one; with one too busy, to ask again.
+constexpr std::string_view SIN_OBS =
+    "david no está conectado a OBS todavía, así que no sé qué escenas ni fuentes tienes. Abre OBS, pulsa "
+    "«Conectar» en la pestaña «OBS» de david y vuelve a pedírmelo.";
+constexpr std::string_view OBS_NO_CONTESTA =
+    "OBS no me ha dicho a tiempo qué escenas y fuentes tienes, así que no sé a cuál te refieres. Vuelve a "
+    "pedírmelo en un momento.";
+
+// Whether the proposal names, or must name, one of OBS's scenes or sources:
+// without OBS's lists such a name is a guess (an alias of a collection the
+// streamer may not have). A message the rules could not place counts when it
+// asks to put something on.
+bool pide_nombres_de_obs(const decisor::Propuesta& p, std::string_view mensaje) {
+    if (!p.accion) return p.regla == decisor::REGLA_POR_DEFECTO && pide_poner(mensaje, false);
+    if (p.argumentos.contains("escena") || p.argumentos.contains("fuente")) return true;
+    if (const auto* fila = catalogo::buscar(*p.accion))
+        for (const auto& a : fila->argumentos)
+            if (a.requerido && (a.nombre == "escena" || a.nombre == "fuente")) return true;
+    return false;
+}
+
 // What a volume card without its source says it will do.
 std::string razon_sin_fuente(const std::map<std::string, nlohmann::json>& argumentos) {
     const auto paso = argumentos.find("paso");
@@ -331,10 +499,23 @@ Eleccion decidir(std::string_view mensaje, const ContextoObs& contexto) {
 Eleccion decidir(std::string_view mensaje, const ContextoObs& contexto, const Anotador& anotador) {
     auto& reloj = plataforma::reloj();
     const auto inicio = reloj.monotono();
-    decisor::Propuesta propuesta = decisor::simulado::decidir(mensaje, contexto.escenas, contexto.fuentes);
-    const auto parecido = resolver_nombres(propuesta, mensaje, contexto);
-    if (!parecido)
-        if (const auto otra = parte_no_tomada(mensaje, propuesta, contexto))
+    // «ocualta la camra»: a slip in the verb is read as the verb; the name
+    // is left as typed, for the names below to judge.
+    const std::string leido = decisor::verbos_corregidos(mensaje);
+    decisor::Propuesta propuesta = decisor::simulado::decidir(leido, contexto.escenas, contexto.fuentes);
+    Opciones opciones;
+    auto parecido = resolver_nombres(propuesta, leido, contexto, &opciones);
+    const bool sin_nombres = contexto.escenas.empty() && contexto.fuentes.empty() &&
+                             pide_nombres_de_obs(propuesta, leido);
+    if (sin_nombres) {
+        propuesta.accion.reset();
+        propuesta.argumentos.clear();
+        propuesta.alternativas.clear();
+        propuesta.razon = std::string(contexto.sin_conexion ? SIN_OBS : OBS_NO_CONTESTA);
+        parecido.reset();
+    }
+    if (!parecido && !sin_nombres)
+        if (const auto otra = parte_no_tomada(leido, propuesta, contexto))
             propuesta.razon += " Hago una sola cosa por tarjeta: «" + *otra + "» no entra en esta, pídemelo aparte.";
     const auto elegido = reloj.monotono();
 
@@ -347,23 +528,26 @@ Eleccion decidir(std::string_view mensaje, const ContextoObs& contexto, const An
     auto comprobado = catalogo::validar_argumentos(propuesta.para_catalogo());
     const auto* valida = std::get_if<catalogo::AccionValidada>(&comprobado);
     // «sube el volumen» names no source: the card asks for it (a picker of
-    // OBS's audio inputs) rather than a refusal with nowhere to give it.
+    // OBS's audio inputs) rather than a refusal with nowhere to give it; so
+    // does a short name of several scenes or sources (a picker of those).
     // Everything else it was told is checked as usual.
-    bool sin_fuente = false;
+    std::optional<std::string> en_tarjeta;
     const auto* falta =
         valida ? nullptr : std::get_if<catalogo::error::FaltaArgumento>(&std::get<catalogo::ErrorCatalogo>(comprobado));
-    if (falta && falta->nombre == "fuente" && falta->id.starts_with("audio.")) {
-        decisor::Propuesta con_fuente = propuesta;
-        con_fuente.argumentos["fuente"] = "?";
-        comprobado = catalogo::validar_argumentos(con_fuente.para_catalogo());
+    if (falta && (opciones.contains(falta->nombre) || (falta->nombre == "fuente" && falta->id.starts_with("audio.")))) {
+        const std::string nombre = falta->nombre;
+        decisor::Propuesta completa = propuesta;
+        completa.argumentos[nombre] = "?";
+        comprobado = catalogo::validar_argumentos(completa.para_catalogo());
         valida = std::get_if<catalogo::AccionValidada>(&comprobado);
         if (valida) {
-            std::get<catalogo::AccionValidada>(comprobado).argumentos.erase("fuente");
-            sin_fuente = true;
+            std::get<catalogo::AccionValidada>(comprobado).argumentos.erase(nombre);
+            en_tarjeta = nombre;
         } else {
             comprobado = catalogo::validar_argumentos(propuesta.para_catalogo());
         }
     }
+    const bool sin_fuente = en_tarjeta == "fuente" && propuesta.accion && propuesta.accion->starts_with("audio.");
     // A name OBS does not have, spelt almost like one it has: nothing runs
     // on a guess; the refusal offers the action with OBS's name.
     std::optional<AccionSugerida> querias;
@@ -381,7 +565,7 @@ Eleccion decidir(std::string_view mensaje, const ContextoObs& contexto, const An
     if (valida)
         detalle = valida->argumentos.empty() ? "no hacen falta"
                                              : lib::cuenta(valida->argumentos.size(), "comprobado", "comprobados");
-    if (sin_fuente) detalle += "; la fuente se elige en la tarjeta";
+    if (en_tarjeta) detalle += "; la " + *en_tarjeta + " se elige en la tarjeta";
     pasos.push_back({"Comprobar los argumentos", detalle, valida != nullptr, ms_entre(antes_de_comprobar, comprobado_en)});
 
     // The logs never change the answer: a write that fails is dropped.
@@ -411,6 +595,8 @@ Eleccion decidir(std::string_view mensaje, const ContextoObs& contexto, const An
         plan.reversible = fila.reversible;
         plan.ejecutable = false;
         plan.pasos = std::move(pasos);
+        if (en_tarjeta)
+            if (auto o = opciones.find(*en_tarjeta); o != opciones.end()) plan.opciones[o->first] = std::move(o->second);
         return plan;
     }
 
@@ -419,20 +605,22 @@ Eleccion decidir(std::string_view mensaje, const ContextoObs& contexto, const An
     if (querias) {
         no.mensaje = "En OBS no hay ninguna " + parecido->argumento + " que se llame «" + parecido->dicho + "».";
         no.enCambio.push_back(std::move(*querias));
-        for (const auto& s : decisor::sugerencias(mensaje))
+        for (const auto& s : decisor::sugerencias(leido))
             if (no.enCambio.size() < 3 && s.accion != no.enCambio.front().accion)
                 no.enCambio.push_back({s.accion, std::string(s.titulo)});
         return no;
     }
     const auto& error = std::get<catalogo::ErrorCatalogo>(comprobado);
     no.mensaje = std::string(lib::utf8::recortar(catalogo::mostrar_error(error)));
+    // Understood, and nothing else serves until OBS answers.
+    if (sin_nombres) return no;
     // A refusal that knows what serves instead offers that; otherwise what
     // the message's words find in the catalogue.
     for (const auto& id : propuesta.alternativas)
         if (const auto* fila = catalogo::buscar(id); fila && no.enCambio.size() < 3)
             no.enCambio.push_back({fila->id, std::string(fila->titulo)});
     if (no.enCambio.empty())
-        for (const auto& s : decisor::sugerencias(mensaje)) no.enCambio.push_back({s.accion, std::string(s.titulo)});
+        for (const auto& s : decisor::sugerencias(leido)) no.enCambio.push_back({s.accion, std::string(s.titulo)});
     // Only a request nothing in the catalogue serves is an unmet one; an
     // action refused over its arguments was understood.
     const bool no_cubierto = std::holds_alternative<catalogo::error::SinAccion>(error) ||
@@ -444,7 +632,9 @@ Eleccion decidir(std::string_view mensaje, const ContextoObs& contexto, const An
 
 QCoro::Task<ContextoObs> contexto_obs(std::shared_ptr<obs::EstadoObs> estado) {
     ContextoObs contexto;
+    contexto.sin_conexion = true;
     if (!estado) co_return contexto;
+    contexto.sin_conexion = false;
     auto reloj = estado->reloj;
     const auto limite = reloj->monotono() + LIMITE_CONTEXTO;
     // The wait is made in statements of its own: GCC 12 destroys a lambda
@@ -456,7 +646,11 @@ QCoro::Task<ContextoObs> contexto_obs(std::shared_ptr<obs::EstadoObs> estado) {
     auto espera = estado->conexion->tomar_hasta(std::move(armar));
     auto acceso = co_await std::move(espera);
     // Busy beyond the limit, or not connected: decide without OBS's names.
-    if (!acceso || !(*acceso)->has_value()) co_return contexto;
+    if (!acceso) co_return contexto;
+    if (!(*acceso)->has_value()) {
+        contexto.sin_conexion = true;
+        co_return contexto;
+    }
     obs::ClienteObs& cliente = ***acceso;
     const auto queda = std::chrono::duration_cast<std::chrono::milliseconds>(limite - reloj->monotono());
     if (queda.count() <= 0) co_return contexto;

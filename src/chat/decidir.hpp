@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,9 @@ namespace chat {
 struct ContextoObs {
     std::vector<std::string> escenas;  // highest sceneIndex first
     std::vector<std::string> fuentes;  // in GetInputList's order
+    // Known to have no live connection (rather than one too busy to answer
+    // in time): the refusal then says how to connect.
+    bool sin_conexion = false;
     bool operator==(const ContextoObs&) const = default;
 };
 
@@ -53,8 +57,13 @@ struct NombreParecido {
 // asks for something else (hiding, deleting, volume…): that one is left
 // without an action. Answers the first name left unresolved that is close to
 // one of OBS's.
+//
+// A short name that could be several of OBS's names («charla» with «Charla
+// con el Chat» and «Charla Final») is left out of the arguments, and those
+// names go to `opciones` under the argument's name, for the card to offer.
+using Opciones = std::map<std::string, std::vector<std::string>>;
 std::optional<NombreParecido> resolver_nombres(decisor::Propuesta& propuesta, std::string_view mensaje,
-                                               const ContextoObs& contexto);
+                                               const ContextoObs& contexto, Opciones* opciones = nullptr);
 
 // Where the decision's logs go; no folder: they are not written.
 struct Anotador {

@@ -35,6 +35,11 @@ ordered_json eleccion_en_json(const Eleccion& eleccion) {
         j["reversible"] = plan->reversible;
         j["ejecutable"] = plan->ejecutable;
         j["pasos"] = pasos_en_json(plan->pasos);
+        if (!plan->opciones.empty()) {
+            ordered_json opciones = ordered_json::object();
+            for (const auto& [nombre, lista] : plan->opciones) opciones[nombre] = lista;
+            j["opciones"] = std::move(opciones);
+        }
         return j;
     }
     const auto& no = std::get<Negativa>(eleccion);

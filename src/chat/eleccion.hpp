@@ -44,6 +44,9 @@ struct Plan {
     bool reversible = false;
     bool ejecutable = false;
     std::vector<PasoEleccion> pasos;
+    // An argument the message left between several of OBS's names: the
+    // names the card offers for it, in OBS's order.
+    std::map<std::string, std::vector<std::string>> opciones;
 };
 
 struct Negativa {
@@ -57,7 +60,8 @@ using Eleccion = std::variant<Plan, Negativa>;
 // {tipo: "plan", accion, titulo, agente, razon, argumentos, confirmacion,
 // efecto, reversible, ejecutable, pasos} or {tipo: "negativa", mensaje,
 // enCambio, pasos}, members in this order; steps {titulo, detalle, ok, ms};
-// alternatives {accion, titulo}, with `argumentos` last when they carry any.
+// alternatives {accion, titulo}, with `argumentos` last when they carry any;
+// a plan's `opciones` come last, and only when it has some.
 nlohmann::ordered_json eleccion_en_json(const Eleccion& eleccion);
 
 }  // namespace chat

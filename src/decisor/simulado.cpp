@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -64,6 +65,26 @@ std::string sin_articulos(std::string_view s) {
     s = lib::utf8::recortar(s);
     s = quitar_al_principio(s, {"el ", "la ", "los ", "las ", "del ", "al "});
     return std::string(lib::utf8::recortar(s));
+}
+
+// A name read from the message without the courtesy and the marks that
+// close the sentence: «al micro porfa», «la música, por favor?» name
+// «micro» and «música».
+std::string sin_cortesia(std::string_view s) {
+    for (bool quitado = true; quitado;) {
+        quitado = false;
+        s = lib::utf8::recortar(s);
+        while (!s.empty() && std::string_view("?!.,;:)").find(s.back()) != std::string_view::npos) {
+            s.remove_suffix(1);
+            quitado = true;
+        }
+        for (std::string_view fin : {" porfa", " porfavor", " por favor", " plis", " please", " gracias"})
+            if (s.ends_with(fin)) {
+                s.remove_suffix(fin.size());
+                quitado = true;
+            }
+    }
+    return sin_articulos(s);
 }
 
 bool digito(char c) { return c >= '0' && c <= '9'; }
@@ -345,18 +366,21 @@ std::optional<std::string> seccion_de(std::string_view t) {
 
 std::optional<Propuesta> silencio(std::string_view t) {
     bool silenciar;
+    // «mute» is how many streamers say it, in both directions.
     if (alguno(t, {"desilencia", "desmutea", "quita el silencio", "quitale el silencio", "saca del silencio",
-                   "activa el sonido", "dale sonido", "vuelve el sonido"}))
+                   "activa el sonido", "dale sonido", "vuelve el sonido", "quita el mute", "quitale el mute",
+                   "quitar el mute", "saca del mute", "sin mute", "desmute", "unmute"}))
         silenciar = false;
-    else if (alguno(t, {"silencia", "mutea", "en silencio"}))
+    else if (alguno(t, {"silencia", "mutea", "en silencio", "ponle mute", "pon en mute", "ponle el mute"}))
         silenciar = true;
     else
         return std::nullopt;
     std::map<std::string, json> args{{"silenciar", silenciar}};
     if (auto tras = texto_tras(t, {"silencio al ", "silencio a ", "silencio de ", "silencio ", "desilencia ",
                                    "desmutea ", "silencia ", "mutea ", "sonido del ", "sonido de la ",
-                                   "sonido de el ", "sonido de ", "sonido al ", "sonido a "})) {
-        if (auto f = sin_articulos(*tras); !f.empty()) args["fuente"] = f;
+                                   "sonido de el ", "sonido de ", "sonido al ", "sonido a ", "mute al ",
+                                   "mute a ", "mute del ", "mute de la ", "mute de ", "mute en "})) {
+        if (auto f = sin_cortesia(*tras); !f.empty()) args["fuente"] = f;
     }
     return con(9,
                silenciar ? "La dejo sin sonido en el mezclador; se recupera diciéndolo al revés."
@@ -371,8 +395,19 @@ constexpr double PASO_VOLUMEN = 3;
 std::optional<Propuesta> volumen(std::string_view t) {
     // «súbele a la música»: the verb's «-le» form names what sounds; and
     // music is only ever louder or quieter («sube la música»).
-    const bool le = alguno(t, {"subele a", "bajale a", "sube la musica", "baja la musica", "subeme la musica",
-                               "bajame la musica"});
+    // «baja el micro a -6»: a raise or a lower to a level in decibels
+    // (below zero, or said in dB) is the volume, never the microphone's
+    // filter chain nor a move.
+    const bool a_un_nivel = [&] {
+        if (!alguno(t, {"sube", "baja", "pon ", "ponle", "deja"}) ||
+            alguno(t, {"bitrate", "kbps", "calidad", "resolucion", "fps"}))
+            return false;
+        const auto p = t.find(" a -");
+        return p != NO && p + 4 < t.size() && digito(t[p + 4]);
+    }();
+    const bool le = a_un_nivel || alguno(t, {"subele a", "bajale a", "sube la musica", "baja la musica",
+                                              "subeme la musica", "bajame la musica", "sube el micro",
+                                              "baja el micro", "subeme el micro", "bajame el micro"});
     if (!le && !alguno(t, {"volumen", "db", "decibel"})) return std::nullopt;
     std::map<std::string, json> args;
     if (auto tras = texto_tras(t, {"volumen de el ", "volumen del ", "volumen de la ", "volumen de ", "volumen al ",
@@ -385,13 +420,15 @@ std::optional<Propuesta> volumen(std::string_view t) {
         // card asks which.
         for (std::string_view relleno : {" un poco", " por favor"})
             if (s.ends_with(relleno)) s.remove_suffix(relleno.size());
-        if (auto f = sin_articulos(s); !f.empty() && f != "volumen" && f != "un poco" && f != "por favor")
+        if (auto f = sin_cortesia(s); !f.empty() && f != "volumen" && f != "un poco" && f != "por favor")
             args["fuente"] = f;
     }
+    // A figure out of range goes too: the card's check says it is out of
+    // range instead of asking for a figure that was given.
     const auto db = primer_decimal(t);
-    if (db && *db >= -60 && *db <= 0) args["db"] = *db;
+    if (db) args["db"] = *db;
     // No figure at all: a raise or a lower takes a step and the receipt
-    // says which. A figure out of range stays unanswered, as before.
+    // says which.
     const bool sube = alguno(t, {"sube", "subele", "subeme", "aumenta", "mas alto", "mas alta", "mas fuerte"});
     const bool baja = alguno(t, {"baja", "bajale", "bajame", "reduce", "mas bajo", "mas baja", "mas flojo"});
     if (!db && sube != baja) {
@@ -458,30 +495,139 @@ std::optional<Propuesta> bitrate(std::string_view t, const std::vector<std::uint
     return con(22, "Para cambiar el bitrate necesito la cifra.", "obs.cambiar_bitrate");
 }
 
+// Whether the message asks for a change rather than names a number in
+// passing («mi gtx 1080 se calienta», «grabé a 1080 ayer»): a verb that asks
+// for one, or nothing but the figures themselves («1080», «720p60», «30 fps»).
+bool pide_cambio(std::string_view t) {
+    for (std::string_view raiz : {"pon", "cambi", "saca", "baja", "sube", "configura", "ajusta", "emite", "emitir",
+                                  "quiero", "necesito", "dejal", "dejam", "fija", "usame", "usalo"})
+        if (inicio_de_palabra(t, raiz) != NO) return true;
+    for (std::string_view palabra : {"sal", "deja", "usa"})
+        if (palabra_entera(t, palabra) != NO) return true;
+    for (std::size_t i = 0; i < t.size();) {
+        if (!de_palabra(t[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        std::string resto;
+        for (; j < t.size() && de_palabra(t[j]); ++j)
+            if (!digito(t[j])) resto += t[j];
+        if (resto != "" && resto != "p" && resto != "fps" && resto != "pfps" && resto != "a" && resto != "x" &&
+            resto != "en")
+            return false;
+        i = j;
+    }
+    return true;
+}
+
+// A figure as written: sign, digits, decimal point or comma, exponent.
+bool de_cifra(char c) { return digito(c) || c == '.' || c == ',' || c == 'e' || c == '+' || c == '-'; }
+
+// The figure written right before «fps» or «fotogramas» («a 60 fps», «60fps»,
+// «a -0 fps»), when there is one with a digit in it.
+std::optional<std::string> cifra_de_fps(std::string_view t) {
+    for (std::string_view unidad : {"fps", "fotogramas"}) {
+        for (auto p = t.find(unidad); p != NO; p = t.find(unidad, p + 1)) {
+            std::size_t fin = p;
+            while (fin > 0 && t[fin - 1] == ' ') --fin;
+            std::size_t inicio = fin;
+            while (inicio > 0 && de_cifra(t[inicio - 1])) --inicio;
+            const std::string_view cifra = t.substr(inicio, fin - inicio);
+            if (std::any_of(cifra.begin(), cifra.end(), digito)) return std::string(cifra);
+        }
+    }
+    return std::nullopt;
+}
+
+// The frame rate a figure gives: a whole number as one, anything else as a
+// decimal for the card's check to judge; none when it is no number a double
+// holds («1e400»).
+std::optional<json> fps_de(std::string cifra) {
+    std::replace(cifra.begin(), cifra.end(), ',', '.');
+    std::uint64_t n = 0;
+    if (auto [fin, ec] = std::from_chars(cifra.data(), cifra.data() + cifra.size(), n);
+        ec == std::errc() && fin == cifra.data() + cifra.size())
+        return json(n);
+    double x = 0;
+    if (auto [fin, ec] = std::from_chars(cifra.data(), cifra.data() + cifra.size(), x);
+        ec == std::errc() && fin == cifra.data() + cifra.size() && std::isfinite(x))
+        return json(x);
+    return std::nullopt;
+}
+
+struct Tamano {
+    std::uint64_t ancho, alto;
+};
+
+// A size written whole, «1280x720» or «1280 × 720». Read only when both sides
+// fit 64 bits: the card's check then judges them.
+std::optional<std::optional<Tamano>> par_escrito(std::string_view t) {
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (!digito(t[i]) || (i > 0 && digito(t[i - 1]))) continue;
+        std::size_t j = i;
+        while (j < t.size() && digito(t[j])) ++j;
+        std::size_t k = j;
+        while (k < t.size() && t[k] == ' ') ++k;
+        std::size_t signo = 0;
+        if (t.substr(k, 1) == "x") signo = 1;
+        else if (t.substr(k, 2) == "\u00D7") signo = 2;
+        if (signo == 0) continue;
+        k += signo;
+        while (k < t.size() && t[k] == ' ') ++k;
+        std::size_t m = k;
+        while (m < t.size() && digito(t[m])) ++m;
+        if (m == k) continue;
+        Tamano par{};
+        const auto a = std::from_chars(t.data() + i, t.data() + j, par.ancho);
+        const auto b = std::from_chars(t.data() + k, t.data() + m, par.alto);
+        if (a.ec != std::errc() || b.ec != std::errc()) return std::optional<Tamano>();
+        return std::optional<Tamano>(par);
+    }
+    return std::nullopt;
+}
+
 std::optional<Propuesta> salida(std::string_view t, const std::vector<std::uint64_t>& numeros) {
-    if (!alguno(t, {"resolucion", "720", "1080", "1440", "480", "4k", "2160", "fps", "fotogramas"}))
+    if (!alguno(t, {"resolucion", "720", "1080", "1440", "480", "4k", "2160", "fps", "fotogramas"}) || !pide_cambio(t))
         return std::nullopt;
-    struct Tamano {
+    struct Fila {
         std::uint64_t n, ancho, alto;
     };
-    constexpr Tamano TAMANOS[] = {
+    constexpr Fila TAMANOS[] = {
         {480, 854, 480}, {720, 1280, 720}, {1080, 1920, 1080}, {1440, 2560, 1440}, {2160, 3840, 2160}};
     std::optional<Tamano> tamano;
-    for (auto n : numeros) {
-        for (const auto& f : TAMANOS)
-            if (f.n == n) tamano = f;
-        if (tamano) break;
-    }
-    std::optional<std::uint64_t> fps;
-    for (auto n : numeros)
-        if (n >= 10 && n <= 240) {
-            fps = n;
-            break;
+    const auto par = par_escrito(t);
+    if (par) {
+        tamano = *par;
+    } else {
+        for (auto n : numeros) {
+            for (const auto& f : TAMANOS)
+                if (f.n == n) tamano = Tamano{f.ancho, f.alto};
+            if (tamano) break;
         }
-    if (tamano)
+    }
+    // A figure given for the frame rate is the frame rate, whatever it is:
+    // one out of range is refused by the card's check, one that is no number
+    // leaves the card asking. Only without one is a number of the message
+    // taken, and only without any is it 60.
+    std::optional<json> fps;
+    const auto cifra = cifra_de_fps(t);
+    if (cifra) {
+        fps = fps_de(*cifra);
+    } else {
+        for (auto n : numeros)
+            if (n >= 10 && n <= 240) {
+                fps = json(n);
+                break;
+            }
+    }
+    if (tamano) {
+        std::map<std::string, json> args{{"ancho", tamano->ancho}, {"alto", tamano->alto}};
+        if (fps) args["fps"] = *fps;
+        else if (!cifra) args["fps"] = std::uint64_t{60};
         return con(23, "Saco la emisión a " + std::to_string(tamano->ancho) + "×" + std::to_string(tamano->alto) + ".",
-                   "obs.cambiar_salida",
-                   {{"ancho", tamano->ancho}, {"alto", tamano->alto}, {"fps", fps.value_or(60)}});
+                   "obs.cambiar_salida", std::move(args));
+    }
     std::map<std::string, json> args;
     if (fps) args["fps"] = *fps;
     return con(23, "Para cambiar la salida necesito la resolución.", "obs.cambiar_salida", std::move(args));
@@ -604,8 +750,10 @@ Propuesta decidir(std::string_view mensaje, const std::vector<std::string>& esce
         return con(16, "Deshago lo último que cambié, sea lo que sea: un montaje, unos diseños o un cambio de OBS.",
                    "obs.restaurar");
     // 17. Diagnosis.
+    // «¿por qué se me ven tirones?»: what the viewers see going wrong.
     if (alguno(t, {"por que", "porque", "que le pasa", "que pasa con"}) &&
-        alguno(t, {"stream", "obs", "emision", "directo", "pixel", "frame", "lag"}))
+        alguno(t, {"stream", "obs", "emision", "directo", "pixel", "frame", "lag", "tiron", "entrecort", "a saltos",
+                   "congel", "se ve mal", "se me ve mal", "se traba"}))
         return con(17, "Miro las mediciones y te digo qué puede estar pasando.", "obs.diagnosticar");
     // 18. Health.
     if (alguno(t, {"como va", "que tal va", "esta bien el stream", "se me esta cayendo", "se esta cayendo",

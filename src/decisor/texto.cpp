@@ -127,6 +127,34 @@ std::optional<std::string> mismo_nombre(std::string_view dicho, const std::vecto
     return std::nullopt;
 }
 
+std::vector<std::string> nombres_por_parte(std::string_view dicho, const std::vector<std::string>& conocidos) {
+    std::vector<std::string> nombres;
+    const std::string clave = clave_nombre(dicho);
+    if (clave.size() < 3) return nombres;
+    const std::string entera = " " + clave + " ";
+    for (const auto& n : conocidos) {
+        const std::string k = clave_nombre(n);
+        if (k.starts_with(clave) || (" " + k + " ").find(entera) != std::string::npos) nombres.push_back(n);
+    }
+    return nombres;
+}
+
+std::vector<std::string> nombres_por_palabras(const std::vector<std::string>& palabras,
+                                              const std::vector<std::string>& conocidos) {
+    std::vector<std::size_t> votos(conocidos.size(), 0);
+    for (const auto& p : palabras)
+        for (const auto& n : nombres_por_parte(p, conocidos))
+            for (std::size_t i = 0; i < conocidos.size(); ++i)
+                if (conocidos[i] == n) ++votos[i];
+    const std::size_t mas = votos.empty() ? 0 : *std::max_element(votos.begin(), votos.end());
+    std::vector<std::string> nombres;
+    if (mas == 0) return nombres;
+    for (std::size_t i = 0; i < conocidos.size(); ++i)
+        if (votos[i] == mas && std::find(nombres.begin(), nombres.end(), conocidos[i]) == nombres.end())
+            nombres.push_back(conocidos[i]);
+    return nombres;
+}
+
 std::optional<std::string> como_se_escribio(std::string_view mensaje, std::string_view plegado) {
     if (plegado.empty() || mensaje.size() > 2000) return std::nullopt;
     const auto* p = reinterpret_cast<const unsigned char*>(mensaje.data());
@@ -169,6 +197,68 @@ std::size_t distancia(std::u32string_view a, std::u32string_view b) {
 }
 
 }  // namespace
+
+namespace {
+
+// One slip apart: a letter added, dropped, changed, or two neighbours swapped.
+bool un_desliz(std::u32string_view a, std::u32string_view b) {
+    if (a == b) return false;
+    if (a.size() == b.size()) {
+        std::size_t i = 0;
+        while (a[i] == b[i]) ++i;
+        if (a.substr(i + 1) == b.substr(i + 1)) return true;
+        return i + 1 < a.size() && a[i] == b[i + 1] && a[i + 1] == b[i] && a.substr(i + 2) == b.substr(i + 2);
+    }
+    if (a.size() + 1 == b.size()) std::swap(a, b);
+    if (b.size() + 1 != a.size()) return false;
+    std::size_t i = 0;
+    while (i < b.size() && a[i] == b[i]) ++i;
+    return a.substr(i + 1) == b.substr(i);
+}
+
+// The verbs a slip is looked for in, and the words one slip from them that
+// are words of their own («silencio» is asked for, «nuestra» is ours: no
+// slips of «silencia» and «muestra»).
+constexpr std::array<std::u32string_view, 9> VERBOS_DE_FUENTE = {
+    U"oculta", U"ocultame", U"esconde", U"escondeme", U"muestra", U"muestrame", U"silencia", U"enciende", U"ensename"};
+constexpr std::array<std::u32string_view, 4> NO_SON_DESLIZ = {U"silencio", U"oculto", U"escondo", U"nuestra"};
+
+}  // namespace
+
+std::string verbos_corregidos(std::string_view mensaje) {
+    if (mensaje.size() > 2000) return std::string(mensaje);
+    std::string salida;
+    salida.reserve(mensaje.size());
+    const std::u32string texto = lib::utf8::decodificar(mensaje);
+    bool cambiado = false;
+    std::size_t i = 0;
+    while (i < texto.size()) {
+        std::size_t fin = i;
+        while (fin < texto.size() && caracter_de_palabra(texto[fin])) ++fin;
+        if (fin == i) {
+            lib::utf8::anexar(salida, texto[i]);
+            ++i;
+            continue;
+        }
+        const std::u32string_view palabra(texto.data() + i, fin - i);
+        std::u32string plegada = lib::unicode::minusculas(std::u32string(palabra));
+        for (auto& c : plegada) c = lib::unicode::sin_tilde(c);
+        std::u32string_view verbo;
+        if (plegada.size() >= 6 &&
+            std::find(NO_SON_DESLIZ.begin(), NO_SON_DESLIZ.end(), plegada) == NO_SON_DESLIZ.end())
+            for (auto v : VERBOS_DE_FUENTE)
+                if (un_desliz(plegada, v)) {
+                    verbo = v;
+                    break;
+                }
+        cambiado = cambiado || !verbo.empty();
+        for (char32_t c : verbo.empty() ? palabra : verbo) lib::utf8::anexar(salida, c);
+        i = fin;
+    }
+    // Nothing to mend: the message as it came, bytes that are no UTF-8 too.
+    if (!cambiado) return std::string(mensaje);
+    return salida;
+}
 
 std::optional<std::string> nombre_parecido(std::string_view dicho, const std::vector<std::string>& conocidos) {
     const std::u32string clave = lib::utf8::decodificar(clave_nombre(dicho));

@@ -32,6 +32,24 @@ std::optional<std::string> resolver_nombre(std::string_view dicho, const std::ve
 // aside: "musica" finds "Música"), the same bytes first. None otherwise.
 std::optional<std::string> mismo_nombre(std::string_view dicho, const std::vector<std::string>& conocidos);
 
+// The names of `conocidos` that a short name may stand for: those whose key
+// begins with the spoken key or holds it as whole words («charla» for
+// «Charla con el Chat», «fondo» for «Música de Fondo», «micro» for
+// «Micrófono»), in list order. Empty for spoken keys under 3 bytes.
+std::vector<std::string> nombres_por_parte(std::string_view dicho, const std::vector<std::string>& conocidos);
+
+// Of `conocidos`, those that the most of `palabras` (folded words of a
+// message) point at as nombres_por_parte reads them: one name when it alone
+// is named the most, several when they tie, none when no word names any.
+std::vector<std::string> nombres_por_palabras(const std::vector<std::string>& palabras,
+                                              const std::vector<std::string>& conocidos);
+
+// The message with a slip in one of the verbs that name what to do with a
+// source («ocualta», «esconer», «muetsra») written as the verb; every other
+// byte as typed. A word is taken for the verb only from 6 letters on and one
+// letter added, dropped, changed or swapped away from it.
+std::string verbos_corregidos(std::string_view mensaje);
+
 // The name of `conocidos` that the spoken name looks like a slip of: keys
 // one letter apart (two from 8 letters on), added, dropped or changed; the
 // nearest, the first of equals. None for spoken keys under 4 letters or when

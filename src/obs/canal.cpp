@@ -60,7 +60,22 @@ QCoro::Task<std::optional<nlohmann::json>> Canal::esperar_evento(std::uint64_t, 
 
 QCoro::Task<std::vector<Contestado>> lote_por_pedido(Canal& canal, std::vector<Pedido> pedidos) {
     const std::size_t n = pedidos.size();
-    co_return por_pedido(co_await canal.lote(std::move(pedidos)), n);
+    std::vector<std::optional<Contestado>> en_casa(n);
+    std::vector<Pedido> van;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (auto e = protocolo::fuera_de_rango(pedidos[i].tipo, pedidos[i].datos))
+            en_casa[i] = lib::Falla<ErrorObs>{std::move(*e)};
+        else
+            van.push_back(std::move(pedidos[i]));
+    }
+    const std::size_t m = van.size();
+    std::vector<Contestado> enviados;
+    if (m > 0) enviados = por_pedido(co_await canal.lote(std::move(van)), m);
+    std::vector<Contestado> todos;
+    todos.reserve(n);
+    std::size_t k = 0;
+    for (auto& c : en_casa) todos.push_back(c ? std::move(*c) : std::move(enviados[k++]));
+    co_return todos;
 }
 
 QCoro::Task<std::vector<Contestado>> lote_hasta_fallo_por_pedido(Canal& canal, std::vector<Pedido> pedidos) {

@@ -81,7 +81,9 @@ public:
 
 // A batch whose outcome is spread over its requests: when the batch as a whole
 // failed, every request carries the link's error. For the restore, which
-// records each request's outcome as a step of its own.
+// records each request's outcome as a step of its own. A request with a
+// number OBS cannot take stays home with its own refusal, and the others go:
+// in such a batch they go on after a failed one all the same.
 QCoro::Task<std::vector<Contestado>> lote_por_pedido(Canal& canal, std::vector<Pedido> pedidos);
 // The same over lote_hasta_fallo: reads, then the change that needs them,
 // then its read-back, in one round trip.

@@ -25,6 +25,13 @@ ResultadoObs<json> como_resultado(Contestacion c) {
 
 bool es_evento(const json& mensaje) { return op_de(mensaje) == EVENT; }
 
+std::string siguiente_id(ClienteObs& cliente) {
+    ++cliente.contador;
+    return std::string(PREFIJO_ID) + std::to_string(cliente.contador);
+}
+
+}  // namespace
+
 // The last gate before the wire: a number OBS would take wrongly (a frame
 // rate past 32 bits arrives as 0 and OBS divides by it) never leaves, whatever
 // part of the program built the request.
@@ -34,13 +41,6 @@ std::optional<ErrorObs> fuera_de_rango(std::string_view tipo, const std::optiona
         return ErrorObs{TipoErrorObs::Rechazada, "No lo mando a OBS: " + *motivo};
     return std::nullopt;
 }
-
-std::string siguiente_id(ClienteObs& cliente) {
-    ++cliente.contador;
-    return std::string(PREFIJO_ID) + std::to_string(cliente.contador);
-}
-
-}  // namespace
 
 QCoro::Task<ResultadoObs<void>> identificarse(std::optional<std::uint64_t> mascara_eventos, ClienteObs& cliente,
                                               std::optional<std::string> contrasena) {

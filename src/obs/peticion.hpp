@@ -21,6 +21,10 @@ namespace obs::protocolo {
 inline constexpr std::chrono::milliseconds LIMITE_SALUDO{4000};      // Hello, and the answer to Identify
 inline constexpr std::chrono::milliseconds LIMITE_RESPUESTA{10000};  // renewed by every message that arrives
 
+// The refusal of a request with a number OBS would take wrongly
+// (rangos.hpp), as every request and batch gets it before anything is sent.
+std::optional<ErrorObs> fuera_de_rango(std::string_view tipo, const std::optional<nlohmann::json>& datos);
+
 // Hello → Identify → Identified. Sets cliente.version on success.
 QCoro::Task<ResultadoObs<void>> identificarse(std::optional<std::uint64_t> mascara_eventos, ClienteObs& cliente,
                                               std::optional<std::string> contrasena);

@@ -1,10 +1,12 @@
 #include "obs/rangos.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 
 #include "lib/base/numeros.hpp"
+#include "obs/reglas_ajustes.hpp"
 
 namespace obs::rangos {
 
@@ -14,6 +16,7 @@ namespace {
 
 constexpr double U32 = 4294967295.0;  // OBS keeps the frame rate's two parts in 32 bits
 constexpr double LIENZO = 16384;      // the largest canvas side OBS's own settings take
+constexpr double ESCALA_MINIMA = 0.001;  // a 1920-pixel source still 2 pixels wide
 
 }  // namespace
 
@@ -22,11 +25,12 @@ constexpr double LIENZO = 16384;      // the largest canvas side OBS's own setti
 // obs-websocket documents them; the sizes as OBS's video settings take them;
 // positions within two canvases either way. The frame rate is the one range
 // narrower than OBS's: the catalogue's, since no stream needs more or less.
-const std::array<Limite, 27> LIMITES = {{
-    {"SetVideoSettings", "baseWidth", "el ancho del lienzo", 8, LIENZO, true},
-    {"SetVideoSettings", "baseHeight", "el alto del lienzo", 8, LIENZO, true},
-    {"SetVideoSettings", "outputWidth", "el ancho de salida", 8, LIENZO, true},
-    {"SetVideoSettings", "outputHeight", "el alto de salida", 8, LIENZO, true},
+// Canvas and output sides stop where obs-websocket stops them.
+constexpr Limite LIMITES[] = {
+    {"SetVideoSettings", "baseWidth", "el ancho del lienzo", 8, LADO_MAXIMO, true},
+    {"SetVideoSettings", "baseHeight", "el alto del lienzo", 8, LADO_MAXIMO, true},
+    {"SetVideoSettings", "outputWidth", "el ancho de salida", 8, LADO_MAXIMO, true},
+    {"SetVideoSettings", "outputHeight", "el alto de salida", 8, LADO_MAXIMO, true},
     {"SetVideoSettings", "fpsNumerator", "el numerador de los fotogramas por segundo", 1, U32, true},
     {"SetVideoSettings", "fpsDenominator", "el denominador de los fotogramas por segundo", 1, U32, true},
     {"SetInputVolume", "inputVolumeDb", "el volumen en dB", -100, 26, false},
@@ -41,8 +45,8 @@ const std::array<Limite, 27> LIMITES = {{
     {"SetSourceFilterIndex", "filterIndex", "el orden del filtro", 0, 10000, true},
     {"SetSceneItemTransform", "sceneItemTransform.positionX", "la posición horizontal", -2 * LIENZO, 2 * LIENZO, false},
     {"SetSceneItemTransform", "sceneItemTransform.positionY", "la posición vertical", -2 * LIENZO, 2 * LIENZO, false},
-    {"SetSceneItemTransform", "sceneItemTransform.scaleX", "la escala horizontal", -1000, 1000, false},
-    {"SetSceneItemTransform", "sceneItemTransform.scaleY", "la escala vertical", -1000, 1000, false},
+    {"SetSceneItemTransform", "sceneItemTransform.scaleX", "la escala horizontal", -1000, 1000, false, ESCALA_MINIMA},
+    {"SetSceneItemTransform", "sceneItemTransform.scaleY", "la escala vertical", -1000, 1000, false, ESCALA_MINIMA},
     {"SetSceneItemTransform", "sceneItemTransform.rotation", "el giro en grados", -360, 360, false},
     {"SetSceneItemTransform", "sceneItemTransform.boundsWidth", "el ancho del marco", 0, LIENZO, false},
     {"SetSceneItemTransform", "sceneItemTransform.boundsHeight", "el alto del marco", 0, LIENZO, false},
@@ -52,17 +56,38 @@ const std::array<Limite, 27> LIMITES = {{
     {"SetSceneItemTransform", "sceneItemTransform.cropBottom", "el recorte por abajo", 0, LIENZO, true},
     {"SetSceneItemTransform", "sceneItemTransform.alignment", "la alineación", 0, 15, true},
     {"SetSceneItemTransform", "sceneItemTransform.boundsAlignment", "la alineación dentro del marco", 0, 15, true},
-}};
+};
 
 // As OBS's own output settings take them: a profile may hold a bitrate below
 // what the bitrate action offers (its narrower range is the action's own), and
 // putting that profile back must stay possible.
-const std::array<LimiteParametro, 4> LIMITES_PARAMETRO = {{
+struct LimiteParametro {
+    std::string_view categoria;
+    std::string_view nombre_parametro;
+    std::string_view nombre;
+    double minimo;
+    double maximo;
+};
+constexpr LimiteParametro LIMITES_PARAMETRO[] = {
     {"SimpleOutput", "VBitrate", "el bitrate de vídeo en kbps", 50, 1000000},
     {"SimpleOutput", "ABitrate", "el bitrate de audio en kbps", 32, 1024},
     {"SimpleOutput", "RecRBTime", "los segundos de la repetición", 5, 21600},
-    {"Audio", "SampleRate", "la frecuencia de muestreo", 44100, 48000},
-}};
+};
+
+// Profile parameters OBS's settings window offers from a list: only a value
+// of the list, exactly as OBS writes it.
+struct OpcionesParametro {
+    std::string_view categoria;
+    std::string_view nombre_parametro;
+    std::string_view nombre;
+    std::string_view opciones;  // separated by "|"
+};
+constexpr OpcionesParametro OPCIONES_PARAMETRO[] = {
+    {"Audio", "SampleRate", "la frecuencia de muestreo", "44100|48000"},
+    {"Audio", "ChannelSetup", "la disposición de los canales de audio", "Mono|Stereo|2.1|4.0|4.1|5.1|7.1"},
+    {"Output", "Mode", "el modo de salida", "Simple|Advanced"},
+    {"SimpleOutput", "RecRB", "la repetición", "true|false"},
+};
 
 namespace {
 
@@ -80,17 +105,13 @@ const json* campo_de(const json& datos, std::string_view ruta) {
     }
 }
 
-// A number as OBS's request carried it: whole numbers exactly, however large.
+// A number as OBS's request carried it: whole numbers exactly, however large;
+// a very large or very small one in exponent form, never hundreds of digits.
 std::string como_texto(const json& v) {
     if (v.is_number_integer()) return v.dump();
     const double x = v.get<double>();
-    return std::isfinite(x) && std::abs(x) < 1e15 ? lib::decimal_corto(x) : v.dump();
-}
-
-std::string fuera(std::string_view nombre, const std::string& valor, double minimo, double maximo, bool entero) {
-    return std::string(nombre) + " vale " + valor +
-           (entero ? " y tiene que ser un número entero entre " : " y tiene que estar entre ") +
-           lib::decimal_corto(minimo) + " y " + lib::decimal_corto(maximo);
+    const bool corto = std::isfinite(x) && std::abs(x) < 1e15 && (x == 0 || std::abs(x) >= 1e-6);
+    return corto ? lib::decimal_corto(x) : v.dump();
 }
 
 bool es_entero(const json& v) {
@@ -99,44 +120,72 @@ bool es_entero(const json& v) {
     return std::isfinite(x) && x == std::floor(x);
 }
 
-// Whole numbers beyond a double's precision are still far beyond every bound.
-bool dentro(const json& v, double minimo, double maximo) {
-    const double x = v.get<double>();
-    return std::isfinite(x) && x >= minimo && x <= maximo;
-}
-
 std::optional<std::string> revisar_parametro(const json& datos) {
     const json* categoria = campo_de(datos, "parameterCategory");
     const json* nombre = campo_de(datos, "parameterName");
     const json* valor = campo_de(datos, "parameterValue");
     if (!categoria || !nombre || !valor || !categoria->is_string() || !nombre->is_string() || !valor->is_string())
         return std::nullopt;
+    const std::string& cat = categoria->get_ref<const std::string&>();
+    const std::string& par = nombre->get_ref<const std::string&>();
+    const std::string& texto = valor->get_ref<const std::string&>();
     for (const auto& l : LIMITES_PARAMETRO) {
-        if (l.categoria != categoria->get_ref<const std::string&>() ||
-            l.nombre_parametro != nombre->get_ref<const std::string&>())
-            continue;
-        const std::string& texto = valor->get_ref<const std::string&>();
+        if (l.categoria != cat || l.nombre_parametro != par) continue;
         std::int64_t n = 0;
         const auto [fin, error] = std::from_chars(texto.data(), texto.data() + texto.size(), n);
         if (error != std::errc() || fin != texto.data() + texto.size() || texto.empty())
-            return fuera(l.nombre, "«" + texto + "»", l.minimo, l.maximo, true);
+            return texto_fuera(l.nombre, json("«" + texto + "»"), l.minimo, l.maximo, true);
         if (static_cast<double>(n) < l.minimo || static_cast<double>(n) > l.maximo)
-            return fuera(l.nombre, texto, l.minimo, l.maximo, true);
+            return texto_fuera(l.nombre, json(n), l.minimo, l.maximo, true);
+    }
+    for (const auto& o : OPCIONES_PARAMETRO) {
+        if (o.categoria != cat || o.nombre_parametro != par) continue;
+        std::string_view resto = o.opciones;
+        std::string lista;
+        while (true) {
+            const auto barra = resto.find('|');
+            const std::string_view una = resto.substr(0, barra);
+            if (una == texto) return std::nullopt;
+            lista += (lista.empty() ? "" : ", ") + std::string(una);
+            if (barra == std::string_view::npos) break;
+            resto.remove_prefix(barra + 1);
+        }
+        return std::string(o.nombre) + " vale «" + texto.substr(0, 40) + "» y tiene que ser una de estas: " + lista;
     }
     return std::nullopt;
 }
 
 }  // namespace
 
+bool dentro_de(const json& v, double minimo, double maximo, bool entero, double minimo_abs) {
+    if (!v.is_number()) return false;
+    if (entero && !es_entero(v)) return false;
+    // Whole numbers beyond a double's precision are still far beyond every bound.
+    const double x = v.get<double>();
+    return std::isfinite(x) && x >= minimo && x <= maximo && !(x != 0 && std::abs(x) < minimo_abs) &&
+           !(x == 0 && minimo_abs > 0);
+}
+
+std::string texto_fuera(std::string_view nombre, const json& v, double minimo, double maximo, bool entero,
+                        double minimo_abs) {
+    const std::string valor = v.is_string() ? v.get<std::string>() : como_texto(v);
+    std::string t = std::string(nombre) + " vale " + valor +
+                    (entero ? " y tiene que ser un número entero entre " : " y tiene que estar entre ") +
+                    lib::decimal_corto(minimo) + " y " + lib::decimal_corto(maximo);
+    if (minimo_abs > 0) t += ", sin acercarse a 0 más de " + lib::decimal_corto(minimo_abs);
+    return t;
+}
+
 std::optional<std::string> revisar(std::string_view peticion, const json& datos) {
     if (!datos.is_object()) return std::nullopt;
     if (peticion == "SetProfileParameter") return revisar_parametro(datos);
+    if (auto e = reglas_ajustes::revisar_numeros(peticion, datos)) return e;
     for (const auto& l : LIMITES) {
         if (l.peticion != peticion) continue;
         const json* v = campo_de(datos, l.campo);
         if (!v || !v->is_number()) continue;
-        if ((l.entero && !es_entero(*v)) || !dentro(*v, l.minimo, l.maximo))
-            return fuera(l.nombre, como_texto(*v), l.minimo, l.maximo, l.entero);
+        if (!dentro_de(*v, l.minimo, l.maximo, l.entero, l.minimo_abs))
+            return texto_fuera(l.nombre, *v, l.minimo, l.maximo, l.entero, l.minimo_abs);
     }
     if (peticion == "SetVideoSettings") {
         // Each part may be fine and the rate they make not: 240000/1 or 1/1000.

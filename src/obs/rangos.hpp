@@ -5,12 +5,13 @@
 // narrower types than JSON: a frame rate of 4294967296 arrives as 0 and OBS
 // divides by it, 2^63 arrives as a different rate. So a number outside its
 // field's range, or with decimals where OBS wants a whole number, is never
-// sent. Numbers in fields not listed here, and values that are not numbers,
-// are left to OBS, which refuses a wrong type on its own.
+// sent. The numbers inside source, filter and transition settings are held
+// to their own ranges (reglas_ajustes.hpp); numbers in fields listed nowhere,
+// and values that are not numbers, are left to OBS, which refuses a wrong
+// type on its own. Profile parameters OBS offers from a list are held to it.
 
 #include <nlohmann/json.hpp>
 
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,24 +25,26 @@ struct Limite {
     double minimo;
     double maximo;
     bool entero;
+    // Nearest to zero a number may come, either side, where OBS keeps it in
+    // a float and a tiny one turns into 0 (a scale of 1e-300 hides the source).
+    double minimo_abs = 0;
 };
 
 // The frame rate that numerator over denominator gives, both bounds included.
 inline constexpr double FPS_MINIMO = 10;
 inline constexpr double FPS_MAXIMO = 240;
+// The largest canvas and output side obs-websocket takes: above it OBS
+// refuses in its own words, so david refuses first in the streamer's.
+inline constexpr double LADO_MAXIMO = 4096;
 
-extern const std::array<Limite, 27> LIMITES;
+// Whether `valor` is a number within [minimo, maximo] (whole where `entero`).
+bool dentro_de(const nlohmann::json& valor, double minimo, double maximo, bool entero, double minimo_abs = 0);
 
-// Profile parameters are texts holding numbers: the same check on the number
-// the text holds.
-struct LimiteParametro {
-    std::string_view categoria;
-    std::string_view nombre_parametro;
-    std::string_view nombre;
-    double minimo;
-    double maximo;
-};
-extern const std::array<LimiteParametro, 4> LIMITES_PARAMETRO;
+// "<nombre> vale <valor> y tiene que ser un número entero entre <minimo> y
+// <maximo>" (or "y tiene que estar entre" for a number that may have
+// decimals): the one wording of a number out of its range.
+std::string texto_fuera(std::string_view nombre, const nlohmann::json& valor, double minimo, double maximo,
+                        bool entero, double minimo_abs = 0);
 
 // Nothing when every number of `datos` that the table covers is within its
 // range (and whole where it must be); otherwise the first fault, in Spanish,

@@ -15,6 +15,7 @@
 #include "plataforma/procesos.hpp"
 #include "plataforma/reloj.hpp"
 #include "plataforma/shell.hpp"
+#include "plataforma/windows_raiz.hpp"
 #include "lib/base/ascii.hpp"
 
 namespace programas {
@@ -211,6 +212,10 @@ lib::Resultado<obs::acciones::Recibo> abrir_programa(std::string_view nombre, st
 }
 
 lib::Resultado<obs::acciones::Recibo> abrir_windows_update(std::uint64_t cuando) {
+    // As every other control of the PC says it: no Windows, no Windows Update.
+    if (!plataforma::hay_windows())
+        return lib::falla("Este sistema no es Windows: Windows Update sólo existe en Windows, así que no hay nada que "
+                          "abrir.");
     if (plataforma::abrir_con_shell("ms-settings:windowsupdate", std::nullopt) <= 32)
         return lib::falla("Windows no pudo abrir esa pantalla");
     return obs::acciones::recibo("sistema.abrir_windows_update", "Windows Update", "",

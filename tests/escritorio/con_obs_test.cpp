@@ -165,10 +165,9 @@ TEST_F(ConObs, CadaVistaCabeSinDesbordarseDesde320x400HastaPantallaCompleta) {
                                    {"datos", {{"sceneName", "Escena"}}}}})}}}})));
     ASSERT_TRUE(abrir_pestana("Conversación"));
     ASSERT_TRUE(hay("!!document.querySelector('.escribir textarea') && !document.querySelector('.charla .abriendo')"));
-    valor("(() => { const t = document.querySelector('.escribir textarea');"
-          " t.value = 'ponme la escena de juego y dime por qué se me corta_el_directo_a_veces_sin_avisar'; "
-          " t.dispatchEvent(new Event('input', {bubbles: true})); return true; })()");
-    ASSERT_TRUE(prueba::esperar([] { return pulsar(".escribir button", "Enviar"); }, 60s));
+    ASSERT_TRUE(pg::escribir(*programa, ".escribir textarea",
+                             "ponme la escena de juego y dime por qué se me corta_el_directo_a_veces_sin_avisar"));
+    ASSERT_TRUE(pulsar(".escribir button", "Enviar"));
     ASSERT_TRUE(hay("!!document.querySelector('.mensaje.david, .mensaje.usuario .error')", 60s));
     ASSERT_TRUE(hay("!!document.querySelector('.tarjeta.plan .pasos li')", 60s))
         << valor("document.querySelector('.charla') ? document.querySelector('.charla').textContent : ''").dump();

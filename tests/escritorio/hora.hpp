@@ -112,6 +112,22 @@ protected:
         real = nullptr;
     }
 
+    // A step that failed half-way may leave the page without OBS or at
+    // another size. From the first step that finds the page connected on,
+    // each step starts connected (through the form if it must) and at the
+    // window's own size, so one fault shows as one failure, not as every
+    // step after it.
+    void SetUp() override {
+        if (!programa || !real || programa->proceso().state() != QProcess::Running) return;
+        programa->cdp().llamar("Emulation.clearDeviceMetricsOverride", nlohmann::json::object());
+        if (pagina::conectada(*programa)) {
+            enlazada = true;
+        } else if (enlazada) {
+            ASSERT_TRUE(pagina::seguir_conectada(*programa, real->url, real->contrasena))
+                << "could not connect the page again: " << pagina::pildora(*programa);
+        }
+    }
+
     void TearDown() override {
         // Whatever the step left on screen is what the streamer reads.
         if (programa && programa->proceso().state() == QProcess::Running) {
@@ -195,7 +211,14 @@ protected:
         return n;
     }
 
+    // The text a user reads in the first element under `selector`.
+    static std::string texto(const std::string& selector) {
+        const nlohmann::json t = valor("document.querySelector(" + pagina::js_texto(selector) + ")?.innerText ?? null");
+        return t.is_string() ? t.get<std::string>() : "(no está " + selector + ")";
+    }
+
     static inline std::span<const char* const> propias;
+    static inline bool enlazada = false;  // the page has been connected in this hour
     static inline ObsReal* real = nullptr;
     static inline ObsDirecto* obs = nullptr;
     static inline Programa* programa = nullptr;
@@ -205,49 +228,38 @@ protected:
 
 namespace prueba::hora {
 
-// The action chat as the streamer uses it: `mensaje` typed and sent, and the
+// The action chat as the streamer uses it: `mensaje` typed and asked, and the
 // answer's card or refusal once it is there (earlier answers are marked
-// data-vieja first). True when one came.
+// data-vieja first). While the chat thinks («Pensando…») the page draws the
+// previous answer afresh, its button live again: only what is there once it
+// has stopped thinking is the answer. True when one came.
 inline bool pedir_al_chat(Programa& p, const std::string& mensaje) {
     if (!pagina::abrir_pestana(p, "Acciones")) return false;
     if (!pagina::hay(p, "!!document.querySelector('.chat-acciones input[name=mensaje]')")) return false;
     p.valor("(() => { document.querySelectorAll('.chat-acciones .tarjeta-plan, .chat-acciones .negativa')"
-            ".forEach((n) => n.setAttribute('data-vieja', '')); const i = document.querySelector("
-            "'.chat-acciones input[name=mensaje]'); i.value = " + pagina::js_texto(mensaje) +
-            "; i.dispatchEvent(new Event('input', {bubbles: true})); return true; })()");
-    if (!esperar([&] { return pagina::pulsar(p, ".chat-acciones button", "Pedir"); }, std::chrono::seconds(60)))
-        return false;
-    return pagina::hay(p, "!!document.querySelector('.chat-acciones .tarjeta-plan:not([data-vieja]),"
-                          " .chat-acciones .negativa:not([data-vieja])')");
-}
-
-// The action chat as the hours use it: `mensaje` typed and asked, waiting for
-// its new card or refusal (earlier ones are marked data-vieja).
-inline void chat_pedir(Programa& p, const std::string& mensaje) {
-    ASSERT_TRUE(pagina::abrir_pestana(p, "Acciones"));
-    ASSERT_TRUE(pagina::hay(p, "!!document.querySelector('.chat-acciones input[name=mensaje]')"));
-    p.valor("(() => { document.querySelectorAll('.chat-acciones .tarjeta-plan, .chat-acciones .negativa')"
             ".forEach((n) => n.setAttribute('data-vieja', '')); return true; })()");
-    ASSERT_TRUE(pagina::escribir(p, ".chat-acciones input[name=mensaje]", mensaje));
-    ASSERT_TRUE(esperar([&] { return pagina::pulsar(p, ".chat-acciones button", "Pedir"); }, std::chrono::seconds(60)));
-    ASSERT_TRUE(pagina::hay(p, "!!document.querySelector('.chat-acciones .tarjeta-plan:not([data-vieja]),"
-                               " .chat-acciones .negativa:not([data-vieja])')"));
+    if (!pagina::escribir(p, ".chat-acciones input[name=mensaje]", mensaje)) return false;
+    if (!pagina::pulsar(p, ".chat-acciones button", "Pedir")) return false;
+    return pagina::hay(p, "!!document.querySelector('.chat-acciones .tarjeta-plan:not([data-vieja]),"
+                          " .chat-acciones .negativa:not([data-vieja])') &&"
+                          " document.querySelector('.chat-acciones form button[type=submit]')?.textContent.trim() !== 'Pensando…'");
 }
 
-// Runs the chat card's action and answers the text of what came back (its
-// receipt or its refusal).
+// The newest answer's card in the action chat.
+inline constexpr const char* TARJETA_NUEVA = ".chat-acciones .tarjeta-plan:not([data-vieja])";
+
+// Runs the newest card's action once its button takes a click and answers
+// the text of what came back (its receipt or its refusal).
 inline std::string chat_hacer(Programa& p) {
-    const auto texto = [&](const char* selector) {
-        const nlohmann::json t = p.valor(std::string("document.querySelector('") + selector + "')?.innerText ?? ''");
+    const auto texto = [&](const std::string& selector) {
+        const nlohmann::json t = p.valor("document.querySelector(" + pagina::js_texto(selector) + ")?.innerText ?? ''");
         return t.is_string() ? t.get<std::string>() : std::string();
     };
-    const nlohmann::json r = p.valor("(() => { const b = document.querySelector('.chat-acciones .tarjeta-plan button.hacer');"
-                                     " if (!b) return false; b.click(); return true; })()");
-    if (r != nlohmann::json(true)) return "(sin botón) " + texto(".chat-acciones");
-    if (!pagina::hay(p, "!!document.querySelector('.chat-acciones .tarjeta-plan .recibo, .chat-acciones .tarjeta-plan .rechazo')",
-                     std::chrono::seconds(60)))
+    const std::string tarjeta = TARJETA_NUEVA;
+    if (!pagina::pulsar(p, tarjeta + " button.hacer")) return "(sin botón) " + texto(".chat-acciones");
+    if (!pagina::hay(p, "!!document.querySelector(" + pagina::js_texto(tarjeta + " .recibo, " + tarjeta + " .rechazo") + ")"))
         return "(sin respuesta) " + texto(".chat-acciones");
-    return texto(".chat-acciones .tarjeta-plan .ejecutar");
+    return texto(tarjeta + " .ejecutar");
 }
 
 }  // namespace prueba::hora

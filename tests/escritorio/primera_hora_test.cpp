@@ -80,9 +80,6 @@ protected:
         modelo = nullptr;
     }
 
-    static bool esperar_pulsar(const std::string& selector, const std::string& texto) {
-        return prueba::esperar([&] { return pg::pulsar(*programa, selector, texto); }, 60s);
-    }
     // The texts of the options of a picker in one action's form.
     static json opciones(const std::string& accion, const std::string& nombre) {
         return valor("[...document.querySelectorAll(" +
@@ -90,14 +87,17 @@ protected:
                      ")].map((o) => o.value).filter((v) => v !== '')");
     }
 
-    // Clicks the button whose words are `texto` and waits, in the page, until
-    // it says `en_curso`: true, or what it said instead.
+    // Clicks the button whose words are `texto` once it takes a click and
+    // waits, in the page, until it says `en_curso`: true, or what it said
+    // instead.
     static json pulsar_y_ver(const std::string& selector, const std::string& texto, const std::string& en_curso) {
-        return valor("(async () => { const b = [...document.querySelectorAll(" + pg::js_texto(selector) + ")]"
-                     ".find((x) => x.textContent.trim() === " + pg::js_texto(texto) + " && !x.disabled);"
-                     " if (!b) return 'no está el botón'; b.click(); const hasta = performance.now() + 50000;"
+        return valor("(async () => { const espera = () => new Promise((r) => setTimeout(r, 5));"
+                     " let hasta = performance.now() + 50000, b;"
+                     " while (!(b = " + pg::con_texto(selector, texto) + ".find(" + pg::USABLE + "))) {"
+                     " if (performance.now() > hasta) return 'no está el botón'; await espera(); }"
+                     " b.click(); hasta = performance.now() + 50000;"
                      " while (performance.now() < hasta) { if (b.textContent.trim() === " + pg::js_texto(en_curso) +
-                     ") return true; await new Promise((r) => setTimeout(r, 5)); }"
+                     ") return true; await espera(); }"
                      " return b.textContent; })()");
     }
     static std::string texto(const std::string& selector) {
@@ -190,10 +190,8 @@ TEST_F(PrimeraHora, Paso4_PulsarUnaEscenaEnLaVistaObsLaPoneAlAire) {
 
 TEST_F(PrimeraHora, Paso5_PideUnaEscenaConPalabrasYLaTarjetaLaPoneAlAire) {
     ASSERT_TRUE(pg::abrir_pestana(*programa, "Acciones"));
-    ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones input[name=mensaje]')"));
-    valor("(() => { const i = document.querySelector('.chat-acciones input[name=mensaje]');"
-          " i.value = 'pon pausa'; i.dispatchEvent(new Event('input', {bubbles: true})); return true; })()");
-    ASSERT_TRUE(esperar_pulsar(".chat-acciones button", "Pedir"));
+    ASSERT_TRUE(pg::escribir(*programa, ".chat-acciones input[name=mensaje]", "pon pausa"));
+    ASSERT_TRUE(pg::pulsar(*programa, ".chat-acciones button", "Pedir"));
     ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan, .chat-acciones .negativa, .chat-acciones .error')"));
     ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan')", 60s))
         << valor("document.querySelector('.chat-acciones').innerText").dump();
@@ -222,9 +220,8 @@ TEST_F(PrimeraHora, Paso6_LaConversacionProponeUnPlanEnPalabras) {
                                    {"datos", {{"sceneName", "Juego"}}}}})}}}})));
     ASSERT_TRUE(pg::abrir_pestana(*programa, "Conversación"));
     ASSERT_TRUE(hay("!!document.querySelector('.escribir textarea') && !document.querySelector('.charla .abriendo')"));
-    valor("(() => { const t = document.querySelector('.escribir textarea'); t.value = 'ponme la escena de juego';"
-          " t.dispatchEvent(new Event('input', {bubbles: true})); return true; })()");
-    ASSERT_TRUE(esperar_pulsar(".escribir button", "Enviar"));
+    ASSERT_TRUE(pg::escribir(*programa, ".escribir textarea", "ponme la escena de juego"));
+    ASSERT_TRUE(pg::pulsar(*programa, ".escribir button", "Enviar"));
     ASSERT_TRUE(hay("!!document.querySelector('.tarjeta.plan .pasos li')", 60s))
         << valor("document.querySelector('.charla').innerText").dump();
     EXPECT_EQ(valor("document.querySelector('.tarjeta.plan .paso .cambia').textContent"), "Cambia la escena al aire");
@@ -251,13 +248,12 @@ TEST_F(PrimeraHora, Paso8_LosAparatosQueNoTieneLoDicenConPalabras) {
     ASSERT_TRUE(pg::abrir_pestana(*programa, "Dispositivos"));
     ASSERT_TRUE(pg::pulsar(*programa, ".tarjeta button", "Leer GoXLR"));
     ASSERT_TRUE(pg::pulsar(*programa, ".tarjeta button", "Leer VoiceMeeter"));
-    valor("(() => { const i = document.querySelector('.luces input[name=direccion]');"
-          " i.value = '192.168.255.254'; i.dispatchEvent(new Event('input', {bubbles: true})); return true; })()");
+    ASSERT_TRUE(pg::escribir(*programa, ".luces input[name=direccion]", "192.168.255.254"));
     ASSERT_TRUE(pg::pulsar(*programa, ".luces button", "Leer luz"));
     ASSERT_TRUE(hay("document.querySelectorAll('.dispositivos .error').length >= 3", 60s))
         << valor("document.querySelector('main').innerText").dump();
     EXPECT_EQ(valor("document.querySelector('.luces .error').textContent"),
-              "La luz no contesta. ¿Está encendida y en la misma red que esta PC?");
+              "La luz no contesta. ¿Está encendida y en la misma red que este PC?");
 }
 
 TEST_F(PrimeraHora, Paso9_EmiteYTerminaConRecibosComprobadosYLaBarraLoDice) {
@@ -273,7 +269,7 @@ TEST_F(PrimeraHora, Paso9_EmiteYTerminaConRecibosComprobadosYLaBarraLoDice) {
     ASSERT_TRUE(hay("!!document.querySelector(" + pg::js_texto(empezar + " button.hacer") + ")"));
     EXPECT_EQ(pulsar_y_ver(empezar + " button.hacer", "Empezar a emitir", "Arrancando…"), true);
     EXPECT_EQ(recibo(empezar),
-              json({{"verificado", "si"}, {"cambio", "parado → al aire"}, {"estado", "comprobado en OBS"}}));
+              json({{"verificado", "si"}, {"cambio", "parada → al aire"}, {"estado", "comprobado en OBS"}}));
     EXPECT_TRUE(emitiendo());
     ASSERT_TRUE(barra_en("vivo")) << texto("[data-barra-vivo]");
     EXPECT_EQ(texto("[data-barra-vivo] [data-vivo=directo]"), "EN DIRECTO");
@@ -281,9 +277,9 @@ TEST_F(PrimeraHora, Paso9_EmiteYTerminaConRecibosComprobadosYLaBarraLoDice) {
     // Ending it asks for the typed word.
     const std::string terminar = ".accion[data-id=\"obs.detener_emision\"]";
     ASSERT_TRUE(pg::escribir(*programa, terminar + " input[name=confirmacion]", "terminar"));
-    ASSERT_TRUE(esperar_pulsar(terminar + " button.hacer", "Terminar la emisión"));
+    ASSERT_TRUE(pg::pulsar(*programa, terminar + " button.hacer", "Terminar la emisión"));
     EXPECT_EQ(recibo(terminar),
-              json({{"verificado", "si"}, {"cambio", "al aire → parado"}, {"estado", "comprobado en OBS"}}));
+              json({{"verificado", "si"}, {"cambio", "al aire → parada"}, {"estado", "comprobado en OBS"}}));
     EXPECT_FALSE(emitiendo());
     ASSERT_TRUE(barra_en("parado")) << texto("[data-barra-vivo]");
     EXPECT_EQ(texto("[data-barra-vivo] [data-vivo=directo]"), "Sin emitir");
@@ -314,13 +310,13 @@ TEST_F(PrimeraHora, Paso11_DeshacerUnCambioAntiguoAvisaDeLosPosteriores) {
     const std::string cambiar = ".accion[data-id=\"obs.cambiar_escena\"]";
     ASSERT_TRUE(hay("!!document.querySelector(" + pg::js_texto(cambiar + " select[name=escena] option[value=\"Juego\"]") + ")"));
     ASSERT_TRUE(pg::elegir(*programa, cambiar, "escena", "Juego"));
-    ASSERT_TRUE(esperar_pulsar(cambiar + " button.hacer", "Poner al aire"));
+    ASSERT_TRUE(pg::pulsar(*programa, cambiar + " button.hacer", "Poner al aire"));
     ASSERT_EQ(recibo(cambiar).value("cambio", ""), antes + " → Juego");
     const std::string ver = ".accion[data-id=\"obs.ver_fuente\"]";
     ASSERT_TRUE(pg::elegir(*programa, ver, "escena", "Juego"));
     ASSERT_TRUE(hay("!!document.querySelector(" + pg::js_texto(ver + " select[name=fuente] option[value=\"Cámara\"]") + ")"));
     ASSERT_TRUE(pg::elegir(*programa, ver, "fuente", "Cámara"));
-    ASSERT_TRUE(esperar_pulsar(ver + " button.hacer", "Ocultar la fuente"));
+    ASSERT_TRUE(pg::pulsar(*programa, ver + " button.hacer", "Ocultar la fuente"));
     ASSERT_EQ(recibo(ver).value("verificado", ""), "si");
     ASSERT_EQ(se_ve("Juego", "Cámara"), false);
 
@@ -329,7 +325,7 @@ TEST_F(PrimeraHora, Paso11_DeshacerUnCambioAntiguoAvisaDeLosPosteriores) {
     ASSERT_TRUE(hay("(() => { const li = [...document.querySelectorAll('.historial .entradas li')].find((l) =>"
                     " l.querySelector('.recibo .cambio')?.textContent === " + pg::js_texto(antes + " → Juego") + ");"
                     " if (!li) return false; li.dataset.prueba = 'deshacer'; return true; })()"));
-    ASSERT_TRUE(esperar_pulsar(entrada + " .boton-deshacer", "Deshacer"));
+    ASSERT_TRUE(pg::pulsar(*programa, entrada + " .boton-deshacer", "Deshacer"));
     ASSERT_TRUE(hay("!!document.querySelector(" + pg::js_texto(entrada + " .deshacer .aviso-deshacer") + ")"))
         << texto(entrada);
     EXPECT_EQ(valor("[...document.querySelectorAll(" + pg::js_texto(entrada + " .aviso-deshacer .posteriores li strong") +

@@ -86,17 +86,15 @@ protected:
 
     static void TearDownTestSuite() { terminar(); }
 
-    static std::string texto(const std::string& selector) {
-        const json t = valor("document.querySelector(" + pg::js_texto(selector) + ")?.innerText ?? null");
-        return t.is_string() ? t.get<std::string>() : "(no está " + selector + ")";
-    }
     static bool obs_tiene_tipo(const std::string& tipo) {
         const json r = obs->exigir("GetInputKindList", {{"unversioned", false}});
         const json lista = r.is_object() ? r.value("inputKinds", json::array()) : json::array();
         return std::find(lista.begin(), lista.end(), tipo) != lista.end();
     }
 
-    static void pedir(const std::string& mensaje) { prueba::hora::chat_pedir(*programa, mensaje); }
+    static void pedir(const std::string& mensaje) {
+        ASSERT_TRUE(prueba::hora::pedir_al_chat(*programa, mensaje)) << texto(".chat-acciones");
+    }
     static std::string hacer_tarjeta() { return prueba::hora::chat_hacer(*programa); }
 
     static inline bool solo = false;           // the first start connected with nothing typed
@@ -289,7 +287,7 @@ TEST_F(SegundaHora, Paso5_LosDisenosDicenDondeSeEscribieronYQueEsteObsNoLosPuede
                     1s));
 
     ASSERT_TRUE(pg::abrir_pestana(*programa, "Diseños"));
-    ASSERT_TRUE(prueba::esperar([&] { return pg::pulsar(*programa, "button", "Escribir con Neón"); }, 60s));
+    ASSERT_TRUE(pg::pulsar(*programa, "button", "Escribir con Neón"));
     ASSERT_TRUE(hay("!!document.querySelector('.escritos .en-obs[data-verificado]')")) << texto(".escritos");
     EXPECT_EQ(valor("document.querySelector('.escritos .en-obs').dataset.verificado"), "no");
     EXPECT_NE(texto(".escritos .en-obs").find("este OBS no puede mostrar páginas web"), std::string::npos)

@@ -57,25 +57,11 @@ protected:
     }
     static void TearDownTestSuite() { terminar(); }
 
-    static std::string texto(const std::string& selector) {
-        const json t = valor("document.querySelector(" + pg::js_texto(selector) + ")?.innerText ?? null");
-        return t.is_string() ? t.get<std::string>() : "(no está " + selector + ")";
-    }
     static void pedir(const std::string& mensaje) {
         ASSERT_TRUE(prueba::hora::pedir_al_chat(*programa, mensaje)) << texto(".chat-acciones");
     }
-    static constexpr const char* NUEVA = ".chat-acciones .tarjeta-plan:not([data-vieja])";
-    // Runs the new card and answers what came back (receipt or refusal).
-    static std::string hacer() {
-        const std::string boton = std::string(NUEVA) + " button.hacer";
-        if (valor("(() => { const b = document.querySelector(" + pg::js_texto(boton) + "); if (!b) return false;"
-                  " b.click(); return true; })()") != json(true))
-            return "(sin botón) " + texto(".chat-acciones");
-        if (!hay("!!document.querySelector(" + pg::js_texto(std::string(NUEVA) + " .recibo, " + NUEVA + " .rechazo") + ")",
-                 60s))
-            return "(sin respuesta) " + texto(".chat-acciones");
-        return texto(std::string(NUEVA) + " .ejecutar");
-    }
+    static constexpr const char* NUEVA = prueba::hora::TARJETA_NUEVA;
+    static std::string hacer() { return prueba::hora::chat_hacer(*programa); }
     static json lista(const std::string& selector) {
         return valor("[...document.querySelectorAll(" + pg::js_texto(selector) + ")].map((e) => e.textContent)");
     }

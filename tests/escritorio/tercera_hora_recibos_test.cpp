@@ -65,21 +65,17 @@ protected:
     static void SetUpTestSuite() {
         propias = PROPIAS;
         empezar("Charlando");
-        if (!prueba::esperar([] { return pg::pildora(*programa) == "OBS: conectado"; }, 10s)) {
-            ASSERT_TRUE(pg::conectar(*programa, real->url, real->contrasena)) << pg::pildora(*programa);
-        }
+        ASSERT_TRUE(pg::seguir_conectada(*programa, real->url, real->contrasena)) << pg::pildora(*programa);
     }
     static void TearDownTestSuite() {
         if (obs) (void)obs->pedir("StopReplayBuffer");
         terminar();
     }
 
-    static std::string texto(const std::string& selector) {
-        const json t = valor("document.querySelector(" + pg::js_texto(selector) + ")?.innerText ?? null");
-        return t.is_string() ? t.get<std::string>() : "(no está " + selector + ")";
-    }
 
-    static void pedir(const std::string& mensaje) { prueba::hora::chat_pedir(*programa, mensaje); }
+    static void pedir(const std::string& mensaje) {
+        ASSERT_TRUE(prueba::hora::pedir_al_chat(*programa, mensaje)) << texto(".chat-acciones");
+    }
     static std::string hacer_tarjeta() { return prueba::hora::chat_hacer(*programa); }
 
     // The history as the program keeps it, newest first.
@@ -110,7 +106,7 @@ protected:
         EXPECT_TRUE(hay("!!document.querySelector('.disenos input[name=nombre]')"));
         EXPECT_TRUE(pg::escribir(*programa, ".disenos input[name=nombre]", nombre));
         valor("document.querySelector('.escritos')?.setAttribute('data-vieja', '') ?? true");
-        EXPECT_TRUE(prueba::esperar([&] { return pg::pulsar(*programa, "button", "Escribir con " + tema); }, 60s));
+        EXPECT_TRUE(pg::pulsar(*programa, "button", "Escribir con " + tema));
         EXPECT_TRUE(hay("!!document.querySelector('.escritos:not([data-vieja]) .en-obs[data-verificado]')")) << texto(".disenos");
         const json rutas = valor("[...document.querySelectorAll('.escritos code.ruta')].map((c) => c.textContent)");
         if (!rutas.is_array() || rutas.empty()) return {};
@@ -218,7 +214,7 @@ TEST_F(TerceraHora, Paso5_DeshacerUnCambioAnteriorDevuelveTambienLosDisenosPoste
                     " l.querySelector('.recibo .cambio')?.textContent === " + pg::js_texto(cambio_texto) + ");"
                     " if (!li) return false; li.dataset.prueba = 'deshacer'; return true; })()"))
         << texto(".historial");
-    ASSERT_TRUE(prueba::esperar([&] { return pg::pulsar(*programa, entrada + " .boton-deshacer", "Deshacer"); }, 60s));
+    ASSERT_TRUE(pg::pulsar(*programa, entrada + " .boton-deshacer", "Deshacer"));
     ASSERT_TRUE(hay("!!document.querySelector(" + pg::js_texto(entrada + " .aviso-deshacer") + ")")) << texto(entrada);
     EXPECT_EQ(valor("[...document.querySelectorAll(" + pg::js_texto(entrada + " .aviso-deshacer .posteriores li strong") +
                     ")].map((s) => s.textContent)"),
@@ -241,11 +237,8 @@ TEST_F(TerceraHora, Paso6_ElPcSinWindowsNoCambiaAjustesNiBuscaEnWinget) {
     ASSERT_TRUE(pg::abrir_pestana(*programa, "PC"));
     const std::string fila = ".ajustes-windows li[data-ajuste=modo_juego]";
     ASSERT_TRUE(hay("!!document.querySelector(" + pg::js_texto(fila + " input[role=switch]") + ")")) << texto(".ajustes-windows");
-    valor("document.querySelector(" + pg::js_texto(fila + " input[role=switch]") + ").click()");
-    ASSERT_TRUE(prueba::esperar([&] {
-        return valor("(() => { const b = document.querySelector(" + pg::js_texto(fila + " .control-ajuste button") +
-                     "); if (!b || b.disabled) return false; b.click(); return true; })()") == true;
-    }, 60s));
+    ASSERT_TRUE(pg::pulsar(*programa, fila + " input[role=switch]"));
+    ASSERT_TRUE(pg::pulsar(*programa, fila + " .control-ajuste button"));
     ASSERT_TRUE(hay("!!document.querySelector(" + pg::js_texto(fila + " .cambio-ajuste .error") + ")")) << texto(fila);
     EXPECT_EQ(texto(fila + " .cambio-ajuste .error"),
               "Este sistema no es Windows: aquí no hay ajustes de Windows que cambiar, así que no he cambiado nada.");
@@ -259,7 +252,7 @@ TEST_F(TerceraHora, Paso6_ElPcSinWindowsNoCambiaAjustesNiBuscaEnWinget) {
 
     // The device report says the same, not that the processor or the memory is missing.
     ASSERT_TRUE(pg::abrir_pestana(*programa, "Cuenta"));
-    ASSERT_TRUE(prueba::esperar([] { return pg::pulsar(*programa, ".informe-equipo button", "Ver informe del equipo"); }, 60s));
+    ASSERT_TRUE(pg::pulsar(*programa, ".informe-equipo button", "Ver informe del equipo"));
     ASSERT_TRUE(hay("document.querySelector('.informe-equipo').innerText.includes('Este sistema no es Windows')"))
         << texto(".informe-equipo");
     EXPECT_EQ(texto(".informe-equipo").find("Falta "), std::string::npos) << texto(".informe-equipo");
@@ -291,7 +284,7 @@ TEST_F(TerceraHora, Paso7_ObsCerradoYAbiertoSeEncuentraSoloYLosClipsSiguen) {
 
 TEST_F(TerceraHora, Paso8_ElChequeoSoloDiceTodoListoSinNadaMarcado) {
     ASSERT_TRUE(pg::abrir_pestana(*programa, "OBS"));
-    ASSERT_TRUE(prueba::esperar([] { return pg::pulsar(*programa, "button", "Revisar"); }, 60s));
+    ASSERT_TRUE(pg::pulsar(*programa, "button", "Revisar"));
     ASSERT_TRUE(hay("!!document.querySelector('.veredicto')", 60s));
     const int avisos = valor("document.querySelectorAll('.lista.chequeo li[data-nivel=aviso]').length").get<int>();
     const int males = valor("document.querySelectorAll('.lista.chequeo li[data-nivel=mal]').length").get<int>();

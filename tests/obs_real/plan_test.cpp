@@ -294,7 +294,7 @@ TEST_F(PlanReal, FotogramasFueraDeRangoNoLleganAObs) {
     ASSERT_TRUE(pasos.ok());
     auto plan = proponer(*pasos);
     ASSERT_FALSE(plan.ok());
-    EXPECT_EQ(plan.error(), "paso 1: no lo mando: el numerador de los fotogramas por segundo vale 4294967296 y tiene "
+    EXPECT_EQ(plan.error(), "paso 1: el numerador de los fotogramas por segundo vale 4294967296 y tiene "
                             "que ser un número entero entre 1 y 4294967295");
     EXPECT_TRUE(agente->planes.empty());
 

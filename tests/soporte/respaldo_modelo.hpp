@@ -542,7 +542,14 @@ private:
                 e->filtros.erase(e->filtros.begin() + (f - e->filtros.data()));
                 return bien();
             }
-            if (t == "SetSourceFilterSettings") f->ajustes = d["filterSettings"];
+            if (t == "SetSourceFilterSettings") {
+                // As OBS does: over what the filter holds unless overlay is false.
+                if (d.value("overlay", true)) {
+                    for (auto& [k, v] : d["filterSettings"].items()) f->ajustes[k] = v;
+                } else {
+                    f->ajustes = d["filterSettings"];
+                }
+            }
             if (t == "SetSourceFilterEnabled") f->activado = d["filterEnabled"].get<bool>();
             if (t == "SetSourceFilterIndex") {
                 FiltroM copia = *f;

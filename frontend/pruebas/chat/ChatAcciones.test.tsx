@@ -361,4 +361,78 @@ describe("action chat", () => {
     expect(puente.de("david_ejecutar")).toEqual([{ accion: "obs.ver_fuente", argumentos: { fuente: "Cámara", visible: false } }]);
     expect(texto(c, ".querias-decir .recibo .cambio")).toBe("visible → oculta");
   });
+  it("a short name of several of OBS's names offers only those, and runs with the one picked", async () => {
+    const escena: Partial<AccionCatalogo> = {
+      id: "obs.cambiar_escena", agente: "cuadro", titulo: "Cambiar de escena", descripcion: "Pone una escena al aire.", confirmacion: "ninguna", efecto: "modifica", reversible: true, comando: "obs_cambiar_escena",
+      argumentos: [{ nombre: "escena", tipo: "texto", requerido: true, descripcion: "Nombre exacto de la escena", rango: null }],
+    };
+    const plan: Eleccion = {
+      ...PLAN, accion: "obs.cambiar_escena", titulo: "Cambiar de escena", razon: "Más de una escena puede ser la que dices: elige aquí cuál pongo al aire.", argumentos: {},
+      opciones: { escena: ["Charla con el Chat", "Charla Final"] },
+    };
+    const { puente, raiz } = await abrirApp(
+      {
+        ...base,
+        catalogo_acciones: () => [...CATALOGO, escena],
+        david_decidir: () => plan,
+        david_ejecutar: () => ({ tipo: "fallo", motivo: "x" }),
+        obs_listar_escenas: () => ({ escenas: [{ nombre: "Juego", indice: 0 }, { nombre: "Charla con el Chat", indice: 1 }, { nombre: "Charla Final", indice: 2 }], actual: "Juego" }),
+      },
+      "Acciones",
+    );
+    const c = chat(raiz);
+    await pedir(c, "pon la charla");
+    await asentar();
+    expect([...c.querySelectorAll<HTMLOptionElement>('.tarjeta-plan select[name="escena"] option')].map((o) => o.value)).toEqual(["", "Charla con el Chat", "Charla Final"]);
+    const s = c.querySelector<HTMLSelectElement>('.tarjeta-plan select[name="escena"]')!;
+    await act(async () => {
+      s.value = "Charla Final";
+      s.dispatchEvent(new Event("change", { bubbles: true }));
+    });
+    await pulsar(c, "Poner al aire");
+    expect(puente.de("david_ejecutar")).toEqual([{ accion: "obs.cambiar_escena", argumentos: { escena: "Charla Final" } }]);
+  });
+
+  it("a card offered instead asks its yes or no with a switch, and sends what its button says", async () => {
+    const silenciar: Partial<AccionCatalogo> = {
+      id: "audio.silenciar_fuente", agente: "eco", titulo: "Silenciar o devolver el sonido", descripcion: "Silencia una fuente del mezclador.", confirmacion: "ninguna", efecto: "modifica", reversible: true, comando: "obs_silenciar_fuente",
+      argumentos: [
+        { nombre: "fuente", tipo: "texto", requerido: true, descripcion: "De qué fuente", rango: null },
+        { nombre: "silenciar", tipo: "booleano", requerido: true, descripcion: "Verdadero para silenciarla, falso para devolverle el sonido.", rango: null },
+      ],
+    };
+    const negativa: Eleccion = { tipo: "negativa", mensaje: "Eso no está en lo que sé hacer todavía.", enCambio: [{ accion: "audio.silenciar_fuente", titulo: "Silenciar o devolver el sonido" }], pasos };
+    const { puente, raiz } = await abrirApp(
+      {
+        ...base,
+        catalogo_acciones: () => [...CATALOGO, silenciar],
+        david_decidir: () => negativa,
+        david_ejecutar: () => ({ tipo: "fallo", motivo: "x" }),
+        audio_listar: () => [{ nombre: "Micrófono", tipo: "pulse_input_capture", volumenDb: 0, silenciada: true, filtros: [] }],
+      },
+      "Acciones",
+    );
+    const c = chat(raiz);
+    await pedir(c, "el mute");
+    await pulsar(c, "Silenciar o devolver el sonido");
+    await asentar();
+    expect(c.textContent).not.toContain("Verdadero para");
+    const f = c.querySelector<HTMLSelectElement>('.tarjeta-plan select[name="fuente"]')!;
+    await act(async () => {
+      f.value = "Micrófono";
+      f.dispatchEvent(new Event("change", { bubbles: true }));
+    });
+    // The switch turns the button's words, and what it sends, together.
+    const caja = c.querySelector<HTMLInputElement>('.tarjeta-plan input[name="silenciar"]')!;
+    expect(c.querySelector(".tarjeta-plan button.hacer")?.textContent).toBe("Devolver el sonido");
+    await act(async () => {
+      caja.click();
+    });
+    expect(c.querySelector(".tarjeta-plan button.hacer")?.textContent).toBe("Silenciar");
+    await act(async () => {
+      caja.click();
+    });
+    await pulsar(c, "Devolver el sonido");
+    expect(puente.de("david_ejecutar")).toEqual([{ accion: "audio.silenciar_fuente", argumentos: { fuente: "Micrófono", silenciar: false } }]);
+  });
 });

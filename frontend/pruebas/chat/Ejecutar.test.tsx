@@ -218,9 +218,9 @@ describe("chat action run", () => {
       const boton = raiz.querySelector<HTMLButtonElement>("button.hacer")!;
       expect(boton.textContent).toBe(texto);
       expect(boton.disabled).toBe(true);
-      await act(async () => contestar({ tipo: "hecho", recibo: { ...recibo(""), accion, antes: "parado", despues: "al aire" } }));
+      await act(async () => contestar({ tipo: "hecho", recibo: { ...recibo(""), accion, antes: "parada", despues: "al aire" } }));
       await asentar();
-      expect(raiz.querySelector(".recibo .cambio")?.textContent).toBe("parado → al aire");
+      expect(raiz.querySelector(".recibo .cambio")?.textContent).toBe("parada → al aire");
       limpiar();
     }
   });

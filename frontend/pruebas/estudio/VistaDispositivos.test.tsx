@@ -68,10 +68,10 @@ describe("devices", () => {
   });
 
   it("shows the light's error text as it comes", async () => {
-    const { raiz } = await abrirApp({ elgato_leer: rechaza("La luz no contesta. ¿Está encendida y en la misma red que esta PC?") }, "Dispositivos");
+    const { raiz } = await abrirApp({ elgato_leer: rechaza("La luz no contesta. ¿Está encendida y en la misma red que este PC?") }, "Dispositivos");
     const t = tarjetas(raiz).get("Luces Elgato")!;
     await pulsar(t, "Leer luz");
-    expect(texto(t, ".error")).toBe("La luz no contesta. ¿Está encendida y en la misma red que esta PC?");
+    expect(texto(t, ".error")).toBe("La luz no contesta. ¿Está encendida y en la misma red que este PC?");
   });
 
   it("changes a GoXLR fader and undoes it from its receipt", async () => {
@@ -159,10 +159,10 @@ describe("devices", () => {
   });
 
   it("shows VoiceMeeter's refusal and keeps the card usable", async () => {
-    const { raiz } = await abrirApp({ voicemeeter_estado: rechaza("Voicemeeter no está instalado en esta PC") }, "Dispositivos");
+    const { raiz } = await abrirApp({ voicemeeter_estado: rechaza("Voicemeeter no está instalado en este PC") }, "Dispositivos");
     const t = tarjetas(raiz).get("VoiceMeeter")!;
     await pulsar(t, "Leer VoiceMeeter");
-    expect(texto(t, ".error")).toBe("Voicemeeter no está instalado en esta PC");
+    expect(texto(t, ".error")).toBe("Voicemeeter no está instalado en este PC");
     expect(t.querySelector("button")!.disabled).toBe(false);
   });
 });

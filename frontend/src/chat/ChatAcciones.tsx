@@ -1,6 +1,6 @@
 import { TextoError } from "../comun/TextoError";
 import { useCallback, useEffect, useRef, useState } from "preact/hooks";
-import { Campo } from "../comun/Campo";
+import { Campo, Interruptor } from "../comun/Campo";
 import { numero } from "../comun/numeros";
 import { textoError } from "../comun/errores";
 import { useCarga } from "../comun/useCarga";
@@ -42,20 +42,22 @@ function CamposQueFaltan({
   faltan,
   valores,
   alCambiar,
+  opciones = {},
 }: {
   fila: AccionCatalogo;
   faltan: ArgumentoAccion[];
   valores: Record<string, string>;
   alCambiar: (nombre: string, valor: string) => void;
+  opciones?: Record<string, string[]>;
 }) {
-  const conEscena = faltan.some((a) => a.nombre === "escena" || campoDe(fila, a).selector === "escena");
+  const conEscena = faltan.some((a) => !opciones[a.nombre] && (a.nombre === "escena" || campoDe(fila, a).selector === "escena"));
   const escenas = useCarga(obsListarEscenas, textoError);
   const cargarEscenas = escenas.cargar;
   useEffect(() => {
     if (conEscena) cargarEscenas();
   }, [conEscena, cargarEscenas]);
   // A source of sound is picked from OBS's mixer, as in the Acciones tab.
-  const conSonido = faltan.some((a) => campoDe(fila, a).selector === "sonido");
+  const conSonido = faltan.some((a) => !opciones[a.nombre] && campoDe(fila, a).selector === "sonido");
   const sonido = useCarga(audioListar, textoError);
   const cargarSonido = sonido.cargar;
   useEffect(() => {
@@ -69,7 +71,20 @@ function CamposQueFaltan({
         const elegir = (e: Event) => alCambiar(a.nombre, (e.target as HTMLSelectElement | HTMLInputElement).value);
         const etiqueta = a.nombre === "escena" ? "Escena" : a.nombre === "posicion" ? "Dónde" : c.etiqueta;
         let control;
-        if (a.nombre === "escena" || c.selector === "escena") {
+        const entre = opciones[a.nombre];
+        if (entre && entre.length > 0) {
+          // The names the message could mean, and only those.
+          control = (
+            <select name={a.nombre} value={v} onChange={elegir}>
+              <option value="">{a.nombre === "escena" ? "Elige una escena" : "Elige una fuente"}</option>
+              {entre.map((n) => (
+                <option key={n} value={n}>
+                  {n}
+                </option>
+              ))}
+            </select>
+          );
+        } else if (a.nombre === "escena" || c.selector === "escena") {
           control = (
             <select name={a.nombre} value={v} onChange={elegir}>
               <option value="">{escenas.datos ? "Elige una escena" : "Leyendo las escenas de OBS…"}</option>
@@ -128,6 +143,11 @@ function TarjetaPlan({ plan, informe, catalogo = [] }: { plan: PlanEleccion; inf
   }
   const [puestos, fijarPuestos] = useState<Record<string, string>>({});
   const completos = faltan.every((a) => (puestos[a.nombre] ?? "").trim() !== "");
+  // A yes or no the message did not say (a card offered instead of a
+  // refusal): a switch on the card, off until switched, and the button says
+  // what it will send.
+  const interruptores = (fila?.argumentos ?? []).filter((a) => a.requerido && a.tipo === "booleano" && !(a.nombre in plan.argumentos));
+  const [marcados, fijarMarcados] = useState<Record<string, boolean>>({});
   // The designs' theme is named on the card and picked there: what is
   // written is what the card says.
   const conTema = plan.accion === "estudio.crear_disenos" && !plan.argumentos.colores;
@@ -142,6 +162,7 @@ function TarjetaPlan({ plan, informe, catalogo = [] }: { plan: PlanEleccion; inf
   const lista = (temas.datos?.temas ?? []).filter((t) => t.id !== "kit");
   const elegido = conTema ? (lista.find((t) => t.id === tema.toLowerCase()) ?? lista[0] ?? null) : null;
   const conFaltan: Record<string, unknown> = { ...plan.argumentos };
+  for (const a of interruptores) conFaltan[a.nombre] = marcados[a.nombre] === true;
   for (const a of faltan) {
     const v = (puestos[a.nombre] ?? "").trim();
     if (v !== "") conFaltan[a.nombre] = a.tipo === "numero" ? Number(v.replace(",", ".")) : v;
@@ -174,8 +195,25 @@ function TarjetaPlan({ plan, informe, catalogo = [] }: { plan: PlanEleccion; inf
         </Campo>
       ) : null}
       {fila && faltan.length > 0 && plan.efecto !== "lee" ? (
-        <CamposQueFaltan fila={fila} faltan={faltan} valores={puestos} alCambiar={(n, v) => fijarPuestos((p) => ({ ...p, [n]: v }))} />
+        <CamposQueFaltan
+          fila={fila}
+          faltan={faltan}
+          valores={puestos}
+          alCambiar={(n, v) => fijarPuestos((p) => ({ ...p, [n]: v }))}
+          opciones={plan.opciones}
+        />
       ) : null}
+      {fila && plan.efecto !== "lee"
+        ? interruptores.map((a) => (
+            <Interruptor
+              key={a.nombre}
+              nombre={a.nombre}
+              etiqueta={campoDe(fila, a).etiqueta}
+              valor={marcados[a.nombre] === true}
+              alCambiar={(x) => fijarMarcados((m) => ({ ...m, [a.nombre]: x }))}
+            />
+          ))
+        : null}
       <p class="confirmacion" data-confirmacion={plan.confirmacion}>
         {textoConfirmacion(plan.confirmacion)}
       </p>
@@ -188,7 +226,7 @@ function TarjetaPlan({ plan, informe, catalogo = [] }: { plan: PlanEleccion; inf
           key={plan.accion}
           accion={plan.accion}
           argumentos={args}
-          titulo={conTema && elegido ? `Escribir los diseños con ${elegido.nombre}` : textoBoton(plan.accion, plan.titulo, plan.argumentos)}
+          titulo={conTema && elegido ? `Escribir los diseños con ${elegido.nombre}` : textoBoton(plan.accion, plan.titulo, conFaltan)}
         />
       ) : informe ? (
         <VistaInforme informe={informe} />

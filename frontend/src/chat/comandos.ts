@@ -29,6 +29,9 @@ export interface PlanEleccion {
   reversible: boolean;
   ejecutable: boolean;
   pasos: PasoEleccion[];
+  // A short name that fits several of OBS's names: the ones the card offers
+  // for that argument.
+  opciones?: Record<string, string[]>;
 }
 
 export interface NegativaEleccion {

@@ -47,6 +47,13 @@ export function PildoraObs({
 // The connection card of the OBS view: address and password, or nothing at
 // all to use OBS's own WebSocket settings; while the link is lost, what went
 // wrong and a way to stop the retries.
+// The back end's reason when something else, or nothing, answers at the
+// address while OBS runs: retrying the same address cannot be promised to
+// connect, so the line above it must not promise it.
+export function otraDireccion(motivo: string): boolean {
+  return motivo.includes("esa dirección no es la de su servidor WebSocket");
+}
+
 export function ConexionObs({ control, cerrando }: { control: ControlPildora; cerrando: boolean }) {
   // The boxes are read when the form is sent, not from the last render, so
   // a click right after typing sends what is in them.
@@ -92,8 +99,9 @@ export function ConexionObs({ control, cerrando }: { control: ControlPildora; ce
             {/* Not «sin que hagas nada»: what stops OBS answering (its server
                 switched off, a wrong address) may be the streamer's to change,
                 and the line below says what. */}
-            {e.perdida ? "Se perdió la conexión con OBS." : "OBS no contesta todavía."} Lo intento cada segundo y me
-            conecto en cuanto conteste.
+            {otraDireccion(e.motivo)
+              ? "OBS no contesta en esa dirección. La vuelvo a probar cada segundo, por si enciendes ahí su servidor; si lo tiene en otra, escríbela abajo y pulsa «Conectar»."
+              : `${e.perdida ? "Se perdió la conexión con OBS." : "OBS no contesta todavía."} Lo intento cada segundo y me conecto en cuanto conteste.`}
           </p>
           <p class="detalle suave">{e.motivo}</p>
           <button type="button" onClick={() => control.desconectar()} disabled={cerrando}>

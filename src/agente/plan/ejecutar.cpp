@@ -6,7 +6,6 @@
 #include <limits>
 #include <variant>
 
-#include "agente/obs_puerta/ajustes.hpp"
 #include "agente/pc/acciones.hpp"
 #include "agente/obs_puerta/deshacer_obs.hpp"
 #include "agente/plan/cotejo.hpp"
@@ -25,6 +24,7 @@
 #include "obs/leer.hpp"
 #include "obs/peticion.hpp"
 #include "obs/rangos.hpp"
+#include "obs/reglas_ajustes.hpp"
 #include "obs/respaldo/captura.hpp"
 #include "obs/respaldo/carpeta.hpp"
 #include "obs/respaldo/instantanea.hpp"
@@ -84,29 +84,18 @@ const json* miembro(const json& d, const char* clave) {
 // The settings a step writes, checked against the real kind that the read
 // before it found; nothing when the step writes no settings.
 std::optional<std::string> revisar_con_tipo(std::string_view peticion, const json& datos, const json& leido) {
-    if (peticion == "SetInputSettings") {
-        const json* tipo = miembro(leido, "inputKind");
-        const json* ajustes = miembro(datos, "inputSettings");
-        return obs_puerta::revisar_ajustes_entrada(tipo && tipo->is_string() ? tipo->get<std::string>() : "?",
-                                                   ajustes ? *ajustes : json());
-    }
-    if (peticion == "SetSourceFilterSettings") {
-        const json* tipo = miembro(leido, "filterKind");
-        const json* ajustes = miembro(datos, "filterSettings");
-        return obs_puerta::revisar_ajustes_filtro(tipo && tipo->is_string() ? tipo->get<std::string>() : "?",
-                                                  ajustes ? *ajustes : json());
-    }
+    const json* tipo = miembro(leido, peticion == "SetInputSettings" ? "inputKind" : "filterKind");
+    const std::string real = tipo && tipo->is_string() ? tipo->get<std::string>() : "?";
     if (peticion == "RemoveSourceFilter") {
         // Its undo creates the filter again with the settings it has now: a
         // filter that could not be put back that way is not taken off.
-        const json* tipo = miembro(leido, "filterKind");
         const json* ajustes = miembro(leido, "filterSettings");
-        if (auto e = obs_puerta::revisar_ajustes_filtro(tipo && tipo->is_string() ? tipo->get<std::string>() : "?",
-                                                        ajustes ? *ajustes : json())) {
+        if (auto e = obs::reglas_ajustes::revisar(obs::reglas_ajustes::Clase::filtro, real, ajustes ? *ajustes : json())) {
             return "si lo quito no lo puedo volver a poner (" + *e + ")";
         }
+        return std::nullopt;
     }
-    return std::nullopt;
+    return obs::reglas_ajustes::revisar_peticion(peticion, datos, real);
 }
 
 // The changes whose read must be back before they go out: what they may write

@@ -2,11 +2,11 @@
 
 #include <array>
 
-#include "agente/obs_puerta/ajustes.hpp"
 #include "agente/obs_puerta/clases.hpp"
 #include "agente/obs_puerta/tachar.hpp"
 #include "decisor/texto.hpp"
 #include "obs/rangos.hpp"
+#include "obs/reglas_ajustes.hpp"
 
 namespace agente::plan {
 
@@ -50,12 +50,6 @@ const json& miembro(const json& datos, const char* clave) {
     return it == datos.end() ? nulo : *it;
 }
 
-std::optional<std::string> revisar_entrada(const json& datos, std::string_view tipo) {
-    const json& ajustes = miembro(datos, "inputSettings");
-    if (auto e = puerta::revisar_ajustes_entrada(tipo, ajustes)) return e;
-    return std::nullopt;
-}
-
 }  // namespace
 
 bool es_peticion_de_elemento(std::string_view peticion) {
@@ -71,27 +65,22 @@ std::optional<std::string> revisar_datos(std::string_view peticion, const json& 
     if (texto.find("[oculto]") != std::string::npos || texto.find("[sin parámetros]") != std::string::npos) {
         return "llevas un valor tachado: lo que ves tachado no se puede reescribir; deja ese campo fuera";
     }
-    if (auto e = obs::rangos::revisar(peticion, datos)) return "no lo mando: " + *e;
-    if (peticion == "CreateInput") return revisar_entrada(datos, texto_de(datos, "inputKind"));
     if (peticion == "SetInputSettings") {
         const json& a = miembro(datos, "inputSettings");
         if (a.is_object() && a.contains("active") && a["active"] == json(true)) {
             return "«active: true» no enciende la cámara aunque OBS lo acepte: se enciende con "
                    "PressInputPropertiesButton «activate» (mira antes que esté apagada)";
         }
-        // Which kind the source is, only OBS knows: every kind's list for now,
-        // the source's own when the step runs.
-        return revisar_entrada(datos, "");
     }
-    if (peticion == "CreateSourceFilter") {
-        const std::string tipo = texto_de(datos, "filterKind");
-        if (tipo.empty()) return "CreateSourceFilter necesita filterKind";
-        return puerta::revisar_ajustes_filtro(tipo, miembro(datos, "filterSettings"));
+    if (peticion == "CreateSourceFilter" && texto_de(datos, "filterKind").empty()) {
+        return "CreateSourceFilter necesita filterKind";
     }
-    if (peticion == "SetSourceFilterSettings") return puerta::revisar_ajustes_filtro("", miembro(datos, "filterSettings"));
-    if (peticion == "SetCurrentSceneTransitionSettings") {
-        return puerta::revisar_ajustes_transicion(miembro(datos, "transitionSettings"));
-    }
+    // The settings by the kind the request names; where only OBS knows it
+    // (a source or filter that exists), every kind's lists for now, the real
+    // kind's when the step runs. Their numbers are the settings' own words,
+    // so they come before the wire's plainer check.
+    if (auto e = obs::reglas_ajustes::revisar_peticion(peticion, datos)) return e;
+    if (auto e = obs::rangos::revisar(peticion, datos)) return e;
     if (peticion == "GetProfileParameter" || peticion == "SetProfileParameter") {
         if (!puerta::parametro_permitido(texto_de(datos, "parameterCategory"), texto_de(datos, "parameterName"))) {
             return "ese parámetro de perfil no lo toco; los que sí: " + puerta::parametros_en_texto();
@@ -215,7 +204,7 @@ lib::Resultado<Paso> compilar_obs(const PasoCrudo& crudo, std::size_t n, Trabajo
         if (fuente != c.filtros.end()) {
             const auto filtro = fuente->second.find(texto_de(datos, "filterName"));
             if (filtro != fuente->second.end()) {
-                if (auto e = puerta::revisar_ajustes_filtro(filtro->second, json())) {
+                if (auto e = obs::reglas_ajustes::revisar(obs::reglas_ajustes::Clase::filtro, filtro->second, json())) {
                     return lib::falla(pre + "no quito «" + filtro->first + "»: si lo quito no lo puedo volver a poner (" +
                                       *e + ")");
                 }

@@ -69,7 +69,7 @@ inline constexpr std::string_view kRuta = "/elgato/lights";
 
 inline constexpr std::string_view PIDE_IP =
     "Escribe la IP de la luz (la ves en Elgato Control Center → ajustes de la luz), p. ej. 192.168.1.50";
-inline constexpr std::string_view NO_CONTESTA = "La luz no contesta. ¿Está encendida y en la misma red que esta PC?";
+inline constexpr std::string_view NO_CONTESTA = "La luz no contesta. ¿Está encendida y en la misma red que este PC?";
 inline constexpr std::string_view RARO = "La luz contestó algo raro: ";
 // Between what the streamer reads and the technical description of the failure.
 inline constexpr std::string_view DETALLE = " Detalle técnico: ";

@@ -62,7 +62,7 @@ inline constexpr std::string_view kClaveDesinstalar32 =
     "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VB:Voicemeeter {17359A74-1236-5467}";
 inline constexpr std::string_view kArchivo = "VoicemeeterRemote64.dll";
 
-inline constexpr std::string_view NO_INSTALADO = "Voicemeeter no está instalado en esta PC";
+inline constexpr std::string_view NO_INSTALADO = "Voicemeeter no está instalado en este PC";
 inline constexpr std::string_view NO_ENCUENTRO = "No encuentro dónde está Voicemeeter";
 // The library's answer -2: no VoiceMeeter running behind it.
 inline constexpr std::string_view NO_ABIERTO = "Voicemeeter no está abierto. Ábrelo y vuelve a intentarlo.";

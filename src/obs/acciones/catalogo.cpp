@@ -1,10 +1,12 @@
 #include "obs/acciones/catalogo.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "obs/chequeo.hpp"
 #include "lib/base/numeros.hpp"
+#include "lib/base/utf8.hpp"
 
 namespace obs::acciones::catalogo {
 
@@ -97,7 +99,27 @@ std::optional<double> decimal(std::string_view s) {
     return lib::leer_decimal(s);
 }
 
-std::string como_texto(const nlohmann::json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); }
+// What a refusal echoes of a value: its first characters only. A figure of
+// hundreds of digits, or a text of pages, says no more than its start does.
+constexpr std::size_t LARGO_ECO = 24;  // characters
+
+std::string breve(const std::string& t) {
+    const std::string_view inicio = lib::utf8::primeros(t, LARGO_ECO);
+    return inicio.size() < t.size() ? std::string(inicio) + "…" : t;
+}
+
+std::string como_texto(const nlohmann::json& v) { return breve(v.is_string() ? v.get<std::string>() : v.dump()); }
+
+// A number that opens a refusal: as it is when it is short, else how big or
+// small it is (the digits of 1e300 written out say nothing to anyone).
+std::string numero_breve(double x) {
+    const std::string t = obs::chequeo::numero(x);
+    if (t.size() <= LARGO_ECO) return t;
+    if (std::abs(x) < 1) return x < 0 ? "Un número negativo casi 0" : "Un número casi 0";
+    const auto cifras = static_cast<std::size_t>(std::count_if(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(std::min(t.find('.'), t.size())),
+                                                               [](char c) { return c >= '0' && c <= '9'; }));
+    return std::string(x < 0 ? "Un número negativo de " : "Un número de ") + std::to_string(cifras) + " cifras";
+}
 
 }  // namespace
 
@@ -176,7 +198,7 @@ std::string mostrar_error(const ErrorCatalogo& e) {
             return "El valor de " + x.nombre + " no me sirve («" + x.valor + "»). Dímelo de otra forma y lo hago.";
         }
         std::string operator()(const error::FueraDeRango& x) const {
-            return obs::chequeo::numero(x.valor) + " está fuera de lo que admite " + x.nombre + ": tiene que estar entre " +
+            return numero_breve(x.valor) + " está fuera de lo que admite " + x.nombre + ": tiene que estar entre " +
                    obs::chequeo::numero(x.minimo) + " y " + obs::chequeo::numero(x.maximo) + ".";
         }
         std::string operator()(const error::ArgumentoDesconocido& x) const {

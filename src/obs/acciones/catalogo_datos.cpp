@@ -2,6 +2,7 @@
 // so that the table can be read, and reviewed, as one block.
 
 #include "obs/acciones/catalogo.hpp"
+#include "obs/rangos.hpp"
 
 namespace obs::acciones::catalogo {
 
@@ -40,9 +41,9 @@ constexpr ArgumentoAccion arg9[] = {
     ArgumentoAccion{"posicion", texto, false, "En vez de x e y, un sitio del lienzo: arriba_izquierda, arriba, arriba_derecha, izquierda, centro, derecha, abajo_izquierda, abajo o abajo_derecha", std::nullopt}};
 constexpr std::string_view ej10[] = {"bájame a 720p", "ponme a 60 fps", "sal a menos resolución"};
 constexpr ArgumentoAccion arg10[] = {
-    ArgumentoAccion{"ancho", numero, true, "Ancho de salida en píxeles, por ejemplo 1280", Rango{320, 7680}},
-    ArgumentoAccion{"alto", numero, true, "Alto de salida en píxeles, por ejemplo 720", Rango{180, 4320}},
-    ArgumentoAccion{"fps", numero, true, "Fotogramas por segundo, normalmente 30 o 60", Rango{10, 240}}};
+    ArgumentoAccion{"ancho", numero, true, "Ancho de salida en píxeles, por ejemplo 1280", Rango{320, rangos::LADO_MAXIMO}},
+    ArgumentoAccion{"alto", numero, true, "Alto de salida en píxeles, por ejemplo 720", Rango{180, rangos::LADO_MAXIMO}},
+    ArgumentoAccion{"fps", numero, true, "Fotogramas por segundo, normalmente 30 o 60", Rango{rangos::FPS_MINIMO, rangos::FPS_MAXIMO}}};
 constexpr std::string_view ej11[] = {"súbeme el bitrate", "baja la calidad para que no se corte"};
 constexpr ArgumentoAccion arg11[] = {
     ArgumentoAccion{"kbps", numero, true, "Bitrate en kilobits por segundo, por ejemplo 8500", Rango{500, 50000}}};

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "lib/base/utf8.hpp"
+#include "obs/error.hpp"
 #include "obs/leer.hpp"
 #include "obs/rangos.hpp"
 
@@ -17,7 +18,8 @@ using namespace std::chrono_literals;
 
 lib::Falla<ErrorObs> rechazo(std::string texto) { return error_obs(TipoErrorObs::Rechazada, std::move(texto)); }
 
-const char* vivo_texto(bool activo) { return activo ? "al aire" : "parado"; }
+// «Emisión parada»: the receipt's words agree with what they describe.
+const char* vivo_texto(bool activo) { return activo ? "al aire" : "parada"; }
 // A recording is not on air: it records, or it stands.
 const char* grabacion_texto(bool activa) { return activa ? "grabando" : "parada"; }
 const char* camara_texto(bool encendida) { return encendida ? "encendida" : "apagada"; }
@@ -122,13 +124,28 @@ QCoro::Task<ResultadoObs<void>> esperar_perfil(Canal& canal, std::string nombre)
     co_return rechazo("OBS no cambió al perfil «" + nombre + "» a tiempo");
 }
 
+// OBS answers 604 to every request about a virtual camera it does not have
+// (on Linux, without the loopback video module): say so and what to do,
+// rather than OBS's «not in the state that it needs».
+bool sin_camara_virtual(const ErrorObs& e) {
+    return e.tipo == TipoErrorObs::Rechazada && e.mensaje.starts_with(textos::rechazada(604, ""));
+}
+
+lib::Falla<ErrorObs> falta_camara_virtual() {
+    return rechazo("Este OBS no tiene cámara virtual, así que no hay ninguna que encender ni apagar. En Windows y en "
+                   "Mac viene con OBS; en Linux hace falta instalar el módulo de vídeo v4l2loopback y abrir OBS otra "
+                   "vez. Cuando en OBS aparezca «Iniciar cámara virtual», pídemelo de nuevo.");
+}
+
 QCoro::Task<ResultadoRecibo> camara_virtual(Canal& canal, bool encender, std::uint64_t cuando) {
     auto r = co_await canal.una(pedido("GetVirtualCamStatus"));
+    if (!r.ok() && sin_camara_virtual(r.error())) co_return falta_camara_virtual();
     if (!r.ok()) co_return lib::falla(r.error());
     const bool antes = leer::booleano(*r, "outputActive").value_or(!encender);
     if (antes == encender)
         co_return rechazo(encender ? "La cámara virtual ya está encendida" : "La cámara virtual ya está apagada");
     auto orden = co_await canal.una(pedido(encender ? "StartVirtualCam" : "StopVirtualCam"));
+    if (!orden.ok() && sin_camara_virtual(orden.error())) co_return falta_camara_virtual();
     if (!orden.ok()) co_return lib::falla(orden.error());
     bool despues = antes;
     for (int intento = 0; intento < 20; ++intento) {
@@ -169,7 +186,7 @@ QCoro::Task<ResultadoRecibo> iniciar_emision(Canal& canal, std::uint64_t cuando)
     if (*vivo) co_return rechazo("Ya estás emitiendo. Si querías empezar otra, hay que detener esta primero");
     auto ahora = co_await mandar_y_mirar(canal, "StartStream", "GetStreamStatus");
     if (!ahora.ok()) co_return lib::falla(ahora.error());
-    co_return recibo("obs.iniciar_emision", "Emisión", "parado", vivo_texto(*ahora), *ahora, "", true, cuando);
+    co_return recibo("obs.iniciar_emision", "Emisión", vivo_texto(false), vivo_texto(*ahora), *ahora, "", true, cuando);
 }
 
 QCoro::Task<ResultadoRecibo> detener_emision(Canal& canal, std::optional<std::string> confirmacion,

@@ -130,8 +130,9 @@ PasoRestauracion paso_de_resultado(std::string que, const Contestado& resultado)
 // A snapshot file is only as trustworthy as the folder it was found in, so
 // the restore writes nothing a capture could not have recorded: an input is
 // rebuilt only with a kind that OBS offers, and recorded settings go only to
-// an input or filter of the kind they were recorded for. Anything else is a
-// failed step that says why. Its reads go into the
+// an input or filter of the kind they were recorded for, and only what a
+// plan may write there (reglas_ajustes.hpp: local files, no plugin filters,
+// every number in its range). Anything else is a failed step that says why. Its reads go into the
 // restore's first batch; scenes and items that must be created get batches of
 // their own; everything that only sets values goes into the restore's last
 // batch. Steps come out in the order the phases make them.

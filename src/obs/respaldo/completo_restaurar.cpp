@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "obs/reglas_ajustes.hpp"
+
 namespace obs::completo {
 
 
@@ -19,6 +21,19 @@ std::string en(std::string_view que, const std::string& fuente, const std::strin
 std::string otro_tipo(const std::string& actual, const std::string& guardado) {
     return "En OBS es del tipo «" + actual + "», no del tipo «" + guardado +
            "» que guardó el respaldo: sus ajustes no se aplican";
+}
+
+namespace reglas = obs::reglas_ajustes;
+
+// The settings of a snapshot that a restore does not write, one failed step
+// each: the file may have been planted, and it is held to what a plan may
+// write. `creada`: the source or filter is new, so the setting keeps OBS's
+// default; otherwise it keeps what it holds now.
+void apartados(const reglas::Depurados& d, const std::string& de, bool creada, std::vector<PasoRestauracion>& pasos) {
+    for (const auto& [nombre, motivo] : d.fuera) {
+        pasos.push_back({de + ": " + nombre, false,
+                         "no lo devuelvo, " + motivo + (creada ? "; queda el de OBS" : "; se queda como está")});
+    }
 }
 
 }  // namespace
@@ -216,10 +231,12 @@ QCoro::Task<void> RestauracionCompleta::crear(Canal& canal) {
                                               motivo + ", así que el respaldo no la vuelve a crear"};
                 } else if (rec) {
                     // A deleted input that the snapshot can rebuild.
-                    p.push_back(pedido("CreateInput", {{"sceneName", escena.nombre},
-                                                        {"inputName", rec->nombre},
-                                                        {"inputKind", rec->tipo},
-                                                        {"inputSettings", rec->ajustes}}));
+                    p.push_back(pedido("CreateInput",
+                                       {{"sceneName", escena.nombre},
+                                        {"inputName", rec->nombre},
+                                        {"inputKind", rec->tipo},
+                                        {"inputSettings",
+                                         reglas::depurar(reglas::Clase::entrada, rec->tipo, rec->ajustes).ajustes}}));
                     enviados.push_back({s, e, true});
                     en_camino.insert(f);
                 } else if (presentes_iniciales(s, f) > ocurrencia[s][e]) {
@@ -324,17 +341,27 @@ std::vector<Pedido> RestauracionCompleta::ajustes() {
     for (const auto& ent : completo_.entradas) {
         const std::string& n = ent.nombre;
         if (!hay_entrada(n)) continue;
+        const reglas::Depurados ajustes_entrada = reglas::depurar(reglas::Clase::entrada, ent.tipo, ent.ajustes);
+        std::vector<PasoRestauracion> fuera;
         if (entradas_al_inicio_.count(n)) {
             const std::string& actual = tipo_al_inicio_[n];
             if (actual != ent.tipo) {
                 hecho({entre("Ajustes de ", n), false, otro_tipo(actual, ent.tipo)});
             } else {
                 // overlay false: OBS goes back to the defaults first, so settings
-                // added since the snapshot do not survive the restore.
-                pide(entre("Ajustes de ", n),
-                     pedido("SetInputSettings", {{"inputName", n}, {"inputSettings", ent.ajustes}, {"overlay", false}}));
+                // added since the snapshot do not survive the restore. With a
+                // setting left out, the others are written over what OBS holds,
+                // so that one stays as it is.
+                const bool entero = ajustes_entrada.fuera.empty();
+                pide(entre("Ajustes de ", n), pedido("SetInputSettings", {{"inputName", n},
+                                                                          {"inputSettings", ajustes_entrada.ajustes},
+                                                                          {"overlay", !entero}}));
+                apartados(ajustes_entrada, entre("Ajuste de ", n), false, fuera);
             }
+        } else {
+            apartados(ajustes_entrada, entre("Ajuste de ", n), true, fuera);
         }
+        for (auto& f : fuera) hecho(std::move(f));
         std::map<std::string, std::string> existentes;  // filter name → its kind
         auto it = filtros_.find(n);
         if (it != filtros_.end() && it->second.ok())
@@ -345,20 +372,29 @@ std::vector<Pedido> RestauracionCompleta::ajustes() {
             const FiltroCompleto& f = ent.filtros[k];
             const std::string de = "«" + f.nombre + "» de «" + n + "»";
             auto existente = existentes.find(f.nombre);
+            if (auto vetado = reglas::tipo_vetado(reglas::Clase::filtro, f.tipo)) {
+                hecho({"Filtro " + de, false, "no lo devuelvo: " + *vetado});
+                continue;
+            }
+            const reglas::Depurados ajustes_filtro = reglas::depurar(reglas::Clase::filtro, f.tipo, f.ajustes);
+            std::vector<PasoRestauracion> fuera_filtro;
             if (existente != existentes.end() && existente->second != f.tipo) {
                 hecho({"Ajustes del filtro " + de, false, otro_tipo(existente->second, f.tipo)});
             } else if (existente != existentes.end()) {
                 pide("Ajustes del filtro " + de,
                      pedido("SetSourceFilterSettings", {{"sourceName", n},
                                                         {"filterName", f.nombre},
-                                                        {"filterSettings", f.ajustes},
-                                                        {"overlay", false}}));
+                                                        {"filterSettings", ajustes_filtro.ajustes},
+                                                        {"overlay", !ajustes_filtro.fuera.empty()}}));
+                apartados(ajustes_filtro, "Ajuste del filtro " + de, false, fuera_filtro);
             } else {
                 pide("Filtro " + de, pedido("CreateSourceFilter", {{"sourceName", n},
                                                                     {"filterName", f.nombre},
                                                                     {"filterKind", f.tipo},
-                                                                    {"filterSettings", f.ajustes}}));
+                                                                    {"filterSettings", ajustes_filtro.ajustes}}));
+                apartados(ajustes_filtro, "Ajuste del filtro " + de, true, fuera_filtro);
             }
+            for (auto& x : fuera_filtro) hecho(std::move(x));
             pide("Activación del filtro " + de,
                  pedido("SetSourceFilterEnabled",
                         {{"sourceName", n}, {"filterName", f.nombre}, {"filterEnabled", f.activado}}));

@@ -297,6 +297,12 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> restaurar(Instantanea inst, C
     std::vector<std::string> cambios = diferencias(*ahora, inst);
     auto r = co_await aplicar(std::move(inst), canal);
     if (!r.ok()) co_return r;
+    if (r->fallidos > 0) {
+        // Some of it did not go back: what changed is what OBS holds now, not
+        // what the snapshot said. Without that read nothing is claimed.
+        auto despues = co_await capturar(canal, ahora_unix());
+        cambios = despues.ok() ? diferencias(*ahora, *despues) : std::vector<std::string>{};
+    }
     r->diferencias = std::move(cambios);
     r->respaldoPrevio = nombre_de(*escrito);
     co_return r;

@@ -85,8 +85,8 @@ TEST(ResolverNombres, Tabla) {
          {{"fuente", "Camera"}, {"visible", false}}, nullptr},
         {"escena y fuente resueltas", "borra la fuente micro de la escena juego retro", &OBS_TIPICO,
          "obs.borrar_fuente", {{"fuente", "Micro"}, {"escena", "Juego Retro"}}, nullptr},
-        {"audio no resuelve la fuente", "silencia el micro", &OBS_TIPICO, "audio.silenciar_fuente",
-         {{"fuente", "micro"}, {"silenciar", true}}, nullptr},
+        {"audio: el nombre de OBS, también para una palabra del mezclador", "silencia el micro", &OBS_TIPICO,
+         "audio.silenciar_fuente", {{"fuente", "Micro"}, {"silenciar", true}}, nullptr},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -204,6 +204,25 @@ TEST_F(Decidir, VolumenSinFuenteEsUnaTarjetaQuePideLaFuente) {
     EXPECT_EQ(Json::parse(decidir("pon el volumen a 20", OBS_TIPICO))["tipo"], "negativa");
 }
 
+// Figures out of range are refused by saying so, a figure that is no number
+// leaves the card asking, and none is replaced by a default.
+TEST_F(Decidir, CifrasQueNoCabenSeDicen) {
+    const std::pair<const char*, const char*> casos[] = {
+        {"pon la salida a 1280x720 a 1e400 fps", "Me falta un dato para hacerlo: Fotogramas por segundo, normalmente 30 o 60."},
+        {"pon la salida a 1280x720 a -0 fps", "0 está fuera de lo que admite fps: tiene que estar entre 10 y 240."},
+        {"pon la salida a 4294967296x720", "4294967296 está fuera de lo que admite ancho: tiene que estar entre 320 y 7680."},
+        {"sube el micro 4294967296 dB", "4294967296 está fuera de lo que admite db: tiene que estar entre -60 y 0."},
+    };
+    for (const auto& [mensaje, texto] : casos) {
+        const auto no = Json::parse(decidir(mensaje, OBS_TIPICO));
+        EXPECT_EQ(no["tipo"], "negativa") << mensaje;
+        EXPECT_EQ(no["mensaje"], texto) << mensaje;
+    }
+    const auto si = Json::parse(decidir("pon la salida a 1280x720 a 30 fps", OBS_TIPICO));
+    EXPECT_EQ(si["tipo"], "plan");
+    EXPECT_EQ(si["argumentos"], (Json{{"ancho", 1280.0}, {"alto", 720.0}, {"fps", 30.0}}));
+}
+
 // A streamer's own collection, Spanish names with accents, and the messages
 // that went wrong with it: the English aliases took over the streamer's
 // words, accents kept «musica» from «Música», and a message about a source
@@ -245,11 +264,11 @@ TEST_F(Decidir, ColeccionDelStreamer) {
         {"baja el volumen de la MUSICA a -10 dB", "plan", "audio.ajustar_volumen",
          {{"db", -10.0}, {"fuente", "Música"}}},
         {"súbele a la música", "plan", "audio.ajustar_volumen", {{"fuente", "Música"}, {"paso", 3.0}}},
-        {"baja el volumen del micro", "plan", "audio.ajustar_volumen", {{"fuente", "micro"}, {"paso", -3.0}}},
+        {"baja el volumen del micro", "plan", "audio.ajustar_volumen", {{"fuente", "Micrófono"}, {"paso", -3.0}}},
         // No source named: a card that asks which, never «Me falta un dato».
         {"sube el volumen", "plan", "audio.ajustar_volumen", {{"paso", 3.0}}},
-        // A mixer word is left for the audio action to read as a kind of input.
-        {"silencia el micro", "plan", "audio.silenciar_fuente", {{"fuente", "micro"}, {"silenciar", true}}},
+        // A mixer word that is the start of one name is that name.
+        {"silencia el micro", "plan", "audio.silenciar_fuente", {{"fuente", "Micrófono"}, {"silenciar", true}}},
         {"vamos con charla", "plan", "obs.cambiar_escena", {{"escena", "Charla"}}},
         // Another verb never puts a scene on air.
         {"oculta el logo en pausa", "plan", "obs.ver_fuente", {{"escena", "Pausa"}, {"fuente", "Logo"}, {"visible", false}}},
@@ -368,8 +387,110 @@ TEST_F(Decidir, QueriasDecirConSuFormaExacta) {
     EXPECT_EQ(r["pasos"][1]["detalle"], "obs.borrar_fuente");
     EXPECT_EQ(r["pasos"][2]["detalle"], "no pasan");
     EXPECT_EQ(decisor::leer_eventos(*anotador().carpeta).at(0).tipo, "sin_accion");
-    // Without OBS's names nothing is close to anything: the plan goes as written.
-    EXPECT_EQ(Json::parse(decidir("borra la fuente camra"))["tipo"], "plan");
+    // Without OBS's names there is nothing to check the name against: no card.
+    EXPECT_EQ(Json::parse(decidir("borra la fuente camra"))["tipo"], "negativa");
+}
+
+// The streamer's own names, with accents, capitals and several words, said
+// short and in colloquial Spanish: a part of one name means that name, and a
+// part of several leaves the card to offer those.
+TEST_F(Decidir, NombresCortosYColoquiales) {
+    const ContextoObs suya{{"Inicio", "Juego", "Charla con el Chat", "Pausa Café", "Créditos"},
+                           {"Cámara", "Micrófono", "Música de Fondo", "Logo"}};
+    struct Caso {
+        const char* mensaje;
+        const char* accion;
+        Json argumentos;
+    };
+    const std::vector<Caso> casos = {
+        {"ponme la escena de charla (porfa)", "obs.cambiar_escena", {{"escena", "Charla con el Chat"}}},
+        {"pon la charla", "obs.cambiar_escena", {{"escena", "Charla con el Chat"}}},
+        {"ponme la pausa", "obs.cambiar_escena", {{"escena", "Pausa Café"}}},
+        {"pon los creditos", "obs.cambiar_escena", {{"escena", "Créditos"}}},
+        {"sube un poco la música", "audio.ajustar_volumen", {{"fuente", "Música de Fondo"}, {"paso", 3.0}}},
+        {"silencia la música", "audio.silenciar_fuente", {{"fuente", "Música de Fondo"}, {"silenciar", true}}},
+        {"baja el micro a -6", "audio.ajustar_volumen", {{"fuente", "Micrófono"}, {"db", -6.0}}},
+        {"baja el micrófono a -6", "audio.ajustar_volumen", {{"fuente", "Micrófono"}, {"db", -6.0}}},
+        {"quitale el mute al micro porfa", "audio.silenciar_fuente", {{"fuente", "Micrófono"}, {"silenciar", false}}},
+        {"oculta la cam", "obs.ver_fuente", {{"fuente", "Cámara"}, {"visible", false}}},
+        {"muestra el logo en la pausa", "obs.ver_fuente", {{"escena", "Pausa Café"}, {"fuente", "Logo"}, {"visible", true}}},
+        {"hola, por qué se me ven tirones?", "obs.diagnosticar", Json::object()},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.mensaje);
+        const auto r = Json::parse(decidir(c.mensaje, suya));
+        ASSERT_EQ(r["tipo"], "plan") << r.dump();
+        EXPECT_EQ(r["accion"], c.accion);
+        EXPECT_EQ(r["argumentos"], c.argumentos);
+        EXPECT_FALSE(r.contains("opciones"));
+    }
+    // A slip in the verb and in the name: OBS's name is offered, ready to run.
+    const auto camra = Json::parse(decidir("ocualta la camra", suya));
+    ASSERT_EQ(camra["tipo"], "negativa") << camra.dump();
+    EXPECT_EQ(camra["mensaje"], "En OBS no hay ninguna fuente que se llame «camra».");
+    ASSERT_FALSE(camra["enCambio"].empty());
+    EXPECT_EQ(camra["enCambio"][0]["titulo"], "¿Querías decir «Cámara»?");
+    EXPECT_EQ(camra["enCambio"][0]["argumentos"], (Json{{"fuente", "Cámara"}, {"visible", false}}));
+
+    // Several names a short one may mean: the card offers those, and the
+    // check says what is picked on it.
+    const ContextoObs dobles{{"Charla con el Chat", "Charla Final", "Juego"}, {"Música de Fondo", "Música Alerta"}};
+    struct Doble {
+        const char* mensaje;
+        const char* accion;
+        Json argumentos;
+        Json opciones;
+    };
+    const Json charlas = {{"escena", {"Charla con el Chat", "Charla Final"}}};
+    const Json musicas = {{"fuente", {"Música de Fondo", "Música Alerta"}}};
+    for (const auto& c : std::vector<Doble>{
+             {"pon la charla", "obs.cambiar_escena", Json::object(), charlas},
+             {"ponme la escena de charla", "obs.cambiar_escena", Json::object(), charlas},
+             {"silencia la música", "audio.silenciar_fuente", {{"silenciar", true}}, musicas},
+             {"sube un poco la música", "audio.ajustar_volumen", {{"paso", 3.0}}, musicas},
+             {"oculta la musica", "obs.ver_fuente", {{"visible", false}}, musicas},
+         }) {
+        SCOPED_TRACE(c.mensaje);
+        const auto r = Json::parse(decidir(c.mensaje, dobles));
+        ASSERT_EQ(r["tipo"], "plan") << r.dump();
+        EXPECT_EQ(r["accion"], c.accion);
+        EXPECT_EQ(r["argumentos"], c.argumentos);
+        EXPECT_EQ(r["opciones"], c.opciones);
+        EXPECT_NE(r["pasos"][2]["detalle"].get<std::string>().find("se elige en la tarjeta"), std::string::npos);
+    }
+    // The words that name one of them the most pick it.
+    EXPECT_EQ(Json::parse(decidir("pon la charla final", dobles))["argumentos"], (Json{{"escena", "Charla Final"}}));
+    // The picker's member comes last, after the steps.
+    const std::string s = decidir("pon la charla", dobles);
+    EXPECT_NE(s.find("}],\"opciones\":{\"escena\":[\"Charla con el Chat\",\"Charla Final\"]}}"), std::string::npos) << s;
+}
+
+// Without OBS's lists a request that needs one of its names is not guessed
+// from a typical collection: it says why, and how to connect.
+TEST_F(Decidir, SinObsLoQueNecesitaSusNombresDiceComoConectar) {
+    const ContextoObs sin_conexion{{}, {}, true};
+    const std::string conectar =
+        "david no está conectado a OBS todavía, así que no sé qué escenas ni fuentes tienes. Abre OBS, pulsa "
+        "«Conectar» en la pestaña «OBS» de david y vuelve a pedírmelo.";
+    for (const char* m : {"ponme la escena de juego", "pon la de juego", "ponme la escena de charla", "silencia la música",
+                          "sube el volumen", "oculta la cámara"}) {
+        SCOPED_TRACE(m);
+        const auto r = Json::parse(decidir(m, sin_conexion));
+        ASSERT_EQ(r["tipo"], "negativa") << r.dump();
+        EXPECT_EQ(r["mensaje"], conectar);
+        EXPECT_EQ(r["enCambio"], Json::array());
+    }
+    // What needs no name still goes; a message about nothing of OBS's still says so.
+    EXPECT_EQ(Json::parse(decidir("empieza a grabar", sin_conexion))["tipo"], "plan");
+    EXPECT_EQ(Json::parse(decidir("quiero grabar una escena bonita", sin_conexion))["mensaje"], simulado_no_lo_se());
+    // Understood, so no unmet request.
+    for (const auto& p : decisor::leer_pedidos(*anotador().carpeta))
+        EXPECT_EQ(p.mensaje, "quiero grabar una escena bonita");
+    // Connected but too busy to answer in time: ask again, nothing about connecting.
+    const auto ocupado = Json::parse(decidir("ponme la escena de juego", ContextoObs{}));
+    EXPECT_EQ(ocupado["mensaje"],
+              "OBS no me ha dicho a tiempo qué escenas y fuentes tienes, así que no sé a cuál te refieres. Vuelve a "
+              "pedírmelo en un momento.");
 }
 
 TEST_F(Decidir, TextosEscapados) {
@@ -412,8 +533,9 @@ protected:
 }  // namespace
 
 TEST_F(LecturaContexto, SinConexionListasVacias) {
-    EXPECT_EQ(prueba::correr(chat::contexto_obs(nullptr)), ContextoObs{});
-    EXPECT_EQ(prueba::correr(chat::contexto_obs(estado)), ContextoObs{});
+    const ContextoObs sin_conexion{{}, {}, true};
+    EXPECT_EQ(prueba::correr(chat::contexto_obs(nullptr)), sin_conexion);
+    EXPECT_EQ(prueba::correr(chat::contexto_obs(estado)), sin_conexion);
     EXPECT_FALSE(estado->conexion->cerrojo().tomado());
 }
 

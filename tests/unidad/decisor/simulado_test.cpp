@@ -84,7 +84,9 @@ TEST(Simulado, Reglas) {
         // 10. Volume.
         {"Baja el volumen del micro a -10 dB", "audio.ajustar_volumen", {{"fuente", "micro"}, {"db", -10.0}}},
         {"volumen del juego a -3,5", "audio.ajustar_volumen", {{"fuente", "juego"}, {"db", -3.5}}},
-        {"sube el volumen del micro a 10 dB", "audio.ajustar_volumen", {{"fuente", "micro"}}},
+        // A figure out of range is kept for the card's check to refuse.
+        {"sube el volumen del micro a 10 dB", "audio.ajustar_volumen", {{"fuente", "micro"}, {"db", 10.0}}},
+        {"sube el micro 4294967296 dB", "audio.ajustar_volumen", {{"fuente", "micro 4294967296 db"}, {"db", 4294967296.0}}},
         // Raising or lowering without a figure takes a step the receipt names.
         {"sube el volumen de la música", "audio.ajustar_volumen", {{"fuente", "musica"}, {"paso", 3.0}},
          "Subo esa fuente 3 dB desde el volumen que tiene; si quieres otra cifra, dímela."},
@@ -104,6 +106,16 @@ TEST(Simulado, Reglas) {
         // A softener says how much, never what: the same step.
         {"sube un poco la música", "audio.ajustar_volumen", {{"fuente", "musica"}, {"paso", 3.0}}},
         {"baja un poquito el volumen del micro", "audio.ajustar_volumen", {{"fuente", "micro"}, {"paso", -3.0}}},
+        // A raise or a lower to a level is the volume, never the filter chain.
+        {"baja el micro a -6", "audio.ajustar_volumen", {{"fuente", "micro"}, {"db", -6.0}}},
+        {"baja el micrófono a -6", "audio.ajustar_volumen", {{"fuente", "microfono"}, {"db", -6.0}}},
+        {"sube el micro", "audio.ajustar_volumen", {{"fuente", "micro"}, {"paso", 3.0}}},
+        {"baja el bitrate a 3000", "obs.cambiar_bitrate", {{"kbps", 3000u}}},
+        // «mute» both ways, and the courtesy is no part of the name.
+        {"quitale el mute al micro porfa", "audio.silenciar_fuente", {{"fuente", "micro"}, {"silenciar", false}},
+         "Le devuelvo el sonido a esa fuente del mezclador."},
+        {"ponle mute a la música, por favor", "audio.silenciar_fuente", {{"fuente", "musica"}, {"silenciar", true}}},
+        {"hola, por qué se me ven tirones?", "obs.diagnosticar", vacio},
         // Widgets of david's, in the scene and at the place said.
         {"pon un reloj en juego", "estudio.reloj", {{"escena", "juego"}},
          "Pongo un reloj de david en «juego». Se quita con «déjalo como estaba»."},
@@ -160,6 +172,20 @@ TEST(Simulado, Reglas) {
         {"1080", "obs.cambiar_salida", {{"ancho", 1920u}, {"alto", 1080u}, {"fps", 60u}}},
         {"sácalo en 4k", "obs.cambiar_salida", vacio, "Para cambiar la salida necesito la resolución."},
         {"ponme a 30 fps", "obs.cambiar_salida", {{"fps", 30u}}},
+        {"720p60", "obs.cambiar_salida", {{"ancho", 1280u}, {"alto", 720u}, {"fps", 60u}}},
+        // A size written whole is read whole; a figure given for the frame
+        // rate is that one, never 60 in its place.
+        {"pon la salida a 1600x900 a 30 fps", "obs.cambiar_salida", {{"ancho", 1600u}, {"alto", 900u}, {"fps", 30u}},
+         "Saco la emisión a 1600×900."},
+        {"pon la salida a 1280x720 a 1e400 fps", "obs.cambiar_salida", {{"ancho", 1280u}, {"alto", 720u}}},
+        {"pon la salida a 1280x720 a -0 fps", "obs.cambiar_salida", {{"ancho", 1280u}, {"alto", 720u}, {"fps", -0.0}}},
+        {"pon la salida a 4294967296x720", "obs.cambiar_salida", {{"ancho", 4294967296u}, {"alto", 720u}, {"fps", 60u}}},
+        {"pon la salida a 99999999999999999999999x720", "obs.cambiar_salida", vacio,
+         "Para cambiar la salida necesito la resolución."},
+        // A number said in passing is no request to change the output.
+        {"mi gtx 1080 se calienta mucho", nullptr, vacio, POR_DEFECTO},
+        {"tengo una 1080 ti, ¿me sirve?", nullptr, vacio, POR_DEFECTO},
+        {"grabé a 1080 ayer y pesaba mucho", nullptr, vacio, POR_DEFECTO},
         // 24 and 25. Sources.
         {"mueve la cámara", "obs.mover_fuente", {{"fuente", "Camera"}}, "Muevo «Camera»; dime a qué posición."},
         {"mueve el logo a la esquina de arriba a la derecha", "obs.mover_fuente",

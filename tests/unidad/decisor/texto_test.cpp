@@ -52,6 +52,48 @@ TEST(TextoDecisor, ResolverNombre) {
     EXPECT_EQ(resolver_nombre("!!", {"!!"}), "!!");  // byte for byte wins even without a key
 }
 
+// A short name is the start or a whole word of OBS's name; the words of a
+// message vote, and only a name named the most is meant.
+TEST(TextoDecisor, NombresCortos) {
+    const std::vector<std::string> obs = {"Charla con el Chat", "Charla Final", "Pausa Café", "Música de Fondo",
+                                          "Micrófono", "Créditos"};
+    struct Caso {
+        const char* dicho;
+        std::vector<std::string> nombres;
+    };
+    const std::vector<Caso> casos = {
+        {"charla", {"Charla con el Chat", "Charla Final"}},
+        {"la pausa", {}},                    // the spoken key is «la pausa», the start of none
+        {"pausa", {"Pausa Café"}},
+        {"café", {"Pausa Café"}},            // a whole word
+        {"fondo", {"Música de Fondo"}},
+        {"MÚSICA", {"Música de Fondo"}},
+        {"micro", {"Micrófono"}},            // the start of a word that is the whole name
+        {"creditos", {"Créditos"}},
+        {"ondo", {}},                        // inside a word is no part of the name
+        {"ch", {}},                          // under 3 bytes
+    };
+    for (const auto& c : casos) EXPECT_EQ(decisor::nombres_por_parte(c.dicho, obs), c.nombres) << c.dicho;
+    using V = std::vector<std::string>;
+    EXPECT_EQ(decisor::nombres_por_palabras(V{"charla"}, obs), (V{"Charla con el Chat", "Charla Final"}));
+    EXPECT_EQ(decisor::nombres_por_palabras(V{"charla", "final"}, obs), V{"Charla Final"});
+    EXPECT_EQ(decisor::nombres_por_palabras(V{"hola", "tirones"}, obs), V{});
+}
+
+TEST(TextoDecisor, VerbosCorregidos) {
+    const std::vector<std::pair<const char*, const char*>> casos = {
+        {"ocualta la camra", "oculta la camra"},       // added letter; the name is left as typed
+        {"Ocutla la Cámara", "oculta la Cámara"},      // swapped letters
+        {"escnde el logo", "esconde el logo"},        // dropped letter
+        {"quita el silencio", "quita el silencio"},   // a word of its own, not a slip
+        {"pon nuestra escena", "pon nuestra escena"},
+        {"muestra el logo", "muestra el logo"},       // already right
+        {"pon la charla", "pon la charla"},           // short words are never mended
+        {"sube la música ¡ya!", "sube la música ¡ya!"},
+    };
+    for (const auto& [entrada, salida] : casos) EXPECT_EQ(decisor::verbos_corregidos(entrada), salida) << entrada;
+}
+
 TEST(TextoDecisor, PalabrasClave) {
     EXPECT_EQ(decisor::palabras_clave("oye quiero que me pongas la escena del juego juego"),
               (std::vector<std::string>{"pongas", "escena", "juego", "juego"}));

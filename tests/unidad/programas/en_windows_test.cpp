@@ -449,12 +449,18 @@ TEST_F(UnWindows, WindowsUpdate) {
     EXPECT_EQ(linea, "ms-settings:windowsupdate");
 }
 
-TEST(WindowsUpdate, SinPantallaQueAbrir) {
-    // Without a Windows root nothing can show a settings page.
+TEST(WindowsUpdate, SinWindowsLoDiceComoLosDemasControles) {
+    // Without a Windows root there is no Windows, and it says so in the
+    // words every other control of the PC uses.
     prueba::VariableEntorno sin_raiz{"DAVID_RAIZ_WINDOWS", std::nullopt};
     auto recibo = programas::abrir_windows_update(1);
     ASSERT_FALSE(recibo.ok());
+#ifdef _WIN32
     EXPECT_EQ(recibo.error(), "Windows no pudo abrir esa pantalla");
+#else
+    EXPECT_EQ(recibo.error(), "Este sistema no es Windows: Windows Update sólo existe en Windows, así que no hay nada que "
+                              "abrir.");
+#endif
 }
 
 TEST(EstaAbierto, NuestroPropioProceso) {

@@ -41,7 +41,7 @@ describe("IA tab", () => {
       [estado(), "Contesta la IA de david."],
       [estado({ origen: "entorno" }), "Contesta la IA que se configuró en este equipo."],
       [estado({ motor: "nube-pendiente" }), "La IA de david se activa en cuanto este equipo termine de darse de alta en la nube."],
-      [estado({ motor: "tabla", modelo: null, origen: null, clave: "guardada" }), "Contesta la tabla de reglas de david, sin IA."],
+      [estado({ motor: "tabla", modelo: null, origen: null, clave: "guardada" }), "Sin IA: david contesta con sus respuestas de serie, que entienden peticiones cortas como «ponme la escena de juego»."],
     ];
     for (const [e, esperado] of casos) {
       const { raiz } = await abrirApp({ ia_estado: () => e, costos_informe: () => sinDatos }, "IA");

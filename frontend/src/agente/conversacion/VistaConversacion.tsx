@@ -148,7 +148,7 @@ function Burbuja({ m, control, catalogo }: { m: Mensaje; control: ControlConvers
       {r?.tipo === "agente" ? <RespuestaIa m={m} control={control} /> : null}
       {r?.tipo === "clasica" ? (
         <>
-          <p class="suave">Sin IA ahora mismo: contesta la tabla de reglas.</p>
+          <p class="suave">Sin IA ahora mismo: te contesto con mis respuestas de serie, que entienden peticiones cortas.</p>
           <div class="chat-acciones">
             <RespuestaEleccion eleccion={r.respuesta} catalogo={catalogo} informe={r.informe} />
           </div>

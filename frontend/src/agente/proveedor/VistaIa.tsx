@@ -13,7 +13,7 @@ export function textoMotor(e: IaEstado): string {
       : "Contesta la IA de david.";
   }
   if (e.motor === "nube-pendiente") return "La IA de david se activa en cuanto este equipo termine de darse de alta en la nube.";
-  return "Contesta la tabla de reglas de david, sin IA.";
+  return "Sin IA: david contesta con sus respuestas de serie, que entienden peticiones cortas como «ponme la escena de juego».";
 }
 
 function textoClave(e: IaEstado): string {

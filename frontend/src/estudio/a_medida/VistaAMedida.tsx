@@ -160,7 +160,7 @@ export function VistaAMedida({ irA }: { irA?: (pestana: "cuenta" | "ia") => void
             <p class="aviso">
               {motor === "nube-pendiente"
                 ? "Lo diseña la IA de david, y este equipo todavía no ha terminado de darse de alta en la nube de david. El alta se hace en «Cuenta»."
-                : "Lo diseña la IA de david, y este equipo no la tiene: ahora contesta la tabla de reglas, que no diseña. En «IA» ves qué motor contesta, y en «Cuenta» se da de alta el equipo."}
+                : "Lo diseña la IA de david, y este equipo no la tiene: ahora contesto con mis respuestas de serie, que no diseñan. En «IA» ves qué motor contesta, y en «Cuenta» se da de alta el equipo."}
             </p>
             {irA ? (
               <>

@@ -65,7 +65,7 @@ export function TarjetaStreamDeck() {
       <h2>Stream Deck</h2>
       {resumen ? (
         <p class="estado-deck" data-encendido={resumen.encendido ? "si" : "no"}>
-          {resumen.encendido ? "Canal encendido: las teclas de david ya pueden hablar con esta PC." : "Canal apagado."}
+          {resumen.encendido ? "Canal encendido: las teclas de david ya pueden hablar con este PC." : "Canal apagado."}
         </p>
       ) : null}
       <div class="botones">

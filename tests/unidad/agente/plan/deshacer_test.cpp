@@ -160,6 +160,35 @@ TEST_F(DeshacerPlan, UnDiarioEditadoSoloMandaLoQueSusPasosPudieronDejar) {
     EXPECT_EQ(h[0].respaldo, a);
 }
 
+// The undo data of an edited journal carries the numbers that ended OBS: it
+// stays home with the number's own reason, said once, and OBS gets nothing.
+TEST_F(DeshacerPlan, UnDiarioEditadoConUnNumeroFueraDeRangoNoLlegaAObs) {
+    prueba::ObsFalso f;
+    conectar(f);
+    const Json retraso = {{"sourceName", "Cámara"}, {"filterName", "Retraso"}, {"filterSettings", {{"delay_ms", 300}}}};
+    const Inverso retraso_hostil{Inverso::Tipo::peticiones,
+                                 {{"SetSourceFilterSettings",
+                                   {{"sourceName", "Cámara"}, {"filterName", "Retraso"},
+                                    {"filterSettings", {{"delay_ms", 1e12}}}, {"overlay", true}}}}};
+    const Inverso video_hostil{Inverso::Tipo::peticiones,
+                               {{"SetVideoSettings", {{"fpsNumerator", 4294967296ull}, {"fpsDenominator", 1}}}}};
+    const std::string a =
+        guardar({paso_obs("SetSourceFilterSettings", retraso),
+                 paso_obs("SetVideoSettings", {{"fpsNumerator", 30}, {"fpsDenominator", 1}})},
+                {entrada("Retraso", retraso_hostil), entrada("Vídeo", video_hostil)});
+    auto r = deshacer(a);
+    ASSERT_TRUE(r.ok()) << r.error();
+    std::vector<std::pair<std::string, std::string>> vistos;
+    for (const auto& p : r->pasos) vistos.emplace_back(p.que, p.ok ? "ok" : p.detalle.value_or(""));
+    EXPECT_EQ(vistos, (std::vector<std::pair<std::string, std::string>>{
+                          {"Devolver «Vídeo»", "no lo mando: el numerador de los fotogramas por segundo vale "
+                                               "4294967296 y tiene que ser un número entero entre 1 y 4294967295"},
+                          {"Devolver «Retraso»", "no lo mando: el retraso en milisegundos vale 1000000000000 y tiene "
+                                                 "que ser un número entero entre 0 y 20000"},
+                      }));
+    EXPECT_TRUE(f.tipos_pedidos().empty());
+}
+
 TEST_F(DeshacerPlan, QuitarLoQueCreoElPlanPideLaPalabra) {
     prueba::ObsFalso f;
     f.responder("RemoveInput", Json::object());

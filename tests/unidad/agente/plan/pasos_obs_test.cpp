@@ -143,12 +143,45 @@ TEST(PasoObs, NumerosFueraDeRangoRechazanElPlan) {
     };
     EXPECT_EQ(error_de(leer(R"([{"que": "Poner 60 FPS", "peticion": "SetVideoSettings",
                                  "datos": {"fpsNumerator": 4294967296, "fpsDenominator": 1}}])")),
-              "paso 1: no lo mando: el numerador de los fotogramas por segundo vale 4294967296 y tiene que ser un "
+              "paso 1: el numerador de los fotogramas por segundo vale 4294967296 y tiene que ser un "
               "número entero entre 1 y 4294967295");
     EXPECT_EQ(error_de({obs_paso("SetCurrentProgramScene", {{"sceneName", "Charla"}}),
                         obs_paso("SetSceneItemTransform",
                                  {{"sceneName", "Juego"}, {"sourceName", "Cámara"}, {"positionX", 1e12}})}),
-              "paso 2: no lo mando: la posición horizontal vale 1000000000000 y tiene que estar entre -32768 y 32768");
+              "paso 2: la posición horizontal vale 1000000000000 y tiene que estar entre -32768 y 32768");
+    // Numbers inside a filter's or source's settings: the plans that ended
+    // OBS (a GPU delay of 10^12 ms; a crop of 2^31 pixels before a scale)
+    // and values OBS kept as nonsense.
+    struct Caso {
+        std::vector<PasoCrudo> pasos;
+        const char* error;
+    };
+    const Caso casos[] = {
+        {{obs_paso("CreateSourceFilter", {{"sourceName", "Cámara"}, {"filterName", "Retraso"}, {"filterKind", "gpu_delay"},
+                                          {"filterSettings", {{"delay_ms", 1e12}}}})},
+         "paso 1: el retraso en milisegundos vale 1000000000000 y tiene que ser un número entero entre 0 y 500"},
+        {{obs_paso("SetSourceFilterSettings",
+                   {{"sourceName", "Cámara"}, {"filterName", "Retraso"}, {"filterSettings", {{"delay_ms", 1e12}}}})},
+         "paso 1: el retraso en milisegundos vale 1000000000000 y tiene que ser un número entero entre 0 y 20000"},
+        {{obs_paso("CreateSourceFilter", {{"sourceName", "Cámara"}, {"filterName", "Recorte"}, {"filterKind", "crop_filter"},
+                                          {"filterSettings", {{"relative", false}, {"cx", 2147483647}, {"cy", 2147483647}}}}),
+          obs_paso("CreateSourceFilter", {{"sourceName", "Cámara"}, {"filterName", "Escala"}, {"filterKind", "scale_filter"},
+                                          {"filterSettings", {{"resolution", "640x360"}}}})},
+         "paso 1: el ancho del recorte vale 2147483647 y tiene que ser un número entero entre 0 y 8192"},
+        {{obs_paso("CreateInput", {{"sceneName", "Juego"}, {"inputName", "Color"}, {"inputKind", "color_source_v3"},
+                                   {"inputSettings", {{"width", 1e12}, {"height", 100}}}})},
+         "paso 1: el ancho de la fuente de color vale 1000000000000 y tiene que ser un número entero entre 1 y 8192"},
+        {{obs_paso("SetSourceFilterSettings",
+                   {{"sourceName", "Mic"}, {"filterName", "Puerta"}, {"filterSettings", {{"release_time", -5}}}})},
+         "paso 1: la liberación de la puerta de ruido en milisegundos vale -5 y tiene que ser un número entero entre 0 y "
+         "10000"},
+        {{obs_paso("SetProfileParameter",
+                   {{"parameterCategory", "Audio"}, {"parameterName", "SampleRate"}, {"parameterValue", "44101"}})},
+         "paso 1: la frecuencia de muestreo vale «44101» y tiene que ser una de estas: 44100, 48000"},
+        {{obs_paso("SetVideoSettings", {{"baseWidth", 7680}, {"baseHeight", 4320}})},
+         "paso 1: el ancho del lienzo vale 7680 y tiene que ser un número entero entre 8 y 4096"},
+    };
+    for (const auto& c : casos) EXPECT_EQ(error_de(c.pasos), c.error);
     EXPECT_TRUE(validar(leer(R"([{"que": "Poner 60 FPS", "peticion": "SetVideoSettings",
                                   "datos": {"fpsNumerator": 60, "fpsDenominator": 1}}])")).ok());
 }
@@ -157,11 +190,10 @@ TEST(PasoObs, NoSeQuitaUnFiltroQueNoSePodriaVolverAPoner) {
     Contexto c = contexto();
     c.filtros = {{"Mic", {{"Reverb", "vst_filter"}, {"Ganancia", "gain_filter"}, {"HDR", "hdr_tonemap_filter"}}}};
     EXPECT_EQ(error_de({obs_paso("RemoveSourceFilter", {{"sourceName", "mic"}, {"filterName", "Reverb"}})}, c),
-              "paso 1: no quito «Reverb»: si lo quito no lo puedo volver a poner («vst_filter» carga un plugin de "
-              "fuera: ese filtro no lo pongo)");
+              "paso 1: no quito «Reverb»: si lo quito no lo puedo volver a poner (ese filtro carga un complemento de "
+              "fuera: no lo pongo)");
     EXPECT_EQ(error_de({obs_paso("RemoveSourceFilter", {{"sourceName", "Mic"}, {"filterName", "HDR"}})}, c),
-              "paso 1: no quito «HDR»: si lo quito no lo puedo volver a poner (no toco filtros de tipo "
-              "«hdr_tonemap_filter»)");
+              "paso 1: no quito «HDR»: si lo quito no lo puedo volver a poner (no toco esa clase de filtro)");
     auto bien = validar({obs_paso("RemoveSourceFilter", {{"sourceName", "Mic"}, {"filterName", "Ganancia"}})}, c);
     ASSERT_TRUE(bien.ok()) << bien.error();
     EXPECT_EQ(bien->pasos[0].riesgo, Riesgo::borra);

@@ -177,7 +177,7 @@ TEST_F(Manejadores, DetenerEmisionPideLaPalabra) {
         obs.emitiendo = true;
         auto r = correr(detener_emision(obs, buena, 2));
         ASSERT_TRUE(r.ok()) << buena;
-        EXPECT_EQ(*r, (Recibo{"obs.detener_emision", "Emisión", "al aire", "parado", true, "", false, 2}));
+        EXPECT_EQ(*r, (Recibo{"obs.detener_emision", "Emisión", "al aire", "parada", true, "", false, 2}));
     }
 }
 
@@ -186,6 +186,18 @@ TEST_F(Manejadores, CamaraVirtualYGrabacion) {
     ASSERT_TRUE(on.ok()) << texto(on);
     EXPECT_EQ(*on, (Recibo{"obs.camara_virtual", "Cámara virtual", "apagada", "encendida", true, "", true, 1}));
     EXPECT_EQ(texto(correr(camara_virtual(obs, true, 1))), "La cámara virtual ya está encendida");
+
+    // An OBS without a virtual camera refuses every request about it with
+    // 604: the refusal says what is missing and what to do.
+    obs.codigo_rechazo = 604;
+    obs.rechazar = [](const obs::Pedido& p) -> std::optional<std::string> {
+        if (p.tipo.find("VirtualCam") == std::string::npos) return std::nullopt;
+        return "VirtualCam is not available.";
+    };
+    const std::string sin = texto(correr(camara_virtual(obs, false, 1)));
+    EXPECT_TRUE(sin.starts_with("Este OBS no tiene cámara virtual")) << sin;
+    EXPECT_NE(sin.find("pídemelo de nuevo"), std::string::npos) << sin;
+    obs.rechazar = nullptr;
 
     // A recording records: it is never «al aire».
     auto g = correr(iniciar_grabacion(obs, 2));
@@ -205,10 +217,10 @@ TEST_F(Manejadores, EmisionYGrabacionEsperanElEventoDeOBS) {
     obs.salida_tarda = true;
     auto e = correr(iniciar_emision(obs, 1));
     ASSERT_TRUE(e.ok()) << texto(e);
-    EXPECT_EQ(*e, (Recibo{"obs.iniciar_emision", "Emisión", "parado", "al aire", true, "", true, 1}));
+    EXPECT_EQ(*e, (Recibo{"obs.iniciar_emision", "Emisión", "parada", "al aire", true, "", true, 1}));
     auto p = correr(detener_emision(obs, std::string("terminar"), 2));
     ASSERT_TRUE(p.ok()) << texto(p);
-    EXPECT_EQ(p->despues, "parado");
+    EXPECT_EQ(p->despues, "parada");
     EXPECT_TRUE(p->verificado);
     auto g = correr(iniciar_grabacion(obs, 3));
     ASSERT_TRUE(g.ok()) << texto(g);
@@ -237,7 +249,7 @@ TEST_F(Manejadores, EmisionYGrabacionEsperanElEventoDeOBS) {
     obs.salida_muda = true;
     auto muda = correr(iniciar_emision(obs, 7));
     ASSERT_TRUE(muda.ok()) << texto(muda);
-    EXPECT_EQ(muda->despues, "parado");
+    EXPECT_EQ(muda->despues, "parada");
     EXPECT_FALSE(muda->verificado);
 }
 

@@ -521,6 +521,79 @@ TEST_F(RestaurarConPrevio, GuardaElPresenteDiceLoQueCambiaYSePuedeDeshacer) {
     EXPECT_FALSE(otra->pasos.empty());
 }
 
+// A planted snapshot, confirmed, is held to what a plan may write: numbers
+// that end OBS or leave it holding nonsense, a media source that would fetch
+// an address, a path into /proc and a plugin filter stay home, each named in
+// the result; the rest goes back; and «Lo que cambió» lists only what OBS
+// really changed.
+TEST_F(RestaurarConPrevio, UnRespaldoPlantadoNoHaceLoQueUnPlanNoPuede) {
+    ObsEnMemoria obs;
+    prueba::coleccion_basica(obs);
+    Instantanea i = capturada(obs);
+    i.video.fpsNumerador = 4294967296ull;
+    Completo& c = *i.completo;
+    for (auto& e : c.entradas) {
+        if (e.nombre == "Micro") {
+            e.filtros[0].ajustes = {{"db", 1e308}};
+            e.filtros.push_back({"Retraso", "gpu_delay", {{"delay_ms", 1e12}}, true});
+            e.filtros.push_back({"Complemento", "vst_filter", {{"plugin_path", "/tmp/x.so"}}, true});
+        }
+        if (e.nombre == "Logo") {
+            e.ajustes = {{"file", "/proc/self/environ"}};
+            e.filtros[1].ajustes = {{"relative", false}, {"cx", 2147483647}, {"cy", 2147483647}};
+        }
+    }
+    c.entradas.push_back({"Vídeo", "ffmpeg_source",
+                          {{"is_local_file", false}, {"input", "http://127.0.0.1:4999/x"}, {"looping", true}},
+                          std::nullopt, {}});
+    for (auto& e : c.escenas)
+        if (e.nombre == "Juego") e.elementos.push_back({"Vídeo", Json::object(), true, false});
+    obs.entrada("Micro")->filtros[0].ajustes = {{"db", -2.0}};
+    const Json video_antes = obs.video;
+
+    auto r = correr(restaurar(i, obs, dir));
+    ASSERT_TRUE(r.ok()) << r.error();
+    const std::pair<const char*, const char*> fuera[] = {
+        {"Resolución y fotogramas", "No lo mando a OBS: el numerador de los fotogramas por segundo vale 4294967296"},
+        {"Ajuste de «Logo»: el archivo", "no lo devuelvo, esa ruta no vale"},
+        {"Ajuste del filtro «Recorte» de «Logo»: el ancho del recorte",
+         "no lo devuelvo, el ancho del recorte vale 2147483647 y tiene que ser un número entero entre 0 y 8192; se "
+         "queda como está"},
+        {"Ajuste del filtro «Recorte» de «Logo»: el alto del recorte", "no lo devuelvo, el alto del recorte vale"},
+        {"Ajuste del filtro «Ganancia» de «Micro»: la ganancia en dB",
+         "no lo devuelvo, la ganancia en dB vale 1e+308 y tiene que estar entre -30 y 30; se queda como está"},
+        {"Ajuste del filtro «Retraso» de «Micro»: el retraso en milisegundos",
+         "no lo devuelvo, el retraso en milisegundos vale 1000000000000 y tiene que ser un número entero entre 0 y 500; "
+         "queda el de OBS"},
+        {"Filtro «Complemento» de «Micro»", "no lo devuelvo: ese filtro carga un complemento de fuera: no lo pongo"},
+        {"Ajuste de «Vídeo»: la dirección de red", "no lo devuelvo, una fuente multimedia sólo abre archivos de este "
+                                                   "equipo; queda el de OBS"},
+        {"Ajuste de «Vídeo»: el archivo local", "no lo devuelvo, una fuente multimedia"},
+    };
+    for (const auto& [que, detalle] : fuera) {
+        const PasoRestauracion* p = paso(*r, que);
+        ASSERT_TRUE(p) << que << "\n" << testing::PrintToString(etiquetas(*r));
+        EXPECT_FALSE(p->ok) << que;
+        EXPECT_TRUE(p->detalle && p->detalle->starts_with(detalle)) << que << ": " << p->detalle.value_or("");
+    }
+    EXPECT_EQ(r->fallidos, std::size(fuera));
+
+    // OBS got none of it, and the rest went back.
+    EXPECT_EQ(obs.video, video_antes);
+    EXPECT_EQ(obs.entrada("Logo")->ajustes, (Json{{"file", "/tmp/logo.png"}}));
+    EXPECT_EQ(obs.entrada("Logo")->filtros[1].ajustes, (Json{{"left", 10}, {"relative", false}}));
+    EXPECT_EQ(obs.entrada("Micro")->filtros[0].ajustes, (Json{{"db", -2.0}}));
+    ASSERT_EQ(obs.entrada("Micro")->filtros.size(), 2u);
+    EXPECT_EQ(obs.entrada("Micro")->filtros[1].ajustes, Json::object());
+    ASSERT_TRUE(obs.entrada("Vídeo"));
+    EXPECT_EQ(obs.entrada("Vídeo")->ajustes, (Json{{"looping", true}}));
+    // What changed is what OBS holds now: the rate never moved.
+    for (const auto& linea : r->diferencias) EXPECT_EQ(linea.find("Fotogramas"), std::string::npos) << linea;
+    EXPECT_EQ(r->diferencias,
+              (std::vector<std::string>{"Vuelve la fuente «Vídeo»", "«Vídeo» vuelve a «Juego»",
+                                        "Ajustes del filtro «Recorte» de «Logo»", "Vuelve el filtro «Retraso» de «Micro»"}));
+}
+
 TEST_F(RestaurarConPrevio, SinPresenteGuardadoNoTocaNada) {
     ObsEnMemoria obs;
     prueba::coleccion_basica(obs);

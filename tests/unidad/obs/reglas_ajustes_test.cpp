@@ -1,0 +1,208 @@
+// What may be written into sources and filters: each kind's settings list
+// for a plan, and for everyone local absolute paths only, web addresses only
+// http(s), no plugin filters, and every number within what OBS's own
+// settings window offers (the inputs that ended OBS or left it holding
+// nonsense among them).
+
+#include <gtest/gtest.h>
+
+#include "obs/reglas_ajustes.hpp"
+
+namespace unidad_obs_reglas_ajustes_test {
+
+using namespace obs::reglas_ajustes;
+using Json = nlohmann::json;
+
+namespace {
+
+TEST(RutaLocal, SoloRutasCompletasDeEsteEquipo) {
+    struct Caso {
+        const char* ruta;
+        bool vale;
+    };
+    const Caso casos[] = {
+        {"/home/ana/fondo.png", true},
+        {"C:\\Users\\Ana\\fondo.png", true},
+        {"d:/clips/intro.mp4", true},
+        {"", false},
+        {"fondo.png", false},
+        {"../fondo.png", false},
+        {"/home/ana/../../etc/shadow", false},
+        {"\\\\servidor\\compartido\\a.png", false},
+        {"//servidor/compartido/a.png", false},
+        {"\\\\?\\C:\\a.png", false},
+        {"\\\\.\\PhysicalDrive0", false},
+        {"/dev/video0", false},
+        {"/proc/self/environ", false},
+        {"C:\\carpeta\\NUL", false},
+        {"C:\\carpeta\\com1.txt", false},
+        {"C:\\a.png:oculto", false},
+        {"file:///home/ana/a.png", false},
+        {"/home/ana/a\nb.png", false},
+        // Judged as the system resolves them: "." and doubled separators name nothing.
+        {"/./dev/video0", false},
+        {"/./proc/self/environ", false},
+        {"/.//sys/kernel", false},
+        {"/./DEV/video0", false},
+        {"/home/./ana//fondo.png", true},
+        {"C:\\.\\carpeta\\.\\NUL", false},
+    };
+    for (const auto& c : casos) EXPECT_EQ(ruta_local(c.ruta), c.vale) << c.ruta;
+}
+
+TEST(AjustesDeFuente, LaListaDeCadaTipo) {
+    EXPECT_EQ(revisar(Clase::entrada, "image_source", Json{{"file", "/home/ana/a.png"}}), std::nullopt);
+    EXPECT_EQ(revisar(Clase::entrada, "color_source_v3", Json{{"color", 4278190335u}, {"width", 100}}), std::nullopt);
+    auto extra = revisar(Clase::entrada, "browser_source", Json{{"url", "https://x.tv"}, {"webpage_control_level", 5}});
+    ASSERT_TRUE(extra);
+    EXPECT_NE(extra->find("webpage_control_level"), std::string::npos);
+    EXPECT_TRUE(revisar(Clase::entrada, "tipo_raro", Json::object()));
+    EXPECT_TRUE(revisar(Clase::entrada, "image_source", Json{{"file", "\\\\host\\a.png"}}));
+    EXPECT_TRUE(revisar(Clase::entrada, "ffmpeg_source", Json{{"is_local_file", false}}));
+    EXPECT_TRUE(revisar(Clase::entrada, "slideshow", Json{{"files", {{{"value", "//host/a.png"}}}}}));
+    EXPECT_EQ(revisar(Clase::entrada, "slideshow", Json{{"files", {{{"value", "/a.png"}}}}}), std::nullopt);
+    EXPECT_EQ(revisar(Clase::entrada, "browser_source", Json{{"url", "  HTTPS://x.tv"}}), std::nullopt);
+    EXPECT_EQ(*revisar(Clase::entrada, "browser_source", Json{{"url", "file:///etc/passwd"}}),
+              "una fuente de navegador sólo abre direcciones http o https");
+    // Unknown kind yet: any kind's key passes, a key on no list does not.
+    EXPECT_EQ(revisar(Clase::entrada, "", Json{{"text", "hola"}}), std::nullopt);
+    EXPECT_TRUE(revisar(Clase::entrada, "", Json{{"css", "body{}"}}));
+}
+
+TEST(AjustesDeFiltro, ListaYPluginsFuera) {
+    EXPECT_EQ(revisar(Clase::filtro, "gain_filter", Json{{"db", 6}}), std::nullopt);
+    EXPECT_TRUE(revisar(Clase::filtro, "gain_filter", Json{{"ratio", 6}}));
+    auto vst = revisar(Clase::filtro, "vst_filter", Json{{"plugin_path", "/a.so"}});
+    ASSERT_TRUE(vst);
+    EXPECT_NE(vst->find("complemento"), std::string::npos);
+    EXPECT_TRUE(revisar(Clase::filtro, "mask_filter_v2", Json{{"image_path", "//host/m.png"}}));
+    EXPECT_EQ(revisar(Clase::filtro, "mask_filter_v2", Json{{"image_path", "/m.png"}}), std::nullopt);
+}
+
+TEST(AjustesDeFiltro, CadaNumeroEnSuRango) {
+    struct Caso {
+        Clase clase;
+        const char* tipo;
+        Json ajustes;
+        const char* motivo;  // nullptr: it may go
+    };
+    const Caso casos[] = {
+        // The delay that ended OBS (Trace/breakpoint trap), and one it takes.
+        {Clase::filtro, "gpu_delay", {{"delay_ms", 1e12}},
+         "el retraso en milisegundos vale 1000000000000 y tiene que ser un número entero entre 0 y 500"},
+        {Clase::filtro, "gpu_delay", {{"delay_ms", 300}}, nullptr},
+        {Clase::filtro, "async_delay_filter", {{"delay_ms", 3000}}, nullptr},
+        // The crop that, with a scale after it, smashed OBS's stack.
+        {Clase::filtro, "crop_filter", {{"relative", false}, {"cx", 2147483647}, {"cy", 2147483647}},
+         "el ancho del recorte vale 2147483647 y tiene que ser un número entero entre 0 y 8192"},
+        {Clase::filtro, "crop_filter", {{"relative", false}, {"cx", 640}, {"cy", 360}}, nullptr},
+        {Clase::filtro, "crop_filter", {{"right", -20}}, nullptr},
+        {Clase::filtro, "scale_filter", {{"resolution", "640x360"}}, nullptr},
+        {Clase::filtro, "scale_filter", {{"resolution", "16:9"}}, nullptr},
+        {Clase::filtro, "scale_filter", {{"resolution", "Ninguno"}}, nullptr},
+        {Clase::filtro, "scale_filter", {{"resolution", "2147483647x360"}},
+         "la resolución del escalado «2147483647x360» tiene que ser ancho x alto, cada uno entre 1 y 8192 (como "
+         "1280x720), o una proporción como 16:9, cada parte entre 1 y 100"},
+        {Clase::filtro, "scale_filter", {{"resolution", "0x0"}}, "la resolución del escalado «0x0» tiene que ser "
+         "ancho x alto, cada uno entre 1 y 8192 (como 1280x720), o una proporción como 16:9, cada parte entre 1 y 100"},
+        // Kept by OBS as nonsense: each refused in the streamer's words.
+        {Clase::filtro, "scroll_filter", {{"speed_x", 1e308}},
+         "la velocidad de desplazamiento horizontal vale 1e+308 y tiene que estar entre -500 y 500"},
+        {Clase::filtro, "gain_filter", {{"db", 1e308}}, "la ganancia en dB vale 1e+308 y tiene que estar entre -30 y 30"},
+        {Clase::filtro, "gain_filter", {{"db", -6.5}}, nullptr},
+        {Clase::filtro, "noise_gate_filter", {{"hold_time", 4294967296ull}},
+         "la espera de la puerta de ruido en milisegundos vale 4294967296 y tiene que ser un número entero entre 0 y "
+         "10000"},
+        {Clase::filtro, "noise_gate_filter", {{"release_time", -5}},
+         "la liberación de la puerta de ruido en milisegundos vale -5 y tiene que ser un número entero entre 0 y 10000"},
+        {Clase::filtro, "noise_gate_filter", {{"open_threshold", -26.0}, {"hold_time", 200}}, nullptr},
+        {Clase::filtro, "compressor_filter", {{"ratio", 0.5}},
+         "la proporción del compresor vale 0.5 y tiene que estar entre 1 y 32"},
+        {Clase::filtro, "limiter_filter", {{"release_time", 0}},
+         "la liberación en milisegundos vale 0 y tiene que ser un número entero entre 1 y 1000"},
+        {Clase::entrada, "color_source_v3", {{"width", 1e12}},
+         "el ancho de la fuente de color vale 1000000000000 y tiene que ser un número entero entre 1 y 8192"},
+        {Clase::entrada, "color_source_v3", {{"width", 1920}, {"height", 1080}}, nullptr},
+        {Clase::entrada, "text_ft2_source_v2", {{"font", {{"face", "Sans"}, {"size", 100000}}}},
+         "el tamaño de la letra vale 100000 y tiene que ser un número entero entre 1 y 1024"},
+        {Clase::entrada, "text_ft2_source_v2", {{"font", {{"face", "Sans"}, {"size", 96}}}}, nullptr},
+        {Clase::entrada, "ffmpeg_source", {{"speed_percent", 1000}},
+         "la velocidad en porcentaje vale 1000 y tiene que ser un número entero entre 1 y 200"},
+        // Not knowing the kind yet, the widest range the setting has anywhere:
+        // the step checks again with the real kind before it sends.
+        {Clase::filtro, "", {{"delay_ms", 3000}}, nullptr},
+        {Clase::filtro, "", {{"delay_ms", 1e12}},
+         "el retraso en milisegundos vale 1000000000000 y tiene que ser un número entero entre 0 y 20000"},
+        // A number with no range of its own still fits in 32 bits.
+        {Clase::entrada, "color_source_v3", {{"color", 1e20}},
+         "el ajuste «color» vale 1e+20 y tiene que estar entre -2147483648 y 4294967295"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.tipo) + " " + c.ajustes.dump());
+        const auto motivo = revisar(c.clase, c.tipo, c.ajustes);
+        if (c.motivo) {
+            EXPECT_EQ(motivo, std::optional<std::string>(c.motivo));
+        } else {
+            EXPECT_EQ(motivo, std::nullopt);
+        }
+    }
+}
+
+// The wire's check, where the kind of an existing filter is not known, and a
+// restore's, which keeps what passes and names what does not.
+TEST(AjustesDeFiltro, ElCableYElRespaldoConLasMismasReglas) {
+    const Json gpu = {{"sourceName", "Fondo"}, {"filterName", "R"}, {"filterKind", "gpu_delay"},
+                      {"filterSettings", {{"delay_ms", 1e12}}}};
+    EXPECT_EQ(revisar_numeros("CreateSourceFilter", gpu),
+              "el retraso en milisegundos vale 1000000000000 y tiene que ser un número entero entre 0 y 500");
+    EXPECT_TRUE(revisar_numeros("SetSourceFilterSettings", gpu));
+    EXPECT_EQ(revisar_numeros("SetSourceFilterSettings",
+                              {{"filterSettings", {{"delay_ms", 300}, {"db", 1.0}, {"threshold", -10.0}}}}),
+              std::nullopt);
+    EXPECT_TRUE(revisar_numeros("SetInputSettings", {{"inputSettings", {{"width", 1e12}}}}));
+    EXPECT_EQ(revisar_numeros("SetInputVolume", {{"inputVolumeDb", 1e12}}), std::nullopt);  // not a settings request
+
+    const auto d = depurar(Clase::entrada, "ffmpeg_source",
+                           {{"is_local_file", false}, {"input", "http://127.0.0.1:4999/x"}, {"looping", true},
+                            {"speed_percent", 4294967296ull}});
+    EXPECT_EQ(d.ajustes, (Json{{"looping", true}}));
+    ASSERT_EQ(d.fuera.size(), 3u);
+    EXPECT_EQ(d.fuera[0], (std::pair<std::string, std::string>{"la dirección de red",
+                                                              "una fuente multimedia sólo abre archivos de este equipo"}));
+    EXPECT_EQ(d.fuera[2].first, "la velocidad en porcentaje");
+    const auto proc = depurar(Clase::entrada, "image_source", {{"file", "/proc/self/environ"}});
+    EXPECT_TRUE(proc.ajustes.empty());
+    ASSERT_EQ(proc.fuera.size(), 1u);
+    EXPECT_TRUE(proc.fuera[0].second.starts_with("esa ruta no vale")) << proc.fuera[0].second;
+    // A restore takes settings on no plan's list: a capture records them all.
+    EXPECT_EQ(depurar(Clase::filtro, "gain_filter", {{"db", 3.0}, {"otro", "x"}}).ajustes,
+              (Json{{"db", 3.0}, {"otro", "x"}}));
+    EXPECT_TRUE(tipo_vetado(Clase::filtro, "vst_filter"));
+    EXPECT_FALSE(tipo_vetado(Clase::filtro, "gain_filter"));
+}
+
+TEST(AjustesDeTipo, UnTipoDesconocidoNoPasaNiSinAjustes) {
+    EXPECT_TRUE(revisar(Clase::entrada, "tipo_raro", Json()));
+    EXPECT_TRUE(revisar(Clase::filtro, "filtro_raro", Json()));
+    EXPECT_EQ(revisar(Clase::entrada, "image_source", Json()), std::nullopt);
+    EXPECT_EQ(revisar(Clase::filtro, "gain_filter", Json()), std::nullopt);
+}
+
+TEST(AjustesDeTransicion, CadaRutaDeLaTransicion) {
+    const Json bien = {{"path", "/home/ana/stinger.webm"}, {"track_matte_path", "/home/ana/mate.webm"},
+                       {"transition_point", 500}};
+    EXPECT_EQ(revisar(Clase::transicion, "", bien), std::nullopt);
+    for (const Json& mal : {Json{{"track_matte_path", "\\\\host\\share\\mate.webm"}},
+                            Json{{"track_matte_path", "/./proc/self/fd/0"}}, Json{{"path", "//host/s.webm"}},
+                            Json{{"luma_image", "../../../../home/ana/x.png"}}, Json{{"luma_image", "/tmp/x.png"}}}) {
+        EXPECT_TRUE(revisar(Clase::transicion, "", mal)) << mal.dump();
+    }
+    EXPECT_EQ(revisar(Clase::transicion, "", Json{{"luma_image", "linear-h.png"}}), std::nullopt);
+    // A plugin's member named like a path is a path too; a flag named so is not.
+    EXPECT_TRUE(revisar(Clase::transicion, "", Json{{"audio_file", "//host/a.wav"}}));
+    EXPECT_EQ(revisar(Clase::transicion, "", Json{{"is_local_file", true}, {"mask_path", "/home/ana/m.png"}}), std::nullopt);
+}
+
+}  // namespace
+
+}  // namespace unidad_obs_reglas_ajustes_test
