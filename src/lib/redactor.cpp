@@ -418,12 +418,14 @@ bool codigo_de_error(std::string_view plano) {
 constexpr std::array<std::string_view, 9> VERBOS_DE_VALOR{"es", "era", "sera", "fue", "sea", "como", "siendo", "is", "was"};
 
 // A piece that says a value comes next: a linking verb, "a", "como",
-// "siendo", punctuation alone (":", "=", "→"), or a word ending in ":" or "="
+// "siendo", punctuation alone (":", "=", "→"; not a comma), or a word ending in ":" or "="
 // ("letras:", "twitch:") that is not a quoted JSON key (those name their own
 // values, and the keyword rules read them).
 bool anuncia_valor(const Lectura& l) {
     if (vacia(l)) return false;
-    if (l.palabra.empty() || una_de(DECLARACIONES, l.palabra) || una_de(VERBOS_DE_VALOR, l.palabra)) return true;
+    if ((l.palabra.empty() && l.plano.find(',') == std::string::npos) || una_de(DECLARACIONES, l.palabra) ||
+        una_de(VERBOS_DE_VALOR, l.palabra))
+        return true;
     return separador_de_valor(l.plano.back()) && cierre_de(l.nucleo.front()) == 0;
 }
 
@@ -457,7 +459,8 @@ bool blanda_nombra_secreto(const std::vector<Lectura>& l, std::size_t k) {
     if (a.secreto || !a.blanda) return true;
     const std::size_t linea = l[k].linea;
     std::size_t j = siguiente(l, k + 1, linea);
-    if (j < l.size() && codigo_de_error(l[j].plano)) return false;
+    // Its value already taken and hidden, nothing further is its value.
+    if (j < l.size() && (codigo_de_error(l[j].plano) || l[j].palabra.starts_with(OCULTO))) return false;
     for (int n = 0; n < 6 && j < l.size(); ++n, j = siguiente(l, j + 1, linea))
         if (anuncia_valor(l[j])) return true;
     int vistas = 0;
@@ -577,9 +580,16 @@ std::string redactar_decodificado(std::u32string t, bool cortado, const std::vec
         const Analisis& a = l.a;
         const bool hay_mas = k < ultimo;
 
+        // What follows a hidden piece: one space, or the line break it
+        // ended in, so the lines stay the lines they were.
+        auto espacio_tras_oculto = [&] {
+            if (!z.con_espacio) return;
+            if (t[z.fin] == U'\n' || t[z.fin] == U'\r') u8::anexar(salida, t[z.fin]);
+            else salida += ' ';
+        };
         auto ocultar = [&] {
             salida += OCULTO;
-            if (z.con_espacio) salida += ' ';
+            espacio_tras_oculto();
         };
         auto copiar = [&] {
             salida += l.original;
@@ -587,7 +597,7 @@ std::string redactar_decodificado(std::u32string t, bool cortado, const std::vec
         };
         auto ocultar_valor = [&] {
             anexar_valor_oculto(salida, nucleo);
-            if (z.con_espacio) salida += ' ';
+            espacio_tras_oculto();
             espera = Espera::nada;
             // A scheme word hidden as a value still has its credential ahead.
             if (es_esquema(l.baja)) espera = Espera::valor;

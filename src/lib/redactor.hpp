@@ -11,7 +11,8 @@
 // characters dropped, NFKC (fullwidth letters, a letter plus a combining
 // accent), lowercase; so "ＰＡＳＳＷＯＲＤ", "pass<zero-width space>word" and a
 // decomposed "contraseña" read as the plain words. A piece is hidden — it
-// becomes "[oculto]", plus one space when it ended in whitespace of any kind —
+// becomes "[oculto]", plus the line break it ended in, or one space when it
+// ended in whitespace of any other kind —
 // when its folded text
 //   - contains "bearer", "access_token", "refresh_token", "password",
 //     "passwd", "contrasena", "contraseña", "authorization" or "sk-or-"

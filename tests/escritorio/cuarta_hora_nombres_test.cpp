@@ -88,7 +88,9 @@ protected:
     static json lista(const std::string& selector) {
         return valor("[...document.querySelectorAll(" + pg::js_texto(selector) + ")].map((e) => e.textContent)");
     }
-    static void pedir(const std::string& mensaje) { prueba::hora::chat_pedir(*programa, mensaje); }
+    static void pedir(const std::string& mensaje) {
+        ASSERT_TRUE(prueba::hora::pedir_al_chat(*programa, mensaje)) << texto(".chat-acciones");
+    }
     // The new card is for `accion`; false (with the chat's text) otherwise.
     static ::testing::AssertionResult tarjeta(const std::string& accion) {
         const std::string sel = std::string(NUEVA) + "[data-accion=\"" + accion + "\"]";
@@ -315,7 +317,7 @@ TEST_F(CuartaHoraNombres, Paso10_LosTironesSonUnDiagnosticoEnPalabrasDelStreamer
     ASSERT_TRUE(pg::abrir_pestana(*programa, "Conversación"));
     ASSERT_TRUE(hay("!!document.querySelector('.escribir textarea') && !document.querySelector('.charla .abriendo')"));
     ASSERT_TRUE(pg::escribir(*programa, ".escribir textarea", "hola, por qué se me ven tirones?"));
-    ASSERT_TRUE(prueba::esperar([] { return pg::pulsar(*programa, ".escribir button", "Enviar"); }, 60s));
+    ASSERT_TRUE(pg::pulsar(*programa, ".escribir button", "Enviar"));
     ASSERT_TRUE(hay("!!document.querySelector('.charla .mensaje.david[data-tipo=clasica] .tarjeta-plan')", 60s))
         << texto(".charla");
     const std::string respuesta = texto(".charla .mensaje.david[data-tipo=clasica]");

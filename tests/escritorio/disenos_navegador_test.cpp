@@ -238,15 +238,15 @@ TEST_P(PorTema, TheBackgroundDriftsOnTheBeat) {
 TEST_P(PorTema, TheClockTicksInRealTime) {
     auto datos = datos_normales();
     datos.minutos = 1;
-    // On the wall clock.
+    // On the page's clock, stopped but for the test: one second of it takes
+    // one second off the clock shown, each on its own second.
     for (d::Pieza p : {d::Pieza::Empezamos, d::Pieza::Pausa}) {
-        prueba::Navegador& n = vista(1920, 1080);
+        prueba::Navegador& n = vista(1920, 1080, prueba::kRelojParado);
         ASSERT_TRUE(n.abrir(pagina(p, tema(), datos, "-reloj")));
-        ASSERT_TRUE(n.hasta("/^0[01]:\\d\\d$/.test(" + std::string(kReloj) + ")", kPerro));
         n.valor(grabar("__relojes", kReloj));
-        // A second later it shows another time, under the minute.
-        EXPECT_TRUE(n.hasta("window.__relojes.length >= 2", kPerro)) << unir(textos(n.valor("window.__relojes")));
-        EXPECT_TRUE(n.hasta("/^00:[0-5]\\d$/.test(" + std::string(kReloj) + ")", kPerro));
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(n.pasar(1s));
+        EXPECT_EQ(textos(n.valor("window.__relojes")), (std::vector<std::string>{"01:00", "00:59", "00:58", "00:57"}))
+            << d::id_pieza(p);
         EXPECT_EQ(lineas_consola(n, 2), "");
     }
 }
@@ -312,7 +312,7 @@ const char* kOculta = "document.querySelector('[data-alerta]').classList.contain
 const char* kEntra = "document.querySelector('[data-alerta]').classList.contains('entra')";
 
 TEST_P(PorTema, AnAlertComesShowsAsTextAndLeaves) {
-    prueba::Navegador& n = vista(1920, 1080, kRapido);
+    prueba::Navegador& n = vista(1920, 1080, prueba::kRelojParado);
     ASSERT_TRUE(n.abrir(pagina(d::Pieza::Alertas, tema(), datos_normales(), "-alerta")));
     ASSERT_TRUE(n.hasta(kOculta, kPerro));
     // Anything but an object is ignored: a moment of the page's clock later
@@ -331,8 +331,16 @@ TEST_P(PorTema, AnAlertComesShowsAsTextAndLeaves) {
     EXPECT_EQ(a["nivel"], "grande");
     EXPECT_EQ(a["textos"], Json::array({"⚑", "Raid", "<b>Ana</b>", "42 espectadores <img src=x>"}));
     EXPECT_EQ(a["hijos"], 0);
-    // 6 s and 2 more for a big one, then 500 ms to leave: under a second here.
-    EXPECT_TRUE(n.hasta(kOculta, kPerro)) << n.valor(kAlerta);
+    // 6 s and 2 more for a big one, then 500 ms to leave, on the page's clock.
+    ASSERT_TRUE(n.pasar(7999ms));
+    EXPECT_EQ(n.valor(kEntra), true);
+    ASSERT_TRUE(n.pasar(1ms));
+    EXPECT_EQ(n.valor(kEntra), false);
+    EXPECT_EQ(n.valor(kOculta), false);
+    ASSERT_TRUE(n.pasar(499ms));
+    EXPECT_EQ(n.valor(kOculta), false);
+    ASSERT_TRUE(n.pasar(1ms));
+    EXPECT_EQ(n.valor(kOculta), true) << n.valor(kAlerta);
     EXPECT_EQ(lineas_consola(n, 2), "");
     EXPECT_EQ(unir(n.peticiones()), "");
 
@@ -439,7 +447,9 @@ TEST_P(PorTema, HostileTextsStayTextAndBreakNothing) {
             paginas.push_back({pagina(p, tema(), datos, "-hostil-" + std::to_string(k)), &info,
                                tema().id + "/" + std::string(info.id) + " con " + que});
         }
-        abrir_y_comprobar(paginas, kRapido, [&](std::size_t i, prueba::Navegador& n) {
+        // The page's clock stands still but for the test, so the countdown
+        // is read exactly.
+        abrir_y_comprobar(paginas, prueba::kRelojParado, [&](std::size_t i, prueba::Navegador& n) {
             const std::string& donde = paginas[i].donde;
             // The page's own two scripts, nothing the texts made.
             EXPECT_EQ(n.valor("document.scripts.length"), 2) << donde;
@@ -449,14 +459,16 @@ TEST_P(PorTema, HostileTextsStayTextAndBreakNothing) {
                 << donde;
             switch (d::kPiezas[i]) {
                 case d::Pieza::Empezamos:
-                    // Cut to 180 minutes, and still counting (the page's fast
-                    // clock may have run for many minutes on a slow machine).
-                    EXPECT_TRUE(n.hasta("/^(1[0-7]\\d:[0-5]\\d|180:00)$/.test(" + std::string(kReloj) + ")", kPerro)) << donde;
+                    // Cut to 180 minutes, and still counting.
+                    EXPECT_EQ(n.valor(kReloj), Json("180:00")) << donde;
+                    EXPECT_TRUE(n.pasar(1s)) << donde;
+                    EXPECT_EQ(n.valor(kReloj), Json("179:59")) << donde;
                     break;
                 case d::Pieza::Banner: {
                     // It turns to another whole message.
                     n.valor(grabar("__vistos", kMensajes));
-                    EXPECT_TRUE(n.hasta("new Set(window.__vistos.filter((v) => v !== '' && !v.includes('|'))).size >= 2", kPerro))
+                    EXPECT_TRUE(n.pasar(20s)) << donde;
+                    EXPECT_GE(n.valor("new Set(window.__vistos.filter((v) => v !== '' && !v.includes('|'))).size"), 2)
                         << donde << "\n" << unir(textos(n.valor("window.__vistos")));
                     break;
                 }

@@ -11,23 +11,19 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <memory>
 
 #include "cdp.hpp"
+#include "pagina.hpp"
+#include "programa.hpp"
 
 using namespace std::chrono_literals;
 using nlohmann::json;
+namespace pg = prueba::pagina;
 
 namespace {
-
-int puerto_libre() {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
-}
 
 QString salida_de(const QString& programa, const QStringList& args);
 
@@ -58,18 +54,10 @@ protected:
     static void SetUpTestSuite() {
         casa = std::make_unique<QTemporaryDir>();
         ASSERT_TRUE(casa->isValid());
-        QDir(casa->path()).mkdir("run");
-        QFile::setPermissions(casa->path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        puerto = puerto_libre();
-        puerto_de_argumento = puerto_libre();
-        entorno = QProcessEnvironment::systemEnvironment();
-        entorno.insert("HOME", casa->path());
-        entorno.insert("XDG_RUNTIME_DIR", casa->path() + "/run");
-        entorno.insert("XDG_CONFIG_HOME", casa->path() + "/config");
-        entorno.insert("XDG_DATA_HOME", casa->path() + "/data");
-        entorno.insert("APPDATA", casa->path() + "/appdata");
+        puerto = prueba::puerto_libre();
+        puerto_de_argumento = prueba::puerto_libre();
+        entorno = prueba::entorno_privado(casa->path(), puerto);
         entorno.insert("DAVID_CONSOLA", "1");
-        entorno.insert("QTWEBENGINE_REMOTE_DEBUGGING", QStringLiteral("127.0.0.1:%1").arg(puerto));
 
         programa = new QProcess();
         programa->setProcessEnvironment(entorno);
@@ -190,7 +178,18 @@ TEST_F(Escritorio, LaPoliticaRigeDesdeLaCarga) {
 
 TEST_F(Escritorio, LosArgumentosNoCambianNada) {
     EXPECT_TRUE(prueba::objetivos(puerto_de_argumento).empty()) << "a DevTools port opened from the command line";
+    // The program's own script-engine switch does reach the page: the
+    // collector its door calls is there; the one on the command line is not.
+    EXPECT_EQ(valor("typeof gc"), "function") << "the program's own script-engine switch did not reach the page";
     EXPECT_EQ(valor("typeof window.externalizeString"), "undefined") << "a script-engine switch reached the page";
+    // The same switch through the web engine's own setting does show in the
+    // page: its absence above is the argument dropped, not a switch this
+    // engine lacks.
+    prueba::Programa otro;
+    QProcessEnvironment extra;
+    extra.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--js-flags=--expose-externalize-string");
+    ASSERT_TRUE(otro.arrancar(extra)) << otro.fallo.toStdString();
+    EXPECT_EQ(otro.valor("typeof window.externalizeString"), "function");
 }
 
 TEST_F(Escritorio, ElPuenteContestaYComprueba) {
@@ -334,9 +333,7 @@ TEST_F(Escritorio, UnSegundoArranqueTraeAlPrimeroYTerminaConCero) {
 // nothing and cannot reach the page (its own opaque origin, so no bridge),
 // a write that puts the seven pages on disk, and its way back.
 TEST_F(Escritorio, LosDisenosSeVenEnMarcosAparteYSeEscriben) {
-    ASSERT_EQ(valor("(() => { const b = [...document.querySelectorAll('.pestana')].find((x) => x.firstChild.textContent === 'Diseños');"
-                    " if (!b) return false; b.click(); return true; })()"),
-              true);
+    ASSERT_TRUE(pg::usar(valor, pg::todos(".pestana") + ".filter((x) => x.firstChild.textContent === 'Diseños')", "x.click();"));
     ASSERT_TRUE(prueba::esperar(
         [] { return valor("[...document.querySelectorAll('.rejilla-temas iframe')].filter((f) => f.srcdoc.includes('data-diseno')).length") == 5; },
         20s))
@@ -360,8 +357,7 @@ TEST_F(Escritorio, LosDisenosSeVenEnMarcosAparteYSeEscriben) {
     }
 
     const auto escribir = [](const std::string& tema) {
-        return valor("(() => { const b = [...document.querySelectorAll('.rejilla-temas button')].find((x) => x.textContent === 'Escribir con " +
-                     tema + "'); if (!b || b.disabled) return false; b.click(); return true; })()") == true;
+        return pg::usar(valor, pg::con_texto(".rejilla-temas button", "Escribir con " + tema), "x.click();");
     };
     ASSERT_TRUE(escribir("Neón"));
     ASSERT_TRUE(prueba::esperar([] { return valor("document.querySelectorAll('.escritos .ruta').length") == 7; }, 60s))
@@ -373,12 +369,8 @@ TEST_F(Escritorio, LosDisenosSeVenEnMarcosAparteYSeEscriben) {
     // A second theme, then back to the first.
     ASSERT_TRUE(escribir("Lima"));
     ASSERT_TRUE(prueba::esperar([] { return valor("(document.querySelector('.escritos h2') || {}).textContent || ''") == "Diseños «Lima» escritos"; }, 60s));
-    ASSERT_TRUE(prueba::esperar(
-        [] {
-            return valor("(() => { const b = [...document.querySelectorAll('.escritos button')].find((x) => x.textContent.startsWith('Deshacer'));"
-                         " if (!b) return false; b.click(); return true; })()") == true;
-        },
-        10s));
+    ASSERT_TRUE(pg::usar(valor, pg::todos(".escritos button") + ".filter((x) => x.textContent.startsWith('Deshacer'))",
+                         "x.click();"));
     ASSERT_TRUE(prueba::esperar([] { return valor("!!document.querySelector('.escritos .hecho')") == true; }, 60s));
     EXPECT_EQ(llamada("__APPSHELL__.invoke('estudio_ultimo').then((u) => u.tema)"), json({{"ok", "neon"}}));
 }

@@ -159,13 +159,20 @@ TEST(Viewers, EscondidoFueraDeDirectoYConElNumeroEnDirecto) {
         SCOPED_TRACE(c.respuesta);
         const fs::path p = widgets() / "viewers-prueba.html";
         ASSERT_TRUE(lib::escribir_archivo_atomico(p, m::pagina_viewers(tema(), "data:application/json," + c.respuesta)));
-        prueba::Navegador n(320, 110);
+        // The page's clock stands still but for the test: it reads the
+        // answer when it opens and every 30 s of that clock.
+        prueba::Navegador n(320, 110, prueba::kRelojParado);
         ASSERT_TRUE(n.abrir(ruta(p)));
         const std::string t = "document.getElementById('t')";
-        // Shown once the page has read the answer; hidden, still hidden half
-        // a second later (a slow machine only gives it less time to go wrong).
-        if (c.visible) EXPECT_TRUE(n.hasta(t + ".style.display !== 'none'", 60s));
-        else dormir(500ms);
+        if (c.visible) {
+            EXPECT_TRUE(n.hasta(t + ".style.display !== 'none'", 60s));
+        } else {
+            // The counter as an earlier answer on air left it; the page's
+            // next read hides it, whenever its first one came.
+            ASSERT_EQ(n.valor("(" + t + ".style.display = '', " + t + ".textContent = '● 9', true)"), true);
+            ASSERT_TRUE(n.pasar(30s));
+            EXPECT_TRUE(n.hasta(t + ".style.display === 'none'", 60s));
+        }
         EXPECT_EQ(n.valor(t + ".style.display !== 'none'"), c.visible);
         if (c.visible) {
             const std::string texto = n.valor(t + ".textContent").get<std::string>();

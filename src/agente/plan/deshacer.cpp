@@ -387,6 +387,24 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> deshacer_plan(
     co_return resultado;
 }
 
+namespace {
+
+// Whether a snapshot holds what this request changes, so putting one back
+// undoes it: not what it creates (a restore removes nothing), not outputs
+// started or stopped, not the profile beyond the stream's bitrate, not which
+// profile or collection is in use.
+bool en_la_instantanea(const std::string& peticion, const nlohmann::json& datos) {
+    for (std::string_view fuera : {"Create", "Duplicate", "Start", "Stop", "Toggle", "Pause", "Resume", "Save", "Trigger"})
+        if (peticion.starts_with(fuera)) return false;
+    if (peticion == "SetProfileParameter")
+        return datos.is_object() && datos.value("parameterCategory", nlohmann::json()) == "SimpleOutput" &&
+               datos.value("parameterName", nlohmann::json()) == "VBitrate";
+    return peticion != "SetCurrentProfile" && peticion != "SetCurrentSceneCollection" &&
+           peticion != "SetStreamServiceSettings" && peticion != "SetRecordDirectory";
+}
+
+}  // namespace
+
 bool vuelve_con_respaldo(const Diario& diario) {
     for (std::size_t i = 0; i < diario.entradas.size() && i < diario.plan.pasos.size(); ++i) {
         const Entrada& e = diario.entradas[i];
@@ -394,8 +412,7 @@ bool vuelve_con_respaldo(const Diario& diario) {
         const auto& que = diario.plan.pasos[i].accion.que;
         if (const auto* o = std::get_if<accion::Obs>(&que); o && e.inversoObs) {
             if (e.inversoObs->tipo == Inverso::Tipo::completo) return true;
-            const bool crea = o->peticion.starts_with("Create") || o->peticion == "DuplicateSceneItem";
-            if (e.inversoObs->tipo == Inverso::Tipo::peticiones && !crea) return true;
+            if (e.inversoObs->tipo == Inverso::Tipo::peticiones && en_la_instantanea(o->peticion, o->datos)) return true;
         }
         if (std::holds_alternative<accion::David>(que) && e.respaldoDavid) {
             const auto c = chat::camino_de(*e.respaldoDavid);

@@ -54,20 +54,23 @@ namespace {
 constexpr double LIMITE_MB = 10.0;
 
 // The page's calls. Counters only (no list grows): calls made, answered,
-// refused; a call unanswered after a minute, or refused with anything but a
-// text, is a fault (the first few kept with their command).
+// refused, and per command the ones done, the ones refused and the last
+// refusal's text; a call
+// unanswered after a minute, or refused with anything but a text, is a fault
+// (the first few kept with their command).
 constexpr const char* CARGA = R"JS((() => {
   const s = window.__APPSHELL__;
-  const c = (window.__carga = { llamadas: 0, respondidas: 0, rechazos: 0, fallos: [] });
+  const c = (window.__carga = { llamadas: 0, respondidas: 0, rechazos: 0, hechas: {}, rechazadas: {}, ultimo_rechazo: {}, fallos: [] });
   const fallo = (t) => { if (c.fallos.length < 20) c.fallos.push(t); };
+  const contar = (tabla, cmd) => { tabla[cmd] = (tabla[cmd] || 0) + 1; };
   const llamar = (cmd, args) => {
     c.llamadas++;
     let hecha = false;
     const vigia = setTimeout(() => { if (!hecha) fallo(cmd + ': sin respuesta en un minuto'); }, 60000);
     const fin = () => { hecha = true; clearTimeout(vigia); c.respondidas++; };
     return s.invoke(cmd, args).then(
-      (v) => { fin(); return v; },
-      (e) => { fin(); c.rechazos++; if (typeof e !== 'string') fallo(cmd + ': ' + JSON.stringify(e)); });
+      (v) => { fin(); contar(c.hechas, cmd); return v; },
+      (e) => { fin(); c.rechazos++; contar(c.rechazadas, cmd); c.ultimo_rechazo[cmd] = e; if (typeof e !== 'string') fallo(cmd + ': ' + JSON.stringify(e)); });
   };
   const cada = (ms, f) => setInterval(f, ms);
   cada(200, () => llamar('obs_salud'));
@@ -163,11 +166,14 @@ TEST(MemoriaUnaHora, ElProgramaYSuPaginaNoCrecenBajoLaCargaDeUnFrenteOcupado) {
     const double referencia = std::min(10.0, minutos / 2.0);
     const auto real = prueba::obs_real();
 
-    // The collection the load switches between.
+    // The collection the load switches between, kept for the run: what this
+    // client made goes when it closes, at the end.
     prueba::ObsDirecto obs;
     ASSERT_TRUE(obs.conectar(real).ok());
-    for (const char* e : {"Inicio", "Juego"}) (void)obs.crear_escena(e);
-    obs.cerrar();
+    for (const char* e : {"Inicio", "Juego"}) {
+        const auto hecha = obs.crear_escena(e);
+        ASSERT_TRUE(hecha.ok()) << e << ": " << hecha.error();
+    }
 
     prueba::ModeloFalso modelo;
     modelo.guion(prueba::GuionModelo::flujo(prueba::respuesta_texto("claude-sonnet-5", "Todo en orden.", 500, 50)));
@@ -227,7 +233,18 @@ TEST(MemoriaUnaHora, ElProgramaYSuPaginaNoCrecenBajoLaCargaDeUnFrenteOcupado) {
     EXPECT_EQ(carga["fallos"], json::array());
     // Calls still in flight when read: at most a few of each kind.
     EXPECT_LE(carga["llamadas"].get<double>() - carga["respondidas"].get<double>(), 10.0) << carga.dump();
-    EXPECT_GT(carga["llamadas"].get<double>(), minutos * 60 * 5.0) << "the load did not run";
+    // Load is what the program did, not what it refused: the health read
+    // alone comes five times a second, and every kind of call but the two
+    // this OBS cannot do (the alert test and the mount need its browser
+    // source) was done more often than refused.
+    const json& hechas = carga["hechas"];
+    double total = 0;
+    for (const auto& [cmd, n] : hechas.items()) total += n.get<double>();
+    EXPECT_GT(total, minutos * 60 * 5.0) << "the load did not run: " << carga.dump();
+    for (const char* cmd : {"obs_salud", "obs_estado", "david_decidir", "obs_cambiar_escena", "historial_ultimos",
+                            "david_conversar", "estudio_escribir"}) {
+        EXPECT_GT(hechas.value(cmd, 0.0), carga["rechazadas"].value(cmd, 0.0)) << cmd << ": " << carga.dump();
+    }
 
     // The lowest figure of each role over the first and the last minutes.
     const std::size_t ventana = minutos >= 20 ? 3 : 1;
@@ -250,9 +267,7 @@ TEST(MemoriaUnaHora, ElProgramaYSuPaginaNoCrecenBajoLaCargaDeUnFrenteOcupado) {
             EXPECT_LE(crecio, LIMITE_MB) << rol;
         }
     }
-    ASSERT_TRUE(obs.conectar(real).ok());
     (void)obs.pedir("SetCurrentProgramScene", {{"sceneName", "Escena"}});
-    for (const char* e : {"Inicio", "Juego"}) (void)obs.pedir("RemoveScene", {{"sceneName", e}});
     obs.cerrar();
 }
 

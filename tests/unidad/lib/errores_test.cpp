@@ -82,7 +82,7 @@ TEST_F(ErroresLog, TextoLimpioDeSecretosYSaltos) {
     };
     const Caso casos[] = {
         {"cr lf", "uno\r\ndos", "uno \u23CE  \u23CE dos"},
-        {"secreto con salto", "password\nsiguiente palabra", "[oculto] [oculto] palabra"},
+        {"secreto con salto", "password\nsiguiente palabra", "[oculto] \u23CE [oculto] palabra"},
         {"bearer", "Authorization: Bearer abc fin", "[oculto] [oculto] [oculto] fin"},
         {"password de ancho completo", "\uFF30\uFF21\uFF33\uFF33\uFF37\uFF2F\uFF32\uFF24: x fin", "[oculto] [oculto] fin"},
         {"clave en la direccion", "ws://:pw@127.0.0.1:4455 no responde", "[oculto] no responde"},

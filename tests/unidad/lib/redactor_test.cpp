@@ -43,8 +43,8 @@ TEST(Secretos, Tabla) {
         {"contrasena sin tilde", "tu contrasena es", "tu [oculto] [oculto]"},
         {"la palabra tokens no es clave", "Se agotaron los tokens del modelo", "Se agotaron los tokens del modelo"},
         {"client_secret", "client_secret=abc fin", "[oculto] fin"},
-        // A break after a keyword is lost with it, and the value still goes.
-        {"salto tras la clave", "password\nsiguiente palabra", "[oculto] [oculto] palabra"},
+        // A break after a keyword stays, and the value after it still goes.
+        {"salto tras la clave", "password\nsiguiente palabra", "[oculto]\n[oculto] palabra"},
         {"espacios entre clave y valor", "password  \t valor fin", "[oculto]  \t [oculto] fin"},
         {"espacio duro", "password\u00A0valor fin", "[oculto] [oculto] fin"},
         {"clave al final", "el encabezado era Bearer", "el encabezado era [oculto]"},
@@ -232,13 +232,21 @@ TEST(Secretos, CadaFormaDeDarUnaContrasena) {
         {"antes de es mi contraseña", "tortuga es mi contraseña", "[oculto] es mi [oculto]"},
         {"la flecha", "contraseña → tortuga y listo", "[oculto] → [oculto] y listo"},
         {"letras y cifras en toda la linea", "h4ck3r guarda la contraseña", "[oculto] guarda la [oculto]"},
-        {"otra linea no", "mi contraseña es perro\nusa OBS29 hoy", "mi [oculto] es [oculto] usa OBS29 hoy"},
+        {"otra linea no", "mi contraseña es perro\nusa OBS29 hoy", "mi [oculto] es [oculto]\nusa OBS29 hoy"},
         {"codigo de error de obs", "OBS rechazó la petición (código 600): No source was found by the name of Mic",
          "OBS rechazó la petición (código 600): No source was found by the name of Mic"},
         {"codigo que es un secreto", "el código es 4455, pon", "el código es [oculto], pon"},
         {"una palabra clave sin valor cerca", "Key Light y Código QR", "Key Light y Código QR"},
     };
     for (const Caso& c : casos) EXPECT_EQ(lib::redactar(c.entrada, {}), c.salida) << c.nombre;
+    // Lines keep their breaks, and a keyword whose value was already hidden
+    // reads the same the second time: redacting twice changes nothing more.
+    for (const std::string texto : {std::string("contra Bearer\ncontra 12) b» letras: obs pin"),
+                                    std::string("y clave:x usa Bearer \"k\":\ncontra 12) siendo 12)"),
+                                    std::string("[oculto]\nclave 1 Bearer\ncomo , y [oculto]")}) {
+        const std::string r = lib::redactar(texto, {});
+        EXPECT_EQ(lib::redactar(r, {}), r) << texto;
+    }
 }
 
 // The OBS password in use with a quote, a backslash or a control character:

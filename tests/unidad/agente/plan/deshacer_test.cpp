@@ -442,11 +442,14 @@ TEST_F(DeshacerPlan, UnReciboQueNombraUnDiarioLoDeshaceElPlan) {
 // buffer started) has nothing of that.
 TEST(VuelveConRespaldo, SoloLoQueUnaInstantaneaGuarda) {
     using T = Inverso::Tipo;
-    auto obs_paso = [](std::string peticion) {
+    auto obs_paso = [](std::string peticion, Json datos = Json::object()) {
         Paso p;
-        p.accion.que = accion::Obs{std::move(peticion), Json::object()};
+        p.accion.que = accion::Obs{std::move(peticion), std::move(datos)};
         return p;
     };
+    const Json rb = {{"parameterCategory", "SimpleOutput"}, {"parameterName", "RecRB"}, {"parameterValue", "true"}};
+    const Json bitrate = {{"parameterCategory", "SimpleOutput"}, {"parameterName", "VBitrate"}, {"parameterValue", "4500"}};
+    const Inverso perfil{Inverso::Tipo::peticiones, {{"SetProfileParameter", Json::object()}}};
     auto david_paso = [] {
         Paso p;
         p.accion.que = accion::David{"obs.activar_clips", Json::object()};
@@ -471,8 +474,10 @@ TEST(VuelveConRespaldo, SoloLoQueUnaInstantaneaGuarda) {
         bool vuelve;
     };
     const std::vector<Caso> casos = {
-        {"el plan de los clips", {obs_paso("SetProfileParameter"), reinicio(), david_paso()},
-         {hecha(Inverso{T::nada, {}}), hecha(std::nullopt), hecha(std::nullopt)}, false},
+        {"el plan de los clips", {obs_paso("SetProfileParameter", rb), reinicio(), david_paso()},
+         {hecha(perfil), hecha(std::nullopt), hecha(std::nullopt)}, false},
+        {"el bitrate, que la instantánea guarda", {obs_paso("SetProfileParameter", bitrate)}, {hecha(perfil)}, true},
+        {"una emisión empezada", {obs_paso("StartStream")}, {hecha(Inverso{T::peticiones, {{"StopStream", Json::object()}}})}, false},
         {"un volumen", {obs_paso("SetInputVolume")}, {hecha(Inverso{T::peticiones, {{"SetInputVolume", Json::object()}}})}, true},
         {"un volumen que falló", {obs_paso("SetInputVolume")},
          {hecha(Inverso{T::peticiones, {{"SetInputVolume", Json::object()}}}, std::nullopt, false)}, false},
