@@ -20,8 +20,8 @@
 #include "lib/eventos.hpp"
 #include "lib/panico_proceso.hpp"
 #include "lib/pool.hpp"
-#include "lib/redactor.hpp"
 #include "obs/acciones/historial.hpp"
+#include "obs/cliente.hpp"
 #include "obs/leer.hpp"
 #include "obs/peticion.hpp"
 #include "obs/rangos.hpp"
@@ -356,7 +356,7 @@ QCoro::Task<Entrada> guardia_reiniciar_obs(std::shared_ptr<obs::EstadoObs> estad
             obs::cliente::cerrar(std::move(otro));
         }
         conexion->emplace(std::move(c).valor());
-        lib::fijar_secreto("obs", clave.value_or(""));
+        obs::cliente::ocultar_contrasena_en_uso(clave);
         Entrada e;
         e.ok = true;
         e.detalle = t + "; conectado de nuevo";
