@@ -201,13 +201,16 @@ QCoro::Task<FuentesDevueltas> devolver_fuentes(obs::Canal& canal, std::filesyste
             r.fallidas.push_back(std::move(f.nombre));
             continue;
         }
+        // OBS may write the path in its own case and slashes: the same file
+        // is compared as Windows compares paths, before and after.
+        const std::string suyo = ruta_normalizada(f.archivo);
         std::optional<std::string> antiguo;
-        if (ruta_normalizada(*ahora) != ruta_normalizada(f.archivo)) antiguo = f.archivo;
+        if (ruta_normalizada(*ahora) != suyo) antiguo = f.archivo;
         auto poniendo = poner_y_recargar(canal, f.nombre, std::move(antiguo));
         (void)co_await std::move(poniendo);
         auto releyendo = archivo_local(canal, f.nombre);
         const auto despues = co_await std::move(releyendo);
-        if (despues && *despues == f.archivo) r.puestas.push_back(std::move(f.nombre));
+        if (despues && ruta_normalizada(*despues) == suyo) r.puestas.push_back(std::move(f.nombre));
         else r.fallidas.push_back(std::move(f.nombre));
     }
     co_return r;

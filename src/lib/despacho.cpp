@@ -90,7 +90,9 @@ Resultado<Json, std::string> leer_valor(const Argumento& a, const Json& v) {
 
 // A body that let an exception out (an answer of another program read
 // carelessly, a fault of ours): that call fails with a Spanish text, the error
-// log keeps what happened, and the program goes on.
+// log keeps the command and the exception's message, and the program goes on.
+// The line names no source location: this catch is the only one there is, and
+// its file is a path on the machine that built the program.
 Respuesta fallo_del_cuerpo(const Comando& comando, const std::exception_ptr& ep) {
     fallo_de_tarea("el comando " + comando.nombre, ep);
     return rechazo(std::string(TEXTO_FALLO_INESPERADO));

@@ -117,18 +117,32 @@ void instalar_manejadores_de_proceso() {
     std::call_once(una_vez, [] { instalar_manejadores(); });
 }
 
-void fallo_de_tarea(std::string_view que, const std::exception_ptr& ep, std::source_location donde) {
+namespace {
+
+void anotar_fallo(std::string_view que, const std::exception_ptr& ep, const std::source_location* donde) {
     try {
         std::string linea(que);
         linea += " falló: ";
         linea += mensaje_de(ep);
-        linea += " en ";
-        linea += donde.file_name();
-        linea += ":";
-        linea += std::to_string(donde.line());
+        if (donde != nullptr) {
+            linea += " en ";
+            linea += donde->file_name();
+            linea += ":";
+            linea += std::to_string(donde->line());
+        }
         escribir_error(ORIGEN_NUCLEO, linea);
     } catch (...) {
     }
+}
+
+}  // namespace
+
+void fallo_de_tarea(std::string_view que, const std::exception_ptr& ep) {
+    anotar_fallo(que, ep, nullptr);
+}
+
+void fallo_de_tarea(std::string_view que, const std::exception_ptr& ep, std::source_location donde) {
+    anotar_fallo(que, ep, &donde);
 }
 
 void panico(std::string_view mensaje, std::source_location donde) {

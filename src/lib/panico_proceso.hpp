@@ -19,11 +19,12 @@ namespace lib {
 
 // An exception that left a background task or a command body is a failure of
 // that task alone, not of the program: one error-log line "<que> falló:
-// <message> en <file>:<line>" keeps it visible, and the program goes on.
-// (Data from another program, however odd, must never end the program; the
-// reads that meet it answer errors, and this is the net under them.)
-void fallo_de_tarea(std::string_view que, const std::exception_ptr& ep,
-                    std::source_location donde = std::source_location::current());
+// <message>" keeps it visible, and the program goes on. (Data from another
+// program, however odd, must never end the program; the reads that meet it
+// answer errors, and this is the net under them.)
+void fallo_de_tarea(std::string_view que, const std::exception_ptr& ep);
+// The same, ending " en <file>:<line>" with where the task was started.
+void fallo_de_tarea(std::string_view que, const std::exception_ptr& ep, std::source_location donde);
 
 // Installs the handlers above, once per process. instalar_gancho_panico
 // (lib/panico.hpp) calls it first.

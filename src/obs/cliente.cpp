@@ -331,5 +331,9 @@ std::optional<AjustesServidorObs> leer_config_obs() {
     return ajustes;
 }
 
+void ocultar_contrasena_en_uso(const std::optional<std::string>& contrasena) {
+    lib::fijar_secreto("obs", contrasena.value_or(""));
+}
+
 }  // namespace cliente
 }  // namespace obs

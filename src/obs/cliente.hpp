@@ -104,6 +104,11 @@ QCoro::Task<ResultadoObs<nlohmann::json>> recibir(ClienteObs& cliente, std::chro
 // Close frame without status, then the connection is dropped. Never fails.
 void cerrar(ClienteObs cliente);
 
+// The password of the connection that is now the live one (none when it
+// needs none): hidden from every log and from the model for as long as no
+// other connection takes its place, however many are tried meanwhile.
+void ocultar_contrasena_en_uso(const std::optional<std::string>& contrasena);
+
 // OBS's WebSocket server settings under APPDATA (or HOME/.config)/obs-studio:
 // the port and password when the server is switched on. They are read from
 // obs-websocket's own config.json (OBS 30 and later) or, without that file,

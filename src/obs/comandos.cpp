@@ -206,7 +206,7 @@ QCoro::Task<lib::Respuesta> obs_conectar(lib::Llamada llamada) {
         *conexion = std::move(nuevo);
         // However many passwords are tried after it, this one stays hidden
         // while the connection lives.
-        lib::fijar_secreto("obs", contrasena.value_or(""));
+        cliente::ocultar_contrasena_en_uso(contrasena);
     }
     {
         auto ultima = co_await estado->ultima_conexion->tomar();

@@ -19,8 +19,8 @@
 #include "lib/eventos.hpp"
 #include "lib/panico_proceso.hpp"
 #include "lib/pool.hpp"
-#include "lib/redactor.hpp"
 #include "obs/acciones/historial.hpp"
+#include "obs/cliente.hpp"
 #include "obs/leer.hpp"
 #include "obs/peticion.hpp"
 #include "obs/rangos.hpp"
@@ -387,7 +387,7 @@ QCoro::Task<bool> volver_a_conectar(std::shared_ptr<obs::EstadoObs> estado, Ento
             obs::cliente::cerrar(std::move(otro));
         }
         conexion->emplace(std::move(c).valor());
-        lib::fijar_secreto("obs", clave.value_or(""));
+        obs::cliente::ocultar_contrasena_en_uso(clave);
         co_return true;
     }
     co_return false;

@@ -124,10 +124,6 @@ lib::Resultado<void> anotar(const fs::path& respaldos, std::string_view archivo,
 
 }  // namespace
 
-lib::Resultado<void> anotar_respaldo_obs(const fs::path& respaldos, std::string_view archivo, std::string_view respaldo) {
-    return anotar(respaldos, archivo, [&](PaginasPrevias& p) { p.respaldo = std::string(respaldo); });
-}
-
 lib::Resultado<void> anotar_fuentes_obs(const fs::path& respaldos, std::string_view archivo,
                                         const std::vector<FuenteMovida>& fuentes) {
     return anotar(respaldos, archivo, [&](PaginasPrevias& p) { p.fuentes = fuentes; });

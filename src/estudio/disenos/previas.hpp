@@ -118,9 +118,6 @@ lib::Resultado<std::optional<std::string>> guardar_previas(const std::filesystem
 inline constexpr std::string_view kSinPrevias = "No pude guardar los diseños de antes, así que no he escrito los nuevos: ";
 lib::Resultado<std::optional<std::string>> guardar_previas(std::string_view tema, std::uint64_t cuando);
 
-// Notes in the record the OBS snapshot taken with the write (signed again).
-lib::Resultado<void> anotar_respaldo_obs(const std::filesystem::path& respaldos, std::string_view archivo,
-                                         std::string_view respaldo);
 // Notes in the record the sources the write moved (signed again).
 lib::Resultado<void> anotar_fuentes_obs(const std::filesystem::path& respaldos, std::string_view archivo,
                                         const std::vector<FuenteMovida>& fuentes);

@@ -16,6 +16,7 @@
 #include "fakes/modelo/modelo_falso.hpp"
 #include "lib/base/archivos.hpp"
 #include "lib/redactor.hpp"
+#include "obs/cliente.hpp"
 #include "obs/respaldo/carpeta.hpp"
 #include "plataforma/reloj.hpp"
 #include "soporte/comandos_obs_falso.hpp"
@@ -322,13 +323,13 @@ TEST_F(Conversar, LaContrasenaDeObsNoLlegaAlModelo) {
     for (const std::string clave : {std::string("Gato-Azul-77"), std::string("Gato\"Azul\\2024"),
                                     std::string("Gato\\\"Azul"), std::string("Gato\x01" "Azul\n77")}) {
         const std::size_t antes = modelo->pedidos().size();
-        lib::fijar_secreto("obs", clave);
+        obs::cliente::ocultar_contrasena_en_uso(clave);
         obs->responder("GetInputSettings", {{"inputKind", "text_ft2_source_v2"},
                                             {"inputSettings", {{"text", "mi clave de obs: " + clave + " (no enseñar)"}}}});
         herramientas({{"t1", "mirar_obs", {{"peticion", "GetInputSettings"}, {"datos", {{"inputName", "Micro"}}}}}});
         texto("Ya lo he visto.");
         ok("mi contraseña de OBS es " + clave + ", ¿está en algún texto?");
-        lib::fijar_secreto("obs", "");
+        obs::cliente::ocultar_contrasena_en_uso(std::nullopt);
         ASSERT_EQ(modelo->pedidos().size(), antes + 2) << clave;
         for (std::size_t i = antes; i < antes + 2; ++i)
             EXPECT_EQ(modelo->pedidos()[i].cuerpo.find("Azul"), std::string::npos) << clave << ": " << modelo->pedidos()[i].cuerpo;

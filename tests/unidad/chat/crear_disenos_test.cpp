@@ -144,6 +144,36 @@ TEST_F(Refrescar, SinListaDeFuentesNoSePideNadaMas) {
     EXPECT_EQ(f.tipos_pedidos(), std::vector<std::string>{"GetInputList"});
 }
 
+// Putting sources back: what OBS reads back is judged as the same path in
+// OBS's own case and slashes, and a source the streamer pointed elsewhere is
+// left alone. (This fake keeps no settings: what it reads back is what it
+// showed before.)
+TEST_F(Refrescar, DevolverJuzgaLaRutaLeidaComoLaComparaWindows) {
+    const std::string d = disenos.string();
+    const std::string pausa = d + "/kit/pausa.html";
+    ObsFalso f({.estricto = false});
+    con_fuentes(f, {
+        {"Pausa", mayusculas_y_barras_invertidas(pausa)},
+        {"Inicio", d + "/neon/empezamos.html"},
+        {"Camara", "/home/luna/Escritorio/empezamos.html"},
+    });
+    auto c = prueba::correr(obs::cliente::conectar(f.url(), std::nullopt));
+    ASSERT_TRUE(c.ok());
+    auto canal = obs::canal_de(*c);
+    auto r = prueba::correr(chat::devolver_fuentes(
+        *canal, disenos,
+        {{"Pausa", pausa}, {"Inicio", d + "/kit/empezamos.html"}, {"Camara", d + "/kit/empezamos.html"}}));
+    EXPECT_EQ(r.puestas, std::vector<std::string>{"Pausa"});
+    EXPECT_EQ(r.fallidas, (std::vector<std::string>{"Inicio", "Camara"}));
+    const std::vector<std::pair<std::string, Json>> esperados = {
+        {"PressInputPropertiesButton", {{"inputName", "Pausa"}, {"propertyName", "refreshnocache"}}},
+        {"SetInputSettings",
+         {{"inputName", "Inicio"}, {"inputSettings", {{"local_file", d + "/kit/empezamos.html"}}}, {"overlay", true}}},
+        {"PressInputPropertiesButton", {{"inputName", "Inicio"}, {"propertyName", "refreshnocache"}}},
+    };
+    EXPECT_EQ(cambios(f), esperados);
+}
+
 class CrearDisenos : public prueba::ComandosObsFalso {
 protected:
     void registrar() override { chat::registrar(tabla, estados); }

@@ -370,10 +370,12 @@ TEST_F(CuerpoQueLanza, FallaSoloEsaLlamadaYQuedaEnElRegistro) {
     }
     EXPECT_EQ(fallidas, 2);
 
+    // Each line ends with the exception's message: the catch site's file (a
+    // path on the build machine) says nothing of where it was thrown.
     const std::string log = leer(dir / "david" / "errores.log");
-    EXPECT_NE(log.find("[nucl] v0.3.7 el comando sincrono_roto falló: roto a la vista en "), std::string::npos) << log;
+    EXPECT_NE(log.find("[nucl] v0.3.7 el comando sincrono_roto falló: roto a la vista\n"), std::string::npos) << log;
     EXPECT_NE(log.find("[nucl] v0.3.7 el comando async_roto falló: [json.exception.type_error.302] type must be "
-                       "string, but is null en "),
+                       "string, but is null\n"),
               std::string::npos)
         << log;
 }
