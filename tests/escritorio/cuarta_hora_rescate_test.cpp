@@ -113,7 +113,9 @@ protected:
         const json t = valor("document.querySelector(" + pg::js_texto(selector) + ")?.innerText ?? null");
         return t.is_string() ? t.get<std::string>() : "(no está " + selector + ")";
     }
-    static void pedir(const std::string& mensaje) { prueba::hora::chat_pedir(*programa, mensaje); }
+    static void pedir(const std::string& mensaje) {
+        ASSERT_TRUE(prueba::hora::pedir_al_chat(*programa, mensaje)) << texto(".chat-acciones");
+    }
     static std::string hacer_tarjeta() { return prueba::hora::chat_hacer(*programa); }
 
     static double volumen_micro() {
@@ -131,7 +133,7 @@ protected:
         pedir("haz un clip");
         const std::string negativa = hacer_tarjeta();
         ASSERT_NE(negativa.find("deshabilitada en los ajustes de OBS"), std::string::npos) << negativa;
-        ASSERT_TRUE(prueba::esperar([] { return pg::pulsar(*programa, NUEVA + " .oferta-clips button", "Ver el plan para habilitarlos"); }, 60s));
+        ASSERT_TRUE(pg::pulsar(*programa, NUEVA + " .oferta-clips button", "Ver el plan para habilitarlos"));
         ASSERT_TRUE(hay("!!document.querySelector(" + pg::js_texto(PLAN + " .plan-hacer") + ")")) << texto(".chat-acciones");
         ASSERT_TRUE(pg::pulsar(*programa, PLAN + " .plan-hacer", "Hacerlo"));
     }
@@ -155,7 +157,7 @@ protected:
         EXPECT_TRUE(hay("!!document.querySelector('.disenos input[name=nombre]')"));
         EXPECT_TRUE(pg::escribir(*programa, ".disenos input[name=nombre]", nombre));
         valor("document.querySelector('.escritos')?.setAttribute('data-vieja', '') ?? true");
-        EXPECT_TRUE(prueba::esperar([&] { return pg::pulsar(*programa, "button", "Escribir con " + tema); }, 60s));
+        EXPECT_TRUE(pg::pulsar(*programa, "button", "Escribir con " + tema));
         EXPECT_TRUE(hay("!!document.querySelector('.escritos:not([data-vieja]) code.ruta')")) << texto(".disenos");
         const json rutas = valor("[...document.querySelectorAll('.escritos code.ruta')].map((c) => c.textContent)");
         if (!rutas.is_array() || rutas.empty()) return {};
@@ -215,9 +217,9 @@ TEST_F(CuartaHora, Paso3_TrasReiniciarObsAManoDavidLoEncuentraYTerminaElPlan) {
 TEST_F(CuartaHora, Paso4_ConectarSinContrasenaUsaLaGuardadaParaEsaDireccion) {
     ASSERT_TRUE(pg::abrir_pestana(*programa, "OBS"));
     // Typed once with its password: that is what is kept.
-    ASSERT_TRUE(prueba::esperar([] { return pg::pulsar(*programa, ".conexion button", "Desconectar"); }, 60s));
+    ASSERT_TRUE(pg::pulsar(*programa, ".conexion button", "Desconectar"));
     ASSERT_TRUE(pg::conectar(*programa, real->url, real->contrasena)) << texto(".conexion");
-    ASSERT_TRUE(prueba::esperar([] { return pg::pulsar(*programa, ".conexion button", "Desconectar"); }, 60s));
+    ASSERT_TRUE(pg::pulsar(*programa, ".conexion button", "Desconectar"));
     ASSERT_TRUE(prueba::esperar([] { return pg::pildora(*programa) == "OBS: sin conectar"; }, 60s));
     // The address again, the password box empty.
     EXPECT_TRUE(pg::conectar(*programa, real->url, "")) << texto(".conexion");
@@ -244,7 +246,7 @@ TEST_F(CuartaHora, Paso5_DeshacerNeonDejaSakuraYElMicro) {
     ASSERT_NE(ultimo.find("Canal de Ana"), std::string::npos) << ultimo;
 
     const std::string linea = marcar_linea("neon", "Diseños «Neón»");
-    ASSERT_TRUE(prueba::esperar([&] { return pg::pulsar(*programa, linea + " .boton-deshacer", "Deshacer"); }, 60s));
+    ASSERT_TRUE(pg::pulsar(*programa, linea + " .boton-deshacer", "Deshacer"));
     ASSERT_TRUE(hay("!!document.querySelector(" + pg::js_texto(linea + " .deshecho") + ")")) << texto(linea);
     // Neón's pages go; Sakura's and the last choice, newer, stay as they are.
     EXPECT_EQ(QDir(neon).entryList({"*.html"}, QDir::Files).size(), 0);
@@ -259,7 +261,7 @@ TEST_F(CuartaHora, Paso6_ElAvisoDeUnDeshacerViejoNombraSoloLoQueVuelve) {
     valor("(() => { const ls = [...document.querySelectorAll('.historial .entradas li')].filter((l) =>"
           " l.querySelector('.titulo-recibo')?.textContent === 'Volumen de Micrófono');"
           " ls.forEach((l) => delete l.dataset.prueba); ls[ls.length - 1].dataset.prueba = 'volumen'; return true; })()");
-    ASSERT_TRUE(prueba::esperar([&] { return pg::pulsar(*programa, linea + " .boton-deshacer", "Deshacer"); }, 60s));
+    ASSERT_TRUE(pg::pulsar(*programa, linea + " .boton-deshacer", "Deshacer"));
     const std::string aviso = linea + " .aviso-deshacer";
     ASSERT_TRUE(hay("!!document.querySelector(" + pg::js_texto(aviso) + ")")) << texto(linea);
     const json nombres = valor("[...document.querySelectorAll(" + pg::js_texto(aviso + " .posteriores li strong") +

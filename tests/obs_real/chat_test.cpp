@@ -241,8 +241,8 @@ TEST_F(ChatReal, LoQueNoValeNoCambiaNadaYRestaurarSinNombreVuelveAlUltimo) {
     };
     const std::string motivos[] = {
         "Eso no está en lo que sé hacer. Dime qué está roto y elijo de lo que tengo probado.",
-        "10 está fuera de lo que admite kbps: tiene que estar entre 500 y 50000.",
-        "100 está fuera de lo que admite ancho: tiene que estar entre 320 y 4096.",
+        "10 está fuera de lo que admite el bitrate: tiene que estar entre 500 y 50000.",
+        "100 está fuera de lo que admite el ancho: tiene que estar entre 320 y 4096.",
         "Ese respaldo no es válido.",
         "No encuentro ese respaldo. Puede que se haya borrado.",
         "No encuentro ese respaldo. Puede que se haya borrado.",

@@ -185,6 +185,31 @@ std::variant<AccionValidada, ErrorCatalogo> validar_argumentos(Propuesta propues
     return ok;
 }
 
+namespace {
+
+// The streamer's word for an argument in a refusal: the card shows labels,
+// never the names the model fills in («db», «kbps», «x»).
+std::string palabra_de(std::string_view nombre) {
+    static constexpr std::pair<std::string_view, std::string_view> PALABRAS[] = {
+        {"ancho", "el ancho"}, {"alto", "el alto"}, {"fps", "los fotogramas por segundo"},
+        {"kbps", "el bitrate"}, {"db", "el volumen"}, {"paso", "el cambio de volumen"},
+        {"x", "la posición horizontal"}, {"y", "la posición vertical"}, {"minutos", "la cuenta atrás"},
+        {"escena", "la escena"}, {"fuente", "la fuente"}, {"posicion", "el sitio"},
+        {"visible", "la visibilidad"}, {"silenciar", "el silencio"}, {"encender", "el encendido"},
+        {"formato", "el formato"}, {"canal", "el canal"}, {"tema", "el tema"}, {"tipo", "el tipo"},
+        {"nombre", "el nombre"}, {"titulo", "el título"}, {"subtitulo", "el subtítulo"}, {"idioma", "el idioma"}};
+    for (const auto& [n, p] : PALABRAS)
+        if (n == nombre) return std::string(p);
+    return "ese dato";
+}
+
+// «de» before a word: «del ancho», «de la escena».
+std::string de(const std::string& palabra) {
+    return palabra.rfind("el ", 0) == 0 ? "del " + palabra.substr(3) : "de " + palabra;
+}
+
+}  // namespace
+
 std::string mostrar_error(const ErrorCatalogo& e) {
     struct Texto {
         std::string operator()(const error::SinAccion& x) const { return x.texto; }
@@ -195,10 +220,10 @@ std::string mostrar_error(const ErrorCatalogo& e) {
             return "Me falta un dato para hacerlo: " + x.descripcion + ".";
         }
         std::string operator()(const error::ValorNoValido& x) const {
-            return "El valor de " + x.nombre + " no me sirve («" + x.valor + "»). Dímelo de otra forma y lo hago.";
+            return "El valor " + de(palabra_de(x.nombre)) + " no me sirve («" + x.valor + "»). Dímelo de otra forma y lo hago.";
         }
         std::string operator()(const error::FueraDeRango& x) const {
-            return numero_breve(x.valor) + " está fuera de lo que admite " + x.nombre + ": tiene que estar entre " +
+            return numero_breve(x.valor) + " está fuera de lo que admite " + palabra_de(x.nombre) + ": tiene que estar entre " +
                    obs::chequeo::numero(x.minimo) + " y " + obs::chequeo::numero(x.maximo) + ".";
         }
         std::string operator()(const error::ArgumentoDesconocido& x) const {

@@ -95,11 +95,11 @@ TEST_F(Ejecutar, LoQueNoPasaLasComprobacionesNoLlegaAObs) {
     const std::vector<Caso> casos = {
         {"obs.inventada", Json::object(),
          "Eso no está en lo que sé hacer. Dime qué está roto y elijo de lo que tengo probado."},
-        {"obs.cambiar_bitrate", {{"kbps", 10}}, "10 está fuera de lo que admite kbps: tiene que estar entre 500 y 50000."},
+        {"obs.cambiar_bitrate", {{"kbps", 10}}, "10 está fuera de lo que admite el bitrate: tiene que estar entre 500 y 50000."},
         {"obs.cambiar_escena", Json::object(),
          "Me falta un dato para hacerlo: Nombre exacto de la escena de OBS, tal y como aparece en su panel."},
         {"obs.ver_fuente", {{"fuente", "Cam"}, {"visible", "quizá"}},
-         "El valor de visible no me sirve («quizá»). Dímelo de otra forma y lo hago."},
+         "El valor de la visibilidad no me sirve («quizá»). Dímelo de otra forma y lo hago."},
         {"obs.cambiar_escena", {{"escena", "B"}, {"sala", "x"}},
          "No sé qué hacer con «sala», así que prefiero no tocar nada. Vuelve a pedírmelo más simple."},
         {"obs.listar_escenas", Json::object(), "«Ver las escenas» sólo mira: no es una acción que yo ejecute desde aquí."},
