@@ -309,6 +309,41 @@ describe("action chat", () => {
     });
   });
 
+  it("a new request takes the previous card away while it is thought, and its answer comes with a card of its own", async () => {
+    const hecho = {
+      tipo: "hecho",
+      recibo: { accion: "obs.cambiar_bitrate", titulo: "Bitrate", antes: "2500 kbps", despues: "6000 kbps", verificado: true, respaldo: "obs-3.json", reversible: true, cuando: 1797198137 },
+    };
+    let soltar: (e: Eleccion) => void = () => {};
+    let decisiones = 0;
+    const { puente, raiz } = await abrirApp(
+      {
+        ...base,
+        david_decidir: () => (++decisiones === 1 ? PLAN : new Promise<Eleccion>((r) => (soltar = r))),
+        david_ejecutar: () => hecho,
+      },
+      "Acciones",
+    );
+    const c = chat(raiz);
+    await pedir(c, "pon el bitrate a 6000");
+    await pulsar(c, "Cambiar el bitrate");
+    expect(c.textContent).toContain("6000 kbps");
+    await pedir(c, "pon el bitrate a 4000");
+    // Nothing of the first answer is left to press while the second is thought.
+    expect(texto(c, 'button[type="submit"]')).toBe("Pensando…");
+    expect(c.querySelector(".tarjeta-plan")).toBeNull();
+    expect(c.textContent).not.toContain("6000 kbps");
+    await act(async () => soltar({ ...PLAN, razon: "Pongo el bitrate en 4000 kbps.", argumentos: { kbps: 4000 } }));
+    await asentar();
+    expect(texto(c, ".tarjeta-plan .razon")).toBe("Pongo el bitrate en 4000 kbps.");
+    expect(c.textContent).not.toContain("6000 kbps");
+    await pulsar(c, "Cambiar el bitrate");
+    expect(puente.de("david_ejecutar")).toEqual([
+      { accion: "obs.cambiar_bitrate", argumentos: { kbps: 6000 } },
+      { accion: "obs.cambiar_bitrate", argumentos: { kbps: 4000 } },
+    ]);
+  });
+
   it("shows a refusal with its alternatives as buttons; picking one shows its card", async () => {
     const { raiz } = await abrirApp({ ...base, david_decidir: () => NEGATIVA }, "Acciones");
     const c = chat(raiz);

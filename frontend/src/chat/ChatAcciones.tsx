@@ -301,7 +301,10 @@ export function RespuestaEleccion({
 export function ChatAcciones({ catalogo, fallo }: { catalogo: AccionCatalogo[]; fallo: (e: unknown) => string }) {
   const [mensaje, fijarMensaje] = useState("");
   const [pensando, fijarPensando] = useState(false);
-  const [eleccion, fijarEleccion] = useState<Eleccion | null>(null);
+  // The answer with the turn it answers: a card is drawn anew for each turn,
+  // and the previous one goes as soon as a new request is on its way, so
+  // nothing of it can be pressed (or keep its result) under the new answer.
+  const [respuesta, fijarRespuesta] = useState<{ turno: number; eleccion: Eleccion } | null>(null);
   const [error, fijarError] = useState<string | null>(null);
   const turno = useRef(0);
 
@@ -313,16 +316,16 @@ export function ChatAcciones({ catalogo, fallo }: { catalogo: AccionCatalogo[]; 
       const mio = ++turno.current;
       fijarPensando(true);
       fijarError(null);
+      fijarRespuesta(null);
       decidir(texto).then(
         (r) => {
           if (mio !== turno.current) return;
           fijarPensando(false);
-          fijarEleccion(r);
+          fijarRespuesta({ turno: mio, eleccion: r });
         },
         (err) => {
           if (mio !== turno.current) return;
           fijarPensando(false);
-          fijarEleccion(null);
           fijarError(fallo(err));
         },
       );
@@ -346,7 +349,7 @@ export function ChatAcciones({ catalogo, fallo }: { catalogo: AccionCatalogo[]; 
         </button>
       </form>
       {error ? <TextoError texto={error} /> : null}
-      {eleccion ? <RespuestaEleccion key={turno.current} eleccion={eleccion} catalogo={catalogo} /> : null}
+      {respuesta ? <RespuestaEleccion key={respuesta.turno} eleccion={respuesta.eleccion} catalogo={catalogo} /> : null}
     </section>
   );
 }
