@@ -210,7 +210,7 @@ TEST_F(Decidir, CifrasQueNoCabenSeDicen) {
     const std::pair<const char*, const char*> casos[] = {
         {"pon la salida a 1280x720 a 1e400 fps", "Me falta un dato para hacerlo: Fotogramas por segundo, normalmente 30 o 60."},
         {"pon la salida a 1280x720 a -0 fps", "0 está fuera de lo que admite fps: tiene que estar entre 10 y 240."},
-        {"pon la salida a 4294967296x720", "4294967296 está fuera de lo que admite ancho: tiene que estar entre 320 y 7680."},
+        {"pon la salida a 4294967296x720", "4294967296 está fuera de lo que admite ancho: tiene que estar entre 320 y 4096."},
         {"sube el micro 4294967296 dB", "4294967296 está fuera de lo que admite db: tiene que estar entre -60 y 0."},
     };
     for (const auto& [mensaje, texto] : casos) {

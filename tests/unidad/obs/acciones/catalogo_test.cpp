@@ -93,7 +93,7 @@ TEST(Catalogo, RechazosDeLosArgumentos) {
         {"obs.cambiar_bitrate", {{"kbps", std::string(395, '9')}},
          "El valor de kbps no me sirve («999999999999999999999999…»). Dímelo de otra forma y lo hago."},
         {"obs.cambiar_salida", {{"ancho", 1e300}, {"alto", 720}, {"fps", 30}},
-         "Un número de 301 cifras está fuera de lo que admite ancho: tiene que estar entre 320 y 7680."},
+         "Un número de 301 cifras está fuera de lo que admite ancho: tiene que estar entre 320 y 4096."},
         {"estudio.cuenta_atras", {{"escena", "Juego"}, {"minutos", 1e-300}},
          "Un número casi 0 está fuera de lo que admite minutos: tiene que estar entre 0.25 y 180."},
         {"obs.cambiar_escena", {},
