@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <initializer_list>
 #include <vector>
 
@@ -478,7 +479,65 @@ std::string nombre_de(Clase clase, std::string_view tipo, std::string_view clave
     };
     for (const auto& [k, nombre] : ABREN)
         if (k == clave) return std::string(nombre);
+    static constexpr std::pair<std::string_view, std::string_view> OTROS[] = {
+        {"color", "el color"},       {"color1", "el color"},          {"color2", "el segundo color"},
+        {"key_color", "el color clave"}, {"bk_color", "el color del fondo"}, {"outline_color", "el color del contorno"},
+        {"gradient_color", "el color del degradado"}, {"color_multiply", "el color que multiplica"},
+        {"color_add", "el color que suma"}, {"text", "el texto"}, {"font", "la letra"},
+        {"relative", "el recorte relativo"}, {"resolution", "la resolución del escalado"},
+        {"sampling", "el modo de escalado"}, {"loop", "repetir"}, {"looping", "repetir"},
+        {"outline", "el contorno"},  {"width", "el ancho"},           {"height", "el alto"},
+    };
+    for (const auto& [k, nombre] : OTROS)
+        if (k == clave) return std::string(nombre);
     return "el ajuste «" + std::string(clave) + "»";
+}
+
+namespace {
+
+bool es_color(std::string_view clave) { return clave == "color" || clave.ends_with("_color") || clave.starts_with("color"); }
+
+// OBS keeps a colour as 0xAABBGGRR; the streamer reads it as #RRGGBB.
+std::string color_en_palabras(const json& v) {
+    if (!v.is_number_unsigned() && !v.is_number_integer()) return {};
+    const auto n = v.get<std::int64_t>();
+    if (n < 0 || n > 0xFFFFFFFFll) return {};
+    const auto c = static_cast<std::uint32_t>(n);
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string t = "#";
+    for (std::uint32_t byte : {c & 0xFFu, (c >> 8) & 0xFFu, (c >> 16) & 0xFFu}) {
+        t += HEX[byte >> 4];
+        t += HEX[byte & 0xF];
+    }
+    return t;
+}
+
+std::string valor_en_palabras(std::string_view clave, const json& v) {
+    if (es_color(clave)) {
+        if (auto c = color_en_palabras(v); !c.empty()) return c;
+    }
+    if (v.is_boolean()) return v.get<bool>() ? "sí" : "no";
+    if (v.is_string()) return "«" + v.get<std::string>().substr(0, 80) + "»";
+    if (v.is_number()) return v.dump();
+    if (v.is_object() && clave == "font") {
+        std::string t;
+        if (auto f = v.find("face"); f != v.end() && f->is_string()) t = "«" + f->get<std::string>().substr(0, 60) + "»";
+        if (auto s = v.find("size"); s != v.end() && s->is_number()) t += (t.empty() ? "" : " ") + ("tamaño " + s->dump());
+        if (!t.empty()) return t;
+    }
+    return "varios valores";
+}
+
+}  // namespace
+
+std::string en_palabras(Clase clase, std::string_view tipo, const json& ajustes) {
+    if (!ajustes.is_object()) return {};
+    std::string t;
+    for (auto it = ajustes.begin(); it != ajustes.end(); ++it) {
+        if (!t.empty()) t += "; ";
+        t += nombre_de(clase, tipo, it.key()) + ": " + valor_en_palabras(it.key(), it.value());
+    }
+    return t;
 }
 
 std::optional<std::string> tipo_vetado(Clase clase, std::string_view tipo) {

@@ -75,6 +75,10 @@ std::optional<std::string> revisar_numeros(std::string_view peticion, const nloh
 // "el ajuste «clave»" for one without words of its own.
 std::string nombre_de(Clase clase, std::string_view tipo, std::string_view clave);
 
+// What `ajustes` will write, in the streamer's words, for the plan's card:
+// "el retraso en milisegundos: 300; el color: #FF0000"; empty when nothing.
+std::string en_palabras(Clase clase, std::string_view tipo, const nlohmann::json& ajustes);
+
 // An absolute path on this machine: "/…" or "X:\…" (or "X:/…"), without "..",
 // a network share ("\\host\…", "//…"), a device or namespace path ("\\?\…",
 // "\\.\…", "/dev/…", "/proc/…", "CON", "NUL", "COM1", …) or control characters.

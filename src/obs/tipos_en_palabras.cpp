@@ -7,7 +7,7 @@ namespace obs {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kPalabras = {{
+constexpr std::pair<std::string_view, std::string_view> kPalabras[] = {
     {"browser_source", "fuente de navegador (la que OBS necesita para los diseños y las alertas)"},
     {"game_capture", "captura de juego"},
     {"dshow_input", "dispositivo de captura de vídeo"},
@@ -25,7 +25,17 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kPalabra
     {"compressor_filter", "compresor"},
     {"limiter_filter", "limitador"},
     {"expander_filter", "expansor"},
-}};
+    {"color_source_v3", "fuente de color"},
+    {"gain_filter", "ganancia"},
+    {"gpu_delay", "retraso de la imagen"},
+    {"async_delay_filter", "retraso del vídeo"},
+    {"crop_filter", "recorte"},
+    {"scale_filter", "escalado"},
+    {"scroll_filter", "desplazamiento"},
+    {"color_filter_v2", "corrección de color"},
+    {"chroma_key_filter_v2", "croma"},
+    {"sharpness_filter_v2", "nitidez"},
+};
 
 }  // namespace
 

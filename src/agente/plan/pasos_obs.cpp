@@ -7,6 +7,7 @@
 #include "decisor/texto.hpp"
 #include "obs/rangos.hpp"
 #include "obs/reglas_ajustes.hpp"
+#include "obs/tipos_en_palabras.hpp"
 
 namespace agente::plan {
 
@@ -225,6 +226,24 @@ lib::Resultado<Paso> compilar_obs(const PasoCrudo& crudo, std::size_t n, Trabajo
 
     Paso p;
     p.que = limpiar_texto(crudo.que, "Cambio en OBS (" + peticion + ")");
+    // The card says what the settings step will send, not only the model's
+    // words for it: the kind in words when there are some, and each value.
+    if (const auto forma = obs::reglas_ajustes::forma_de(peticion)) {
+        std::vector<std::string> partes;
+        const std::string tipo = forma->tipo.empty() ? std::string() : texto_de(datos, std::string(forma->tipo).c_str());
+        if (!tipo.empty()) {
+            const std::string palabras = obs::tipo_en_palabras(tipo);
+            if (!palabras.starts_with("un tipo de")) partes.push_back(palabras);
+        }
+        const std::string valores =
+            obs::reglas_ajustes::en_palabras(forma->clase, tipo, miembro(datos, std::string(forma->ajustes).c_str()));
+        if (!valores.empty()) partes.push_back(valores);
+        if (!partes.empty()) {
+            p.que += " (";
+            for (std::size_t i = 0; i < partes.size(); ++i) p.que += (i ? "; " : "") + partes[i];
+            p.que += ")";
+        }
+    }
     p.riesgo = clase.riesgo;
     const bool eco = peticion.find("InputVolume") != std::string::npos ||
                      peticion.find("InputMute") != std::string::npos || peticion.find("InputAudio") != std::string::npos;

@@ -191,7 +191,7 @@ namespace {
 // never the names the model fills in («db», «kbps», «x»).
 std::string palabra_de(std::string_view nombre) {
     static constexpr std::pair<std::string_view, std::string_view> PALABRAS[] = {
-        {"ancho", "el ancho"}, {"alto", "el alto"}, {"fps", "los fotogramas por segundo"},
+        {"ancho", "el ancho"}, {"alto", "el alto"}, {"fps", "la cantidad de fotogramas por segundo"},
         {"kbps", "el bitrate"}, {"db", "el volumen"}, {"paso", "el cambio de volumen"},
         {"x", "la posición horizontal"}, {"y", "la posición vertical"}, {"minutos", "la cuenta atrás"},
         {"escena", "la escena"}, {"fuente", "la fuente"}, {"posicion", "el sitio"},

@@ -209,7 +209,7 @@ TEST_F(Decidir, VolumenSinFuenteEsUnaTarjetaQuePideLaFuente) {
 TEST_F(Decidir, CifrasQueNoCabenSeDicen) {
     const std::pair<const char*, const char*> casos[] = {
         {"pon la salida a 1280x720 a 1e400 fps", "Me falta un dato para hacerlo: Fotogramas por segundo, normalmente 30 o 60."},
-        {"pon la salida a 1280x720 a -0 fps", "0 está fuera de lo que admite los fotogramas por segundo: tiene que estar entre 10 y 240."},
+        {"pon la salida a 1280x720 a -0 fps", "0 está fuera de lo que admite la cantidad de fotogramas por segundo: tiene que estar entre 10 y 240."},
         {"pon la salida a 4294967296x720", "4294967296 está fuera de lo que admite el ancho: tiene que estar entre 320 y 4096."},
         {"sube el micro 4294967296 dB", "4294967296 está fuera de lo que admite el volumen: tiene que estar entre -60 y 0."},
     };

@@ -135,7 +135,7 @@ TEST(AjustesDeFiltro, CadaNumeroEnSuRango) {
          "el retraso en milisegundos vale 1000000000000 y tiene que ser un número entero entre 0 y 20000"},
         // A number with no range of its own still fits in 32 bits.
         {Clase::entrada, "color_source_v3", {{"color", 1e20}},
-         "el ajuste «color» vale 1e+20 y tiene que estar entre -2147483648 y 4294967295"},
+         "el color vale 1e+20 y tiene que estar entre -2147483648 y 4294967295"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(std::string(c.tipo) + " " + c.ajustes.dump());

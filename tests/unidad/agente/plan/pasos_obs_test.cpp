@@ -186,6 +186,47 @@ TEST(PasoObs, NumerosFueraDeRangoRechazanElPlan) {
                                   "datos": {"fpsNumerator": 60, "fpsDenominator": 1}}])")).ok());
 }
 
+// The card of a settings step says what it will send, in the streamer's
+// words, beside the model's own: the kind in words and each value, colours
+// as #RRGGBB, never a kind's id.
+TEST(PasoObs, LaTarjetaDiceLosAjustesQueMandara) {
+    struct Caso {
+        PasoCrudo paso;
+        const char* que;
+    };
+    auto con_que = [](PasoCrudo p, const char* que) {
+        p.que = que;
+        return p;
+    };
+    const Caso casos[] = {
+        {con_que(obs_paso("CreateSourceFilter", {{"sourceName", "Cámara"}, {"filterName", "Retraso"},
+                                                 {"filterKind", "gpu_delay"}, {"filterSettings", {{"delay_ms", 300}}}}),
+                 "Retrasar la cámara un poco"),
+         "Retrasar la cámara un poco (retraso de la imagen; el retraso en milisegundos: 300)"},
+        {con_que(obs_paso("SetSourceFilterSettings", {{"sourceName", "Mic"}, {"filterName", "Ganancia"},
+                                                      {"filterSettings", {{"db", -6.5}}}}),
+                 "Bajar el micro"),
+         "Bajar el micro (la ganancia en dB: -6.5)"},
+        {con_que(obs_paso("CreateInput", {{"sceneName", "Juego"}, {"inputName", "Fondo rojo"},
+                                          {"inputKind", "color_source_v3"},
+                                          {"inputSettings", {{"color", 4278190335u}, {"width", 320}}}}),
+                 "Poner un fondo rojo"),
+         "Poner un fondo rojo (fuente de color; el color: #FF0000; el ancho de la fuente de color: 320)"},
+        {con_que(obs_paso("SetInputSettings", {{"inputName", "Cámara"}, {"inputSettings", {{"text", "hola"}}}}),
+                 "Cambiar el texto"),
+         "Cambiar el texto (el texto: «hola»)"},
+        {con_que(obs_paso("CreateSourceFilter", {{"sourceName", "Cámara"}, {"filterName", "Raro"},
+                                                 {"filterKind", "luma_key_filter_v2"}, {"filterSettings", Json::object()}}),
+                 "Poner un filtro"),
+         "Poner un filtro"},
+    };
+    for (const auto& c : casos) {
+        auto r = validar({c.paso});
+        ASSERT_TRUE(r.ok()) << r.error();
+        EXPECT_EQ(r->pasos[0].que, c.que);
+    }
+}
+
 TEST(PasoObs, NoSeQuitaUnFiltroQueNoSePodriaVolverAPoner) {
     Contexto c = contexto();
     c.filtros = {{"Mic", {{"Reverb", "vst_filter"}, {"Ganancia", "gain_filter"}, {"HDR", "hdr_tonemap_filter"}}}};
