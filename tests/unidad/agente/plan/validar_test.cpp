@@ -221,7 +221,7 @@ TEST(ValidarPlan, PasosDelCatalogo) {
               "paso 1: «sistema.buscar_programa» sólo mira; úsalo con mirar_david");
     EXPECT_EQ(error_de({crudo("david", "no.existe")}),
               "paso 1: Eso no está en lo que sé hacer. Dime qué está roto y elijo de lo que tengo probado.");
-    EXPECT_TRUE(error_de({crudo("david", "obs.cambiar_escena", Json{{"escena", 5}})}).starts_with("paso 1: El valor de escena no me sirve"));
+    EXPECT_TRUE(error_de({crudo("david", "obs.cambiar_escena", Json{{"escena", 5}})}).starts_with("paso 1: El valor de la escena no me sirve"));
     Contexto sin_obs = contexto();
     sin_obs.obs_conectado = false;
     EXPECT_EQ(error_de({escena()}, sin_obs), "OBS no está conectado: no puedo planear cambios en OBS");
