@@ -45,13 +45,6 @@ const char* const PROPIAS[] = {
     R"(\breiniciar_obs\b)", "Replay buffer",
 };
 
-std::string leer(const QString& ruta) {
-    std::ifstream f(ruta.toStdString(), std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 class CuartaHora : public prueba::hora::Hora {
 protected:
     static void SetUpTestSuite() {
@@ -109,10 +102,6 @@ protected:
         ASSERT_TRUE(obs->conectar(*real).ok());
     }
 
-    static std::string texto(const std::string& selector) {
-        const json t = valor("document.querySelector(" + pg::js_texto(selector) + ")?.innerText ?? null");
-        return t.is_string() ? t.get<std::string>() : "(no está " + selector + ")";
-    }
     static void pedir(const std::string& mensaje) {
         ASSERT_TRUE(prueba::hora::pedir_al_chat(*programa, mensaje)) << texto(".chat-acciones");
     }

@@ -16,11 +16,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <map>
 #include <regex>
 #include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -215,6 +217,14 @@ protected:
     static std::string texto(const std::string& selector) {
         const nlohmann::json t = valor("document.querySelector(" + pagina::js_texto(selector) + ")?.innerText ?? null");
         return t.is_string() ? t.get<std::string>() : "(no está " + selector + ")";
+    }
+
+    // A file the program wrote, whole, as bytes.
+    static std::string leer(const QString& ruta) {
+        std::ifstream f(ruta.toStdString(), std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
     }
 
     static inline std::span<const char* const> propias;

@@ -53,13 +53,6 @@ const char* const PROPIAS[] = {
     "is not supported", "No source was found", "The specified", "APPDATA", R"(\bwinget\.exe\b)",
 };
 
-std::string leer(const QString& ruta) {
-    std::ifstream f(ruta.toStdString(), std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 class TerceraHora : public prueba::hora::Hora {
 protected:
     static void SetUpTestSuite() {
