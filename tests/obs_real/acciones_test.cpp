@@ -174,14 +174,16 @@ TEST_F(AccionesReales, GrabacionYCamaraVirtual) {
     d.exigir("SetVideoSettings", video);
 
     // No v4l2loopback here: OBS has no virtual camera to start. The action
-    // answers OBS's own refusal (or, should OBS take the request, a receipt
-    // not verified) and the camera stays off.
+    // says so and what to do instead of OBS's «not available» (or, should
+    // OBS take the request, answers a receipt not verified), and the camera
+    // stays off.
     auto estado_camara = d.pedir("GetVirtualCamStatus");
     ASSERT_TRUE(estado_camara.ok());
     auto c = llamar("obs_camara_virtual", {{"encender", true}});
     if (!estado_camara->ok) {
-        EXPECT_EQ(texto(c), "OBS rechazó la petición (código " + std::to_string(estado_camara->codigo) + "): " +
-                                estado_camara->comentario);
+        ASSERT_EQ(estado_camara->codigo, 604) << estado_camara->comentario;
+        EXPECT_EQ(texto(c).rfind("Este OBS no tiene cámara virtual, así que no hay ninguna que encender ni apagar.", 0), 0u)
+            << texto(c);
     } else if (c.ok()) {
         EXPECT_EQ(c->at("verificado"), false) << texto(c);
     }
@@ -200,7 +202,7 @@ TEST_F(AccionesReales, EnDirecto) {
     // Going live through the action: the receipt waits until OBS says the
     // stream is up.
     auto inicio = recibo("obs_iniciar_emision");
-    EXPECT_EQ(inicio["antes"], "parado");
+    EXPECT_EQ(inicio["antes"], "parada");
     EXPECT_EQ(inicio["despues"], "al aire");
     EXPECT_EQ(inicio["verificado"], true);
     ASSERT_TRUE(d.exigir("GetStreamStatus").value("outputActive", false));
@@ -237,7 +239,7 @@ TEST_F(AccionesReales, EnDirecto) {
 
     auto fin = recibo("obs_detener_emision", {{"confirmacion", " Terminar "}});
     EXPECT_EQ(fin["antes"], "al aire");
-    EXPECT_EQ(fin["despues"], "parado");
+    EXPECT_EQ(fin["despues"], "parada");
     EXPECT_EQ(fin["verificado"], true);
     EXPECT_EQ(fin["reversible"], false);
     EXPECT_FALSE(d.exigir("GetStreamStatus").value("outputActive", true));

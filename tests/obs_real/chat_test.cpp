@@ -210,7 +210,7 @@ TEST_F(ChatReal, GrabacionYDirectoQueSoloSeCortaConLaPalabra) {
     // chat and the action read it by one rule, so the stream stops.
     const Json fin = hecho(ejecutar("obs.detener_emision", Json::object(), std::string(" Terminar\u00a0")));
     EXPECT_EQ(fin["antes"], "al aire");
-    EXPECT_EQ(fin["despues"], "parado");
+    EXPECT_EQ(fin["despues"], "parada");
     EXPECT_EQ(fin["verificado"], true);
     EXPECT_EQ(fin["reversible"], false);
     ASSERT_TRUE(d.esperar("GetStreamStatus", nullptr, [](const Json& j) { return !j.value("outputActive", true); }).ok());

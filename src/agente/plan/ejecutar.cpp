@@ -444,11 +444,12 @@ QCoro::Task<Entrada> guardia_reiniciar_obs(std::shared_ptr<obs::EstadoObs> estad
     if (!hecho->ok()) co_return fallo(hecho->error());
     const std::string t = hecho->valor();
 
+    // Awaited in a statement of its own: GCC 12 frees the temporaries of a
+    // conditional expression whose condition suspends too early.
+    const bool de_vuelta = co_await volver_a_conectar(estado, entorno, vieja, false, entorno.plazo_reconexion);
     Entrada e;
     e.ok = true;
-    e.detalle = co_await volver_a_conectar(estado, entorno, vieja, false, entorno.plazo_reconexion)
-                    ? t + "; conectado de nuevo"
-                    : t + "; todavía no pude reconectar: pulsa la tarjeta de OBS";
+    e.detalle = de_vuelta ? t + "; conectado de nuevo" : t + "; todavía no pude reconectar: pulsa la tarjeta de OBS";
     co_return e;
 }
 
