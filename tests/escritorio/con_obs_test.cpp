@@ -103,10 +103,12 @@ TEST_F(ConObs, CuandoObsSeCierraLaPaginaLoDiceYSeReconectaSolaAlVolver) {
     std::printf("link loss shown %.0f ms after the harness began to kill OBS\n", visto - antes);
 
     // Every card says the same, and nothing it can no longer vouch for stays.
-    EXPECT_EQ(valor("[...document.querySelectorAll('.tarjeta')].filter((t) =>"
-                    " !t.textContent.includes('Se perdió la conexión con OBS.')).map((t) => t.querySelector('h2').textContent)"),
-              json::array());
-    EXPECT_EQ(valor("document.querySelectorAll('.escenas, .cifras, .insignia').length"), 0);
+    // The pill and the cards are drawn in turns of their own: on a busy
+    // machine a card can still be on its way when the pill has changed.
+    const std::string sin_aviso = "[...document.querySelectorAll('.tarjeta')].filter((t) =>"
+                                  " !t.textContent.includes('Se perdió la conexión con OBS.')).map((t) => t.querySelector('h2').textContent)";
+    EXPECT_TRUE(hay(sin_aviso + ".length === 0")) << valor(sin_aviso).dump();
+    EXPECT_TRUE(hay("document.querySelectorAll('.escenas, .cifras, .insignia').length === 0"));
 
     // OBS comes back; nobody touches the page.
     ASSERT_TRUE(harness("abrir-obs"));
