@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QString>
 
@@ -217,6 +218,21 @@ protected:
     static std::string texto(const std::string& selector) {
         const nlohmann::json t = valor("document.querySelector(" + pagina::js_texto(selector) + ")?.innerText ?? null");
         return t.is_string() ? t.get<std::string>() : "(no está " + selector + ")";
+    }
+
+    // «Escribir con <tema>» in the Diseños tab, with `nombre` in the form,
+    // once the new list of pages shows `listo` (a selector inside it);
+    // answers the folder of the pages written.
+    static QString escribir_disenos(const std::string& tema, const std::string& nombre, const std::string& listo) {
+        EXPECT_TRUE(pagina::abrir_pestana(*programa, "Diseños"));
+        EXPECT_TRUE(hay("!!document.querySelector('.disenos input[name=nombre]')"));
+        EXPECT_TRUE(pagina::escribir(*programa, ".disenos input[name=nombre]", nombre));
+        valor("document.querySelector('.escritos')?.setAttribute('data-vieja', '') ?? true");
+        EXPECT_TRUE(pagina::pulsar(*programa, "button", "Escribir con " + tema));
+        EXPECT_TRUE(hay("!!document.querySelector('.escritos:not([data-vieja]) " + listo + "')")) << texto(".disenos");
+        const nlohmann::json rutas = valor("[...document.querySelectorAll('.escritos code.ruta')].map((c) => c.textContent)");
+        if (!rutas.is_array() || rutas.empty()) return {};
+        return QFileInfo(QString::fromStdString(rutas[0].get<std::string>())).absolutePath();
     }
 
     // A file the program wrote, whole, as bytes.

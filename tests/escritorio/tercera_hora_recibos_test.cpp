@@ -92,18 +92,8 @@ protected:
             .ok();
     }
 
-    // «Escribir con <tema>» in the Diseños tab, with `nombre` in the form;
-    // answers the folder of the pages written.
     static QString escribir_disenos(const std::string& tema, const std::string& nombre) {
-        EXPECT_TRUE(pg::abrir_pestana(*programa, "Diseños"));
-        EXPECT_TRUE(hay("!!document.querySelector('.disenos input[name=nombre]')"));
-        EXPECT_TRUE(pg::escribir(*programa, ".disenos input[name=nombre]", nombre));
-        valor("document.querySelector('.escritos')?.setAttribute('data-vieja', '') ?? true");
-        EXPECT_TRUE(pg::pulsar(*programa, "button", "Escribir con " + tema));
-        EXPECT_TRUE(hay("!!document.querySelector('.escritos:not([data-vieja]) .en-obs[data-verificado]')")) << texto(".disenos");
-        const json rutas = valor("[...document.querySelectorAll('.escritos code.ruta')].map((c) => c.textContent)");
-        if (!rutas.is_array() || rutas.empty()) return {};
-        return QFileInfo(QString::fromStdString(rutas[0].get<std::string>())).absolutePath();
+        return Hora::escribir_disenos(tema, nombre, ".en-obs[data-verificado]");
     }
 
     // cerrar-obs-bien / abrir-obs of the harness.
