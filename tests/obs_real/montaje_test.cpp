@@ -58,6 +58,14 @@ protected:
         obs::montaje::registrar(tabla);
     }
     std::filesystem::path montajes() { return dir / "david" / "montajes"; }
+    // What the montages folder holds, each file whole, for a failure's message.
+    std::string carpeta_de_montajes() {
+        std::string texto = "\n--- " + montajes().string();
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(montajes(), ec))
+            texto += "\n" + e.path().filename().string() + ":\n" + leer(e.path());
+        return texto;
+    }
 
     // The user's own collection: a nested scene, colour, image, text and
     // audio inputs, filters and transforms.
@@ -226,7 +234,7 @@ TEST_F(MontajeReal, OBSCaidoAMitadDejaUnRegistroQueElDeshacerTermina) {
         (**acceso).emplace(std::move(c).valor());
     }
     auto r = llamar("estudio_deshacer_montaje", {{"archivo", "montaje-77.json"}});
-    ASSERT_TRUE(r.ok()) << r.error().dump();
+    ASSERT_TRUE(r.ok()) << r.error().dump() << carpeta_de_montajes();
     EXPECT_EQ((*r)["fallidas"], Json::array()) << r->dump(1);
     EXPECT_TRUE(std::filesystem::exists(montajes() / "montaje-77.json.deshecho"));
     EXPECT_EQ(nombres("GetSceneList", "scenes", "sceneName"), escenas_antes);

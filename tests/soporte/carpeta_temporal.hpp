@@ -1,6 +1,7 @@
 #pragma once
 // A fresh folder per test, removed afterwards, and environment variables put
-// back as they were.
+// back as they were. The folder's name carries the process id: two runs of
+// the suite at once (two clones, two build folders) never share one.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "lib/base/archivos.hpp"
+#include "soporte/id_proceso.hpp"
 #include "soporte/poner_variable.hpp"
 
 namespace unidad {
@@ -22,7 +24,7 @@ protected:
     void SetUp() override {
         auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir = std::filesystem::temp_directory_path() /
-              ("david-" + std::string(info->test_suite_name()) + "-" + info->name());
+              ("david-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" + prueba::id_proceso());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }

@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "soporte/id_proceso.hpp"
+
 namespace unidad_lib_errores_frontend_test {
 
 namespace {
@@ -119,7 +121,8 @@ class LecturaErrores : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() /
-              (std::string("david-errores-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+              (std::string("david-errores-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+               "-" + prueba::id_proceso());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         ruta = dir / "errores.log";

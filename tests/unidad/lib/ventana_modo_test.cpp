@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "soporte/id_proceso.hpp"
 #include "soporte/ventana_falsa.hpp"
 
 namespace unidad_lib_ventana_modo_test {
@@ -173,7 +174,7 @@ class ArchivoVentana : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() /
-              ("david-ventana-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+              ("david-ventana-" + prueba::id_proceso() + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
     }
