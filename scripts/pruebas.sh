@@ -43,17 +43,18 @@ pruebas() (
 )
 fuzz() { (cd build && ctest --output-on-failure -L fuzz --timeout 1200); }
 
-# The builds the tests do not need (the benchmarks, which only scripts/bench.sh
-# runs; the fuzz targets; the Windows side) go on while the tests run, at the
-# lowest priority: most of the tests' time is spent waiting on OBS, the web
-# engine and timers, so they use what the tests leave idle. Their phases then
-# find them built; a failure here shows its log's end and fails the run.
+# The builds the tests do not need (the fuzz targets, the Windows side) go on
+# while the tests run, at the lowest priority: most of the tests' time is spent
+# waiting on OBS, the web engine and timers, so they use what the tests leave
+# idle. Their phases then find them built; a failure here shows its log's end
+# and fails the run. The benchmarks are built by scripts/bench.sh, which runs
+# them: on a cold two-core machine their build alone kept this run ten minutes
+# past what the tests take.
 RESTO_PID=
 RESTO_INICIO=0
 resto_empezar() {
   RESTO_INICIO=$SECONDS
   nice -n 19 bash -c 'set -e
-    cmake --build build --target benchmarks -j"$(nproc)"
     bash scripts/fuzz.sh compilar || [ $? -eq 77 ]
     bash scripts/windows.sh compilar' >build/resto.log 2>&1 &
   RESTO_PID=$!
