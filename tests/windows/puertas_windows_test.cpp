@@ -237,20 +237,26 @@ TEST_F(PuertasWindows, UnidadesDuenosProcesosYVentanas) {
 }
 
 TEST_F(PuertasWindows, TerminarUnProcesoQueCorre) {
+    // The helper is killed once it runs its own code (it has made its file):
+    // killed while Wine is still creating it, the start itself fails.
+    const fs::path listo = dir / "listo";
     auto o = orden();
-    o.entorno_extra = {{"DAVID_AYUDANTE_ESPERA", "30000"}};
+    o.entorno_extra = {{"DAVID_AYUDANTE_ESPERA", "30000"}, {"DAVID_AYUDANTE_LISTO", plataforma::a_windows(listo)}};
     auto corriendo = std::async(std::launch::async, [&] { return plataforma::ejecutar(o); });
     std::optional<std::uint32_t> pid;
-    for (int i = 0; i < 500 && !pid; ++i) {
-        for (const auto& p : plataforma::procesos_con_ruta())
-            if (fs::path(plataforma::a_local(p.ruta)) == ayudante) pid = p.pid;
+    // Watchdog only: the helper makes its file at once.
+    const auto limite = std::chrono::steady_clock::now() + 60s;
+    while (!pid && std::chrono::steady_clock::now() < limite) {
+        if (fs::exists(listo))
+            for (const auto& p : plataforma::procesos_con_ruta())
+                if (fs::path(plataforma::a_local(p.ruta)) == ayudante) pid = p.pid;
         if (!pid) std::this_thread::sleep_for(10ms);
     }
     ASSERT_TRUE(pid);
     EXPECT_TRUE(plataforma::terminar_proceso(*pid));
     ASSERT_EQ(corriendo.wait_for(10s), std::future_status::ready);
     auto r = corriendo.get();
-    ASSERT_TRUE(r);
+    ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(r->codigo, 1);
     EXPECT_FALSE(r->vencido);
     EXPECT_FALSE(plataforma::terminar_proceso(0));

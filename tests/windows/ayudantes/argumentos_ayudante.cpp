@@ -1,7 +1,8 @@
 // Started by puertas_windows_test.cpp through the process runner: prints the
 // arguments it received, as the shell's splitter and as the C runtime's
 // splitter read its command line, as one JSON object on standard output,
-// "ruido" on standard error, waits DAVID_AYUDANTE_ESPERA milliseconds when set
+// "ruido" on standard error, then creates the file DAVID_AYUDANTE_LISTO names
+// when set (it is running), waits DAVID_AYUDANTE_ESPERA milliseconds when set
 // and ends with the hexadecimal exit code of DAVID_AYUDANTE_CODIGO when set.
 
 #include <windows.h>
@@ -27,6 +28,11 @@ int wmain(int argc, wchar_t** argv_crt) {
     DWORD escrito = 0;
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), salida.data(), static_cast<DWORD>(salida.size()), &escrito, nullptr);
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), "ruido", 5, &escrito, nullptr);
+    wchar_t listo[1024];
+    if (GetEnvironmentVariableW(L"DAVID_AYUDANTE_LISTO", listo, 1024)) {
+        HANDLE h = CreateFileW(listo, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
     wchar_t valor[64];
     if (GetEnvironmentVariableW(L"DAVID_AYUDANTE_ESPERA", valor, 64)) Sleep(std::wcstoul(valor, nullptr, 10));
     if (GetEnvironmentVariableW(L"DAVID_AYUDANTE_CODIGO", valor, 64)) ExitProcess(std::wcstoul(valor, nullptr, 16));
