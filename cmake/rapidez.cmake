@@ -31,7 +31,16 @@ if(NOT CMAKE_CROSSCOMPILING AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   endif()
 endif()
 
-# 3. Light debug information (-g1): functions and line tables, which is all
+# 3. -O1 in place of -O2: the optimiser's work on the templates every file
+#    instantiates (the JSON library, QCoro, Qt) is most of a file's time, and
+#    -O1 takes a sixth less of it (measured over 14 core files: 289 s at -O2,
+#    243 s at -O1). This program waits on OBS, the network and the disk; its
+#    benchmarks (scripts/bench.sh) show where its own time goes.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  string(REPLACE "-O2" "-O1" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
+endif()
+
+# 4. Light debug information (-g1): functions and line tables, which is all
 #    the panic report reads (it names the file, line and inlined callers the
 #    same as with full information), without the local variables that take a
 #    third of an optimised file's compile time.

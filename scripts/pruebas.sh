@@ -2,7 +2,8 @@
 # Sets up a fresh Debian 12 machine, builds david and runs the whole test suite:
 # the unit tests and the tests labelled `obs`, which run against a real headless
 # OBS Studio and a loopback RTMP ingest (tests/harness/obs.sh starts and stops
-# both as a CTest fixture); the fuzz targets' smoke run (label `fuzz`). Then the
+# both as a CTest fixture); beside them, the fuzz targets' smoke run (label
+# `fuzz`). Then the
 # Windows side (scripts/windows.sh): the back end without Qt cross-built with
 # mingw-w64 and its tests under Wine, label `windows`. Any failure, a missing
 # or broken OBS, cross compiler or Wine included, ends with a non-zero exit.
@@ -29,7 +30,9 @@ trap resumen EXIT
 pruebas() (
   cd build
   local estado=0
-  ctest --output-on-failure --no-tests=error -j"$(nproc)" --timeout 600 -LE 'fuzz|largo' || estado=$?
+  # Twice as many tests as processors: most of them wait on OBS, a web
+  # engine or a timer; the locks keep the program's runs one at a time.
+  ctest --output-on-failure --no-tests=error -j"$((2 * $(nproc)))" --timeout 600 -LE 'fuzz|largo' || estado=$?
   if [ "$estado" -ne 0 ]; then
     # The harness keeps OBS's log after stopping it; CI shows its end.
     local registro
@@ -41,22 +44,24 @@ pruebas() (
   fi
   exit "$estado"
 )
-fuzz() { (cd build && ctest --output-on-failure -L fuzz --timeout 1200); }
-
-# The builds the tests do not need (the fuzz targets, the Windows side) go on
-# while the tests run, at the lowest priority: most of the tests' time is spent
-# waiting on OBS, the web engine and timers, so they use what the tests leave
-# idle. Their phases then find them built; a failure here shows its log's end
-# and fails the run. The benchmarks are built by scripts/bench.sh, which runs
-# them: on a cold two-core machine their build alone kept this run ten minutes
-# past what the tests take.
+# The builds the tests do not need (the fuzz targets, the Windows side) and
+# the fuzz targets' smoke run (what the test fuzz_humo runs; not through ctest,
+# whose files in build/ the tests' own run is writing) go on while the tests run, at the lowest
+# priority: most of the tests' time is spent waiting on OBS, the web engine
+# and timers, so they use what the tests leave idle. The fuzz targets are
+# built at -O0 (a quarter less compile time; a few seconds each find the same
+# faults). The Windows phase then finds its tests built; a failure here shows
+# its log's end and fails the run. The benchmarks are built by
+# scripts/bench.sh, which runs them: on a cold two-core machine their build
+# alone kept this run ten minutes past what the tests take.
 RESTO_PID=
 RESTO_INICIO=0
 resto_empezar() {
   RESTO_INICIO=$SECONDS
   nice -n 19 bash -c 'set -e
-    bash scripts/fuzz.sh compilar || [ $? -eq 77 ]
-    bash scripts/windows.sh compilar' >build/resto.log 2>&1 &
+    DAVID_FUZZ_OPTIMIZACION=-O0 bash scripts/fuzz.sh compilar || [ $? -eq 77 ]
+    bash scripts/windows.sh compilar
+    bash scripts/fuzz.sh humo || [ $? -eq 77 ]' >build/resto.log 2>&1 &
   RESTO_PID=$!
 }
 resto_esperar() {
@@ -77,6 +82,5 @@ estado=0
 resto_empezar
 fase pruebas pruebas || estado=$?
 resto_esperar || estado=$?
-fase fuzz fuzz || estado=$?
 fase windows bash scripts/windows.sh || estado=$?
 exit "$estado"
