@@ -34,7 +34,11 @@ Resultado<ModoVentana, std::string> modo_desde_json(const nlohmann::json& valor)
     if (valor.is_object()) {
         // The externally tagged form of a unit variant: {"ancha": null}.
         if (valor.size() != 1) return falla(json::error_longitud(valor.size(), "map with a single key"));
-        const auto& [nombre, contenido] = *valor.items().begin();
+        // The iterator outlives the two references (a pair bound to the
+        // dereferenced temporary of items().begin() would dangle).
+        const auto primero = valor.begin();
+        const std::string& nombre = primero.key();
+        const auto& contenido = primero.value();
         auto modo = por_nombre(nombre);
         if (!modo) return falla(json::variante_desconocida(nombre, kVariantes));
         if (!contenido.is_null()) return falla(json::error_tipo(json::describir(contenido), "unit variant"));

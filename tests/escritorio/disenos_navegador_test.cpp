@@ -223,7 +223,9 @@ TEST_P(PorTema, TheBackgroundDriftsOnTheBeat) {
         std::vector<double> cuando, esperado{1000, 2000, 3000, 4000, 5000, 6000, 7720, 8000, 9000, 10000, 11000, 12000, 13000};
         for (std::size_t i = 0; i < pasos.size(); ++i) {
             cuando.push_back(pasos[i]["t"].get<double>() - inicio.get<double>());
-            if (i >= 2) EXPECT_EQ(pasos[i]["manchas"], 2) << pasos;
+            if (i >= 2) {
+                EXPECT_EQ(pasos[i]["manchas"], 2) << pasos;
+            }
         }
         EXPECT_EQ(cuando, esperado) << pasos;
         const Json lejos = n.valor("[...document.querySelectorAll('.fondo-vivo > div')].map((m) => "

@@ -129,7 +129,9 @@ TEST(VivoReal, LaDireccionYLaContrasenaEscritasVuelvenAlArrancar) {
     Enlace segunda;
     auto r = segunda.llamar(&cmd::obs_conectar);
     EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().dump());
-    if (r.ok()) EXPECT_EQ(r->at("url"), segunda.real.url);
+    if (r.ok()) {
+        EXPECT_EQ(r->at("url"), segunda.real.url);
+    }
     (void)segunda.llamar(&cmd::obs_desconectar);
     prueba::poner_variable("APPDATA", antes);
 }

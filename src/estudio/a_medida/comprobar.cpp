@@ -258,13 +258,14 @@ Hallazgos comprobar_css(std::string_view etiqueta, std::string_view css) {
 
 Hallazgos avisos_css(std::string_view etiqueta, std::string_view css) {
     bool cortado = false, reloj = false;
-    std::optional<std::size_t> marca = std::nullopt;
+    constexpr std::size_t kSinMarca = std::string_view::npos;
+    std::size_t marca = kSinMarca;  // where the open rule's '{' is
     for (std::size_t i = 0; i < css.size(); ++i) {
         if (css[i] == '{') {
             marca = i;
-        } else if (css[i] == '}' && marca) {
-            const auto abre = *marca;
-            marca.reset();
+        } else if (css[i] == '}' && marca != kSinMarca) {
+            const auto abre = marca;
+            marca = kSinMarca;
             std::string cuerpo;
             for (char32_t c : lib::utf8::decodificar(css.substr(abre + 1, i - abre - 1))) {
                 if (lib::utf8::es_espacio(c)) continue;

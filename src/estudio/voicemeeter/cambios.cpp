@@ -130,7 +130,7 @@ lib::Resultado<Cambio> leer_cambio(const Json& valor) {
         return lib::falla(json::error_tipo(json::describir(valor), "internally tagged enum Cambio"));
     }
     Lector l{kVariantes[variante], std::nullopt};
-    Cambio c = construir(variante, campos, l);
+    lib::Resultado<Cambio> c = construir(variante, campos, l);
     if (l.error) return lib::falla(*l.error);
     return c;
 }

@@ -41,7 +41,11 @@ lib::Resultado<TipoAlerta, std::string> leer_tipo_alerta(const nlohmann::json& v
     if (valor.is_object()) {
         // A variant that carries nothing, in the map form: {"raid": null}.
         if (valor.size() != 1) return lib::falla(json::error_longitud(valor.size(), "map with a single key"));
-        const auto& [nombre, contenido] = *valor.items().begin();
+        // The iterator outlives the two references (a pair bound to the
+        // dereferenced temporary of items().begin() would dangle).
+        const auto primero = valor.begin();
+        const std::string& nombre = primero.key();
+        const auto& contenido = primero.value();
         auto tipo = por_nombre(nombre);
         if (!tipo) return lib::falla(json::variante_desconocida(nombre, nombres()));
         if (!contenido.is_null()) return lib::falla(json::error_tipo(json::describir(contenido), "unit variant"));

@@ -320,7 +320,7 @@ TEST_F(Conversar, MirarObsLeeYDevuelveLaLecturaEnmarcada) {
 // once more.
 TEST_F(Conversar, LaContrasenaDeObsNoLlegaAlModelo) {
     conectar(*obs);
-    for (const std::string clave : {std::string("Gato-Azul-77"), std::string("Gato\"Azul\\2024"),
+    for (const std::string& clave : {std::string("Gato-Azul-77"), std::string("Gato\"Azul\\2024"),
                                     std::string("Gato\\\"Azul"), std::string("Gato\x01" "Azul\n77")}) {
         const std::size_t antes = modelo->pedidos().size();
         obs::cliente::ocultar_contrasena_en_uso(clave);

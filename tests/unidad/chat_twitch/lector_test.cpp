@@ -270,7 +270,9 @@ TEST(LectorChat, UnJoinSinRespuestaOUnCanalSuspendidoSeDicen) {
         EXPECT_EQ(l.cuantos<obs::alertas::Conectado>(), 0u);
         // Twitch's PINGs kept the connection alive meanwhile: its silence
         // limit (10 s) never ended it.
-        if (!c.suspendido) EXPECT_GE(chat.pings_enviados(), 3);
+        if (!c.suspendido) {
+            EXPECT_GE(chat.pings_enviados(), 3);
+        }
         l.terminar(*r);
     }
 }

@@ -241,7 +241,7 @@ TEST(Secretos, CadaFormaDeDarUnaContrasena) {
     for (const Caso& c : casos) EXPECT_EQ(lib::redactar(c.entrada, {}), c.salida) << c.nombre;
     // Lines keep their breaks, and a keyword whose value was already hidden
     // reads the same the second time: redacting twice changes nothing more.
-    for (const std::string texto : {std::string("contra Bearer\ncontra 12) b» letras: obs pin"),
+    for (const std::string& texto : {std::string("contra Bearer\ncontra 12) b» letras: obs pin"),
                                     std::string("y clave:x usa Bearer \"k\":\ncontra 12) siendo 12)"),
                                     std::string("[oculto]\nclave 1 Bearer\ncomo , y [oculto]")}) {
         const std::string r = lib::redactar(texto, {});
@@ -253,7 +253,7 @@ TEST(Secretos, CadaFormaDeDarUnaContrasena) {
 // hidden as it is and as JSON carries it, escaped once (a tool's JSON answer
 // for the model) or twice (that answer quoted inside a log record).
 TEST(Secretos, ConocidosConComillasBarrasYControles) {
-    for (const std::string clave : {std::string("Gato\"Azul\\2024"), std::string("Gato\\Azul\\\\99"),
+    for (const std::string& clave : {std::string("Gato\"Azul\\2024"), std::string("Gato\\Azul\\\\99"),
                                     std::string("Gato\x01" "Azul\t77"), std::string("Gato\x1f\"Azul")}) {
         std::string una;
         json::anexar_texto(una, "mi clave de obs: " + clave);

@@ -233,7 +233,9 @@ TEST_F(Deck, SoloUnArchivoUtilEnciendeAlArrancar) {
     // does not use, is read back, and the channel stays as the reader had it.
     for (const char* antes : {"", R"({"encendido":true})", R"([true,"x"])"}) {
         std::filesystem::remove(archivo());
-        if (*antes) ASSERT_TRUE(lib::escribir_archivo_atomico(archivo(), antes).ok());
+        if (*antes) {
+            ASSERT_TRUE(lib::escribir_archivo_atomico(archivo(), antes).ok());
+        }
         const bool encendido = lib::leer_ajustes_deck(archivo()).encendido;
         ASSERT_TRUE(lib::guardar_luz_deck(archivo(), "192.168.1.7").ok()) << antes;
         EXPECT_EQ(lib::leer_ajustes_deck(archivo()).luz, "192.168.1.7") << antes;

@@ -113,7 +113,7 @@ TEST_F(PluginNode, TokenViejoYCanalApagado) {
     sd.pulsar("L1");
     sd.esperar("L1", "showAlert", 2);
     EXPECT_EQ(sd.linea_registro(2), "david: No hay ninguna luz Elgato configurada en david");
-    prueba::correr(obs::deck::deck_apagar(deck));
+    ASSERT_TRUE(prueba::correr(obs::deck::deck_apagar(deck)).ok());
     prueba::vaciar_eventos();
     sd.pulsar("L1");
     sd.esperar("L1", "showAlert", 3);

@@ -114,7 +114,7 @@ TEST(ArregloPendiente, UnSiFueraDeTiempoNoLoAplica) {
     for (const bool a_tiempo : {true, false}) {
         auto estado = std::make_shared<agente::EstadoAgente>();
         estado->pendiente_chat =
-            agente::PendienteChat{agente::ArregloPendiente{"micro_mudo", 1'000'000 + (a_tiempo ? 1 : 0)}};
+            agente::PendienteChat{agente::ArregloPendiente{"micro_mudo", a_tiempo ? 1'000'001u : 1'000'000u}};
         int armados = 0, turnos = 0;
         agente::EntornoChat entorno;
         entorno.arreglo = [&](std::shared_ptr<obs::EstadoObs>, std::string tipo) -> QCoro::Task<lib::Resultado<agente::plan::Plan>> {

@@ -353,7 +353,9 @@ TEST_F(BucleTelegram, UnaEsperaDesmesuradaSeCortaAUnaHora) {
         prueba::hasta([&] { return cuantos("esperando") >= 3; });
         parar();
         for (const auto& e : eventos)
-            if (e["tipo"] == "esperando") EXPECT_EQ(e["hasta"], reloj + 3600) << reintentar;
+            if (e["tipo"] == "esperando") {
+                EXPECT_EQ(e["hasta"], reloj + 3600) << reintentar;
+            }
         EXPECT_EQ(cuantos("caido"), 0u) << reintentar;
         EXPECT_EQ(static_cast<std::size_t>(std::count(esperas.begin(), esperas.end(), 3600 * 10ms)),
                   cuantos("esperando"))
