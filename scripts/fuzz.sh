@@ -6,8 +6,6 @@
 #   scripts/fuzz.sh humo        every target for 5 seconds (CI's smoke run)
 #   scripts/fuzz.sh 600 redactor    one target only
 #   scripts/fuzz.sh compilar    builds the targets and runs none
-# DAVID_FUZZ_OPTIMIZACION=-O0 (CI) builds them faster and runs them slower; it
-# counts when build/fuzz is first configured.
 # Each target first replays its seeds (tests/fuzz/semillas/<target>), then
 # fuzzes from a working corpus in build/fuzz/corpus/<target>. An input that
 # breaks a target is kept in build/fuzz/hallazgos/<target>/: once the fault is
@@ -44,7 +42,7 @@ LANZADOR=()
 if command -v ccache >/dev/null 2>&1; then LANZADOR=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 if [ ! -f "$DIR/CMakeCache.txt" ]; then
   cmake -S tests/fuzz -B "$DIR" "${GENERADOR[@]}" "${LANZADOR[@]}" -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAVID_FUZZ_OPTIMIZACION="${DAVID_FUZZ_OPTIMIZACION:--O1}" >/dev/null
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
 # Two jobs: CI's machines have two cores, and the tests run beside this.
 cmake --build "$DIR" -j2

@@ -45,21 +45,20 @@ pruebas() (
   exit "$estado"
 )
 # The builds the tests do not need (the fuzz targets, the Windows side) and
-# the fuzz targets' smoke run (what the test fuzz_humo runs; not through ctest,
-# whose files in build/ the tests' own run is writing) go on while the tests run, at the lowest
-# priority: most of the tests' time is spent waiting on OBS, the web engine
-# and timers, so they use what the tests leave idle. The fuzz targets are
-# built at -O0 (a quarter less compile time; a few seconds each find the same
-# faults). The Windows phase then finds its tests built; a failure here shows
-# its log's end and fails the run. The benchmarks are built by
-# scripts/bench.sh, which runs them: on a cold two-core machine their build
-# alone kept this run ten minutes past what the tests take.
+# the fuzz targets' smoke run (what the test fuzz_humo runs; not through
+# ctest, whose files in build/ the tests' own run is writing) go on while the
+# tests run, at the lowest priority: most of the tests' time is spent waiting
+# on OBS, the web engine and timers, so they use what the tests leave idle.
+# The Windows phase then finds its tests built; a failure here shows its
+# log's end and fails the run. The benchmarks are built by scripts/bench.sh,
+# which runs them: on a cold two-core machine their build alone kept this run
+# ten minutes past what the tests take.
 RESTO_PID=
 RESTO_INICIO=0
 resto_empezar() {
   RESTO_INICIO=$SECONDS
   nice -n 19 bash -c 'set -e
-    DAVID_FUZZ_OPTIMIZACION=-O0 bash scripts/fuzz.sh compilar || [ $? -eq 77 ]
+    bash scripts/fuzz.sh compilar || [ $? -eq 77 ]
     bash scripts/windows.sh compilar
     bash scripts/fuzz.sh humo || [ $? -eq 77 ]' >build/resto.log 2>&1 &
   RESTO_PID=$!
