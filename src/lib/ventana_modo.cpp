@@ -2,49 +2,19 @@
 
 #include <system_error>
 
-#include "json/mensajes.hpp"
 #include "json/variantes.hpp"
 #include "lib/base/archivos.hpp"
 #include "lib/base/utf8.hpp"
 #include "plataforma/datos.hpp"
 
 namespace lib {
-namespace {
-
-const std::vector<std::string> kVariantes = json::textos_de_variantes<ModoVentana>();
-
-std::optional<ModoVentana> por_nombre(std::string_view nombre) {
-    for (const auto& [modo, texto] : variantes_json(ModoVentana{}))
-        if (texto == nombre) return modo;
-    return std::nullopt;
-}
-
-}  // namespace
 
 std::string_view texto_json(ModoVentana modo) { return json::texto_de(modo); }
 
 std::string_view texto_visible(ModoVentana modo) { return modo == ModoVentana::Acoplada ? "Acoplada" : "Ancha"; }
 
 Resultado<ModoVentana, std::string> modo_desde_json(const nlohmann::json& valor) {
-    if (valor.is_string()) {
-        const auto& nombre = valor.get_ref<const std::string&>();
-        if (auto modo = por_nombre(nombre)) return *modo;
-        return falla(json::variante_desconocida(nombre, kVariantes));
-    }
-    if (valor.is_object()) {
-        // The externally tagged form of a unit variant: {"ancha": null}.
-        if (valor.size() != 1) return falla(json::error_longitud(valor.size(), "map with a single key"));
-        // The iterator outlives the two references (a pair bound to the
-        // dereferenced temporary of items().begin() would dangle).
-        const auto primero = valor.begin();
-        const std::string& nombre = primero.key();
-        const auto& contenido = primero.value();
-        auto modo = por_nombre(nombre);
-        if (!modo) return falla(json::variante_desconocida(nombre, kVariantes));
-        if (!contenido.is_null()) return falla(json::error_tipo(json::describir(contenido), "unit variant"));
-        return *modo;
-    }
-    return falla(json::error_tipo(json::describir(valor), "string or map"));
+    return json::leer_variante<ModoVentana>(valor);
 }
 
 std::optional<std::string> validar_modo(const nlohmann::json& valor) {

@@ -1,23 +1,11 @@
 #include "obs/alertas/tipos.hpp"
 
-#include "json/mensajes.hpp"
 #include "json/variantes.hpp"
 #include "lib/eventos.hpp"
 
 namespace obs::alertas {
 
 namespace {
-
-std::optional<TipoAlerta> por_nombre(std::string_view nombre) {
-    for (const auto& [tipo, texto] : variantes_json(TipoAlerta{}))
-        if (texto == nombre) return tipo;
-    return std::nullopt;
-}
-
-const std::vector<std::string>& nombres() {
-    static const std::vector<std::string> n = json::textos_de_variantes<TipoAlerta>();
-    return n;
-}
 
 template <class... F>
 struct Visitante : F... {
@@ -33,25 +21,7 @@ std::string_view texto_tipo(TipoAlerta tipo) { return json::texto_de(tipo); }
 void escribir_tipo_alerta(TipoAlerta tipo, nlohmann::ordered_json& destino) { destino = std::string(texto_tipo(tipo)); }
 
 lib::Resultado<TipoAlerta, std::string> leer_tipo_alerta(const nlohmann::json& valor) {
-    if (valor.is_string()) {
-        const auto& nombre = valor.get_ref<const std::string&>();
-        if (auto tipo = por_nombre(nombre)) return *tipo;
-        return lib::falla(json::variante_desconocida(nombre, nombres()));
-    }
-    if (valor.is_object()) {
-        // A variant that carries nothing, in the map form: {"raid": null}.
-        if (valor.size() != 1) return lib::falla(json::error_longitud(valor.size(), "map with a single key"));
-        // The iterator outlives the two references (a pair bound to the
-        // dereferenced temporary of items().begin() would dangle).
-        const auto primero = valor.begin();
-        const std::string& nombre = primero.key();
-        const auto& contenido = primero.value();
-        auto tipo = por_nombre(nombre);
-        if (!tipo) return lib::falla(json::variante_desconocida(nombre, nombres()));
-        if (!contenido.is_null()) return lib::falla(json::error_tipo(json::describir(contenido), "unit variant"));
-        return *tipo;
-    }
-    return lib::falla(json::error_tipo(json::describir(valor), "string or map"));
+    return json::leer_variante<TipoAlerta>(valor);
 }
 
 std::optional<std::string> validar_tipo_alerta(const nlohmann::json& valor) {
