@@ -31,6 +31,7 @@ public:
     }
 
     std::uint64_t marca_eventos() const override { return cliente_.eventos_guardados(); }
+    bool espera_eventos() const override { return true; }
 
     QCoro::Task<std::optional<nlohmann::json>> esperar_evento(std::uint64_t desde, std::string tipo,
                                                               std::function<bool(const nlohmann::json&)> cumple,

@@ -74,6 +74,9 @@ public:
     // runs out or the link broke (the next request says how). A channel that
     // carries no events answers nothing at once.
     virtual std::uint64_t marca_eventos() const { return 0; }
+    // Whether esperar_evento really waits for OBS up to its limit (the live
+    // connection does): a poll between two waits needs no pause of its own.
+    virtual bool espera_eventos() const { return false; }
     virtual QCoro::Task<std::optional<nlohmann::json>> esperar_evento(std::uint64_t desde, std::string tipo,
                                                                       std::function<bool(const nlohmann::json&)> cumple,
                                                                       std::chrono::milliseconds limite);

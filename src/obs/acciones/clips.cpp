@@ -50,19 +50,30 @@ QCoro::Task<acciones::ResultadoRecibo> guardar_clip(Canal& canal, std::uint64_t 
     if (*estado == EstadoRepeticion::Deshabilitada) co_return rechazo(std::string(DESHABILITADA));
 
     const auto previa = co_await ultimo_clip(canal);
+    const auto desde = canal.marca_eventos();
     auto guardado = co_await canal.una(pedido("SaveReplayBuffer"));
     if (!guardado.ok()) co_return lib::falla(guardado.error());
 
-    // OBS answers the save before the file is written: the new path shows up
-    // in its last replay a moment later.
+    // OBS answers the save before the file is written, and says so with its
+    // own event once it is, carrying the path. Meanwhile its last replay is
+    // read too: an OBS or a channel that sends no event still shows it there.
+    const auto con_ruta = [](const nlohmann::json& d) {
+        const auto r = leer::texto(d, "savedReplayPath");
+        return r && !r->empty();
+    };
     std::optional<std::string> nueva;
     for (std::chrono::milliseconds esperado{0}; esperado < ESPERA_CLIP; esperado += PAUSA_CLIP) {
+        if (auto evento = co_await canal.esperar_evento(desde, "ReplayBufferSaved", con_ruta, PAUSA_CLIP)) {
+            nueva = leer::texto(*evento, "savedReplayPath");
+            break;
+        }
         auto ruta = co_await ultimo_clip(canal);
         if (ruta && (!previa || *ruta != *previa)) {
             nueva = std::move(ruta);
             break;
         }
-        co_await canal.pausa(PAUSA_CLIP);
+        // The wait for the event was the pause, where the channel waits.
+        if (!canal.espera_eventos()) co_await canal.pausa(PAUSA_CLIP);
     }
     const bool visto = nueva.has_value();
     co_return acciones::recibo("obs.guardar_clip", "Clip", "en el búfer",

@@ -18,17 +18,20 @@ namespace obs::clips {
 
 enum class EstadoRepeticion { Apagada, Encendida, Deshabilitada };
 
-// The total wait for the saved file after OBS accepted the save, and the
-// pause between two looks.
-inline constexpr std::chrono::milliseconds ESPERA_CLIP{4000};
-inline constexpr std::chrono::milliseconds PAUSA_CLIP{200};
+// After OBS accepted the save, how long to wait for the saved file: OBS
+// writes it seconds later on a loaded machine, so only a hung OBS reaches
+// this. Each round waits this long for OBS's own word that it saved.
+inline constexpr std::chrono::milliseconds ESPERA_CLIP{60000};
+inline constexpr std::chrono::milliseconds PAUSA_CLIP{250};
 
 QCoro::Task<ResultadoObs<EstadoRepeticion>> estado_repeticion(Canal& canal);
 // OBS's last saved replay; none when the request fails or the path is empty.
 QCoro::Task<std::optional<std::string>> ultimo_clip(Canal& canal);
 
-// Saves the buffer and looks for a new file for up to 4 s. A save OBS
-// accepted answers a receipt even when no file appeared (then not verified).
+// Saves the buffer and takes the new file from OBS's event that it saved
+// (its path), or from OBS's last replay once it differs from the one before
+// the save, waiting up to ESPERA_CLIP. A save OBS accepted answers a receipt
+// even when no file appeared (then not verified).
 QCoro::Task<acciones::ResultadoRecibo> guardar_clip(Canal& canal, std::uint64_t cuando);
 QCoro::Task<acciones::ResultadoRecibo> activar_clips(Canal& canal, std::uint64_t cuando);
 

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/obs_falso.hpp"
 #include "obs/acciones/clips.hpp"
+#include "obs/canal.hpp"
+#include "obs/cliente.hpp"
+#include "plataforma/reloj.hpp"
 #include "obs/acciones/salida.hpp"
 #include "soporte/respaldo_modelo.hpp"
 #include "soporte/tarea.hpp"
@@ -30,34 +34,81 @@ const std::string DESHABILITADA =
 }  // namespace
 
 TEST(Clips, GuardarBuscaElArchivoNuevo) {
+    constexpr int rondas = obs::clips::ESPERA_CLIP / obs::clips::PAUSA_CLIP;
     struct Caso {
         const char* nombre;
         std::vector<std::string> rutas;  // OBS's last replay, read by read
+        std::optional<std::string> evento;  // OBS's word that it saved, right after the save
         std::string despues;
         bool verificado;
         int pausas;
     };
     const std::vector<Caso> casos = {
-        {"sin clip previo, el primero que aparece", {"", "/v/a.mkv"}, "guardado en /v/a.mkv", true, 0},
-        {"vacío cuenta como ninguno", {"", "", "", "/v/b.mkv"}, "guardado en /v/b.mkv", true, 2},
-        {"uno distinto del previo", {"/v/a.mkv", "/v/a.mkv", "/v/a.mkv2"}, "guardado en /v/a.mkv2", true, 1},
-        {"siempre el mismo", {"/v/a.mkv"}, "OBS dijo que sí, pero no apareció ningún archivo", false, 20},
-        {"nunca ninguno", {}, "OBS dijo que sí, pero no apareció ningún archivo", false, 20},
+        {"sin clip previo, el primero que aparece", {"", "/v/a.mkv"}, {}, "guardado en /v/a.mkv", true, 0},
+        {"vacío cuenta como ninguno", {"", "", "", "/v/b.mkv"}, {}, "guardado en /v/b.mkv", true, 2},
+        {"uno distinto del previo", {"/v/a.mkv", "/v/a.mkv", "/v/a.mkv2"}, {}, "guardado en /v/a.mkv2", true, 1},
+        // OBS's event names the file before its last replay does.
+        {"el aviso de OBS", {"/v/a.mkv"}, "/v/c.mkv", "guardado en /v/c.mkv", true, 0},
+        {"un aviso sin ruta no cuenta", {"/v/a.mkv", "/v/a.mkv", "/v/d.mkv"}, "", "guardado en /v/d.mkv", true, 1},
+        {"siempre el mismo", {"/v/a.mkv"}, {}, "OBS dijo que sí, pero no apareció ningún archivo", false, rondas},
+        {"nunca ninguno", {}, {}, "OBS dijo que sí, pero no apareció ningún archivo", false, rondas},
     };
     for (const auto& c : casos) {
         ObsEnMemoria obs;
         obs.repeticion = true;
         obs.ultimos_clips = c.rutas;
+        obs.rechazar = [&](const obs::Pedido& p) -> std::optional<std::string> {
+            if (p.tipo == "SaveReplayBuffer" && c.evento)
+                obs.eventos.emplace_back("ReplayBufferSaved", nlohmann::json{{"savedReplayPath", *c.evento}});
+            return std::nullopt;
+        };
         auto r = correr(guardar_clip(obs, 1700000000));
         ASSERT_TRUE(r.ok()) << c.nombre << ": " << texto(r);
         EXPECT_EQ(*r, (Recibo{"obs.guardar_clip", "Clip", "en el búfer", c.despues, c.verificado, "", true,
                               1700000000}))
             << c.nombre;
         EXPECT_EQ(obs.pausas, c.pausas) << c.nombre;
-        // One look before the save, then one per pause and the first.
-        EXPECT_EQ(obs.cuantos("GetLastReplayBufferReplay"), 1 + std::min(c.pausas + 1, 20)) << c.nombre;
+        // One look before the save, then one per round that OBS said nothing.
+        const bool por_evento = c.evento && !c.evento->empty();
+        EXPECT_EQ(obs.cuantos("GetLastReplayBufferReplay"), 1 + (por_evento ? 0 : std::min(c.pausas + 1, rondas)))
+            << c.nombre;
         EXPECT_EQ(obs.cuantos("SaveReplayBuffer"), 1);
     }
+}
+
+// At load 36 OBS wrote the clip 5.4 s after the save: over a real link the
+// receipt waits for OBS's own word that it saved, past the 4 s it used to
+// give up at (judged by the test's clock), and names the file that word names.
+TEST(Clips, ElAvisoTardioDeObsNombraElClip) {
+    using namespace std::chrono_literals;
+    using prueba::Respuesta;
+    prueba::asegurar_aplicacion();
+    auto reloj = std::make_shared<plataforma::RelojFalso>();
+    prueba::ObsFalso f;
+    int miradas = 0;
+    f.al_pedir("GetReplayBufferStatus", [](auto&, auto&) { return Respuesta::ok({{"outputActive", true}}); });
+    f.al_pedir("SaveReplayBuffer", [](auto&, auto&) { return Respuesta::ok_sin_datos(); });
+    f.al_pedir("GetLastReplayBufferReplay", [&](auto&, auto&) {
+        ++miradas;
+        return Respuesta::ok({{"savedReplayPath", "/clips/Replay anterior.mkv"}});
+    });
+    auto cliente = prueba::correr(obs::cliente::conectar(f.url(), std::nullopt, reloj));
+    ASSERT_TRUE(cliente) << cliente.error().mensaje;
+    auto canal = obs::canal_de(*cliente);
+    auto tarea = guardar_clip(*canal, 5);
+    // One look before the save; then each round waits for OBS's word and
+    // looks at its last replay once.
+    std::chrono::milliseconds pasado{0};
+    for (int ronda = 1; pasado < 5400ms; ++ronda) {
+        prueba::hasta([&] { return miradas == ronda && reloj->falta_para_alarma() == obs::clips::PAUSA_CLIP; });
+        reloj->avanzar(obs::clips::PAUSA_CLIP);
+        pasado += obs::clips::PAUSA_CLIP;
+    }
+    f.sesion()->evento("ReplayBufferSaved", {{"savedReplayPath", "/clips/Replay 2026-12-15 21-40-02.mkv"}});
+    auto r = prueba::correr(std::move(tarea));
+    ASSERT_TRUE(r.ok()) << texto(r);
+    EXPECT_EQ(r->despues, "guardado en /clips/Replay 2026-12-15 21-40-02.mkv");
+    EXPECT_TRUE(r->verificado);
 }
 
 TEST(Clips, RechazosDelBufer) {
