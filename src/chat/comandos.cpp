@@ -79,24 +79,13 @@ QCoro::Task<lib::Respuesta> david_leer(lib::Llamada l) {
     co_return nlohmann::json(informe_en_json(i));
 }
 
-// The changes made after the snapshot `archivo`, which its undo would take
-// back too; none when the history cannot be read.
-QCoro::Task<std::vector<obs::acciones::historial::EntradaHistorial>> cambios_despues(std::string archivo) {
-    if (instantanea_de(archivo).empty()) co_return {};
-    auto carpeta = obs::respaldo::carpeta_respaldos();
-    if (!carpeta.ok()) co_return {};
-    const std::filesystem::path ruta = *carpeta;
-    auto lectura = lib::en_pool([ruta] { return obs::acciones::historial::leer(ruta); });
-    const auto historial = co_await std::move(lectura);
-    co_return posteriores(historial, archivo);
-}
-
 QCoro::Task<lib::Respuesta> david_deshacer(lib::Llamada l) {
     const std::string archivo = l.texto("archivo");
-    // Nothing changes until the streamer has seen what else goes back.
+    // Nothing changes until the streamer has seen what else goes back and
+    // every difference it makes in OBS.
     if (l.booleano_opcional("confirmado") != true) {
-        auto despues = co_await cambios_despues(archivo);
-        if (!despues.empty()) co_return nlohmann::json(confirmar_en_json(despues));
+        auto aviso = co_await aviso_antes_de_deshacer(archivo, estado_de(l), l.texto_opcional("confirmarAjeno"));
+        if (aviso) co_return nlohmann::json(*aviso);
     }
     auto r = co_await deshacer(archivo, l.texto_opcional("titulo"), estado_de(l), l.texto_opcional("palabra"),
                                l.texto_opcional("confirmarAjeno"));
@@ -139,12 +128,17 @@ QCoro::Task<lib::Respuesta> david_deshacer(lib::Llamada l) {
 //     without david's tag that confirmarAjeno does not name, or {tipo:
 //     "fallo", motivo}. A name that is not one of the program's own is
 //     refused before anything is opened. Unless confirmado is true, a
-//     snapshot that later changes followed answers {tipo: "confirmar", aviso,
-//     posteriores: [{titulo, antes, despues, cuando}]} and changes nothing.
+//     snapshot that later changes followed, or whose restore would change in
+//     OBS more than its change did, answers {tipo: "confirmar", aviso,
+//     posteriores: [{titulo, antes, despues, cuando}], diferencias: [text]}
+//     and changes nothing. A change an undo already took back is refused
+//     ({tipo: "fallo"}, naming that undo).
 //     The new receipt undoes the undo (its respaldo is the snapshot of the
 //     present taken before the restore).
 void registrar(lib::Tabla& tabla, lib::Estados& estados) {
     estados.instalar<obs::EstadoObs>();
+    // The history marks what an undo already took back.
+    obs::acciones::historial::fijar_marcar_deshechos(&deshechos);
     using L = lib::Lector;
     const std::vector<std::string> obs = {"EstadoObs"};
     tabla.agregar(lib::asincrono("david_decidir", {{"mensaje", L::Texto}}, &david_decidir, obs));

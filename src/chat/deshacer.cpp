@@ -19,7 +19,9 @@
 #include "obs/audio/cadena.hpp"
 #include "obs/montaje/quitar.hpp"
 #include "obs/montaje/registro.hpp"
+#include "obs/respaldo/captura.hpp"
 #include "obs/respaldo/carpeta.hpp"
+#include "obs/respaldo/diferencias.hpp"
 #include "obs/respaldo/firma.hpp"
 #include "obs/respaldo/instantanea.hpp"
 
@@ -121,6 +123,19 @@ obs::acciones::Recibo recibo_de(const std::optional<std::string>& titulo, std::s
                                  obs::respaldo::ahora_unix());
 }
 
+// The title of the undo that took back the change whose file is `archivo`
+// (the oldest line that names it), or nothing.
+std::optional<std::string> quien_lo_deshizo(const std::filesystem::path& respaldos, const std::string& archivo) {
+    const auto historial = obs::acciones::historial::leer(respaldos);
+    const auto marcas = deshechos(historial);
+    for (std::size_t i = historial.size(); i-- > 0;) {
+        if (historial[i].respaldo != archivo) continue;
+        if (marcas[i]) return historial[*marcas[i]].titulo;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 // The snapshot road: read the file, then put OBS back under the lock and
 // write the history line before the lock is released.
 QCoro::Task<lib::Resultado<Deshecho>> por_respaldo(std::string archivo, std::optional<std::string> titulo,
@@ -130,6 +145,13 @@ QCoro::Task<lib::Resultado<Deshecho>> por_respaldo(std::string archivo, std::opt
     auto carpeta = obs::respaldo::carpeta_respaldos();
     if (!carpeta.ok()) co_return fallo(carpeta.error());
     const std::filesystem::path ruta = *carpeta / archivo;
+    // A change an undo already took back: its snapshot holds, besides it,
+    // what that undo took away, and putting it back would bring that back.
+    {
+        const std::filesystem::path respaldos = *carpeta;
+        auto mirar = lib::en_pool([respaldos, archivo] { return quien_lo_deshizo(respaldos, archivo); });
+        if (auto por = co_await std::move(mirar)) co_return fallo(textos::ya_deshecho(*por));
+    }
     auto lectura = lib::en_pool([ruta, confirmado] { return obs::respaldo::leer_instantanea(ruta, confirmado); });
     auto leida = co_await std::move(lectura);
     if (!leida.ok()) co_return fallo(leida.error().ajeno ? leida.error().texto : std::string(textos::SIN_ESE_RESPALDO));
@@ -173,7 +195,8 @@ QCoro::Task<lib::Resultado<Deshecho>> por_respaldo(std::string archivo, std::opt
     // the restore wrote first.
     auto recibo = obs::acciones::recibo_restauracion(titulo ? "Deshecho: " + *titulo : std::string("Dejado como estaba"),
                                                      informe, obs::respaldo::ahora_unix());
-    (void)obs::acciones::historial::anotar(*carpeta, recibo);
+    // The line names the snapshot put back: what it took back is told from it.
+    (void)obs::acciones::historial::anotar(*carpeta, recibo, archivo);
     conexion.soltar();
     co_return Deshecho{std::move(informe), std::move(recibo)};
 }
@@ -424,9 +447,104 @@ std::string instantanea_de(std::string_view archivo) {
     return carpeta.ok() ? estudio::disenos::respaldo_obs_de(*carpeta, archivo) : std::string();
 }
 
-std::vector<obs::acciones::historial::EntradaHistorial> posteriores(
-    const std::vector<obs::acciones::historial::EntradaHistorial>& historial, std::string_view archivo) {
-    std::vector<obs::acciones::historial::EntradaHistorial> despues;
+namespace {
+
+using obs::acciones::historial::EntradaHistorial;
+
+// Whether putting a whole snapshot back takes this line's change back.
+bool vuelve_con_respaldo(const EntradaHistorial& e, const PlanVuelveConRespaldo& vuelve) {
+    if (!e.reversible || e.respaldo.empty() || !nombre_valido(e.respaldo)) return false;
+    const Camino c = camino_de(e.respaldo);
+    if (c == Camino::plan) return vuelve && nombre_propio(c, e.respaldo) && vuelve(e.respaldo);
+    return c == Camino::respaldo || c == Camino::disenos;
+}
+
+// A change the streamer can undo by itself: not an undo, with its file.
+bool deshacible(const EntradaHistorial& e) {
+    return !obs::acciones::historial::es_deshacer(e.accion) && e.reversible && !e.respaldo.empty() &&
+           nombre_valido(e.respaldo);
+}
+
+constexpr std::string_view PREFIJO_DESHECHO = "Deshecho: ";
+
+}  // namespace
+
+std::string textos::ya_deshecho(std::string_view undo) {
+    return "Este cambio ya está deshecho con «" + std::string(undo) +
+           "»: no queda nada suyo por deshacer, así que no toco OBS.";
+}
+
+std::vector<std::optional<std::size_t>> deshechos(const std::vector<EntradaHistorial>& historial) {
+    const std::size_t n = historial.size();
+    // Oldest first inside: position i is the moment just before line i.
+    const auto h = [&](std::size_t i) -> const EntradaHistorial& { return historial[n - 1 - i]; };
+    const PlanVuelveConRespaldo vuelve = gancho_vuelve().leer();
+    std::vector<std::optional<std::size_t>> ahora(n);
+    // Each line's marks as they were set, by the position of the undo that set them.
+    std::vector<std::vector<std::pair<std::size_t, std::optional<std::size_t>>>> marcas(n);
+    const auto en_el_momento = [&](std::size_t i, std::size_t momento) -> std::optional<std::size_t> {
+        std::optional<std::size_t> r;
+        for (const auto& [k, v] : marcas[i])
+            if (k < momento) r = v;
+        return r;
+    };
+    const auto fijar = [&](std::size_t i, std::size_t k, std::optional<std::size_t> v) {
+        if (ahora[i] == v) return;
+        ahora[i] = v;
+        marcas[i].emplace_back(k, v);
+    };
+    const auto primera = [&](std::size_t k, const std::string& archivo) -> std::optional<std::size_t> {
+        if (archivo.empty()) return std::nullopt;
+        for (std::size_t i = 0; i < k; ++i)
+            if (h(i).respaldo == archivo) return i;
+        return std::nullopt;
+    };
+    for (std::size_t k = 0; k < n; ++k) {
+        const EntradaHistorial& u = h(k);
+        if (!obs::acciones::historial::es_deshacer(u.accion)) continue;
+        std::optional<std::size_t> momento;
+        bool entero = true;
+        if (u.deshace) {
+            momento = primera(k, *u.deshace);
+        } else if (!u.reversible) {
+            // A record or a journal: the undo names the file it undid.
+            momento = primera(k, u.respaldo);
+            entero = false;
+        } else if (auto m = primera(k, u.respaldo); m && camino_de(u.respaldo) == Camino::respaldo) {
+            // An older version's undo named the snapshot it put back.
+            momento = m;
+        } else {
+            // An undo of the version before, which named nothing: the newest
+            // snapshot change still standing with the title it undid, else
+            // the newest snapshot change still standing.
+            const std::string_view t = u.titulo;
+            const bool con_titulo = t.starts_with(PREFIJO_DESHECHO);
+            const std::string_view titulo = con_titulo ? t.substr(PREFIJO_DESHECHO.size()) : std::string_view{};
+            const auto en_pie = [&](std::size_t i) {
+                return !ahora[i] && h(i).reversible && nombre_valido(h(i).respaldo) &&
+                       camino_de(h(i).respaldo) == Camino::respaldo;
+            };
+            for (std::size_t i = k; con_titulo && i-- > 0 && !momento;)
+                if (en_pie(i) && h(i).titulo == titulo) momento = i;
+            for (std::size_t i = k; i-- > 0 && !momento;)
+                if (en_pie(i) && !obs::acciones::historial::es_deshacer(h(i).accion)) momento = i;
+        }
+        if (!momento) continue;
+        if (!entero) {
+            fijar(*momento, k, n - 1 - k);
+            continue;
+        }
+        for (std::size_t i = 0; i < k; ++i) {
+            if (!vuelve_con_respaldo(h(i), vuelve)) continue;
+            fijar(i, k, i >= *momento ? std::optional<std::size_t>(n - 1 - k) : en_el_momento(i, *momento));
+        }
+    }
+    std::reverse(ahora.begin(), ahora.end());
+    return ahora;
+}
+
+std::vector<EntradaHistorial> posteriores(const std::vector<EntradaHistorial>& historial, std::string_view archivo) {
+    std::vector<EntradaHistorial> despues;
     if (archivo.empty()) return despues;
     // Newest first: walk back to the oldest line that names the file.
     std::size_t primera = historial.size();
@@ -434,43 +552,36 @@ std::vector<obs::acciones::historial::EntradaHistorial> posteriores(
         if (historial[i].respaldo == archivo) primera = i;
     if (primera == historial.size()) return despues;
     const PlanVuelveConRespaldo vuelve = gancho_vuelve().leer();
+    const auto marcas = deshechos(historial);
     for (std::size_t i = primera; i-- > 0;) {
         const auto& e = historial[i];
-        if (e.respaldo.empty() || e.respaldo == archivo || !nombre_valido(e.respaldo)) continue;
-        const Camino c = camino_de(e.respaldo);
-        if (c == Camino::plan && !(vuelve && nombre_propio(c, e.respaldo) && vuelve(e.respaldo))) continue;
-        if (c == Camino::respaldo || c == Camino::plan || c == Camino::disenos) despues.push_back(e);
+        // What an undo took back is back already: the restore leaves it so.
+        // A later undo put back a moment after this change (else this one
+        // would be taken back), which this restore goes behind anyway.
+        if (e.respaldo == archivo || marcas[i] || obs::acciones::historial::es_deshacer(e.accion)) continue;
+        if (vuelve_con_respaldo(e, vuelve)) despues.push_back(e);
     }
     return despues;
 }
 
-std::optional<obs::acciones::historial::EntradaHistorial> ultimo_cambio(
-    const std::vector<obs::acciones::historial::EntradaHistorial>& historial) {
-    std::vector<std::string> deshechos;
-    std::size_t restauraciones = 0;
-    for (const auto& e : historial) {
-        if (obs::acciones::historial::es_deshacer(e.accion)) {
-            // An undo through a snapshot took back the newest snapshot change
-            // before it; one through a record or a journal names that file.
-            if (e.reversible) ++restauraciones;
-            else deshechos.push_back(e.respaldo);
-            continue;
-        }
-        if (!e.reversible || e.respaldo.empty() || !nombre_valido(e.respaldo)) continue;
-        if (std::find(deshechos.begin(), deshechos.end(), e.respaldo) != deshechos.end()) continue;
-        if (camino_de(e.respaldo) == Camino::respaldo && restauraciones > 0) {
-            --restauraciones;
-            continue;
-        }
-        return e;
-    }
+std::optional<EntradaHistorial> ultimo_cambio(const std::vector<EntradaHistorial>& historial) {
+    const auto marcas = deshechos(historial);
+    for (std::size_t i = 0; i < historial.size(); ++i)
+        if (deshacible(historial[i]) && !marcas[i]) return historial[i];
     return std::nullopt;
 }
 
-nlohmann::ordered_json confirmar_en_json(const std::vector<obs::acciones::historial::EntradaHistorial>& lista) {
+nlohmann::ordered_json confirmar_en_json(const std::vector<EntradaHistorial>& lista,
+                                         const std::vector<std::string>& diferencias, bool de_un_deshacer) {
     nlohmann::ordered_json o = nlohmann::ordered_json::object();
     o["tipo"] = "confirmar";
-    o["aviso"] = lista.size() == 1
+    o["aviso"] = lista.empty() && de_un_deshacer
+                     ? std::string("Deshacer esto deja OBS como estaba antes de ese deshacer, así que vuelve a poner "
+                                   "lo que quitó:")
+                 : lista.empty()
+                     ? std::string("Deshacer esto devuelve OBS entero a como estaba antes de este cambio, y eso cambia "
+                                   "más cosas de las que dice esta línea:")
+                 : lista.size() == 1
                      ? std::string("Deshacer esto devuelve OBS entero a como estaba antes, así que también deshace un "
                                    "cambio que hiciste después:")
                      : "Deshacer esto devuelve OBS entero a como estaba antes, así que también deshace los " +
@@ -485,7 +596,86 @@ nlohmann::ordered_json confirmar_en_json(const std::vector<obs::acciones::histor
         a.push_back(std::move(x));
     }
     o["posteriores"] = std::move(a);
+    o["diferencias"] = diferencias;
     return o;
+}
+
+namespace {
+
+// What the history says about the undo of `archivo`, read off the back-end thread.
+struct Antes {
+    std::vector<EntradaHistorial> posteriores;
+    bool en_historial = false;   // a line names the file
+    bool deshecho = false;       // an undo took that change back
+    bool es_deshacer = false;    // that line is itself an undo
+    std::optional<obs::respaldo::Instantanea> objetivo;  // the snapshot the undo puts back
+    // The snapshot taken right after the change, when a later line wrote one.
+    bool hay_despues = false;
+    std::optional<obs::respaldo::Instantanea> despues;
+};
+
+Antes leer_antes(const std::filesystem::path& respaldos, const std::string& archivo,
+                 const std::optional<std::string>& confirmarAjeno) {
+    Antes a;
+    const auto historial = obs::acciones::historial::leer(respaldos);
+    a.posteriores = posteriores(historial, archivo);
+    const auto marcas = deshechos(historial);
+    std::size_t linea = historial.size();
+    for (std::size_t i = 0; i < historial.size(); ++i)
+        if (historial[i].respaldo == archivo) linea = i;
+    if (linea < historial.size()) {
+        a.en_historial = true;
+        a.deshecho = marcas[linea].has_value();
+        a.es_deshacer = obs::acciones::historial::es_deshacer(historial[linea].accion);
+        for (std::size_t i = linea; i-- > 0 && !a.hay_despues;) {
+            const std::string& r = historial[i].respaldo;
+            if (r == archivo || !nombre_propio(Camino::respaldo, r)) continue;
+            a.hay_despues = true;
+            if (auto d = obs::respaldo::leer_instantanea(respaldos / r); d.ok()) a.despues = std::move(d).valor();
+        }
+    }
+    // Only the snapshot road puts a snapshot back by this name; a file not
+    // david's is read only once the streamer said so (the undo asks first).
+    if (camino_de(archivo) == Camino::respaldo && nombre_propio(Camino::respaldo, archivo))
+        if (auto o = obs::respaldo::leer_instantanea(respaldos / archivo, confirmarAjeno); o.ok())
+            a.objetivo = std::move(o).valor();
+    return a;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<nlohmann::ordered_json>> aviso_antes_de_deshacer(std::string archivo,
+                                                                           std::shared_ptr<obs::EstadoObs> estado,
+                                                                           std::optional<std::string> confirmarAjeno) {
+    if (!nombre_valido(archivo) || instantanea_de(archivo).empty()) co_return std::nullopt;
+    auto carpeta = obs::respaldo::carpeta_respaldos();
+    if (!carpeta.ok()) co_return std::nullopt;
+    const std::filesystem::path respaldos = *carpeta;
+    auto lectura = lib::en_pool([respaldos, archivo, confirmarAjeno] { return leer_antes(respaldos, archivo, confirmarAjeno); });
+    Antes a = co_await std::move(lectura);
+    if (a.deshecho) co_return std::nullopt;
+
+    std::vector<std::string> todas, propias;
+    if (a.objetivo && estado) {
+        auto conexion = co_await estado->conexion->tomar();
+        if (conexion->has_value()) {
+            auto canal = obs::canal_de(**conexion);
+            auto ahora = co_await obs::respaldo::capturar(*canal, obs::respaldo::ahora_unix());
+            canal.reset();
+            conexion.soltar();
+            if (ahora.ok()) todas = obs::respaldo::diferencias(*ahora, *a.objetivo);
+        }
+        // What the change itself did: up to the snapshot after it; the newest
+        // change is all that differs now, the newest undo none of it.
+        if (a.despues) propias = obs::respaldo::diferencias(*a.despues, *a.objetivo);
+        else if (!a.hay_despues && !a.es_deshacer) propias = todas;
+        if (!a.en_historial) propias = todas;
+    }
+    const bool mas = std::any_of(todas.begin(), todas.end(), [&](const std::string& d) {
+        return std::find(propias.begin(), propias.end(), d) == propias.end();
+    });
+    if (a.posteriores.empty() && !mas) co_return std::nullopt;
+    co_return confirmar_en_json(a.posteriores, todas, a.es_deshacer);
 }
 
 bool pide_confirmar_ajeno(const lib::Resultado<Deshecho>& r, std::string_view archivo) {

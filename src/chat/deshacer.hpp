@@ -39,6 +39,9 @@ inline constexpr std::string_view SIN_OBS_PARA_DEVOLVER =
 inline constexpr std::string_view SIN_OBS_PARA_QUITAR = "Todavía no estoy conectado a OBS, así que no puedo quitar nada.";
 // An undo that would remove something from OBS asks for the typed word.
 inline constexpr std::string_view PALABRA_DESHACER = "terminar";
+// A change an undo already took back: putting its snapshot back now would
+// bring back, in OBS, what that undo took away.
+std::string ya_deshecho(std::string_view undo);
 inline constexpr std::string_view FALTA_PALABRA_DESHACER =
     "Deshacer esto quita de OBS lo que se había creado, y eso no tiene vuelta. Escribe «terminar» si estás seguro.";
 }  // namespace textos
@@ -91,15 +94,29 @@ QCoro::Task<lib::Resultado<Deshecho>> deshacer(std::string archivo, std::optiona
 // the undo touches), or empty.
 std::string instantanea_de(std::string_view archivo);
 
+// Which undo took each change back. From the history (newest first, as
+// historial::leer gives it): for each line, the position of the undo whose
+// work leaves that change taken back now, or none. An undo that put a
+// snapshot back whole took back every change from that snapshot's on that a
+// restore takes back (see posteriores), and left each older one as it stood
+// when the snapshot was taken: so undoing an undo brings its changes back.
+// An undo of a record or a journal takes back the line that names its file.
+// An undo line of an older version, which named no snapshot, is matched by
+// its title («Deshecho: <title>»), else taken for the newest change still
+// standing.
+std::vector<std::optional<std::size_t>> deshechos(
+    const std::vector<obs::acciones::historial::EntradaHistorial>& historial);
+
 // Putting an older snapshot back puts all of OBS back, so it also reverts
 // every change made after it. From the history (newest first, as
 // historial::leer gives it): the changes after the first one whose snapshot
-// is `archivo`, oldest first, that such a restore takes back: those that
-// wrote a snapshot, the plans that changed something a snapshot holds
-// (fijar_plan_vuelve_con_respaldo), and the design writes, whose pages the
-// snapshot's undo puts back too. Output starts and stops, microphone chains
-// and montages stay (a restore never removes a filter or a scene). Empty
-// when no line names `archivo`.
+// is `archivo`, oldest first, that such a restore takes back and that no undo
+// took back already: those that wrote a snapshot (not the undos: each put
+// back a moment after the change, which this restore goes behind), the plans
+// that changed something a snapshot holds (fijar_plan_vuelve_con_respaldo),
+// and the design writes, whose pages the snapshot's undo puts back too.
+// Output starts and stops, microphone chains and montages stay (a restore
+// never removes a filter or a scene). Empty when no line names `archivo`.
 std::vector<obs::acciones::historial::EntradaHistorial> posteriores(
     const std::vector<obs::acciones::historial::EntradaHistorial>& historial, std::string_view archivo);
 
@@ -107,15 +124,31 @@ std::vector<obs::acciones::historial::EntradaHistorial> posteriores(
 // streamer has not undone yet and that can be undone, whatever its kind (a
 // montage by its record, a microphone chain by its receipt, a plan by its
 // journal, any other change by the snapshot taken before it). An undo of a
-// record or a journal names the file it undid, so that change is passed over;
-// an undo through a snapshot passes over the newest snapshot change before it.
-// Nothing when no change is left to undo.
+// record or a journal names the file it undid, and one through a snapshot
+// every change it took back (deshechos): those are passed over. Nothing when
+// no change is left to undo.
 std::optional<obs::acciones::historial::EntradaHistorial> ultimo_cambio(
     const std::vector<obs::acciones::historial::EntradaHistorial>& historial);
 
 // What the undo answers instead of undoing, until the streamer confirms:
-// {"tipo":"confirmar","aviso","posteriores":[{titulo, antes, despues, cuando}]}.
-nlohmann::ordered_json confirmar_en_json(const std::vector<obs::acciones::historial::EntradaHistorial>& posteriores);
+// {"tipo":"confirmar","aviso","posteriores":[{titulo, antes, despues,
+// cuando}],"diferencias":[every difference the restore would make in OBS]};
+// `de_un_deshacer`: the line undone is itself an undo.
+nlohmann::ordered_json confirmar_en_json(const std::vector<obs::acciones::historial::EntradaHistorial>& posteriores,
+                                         const std::vector<std::string>& diferencias = {},
+                                         bool de_un_deshacer = false);
+
+// Before an undo through a snapshot changes anything: the warning it answers
+// instead, or nothing when it may go ahead. It warns when later changes go
+// back with it, or when what putting the snapshot back would change in OBS
+// now (read from OBS, compared with the snapshot) holds more than the change
+// itself did (the snapshot compared with the one taken after the change; the
+// newest change is all of what differs, and the newest undo none of it). The
+// warning then names every difference. A change an undo already took back
+// gets no warning: its undo refuses it.
+QCoro::Task<std::optional<nlohmann::ordered_json>> aviso_antes_de_deshacer(std::string archivo,
+                                                                           std::shared_ptr<obs::EstadoObs> estado,
+                                                                           std::optional<std::string> confirmarAjeno);
 
 // Whether the undo of `archivo` stopped only for want of the streamer's
 // confirmation that the file is not one david wrote.

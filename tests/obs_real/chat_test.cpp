@@ -109,12 +109,9 @@ TEST_F(ChatReal, EscenaYSilencioConSuReciboYSuDeshacer) {
     EXPECT_FALSE(silenciada("CH Micro"));
     EXPECT_EQ(al_aire(), "CH Juego");
 
-    // Undoing the scene change puts the first scene back on air, once the
-    // streamer has seen that the mute and its undo go back with it.
-    const Json aviso = deshacer(escena);
-    ASSERT_EQ(aviso["tipo"], "confirmar") << aviso;
-    EXPECT_EQ(aviso["posteriores"].size(), 2u) << aviso;
-    const Json d2 = llamar("david_deshacer", {{"archivo", escena["respaldo"]}, {"confirmado", true}});
+    // Undoing the scene change puts the first scene back on air at once:
+    // the mute is back already, so the scene is all it changes.
+    const Json d2 = deshacer(escena);
     ASSERT_EQ(d2["tipo"], "hecho") << d2;
     EXPECT_EQ(d2["informe"]["fallidos"], 0) << d2["informe"];
     EXPECT_EQ(al_aire(), "Escena");
@@ -178,11 +175,92 @@ TEST_F(ChatReal, DeshacerAlgoAntiguoAvisaYSuDeshacerSePuedeDeshacer) {
     ASSERT_TRUE(std::filesystem::exists(carpeta() / previo)) << previo;
     EXPECT_EQ(recibo["respaldo"], previo);
     EXPECT_EQ(recibo["reversible"], true);
-    const Json otra = deshacer(recibo);
+    // The line says only «Deshecho: …»: before its click, undoing it names
+    // what it brings back, read from OBS.
+    const Json antes = deshacer(recibo);
+    ASSERT_EQ(antes["tipo"], "confirmar") << antes;
+    EXPECT_EQ(antes["posteriores"], Json::array());
+    EXPECT_EQ(antes["diferencias"], Json::array({"Sonido de «CH Micro»: con sonido → silenciada"})) << antes;
+    EXPECT_FALSE(silenciada("CH Micro"));
+    const Json otra = llamar("david_deshacer", {{"archivo", recibo["respaldo"]}, {"confirmado", true}});
     ASSERT_EQ(otra["tipo"], "hecho") << otra;
     EXPECT_TRUE(silenciada("CH Micro"));
     EXPECT_EQ(otra["informe"]["diferencias"], Json::array({"Sonido de «CH Micro»: con sonido → silenciada"}))
         << otra["informe"]["diferencias"];
+}
+
+// The fifth hour's sequence: the facecam moved, the bitrate to 4500, the
+// interview on air, the bitrate to 6000, the music muted. Undoing the move
+// names the four after it and every difference; once it is done, the music's
+// line says which undo took it back, and its own undo is refused without
+// touching OBS: before, it put the interview back on air.
+TEST_F(ChatReal, LoQueUnDeshacerYaDevolvioNoSeVuelveADeshacer) {
+    ASSERT_TRUE(d.crear_escena("Directo Principal").ok());
+    ASSERT_TRUE(d.crear_color("Directo Principal", "Cámara Facecam", 0xff3050a0u, 64, 36).ok());
+    ASSERT_TRUE(d.crear_entrada("Directo Principal", "Música Lofi", "pulse_output_capture", {{"device_id", "default"}}).ok());
+    ASSERT_TRUE(d.crear_escena("Entrevista").ok());
+    d.exigir("SetInputMute", {{"inputName", "Música Lofi"}, {"inputMuted", false}});
+    d.exigir("SetCurrentProgramScene", {{"sceneName", "Directo Principal"}});
+    const auto bitrate = [&] {
+        return d.exigir("GetProfileParameter", {{"parameterCategory", "SimpleOutput"}, {"parameterName", "VBitrate"}})
+            .value("parameterValue", "");
+    };
+    const auto facecam = [&] {
+        const Json id = d.exigir("GetSceneItemId", {{"sceneName", "Directo Principal"}, {"sourceName", "Cámara Facecam"}});
+        const Json t = d.exigir("GetSceneItemTransform", {{"sceneName", "Directo Principal"}, {"sceneItemId", id["sceneItemId"]}});
+        return std::pair{t["sceneItemTransform"].value("positionX", -1.0), t["sceneItemTransform"].value("positionY", -1.0)};
+    };
+    const std::string bitrate_inicial = bitrate();
+    const auto esquina = facecam();
+
+    const Json mover = hecho(ejecutar("obs.mover_fuente", {{"fuente", "Cámara Facecam"}, {"posicion", "arriba_derecha"}}));
+    ASSERT_NE(facecam(), esquina);
+    (void)hecho(ejecutar("obs.cambiar_bitrate", {{"kbps", 4500}}, ""));
+    (void)hecho(ejecutar("obs.cambiar_escena", {{"escena", "Entrevista"}}));
+    (void)hecho(ejecutar("obs.cambiar_bitrate", {{"kbps", 6000}}, ""));
+    const Json musica = hecho(ejecutar("audio.silenciar_fuente", {{"fuente", "Música Lofi"}, {"silenciar", true}}));
+    ASSERT_EQ(al_aire(), "Entrevista");
+    ASSERT_EQ(bitrate(), "6000");
+
+    // «Deshacer» on the move: the four after it, and what OBS will really change.
+    const Json aviso = deshacer(mover);
+    ASSERT_EQ(aviso["tipo"], "confirmar") << aviso;
+    EXPECT_EQ(aviso["posteriores"].size(), 4u) << aviso;
+    const Json diferencias = aviso["diferencias"];
+    for (const std::string& x : std::vector<std::string>{"«Cámara Facecam» en «Directo Principal» vuelve a su sitio y tamaño",
+                                 "Sonido de «Música Lofi»: silenciada → con sonido",
+                                 "Bitrate: 6000 kbps → " + bitrate_inicial + " kbps",
+                                 "Escena al aire: «Entrevista» → «Directo Principal»"})
+        EXPECT_NE(std::find(diferencias.begin(), diferencias.end(), Json(x)), diferencias.end()) << x << "\n" << diferencias;
+    EXPECT_EQ(al_aire(), "Entrevista") << "only told";
+    // «Deshacer también esos»
+    const Json hecho_ = llamar("david_deshacer", {{"archivo", mover["respaldo"]}, {"titulo", mover["titulo"]}, {"confirmado", true}});
+    ASSERT_EQ(hecho_["tipo"], "hecho") << hecho_;
+    EXPECT_EQ(hecho_["recibo"]["titulo"], "Deshecho: Posición de Cámara Facecam");
+    EXPECT_EQ(al_aire(), "Directo Principal");
+    EXPECT_EQ(bitrate(), bitrate_inicial);
+    EXPECT_FALSE(silenciada("Música Lofi"));
+    EXPECT_EQ(facecam(), esquina);
+
+    // «Lo que ha cambiado david»: the five lines say which undo took them back.
+    const Json lista = obs::acciones::historial::listar(carpeta(), std::nullopt);
+    ASSERT_EQ(lista.size(), 6u) << lista;
+    EXPECT_FALSE(lista[0].contains("deshechoCon"));
+    for (std::size_t i = 1; i < 6; ++i)
+        EXPECT_EQ(lista[i]["deshechoCon"]["titulo"], "Deshecho: Posición de Cámara Facecam") << lista[i];
+
+    // «Deshacer» on the music, from its receipt still in the chat: refused,
+    // and OBS keeps the scene on air, the bitrate and the facecam.
+    const Json otra = deshacer(musica);
+    ASSERT_EQ(otra["tipo"], "fallo") << otra;
+    EXPECT_EQ(otra["motivo"], "Este cambio ya está deshecho con «Deshecho: Posición de Cámara Facecam»: no queda nada "
+                              "suyo por deshacer, así que no toco OBS.");
+    EXPECT_EQ(al_aire(), "Directo Principal");
+    EXPECT_EQ(bitrate(), bitrate_inicial);
+    EXPECT_EQ(facecam(), esquina);
+    EXPECT_EQ(obs::acciones::historial::leer(carpeta()).size(), 6u);
+    d.exigir("SetProfileParameter", {{"parameterCategory", "SimpleOutput"}, {"parameterName", "VBitrate"},
+                                     {"parameterValue", bitrate_inicial}});
 }
 
 TEST_F(ChatReal, GrabacionYDirectoQueSoloSeCortaConLaPalabra) {

@@ -31,24 +31,39 @@ export function Diferencias({ diferencias }: { diferencias: string[] }) {
 function AvisoPosteriores(p: {
   aviso: string;
   posteriores: CambioPosterior[];
+  diferencias: string[];
   alSeguir: () => void;
   alCancelar: () => void;
 }) {
   return (
     <div class="confirmacion aviso-deshacer" role="group" aria-label="Confirmar qué se deshace">
       <p class="aviso">{p.aviso}</p>
-      <ul class="posteriores">
-        {p.posteriores.map((c, i) => (
-          <li key={i}>
-            {/* The history keeps its figures with a point; receipts show the streamer's comma. */}
-            <strong>{comaDecimal(c.titulo)}</strong>{" "}
-            <span class="suave">
-              {fechaLegible(c.cuando)}
-              {c.antes && c.despues ? ` · ${comaDecimal(c.antes)} → ${comaDecimal(c.despues)}` : ""}
-            </span>
-          </li>
-        ))}
-      </ul>
+      {p.posteriores.length > 0 ? (
+        <ul class="posteriores">
+          {p.posteriores.map((c, i) => (
+            <li key={i}>
+              {/* The history keeps its figures with a point; receipts show the streamer's comma. */}
+              <strong>{comaDecimal(c.titulo)}</strong>{" "}
+              <span class="suave">
+                {fechaLegible(c.cuando)}
+                {c.antes && c.despues ? ` · ${comaDecimal(c.antes)} → ${comaDecimal(c.despues)}` : ""}
+              </span>
+            </li>
+          ))}
+        </ul>
+      ) : null}
+      {/* Every difference putting OBS back makes now, read from OBS: what
+          the click will really change, whatever line it sits under. */}
+      {p.diferencias.length > 0 ? (
+        <div class="diferencias">
+          <h3>Lo que cambiará en OBS</h3>
+          <ul>
+            {p.diferencias.map((d, i) => (
+              <li key={i}>{comaDecimal(d)}</li>
+            ))}
+          </ul>
+        </div>
+      ) : null}
       <div class="acciones">
         <button type="button" class="peligro" onClick={p.alSeguir}>
           Deshacer también esos
@@ -192,6 +207,7 @@ export function BotonDeshacer({
         <AvisoPosteriores
           aviso={resultado.aviso}
           posteriores={resultado.posteriores}
+          diferencias={resultado.diferencias ?? []}
           alSeguir={() => deshacer({ confirmado: true })}
           alCancelar={() => fijarResultado(null)}
         />

@@ -36,7 +36,7 @@ export interface CambioPosterior {
 export type Deshecho =
   | { tipo: "hecho"; informe: ResultadoRestauracion; recibo: Recibo }
   | { tipo: "faltaPalabra"; palabra: string; aviso: string }
-  | { tipo: "confirmar"; aviso: string; posteriores: CambioPosterior[] }
+  | { tipo: "confirmar"; aviso: string; posteriores: CambioPosterior[]; diferencias?: string[] }
   | { tipo: "fallo"; motivo: string }
   | PreguntaAjeno;
 

@@ -369,9 +369,13 @@ void registrar(lib::Tabla& tabla, lib::Estados& estados) {
     estados.instalar<EstadoObs>();
     // A restore from the snapshot list leaves its receipt in the history,
     // which also names the snapshot of the present taken before it.
-    obs::respaldo::fijar_anotar_restauracion([](std::string titulo, const obs::respaldo::ResultadoRestauracion& r) {
-        (void)historial::anotar_recibo(recibo_restauracion(std::move(titulo), r, obs::respaldo::ahora_unix()));
-    });
+    obs::respaldo::fijar_anotar_restauracion(
+        [](std::string titulo, std::string archivo, const obs::respaldo::ResultadoRestauracion& r) {
+            // A refused data folder is one more failed append: dropped.
+            if (auto carpeta = obs::respaldo::carpeta_respaldos(); carpeta.ok())
+                (void)historial::anotar(*carpeta, recibo_restauracion(std::move(titulo), r, obs::respaldo::ahora_unix()),
+                                        std::move(archivo));
+        });
     tabla.agregar(lib::sincrono("catalogo_acciones", {}, &catalogo_acciones));
     tabla.agregar(lib::sincrono("historial_listar", {{"agente", L::TextoOpcional}}, &historial_listar));
     tabla.agregar(lib::sincrono("historial_ultimos", {}, &historial_ultimos));

@@ -7,6 +7,7 @@
 #include "json/escritor.hpp"
 #include "json/lector.hpp"
 #include "lib/base/archivos.hpp"
+#include "lib/base/gancho.hpp"
 #include "lib/base/utf8.hpp"
 #include "obs/acciones/catalogo.hpp"
 #include "obs/respaldo/carpeta.hpp"
@@ -23,10 +24,17 @@ std::string agente_de(std::string_view accion) {
 
 std::filesystem::path archivo(const std::filesystem::path& carpeta) { return carpeta / "historial.jsonl"; }
 
-std::string entrada_a_json(const EntradaHistorial& entrada) { return json::compacto(json::a_ordenado(entrada)); }
+nlohmann::ordered_json entrada_en_json(const EntradaHistorial& entrada) {
+    auto o = json::a_ordenado(entrada);
+    if (!entrada.deshace) o.erase("deshace");
+    return o;
+}
 
-lib::Resultado<EntradaHistorial> anotar(const std::filesystem::path& carpeta, const Recibo& r) {
-    EntradaHistorial e{r, agente_de(r.accion)};
+std::string entrada_a_json(const EntradaHistorial& entrada) { return json::compacto(entrada_en_json(entrada)); }
+
+lib::Resultado<EntradaHistorial> anotar(const std::filesystem::path& carpeta, const Recibo& r,
+                                        std::optional<std::string> deshace) {
+    EntradaHistorial e{r, agente_de(r.accion), std::move(deshace)};
     // anexar_linea creates the folder with its parents and writes the line
     // and its line feed in one write on a handle opened for appending.
     auto escrito = lib::anexar_linea(archivo(carpeta), entrada_a_json(e));
@@ -64,10 +72,34 @@ std::vector<EntradaHistorial> leer(const std::filesystem::path& carpeta) {
     return entradas;
 }
 
+namespace {
+lib::Gancho<MarcarDeshechos>& gancho_deshechos() {
+    static lib::Gancho<MarcarDeshechos> g;
+    return g;
+}
+}  // namespace
+
+void fijar_marcar_deshechos(MarcarDeshechos marcar) { gancho_deshechos().fijar(std::move(marcar)); }
+
 nlohmann::ordered_json listar(const std::filesystem::path& carpeta, const std::optional<std::string>& agente) {
     nlohmann::ordered_json lista = nlohmann::ordered_json::array();
-    for (const auto& e : leer(carpeta))
-        if (!agente || e.agente == *agente) lista.push_back(json::a_ordenado(e));
+    const auto entradas = leer(carpeta);
+    // Marked over the whole history: an undo of another agent's line counts too.
+    std::vector<std::optional<std::size_t>> deshechos;
+    if (auto marcar = gancho_deshechos().leer()) deshechos = marcar(entradas);
+    for (std::size_t i = 0; i < entradas.size(); ++i) {
+        const auto& e = entradas[i];
+        if (agente && e.agente != *agente) continue;
+        auto o = entrada_en_json(e);
+        if (i < deshechos.size() && deshechos[i] && *deshechos[i] < entradas.size()) {
+            const auto& por = entradas[*deshechos[i]];
+            nlohmann::ordered_json con = nlohmann::ordered_json::object();
+            con["titulo"] = por.titulo;
+            con["cuando"] = por.cuando;
+            o["deshechoCon"] = std::move(con);
+        }
+        lista.push_back(std::move(o));
+    }
     return lista;
 }
 
@@ -76,7 +108,7 @@ nlohmann::ordered_json ultimos(const std::filesystem::path& carpeta) {
     const auto entradas = leer(carpeta);
     for (const auto& e : entradas) por_agente.try_emplace(e.agente, &e);
     nlohmann::ordered_json o = nlohmann::ordered_json::object();
-    for (const auto& [agente, e] : por_agente) o[agente] = json::a_ordenado(*e);
+    for (const auto& [agente, e] : por_agente) o[agente] = entrada_en_json(*e);
     return o;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,14 +19,20 @@
 
 namespace obs::acciones::historial {
 
-// The receipt with the agent that owns the action in front of it.
+// The receipt with the agent that owns the action in front of it. An undo
+// that put a whole snapshot back also names that snapshot in `deshace`, so
+// the history can tell which changes it took back (its own `respaldo` is the
+// snapshot of the present it wrote first); the key is left off every other
+// line.
 struct EntradaHistorial : Recibo {
     static constexpr std::string_view nombre_json = "EntradaHistorial";
     std::string agente;
+    std::optional<std::string> deshace;
     template <class V, class R>
     static void campos(V& v, R& r) {
         v.requerido("agente", r.agente);
         Recibo::campos(v, r);
+        v.nulo_o("deshace", r.deshace);
     }
     bool operator==(const EntradaHistorial&) const = default;
 };
@@ -51,11 +58,16 @@ inline bool es_deshacer(std::string_view accion) {
 std::filesystem::path archivo(const std::filesystem::path& carpeta);
 
 // Appends the receipt's line; gives the entry written or the system's error.
-lib::Resultado<EntradaHistorial> anotar(const std::filesystem::path& carpeta, const Recibo& recibo);
+// `deshace`: the snapshot an undo put back whole.
+lib::Resultado<EntradaHistorial> anotar(const std::filesystem::path& carpeta, const Recibo& recibo,
+                                        std::optional<std::string> deshace = std::nullopt);
 // Appends to the backups folder and gives the receipt back; a failed append
 // is dropped, so an answer never depends on the history.
 Recibo anotar_recibo(Recibo recibo);
 
+// The line's object: the receipt's keys after `agente`, then `deshace` only
+// on an undo that names one.
+nlohmann::ordered_json entrada_en_json(const EntradaHistorial& entrada);
 std::string entrada_a_json(const EntradaHistorial& entrada);
 std::optional<EntradaHistorial> leer_entrada(std::string_view linea);
 
@@ -64,7 +76,15 @@ std::optional<EntradaHistorial> leer_entrada(std::string_view linea);
 // the read cap, the lines of its last 64 MiB.
 std::vector<EntradaHistorial> leer(const std::filesystem::path& carpeta);
 
-// The two front-end answers.
+// For each entry of a history (newest first, as leer gives it), the position
+// of the undo that took its change back, or none. The undo knows which
+// changes a restore takes back: it sets this at start-up; unset, no entry is
+// marked.
+using MarcarDeshechos = std::function<std::vector<std::optional<std::size_t>>(const std::vector<EntradaHistorial>&)>;
+void fijar_marcar_deshechos(MarcarDeshechos marcar);
+
+// The two front-end answers. Each entry of listar's that an undo already took
+// back carries "deshechoCon": {titulo, cuando} of that undo.
 nlohmann::ordered_json listar(const std::filesystem::path& carpeta, const std::optional<std::string>& agente);
 nlohmann::ordered_json ultimos(const std::filesystem::path& carpeta);
 

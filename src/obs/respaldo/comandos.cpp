@@ -92,7 +92,7 @@ QCoro::Task<lib::Respuesta> obs_restaurar(lib::Llamada llamada) {
     auto r = co_await restaurar(std::move(leida).valor(), **conexion);
     conexion.soltar();
     if (!r.ok()) co_return lib::rechazo(r.error());
-    anotar_restauracion(titulo_restauracion(cuando), *r);
+    anotar_restauracion(titulo_restauracion(cuando), archivo, *r);
     co_return nlohmann::json(resultado_en_json(*r));
 }
 

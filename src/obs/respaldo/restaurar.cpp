@@ -325,8 +325,8 @@ lib::Gancho<AnotarRestauracion>& gancho_anotar() {
 
 void fijar_anotar_restauracion(AnotarRestauracion anotar) { gancho_anotar().fijar(std::move(anotar)); }
 
-void anotar_restauracion(std::string titulo, const ResultadoRestauracion& resultado) {
-    if (auto anotar = gancho_anotar().leer()) anotar(std::move(titulo), resultado);
+void anotar_restauracion(std::string titulo, std::string archivo, const ResultadoRestauracion& resultado) {
+    if (auto anotar = gancho_anotar().leer()) anotar(std::move(titulo), std::move(archivo), resultado);
 }
 
 }  // namespace obs::respaldo

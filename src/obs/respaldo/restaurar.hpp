@@ -66,10 +66,11 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> restaurar(Instantanea instant
 
 // The receipt of a restore asked from the snapshot list goes to the action
 // history, which builds on this folder: the actions set this at start-up.
-// Unset, no line is written.
-using AnotarRestauracion = std::function<void(std::string titulo, const ResultadoRestauracion& resultado)>;
+// Unset, no line is written. `archivo` is the snapshot put back.
+using AnotarRestauracion =
+    std::function<void(std::string titulo, std::string archivo, const ResultadoRestauracion& resultado)>;
 void fijar_anotar_restauracion(AnotarRestauracion anotar);
-void anotar_restauracion(std::string titulo, const ResultadoRestauracion& resultado);
+void anotar_restauracion(std::string titulo, std::string archivo, const ResultadoRestauracion& resultado);
 
 // Brings the simple-mode bitrate already stored in the user's profile to the
 // running stream: OBS reads it only when a profile is loaded, so it switches

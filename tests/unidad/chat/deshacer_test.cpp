@@ -72,7 +72,7 @@ TEST(CambiosPosteriores, LosQueElRespaldoTambienDevuelve) {
     EXPECT_EQ(j.dump(), R"({"tipo":"confirmar","aviso":"Deshacer esto devuelve OBS entero a como estaba antes, así que )"
                         R"(también deshace los 2 cambios que hiciste después:","posteriores":[{"titulo":"Plan: )"
                         R"(preparar el directo","antes":"","despues":"","cuando":15},{"titulo":"Bitrate","antes":"",)"
-                        R"("despues":"","cuando":17}]})");
+                        R"("despues":"","cuando":17}],"diferencias":[]})");
     chat::fijar_plan_vuelve_con_respaldo({});
     EXPECT_EQ(titulos("obs-14.json"), std::vector<std::string>{"Bitrate"}) << "no plan is said to go back unasked";
 }
@@ -121,6 +121,73 @@ TEST(UltimoCambio, ElMasNuevoQueQuedaPorDeshacerSeaDeLaClaseQueSea) {
         const auto r = chat::ultimo_cambio(c.historial);
         EXPECT_EQ(r ? std::optional<std::string>(r->respaldo) : std::nullopt, c.esperado) << c.nombre;
     }
+}
+
+// The fifth hour's history: five changes, then «Deshacer» on the first with
+// the four after it. That undo took all five back; undoing the undo brings
+// them back; an undo line of the version before, which named no snapshot,
+// is read by its title.
+namespace {
+obs::acciones::historial::EntradaHistorial cambio(std::string titulo, std::string respaldo, std::string accion = "obs.x",
+                                                  std::optional<std::string> deshace = std::nullopt) {
+    obs::acciones::historial::EntradaHistorial e;
+    e.accion = std::move(accion);
+    e.titulo = std::move(titulo);
+    e.respaldo = std::move(respaldo);
+    e.deshace = std::move(deshace);
+    return e;
+}
+
+// The hour's lines, oldest first; the undo names the facecam's snapshot
+// unless `viejo`.
+std::vector<obs::acciones::historial::EntradaHistorial> hora(bool viejo) {
+    return {cambio("Posición de Cámara Facecam", "obs-10.json"),
+            cambio("Bitrate", "obs-11.json"),
+            cambio("Escena al aire", "obs-12.json"),
+            cambio("Bitrate", "obs-13.json"),
+            cambio("Sonido de Música Lofi", "obs-14.json"),
+            cambio("Deshecho: Posición de Cámara Facecam", "obs-15.json", "obs.restaurar",
+                   viejo ? std::nullopt : std::optional<std::string>("obs-10.json"))};
+}
+
+std::vector<std::string> titulos_de(const std::vector<obs::acciones::historial::EntradaHistorial>& l) {
+    std::vector<std::string> t;
+    for (const auto& e : l) t.push_back(e.titulo);
+    return t;
+}
+}  // namespace
+
+TEST(Deshechos, UnDeshacerDeVariosLosTomaTodosYDeshacerloLosDevuelve) {
+    using Marcas = std::vector<std::optional<std::size_t>>;
+    for (bool viejo : {false, true}) {
+        SCOPED_TRACE(viejo ? "undo line of the version before" : "undo naming its snapshot");
+        auto h = hora(viejo);
+        std::reverse(h.begin(), h.end());  // newest first, as read
+        // Position 0 is the undo: it took back all five, and nothing took it back.
+        EXPECT_EQ(chat::deshechos(h), (Marcas{std::nullopt, 0, 0, 0, 0, 0}));
+        EXPECT_EQ(chat::ultimo_cambio(h), std::nullopt) << "nothing is left to undo";
+        // Nothing after the facecam still stands: the undo is no change to list.
+        EXPECT_EQ(titulos_de(chat::posteriores(h, "obs-10.json")), std::vector<std::string>{});
+
+        // The undo undone: its snapshot, taken before it, had all five in place.
+        h.insert(h.begin(), cambio("Deshecho: Deshecho: Posición de Cámara Facecam", "obs-16.json", "obs.restaurar",
+                                   viejo ? std::nullopt : std::optional<std::string>("obs-15.json")));
+        EXPECT_EQ(chat::deshechos(h), (Marcas{std::nullopt, 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                              std::nullopt}));
+        ASSERT_TRUE(chat::ultimo_cambio(h));
+        EXPECT_EQ(chat::ultimo_cambio(h)->respaldo, "obs-14.json");
+        EXPECT_EQ(titulos_de(chat::posteriores(h, "obs-13.json")), std::vector<std::string>{"Sonido de Música Lofi"});
+    }
+
+    // Only the music undone, then the bitrate before it: the second undo
+    // puts back a moment before the music, its undo and the bitrate.
+    auto h = hora(false);
+    h.pop_back();
+    h.push_back(cambio("Deshecho: Sonido de Música Lofi", "obs-15.json", "obs.restaurar", "obs-14.json"));
+    h.push_back(cambio("Deshecho: Bitrate", "obs-16.json", "obs.restaurar", "obs-13.json"));
+    std::reverse(h.begin(), h.end());
+    EXPECT_EQ(chat::deshechos(h), (Marcas{std::nullopt, 0, 0, 0, std::nullopt, std::nullopt, std::nullopt}));
+    EXPECT_EQ(chat::ultimo_cambio(h)->respaldo, "obs-12.json");
 }
 
 TEST(NombresDeDeshacer, CaminoYNombresPropios) {
@@ -226,6 +293,33 @@ TEST_F(Deshacer, CadaNombreMaloTieneSuTextoYNadaSeAbre) {
     };
     for (const auto& [nombre, texto] : casos) EXPECT_EQ(motivo(nombre), texto) << nombre;
     EXPECT_TRUE(obs::acciones::historial::leer(carpeta()).empty());
+}
+
+// The music's line after the facecam's undo took it back: the history says
+// by which undo and offers nothing, and its undo is refused before OBS or the
+// snapshot is touched. The undo's line names the snapshot it put back; no
+// other line carries that key.
+TEST_F(Deshacer, UnCambioYaDeshechoLoDiceYNoSeVuelveADeshacer) {
+    namespace h = obs::acciones::historial;
+    for (auto e : hora(false)) {
+        e.cuando = 1765800000;
+        ASSERT_TRUE(h::anotar(carpeta(), e, e.deshace).ok());
+    }
+    const std::string texto = h::entrada_a_json(h::leer(carpeta()).front());
+    EXPECT_NE(texto.find(R"("cuando":1765800000,"deshace":"obs-10.json"})"), std::string::npos) << texto;
+    EXPECT_EQ(h::entrada_a_json(h::leer(carpeta()).back()).find("deshace"), std::string::npos);
+
+    const auto lista = h::listar(carpeta(), std::nullopt);
+    ASSERT_EQ(lista.size(), 6u);
+    EXPECT_FALSE(lista[0].contains("deshechoCon")) << lista[0];
+    for (std::size_t i = 1; i < lista.size(); ++i)
+        EXPECT_EQ(lista[i]["deshechoCon"].dump(),
+                  R"({"titulo":"Deshecho: Posición de Cámara Facecam","cuando":1765800000})")
+            << lista[i];
+
+    EXPECT_EQ(motivo("obs-14.json"), "Este cambio ya está deshecho con «Deshecho: Posición de Cámara Facecam»: no "
+                                     "queda nada suyo por deshacer, así que no toco OBS.");
+    EXPECT_EQ(h::leer(carpeta()).size(), 6u) << "no line for a refused undo";
 }
 
 }  // namespace unidad_chat_deshacer_test

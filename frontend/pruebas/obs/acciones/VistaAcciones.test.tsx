@@ -348,6 +348,42 @@ describe("actions", () => {
     expect(entradas[1].querySelector(".deshecho .pasos")?.textContent).toContain("Escena al aire: Juego");
   });
 
+  it("says which undo already took a line back, offers no undo there, and names every difference before an undo's click", async () => {
+    const deshizo = { titulo: "Deshecho: Posición de Cámara Facecam", cuando: 1797198200 };
+    const historial: EntradaHistorial[] = [
+      { ...recibo("obs.restaurar", "5 pasos por devolver", "5 aplicados, 0 fallaron"), titulo: deshizo.titulo, respaldo: "obs-15.json", deshace: "obs-10.json", agente: "cuadro" },
+      { ...recibo("obs.silenciar_fuente", "con sonido", "silenciada"), titulo: "Sonido de Música Lofi", respaldo: "obs-14.json", agente: "sonido", deshechoCon: deshizo },
+    ];
+    const { puente, raiz } = await abrirApp(
+      {
+        catalogo_acciones: () => CATALOGO,
+        historial_listar: () => historial,
+        historial_ultimos: () => ({}),
+        david_deshacer: () => ({
+          tipo: "confirmar",
+          aviso: "Deshacer esto devuelve OBS entero a como estaba antes de este cambio, y eso cambia más cosas de las que dice esta línea:",
+          posteriores: [],
+          diferencias: ["Sonido de «Música Lofi»: con sonido → silenciada", "Bitrate: 2500 kbps → 6000 kbps", "Escena al aire: «Directo Principal» → «Entrevista»"],
+        }),
+      },
+      "Acciones",
+    );
+    const [undo, musica] = [...raiz.querySelectorAll<HTMLElement>(".historial .entradas > li")];
+    expect(musica.querySelector(".ya-deshecho")?.textContent).toMatch(/^Ya deshecho con «Deshecho: Posición de Cámara Facecam», /);
+    expect(musica.querySelector(".boton-deshacer")).toBeNull();
+
+    await pulsar(undo, "Deshacer");
+    expect(puente.de("david_deshacer")).toEqual([{ archivo: "obs-15.json", titulo: deshizo.titulo }]);
+    expect(undo.querySelector(".aviso-deshacer .posteriores")).toBeNull();
+    expect(undo.querySelector(".aviso-deshacer .diferencias h3")?.textContent).toBe("Lo que cambiará en OBS");
+    expect([...undo.querySelectorAll(".aviso-deshacer .diferencias li")].map((l) => l.textContent)).toEqual([
+      "Sonido de «Música Lofi»: con sonido → silenciada",
+      "Bitrate: 2500 kbps → 6000 kbps",
+      "Escena al aire: «Directo Principal» → «Entrevista»",
+    ]);
+    expect(undo.querySelector(".deshecho")).toBeNull();
+  });
+
   it("turns the form's values into the command's arguments", () => {
     const volumen = CATALOGO[4];
     expect(argumentosDe(volumen, { fuente: "micro", db: "-6.5" })).toEqual({ fuente: "micro", db: -6.5 });

@@ -43,6 +43,10 @@ export interface Recibo {
 
 export interface EntradaHistorial extends Recibo {
   agente: string;
+  // An undo that put a whole snapshot back: that snapshot's file.
+  deshace?: string;
+  // The undo that already took this change back (it has no undo of its own then).
+  deshechoCon?: { titulo: string; cuando: number };
 }
 
 // The commands that change OBS from a form of this view, in the frame that
