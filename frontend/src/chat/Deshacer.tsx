@@ -145,10 +145,15 @@ export function BotonDeshacer({
   recibo,
   alDeshacer,
   texto = "Deshacer",
+  deshechoCon,
 }: {
   recibo: Recibo;
   alDeshacer?: () => void;
   texto?: string;
+  // The undo that already took this change back: undoing it again would
+  // bring back, in OBS, what that undo took away, so the line says which
+  // undo it was instead of offering one (what was just undone stays shown).
+  deshechoCon?: { titulo: string; cuando: number };
 }) {
   const [haciendo, fijarHaciendo] = useState(false);
   const [resultado, fijarResultado] = useState<Deshecho | null>(null);
@@ -183,16 +188,22 @@ export function BotonDeshacer({
   };
   return (
     <div class="deshacer">
-      <button
-        type="button"
-        class="boton-deshacer"
-        disabled={haciendo || sinArchivo || resultado?.tipo === "confirmar"}
-        title={sinArchivo ? "Esto no dejó ningún respaldo: no se puede deshacer" : "Dejarlo como estaba antes de este cambio"}
-        onClick={() => deshacer()}
-      >
-        {haciendo ? "Deshaciendo…" : texto}
-      </button>
-      {sinArchivo ? <span class="sin-deshacer suave">{textoSinDeshacer(recibo)}</span> : null}
+      {deshechoCon ? (
+        <p class="ya-deshecho suave">
+          Ya deshecho con «{comaDecimal(deshechoCon.titulo)}», {fechaLegible(deshechoCon.cuando)}
+        </p>
+      ) : (
+        <button
+          type="button"
+          class="boton-deshacer"
+          disabled={haciendo || sinArchivo || resultado?.tipo === "confirmar"}
+          title={sinArchivo ? "Esto no dejó ningún respaldo: no se puede deshacer" : "Dejarlo como estaba antes de este cambio"}
+          onClick={() => deshacer()}
+        >
+          {haciendo ? "Deshaciendo…" : texto}
+        </button>
+      )}
+      {sinArchivo && !deshechoCon ? <span class="sin-deshacer suave">{textoSinDeshacer(recibo)}</span> : null}
       {resultado?.tipo === "faltaPalabra" ? (
         <PedirPalabra
           aviso={resultado.aviso}

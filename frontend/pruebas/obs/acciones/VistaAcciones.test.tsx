@@ -332,6 +332,7 @@ describe("actions", () => {
         historial_ultimos: () => ({ cuadro: historial[0] }),
         david_deshacer: (a) => {
           const r = { ...recibo("obs.restaurar", "1 paso por devolver", "1 aplicado, 0 fallaron"), titulo: `Deshecho: ${a?.titulo}`, respaldo: String(a?.archivo), reversible: false };
+          historial[0] = { ...historial[0], deshechoCon: { titulo: r.titulo, cuando: r.cuando } };
           historial.unshift({ ...r, agente: "cuadro" });
           return { tipo: "hecho", informe: { pasos: [{ que: "Escena al aire: Juego", ok: true, detalle: null }], aplicados: 1, fallidos: 0 }, recibo: r };
         },
@@ -344,7 +345,8 @@ describe("actions", () => {
     await asentar();
     const entradas = [...h.querySelectorAll(".entradas > li")];
     expect(entradas).toHaveLength(2);
-    // The undone entry (now second) still shows what was put back.
+    // The undone entry (now second) says so and still shows what was put back.
+    expect(entradas[1].querySelector(".ya-deshecho")?.textContent).toContain("Ya deshecho con «Deshecho: Escena al aire»");
     expect(entradas[1].querySelector(".deshecho .pasos")?.textContent).toContain("Escena al aire: Juego");
   });
 

@@ -2,7 +2,7 @@ import { TextoError } from "../../comun/TextoError";
 import { useCallback, useEffect, useState } from "preact/hooks";
 import { Campo, Interruptor } from "../../comun/Campo";
 import { textoError } from "../../comun/errores";
-import { comaDecimal, numero } from "../../comun/numeros";
+import { numero } from "../../comun/numeros";
 import { fechaLegible } from "../../comun/tiempo";
 import { useCarga } from "../../comun/useCarga";
 import { ChatAcciones } from "../../chat/ChatAcciones";
@@ -316,15 +316,7 @@ function Historial({ version }: { version: number }) {
             <span class="cuando">{fechaLegible(e.cuando)}</span>
             <span class="agente">{nombreAgente(e.agente)}</span>
             <VistaRecibo recibo={e} />
-            {/* Undoing it again would bring back, in OBS, what that undo
-                took away: the line says which undo took it back instead. */}
-            {e.deshechoCon ? (
-              <p class="ya-deshecho suave">
-                Ya deshecho con «{comaDecimal(e.deshechoCon.titulo)}», {fechaLegible(e.deshechoCon.cuando)}
-              </p>
-            ) : (
-              <BotonDeshacer recibo={e} alDeshacer={recargar} />
-            )}
+            <BotonDeshacer recibo={e} alDeshacer={recargar} deshechoCon={e.deshechoCon} />
           </li>
         ))}
       </ol>
