@@ -62,9 +62,7 @@ class CuartaHoraNombres : public prueba::hora::Hora {
 protected:
     static void SetUpTestSuite() {
         propias = PROPIAS;
-        real = new prueba::ObsReal(prueba::obs_real());
-        obs = new prueba::ObsDirecto();
-        ASSERT_TRUE(obs->conectar(*real).ok());
+        ASSERT_NO_FATAL_FAILURE(abrir_obs());
         for (const char* e : {"Inicio", "Juego", "Charla con el Chat", "Pausa Café", "Créditos"})
             ASSERT_TRUE(obs->crear_escena(e).ok()) << e;
         ASSERT_TRUE(obs->crear_color("Juego", "Cámara").ok());
@@ -74,10 +72,7 @@ protected:
         ASSERT_TRUE(obs->crear_entrada("Pausa Café", "Logo", "image_source").ok());
         obs->exigir("SetCurrentProgramScene", {{"sceneName", "Inicio"}});
         // First start: nothing kept, no OBS settings to find; not connected.
-        programa = new prueba::Programa();
-        QProcessEnvironment entorno;
-        entorno.insert("LANG", "es_ES.UTF-8");
-        ASSERT_TRUE(programa->arrancar(entorno)) << programa->fallo.toStdString();
+        ASSERT_NO_FATAL_FAILURE(arrancar_programa());
     }
     static void TearDownTestSuite() { terminar(); }
 

@@ -84,9 +84,7 @@ protected:
     // to PROHIBIDAS go in `propias` before.
     static void empezar(const std::string& charla, const QProcessEnvironment& extra = {},
                         const std::map<QString, QByteArray>& archivos = {}) {
-        real = new ObsReal(obs_real());
-        obs = new ObsDirecto();
-        ASSERT_TRUE(obs->conectar(*real).ok());
+        ASSERT_NO_FATAL_FAILURE(abrir_obs());
         for (const std::string& e : {std::string("Inicio"), std::string("Juego"), charla, std::string("Pausa")})
             ASSERT_TRUE(obs->crear_escena(e).ok()) << e;
         ASSERT_TRUE(obs->crear_color("Juego", "Cámara").ok());
@@ -94,7 +92,19 @@ protected:
         ASSERT_TRUE(obs->crear_entrada(charla, "Música", "pulse_output_capture", {{"device_id", "default"}}).ok());
         ASSERT_TRUE(obs->crear_entrada("Pausa", "Logo", "image_source").ok());
         obs->exigir("SetCurrentProgramScene", {{"sceneName", "Inicio"}});
+        arrancar_programa(extra, archivos);
+    }
 
+    // The harness's OBS and the hour's own client on it, for the collection.
+    static void abrir_obs() {
+        real = new ObsReal(obs_real());
+        obs = new ObsDirecto();
+        ASSERT_TRUE(obs->conectar(*real).ok());
+    }
+
+    // The program started in Spanish with `extra` on top.
+    static void arrancar_programa(const QProcessEnvironment& extra = {},
+                                  const std::map<QString, QByteArray>& archivos = {}) {
         programa = new Programa();
         QProcessEnvironment entorno = extra;
         entorno.insert("LANG", "es_ES.UTF-8");

@@ -47,9 +47,7 @@ class QuintaHora : public prueba::hora::Hora {
 protected:
     static void SetUpTestSuite() {
         propias = PROPIAS;
-        real = new prueba::ObsReal(prueba::obs_real());
-        obs = new prueba::ObsDirecto();
-        ASSERT_TRUE(obs->conectar(*real).ok());
+        ASSERT_NO_FATAL_FAILURE(abrir_obs());
         for (const char* e : {"Directo Principal", "Entrevista", "Pantalla Compartida"})
             ASSERT_TRUE(obs->crear_escena(e).ok()) << e;
         ASSERT_TRUE(obs->crear_color("Directo Principal", "Cámara Facecam").ok());
@@ -65,10 +63,7 @@ protected:
         ASSERT_TRUE(obs->esperar("GetReplayBufferStatus", nullptr, [](const json& r) { return r.value("outputActive", false); }, 60s)
                         .ok());
 
-        programa = new prueba::Programa();
-        QProcessEnvironment entorno;
-        entorno.insert("LANG", "es_ES.UTF-8");
-        ASSERT_TRUE(programa->arrancar(entorno)) << programa->fallo.toStdString();
+        ASSERT_NO_FATAL_FAILURE(arrancar_programa());
         if (!prueba::esperar([] { return pg::pildora(*programa) == "OBS: conectado"; }, 10s)) {
             ASSERT_TRUE(pg::conectar(*programa, real->url, real->contrasena)) << pg::pildora(*programa);
         }
