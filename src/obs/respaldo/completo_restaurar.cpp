@@ -76,6 +76,7 @@ std::vector<Pedido> RestauracionCompleta::lecturas() const {
     std::set<std::string> vistas;
     for (const auto& e : completo_.entradas)
         if (vistas.insert(e.nombre).second) p.push_back(pedido("GetSourceFilterList", {{"sourceName", e.nombre}}));
+    for (const auto& g : completo_.grupos) p.push_back(pedido("GetGroupSceneItemList", {{"sceneName", g.nombre}}));
     return p;
 }
 
@@ -115,6 +116,8 @@ void RestauracionCompleta::leer(std::span<const Contestado> r) {
     std::set<std::string> vistas;
     for (const auto& e : completo_.entradas)
         if (vistas.insert(e.nombre).second) filtros_.insert_or_assign(e.nombre, r[k++]);
+    lista_grupos_.clear();
+    for (std::size_t g = 0; g < completo_.grupos.size(); ++g) lista_grupos_.push_back(r[k++]);
 }
 
 void RestauracionCompleta::leer_items(std::size_t s, const Contestado& lista) {
@@ -324,6 +327,46 @@ std::vector<Pedido> RestauracionCompleta::ajustes() {
             Json db = base;
             db["sceneItemLocked"] = el.bloqueado;
             pide(en("Bloqueo de ", el.fuente, escena.nombre), pedido("SetSceneItemLocked", std::move(db)));
+        }
+    }
+
+    // The groups' items: only set where they still are (OBS addresses them by
+    // the group's name); an item gone from its group is not put back in it.
+    for (std::size_t g = 0; g < completo_.grupos.size() && g < lista_grupos_.size(); ++g) {
+        const auto& grupo = completo_.grupos[g];
+        const Contestado& lista = lista_grupos_[g];
+        if (!lista.ok()) {
+            hecho(paso_de_resultado(entre("Leer el grupo ", grupo.nombre), lista));
+            continue;
+        }
+        std::map<std::string, std::vector<std::int64_t>> presentes;
+        for (const Json& it : leer::lista(lista.valor(), "sceneItems")) {
+            auto f = leer::texto(it, "sourceName");
+            auto id = leer::entero(it, "sceneItemId");
+            if (f && id) presentes[*f].push_back(*id);
+        }
+        std::map<std::string, std::size_t> vistos;
+        for (const Elemento& el : grupo.elementos) {
+            const std::size_t n = vistos[el.fuente]++;
+            const auto& ids = presentes[el.fuente];
+            if (n >= ids.size()) {
+                hecho({en("Volver a poner ", el.fuente, grupo.nombre), false,
+                       "Ya no está en el grupo y david no vuelve a meter fuentes en un grupo"});
+                continue;
+            }
+            Json base = {{"sceneName", grupo.nombre}, {"sceneItemId", ids[n]}};
+            Json t = transformacion_aplicable(el.transformacion);
+            if (!t.empty()) {
+                Json dt = base;
+                dt["sceneItemTransform"] = std::move(t);
+                pide(en("Colocar ", el.fuente, grupo.nombre), pedido("SetSceneItemTransform", std::move(dt)));
+            }
+            Json dv = base;
+            dv["sceneItemEnabled"] = el.visible;
+            pide(en("Visibilidad de ", el.fuente, grupo.nombre), pedido("SetSceneItemEnabled", std::move(dv)));
+            Json db = base;
+            db["sceneItemLocked"] = el.bloqueado;
+            pide(en("Bloqueo de ", el.fuente, grupo.nombre), pedido("SetSceneItemLocked", std::move(db)));
         }
     }
 
