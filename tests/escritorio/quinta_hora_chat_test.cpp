@@ -51,7 +51,7 @@ const char* const PROPIAS[] = {
 constexpr const char* NUEVA = ".chat-acciones .tarjeta-plan:not([data-vieja])";
 constexpr const char* NUEVA_NEGATIVA = ".chat-acciones .negativa:not([data-vieja])";
 
-class QuintaHoraChat : public prueba::hora::Hora {
+class QuintaHoraChat : public prueba::hora::HoraChat {
 protected:
     static void SetUpTestSuite() {
         propias = PROPIAS;
@@ -100,17 +100,6 @@ protected:
         obs->exigir("SetSceneItemEnabled",
                     {{"sceneName", escena}, {"sceneItemId", id.at("sceneItemId")}, {"sceneItemEnabled", visible}});
     }
-    static json lista(const std::string& selector) {
-        return valor("[...document.querySelectorAll(" + pg::js_texto(selector) + ")].map((e) => e.textContent)");
-    }
-    static void pedir(const std::string& mensaje) {
-        ASSERT_TRUE(prueba::hora::pedir_al_chat(*programa, mensaje)) << texto(".chat-acciones");
-    }
-    static ::testing::AssertionResult tarjeta(const std::string& accion) {
-        const std::string sel = std::string(NUEVA) + "[data-accion=\"" + accion + "\"]";
-        if (hay("!!document.querySelector(" + pg::js_texto(sel) + ")", 60s)) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "no card for " << accion << ": " << texto(".chat-acciones");
-    }
     // Asks `mensaje`, expects a card for `accion` that names `nombre`, runs
     // it and answers its receipt.
     static std::string pedir_y_hacer(const std::string& mensaje, const std::string& accion, const std::string& nombre) {
@@ -122,9 +111,16 @@ protected:
         EXPECT_NE(recibo.find("comprobado en OBS"), std::string::npos) << mensaje << ": " << recibo;
         return recibo;
     }
-    static double volumen(const char* entrada) {
-        const json r = obs->exigir("GetInputVolume", {{"inputName", entrada}});
-        return r.is_object() ? r.value("inputVolumeDb", 1.0) : 1.0;
+    // Asks a message with two requests: the first one's card for `accion`,
+    // saying that `fuera` (as written) is left out.
+    static void dos_peticiones(const std::string& mensaje, const std::string& accion, const std::string& fuera) {
+        pedir(mensaje);
+        ASSERT_TRUE(tarjeta(accion));
+        EXPECT_NE(texto(std::string(NUEVA) + " .razon").find("«" + fuera + "» no entra en esta, pídemelo aparte."),
+                  std::string::npos)
+            << texto(NUEVA);
+        const std::string recibo = prueba::hora::chat_hacer(*programa);
+        EXPECT_NE(recibo.find("comprobado en OBS"), std::string::npos) << recibo;
     }
 };
 
@@ -133,13 +129,7 @@ TEST_F(QuintaHoraChat, Paso1_UnGrupoYUnaEscenaAnidadaSonFuentesPorSuNombre) {
     EXPECT_EQ(se_ve("Directo Principal", "Redes"), false);
     EXPECT_EQ(se_ve("Redes", "Texto Redes"), true);
 
-    pedir("enseña otra vez las redes y las alertas");
-    ASSERT_TRUE(tarjeta("obs.ver_fuente"));
-    EXPECT_NE(texto(std::string(NUEVA) + " .razon").find("«las alertas» no entra en esta, pídemelo aparte."),
-              std::string::npos)
-        << texto(NUEVA);
-    const std::string recibo = prueba::hora::chat_hacer(*programa);
-    EXPECT_NE(recibo.find("comprobado en OBS"), std::string::npos) << recibo;
+    dos_peticiones("enseña otra vez las redes y las alertas", "obs.ver_fuente", "las alertas");
     EXPECT_EQ(se_ve("Directo Principal", "Redes"), true);
 
     pedir_y_hacer("esconde la alerta del sub", "obs.ver_fuente", "Alerta Sub");
@@ -161,13 +151,7 @@ TEST_F(QuintaHoraChat, Paso2_AltoYBajoEnPalabrasSonUnPasoDeVolumen) {
 }
 
 TEST_F(QuintaHoraChat, Paso3_LasEscenasDichasASuManera) {
-    pedir("pon pantalla compartida y baja el escritorio");
-    ASSERT_TRUE(tarjeta("obs.cambiar_escena"));
-    EXPECT_NE(texto(std::string(NUEVA) + " .razon").find("«baja el escritorio» no entra en esta, pídemelo aparte."),
-              std::string::npos)
-        << texto(NUEVA);
-    const std::string pantalla = prueba::hora::chat_hacer(*programa);
-    EXPECT_NE(pantalla.find("comprobado en OBS"), std::string::npos) << pantalla;
+    dos_peticiones("pon pantalla compartida y baja el escritorio", "obs.cambiar_escena", "baja el escritorio");
     EXPECT_EQ(al_aire(), "Pantalla Compartida");
 
     pedir_y_hacer("vuelve a la principal", "obs.cambiar_escena", "Directo Principal");

@@ -303,6 +303,24 @@ std::vector<Pedido> RestauracionCompleta::ajustes() {
     for (const auto& [_, paso] : escenas_creadas_pasos_) hecho(paso);
     if (fallo_entradas_) hecho(*fallo_entradas_);
 
+    // A recorded item's transform, visibility and lock, set on the item `id`
+    // of `donde` (a scene, or the group it lives in).
+    auto colocar = [&](const Elemento& el, const std::string& donde, std::int64_t id) {
+        Json base = {{"sceneName", donde}, {"sceneItemId", id}};
+        Json t = transformacion_aplicable(el.transformacion);
+        if (!t.empty()) {
+            Json dt = base;
+            dt["sceneItemTransform"] = std::move(t);
+            pide(en("Colocar ", el.fuente, donde), pedido("SetSceneItemTransform", std::move(dt)));
+        }
+        Json dv = base;
+        dv["sceneItemEnabled"] = el.visible;
+        pide(en("Visibilidad de ", el.fuente, donde), pedido("SetSceneItemEnabled", std::move(dv)));
+        Json db = base;
+        db["sceneItemLocked"] = el.bloqueado;
+        pide(en("Bloqueo de ", el.fuente, donde), pedido("SetSceneItemLocked", std::move(db)));
+    };
+
     const auto& escenas = completo_.escenas;
     std::vector<std::vector<std::pair<std::string, std::int64_t>>> colocados(escenas.size());
     for (std::size_t s = 0; s < escenas.size(); ++s) {
@@ -314,19 +332,7 @@ std::vector<Pedido> RestauracionCompleta::ajustes() {
             if (d.paso) hecho(*d.paso);
             if (!d.id) continue;
             colocados[s].emplace_back(el.fuente, *d.id);
-            Json base = {{"sceneName", escena.nombre}, {"sceneItemId", *d.id}};
-            Json t = transformacion_aplicable(el.transformacion);
-            if (!t.empty()) {
-                Json dt = base;
-                dt["sceneItemTransform"] = std::move(t);
-                pide(en("Colocar ", el.fuente, escena.nombre), pedido("SetSceneItemTransform", std::move(dt)));
-            }
-            Json dv = base;
-            dv["sceneItemEnabled"] = el.visible;
-            pide(en("Visibilidad de ", el.fuente, escena.nombre), pedido("SetSceneItemEnabled", std::move(dv)));
-            Json db = base;
-            db["sceneItemLocked"] = el.bloqueado;
-            pide(en("Bloqueo de ", el.fuente, escena.nombre), pedido("SetSceneItemLocked", std::move(db)));
+            colocar(el, escena.nombre, *d.id);
         }
     }
 
@@ -354,19 +360,7 @@ std::vector<Pedido> RestauracionCompleta::ajustes() {
                        "Ya no está en el grupo y david no vuelve a meter fuentes en un grupo"});
                 continue;
             }
-            Json base = {{"sceneName", grupo.nombre}, {"sceneItemId", ids[n]}};
-            Json t = transformacion_aplicable(el.transformacion);
-            if (!t.empty()) {
-                Json dt = base;
-                dt["sceneItemTransform"] = std::move(t);
-                pide(en("Colocar ", el.fuente, grupo.nombre), pedido("SetSceneItemTransform", std::move(dt)));
-            }
-            Json dv = base;
-            dv["sceneItemEnabled"] = el.visible;
-            pide(en("Visibilidad de ", el.fuente, grupo.nombre), pedido("SetSceneItemEnabled", std::move(dv)));
-            Json db = base;
-            db["sceneItemLocked"] = el.bloqueado;
-            pide(en("Bloqueo de ", el.fuente, grupo.nombre), pedido("SetSceneItemLocked", std::move(db)));
+            colocar(el, grupo.nombre, ids[n]);
         }
     }
 
