@@ -560,6 +560,10 @@ bool ofrecible(std::string_view id, const ContextoObs& contexto) {
     return true;
 }
 
+constexpr std::string_view MOVER_SIN_SITIO =
+    "Dime a qué sitio la muevo: arriba, abajo, a la izquierda, a la derecha, en una esquina o en el centro (por "
+    "ejemplo «mueve la cámara arriba a la derecha»).";
+
 // What a volume card without its source says it will do.
 std::string razon_sin_fuente(const std::map<std::string, nlohmann::json>& argumentos) {
     const auto paso = argumentos.find("paso");
@@ -701,6 +705,11 @@ Eleccion decidir(std::string_view mensaje, const ContextoObs& contexto, const An
     }
     const auto& error = std::get<catalogo::ErrorCatalogo>(comprobado);
     no.mensaje = std::string(lib::utf8::recortar(catalogo::mostrar_error(error)));
+    // A move with no place said: the place in the streamer's words, never
+    // the description of the coordinates the card would need.
+    if (const auto* f = std::get_if<catalogo::error::FaltaArgumento>(&error);
+        f && f->id == "obs.mover_fuente" && (f->nombre == "x" || f->nombre == "y"))
+        no.mensaje = std::string(MOVER_SIN_SITIO);
     // Understood, and nothing else serves until OBS answers.
     if (sin_nombres) return no;
     // A refusal that knows what serves instead offers that; otherwise what

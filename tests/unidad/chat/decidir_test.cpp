@@ -537,6 +537,13 @@ TEST_F(Decidir, GruposEscenasAnidadasYPalabrasDeLaQuintaHora) {
         EXPECT_NE(r["razon"].get<std::string>().find(c.fuera), std::string::npos) << r["razon"];
     }
 
+    // A move with no place asks for the place in words, never for coordinates.
+    const auto sin_sitio = Json::parse(decidir("mueve la facecam", suya));
+    ASSERT_EQ(sin_sitio["tipo"], "negativa") << sin_sitio.dump();
+    EXPECT_EQ(sin_sitio["mensaje"],
+              "Dime a qué sitio la muevo: arriba, abajo, a la izquierda, a la derecha, en una esquina o en el centro "
+              "(por ejemplo «mueve la cámara arriba a la derecha»).");
+
     // A slip in a scene's name: nothing runs on a guess; OBS's name is offered.
     const auto entrevista = Json::parse(decidir("cambia a la entrevsita porfa", suya));
     ASSERT_EQ(entrevista["tipo"], "negativa") << entrevista.dump();
