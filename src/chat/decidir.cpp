@@ -795,20 +795,19 @@ QCoro::Task<ContextoObs> contexto_obs(std::shared_ptr<obs::EstadoObs> estado) {
     if ((*lote)[2].ok()) contexto.emitiendo = obs::leer::booleano(*(*lote)[2], "outputActive");
     if ((*lote)[3].ok()) contexto.grabando = obs::leer::booleano(*(*lote)[3], "outputActive");
     // The groups and nested scenes are items of the scenes: one more batch,
-    // within the same limit. Without it the names above still serve.
-    const auto resto = std::chrono::duration_cast<std::chrono::milliseconds>(limite - reloj->monotono());
-    if (!contexto.escenas.empty() && resto.count() > 0) {
+    // within the same limit, and out of time it drops everything as above.
+    if (!contexto.escenas.empty()) {
+        const auto resto = std::chrono::duration_cast<std::chrono::milliseconds>(limite - reloj->monotono());
+        if (resto.count() <= 0) co_return ContextoObs{};
         std::vector<obs::protocolo::PeticionLote> items(contexto.escenas.size());
         for (std::size_t i = 0; i < items.size(); ++i) {
             items[i].tipo = "GetSceneItemList";
             items[i].datos = nlohmann::json{{"sceneName", contexto.escenas[i]}};
         }
         auto listas = co_await obs::protocolo::lote(cliente, std::move(items), resto);
-        if (listas.ok() && listas->size() == contexto.escenas.size())
-            for (const auto& lista : *listas) {
-                if (!lista.ok()) continue;
-                anotar_items(*lista, contexto);
-            }
+        if (!listas.ok() || listas->size() != contexto.escenas.size()) co_return ContextoObs{};
+        for (const auto& lista : *listas)
+            if (lista.ok()) anotar_items(*lista, contexto);
     }
     acceso->soltar();
     co_return contexto;

@@ -730,6 +730,29 @@ TEST_F(LecturaContexto, ObsLentoSeAbandonaYLaConexionSigueSirviendo) {
     EXPECT_EQ((*r)["obsVersion"], "29");
 }
 
+// Out of time while the scenes' items are on their way: the names of the
+// first batch go too, as when that one is late.
+TEST_F(LecturaContexto, ItemsLentosSeAbandonanConTodoLoLeido) {
+    estado->reloj = reloj;
+    prueba::ObsFalso f;
+    escenas_y_entradas(f);
+    f.al_pedir("GetSceneItemList", [](prueba::SesionFalsa&, const prueba::Pedido&) {
+        auto r = prueba::Respuesta::ok({{"sceneItems", Json::array()}});
+        r.demora = std::chrono::milliseconds(300);  // wall clock: answers after the fake 2 s
+        return r;
+    });
+    conectar(f, reloj);
+    std::optional<ContextoObs> leido;
+    auto tarea = [](std::shared_ptr<obs::EstadoObs> e, std::optional<ContextoObs>* out) -> QCoro::Task<void> {
+        *out = co_await chat::contexto_obs(std::move(e));
+    }(estado, &leido);
+    prueba::hasta([&] { return f.lotes().size() == 2; });
+    reloj->avanzar(std::chrono::milliseconds(2000));
+    prueba::hasta([&] { return leido.has_value(); });
+    EXPECT_EQ(*leido, ContextoObs{});
+    EXPECT_FALSE(estado->conexion->cerrojo().tomado());
+}
+
 TEST(DavidDecidir, SinConexionDecideIgual) {
     prueba::asegurar_aplicacion();
     lib::Tabla tabla;
