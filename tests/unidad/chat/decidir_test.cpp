@@ -648,6 +648,18 @@ protected:
             return prueba::Respuesta::ok({{"sceneItems", Json::array({{{"sourceName", "Mic"}, {"isGroup", false}}})}});
         });
     }
+    // The context read while the fake clock runs out the 2 seconds once
+    // `lotes` batches are on their way (their answers come later).
+    ContextoObs leer_tarde(prueba::ObsFalso& f, std::size_t lotes) {
+        std::optional<ContextoObs> leido;
+        auto tarea = [](std::shared_ptr<obs::EstadoObs> e, std::optional<ContextoObs>* out) -> QCoro::Task<void> {
+            *out = co_await chat::contexto_obs(std::move(e));
+        }(estado, &leido);
+        prueba::hasta([&] { return f.lotes().size() == lotes; });
+        reloj->avanzar(std::chrono::milliseconds(2000));
+        prueba::hasta([&] { return leido.has_value(); });
+        return leido.value_or(ContextoObs{{"sin respuesta"}, {}});
+    }
     static ContextoObs leido(std::vector<std::string> fuentes) {
         ContextoObs c{{"A", "B"}, std::move(fuentes)};
         c.grupos = {"Redes"};
@@ -712,14 +724,8 @@ TEST_F(LecturaContexto, ObsLentoSeAbandonaYLaConexionSigueSirviendo) {
     prueba::ObsFalso f;
     escenas_y_entradas(f, std::chrono::milliseconds(300));  // wall clock: answers after the fake 2 s
     conectar(f, reloj);
-    std::optional<ContextoObs> leido;
-    auto tarea = [](std::shared_ptr<obs::EstadoObs> e, std::optional<ContextoObs>* out) -> QCoro::Task<void> {
-        *out = co_await chat::contexto_obs(std::move(e));
-    }(estado, &leido);
-    prueba::hasta([&] { return f.lotes().size() == 1; });
-    reloj->avanzar(std::chrono::milliseconds(2000));
-    prueba::hasta([&] { return leido.has_value(); });
-    EXPECT_EQ(*leido, ContextoObs{});  // the scenes that may have come are dropped
+    // The scenes that may have come are dropped.
+    EXPECT_EQ(leer_tarde(f, 1), ContextoObs{});
     EXPECT_FALSE(estado->conexion->cerrojo().tomado());
     // The late batch answer arrives on the wire and is skipped by the next request.
     f.responder("GetVersion", {{"obsVersion", "29"}});
@@ -742,14 +748,7 @@ TEST_F(LecturaContexto, ItemsLentosSeAbandonanConTodoLoLeido) {
         return r;
     });
     conectar(f, reloj);
-    std::optional<ContextoObs> leido;
-    auto tarea = [](std::shared_ptr<obs::EstadoObs> e, std::optional<ContextoObs>* out) -> QCoro::Task<void> {
-        *out = co_await chat::contexto_obs(std::move(e));
-    }(estado, &leido);
-    prueba::hasta([&] { return f.lotes().size() == 2; });
-    reloj->avanzar(std::chrono::milliseconds(2000));
-    prueba::hasta([&] { return leido.has_value(); });
-    EXPECT_EQ(*leido, ContextoObs{});
+    EXPECT_EQ(leer_tarde(f, 2), ContextoObs{});
     EXPECT_FALSE(estado->conexion->cerrojo().tomado());
 }
 
