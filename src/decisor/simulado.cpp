@@ -879,7 +879,8 @@ Propuesta decidir(std::string_view mensaje, const std::vector<std::string>& esce
     // «pon la facecam arriba a la derecha»: putting something at a place said
     // in words is moving it there.
     const auto lugar = posicion_en(t);
-    const bool a_un_sitio = lugar && *lugar != "pantalla" &&
+    // A widget put somewhere («pon el chat de twitch abajo») is no move.
+    const bool a_un_sitio = lugar && *lugar != "pantalla" && !pide_widget_o_diseno(t) &&
                             alguno(t, {"pon ", "ponme ", "deja ", "dejame ", "lleva ", "llevate ", "manda "});
     if (a_un_sitio || alguno(t, {"mueve", "sube el", "baja el", "sube la", "baja la", "arrastra", "coloca"})) {
         std::optional<std::string> fuente = alias(t, ALIAS_FUENTES, fuentes, escenas);

@@ -122,6 +122,7 @@ TEST(Simulado, Reglas) {
         {"baja el escritorio", "audio.ajustar_volumen", {{"fuente", "escritorio"}, {"paso", -3.0}}},
         {"baja el logo", nullptr, vacio},
         {"pon la cámara arriba a la derecha", "obs.mover_fuente", {{"fuente", "Camera"}, {"posicion", "arriba_derecha"}}},
+        {"pon el chat de twitch abajo a la derecha", nullptr, vacio},
         {"¿va bien el directo?", "obs.ver_salud", vacio},
         // «mute» both ways, and the courtesy is no part of the name.
         {"quitale el mute al micro porfa", "audio.silenciar_fuente", {{"fuente", "micro"}, {"silenciar", false}},
