@@ -142,7 +142,8 @@ std::vector<std::string> palabras_de_nombre(std::string_view acolchado) {
     static constexpr std::string_view DE_LA_PETICION[] = {
         "pon",    "ponme",  "poner",    "pongas", "cambia",  "cambiame",  "pasa",     "pasame", "vamos",
         "escena", "fuente", "quita",    "quitame", "oculta", "ocultame",  "esconde",  "escondeme",
-        "muestra", "muestrame", "ensena", "ensename", "saca", "enciende", "apaga", "ahora", "favor", "plis"};
+        "muestra", "muestrame", "ensena", "ensename", "saca", "enciende", "apaga", "ahora", "favor", "plis",
+        "porfa", "vuelve", "volvemos", "regresa", "otra", "vez", "nuevo"};
     std::vector<std::string> palabras;
     std::size_t i = 0;
     while (i < acolchado.size()) {
@@ -160,13 +161,15 @@ std::vector<std::string> palabras_de_nombre(std::string_view acolchado) {
 // («pon», «cambia a», «pásame a»), or (con_escena) names a scene as such.
 bool pide_poner(std::string_view mensaje, bool con_escena = true) {
     const std::string t = " " + decisor::clave_nombre(mensaje) + " ";
-    for (std::string_view v : {" pon ", " ponme ", " poner ", " cambia ", " cambiame ", " pasa ", " pasame ", " vamos "})
+    for (std::string_view v : {" pon ", " ponme ", " poner ", " cambia ", " cambiame ", " pasa ", " pasame ", " vamos ",
+                               " vuelve a ", " vuelve con ", " volvemos a ", " volvemos con ", " regresa a "})
         if (t.find(v) != std::string::npos) return true;
     return con_escena && t.find(" escena ") != std::string::npos;
 }
 
-// `acolchado` without the words that point at `nombre` (as a part of it).
-std::string sin_palabras_de(const std::string& acolchado, const std::string& nombre) {
+// `acolchado` without the words of 3 bytes and more that point at one of
+// `nombres` (as a part of it), padded with spaces.
+std::string sin_palabras_de(const std::string& acolchado, const std::vector<std::string>& nombres) {
     std::string resto = " ";
     std::size_t i = 1;
     while (i < acolchado.size()) {
@@ -174,10 +177,13 @@ std::string sin_palabras_de(const std::string& acolchado, const std::string& nom
         const std::string w = acolchado.substr(i, fin - i);
         i = fin + 1;
         if (w.empty()) continue;
-        const bool suya = w.size() >= 3 && !decisor::nombres_por_parte(w, {nombre}).empty();
+        const bool suya = w.size() >= 3 && !decisor::nombres_por_parte(w, nombres).empty();
         if (!suya) resto += w + " ";
     }
     return resto;
+}
+std::string sin_palabras_de(const std::string& acolchado, const std::string& nombre) {
+    return sin_palabras_de(acolchado, std::vector<std::string>{nombre});
 }
 
 // The one name of `lista` that the words of `acolchado` point at as parts
@@ -246,9 +252,24 @@ Verbo verbo_de_ver(std::string_view mensaje) {
     const std::string t = " " + decisor::clave_nombre(mensaje) + " ";
     for (std::string_view v : {" quita ", " quitame ", " oculta ", " ocultame ", " esconde ", " escondeme ", " apaga "})
         if (t.find(v) != std::string::npos) return Verbo::ocultar;
-    for (std::string_view v : {" muestra ", " muestrame ", " ensena ", " ensename ", " saca ", " enciende "})
+    // «vuelve a poner la cámara», «pon otra vez el logo»: putting a thing
+    // back is showing it again (a scene named so is still put on air below).
+    for (std::string_view v : {" muestra ", " muestrame ", " ensena ", " ensename ", " saca ", " enciende ",
+                               " vuelve a poner ", " vuelve a sacar ", " vuelve a mostrar ", " vuelve a ensenar ",
+                               " pon otra vez ", " pon de nuevo ", " ponme otra vez ", " ponme de nuevo "})
         if (t.find(v) != std::string::npos) return Verbo::mostrar;
     return Verbo::ninguno;
+}
+
+// Whether the message asks for a widget or a design, once the words that
+// name one of OBS's own things are left out: «esconde la alerta del sub» is
+// about OBS's «Alerta Sub», «pon un reloj en juego» about a clock.
+bool pide_widget(std::string_view mensaje, const ContextoObs& contexto) {
+    if (!decisor::simulado::pide_widget_o_diseno(mensaje)) return false;
+    auto nombres = nombres_de_items(contexto);
+    nombres.insert(nombres.end(), contexto.escenas.begin(), contexto.escenas.end());
+    return decisor::simulado::pide_widget_o_diseno(
+        sin_palabras_de(" " + decisor::clave_nombre(mensaje) + " ", nombres));
 }
 
 void sin_accion(decisor::Propuesta& p) {
@@ -269,14 +290,30 @@ std::optional<NombreParecido> resolver_nombres(decisor::Propuesta& p, std::strin
     // after it. Without OBS the rules answer as they do.
     const bool ver_o_nada = (!p.accion && p.regla == decisor::REGLA_POR_DEFECTO) ||
                             (p.accion && (*p.accion == "obs.ver_fuente" || *p.accion == CAMBIAR_ESCENA));
-    if (ver_o_nada && !decisor::simulado::pide_widget_o_diseno(mensaje)) {
+    // The inputs and the groups are what a source is; a nested scene is one
+    // only when nothing of those is named («oculta el logo en capa alertas»
+    // hides the logo there; «quita las alertas» hides the nested scene).
+    std::vector<std::string> fuentes = contexto.fuentes;
+    for (const auto& g : contexto.grupos)
+        if (std::find(fuentes.begin(), fuentes.end(), g) == fuentes.end()) fuentes.push_back(g);
+    if (ver_o_nada && !pide_widget(mensaje, contexto)) {
         const EscenaNombrada nombrada = escena_nombrada(mensaje, contexto.escenas);
         const Verbo verbo = verbo_de_ver(mensaje);
         if (verbo != Verbo::ninguno) {
             const bool ocultar = verbo == Verbo::ocultar;
-            std::optional<std::string> fuente = nombre_en_clave(nombrada.resto, contexto.fuentes);
+            std::optional<std::string> fuente = nombre_en_clave(nombrada.resto, fuentes);
+            if (!fuente) fuente = nombre_en_clave(nombrada.resto, contexto.anidadas);
             std::string resto = nombrada.resto;
             std::vector<std::string> varias;
+            // «oculta el texto de redes»: more of the words point at «Texto
+            // Redes», which holds the group's name «Redes», than at the group.
+            if (fuente) {
+                const auto mas = decisor::nombres_por_palabras(palabras_de_nombre(resto), fuentes);
+                if (mas.size() == 1 && mas.front() != *fuente && !decisor::nombres_por_parte(*fuente, mas).empty()) {
+                    fuente = mas.front();
+                    resto = sin_palabras_de(resto, *fuente);
+                }
+            }
             if (fuente) {
                 if (const auto k = " " + decisor::clave_nombre(*fuente) + " "; resto.find(k) != std::string::npos)
                     resto.replace(resto.find(k), k.size(), " ");
@@ -286,14 +323,22 @@ std::optional<NombreParecido> resolver_nombres(decisor::Propuesta& p, std::strin
                 std::string sin_escenas = " ";
                 for (const auto& w : palabras_de_nombre(resto))
                     if (!nombre_en_clave(" " + w + " ", contexto.escenas)) sin_escenas += w + " ";
-                fuente = nombre_por_partes(sin_escenas, contexto.fuentes, varias);
+                fuente = nombre_por_partes(sin_escenas, fuentes, varias);
+                if (!fuente && varias.empty()) fuente = nombre_por_partes(resto, contexto.anidadas, varias);
                 if (fuente) resto = sin_palabras_de(resto, *fuente);
             }
             std::optional<std::string> escena = nombrada.escena;
             if (!escena) escena = nombre_en_clave(resto, contexto.escenas);
             if (!escena && fuente) {
+                // A part of a scene's name says where only after «en» or
+                // «de» («muestra el logo en la pausa»); elsewhere it is
+                // another thing asked for («enseña las redes y las alertas»).
+                std::size_t lugar = std::string::npos;
+                for (std::string_view en : {" en ", " de ", " del "})
+                    lugar = std::min(lugar, resto.find(en));
                 std::vector<std::string> otras;
-                escena = nombre_por_partes(resto, contexto.escenas, otras);
+                if (lugar != std::string::npos)
+                    escena = nombre_por_partes(resto.substr(lugar), contexto.escenas, otras);
             }
             if (!fuente && !varias.empty() && opciones) {
                 p.accion = "obs.ver_fuente";
@@ -308,7 +353,7 @@ std::optional<NombreParecido> resolver_nombres(decisor::Propuesta& p, std::strin
             if (!fuente) {
                 // «ocualta la camra»: a slip in the name; the refusal offers OBS's.
                 for (const auto& w : palabras_de_nombre(nombrada.resto)) {
-                    const auto cerca = decisor::nombre_parecido(w, contexto.fuentes);
+                    const auto cerca = decisor::nombre_parecido(w, fuentes);
                     if (!cerca) continue;
                     const std::string dicho = decisor::como_se_escribio(mensaje, w).value_or(w);
                     p.accion = "obs.ver_fuente";
@@ -331,13 +376,13 @@ std::optional<NombreParecido> resolver_nombres(decisor::Propuesta& p, std::strin
                 return std::nullopt;
             }
         } else if (!nombrada.escena && !nombrada.varias.empty() && opciones &&
-                   !nombre_en_clave(nombrada.resto, contexto.fuentes)) {
+                   !nombre_en_clave(nombrada.resto, fuentes)) {
             p.accion = std::string(CAMBIAR_ESCENA);
             p.argumentos.clear();
             (*opciones)["escena"] = nombrada.varias;
             p.razon = "Más de una escena puede ser la que dices: elige aquí cuál pongo al aire.";
             return std::nullopt;
-        } else if (nombrada.escena && !nombre_en_clave(nombrada.resto, contexto.fuentes)) {
+        } else if (nombrada.escena && !nombre_en_clave(nombrada.resto, fuentes)) {
             const auto ya = p.argumentos.find("escena");
             const bool igual = p.accion && *p.accion == CAMBIAR_ESCENA && ya != p.argumentos.end() &&
                                ya->second == nlohmann::json(*nombrada.escena);
@@ -375,6 +420,20 @@ std::optional<NombreParecido> resolver_nombres(decisor::Propuesta& p, std::strin
             p.razon = "Más de una escena puede ser la que dices: elige aquí cuál pongo al aire.";
             return std::nullopt;
         }
+        if (!escena && !parecido && pide_poner(mensaje)) {
+            // «cambia a la entrevsita»: a slip in a scene's name; the refusal
+            // offers OBS's, as for a source.
+            for (const auto& w : palabras_de_nombre(" " + decisor::clave_nombre(mensaje) + " ")) {
+                const auto cerca = decisor::nombre_parecido(w, contexto.escenas);
+                if (!cerca) continue;
+                const std::string dicho = decisor::como_se_escribio(mensaje, w).value_or(w);
+                p.accion = std::string(CAMBIAR_ESCENA);
+                p.argumentos.clear();
+                p.argumentos["escena"] = dicho;
+                p.razon = "Pongo «" + dicho + "» al aire.";
+                return NombreParecido{"escena", dicho, *cerca};
+            }
+        }
         if (!escena) return parecido;
         if (sin_accion_antes) p.razon = "Pongo «" + *escena + "» al aire.";
         p.accion = std::string(CAMBIAR_ESCENA);
@@ -389,7 +448,7 @@ std::optional<NombreParecido> resolver_nombres(decisor::Propuesta& p, std::strin
         if (const auto nombrada = escena_nombrada(mensaje, contexto.escenas); nombrada.escena)
             p.argumentos["escena"] = *nombrada.escena;
     resolver(p, "escena", contexto.escenas, parecido, mensaje);
-    if (de_obs) resolver(p, "fuente", contexto.fuentes, parecido, mensaje);
+    if (de_obs) resolver(p, "fuente", nombres_de_items(contexto), parecido, mensaje);
     if (de_audio) resolver_audio(p, contexto.fuentes, parecido, opciones);
     // Only what acts on OBS's existing names: an action that creates a scene
     // may name it close to one that exists.
@@ -399,10 +458,10 @@ std::optional<NombreParecido> resolver_nombres(decisor::Propuesta& p, std::strin
 
 namespace {
 
-// «pon la de juego y silencia la música»: a card does one thing. The first
-// part of the message, split at its «y», that asks for something other than
-// what `tomada` does, as the streamer wrote it; none when every part asks
-// for that or for nothing the rules know.
+// «pon la de juego y silencia la música»: a card does one thing, the first
+// request's, which replaces `tomada`. The first later part of the message,
+// split at its «y», that asks for something else, as the streamer wrote it;
+// none when every part asks for that or for nothing the rules know.
 std::optional<std::string> parte_no_tomada(std::string_view mensaje, decisor::Propuesta& tomada,
                                            const ContextoObs& contexto) {
     if (mensaje.size() > 400) return std::nullopt;
@@ -422,11 +481,25 @@ std::optional<std::string> parte_no_tomada(std::string_view mensaje, decisor::Pr
         decisor::Propuesta propuesta;
     };
     std::vector<Parte> con_accion;
+    std::string_view anterior;
     for (auto parte : partes) {
         parte = lib::utf8::recortar(parte);
         if (parte.empty()) continue;
         decisor::Propuesta p = decisor::simulado::decidir(parte, contexto.escenas, contexto.fuentes);
-        if (resolver_nombres(p, parte, contexto) || !p.accion) continue;
+        bool sirve = !resolver_nombres(p, parte, contexto) && p.accion;
+        // «enseña las redes y las alertas»: a part with no verb of its own
+        // takes the one the part before it began with.
+        if (!sirve && !anterior.empty()) {
+            const auto espacio = anterior.find(' ');
+            const std::string con_verbo = std::string(anterior.substr(0, espacio)) + " " + std::string(parte);
+            decisor::Propuesta q = decisor::simulado::decidir(con_verbo, contexto.escenas, contexto.fuentes);
+            if (!resolver_nombres(q, con_verbo, contexto) && q.accion) {
+                p = std::move(q);
+                sirve = true;
+            }
+        }
+        anterior = parte;
+        if (!sirve) continue;
         con_accion.push_back({parte, std::move(p)});
     }
     // The same action on the same thing, maybe said in fewer words.
@@ -439,14 +512,14 @@ std::optional<std::string> parte_no_tomada(std::string_view mensaje, decisor::Pr
         return true;
     };
     if (con_accion.size() < 2) return std::nullopt;
-    // A whole message read as one request it is not («silencia la música y
-    // silencia…» as a source of that name): the first part's card instead.
-    const bool de_una_parte =
-        std::any_of(con_accion.begin(), con_accion.end(), [&](const Parte& x) { return misma(x.propuesta, tomada); });
-    if (!de_una_parte) tomada = con_accion.front().propuesta;
-    for (const auto& x : con_accion)
-        if (!misma(x.propuesta, tomada)) return std::string(x.texto);
-    return std::nullopt;
+    // Two requests: the card is the first one's, whatever the whole message
+    // was read as, and the line names the first other one.
+    const auto& primera = con_accion.front();
+    const auto otra = std::find_if(con_accion.begin() + 1, con_accion.end(),
+                                   [&](const Parte& x) { return !misma(x.propuesta, primera.propuesta); });
+    if (otra == con_accion.end()) return std::nullopt;
+    tomada = primera.propuesta;
+    return std::string(otra->texto);
 }
 
 // What the refusal says when OBS's names could not be read: without a
@@ -470,6 +543,26 @@ bool pide_nombres_de_obs(const decisor::Propuesta& p, std::string_view mensaje) 
             if (a.requerido && (a.nombre == "escena" || a.nombre == "fuente")) return true;
     return false;
 }
+
+// Whether a refusal may offer `id` in place of what was asked: never an
+// action that deletes or cuts the stream (an offer is one click away from
+// running), nor one that the present state makes wrong (starting a stream
+// that is live, stopping a recording that is not running).
+bool ofrecible(std::string_view id, const ContextoObs& contexto) {
+    const auto* fila = catalogo::buscar(id);
+    if (!fila) return false;
+    if (id.starts_with("obs.borrar_") || fila->confirmacion == catalogo::ConfirmacionAccion::palabra) return false;
+    const auto contradice = [](const std::optional<bool>& activo, bool iniciar) { return activo && *activo == iniciar; };
+    if (id == "obs.iniciar_emision" && contradice(contexto.emitiendo, true)) return false;
+    if (id == "obs.detener_emision" && contradice(contexto.emitiendo, false)) return false;
+    if (id == "obs.iniciar_grabacion" && contradice(contexto.grabando, true)) return false;
+    if (id == "obs.detener_grabacion" && contradice(contexto.grabando, false)) return false;
+    return true;
+}
+
+constexpr std::string_view MOVER_SIN_SITIO =
+    "Dime a qué sitio la muevo: arriba, abajo, a la izquierda, a la derecha, en una esquina o en el centro (por "
+    "ejemplo «mueve la cámara arriba a la derecha»).";
 
 // What a volume card without its source says it will do.
 std::string razon_sin_fuente(const std::map<std::string, nlohmann::json>& argumentos) {
@@ -606,21 +699,27 @@ Eleccion decidir(std::string_view mensaje, const ContextoObs& contexto, const An
         no.mensaje = "En OBS no hay ninguna " + parecido->argumento + " que se llame «" + parecido->dicho + "».";
         no.enCambio.push_back(std::move(*querias));
         for (const auto& s : decisor::sugerencias(leido))
-            if (no.enCambio.size() < 3 && s.accion != no.enCambio.front().accion)
+            if (no.enCambio.size() < 3 && s.accion != no.enCambio.front().accion && ofrecible(s.accion, contexto))
                 no.enCambio.push_back({s.accion, std::string(s.titulo)});
         return no;
     }
     const auto& error = std::get<catalogo::ErrorCatalogo>(comprobado);
     no.mensaje = std::string(lib::utf8::recortar(catalogo::mostrar_error(error)));
+    // A move with no place said: the place in the streamer's words, never
+    // the description of the coordinates the card would need.
+    if (const auto* f = std::get_if<catalogo::error::FaltaArgumento>(&error);
+        f && f->id == "obs.mover_fuente" && (f->nombre == "x" || f->nombre == "y"))
+        no.mensaje = std::string(MOVER_SIN_SITIO);
     // Understood, and nothing else serves until OBS answers.
     if (sin_nombres) return no;
     // A refusal that knows what serves instead offers that; otherwise what
     // the message's words find in the catalogue.
     for (const auto& id : propuesta.alternativas)
-        if (const auto* fila = catalogo::buscar(id); fila && no.enCambio.size() < 3)
+        if (const auto* fila = catalogo::buscar(id); fila && no.enCambio.size() < 3 && ofrecible(id, contexto))
             no.enCambio.push_back({fila->id, std::string(fila->titulo)});
     if (no.enCambio.empty())
-        for (const auto& s : decisor::sugerencias(leido)) no.enCambio.push_back({s.accion, std::string(s.titulo)});
+        for (const auto& s : decisor::sugerencias(leido))
+            if (ofrecible(s.accion, contexto)) no.enCambio.push_back({s.accion, std::string(s.titulo)});
     // Only a request nothing in the catalogue serves is an unmet one; an
     // action refused over its arguments was understood.
     const bool no_cubierto = std::holds_alternative<catalogo::error::SinAccion>(error) ||
@@ -628,6 +727,32 @@ Eleccion decidir(std::string_view mensaje, const ContextoObs& contexto, const An
     if (no_cubierto && anotador.carpeta)
         (void)decisor::anotar_pedido(*anotador.carpeta, {ahora(), std::string(mensaje)});
     return no;
+}
+
+namespace {
+
+// The groups and the nested scenes among one scene's items, each once.
+void anotar_items(const nlohmann::json& lista, ContextoObs& contexto) {
+    const auto anotar = [](std::vector<std::string>& v, const std::string& n) {
+        if (std::find(v.begin(), v.end(), n) == v.end()) v.push_back(n);
+    };
+    for (const auto& item : obs::leer::lista(lista, "sceneItems")) {
+        const auto nombre = obs::leer::texto(item, "sourceName");
+        if (!nombre) continue;
+        if (obs::leer::booleano(item, "isGroup").value_or(false)) anotar(contexto.grupos, *nombre);
+        else if (std::find(contexto.escenas.begin(), contexto.escenas.end(), *nombre) != contexto.escenas.end())
+            anotar(contexto.anidadas, *nombre);
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> nombres_de_items(const ContextoObs& contexto) {
+    std::vector<std::string> v = contexto.fuentes;
+    for (const auto* lista : {&contexto.grupos, &contexto.anidadas})
+        for (const auto& n : *lista)
+            if (std::find(v.begin(), v.end(), n) == v.end()) v.push_back(n);
+    return v;
 }
 
 QCoro::Task<ContextoObs> contexto_obs(std::shared_ptr<obs::EstadoObs> estado) {
@@ -654,18 +779,37 @@ QCoro::Task<ContextoObs> contexto_obs(std::shared_ptr<obs::EstadoObs> estado) {
     obs::ClienteObs& cliente = ***acceso;
     const auto queda = std::chrono::duration_cast<std::chrono::milliseconds>(limite - reloj->monotono());
     if (queda.count() <= 0) co_return contexto;
-    std::vector<obs::protocolo::PeticionLote> peticiones(2);
+    std::vector<obs::protocolo::PeticionLote> peticiones(4);
     peticiones[0].tipo = "GetSceneList";
     peticiones[1].tipo = "GetInputList";
+    peticiones[2].tipo = "GetStreamStatus";
+    peticiones[3].tipo = "GetRecordStatus";
     auto lote = co_await obs::protocolo::lote(cliente, std::move(peticiones), queda);
-    acceso->soltar();
     // Out of time: whatever had been read is dropped with the rest.
-    if (!lote.ok() || lote->size() != 2) co_return contexto;
+    if (!lote.ok() || lote->size() != 4) co_return contexto;
     if ((*lote)[0].ok())
         for (auto& e : obs::lectura::leer_escenas(*(*lote)[0]).escenas) contexto.escenas.push_back(std::move(e.nombre));
     if ((*lote)[1].ok())
         for (const auto& entrada : obs::leer::lista(*(*lote)[1], "inputs"))
             if (auto nombre = obs::leer::texto(entrada, "inputName")) contexto.fuentes.push_back(std::move(*nombre));
+    if ((*lote)[2].ok()) contexto.emitiendo = obs::leer::booleano(*(*lote)[2], "outputActive");
+    if ((*lote)[3].ok()) contexto.grabando = obs::leer::booleano(*(*lote)[3], "outputActive");
+    // The groups and nested scenes are items of the scenes: one more batch,
+    // within the same limit, and out of time it drops everything as above.
+    if (!contexto.escenas.empty()) {
+        const auto resto = std::chrono::duration_cast<std::chrono::milliseconds>(limite - reloj->monotono());
+        if (resto.count() <= 0) co_return ContextoObs{};
+        std::vector<obs::protocolo::PeticionLote> items(contexto.escenas.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            items[i].tipo = "GetSceneItemList";
+            items[i].datos = nlohmann::json{{"sceneName", contexto.escenas[i]}};
+        }
+        auto listas = co_await obs::protocolo::lote(cliente, std::move(items), resto);
+        if (!listas.ok() || listas->size() != contexto.escenas.size()) co_return ContextoObs{};
+        for (const auto& lista : *listas)
+            if (lista.ok()) anotar_items(*lista, contexto);
+    }
+    acceso->soltar();
     co_return contexto;
 }
 

@@ -32,14 +32,29 @@ struct ContextoObs {
     // Known to have no live connection (rather than one too busy to answer
     // in time): the refusal then says how to connect.
     bool sin_conexion = false;
+    // What the scenes hold besides inputs, as OBS lists their items: the
+    // groups, and the scenes that are items of another scene. A source
+    // action names them as it names an input.
+    std::vector<std::string> grupos;
+    std::vector<std::string> anidadas;
+    // Whether OBS streams and records now; none when it was not read. An
+    // offer that contradicts them is never made.
+    std::optional<bool> emitiendo;
+    std::optional<bool> grabando;
     bool operator==(const ContextoObs&) const = default;
 };
 
+// The names a source action (show, hide, move, delete) may name: the inputs,
+// then the groups, then the nested scenes, each once.
+std::vector<std::string> nombres_de_items(const ContextoObs& contexto);
+
 inline constexpr std::chrono::milliseconds LIMITE_CONTEXTO{2000};
 
-// Scene and input names of the shared connection. The lock wait and both
-// reads share one 2-second limit; past it, or without a connection, the lists
-// are empty. The lock is held only while the names are read.
+// Scene and input names of the shared connection, whether it streams and
+// records, and (from every scene's items, read in a second batch) its groups
+// and nested scenes. The lock wait and the reads share one 2-second limit;
+// past it, or without a connection, the lists are empty. The lock is held
+// only while the names are read.
 QCoro::Task<ContextoObs> contexto_obs(std::shared_ptr<obs::EstadoObs> estado);
 
 // A name of the proposal that OBS does not have, though it has one spelt

@@ -389,10 +389,56 @@ std::optional<Propuesta> silencio(std::string_view t) {
 }
 
 // The step a raise or a lower without a figure takes: about what the ear
-// notices as a little louder, small enough to say «otra vez».
+// notices as a little louder, small enough to say «otra vez»; «bastante»
+// or «mucho» takes twice that.
 constexpr double PASO_VOLUMEN = 3;
 
-std::optional<Propuesta> volumen(std::string_view t) {
+// Loud or quiet said in words («el micro se oye muy alto», «la música está
+// muy baja»): which way the streamer wants it to go, and where the phrase
+// is, so the verbs are read without it («muy baja» is no «baja»).
+struct Queja {
+    bool bajar;
+    std::size_t en, largo;
+};
+std::optional<Queja> queja_de_volumen(std::string_view t) {
+    static constexpr std::pair<std::string_view, bool> FRASES[] = {
+        {"demasiado alto", true},  {"demasiado alta", true},  {"demasiado fuerte", true}, {"muy alto", true},
+        {"muy alta", true},        {"muy fuerte", true},      {"se oye mucho", true},     {"suena mucho", true},
+        {"satura", true},          {"demasiado bajo", false}, {"demasiado baja", false},  {"muy bajo", false},
+        {"muy baja", false},       {"muy flojo", false},      {"muy floja", false},       {"no se oye", false},
+        {"casi no se oye", false}, {"se oye poco", false},    {"apenas se oye", false},   {"se oye bajo", false},
+        {"se oye baja", false},    {"suena bajo", false},     {"suena baja", false},      {"se oye flojo", false}};
+    for (const auto& [frase, bajar] : FRASES)
+        if (const auto p = t.find(frase); p != NO) return Queja{bajar, p, frase.size()};
+    return std::nullopt;
+}
+
+// What a complaint is about: the words before it («el micro» in «el micro se
+// oye muy alto»), without articles.
+std::string sujeto_de_queja(std::string_view t, const Queja& q) {
+    std::string_view s = t.substr(0, q.en);
+    for (std::string_view fin : {" se oye", " se escucha", " suena", " me suena", " esta", " va", ","})
+        if (const auto p = s.find(fin); p != NO) s = s.substr(0, p);
+    return sin_cortesia(s);
+}
+
+// Whether a name says that it sounds: a raise or a lower of it is its volume,
+// never a move («baja el escritorio», «sube la lofi» for «Música Lofi»).
+bool suena(std::string_view nombre, const std::vector<std::string>& fuentes) {
+    const auto de_sonido = [](std::string_view n) {
+        const std::string k = " " + clave_nombre(n) + " ";
+        for (std::string_view w : {" micro ", " mic ", " microfono ", " musica ", " audio ", " sonido ", " escritorio ",
+                                   " voz ", " mezclador "})
+            if (k.find(w) != NO) return true;
+        return false;
+    };
+    if (nombre.empty()) return false;
+    if (de_sonido(nombre)) return true;
+    const auto n = resolver_nombre(nombre, fuentes);
+    return n && de_sonido(*n);
+}
+
+std::optional<Propuesta> volumen(std::string_view t, const std::vector<std::string>& fuentes, bool suave) {
     // «súbele a la música»: the verb's «-le» form names what sounds; and
     // music is only ever louder or quieter («sube la música»).
     // «baja el micro a -6»: a raise or a lower to a level in decibels
@@ -405,14 +451,42 @@ std::optional<Propuesta> volumen(std::string_view t) {
         const auto p = t.find(" a -");
         return p != NO && p + 4 < t.size() && digito(t[p + 4]);
     }();
-    const bool le = a_un_nivel || alguno(t, {"subele a", "bajale a", "sube la musica", "baja la musica",
-                                              "subeme la musica", "bajame la musica", "sube el micro",
-                                              "baja el micro", "subeme el micro", "bajame el micro"});
+    const auto queja = queja_de_volumen(t);
+    // The verbs are read without the complaint («muy baja» is no «baja»).
+    std::string sin_queja(t);
+    if (queja) sin_queja.replace(queja->en, queja->largo, " ");
+    const std::string_view v = sin_queja;
+    const auto verbo = [&](Lista formas) {
+        return std::any_of(formas.begin(), formas.end(), [&](std::string_view f) { return palabra_entera(v, f) != NO; });
+    };
+    const Lista SUBE = {"sube", "subele", "subeme", "subelo", "subela", "subemelo", "subemela", "aumenta", "aumentale"};
+    const Lista BAJA = {"baja", "bajale", "bajame", "bajalo", "bajala", "bajamelo", "bajamela", "reduce", "reducele"};
+    // What is raised or lowered: the complaint's subject, or what follows the verb.
+    std::string nombrado;
+    if (queja) nombrado = sujeto_de_queja(t, *queja);
+    if (nombrado.empty())
+        if (auto tras = texto_tras(v, {"subele al ", "subele a ", "bajale al ", "bajale a ", "subeme ", "bajame ",
+                                       "sube ", "baja "})) {
+            std::string_view s = *tras;
+            for (std::string_view fin : {" a ", " mas ", ","})
+                if (const auto p = s.find(fin); p != NO) s = s.substr(0, p);
+            nombrado = sin_cortesia(s);
+        }
+    // «baja el volumen de la música» is read below, by the word «volumen».
+    const bool de_palabra =
+        (queja || verbo(SUBE) || verbo(BAJA)) && !tiene(t, "volumen") && suena(nombrado, fuentes);
+    const bool le = a_un_nivel || de_palabra ||
+                    alguno(t, {"subele a", "bajale a", "sube la musica", "baja la musica", "subeme la musica",
+                               "bajame la musica", "sube el micro", "baja el micro", "subeme el micro",
+                               "bajame el micro"});
     if (!le && !alguno(t, {"volumen", "db", "decibel"})) return std::nullopt;
     std::map<std::string, json> args;
-    if (auto tras = texto_tras(t, {"volumen de el ", "volumen del ", "volumen de la ", "volumen de ", "volumen al ",
-                                   "volumen a ", "volumen ", "subele al ", "subele a ", "bajale al ", "bajale a ",
-                                   "subeme ", "bajame ", "pon ", "sube ", "baja "})) {
+    if (de_palabra) {
+        args["fuente"] = nombrado;
+    } else if (auto tras = texto_tras(t, {"volumen de el ", "volumen del ", "volumen de la ", "volumen de ",
+                                          "volumen al ", "volumen a ", "volumen ", "subele al ", "subele a ",
+                                          "bajale al ", "bajale a ", "subeme ", "bajame ", "pon ", "sube ",
+                                          "baja "})) {
         std::string_view s = *tras;
         for (std::string_view fin : {" a ", " mas "})
             if (const auto p = s.find(fin); p != NO) s = s.substr(0, p);
@@ -428,14 +502,18 @@ std::optional<Propuesta> volumen(std::string_view t) {
     const auto db = primer_decimal(t);
     if (db) args["db"] = *db;
     // No figure at all: a raise or a lower takes a step and the receipt
-    // says which.
-    const bool sube = alguno(t, {"sube", "subele", "subeme", "aumenta", "mas alto", "mas alta", "mas fuerte"});
-    const bool baja = alguno(t, {"baja", "bajale", "bajame", "reduce", "mas bajo", "mas baja", "mas flojo"});
+    // says which. An explicit verb says the way; a complaint alone says it
+    // too («está muy alta»: down).
+    bool sube = verbo(SUBE) || alguno(v, {"mas alto", "mas alta", "mas fuerte"});
+    bool baja = verbo(BAJA) || alguno(v, {"mas bajo", "mas baja", "mas flojo"});
+    if (!sube && !baja && queja) (queja->bajar ? baja : sube) = true;
     if (!db && sube != baja) {
-        args["paso"] = sube ? PASO_VOLUMEN : -PASO_VOLUMEN;
+        const bool mucho = !suave && alguno(t, {"bastante", "mucho", "muchisimo", "un monton"});
+        const double paso = mucho ? 2 * PASO_VOLUMEN : PASO_VOLUMEN;
+        args["paso"] = sube ? paso : -paso;
         return con(10,
-                   std::string(sube ? "Subo" : "Bajo") + " esa fuente 3 dB desde el volumen que tiene; si quieres "
-                                                         "otra cifra, dímela.",
+                   std::string(sube ? "Subo" : "Bajo") + " esa fuente " + (mucho ? "6" : "3") +
+                       " dB desde el volumen que tiene; si quieres otra cifra, dímela.",
                    "audio.ajustar_volumen", std::move(args));
     }
     return con(10, "Pongo el volumen de esa fuente a los decibelios que me digas.", "audio.ajustar_volumen",
@@ -665,11 +743,16 @@ Propuesta decidir(std::string_view mensaje, const std::vector<std::string>& esce
     std::string texto = normalizar(mensaje);
     // Softeners say how much, never what: «sube un poco la música» is «sube
     // la música», and takes the same step.
-    for (std::string_view relleno : {" un poquito", " un poquillo", " un pelin", " un poco"})
+    bool suave = false;
+    for (std::string_view relleno : {" un poquito", " un poquillo", " un pelin", " un pelito", " un poco"})
         for (auto p = texto.find(relleno); p != std::string::npos; p = texto.find(relleno, p)) {
             const auto fin = p + relleno.size();
-            if (fin == texto.size() || texto[fin] == ' ') texto.erase(p, relleno.size());
-            else p = fin;
+            if (fin == texto.size() || texto[fin] == ' ' || texto[fin] == ',') {
+                texto.erase(p, relleno.size());
+                suave = true;
+            } else {
+                p = fin;
+            }
         }
     const std::string_view t = texto;
     const auto numeros = numeros_de(t);
@@ -718,7 +801,7 @@ Propuesta decidir(std::string_view mensaje, const std::vector<std::string>& esce
     // 9. Mute and unmute.
     if (auto p = silencio(t)) return std::move(*p);
     // 10. Volume.
-    if (auto p = volumen(t)) return std::move(*p);
+    if (auto p = volumen(t, fuentes, suave)) return std::move(*p);
     // 11. Virtual camera.
     if (alguno(t, {"camara virtual", "webcam virtual", "camara de obs"})) {
         const bool encender = !alguno(t, {"apaga", "desactiva", "cierra", "quita la"});
@@ -760,6 +843,10 @@ Propuesta decidir(std::string_view mensaje, const std::vector<std::string>& esce
                    "se cae el", "se me corta", "se me traba", "estoy en directo", "estoy emitiendo", "estoy al aire",
                    "estoy en vivo", "sigo en directo", "sigo emitiendo", "sigo al aire", "estoy transmitiendo"}))
         return con(18, "Te leo cómo va la emisión ahora mismo.", "obs.ver_salud");
+    // «¿va bien el directo?»: asked whether it goes well, about the stream.
+    if (alguno(t, {"va bien", "todo bien", "que tal el", "que tal la", "como vamos", "va todo bien"}) &&
+        alguno(t, {"stream", "emision", "directo", "transmision", "obs"}))
+        return con(18, "Te leo cómo va la emisión ahora mismo.", "obs.ver_salud");
     // 19. Check before going live.
     if (alguno(t, {"listo para", "lista para", "chequeo", "revisa todo", "antes del directo", "antes de empezar"}))
         return con(19, "Miro micro, escena, clips y rendimiento antes de que salgas.", "obs.chequeo_previo");
@@ -789,9 +876,16 @@ Propuesta decidir(std::string_view mensaje, const std::vector<std::string>& esce
         return p;
     }
     // 24. Moving a source: to a place said in words when there is one.
-    if (alguno(t, {"mueve", "sube el", "baja el", "sube la", "baja la", "arrastra", "coloca"})) {
+    // «pon la facecam arriba a la derecha»: putting something at a place said
+    // in words is moving it there.
+    const auto lugar = posicion_en(t);
+    // A widget put somewhere («pon el chat de twitch abajo») is no move.
+    const bool a_un_sitio = lugar && *lugar != "pantalla" && !pide_widget_o_diseno(t) &&
+                            alguno(t, {"pon ", "ponme ", "deja ", "dejame ", "lleva ", "llevate ", "manda "});
+    if (a_un_sitio || alguno(t, {"mueve", "sube el", "baja el", "sube la", "baja la", "arrastra", "coloca"})) {
         std::optional<std::string> fuente = alias(t, ALIAS_FUENTES, fuentes, escenas);
-        const auto verbo = texto_tras(t, {"mueveme ", "mueve ", "arrastra ", "coloca "});
+        const auto verbo = texto_tras(t, {"mueveme ", "mueve ", "arrastra ", "coloca ", "ponme ", "pon ", "dejame ",
+                                          "deja ", "llevate ", "lleva ", "manda "});
         if (!fuente && verbo)
             if (auto f = nombre_hasta_lugar(*verbo); !f.empty()) fuente = f;
         if (fuente) {

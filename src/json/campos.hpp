@@ -14,7 +14,8 @@
 //
 // The strict reader (json/lector.hpp) calls `campos` with a json::Objeto, the
 // writer here with a json::Escritura: keys in the list's order, every key
-// written (an empty optional as null, an `opcional` member always, an
+// written (an empty optional as null, an `opcional` member always, a
+// `si_hay` list only when it is not empty, an
 // enumeration as its variant's text), records
 // inside records through their own lists, nlohmann::json values as they are.
 
@@ -51,6 +52,12 @@ public:
     template <class T>
     void nulo_o(std::string_view clave, const std::optional<T>& valor) {
         requerido(clave, valor);
+    }
+    // A list written only when it holds something: records that gained it
+    // keep the exact text they had without it.
+    template <class T>
+    void si_hay(std::string_view clave, const std::vector<T>& valor) {
+        if (!valor.empty()) requerido(clave, valor);
     }
 
     nlohmann::ordered_json tomar() { return std::move(o_); }

@@ -153,6 +153,11 @@ public:
     void opcional(std::string_view clave, T& destino) {
         if (const Valor* m = buscar(clave)) Leer<T>::leer(*m, l_, destino);
     }
+    // A list that may be absent (written only when not empty).
+    template <class T>
+    void si_hay(std::string_view clave, std::vector<T>& destino) {
+        opcional(clave, destino);
+    }
     template <class T>
     T opcional(std::string_view clave, std::type_identity_t<T> defecto) {
         opcional(clave, defecto);

@@ -25,6 +25,8 @@ public:
     template <class T>
     void opcional(std::string_view c, T& destino) { requerido(c, destino); }
     template <class T>
+    void si_hay(std::string_view c, std::vector<T>& destino) { requerido(c, destino); }
+    template <class T>
     void nulo_o(std::string_view, std::optional<T>& destino) {
         destino.reset();
         if (k_ < v_.elementos.size()) Leer<std::optional<T>>::leer(v_.elementos[k_], l_, destino);

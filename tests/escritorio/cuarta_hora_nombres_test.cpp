@@ -58,7 +58,7 @@ const std::string SIN_OBS =
 constexpr const char* NUEVA = ".chat-acciones .tarjeta-plan:not([data-vieja])";
 constexpr const char* NUEVA_NEGATIVA = ".chat-acciones .negativa:not([data-vieja])";
 
-class CuartaHoraNombres : public prueba::hora::Hora {
+class CuartaHoraNombres : public prueba::hora::HoraChat {
 protected:
     static void SetUpTestSuite() {
         propias = PROPIAS;
@@ -76,29 +76,9 @@ protected:
     }
     static void TearDownTestSuite() { terminar(); }
 
-    static std::string texto(const std::string& selector) {
-        const json t = valor("document.querySelector(" + pg::js_texto(selector) + ")?.innerText ?? null");
-        return t.is_string() ? t.get<std::string>() : "(no está " + selector + ")";
-    }
-    static json lista(const std::string& selector) {
-        return valor("[...document.querySelectorAll(" + pg::js_texto(selector) + ")].map((e) => e.textContent)");
-    }
-    static void pedir(const std::string& mensaje) {
-        ASSERT_TRUE(prueba::hora::pedir_al_chat(*programa, mensaje)) << texto(".chat-acciones");
-    }
-    // The new card is for `accion`; false (with the chat's text) otherwise.
-    static ::testing::AssertionResult tarjeta(const std::string& accion) {
-        const std::string sel = std::string(NUEVA) + "[data-accion=\"" + accion + "\"]";
-        if (hay("!!document.querySelector(" + pg::js_texto(sel) + ")", 60s)) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "no card for " << accion << ": " << texto(".chat-acciones");
-    }
     // The Acciones chat shows one answer at a time, and the Conversación tab
     // (whose answers are cards too) is visited last.
     static std::string hacer() { return prueba::hora::chat_hacer(*programa); }
-    static double volumen(const char* entrada) {
-        const json r = obs->exigir("GetInputVolume", {{"inputName", entrada}});
-        return r.is_object() ? r.value("inputVolumeDb", 1.0) : 1.0;
-    }
     static json silenciada(const char* entrada) {
         const json r = obs->exigir("GetInputMute", {{"inputName", entrada}});
         return r.is_object() ? r.value("inputMuted", json()) : json();

@@ -284,6 +284,30 @@ inline bool pedir_al_chat(Programa& p, const std::string& mensaje) {
 // The newest answer's card in the action chat.
 inline constexpr const char* TARJETA_NUEVA = ".chat-acciones .tarjeta-plan:not([data-vieja])";
 
+// An hour spent in the action chat: what the streamer asks, the card that
+// comes, and the volumes read back from OBS.
+class HoraChat : public Hora {
+protected:
+    // The texts of every element under `selector`, in page order.
+    static nlohmann::json lista(const std::string& selector) {
+        return valor("[...document.querySelectorAll(" + pagina::js_texto(selector) + ")].map((e) => e.textContent)");
+    }
+    static void pedir(const std::string& mensaje) {
+        ASSERT_TRUE(pedir_al_chat(*programa, mensaje)) << texto(".chat-acciones");
+    }
+    // The new card is for `accion`; false (with the chat's text) otherwise.
+    static ::testing::AssertionResult tarjeta(const std::string& accion) {
+        const std::string sel = std::string(TARJETA_NUEVA) + "[data-accion=\"" + accion + "\"]";
+        if (hay("!!document.querySelector(" + pagina::js_texto(sel) + ")", std::chrono::seconds(60)))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "no card for " << accion << ": " << texto(".chat-acciones");
+    }
+    static double volumen(const char* entrada) {
+        const nlohmann::json r = obs->exigir("GetInputVolume", {{"inputName", entrada}});
+        return r.is_object() ? r.value("inputVolumeDb", 1.0) : 1.0;
+    }
+};
+
 // Runs the newest card's action once its button takes a click and answers
 // the text of what came back (its receipt or its refusal).
 inline std::string chat_hacer(Programa& p) {

@@ -155,7 +155,7 @@ TEST_F(TerceraHoraChat, Paso4_ElLogoVaALaEsquinaDichaConPalabras) {
 TEST_F(TerceraHoraChat, Paso5_DosPeticionesEnUnMensajeDicenCualNoSeHace) {
     pedir("pon la de juego y silencia la música");
     ASSERT_TRUE(hay("!!document.querySelector('" + std::string(NUEVA) + "')", 60s)) << texto(".chat-acciones");
-    EXPECT_NE(texto(std::string(NUEVA) + " .razon").find("«pon la de juego» no entra en esta, pídemelo aparte."),
+    EXPECT_NE(texto(std::string(NUEVA) + " .razon").find("«silencia la música» no entra en esta, pídemelo aparte."),
               std::string::npos)
         << texto(NUEVA);
 }

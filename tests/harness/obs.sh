@@ -24,7 +24,14 @@
 # 320x180 canvas at 10 fps, simple output mode, x264 ultrafast at 300 kbps,
 # recordings and a 10 s replay buffer in DIR/grabaciones), scene collection
 # "Prueba" with the scene "Escena" holding one colour source "Fondo", and the
-# stream set to the ingest (rtmp_custom, key "david-prueba"). The harness keeps
+# stream set to the ingest (rtmp_custom, key "david-prueba"). A second
+# collection, "Quinta", waits beside it for the tests that need what only a
+# collection file makes (obs-websocket cannot create a group): «Directo
+# Principal» on air holding «Cámara Facecam», «Micro Rode», «Música Lofi»,
+# «Audio del escritorio», the group «Redes» (with «Texto Redes» inside) and
+# the scene «Capa Alertas» (with «Alerta Sub»); «Entrevista» and «Pantalla
+# Compartida» beside it. A test switches to it (SetCurrentSceneCollection)
+# and back to "Prueba" when it is done. The harness keeps
 # OBS's log (DIR/home/.config/obs-studio/logs) after stopping it. `parar` fails
 # when OBS fell over during the tests or was left with a dialog open.
 #
@@ -286,6 +293,52 @@ EOF
 EOF
 }
 
+# The collection "Quinta" (see the top): colour sources for everything seen,
+# so llvmpipe has little to draw; the audio inputs capture nothing here.
+escribir_quinta() {
+  python3 - "$CONFIG/basic/scenes/Quinta.json" <<'EOF'
+import json, sys
+def item(nombre, i, x=0.0, y=0.0):
+    return {"name": nombre, "id": i, "visible": True, "locked": False, "rot": 0.0,
+            "pos": {"x": x, "y": y}, "scale": {"x": 1.0, "y": 1.0}, "align": 5, "bounds_type": 0,
+            "bounds_align": 0, "bounds": {"x": 0.0, "y": 0.0}, "crop_left": 0, "crop_top": 0,
+            "crop_right": 0, "crop_bottom": 0, "group_item_backup": False, "private_settings": {}}
+def escena(nombre, items, tipo="scene", **mas):
+    ajustes = {"id_counter": len(items), "custom_size": False,
+               "items": [item(n, i + 1, *p) for i, (n, *p) in enumerate(items)]}
+    ajustes.update(mas)
+    return {"id": tipo, "versioned_id": tipo, "name": nombre, "settings": ajustes}
+def color(nombre, color, ancho=64, alto=36):
+    return {"id": "color_source_v3", "versioned_id": "color_source_v3", "name": nombre,
+            "settings": {"color": color, "width": ancho, "height": alto}}
+def sonido(nombre, tipo):
+    return {"id": tipo, "versioned_id": tipo, "name": nombre, "settings": {"device_id": "default"},
+            "volume": 1.0, "muted": False}
+coleccion = {
+    "name": "Quinta", "current_scene": "Directo Principal", "current_program_scene": "Directo Principal",
+    "scene_order": [{"name": n} for n in ("Directo Principal", "Entrevista", "Pantalla Compartida", "Capa Alertas")],
+    "sources": [
+        escena("Directo Principal", [("Fondo Quinta",), ("Cámara Facecam", 20.0, 100.0), ("Micro Rode",),
+                                     ("Música Lofi",), ("Audio del escritorio",), ("Redes", 10.0, 10.0),
+                                     ("Capa Alertas",)]),
+        escena("Entrevista", [("Cámara Facecam",)]),
+        escena("Pantalla Compartida", [("Captura Compartida",)]),
+        escena("Capa Alertas", [("Alerta Sub", 200.0, 20.0)]),
+        color("Fondo Quinta", 4282400832, 320, 180), color("Cámara Facecam", 4278223103),
+        color("Captura Compartida", 4286611584, 320, 180), color("Texto Redes", 4294967295, 48, 12),
+        color("Alerta Sub", 4278255360, 40, 20),
+        sonido("Micro Rode", "pulse_input_capture"), sonido("Música Lofi", "pulse_output_capture"),
+        sonido("Audio del escritorio", "pulse_output_capture"),
+    ],
+    "groups": [escena("Redes", [("Texto Redes",)], tipo="group", custom_size=True, cx=48, cy=12)],
+    "transitions": [], "current_transition": "Fade", "transition_duration": 300, "quick_transitions": [],
+    "modules": {},
+}
+with open(sys.argv[1], "w", encoding="utf-8") as f:
+    json.dump(coleccion, f, ensure_ascii=False)
+EOF
+}
+
 iniciar_nginx() {  # port
   local prtmp=$1 modulo
   modulo=$(ls /usr/lib/nginx/modules/ngx_rtmp_module.so 2>/dev/null || true)
@@ -384,6 +437,7 @@ iniciar() {
   clave=$(head -c 24 /dev/urandom | base64 | tr -d '/+=')
 
   escribir_config "$pws" "$clave" "$prtmp"
+  escribir_quinta
   iniciar_nginx "$prtmp"
 
   lanzar_obs "$pws" "$clave"

@@ -67,26 +67,50 @@ QCoro::Task<ResultadoObs<ItemObjetivo>> item_objetivo(Canal& canal, std::optiona
 QCoro::Task<ResultadoObs<ItemObjetivo>> item_objetivo(Canal& canal, const obs::respaldo::Instantanea& foto,
                                                       std::optional<std::string> escena, std::string fuente) {
     std::string nombre_escena = escena ? std::move(*escena) : foto.escenaActual;
+    const auto nombrada = [&](const auto& lista, const std::string& nombre) {
+        return std::find_if(lista.begin(), lista.end(), [&](const auto& x) { return x.nombre == nombre; });
+    };
+    // The group among the scene's items that holds the source, if any: a
+    // source inside a group shows in the scene all the same.
+    const auto grupo_con = [&](const obs::respaldo::EscenaGuardada& e) -> const obs::respaldo::EscenaGuardada* {
+        for (const auto& f : e.fuentes) {
+            const auto g = nombrada(foto.grupos, f.nombre);
+            if (g != foto.grupos.end() && nombrada(g->fuentes, fuente) != g->fuentes.end()) return &*g;
+        }
+        return nullptr;
+    };
+    const auto tiene = [&](const obs::respaldo::EscenaGuardada& e) {
+        return nombrada(e.fuentes, fuente) != e.fuentes.end() || grupo_con(e) != nullptr;
+    };
     // No scene said and the one on air lacks the source: the one scene that
     // has it is the one meant («mueve el logo» with the logo only in «Pausa»).
     if (!escena) {
-        const auto tiene = [&](const obs::respaldo::EscenaGuardada& e) {
-            return std::any_of(e.fuentes.begin(), e.fuentes.end(), [&](const auto& f) { return f.nombre == fuente; });
-        };
-        const auto al_aire = std::find_if(foto.escenas.begin(), foto.escenas.end(),
-                                          [&](const auto& e) { return e.nombre == nombre_escena; });
+        const auto al_aire = nombrada(foto.escenas, nombre_escena);
         if (al_aire != foto.escenas.end() && !tiene(*al_aire)) {
             const auto n = std::count_if(foto.escenas.begin(), foto.escenas.end(), tiene);
             if (n == 1) nombre_escena = std::find_if(foto.escenas.begin(), foto.escenas.end(), tiene)->nombre;
         }
     }
-    for (const auto& e : foto.escenas) {
-        if (e.nombre != nombre_escena) continue;
-        auto id = buscar_item(e.fuentes, nombre_escena, fuente);
+    if (const auto e = nombrada(foto.escenas, nombre_escena); e != foto.escenas.end()) {
+        if (nombrada(e->fuentes, fuente) == e->fuentes.end())
+            if (const auto* g = grupo_con(*e)) {
+                auto id = buscar_item(g->fuentes, g->nombre, fuente);
+                if (!id.ok()) co_return lib::falla(id.error());
+                co_return ItemObjetivo{g->nombre, *id, std::move(nombre_escena)};
+            }
+        auto id = buscar_item(e->fuentes, nombre_escena, fuente);
         if (!id.ok()) co_return lib::falla(id.error());
         co_return ItemObjetivo{std::move(nombre_escena), *id};
     }
     co_return co_await item_objetivo(canal, std::move(nombre_escena), std::move(fuente));
+}
+
+lib::Falla<ErrorObs> dentro_de_grupo(const ItemObjetivo& item, const std::string& fuente, std::string_view que) {
+    return error_obs(TipoErrorObs::Rechazada, "«" + fuente + "» está dentro del grupo «" + item.escena + "» de «" +
+                                                  item.grupo_en.value_or("") + "», y david todavía no " +
+                                                  std::string(que) +
+                                                  " lo que hay dentro de un grupo: sí puede ocultarlo o mostrarlo, "
+                                                  "o hacerlo con el grupo entero.");
 }
 
 std::pair<double, double> posicion_de(const nlohmann::json& respuesta) {

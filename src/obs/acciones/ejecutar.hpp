@@ -50,16 +50,23 @@ QCoro::Task<ResultadoObs<std::int64_t>> id_de_fuente(Canal& canal, std::string e
 
 // The item a source action works on: its scene (escena_objetivo) and its id there (id_de_fuente).
 struct ItemObjetivo {
-    std::string escena;
+    std::string escena;  // the scene, or the group the item lives in
     std::int64_t id = 0;
+    // Set when the item lives inside a group: the scene that holds the group.
+    std::optional<std::string> grupo_en;
 };
 QCoro::Task<ResultadoObs<ItemObjetivo>> item_objetivo(Canal& canal, std::optional<std::string> escena,
                                                       std::string fuente);
 // The same, looked up in the snapshot just taken under the lock: the scene on
-// air and the scene's items as the capture read them. A given scene that the
-// snapshot does not hold is asked of OBS, which refuses it in its own words.
+// air and the scene's items as the capture read them, a group's items among
+// them (the item is then the group's, where OBS addresses it). A given scene
+// that the snapshot does not hold is asked of OBS, which refuses it in its
+// own words.
 QCoro::Task<ResultadoObs<ItemObjetivo>> item_objetivo(Canal& canal, const obs::respaldo::Instantanea& foto,
                                                       std::optional<std::string> escena, std::string fuente);
+// The refusal of an action that david does not take inside a group
+// (`que`: what it does, «mueve», «quita»).
+lib::Falla<ErrorObs> dentro_de_grupo(const ItemObjetivo& item, const std::string& fuente, std::string_view que);
 // (positionX, positionY) of a GetSceneItemTransform answer; 0 for what is missing.
 std::pair<double, double> posicion_de(const nlohmann::json& respuesta);
 

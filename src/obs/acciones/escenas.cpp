@@ -64,11 +64,13 @@ QCoro::Task<ResultadoRecibo> ver_fuente(Canal& canal, std::filesystem::path carp
     const std::string nombre_escena = item_o->escena;
     const std::int64_t id = item_o->id;
     const nlohmann::json lista = {{"sceneName", nombre_escena}};
-    std::vector<Pedido> lote_2 = {pedido("GetSceneItemList", lista),
+    // OBS lists a group's items by the group's name, with a request of their own.
+    const char* listar = item_o->grupo_en ? "GetGroupSceneItemList" : "GetSceneItemList";
+    std::vector<Pedido> lote_2 = {pedido(listar, lista),
                                   pedido("SetSceneItemEnabled", {{"sceneName", nombre_escena},
                                                                  {"sceneItemId", id},
                                                                  {"sceneItemEnabled", visible}}),
-                                  pedido("GetSceneItemList", lista)};
+                                  pedido(listar, lista)};
     auto r = co_await lote_hasta_fallo_por_pedido(canal, std::move(lote_2));
     for (const auto& x : r)
         if (!x.ok()) co_return lib::falla(x.error());
@@ -113,6 +115,8 @@ QCoro::Task<ResultadoRecibo> mover(Canal& canal, std::filesystem::path carpeta, 
     if (!respaldo.ok()) co_return lib::falla(respaldo.error());
     auto item_o = co_await item_objetivo(canal, respaldo->instantanea, escena, fuente);
     if (!item_o.ok()) co_return lib::falla(item_o.error());
+    // A group's item is placed in the group's own space, not the canvas.
+    if (item_o->grupo_en) co_return dentro_de_grupo(*item_o, fuente, "mueve");
     const std::string nombre_escena = item_o->escena;
     const std::int64_t id = item_o->id;
     const nlohmann::json item = {{"sceneName", nombre_escena}, {"sceneItemId", id}};
@@ -173,6 +177,8 @@ QCoro::Task<ResultadoRecibo> borrar_fuente(Canal& canal, std::filesystem::path c
     if (!respaldo.ok()) co_return lib::falla(respaldo.error());
     auto item_o = co_await item_objetivo(canal, respaldo->instantanea, escena, fuente);
     if (!item_o.ok()) co_return lib::falla(item_o.error());
+    // A restore never puts an item back into a group: the removal could not be undone.
+    if (item_o->grupo_en) co_return dentro_de_grupo(*item_o, fuente, "quita");
     const std::string nombre_escena = item_o->escena;
     const std::int64_t id = item_o->id;
     // Whether the stream is live and, for when it is, the scene on air: one

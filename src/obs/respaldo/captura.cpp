@@ -7,6 +7,8 @@
 // restoring that one later would unlock and misplace every item.
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
 
 #include "obs/respaldo/completo.hpp"
 #include "obs/respaldo/captura.hpp"
@@ -57,6 +59,40 @@ std::vector<FuenteGuardada> leer_fuentes(const Json& r) {
     return f;
 }
 
+// The groups among a scene's items, added to `grupos` once each.
+void anotar_grupos(const Json& r, std::vector<std::string>& grupos) {
+    for (const Json& it : leer::lista(r, "sceneItems")) {
+        auto nombre = leer::texto(it, "sourceName");
+        if (!nombre || !leer::booleano(it, "isGroup").value_or(false)) continue;
+        if (std::find(grupos.begin(), grupos.end(), *nombre) == grupos.end()) grupos.push_back(*nombre);
+    }
+}
+
+// What batch 4 read of one group item: its transform and its lock.
+using LeidoDeItem = std::map<std::int64_t, std::pair<Json, bool>>;
+
+// A group's items for the full part: in layer order, bottom first, items
+// without an index after all others.
+EscenaCompleta grupo_completo(const std::string& nombre, const Json& lista, const LeidoDeItem& leidos) {
+    std::vector<std::pair<std::uint64_t, Elemento>> items;
+    for (const Json& it : leer::lista(lista, "sceneItems")) {
+        auto fuente = leer::texto(it, "sourceName");
+        auto id = leer::entero(it, "sceneItemId");
+        if (!fuente || !id) continue;
+        Elemento e{*fuente, Json::object(), leer::booleano(it, "sceneItemEnabled").value_or(true), false};
+        if (const auto l = leidos.find(*id); l != leidos.end()) {
+            e.transformacion = l->second.first;
+            e.bloqueado = l->second.second;
+        }
+        items.emplace_back(leer::entero_positivo(it, "sceneItemIndex").value_or(UINT64_MAX), std::move(e));
+    }
+    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    EscenaCompleta g;
+    g.nombre = nombre;
+    for (auto& [_, e] : items) g.elementos.push_back(std::move(e));
+    return g;
+}
+
 }  // namespace
 
 Video leer_video(const Json& r) {
@@ -103,9 +139,11 @@ QCoro::Task<obs::ResultadoObs<Instantanea>> capturar(Canal& canal, std::uint64_t
         if (!lote2.ok()) co_return lib::falla(lote2.error());
         r2 = std::move(lote2).valor();
     }
+    std::vector<std::string> grupos;
     for (std::size_t i = 0; i < escenas.nombres.size(); ++i) {
         if (!r2[i].ok()) co_return lib::falla(r2[i].error());
         inst.escenas.push_back(EscenaGuardada{escenas.nombres[i], leer_fuentes(r2[i].valor())});
+        anotar_grupos(r2[i].valor(), grupos);
     }
     if (!video_ok) co_return lib::falla(r1[1].error());
     if (sencillo) {
@@ -123,6 +161,10 @@ QCoro::Task<obs::ResultadoObs<Instantanea>> capturar(Canal& canal, std::uint64_t
     const std::size_t pos_completo3 = p3.size();
     if (con_completo)
         for (auto& x : cap.lecturas_3()) p3.push_back(std::move(x));
+    // A group's items are read by the group's name (OBS refuses a group as a
+    // scene); only a collection with groups sends these.
+    const std::size_t pos_grupos = p3.size();
+    for (const auto& g : grupos) p3.push_back(pedido("GetGroupSceneItemList", {{"sceneName", g}}));
     std::vector<Contestado> r3;
     if (!p3.empty()) {
         auto lote3 = co_await canal.lote(std::move(p3));
@@ -144,6 +186,42 @@ QCoro::Task<obs::ResultadoObs<Instantanea>> capturar(Canal& canal, std::uint64_t
     if (con_completo) {
         cap.leer_3(std::span<const Contestado>(r3).subspan(pos_completo3));
         inst.completo = cap.resultado();
+    }
+
+    // 4, only with groups: where each of their items is, and its lock. A
+    // group that could not be listed is left out, as an input that could not
+    // be read is: the restore then leaves its items as they are.
+    std::vector<const Json*> listas;
+    for (std::size_t g = 0; g < grupos.size(); ++g) {
+        const Contestado& lista = r3[pos_grupos + g];
+        if (!lista.ok()) continue;
+        inst.grupos.push_back(EscenaGuardada{grupos[g], leer_fuentes(lista.valor())});
+        listas.push_back(&lista.valor());
+    }
+    std::vector<Pedido> p4;
+    for (const auto& g : inst.grupos)
+        for (const auto& f : g.fuentes) {
+            Json d = {{"sceneName", g.nombre}, {"sceneItemId", f.id}};
+            p4.push_back(pedido("GetSceneItemTransform", d));
+            if (inst.completo) p4.push_back(pedido("GetSceneItemLocked", std::move(d)));
+        }
+    if (p4.empty()) co_return inst;
+    auto lote4 = co_await canal.lote(std::move(p4));
+    if (!lote4.ok()) co_return lib::falla(lote4.error());
+    const std::vector<Contestado>& r4 = *lote4;
+    std::size_t j = 0;
+    for (std::size_t g = 0; g < inst.grupos.size(); ++g) {
+        LeidoDeItem leidos;
+        for (auto& f : inst.grupos[g].fuentes) {
+            const Json* tr = leer::miembro(datos(r4[j++]), "sceneItemTransform");
+            const Json transformacion = tr ? *tr : Json::object();
+            const bool bloqueado = inst.completo && leer::booleano(datos(r4[j++]), "sceneItemLocked").value_or(false);
+            auto x = leer::numero(transformacion, "positionX");
+            auto y = leer::numero(transformacion, "positionY");
+            if (x && y) f.posicion = std::array<double, 2>{*x, *y};
+            leidos[f.id] = {transformacion, bloqueado};
+        }
+        if (inst.completo) inst.completo->grupos.push_back(grupo_completo(inst.grupos[g].nombre, *listas[g], leidos));
     }
     co_return inst;
 }

@@ -141,7 +141,8 @@ public:
     explicit RestauracionCompleta(Completo completo);
 
     // GetSceneList, GetInputList, GetInputKindList, every recorded scene's
-    // item list and every recorded input's filter list.
+    // item list, every recorded input's filter list and every recorded
+    // group's item list.
     std::vector<Pedido> lecturas() const;
     void leer(std::span<const Contestado> respuestas);
 
@@ -202,6 +203,8 @@ private:
     // Phase 5: filter names per input name, as OBS listed them (missing when
     // the read failed: then no filter counts as present).
     std::map<std::string, Contestado> filtros_;
+    // Per recorded group, the items OBS holds in it now, or the failed read.
+    std::vector<Contestado> lista_grupos_;
     // The steps in their order, filled by ajustes().
     std::vector<Hueco> orden_;
 };

@@ -76,6 +76,7 @@ std::vector<Pedido> RestauracionCompleta::lecturas() const {
     std::set<std::string> vistas;
     for (const auto& e : completo_.entradas)
         if (vistas.insert(e.nombre).second) p.push_back(pedido("GetSourceFilterList", {{"sourceName", e.nombre}}));
+    for (const auto& g : completo_.grupos) p.push_back(pedido("GetGroupSceneItemList", {{"sceneName", g.nombre}}));
     return p;
 }
 
@@ -115,6 +116,8 @@ void RestauracionCompleta::leer(std::span<const Contestado> r) {
     std::set<std::string> vistas;
     for (const auto& e : completo_.entradas)
         if (vistas.insert(e.nombre).second) filtros_.insert_or_assign(e.nombre, r[k++]);
+    lista_grupos_.clear();
+    for (std::size_t g = 0; g < completo_.grupos.size(); ++g) lista_grupos_.push_back(r[k++]);
 }
 
 void RestauracionCompleta::leer_items(std::size_t s, const Contestado& lista) {
@@ -300,6 +303,24 @@ std::vector<Pedido> RestauracionCompleta::ajustes() {
     for (const auto& [_, paso] : escenas_creadas_pasos_) hecho(paso);
     if (fallo_entradas_) hecho(*fallo_entradas_);
 
+    // A recorded item's transform, visibility and lock, set on the item `id`
+    // of `donde` (a scene, or the group it lives in).
+    auto colocar = [&](const Elemento& el, const std::string& donde, std::int64_t id) {
+        Json base = {{"sceneName", donde}, {"sceneItemId", id}};
+        Json t = transformacion_aplicable(el.transformacion);
+        if (!t.empty()) {
+            Json dt = base;
+            dt["sceneItemTransform"] = std::move(t);
+            pide(en("Colocar ", el.fuente, donde), pedido("SetSceneItemTransform", std::move(dt)));
+        }
+        Json dv = base;
+        dv["sceneItemEnabled"] = el.visible;
+        pide(en("Visibilidad de ", el.fuente, donde), pedido("SetSceneItemEnabled", std::move(dv)));
+        Json db = base;
+        db["sceneItemLocked"] = el.bloqueado;
+        pide(en("Bloqueo de ", el.fuente, donde), pedido("SetSceneItemLocked", std::move(db)));
+    };
+
     const auto& escenas = completo_.escenas;
     std::vector<std::vector<std::pair<std::string, std::int64_t>>> colocados(escenas.size());
     for (std::size_t s = 0; s < escenas.size(); ++s) {
@@ -311,19 +332,35 @@ std::vector<Pedido> RestauracionCompleta::ajustes() {
             if (d.paso) hecho(*d.paso);
             if (!d.id) continue;
             colocados[s].emplace_back(el.fuente, *d.id);
-            Json base = {{"sceneName", escena.nombre}, {"sceneItemId", *d.id}};
-            Json t = transformacion_aplicable(el.transformacion);
-            if (!t.empty()) {
-                Json dt = base;
-                dt["sceneItemTransform"] = std::move(t);
-                pide(en("Colocar ", el.fuente, escena.nombre), pedido("SetSceneItemTransform", std::move(dt)));
+            colocar(el, escena.nombre, *d.id);
+        }
+    }
+
+    // The groups' items: only set where they still are (OBS addresses them by
+    // the group's name); an item gone from its group is not put back in it.
+    for (std::size_t g = 0; g < completo_.grupos.size() && g < lista_grupos_.size(); ++g) {
+        const auto& grupo = completo_.grupos[g];
+        const Contestado& lista = lista_grupos_[g];
+        if (!lista.ok()) {
+            hecho(paso_de_resultado(entre("Leer el grupo ", grupo.nombre), lista));
+            continue;
+        }
+        std::map<std::string, std::vector<std::int64_t>> presentes;
+        for (const Json& it : leer::lista(lista.valor(), "sceneItems")) {
+            auto f = leer::texto(it, "sourceName");
+            auto id = leer::entero(it, "sceneItemId");
+            if (f && id) presentes[*f].push_back(*id);
+        }
+        std::map<std::string, std::size_t> vistos;
+        for (const Elemento& el : grupo.elementos) {
+            const std::size_t n = vistos[el.fuente]++;
+            const auto& ids = presentes[el.fuente];
+            if (n >= ids.size()) {
+                hecho({en("Volver a poner ", el.fuente, grupo.nombre), false,
+                       "Ya no está en el grupo y david no vuelve a meter fuentes en un grupo"});
+                continue;
             }
-            Json dv = base;
-            dv["sceneItemEnabled"] = el.visible;
-            pide(en("Visibilidad de ", el.fuente, escena.nombre), pedido("SetSceneItemEnabled", std::move(dv)));
-            Json db = base;
-            db["sceneItemLocked"] = el.bloqueado;
-            pide(en("Bloqueo de ", el.fuente, escena.nombre), pedido("SetSceneItemLocked", std::move(db)));
+            colocar(el, grupo.nombre, ids[n]);
         }
     }
 

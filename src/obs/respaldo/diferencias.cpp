@@ -61,7 +61,10 @@ bool es_escena(const Completo& c, const std::string& nombre) { return escena(c, 
 
 // Items are matched as the restore matches them: by source name, the n-th
 // recorded item of a source with the n-th present one.
-void elementos(const EscenaCompleta& ahora, const EscenaCompleta& objetivo, std::vector<std::string>& d) {
+// A group's items are only set, never added or reordered: what the restore
+// does not do is not said.
+void elementos(const EscenaCompleta& ahora, const EscenaCompleta& objetivo, std::vector<std::string>& d,
+               bool grupo = false) {
     std::map<std::string, std::vector<const Elemento*>> presentes;
     for (const auto& e : ahora.elementos) presentes[e.fuente].push_back(&e);
     std::map<std::string, std::size_t> vistos;
@@ -70,7 +73,7 @@ void elementos(const EscenaCompleta& ahora, const EscenaCompleta& objetivo, std:
         const std::size_t n = vistos[e.fuente]++;
         const auto& lista = presentes[e.fuente];
         if (n >= lista.size()) {
-            d.push_back(entre(e.fuente) + " vuelve a " + entre(objetivo.nombre));
+            if (!grupo) d.push_back(entre(e.fuente) + " vuelve a " + entre(objetivo.nombre));
             continue;
         }
         const Elemento& p = *lista[n];
@@ -86,7 +89,7 @@ void elementos(const EscenaCompleta& ahora, const EscenaCompleta& objetivo, std:
             orden_ahora.push_back(e.fuente);
     for (const auto& e : objetivo.elementos)
         if (presentes.count(e.fuente) && !presentes[e.fuente].empty()) orden_objetivo.push_back(e.fuente);
-    if (orden_ahora.size() == orden_objetivo.size() && orden_ahora != orden_objetivo)
+    if (!grupo && orden_ahora.size() == orden_objetivo.size() && orden_ahora != orden_objetivo)
         d.push_back("Orden de las capas de " + entre(objetivo.nombre));
 }
 
@@ -129,15 +132,18 @@ void completos(const Completo& ahora, const Completo& objetivo, std::vector<std:
     }
     for (const auto& e : objetivo.escenas)
         if (const EscenaCompleta* p = escena(ahora, e.nombre)) elementos(*p, e, d);
+    for (const auto& g : objetivo.grupos)
+        for (const auto& p : ahora.grupos)
+            if (p.nombre == g.nombre) elementos(p, g, d, true);
     for (const auto& e : objetivo.entradas) entradas(ahora, e, d);
 }
 
 // Snapshots without the full part put back only visibility and position, by item id.
-void simples(const Instantanea& ahora, const Instantanea& objetivo, std::vector<std::string>& d) {
-    for (const auto& e : objetivo.escenas) {
-        const auto pe = std::find_if(ahora.escenas.begin(), ahora.escenas.end(),
-                                     [&](const EscenaGuardada& x) { return x.nombre == e.nombre; });
-        if (pe == ahora.escenas.end()) continue;
+void simples(const std::vector<EscenaGuardada>& ahora, const std::vector<EscenaGuardada>& objetivo,
+             std::vector<std::string>& d) {
+    for (const auto& e : objetivo) {
+        const auto pe = std::find_if(ahora.begin(), ahora.end(), [&](const EscenaGuardada& x) { return x.nombre == e.nombre; });
+        if (pe == ahora.end()) continue;
         for (const auto& f : e.fuentes) {
             const auto pf = std::find_if(pe->fuentes.begin(), pe->fuentes.end(),
                                          [&](const FuenteGuardada& x) { return x.id == f.id; });
@@ -160,7 +166,10 @@ std::optional<std::string> bitrate(const Instantanea& i) {
 std::vector<std::string> diferencias(const Instantanea& ahora, const Instantanea& objetivo) {
     std::vector<std::string> d;
     if (ahora.completo && objetivo.completo) completos(*ahora.completo, *objetivo.completo, d);
-    else simples(ahora, objetivo, d);
+    else {
+        simples(ahora.escenas, objetivo.escenas, d);
+        simples(ahora.grupos, objetivo.grupos, d);
+    }
 
     const Video& a = ahora.video;
     const Video& o = objetivo.video;

@@ -181,10 +181,14 @@ struct Completo {
     static constexpr std::string_view nombre_json = "Completo";
     std::vector<EscenaCompleta> escenas;
     std::vector<EntradaCompleta> entradas;
+    // The groups the scenes hold, each with its own items (OBS addresses
+    // them by the group's name); written only when there are any.
+    std::vector<EscenaCompleta> grupos;
     template <class V, class R>
     static void campos(V& v, R& r) {
         v.requerido("escenas", r.escenas);
         v.requerido("entradas", r.entradas);
+        v.si_hay("grupos", r.grupos);
     }
     bool operator==(const Completo&) const = default;
 };
@@ -196,6 +200,9 @@ struct Instantanea {
     std::string versionObs;
     std::string escenaActual;
     std::vector<EscenaGuardada> escenas;
+    // The groups among the scenes' items, with their own items by id;
+    // written only when there are any.
+    std::vector<EscenaGuardada> grupos;
     Video video;
     std::vector<ParametroPerfil> perfil;
     std::vector<std::string> cobertura;
@@ -207,6 +214,7 @@ struct Instantanea {
         v.requerido("versionObs", r.versionObs);
         v.requerido("escenaActual", r.escenaActual);
         v.requerido("escenas", r.escenas);
+        v.si_hay("grupos", r.grupos);
         v.requerido("video", r.video);
         v.opcional("perfil", r.perfil);
         v.requerido("cobertura", r.cobertura);

@@ -243,7 +243,12 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> aplicar(Instantanea inst, Can
         inicio_completo = final.size();
         for (auto& x : rc->ajustes()) final.push_back(std::move(x));
     } else {
-        for (const auto& escena : inst.escenas) {
+        // A group's items are set by the group's name, as a scene's by the scene's.
+        std::vector<const EscenaGuardada*> contenedores;
+        for (const auto& e : inst.escenas) contenedores.push_back(&e);
+        for (const auto& g : inst.grupos) contenedores.push_back(&g);
+        for (const auto* e : contenedores) {
+            const auto& escena = *e;
             for (const auto& f : escena.fuentes) {
                 const std::string base = escena.nombre + " · " + f.nombre;
                 Json d = {{"sceneName", escena.nombre}, {"sceneItemId", f.id}};

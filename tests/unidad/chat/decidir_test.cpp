@@ -279,9 +279,8 @@ TEST_F(Decidir, ColeccionDelStreamer) {
          {{"fuente", "Logo"}, {"posicion", "arriba_derecha"}}},
         {"¿estoy en directo?", "plan", "obs.ver_salud", Json::object()},
         {"sube un poco la música", "plan", "audio.ajustar_volumen", {{"fuente", "Música"}, {"paso", 3.0}}},
-        // Two requests in one message: the card does one (and says so below).
-        {"pon la de juego y silencia la música", "plan", "audio.silenciar_fuente",
-         {{"fuente", "Música"}, {"silenciar", true}}},
+        // Two requests in one message: the card does the first (and says so below).
+        {"pon la de juego y silencia la música", "plan", "obs.cambiar_escena", {{"escena", "Juego"}}},
         {"oculta la escena pausa", "negativa", nullptr, Json::object(), simulado_no_lo_se()},
         {"sube el logo en juego", "negativa", nullptr, Json::object(), simulado_no_lo_se()},
         // A name spelt almost like OBS's: the alternative runs with OBS's name.
@@ -355,9 +354,11 @@ TEST_F(Decidir, LaEscenaEscritaGanaEntreMayusculasYMinusculas) {
 
 TEST_F(Decidir, DosPeticionesEnUnMensajeDicenCualNoSeHace) {
     const ContextoObs suya{{"Juego", "Charla"}, {"Música", "Cámara"}};
+    // The card is the first request's, whatever the whole message reads as.
     auto r = Json::parse(decidir("pon la de juego y silencia la música", suya));
     ASSERT_EQ(r["tipo"], "plan") << r.dump();
-    EXPECT_NE(r["razon"].get<std::string>().find("«pon la de juego» no entra en esta, pídemelo aparte."),
+    EXPECT_EQ(r["accion"], "obs.cambiar_escena");
+    EXPECT_NE(r["razon"].get<std::string>().find("«silencia la música» no entra en esta, pídemelo aparte."),
               std::string::npos)
         << r["razon"];
     // One request said twice, or with a part that asks nothing, is no second request.
@@ -465,6 +466,114 @@ TEST_F(Decidir, NombresCortosYColoquiales) {
     EXPECT_NE(s.find("}],\"opciones\":{\"escena\":[\"Charla con el Chat\",\"Charla Final\"]}}"), std::string::npos) << s;
 }
 
+// A collection with a group («Redes», holding «Texto Redes») and a nested
+// scene («Capa Alertas», holding «Alerta Sub») in the scene on air, typed as
+// a streamer types late in a stream: a group and a nested scene are sources
+// by their own names, loud and quiet in words are volume steps on the
+// source named, and a slip in a scene's name is offered as OBS spells it.
+TEST_F(Decidir, GruposEscenasAnidadasYPalabrasDeLaQuintaHora) {
+    ContextoObs suya{{"Directo Principal", "Entrevista", "Pantalla Compartida", "Capa Alertas"},
+                     {"Cámara Facecam", "Micro Rode", "Música Lofi", "Texto Redes", "Alerta Sub", "Audio del escritorio"}};
+    suya.grupos = {"Redes"};
+    suya.anidadas = {"Capa Alertas"};
+    struct Caso {
+        const char* mensaje;
+        const char* accion;
+        Json argumentos;
+    };
+    const Json oculta_redes = {{"fuente", "Redes"}, {"visible", false}};
+    for (const auto& c : std::vector<Caso>{
+             {"esconde las redes", "obs.ver_fuente", oculta_redes},
+             {"oculta Redes", "obs.ver_fuente", oculta_redes},
+             {"oculta el texto de redes", "obs.ver_fuente", {{"fuente", "Texto Redes"}, {"visible", false}}},
+             {"esconde la alerta del sub", "obs.ver_fuente", {{"fuente", "Alerta Sub"}, {"visible", false}}},
+             {"quita las alertas", "obs.ver_fuente", {{"fuente", "Capa Alertas"}, {"visible", false}}},
+             {"oculta el texto de redes en capa alertas", "obs.ver_fuente",
+              {{"escena", "Capa Alertas"}, {"fuente", "Texto Redes"}, {"visible", false}}},
+             {"vuelve a poner la camara", "obs.ver_fuente", {{"fuente", "Cámara Facecam"}, {"visible", true}}},
+             {"el micro se oye muy alto bajalo un poco", "audio.ajustar_volumen", {{"fuente", "Micro Rode"}, {"paso", -3.0}}},
+             {"la musica se oye muy alta bajala un poco", "audio.ajustar_volumen",
+              {{"fuente", "Música Lofi"}, {"paso", -3.0}}},
+             {"la musica esta muy alta, bajala bastante", "audio.ajustar_volumen",
+              {{"fuente", "Música Lofi"}, {"paso", -6.0}}},
+             {"el micro se oye muy bajo", "audio.ajustar_volumen", {{"fuente", "Micro Rode"}, {"paso", 3.0}}},
+             {"sube un pelin la lofi", "audio.ajustar_volumen", {{"fuente", "Música Lofi"}, {"paso", 3.0}}},
+             {"baja el escritorio", "audio.ajustar_volumen", {{"fuente", "Audio del escritorio"}, {"paso", -3.0}}},
+             {"pon la facecam arriba a la derecha", "obs.mover_fuente",
+              {{"fuente", "Cámara Facecam"}, {"posicion", "arriba_derecha"}}},
+             {"vuelve a la principal", "obs.cambiar_escena", {{"escena", "Directo Principal"}}},
+             {"va bien el directo?", "obs.ver_salud", Json::object()},
+             {"¿va bien el directo?", "obs.ver_salud", Json::object()},
+         }) {
+        SCOPED_TRACE(c.mensaje);
+        const auto r = Json::parse(decidir(c.mensaje, suya));
+        ASSERT_EQ(r["tipo"], "plan") << r.dump();
+        EXPECT_EQ(r["accion"], c.accion);
+        EXPECT_EQ(r["argumentos"], c.argumentos);
+        EXPECT_EQ(r["razon"].get<std::string>().find("no entra en esta"), std::string::npos) << r["razon"];
+    }
+    // The step a complaint takes is the one the card says.
+    EXPECT_EQ(Json::parse(decidir("la musica esta muy alta, bajala bastante", suya))["razon"],
+              "Bajo esa fuente 6 dB desde el volumen que tiene; si quieres otra cifra, dímela.");
+
+    // Two requests: the first one's card, and a line that names the other as written.
+    struct Dos {
+        const char* mensaje;
+        const char* accion;
+        Json argumentos;
+        const char* fuera;
+    };
+    for (const auto& c : std::vector<Dos>{
+             {"pon pantalla compartida y baja el escritorio", "obs.cambiar_escena",
+              {{"escena", "Pantalla Compartida"}}, "«baja el escritorio» no entra en esta, pídemelo aparte."},
+             {"enseña otra vez las redes y las alertas", "obs.ver_fuente", {{"fuente", "Redes"}, {"visible", true}},
+              "«las alertas» no entra en esta, pídemelo aparte."},
+         }) {
+        SCOPED_TRACE(c.mensaje);
+        const auto r = Json::parse(decidir(c.mensaje, suya));
+        ASSERT_EQ(r["tipo"], "plan") << r.dump();
+        EXPECT_EQ(r["accion"], c.accion);
+        EXPECT_EQ(r["argumentos"], c.argumentos);
+        EXPECT_NE(r["razon"].get<std::string>().find(c.fuera), std::string::npos) << r["razon"];
+    }
+
+    // A move with no place asks for the place in words, never for coordinates.
+    const auto sin_sitio = Json::parse(decidir("mueve la facecam", suya));
+    ASSERT_EQ(sin_sitio["tipo"], "negativa") << sin_sitio.dump();
+    EXPECT_EQ(sin_sitio["mensaje"],
+              "Dime a qué sitio la muevo: arriba, abajo, a la izquierda, a la derecha, en una esquina o en el centro "
+              "(por ejemplo «mueve la cámara arriba a la derecha»).");
+
+    // A slip in a scene's name: nothing runs on a guess; OBS's name is offered.
+    const auto entrevista = Json::parse(decidir("cambia a la entrevsita porfa", suya));
+    ASSERT_EQ(entrevista["tipo"], "negativa") << entrevista.dump();
+    EXPECT_EQ(entrevista["mensaje"], "En OBS no hay ninguna escena que se llame «entrevsita».");
+    ASSERT_FALSE(entrevista["enCambio"].empty());
+    EXPECT_EQ(entrevista["enCambio"][0]["titulo"], "¿Querías decir «Entrevista»?");
+    EXPECT_EQ(entrevista["enCambio"][0]["argumentos"], (Json{{"escena", "Entrevista"}}));
+}
+
+// A refusal never offers what deletes, nor what the present state makes
+// wrong: starting a stream while live, stopping a recording that is not on.
+TEST_F(Decidir, LoQueSeOfreceNoBorraNiContradiceElEstado) {
+    ContextoObs suya{{"Directo Principal", "Entrevista"}, {"Cámara Facecam"}};
+    suya.emitiendo = true;
+    suya.grabando = false;
+    for (const char* m : {"quiero la escena más bonita del directo", "borra la carpeta de la escena Entrevista",
+                          "el directo y la grabacion", "escena emision grabacion directo", "no me va el stream de la escena"}) {
+        SCOPED_TRACE(m);
+        const auto r = Json::parse(decidir(m, suya));
+        if (r["tipo"] != "negativa") continue;
+        for (const auto& o : r["enCambio"]) {
+            const std::string id = o["accion"];
+            EXPECT_FALSE(id.starts_with("obs.borrar_")) << r.dump();
+            EXPECT_NE(id, "obs.iniciar_emision") << r.dump();
+            EXPECT_NE(id, "obs.detener_grabacion") << r.dump();
+            EXPECT_NE(id, "obs.detener_emision") << r.dump();
+        }
+    }
+}
+
 // Without OBS's lists a request that needs one of its names is not guessed
 // from a typical collection: it says why, and how to connect.
 TEST_F(Decidir, SinObsLoQueNecesitaSusNombresDiceComoConectar) {
@@ -527,6 +636,37 @@ protected:
         });
         f.responder("GetInputList", {{"inputs", Json::array({{{"inputName", "Mic"}}, 7, {{"inputName", 3}},
                                                              {{"inputName", "Cam"}, {"inputKind", "v4l2"}}})}});
+        f.responder("GetStreamStatus", {{"outputActive", true}});
+        f.responder("GetRecordStatus", {{"outputActive", false}});
+        // «A» holds a group and the scene «B»; «B» an input. Odd items are skipped.
+        f.al_pedir("GetSceneItemList", [](prueba::SesionFalsa&, const prueba::Pedido& p) {
+            if (p.datos && p.datos->value("sceneName", "") == "A")
+                return prueba::Respuesta::ok({{"sceneItems", Json::array({{{"sourceName", "Redes"}, {"isGroup", true}},
+                                                                          {{"sourceName", "B"}, {"isGroup", false}},
+                                                                          {{"sourceName", "B"}, {"isGroup", nullptr}},
+                                                                          {{"isGroup", true}}, 5})}});
+            return prueba::Respuesta::ok({{"sceneItems", Json::array({{{"sourceName", "Mic"}, {"isGroup", false}}})}});
+        });
+    }
+    // The context read while the fake clock runs out the 2 seconds once
+    // `lotes` batches are on their way (their answers come later).
+    ContextoObs leer_tarde(prueba::ObsFalso& f, std::size_t lotes) {
+        std::optional<ContextoObs> leido;
+        auto tarea = [](std::shared_ptr<obs::EstadoObs> e, std::optional<ContextoObs>* out) -> QCoro::Task<void> {
+            *out = co_await chat::contexto_obs(std::move(e));
+        }(estado, &leido);
+        prueba::hasta([&] { return f.lotes().size() == lotes; });
+        reloj->avanzar(std::chrono::milliseconds(2000));
+        prueba::hasta([&] { return leido.has_value(); });
+        return leido.value_or(ContextoObs{{"sin respuesta"}, {}});
+    }
+    static ContextoObs leido(std::vector<std::string> fuentes) {
+        ContextoObs c{{"A", "B"}, std::move(fuentes)};
+        c.grupos = {"Redes"};
+        c.anidadas = {"B"};
+        c.emitiendo = true;
+        c.grabando = false;
+        return c;
     }
 };
 
@@ -543,12 +683,15 @@ TEST_F(LecturaContexto, LeeEscenasYEntradasEnUnLote) {
     prueba::ObsFalso f;
     escenas_y_entradas(f);
     conectar(f);
-    EXPECT_EQ(prueba::correr(chat::contexto_obs(estado)), (ContextoObs{{"A", "B"}, {"Mic", "Cam"}}));
-    EXPECT_EQ(f.lotes().size(), 1u);
+    EXPECT_EQ(prueba::correr(chat::contexto_obs(estado)), leido({"Mic", "Cam"}));
+    // The lists and the states in one batch, every scene's items in a second.
+    EXPECT_EQ(f.lotes().size(), 2u);
     EXPECT_FALSE(estado->conexion->cerrojo().tomado());
-    // A refused read leaves its list empty; the other one still counts.
+    // A refused read leaves its list empty; the others still count.
     f.rechazar("GetInputList", 600, "no");
-    EXPECT_EQ(prueba::correr(chat::contexto_obs(estado)), (ContextoObs{{"A", "B"}, {}}));
+    EXPECT_EQ(prueba::correr(chat::contexto_obs(estado)), leido({}));
+    f.rechazar("GetSceneItemList", 600, "no");
+    EXPECT_EQ(prueba::correr(chat::contexto_obs(estado)), (ContextoObs{{"A", "B"}, {}, false, {}, {}, true, false}));
 }
 
 TEST_F(LecturaContexto, CerrojoOcupadoMasDeDosSegundos) {
@@ -581,14 +724,8 @@ TEST_F(LecturaContexto, ObsLentoSeAbandonaYLaConexionSigueSirviendo) {
     prueba::ObsFalso f;
     escenas_y_entradas(f, std::chrono::milliseconds(300));  // wall clock: answers after the fake 2 s
     conectar(f, reloj);
-    std::optional<ContextoObs> leido;
-    auto tarea = [](std::shared_ptr<obs::EstadoObs> e, std::optional<ContextoObs>* out) -> QCoro::Task<void> {
-        *out = co_await chat::contexto_obs(std::move(e));
-    }(estado, &leido);
-    prueba::hasta([&] { return f.lotes().size() == 1; });
-    reloj->avanzar(std::chrono::milliseconds(2000));
-    prueba::hasta([&] { return leido.has_value(); });
-    EXPECT_EQ(*leido, ContextoObs{});  // the scenes that may have come are dropped
+    // The scenes that may have come are dropped.
+    EXPECT_EQ(leer_tarde(f, 1), ContextoObs{});
     EXPECT_FALSE(estado->conexion->cerrojo().tomado());
     // The late batch answer arrives on the wire and is skipped by the next request.
     f.responder("GetVersion", {{"obsVersion", "29"}});
@@ -597,6 +734,22 @@ TEST_F(LecturaContexto, ObsLentoSeAbandonaYLaConexionSigueSirviendo) {
     auto r = prueba::correr(obs::protocolo::peticion(***acceso, "GetVersion"));
     ASSERT_TRUE(r.ok()) << r.error().mensaje;
     EXPECT_EQ((*r)["obsVersion"], "29");
+}
+
+// Out of time while the scenes' items are on their way: the names of the
+// first batch go too, as when that one is late.
+TEST_F(LecturaContexto, ItemsLentosSeAbandonanConTodoLoLeido) {
+    estado->reloj = reloj;
+    prueba::ObsFalso f;
+    escenas_y_entradas(f);
+    f.al_pedir("GetSceneItemList", [](prueba::SesionFalsa&, const prueba::Pedido&) {
+        auto r = prueba::Respuesta::ok({{"sceneItems", Json::array()}});
+        r.demora = std::chrono::milliseconds(300);  // wall clock: answers after the fake 2 s
+        return r;
+    });
+    conectar(f, reloj);
+    EXPECT_EQ(leer_tarde(f, 2), ContextoObs{});
+    EXPECT_FALSE(estado->conexion->cerrojo().tomado());
 }
 
 TEST(DavidDecidir, SinConexionDecideIgual) {

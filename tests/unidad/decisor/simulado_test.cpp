@@ -111,6 +111,19 @@ TEST(Simulado, Reglas) {
         {"baja el micrófono a -6", "audio.ajustar_volumen", {{"fuente", "microfono"}, {"db", -6.0}}},
         {"sube el micro", "audio.ajustar_volumen", {{"fuente", "micro"}, {"paso", 3.0}}},
         {"baja el bitrate a 3000", "obs.cambiar_bitrate", {{"kbps", 3000u}}},
+        // Loud or quiet in words is a step on what sounds, never its filter
+        // chain: the complaint says the way when no verb does; «bastante»
+        // doubles the step, a softener never does.
+        {"el micro se oye muy alto bajalo un poco", "audio.ajustar_volumen", {{"fuente", "micro"}, {"paso", -3.0}}},
+        {"la música está muy alta, bájala bastante", "audio.ajustar_volumen", {{"fuente", "musica"}, {"paso", -6.0}},
+         "Bajo esa fuente 6 dB desde el volumen que tiene; si quieres otra cifra, dímela."},
+        {"la música está muy baja", "audio.ajustar_volumen", {{"fuente", "musica"}, {"paso", 3.0}}},
+        {"el micro no se oye", "audio.ajustar_volumen", {{"fuente", "micro"}, {"paso", 3.0}}},
+        {"baja el escritorio", "audio.ajustar_volumen", {{"fuente", "escritorio"}, {"paso", -3.0}}},
+        {"baja el logo", nullptr, vacio},
+        {"pon la cámara arriba a la derecha", "obs.mover_fuente", {{"fuente", "Camera"}, {"posicion", "arriba_derecha"}}},
+        {"pon el chat de twitch abajo a la derecha", nullptr, vacio},
+        {"¿va bien el directo?", "obs.ver_salud", vacio},
         // «mute» both ways, and the courtesy is no part of the name.
         {"quitale el mute al micro porfa", "audio.silenciar_fuente", {{"fuente", "micro"}, {"silenciar", false}},
          "Le devuelvo el sonido a esa fuente del mezclador."},

@@ -99,6 +99,21 @@ TEST(RespaldoArchivo, LoEscritoSeLeeIgual) {
     EXPECT_TRUE(aj["a"].is_number_float());
 }
 
+// A collection's groups go into the file with their items and come back;
+// without groups the key is not written at all, so every other snapshot keeps
+// its text (the reference file above has none).
+TEST(RespaldoArchivo, LosGruposSoloSeEscribenCuandoLosHay) {
+    Instantanea i = ejemplo();
+    i.grupos = {{"Redes", {{1, "Texto Redes", false, std::array<double, 2>{4.0, 2.0}}}}};
+    i.completo->grupos = {{"Redes", {{"Texto Redes", Json::parse(R"({"positionX": 4.0})"), false, true}}}};
+    const std::string t = a_texto(i);
+    auto leida = desde_texto(t);
+    ASSERT_TRUE(leida.ok()) << leida.error();
+    EXPECT_EQ(*leida, i);
+    EXPECT_NE(t.find("\"grupos\""), std::string::npos);
+    EXPECT_EQ(a_texto(ejemplo()).find("\"grupos\""), std::string::npos);
+}
+
 TEST(RespaldoArchivo, SinParteCompletaEscribeNullYLeeNada) {
     Instantanea i = ejemplo();
     i.completo.reset();

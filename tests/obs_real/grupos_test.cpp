@@ -1,0 +1,131 @@
+// The action chat on a collection with a group and a nested scene (the
+// harness's "Quinta"), against the real OBS, through its commands as the
+// front end calls them: what is asked is decided with OBS's own items,
+// a source inside a group is shown or hidden where it lives (OBS addresses it
+// by the group's name) and its undo puts it back, a nested scene and a source
+// in it are hidden where they are, and what david does not do inside a group
+// is refused saying so.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "chat/comandos.hpp"
+#include "soporte/comandos_obs_real.hpp"
+
+namespace obs_real_grupos_test {
+
+using Json = nlohmann::json;
+
+namespace {
+
+class ChatConGrupos : public prueba::ComandosObsReal {
+protected:
+    void registrar() override { chat::registrar(tabla, estados); }
+
+    void SetUp() override {
+        ComandosObsReal::SetUp();
+        if (HasFatalFailure()) return;
+        cambiar_coleccion("Quinta", "Directo Principal");
+        if (HasFatalFailure()) return;
+        // An earlier run of this test in the same harness may have left
+        // something hidden: every item starts visible, the main scene on air.
+        for (const auto& [escena, fuente] : std::vector<std::pair<std::string, std::string>>{
+                 {"Directo Principal", "Redes"}, {"Directo Principal", "Capa Alertas"},
+                 {"Directo Principal", "Cámara Facecam"}, {"Redes", "Texto Redes"}, {"Capa Alertas", "Alerta Sub"}})
+            d.exigir("SetSceneItemEnabled", {{"sceneName", escena}, {"sceneItemId", id(escena, fuente)},
+                                             {"sceneItemEnabled", true}});
+        d.exigir("SetCurrentProgramScene", {{"sceneName", "Directo Principal"}});
+    }
+    void TearDown() override {
+        cambiar_coleccion("Prueba", "Escena");
+        ComandosObsReal::TearDown();
+    }
+
+    // OBS on collection `nombre`, once it lists `escena` among its scenes.
+    void cambiar_coleccion(const std::string& nombre, const std::string& escena) {
+        d.exigir("SetCurrentSceneCollection", {{"sceneCollectionName", nombre}});
+        auto listo = d.esperar("GetSceneList", nullptr, [&](const Json& r) {
+            const auto escenas = r.value("scenes", Json::array());
+            return std::any_of(escenas.begin(), escenas.end(),
+                               [&](const Json& e) { return e.value("sceneName", "") == escena; });
+        });
+        ASSERT_TRUE(listo.ok()) << "OBS did not switch to the collection " << nombre;
+    }
+
+    Json llamar(const std::string& comando, Json args) {
+        auto r = ComandosObsReal::llamar(comando, std::move(args));
+        EXPECT_TRUE(r.ok()) << comando;
+        return r.ok() ? *r : Json();
+    }
+    // The plan the chat makes of `mensaje`, run as its card runs it.
+    Json pedir_y_hacer(const std::string& mensaje, const Json& argumentos) {
+        const Json plan = llamar("david_decidir", {{"mensaje", mensaje}});
+        EXPECT_EQ(plan.value("tipo", ""), "plan") << plan;
+        EXPECT_EQ(plan.value("accion", ""), "obs.ver_fuente") << plan;
+        EXPECT_EQ(plan.value("argumentos", Json()), argumentos) << plan;
+        return llamar("david_ejecutar", {{"accion", plan.value("accion", "")}, {"argumentos", plan.value("argumentos", Json::object())}});
+    }
+    // The id of `fuente` where it lives (a scene or a group).
+    Json id(const std::string& escena, const std::string& fuente) {
+        return d.exigir("GetSceneItemId", {{"sceneName", escena}, {"sourceName", fuente}}).value("sceneItemId", Json());
+    }
+    bool se_ve(const std::string& escena, const std::string& fuente) {
+        return d.exigir("GetSceneItemEnabled", {{"sceneName", escena}, {"sceneItemId", id(escena, fuente)}})
+            .value("sceneItemEnabled", true);
+    }
+};
+
+}  // namespace
+
+TEST_F(ChatConGrupos, LoQueHayDentroDeUnGrupoSeOcultaDondeEstaYSuDeshacerLoDevuelve) {
+    // The group by OBS's own name, never the text inside it.
+    const Json grupo = pedir_y_hacer("oculta Redes", {{"fuente", "Redes"}, {"visible", false}});
+    ASSERT_EQ(grupo.value("tipo", ""), "hecho") << grupo;
+    EXPECT_EQ(grupo["recibo"]["verificado"], true) << grupo;
+    EXPECT_FALSE(se_ve("Directo Principal", "Redes"));
+    EXPECT_TRUE(se_ve("Redes", "Texto Redes"));
+    d.exigir("SetSceneItemEnabled", {{"sceneName", "Directo Principal"}, {"sceneItemId", id("Directo Principal", "Redes")},
+                                     {"sceneItemEnabled", true}});
+
+    // The text inside the group: hidden in the group, where it lives.
+    const Json texto = pedir_y_hacer("oculta el texto de redes", {{"fuente", "Texto Redes"}, {"visible", false}});
+    ASSERT_EQ(texto.value("tipo", ""), "hecho") << texto;
+    EXPECT_EQ(texto["recibo"]["titulo"], "Texto Redes en «Redes»");
+    EXPECT_EQ(texto["recibo"]["despues"], "oculta");
+    EXPECT_EQ(texto["recibo"]["verificado"], true);
+    EXPECT_FALSE(se_ve("Redes", "Texto Redes"));
+    EXPECT_TRUE(se_ve("Directo Principal", "Redes"));
+
+    // Its undo shows it again, and says so.
+    const Json deshecho = llamar("david_deshacer", {{"archivo", texto["recibo"]["respaldo"]}, {"titulo", texto["recibo"]["titulo"]}});
+    ASSERT_EQ(deshecho.value("tipo", ""), "hecho") << deshecho;
+    EXPECT_EQ(deshecho["informe"]["fallidos"], 0) << deshecho["informe"];
+    EXPECT_TRUE(se_ve("Redes", "Texto Redes"));
+    const Json diferencias = deshecho["informe"]["diferencias"];
+    EXPECT_NE(std::find(diferencias.begin(), diferencias.end(), Json("«Texto Redes» en «Redes»: vuelve a verse")),
+              diferencias.end())
+        << diferencias;
+
+    // Moving or removing what is inside a group is refused, saying why.
+    const Json mover = llamar("david_ejecutar", {{"accion", "obs.mover_fuente"},
+                                                 {"argumentos", {{"fuente", "Texto Redes"}, {"posicion", "arriba_derecha"}}}});
+    EXPECT_NE(mover.dump().find("«Texto Redes» está dentro del grupo «Redes» de «Directo Principal»"), std::string::npos)
+        << mover;
+}
+
+TEST_F(ChatConGrupos, UnaEscenaAnidadaYLoQueHayEnEllaSeOcultanDondeEstan) {
+    const Json capa = pedir_y_hacer("quita las alertas", {{"fuente", "Capa Alertas"}, {"visible", false}});
+    ASSERT_EQ(capa.value("tipo", ""), "hecho") << capa;
+    EXPECT_EQ(capa["recibo"]["verificado"], true);
+    EXPECT_FALSE(se_ve("Directo Principal", "Capa Alertas"));
+
+    const Json alerta = pedir_y_hacer("esconde la alerta del sub", {{"fuente", "Alerta Sub"}, {"visible", false}});
+    ASSERT_EQ(alerta.value("tipo", ""), "hecho") << alerta;
+    EXPECT_EQ(alerta["recibo"]["titulo"], "Alerta Sub en «Capa Alertas»");
+    EXPECT_FALSE(se_ve("Capa Alertas", "Alerta Sub"));
+}
+
+}  // namespace obs_real_grupos_test
