@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "cdp.hpp"
+#include "soporte/puerto_muerto.hpp"
 
 namespace prueba {
 
@@ -22,8 +23,10 @@ public:
     // waits for its page. False (with the reason in `fallo`) when it never came.
     // `archivos` are written into the private home before the start (path
     // relative to the home → contents): what other programs left there, such
-    // as OBS's own settings.
-    bool arrancar(const QProcessEnvironment& extra, const std::map<QString, QByteArray>& archivos = {});
+    // as OBS's own settings. Without OBS settings among them, the program
+    // finds settings that name a port nobody listens on, never OBS's default
+    // one, which another OBS on the machine may hold.
+    bool arrancar(const QProcessEnvironment& extra, std::map<QString, QByteArray> archivos = {});
     QString fallo;
 
     QProcess& proceso() { return *proceso_; }
@@ -42,6 +45,7 @@ public:
     QStringList consola() const;
 
 private:
+    PuertoMuerto muerto_;
     std::unique_ptr<QTemporaryDir> casa_;
     std::unique_ptr<QProcess> proceso_;
     std::unique_ptr<ClienteCdp> cdp_;
@@ -51,8 +55,14 @@ private:
 int puerto_libre();
 
 // The system environment with the home, runtime, configuration and data
-// folders moved into `casa` (its "run" folder made, private) and the web
-// engine's DevTools on `puerto`: what a started program sees in the tests.
+// folders moved into `casa` (its "run" folder made, private), the web
+// engine's DevTools on `puerto` and the machine's processes those of the
+// folder `casa`/procesos (made empty): what a started program sees in the
+// tests, whatever else runs on the machine.
 QProcessEnvironment entorno_privado(const QString& casa, int puerto);
+
+// For Programa::arrancar's files: the harness's OBS among the processes the
+// program sees.
+inline const std::pair<const QString, QByteArray> OBS_EN_MARCHA{"procesos/1/comm", "obs\n"};
 
 }  // namespace prueba
