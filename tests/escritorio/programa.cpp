@@ -34,6 +34,11 @@ QProcessEnvironment entorno_privado(const QString& casa, int puerto) {
     return entorno;
 }
 
+QByteArray ajustes_obs_sin_nadie() {
+    static const PuertoMuerto muerto;
+    return QByteArray(R"({"server_enabled":true,"server_port":)") + QByteArray::number(muerto.puerto()) + "}";
+}
+
 Programa::~Programa() {
     cdp_.reset();
     if (proceso_ && proceso_->state() == QProcess::Running) {
@@ -51,11 +56,7 @@ bool Programa::arrancar(const QProcessEnvironment& extra, std::map<QString, QByt
     // machine may listen: the settings name a port this object holds shut.
     const bool ajustes_propios = std::any_of(archivos.begin(), archivos.end(),
                                              [](const auto& a) { return a.first.startsWith("appdata/obs-studio/"); });
-    if (!ajustes_propios) {
-        if (!muerto_.puerto()) return fallo = "no port to hold shut", false;
-        archivos["appdata/obs-studio/plugin_config/obs-websocket/config.json"] =
-            QByteArray(R"({"server_enabled":true,"server_port":)") + QByteArray::number(muerto_.puerto()) + "}";
-    }
+    if (!ajustes_propios) archivos[AJUSTES_OBS] = ajustes_obs_sin_nadie();
     for (const auto& [relativa, contenido] : archivos) {
         const QString ruta = casa + "/" + relativa;
         QDir().mkpath(QFileInfo(ruta).path());

@@ -24,8 +24,7 @@ public:
     // `archivos` are written into the private home before the start (path
     // relative to the home → contents): what other programs left there, such
     // as OBS's own settings. Without OBS settings among them, the program
-    // finds settings that name a port nobody listens on, never OBS's default
-    // one, which another OBS on the machine may hold.
+    // finds ajustes_obs_sin_nadie().
     bool arrancar(const QProcessEnvironment& extra, std::map<QString, QByteArray> archivos = {});
     QString fallo;
 
@@ -45,7 +44,6 @@ public:
     QStringList consola() const;
 
 private:
-    PuertoMuerto muerto_;
     std::unique_ptr<QTemporaryDir> casa_;
     std::unique_ptr<QProcess> proceso_;
     std::unique_ptr<ClienteCdp> cdp_;
@@ -60,6 +58,13 @@ int puerto_libre();
 // folder `casa`/procesos (made empty): what a started program sees in the
 // tests, whatever else runs on the machine.
 QProcessEnvironment entorno_privado(const QString& casa, int puerto);
+
+// OBS's WebSocket settings, relative to the private home, and settings that
+// name a loopback port held shut for the whole test program: with them the
+// program's first try with nothing typed never reaches OBS's default port,
+// where another OBS on the machine may listen.
+inline const QString AJUSTES_OBS = "appdata/obs-studio/plugin_config/obs-websocket/config.json";
+QByteArray ajustes_obs_sin_nadie();
 
 // For Programa::arrancar's files: the harness's OBS among the processes the
 // program sees.
