@@ -31,12 +31,14 @@ if(NOT CMAKE_CROSSCOMPILING AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   endif()
 endif()
 
-# 3. -O1 in place of -O2: the optimiser's work on the templates every file
-#    instantiates (the JSON library, QCoro, Qt) is most of a file's time, and
-#    -O1 takes a sixth less of it (measured over 14 core files: 289 s at -O2,
-#    243 s at -O1). This program waits on OBS, the network and the disk; its
-#    benchmarks (scripts/bench.sh) show where its own time goes.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+# 3. The test build (scripts/compilar.sh, which the test run and CI use)
+#    compiles the program's own code at -O1 in place of -O2: the optimiser's
+#    work on the templates every file instantiates (the JSON library, QCoro,
+#    Qt) is most of a file's time, and -O1 takes a sixth less of it (measured
+#    over 14 core files: 289 s at -O2, 243 s at -O1). What a streamer runs
+#    (scripts/arrancar.sh, any plain configure) keeps -O2.
+option(DAVID_O1_PRUEBAS "Compile the program's code at -O1 instead of -O2 (the test build)" OFF)
+if(DAVID_O1_PRUEBAS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   string(REPLACE "-O2" "-O1" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
 endif()
 

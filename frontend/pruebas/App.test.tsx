@@ -188,6 +188,36 @@ describe("OBS connection", () => {
     expect(puente.de("obs_chequeo_previo")).toHaveLength(2);
     expect(raiz.textContent).toContain("«Mic» no está silenciado.");
   });
+
+  it("after a lost link, the connection card leads as every card does, whatever the reason, and offers another address only when OBS answers elsewhere", async () => {
+    const otra = {
+      tipo: "no_escucha",
+      mensaje:
+        "OBS está abierto, pero en ws://127.0.0.1:4455 no contesta nadie: esa dirección no es la de su servidor WebSocket. Mira el puerto en OBS.",
+    };
+    for (const [motivo, pista] of [
+      [NO_ESCUCHA, false],
+      [otra, true],
+    ] as const) {
+      let enlace = { enlace: "abierto", motivo: "" };
+      const { raiz, reloj } = await abrirApp({
+        obs_enlace: () => enlace,
+        obs_conectar: () => {
+          if (enlace.enlace === "cerrado") throw motivo;
+          return conectadoA;
+        },
+      });
+      enlace = { enlace: "cerrado", motivo: "OBS cerró la conexión" };
+      await reloj.avanzar(2000);
+      const conexion = tarjetas(raiz).get("Conexión con OBS")!;
+      const aviso = conexion.querySelector(".aviso-enlace")?.textContent ?? "";
+      expect(aviso.startsWith("Se perdió la conexión con OBS."), aviso).toBe(true);
+      expect(aviso.includes("escríbela abajo"), aviso).toBe(pista);
+      expect(aviso.includes("me conecto en cuanto conteste"), aviso).toBe(!pista);
+      expect(conexion.textContent).toContain(motivo.mensaje);
+      limpiar();
+    }
+  });
 });
 
 describe("shell", () => {

@@ -7,6 +7,7 @@
 
 #include "lib/base/archivos.hpp"
 #include "lib/base/utf8.hpp"
+#include "plataforma/entorno.hpp"
 #include "plataforma/windows_raiz.hpp"
 
 #ifdef _WIN32
@@ -75,6 +76,7 @@ std::vector<std::string> nombres_de_proc(const std::string& carpeta_proc) {
 }
 
 std::vector<std::string> lista_procesos() {
+    if (auto carpeta = entorno::leer("DAVID_PROCESOS"); carpeta && !carpeta->empty()) return nombres_de_proc(*carpeta);
 #ifdef _WIN32
     std::vector<std::string> nombres;
     HANDLE foto = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);

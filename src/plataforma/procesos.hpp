@@ -27,7 +27,10 @@ std::vector<Proceso> procesos_con_ruta();
 bool terminar_proceso(std::uint32_t pid);
 
 // The image name of every running process, in the system's order. Nothing is
-// an error: when the list cannot be read it is empty.
+// an error: when the list cannot be read it is empty. With DAVID_PROCESOS
+// naming a folder laid out like /proc, its processes are the list instead, on
+// any system: a program started by the tests sees the machine the test gives
+// it, not whatever else (another OBS) runs on the one it runs on.
 std::vector<std::string> lista_procesos();
 
 // The names under a /proc-like folder: each numeric entry's `comm`, or the

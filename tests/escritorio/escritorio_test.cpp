@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -57,6 +58,12 @@ protected:
         puerto = prueba::puerto_libre();
         puerto_de_argumento = prueba::puerto_libre();
         entorno = prueba::entorno_privado(casa->path(), puerto);
+        {
+            const QString ajustes = casa->path() + "/" + prueba::AJUSTES_OBS;
+            QDir().mkpath(QFileInfo(ajustes).path());
+            QFile f(ajustes);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(prueba::ajustes_obs_sin_nadie()) > 0);
+        }
         entorno.insert("DAVID_CONSOLA", "1");
 
         programa = new QProcess();

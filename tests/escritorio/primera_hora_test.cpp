@@ -71,7 +71,7 @@ protected:
         QProcessEnvironment extra;
         extra.insert("DAVID_NUBE_URL", QString::fromStdString(modelo->base()));
         extra.insert("DAVID_NUBE_SESION", "sesion-de-prueba");
-        empezar("Charla", extra);
+        empezar("Charla", extra, {prueba::OBS_EN_MARCHA});
     }
 
     static void TearDownTestSuite() {
@@ -233,7 +233,8 @@ TEST_F(PrimeraHora, Paso7_UnPuertoEquivocadoSeDiceComoDireccionEquivocada) {
     ASSERT_TRUE(pg::abrir_pestana(*programa, "OBS"));
     ASSERT_TRUE(hay("!!document.querySelector('.conexion')"));
     ASSERT_TRUE(pg::pulsar(*programa, ".conexion button", "Desconectar"));
-    const std::string otra = "ws://127.0.0.1:" + std::to_string(prueba::puerto_libre());
+    const prueba::PuertoMuerto muerto;
+    const std::string otra = muerto.url();
     const std::string dicho = "OBS está abierto, pero en " + otra + " no contesta nadie";
     ASSERT_TRUE(pg::enviar_conexion(*programa, otra, real->contrasena));
     // Said where the page says why it is not connected, while it keeps trying.

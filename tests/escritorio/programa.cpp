@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QTcpServer>
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 using nlohmann::json;
 
@@ -20,6 +22,7 @@ int puerto_libre() {
 QProcessEnvironment entorno_privado(const QString& casa, int puerto) {
     QDir(casa).mkdir("run");
     QFile::setPermissions(casa + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QDir(casa).mkdir("procesos");
     QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
     entorno.insert("HOME", casa);
     entorno.insert("XDG_RUNTIME_DIR", casa + "/run");
@@ -27,7 +30,13 @@ QProcessEnvironment entorno_privado(const QString& casa, int puerto) {
     entorno.insert("XDG_DATA_HOME", casa + "/data");
     entorno.insert("APPDATA", casa + "/appdata");
     entorno.insert("QTWEBENGINE_REMOTE_DEBUGGING", QStringLiteral("127.0.0.1:%1").arg(puerto));
+    entorno.insert("DAVID_PROCESOS", casa + "/procesos");
     return entorno;
+}
+
+QByteArray ajustes_obs_sin_nadie() {
+    static const PuertoMuerto muerto;
+    return QByteArray(R"({"server_enabled":true,"server_port":)") + QByteArray::number(muerto.puerto()) + "}";
 }
 
 Programa::~Programa() {
@@ -38,10 +47,16 @@ Programa::~Programa() {
     }
 }
 
-bool Programa::arrancar(const QProcessEnvironment& extra, const std::map<QString, QByteArray>& archivos) {
+bool Programa::arrancar(const QProcessEnvironment& extra, std::map<QString, QByteArray> archivos) {
     casa_ = std::make_unique<QTemporaryDir>();
     if (!casa_->isValid()) return fallo = "no temporary folder", false;
     const QString casa = casa_->path();
+    // Without OBS settings of the test's own, the program's first try with
+    // nothing typed goes to OBS's default address, where another OBS on the
+    // machine may listen: the settings name a port this object holds shut.
+    const bool ajustes_propios = std::any_of(archivos.begin(), archivos.end(),
+                                             [](const auto& a) { return a.first.startsWith("appdata/obs-studio/"); });
+    if (!ajustes_propios) archivos[AJUSTES_OBS] = ajustes_obs_sin_nadie();
     for (const auto& [relativa, contenido] : archivos) {
         const QString ruta = casa + "/" + relativa;
         QDir().mkpath(QFileInfo(ruta).path());

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "cdp.hpp"
+#include "soporte/puerto_muerto.hpp"
 
 namespace prueba {
 
@@ -22,8 +23,9 @@ public:
     // waits for its page. False (with the reason in `fallo`) when it never came.
     // `archivos` are written into the private home before the start (path
     // relative to the home → contents): what other programs left there, such
-    // as OBS's own settings.
-    bool arrancar(const QProcessEnvironment& extra, const std::map<QString, QByteArray>& archivos = {});
+    // as OBS's own settings. Without OBS settings among them, the program
+    // finds ajustes_obs_sin_nadie().
+    bool arrancar(const QProcessEnvironment& extra, std::map<QString, QByteArray> archivos = {});
     QString fallo;
 
     QProcess& proceso() { return *proceso_; }
@@ -51,8 +53,21 @@ private:
 int puerto_libre();
 
 // The system environment with the home, runtime, configuration and data
-// folders moved into `casa` (its "run" folder made, private) and the web
-// engine's DevTools on `puerto`: what a started program sees in the tests.
+// folders moved into `casa` (its "run" folder made, private), the web
+// engine's DevTools on `puerto` and the machine's processes those of the
+// folder `casa`/procesos (made empty): what a started program sees in the
+// tests, whatever else runs on the machine.
 QProcessEnvironment entorno_privado(const QString& casa, int puerto);
+
+// OBS's WebSocket settings, relative to the private home, and settings that
+// name a loopback port held shut for the whole test program: with them the
+// program's first try with nothing typed never reaches OBS's default port,
+// where another OBS on the machine may listen.
+inline const QString AJUSTES_OBS = "appdata/obs-studio/plugin_config/obs-websocket/config.json";
+QByteArray ajustes_obs_sin_nadie();
+
+// For Programa::arrancar's files: the harness's OBS among the processes the
+// program sees.
+inline const std::pair<const QString, QByteArray> OBS_EN_MARCHA{"procesos/1/comm", "obs\n"};
 
 }  // namespace prueba

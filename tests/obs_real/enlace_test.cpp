@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QTcpServer>
 
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include "obs/peticion.hpp"
 #include "soporte/obs_directo.hpp"
 #include "soporte/obs_real.hpp"
+#include "soporte/puerto_muerto.hpp"
 #include "soporte/tarea.hpp"
 
 namespace obs_real_enlace_test {
@@ -80,11 +80,9 @@ TEST(EnlaceReal, ContrasenasQueNoValen) {
 }
 
 TEST(EnlaceReal, OtroPuertoConObsAbiertoSeDiceComoDireccionEquivocada) {
-    QTcpServer s;
     prueba::asegurar_aplicacion();
-    s.listen(QHostAddress::LocalHost, 0);
-    const std::string url = "ws://127.0.0.1:" + std::to_string(s.serverPort());
-    s.close();
+    const prueba::PuertoMuerto muerto;
+    const std::string url = muerto.url();
     // The harness's OBS is running (named "obs" in /proc) and listens on
     // another port: the program reads the real process list and tells a
     // wrong address, not OBS's safe mode.

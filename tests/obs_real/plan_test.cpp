@@ -4,6 +4,8 @@
 // halfway leaves the earlier ones undoable; forbidden requests and remote
 // paths are refused before anything runs; a second undo is refused; OBS
 // killed in the middle of a run gives a Spanish error and a whole journal;
+// the program killed between two steps leaves a journal whose undo takes back
+// what was done and leaves the rest as it is;
 // the restart step closes and opens OBS and reconnects. Plans that mix OBS
 // steps with Windows ones run against the real OBS and a small Windows of
 // fake tools, and their undo puts both sides back.
@@ -17,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <thread>
 
 #include "agente/plan/estado.hpp"
 #include "agente/mod/comandos.hpp"
@@ -530,6 +533,86 @@ TEST_F(PlanReal, ObsMuereEnMedioYElDiarioQuedaEntero) {
     // OBS may have kept the first scene in its saved collection.
     (void)d.pedir("RemoveScene", {{"sceneName", "Plan roto"}});
     (void)d.esperar_ausente("Plan roto");
+}
+
+// The program killed between two steps of a plan: the run below happens in a
+// second process (this same test binary, running the disabled test after
+// this one), which holds after the second step's "hecho" and is killed there.
+// Its journal then holds the two steps done; undone from it here, they go
+// back, and the third step, never done, leaves what it would have changed
+// as the streamer has it meanwhile.
+constexpr const char* MATADO = "DAVID_PLAN_MATADO";
+
+TEST_F(PlanReal, MatadoEntreDosPasosSeDeshaceDesdeSuDiario) {
+    ASSERT_TRUE(d.crear_entrada("Escena", "Matado uno", "ffmpeg_source").ok());
+    ASSERT_TRUE(d.crear_entrada("Escena", "Matado dos", "ffmpeg_source").ok());
+    const Json antes = foto();
+
+    const auto marca = dir / "parado";
+    QProcess hijo;
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    entorno.insert(MATADO, QString::fromStdString(dir.string()));
+    hijo.setProcessEnvironment(entorno);
+    hijo.setProcessChannelMode(QProcess::MergedChannels);
+    hijo.start(QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string()),
+               {"--gtest_also_run_disabled_tests", "--gtest_filter=PlanReal.DISABLED_HijoQueMatan"});
+    ASSERT_TRUE(hijo.waitForStarted(60000));
+    // Order, not time: the child makes the mark once it holds; the limit only
+    // guards against a child that never gets there.
+    const auto tope = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (!std::filesystem::exists(marca) && hijo.state() == QProcess::Running && std::chrono::steady_clock::now() < tope)
+        hijo.waitForFinished(50);
+    const bool parado = std::filesystem::exists(marca);
+    hijo.kill();
+    hijo.waitForFinished(60000);
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(std::filesystem::temp_directory_path() /
+                                        ("david-PlanReal-DISABLED_HijoQueMatan-" + std::to_string(hijo.processId())),
+                                    ec);
+    }
+    ASSERT_TRUE(parado) << "the child never held after its second step:\n" << hijo.readAll().toStdString();
+
+    // Every file the run left reads: the journal, with the two steps done,
+    // and the snapshot it names.
+    std::vector<std::string> diarios;
+    for (const auto& e : std::filesystem::directory_iterator(respaldos()))
+        if (nombre_de_diario(e.path().filename().string())) diarios.push_back(e.path().filename().string());
+    ASSERT_EQ(diarios.size(), 1u);
+    auto diario = abrir_diario(respaldos(), diarios[0]);
+    ASSERT_TRUE(diario.ok()) << diario.error();
+    ASSERT_EQ(diario->entradas.size(), 2u);
+    EXPECT_TRUE(diario->entradas[0].ok && diario->entradas[1].ok);
+    ASSERT_TRUE(diario->respaldo);
+    EXPECT_TRUE(obs::respaldo::leer_instantanea(respaldos() / *diario->respaldo).ok());
+    EXPECT_TRUE(d.exigir("GetSceneList").dump().find("Matado hecho") != std::string::npos);
+
+    // Meanwhile the streamer sets what the third step would have changed.
+    d.exigir("SetInputVolume", {{"inputName", "Matado dos"}, {"inputVolumeMul", 0.5}});
+    auto deshecho = deshacer(diarios[0], "terminar");
+    ASSERT_TRUE(deshecho.ok()) << deshecho.error();
+    EXPECT_EQ((*deshecho)["fallidos"], 0) << deshecho->dump(1);
+    (void)d.esperar_ausente("Matado hecho");
+    Json esperado = antes;
+    esperado["entradas"]["Matado dos"][2] = 0.5;
+    EXPECT_EQ(foto(), esperado);
+}
+
+TEST_F(PlanReal, DISABLED_HijoQueMatan) {
+    const auto carpeta = prueba::leer_variable(MATADO);
+    if (!carpeta) GTEST_SKIP() << "only run by MatadoEntreDosPasosSeDeshaceDesdeSuDiario";
+    fijar_entorno("APPDATA", *carpeta);
+    auto plan = proponer({obs_paso("CreateScene", {{"sceneName", "Matado hecho"}}),
+                          obs_paso("SetInputVolume", {{"inputName", "Matado uno"}, {"inputVolumeMul", 0.25}}),
+                          obs_paso("SetInputVolume", {{"inputName", "Matado dos"}, {"inputVolumeMul", 0.75}})});
+    ASSERT_TRUE(plan.ok()) << plan.error();
+    lib::fijar_receptor_eventos([&](std::string nombre, Json carga) {
+        if (nombre != "david-plan" || carga.value("paso", 0) != 1 || carga.value("estado", "") != "hecho") return;
+        std::ofstream(std::filesystem::path(*carpeta) / "parado") << "1";
+        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));  // until the test kills this process
+    });
+    (void)ejecutar(plan->id);
+    ADD_FAILURE() << "the plan ran to its end";
 }
 
 TEST_F(PlanReal, ReiniciarObsCierraAbreYVuelveAConectar) {

@@ -54,6 +54,20 @@ export function otraDireccion(motivo: string): boolean {
   return motivo.includes("esa dirección no es la de su servidor WebSocket");
 }
 
+// The connection card's first line while the page retries. A link that
+// worked and was lost leads with the words every other card says; the hint to
+// type another address is added where OBS answers elsewhere, since only then
+// can typing help.
+function lineaReconexion(perdida: boolean, otra: boolean): string {
+  if (perdida)
+    return otra
+      ? "Se perdió la conexión con OBS. Vuelvo a probar esa dirección cada segundo; si OBS tiene ahora su servidor en otra, escríbela abajo y pulsa «Conectar»."
+      : "Se perdió la conexión con OBS. Lo intento cada segundo y me conecto en cuanto conteste.";
+  return otra
+    ? "OBS no contesta en esa dirección. La vuelvo a probar cada segundo, por si enciendes ahí su servidor; si lo tiene en otra, escríbela abajo y pulsa «Conectar»."
+    : "OBS no contesta todavía. Lo intento cada segundo y me conecto en cuanto conteste.";
+}
+
 export function ConexionObs({ control, cerrando }: { control: ControlPildora; cerrando: boolean }) {
   // The boxes are read when the form is sent, not from the last render, so
   // a click right after typing sends what is in them.
@@ -99,9 +113,7 @@ export function ConexionObs({ control, cerrando }: { control: ControlPildora; ce
             {/* Not «sin que hagas nada»: what stops OBS answering (its server
                 switched off, a wrong address) may be the streamer's to change,
                 and the line below says what. */}
-            {otraDireccion(e.motivo)
-              ? "OBS no contesta en esa dirección. La vuelvo a probar cada segundo, por si enciendes ahí su servidor; si lo tiene en otra, escríbela abajo y pulsa «Conectar»."
-              : `${e.perdida ? "Se perdió la conexión con OBS." : "OBS no contesta todavía."} Lo intento cada segundo y me conecto en cuanto conteste.`}
+            {lineaReconexion(e.perdida, otraDireccion(e.motivo))}
           </p>
           <p class="detalle suave">{e.motivo}</p>
           <button type="button" onClick={() => control.desconectar()} disabled={cerrando}>

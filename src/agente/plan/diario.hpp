@@ -3,7 +3,8 @@
 // as it ran, the snapshot written before its first step, and each step that
 // ran with what it reported and the data that takes it back. The undo learns
 // everything from this file (and the snapshot it names), so a plan can be
-// taken back after a restart.
+// taken back after a restart, also one whose program was killed half way: the
+// run writes it again after each step.
 //
 // The file is written whole through a temporary file and a rename, never in
 // place: a crash while writing leaves no journal rather than half of one
@@ -86,6 +87,11 @@ bool nombre_de_diario(std::string_view nombre);
 // Writes the journal, tagged, into `carpeta` under a name no other file has;
 // gives the file name written (without the folder).
 lib::Resultado<std::string> guardar_diario(const std::filesystem::path& carpeta, const Diario& diario);
+// Writes the journal again, tagged, over the journal `nombre` that
+// guardar_diario wrote: a running plan keeps its journal up to date step by
+// step, so a program killed half way leaves what it had done to undo.
+lib::Resultado<void> reescribir_diario(const std::filesystem::path& carpeta, std::string_view nombre,
+                                       const Diario& diario);
 // Reads the journal `nombre` of `carpeta`. A name that is not a journal's is
 // refused before anything is opened; a journal without david's tag (see
 // obs/respaldo/firma.hpp) only when `confirmado` is its name. This is the one

@@ -18,6 +18,12 @@ lib::Resultado<std::string> guardar_diario(const std::filesystem::path& carpeta,
     return escrito->filename().string();
 }
 
+lib::Resultado<void> reescribir_diario(const std::filesystem::path& carpeta, std::string_view nombre,
+                                       const Diario& diario) {
+    if (!nombre_de_diario(nombre)) return lib::falla("Ese no es el nombre de un diario de plan.");
+    return obs::respaldo::escribir_firmado(carpeta / std::filesystem::path(std::string(nombre)), escribir_diario(diario));
+}
+
 lib::Resultado<Diario, obs::respaldo::FalloFirmado> abrir_diario(const std::filesystem::path& carpeta,
                                                                  std::string_view nombre,
                                                                  const std::optional<std::string>& confirmado) {

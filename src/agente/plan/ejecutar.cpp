@@ -575,6 +575,25 @@ QCoro::Task<lib::Resultado<std::string>> respaldar(std::shared_ptr<obs::EstadoOb
     co_return obs::respaldo::nombre_de(*escrito);
 }
 
+// Writes a run's journal as it stands, on the pool: the first time under a
+// new name, kept in `nombre`; after that over the same file, whole. Until a
+// first write works, each try is a first one.
+QCoro::Task<lib::Resultado<std::string>> anotar_diario(lib::Resultado<std::filesystem::path> carpeta, Diario diario,
+                                                       std::optional<std::string>* nombre) {
+    if (!carpeta.ok()) co_return lib::falla(carpeta.error());
+    if (*nombre) {
+        const std::string escrito = **nombre;
+        auto escritura = lib::en_pool([&] { return reescribir_diario(*carpeta, escrito, diario); });
+        auto hecho = co_await std::move(escritura);
+        if (!hecho) co_return lib::falla(hecho.error());
+        co_return escrito;
+    }
+    auto escritura = lib::en_pool([&] { return guardar_diario(*carpeta, diario); });
+    auto guardado = co_await std::move(escritura);
+    if (guardado) *nombre = *guardado;
+    co_return guardado;
+}
+
 }  // namespace
 
 QCoro::Task<ResultadoPlan> correr_plan(std::shared_ptr<obs::EstadoObs> estado, Plan plan,
@@ -614,6 +633,14 @@ QCoro::Task<ResultadoPlan> correr_plan(std::shared_ptr<obs::EstadoObs> estado, P
     auto avisar = entorno.avisar ? entorno.avisar : [](const AvisoPaso& a) { avisar_paso(a); };
     ResultadoPlan r;
     r.total = total;
+    // The journal is written after each step, before the step's closing
+    // event, so a program killed half way (a crash, the PC switched off)
+    // leaves the steps it did, to be taken back after the restart.
+    std::optional<std::string> nombre_diario;
+    auto anotar = [&] {
+        return anotar_diario(carpeta, Diario{plan, respaldo, r.entradas, ahora_de(entorno)}, &nombre_diario);
+    };
+    lib::Resultado<std::string> guardado = lib::falla(std::string());  // the journal holding every entry so far
     for (std::size_t i = 0; i < total; ++i) {
         const Paso& paso = plan.pasos[i];
         avisar(AvisoPaso{plan.id, i, "haciendo", ""});
@@ -628,9 +655,11 @@ QCoro::Task<ResultadoPlan> correr_plan(std::shared_ptr<obs::EstadoObs> estado, P
             e = fallo(std::string(SE_CAYO));
         }
         e.que = paso.que;
-        avisar(AvisoPaso{plan.id, i, e.ok ? "hecho" : "fallo", e.detalle});
         const bool ok = e.ok;
+        AvisoPaso aviso{plan.id, i, ok ? "hecho" : "fallo", e.detalle};
         r.entradas.push_back(std::move(e));
+        guardado = co_await anotar();
+        avisar(aviso);
         if (ok) continue;
         bool solo_pc = std::holds_alternative<accion::Pc>(paso.accion.que);
         for (std::size_t j = i + 1; solo_pc && j < total; ++j)
@@ -651,11 +680,7 @@ QCoro::Task<ResultadoPlan> correr_plan(std::shared_ptr<obs::EstadoObs> estado, P
     // The journal and the history line are files flushed to disk: written on
     // the pool, the run waiting for them.
     Diario diario{plan, respaldo, r.entradas, ahora_de(entorno)};
-    lib::Resultado<std::string> guardado = lib::falla(carpeta.ok() ? std::string() : carpeta.error());
-    if (carpeta.ok()) {
-        auto escritura = lib::en_pool([&diario, &carpeta] { return guardar_diario(*carpeta, diario); });
-        guardado = co_await std::move(escritura);
-    }
+    if (!guardado.ok()) guardado = co_await anotar();
     if (!guardado.ok()) {
         r.aviso = std::string(textos::SIN_DIARIO);
     } else if ((r.hechos > 0 || a_medias) && deshacible) {

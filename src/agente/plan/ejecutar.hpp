@@ -1,7 +1,8 @@
 #pragma once
 // Running an approved plan: the typed word checked, an OBS snapshot written
 // when a step touches OBS, each step carried out with an event before and
-// after it, and the journal and a history line written. Every outcome is an
+// after it, the journal written after each step (before its closing event),
+// and a history line at the end. Every outcome is an
 // answer; the journal's name in it is what takes the plan back. Which plans
 // are pending, and taking one out while it runs, is the agent's command
 // (agente/mod).

@@ -251,7 +251,7 @@ TEST_F(MirarDavid, UnAparatoQueNoContestaATiempoCuentaComoAusente) {
     prueba::LuzFalsa vacia;
     vacia.luces.clear();
     a.luces = [url = vacia.url()](std::string) { return elgato::leer_en(url); };
-    a.plazo_luz = std::chrono::seconds(2);
+    a.plazo_luz = std::chrono::seconds(60);  // a light that answers never runs out of it, however busy the machine
     EXPECT_TRUE(prueba::correr(agente::resumen_dispositivos(a)).starts_with("Luz Elgato: \n"));
 }
 

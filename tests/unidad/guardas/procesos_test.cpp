@@ -11,6 +11,7 @@
 #include "guardas/procesos.hpp"
 #include "obs/comandos.hpp"
 #include "plataforma/procesos.hpp"
+#include "soporte/variable_entorno.hpp"
 
 namespace unidad_guardas_procesos_test {
 
@@ -37,10 +38,27 @@ TEST(Procesos, NombresDeProc) {
     EXPECT_EQ(nombres, (std::vector<std::string>{"bash", "mal\xEF\xBF\xBD", "obs", "un_nombre_largo_de_veras"}));
 }
 
-TEST(Procesos, LaListaRealNosIncluye) {
+TEST(Procesos, LaListaRealNosIncluyeYLaDadaLaSustituye) {
     // This test binary is running, under its own name.
     const auto nombres = guardas::lista_procesos();
     EXPECT_NE(std::find(nombres.begin(), nombres.end(), "pruebas_unidad"), nombres.end());
+
+    // A machine given through the environment is the whole list: this
+    // binary is not on it.
+    QTemporaryDir proc;
+    QDir(proc.path()).mkpath("7");
+    QFile c(proc.path() + "/7/comm");
+    ASSERT_TRUE(c.open(QIODevice::WriteOnly));
+    c.write("obs\n");
+    c.close();
+    {
+        prueba::VariableEntorno dada("DAVID_PROCESOS", proc.path().toStdString());
+        EXPECT_EQ(guardas::lista_procesos(), std::vector<std::string>{"obs"});
+    }
+    {
+        prueba::VariableEntorno vacia("DAVID_PROCESOS", "");
+        EXPECT_FALSE(guardas::lista_procesos().empty()) << "an empty setting is no machine";
+    }
 }
 
 TEST(Procesos, ReconoceAObs) {

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -16,6 +15,7 @@
 #include "obs/comandos.hpp"
 #include "obs/estado.hpp"
 #include "plataforma/reloj.hpp"
+#include "soporte/puerto_muerto.hpp"
 #include "soporte/tarea.hpp"
 
 namespace unidad_obs_comandos_test {
@@ -88,12 +88,10 @@ private:
     std::optional<std::string> antes_;
 };
 
+// Held shut for the whole test binary: nothing else on the machine answers there.
 std::string puerto_cerrado(const char* host = "127.0.0.1") {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    const auto p = s.serverPort();
-    s.close();
-    return std::string("ws://") + host + ":" + std::to_string(p);
+    static const prueba::PuertoMuerto muerto;
+    return muerto.url(host);
 }
 
 TEST(ComandosObs, TablaDeComandos) {

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <fstream>
+#include <optional>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -116,22 +118,34 @@ TEST(PlataformaEjecutar, TopeDeSalidaLeeHastaElFinal) {
 }
 
 TEST(PlataformaEjecutar, ElLimiteTerminaAlHijoYASusHijos) {
-    // The child starts a grandchild that keeps the pipes open and tells its id.
-    auto o = sh("sleep 120 & echo $!; wait", 300ms);
-    const auto inicio = std::chrono::steady_clock::now();
-    auto r = plataforma::ejecutar(o);
-    const auto tardo = std::chrono::steady_clock::now() - inicio;
-    ASSERT_TRUE(r) << r.error();
-    EXPECT_TRUE(r->vencido);
-    EXPECT_LT(tardo, 60s);  // watchdog: the grandchild holding the pipes would take two minutes
-    const pid_t nieto = std::stoi(r->salida);
+    // The child starts a grandchild that keeps the pipes open and tells its
+    // id. The check needs the grandchild to exist when the limit runs out: a
+    // run whose limit came before the id was told (a loaded machine) says
+    // nothing either way, and is run again with a longer limit.
+    std::optional<pid_t> nieto;
+    for (auto limite : {300ms, 1000ms, 3000ms, 10000ms, 30000ms}) {
+        const auto inicio = std::chrono::steady_clock::now();
+        auto r = plataforma::ejecutar(sh("sleep 120 & echo $!; wait", limite));
+        const auto tardo = std::chrono::steady_clock::now() - inicio;
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_TRUE(r->vencido);
+        EXPECT_LT(tardo, limite + 60s);  // watchdog: the grandchild holding the pipes would take two minutes
+        int id = 0;
+        const std::string& s = r->salida;
+        const auto [fin, err] = std::from_chars(s.data(), s.data() + s.size(), id);
+        if (err == std::errc() && id > 0 && fin != s.data() + s.size() && *fin == '\n') {
+            nieto = id;
+            break;
+        }
+    }
+    ASSERT_TRUE(nieto) << "the child never told its grandchild's id before its limit, even given 30 s";
     bool vivo = true;
     for (int i = 0; i < 6000 && vivo; ++i) {
         // Ended but not yet reaped by whoever inherited it counts as ended.
-        std::ifstream stat("/proc/" + std::to_string(nieto) + "/stat");
+        std::ifstream stat("/proc/" + std::to_string(*nieto) + "/stat");
         std::string linea;
         std::getline(stat, linea);
-        vivo = ::kill(nieto, 0) == 0 && linea.find(") Z ") == std::string::npos;
+        vivo = ::kill(*nieto, 0) == 0 && linea.find(") Z ") == std::string::npos;
         if (vivo) std::this_thread::sleep_for(10ms);
     }
     EXPECT_FALSE(vivo) << "the grandchild survived the time limit";

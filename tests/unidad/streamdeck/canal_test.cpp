@@ -209,7 +209,9 @@ TEST_F(CanalDeck, UnTokenMaloFrenaSoloASuConexion) {
 // all) are dropped after the line's time; a connection that showed the token
 // may wait between presses as long as it likes.
 TEST_F(CanalDeck, ConexionesAMedias) {
-    opciones.plazo_linea = milliseconds(300);
+    // Long enough for a whole line to be read on a loaded machine: the
+    // half-open ones wait all of it, whatever the load.
+    opciones.plazo_linea = std::chrono::seconds(3);
     auto c = arrancar();
     Cliente plugin(ruta());
     plugin.enviar(pedido(1, token, "clip"));

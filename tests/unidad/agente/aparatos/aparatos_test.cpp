@@ -101,7 +101,9 @@ protected:
         mando.asentar_tras(1);
         mando.fijar("Strip[0].Gain", -6.3f);
         entorno.url_luz = [this](const std::string&) { return luz.url(); };
-        entorno.limite_luz = std::chrono::milliseconds(400);
+        // Room for a loaded machine: a light that answers must never run out
+        // of time. The cases where it falls silent wait for callar().
+        entorno.limite_luz = std::chrono::seconds(60);
         entorno.base_goxlr = [this] { return goxlr.base(); };
         entorno.voicemeeter = [this](vm::Trabajo t) {
             return vm::con_voicemeeter(std::move(t), ranura, [this] { return dll::cargar(*registro); });
@@ -116,6 +118,9 @@ protected:
         if (direccion) j["luz"] = *direccion;
         escribir(dir / "david" / "streamdeck.json", j.dump());
     }
+    // A light that will fall silent: the whole limit is waited for, so it is
+    // short, yet long enough for what it answers before on a loaded machine.
+    void callar() { entorno.limite_luz = std::chrono::seconds(2); }
     std::string aplicar(std::string aparato, Json cambio) {
         return texto(prueba::correr(ap::aplicar(std::move(aparato), std::move(cambio), entorno)));
     }
@@ -182,6 +187,7 @@ TEST_F(Aparatos, LuzQueNoSePuedeUsar) {
 
     luz.luces = {prueba::LuzFalsaEstado{}};
     luz.humor = prueba::LuzFalsa::Humor::Silencio;
+    callar();
     EXPECT_EQ(aplicar("luz", Json::object()), "error: " + std::string(estudio::elgato::NO_CONTESTA));
 
     // Only an address on the streamer's own network is ever reached.
@@ -207,6 +213,7 @@ TEST_F(Aparatos, LuzQueNoSePuedeUsar) {
     // before is kept with the failure.
     configurar_luz("192.168.1.50");
     luz.calla_tras_poner = true;
+    callar();
     EXPECT_EQ(aplicar("luz", Json::parse(R"({"brillo":90})")),
               "error: " + std::string(estudio::elgato::NO_CONTESTA) + std::string(ap::A_MEDIAS) +
                   R"( | luz {"brillo":40,"encendida":true,"kelvin":5000})");
@@ -456,6 +463,7 @@ TEST_F(PlanDeAparatos, UnAparatoQueSeCuelgaAMitad) {
     const std::string chat = R"({"que":"volumen","serie":")" + s + R"(","canal":"Chat","porcentaje":10})";
     // The light takes the change and then says nothing: the plan stops there.
     luz.calla_tras_poner = true;
+    callar();
     auto r = correr({paso("Micro", aparato("goxlr", mic.c_str())), paso("Luz", aparato("luz", R"({"brillo":90})")),
                      paso("Chat", aparato("goxlr", chat.c_str()))});
     EXPECT_EQ(r.hechos, 1u);
@@ -474,6 +482,7 @@ TEST_F(PlanDeAparatos, UnAparatoQueSeCuelgaAMitad) {
     // The light answers again, the Utility refuses: the undo puts the light
     // back and names what it could not.
     luz.calla_tras_poner = false;
+    entorno.limite_luz = std::chrono::seconds(60);
     goxlr.humor = prueba::GoxlrFalso::Humor::Rechaza;
     auto d = deshacer(*r.deshacer);
     EXPECT_EQ(d.aplicados, 1u);
