@@ -96,6 +96,13 @@ std::string redactar(std::string_view texto);
 // The same with an explicit list of known secrets and nothing else.
 std::string redactar(std::string_view texto, const std::vector<std::string>& conocidos);
 
+// A message of the streamer's, read after the one before it: a message that
+// goes on with a secret the one before named («la primera mitad de mi clave
+// es gato azul c», then «y la otra mitad: on sombrero», «el resto es …»,
+// «y acaba en …») gives its value as the first one did, and it is hidden the
+// same way.
+std::string redactar(std::string_view texto, const std::vector<std::string>& conocidos, std::string_view anterior);
+
 // For logs that keep only the start of a message: redacts the first
 // 4 × `caracteres` characters and drops the rest unread, so a message of
 // megabytes costs what a short one does. A piece that the cut splits is judged
@@ -110,6 +117,15 @@ std::string redactar_inicio(std::string_view texto, std::size_t caracteres);
 std::string sin_secretos_conocidos(std::string_view texto, const std::vector<std::string>& conocidos);
 // The same with the process's known secrets.
 std::string sin_secretos_conocidos(std::string_view texto);
+
+// What the model reads of a message the streamer typed (`anterior`: the
+// streamer's message before it): the known secrets hidden as above, and a
+// value the message gives for a secret, as redactar finds it (going on from
+// `anterior` too), hidden when it is a piece of a known secret, as far as it
+// runs inside one. So the OBS password typed in two halves reaches the model
+// in neither. Other values and every other word stay as typed.
+std::string mensaje_sin_secretos_conocidos(std::string_view texto, std::string_view anterior,
+                                           const std::vector<std::string>& conocidos);
 
 // Remembers a secret value that the program has seen (a password typed to
 // try, a token sent once), so that it is hidden wherever it turns up in a
