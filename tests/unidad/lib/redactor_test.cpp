@@ -266,7 +266,7 @@ TEST(Secretos, TextosLargosDeFormasRepetidas) {
         for (std::size_t i = 0; i < veces; ++i) t += trozo;
         return t;
     };
-    const std::string pin = repetido("pin.", 250000);
+    const std::string pin = repetido("pin.", 500000);
     EXPECT_EQ(lib::redactar(pin, {}), pin);
     EXPECT_EQ(lib::redactar("x" + repetido("eyJ", 300000), {}), "x" + repetido("eyJ", 300000));
     EXPECT_EQ(lib::redactar(repetido("sk-", 300000), {}), "[oculto]");
