@@ -160,6 +160,27 @@ std::string_view sin_puntuacion(std::string_view s) {
     return s;
 }
 
+// The same, Spanish quotes and signs too («token», ¿no?, …).
+std::string_view sin_signos(std::string_view s) {
+    constexpr std::array<std::string_view, 9> SIGNOS{"\u00AB", "\u00BB", "\u201C", "\u201D", "\u2018",
+                                                     "\u2019", "\u00BF", "\u00A1", "\u2026"};
+    for (bool quitado = true; quitado;) {
+        quitado = false;
+        s = sin_puntuacion(s);
+        for (std::string_view signo : SIGNOS) {
+            if (s.starts_with(signo)) {
+                s.remove_prefix(signo.size());
+                quitado = true;
+            }
+            if (s.ends_with(signo)) {
+                s.remove_suffix(signo.size());
+                quitado = true;
+            }
+        }
+    }
+    return s;
+}
+
 bool es_esquema(std::string_view baja) {
     const std::string_view nucleo = sin_puntuacion(baja);
     return std::find(ESQUEMAS.begin(), ESQUEMAS.end(), nucleo) != ESQUEMAS.end();
@@ -503,7 +524,7 @@ constexpr std::array<std::string_view, 3> NEGACIONES{"no", "ni", "nunca"};
 // A piece that is a keyword and nothing else, punctuation and a plural
 // aside: «token», «Contraseña:», «"access_token":», «claves».
 bool palabra_clave_sola(std::string_view plano) {
-    std::string_view nucleo = sin_puntuacion(plano);
+    std::string_view nucleo = sin_signos(plano);
     if (una_de(PALABRAS_CLAVE_SOLAS, nucleo)) return true;
     if (!nucleo.ends_with('s')) return false;
     nucleo.remove_suffix(1);
@@ -526,8 +547,8 @@ constexpr std::array<std::string_view, 47> DICEN_COMO_ES{
 // «cópialo», «Mírala», «ábrelo»: a verb with a pronoun joined to it, which
 // takes an accent that its plain form has not.
 bool verbo_con_pronombre(const Lectura& l) {
-    const std::string_view baja = sin_puntuacion(l.baja);
-    const std::string_view plano = sin_puntuacion(l.plano);
+    const std::string_view baja = sin_signos(l.baja);
+    const std::string_view plano = sin_signos(l.plano);
     if (baja == plano) return false;  // no accent
     for (std::string_view pronombre : {"lo", "la", "los", "las", "le", "les", "me", "te", "se", "nos"})
         if (plano.size() > pronombre.size() + 2 && plano.ends_with(pronombre)) return true;
@@ -540,7 +561,7 @@ bool verbo_con_pronombre(const Lectura& l) {
 // quote opens a value, whatever word it holds.
 bool no_es_valor(const Lectura& l) {
     if (l.nucleo.empty() || cierre_de(l.nucleo.front()) != 0) return false;
-    const std::string_view nucleo = sin_puntuacion(l.plano);
+    const std::string_view nucleo = sin_signos(l.plano);
     return nucleo.empty() || una_de(NO_SON_VALOR, nucleo) || una_de(DICEN_COMO_ES, nucleo) || una_de(RELLENO, nucleo) ||
            una_de(DETERMINANTES, nucleo) || una_de(DECLARACIONES, nucleo) || una_de(VERBOS_DE_VALOR, nucleo) ||
            palabra_clave_sola(l.plano) || verbo_con_pronombre(l);
@@ -674,15 +695,22 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
     // Whether the line so far has named a secret with no «no» since: only
     // then does a word that announces a value give one («mi contraseña es
     // x»; not «no es cosa de la contraseña», «La clave … no es válida»).
+    // The word must stand near the name: «mi contraseña de obs ahora mismo
+    // es x», not «un token nuevo corta … que usaban el anterior: tendrás…».
+    constexpr std::size_t CERCA = 5;
     bool nombrada = false;
+    std::size_t desde_el_nombre = 0;  // pieces since the last that named the secret
     bool verbo_antes = false;  // the piece before is a linking verb
     std::size_t linea_vista = SIZE_MAX;
     for (std::size_t k = 0; k < l.size(); ++k) {
         if (vacia(l[k])) continue;
         if (l[k].linea != linea_vista) nombrada = false;
         linea_vista = l[k].linea;
-        if (l[k].a.nombra) nombrada = true;
-        else if (una_de(NEGACIONES, sin_puntuacion(l[k].plano))) nombrada = false;
+        ++desde_el_nombre;
+        if (l[k].a.nombra) {
+            nombrada = true;
+            desde_el_nombre = 0;
+        } else if (una_de(NEGACIONES, sin_puntuacion(l[k].plano))) nombrada = false;
         if (!linea_con_secreto[l[k].linea]) continue;
         const std::size_t linea = l[k].linea;
         // An address is no password (one that holds a password is hidden as such).
@@ -695,7 +723,10 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
         // start the next line. After a verb, «a» is an article: «must be a
         // string».
         const std::size_t j = tras_acompanantes[k + 1];
-        if (nombrada && candidata(j) && !(tras_verbo && l[k].palabra == "a")) marcada[j] = true;
+        // «al momento» says when, not what.
+        if (nombrada && desde_el_nombre <= CERCA && candidata(j) && !(tras_verbo && l[k].palabra == "a") &&
+            l[k].palabra != "al")
+            marcada[j] = true;
         // The word before it, when it leads to the keyword.
         if (!una_de(VERBOS_DE_VALOR, l[k].palabra)) continue;
         std::size_t tras = tras_acompanantes[k + 1];
@@ -879,6 +910,9 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
             if (hay_mas && (palabra.empty() || anuncia || una_de(DECLARACIONES, palabra) || una_de(RELLENO, palabra) ||
                             a.espera_valor)) {
                 copiar();
+                // «un token nuevo corta…»: a word that says what the secret
+                // is like; its value comes only once something says so.
+                if (!anuncia && una_de(RELLENO, palabra) && !una_de(DETERMINANTES, palabra)) espera = Espera::por_decir;
                 continue;
             }
             if (hay_mas && una_de(PREPOSICIONES, palabra)) {

@@ -1,13 +1,16 @@
 // Every sentence the program itself writes (errors, refusals, receipts, card
-// texts) goes through the redactor on its way to a log or to the model: none
-// may come out changed unless it carries a value. The texts are read from the
-// sources at test time, so a new message is checked the day it is written.
+// texts, the page's own words) may go through the redactor on its way to a
+// log or to the model: none may come out changed unless it carries a value.
+// The texts are read from the sources at test time (the back end's string
+// literals, the page's strings and the text between its tags), so a new
+// message is checked the day it is written.
 
 #include "lib/redactor.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -33,9 +36,12 @@ std::string sin_escapes(const std::string& s) {
             continue;
         }
         const char c = s[++i];
+        // A malformed escape («\u{…}» of the page's code) reads as nothing.
         auto hex = [&](std::size_t n) {
-            const std::uint32_t v = static_cast<std::uint32_t>(std::stoul(s.substr(i + 1, n), nullptr, 16));
-            i += n;
+            std::uint32_t v = 0;
+            const std::size_t hasta = std::min(i + 1 + n, s.size());
+            std::from_chars(s.data() + i + 1, s.data() + hasta, v, 16);
+            i = hasta - 1;
             return v;
         };
         switch (c) {
@@ -95,34 +101,100 @@ std::vector<std::string> literales(const std::string& f) {
     return salida;
 }
 
+// The texts of one page source (TypeScript): its string literals, with what
+// a template puts in («${…}») left as «…», and in TSX the text between tags.
+// A quote that meets the end of its line was no string (a regular
+// expression's): the text goes on after it.
+std::vector<std::string> textos_de_pagina(const std::string& f, bool tsx) {
+    std::vector<std::string> salida;
+    for (std::size_t i = 0; i < f.size();) {
+        const char c = f[i];
+        if (f.compare(i, 2, "//") == 0) {
+            i = std::min(f.find('\n', i), f.size());
+        } else if (f.compare(i, 2, "/*") == 0) {
+            const auto j = f.find("*/", i + 2);
+            i = j == std::string::npos ? f.size() : j + 2;
+        } else if (c == '"' || c == '\'' || c == '`') {
+            std::string texto;
+            std::size_t j = i + 1;
+            bool cerrada = false;
+            while (j < f.size()) {
+                if (f[j] == c) {
+                    cerrada = true;
+                    break;
+                }
+                if (f[j] == '\n' && c != '`') break;
+                if (f[j] == '\\' && j + 1 < f.size()) {
+                    texto += f.substr(j, 2);
+                    j += 2;
+                } else if (c == '`' && f.compare(j, 2, "${") == 0) {
+                    // What the template puts in, braces nested inside it too.
+                    int abiertas = 0;
+                    do {
+                        abiertas += f[j] == '{' ? 1 : f[j] == '}' ? -1 : 0;
+                        ++j;
+                    } while (j < f.size() && abiertas > 0);
+                    texto += "\u2026";
+                } else {
+                    texto += f[j++];
+                }
+            }
+            if (!cerrada) {
+                ++i;
+                continue;
+            }
+            salida.push_back(sin_escapes(texto));
+            i = j + 1;
+        } else if (tsx && c == '>') {
+            const auto j = f.find_first_of("<>{}\n", i + 1);
+            if (j != std::string::npos && f[j] == '<') salida.push_back(f.substr(i + 1, j - i - 1));
+            ++i;
+        } else {
+            ++i;
+        }
+    }
+    return salida;
+}
+
 }  // namespace
 
 // Texts that carry a value on purpose stay out of the check: examples of the
 // very secrets the redactor hides.
 TEST(TextosDelPrograma, PasanPorElRedactorSinCambiar) {
-    const fs::path fuentes = fs::path(prueba::ruta_datos()).parent_path().parent_path() / "src";
+    const fs::path raiz = fs::path(prueba::ruta_datos()).parent_path().parent_path();
+    const fs::path fuentes = raiz / "src";
     if (!fs::is_directory(fuentes)) GTEST_SKIP() << "sin las fuentes del programa en " << fuentes;
     const std::set<std::string> con_valor = {
         // The shape of a Telegram bot token, shown to say what to paste.
         "Eso no parece un token de @BotFather (123456789:AA\u2026)",
     };
     std::set<std::string> vistos;
-    for (const auto& e : fs::recursive_directory_iterator(fuentes)) {
-        const auto ext = e.path().extension();
-        if (ext != ".cpp" && ext != ".hpp") continue;
-        std::ifstream archivo(e.path(), std::ios::binary);
-        std::stringstream contenido;
-        contenido << archivo.rdbuf();
-        for (const std::string& texto : literales(contenido.str())) {
-            // A sentence: words with a space between them.
-            if (texto.find(' ') == std::string::npos || !lib::utf8::valido(texto) || con_valor.contains(texto)) continue;
-            vistos.insert(texto);
-            EXPECT_EQ(lib::redactar(texto, {}), texto) << e.path().lexically_relative(fuentes).string();
+    // The back end's sources and the page's: the page's errors reach the
+    // front-end log, and its texts may be quoted in them.
+    for (const fs::path& carpeta : {fuentes, raiz / "frontend" / "src"}) {
+        if (!fs::is_directory(carpeta)) continue;
+        for (const auto& e : fs::recursive_directory_iterator(carpeta)) {
+            const auto ext = e.path().extension();
+            const bool pagina = ext == ".ts" || ext == ".tsx";
+            if ((ext != ".cpp" && ext != ".hpp" && !pagina) || e.path().string().find(".test.") != std::string::npos)
+                continue;
+            std::ifstream archivo(e.path(), std::ios::binary);
+            std::stringstream contenido;
+            contenido << archivo.rdbuf();
+            const auto textos = pagina ? textos_de_pagina(contenido.str(), ext == ".tsx") : literales(contenido.str());
+            for (const std::string& texto : textos) {
+                // A sentence: words with a space between them.
+                if (texto.find(' ') == std::string::npos || !lib::utf8::valido(texto) || con_valor.contains(texto))
+                    continue;
+                vistos.insert(texto);
+                EXPECT_EQ(lib::redactar(texto, {}), texto) << e.path().lexically_relative(raiz).string();
+            }
         }
     }
     // The reader finds the program's texts, those the redactor once turned around among them.
-    for (const char* texto : {"No es un secreto de este Windows",
-                              "Ese token no tiene permiso para ver seguidores: vuelve a conectar la cuenta."})
+    for (const char* texto :
+         {"No es un secreto de este Windows", "Ese token no tiene permiso para ver seguidores: vuelve a conectar la cuenta.",
+          "Un token nuevo corta al momento las teclas que usaban el anterior: tendrás que pegarlo otra vez en el plugin."})
         EXPECT_TRUE(vistos.contains(texto)) << texto;
 }
 
