@@ -76,8 +76,9 @@
 // number that a parenthesis closes makes it an error code) — these go too:
 // every word of letters and digits mixed (not an address), the first word
 // after anything that says a value follows ("es", "a", "como", "siendo",
-// ":", "→", a word ending in ":") once the line has named the secret with no
-// «no» since ("no es cosa de la contraseña" keeps its words), and the word
+// ":", "→", a word ending in ":"; not "al") within five words after the
+// line named the secret, with no «no» since ("no es cosa de la contraseña"
+// keeps its words), and the word
 // just before a linking verb that leads to the keyword ("X es mi
 // contraseña", "usa X como contraseña"); never a word that cannot be a
 // value. A log line loses a little meaning rather than keep a secret.
