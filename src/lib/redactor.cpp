@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace lib {
 
@@ -816,6 +817,10 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
     Espera tras_calificativo = Espera::por_decir;
     char32_t cierre = 0;
     int piezas_entre_comillas = 0;
+    // «un token», «una contraseña»: a secret spoken of, not one given; the
+    // word that says what it is like ends the wait for a value right after it.
+    bool indefinida = false;
+    std::string_view palabra_anterior;
     for (std::size_t k = 0; k < trozos.size(); ++k) {
         const Trozo& z = trozos[k];
         const Lectura& l = lecturas[k];
@@ -828,6 +833,7 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
         const std::string& plano = l.plano;
         const std::string_view palabra = l.palabra;
         const Analisis& a = l.a;
+        const std::string_view antes = std::exchange(palabra_anterior, palabra);
         const bool hay_mas = k < ultimo;
 
         // What follows a hidden piece: one space, or the line break it
@@ -872,6 +878,7 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
             if (a.dura && palabra_clave_sola(plano)) copiar();
             else ocultar();
             espera = a.espera_valor ? Espera::valor : Espera::nada;
+            indefinida = antes == "un" || antes == "una" || antes == "a" || antes == "an";
             continue;
         }
         if (marcada[k]) {
@@ -910,9 +917,11 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
             if (hay_mas && (palabra.empty() || anuncia || una_de(DECLARACIONES, palabra) || una_de(RELLENO, palabra) ||
                             a.espera_valor)) {
                 copiar();
-                // «un token nuevo corta…»: a word that says what the secret
-                // is like; its value comes only once something says so.
-                if (!anuncia && una_de(RELLENO, palabra) && !una_de(DETERMINANTES, palabra)) espera = Espera::por_decir;
+                // «un token nuevo corta…»: a word that says what a secret
+                // spoken of is like; a value comes only once something says
+                // so («mi token actual abc» still gives one).
+                if (indefinida && !anuncia && una_de(RELLENO, palabra) && !una_de(DETERMINANTES, palabra))
+                    espera = Espera::por_decir;
                 continue;
             }
             if (hay_mas && una_de(PREPOSICIONES, palabra)) {

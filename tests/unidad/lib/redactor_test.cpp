@@ -204,6 +204,8 @@ TEST(Secretos, UnaPalabraQueNoPuedeSerValorNoSeOculta) {
          "OBS pide contraseña para su servidor WebSocket y ya"},
         {"el valor tras no sigue oculto", "el token de la alerta no es abc123", "el token de la alerta no es [oculto]"},
         {"el valor tras el nombre y es", "el token de la alerta es zorro", "el token de la alerta es [oculto]"},
+        {"un token del que se habla", "Un token nuevo corta las teclas", "Un token nuevo corta las teclas"},
+        {"el token que se da", "mi token actual abc fin", "mi token actual [oculto] fin"},
         {"un valor entre comillas aunque sea corto", "mi clave es \"no\"", "mi clave es [oculto]"},
     };
     for (const Caso& c : casos) EXPECT_EQ(lib::redactar(c.entrada, {}), c.salida) << c.nombre;
