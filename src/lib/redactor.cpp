@@ -447,6 +447,14 @@ void anexar_valor_oculto(std::string& salida, std::u32string_view nucleo) {
     if (llano || ya_oculto) salida += u8::codificar(nucleo.substr(fin));
 }
 
+// A word that holds more than letters (digits, signs inside it), past the
+// sentence's closing signs: «482193», «Tor.Tu-Ga».
+bool parece_valor(std::u32string_view nucleo) {
+    while (!nucleo.empty() && std::u32string_view(U".,;:!?)").find(nucleo.back()) != std::u32string_view::npos)
+        nucleo.remove_suffix(1);
+    return !nucleo.empty() && !std::all_of(nucleo.begin(), nucleo.end(), [](char32_t c) { return u::es_letra(c); });
+}
+
 // Where the pieces after a keyword stand.
 enum class Espera {
     nada,
@@ -821,6 +829,17 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
     // word that says what it is like ends the wait for a value right after it.
     bool indefinida = false;
     std::string_view palabra_anterior;
+    // A name after a hard keyword («la contraseña del wifi»), and whether
+    // the piece at hand comes right after it with an article in it.
+    bool nombre_de_clave_dura = false;
+    bool tras_nombre_con_articulo = false;
+    // Whether the piece at `k` ends its sentence, a clause («tortuga,
+    // gracias») or its line. («…servidor WebSocket y david…» goes on.)
+    auto fin_de_frase = [&](std::size_t k) {
+        const std::string& p = lecturas[k].plano;
+        if (!p.empty() && std::string_view(".!?,;").find(p.back()) != std::string_view::npos) return true;
+        return siguiente(lecturas, k + 1, lecturas[k].linea) == lecturas.size();
+    };
     for (std::size_t k = 0; k < trozos.size(); ++k) {
         const Trozo& z = trozos[k];
         const Lectura& l = lecturas[k];
@@ -834,6 +853,7 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
         const std::string_view palabra = l.palabra;
         const Analisis& a = l.a;
         const std::string_view antes = std::exchange(palabra_anterior, palabra);
+        const bool justo_tras_nombre = std::exchange(tras_nombre_con_articulo, false);
         const bool hay_mas = k < ultimo;
 
         // What follows a hidden piece: one space, or the line break it
@@ -894,7 +914,19 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
             // was a secret itself, taken for the value.
             if (palabra == OCULTO) espera = Espera::nada;
             else if (anuncia) espera = Espera::valor;
-            else if (!(hay_mas && una_de(DETERMINANTES, palabra))) espera = tras_calificativo;
+            else if (hay_mas && una_de(DETERMINANTES, palabra)) tras_calificativo = Espera::por_decir;
+            else {
+                espera = tras_calificativo;
+                tras_nombre_con_articulo = nombre_de_clave_dura && espera == Espera::por_decir;
+            }
+            continue;
+        }
+        // «la contraseña del wifi tortuga», «… de mi cuenta 482193»: right
+        // after such a name, a word that ends the line or the sentence, or
+        // one that holds more than letters, is the value all the same.
+        if (justo_tras_nombre && espera == Espera::por_decir && !no_es_valor(l) && !una_de(PREPOSICIONES, palabra) &&
+            (parece_valor(nucleo) || fin_de_frase(k))) {
+            ocultar_valor();
             continue;
         }
         if (espera == Espera::por_decir) {
@@ -906,6 +938,7 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
             } else if (hay_mas && una_de(PREPOSICIONES, palabra)) {
                 espera = Espera::calificativo;
                 tras_calificativo = Espera::por_decir;
+                nombre_de_clave_dura = false;
             } else if (a.espera_valor) {
                 espera = tras_clave();
             } else if (!(hay_mas && una_de(RELLENO, palabra))) {
@@ -926,11 +959,13 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
             }
             if (hay_mas && una_de(PREPOSICIONES, palabra)) {
                 copiar();
-                // «la contraseña de obs es x»: after the name a value comes
-                // only once something says so («la contraseña del servidor
-                // WebSocket no coincide» gives none).
+                // «la contraseña de obs x»: the value may follow a bare
+                // name. After a name with an article it comes only once
+                // something says so: «la contraseña del servidor WebSocket no
+                // coincide», «el token de la alerta…» go on with the name.
                 espera = Espera::calificativo;
-                tras_calificativo = Espera::por_decir;
+                tras_calificativo = palabra == "del" ? Espera::por_decir : Espera::valor;
+                nombre_de_clave_dura = true;
                 continue;
             }
             // «el token de la alerta no sale»: the sentence went on, no value came.

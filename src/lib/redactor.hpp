@@ -53,8 +53,12 @@
 // verb ("es", "era", "será", "fue", "is"), "a" or "por" (cámbiala a …),
 // articles and possessives, punctuation alone (":", "="), and a preposition
 // with the name it introduces ("de obs", "del wifi", "de mi cuenta de
-// twitch:"); after such a name, a value comes only once a linking word says
-// so ("la contraseña del servidor WebSocket no coincide" gives none). The
+// twitch:"). After a name with an article in it ("del servidor", "de la
+// alerta", "para su servidor") a value comes once a linking word says so, or
+// right away when it ends the line or a clause or holds more than letters
+// ("la contraseña del wifi tortuga", "… de mi cuenta 482193 y ya"); so "la
+// contraseña del servidor WebSocket no coincide" gives none, and neither does
+// "la contraseña del wifi gato y ya". The
 // first other piece is the value: "mi contraseña es hunter3x" gives "mi
 // contraseña es [oculto]", "la clave del wifi es Perro.Verde.77" gives "la
 // clave del wifi es [oculto]". A word that cannot be a value is never taken

@@ -205,6 +205,12 @@ TEST(Secretos, UnaPalabraQueNoPuedeSerValorNoSeOculta) {
         {"el valor tras no sigue oculto", "el token de la alerta no es abc123", "el token de la alerta no es [oculto]"},
         {"el valor tras el nombre y es", "el token de la alerta es zorro", "el token de la alerta es [oculto]"},
         {"un token del que se habla", "Un token nuevo corta las teclas", "Un token nuevo corta las teclas"},
+        {"un nombre con articulo sigue", "la contraseña del servidor WebSocket no coincide",
+         "la contraseña del servidor WebSocket no coincide"},
+        {"tras un nombre sin articulo va el valor", "la contraseña de obs tortuga", "la contraseña de obs [oculto]"},
+        {"tras un nombre con articulo, al final", "la contraseña del wifi tortuga", "la contraseña del wifi [oculto]"},
+        {"tras un nombre con articulo, con cifras", "la contraseña de mi cuenta 482193 y ya",
+         "la contraseña de mi cuenta [oculto] y ya"},
         {"el token que se da", "mi token actual abc fin", "mi token actual [oculto] fin"},
         {"un valor entre comillas aunque sea corto", "mi clave es \"no\"", "mi clave es [oculto]"},
     };
