@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace lib {
 
@@ -45,26 +46,39 @@ struct Pieza {
     }
 };
 
-// eyJ<10+>.<10+>
+// eyJ<10+>.<10+>. Every "eyJ" of one run of Base64url characters ends where
+// the run ends, so only the first of each run is measured: a run of "eyJ"
+// repeated costs its length once, not once per "eyJ".
 bool tiene_jwt(const Pieza& p) {
     const std::string_view s = p.normal;
     for (auto i = s.find("eyJ"); i != std::string_view::npos; i = s.find("eyJ", i + 1)) {
         const std::size_t cabeza = corrida(s, i, base64url);
         if (p.basta(s, i, cabeza, SIZE_MAX, 10)) return true;
-        if (cabeza < 13 || i + cabeza >= s.size() || s[i + cabeza] != '.') continue;
-        const std::size_t desde = i + cabeza + 1;
-        if (p.basta(s, desde, corrida(s, desde, base64url), 10)) return true;
+        if (cabeza >= 13 && i + cabeza < s.size() && s[i + cabeza] == '.') {
+            const std::size_t desde = i + cabeza + 1;
+            if (p.basta(s, desde, corrida(s, desde, base64url), 10)) return true;
+        }
+        i += cabeza == 0 ? 0 : cabeza - 1;
     }
     return false;
 }
 
-// A prefix at the start of a word, followed by at least `minimo` key characters.
+// A prefix at the start of a word, followed by at least `minimo` key
+// characters. A later prefix inside the run already measured ends where that
+// run ends: measured once, so a run of prefixes costs its length once.
 template <class Clase>
 bool tiene_clave(const Pieza& p, std::string_view s, std::string_view prefijo, std::size_t minimo, Clase clase) {
+    std::size_t fin_medido = 0;
     for (auto i = s.find(prefijo); i != std::string_view::npos; i = s.find(prefijo, i + 1)) {
         if (i > 0 && ascii_alnum(s[i - 1])) continue;
         const std::size_t desde = i + prefijo.size();
-        if (p.basta(s, desde, corrida(s, desde, clase), minimo)) return true;
+        if (desde < fin_medido) {
+            if (p.basta(s, desde, fin_medido - desde, minimo)) return true;
+            continue;
+        }
+        const std::size_t n = corrida(s, desde, clase);
+        if (p.basta(s, desde, n, minimo)) return true;
+        fin_medido = desde + n;
     }
     return false;
 }
@@ -147,6 +161,27 @@ std::string_view sin_puntuacion(std::string_view s) {
     return s;
 }
 
+// The same, Spanish quotes and signs too («token», ¿no?, …).
+std::string_view sin_signos(std::string_view s) {
+    constexpr std::array<std::string_view, 9> SIGNOS{"\u00AB", "\u00BB", "\u201C", "\u201D", "\u2018",
+                                                     "\u2019", "\u00BF", "\u00A1", "\u2026"};
+    for (bool quitado = true; quitado;) {
+        quitado = false;
+        s = sin_puntuacion(s);
+        for (std::string_view signo : SIGNOS) {
+            if (s.starts_with(signo)) {
+                s.remove_prefix(signo.size());
+                quitado = true;
+            }
+            if (s.ends_with(signo)) {
+                s.remove_suffix(signo.size());
+                quitado = true;
+            }
+        }
+    }
+    return s;
+}
+
 bool es_esquema(std::string_view baja) {
     const std::string_view nucleo = sin_puntuacion(baja);
     return std::find(ESQUEMAS.begin(), ESQUEMAS.end(), nucleo) != ESQUEMAS.end();
@@ -204,21 +239,37 @@ bool separador_de_valor(char c) { return c == ':' || c == '='; }
 Analisis blanda(std::string_view plano) {
     Analisis a;
     auto letra = [](char c) { return ascii_alnum(c) || static_cast<unsigned char>(c) >= 0x80; };
+    // Where the piece's last letter, digit or other character stands: a
+    // separator before it has a value after it. Found once, and each
+    // separator sought once from where the last search ended, so a piece of
+    // "pin." repeated costs its length, not its length once per "pin".
+    std::size_t ultima_letra = plano.size();
+    for (std::size_t i = plano.size(); i-- > 0;)
+        if (letra(plano[i])) {
+            ultima_letra = i;
+            break;
+        }
     for (std::string_view w : PALABRAS_BLANDAS) {
+        std::size_t separador = 0;
+        bool buscado = false;
         for (auto i = plano.find(w); i != std::string_view::npos; i = plano.find(w, i + 1)) {
             const std::size_t fin = i + w.size();
             if ((i > 0 && letra(plano[i - 1])) || (fin < plano.size() && letra(plano[fin]))) continue;
-            const std::string_view resto = plano.substr(fin);
-            if (resto.empty()) {
+            if (fin == plano.size()) {
                 a.nombra = true;
                 if (!a.espera_valor) a.blanda = true;
                 a.espera_valor = true;
                 continue;
             }
-            const auto sep = std::find_if(resto.begin(), resto.end(), separador_de_valor);
-            if (sep == resto.end()) continue;
+            if (!buscado || (separador != std::string_view::npos && separador < fin)) {
+                separador = fin;
+                while (separador < plano.size() && !separador_de_valor(plano[separador])) ++separador;
+                if (separador == plano.size()) separador = std::string_view::npos;
+                buscado = true;
+            }
+            if (separador == std::string_view::npos) continue;
             a.nombra = true;
-            if (!sin_puntuacion(std::string_view(sep, resto.end())).empty()) {
+            if (ultima_letra != plano.size() && ultima_letra > separador) {
                 a.secreto = true;
                 a.espera_valor = a.blanda = false;
                 return a;
@@ -246,7 +297,9 @@ Analisis analizar(const Pieza& p, std::string_view original, const std::vector<s
         a.secreto = a.nombra = a.dura = true;
         // A value is anything but punctuation (or a scheme word) after the last keyword.
         const std::string_view resto = sin_puntuacion(baja.substr(fin_palabra));
-        a.espera_valor = resto.empty() || es_esquema(resto);
+        // «…de la contraseña.»: the sentence ended, no value is ahead.
+        const bool fin_de_frase = !baja.empty() && std::string_view(".!?").find(baja.back()) != std::string_view::npos;
+        a.espera_valor = (resto.empty() && !fin_de_frase) || es_esquema(resto);
         return a;
     }
     a.secreto = baja.find("sk-or-") != std::string_view::npos || baja.starts_with("eyj") || tiene_jwt(p) ||
@@ -340,6 +393,21 @@ void ocultar_conocidos(std::u32string& t, bool cortado, const std::vector<std::s
     if (mas_largo > 0) t.replace(t.size() - mas_largo, mas_largo, oculto);
 }
 
+// How many characters from the start of `texto` run inside one of the
+// secrets, at whichever place of it they start.
+std::size_t largo_dentro_de(std::u32string_view texto, const std::vector<std::u32string>& secretos) {
+    std::size_t mas_largo = 0;
+    if (texto.empty()) return 0;
+    for (const std::u32string& s : secretos) {
+        for (std::size_t q = s.find(texto.front()); q != std::u32string::npos; q = s.find(texto.front(), q + 1)) {
+            std::size_t n = 0;
+            while (q + n < s.size() && n < texto.size() && s[q + n] == texto[n]) ++n;
+            mas_largo = std::max(mas_largo, n);
+        }
+    }
+    return mas_largo;
+}
+
 // One piece of the text: its characters up to the next whitespace character,
 // and that character when there is one.
 struct Trozo {
@@ -377,6 +445,14 @@ void anexar_valor_oculto(std::string& salida, std::u32string_view nucleo) {
     // Already hidden: kept as it is, so redacting twice changes nothing.
     const bool ya_oculto = palabra == u8::decodificar(OCULTO);
     if (llano || ya_oculto) salida += u8::codificar(nucleo.substr(fin));
+}
+
+// A word that holds more than letters (digits, signs inside it), past the
+// sentence's closing signs: «482193», «Tor.Tu-Ga».
+bool parece_valor(std::u32string_view nucleo) {
+    while (!nucleo.empty() && std::u32string_view(U".,;:!?)").find(nucleo.back()) != std::u32string_view::npos)
+        nucleo.remove_suffix(1);
+    return !nucleo.empty() && !std::all_of(nucleo.begin(), nucleo.end(), [](char32_t c) { return u::es_letra(c); });
 }
 
 // Where the pieces after a keyword stand.
@@ -431,6 +507,75 @@ bool anuncia_valor(const Lectura& l) {
 
 bool acompana(const Lectura& l) { return una_de(RELLENO, l.palabra) || una_de(DETERMINANTES, l.palabra); }
 
+// The short words of a sentence, which no one takes for a password: hidden,
+// they would turn the line around («el token de la alerta no sale» must not
+// lose its «no»). Folded, without accents.
+constexpr std::array<std::string_view, 86> NO_SON_VALOR{
+    "no",    "si",     "ni",      "ya",    "mas",    "menos", "muy",   "tan",      "que",    "quien",  "con",
+    "sin",   "por",    "para",    "de",    "del",    "en",    "a",     "al",       "la",     "el",     "lo",
+    "los",   "las",    "le",      "les",   "se",     "me",    "te",    "nos",      "os",     "un",     "una",
+    "unos",  "unas",   "y",       "o",     "u",      "e",     "es",    "son",      "era",    "fue",    "esta",
+    "estan", "ha",     "han",     "hay",   "mi",     "mis",   "tu",    "tus",      "su",     "sus",    "este",
+    "ese",   "esa",    "eso",     "esto",  "pero",   "como",  "cuando", "donde",   "aqui",   "ahi",    "alli",
+    "nunca", "tampoco", "tambien", "aun",  "todavia", "solo", "bien",  "mal",      "otra",   "otro",   "the",
+    "is",    "not",    "and",     "or",    "to",     "of",    "my",    "your",     "it"};
+
+// The keywords themselves, folded and without accents: a keyword names a
+// secret, it is never one.
+constexpr std::array<std::string_view, 20> PALABRAS_CLAVE_SOLAS{
+    "bearer", "access_token", "refresh_token", "password", "passwd", "contrasena", "authorization",
+    "token",  "secret",       "api_key",       "apikey",   "api-key", "pwd",       "clave",
+    "pass",   "key",          "codigo",        "secreto",  "pin",     "contra"};
+
+// Words that deny what follows: «no es», «ni es».
+constexpr std::array<std::string_view, 3> NEGACIONES{"no", "ni", "nunca"};
+
+// A piece that is a keyword and nothing else, punctuation and a plural
+// aside: «token», «Contraseña:», «"access_token":», «claves».
+bool palabra_clave_sola(std::string_view plano) {
+    std::string_view nucleo = sin_signos(plano);
+    if (una_de(PALABRAS_CLAVE_SOLAS, nucleo)) return true;
+    if (!nucleo.ends_with('s')) return false;
+    nucleo.remove_suffix(1);
+    if (una_de(PALABRAS_CLAVE_SOLAS, nucleo)) return true;
+    return nucleo.ends_with('e') && una_de(PALABRAS_CLAVE_SOLAS, nucleo.substr(0, nucleo.size() - 1));
+}
+
+// Words that say what a secret is like, not what it is («un token
+// guardado», «Token incorrecto:»), and the verbs of the program's
+// instructions after a colon («no hay token: enciende el canal»). Folded,
+// without accents.
+constexpr std::array<std::string_view, 47> DICEN_COMO_ES{
+    "guardado", "guardada", "incorrecto", "incorrecta", "correcto", "correcta", "valido",   "valida",
+    "invalido", "invalida", "caducado",   "caducada",   "anterior", "temporal", "viejo",    "nuevos",
+    "nuevas",   "enciende", "apaga",      "espera",     "vuelve",   "mira",     "abre",     "pulsa",
+    "prueba",   "revisa",   "comprueba",  "escribe",    "pega",     "pide",     "conecta",  "copia",
+    "cierra",   "reinicia", "activa",     "elige",      "usa",      "pon",      "quita",    "cambia",
+    "borra",    "guarda",   "sigue",      "busca",      "entra",    "anade",    "crea"};
+
+// «cópialo», «Mírala», «ábrelo»: a verb with a pronoun joined to it, which
+// takes an accent that its plain form has not.
+bool verbo_con_pronombre(const Lectura& l) {
+    const std::string_view baja = sin_signos(l.baja);
+    const std::string_view plano = sin_signos(l.plano);
+    if (baja == plano) return false;  // no accent
+    for (std::string_view pronombre : {"lo", "la", "los", "las", "le", "les", "me", "te", "se", "nos"})
+        if (plano.size() > pronombre.size() + 2 && plano.ends_with(pronombre)) return true;
+    return false;
+}
+
+// A piece that cannot be a secret's value, whatever stands before it: a
+// short word of the sentence, a linking word, a word that says what a secret
+// is like, a verb of an instruction, a keyword itself, or signs alone. A
+// quote opens a value, whatever word it holds.
+bool no_es_valor(const Lectura& l) {
+    if (l.nucleo.empty() || cierre_de(l.nucleo.front()) != 0) return false;
+    const std::string_view nucleo = sin_signos(l.plano);
+    return nucleo.empty() || una_de(NO_SON_VALOR, nucleo) || una_de(DICEN_COMO_ES, nucleo) || una_de(RELLENO, nucleo) ||
+           una_de(DETERMINANTES, nucleo) || una_de(DECLARACIONES, nucleo) || una_de(VERBOS_DE_VALOR, nucleo) ||
+           palabra_clave_sola(l.plano) || verbo_con_pronombre(l);
+}
+
 // Letters and digits mixed in one word ("hunter3x", "Gato2024"): how most
 // passwords look, and few other words of a sentence that names one.
 bool mezcla(std::u32string_view nucleo) {
@@ -473,35 +618,128 @@ bool blanda_nombra_secreto(const std::vector<Lectura>& l, std::size_t k) {
     return false;
 }
 
+// Which lines name a secret: a hard keyword, or a soft one that a linking
+// word ties to a value.
+std::vector<bool> lineas_con_secreto(const std::vector<Lectura>& l) {
+    std::vector<bool> lineas(l.empty() ? 0 : l.back().linea + 1, false);
+    for (std::size_t k = 0; k < l.size(); ++k) {
+        const Analisis& a = l[k].a;
+        if (a.dura || (a.nombra && blanda_nombra_secreto(l, k))) lineas[l[k].linea] = true;
+    }
+    return lineas;
+}
+
+// Words that say a line goes on with a secret given just before it: «y la
+// otra mitad…», «el resto es…», «y acaba en…», «lo que falta:». Folded,
+// without accents.
+constexpr std::array<std::string_view, 11> SIGUE_EL_SECRETO{"mitad", "parte", "resto",   "demas", "falta", "faltan",
+                                                            "acaba", "termina", "sigue", "continua", "final"};
+// What may open such a line before those words, and stand between them and
+// the value.
+constexpr std::array<std::string_view, 11> ABREN_LA_CONTINUACION{"y",     "e",     "pues", "vale",   "ok",    "bueno",
+                                                                 "luego", "ahora", "lo",   "que",    "otra"};
+constexpr std::array<std::string_view, 12> LLEVAN_AL_VALOR{"es",  "son",   "era",  "seria", "sera", "en",
+                                                           "con", "queda", "quedan", "que", "por",  "is"};
+
+// Where the value of a line that goes on with a secret starts: the first
+// piece after the words that say so and their linking words; or l.size()
+// when the line at `k` does not open that way. «y el resto de la escena»
+// gives none: «de» links no value.
+std::size_t valor_que_sigue(const std::vector<Lectura>& l, std::size_t k) {
+    const std::size_t linea = l[k].linea;
+    bool dicho = false;
+    for (int n = 0; n < 8 && k < l.size(); ++n, k = siguiente(l, k + 1, linea)) {
+        const Lectura& x = l[k];
+        if (!dicho) {
+            if (una_de(SIGUE_EL_SECRETO, x.palabra)) dicho = true;
+            else if (!(acompana(x) || una_de(ABREN_LA_CONTINUACION, x.palabra) || una_de(DECLARACIONES, x.palabra) ||
+                       x.palabra == "segunda" || x.palabra == "ultima" || x.palabra == "ultimo" || x.palabra.empty()))
+                return l.size();
+            continue;
+        }
+        if (x.palabra.empty() || acompana(x) || una_de(LLEVAN_AL_VALOR, x.palabra)) continue;
+        return una_de(PREPOSICIONES, x.palabra) || no_es_valor(x) ? l.size() : k;
+    }
+    return l.size();
+}
+
+// The pieces where a value goes on from a secret named before: in an
+// earlier line, or in the message before this one (`antes_nombra`; the
+// message may come after lines of its own, as the model's context puts it).
+// Such a line names a secret itself.
+std::vector<bool> continuaciones(const std::vector<Lectura>& l, std::vector<bool>& lineas, bool antes_nombra) {
+    std::vector<bool> valor(l.size(), false);
+    std::size_t linea_vista = SIZE_MAX;  // the line of the last piece with characters
+    bool nombrada = antes_nombra;        // whether a secret was named before this line
+    for (std::size_t k = 0; k < l.size(); ++k) {
+        if (vacia(l[k]) || l[k].linea == linea_vista) continue;
+        if (linea_vista != SIZE_MAX) nombrada = nombrada || lineas[linea_vista];
+        linea_vista = l[k].linea;
+        if (!nombrada) continue;
+        const std::size_t v = valor_que_sigue(l, k);
+        if (v == l.size()) continue;
+        valor[v] = true;
+        lineas[linea_vista] = true;
+    }
+    return valor;
+}
+
 // In a line that names a secret, the words that could be its value, beyond
 // what the keyword rules find: a word of letters and digits mixed; the first
 // word after anything that says a value follows; the word just before a
 // linking verb that leads to the keyword ("x es mi contraseña", "usa x como
 // contraseña"). Keywords themselves stay. A log line loses a little meaning
 // rather than keep a secret.
-std::vector<bool> sospechosas(const std::vector<Lectura>& l) {
+std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<bool>& linea_con_secreto) {
     std::vector<bool> marcada(l.size(), false);
-    std::vector<bool> linea_con_secreto;
+    auto candidata = [&](std::size_t j) {
+        return j < l.size() && !l[j].a.nombra && !anuncia_valor(l[j]) && !no_es_valor(l[j]);
+    };
+    // From each piece on, the first that is neither whitespace nor an article
+    // or possessive: found once from the end, so no run of "la:" is walked
+    // again for each piece before it.
+    std::vector<std::size_t> tras_acompanantes(l.size() + 1, l.size());
+    for (std::size_t k = l.size(); k-- > 0;)
+        tras_acompanantes[k] = vacia(l[k]) || acompana(l[k]) ? tras_acompanantes[k + 1] : k;
+    // Whether the line so far has named a secret with no «no» since: only
+    // then does a word that announces a value give one («mi contraseña es
+    // x»; not «no es cosa de la contraseña», «La clave … no es válida»).
+    // The word must stand near the name: «mi contraseña de obs ahora mismo
+    // es x», not «un token nuevo corta … que usaban el anterior: tendrás…».
+    constexpr std::size_t CERCA = 5;
+    bool nombrada = false;
+    std::size_t desde_el_nombre = 0;  // pieces since the last that named the secret
+    bool verbo_antes = false;  // the piece before is a linking verb
+    std::size_t linea_vista = SIZE_MAX;
     for (std::size_t k = 0; k < l.size(); ++k) {
-        if (linea_con_secreto.size() <= l[k].linea) linea_con_secreto.resize(l[k].linea + 1, false);
-        const Analisis& a = l[k].a;
-        if (a.dura || (a.nombra && blanda_nombra_secreto(l, k))) linea_con_secreto[l[k].linea] = true;
-    }
-    auto candidata = [&](std::size_t j) { return j < l.size() && !l[j].a.nombra && !anuncia_valor(l[j]); };
-    for (std::size_t k = 0; k < l.size(); ++k) {
-        if (vacia(l[k]) || !linea_con_secreto[l[k].linea]) continue;
+        if (vacia(l[k])) continue;
+        if (l[k].linea != linea_vista) nombrada = false;
+        linea_vista = l[k].linea;
+        ++desde_el_nombre;
+        if (l[k].a.nombra) {
+            nombrada = true;
+            desde_el_nombre = 0;
+        } else if (una_de(NEGACIONES, sin_puntuacion(l[k].plano))) nombrada = false;
+        if (!linea_con_secreto[l[k].linea]) continue;
         const std::size_t linea = l[k].linea;
-        if (!l[k].a.nombra && mezcla(l[k].nucleo) && l[k].palabra != OCULTO) marcada[k] = true;
+        // An address is no password (one that holds a password is hidden as such).
+        if (!l[k].a.nombra && mezcla(l[k].nucleo) && l[k].palabra != OCULTO && l[k].plano.find("://") == std::string::npos)
+            marcada[k] = true;
+        const bool tras_verbo = verbo_antes;
+        verbo_antes = una_de(DECLARACIONES, l[k].palabra) || una_de(VERBOS_DE_VALOR, l[k].palabra);
         if (!anuncia_valor(l[k])) continue;
         // The value after it, past articles and possessives; a value may
-        // start the next line.
-        std::size_t j = k + 1;
-        while (j < l.size() && (vacia(l[j]) || acompana(l[j]))) ++j;
-        if (candidata(j)) marcada[j] = true;
+        // start the next line. After a verb, «a» is an article: «must be a
+        // string».
+        const std::size_t j = tras_acompanantes[k + 1];
+        // «al momento» says when, not what.
+        if (nombrada && desde_el_nombre <= CERCA && candidata(j) && !(tras_verbo && l[k].palabra == "a") &&
+            l[k].palabra != "al")
+            marcada[j] = true;
         // The word before it, when it leads to the keyword.
         if (!una_de(VERBOS_DE_VALOR, l[k].palabra)) continue;
-        std::size_t tras = siguiente(l, k + 1, linea);
-        while (tras < l.size() && acompana(l[tras])) tras = siguiente(l, tras + 1, linea);
+        std::size_t tras = tras_acompanantes[k + 1];
+        if (tras < l.size() && l[tras].linea != linea) tras = l.size();
         // "el encabezado era Bearer": a scheme word names no one's password.
         if (tras == l.size() || !l[tras].a.nombra || l[tras].baja.find("bearer") != std::string::npos ||
             l[tras].baja.find("authorization") != std::string::npos)
@@ -515,9 +753,20 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l) {
     return marcada;
 }
 
-std::string redactar_decodificado(std::u32string t, bool cortado, const std::vector<std::string>& conocidos) {
-    ocultar_conocidos(t, cortado, conocidos);
+// A text cut into its pieces and read. The pieces look into `t`: built in
+// place and never copied or moved.
+struct Leido {
+    std::u32string t;
     std::vector<Trozo> trozos;
+    std::vector<Lectura> lecturas;
+    std::size_t ultimo = 0;  // the last piece with characters
+
+    Leido(std::u32string texto, bool cortado, const std::vector<std::string>& conocidos);
+    Leido(const Leido&) = delete;
+    Leido& operator=(const Leido&) = delete;
+};
+
+Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>& conocidos) : t(std::move(texto)) {
     for (std::size_t i = 0; i < t.size();) {
         std::size_t j = i;
         while (j < t.size() && !u8::es_espacio(t[j])) ++j;
@@ -525,14 +774,14 @@ std::string redactar_decodificado(std::u32string t, bool cortado, const std::vec
         i = j < t.size() ? j + 1 : j;
     }
     // The last piece with characters: a linking word there may be the value itself.
-    std::size_t ultimo = trozos.size();
+    ultimo = trozos.size();
     for (std::size_t k = trozos.size(); k-- > 0;)
         if (trozos[k].fin > trozos[k].inicio) {
             ultimo = k;
             break;
         }
 
-    std::vector<Lectura> lecturas(trozos.size());
+    lecturas.resize(trozos.size());
     std::size_t linea = 0;
     for (std::size_t k = 0; k < trozos.size(); ++k) {
         const Trozo& z = trozos[k];
@@ -558,14 +807,39 @@ std::string redactar_decodificado(std::u32string t, bool cortado, const std::vec
         if (palabra == "\u2192" || palabra == "\u21D2") palabra = {};  // → ⇒
         l.palabra = palabra;
     }
-    const std::vector<bool> marcada = sospechosas(lecturas);
+}
 
-    std::string salida;
+// The rules run over the pieces: the redacted text goes to `salida`, and
+// `valores` says which pieces went as a value (not as a keyword or a known
+// secret). `continuan`: the pieces where a value goes on from a secret named
+// just before.
+void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vector<bool>& continuan, std::string& salida,
+              std::vector<bool>& valores) {
+    const std::u32string& t = x.t;
+    const std::vector<Trozo>& trozos = x.trozos;
+    const std::vector<Lectura>& lecturas = x.lecturas;
+    const std::size_t ultimo = x.ultimo;
+    valores.assign(trozos.size(), false);
     salida.reserve(t.size());
     Espera espera = Espera::nada;
-    Espera tras_calificativo = Espera::valor;
+    Espera tras_calificativo = Espera::por_decir;
     char32_t cierre = 0;
     int piezas_entre_comillas = 0;
+    // «un token», «una contraseña»: a secret spoken of, not one given; the
+    // word that says what it is like ends the wait for a value right after it.
+    bool indefinida = false;
+    std::string_view palabra_anterior;
+    // A name after a hard keyword («la contraseña del wifi»), and whether
+    // the piece at hand comes right after it with an article in it.
+    bool nombre_de_clave_dura = false;
+    bool tras_nombre_con_articulo = false;
+    // Whether the piece at `k` ends its sentence, a clause («tortuga,
+    // gracias») or its line. («…servidor WebSocket y david…» goes on.)
+    auto fin_de_frase = [&](std::size_t k) {
+        const std::string& p = lecturas[k].plano;
+        if (!p.empty() && std::string_view(".!?,;").find(p.back()) != std::string_view::npos) return true;
+        return siguiente(lecturas, k + 1, lecturas[k].linea) == lecturas.size();
+    };
     for (std::size_t k = 0; k < trozos.size(); ++k) {
         const Trozo& z = trozos[k];
         const Lectura& l = lecturas[k];
@@ -578,6 +852,8 @@ std::string redactar_decodificado(std::u32string t, bool cortado, const std::vec
         const std::string& plano = l.plano;
         const std::string_view palabra = l.palabra;
         const Analisis& a = l.a;
+        const std::string_view antes = std::exchange(palabra_anterior, palabra);
+        const bool justo_tras_nombre = std::exchange(tras_nombre_con_articulo, false);
         const bool hay_mas = k < ultimo;
 
         // What follows a hidden piece: one space, or the line break it
@@ -596,6 +872,7 @@ std::string redactar_decodificado(std::u32string t, bool cortado, const std::vec
             if (z.con_espacio) u8::anexar(salida, t[z.fin]);
         };
         auto ocultar_valor = [&] {
+            valores[k] = true;
             anexar_valor_oculto(salida, nucleo);
             espacio_tras_oculto();
             espera = Espera::nada;
@@ -610,20 +887,25 @@ std::string redactar_decodificado(std::u32string t, bool cortado, const std::vec
         };
 
         if (espera == Espera::comillas) {
+            valores[k] = true;
             ocultar();
             if (nucleo.find(cierre) != std::u32string_view::npos || ++piezas_entre_comillas >= MAXIMO_PIEZAS_ENTRE_COMILLAS)
                 espera = Espera::nada;
             continue;
         }
         if (a.secreto) {
-            ocultar();
+            // A keyword alone stays readable; its value, ahead, goes.
+            if (a.dura && palabra_clave_sola(plano)) copiar();
+            else ocultar();
             espera = a.espera_valor ? Espera::valor : Espera::nada;
+            indefinida = antes == "un" || antes == "una" || antes == "a" || antes == "an";
             continue;
         }
         if (marcada[k]) {
             ocultar_valor();
             continue;
         }
+        if (continuan[k]) espera = Espera::valor;
         const bool anuncia = !plano.empty() && separador_de_valor(plano.back());
         auto tras_clave = [&] { return a.blanda ? Espera::por_decir : Espera::valor; };
         if (espera == Espera::calificativo) {
@@ -632,7 +914,19 @@ std::string redactar_decodificado(std::u32string t, bool cortado, const std::vec
             // was a secret itself, taken for the value.
             if (palabra == OCULTO) espera = Espera::nada;
             else if (anuncia) espera = Espera::valor;
-            else if (!(hay_mas && una_de(DETERMINANTES, palabra))) espera = tras_calificativo;
+            else if (hay_mas && una_de(DETERMINANTES, palabra)) tras_calificativo = Espera::por_decir;
+            else {
+                espera = tras_calificativo;
+                tras_nombre_con_articulo = nombre_de_clave_dura && espera == Espera::por_decir;
+            }
+            continue;
+        }
+        // «la contraseña del wifi tortuga», «… de mi cuenta 482193»: right
+        // after such a name, a word that ends the line or the sentence, or
+        // one that holds more than letters, is the value all the same.
+        if (justo_tras_nombre && espera == Espera::por_decir && !no_es_valor(l) && !una_de(PREPOSICIONES, palabra) &&
+            (parece_valor(nucleo) || fin_de_frase(k))) {
+            ocultar_valor();
             continue;
         }
         if (espera == Espera::por_decir) {
@@ -644,6 +938,7 @@ std::string redactar_decodificado(std::u32string t, bool cortado, const std::vec
             } else if (hay_mas && una_de(PREPOSICIONES, palabra)) {
                 espera = Espera::calificativo;
                 tras_calificativo = Espera::por_decir;
+                nombre_de_clave_dura = false;
             } else if (a.espera_valor) {
                 espera = tras_clave();
             } else if (!(hay_mas && una_de(RELLENO, palabra))) {
@@ -655,12 +950,28 @@ std::string redactar_decodificado(std::u32string t, bool cortado, const std::vec
             if (hay_mas && (palabra.empty() || anuncia || una_de(DECLARACIONES, palabra) || una_de(RELLENO, palabra) ||
                             a.espera_valor)) {
                 copiar();
+                // «un token nuevo corta…»: a word that says what a secret
+                // spoken of is like; a value comes only once something says
+                // so («mi token actual abc» still gives one).
+                if (indefinida && !anuncia && una_de(RELLENO, palabra) && !una_de(DETERMINANTES, palabra))
+                    espera = Espera::por_decir;
                 continue;
             }
             if (hay_mas && una_de(PREPOSICIONES, palabra)) {
                 copiar();
+                // «la contraseña de obs x»: the value may follow a bare
+                // name. After a name with an article it comes only once
+                // something says so: «la contraseña del servidor WebSocket no
+                // coincide», «el token de la alerta…» go on with the name.
                 espera = Espera::calificativo;
-                tras_calificativo = Espera::valor;
+                tras_calificativo = palabra == "del" ? Espera::por_decir : Espera::valor;
+                nombre_de_clave_dura = true;
+                continue;
+            }
+            // «el token de la alerta no sale»: the sentence went on, no value came.
+            if (no_es_valor(l)) {
+                copiar();
+                espera = Espera::nada;
                 continue;
             }
             ocultar_valor();
@@ -669,7 +980,29 @@ std::string redactar_decodificado(std::u32string t, bool cortado, const std::vec
         copiar();
         if (a.espera_valor) espera = tras_clave();
     }
+}
+
+// The whole redaction of a decoded text. `antes_nombra`: the message just
+// before it named a secret, so a first line that goes on with it
+// («y el resto es …») gives its value.
+std::string redactar_decodificado(std::u32string t, bool cortado, const std::vector<std::string>& conocidos,
+                                  bool antes_nombra = false) {
+    ocultar_conocidos(t, cortado, conocidos);
+    const Leido x(std::move(t), cortado, conocidos);
+    std::vector<bool> lineas = lineas_con_secreto(x.lecturas);
+    const std::vector<bool> continuan = continuaciones(x.lecturas, lineas, antes_nombra);
+    std::string salida;
+    std::vector<bool> valores;
+    recorrer(x, sospechosas(x.lecturas, lineas), continuan, salida, valores);
     return salida;
+}
+
+// Whether any line of a text names a secret.
+bool nombra_secreto(std::string_view texto, const std::vector<std::string>& conocidos) {
+    if (texto.empty()) return false;
+    const Leido x(u8::decodificar(texto), false, conocidos);
+    const std::vector<bool> lineas = lineas_con_secreto(x.lecturas);
+    return std::find(lineas.begin(), lineas.end(), true) != lineas.end();
 }
 
 constexpr std::size_t MAXIMO_RECIENTES = 16;
@@ -709,6 +1042,56 @@ std::string redactar(std::string_view texto, const std::vector<std::string>& con
 }
 
 std::string redactar(std::string_view texto) { return redactar(texto, secretos_conocidos()); }
+
+std::string redactar(std::string_view texto, const std::vector<std::string>& conocidos, std::string_view anterior) {
+    return redactar_decodificado(u8::decodificar(texto), false, conocidos, nombra_secreto(anterior, conocidos));
+}
+
+std::string mensaje_sin_secretos_conocidos(std::string_view texto, std::string_view anterior,
+                                           const std::vector<std::string>& conocidos) {
+    std::string base = sin_secretos_conocidos(texto, conocidos);
+    std::vector<std::u32string> secretos;
+    for (const std::string& s : conocidos)
+        if (!s.empty()) secretos.push_back(u8::decodificar(s));
+    if (secretos.empty()) return base;
+    const Leido x(u8::decodificar(base), false, conocidos);
+    std::vector<bool> lineas = lineas_con_secreto(x.lecturas);
+    const std::vector<bool> continuan = continuaciones(x.lecturas, lineas, nombra_secreto(anterior, conocidos));
+    std::string redactado;
+    std::vector<bool> valores;
+    recorrer(x, sospechosas(x.lecturas, lineas), continuan, redactado, valores);
+
+    static const std::u32string oculto = u8::decodificar(OCULTO);
+    const std::u32string& t = x.t;
+    std::u32string salida;
+    std::size_t desde = 0;
+    for (std::size_t k = 0; k < x.trozos.size(); ++k) {
+        if (!valores[k] || x.trozos[k].inicio < desde) continue;
+        // The value from its first letter or digit (a quote before it is no
+        // part of the password), as far as it runs inside a known secret.
+        std::size_t inicio = x.trozos[k].inicio;
+        while (inicio < x.trozos[k].fin && !u::es_letra_o_digito(t[inicio])) ++inicio;
+        const std::size_t largo = largo_dentro_de(std::u32string_view(t).substr(inicio), secretos);
+        // Only whole words go: the last one the match covers up to its
+        // closing signs.
+        std::size_t fin = inicio;
+        for (std::size_t j = k; j < x.trozos.size() && x.trozos[j].inicio <= inicio + largo; ++j) {
+            std::size_t cierre = x.trozos[j].fin;
+            while (cierre > x.trozos[j].inicio && std::u32string_view(U".,;:!?)»\"'").find(t[cierre - 1]) != std::u32string_view::npos)
+                --cierre;
+            if (cierre <= x.trozos[j].inicio) continue;
+            if (cierre > inicio + largo) break;
+            fin = cierre;
+        }
+        if (fin <= inicio) continue;
+        salida.append(t, desde, inicio - desde);
+        salida += oculto;
+        desde = fin;
+    }
+    if (desde == 0) return base;
+    salida.append(t, desde, std::u32string::npos);
+    return u8::codificar(salida);
+}
 
 std::string redactar_inicio(std::string_view texto, std::size_t caracteres) {
     auto inicio = u8::decodificar_inicio(texto, 4 * caracteres);

@@ -33,11 +33,13 @@
 //     (hashes and hex tokens);
 //   - an address with a password in it ("ws://:pw@host", "https://u:p@h");
 //   - a Stream Deck channel token (below).
-// When a keyword piece carries no value of its own (`Bearer`, `password:`,
-// `token`, `Authorization: Basic` — nothing but punctuation, or an
-// authorization scheme word, after the keyword), the value is ahead and is
-// hidden as well: `Bearer x`, `password: x`, `token x`, `Authorization: Basic
-// x`. `password=x` hides only its own piece.
+// A keyword alone (`Bearer`, `password:`, `token`, «Contraseña», a plural
+// too; punctuation aside) names a secret and is none: it stays readable, and
+// its value, ahead, is hidden: `Bearer x`, `password: x`, `token x`,
+// `Authorization: Basic x` give `Bearer [oculto]`, `password: [oculto]`,
+// `token [oculto]`, `Authorization: [oculto] [oculto]`. A keyword that ends
+// a sentence («…de la contraseña.») has no value ahead. `password=x` hides its
+// own piece.
 //
 // People name their secrets with ordinary words too: "clave", "pass", "key",
 // "código", "secreto", "pin", "contra" (accents and case aside, as a word of
@@ -51,23 +53,47 @@
 // verb ("es", "era", "será", "fue", "is"), "a" or "por" (cámbiala a …),
 // articles and possessives, punctuation alone (":", "="), and a preposition
 // with the name it introduces ("de obs", "del wifi", "de mi cuenta de
-// twitch:"). The first other piece is the value: "mi contraseña es hunter3x"
-// gives "mi [oculto] es [oculto]", "la clave del wifi es Perro.Verde.77" gives
-// "la clave del wifi es [oculto]". A linking word that ends the text after
-// "password", "token" and the like is taken for the value. A value that is a
-// plain word keeps the sentence's closing sign ("[oculto]."); a value opened
-// by a quote goes up to its closing quote (at most 8 pieces).
+// twitch:"). After a name with an article in it ("del servidor", "de la
+// alerta", "para su servidor") a value comes once a linking word says so, or
+// right away when it ends the line or a clause or holds more than letters
+// ("la contraseña del wifi tortuga", "… de mi cuenta 482193 y ya"); so "la
+// contraseña del servidor WebSocket no coincide" gives none, and neither does
+// "la contraseña del wifi gato y ya". The
+// first other piece is the value: "mi contraseña es hunter3x" gives "mi
+// contraseña es [oculto]", "la clave del wifi es Perro.Verde.77" gives "la
+// clave del wifi es [oculto]". A word that cannot be a value is never taken
+// for one, and the wait for a value ends there: the short words of a
+// sentence (no, sí, es, la, el, de, en, que, con, por, mi, tu, su, ya, más…),
+// the linking words, a keyword itself, words that say what a secret is like
+// ("guardado", "nuevo", "incorrecto"), the verbs of an instruction
+// ("enciende", "espera", "cópialo"), and signs alone; so "el token de la
+// alerta no sale en pantalla" keeps every word. A quote opens a value
+// whatever word it holds. A value that is a plain word keeps the sentence's
+// closing sign ("[oculto]."); a value opened by a quote goes up to its
+// closing quote (at most 8 pieces). A value of several words without quotes
+// loses only its first.
 //
 // People also give a secret in ways no keyword order foresees ("X es mi
 // contraseña", "la contraseña que uso es X", "contraseña → X"). So in a line
 // that names a secret — a hard keyword, or a soft one with a linking word
 // near it ("mi pin del banco es X"; not "(código 600): No source…", where a
 // number that a parenthesis closes makes it an error code) — these go too:
-// every word of letters and digits mixed, the first word after anything that
-// says a value follows ("es", "a", "como", "siendo", ":", "→", a word ending
-// in ":"), and the word just before a linking verb that leads to the keyword
-// ("X es mi contraseña", "usa X como contraseña"). A log line loses a little
-// meaning rather than keep a secret.
+// every word of letters and digits mixed (not an address), the first word
+// after anything that says a value follows ("es", "a", "como", "siendo",
+// ":", "→", a word ending in ":"; not "al") within five words after the
+// line named the secret, with no «no» since ("no es cosa de la contraseña"
+// keeps its words), and the word
+// just before a linking verb that leads to the keyword ("X es mi
+// contraseña", "usa X como contraseña"); never a word that cannot be a
+// value. A log line loses a little meaning rather than keep a secret.
+//
+// A line that goes on with a secret named before it (in an earlier line, or
+// in the streamer's message just before, see redactar with `anterior`)
+// gives its value after the words that say so: «y la otra mitad: X», «el
+// resto es X», «y acaba en X», «lo que falta: X».
+//
+// Every step is linear in the length of the text: a run of keywords, of
+// "eyJ" or of "la:" in one piece or one line is read once.
 
 #include <cstddef>
 #include <string>
@@ -96,6 +122,13 @@ std::string redactar(std::string_view texto);
 // The same with an explicit list of known secrets and nothing else.
 std::string redactar(std::string_view texto, const std::vector<std::string>& conocidos);
 
+// A message of the streamer's, read after the one before it: a message that
+// goes on with a secret the one before named («la primera mitad de mi clave
+// es gato azul c», then «y la otra mitad: on sombrero», «el resto es …»,
+// «y acaba en …») gives its value as the first one did, and it is hidden the
+// same way.
+std::string redactar(std::string_view texto, const std::vector<std::string>& conocidos, std::string_view anterior);
+
 // For logs that keep only the start of a message: redacts the first
 // 4 × `caracteres` characters and drops the rest unread, so a message of
 // megabytes costs what a short one does. A piece that the cut splits is judged
@@ -110,6 +143,15 @@ std::string redactar_inicio(std::string_view texto, std::size_t caracteres);
 std::string sin_secretos_conocidos(std::string_view texto, const std::vector<std::string>& conocidos);
 // The same with the process's known secrets.
 std::string sin_secretos_conocidos(std::string_view texto);
+
+// What the model reads of a message the streamer typed (`anterior`: the
+// streamer's message before it): the known secrets hidden as above, and a
+// value the message gives for a secret, as redactar finds it (going on from
+// `anterior` too), hidden when it is a piece of a known secret, as far as it
+// runs inside one. So the OBS password typed in two halves reaches the model
+// in neither. Other values and every other word stay as typed.
+std::string mensaje_sin_secretos_conocidos(std::string_view texto, std::string_view anterior,
+                                           const std::vector<std::string>& conocidos);
 
 // Remembers a secret value that the program has seen (a password typed to
 // try, a token sent once), so that it is hidden wherever it turns up in a

@@ -1,9 +1,12 @@
 // The redactor: any text, valid UTF-8 or not. What comes out is valid UTF-8,
 // a known secret never survives, redacting twice changes nothing more, and
-// the start-only form gives the start of the same result.
+// the start-only form gives the start of the same result. The input's first
+// line read as the message before the rest: the same holds of a message read
+// after another, and of what the model reads of it.
 
 #include "comun.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) 
     FUZZ_EXIGIR(fuzz::utf8_valido(r));
     FUZZ_EXIGIR(r.find("Clave Conocida 7") == std::string::npos);
     FUZZ_EXIGIR(lib::redactar(r, conocidos) == r);
+
+    const std::string_view anterior = t.substr(0, std::min(t.find('\n'), t.size()));
+    const std::string_view mensaje = t.substr(anterior.size());
+    const std::string seguido = lib::redactar(mensaje, conocidos, anterior);
+    FUZZ_EXIGIR(fuzz::utf8_valido(seguido));
+    FUZZ_EXIGIR(seguido.find("Clave Conocida 7") == std::string::npos);
+    const std::string modelo = lib::mensaje_sin_secretos_conocidos(mensaje, anterior, conocidos);
+    FUZZ_EXIGIR(!fuzz::utf8_valido(mensaje) || fuzz::utf8_valido(modelo));
+    FUZZ_EXIGIR(modelo.find("Clave Conocida 7") == std::string::npos);
 
     const std::string inicio = lib::redactar_inicio(t, 16);
     FUZZ_EXIGIR(fuzz::utf8_valido(inicio));

@@ -337,6 +337,27 @@ TEST_F(Conversar, LaContrasenaDeObsNoLlegaAlModelo) {
     }
 }
 
+// The password in use typed in two halves, the second in the next message:
+// the model reads neither half, nor the two together.
+TEST_F(Conversar, LaContrasenaEnDosMitadesNoLlegaAlModelo) {
+    const std::string primera = "la primera mitad de mi clave es gato azul c";
+    obs::cliente::ocultar_contrasena_en_uso("gato azul con sombrero");
+    texto("¿Y la otra mitad?");
+    ok(primera);
+    texto("Vale.");
+    auto r = hablar("y la otra mitad: on sombrero",
+                    json::array({{{"de", "usuario"}, {"texto", primera}}, {{"de", "david"}, {"texto", "¿Y la otra mitad?"}}}));
+    obs::cliente::ocultar_contrasena_en_uso(std::nullopt);
+    ASSERT_TRUE(r.ok());
+    ASSERT_EQ(modelo->pedidos().size(), 2u);
+    for (const auto& p : modelo->pedidos()) {
+        EXPECT_EQ(p.cuerpo.find("gato azul"), std::string::npos) << p.cuerpo;
+        EXPECT_EQ(p.cuerpo.find("sombrero"), std::string::npos) << p.cuerpo;
+    }
+    // The words around the halves still reach it.
+    EXPECT_NE(modelo->pedidos()[1].cuerpo.find("y la otra mitad: [oculto]"), std::string::npos);
+}
+
 TEST_F(Conversar, HerramientaDesconocidaYEntradaQueNoEsObjeto) {
     herramientas({{"t1", "borrar_todo", json::object()},
                   {"t2", "mirar_obs", json("GetSceneList")},

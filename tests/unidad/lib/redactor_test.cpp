@@ -31,24 +31,24 @@ TEST(Secretos, Tabla) {
         {"nada que ocultar", "No pude conectar con OBS: tiempo agotado", "No pude conectar con OBS: tiempo agotado"},
         {"texto vacio", "", ""},
         // The value after a bare keyword is hidden too (Bearer x, password: x, token x).
-        {"bearer y su valor", "Authorization: Bearer abc123opaco fin", "[oculto] [oculto] [oculto] fin"},
-        {"bearer sin encabezado", "envío Bearer abc123opaco fin", "envío [oculto] [oculto] fin"},
-        {"password dos puntos", "password: hunter2 sigue", "[oculto] [oculto] sigue"},
-        {"token suelto", "token abc123 sigue", "[oculto] [oculto] sigue"},
+        {"bearer y su valor", "Authorization: Bearer abc123opaco fin", "Authorization: Bearer [oculto] fin"},
+        {"bearer sin encabezado", "envío Bearer abc123opaco fin", "envío Bearer [oculto] fin"},
+        {"password dos puntos", "password: hunter2 sigue", "password: [oculto] sigue"},
+        {"token suelto", "token abc123 sigue", "token [oculto] sigue"},
         {"valor dentro de la pieza", "PassWord=hunter2 sigue", "[oculto] sigue"},
         {"json en una pieza", R"({"password":"x","usuario":"ana"})", "[oculto]"},
-        {"json con espacio", R"("access_token": "abc", "n": 1)", R"([oculto] [oculto] "n": 1)"},
+        {"json con espacio", R"("access_token": "abc", "n": 1)", R"("access_token": [oculto] "n": 1)"},
         {"contraseña con mayusculas", "LA CONTRASEÑA=x es", "LA [oculto] es"},
         {"contraseña dentro de una palabra", "micontraseñaes:x fin", "[oculto] fin"},
-        {"contrasena sin tilde", "tu contrasena es", "tu [oculto] [oculto]"},
+        {"contrasena sin tilde", "tu contrasena es x", "tu contrasena es [oculto]"},
         {"la palabra tokens no es clave", "Se agotaron los tokens del modelo", "Se agotaron los tokens del modelo"},
         {"client_secret", "client_secret=abc fin", "[oculto] fin"},
         // A break after a keyword stays, and the value after it still goes.
-        {"salto tras la clave", "password\nsiguiente palabra", "[oculto]\n[oculto] palabra"},
-        {"espacios entre clave y valor", "password  \t valor fin", "[oculto]  \t [oculto] fin"},
-        {"espacio duro", "password\u00A0valor fin", "[oculto] [oculto] fin"},
-        {"clave al final", "el encabezado era Bearer", "el encabezado era [oculto]"},
-        {"dos claves seguidas", "Bearer Bearer x y", "[oculto] [oculto] [oculto] y"},
+        {"salto tras la clave", "password\nsiguiente palabra", "password\n[oculto] palabra"},
+        {"espacios entre clave y valor", "password  \t valor fin", "password  \t [oculto] fin"},
+        {"espacio duro", "password\u00A0valor fin", "password\u00A0[oculto] fin"},
+        {"clave al final", "el encabezado era Bearer", "el encabezado era Bearer"},
+        {"dos claves seguidas", "Bearer Bearer x y", "Bearer Bearer [oculto] y"},
         {"jwt al principio", JWT + " resto", "[oculto] resto"},
         {"jwt tras parentesis", "(" + JWT + ") resto", "[oculto] resto"},
         {"jwt tras igual", "jwt=" + JWT, "[oculto]"},
@@ -74,18 +74,18 @@ TEST(Secretos, FormasYCredencialesDeOtrosServicios) {
     const Caso casos[] = {
         {"pwd igual", "pwd=hunter2 sigue", "[oculto] sigue"},
         {"pwd no es parte de otra palabra", "cwd=/tmp upwdx sigue", "cwd=/tmp upwdx sigue"},
-        {"passwd dos puntos", "passwd: hunter2 sigue", "[oculto] [oculto] sigue"},
-        {"contraseña descompuesta", "tu contrasen\u0303a: x fin", "tu [oculto] [oculto] fin"},
+        {"passwd dos puntos", "passwd: hunter2 sigue", "passwd: [oculto] sigue"},
+        {"contraseña descompuesta", "tu contrasen\u0303a: x fin", "tu contrasen\u0303a: [oculto] fin"},
         {"password de ancho completo", "\uFF30\uFF21\uFF33\uFF33\uFF37\uFF2F\uFF32\uFF24=x fin", "[oculto] fin"},
         {"contraseña de ancho completo", "\uFF23\uFF2F\uFF2E\uFF34\uFF32\uFF21\uFF33\uFF25\u00D1\uFF21=x fin", "[oculto] fin"},
         {"partida por un espacio de ancho cero", "pass\u200Bword=x fin", "[oculto] fin"},
         {"partida por un guion suave", "contra\u00ADseña=x fin", "[oculto] fin"},
-        {"partida por un control de direccion", "to\u202Eken abc fin", "[oculto] [oculto] fin"},
+        {"partida por un control de direccion", "to\u202Eken abc fin", "to\u202Eken [oculto] fin"},
         {"clave en la direccion", "no conecta a ws://:pw@127.0.0.1:4455 ahora", "no conecta a [oculto] ahora"},
         {"usuario y clave en la direccion", "https://ana:secreta@ejemplo.org/x fin", "[oculto] fin"},
         {"direccion sin clave", "ws://127.0.0.1:4455/ruta y https://ana@ejemplo.org", "ws://127.0.0.1:4455/ruta y https://ana@ejemplo.org"},
         {"arroba despues de la ruta", "http://h/x:y@z fin", "http://h/x:y@z fin"},
-        {"authorization basic", "Authorization: Basic dXNlcjpwYXNz fin", "[oculto] [oculto] [oculto] fin"},
+        {"authorization basic", "Authorization: Basic dXNlcjpwYXNz fin", "Authorization: [oculto] [oculto] fin"},
         {"authorization basic pegado", "Authorization:Basic dXNlcjpwYXNz fin", "[oculto] [oculto] fin"},
         {"x-api-key", "x-api-key: abcd1234 fin", "[oculto] [oculto] fin"},
         {"token de chat de twitch", "PASS oauth:abcdefghijklmnopqrstuvwxyz0123 fin", "PASS [oculto] fin"},
@@ -150,11 +150,11 @@ TEST(Secretos, SoloElInicioDeUnTextoLargo) {
 // readable, then the value, which goes.
 TEST(Secretos, ValoresDadosEnCastellano) {
     const Caso casos[] = {
-        {"contraseña es", "mi contraseña es hunter3x", "mi [oculto] es [oculto]"},
+        {"contraseña es", "mi contraseña es hunter3x", "mi contraseña es [oculto]"},
         {"clave del wifi", "la clave del wifi es Perro.Verde.77", "la clave del wifi es [oculto]"},
         {"contraseña de un servicio con dos puntos", "la contraseña de twitch: Gatito99 y ya",
-         "la [oculto] de twitch: [oculto] y ya"},
-        {"de obs es", "Contrasena de OBS es hunter3x, gracias", "[oculto] de OBS es [oculto], gracias"},
+         "la contraseña de twitch: [oculto] y ya"},
+        {"de obs es", "Contrasena de OBS es hunter3x, gracias", "Contrasena de OBS es [oculto], gracias"},
         {"de mi cuenta de", "la clave de mi cuenta de twitch es xYz123 ok", "la clave de mi cuenta de twitch es [oculto] ok"},
         {"pass dos puntos", "PASS: abc123 listo", "PASS: [oculto] listo"},
         {"pass pegado", "wifi_pass=abc123 listo", "[oculto] listo"},
@@ -163,14 +163,14 @@ TEST(Secretos, ValoresDadosEnCastellano) {
         {"codigo sin tilde", "el CODIGO: 4455 pon", "el CODIGO: [oculto] pon"},
         {"key igual", "stream key = live123 pon", "stream key = [oculto] pon"},
         {"secreto era", "el secreto era gato pon", "el secreto era [oculto] pon"},
-        {"token de twitch", "el token de twitch es abcdef123 pon", "el [oculto] de twitch es [oculto] pon"},
-        {"cambiala a", "cambia la contraseña de obs a hunter3x ya", "cambia la [oculto] de obs a [oculto] ya"},
-        {"password is", "my password is hunter2 ok", "my [oculto] is [oculto] ok"},
+        {"token de twitch", "el token de twitch es abcdef123 pon", "el token de twitch es [oculto] pon"},
+        {"cambiala a", "cambia la contraseña de obs a hunter3x ya", "cambia la contraseña de obs a [oculto] ya"},
+        {"password is", "my password is hunter2 ok", "my password is [oculto] ok"},
         {"punto final tras una palabra", "mi clave es hunter3x.", "mi clave es [oculto]."},
         {"entre comillas", "mi clave es «perro verde azul» y pon", "mi clave es [oculto] [oculto] [oculto] y pon"},
         {"comillas sin cerrar", "clave: \"a b c d e f g h i j", "clave: [oculto] [oculto] [oculto] [oculto] [oculto] [oculto] [oculto] [oculto] i j"},
-        {"solo la clave nombrada", "pásame la contraseña de obs", "pásame la [oculto] de obs"},
-        {"enlace al final es el valor", "mi clave: es", "mi clave: [oculto]"},
+        {"solo la clave nombrada", "pásame la contraseña de obs", "pásame la contraseña de obs"},
+        {"un enlace al final no es un valor", "mi clave: es", "mi clave: es"},
         // The soft keywords are ordinary words too: a value follows only when
         // something says so.
         {"sin valor dicho", "mi clave es", "mi clave es"},
@@ -185,6 +185,101 @@ TEST(Secretos, ValoresDadosEnCastellano) {
         EXPECT_EQ(r, c.salida) << c.nombre;
         EXPECT_EQ(lib::redactar(r, {}), r) << c.nombre << ": redactar dos veces";
     }
+}
+
+// A word that cannot be a value stays, so the line keeps its meaning; the
+// same sentences with a value still lose it.
+TEST(Secretos, UnaPalabraQueNoPuedeSerValorNoSeOculta) {
+    const Caso casos[] = {
+        {"no tras el nombre", "el token de la alerta no sale en pantalla", "el token de la alerta no sale en pantalla"},
+        {"no al principio", "no encuentro la contraseña del wifi", "no encuentro la contraseña del wifi"},
+        {"no tras la clave", "Ese token no tiene permiso para ver seguidores: vuelve a conectar la cuenta.",
+         "Ese token no tiene permiso para ver seguidores: vuelve a conectar la cuenta."},
+        {"no antes de es", "No es un secreto de este Windows", "No es un secreto de este Windows"},
+        {"la clave alone", "pásame la contraseña, ya", "pásame la contraseña, ya"},
+        {"palabras cortas tras la clave", "el password ya es el de siempre", "el password ya es el de siempre"},
+        {"lo que dice como es", "Hay un token guardado; pide un token nuevo.", "Hay un token guardado; pide un token nuevo."},
+        {"una orden tras dos puntos", "Token incorrecto: cópialo otra vez", "Token incorrecto: cópialo otra vez"},
+        {"un nombre sin enlace", "OBS pide contraseña para su servidor WebSocket y ya",
+         "OBS pide contraseña para su servidor WebSocket y ya"},
+        {"el valor tras no sigue oculto", "el token de la alerta no es abc123", "el token de la alerta no es [oculto]"},
+        {"el valor tras el nombre y es", "el token de la alerta es zorro", "el token de la alerta es [oculto]"},
+        {"un token del que se habla", "Un token nuevo corta las teclas", "Un token nuevo corta las teclas"},
+        {"un nombre con articulo sigue", "la contraseña del servidor WebSocket no coincide",
+         "la contraseña del servidor WebSocket no coincide"},
+        {"tras un nombre sin articulo va el valor", "la contraseña de obs tortuga", "la contraseña de obs [oculto]"},
+        {"tras un nombre con articulo, al final", "la contraseña del wifi tortuga", "la contraseña del wifi [oculto]"},
+        {"tras un nombre con articulo, con cifras", "la contraseña de mi cuenta 482193 y ya",
+         "la contraseña de mi cuenta [oculto] y ya"},
+        {"el token que se da", "mi token actual abc fin", "mi token actual [oculto] fin"},
+        {"un valor entre comillas aunque sea corto", "mi clave es \"no\"", "mi clave es [oculto]"},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(lib::redactar(c.entrada, {}), c.salida) << c.nombre;
+}
+
+// A message that goes on with a secret the message before it named gives
+// its value the same way; without that message before, or when the line
+// says something else, it is an ordinary line.
+TEST(Secretos, ElMensajeQueSigueConUnSecretoDado) {
+    struct Seguido {
+        const char* nombre;
+        const char* anterior;
+        const char* texto;
+        const char* salida;
+    };
+    const char* mitad = "la primera mitad de mi clave es gato azul c";
+    const Seguido casos[] = {
+        {"la otra mitad", mitad, "y la otra mitad: on sombrero", "y la otra mitad: [oculto] sombrero"},
+        {"el resto es", "mi contraseña de twitch empieza por hun", "el resto es ter3x", "el resto es [oculto]"},
+        {"y acaba en", "mi pin es 12", "y acaba en 34", "y acaba en [oculto]"},
+        {"lo que falta", "mi clave es perro", "lo que falta: Verde77", "lo que falta: [oculto]"},
+        {"sin secreto antes", "pon la escena de juego", "y el resto es tortuga", "y el resto es tortuga"},
+        {"otra cosa tras el secreto", mitad, "y el resto de la escena sigue igual", "y el resto de la escena sigue igual"},
+        {"otra cosa en general", mitad, "pon la escena de juego", "pon la escena de juego"},
+    };
+    for (const Seguido& c : casos) EXPECT_EQ(lib::redactar(c.texto, {}, c.anterior), c.salida) << c.nombre;
+}
+
+// What the model reads of the streamer's messages: a piece of a known secret
+// given as a value goes, in one message or in two halves; the rest of what
+// was typed stays as typed.
+TEST(Secretos, UnSecretoConocidoEnDosMitadesParaElModelo) {
+    const std::vector<std::string> conocidos = {"gato azul con sombrero"};
+    const char* mitad = "la primera mitad de mi clave es gato azul c";
+    const struct {
+        const char* nombre;
+        const char* anterior;
+        const char* texto;
+        const char* salida;
+    } casos[] = {
+        {"la primera mitad", "", mitad, "la primera mitad de mi clave es [oculto]"},
+        {"la otra mitad", mitad, "y la otra mitad: on sombrero.", "y la otra mitad: [oculto]."},
+        {"acaba en", "mi clave de obs empieza por gato", "y acaba en azul con sombrero", "y acaba en [oculto]"},
+        {"entera", "", "mi contraseña es gato azul con sombrero, ponla", "mi contraseña es [oculto], ponla"},
+        // Not a value, or not of a known secret: as typed.
+        {"sin mitad antes", "pon la escena", "y la otra mitad: on sombrero", "y la otra mitad: on sombrero"},
+        {"no se da como valor", "", "pon un gato azul en la escena", "pon un gato azul en la escena"},
+        {"otro valor", "", "la clave del wifi es perro verde", "la clave del wifi es perro verde"},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(lib::mensaje_sin_secretos_conocidos(c.texto, c.anterior, conocidos), c.salida) << c.nombre;
+}
+
+// Shapes that once cost the square of their length: a run of soft keywords
+// or of "eyJ" in one piece, and runs of articles that announce a value. A
+// hang would reach the test's watchdog; the benchmark measures the time.
+TEST(Secretos, TextosLargosDeFormasRepetidas) {
+    auto repetido = [](std::string_view trozo, std::size_t veces) {
+        std::string t;
+        for (std::size_t i = 0; i < veces; ++i) t += trozo;
+        return t;
+    };
+    const std::string pin = repetido("pin.", 500000);
+    EXPECT_EQ(lib::redactar(pin, {}), pin);
+    EXPECT_EQ(lib::redactar("x" + repetido("eyJ", 300000), {}), "x" + repetido("eyJ", 300000));
+    EXPECT_EQ(lib::redactar(repetido("sk-", 300000), {}), "[oculto]");
+    const std::string la = "contraseña " + repetido("la: ", 200000);
+    EXPECT_EQ(lib::redactar(la, {}).find("[oculto]"), std::string::npos);
 }
 
 // The secrets in use stay known however many others are seen after them; a
@@ -229,10 +324,10 @@ TEST(Secretos, CadaFormaDeDarUnaContrasena) {
         }
     }
     const Caso casos[] = {
-        {"antes de es mi contraseña", "tortuga es mi contraseña", "[oculto] es mi [oculto]"},
-        {"la flecha", "contraseña → tortuga y listo", "[oculto] → [oculto] y listo"},
-        {"letras y cifras en toda la linea", "h4ck3r guarda la contraseña", "[oculto] guarda la [oculto]"},
-        {"otra linea no", "mi contraseña es perro\nusa OBS29 hoy", "mi [oculto] es [oculto]\nusa OBS29 hoy"},
+        {"antes de es mi contraseña", "tortuga es mi contraseña", "[oculto] es mi contraseña"},
+        {"la flecha", "contraseña → tortuga y listo", "contraseña → [oculto] y listo"},
+        {"letras y cifras en toda la linea", "h4ck3r guarda la contraseña", "[oculto] guarda la contraseña"},
+        {"otra linea no", "mi contraseña es perro\nusa OBS29 hoy", "mi contraseña es [oculto]\nusa OBS29 hoy"},
         {"codigo de error de obs", "OBS rechazó la petición (código 600): No source was found by the name of Mic",
          "OBS rechazó la petición (código 600): No source was found by the name of Mic"},
         {"codigo que es un secreto", "el código es 4455, pon", "el código es [oculto], pon"},
