@@ -6,6 +6,7 @@
 
 #include "obs/respaldo/completo.hpp"
 #include "obs/respaldo/captura.hpp"
+#include "obs/respaldo/instantanea.hpp"
 #include "obs/respaldo/restaurar.hpp"
 #include "soporte/carpeta_temporal.hpp"
 #include "soporte/respaldo_modelo.hpp"
@@ -621,5 +622,54 @@ TEST_F(RestaurarConPrevio, SinPresenteGuardadoNoTocaNada) {
     EXPECT_TRUE(r.error().starts_with("No pude leer cómo está OBS ahora, así que no he devuelto nada: ")) << r.error();
     EXPECT_EQ(cambios(), 0);
 }
+
+}  // namespace unidad_obs_respaldo_restaurar_test
+
+namespace unidad_obs_respaldo_restaurar_test {
+
+namespace {
+
+// Only a snapshot whose tag holds puts back what it captured, settings the
+// table of a plan does not name included (the streamer's own text read from
+// a file); the same bytes without the tag, confirmed by name, leave those
+// settings as OBS has them and say so.
+TEST_F(RestaurarConPrevio, SoloConSuFirmaVuelveLoQueUnPlanNoEscribe) {
+    ObsEnMemoria obs;
+    prueba::coleccion_basica(obs);
+    prueba::EntradaM texto{"Texto", "text_ft2_source_v2",
+                           {{"from_file", true}, {"text_file", "/home/ana/notas.txt"}, {"text", "hola"}}};
+    texto.audio = false;
+    obs.entradas.push_back(texto);
+    const Instantanea i = capturada(obs);
+
+    auto guardado = guardar(i, dir);
+    ASSERT_TRUE(guardado.ok()) << guardado.error();
+    const std::filesystem::path sin_firma = dir / "obs-9.json";
+    std::filesystem::copy_file(*guardado, sin_firma);
+
+    for (const bool firmada : {true, false}) {
+        SCOPED_TRACE(firmada ? "con firma" : "sin firma");
+        obs.entrada("Texto")->ajustes = {{"text", "otro"}};
+        auto leida = firmada ? leer_instantanea(*guardado, std::nullopt) : leer_instantanea(sin_firma, "obs-9.json");
+        ASSERT_TRUE(leida.ok()) << leida.error().texto;
+        EXPECT_EQ(leida->procedencia.firmada, firmada);
+        auto r = correr(restaurar(*leida, obs, dir / (firmada ? "a" : "b")));
+        ASSERT_TRUE(r.ok()) << r.error();
+        const Json& ahora = obs.entrada("Texto")->ajustes;
+        EXPECT_EQ(ahora.value("text", ""), "hola");
+        EXPECT_EQ(ahora.contains("from_file"), firmada) << ahora.dump();
+        EXPECT_EQ(ahora.contains("text_file"), firmada) << ahora.dump();
+        const PasoRestauracion* p = paso(*r, "Ajuste de «Texto»: el ajuste «from_file»");
+        if (firmada) {
+            EXPECT_EQ(r->fallidos, 0u);
+        } else {
+            ASSERT_TRUE(p);
+            EXPECT_EQ(p->detalle, std::optional<std::string>("no lo devuelvo, el ajuste «from_file» no lo toco en esa "
+                                                             "clase de fuente; se queda como está"));
+        }
+    }
+}
+
+}  // namespace
 
 }  // namespace unidad_obs_respaldo_restaurar_test
