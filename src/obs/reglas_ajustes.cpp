@@ -322,7 +322,14 @@ std::optional<std::string> numeros_de(Clase clase, std::string_view tipo, std::s
             case Tipo::letra:
                 if (!v.is_object()) continue;
                 if (auto s = v.find("size"); s != v.end() && s->is_number()) {
-                    const Fila tam{f->clase, f->tipos, "size", Tipo::entero, f->minimo, f->maximo, 0, {}, {},
+                    // What OBS's own window offers, whatever the kind: a
+                    // snapshot of this program's own puts back the streamer's
+                    // letter as OBS held it; plans and planted files meet the
+                    // kind's narrower bound before they get here.
+                    double maximo = f->maximo;
+                    for (const Fila* o : filas_de(clase, "", clave))
+                        if (o->tipo == Tipo::letra) maximo = std::max(maximo, o->maximo);
+                    const Fila tam{f->clase, f->tipos, "size", Tipo::entero, f->minimo, maximo, 0, {}, {},
                                    "el tamaño de la letra", {}};
                     e = numero_de_fila(tam, *s);
                 }

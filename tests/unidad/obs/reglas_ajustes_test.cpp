@@ -308,6 +308,13 @@ TEST(AjustesDeFiltro, ElCableYElRespaldoConLasMismasReglas) {
               std::nullopt);
     EXPECT_TRUE(revisar_numeros("CreateInput", {{"inputKind", "slideshow_v2"},
                                                 {"inputSettings", {{"use_custom_size", "2147483647x2147483647"}}}}));
+    // The streamer's own large letter goes back as OBS held it; nonsense does not.
+    const auto letra = [](int tam) {
+        return Json{{"inputKind", "text_ft2_source_v2"}, {"inputSettings", {{"font", {{"face", "Sans"}, {"size", tam}}}}}};
+    };
+    EXPECT_EQ(revisar_numeros("CreateInput", letra(150)), std::nullopt);
+    EXPECT_EQ(revisar_numeros("CreateInput", letra(100000)),
+              "el tamaño de la letra vale 100000 y tiene que ser un número entero entre 1 y 1024");
     Json hondo = 5;
     for (int i = 0; i < 20; ++i) hondo = Json::array({hondo});
     EXPECT_TRUE(revisar_numeros("SetInputSettings", {{"inputSettings", {{"algo", hondo}}}}));
