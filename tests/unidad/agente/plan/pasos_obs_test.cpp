@@ -299,6 +299,24 @@ namespace unidad_agente_plan_pasos_obs_test {
 
 namespace {
 
+// The card says what the click will send, in the words of the kind OBS gave
+// the source: a camera's resolution is the camera's, and a delay the kind
+// refuses never reaches a card.
+TEST(PasoObs, LaTarjetaHablaDelTipoQueDiceObs) {
+    Contexto c = contexto();
+    c.tipos_entradas["Cámara"] = "dshow_input";
+    c.filtros["Cámara"]["Retraso"] = "gpu_delay";
+    auto plan = validar({obs_paso("SetInputSettings", {{"inputName", "Cámara"}, {"inputSettings", {{"resolution", "1280x720"}}}},
+                                  "Resolución")},
+                        c);
+    ASSERT_TRUE(plan.ok()) << plan.error();
+    EXPECT_EQ(plan->pasos[0].que, "Resolución (la resolución de la cámara: «1280x720»)");
+    EXPECT_EQ(error_de({obs_paso("SetSourceFilterSettings",
+                                 {{"sourceName", "Cámara"}, {"filterName", "Retraso"}, {"filterSettings", {{"delay_ms", 20000}}}})},
+                       c),
+              "paso 1: el retraso en milisegundos vale 20000 y tiene que ser un número entero entre 0 y 500");
+}
+
 // Every profile parameter a plan may write is held to what OBS offers for
 // it: a value of its own and nothing made up.
 TEST(PasoObs, CadaParametroDePerfilConLoQueOfreceObs) {
