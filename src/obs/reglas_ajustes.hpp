@@ -1,17 +1,14 @@
 #pragma once
 // What may be written into an OBS source, filter or transition, whoever
 // writes it: a plan step the model wrote, a snapshot put back, the undo kept
-// in a plan's journal. The last two are files on disk that anyone may have
-// planted, so they are held to the same rules as the model:
-//   - paths only to files of this machine (never a network share, a device, a
-//     system folder or a path that climbs out with ".."), web addresses only
-//     http or https, media sources only from local files;
-//   - no filter kind that loads a plugin;
-//   - every number within the range OBS's own settings window offers for it:
-//     OBS stores what it is sent, and a delay of 10^12 ms, a crop of 2^31
-//     pixels or a gate time of 2^32 ms ends OBS or leaves it holding nonsense.
-// A plan step is held to more: a list of settings per kind of source and of
-// filter (the model writes these, and a setting on no list is refused).
+// in a plan's journal, the design pages' own undo. Every one of them goes
+// through the one closed table of tabla_ajustes.hpp: a kind, a setting or a
+// nesting it does not name is refused, and each value is held to its row
+// (numbers to their range, texts to their length, sizes written as text to
+// each side's bound, files to local files of the kinds that setting opens
+// and outside the folders that hold secrets, web addresses to http/https).
+// Only a snapshot this program signed puts back what it captured, and even
+// then the numbers pass revisar_numeros before the wire.
 //
 // Pure functions over plain JSON, below both the plan and the restore.
 
@@ -23,9 +20,9 @@
 #include <utility>
 #include <vector>
 
-namespace obs::reglas_ajustes {
+#include "obs/tabla_ajustes.hpp"
 
-enum class Clase { entrada, filtro, transicion };
+namespace obs::reglas_ajustes {
 
 // The settings a request writes: which class, which member holds them and
 // which member names the kind (empty when the request does not say it).
@@ -36,11 +33,11 @@ struct Forma {
 };
 std::optional<Forma> forma_de(std::string_view peticion);
 
-// A plan step's settings for a source, filter or transition of kind `tipo`:
-// nothing when they may be written, the refusal otherwise. An empty `tipo`
-// (not known yet: the plan does not say which source it is) checks against
-// every kind's lists together; the step checks again with the real kind
-// before it sends.
+// Settings for a source, filter or transition of kind `tipo`: nothing when
+// the table lets every one of them be written, the first refusal otherwise.
+// An empty `tipo` (not known: a source that is not there yet, a transition
+// OBS did not name) takes each setting by any kind's row of it; the step
+// checks again with the real kind before it sends.
 std::optional<std::string> revisar(Clase clase, std::string_view tipo, const nlohmann::json& ajustes);
 
 // The same for a whole request that writes settings (CreateInput,
@@ -53,22 +50,26 @@ std::optional<std::string> revisar_peticion(std::string_view peticion, const nlo
 // A kind never written whatever its settings: filters that load a plugin.
 std::optional<std::string> tipo_vetado(Clase clase, std::string_view tipo);
 
-// One setting's value alone: its path, address and range (no kind lists).
+// One setting's key and value against the table: nothing when it may be
+// written, why not otherwise.
 std::optional<std::string> revisar_valor(Clase clase, std::string_view tipo, std::string_view clave,
                                          const nlohmann::json& valor);
 
-// Recorded settings as a restore may write them back: the ones that pass
-// revisar_valor, and for each one left out, the setting in the streamer's
-// words and why.
+// Recorded settings as the restore of a file this program did not sign may
+// write them back: the ones that pass revisar_valor, and for each one left
+// out, the setting in the streamer's words and why.
 struct Depurados {
     nlohmann::json ajustes = nlohmann::json::object();
     std::vector<std::pair<std::string, std::string>> fuera;
 };
 Depurados depurar(Clase clase, std::string_view tipo, const nlohmann::json& ajustes);
 
-// Only the numbers of the settings a request writes, for the last gate
-// before the wire, where the kind of an existing source is not known: each
-// setting then gets the widest range any kind gives it.
+// Only the numbers of the settings a request writes (sizes written as text
+// among them), for the last gate before the wire, where the kind of an
+// existing source is not known: a setting the table names gets the widest
+// range any kind gives it, any other number what 32 bits hold, and a number
+// nested deeper than any row goes (the fonts' and slideshows' two levels)
+// with room to spare is refused.
 std::optional<std::string> revisar_numeros(std::string_view peticion, const nlohmann::json& datos);
 
 // A setting in the streamer's words ("el retraso en milisegundos"), or
@@ -83,5 +84,20 @@ std::string en_palabras(Clase clase, std::string_view tipo, const nlohmann::json
 // a network share ("\\host\…", "//…"), a device or namespace path ("\\?\…",
 // "\\.\…", "/dev/…", "/proc/…", "CON", "NUL", "COM1", …) or control characters.
 bool ruta_local(std::string_view ruta);
+
+// Folders whose files never reach OBS, and the ones inside them that may.
+struct Lugares {
+    std::vector<std::string> vetados;     // this program's data folder
+    std::vector<std::string> permitidos;  // its own design pages
+};
+// This machine's, from the environment.
+Lugares lugares();
+
+// A file OBS may open: ruta_local, and not under OBS's own configuration
+// (a piece "obs-studio" or "com.obsproject.Studio"), nor a hidden folder or
+// file (a piece starting with "."), nor a system folder, nor a folder of
+// `l.vetados` unless within one of `l.permitidos`.
+bool ruta_permitida(std::string_view ruta, const Lugares& l);
+bool ruta_permitida(std::string_view ruta);
 
 }  // namespace obs::reglas_ajustes

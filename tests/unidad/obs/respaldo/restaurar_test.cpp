@@ -6,6 +6,7 @@
 
 #include "obs/respaldo/completo.hpp"
 #include "obs/respaldo/captura.hpp"
+#include "obs/respaldo/instantanea.hpp"
 #include "obs/respaldo/restaurar.hpp"
 #include "soporte/carpeta_temporal.hpp"
 #include "soporte/respaldo_modelo.hpp"
@@ -555,7 +556,7 @@ TEST_F(RestaurarConPrevio, UnRespaldoPlantadoNoHaceLoQueUnPlanNoPuede) {
     ASSERT_TRUE(r.ok()) << r.error();
     const std::pair<const char*, const char*> fuera[] = {
         {"Resolución y fotogramas", "No lo mando a OBS: el numerador de los fotogramas por segundo vale 4294967296"},
-        {"Ajuste de «Logo»: el archivo", "no lo devuelvo, esa ruta no vale"},
+        {"Ajuste de «Logo»: la imagen", "no lo devuelvo, esa ruta no vale"},
         {"Ajuste del filtro «Recorte» de «Logo»: el ancho del recorte",
          "no lo devuelvo, el ancho del recorte vale 2147483647 y tiene que ser un número entero entre 0 y 8192; se "
          "queda como está"},
@@ -566,8 +567,8 @@ TEST_F(RestaurarConPrevio, UnRespaldoPlantadoNoHaceLoQueUnPlanNoPuede) {
          "no lo devuelvo, el retraso en milisegundos vale 1000000000000 y tiene que ser un número entero entre 0 y 500; "
          "queda el de OBS"},
         {"Filtro «Complemento» de «Micro»", "no lo devuelvo: ese filtro carga un complemento de fuera: no lo pongo"},
-        {"Ajuste de «Vídeo»: la dirección de red", "no lo devuelvo, una fuente multimedia sólo abre archivos de este "
-                                                   "equipo; queda el de OBS"},
+        {"Ajuste de «Vídeo»: el ajuste «input»", "no lo devuelvo, el ajuste «input» no lo toco en esa clase de fuente; "
+                                                "queda el de OBS"},
         {"Ajuste de «Vídeo»: el archivo local", "no lo devuelvo, una fuente multimedia"},
     };
     for (const auto& [que, detalle] : fuera) {
@@ -621,5 +622,54 @@ TEST_F(RestaurarConPrevio, SinPresenteGuardadoNoTocaNada) {
     EXPECT_TRUE(r.error().starts_with("No pude leer cómo está OBS ahora, así que no he devuelto nada: ")) << r.error();
     EXPECT_EQ(cambios(), 0);
 }
+
+}  // namespace unidad_obs_respaldo_restaurar_test
+
+namespace unidad_obs_respaldo_restaurar_test {
+
+namespace {
+
+// Only a snapshot whose tag holds puts back what it captured, settings the
+// table of a plan does not name included (the streamer's own text read from
+// a file); the same bytes without the tag, confirmed by name, leave those
+// settings as OBS has them and say so.
+TEST_F(RestaurarConPrevio, SoloConSuFirmaVuelveLoQueUnPlanNoEscribe) {
+    ObsEnMemoria obs;
+    prueba::coleccion_basica(obs);
+    prueba::EntradaM texto{"Texto", "text_ft2_source_v2",
+                           {{"from_file", true}, {"text_file", "/home/ana/notas.txt"}, {"text", "hola"}}};
+    texto.audio = false;
+    obs.entradas.push_back(texto);
+    const Instantanea i = capturada(obs);
+
+    auto guardado = guardar(i, dir);
+    ASSERT_TRUE(guardado.ok()) << guardado.error();
+    const std::filesystem::path sin_firma = dir / "obs-9.json";
+    std::filesystem::copy_file(*guardado, sin_firma);
+
+    for (const bool firmada : {true, false}) {
+        SCOPED_TRACE(firmada ? "con firma" : "sin firma");
+        obs.entrada("Texto")->ajustes = {{"text", "otro"}};
+        auto leida = firmada ? leer_instantanea(*guardado, std::nullopt) : leer_instantanea(sin_firma, "obs-9.json");
+        ASSERT_TRUE(leida.ok()) << leida.error().texto;
+        EXPECT_EQ(leida->procedencia.firmada, firmada);
+        auto r = correr(restaurar(*leida, obs, dir / (firmada ? "a" : "b")));
+        ASSERT_TRUE(r.ok()) << r.error();
+        const Json& ahora = obs.entrada("Texto")->ajustes;
+        EXPECT_EQ(ahora.value("text", ""), "hola");
+        EXPECT_EQ(ahora.contains("from_file"), firmada) << ahora.dump();
+        EXPECT_EQ(ahora.contains("text_file"), firmada) << ahora.dump();
+        const PasoRestauracion* p = paso(*r, "Ajuste de «Texto»: el ajuste «from_file»");
+        if (firmada) {
+            EXPECT_EQ(r->fallidos, 0u);
+        } else {
+            ASSERT_TRUE(p);
+            EXPECT_EQ(p->detalle, std::optional<std::string>("no lo devuelvo, el ajuste «from_file» no lo toco en esa "
+                                                             "clase de fuente; se queda como está"));
+        }
+    }
+}
+
+}  // namespace
 
 }  // namespace unidad_obs_respaldo_restaurar_test
