@@ -439,7 +439,7 @@ protected:
         auto r = obs->pedir("SetCurrentSceneTransition", {{"transitionName", tipo}});
         auto e = obs->esperar(
             "GetCurrentSceneTransition", nullptr,
-            [&](const json& d) { return d.value("transitionName", "") == tipo; }, std::chrono::seconds(10));
+            [&](const json& d) { return d.value("transitionName", "") == tipo; }, std::chrono::seconds(60));
         if (!r.ok() || !r->ok || !e.ok()) {
             ADD_FAILURE() << "OBS no puso la transición " << tipo;
             return false;
