@@ -149,22 +149,46 @@ json con_archivos(const ra::Fila& f, json v) {
     return v;
 }
 
-// A text of at most `largo` bytes made of as many different wide letters as fit:
-// what overflows the FreeType text's glyph atlas first ("W W W…" has two glyphs
-// and barely loads it). Capital Cyrillic, Latin Extended, Greek, Armenian,
-// Hebrew and Arabic letters (two bytes each), then Canadian syllabics; the
-// blocks of DejaVu, the font Debian's OBS draws with.
+// The different letters of DejaVu Sans Bold (the face Debian's OBS draws
+// with) that take the most room per byte, widest first, measured from the
+// font at size 96: 1200 bytes of them overflow the FreeType text's glyph atlas
+// at a size where "W W W…" (two glyphs) or a run of Latin letters draws fine.
+constexpr const char* ANCHAS =
+    "W@%QǄѼᙶᙲM&ڳOVAӜӁʤYX⨌ҖGԠKѸᖎЩڲڜشԢҦǱڴǅm"
+    "ڞ$ѱ#DﬗᚏǋᙵTᙴǆҴŴRNHCǊᙱyҊᖔϢUwʩӍѾ‱ZgᖐǼǢ0"
+    "ѽǲǳڱڰگqpѨkҾdbڵڪښS96ԔPB48ʥЖʯǌڷ}{ضф3ԈӅ"
+    "ɊǬڦڤh∰∭ʣϓᚎ5ڸڣԊǶᾫΎڶᾪ7խᙳ2+ǈᕾǠǞӸӉڮȰȬȪڥŒ"
+    "ﬖﬕЮȸᾯﮗᾛᾚǇѶƓﮖȹǾǽګکփڛسѰѬШЉLE1ѹᖓⅧﺶ�ԜԂԤҢ"
+    "ڨӂѺ₯😴ϦFᚙϠᾮѠӝҼʧƝЂΉƔᾝᖏҶɠӔÆڝصƇᖒǣᾜʠƢᾟᖄᾭҤ"
+    "ֆϘΏᾞᙰ⚤⅒ԡԄȀҠѦȌǪ½ǛǙǗᖀ><ӒӐȦȂǺĄĂÅÄÃЊʮⅷӪӦ"
+    "ӚȮȎÖᾬ‰ǍĀÂÁÀԖᖂϔǑŐŎŌÕÔÓÒoɮӼΌᾋᾊvЦɱᔜᔛ₧ﺵڟ"
+    "ظطƕ¾¼⁐ΫŸŶ⬤◯ɖĢŵeДԘɰxԆȲÝҋϏʨĶҵҗԗل⌫⌦ԚفꝎꚘ"
+    "ꙬǕϤӰЌڧقҨѤڭщҲƜڢØېӲӮЎǨ?ԣҧڠfⴕẈǴĠᚍѮФƊȾȻȺ"
+    "ȡꜲὫʦǦĞĜڂaϕɸȚ؊ԒҚђꜼὪὝΈώẆẄẂẀڅὟ⌨ﬓᾍᚔӃὯځԹď"
+    "ᾏԎὛﬔǩĎǮⅫᕛӳŷýὋὊJꜴӎⅦun█ᾌЫﺾϨǷﭯﭫƮŤŢຳ▟▞▜▛"
+    "▚▙ƣΆƠվﮛﮓꜨtᾩᾎӇѴȐǻŖŅἫἪЪͲŉȠŊﮚﮒᑇᑃᐔӱÿӤȒƑŔ"
+    "ŃꟿὮԽ\\/⨂⨁⨀ȤȔᕜᐚᐙᐕӯўȳӢЙЍȞǸŘŇĤÑ▓▒ѿ⋙⋘պƳҀҬ"
+    "ǵǧġĝᚊᚅᑆᑂҔϚȖŻŮÜ∯ⱲꙢҪÇƴڬكᔤᔣᔠᔟՖΩȟМϺΜƤƁƦ℁"
+    "⚣؇ӴǓŹŲŰŬŪŨÛÚÙἯ∬ЏἭϮĊsᖑ";
+
+// A text of at most `largo` bytes made of as many different wide letters as
+// fit: those above, then whole blocks of Cyrillic, Latin Extended, Greek,
+// Arabic and Canadian syllabics when the text may be longer, then "W".
 std::string texto_de_letras_distintas(std::size_t largo) {
-    static constexpr std::array<std::pair<char32_t, char32_t>, 9> BLOQUES = {{{0x0410, 0x042F},
-                                                                              {0x0400, 0x040F},
-                                                                              {0x0460, 0x04FF},
-                                                                              {0x0100, 0x024F},
-                                                                              {0x0391, 0x03A9},
-                                                                              {0x0531, 0x0556},
-                                                                              {0x05D0, 0x05EA},
-                                                                              {0x0621, 0x064A},
-                                                                              {0x1401, 0x166C}}};
     std::string t;
+    auto poner = [&](const std::string& u) {
+        if (t.size() + u.size() > largo) return false;
+        t += u;
+        return true;
+    };
+    for (std::string_view a = ANCHAS; !a.empty();) {
+        std::size_t n = 1;
+        while (n < a.size() && (static_cast<unsigned char>(a[n]) & 0xC0) == 0x80) ++n;
+        if (!poner(std::string(a.substr(0, n)))) return t + std::string(largo - t.size(), 'W');
+        a.remove_prefix(n);
+    }
+    static constexpr std::array<std::pair<char32_t, char32_t>, 5> BLOQUES = {
+        {{0x0400, 0x04FF}, {0x0100, 0x024F}, {0x0370, 0x03FF}, {0x0621, 0x064A}, {0x1401, 0x166C}}};
     auto utf8 = [](char32_t c) {
         std::string s;
         if (c < 0x800) {
@@ -177,12 +201,9 @@ std::string texto_de_letras_distintas(std::size_t largo) {
         return s;
     };
     for (auto [a, b] : BLOQUES)
-        for (char32_t c = a; c <= b; ++c) {
-            const std::string u = utf8(c);
-            if (t.size() + u.size() > largo) return t + std::string(largo - t.size(), 'W');
-            t += u;
-        }
-    return t;
+        for (char32_t c = a; c <= b; ++c)
+            if (!poner(utf8(c))) return t + std::string(largo - t.size(), 'W');
+    return t + std::string(largo - t.size(), 'W');
 }
 
 // ---- The cases -------------------------------------------------------------------------
