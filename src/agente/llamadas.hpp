@@ -56,6 +56,7 @@ struct EstadoTurno {
     std::vector<std::string> escenas;
     std::vector<std::string> entradas;
     std::map<std::string, std::map<std::string, std::string>> filtros;  // input → filter → kind
+    std::map<std::string, std::string> tipos_entradas;                  // input → its kind
     std::vector<Habilidad> cargadas;
     std::vector<Habilidad> elegidas;
     std::optional<obs::Chequeo> chequeo;

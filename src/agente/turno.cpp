@@ -49,6 +49,7 @@ struct VistaObs {
     std::vector<std::string> escenas;
     std::vector<std::string> entradas;
     obs_puerta::FiltrosObs filtros;
+    std::map<std::string, std::string> tipos_entradas;
 };
 
 // Holds the connection lock for as long as it runs, even past the turn's
@@ -69,8 +70,11 @@ QCoro::Task<VistaObs> leer_vista(std::shared_ptr<obs::ConexionCompartida> conexi
     if (lote.ok() && lote->size() == 2) {
         if ((*lote)[0].ok() && (*lote)[0]->is_object())
             v.escenas = obs_puerta::nombres_escenas((*lote)[0]->value("scenes", nlohmann::json()));
-        if ((*lote)[1].ok() && (*lote)[1]->is_object())
-            v.entradas = obs_puerta::nombres_entradas((*lote)[1]->value("inputs", nlohmann::json()));
+        if ((*lote)[1].ok() && (*lote)[1]->is_object()) {
+            const nlohmann::json entradas = (*lote)[1]->value("inputs", nlohmann::json());
+            v.entradas = obs_puerta::nombres_entradas(entradas);
+            v.tipos_entradas = obs_puerta::tipos_entradas(entradas);
+        }
     }
     co_return v;
 }
@@ -130,6 +134,7 @@ QCoro::Task<std::string> preparar(EntradaTurno* e, EstadoTurno* t, ResultadoTurn
     t->escenas = std::move(vista.escenas);
     t->entradas = std::move(vista.entradas);
     t->filtros = std::move(vista.filtros);
+    t->tipos_entradas = std::move(vista.tipos_entradas);
     res->tiempos.ver_obs = ms_desde(inicio);
 
     std::string ctx = std::string(CABEZA_CONTEXTO) + "\n";

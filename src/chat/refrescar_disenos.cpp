@@ -7,6 +7,7 @@
 
 #include "json/escritor.hpp"
 #include "obs/leer.hpp"
+#include "obs/reglas_ajustes.hpp"
 #include "lib/base/cuenta.hpp"
 #include "lib/base/unicode.hpp"
 #include "lib/base/utf8.hpp"
@@ -48,12 +49,20 @@ QCoro::Task<std::optional<std::string>> archivo_local(obs::Canal& canal, std::st
 }
 
 // Points the source at `archivo` when one is given, then has OBS read its
-// page anew. Answers whether the file was set (never when none was given).
+// page anew. Answers whether the file was set (never when none was given). A
+// file the table of what may be written refuses is neither set nor reloaded.
 QCoro::Task<bool> poner_y_recargar(obs::Canal& canal, std::string nombre, std::optional<std::string> archivo) {
     nlohmann::json cual = nlohmann::json::object();
     cual["inputName"] = std::move(nombre);
     bool puesto = false;
     if (archivo) {
+        // The path may come from a design record on disk, which a planted
+        // file can fill: it goes through the same table as every other
+        // setting, so a network share or a private file never reaches OBS,
+        // and the source is left as it is.
+        nlohmann::json ajustes = nlohmann::json::object();
+        ajustes["local_file"] = *archivo;
+        if (obs::reglas_ajustes::revisar(obs::reglas_ajustes::Clase::entrada, kNavegador, ajustes)) co_return false;
         nlohmann::json poner = cual;
         poner["inputSettings"] = nlohmann::json::object();
         poner["inputSettings"]["local_file"] = std::move(*archivo);

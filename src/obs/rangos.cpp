@@ -87,6 +87,19 @@ constexpr OpcionesParametro OPCIONES_PARAMETRO[] = {
     {"Audio", "ChannelSetup", "la disposición de los canales de audio", "Mono|Stereo|2.1|4.0|4.1|5.1|7.1"},
     {"Output", "Mode", "el modo de salida", "Simple|Advanced"},
     {"SimpleOutput", "RecRB", "la repetición", "true|false"},
+    // The simple mode's encoders, as OBS 29 names them in its profile.
+    {"SimpleOutput", "StreamEncoder", "el codificador de la emisión",
+     "x264|x264_lowcpu|qsv|qsv_av1|nvenc|nvenc_hevc|nvenc_av1|amd|amd_hevc|amd_av1|apple_h264|apple_hevc"},
+    {"SimpleOutput", "RecEncoder", "el codificador de la grabación",
+     "x264|x264_lowcpu|qsv|qsv_av1|nvenc|nvenc_hevc|nvenc_av1|amd|amd_hevc|amd_av1|apple_h264|apple_hevc"},
+    {"SimpleOutput", "RecQuality", "la calidad de la grabación", "Stream|Small|HQ|Lossless"},
+    {"SimpleOutput", "RecFormat2", "el formato de la grabación",
+     "flv|mp4|mov|mkv|ts|m3u8|fragmented_mp4|fragmented_mov"},
+    {"SimpleOutput", "Preset", "el preajuste del codificador",
+     "ultrafast|superfast|veryfast|faster|fast|medium|slow|slower|veryslow|placebo"},
+    {"SimpleOutput", "NVENCPreset2", "el preajuste de NVENC", "p1|p2|p3|p4|p5|p6|p7"},
+    {"Video", "FPSCommon", "los fotogramas por segundo",
+     "10|20|24 NTSC|25 PAL|29.97|30|48|50 PAL|59.94|60"},
 };
 
 namespace {

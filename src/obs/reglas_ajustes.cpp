@@ -89,17 +89,6 @@ std::string recorte(std::string_view t, std::size_t n = 40) {
     return std::string(t.substr(0, i)) + "…";
 }
 
-std::vector<std::string_view> separar(std::string_view t, char sep) {
-    std::vector<std::string_view> r;
-    while (!t.empty()) {
-        const auto fin = t.find(sep);
-        if (fin != 0) r.push_back(t.substr(0, fin));
-        if (fin == std::string_view::npos) break;
-        t.remove_prefix(fin + 1);
-    }
-    return r;
-}
-
 std::optional<std::string> numero_de_fila(const Fila& f, const json& v) {
     const bool entero = f.tipo == Tipo::entero;
     if (rangos::dentro_de(v, f.minimo, f.maximo, entero)) return std::nullopt;
@@ -113,7 +102,7 @@ bool en_opciones(const Fila& f, const json& v) {
     else if (v.is_boolean()) como = v.get<bool>() ? "true" : "false";
     else if (v.is_number_integer()) como = v.dump();
     else return false;
-    for (auto o : separar(f.opciones, '|'))
+    for (auto o : partes(f.opciones, '|'))
         if (o == como) {
             // A text option is a text, a number or yes/no option its own type.
             const bool numero = !o.empty() && (std::isdigit(static_cast<unsigned char>(o[0])) || o[0] == '-');
@@ -187,7 +176,7 @@ std::optional<std::string> archivo_de_fila(const Fila& f, const json& v, bool va
     if (!ruta_local(r)) return std::string(RUTA_NO_VALE);
     if (!ruta_permitida(r)) return std::string(RUTA_PRIVADA);
     const std::string ext = extension(r);
-    const auto exts = separar(f.extensiones, ' ');
+    const auto exts = partes(f.extensiones, ' ');
     if (ext.empty() || std::find(exts.begin(), exts.end(), ext) == exts.end()) {
         std::string lista;
         for (auto e : exts) lista += (lista.empty() ? "" : ", ") + std::string(e);
@@ -232,7 +221,7 @@ std::optional<std::string> identificador_de_fila(const Fila& f, const json& v) {
     const std::string& t = texto(v);
     for (unsigned char c : t)
         if (c < 0x20 || c == 0x7f) return std::string(f.nombre) + " lleva caracteres de control";
-    const auto prefijos = separar(f.opciones, '|');
+    const auto prefijos = partes(f.opciones, '|');
     if (prefijos.empty() || t.empty()) return std::nullopt;
     const bool empieza = std::any_of(prefijos.begin(), prefijos.end(), [&](auto p) { return t.starts_with(p); });
     if (!empieza || t.find("..") != std::string::npos) return std::string(f.nombre) + " no es uno de los que lista OBS";
@@ -369,8 +358,10 @@ std::optional<Forma> forma_de(std::string_view p) {
 }
 
 std::string nombre_de(Clase clase, std::string_view tipo, std::string_view clave) {
-    if (const Fila* f = fila_de(clase, tipo, clave)) return std::string(f->nombre);
-    if (const Fila* f = fila_de(clase, "", clave)) return std::string(f->nombre);
+    // A kind's own words, never another kind's: a camera's resolution is not
+    // the scale filter's. An unknown kind takes the first row's.
+    if (const Fila* f = fila_de(clase, tipo_conocido(clase, tipo) ? tipo : std::string_view(), clave))
+        return std::string(f->nombre);
     return ajuste_sin_fila(clave);
 }
 

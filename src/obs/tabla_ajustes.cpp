@@ -8,14 +8,20 @@ namespace obs::reglas_ajustes {
 
 using nlohmann::json;
 
-bool es_de(const Fila& fila, std::string_view tipo) {
-    std::string_view lista = fila.tipos;
-    while (!lista.empty()) {
-        const auto fin = lista.find(' ');
-        if (lista.substr(0, fin) == tipo) return true;
+std::vector<std::string_view> partes(std::string_view t, char sep) {
+    std::vector<std::string_view> r;
+    while (!t.empty()) {
+        const auto fin = t.find(sep);
+        if (fin != 0) r.push_back(t.substr(0, fin));
         if (fin == std::string_view::npos) break;
-        lista.remove_prefix(fin + 1);
+        t.remove_prefix(fin + 1);
     }
+    return r;
+}
+
+bool es_de(const Fila& fila, std::string_view tipo) {
+    for (auto t : partes(fila.tipos, ' '))
+        if (t == tipo) return true;
     return false;
 }
 
@@ -23,14 +29,8 @@ std::vector<std::string_view> tipos_de(Clase clase) {
     std::vector<std::string_view> r;
     auto anotar = [&](const Fila& f) {
         if (f.clase != clase) return;
-        std::string_view lista = f.tipos;
-        while (!lista.empty()) {
-            const auto fin = lista.find(' ');
-            const std::string_view t = lista.substr(0, fin);
+        for (auto t : partes(f.tipos, ' '))
             if (std::find(r.begin(), r.end(), t) == r.end()) r.push_back(t);
-            if (fin == std::string_view::npos) break;
-            lista.remove_prefix(fin + 1);
-        }
     };
     for (const Fila& f : filas()) anotar(f);
     for (const Fila& f : tipos_sin_ajustes()) anotar(f);
@@ -66,17 +66,6 @@ json opcion_como_json(std::string_view o) {
         if (digitos) return json(std::stoll(std::string(o)));
     }
     return std::string(o);
-}
-
-std::vector<std::string_view> partes(std::string_view t, char sep) {
-    std::vector<std::string_view> r;
-    while (!t.empty()) {
-        const auto fin = t.find(sep);
-        if (fin != 0) r.push_back(t.substr(0, fin));
-        if (fin == std::string_view::npos) break;
-        t.remove_prefix(fin + 1);
-    }
-    return r;
 }
 
 // A text of exactly `largo` bytes that begins with `inicio`: "W " repeated

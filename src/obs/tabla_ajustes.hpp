@@ -76,6 +76,10 @@ std::vector<std::string_view> tipos_de(Clase clase);
 const Fila* fila_de(Clase clase, std::string_view tipo, std::string_view clave);
 std::vector<const Fila*> filas_de(Clase clase, std::string_view tipo, std::string_view clave);
 
+// One of a row's lists split into its items: `tipos` and `extensiones` by
+// ' ', `opciones` by '|'.
+std::vector<std::string_view> partes(std::string_view lista, char separador);
+
 // Whether the kind id is in the row's `tipos`.
 bool es_de(const Fila& fila, std::string_view tipo);
 

@@ -454,11 +454,11 @@ TEST_F(PlanReal, NumerosDentroDeLosAjustesNoTumbanObs) {
     EXPECT_EQ(fallidos, (std::map<std::string, std::string>{
                             {"Ajuste del filtro «Retraso» de «Plan retraso»: el retraso en milisegundos",
                              "no lo devuelvo, " + de_500 + "; se queda como está"},
-                            {"Ajuste de «Plan vídeo»: la dirección de red",
-                             "no lo devuelvo, una fuente multimedia sólo abre archivos de este equipo; queda el de OBS"},
+                            {"Ajuste de «Plan vídeo»: el ajuste «input»",
+                             "no lo devuelvo, el ajuste «input» no lo toco en esa clase de fuente; queda el de OBS"},
                             {"Ajuste de «Plan vídeo»: el archivo local",
                              "no lo devuelvo, una fuente multimedia sólo abre archivos de este equipo; queda el de OBS"},
-                            {"Ajuste de «Plan imagen»: el archivo",
+                            {"Ajuste de «Plan imagen»: la imagen",
                              "no lo devuelvo, esa ruta no vale: tiene que ser la ruta completa de un archivo de este "
                              "equipo (nada de carpetas de red, dispositivos ni «..»); queda el de OBS"},
                         }))

@@ -82,6 +82,17 @@ obs::Pedido vacio(const char* tipo) { return obs::pedido(tipo, Json::object()); 
 std::vector<std::string> nombres_escenas(const Json& escenas) { return textos_de(escenas, "sceneName"); }
 std::vector<std::string> nombres_entradas(const Json& entradas) { return textos_de(entradas, "inputName"); }
 
+std::map<std::string, std::string> tipos_entradas(const Json& entradas) {
+    std::map<std::string, std::string> r;
+    if (!entradas.is_array()) return r;
+    for (const auto& e : entradas) {
+        auto nombre = obs::leer::texto(e, "inputName");
+        auto tipo = obs::leer::texto(e, "inputKind");
+        if (nombre && tipo) r[*nombre] = *tipo;
+    }
+    return r;
+}
+
 std::vector<std::string> resumen_filtros(const Json& filtros) {
     std::vector<std::string> out;
     if (!filtros.is_array()) return out;

@@ -42,6 +42,8 @@ inline constexpr std::string_view SILENCIO = "en silencio (-∞ dB)";
 // When `filtros` is given, it is filled with each listed input's filters by
 // name and kind, as the same reads found them (plan checks use it).
 using FiltrosObs = std::map<std::string, std::map<std::string, std::string>>;
+// Each input's kind by its name, from GetInputList's "inputs".
+std::map<std::string, std::string> tipos_entradas(const nlohmann::json& entradas);
 QCoro::Task<std::string> foto_obs(obs::ClienteObs& cliente, FiltrosObs* filtros = nullptr);
 QCoro::Task<std::string> foto_obs(obs::Canal& canal, FiltrosObs* filtros = nullptr);
 

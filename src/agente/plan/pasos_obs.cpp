@@ -51,6 +51,27 @@ const json& miembro(const json& datos, const char* clave) {
     return it == datos.end() ? nulo : *it;
 }
 
+// The kind OBS says the source or filter a settings step names is, or the
+// one an earlier step of the plan gives it; nothing when neither knows.
+std::optional<std::string> tipo_conocido(std::string_view peticion, const json& datos, const Trabajo& t,
+                                         const Contexto& c) {
+    if (peticion == "SetInputSettings") {
+        const std::string n = texto_de(datos, "inputName");
+        if (auto it = t.tipos_entradas.find(n); it != t.tipos_entradas.end()) return it->second;
+        if (auto it = c.tipos_entradas.find(n); it != c.tipos_entradas.end()) return it->second;
+    }
+    if (peticion == "SetSourceFilterSettings") {
+        const std::string s = texto_de(datos, "sourceName");
+        const std::string f = texto_de(datos, "filterName");
+        for (const auto* mapa : {&t.filtros, &c.filtros}) {
+            auto fuente = mapa->find(s);
+            if (fuente == mapa->end()) continue;
+            if (auto it = fuente->second.find(f); it != fuente->second.end()) return it->second;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool es_peticion_de_elemento(std::string_view peticion) {
@@ -198,6 +219,13 @@ lib::Resultado<Paso> compilar_obs(const PasoCrudo& crudo, std::size_t n, Trabajo
         }
     }
 
+    // The settings once more by the real kind, now that the names are OBS's
+    // own: the card below shows that kind's words and what its click sends.
+    const std::optional<std::string> tipo_real = tipo_conocido(peticion, datos, t, c);
+    if (tipo_real) {
+        if (auto e = obs::reglas_ajustes::revisar_peticion(peticion, datos, *tipo_real)) return lib::falla(pre + *e);
+    }
+
     if (peticion == "RemoveSourceFilter") {
         // Its undo creates the filter again: a kind no plan may create could
         // never come back, so it is not taken off.
@@ -217,8 +245,11 @@ lib::Resultado<Paso> compilar_obs(const PasoCrudo& crudo, std::size_t n, Trabajo
     else if (peticion == "SetSceneName") t.escenas.push_back(texto_de(datos, "newSceneName"));
     else if (peticion == "CreateScene") t.escenas.push_back(texto_de(datos, "sceneName"));
     else if (peticion == "SetInputName") t.entradas.push_back(texto_de(datos, "newInputName"));
-    else if (peticion == "CreateInput") {
+    else if (peticion == "CreateSourceFilter") {
+        t.filtros[texto_de(datos, "sourceName")][texto_de(datos, "filterName")] = texto_de(datos, "filterKind");
+    } else if (peticion == "CreateInput") {
         t.entradas.push_back(texto_de(datos, "inputName"));
+        t.tipos_entradas[texto_de(datos, "inputName")] = texto_de(datos, "inputKind");
         if (texto_de(datos, "inputKind").empty()) return lib::falla(pre + "CreateInput necesita inputKind");
     } else if (peticion == "RemoveScene" && t.escenas.size() < 2) {
         return lib::falla(pre + "no se borra la única escena");
@@ -230,9 +261,10 @@ lib::Resultado<Paso> compilar_obs(const PasoCrudo& crudo, std::size_t n, Trabajo
     // words for it: the kind in words when there are some, and each value.
     if (const auto forma = obs::reglas_ajustes::forma_de(peticion)) {
         std::vector<std::string> partes;
-        const std::string tipo = forma->tipo.empty() ? std::string() : texto_de(datos, std::string(forma->tipo).c_str());
-        if (!tipo.empty()) {
-            const std::string palabras = obs::tipo_en_palabras(tipo);
+        const std::string dicho = forma->tipo.empty() ? std::string() : texto_de(datos, std::string(forma->tipo).c_str());
+        const std::string tipo = dicho.empty() ? tipo_real.value_or(std::string()) : dicho;
+        if (!dicho.empty()) {
+            const std::string palabras = obs::tipo_en_palabras(dicho);
             if (!palabras.starts_with("un tipo de")) partes.push_back(palabras);
         }
         const std::string valores =

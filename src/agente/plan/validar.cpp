@@ -123,7 +123,7 @@ lib::Resultado<Plan> validar_plan(std::string_view titulo, const std::vector<Pas
     if (pasos.empty()) return lib::falla("el plan no tiene pasos");
     if (pasos.size() > MAXIMO_PASOS) return lib::falla("demasiados pasos: como mucho 25; agrupa o haz menos");
 
-    Trabajo trabajo{contexto.escenas, contexto.entradas, false};
+    Trabajo trabajo{contexto.escenas, contexto.entradas, {}, {}, false};
     Plan plan;
     plan.pasos.reserve(pasos.size());
     for (std::size_t i = 0; i < pasos.size(); ++i) {

@@ -31,6 +31,9 @@ inline constexpr std::size_t MAXIMO_PASOS = 25;
 struct Trabajo {
     std::vector<std::string> escenas;
     std::vector<std::string> entradas;
+    // The kinds of the inputs and filters earlier steps create.
+    std::map<std::string, std::string> tipos_entradas;
+    std::map<std::string, std::map<std::string, std::string>> filtros;
     bool palabra = false;
 };
 
@@ -48,6 +51,10 @@ struct Contexto {
     // Each input's filters by name and kind, read with the scenes; a filter
     // not here is judged when the step runs.
     std::map<std::string, std::map<std::string, std::string>> filtros;
+    // Each input's kind, read with the scenes: a step that writes an
+    // existing source's settings is checked against its own kind's rows,
+    // so the card never shows a value the click would refuse.
+    std::map<std::string, std::string> tipos_entradas;
     bool obs_conectado = false;
 
     // The action history, newest first; by default the backups folder's.

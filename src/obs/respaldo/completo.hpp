@@ -21,6 +21,7 @@
 #include "obs/respaldo/instantanea.hpp"
 #include "obs/canal.hpp"
 #include "obs/leer.hpp"
+#include "obs/reglas_ajustes.hpp"
 
 namespace obs {
 class ClienteObs;
@@ -138,7 +139,9 @@ PasoRestauracion paso_de_resultado(std::string que, const Contestado& resultado)
 // batch. Steps come out in the order the phases make them.
 class RestauracionCompleta {
 public:
-    explicit RestauracionCompleta(Completo completo);
+    // `firmado`: the snapshot is this program's own (Procedencia), and its
+    // settings go back as recorded; otherwise only what the table lets through.
+    explicit RestauracionCompleta(Completo completo, bool firmado = false);
 
     // GetSceneList, GetInputList, GetInputKindList, every recorded scene's
     // item list and every recorded input's filter list.
@@ -180,8 +183,13 @@ private:
     bool hay_entrada(const std::string& nombre) const { return entradas_.count(nombre) > 0; }
     const respaldo::EntradaCompleta* entrada_del_respaldo(const std::string& nombre) const;
     std::size_t presentes_iniciales(std::size_t escena, const std::string& fuente) const;
+    // Recorded settings as this restore may write them (all of them, for a
+    // snapshot of this program's own).
+    reglas_ajustes::Depurados que_devolver(reglas_ajustes::Clase clase, const std::string& tipo,
+                                           const Json& ajustes) const;
 
     Completo completo_;
+    bool firmado_ = false;
 
     // Phase 1.
     std::optional<PasoRestauracion> fallo_escenas_;

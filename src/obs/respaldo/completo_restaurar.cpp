@@ -56,7 +56,14 @@ PasoRestauracion paso_de_resultado(std::string que, const Contestado& resultado)
     return {std::move(que), false, resultado.error().mensaje};
 }
 
-RestauracionCompleta::RestauracionCompleta(Completo completo) : completo_(std::move(completo)) {}
+RestauracionCompleta::RestauracionCompleta(Completo completo, bool firmado)
+    : completo_(std::move(completo)), firmado_(firmado) {}
+
+reglas::Depurados RestauracionCompleta::que_devolver(reglas::Clase clase, const std::string& tipo,
+                                                     const Json& ajustes) const {
+    if (firmado_) return reglas::Depurados{ajustes.is_object() ? ajustes : Json::object(), {}};
+    return reglas::depurar(clase, tipo, ajustes);
+}
 
 const EntradaCompleta* RestauracionCompleta::entrada_del_respaldo(const std::string& nombre) const {
     for (const auto& e : completo_.entradas)
@@ -236,7 +243,7 @@ QCoro::Task<void> RestauracionCompleta::crear(Canal& canal) {
                                         {"inputName", rec->nombre},
                                         {"inputKind", rec->tipo},
                                         {"inputSettings",
-                                         reglas::depurar(reglas::Clase::entrada, rec->tipo, rec->ajustes).ajustes}}));
+                                         que_devolver(reglas::Clase::entrada, rec->tipo, rec->ajustes).ajustes}}));
                     enviados.push_back({s, e, true});
                     en_camino.insert(f);
                 } else if (presentes_iniciales(s, f) > ocurrencia[s][e]) {
@@ -341,7 +348,7 @@ std::vector<Pedido> RestauracionCompleta::ajustes() {
     for (const auto& ent : completo_.entradas) {
         const std::string& n = ent.nombre;
         if (!hay_entrada(n)) continue;
-        const reglas::Depurados ajustes_entrada = reglas::depurar(reglas::Clase::entrada, ent.tipo, ent.ajustes);
+        const reglas::Depurados ajustes_entrada = que_devolver(reglas::Clase::entrada, ent.tipo, ent.ajustes);
         std::vector<PasoRestauracion> fuera;
         if (entradas_al_inicio_.count(n)) {
             const std::string& actual = tipo_al_inicio_[n];
@@ -376,7 +383,7 @@ std::vector<Pedido> RestauracionCompleta::ajustes() {
                 hecho({"Filtro " + de, false, "no lo devuelvo: " + *vetado});
                 continue;
             }
-            const reglas::Depurados ajustes_filtro = reglas::depurar(reglas::Clase::filtro, f.tipo, f.ajustes);
+            const reglas::Depurados ajustes_filtro = que_devolver(reglas::Clase::filtro, f.tipo, f.ajustes);
             std::vector<PasoRestauracion> fuera_filtro;
             if (existente != existentes.end() && existente->second != f.tipo) {
                 hecho({"Ajustes del filtro " + de, false, otro_tipo(existente->second, f.tipo)});

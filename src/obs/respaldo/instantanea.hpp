@@ -189,6 +189,17 @@ struct Completo {
     bool operator==(const Completo&) const = default;
 };
 
+// Where a snapshot came from, never written into it: a file whose tag holds
+// (leer_instantanea sets it), or anything else (a file without a valid tag
+// that the streamer named, a snapshot made in memory). Only the first puts
+// back every setting it recorded; the rest, what the table of what may be
+// written into OBS lets through. Two snapshots that hold the same are equal
+// wherever they came from.
+struct Procedencia {
+    bool firmada = false;
+    bool operator==(const Procedencia&) const { return true; }
+};
+
 struct Instantanea {
     static constexpr std::string_view nombre_json = "Instantanea";
     std::uint32_t version = VERSION_FORMATO;
@@ -200,6 +211,7 @@ struct Instantanea {
     std::vector<ParametroPerfil> perfil;
     std::vector<std::string> cobertura;
     std::optional<Completo> completo;
+    Procedencia procedencia;
     template <class V, class R>
     static void campos(V& v, R& r) {
         v.requerido("version", r.version);

@@ -14,10 +14,15 @@ lib::Resultado<std::filesystem::path> guardar(const Instantanea& instantanea, co
 
 lib::Resultado<Instantanea, FalloFirmado> leer_instantanea(const std::filesystem::path& ruta,
                                                            const std::optional<std::string>& confirmado) {
-    auto texto = leer_firmado(ruta, confirmado);
+    // The tag alone first: a confirmation by name reads a file, it does not
+    // make it this program's.
+    auto texto = leer_firmado(ruta, std::nullopt);
+    const bool firmada = texto.ok();
+    if (!firmada && texto.error().ajeno && confirmado) texto = leer_firmado(ruta, confirmado);
     if (!texto.ok()) return lib::falla(texto.error());
     auto leida = desde_texto(*texto);
     if (!leida.ok()) return lib::falla(FalloFirmado{leida.error(), false});
+    leida->procedencia.firmada = firmada;
     return std::move(leida).valor();
 }
 

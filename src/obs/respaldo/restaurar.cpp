@@ -169,7 +169,7 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> aplicar(Instantanea inst, Can
     std::optional<completo::RestauracionCompleta> rc;
     const std::size_t primera_completa = p1.size();
     if (inst.completo) {
-        rc.emplace(*inst.completo);
+        rc.emplace(*inst.completo, inst.procedencia.firmada);
         for (auto& x : rc->lecturas()) p1.push_back(std::move(x));
     }
     auto r1 = co_await lote_por_pedido(canal, std::move(p1));

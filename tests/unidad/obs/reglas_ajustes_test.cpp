@@ -50,6 +50,141 @@ TEST(RutaLocal, SoloRutasCompletasDeEsteEquipo) {
     for (const auto& c : casos) EXPECT_EQ(ruta_local(c.ruta), c.vale) << c.ruta;
 }
 
+// Beyond a local path: never OBS's own configuration (its profiles hold the
+// stream key, its global.ini the WebSocket password) in any of the forms OBS
+// is installed in, never this program's data folder but for its design
+// pages, nothing hidden, no system folder.
+TEST(RutaPermitida, NiConfiguracionNiDatosNiEscondidoNiSistema) {
+    const Lugares l{{"/home/ana/.local/share/david", "C:\\Users\\Ana\\AppData\\Roaming\\david"},
+                    {"/home/ana/.local/share/david/disenos", "C:\\Users\\Ana\\AppData\\Roaming\\david\\disenos"}};
+    struct Caso {
+        const char* ruta;
+        bool vale;
+    };
+    const Caso casos[] = {
+        {"/home/ana/fondo.png", true},
+        {"/tmp/david-prueba/a.png", true},
+        {"/media/ana/usb/intro.mp4", true},
+        {"D:\\clips\\intro.mp4", true},
+        {"/home/ana/.local/share/david/disenos/neon/alertas.html", true},
+        {"C:\\Users\\Ana\\AppData\\Roaming\\david\\disenos\\neon\\chat.html", true},
+        {"/home/ana/.config/obs-studio/basic/profiles/Sin título/service.json", false},
+        {"/home/ana/.config/obs-studio/global.ini", false},
+        {"/home/ana/.var/app/com.obsproject.Studio/config/obs-studio/global.ini", false},
+        {"/home/ana/snap/obs-studio/current/global.ini", false},
+        {"C:\\Users\\Ana\\AppData\\Roaming\\obs-studio\\global.ini", false},
+        {"c:/users/ana/appdata/roaming/OBS-Studio/basic/profiles/x/service.json", false},
+        {"/home/ana/.local/share/david/respaldos/obs-1.json", false},
+        {"/home/ana/.local/share/david/./disenos/../clave-firmas", false},
+        {"C:\\Users\\Ana\\AppData\\Roaming\\david\\twitch.json", false},
+        {"/home/ana/.ssh/id_ed25519", false},
+        {"/home/ana/fotos/.ocultas/a.png", false},
+        {"/etc/passwd", false},
+        {"/usr/share/backgrounds/a.png", false},
+        {"/var/lib/x.png", false},
+        {"/root/a.png", false},
+        {"C:\\Windows\\System32\\a.png", false},
+        {"C:\\Program Files\\obs-studio\\data\\a.png", false},
+        {"\\\\host\\share\\x.html", false},
+    };
+    for (const auto& c : casos) EXPECT_EQ(ruta_permitida(c.ruta, l), c.vale) << c.ruta;
+}
+
+// Every row walked: its smallest and largest value pass for every kind it
+// names, each value past its bound is refused, and the streamer's words for
+// it are its own. A row whose bound its check does not honour shows here.
+TEST(TablaDeAjustes, CadaFilaAceptaSusExtremosYRechazaLoDeFuera) {
+    std::size_t filas_vistas = 0;
+    for (const Fila& f : filas()) {
+        ++filas_vistas;
+        const Extremos e = extremos(f);
+        for (const auto t : partes(f.tipos, ' ')) {
+            const std::string tipo(t);
+            SCOPED_TRACE(tipo + " " + std::string(f.clave));
+            EXPECT_EQ(revisar(f.clase, tipo, Json{{std::string(f.clave), e.menor}}), std::nullopt) << e.menor.dump();
+            EXPECT_EQ(revisar(f.clase, tipo, Json{{std::string(f.clave), e.mayor}}), std::nullopt);
+            EXPECT_FALSE(e.fuera.empty());
+            for (const Json& v : e.fuera)
+                EXPECT_TRUE(revisar(f.clase, tipo, Json{{std::string(f.clave), v}})) << v.dump().substr(0, 200);
+            EXPECT_EQ(nombre_de(f.clase, tipo, f.clave), f.nombre);
+            EXPECT_FALSE(f.origen.empty());
+        }
+    }
+    EXPECT_GT(filas_vistas, 0u);
+    // All of a kind's settings at once, each at its largest.
+    for (Clase clase : {Clase::entrada, Clase::filtro, Clase::transicion})
+        for (auto tipo : tipos_de(clase))
+            EXPECT_EQ(revisar(clase, tipo, todo_al_maximo(clase, tipo)), std::nullopt) << tipo;
+}
+
+// What each of the ways in found open: refused by the table, each in the
+// streamer's words where it has them.
+TEST(TablaDeAjustes, LoQueDejabaPasarCadaPuerta) {
+    struct Caso {
+        const char* que;
+        Clase clase;
+        const char* tipo;
+        Json ajustes;
+        const char* empieza;
+    };
+    const std::string w(200, 'W');
+    const Caso casos[] = {
+        {"tamaño a medida de la presentación", Clase::entrada, "slideshow_v2",
+         {{"files", {{{"value", "/home/ana/a.png"}}}}, {"use_custom_size", "2147483647x2147483647"}},
+         "el tamaño de la presentación «2147483647x2147483647» tiene que ser ancho x alto, cada uno entre 1 y 8192"},
+        {"la letra más grande con ajuste de línea", Clase::entrada, "text_ft2_source_v2",
+         {{"font", {{"face", "Sans"}, {"size", 1024}}}, {"word_wrap", true}, {"custom_width", 8192}, {"text", w}},
+         "el tamaño de la letra vale 1024 y tiene que ser un número entero entre 1 y 256"},
+        {"el texto leído de un archivo", Clase::entrada, "text_ft2_source_v2",
+         {{"from_file", true}, {"text_file", "/home/ana/.config/obs-studio/global.ini"}},
+         "el ajuste «from_file» no lo toco"},
+        {"el texto leído de un archivo en Windows", Clase::entrada, "text_gdiplus_v3",
+         {{"read_from_file", true}, {"file", "C:\\Users\\Ana\\AppData\\Roaming\\obs-studio\\global.ini"}},
+         "el ajuste «file» no lo toco"},
+        {"una página de la configuración de OBS", Clase::entrada, "browser_source",
+         {{"is_local_file", true}, {"local_file", "/home/ana/.config/obs-studio/basic/profiles/P/service.json"}},
+         "ese archivo no lo abro"},
+        {"una página que no es página", Clase::entrada, "browser_source",
+         {{"is_local_file", true}, {"local_file", "/home/ana/notas.txt"}},
+         "la página tiene que ser un archivo de uno de estos tipos: html, htm"},
+        {"la captura a otro servidor", Clase::entrada, "xshm_input", {{"advanced", true}, {"server", "127.0.0.1:6007"}},
+         "el ajuste «advanced» no lo toco"},
+        {"un efecto de máscara fuera de la lista", Clase::filtro, "mask_filter_v2",
+         {{"type", "../../../../../../../../../../etc/passwd"}},
+         "el tipo de máscara tiene que ser una de las opciones que ofrece OBS"},
+        {"un número anidado más hondo que la tabla", Clase::entrada, "text_ft2_source_v2",
+         {{"font", {{"face", "Sans"}, {"size", {{"a", {{"b", 1e12}}}}}}}},
+         "el tamaño de la letra tiene que ser un número"},
+        {"una lista donde va un número", Clase::filtro, "gpu_delay", {{"delay_ms", Json::array({1e12})}},
+         "el retraso en milisegundos tiene que ser un número"},
+        {"el retraso de otro filtro", Clase::filtro, "gpu_delay", {{"delay_ms", 20000}},
+         "el retraso en milisegundos vale 20000 y tiene que ser un número entero entre 0 y 500"},
+    };
+    for (const auto& c : casos) {
+        const auto motivo = revisar(c.clase, c.tipo, c.ajustes);
+        ASSERT_TRUE(motivo) << c.que;
+        EXPECT_TRUE(motivo->starts_with(c.empieza)) << c.que << ": " << *motivo;
+    }
+    // Within the bounds, the same text source lives.
+    EXPECT_EQ(revisar(Clase::entrada, "text_ft2_source_v2",
+                      {{"font", {{"face", "Sans"}, {"size", 256}}}, {"word_wrap", true}, {"custom_width", 8192},
+                       {"text", w}}),
+              std::nullopt);
+    EXPECT_EQ(revisar(Clase::filtro, "mask_filter_v2", {{"type", "mask_alpha_filter.effect"}}), std::nullopt);
+}
+
+// The card's words are the kind's own: a camera's resolution is not the
+// scale filter's, and a kind not known yet takes the class's.
+TEST(TablaDeAjustes, LasPalabrasSonLasDelTipo) {
+    EXPECT_EQ(en_palabras(Clase::entrada, "dshow_input", {{"resolution", "1920x1080"}}),
+              "la resolución de la cámara: «1920x1080»");
+    EXPECT_EQ(en_palabras(Clase::filtro, "scale_filter", {{"resolution", "1280x720"}}),
+              "la resolución del escalado: «1280x720»");
+    EXPECT_EQ(en_palabras(Clase::entrada, "", {{"resolution", -1}}), "la resolución de la cámara: -1");
+    EXPECT_EQ(en_palabras(Clase::entrada, "image_source", {{"file", "/home/ana/a.png"}}),
+              "la imagen: «/home/ana/a.png»");
+}
+
 TEST(AjustesDeFuente, LaListaDeCadaTipo) {
     EXPECT_EQ(revisar(Clase::entrada, "image_source", Json{{"file", "/home/ana/a.png"}}), std::nullopt);
     EXPECT_EQ(revisar(Clase::entrada, "color_source_v3", Json{{"color", 4278190335u}, {"width", 100}}), std::nullopt);
@@ -124,6 +259,8 @@ TEST(AjustesDeFiltro, CadaNumeroEnSuRango) {
          "el ancho de la fuente de color vale 1000000000000 y tiene que ser un número entero entre 1 y 8192"},
         {Clase::entrada, "color_source_v3", {{"width", 1920}, {"height", 1080}}, nullptr},
         {Clase::entrada, "text_ft2_source_v2", {{"font", {{"face", "Sans"}, {"size", 100000}}}},
+         "el tamaño de la letra vale 100000 y tiene que ser un número entero entre 1 y 256"},
+        {Clase::entrada, "text_gdiplus_v3", {{"font", {{"face", "Arial"}, {"size", 100000}}}},
          "el tamaño de la letra vale 100000 y tiene que ser un número entero entre 1 y 1024"},
         {Clase::entrada, "text_ft2_source_v2", {{"font", {{"face", "Sans"}, {"size", 96}}}}, nullptr},
         {Clase::entrada, "ffmpeg_source", {{"speed_percent", 1000}},
@@ -133,9 +270,11 @@ TEST(AjustesDeFiltro, CadaNumeroEnSuRango) {
         {Clase::filtro, "", {{"delay_ms", 3000}}, nullptr},
         {Clase::filtro, "", {{"delay_ms", 1e12}},
          "el retraso en milisegundos vale 1000000000000 y tiene que ser un número entero entre 0 y 20000"},
-        // A number with no range of its own still fits in 32 bits.
+        // A colour is OBS's 32-bit 0xAABBGGRR.
         {Clase::entrada, "color_source_v3", {{"color", 1e20}},
-         "el color vale 1e+20 y tiene que estar entre -2147483648 y 4294967295"},
+         "el color vale 1e+20 y tiene que ser un número entero entre 0 y 4294967295"},
+        {Clase::entrada, "color_source_v3", {{"color", -1}},
+         "el color vale -1 y tiene que ser un número entero entre 0 y 4294967295"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(std::string(c.tipo) + " " + c.ajustes.dump());
@@ -161,22 +300,34 @@ TEST(AjustesDeFiltro, ElCableYElRespaldoConLasMismasReglas) {
               std::nullopt);
     EXPECT_TRUE(revisar_numeros("SetInputSettings", {{"inputSettings", {{"width", 1e12}}}}));
     EXPECT_EQ(revisar_numeros("SetInputVolume", {{"inputVolumeDb", 1e12}}), std::nullopt);  // not a settings request
+    // A snapshot of this program's own goes back whole, keys the table does
+    // not name included: only its numbers are held at the wire, a size
+    // written as text among them, and a number nested past any row's shape
+    // is refused rather than let through unchecked.
+    EXPECT_EQ(revisar_numeros("SetInputSettings", {{"inputSettings", {{"from_file", true}, {"css", "body{}"}}}}),
+              std::nullopt);
+    EXPECT_TRUE(revisar_numeros("CreateInput", {{"inputKind", "slideshow_v2"},
+                                                {"inputSettings", {{"use_custom_size", "2147483647x2147483647"}}}}));
+    Json hondo = 5;
+    for (int i = 0; i < 20; ++i) hondo = Json::array({hondo});
+    EXPECT_TRUE(revisar_numeros("SetInputSettings", {{"inputSettings", {{"algo", hondo}}}}));
 
     const auto d = depurar(Clase::entrada, "ffmpeg_source",
                            {{"is_local_file", false}, {"input", "http://127.0.0.1:4999/x"}, {"looping", true},
                             {"speed_percent", 4294967296ull}});
     EXPECT_EQ(d.ajustes, (Json{{"looping", true}}));
     ASSERT_EQ(d.fuera.size(), 3u);
-    EXPECT_EQ(d.fuera[0], (std::pair<std::string, std::string>{"la dirección de red",
+    EXPECT_EQ(d.fuera[0], (std::pair<std::string, std::string>{"el ajuste «input»",
+                                                              "el ajuste «input» no lo toco en esa clase de fuente"}));
+    EXPECT_EQ(d.fuera[1], (std::pair<std::string, std::string>{"el archivo local",
                                                               "una fuente multimedia sólo abre archivos de este equipo"}));
     EXPECT_EQ(d.fuera[2].first, "la velocidad en porcentaje");
     const auto proc = depurar(Clase::entrada, "image_source", {{"file", "/proc/self/environ"}});
     EXPECT_TRUE(proc.ajustes.empty());
     ASSERT_EQ(proc.fuera.size(), 1u);
     EXPECT_TRUE(proc.fuera[0].second.starts_with("esa ruta no vale")) << proc.fuera[0].second;
-    // A restore takes settings on no plan's list: a capture records them all.
-    EXPECT_EQ(depurar(Clase::filtro, "gain_filter", {{"db", 3.0}, {"otro", "x"}}).ajustes,
-              (Json{{"db", 3.0}, {"otro", "x"}}));
+    // A file this program did not sign puts back only what the table names.
+    EXPECT_EQ(depurar(Clase::filtro, "gain_filter", {{"db", 3.0}, {"otro", "x"}}).ajustes, (Json{{"db", 3.0}}));
     EXPECT_TRUE(tipo_vetado(Clase::filtro, "vst_filter"));
     EXPECT_FALSE(tipo_vetado(Clase::filtro, "gain_filter"));
 }
@@ -191,16 +342,18 @@ TEST(AjustesDeTipo, UnTipoDesconocidoNoPasaNiSinAjustes) {
 TEST(AjustesDeTransicion, CadaRutaDeLaTransicion) {
     const Json bien = {{"path", "/home/ana/stinger.webm"}, {"track_matte_path", "/home/ana/mate.webm"},
                        {"transition_point", 500}};
+    EXPECT_EQ(revisar(Clase::transicion, "obs_stinger_transition", bien), std::nullopt);
     EXPECT_EQ(revisar(Clase::transicion, "", bien), std::nullopt);
     for (const Json& mal : {Json{{"track_matte_path", "\\\\host\\share\\mate.webm"}},
                             Json{{"track_matte_path", "/./proc/self/fd/0"}}, Json{{"path", "//host/s.webm"}},
-                            Json{{"luma_image", "../../../../home/ana/x.png"}}, Json{{"luma_image", "/tmp/x.png"}}}) {
+                            Json{{"path", "/home/ana/notas.txt"}}, Json{{"luma_image", "../../../../home/ana/x.png"}},
+                            Json{{"luma_image", "/tmp/x.png"}}, Json{{"audio_file", "/home/ana/a.wav"}},
+                            Json{{"mask_path", "/home/ana/m.png"}}}) {
         EXPECT_TRUE(revisar(Clase::transicion, "", mal)) << mal.dump();
     }
-    EXPECT_EQ(revisar(Clase::transicion, "", Json{{"luma_image", "linear-h.png"}}), std::nullopt);
-    // A plugin's member named like a path is a path too; a flag named so is not.
-    EXPECT_TRUE(revisar(Clase::transicion, "", Json{{"audio_file", "//host/a.wav"}}));
-    EXPECT_EQ(revisar(Clase::transicion, "", Json{{"is_local_file", true}, {"mask_path", "/home/ana/m.png"}}), std::nullopt);
+    EXPECT_EQ(revisar(Clase::transicion, "wipe_transition", Json{{"luma_image", "linear-h.png"}}), std::nullopt);
+    EXPECT_EQ(revisar(Clase::transicion, "fade_transition", Json::object()), std::nullopt);
+    EXPECT_TRUE(revisar(Clase::transicion, "fade_transition", Json{{"color", 0}}));
 }
 
 }  // namespace

@@ -555,7 +555,7 @@ TEST_F(RestaurarConPrevio, UnRespaldoPlantadoNoHaceLoQueUnPlanNoPuede) {
     ASSERT_TRUE(r.ok()) << r.error();
     const std::pair<const char*, const char*> fuera[] = {
         {"Resolución y fotogramas", "No lo mando a OBS: el numerador de los fotogramas por segundo vale 4294967296"},
-        {"Ajuste de «Logo»: el archivo", "no lo devuelvo, esa ruta no vale"},
+        {"Ajuste de «Logo»: la imagen", "no lo devuelvo, esa ruta no vale"},
         {"Ajuste del filtro «Recorte» de «Logo»: el ancho del recorte",
          "no lo devuelvo, el ancho del recorte vale 2147483647 y tiene que ser un número entero entre 0 y 8192; se "
          "queda como está"},
@@ -566,8 +566,8 @@ TEST_F(RestaurarConPrevio, UnRespaldoPlantadoNoHaceLoQueUnPlanNoPuede) {
          "no lo devuelvo, el retraso en milisegundos vale 1000000000000 y tiene que ser un número entero entre 0 y 500; "
          "queda el de OBS"},
         {"Filtro «Complemento» de «Micro»", "no lo devuelvo: ese filtro carga un complemento de fuera: no lo pongo"},
-        {"Ajuste de «Vídeo»: la dirección de red", "no lo devuelvo, una fuente multimedia sólo abre archivos de este "
-                                                   "equipo; queda el de OBS"},
+        {"Ajuste de «Vídeo»: el ajuste «input»", "no lo devuelvo, el ajuste «input» no lo toco en esa clase de fuente; "
+                                                "queda el de OBS"},
         {"Ajuste de «Vídeo»: el archivo local", "no lo devuelvo, una fuente multimedia"},
     };
     for (const auto& [que, detalle] : fuera) {
