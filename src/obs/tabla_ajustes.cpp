@@ -76,6 +76,41 @@ std::string relleno(std::string inicio, std::size_t largo) {
     return inicio;
 }
 
+void utf8(std::string& t, char32_t c) {
+    if (c < 0x80) {
+        t += static_cast<char>(c);
+    } else if (c < 0x800) {
+        t += static_cast<char>(0xC0 | (c >> 6));
+        t += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        t += static_cast<char>(0xE0 | (c >> 12));
+        t += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        t += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The worst text of exactly `largo` bytes for a text source: as many
+// different wide letters as fit (each one more glyph for OBS to draw and
+// keep), from several scripts, a space every eight so lines wrap.
+std::string letras_distintas(std::size_t largo) {
+    static constexpr std::pair<char32_t, char32_t> TRAMOS[] = {
+        {U'A', U'Z'}, {U'a', U'z'}, {0xC0, 0xFF}, {0x391, 0x3A9}, {0x3B1, 0x3C9}, {0x410, 0x44F},
+        {0x627, 0x64A}, {0x5D0, 0x5EA}, {0x1401, 0x166C}, {0x4E00, 0x9FA5},
+    };
+    std::string t;
+    std::size_t n = 0;
+    for (const auto& [a, z] : TRAMOS) {
+        for (char32_t c = a; c <= z; ++c) {
+            std::string una;
+            if (++n % 9 == 0) una = " ";
+            utf8(una, c);
+            if (t.size() + una.size() > largo) return relleno(std::move(t), largo);
+            t += una;
+        }
+    }
+    return relleno(std::move(t), largo);
+}
+
 // The longest file name under `carpeta` with extension `ext` that makes a
 // path of `largo` bytes (at most a file name of 200 bytes, what every file
 // system takes).
@@ -140,7 +175,7 @@ Extremos extremos(const Fila& f, std::string_view carpeta) {
         }
         case Tipo::texto:
             e.menor = "";
-            e.mayor = relleno("W", f.largo);
+            e.mayor = letras_distintas(f.largo);
             e.fuera = {json(relleno("W", f.largo + 1)), json(7)};
             break;
         case Tipo::archivo:

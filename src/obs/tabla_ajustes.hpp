@@ -85,7 +85,9 @@ bool es_de(const Fila& fila, std::string_view tipo);
 
 // The values to try at a row's edges. `menor` and `mayor` are allowed (the
 // smallest and the largest: the longest text, the largest size, the longest
-// path under `carpeta`); `fuera` are values just past the bound, each refused.
+// path under `carpeta`; a text, `largo` bytes of as many different letters
+// of several scripts as fit, the worst for OBS to draw); `fuera` are values
+// just past the bound, each refused.
 // Files are named under `carpeta` (absolute, with no hidden piece): a test
 // that sends them creates them first. Types without an order (yes/no, a
 // choice, a colour) give their first and last allowed values.

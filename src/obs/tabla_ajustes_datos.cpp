@@ -27,7 +27,11 @@ constexpr std::string_view COLOR = "un color de OBS (0xAABBGGRR)";
 constexpr std::string_view ID = "un nombre que lista OBS; 256 bytes bastan para cualquiera";
 constexpr std::string_view TEXTO = "más de lo que cabe en pantalla; OBS 29 sobrevivió a este texto con la letra más grande";
 constexpr std::string_view LETRA_FT2 =
-    "la mayor que OBS 29 sobrevivió con ajuste de línea, el ancho mayor y el texto más largo (320 lo cerró)";
+    "OBS 29 sobrevivió a 106 con ajuste de línea, 8192 de ancho y 500 bytes de letras todas distintas (a más, se "
+    "queda sin sitio para dibujarlas y se cierra); 96 deja margen. Su ventana ofrece hasta 1024";
+constexpr std::string_view TEXTO_FT2 =
+    "con la letra más grande, ajuste de línea y 8192 de ancho, OBS 29 sobrevivió a 500 bytes de letras todas "
+    "distintas; un texto más largo pide una letra más pequeña";
 constexpr std::string_view LETRA_GDI = "la mayor que la ventana de OBS ofrece";
 constexpr std::string_view ARCHIVO = "los tipos de archivo que la ventana de OBS ofrece";
 constexpr std::string_view DIRECCION = "más de lo que una dirección necesita";
@@ -146,11 +150,12 @@ constexpr Fila FILAS[] = {
     {E, "text_gdiplus text_gdiplus_v2 text_gdiplus_v3", "chatlog_lines", entero, 1, 1000, 0, {}, {},
      "las líneas del registro de chat", VENTANA},
 
-    // The FreeType text source (Linux, macOS). Its glyphs go into one atlas:
-    // a large letter with line wrapping over a long text runs it out of space
-    // and ends OBS, so the letter's bound is what OBS survived in that worst case.
-    {E, "text_ft2_source text_ft2_source_v2", "text", texto, 0, 0, 1000, {}, {}, "el texto", TEXTO},
-    {E, "text_ft2_source text_ft2_source_v2", "font", letra, 1, 256, 100, {}, {}, "la letra", LETRA_FT2},
+    // The FreeType text source (Linux, macOS). Its glyphs go into one atlas
+    // of fixed size: a large letter with line wrapping over a long text of
+    // many different letters runs it out of space and ends OBS, so the
+    // letter's bound and the text's length are what OBS survived together.
+    {E, "text_ft2_source text_ft2_source_v2", "text", texto, 0, 0, 500, {}, {}, "el texto", TEXTO_FT2},
+    {E, "text_ft2_source text_ft2_source_v2", "font", letra, 1, 96, 100, {}, {}, "la letra", LETRA_FT2},
     {E, "text_ft2_source text_ft2_source_v2", "color1", color, 0, 0, 0, {}, {}, "el color", COLOR},
     {E, "text_ft2_source text_ft2_source_v2", "color2", color, 0, 0, 0, {}, {}, "el segundo color", COLOR},
     {E, "text_ft2_source text_ft2_source_v2", "outline", si_no, 0, 0, 0, {}, {}, "el contorno", SI_NO},

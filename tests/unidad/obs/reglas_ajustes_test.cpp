@@ -134,7 +134,7 @@ TEST(TablaDeAjustes, LoQueDejabaPasarCadaPuerta) {
          "el tamaño de la presentación «2147483647x2147483647» tiene que ser ancho x alto, cada uno entre 1 y 8192"},
         {"la letra más grande con ajuste de línea", Clase::entrada, "text_ft2_source_v2",
          {{"font", {{"face", "Sans"}, {"size", 1024}}}, {"word_wrap", true}, {"custom_width", 8192}, {"text", w}},
-         "el tamaño de la letra vale 1024 y tiene que ser un número entero entre 1 y 256"},
+         "el tamaño de la letra vale 1024 y tiene que ser un número entero entre 1 y 96"},
         {"el texto leído de un archivo", Clase::entrada, "text_ft2_source_v2",
          {{"from_file", true}, {"text_file", "/home/ana/.config/obs-studio/global.ini"}},
          "el ajuste «from_file» no lo toco"},
@@ -167,7 +167,7 @@ TEST(TablaDeAjustes, LoQueDejabaPasarCadaPuerta) {
     }
     // Within the bounds, the same text source lives.
     EXPECT_EQ(revisar(Clase::entrada, "text_ft2_source_v2",
-                      {{"font", {{"face", "Sans"}, {"size", 256}}}, {"word_wrap", true}, {"custom_width", 8192},
+                      {{"font", {{"face", "Sans"}, {"size", 96}}}, {"word_wrap", true}, {"custom_width", 8192},
                        {"text", w}}),
               std::nullopt);
     EXPECT_EQ(revisar(Clase::filtro, "mask_filter_v2", {{"type", "mask_alpha_filter.effect"}}), std::nullopt);
@@ -259,7 +259,7 @@ TEST(AjustesDeFiltro, CadaNumeroEnSuRango) {
          "el ancho de la fuente de color vale 1000000000000 y tiene que ser un número entero entre 1 y 8192"},
         {Clase::entrada, "color_source_v3", {{"width", 1920}, {"height", 1080}}, nullptr},
         {Clase::entrada, "text_ft2_source_v2", {{"font", {{"face", "Sans"}, {"size", 100000}}}},
-         "el tamaño de la letra vale 100000 y tiene que ser un número entero entre 1 y 256"},
+         "el tamaño de la letra vale 100000 y tiene que ser un número entero entre 1 y 96"},
         {Clase::entrada, "text_gdiplus_v3", {{"font", {{"face", "Arial"}, {"size", 100000}}}},
          "el tamaño de la letra vale 100000 y tiene que ser un número entero entre 1 y 1024"},
         {Clase::entrada, "text_ft2_source_v2", {{"font", {{"face", "Sans"}, {"size", 96}}}}, nullptr},

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "agente/obs_puerta/tachar.hpp"
 #include "agente/plan/pasos_obs.hpp"
 
 namespace unidad_agente_plan_pasos_obs_test {
@@ -286,6 +289,38 @@ TEST(PeticionGuardada, SeClasificaYRevisaOtraVez) {
     EXPECT_TRUE(revisar_peticion_guardada("GetInputSettings", Json::object()));
     EXPECT_TRUE(revisar_peticion_guardada("Inventada", Json::object()));
     EXPECT_TRUE(revisar_peticion_guardada("SetInputSettings", {{"inputSettings", {{"file", "//host/a.png"}}}}));
+}
+
+}  // namespace
+
+}  // namespace unidad_agente_plan_pasos_obs_test
+
+namespace unidad_agente_plan_pasos_obs_test {
+
+namespace {
+
+// Every profile parameter a plan may write is held to what OBS offers for
+// it: a value of its own and nothing made up.
+TEST(PasoObs, CadaParametroDePerfilConLoQueOfreceObs) {
+    const std::map<std::string, std::string> bueno = {
+        {"SimpleOutput/VBitrate", "6000"},    {"SimpleOutput/ABitrate", "160"},
+        {"SimpleOutput/StreamEncoder", "x264"}, {"SimpleOutput/RecEncoder", "nvenc"},
+        {"SimpleOutput/RecQuality", "Stream"}, {"SimpleOutput/RecFormat2", "mkv"},
+        {"SimpleOutput/Preset", "veryfast"},  {"SimpleOutput/NVENCPreset2", "p5"},
+        {"SimpleOutput/RecRB", "true"},       {"SimpleOutput/RecRBTime", "20"},
+        {"Output/Mode", "Simple"},            {"Audio/SampleRate", "48000"},
+        {"Audio/ChannelSetup", "Stereo"},     {"Video/FPSCommon", "30"},
+    };
+    for (const auto& p : agente::obs_puerta::PARAMETROS_PERFIL) {
+        const std::string clave = std::string(p.categoria) + "/" + std::string(p.nombre);
+        SCOPED_TRACE(clave);
+        auto datos = [&](const std::string& v) {
+            return Json{{"parameterCategory", p.categoria}, {"parameterName", p.nombre}, {"parameterValue", v}};
+        };
+        ASSERT_TRUE(bueno.count(clave));
+        EXPECT_EQ(revisar_datos("SetProfileParameter", datos(bueno.at(clave))), std::nullopt);
+        EXPECT_TRUE(revisar_datos("SetProfileParameter", datos("../../x; rm -rf")));
+    }
 }
 
 }  // namespace
