@@ -26,7 +26,6 @@
 #include <fstream>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -115,9 +114,8 @@ std::string contenido_de(std::string_view ext) {
 
 // The first of the row's extensions this test can make a file of; empty when none.
 std::string extension_posible(const ra::Fila& f) {
-    std::istringstream lista{std::string(f.extensiones)};
-    for (std::string ext; lista >> ext;)
-        if (!contenido_de(ext).empty()) return ext;
+    for (auto ext : ra::partes(f.extensiones, ' '))
+        if (!contenido_de(ext).empty()) return std::string(ext);
     return {};
 }
 
