@@ -38,6 +38,10 @@
 # Environment (all optional):
 #   OBS_PRUEBA_ESPERA   seconds to wait for OBS to serve requests (default 90)
 #   OBS_PRUEBA_HILOS_GL llvmpipe render threads (default 2)
+#   OBS_PRUEBA_TRANSICIONES  transition kinds (ids, space-separated) that the
+#                       scene collection holds besides Cut and Fade, each named
+#                       by its id: obs-websocket 5.1 cannot create one, so a
+#                       test that writes their settings asks for them here
 #
 # Everything started here runs in its own session (setsid) and carries the
 # variable DAVID_OBS_PRUEBA=<DIR> (nginx overwrites its environment, so it is
@@ -288,8 +292,13 @@ EOF
   # they need. The source is there because OBS asks "No Sources" in a modal
   # dialog, which nobody can answer here, when the replay buffer starts (or
   # the stream from its own button) while no video source exists at all.
-  cat >"$CONFIG/basic/scenes/Prueba.json" <<'EOF'
-{"name":"Prueba","current_scene":"Escena","current_program_scene":"Escena","scene_order":[{"name":"Escena"}],"sources":[{"id":"scene","versioned_id":"scene","name":"Escena","settings":{"id_counter":1,"custom_size":false,"items":[{"name":"Fondo","id":1,"visible":true,"locked":false,"pos":{"x":0.0,"y":0.0},"scale":{"x":1.0,"y":1.0},"rot":0.0,"align":5,"bounds_type":0,"bounds_align":0,"bounds":{"x":0.0,"y":0.0},"crop_left":0,"crop_top":0,"crop_right":0,"crop_bottom":0}]}},{"id":"color_source_v3","versioned_id":"color_source_v3","name":"Fondo","settings":{"color":4282400832,"width":320,"height":180}}],"groups":[],"transitions":[],"current_transition":"Fade","transition_duration":300,"quick_transitions":[],"modules":{}}
+  local transiciones="" t
+  for t in ${OBS_PRUEBA_TRANSICIONES:-}; do
+    case "$t" in *[!a-z0-9_]*) fallar "tipo de transición no válido: $t" ;; esac
+    transiciones+="${transiciones:+,}{\"name\":\"$t\",\"id\":\"$t\",\"settings\":{}}"
+  done
+  cat >"$CONFIG/basic/scenes/Prueba.json" <<EOF
+{"name":"Prueba","current_scene":"Escena","current_program_scene":"Escena","scene_order":[{"name":"Escena"}],"sources":[{"id":"scene","versioned_id":"scene","name":"Escena","settings":{"id_counter":1,"custom_size":false,"items":[{"name":"Fondo","id":1,"visible":true,"locked":false,"pos":{"x":0.0,"y":0.0},"scale":{"x":1.0,"y":1.0},"rot":0.0,"align":5,"bounds_type":0,"bounds_align":0,"bounds":{"x":0.0,"y":0.0},"crop_left":0,"crop_top":0,"crop_right":0,"crop_bottom":0}]}},{"id":"color_source_v3","versioned_id":"color_source_v3","name":"Fondo","settings":{"color":4282400832,"width":320,"height":180}}],"groups":[],"transitions":[$transiciones],"current_transition":"Fade","transition_duration":300,"quick_transitions":[],"modules":{}}
 EOF
 }
 

@@ -30,15 +30,27 @@ std::string carpeta_del_arnes() {
 
 std::string guion_del_arnes() { return std::string(prueba::ruta_datos()) + "/../harness/obs.sh"; }
 
-bool arnes(const char* accion) {
+bool arnes(const char* accion) { return arnes(accion, carpeta_del_arnes()); }
+
+bool arnes(const char* accion, const std::string& carpeta, const std::vector<std::string>& entorno) {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start("bash", {QString::fromStdString(guion_del_arnes()), accion, QString::fromStdString(carpeta_del_arnes())});
+    if (!entorno.empty()) {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        for (const auto& v : entorno) {
+            const auto igual = v.find('=');
+            e.insert(QString::fromStdString(v.substr(0, igual)),
+                     QString::fromStdString(igual == std::string::npos ? std::string() : v.substr(igual + 1)));
+        }
+        p.setProcessEnvironment(e);
+    }
+    p.start("bash", {QString::fromStdString(guion_del_arnes()), accion, QString::fromStdString(carpeta)});
     return p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-ObsReal obs_real() {
-    const std::string dir = carpeta_del_arnes();
+ObsReal obs_real() { return obs_real(carpeta_del_arnes()); }
+
+ObsReal obs_real(const std::string& dir) {
     std::ifstream f(dir + "/conexion.json");
     ObsReal r;
     if (!f) {

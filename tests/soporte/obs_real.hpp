@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace prueba {
 
@@ -21,6 +22,10 @@ struct ObsReal {
 // folder named by the environment variable DAVID_OBS_PRUEBA); a missing
 // harness fails the calling test (never skips it).
 ObsReal obs_real();
+// The same for another harness folder: a test that may end OBS starts one of
+// its own there (guion_del_arnes() iniciar CARPETA) instead of risking the
+// one every other test shares.
+ObsReal obs_real(const std::string& carpeta);
 
 // The harness's folder (build/obs-prueba, or DAVID_OBS_PRUEBA), its script
 // (tests/harness/obs.sh), and one of the script's actions run on that folder
@@ -28,6 +33,9 @@ ObsReal obs_real();
 std::string carpeta_del_arnes();
 std::string guion_del_arnes();
 bool arnes(const char* accion);
+// One of the script's actions on another harness folder, with extra
+// environment variables ("NOMBRE=valor").
+bool arnes(const char* accion, const std::string& carpeta, const std::vector<std::string>& entorno = {});
 
 // The harness's OBS process: the one named obs whose HOME is the harness's own
 // (other build folders may run an OBS of their own at the same time); 0 when
