@@ -313,7 +313,7 @@ constexpr Fila FILAS[] = {
     {F, "color_key_filter color_key_filter_v2", "key_color_type", opcion, 0, 0, 0, "green|blue|red|magenta|custom",
      {}, "el color clave", LISTA},
     {F, "chroma_key_filter chroma_key_filter_v2 color_key_filter color_key_filter_v2", "key_color", color, 0, 0, 0, {},
-     {}, "el color clave a medida", COLOR},
+     {}, "el color que se vuelve transparente", COLOR},
     {F, "chroma_key_filter chroma_key_filter_v2 color_key_filter color_key_filter_v2", "similarity", entero, 1, 1000, 0,
      {}, {}, "la similitud del color", VENTANA},
     {F, "chroma_key_filter chroma_key_filter_v2 color_key_filter color_key_filter_v2", "smoothness", entero, 1, 1000, 0,
