@@ -67,6 +67,8 @@ protected:
     static void TearDownTestSuite() {
         if (obs && obs->conectado()) {
             (void)obs->pedir("StopReplayBuffer");
+            // OBS stops an output in its own time: the next test finds it off.
+            (void)obs->esperar("GetReplayBufferStatus", nullptr, [](const json& r) { return !r.value("outputActive", false); });
             // The harness's own profile again, on disk too.
             perfil_rb("true");
             (void)obs->pedir("SetProfileParameter", {{"parameterCategory", "SimpleOutput"},

@@ -58,7 +58,12 @@ protected:
         obs->exigir("SetInputMute", {{"inputName", "Música Lofi"}, {"inputMuted", false}});
         obs->exigir("SetCurrentProgramScene", {{"sceneName", "Directo Principal"}});
         bitrate_inicial = bitrate();
-        // The clips of step 4 need the buffer running a while before.
+        // The clips of step 4 need the buffer running a while before. A tour
+        // before this one may have asked OBS to stop it and OBS may still be
+        // stopping it: wait until it is off, then start it ours.
+        (void)obs->pedir("StopReplayBuffer");
+        ASSERT_TRUE(obs->esperar("GetReplayBufferStatus", nullptr, [](const json& r) { return !r.value("outputActive", true); }, 60s)
+                        .ok());
         (void)obs->pedir("StartReplayBuffer");
         ASSERT_TRUE(obs->esperar("GetReplayBufferStatus", nullptr, [](const json& r) { return r.value("outputActive", false); }, 60s)
                         .ok());
@@ -71,6 +76,8 @@ protected:
     static void TearDownTestSuite() {
         if (obs && obs->conectado()) {
             (void)obs->pedir("StopReplayBuffer");
+            // OBS stops an output in its own time: the next test finds it off.
+            (void)obs->esperar("GetReplayBufferStatus", nullptr, [](const json& r) { return !r.value("outputActive", false); });
             if (!bitrate_inicial.empty())
                 (void)obs->pedir("SetProfileParameter", {{"parameterCategory", "SimpleOutput"},
                                                          {"parameterName", "VBitrate"},
