@@ -156,12 +156,15 @@ public:
     int lecturas_atrasadas = 0;
     std::vector<std::pair<std::string, json>> eventos;  // (eventType, eventData) sent so far
     std::vector<std::chrono::milliseconds> esperas;      // limits of the waits for an event
+    // Each wait for an event: its type and how many requests had come by then.
+    std::vector<std::pair<std::string, std::size_t>> esperas_de;
 
     std::uint64_t marca_eventos() const override { return eventos.size(); }
     QCoro::Task<std::optional<json>> esperar_evento(std::uint64_t desde, std::string tipo,
                                                     std::function<bool(const json&)> cumple,
                                                     std::chrono::milliseconds limite) override {
         esperas.push_back(limite);
+        esperas_de.emplace_back(tipo, recibidos.size());
         if (pendiente_ && !salida_muda) std::exchange(pendiente_, nullptr)();
         for (std::size_t i = desde; i < eventos.size(); ++i)
             if (eventos[i].first == tipo && cumple(eventos[i].second)) co_return eventos[i].second;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -155,6 +156,15 @@ TEST_F(Manejadores, BorrarEscena) {
     EXPECT_EQ(b->antes, "en la colección");
     EXPECT_EQ(b->despues, "borrada");
     EXPECT_EQ(obs.cuantos("GetStreamStatus"), 0);  // not on air: never asks
+    // OBS's list of scenes is read only once OBS says it changed: a look
+    // while its window removes the scene has ended OBS.
+    const auto tipos = obs.tipos();
+    const auto quitada = std::find(tipos.begin(), tipos.end(), "RemoveScene");
+    ASSERT_NE(quitada, tipos.end());
+    ASSERT_EQ(obs.esperas_de.size(), 1u);
+    EXPECT_EQ(obs.esperas_de[0].first, "SceneListChanged");
+    EXPECT_EQ(obs.esperas_de[0].second, static_cast<std::size_t>(quitada - tipos.begin()) + 1);
+    EXPECT_EQ(std::count(quitada, tipos.end(), "GetSceneList"), 1);
 
     auto unica = correr(borrar_escena(obs, dir, "Juego", true, 4));
     EXPECT_EQ(texto(unica), "«Juego» es la única escena que tienes y OBS necesita al menos una. Crea otra antes de "
