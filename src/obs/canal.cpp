@@ -59,6 +59,12 @@ QCoro::Task<std::optional<nlohmann::json>> Canal::esperar_evento(std::uint64_t, 
     co_return std::nullopt;
 }
 
+QCoro::Task<void> esperar_lista_de_escenas(Canal& canal, std::uint64_t desde) {
+    std::function<bool(const nlohmann::json&)> cualquiera = [](const nlohmann::json&) { return true; };
+    (void)co_await canal.esperar_evento(desde, std::string("SceneListChanged"), std::move(cualquiera),
+                                        std::chrono::seconds(3));
+}
+
 QCoro::Task<std::vector<Contestado>> lote_por_pedido(Canal& canal, std::vector<Pedido> pedidos) {
     const std::size_t n = pedidos.size();
     std::vector<std::optional<Contestado>> en_casa(n);

@@ -88,6 +88,14 @@ public:
 // number OBS cannot take stays home with its own refusal, and the others go:
 // in such a batch they go on after a failed one all the same.
 QCoro::Task<std::vector<Contestado>> lote_por_pedido(Canal& canal, std::vector<Pedido> pedidos);
+
+// OBS answers a look at its scenes from its window's own list, which the
+// window updates on a thread of its own after a scene is removed: a look sent
+// meanwhile has ended OBS (a busy machine makes the window late). After a
+// removal, wait for OBS's word that the list changed, `desde` being the mark
+// taken before the removal was sent; a link without events, or a word that
+// never comes, goes on after the wait.
+QCoro::Task<void> esperar_lista_de_escenas(Canal& canal, std::uint64_t desde);
 // The same over lote_hasta_fallo: reads, then the change that needs them,
 // then its read-back, in one round trip.
 QCoro::Task<std::vector<Contestado>> lote_hasta_fallo_por_pedido(Canal& canal, std::vector<Pedido> pedidos);

@@ -209,6 +209,7 @@ QCoro::Task<Entrada> paso_obs_en(obs::Canal& canal, std::string peticion, json d
         }
     }
 
+    const auto desde_eventos = canal.marca_eventos();
     std::optional<obs::Pedido> lectura = obs_puerta::lectura_previa(peticion, datos);
     std::optional<json> leido;
     obs::Contestado respuesta = obs::error_obs(obs::TipoErrorObs::Protocolo, "sin respuesta");
@@ -248,6 +249,8 @@ QCoro::Task<Entrada> paso_obs_en(obs::Canal& canal, std::string peticion, json d
     Inverso inverso = obs_puerta::inverso_de(peticion, datos, leido);
 
     if (peticion == "CreateScene") co_await esperar_escena(canal, datos);
+    // The next step may look at the scenes: not while OBS's window removes one.
+    if (peticion == "RemoveScene") co_await obs::esperar_lista_de_escenas(canal, desde_eventos);
     if (peticion == "CreateSceneItem" || peticion == "DuplicateSceneItem") {
         const json* id = miembro(*respuesta, "sceneItemId");
         std::optional<std::int64_t> nuevo = id ? entero64(*id) : std::nullopt;

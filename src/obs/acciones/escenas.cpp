@@ -13,9 +13,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How long a removal waits for OBS's word that its list of scenes changed.
-constexpr std::chrono::milliseconds ESPERA_LISTA_ESCENAS = 3s;
-
 std::string nombres_de(const obs::respaldo::Instantanea& i) {
     std::string s;
     for (const auto& e : i.escenas) s += (s.empty() ? "" : ", ") + e.nombre;
@@ -235,20 +232,14 @@ QCoro::Task<ResultadoRecibo> borrar_escena(Canal& canal, std::filesystem::path c
                                     "» es la que está al aire: al borrarla, la pantalla se queda sin nada hasta que "
                                     "cambies de escena. Si aun así quieres hacerlo, confírmalo y david lo hace.");
     }
-    // OBS answers the list of scenes from its window's own list, which its
-    // window updates on a thread of its own after a removal: a look sent
-    // while that happens has ended OBS (a busy machine makes the window
-    // late). So the first look waits for OBS's word that its list changed;
-    // a link without events, or a word that never comes, goes on after the
-    // wait. OBS also frees the name on a later frame, so the look is
-    // repeated for up to about 3 s.
+    // The first look at the list waits for OBS's word that it changed (see
+    // esperar_lista_de_escenas); OBS also frees the name on a later frame, so
+    // the look is repeated for up to about 3 s.
     const auto desde = canal.marca_eventos();
     Pedido quitar = pedido("RemoveScene", {{"sceneName", escena}});
     auto quitada = co_await canal.una(std::move(quitar));
     if (!quitada.ok()) co_return lib::falla(quitada.error());
-    std::function<bool(const nlohmann::json&)> cualquiera = [](const nlohmann::json&) { return true; };
-    (void)co_await canal.esperar_evento(desde, std::string("SceneListChanged"), std::move(cualquiera),
-                                        ESPERA_LISTA_ESCENAS);
+    co_await esperar_lista_de_escenas(canal, desde);
     auto primera = co_await canal.una(pedido("GetSceneList"));
     bool borrada = false;
     auto mirar = [&](const Contestado& c) {

@@ -68,6 +68,10 @@ TEST(PasoObsEn, LaEscenaAlAireNoSeBorraEnDirecto) {
     Entrada otra = paso(o, "RemoveScene", {{"sceneName", "Charla"}});
     ASSERT_TRUE(otra.ok) << otra.detalle;
     EXPECT_EQ(otra.inversoObs->tipo, Inverso::Tipo::completo);
+    // The step ends once OBS says its list of scenes changed, so the next
+    // step's look never meets OBS's window removing it.
+    ASSERT_FALSE(o.esperas_de.empty());
+    EXPECT_EQ(o.esperas_de.back(), std::make_pair(std::string("SceneListChanged"), o.recibidos.size()));
 }
 
 TEST(PasoObsEn, ElementoNuevoSeQuitaConSuIdYUnRechazoNoDejaInverso) {
