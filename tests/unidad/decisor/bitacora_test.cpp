@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "decisor/bitacora.hpp"
 #include "decisor/comandos.hpp"
@@ -161,15 +162,23 @@ TEST_F(Bitacora, PedidosAcotadosPorLineaYArchivo) {
 // Past the read cap the newest lines are read, not none.
 TEST_F(Bitacora, MasAllaDelTopeLasUltimasLineas) {
     fijar_entorno("DAVID_TELEMETRIA", std::nullopt);
-    const std::string relleno(1u << 20, 'x');
-    std::string texto;
-    for (std::size_t i = 0; i < (lib::kTopeLectura >> 20) + 1; ++i) texto += relleno + "\n";
-    escribir(decisor::archivo_eventos(carpeta()), texto);
+    // A log longer than the read cap: a hole the size of the cap (made at
+    // once, read as NULs), then a long line of its own, then what the test
+    // adds. Only the newest lines are read.
+    const auto pasado_el_tope = [](const std::filesystem::path& p, const std::string& cola) {
+        std::filesystem::create_directories(p.parent_path());
+        { std::ofstream(p, std::ios::binary | std::ios::trunc); }
+        std::filesystem::resize_file(p, lib::kTopeLectura);
+        std::ofstream f(p, std::ios::binary | std::ios::app);
+        f << "\n" << std::string(1u << 20, 'x') << "\n" << cola;
+    };
+    pasado_el_tope(decisor::archivo_eventos(carpeta()), "");
     ASSERT_TRUE(decisor::anotar_evento(carpeta(), evento("eleccion", "obs.respaldar", true, 3)).ok());
-    escribir(decisor::archivo_pedidos(carpeta()), texto + "{\"cuando\":9,\"mensaje\":\"hola\"}\n");
+    pasado_el_tope(decisor::archivo_pedidos(carpeta()), "{\"cuando\":9,\"mensaje\":\"hola\"}\n");
     ASSERT_EQ(decisor::leer_eventos(carpeta()).size(), 1u);
-    ASSERT_EQ(decisor::leer_pedidos(carpeta()).size(), 1u);
-    EXPECT_EQ(decisor::leer_pedidos(carpeta())[0].mensaje, "hola");
+    const auto pedidos = decisor::leer_pedidos(carpeta());
+    ASSERT_EQ(pedidos.size(), 1u);
+    EXPECT_EQ(pedidos[0].mensaje, "hola");
 }
 
 TEST(BitacoraResumen, FormaYCuentas) {

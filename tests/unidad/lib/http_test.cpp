@@ -53,14 +53,18 @@ TEST(Http, CadaFalloTieneSuClaseYNuncaElTextoDeQt) {
             r.modo = caso.modo;
             return r;
         });
-        auto c = lib::http::cliente(300ms);
+        // Silence can only end by the client's limit, so it is short there;
+        // a close ends by the server's act, and a busy machine must not turn
+        // it into a limit run out.
+        const bool callado = caso.esperado == lib::http::Fallo::Vencido;
+        auto c = lib::http::cliente(callado ? std::chrono::milliseconds(300) : std::chrono::milliseconds(30s));
         auto r = prueba::correr(lib::http::enviar(*c, {.url = falso.base() + "/"}));
         ASSERT_TRUE(std::holds_alternative<lib::http::Fallo>(r)) << static_cast<int>(caso.modo);
         EXPECT_EQ(std::get<lib::http::Fallo>(r), caso.esperado) << static_cast<int>(caso.modo);
     }
     {
         prueba::HttpSimple falso([](const prueba::PedidoSimple&) { return prueba::RespuestaSimple{200, std::string(100, 'x')}; });
-        auto c = lib::http::cliente(2s, 10);
+        auto c = lib::http::cliente(30s, 10);
         auto r = prueba::correr(lib::http::enviar(*c, {.url = falso.base() + "/"}));
         EXPECT_EQ(std::get<lib::http::Fallo>(r), lib::http::Fallo::Grande);
     }
