@@ -250,7 +250,7 @@ QCoro::Task<Entrada> paso_obs_en(obs::Canal& canal, std::string peticion, json d
 
     if (peticion == "CreateScene") co_await esperar_escena(canal, datos);
     // The next step may look at the scenes: not while OBS's window removes one.
-    if (peticion == "RemoveScene") co_await obs::esperar_lista_de_escenas(canal, desde_eventos);
+    if (peticion == "RemoveScene") (void)co_await obs::esperar_lista_de_escenas(canal, desde_eventos);
     if (peticion == "CreateSceneItem" || peticion == "DuplicateSceneItem") {
         const json* id = miembro(*respuesta, "sceneItemId");
         std::optional<std::int64_t> nuevo = id ? entero64(*id) : std::nullopt;
