@@ -1,5 +1,7 @@
 #include "obs/canal.hpp"
 
+#include <algorithm>
+
 #include "obs/cliente.hpp"
 #include "obs/peticion.hpp"
 #include "plataforma/reloj.hpp"
@@ -59,10 +61,24 @@ QCoro::Task<std::optional<nlohmann::json>> Canal::esperar_evento(std::uint64_t, 
     co_return std::nullopt;
 }
 
-QCoro::Task<void> esperar_lista_de_escenas(Canal& canal, std::uint64_t desde) {
-    std::function<bool(const nlohmann::json&)> cualquiera = [](const nlohmann::json&) { return true; };
-    (void)co_await canal.esperar_evento(desde, std::string("SceneListChanged"), std::move(cualquiera),
-                                        std::chrono::seconds(3));
+QCoro::Task<bool> esperar_lista_de_escenas(Canal& canal, std::uint64_t desde, std::vector<std::string> idas) {
+    std::function<bool(const nlohmann::json&)> sin_ellas = [idas = std::move(idas)](const nlohmann::json& datos) {
+        const auto lista = datos.find("scenes");
+        if (idas.empty() || lista == datos.end() || !lista->is_array()) return true;
+        for (const auto& e : *lista) {
+            if (!e.is_object()) continue;
+            for (const char* clave : {"sceneName", "sceneUuid"}) {
+                const auto v = e.find(clave);
+                if (v != e.end() && v->is_string() &&
+                    std::find(idas.begin(), idas.end(), v->get_ref<const std::string&>()) != idas.end())
+                    return false;
+            }
+        }
+        return true;
+    };
+    co_return (co_await canal.esperar_evento(desde, std::string("SceneListChanged"), std::move(sin_ellas),
+                                             std::chrono::seconds(3)))
+        .has_value();
 }
 
 QCoro::Task<std::vector<Contestado>> lote_por_pedido(Canal& canal, std::vector<Pedido> pedidos) {

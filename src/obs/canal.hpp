@@ -94,8 +94,11 @@ QCoro::Task<std::vector<Contestado>> lote_por_pedido(Canal& canal, std::vector<P
 // meanwhile has ended OBS (a busy machine makes the window late). After a
 // removal, wait for OBS's word that the list changed, `desde` being the mark
 // taken before the removal was sent; a link without events, or a word that
-// never comes, goes on after the wait.
-QCoro::Task<void> esperar_lista_de_escenas(Canal& canal, std::uint64_t desde);
+// never comes, goes on after the wait. With several scenes removed at once,
+// `idas` names them (names or uuids): the wait ends at the word whose list
+// holds none of them, since OBS says so once per scene; a word without a
+// readable list ends it all the same. True when the word came.
+QCoro::Task<bool> esperar_lista_de_escenas(Canal& canal, std::uint64_t desde, std::vector<std::string> idas = {});
 // The same over lote_hasta_fallo: reads, then the change that needs them,
 // then its read-back, in one round trip.
 QCoro::Task<std::vector<Contestado>> lote_hasta_fallo_por_pedido(Canal& canal, std::vector<Pedido> pedidos);

@@ -28,8 +28,10 @@
 #include "agente/plan/ejecutar.hpp"
 #include "agente/plan/pasos_obs.hpp"
 #include "agente/plan/pasos_pc.hpp"
+#include "chat/comandos.hpp"
 #include "chat/deshacer.hpp"
 #include "lib/eventos.hpp"
+#include "obs/acciones/comandos.hpp"
 #include "obs/peticion.hpp"
 #include "obs/canal.hpp"
 #include "obs/cliente.hpp"
@@ -538,8 +540,9 @@ TEST_F(PlanReal, ObsMuereEnMedioYElDiarioQuedaEntero) {
 // The program killed between two steps of a plan: the run below happens in a
 // second process (this same test binary, running the disabled test after
 // this one), which holds after the second step's "hecho" and is killed there.
-// Its journal then holds the two steps done; undone from it here, they go
-// back, and the third step, never done, leaves what it would have changed
+// Its journal then holds the two steps done, and the history the window
+// shows here gets the plan's line; undone from that line's «Deshacer», they
+// go back, and the third step, never done, leaves what it would have changed
 // as the streamer has it meanwhile.
 constexpr const char* MATADO = "DAVID_PLAN_MATADO";
 
@@ -589,13 +592,47 @@ TEST_F(PlanReal, MatadoEntreDosPasosSeDeshaceDesdeSuDiario) {
 
     // Meanwhile the streamer sets what the third step would have changed.
     d.exigir("SetInputVolume", {{"inputName", "Matado dos"}, {"inputVolumeMul", 0.5}});
-    auto deshecho = deshacer(diarios[0], "terminar");
-    ASSERT_TRUE(deshecho.ok()) << deshecho.error();
-    EXPECT_EQ((*deshecho)["fallidos"], 0) << deshecho->dump(1);
+
+    // The history the window shows has the plan's line, with its undo, once.
+    obs::acciones::registrar(tabla, estados);
+    chat::registrar(tabla, estados);
+    auto lineas_del_plan = [&] {
+        auto lista = llamar("historial_listar");
+        EXPECT_TRUE(lista.ok());
+        Json suyas = Json::array();
+        for (const auto& e : lista.ok() ? *lista : Json::array())
+            if (e.value("respaldo", "") == diarios[0] && e.value("accion", "") == "david.plan") suyas.push_back(e);
+        return suyas;
+    };
+    const Json lineas = lineas_del_plan();
+    ASSERT_EQ(lineas.size(), 1u) << llamar("historial_listar")->dump(1);
+    EXPECT_EQ(lineas[0]["titulo"], "Plan interrumpido: Plan de prueba");
+    EXPECT_EQ(lineas[0]["despues"], "2 de 3 hechos; david se cerró antes de terminar");
+    EXPECT_EQ(lineas[0]["reversible"], true);
+    EXPECT_EQ(lineas_del_plan().size(), 1u);
+
+    // Its «Deshacer», as the window's button asks: what else goes back and
+    // the typed word first, then the undo.
+    const Json pedir = {{"archivo", lineas[0]["respaldo"]}, {"titulo", lineas[0]["titulo"]}};
+    auto aviso = llamar("david_deshacer", pedir);
+    ASSERT_TRUE(aviso.ok());
+    EXPECT_NE((*aviso)["tipo"], "hecho") << aviso->dump(1);
+    Json con_todo = pedir;
+    con_todo["confirmado"] = true;
+    con_todo["palabra"] = "terminar";
+    auto deshecho = llamar("david_deshacer", con_todo);
+    ASSERT_TRUE(deshecho.ok()) << deshecho.error().dump();
+    ASSERT_EQ((*deshecho)["tipo"], "hecho") << deshecho->dump(1);
+    EXPECT_EQ((*deshecho)["informe"]["fallidos"], 0) << deshecho->dump(1);
     (void)d.esperar_ausente("Matado hecho");
     Json esperado = antes;
     esperado["entradas"]["Matado dos"][2] = 0.5;
     EXPECT_EQ(foto(), esperado);
+
+    // Undone, the line stays one and says so.
+    const Json despues = lineas_del_plan();
+    ASSERT_EQ(despues.size(), 1u);
+    EXPECT_TRUE(despues[0].contains("deshechoCon")) << despues[0].dump(1);
 }
 
 TEST_F(PlanReal, DISABLED_HijoQueMatan) {

@@ -3,11 +3,13 @@
 #include "agente/plan/clips.hpp"
 #include "agente/plan/estado.hpp"
 #include "agente/plan/deshacer.hpp"
+#include "agente/plan/interrumpidos.hpp"
 #include "agente/mod/ajustes_pc.hpp"
 #include "agente/mod/arreglo_rapido.hpp"
 #include "agente/mod/ejecutar_plan.hpp"
 #include "agente/pc/ayudantes.hpp"
 #include "chat/deshacer.hpp"
+#include "obs/acciones/historial.hpp"
 #include "obs/estado.hpp"
 #include "obs/respaldo/comandos.hpp"
 #include "obs/respaldo/firma.hpp"
@@ -142,6 +144,10 @@ void registrar(lib::Tabla& tabla, lib::Estados& estados) {
     // The warning of an older snapshot's undo names a plan only when the
     // snapshot really takes something of it back.
     chat::fijar_plan_vuelve_con_respaldo([](std::string_view archivo) { return plan::vuelve_con_respaldo(archivo); });
+    // A plan the program never saw to its end gets its line, and its undo,
+    // once the history is looked at.
+    obs::acciones::historial::fijar_antes_de_listar(
+        [](const std::filesystem::path& carpeta) { plan::anotar_interrumpidos(carpeta); });
     using L = lib::Lector;
     tabla.agregar(lib::asincrono("david_ejecutar_plan", {{"id", L::Texto}, {"palabra", L::TextoOpcional}},
                                  &david_ejecutar_plan, {"EstadoObs", "EstadoAgente"}));

@@ -9,11 +9,13 @@
 #include "agente/pc/acciones.hpp"
 #include "agente/obs_puerta/deshacer_obs.hpp"
 #include "agente/plan/cotejo.hpp"
+#include "agente/plan/interrumpidos.hpp"
 #include "agente/plan/pasos_obs.hpp"
 #include "chat/deshacer.hpp"
 #include "chat/ejecutar.hpp"
 #include "json/campos.hpp"
 #include "json/escritor.hpp"
+#include "lib/base/archivos.hpp"
 #include "lib/base/cuenta.hpp"
 #include "lib/base/utf8.hpp"
 #include "lib/eventos.hpp"
@@ -124,12 +126,6 @@ QCoro::Task<void> esperar_escena(obs::Canal& canal, const json& datos) {
 bool es_reinicio(const Paso& p) {
     const auto* pc = std::get_if<accion::Pc>(&p.accion.que);
     return pc && pc->accion == "reiniciar_obs";
-}
-
-bool tiene_inverso(const Entrada& e) {
-    if (e.respaldoDavid || e.inversoPc || e.inversoAparato) return true;
-    return e.inversoObs &&
-           (e.inversoObs->tipo == Inverso::Tipo::peticiones || e.inversoObs->tipo == Inverso::Tipo::completo);
 }
 
 ResultadoPlan negativa(std::size_t total, std::string motivo) {
@@ -250,7 +246,7 @@ QCoro::Task<Entrada> paso_obs_en(obs::Canal& canal, std::string peticion, json d
 
     if (peticion == "CreateScene") co_await esperar_escena(canal, datos);
     // The next step may look at the scenes: not while OBS's window removes one.
-    if (peticion == "RemoveScene") co_await obs::esperar_lista_de_escenas(canal, desde_eventos);
+    if (peticion == "RemoveScene") (void)co_await obs::esperar_lista_de_escenas(canal, desde_eventos);
     if (peticion == "CreateSceneItem" || peticion == "DuplicateSceneItem") {
         const json* id = miembro(*respuesta, "sceneItemId");
         std::optional<std::int64_t> nuevo = id ? entero64(*id) : std::nullopt;
@@ -580,7 +576,8 @@ QCoro::Task<lib::Resultado<std::string>> respaldar(std::shared_ptr<obs::EstadoOb
 
 // Writes a run's journal as it stands, on the pool: the first time under a
 // new name, kept in `nombre`; after that over the same file, whole. Until a
-// first write works, each try is a first one.
+// first write works, each try is a first one. The first one also leaves
+// the mark of a running plan beside it (interrumpidos.hpp).
 QCoro::Task<lib::Resultado<std::string>> anotar_diario(lib::Resultado<std::filesystem::path> carpeta, Diario diario,
                                                        std::optional<std::string>* nombre) {
     if (!carpeta.ok()) co_return lib::falla(carpeta.error());
@@ -591,7 +588,11 @@ QCoro::Task<lib::Resultado<std::string>> anotar_diario(lib::Resultado<std::files
         if (!hecho) co_return lib::falla(hecho.error());
         co_return escrito;
     }
-    auto escritura = lib::en_pool([&] { return guardar_diario(*carpeta, diario); });
+    auto escritura = lib::en_pool([&] {
+        auto guardado = guardar_diario(*carpeta, diario);
+        if (guardado) (void)lib::escribir_archivo_atomico(marca_en_curso(*carpeta, *guardado), "");
+        return guardado;
+    });
     auto guardado = co_await std::move(escritura);
     if (guardado) *nombre = *guardado;
     co_return guardado;
@@ -638,7 +639,9 @@ QCoro::Task<ResultadoPlan> correr_plan(std::shared_ptr<obs::EstadoObs> estado, P
     r.total = total;
     // The journal is written after each step, before the step's closing
     // event, so a program killed half way (a crash, the PC switched off)
-    // leaves the steps it did, to be taken back after the restart.
+    // leaves the steps it did, to be taken back after the restart; the mark
+    // beside it until the history line is written makes that line then.
+    const PlanEnMarcha en_marcha(plan.id);
     std::optional<std::string> nombre_diario;
     auto anotar = [&] {
         return anotar_diario(carpeta, Diario{plan, respaldo, r.entradas, ahora_de(entorno)}, &nombre_diario);
@@ -670,15 +673,7 @@ QCoro::Task<ResultadoPlan> correr_plan(std::shared_ptr<obs::EstadoObs> estado, P
         if (!solo_pc) break;
     }
 
-    bool deshacible = respaldo.has_value();
-    // A device step that failed after its change went out may have changed
-    // the device all the same: its undo pair counts.
-    bool a_medias = false;
-    for (const auto& e : r.entradas) {
-        if (e.ok) ++r.hechos;
-        if (e.ok && tiene_inverso(e)) deshacible = true;
-        if (!e.ok && e.inversoAparato) a_medias = deshacible = true;
-    }
+    for (const auto& e : r.entradas) r.hechos += e.ok ? 1 : 0;
 
     // The journal and the history line are files flushed to disk: written on
     // the pool, the run waiting for them.
@@ -686,26 +681,18 @@ QCoro::Task<ResultadoPlan> correr_plan(std::shared_ptr<obs::EstadoObs> estado, P
     if (!guardado.ok()) guardado = co_await anotar();
     if (!guardado.ok()) {
         r.aviso = std::string(textos::SIN_DIARIO);
-    } else if ((r.hechos > 0 || a_medias) && deshacible) {
+    } else if (deja_que_deshacer(diario)) {
         r.deshacer = *guardado;
         if (pide_palabra(riesgo_de_deshacer(diario))) r.palabraDeshacer = std::string(chat::textos::PALABRA_DESHACER);
     }
 
-    bool todos_reversibles = true;
-    bool de_windows = !plan.pasos.empty();
-    for (const auto& p : plan.pasos) {
-        todos_reversibles = todos_reversibles && p.reversible;
-        de_windows = de_windows && std::holds_alternative<accion::Pc>(p.accion.que);
-    }
     if (carpeta.ok()) {
-        // A plan of Windows steps only is a change of the PC: its line says
-        // so, and speaks of Windows, not of OBS.
-        auto recibo = obs::acciones::recibo(de_windows ? "sistema.plan" : "david.plan", plan.titulo,
-                                            lib::cuenta(total, "paso propuesto", "pasos propuestos"),
-                                            std::to_string(r.hechos) + " de " + lib::cuenta(total, "hecho", "hechos"),
-                                            r.hechos == total, r.deshacer.value_or(""),
-                                            r.deshacer.has_value() && todos_reversibles, ahora_de(entorno));
-        auto linea = lib::en_pool([&carpeta, &recibo] { (void)obs::acciones::historial::anotar(*carpeta, recibo); });
+        auto recibo = recibo_de_plan(diario, r.deshacer.value_or(""), false, ahora_de(entorno));
+        auto linea = lib::en_pool([&carpeta, &recibo, &nombre_diario] {
+            (void)obs::acciones::historial::anotar(*carpeta, recibo);
+            std::error_code ec;
+            if (nombre_diario) std::filesystem::remove(marca_en_curso(*carpeta, *nombre_diario), ec);
+        });
         co_await std::move(linea);
     }
 

@@ -239,7 +239,7 @@ QCoro::Task<ResultadoRecibo> borrar_escena(Canal& canal, std::filesystem::path c
     Pedido quitar = pedido("RemoveScene", {{"sceneName", escena}});
     auto quitada = co_await canal.una(std::move(quitar));
     if (!quitada.ok()) co_return lib::falla(quitada.error());
-    co_await esperar_lista_de_escenas(canal, desde);
+    (void)co_await esperar_lista_de_escenas(canal, desde);
     auto primera = co_await canal.una(pedido("GetSceneList"));
     bool borrada = false;
     auto mirar = [&](const Contestado& c) {

@@ -77,12 +77,21 @@ lib::Gancho<MarcarDeshechos>& gancho_deshechos() {
     static lib::Gancho<MarcarDeshechos> g;
     return g;
 }
+lib::Gancho<AntesDeListar>& gancho_antes() {
+    static lib::Gancho<AntesDeListar> g;
+    return g;
+}
+void antes_de_listar(const std::filesystem::path& carpeta) {
+    if (auto antes = gancho_antes().leer()) antes(carpeta);
+}
 }  // namespace
 
 void fijar_marcar_deshechos(MarcarDeshechos marcar) { gancho_deshechos().fijar(std::move(marcar)); }
+void fijar_antes_de_listar(AntesDeListar antes) { gancho_antes().fijar(std::move(antes)); }
 
 nlohmann::ordered_json listar(const std::filesystem::path& carpeta, const std::optional<std::string>& agente) {
     nlohmann::ordered_json lista = nlohmann::ordered_json::array();
+    antes_de_listar(carpeta);
     const auto entradas = leer(carpeta);
     // Marked over the whole history: an undo of another agent's line counts too.
     std::vector<std::optional<std::size_t>> deshechos;
@@ -105,6 +114,7 @@ nlohmann::ordered_json listar(const std::filesystem::path& carpeta, const std::o
 
 nlohmann::ordered_json ultimos(const std::filesystem::path& carpeta) {
     std::map<std::string, const EntradaHistorial*> por_agente;  // byte order of the names
+    antes_de_listar(carpeta);
     const auto entradas = leer(carpeta);
     for (const auto& e : entradas) por_agente.try_emplace(e.agente, &e);
     nlohmann::ordered_json o = nlohmann::ordered_json::object();

@@ -83,6 +83,12 @@ std::vector<EntradaHistorial> leer(const std::filesystem::path& carpeta);
 using MarcarDeshechos = std::function<std::vector<std::optional<std::size_t>>(const std::vector<EntradaHistorial>&)>;
 void fijar_marcar_deshechos(MarcarDeshechos marcar);
 
+// What runs before the history is listed for the screen, on the backups
+// folder: start-up sets it so that a plan the program never saw to its end
+// has its line there (agente/plan/interrumpidos.hpp). Unset, nothing.
+using AntesDeListar = std::function<void(const std::filesystem::path&)>;
+void fijar_antes_de_listar(AntesDeListar antes);
+
 // The two front-end answers. Each entry of listar's that an undo already took
 // back carries "deshechoCon": {titulo, cuando} of that undo.
 nlohmann::ordered_json listar(const std::filesystem::path& carpeta, const std::optional<std::string>& agente);

@@ -182,12 +182,20 @@ QCoro::Task<Quitado> quitar_montaje(Canal& canal, Montaje m) {
     }
     std::vector<Pedido> idas;  // what was removed now, to wait until OBS has let it go
     if (!escenas.empty()) {
+        const auto desde = canal.marca_eventos();
         auto r = co_await lote_por_pedido(canal, std::move(escenas));
+        std::vector<std::string> quitadas;
         for (std::size_t k = 0; k < r.size(); ++k) {
             const std::size_t i = cuales[k];
             anotar(q, r[k], m.escenasCreadas[i]);
-            if (r[k].ok()) idas.push_back(consulta_fuente(m.escenasCreadas[i], uuid_en(m.uuidEscenas, i)));
+            if (!r[k].ok()) continue;
+            const std::string& uuid = uuid_en(m.uuidEscenas, i);
+            idas.push_back(consulta_fuente(m.escenasCreadas[i], uuid));
+            quitadas.push_back(uuid.empty() ? m.escenasCreadas[i] : uuid);
         }
+        // The list of scenes is read further down: not while OBS's window
+        // is still removing them.
+        if (!quitadas.empty()) (void)co_await esperar_lista_de_escenas(canal, desde, std::move(quitadas));
     }
 
     // OBS lets a removed scene go a moment later, and its sources stay

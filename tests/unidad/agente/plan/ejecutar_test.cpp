@@ -13,6 +13,7 @@
 #include "agente/plan/diario.hpp"
 #include "agente/mod/ejecutar_plan.hpp"
 #include "agente/plan/ejecutar.hpp"
+#include "agente/plan/interrumpidos.hpp"
 #include "obs/acciones/historial.hpp"
 #include "fakes/obs_falso.hpp"
 #include "soporte/carpeta_temporal.hpp"
@@ -283,7 +284,15 @@ protected:
     std::shared_ptr<obs::EstadoObs> estado = std::make_shared<obs::EstadoObs>();
     std::shared_ptr<agente::EstadoAgente> agente = std::make_shared<agente::EstadoAgente>();
     std::vector<AvisoPaso> avisos;
+    std::vector<bool> marcas;  // at each event, whether a run's mark stood beside its journal
     std::filesystem::path carpeta;
+
+    bool hay_marca() const {
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(carpeta, ec), fin; !ec && it != fin; it.increment(ec))
+            if (it->path().filename().string().ends_with(".en-curso")) return true;
+        return false;
+    }
 
     void SetUp() override {
         CarpetaTemporal::SetUp();
@@ -297,7 +306,10 @@ protected:
         Entorno e;
         e.ahora = [] { return std::uint64_t{1700000000}; };
         e.carpeta = [this]() -> lib::Resultado<std::filesystem::path> { return carpeta; };
-        e.avisar = [this](const AvisoPaso& a) { avisos.push_back(a); };
+        e.avisar = [this](const AvisoPaso& a) {
+            avisos.push_back(a);
+            marcas.push_back(hay_marca());
+        };
         return e;
     }
 
@@ -428,6 +440,10 @@ TEST_F(EjecutarPlan, DiarioHistorialYEventosAunqueFallenLosPasos) {
     EXPECT_EQ(avisos[0].estado, "haciendo");
     EXPECT_EQ(avisos[1].estado, "fallo");
     EXPECT_EQ(avisos[1].detalle, r->entradas[0].detalle);
+    // A program killed at the step's event would leave the mark that gives
+    // the plan its line after the restart; the line written, it goes.
+    EXPECT_EQ(marcas, (std::vector<bool>{false, true}));
+    EXPECT_FALSE(hay_marca());
     EXPECT_FALSE(agente->planes.contains("p3"));
     EXPECT_FALSE(agente->pendiente_chat.has_value()) << "the chat channel stops waiting for it";
 
@@ -507,3 +523,119 @@ TEST_F(EjecutarPlan, UnDiarioQueNoSeEscribeSeDice) {
 }  // namespace
 
 }  // namespace unidad_agente_plan_ejecutar_test
+
+// A plan the program never saw to its end: the mark its run leaves beside
+// its journal becomes one history line with its undo, once, and never for a
+// plan still running, one whose line or undo is already there, or one that
+// left nothing to take back.
+namespace unidad_agente_plan_interrumpidos_test {
+
+using namespace agente::plan;
+using agente::Inverso;
+using Json = nlohmann::json;
+namespace historial = obs::acciones::historial;
+
+namespace {
+
+class Interrumpidos : public unidad::CarpetaTemporal {
+protected:
+    void SetUp() override {
+        CarpetaTemporal::SetUp();
+        prueba::asegurar_aplicacion();
+    }
+
+    static Paso paso(std::string que) {
+        Paso p;
+        p.que = que;
+        p.accion.que = accion::Obs{"SetInputVolume", Json{{"inputName", que}, {"inputVolumeMul", 0.5}}};
+        p.agente = "audio";
+        p.reversible = true;
+        return p;
+    }
+    static Entrada hecha(std::string que, bool ok = true) {
+        Entrada e;
+        e.que = std::move(que);
+        e.ok = ok;
+        e.detalle = ok ? "hecho en OBS" : "OBS no lo aceptó";
+        if (ok) e.inversoObs = Inverso{Inverso::Tipo::peticiones, {{"SetInputVolume", {{"inputName", e.que}}}}};
+        return e;
+    }
+
+    // A run of three steps killed after `entradas`, its mark left behind.
+    std::string cortado(std::string id, std::vector<Entrada> entradas,
+                        std::optional<std::string> respaldo = "obs-1700000000.json") {
+        Diario d{Plan{std::move(id), "Bajar la música", {paso("Música"), paso("Juego"), paso("Voz")}, std::nullopt, 1},
+                 std::move(respaldo), std::move(entradas), 1700000007};
+        auto n = guardar_diario(dir, d);
+        EXPECT_TRUE(n.ok()) << (n.ok() ? "" : n.error());
+        if (!n.ok()) return "";
+        std::ofstream(marca_en_curso(dir, *n));
+        return *n;
+    }
+
+    std::vector<historial::EntradaHistorial> lineas_de(const std::string& archivo) {
+        std::vector<historial::EntradaHistorial> r;
+        for (auto& e : historial::leer(dir))
+            if (e.respaldo == archivo) r.push_back(e);
+        return r;
+    }
+};
+
+}  // namespace
+
+TEST_F(Interrumpidos, UnaLineaConSuDeshacerYSoloUna) {
+    const auto archivo = cortado("corte", {hecha("Música"), hecha("Juego")});
+    anotar_interrumpidos(dir);
+    auto lineas = lineas_de(archivo);
+    ASSERT_EQ(lineas.size(), 1u);
+    EXPECT_EQ(lineas[0].accion, "david.plan");
+    EXPECT_EQ(lineas[0].titulo, "Plan interrumpido: Bajar la música");
+    EXPECT_EQ(lineas[0].antes, "3 pasos propuestos");
+    EXPECT_EQ(lineas[0].despues, "2 de 3 hechos; david se cerró antes de terminar");
+    EXPECT_FALSE(lineas[0].verificado);
+    EXPECT_TRUE(lineas[0].reversible);
+    EXPECT_EQ(lineas[0].cuando, 1700000007u);
+    EXPECT_FALSE(std::filesystem::exists(marca_en_curso(dir, archivo)));
+
+    // Looked at again, and with the mark back as a kill between the line
+    // and the mark's removal leaves it: still one line.
+    anotar_interrumpidos(dir);
+    std::ofstream(marca_en_curso(dir, archivo));
+    anotar_interrumpidos(dir);
+    EXPECT_EQ(lineas_de(archivo).size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(marca_en_curso(dir, archivo)));
+}
+
+TEST_F(Interrumpidos, NiEnMarchaNiYaNombradoNiSinNadaQueDeshacer) {
+    // Its plan still runs in this process: no line, and the mark stays.
+    const auto corriendo = cortado("vivo", {hecha("Música")});
+    {
+        PlanEnMarcha en_marcha("vivo");
+        anotar_interrumpidos(dir);
+        EXPECT_TRUE(lineas_de(corriendo).empty());
+        EXPECT_TRUE(std::filesystem::exists(marca_en_curso(dir, corriendo)));
+    }
+    // Undone from its name before anyone looked: the undo's line names it.
+    const auto deshecho = cortado("deshecho", {hecha("Música")});
+    ASSERT_TRUE(historial::anotar(dir, obs::acciones::recibo("obs.restaurar", "Deshecho: Bajar la música",
+                                                             "1 paso por devolver", "1 aplicado, 0 fallaron", true,
+                                                             deshecho, false, 1700000009))
+                    .ok());
+    // Nothing done, or nothing that could go back.
+    const auto nada = cortado("nada", {hecha("Música", false)});
+    const auto sin_vuelta = cortado("sin-vuelta", {[] {
+                                        Entrada e = hecha("Música");
+                                        e.inversoObs.reset();
+                                        return e;
+                                    }()},
+                                    std::nullopt);
+    anotar_interrumpidos(dir);
+    EXPECT_EQ(lineas_de(deshecho).size(), 1u);
+    for (const auto& a : {nada, sin_vuelta}) {
+        EXPECT_TRUE(lineas_de(a).empty()) << a;
+        EXPECT_FALSE(std::filesystem::exists(marca_en_curso(dir, a))) << a;
+    }
+    EXPECT_EQ(historial::leer(dir).size(), 2u) << "the running plan's line comes once it is no longer running";
+}
+
+}  // namespace unidad_agente_plan_interrumpidos_test

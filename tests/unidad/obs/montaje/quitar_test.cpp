@@ -137,6 +137,50 @@ TEST_F(Quitar, EsperaQueOBSSuelteLoQuitado) {
     EXPECT_EQ(obs.pausas, 4);
 }
 
+// OBS answers a look at its scenes from its window's list, which the window
+// updates after a removal on a thread of its own: the montage's scenes are
+// looked at again only after OBS says its list no longer has them.
+TEST_F(Quitar, LaListaDeEscenasSeMiraCuandoOBSDiceQueCambio) {
+    Montaje m = montar_uno();
+    auto r = correr(quitar_montaje(obs, m));
+    EXPECT_TRUE(r.fallidas.empty());
+    const auto tipos = obs.tipos();
+    const auto quitada = std::find(tipos.begin(), tipos.end(), "RemoveScene");
+    ASSERT_NE(quitada, tipos.end());
+    ASSERT_EQ(obs.esperas_de.size(), 1u);
+    EXPECT_EQ(obs.esperas_de[0], std::make_pair(std::string("SceneListChanged"),
+                                                static_cast<std::size_t>(quitada - tipos.begin()) + 1));
+    EXPECT_NE(std::find(quitada, tipos.end(), "GetSceneList"), tipos.end());
+}
+
+// Several scenes removed at once: OBS says its list changed once per scene,
+// and the wait ends at the word whose list holds none of them.
+TEST(EsperarListaDeEscenas, HastaQueLaListaNoTieneNingunaDeLasQuitadas) {
+    const auto lista = [](std::vector<std::string> nombres) {
+        Json escenas = Json::array();
+        for (auto& n : nombres) escenas.push_back({{"sceneName", n}, {"sceneUuid", "u-" + n}});
+        return Json{{"scenes", escenas}};
+    };
+    struct Caso {
+        std::vector<Json> eventos;
+        std::vector<std::string> idas;
+        bool llega;
+    } casos[] = {
+        {{}, {"A"}, false},
+        {{lista({"A", "Juego"})}, {"A", "B"}, false},
+        {{lista({"B", "Juego"}), lista({"Juego"})}, {"A", "B"}, true},
+        {{lista({"A"})}, {"u-A"}, false},  // removed by uuid, renamed or not
+        {{lista({"A"}), lista({"Juego"})}, {"u-A"}, true},
+        {{Json::object()}, {"A"}, true},  // no list to check: the word is enough
+        {{lista({"A"})}, {}, true},
+    };
+    for (const auto& c : casos) {
+        ObsEnMemoria obs;
+        for (const auto& e : c.eventos) obs.eventos.emplace_back("SceneListChanged", e);
+        EXPECT_EQ(correr(obs::esperar_lista_de_escenas(obs, 0, c.idas)), c.llega) << Json(c.idas).dump();
+    }
+}
+
 // A scene of the montage on program or preview is replaced there by one of
 // the streamer's before it goes; with none to go to, it stays and is named.
 TEST_F(Quitar, UnaEscenaEnPantallaSeCambiaAntes) {

@@ -1,0 +1,127 @@
+#include "agente/plan/interrumpidos.hpp"
+
+#include <mutex>
+#include <set>
+#include <system_error>
+#include <variant>
+#include <vector>
+
+#include "agente/plan/deshacer.hpp"
+#include "lib/base/cuenta.hpp"
+#include "obs/acciones/historial.hpp"
+
+namespace agente::plan {
+
+namespace {
+
+constexpr std::string_view EN_CURSO = ".en-curso";
+
+struct EnMarcha {
+    std::mutex cerrojo;
+    std::multiset<std::string> ids;
+};
+
+EnMarcha& en_marcha() {
+    static EnMarcha m;
+    return m;
+}
+
+bool corre(const std::string& id) {
+    auto& m = en_marcha();
+    std::lock_guard g(m.cerrojo);
+    return m.ids.contains(id);
+}
+
+bool tiene_inverso(const Entrada& e) {
+    if (e.respaldoDavid || e.inversoPc || e.inversoAparato) return true;
+    return e.inversoObs &&
+           (e.inversoObs->tipo == Inverso::Tipo::peticiones || e.inversoObs->tipo == Inverso::Tipo::completo);
+}
+
+}  // namespace
+
+std::filesystem::path marca_en_curso(const std::filesystem::path& carpeta, std::string_view diario) {
+    return carpeta / (std::string(diario) + std::string(EN_CURSO));
+}
+
+PlanEnMarcha::PlanEnMarcha(std::string id) : id_(std::move(id)) {
+    auto& m = en_marcha();
+    std::lock_guard g(m.cerrojo);
+    m.ids.insert(id_);
+}
+
+PlanEnMarcha::~PlanEnMarcha() {
+    auto& m = en_marcha();
+    std::lock_guard g(m.cerrojo);
+    if (auto it = m.ids.find(id_); it != m.ids.end()) m.ids.erase(it);
+}
+
+bool deja_que_deshacer(const Diario& diario) {
+    bool hecho = false, deshacible = diario.respaldo.has_value();
+    for (const auto& e : diario.entradas) {
+        if (e.ok) hecho = true;
+        if (e.ok && tiene_inverso(e)) deshacible = true;
+        // A device step that failed after its change went out may have
+        // changed the device all the same: its undo pair counts.
+        if (!e.ok && e.inversoAparato) hecho = deshacible = true;
+    }
+    return hecho && deshacible;
+}
+
+obs::acciones::Recibo recibo_de_plan(const Diario& diario, const std::string& diario_nombre, bool interrumpido,
+                                     std::uint64_t cuando) {
+    const Plan& plan = diario.plan;
+    const std::size_t total = plan.pasos.size();
+    std::size_t hechos = 0;
+    for (const auto& e : diario.entradas) hechos += e.ok ? 1 : 0;
+    bool todos_reversibles = true;
+    bool de_windows = !plan.pasos.empty();
+    for (const auto& p : plan.pasos) {
+        todos_reversibles = todos_reversibles && p.reversible;
+        de_windows = de_windows && std::holds_alternative<accion::Pc>(p.accion.que);
+    }
+    std::string despues = std::to_string(hechos) + " de " + lib::cuenta(total, "hecho", "hechos");
+    if (interrumpido) despues += "; david se cerró antes de terminar";
+    // A plan of Windows steps only is a change of the PC: its line says so,
+    // and speaks of Windows, not of OBS.
+    return obs::acciones::recibo(de_windows ? "sistema.plan" : "david.plan",
+                                 (interrumpido ? "Plan interrumpido: " : "") + plan.titulo,
+                                 lib::cuenta(total, "paso propuesto", "pasos propuestos"), std::move(despues),
+                                 !interrumpido && hechos == total, diario_nombre,
+                                 !diario_nombre.empty() && todos_reversibles, cuando);
+}
+
+void anotar_interrumpidos(const std::filesystem::path& carpeta) {
+    static std::mutex uno_a_la_vez;
+    std::lock_guard g(uno_a_la_vez);
+    std::vector<std::string> marcas;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(carpeta, ec), fin; !ec && it != fin; it.increment(ec)) {
+        const std::string nombre = it->path().filename().string();
+        if (nombre.ends_with(EN_CURSO)) marcas.push_back(nombre);
+    }
+    if (marcas.empty()) return;
+    const auto historial = obs::acciones::historial::leer(carpeta);
+    for (const auto& marca : marcas) {
+        const std::string archivo = marca.substr(0, marca.size() - EN_CURSO.size());
+        if (!nombre_de_plan_valido(archivo)) continue;
+        std::error_code e;
+        if (!std::filesystem::exists(carpeta / archivo, e)) {
+            std::filesystem::remove(carpeta / marca, e);
+            continue;
+        }
+        // Only a journal of this program's own: one without its tag is
+        // undone only when the streamer names it.
+        auto diario = abrir_diario(carpeta, archivo);
+        if (!diario.ok() || corre(diario->plan.id)) continue;
+        bool nombrado = false;
+        for (const auto& l : historial) nombrado = nombrado || l.respaldo == archivo;
+        if (!nombrado && deja_que_deshacer(*diario)) {
+            auto escrito = obs::acciones::historial::anotar(carpeta, recibo_de_plan(*diario, archivo, true, diario->cuando));
+            if (!escrito.ok()) continue;  // the mark stays for the next look
+        }
+        std::filesystem::remove(carpeta / marca, e);
+    }
+}
+
+}  // namespace agente::plan

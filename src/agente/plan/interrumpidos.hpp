@@ -1,0 +1,51 @@
+#pragma once
+// Plans the program did not see to their end. A plan's history line is
+// written when it ends, so a program killed half way (a crash, the PC
+// switched off) would leave the streamer no line and no «Deshacer» for the
+// steps it did. A running plan therefore keeps a mark beside its journal,
+// "<journal>.en-curso", from its journal's first version until its history
+// line is written; a mark left behind by a plan that no longer runs becomes
+// that plan's line, «Plan interrumpido: …», whose undo is the journal's.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "agente/plan/diario.hpp"
+#include "obs/acciones/recibo.hpp"
+
+namespace agente::plan {
+
+std::filesystem::path marca_en_curso(const std::filesystem::path& carpeta, std::string_view diario);
+
+// The plan `id` counts as running in this process while this lives: its
+// mark is no interrupted plan's, even between its journal and its line.
+class PlanEnMarcha {
+public:
+    explicit PlanEnMarcha(std::string id);
+    ~PlanEnMarcha();
+    PlanEnMarcha(const PlanEnMarcha&) = delete;
+    PlanEnMarcha& operator=(const PlanEnMarcha&) = delete;
+
+private:
+    std::string id_;
+};
+
+// Whether the journal's plan left anything to take back: a step done, or a
+// device step that failed after its change went out, with undo data or a
+// snapshot.
+bool deja_que_deshacer(const Diario& diario);
+
+// A plan's history line: `diario` is the journal's name when its undo is
+// offered ("" otherwise); `interrumpido` for a plan that never ended.
+obs::acciones::Recibo recibo_de_plan(const Diario& diario, const std::string& diario_nombre, bool interrumpido,
+                                     std::uint64_t cuando);
+
+// Turns every mark of `carpeta` left by a plan that no longer runs into that
+// plan's history line, unless a line already names its journal (its own, or
+// the line of an undo made from the journal's name), and takes the mark
+// away. A journal with nothing to take back gets no line. Safe to call from
+// several threads: one at a time goes through the folder.
+void anotar_interrumpidos(const std::filesystem::path& carpeta);
+
+}  // namespace agente::plan
