@@ -148,8 +148,11 @@ TEST_F(Escritorio, LaPoliticaRigeDesdeLaCarga) {
 }
 
 TEST_F(Escritorio, LosArgumentosNoCambianNada) {
-    EXPECT_TRUE(prueba::objetivos(puerto_de_argumento).empty()) << "a DevTools port opened from the command line";
+    // One DevTools port, the environment's: the web engine's own words, not
+    // a look at the argument's port, which another program may hold by now.
     EXPECT_EQ(errores_al_cargar.count("DevTools listening on"), 1) << errores_al_cargar.toStdString();
+    EXPECT_TRUE(errores_al_cargar.contains(QStringLiteral("DevTools listening on ws://127.0.0.1:%1/").arg(puerto)))
+        << "a DevTools port opened from the command line (" << puerto_de_argumento << "): " << errores_al_cargar.toStdString();
     // The program's own script-engine switch does reach the page: the
     // collector its door calls is there; the one on the command line is not.
     EXPECT_EQ(valor("typeof gc"), "function") << "the program's own script-engine switch did not reach the page";
