@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <string_view>
 
 #include "lib/base/archivos.hpp"
 #include "lib/base/utf8.hpp"
 #include "plataforma/entorno.hpp"
+#include "plataforma/rutas.hpp"
 #include "plataforma/windows_raiz.hpp"
 
 #ifdef _WIN32
@@ -49,6 +51,13 @@ bool es_numero(const std::string& s) {
     return true;
 }
 
+// The /proc-like folder DAVID_PROCESOS names, when it names one.
+std::optional<std::string> carpeta_dada() {
+    auto carpeta = entorno::leer("DAVID_PROCESOS");
+    if (!carpeta || carpeta->empty()) return std::nullopt;
+    return carpeta;
+}
+
 }  // namespace
 
 std::vector<std::string> nombres_de_proc(const std::string& carpeta_proc) {
@@ -75,8 +84,34 @@ std::vector<std::string> nombres_de_proc(const std::string& carpeta_proc) {
     return nombres;
 }
 
+std::vector<Proceso> procesos_de_carpeta(const std::string& carpeta_proc) {
+    std::vector<Proceso> lista;
+    // With a Windows root, the processes of that Windows are the programs
+    // that run from inside it; the rest of this machine is not part of it.
+    const auto raiz = raiz_windows();
+    std::error_code ec;
+    for (fs::directory_iterator it(carpeta_proc, ec), fin; !ec && it != fin; it.increment(ec)) {
+        const std::string nombre = it->path().filename().string();
+        if (!es_numero(nombre)) continue;
+        std::error_code ec_enlace;
+        const fs::path imagen = fs::read_symlink(it->path() / "exe", ec_enlace);
+        if (ec_enlace || imagen.empty()) continue;
+        if (raiz) {
+            const auto dentro = imagen.lexically_relative(*raiz);
+            if (dentro.empty() || *dentro.begin() == "..") continue;
+        }
+        std::uint32_t pid = 0;
+        for (char c : nombre) pid = pid * 10 + static_cast<std::uint32_t>(c - '0');
+        auto limpio = [](std::string t) {
+            return lib::utf8::valido(t) ? t : lib::utf8::codificar(lib::utf8::decodificar(t));
+        };
+        lista.push_back({pid, limpio(texto(imagen.filename())), limpio(a_windows(imagen))});
+    }
+    return lista;
+}
+
 std::vector<std::string> lista_procesos() {
-    if (auto carpeta = entorno::leer("DAVID_PROCESOS"); carpeta && !carpeta->empty()) return nombres_de_proc(*carpeta);
+    if (auto carpeta = carpeta_dada()) return nombres_de_proc(*carpeta);
 #ifdef _WIN32
     std::vector<std::string> nombres;
     HANDLE foto = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
@@ -100,6 +135,7 @@ std::vector<std::string> lista_procesos() {
 #ifdef _WIN32
 
 std::vector<Proceso> procesos_con_ruta() {
+    if (auto carpeta = carpeta_dada()) return procesos_de_carpeta(*carpeta);
     std::vector<Proceso> lista;
     HANDLE foto = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (foto == INVALID_HANDLE_VALUE) return lista;
@@ -130,29 +166,8 @@ bool terminar_proceso(std::uint32_t pid) {
 #else
 
 std::vector<Proceso> procesos_con_ruta() {
-    std::vector<Proceso> lista;
-    // With a Windows root, the processes of that Windows are the programs
-    // that run from inside it; the rest of this machine is not part of it.
-    const auto raiz = raiz_windows();
-    std::error_code ec;
-    for (fs::directory_iterator it("/proc", ec), fin; !ec && it != fin; it.increment(ec)) {
-        const std::string nombre = it->path().filename().string();
-        if (!es_numero(nombre)) continue;
-        std::error_code ec_enlace;
-        const fs::path imagen = fs::read_symlink(it->path() / "exe", ec_enlace);
-        if (ec_enlace || imagen.empty()) continue;
-        if (raiz) {
-            const auto dentro = imagen.lexically_relative(*raiz);
-            if (dentro.empty() || *dentro.begin() == "..") continue;
-        }
-        std::uint32_t pid = 0;
-        for (char c : nombre) pid = pid * 10 + static_cast<std::uint32_t>(c - '0');
-        auto limpio = [](std::string t) {
-            return lib::utf8::valido(t) ? t : lib::utf8::codificar(lib::utf8::decodificar(t));
-        };
-        lista.push_back({pid, limpio(imagen.filename().string()), limpio(a_windows(imagen))});
-    }
-    return lista;
+    if (auto carpeta = carpeta_dada()) return procesos_de_carpeta(*carpeta);
+    return procesos_de_carpeta("/proc");
 }
 
 bool terminar_proceso(std::uint32_t pid) {

@@ -18,8 +18,15 @@ struct Proceso {
 // order (Windows: the process snapshot and QueryFullProcessImageNameW with
 // PROCESS_QUERY_LIMITED_INFORMATION; Linux: /proc/<pid>/exe, the name being
 // its file name; with a Windows root, only the programs that run from inside
-// it). Never fails: processes that cannot be opened are left out.
+// it). Never fails: processes that cannot be opened are left out. With
+// DAVID_PROCESOS naming a folder laid out like /proc, its processes are the
+// list instead, on any system (see lista_procesos).
 std::vector<Proceso> procesos_con_ruta();
+
+// The processes under a /proc-like folder: each numeric entry whose `exe`
+// link can be read, its path in Windows form; with a Windows root, only
+// those whose image lies inside it.
+std::vector<Proceso> procesos_de_carpeta(const std::string& carpeta_proc);
 
 // Ends the process with that id (Windows: TerminateProcess with exit code 1;
 // Linux: SIGKILL). True when the system took the request; 0 (and, on Linux,

@@ -1,5 +1,6 @@
 // The real program under Xvfb: one frameless window, the page policy in force,
-// the bridge answering, a second start bringing the first forward and ending 0,
+// the bridge answering, a second start bringing the first forward and ending 0
+// (a copy with folders of its own runs beside it), a taken DevTools port noticed,
 // any route showing the app, and the window's own exit ending the program
 // with 0 after telling the page once.
 
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -53,65 +55,28 @@ QString salida_de(const QString& programa, const QStringList& args) {
 class Escritorio : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        casa = std::make_unique<QTemporaryDir>();
-        ASSERT_TRUE(casa->isValid());
-        puerto = prueba::puerto_libre();
-        puerto_de_argumento = prueba::puerto_libre();
-        entorno = prueba::entorno_privado(casa->path(), puerto);
-        {
-            const QString ajustes = casa->path() + "/" + prueba::AJUSTES_OBS;
-            QDir().mkpath(QFileInfo(ajustes).path());
-            QFile f(ajustes);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(prueba::ajustes_obs_sin_nadie()) > 0);
-        }
-        entorno.insert("DAVID_CONSOLA", "1");
-
-        programa = new QProcess();
-        programa->setProcessEnvironment(entorno);
+        programa = new prueba::Programa();
+        QProcessEnvironment extra;
+        extra.insert("DAVID_CONSOLA", "1");
         // Arguments have no effect, browser switches included (the web engine
-        // would take those after --webEngineArgs).
-        programa->start(QString::fromUtf8(prueba::ruta_programa()), {"--argumento-que-no-cuenta", "--webEngineArgs",
-                                    QStringLiteral("--remote-debugging-port=%1").arg(puerto_de_argumento),
-                                    "--js-flags=--expose-externalize-string"});
-        ASSERT_TRUE(programa->waitForStarted(60000));
-
-        // The page of our origin appears among the DevTools targets.
-        QString ws;
-        const bool visto = prueba::esperar(
-            [&] {
-                for (const auto& t : prueba::objetivos(puerto)) {
-                    if (t.value("type", "") == "page" && t.value("url", "").starts_with("app://david/")) {
-                        ws = QString::fromStdString(t["webSocketDebuggerUrl"].get<std::string>());
-                        return true;
-                    }
-                }
-                return programa->state() != QProcess::Running;
-            },
-            90s);
-        ASSERT_TRUE(visto && !ws.isEmpty()) << "the page never showed up";
-        cdp = new prueba::ClienteCdp();
-        ASSERT_TRUE(cdp->conectar(ws, 60s));
-        // The bridge is injected before the page's own code and the app has drawn.
-        ASSERT_TRUE(prueba::esperar(
-            [] {
-                auto r = cdp->evaluar("document.readyState === 'complete' && !!window.__APPSHELL__ && "
-                                      "!!document.querySelector('.barra')");
-                return r.contains("result") && r["result"].value("value", false);
-            },
-            30s));
-        errores_al_cargar = QString::fromUtf8(programa->readAllStandardError());
+        // would take those after --webEngineArgs). The argument's port is
+        // only looked at: the one the web engine opens is the environment's.
+        puerto_de_argumento = prueba::puerto_libre();
+        ASSERT_TRUE(programa->arrancar(extra, {},
+                                       {"--argumento-que-no-cuenta", "--webEngineArgs",
+                                        QStringLiteral("--remote-debugging-port=%1").arg(puerto_de_argumento),
+                                        "--js-flags=--expose-externalize-string"}))
+            << programa->fallo.toStdString();
+        cdp = &programa->cdp();
+        entorno = programa->entorno();
+        puerto = programa->puerto();
+        errores_al_cargar = QString::fromUtf8(programa->proceso().readAllStandardError());
     }
 
     static void TearDownTestSuite() {
-        delete cdp;
         cdp = nullptr;
-        if (programa && programa->state() == QProcess::Running) {
-            programa->kill();
-            programa->waitForFinished(60000);
-        }
         delete programa;
         programa = nullptr;
-        casa.reset();
     }
 
     // Value of a page expression (promises awaited).
@@ -126,11 +91,10 @@ protected:
         return valor("(" + invocacion + ").then(v => ({ok: v === undefined ? null : v}), e => ({error: e}))");
     }
 
-    static inline std::unique_ptr<QTemporaryDir> casa;
     static inline QProcessEnvironment entorno;
     static inline int puerto = 0;
     static inline int puerto_de_argumento = 0;
-    static inline QProcess* programa = nullptr;
+    static inline prueba::Programa* programa = nullptr;
     static inline prueba::ClienteCdp* cdp = nullptr;
     static inline QString errores_al_cargar;
 };
@@ -184,7 +148,11 @@ TEST_F(Escritorio, LaPoliticaRigeDesdeLaCarga) {
 }
 
 TEST_F(Escritorio, LosArgumentosNoCambianNada) {
-    EXPECT_TRUE(prueba::objetivos(puerto_de_argumento).empty()) << "a DevTools port opened from the command line";
+    // One DevTools port, the environment's: the web engine's own words, not
+    // a look at the argument's port, which another program may hold by now.
+    EXPECT_EQ(errores_al_cargar.count("DevTools listening on"), 1) << errores_al_cargar.toStdString();
+    EXPECT_TRUE(errores_al_cargar.contains(QStringLiteral("DevTools listening on ws://127.0.0.1:%1/").arg(puerto)))
+        << "a DevTools port opened from the command line (" << puerto_de_argumento << "): " << errores_al_cargar.toStdString();
     // The program's own script-engine switch does reach the page: the
     // collector its door calls is there; the one on the command line is not.
     EXPECT_EQ(valor("typeof gc"), "function") << "the program's own script-engine switch did not reach the page";
@@ -197,6 +165,37 @@ TEST_F(Escritorio, LosArgumentosNoCambianNada) {
     extra.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--js-flags=--expose-externalize-string");
     ASSERT_TRUE(otro.arrancar(extra)) << otro.fallo.toStdString();
     EXPECT_EQ(otro.valor("typeof window.externalizeString"), "function");
+    // A copy with folders of its own is no second start of this one: both run.
+    EXPECT_EQ(programa->proceso().state(), QProcess::Running);
+    EXPECT_EQ(llamada("__APPSHELL__.app.getVersion()"), json({{"ok", "0.3.7"}}));
+}
+
+// A DevTools port another program took before the web engine could bind it
+// shows in the engine's own words, so a test's start tries another port
+// instead of reaching whatever listens there.
+TEST_F(Escritorio, UnPuertoDeDevtoolsTomadoSeNotaYNoEsNuestro) {
+    QTcpServer ajeno;
+    ASSERT_TRUE(ajeno.listen(QHostAddress::LocalHost, 0));
+    QTemporaryDir casa;
+    const QString ajustes = casa.path() + "/" + prueba::AJUSTES_OBS;
+    QDir().mkpath(QFileInfo(ajustes).path());
+    QFile f(ajustes);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(prueba::ajustes_obs_sin_nadie()) > 0);
+    f.close();
+    QProcess p;
+    p.setProcessEnvironment(prueba::entorno_privado(casa.path(), ajeno.serverPort()));
+    p.start(QString::fromUtf8(prueba::ruta_programa()), {});
+    ASSERT_TRUE(p.waitForStarted(60000));
+    auto dicho = prueba::PuertoDevtools::Aun;
+    prueba::esperar(
+        [&] {
+            dicho = prueba::puerto_devtools(p, ajeno.serverPort());
+            return dicho != prueba::PuertoDevtools::Aun || p.state() != QProcess::Running;
+        },
+        90s);
+    EXPECT_EQ(dicho, prueba::PuertoDevtools::Ocupado) << p.readAllStandardError().toStdString();
+    p.kill();
+    p.waitForFinished(60000);
 }
 
 TEST_F(Escritorio, ElPuenteContestaYComprueba) {
@@ -322,7 +321,7 @@ TEST_F(Escritorio, UnSegundoArranqueTraeAlPrimeroYTerminaConCero) {
     // Closing only hides the window; the program goes on.
     EXPECT_EQ(llamada("__APPSHELL__.window.getCurrentWindow().close()"), json({{"ok", nullptr}}));
     EXPECT_TRUE(prueba::esperar([] { return ventanas_david().isEmpty(); }, 60s));
-    EXPECT_EQ(programa->state(), QProcess::Running);
+    EXPECT_EQ(programa->proceso().state(), QProcess::Running);
 
     QProcess segundo;
     segundo.setProcessEnvironment(entorno);
@@ -330,7 +329,7 @@ TEST_F(Escritorio, UnSegundoArranqueTraeAlPrimeroYTerminaConCero) {
     ASSERT_TRUE(segundo.waitForFinished(60000));
     EXPECT_EQ(segundo.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(segundo.exitCode(), 0);
-    EXPECT_EQ(programa->state(), QProcess::Running);
+    EXPECT_EQ(programa->proceso().state(), QProcess::Running);
     // The running copy came forward; the second one showed nothing.
     EXPECT_TRUE(prueba::esperar([] { return ventanas_david().size() == 1; }, 60s));
     EXPECT_EQ(llamada("__APPSHELL__.window.getCurrentWindow().isVisible()"), json({{"ok", true}}));
@@ -393,10 +392,10 @@ TEST_F(Escritorio, LaSalidaDeLaBarraAvisaUnaVezYTerminaConCero) {
     // The page's notice comes over the DevTools socket, which is only read
     // while events are processed: keep reading until the program is gone,
     // then a little longer for what it sent just before.
-    ASSERT_TRUE(prueba::esperar([&] { return programa->state() == QProcess::NotRunning; }, 60s));
+    ASSERT_TRUE(prueba::esperar([&] { return programa->proceso().state() == QProcess::NotRunning; }, 60s));
     prueba::esperar([] { return false; }, 500ms);
-    EXPECT_EQ(programa->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(programa->exitCode(), 0);
+    EXPECT_EQ(programa->proceso().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(programa->proceso().exitCode(), 0);
     int avisos = 0;
     for (const auto& e : cdp->eventos()) {
         if (e.value("method", "") != "Runtime.consoleAPICalled") continue;

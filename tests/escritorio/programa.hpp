@@ -16,6 +16,15 @@
 
 namespace prueba {
 
+// What the web engine has said about its DevTools port so far.
+enum class PuertoDevtools {
+    Aun,      // nothing yet
+    Abierto,  // it listens there: the port is this program's
+    Ocupado,  // another program held it
+};
+// Read from the program's error output without taking it away.
+PuertoDevtools puerto_devtools(QProcess& programa, int puerto);
+
 class Programa {
 public:
     ~Programa();
@@ -24,9 +33,17 @@ public:
     // `archivos` are written into the private home before the start (path
     // relative to the home → contents): what other programs left there, such
     // as OBS's own settings. Without OBS settings among them, the program
-    // finds ajustes_obs_sin_nadie().
-    bool arrancar(const QProcessEnvironment& extra, std::map<QString, QByteArray> archivos = {});
+    // finds ajustes_obs_sin_nadie(). `argumentos` go on its command line.
+    // When another program takes the DevTools port first, the start is made
+    // again, from a fresh home, on another port.
+    bool arrancar(const QProcessEnvironment& extra, std::map<QString, QByteArray> archivos = {},
+                  const QStringList& argumentos = {});
     QString fallo;
+
+    // The environment the program runs with (a second start with it shares
+    // its home) and its DevTools port, once started.
+    const QProcessEnvironment& entorno() const { return entorno_; }
+    int puerto() const { return puerto_; }
 
     QProcess& proceso() { return *proceso_; }
     ClienteCdp& cdp() { return *cdp_; }
@@ -44,7 +61,12 @@ public:
     QStringList consola() const;
 
 private:
+    PuertoDevtools arrancar_una_vez(const QProcessEnvironment& extra, std::map<QString, QByteArray> archivos,
+                                    const QStringList& argumentos);
+
     std::unique_ptr<QTemporaryDir> casa_;
+    QProcessEnvironment entorno_;
+    int puerto_ = 0;
     std::unique_ptr<QProcess> proceso_;
     std::unique_ptr<ClienteCdp> cdp_;
     QString ws_;  // the page's DevTools address

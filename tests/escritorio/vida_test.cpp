@@ -126,15 +126,22 @@ TEST_F(Vida, CerrarEscondeYLaBandejaDevuelveLaVentanaUnaSalidaAunqueSePidaDosVec
 
     // "Salir de david" and then exit_app twice within the wait: the page hears
     // `appshell-exiting` once, each exit_app answers null, and the program ends with 0.
-    ASSERT_EQ(programa->valor("__APPSHELL__.listen('appshell-exiting', (e) => console.log('saliendo:' + "
-                             "JSON.stringify(e.payload))).then(() => true)"),
+    // The page itself asks twice as it hears the notice: asked from here,
+    // the calls' trip out of this process could outlast the program's short
+    // wait on a busy machine and meet a program already gone.
+    ASSERT_EQ(programa->valor("__APPSHELL__.listen('appshell-exiting', (e) => { console.log('saliendo:' + "
+                             "JSON.stringify(e.payload)); Promise.all([__APPSHELL__.invoke('exit_app'), "
+                             "__APPSHELL__.invoke('exit_app')]).then((v) => console.log('salidas:' + JSON.stringify(v)),"
+                             " (e) => console.log('salidas fallaron:' + e)); }).then(() => true)"),
               true);
     ASSERT_TRUE(bandeja.clic_menu(servicio, id_de("Salir de david")));
-    EXPECT_EQ(programa->llamada("Promise.all([__APPSHELL__.invoke('exit_app'), __APPSHELL__.invoke('exit_app')])"),
-              json({{"ok", {nullptr, nullptr}}}));
-    ASSERT_TRUE(programa->proceso().waitForFinished(60000));
+    // The page's words come over the DevTools socket, read only while events
+    // are processed: read until the program is gone, then what it sent just before.
+    ASSERT_TRUE(prueba::esperar([&] { return programa->proceso().state() == QProcess::NotRunning; }, 60s));
+    prueba::esperar([] { return false; }, 500ms);
     EXPECT_EQ(programa->proceso().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(programa->proceso().exitCode(), 0);
+    EXPECT_EQ(programa->consola().filter("salidas").join('|').toStdString(), "salidas:[null,null]");
     EXPECT_EQ(programa->consola().filter("saliendo:").join('|').toStdString(), "saliendo:null");
 }
 

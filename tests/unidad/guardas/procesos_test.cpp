@@ -7,6 +7,10 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
+
+#include <unistd.h>
 
 #include "guardas/procesos.hpp"
 #include "obs/comandos.hpp"
@@ -58,6 +62,47 @@ TEST(Procesos, LaListaRealNosIncluyeYLaDadaLaSustituye) {
     {
         prueba::VariableEntorno vacia("DAVID_PROCESOS", "");
         EXPECT_FALSE(guardas::lista_procesos().empty()) << "an empty setting is no machine";
+    }
+}
+
+// The image paths the PC tools look at come from the same given machine:
+// a test's program sees the processes the test laid out, not this machine's.
+TEST(Procesos, ConRutaLaDadaSustituyeALaReal) {
+    const auto yo = static_cast<std::uint32_t>(::getpid());
+    const auto con_pid = [](std::uint32_t pid) {
+        return [pid](const plataforma::Proceso& p) { return p.pid == pid; };
+    };
+    auto reales = plataforma::procesos_con_ruta();
+    EXPECT_NE(std::find_if(reales.begin(), reales.end(), con_pid(yo)), reales.end());
+
+    QTemporaryDir proc;
+    QTemporaryDir raiz;
+    const QString dentro = raiz.path() + "/C/Program Files/obs-studio/bin/64bit/obs64.exe";
+    QDir(proc.path()).mkpath("7");
+    ASSERT_TRUE(QFile::link(dentro, proc.path() + "/7/exe"));
+    QDir(proc.path()).mkpath("8");
+    ASSERT_TRUE(QFile::link("/usr/bin/otro", proc.path() + "/8/exe"));
+    QDir(proc.path()).mkpath("9");  // no image to read: left out
+    prueba::VariableEntorno dada("DAVID_PROCESOS", proc.path().toStdString());
+
+    const auto por_pid = [](std::vector<plataforma::Proceso> v) {
+        std::vector<std::pair<std::uint32_t, std::string>> r;
+        for (auto& p : v) r.emplace_back(p.pid, p.nombre + " " + p.ruta);
+        std::sort(r.begin(), r.end());
+        return r;
+    };
+    {
+        prueba::VariableEntorno sin_raiz("DAVID_RAIZ_WINDOWS", std::nullopt);
+        EXPECT_EQ(por_pid(plataforma::procesos_con_ruta()),
+                  (std::vector<std::pair<std::uint32_t, std::string>>{
+                      {7, "obs64.exe C:" + QString(dentro).replace('/', '\\').toStdString()},
+                      {8, "otro C:\\usr\\bin\\otro"}}));
+    }
+    {
+        prueba::VariableEntorno con_raiz("DAVID_RAIZ_WINDOWS", raiz.path().toStdString());
+        EXPECT_EQ(por_pid(plataforma::procesos_con_ruta()),
+                  (std::vector<std::pair<std::uint32_t, std::string>>{
+                      {7, "obs64.exe C:\\Program Files\\obs-studio\\bin\\64bit\\obs64.exe"}}));
     }
 }
 

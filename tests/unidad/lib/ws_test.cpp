@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QTcpServer>
-
 #include "fakes/ws_falso.hpp"
 #include "plataforma/reloj.hpp"
+#include "soporte/puerto_muerto.hpp"
 #include "soporte/tarea.hpp"
 
 namespace unidad_lib_ws_test {
@@ -152,11 +151,10 @@ TEST_F(WsCliente, AperturaSinRespuestaTieneLimite) {
 }
 
 TEST_F(WsCliente, PuertoCerrado) {
-    QTcpServer libre;
-    ASSERT_TRUE(libre.listen(QHostAddress::LocalHost, 0));
-    const auto puerto = libre.serverPort();
-    libre.close();
-    auto r = prueba::correr(lib::ws::conectar("ws://127.0.0.1:" + std::to_string(puerto) + "/", {}, reloj));
+    // Held shut for the test: a port found free and let go could be taken meanwhile.
+    const prueba::PuertoMuerto cerrado;
+    ASSERT_NE(cerrado.puerto(), 0);
+    auto r = prueba::correr(lib::ws::conectar(cerrado.url() + "/", {}, reloj));
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().tipo, FalloWs::NoConecta);
 }

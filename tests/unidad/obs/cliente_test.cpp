@@ -4,13 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QTcpServer>
-
 #include "fakes/obs_falso.hpp"
 #include "obs/cliente.hpp"
 #include "obs/flujo.hpp"
 #include "obs/peticion.hpp"
 #include "plataforma/reloj.hpp"
+#include "soporte/puerto_muerto.hpp"
 #include "soporte/tarea.hpp"
 
 namespace unidad_obs_cliente_test {
@@ -40,12 +39,11 @@ ErrorObs error_al_conectar(const std::string& url, std::optional<std::string> cl
     return r ? ErrorObs{} : r.error();
 }
 
+// A port held shut for the whole test program: a port found free and let go
+// could be taken by another program before the connection tries it.
 std::string puerto_cerrado() {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    const auto p = s.serverPort();
-    s.close();
-    return "ws://127.0.0.1:" + std::to_string(p);
+    static const prueba::PuertoMuerto muerto;
+    return muerto.url();
 }
 
 // ---- handshake --------------------------------------------------------------

@@ -197,11 +197,14 @@ TEST_F(Winget, LasDosSalidasSeLeenJuntas) {
 
 TEST_F(Winget, SinTiempoSeParaYLoDice) {
     raiz.instalar_herramienta("winget.exe");
-    raiz.guion("winget.exe", {{"", "", 0, 10'000}});
-    const auto b = winget::buscar("obs studio", 300ms);
+    // Each run is stopped at its limit while the fake still waits; the limit
+    // gives the fake, a real process, time to start and write down its call
+    // on a busy machine.
+    raiz.guion("winget.exe", {{"", "", 0, 120'000}});
+    const auto b = winget::buscar("obs studio", 5s);
     ASSERT_FALSE(b.ok());
     EXPECT_EQ(b.error(), "winget tardó demasiado en buscar; prueba otra vez.");
-    const auto i = winget::instalar("Vendor.App", 1, 300ms);
+    const auto i = winget::instalar("Vendor.App", 1, 5s);
     ASSERT_FALSE(i.ok());
     EXPECT_EQ(i.error(), "winget tardó demasiado y lo paré; no sé si llegó a instalarse.");
     EXPECT_EQ(raiz.llamadas().size(), 3u);  // the list before it ran out of time too

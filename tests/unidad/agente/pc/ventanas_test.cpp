@@ -77,15 +77,16 @@ std::vector<std::uint32_t> pids_de(const std::string& ruta) {
     return pids;
 }
 
-// A clock whose sleeps go by at once but still let the system breathe a
-// little, so a process being ended or started can show in the list.
+// A clock whose sleeps count in full but last an eighth of their time, so a
+// process being ended or started still gets real seconds to show in the list
+// (5 s to start, 10 s to end) on a busy machine.
 class RelojRapido final : public plataforma::Reloj {
 public:
     std::int64_t unix_ms() const override { return falso_.unix_ms(); }
     std::chrono::steady_clock::time_point monotono() const override { return falso_.monotono(); }
     void dormir(std::chrono::milliseconds cuanto) override {
         falso_.dormir(cuanto);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(cuanto / 8);
     }
     QCoro::Task<void> esperar(std::chrono::milliseconds cuanto) override { return falso_.esperar(cuanto); }
     std::unique_ptr<plataforma::Alarma> alarma(std::chrono::steady_clock::time_point cuando,

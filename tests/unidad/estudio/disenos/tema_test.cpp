@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <chrono>
 #include <filesystem>
 
@@ -312,9 +314,14 @@ TEST(DisenosTexto, PliegueComoElChat) {
 }
 
 TEST(DisenosCarpetaDatos, BajoLaCarpetaDeDatos) {
-    prueba::VariableEntorno appdata("APPDATA", "/tmp/david-appdata-prueba");
-    EXPECT_EQ(ed::carpeta_disenos(), fs::path("/tmp/david-appdata-prueba") / "david" / "disenos");
-    EXPECT_FALSE(fs::exists("/tmp/david-appdata-prueba"));
+    // Inside a folder of this test's own: a fixed name in the shared
+    // temporary folder could be made by anything else on the machine.
+    QTemporaryDir propia;
+    ASSERT_TRUE(propia.isValid());
+    const fs::path base = fs::path(propia.path().toStdString()) / "appdata";
+    prueba::VariableEntorno appdata("APPDATA", base.string());
+    EXPECT_EQ(ed::carpeta_disenos(), base / "david" / "disenos");
+    EXPECT_FALSE(fs::exists(base));
 }
 
 }  // namespace
