@@ -74,6 +74,11 @@ private:
 
 int puerto_libre();
 
+// Whether the process ended within `ms`, also when it had ended before the
+// call (QProcess's own wait answers false then): a program told to quit may
+// be gone before a busy test thread gets here.
+inline bool termino(QProcess& p, int ms) { return p.state() == QProcess::NotRunning || p.waitForFinished(ms); }
+
 // The system environment with the home, runtime, configuration and data
 // folders moved into `casa` (its "run" folder made, private), the web
 // engine's DevTools on `puerto` and the machine's processes those of the

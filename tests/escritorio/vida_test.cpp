@@ -41,8 +41,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(bandeja.arrancar()) << "no private session bus"; }
 
     // Starts the program on the test's bus with LANG set, and finds its icon.
-    void arrancar(const QString& lang) {
-        QProcessEnvironment extra;
+    void arrancar(const QString& lang, QProcessEnvironment extra = {}) {
         extra.insert("DBUS_SESSION_BUS_ADDRESS", bandeja.direccion());
         extra.insert("LANG", lang);
         programa = std::make_unique<prueba::Programa>();  // a fresh program, home and all
@@ -84,14 +83,19 @@ TEST_F(Vida, ElMenuDeLaBandejaHablaElIdiomaDelArranqueYSalirTerminaConCero) {
 
         // The menu's second item ends the program, with code 0.
         ASSERT_TRUE(bandeja.clic_menu(servicio, id_de(caso.textos[1])));
-        ASSERT_TRUE(programa->proceso().waitForFinished(60000));
+        ASSERT_TRUE(prueba::termino(programa->proceso(), 60000));
         EXPECT_EQ(programa->proceso().exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(programa->proceso().exitCode(), 0);
     }
 }
 
 TEST_F(Vida, CerrarEscondeYLaBandejaDevuelveLaVentanaUnaSalidaAunqueSePidaDosVeces) {
-    arrancar("es_ES.UTF-8");
+    // The program waits before it ends so the page can react; here the page
+    // answers the exit notice with two calls, which must be out within that
+    // wait however busy the machine is, so its wait is long.
+    QProcessEnvironment espera_larga;
+    espera_larga.insert("DAVID_ESPERA_SALIDA_MS", "30000");
+    arrancar("es_ES.UTF-8", espera_larga);
     // The icon is the program's, with the application's image.
     EXPECT_EQ(bandeja.propiedad(servicio, "Id").toString().toStdString(), "david");
     EXPECT_FALSE(bandeja.propiedad(servicio, "IconPixmap").isNull());
@@ -137,7 +141,7 @@ TEST_F(Vida, CerrarEscondeYLaBandejaDevuelveLaVentanaUnaSalidaAunqueSePidaDosVec
     ASSERT_TRUE(bandeja.clic_menu(servicio, id_de("Salir de david")));
     // The page's words come over the DevTools socket, read only while events
     // are processed: read until the program is gone, then what it sent just before.
-    ASSERT_TRUE(prueba::esperar([&] { return programa->proceso().state() == QProcess::NotRunning; }, 60s));
+    ASSERT_TRUE(prueba::esperar([&] { return programa->proceso().state() == QProcess::NotRunning; }, 120s));
     prueba::esperar([] { return false; }, 500ms);
     EXPECT_EQ(programa->proceso().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(programa->proceso().exitCode(), 0);
