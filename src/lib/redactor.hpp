@@ -93,7 +93,10 @@
 // resto es X», «y acaba en X», «lo que falta: X».
 //
 // Every step is linear in the length of the text: a run of keywords, of
-// "eyJ" or of "la:" in one piece or one line is read once.
+// "eyJ" or of "la:" in one piece or one line is read once. A line that
+// names no secret and holds nothing shaped like one costs one pass over its
+// bytes and is copied whole; only the others are cut into pieces and read
+// by the rules above, with the same result as reading the whole text.
 
 #include <cstddef>
 #include <string>
