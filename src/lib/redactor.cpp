@@ -1191,9 +1191,41 @@ struct Vistazo {
     bool acaba_indefinido = false;  // its last piece is «un», «una», «a» or «an»
 };
 
+// What a byte is to the shapes of keys: a hexadecimal digit, a Base64url
+// character.
+constexpr unsigned char HEX = 1, B64 = 2;
+constexpr std::array<unsigned char, 256> propiedades() {
+    std::array<unsigned char, 256> p{};
+    for (int c = 0; c < 128; ++c) {
+        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (alnum || c == '-' || c == '_') p[c] |= B64;
+        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) p[c] |= HEX;
+    }
+    return p;
+}
+constexpr std::array<unsigned char, 256> PROPIEDADES = propiedades();
+
+// A sieve on the last three folded characters: a bit for the last three of
+// each sought word, so most characters are passed over with one look.
+constexpr std::uint32_t criba_de(std::uint64_t ventana) {
+    return static_cast<std::uint32_t>(((ventana & 0xFFFFFF) * 0x9E3779B1u) >> 20) & 0xFFF;
+}
+constexpr std::array<std::uint64_t, 64> criba() {
+    std::array<std::uint64_t, 64> c{};
+    for (std::size_t k = 0; k < BUSCADOS.size(); ++k) {
+        const std::uint32_t h = criba_de(empaquetar(BUSCADOS[k].texto));
+        c[h >> 6] |= std::uint64_t{1} << (h & 63);
+    }
+    const std::uint32_t eyj = criba_de(empaquetar("eyj"));
+    c[eyj >> 6] |= std::uint64_t{1} << (eyj & 63);
+    return c;
+}
+constexpr std::array<std::uint64_t, 64> CRIBA = criba();
+
 // The look at one line (up to and including its line break).
 Vistazo mirar_linea(std::string_view s) {
     Vistazo v;
+    constexpr std::uint64_t EYJ = empaquetar("eyj");
     std::uint64_t ventana = 0;      // the piece's last 8 folded characters
     std::size_t en_pieza = 0;       // characters so far in the piece
     std::size_t inicio_pieza = 0;   // the last piece with characters
@@ -1204,10 +1236,12 @@ Vistazo mirar_linea(std::string_view s) {
     std::size_t hex_seguidos = 0;
     bool tras_dos_puntos_de_cifra = false;  // a run after "<digit>:"
     std::size_t tras_cifra = 0;
-    unsigned char previo = NADA;
-    for (std::size_t i = 0; i < s.size();) {
-        std::size_t largo;
-        const unsigned char c = plegar_en(s, i, largo);
+    bool cifra_antes = false;
+    const std::size_t n = s.size();
+    for (std::size_t i = 0; i < n;) {
+        const auto byte = static_cast<unsigned char>(s[i]);
+        std::size_t largo = 1;
+        const unsigned char c = byte < 0x80 ? PLIEGUE_ASCII[byte] : plegar_en(s, i, largo);
         if (c == SUCIO) {
             v.sucia = true;
             return v;
@@ -1220,64 +1254,68 @@ Vistazo mirar_linea(std::string_view s) {
             if (en_pieza > 0) v.con_palabras = true;
             ventana = 0;
             en_pieza = 0;
-            blanda_dicha = eyj_en_corrida = tras_dos_puntos_de_cifra = false;
+            blanda_dicha = eyj_en_corrida = tras_dos_puntos_de_cifra = cifra_antes = false;
             hex_seguidos = 0;
-            previo = NADA;
-            i += largo;
+            ++i;
             continue;
         }
         if (en_pieza == 0) inicio_pieza = i;
         ++en_pieza;
         ventana = (ventana << 8) | c;
-        const bool letra = letra_plegada(c);
-        if (blanda_al_borde) {
-            blanda_al_borde = false;
-            if (!letra) blanda_dicha = true;
-        }
-        if (blanda_dicha && (c == ':' || c == '=')) {
-            v.sucia = true;
-            return v;
-        }
         // Shapes of keys, on the bytes as they are (the rules read the
         // compatible form, which is the same for every character let through).
-        const bool b64 = largo == 1 && (ascii_alnum(static_cast<char>(s[i])) || c == '-' || c == '_');
-        hex_seguidos = largo == 1 && hex(s[i]) ? hex_seguidos + 1 : 0;
-        if (hex_seguidos >= 32) {
-            v.sucia = true;
-            return v;
+        const unsigned char prop = byte < 0x80 ? PROPIEDADES[byte] : 0;
+        if (blanda_al_borde) {
+            blanda_al_borde = false;
+            blanda_dicha = blanda_dicha || !letra_plegada(c);
         }
-        if (!b64) {
-            if (c == '.' && eyj_en_corrida) {  // a JSON Web Token's first dot
+        if (prop & HEX) {
+            if (++hex_seguidos >= 32) {
                 v.sucia = true;
                 return v;
             }
+        } else {
+            hex_seguidos = 0;
+        }
+        if (prop & B64) {
+            if (tras_dos_puntos_de_cifra && ++tras_cifra >= 35) {  // a Telegram bot token
+                v.sucia = true;
+                return v;
+            }
+        } else {
+            if ((c == '.' && eyj_en_corrida) || (blanda_dicha && (c == ':' || c == '='))) {
+                v.sucia = true;  // a JSON Web Token's first dot; a soft keyword's value joined to it
+                return v;
+            }
             eyj_en_corrida = false;
-            tras_dos_puntos_de_cifra = c == ':' && previo >= '0' && previo <= '9';
+            tras_dos_puntos_de_cifra = c == ':' && cifra_antes;
             tras_cifra = 0;
-        } else if (tras_dos_puntos_de_cifra && ++tras_cifra >= 35) {  // a Telegram bot token
-            v.sucia = true;
-            return v;
         }
-        if (en_pieza == 3 && (ventana & mascara(3)) == empaquetar("eyj")) {
-            v.sucia = true;
-            return v;
-        }
-        if (b64 && (ventana & mascara(3)) == empaquetar("eyj")) eyj_en_corrida = true;
-        for (std::uint32_t m = TERMINAN_EN[c]; m != 0; m &= m - 1) {
-            const auto k = static_cast<std::size_t>(std::countr_zero(m));
-            const Buscado& b = BUSCADOS[k];
-            const std::size_t n = b.texto.size();
-            if (en_pieza < n || (ventana & mascara(n)) != EMPAQUETADOS[k]) continue;
-            switch (b.como) {
-                case Busca::siempre: v.sucia = true; return v;
-                case Busca::continuacion: v.continuacion = true; break;
-                case Busca::palabra:
-                    if (en_pieza == n || !letra_plegada(static_cast<unsigned char>(ventana >> (8 * n))))
-                        blanda_al_borde = true;
-                    break;
+        cifra_antes = c >= '0' && c <= '9';
+        const std::uint32_t h = criba_de(ventana);
+        if (CRIBA[h >> 6] & (std::uint64_t{1} << (h & 63))) {
+            if ((ventana & mascara(3)) == EYJ) {
+                if (en_pieza == 3) {
+                    v.sucia = true;
+                    return v;
+                }
+                if (prop & B64) eyj_en_corrida = true;
+            }
+            for (std::uint32_t m = TERMINAN_EN[c]; m != 0; m &= m - 1) {
+                const auto k = static_cast<std::size_t>(std::countr_zero(m));
+                const Buscado& b = BUSCADOS[k];
+                const std::size_t largo_b = b.texto.size();
+                if (en_pieza < largo_b || (ventana & mascara(largo_b)) != EMPAQUETADOS[k]) continue;
+                switch (b.como) {
+                    case Busca::siempre: v.sucia = true; return v;
+                    case Busca::continuacion: v.continuacion = true; break;
+                    case Busca::palabra:
+                        if (en_pieza == largo_b || !letra_plegada(static_cast<unsigned char>(ventana >> (8 * largo_b))))
+                            blanda_al_borde = true;
+                        break;
+                }
             }
         }
-        previo = c;
         i += largo;
         fin_pieza = i;
     }
