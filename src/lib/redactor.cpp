@@ -1513,8 +1513,13 @@ std::string mensaje_sin_secretos_conocidos(std::string_view texto, std::string_v
 }
 
 std::string redactar_inicio(std::string_view texto, std::size_t caracteres) {
+    return redactar_inicio(texto, caracteres, {});
+}
+
+std::string redactar_inicio(std::string_view texto, std::size_t caracteres, std::string_view anterior) {
     auto inicio = u8::decodificar_inicio(texto, 4 * caracteres);
-    return redactar_decodificado(std::move(inicio.texto), inicio.cortado, secretos_conocidos());
+    const std::vector<std::string> conocidos = secretos_conocidos();
+    return redactar_decodificado(std::move(inicio.texto), inicio.cortado, conocidos, nombra_secreto(anterior, conocidos));
 }
 
 std::string sin_secretos_conocidos(std::string_view texto, const std::vector<std::string>& conocidos) {

@@ -138,6 +138,9 @@ std::string redactar(std::string_view texto, const std::vector<std::string>& con
 // on what is left of it, and a key that runs into the cut counts as whole.
 // The caller cuts the result to its own length.
 std::string redactar_inicio(std::string_view texto, std::size_t caracteres);
+// The same for a message of the streamer's read after the one before it in
+// the same conversation (`anterior`), as redactar with `anterior` reads it.
+std::string redactar_inicio(std::string_view texto, std::size_t caracteres, std::string_view anterior);
 
 // Only the known secrets of the list hidden, as redactar hides them, and
 // nothing else changed: for what the model reads, where the words around a
