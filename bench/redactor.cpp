@@ -6,9 +6,11 @@
 // which one in four names a secret (each such line is read word by word);
 // "pin." repeated (a soft keyword again and again in one piece) and "x"
 // followed by "eyJ" repeated (the start of a JSON Web Token again and
-// again), which once cost the square of their length. The aim: at most 5×
-// the plain copy; the ratio to the byte loop is printed beside it. Exits 1
-// when an aim is missed.
+// again), which once cost the square of their length. The aims: at most 5×
+// the plain copy (the ratio to the byte loop is printed beside it), and each
+// repeated shape at most 5× the ordinary text of the same size (the cost grows with
+// the length alone, not with what repeats in it). Exits 1 when an aim is
+// missed.
 //
 //   build/bench/bench_redactor   (built without DAVID_O1_PRUEBAS to measure
 //   what a streamer runs)
@@ -62,16 +64,18 @@ int main() {
     const struct {
         const char* nombre;
         std::string texto;
+        bool repetida = false;
     } formas[] = {
         {"texto ordinario", hasta_un_mega("", ORDINARIO)},
         {"texto ordinario con un secreto cada 40 líneas", con_secretos()},
         {"líneas que nombran un secreto, una de cada cuatro",
          hasta_un_mega("", std::string(ORDINARIO.substr(0, ORDINARIO.rfind('\n', ORDINARIO.size() - 2) + 1)) +
                                "el token de la alerta no sale en pantalla, ¿lo miras? mi clave del wifi es otra cosa\n")},
-        {"«pin.» repetido", hasta_un_mega("", "pin.")},
-        {"«x» y «eyJ» repetido", hasta_un_mega("x", "eyJ")},
+        {"«pin.» repetido", hasta_un_mega("", "pin."), true},
+        {"«x» y «eyJ» repetido", hasta_un_mega("x", "eyJ"), true},
     };
     bool cumple = true;
+    double tiempo_ordinario = 0;
     for (const auto& f : formas) {
         std::size_t largo = 0;
         const double redactar = medir(9, [&] { largo += lib::redactar(f.texto, {}).size(); });
@@ -94,6 +98,11 @@ int main() {
         cumple = prueba::veredicto_proporcion(std::string("redactar 1 MB de ") + f.nombre, redactar, copia,
                                               "una copia de los mismos bytes", 5.0) &&
                  cumple;
+        if (tiempo_ordinario == 0) tiempo_ordinario = redactar;
+        if (f.repetida)
+            cumple = prueba::veredicto_proporcion(std::string("redactar 1 MB de ") + f.nombre, redactar, tiempo_ordinario,
+                                                  "redactar 1 MB de texto ordinario", 5.0) &&
+                     cumple;
     }
     return cumple ? 0 : 1;
 }
