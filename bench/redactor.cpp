@@ -1,13 +1,19 @@
-// The redactor on 1 MB of text of three shapes, against a plain copy of the
-// same bytes as the floor: ordinary log and chat lines in Spanish, "pin."
-// repeated (a soft keyword again and again in one piece) and "x" followed by
-// "eyJ" repeated (the start of a JSON Web Token again and again). The last
-// two once cost the square of their length (minutes for 1 MB). The aims: at
-// most 5× the copy, and each shape at most 5× the ordinary text of the same
-// size (the cost grows with the length alone, not with what repeats in it).
-// Exits 1 when an aim is missed.
+// The redactor on 1 MB of text of several shapes, against two floors that
+// copy the same bytes: a plain std::string copy (memcpy) and a loop that
+// appends them one by one to a reserved string (what any pass that looks at
+// each byte costs at least). The shapes: ordinary log and chat lines in
+// Spanish; the same with a line that gives a secret now and then; lines of
+// which one in four names a secret (each such line is read word by word);
+// "pin." repeated (a soft keyword again and again in one piece) and "x"
+// followed by "eyJ" repeated (the start of a JSON Web Token again and
+// again), which once cost the square of their length. The aims: at most 5×
+// the plain copy (the ratio to the byte loop is printed beside it), and each
+// repeated shape at most 5× the ordinary text of the same size (the cost grows with
+// the length alone, not with what repeats in it). Exits 1 when an aim is
+// missed.
 //
-//   build/bench/bench_redactor
+//   build/bench/bench_redactor   (built without DAVID_O1_PRUEBAS to measure
+//   what a streamer runs)
 
 #include <cstdio>
 #include <string>
@@ -39,38 +45,61 @@ double medir(int veces, F f) {
     return prueba::mediana(tiempos);
 }
 
+constexpr std::string_view ORDINARIO =
+    "1700000123 [ventana] v0.3.7 No pude conectar con OBS: tiempo agotado (intento 3 de 5)\n"
+    "Cambié la escena a «Juego» y bajé el micro a −10 dB; se puede deshacer desde el historial.\n"
+    "¿por qué se ve pixelado el stream? el bitrate está en 6000 kbps y la CPU al 80 %\n"
+    "Guardé una copia de la colección «Directo» antes de cambiar las fuentes de la escena.\n";
+
+std::string con_secretos() {
+    std::string bloque;
+    for (int i = 0; i < 10; ++i) bloque += ORDINARIO;
+    bloque += "mi contraseña de obs es Gato.Azul-2024, no se la digas a nadie\n";
+    return hasta_un_mega("", bloque);
+}
+
 }  // namespace
 
 int main() {
-    const std::string ordinario = hasta_un_mega(
-        "", "1700000123 [ventana] v0.3.7 No pude conectar con OBS: tiempo agotado (intento 3 de 5)\n"
-            "Cambié la escena a «Juego» y bajé el micro a −10 dB; se puede deshacer desde el historial.\n"
-            "¿por qué se ve pixelado el stream? el bitrate está en 6000 kbps y la CPU al 80 %\n"
-            "el token de la alerta no sale en pantalla, ¿lo miras? mi clave del wifi es otra cosa\n");
     const struct {
         const char* nombre;
         std::string texto;
+        bool repetida = false;
     } formas[] = {
-        {"texto ordinario", ordinario},
-        {"«pin.» repetido", hasta_un_mega("", "pin.")},
-        {"«x» y «eyJ» repetido", hasta_un_mega("x", "eyJ")},
+        {"texto ordinario", hasta_un_mega("", ORDINARIO)},
+        {"texto ordinario con un secreto cada 40 líneas", con_secretos()},
+        {"líneas que nombran un secreto, una de cada cuatro",
+         hasta_un_mega("", std::string(ORDINARIO.substr(0, ORDINARIO.rfind('\n', ORDINARIO.size() - 2) + 1)) +
+                               "el token de la alerta no sale en pantalla, ¿lo miras? mi clave del wifi es otra cosa\n")},
+        {"«pin.» repetido", hasta_un_mega("", "pin."), true},
+        {"«x» y «eyJ» repetido", hasta_un_mega("x", "eyJ"), true},
     };
     bool cumple = true;
     double tiempo_ordinario = 0;
     for (const auto& f : formas) {
         std::size_t largo = 0;
-        const double redactar = medir(5, [&] { largo += lib::redactar(f.texto, {}).size(); });
-        const double copia = medir(200, [&] {
+        const double redactar = medir(9, [&] { largo += lib::redactar(f.texto, {}).size(); });
+        const double copia = medir(201, [&] {
             std::string c(f.texto);
             largo += c.size();
         });
-        std::printf("%s: %zu bytes, redactados en %s ms, copiados en %s ms (%zu)\n", f.nombre, f.texto.size(),
-                    prueba::num(redactar, 3).c_str(), prueba::num(copia, 3).c_str(), largo);
+        const double bucle = medir(21, [&] {
+            std::string c;
+            c.reserve(f.texto.size());
+            for (char b : f.texto) c.push_back(b);
+            largo += c.size();
+        });
+        const double mb_s = redactar > 0 ? static_cast<double>(f.texto.size()) / MEGA / (redactar / 1000) : 0;
+        std::printf("%s: %zu bytes, redactados en %s ms (%s MB/s), copiados en %s ms, byte a byte en %s ms "
+                    "(%s× el bucle) (%zu)\n",
+                    f.nombre, f.texto.size(), prueba::num(redactar, 3).c_str(), prueba::num(mb_s, 0).c_str(),
+                    prueba::num(copia, 3).c_str(), prueba::num(bucle, 3).c_str(),
+                    prueba::num(bucle > 0 ? redactar / bucle : 0, 2).c_str(), largo);
         cumple = prueba::veredicto_proporcion(std::string("redactar 1 MB de ") + f.nombre, redactar, copia,
                                               "una copia de los mismos bytes", 5.0) &&
                  cumple;
         if (tiempo_ordinario == 0) tiempo_ordinario = redactar;
-        else
+        if (f.repetida)
             cumple = prueba::veredicto_proporcion(std::string("redactar 1 MB de ") + f.nombre, redactar, tiempo_ordinario,
                                                   "redactar 1 MB de texto ordinario", 5.0) &&
                      cumple;

@@ -15,6 +15,7 @@
 #include "plataforma/reloj.hpp"
 
 #include <cmath>
+#include <mutex>
 
 namespace chat {
 
@@ -577,8 +578,27 @@ std::string razon_sin_fuente(const std::map<std::string, nlohmann::json>& argume
 
 }  // namespace
 
-Anotador anotador_del_sistema() {
+namespace {
+
+// The last message of each chat, for the next one to be read with it: the
+// start that the unserved-request log reads of a message. Few chats ever
+// speak (the app's and the linked Telegram chat).
+std::string tomar_anterior(const std::string& conversacion, std::string_view mensaje) {
+    if (conversacion.empty()) return {};
+    static std::mutex cerrojo;
+    static std::map<std::string, std::string, std::less<>> ultimos;
+    std::lock_guard bloqueo(cerrojo);
+    std::string& ultimo = ultimos[conversacion];
+    std::string anterior = std::move(ultimo);
+    ultimo = std::string(lib::utf8::primeros(mensaje, 4 * decisor::MAXIMO_CARACTERES_PEDIDO));
+    return anterior;
+}
+
+}  // namespace
+
+Anotador anotador_del_sistema(std::string conversacion) {
     Anotador a;
+    a.conversacion = std::move(conversacion);
     // A refused data folder is one more log that cannot be written: dropped.
     if (auto c = obs::respaldo::carpeta_respaldos(); c.ok()) a.carpeta = *c;
     a.ahora = &obs::respaldo::ahora_unix;
@@ -590,6 +610,7 @@ Eleccion decidir(std::string_view mensaje, const ContextoObs& contexto) {
 }
 
 Eleccion decidir(std::string_view mensaje, const ContextoObs& contexto, const Anotador& anotador) {
+    const std::string anterior = tomar_anterior(anotador.conversacion, mensaje);
     auto& reloj = plataforma::reloj();
     const auto inicio = reloj.monotono();
     // «ocualta la camra»: a slip in the verb is read as the verb; the name
@@ -725,7 +746,7 @@ Eleccion decidir(std::string_view mensaje, const ContextoObs& contexto, const An
     const bool no_cubierto = std::holds_alternative<catalogo::error::SinAccion>(error) ||
                              std::holds_alternative<catalogo::error::AccionDesconocida>(error);
     if (no_cubierto && anotador.carpeta)
-        (void)decisor::anotar_pedido(*anotador.carpeta, {ahora(), std::string(mensaje)});
+        (void)decisor::anotar_pedido(*anotador.carpeta, {ahora(), std::string(mensaje)}, anterior);
     return no;
 }
 

@@ -81,11 +81,15 @@ std::optional<NombreParecido> resolver_nombres(decisor::Propuesta& propuesta, st
                                                const ContextoObs& contexto, Opciones* opciones = nullptr);
 
 // Where the decision's logs go; no folder: they are not written.
+// `conversacion`: the chat the message came from ("app", "telegram"): each
+// message is logged read after the one before it in the same chat, so a
+// secret typed in two messages is hidden in both. Empty: read alone.
 struct Anotador {
     std::optional<std::filesystem::path> carpeta;
     std::function<std::uint64_t()> ahora;  // Unix seconds
+    std::string conversacion;
 };
-Anotador anotador_del_sistema();
+Anotador anotador_del_sistema(std::string conversacion = "app");
 
 // The whole decision. Never fails; a refusal is an answer like a plan.
 Eleccion decidir(std::string_view mensaje, const ContextoObs& contexto, const Anotador& anotador);

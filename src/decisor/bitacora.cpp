@@ -71,9 +71,9 @@ lib::Resultado<void> anotar_evento(const std::filesystem::path& carpeta, Evento 
     return anotar(carpeta, archivo_eventos(carpeta), json::compacto(json::a_ordenado(evento)));
 }
 
-std::string recortar_pedido(std::string_view mensaje) {
+std::string recortar_pedido(std::string_view mensaje, std::string_view anterior) {
     // Only the start is read: a message of megabytes costs what a short one does.
-    std::string limpio = lib::redactar_inicio(mensaje, MAXIMO_CARACTERES_PEDIDO);
+    std::string limpio = lib::redactar_inicio(mensaje, MAXIMO_CARACTERES_PEDIDO, anterior);
     const std::string_view inicio = lib::utf8::primeros(limpio, MAXIMO_CARACTERES_PEDIDO);
     const bool cortado = inicio.size() < limpio.size() ||
                          lib::utf8::primeros(mensaje, 4 * MAXIMO_CARACTERES_PEDIDO).size() < mensaje.size();
@@ -83,8 +83,9 @@ std::string recortar_pedido(std::string_view mensaje) {
     return salida;
 }
 
-lib::Resultado<void> anotar_pedido(const std::filesystem::path& carpeta, PedidoNoCubierto pedido) {
-    pedido.mensaje = recortar_pedido(pedido.mensaje);
+lib::Resultado<void> anotar_pedido(const std::filesystem::path& carpeta, PedidoNoCubierto pedido,
+                                   std::string_view anterior) {
+    pedido.mensaje = recortar_pedido(pedido.mensaje, anterior);
     const std::string linea = json::compacto(json::a_ordenado(pedido));
     const auto archivo = archivo_pedidos(carpeta);
     // Decisions of several threads write here: the trim and the lines that

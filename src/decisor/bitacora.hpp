@@ -76,14 +76,17 @@ inline constexpr std::size_t MAXIMO_CARACTERES_PEDIDO = 500;
 // appended.
 inline constexpr std::uintmax_t TOPE_PEDIDOS = 1u << 20;
 
-// The message as the unserved-request log keeps it: redacted, then cut to
+// The message as the unserved-request log keeps it: redacted (read after
+// `anterior`, the streamer's message before it in the same conversation, so
+// a secret given in two messages goes in both), then cut to
 // MAXIMO_CARACTERES_PEDIDO characters.
-std::string recortar_pedido(std::string_view mensaje);
+std::string recortar_pedido(std::string_view mensaje, std::string_view anterior = {});
 
 // One compact line each, appended, its texts redacted (lib::redactar); the
 // decision log writes nothing (and makes no folder) while it is switched off.
 lib::Resultado<void> anotar_evento(const std::filesystem::path& carpeta, Evento evento);
-lib::Resultado<void> anotar_pedido(const std::filesystem::path& carpeta, PedidoNoCubierto pedido);
+lib::Resultado<void> anotar_pedido(const std::filesystem::path& carpeta, PedidoNoCubierto pedido,
+                                   std::string_view anterior = {});
 
 // Up to three catalogue rows whose text holds most of the message's
 // keywords, best first, catalogue order among equals.

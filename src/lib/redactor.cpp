@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -455,6 +456,11 @@ bool parece_valor(std::u32string_view nucleo) {
     return !nucleo.empty() && !std::all_of(nucleo.begin(), nucleo.end(), [](char32_t c) { return u::es_letra(c); });
 }
 
+// «un», «una», «a», «an»: a secret after it is spoken of, not given.
+bool es_indefinido(std::string_view palabra) {
+    return palabra == "un" || palabra == "una" || palabra == "a" || palabra == "an";
+}
+
 // Where the pieces after a keyword stand.
 enum class Espera {
     nada,
@@ -690,7 +696,20 @@ std::vector<bool> continuaciones(const std::vector<Lectura>& l, std::vector<bool
 // linking verb that leads to the keyword ("x es mi contraseña", "usa x como
 // contraseña"). Keywords themselves stay. A log line loses a little meaning
 // rather than keep a secret.
-std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<bool>& linea_con_secreto) {
+// What the rules carry from one stretch of lines to the next, when a long
+// text is read a stretch at a time (see redactar_por_tramos).
+struct Arrastre {
+    bool nombrada = false;        // a line so far named a secret
+    bool indefinida = false;      // recorrer: the last secret was spoken of with «un», «una»
+    bool tras_indefinido = false; // the last word read was «un», «una», «a» or «an»
+    bool verbo_antes = false;     // sospechosas: the last word it read was a linking verb
+};
+
+// `arrastre`: where a stretch of lines starts, and where it leaves off.
+// `mira_mas_alla`: set when a word that announces a value looked past the
+// last piece for it.
+std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<bool>& linea_con_secreto,
+                              Arrastre* arrastre = nullptr, bool* mira_mas_alla = nullptr) {
     std::vector<bool> marcada(l.size(), false);
     auto candidata = [&](std::size_t j) {
         return j < l.size() && !l[j].a.nombra && !anuncia_valor(l[j]) && !no_es_valor(l[j]);
@@ -709,7 +728,7 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
     constexpr std::size_t CERCA = 5;
     bool nombrada = false;
     std::size_t desde_el_nombre = 0;  // pieces since the last that named the secret
-    bool verbo_antes = false;  // the piece before is a linking verb
+    bool verbo_antes = arrastre && arrastre->verbo_antes;  // the piece before is a linking verb
     std::size_t linea_vista = SIZE_MAX;
     for (std::size_t k = 0; k < l.size(); ++k) {
         if (vacia(l[k])) continue;
@@ -732,6 +751,7 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
         // start the next line. After a verb, «a» is an article: «must be a
         // string».
         const std::size_t j = tras_acompanantes[k + 1];
+        if (j == l.size() && mira_mas_alla) *mira_mas_alla = true;
         // «al momento» says when, not what.
         if (nombrada && desde_el_nombre <= CERCA && candidata(j) && !(tras_verbo && l[k].palabra == "a") &&
             l[k].palabra != "al")
@@ -750,6 +770,7 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
             break;
         }
     }
+    if (arrastre) arrastre->verbo_antes = verbo_antes;
     return marcada;
 }
 
@@ -761,12 +782,15 @@ struct Leido {
     std::vector<Lectura> lecturas;
     std::size_t ultimo = 0;  // the last piece with characters
 
-    Leido(std::u32string texto, bool cortado, const std::vector<std::string>& conocidos);
+    // `sigue`: more words follow this text (a stretch of a longer one), so
+    // no piece of it is the last.
+    Leido(std::u32string texto, bool cortado, const std::vector<std::string>& conocidos, bool sigue = false);
     Leido(const Leido&) = delete;
     Leido& operator=(const Leido&) = delete;
 };
 
-Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>& conocidos) : t(std::move(texto)) {
+Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>& conocidos, bool sigue)
+    : t(std::move(texto)) {
     for (std::size_t i = 0; i < t.size();) {
         std::size_t j = i;
         while (j < t.size() && !u8::es_espacio(t[j])) ++j;
@@ -775,7 +799,7 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
     }
     // The last piece with characters: a linking word there may be the value itself.
     ultimo = trozos.size();
-    for (std::size_t k = trozos.size(); k-- > 0;)
+    for (std::size_t k = trozos.size(); !sigue && k-- > 0;)
         if (trozos[k].fin > trozos[k].inicio) {
             ultimo = k;
             break;
@@ -813,8 +837,10 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
 // `valores` says which pieces went as a value (not as a keyword or a known
 // secret). `continuan`: the pieces where a value goes on from a secret named
 // just before.
+// `arrastre`: where a stretch of lines starts and leaves off; `en_espera`:
+// set when a value is still awaited after its last piece.
 void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vector<bool>& continuan, std::string& salida,
-              std::vector<bool>& valores) {
+              std::vector<bool>& valores, Arrastre* arrastre = nullptr, bool* en_espera = nullptr) {
     const std::u32string& t = x.t;
     const std::vector<Trozo>& trozos = x.trozos;
     const std::vector<Lectura>& lecturas = x.lecturas;
@@ -827,8 +853,8 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
     int piezas_entre_comillas = 0;
     // «un token», «una contraseña»: a secret spoken of, not one given; the
     // word that says what it is like ends the wait for a value right after it.
-    bool indefinida = false;
-    std::string_view palabra_anterior;
+    bool indefinida = arrastre && arrastre->indefinida;
+    std::string_view palabra_anterior = arrastre && arrastre->tras_indefinido ? "un" : "";
     // A name after a hard keyword («la contraseña del wifi»), and whether
     // the piece at hand comes right after it with an article in it.
     bool nombre_de_clave_dura = false;
@@ -898,7 +924,7 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
             if (a.dura && palabra_clave_sola(plano)) copiar();
             else ocultar();
             espera = a.espera_valor ? Espera::valor : Espera::nada;
-            indefinida = antes == "un" || antes == "una" || antes == "a" || antes == "an";
+            indefinida = es_indefinido(antes);
             continue;
         }
         if (marcada[k]) {
@@ -980,6 +1006,11 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
         copiar();
         if (a.espera_valor) espera = tras_clave();
     }
+    if (arrastre) {
+        arrastre->indefinida = indefinida;
+        arrastre->tras_indefinido = es_indefinido(palabra_anterior);
+    }
+    if (en_espera) *en_espera = espera != Espera::nada;
 }
 
 // The whole redaction of a decoded text. `antes_nombra`: the message just
@@ -1003,6 +1034,394 @@ bool nombra_secreto(std::string_view texto, const std::vector<std::string>& cono
     const Leido x(u8::decodificar(texto), false, conocidos);
     const std::vector<bool> lineas = lineas_con_secreto(x.lecturas);
     return std::find(lineas.begin(), lineas.end(), true) != lineas.end();
+}
+
+// ---- The quick look ------------------------------------------------------
+//
+// Most lines of a long text name no secret and hold nothing shaped like
+// one: those are copied whole after one pass over their bytes, and only the
+// others go through the rules above. The look is cautious: it may send a
+// harmless line to the rules (they copy it), never the other way round. A
+// line passes only when every character in it is ASCII or one of the few
+// others of Spanish text whose folded form is known here (accented vowels,
+// ñ, «», ¿¡, curly quotes, dashes), none of its words holds a keyword (folded
+// as the rules fold it, as a word of its own where the rules ask for one),
+// and none holds a shape of token or key.
+
+// A character as the look folds it: a letter lowercased and without its
+// accent, a digit or ASCII sign as itself, NADA for whitespace, OTRO_SIGNO
+// for the non-ASCII signs above, and SUCIO for anything the look does not
+// know (the rules read that line).
+constexpr unsigned char NADA = 0;
+constexpr unsigned char OTRO_SIGNO = 1;
+constexpr unsigned char SUCIO = 2;
+
+constexpr std::array<unsigned char, 128> pliegue_ascii() {
+    std::array<unsigned char, 128> p{};
+    for (int c = 0; c < 128; ++c) {
+        if (c >= 'A' && c <= 'Z') p[c] = static_cast<unsigned char>(c - 'A' + 'a');
+        else if (c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == ' ') p[c] = NADA;
+        else if (c < 0x20 || c == 0x7F) p[c] = SUCIO;
+        else p[c] = static_cast<unsigned char>(c);
+    }
+    return p;
+}
+constexpr std::array<unsigned char, 128> PLIEGUE_ASCII = pliegue_ascii();
+
+// The second byte of a character C3 xx (U+00C0–U+00FF) folded: the
+// accented vowels and ñ that the rules take the accent off, capital or not.
+constexpr std::array<unsigned char, 64> pliegue_latino() {
+    std::array<unsigned char, 64> p{};
+    for (auto& c : p) c = SUCIO;
+    for (int mayuscula = 0; mayuscula < 2; ++mayuscula) {
+        const int base = mayuscula ? 0x00 : 0x20;  // C0–DF capitals, E0–FF small
+        for (int c : {0x00, 0x01, 0x02, 0x04}) p[base + c] = 'a';
+        for (int c : {0x08, 0x09, 0x0A, 0x0B}) p[base + c] = 'e';
+        for (int c : {0x0C, 0x0D, 0x0E, 0x0F}) p[base + c] = 'i';
+        p[base + 0x11] = 'n';
+        for (int c : {0x12, 0x13, 0x14, 0x16}) p[base + c] = 'o';
+        for (int c : {0x19, 0x1A, 0x1B, 0x1C}) p[base + c] = 'u';
+    }
+    return p;
+}
+constexpr std::array<unsigned char, 64> PLIEGUE_LATINO = pliegue_latino();
+
+// The folded character at `s[i]`, and how many bytes it takes.
+inline unsigned char plegar_en(std::string_view s, std::size_t i, std::size_t& largo) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    largo = 1;
+    if (b < 0x80) return PLIEGUE_ASCII[b];
+    auto byte = [&](std::size_t k) { return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0; };
+    if (b == 0xC3 && (byte(1) & 0xC0) == 0x80) {
+        largo = 2;
+        return PLIEGUE_LATINO[byte(1) & 0x3F];
+    }
+    if (b == 0xC2) {
+        const unsigned char c = byte(1);
+        // « » ¿ ¡ ° ·
+        if (c == 0xAB || c == 0xBB || c == 0xBF || c == 0xA1 || c == 0xB0 || c == 0xB7) {
+            largo = 2;
+            return OTRO_SIGNO;
+        }
+        return SUCIO;
+    }
+    if (b == 0xE2) {
+        const unsigned char c1 = byte(1), c2 = byte(2);
+        // ‘ ’ “ ” – —, € and − (minus)
+        const bool conocido = (c1 == 0x80 && (c2 == 0x98 || c2 == 0x99 || c2 == 0x9C || c2 == 0x9D || c2 == 0x93 ||
+                                              c2 == 0x94)) ||
+                              (c1 == 0x82 && c2 == 0xAC) || (c1 == 0x88 && c2 == 0x92);
+        if (conocido) {
+            largo = 3;
+            return OTRO_SIGNO;
+        }
+    }
+    return SUCIO;
+}
+
+inline bool letra_plegada(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// What the look seeks, folded, at most 8 characters. A keyword longer than
+// that is sought by its last 8.
+enum class Busca : unsigned char {
+    siempre,      // anywhere in a word: a keyword or the start of a key
+    palabra,      // a soft keyword: as a word of its own, with ":" or "=" after it or ending its piece
+    continuacion, // a word that goes on with a secret named before
+};
+struct Buscado {
+    std::string_view texto;
+    Busca como;
+};
+constexpr std::array<Buscado, 28> BUSCADOS{{
+    {"bearer", Busca::siempre},      {"token", Busca::siempre},        {"passw", Busca::siempre},
+    {"ntrasena", Busca::siempre},    {"authoriz", Busca::siempre},     {"secret", Busca::siempre},
+    {"key", Busca::siempre},         {"pwd", Busca::siempre},          {"sk-", Busca::siempre},
+    {"sdk_", Busca::siempre},        {"oauth:", Busca::siempre},       {"live_", Busca::siempre},
+    {"://", Busca::siempre},         {"clave", Busca::palabra},        {"pass", Busca::palabra},
+    {"codigo", Busca::palabra},      {"pin", Busca::palabra},          {"contra", Busca::palabra},
+    {"mitad", Busca::continuacion},  {"parte", Busca::continuacion},   {"resto", Busca::continuacion},
+    {"demas", Busca::continuacion},  {"falta", Busca::continuacion},   {"acaba", Busca::continuacion},
+    {"termina", Busca::continuacion}, {"sigue", Busca::continuacion},  {"continua", Busca::continuacion},
+    {"final", Busca::continuacion},
+}};
+
+// The last characters read, packed: the newest in the low byte.
+constexpr std::uint64_t empaquetar(std::string_view t) {
+    std::uint64_t v = 0;
+    for (char c : t) v = (v << 8) | static_cast<unsigned char>(c);
+    return v;
+}
+constexpr std::uint64_t mascara(std::size_t n) { return n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1; }
+
+// For each last character, which of BUSCADOS end in it.
+constexpr std::array<std::uint32_t, 256> terminan_en() {
+    std::array<std::uint32_t, 256> t{};
+    for (std::size_t k = 0; k < BUSCADOS.size(); ++k)
+        t[static_cast<unsigned char>(BUSCADOS[k].texto.back())] |= std::uint32_t{1} << k;
+    return t;
+}
+constexpr std::array<std::uint32_t, 256> TERMINAN_EN = terminan_en();
+
+constexpr std::array<std::uint64_t, BUSCADOS.size()> empaquetados() {
+    std::array<std::uint64_t, BUSCADOS.size()> e{};
+    for (std::size_t k = 0; k < BUSCADOS.size(); ++k) e[k] = empaquetar(BUSCADOS[k].texto);
+    return e;
+}
+constexpr std::array<std::uint64_t, BUSCADOS.size()> EMPAQUETADOS = empaquetados();
+
+// A piece read as the rules read a linking word (folded, without the ":",
+// "=" or "," after it): whether it is «un», «una», «a» or «an».
+bool palabra_indefinida(std::string_view pieza) {
+    while (!pieza.empty() && (pieza.back() == ':' || pieza.back() == '=' || pieza.back() == ',')) pieza.remove_suffix(1);
+    std::array<char, 3> plegada{};
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < pieza.size(); ++n) {
+        if (n == plegada.size()) return false;
+        std::size_t largo;
+        plegada[n] = static_cast<char>(plegar_en(pieza, i, largo));
+        i += largo;
+    }
+    return es_indefinido(std::string_view(plegada.data(), n));
+}
+
+struct Vistazo {
+    bool sucia = false;          // the rules must read the line
+    bool continuacion = false;   // it holds a word that may go on with a secret named before
+    bool con_palabras = false;   // it holds a piece with characters
+    bool acaba_indefinido = false;  // its last piece is «un», «una», «a» or «an»
+};
+
+// What a byte is to the shapes of keys: a hexadecimal digit, a Base64url
+// character.
+constexpr unsigned char HEX = 1, B64 = 2;
+constexpr std::array<unsigned char, 256> propiedades() {
+    std::array<unsigned char, 256> p{};
+    for (int c = 0; c < 128; ++c) {
+        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (alnum || c == '-' || c == '_') p[c] |= B64;
+        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) p[c] |= HEX;
+    }
+    return p;
+}
+constexpr std::array<unsigned char, 256> PROPIEDADES = propiedades();
+
+// A sieve on the last three folded characters: a bit for the last three of
+// each sought word, so most characters are passed over with one look.
+constexpr std::uint32_t criba_de(std::uint64_t ventana) {
+    return static_cast<std::uint32_t>(((ventana & 0xFFFFFF) * 0x9E3779B1u) >> 20) & 0xFFF;
+}
+constexpr std::array<std::uint64_t, 64> criba() {
+    std::array<std::uint64_t, 64> c{};
+    for (std::size_t k = 0; k < BUSCADOS.size(); ++k) {
+        const std::uint32_t h = criba_de(empaquetar(BUSCADOS[k].texto));
+        c[h >> 6] |= std::uint64_t{1} << (h & 63);
+    }
+    const std::uint32_t eyj = criba_de(empaquetar("eyj"));
+    c[eyj >> 6] |= std::uint64_t{1} << (eyj & 63);
+    return c;
+}
+constexpr std::array<std::uint64_t, 64> CRIBA = criba();
+
+// The look at one line (up to and including its line break).
+Vistazo mirar_linea(std::string_view s) {
+    Vistazo v;
+    constexpr std::uint64_t EYJ = empaquetar("eyj");
+    std::uint64_t ventana = 0;      // the piece's last 8 folded characters
+    std::size_t en_pieza = 0;       // characters so far in the piece
+    std::size_t inicio_pieza = 0;   // the last piece with characters
+    std::size_t fin_pieza = 0;
+    bool blanda_al_borde = false;   // a soft keyword just ended; the next character says whether as a word
+    bool blanda_dicha = false;      // a soft keyword stood as a word in this piece
+    bool eyj_en_corrida = false;    // "eyJ" in the current run of Base64url characters
+    std::size_t hex_seguidos = 0;
+    bool tras_dos_puntos_de_cifra = false;  // a run after "<digit>:"
+    std::size_t tras_cifra = 0;
+    bool cifra_antes = false;
+    const std::size_t n = s.size();
+    for (std::size_t i = 0; i < n;) {
+        const auto byte = static_cast<unsigned char>(s[i]);
+        std::size_t largo = 1;
+        const unsigned char c = byte < 0x80 ? PLIEGUE_ASCII[byte] : plegar_en(s, i, largo);
+        if (c == SUCIO) {
+            v.sucia = true;
+            return v;
+        }
+        if (c == NADA) {
+            if (blanda_al_borde) {  // «clave» ending its piece: its value is ahead
+                v.sucia = true;
+                return v;
+            }
+            if (en_pieza > 0) v.con_palabras = true;
+            ventana = 0;
+            en_pieza = 0;
+            blanda_dicha = eyj_en_corrida = tras_dos_puntos_de_cifra = cifra_antes = false;
+            hex_seguidos = 0;
+            ++i;
+            continue;
+        }
+        if (en_pieza == 0) inicio_pieza = i;
+        ++en_pieza;
+        ventana = (ventana << 8) | c;
+        // Shapes of keys, on the bytes as they are (the rules read the
+        // compatible form, which is the same for every character let through).
+        const unsigned char prop = byte < 0x80 ? PROPIEDADES[byte] : 0;
+        if (blanda_al_borde) {
+            blanda_al_borde = false;
+            blanda_dicha = blanda_dicha || !letra_plegada(c);
+        }
+        if (prop & HEX) {
+            if (++hex_seguidos >= 32) {
+                v.sucia = true;
+                return v;
+            }
+        } else {
+            hex_seguidos = 0;
+        }
+        if (prop & B64) {
+            if (tras_dos_puntos_de_cifra && ++tras_cifra >= 35) {  // a Telegram bot token
+                v.sucia = true;
+                return v;
+            }
+        } else {
+            if ((c == '.' && eyj_en_corrida) || (blanda_dicha && (c == ':' || c == '='))) {
+                v.sucia = true;  // a JSON Web Token's first dot; a soft keyword's value joined to it
+                return v;
+            }
+            eyj_en_corrida = false;
+            tras_dos_puntos_de_cifra = c == ':' && cifra_antes;
+            tras_cifra = 0;
+        }
+        cifra_antes = c >= '0' && c <= '9';
+        const std::uint32_t h = criba_de(ventana);
+        if (CRIBA[h >> 6] & (std::uint64_t{1} << (h & 63))) {
+            if ((ventana & mascara(3)) == EYJ) {
+                if (en_pieza == 3) {
+                    v.sucia = true;
+                    return v;
+                }
+                if (prop & B64) eyj_en_corrida = true;
+            }
+            for (std::uint32_t m = TERMINAN_EN[c]; m != 0; m &= m - 1) {
+                const auto k = static_cast<std::size_t>(std::countr_zero(m));
+                const Buscado& b = BUSCADOS[k];
+                const std::size_t largo_b = b.texto.size();
+                if (en_pieza < largo_b || (ventana & mascara(largo_b)) != EMPAQUETADOS[k]) continue;
+                switch (b.como) {
+                    case Busca::siempre: v.sucia = true; return v;
+                    case Busca::continuacion: v.continuacion = true; break;
+                    case Busca::palabra:
+                        if (en_pieza == largo_b || !letra_plegada(static_cast<unsigned char>(ventana >> (8 * largo_b))))
+                            blanda_al_borde = true;
+                        break;
+                }
+            }
+        }
+        i += largo;
+        fin_pieza = i;
+    }
+    if (blanda_al_borde) v.sucia = true;
+    if (en_pieza > 0) v.con_palabras = true;
+    if (v.con_palabras) v.acaba_indefinido = palabra_indefinida(s.substr(inicio_pieza, fin_pieza - inicio_pieza));
+    return v;
+}
+
+// One stretch of lines read by the rules, from where the stretch before it
+// left off. `abierto`: what follows may still be its business (a value is
+// awaited, or a word that announces one looked past its end for it).
+struct Tramo {
+    std::string salida;
+    Arrastre arrastre;
+    bool abierto = false;
+};
+
+Tramo redactar_tramo(std::string_view texto, const std::vector<std::string>& conocidos, Arrastre arrastre, bool sigue) {
+    std::u32string t = u8::decodificar(texto);
+    ocultar_conocidos(t, false, conocidos);
+    const Leido x(std::move(t), false, conocidos, sigue);
+    std::vector<bool> lineas = lineas_con_secreto(x.lecturas);
+    const std::vector<bool> continuan = continuaciones(x.lecturas, lineas, arrastre.nombrada);
+    Tramo r;
+    bool mira_mas_alla = false, en_espera = false;
+    const std::vector<bool> marcada = sospechosas(x.lecturas, lineas, &arrastre, &mira_mas_alla);
+    std::vector<bool> valores;
+    recorrer(x, marcada, continuan, r.salida, valores, &arrastre, &en_espera);
+    arrastre.nombrada = arrastre.nombrada || std::find(lineas.begin(), lineas.end(), true) != lineas.end();
+    r.arrastre = arrastre;
+    r.abierto = mira_mas_alla || en_espera;
+    return r;
+}
+
+std::size_t fin_de_linea(std::string_view s, std::size_t desde) {
+    const auto n = s.find('\n', desde);
+    return n == std::string_view::npos ? s.size() : n + 1;
+}
+
+// The redaction of a whole text, a line at a time: the lines the quick look
+// lets through are copied whole, the others read by the rules with what the
+// lines before them left pending, and a stretch the rules read goes on
+// while what it says may still reach the next line. Gives what reading the
+// whole text at once gives.
+std::string redactar_por_tramos(std::string_view texto, const std::vector<std::string>& conocidos, bool antes_nombra) {
+    auto entero = [&] { return redactar_decodificado(u8::decodificar(texto), false, conocidos, antes_nombra); };
+    // A line that holds a known secret is read by the rules. A secret that
+    // spans lines, or that holds the replacement character, is sought over
+    // the whole text.
+    std::vector<std::size_t> con_secreto;
+    auto buscar = [&](std::string_view f) {
+        if (f.find_first_of("\n\r") != std::string_view::npos || f.find("\xEF\xBF\xBD") != std::string_view::npos)
+            return false;
+        for (auto i = texto.find(f); i != std::string_view::npos; i = texto.find(f, i + 1)) con_secreto.push_back(i);
+        return true;
+    };
+    for (const std::string& f : formas(conocidos))
+        if (!buscar(f)) return entero();
+    for (const std::string& s : conocidos)
+        if (!s.empty() && s.size() < LARGO_MINIMO_SECRETO_CONOCIDO && !buscar(s)) return entero();
+    std::sort(con_secreto.begin(), con_secreto.end());
+
+    // The last byte that is surely a character: a stretch before it is not
+    // the end of the text.
+    std::size_t ultimo_seguro = std::string_view::npos;
+    for (std::size_t i = texto.size(); i-- > 0;) {
+        const auto c = static_cast<unsigned char>(texto[i]);
+        if (c < 0x80 && PLIEGUE_ASCII[c] != NADA) {
+            ultimo_seguro = i;
+            break;
+        }
+    }
+
+    std::string salida;
+    salida.reserve(texto.size() + texto.size() / 8);
+    Arrastre arrastre;
+    arrastre.nombrada = antes_nombra;
+    std::size_t proximo_secreto = 0;
+    for (std::size_t a = 0; a < texto.size();) {
+        std::size_t b = fin_de_linea(texto, a);
+        while (proximo_secreto < con_secreto.size() && con_secreto[proximo_secreto] < a) ++proximo_secreto;
+        const bool con_conocido = proximo_secreto < con_secreto.size() && con_secreto[proximo_secreto] < b;
+        const Vistazo v = con_conocido ? Vistazo{.sucia = true} : mirar_linea(texto.substr(a, b - a));
+        if (!v.sucia && !(v.continuacion && arrastre.nombrada)) {
+            salida.append(texto, a, b - a);
+            if (v.con_palabras) arrastre.tras_indefinido = v.acaba_indefinido;
+            a = b;
+            continue;
+        }
+        // Lines further on join the stretch, one, then two, then four…, so
+        // a stretch that stays open costs its length a few times, not once
+        // per line.
+        for (std::size_t mas = 1;; mas *= 2) {
+            if (ultimo_seguro == std::string_view::npos || ultimo_seguro < b) b = texto.size();
+            Tramo t = redactar_tramo(texto.substr(a, b - a), conocidos, arrastre, b < texto.size());
+            if (!t.abierto || b == texto.size()) {
+                salida += t.salida;
+                arrastre = t.arrastre;
+                a = b;
+                break;
+            }
+            for (std::size_t k = 0; k < mas && b < texto.size(); ++k) b = fin_de_linea(texto, b);
+        }
+    }
+    return salida;
 }
 
 constexpr std::size_t MAXIMO_RECIENTES = 16;
@@ -1038,13 +1457,13 @@ Conocidos& conocidos_del_proceso() {
 }  // namespace
 
 std::string redactar(std::string_view texto, const std::vector<std::string>& conocidos) {
-    return redactar_decodificado(u8::decodificar(texto), false, conocidos);
+    return redactar_por_tramos(texto, conocidos, false);
 }
 
 std::string redactar(std::string_view texto) { return redactar(texto, secretos_conocidos()); }
 
 std::string redactar(std::string_view texto, const std::vector<std::string>& conocidos, std::string_view anterior) {
-    return redactar_decodificado(u8::decodificar(texto), false, conocidos, nombra_secreto(anterior, conocidos));
+    return redactar_por_tramos(texto, conocidos, nombra_secreto(anterior, conocidos));
 }
 
 std::string mensaje_sin_secretos_conocidos(std::string_view texto, std::string_view anterior,
@@ -1094,8 +1513,13 @@ std::string mensaje_sin_secretos_conocidos(std::string_view texto, std::string_v
 }
 
 std::string redactar_inicio(std::string_view texto, std::size_t caracteres) {
+    return redactar_inicio(texto, caracteres, {});
+}
+
+std::string redactar_inicio(std::string_view texto, std::size_t caracteres, std::string_view anterior) {
     auto inicio = u8::decodificar_inicio(texto, 4 * caracteres);
-    return redactar_decodificado(std::move(inicio.texto), inicio.cortado, secretos_conocidos());
+    const std::vector<std::string> conocidos = secretos_conocidos();
+    return redactar_decodificado(std::move(inicio.texto), inicio.cortado, conocidos, nombra_secreto(anterior, conocidos));
 }
 
 std::string sin_secretos_conocidos(std::string_view texto, const std::vector<std::string>& conocidos) {

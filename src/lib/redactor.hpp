@@ -93,7 +93,10 @@
 // resto es X», «y acaba en X», «lo que falta: X».
 //
 // Every step is linear in the length of the text: a run of keywords, of
-// "eyJ" or of "la:" in one piece or one line is read once.
+// "eyJ" or of "la:" in one piece or one line is read once. A line that
+// names no secret and holds nothing shaped like one costs one pass over its
+// bytes and is copied whole; only the others are cut into pieces and read
+// by the rules above, with the same result as reading the whole text.
 
 #include <cstddef>
 #include <string>
@@ -135,6 +138,9 @@ std::string redactar(std::string_view texto, const std::vector<std::string>& con
 // on what is left of it, and a key that runs into the cut counts as whole.
 // The caller cuts the result to its own length.
 std::string redactar_inicio(std::string_view texto, std::size_t caracteres);
+// The same for a message of the streamer's read after the one before it in
+// the same conversation (`anterior`), as redactar with `anterior` reads it.
+std::string redactar_inicio(std::string_view texto, std::size_t caracteres, std::string_view anterior);
 
 // Only the known secrets of the list hidden, as redactar hides them, and
 // nothing else changed: for what the model reads, where the words around a

@@ -1,5 +1,7 @@
 #include "lib/base/unicode.hpp"
 
+#include <algorithm>
+
 #include <QChar>
 #include <QString>
 
@@ -60,6 +62,13 @@ bool es_letra(char32_t c) {
 
 std::u32string minusculas(std::u32string_view texto) {
     if (texto.empty()) return {};
+    // ASCII lowercases by itself: most words never need Qt's tables.
+    if (std::all_of(texto.begin(), texto.end(), [](char32_t c) { return c < 0x80; })) {
+        std::u32string baja(texto);
+        for (char32_t& c : baja)
+            if (c >= U'A' && c <= U'Z') c += U'a' - U'A';
+        return baja;
+    }
     // QString::toLower maps each character on its own (no final-sigma or
     // locale rules) and applies the full mappings.
     return QString::fromUcs4(texto.data(), static_cast<qsizetype>(texto.size())).toLower().toStdU32String();

@@ -171,6 +171,30 @@ TEST_F(Decidir, NegativaVaciaYPedidoNoCubierto) {
     EXPECT_FALSE(eventos[0].accion.has_value());
 }
 
+// A password typed in two messages of one chat is hidden in both lines of
+// the unserved-request log; the second message read alone, or after a
+// message of another chat, keeps its words.
+TEST_F(Decidir, UnSecretoEnDosMensajesDelMismoChatNoQuedaEnLosPedidos) {
+    const char* mitad = "la primera mitad de mi clave es gato azul c";
+    const char* otra = "y la otra mitad: on sombrero";
+    auto en = [this](const char* conversacion, const char* mensaje) {
+        chat::Anotador a = anotador();
+        a.conversacion = conversacion;
+        (void)chat::decidir(mensaje, {}, a);
+    };
+    en("prueba.pedidos.uno", mitad);
+    en("prueba.pedidos.dos", "quiero grabar una escena bonita");
+    en("prueba.pedidos.uno", otra);
+    en("prueba.pedidos.dos", otra);
+    (void)chat::decidir(otra, {}, anotador());
+    const auto pedidos = decisor::leer_pedidos(*anotador().carpeta);
+    ASSERT_EQ(pedidos.size(), 5u);
+    EXPECT_EQ(pedidos[0].mensaje.find("gato"), std::string::npos) << pedidos[0].mensaje;
+    EXPECT_EQ(pedidos[2].mensaje, "y la otra mitad: [oculto] sombrero");
+    EXPECT_EQ(pedidos[3].mensaje, otra);
+    EXPECT_EQ(pedidos[4].mensaje, otra);
+}
+
 TEST_F(Decidir, FallaDeArgumentoNoEsPedidoNoCubierto) {
     // The bitrate rule proposes its action without the figure: the check says what is missing.
     const auto no = Json::parse(decidir("sube el bitrate"));

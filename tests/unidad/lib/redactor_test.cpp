@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -280,6 +281,41 @@ TEST(Secretos, TextosLargosDeFormasRepetidas) {
     EXPECT_EQ(lib::redactar(repetido("sk-", 300000), {}), "[oculto]");
     const std::string la = "contraseña " + repetido("la: ", 200000);
     EXPECT_EQ(lib::redactar(la, {}).find("[oculto]"), std::string::npos);
+}
+
+// A long text is redacted a line at a time: lines that name no secret are
+// copied whole, the others read with what the lines before them left
+// pending. The result must be what reading the whole text at once gives
+// (as redactar_inicio does with room for all of it), whatever the lines
+// and their breaks: a value awaited past a line break, an open quote, «un»
+// before a keyword, a continuation after a secret named lines before, a
+// known secret, characters the quick look does not know, the text's end.
+TEST(Secretos, PorLineasComoEntero) {
+    lib::fijar_secreto("prueba.tramos", "Gato.Azul-2024");
+    const std::vector<std::string> lineas = {
+        "pon la escena de juego", "mi contraseña es", "hunter3x", "la la la", "un", "token nuevo corta el directo",
+        "una contraseña guardada", "y la otra mitad: on sombrero", "el resto es ter3x",
+        "mi clave del wifi es Perro.Verde.77", "Cambié la escena a «Juego» y bajé el micro a −10 dB",
+        "la contraseña del wifi", "tortuga, gracias", "contraseña:", "\"gato azul", "con sombrero\" y ya", "es",
+        "mi clave", "Authorization: Basic", "dXNlcjpwYXNz", "el token de la alerta no sale en pantalla",
+        "usa Gato.Azul-2024 en obs", "la clave es a", "ws://:pw@host:4455", "Tortuga77 es mi", "contraseña",
+        "a\u00A0b", "\u2026y sigue", "pin", "acaba en", "es la contraseña", "  ", "", "¿Código? 600): No source",
+        "mi PIN:", "a las 10:30 empieza", "sk-", "eyJhbGciOiJIUzI1NiJ9", ".eyJzdWIiOiIxMjM0In0", "\xff roto"};
+    const std::vector<std::string> saltos = {"\n", "\r\n", "\n\n", " \n", "\r"};
+    std::uint32_t semilla = 12345;
+    auto azar = [&](std::size_t n) {
+        semilla = semilla * 1664525u + 1013904223u;
+        return static_cast<std::size_t>(semilla >> 8) % n;
+    };
+    for (int caso = 0; caso < 3000; ++caso) {
+        std::string texto;
+        for (std::size_t n = 1 + azar(10), i = 0; i < n; ++i) {
+            texto += lineas[azar(lineas.size())];
+            if (i + 1 < n || azar(2) == 0) texto += saltos[azar(saltos.size())];
+        }
+        ASSERT_EQ(lib::redactar(texto), lib::redactar_inicio(texto, texto.size() + 1)) << texto;
+    }
+    lib::fijar_secreto("prueba.tramos", "");
 }
 
 // The secrets in use stay known however many others are seen after them; a

@@ -9,6 +9,8 @@
 
 #include "agente/conversar_chat.hpp"
 #include "agente/plan/estado.hpp"
+#include "chat/decidir.hpp"
+#include "decisor/bitacora.hpp"
 #include "obs/estado.hpp"
 #include "plataforma/reloj.hpp"
 #include "soporte/tarea.hpp"
@@ -65,6 +67,21 @@ protected:
         pendiente->valor = l;
     }
 };
+
+// Without the assistant, a request is decided by the rules, and one they
+// cannot serve goes to the unserved-request log: a password typed in two
+// messages of the chat is hidden in both lines.
+TEST_F(ConversacionTelegram, UnSecretoEnDosMensajesNoQuedaEnLosPedidos) {
+    const auto carpeta = chat::anotador_del_sistema("telegram").carpeta;
+    ASSERT_TRUE(carpeta.has_value());
+    const std::size_t antes = decisor::leer_pedidos(*carpeta).size();
+    (void)decir("la primera mitad de mi clave es gato azul c");
+    (void)decir("y la otra mitad: on sombrero");
+    const auto pedidos = decisor::leer_pedidos(*carpeta);
+    ASSERT_EQ(pedidos.size(), antes + 2);
+    EXPECT_EQ(pedidos[antes].mensaje.find("gato"), std::string::npos) << pedidos[antes].mensaje;
+    EXPECT_EQ(pedidos[antes + 1].mensaje, "y la otra mitad: [oculto] sombrero");
+}
 
 TEST_F(ConversacionTelegram, NumerosDeUnaListaYPalabrasSinNadaPendiente) {
     EXPECT_EQ(decir("3"), "No tengo ninguna lista abierta: dime qué quieres instalar.");
