@@ -25,8 +25,20 @@ std::shared_ptr<obs::EstadoObs> estado_de(const lib::Llamada& l) {
 QCoro::Task<lib::Respuesta> david_decidir(lib::Llamada l) {
     std::string mensaje = l.texto("mensaje");
     auto estado = estado_de(l);
-    const ContextoObs contexto = co_await contexto_obs(std::move(estado));
-    co_return nlohmann::json(eleccion_en_json(decidir(mensaje, contexto)));
+    const ContextoObs contexto = co_await contexto_obs(estado);
+    Eleccion eleccion = decidir(mensaje, contexto);
+    // «Deshaz lo último»: the card names the change and every difference its
+    // click makes in OBS, or says there is nothing to undo.
+    if (auto* plan = std::get_if<Plan>(&eleccion); plan && plan->accion == "obs.restaurar") {
+        const auto archivo = plan->argumentos.find("archivo");
+        if (archivo == plan->argumentos.end() || !archivo->second.is_string() ||
+            lib::utf8::recortar(archivo->second.get<std::string>()).empty()) {
+            auto ultimo = co_await ultimo_por_deshacer(std::move(estado));
+            if (ultimo.ok()) plan->deshace = ultimo->en_json();
+            else eleccion = Negativa{ultimo.error(), {}, std::move(plan->pasos)};
+        }
+    }
+    co_return nlohmann::json(eleccion_en_json(eleccion));
 }
 
 QCoro::Task<lib::Respuesta> david_ejecutar(lib::Llamada l) {

@@ -11,6 +11,7 @@
 #include "obs/canal.hpp"
 #include "obs/error.hpp"
 
+#include "chat/ejecutar.hpp"
 #include "chat/refrescar_disenos.hpp"
 #include "estudio/disenos/previas.hpp"
 #include "lib/base/gancho.hpp"
@@ -586,6 +587,12 @@ nlohmann::ordered_json confirmar_en_json(const std::vector<EntradaHistorial>& li
                                    "cambio que hiciste después:")
                      : "Deshacer esto devuelve OBS entero a como estaba antes, así que también deshace los " +
                            std::to_string(lista.size()) + " cambios que hiciste después:";
+    o["posteriores"] = posteriores_en_json(lista);
+    o["diferencias"] = diferencias;
+    return o;
+}
+
+nlohmann::ordered_json posteriores_en_json(const std::vector<EntradaHistorial>& lista) {
     auto a = nlohmann::ordered_json::array();
     for (const auto& e : lista) {
         nlohmann::ordered_json x = nlohmann::ordered_json::object();
@@ -595,9 +602,7 @@ nlohmann::ordered_json confirmar_en_json(const std::vector<EntradaHistorial>& li
         x["cuando"] = e.cuando;
         a.push_back(std::move(x));
     }
-    o["posteriores"] = std::move(a);
-    o["diferencias"] = diferencias;
-    return o;
+    return a;
 }
 
 namespace {
@@ -644,18 +649,21 @@ Antes leer_antes(const std::filesystem::path& respaldos, const std::string& arch
 
 }  // namespace
 
-QCoro::Task<std::optional<nlohmann::ordered_json>> aviso_antes_de_deshacer(std::string archivo,
-                                                                           std::shared_ptr<obs::EstadoObs> estado,
-                                                                           std::optional<std::string> confirmarAjeno) {
-    if (!nombre_valido(archivo) || instantanea_de(archivo).empty()) co_return std::nullopt;
+QCoro::Task<Previa> previa_deshacer(std::string archivo, std::shared_ptr<obs::EstadoObs> estado,
+                                    std::optional<std::string> confirmarAjeno) {
+    Previa p;
+    if (!nombre_valido(archivo) || instantanea_de(archivo).empty()) co_return p;
     auto carpeta = obs::respaldo::carpeta_respaldos();
-    if (!carpeta.ok()) co_return std::nullopt;
+    if (!carpeta.ok()) co_return p;
     const std::filesystem::path respaldos = *carpeta;
     auto lectura = lib::en_pool([respaldos, archivo, confirmarAjeno] { return leer_antes(respaldos, archivo, confirmarAjeno); });
     Antes a = co_await std::move(lectura);
-    if (a.deshecho) co_return std::nullopt;
+    p.deshecho = a.deshecho;
+    p.de_un_deshacer = a.es_deshacer;
+    p.posteriores = std::move(a.posteriores);
+    if (a.deshecho) co_return p;
 
-    std::vector<std::string> todas, propias;
+    std::vector<std::string> propias;
     if (a.objetivo && estado) {
         auto conexion = co_await estado->conexion->tomar();
         if (conexion->has_value()) {
@@ -663,19 +671,59 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> aviso_antes_de_deshacer(std::
             auto ahora = co_await obs::respaldo::capturar(*canal, obs::respaldo::ahora_unix());
             canal.reset();
             conexion.soltar();
-            if (ahora.ok()) todas = obs::respaldo::diferencias(*ahora, *a.objetivo);
+            if (ahora.ok()) {
+                p.diferencias = obs::respaldo::diferencias(*ahora, *a.objetivo);
+                p.leido = true;
+            }
         }
         // What the change itself did: up to the snapshot after it; the newest
         // change is all that differs now, the newest undo none of it.
         if (a.despues) propias = obs::respaldo::diferencias(*a.despues, *a.objetivo);
-        else if (!a.hay_despues && !a.es_deshacer) propias = todas;
-        if (!a.en_historial) propias = todas;
+        else if (!a.hay_despues && !a.es_deshacer) propias = p.diferencias;
+        if (!a.en_historial) propias = p.diferencias;
     }
-    const bool mas = std::any_of(todas.begin(), todas.end(), [&](const std::string& d) {
+    p.mas = std::any_of(p.diferencias.begin(), p.diferencias.end(), [&](const std::string& d) {
         return std::find(propias.begin(), propias.end(), d) == propias.end();
     });
-    if (a.posteriores.empty() && !mas) co_return std::nullopt;
-    co_return confirmar_en_json(a.posteriores, todas, a.es_deshacer);
+    co_return p;
+}
+
+QCoro::Task<std::optional<nlohmann::ordered_json>> aviso_antes_de_deshacer(std::string archivo,
+                                                                           std::shared_ptr<obs::EstadoObs> estado,
+                                                                           std::optional<std::string> confirmarAjeno) {
+    const Previa p = co_await previa_deshacer(std::move(archivo), std::move(estado), std::move(confirmarAjeno));
+    if (p.deshecho || (p.posteriores.empty() && !p.mas)) co_return std::nullopt;
+    co_return confirmar_en_json(p.posteriores, p.diferencias, p.de_un_deshacer);
+}
+
+bool Previa::sin_efecto() const { return leido && diferencias.empty() && posteriores.empty(); }
+
+QCoro::Task<lib::Resultado<UltimoPorDeshacer>> ultimo_por_deshacer(std::shared_ptr<obs::EstadoObs> estado) {
+    auto carpeta = obs::respaldo::carpeta_respaldos();
+    if (!carpeta.ok()) co_return lib::falla(carpeta.error());
+    const std::filesystem::path ruta = *carpeta;
+    auto lectura = lib::en_pool([ruta] { return obs::acciones::historial::leer(ruta); });
+    const auto historial = co_await std::move(lectura);
+    auto ultimo = ultimo_cambio(historial);
+    if (!ultimo) co_return lib::falla(std::string(textos::NADA_QUE_DESHACER));
+    UltimoPorDeshacer u{std::move(*ultimo), {}};
+    u.previa = co_await previa_deshacer(u.cambio.respaldo, std::move(estado));
+    if (u.previa.sin_efecto()) co_return lib::falla(textos::nada_cambiaria(u.cambio.titulo));
+    co_return u;
+}
+
+nlohmann::ordered_json UltimoPorDeshacer::en_json() const {
+    nlohmann::ordered_json o = nlohmann::ordered_json::object();
+    o["titulo"] = cambio.titulo;
+    o["cuando"] = cambio.cuando;
+    o["posteriores"] = posteriores_en_json(previa.posteriores);
+    o["diferencias"] = previa.diferencias;
+    return o;
+}
+
+std::string textos::nada_cambiaria(std::string_view titulo) {
+    return "OBS ya está como estaba antes de «" + std::string(titulo) +
+           "»: deshacerlo no cambiaría nada, así que no toco OBS.";
 }
 
 bool pide_confirmar_ajeno(const lib::Resultado<Deshecho>& r, std::string_view archivo) {

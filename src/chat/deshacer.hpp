@@ -42,6 +42,8 @@ inline constexpr std::string_view PALABRA_DESHACER = "terminar";
 // A change an undo already took back: putting its snapshot back now would
 // bring back, in OBS, what that undo took away.
 std::string ya_deshecho(std::string_view undo);
+// An undo whose snapshot OBS already matches, with nothing else to put back.
+std::string nada_cambiaria(std::string_view titulo);
 inline constexpr std::string_view FALTA_PALABRA_DESHACER =
     "Deshacer esto quita de OBS lo que se había creado, y eso no tiene vuelta. Escribe «terminar» si estás seguro.";
 }  // namespace textos
@@ -137,6 +139,40 @@ std::optional<obs::acciones::historial::EntradaHistorial> ultimo_cambio(
 nlohmann::ordered_json confirmar_en_json(const std::vector<obs::acciones::historial::EntradaHistorial>& posteriores,
                                          const std::vector<std::string>& diferencias = {},
                                          bool de_un_deshacer = false);
+
+// What an undo through a snapshot would do, worked out before it runs: the
+// later changes that go back with it (posteriores), every difference putting
+// the snapshot back makes in OBS now (read from OBS and compared with the
+// snapshot; `leido` says OBS was read), and whether those hold more than the
+// change itself did. Empty for the other roads (they touch no snapshot), and
+// nothing but `deshecho` for a change an undo already took back.
+struct Previa {
+    std::vector<obs::acciones::historial::EntradaHistorial> posteriores;
+    std::vector<std::string> diferencias;
+    bool leido = false;
+    bool mas = false;
+    bool deshecho = false;
+    bool de_un_deshacer = false;
+    // OBS was read, already matches the snapshot, and nothing later goes
+    // back with it: the undo would change nothing.
+    bool sin_efecto() const;
+};
+QCoro::Task<Previa> previa_deshacer(std::string archivo, std::shared_ptr<obs::EstadoObs> estado,
+                                    std::optional<std::string> confirmarAjeno = std::nullopt);
+
+// «Deshaz lo último» before it runs, for its card and again at its click: the
+// newest change still standing (ultimo_cambio) and what undoing it would do.
+// Refused, touching nothing, with textos::NADA_QUE_DESHACER when no change is
+// left and with textos::nada_cambiaria when OBS already matches its snapshot.
+struct UltimoPorDeshacer {
+    obs::acciones::historial::EntradaHistorial cambio;
+    Previa previa;
+    // {titulo, cuando, posteriores: [{titulo, antes, despues, cuando}], diferencias: [text]}
+    nlohmann::ordered_json en_json() const;
+};
+QCoro::Task<lib::Resultado<UltimoPorDeshacer>> ultimo_por_deshacer(std::shared_ptr<obs::EstadoObs> estado);
+
+nlohmann::ordered_json posteriores_en_json(const std::vector<obs::acciones::historial::EntradaHistorial>& lista);
 
 // Before an undo through a snapshot changes anything: the warning it answers
 // instead, or nothing when it may go ahead. It warns when later changes go

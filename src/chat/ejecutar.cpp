@@ -408,15 +408,11 @@ QCoro::Task<Ejecucion> restaurar(std::string archivo, std::shared_ptr<obs::Estad
                                  std::optional<std::string> confirmacion) {
     std::optional<std::string> titulo;
     if (lib::utf8::recortar(archivo).empty()) {
-        auto carpeta = obs::respaldo::carpeta_respaldos();
-        if (!carpeta.ok()) co_return fallo(carpeta.error());
-        const std::filesystem::path ruta = *carpeta;
-        auto lectura = lib::en_pool([ruta] { return obs::acciones::historial::leer(ruta); });
-        const auto historial = co_await std::move(lectura);
-        const auto ultimo = ultimo_cambio(historial);
-        if (!ultimo) co_return fallo(std::string(textos::NADA_QUE_DESHACER));
-        archivo = ultimo->respaldo;
-        titulo = ultimo->titulo;
+        // Looked at again at the click: OBS may have changed since the card.
+        auto ultimo = co_await ultimo_por_deshacer(estado);
+        if (!ultimo.ok()) co_return fallo(ultimo.error());
+        archivo = ultimo->cambio.respaldo;
+        titulo = ultimo->cambio.titulo;
     }
     // A plan journal whose undo removes what the plan created asks for the
     // typed word, which comes back as the confirmation.

@@ -40,6 +40,7 @@ ordered_json eleccion_en_json(const Eleccion& eleccion) {
             for (const auto& [nombre, lista] : plan->opciones) opciones[nombre] = lista;
             j["opciones"] = std::move(opciones);
         }
+        if (plan->deshace) j["deshace"] = *plan->deshace;
         return j;
     }
     const auto& no = std::get<Negativa>(eleccion);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -47,6 +48,9 @@ struct Plan {
     // An argument the message left between several of OBS's names: the
     // names the card offers for it, in OBS's order.
     std::map<std::string, std::vector<std::string>> opciones;
+    // «Deshaz lo último»: what the click will undo, read before it is shown
+    // ({titulo, posteriores, diferencias}).
+    std::optional<nlohmann::ordered_json> deshace;
 };
 
 struct Negativa {
@@ -61,7 +65,8 @@ using Eleccion = std::variant<Plan, Negativa>;
 // efecto, reversible, ejecutable, pasos} or {tipo: "negativa", mensaje,
 // enCambio, pasos}, members in this order; steps {titulo, detalle, ok, ms};
 // alternatives {accion, titulo}, with `argumentos` last when they carry any;
-// a plan's `opciones` come last, and only when it has some.
+// a plan's `opciones` come after them, and only when it has some, then its
+// `deshace`, only on the card of an undo.
 nlohmann::ordered_json eleccion_en_json(const Eleccion& eleccion);
 
 }  // namespace chat

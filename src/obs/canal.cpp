@@ -15,6 +15,7 @@ public:
     explicit CanalCliente(ClienteObs& cliente) : cliente_(cliente) {}
 
     std::string version_obs() const override { return cliente_.version; }
+    bool en_esta_maquina() const override { return cliente_.en_esta_maquina(); }
 
     QCoro::Task<ResultadoObs<std::vector<Contestado>>> lote(std::vector<Pedido> pedidos) override {
         co_return co_await obs::protocolo::lote(cliente_, std::move(pedidos));

@@ -45,6 +45,9 @@ public:
 
     // The obs-websocket version OBS announced; empty when it named none.
     virtual std::string version_obs() const = 0;
+    // Whether OBS runs on this machine, so that a file it names can be looked
+    // at here. A channel that cannot tell says no.
+    virtual bool en_esta_maquina() const { return false; }
 
     // Sends the requests in order as one batch. When OBS answered the batch:
     // one result per request, in the same order, each its own answer or

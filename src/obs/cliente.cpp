@@ -2,9 +2,12 @@
 
 #include "obs/leer.hpp"
 
+#include <QHostAddress>
+#include <QNetworkInterface>
 #include <QUrl>
 #include <QWebSocket>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
@@ -133,6 +136,15 @@ plataforma::Reloj& ClienteObs::reloj() { return flujo_->reloj(); }
 
 std::shared_ptr<const std::chrono::steady_clock::time_point> ClienteObs::latido() const {
     return flujo_ ? flujo_->latido() : nullptr;
+}
+
+bool ClienteObs::en_esta_maquina() const {
+    if (!flujo_) return false;
+    const QHostAddress otro = flujo_->ws().peerAddress();
+    if (otro.isNull()) return false;
+    if (otro.isLoopback()) return true;
+    const auto propias = QNetworkInterface::allAddresses();
+    return std::any_of(propias.begin(), propias.end(), [&](const QHostAddress& a) { return a.isEqual(otro); });
 }
 
 std::optional<ErrorObs> ClienteObs::cerrada() const {

@@ -64,6 +64,11 @@ public:
     // it). Null only for a moved-from session.
     std::shared_ptr<const std::chrono::steady_clock::time_point> latido() const;
 
+    // Whether OBS runs on this machine: the connection's far end is a
+    // loopback address or one of this machine's own. Only then do the paths
+    // OBS names point into this machine's disk.
+    bool en_esta_maquina() const;
+
     Flujo& flujo() { return *flujo_; }
     plataforma::Reloj& reloj();
 

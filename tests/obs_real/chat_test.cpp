@@ -263,6 +263,49 @@ TEST_F(ChatReal, LoQueUnDeshacerYaDevolvioNoSeVuelveADeshacer) {
                                      {"parameterValue", bitrate_inicial}});
 }
 
+TEST_F(ChatReal, DeshazLoUltimoNombraCadaDiferenciaAntesDeSuClic) {
+    ASSERT_TRUE(d.crear_escena("CH Directo").ok());
+    ASSERT_TRUE(d.crear_escena("CH Charla").ok());
+    ASSERT_TRUE(d.crear_entrada("CH Directo", "CH Lofi", "pulse_output_capture", {{"device_id", "default"}}).ok());
+    d.exigir("SetInputMute", {{"inputName", "CH Lofi"}, {"inputMuted", false}});
+    d.exigir("SetCurrentProgramScene", {{"sceneName", "CH Directo"}});
+    const auto decidir = [&](const std::string& mensaje) { return llamar("david_decidir", {{"mensaje", mensaje}}); };
+
+    // «mutea la musica», then the streamer switches scene in OBS itself:
+    // undoing the mute now puts the snapshot back, scene on air included.
+    (void)hecho(ejecutar("audio.silenciar_fuente", {{"fuente", "CH Lofi"}, {"silenciar", true}}));
+    d.exigir("SetCurrentProgramScene", {{"sceneName", "CH Charla"}});
+    const Json tarjeta = decidir("deshaz lo último");
+    ASSERT_EQ(tarjeta.value("accion", ""), "obs.restaurar") << tarjeta;
+    EXPECT_EQ(tarjeta["deshace"]["titulo"], "Sonido de CH Lofi") << tarjeta;
+    const Json diferencias = tarjeta["deshace"]["diferencias"];
+    for (const std::string& x : std::vector<std::string>{"Sonido de «CH Lofi»: silenciada → con sonido",
+                                                         "Escena al aire: «CH Charla» → «CH Directo»"})
+        EXPECT_NE(std::find(diferencias.begin(), diferencias.end(), Json(x)), diferencias.end()) << x << "\n" << tarjeta;
+    EXPECT_EQ(al_aire(), "CH Charla") << "the card only tells";
+    EXPECT_TRUE(silenciada("CH Lofi"));
+    // The click does what the card listed.
+    EXPECT_EQ(hecho(ejecutar("obs.restaurar"))["titulo"], "Deshecho: Sonido de CH Lofi");
+    EXPECT_FALSE(silenciada("CH Lofi"));
+    EXPECT_EQ(al_aire(), "CH Directo");
+
+    // A change the streamer already took back in OBS: the card says so, and
+    // a click sent all the same touches nothing and writes no line.
+    (void)hecho(ejecutar("audio.silenciar_fuente", {{"fuente", "CH Lofi"}, {"silenciar", true}}));
+    d.exigir("SetInputMute", {{"inputName", "CH Lofi"}, {"inputMuted", false}});
+    const std::string nada =
+        "OBS ya está como estaba antes de «Sonido de CH Lofi»: deshacerlo no cambiaría nada, así que no toco OBS.";
+    const Json negativa = decidir("deshaz lo último");
+    EXPECT_EQ(negativa.value("tipo", ""), "negativa") << negativa;
+    EXPECT_EQ(negativa.value("mensaje", ""), nada) << negativa;
+    const auto lineas = obs::acciones::historial::leer(carpeta()).size();
+    const auto archivos = std::distance(std::filesystem::directory_iterator(carpeta()), {});
+    EXPECT_EQ(ejecutar("obs.restaurar"), (Json{{"tipo", "fallo"}, {"motivo", nada}}));
+    EXPECT_EQ(obs::acciones::historial::leer(carpeta()).size(), lineas);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(carpeta()), {}), archivos) << "no snapshot taken";
+    EXPECT_FALSE(silenciada("CH Lofi"));
+}
+
 TEST_F(ChatReal, GrabacionYDirectoQueSoloSeCortaConLaPalabra) {
     // Every start and stop answers once OBS says the output got there.
     EXPECT_EQ(hecho(ejecutar("obs.iniciar_grabacion"))["verificado"], true);

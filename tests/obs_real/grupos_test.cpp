@@ -2,13 +2,14 @@
 // harness's "Quinta"), against the real OBS, through its commands as the
 // front end calls them: what is asked is decided with OBS's own items,
 // a source inside a group is shown or hidden where it lives (OBS addresses it
-// by the group's name) and its undo puts it back, a nested scene and a source
-// in it are hidden where they are, and what david does not do inside a group
-// is refused saying so.
+// by the group's name) and its undo puts it back, it is moved to the canvas
+// place asked for through the group's frame, and a nested scene and a source
+// in it are hidden where they are.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -109,11 +110,60 @@ TEST_F(ChatConGrupos, LoQueHayDentroDeUnGrupoSeOcultaDondeEstaYSuDeshacerLoDevue
               diferencias.end())
         << diferencias;
 
-    // Moving or removing what is inside a group is refused, saying why.
-    const Json mover = llamar("david_ejecutar", {{"accion", "obs.mover_fuente"},
-                                                 {"argumentos", {{"fuente", "Texto Redes"}, {"posicion", "arriba_derecha"}}}});
-    EXPECT_NE(mover.dump().find("«Texto Redes» está dentro del grupo «Redes» de «Directo Principal»"), std::string::npos)
-        << mover;
+}
+
+// «mueve el texto de redes abajo a la izquierda»: moved where it lives, to
+// the canvas place asked for through the group's own frame, read back on the
+// canvas, and put back by its undo.
+TEST_F(ChatConGrupos, LoQueHayDentroDeUnGrupoSeMueveAlSitioDelLienzoYSuDeshacerLoDevuelve) {
+    const auto transformacion = [&](const std::string& escena, const std::string& fuente) {
+        return d.exigir("GetSceneItemTransform", {{"sceneName", escena}, {"sceneItemId", id(escena, fuente)}})
+            .value("sceneItemTransform", Json::object());
+    };
+    // Where the text's corner is on the canvas (both keep OBS's default
+    // top-left alignment in the collection).
+    const auto en_lienzo = [&] {
+        const Json g = transformacion("Directo Principal", "Redes");
+        const Json t = transformacion("Redes", "Texto Redes");
+        return std::pair{std::lround(g.value("positionX", 0.0) + g.value("scaleX", 1.0) * t.value("positionX", 0.0)),
+                         std::lround(g.value("positionY", 0.0) + g.value("scaleY", 1.0) * t.value("positionY", 0.0))};
+    };
+    const auto antes = en_lienzo();
+    const Json video = d.exigir("GetVideoSettings");
+    const double W = video.value("baseWidth", 1920.0), H = video.value("baseHeight", 1080.0);
+    const double margen = 40.0 * W / 1920.0;
+    const Json texto = transformacion("Redes", "Texto Redes");
+    const double alto = texto.value("height", 0.0) * transformacion("Directo Principal", "Redes").value("scaleY", 1.0);
+
+    const Json r = llamar("david_ejecutar", {{"accion", "obs.mover_fuente"},
+                                             {"argumentos", {{"fuente", "Texto Redes"}, {"posicion", "abajo_izquierda"}}}});
+    ASSERT_EQ(r.value("tipo", ""), "hecho") << r;
+    const Json recibo = r["recibo"];
+    EXPECT_EQ(recibo["verificado"], true) << recibo;
+    const std::pair esperado{std::lround(margen), std::lround(H - alto - margen)};
+    EXPECT_EQ(en_lienzo(), esperado);
+    EXPECT_EQ(recibo["despues"], std::to_string(esperado.first) + ", " + std::to_string(esperado.second)) << recibo;
+    EXPECT_EQ(recibo["antes"], std::to_string(antes.first) + ", " + std::to_string(antes.second)) << recibo;
+
+    const Json deshecho = llamar("david_deshacer", {{"archivo", recibo["respaldo"]}, {"titulo", recibo["titulo"]}});
+    ASSERT_EQ(deshecho.value("tipo", ""), "hecho") << deshecho;
+    EXPECT_EQ(en_lienzo(), antes);
+
+    // A rotated group has no sound way to take a canvas place: refused in
+    // words, and nothing moves.
+    const auto girar = [&](double grados) {
+        d.exigir("SetSceneItemTransform", {{"sceneName", "Directo Principal"}, {"sceneItemId", id("Directo Principal", "Redes")},
+                                           {"sceneItemTransform", {{"rotation", grados}}}});
+    };
+    girar(90);
+    const Json girado = llamar("david_ejecutar", {{"accion", "obs.mover_fuente"},
+                                                  {"argumentos", {{"fuente", "Texto Redes"}, {"posicion", "abajo_izquierda"}}}});
+    girar(0);
+    EXPECT_NE(girado.dump().find("«Texto Redes» está dentro del grupo «Redes» de «Directo Principal», y ese grupo está "
+                                 "girado"),
+              std::string::npos)
+        << girado;
+    EXPECT_EQ(en_lienzo(), antes);
 }
 
 TEST_F(ChatConGrupos, UnaEscenaAnidadaYLoQueHayEnEllaSeOcultanDondeEstan) {

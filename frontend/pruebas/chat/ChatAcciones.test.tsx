@@ -95,6 +95,36 @@ describe("action chat", () => {
     expect(c.textContent).toContain("6000 kbps");
   });
 
+  it("«deshaz lo último» names on its card the change and every difference its click makes in OBS", async () => {
+    const deshaz: Eleccion = {
+      ...PLAN,
+      accion: "obs.restaurar",
+      titulo: "Deshacer el último cambio",
+      razon: "Dejo OBS como estaba.",
+      argumentos: {},
+      deshace: {
+        titulo: "Sonido de Música Lofi",
+        cuando: 1797198137,
+        posteriores: [],
+        diferencias: ["Escena al aire: «Entrevista» → «Directo Principal»", "Bitrate: 6000 kbps → 2500 kbps"],
+      },
+    };
+    const { puente, raiz } = await abrirApp({ ...base, david_decidir: () => deshaz, david_ejecutar: () => ({ tipo: "fallo", motivo: "x" }) }, "Acciones");
+    const c = chat(raiz);
+    await pedir(c, "deshaz lo último");
+    const tarjeta = c.querySelector<HTMLElement>(".tarjeta-plan")!;
+    expect(texto(tarjeta, ".deshace p")).toContain("Deshace «Sonido de Música Lofi»");
+    expect(texto(tarjeta, ".deshace .diferencias h3")).toBe("Lo que cambiará en OBS");
+    expect([...tarjeta.querySelectorAll(".deshace .diferencias li")].map((li) => li.textContent)).toEqual([
+      "Escena al aire: «Entrevista» → «Directo Principal»",
+      "Bitrate: 6000 kbps → 2500 kbps",
+    ]);
+    // The list comes before the button, and the click sends what the card was decided with.
+    expect(puente.de("david_ejecutar")).toEqual([]);
+    await pulsar(c, "Deshacer el último cambio");
+    expect(puente.de("david_ejecutar")).toEqual([{ accion: "obs.restaurar", argumentos: {} }]);
+  });
+
   it("names the designs' theme on their card and writes the one picked there", async () => {
     const disenos: Eleccion = { ...PLAN, accion: "estudio.crear_disenos", titulo: "Crear los diseños del directo", razon: "Te preparo los diseños.", argumentos: {} };
     const tema = (id: string, nombre: string) => ({ id, nombre });

@@ -1,7 +1,8 @@
 import { TextoError } from "../comun/TextoError";
 import { useCallback, useEffect, useRef, useState } from "preact/hooks";
 import { Campo, Interruptor } from "../comun/Campo";
-import { numero } from "../comun/numeros";
+import { comaDecimal, numero } from "../comun/numeros";
+import { fechaLegible } from "../comun/tiempo";
 import { textoError } from "../comun/errores";
 import { useCarga } from "../comun/useCarga";
 import { estudioCatalogo, estudioUltimo } from "../estudio/disenos/comandos";
@@ -11,6 +12,7 @@ import { OpcionesSonido } from "../obs/acciones/OpcionesSonido";
 import { obsListarEscenas } from "../obs/comandos";
 import { POSICIONES } from "../estudio/montaje/comandos";
 import { decidir, type Eleccion, type PlanEleccion } from "./comandos";
+import { LoQueCambiara } from "./Deshacer";
 import { EjecutarAccion } from "./Ejecutar";
 import { MontarDirecto } from "./MontarDirecto";
 import type { Informe } from "./ejecucion";
@@ -173,6 +175,14 @@ function TarjetaPlan({ plan, informe, catalogo = [] }: { plan: PlanEleccion; inf
     <div class="tarjeta-plan" data-accion={plan.accion}>
       <h3>{plan.titulo}</h3>
       <p class="razon">{plan.razon}</p>
+      {plan.deshace ? (
+        <div class="deshace">
+          <p>
+            Deshace «{comaDecimal(plan.deshace.titulo)}», {fechaLegible(plan.deshace.cuando)}.
+          </p>
+          <LoQueCambiara posteriores={plan.deshace.posteriores} diferencias={plan.deshace.diferencias} />
+        </div>
+      ) : null}
       {argumentos.length > 0 ? (
         <dl class="argumentos">
           {argumentos.map(([k, v]) => (

@@ -28,19 +28,16 @@ export function Diferencias({ diferencias }: { diferencias: string[] }) {
   );
 }
 
-function AvisoPosteriores(p: {
-  aviso: string;
-  posteriores: CambioPosterior[];
-  diferencias: string[];
-  alSeguir: () => void;
-  alCancelar: () => void;
-}) {
+// What an undo will take back before its click: the later changes that go
+// with it, and every difference putting OBS back makes now, read from OBS:
+// what the click will really change, whatever line it sits under. The
+// history's, a receipt's and the chat card's undo show this one list.
+export function LoQueCambiara({ posteriores, diferencias }: { posteriores: CambioPosterior[]; diferencias: string[] }) {
   return (
-    <div class="confirmacion aviso-deshacer" role="group" aria-label="Confirmar qué se deshace">
-      <p class="aviso">{p.aviso}</p>
-      {p.posteriores.length > 0 ? (
+    <>
+      {posteriores.length > 0 ? (
         <ul class="posteriores">
-          {p.posteriores.map((c, i) => (
+          {posteriores.map((c, i) => (
             <li key={i}>
               {/* The history keeps its figures with a point; receipts show the streamer's comma. */}
               <strong>{comaDecimal(c.titulo)}</strong>{" "}
@@ -52,18 +49,31 @@ function AvisoPosteriores(p: {
           ))}
         </ul>
       ) : null}
-      {/* Every difference putting OBS back makes now, read from OBS: what
-          the click will really change, whatever line it sits under. */}
-      {p.diferencias.length > 0 ? (
+      {diferencias.length > 0 ? (
         <div class="diferencias">
           <h3>Lo que cambiará en OBS</h3>
           <ul>
-            {p.diferencias.map((d, i) => (
+            {diferencias.map((d, i) => (
               <li key={i}>{comaDecimal(d)}</li>
             ))}
           </ul>
         </div>
       ) : null}
+    </>
+  );
+}
+
+function AvisoPosteriores(p: {
+  aviso: string;
+  posteriores: CambioPosterior[];
+  diferencias: string[];
+  alSeguir: () => void;
+  alCancelar: () => void;
+}) {
+  return (
+    <div class="confirmacion aviso-deshacer" role="group" aria-label="Confirmar qué se deshace">
+      <p class="aviso">{p.aviso}</p>
+      <LoQueCambiara posteriores={p.posteriores} diferencias={p.diferencias} />
       <div class="acciones">
         <button type="button" class="peligro" onClick={p.alSeguir}>
           Deshacer también esos

@@ -1,5 +1,6 @@
 // The action chat's decision: one typed message in, one catalogue action (a
 // plan) or a refusal with up to three actions offered instead.
+import type { CambioPosterior } from "./ejecucion";
 import { invoke } from "../appshell";
 
 export interface PasoEleccion {
@@ -32,6 +33,9 @@ export interface PlanEleccion {
   // A short name that fits several of OBS's names: the ones the card offers
   // for that argument.
   opciones?: Record<string, string[]>;
+  // «Deshaz lo último»: the change its click undoes, the later ones that go
+  // back with it, and every difference it makes in OBS, read before.
+  deshace?: { titulo: string; cuando: number; posteriores: CambioPosterior[]; diferencias: string[] };
 }
 
 export interface NegativaEleccion {

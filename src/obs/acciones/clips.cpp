@@ -1,5 +1,9 @@
 #include "obs/acciones/clips.hpp"
 
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
 #include "obs/acciones/salida.hpp"
 #include "obs/leer.hpp"
 
@@ -22,6 +26,31 @@ constexpr std::string_view YA_ENCENDIDA =
 constexpr std::string_view NO_ENCENDIO =
     "OBS no dejó encender la repetición instantánea. Lo normal es que esté deshabilitada en sus ajustes: Ajustes → "
     "Salida → Búfer de repetición. No la activo yo porque es un ajuste tuyo. Detalle: ";
+
+enum class Disco { Escrito, Vacio, Falta };
+
+// The file OBS named, on this machine's disk: there, not empty, and done
+// growing (two looks a pause apart see the same size), waiting for OBS to
+// finish writing up to ESPERA_CLIP. The pauses are the channel's, on the
+// process clock.
+QCoro::Task<Disco> en_el_disco(Canal& canal, const std::string& ruta) {
+    const std::filesystem::path archivo(std::u8string(ruta.begin(), ruta.end()));
+    const auto tamano = [&]() -> std::optional<std::uintmax_t> {
+        std::error_code e;
+        if (!std::filesystem::is_regular_file(archivo, e)) return std::nullopt;
+        const auto t = std::filesystem::file_size(archivo, e);
+        if (e) return std::nullopt;
+        return t;
+    };
+    std::optional<std::uintmax_t> antes = tamano();
+    for (std::chrono::milliseconds esperado{0}; esperado < ESPERA_CLIP; esperado += PAUSA_CLIP) {
+        co_await canal.pausa(PAUSA_CLIP);
+        const auto ahora = tamano();
+        if (ahora && *ahora > 0 && ahora == antes) co_return Disco::Escrito;
+        antes = ahora;
+    }
+    co_return antes ? Disco::Vacio : Disco::Falta;
+}
 
 }  // namespace
 
@@ -75,10 +104,18 @@ QCoro::Task<acciones::ResultadoRecibo> guardar_clip(Canal& canal, std::uint64_t 
         // The wait for the event was the pause, where the channel waits.
         if (!canal.espera_eventos()) co_await canal.pausa(PAUSA_CLIP);
     }
-    const bool visto = nueva.has_value();
-    co_return acciones::recibo("obs.guardar_clip", "Clip", "en el búfer",
-                               visto ? "guardado en " + *nueva : "OBS dijo que sí, pero no apareció ningún archivo",
-                               visto, "", true, cuando);
+    const auto clip = [&](std::string despues, bool comprobado) {
+        return acciones::recibo("obs.guardar_clip", "Clip", "en el búfer", std::move(despues), comprobado, "", true,
+                                cuando);
+    };
+    if (!nueva) co_return clip("OBS dijo que sí, pero no apareció ningún archivo", false);
+    // OBS on another machine names a file on its own disk: said as OBS's word.
+    if (!canal.en_esta_maquina()) co_return clip("guardado en " + *nueva + ", en el equipo de OBS", false);
+    const Disco disco = co_await en_el_disco(canal, *nueva);
+    if (disco == Disco::Escrito) co_return clip("guardado en " + *nueva, true);
+    co_return clip("OBS dijo que lo guardó en " + *nueva + ", pero " +
+                       (disco == Disco::Vacio ? "ese archivo está vacío" : "ese archivo no está en el disco"),
+                   false);
 }
 
 QCoro::Task<acciones::ResultadoRecibo> activar_clips(Canal& canal, std::uint64_t cuando) {

@@ -30,8 +30,12 @@ QCoro::Task<std::optional<std::string>> ultimo_clip(Canal& canal);
 
 // Saves the buffer and takes the new file from OBS's event that it saved
 // (its path), or from OBS's last replay once it differs from the one before
-// the save, waiting up to ESPERA_CLIP. A save OBS accepted answers a receipt
-// even when no file appeared (then not verified).
+// the save, waiting up to ESPERA_CLIP. With OBS on this machine the file is
+// then looked at on the disk, waiting up to ESPERA_CLIP again for OBS to
+// finish writing it, and the receipt is verified only when it is there and
+// not empty; with OBS on another machine the receipt gives OBS's path,
+// unverified. A save OBS accepted answers a receipt even when no file
+// appeared (then not verified).
 QCoro::Task<acciones::ResultadoRecibo> guardar_clip(Canal& canal, std::uint64_t cuando);
 QCoro::Task<acciones::ResultadoRecibo> activar_clips(Canal& canal, std::uint64_t cuando);
 

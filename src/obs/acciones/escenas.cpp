@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
+#include <tuple>
+#include <utility>
 
 #include "obs/lectura.hpp"
 #include "obs/leer.hpp"
@@ -108,6 +111,45 @@ std::optional<std::pair<double, double>> punto_de_posicion(std::string_view posi
 
 namespace {
 
+// Where a group's own frame sits on the canvas: a point (x, y) inside the
+// group is at (x0 + ex * x, y0 + ey * y) on the canvas.
+struct MarcoGrupo {
+    double x0 = 0, y0 = 0, ex = 1, ey = 1;
+    std::pair<double, double> al_lienzo(std::pair<double, double> p) const { return {x0 + ex * p.first, y0 + ey * p.second}; }
+    std::pair<double, double> al_grupo(std::pair<double, double> p) const {
+        return {(p.first - x0) / ex, (p.second - y0) / ey};
+    }
+};
+
+// The frame of group `grupo` in `escena`, read from its transform there.
+// Nothing when the conversion would not be sound (a rotated group, a scale of
+// zero, a group drawn inside a bounding box) or OBS did not answer.
+QCoro::Task<std::optional<MarcoGrupo>> marco_de_grupo(Canal& canal, const std::string& escena,
+                                                      const std::string& grupo) {
+    const nlohmann::json cual = {{"sceneName", escena}, {"sourceName", grupo}};
+    auto id = co_await canal.una(pedido("GetSceneItemId", cual));
+    const auto n = id.ok() ? leer::numero(*id, "sceneItemId") : std::nullopt;
+    if (!n) co_return std::nullopt;
+    const nlohmann::json item = {{"sceneName", escena}, {"sceneItemId", static_cast<std::int64_t>(*n)}};
+    auto t = co_await canal.una(pedido("GetSceneItemTransform", item));
+    if (!t.ok()) co_return std::nullopt;
+    const nlohmann::json* tr = leer::miembro(*t, "sceneItemTransform");
+    const nlohmann::json& o = tr ? *tr : *t;
+    const double giro = leer::numero(o, "rotation").value_or(0);
+    const double ex = leer::numero(o, "scaleX").value_or(1), ey = leer::numero(o, "scaleY").value_or(1);
+    const bool con_caja = leer::texto(o, "boundsType").value_or("OBS_BOUNDS_NONE") != "OBS_BOUNDS_NONE";
+    if (std::abs(giro) > 1e-6 || con_caja || !std::isfinite(ex) || !std::isfinite(ey) || std::abs(ex) < 1e-6 ||
+        std::abs(ey) < 1e-6)
+        co_return std::nullopt;
+    // OBS places the group's alignment point; its frame starts at its corner.
+    const int alineacion = static_cast<int>(leer::numero(o, "alignment").value_or(5));
+    const double fx = (alineacion & 1) ? 0 : (alineacion & 2) ? 1 : 0.5;
+    const double fy = (alineacion & 4) ? 0 : (alineacion & 8) ? 1 : 0.5;
+    const double w = leer::numero(o, "sourceWidth").value_or(0) * ex, h = leer::numero(o, "sourceHeight").value_or(0) * ey;
+    co_return MarcoGrupo{leer::numero(o, "positionX").value_or(0) - fx * w, leer::numero(o, "positionY").value_or(0) - fy * h,
+                         ex, ey};
+}
+
 QCoro::Task<ResultadoRecibo> mover(Canal& canal, std::filesystem::path carpeta, std::optional<std::string> escena,
                                    std::string fuente, std::optional<std::pair<double, double>> punto,
                                    std::string posicion, std::uint64_t cuando) {
@@ -115,8 +157,19 @@ QCoro::Task<ResultadoRecibo> mover(Canal& canal, std::filesystem::path carpeta, 
     if (!respaldo.ok()) co_return lib::falla(respaldo.error());
     auto item_o = co_await item_objetivo(canal, respaldo->instantanea, escena, fuente);
     if (!item_o.ok()) co_return lib::falla(item_o.error());
-    // A group's item is placed in the group's own space, not the canvas.
-    if (item_o->grupo_en) co_return dentro_de_grupo(*item_o, fuente, "mueve");
+    // A group's item is placed in the group's own frame (OBS addresses it by
+    // the group's name): the canvas place asked for is brought into it.
+    std::optional<MarcoGrupo> marco;
+    if (item_o->grupo_en) {
+        marco = co_await marco_de_grupo(canal, *item_o->grupo_en, item_o->escena);
+        if (!marco)
+            co_return error_obs(TipoErrorObs::Rechazada,
+                                "«" + fuente + "» está dentro del grupo «" + item_o->escena + "» de «" +
+                                    *item_o->grupo_en +
+                                    "», y ese grupo está girado, encajado en un marco o aplastado: no sé llevar ahí "
+                                    "un sitio del lienzo sin equivocarme. Puedo mover el grupo entero, u ocultarlo o "
+                                    "mostrarlo.");
+    }
     const std::string nombre_escena = item_o->escena;
     const std::int64_t id = item_o->id;
     const nlohmann::json item = {{"sceneName", nombre_escena}, {"sceneItemId", id}};
@@ -134,21 +187,30 @@ QCoro::Task<ResultadoRecibo> mover(Canal& canal, std::filesystem::path carpeta, 
         const double w = leer::numero(o, con_caja ? "boundsWidth" : "width").value_or(0);
         const double h = leer::numero(o, con_caja ? "boundsHeight" : "height").value_or(0);
         const int alineacion = static_cast<int>(leer::numero(o, "alignment").value_or(5));
-        punto = punto_de_posicion(posicion, W, H, std::abs(w), std::abs(h), alineacion);
+        const double ex = marco ? std::abs(marco->ex) : 1.0, ey = marco ? std::abs(marco->ey) : 1.0;
+        punto = punto_de_posicion(posicion, W, H, std::abs(w) * ex, std::abs(h) * ey, alineacion);
         if (!punto)
             co_return error_obs(TipoErrorObs::Rechazada,
                                 "No sé a qué sitio del lienzo es «" + posicion + "»: elige uno de la lista.");
     }
     const double x = punto->first, y = punto->second;
+    const auto [lx, ly] = marco ? marco->al_grupo({x, y}) : std::pair{x, y};
     nlohmann::json cambio = item;
-    cambio["sceneItemTransform"] = {{"positionX", numero_o_nulo(x)}, {"positionY", numero_o_nulo(y)}};
+    cambio["sceneItemTransform"] = {{"positionX", numero_o_nulo(lx)}, {"positionY", numero_o_nulo(ly)}};
     std::vector<Pedido> lote_3 = {pedido("GetSceneItemTransform", item), pedido("SetSceneItemTransform", cambio),
                                   pedido("GetSceneItemTransform", item)};
     auto r = co_await lote_hasta_fallo_por_pedido(canal, std::move(lote_3));
     for (const auto& c : r)
         if (!c.ok()) co_return lib::falla(c.error());
-    const auto [ax, ay] = posicion_de(*r[0]);
-    const auto [dx, dy] = posicion_de(*r[2]);
+    auto [ax, ay] = posicion_de(*r[0]);
+    auto [dx, dy] = posicion_de(*r[2]);
+    // On the canvas, as asked: OBS may refit the group around its items after
+    // the move, so the frame is read again for the place it ended at.
+    if (marco) {
+        std::tie(ax, ay) = marco->al_lienzo({ax, ay});
+        const auto despues = co_await marco_de_grupo(canal, *item_o->grupo_en, nombre_escena);
+        std::tie(dx, dy) = (despues ? *despues : *marco).al_lienzo({dx, dy});
+    }
     const bool verificado = std::round(dx) == std::round(x) && std::round(dy) == std::round(y);
     co_return recibo("obs.mover_fuente", "Posición de " + fuente, redondeado(ax) + ", " + redondeado(ay),
                      redondeado(dx) + ", " + redondeado(dy), verificado, respaldo->archivo, true, cuando);

@@ -67,8 +67,8 @@ protected:
 };
 
 // What a snapshot needs from the fake: two scenes with A on air, the video.
-void una_coleccion(ObsFalso& f) {
-    f.responder("GetSceneList", {{"currentProgramSceneName", "A"},
+void una_coleccion(ObsFalso& f, const std::string& al_aire = "A") {
+    f.responder("GetSceneList", {{"currentProgramSceneName", al_aire},
                                  {"scenes", Json::array({{{"sceneName", "A"}, {"sceneIndex", 1}},
                                                          {{"sceneName", "B"}, {"sceneIndex", 0}}})}});
     f.responder("GetSceneItemList", {{"sceneItems", Json::array()}});
@@ -202,6 +202,8 @@ TEST_F(Ejecutar, UnCambioDejaReciboYLineaYSuDeshacerVuelveAtras) {
     // taken before it (the newest snapshot came after it), and says so.
     auto otra = ejecutar("obs.cambiar_escena", {{"escena", "B"}});
     ASSERT_EQ(otra["tipo"], "hecho") << otra;
+    // OBS now shows B: the undo has something to put back.
+    una_coleccion(f, "B");
     const auto a_escena_a = [&] {
         int n = 0;
         for (const auto& p : f.pedidos())

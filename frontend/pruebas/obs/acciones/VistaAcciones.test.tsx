@@ -406,6 +406,9 @@ describe("actions", () => {
       [r("estudio.escribir_disenos", false), "escrito en tu PC"],
       [r("estudio.restaurar_disenos", false), "devuelto en tu PC"],
       [r("estudio.restaurar_disenos", true), "comprobado en OBS"],
+      // A clip is a file: OBS's word on another machine is not a look at it.
+      [r("obs.guardar_clip", true), "comprobado en el disco"],
+      [r("obs.guardar_clip", false), "sin comprobar en el disco"],
     ];
     for (const [recibo, estado] of casos) expect(estadoRecibo(recibo), recibo.accion).toBe(estado);
     expect(rutaRecibo(r("estudio.crear_disenos", false, "7 diseños escritos en «/home/ana/david/disenos/neon»; OBS todavía no los muestra"))).toBe(
@@ -487,14 +490,18 @@ describe("clips and microphone chains", () => {
   const base = { catalogo_acciones: () => CATALOGO, historial_listar: () => [], historial_ultimos: () => ({}) };
 
   it("saves a clip and shows where it went, that no file appeared, or the refusal", async () => {
-    const despues = ["guardado en /v/Repeticion 1.mkv", "OBS dijo que sí, pero no apareció ningún archivo"];
+    const despues = [
+      "guardado en /v/Repeticion 1.mkv",
+      "guardado en /v/Repeticion 2.mkv, en el equipo de OBS",
+      "OBS dijo que sí, pero no apareció ningún archivo",
+    ];
     const { raiz } = await abrirApp(
       {
         ...base,
         obs_guardar_clip: () => {
           const d = despues.shift();
           if (!d) throw "No puedo clipear eso: la repetición instantánea está apagada";
-          return { ...recibo("obs.guardar_clip", "en el búfer", d, d.startsWith("guardado")), respaldo: "" };
+          return { ...recibo("obs.guardar_clip", "en el búfer", d, d === "guardado en /v/Repeticion 1.mkv"), respaldo: "" };
         },
       },
       "Acciones",
@@ -502,6 +509,8 @@ describe("clips and microphone chains", () => {
     const t = raiz.querySelector<HTMLElement>(".clip")!;
     await pulsar(t, "Guardar un clip");
     expect(texto(t, ".ruta")).toBe("Clip guardado en /v/Repeticion 1.mkv");
+    await pulsar(t, "Guardar un clip");
+    expect(texto(t, ".ruta")).toBe("Clip guardado en /v/Repeticion 2.mkv, en el equipo de OBS");
     await pulsar(t, "Guardar un clip");
     expect(texto(t, ".ruta")).toBe("OBS dijo que sí, pero no apareció ningún archivo");
     await pulsar(t, "Guardar un clip");

@@ -21,6 +21,8 @@ export function estadoRecibo(r: Recibo): string {
   // chat's, are OBS's word only for the sources OBS read back.
   if (r.accion === "estudio.escribir_disenos") return "escrito en tu PC";
   if (r.accion === "estudio.restaurar_disenos") return r.verificado ? "comprobado en OBS" : "devuelto en tu PC";
+  // A clip is a file: checked only where david could look at it.
+  if (r.accion === "obs.guardar_clip") return r.verificado ? "comprobado en el disco" : "sin comprobar en el disco";
   return r.verificado ? "comprobado en OBS" : "OBS no confirma el cambio";
 }
 
@@ -62,11 +64,12 @@ export function argumentosDe(accion: AccionCatalogo, valores: Record<string, str
   return args;
 }
 
-// What a clip's receipt tells the streamer: where the file went, or that OBS
-// took the order and no file showed up.
+// What a clip's receipt tells the streamer: where the file went (checked on
+// the disk, or OBS's word when OBS is on another machine), or that OBS took
+// the order and no file showed up.
 export function textoClip(r: Recibo): string {
   const prefijo = "guardado en ";
-  if (r.verificado && r.despues.startsWith(prefijo)) return `Clip guardado en ${r.despues.slice(prefijo.length)}`;
+  if (r.despues.startsWith(prefijo)) return `Clip guardado en ${r.despues.slice(prefijo.length)}`;
   return r.despues;
 }
 

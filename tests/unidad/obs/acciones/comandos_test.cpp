@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "lib/despacho.hpp"
 #include "obs/acciones/comandos.hpp"
 #include "obs/acciones/historial.hpp"
@@ -233,14 +235,18 @@ TEST_F(ComandosAcciones, ClipsPorSusComandos) {
     ObsFalso f({.estricto = false});
     f.responder("GetReplayBufferStatus", {{"outputActive", true}});
     int lecturas = 0;
+    // OBS on this machine: the new clip is on the disk.
+    const std::string nuevo = (dir / "nuevo.mkv").string();
+    std::ofstream(nuevo) << "clip";
     f.al_pedir("GetLastReplayBufferReplay", [&](prueba::SesionFalsa&, const prueba::Pedido&) {
-        return Respuesta::ok({{"savedReplayPath", lecturas++ ? "/v/nuevo.mkv" : "/v/viejo.mkv"}});
+        return Respuesta::ok({{"savedReplayPath", lecturas++ ? nuevo : (dir / "viejo.mkv").string()}});
     });
     f.responder("SaveReplayBuffer", Json::object());
     conectar(f);
     auto r = llamar("obs_guardar_clip", Json::object());
     ASSERT_TRUE(r.ok()) << texto(r);
-    EXPECT_EQ(r->at("despues"), "guardado en /v/nuevo.mkv");
+    EXPECT_EQ(r->at("despues"), "guardado en " + nuevo);
+    EXPECT_EQ(r->at("verificado"), true);
     EXPECT_EQ(r->at("respaldo"), "");
     EXPECT_EQ(lineas(), 1u);
     EXPECT_EQ(texto(llamar("obs_activar_clips", Json::object())),

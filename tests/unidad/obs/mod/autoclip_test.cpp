@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 
 #include "fakes/obs_falso.hpp"
@@ -44,14 +47,21 @@ struct Obs {
         f.al_pedir("GetStreamStatus", [this](auto&, auto&) {
             return Respuesta::ok({{"outputActive", directo}, {"outputSkippedFrames", 0}, {"outputTotalFrames", 10}});
         });
+        // OBS is on this machine: the clip it saves is on the disk.
         f.al_pedir("SaveReplayBuffer", [this](auto&, auto&) {
             ++clips;
+            std::filesystem::create_directories(carpeta);
+            std::ofstream(clip(clips)) << "clip";
             return Respuesta::ok_sin_datos();
         });
         f.al_pedir("GetLastReplayBufferReplay", [this](auto&, auto&) {
-            return Respuesta::ok({{"savedReplayPath", clips ? "/clips/" + std::to_string(clips) + ".mkv" : ""}});
+            return Respuesta::ok({{"savedReplayPath", clips ? clip(clips) : ""}});
         });
     }
+    ~Obs() { std::filesystem::remove_all(carpeta); }
+    const std::filesystem::path carpeta =
+        std::filesystem::temp_directory_path() / ("autoclip-" + std::to_string(::getpid()));
+    std::string clip(int n) const { return (carpeta / (std::to_string(n) + ".mkv")).string(); }
     int cuantos(const std::string& tipo) const {
         int n = 0;
         for (const auto& p : f.pedidos()) n += p.tipo == tipo;
@@ -227,9 +237,9 @@ TEST_F(Autoclip, UnMomentoFuerteGuardaUnClipYOBSQueSeVaVuelveAlMismoVigilante) {
     }();
     EXPECT_TRUE(clip["sobreBaseDb"].is_number());
     EXPECT_TRUE(clip["chatX"].is_null());
-    EXPECT_EQ(clip["recibo"]["despues"], "guardado en /clips/1.mkv");
+    EXPECT_EQ(clip["recibo"]["despues"], "guardado en " + o.clip(1));
     EXPECT_EQ(e.lineas_historial(), 2u);  // the replay buffer, then the clip
-    EXPECT_EQ(e.autoclip->clips, std::set<std::string>{"/clips/1.mkv"});  // the page may open it
+    EXPECT_EQ(e.autoclip->clips, std::set<std::string>{o.clip(1)});  // the page may open it
 
     // OBS closes: the watcher says so, comes back on a new session, and is
     // still the one the switch knows.
