@@ -49,7 +49,7 @@ class CuartaHora : public prueba::hora::Hora {
 protected:
     static void SetUpTestSuite() {
         propias = PROPIAS;
-        empezar("Charla con el Chat");
+        ASSERT_NO_FATAL_FAILURE(empezar("Charla con el Chat"));
         if (!prueba::esperar([] { return pg::pildora(*programa) == "OBS: conectado"; }, 10s)) {
             ASSERT_TRUE(pg::conectar(*programa, real->url, real->contrasena)) << pg::pildora(*programa);
         }

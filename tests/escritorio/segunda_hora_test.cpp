@@ -75,7 +75,7 @@ protected:
         // program's APPDATA as on Windows.
         QFile ini(QString::fromStdString(prueba::carpeta_del_arnes()) + "/home/.config/obs-studio/global.ini");
         ASSERT_TRUE(ini.open(QIODevice::ReadOnly)) << ini.fileName().toStdString();
-        empezar("Charlando", {}, {{"appdata/obs-studio/global.ini", ini.readAll()}});
+        ASSERT_NO_FATAL_FAILURE(empezar("Charlando", {}, {{"appdata/obs-studio/global.ini", ini.readAll()}}));
         ASSERT_TRUE(obs->crear_color("Juego", "Captura de juego").ok());
         solo = prueba::esperar([] { return pg::pildora(*programa) == "OBS: conectado"; }, 60s);
         if (!solo) {

@@ -52,7 +52,7 @@ class TerceraHoraChat : public prueba::hora::Hora {
 protected:
     static void SetUpTestSuite() {
         propias = PROPIAS;
-        empezar("Charla");
+        ASSERT_NO_FATAL_FAILURE(empezar("Charla"));
         ASSERT_TRUE(pg::conectar(*programa, real->url, real->contrasena)) << pg::pildora(*programa);
     }
     static void TearDownTestSuite() { terminar(); }

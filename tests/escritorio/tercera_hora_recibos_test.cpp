@@ -57,7 +57,7 @@ class TerceraHora : public prueba::hora::Hora {
 protected:
     static void SetUpTestSuite() {
         propias = PROPIAS;
-        empezar("Charlando");
+        ASSERT_NO_FATAL_FAILURE(empezar("Charlando"));
         ASSERT_TRUE(pg::seguir_conectada(*programa, real->url, real->contrasena)) << pg::pildora(*programa);
     }
     static void TearDownTestSuite() {
