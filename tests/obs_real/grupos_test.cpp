@@ -121,12 +121,19 @@ TEST_F(ChatConGrupos, LoQueHayDentroDeUnGrupoSeMueveAlSitioDelLienzoYSuDeshacerL
             .value("sceneItemTransform", Json::object());
     };
     // Where the text's corner is on the canvas (both keep OBS's default
-    // top-left alignment in the collection).
+    // top-left alignment in the collection). OBS refits the group around its
+    // items on a frame of its own, moving the group and its items at once:
+    // a reading counts when the group reads the same before and after its text.
     const auto en_lienzo = [&] {
-        const Json g = transformacion("Directo Principal", "Redes");
-        const Json t = transformacion("Redes", "Texto Redes");
-        return std::pair{std::lround(g.value("positionX", 0.0) + g.value("scaleX", 1.0) * t.value("positionX", 0.0)),
-                         std::lround(g.value("positionY", 0.0) + g.value("scaleY", 1.0) * t.value("positionY", 0.0))};
+        for (int intento = 0; intento < 20; ++intento) {
+            const Json g = transformacion("Directo Principal", "Redes");
+            const Json t = transformacion("Redes", "Texto Redes");
+            if (g != transformacion("Directo Principal", "Redes")) continue;
+            return std::pair{std::lround(g.value("positionX", 0.0) + g.value("scaleX", 1.0) * t.value("positionX", 0.0)),
+                             std::lround(g.value("positionY", 0.0) + g.value("scaleY", 1.0) * t.value("positionY", 0.0))};
+        }
+        ADD_FAILURE() << "the group never read the same twice around its text";
+        return std::pair{-1L, -1L};
     };
     const auto antes = en_lienzo();
     const Json video = d.exigir("GetVideoSettings");

@@ -121,33 +121,69 @@ struct MarcoGrupo {
     }
 };
 
-// The frame of group `grupo` in `escena`, read from its transform there.
+// The frame of a group from its transform in the scene that holds it.
 // Nothing when the conversion would not be sound (a rotated group, a scale of
-// zero, a group drawn inside a bounding box) or OBS did not answer.
-QCoro::Task<std::optional<MarcoGrupo>> marco_de_grupo(Canal& canal, const std::string& escena,
-                                                      const std::string& grupo) {
-    const nlohmann::json cual = {{"sceneName", escena}, {"sourceName", grupo}};
-    auto id = co_await canal.una(pedido("GetSceneItemId", cual));
-    const auto n = id.ok() ? leer::numero(*id, "sceneItemId") : std::nullopt;
-    if (!n) co_return std::nullopt;
-    const nlohmann::json item = {{"sceneName", escena}, {"sceneItemId", static_cast<std::int64_t>(*n)}};
-    auto t = co_await canal.una(pedido("GetSceneItemTransform", item));
-    if (!t.ok()) co_return std::nullopt;
-    const nlohmann::json* tr = leer::miembro(*t, "sceneItemTransform");
-    const nlohmann::json& o = tr ? *tr : *t;
+// zero, a group drawn inside a bounding box).
+std::optional<MarcoGrupo> marco_de(const nlohmann::json& respuesta) {
+    const nlohmann::json* tr = leer::miembro(respuesta, "sceneItemTransform");
+    const nlohmann::json& o = tr ? *tr : respuesta;
     const double giro = leer::numero(o, "rotation").value_or(0);
     const double ex = leer::numero(o, "scaleX").value_or(1), ey = leer::numero(o, "scaleY").value_or(1);
     const bool con_caja = leer::texto(o, "boundsType").value_or("OBS_BOUNDS_NONE") != "OBS_BOUNDS_NONE";
     if (std::abs(giro) > 1e-6 || con_caja || !std::isfinite(ex) || !std::isfinite(ey) || std::abs(ex) < 1e-6 ||
         std::abs(ey) < 1e-6)
-        co_return std::nullopt;
+        return std::nullopt;
     // OBS places the group's alignment point; its frame starts at its corner.
     const int alineacion = static_cast<int>(leer::numero(o, "alignment").value_or(5));
     const double fx = (alineacion & 1) ? 0 : (alineacion & 2) ? 1 : 0.5;
     const double fy = (alineacion & 4) ? 0 : (alineacion & 8) ? 1 : 0.5;
     const double w = leer::numero(o, "sourceWidth").value_or(0) * ex, h = leer::numero(o, "sourceHeight").value_or(0) * ey;
-    co_return MarcoGrupo{leer::numero(o, "positionX").value_or(0) - fx * w, leer::numero(o, "positionY").value_or(0) - fy * h,
-                         ex, ey};
+    return MarcoGrupo{leer::numero(o, "positionX").value_or(0) - fx * w, leer::numero(o, "positionY").value_or(0) - fy * h,
+                      ex, ey};
+}
+
+// How a request names group `grupo` as an item of `escena`; nothing when OBS
+// did not answer.
+QCoro::Task<std::optional<nlohmann::json>> grupo_como_item(Canal& canal, const std::string& escena,
+                                                           const std::string& grupo) {
+    const nlohmann::json cual = {{"sceneName", escena}, {"sourceName", grupo}};
+    auto id = co_await canal.una(pedido("GetSceneItemId", cual));
+    const auto n = id.ok() ? leer::numero(*id, "sceneItemId") : std::nullopt;
+    if (!n) co_return std::nullopt;
+    nlohmann::json item = {{"sceneName", escena}, {"sceneItemId", static_cast<std::int64_t>(*n)}};
+    co_return item;
+}
+
+// The frame of group `grupo` in `escena`, read from its transform there.
+QCoro::Task<std::optional<MarcoGrupo>> marco_de_grupo(Canal& canal, const std::string& escena,
+                                                      const std::string& grupo) {
+    const auto item = co_await grupo_como_item(canal, escena, grupo);
+    if (!item) co_return std::nullopt;
+    auto t = co_await canal.una(pedido("GetSceneItemTransform", *item));
+    if (!t.ok()) co_return std::nullopt;
+    co_return marco_de(*t);
+}
+
+// Where `item`, inside the group that `grupo` names as an item, is on the
+// canvas. OBS refits a group around its items on a video frame of its own,
+// moving the group one way and its items the other: a group read on one side
+// of that frame and its item on the other would put the item somewhere it
+// never was. So the group is read just before and just after its item in one
+// serial batch, and the reading counts only when both agree.
+QCoro::Task<std::optional<std::pair<double, double>>> en_lienzo(Canal& canal, const nlohmann::json& grupo,
+                                                               const nlohmann::json& item) {
+    for (int intento = 0; intento < 20; ++intento) {
+        std::vector<Pedido> lectura = {pedido("GetSceneItemTransform", grupo), pedido("GetSceneItemTransform", item),
+                                       pedido("GetSceneItemTransform", grupo)};
+        auto r = co_await lote_por_pedido(canal, std::move(lectura));
+        for (const auto& c : r)
+            if (!c.ok()) co_return std::nullopt;
+        if (*r[0] != *r[2]) continue;
+        const auto marco = marco_de(*r[0]);
+        if (!marco) co_return std::nullopt;
+        co_return marco->al_lienzo(posicion_de(*r[1]));
+    }
+    co_return std::nullopt;
 }
 
 QCoro::Task<ResultadoRecibo> mover(Canal& canal, std::filesystem::path carpeta, std::optional<std::string> escena,
@@ -195,6 +231,13 @@ QCoro::Task<ResultadoRecibo> mover(Canal& canal, std::filesystem::path carpeta, 
     }
     const double x = punto->first, y = punto->second;
     const auto [lx, ly] = marco ? marco->al_grupo({x, y}) : std::pair{x, y};
+    // For a group's item, the place before is taken on the canvas too.
+    std::optional<nlohmann::json> grupo;
+    std::optional<std::pair<double, double>> antes_en_lienzo;
+    if (marco) {
+        grupo = co_await grupo_como_item(canal, *item_o->grupo_en, nombre_escena);
+        if (grupo) antes_en_lienzo = co_await en_lienzo(canal, *grupo, item);
+    }
     nlohmann::json cambio = item;
     cambio["sceneItemTransform"] = {{"positionX", numero_o_nulo(lx)}, {"positionY", numero_o_nulo(ly)}};
     std::vector<Pedido> lote_3 = {pedido("GetSceneItemTransform", item), pedido("SetSceneItemTransform", cambio),
@@ -204,14 +247,15 @@ QCoro::Task<ResultadoRecibo> mover(Canal& canal, std::filesystem::path carpeta, 
         if (!c.ok()) co_return lib::falla(c.error());
     auto [ax, ay] = posicion_de(*r[0]);
     auto [dx, dy] = posicion_de(*r[2]);
-    // On the canvas, as asked: OBS may refit the group around its items after
-    // the move, so the frame is read again for the place it ended at.
+    // On the canvas, as asked, whenever OBS refits the group around its items.
+    bool leido = true;
     if (marco) {
-        std::tie(ax, ay) = marco->al_lienzo({ax, ay});
-        const auto despues = co_await marco_de_grupo(canal, *item_o->grupo_en, nombre_escena);
-        std::tie(dx, dy) = (despues ? *despues : *marco).al_lienzo({dx, dy});
+        std::tie(ax, ay) = antes_en_lienzo ? *antes_en_lienzo : marco->al_lienzo({ax, ay});
+        const auto despues = grupo ? co_await en_lienzo(canal, *grupo, item) : std::nullopt;
+        leido = despues.has_value();
+        std::tie(dx, dy) = despues ? *despues : marco->al_lienzo({dx, dy});
     }
-    const bool verificado = std::round(dx) == std::round(x) && std::round(dy) == std::round(y);
+    const bool verificado = leido && std::round(dx) == std::round(x) && std::round(dy) == std::round(y);
     co_return recibo("obs.mover_fuente", "Posición de " + fuente, redondeado(ax) + ", " + redondeado(ay),
                      redondeado(dx) + ", " + redondeado(dy), verificado, respaldo->archivo, true, cuando);
 }
