@@ -12,12 +12,16 @@
 // millisecond without looking at any; its ratio is printed beside it), and each
 // repeated shape at most 5× the ordinary text of the same size (the cost grows
 // with the length alone, not with what repeats in it). Lines that give or name
-// a secret are read word by word: their times are printed, with no aim. Exits 1
-// when an aim is missed.
+// a secret are read word by word: their times are printed, with no aim. The
+// redactor and its floors take turns over fifteen rounds and each one's
+// quickest run counts, so that a machine busy for a moment does not decide a
+// ratio; the time counted is the processor's, not the wall's. Exits 1 when an
+// aim is missed.
 //
 //   build/bench/bench_redactor   (built without DAVID_O1_PRUEBAS to measure
 //   what a streamer runs)
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -36,16 +40,26 @@ std::string hasta_un_mega(std::string_view inicio, std::string_view trozo) {
     return t;
 }
 
-// Median milliseconds of `veces` runs of `f`.
-template <class F>
-double medir(int veces, F f) {
-    std::vector<double> tiempos;
-    for (int i = 0; i < veces; ++i) {
-        const auto t = prueba::RelojMedida::now();
-        f();
-        tiempos.push_back(prueba::ms_desde(t));
+// The fewest milliseconds of processor time each of `fs` took over `rondas`
+// rounds, every round running each once in turn: a machine whose clock slows
+// down or speeds up half way weighs on all of them alike, another program's
+// turns on the same core are not counted, and the least disturbed run of each
+// is what it costs.
+template <class... F>
+std::vector<double> medir(int rondas, F... fs) {
+    std::vector<double> mejor(sizeof...(fs), 1e300);
+    for (int r = 0; r < rondas; ++r) {
+        std::size_t i = 0;
+        (
+            [&] {
+                const double t = prueba::ms_cpu_del_hilo();
+                fs();
+                mejor[i] = std::min(mejor[i], prueba::ms_cpu_del_hilo() - t);
+                ++i;
+            }(),
+            ...);
     }
-    return prueba::mediana(tiempos);
+    return mejor;
 }
 
 constexpr std::string_view ORDINARIO =
@@ -83,17 +97,19 @@ int main() {
     double tiempo_ordinario = 0;
     for (const auto& f : formas) {
         std::size_t largo = 0;
-        const double redactar = medir(9, [&] { largo += lib::redactar(f.texto, {}).size(); });
-        const double copia = medir(201, [&] {
-            std::string c(f.texto);
-            largo += c.size();
-        });
-        const double bucle = medir(21, [&] {
-            std::string c;
-            c.reserve(f.texto.size());
-            for (char b : f.texto) c.push_back(b);
-            largo += c.size();
-        });
+        const auto t = medir(
+            15, [&] { largo += lib::redactar(f.texto, {}).size(); },
+            [&] {
+                std::string c(f.texto);
+                largo += c.size();
+            },
+            [&] {
+                std::string c;
+                c.reserve(f.texto.size());
+                for (char b : f.texto) c.push_back(b);
+                largo += c.size();
+            });
+        const double redactar = t[0], copia = t[1], bucle = t[2];
         const double mb_s = redactar > 0 ? static_cast<double>(f.texto.size()) / MEGA / (redactar / 1000) : 0;
         std::printf("%s: %zu bytes, redactados en %s ms (%s MB/s), copiados en %s ms (%s× la copia), "
                     "byte a byte en %s ms (%s× el bucle) (%zu)\n",

@@ -1153,15 +1153,6 @@ constexpr std::uint64_t empaquetar(std::string_view t) {
 }
 constexpr std::uint64_t mascara(std::size_t n) { return n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1; }
 
-// For each last character, which of BUSCADOS end in it.
-constexpr std::array<std::uint32_t, 256> terminan_en() {
-    std::array<std::uint32_t, 256> t{};
-    for (std::size_t k = 0; k < BUSCADOS.size(); ++k)
-        t[static_cast<unsigned char>(BUSCADOS[k].texto.back())] |= std::uint32_t{1} << k;
-    return t;
-}
-constexpr std::array<std::uint32_t, 256> TERMINAN_EN = terminan_en();
-
 constexpr std::array<std::uint64_t, BUSCADOS.size()> empaquetados() {
     std::array<std::uint64_t, BUSCADOS.size()> e{};
     for (std::size_t k = 0; k < BUSCADOS.size(); ++k) e[k] = empaquetar(BUSCADOS[k].texto);
@@ -1205,22 +1196,32 @@ constexpr std::array<unsigned char, 256> propiedades() {
 }
 constexpr std::array<unsigned char, 256> PROPIEDADES = propiedades();
 
-// A sieve on the last three folded characters: a bit for the last three of
-// each sought word, so most characters are passed over with one look.
+// An ASCII byte folded and what it is to the shapes of keys, in one look.
+struct AsciiPlegado {
+    unsigned char c, prop;
+};
+constexpr std::array<AsciiPlegado, 128> ascii_plegado() {
+    std::array<AsciiPlegado, 128> a{};
+    for (std::size_t b = 0; b < 128; ++b) a[b] = {PLIEGUE_ASCII[b], PROPIEDADES[b]};
+    return a;
+}
+constexpr std::array<AsciiPlegado, 128> ASCII_PLEGADO = ascii_plegado();
+
+// A sieve on the last three folded characters: for each of 4096 buckets,
+// which of BUSCADOS (and "eyj", the last bit) may end at a character whose
+// last three fall in it. Most characters find an empty bucket with one look.
 constexpr std::uint32_t criba_de(std::uint64_t ventana) {
     return static_cast<std::uint32_t>(((ventana & 0xFFFFFF) * 0x9E3779B1u) >> 20) & 0xFFF;
 }
-constexpr std::array<std::uint64_t, 64> criba() {
-    std::array<std::uint64_t, 64> c{};
-    for (std::size_t k = 0; k < BUSCADOS.size(); ++k) {
-        const std::uint32_t h = criba_de(empaquetar(BUSCADOS[k].texto));
-        c[h >> 6] |= std::uint64_t{1} << (h & 63);
-    }
-    const std::uint32_t eyj = criba_de(empaquetar("eyj"));
-    c[eyj >> 6] |= std::uint64_t{1} << (eyj & 63);
+constexpr std::uint32_t EYJ_EN_CRIBA = std::uint32_t{1} << BUSCADOS.size();
+static_assert(BUSCADOS.size() < 32);
+constexpr std::array<std::uint32_t, 4096> criba() {
+    std::array<std::uint32_t, 4096> c{};
+    for (std::size_t k = 0; k < BUSCADOS.size(); ++k) c[criba_de(empaquetar(BUSCADOS[k].texto))] |= std::uint32_t{1} << k;
+    c[criba_de(empaquetar("eyj"))] |= EYJ_EN_CRIBA;
     return c;
 }
-constexpr std::array<std::uint64_t, 64> CRIBA = criba();
+constexpr std::array<std::uint32_t, 4096> CRIBA = criba();
 
 // The look at one line (up to and including its line break).
 Vistazo mirar_linea(std::string_view s) {
@@ -1241,7 +1242,13 @@ Vistazo mirar_linea(std::string_view s) {
     for (std::size_t i = 0; i < n;) {
         const auto byte = static_cast<unsigned char>(s[i]);
         std::size_t largo = 1;
-        const unsigned char c = byte < 0x80 ? PLIEGUE_ASCII[byte] : plegar_en(s, i, largo);
+        unsigned char c, prop = 0;
+        if (byte < 0x80) {
+            c = ASCII_PLEGADO[byte].c;
+            prop = ASCII_PLEGADO[byte].prop;
+        } else {
+            c = plegar_en(s, i, largo);
+        }
         if (c == SUCIO) {
             v.sucia = true;
             return v;
@@ -1264,18 +1271,14 @@ Vistazo mirar_linea(std::string_view s) {
         ventana = (ventana << 8) | c;
         // Shapes of keys, on the bytes as they are (the rules read the
         // compatible form, which is the same for every character let through).
-        const unsigned char prop = byte < 0x80 ? PROPIEDADES[byte] : 0;
         if (blanda_al_borde) {
             blanda_al_borde = false;
             blanda_dicha = blanda_dicha || !letra_plegada(c);
         }
-        if (prop & HEX) {
-            if (++hex_seguidos >= 32) {
-                v.sucia = true;
-                return v;
-            }
-        } else {
-            hex_seguidos = 0;
+        hex_seguidos = (prop & HEX) ? hex_seguidos + 1 : 0;
+        if (hex_seguidos >= 32) {
+            v.sucia = true;
+            return v;
         }
         if (prop & B64) {
             if (tras_dos_puntos_de_cifra && ++tras_cifra >= 35) {  // a Telegram bot token
@@ -1292,16 +1295,15 @@ Vistazo mirar_linea(std::string_view s) {
             tras_cifra = 0;
         }
         cifra_antes = c >= '0' && c <= '9';
-        const std::uint32_t h = criba_de(ventana);
-        if (CRIBA[h >> 6] & (std::uint64_t{1} << (h & 63))) {
-            if ((ventana & mascara(3)) == EYJ) {
+        if (std::uint32_t m = CRIBA[criba_de(ventana)]; m != 0) {
+            if ((m & EYJ_EN_CRIBA) && (ventana & mascara(3)) == EYJ) {
                 if (en_pieza == 3) {
                     v.sucia = true;
                     return v;
                 }
                 if (prop & B64) eyj_en_corrida = true;
             }
-            for (std::uint32_t m = TERMINAN_EN[c]; m != 0; m &= m - 1) {
+            for (m &= ~EYJ_EN_CRIBA; m != 0; m &= m - 1) {
                 const auto k = static_cast<std::size_t>(std::countr_zero(m));
                 const Buscado& b = BUSCADOS[k];
                 const std::size_t largo_b = b.texto.size();

@@ -1,5 +1,6 @@
 #pragma once
-// Timing helpers of the benchmarks: wall time since a moment, in milliseconds,
+// Timing helpers of the benchmarks: wall time since a moment and a thread's
+// processor time, in milliseconds,
 // the median of a run's samples, and the verdict line every benchmark ends
 // with (what it measured, its floor, the ratio and the aim), which
 // scripts/bench.sh collects.
@@ -12,12 +13,23 @@
 #include <string_view>
 #include <vector>
 
+#include <time.h>
+
 namespace prueba {
 
 using RelojMedida = std::chrono::steady_clock;
 
 inline double ms_desde(RelojMedida::time_point t) {
     return std::chrono::duration<double, std::milli>(RelojMedida::now() - t).count();
+}
+
+// The processor time this thread has used, in milliseconds: what a piece of
+// work costs whether or not another program shares its core (a wall clock
+// counts the other program's turns too, once the work outlasts one turn).
+inline double ms_cpu_del_hilo() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 inline double mediana(std::vector<double> v) {
