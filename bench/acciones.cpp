@@ -19,7 +19,7 @@
 // change that is already in place.
 //
 //   bash tests/harness/obs.sh iniciar build/obs-prueba
-//   DAVID_OBS_PRUEBA=$PWD/build/obs-prueba build/bench/bench_acciones [vueltas]
+//   DAVID_OBS_PRUEBA=$PWD/build/obs-prueba build-bench/bench/bench_acciones [vueltas]
 
 #include <chrono>
 #include <cstdio>

@@ -9,7 +9,7 @@
 //    queue's size nothing is lost, above it the producer drops what does not
 //    fit (it never waits). Prints how many were shown and dropped.
 //
-//   build/bench/bench_chat_alertas
+//   build-bench/bench/bench_chat_alertas
 
 #include <cstdio>
 #include <string>

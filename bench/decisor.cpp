@@ -8,9 +8,9 @@
 // WebSocket. The aim: at most 5 % over the floor. Exits 1 when an aim is
 // missed (or when OBS is not there).
 //
-//   build/bench/bench_decisor
+//   build-bench/bench/bench_decisor
 //   bash tests/harness/obs.sh iniciar build/obs-prueba
-//   DAVID_OBS_PRUEBA=$PWD/build/obs-prueba build/bench/bench_decisor
+//   DAVID_OBS_PRUEBA=$PWD/build/obs-prueba build-bench/bench/bench_decisor
 
 #include <cstdio>
 #include <cstdlib>

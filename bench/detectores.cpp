@@ -4,7 +4,7 @@
 // hours. Prints samples per second for each; the aim is at least 1,000,000
 // (no floor; exits 1 below it).
 //
-//   build/bench/bench_detectores
+//   build-bench/bench/bench_detectores
 
 #include <chrono>
 #include <cstdint>

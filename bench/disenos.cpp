@@ -6,7 +6,7 @@
 // With DAVID_BENCH_DISENOS=<folder> the pages are left there to open in a
 // browser.
 //
-//   build/bench/bench_disenos
+//   build-bench/bench/bench_disenos
 
 #include <cstdio>
 #include <cstdlib>

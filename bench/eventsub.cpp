@@ -11,7 +11,7 @@
 // a median of 5 ms or less from follow to OBS's answer.
 //
 //   bash tests/harness/obs.sh iniciar build/obs-prueba
-//   DAVID_OBS_PRUEBA=$PWD/build/obs-prueba build/bench/bench_eventsub
+//   DAVID_OBS_PRUEBA=$PWD/build/obs-prueba build-bench/bench/bench_eventsub
 
 #include <cstdio>
 #include <memory>

@@ -7,7 +7,7 @@
 // event's blank line and parse its data line as JSON. Prints MB/s of both and
 // the ratio; the aim is at most 1.5x the floor (exits 1 above it).
 //
-//   build/bench/bench_modelo_flujo [replies=2000] [runs=5]
+//   build-bench/bench/bench_modelo_flujo [replies=2000] [runs=5]
 
 #include <cstdio>
 #include <cstdlib>

@@ -12,7 +12,7 @@
 // above it).
 //
 //   bash tests/harness/obs.sh iniciar build/obs-prueba
-//   DAVID_OBS_PRUEBA=$PWD/build/obs-prueba build/bench/bench_montaje [vueltas]
+//   DAVID_OBS_PRUEBA=$PWD/build/obs-prueba build-bench/bench/bench_montaje [vueltas]
 
 #include <chrono>
 #include <cstdio>

@@ -11,7 +11,7 @@
 // run changes OBS for real.
 //
 //   bash tests/harness/obs.sh iniciar build/obs-prueba
-//   DAVID_OBS_PRUEBA=$PWD/build/obs-prueba build/bench/bench_plan_ejecutar [vueltas]
+//   DAVID_OBS_PRUEBA=$PWD/build/obs-prueba build-bench/bench/bench_plan_ejecutar [vueltas]
 
 #include <chrono>
 #include <cstdio>

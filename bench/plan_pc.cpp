@@ -14,7 +14,7 @@
 // real.
 //
 //   bash tests/harness/obs.sh iniciar build/obs-prueba
-//   DAVID_OBS_PRUEBA=$PWD/build/obs-prueba build/bench/bench_plan_pc [vueltas]
+//   DAVID_OBS_PRUEBA=$PWD/build/obs-prueba build-bench/bench/bench_plan_pc [vueltas]
 
 #include <chrono>
 #include <cstdio>

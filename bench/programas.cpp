@@ -5,7 +5,7 @@
 // ones (aim ≤ 50 ms), the same without the shortcuts (what the registry
 // costs), and the median lookup by spoken name over the built list (aim ≤ 1 ms).
 //
-//   build/bench/bench_programas
+//   build-bench/bench/bench_programas
 
 #include <cstdio>
 #include <string>

@@ -18,7 +18,7 @@
 // ratio; the time counted is the processor's, not the wall's. Exits 1 when an
 // aim is missed.
 //
-//   build/bench/bench_redactor   (built without DAVID_O1_PRUEBAS to measure
+//   build-bench/bench/bench_redactor   (built without DAVID_O1_PRUEBAS to measure
 //   what a streamer runs)
 
 #include <algorithm>

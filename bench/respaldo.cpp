@@ -9,7 +9,7 @@
 // is missed.
 //
 //   bash tests/harness/obs.sh iniciar build/obs-prueba
-//   DAVID_OBS_PRUEBA=$PWD/build/obs-prueba build/bench/bench_respaldo [5 20 50]
+//   DAVID_OBS_PRUEBA=$PWD/build/obs-prueba build-bench/bench/bench_respaldo [5 20 50]
 
 #include <algorithm>
 #include <chrono>

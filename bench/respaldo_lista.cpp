@@ -6,7 +6,7 @@
 // (16 ms), quick enough for a synchronous command on the main thread. Exits 1
 // when one is missed.
 //
-//   build/bench/bench_respaldo_lista [snapshots=300] [scenes=20]
+//   build-bench/bench/bench_respaldo_lista [snapshots=300] [scenes=20]
 
 #include <QCoreApplication>
 

@@ -11,7 +11,7 @@
 // and the owner's message last; the time runs from that answer to the
 // owner's reply (aim: 1 s; the strangers get twenty answers and one event).
 //
-//   build/bench/bench_telegram
+//   build-bench/bench/bench_telegram
 
 #include <cstdio>
 #include <filesystem>

@@ -5,7 +5,7 @@
 // (status polls and clip saves) and the CPU time per hour of watching; the
 // aim is at most 1 % of one core (36 s of CPU per hour).
 //
-//   build/bench/bench_vigia
+//   build-bench/bench/bench_vigia
 
 #include <sys/resource.h>
 

@@ -14,7 +14,7 @@
 // banner's turn of its messages (a slide of under a second each 8 s) counts
 // in full. On a busy machine the figures are upper bounds.
 //
-//   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/bench_disenos_inactivo [segundos] [tema] [pieza…|todas]
+//   xvfb-run -a -s "-screen 0 1920x1080x24" build-bench/bench/bench_disenos_inactivo [segundos] [tema] [pieza…|todas]
 //
 // Defaults: 30 s, lima, every piece. Each page ends in a VEREDICTO line and
 // the program exits 1 when a page misses the aim.

@@ -10,7 +10,7 @@
 //    request with the seven photos (the fake model on loopback, so this is the
 //    program's share: sending the photos and reading the answer).
 //
-// Needs a display: xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/bench_foto
+// Needs a display: xvfb-run -a -s "-screen 0 1920x1080x24" build-bench/bench/bench_foto
 
 #include <QApplication>
 #include <QByteArray>

@@ -16,7 +16,7 @@
 // gets it too so the engine does the same work in both). Rounds alternate the
 // two to spread the machine's load. Aim for both: at most 1.1× the floor.
 //
-// Needs a display: xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/bench_memoria
+// Needs a display: xvfb-run -a -s "-screen 0 1920x1080x24" build-bench/bench/bench_memoria
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -29,7 +29,7 @@ std::string_view plantilla_cabeza() {
 //
 // Nothing moves at rest by CSS: a CSS animation that never ends, however slow
 // or stepped, keeps the desktop web view compositing every frame
-// (build/bench/bench_disenos_inactivo measures it). The background drift,
+// (build-bench/bench/bench_disenos_inactivo measures it). The background drift,
 // the pause dots and the clock change on the page script's one beat a second
 // (comportamiento.js); without the script they rest where they start. The
 // drift's two soft blobs are painted once, each on a layer of its own just
