@@ -264,6 +264,23 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> aplicar(Instantanea inst, Can
                 final.push_back(pedido("SetSceneItemEnabled", std::move(d)));
             }
         }
+        // OBS refits a group around its items on a video frame of its own,
+        // moving the group one way and its items the other. A frame that
+        // falls after the group was put back and before its items were would
+        // leave the group off by the refit: each group is put back again
+        // after its items (a frame after that finds them as they were fitted,
+        // and moves nothing).
+        for (const auto& e : inst.escenas)
+            for (const auto& f : e.fuentes) {
+                const bool es_grupo = std::any_of(inst.grupos.begin(), inst.grupos.end(),
+                                                  [&](const EscenaGuardada& g) { return g.nombre == f.nombre; });
+                if (!es_grupo || !f.posicion) continue;
+                Json dt = {{"sceneName", e.nombre}, {"sceneItemId", f.id}};
+                dt["sceneItemTransform"] = {{"positionX", numero_o_nulo((*f.posicion)[0])},
+                                            {"positionY", numero_o_nulo((*f.posicion)[1])}};
+                simples.push_back({e.nombre + " · " + f.nombre + " a su sitio, tras lo que hay dentro", final.size()});
+                final.push_back(pedido("SetSceneItemTransform", std::move(dt)));
+            }
     }
     const std::size_t fin_completo = final.size();
 
