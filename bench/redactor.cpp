@@ -13,7 +13,7 @@
 // repeated shape at most 5× the ordinary text of the same size (the cost grows
 // with the length alone, not with what repeats in it). Lines that give or name
 // a secret are read word by word: their times are printed, with no aim. The
-// redactor and its floors take turns over fifteen rounds and each one's
+// redactor and its floors take turns over 41 rounds and each one's
 // quickest run counts, so that a machine busy for a moment does not decide a
 // ratio; the time counted is the processor's, not the wall's. Exits 1 when an
 // aim is missed.
@@ -98,7 +98,7 @@ int main() {
     for (const auto& f : formas) {
         std::size_t largo = 0;
         const auto t = medir(
-            15, [&] { largo += lib::redactar(f.texto, {}).size(); },
+            41, [&] { largo += lib::redactar(f.texto, {}).size(); },
             [&] {
                 std::string c(f.texto);
                 largo += c.size();
