@@ -103,6 +103,14 @@ public:
     // first) is on its way: that batch and every later one fail as a whole.
     std::optional<int> cortar_en_lote;
 
+    // Groups: addressed by name like scenes in item requests, listed by
+    // GetGroupSceneItemList, and shown as an item (isGroup) in the scenes
+    // that hold one; never in GetSceneList.
+    std::vector<EscenaM> grupos;
+    // Called after each request is answered: what OBS does on a frame of its
+    // own (a group refitted around its items) may be played there.
+    std::function<void(const obs::Pedido&)> tras_pedido;
+
     std::vector<obs::Pedido> recibidos;
     int lotes = 0;
     int pausas = 0;
@@ -221,9 +229,19 @@ private:
     }
     static Contestado bien(json d = nullptr) { return d; }
 
-    bool es_fuente(const std::string& n) { return escena(n) || entrada(n); }
+    bool es_fuente(const std::string& n) { return escena(n) || grupo(n) || entrada(n); }
 
     Contestado atender(const obs::Pedido& p) {
+        Contestado r = contestar(p);
+        if (tras_pedido) tras_pedido(p);
+        return r;
+    }
+    EscenaM* grupo(const std::string& n) {
+        for (auto& g : grupos)
+            if (g.nombre == n) return &g;
+        return nullptr;
+    }
+    Contestado contestar(const obs::Pedido& p) {
         recibidos.push_back(p);
         const json d = p.datos.value_or(json::object());
         if (rechazar)
@@ -279,12 +297,27 @@ private:
                              {"sourceName", it.fuente},
                              {"sceneItemEnabled", it.visible},
                              {"sceneItemLocked", it.bloqueado},
-                             {"inputKind", en ? json(en->tipo) : json(nullptr)}});
+                             {"inputKind", en ? json(en->tipo) : json(nullptr)},
+                             {"isGroup", grupo(it.fuente) != nullptr}});
             }
+            return bien({{"sceneItems", l}});
+        }
+        if (t == "GetGroupSceneItemList") {
+            EscenaM* g = grupo(txt("sceneName"));
+            if (!g) return sin_fuente(txt("sceneName"));
+            json l = json::array();
+            for (std::size_t i = 0; i < g->items.size(); ++i)
+                l.push_back({{"sceneItemId", g->items[i].id},
+                             {"sceneItemIndex", i},
+                             {"sourceName", g->items[i].fuente},
+                             {"sceneItemEnabled", g->items[i].visible},
+                             {"sceneItemLocked", g->items[i].bloqueado},
+                             {"isGroup", false}});
             return bien({{"sceneItems", l}});
         }
         if (t == "GetSceneItemId") {
             EscenaM* e = escena(txt("sceneName"));
+            if (!e) e = grupo(txt("sceneName"));
             if (!e) return sin_fuente(txt("sceneName"));
             for (const auto& i : e->items)
                 if (i.fuente == txt("sourceName")) return bien({{"sceneItemId", i.id}});
@@ -293,6 +326,7 @@ private:
         if (t == "GetSceneItemTransform" || t == "GetSceneItemLocked" || t == "GetSceneItemEnabled" ||
             t == "SetSceneItemTransform" || t == "SetSceneItemEnabled" || t == "SetSceneItemLocked" || t == "SetSceneItemIndex") {
             EscenaM* e = escena(txt("sceneName"));
+            if (!e) e = grupo(txt("sceneName"));
             if (!e) return sin_fuente(txt("sceneName"));
             ItemM* i = item(e);
             if (!i) return mal(600, "No scene items were found in the specified scene by that ID or offset.");

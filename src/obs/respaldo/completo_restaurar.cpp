@@ -342,6 +342,21 @@ std::vector<Pedido> RestauracionCompleta::ajustes() {
             colocar(el, escena.nombre, *d.id);
         }
     }
+    // A group's transform once more, after its items (see below).
+    std::vector<Pedido> grupos_otra_vez;
+    std::vector<std::string> grupos_otra_vez_que;
+    for (std::size_t s = 0; s < escenas.size(); ++s)
+        for (std::size_t e = 0; e < escenas[s].elementos.size(); ++e) {
+            const Elemento& el = escenas[s].elementos[e];
+            const Decision& d = decisiones_[s][e];
+            const bool es_grupo = std::any_of(completo_.grupos.begin(), completo_.grupos.end(),
+                                              [&](const auto& g) { return g.nombre == el.fuente; });
+            Json t = transformacion_aplicable(el.transformacion);
+            if (!es_grupo || !d.id || t.empty()) continue;
+            Json dt = {{"sceneName", escenas[s].nombre}, {"sceneItemId", *d.id}, {"sceneItemTransform", std::move(t)}};
+            grupos_otra_vez_que.push_back(en("Volver a colocar ", el.fuente, escenas[s].nombre) + ", tras lo que hay dentro");
+            grupos_otra_vez.push_back(pedido("SetSceneItemTransform", std::move(dt)));
+        }
 
     // The groups' items: only set where they still are (OBS addresses them by
     // the group's name); an item gone from its group is not put back in it.
@@ -370,6 +385,13 @@ std::vector<Pedido> RestauracionCompleta::ajustes() {
             colocar(el, grupo.nombre, ids[n]);
         }
     }
+    // OBS refits a group around its items on a video frame of its own,
+    // moving the group one way and its items the other. A frame that falls
+    // after the group was put back and before its items were would leave the
+    // group off by the refit: each group is put back again after its items
+    // (a frame after that finds them as they were fitted, and moves nothing).
+    for (std::size_t i = 0; i < grupos_otra_vez.size(); ++i)
+        pide(std::move(grupos_otra_vez_que[i]), std::move(grupos_otra_vez[i]));
 
     // Phase 4: the recorded layer order, from the bottom up.
     for (std::size_t s = 0; s < escenas.size(); ++s) {

@@ -14,6 +14,8 @@
 #include "obs/acciones/salida.hpp"
 #include "obs/error.hpp"
 #include "obs/respaldo/captura.hpp"
+#include "obs/respaldo/instantanea.hpp"
+#include "obs/respaldo/restaurar.hpp"
 #include "soporte/carpeta_temporal.hpp"
 #include "soporte/respaldo_modelo.hpp"
 #include "soporte/tarea.hpp"
@@ -90,6 +92,102 @@ TEST_F(Manejadores, MoverAUnSitioDichoEnPalabras) {
     auto no = correr(mover_fuente_a(obs, dir, "Juego", "Logo", "por ahí", 8));
     EXPECT_EQ(texto(no), "No sé a qué sitio del lienzo es «por ahí»: elige uno de la lista.");
     EXPECT_EQ(cambios(), 0);
+}
+
+// A group «Redes» in «Juego» at (100, 50), holding a text at its corner and an
+// icon further in. OBS refits a group around its items on a frame of its own:
+// `reencajar` plays that frame (the group moves to its items' corner, they
+// move back by as much, and nothing moves on the canvas).
+class MoverEnGrupo : public Manejadores {
+protected:
+    // The collection as it starts, with the group, and no frame to play.
+    void preparar() {
+        prueba::coleccion_basica(obs);
+        obs.tras_pedido = nullptr;
+        auto trans = [](double x, double y) {
+            return Json{{"positionX", x}, {"positionY", y}, {"scaleX", 1.0}, {"scaleY", 1.0}, {"alignment", 5},
+                        {"rotation", 0.0}, {"boundsType", "OBS_BOUNDS_NONE"}, {"width", 200.0}, {"height", 40.0},
+                        {"sourceWidth", 400.0}, {"sourceHeight", 200.0}};
+        };
+        obs.escena("Juego")->items.push_back({50, "Redes", true, false, trans(100, 50)});
+        obs.grupos = {{"Redes", {{1, "Texto Redes", true, false, trans(0, 0)}, {2, "Icono", true, false, trans(200, 160)}}}};
+    }
+    Json& grupo() { return obs.escena("Juego")->items.back().transformacion; }
+    Json& el_texto() { return obs.grupos[0].items[0].transformacion; }
+    void reencajar() {
+        double x0 = 1e300, y0 = 1e300;
+        for (const auto& i : obs.grupos[0].items) {
+            x0 = std::min(x0, i.transformacion["positionX"].get<double>());
+            y0 = std::min(y0, i.transformacion["positionY"].get<double>());
+        }
+        for (auto& i : obs.grupos[0].items) {
+            i.transformacion["positionX"] = i.transformacion["positionX"].get<double>() - x0;
+            i.transformacion["positionY"] = i.transformacion["positionY"].get<double>() - y0;
+        }
+        grupo()["positionX"] = grupo()["positionX"].get<double>() + x0;
+        grupo()["positionY"] = grupo()["positionY"].get<double>() + y0;
+    }
+    std::pair<double, double> en_lienzo() {
+        return {grupo()["positionX"].get<double>() + el_texto()["positionX"].get<double>(),
+                grupo()["positionY"].get<double>() + el_texto()["positionY"].get<double>()};
+    }
+    // Plays OBS's frame once, right after the first request that `cumple`
+    // accepts once the text has been moved.
+    void reencajar_tras(std::function<bool(const obs::Pedido&)> cumple) {
+        obs.tras_pedido = [this, cumple, movido = false, hecho = false](const obs::Pedido& p) mutable {
+            const Json d = p.datos.value_or(Json::object());
+            if (p.tipo == "SetSceneItemTransform" && d.value("sceneName", "") == "Redes") movido = true;
+            else if (movido && !hecho && cumple(p)) {
+                hecho = true;
+                reencajar();
+            }
+        };
+    }
+    static bool lee(const obs::Pedido& p, const std::string& escena) {
+        return p.tipo == "GetSceneItemTransform" && p.datos && p.datos->value("sceneName", "") == escena;
+    }
+};
+
+// However OBS's frame falls between the reads, the receipt gives the canvas
+// place the text really took, and the undo puts the text and the group back.
+TEST_F(MoverEnGrupo, ElLienzoSeLeeEnteroCaigaDondeCaigaElEncaje) {
+    const struct {
+        const char* cuando;
+        std::function<bool(const obs::Pedido&)> cumple;
+    } casos[] = {
+        {"tras leer el texto", [](const obs::Pedido& p) { return lee(p, "Redes"); }},
+        {"tras leer el grupo", [](const obs::Pedido& p) { return lee(p, "Juego"); }},
+        {"nunca", [](const obs::Pedido&) { return false; }},
+    };
+    std::uint64_t cuando = 10;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.cuando);
+        preparar();
+        reencajar_tras(c.cumple);
+        auto m = correr(mover_fuente_a(obs, dir, "Juego", "Texto Redes", "abajo_izquierda", ++cuando));
+        ASSERT_TRUE(m.ok()) << texto(m);
+        EXPECT_EQ(m->antes, "100, 50");
+        EXPECT_EQ(m->despues, "40, 1000");
+        EXPECT_TRUE(m->verificado);
+        EXPECT_EQ(en_lienzo(), (std::pair{40.0, 1000.0}));
+
+        // The undo, with OBS's frame (if it has not come yet) falling between
+        // the group put back and its items.
+        obs.recibidos.clear();
+        obs.tras_pedido = [this, hecho = false](const obs::Pedido& p) mutable {
+            if (!hecho && p.tipo == "SetSceneItemTransform" && p.datos->value("sceneName", "") == "Juego" &&
+                p.datos->value("sceneItemId", 0) == 50) {
+                hecho = true;
+                reencajar();
+            }
+        };
+        auto inst = obs::respaldo::leer_instantanea(dir / m->respaldo);
+        ASSERT_TRUE(inst.ok()) << inst.error();
+        auto r = correr(obs::respaldo::restaurar(*inst, obs, dir));
+        ASSERT_TRUE(r.ok());
+        EXPECT_EQ(r->fallidos, 0u);
+        EXPECT_EQ(en_lienzo(), (std::pair{100.0, 50.0}));
+    }
 }
 
 TEST_F(Manejadores, UnRespaldoQueNoSeEscribeNoTocaNada) {
