@@ -148,6 +148,26 @@ TEST(Humo, LoQueCreaUnClienteSeDeshace) {
     }
 }
 
+// An OBS killed as a crash would comes back with what it had last saved of
+// its collection, so a scene or input another test created and removed may be
+// there again: a test that creates the same name gets it all the same.
+TEST(Humo, UnSobranteDeOtraPruebaNoImpideCrearElMismoNombre) {
+    prueba::ObsDirecto obs;
+    auto c = obs.conectar(prueba::obs_real());
+    ASSERT_TRUE(c.ok()) << c.error();
+    const std::string en_el_aire = obs.exigir("GetCurrentProgramScene").value("currentProgramSceneName", "");
+    obs.exigir("CreateScene", {{"sceneName", "Humo sobrante"}});
+    obs.exigir("CreateInput", {{"sceneName", en_el_aire}, {"inputName", "Humo sobrante color"},
+                               {"inputKind", "color_source_v3"}, {"inputSettings", nlohmann::json::object()}});
+    auto escena = obs.crear_escena("Humo sobrante");
+    EXPECT_TRUE(escena.ok()) << escena.error();
+    auto color = obs.crear_color(en_el_aire, "Humo sobrante color");
+    EXPECT_TRUE(color.ok()) << color.error();
+    obs.deshacer();
+    EXPECT_TRUE(obs.esperar_ausente("Humo sobrante", std::chrono::seconds(5)).ok());
+    EXPECT_TRUE(obs.esperar_ausente("Humo sobrante color", std::chrono::seconds(5)).ok());
+}
+
 // With an event mask the client keeps OBS's events, also those that arrive
 // while it waits for an answer.
 TEST(Humo, RecibeLosEventosPedidos) {

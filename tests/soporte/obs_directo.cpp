@@ -321,8 +321,22 @@ lib::Resultado<json> ObsDirecto::esperar_evento(const std::string& tipo, ms limi
     }
 }
 
+// A test that kills OBS (as a crash would) loses what OBS had not yet saved
+// of its collection, a removal included: an OBS started again may hold a
+// source that an earlier test created and removed. A name this test creates
+// is its own, so such a leftover goes first.
+bool ObsDirecto::quitar_sobrante(const std::string& nombre) {
+    auto escena = pedir("RemoveScene", {{"sceneName", nombre}});
+    if (!escena || !escena->ok) {
+        auto entrada = pedir("RemoveInput", {{"inputName", nombre}});
+        if (!entrada || !entrada->ok) return false;
+    }
+    return static_cast<bool>(esperar_ausente(nombre));
+}
+
 lib::Resultado<void> ObsDirecto::crear_escena(const std::string& nombre) {
     auto r = pedir("CreateScene", {{"sceneName", nombre}});
+    if (r && !r->ok && r->codigo == 601 && quitar_sobrante(nombre)) r = pedir("CreateScene", {{"sceneName", nombre}});
     if (!r) return lib::falla(r.error());
     if (!r->ok) return lib::falla(describir(*r));
     d_->creados.push_back({Impl::Deshacer::Escena, nombre});
@@ -331,11 +345,13 @@ lib::Resultado<void> ObsDirecto::crear_escena(const std::string& nombre) {
 
 lib::Resultado<int> ObsDirecto::crear_entrada(const std::string& escena, const std::string& nombre,
                                               const std::string& tipo, const json& ajustes) {
-    auto r = pedir("CreateInput", {{"sceneName", escena},
-                                   {"inputName", nombre},
-                                   {"inputKind", tipo},
-                                   {"inputSettings", ajustes},
-                                   {"sceneItemEnabled", true}});
+    const json pedido = {{"sceneName", escena},
+                         {"inputName", nombre},
+                         {"inputKind", tipo},
+                         {"inputSettings", ajustes},
+                         {"sceneItemEnabled", true}};
+    auto r = pedir("CreateInput", pedido);
+    if (r && !r->ok && r->codigo == 601 && quitar_sobrante(nombre)) r = pedir("CreateInput", pedido);
     if (!r) return lib::falla(r.error());
     if (!r->ok) return lib::falla(describir(*r));
     d_->creados.push_back({Impl::Deshacer::Entrada, nombre});

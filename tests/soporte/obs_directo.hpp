@@ -126,6 +126,10 @@ public:
     lib::Resultado<void> esperar_ausente(const std::string& nombre, ms limite = std::chrono::seconds(60));
 
 private:
+    // Removes a scene or input named `nombre` left over in OBS, and waits
+    // until the name is free; false when there was none to remove.
+    bool quitar_sobrante(const std::string& nombre);
+
     struct Impl;
     std::unique_ptr<Impl> d_;
 };
