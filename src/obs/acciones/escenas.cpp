@@ -154,24 +154,24 @@ QCoro::Task<std::optional<nlohmann::json>> grupo_como_item(Canal& canal, const s
     co_return item;
 }
 
-// The frame of group `grupo` in `escena`, read from its transform there.
-QCoro::Task<std::optional<MarcoGrupo>> marco_de_grupo(Canal& canal, const std::string& escena,
-                                                      const std::string& grupo) {
-    const auto item = co_await grupo_como_item(canal, escena, grupo);
-    if (!item) co_return std::nullopt;
-    auto t = co_await canal.una(pedido("GetSceneItemTransform", *item));
-    if (!t.ok()) co_return std::nullopt;
-    co_return marco_de(*t);
-}
+// An item inside a group, read with the group's frame: where it is in that
+// frame and on the canvas.
+struct LeidoEnGrupo {
+    MarcoGrupo marco;
+    std::pair<double, double> propio;
+    std::pair<double, double> en_lienzo() const { return marco.al_lienzo(propio); }
+};
 
-// Where `item`, inside the group that `grupo` names as an item, is on the
-// canvas. OBS refits a group around its items on a video frame of its own,
-// moving the group one way and its items the other: a group read on one side
-// of that frame and its item on the other would put the item somewhere it
-// never was. So the group is read just before and just after its item in one
-// serial batch, and the reading counts only when both agree.
-QCoro::Task<std::optional<std::pair<double, double>>> en_lienzo(Canal& canal, const nlohmann::json& grupo,
-                                                               const nlohmann::json& item) {
+// `item`, inside the group that `grupo` names as an item of its scene, read
+// with that group's frame. OBS refits a group around its items on a video
+// frame of its own, moving the group one way and its items the other: a group
+// read on one side of that frame and its item on the other would put the item
+// somewhere it never was. So the group is read just before and just after its
+// item in one serial batch, and the reading counts only when both agree.
+// Nothing when OBS did not answer, never read the same twice, or the frame is
+// not sound (see marco_de).
+QCoro::Task<std::optional<LeidoEnGrupo>> leer_en_grupo(Canal& canal, const nlohmann::json& grupo,
+                                                       const nlohmann::json& item) {
     for (int intento = 0; intento < 20; ++intento) {
         std::vector<Pedido> lectura = {pedido("GetSceneItemTransform", grupo), pedido("GetSceneItemTransform", item),
                                        pedido("GetSceneItemTransform", grupo)};
@@ -181,7 +181,7 @@ QCoro::Task<std::optional<std::pair<double, double>>> en_lienzo(Canal& canal, co
         if (*r[0] != *r[2]) continue;
         const auto marco = marco_de(*r[0]);
         if (!marco) co_return std::nullopt;
-        co_return marco->al_lienzo(posicion_de(*r[1]));
+        co_return LeidoEnGrupo{*marco, posicion_de(*r[1])};
     }
     co_return std::nullopt;
 }
@@ -193,22 +193,26 @@ QCoro::Task<ResultadoRecibo> mover(Canal& canal, std::filesystem::path carpeta, 
     if (!respaldo.ok()) co_return lib::falla(respaldo.error());
     auto item_o = co_await item_objetivo(canal, respaldo->instantanea, escena, fuente);
     if (!item_o.ok()) co_return lib::falla(item_o.error());
+    const std::string nombre_escena = item_o->escena;
+    const std::int64_t id = item_o->id;
+    const nlohmann::json item = {{"sceneName", nombre_escena}, {"sceneItemId", id}};
     // A group's item is placed in the group's own frame (OBS addresses it by
     // the group's name): the canvas place asked for is brought into it.
-    std::optional<MarcoGrupo> marco;
+    std::optional<nlohmann::json> grupo;
+    std::optional<LeidoEnGrupo> antes_en_grupo;
     if (item_o->grupo_en) {
-        marco = co_await marco_de_grupo(canal, *item_o->grupo_en, item_o->escena);
-        if (!marco)
+        grupo = co_await grupo_como_item(canal, *item_o->grupo_en, nombre_escena);
+        if (grupo) antes_en_grupo = co_await leer_en_grupo(canal, *grupo, item);
+        if (!antes_en_grupo)
             co_return error_obs(TipoErrorObs::Rechazada,
-                                "«" + fuente + "» está dentro del grupo «" + item_o->escena + "» de «" +
+                                "«" + fuente + "» está dentro del grupo «" + nombre_escena + "» de «" +
                                     *item_o->grupo_en +
                                     "», y ese grupo está girado, encajado en un marco o aplastado: no sé llevar ahí "
                                     "un sitio del lienzo sin equivocarme. Puedo mover el grupo entero, u ocultarlo o "
                                     "mostrarlo.");
     }
-    const std::string nombre_escena = item_o->escena;
-    const std::int64_t id = item_o->id;
-    const nlohmann::json item = {{"sceneName", nombre_escena}, {"sceneItemId", id}};
+    const std::optional<MarcoGrupo> marco =
+        antes_en_grupo ? std::optional<MarcoGrupo>(antes_en_grupo->marco) : std::nullopt;
     if (!punto) {
         // A place in words: the size OBS shows the source at, on the canvas
         // of the snapshot just taken.
@@ -231,13 +235,6 @@ QCoro::Task<ResultadoRecibo> mover(Canal& canal, std::filesystem::path carpeta, 
     }
     const double x = punto->first, y = punto->second;
     const auto [lx, ly] = marco ? marco->al_grupo({x, y}) : std::pair{x, y};
-    // For a group's item, the place before is taken on the canvas too.
-    std::optional<nlohmann::json> grupo;
-    std::optional<std::pair<double, double>> antes_en_lienzo;
-    if (marco) {
-        grupo = co_await grupo_como_item(canal, *item_o->grupo_en, nombre_escena);
-        if (grupo) antes_en_lienzo = co_await en_lienzo(canal, *grupo, item);
-    }
     nlohmann::json cambio = item;
     cambio["sceneItemTransform"] = {{"positionX", numero_o_nulo(lx)}, {"positionY", numero_o_nulo(ly)}};
     std::vector<Pedido> lote_3 = {pedido("GetSceneItemTransform", item), pedido("SetSceneItemTransform", cambio),
@@ -249,11 +246,11 @@ QCoro::Task<ResultadoRecibo> mover(Canal& canal, std::filesystem::path carpeta, 
     auto [dx, dy] = posicion_de(*r[2]);
     // On the canvas, as asked, whenever OBS refits the group around its items.
     bool leido = true;
-    if (marco) {
-        std::tie(ax, ay) = antes_en_lienzo ? *antes_en_lienzo : marco->al_lienzo({ax, ay});
-        const auto despues = grupo ? co_await en_lienzo(canal, *grupo, item) : std::nullopt;
+    if (antes_en_grupo) {
+        std::tie(ax, ay) = antes_en_grupo->en_lienzo();
+        const auto despues = co_await leer_en_grupo(canal, *grupo, item);
         leido = despues.has_value();
-        std::tie(dx, dy) = despues ? *despues : marco->al_lienzo({dx, dy});
+        std::tie(dx, dy) = despues ? despues->en_lienzo() : marco->al_lienzo({dx, dy});
     }
     const bool verificado = leido && std::round(dx) == std::round(x) && std::round(dy) == std::round(y);
     co_return recibo("obs.mover_fuente", "Posición de " + fuente, redondeado(ax) + ", " + redondeado(ay),

@@ -330,6 +330,12 @@ std::vector<Pedido> RestauracionCompleta::ajustes() {
 
     const auto& escenas = completo_.escenas;
     std::vector<std::vector<std::pair<std::string, std::int64_t>>> colocados(escenas.size());
+    struct GrupoColocado {
+        const Elemento* el;
+        std::string escena;
+        std::int64_t id;
+    };
+    std::vector<GrupoColocado> grupos_colocados;  // set once more after their items
     for (std::size_t s = 0; s < escenas.size(); ++s) {
         const auto& escena = escenas[s];
         if (fallo_items_[s]) hecho(*fallo_items_[s]);
@@ -340,24 +346,11 @@ std::vector<Pedido> RestauracionCompleta::ajustes() {
             if (!d.id) continue;
             colocados[s].emplace_back(el.fuente, *d.id);
             colocar(el, escena.nombre, *d.id);
+            if (std::any_of(completo_.grupos.begin(), completo_.grupos.end(),
+                            [&](const auto& g) { return g.nombre == el.fuente; }))
+                grupos_colocados.push_back({&el, escena.nombre, *d.id});
         }
     }
-    // A group's transform once more, after its items (see below).
-    std::vector<Pedido> grupos_otra_vez;
-    std::vector<std::string> grupos_otra_vez_que;
-    for (std::size_t s = 0; s < escenas.size(); ++s)
-        for (std::size_t e = 0; e < escenas[s].elementos.size(); ++e) {
-            const Elemento& el = escenas[s].elementos[e];
-            const Decision& d = decisiones_[s][e];
-            const bool es_grupo = std::any_of(completo_.grupos.begin(), completo_.grupos.end(),
-                                              [&](const auto& g) { return g.nombre == el.fuente; });
-            Json t = transformacion_aplicable(el.transformacion);
-            if (!es_grupo || !d.id || t.empty()) continue;
-            Json dt = {{"sceneName", escenas[s].nombre}, {"sceneItemId", *d.id}, {"sceneItemTransform", std::move(t)}};
-            grupos_otra_vez_que.push_back(en("Volver a colocar ", el.fuente, escenas[s].nombre) + ", tras lo que hay dentro");
-            grupos_otra_vez.push_back(pedido("SetSceneItemTransform", std::move(dt)));
-        }
-
     // The groups' items: only set where they still are (OBS addresses them by
     // the group's name); an item gone from its group is not put back in it.
     for (std::size_t g = 0; g < completo_.grupos.size() && g < lista_grupos_.size(); ++g) {
@@ -390,8 +383,13 @@ std::vector<Pedido> RestauracionCompleta::ajustes() {
     // after the group was put back and before its items were would leave the
     // group off by the refit: each group is put back again after its items
     // (a frame after that finds them as they were fitted, and moves nothing).
-    for (std::size_t i = 0; i < grupos_otra_vez.size(); ++i)
-        pide(std::move(grupos_otra_vez_que[i]), std::move(grupos_otra_vez[i]));
+    for (const auto& g : grupos_colocados) {
+        Json t = transformacion_aplicable(g.el->transformacion);
+        if (t.empty()) continue;
+        pide(en("Volver a colocar ", g.el->fuente, g.escena) + ", tras lo que hay dentro",
+             pedido("SetSceneItemTransform",
+                    {{"sceneName", g.escena}, {"sceneItemId", g.id}, {"sceneItemTransform", std::move(t)}}));
+    }
 
     // Phase 4: the recorded layer order, from the bottom up.
     for (std::size_t s = 0; s < escenas.size(); ++s) {
