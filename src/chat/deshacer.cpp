@@ -40,6 +40,11 @@ lib::Gancho<PlanVuelveConRespaldo>& gancho_vuelve() {
     return g;
 }
 
+lib::Gancho<PreviaPlan>& gancho_previa_plan() {
+    static lib::Gancho<PreviaPlan> g;
+    return g;
+}
+
 // A plan journal through the plans' own undo, which writes its history line.
 QCoro::Task<lib::Resultado<Deshecho>> por_plan(std::string archivo, std::optional<std::string> titulo,
                                                std::shared_ptr<obs::EstadoObs> estado,
@@ -392,6 +397,8 @@ void fijar_deshacer_plan(DeshacerPlan deshacer) { gancho_plan().fijar(std::move(
 
 void fijar_plan_vuelve_con_respaldo(PlanVuelveConRespaldo vuelve) { gancho_vuelve().fijar(std::move(vuelve)); }
 
+void fijar_previa_plan(PreviaPlan previa) { gancho_previa_plan().fijar(std::move(previa)); }
+
 bool nombre_valido(std::string_view archivo) {
     if (archivo.empty() || archivo.front() == '.') return false;
     return archivo.find_first_of(std::string_view("/:\\\0", 4)) == std::string_view::npos;
@@ -691,6 +698,19 @@ QCoro::Task<Previa> previa_deshacer(std::string archivo, std::shared_ptr<obs::Es
 QCoro::Task<std::optional<nlohmann::ordered_json>> aviso_antes_de_deshacer(std::string archivo,
                                                                            std::shared_ptr<obs::EstadoObs> estado,
                                                                            std::optional<std::string> confirmarAjeno) {
+    if (nombre_valido(archivo) && camino_de(archivo) == Camino::plan) {
+        // A plan's undo sends its own steps back: the list is those steps.
+        auto previa = gancho_previa_plan().leer();
+        if (!previa) co_return std::nullopt;
+        auto lista = co_await previa(std::move(archivo), std::move(estado));
+        if (lista.empty()) co_return std::nullopt;
+        nlohmann::ordered_json o = nlohmann::ordered_json::object();
+        o["tipo"] = "confirmar";
+        o["aviso"] = std::string(textos::PLAN_DEVUELVE);
+        o["posteriores"] = nlohmann::ordered_json::array();
+        o["diferencias"] = std::move(lista);
+        co_return o;
+    }
     const Previa p = co_await previa_deshacer(std::move(archivo), std::move(estado), std::move(confirmarAjeno));
     if (p.deshecho || (p.posteriores.empty() && !p.mas)) co_return std::nullopt;
     co_return confirmar_en_json(p.posteriores, p.diferencias, p.de_un_deshacer);

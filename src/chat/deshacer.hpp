@@ -28,6 +28,7 @@ using obs::respaldo::ResultadoRestauracion;
 
 namespace textos {
 inline constexpr std::string_view RESPALDO_NO_VALIDO = "Ese respaldo no es válido.";
+inline constexpr std::string_view PLAN_DEVUELVE = "Deshacer este plan cambia esto en OBS:";
 inline constexpr std::string_view SIN_ESE_RESPALDO = "No encuentro ese respaldo. Puede que se haya borrado.";
 inline constexpr std::string_view SIN_ESE_MONTAJE = "No encuentro ese montaje. Puede que se haya borrado.";
 inline constexpr std::string_view SIN_ESOS_DISENOS = "No encuentro esos diseños de antes. Puede que se hayan borrado.";
@@ -73,6 +74,14 @@ using DeshacerPlan = std::function<QCoro::Task<lib::Resultado<ResultadoRestaurac
     std::string archivo, std::shared_ptr<obs::EstadoObs> estado, std::optional<std::string> palabra,
     std::optional<std::string> confirmado)>;
 void fijar_deshacer_plan(DeshacerPlan deshacer);
+
+// What undoing the plan journal `archivo` would change, one line each, for
+// the confirmation every undo asks before it changes anything; empty when
+// the journal cannot be read (the undo then says why). Set by the agent
+// with the undo.
+using PreviaPlan = std::function<QCoro::Task<std::vector<std::string>>(std::string archivo,
+                                                                        std::shared_ptr<obs::EstadoObs> estado)>;
+void fijar_previa_plan(PreviaPlan previa);
 
 // Whether putting an older OBS snapshot back takes back anything of the plan
 // whose journal is `archivo` (its profile settings, restarts, outputs and
@@ -181,7 +190,8 @@ nlohmann::ordered_json posteriores_en_json(const std::vector<obs::acciones::hist
 // itself did (the snapshot compared with the one taken after the change; the
 // newest change is all of what differs, and the newest undo none of it). The
 // warning then names every difference. A change an undo already took back
-// gets no warning: its undo refuses it.
+// gets no warning: its undo refuses it. A plan's undo always lists what it
+// puts back first (fijar_previa_plan), under PLAN_DEVUELVE.
 QCoro::Task<std::optional<nlohmann::ordered_json>> aviso_antes_de_deshacer(std::string archivo,
                                                                            std::shared_ptr<obs::EstadoObs> estado,
                                                                            std::optional<std::string> confirmarAjeno);

@@ -51,11 +51,17 @@ bool es_numero(const std::string& s) {
     return true;
 }
 
-// The /proc-like folder DAVID_PROCESOS names, when it names one.
+// The /proc-like folder DAVID_PROCESOS names, when it names one: a test's
+// switch, read by builds with tests only. A shipped program sees the machine's
+// own processes whatever its environment says, and ends no other.
 std::optional<std::string> carpeta_dada() {
+#ifdef DAVID_INTERRUPTORES_PRUEBA
     auto carpeta = entorno::leer("DAVID_PROCESOS");
     if (!carpeta || carpeta->empty()) return std::nullopt;
     return carpeta;
+#else
+    return std::nullopt;
+#endif
 }
 
 }  // namespace

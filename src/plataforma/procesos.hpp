@@ -18,9 +18,9 @@ struct Proceso {
 // order (Windows: the process snapshot and QueryFullProcessImageNameW with
 // PROCESS_QUERY_LIMITED_INFORMATION; Linux: /proc/<pid>/exe, the name being
 // its file name; with a Windows root, only the programs that run from inside
-// it). Never fails: processes that cannot be opened are left out. With
-// DAVID_PROCESOS naming a folder laid out like /proc, its processes are the
-// list instead, on any system (see lista_procesos).
+// it). Never fails: processes that cannot be opened are left out. In a build
+// with tests, DAVID_PROCESOS naming a folder laid out like /proc makes its
+// processes the list instead, on any system (see lista_procesos).
 std::vector<Proceso> procesos_con_ruta();
 
 // The processes under a /proc-like folder: each numeric entry whose `exe`
@@ -34,10 +34,11 @@ std::vector<Proceso> procesos_de_carpeta(const std::string& carpeta_proc);
 bool terminar_proceso(std::uint32_t pid);
 
 // The image name of every running process, in the system's order. Nothing is
-// an error: when the list cannot be read it is empty. With DAVID_PROCESOS
-// naming a folder laid out like /proc, its processes are the list instead, on
-// any system: a program started by the tests sees the machine the test gives
-// it, not whatever else (another OBS) runs on the one it runs on.
+// an error: when the list cannot be read it is empty. In a build with tests,
+// DAVID_PROCESOS naming a folder laid out like /proc makes its processes the
+// list instead, on any system: a program started by the tests sees the
+// machine the test gives it, not whatever else (another OBS) runs on the one
+// it runs on. Other builds never read it.
 std::vector<std::string> lista_procesos();
 
 // The names under a /proc-like folder: each numeric entry's `comm`, or the

@@ -23,6 +23,7 @@
 
 #include "agente/plan/estado.hpp"
 #include "agente/mod/comandos.hpp"
+#include "agente/plan/arranque.hpp"
 #include "agente/plan/deshacer.hpp"
 #include "agente/plan/diario.hpp"
 #include "agente/plan/ejecutar.hpp"
@@ -30,6 +31,8 @@
 #include "agente/plan/pasos_pc.hpp"
 #include "chat/comandos.hpp"
 #include "chat/deshacer.hpp"
+#include "estudio/disenos/comandos.hpp"
+#include "lib/base/archivos.hpp"
 #include "lib/eventos.hpp"
 #include "obs/acciones/comandos.hpp"
 #include "obs/peticion.hpp"
@@ -37,6 +40,9 @@
 #include "obs/cliente.hpp"
 #include "obs/respaldo/captura.hpp"
 #include "obs/respaldo/carpeta.hpp"
+#include "obs/respaldo/comandos.hpp"
+#include "obs/respaldo/firma.hpp"
+#include "obs/respaldo/instantanea.hpp"
 #include "obs/respaldo/restaurar.hpp"
 #include "soporte/comandos_obs_real.hpp"
 #include "soporte/raiz_windows.hpp"
@@ -650,6 +656,201 @@ TEST_F(PlanReal, DISABLED_HijoQueMatan) {
     });
     (void)ejecutar(plan->id);
     ADD_FAILURE() << "the plan ran to its end";
+}
+
+// ---- The program killed at a chosen point ----------------------------------
+//
+// The run happens in a second process (this same test binary, running one
+// disabled test), which ends itself at the named point (lib::punto_de_corte,
+// DAVID_CORTAR_EN) as a kill would end it there. This process then plays the
+// restart: the start-up tidy, the history the window shows, the undo from
+// its line.
+
+constexpr const char* HIJO_CARPETA = "DAVID_HIJO_CARPETA";
+constexpr const char* HIJO_OBRA = "DAVID_HIJO_OBRA";
+
+// Runs `filtro` in a child with the data folder `carpeta` and the kill point
+// `corte`; true when the child died there rather than ending. Order, not
+// time: the limit only guards against a child that hangs.
+bool correr_hijo(const std::filesystem::path& carpeta, const char* filtro, const std::string& corte,
+                 const std::string& obra, std::string& salida) {
+    QProcess hijo;
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    entorno.insert(HIJO_CARPETA, QString::fromStdString(carpeta.string()));
+    entorno.insert(HIJO_OBRA, QString::fromStdString(obra));
+    entorno.insert("DAVID_CORTAR_EN", QString::fromStdString(corte));
+    hijo.setProcessEnvironment(entorno);
+    hijo.setProcessChannelMode(QProcess::MergedChannels);
+    hijo.start(QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string()),
+               {"--gtest_also_run_disabled_tests", QString("--gtest_filter=") + filtro});
+    if (!hijo.waitForStarted(60000)) return false;
+    hijo.waitForFinished(5 * 60 * 1000);
+    if (hijo.state() != QProcess::NotRunning) {
+        hijo.kill();
+        hijo.waitForFinished(60000);
+    }
+    salida = hijo.readAll().toStdString();
+    std::error_code ec;
+    const std::string base = std::string(filtro).substr(std::string(filtro).find('.') + 1);
+    std::filesystem::remove_all(std::filesystem::temp_directory_path() /
+                                    ("david-" + std::string(filtro).substr(0, std::string(filtro).find('.')) + "-" +
+                                     base + "-" + std::to_string(hijo.processId())),
+                                ec);
+    return hijo.exitStatus() == QProcess::CrashExit;
+}
+
+// What a killed write may leave and a start must not keep: temporary files,
+// pending tags, tags without their file; and every tagged file reads.
+void sin_restos(const std::filesystem::path& carpeta) {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(carpeta)) {
+        const std::string n = e.path().filename().string();
+        EXPECT_FALSE(lib::es_temporal(n)) << e.path();
+        EXPECT_FALSE(n.ends_with(".firma.nueva")) << e.path();
+        if (!n.ends_with(".firma")) continue;
+        auto archivo = e.path();
+        archivo.replace_extension();
+        EXPECT_TRUE(std::filesystem::exists(archivo)) << e.path();
+        auto leido = obs::respaldo::leer_firmado(archivo, std::nullopt);
+        EXPECT_TRUE(leido.ok()) << archivo << ": " << (leido.ok() ? "" : leido.error().texto);
+    }
+}
+
+struct CortePlan {
+    const char* nombre;
+    const char* corte;
+    const char* titulo;
+    const char* despues;  // empty: not looked at
+};
+
+class PlanCortado : public PlanReal, public ::testing::WithParamInterface<CortePlan> {};
+
+// Each point of a plan's run, against the real OBS: every file reads, the
+// plan's line is there once, no temporary file is left, and the undo from the
+// line, once it has listed what it changes, leaves OBS as before the plan.
+TEST_P(PlanCortado, VuelveEnteroTrasElReinicio) {
+    const CortePlan& c = GetParam();
+    ASSERT_TRUE(d.crear_entrada("Escena", "Matado uno", "ffmpeg_source").ok());
+    ASSERT_TRUE(d.crear_entrada("Escena", "Matado dos", "ffmpeg_source").ok());
+    const Json antes = foto();
+    std::string salida;
+    ASSERT_TRUE(correr_hijo(dir, "PlanReal.DISABLED_HijoCortado", c.corte, "plan", salida))
+        << "the child never got to " << c.corte << ":\n" << salida;
+
+    agente::plan::ordenar_al_arrancar();
+    sin_restos(dir);
+    std::vector<std::string> diarios;
+    for (const auto& e : std::filesystem::directory_iterator(respaldos())) {
+        const std::string n = e.path().filename().string();
+        if (nombre_de_diario(n)) diarios.push_back(n);
+        EXPECT_FALSE(n.ends_with(".en-curso")) << n;
+        if (n.starts_with("obs-") && n.ends_with(".json")) EXPECT_TRUE(obs::respaldo::leer_instantanea(e.path()).ok()) << n;
+    }
+    ASSERT_EQ(diarios.size(), 1u);
+    ASSERT_TRUE(abrir_diario(respaldos(), diarios[0]).ok());
+
+    obs::acciones::registrar(tabla, estados);
+    chat::registrar(tabla, estados);
+    auto lista = llamar("historial_listar");
+    ASSERT_TRUE(lista.ok());
+    Json suyas = Json::array();
+    for (const auto& e : *lista)
+        if (e.value("respaldo", "") == diarios[0] && e.value("accion", "") == "david.plan") suyas.push_back(e);
+    ASSERT_EQ(suyas.size(), 1u) << lista->dump(1);
+    EXPECT_EQ(suyas[0]["titulo"], c.titulo);
+    if (*c.despues) EXPECT_EQ(suyas[0]["despues"], c.despues);
+
+    const Json pedir = {{"archivo", diarios[0]}, {"titulo", suyas[0]["titulo"]}};
+    auto aviso = llamar("david_deshacer", pedir);
+    ASSERT_TRUE(aviso.ok());
+    ASSERT_EQ((*aviso)["tipo"], "confirmar") << aviso->dump(1);
+    EXPECT_EQ((*aviso)["aviso"], "Deshacer este plan cambia esto en OBS:");
+    EXPECT_FALSE((*aviso)["diferencias"].empty());
+    Json con_todo = pedir;
+    con_todo["confirmado"] = true;
+    con_todo["palabra"] = "terminar";
+    auto deshecho = llamar("david_deshacer", con_todo);
+    ASSERT_TRUE(deshecho.ok()) << deshecho.error().dump();
+    ASSERT_EQ((*deshecho)["tipo"], "hecho") << deshecho->dump(1);
+    EXPECT_EQ((*deshecho)["informe"]["fallidos"], 0) << deshecho->dump(1);
+    (void)d.esperar_ausente("Matado hecho");
+    EXPECT_EQ(foto(), antes);
+    sin_restos(dir);
+}
+
+// The third step's kill points fall on the second OBS step: the first one
+// (a new scene) is then done.
+INSTANTIATE_TEST_SUITE_P(
+    Puntos, PlanCortado,
+    ::testing::Values(
+        CortePlan{"AntesDeMandarUnaEscenaNueva", "plan-antes-de-enviar:1", "Plan interrumpido: Plan de prueba",
+                  "0 de 3 hechos; el paso 1 iba de camino y puede que se hiciera; david se cerró antes de terminar"},
+        CortePlan{"MandadaUnaEscenaNuevaSinSuDiario", "plan-enviado:1", "Plan interrumpido: Plan de prueba",
+                  "0 de 3 hechos; el paso 1 iba de camino y puede que se hiciera; david se cerró antes de terminar"},
+        CortePlan{"MandadoUnVolumenSinSuDiario", "plan-enviado:2", "Plan interrumpido: Plan de prueba",
+                  "1 de 3 hechos; el paso 2 iba de camino y puede que se hiciera; david se cerró antes de terminar"},
+        CortePlan{"EntreElDiarioYSuFirma", "entre-archivo-y-firma:3", "Plan interrumpido: Plan de prueba",
+                  "2 de 3 hechos; david se cerró antes de terminar"},
+        CortePlan{"TrasLaFirma", "tras-firma:2", "Plan interrumpido: Plan de prueba",
+                  "1 de 3 hechos; el paso 2 iba de camino y puede que se hiciera; david se cerró antes de terminar"},
+        CortePlan{"ConUnTemporalAMedias", "temporal-escrito:7", "Plan interrumpido: Plan de prueba", ""},
+        CortePlan{"EscribiendoElHistorial", "plan-historial", "Plan de prueba", "3 de 3 hechos"}),
+    [](const ::testing::TestParamInfo<CortePlan>& i) { return std::string(i.param.nombre); });
+
+// The other whole-file writes killed half way: a snapshot, a restore, a
+// design write. After the start-up tidy no temporary file, pending tag or
+// lone tag is left, and every tagged file reads.
+struct CorteObra {
+    const char* nombre;
+    const char* obra;
+    const char* corte;
+};
+
+class ObraCortada : public PlanReal, public ::testing::WithParamInterface<CorteObra> {};
+
+TEST_P(ObraCortada, NoDejaNadaAMedias) {
+    const CorteObra& c = GetParam();
+    // The key exists before, as on any machine that ever wrote a snapshot.
+    ASSERT_TRUE(obs::respaldo::firma_de("x", "x").ok());
+    std::string salida;
+    ASSERT_TRUE(correr_hijo(dir, "PlanReal.DISABLED_HijoCortado", c.corte, c.obra, salida))
+        << "the child never got to " << c.corte << ":\n" << salida;
+    agente::plan::ordenar_al_arrancar();
+    sin_restos(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Puntos, ObraCortada,
+    ::testing::Values(CorteObra{"RespaldoConSuFirmaSola", "respaldo", "firma-sin-archivo:1"},
+                      CorteObra{"RespaldoConUnTemporal", "respaldo", "temporal-escrito:2"},
+                      CorteObra{"RestauracionConUnTemporal", "restaurar", "temporal-escrito:3"},
+                      CorteObra{"RestauracionEntreArchivoYFirma", "restaurar", "firma-sin-archivo:2"},
+                      CorteObra{"DisenosConUnTemporal", "disenos", "temporal-escrito:1"},
+                      CorteObra{"DisenosConSuFirmaSola", "disenos", "firma-sin-archivo:1"}),
+    [](const ::testing::TestParamInfo<CorteObra>& i) { return std::string(i.param.nombre); });
+
+// The child of the tests above: does its work until the kill point ends it.
+TEST_F(PlanReal, DISABLED_HijoCortado) {
+    const auto carpeta = prueba::leer_variable(HIJO_CARPETA);
+    const auto obra = prueba::leer_variable(HIJO_OBRA);
+    if (!carpeta || !obra) GTEST_SKIP() << "only run by the tests of kill points";
+    fijar_entorno("APPDATA", *carpeta);
+    if (*obra == "plan") {
+        auto plan = proponer({obs_paso("CreateScene", {{"sceneName", "Matado hecho"}}),
+                              obs_paso("SetInputVolume", {{"inputName", "Matado uno"}, {"inputVolumeMul", 0.25}}),
+                              obs_paso("SetInputVolume", {{"inputName", "Matado dos"}, {"inputVolumeMul", 0.75}})});
+        ASSERT_TRUE(plan.ok()) << plan.error();
+        (void)ejecutar(plan->id);
+    } else if (*obra == "respaldo" || *obra == "restaurar") {
+        obs::respaldo::registrar(tabla, estados);
+        auto r = llamar("obs_respaldar");
+        ASSERT_TRUE(r.ok()) << r.error().dump();
+        if (*obra == "restaurar") (void)llamar("obs_restaurar", {{"archivo", (*r)["archivo"]}});
+    } else {
+        estudio::disenos::registrar(tabla);
+        (void)llamar("estudio_escribir", {{"tema", "neon"}, {"datos", {{"nombre", "Ana"}}}});
+        (void)llamar("estudio_escribir", {{"tema", "neon"}, {"datos", {{"nombre", "Beto"}}}});
+    }
+    ADD_FAILURE() << "the work ran to its end";
 }
 
 TEST_F(PlanReal, ReiniciarObsCierraAbreYVuelveAConectar) {

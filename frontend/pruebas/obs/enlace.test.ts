@@ -321,6 +321,26 @@ describe("OBS link", () => {
     expect(m.puente.de("obs_enlace")).toHaveLength(6);
   });
 
+  it("connects by itself at load even when the first look at the back end fails", async () => {
+    const obs = new ObsSimulado();
+    obs.clave = "";
+    let fallos = 1;
+    const m = montar(obs, {
+      obs_estado: () => {
+        if (fallos-- > 0) throw "El puente con david no está disponible.";
+        return sinConexion;
+      },
+      obs_conectar: (a) => obs.conectar({ ...a, contrasena: "" }),
+    });
+    obs.escucha = false;
+    m.enlace.iniciar();
+    await asentar();
+    expect(m.enlace.actual.fase).toBe("reconectando");
+    obs.escucha = true;
+    await m.reloj.avanzar(CADA_REINTENTO_MS);
+    expect(m.enlace.actual).toMatchObject({ fase: "conectada", sesion: 1 });
+  });
+
   it("ignores a slow state answer that lands after a connection was made", async () => {
     const estado = diferida<EstadoObs>();
     const m = montar(new ObsSimulado(), { obs_estado: () => estado.promesa });

@@ -15,8 +15,8 @@
 // once with what was typed and they stop. A slow retry (its process look, a
 // loaded machine) must not swallow the click and keep trying the old address.
 //
-// At load, when the back end holds no connection, the page tries once by
-// itself with nothing typed: the back end then uses the address and password
+// At load, when the back end holds no connection (or the first look at it
+// fails), the page tries by itself with nothing typed: the back end then uses the address and password
 // that last worked (kept through the protected store), else OBS's own
 // settings. OBS closed means the same quiet retries; a wrong password stops
 // them and leaves the form to the streamer, with no error they did not cause.
@@ -148,9 +148,12 @@ export class EnlaceObs {
         if (r.conectado) this.entrarConectada(r, null);
         else this.arrancarSolo(paso);
       },
-      (e) => {
+      () => {
+        // A first look that fails (the bridge still getting ready as the
+        // page loads) says nothing about OBS: the attempt at load goes ahead,
+        // with its quiet retries, so a start always reconnects by itself.
         if (paso !== this.paso) return;
-        this.fijar({ fase: "desconectada", error: textoError(e) });
+        this.arrancarSolo(paso);
       },
     );
   }

@@ -141,6 +141,10 @@ void registrar(lib::Tabla& tabla, lib::Estados& estados) {
             return plan::deshacer_plan(std::move(estado), std::move(archivo), std::move(palabra), {},
                                        std::move(confirmado));
         });
+    // A plan's undo, like every other, lists what it changes before it runs.
+    chat::fijar_previa_plan([](std::string archivo, std::shared_ptr<obs::EstadoObs> estado) {
+        return plan::previa_deshacer_plan(std::move(archivo), std::move(estado));
+    });
     // The warning of an older snapshot's undo names a plan only when the
     // snapshot really takes something of it back.
     chat::fijar_plan_vuelve_con_respaldo([](std::string_view archivo) { return plan::vuelve_con_respaldo(archivo); });

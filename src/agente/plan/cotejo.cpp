@@ -203,6 +203,23 @@ Riesgo mas_alto(Riesgo a, Riesgo b) {
 
 bool pide_palabra(Riesgo r) { return r == Riesgo::borra || r == Riesgo::corta; }
 
+namespace {
+
+// The highest risk among the requests of one stored undo that may go.
+Riesgo riesgo_de_vuelta(const Paso* paso, const Inverso& inverso) {
+    Riesgo r = Riesgo::cambia;
+    const VueltaObs v = revisar_vuelta(paso, inverso);
+    if (v.rechazo) return r;
+    for (std::size_t k = 0; k < v.por_peticion.size(); ++k) {
+        if (v.por_peticion[k]) continue;
+        const auto clase = obs_puerta::clasificar_peticion(inverso.peticiones[k].first);
+        if (clase.tipo == obs_puerta::ClasePeticion::Tipo::escritura) r = mas_alto(r, clase.riesgo);
+    }
+    return r;
+}
+
+}  // namespace
+
 Riesgo riesgo_de_deshacer(const Diario& diario, const std::vector<std::size_t>& hechas) {
     Riesgo r = Riesgo::cambia;
     for (std::size_t i = 0; i < diario.entradas.size(); ++i) {
@@ -217,13 +234,13 @@ Riesgo riesgo_de_deshacer(const Diario& diario, const std::vector<std::size_t>& 
             if (metodo.starts_with("remove")) r = mas_alto(r, Riesgo::borra);
         }
         if (!e.ok || !e.inversoObs) continue;
-        const VueltaObs v = revisar_vuelta(paso_de_entrada(diario, i), *e.inversoObs);
-        if (v.rechazo) continue;
-        for (std::size_t k = 0; k < v.por_peticion.size(); ++k) {
-            if (v.por_peticion[k]) continue;
-            const auto clase = obs_puerta::clasificar_peticion(e.inversoObs->peticiones[k].first);
-            if (clase.tipo == obs_puerta::ClasePeticion::Tipo::escritura) r = mas_alto(r, clase.riesgo);
-        }
+        r = mas_alto(r, riesgo_de_vuelta(paso_de_entrada(diario, i), *e.inversoObs));
+    }
+    // The step on its way may have been done: its undo counts too, and a
+    // new item it may have left is removed.
+    if (const auto& v = diario.enVuelo; v && v->paso == diario.entradas.size() && v->paso < diario.plan.pasos.size()) {
+        if (v->inversoObs) r = mas_alto(r, riesgo_de_vuelta(&diario.plan.pasos[v->paso], *v->inversoObs));
+        if (v->elementosAntes) r = mas_alto(r, obs_puerta::clasificar_peticion("RemoveSceneItem").riesgo);
     }
     return r;
 }

@@ -21,7 +21,9 @@
 #include "lib/pool.hpp"
 #include "obs/acciones/historial.hpp"
 #include "obs/canal.hpp"
+#include "obs/respaldo/captura.hpp"
 #include "obs/respaldo/carpeta.hpp"
+#include "obs/respaldo/diferencias.hpp"
 #include "obs/respaldo/instantanea.hpp"
 
 namespace agente::plan {
@@ -45,6 +47,7 @@ struct Marca {
     std::vector<std::pair<std::size_t, std::size_t>> peticiones;  // [entry, request]
     bool respaldo = false;
     bool completo = false;
+    bool vuelo = false;  // the step on its way was looked at and put back
     bool hecha(std::size_t i) const { return std::find(hechas.begin(), hechas.end(), i) != hechas.end(); }
     bool enviada(std::size_t i, std::size_t k) const {
         return std::find(peticiones.begin(), peticiones.end(), std::pair{i, k}) != peticiones.end();
@@ -89,6 +92,7 @@ Marca leer_marca(const std::filesystem::path& ruta, bool& hay) {
     m.hechas = std::move(hechas);
     m.respaldo = bandera("respaldo");
     m.completo = bandera("completo");
+    m.vuelo = bandera("enVuelo");
     return m;
 }
 
@@ -100,6 +104,7 @@ void escribir_marca(const std::filesystem::path& ruta, const Marca& m) {
     for (const auto& [i, k] : m.peticiones) j["peticiones"].push_back({i, k});
     j["respaldo"] = m.respaldo;
     j["completo"] = m.completo;
+    if (m.vuelo) j["enVuelo"] = true;
     // A mark that cannot be written only costs a retry that sends again what
     // went back already: it never stops the undo.
     (void)lib::escribir_archivo_atomico(ruta, j.dump());
@@ -136,6 +141,10 @@ private:
 
 // Whether anything still to undo needs the OBS connection.
 bool necesita_obs(const Diario& d, const Marca& m) {
+    if (d.enVuelo && !m.vuelo && d.enVuelo->paso < d.plan.pasos.size() &&
+        std::holds_alternative<accion::Obs>(d.plan.pasos[d.enVuelo->paso].accion.que)) {
+        return true;
+    }
     for (std::size_t i = 0; i < d.entradas.size(); ++i) {
         const Entrada& e = d.entradas[i];
         if (!e.ok || !e.inversoObs || m.hecha(i)) continue;
@@ -185,6 +194,133 @@ QCoro::Task<bool> devolver_peticiones(obs::EstadoObs& estado, const Entrada& e, 
             pasos.push_back({devolver(e.que), false, r.detalle});
             todo = false;
         }
+    }
+    co_return todo;
+}
+
+// The read that tells whether a creation or a rename on its way got done:
+// what its undo would act on is there. Nothing for an undo that writes a
+// value back (sending it again is harmless either way).
+std::optional<obs::Pedido> lectura_de_existencia(const PeticionGuardada& vuelta) {
+    const auto& [tipo, d] = vuelta;
+    auto campo = [&d](const char* c) { return d.is_object() && d.contains(c) ? d[c] : nlohmann::json(nullptr); };
+    if (tipo == "RemoveScene") return obs::pedido("GetSceneItemList", {{"sceneName", campo("sceneName")}});
+    if (tipo == "SetSceneName") return obs::pedido("GetSceneItemList", {{"sceneName", campo("sceneName")}});
+    if (tipo == "RemoveInput" || tipo == "SetInputName") {
+        return obs::pedido("GetInputSettings", {{"inputName", campo("inputName")}});
+    }
+    if (tipo == "RemoveSourceFilter" || tipo == "SetSourceFilterName") {
+        return obs::pedido("GetSourceFilter", {{"sourceName", campo("sourceName")}, {"filterName", campo("filterName")}});
+    }
+    return std::nullopt;
+}
+
+// Outputs started or stopped: whether they ran before the plan is not in the
+// journal, and a stream or a recording is never cut on a guess.
+bool de_salida(std::string_view tipo) {
+    for (std::string_view p : {"Start", "Stop", "Pause", "Resume", "Toggle"})
+        if (tipo.starts_with(p)) return true;
+    return false;
+}
+
+constexpr std::string_view QUIZA =
+    "david se cerró mientras lo hacía y no sé si llegó a hacerse: míralo antes de repetirlo";
+
+// The step that was on its way when the program was killed: OBS is read to
+// see what it left, and whatever it left goes back (done or not, the step
+// comes out undone). One answer step each; true when nothing is left to try
+// again.
+QCoro::Task<bool> devolver_en_vuelo(obs::EstadoObs* estado, const Diario& d, std::vector<PasoRestauracion>& pasos,
+                                    bool& restaurar) {
+    const EnVuelo& v = *d.enVuelo;
+    if (v.paso != d.entradas.size() || v.paso >= d.plan.pasos.size()) {
+        pasos.push_back({"Devolver el paso a medias", false, std::string("no lo mando: el diario no cuadra con su plan")});
+        co_return true;
+    }
+    const Paso& paso = d.plan.pasos[v.paso];
+    const auto* o = std::get_if<accion::Obs>(&paso.accion.que);
+    if (!o) {
+        pasos.push_back({devolver(paso.que), false, std::string(QUIZA)});
+        co_return true;
+    }
+    if (v.inversoObs && v.inversoObs->tipo == Inverso::Tipo::completo) {
+        restaurar = true;
+        co_return true;
+    }
+    if (v.inversoObs && v.inversoObs->tipo == Inverso::Tipo::nada) co_return true;
+    if (v.inversoObs && v.inversoObs->tipo == Inverso::Tipo::imposible) {
+        pasos.push_back({"«" + paso.que + "» no tiene vuelta", true, std::string("se queda como está")});
+        co_return true;
+    }
+    if (!estado) {
+        pasos.push_back({devolver(paso.que), false, std::string("OBS no está conectado")});
+        co_return false;
+    }
+    auto conexion = co_await estado->conexion->tomar();
+    if (!conexion->has_value()) {
+        pasos.push_back({devolver(paso.que), false, std::string("OBS no está conectado")});
+        co_return false;
+    }
+    auto canal = obs::canal_de(**conexion);
+    std::vector<PeticionGuardada> vueltas;
+    if (v.elementosAntes && (o->peticion == "CreateSceneItem" || o->peticion == "DuplicateSceneItem")) {
+        // The new item is the one whose id the scene did not hold before.
+        const char* clave = o->peticion == "DuplicateSceneItem" ? "destinationSceneName" : "sceneName";
+        nlohmann::json escena = o->datos.is_object() && o->datos.contains(clave) ? o->datos[clave] : nlohmann::json(nullptr);
+        if (!escena.is_string() && o->datos.is_object() && o->datos.contains("sceneName")) escena = o->datos["sceneName"];
+        auto ahora = co_await elementos_de(*canal, escena);
+        if (!ahora) {
+            pasos.push_back({devolver(paso.que), false, std::string("no pude leer la escena en OBS")});
+            co_return false;
+        }
+        for (std::int64_t id : *ahora) {
+            if (std::find(v.elementosAntes->begin(), v.elementosAntes->end(), id) != v.elementosAntes->end()) continue;
+            vueltas.push_back({"RemoveSceneItem", {{"sceneName", escena}, {"sceneItemId", id}}});
+        }
+        if (vueltas.size() > 1) {
+            // More than one new item: some are not this step's.
+            pasos.push_back({devolver(paso.que), false, std::string("hay más de un elemento nuevo y no sé cuál es el suyo")});
+            co_return true;
+        }
+    } else if (v.inversoObs && v.inversoObs->tipo == Inverso::Tipo::peticiones) {
+        const VueltaObs vuelta = revisar_vuelta(&paso, *v.inversoObs);
+        if (vuelta.rechazo) {
+            pasos.push_back({devolver(paso.que), false, "no lo mando: " + *vuelta.rechazo});
+            co_return true;
+        }
+        for (std::size_t k = 0; k < v.inversoObs->peticiones.size(); ++k) {
+            const auto& g = v.inversoObs->peticiones[k];
+            if (vuelta.por_peticion[k]) {
+                pasos.push_back({devolver(paso.que), false, "no lo mando: " + *vuelta.por_peticion[k]});
+                continue;
+            }
+            if (de_salida(g.first)) {
+                pasos.push_back({devolver(paso.que), false, std::string(QUIZA)});
+                continue;
+            }
+            if (auto leer = lectura_de_existencia(g)) {
+                auto r = co_await canal->una(std::move(*leer));
+                if (!r.ok() && r.error().tipo == obs::TipoErrorObs::Rechazada) {
+                    // Nothing there to take back: the step never got done.
+                    pasos.push_back({devolver(paso.que), true, std::string("no llegó a hacerse")});
+                    continue;
+                }
+                if (!r.ok()) {
+                    pasos.push_back({devolver(paso.que), false, std::string("no pude leerlo en OBS")});
+                    co_return false;
+                }
+            }
+            vueltas.push_back(g);
+        }
+    } else {
+        pasos.push_back({devolver(paso.que), false, std::string(QUIZA)});
+        co_return true;
+    }
+    bool todo = true;
+    for (auto& [tipo, datos] : vueltas) {
+        Entrada r = co_await paso_obs_en(*canal, tipo, datos);
+        pasos.push_back({devolver(paso.que), r.ok, r.ok ? std::nullopt : std::optional<std::string>(r.detalle)});
+        todo = todo && r.ok;
     }
     co_return todo;
 }
@@ -241,6 +377,15 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> deshacer_plan(
     std::vector<PasoRestauracion> pasos;
     bool restaurar = false;
     bool todas = true;
+    // The step on its way at the kill is the newest: it goes back first.
+    if (diario.enVuelo && !marca.vuelo) {
+        const bool vuelta = co_await devolver_en_vuelo(estado.get(), diario, pasos, restaurar);
+        if (vuelta) {
+            marca.vuelo = true;
+            escribir_marca(ruta_marca, marca);
+        }
+        todas = todas && vuelta;
+    }
     for (std::size_t i = diario.entradas.size(); i-- > 0;) {
         const Entrada& e = diario.entradas[i];
         if (marca.hecha(i)) continue;
@@ -368,7 +513,8 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> deshacer_plan(
     // Entries already undone by an earlier try may have asked for the restore
     // too: it is done once, and counts until it is.
     marca.completo = todas && !falta_respaldo;
-    if (marca.completo || hay_marca || !marca.hechas.empty() || !marca.peticiones.empty() || marca.respaldo) {
+    if (marca.completo || hay_marca || !marca.hechas.empty() || !marca.peticiones.empty() || marca.respaldo ||
+        marca.vuelo) {
         escribir_marca(ruta_marca, marca);
     }
 
@@ -385,6 +531,69 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> deshacer_plan(
         resultado.fallidos == 0, archivo, false, obs::respaldo::ahora_unix());
     (void)obs::acciones::historial::anotar(dir, recibo);
     co_return resultado;
+}
+
+QCoro::Task<std::vector<std::string>> previa_deshacer_plan(std::string archivo, std::shared_ptr<obs::EstadoObs> estado,
+                                                           std::function<lib::Resultado<std::filesystem::path>()> dar_carpeta) {
+    std::vector<std::string> lista;
+    if (!nombre_de_plan_valido(archivo)) co_return lista;
+    auto carpeta = dar_carpeta ? dar_carpeta() : obs::respaldo::carpeta_respaldos();
+    if (!carpeta.ok()) co_return lista;
+    const std::filesystem::path dir = *carpeta;
+    auto lectura = lib::en_pool([dir, archivo] {
+        std::optional<std::pair<Diario, Marca>> r;
+        auto d = abrir_diario(dir, archivo);
+        if (!d.ok()) return r;
+        bool hay = false;
+        Marca m = leer_marca(marca_deshecho(dir, archivo), hay);
+        r.emplace(std::move(d).valor(), std::move(m));
+        return r;
+    });
+    auto leido = co_await std::move(lectura);
+    if (!leido || leido->second.completo) co_return lista;
+    const Diario& diario = leido->first;
+    const Marca& marca = leido->second;
+    bool restaurar = false;
+    if (const auto& v = diario.enVuelo; v && !marca.vuelo && v->paso < diario.plan.pasos.size()) {
+        const Paso& paso = diario.plan.pasos[v->paso];
+        if (v->inversoObs && v->inversoObs->tipo == Inverso::Tipo::completo) restaurar = true;
+        else if (!v->inversoObs || v->inversoObs->tipo != Inverso::Tipo::nada)
+            lista.push_back("«" + paso.que + "»: iba de camino cuando david se cerró; lo miro en OBS y lo devuelvo si se hizo");
+    }
+    for (std::size_t i = diario.entradas.size(); i-- > 0;) {
+        const Entrada& e = diario.entradas[i];
+        if (marca.hecha(i) || !(e.ok || e.inversoAparato)) continue;
+        if (e.inversoObs && e.inversoObs->tipo == Inverso::Tipo::completo) {
+            restaurar = true;
+            continue;
+        }
+        if (e.inversoObs && e.inversoObs->tipo == Inverso::Tipo::imposible) {
+            lista.push_back("«" + e.que + "» no tiene vuelta: se queda como está");
+            continue;
+        }
+        const bool vuelve = e.respaldoDavid || e.inversoPc || e.inversoAparato ||
+                            (e.inversoObs && e.inversoObs->tipo == Inverso::Tipo::peticiones);
+        if (vuelve) lista.push_back(devolver(e.que));
+    }
+    // The whole snapshot goes back: what that changes now, read from OBS.
+    if (restaurar && diario.respaldo && !marca.respaldo && estado) {
+        const auto ruta = dir / *diario.respaldo;
+        auto lectura_foto = lib::en_pool([ruta] { return obs::respaldo::leer_instantanea(ruta); });
+        auto foto = co_await std::move(lectura_foto);
+        if (foto.ok()) {
+            auto conexion = co_await estado->conexion->tomar();
+            if (conexion->has_value()) {
+                auto canal = obs::canal_de(**conexion);
+                auto ahora = co_await obs::respaldo::capturar(*canal, obs::respaldo::ahora_unix());
+                canal.reset();
+                conexion.soltar();
+                if (ahora.ok()) {
+                    for (auto& d : obs::respaldo::diferencias(*ahora, *foto)) lista.push_back(std::move(d));
+                }
+            }
+        }
+    }
+    co_return lista;
 }
 
 namespace {

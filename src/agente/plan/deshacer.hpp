@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "agente/aparatos/aparatos.hpp"
 #include "agente/plan/diario.hpp"
@@ -75,5 +76,13 @@ QCoro::Task<lib::Resultado<obs::respaldo::ResultadoRestauracion>> deshacer_plan(
     std::shared_ptr<obs::EstadoObs> estado, std::string archivo, std::optional<std::string> palabra = std::nullopt,
     std::function<lib::Resultado<std::filesystem::path>()> carpeta = {},
     std::optional<std::string> confirmado = std::nullopt, aparatos::Entorno aparatos = {});
+
+// What deshacer_plan would change, one line each, for the confirmation it
+// is asked behind: the step on its way first, then each step still to put
+// back, newest first; and when the run's snapshot goes back whole, every
+// difference it makes in OBS now (read from OBS). Empty when the journal
+// cannot be read or nothing is left to undo.
+QCoro::Task<std::vector<std::string>> previa_deshacer_plan(std::string archivo, std::shared_ptr<obs::EstadoObs> estado,
+                                                           std::function<lib::Resultado<std::filesystem::path>()> carpeta = {});
 
 }  // namespace agente::plan

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -57,12 +58,35 @@ struct Entrada {
     bool operator==(const Entrada&) const = default;
 };
 
+// The step on its way when the journal was written. The journal says what a
+// step is about to send before it goes out, so a kill while it is out (or
+// before its own entry is written) leaves what puts it back: the undo
+// prepared from the read before it, and for a new scene item the ids the
+// scene held before, which tell the new one apart. Whether the step got done
+// is not known: the undo looks at OBS and puts it back either way.
+struct EnVuelo {
+    static constexpr std::string_view nombre_json = "EnVuelo";
+    std::uint64_t paso = 0;  // its index in the plan, one past the last entry
+    std::optional<Inverso> inversoObs;
+    std::optional<std::vector<std::int64_t>> elementosAntes;
+
+    template <class V, class R>
+    static void campos(V& v, R& r) {
+        v.requerido("paso", r.paso);
+        v.nulo_o("inversoObs", r.inversoObs);
+        v.nulo_o("elementosAntes", r.elementosAntes);
+    }
+    bool operator==(const EnVuelo&) const = default;
+};
+
 struct Diario {
     static constexpr std::string_view nombre_json = "Diario";
     Plan plan;
     std::optional<std::string> respaldo;  // the snapshot's file name
     std::vector<Entrada> entradas;
     std::uint64_t cuando = 0;
+    // Journals written before a step was noted on its way have no such key.
+    std::optional<EnVuelo> enVuelo;
 
     template <class V, class R>
     static void campos(V& v, R& r) {
@@ -70,6 +94,13 @@ struct Diario {
         v.nulo_o("respaldo", r.respaldo);
         v.requerido("entradas", r.entradas);
         v.requerido("cuando", r.cuando);
+        // Written only while a step is on its way: a journal with none keeps
+        // the exact text journals always had.
+        if constexpr (std::is_const_v<R>) {
+            if (r.enVuelo) v.requerido("enVuelo", r.enVuelo);
+        } else {
+            v.nulo_o("enVuelo", r.enVuelo);
+        }
     }
     bool operator==(const Diario&) const = default;
 };

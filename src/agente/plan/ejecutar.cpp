@@ -16,6 +16,7 @@
 #include "json/campos.hpp"
 #include "json/escritor.hpp"
 #include "lib/base/archivos.hpp"
+#include "lib/base/corte.hpp"
 #include "lib/base/cuenta.hpp"
 #include "lib/base/utf8.hpp"
 #include "lib/eventos.hpp"
@@ -123,6 +124,42 @@ QCoro::Task<void> esperar_escena(obs::Canal& canal, const json& datos) {
     }
 }
 
+// The scene a new item lands in.
+json escena_destino(std::string_view peticion, const json& datos) {
+    if (peticion == "DuplicateSceneItem") {
+        if (const json* d = miembro(datos, "destinationSceneName"); d && d->is_string()) return *d;
+    }
+    const json* s = miembro(datos, "sceneName");
+    return s ? *s : json(nullptr);
+}
+
+}  // namespace
+
+std::optional<std::vector<std::int64_t>> ids_de_elementos(const json& lista) {
+    const json* items = miembro(lista, "sceneItems");
+    if (!items || !items->is_array()) return std::nullopt;
+    std::vector<std::int64_t> ids;
+    for (const auto& it : *items) {
+        const json* id = miembro(it, "sceneItemId");
+        auto n = id ? entero64(*id) : std::nullopt;
+        if (!n) return std::nullopt;
+        ids.push_back(*n);
+    }
+    return ids;
+}
+
+QCoro::Task<std::optional<std::vector<std::int64_t>>> elementos_de(obs::Canal& canal, json escena) {
+    if (!escena.is_string()) co_return std::nullopt;
+    json datos = json::object();
+    datos["sceneName"] = std::move(escena);
+    obs::Pedido leer = obs::pedido("GetSceneItemList", std::move(datos));
+    auto r = co_await canal.una(std::move(leer));
+    if (!r.ok()) co_return std::nullopt;
+    co_return ids_de_elementos(*r);
+}
+
+namespace {
+
 bool es_reinicio(const Paso& p) {
     const auto* pc = std::get_if<accion::Pc>(&p.accion.que);
     return pc && pc->accion == "reiniciar_obs";
@@ -182,7 +219,7 @@ bool palabra_coincide(std::string_view escrita, std::string_view del_plan) {
     return true;
 }
 
-QCoro::Task<Entrada> paso_obs_en(obs::Canal& canal, std::string peticion, json datos) {
+QCoro::Task<Entrada> paso_obs_en(obs::Canal& canal, std::string peticion, json datos, AntesDeEnviar antes) {
     if (auto e = obs::rangos::revisar(peticion, datos)) co_return fallo("no lo mando: " + *e);
     if (es_peticion_de_elemento(peticion)) {
         auto r = co_await obs_puerta::resolver_elemento(canal, datos);
@@ -209,7 +246,8 @@ QCoro::Task<Entrada> paso_obs_en(obs::Canal& canal, std::string peticion, json d
     std::optional<obs::Pedido> lectura = obs_puerta::lectura_previa(peticion, datos);
     std::optional<json> leido;
     obs::Contestado respuesta = obs::error_obs(obs::TipoErrorObs::Protocolo, "sin respuesta");
-    if (lectura && !lee_antes(peticion)) {
+    const bool anota = static_cast<bool>(antes);
+    if (lectura && !lee_antes(peticion) && !anota) {
         // The read and the change in one serial batch: OBS runs the read first.
         obs::Pedido cambio = obs::pedido(peticion, datos);
         std::vector<obs::Pedido> juntos = {std::move(*lectura), std::move(cambio)};
@@ -221,6 +259,8 @@ QCoro::Task<Entrada> paso_obs_en(obs::Canal& canal, std::string peticion, json d
         if (lectura) {
             auto r = co_await canal.una(std::move(*lectura));
             if (r.ok()) leido = *r;
+        }
+        if (lee_antes(peticion)) {
             // Settings go out only once they fit the kind OBS says the
             // source or filter is.
             if (!leido) co_return fallo("no lo mando: no pude leer de qué tipo es, y sus ajustes dependen de eso");
@@ -238,8 +278,21 @@ QCoro::Task<Entrada> paso_obs_en(obs::Canal& canal, std::string peticion, json d
                 }
             }
         }
+        if (anota) {
+            // What puts the step back is on disk before the step goes out.
+            EnVuelo vuelo;
+            if (peticion == "CreateSceneItem" || peticion == "DuplicateSceneItem") {
+                vuelo.elementosAntes = co_await elementos_de(canal, escena_destino(peticion, datos));
+            } else {
+                vuelo.inversoObs = obs_puerta::inverso_de(peticion, datos, leido);
+            }
+            const bool anotado = co_await antes(std::move(vuelo));
+            if (!anotado) co_return fallo(std::string(textos::SIN_ANOTAR));
+            lib::punto_de_corte("plan-antes-de-enviar");
+        }
         obs::Pedido cambio = obs::pedido(peticion, datos);
         respuesta = co_await canal.una(std::move(cambio));
+        if (anota) lib::punto_de_corte("plan-enviado");
     }
     if (!respuesta.ok()) co_return fallo(no_hecho(respuesta.error()));
     Inverso inverso = obs_puerta::inverso_de(peticion, datos, leido);
@@ -269,12 +322,13 @@ QCoro::Task<Entrada> paso_obs_en(obs::Canal& canal, std::string peticion, json d
     co_return e;
 }
 
-QCoro::Task<Entrada> ejecutar_paso_obs(std::shared_ptr<obs::EstadoObs> estado, std::string peticion, json datos) {
+QCoro::Task<Entrada> ejecutar_paso_obs(std::shared_ptr<obs::EstadoObs> estado, std::string peticion, json datos,
+                                       AntesDeEnviar antes) {
     if (!estado) co_return fallo("OBS se desconectó");
     auto conexion = co_await estado->conexion->tomar();
     if (!conexion->has_value()) co_return fallo("OBS se desconectó");
     auto canal = obs::canal_de(**conexion);
-    Entrada e = co_await paso_obs_en(*canal, std::move(peticion), std::move(datos));
+    Entrada e = co_await paso_obs_en(*canal, std::move(peticion), std::move(datos), std::move(antes));
     canal.reset();
     co_return e;
 }
@@ -471,9 +525,16 @@ QCoro::Task<std::optional<lib::Resultado<pc::ResultadoPc>>> accion_pc(std::strin
 }
 
 QCoro::Task<Entrada> ejecutar_paso(const Paso& paso, const Plan& plan, std::shared_ptr<obs::EstadoObs> estado,
-                                   const Entorno& entorno, bool* reiniciar, std::function<void(std::string)> decir) {
+                                   const Entorno& entorno, bool* reiniciar, std::function<void(std::string)> decir,
+                                   AntesDeEnviar antes) {
     if (const auto* o = std::get_if<accion::Obs>(&paso.accion.que)) {
-        co_return co_await ejecutar_paso_obs(estado, o->peticion, o->datos);
+        co_return co_await ejecutar_paso_obs(estado, o->peticion, o->datos, std::move(antes));
+    }
+    // Any other step is noted on its way as it starts: whether it got done
+    // is then known to be unknown.
+    if (antes) {
+        const bool anotado = co_await antes(EnVuelo{});
+        if (!anotado) co_return fallo(std::string(textos::SIN_ANOTAR));
     }
     if (es_reinicio(paso)) co_return co_await guardia_reiniciar_obs(estado, entorno, std::move(decir));
     if (const auto* p = std::get_if<accion::Pc>(&paso.accion.que)) {
@@ -637,23 +698,33 @@ QCoro::Task<ResultadoPlan> correr_plan(std::shared_ptr<obs::EstadoObs> estado, P
     auto avisar = entorno.avisar ? entorno.avisar : [](const AvisoPaso& a) { avisar_paso(a); };
     ResultadoPlan r;
     r.total = total;
-    // The journal is written after each step, before the step's closing
-    // event, so a program killed half way (a crash, the PC switched off)
-    // leaves the steps it did, to be taken back after the restart; the mark
-    // beside it until the history line is written makes that line then.
+    // The journal says what each step is about to send before it goes out,
+    // and is written again once the step is back, before the step's closing
+    // event: a program killed at any instant (a crash, the PC switched off)
+    // leaves every change that went out in it, to be taken back after the
+    // restart. The mark beside it until the history line is written makes
+    // that line then.
     const PlanEnMarcha en_marcha(plan.id);
     std::optional<std::string> nombre_diario;
-    auto anotar = [&] {
-        return anotar_diario(carpeta, Diario{plan, respaldo, r.entradas, ahora_de(entorno)}, &nombre_diario);
+    auto anotar = [&](std::optional<EnVuelo> vuelo) {
+        Diario d{plan, respaldo, r.entradas, ahora_de(entorno)};
+        d.enVuelo = std::move(vuelo);
+        return anotar_diario(carpeta, std::move(d), &nombre_diario);
     };
-    lib::Resultado<std::string> guardado = lib::falla(std::string());  // the journal holding every entry so far
+    // Whether the journal on disk holds every entry so far.
+    bool al_dia = false;
     for (std::size_t i = 0; i < total; ++i) {
         const Paso& paso = plan.pasos[i];
         avisar(AvisoPaso{plan.id, i, "haciendo", ""});
         auto decir = [&avisar, &plan, i](std::string detalle) { avisar(AvisoPaso{plan.id, i, "haciendo", std::move(detalle)}); };
+        AntesDeEnviar antes = [&, i](EnVuelo vuelo) -> QCoro::Task<bool> {
+            vuelo.paso = i;
+            auto escrito = co_await anotar(std::move(vuelo));
+            co_return escrito.ok();
+        };
         Entrada e;
         try {
-            e = co_await ejecutar_paso(paso, plan, estado, entorno, &r.reiniciar, decir);
+            e = co_await ejecutar_paso(paso, plan, estado, entorno, &r.reiniciar, decir, antes);
         } catch (...) {
             // An answer read carelessly somewhere below: the steps done so far
             // keep their results and undo, and this one says what may be true.
@@ -664,7 +735,7 @@ QCoro::Task<ResultadoPlan> correr_plan(std::shared_ptr<obs::EstadoObs> estado, P
         const bool ok = e.ok;
         AvisoPaso aviso{plan.id, i, ok ? "hecho" : "fallo", e.detalle};
         r.entradas.push_back(std::move(e));
-        guardado = co_await anotar();
+        al_dia = (co_await anotar(std::nullopt)).ok();
         avisar(aviso);
         if (ok) continue;
         bool solo_pc = std::holds_alternative<accion::Pc>(paso.accion.que);
@@ -678,20 +749,30 @@ QCoro::Task<ResultadoPlan> correr_plan(std::shared_ptr<obs::EstadoObs> estado, P
     // The journal and the history line are files flushed to disk: written on
     // the pool, the run waiting for them.
     Diario diario{plan, respaldo, r.entradas, ahora_de(entorno)};
-    if (!guardado.ok()) guardado = co_await anotar();
-    if (!guardado.ok()) {
+    if (!al_dia) al_dia = (co_await anotar(std::nullopt)).ok();
+    if (!al_dia && nombre_diario) {
+        // The journal on disk lags behind the run but covers every change
+        // that went out: its undo stands.
+        r.aviso = std::string(textos::DIARIO_ATRASADO);
+    } else if (!al_dia && r.hechos > 0) {
         r.aviso = std::string(textos::SIN_DIARIO);
-    } else if (deja_que_deshacer(diario)) {
-        r.deshacer = *guardado;
+    }
+    if (nombre_diario && deja_que_deshacer(diario)) {
+        r.deshacer = *nombre_diario;
         if (pide_palabra(riesgo_de_deshacer(diario))) r.palabraDeshacer = std::string(chat::textos::PALABRA_DESHACER);
     }
 
     if (carpeta.ok()) {
         auto recibo = recibo_de_plan(diario, r.deshacer.value_or(""), false, ahora_de(entorno));
         auto linea = lib::en_pool([&carpeta, &recibo, &nombre_diario] {
-            (void)obs::acciones::historial::anotar(*carpeta, recibo);
+            const bool escrita = obs::acciones::historial::anotar(*carpeta, recibo).ok();
+            lib::punto_de_corte("plan-historial");
+            if (!nombre_diario) return;
+            // The mark goes only once the line is there: a line that could not
+            // be written is written by the next look at the history.
             std::error_code ec;
-            if (nombre_diario) std::filesystem::remove(marca_en_curso(*carpeta, *nombre_diario), ec);
+            if (escrita) std::filesystem::remove(marca_en_curso(*carpeta, *nombre_diario), ec);
+            else (void)lib::escribir_archivo_atomico(marca_en_curso(*carpeta, *nombre_diario), std::string(MARCA_TERMINADO));
         });
         co_await std::move(linea);
     }

@@ -33,6 +33,15 @@ namespace textos {
 inline constexpr std::string_view SIN_OBS = "Todavía no estoy conectado a OBS.";
 inline constexpr std::string_view SIN_DIARIO =
     "No pude guardar el diario del plan: los cambios están hechos, pero no se pueden deshacer de una vez.";
+// The journal on disk stopped following the run, but what it holds covers
+// every change that went out (a step is noted before it is sent).
+inline constexpr std::string_view DIARIO_ATRASADO =
+    "No pude guardar el diario del plan hasta el final: «Deshacer» devuelve lo que anoté, que es todo lo que llegó a "
+    "mandarse a OBS.";
+// A step is noted in the journal before it goes out; one that could not be
+// noted is not sent.
+inline constexpr std::string_view SIN_ANOTAR =
+    "no lo mando: no pude anotarlo en el diario del plan, y sin eso no se podría deshacer";
 }  // namespace textos
 
 // The payload of the window event "david-plan".
@@ -87,15 +96,27 @@ struct Entorno {
     std::chrono::milliseconds plazo_a_mano{std::chrono::minutes(5)};
 };
 
+// Called with what puts a step back once it is prepared and before its
+// request goes out (the plan writes its journal there); false stops the step
+// unsent.
+using AntesDeEnviar = std::function<QCoro::Task<bool>(EnVuelo)>;
+
 // One OBS request of a plan on the channel the caller holds under the
 // connection lock: the item resolved, the scene on air guarded while live, the
 // undo prepared (its read sent in one batch with the change when nothing
-// needs checking in between), a new scene waited for, a new item's removal
-// built from OBS's answer. The entry's `que` is left empty.
-QCoro::Task<Entrada> paso_obs_en(obs::Canal& canal, std::string peticion, nlohmann::json datos);
+// needs checking in between and nobody waits to note it before the change),
+// a new scene waited for, a new item's removal built from OBS's answer. The
+// entry's `que` is left empty.
+QCoro::Task<Entrada> paso_obs_en(obs::Canal& canal, std::string peticion, nlohmann::json datos,
+                                 AntesDeEnviar antes = {});
+// The ids of a GetSceneItemList answer; nothing when it is not one.
+std::optional<std::vector<std::int64_t>> ids_de_elementos(const nlohmann::json& lista);
+// The ids of the items of `escena` as OBS lists them now; nothing when the
+// read fails.
+QCoro::Task<std::optional<std::vector<std::int64_t>>> elementos_de(obs::Canal& canal, nlohmann::json escena);
 // The same taking the connection lock for the whole step.
 QCoro::Task<Entrada> ejecutar_paso_obs(std::shared_ptr<obs::EstadoObs> estado, std::string peticion,
-                                       nlohmann::json datos);
+                                       nlohmann::json datos, AntesDeEnviar antes = {});
 
 // Closes and opens OBS again (never while it streams or records) and
 // reconnects within 40 s. Where this PC cannot restart OBS, `decir` asks the

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "agente/plan/deshacer.hpp"
+#include "lib/base/archivos.hpp"
 #include "lib/base/cuenta.hpp"
 #include "obs/acciones/historial.hpp"
 
@@ -58,6 +59,13 @@ PlanEnMarcha::~PlanEnMarcha() {
 
 bool deja_que_deshacer(const Diario& diario) {
     bool hecho = false, deshacible = diario.respaldo.has_value();
+    if (const auto& v = diario.enVuelo; v && v->paso < diario.plan.pasos.size() &&
+                                        std::holds_alternative<accion::Obs>(diario.plan.pasos[v->paso].accion.que)) {
+        hecho = true;
+        deshacible = deshacible || v->elementosAntes ||
+                     (v->inversoObs && (v->inversoObs->tipo == Inverso::Tipo::peticiones ||
+                                        v->inversoObs->tipo == Inverso::Tipo::completo));
+    }
     for (const auto& e : diario.entradas) {
         if (e.ok) hecho = true;
         if (e.ok && tiene_inverso(e)) deshacible = true;
@@ -81,6 +89,10 @@ obs::acciones::Recibo recibo_de_plan(const Diario& diario, const std::string& di
         de_windows = de_windows && std::holds_alternative<accion::Pc>(p.accion.que);
     }
     std::string despues = std::to_string(hechos) + " de " + lib::cuenta(total, "hecho", "hechos");
+    // A step on its way went out or not: that much is known, and said.
+    if (interrumpido && diario.enVuelo && diario.enVuelo->paso < total) {
+        despues += "; el paso " + std::to_string(diario.enVuelo->paso + 1) + " iba de camino y puede que se hiciera";
+    }
     if (interrumpido) despues += "; david se cerró antes de terminar";
     // A plan of Windows steps only is a change of the PC: its line says so,
     // and speaks of Windows, not of OBS.
@@ -116,8 +128,14 @@ void anotar_interrumpidos(const std::filesystem::path& carpeta) {
         if (!diario.ok() || corre(diario->plan.id)) continue;
         bool nombrado = false;
         for (const auto& l : historial) nombrado = nombrado || l.respaldo == archivo;
-        if (!nombrado && deja_que_deshacer(*diario)) {
-            auto escrito = obs::acciones::historial::anotar(carpeta, recibo_de_plan(*diario, archivo, true, diario->cuando));
+        // A plan that ended but whose line could not be written says so in
+        // its mark: its line is a whole plan's.
+        auto contenido = lib::leer_archivo(carpeta / marca, 64);
+        const bool terminado = contenido.ok() && *contenido == MARCA_TERMINADO;
+        const bool deshacer = deja_que_deshacer(*diario);
+        if (!nombrado && (deshacer || terminado)) {
+            auto escrito = obs::acciones::historial::anotar(
+                carpeta, recibo_de_plan(*diario, deshacer ? archivo : std::string(), !terminado, diario->cuando));
             if (!escrito.ok()) continue;  // the mark stays for the next look
         }
         std::filesystem::remove(carpeta / marca, e);

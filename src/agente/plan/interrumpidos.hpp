@@ -18,6 +18,11 @@ namespace agente::plan {
 
 std::filesystem::path marca_en_curso(const std::filesystem::path& carpeta, std::string_view diario);
 
+// What the mark holds once the plan ran to its end but its history line
+// could not be written: the line to make then is a plan's whole line, not
+// an interrupted one's. An empty mark is a plan that was running.
+inline constexpr std::string_view MARCA_TERMINADO = "terminado";
+
 // The plan `id` counts as running in this process while this lives: its
 // mark is no interrupted plan's, even between its journal and its line.
 class PlanEnMarcha {
@@ -31,9 +36,9 @@ private:
     std::string id_;
 };
 
-// Whether the journal's plan left anything to take back: a step done, or a
-// device step that failed after its change went out, with undo data or a
-// snapshot.
+// Whether the journal's plan left anything to take back: a step done, a
+// device step that failed after its change went out, or an OBS step on its
+// way (it may have been done), with undo data or a snapshot.
 bool deja_que_deshacer(const Diario& diario);
 
 // A plan's history line: `diario` is the journal's name when its undo is

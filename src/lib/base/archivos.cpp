@@ -1,5 +1,7 @@
 #include "lib/base/archivos.hpp"
 
+#include "lib/base/corte.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <random>
@@ -179,6 +181,7 @@ Resultado<void> escribir_archivo_atomico(const fs::path& ruta, std::string_view 
     if (auto r = crear_padres(ruta); !r) return r;
     fs::path temporal;
     if (auto r = escribir_temporal(ruta, bytes, temporal); !r) return r;
+    punto_de_corte("temporal-escrito");
     if (::rename(temporal.c_str(), ruta.c_str()) != 0) {
         const int e = errno;
         ::unlink(temporal.c_str());
@@ -242,31 +245,57 @@ Resultado<void> anexar_linea(const fs::path& ruta, std::string_view linea) {
     return r;
 }
 
+namespace {
+
+// Gives the temporary file `temporal` the name `destino` when it is free;
+// the temporary file goes either way but on EEXIST.
+int enlazar_si_libre(const fs::path& temporal, const fs::path& destino) {
+    if (::link(temporal.c_str(), destino.c_str()) == 0) {
+        ::unlink(temporal.c_str());
+        return 0;
+    }
+    const int e = errno;
+    if (e == EEXIST) return e;
+    if (e == EPERM || e == EOPNOTSUPP || e == EMLINK) {
+        // A file system without hard links: take the name if it is still free.
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(destino, ec))) return EEXIST;
+        if (::rename(temporal.c_str(), destino.c_str()) == 0) return 0;
+        const int e2 = errno;
+        ::unlink(temporal.c_str());
+        return e2;
+    }
+    ::unlink(temporal.c_str());
+    return e;
+}
+
+}  // namespace
+
+Resultado<bool> crear_archivo_exclusivo(const fs::path& ruta, std::string_view bytes) {
+    if (auto r = crear_padres(ruta); !r) return falla(r.error());
+    fs::path temporal;
+    if (auto r = escribir_temporal(ruta, bytes, temporal); !r) return falla(r.error());
+    punto_de_corte("temporal-escrito");
+    const int e = enlazar_si_libre(temporal, ruta);
+    if (e == EEXIST) ::unlink(temporal.c_str());
+    if (e == EEXIST) return false;
+    if (e != 0) return falla_os(e);
+    return true;
+}
+
 Resultado<fs::path> escribir_archivo_nuevo(const fs::path& carpeta, std::string_view base, std::string_view ext,
                                            std::string_view bytes) {
     const fs::path primero = carpeta / con_extension(base, ext);
     if (auto r = crear_padres(primero); !r) return falla(r.error());
     fs::path temporal;
     if (auto r = escribir_temporal(primero, bytes, temporal); !r) return falla(r.error());
+    punto_de_corte("temporal-escrito");
     for (unsigned n = 1;; ++n) {
         const fs::path destino =
             n == 1 ? primero : carpeta / con_extension(std::string(base) + "-" + std::to_string(n), ext);
-        if (::link(temporal.c_str(), destino.c_str()) == 0) {
-            ::unlink(temporal.c_str());
-            return destino;
-        }
-        const int e = errno;
+        const int e = enlazar_si_libre(temporal, destino);
+        if (e == 0) return destino;
         if (e == EEXIST) continue;
-        if (e == EPERM || e == EOPNOTSUPP || e == EMLINK) {
-            // A file system without hard links: take the name if it is still free.
-            std::error_code ec;
-            if (fs::exists(fs::symlink_status(destino, ec))) continue;
-            if (::rename(temporal.c_str(), destino.c_str()) == 0) return destino;
-            const int e2 = errno;
-            ::unlink(temporal.c_str());
-            return falla_os(e2);
-        }
-        ::unlink(temporal.c_str());
         return falla_os(e);
     }
 }
@@ -386,6 +415,13 @@ Resultado<void> anexar_linea(const fs::path& ruta, std::string_view linea) {
     return {};
 }
 
+Resultado<bool> crear_archivo_exclusivo(const fs::path& ruta, std::string_view bytes) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(ruta, ec))) return false;
+    if (auto r = escribir_archivo_atomico(ruta, bytes); !r) return falla(r.error());
+    return true;
+}
+
 Resultado<fs::path> escribir_archivo_nuevo(const fs::path& carpeta, std::string_view base, std::string_view ext,
                                            std::string_view bytes) {
     const auto destino = nombre_libre(carpeta, base, ext);
@@ -455,6 +491,31 @@ Resultado<std::string> leer_final(const fs::path& ruta, std::size_t tope) {
         out.erase(0, salto == std::string::npos ? out.size() : salto + 1);
     }
     return out;
+}
+
+bool es_temporal(std::string_view nombre) {
+    constexpr std::string_view marca = ".tmp-";
+    constexpr std::size_t cifras = 12;
+    if (nombre.size() < 1 + 1 + marca.size() + cifras || nombre.front() != '.') return false;
+    const std::string_view cola = nombre.substr(nombre.size() - cifras);
+    for (char c : cola)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return nombre.substr(nombre.size() - cifras - marca.size(), marca.size()) == marca;
+}
+
+std::size_t quitar_temporales(const fs::path& carpeta) {
+    std::size_t quitados = 0;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(carpeta, fs::directory_options::skip_permission_denied, ec), fin;
+    for (; !ec && it != fin; it.increment(ec)) {
+        std::error_code e;
+        const auto estado = it->symlink_status(e);
+        if (e || !fs::is_regular_file(estado)) continue;
+        const auto u8 = it->path().filename().u8string();
+        if (!es_temporal(std::string_view(reinterpret_cast<const char*>(u8.data()), u8.size()))) continue;
+        if (fs::remove(it->path(), e)) ++quitados;
+    }
+    return quitados;
 }
 
 fs::path nombre_libre(const fs::path& carpeta, std::string_view base, std::string_view ext) {

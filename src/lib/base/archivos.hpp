@@ -70,6 +70,22 @@ Resultado<std::string, int> leer_archivo_propio(const std::filesystem::path& rut
 // reader, it refuses a link, and anything that is not a regular file.
 Resultado<void> anexar_linea(const std::filesystem::path& ruta, std::string_view linea);
 
+// Writes `bytes` as a new file `ruta` (0600) only while that name is free:
+// the name is taken atomically, whole, with its content on disk (a hard link
+// of a temporary file that fails when the name exists). True when written,
+// false when the name was taken; nothing is left behind but the new file.
+Resultado<bool> crear_archivo_exclusivo(const std::filesystem::path& ruta, std::string_view bytes);
+
+// True for the names of the temporary files the writers here make beside
+// their target: ".<target>.tmp-" and twelve hex digits.
+bool es_temporal(std::string_view nombre);
+
+// Removes, in `carpeta` and the folders below it (links are not followed),
+// every regular file named as es_temporal says: what a write killed half way
+// left. Only for a folder of this program's own, with nothing writing in it
+// (at start-up). Gives how many went.
+std::size_t quitar_temporales(const std::filesystem::path& carpeta);
+
 // carpeta/base.ext when that name is free, else base-2.ext, base-3.ext, …
 // (`ext` with or without its dot). Only a guess when other writers race for
 // the name; escribir_archivo_nuevo is the safe way to take it.

@@ -115,12 +115,14 @@ void configurar_salida() {
         .emitir_saliendo = [] { emitir(shell_commands::kEventoSaliendo, nullptr); },
         .esperar =
             [](std::chrono::milliseconds espera, std::function<void()> luego) {
+#ifdef DAVID_INTERRUPTORES_PRUEBA
                 // A test whose page answers the exit notice sets a longer wait,
                 // so a busy machine does not end the program before the page's
-                // answers are out.
+                // answers are out. Builds with tests only.
                 bool leida = false;
                 const int ms = qEnvironmentVariableIntValue("DAVID_ESPERA_SALIDA_MS", &leida);
                 if (leida && ms > 0 && ms <= 600'000) espera = std::chrono::milliseconds(ms);
+#endif
                 en_fondo([espera, luego = std::move(luego)]() mutable { lanzar(esperar_y_seguir(espera, std::move(luego))); });
             },
         .pedir_fin =

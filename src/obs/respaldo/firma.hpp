@@ -29,6 +29,9 @@ namespace obs::respaldo {
 
 // `<file>.firma`, beside the file.
 std::filesystem::path ruta_firma(const std::filesystem::path& archivo);
+// `<file>.firma.nueva`: a file being written again gets its new tag under
+// this name first, and the tag takes its own name once the file is written.
+std::filesystem::path ruta_firma_pendiente(const std::filesystem::path& archivo);
 
 // The tag of `bytes` as the file named `nombre` (the name without its
 // folder), as stored in the tag file: "hmac-sha256 <64 hex digits>\n".
@@ -38,14 +41,26 @@ lib::Resultado<std::string> firma_de(std::string_view nombre, std::string_view b
 // Tags the file `archivo` that now holds `bytes`.
 lib::Resultado<void> firmar(const std::filesystem::path& archivo, std::string_view bytes);
 
-// lib::escribir_archivo_nuevo and then the tag. A file whose tag cannot be
-// written is removed again, so an undo never meets a file of ours that looks
-// planted.
+// A file and its tag are two files, and a kill can come between any two
+// writes: each writer orders them so that no kill leaves a file of ours that
+// its tag does not vouch for.
+//
+// A new file, under the first name of lib::nombre_libre's sequence that is
+// free for both the file and its tag: the tag takes the name first, then the
+// file, each whole and atomically (lib::crear_archivo_exclusivo). A kill in
+// between leaves a tag without its file, which ordenar_firmas removes.
 lib::Resultado<std::filesystem::path> escribir_nuevo_firmado(const std::filesystem::path& carpeta,
                                                              std::string_view base, std::string_view ext,
                                                              std::string_view bytes);
-// lib::escribir_archivo_atomico and then the tag.
+// A file written again whole: its new tag first, as ruta_firma_pendiente, then
+// the file, then the tag under its own name. Until then the reader accepts
+// the file with either tag, so both the old pair and the new one read.
 lib::Resultado<void> escribir_firmado(const std::filesystem::path& ruta, std::string_view bytes);
+
+// At start-up, with nothing writing: in `carpeta` and the folders below it,
+// a pending tag that vouches for its file takes the tag's own name and any
+// other goes, and a tag whose file is missing goes. Gives how many went.
+std::size_t ordenar_firmas(const std::filesystem::path& carpeta);
 
 // Why a tagged read gave nothing: the reader's own error, or a file that is
 // there but not the program's (`ajeno`), with the question for the streamer.
@@ -54,8 +69,8 @@ struct FalloFirmado {
     bool ajeno = false;
 };
 
-// The whole file (through lib::leer_archivo) when its tag is right, or when
-// `confirmado` is the file's own name.
+// The whole file (through lib::leer_archivo) when its tag, or its pending
+// tag, is right for it, or when `confirmado` is the file's own name.
 lib::Resultado<std::string, FalloFirmado> leer_firmado(const std::filesystem::path& ruta,
                                                        const std::optional<std::string>& confirmado,
                                                        std::size_t tope = lib::kTopeLectura);

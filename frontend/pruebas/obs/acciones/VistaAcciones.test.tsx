@@ -409,6 +409,10 @@ describe("actions", () => {
       // A clip is a file: OBS's word on another machine is not a look at it.
       [r("obs.guardar_clip", true), "comprobado en el disco"],
       [r("obs.guardar_clip", false), "sin comprobar en el disco"],
+      // A plan killed half way: what it did stands, nobody read the end back.
+      [{ ...r("david.plan", false), titulo: "Plan interrumpido: Escena de descanso" }, "interrumpido: lo hecho quedó en OBS"],
+      [{ ...r("sistema.plan", false), titulo: "Plan interrumpido: Modo juego" }, "interrumpido: lo hecho quedó en Windows"],
+      [r("david.plan", false), "OBS no confirma el cambio"],
     ];
     for (const [recibo, estado] of casos) expect(estadoRecibo(recibo), recibo.accion).toBe(estado);
     expect(rutaRecibo(r("estudio.crear_disenos", false, "7 diseños escritos en «/home/ana/david/disenos/neon»; OBS todavía no los muestra"))).toBe(

@@ -11,6 +11,10 @@ export function cambioRecibo(r: Recibo): string {
 // Who vouches for it: OBS for its own changes, the PC for what david did on
 // Windows (a program opened or installed).
 export function estadoRecibo(r: Recibo): string {
+  // A plan the program never saw to its end: OBS (or Windows) took the steps
+  // it reports done, and nobody read the end back.
+  if ((r.accion === "david.plan" || r.accion === "sistema.plan") && r.titulo.startsWith("Plan interrumpido: "))
+    return r.accion === "sistema.plan" ? "interrumpido: lo hecho quedó en Windows" : "interrumpido: lo hecho quedó en OBS";
   // A plan of Windows steps (a setting, a program at start) and its undo are Windows' word.
   if (r.accion === "sistema.plan" || r.accion === "sistema.restaurar")
     return r.verificado ? "comprobado en Windows" : "Windows no confirma el cambio";

@@ -506,18 +506,90 @@ TEST_F(EjecutarPlan, PasosDeWindowsEnElPoolSiguenTrasUnFalloSiSoloQuedanDeWindow
     EXPECT_FALSE(parado->deshacer.has_value());
 }
 
-TEST_F(EjecutarPlan, UnDiarioQueNoSeEscribeSeDice) {
+// A step is noted in the journal before it starts: a journal that cannot be
+// written at all sends nothing.
+TEST_F(EjecutarPlan, UnDiarioQueNoSeEscribeNoDejaEmpezar) {
     pendiente("p4", {paso_de(deshacer_accion("obs-1.json"), "Volver")});
     std::filesystem::create_directories(dir);
     carpeta = dir / "no-es-carpeta";
     std::ofstream(carpeta) << "x";
     auto r = correr("p4");
     ASSERT_TRUE(r.ok());
-    ASSERT_TRUE(r->aviso.has_value());
-    EXPECT_EQ(*r->aviso, textos::SIN_DIARIO);
+    ASSERT_EQ(r->entradas.size(), 1u);
+    EXPECT_EQ(r->entradas[0].detalle, textos::SIN_ANOTAR);
+    EXPECT_EQ(r->hechos, 0u);
+    EXPECT_FALSE(r->aviso.has_value());
     EXPECT_FALSE(r->deshacer.has_value());
-    const std::string texto = resultado_ejecucion(*r);
-    EXPECT_NE(texto.find("\"aviso\":\"No pude guardar el diario"), std::string::npos) << texto;
+}
+
+// The journal stops being written half way (the disk full between two
+// steps): the next step is not sent, the run keeps the undo of the journal
+// on disk, which holds every step that went out, and the mark stays until a
+// look at the history writes the line the run could not.
+TEST_F(EjecutarPlan, UnDiarioQueDejaDeEscribirseGuardaElDeshacerDelUltimoBueno) {
+    Entorno e = entorno();
+    const auto apartada = dir / "apartada";
+    std::vector<std::string> hechas;
+    e.pc = [&](std::string_view nombre, const Json&) -> lib::Resultado<::agente::pc::ResultadoPc> {
+        hechas.push_back(std::string(nombre));
+        // The folder goes away while the second step runs.
+        if (nombre == "notificaciones") {
+            std::filesystem::rename(carpeta, apartada);
+            std::ofstream(carpeta) << "x";
+        }
+        ::agente::pc::ResultadoPc r{std::string(nombre) + " hecho", std::nullopt, false};
+        r.inverso = ::agente::pc::InversoPc{"registro", {{"valores", Json::array()}}};
+        return r;
+    };
+    auto pc = [](std::string accion) { return Accion{accion::Pc{std::move(accion), {{"activar", true}}}}; };
+    pendiente("d1", {paso_de(pc("modo_juego"), "Modo juego"), paso_de(pc("notificaciones"), "Avisos"),
+                     paso_de(pc("gpu_programacion"), "GPU")});
+    auto r = prueba::correr(::agente::mod::ejecutar_plan(estado, agente, "d1", std::nullopt, e));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(hechas, (std::vector<std::string>{"modo_juego", "notificaciones"}));
+    ASSERT_EQ(r->entradas.size(), 3u);
+    EXPECT_EQ(r->entradas[2].detalle, textos::SIN_ANOTAR);
+    EXPECT_EQ(r->deshacer, "plan-d1.json");
+    EXPECT_EQ(r->aviso, std::string(textos::DIARIO_ATRASADO));
+
+    std::filesystem::remove(carpeta);
+    std::filesystem::rename(apartada, carpeta);
+    auto diario = abrir_diario(carpeta, "plan-d1.json");
+    ASSERT_TRUE(diario.ok()) << diario.error();
+    ASSERT_EQ(diario->entradas.size(), 1u);
+    ASSERT_TRUE(diario->enVuelo.has_value());
+    EXPECT_EQ(diario->enVuelo->paso, 1u);
+    EXPECT_TRUE(std::filesystem::exists(marca_en_curso(carpeta, "plan-d1.json")));
+    anotar_interrumpidos(carpeta);
+    const auto lineas = obs::acciones::historial::leer(carpeta);
+    ASSERT_EQ(lineas.size(), 1u);
+    EXPECT_EQ(lineas[0].titulo, "Plan interrumpido: Probar");
+    EXPECT_EQ(lineas[0].respaldo, "plan-d1.json");
+    EXPECT_FALSE(std::filesystem::exists(marca_en_curso(carpeta, "plan-d1.json")));
+}
+
+// A history line that cannot be written leaves the mark, saying the plan
+// ended: the next look writes the plan's whole line, not an interrupted one.
+TEST_F(EjecutarPlan, UnaLineaQueNoSeEscribeDejaLaMarcaHastaQueSeEscriba) {
+    Entorno e = entorno();
+    e.pc = [](std::string_view nombre, const Json&) -> lib::Resultado<::agente::pc::ResultadoPc> {
+        ::agente::pc::ResultadoPc r{std::string(nombre) + " hecho", std::nullopt, false};
+        r.inverso = ::agente::pc::InversoPc{"registro", {{"valores", Json::array()}}};
+        return r;
+    };
+    std::filesystem::create_directories(carpeta / "historial.jsonl");
+    pendiente("h1", {paso_de(Accion{accion::Pc{"modo_juego", {{"activar", true}}}}, "Modo juego")});
+    auto r = prueba::correr(::agente::mod::ejecutar_plan(estado, agente, "h1", std::nullopt, e));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r->hechos, 1u);
+    EXPECT_TRUE(std::filesystem::exists(marca_en_curso(carpeta, "plan-h1.json")));
+    std::filesystem::remove(carpeta / "historial.jsonl");
+    anotar_interrumpidos(carpeta);
+    const auto lineas = obs::acciones::historial::leer(carpeta);
+    ASSERT_EQ(lineas.size(), 1u);
+    EXPECT_EQ(lineas[0].titulo, "Probar");
+    EXPECT_EQ(lineas[0].despues, "1 de 1 hecho");
+    EXPECT_FALSE(std::filesystem::exists(marca_en_curso(carpeta, "plan-h1.json")));
 }
 
 }  // namespace

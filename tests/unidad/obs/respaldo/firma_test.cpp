@@ -82,6 +82,64 @@ TEST_F(Firma, LaClaveSeHaceUnaVezPorUsuarioYSeGuardaEnLaCajaProtegida) {
     EXPECT_NE(*nube::leer_secreto(lib::utf8::recortar(leer(dir / "bea" / "david" / "clave-firmas"))), *abierta);
 }
 
+// A file written again and its tag are two files: every state a kill can
+// leave between the writes (escribir_firmado's order: the new tag pending,
+// then the file, then the tag's own name) reads, the old pair or the new one;
+// the start-up tidy gives a pending tag its name or drops it, drops a tag
+// without its file, and the program's temporary files.
+TEST_F(Firma, UnParAMediasSigueLeyendoseYElArranqueLoDejaEntero) {
+    const fs::path f = escribir_propio("plan-1.json", "viejo");
+    auto tag = [&](const std::string& bytes) { return obs::respaldo::firma_de("plan-1.json", bytes).valor(); };
+    auto poner = [](const fs::path& p, const std::string& t) { ASSERT_TRUE(lib::escribir_archivo_atomico(p, t).ok()); };
+    const fs::path firma = obs::respaldo::ruta_firma(f), pendiente = obs::respaldo::ruta_firma_pendiente(f);
+    auto leido = [&] {
+        auto r = obs::respaldo::leer_firmado(f, std::nullopt);
+        return r.ok() ? *r : "ajeno";
+    };
+
+    poner(pendiente, tag("nuevo"));  // killed after the pending tag
+    EXPECT_EQ(leido(), "viejo");
+    poner(f, "nuevo");  // killed after the file
+    EXPECT_EQ(leido(), "nuevo");
+    poner(f, "otro");  // bytes neither tag vouches for
+    EXPECT_EQ(leido(), "ajeno");
+    poner(f, "nuevo");
+
+    // The tidy: the pending tag takes its name; one that vouches for nothing
+    // goes, and so do a tag without its file and the temporary files.
+    poner(archivos() / "plan-2.json", "dos");
+    poner(obs::respaldo::ruta_firma_pendiente(archivos() / "plan-2.json"), tag("otro"));
+    poner(archivos() / "plan-3.json.firma", tag("x"));
+    poner(archivos() / ".plan-1.json.tmp-0123456789ab", "a medias");
+    poner(archivos() / ".plan-1.json.firma.nueva.tmp-abcdef012345", "a medias");
+    poner(archivos() / ".notas.tmp-mio", "de otro");
+    EXPECT_EQ(obs::respaldo::ordenar_firmas(dir), 2u);
+    EXPECT_EQ(lib::quitar_temporales(dir), 2u);
+    EXPECT_TRUE(fs::exists(firma));
+    EXPECT_FALSE(fs::exists(pendiente));
+    EXPECT_EQ(leido(), "nuevo");
+    EXPECT_FALSE(fs::exists(obs::respaldo::ruta_firma_pendiente(archivos() / "plan-2.json")));
+    EXPECT_FALSE(fs::exists(archivos() / "plan-3.json.firma"));
+    EXPECT_FALSE(fs::exists(archivos() / ".plan-1.json.tmp-0123456789ab"));
+    EXPECT_TRUE(fs::exists(archivos() / ".notas.tmp-mio"));
+
+    // A rewrite through the writer leaves the pair and no pending tag.
+    ASSERT_TRUE(obs::respaldo::escribir_firmado(f, "tercero").ok());
+    EXPECT_EQ(leido(), "tercero");
+    EXPECT_FALSE(fs::exists(pendiente));
+}
+
+// A new file's tag takes the name first: a tag left alone by a kill keeps
+// its name from a later file, which takes the next one, tagged.
+TEST_F(Firma, UnaFirmaSolaNoLeDaSuNombreAOtroArchivo) {
+    ASSERT_TRUE(lib::escribir_archivo_atomico(archivos() / "obs-7.json.firma", "hmac-sha256 00\n").ok());
+    auto r = obs::respaldo::escribir_nuevo_firmado(archivos(), "obs-7", ".json", "{}");
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->filename(), "obs-7-2.json");
+    EXPECT_TRUE(obs::respaldo::leer_firmado(*r, std::nullopt).ok());
+    EXPECT_FALSE(fs::exists(archivos() / "obs-7.json"));
+}
+
 TEST_F(Firma, SoloPasaLoQueDavidEscribioOLoQueElStreamerNombra) {
     const std::string bytes = R"({"cuando": 5})";
     const fs::path propio = escribir_propio("obs-5.json", bytes);
