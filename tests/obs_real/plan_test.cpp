@@ -706,6 +706,11 @@ void sin_restos(const std::filesystem::path& carpeta) {
         const std::string n = e.path().filename().string();
         EXPECT_FALSE(lib::es_temporal(n)) << e.path();
         EXPECT_FALSE(n.ends_with(".firma.nueva")) << e.path();
+        // The undo files the program tags: none of them without its tag.
+        if ((n.starts_with("obs-") || n.starts_with("plan-") || n.starts_with("disenos-")) && n.ends_with(".json")) {
+            auto leido = obs::respaldo::leer_firmado(e.path(), std::nullopt);
+            EXPECT_TRUE(leido.ok()) << e.path() << ": " << (leido.ok() ? "" : leido.error().texto);
+        }
         if (!n.ends_with(".firma")) continue;
         auto archivo = e.path();
         archivo.replace_extension();
