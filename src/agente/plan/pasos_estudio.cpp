@@ -12,7 +12,10 @@
 #include "estudio/voicemeeter/cambios.hpp"
 #include "json/escritor.hpp"
 #include "lib/base/numeros.hpp"
+#include "obs/reglas_ajustes.hpp"
+#include "obs/tipos_en_palabras.hpp"
 #include "streamlabs/acciones.hpp"
+#include "streamlabs/reglas.hpp"
 
 namespace agente::plan {
 
@@ -144,6 +147,16 @@ std::string tarjeta_streamlabs(std::string_view metodo, const Json& a0) {
     return "Streamlabs: cortar el directo";
 }
 
+// A new source's kind and settings in the streamer's words, as an OBS
+// step's card says them.
+std::string fuente_en_palabras(const streamlabs::FuenteNueva& f) {
+    namespace reglas = obs::reglas_ajustes;
+    std::string t = obs::tipo_en_palabras(f.tipo);
+    const std::string valores = reglas::en_palabras(reglas::Clase::entrada, f.tipo, f.ajustes);
+    if (!valores.empty()) t += "; " + valores;
+    return t;
+}
+
 // The undo call each Streamlabs step can leave, by the step's method; the
 // calls on one item or source must name the step's own.
 struct VueltaStreamlabs {
@@ -214,9 +227,15 @@ lib::Resultado<Paso> compilar_streamlabs(const PasoCrudo& crudo, std::size_t n, 
         const double d = a0.get<double>();
         if (!(d >= 0 && d <= 1)) return lib::falla(prefijo_paso(n) + "setDeflection: de 0 a 1");
     }
+    // The same table as OBS's: Streamlabs' sources are OBS's kinds with OBS's
+    // settings, and a card never offers what the click would refuse.
+    const std::vector<Json> lista(args.begin(), args.end());
+    if (auto e = streamlabs::revisar_llamada(metodo, lista)) return lib::falla(prefijo_paso(n) + *e);
     if (metodo == "detenerEmision") trabajo.palabra = true;
     Paso p;
     p.que = limpiar_texto(crudo.que, tarjeta_streamlabs(metodo, a0));
+    // The card says what the click creates, not only the model's words for it.
+    if (auto f = streamlabs::fuente_nueva(metodo, lista)) p.que += " (" + fuente_en_palabras(*f) + ")";
     p.accion.que = accion::Streamlabs{recurso, metodo, args};
     p.riesgo = fila->riesgo;
     p.agente = "cuadro";
