@@ -104,8 +104,8 @@ std::optional<std::string> revisar_datos(std::string_view peticion, const json& 
     if (auto e = obs::reglas_ajustes::revisar_peticion(peticion, datos)) return e;
     if (auto e = obs::rangos::revisar(peticion, datos)) return e;
     if (peticion == "GetProfileParameter" || peticion == "SetProfileParameter") {
-        if (!puerta::parametro_permitido(texto_de(datos, "parameterCategory"), texto_de(datos, "parameterName"))) {
-            return "ese parámetro de perfil no lo toco; los que sí: " + puerta::parametros_en_texto();
+        if (!obs::rangos::parametro_perfil(texto_de(datos, "parameterCategory"), texto_de(datos, "parameterName"))) {
+            return "ese parámetro de perfil no lo toco; los que sí: " + obs::rangos::parametros_perfil_en_texto();
         }
         return std::nullopt;
     }
