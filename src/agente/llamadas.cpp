@@ -238,6 +238,8 @@ QCoro::Task<std::string> proponer_plan(nlohmann::json entrada, EstadoTurno* t) {
     c.entradas = t->entradas;
     c.filtros = t->filtros;
     c.tipos_entradas = t->tipos_entradas;
+    c.perfiles = t->perfiles;
+    c.colecciones = t->colecciones;
     c.ids_winget = std::move(ids);
     c.obs_conectado = t->obs_conectado;
     c.obs = &plan::compilar_obs;
