@@ -235,13 +235,20 @@ lib::Resultado<Paso> compilar_streamlabs(const PasoCrudo& crudo, std::size_t n, 
     Paso p;
     p.que = limpiar_texto(crudo.que, tarjeta_streamlabs(metodo, a0));
     // The card says what the click creates, not only the model's words for it.
-    if (auto f = streamlabs::fuente_nueva(metodo, lista)) p.que += " (" + fuente_en_palabras(*f) + ")";
+    p.que += detalle_streamlabs(metodo, args);
     p.accion.que = accion::Streamlabs{recurso, metodo, args};
     p.riesgo = fila->riesgo;
     p.agente = "cuadro";
     p.admin = false;
     p.reversible = fila->reversible;
     return p;
+}
+
+std::string detalle_streamlabs(std::string_view metodo, const Json& args) {
+    std::vector<Json> lista;
+    if (args.is_array()) lista.assign(args.begin(), args.end());
+    const auto f = streamlabs::fuente_nueva(metodo, lista);
+    return f ? " (" + fuente_en_palabras(*f) + ")" : std::string();
 }
 
 std::optional<std::string> inverso_aparato_posible(const Paso* paso, const ParInverso& par) {

@@ -86,6 +86,22 @@ std::optional<DePerfil> de_perfil(std::string_view peticion) {
     return std::nullopt;
 }
 
+std::string tarjeta_de(const DePerfil& d, std::string_view nombre, bool ingles) {
+    const std::string n(nombre);
+    if (ingles) {
+        if (d.coleccion)
+            return std::string(d.crea ? "Create the OBS scene collection «" : "Switch OBS to the scene collection «") +
+                   n + "»: every scene and source changes with it";
+        return std::string(d.crea ? "Create the OBS profile «" : "Switch OBS to the profile «") + n +
+               "»: the server you stream to (and its key) and the recording folder change with it";
+    }
+    if (d.coleccion)
+        return std::string(d.crea ? "Crear en OBS la colección de escenas «" : "Cambiar OBS a la colección de escenas «") +
+               n + "»: con ella cambian todas las escenas y fuentes";
+    return std::string(d.crea ? "Crear en OBS el perfil «" : "Cambiar OBS al perfil «") + n +
+           "»: con él cambian el servidor al que se emite (y su clave) y la carpeta donde se graba";
+}
+
 // The name OBS gives the profile or collection, written into the step, and
 // the card: what is switched to, by that name, and what comes with it.
 lib::Resultado<std::string> perfil_de_obs(const DePerfil& d, json& datos, Trabajo& t) {
@@ -111,14 +127,16 @@ lib::Resultado<std::string> perfil_de_obs(const DePerfil& d, json& datos, Trabaj
         return lib::falla("en OBS no hay " + un + " «" + dicho + "». Los que hay: " + hay);
     }
     datos[d.campo] = nombre;
-    if (d.coleccion)
-        return std::string(d.crea ? "Crear en OBS la colección de escenas «" : "Cambiar OBS a la colección de escenas «") +
-               nombre + "»: con ella cambian todas las escenas y fuentes";
-    return std::string(d.crea ? "Crear en OBS el perfil «" : "Cambiar OBS al perfil «") + nombre +
-           "»: con él cambian el servidor al que se emite (y su clave) y la carpeta donde se graba";
+    return tarjeta_de(d, nombre, false);
 }
 
 }  // namespace
+
+std::optional<std::string> tarjeta_perfil(std::string_view peticion, std::string_view nombre, bool ingles) {
+    const auto d = de_perfil(peticion);
+    if (!d) return std::nullopt;
+    return tarjeta_de(*d, nombre, ingles);
+}
 
 bool es_peticion_de_elemento(std::string_view peticion) {
     for (auto p : DE_ELEMENTO)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "agente/llamadas.hpp"
 #include "agente/plan/pasos_estudio.hpp"
 #include "agente/plan/pasos_obs.hpp"
 #include "agente/plan/validar.hpp"
@@ -196,6 +197,28 @@ TEST(EntradasHostiles, PerfilYLuegoEmitirPideLaPalabra) {
     auto repetido = validar_plan("Plan", {obs_paso("CreateProfile", {{"profileName", "Sin título"}})}, contexto());
     ASSERT_FALSE(repetido.ok());
     EXPECT_EQ(repetido.error(), "paso 1: ya hay un perfil «Sin título» en OBS; usa otro nombre");
+}
+
+
+// For a streamer who writes in English the card is the program's own words
+// in English, and keeps the profile's name and what goes with it, and every
+// address whole.
+TEST(EntradasHostiles, EnInglesLaTarjetaDiceLoMismo) {
+    const std::string url = "https://streamlabs.com/alert-box/v3/" + std::string(90, 'A') + "/fin";
+    PasoCrudo pagina = navegador(url);
+    pagina.que.clear();
+    const std::vector<PasoCrudo> pasos = {obs_paso("SetCurrentProfile", {{"profileName", "torneo"}}, "Mode"), pagina,
+                                          sl_paso("browser_source", {{"url", url}}, "")};
+    auto r = validar_plan("", pasos, contexto());
+    ASSERT_TRUE(r.ok()) << r.error();
+    agente::plan_en_ingles(*r, "", pasos);
+    EXPECT_EQ(r->pasos[0].que,
+              "Switch OBS to the profile «Modo Torneo»: the server you stream to (and its key) and the recording "
+              "folder change with it");
+    EXPECT_TRUE(r->pasos[1].que.starts_with("OBS change (SetInputSettings) (")) << r->pasos[1].que;
+    EXPECT_NE(r->pasos[1].que.find("«" + url + "»"), std::string::npos) << r->pasos[1].que;
+    EXPECT_TRUE(r->pasos[2].que.starts_with("Change in Streamlabs (")) << r->pasos[2].que;
+    EXPECT_NE(r->pasos[2].que.find("«" + url + "»"), std::string::npos) << r->pasos[2].que;
 }
 
 }  // namespace
