@@ -679,7 +679,9 @@ Lugares lugares() {
     for (const char* variable : {"HOME", "USERPROFILE"}) {
         const char* casa = std::getenv(variable);
         if (!casa || !*casa) continue;
-        if (auto real = r.resolver(casa); real && *real != casa) r.casas.push_back(*real);
+        // A home two folders deep at least: "/root" stays a system folder.
+        auto real = r.resolver(casa);
+        if (real && normalizada(*real).size() >= 2) r.casas.push_back(*real);
     }
     return r;
 }
