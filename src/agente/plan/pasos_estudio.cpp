@@ -151,9 +151,12 @@ std::string tarjeta_streamlabs(std::string_view metodo, const Json& a0) {
 // step's card says them.
 std::string fuente_en_palabras(const streamlabs::FuenteNueva& f) {
     namespace reglas = obs::reglas_ajustes;
+    // A kind without words of its own is not named: "un tipo de fuente que
+    // este OBS no trae" would say something untrue of a kind the table names.
     std::string t = obs::tipo_en_palabras(f.tipo);
+    if (t.starts_with("un tipo de")) t.clear();
     const std::string valores = reglas::en_palabras(reglas::Clase::entrada, f.tipo, f.ajustes);
-    if (!valores.empty()) t += "; " + valores;
+    if (!valores.empty()) t += (t.empty() ? "" : "; ") + valores;
     return t;
 }
 
@@ -248,7 +251,8 @@ std::string detalle_streamlabs(std::string_view metodo, const Json& args) {
     std::vector<Json> lista;
     if (args.is_array()) lista.assign(args.begin(), args.end());
     const auto f = streamlabs::fuente_nueva(metodo, lista);
-    return f ? " (" + fuente_en_palabras(*f) + ")" : std::string();
+    const std::string t = f ? fuente_en_palabras(*f) : std::string();
+    return t.empty() ? std::string() : " (" + t + ")";
 }
 
 std::optional<std::string> inverso_aparato_posible(const Paso* paso, const ParInverso& par) {
