@@ -238,6 +238,8 @@ QCoro::Task<std::string> proponer_plan(nlohmann::json entrada, EstadoTurno* t) {
     c.entradas = t->entradas;
     c.filtros = t->filtros;
     c.tipos_entradas = t->tipos_entradas;
+    c.perfiles = t->perfiles;
+    c.colecciones = t->colecciones;
     c.ids_winget = std::move(ids);
     c.obs_conectado = t->obs_conectado;
     c.obs = &plan::compilar_obs;
@@ -352,6 +354,7 @@ void plan_en_ingles(plan::Plan& p, std::string_view titulo_dado, const std::vect
         auto& paso = p.pasos[i];
         const bool sin_titulo = i < crudos.size() && lib::utf8::recortar(crudos[i].que).empty();
         std::string ingles;
+        std::optional<std::string> perfil;
         std::visit(
             [&](auto& a) {
                 using A = std::decay_t<decltype(a)>;
@@ -362,7 +365,14 @@ void plan_en_ingles(plan::Plan& p, std::string_view titulo_dado, const std::vect
                     }
                     ingles = std::string(cat::titulo_ingles(a.accion).value_or(a.accion));
                 } else if constexpr (std::is_same_v<A, plan::accion::Obs>) {
-                    ingles = "OBS change (" + a.peticion + ")";
+                    // A profile's card is the program's own, whatever the model wrote.
+                    for (const char* campo : {"profileName", "sceneCollectionName"})
+                        if (auto n = a.datos.find(campo); n != a.datos.end() && n->is_string())
+                            perfil = plan::tarjeta_perfil(a.peticion, n->template get<std::string>(), true);
+                    // The values the card shows after its words stay, whole.
+                    const std::string es = "Cambio en OBS (" + a.peticion + ")";
+                    ingles = "OBS change (" + a.peticion + ")" +
+                             (paso.que.starts_with(es) ? paso.que.substr(es.size()) : std::string());
                 } else if constexpr (std::is_same_v<A, plan::accion::Pc>) {
                     ingles = "Change on the PC";
                 } else if constexpr (std::is_same_v<A, plan::accion::Deshacer>) {
@@ -370,11 +380,12 @@ void plan_en_ingles(plan::Plan& p, std::string_view titulo_dado, const std::vect
                 } else if constexpr (std::is_same_v<A, plan::accion::Aparato>) {
                     ingles = "Change the " + a.aparato;
                 } else {
-                    ingles = "Change in Streamlabs";
+                    ingles = "Change in Streamlabs" + plan::detalle_streamlabs(a.metodo, a.args);
                 }
             },
             paso.accion.que);
-        if (sin_titulo) paso.que = ingles;
+        if (perfil) paso.que = *perfil;
+        else if (sin_titulo) paso.que = ingles;
     }
 }
 

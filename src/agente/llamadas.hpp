@@ -57,6 +57,8 @@ struct EstadoTurno {
     std::vector<std::string> entradas;
     std::map<std::string, std::map<std::string, std::string>> filtros;  // input → filter → kind
     std::map<std::string, std::string> tipos_entradas;                  // input → its kind
+    std::vector<std::string> perfiles;     // OBS's profiles, by its own names
+    std::vector<std::string> colecciones;  // OBS's scene collections
     std::vector<Habilidad> cargadas;
     std::vector<Habilidad> elegidas;
     std::optional<obs::Chequeo> chequeo;

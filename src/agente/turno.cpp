@@ -50,7 +50,20 @@ struct VistaObs {
     std::vector<std::string> entradas;
     obs_puerta::FiltrosObs filtros;
     std::map<std::string, std::string> tipos_entradas;
+    std::vector<std::string> perfiles;
+    std::vector<std::string> colecciones;
 };
+
+// The texts of the list `clave` of an OBS answer.
+std::vector<std::string> textos_de_lista(const nlohmann::json& respuesta, const char* clave) {
+    std::vector<std::string> n;
+    if (!respuesta.is_object()) return n;
+    const auto l = respuesta.find(clave);
+    if (l == respuesta.end() || !l->is_array()) return n;
+    for (const auto& e : *l)
+        if (e.is_string()) n.push_back(e.get<std::string>());
+    return n;
+}
 
 // Holds the connection lock for as long as it runs, even past the turn's
 // deadline, so a late read never uses the connection unguarded.
@@ -61,13 +74,15 @@ QCoro::Task<VistaObs> leer_vista(std::shared_ptr<obs::ConexionCompartida> conexi
     auto foto = obs_puerta::foto_obs(cliente, &v.filtros);
     v.foto = co_await std::move(foto);
     v.conectado = true;
-    std::vector<obs::protocolo::PeticionLote> listas(2);
+    std::vector<obs::protocolo::PeticionLote> listas(4);
     listas[0].tipo = "GetSceneList";
     listas[1].tipo = "GetInputList";
+    listas[2].tipo = "GetProfileList";
+    listas[3].tipo = "GetSceneCollectionList";
     auto lote = co_await obs::protocolo::lote(cliente, std::move(listas));
     acceso.soltar();
     (void)conexion;
-    if (lote.ok() && lote->size() == 2) {
+    if (lote.ok() && lote->size() == 4) {
         if ((*lote)[0].ok() && (*lote)[0]->is_object())
             v.escenas = obs_puerta::nombres_escenas((*lote)[0]->value("scenes", nlohmann::json()));
         if ((*lote)[1].ok() && (*lote)[1]->is_object()) {
@@ -75,6 +90,9 @@ QCoro::Task<VistaObs> leer_vista(std::shared_ptr<obs::ConexionCompartida> conexi
             v.entradas = obs_puerta::nombres_entradas(entradas);
             v.tipos_entradas = obs_puerta::tipos_entradas(entradas);
         }
+        // OBS's own names, for a step that switches profile or scene collection.
+        if ((*lote)[2].ok()) v.perfiles = textos_de_lista(*(*lote)[2], "profiles");
+        if ((*lote)[3].ok()) v.colecciones = textos_de_lista(*(*lote)[3], "sceneCollections");
     }
     co_return v;
 }
@@ -135,6 +153,8 @@ QCoro::Task<std::string> preparar(EntradaTurno* e, EstadoTurno* t, ResultadoTurn
     t->entradas = std::move(vista.entradas);
     t->filtros = std::move(vista.filtros);
     t->tipos_entradas = std::move(vista.tipos_entradas);
+    t->perfiles = std::move(vista.perfiles);
+    t->colecciones = std::move(vista.colecciones);
     res->tiempos.ver_obs = ms_desde(inicio);
 
     std::string ctx = std::string(CABEZA_CONTEXTO) + "\n";

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <span>
 
 #include "lib/base/numeros.hpp"
 #include "obs/reglas_ajustes.hpp"
@@ -58,49 +59,50 @@ constexpr Limite LIMITES[] = {
     {"SetSceneItemTransform", "sceneItemTransform.boundsAlignment", "la alineación dentro del marco", 0, 15, true},
 };
 
-// As OBS's own output settings take them: a profile may hold a bitrate below
-// what the bitrate action offers (its narrower range is the action's own), and
-// putting that profile back must stay possible.
-struct LimiteParametro {
-    std::string_view categoria;
-    std::string_view nombre_parametro;
-    std::string_view nombre;
-    double minimo;
-    double maximo;
-};
-constexpr LimiteParametro LIMITES_PARAMETRO[] = {
-    {"SimpleOutput", "VBitrate", "el bitrate de vídeo en kbps", 50, 1000000},
-    {"SimpleOutput", "ABitrate", "el bitrate de audio en kbps", 32, 1024},
-    {"SimpleOutput", "RecRBTime", "los segundos de la repetición", 5, 21600},
+// The one list of profile parameters anyone may write, as OBS's own output
+// settings take them. The numbers' bounds are the settings window's: a
+// profile may hold a bitrate below what the bitrate action offers (its
+// narrower range is the action's own), and putting that profile back must
+// stay possible. A parameter OBS's window offers from a list takes only a
+// value of the list, exactly as OBS writes it.
+constexpr ParametroPerfil PARAMETROS_PERFIL[] = {
+    {"SimpleOutput", "VBitrate", "el bitrate de vídeo en kbps", 50, 1000000, {}},
+    {"SimpleOutput", "ABitrate", "el bitrate de audio en kbps", 32, 1024, {}},
+    // The simple mode's encoders, as OBS 29 names them in its profile.
+    {"SimpleOutput", "StreamEncoder", "el codificador de la emisión", 0, 0,
+     "x264|x264_lowcpu|qsv|qsv_av1|nvenc|nvenc_hevc|nvenc_av1|amd|amd_hevc|amd_av1|apple_h264|apple_hevc"},
+    {"SimpleOutput", "RecEncoder", "el codificador de la grabación", 0, 0,
+     "x264|x264_lowcpu|qsv|qsv_av1|nvenc|nvenc_hevc|nvenc_av1|amd|amd_hevc|amd_av1|apple_h264|apple_hevc"},
+    {"SimpleOutput", "RecQuality", "la calidad de la grabación", 0, 0, "Stream|Small|HQ|Lossless"},
+    {"SimpleOutput", "RecFormat2", "el formato de la grabación", 0, 0,
+     "flv|mp4|mov|mkv|ts|m3u8|fragmented_mp4|fragmented_mov"},
+    {"SimpleOutput", "Preset", "el preajuste del codificador", 0, 0,
+     "ultrafast|superfast|veryfast|faster|fast|medium|slow|slower|veryslow|placebo"},
+    {"SimpleOutput", "NVENCPreset2", "el preajuste de NVENC", 0, 0, "p1|p2|p3|p4|p5|p6|p7"},
+    {"SimpleOutput", "RecRB", "la repetición", 0, 0, "true|false"},
+    {"SimpleOutput", "RecRBTime", "los segundos de la repetición", 5, 21600, {}},
+    {"Output", "Mode", "el modo de salida", 0, 0, "Simple|Advanced"},
+    {"Audio", "SampleRate", "la frecuencia de muestreo", 0, 0, "44100|48000"},
+    {"Audio", "ChannelSetup", "la disposición de los canales de audio", 0, 0, "Mono|Stereo|2.1|4.0|4.1|5.1|7.1"},
+    {"Video", "FPSCommon", "los fotogramas por segundo", 0, 0, "10|20|24 NTSC|25 PAL|29.97|30|48|50 PAL|59.94|60"},
 };
 
-// Profile parameters OBS's settings window offers from a list: only a value
-// of the list, exactly as OBS writes it.
-struct OpcionesParametro {
-    std::string_view categoria;
-    std::string_view nombre_parametro;
-    std::string_view nombre;
-    std::string_view opciones;  // separated by "|"
-};
-constexpr OpcionesParametro OPCIONES_PARAMETRO[] = {
-    {"Audio", "SampleRate", "la frecuencia de muestreo", "44100|48000"},
-    {"Audio", "ChannelSetup", "la disposición de los canales de audio", "Mono|Stereo|2.1|4.0|4.1|5.1|7.1"},
-    {"Output", "Mode", "el modo de salida", "Simple|Advanced"},
-    {"SimpleOutput", "RecRB", "la repetición", "true|false"},
-    // The simple mode's encoders, as OBS 29 names them in its profile.
-    {"SimpleOutput", "StreamEncoder", "el codificador de la emisión",
-     "x264|x264_lowcpu|qsv|qsv_av1|nvenc|nvenc_hevc|nvenc_av1|amd|amd_hevc|amd_av1|apple_h264|apple_hevc"},
-    {"SimpleOutput", "RecEncoder", "el codificador de la grabación",
-     "x264|x264_lowcpu|qsv|qsv_av1|nvenc|nvenc_hevc|nvenc_av1|amd|amd_hevc|amd_av1|apple_h264|apple_hevc"},
-    {"SimpleOutput", "RecQuality", "la calidad de la grabación", "Stream|Small|HQ|Lossless"},
-    {"SimpleOutput", "RecFormat2", "el formato de la grabación",
-     "flv|mp4|mov|mkv|ts|m3u8|fragmented_mp4|fragmented_mov"},
-    {"SimpleOutput", "Preset", "el preajuste del codificador",
-     "ultrafast|superfast|veryfast|faster|fast|medium|slow|slower|veryslow|placebo"},
-    {"SimpleOutput", "NVENCPreset2", "el preajuste de NVENC", "p1|p2|p3|p4|p5|p6|p7"},
-    {"Video", "FPSCommon", "los fotogramas por segundo",
-     "10|20|24 NTSC|25 PAL|29.97|30|48|50 PAL|59.94|60"},
-};
+std::span<const ParametroPerfil> parametros_perfil() { return PARAMETROS_PERFIL; }
+
+const ParametroPerfil* parametro_perfil(std::string_view categoria, std::string_view nombre) {
+    for (const auto& p : PARAMETROS_PERFIL)
+        if (p.categoria == categoria && p.nombre == nombre) return &p;
+    return nullptr;
+}
+
+std::string parametros_perfil_en_texto() {
+    std::string out;
+    for (const auto& p : PARAMETROS_PERFIL) {
+        if (!out.empty()) out += ", ";
+        out.append(p.categoria).append("/").append(p.nombre);
+    }
+    return out;
+}
 
 namespace {
 
@@ -137,34 +139,36 @@ std::optional<std::string> revisar_parametro(const json& datos) {
     const json* categoria = campo_de(datos, "parameterCategory");
     const json* nombre = campo_de(datos, "parameterName");
     const json* valor = campo_de(datos, "parameterValue");
-    if (!categoria || !nombre || !valor || !categoria->is_string() || !nombre->is_string() || !valor->is_string())
-        return std::nullopt;
-    const std::string& cat = categoria->get_ref<const std::string&>();
-    const std::string& par = nombre->get_ref<const std::string&>();
+    // Without a name OBS refuses on its own.
+    if (!categoria || !nombre || !categoria->is_string() || !nombre->is_string()) return std::nullopt;
+    const ParametroPerfil* p =
+        parametro_perfil(categoria->get_ref<const std::string&>(), nombre->get_ref<const std::string&>());
+    // One not on the list never goes, whoever writes it, not even to be
+    // removed (a null value): the recording folder and the stream's settings
+    // are among the others.
+    if (!p) return "ese parámetro de perfil no lo toco; los que sí: " + parametros_perfil_en_texto();
+    if (!valor || !valor->is_string()) return std::nullopt;
     const std::string& texto = valor->get_ref<const std::string&>();
-    for (const auto& l : LIMITES_PARAMETRO) {
-        if (l.categoria != cat || l.nombre_parametro != par) continue;
+    if (p->opciones.empty()) {
         std::int64_t n = 0;
         const auto [fin, error] = std::from_chars(texto.data(), texto.data() + texto.size(), n);
         if (error != std::errc() || fin != texto.data() + texto.size() || texto.empty())
-            return texto_fuera(l.nombre, json("«" + texto + "»"), l.minimo, l.maximo, true);
-        if (static_cast<double>(n) < l.minimo || static_cast<double>(n) > l.maximo)
-            return texto_fuera(l.nombre, json(n), l.minimo, l.maximo, true);
+            return texto_fuera(p->palabras, json("«" + texto + "»"), p->minimo, p->maximo, true);
+        if (static_cast<double>(n) < p->minimo || static_cast<double>(n) > p->maximo)
+            return texto_fuera(p->palabras, json(n), p->minimo, p->maximo, true);
+        return std::nullopt;
     }
-    for (const auto& o : OPCIONES_PARAMETRO) {
-        if (o.categoria != cat || o.nombre_parametro != par) continue;
-        std::string_view resto = o.opciones;
-        std::string lista;
-        while (true) {
-            const auto barra = resto.find('|');
-            const std::string_view una = resto.substr(0, barra);
-            if (una == texto) return std::nullopt;
-            lista += (lista.empty() ? "" : ", ") + std::string(una);
-            if (barra == std::string_view::npos) break;
-            resto.remove_prefix(barra + 1);
-        }
-        return std::string(o.nombre) + " vale «" + texto.substr(0, 40) + "» y tiene que ser una de estas: " + lista;
+    std::string_view resto = p->opciones;
+    std::string lista;
+    while (true) {
+        const auto barra = resto.find('|');
+        const std::string_view una = resto.substr(0, barra);
+        if (una == texto) return std::nullopt;
+        lista += (lista.empty() ? "" : ", ") + std::string(una);
+        if (barra == std::string_view::npos) break;
+        resto.remove_prefix(barra + 1);
     }
+    return std::string(p->palabras) + " vale «" + texto.substr(0, 40) + "» y tiene que ser una de estas: " + lista;
     return std::nullopt;
 }
 

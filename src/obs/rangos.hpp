@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,24 @@ bool dentro_de(const nlohmann::json& valor, double minimo, double maximo, bool e
 // decimals): the one wording of a number out of its range.
 std::string texto_fuera(std::string_view nombre, const nlohmann::json& valor, double minimo, double maximo,
                         bool entero, double minimo_abs = 0);
+
+// A profile parameter that may be written: a whole number in [minimo,
+// maximo], or, when `opciones` is not empty, one of its values ("|"-separated)
+// exactly as OBS writes it.
+struct ParametroPerfil {
+    std::string_view categoria;
+    std::string_view nombre;
+    std::string_view palabras;  // the streamer's words for it
+    double minimo = 0;
+    double maximo = 0;
+    std::string_view opciones;
+};
+// The one list of them: what a plan may read or set, and what any writer
+// may send (SetProfileParameter for any other is refused before the wire).
+std::span<const ParametroPerfil> parametros_perfil();
+const ParametroPerfil* parametro_perfil(std::string_view categoria, std::string_view nombre);
+// "SimpleOutput/VBitrate, SimpleOutput/ABitrate, …" in the list's order.
+std::string parametros_perfil_en_texto();
 
 // Nothing when every number of `datos` that the table covers is within its
 // range (and whole where it must be); otherwise the first fault, in Spanish,

@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "obs/rangos.hpp"
@@ -173,8 +175,7 @@ std::optional<std::string> archivo_de_fila(const Fila& f, const json& v, bool va
     const std::string& r = texto(v);
     if (r.empty() && vacio_vale) return std::nullopt;
     if (r.size() > f.largo) return std::string(f.nombre) + ": esa ruta es demasiado larga";
-    if (!ruta_local(r)) return std::string(RUTA_NO_VALE);
-    if (!ruta_permitida(r)) return std::string(RUTA_PRIVADA);
+    if (auto e = por_que_no_ruta(r, lugares())) return e;
     const std::string ext = extension(r);
     const auto exts = partes(f.extensiones, ' ');
     if (ext.empty() || std::find(exts.begin(), exts.end(), ext) == exts.end()) {
@@ -206,14 +207,10 @@ std::optional<std::string> archivos_de_fila(const Fila& f, const json& v) {
 
 std::optional<std::string> direccion_de_fila(const Fila& f, const json& v) {
     if (!v.is_string()) return std::string(f.nombre) + " tiene que ser un texto";
-    std::string u = texto(v);
+    const std::string& u = texto(v);
     if (u.size() > f.largo) return std::string(f.nombre) + " es demasiado larga";
-    const auto a = u.find_first_not_of(" \t\r\n");
-    u = a == std::string::npos ? std::string() : u.substr(a);
-    const std::string m = minusculas(u);
-    if (!m.empty() && !m.starts_with("http://") && !m.starts_with("https://"))
-        return std::string("una fuente de navegador sólo abre direcciones http o https");
-    return std::nullopt;
+    if (std::all_of(u.begin(), u.end(), [](unsigned char c) { return c <= 0x20; })) return std::nullopt;
+    return revisar_direccion(u);
 }
 
 std::optional<std::string> identificador_de_fila(const Fila& f, const json& v) {
@@ -391,16 +388,27 @@ std::string color_en_palabras(const json& v) {
     return t;
 }
 
-std::string valor_en_palabras(std::string_view clave, const json& v) {
+std::string valor_en_palabras(const Fila* fila, std::string_view clave, const json& v) {
     if (es_color(clave)) {
         if (auto c = color_en_palabras(v); !c.empty()) return c;
     }
     if (v.is_boolean()) return v.get<bool>() ? "sí" : "no";
-    if (v.is_string()) return "«" + v.get<std::string>().substr(0, 80) + "»";
+    // A file or a web address is shown whole: its end says what it opens.
+    const bool entero = fila && (fila->tipo == Tipo::archivo || fila->tipo == Tipo::direccion);
+    if (v.is_string()) return "«" + (entero ? v.get<std::string>() : recorte(v.get<std::string>(), 80)) + "»";
+    if (fila && fila->tipo == Tipo::archivos && v.is_array()) {
+        std::string t;
+        for (const auto& e : v) {
+            const auto valor = e.is_object() ? e.find("value") : e.end();
+            if (!e.is_object() || valor == e.end() || !valor->is_string()) continue;
+            t += (t.empty() ? "«" : ", «") + valor->get<std::string>() + "»";
+        }
+        if (!t.empty()) return t;
+    }
     if (v.is_number()) return v.dump();
     if (v.is_object() && clave == "font") {
         std::string t;
-        if (auto f = v.find("face"); f != v.end() && f->is_string()) t = "«" + f->get<std::string>().substr(0, 60) + "»";
+        if (auto f = v.find("face"); f != v.end() && f->is_string()) t = "«" + recorte(f->get<std::string>(), 60) + "»";
         if (auto s = v.find("size"); s != v.end() && s->is_number()) t += (t.empty() ? "" : " ") + ("tamaño " + s->dump());
         if (!t.empty()) return t;
     }
@@ -414,7 +422,8 @@ std::string en_palabras(Clase clase, std::string_view tipo, const json& ajustes)
     std::string t;
     for (auto it = ajustes.begin(); it != ajustes.end(); ++it) {
         if (!t.empty()) t += "; ";
-        t += nombre_de(clase, tipo, it.key()) + ": " + valor_en_palabras(it.key(), it.value());
+        const Fila* fila = fila_de(clase, tipo_conocido(clase, tipo) ? tipo : std::string_view(), it.key());
+        t += nombre_de(clase, tipo, it.key()) + ": " + valor_en_palabras(fila, it.key(), it.value());
     }
     return t;
 }
@@ -542,9 +551,22 @@ bool ruta_local(std::string_view r) {
 
 namespace {
 
+constexpr std::string_view RUTA_CORTA =
+    "esa ruta lleva un nombre corto de Windows (como «OBS-ST~1»), que puede ser cualquier carpeta: escríbela con "
+    "los nombres enteros";
+
+// A path's piece as Windows opens it: "obs-studio." and "obs-studio " are
+// the folder "obs-studio". Judging only: the path sent is the one written.
+std::string como_windows(std::string_view pieza) {
+    std::string p = minusculas(pieza);
+    while (!p.empty() && (p.back() == '.' || p.back() == ' ')) p.pop_back();
+    return p;
+}
+
 // A path as pieces to compare: separators either way, "." and empty pieces
 // gone, lower case (Windows' folders are, and on Linux a folder spelled
-// otherwise is another folder, refused at worst).
+// otherwise is another folder, refused at worst), each piece as Windows
+// reads it. A piece of nothing but dots and spaces stays, empty.
 std::vector<std::string> normalizada(std::string_view ruta) {
     std::vector<std::string> r;
     std::string_view resto = ruta;
@@ -552,7 +574,7 @@ std::vector<std::string> normalizada(std::string_view ruta) {
         r.push_back(minusculas(resto.substr(0, 2)));
         resto.remove_prefix(2);
     }
-    for (auto p : piezas_de_ruta(resto)) r.push_back(minusculas(p));
+    for (auto p : piezas_de_ruta(resto)) r.push_back(como_windows(p));
     return r;
 }
 
@@ -560,6 +582,13 @@ bool dentro_de_carpeta(const std::vector<std::string>& ruta, const std::string& 
     const auto c = normalizada(carpeta);
     if (c.empty() || c.size() > ruta.size()) return false;
     return std::equal(c.begin(), c.end(), ruta.begin());
+}
+
+// A Windows 8.3 short name: a "~" followed by a digit ("PROGRA~1", "OBS-ST~1.INI").
+bool nombre_corto(std::string_view pieza) {
+    for (std::size_t i = 0; i + 1 < pieza.size(); ++i)
+        if (pieza[i] == '~' && pieza[i + 1] >= '0' && pieza[i + 1] <= '9') return true;
+    return false;
 }
 
 // System folders: Linux's from the root, Windows' from the drive.
@@ -570,32 +599,65 @@ constexpr std::array<std::string_view, 6> SISTEMA_WINDOWS = {"windows", "program
                                                               "programdata", "$recycle.bin",
                                                               "system volume information"};
 
-}  // namespace
-
-bool ruta_permitida(std::string_view ruta, const Lugares& l) {
-    if (!ruta_local(ruta)) return false;
+std::optional<std::string> por_que_no_escrita(std::string_view ruta, const Lugares& l) {
+    if (!ruta_local(ruta)) return std::string(RUTA_NO_VALE);
     const auto piezas = normalizada(ruta);
-    const bool windows = ruta.size() >= 2 && ruta[1] == ':';
-    const std::size_t primera = windows ? 1 : 0;
-    if (piezas.size() > primera) {
+    const bool unidad = ruta.size() >= 2 && ruta[1] == ':';
+    const std::size_t primera = unidad ? 1 : 0;
+    for (std::size_t i = primera; i < piezas.size(); ++i)
+        if (piezas[i].empty()) return std::string(RUTA_NO_VALE);
+    // A Windows path only: on Linux "~1" is part of an ordinary name.
+    if (unidad || ruta.find('\\') != std::string_view::npos) {
+        for (auto p : piezas_de_ruta(ruta))
+            if (nombre_corto(p)) return std::string(RUTA_CORTA);
+    }
+    const bool en_casa = std::any_of(l.casas.begin(), l.casas.end(),
+                                     [&](const std::string& c) { return dentro_de_carpeta(piezas, c); });
+    if (piezas.size() > primera && !en_casa) {
         const std::string& p = piezas[primera];
-        if (!windows && std::find(SISTEMA_LINUX.begin(), SISTEMA_LINUX.end(), p) != SISTEMA_LINUX.end()) return false;
-        if (windows && std::find(SISTEMA_WINDOWS.begin(), SISTEMA_WINDOWS.end(), p) != SISTEMA_WINDOWS.end())
-            return false;
+        if (!unidad && std::find(SISTEMA_LINUX.begin(), SISTEMA_LINUX.end(), p) != SISTEMA_LINUX.end())
+            return std::string(RUTA_PRIVADA);
+        if (unidad && std::find(SISTEMA_WINDOWS.begin(), SISTEMA_WINDOWS.end(), p) != SISTEMA_WINDOWS.end())
+            return std::string(RUTA_PRIVADA);
     }
     const bool permitida = std::any_of(l.permitidos.begin(), l.permitidos.end(),
                                        [&](const std::string& c) { return dentro_de_carpeta(piezas, c); });
-    if (permitida) return true;
+    if (permitida) return std::nullopt;
     for (const auto& c : l.vetados)
-        if (dentro_de_carpeta(piezas, c)) return false;
+        if (dentro_de_carpeta(piezas, c)) return std::string(RUTA_PRIVADA);
     for (std::size_t i = primera; i < piezas.size(); ++i) {
         const std::string& p = piezas[i];
         // OBS's own configuration (profiles hold the stream key) in every
         // form it is installed in, and anything hidden.
-        if (p == "obs-studio" || p == "com.obsproject.studio" || p.starts_with(".")) return false;
+        if (p == "obs-studio" || p == "com.obsproject.studio" || p.starts_with(".")) return std::string(RUTA_PRIVADA);
     }
-    return true;
+    return std::nullopt;
 }
+
+}  // namespace
+
+std::optional<std::string> por_que_no_ruta(std::string_view ruta, const Lugares& l) {
+    if (auto e = por_que_no_escrita(ruta, l)) return e;
+    if (!l.resolver) return std::nullopt;
+    // Where it really leads: a link inside an allowed folder may point
+    // anywhere, and is judged by where it points. The folders are taken
+    // where they lead too, so that a data folder behind a link stays closed.
+    const auto real = l.resolver(ruta);
+    if (!real || *real == ruta) return std::nullopt;
+    Lugares resueltos;
+    resueltos.casas = l.casas;
+    auto con_resueltas = [&](const std::vector<std::string>& de, std::vector<std::string>& a) {
+        for (const auto& c : de) {
+            a.push_back(c);
+            if (auto rc = l.resolver(c); rc && *rc != c) a.push_back(*rc);
+        }
+    };
+    con_resueltas(l.vetados, resueltos.vetados);
+    con_resueltas(l.permitidos, resueltos.permitidos);
+    return por_que_no_escrita(*real, resueltos);
+}
+
+bool ruta_permitida(std::string_view ruta, const Lugares& l) { return !por_que_no_ruta(ruta, l); }
 
 Lugares lugares() {
     // Read on every call, as the data folder is: from the environment alone.
@@ -605,9 +667,140 @@ Lugares lugares() {
         r.vetados.push_back(datos);
         r.permitidos.push_back(datos + "/disenos");
     }
+    r.resolver = [](std::string_view ruta) -> std::optional<std::string> {
+        // Only a path this system reads as complete: "C:\\…" is no path on Linux.
+        const std::filesystem::path p = plataforma::ruta(ruta);
+        if (!p.is_absolute()) return std::nullopt;
+        std::error_code ec;
+        const auto real = std::filesystem::weakly_canonical(p, ec);
+        if (ec) return std::nullopt;
+        return plataforma::texto(real);
+    };
+    for (const char* variable : {"HOME", "USERPROFILE"}) {
+        const char* casa = std::getenv(variable);
+        if (!casa || !*casa) continue;
+        // A home two folders deep at least: "/root" stays a system folder.
+        auto real = r.resolver(casa);
+        if (real && normalizada(*real).size() >= 2) r.casas.push_back(*real);
+    }
     return r;
 }
 
 bool ruta_permitida(std::string_view ruta) { return ruta_permitida(ruta, lugares()); }
+
+}  // namespace obs::reglas_ajustes
+
+// ---- Web addresses -------------------------------------------------------------------
+
+namespace obs::reglas_ajustes {
+
+namespace {
+
+constexpr std::string_view SOLO_WEB = "una fuente de navegador sólo abre direcciones http o https";
+constexpr std::string_view DIRECCION_ILEGIBLE =
+    "esa dirección no la entiendo: escríbela entera, como https://ejemplo.com/pagina";
+constexpr std::string_view DIRECCION_DISCO =
+    "esa dirección abre archivos de tu disco a través de OBS, y podría salir en directo algo privado: sólo pongo "
+    "páginas de internet";
+
+int hexadecimal(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool es_ipv6(std::string_view h) {
+    // "[…]" with hex digits, ":" and "." only: the browser reads nothing else there.
+    if (h.size() < 3 || h.front() != '[' || h.back() != ']') return false;
+    return std::all_of(h.begin() + 1, h.end() - 1,
+                       [](char c) { return hexadecimal(c) >= 0 || c == ':' || c == '.'; });
+}
+
+}  // namespace
+
+std::optional<DireccionWeb> leer_direccion(std::string_view url) {
+    // The browser drops blanks and control characters at both ends, and tabs
+    // and line breaks anywhere ("abso<TAB>lute" is "absolute"): none is left
+    // inside an address judged here.
+    while (!url.empty() && static_cast<unsigned char>(url.front()) <= 0x20) url.remove_prefix(1);
+    while (!url.empty() && static_cast<unsigned char>(url.back()) <= 0x20) url.remove_suffix(1);
+    for (unsigned char c : url)
+        if (c < 0x20 || c == 0x7f) return std::nullopt;
+    const auto dos_puntos = url.find(':');
+    if (dos_puntos == std::string_view::npos || dos_puntos == 0) return std::nullopt;
+    DireccionWeb d;
+    d.esquema = minusculas(url.substr(0, dos_puntos));
+    if (!std::all_of(d.esquema.begin(), d.esquema.end(),
+                     [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+                                         c == '.'; }))
+        return std::nullopt;
+    std::string_view resto = url.substr(dos_puntos + 1);
+    // "http:absolute/…", "http:\\absolute\…" and "http:////absolute" all name the host "absolute".
+    while (!resto.empty() && (resto.front() == '/' || resto.front() == '\\')) resto.remove_prefix(1);
+    const auto fin = resto.find_first_of("/\\?#");
+    std::string_view autoridad = resto.substr(0, fin);
+    d.resto = fin == std::string_view::npos ? std::string() : std::string(resto.substr(fin));
+    if (const auto arroba = autoridad.rfind('@'); arroba != std::string_view::npos) {
+        d.con_usuario = true;
+        autoridad.remove_prefix(arroba + 1);
+    }
+    std::string_view host = autoridad;
+    std::string_view puerto;
+    if (host.starts_with('[')) {
+        const auto cierre = host.find(']');
+        if (cierre == std::string_view::npos) return std::nullopt;
+        puerto = host.substr(cierre + 1);
+        host = host.substr(0, cierre + 1);
+        if (!puerto.empty() && puerto.front() != ':') return std::nullopt;
+        if (!puerto.empty()) puerto.remove_prefix(1);
+    } else if (const auto c = host.rfind(':'); c != std::string_view::npos) {
+        puerto = host.substr(c + 1);
+        host = host.substr(0, c);
+    }
+    if (puerto.size() > 5 || !std::all_of(puerto.begin(), puerto.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    for (char c : puerto) d.puerto = d.puerto * 10 + static_cast<unsigned>(c - '0');
+    if (d.puerto > 65535) return std::nullopt;
+    // The host's escapes as the browser undoes them ("%61bsolute" is "absolute").
+    std::string h;
+    for (std::size_t i = 0; i < host.size(); ++i) {
+        if (host[i] != '%') {
+            h += host[i];
+            continue;
+        }
+        if (i + 2 >= host.size()) return std::nullopt;
+        const int a = hexadecimal(host[i + 1]);
+        const int b = hexadecimal(host[i + 2]);
+        if (a < 0 || b < 0) return std::nullopt;
+        h += static_cast<char>(a * 16 + b);
+        i += 2;
+    }
+    d.host = minusculas(h);
+    while (!d.host.empty() && d.host.back() == '.') d.host.pop_back();
+    return d;
+}
+
+std::optional<std::string> revisar_direccion(std::string_view url) {
+    const auto d = leer_direccion(url);
+    if (!d) return std::string(DIRECCION_ILEGIBLE);
+    if (d->esquema != "http" && d->esquema != "https") return std::string(SOLO_WEB);
+    if (d->con_usuario)
+        return std::string("esa dirección lleva un usuario delante del servidor: quítalo y escribe sólo el servidor");
+    const std::string& h = d->host;
+    if (h.empty()) return std::string(DIRECCION_ILEGIBLE);
+    if (es_ipv6(h)) return std::nullopt;
+    // Only plain letters, digits, "-", "_" and dots: any other letter would
+    // be mapped by the browser onto a plain one ("ａｂｓｏｌｕｔｅ" is "absolute").
+    for (unsigned char c : h)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.'))
+            return std::string("el servidor de esa dirección lleva letras que no sé comprobar: escríbelo con letras "
+                               "sin acentos");
+    if (h.find("..") != std::string::npos || h.front() == '.') return std::string(DIRECCION_ILEGIBLE);
+    if (h == "absolute") return std::string(DIRECCION_DISCO);
+    if (h != "localhost" && h.find('.') == std::string::npos)
+        return "«" + recorte(h) + "» no es un servidor de internet: escribe la dirección entera, como https://ejemplo.com";
+    return std::nullopt;
+}
 
 }  // namespace obs::reglas_ajustes

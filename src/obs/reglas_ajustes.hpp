@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,6 +81,30 @@ std::string nombre_de(Clase clase, std::string_view tipo, std::string_view clave
 // "el retraso en milisegundos: 300; el color: #FF0000"; empty when nothing.
 std::string en_palabras(Clase clase, std::string_view tipo, const nlohmann::json& ajustes);
 
+// A web address as a browser reads it, taken apart for judging: the scheme
+// and the host in lower case, the host's percent-escapes undone and its
+// trailing dots gone, the port (0 when none) and whatever follows the host.
+// Read the way OBS's browser does (leading and trailing blanks dropped, any
+// run of "/" or "\\" after the scheme, the host ending at "/", "\\", "?" or
+// "#"), so what is judged is the host the page will come from. Nothing when
+// it cannot be read that way.
+struct DireccionWeb {
+    std::string esquema;
+    std::string host;
+    unsigned puerto = 0;
+    bool con_usuario = false;  // "user@" or "user:password@" before the host
+    std::string resto;
+};
+std::optional<DireccionWeb> leer_direccion(std::string_view url);
+
+// A page OBS's browser may open: http or https to a real host ("localhost",
+// a name with a dot in it, an IP address), never OBS's own "absolute" host
+// (OBS's browser serves http://absolute/<path> from the disk) or any other
+// one-word name, with no user before the host and no letters outside plain
+// ASCII in it (the browser would map them onto another name). Nothing when
+// it may be opened; why not otherwise, in the streamer's words.
+std::optional<std::string> revisar_direccion(std::string_view url);
+
 // An absolute path on this machine: "/…" or "X:\…" (or "X:/…"), without "..",
 // a network share ("\\host\…", "//…"), a device or namespace path ("\\?\…",
 // "\\.\…", "/dev/…", "/proc/…", "CON", "NUL", "COM1", …) or control characters.
@@ -89,6 +114,13 @@ bool ruta_local(std::string_view ruta);
 struct Lugares {
     std::vector<std::string> vetados;     // this program's data folder
     std::vector<std::string> permitidos;  // its own design pages
+    // Where a path really leads, links followed as far as they exist, or
+    // nothing when that cannot be told; without one, a path is judged as
+    // written. The machine's own follows them on its file system.
+    std::function<std::optional<std::string>(std::string_view)> resolver;
+    // The streamer's home folders as `resolver` gives them: never a system
+    // folder, wherever the system keeps them (/var/home on some Linux).
+    std::vector<std::string> casas;
 };
 // This machine's, from the environment.
 Lugares lugares();
@@ -96,8 +128,13 @@ Lugares lugares();
 // A file OBS may open: ruta_local, and not under OBS's own configuration
 // (a piece "obs-studio" or "com.obsproject.Studio"), nor a hidden folder or
 // file (a piece starting with "."), nor a system folder, nor a folder of
-// `l.vetados` unless within one of `l.permitidos`.
+// `l.vetados` unless within one of `l.permitidos`. Each piece is judged as
+// Windows opens it (in any case, its trailing dots and spaces gone); a
+// Windows short name ("OBS-ST~1") is refused, as it may name any folder. The
+// path written and the one `l.resolver` says it leads to must both pass.
 bool ruta_permitida(std::string_view ruta, const Lugares& l);
 bool ruta_permitida(std::string_view ruta);
+// The same, with the reason in the streamer's words; nothing when it may.
+std::optional<std::string> por_que_no_ruta(std::string_view ruta, const Lugares& l);
 
 }  // namespace obs::reglas_ajustes

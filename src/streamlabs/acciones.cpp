@@ -4,6 +4,7 @@
 #include "plataforma/reloj.hpp"
 #include "streamlabs/cliente.hpp"
 #include "streamlabs/protocolo.hpp"
+#include "streamlabs/reglas.hpp"
 
 namespace streamlabs {
 
@@ -281,10 +282,13 @@ std::optional<nlohmann::json> inverso_elemento(std::optional<std::string> recurs
 
 QCoro::Task<lib::Resultado<Hecho>> ejecutar(std::string recurso, std::string metodo, nlohmann::json args) {
     if (!accion_permitida(recurso, metodo)) co_return lib::falla(std::string(NO_PERMITIDA));
-    auto c = co_await conectar(6);
-    if (!c) co_return lib::falla(c.error());
     std::vector<Json> lista;
     if (args.is_array()) lista.assign(args.begin(), args.end());
+    // Refused before the pipe is even opened (the client's own look comes
+    // again before each request).
+    if (auto e = revisar_llamada(metodo, lista)) co_return lib::falla(std::string(NO_LO_MANDO) + *e);
+    auto c = co_await conectar(6);
+    if (!c) co_return lib::falla(c.error());
     auto conexion = std::move(c).valor();
     auto r = co_await en_conexion(conexion, std::move(recurso), std::move(metodo), std::move(lista));
     if (r && conexion.reintentos > 0) r->detalle += " (Streamlabs estaba ocupado y lo intenté otra vez)";

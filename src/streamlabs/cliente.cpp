@@ -7,6 +7,7 @@
 #include "plataforma/reloj.hpp"
 #include "plataforma/tuberia.hpp"
 #include "streamlabs/protocolo.hpp"
+#include "streamlabs/reglas.hpp"
 
 namespace streamlabs {
 
@@ -142,6 +143,10 @@ QCoro::Task<Intento> una_peticion(ConexionStreamlabs& conexion, const std::strin
 
 QCoro::Task<lib::Resultado<nlohmann::json>> peticion(ConexionStreamlabs& conexion, std::string recurso,
                                                      std::string metodo, std::vector<nlohmann::json> args) {
+    // The last look before the pipe, whoever built the call: a source's kind
+    // and settings pass the same table as OBS's, and nothing is sent otherwise.
+    if (auto e = revisar_llamada(metodo, args))
+        co_return lib::falla(std::string(NO_LO_MANDO) + *e);
     auto primera = co_await una_peticion(conexion, recurso, metodo, args);
     if (!primera.ocupado) co_return std::move(primera.resultado);
     ++conexion.reintentos;

@@ -35,6 +35,7 @@ inline constexpr std::chrono::milliseconds kPausaOcupado{1500};
 // Events kept for a later look (promise outcomes); older ones are dropped.
 inline constexpr std::size_t kEventosGuardados = 64;
 
+inline constexpr std::string_view NO_LO_MANDO = "No lo mando a Streamlabs: ";
 inline constexpr std::string_view NO_CONTESTO = "Streamlabs no contestó a tiempo";
 inline constexpr std::string_view CERRO = "Streamlabs cerró la conexión";
 inline constexpr std::string_view OCUPADO = "Streamlabs está ocupado, lo intento otra vez";

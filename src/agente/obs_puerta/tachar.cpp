@@ -9,37 +9,6 @@
 
 namespace agente::obs_puerta {
 
-const std::array<ParametroPerfil, 14> PARAMETROS_PERFIL = {{
-    {"SimpleOutput", "VBitrate"},
-    {"SimpleOutput", "ABitrate"},
-    {"SimpleOutput", "StreamEncoder"},
-    {"SimpleOutput", "RecEncoder"},
-    {"SimpleOutput", "RecQuality"},
-    {"SimpleOutput", "RecFormat2"},
-    {"SimpleOutput", "Preset"},
-    {"SimpleOutput", "NVENCPreset2"},
-    {"SimpleOutput", "RecRB"},
-    {"SimpleOutput", "RecRBTime"},
-    {"Output", "Mode"},
-    {"Audio", "SampleRate"},
-    {"Audio", "ChannelSetup"},
-    {"Video", "FPSCommon"},
-}};
-
-bool parametro_permitido(std::string_view categoria, std::string_view nombre) {
-    return std::any_of(PARAMETROS_PERFIL.begin(), PARAMETROS_PERFIL.end(),
-                       [&](const ParametroPerfil& p) { return p.categoria == categoria && p.nombre == nombre; });
-}
-
-std::string parametros_en_texto() {
-    std::string out;
-    for (const auto& p : PARAMETROS_PERFIL) {
-        if (!out.empty()) out += ", ";
-        out.append(p.categoria).append("/").append(p.nombre);
-    }
-    return out;
-}
-
 namespace {
 
 // Fragments of member names whose values are secrets. The first ten are the

@@ -37,16 +37,6 @@ inline constexpr std::size_t LARGO_RECORTE = 300;         // characters
 inline constexpr std::size_t MINIMO_PIEZA_OCULTA = 24;    // bytes
 inline constexpr std::size_t MAXIMO_RESPUESTA = 9000;     // bytes
 
-struct ParametroPerfil {
-    std::string_view categoria;
-    std::string_view nombre;
-};
-// The profile parameters that plan steps may read or set.
-extern const std::array<ParametroPerfil, 14> PARAMETROS_PERFIL;
-bool parametro_permitido(std::string_view categoria, std::string_view nombre);
-// "SimpleOutput/VBitrate, SimpleOutput/ABitrate, …" in table order.
-std::string parametros_en_texto();
-
 // A new value with secret members, addresses and user folders struck out.
 nlohmann::json tachar_secretos(const nlohmann::json& valor);
 // The struck-out value as compact JSON, cut at 9000 bytes.

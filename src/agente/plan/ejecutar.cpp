@@ -11,6 +11,7 @@
 #include "agente/plan/cotejo.hpp"
 #include "agente/plan/interrumpidos.hpp"
 #include "agente/plan/pasos_obs.hpp"
+#include "agente/plan/validar.hpp"
 #include "chat/deshacer.hpp"
 #include "chat/ejecutar.hpp"
 #include "json/campos.hpp"
@@ -667,6 +668,11 @@ QCoro::Task<ResultadoPlan> correr_plan(std::shared_ptr<obs::EstadoObs> estado, P
     auto carpeta = entorno.carpeta ? entorno.carpeta() : obs::respaldo::carpeta_respaldos();
 
     std::optional<std::string> motivo;
+    // Going live or recording after another profile goes to that profile's
+    // server and folder: a plan kept on disk asks for the word too, whatever
+    // it says of itself.
+    const bool otro_perfil = cambia_perfil_y_arranca(plan);
+    if (otro_perfil && !plan.palabra) plan.palabra = std::string(PALABRA_TERMINAR);
     if (plan.palabra && !palabra_coincide(palabra.value_or(""), *plan.palabra)) {
         // The word asked by a step that undoes a plan (it removes what that
         // plan created) says so; cutting the stream keeps its own text.
@@ -675,8 +681,11 @@ QCoro::Task<ResultadoPlan> correr_plan(std::shared_ptr<obs::EstadoObs> estado, P
             corta = corta || p.riesgo == Riesgo::corta;
             quita = quita || (std::holds_alternative<accion::Deshacer>(p.accion.que) && p.riesgo == Riesgo::borra);
         }
-        motivo = (quita && !corta ? "Esto quita de OBS lo que se había creado, y no tiene vuelta. Escribe «"
-                                  : "Esto corta tu directo y no se deshace. Escribe «") +
+        motivo = (corta          ? "Esto corta tu directo y no se deshace. Escribe «"
+                  : otro_perfil ? "Esto cambia OBS a otro perfil o colección y luego emite o graba con lo que ese "
+                                  "perfil tenga (su servidor y su carpeta de grabaciones). Escribe «"
+                  : quita       ? "Esto quita de OBS lo que se había creado, y no tiene vuelta. Escribe «"
+                                : "Esto corta tu directo y no se deshace. Escribe «") +
                  *plan.palabra + "» si estás seguro.";
     }
     bool con_obs = false, reinicia = false;

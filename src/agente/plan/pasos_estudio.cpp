@@ -12,7 +12,10 @@
 #include "estudio/voicemeeter/cambios.hpp"
 #include "json/escritor.hpp"
 #include "lib/base/numeros.hpp"
+#include "obs/reglas_ajustes.hpp"
+#include "obs/tipos_en_palabras.hpp"
 #include "streamlabs/acciones.hpp"
+#include "streamlabs/reglas.hpp"
 
 namespace agente::plan {
 
@@ -144,6 +147,19 @@ std::string tarjeta_streamlabs(std::string_view metodo, const Json& a0) {
     return "Streamlabs: cortar el directo";
 }
 
+// A new source's kind and settings in the streamer's words, as an OBS
+// step's card says them.
+std::string fuente_en_palabras(const streamlabs::FuenteNueva& f) {
+    namespace reglas = obs::reglas_ajustes;
+    // A kind without words of its own is not named: "un tipo de fuente que
+    // este OBS no trae" would say something untrue of a kind the table names.
+    std::string t = obs::tipo_en_palabras(f.tipo);
+    if (t.starts_with("un tipo de")) t.clear();
+    const std::string valores = reglas::en_palabras(reglas::Clase::entrada, f.tipo, f.ajustes);
+    if (!valores.empty()) t += (t.empty() ? "" : "; ") + valores;
+    return t;
+}
+
 // The undo call each Streamlabs step can leave, by the step's method; the
 // calls on one item or source must name the step's own.
 struct VueltaStreamlabs {
@@ -214,15 +230,29 @@ lib::Resultado<Paso> compilar_streamlabs(const PasoCrudo& crudo, std::size_t n, 
         const double d = a0.get<double>();
         if (!(d >= 0 && d <= 1)) return lib::falla(prefijo_paso(n) + "setDeflection: de 0 a 1");
     }
+    // The same table as OBS's: Streamlabs' sources are OBS's kinds with OBS's
+    // settings, and a card never offers what the click would refuse.
+    const std::vector<Json> lista(args.begin(), args.end());
+    if (auto e = streamlabs::revisar_llamada(metodo, lista)) return lib::falla(prefijo_paso(n) + *e);
     if (metodo == "detenerEmision") trabajo.palabra = true;
     Paso p;
     p.que = limpiar_texto(crudo.que, tarjeta_streamlabs(metodo, a0));
+    // The card says what the click creates, not only the model's words for it.
+    p.que += detalle_streamlabs(metodo, args);
     p.accion.que = accion::Streamlabs{recurso, metodo, args};
     p.riesgo = fila->riesgo;
     p.agente = "cuadro";
     p.admin = false;
     p.reversible = fila->reversible;
     return p;
+}
+
+std::string detalle_streamlabs(std::string_view metodo, const Json& args) {
+    std::vector<Json> lista;
+    if (args.is_array()) lista.assign(args.begin(), args.end());
+    const auto f = streamlabs::fuente_nueva(metodo, lista);
+    const std::string t = f ? fuente_en_palabras(*f) : std::string();
+    return t.empty() ? std::string() : " (" + t + ")";
 }
 
 std::optional<std::string> inverso_aparato_posible(const Paso* paso, const ParInverso& par) {

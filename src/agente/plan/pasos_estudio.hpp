@@ -24,6 +24,11 @@ lib::Resultado<Paso> compilar_aparato(const PasoCrudo& crudo, std::size_t n, Tra
 lib::Resultado<Paso> compilar_streamlabs(const PasoCrudo& crudo, std::size_t n, Trabajo& trabajo,
                                          const Contexto& contexto);
 
+// What a Streamlabs step's card says after its words, " (<the kind>; <each
+// setting>)" for a call that creates a source, from the kind and settings it
+// sends; empty for any other call.
+std::string detalle_streamlabs(std::string_view metodo, const nlohmann::json& args);
+
 // Nothing when `paso` (null when the journal has none for the entry) can
 // leave the device or Streamlabs undo pair `par`; else why not.
 std::optional<std::string> inverso_aparato_posible(const Paso* paso, const ParInverso& par);

@@ -72,7 +72,71 @@ std::optional<std::string> tipo_conocido(std::string_view peticion, const json& 
     return std::nullopt;
 }
 
+// The four requests that put another profile or scene collection in use.
+struct DePerfil {
+    bool coleccion;  // a scene collection, else a profile
+    bool crea;       // a new one, else one that exists
+    const char* campo;
+};
+std::optional<DePerfil> de_perfil(std::string_view peticion) {
+    if (peticion == "SetCurrentProfile") return DePerfil{false, false, "profileName"};
+    if (peticion == "CreateProfile") return DePerfil{false, true, "profileName"};
+    if (peticion == "SetCurrentSceneCollection") return DePerfil{true, false, "sceneCollectionName"};
+    if (peticion == "CreateSceneCollection") return DePerfil{true, true, "sceneCollectionName"};
+    return std::nullopt;
+}
+
+std::string tarjeta_de(const DePerfil& d, std::string_view nombre, bool ingles) {
+    const std::string n(nombre);
+    if (ingles) {
+        if (d.coleccion)
+            return std::string(d.crea ? "Create the OBS scene collection «" : "Switch OBS to the scene collection «") +
+                   n + "»: every scene and source changes with it";
+        return std::string(d.crea ? "Create the OBS profile «" : "Switch OBS to the profile «") + n +
+               "»: the server you stream to (and its key) and the recording folder change with it";
+    }
+    if (d.coleccion)
+        return std::string(d.crea ? "Crear en OBS la colección de escenas «" : "Cambiar OBS a la colección de escenas «") +
+               n + "»: con ella cambian todas las escenas y fuentes";
+    return std::string(d.crea ? "Crear en OBS el perfil «" : "Cambiar OBS al perfil «") + n +
+           "»: con él cambian el servidor al que se emite (y su clave) y la carpeta donde se graba";
+}
+
+// The name OBS gives the profile or collection, written into the step, and
+// the card: what is switched to, by that name, and what comes with it.
+lib::Resultado<std::string> perfil_de_obs(const DePerfil& d, json& datos, Trabajo& t) {
+    std::vector<std::string>& lista = d.coleccion ? t.colecciones : t.perfiles;
+    const std::string un = d.coleccion ? "una colección de escenas" : "un perfil";
+    const std::string dicho = recortar(texto_de(datos, d.campo));
+    if (dicho.empty()) return lib::falla(std::string(d.campo) + ": falta el nombre");
+    // Without OBS's list there is nothing to name it by.
+    if (lista.empty())
+        return lib::falla("no pude leer la lista de " + std::string(d.coleccion ? "colecciones de escenas" : "perfiles") +
+                          " de OBS, y no cambio a " + un + " a ciegas");
+    std::string nombre;
+    if (d.crea) {
+        for (const auto& e : lista)
+            if (e == dicho) return lib::falla("ya hay " + un + " «" + dicho + "» en OBS; usa otro nombre");
+        nombre = dicho;
+        lista.push_back(nombre);
+    } else if (auto r = decisor::resolver_nombre(dicho, lista)) {
+        nombre = *r;
+    } else {
+        std::string hay;
+        for (std::size_t i = 0; i < lista.size() && i < 30; ++i) hay += (i ? ", «" : "«") + lista[i] + "»";
+        return lib::falla("en OBS no hay " + un + " «" + dicho + "». Los que hay: " + hay);
+    }
+    datos[d.campo] = nombre;
+    return tarjeta_de(d, nombre, false);
+}
+
 }  // namespace
+
+std::optional<std::string> tarjeta_perfil(std::string_view peticion, std::string_view nombre, bool ingles) {
+    const auto d = de_perfil(peticion);
+    if (!d) return std::nullopt;
+    return tarjeta_de(*d, nombre, ingles);
+}
 
 bool es_peticion_de_elemento(std::string_view peticion) {
     for (auto p : DE_ELEMENTO)
@@ -104,8 +168,8 @@ std::optional<std::string> revisar_datos(std::string_view peticion, const json& 
     if (auto e = obs::reglas_ajustes::revisar_peticion(peticion, datos)) return e;
     if (auto e = obs::rangos::revisar(peticion, datos)) return e;
     if (peticion == "GetProfileParameter" || peticion == "SetProfileParameter") {
-        if (!puerta::parametro_permitido(texto_de(datos, "parameterCategory"), texto_de(datos, "parameterName"))) {
-            return "ese parámetro de perfil no lo toco; los que sí: " + puerta::parametros_en_texto();
+        if (!obs::rangos::parametro_perfil(texto_de(datos, "parameterCategory"), texto_de(datos, "parameterName"))) {
+            return "ese parámetro de perfil no lo toco; los que sí: " + obs::rangos::parametros_perfil_en_texto();
         }
         return std::nullopt;
     }
@@ -226,6 +290,15 @@ lib::Resultado<Paso> compilar_obs(const PasoCrudo& crudo, std::size_t n, Trabajo
         if (auto e = obs::reglas_ajustes::revisar_peticion(peticion, datos, *tipo_real)) return lib::falla(pre + *e);
     }
 
+    // A profile or scene collection is named as OBS names it, never by the
+    // model's words, and its card says what goes with it.
+    std::optional<std::string> tarjeta_perfil;
+    if (const auto perfil = de_perfil(peticion)) {
+        auto r = perfil_de_obs(*perfil, datos, t);
+        if (!r) return lib::falla(pre + r.error());
+        tarjeta_perfil = std::move(r).valor();
+    }
+
     if (peticion == "RemoveSourceFilter") {
         // Its undo creates the filter again: a kind no plan may create could
         // never come back, so it is not taken off.
@@ -256,7 +329,7 @@ lib::Resultado<Paso> compilar_obs(const PasoCrudo& crudo, std::size_t n, Trabajo
     }
 
     Paso p;
-    p.que = limpiar_texto(crudo.que, "Cambio en OBS (" + peticion + ")");
+    p.que = tarjeta_perfil ? *tarjeta_perfil : limpiar_texto(crudo.que, "Cambio en OBS (" + peticion + ")");
     // The card says what the settings step will send, not only the model's
     // words for it: the kind in words when there are some, and each value.
     if (const auto forma = obs::reglas_ajustes::forma_de(peticion)) {

@@ -29,6 +29,12 @@ bool es_peticion_de_elemento(std::string_view peticion);
 lib::Resultado<std::string> resolver_nombre_obs(std::string_view nombre, const std::vector<std::string>& conocidos,
                                                 std::string_view clase);
 
+// The card of a step that switches OBS to, or creates, the profile or scene
+// collection OBS names `nombre`: what it is and what goes with it (a
+// profile's stream server and key and its recording folder), in Spanish or
+// in English. Nothing for any other request.
+std::optional<std::string> tarjeta_perfil(std::string_view peticion, std::string_view nombre, bool ingles = false);
+
 // The compiler of `obs` steps for the plan validation.
 lib::Resultado<Paso> compilar_obs(const PasoCrudo& crudo, std::size_t n, Trabajo& trabajo, const Contexto& contexto);
 

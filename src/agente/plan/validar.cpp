@@ -118,12 +118,29 @@ std::uint32_t azar_de(const Contexto& c) {
 
 }  // namespace
 
+bool cambia_perfil_y_arranca(const Plan& plan) {
+    bool cambia = false, arranca = false;
+    for (const auto& p : plan.pasos) {
+        if (const auto* o = std::get_if<accion::Obs>(&p.accion.que)) {
+            const std::string_view q = o->peticion;
+            cambia = cambia || q == "SetCurrentProfile" || q == "CreateProfile" || q == "SetCurrentSceneCollection" ||
+                     q == "CreateSceneCollection";
+            arranca = arranca || q == "StartStream" || q == "ToggleStream" || q == "StartRecord" || q == "ToggleRecord";
+        } else if (const auto* d = std::get_if<accion::David>(&p.accion.que)) {
+            arranca = arranca || d->accion == "obs.iniciar_emision" || d->accion == "obs.iniciar_grabacion";
+        } else if (const auto* s = std::get_if<accion::Streamlabs>(&p.accion.que)) {
+            arranca = arranca || s->metodo == "iniciarEmision" || s->metodo == "iniciarGrabacion";
+        }
+    }
+    return cambia && arranca;
+}
+
 lib::Resultado<Plan> validar_plan(std::string_view titulo, const std::vector<PasoCrudo>& pasos,
                                   const Contexto& contexto) {
     if (pasos.empty()) return lib::falla("el plan no tiene pasos");
     if (pasos.size() > MAXIMO_PASOS) return lib::falla("demasiados pasos: como mucho 25; agrupa o haz menos");
 
-    Trabajo trabajo{contexto.escenas, contexto.entradas, {}, {}, false};
+    Trabajo trabajo{contexto.escenas, contexto.entradas, {}, {}, false, contexto.perfiles, contexto.colecciones};
     Plan plan;
     plan.pasos.reserve(pasos.size());
     for (std::size_t i = 0; i < pasos.size(); ++i) {
@@ -162,7 +179,7 @@ lib::Resultado<Plan> validar_plan(std::string_view titulo, const std::vector<Pas
     const std::uint64_t antes = ahora_de(contexto);
     plan.id = std::to_string((static_cast<std::uint64_t>(azar_de(contexto)) << 20) ^ antes);
     plan.titulo = limpiar_texto(titulo, "Lo que haría");
-    if (trabajo.palabra) plan.palabra = std::string(PALABRA_TERMINAR);
+    if (trabajo.palabra || cambia_perfil_y_arranca(plan)) plan.palabra = std::string(PALABRA_TERMINAR);
     plan.creado = ahora_de(contexto);
     return plan;
 }

@@ -35,6 +35,9 @@ struct Trabajo {
     std::map<std::string, std::string> tipos_entradas;
     std::map<std::string, std::map<std::string, std::string>> filtros;
     bool palabra = false;
+    // OBS's profiles and scene collections (those earlier steps create join them).
+    std::vector<std::string> perfiles;
+    std::vector<std::string> colecciones;
 };
 
 struct Contexto;
@@ -55,6 +58,11 @@ struct Contexto {
     // existing source's settings is checked against its own kind's rows,
     // so the card never shows a value the click would refuse.
     std::map<std::string, std::string> tipos_entradas;
+    // OBS's own profile and scene collection names: a step that switches to
+    // one names it as OBS does, and none is switched to when OBS's list was
+    // not read.
+    std::vector<std::string> perfiles;
+    std::vector<std::string> colecciones;
     bool obs_conectado = false;
 
     // The action history, newest first; by default the backups folder's.
@@ -71,6 +79,12 @@ struct Contexto {
     // Streamlabs Desktop). A kind without its compiler is refused.
     Compilador obs, pc, aparato, streamlabs;
 };
+
+// Whether the plan switches to or creates an OBS profile or scene collection
+// and also starts the stream or a recording (in OBS or in Streamlabs
+// Desktop): it would go out to the new profile's server, or record into its
+// folder, and asks for the typed word as cutting the stream does.
+bool cambia_perfil_y_arranca(const Plan& plan);
 
 // The plan, or the refusal text for the model.
 lib::Resultado<Plan> validar_plan(std::string_view titulo, const std::vector<PasoCrudo>& pasos,

@@ -83,6 +83,23 @@ TEST(RangosObs, CadaNumeroDentroDeLoQueObsGuarda) {
          "la disposición de los canales de audio vale «0» y tiene que ser una de estas: Mono, Stereo, 2.1, 4.0, 4.1, 5.1, 7.1"},
         {"SetProfileParameter",
          {{"parameterCategory", "Audio"}, {"parameterName", "ChannelSetup"}, {"parameterValue", "Stereo"}}, nullptr},
+        // One list for every writer: the recording folder is on none, not even to be emptied.
+        {"SetProfileParameter",
+         {{"parameterCategory", "SimpleOutput"}, {"parameterName", "FilePath"}, {"parameterValue", "/tmp"}},
+         "ese parámetro de perfil no lo toco; los que sí: SimpleOutput/VBitrate, SimpleOutput/ABitrate, "
+         "SimpleOutput/StreamEncoder, SimpleOutput/RecEncoder, SimpleOutput/RecQuality, SimpleOutput/RecFormat2, "
+         "SimpleOutput/Preset, SimpleOutput/NVENCPreset2, SimpleOutput/RecRB, SimpleOutput/RecRBTime, Output/Mode, "
+         "Audio/SampleRate, Audio/ChannelSetup, Video/FPSCommon"},
+        {"SetProfileParameter", {{"parameterCategory", "AdvOut"}, {"parameterName", "RecFilePath"}, {"parameterValue", nullptr}},
+         "ese parámetro de perfil no lo toco; los que sí: SimpleOutput/VBitrate, SimpleOutput/ABitrate, "
+         "SimpleOutput/StreamEncoder, SimpleOutput/RecEncoder, SimpleOutput/RecQuality, SimpleOutput/RecFormat2, "
+         "SimpleOutput/Preset, SimpleOutput/NVENCPreset2, SimpleOutput/RecRB, SimpleOutput/RecRBTime, Output/Mode, "
+         "Audio/SampleRate, Audio/ChannelSetup, Video/FPSCommon"},
+        {"SetProfileParameter", {{"parameterCategory", "simpleoutput"}, {"parameterName", "VBitrate"}, {"parameterValue", "300"}},
+         "ese parámetro de perfil no lo toco; los que sí: SimpleOutput/VBitrate, SimpleOutput/ABitrate, "
+         "SimpleOutput/StreamEncoder, SimpleOutput/RecEncoder, SimpleOutput/RecQuality, SimpleOutput/RecFormat2, "
+         "SimpleOutput/Preset, SimpleOutput/NVENCPreset2, SimpleOutput/RecRB, SimpleOutput/RecRBTime, Output/Mode, "
+         "Audio/SampleRate, Audio/ChannelSetup, Video/FPSCommon"},
         // Numbers inside a source's or filter's settings, by the kind the request names.
         {"CreateSourceFilter", {{"filterKind", "gpu_delay"}, {"filterSettings", {{"delay_ms", 1e12}}}},
          "el retraso en milisegundos vale 1000000000000 y tiene que ser un número entero entre 0 y 500"},

@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
 #include "obs/reglas_ajustes.hpp"
 
 namespace unidad_obs_reglas_ajustes_test {
@@ -361,6 +367,169 @@ TEST(AjustesDeTransicion, CadaRutaDeLaTransicion) {
     EXPECT_EQ(revisar(Clase::transicion, "wipe_transition", Json{{"luma_image", "linear-h.png"}}), std::nullopt);
     EXPECT_EQ(revisar(Clase::transicion, "fade_transition", Json::object()), std::nullopt);
     EXPECT_TRUE(revisar(Clase::transicion, "fade_transition", Json{{"color", 0}}));
+}
+
+
+// A web address judged by the host the browser will really ask: OBS's
+// browser serves http://absolute/<path> from the disk, and each spelling of
+// that host the browser reads the same way is refused; an ordinary page
+// passes as written.
+TEST(DireccionWeb, ElServidorQueLeeElNavegador) {
+    const std::string disco = "esa dirección abre archivos de tu disco";
+    const std::string usuario = "esa dirección lleva un usuario";
+    const std::string letras = "el servidor de esa dirección lleva letras";
+    const std::string ilegible = "esa dirección no la entiendo";
+    const std::string web = "una fuente de navegador sólo abre direcciones http o https";
+    struct Caso {
+        std::string url;
+        std::string empieza;  // empty: it may be opened
+    };
+    const std::string clave = "/C:/Users/Ana/AppData/Roaming/obs-studio/basic/profiles/P/service.json";
+    const Caso casos[] = {
+        {"https://streamlabs.com/alert-box/v3/ABC123", ""},
+        {"http://localhost:8080/overlay", ""},
+        {"  HTTPS://Example.COM./chat?x=1#y  ", ""},
+        {"http://127.0.0.1/", ""},
+        {"http://[::1]:9000/", ""},
+        {"http://absolute" + clave, disco},
+        {"HTTP://ABSOLUTE" + clave, disco},
+        {"http://absolute." + clave, disco},
+        {"http://absolute.." + clave, disco},
+        {"http://%61bsolute" + clave, disco},
+        {"http://ABS%4FLUTE" + clave, disco},
+        {"http://absolute:80" + clave, disco},
+        {"http:\\\\absolute\\C:\\Users\\Ana\\x.html", disco},
+        {"http:absolute/home/ana/.config/obs-studio/global.ini", disco},
+        {"http:////absolute/x", disco},
+        {"http://absolute?x", disco},
+        {"http://absolute#x", disco},
+        {"http://twitch.tv@absolute" + clave, usuario},
+        {"http://user:pw@example.com/", usuario},
+        {"http://example.com\\@absolute/x", ""},  // the backslash ends the host: example.com
+        {"http://\xEF\xBD\x81\xEF\xBD\x82\xEF\xBD\x93olute/x", letras},  // full-width letters
+        {"http://abso%C2%ADlute/x", letras},                              // a soft hyphen the browser drops
+        {"http://abso\tlute/x", ilegible},
+        {"http://abso\nlute/x", ilegible},
+        {"http://%zzbsolute/x", ilegible},
+        {"http://absolute%/x", ilegible},
+        {"http://example.com:99999/", ilegible},
+        {"http://example.com:8a/", ilegible},
+        {"http://", ilegible},
+        {"http://.example.com/", ilegible},
+        {"http://intranet/x", "«intranet» no es un servidor de internet"},
+        {"file:///home/ana/a.html", web},
+        {"javascript:alert(1)", web},
+        {"data:text/html,hola", web},
+        {"//absolute/x", ilegible},
+        {"absolute/x", ilegible},
+    };
+    for (const auto& c : casos) {
+        const auto e = revisar_direccion(c.url);
+        if (c.empieza.empty()) {
+            EXPECT_EQ(e, std::nullopt) << c.url;
+        } else {
+            ASSERT_TRUE(e) << c.url;
+            EXPECT_TRUE(e->starts_with(c.empieza)) << c.url << ": " << *e;
+        }
+    }
+    // The browser source's own row: the same, and nothing at all still passes.
+    EXPECT_EQ(revisar(Clase::entrada, "browser_source", {{"url", ""}}), std::nullopt);
+    EXPECT_EQ(revisar(Clase::entrada, "browser_source", {{"url", "https://example.com/a"}}), std::nullopt);
+    const auto fila = revisar(Clase::entrada, "browser_source", {{"url", "http://absolute" + clave}});
+    ASSERT_TRUE(fila);
+    EXPECT_TRUE(fila->starts_with(disco)) << *fila;
+}
+
+// Each piece judged as Windows opens it, and where the path really leads.
+TEST(RutaPermitida, ComoLaAbreWindowsYAdondeLleva) {
+    Lugares l{{"C:\\Users\\Ana\\AppData\\Roaming\\david"}, {"C:\\Users\\Ana\\AppData\\Roaming\\david\\disenos"}};
+    struct Caso {
+        const char* ruta;
+        bool vale;
+    };
+    const Caso casos[] = {
+        {"C:\\Users\\Ana\\AppData\\Roaming\\obs-studio.\\basic\\profiles\\P\\service.json", false},
+        {"C:\\Users\\Ana\\AppData\\Roaming\\obs-studio \\global.ini", false},
+        {"C:\\Users\\Ana\\AppData\\Roaming\\obs-studio. . .\\global.ini", false},
+        {"C:\\Users\\Ana\\AppData\\Roaming\\OBS-ST~1\\global.ini", false},
+        {"C:\\Users\\Ana\\APPDAT~1\\Roaming\\fondo.png", false},
+        {"C:\\PROGRA~1\\obs\\a.png", false},
+        {"C:\\USERS\\ANA\\APPDATA\\ROAMING\\OBS-STUDIO\\global.ini", false},
+        {"C:\\Users\\Ana\\AppData\\Roaming\\david.\\twitch.json", false},
+        {"C:\\Windows.\\System32\\a.png", false},
+        {"C:\\Users\\Ana\\ \\a.png", false},
+        {"C:\\Users\\Ana\\Vídeos\\intro.mp4", true},
+        {"C:\\Users\\Ana\\fotos.\\fondo.png", true},
+        // On Linux "~1" is part of an ordinary name.
+        {"/home/ana/fotos~1/fondo.png", true},
+    };
+    for (const auto& c : casos) EXPECT_EQ(ruta_permitida(c.ruta, l), c.vale) << c.ruta;
+    EXPECT_EQ(por_que_no_ruta("C:\\Users\\Ana\\AppData\\Roaming\\OBS-ST~1\\global.ini", l),
+              "esa ruta lleva un nombre corto de Windows (como «OBS-ST~1»), que puede ser cualquier carpeta: "
+              "escríbela con los nombres enteros");
+
+    // A link inside an allowed folder is judged by where it leads; so is a
+    // folder of the program's own reached through a link.
+    const std::map<std::string, std::string> enlaces = {
+        {"/home/ana/fotos/fondo.png", "/home/ana/.ocultas/secreto.png"},
+        {"/home/ana/fotos/clave.png", "/home/ana/.config/obs-studio/basic/profiles/P/service.json"},
+        {"/home/ana/fotos/sistema.png", "/etc/shadow"},
+        {"/home/ana/fotos/datos.png", "/datos/david/firmas.png"},
+        {"/home/ana/.local/share/david", "/datos/david"},
+        {"/home/ana/fotos/bien.png", "/media/usb/bien.png"},
+        {"/home/ana/fotos/casa.png", "/var/home/ana/fotos/casa.png"},
+    };
+    Lugares linux{{"/home/ana/.local/share/david"}, {"/home/ana/.local/share/david/disenos"}};
+    linux.resolver = [&](std::string_view r) -> std::optional<std::string> {
+        auto it = enlaces.find(std::string(r));
+        return it == enlaces.end() ? std::nullopt : std::optional<std::string>(it->second);
+    };
+    linux.casas = {"/var/home/ana"};
+    EXPECT_FALSE(ruta_permitida("/home/ana/fotos/fondo.png", linux));
+    EXPECT_FALSE(ruta_permitida("/home/ana/fotos/clave.png", linux));
+    EXPECT_FALSE(ruta_permitida("/home/ana/fotos/sistema.png", linux));
+    EXPECT_FALSE(ruta_permitida("/home/ana/fotos/datos.png", linux));
+    EXPECT_TRUE(ruta_permitida("/home/ana/fotos/bien.png", linux));
+    // A home the system keeps under /var is still the streamer's.
+    EXPECT_TRUE(ruta_permitida("/home/ana/fotos/casa.png", linux));
+    EXPECT_TRUE(ruta_permitida("/home/ana/fotos/sin-enlace.png", linux));
+}
+
+// The machine's own resolver follows a real link on disk.
+TEST(RutaPermitida, UnEnlaceDeVerdadSeSigue) {
+    namespace fs = std::filesystem;
+    const fs::path base = fs::temp_directory_path() / ("david-enlaces-" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    fs::create_directories(base / "fotos");
+    fs::create_directories(base / ".ocultas");
+    std::ofstream(base / ".ocultas" / "secreto.png") << "x";
+    std::ofstream(base / "fotos" / "propia.png") << "x";
+    fs::create_symlink(base / ".ocultas" / "secreto.png", base / "fotos" / "fondo.png");
+    fs::create_directory_symlink(base / ".ocultas", base / "fotos" / "album");
+    const std::string fotos = (base / "fotos").string();
+    EXPECT_TRUE(ruta_permitida(fotos + "/propia.png"));
+    EXPECT_FALSE(ruta_permitida(fotos + "/fondo.png"));
+    EXPECT_FALSE(ruta_permitida(fotos + "/album/secreto.png"));
+    // A file not there yet, behind a folder link, is judged where it would be.
+    EXPECT_FALSE(ruta_permitida(fotos + "/album/nuevo.png"));
+    EXPECT_TRUE(revisar(Clase::entrada, "image_source", {{"file", fotos + "/fondo.png"}}));
+    EXPECT_EQ(revisar(Clase::entrada, "image_source", {{"file", fotos + "/propia.png"}}), std::nullopt);
+    fs::remove_all(base);
+}
+
+// A file or an address on the card is shown whole: its end says what it opens.
+TEST(TablaDeAjustes, LaTarjetaMuestraRutasYDireccionesEnteras) {
+    const std::string larga = "https://streamlabs.com/alert-box/v3/" + std::string(120, 'A') + "/fin-de-la-direccion";
+    const std::string ruta = "/home/ana/" + std::string(100, 'c') + "/final-de-la-ruta.png";
+    const std::string t = en_palabras(Clase::entrada, "browser_source", {{"url", larga}});
+    EXPECT_NE(t.find("«" + larga + "»"), std::string::npos) << t;
+    EXPECT_NE(en_palabras(Clase::entrada, "image_source", {{"file", ruta}}).find("«" + ruta + "»"), std::string::npos);
+    const std::string lista =
+        en_palabras(Clase::entrada, "slideshow_v2", {{"files", {{{"value", ruta}}, {{"value", "/home/ana/b.png"}}}}});
+    EXPECT_NE(lista.find("«" + ruta + "», «/home/ana/b.png»"), std::string::npos) << lista;
+    // A long text is still cut, on a whole letter.
+    const std::string texto = en_palabras(Clase::entrada, "text_ft2_source_v2", {{"text", std::string(79, 'a') + "ñandú"}});
+    EXPECT_NE(texto.find(std::string(79, 'a') + "…»"), std::string::npos) << texto;
 }
 
 }  // namespace

@@ -228,7 +228,7 @@ TEST_F(StreamlabsPipa, EscenaAlAireConDeshacer) {
 TEST_F(StreamlabsPipa, EscenaPorNombreEnElRecurso) {
     StreamlabsFalso f;
     f.guion["createAndAddSource"] = {{"result", {{"name", "Cámara"}, {"sourceId", "s7"}}}};
-    auto r = prueba::correr(sl::ejecutar("Scene[\"Juego\"]", "createAndAddSource", Json::array({"Cámara", "dshow"})));
+    auto r = prueba::correr(sl::ejecutar("Scene[\"Juego\"]", "createAndAddSource", Json::array({"Cámara", "dshow_input"})));
     EXPECT_EQ(texto(r), R"(fuente añadida: Cámara | {"args":["s7"],"metodo":"removeSource","recurso":"SourcesService"})");
     EXPECT_EQ(f.pedidos().back()["params"]["resource"], "Scene[\"e1\"]");
 
@@ -383,6 +383,65 @@ TEST_F(StreamlabsPipa, ParFueraDeLaTablaNoAbreLaTuberia) {
     auto r = prueba::correr(sl::ejecutar("SourcesService", "removeSource", Json::array({"s1"})));
     EXPECT_EQ(texto(r), "error: " + std::string(sl::NO_PERMITIDA));
     EXPECT_TRUE(f.pedidos().empty());
+}
+
+
+// Streamlabs' sources are OBS's kinds with OBS's settings: a call that
+// creates one or writes its settings passes the same table, whoever built
+// it. Through the action a plan runs, and straight through the client (a
+// writer that skipped every check before it): refused, and nothing reaches
+// the pipe.
+TEST_F(StreamlabsPipa, LaTablaDeAjustesAntesDeLaTuberia) {
+    StreamlabsFalso f;
+    f.guion["createAndAddSource"] = {{"result", {{"name", "Nueva"}, {"sourceId", "s9"}}}};
+    const std::string clave = "C:\\Users\\Ana\\AppData\\Roaming\\obs-studio\\basic\\profiles\\P\\service.json";
+    struct Caso {
+        const char* que;
+        std::string recurso, metodo;
+        Json args;
+        std::string motivo;
+    };
+    const Caso casos[] = {
+        {"un texto que lee la clave", "Scene[\"Juego\"]", "createAndAddSource",
+         Json::array({"Título", "text_gdiplus", {{"read_from_file", true}, {"file", clave}}}),
+         "el ajuste «file» no lo toco en esa clase de fuente"},
+        {"una página del disco", "Scene[\"Juego\"]", "createAndAddSource",
+         Json::array({"Alertas", "browser_source", {{"url", "http://ABSOLUTE./" + clave}}}),
+         "esa dirección abre archivos de tu disco a través de OBS, y podría salir en directo algo privado: sólo "
+         "pongo páginas de internet"},
+        {"una clase que la tabla no nombra", "Scene[\"Juego\"]", "createAndAddSource",
+         Json::array({"Música", "vlc_source", {{"playlist", Json::array()}}}), "no toco esa clase de fuente"},
+        {"sin clase", "Scene[\"Juego\"]", "createAndAddSource", Json::array({"Algo"}), "no toco esa clase de fuente"},
+        {"crear una fuente suelta", "SourcesService", "createSource",
+         Json::array({"Título", "text_gdiplus", {{"read_from_file", true}, {"file", clave}}}),
+         "el ajuste «file» no lo toco en esa clase de fuente"},
+        {"cambiar los ajustes de una fuente", "Source[\"s1\"]", "updateSettings",
+         Json::array({{{"url", "http://absolute/" + clave}}}),
+         "esa dirección abre archivos de tu disco a través de OBS, y podría salir en directo algo privado: sólo "
+         "pongo páginas de internet"},
+        {"un archivo cualquiera como fuente", "Scene[\"e1\"]", "addFile", Json::array({clave}),
+         "eso abre un archivo o cambia ajustes de una forma que no puedo revisar"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.que);
+        const std::string esperado = std::string(sl::NO_LO_MANDO) + c.motivo;
+        if (sl::accion_permitida(c.recurso, c.metodo)) {
+            auto r = prueba::correr(sl::ejecutar(c.recurso, c.metodo, c.args));
+            EXPECT_EQ(texto(r), "error: " + esperado);
+            EXPECT_TRUE(f.pedidos().empty());
+        }
+        auto conexion = abrir();
+        auto r = prueba::correr(sl::peticion(conexion, c.recurso, c.metodo, {c.args.begin(), c.args.end()}));
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(), esperado);
+        EXPECT_TRUE(f.pedidos().empty());
+    }
+    // Within the table it goes as written.
+    const Json bien = Json::array({"Alertas", "browser_source", {{"url", "https://streamlabs.com/alert-box/v3/A"}}});
+    auto r = prueba::correr(sl::ejecutar("Scene[\"Juego\"]", "createAndAddSource", bien));
+    EXPECT_EQ(texto(r), R"(fuente añadida: Nueva | {"args":["s9"],"metodo":"removeSource","recurso":"SourcesService"})");
+    ASSERT_FALSE(f.pedidos().empty());
+    EXPECT_EQ(f.pedidos().back()["params"]["args"], bien);
 }
 
 }  // namespace

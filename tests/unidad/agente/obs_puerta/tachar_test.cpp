@@ -195,14 +195,4 @@ TEST(Tachar, RespuestaLarga) {
     EXPECT_NE(static_cast<unsigned char>(sin_marca.back()) & 0xC0, 0xC0);  // not a lead byte left alone
 }
 
-TEST(Tachar, ParametrosDePerfil) {
-    EXPECT_TRUE(parametro_permitido("SimpleOutput", "VBitrate"));
-    EXPECT_TRUE(parametro_permitido("Video", "FPSCommon"));
-    EXPECT_FALSE(parametro_permitido("simpleoutput", "VBitrate"));
-    EXPECT_FALSE(parametro_permitido("Output", "RecFormat2"));
-    EXPECT_FALSE(parametro_permitido("SimpleOutput", "VBitrate "));
-    EXPECT_TRUE(parametros_en_texto().starts_with("SimpleOutput/VBitrate, SimpleOutput/ABitrate, "));
-    EXPECT_TRUE(parametros_en_texto().ends_with(", Audio/ChannelSetup, Video/FPSCommon"));
-}
-
 }  // namespace unidad_agente_obs_puerta_tachar_test

@@ -369,6 +369,17 @@ TEST_F(EjecutarPlan, LasNegativasDejanElPlanPendienteYNoTocanNada) {
     ASSERT_TRUE(sin.ok());
     EXPECT_EQ(*sin->motivo, "Esto quita de OBS lo que se había creado, y no tiene vuelta. Escribe «terminar» si estás seguro.");
 
+    // Another profile, then going live: a plan kept without its word still
+    // asks for it, and says why.
+    pendiente("p3", {paso_de(obs_accion("SetCurrentProfile", {{"profileName", "Torneo"}}), "Modo"),
+                     paso_de(obs_accion("StartStream", Json::object()), "Emitir")});
+    auto perfil = correr("p3");
+    ASSERT_TRUE(perfil.ok());
+    EXPECT_EQ(*perfil->motivo,
+              "Esto cambia OBS a otro perfil o colección y luego emite o graba con lo que ese perfil tenga (su "
+              "servidor y su carpeta de grabaciones). Escribe «terminar» si estás seguro.");
+    EXPECT_TRUE(agente->planes.contains("p3"));
+
     pendiente("p2", {paso_de(Accion{accion::Aparato{"luz", Json::object()}}, "Encender la luz"),
                      paso_de(obs_accion("SetInputMute", {{"inputName", "Mic"}}), "Silenciar")});
     // A device step before an OBS one: the snapshot comes first, so nothing

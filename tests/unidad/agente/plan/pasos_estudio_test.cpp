@@ -147,7 +147,10 @@ TEST_F(PasosEstudio, Streamlabs) {
         {sl("ScenesService", "makeSceneActive", {"Juego"}), R"(Streamlabs: poner al aire "Juego")"},
         {en_argumentos, R"(Streamlabs: poner al aire "Charla")"},
         {sl("ScenesService", "createScene", {"Nueva"}), R"(Streamlabs: crear la escena "Nueva")"},
-        {sl("Scene[e1]", "createAndAddSource", {"Cam", "dshow_input"}), R"(Streamlabs: añadir la fuente "Cam")"},
+        {sl("Scene[e1]", "createAndAddSource", {"Cam", "dshow_input"}), R"(Streamlabs: añadir la fuente "Cam" (dispositivo de captura de vídeo))"},
+        // A kind without words of its own is not called one OBS lacks.
+        {sl("Scene[e1]", "createAndAddSource", {"T", "text_ft2_source_v2", {{"text", "hola"}}}),
+         R"(Streamlabs: añadir la fuente "T" (el texto: «hola»))"},
         {sl("Scene[e1]", "addSource", {"s1"}), "Streamlabs: poner una fuente que ya existe"},
         {sl("Scene[e1]", "removeSource", {"s1"}), "paso 2: en Streamlabs no borro nada: no tengo con qué devolverlo"},
         {sl("ScenesService", "removeScene", {"e1"}), "paso 2: en Streamlabs no borro nada: no tengo con qué devolverlo"},

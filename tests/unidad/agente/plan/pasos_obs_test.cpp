@@ -6,8 +6,8 @@
 
 #include <map>
 
-#include "agente/obs_puerta/tachar.hpp"
 #include "agente/plan/pasos_obs.hpp"
+#include "obs/rangos.hpp"
 
 namespace unidad_agente_plan_pasos_obs_test {
 
@@ -329,7 +329,7 @@ TEST(PasoObs, CadaParametroDePerfilConLoQueOfreceObs) {
         {"Output/Mode", "Simple"},            {"Audio/SampleRate", "48000"},
         {"Audio/ChannelSetup", "Stereo"},     {"Video/FPSCommon", "30"},
     };
-    for (const auto& p : agente::obs_puerta::PARAMETROS_PERFIL) {
+    for (const auto& p : obs::rangos::parametros_perfil()) {
         const std::string clave = std::string(p.categoria) + "/" + std::string(p.nombre);
         SCOPED_TRACE(clave);
         auto datos = [&](const std::string& v) {
