@@ -829,6 +829,24 @@ TEST_F(LecturaContexto, ConSonidoLeeCadaEntradaYLosDispositivosGlobales) {
     EXPECT_EQ(f.lotes().size(), 7u);
 }
 
+// OBS closed the link (closed or killed): the context says it is lost, not
+// too busy, and asks nothing of the dead socket.
+TEST_F(LecturaContexto, UnaConexionQueObsCerroEsPerdida) {
+    prueba::ObsFalso f;
+    escenas_y_entradas(f);
+    conectar(f);
+    f.sesion()->cortar();
+    prueba::hasta([&] {
+        auto acceso = estado->conexion->intentar();
+        return acceso && (**acceso)->cerrada().has_value();
+    });
+    const ContextoObs c = prueba::correr(chat::contexto_obs(estado));
+    EXPECT_TRUE(c.sin_conexion);
+    EXPECT_TRUE(c.perdida);
+    EXPECT_TRUE(c.escenas.empty());
+    EXPECT_TRUE(f.lotes().empty());
+}
+
 TEST_F(LecturaContexto, CerrojoOcupadoMasDeDosSegundos) {
     estado->reloj = reloj;
     prueba::ObsFalso f;
