@@ -82,9 +82,12 @@ std::optional<std::string> resolver(decisor::Propuesta& p, const char* clave, co
     auto nombre = decisor::resolver_nombre(dicho, lista);
     // «el texto de las redes» for «Texto Redes»: the one name most of the
     // words point at.
-    if (!nombre) {
+    // So does «el texto de las redes» beside a group «Redes»: more of its
+    // words point at «Texto Redes», which holds the group's name.
+    if (!decisor::mismo_nombre(dicho, lista)) {
         auto mas = decisor::nombres_por_palabras(palabras_de_nombre(" " + decisor::clave_nombre(dicho) + " "), lista);
-        if (mas.size() == 1) nombre = std::move(mas.front());
+        if (mas.size() == 1 && (!nombre || (mas.front() != *nombre && !decisor::nombres_por_parte(*nombre, mas).empty())))
+            nombre = std::move(mas.front());
     }
     if (nombre) {
         // The card's sentence names OBS's thing as OBS spells it.
@@ -829,9 +832,13 @@ Eleccion decidir(std::string_view mensaje, const ContextoObs& contexto, const An
         return no;
     }
     if (desconocido) {
+        // Offers of the same kind as the action refused (a volume, not a bitrate).
         no.mensaje = *desconocido;
+        const std::string pedida = propuesta.accion.value_or("");
+        const std::string familia = pedida.substr(0, pedida.find('.') + 1);
         for (const auto& s : decisor::sugerencias(leido))
-            if (no.enCambio.size() < 3 && puede(s.accion)) no.enCambio.push_back({s.accion, std::string(s.titulo)});
+            if (no.enCambio.size() < 3 && s.accion.starts_with(familia) && puede(s.accion))
+                no.enCambio.push_back({s.accion, std::string(s.titulo)});
         return no;
     }
     if (querias) {
