@@ -74,18 +74,6 @@ public:
     // The table's lines set OBS up and read it back through these.
     using ComandosObsReal::d;
 
-    void cambiar_coleccion(const std::string& nombre, const std::string& escena) {
-        d.exigir("SetCurrentSceneCollection", {{"sceneCollectionName", nombre}});
-        auto listo = d.esperar("GetSceneList", nullptr, [&](const Json& r) {
-            const auto escenas = r.value("scenes", Json::array());
-            return std::any_of(escenas.begin(), escenas.end(),
-                               [&](const Json& e) { return e.value("sceneName", "") == escena; });
-        });
-        ASSERT_TRUE(listo.ok()) << "OBS did not switch to the collection " << nombre;
-    }
-    Json id(const std::string& escena, const std::string& fuente) {
-        return d.exigir("GetSceneItemId", {{"sceneName", escena}, {"sourceName", fuente}}).value("sceneItemId", Json());
-    }
     void mostrar(const std::string& escena, const std::string& fuente, bool visible) {
         d.exigir("SetSceneItemEnabled",
                  {{"sceneName", escena}, {"sceneItemId", id(escena, fuente)}, {"sceneItemEnabled", visible}});
