@@ -165,6 +165,15 @@ std::optional<Que> queja(std::string_view mensaje) {
 Revision revisar(Que que, std::string_view mensaje, const EstadoSonido& estado) {
     Revision r;
     const auto entradas = de_que_habla(que, mensaje, estado);
+    // No mic at all, or nothing with sound: that is what nobody hears.
+    if (entradas.empty() && (que == Que::voz || estado.entradas.empty())) {
+        r.arreglo = con(10, que == Que::voz
+                                ? "En OBS no hay ninguna fuente de micro: sin una «Captura de entrada de audio» tu voz "
+                                  "no sale en el directo. Añádela en OBS con el «+» del panel «Fuentes»."
+                                : "En OBS no hay ninguna fuente con sonido: no sale nada que oír en el directo. Añade "
+                                  "una en OBS con el «+» del panel «Fuentes».");
+        return r;
+    }
     if (entradas.empty()) return r;
     std::optional<decisor::Propuesta> primero;
     for (const auto* e : entradas) {

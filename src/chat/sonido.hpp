@@ -63,8 +63,9 @@ struct Revision {
 };
 
 // The sources `que` (and the words of `mensaje`) are about, checked in
-// order; a fault is reported only when none of them reaches the stream.
-// Nothing to check (no such source at all): neither.
+// order; a fault is reported only when none of them reaches the stream. No
+// mic for the voice, or no source with sound at all, is a fault too; no
+// source named for the game or the music: neither (any sound may carry them).
 Revision revisar(Que que, std::string_view mensaje, const EstadoSonido& estado);
 
 // One item of a scene or a group, as OBS lists it.

@@ -158,6 +158,15 @@ TEST(Sonido, TodoBienSeDiceYNoCulpaAlCodificador) {
     dos.entradas.push_back(entrada("Micro de reserva", "wasapi_input_capture"));
     de(dos, "Micro de reserva").silenciada = true;
     EXPECT_EQ(chat::sonido::revisar(Que::voz, "no se me oye", dos).arreglo, std::nullopt);
+    // No mic at all, or nothing with sound: said so, with where OBS adds one.
+    auto sin_micro = bien();
+    sin_micro.entradas.erase(sin_micro.entradas.begin());
+    const auto r2 = decidir("no se me oye", contexto(sin_micro));
+    EXPECT_EQ(r2["mensaje"].get<std::string>().rfind("En OBS no hay ninguna fuente de micro", 0), 0u) << r2.dump();
+    EXPECT_EQ(r2["enCambio"], Json::array());
+    EXPECT_EQ(chat::sonido::revisar(Que::todo, "no se oye nada", {"Juego Principal", {}}).arreglo->razon.rfind(
+                  "En OBS no hay ninguna fuente con sonido", 0),
+              0u);
     // A louder request about a fine source keeps its volume step.
     const auto sube = decidir("el juego no se oye casi, subelo", contexto(bien()));
     EXPECT_EQ(sube["accion"], "audio.ajustar_volumen") << sube.dump();
