@@ -874,6 +874,22 @@ Propuesta decidir(std::string_view mensaje, const std::vector<std::string>& esce
         p.sin_alternativas = true;
         return p;
     }
+    // Pausing a recording and the studio mode are OBS's own buttons too.
+    if (alguno(t, {"grabacion", "grabar", "grabando"}) && alguno(t, {"pausa", "reanuda", "continua la", "sigue la"})) {
+        const bool seguir = alguno(t, {"reanuda", "continua la", "sigue la"});
+        Propuesta p = con(21, std::string(seguir ? "Reanudar" : "Pausar") +
+                                  " la grabación no está entre lo que sé hacer. En OBS se hace con el botón «" +
+                                  (seguir ? "Reanudar" : "Pausar") +
+                                  " Grabación», junto a «Detener Grabación» en el panel «Controles».");
+        p.sin_alternativas = true;
+        return p;
+    }
+    if (tiene(t, "modo estudio")) {
+        Propuesta p = con(27, "El modo estudio no está entre lo que sé hacer. En OBS se pone y se quita con el botón "
+                              "«Modo Estudio», en el panel «Controles».");
+        p.sin_alternativas = true;
+        return p;
+    }
     if (alguno(t, {"clip", "repeticion", "replay", "guarda eso", "guarda lo que"})) {
         if (alguno(t, {"activa", "enciende", "prepara", "empieza", "inicia"}))
             return con(20,

@@ -671,6 +671,12 @@ TEST_F(Decidir, LosCallejonesDeLaSextaHora) {
         {"apaga el replay", nullptr, replay},
         {"desactiva la repetición instantánea", nullptr, replay},
         {"para el buffer de repeticion", nullptr, replay},
+        {"pausa la grabación un momento", nullptr,
+         "Pausar la grabación no está entre lo que sé hacer. En OBS se hace con el botón «Pausar Grabación», junto a "
+         "«Detener Grabación» en el panel «Controles»."},
+        {"activa el modo estudio", nullptr,
+         "El modo estudio no está entre lo que sé hacer. En OBS se pone y se quita con el botón «Modo Estudio», en el "
+         "panel «Controles»."},
         // Turning it on and saving are still what they were.
         {"enciende el replay", "obs.activar_clips", Json::object()},
         {"guarda el replay", "obs.guardar_clip", Json::object()},
