@@ -55,8 +55,13 @@ std::vector<const Entrada*> de_que_habla(Que que, std::string_view mensaje, cons
     }
     std::vector<const Entrada*> v;
     const auto nombradas = decisor::nombres_por_palabras(palabras, nombres);
+    // «no se me oye por encima del juego» is about the voice all the same.
+    const auto de_voz = [](const Entrada& e) {
+        return alguna(" " + decisor::clave_nombre(e.nombre) + " ", DE_VOZ) || de_tipo(e, {"input_capture"});
+    };
     for (const auto& e : estado.entradas)
-        if (std::find(nombradas.begin(), nombradas.end(), e.nombre) != nombradas.end()) v.push_back(&e);
+        if (std::find(nombradas.begin(), nombradas.end(), e.nombre) != nombradas.end() && (que != Que::voz || de_voz(e)))
+            v.push_back(&e);
     if (!v.empty() || que == Que::todo) {
         if (v.empty())
             for (const auto& e : estado.entradas) v.push_back(&e);

@@ -110,6 +110,9 @@ TEST(Sonido, CadaFalloConLoQueLoArregla) {
          "dentro de «Sonidos», que está oculto"},
         {"fuera de la escena", "no se oye el juego", [](auto& e) { de(e, "Audio del Juego").donde = Donde::fuera; },
          std::nullopt, Json::object(), "no está en la escena al aire «Juego Principal»"},
+            {"la voz, aunque nombre el juego", "no se me oye por encima del juego",
+         [](auto& e) { de(e, "Micrófono Shure").silenciada = true; }, "audio.silenciar_fuente",
+         {{"fuente", "Micrófono Shure"}, {"silenciar", false}}, "silenciada"},
         // Muted beats everything else it may have.
         {"silenciado y bajo", "no se me oye",
          [](auto& e) {
