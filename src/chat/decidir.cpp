@@ -66,6 +66,8 @@ std::optional<std::string> escena_en_mensaje(std::string_view mensaje, const std
     return *elegida;
 }
 
+std::vector<std::string> palabras_de_nombre(std::string_view acolchado);
+
 // Resolves the text argument `clave` against `lista` in place; the name
 // found, or nothing (the value then stays as the decider wrote it).
 std::optional<std::string> resolver(decisor::Propuesta& p, const char* clave, const std::vector<std::string>& lista,
@@ -78,6 +80,15 @@ std::optional<std::string> resolver(decisor::Propuesta& p, const char* clave, co
     const std::string dicho =
         decisor::como_se_escribio(mensaje, it->second.get<std::string>()).value_or(it->second.get<std::string>());
     auto nombre = decisor::resolver_nombre(dicho, lista);
+    // «el texto de las redes» for «Texto Redes»: the one name most of the
+    // words point at.
+    // So does «el texto de las redes» beside a group «Redes»: more of its
+    // words point at «Texto Redes», which holds the group's name.
+    if (!decisor::mismo_nombre(dicho, lista)) {
+        auto mas = decisor::nombres_por_palabras(palabras_de_nombre(" " + decisor::clave_nombre(dicho) + " "), lista);
+        if (mas.size() == 1 && (!nombre || (mas.front() != *nombre && !decisor::nombres_por_parte(*nombre, mas).empty())))
+            nombre = std::move(mas.front());
+    }
     if (nombre) {
         // The card's sentence names OBS's thing as OBS spells it.
         const std::string antes = "«" + it->second.get<std::string>() + "»";
@@ -106,6 +117,14 @@ void resolver_audio(decisor::Propuesta& p, const std::vector<std::string>& fuent
         return;
     }
     auto partes = decisor::nombres_por_parte(dicho, fuentes);
+    // «el juego» with «Captura de Juego» and «Audio del Juego»: the one of
+    // them whose name says it sounds.
+    if (partes.size() > 1) {
+        std::vector<std::string> suenan;
+        for (const auto& n : partes)
+            if (decisor::simulado::nombre_que_suena(n)) suenan.push_back(n);
+        if (suenan.size() == 1) partes = std::move(suenan);
+    }
     if (partes.size() == 1) {
         it->second = partes.front();
         return;
@@ -273,6 +292,22 @@ bool pide_widget(std::string_view mensaje, const ContextoObs& contexto) {
         sin_palabras_de(" " + decisor::clave_nombre(mensaje) + " ", nombres));
 }
 
+// Of `candidatas`, the only one not yet as asked (shown, for a hide; hidden,
+// for a show) in the scene on air; none when several or none are, or one of
+// them is not in that scene.
+std::optional<std::string> la_que_falta(const std::vector<std::string>& candidatas, bool ocultar,
+                                        const ContextoObs& contexto) {
+    std::optional<std::string> una;
+    for (const auto& n : candidatas) {
+        const auto v = contexto.visibles.find(n);
+        if (v == contexto.visibles.end()) return std::nullopt;
+        if (v->second != ocultar) continue;
+        if (una && *una != n) return std::nullopt;
+        una = n;
+    }
+    return una;
+}
+
 void sin_accion(decisor::Propuesta& p) {
     p.accion.reset();
     p.argumentos.clear();
@@ -340,6 +375,25 @@ std::optional<NombreParecido> resolver_nombres(decisor::Propuesta& p, std::strin
                 std::vector<std::string> otras;
                 if (lugar != std::string::npos)
                     escena = nombre_por_partes(resto.substr(lugar), contexto.escenas, otras);
+            }
+            // «vuelve a enseñar las redes» with «Texto Redes» and «Redes
+            // Sociales», only the group hidden: the one that is not yet as
+            // asked in the scene on air is the one meant.
+            if (!escena || *escena == contexto.al_aire) {
+                if (!fuente && !varias.empty()) {
+                    fuente = la_que_falta(varias, ocultar, contexto);
+                    if (fuente) varias.clear();
+                } else if (fuente) {
+                    const auto v = contexto.visibles.find(*fuente);
+                    if (v != contexto.visibles.end() && v->second != ocultar) {
+                        std::vector<std::string> candidatas;
+                        for (const auto& w : palabras_de_nombre(nombrada.resto))
+                            for (auto& n : decisor::nombres_por_parte(w, fuentes))
+                                if (std::find(candidatas.begin(), candidatas.end(), n) == candidatas.end())
+                                    candidatas.push_back(std::move(n));
+                        if (auto otra = la_que_falta(candidatas, ocultar, contexto)) fuente = std::move(otra);
+                    }
+                }
             }
             if (!fuente && !varias.empty() && opciones) {
                 p.accion = "obs.ver_fuente";
@@ -528,6 +582,9 @@ std::optional<std::string> parte_no_tomada(std::string_view mensaje, decisor::Pr
 constexpr std::string_view SIN_OBS =
     "david no está conectado a OBS todavía, así que no sé qué escenas ni fuentes tienes. Abre OBS, pulsa "
     "«Conectar» en la pestaña «OBS» de david y vuelve a pedírmelo.";
+constexpr std::string_view OBS_PERDIDO =
+    "OBS no está conectado: se perdió la conexión con él (se cerró o dejó de contestar), y david lo está intentando "
+    "de nuevo cada segundo. Mientras, no sé qué escenas ni fuentes tienes: en cuanto vuelva, pídemelo otra vez.";
 constexpr std::string_view OBS_NO_CONTESTA =
     "OBS no me ha dicho a tiempo qué escenas y fuentes tienes, así que no sé a cuál te refieres. Vuelve a "
     "pedírmelo en un momento.";
@@ -559,6 +616,30 @@ bool ofrecible(std::string_view id, const ContextoObs& contexto) {
     if (id == "obs.iniciar_grabacion" && contradice(contexto.grabando, true)) return false;
     if (id == "obs.detener_grabacion" && contradice(contexto.grabando, false)) return false;
     return true;
+}
+
+// The refusal for a checked action that names a scene or a source OBS does
+// not have (the streamer's words left as typed); none when every name is
+// OBS's, or a word of the mixer («micro», «juego») that the audio actions
+// read as a kind of input.
+std::optional<std::string> nombre_que_no_tiene(const catalogo::AccionValidada& v, const ContextoObs& contexto) {
+    const std::string_view id = v.accion->id;
+    const bool de_obs = id.starts_with("obs."), de_audio = id.starts_with("audio.");
+    if (!de_obs && !de_audio) return std::nullopt;
+    const auto en = [](const std::vector<std::string>& lista, const std::string& n) {
+        return std::find(lista.begin(), lista.end(), n) != lista.end();
+    };
+    if (const auto e = v.argumentos.find("escena"); e != v.argumentos.end() && e->second.is_string()) {
+        const auto n = e->second.get<std::string>();
+        if (!en(contexto.escenas, n)) return "En OBS no hay ninguna escena que se llame «" + n + "».";
+    }
+    if (const auto f = v.argumentos.find("fuente"); f != v.argumentos.end() && f->second.is_string()) {
+        const auto n = f->second.get<std::string>();
+        const bool tiene = de_audio ? en(contexto.fuentes, n) || obs::acciones::palabra_del_mezclador(n)
+                                    : en(nombres_de_items(contexto), n);
+        if (!tiene) return "En OBS no hay ninguna fuente que se llame «" + n + "».";
+    }
+    return std::nullopt;
 }
 
 constexpr std::string_view MOVER_SIN_SITIO =
@@ -625,10 +706,27 @@ Eleccion decidir(std::string_view mensaje, const ContextoObs& contexto, const An
         propuesta.accion.reset();
         propuesta.argumentos.clear();
         propuesta.alternativas.clear();
-        propuesta.razon = std::string(contexto.sin_conexion ? SIN_OBS : OBS_NO_CONTESTA);
+        propuesta.razon = std::string(contexto.perdida ? OBS_PERDIDO : contexto.sin_conexion ? SIN_OBS : OBS_NO_CONTESTA);
         parecido.reset();
     }
-    if (!parecido && !sin_nombres)
+    // «no se me oye»: what OBS says of that sound comes first; only when it
+    // is all fine does the message go on as the rules read it.
+    const auto queja = sonido::queja(leido);
+    bool revisado = false;
+    if (queja && contexto.sonido && !sin_nombres) {
+        auto revision = sonido::revisar(*queja, leido, *contexto.sonido);
+        if (revision.arreglo) {
+            propuesta = std::move(*revision.arreglo);
+            opciones.clear();
+            parecido.reset();
+            revisado = true;
+        } else if (!revision.bien.empty() && !propuesta.accion) {
+            propuesta.razon = revision.bien +
+                              " Si aun así no se oye, el fallo está antes de OBS: mira que el aparato esté conectado y "
+                              "elegido en su fuente.";
+        }
+    }
+    if (!parecido && !sin_nombres && !revisado)
         if (const auto otra = parte_no_tomada(leido, propuesta, contexto))
             propuesta.razon += " Hago una sola cosa por tarjeta: «" + *otra + "» no entra en esta, pídemelo aparte.";
     const auto elegido = reloj.monotono();
@@ -674,6 +772,14 @@ Eleccion decidir(std::string_view mensaje, const ContextoObs& contexto, const An
             valida = nullptr;
         }
     }
+    // A card's button only for a name OBS has: «sube la musica q es la
+    // ultima cancion» must never offer to raise a source of that name.
+    std::optional<std::string> desconocido;
+    if (valida && !contexto.escenas.empty())
+        if (auto nombre = nombre_que_no_tiene(*valida, contexto)) {
+            desconocido = std::move(nombre);
+            valida = nullptr;
+        }
     const auto comprobado_en = reloj.monotono();
     std::string detalle = "no pasan";
     if (valida)
@@ -716,11 +822,30 @@ Eleccion decidir(std::string_view mensaje, const ContextoObs& contexto, const An
 
     Negativa no;
     no.pasos = std::move(pasos);
+    // Offers for a sound complaint are never about the picture or the
+    // encoder; a refusal that says where OBS does it offers nothing.
+    const auto puede = [&](std::string_view id) {
+        return ofrecible(id, contexto) && (!queja || sonido::ofrecible_por_sonido(id));
+    };
+    if (propuesta.sin_alternativas) {
+        no.mensaje = propuesta.razon;
+        return no;
+    }
+    if (desconocido) {
+        // Offers of the same kind as the action refused (a volume, not a bitrate).
+        no.mensaje = *desconocido;
+        const std::string pedida = propuesta.accion.value_or("");
+        const std::string familia = pedida.substr(0, pedida.find('.') + 1);
+        for (const auto& s : decisor::sugerencias(leido))
+            if (no.enCambio.size() < 3 && s.accion.starts_with(familia) && puede(s.accion))
+                no.enCambio.push_back({s.accion, std::string(s.titulo)});
+        return no;
+    }
     if (querias) {
         no.mensaje = "En OBS no hay ninguna " + parecido->argumento + " que se llame «" + parecido->dicho + "».";
         no.enCambio.push_back(std::move(*querias));
         for (const auto& s : decisor::sugerencias(leido))
-            if (no.enCambio.size() < 3 && s.accion != no.enCambio.front().accion && ofrecible(s.accion, contexto))
+            if (no.enCambio.size() < 3 && s.accion != no.enCambio.front().accion && puede(s.accion))
                 no.enCambio.push_back({s.accion, std::string(s.titulo)});
         return no;
     }
@@ -736,11 +861,11 @@ Eleccion decidir(std::string_view mensaje, const ContextoObs& contexto, const An
     // A refusal that knows what serves instead offers that; otherwise what
     // the message's words find in the catalogue.
     for (const auto& id : propuesta.alternativas)
-        if (const auto* fila = catalogo::buscar(id); fila && no.enCambio.size() < 3 && ofrecible(id, contexto))
+        if (const auto* fila = catalogo::buscar(id); fila && no.enCambio.size() < 3 && puede(id))
             no.enCambio.push_back({fila->id, std::string(fila->titulo)});
     if (no.enCambio.empty())
         for (const auto& s : decisor::sugerencias(leido))
-            if (ofrecible(s.accion, contexto)) no.enCambio.push_back({s.accion, std::string(s.titulo)});
+            if (puede(s.accion)) no.enCambio.push_back({s.accion, std::string(s.titulo)});
     // Only a request nothing in the catalogue serves is an unmet one; an
     // action refused over its arguments was understood.
     const bool no_cubierto = std::holds_alternative<catalogo::error::SinAccion>(error) ||
@@ -752,18 +877,32 @@ Eleccion decidir(std::string_view mensaje, const ContextoObs& contexto, const An
 
 namespace {
 
-// The groups and the nested scenes among one scene's items, each once.
-void anotar_items(const nlohmann::json& lista, ContextoObs& contexto) {
+// One scene's (or group's) items as they show, and the groups and nested
+// scenes among them, each once.
+std::vector<sonido::Item> anotar_items(const nlohmann::json& lista, ContextoObs& contexto) {
     const auto anotar = [](std::vector<std::string>& v, const std::string& n) {
         if (std::find(v.begin(), v.end(), n) == v.end()) v.push_back(n);
     };
+    std::vector<sonido::Item> items;
     for (const auto& item : obs::leer::lista(lista, "sceneItems")) {
         const auto nombre = obs::leer::texto(item, "sourceName");
         if (!nombre) continue;
-        if (obs::leer::booleano(item, "isGroup").value_or(false)) anotar(contexto.grupos, *nombre);
+        const bool grupo = obs::leer::booleano(item, "isGroup").value_or(false);
+        items.push_back({*nombre, obs::leer::booleano(item, "sceneItemEnabled").value_or(true), grupo});
+        if (grupo) anotar(contexto.grupos, *nombre);
         else if (std::find(contexto.escenas.begin(), contexto.escenas.end(), *nombre) != contexto.escenas.end())
             anotar(contexto.anidadas, *nombre);
     }
+    return items;
+}
+
+// The level OBS reads for an input: none for −∞ (its fader at the bottom,
+// which OBS sends as a multiplier of 0 and no finite decibels).
+std::optional<double> nivel_db(const nlohmann::json& r) {
+    if (const auto mul = obs::leer::numero(r, "inputVolumeMul"); mul && *mul <= 0) return std::nullopt;
+    const auto db = obs::leer::numero(r, "inputVolumeDb");
+    if (!db || !std::isfinite(*db)) return std::nullopt;
+    return db;
 }
 
 }  // namespace
@@ -776,7 +915,7 @@ std::vector<std::string> nombres_de_items(const ContextoObs& contexto) {
     return v;
 }
 
-QCoro::Task<ContextoObs> contexto_obs(std::shared_ptr<obs::EstadoObs> estado) {
+QCoro::Task<ContextoObs> contexto_obs(std::shared_ptr<obs::EstadoObs> estado, bool con_sonido) {
     ContextoObs contexto;
     contexto.sin_conexion = true;
     if (!estado) co_return contexto;
@@ -798,6 +937,12 @@ QCoro::Task<ContextoObs> contexto_obs(std::shared_ptr<obs::EstadoObs> estado) {
         co_return contexto;
     }
     obs::ClienteObs& cliente = ***acceso;
+    // OBS closed the link (or it broke) and the page is trying again.
+    if (cliente.cerrada()) {
+        contexto.sin_conexion = true;
+        contexto.perdida = true;
+        co_return contexto;
+    }
     const auto queda = std::chrono::duration_cast<std::chrono::milliseconds>(limite - reloj->monotono());
     if (queda.count() <= 0) co_return contexto;
     std::vector<obs::protocolo::PeticionLote> peticiones(4);
@@ -808,11 +953,18 @@ QCoro::Task<ContextoObs> contexto_obs(std::shared_ptr<obs::EstadoObs> estado) {
     auto lote = co_await obs::protocolo::lote(cliente, std::move(peticiones), queda);
     // Out of time: whatever had been read is dropped with the rest.
     if (!lote.ok() || lote->size() != 4) co_return contexto;
-    if ((*lote)[0].ok())
-        for (auto& e : obs::lectura::leer_escenas(*(*lote)[0]).escenas) contexto.escenas.push_back(std::move(e.nombre));
+    if ((*lote)[0].ok()) {
+        auto leidas = obs::lectura::leer_escenas(*(*lote)[0]);
+        for (auto& e : leidas.escenas) contexto.escenas.push_back(std::move(e.nombre));
+        contexto.al_aire = std::move(leidas.actual);
+    }
+    std::vector<std::string> tipos;
     if ((*lote)[1].ok())
         for (const auto& entrada : obs::leer::lista(*(*lote)[1], "inputs"))
-            if (auto nombre = obs::leer::texto(entrada, "inputName")) contexto.fuentes.push_back(std::move(*nombre));
+            if (auto nombre = obs::leer::texto(entrada, "inputName")) {
+                contexto.fuentes.push_back(std::move(*nombre));
+                tipos.push_back(obs::leer::texto(entrada, "inputKind").value_or(""));
+            }
     if ((*lote)[2].ok()) contexto.emitiendo = obs::leer::booleano(*(*lote)[2], "outputActive");
     if ((*lote)[3].ok()) contexto.grabando = obs::leer::booleano(*(*lote)[3], "outputActive");
     // The groups and nested scenes are items of the scenes: one more batch,
@@ -827,8 +979,68 @@ QCoro::Task<ContextoObs> contexto_obs(std::shared_ptr<obs::EstadoObs> estado) {
         }
         auto listas = co_await obs::protocolo::lote(cliente, std::move(items), resto);
         if (!listas.ok() || listas->size() != contexto.escenas.size()) co_return ContextoObs{};
-        for (const auto& lista : *listas)
-            if (lista.ok()) anotar_items(*lista, contexto);
+        sonido::ItemsPorEscena por_escena;
+        for (std::size_t i = 0; i < listas->size(); ++i)
+            if ((*listas)[i].ok()) por_escena.emplace_back(contexto.escenas[i], anotar_items(*(*listas)[i], contexto));
+        // What follows only adds to the names: out of time, it is left out.
+        const auto hasta = [&] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(limite - reloj->monotono());
+        };
+        if (!contexto.grupos.empty() && hasta().count() > 0) {
+            std::vector<obs::protocolo::PeticionLote> de_grupos(contexto.grupos.size());
+            for (std::size_t i = 0; i < de_grupos.size(); ++i) {
+                de_grupos[i].tipo = "GetGroupSceneItemList";
+                de_grupos[i].datos = nlohmann::json{{"sceneName", contexto.grupos[i]}};
+            }
+            auto r = co_await obs::protocolo::lote(cliente, std::move(de_grupos), hasta());
+            if (r.ok() && r->size() == contexto.grupos.size())
+                for (std::size_t i = 0; i < r->size(); ++i)
+                    if ((*r)[i].ok()) por_escena.emplace_back(contexto.grupos[i], anotar_items(*(*r)[i], contexto));
+        }
+        for (const auto& [escena, lista] : por_escena) {
+            const bool del_aire =
+                escena == contexto.al_aire ||
+                std::any_of(por_escena.begin(), por_escena.end(), [&](const auto& e) {
+                    return e.first == contexto.al_aire &&
+                           std::any_of(e.second.begin(), e.second.end(),
+                                       [&](const sonido::Item& i) { return i.grupo && i.nombre == escena; });
+                });
+            if (del_aire)
+                for (const auto& i : lista) contexto.visibles.emplace(i.nombre, i.visible);
+        }
+        if (con_sonido && hasta().count() > 0) {
+            std::vector<obs::protocolo::PeticionLote> de_sonido(1 + 3 * contexto.fuentes.size());
+            de_sonido[0].tipo = "GetSpecialInputs";
+            for (std::size_t i = 0; i < contexto.fuentes.size(); ++i) {
+                const nlohmann::json nombre = {{"inputName", contexto.fuentes[i]}};
+                de_sonido[1 + 3 * i] = {"GetInputMute", nombre};
+                de_sonido[2 + 3 * i] = {"GetInputVolume", nombre};
+                de_sonido[3 + 3 * i] = {"GetInputAudioMonitorType", nombre};
+            }
+            auto r = co_await obs::protocolo::lote(cliente, std::move(de_sonido), hasta());
+            if (r.ok() && r->size() == 1 + 3 * contexto.fuentes.size()) {
+                std::vector<std::string> globales;
+                if ((*r)[0].ok())
+                    for (const auto& [clave, valor] : (*(*r)[0]).items())
+                        if (valor.is_string()) globales.push_back(valor.get<std::string>());
+                std::vector<sonido::Entrada> entradas;
+                for (std::size_t i = 0; i < contexto.fuentes.size(); ++i) {
+                    // An input without sound (an image, a text) has no mute.
+                    const auto& mute = (*r)[1 + 3 * i];
+                    if (!mute.ok()) continue;
+                    sonido::Entrada e;
+                    e.nombre = contexto.fuentes[i];
+                    e.tipo = tipos[i];
+                    e.silenciada = obs::leer::booleano(*mute, "inputMuted").value_or(false);
+                    const auto& volumen = (*r)[2 + 3 * i];
+                    e.db = volumen.ok() ? nivel_db(*volumen) : std::optional<double>(0.0);
+                    if (const auto& m = (*r)[3 + 3 * i]; m.ok())
+                        e.monitor = obs::leer::texto(*m, "monitorType").value_or("");
+                    entradas.push_back(std::move(e));
+                }
+                contexto.sonido = sonido::situar(contexto.al_aire, por_escena, globales, std::move(entradas));
+            }
+        }
     }
     acceso->soltar();
     co_return contexto;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "chat/eleccion.hpp"
+#include "chat/sonido.hpp"
 #include "decisor/simulado.hpp"
 
 namespace obs {
@@ -41,6 +42,16 @@ struct ContextoObs {
     // offer that contradicts them is never made.
     std::optional<bool> emitiendo;
     std::optional<bool> grabando;
+    // The connection OBS had is closed (OBS closed or went silent) and the
+    // page is trying again: the refusal says so instead of how to connect.
+    bool perdida = false;
+    // The scene on air, and whether each item of it (and of its groups)
+    // shows: «vuelve a enseñar las redes» with two names the words fit
+    // picks the one hidden.
+    std::string al_aire;
+    std::map<std::string, bool> visibles;
+    // Read only for a complaint that something is not heard.
+    std::optional<sonido::EstadoSonido> sonido;
     bool operator==(const ContextoObs&) const = default;
 };
 
@@ -52,10 +63,13 @@ inline constexpr std::chrono::milliseconds LIMITE_CONTEXTO{2000};
 
 // Scene and input names of the shared connection, whether it streams and
 // records, and (from every scene's items, read in a second batch) its groups
-// and nested scenes. The lock wait and the reads share one 2-second limit;
-// past it, or without a connection, the lists are empty. The lock is held
-// only while the names are read.
-QCoro::Task<ContextoObs> contexto_obs(std::shared_ptr<obs::EstadoObs> estado);
+// and nested scenes, with what shows in the scene on air (its groups' items
+// in a third). `con_sonido`: also every input's mute, level and monitor type
+// and the global audio devices, placed against the scene on air. The lock
+// wait and the reads share one 2-second limit; past it, or without a
+// connection, the lists are empty. The lock is held only while the names are
+// read.
+QCoro::Task<ContextoObs> contexto_obs(std::shared_ptr<obs::EstadoObs> estado, bool con_sonido = false);
 
 // A name of the proposal that OBS does not have, though it has one spelt
 // almost the same: the argument, the name as the decider wrote it, OBS's.

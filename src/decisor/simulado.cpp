@@ -71,6 +71,16 @@ std::string sin_articulos(std::string_view s) {
 // close the sentence: «al micro porfa», «la música, por favor?» name
 // «micro» and «música».
 std::string sin_cortesia(std::string_view s) {
+    // «sube la música q es la última canción»: what follows a «que» or a
+    // «porque» says why or which, never the name.
+    {
+        const std::string acolchado = " " + std::string(s) + " ";
+        std::size_t corte = NO;
+        for (std::string_view enlace : {" q ", " que ", " k ", " porque ", " por que ", " pq ", " xq ", " ya que ",
+                                        " pues ", " pero ", " cuando ", " y "})
+            corte = std::min(corte, acolchado.find(enlace));
+        if (corte != NO) s = s.substr(0, corte == 0 ? 0 : corte - 1);
+    }
     for (bool quitado = true; quitado;) {
         quitado = false;
         s = lib::utf8::recortar(s);
@@ -424,18 +434,14 @@ std::string sujeto_de_queja(std::string_view t, const Queja& q) {
 
 // Whether a name says that it sounds: a raise or a lower of it is its volume,
 // never a move («baja el escritorio», «sube la lofi» for «Música Lofi»).
+// «el juego» with «Captura de Juego» and «Audio del Juego» in OBS: one of
+// the names it is a part of sounds.
 bool suena(std::string_view nombre, const std::vector<std::string>& fuentes) {
-    const auto de_sonido = [](std::string_view n) {
-        const std::string k = " " + clave_nombre(n) + " ";
-        for (std::string_view w : {" micro ", " mic ", " microfono ", " musica ", " audio ", " sonido ", " escritorio ",
-                                   " voz ", " mezclador "})
-            if (k.find(w) != NO) return true;
-        return false;
-    };
     if (nombre.empty()) return false;
-    if (de_sonido(nombre)) return true;
-    const auto n = resolver_nombre(nombre, fuentes);
-    return n && de_sonido(*n);
+    if (nombre_que_suena(nombre)) return true;
+    if (const auto n = resolver_nombre(nombre, fuentes); n && nombre_que_suena(*n)) return true;
+    const auto partes = nombres_por_parte(nombre, fuentes);
+    return std::any_of(partes.begin(), partes.end(), [](const std::string& n) { return nombre_que_suena(n); });
 }
 
 std::optional<Propuesta> volumen(std::string_view t, const std::vector<std::string>& fuentes, bool suave) {
@@ -715,6 +721,14 @@ std::optional<Propuesta> salida(std::string_view t, const std::vector<std::uint6
 
 Propuesta decidir(std::string_view mensaje) { return decidir(mensaje, {}, {}); }
 
+bool nombre_que_suena(std::string_view nombre) {
+    const std::string k = " " + clave_nombre(nombre) + " ";
+    for (std::string_view w : {" micro ", " mic ", " microfono ", " musica ", " audio ", " sonido ", " escritorio ",
+                               " voz ", " mezclador "})
+        if (k.find(w) != NO) return true;
+    return false;
+}
+
 bool pide_widget_o_diseno(std::string_view mensaje) {
     const std::string texto = normalizar(mensaje);
     const std::string_view t = texto;
@@ -850,8 +864,33 @@ Propuesta decidir(std::string_view mensaje, const std::vector<std::string>& esce
     // 19. Check before going live.
     if (alguno(t, {"listo para", "lista para", "chequeo", "revisa todo", "antes del directo", "antes de empezar"}))
         return con(19, "Miro micro, escena, clips y rendimiento antes de que salgas.", "obs.chequeo_previo");
-    // 20. Replay buffer and clips.
-    if (alguno(t, {"clip", "repeticion", "guarda eso", "guarda lo que"})) {
+    // 20. Replay buffer and clips. Turning it off is not in the catalogue:
+    // the reply says where OBS does it, in OBS's own Spanish words, and
+    // offers nothing else (saving a clip is the opposite of what was asked).
+    if (alguno(t, {"replay", "repeticion", "bufer", "buffer"}) &&
+        alguno(t, {"apaga", "desactiva", "deten", "quita", "cierra", "para el", "para la", "parar"})) {
+        Propuesta p = con(20, "Apagar la repetición instantánea no está entre lo que sé hacer. En OBS se apaga con el "
+                              "botón «Detener el Búfer de Repetición», en el panel «Controles».");
+        p.sin_alternativas = true;
+        return p;
+    }
+    // Pausing a recording and the studio mode are OBS's own buttons too.
+    if (alguno(t, {"grabacion", "grabar", "grabando"}) && alguno(t, {"pausa", "reanuda", "continua la", "sigue la"})) {
+        const bool seguir = alguno(t, {"reanuda", "continua la", "sigue la"});
+        Propuesta p = con(21, std::string(seguir ? "Reanudar" : "Pausar") +
+                                  " la grabación no está entre lo que sé hacer. En OBS se hace con el botón «" +
+                                  (seguir ? "Reanudar" : "Pausar") +
+                                  " Grabación», junto a «Detener Grabación» en el panel «Controles».");
+        p.sin_alternativas = true;
+        return p;
+    }
+    if (tiene(t, "modo estudio")) {
+        Propuesta p = con(27, "El modo estudio no está entre lo que sé hacer. En OBS se pone y se quita con el botón "
+                              "«Modo Estudio», en el panel «Controles».");
+        p.sin_alternativas = true;
+        return p;
+    }
+    if (alguno(t, {"clip", "repeticion", "replay", "guarda eso", "guarda lo que"})) {
         if (alguno(t, {"activa", "enciende", "prepara", "empieza", "inicia"}))
             return con(20,
                        "Enciendo la repetición instantánea: desde ahora puedo guardar los últimos segundos cuando "

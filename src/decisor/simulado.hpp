@@ -29,6 +29,10 @@ struct Propuesta {
     // A refusal that knows what serves instead: the catalogue ids offered,
     // in order (otherwise the frame offers those the message's words find).
     std::vector<std::string> alternativas;
+    // A refusal that offers nothing at all: what was asked is done in OBS
+    // itself, and the reply says where; any action offered would be another
+    // thing.
+    bool sin_alternativas = false;
 
     // The same proposal as the catalogue check takes it.
     obs::acciones::catalogo::Propuesta para_catalogo() const;
@@ -54,6 +58,10 @@ Propuesta decidir(std::string_view mensaje);
 // is no alias. With both lists empty this is decidir(mensaje).
 Propuesta decidir(std::string_view mensaje, const std::vector<std::string>& escenas,
                   const std::vector<std::string>& fuentes);
+
+// Whether a name says that it sounds: a word of the mixer («micro», «audio»,
+// «música», «escritorio»…) in it.
+bool nombre_que_suena(std::string_view nombre);
 
 // Whether the message's verb asks for something other than putting a scene
 // on air: hiding or showing, deleting, muting, volume, moving.

@@ -134,7 +134,12 @@ std::vector<std::string> nombres_por_parte(std::string_view dicho, const std::ve
     const std::string entera = " " + clave + " ";
     for (const auto& n : conocidos) {
         const std::string k = clave_nombre(n);
-        if (k.starts_with(clave) || (" " + k + " ").find(entera) != std::string::npos) nombres.push_back(n);
+        const std::string acolchada = " " + k + " ";
+        // From 4 bytes on, the start of any of its words too: «insta» is
+        // short for «Logo Instagram».
+        const bool empieza_palabra = clave.size() >= 4 && acolchada.find(" " + clave) != std::string::npos;
+        if (k.starts_with(clave) || empieza_palabra || acolchada.find(entera) != std::string::npos)
+            nombres.push_back(n);
     }
     return nombres;
 }

@@ -35,7 +35,9 @@ std::optional<std::string> mismo_nombre(std::string_view dicho, const std::vecto
 // The names of `conocidos` that a short name may stand for: those whose key
 // begins with the spoken key or holds it as whole words («charla» for
 // «Charla con el Chat», «fondo» for «Música de Fondo», «micro» for
-// «Micrófono»), in list order. Empty for spoken keys under 3 bytes.
+// «Micrófono»), or, from 4 bytes on, begins one of its words with it
+// («insta» for «Logo Instagram»), in list order. Empty for spoken keys under
+// 3 bytes.
 std::vector<std::string> nombres_por_parte(std::string_view dicho, const std::vector<std::string>& conocidos);
 
 // Of `conocidos`, those that the most of `palabras` (folded words of a

@@ -119,22 +119,41 @@ std::optional<std::uint16_t> puerto_de(const std::string& url) {
 
 }  // namespace
 
-std::string mensaje_obs_abierto_sin_respuesta(const std::string& url, const std::optional<AjustesServidorObs>& ajustes) {
+namespace {
+
+bool en_este_pc(const std::string& url) {
+    return url.find("://127.0.0.1") != std::string::npos || url.find("://localhost") != std::string::npos ||
+           url.find("://[::1]") != std::string::npos;
+}
+
+}  // namespace
+
+std::vector<Destino> direcciones_de_su_obs(const std::string& url, const std::optional<UltimaConexion>& ultima,
+                                           const std::optional<Destino>& guardada,
+                                           const std::optional<AjustesServidorObs>& ajustes) {
+    std::vector<Destino> v;
+    const auto anadir = [&](Destino d) {
+        if (d.url == url || !en_este_pc(d.url)) return;
+        if (std::any_of(v.begin(), v.end(), [&](const Destino& x) { return x.url == d.url; })) return;
+        v.push_back(std::move(d));
+    };
+    if (ultima) anadir({ultima->url, ultima->contrasena});
+    if (guardada) anadir(*guardada);
+    if (ajustes && puerto_de(url) != ajustes->puerto)
+        anadir({"ws://127.0.0.1:" + std::to_string(ajustes->puerto), ajustes->contrasena});
+    return v;
+}
+
+std::optional<std::string> mensaje_obs_abierto_sin_respuesta(const std::string& url,
+                                                             const std::optional<AjustesServidorObs>& ajustes,
+                                                             const std::optional<std::string>& contesta) {
     // Only OBS's own settings file says which port its server is meant to be
-    // on: there, silence means the server is off (safe mode). Without the
-    // file (an OBS that keeps them elsewhere) the default port is a guess
-    // like any other, and OBS may well listen on another one: an address
+    // on: there, silence means the server is off (safe mode). An address
     // without a port goes to 80, never to OBS.
-    if (ajustes && puerto_de(url) == ajustes->puerto) return MODO_SEGURO;
-    std::string texto = "OBS está abierto, pero en " + url +
-                        " no contesta nadie: esa dirección no es la de su servidor WebSocket. ";
-    if (ajustes)
-        return texto + "OBS lo tiene en el puerto " + std::to_string(ajustes->puerto) + ": prueba con ws://127.0.0.1:" +
-               std::to_string(ajustes->puerto) + ".";
-    return texto +
-           "Mira el puerto en OBS, en Herramientas → Configuración del servidor WebSocket (si allí está apagado, "
-           "actívalo), y escribe ws://127.0.0.1:<ese puerto> en «Dirección», aquí en Conexión con OBS, con su "
-           "contraseña.";
+    if (ajustes && puerto_de(url) == ajustes->puerto) return std::string(MODO_SEGURO);
+    if (!contesta) return std::nullopt;
+    return "OBS está abierto, pero en " + url + " no contesta nadie: esa dirección no es la de su servidor WebSocket. " +
+           "OBS contesta en " + *contesta + ": prueba con esa dirección.";
 }
 
 bool obs_en_marcha(const std::vector<std::string>& procesos) {
@@ -182,7 +201,29 @@ QCoro::Task<lib::Respuesta> obs_conectar(lib::Llamada llamada) {
         if (e.tipo == TipoErrorObs::NoEscucha && url.find("127.0.0.1") != std::string::npos) {
             auto lista = estado->lista_procesos ? estado->lista_procesos : &guardas::lista_procesos;
             const auto procesos = co_await lib::en_pool(lista);
-            if (obs_en_marcha(procesos)) mensaje = mensaje_obs_abierto_sin_respuesta(url, cliente::leer_config_obs());
+            if (obs_en_marcha(procesos)) {
+                // A process named obs may be anyone's: the streamer's own OBS
+                // is open only where an address it is known by answers now.
+                const auto ajustes = cliente::leer_config_obs();
+                std::optional<UltimaConexion> ultima;
+                {
+                    auto u = co_await estado->ultima_conexion->tomar();
+                    ultima = *u;
+                }
+                std::optional<Destino> conocida;
+                if (guardada) conocida = Destino{guardada->url, guardada->contrasena};
+                std::optional<std::string> contesta;
+                for (const auto& d : direcciones_de_su_obs(url, ultima, conocida, ajustes)) {
+                    auto prueba = co_await cliente::conectar(d.url, d.contrasena, estado->reloj);
+                    // A server that asks for another password is OBS all the same.
+                    if (prueba || prueba.error().tipo == TipoErrorObs::Clave) {
+                        if (prueba) cliente::cerrar(std::move(prueba).valor());
+                        contesta = d.url;
+                        break;
+                    }
+                }
+                if (auto m = mensaje_obs_abierto_sin_respuesta(url, ajustes, contesta)) mensaje = std::move(*m);
+            }
         }
         co_return lib::falla(json{{"tipo", tipo_para_el_frente(e.tipo)}, {"mensaje", mensaje}});
     }

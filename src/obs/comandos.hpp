@@ -11,6 +11,7 @@
 
 #include "lib/comandos.hpp"
 #include "obs/cliente.hpp"
+#include "obs/estado.hpp"
 
 namespace obs::comandos {
 
@@ -45,11 +46,22 @@ Destino destino_de_conexion(std::optional<std::string> url, std::optional<std::s
 // Windows, obs on Linux), ignoring the case of ASCII letters.
 bool obs_en_marcha(const std::vector<std::string>& procesos);
 
-// Why nothing answered at `url` while OBS runs on this PC: on the port OBS's
-// own settings file names, its WebSocket server is off, as in safe mode; on
-// any other port, or with no settings file to say (the default 4455 tried at
-// first start included), the address is wrong, and the text says so and
-// where to fix it (with OBS's port when its settings give it).
-std::string mensaje_obs_abierto_sin_respuesta(const std::string& url, const std::optional<AjustesServidorObs>& ajustes);
+// The addresses on this PC known to be the streamer's own OBS, other than
+// `url`: the one that worked last in this session, the one kept from an
+// earlier one, and the port OBS's own settings file names, each once, with
+// the password that goes with it.
+std::vector<Destino> direcciones_de_su_obs(const std::string& url, const std::optional<UltimaConexion>& ultima,
+                                           const std::optional<Destino>& guardada,
+                                           const std::optional<AjustesServidorObs>& ajustes);
+
+// Why nothing answered at `url` while an OBS runs on this PC, from what the
+// program knows of the streamer's own OBS: on the port its settings file
+// names, its WebSocket server is off, as in safe mode; when one of its known
+// addresses (`contesta`) answers instead, `url` is the wrong address, and the
+// text says where it is. Knowing neither, none: an OBS process alone may be
+// anyone's, and the plain «not open or server off» stands.
+std::optional<std::string> mensaje_obs_abierto_sin_respuesta(const std::string& url,
+                                                             const std::optional<AjustesServidorObs>& ajustes,
+                                                             const std::optional<std::string>& contesta);
 
 }  // namespace obs::comandos

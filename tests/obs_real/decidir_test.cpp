@@ -55,12 +55,11 @@ TEST_F(DecidirReal, LosNombresSonLosDeOBS) {
     EXPECT_EQ(r["razon"], "Pongo «Charla Nocturna» al aire.");
 
     // "escena" is the word for what is asked, not OBS's scene "Escena": with
-    // no pause scene in OBS the decider's guess stays (and OBS says it has
-    // none when it runs), never another scene on air.
+    // no pause scene in OBS the decider's guess is refused as one OBS lacks,
+    // never another scene on air, nor a card whose button would fail.
     r = decidir("ponme la escena de pausa");
-    EXPECT_EQ(r["accion"], "obs.cambiar_escena");
-    EXPECT_EQ(r["argumentos"]["escena"], "BRB");
-    EXPECT_EQ(r["razon"], "Pongo al aire «BRB».");
+    EXPECT_EQ(r["tipo"], "negativa");
+    EXPECT_EQ(r["mensaje"], "En OBS no hay ninguna escena que se llame «BRB».");
 
     // Deleting names OBS's scene, lower case and all.
     r = decidir("borra la escena charla nocturna");

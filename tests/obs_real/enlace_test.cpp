@@ -83,15 +83,19 @@ TEST(EnlaceReal, OtroPuertoConObsAbiertoSeDiceComoDireccionEquivocada) {
     prueba::asegurar_aplicacion();
     const prueba::PuertoMuerto muerto;
     const std::string url = muerto.url();
-    // The harness's OBS is running (named "obs" in /proc) and listens on
-    // another port: the program reads the real process list and tells a
-    // wrong address, not OBS's safe mode.
+    // The harness's OBS is running (named "obs" in /proc), and the program
+    // has just been connected to it on another port: it tells a wrong
+    // address and where its OBS answers, not OBS's safe mode.
     Enlace e;
+    auto bien = e.conectar();
+    ASSERT_TRUE(bien) << bien.error();
     auto r = e.llamar(&cmd::obs_conectar, {{"url", url}});
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().at("tipo"), "no_escucha");
     const std::string mensaje = r.error().at("mensaje").get<std::string>();
     EXPECT_TRUE(mensaje.starts_with("OBS está abierto, pero en " + url + " no contesta nadie")) << mensaje;
+    EXPECT_NE(mensaje.find("OBS contesta en " + e.real.url + ": prueba con esa dirección."), std::string::npos)
+        << mensaje;
     EXPECT_EQ(mensaje.find("modo seguro"), std::string::npos) << mensaje;
 }
 

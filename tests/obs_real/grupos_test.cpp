@@ -45,17 +45,6 @@ protected:
         ComandosObsReal::TearDown();
     }
 
-    // OBS on collection `nombre`, once it lists `escena` among its scenes.
-    void cambiar_coleccion(const std::string& nombre, const std::string& escena) {
-        d.exigir("SetCurrentSceneCollection", {{"sceneCollectionName", nombre}});
-        auto listo = d.esperar("GetSceneList", nullptr, [&](const Json& r) {
-            const auto escenas = r.value("scenes", Json::array());
-            return std::any_of(escenas.begin(), escenas.end(),
-                               [&](const Json& e) { return e.value("sceneName", "") == escena; });
-        });
-        ASSERT_TRUE(listo.ok()) << "OBS did not switch to the collection " << nombre;
-    }
-
     Json llamar(const std::string& comando, Json args) {
         auto r = ComandosObsReal::llamar(comando, std::move(args));
         EXPECT_TRUE(r.ok()) << comando;
@@ -68,10 +57,6 @@ protected:
         EXPECT_EQ(plan.value("accion", ""), "obs.ver_fuente") << plan;
         EXPECT_EQ(plan.value("argumentos", Json()), argumentos) << plan;
         return llamar("david_ejecutar", {{"accion", plan.value("accion", "")}, {"argumentos", plan.value("argumentos", Json::object())}});
-    }
-    // The id of `fuente` where it lives (a scene or a group).
-    Json id(const std::string& escena, const std::string& fuente) {
-        return d.exigir("GetSceneItemId", {{"sceneName", escena}, {"sourceName", fuente}}).value("sceneItemId", Json());
     }
     bool se_ve(const std::string& escena, const std::string& fuente) {
         return d.exigir("GetSceneItemEnabled", {{"sceneName", escena}, {"sceneItemId", id(escena, fuente)}})

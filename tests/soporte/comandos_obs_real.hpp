@@ -50,6 +50,23 @@ protected:
         CarpetaTemporal::TearDown();
     }
 
+    // OBS on the scene collection `nombre`, once it lists `escena` among its
+    // scenes (the harness writes "Quinta" beside "Prueba").
+    void cambiar_coleccion(const std::string& nombre, const std::string& escena) {
+        d.exigir("SetCurrentSceneCollection", {{"sceneCollectionName", nombre}});
+        auto listo = d.esperar("GetSceneList", nullptr, [&](const nlohmann::json& r) {
+            for (const auto& e : r.value("scenes", nlohmann::json::array()))
+                if (e.value("sceneName", "") == escena) return true;
+            return false;
+        });
+        ASSERT_TRUE(listo.ok()) << "OBS did not switch to the collection " << nombre;
+    }
+    // The id of `fuente` where it lives (a scene or a group).
+    nlohmann::json id(const std::string& escena, const std::string& fuente) {
+        return d.exigir("GetSceneItemId", {{"sceneName", escena}, {"sourceName", fuente}})
+            .value("sceneItemId", nlohmann::json());
+    }
+
     // One command as the front end calls it: its arguments read first.
     lib::Respuesta llamar(const std::string& comando, nlohmann::json args = nlohmann::json::object()) {
         const auto* c = tabla.buscar(comando);

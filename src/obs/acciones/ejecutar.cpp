@@ -99,7 +99,22 @@ QCoro::Task<ResultadoObs<ItemObjetivo>> item_objetivo(Canal& canal, const obs::r
                 co_return ItemObjetivo{g->nombre, *id, std::move(nombre_escena)};
             }
         auto id = buscar_item(e->fuentes, nombre_escena, fuente);
-        if (!id.ok()) co_return lib::falla(id.error());
+        if (!id.ok()) {
+            // The list names what is inside the scene's groups too: a source
+            // there is one the streamer can ask for.
+            std::string nombres;
+            for (const auto& f : e->fuentes) {
+                nombres += (nombres.empty() ? "" : ", ") + f.nombre;
+                if (const auto g = nombrada(foto.grupos, f.nombre); g != foto.grupos.end() && !g->fuentes.empty()) {
+                    std::string dentro;
+                    for (const auto& h : g->fuentes) dentro += (dentro.empty() ? "" : ", ") + h.nombre;
+                    nombres += " (y dentro: " + dentro + ")";
+                }
+            }
+            co_return error_obs(TipoErrorObs::Rechazada, "La escena «" + nombre_escena +
+                                                             "» no tiene ninguna fuente llamada «" + fuente +
+                                                             "». Tiene: " + nombres);
+        }
         co_return ItemObjetivo{std::move(nombre_escena), *id};
     }
     co_return co_await item_objetivo(canal, std::move(nombre_escena), std::move(fuente));

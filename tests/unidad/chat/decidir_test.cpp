@@ -271,8 +271,9 @@ TEST_F(Decidir, ColeccionDelStreamer) {
         {"ponme la escena de pausa", "plan", "obs.cambiar_escena", {{"escena", "Pausa"}}},
         {"cambia a la escena charla", "plan", "obs.cambiar_escena", {{"escena", "Charla"}}},
         {"vamos con la escena inicio", "plan", "obs.cambiar_escena", {{"escena", "Inicio"}}},
-        // A scene OBS does not have stays as said (OBS then says it has none).
-        {"ponme la escena brb", "plan", "obs.cambiar_escena", {{"escena", "BRB"}}},
+        // A scene OBS does not have: no card whose button would fail, the
+        // refusal names what was looked for.
+        {"ponme la escena brb", "negativa", nullptr, Json::object(), "En OBS no hay ninguna escena que se llame «BRB»."},
         {"pon la escena escena", "plan", "obs.cambiar_escena", {{"escena", "Escena"}}},
         {"pon la escena", "negativa", nullptr, Json::object(), simulado_no_lo_se()},
         // A scene the message names is the one the action uses.
@@ -372,8 +373,9 @@ TEST_F(Decidir, LaEscenaEscritaGanaEntreMayusculasYMinusculas) {
         EXPECT_EQ(r["accion"], accion);
         EXPECT_EQ(r["argumentos"]["escena"], escena);
     }
-    // A scene OBS does not have keeps the streamer's spelling, not the folded one.
-    EXPECT_EQ(Json::parse(decidir("borra la escena Vieja Final", dos))["argumentos"]["escena"], "Vieja Final");
+    // A scene OBS does not have is refused in the streamer's spelling, not the folded one.
+    EXPECT_EQ(Json::parse(decidir("borra la escena Vieja Final", dos))["mensaje"],
+              "En OBS no hay ninguna escena que se llame «Vieja Final».");
 }
 
 TEST_F(Decidir, DosPeticionesEnUnMensajeDicenCualNoSeHace) {
@@ -619,11 +621,88 @@ TEST_F(Decidir, SinObsLoQueNecesitaSusNombresDiceComoConectar) {
     // Understood, so no unmet request.
     for (const auto& p : decisor::leer_pedidos(*anotador().carpeta))
         EXPECT_EQ(p.mensaje, "quiero grabar una escena bonita");
+    // The link OBS had is lost and the page is trying again: said so.
+    ContextoObs perdida{{}, {}, true};
+    perdida.perdida = true;
+    for (const char* m : {"pon la de descanso", "silencia la música"})
+        EXPECT_EQ(Json::parse(decidir(m, perdida))["mensaje"],
+                  "OBS no está conectado: se perdió la conexión con él (se cerró o dejó de contestar), y david lo está "
+                  "intentando de nuevo cada segundo. Mientras, no sé qué escenas ni fuentes tienes: en cuanto vuelva, "
+                  "pídemelo otra vez.")
+            << m;
     // Connected but too busy to answer in time: ask again, nothing about connecting.
     const auto ocupado = Json::parse(decidir("ponme la escena de juego", ContextoObs{}));
     EXPECT_EQ(ocupado["mensaje"],
               "OBS no me ha dicho a tiempo qué escenas y fuentes tienes, así que no sé a cuál te refieres. Vuelve a "
               "pedírmelo en un momento.");
+}
+
+// The sixth hour's dead ends, on that streamer's collection: a group «Redes
+// Sociales» (hidden) holding «Texto Redes», two logos, the game's picture
+// and its sound.
+TEST_F(Decidir, LosCallejonesDeLaSextaHora) {
+    ContextoObs suya{{"Juego Principal", "Charla Tranquila", "Descanso"},
+                     {"Micrófono Shure", "Captura del Juego", "Audio del Juego", "Música Lofi", "Texto Redes",
+                      "Logo Twitch", "Logo Instagram", "Capa Avisos"}};
+    suya.grupos = {"Redes Sociales"};
+    suya.al_aire = "Juego Principal";
+    suya.visibles = {{"Redes Sociales", false}, {"Texto Redes", true}, {"Logo Twitch", true}, {"Logo Instagram", true},
+                     {"Captura del Juego", true}};
+    const std::string replay =
+        "Apagar la repetición instantánea no está entre lo que sé hacer. En OBS se apaga con el botón «Detener el "
+        "Búfer de Repetición», en el panel «Controles».";
+    struct Caso {
+        const char* mensaje;
+        const char* accion;  // none: a refusal that offers nothing
+        Json argumentos;
+    };
+    const std::vector<Caso> casos = {
+        {"el juego no se oye casi, subelo", "audio.ajustar_volumen", {{"fuente", "Audio del Juego"}, {"paso", 3.0}}},
+        {"sube la musica q es la ultima cancion", "audio.ajustar_volumen", {{"fuente", "Música Lofi"}, {"paso", 3.0}}},
+        {"baja la música que es muy cañera", "audio.ajustar_volumen", {{"fuente", "Música Lofi"}, {"paso", -3.0}}},
+        {"silencia la musica porque tiene copyright", "audio.silenciar_fuente",
+         {{"fuente", "Música Lofi"}, {"silenciar", true}}},
+        {"pon el texto de las redes a la derecha del todo", "obs.mover_fuente",
+         {{"fuente", "Texto Redes"}, {"posicion", "derecha"}}},
+        {"oculta el logo de insta", "obs.ver_fuente", {{"fuente", "Logo Instagram"}, {"visible", false}}},
+        // Of the two names the words fit, the one not yet as asked.
+        {"vuelve a enseñar las redes", "obs.ver_fuente", {{"fuente", "Redes Sociales"}, {"visible", true}}},
+        {"esconde las redes", "obs.ver_fuente", {{"fuente", "Texto Redes"}, {"visible", false}}},
+        {"apaga el replay", nullptr, replay},
+        {"desactiva la repetición instantánea", nullptr, replay},
+        {"para el buffer de repeticion", nullptr, replay},
+        {"pausa la grabación un momento", nullptr,
+         "Pausar la grabación no está entre lo que sé hacer. En OBS se hace con el botón «Pausar Grabación», junto a "
+         "«Detener Grabación» en el panel «Controles»."},
+        {"activa el modo estudio", nullptr,
+         "El modo estudio no está entre lo que sé hacer. En OBS se pone y se quita con el botón «Modo Estudio», en el "
+         "panel «Controles»."},
+        // Turning it on and saving are still what they were.
+        {"enciende el replay", "obs.activar_clips", Json::object()},
+        {"guarda el replay", "obs.guardar_clip", Json::object()},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.mensaje);
+        const auto r = Json::parse(decidir(c.mensaje, suya));
+        if (!c.accion) {
+            ASSERT_EQ(r["tipo"], "negativa") << r.dump();
+            EXPECT_EQ(r["mensaje"], c.argumentos);
+            EXPECT_EQ(r["enCambio"], Json::array());
+            continue;
+        }
+        ASSERT_EQ(r["tipo"], "plan") << r.dump();
+        EXPECT_EQ(r["accion"], c.accion);
+        EXPECT_EQ(r["argumentos"], c.argumentos);
+    }
+    // Both shown, or the scene said is not the one on air: the words alone
+    // decide, and the card asks.
+    suya.visibles["Redes Sociales"] = true;
+    EXPECT_EQ(Json::parse(decidir("vuelve a enseñar las redes", suya))["opciones"]["fuente"],
+              (Json{"Texto Redes", "Redes Sociales"}));
+    // A card never carries a name OBS lacks: the refusal says so.
+    const auto nadie = Json::parse(decidir("sube el volumen del ventilador", suya));
+    EXPECT_EQ(nadie["tipo"], "negativa") << nadie.dump();
+    EXPECT_EQ(nadie["mensaje"], "En OBS no hay ninguna fuente que se llame «ventilador».");
 }
 
 TEST_F(Decidir, TextosEscapados) {
@@ -653,7 +732,7 @@ protected:
     static void escenas_y_entradas(prueba::ObsFalso& f, std::chrono::milliseconds demora = {}) {
         f.al_pedir("GetSceneList", [demora](prueba::SesionFalsa&, const prueba::Pedido&) {
             auto r = prueba::Respuesta::ok(
-                {{"currentProgramSceneName", "B"},
+                {{"currentProgramSceneName", "A"},
                  {"scenes", Json::array({{{"sceneName", "B"}, {"sceneIndex", 0}}, {{"sceneName", "A"}, {"sceneIndex", 1}}})}});
             r.demora = demora;
             return r;
@@ -671,6 +750,9 @@ protected:
                                                                           {{"isGroup", true}}, 5})}});
             return prueba::Respuesta::ok({{"sceneItems", Json::array({{{"sourceName", "Mic"}, {"isGroup", false}}})}});
         });
+        // Inside the group, a hidden text.
+        f.responder("GetGroupSceneItemList",
+                    {{"sceneItems", Json::array({{{"sourceName", "Texto"}, {"sceneItemEnabled", false}}})}});
     }
     // The context read while the fake clock runs out the 2 seconds once
     // `lotes` batches are on their way (their answers come later).
@@ -690,6 +772,9 @@ protected:
         c.anidadas = {"B"};
         c.emitiendo = true;
         c.grabando = false;
+        // «A» is on air: what shows there and in its group.
+        c.al_aire = "A";
+        c.visibles = {{"Redes", true}, {"B", true}, {"Texto", false}};
         return c;
     }
 };
@@ -708,14 +793,64 @@ TEST_F(LecturaContexto, LeeEscenasYEntradasEnUnLote) {
     escenas_y_entradas(f);
     conectar(f);
     EXPECT_EQ(prueba::correr(chat::contexto_obs(estado)), leido({"Mic", "Cam"}));
-    // The lists and the states in one batch, every scene's items in a second.
-    EXPECT_EQ(f.lotes().size(), 2u);
+    // The lists and the states in one batch, every scene's items in a
+    // second, the groups' items in a third.
+    EXPECT_EQ(f.lotes().size(), 3u);
     EXPECT_FALSE(estado->conexion->cerrojo().tomado());
     // A refused read leaves its list empty; the others still count.
     f.rechazar("GetInputList", 600, "no");
     EXPECT_EQ(prueba::correr(chat::contexto_obs(estado)), leido({}));
     f.rechazar("GetSceneItemList", 600, "no");
-    EXPECT_EQ(prueba::correr(chat::contexto_obs(estado)), (ContextoObs{{"A", "B"}, {}, false, {}, {}, true, false}));
+    ContextoObs sin_items{{"A", "B"}, {}, false, {}, {}, true, false};
+    sin_items.al_aire = "A";
+    EXPECT_EQ(prueba::correr(chat::contexto_obs(estado)), sin_items);
+}
+
+// A complaint about sound reads every input's mute, level and monitor type
+// and the global devices in one more batch: an input without sound (its
+// mute refused) is left out, a fader at the bottom is −∞.
+TEST_F(LecturaContexto, ConSonidoLeeCadaEntradaYLosDispositivosGlobales) {
+    prueba::ObsFalso f;
+    escenas_y_entradas(f);
+    f.responder("GetSpecialInputs", {{"desktop1", nullptr}, {"mic1", "Mic"}});
+    f.al_pedir("GetInputMute", [](prueba::SesionFalsa&, const prueba::Pedido& p) {
+        if (p.datos && p.datos->value("inputName", "") == "Cam") return prueba::Respuesta::rechazo(606, "sin sonido");
+        return prueba::Respuesta::ok({{"inputMuted", true}});
+    });
+    f.responder("GetInputVolume", {{"inputVolumeMul", 0.0}, {"inputVolumeDb", nullptr}});
+    f.responder("GetInputAudioMonitorType", {{"monitorType", "OBS_MONITORING_TYPE_MONITOR_ONLY"}});
+    conectar(f);
+    const ContextoObs c = prueba::correr(chat::contexto_obs(estado, true));
+    ASSERT_TRUE(c.sonido.has_value());
+    chat::sonido::Entrada mic;
+    mic.nombre = "Mic";
+    mic.silenciada = true;
+    mic.db = std::nullopt;
+    mic.monitor = "OBS_MONITORING_TYPE_MONITOR_ONLY";
+    mic.donde = chat::sonido::Entrada::Donde::global;
+    EXPECT_EQ(*c.sonido, (chat::sonido::EstadoSonido{"A", {mic}}));
+    EXPECT_EQ(f.lotes().size(), 4u);
+    // Without a complaint nothing of the sound is asked.
+    EXPECT_FALSE(prueba::correr(chat::contexto_obs(estado)).sonido.has_value());
+    EXPECT_EQ(f.lotes().size(), 7u);
+}
+
+// OBS closed the link (closed or killed): the context says it is lost, not
+// too busy, and asks nothing of the dead socket.
+TEST_F(LecturaContexto, UnaConexionQueObsCerroEsPerdida) {
+    prueba::ObsFalso f;
+    escenas_y_entradas(f);
+    conectar(f);
+    f.sesion()->cortar();
+    prueba::hasta([&] {
+        auto acceso = estado->conexion->intentar();
+        return acceso && (**acceso)->cerrada().has_value();
+    });
+    const ContextoObs c = prueba::correr(chat::contexto_obs(estado));
+    EXPECT_TRUE(c.sin_conexion);
+    EXPECT_TRUE(c.perdida);
+    EXPECT_TRUE(c.escenas.empty());
+    EXPECT_TRUE(f.lotes().empty());
 }
 
 TEST_F(LecturaContexto, CerrojoOcupadoMasDeDosSegundos) {

@@ -219,10 +219,14 @@ TEST(ComandosObs, FallosAlConectar) {
         {"falta la clave", con_clave.url(), std::nullopt, {}, {{"tipo", "clave"}, {"mensaje", obs::textos::SIN_CLAVE}}, 0},
         {"protocolo es otro", raro.url(), std::nullopt, {}, {{"tipo", "otro"}, {"mensaje", obs::textos::NO_FUE_HELLO}}, 0},
         {"puerto cerrado sin OBS", cerrado, std::nullopt, {"bash", "obs-ffmpeg-mux"}, {{"tipo", "no_escucha"}, {"mensaje", no_escucha}}, 1},
-        {"puerto cerrado con OBS abierto", cerrado, std::nullopt, {"bash", "obs"}, {{"tipo", "no_escucha"}, {"mensaje", cmd::mensaje_obs_abierto_sin_respuesta(cerrado, std::nullopt)}}, 1},
-        {"obs64.exe tambien cuenta", cerrado, std::nullopt, {"OBS64.exe"}, {{"tipo", "no_escucha"}, {"mensaje", cmd::mensaje_obs_abierto_sin_respuesta(cerrado, std::nullopt)}}, 1},
+        // An OBS process, but no address of the streamer's own OBS answers:
+        // nothing says that OBS is theirs.
+        {"puerto cerrado con un OBS abierto", cerrado, std::nullopt, {"bash", "obs"}, {{"tipo", "no_escucha"}, {"mensaje", no_escucha}}, 1},
+        {"obs64.exe tambien cuenta", cerrado, std::nullopt, {"OBS64.exe"}, {{"tipo", "no_escucha"}, {"mensaje", no_escucha}}, 1},
         {"sin 127.0.0.1 no se miran procesos", puerto_cerrado("localhost"), std::nullopt, {"obs"}, {{"tipo", "no_escucha"}, {"mensaje", no_escucha}}, 0},
     };
+    // No settings file with a server in it: only what each case sets up.
+    const AjustesDeObs sin_servidor(json{{"server_enabled", false}});
     for (const auto& c : casos) {
         Entorno e;
         e.procesos = c.procesos;
@@ -238,42 +242,63 @@ TEST(ComandosObs, FallosAlConectar) {
     }
 }
 
-// With OBS running and nothing answering, only the port OBS's settings file
-// names means its server is off (safe mode); another port, or none named, is
-// a wrong address, told as one with where to fix it.
-TEST(ComandosObs, ObsAbiertoSinRespuestaDistingueElModoSeguroDeUnaDireccionEquivocada) {
+// With an OBS running and nothing answering: on the port OBS's settings file
+// names, its server is off (safe mode); where one of the streamer's own OBS's
+// addresses answers, the address typed is wrong, told with where it is;
+// knowing neither, nothing is claimed.
+TEST(ComandosObs, ObsAbiertoSinRespuestaSoloConLoQueSeSabeDeSuObs) {
     const AjustesServidorObs en_4460{4460, std::nullopt};
-    const std::string equivocada =
-        "OBS está abierto, pero en ws://127.0.0.1:4456 no contesta nadie: esa dirección no es la de su servidor "
-        "WebSocket. ";
-    struct Caso {
-        const char* nombre;
-        std::string url;
-        std::optional<AjustesServidorObs> ajustes;
-        std::string esperado;
-    };
-    const std::string donde =
-        "Mira el puerto en OBS, en Herramientas → Configuración del servidor WebSocket (si allí está apagado, "
-        "actívalo), y escribe ws://127.0.0.1:<ese puerto> en «Dirección», aquí en Conexión con OBS, con su contraseña.";
-    const std::vector<Caso> casos = {
-        {"puerto de sus ajustes", "ws://127.0.0.1:4460/", en_4460, MODO_SEGURO},
-        {"puerto de sus ajustes, 4455", "ws://127.0.0.1:4455", AjustesServidorObs{4455, std::nullopt}, MODO_SEGURO},
-        // First start with no settings file: the default port is only a
-        // guess, and OBS may listen on another one.
-        {"puerto por defecto sin ajustes", "ws://127.0.0.1:4455", std::nullopt,
-         "OBS está abierto, pero en ws://127.0.0.1:4455 no contesta nadie: esa dirección no es la de su servidor "
-         "WebSocket. " + donde},
-        {"otro puerto sin ajustes", "ws://127.0.0.1:4456", std::nullopt, equivocada + donde},
-        {"otro puerto con ajustes", "ws://127.0.0.1:4456", en_4460,
-         equivocada + "OBS lo tiene en el puerto 4460: prueba con ws://127.0.0.1:4460."},
-        {"el puerto por defecto no es el suyo", "ws://127.0.0.1:4455", en_4460,
-         "OBS está abierto, pero en ws://127.0.0.1:4455 no contesta nadie: esa dirección no es la de su servidor "
-         "WebSocket. OBS lo tiene en el puerto 4460: prueba con ws://127.0.0.1:4460."},
-    };
-    for (const auto& c : casos) EXPECT_EQ(cmd::mensaje_obs_abierto_sin_respuesta(c.url, c.ajustes), c.esperado) << c.nombre;
+    EXPECT_EQ(cmd::mensaje_obs_abierto_sin_respuesta("ws://127.0.0.1:4460/", en_4460, std::nullopt), MODO_SEGURO);
+    EXPECT_EQ(cmd::mensaje_obs_abierto_sin_respuesta("ws://127.0.0.1:4455", AjustesServidorObs{4455, std::nullopt},
+                                                     std::nullopt),
+              MODO_SEGURO);
+    EXPECT_EQ(cmd::mensaje_obs_abierto_sin_respuesta("ws://127.0.0.1:4456", en_4460, "ws://127.0.0.1:4460"),
+              "OBS está abierto, pero en ws://127.0.0.1:4456 no contesta nadie: esa dirección no es la de su servidor "
+              "WebSocket. OBS contesta en ws://127.0.0.1:4460: prueba con esa dirección.");
+    for (const auto& ajustes : {std::optional<AjustesServidorObs>{}, std::optional<AjustesServidorObs>{en_4460}})
+        EXPECT_EQ(cmd::mensaje_obs_abierto_sin_respuesta("ws://127.0.0.1:4455", ajustes, std::nullopt), std::nullopt);
     // An address without a port, or with a broken one, is never OBS's.
     for (const char* url : {"ws://127.0.0.1", "ws://127.0.0.1:44x55", "ws://127.0.0.1:99999"})
-        EXPECT_NE(cmd::mensaje_obs_abierto_sin_respuesta(url, std::nullopt), MODO_SEGURO) << url;
+        EXPECT_NE(cmd::mensaje_obs_abierto_sin_respuesta(url, std::nullopt, "ws://127.0.0.1:4460"), MODO_SEGURO) << url;
+
+    // What is known of its addresses: the last that worked, the kept one and
+    // its settings' port, each once, on this PC only, never the one that failed.
+    using obs::comandos::Destino;
+    EXPECT_EQ(cmd::direcciones_de_su_obs("ws://127.0.0.1:4455", UltimaConexion{"ws://127.0.0.1:4470", "k"},
+                                         Destino{"ws://127.0.0.1:4470", "k"}, en_4460),
+              (std::vector<Destino>{{"ws://127.0.0.1:4470", "k"}, {"ws://127.0.0.1:4460", std::nullopt}}));
+    EXPECT_EQ(cmd::direcciones_de_su_obs("ws://127.0.0.1:4455", UltimaConexion{"ws://127.0.0.1:4455", std::nullopt},
+                                         Destino{"ws://192.168.1.5:4455", std::nullopt}, AjustesServidorObs{4455, {}}),
+              std::vector<Destino>{});
+}
+
+// The hour: OBS closed while another program named obs runs. Only
+// while the streamer's OBS answers at the address that worked is a wrong
+// address called one.
+TEST(ComandosObs, OtraDireccionSoloSiSuObsContestaEnLaQueFunciono) {
+    const std::string cerrado = puerto_cerrado();
+    const std::string no_escucha = std::string(obs::textos::NO_ESCUCHA);
+    const prueba::PuertoMuerto muerto_ajustes;
+    const AjustesDeObs ajustes(json{{"server_enabled", true}, {"server_port", muerto_ajustes.puerto()}});
+    Entorno e;
+    e.procesos = {"obs"};
+    std::optional<ObsFalso> suyo(std::in_place);
+    suyo->responder("GetVersion", {{"obsVersion", "29.0.2"}});
+    ASSERT_TRUE(e.llamar(&cmd::obs_conectar, {{"url", suyo->url()}}));
+    const std::string url_suya = suyo->url();
+    auto r = e.llamar(&cmd::obs_conectar, {{"url", cerrado}});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().at("mensaje"), "OBS está abierto, pero en " + cerrado + " no contesta nadie: esa dirección no es "
+                                       "la de su servidor WebSocket. OBS contesta en " + url_suya +
+                                       ": prueba con esa dirección.");
+    // Its OBS closed: the other obs process says nothing about it.
+    suyo.reset();
+    for (const std::string& url : {cerrado, url_suya}) {
+        auto otra = e.llamar(&cmd::obs_conectar, {{"url", url}});
+        ASSERT_FALSE(otra) << url;
+        EXPECT_EQ(otra.error(), (json{{"tipo", "no_escucha"}, {"mensaje", no_escucha}})) << url;
+    }
+    EXPECT_TRUE(e.libre());
 }
 
 TEST(ComandosObs, ConectarSinRespuestaEsTiempo) {

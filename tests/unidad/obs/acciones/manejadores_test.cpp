@@ -190,6 +190,15 @@ TEST_F(MoverEnGrupo, ElLienzoSeLeeEnteroCaigaDondeCaigaElEncaje) {
     }
 }
 
+// A source the scene lacks: the refusal lists what is inside its groups too,
+// since a source there can be asked for by name.
+TEST_F(MoverEnGrupo, LaNegativaNombraLoQueHayDentroDeLosGrupos) {
+    preparar();
+    EXPECT_EQ(texto(correr(mover_fuente_a(obs, dir, "Juego", "texto de las redes", "derecha", 3))),
+              "La escena «Juego» no tiene ninguna fuente llamada «texto de las redes». Tiene: Redes (y dentro: Icono, "
+              "Texto Redes), Micro, Logo, Fondo");
+}
+
 TEST_F(Manejadores, UnRespaldoQueNoSeEscribeNoTocaNada) {
     std::ofstream(dir / "archivo") << "x";
     auto r = correr(cambiar_escena(obs, dir / "archivo", "Charla", 1));

@@ -1,0 +1,209 @@
+// A streamer's sixth hour in the action chat, typed line by line against the
+// harness's real OBS on its collection "Quinta" («Directo Principal» on air
+// with «Micro Rode», «Música Lofi», the group «Redes» holding «Texto Redes»…),
+// to which the test adds the game's sound and picture and two logos. Each
+// line is asked through the chat's commands as the front end asks it, its
+// card or answer checked, and the card's action run where one is offered,
+// its effect read back from OBS:
+//
+//   - a complaint that nobody hears the streamer, the game or the music
+//     names what OBS says of that sound and offers what mends it;
+//   - the dead ends: a volume step in words, the words after a name, a source
+//     inside a group by its words, the replay buffer, a short name, and of two
+//     names the one not yet as asked.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "chat/comandos.hpp"
+#include "soporte/comandos_obs_real.hpp"
+
+namespace obs_real_sexta_hora_chat_test {
+
+using Json = nlohmann::json;
+
+namespace {
+
+constexpr const char* PRINCIPAL = "Directo Principal";
+
+class ChatSextaHora : public prueba::ComandosObsReal {
+protected:
+    void registrar() override { chat::registrar(tabla, estados); }
+
+    void SetUp() override {
+        ComandosObsReal::SetUp();
+        if (HasFatalFailure()) return;
+        cambiar_coleccion("Quinta", PRINCIPAL);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(d.crear_entrada(PRINCIPAL, "Audio del Juego", "pulse_output_capture", {{"device_id", "default"}}).ok());
+        ASSERT_TRUE(d.crear_color(PRINCIPAL, "Captura del Juego").ok());
+        ASSERT_TRUE(d.crear_color(PRINCIPAL, "Logo Twitch").ok());
+        ASSERT_TRUE(d.crear_color(PRINCIPAL, "Logo Instagram").ok());
+        como_al_empezar();
+    }
+    void TearDown() override {
+        // What this test changed in the shared collection goes back, and what
+        // it created goes while the collection is still the one on.
+        como_al_empezar();
+        d.deshacer();
+        cambiar_coleccion("Prueba", "Escena");
+        ComandosObsReal::TearDown();
+    }
+
+    // Every sound with sound and at 0 dB, heard in the stream, every item
+    // shown, the main scene on air.
+    void como_al_empezar() {
+        for (const char* e : {"Micro Rode", "Música Lofi", "Audio del escritorio", "Audio del Juego"}) {
+            d.exigir("SetInputMute", {{"inputName", e}, {"inputMuted", false}});
+            d.exigir("SetInputVolume", {{"inputName", e}, {"inputVolumeDb", 0.0}});
+            d.exigir("SetInputAudioMonitorType", {{"inputName", e}, {"monitorType", "OBS_MONITORING_TYPE_NONE"}});
+        }
+        for (const char* f : {"Redes", "Micro Rode", "Música Lofi", "Audio del Juego", "Logo Twitch", "Logo Instagram"})
+            mostrar(PRINCIPAL, f, true);
+        mostrar("Redes", "Texto Redes", true);
+        d.exigir("SetCurrentProgramScene", {{"sceneName", PRINCIPAL}});
+    }
+
+public:
+    // The table's lines set OBS up and read it back through these.
+    using ComandosObsReal::d;
+
+    void mostrar(const std::string& escena, const std::string& fuente, bool visible) {
+        d.exigir("SetSceneItemEnabled",
+                 {{"sceneName", escena}, {"sceneItemId", id(escena, fuente)}, {"sceneItemEnabled", visible}});
+    }
+    bool se_ve(const std::string& escena, const std::string& fuente) {
+        return d.exigir("GetSceneItemEnabled", {{"sceneName", escena}, {"sceneItemId", id(escena, fuente)}})
+            .value("sceneItemEnabled", false);
+    }
+    double volumen(const std::string& entrada) {
+        return d.exigir("GetInputVolume", {{"inputName", entrada}}).value("inputVolumeDb", 99.0);
+    }
+    bool silenciada(const std::string& entrada) {
+        return d.exigir("GetInputMute", {{"inputName", entrada}}).value("inputMuted", true);
+    }
+
+    Json llamar(const std::string& comando, Json args) {
+        auto r = ComandosObsReal::llamar(comando, std::move(args));
+        EXPECT_TRUE(r.ok()) << comando;
+        return r.ok() ? *r : Json();
+    }
+};
+
+struct Linea {
+    const char* que;  // what OBS holds when it is typed
+    std::function<void(ChatSextaHora&)> preparar;
+    const char* mensaje;
+    // A plan: its action and arguments, run and `comprobar` read back. A
+    // refusal (no action): `dice` in its text, and `ofrece` exactly its offers.
+    const char* accion;
+    Json argumentos;
+    std::string dice;
+    std::function<void(ChatSextaHora&, const Json& hecho)> comprobar;
+    // The offers exactly; none: any, but never about the picture or the encoder.
+    std::optional<std::vector<std::string>> ofrece;
+};
+
+}  // namespace
+
+TEST_F(ChatSextaHora, CadaLineaTieneSuTarjetaORespuestaHonrada) {
+    const Json micro_con_sonido = {{"fuente", "Micro Rode"}, {"silenciar", false}};
+    const std::vector<Linea> lineas = {
+        // 1. A sound nobody hears: what OBS says of it, and what mends it.
+        {"el micro silenciado", [](auto& t) { t.d.exigir("SetInputMute", {{"inputName", "Micro Rode"}, {"inputMuted", true}}); },
+         "no se me oye!! q pasa", "audio.silenciar_fuente", micro_con_sonido, "«Micro Rode» está silenciada en OBS",
+         [](auto& t, const Json&) { EXPECT_FALSE(t.silenciada("Micro Rode")); }},
+        {"el micro a −∞",
+         [](auto& t) { t.d.exigir("SetInputVolume", {{"inputName", "Micro Rode"}, {"inputVolumeMul", 0.0}}); },
+         "no se me escucha nada", "audio.ajustar_volumen", {{"fuente", "Micro Rode"}, {"db", -10.0}}, "(−∞)",
+         [](auto& t, const Json&) { EXPECT_NEAR(t.volumen("Micro Rode"), -10.0, 0.05); }},
+        {"la música a -45 dB",
+         [](auto& t) { t.d.exigir("SetInputVolume", {{"inputName", "Música Lofi"}, {"inputVolumeDb", -45.0}}); },
+         "no suena la música", "audio.ajustar_volumen", {{"fuente", "Música Lofi"}, {"db", -10.0}}, "a -45.0 dB",
+         [](auto& t, const Json&) { EXPECT_NEAR(t.volumen("Música Lofi"), -10.0, 0.05); }},
+        {"el juego oculto en la escena",
+         [](auto& t) { t.mostrar(PRINCIPAL, "Audio del Juego", false); }, "no se oye el juego", "obs.ver_fuente",
+         {{"fuente", "Audio del Juego"}, {"visible", true}, {"escena", PRINCIPAL}}, "oculta en la escena al aire",
+         [](auto& t, const Json&) { EXPECT_TRUE(t.se_ve(PRINCIPAL, "Audio del Juego")); }},
+        {"el micro solo al monitor",
+         [](auto& t) {
+             t.d.exigir("SetInputAudioMonitorType",
+                        {{"inputName", "Micro Rode"}, {"monitorType", "OBS_MONITORING_TYPE_MONITOR_ONLY"}});
+         },
+         "nadie me oye", nullptr, nullptr, "«Solo monitorización (salida silenciada)»", nullptr, std::vector<std::string>{}},
+        {"otra escena al aire, sin la música",
+         [](auto& t) { t.d.exigir("SetCurrentProgramScene", {{"sceneName", "Entrevista"}}); }, "no suena la musica",
+         nullptr, nullptr, "«Música Lofi» no está en la escena al aire «Entrevista»", nullptr, std::vector<std::string>{}},
+        // All fine: said so; offered what it offered before, never the
+        // diagnosis of dropped frames nor the resolution.
+        {"todo bien", nullptr, "no se me oye!! q pasa", nullptr, nullptr,
+         "En OBS «Micro Rode» suena: tiene sonido, está a 0.0 dB, sale en el directo y está en la escena al aire "
+         "«Directo Principal».",
+         nullptr, std::nullopt},
+        // 2. The dead ends.
+        {"el juego a -18 dB",
+         [](auto& t) { t.d.exigir("SetInputVolume", {{"inputName", "Audio del Juego"}, {"inputVolumeDb", -18.0}}); },
+         "el juego no se oye casi, subelo", "audio.ajustar_volumen", {{"fuente", "Audio del Juego"}, {"paso", 3.0}}, "",
+         [](auto& t, const Json&) { EXPECT_NEAR(t.volumen("Audio del Juego"), -15.0, 0.05); }},
+        {"la música a -9 dB",
+         [](auto& t) { t.d.exigir("SetInputVolume", {{"inputName", "Música Lofi"}, {"inputVolumeDb", -9.0}}); },
+         "sube la musica q es la ultima cancion", "audio.ajustar_volumen", {{"fuente", "Música Lofi"}, {"paso", 3.0}}, "",
+         [](auto& t, const Json&) { EXPECT_NEAR(t.volumen("Música Lofi"), -6.0, 0.05); }},
+        {"el texto dentro de «Redes»", nullptr, "pon el texto de las redes a la derecha del todo", "obs.mover_fuente",
+         {{"fuente", "Texto Redes"}, {"posicion", "derecha"}}, "",
+         // Put back where the collection has it, for the tests after this one.
+         [](auto& t, const Json& hecho) {
+             const Json deshecho = t.llamar("david_deshacer", {{"archivo", hecho["recibo"]["respaldo"]},
+                                                              {"titulo", hecho["recibo"]["titulo"]},
+                                                              {"confirmado", true}});
+             EXPECT_EQ(deshecho.value("tipo", ""), "hecho") << deshecho;
+         }},
+        {"la repetición", nullptr, "apaga el replay", nullptr, nullptr,
+         "Apagar la repetición instantánea no está entre lo que sé hacer. En OBS se apaga con el botón «Detener el "
+         "Búfer de Repetición», en el panel «Controles».",
+         nullptr, std::vector<std::string>{}},
+        {"dos logos", nullptr, "oculta el logo de insta", "obs.ver_fuente",
+         {{"fuente", "Logo Instagram"}, {"visible", false}}, "",
+         [](auto& t, const Json&) {
+             EXPECT_FALSE(t.se_ve(PRINCIPAL, "Logo Instagram"));
+             EXPECT_TRUE(t.se_ve(PRINCIPAL, "Logo Twitch"));
+         }},
+        {"el texto oculto en el grupo visible", [](auto& t) { t.mostrar("Redes", "Texto Redes", false); },
+         "vuelve a enseñar las redes", "obs.ver_fuente", {{"fuente", "Texto Redes"}, {"visible", true}}, "",
+         [](auto& t, const Json&) { EXPECT_TRUE(t.se_ve("Redes", "Texto Redes")); }},
+        {"un nombre que OBS no tiene", nullptr, "sube el volumen del ventilador", nullptr, nullptr,
+         "En OBS no hay ninguna fuente que se llame «ventilador».", nullptr, std::nullopt},
+    };
+    for (const auto& l : lineas) {
+        SCOPED_TRACE(std::string(l.que) + ": " + l.mensaje);
+        como_al_empezar();
+        if (l.preparar) l.preparar(*this);
+        const Json r = llamar("david_decidir", {{"mensaje", l.mensaje}});
+        if (!l.accion) {
+            ASSERT_EQ(r.value("tipo", ""), "negativa") << r;
+            EXPECT_NE(r.value("mensaje", "").find(l.dice), std::string::npos) << r;
+            std::vector<std::string> ofrece;
+            for (const auto& a : r.value("enCambio", Json::array())) ofrece.push_back(a.value("accion", ""));
+            for (const char* nunca : {"obs.diagnosticar", "obs.cambiar_salida", "obs.cambiar_bitrate"})
+                EXPECT_EQ(std::find(ofrece.begin(), ofrece.end(), nunca), ofrece.end()) << r;
+            if (l.ofrece) EXPECT_EQ(ofrece, *l.ofrece) << r;
+            continue;
+        }
+        ASSERT_EQ(r.value("tipo", ""), "plan") << r;
+        EXPECT_EQ(r.value("accion", ""), l.accion) << r;
+        EXPECT_EQ(r.value("argumentos", Json()), l.argumentos) << r;
+        EXPECT_NE(r.value("razon", "").find(l.dice), std::string::npos) << r;
+        const Json hecho =
+            llamar("david_ejecutar", {{"accion", r.value("accion", "")}, {"argumentos", r.value("argumentos", Json::object())}});
+        ASSERT_EQ(hecho.value("tipo", ""), "hecho") << hecho;
+        if (l.comprobar) l.comprobar(*this, hecho);
+    }
+}
+
+}  // namespace obs_real_sexta_hora_chat_test
