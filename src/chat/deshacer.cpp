@@ -25,6 +25,7 @@
 #include "obs/respaldo/diferencias.hpp"
 #include "obs/respaldo/firma.hpp"
 #include "obs/respaldo/instantanea.hpp"
+#include "obs/respaldo/solo.hpp"
 
 namespace chat {
 
@@ -505,7 +506,11 @@ std::vector<std::optional<std::size_t>> deshechos(const std::vector<EntradaHisto
         if (!obs::acciones::historial::es_deshacer(u.accion)) continue;
         std::optional<std::size_t> momento;
         bool entero = true;
-        if (u.deshace) {
+        if (u.deshaceSolo) {
+            // One setting put back alone: that change, and nothing else.
+            momento = primera(k, *u.deshaceSolo);
+            entero = false;
+        } else if (u.deshace) {
             momento = primera(k, *u.deshace);
         } else if (!u.reversible) {
             // A record or a journal: the undo names the file it undid.
@@ -573,7 +578,8 @@ std::optional<EntradaHistorial> ultimo_cambio(const std::vector<EntradaHistorial
 }
 
 nlohmann::ordered_json confirmar_en_json(const std::vector<EntradaHistorial>& lista,
-                                         const std::vector<std::string>& diferencias, bool de_un_deshacer) {
+                                         const std::vector<std::string>& diferencias, bool de_un_deshacer,
+                                         const std::optional<std::string>& solo) {
     nlohmann::ordered_json o = nlohmann::ordered_json::object();
     o["tipo"] = "confirmar";
     o["aviso"] = lista.empty() && de_un_deshacer
@@ -589,6 +595,7 @@ nlohmann::ordered_json confirmar_en_json(const std::vector<EntradaHistorial>& li
                            std::to_string(lista.size()) + " cambios que hiciste después:";
     o["posteriores"] = posteriores_en_json(lista);
     o["diferencias"] = diferencias;
+    if (solo) o["soloEsto"] = *solo;
     return o;
 }
 
@@ -613,6 +620,8 @@ struct Antes {
     bool en_historial = false;   // a line names the file
     bool deshecho = false;       // an undo took that change back
     bool es_deshacer = false;    // that line is itself an undo
+    std::optional<EntradaHistorial> linea;    // that line
+    std::optional<std::string> deshecho_con;  // the title of the undo that took it back
     std::optional<obs::respaldo::Instantanea> objetivo;  // the snapshot the undo puts back
     // The snapshot taken right after the change, when a later line wrote one.
     bool hay_despues = false;
@@ -631,7 +640,9 @@ Antes leer_antes(const std::filesystem::path& respaldos, const std::string& arch
     if (linea < historial.size()) {
         a.en_historial = true;
         a.deshecho = marcas[linea].has_value();
+        if (marcas[linea]) a.deshecho_con = historial[*marcas[linea]].titulo;
         a.es_deshacer = obs::acciones::historial::es_deshacer(historial[linea].accion);
+        a.linea = historial[linea];
         for (std::size_t i = linea; i-- > 0 && !a.hay_despues;) {
             const std::string& r = historial[i].respaldo;
             if (r == archivo || !nombre_propio(Camino::respaldo, r)) continue;
@@ -645,6 +656,27 @@ Antes leer_antes(const std::filesystem::path& respaldos, const std::string& arch
         if (auto o = obs::respaldo::leer_instantanea(respaldos / archivo, confirmarAjeno); o.ok())
             a.objetivo = std::move(o).valor();
     return a;
+}
+
+// The one setting the change touched, when it can go back alone: a change
+// standing (not an undo, not undone), whose setting nothing since touched
+// (OBS holds what the change left: the snapshot after it, or, for the newest
+// change, OBS now) and that is not back already.
+std::optional<obs::respaldo::AjusteSolo> solo_de(const Antes& a, const obs::respaldo::Instantanea& ahora) {
+    if (!a.linea || a.deshecho || a.es_deshacer || !a.objetivo) return std::nullopt;
+    if (a.hay_despues && !a.despues) return std::nullopt;
+    const obs::respaldo::Instantanea& despues = a.despues ? *a.despues : ahora;
+    auto s = obs::respaldo::ajuste_de(a.linea->accion, a.linea->titulo, *a.objetivo, despues);
+    if (!s) return std::nullopt;
+    const auto hoy = obs::respaldo::valor_en(*s, ahora);
+    if (!hoy || hoy != obs::respaldo::valor_en(*s, despues) || *hoy == obs::respaldo::valor_de(*s)) return std::nullopt;
+    return s;
+}
+
+// "Volumen de «Música»: -20.0 dB → -8.0 dB": what putting it back changes.
+std::string solo_en_texto(const obs::respaldo::AjusteSolo& s, const obs::respaldo::Instantanea& ahora) {
+    return obs::respaldo::que_es(s) + ": " + obs::respaldo::valor_en(s, ahora).value_or("?") + " → " +
+           obs::respaldo::valor_de(s);
 }
 
 }  // namespace
@@ -674,6 +706,7 @@ QCoro::Task<Previa> previa_deshacer(std::string archivo, std::shared_ptr<obs::Es
             if (ahora.ok()) {
                 p.diferencias = obs::respaldo::diferencias(*ahora, *a.objetivo);
                 p.leido = true;
+                if (auto s = solo_de(a, *ahora)) p.solo = solo_en_texto(*s, *ahora);
             }
         }
         // What the change itself did: up to the snapshot after it; the newest
@@ -693,7 +726,7 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> aviso_antes_de_deshacer(std::
                                                                            std::optional<std::string> confirmarAjeno) {
     const Previa p = co_await previa_deshacer(std::move(archivo), std::move(estado), std::move(confirmarAjeno));
     if (p.deshecho || (p.posteriores.empty() && !p.mas)) co_return std::nullopt;
-    co_return confirmar_en_json(p.posteriores, p.diferencias, p.de_un_deshacer);
+    co_return confirmar_en_json(p.posteriores, p.diferencias, p.de_un_deshacer, p.solo);
 }
 
 bool Previa::sin_efecto() const { return leido && diferencias.empty() && posteriores.empty(); }
@@ -724,6 +757,57 @@ nlohmann::ordered_json UltimoPorDeshacer::en_json() const {
 std::string textos::nada_cambiaria(std::string_view titulo) {
     return "OBS ya está como estaba antes de «" + std::string(titulo) +
            "»: deshacerlo no cambiaría nada, así que no toco OBS.";
+}
+
+QCoro::Task<lib::Resultado<Deshecho>> deshacer_solo(std::string archivo, std::optional<std::string> titulo,
+                                                    std::shared_ptr<obs::EstadoObs> estado) {
+    if (!nombre_valido(archivo) || !nombre_propio(Camino::respaldo, archivo)) co_return fallo(textos::SIN_ESE_RESPALDO);
+    auto carpeta = obs::respaldo::carpeta_respaldos();
+    if (!carpeta.ok()) co_return fallo(carpeta.error());
+    const std::filesystem::path respaldos = *carpeta;
+    auto lectura = lib::en_pool([respaldos, archivo] { return leer_antes(respaldos, archivo, std::nullopt); });
+    const Antes a = co_await std::move(lectura);
+    if (a.deshecho_con) co_return fallo(textos::ya_deshecho(*a.deshecho_con));
+    if (!a.objetivo) co_return fallo(textos::SIN_ESE_RESPALDO);
+
+    if (!estado) co_return fallo(textos::SIN_OBS_PARA_DEVOLVER);
+    auto conexion = co_await estado->conexion->tomar();
+    if (!conexion->has_value()) co_return fallo(textos::SIN_OBS_PARA_DEVOLVER);
+    auto canal = obs::canal_de(**conexion);
+    // Looked at again under the lock: OBS may have changed since the question.
+    auto ahora = co_await obs::respaldo::capturar(*canal, obs::respaldo::ahora_unix());
+    if (!ahora.ok())
+        co_return fallo("No pude leer cómo está OBS ahora, así que no he devuelto nada: " + ahora.error().mensaje);
+    const auto s = solo_de(a, *ahora);
+    if (!s) co_return fallo(textos::YA_NO_SOLO);
+    // The way back from this undo is on disk before OBS is touched.
+    auto escrito = obs::respaldo::guardar(*ahora, respaldos);
+    if (!escrito.ok())
+        co_return fallo("No pude guardar cómo está OBS ahora, así que no he devuelto nada: " + escrito.error());
+    const std::string que = obs::respaldo::que_es(*s);
+    const std::string hoy = obs::respaldo::valor_en(*s, *ahora).value_or("?");
+    const std::string objetivo = obs::respaldo::valor_de(*s);
+    auto r = co_await obs::respaldo::devolver_solo(*canal, *s);
+    canal.reset();
+
+    ResultadoRestauracion informe;
+    informe.respaldoPrevio = obs::respaldo::nombre_de(*escrito);
+    const bool puesto = r.ok() && *r == objetivo;
+    std::optional<std::string> detalle;
+    if (!r.ok()) detalle = r.error().mensaje;
+    else if (!puesto) detalle = "OBS dice ahora " + *r;
+    informe.pasos.push_back({"Devolver " + que + " a " + objetivo, puesto, detalle});
+    (puesto ? informe.aplicados : informe.fallidos) = 1;
+    // What OBS read back, not what was asked.
+    const std::string leido = r.ok() ? *r : hoy;
+    if (leido != hoy) informe.diferencias.push_back(que + ": " + hoy + " → " + leido);
+    auto recibo = obs::acciones::recibo("obs.restaurar", titulo ? "Deshecho: " + *titulo : std::string("Dejado como estaba"),
+                                        que + ": " + hoy, leido, puesto, informe.respaldoPrevio, true,
+                                        obs::respaldo::ahora_unix());
+    // The line names the change it took back alone.
+    (void)obs::acciones::historial::anotar(respaldos, recibo, std::nullopt, archivo);
+    conexion.soltar();
+    co_return Deshecho{std::move(informe), std::move(recibo)};
 }
 
 bool pide_confirmar_ajeno(const lib::Resultado<Deshecho>& r, std::string_view archivo) {

@@ -184,7 +184,10 @@ TEST_F(Ejecutar, UnCambioDejaReciboYLineaYSuDeshacerVuelveAtras) {
     EXPECT_EQ(d["recibo"]["respaldo"], previo);
     EXPECT_EQ(d["recibo"]["reversible"], true);
     const auto& informe = d["informe"];
-    EXPECT_EQ(d["recibo"]["antes"], std::to_string(informe["pasos"].size()) + " pasos por devolver");
+    // What changed, not the restore's steps: this fake shows «A» on air
+    // whatever it was told, so nothing differed.
+    EXPECT_EQ(d["recibo"]["antes"], "");
+    EXPECT_EQ(d["recibo"]["despues"], "OBS ya estaba así: no he cambiado nada");
     EXPECT_EQ(d["recibo"]["verificado"], informe["fallidos"] == 0);
     // The scene on air goes back to the one the snapshot recorded.
     bool vuelta = false;
