@@ -43,11 +43,16 @@ const char* visible_texto(bool v) { return v ? "visible" : "oculta"; }
 
 }  // namespace
 
+std::string ya_al_aire(std::string_view escena) {
+    return "«" + std::string(escena) + "» ya estaba al aire: no he cambiado nada.";
+}
+
 QCoro::Task<ResultadoRecibo> cambiar_escena(Canal& canal, std::filesystem::path carpeta, std::string escena,
                                             std::uint64_t cuando) {
     auto respaldo = co_await respaldar_antes(canal, carpeta, cuando);
     if (!respaldo.ok()) co_return lib::falla(respaldo.error());
     if (!tiene_escena(respaldo->instantanea, escena)) co_return escena_desconocida(respaldo->instantanea, escena);
+    if (respaldo->instantanea.escenaActual == escena) co_return error_obs(TipoErrorObs::Rechazada, ya_al_aire(escena));
     // The change and its read-back in one serial batch.
     std::vector<Pedido> lote_1 = {pedido("SetCurrentProgramScene", {{"sceneName", escena}}), pedido("GetSceneList")};
     auto r = co_await lote_por_pedido(canal, std::move(lote_1));

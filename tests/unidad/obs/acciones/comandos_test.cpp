@@ -67,9 +67,9 @@ protected:
 };
 
 // What the snapshot needs from the fake: two scenes, one item, the video.
-void una_coleccion(ObsFalso& f, std::chrono::milliseconds demora = {}) {
-    f.al_pedir("GetSceneList", [demora](prueba::SesionFalsa&, const prueba::Pedido&) {
-        Respuesta r = Respuesta::ok({{"currentProgramSceneName", "A"},
+void una_coleccion(ObsFalso& f, std::chrono::milliseconds demora = {}, std::string al_aire = "A") {
+    f.al_pedir("GetSceneList", [demora, al_aire](prueba::SesionFalsa&, const prueba::Pedido&) {
+        Respuesta r = Respuesta::ok({{"currentProgramSceneName", al_aire},
                                      {"scenes", Json::array({{{"sceneName", "A"}, {"sceneIndex", 1}},
                                                              {{"sceneName", "B"}, {"sceneIndex", 0}}})}});
         r.demora = demora;
@@ -130,7 +130,8 @@ TEST_F(ComandosAcciones, UnReciboDejaUnaLineaYUnRechazoNinguna) {
 
 TEST_F(ComandosAcciones, DosAccionesALaVezNoSeMezclan) {
     ObsFalso f({.estricto = false});
-    una_coleccion(f, std::chrono::milliseconds(15));
+    // Neither scene is on air, so neither change is refused as already done.
+    una_coleccion(f, std::chrono::milliseconds(15), "C");
     conectar(f);
     // One action alone, to know how many requests it sends.
     ASSERT_TRUE(llamar("obs_cambiar_escena", {{"escena", "A"}}).ok());
