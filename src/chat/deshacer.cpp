@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_map>
 #include <vector>
 
 #include "lib/base/cuenta.hpp"
@@ -476,77 +477,160 @@ std::string textos::ya_deshecho(std::string_view undo) {
            "»: no queda nada suyo por deshacer, así que no toco OBS.";
 }
 
-std::vector<std::optional<std::size_t>> deshechos(const std::vector<EntradaHistorial>& historial) {
-    const std::size_t n = historial.size();
-    // Oldest first inside: position i is the moment just before line i.
-    const auto h = [&](std::size_t i) -> const EntradaHistorial& { return historial[n - 1 - i]; };
-    const PlanVuelveConRespaldo vuelve = gancho_vuelve().leer();
-    std::vector<std::optional<std::size_t>> ahora(n);
-    // Each line's marks as they were set, by the position of the undo that set them.
-    std::vector<std::vector<std::pair<std::size_t, std::optional<std::size_t>>>> marcas(n);
-    const auto en_el_momento = [&](std::size_t i, std::size_t momento) -> std::optional<std::size_t> {
-        std::optional<std::size_t> r;
-        for (const auto& [k, v] : marcas[i])
-            if (k < momento) r = v;
-        return r;
-    };
-    const auto fijar = [&](std::size_t i, std::size_t k, std::optional<std::size_t> v) {
-        if (ahora[i] == v) return;
-        ahora[i] = v;
-        marcas[i].emplace_back(k, v);
-    };
-    const auto primera = [&](std::size_t k, const std::string& archivo) -> std::optional<std::size_t> {
-        if (archivo.empty()) return std::nullopt;
-        for (std::size_t i = 0; i < k; ++i)
-            if (h(i).respaldo == archivo) return i;
-        return std::nullopt;
-    };
-    for (std::size_t k = 0; k < n; ++k) {
-        const EntradaHistorial& u = h(k);
-        if (!obs::acciones::historial::es_deshacer(u.accion)) continue;
-        std::optional<std::size_t> momento;
-        bool entero = true;
-        if (u.deshaceSolo) {
-            // One setting put back alone: that change, and nothing else.
-            momento = primera(k, *u.deshaceSolo);
-            entero = false;
-        } else if (u.deshace) {
-            momento = primera(k, *u.deshace);
-        } else if (!u.reversible) {
-            // A record or a journal: the undo names the file it undid.
-            momento = primera(k, u.respaldo);
-            entero = false;
-        } else if (auto m = primera(k, u.respaldo); m && camino_de(u.respaldo) == Camino::respaldo) {
-            // An older version's undo named the snapshot it put back.
-            momento = m;
-        } else {
-            // An undo of the version before, which named nothing: the newest
-            // snapshot change still standing with the title it undid, else
-            // the newest snapshot change still standing.
-            const std::string_view t = u.titulo;
-            const bool con_titulo = t.starts_with(PREFIJO_DESHECHO);
-            const std::string_view titulo = con_titulo ? t.substr(PREFIJO_DESHECHO.size()) : std::string_view{};
-            const auto en_pie = [&](std::size_t i) {
-                return !ahora[i] && h(i).reversible && nombre_valido(h(i).respaldo) &&
-                       camino_de(h(i).respaldo) == Camino::respaldo;
-            };
-            for (std::size_t i = k; con_titulo && i-- > 0 && !momento;)
-                if (en_pie(i) && h(i).titulo == titulo) momento = i;
-            for (std::size_t i = k; i-- > 0 && !momento;)
-                if (en_pie(i) && !obs::acciones::historial::es_deshacer(h(i).accion)) momento = i;
+namespace {
+
+// One undo as the history tells it, oldest-first positions: the line its
+// work goes back to, and whether it put a whole snapshot back (else it took
+// that one change back alone).
+struct Deshacer {
+    std::size_t momento = 0;
+    bool entero = true;
+};
+
+// The work of deshechos, oldest first inside: position i is the moment just
+// before line i. Each line is classified once (a plan's journal opened at
+// most once), and each line's mark worked out once.
+class Marcas {
+public:
+    explicit Marcas(const std::vector<EntradaHistorial>& historial)
+        : historial_(historial), n_(historial.size()), vuelve_(n_), deshacer_(n_), sueltos_(n_), ultimo_entero_(n_ + 1) {
+        const PlanVuelveConRespaldo plan = gancho_vuelve().leer();
+        std::unordered_map<std::string, bool> plan_vuelve;
+        for (std::size_t i = 0; i < n_; ++i) {
+            const EntradaHistorial& e = h(i);
+            primera_.try_emplace(e.respaldo, i);
+            // A plan's journal is asked once, however many lines name it.
+            const bool es_plan = e.reversible && !e.respaldo.empty() && nombre_valido(e.respaldo) &&
+                                 camino_de(e.respaldo) == Camino::plan;
+            if (es_plan && plan) {
+                auto [it, nuevo] = plan_vuelve.try_emplace(e.respaldo, false);
+                if (nuevo) it->second = vuelve_con_respaldo(e, plan);
+                vuelve_[i] = it->second;
+            } else {
+                vuelve_[i] = !es_plan && vuelve_con_respaldo(e, plan);
+            }
         }
-        if (!momento) continue;
-        if (!entero) {
-            fijar(*momento, k, n - 1 - k);
-            continue;
-        }
-        for (std::size_t i = 0; i < k; ++i) {
-            if (!vuelve_con_respaldo(h(i), vuelve)) continue;
-            fijar(i, k, i >= *momento ? std::optional<std::size_t>(n - 1 - k) : en_el_momento(i, *momento));
+        for (std::size_t k = 0; k < n_; ++k) {
+            ultimo_entero_[k + 1] = ultimo_entero_[k];
+            if (!obs::acciones::historial::es_deshacer(h(k).accion)) continue;
+            deshacer_[k] = leer_deshacer(k);
+            if (!deshacer_[k]) continue;
+            if (deshacer_[k]->entero) ultimo_entero_[k + 1] = k;
+            else sueltos_[deshacer_[k]->momento].push_back(k);
         }
     }
-    std::reverse(ahora.begin(), ahora.end());
-    return ahora;
+
+    // Newest first, as the history is.
+    std::vector<std::optional<std::size_t>> todas() const {
+        std::vector<std::optional<std::size_t>> r(n_);
+        // A whole undo k going back to m leaves every line from m on taken
+        // back by k, and every line before m as it stood at m: so the lines
+        // are worked out a stretch at a time, from the newest, each stretch
+        // at the moment its whole undo went back to. `ventana_` says, for
+        // each undo position, the stretch in which an undo of one change
+        // still counts (not overwritten by a whole undo after it).
+        std::vector<bool> ventana(n_);
+        std::size_t p = n_;
+        while (p > 0) {
+            const auto k = ultimo_entero_[p];
+            const std::size_t desde = k ? deshacer_[*k]->momento : 0;
+            for (std::size_t j = k ? *k + 1 : 0; j < p; ++j) ventana[j] = true;
+            for (std::size_t i = desde; i < p; ++i) {
+                std::optional<std::size_t> v;
+                if (!vuelve_[i]) {
+                    // Never touched by a whole undo: the newest undo of it.
+                    if (!sueltos_[i].empty()) v = sueltos_[i].back();
+                } else {
+                    for (auto j = sueltos_[i].rbegin(); j != sueltos_[i].rend() && !v; ++j)
+                        if (ventana[*j]) v = *j;
+                    if (!v && k && i < *k) v = *k;
+                }
+                if (v) r[n_ - 1 - i] = n_ - 1 - *v;
+            }
+            p = desde;
+        }
+        return r;
+    }
+
+private:
+    const EntradaHistorial& h(std::size_t i) const { return historial_[n_ - 1 - i]; }
+
+    std::optional<std::size_t> primera(std::size_t k, const std::string& archivo) const {
+        if (archivo.empty()) return std::nullopt;
+        const auto it = primera_.find(archivo);
+        if (it == primera_.end() || it->second >= k) return std::nullopt;
+        return it->second;
+    }
+
+    // The undo line k: what it went back to, from what it names.
+    std::optional<Deshacer> leer_deshacer(std::size_t k) const {
+        const EntradaHistorial& u = h(k);
+        // One setting put back alone: that change, and nothing else.
+        if (u.deshaceSolo) return con(primera(k, *u.deshaceSolo), false);
+        if (u.deshace) return con(primera(k, *u.deshace), true);
+        // A record or a journal: the undo names the file it undid.
+        if (!u.reversible) return con(primera(k, u.respaldo), false);
+        // An older version's undo named the snapshot it put back.
+        if (auto m = primera(k, u.respaldo); m && camino_de(u.respaldo) == Camino::respaldo) return Deshacer{*m, true};
+        // An undo of the version before, which named nothing: the newest
+        // snapshot change still standing with the title it undid, else the
+        // newest snapshot change still standing.
+        const std::string_view t = u.titulo;
+        const bool con_titulo = t.starts_with(PREFIJO_DESHECHO);
+        const std::string_view titulo = con_titulo ? t.substr(PREFIJO_DESHECHO.size()) : std::string_view{};
+        const auto en_pie = [&](std::size_t i) {
+            return h(i).reversible && nombre_valido(h(i).respaldo) && camino_de(h(i).respaldo) == Camino::respaldo &&
+                   !en_el_momento(k, i);
+        };
+        for (std::size_t i = k; con_titulo && i-- > 0;)
+            if (h(i).titulo == titulo && en_pie(i)) return Deshacer{i, true};
+        for (std::size_t i = k; i-- > 0;)
+            if (!obs::acciones::historial::es_deshacer(h(i).accion) && en_pie(i)) return Deshacer{i, true};
+        return std::nullopt;
+    }
+
+    static std::optional<Deshacer> con(std::optional<std::size_t> m, bool entero) {
+        if (!m) return std::nullopt;
+        return Deshacer{*m, entero};
+    }
+
+    // The newest undo of line i alone, before position p and after `tras`.
+    std::optional<std::size_t> suelto(std::size_t i, std::size_t p, std::optional<std::size_t> tras) const {
+        const auto& s = sueltos_[i];
+        auto j = std::lower_bound(s.begin(), s.end(), p);
+        if (j == s.begin()) return std::nullopt;
+        --j;
+        if (tras && *j <= *tras) return std::nullopt;
+        return *j;
+    }
+
+    // Line i's mark just before position p (only the undos before p count),
+    // for the undos of an older version that went back to what still stood.
+    std::optional<std::size_t> en_el_momento(std::size_t p, std::size_t i) const {
+        for (;;) {
+            const auto k = ultimo_entero_[p];
+            if (!vuelve_[i] || !k || i >= *k) return suelto(i, p, std::nullopt);
+            if (auto j = suelto(i, p, *k)) return j;
+            if (i >= deshacer_[*k]->momento) return k;
+            p = deshacer_[*k]->momento;
+        }
+    }
+
+    const std::vector<EntradaHistorial>& historial_;
+    std::size_t n_;
+    std::vector<bool> vuelve_;
+    std::vector<std::optional<Deshacer>> deshacer_;
+    // For each line, the undos that took it back alone, oldest first.
+    std::vector<std::vector<std::size_t>> sueltos_;
+    // For each position p, the newest whole undo before it.
+    std::vector<std::optional<std::size_t>> ultimo_entero_;
+    std::unordered_map<std::string, std::size_t> primera_;
+};
+
+}  // namespace
+
+std::vector<std::optional<std::size_t>> deshechos(const std::vector<EntradaHistorial>& historial) {
+    return Marcas(historial).todas();
 }
 
 std::vector<EntradaHistorial> posteriores(const std::vector<EntradaHistorial>& historial, std::string_view archivo) {
