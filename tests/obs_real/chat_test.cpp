@@ -106,6 +106,9 @@ TEST_F(ChatReal, EscenaYSilencioConSuReciboYSuDeshacer) {
     EXPECT_EQ(d1["recibo"]["titulo"], "Deshecho: " + silencio["titulo"].get<std::string>());
     EXPECT_EQ(d1["informe"]["fallidos"], 0) << d1["informe"];
     EXPECT_EQ(d1["recibo"]["verificado"], true);
+    // Its receipt says what changed, not how many requests the restore sent.
+    EXPECT_EQ(d1["recibo"]["antes"], "");
+    EXPECT_EQ(d1["recibo"]["despues"], "Sonido de «CH Micro»: silenciada → con sonido");
     EXPECT_FALSE(silenciada("CH Micro"));
     EXPECT_EQ(al_aire(), "CH Juego");
 
