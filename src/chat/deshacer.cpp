@@ -552,6 +552,10 @@ public:
         return r;
     }
 
+    // Whether putting a whole snapshot back takes back the change of line i
+    // (newest first, as the history is).
+    bool vuelve(std::size_t i) const { return vuelve_[n_ - 1 - i]; }
+
 private:
     const EntradaHistorial& h(std::size_t i) const { return historial_[n_ - 1 - i]; }
 
@@ -641,15 +645,16 @@ std::vector<EntradaHistorial> posteriores(const std::vector<EntradaHistorial>& h
     for (std::size_t i = 0; i < historial.size(); ++i)
         if (historial[i].respaldo == archivo) primera = i;
     if (primera == historial.size()) return despues;
-    const PlanVuelveConRespaldo vuelve = gancho_vuelve().leer();
-    const auto marcas = deshechos(historial);
+    // The journals asked once, for the marks and for this list alike.
+    const Marcas m(historial);
+    const auto marcas = m.todas();
     for (std::size_t i = primera; i-- > 0;) {
         const auto& e = historial[i];
         // What an undo took back is back already: the restore leaves it so.
         // A later undo put back a moment after this change (else this one
         // would be taken back), which this restore goes behind anyway.
         if (e.respaldo == archivo || marcas[i] || obs::acciones::historial::es_deshacer(e.accion)) continue;
-        if (vuelve_con_respaldo(e, vuelve)) despues.push_back(e);
+        if (m.vuelve(i)) despues.push_back(e);
     }
     return despues;
 }
