@@ -890,7 +890,9 @@ QCoro::Task<lib::Resultado<Deshecho>> deshacer_solo(std::string archivo, std::op
     // What OBS read back, not what was asked.
     const std::string leido = r.ok() ? *r : hoy;
     if (leido != hoy) informe.diferencias.push_back(que + ": " + hoy + " → " + leido);
-    auto recibo = obs::acciones::recibo("obs.restaurar", titulo ? "Deshecho: " + *titulo : std::string("Dejado como estaba"),
+    // The title says that this alone went back; the rest of OBS stayed.
+    auto recibo = obs::acciones::recibo("obs.restaurar",
+                                        titulo ? "Deshecho solo esto: " + *titulo : std::string("Devuelto solo esto"),
                                         que + ": " + hoy, leido, puesto, informe.respaldoPrevio, true,
                                         obs::respaldo::ahora_unix());
     // The line names the change it took back alone.

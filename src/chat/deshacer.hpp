@@ -99,7 +99,9 @@ QCoro::Task<lib::Resultado<Deshecho>> deshacer(std::string archivo, std::optiona
 // «Deshacer solo esto»: of the change whose snapshot is `archivo`, puts back
 // the one setting it touched (its source's volume or mute, an item's
 // visibility or place) as that snapshot recorded it, and nothing else, when
-// nothing since touched the same setting; read back from OBS. Like a whole
+// nothing since touched the same setting; read back from OBS. Its receipt,
+// «Deshecho solo esto: <title>», says what changed ("Volumen de «X»:
+// -20.0 dB" → the level read back). Like a whole
 // restore it first writes a snapshot of the present, which undoes it; its
 // history line names the change in `deshaceSolo`. Refused with
 // textos::YA_NO_SOLO when the setting cannot go back alone by now.

@@ -305,7 +305,7 @@ TEST_F(ChatReal, DeshacerSoloEstoDevuelveSuAjusteYDejaLaEscenaAlAire) {
 
         const Json solo = llamar("david_deshacer", {{"archivo", r["respaldo"]}, {"titulo", r["titulo"]}, {"soloEsto", true}});
         ASSERT_EQ(solo["tipo"], "hecho") << solo;
-        EXPECT_EQ(solo["recibo"]["titulo"], "Deshecho: " + r["titulo"].get<std::string>());
+        EXPECT_EQ(solo["recibo"]["titulo"], "Deshecho solo esto: " + r["titulo"].get<std::string>());
         EXPECT_EQ(solo["recibo"]["antes"], c.antes) << solo;
         EXPECT_EQ(solo["recibo"]["despues"], c.despues) << solo;
         EXPECT_EQ(solo["recibo"]["verificado"], true);
@@ -325,8 +325,8 @@ TEST_F(ChatReal, DeshacerSoloEstoDevuelveSuAjusteYDejaLaEscenaAlAire) {
     const Json lista = obs::acciones::historial::listar(carpeta(), std::nullopt);
     ASSERT_EQ(lista.size(), 5u) << lista;
     EXPECT_FALSE(lista[2].contains("deshechoCon")) << "the scene change stands: " << lista[2];
-    EXPECT_EQ(lista[3]["deshechoCon"]["titulo"], "Deshecho: " + mutear["titulo"].get<std::string>()) << lista;
-    EXPECT_EQ(lista[4]["deshechoCon"]["titulo"], "Deshecho: " + bajar["titulo"].get<std::string>()) << lista;
+    EXPECT_EQ(lista[3]["deshechoCon"]["titulo"], "Deshecho solo esto: " + mutear["titulo"].get<std::string>()) << lista;
+    EXPECT_EQ(lista[4]["deshechoCon"]["titulo"], "Deshecho solo esto: " + bajar["titulo"].get<std::string>()) << lista;
 
     // A step whose setting a later step touched again cannot go back alone:
     // only the whole return is offered, and a click for it alone is refused.

@@ -407,7 +407,7 @@ describe("actions", () => {
             };
           const r = {
             ...recibo("obs.restaurar", "Sonido de «Música Lofi»: silenciada", "con sonido"),
-            titulo: "Deshecho: Sonido de Música Lofi",
+            titulo: "Deshecho solo esto: Sonido de Música Lofi",
             respaldo: "obs-13.json",
           };
           return {
@@ -441,6 +441,7 @@ describe("actions", () => {
       { archivo: "obs-11.json", titulo: "Sonido de Música Lofi", soloEsto: true },
     ]);
     expect(musica.querySelector(".aviso-deshacer")).toBeNull();
+    expect(musica.querySelector(".deshecho strong")?.textContent).toBe("Deshecho solo esto: Sonido de Música Lofi");
     expect([...musica.querySelectorAll(".deshecho .diferencias li")].map((l) => l.textContent)).toEqual([
       "Sonido de «Música Lofi»: silenciada → con sonido",
     ]);
