@@ -94,6 +94,11 @@ QCoro::Task<lib::Respuesta> david_leer(lib::Llamada l) {
 
 QCoro::Task<lib::Respuesta> david_deshacer(lib::Llamada l) {
     const std::string archivo = l.texto("archivo");
+    // «Deshacer solo esto» was the streamer's click on the question itself.
+    if (l.booleano_opcional("soloEsto") == true) {
+        auto solo = co_await deshacer_solo(archivo, l.texto_opcional("titulo"), estado_de(l));
+        co_return nlohmann::json(deshecho_en_json(solo, archivo));
+    }
     // Nothing changes until the streamer has seen what else goes back and
     // every difference it makes in OBS.
     if (l.booleano_opcional("confirmado") != true) {
@@ -133,7 +138,8 @@ QCoro::Task<lib::Respuesta> david_deshacer(lib::Llamada l) {
 //     {escena, fuentes}, salud {salud}, diagnostico {diagnostico}, respaldo
 //     {resumen}, chequeo {chequeo}, estudio {seccion}, or fallo {motivo}.
 //     Writes nothing but the snapshot of obs.respaldar.
-//   david_deshacer {archivo, titulo?, palabra?, confirmado?, confirmarAjeno?}
+//   david_deshacer {archivo, titulo?, palabra?, confirmado?, confirmarAjeno?,
+//     soloEsto?}
 //     → {tipo: "hecho", informe: {pasos, aplicados, fallidos, diferencias,
 //     respaldoPrevio}, recibo}, {tipo: "faltaPalabra", palabra: "terminar",
 //     aviso} when undoing a plan would remove something from OBS and the word
@@ -144,8 +150,11 @@ QCoro::Task<lib::Respuesta> david_deshacer(lib::Llamada l) {
 //     snapshot that later changes followed, or whose restore would change in
 //     OBS more than its change did, answers {tipo: "confirmar", aviso,
 //     posteriores: [{titulo, antes, despues, cuando}], diferencias: [text]}
-//     and changes nothing. A change an undo already took back is refused
-//     ({tipo: "fallo"}, naming that undo).
+//     and changes nothing; with soloEsto: "<setting>: <now> → <then>" when
+//     the change's own setting can go back alone. soloEsto true puts back
+//     that setting alone (chat::deshacer_solo) and answers as above. A
+//     change an undo already took back is refused ({tipo: "fallo"}, naming
+//     that undo).
 //     The new receipt undoes the undo (its respaldo is the snapshot of the
 //     present taken before the restore).
 void registrar(lib::Tabla& tabla, lib::Estados& estados) {
@@ -168,7 +177,8 @@ void registrar(lib::Tabla& tabla, lib::Estados& estados) {
                                   {"titulo", L::TextoOpcional},
                                   {"palabra", L::TextoOpcional},
                                   {"confirmado", L::BooleanoOpcional},
-                                  {"confirmarAjeno", L::TextoOpcional}},
+                                  {"confirmarAjeno", L::TextoOpcional},
+                                  {"soloEsto", L::BooleanoOpcional}},
                                  &david_deshacer, obs));
 }
 

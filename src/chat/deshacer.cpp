@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_map>
 #include <vector>
 
 #include "lib/base/cuenta.hpp"
@@ -25,6 +26,7 @@
 #include "obs/respaldo/diferencias.hpp"
 #include "obs/respaldo/firma.hpp"
 #include "obs/respaldo/instantanea.hpp"
+#include "obs/respaldo/solo.hpp"
 
 namespace chat {
 
@@ -482,73 +484,164 @@ std::string textos::ya_deshecho(std::string_view undo) {
            "»: no queda nada suyo por deshacer, así que no toco OBS.";
 }
 
-std::vector<std::optional<std::size_t>> deshechos(const std::vector<EntradaHistorial>& historial) {
-    const std::size_t n = historial.size();
-    // Oldest first inside: position i is the moment just before line i.
-    const auto h = [&](std::size_t i) -> const EntradaHistorial& { return historial[n - 1 - i]; };
-    const PlanVuelveConRespaldo vuelve = gancho_vuelve().leer();
-    std::vector<std::optional<std::size_t>> ahora(n);
-    // Each line's marks as they were set, by the position of the undo that set them.
-    std::vector<std::vector<std::pair<std::size_t, std::optional<std::size_t>>>> marcas(n);
-    const auto en_el_momento = [&](std::size_t i, std::size_t momento) -> std::optional<std::size_t> {
-        std::optional<std::size_t> r;
-        for (const auto& [k, v] : marcas[i])
-            if (k < momento) r = v;
-        return r;
-    };
-    const auto fijar = [&](std::size_t i, std::size_t k, std::optional<std::size_t> v) {
-        if (ahora[i] == v) return;
-        ahora[i] = v;
-        marcas[i].emplace_back(k, v);
-    };
-    const auto primera = [&](std::size_t k, const std::string& archivo) -> std::optional<std::size_t> {
-        if (archivo.empty()) return std::nullopt;
-        for (std::size_t i = 0; i < k; ++i)
-            if (h(i).respaldo == archivo) return i;
-        return std::nullopt;
-    };
-    for (std::size_t k = 0; k < n; ++k) {
-        const EntradaHistorial& u = h(k);
-        if (!obs::acciones::historial::es_deshacer(u.accion)) continue;
-        std::optional<std::size_t> momento;
-        bool entero = true;
-        if (u.deshace) {
-            momento = primera(k, *u.deshace);
-        } else if (!u.reversible) {
-            // A record or a journal: the undo names the file it undid.
-            momento = primera(k, u.respaldo);
-            entero = false;
-        } else if (auto m = primera(k, u.respaldo); m && camino_de(u.respaldo) == Camino::respaldo) {
-            // An older version's undo named the snapshot it put back.
-            momento = m;
-        } else {
-            // An undo of the version before, which named nothing: the newest
-            // snapshot change still standing with the title it undid, else
-            // the newest snapshot change still standing.
-            const std::string_view t = u.titulo;
-            const bool con_titulo = t.starts_with(PREFIJO_DESHECHO);
-            const std::string_view titulo = con_titulo ? t.substr(PREFIJO_DESHECHO.size()) : std::string_view{};
-            const auto en_pie = [&](std::size_t i) {
-                return !ahora[i] && h(i).reversible && nombre_valido(h(i).respaldo) &&
-                       camino_de(h(i).respaldo) == Camino::respaldo;
-            };
-            for (std::size_t i = k; con_titulo && i-- > 0 && !momento;)
-                if (en_pie(i) && h(i).titulo == titulo) momento = i;
-            for (std::size_t i = k; i-- > 0 && !momento;)
-                if (en_pie(i) && !obs::acciones::historial::es_deshacer(h(i).accion)) momento = i;
+namespace {
+
+// One undo as the history tells it, oldest-first positions: the line its
+// work goes back to, and whether it put a whole snapshot back (else it took
+// that one change back alone).
+struct Deshacer {
+    std::size_t momento = 0;
+    bool entero = true;
+};
+
+// The work of deshechos, oldest first inside: position i is the moment just
+// before line i. Each line is classified once (a plan's journal opened at
+// most once), and each line's mark worked out once.
+class Marcas {
+public:
+    explicit Marcas(const std::vector<EntradaHistorial>& historial)
+        : historial_(historial), n_(historial.size()), vuelve_(n_), deshacer_(n_), sueltos_(n_), ultimo_entero_(n_ + 1) {
+        const PlanVuelveConRespaldo plan = gancho_vuelve().leer();
+        std::unordered_map<std::string, bool> plan_vuelve;
+        for (std::size_t i = 0; i < n_; ++i) {
+            const EntradaHistorial& e = h(i);
+            primera_.try_emplace(e.respaldo, i);
+            // A plan's journal is asked once, however many lines name it.
+            const bool es_plan = e.reversible && !e.respaldo.empty() && nombre_valido(e.respaldo) &&
+                                 camino_de(e.respaldo) == Camino::plan;
+            if (es_plan && plan) {
+                auto [it, nuevo] = plan_vuelve.try_emplace(e.respaldo, false);
+                if (nuevo) it->second = vuelve_con_respaldo(e, plan);
+                vuelve_[i] = it->second;
+            } else {
+                vuelve_[i] = !es_plan && vuelve_con_respaldo(e, plan);
+            }
         }
-        if (!momento) continue;
-        if (!entero) {
-            fijar(*momento, k, n - 1 - k);
-            continue;
-        }
-        for (std::size_t i = 0; i < k; ++i) {
-            if (!vuelve_con_respaldo(h(i), vuelve)) continue;
-            fijar(i, k, i >= *momento ? std::optional<std::size_t>(n - 1 - k) : en_el_momento(i, *momento));
+        for (std::size_t k = 0; k < n_; ++k) {
+            ultimo_entero_[k + 1] = ultimo_entero_[k];
+            if (!obs::acciones::historial::es_deshacer(h(k).accion)) continue;
+            deshacer_[k] = leer_deshacer(k);
+            if (!deshacer_[k]) continue;
+            if (deshacer_[k]->entero) ultimo_entero_[k + 1] = k;
+            else sueltos_[deshacer_[k]->momento].push_back(k);
         }
     }
-    std::reverse(ahora.begin(), ahora.end());
-    return ahora;
+
+    // Newest first, as the history is.
+    std::vector<std::optional<std::size_t>> todas() const {
+        std::vector<std::optional<std::size_t>> r(n_);
+        // A whole undo k going back to m leaves every line from m on taken
+        // back by k, and every line before m as it stood at m: so the lines
+        // are worked out a stretch at a time, from the newest, each stretch
+        // at the moment its whole undo went back to. `ventana_` says, for
+        // each undo position, the stretch in which an undo of one change
+        // still counts (not overwritten by a whole undo after it).
+        std::vector<bool> ventana(n_);
+        std::size_t p = n_;
+        while (p > 0) {
+            const auto k = ultimo_entero_[p];
+            const std::size_t desde = k ? deshacer_[*k]->momento : 0;
+            for (std::size_t j = k ? *k + 1 : 0; j < p; ++j) ventana[j] = true;
+            for (std::size_t i = desde; i < p; ++i) {
+                std::optional<std::size_t> v;
+                if (!vuelve_[i]) {
+                    // Never touched by a whole undo: the newest undo of it.
+                    if (!sueltos_[i].empty()) v = sueltos_[i].back();
+                } else {
+                    for (auto j = sueltos_[i].rbegin(); j != sueltos_[i].rend() && !v; ++j)
+                        if (ventana[*j]) v = *j;
+                    if (!v && k && i < *k) v = *k;
+                }
+                if (v) r[n_ - 1 - i] = n_ - 1 - *v;
+            }
+            p = desde;
+        }
+        return r;
+    }
+
+    // Whether putting a whole snapshot back takes back the change of line i
+    // (newest first, as the history is).
+    bool vuelve(std::size_t i) const { return vuelve_[n_ - 1 - i]; }
+
+private:
+    const EntradaHistorial& h(std::size_t i) const { return historial_[n_ - 1 - i]; }
+
+    std::optional<std::size_t> primera(std::size_t k, const std::string& archivo) const {
+        if (archivo.empty()) return std::nullopt;
+        const auto it = primera_.find(archivo);
+        if (it == primera_.end() || it->second >= k) return std::nullopt;
+        return it->second;
+    }
+
+    // The undo line k: what it went back to, from what it names.
+    std::optional<Deshacer> leer_deshacer(std::size_t k) const {
+        const EntradaHistorial& u = h(k);
+        // One setting put back alone: that change, and nothing else.
+        if (u.deshaceSolo) return con(primera(k, *u.deshaceSolo), false);
+        if (u.deshace) return con(primera(k, *u.deshace), true);
+        // A record or a journal: the undo names the file it undid.
+        if (!u.reversible) return con(primera(k, u.respaldo), false);
+        // An older version's undo named the snapshot it put back.
+        if (auto m = primera(k, u.respaldo); m && camino_de(u.respaldo) == Camino::respaldo) return Deshacer{*m, true};
+        // An undo of the version before, which named nothing: the newest
+        // snapshot change still standing with the title it undid, else the
+        // newest snapshot change still standing.
+        const std::string_view t = u.titulo;
+        const bool con_titulo = t.starts_with(PREFIJO_DESHECHO);
+        const std::string_view titulo = con_titulo ? t.substr(PREFIJO_DESHECHO.size()) : std::string_view{};
+        const auto en_pie = [&](std::size_t i) {
+            return h(i).reversible && nombre_valido(h(i).respaldo) && camino_de(h(i).respaldo) == Camino::respaldo &&
+                   !en_el_momento(k, i);
+        };
+        for (std::size_t i = k; con_titulo && i-- > 0;)
+            if (h(i).titulo == titulo && en_pie(i)) return Deshacer{i, true};
+        for (std::size_t i = k; i-- > 0;)
+            if (!obs::acciones::historial::es_deshacer(h(i).accion) && en_pie(i)) return Deshacer{i, true};
+        return std::nullopt;
+    }
+
+    static std::optional<Deshacer> con(std::optional<std::size_t> m, bool entero) {
+        if (!m) return std::nullopt;
+        return Deshacer{*m, entero};
+    }
+
+    // The newest undo of line i alone, before position p and after `tras`.
+    std::optional<std::size_t> suelto(std::size_t i, std::size_t p, std::optional<std::size_t> tras) const {
+        const auto& s = sueltos_[i];
+        auto j = std::lower_bound(s.begin(), s.end(), p);
+        if (j == s.begin()) return std::nullopt;
+        --j;
+        if (tras && *j <= *tras) return std::nullopt;
+        return *j;
+    }
+
+    // Line i's mark just before position p (only the undos before p count),
+    // for the undos of an older version that went back to what still stood.
+    std::optional<std::size_t> en_el_momento(std::size_t p, std::size_t i) const {
+        for (;;) {
+            const auto k = ultimo_entero_[p];
+            if (!vuelve_[i] || !k || i >= *k) return suelto(i, p, std::nullopt);
+            if (auto j = suelto(i, p, *k)) return j;
+            if (i >= deshacer_[*k]->momento) return k;
+            p = deshacer_[*k]->momento;
+        }
+    }
+
+    const std::vector<EntradaHistorial>& historial_;
+    std::size_t n_;
+    std::vector<bool> vuelve_;
+    std::vector<std::optional<Deshacer>> deshacer_;
+    // For each line, the undos that took it back alone, oldest first.
+    std::vector<std::vector<std::size_t>> sueltos_;
+    // For each position p, the newest whole undo before it.
+    std::vector<std::optional<std::size_t>> ultimo_entero_;
+    std::unordered_map<std::string, std::size_t> primera_;
+};
+
+}  // namespace
+
+std::vector<std::optional<std::size_t>> deshechos(const std::vector<EntradaHistorial>& historial) {
+    return Marcas(historial).todas();
 }
 
 std::vector<EntradaHistorial> posteriores(const std::vector<EntradaHistorial>& historial, std::string_view archivo) {
@@ -559,15 +652,16 @@ std::vector<EntradaHistorial> posteriores(const std::vector<EntradaHistorial>& h
     for (std::size_t i = 0; i < historial.size(); ++i)
         if (historial[i].respaldo == archivo) primera = i;
     if (primera == historial.size()) return despues;
-    const PlanVuelveConRespaldo vuelve = gancho_vuelve().leer();
-    const auto marcas = deshechos(historial);
+    // The journals asked once, for the marks and for this list alike.
+    const Marcas m(historial);
+    const auto marcas = m.todas();
     for (std::size_t i = primera; i-- > 0;) {
         const auto& e = historial[i];
         // What an undo took back is back already: the restore leaves it so.
         // A later undo put back a moment after this change (else this one
         // would be taken back), which this restore goes behind anyway.
         if (e.respaldo == archivo || marcas[i] || obs::acciones::historial::es_deshacer(e.accion)) continue;
-        if (vuelve_con_respaldo(e, vuelve)) despues.push_back(e);
+        if (m.vuelve(i)) despues.push_back(e);
     }
     return despues;
 }
@@ -580,7 +674,8 @@ std::optional<EntradaHistorial> ultimo_cambio(const std::vector<EntradaHistorial
 }
 
 nlohmann::ordered_json confirmar_en_json(const std::vector<EntradaHistorial>& lista,
-                                         const std::vector<std::string>& diferencias, bool de_un_deshacer) {
+                                         const std::vector<std::string>& diferencias, bool de_un_deshacer,
+                                         const std::optional<std::string>& solo) {
     nlohmann::ordered_json o = nlohmann::ordered_json::object();
     o["tipo"] = "confirmar";
     o["aviso"] = lista.empty() && de_un_deshacer
@@ -596,6 +691,7 @@ nlohmann::ordered_json confirmar_en_json(const std::vector<EntradaHistorial>& li
                            std::to_string(lista.size()) + " cambios que hiciste después:";
     o["posteriores"] = posteriores_en_json(lista);
     o["diferencias"] = diferencias;
+    if (solo) o["soloEsto"] = *solo;
     return o;
 }
 
@@ -620,6 +716,8 @@ struct Antes {
     bool en_historial = false;   // a line names the file
     bool deshecho = false;       // an undo took that change back
     bool es_deshacer = false;    // that line is itself an undo
+    std::optional<EntradaHistorial> linea;    // that line
+    std::optional<std::string> deshecho_con;  // the title of the undo that took it back
     std::optional<obs::respaldo::Instantanea> objetivo;  // the snapshot the undo puts back
     // The snapshot taken right after the change, when a later line wrote one.
     bool hay_despues = false;
@@ -638,7 +736,9 @@ Antes leer_antes(const std::filesystem::path& respaldos, const std::string& arch
     if (linea < historial.size()) {
         a.en_historial = true;
         a.deshecho = marcas[linea].has_value();
+        if (marcas[linea]) a.deshecho_con = historial[*marcas[linea]].titulo;
         a.es_deshacer = obs::acciones::historial::es_deshacer(historial[linea].accion);
+        a.linea = historial[linea];
         for (std::size_t i = linea; i-- > 0 && !a.hay_despues;) {
             const std::string& r = historial[i].respaldo;
             if (r == archivo || !nombre_propio(Camino::respaldo, r)) continue;
@@ -652,6 +752,27 @@ Antes leer_antes(const std::filesystem::path& respaldos, const std::string& arch
         if (auto o = obs::respaldo::leer_instantanea(respaldos / archivo, confirmarAjeno); o.ok())
             a.objetivo = std::move(o).valor();
     return a;
+}
+
+// The one setting the change touched, when it can go back alone: a change
+// standing (not an undo, not undone), whose setting nothing since touched
+// (OBS holds what the change left: the snapshot after it, or, for the newest
+// change, OBS now) and that is not back already.
+std::optional<obs::respaldo::AjusteSolo> solo_de(const Antes& a, const obs::respaldo::Instantanea& ahora) {
+    if (!a.linea || a.deshecho || a.es_deshacer || !a.objetivo) return std::nullopt;
+    if (a.hay_despues && !a.despues) return std::nullopt;
+    const obs::respaldo::Instantanea& despues = a.despues ? *a.despues : ahora;
+    auto s = obs::respaldo::ajuste_de(a.linea->accion, a.linea->titulo, *a.objetivo, despues);
+    if (!s) return std::nullopt;
+    const auto hoy = obs::respaldo::valor_en(*s, ahora);
+    if (!hoy || hoy != obs::respaldo::valor_en(*s, despues) || *hoy == obs::respaldo::valor_de(*s)) return std::nullopt;
+    return s;
+}
+
+// "Volumen de «Música»: -20.0 dB → -8.0 dB": what putting it back changes.
+std::string solo_en_texto(const obs::respaldo::AjusteSolo& s, const obs::respaldo::Instantanea& ahora) {
+    return obs::respaldo::que_es(s) + ": " + obs::respaldo::valor_en(s, ahora).value_or("?") + " → " +
+           obs::respaldo::valor_de(s);
 }
 
 }  // namespace
@@ -681,6 +802,7 @@ QCoro::Task<Previa> previa_deshacer(std::string archivo, std::shared_ptr<obs::Es
             if (ahora.ok()) {
                 p.diferencias = obs::respaldo::diferencias(*ahora, *a.objetivo);
                 p.leido = true;
+                if (auto s = solo_de(a, *ahora)) p.solo = solo_en_texto(*s, *ahora);
             }
         }
         // What the change itself did: up to the snapshot after it; the newest
@@ -713,7 +835,7 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> aviso_antes_de_deshacer(std::
     }
     const Previa p = co_await previa_deshacer(std::move(archivo), std::move(estado), std::move(confirmarAjeno));
     if (p.deshecho || (p.posteriores.empty() && !p.mas)) co_return std::nullopt;
-    co_return confirmar_en_json(p.posteriores, p.diferencias, p.de_un_deshacer);
+    co_return confirmar_en_json(p.posteriores, p.diferencias, p.de_un_deshacer, p.solo);
 }
 
 bool Previa::sin_efecto() const { return leido && diferencias.empty() && posteriores.empty(); }
@@ -744,6 +866,59 @@ nlohmann::ordered_json UltimoPorDeshacer::en_json() const {
 std::string textos::nada_cambiaria(std::string_view titulo) {
     return "OBS ya está como estaba antes de «" + std::string(titulo) +
            "»: deshacerlo no cambiaría nada, así que no toco OBS.";
+}
+
+QCoro::Task<lib::Resultado<Deshecho>> deshacer_solo(std::string archivo, std::optional<std::string> titulo,
+                                                    std::shared_ptr<obs::EstadoObs> estado) {
+    if (!nombre_valido(archivo) || !nombre_propio(Camino::respaldo, archivo)) co_return fallo(textos::SIN_ESE_RESPALDO);
+    auto carpeta = obs::respaldo::carpeta_respaldos();
+    if (!carpeta.ok()) co_return fallo(carpeta.error());
+    const std::filesystem::path respaldos = *carpeta;
+    auto lectura = lib::en_pool([respaldos, archivo] { return leer_antes(respaldos, archivo, std::nullopt); });
+    const Antes a = co_await std::move(lectura);
+    if (a.deshecho_con) co_return fallo(textos::ya_deshecho(*a.deshecho_con));
+    if (!a.objetivo) co_return fallo(textos::SIN_ESE_RESPALDO);
+
+    if (!estado) co_return fallo(textos::SIN_OBS_PARA_DEVOLVER);
+    auto conexion = co_await estado->conexion->tomar();
+    if (!conexion->has_value()) co_return fallo(textos::SIN_OBS_PARA_DEVOLVER);
+    auto canal = obs::canal_de(**conexion);
+    // Looked at again under the lock: OBS may have changed since the question.
+    auto ahora = co_await obs::respaldo::capturar(*canal, obs::respaldo::ahora_unix());
+    if (!ahora.ok())
+        co_return fallo("No pude leer cómo está OBS ahora, así que no he devuelto nada: " + ahora.error().mensaje);
+    const auto s = solo_de(a, *ahora);
+    if (!s) co_return fallo(textos::YA_NO_SOLO);
+    // The way back from this undo is on disk before OBS is touched.
+    auto escrito = obs::respaldo::guardar(*ahora, respaldos);
+    if (!escrito.ok())
+        co_return fallo("No pude guardar cómo está OBS ahora, así que no he devuelto nada: " + escrito.error());
+    const std::string que = obs::respaldo::que_es(*s);
+    const std::string hoy = obs::respaldo::valor_en(*s, *ahora).value_or("?");
+    const std::string objetivo = obs::respaldo::valor_de(*s);
+    auto r = co_await obs::respaldo::devolver_solo(*canal, *s);
+    canal.reset();
+
+    ResultadoRestauracion informe;
+    informe.respaldoPrevio = obs::respaldo::nombre_de(*escrito);
+    const bool puesto = r.ok() && *r == objetivo;
+    std::optional<std::string> detalle;
+    if (!r.ok()) detalle = r.error().mensaje;
+    else if (!puesto) detalle = "OBS dice ahora " + *r;
+    informe.pasos.push_back({"Devolver " + que + " a " + objetivo, puesto, detalle});
+    (puesto ? informe.aplicados : informe.fallidos) = 1;
+    // What OBS read back, not what was asked.
+    const std::string leido = r.ok() ? *r : hoy;
+    if (leido != hoy) informe.diferencias.push_back(que + ": " + hoy + " → " + leido);
+    // The title says that this alone went back; the rest of OBS stayed.
+    auto recibo = obs::acciones::recibo("obs.restaurar",
+                                        titulo ? "Deshecho solo esto: " + *titulo : std::string("Devuelto solo esto"),
+                                        que + ": " + hoy, leido, puesto, informe.respaldoPrevio, true,
+                                        obs::respaldo::ahora_unix());
+    // The line names the change it took back alone.
+    (void)obs::acciones::historial::anotar(respaldos, recibo, std::nullopt, archivo);
+    conexion.soltar();
+    co_return Deshecho{std::move(informe), std::move(recibo)};
 }
 
 bool pide_confirmar_ajeno(const lib::Resultado<Deshecho>& r, std::string_view archivo) {

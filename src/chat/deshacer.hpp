@@ -45,6 +45,11 @@ inline constexpr std::string_view PALABRA_DESHACER = "terminar";
 std::string ya_deshecho(std::string_view undo);
 // An undo whose snapshot OBS already matches, with nothing else to put back.
 std::string nada_cambiaria(std::string_view titulo);
+// «Deshacer solo esto» asked for a setting that, by the click, something else
+// changed again (or that is back already).
+inline constexpr std::string_view YA_NO_SOLO =
+    "Eso ya no lo puedo deshacer solo: desde que te lo enseñé, ese ajuste ha vuelto a cambiar en OBS. Pulsa "
+    "«Deshacer» otra vez para ver qué haría ahora.";
 inline constexpr std::string_view FALTA_PALABRA_DESHACER =
     "Deshacer esto quita de OBS lo que se había creado, y eso no tiene vuelta. Escribe «terminar» si estás seguro.";
 }  // namespace textos
@@ -100,6 +105,18 @@ QCoro::Task<lib::Resultado<Deshecho>> deshacer(std::string archivo, std::optiona
                                                std::optional<std::string> palabra = std::nullopt,
                                                std::optional<std::string> confirmado = std::nullopt);
 
+// «Deshacer solo esto»: of the change whose snapshot is `archivo`, puts back
+// the one setting it touched (its source's volume or mute, an item's
+// visibility or place) as that snapshot recorded it, and nothing else, when
+// nothing since touched the same setting; read back from OBS. Its receipt,
+// «Deshecho solo esto: <title>», says what changed ("Volumen de «X»:
+// -20.0 dB" → the level read back). Like a whole
+// restore it first writes a snapshot of the present, which undoes it; its
+// history line names the change in `deshaceSolo`. Refused with
+// textos::YA_NO_SOLO when the setting cannot go back alone by now.
+QCoro::Task<lib::Resultado<Deshecho>> deshacer_solo(std::string archivo, std::optional<std::string> titulo,
+                                                    std::shared_ptr<obs::EstadoObs> estado);
+
 // The snapshot a name puts back: the name itself for a snapshot, the one a
 // design write's record names (read without its tag: this only tells what
 // the undo touches), or empty.
@@ -143,11 +160,14 @@ std::optional<obs::acciones::historial::EntradaHistorial> ultimo_cambio(
 
 // What the undo answers instead of undoing, until the streamer confirms:
 // {"tipo":"confirmar","aviso","posteriores":[{titulo, antes, despues,
-// cuando}],"diferencias":[every difference the restore would make in OBS]};
-// `de_un_deshacer`: the line undone is itself an undo.
+// cuando}],"diferencias":[every difference the restore would make in OBS],
+// "soloEsto"?: what «Deshacer solo esto» would change}; `de_un_deshacer`: the
+// line undone is itself an undo; `solo`: the change's own setting can go
+// back alone (deshacer_solo), said as "Volumen de «X»: -20.0 dB → -8.0 dB".
 nlohmann::ordered_json confirmar_en_json(const std::vector<obs::acciones::historial::EntradaHistorial>& posteriores,
                                          const std::vector<std::string>& diferencias = {},
-                                         bool de_un_deshacer = false);
+                                         bool de_un_deshacer = false,
+                                         const std::optional<std::string>& solo = std::nullopt);
 
 // What an undo through a snapshot would do, worked out before it runs: the
 // later changes that go back with it (posteriores), every difference putting
@@ -162,6 +182,9 @@ struct Previa {
     bool mas = false;
     bool deshecho = false;
     bool de_un_deshacer = false;
+    // What «Deshacer solo esto» would change, when the change's own setting
+    // can go back alone (read from OBS).
+    std::optional<std::string> solo;
     // OBS was read, already matches the snapshot, and nothing later goes
     // back with it: the undo would change nothing.
     bool sin_efecto() const;

@@ -34,6 +34,7 @@
 #include "obs/montaje/widget.hpp"
 #include "obs/respaldo/carpeta.hpp"
 #include "obs/respaldo/instantanea.hpp"
+#include "obs/turnos.hpp"
 #include "plataforma/datos.hpp"
 #include "programas/abrir.hpp"
 
@@ -486,6 +487,19 @@ QCoro::Task<Ejecucion> ejecutar(PeticionEjecucion peticion, std::shared_ptr<obs:
     // write first: nothing is touched.
     if (!carpeta.ok()) co_return fallo("No se pudo guardar el respaldo, así que no se toca nada: " + carpeta.error());
     ctx.carpeta = *carpeta;
+
+    // A clip waits up to two minutes for OBS's word and its file: it holds
+    // the lock only for each request, so a scene change meanwhile goes through.
+    if (fila.id == "obs.guardar_clip") {
+        if (!estado) co_return fallo(std::string(textos::SIN_OBS));
+        auto canal = co_await obs::canal_por_turnos(estado->conexion);
+        if (!canal) co_return fallo(std::string(textos::SIN_OBS));
+        auto r = co_await obs::clips::guardar_clip(*canal, ctx.cuando);
+        if (!r.ok()) co_return fallo(r.error().mensaje);
+        Recibo recibo = std::move(r).valor();
+        (void)obs::acciones::historial::anotar(ctx.carpeta, recibo);
+        co_return Hecho{std::move(recibo)};
+    }
 
     // 7. The lock, for as long as it takes.
     if (!estado) co_return fallo(std::string(textos::SIN_OBS));

@@ -106,6 +106,9 @@ TEST_F(ChatReal, EscenaYSilencioConSuReciboYSuDeshacer) {
     EXPECT_EQ(d1["recibo"]["titulo"], "Deshecho: " + silencio["titulo"].get<std::string>());
     EXPECT_EQ(d1["informe"]["fallidos"], 0) << d1["informe"];
     EXPECT_EQ(d1["recibo"]["verificado"], true);
+    // Its receipt says what changed, not how many requests the restore sent.
+    EXPECT_EQ(d1["recibo"]["antes"], "");
+    EXPECT_EQ(d1["recibo"]["despues"], "Sonido de «CH Micro»: silenciada → con sonido");
     EXPECT_FALSE(silenciada("CH Micro"));
     EXPECT_EQ(al_aire(), "CH Juego");
 
@@ -261,6 +264,80 @@ TEST_F(ChatReal, LoQueUnDeshacerYaDevolvioNoSeVuelveADeshacer) {
     EXPECT_EQ(obs::acciones::historial::leer(carpeta()).size(), 6u);
     d.exigir("SetProfileParameter", {{"parameterCategory", "SimpleOutput"}, {"parameterName", "VBitrate"},
                                      {"parameterValue", bitrate_inicial}});
+}
+
+// The sixth hour: the music down to -20 dB, then muted, then «vuelve a la
+// charla». Undoing either music change offers «Deshacer solo esto» first,
+// which puts back that one setting, read back from OBS, and leaves the scene
+// on air and the other change as they are; its receipt says what changed.
+TEST_F(ChatReal, DeshacerSoloEstoDevuelveSuAjusteYDejaLaEscenaAlAire) {
+    ASSERT_TRUE(d.crear_escena("CH Principal").ok());
+    ASSERT_TRUE(d.crear_escena("CH Tranquila").ok());
+    ASSERT_TRUE(d.crear_entrada("CH Principal", "CH Música", "pulse_output_capture", {{"device_id", "default"}}).ok());
+    d.exigir("SetInputMute", {{"inputName", "CH Música"}, {"inputMuted", false}});
+    d.exigir("SetInputVolume", {{"inputName", "CH Música"}, {"inputVolumeDb", -8.0}});
+    d.exigir("SetCurrentProgramScene", {{"sceneName", "CH Principal"}});
+    const auto volumen = [&] { return d.exigir("GetInputVolume", {{"inputName", "CH Música"}}).value("inputVolumeDb", 0.0); };
+
+    const Json bajar = hecho(ejecutar("audio.ajustar_volumen", {{"fuente", "CH Música"}, {"db", -20}}));
+    const Json mutear = hecho(ejecutar("audio.silenciar_fuente", {{"fuente", "CH Música"}, {"silenciar", true}}));
+    (void)hecho(ejecutar("obs.cambiar_escena", {{"escena", "CH Tranquila"}}));
+    ASSERT_NEAR(volumen(), -20.0, 0.05);
+    ASSERT_TRUE(silenciada("CH Música"));
+
+    struct Caso {
+        const Json* recibo;
+        std::string solo;          // what «Deshacer solo esto» offers
+        std::string antes, despues;  // its receipt
+    };
+    const std::vector<Caso> casos = {
+        {&mutear, "Sonido de «CH Música»: silenciada → con sonido", "Sonido de «CH Música»: silenciada", "con sonido"},
+        {&bajar, "Volumen de «CH Música»: -20.0 dB → -8.0 dB", "Volumen de «CH Música»: -20.0 dB", "-8.0 dB"},
+    };
+    for (const auto& c : casos) {
+        const Json& r = *c.recibo;
+        const Json aviso = deshacer(r);
+        ASSERT_EQ(aviso["tipo"], "confirmar") << aviso;
+        EXPECT_EQ(aviso.value("soloEsto", ""), c.solo) << aviso;
+        const Json dif = aviso["diferencias"];
+        EXPECT_NE(std::find(dif.begin(), dif.end(), Json("Escena al aire: «CH Tranquila» → «CH Principal»")), dif.end())
+            << "the whole return still says it: " << dif;
+
+        const Json solo = llamar("david_deshacer", {{"archivo", r["respaldo"]}, {"titulo", r["titulo"]}, {"soloEsto", true}});
+        ASSERT_EQ(solo["tipo"], "hecho") << solo;
+        EXPECT_EQ(solo["recibo"]["titulo"], "Deshecho solo esto: " + r["titulo"].get<std::string>());
+        EXPECT_EQ(solo["recibo"]["antes"], c.antes) << solo;
+        EXPECT_EQ(solo["recibo"]["despues"], c.despues) << solo;
+        EXPECT_EQ(solo["recibo"]["verificado"], true);
+        EXPECT_EQ(solo["informe"]["diferencias"], Json::array({c.solo})) << solo;
+        EXPECT_EQ(solo["informe"]["pasos"].size(), 1u) << solo;
+        // Read back from OBS: the scene on air stays.
+        EXPECT_EQ(al_aire(), "CH Tranquila");
+        // Undone once: a second time is refused, naming this undo.
+        const Json otra = llamar("david_deshacer", {{"archivo", r["respaldo"]}, {"titulo", r["titulo"]}, {"soloEsto", true}});
+        EXPECT_EQ(otra["tipo"], "fallo") << otra;
+    }
+    EXPECT_FALSE(silenciada("CH Música"));
+    EXPECT_NEAR(volumen(), -8.0, 0.05);
+    EXPECT_EQ(al_aire(), "CH Tranquila");
+
+    // The history marks the two music lines, and only them.
+    const Json lista = obs::acciones::historial::listar(carpeta(), std::nullopt);
+    ASSERT_EQ(lista.size(), 5u) << lista;
+    EXPECT_FALSE(lista[2].contains("deshechoCon")) << "the scene change stands: " << lista[2];
+    EXPECT_EQ(lista[3]["deshechoCon"]["titulo"], "Deshecho solo esto: " + mutear["titulo"].get<std::string>()) << lista;
+    EXPECT_EQ(lista[4]["deshechoCon"]["titulo"], "Deshecho solo esto: " + bajar["titulo"].get<std::string>()) << lista;
+
+    // A step whose setting a later step touched again cannot go back alone:
+    // only the whole return is offered, and a click for it alone is refused.
+    const Json primero = hecho(ejecutar("audio.ajustar_volumen", {{"fuente", "CH Música"}, {"db", -12}}));
+    (void)hecho(ejecutar("audio.ajustar_volumen", {{"fuente", "CH Música"}, {"db", -4}}));
+    const Json aviso = deshacer(primero);
+    ASSERT_EQ(aviso["tipo"], "confirmar") << aviso;
+    EXPECT_FALSE(aviso.contains("soloEsto")) << aviso;
+    const Json solo = llamar("david_deshacer", {{"archivo", primero["respaldo"]}, {"soloEsto", true}});
+    EXPECT_EQ(solo["tipo"], "fallo") << solo;
+    EXPECT_NEAR(volumen(), -4.0, 0.05);
 }
 
 TEST_F(ChatReal, DeshazLoUltimoNombraCadaDiferenciaAntesDeSuClic) {

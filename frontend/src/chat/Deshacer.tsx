@@ -63,18 +63,33 @@ export function LoQueCambiara({ posteriores, diferencias }: { posteriores: Cambi
   );
 }
 
+// When the change's own setting can go back alone, that is the first
+// choice: a streamer live who wants the music back need not take back the
+// scene on air with it. The whole return stays, second.
 function AvisoPosteriores(p: {
   aviso: string;
   posteriores: CambioPosterior[];
   diferencias: string[];
+  soloEsto?: string;
   alSeguir: () => void;
+  alSoloEsto: () => void;
   alCancelar: () => void;
 }) {
   return (
     <div class="confirmacion aviso-deshacer" role="group" aria-label="Confirmar qué se deshace">
+      {p.soloEsto ? (
+        <p class="solo-esto">
+          Puedo devolver solo esto, sin tocar nada más: <strong>{comaDecimal(p.soloEsto)}</strong>
+        </p>
+      ) : null}
       <p class="aviso">{p.aviso}</p>
       <LoQueCambiara posteriores={p.posteriores} diferencias={p.diferencias} />
       <div class="acciones">
+        {p.soloEsto ? (
+          <button type="button" class="boton-solo-esto" onClick={p.alSoloEsto}>
+            Deshacer solo esto
+          </button>
+        ) : null}
         <button type="button" class="peligro" onClick={p.alSeguir}>
           Deshacer también esos
         </button>
@@ -173,7 +188,7 @@ export function BotonDeshacer({
   // What the streamer already said (the later changes seen, a file not
   // david's to use all the same) stays with the questions asked after it.
   const [dicho, fijarDicho] = useState<{ confirmado?: boolean; confirmarAjeno?: string }>({});
-  const deshacer = (opciones: { palabra?: string; confirmado?: boolean; confirmarAjeno?: string } = {}) => {
+  const deshacer = (opciones: { palabra?: string; confirmado?: boolean; confirmarAjeno?: string; soloEsto?: boolean } = {}) => {
     const ya = {
       confirmado: opciones.confirmado ?? dicho.confirmado,
       confirmarAjeno: opciones.confirmarAjeno ?? dicho.confirmarAjeno,
@@ -181,7 +196,7 @@ export function BotonDeshacer({
     fijarDicho(ya);
     fijarHaciendo(true);
     fijarResultado(null);
-    davidDeshacer(recibo.respaldo, recibo.titulo, { palabra: opciones.palabra, ...ya }).then(
+    davidDeshacer(recibo.respaldo, recibo.titulo, { palabra: opciones.palabra, ...ya, soloEsto: opciones.soloEsto }).then(
       (r) => {
         fijarHaciendo(false);
         fijarResultado(r);
@@ -229,7 +244,9 @@ export function BotonDeshacer({
           aviso={resultado.aviso}
           posteriores={resultado.posteriores}
           diferencias={resultado.diferencias ?? []}
+          soloEsto={resultado.soloEsto}
           alSeguir={() => deshacer({ confirmado: true })}
+          alSoloEsto={() => deshacer({ soloEsto: true })}
           alCancelar={() => fijarResultado(null)}
         />
       ) : null}

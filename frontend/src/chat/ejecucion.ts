@@ -36,7 +36,9 @@ export interface CambioPosterior {
 export type Deshecho =
   | { tipo: "hecho"; informe: ResultadoRestauracion; recibo: Recibo }
   | { tipo: "faltaPalabra"; palabra: string; aviso: string }
-  | { tipo: "confirmar"; aviso: string; posteriores: CambioPosterior[]; diferencias?: string[] }
+  // `soloEsto`: the change's own setting can go back alone, said as what
+  // that would change ("Volumen de «X»: -20.0 dB → -8.0 dB").
+  | { tipo: "confirmar"; aviso: string; posteriores: CambioPosterior[]; diferencias?: string[]; soloEsto?: string }
   | { tipo: "fallo"; motivo: string }
   | PreguntaAjeno;
 
@@ -48,11 +50,12 @@ export const davidEjecutar = (accion: string, argumentos: Record<string, unknown
 // `palabra`: the word typed for an undo that removes what a plan created;
 // `confirmado`: the streamer has seen the later changes that go back too;
 // `confirmarAjeno`: the name of a file without david's tag that the streamer
-// said to use all the same.
+// said to use all the same; `soloEsto`: put back only the change's own
+// setting («Deshacer solo esto»).
 export const davidDeshacer = (
   archivo: string,
   titulo?: string,
-  opciones: { palabra?: string; confirmado?: boolean; confirmarAjeno?: string } = {},
+  opciones: { palabra?: string; confirmado?: boolean; confirmarAjeno?: string; soloEsto?: boolean } = {},
 ) =>
   invoke<Deshecho>("david_deshacer", {
     archivo,
@@ -60,6 +63,7 @@ export const davidDeshacer = (
     ...(opciones.palabra === undefined ? {} : { palabra: opciones.palabra }),
     ...(opciones.confirmado === undefined ? {} : { confirmado: opciones.confirmado }),
     ...(opciones.confirmarAjeno === undefined ? {} : { confirmarAjeno: opciones.confirmarAjeno }),
+    ...(opciones.soloEsto === undefined ? {} : { soloEsto: opciones.soloEsto }),
   });
 
 export const davidLeer = (accion: string, argumentos: Record<string, unknown>) =>

@@ -16,6 +16,7 @@
 #include "obs/estado.hpp"
 #include "obs/respaldo/carpeta.hpp"
 #include "obs/respaldo/comandos.hpp"
+#include "obs/turnos.hpp"
 
 namespace obs::acciones {
 
@@ -201,9 +202,18 @@ QCoro::Task<lib::Respuesta> audio_listar(lib::Llamada l) {
     co_return co_await con_conexion(l, std::move(cuerpo));
 }
 
+// A clip waits up to a minute for OBS's word and a minute more for the file:
+// it holds the connection only for each request, so that a scene change
+// meanwhile is not held behind it.
 QCoro::Task<lib::Respuesta> obs_guardar_clip(lib::Llamada l) {
-    Manejador cuerpo = [](Canal& c, Contexto x) { return clips::guardar_clip(c, x.cuando); };
-    co_return co_await en_marco(l, false, std::move(cuerpo));
+    auto estado = l.estados ? l.estados->de<EstadoObs>() : nullptr;
+    if (!estado) co_return lib::rechazo(std::string(textos::NO_CONECTADO));
+    const std::uint64_t cuando = obs::respaldo::ahora_unix();
+    auto canal = co_await canal_por_turnos(estado->conexion);
+    if (!canal) co_return lib::rechazo(std::string(textos::NO_CONECTADO));
+    auto r = co_await clips::guardar_clip(*canal, cuando);
+    if (!r.ok()) co_return lib::rechazo(r.error().mensaje);
+    co_return nlohmann::json(recibo_en_json(historial::anotar_recibo(std::move(r).valor())));
 }
 
 QCoro::Task<lib::Respuesta> obs_activar_clips(lib::Llamada l) {

@@ -43,11 +43,16 @@ const char* visible_texto(bool v) { return v ? "visible" : "oculta"; }
 
 }  // namespace
 
+std::string ya_al_aire(std::string_view escena) {
+    return "«" + std::string(escena) + "» ya estaba al aire: no he cambiado nada.";
+}
+
 QCoro::Task<ResultadoRecibo> cambiar_escena(Canal& canal, std::filesystem::path carpeta, std::string escena,
                                             std::uint64_t cuando) {
     auto respaldo = co_await respaldar_antes(canal, carpeta, cuando);
     if (!respaldo.ok()) co_return lib::falla(respaldo.error());
     if (!tiene_escena(respaldo->instantanea, escena)) co_return escena_desconocida(respaldo->instantanea, escena);
+    if (respaldo->instantanea.escenaActual == escena) co_return error_obs(TipoErrorObs::Rechazada, ya_al_aire(escena));
     // The change and its read-back in one serial batch.
     std::vector<Pedido> lote_1 = {pedido("SetCurrentProgramScene", {{"sceneName", escena}}), pedido("GetSceneList")};
     auto r = co_await lote_por_pedido(canal, std::move(lote_1));
@@ -123,15 +128,22 @@ struct MarcoGrupo {
 
 // The frame of a group from its transform in the scene that holds it.
 // Nothing when the conversion would not be sound (a rotated group, a scale of
-// zero, a group drawn inside a bounding box).
+// zero, a group drawn inside a bounding box, a cropped group). A crop cuts
+// the group's picture at a fixed distance from its frame's corner, which
+// OBS's refit moves whenever an item moves: a place asked for could land in
+// the part cut away, and the read-back, through the same frame, would not
+// see it.
 std::optional<MarcoGrupo> marco_de(const nlohmann::json& respuesta) {
     const nlohmann::json* tr = leer::miembro(respuesta, "sceneItemTransform");
     const nlohmann::json& o = tr ? *tr : respuesta;
     const double giro = leer::numero(o, "rotation").value_or(0);
     const double ex = leer::numero(o, "scaleX").value_or(1), ey = leer::numero(o, "scaleY").value_or(1);
     const bool con_caja = leer::texto(o, "boundsType").value_or("OBS_BOUNDS_NONE") != "OBS_BOUNDS_NONE";
-    if (std::abs(giro) > 1e-6 || con_caja || !std::isfinite(ex) || !std::isfinite(ey) || std::abs(ex) < 1e-6 ||
-        std::abs(ey) < 1e-6)
+    bool recortado = false;
+    for (const char* lado : {"cropLeft", "cropTop", "cropRight", "cropBottom"})
+        recortado |= leer::numero(o, lado).value_or(0) != 0;
+    if (std::abs(giro) > 1e-6 || con_caja || recortado || !std::isfinite(ex) || !std::isfinite(ey) ||
+        std::abs(ex) < 1e-6 || std::abs(ey) < 1e-6)
         return std::nullopt;
     // OBS places the group's alignment point; its frame starts at its corner.
     const int alineacion = static_cast<int>(leer::numero(o, "alignment").value_or(5));
@@ -207,7 +219,7 @@ QCoro::Task<ResultadoRecibo> mover(Canal& canal, std::filesystem::path carpeta, 
             co_return error_obs(TipoErrorObs::Rechazada,
                                 "«" + fuente + "» está dentro del grupo «" + nombre_escena + "» de «" +
                                     *item_o->grupo_en +
-                                    "», y ese grupo está girado, encajado en un marco o aplastado: no sé llevar ahí "
+                                    "», y ese grupo está girado, recortado, encajado en un marco o aplastado: no sé llevar ahí "
                                     "un sitio del lienzo sin equivocarme. Puedo mover el grupo entero, u ocultarlo o "
                                     "mostrarlo.");
     }

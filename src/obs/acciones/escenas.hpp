@@ -10,13 +10,17 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "obs/acciones/ejecutar.hpp"
 
 namespace obs::acciones {
 
+// A scene already on air is refused with ya_al_aire(escena): nothing changes,
+// so no receipt claims a change, and there is nothing to undo.
 QCoro::Task<ResultadoRecibo> cambiar_escena(Canal& canal, std::filesystem::path carpeta, std::string escena,
                                             std::uint64_t cuando);
+std::string ya_al_aire(std::string_view escena);
 QCoro::Task<ResultadoRecibo> ver_fuente(Canal& canal, std::filesystem::path carpeta, std::optional<std::string> escena,
                                         std::string fuente, bool visible, std::uint64_t cuando);
 QCoro::Task<ResultadoRecibo> mover_fuente(Canal& canal, std::filesystem::path carpeta,

@@ -27,14 +27,15 @@ std::filesystem::path archivo(const std::filesystem::path& carpeta) { return car
 nlohmann::ordered_json entrada_en_json(const EntradaHistorial& entrada) {
     auto o = json::a_ordenado(entrada);
     if (!entrada.deshace) o.erase("deshace");
+    if (!entrada.deshaceSolo) o.erase("deshaceSolo");
     return o;
 }
 
 std::string entrada_a_json(const EntradaHistorial& entrada) { return json::compacto(entrada_en_json(entrada)); }
 
 lib::Resultado<EntradaHistorial> anotar(const std::filesystem::path& carpeta, const Recibo& r,
-                                        std::optional<std::string> deshace) {
-    EntradaHistorial e{r, agente_de(r.accion), std::move(deshace)};
+                                        std::optional<std::string> deshace, std::optional<std::string> deshaceSolo) {
+    EntradaHistorial e{r, agente_de(r.accion), std::move(deshace), std::move(deshaceSolo)};
     // anexar_linea creates the folder with its parents and writes the line
     // and its line feed in one write on a handle opened for appending.
     auto escrito = lib::anexar_linea(archivo(carpeta), entrada_a_json(e));

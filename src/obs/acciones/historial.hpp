@@ -23,16 +23,20 @@ namespace obs::acciones::historial {
 // that put a whole snapshot back also names that snapshot in `deshace`, so
 // the history can tell which changes it took back (its own `respaldo` is the
 // snapshot of the present it wrote first); the key is left off every other
-// line.
+// line. An undo that put back the one setting a change touched, and nothing
+// else, names that change's file in `deshaceSolo` instead: it took back that
+// change alone.
 struct EntradaHistorial : Recibo {
     static constexpr std::string_view nombre_json = "EntradaHistorial";
     std::string agente;
     std::optional<std::string> deshace;
+    std::optional<std::string> deshaceSolo;
     template <class V, class R>
     static void campos(V& v, R& r) {
         v.requerido("agente", r.agente);
         Recibo::campos(v, r);
         v.nulo_o("deshace", r.deshace);
+        v.nulo_o("deshaceSolo", r.deshaceSolo);
     }
     bool operator==(const EntradaHistorial&) const = default;
 };
@@ -58,15 +62,17 @@ inline bool es_deshacer(std::string_view accion) {
 std::filesystem::path archivo(const std::filesystem::path& carpeta);
 
 // Appends the receipt's line; gives the entry written or the system's error.
-// `deshace`: the snapshot an undo put back whole.
+// `deshace`: the snapshot an undo put back whole; `deshaceSolo`: the file of
+// the change an undo took back alone.
 lib::Resultado<EntradaHistorial> anotar(const std::filesystem::path& carpeta, const Recibo& recibo,
-                                        std::optional<std::string> deshace = std::nullopt);
+                                        std::optional<std::string> deshace = std::nullopt,
+                                        std::optional<std::string> deshaceSolo = std::nullopt);
 // Appends to the backups folder and gives the receipt back; a failed append
 // is dropped, so an answer never depends on the history.
 Recibo anotar_recibo(Recibo recibo);
 
-// The line's object: the receipt's keys after `agente`, then `deshace` only
-// on an undo that names one.
+// The line's object: the receipt's keys after `agente`, then `deshace` and
+// `deshaceSolo` only on an undo that names one.
 nlohmann::ordered_json entrada_en_json(const EntradaHistorial& entrada);
 std::string entrada_a_json(const EntradaHistorial& entrada);
 std::optional<EntradaHistorial> leer_entrada(std::string_view linea);

@@ -4,15 +4,38 @@
 
 namespace obs::acciones {
 
+namespace {
+
+// What a restore changed, in the list's own words: a few lines, then how
+// many more.
+std::string lo_que_cambio(const std::vector<std::string>& d) {
+    constexpr std::size_t kDichas = 3;
+    std::string t;
+    for (std::size_t i = 0; i < d.size() && i < kDichas; ++i) t += (i ? "; " : "") + d[i];
+    if (d.size() > kDichas) t += " y " + lib::cuenta(d.size() - kDichas, "cosa más", "cosas más");
+    return t;
+}
+
+}  // namespace
+
 Recibo recibo_restauracion(std::string titulo, const obs::respaldo::ResultadoRestauracion& r, std::uint64_t cuando) {
+    const bool comparado = !r.respaldoPrevio.empty();
     // Compared with the present first (its snapshot written): when nothing
     // differed, the steps only wrote back what OBS already had.
-    const bool igual = r.fallidos == 0 && r.diferencias.empty() && !r.respaldoPrevio.empty();
-    return recibo("obs.restaurar", std::move(titulo), lib::cuenta(r.pasos.size(), "paso", "pasos") + " por devolver",
-                  igual ? std::string(kYaEstaba)
-                        : lib::cuenta(r.aplicados, "aplicado", "aplicados") + ", " +
-                              lib::cuenta(r.fallidos, "falló", "fallaron"),
-                  r.fallidos == 0, r.respaldoPrevio, !r.respaldoPrevio.empty(), cuando);
+    const bool igual = r.fallidos == 0 && r.diferencias.empty() && comparado;
+    std::string antes, despues;
+    if (igual) {
+        despues = kYaEstaba;
+    } else if (comparado && !r.diferencias.empty()) {
+        // What changed, not how many requests it took.
+        despues = lo_que_cambio(r.diferencias);
+        if (r.fallidos > 0) despues += " (" + lib::cuenta(r.fallidos, "paso falló", "pasos fallaron") + ")";
+    } else {
+        antes = lib::cuenta(r.pasos.size(), "paso", "pasos") + " por devolver";
+        despues = lib::cuenta(r.aplicados, "aplicado", "aplicados") + ", " + lib::cuenta(r.fallidos, "falló", "fallaron");
+    }
+    return recibo("obs.restaurar", std::move(titulo), std::move(antes), std::move(despues), r.fallidos == 0,
+                  r.respaldoPrevio, comparado, cuando);
 }
 
 }  // namespace obs::acciones

@@ -1,5 +1,6 @@
 // The Stream Deck keys. The OBS keys run on the one live connection under its
-// lock, like every OBS command of the front end; the light key needs neither.
+// lock, like every OBS command of the front end (the clip key only for each
+// request, not through its waits); the light key needs neither.
 
 #include "lib/ajustes_deck.hpp"
 #include "obs/acciones/clips.hpp"
@@ -10,6 +11,7 @@
 #include "obs/lectura.hpp"
 #include "obs/peticion.hpp"
 #include "obs/respaldo/carpeta.hpp"
+#include "obs/turnos.hpp"
 #include "obs/vigia.hpp"
 
 namespace obs::deck {
@@ -57,14 +59,20 @@ QCoro::Task<ResultadoTecla> tecla_escena(ClienteObs& cliente, std::string nombre
     auto carpeta = respaldo::carpeta_respaldos();
     if (!carpeta) co_return fallo("No se pudo guardar el respaldo, así que no se toca nada: " + carpeta.error());
     auto canal = canal_de(cliente);
+    const std::string escena = nombre;
     auto r = co_await acciones::cambiar_escena(*canal, *carpeta, std::move(nombre), respaldo::ahora_unix());
+    // The key's scene already on air: what the key asks for is so.
+    if (!r && r.error().mensaje == acciones::ya_al_aire(escena)) co_return bien("Escena al aire: " + escena);
     if (!r) co_return fallo(r.error().mensaje);
     const acciones::Recibo recibo = acciones::historial::anotar_recibo(std::move(r).valor());
     co_return bien("Escena al aire: " + recibo.despues);
 }
 
-QCoro::Task<ResultadoTecla> tecla_clip(ClienteObs& cliente) {
-    auto canal = canal_de(cliente);
+// The clip's long waits hold the connection only for each request: a scene
+// key pressed meanwhile goes through.
+QCoro::Task<ResultadoTecla> tecla_clip(std::shared_ptr<ConexionCompartida> conexion) {
+    auto canal = co_await canal_por_turnos(std::move(conexion));
+    if (!canal) co_return fallo(SIN_OBS);
     auto r = co_await clips::guardar_clip(*canal, respaldo::ahora_unix());
     if (!r) co_return fallo(r.error().mensaje);
     const acciones::Recibo recibo = acciones::historial::anotar_recibo(std::move(r).valor());
@@ -105,13 +113,14 @@ QCoro::Task<ResultadoTecla> tecla_estado(ClienteObs& cliente) {
 QCoro::Task<ResultadoTecla> ejecutar_deck(std::shared_ptr<ConexionCompartida> conexion, AccionDeck accion,
                                           PuertaLuz luz) {
     if (accion.tipo == AccionDeck::Tipo::Luz) co_return co_await tecla_luz(std::move(luz));
+    if (accion.tipo == AccionDeck::Tipo::Clip) co_return co_await tecla_clip(std::move(conexion));
     auto guardia = co_await conexion->tomar();
     if (!guardia->has_value()) co_return fallo(SIN_OBS);
     ClienteObs& cliente = **guardia;
     ResultadoTecla r;
     switch (accion.tipo) {
         case AccionDeck::Tipo::Escena: r = co_await tecla_escena(cliente, std::move(accion.escena)); break;
-        case AccionDeck::Tipo::Clip: r = co_await tecla_clip(cliente); break;
+        case AccionDeck::Tipo::Clip: break;
         case AccionDeck::Tipo::Micro: r = co_await tecla_micro(cliente); break;
         case AccionDeck::Tipo::Estado: r = co_await tecla_estado(cliente); break;
         case AccionDeck::Tipo::Luz: break;

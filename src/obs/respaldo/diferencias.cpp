@@ -13,15 +13,6 @@ namespace {
 
 std::string entre(const std::string& nombre) { return "«" + nombre + "»"; }
 
-// One decimal, decimal point whatever the locale.
-std::string decibelios(double db) {
-    if (!std::isfinite(db) || db < -99) return "en silencio total";
-    char buf[32];
-    auto [fin, ec] = std::to_chars(buf, buf + sizeof buf, std::round(db * 10) / 10, std::chars_format::fixed, 1);
-    if (ec != std::errc()) return "?";
-    return std::string(buf, fin) + " dB";
-}
-
 std::string fps(std::uint64_t num, std::uint64_t den) {
     if (den == 0) return "?";
     if (num % den == 0) return std::to_string(num / den);
@@ -162,6 +153,14 @@ std::optional<std::string> bitrate(const Instantanea& i) {
 }
 
 }  // namespace
+
+std::string decibelios(double db) {
+    if (!std::isfinite(db) || db < -99) return "en silencio total";
+    char buf[32];
+    auto [fin, ec] = std::to_chars(buf, buf + sizeof buf, std::round(db * 10) / 10, std::chars_format::fixed, 1);
+    if (ec != std::errc()) return "?";
+    return std::string(buf, fin) + " dB";
+}
 
 std::vector<std::string> diferencias(const Instantanea& ahora, const Instantanea& objetivo) {
     std::vector<std::string> d;

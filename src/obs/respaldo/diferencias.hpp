@@ -18,4 +18,8 @@ namespace obs::respaldo {
 // the snapshot does not stays as it is and is not listed.
 std::vector<std::string> diferencias(const Instantanea& ahora, const Instantanea& objetivo);
 
+// A fader level as the lists say it: one decimal with a point whatever the
+// locale ("-8.0 dB"), and "en silencio total" below -99 dB.
+std::string decibelios(double db);
+
 }  // namespace obs::respaldo

@@ -67,15 +67,22 @@ protected:
 };
 
 // What a snapshot needs from the fake: two scenes with A on air, the video.
+// The scene on air follows SetCurrentProgramScene, as in OBS.
 void una_coleccion(ObsFalso& f, const std::string& al_aire = "A") {
-    f.responder("GetSceneList", {{"currentProgramSceneName", al_aire},
-                                 {"scenes", Json::array({{{"sceneName", "A"}, {"sceneIndex", 1}},
-                                                         {{"sceneName", "B"}, {"sceneIndex", 0}}})}});
+    auto actual = std::make_shared<std::string>(al_aire);
+    f.al_pedir("GetSceneList", [actual](prueba::SesionFalsa&, const prueba::Pedido&) {
+        return prueba::Respuesta::ok({{"currentProgramSceneName", *actual},
+                                      {"scenes", Json::array({{{"sceneName", "A"}, {"sceneIndex", 1}},
+                                                              {{"sceneName", "B"}, {"sceneIndex", 0}}})}});
+    });
+    f.al_pedir("SetCurrentProgramScene", [actual](prueba::SesionFalsa&, const prueba::Pedido& p) {
+        if (p.datos && p.datos->contains("sceneName")) *actual = (*p.datos)["sceneName"].get<std::string>();
+        return prueba::Respuesta::ok(Json::object());
+    });
     f.responder("GetSceneItemList", {{"sceneItems", Json::array()}});
     f.responder("GetVideoSettings", {{"baseWidth", 320}, {"baseHeight", 180}, {"outputWidth", 320},
                                      {"outputHeight", 180}, {"fpsNumerator", 10}, {"fpsDenominator", 1}});
     f.responder("GetStreamStatus", {{"outputActive", false}});
-    f.responder("SetCurrentProgramScene", Json::object());
 }
 
 Json fallo(const std::string& motivo) { return {{"tipo", "fallo"}, {"motivo", motivo}}; }
@@ -184,7 +191,9 @@ TEST_F(Ejecutar, UnCambioDejaReciboYLineaYSuDeshacerVuelveAtras) {
     EXPECT_EQ(d["recibo"]["respaldo"], previo);
     EXPECT_EQ(d["recibo"]["reversible"], true);
     const auto& informe = d["informe"];
-    EXPECT_EQ(d["recibo"]["antes"], std::to_string(informe["pasos"].size()) + " pasos por devolver");
+    // What changed, not the restore's steps.
+    EXPECT_EQ(d["recibo"]["antes"], "");
+    EXPECT_EQ(d["recibo"]["despues"], "Escena al aire: «B» → «A»");
     EXPECT_EQ(d["recibo"]["verificado"], informe["fallidos"] == 0);
     // The scene on air goes back to the one the snapshot recorded.
     bool vuelta = false;
@@ -249,6 +258,17 @@ TEST_F(Ejecutar, DeshacerUnCambioAntiguoAvisaDeLosPosterioresYEsperaElClic) {
     auto hecho = llamar("david_deshacer", {{"archivo", archivo}, {"confirmado", true}});
     ASSERT_EQ(hecho["tipo"], "hecho") << hecho;
     EXPECT_GT(cambios(), antes);
+}
+
+// «vuelve a la principal» with the principal already on air: said so, no
+// receipt pretending a change, no history line, nothing sent to OBS.
+TEST_F(Ejecutar, LaEscenaQueYaEstaAlAireNoDaReciboNiDeshacer) {
+    ObsFalso f({.estricto = false});
+    una_coleccion(f);
+    conectar(f);
+    EXPECT_EQ(ejecutar("obs.cambiar_escena", {{"escena", "A"}}), fallo("«A» ya estaba al aire: no he cambiado nada."));
+    for (const auto& p : f.pedidos()) EXPECT_NE(p.tipo, "SetCurrentProgramScene");
+    EXPECT_EQ(lineas(), 0u);
 }
 
 TEST_F(Ejecutar, UnHistorialQueNoSePuedeEscribirNoCambiaLaRespuesta) {

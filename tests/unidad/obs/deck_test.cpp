@@ -284,6 +284,22 @@ TEST_F(Deck, TeclasDeObsSinConexion) {
     }
 }
 
+// The scene key for the scene already on air: it is on air, as the key asks;
+// nothing is sent and no history line claims a change.
+TEST_F(Deck, TeclaDeLaEscenaQueYaEstaAlAire) {
+    prueba::ObsFalso f({.estricto = false});
+    f.responder("GetSceneList", {{"currentProgramSceneName", "Juego"},
+                                 {"scenes", json::array({{{"sceneName", "Juego"}, {"sceneIndex", 0}}})}});
+    f.responder("GetSceneItemList", {{"sceneItems", json::array()}});
+    f.responder("GetVideoSettings", {{"baseWidth", 320}, {"baseHeight", 180}, {"outputWidth", 320},
+                                     {"outputHeight", 180}, {"fpsNumerator", 10}, {"fpsDenominator", 1}});
+    conectar(f);
+    auto r = prueba::correr(obs::deck::ejecutar_deck(estado->conexion, tecla(T::Escena, "Juego"), obs::deck::puerta_luz_real()));
+    EXPECT_TRUE(r.ok) << r.mensaje;
+    EXPECT_EQ(r.mensaje, "Escena al aire: Juego");
+    for (const auto& p : f.pedidos()) EXPECT_NE(p.tipo, "SetCurrentProgramScene");
+}
+
 TEST_F(Deck, MicroYEstado) {
     prueba::ObsFalso f;
     bool silenciado = true;

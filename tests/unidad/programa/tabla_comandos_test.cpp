@@ -85,7 +85,7 @@ const std::vector<Fila>& vocabulario() {
     {"david_decidir", A, {"EstadoObs"}, {{"mensaje", L::Texto}}},
     {"david_deshacer", A, {"EstadoObs"},
      {{"archivo", L::Texto}, {"titulo", L::TextoOpcional}, {"palabra", L::TextoOpcional}, {"confirmado", L::BooleanoOpcional},
-      {"confirmarAjeno", L::TextoOpcional}}},
+      {"confirmarAjeno", L::TextoOpcional}, {"soloEsto", L::BooleanoOpcional}}},
     {"david_ejecutar", A, {"EstadoObs"}, {{"accion", L::Texto}, {"argumentos", L::Objeto}, {"confirmacion", L::TextoOpcional}}},
     {"david_leer", A, {"EstadoObs"}, {{"accion", L::Texto}, {"argumentos", L::Objeto}}},
     {"costos_informe", S, {}, {{"precioPlan", L::NumeroOpcional}}},

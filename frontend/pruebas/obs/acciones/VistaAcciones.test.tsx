@@ -386,6 +386,67 @@ describe("actions", () => {
     expect(undo.querySelector(".deshecho")).toBeNull();
   });
 
+  it("offers «Deshacer solo esto» first when the change's own setting can go back alone, and shows what changed", async () => {
+    const historial: EntradaHistorial[] = [
+      { ...recibo("obs.cambiar_escena", "Juego Principal", "Charla Tranquila"), titulo: "Escena al aire", respaldo: "obs-12.json", agente: "cuadro" },
+      { ...recibo("audio.silenciar_fuente", "con sonido", "silenciada"), titulo: "Sonido de Música Lofi", respaldo: "obs-11.json", agente: "sonido" },
+    ];
+    const { puente, raiz } = await abrirApp(
+      {
+        catalogo_acciones: () => CATALOGO,
+        historial_listar: () => historial,
+        historial_ultimos: () => ({}),
+        david_deshacer: (a) => {
+          if (!a?.soloEsto)
+            return {
+              tipo: "confirmar",
+              aviso: "Deshacer esto devuelve OBS entero a como estaba antes, así que también deshace un cambio que hiciste después:",
+              posteriores: [{ titulo: "Escena al aire", antes: "Juego Principal", despues: "Charla Tranquila", cuando: 1797198300 }],
+              diferencias: ["Sonido de «Música Lofi»: silenciada → con sonido", "Escena al aire: «Charla Tranquila» → «Juego Principal»"],
+              soloEsto: "Sonido de «Música Lofi»: silenciada → con sonido",
+            };
+          const r = {
+            ...recibo("obs.restaurar", "Sonido de «Música Lofi»: silenciada", "con sonido"),
+            titulo: "Deshecho solo esto: Sonido de Música Lofi",
+            respaldo: "obs-13.json",
+          };
+          return {
+            tipo: "hecho",
+            informe: {
+              pasos: [{ que: "Devolver Sonido de «Música Lofi» a con sonido", ok: true, detalle: null }],
+              aplicados: 1,
+              fallidos: 0,
+              diferencias: ["Sonido de «Música Lofi»: silenciada → con sonido"],
+              respaldoPrevio: "obs-13.json",
+            },
+            recibo: r,
+          };
+        },
+      },
+      "Acciones",
+    );
+    const musica = [...raiz.querySelectorAll<HTMLElement>(".historial .entradas > li")][1];
+    await pulsar(musica, "Deshacer");
+    const aviso = musica.querySelector<HTMLElement>(".aviso-deshacer")!;
+    expect(aviso.querySelector(".solo-esto")?.textContent).toContain("Sonido de «Música Lofi»: silenciada → con sonido");
+    // The setting alone first, the whole return second, named as before.
+    expect([...aviso.querySelectorAll(".acciones button")].map((b) => b.textContent)).toEqual([
+      "Deshacer solo esto",
+      "Deshacer también esos",
+      "Cancelar",
+    ]);
+    await pulsar(aviso, "Deshacer solo esto");
+    expect(puente.de("david_deshacer")).toEqual([
+      { archivo: "obs-11.json", titulo: "Sonido de Música Lofi" },
+      { archivo: "obs-11.json", titulo: "Sonido de Música Lofi", soloEsto: true },
+    ]);
+    expect(musica.querySelector(".aviso-deshacer")).toBeNull();
+    expect(musica.querySelector(".deshecho strong")?.textContent).toBe("Deshecho solo esto: Sonido de Música Lofi");
+    expect([...musica.querySelectorAll(".deshecho .diferencias li")].map((l) => l.textContent)).toEqual([
+      "Sonido de «Música Lofi»: silenciada → con sonido",
+    ]);
+  });
+
   it("turns the form's values into the command's arguments", () => {
     const volumen = CATALOGO[4];
     expect(argumentosDe(volumen, { fuente: "micro", db: "-6.5" })).toEqual({ fuente: "micro", db: -6.5 });

@@ -45,6 +45,8 @@ export interface EntradaHistorial extends Recibo {
   agente: string;
   // An undo that put a whole snapshot back: that snapshot's file.
   deshace?: string;
+  // An undo that put back one change's own setting alone: that change's file.
+  deshaceSolo?: string;
   // The undo that already took this change back (it has no undo of its own then).
   deshechoCon?: { titulo: string; cuando: number };
 }

@@ -67,9 +67,9 @@ protected:
 };
 
 // What the snapshot needs from the fake: two scenes, one item, the video.
-void una_coleccion(ObsFalso& f, std::chrono::milliseconds demora = {}) {
-    f.al_pedir("GetSceneList", [demora](prueba::SesionFalsa&, const prueba::Pedido&) {
-        Respuesta r = Respuesta::ok({{"currentProgramSceneName", "A"},
+void una_coleccion(ObsFalso& f, std::chrono::milliseconds demora = {}, std::string al_aire = "A") {
+    f.al_pedir("GetSceneList", [demora, al_aire](prueba::SesionFalsa&, const prueba::Pedido&) {
+        Respuesta r = Respuesta::ok({{"currentProgramSceneName", al_aire},
                                      {"scenes", Json::array({{{"sceneName", "A"}, {"sceneIndex", 1}},
                                                              {{"sceneName", "B"}, {"sceneIndex", 0}}})}});
         r.demora = demora;
@@ -130,7 +130,8 @@ TEST_F(ComandosAcciones, UnReciboDejaUnaLineaYUnRechazoNinguna) {
 
 TEST_F(ComandosAcciones, DosAccionesALaVezNoSeMezclan) {
     ObsFalso f({.estricto = false});
-    una_coleccion(f, std::chrono::milliseconds(15));
+    // Neither scene is on air, so neither change is refused as already done.
+    una_coleccion(f, std::chrono::milliseconds(15), "C");
     conectar(f);
     // One action alone, to know how many requests it sends.
     ASSERT_TRUE(llamar("obs_cambiar_escena", {{"escena", "A"}}).ok());
@@ -398,32 +399,39 @@ TEST_F(ComandosAcciones, UnaLecturaPreviaFallidaNoDejaSalirElCambio) {
     }
 }
 
-// A restore's receipt: counts that agree with their nouns, and a restore that
-// found OBS as the snapshot had it says it changed nothing, not "79 aplicados".
+// A restore's receipt says what changed in OBS, not how many requests it
+// took; a restore that found OBS as the snapshot had it says it changed
+// nothing, not "79 aplicados"; only an uncompared restore gives counts.
 TEST(ReciboRestauracion, LoQueCambioONadaSiYaEstabaAsi) {
     obs::respaldo::ResultadoRestauracion r;
     r.pasos.resize(79);
     r.aplicados = 79;
     r.respaldoPrevio = "obs-9.json";
     const auto igual = obs::acciones::recibo_restauracion("Dejado como estaba", r, 5);
-    EXPECT_EQ(igual.antes, "79 pasos por devolver");
+    EXPECT_EQ(igual.antes, "");
     EXPECT_EQ(igual.despues, "OBS ya estaba así: no he cambiado nada");
     EXPECT_TRUE(igual.verificado);
 
-    r.diferencias = {"Escena al aire: Juego → Inicio"};
-    EXPECT_EQ(obs::acciones::recibo_restauracion("x", r, 5).despues, "79 aplicados, 0 fallaron");
-    r.pasos.resize(1);
-    r.aplicados = 0;
-    r.fallidos = 1;
+    r.diferencias = {"Volumen de «Música Lofi»: -20.0 dB → -8.0 dB"};
     const auto uno = obs::acciones::recibo_restauracion("x", r, 5);
-    EXPECT_EQ(uno.antes, "1 paso por devolver");
-    EXPECT_EQ(uno.despues, "0 aplicados, 1 falló");
+    EXPECT_EQ(uno.antes, "");
+    EXPECT_EQ(uno.despues, "Volumen de «Música Lofi»: -20.0 dB → -8.0 dB");
+    EXPECT_TRUE(uno.verificado);
+    r.diferencias = {"a", "b", "c", "d", "e"};
+    r.aplicados = 78;
+    r.fallidos = 1;
+    const auto varias = obs::acciones::recibo_restauracion("x", r, 5);
+    EXPECT_EQ(varias.despues, "a; b; c y 2 cosas más (1 paso falló)");
+    EXPECT_FALSE(varias.verificado);
     // Without the snapshot of the present nothing was compared: the counts.
+    r.pasos.resize(1);
     r.diferencias.clear();
     r.respaldoPrevio.clear();
     r.fallidos = 0;
     r.aplicados = 1;
-    EXPECT_EQ(obs::acciones::recibo_restauracion("x", r, 5).despues, "1 aplicado, 0 fallaron");
+    const auto sin = obs::acciones::recibo_restauracion("x", r, 5);
+    EXPECT_EQ(sin.antes, "1 paso por devolver");
+    EXPECT_EQ(sin.despues, "1 aplicado, 0 fallaron");
 }
 
 }  // namespace unidad_obs_acciones_comandos_test

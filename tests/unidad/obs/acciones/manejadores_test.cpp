@@ -199,6 +199,24 @@ TEST_F(MoverEnGrupo, LaNegativaNombraLoQueHayDentroDeLosGrupos) {
               "Texto Redes), Micro, Logo, Fondo");
 }
 
+// A cropped group: the read-back goes through the same frame as the move,
+// so a frame that ignored the crop would vouch for a wrong place. Refused in
+// words, nothing sent; each side of the crop alike.
+TEST_F(MoverEnGrupo, UnGrupoRecortadoSeRechazaConPalabras) {
+    for (const char* lado : {"cropLeft", "cropTop", "cropRight", "cropBottom"}) {
+        SCOPED_TRACE(lado);
+        preparar();
+        grupo()[lado] = 30;
+        obs.recibidos.clear();
+        auto m = correr(mover_fuente_a(obs, dir, "Juego", "Texto Redes", "abajo_izquierda", 20));
+        EXPECT_EQ(texto(m), "«Texto Redes» está dentro del grupo «Redes» de «Juego», y ese grupo está girado, recortado, "
+                            "encajado en un marco o aplastado: no sé llevar ahí un sitio del lienzo sin equivocarme. "
+                            "Puedo mover el grupo entero, u ocultarlo o mostrarlo.");
+        EXPECT_EQ(cambios(), 0);
+        EXPECT_EQ(en_lienzo(), (std::pair{100.0, 50.0}));
+    }
+}
+
 TEST_F(Manejadores, UnRespaldoQueNoSeEscribeNoTocaNada) {
     std::ofstream(dir / "archivo") << "x";
     auto r = correr(cambiar_escena(obs, dir / "archivo", "Charla", 1));
