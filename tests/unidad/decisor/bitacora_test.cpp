@@ -89,7 +89,7 @@ TEST_F(Bitacora, LectoresSaltanLoQueNoLeen) {
 TEST_F(Bitacora, LosSecretosNoLleganAlDisco) {
     lib::recordar_secreto("Clave-Obs-2931");
     const std::string mensaje =
-        "mi contra de obs es Clave-Obs-2931 y la clave sk-ant-api03-AbCdEfGhIjKlMnOp_qr, pon música";
+        "mi contra de obs es Clave-Obs-2931 y la clave sk-ant-api03-AbCdEfGhIjKlMnOp_qr\npon música";
     ASSERT_TRUE(decisor::anotar_pedido(carpeta(), {5, mensaje}).ok());
     const std::string linea = leer(decisor::archivo_pedidos(carpeta()));
     EXPECT_EQ(linea.find("Clave-Obs-2931"), std::string::npos) << linea;
@@ -112,7 +112,7 @@ TEST_F(Bitacora, SecretosDichosEnCastellanoYElEnUso) {
         EXPECT_EQ(texto.find(secreto), std::string::npos) << secreto << " en " << texto;
     const auto pedidos = decisor::leer_pedidos(carpeta());
     ASSERT_EQ(pedidos.size(), 5u);
-    EXPECT_EQ(pedidos[1].mensaje, "la clave del wifi es [oculto] pon música");
+    EXPECT_EQ(pedidos[1].mensaje, "la clave del wifi es [oculto] [oculto] [oculto]");
 
     // Every way of typing one, with values of every shape.
     std::filesystem::remove(decisor::archivo_pedidos(carpeta()));

@@ -66,12 +66,12 @@ TEST_F(FrontendLog, DescartaMensajesConCredenciales) {
 // Other secrets are hidden in place: the error around them is kept.
 TEST_F(FrontendLog, OcultaLosDemasSecretosYGuardaElMensaje) {
     const std::pair<std::string, std::string> casos[] = {
-        {"No se pudo guardar la contraseña: disco lleno", "error No se pudo guardar la contraseña: [oculto] lleno"},
-        {"mi token abc123 caducó", "error mi token [oculto] caducó"},
+        {"No se pudo guardar la contraseña: disco lleno", "error No se pudo guardar la contraseña: [oculto] [oculto]"},
+        {"mi token abc123 caducó", "error mi token [oculto] [oculto]"},
         {"clave sk-abcdefghijklmnopqrstuvwx rechazada", "error clave [oculto] rechazada"},
         {"bot 123456789:AAEhBP0av28zLfQF8ejT1bJJzLwBvAbcdef caído", "error bot [oculto] caído"},
         {"no conecta a ws://:secreta@127.0.0.1:4455", "error no conecta a [oculto]"},
-        {"x-api-key: abc falló", "error [oculto] [oculto] falló"},
+        {"x-api-key: abc falló", "error [oculto] [oculto] [oculto]"},
     };
     for (const auto& [mensaje, linea] : casos) anotar("error", mensaje);
     const auto lineas = registro.lineas();

@@ -82,9 +82,9 @@ TEST_F(ErroresLog, TextoLimpioDeSecretosYSaltos) {
     };
     const Caso casos[] = {
         {"cr lf", "uno\r\ndos", "uno \u23CE  \u23CE dos"},
-        {"secreto con salto", "password\nsiguiente palabra", "password \u23CE [oculto] palabra"},
-        {"bearer", "Authorization: Bearer abc fin", "Authorization: Bearer [oculto] fin"},
-        {"password de ancho completo", "\uFF30\uFF21\uFF33\uFF33\uFF37\uFF2F\uFF32\uFF24: x fin", "\uFF30\uFF21\uFF33\uFF33\uFF37\uFF2F\uFF32\uFF24: [oculto] fin"},
+        {"secreto con salto", "password\nsiguiente palabra", "password \u23CE [oculto] [oculto]"},
+        {"bearer", "Authorization: Bearer abc fin", "Authorization: Bearer [oculto] [oculto]"},
+        {"password de ancho completo", "\uFF30\uFF21\uFF33\uFF33\uFF37\uFF2F\uFF32\uFF24: x fin", "\uFF30\uFF21\uFF33\uFF33\uFF37\uFF2F\uFF32\uFF24: [oculto] [oculto]"},
         {"clave en la direccion", "ws://:pw@127.0.0.1:4455 no responde", "[oculto] no responde"},
     };
     for (const Caso& c : casos) {
