@@ -501,22 +501,149 @@ std::string escapado(std::string_view s, bool mayusculas) {
     return t;
 }
 
-std::vector<std::string> formas(const std::vector<std::string>& conocidos) {
+// One secret's forms: as it is, and escaped once and twice.
+std::vector<std::string> formas_de(const std::string& s) {
     std::vector<std::string> salida;
     auto anadir = [&salida](std::string f) {
         if (std::find(salida.begin(), salida.end(), f) == salida.end()) salida.push_back(std::move(f));
     };
+    anadir(s);
+    for (const bool mayusculas : {false, true}) {
+        std::string una = escapado(s, mayusculas);
+        anadir(escapado(una, mayusculas));
+        anadir(std::move(una));
+    }
+    return salida;
+}
+
+std::vector<std::string> formas(const std::vector<std::string>& conocidos) {
+    std::vector<std::string> salida;
     for (const std::string& s : conocidos) {
         if (s.size() < LARGO_MINIMO_SECRETO_CONOCIDO) continue;
-        anadir(s);
-        for (const bool mayusculas : {false, true}) {
-            std::string una = escapado(s, mayusculas);
-            anadir(escapado(una, mayusculas));
-            anadir(std::move(una));
-        }
+        for (std::string& f : formas_de(s))
+            if (std::find(salida.begin(), salida.end(), f) == salida.end()) salida.push_back(std::move(f));
     }
     std::stable_sort(salida.begin(), salida.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
     return salida;
+}
+
+// ---- Pieces of the secrets the program holds -------------------------------
+//
+// A secret may turn up in halves («la primera mitad de mi clave es gato azul
+// c», then «y la otra mitad: on sombrero») or cut by a log's limit. So a
+// piece of a known secret long enough to mean it — its half, or 6
+// characters, whichever is shorter, never under 4 — is hidden wherever it
+// stands. They are compared folded (invisible characters and accents
+// dropped, compatibility forms, lowercase), and found in one pass: every
+// piece of that length of every secret goes in a hash set, and the text's
+// pieces of the same length are looked up as the pass rolls over it.
+
+// Appends `c` folded for comparing with the held secrets.
+void plegar_para_comparar(char32_t c, std::u32string& salida) {
+    if (c < 0x80) {
+        salida += c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c;
+        return;
+    }
+    if (c >= 0x300 && c <= 0x36F) return;  // a combining accent
+    for (char32_t d : u::plegar(std::u32string_view(&c, 1)))
+        if (d < 0x300 || d > 0x36F) salida += u::sin_tilde(d);
+}
+
+std::u32string plegado_para_comparar(std::u32string_view t) {
+    std::u32string p;
+    p.reserve(t.size());
+    for (char32_t c : t) plegar_para_comparar(c, p);
+    return p;
+}
+
+constexpr std::size_t PIEZA_MAS_LARGA = 6;
+
+// How long a piece of a secret of `caracteres` (folded) must be to mean it.
+std::size_t largo_de_pieza(std::size_t caracteres) {
+    return std::max(LARGO_MINIMO_SECRETO_CONOCIDO, std::min(PIEZA_MAS_LARGA, caracteres / 2));
+}
+
+struct PiezasConocidas {
+    std::vector<std::string> conocidos;        // what they were built from
+    std::deque<std::u32string> plegados;       // where the pieces look into
+    std::unordered_set<std::u32string_view> piezas;
+    std::array<bool, PIEZA_MAS_LARGA + 1> largos{};  // the lengths in use
+};
+
+std::vector<std::string> formas_de(const std::string& s);
+
+// The pieces of the known secrets (as they are and as JSON carries them),
+// built once for each list of secrets a thread redacts with.
+const PiezasConocidas& piezas_de(const std::vector<std::string>& conocidos) {
+    thread_local PiezasConocidas c;
+    if (c.conocidos == conocidos && (!conocidos.empty() || c.piezas.empty())) return c;
+    c = PiezasConocidas{};
+    c.conocidos = conocidos;
+    for (const std::string& s : conocidos) {
+        if (s.size() < LARGO_MINIMO_SECRETO_CONOCIDO) continue;
+        const std::size_t largo = largo_de_pieza(plegado_para_comparar(u8::decodificar(s)).size());
+        for (const std::string& f : formas_de(s)) {
+            const std::u32string& p = c.plegados.emplace_back(plegado_para_comparar(u8::decodificar(f)));
+            if (p.size() < largo) continue;
+            c.largos[largo] = true;
+            // A piece that starts or ends at a space is a word's edge more
+            // than the secret's («o con » of «gato con espacios»).
+            for (std::size_t i = 0; i + largo <= p.size(); ++i)
+                if (!u8::es_espacio(p[i]) && !u8::es_espacio(p[i + largo - 1]))
+                    c.piezas.insert(std::u32string_view(p).substr(i, largo));
+        }
+    }
+    return c;
+}
+
+// Where pieces of the known secrets stand in `t`: for each character,
+// whether it is part of one. Empty when none is.
+std::vector<bool> donde_hay_piezas(std::u32string_view t, const PiezasConocidas& c) {
+    if (c.piezas.empty()) return {};
+    std::u32string p;
+    std::vector<std::size_t> origen;  // the character of `t` each folded one comes from
+    p.reserve(t.size());
+    origen.reserve(t.size());
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        plegar_para_comparar(t[i], p);
+        origen.resize(p.size(), i);
+    }
+    std::vector<bool> dentro;
+    for (std::size_t largo = LARGO_MINIMO_SECRETO_CONOCIDO; largo <= PIEZA_MAS_LARGA; ++largo) {
+        if (!c.largos[largo]) continue;
+        for (std::size_t i = 0; i + largo <= p.size(); ++i) {
+            if (!c.piezas.contains(std::u32string_view(p).substr(i, largo))) continue;
+            if (dentro.empty()) dentro.assign(t.size(), false);
+            for (std::size_t k = origen[i]; k <= origen[i + largo - 1]; ++k) dentro[k] = true;
+        }
+    }
+    // The whitespace at either end of a run stays, so the words around keep
+    // theirs: «pon un [oculto] en la escena».
+    for (std::size_t i = 0; i < dentro.size(); ++i) {
+        if (!dentro[i] || (i > 0 && dentro[i - 1])) continue;
+        std::size_t fin = i;
+        while (fin < dentro.size() && dentro[fin]) ++fin;
+        for (std::size_t k = i; k < fin && u8::es_espacio(t[k]); ++k) dentro[k] = false;
+        for (std::size_t k = fin; k > i && u8::es_espacio(t[k - 1]); --k) dentro[k - 1] = false;
+        i = fin;
+    }
+    return dentro;
+}
+
+// Each run of characters that pieces of the known secrets cover becomes
+// "[oculto]".
+bool ocultar_piezas(std::u32string& t, const PiezasConocidas& c) {
+    const std::vector<bool> dentro = donde_hay_piezas(t, c);
+    if (dentro.empty()) return false;
+    static const std::u32string oculto = u8::decodificar(OCULTO);
+    std::u32string salida;
+    salida.reserve(t.size());
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (!dentro[i]) salida += t[i];
+        else if (i == 0 || !dentro[i - 1]) salida += oculto;
+    }
+    t = std::move(salida);
+    return true;
 }
 
 // Replaces every form of the longer known secrets by "[oculto]". When the
@@ -1229,6 +1356,7 @@ Resultado aplicar_reglas(const Leido& x, Arrastre arrastre) {
 // («y el resto es …») gives its value.
 std::string redactar_decodificado(std::u32string t, bool cortado, const std::vector<std::string>& conocidos,
                                   bool antes_nombra = false) {
+    ocultar_piezas(t, piezas_de(conocidos));
     ocultar_conocidos(t, cortado, conocidos);
     const Leido x(std::move(t), cortado, conocidos);
     Arrastre arrastre;
@@ -1564,6 +1692,10 @@ std::size_t fin_de_linea(std::string_view s, std::size_t desde) {
 // whole text at once gives.
 std::string redactar_por_tramos(std::string_view texto, const std::vector<std::string>& conocidos, bool antes_nombra) {
     auto entero = [&] { return redactar_decodificado(u8::decodificar(texto), false, conocidos, antes_nombra); };
+    // A text with a piece of a known secret is read whole: rare, and the
+    // pieces are sought over the whole text.
+    const PiezasConocidas& piezas = piezas_de(conocidos);
+    if (!piezas.piezas.empty() && !donde_hay_piezas(u8::decodificar(texto), piezas).empty()) return entero();
     // A line that holds a known secret is read by the rules. A secret that
     // spans lines, or that holds the replacement character, is sought over
     // the whole text.
@@ -1729,8 +1861,9 @@ std::string sin_secretos_conocidos(std::string_view texto, const std::vector<std
         std::any_of(largos.begin(), largos.end(), [&](const std::string& s) { return texto.find(s) != std::string_view::npos; }) ||
         std::any_of(conocidos.begin(), conocidos.end(),
                     [&](const std::string& s) { return !s.empty() && texto.find(s) != std::string_view::npos; });
-    if (!alguno) return std::string(texto);
     std::u32string t = u8::decodificar(texto);
+    const bool con_piezas = ocultar_piezas(t, piezas_de(conocidos));
+    if (!alguno && !con_piezas) return std::string(texto);
     ocultar_conocidos(t, false, conocidos);
     std::string salida;
     salida.reserve(t.size());

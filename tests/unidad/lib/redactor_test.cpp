@@ -242,8 +242,8 @@ TEST(Secretos, ElMensajeQueSigueConUnSecretoDado) {
 }
 
 // What the model reads of the streamer's messages: a piece of a known secret
-// given as a value goes, in one message or in two halves; the rest of what
-// was typed stays as typed.
+// goes, in one message or in two halves; the rest of what was typed stays
+// as typed.
 TEST(Secretos, UnSecretoConocidoEnDosMitadesParaElModelo) {
     const std::vector<std::string> conocidos = {"gato azul con sombrero"};
     const char* mitad = "la primera mitad de mi clave es gato azul c";
@@ -257,9 +257,10 @@ TEST(Secretos, UnSecretoConocidoEnDosMitadesParaElModelo) {
         {"la otra mitad", mitad, "y la otra mitad: on sombrero.", "y la otra mitad: [oculto]."},
         {"acaba en", "mi clave de obs empieza por gato", "y acaba en azul con sombrero", "y acaba en [oculto]"},
         {"entera", "", "mi contraseña es gato azul con sombrero, ponla", "mi contraseña es [oculto], ponla"},
-        // Not a value, or not of a known secret: as typed.
-        {"sin mitad antes", "pon la escena", "y la otra mitad: on sombrero", "y la otra mitad: on sombrero"},
-        {"no se da como valor", "", "pon un gato azul en la escena", "pon un gato azul en la escena"},
+        // A piece of the secret long enough to mean it goes wherever it stands.
+        {"sin mitad antes", "pon la escena", "y la otra mitad: on sombrero", "y la otra mitad: [oculto]"},
+        {"no se da como valor", "", "pon un gato azul en la escena", "pon un [oculto] en la escena"},
+        // Not of a known secret: as typed.
         {"otro valor", "", "la clave del wifi es perro verde", "la clave del wifi es perro verde"},
     };
     for (const auto& c : casos)
@@ -319,20 +320,31 @@ TEST(Secretos, PorLineasComoEntero) {
 }
 
 // The secrets in use stay known however many others are seen after them; a
-// use that names a new value lets the old one age like any other.
+// use that names a new value lets the old one age like any other. (Values
+// with no piece in common: a piece of one would hide the other.)
 TEST(Secretos, LosSecretosEnUsoNoSeOlvidan) {
-    lib::fijar_secreto("prueba.obs", "Conectada-1111");
-    for (int i = 0; i < 40; ++i) lib::recordar_secreto("probada-" + std::to_string(i) + "-xx");
-    EXPECT_EQ(lib::redactar("falló: Conectada-1111"), "falló: [oculto]");
-    EXPECT_EQ(lib::sin_secretos_conocidos("uso Conectada-1111 hoy"), "uso [oculto] hoy");
+    std::uint32_t semilla = 777;
+    auto al_azar = [&semilla] {
+        std::string v;
+        for (int i = 0; i < 12; ++i) {
+            semilla = semilla * 1664525u + 1013904223u;
+            v += static_cast<char>('a' + (semilla >> 16) % 26);
+        }
+        return v;
+    };
+    lib::fijar_secreto("prueba.obs", "Tortuga-Roja-1111");
+    std::vector<std::string> probadas;
+    for (int i = 0; i < 40; ++i) lib::recordar_secreto(probadas.emplace_back(al_azar()));
+    EXPECT_EQ(lib::redactar("falló: Tortuga-Roja-1111"), "falló: [oculto]");
+    EXPECT_EQ(lib::sin_secretos_conocidos("uso Tortuga-Roja-1111 hoy"), "uso [oculto] hoy");
     // The oldest of the seen ones went; the newest stay.
-    EXPECT_EQ(lib::redactar("probada-0-xx"), "probada-0-xx");
-    EXPECT_EQ(lib::redactar("probada-39-xx"), "[oculto]");
+    EXPECT_EQ(lib::redactar(probadas.front()), probadas.front());
+    EXPECT_EQ(lib::redactar(probadas.back()), "[oculto]");
 
-    lib::fijar_secreto("prueba.obs", "Conectada-2222");
-    EXPECT_EQ(lib::redactar("Conectada-1111 Conectada-2222"), "[oculto] [oculto]");
-    for (int i = 0; i < 16; ++i) lib::recordar_secreto("otra-" + std::to_string(i) + "-xx");
-    EXPECT_EQ(lib::redactar("Conectada-1111 Conectada-2222"), "Conectada-1111 [oculto]");
+    lib::fijar_secreto("prueba.obs", "Lince-Azul-2222");
+    EXPECT_EQ(lib::redactar("Tortuga-Roja-1111 Lince-Azul-2222"), "[oculto] [oculto]");
+    for (int i = 0; i < 16; ++i) lib::recordar_secreto(al_azar());
+    EXPECT_EQ(lib::redactar("Tortuga-Roja-1111 Lince-Azul-2222"), "Tortuga-Roja-1111 [oculto]");
     lib::fijar_secreto("prueba.obs", "");
 }
 
