@@ -1468,18 +1468,52 @@ struct Buscado {
     std::string_view texto;
     Busca como;
 };
-constexpr std::array<Buscado, 28> BUSCADOS{{
-    {"bearer", Busca::siempre},      {"token", Busca::siempre},        {"passw", Busca::siempre},
-    {"ntrasena", Busca::siempre},    {"authoriz", Busca::siempre},     {"secret", Busca::siempre},
-    {"key", Busca::siempre},         {"pwd", Busca::siempre},          {"sk-", Busca::siempre},
-    {"sdk_", Busca::siempre},        {"oauth:", Busca::siempre},       {"live_", Busca::siempre},
-    {"://", Busca::siempre},         {"clave", Busca::palabra},        {"pass", Busca::palabra},
-    {"codigo", Busca::palabra},      {"pin", Busca::palabra},          {"contra", Busca::palabra},
-    {"mitad", Busca::continuacion},  {"parte", Busca::continuacion},   {"resto", Busca::continuacion},
-    {"demas", Busca::continuacion},  {"falta", Busca::continuacion},   {"acaba", Busca::continuacion},
-    {"termina", Busca::continuacion}, {"sigue", Busca::continuacion},  {"continua", Busca::continuacion},
-    {"final", Busca::continuacion},
-}};
+
+// What the look seeks is derived from the rule table: every keyword (hard
+// ones anywhere, soft ones as words), every word that goes on with a secret,
+// the opening of every shape of key, and "://" (an address with a password
+// in it). A word that holds another sought as strongly is left out ("faltan"
+// holds "falta", "access_token" holds "token"), and one longer than 8
+// characters is sought by its last 8.
+constexpr std::string_view APERTURA_DE_DIRECCION = "://";
+
+template <class F>
+constexpr void cada_buscado(F f) {
+    for (const Regla& r : REGLAS) {
+        if (r.papeles & CLAVE) f(r.palabra, Busca::siempre);
+        else if (r.papeles & BLANDA) f(r.palabra, Busca::palabra);
+        else if (r.papeles & SIGUE) f(r.palabra, Busca::continuacion);
+    }
+    for (const FormaDeClave& forma : FORMAS_DE_CLAVE) f(forma.prefijo, Busca::siempre);
+    f(APERTURA_DE_DIRECCION, Busca::siempre);
+}
+
+// Whether another sought word, sought as strongly, lies inside `texto`.
+constexpr bool de_sobra(std::string_view texto, Busca como) {
+    bool sobra = false;
+    cada_buscado([&](std::string_view otro, Busca suyo) {
+        if (otro != texto && texto.find(otro) != std::string_view::npos && (suyo == Busca::siempre || suyo == como))
+            sobra = true;
+    });
+    return sobra;
+}
+
+constexpr std::size_t cuantos_buscados() {
+    std::size_t n = 0;
+    cada_buscado([&](std::string_view t, Busca como) { n += de_sobra(t, como) ? 0 : 1; });
+    return n;
+}
+
+constexpr std::array<Buscado, cuantos_buscados()> buscados() {
+    std::array<Buscado, cuantos_buscados()> b{};
+    std::size_t n = 0;
+    cada_buscado([&](std::string_view t, Busca como) {
+        if (de_sobra(t, como)) return;
+        b[n++] = {t.size() > 8 ? t.substr(t.size() - 8) : t, como};
+    });
+    return b;
+}
+constexpr auto BUSCADOS = buscados();
 
 // The last characters read, packed: the newest in the low byte.
 constexpr std::uint64_t empaquetar(std::string_view t) {
@@ -1546,18 +1580,19 @@ constexpr std::array<AsciiPlegado, 128> ASCII_PLEGADO = ascii_plegado();
 // A sieve on the last three folded characters: for each of 4096 buckets,
 // which of BUSCADOS (and "eyj", the last bit) may end at a character whose
 // last three fall in it. Most characters find an empty bucket with one look.
+using Mascara = std::uint64_t;
 constexpr std::uint32_t criba_de(std::uint64_t ventana) {
     return static_cast<std::uint32_t>(((ventana & 0xFFFFFF) * 0x9E3779B1u) >> 20) & 0xFFF;
 }
-constexpr std::uint32_t EYJ_EN_CRIBA = std::uint32_t{1} << BUSCADOS.size();
-static_assert(BUSCADOS.size() < 32);
-constexpr std::array<std::uint32_t, 4096> criba() {
-    std::array<std::uint32_t, 4096> c{};
-    for (std::size_t k = 0; k < BUSCADOS.size(); ++k) c[criba_de(empaquetar(BUSCADOS[k].texto))] |= std::uint32_t{1} << k;
+constexpr Mascara EYJ_EN_CRIBA = Mascara{1} << BUSCADOS.size();
+static_assert(BUSCADOS.size() < 64);
+constexpr std::array<Mascara, 4096> criba() {
+    std::array<Mascara, 4096> c{};
+    for (std::size_t k = 0; k < BUSCADOS.size(); ++k) c[criba_de(empaquetar(BUSCADOS[k].texto))] |= Mascara{1} << k;
     c[criba_de(empaquetar("eyj"))] |= EYJ_EN_CRIBA;
     return c;
 }
-constexpr std::array<std::uint32_t, 4096> CRIBA = criba();
+constexpr std::array<Mascara, 4096> CRIBA = criba();
 
 // The look at one line (up to and including its line break).
 Vistazo mirar_linea(std::string_view s) {
@@ -1631,7 +1666,7 @@ Vistazo mirar_linea(std::string_view s) {
             tras_cifra = 0;
         }
         cifra_antes = c >= '0' && c <= '9';
-        if (std::uint32_t m = CRIBA[criba_de(ventana)]; m != 0) {
+        if (Mascara m = CRIBA[criba_de(ventana)]; m != 0) {
             if ((m & EYJ_EN_CRIBA) && (ventana & mascara(3)) == EYJ) {
                 if (en_pieza == 3) {
                     v.sucia = true;
