@@ -124,6 +124,22 @@ TEST_F(Bitacora, SecretosDichosEnCastellanoYElEnUso) {
         EXPECT_EQ(escrito.find(valor), std::string::npos) << valor << " en " << escrito;
     EXPECT_EQ(decisor::leer_pedidos(carpeta()).size(),
               prueba::FORMAS_DE_DAR_UN_SECRETO.size() * prueba::VALORES_SECRETOS.size());
+
+    // A value far from its name, after a «no», of several words; and one
+    // that goes on from the message before.
+    std::filesystem::remove(decisor::archivo_pedidos(carpeta()));
+    for (const auto& c : prueba::LINEAS_CON_VALOR) ASSERT_TRUE(decisor::anotar_pedido(carpeta(), {5, std::string(c.linea)}).ok());
+    for (const auto& c : prueba::MENSAJES_QUE_SIGUEN)
+        ASSERT_TRUE(decisor::anotar_pedido(carpeta(), {5, std::string(c.texto)}, c.anterior).ok());
+    const std::string mas = leer(decisor::archivo_pedidos(carpeta()));
+    auto sin = [&](const auto& valor) {
+        for (std::string_view v : valor)
+            if (!v.empty()) {
+                EXPECT_EQ(mas.find(v), std::string::npos) << v << " en " << mas;
+            }
+    };
+    for (const auto& c : prueba::LINEAS_CON_VALOR) sin(c.valor);
+    for (const auto& c : prueba::MENSAJES_QUE_SIGUEN) sin(c.valor);
 }
 
 // Two messages of 10 MB keep a few hundred characters each, and a log at its

@@ -11,7 +11,9 @@
 #include <variant>
 #include <vector>
 
+#include "lib/redactor.hpp"
 #include "soporte/id_proceso.hpp"
+#include "soporte/secretos_dichos.hpp"
 
 namespace unidad_lib_errores_frontend_test {
 
@@ -78,6 +80,20 @@ TEST_F(FrontendLog, OcultaLosDemasSecretosYGuardaElMensaje) {
     ASSERT_EQ(lineas.size(), std::size(casos));
     for (std::size_t i = 0; i < lineas.size(); ++i) EXPECT_EQ(lineas[i], casos[i].second);
     ASSERT_EQ(escritos.size(), std::size(casos)) << "the error log gets them too, and hides them itself";
+}
+
+// A page's error with a piece of the OBS password in use keeps the error
+// and loses the piece (the error log hides it itself).
+TEST_F(FrontendLog, UnaPiezaDelSecretoEnUsoNoQueda) {
+    lib::fijar_secreto("prueba.pagina", prueba::SECRETO_GUARDADO);
+    for (const auto& c : prueba::TEXTOS_CON_PIEZAS) anotar("error", c.texto);
+    lib::fijar_secreto("prueba.pagina", "");
+    const auto lineas = registro.lineas();
+    ASSERT_EQ(lineas.size(), prueba::TEXTOS_CON_PIEZAS.size());
+    for (std::size_t i = 0; i < lineas.size(); ++i)
+        for (std::string_view pieza : prueba::TEXTOS_CON_PIEZAS[i].pieza)
+            EXPECT_EQ(lineas[i].find(pieza), std::string::npos) << lineas[i];
+    EXPECT_EQ(lineas[3], "error Error de la página: no se pudo entrar con «[oculto]»");
 }
 
 TEST_F(FrontendLog, UnMensajeEnormeSoloSeLeeAlPrincipio) {

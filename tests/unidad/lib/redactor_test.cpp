@@ -218,6 +218,73 @@ TEST(Secretos, UnaPalabraQueNoPuedeSerValorNoSeOculta) {
     for (const Caso& c : casos) EXPECT_EQ(lib::redactar(c.entrada, {}), c.salida) << c.nombre;
 }
 
+// A line that gives a secret hides every word after its name that could be
+// part of the value, to the end of the line: a «no» before or after the
+// value stops nothing, and neither does its distance from the name or a
+// second word. The short words of the sentence stay, so it still reads.
+TEST(Secretos, NadaDelValorQuedaEnLaLinea) {
+    auto sin_valor = [](std::string_view linea, const std::string& r, const auto& valor) {
+        for (std::string_view v : valor)
+            if (!v.empty()) {
+                EXPECT_EQ(r.find(v), std::string::npos) << linea << " -> " << r;
+            }
+    };
+    for (const auto& c : prueba::LINEAS_CON_VALOR) {
+        for (const std::string& r : {lib::redactar(c.linea, {}), lib::redactar_inicio(c.linea, 1000)}) {
+            sin_valor(c.linea, r, c.valor);
+            EXPECT_EQ(lib::redactar(r, {}), r) << c.linea << ": redactar dos veces";
+        }
+    }
+    for (const auto& c : prueba::MENSAJES_QUE_SIGUEN) {
+        sin_valor(c.texto, lib::redactar(c.texto, {}, c.anterior), c.valor);
+        sin_valor(c.texto, lib::redactar_inicio(c.texto, 1000, c.anterior), c.valor);
+    }
+    const Caso casos[] = {
+        {"ya no", "la contraseña ya no es 1234, ahora es 5678", "la contraseña ya no es [oculto], ahora es [oculto]"},
+        {"no es, es", "mi contraseña no es gato, es perro", "mi contraseña no es [oculto], es [oculto]"},
+        {"el nombre y sus dos puntos", "La contraseña de OBS: Gato Azul Grande", "La contraseña de OBS: [oculto] [oculto] [oculto]"},
+        {"lejos de su nombre", "mi contraseña, la que uso para todo, es tortuga",
+         "mi contraseña, la que [oculto] para [oculto], es [oculto]"},
+        {"mas lejos", "la contraseña que me diste ayer para entrar al panel es perro",
+         "la contraseña que me [oculto] [oculto] para [oculto] al [oculto] es [oculto]"},
+        {"la linea siguiente sigue siendo suya", "mi contraseña es perro azul\npon la escena",
+         "mi contraseña es [oculto] [oculto]\npon la escena"},
+        // A line that names a secret and gives none keeps its words.
+        {"sin valor", "el token de la alerta no sale en pantalla", "el token de la alerta no sale en pantalla"},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(lib::redactar(c.entrada, {}), c.salida) << c.nombre;
+}
+
+// A piece of a secret the program holds, long enough to mean it (its half,
+// or 6 characters, whichever is shorter, never under 4), is hidden wherever
+// it stands, in what goes to a log and to the model, compared folded: case,
+// accents and the composed or decomposed form of a letter aside.
+TEST(Secretos, UnaPiezaDeUnSecretoGuardadoNoQuedaEnNingunTexto) {
+    const std::vector<std::string> conocidos = {std::string(prueba::SECRETO_GUARDADO)};
+    lib::fijar_secreto("prueba.piezas", prueba::SECRETO_GUARDADO);
+    for (const auto& c : prueba::TEXTOS_CON_PIEZAS) {
+        for (const std::string& r :
+             {lib::redactar(c.texto, conocidos), lib::redactar(c.texto), lib::redactar_inicio(c.texto, 1000),
+              lib::sin_secretos_conocidos(c.texto, conocidos), lib::sin_secretos_conocidos(c.texto),
+              lib::mensaje_sin_secretos_conocidos(c.texto, "", conocidos)})
+            for (std::string_view pieza : c.pieza) EXPECT_EQ(r.find(pieza), std::string::npos) << c.texto << " -> " << r;
+    }
+    lib::fijar_secreto("prueba.piezas", "");
+    const Caso casos[] = {
+        {"la mitad", "y la otra mitad: on sombrero", "y la otra mitad: [oculto]"},
+        {"dentro de otra palabra", "el sombrerito", "el [oculto]ito"},
+        {"acentos y mayusculas", "GATÓ AZUL", "[oculto]"},
+        {"una letra con su acento aparte", "gato\u0301 azul", "[oculto]"},
+        // Shorter than 6 characters, or no piece of it: as typed.
+        {"trozos cortos", "un gato con gafas y la escena Sombra", "un gato con gafas y la escena Sombra"},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(lib::sin_secretos_conocidos(c.entrada, conocidos), c.salida) << c.nombre;
+    // A shorter secret: its half, never under 4.
+    EXPECT_EQ(lib::sin_secretos_conocidos("la tortilla", {"Tortuga9"}), "la [oculto]illa");
+    EXPECT_EQ(lib::sin_secretos_conocidos("la tor", {"Tortuga9"}), "la tor");
+    EXPECT_EQ(lib::sin_secretos_conocidos("ombre", {"sombrero-azul"}), "ombre");
+}
+
 // A message that goes on with a secret the message before it named gives
 // its value the same way; without that message before, or when the line
 // says something else, it is an ordinary line.
@@ -293,6 +360,7 @@ TEST(Secretos, TextosLargosDeFormasRepetidas) {
 // known secret, characters the quick look does not know, the text's end.
 TEST(Secretos, PorLineasComoEntero) {
     lib::fijar_secreto("prueba.tramos", "Gato.Azul-2024");
+    lib::fijar_secreto("prueba.tramos.frase", "gato azul con sombrero");
     const std::vector<std::string> lineas = {
         "pon la escena de juego", "mi contraseña es", "hunter3x", "la la la", "un", "token nuevo corta el directo",
         "una contraseña guardada", "y la otra mitad: on sombrero", "el resto es ter3x",
@@ -301,7 +369,9 @@ TEST(Secretos, PorLineasComoEntero) {
         "mi clave", "Authorization: Basic", "dXNlcjpwYXNz", "el token de la alerta no sale en pantalla",
         "usa Gato.Azul-2024 en obs", "la clave es a", "ws://:pw@host:4455", "Tortuga77 es mi", "contraseña",
         "a\u00A0b", "\u2026y sigue", "pin", "acaba en", "es la contraseña", "  ", "", "¿Código? 600): No source",
-        "mi PIN:", "a las 10:30 empieza", "sk-", "eyJhbGciOiJIUzI1NiJ9", ".eyJzdWIiOiIxMjM0In0", "\xff roto"};
+        "mi PIN:", "a las 10:30 empieza", "sk-", "eyJhbGciOiJIUzI1NiJ9", ".eyJzdWIiOiIxMjM0In0", "\xff roto",
+        "la contraseña ya no es 1234, ahora es 5678", "La contraseña de OBS: Gato Azul Grande", "gato azul c",
+        "mi contraseña, la que uso para todo, es tortuga", "el sombrero GATO AZUL", "Vuelve a conectar la cuenta"};
     const std::vector<std::string> saltos = {"\n", "\r\n", "\n\n", " \n", "\r"};
     std::uint32_t semilla = 12345;
     auto azar = [&](std::size_t n) {
@@ -317,6 +387,7 @@ TEST(Secretos, PorLineasComoEntero) {
         ASSERT_EQ(lib::redactar(texto), lib::redactar_inicio(texto, texto.size() + 1)) << texto;
     }
     lib::fijar_secreto("prueba.tramos", "");
+    lib::fijar_secreto("prueba.tramos.frase", "");
 }
 
 // The secrets in use stay known however many others are seen after them; a
