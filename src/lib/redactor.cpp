@@ -82,6 +82,9 @@ constexpr std::uint32_t LLEVA = 1u << 13;
 constexpr std::uint32_t INDEFINIDO = 1u << 14;
 // A pronoun that joins a verb («cópialo», «Mírala»).
 constexpr std::uint32_t PRONOMBRE = 1u << 15;
+// A keyword of an HTTP header: «el encabezado era Bearer» names no one's
+// password.
+constexpr std::uint32_t CABECERA = 1u << 16;
 // Ends the wait for a value: a value never stands right after it.
 constexpr std::uint32_t NO_ES_VALOR = CORTA | DESCRIBE | ACOMPANA | DETERMINA | DECLARA | VERBO;
 // The closed list of words a line that gives a secret keeps: every other
@@ -98,13 +101,13 @@ struct Regla {
 using namespace rol;
 constexpr Regla REGLAS[] = {
     // Keywords.
-    {"bearer", CLAVE},
+    {"bearer", CLAVE | CABECERA},
     {"access_token", CLAVE},
     {"refresh_token", CLAVE},
     {"password", CLAVE},
     {"passwd", CLAVE},
     {"contrasena", CLAVE},
-    {"authorization", CLAVE},
+    {"authorization", CLAVE | CABECERA},
     {"token", CLAVE | ENTERA},
     {"secret", CLAVE | ENTERA},
     {"api_key", CLAVE | ENTERA},
@@ -1004,9 +1007,12 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
         std::size_t tras = tras_acompanantes[k + 1];
         if (tras < l.size() && l[tras].linea != linea) tras = l.size();
         // "el encabezado era Bearer": a scheme word names no one's password.
-        if (tras == l.size() || !l[tras].a.nombra || l[tras].baja.find("bearer") != std::string::npos ||
-            l[tras].baja.find("authorization") != std::string::npos)
-            continue;
+        auto de_cabecera = [](std::string_view plano) {
+            return std::any_of(std::begin(REGLAS), std::end(REGLAS), [&](const Regla& r) {
+                return (r.papeles & CABECERA) && plano.find(r.palabra) != std::string_view::npos;
+            });
+        };
+        if (tras == l.size() || !l[tras].a.nombra || de_cabecera(l[tras].plano)) continue;
         for (std::size_t i = k; i-- > 0;) {
             if (vacia(l[i])) continue;
             if (l[i].linea == linea && candidata(i) && !acompana(l[i])) marcada[i] = true;
