@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <bitset>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -542,14 +543,45 @@ std::vector<std::string> formas(const std::vector<std::string>& conocidos) {
 // pieces of the same length are looked up as the pass rolls over it.
 
 // Appends `c` folded for comparing with the held secrets.
+void plegar_lento(char32_t c, std::u32string& salida) {
+    if (c >= 0x300 && c <= 0x36F) return;  // a combining accent
+    for (char32_t d : u::plegar(std::u32string_view(&c, 1)))
+        if (d < 0x300 || d > 0x36F) salida += u::sin_tilde(d);
+}
+
+// The characters of most texts (U+0080–U+2FFF: Latin, Greek, Cyrillic,
+// signs, arrows) folded once: the one character each gives, NINGUNO when it
+// gives none, VARIOS when it gives more.
+constexpr char32_t NINGUNO = 0, VARIOS = 0xFFFFFFFF;
+constexpr char32_t FIN_TABLA_PLIEGUE = 0x3000;
+const std::vector<char32_t>& tabla_de_pliegue() {
+    static const std::vector<char32_t> tabla = [] {
+        std::vector<char32_t> t(FIN_TABLA_PLIEGUE);
+        std::u32string uno;
+        for (char32_t c = 0x80; c < FIN_TABLA_PLIEGUE; ++c) {
+            uno.clear();
+            plegar_lento(c, uno);
+            t[c] = uno.empty() ? NINGUNO : uno.size() == 1 ? uno[0] : VARIOS;
+        }
+        return t;
+    }();
+    return tabla;
+}
+
 void plegar_para_comparar(char32_t c, std::u32string& salida) {
     if (c < 0x80) {
         salida += c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c;
         return;
     }
-    if (c >= 0x300 && c <= 0x36F) return;  // a combining accent
-    for (char32_t d : u::plegar(std::u32string_view(&c, 1)))
-        if (d < 0x300 || d > 0x36F) salida += u::sin_tilde(d);
+    if (c < FIN_TABLA_PLIEGUE) {
+        const char32_t f = tabla_de_pliegue()[c];
+        if (f == NINGUNO) return;
+        if (f != VARIOS) {
+            salida += f;
+            return;
+        }
+    }
+    plegar_lento(c, salida);
 }
 
 std::u32string plegado_para_comparar(std::u32string_view t) {
@@ -566,11 +598,21 @@ std::size_t largo_de_pieza(std::size_t caracteres) {
     return std::max(LARGO_MINIMO_SECRETO_CONOCIDO, std::min(PIEZA_MAS_LARGA, caracteres / 2));
 }
 
+// The last 4 characters of a piece, hashed: a sieve that most characters of
+// a text pass with one look.
+constexpr std::size_t BITS_CRIBA_PIEZAS = 1u << 16;
+inline std::size_t cola_de_pieza(const char32_t* fin) {
+    const std::uint64_t h = (((std::uint64_t{fin[-4]} * 0x9E3779B1u + fin[-3]) * 0x9E3779B1u + fin[-2]) * 0x9E3779B1u) + fin[-1];
+    return static_cast<std::size_t>((h * 0xC2B2AE3D27D4EB4Full) >> 48);
+}
+
 struct PiezasConocidas {
     std::vector<std::string> conocidos;        // what they were built from
     std::deque<std::u32string> plegados;       // where the pieces look into
     std::unordered_set<std::u32string_view> piezas;
     std::array<bool, PIEZA_MAS_LARGA + 1> largos{};  // the lengths in use
+    std::bitset<BITS_CRIBA_PIEZAS> colas;  // cola_de_pieza of every piece
+    std::vector<std::string> sin_piezas;   // forms too short to give a piece
 };
 
 std::vector<std::string> formas_de(const std::string& s);
@@ -579,7 +621,7 @@ std::vector<std::string> formas_de(const std::string& s);
 // built once for each list of secrets a thread redacts with.
 const PiezasConocidas& piezas_de(const std::vector<std::string>& conocidos) {
     thread_local PiezasConocidas c;
-    if (c.conocidos == conocidos && (!conocidos.empty() || c.piezas.empty())) return c;
+    if (c.conocidos == conocidos) return c;
     c = PiezasConocidas{};
     c.conocidos = conocidos;
     for (const std::string& s : conocidos) {
@@ -587,37 +629,93 @@ const PiezasConocidas& piezas_de(const std::vector<std::string>& conocidos) {
         const std::size_t largo = largo_de_pieza(plegado_para_comparar(u8::decodificar(s)).size());
         for (const std::string& f : formas_de(s)) {
             const std::u32string& p = c.plegados.emplace_back(plegado_para_comparar(u8::decodificar(f)));
-            if (p.size() < largo) continue;
-            c.largos[largo] = true;
+            bool alguna = false;
             // A piece that starts or ends at a space is a word's edge more
             // than the secret's («o con » of «gato con espacios»).
-            for (std::size_t i = 0; i + largo <= p.size(); ++i)
-                if (!u8::es_espacio(p[i]) && !u8::es_espacio(p[i + largo - 1]))
-                    c.piezas.insert(std::u32string_view(p).substr(i, largo));
+            for (std::size_t i = 0; i + largo <= p.size(); ++i) {
+                if (u8::es_espacio(p[i]) || u8::es_espacio(p[i + largo - 1])) continue;
+                c.piezas.insert(std::u32string_view(p).substr(i, largo));
+                c.colas[cola_de_pieza(p.data() + i + largo)] = true;
+                c.largos[largo] = alguna = true;
+            }
+            if (!alguna) c.sin_piezas.push_back(f);
         }
     }
     return c;
+}
+
+// Rolls over a text's folded characters, one at a time, and says which
+// piece of a known secret ends at each: each character costs a look at the
+// sieve, and a lookup only when it passes.
+class Rodillo {
+public:
+    explicit Rodillo(const PiezasConocidas& c) : c_(c) {}
+    // Appends a folded character that comes from the text's character
+    // `origen`; gives the length of the longest piece that ends at it, or 0.
+    std::size_t empujar(char32_t f, std::size_t origen) {
+        if (n_ == plegados_.size()) {
+            std::copy(plegados_.end() - PIEZA_MAS_LARGA, plegados_.end(), plegados_.begin());
+            std::copy(origenes_.end() - PIEZA_MAS_LARGA, origenes_.end(), origenes_.begin());
+            n_ = PIEZA_MAS_LARGA;
+        }
+        plegados_[n_] = f;
+        origenes_[n_] = origen;
+        ++n_;
+        if (n_ < LARGO_MINIMO_SECRETO_CONOCIDO || !c_.colas[cola_de_pieza(plegados_.data() + n_)]) return 0;
+        for (std::size_t largo = std::min(PIEZA_MAS_LARGA, n_); largo >= LARGO_MINIMO_SECRETO_CONOCIDO; --largo)
+            if (c_.largos[largo] && c_.piezas.contains(std::u32string_view(plegados_.data() + n_ - largo, largo)))
+                return largo;
+        return 0;
+    }
+    // The text's character where the piece of `largo` that just ended starts.
+    std::size_t origen_de(std::size_t largo) const { return origenes_[n_ - largo]; }
+
+private:
+    const PiezasConocidas& c_;
+    std::array<char32_t, 64> plegados_{};
+    std::array<std::size_t, 64> origenes_{};
+    std::size_t n_ = 0;
+};
+
+// Whether the bytes of a text hold a piece of a known secret, read as the
+// decoder reads them (a byte that is no UTF-8 is U+FFFD), with no copy.
+bool hay_piezas(std::string_view texto, const PiezasConocidas& c) {
+    if (c.piezas.empty()) return false;
+    Rodillo rodillo(c);
+    std::u32string plegado;
+    const auto* b = reinterpret_cast<const unsigned char*>(texto.data());
+    for (std::size_t i = 0; i < texto.size();) {
+        if (b[i] < 0x80) {
+            const char32_t f = b[i] >= 'A' && b[i] <= 'Z' ? b[i] - 'A' + 'a' : b[i];
+            if (rodillo.empujar(f, i) != 0) return true;
+            ++i;
+            continue;
+        }
+        const u8::Secuencia sec = u8::secuencia(b + i, texto.size() - i);
+        plegado.clear();
+        plegar_para_comparar(sec.valida ? sec.punto : U'\uFFFD', plegado);
+        for (char32_t f : plegado)
+            if (rodillo.empujar(f, i) != 0) return true;
+        i += sec.largo;
+    }
+    return false;
 }
 
 // Where pieces of the known secrets stand in `t`: for each character,
 // whether it is part of one. Empty when none is.
 std::vector<bool> donde_hay_piezas(std::u32string_view t, const PiezasConocidas& c) {
     if (c.piezas.empty()) return {};
-    std::u32string p;
-    std::vector<std::size_t> origen;  // the character of `t` each folded one comes from
-    p.reserve(t.size());
-    origen.reserve(t.size());
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        plegar_para_comparar(t[i], p);
-        origen.resize(p.size(), i);
-    }
     std::vector<bool> dentro;
-    for (std::size_t largo = LARGO_MINIMO_SECRETO_CONOCIDO; largo <= PIEZA_MAS_LARGA; ++largo) {
-        if (!c.largos[largo]) continue;
-        for (std::size_t i = 0; i + largo <= p.size(); ++i) {
-            if (!c.piezas.contains(std::u32string_view(p).substr(i, largo))) continue;
+    Rodillo rodillo(c);
+    std::u32string plegado;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        plegado.clear();
+        plegar_para_comparar(t[i], plegado);
+        for (char32_t f : plegado) {
+            const std::size_t largo = rodillo.empujar(f, i);
+            if (largo == 0) continue;
             if (dentro.empty()) dentro.assign(t.size(), false);
-            for (std::size_t k = origen[i]; k <= origen[i + largo - 1]; ++k) dentro[k] = true;
+            for (std::size_t k = rodillo.origen_de(largo); k <= i; ++k) dentro[k] = true;
         }
     }
     // The whitespace at either end of a run stays, so the words around keep
@@ -1734,9 +1832,10 @@ std::size_t fin_de_linea(std::string_view s, std::size_t desde) {
 std::string redactar_por_tramos(std::string_view texto, const std::vector<std::string>& conocidos, bool antes_nombra) {
     auto entero = [&] { return redactar_decodificado(u8::decodificar(texto), false, conocidos, antes_nombra); };
     // A text with a piece of a known secret is read whole: rare, and the
-    // pieces are sought over the whole text.
+    // pieces are sought over the whole text. A secret's every form holds
+    // pieces of it, but for the few too short to give one.
     const PiezasConocidas& piezas = piezas_de(conocidos);
-    if (!piezas.piezas.empty() && !donde_hay_piezas(u8::decodificar(texto), piezas).empty()) return entero();
+    if (hay_piezas(texto, piezas)) return entero();
     // A line that holds a known secret is read by the rules. A secret that
     // spans lines, or that holds the replacement character, is sought over
     // the whole text.
@@ -1747,7 +1846,7 @@ std::string redactar_por_tramos(std::string_view texto, const std::vector<std::s
         for (auto i = texto.find(f); i != std::string_view::npos; i = texto.find(f, i + 1)) con_secreto.push_back(i);
         return true;
     };
-    for (const std::string& f : formas(conocidos))
+    for (const std::string& f : piezas.sin_piezas)
         if (!buscar(f)) return entero();
     for (const std::string& s : conocidos)
         if (!s.empty() && s.size() < LARGO_MINIMO_SECRETO_CONOCIDO && !buscar(s)) return entero();
@@ -1902,9 +2001,10 @@ std::string sin_secretos_conocidos(std::string_view texto, const std::vector<std
         std::any_of(largos.begin(), largos.end(), [&](const std::string& s) { return texto.find(s) != std::string_view::npos; }) ||
         std::any_of(conocidos.begin(), conocidos.end(),
                     [&](const std::string& s) { return !s.empty() && texto.find(s) != std::string_view::npos; });
+    const PiezasConocidas& piezas = piezas_de(conocidos);
+    if (!alguno && !hay_piezas(texto, piezas)) return std::string(texto);
     std::u32string t = u8::decodificar(texto);
-    const bool con_piezas = ocultar_piezas(t, piezas_de(conocidos));
-    if (!alguno && !con_piezas) return std::string(texto);
+    ocultar_piezas(t, piezas);
     ocultar_conocidos(t, false, conocidos);
     std::string salida;
     salida.reserve(t.size());
