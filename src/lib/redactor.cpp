@@ -1269,6 +1269,11 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
             continue;
         }
         if (a.secreto) {
+            // A key or an address with a password where a value was awaited
+            // is that value: the line gave a secret, as it does once the
+            // piece reads "[oculto]".
+            if (!a.nombra && (espera == Espera::valor || marcada[k] || (justo_tras_nombre && espera == Espera::por_decir)))
+                valores[k] = true;
             // A keyword alone stays readable; its value, ahead, goes.
             if (a.dura && palabra_clave_sola(plano)) copiar();
             else ocultar();
