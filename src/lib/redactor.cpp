@@ -1269,13 +1269,16 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
             continue;
         }
         if (a.secreto) {
-            // A key or an address with a password where a value was awaited
-            // is that value: the line gave a secret, as it does once the
-            // piece reads "[oculto]".
-            if (!a.nombra && (espera == Espera::valor || marcada[k] || (justo_tras_nombre && espera == Espera::por_decir)))
+            // A keyword joined to its value ("password=x"), or a key or an
+            // address with a password where a value was awaited, is a value
+            // given: the line gave a secret, as it does once the piece reads
+            // "[oculto]".
+            const bool sola = a.dura && palabra_clave_sola(plano);
+            if (!sola && (a.nombra || espera == Espera::valor || marcada[k] ||
+                          (justo_tras_nombre && espera == Espera::por_decir)))
                 valores[k] = true;
             // A keyword alone stays readable; its value, ahead, goes.
-            if (a.dura && palabra_clave_sola(plano)) copiar();
+            if (sola) copiar();
             else ocultar();
             espera = a.espera_valor ? Espera::valor : Espera::nada;
             indefinida = es_indefinido(antes);
