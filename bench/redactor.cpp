@@ -9,9 +9,10 @@
 // again), which once cost the square of their length; and ordinary text
 // again with 20 secrets held, as the running program holds them (each
 // character looked up among their pieces). The aims, for ordinary text, with
-// and without secrets held, and the two repeated shapes: at most 5× the byte loop, the floor of any
-// pass that has to look at every byte (a memcpy moves 1 MB in a fiftieth of a
-// millisecond without looking at any; its ratio is printed beside it), and each
+// and without secrets held, and the two repeated shapes: at most 5× the byte
+// loop, the floor of any pass that has to look at every byte (a memcpy moves
+// 1 MB in a fiftieth of a millisecond without looking at any; its ratio is
+// printed beside it), and each
 // repeated shape at most 5× the ordinary text of the same size (the cost grows
 // with the length alone, not with what repeats in it). Lines that give or name
 // a secret are read word by word: their times are printed, with no aim. The

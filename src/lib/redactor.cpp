@@ -1024,12 +1024,6 @@ std::vector<bool> continuaciones(const std::vector<Lectura>& l, std::vector<bool
     return valor;
 }
 
-// In a line that names a secret, the words that could be its value, beyond
-// what the keyword rules find: a word of letters and digits mixed; the first
-// word after anything that says a value follows; the word just before a
-// linking verb that leads to the keyword ("x es mi contraseña", "usa x como
-// contraseña"). Keywords themselves stay. A log line loses a little meaning
-// rather than keep a secret.
 // What the rules carry from one stretch of lines to the next, when a long
 // text is read a stretch at a time (see redactar_por_tramos).
 struct Arrastre {
@@ -1039,6 +1033,12 @@ struct Arrastre {
     bool verbo_antes = false;     // sospechosas: the last word it read was a linking verb
 };
 
+// In a line that names a secret, the words that could be its value, beyond
+// what the keyword rules find: a word of letters and digits mixed; the first
+// word after anything that says a value follows; the word just before a
+// linking verb that leads to the keyword ("x es mi contraseña", "usa x como
+// contraseña"). Keywords themselves stay. A log line loses a little meaning
+// rather than keep a secret.
 // `arrastre`: where a stretch of lines starts, and where it leaves off.
 // `mira_mas_alla`: set when a word that announces a value looked past the
 // last piece for it.
@@ -1417,7 +1417,9 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
             if (valores[fin] && valor == l.size()) valor = fin;
         }
         if (valor < l.size()) {
-            const std::size_t desde = nombre < l.size() ? tras_el_nombre(l, nombre, valores) : valor;
+            // From the name on, or from the value when it comes first (a
+            // value the line before awaited, «tortuga es mi contraseña»).
+            const std::size_t desde = nombre < valor ? tras_el_nombre(l, nombre, valores) : valor;
             for (std::size_t i = k; i < fin; ++i) {
                 if (vacia(l[i]) || marcada[i] || l[i].a.secreto) continue;
                 if (!valores[i] && (i < desde || se_queda(l[i]))) continue;

@@ -445,7 +445,7 @@ TEST(Secretos, CadaFormaDeDarUnaContrasena) {
     const Caso casos[] = {
         {"antes de es mi contraseña", "tortuga es mi contraseña", "[oculto] es mi contraseña"},
         {"la flecha", "contraseña → tortuga y listo", "contraseña → [oculto] y [oculto]"},
-        {"letras y cifras en toda la linea", "h4ck3r guarda la contraseña", "[oculto] guarda la contraseña"},
+        {"letras y cifras en toda la linea", "h4ck3r guarda la contraseña", "[oculto] [oculto] la contraseña"},
         {"otra linea no", "mi contraseña es perro\nusa OBS29 hoy", "mi contraseña es [oculto]\nusa OBS29 hoy"},
         {"codigo de error de obs", "OBS rechazó la petición (código 600): No source was found by the name of Mic",
          "OBS rechazó la petición (código 600): No source was found by the name of Mic"},
