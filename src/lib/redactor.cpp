@@ -929,6 +929,13 @@ bool no_es_valor(const Lectura& l) {
            palabra_clave_sola(l.plano) || verbo_con_pronombre(l);
 }
 
+// A Spanish infinitive, letters only: «conectar», «poner», «abrir».
+bool infinitivo(const Lectura& l) {
+    const std::string_view p = l.plano;
+    return p.size() >= 4 && (p.ends_with("ar") || p.ends_with("er") || p.ends_with("ir")) &&
+           std::all_of(l.nucleo.begin(), l.nucleo.end(), [](char32_t c) { return u::es_letra(c); });
+}
+
 // Letters and digits mixed in one word ("hunter3x", "Gato2024"): how most
 // passwords look, and few other words of a sentence that names one.
 bool mezcla(std::u32string_view nucleo) {
@@ -1066,9 +1073,8 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
     // further on («Mírala en Herramientas → Configuración»).
     constexpr std::size_t CERCA_DE_UN_SIGNO = 4;
     std::size_t desde_el_nombre = 0;
-    // The piece before is a verb (linking or of an instruction): an «a»
-    // after it is an article or goes with the verb («must be a string»,
-    // «vuelve a conectar»), not «cámbiala a x».
+    // The piece before is a linking verb: an «a» after it is an article
+    // («must be a string»), not «cámbiala a x».
     bool verbo_antes = arrastre && arrastre->verbo_antes;
     bool indefinido_antes = arrastre && arrastre->tras_indefinido;
     std::size_t linea_vista = SIZE_MAX;
@@ -1088,7 +1094,7 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
         if (!l[k].a.nombra && mezcla(l[k].nucleo) && l[k].palabra != OCULTO && l[k].plano.find("://") == std::string::npos)
             marcada[k] = true;
         const bool tras_verbo = verbo_antes;
-        verbo_antes = (l[k].rp & (DECLARA | VERBO | DESCRIBE)) != 0;
+        verbo_antes = (l[k].rp & (DECLARA | VERBO)) != 0;
         if (!anuncia_valor(l[k])) continue;
         // The value after it, past articles and possessives; a value may
         // start the next line. After a verb, «a» is an article: «must be a
@@ -1097,7 +1103,11 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
         if (j == l.size() && mira_mas_alla) *mira_mas_alla = true;
         // «al momento» says when, not what.
         const bool cerca = !l[k].palabra.empty() || desde_el_nombre <= CERCA_DE_UN_SIGNO;
-        if (nombrada && cerca && candidata(j) && !(tras_verbo && l[k].palabra == "a") &&
+        // «a» before a verb goes with the verb before it («vuelve a
+        // conectar»): judged on the word itself, so that it reads the same
+        // once the words around are hidden.
+        const bool a_infinitivo = l[k].palabra == "a" && j < l.size() && infinitivo(l[j]);
+        if (nombrada && cerca && candidata(j) && !(tras_verbo && l[k].palabra == "a") && !a_infinitivo &&
             l[k].palabra != "al")
             marcada[j] = true;
         // The word before it, when it leads to the keyword.
@@ -1274,7 +1284,7 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
             // given: the line gave a secret, as it does once the piece reads
             // "[oculto]".
             const bool sola = a.dura && palabra_clave_sola(plano);
-            if (!sola && (a.nombra || espera == Espera::valor || marcada[k] ||
+            if (!sola && (a.nombra || espera == Espera::valor || marcada[k] || continuan[k] ||
                           (justo_tras_nombre && espera == Espera::por_decir)))
                 valores[k] = true;
             // A keyword alone stays readable; its value, ahead, goes.
@@ -1452,9 +1462,16 @@ Resultado aplicar_reglas(const Leido& x, Arrastre arrastre) {
     std::vector<bool> marcada = sospechosas(x.lecturas, lineas, &arrastre, &mira_mas_alla);
     const Arrastre antes_de_recorrer = arrastre;
     recorrer(x, marcada, continuan, r.salida, r.valores, &arrastre, &en_espera);
+    // A key or an address with a password in a line that names a secret is
+    // the secret given, wherever it stands there.
+    std::vector<bool> dados = r.valores;
+    for (std::size_t k = 0; k < x.lecturas.size(); ++k) {
+        const Lectura& l = x.lecturas[k];
+        if (!vacia(l) && l.a.secreto && !l.a.nombra && lineas[l.linea]) dados[k] = true;
+    }
     // A line that gave a value is read again with the rest of its words
     // hidden.
-    if (hasta_el_fin_de_la_linea(x.lecturas, r.valores, marcada)) {
+    if (hasta_el_fin_de_la_linea(x.lecturas, dados, marcada)) {
         arrastre = antes_de_recorrer;
         r.salida.clear();
         recorrer(x, marcada, continuan, r.salida, r.valores, &arrastre, &en_espera);
