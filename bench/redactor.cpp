@@ -6,10 +6,13 @@
 // which one in four names a secret (each such line is read word by word);
 // "pin." repeated (a soft keyword again and again in one piece) and "x"
 // followed by "eyJ" repeated (the start of a JSON Web Token again and
-// again), which once cost the square of their length. The aims, for ordinary
-// text and the two repeated shapes: at most 5× the byte loop, the floor of any
-// pass that has to look at every byte (a memcpy moves 1 MB in a fiftieth of a
-// millisecond without looking at any; its ratio is printed beside it), and each
+// again), which once cost the square of their length; and ordinary text
+// again with 20 secrets held, as the running program holds them (each
+// character looked up among their pieces). The aims, for ordinary text, with
+// and without secrets held, and the two repeated shapes: at most 5× the byte
+// loop, the floor of any pass that has to look at every byte (a memcpy moves
+// 1 MB in a fiftieth of a millisecond without looking at any; its ratio is
+// printed beside it), and each
 // repeated shape at most 5× the ordinary text of the same size (the cost grows
 // with the length alone, not with what repeats in it). Lines that give or name
 // a secret are read word by word: their times are printed, with no aim. The
@@ -78,11 +81,17 @@ std::string con_secretos() {
 }  // namespace
 
 int main() {
+    // What the program holds while it runs: the OBS password in use, tokens
+    // and keys, and the values typed lately.
+    std::vector<std::string> guardados = {"gato azul con sombrero", "Tortuga-Roja-1111",
+                                          "sk-ant-api03-AbCdEfGhIjKlMnOpQrStUv", "sdk_q3Zf8Jk2mP0xWb7Yc1Nv5Lr9Ta4Hs6Ge2Ud8Kw3Oi0"};
+    for (int i = 0; i < 16; ++i) guardados.push_back("probada-" + std::to_string(1000 + i * 37) + "-Xq");
     const struct {
         const char* nombre;
         std::string texto;
         bool repetida = false;
         bool con_objetivo = true;
+        const std::vector<std::string>* conocidos = nullptr;
     } formas[] = {
         {"texto ordinario", hasta_un_mega("", ORDINARIO)},
         {"texto ordinario con un secreto cada 40 líneas", con_secretos(), false, false},
@@ -92,13 +101,14 @@ int main() {
          false, false},
         {"«pin.» repetido", hasta_un_mega("", "pin."), true},
         {"«x» y «eyJ» repetido", hasta_un_mega("x", "eyJ"), true},
+        {"texto ordinario con 20 secretos guardados", hasta_un_mega("", ORDINARIO), false, true, &guardados},
     };
     bool cumple = true;
     double tiempo_ordinario = 0;
     for (const auto& f : formas) {
         std::size_t largo = 0;
         const auto t = medir(
-            41, [&] { largo += lib::redactar(f.texto, {}).size(); },
+            41, [&] { largo += lib::redactar(f.texto, f.conocidos ? *f.conocidos : std::vector<std::string>{}).size(); },
             [&] {
                 std::string c(f.texto);
                 largo += c.size();

@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <bitset>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 #include <mutex>
 #include <utility>
 
@@ -31,6 +34,210 @@ std::size_t corrida(std::string_view s, std::size_t desde, Clase clase) {
     while (desde + n < s.size() && clase(s[desde + n])) ++n;
     return n;
 }
+
+// ---- What is hidden: the rule table ---------------------------------------
+//
+// Every word the rules know, folded (lowercase, Spanish accents and ñ taken
+// off), with what it is to them. The rules below and the quick look that
+// spares ordinary lines read it and nothing else: a word added here is known
+// to both.
+namespace rol {
+// A keyword that names a secret wherever it stands in a piece
+// ("contraseña", "micontraseñaes:x"); with ENTERA, only as a word of its own
+// ("token", not "tokens").
+constexpr std::uint32_t CLAVE = 1u << 0;
+constexpr std::uint32_t ENTERA = 1u << 1;
+// A keyword that is an ordinary word too ("la clave del wifi", "Clave de
+// croma", "Key Light"): it names a secret only when joined to a value
+// ("clave:x") or when a linking word says one follows ("la clave es x").
+constexpr std::uint32_t BLANDA = 1u << 2;
+// A word of an Authorization header before the credential itself.
+constexpr std::uint32_t ESQUEMA = 1u << 3;
+// Says that a value follows: "es", "era", "a" and "por" (cámbiala a …).
+constexpr std::uint32_t DECLARA = 1u << 4;
+// Ties a value to the keyword on either side: "x es mi clave", "usa x como
+// contraseña".
+constexpr std::uint32_t VERBO = 1u << 5;
+// Only comes along between a keyword and its value: articles, possessives,
+// "nueva", "actual".
+constexpr std::uint32_t ACOMPANA = 1u << 6;
+// An article or possessive that may open the name of whose secret it is
+// ("de mi cuenta").
+constexpr std::uint32_t DETERMINA = 1u << 7;
+// Introduces whose secret it is: "de obs", "del wifi", "para twitch".
+constexpr std::uint32_t PREPOSICION = 1u << 8;
+// A short word of a sentence, which no one takes for a password.
+constexpr std::uint32_t CORTA = 1u << 9;
+// Says what a secret is like («un token guardado», «Token incorrecto:»), or
+// is a verb of the program's instructions after a colon («no hay token:
+// enciende el canal»): never taken for the value a keyword awaits.
+constexpr std::uint32_t DESCRIBE = 1u << 10;
+// Says that a line goes on with a secret given just before it: «y la otra
+// mitad…», «el resto es…», «y acaba en…».
+constexpr std::uint32_t SIGUE = 1u << 11;
+// May open such a line, before those words.
+constexpr std::uint32_t ABRE = 1u << 12;
+// May stand between those words and the value.
+constexpr std::uint32_t LLEVA = 1u << 13;
+// «un», «una», «a», «an»: a secret after it is spoken of, not given.
+constexpr std::uint32_t INDEFINIDO = 1u << 14;
+// A pronoun that joins a verb («cópialo», «Mírala»).
+constexpr std::uint32_t PRONOMBRE = 1u << 15;
+// A keyword of an HTTP header: «el encabezado era Bearer» names no one's
+// password.
+constexpr std::uint32_t CABECERA = 1u << 16;
+// Ends the wait for a value: a value never stands right after it.
+constexpr std::uint32_t NO_ES_VALOR = CORTA | DESCRIBE | ACOMPANA | DETERMINA | DECLARA | VERBO;
+// The closed list of words a line that gives a secret keeps: every other
+// word after the name of the secret may be part of its value and goes.
+constexpr std::uint32_t SE_QUEDA =
+    CLAVE | BLANDA | DECLARA | VERBO | ACOMPANA | DETERMINA | PREPOSICION | CORTA | SIGUE | ABRE | LLEVA | INDEFINIDO;
+}  // namespace rol
+
+struct Regla {
+    std::string_view palabra;
+    std::uint32_t papeles;
+};
+
+using namespace rol;
+constexpr Regla REGLAS[] = {
+    // Keywords.
+    {"bearer", CLAVE | CABECERA},
+    {"access_token", CLAVE},
+    {"refresh_token", CLAVE},
+    {"password", CLAVE},
+    {"passwd", CLAVE},
+    {"contrasena", CLAVE},
+    {"authorization", CLAVE | CABECERA},
+    {"token", CLAVE | ENTERA},
+    {"secret", CLAVE | ENTERA},
+    {"api_key", CLAVE | ENTERA},
+    {"apikey", CLAVE | ENTERA},
+    {"api-key", CLAVE | ENTERA},
+    {"pwd", CLAVE | ENTERA},
+    {"clave", BLANDA},
+    {"pass", BLANDA},
+    {"key", BLANDA},
+    {"codigo", BLANDA},
+    {"secreto", BLANDA},
+    {"pin", BLANDA},
+    {"contra", BLANDA},
+    {"basic", ESQUEMA},
+    {"digest", ESQUEMA},
+    {"negotiate", ESQUEMA},
+    {"ntlm", ESQUEMA},
+    // Linking words.
+    {"es", DECLARA | VERBO | CORTA | LLEVA},
+    {"era", DECLARA | VERBO | CORTA | LLEVA},
+    {"sera", DECLARA | VERBO | LLEVA},
+    {"seria", DECLARA | LLEVA},
+    {"fue", DECLARA | VERBO | CORTA},
+    {"son", DECLARA | CORTA | LLEVA},
+    {"sea", DECLARA | VERBO},
+    {"a", DECLARA | CORTA | INDEFINIDO},
+    {"al", DECLARA | CORTA},
+    {"por", DECLARA | CORTA | LLEVA},
+    {"is", DECLARA | VERBO | CORTA | LLEVA},
+    {"was", DECLARA | VERBO},
+    {"are", DECLARA},
+    {"to", DECLARA | CORTA},
+    {"be", DECLARA},
+    {"como", VERBO | CORTA},
+    {"siendo", VERBO},
+    {"an", INDEFINIDO},
+    // Articles, possessives and what comes along with them.
+    {"la", ACOMPANA | DETERMINA | CORTA | PRONOMBRE},
+    {"el", ACOMPANA | DETERMINA | CORTA},
+    {"los", ACOMPANA | DETERMINA | CORTA | PRONOMBRE},
+    {"las", ACOMPANA | DETERMINA | CORTA | PRONOMBRE},
+    {"un", ACOMPANA | DETERMINA | CORTA | INDEFINIDO},
+    {"una", ACOMPANA | DETERMINA | CORTA | INDEFINIDO},
+    {"mi", ACOMPANA | DETERMINA | CORTA},
+    {"tu", ACOMPANA | DETERMINA | CORTA},
+    {"su", ACOMPANA | DETERMINA | CORTA},
+    {"the", ACOMPANA | DETERMINA | CORTA},
+    {"my", ACOMPANA | DETERMINA | CORTA},
+    {"your", ACOMPANA | DETERMINA | CORTA},
+    {"ahora", ACOMPANA | ABRE},
+    {"actual", ACOMPANA},
+    {"nueva", ACOMPANA},
+    {"nuevo", ACOMPANA},
+    {"vieja", ACOMPANA},
+    {"new", ACOMPANA},
+    {"current", ACOMPANA},
+    {"old", ACOMPANA},
+    {"de", PREPOSICION | CORTA},
+    {"del", PREPOSICION | CORTA},
+    {"para", PREPOSICION | CORTA},
+    {"en", PREPOSICION | CORTA | LLEVA},
+    {"of", PREPOSICION | CORTA},
+    {"for", PREPOSICION},
+    // The other short words of a sentence.
+    {"no", CORTA},        {"si", CORTA},      {"ni", CORTA},      {"ya", CORTA},      {"mas", CORTA},
+    {"menos", CORTA},     {"muy", CORTA},     {"tan", CORTA},     {"que", CORTA | ABRE | LLEVA},
+    {"quien", CORTA},     {"con", CORTA | LLEVA},                 {"sin", CORTA},     {"lo", CORTA | ABRE | PRONOMBRE},
+    {"le", CORTA | PRONOMBRE},                {"les", CORTA | PRONOMBRE},             {"se", CORTA | PRONOMBRE},
+    {"me", CORTA | PRONOMBRE},                {"te", CORTA | PRONOMBRE},              {"nos", CORTA | PRONOMBRE},
+    {"os", CORTA},        {"unos", CORTA},    {"unas", CORTA},    {"y", CORTA | ABRE}, {"o", CORTA},
+    {"u", CORTA},         {"e", CORTA | ABRE}, {"esta", CORTA},   {"estan", CORTA},   {"ha", CORTA},
+    {"han", CORTA},       {"hay", CORTA},     {"mis", CORTA},     {"tus", CORTA},     {"sus", CORTA},
+    {"este", CORTA},      {"ese", CORTA},     {"esa", CORTA},     {"eso", CORTA},     {"esto", CORTA},
+    {"pero", CORTA},      {"cuando", CORTA},  {"donde", CORTA},   {"aqui", CORTA},    {"ahi", CORTA},
+    {"alli", CORTA},      {"nunca", CORTA},   {"tampoco", CORTA}, {"tambien", CORTA}, {"aun", CORTA},
+    {"todavia", CORTA},   {"solo", CORTA},    {"bien", CORTA},    {"mal", CORTA},     {"otra", CORTA | ABRE},
+    {"otro", CORTA},      {"not", CORTA},     {"and", CORTA},     {"or", CORTA},      {"it", CORTA},
+    {"mismo", CORTA},
+    // A line that goes on with a secret given just before it.
+    {"mitad", SIGUE},     {"parte", SIGUE},   {"resto", SIGUE},   {"demas", SIGUE},   {"falta", SIGUE},
+    {"faltan", SIGUE},    {"acaba", SIGUE},   {"termina", SIGUE}, {"sigue", SIGUE | DESCRIBE},
+    {"continua", SIGUE},  {"final", SIGUE},
+    {"pues", ABRE},       {"vale", ABRE},     {"ok", ABRE},       {"bueno", ABRE},    {"luego", ABRE},
+    {"primera", ABRE},    {"segunda", ABRE},  {"ultima", ABRE},   {"ultimo", ABRE},
+    {"queda", LLEVA},     {"quedan", LLEVA},
+    // What a secret is like, and the verbs of the program's instructions.
+    {"guardado", DESCRIBE},  {"guardada", DESCRIBE},  {"incorrecto", DESCRIBE}, {"incorrecta", DESCRIBE},
+    {"correcto", DESCRIBE},  {"correcta", DESCRIBE},  {"valido", DESCRIBE},     {"valida", DESCRIBE},
+    {"invalido", DESCRIBE},  {"invalida", DESCRIBE},  {"caducado", DESCRIBE},   {"caducada", DESCRIBE},
+    {"anterior", DESCRIBE},  {"temporal", DESCRIBE},  {"viejo", DESCRIBE},      {"nuevos", DESCRIBE},
+    {"nuevas", DESCRIBE},    {"enciende", DESCRIBE},  {"apaga", DESCRIBE},      {"espera", DESCRIBE},
+    {"vuelve", DESCRIBE},    {"mira", DESCRIBE},      {"abre", DESCRIBE},       {"pulsa", DESCRIBE},
+    {"prueba", DESCRIBE},    {"revisa", DESCRIBE},    {"comprueba", DESCRIBE},  {"escribe", DESCRIBE},
+    {"pega", DESCRIBE},      {"pide", DESCRIBE},      {"conecta", DESCRIBE},    {"copia", DESCRIBE},
+    {"cierra", DESCRIBE},    {"reinicia", DESCRIBE},  {"activa", DESCRIBE},     {"elige", DESCRIBE},
+    {"usa", DESCRIBE},       {"pon", DESCRIBE},       {"quita", DESCRIBE},      {"cambia", DESCRIBE},
+    {"borra", DESCRIBE},     {"guarda", DESCRIBE},    {"busca", DESCRIBE},      {"entra", DESCRIBE},
+    {"anade", DESCRIBE},     {"crea", DESCRIBE},
+};
+
+// What a word is to the rules: the roles of its row, or none.
+std::uint32_t papeles(std::string_view palabra) {
+    static const auto indice = [] {
+        std::unordered_map<std::string_view, std::uint32_t> m;
+        for (const Regla& r : REGLAS) m[r.palabra] |= r.papeles;
+        return m;
+    }();
+    if (palabra.empty() || palabra.size() > 16) return 0;
+    const auto it = indice.find(palabra);
+    return it == indice.end() ? 0 : it->second;
+}
+bool es(std::string_view palabra, std::uint32_t rol) { return (papeles(palabra) & rol) != 0; }
+
+// Shapes of keys and tokens, by the text that opens them: at least `minimo`
+// characters of their kind after it, at the start of a word.
+enum class ClaseDeClave : unsigned char { base64url, alfanumerica, alfanumerica_o_guion_bajo };
+struct FormaDeClave {
+    std::string_view prefijo;
+    std::size_t minimo;
+    ClaseDeClave clase;
+    bool plegado;  // the prefix is matched on the folded text ("OAuth:")
+};
+constexpr FormaDeClave FORMAS_DE_CLAVE[] = {
+    {"sk-", 20, ClaseDeClave::base64url, false},      // API keys
+    {"sk-ant-", 4, ClaseDeClave::base64url, false},   // the model's API keys
+    {PREFIJO_TOKEN_DECK, LARGO_MINIMO_TOKEN_DECK, ClaseDeClave::base64url, false},  // Stream Deck channel tokens
+    {"oauth:", 10, ClaseDeClave::alfanumerica, true}, // Twitch chat tokens
+    {"live_", 10, ClaseDeClave::alfanumerica_o_guion_bajo, false},  // stream keys
+};
 
 // What one piece is matched in. `cortado`: the piece runs into the cut of a
 // long text, so a key that reaches its end may have been longer.
@@ -131,31 +338,6 @@ bool tiene_url_con_clave(const Pieza& p) {
     return false;
 }
 
-struct Palabra {
-    std::string_view texto;
-    bool entera;  // must not run on into a letter, digit or "_"
-};
-
-constexpr std::array<Palabra, 14> PALABRAS{{
-    {"bearer", false},
-    {"access_token", false},
-    {"refresh_token", false},
-    {"password", false},
-    {"passwd", false},
-    {"contrasena", false},
-    {"contraseña", false},
-    {"authorization", false},
-    {"token", true},
-    {"secret", true},
-    {"api_key", true},
-    {"apikey", true},
-    {"api-key", true},
-    {"pwd", true},
-}};
-
-// Words of an Authorization header that come before the credential itself.
-constexpr std::array<std::string_view, 4> ESQUEMAS{"basic", "digest", "negotiate", "ntlm"};
-
 std::string_view sin_puntuacion(std::string_view s) {
     while (!s.empty() && static_cast<unsigned char>(s.front()) < 0x80 && !ascii_alnum(s.front())) s.remove_prefix(1);
     while (!s.empty() && static_cast<unsigned char>(s.back()) < 0x80 && !ascii_alnum(s.back())) s.remove_suffix(1);
@@ -184,8 +366,7 @@ std::string_view sin_signos(std::string_view s) {
 }
 
 bool es_esquema(std::string_view baja) {
-    const std::string_view nucleo = sin_puntuacion(baja);
-    return std::find(ESQUEMAS.begin(), ESQUEMAS.end(), nucleo) != ESQUEMAS.end();
+    return es(sin_puntuacion(baja), ESQUEMA);
 }
 
 struct Analisis {
@@ -200,35 +381,6 @@ struct Analisis {
     bool nombra = false;
     bool dura = false;  // ...by a hard keyword ("contraseña", "token")
 };
-
-// Words that name a secret in what people type but are ordinary words as well
-// ("la clave del wifi", "el código"): the word itself stays readable and only
-// the value it introduces goes. Matched on the folded form without accents,
-// as a word of its own.
-constexpr std::array<std::string_view, 7> PALABRAS_BLANDAS{"clave", "pass", "key", "codigo", "secreto", "pin", "contra"};
-
-// What may stand between a keyword and its value, kept readable. Words that
-// say a value follows: "es", "era", "será", "a" and "por" (cámbiala a …), and
-// punctuation alone (":", "=", "->")...
-constexpr std::array<std::string_view, 15> DECLARACIONES{"es", "era", "sera", "seria", "fue", "son", "sea", "a",
-                                                         "al", "por", "is",  "was",  "are",  "to",  "be"};
-// ...and words that only come along: articles, possessives, "nueva", "actual".
-constexpr std::array<std::string_view, 20> RELLENO{"ahora", "actual", "nueva", "nuevo", "la",  "el",  "los",
-                                                   "las",   "un",     "una",   "mi",    "tu",  "su",  "the",
-                                                   "my",    "your",   "new",   "current", "old", "vieja"};
-
-// "de obs", "del wifi", "para twitch": the word after one of these names
-// whose secret it is, and the value comes after that.
-constexpr std::array<std::string_view, 6> PREPOSICIONES{"de", "del", "para", "en", "of", "for"};
-
-// Articles and possessives that may open that name ("de mi cuenta").
-constexpr std::array<std::string_view, 12> DETERMINANTES{"la", "el", "los", "las", "un", "una",
-                                                         "mi", "tu", "su", "the", "my", "your"};
-
-template <std::size_t N>
-bool una_de(const std::array<std::string_view, N>& lista, std::string_view palabra) {
-    return std::find(lista.begin(), lista.end(), palabra) != lista.end();
-}
 
 bool separador_de_valor(char c) { return c == ':' || c == '='; }
 
@@ -250,7 +402,9 @@ Analisis blanda(std::string_view plano) {
             ultima_letra = i;
             break;
         }
-    for (std::string_view w : PALABRAS_BLANDAS) {
+    for (const Regla& r : REGLAS) {
+        if (!(r.papeles & BLANDA)) continue;
+        const std::string_view w = r.palabra;
         std::size_t separador = 0;
         bool buscado = false;
         for (auto i = plano.find(w); i != std::string_view::npos; i = plano.find(w, i + 1)) {
@@ -285,30 +439,39 @@ Analisis blanda(std::string_view plano) {
 
 Analisis analizar(const Pieza& p, std::string_view original, const std::vector<std::string>& conocidos) {
     const std::string_view baja = p.baja;
+    const std::string_view plano = p.plano;
     Analisis a;
     std::size_t fin_palabra = std::string_view::npos;
-    for (const Palabra& w : PALABRAS) {
-        for (auto i = baja.find(w.texto); i != std::string_view::npos; i = baja.find(w.texto, i + 1)) {
-            const std::size_t fin = i + w.texto.size();
-            if (w.entera && fin < baja.size() && (ascii_alnum(baja[fin]) || baja[fin] == '_')) continue;
+    for (const Regla& w : REGLAS) {
+        if (!(w.papeles & CLAVE)) continue;
+        for (auto i = plano.find(w.palabra); i != std::string_view::npos; i = plano.find(w.palabra, i + 1)) {
+            const std::size_t fin = i + w.palabra.size();
+            if ((w.papeles & ENTERA) && fin < plano.size() && (ascii_alnum(plano[fin]) || plano[fin] == '_')) continue;
             if (fin_palabra == std::string_view::npos || fin > fin_palabra) fin_palabra = fin;
         }
     }
     if (fin_palabra != std::string_view::npos) {
         a.secreto = a.nombra = a.dura = true;
         // A value is anything but punctuation (or a scheme word) after the last keyword.
-        const std::string_view resto = sin_puntuacion(baja.substr(fin_palabra));
+        const std::string_view resto = sin_puntuacion(plano.substr(fin_palabra));
         // «…de la contraseña.»: the sentence ended, no value is ahead.
-        const bool fin_de_frase = !baja.empty() && std::string_view(".!?").find(baja.back()) != std::string_view::npos;
+        const bool fin_de_frase = !plano.empty() && std::string_view(".!?").find(plano.back()) != std::string_view::npos;
         a.espera_valor = (resto.empty() && !fin_de_frase) || es_esquema(resto);
         return a;
     }
     a.secreto = baja.find("sk-or-") != std::string_view::npos || baja.starts_with("eyj") || tiene_jwt(p) ||
-                tiene_clave(p, p.normal, "sk-", 20, base64url) || tiene_clave(p, p.normal, "sk-ant-", 4, base64url) ||
-                tiene_clave(p, p.normal, PREFIJO_TOKEN_DECK, LARGO_MINIMO_TOKEN_DECK, base64url) ||
-                tiene_clave(p, baja, "oauth:", 10, ascii_alnum) ||
-                tiene_clave(p, p.normal, "live_", 10, [](char c) { return ascii_alnum(c) || c == '_'; }) ||
                 tiene_token_telegram(p) || tiene_hex_largo(p) || tiene_url_con_clave(p);
+    for (const FormaDeClave& f : FORMAS_DE_CLAVE) {
+        if (a.secreto) break;
+        const std::string_view s = f.plegado ? baja : p.normal;
+        switch (f.clase) {
+            case ClaseDeClave::base64url: a.secreto = tiene_clave(p, s, f.prefijo, f.minimo, base64url); break;
+            case ClaseDeClave::alfanumerica: a.secreto = tiene_clave(p, s, f.prefijo, f.minimo, ascii_alnum); break;
+            case ClaseDeClave::alfanumerica_o_guion_bajo:
+                a.secreto = tiene_clave(p, s, f.prefijo, f.minimo, [](char c) { return ascii_alnum(c) || c == '_'; });
+                break;
+        }
+    }
     if (!a.secreto) {
         // A short known secret only as the whole piece.
         const std::string_view nucleo = sin_puntuacion(original);
@@ -342,22 +505,246 @@ std::string escapado(std::string_view s, bool mayusculas) {
     return t;
 }
 
-std::vector<std::string> formas(const std::vector<std::string>& conocidos) {
+// One secret's forms: as it is, and escaped once and twice.
+std::vector<std::string> formas_de(const std::string& s) {
     std::vector<std::string> salida;
     auto anadir = [&salida](std::string f) {
         if (std::find(salida.begin(), salida.end(), f) == salida.end()) salida.push_back(std::move(f));
     };
+    anadir(s);
+    for (const bool mayusculas : {false, true}) {
+        std::string una = escapado(s, mayusculas);
+        anadir(escapado(una, mayusculas));
+        anadir(std::move(una));
+    }
+    return salida;
+}
+
+std::vector<std::string> formas(const std::vector<std::string>& conocidos) {
+    std::vector<std::string> salida;
     for (const std::string& s : conocidos) {
         if (s.size() < LARGO_MINIMO_SECRETO_CONOCIDO) continue;
-        anadir(s);
-        for (const bool mayusculas : {false, true}) {
-            std::string una = escapado(s, mayusculas);
-            anadir(escapado(una, mayusculas));
-            anadir(std::move(una));
-        }
+        for (std::string& f : formas_de(s))
+            if (std::find(salida.begin(), salida.end(), f) == salida.end()) salida.push_back(std::move(f));
     }
     std::stable_sort(salida.begin(), salida.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
     return salida;
+}
+
+// ---- Pieces of the secrets the program holds -------------------------------
+//
+// A secret may turn up in halves («la primera mitad de mi clave es gato azul
+// c», then «y la otra mitad: on sombrero») or cut by a log's limit. So a
+// piece of a known secret long enough to mean it — its half, or 6
+// characters, whichever is shorter, never under 4 — is hidden wherever it
+// stands. They are compared folded (invisible characters and accents
+// dropped, compatibility forms, lowercase), and found in one pass: every
+// piece of that length of every secret goes in a hash set, and the text's
+// pieces of the same length are looked up as the pass rolls over it.
+
+// Appends `c` folded for comparing with the held secrets.
+void plegar_lento(char32_t c, std::u32string& salida) {
+    if (c >= 0x300 && c <= 0x36F) return;  // a combining accent
+    for (char32_t d : u::plegar(std::u32string_view(&c, 1)))
+        if (d < 0x300 || d > 0x36F) salida += u::sin_tilde(d);
+}
+
+// The characters of most texts (U+0080–U+2FFF: Latin, Greek, Cyrillic,
+// signs, arrows) folded once: the one character each gives, NINGUNO when it
+// gives none, VARIOS when it gives more.
+constexpr char32_t NINGUNO = 0, VARIOS = 0xFFFFFFFF;
+constexpr char32_t FIN_TABLA_PLIEGUE = 0x3000;
+const std::vector<char32_t>& tabla_de_pliegue() {
+    static const std::vector<char32_t> tabla = [] {
+        std::vector<char32_t> t(FIN_TABLA_PLIEGUE);
+        std::u32string uno;
+        for (char32_t c = 0x80; c < FIN_TABLA_PLIEGUE; ++c) {
+            uno.clear();
+            plegar_lento(c, uno);
+            t[c] = uno.empty() ? NINGUNO : uno.size() == 1 ? uno[0] : VARIOS;
+        }
+        return t;
+    }();
+    return tabla;
+}
+
+void plegar_para_comparar(char32_t c, std::u32string& salida) {
+    if (c < 0x80) {
+        salida += c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c;
+        return;
+    }
+    if (c < FIN_TABLA_PLIEGUE) {
+        const char32_t f = tabla_de_pliegue()[c];
+        if (f == NINGUNO) return;
+        if (f != VARIOS) {
+            salida += f;
+            return;
+        }
+    }
+    plegar_lento(c, salida);
+}
+
+std::u32string plegado_para_comparar(std::u32string_view t) {
+    std::u32string p;
+    p.reserve(t.size());
+    for (char32_t c : t) plegar_para_comparar(c, p);
+    return p;
+}
+
+constexpr std::size_t PIEZA_MAS_LARGA = 6;
+
+// How long a piece of a secret of `caracteres` (folded) must be to mean it.
+std::size_t largo_de_pieza(std::size_t caracteres) {
+    return std::max(LARGO_MINIMO_SECRETO_CONOCIDO, std::min(PIEZA_MAS_LARGA, caracteres / 2));
+}
+
+// The last 4 characters of a piece, hashed: a sieve that most characters of
+// a text pass with one look.
+constexpr std::size_t BITS_CRIBA_PIEZAS = 1u << 16;
+inline std::size_t cola_de_pieza(const char32_t* fin) {
+    const std::uint64_t h = (((std::uint64_t{fin[-4]} * 0x9E3779B1u + fin[-3]) * 0x9E3779B1u + fin[-2]) * 0x9E3779B1u) + fin[-1];
+    return static_cast<std::size_t>((h * 0xC2B2AE3D27D4EB4Full) >> 48);
+}
+
+struct PiezasConocidas {
+    std::vector<std::string> conocidos;        // what they were built from
+    std::deque<std::u32string> plegados;       // where the pieces look into
+    std::unordered_set<std::u32string_view> piezas;
+    std::array<bool, PIEZA_MAS_LARGA + 1> largos{};  // the lengths in use
+    std::bitset<BITS_CRIBA_PIEZAS> colas;  // cola_de_pieza of every piece
+    std::vector<std::string> sin_piezas;   // forms too short to give a piece
+};
+
+std::vector<std::string> formas_de(const std::string& s);
+
+// The pieces of the known secrets (as they are and as JSON carries them),
+// built once for each list of secrets a thread redacts with.
+const PiezasConocidas& piezas_de(const std::vector<std::string>& conocidos) {
+    thread_local PiezasConocidas c;
+    if (c.conocidos == conocidos) return c;
+    c = PiezasConocidas{};
+    c.conocidos = conocidos;
+    for (const std::string& s : conocidos) {
+        if (s.size() < LARGO_MINIMO_SECRETO_CONOCIDO) continue;
+        const std::size_t largo = largo_de_pieza(plegado_para_comparar(u8::decodificar(s)).size());
+        for (const std::string& f : formas_de(s)) {
+            const std::u32string& p = c.plegados.emplace_back(plegado_para_comparar(u8::decodificar(f)));
+            bool alguna = false;
+            // A piece that starts or ends at a space is a word's edge more
+            // than the secret's («o con » of «gato con espacios»).
+            for (std::size_t i = 0; i + largo <= p.size(); ++i) {
+                if (u8::es_espacio(p[i]) || u8::es_espacio(p[i + largo - 1])) continue;
+                c.piezas.insert(std::u32string_view(p).substr(i, largo));
+                c.colas[cola_de_pieza(p.data() + i + largo)] = true;
+                c.largos[largo] = alguna = true;
+            }
+            if (!alguna) c.sin_piezas.push_back(f);
+        }
+    }
+    return c;
+}
+
+// Rolls over a text's folded characters, one at a time, and says which
+// piece of a known secret ends at each: each character costs a look at the
+// sieve, and a lookup only when it passes.
+class Rodillo {
+public:
+    explicit Rodillo(const PiezasConocidas& c) : c_(c) {}
+    // Appends a folded character that comes from the text's character
+    // `origen`; gives the length of the longest piece that ends at it, or 0.
+    std::size_t empujar(char32_t f, std::size_t origen) {
+        if (n_ == plegados_.size()) {
+            std::copy(plegados_.end() - PIEZA_MAS_LARGA, plegados_.end(), plegados_.begin());
+            std::copy(origenes_.end() - PIEZA_MAS_LARGA, origenes_.end(), origenes_.begin());
+            n_ = PIEZA_MAS_LARGA;
+        }
+        plegados_[n_] = f;
+        origenes_[n_] = origen;
+        ++n_;
+        if (n_ < LARGO_MINIMO_SECRETO_CONOCIDO || !c_.colas[cola_de_pieza(plegados_.data() + n_)]) return 0;
+        for (std::size_t largo = std::min(PIEZA_MAS_LARGA, n_); largo >= LARGO_MINIMO_SECRETO_CONOCIDO; --largo)
+            if (c_.largos[largo] && c_.piezas.contains(std::u32string_view(plegados_.data() + n_ - largo, largo)))
+                return largo;
+        return 0;
+    }
+    // The text's character where the piece of `largo` that just ended starts.
+    std::size_t origen_de(std::size_t largo) const { return origenes_[n_ - largo]; }
+
+private:
+    const PiezasConocidas& c_;
+    std::array<char32_t, 64> plegados_{};
+    std::array<std::size_t, 64> origenes_{};
+    std::size_t n_ = 0;
+};
+
+// Whether the bytes of a text hold a piece of a known secret, read as the
+// decoder reads them (a byte that is no UTF-8 is U+FFFD), with no copy.
+bool hay_piezas(std::string_view texto, const PiezasConocidas& c) {
+    if (c.piezas.empty()) return false;
+    Rodillo rodillo(c);
+    std::u32string plegado;
+    const auto* b = reinterpret_cast<const unsigned char*>(texto.data());
+    for (std::size_t i = 0; i < texto.size();) {
+        if (b[i] < 0x80) {
+            const char32_t f = b[i] >= 'A' && b[i] <= 'Z' ? b[i] - 'A' + 'a' : b[i];
+            if (rodillo.empujar(f, i) != 0) return true;
+            ++i;
+            continue;
+        }
+        const u8::Secuencia sec = u8::secuencia(b + i, texto.size() - i);
+        plegado.clear();
+        plegar_para_comparar(sec.valida ? sec.punto : U'\uFFFD', plegado);
+        for (char32_t f : plegado)
+            if (rodillo.empujar(f, i) != 0) return true;
+        i += sec.largo;
+    }
+    return false;
+}
+
+// Where pieces of the known secrets stand in `t`: for each character,
+// whether it is part of one. Empty when none is.
+std::vector<bool> donde_hay_piezas(std::u32string_view t, const PiezasConocidas& c) {
+    if (c.piezas.empty()) return {};
+    std::vector<bool> dentro;
+    Rodillo rodillo(c);
+    std::u32string plegado;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        plegado.clear();
+        plegar_para_comparar(t[i], plegado);
+        for (char32_t f : plegado) {
+            const std::size_t largo = rodillo.empujar(f, i);
+            if (largo == 0) continue;
+            if (dentro.empty()) dentro.assign(t.size(), false);
+            for (std::size_t k = rodillo.origen_de(largo); k <= i; ++k) dentro[k] = true;
+        }
+    }
+    // The whitespace at either end of a run stays, so the words around keep
+    // theirs: «pon un [oculto] en la escena».
+    for (std::size_t i = 0; i < dentro.size(); ++i) {
+        if (!dentro[i] || (i > 0 && dentro[i - 1])) continue;
+        std::size_t fin = i;
+        while (fin < dentro.size() && dentro[fin]) ++fin;
+        for (std::size_t k = i; k < fin && u8::es_espacio(t[k]); ++k) dentro[k] = false;
+        for (std::size_t k = fin; k > i && u8::es_espacio(t[k - 1]); --k) dentro[k - 1] = false;
+        i = fin;
+    }
+    return dentro;
+}
+
+// Each run of characters that pieces of the known secrets cover becomes
+// "[oculto]".
+bool ocultar_piezas(std::u32string& t, const PiezasConocidas& c) {
+    const std::vector<bool> dentro = donde_hay_piezas(t, c);
+    if (dentro.empty()) return false;
+    static const std::u32string oculto = u8::decodificar(OCULTO);
+    std::u32string salida;
+    salida.reserve(t.size());
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (!dentro[i]) salida += t[i];
+        else if (i == 0 || !dentro[i - 1]) salida += oculto;
+    }
+    t = std::move(salida);
+    return true;
 }
 
 // Replaces every form of the longer known secrets by "[oculto]". When the
@@ -457,9 +844,7 @@ bool parece_valor(std::u32string_view nucleo) {
 }
 
 // «un», «una», «a», «an»: a secret after it is spoken of, not given.
-bool es_indefinido(std::string_view palabra) {
-    return palabra == "un" || palabra == "una" || palabra == "a" || palabra == "an";
-}
+bool es_indefinido(std::string_view palabra) { return es(palabra, INDEFINIDO); }
 
 // Where the pieces after a keyword stand.
 enum class Espera {
@@ -480,6 +865,8 @@ struct Lectura {
     // follow it ("es:"); empty for punctuation alone ("->", "→"). A quote
     // before it makes it a value ("\"a b\"").
     std::string palabra;
+    std::uint32_t rp = 0;  // what `palabra` is to the rule table
+    std::uint32_t rn = 0;  // what the piece without its signs is to it
     Analisis a;
     std::size_t linea = 0;
 };
@@ -495,69 +882,30 @@ bool codigo_de_error(std::string_view plano) {
     return std::all_of(plano.begin(), plano.end(), digito);
 }
 
-// Verbs that tie a value to the keyword on either side ("x es mi clave",
-// "usa x como contraseña").
-constexpr std::array<std::string_view, 9> VERBOS_DE_VALOR{"es", "era", "sera", "fue", "sea", "como", "siendo", "is", "was"};
-
 // A piece that says a value comes next: a linking verb, "a", "como",
 // "siendo", punctuation alone (":", "=", "→"; not a comma), or a word ending in ":" or "="
 // ("letras:", "twitch:") that is not a quoted JSON key (those name their own
 // values, and the keyword rules read them).
 bool anuncia_valor(const Lectura& l) {
     if (vacia(l)) return false;
-    if ((l.palabra.empty() && l.plano.find(',') == std::string::npos) || una_de(DECLARACIONES, l.palabra) ||
-        una_de(VERBOS_DE_VALOR, l.palabra))
+    if ((l.palabra.empty() && l.plano.find(',') == std::string::npos) || (l.rp & (DECLARA | VERBO)))
         return true;
     return separador_de_valor(l.plano.back()) && cierre_de(l.nucleo.front()) == 0;
 }
 
-bool acompana(const Lectura& l) { return una_de(RELLENO, l.palabra) || una_de(DETERMINANTES, l.palabra); }
-
-// The short words of a sentence, which no one takes for a password: hidden,
-// they would turn the line around («el token de la alerta no sale» must not
-// lose its «no»). Folded, without accents.
-constexpr std::array<std::string_view, 86> NO_SON_VALOR{
-    "no",    "si",     "ni",      "ya",    "mas",    "menos", "muy",   "tan",      "que",    "quien",  "con",
-    "sin",   "por",    "para",    "de",    "del",    "en",    "a",     "al",       "la",     "el",     "lo",
-    "los",   "las",    "le",      "les",   "se",     "me",    "te",    "nos",      "os",     "un",     "una",
-    "unos",  "unas",   "y",       "o",     "u",      "e",     "es",    "son",      "era",    "fue",    "esta",
-    "estan", "ha",     "han",     "hay",   "mi",     "mis",   "tu",    "tus",      "su",     "sus",    "este",
-    "ese",   "esa",    "eso",     "esto",  "pero",   "como",  "cuando", "donde",   "aqui",   "ahi",    "alli",
-    "nunca", "tampoco", "tambien", "aun",  "todavia", "solo", "bien",  "mal",      "otra",   "otro",   "the",
-    "is",    "not",    "and",     "or",    "to",     "of",    "my",    "your",     "it"};
-
-// The keywords themselves, folded and without accents: a keyword names a
-// secret, it is never one.
-constexpr std::array<std::string_view, 20> PALABRAS_CLAVE_SOLAS{
-    "bearer", "access_token", "refresh_token", "password", "passwd", "contrasena", "authorization",
-    "token",  "secret",       "api_key",       "apikey",   "api-key", "pwd",       "clave",
-    "pass",   "key",          "codigo",        "secreto",  "pin",     "contra"};
-
-// Words that deny what follows: «no es», «ni es».
-constexpr std::array<std::string_view, 3> NEGACIONES{"no", "ni", "nunca"};
+bool acompana(const Lectura& l) { return (l.rp & (ACOMPANA | DETERMINA)) != 0; }
 
 // A piece that is a keyword and nothing else, punctuation and a plural
 // aside: «token», «Contraseña:», «"access_token":», «claves».
 bool palabra_clave_sola(std::string_view plano) {
     std::string_view nucleo = sin_signos(plano);
-    if (una_de(PALABRAS_CLAVE_SOLAS, nucleo)) return true;
+    constexpr std::uint32_t NOMBRA = CLAVE | BLANDA;
+    if (es(nucleo, NOMBRA)) return true;
     if (!nucleo.ends_with('s')) return false;
     nucleo.remove_suffix(1);
-    if (una_de(PALABRAS_CLAVE_SOLAS, nucleo)) return true;
-    return nucleo.ends_with('e') && una_de(PALABRAS_CLAVE_SOLAS, nucleo.substr(0, nucleo.size() - 1));
+    if (es(nucleo, NOMBRA)) return true;
+    return nucleo.ends_with('e') && es(nucleo.substr(0, nucleo.size() - 1), NOMBRA);
 }
-
-// Words that say what a secret is like, not what it is («un token
-// guardado», «Token incorrecto:»), and the verbs of the program's
-// instructions after a colon («no hay token: enciende el canal»). Folded,
-// without accents.
-constexpr std::array<std::string_view, 47> DICEN_COMO_ES{
-    "guardado", "guardada", "incorrecto", "incorrecta", "correcto", "correcta", "valido",   "valida",
-    "invalido", "invalida", "caducado",   "caducada",   "anterior", "temporal", "viejo",    "nuevos",
-    "nuevas",   "enciende", "apaga",      "espera",     "vuelve",   "mira",     "abre",     "pulsa",
-    "prueba",   "revisa",   "comprueba",  "escribe",    "pega",     "pide",     "conecta",  "copia",
-    "cierra",   "reinicia", "activa",     "elige",      "usa",      "pon",      "quita",    "cambia",
-    "borra",    "guarda",   "sigue",      "busca",      "entra",    "anade",    "crea"};
 
 // «cópialo», «Mírala», «ábrelo»: a verb with a pronoun joined to it, which
 // takes an accent that its plain form has not.
@@ -565,8 +913,8 @@ bool verbo_con_pronombre(const Lectura& l) {
     const std::string_view baja = sin_signos(l.baja);
     const std::string_view plano = sin_signos(l.plano);
     if (baja == plano) return false;  // no accent
-    for (std::string_view pronombre : {"lo", "la", "los", "las", "le", "les", "me", "te", "se", "nos"})
-        if (plano.size() > pronombre.size() + 2 && plano.ends_with(pronombre)) return true;
+    for (std::size_t n = 2; n <= 3 && n + 3 <= plano.size(); ++n)
+        if (es(plano.substr(plano.size() - n), PRONOMBRE)) return true;
     return false;
 }
 
@@ -577,9 +925,15 @@ bool verbo_con_pronombre(const Lectura& l) {
 bool no_es_valor(const Lectura& l) {
     if (l.nucleo.empty() || cierre_de(l.nucleo.front()) != 0) return false;
     const std::string_view nucleo = sin_signos(l.plano);
-    return nucleo.empty() || una_de(NO_SON_VALOR, nucleo) || una_de(DICEN_COMO_ES, nucleo) || una_de(RELLENO, nucleo) ||
-           una_de(DETERMINANTES, nucleo) || una_de(DECLARACIONES, nucleo) || una_de(VERBOS_DE_VALOR, nucleo) ||
+    return nucleo.empty() || (l.rn & NO_ES_VALOR) ||
            palabra_clave_sola(l.plano) || verbo_con_pronombre(l);
+}
+
+// A Spanish infinitive, letters only: «conectar», «poner», «abrir».
+bool infinitivo(const Lectura& l) {
+    const std::string_view p = l.plano;
+    return p.size() >= 4 && (p.ends_with("ar") || p.ends_with("er") || p.ends_with("ir")) &&
+           std::all_of(l.nucleo.begin(), l.nucleo.end(), [](char32_t c) { return u::es_letra(c); });
 }
 
 // Letters and digits mixed in one word ("hunter3x", "Gato2024"): how most
@@ -619,7 +973,7 @@ bool blanda_nombra_secreto(const std::vector<Lectura>& l, std::size_t k) {
         if (vacia(l[i])) continue;
         if (l[i].linea != linea) break;
         ++vistas;
-        if (una_de(VERBOS_DE_VALOR, l[i].palabra)) return true;
+        if (l[i].rp & VERBO) return true;
     }
     return false;
 }
@@ -635,18 +989,6 @@ std::vector<bool> lineas_con_secreto(const std::vector<Lectura>& l) {
     return lineas;
 }
 
-// Words that say a line goes on with a secret given just before it: «y la
-// otra mitad…», «el resto es…», «y acaba en…», «lo que falta:». Folded,
-// without accents.
-constexpr std::array<std::string_view, 11> SIGUE_EL_SECRETO{"mitad", "parte", "resto",   "demas", "falta", "faltan",
-                                                            "acaba", "termina", "sigue", "continua", "final"};
-// What may open such a line before those words, and stand between them and
-// the value.
-constexpr std::array<std::string_view, 11> ABREN_LA_CONTINUACION{"y",     "e",     "pues", "vale",   "ok",    "bueno",
-                                                                 "luego", "ahora", "lo",   "que",    "otra"};
-constexpr std::array<std::string_view, 12> LLEVAN_AL_VALOR{"es",  "son",   "era",  "seria", "sera", "en",
-                                                           "con", "queda", "quedan", "que", "por",  "is"};
-
 // Where the value of a line that goes on with a secret starts: the first
 // piece after the words that say so and their linking words; or l.size()
 // when the line at `k` does not open that way. «y el resto de la escena»
@@ -657,14 +999,13 @@ std::size_t valor_que_sigue(const std::vector<Lectura>& l, std::size_t k) {
     for (int n = 0; n < 8 && k < l.size(); ++n, k = siguiente(l, k + 1, linea)) {
         const Lectura& x = l[k];
         if (!dicho) {
-            if (una_de(SIGUE_EL_SECRETO, x.palabra)) dicho = true;
-            else if (!(acompana(x) || una_de(ABREN_LA_CONTINUACION, x.palabra) || una_de(DECLARACIONES, x.palabra) ||
-                       x.palabra == "segunda" || x.palabra == "ultima" || x.palabra == "ultimo" || x.palabra.empty()))
+            if (x.rp & SIGUE) dicho = true;
+            else if (!(acompana(x) || (x.rp & (ABRE | DECLARA)) || x.palabra.empty()))
                 return l.size();
             continue;
         }
-        if (x.palabra.empty() || acompana(x) || una_de(LLEVAN_AL_VALOR, x.palabra)) continue;
-        return una_de(PREPOSICIONES, x.palabra) || no_es_valor(x) ? l.size() : k;
+        if (x.palabra.empty() || acompana(x) || (x.rp & LLEVA)) continue;
+        return (x.rp & PREPOSICION) || no_es_valor(x) ? l.size() : k;
     }
     return l.size();
 }
@@ -690,12 +1031,6 @@ std::vector<bool> continuaciones(const std::vector<Lectura>& l, std::vector<bool
     return valor;
 }
 
-// In a line that names a secret, the words that could be its value, beyond
-// what the keyword rules find: a word of letters and digits mixed; the first
-// word after anything that says a value follows; the word just before a
-// linking verb that leads to the keyword ("x es mi contraseña", "usa x como
-// contraseña"). Keywords themselves stay. A log line loses a little meaning
-// rather than keep a secret.
 // What the rules carry from one stretch of lines to the next, when a long
 // text is read a stretch at a time (see redactar_por_tramos).
 struct Arrastre {
@@ -705,6 +1040,12 @@ struct Arrastre {
     bool verbo_antes = false;     // sospechosas: the last word it read was a linking verb
 };
 
+// In a line that names a secret, the words that could be its value, beyond
+// what the keyword rules find: a word of letters and digits mixed; the first
+// word after anything that says a value follows; the word just before a
+// linking verb that leads to the keyword ("x es mi contraseña", "usa x como
+// contraseña"). Keywords themselves stay. A log line loses a little meaning
+// rather than keep a secret.
 // `arrastre`: where a stretch of lines starts, and where it leaves off.
 // `mira_mas_alla`: set when a word that announces a value looked past the
 // last piece for it.
@@ -720,32 +1061,40 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
     std::vector<std::size_t> tras_acompanantes(l.size() + 1, l.size());
     for (std::size_t k = l.size(); k-- > 0;)
         tras_acompanantes[k] = vacia(l[k]) || acompana(l[k]) ? tras_acompanantes[k + 1] : k;
-    // Whether the line so far has named a secret with no «no» since: only
-    // then does a word that announces a value give one («mi contraseña es
-    // x»; not «no es cosa de la contraseña», «La clave … no es válida»).
-    // The word must stand near the name: «mi contraseña de obs ahora mismo
-    // es x», not «un token nuevo corta … que usaban el anterior: tendrás…».
-    constexpr std::size_t CERCA = 5;
+    // Whether the line so far has named a secret: only then does a word
+    // that announces a value give one («mi contraseña es x», «la contraseña
+    // ya no es x», «mi contraseña, la que uso para todo, es x»; not «no es
+    // cosa de la contraseña»). A secret spoken of («un token nuevo corta…»)
+    // names none. A «no» stops nothing: «mi contraseña no es gato, es perro»
+    // gives both.
     bool nombrada = false;
-    std::size_t desde_el_nombre = 0;  // pieces since the last that named the secret
-    bool verbo_antes = arrastre && arrastre->verbo_antes;  // the piece before is a linking verb
+    // A sign alone («→», «:», «=») gives a value only near the name
+    // («contraseña → x», «la contraseña de obs : x»), not in a menu's path
+    // further on («Mírala en Herramientas → Configuración»).
+    constexpr std::size_t CERCA_DE_UN_SIGNO = 4;
+    std::size_t desde_el_nombre = 0;
+    // The piece before is a linking verb: an «a» after it is an article
+    // («must be a string»), not «cámbiala a x».
+    bool verbo_antes = arrastre && arrastre->verbo_antes;
+    bool indefinido_antes = arrastre && arrastre->tras_indefinido;
     std::size_t linea_vista = SIZE_MAX;
     for (std::size_t k = 0; k < l.size(); ++k) {
         if (vacia(l[k])) continue;
         if (l[k].linea != linea_vista) nombrada = false;
         linea_vista = l[k].linea;
         ++desde_el_nombre;
-        if (l[k].a.nombra) {
+        if (l[k].a.nombra && !indefinido_antes) {
             nombrada = true;
             desde_el_nombre = 0;
-        } else if (una_de(NEGACIONES, sin_puntuacion(l[k].plano))) nombrada = false;
+        }
+        indefinido_antes = (l[k].rp & INDEFINIDO) != 0;
         if (!linea_con_secreto[l[k].linea]) continue;
         const std::size_t linea = l[k].linea;
         // An address is no password (one that holds a password is hidden as such).
         if (!l[k].a.nombra && mezcla(l[k].nucleo) && l[k].palabra != OCULTO && l[k].plano.find("://") == std::string::npos)
             marcada[k] = true;
         const bool tras_verbo = verbo_antes;
-        verbo_antes = una_de(DECLARACIONES, l[k].palabra) || una_de(VERBOS_DE_VALOR, l[k].palabra);
+        verbo_antes = (l[k].rp & (DECLARA | VERBO)) != 0;
         if (!anuncia_valor(l[k])) continue;
         // The value after it, past articles and possessives; a value may
         // start the next line. After a verb, «a» is an article: «must be a
@@ -753,17 +1102,25 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
         const std::size_t j = tras_acompanantes[k + 1];
         if (j == l.size() && mira_mas_alla) *mira_mas_alla = true;
         // «al momento» says when, not what.
-        if (nombrada && desde_el_nombre <= CERCA && candidata(j) && !(tras_verbo && l[k].palabra == "a") &&
+        const bool cerca = !l[k].palabra.empty() || desde_el_nombre <= CERCA_DE_UN_SIGNO;
+        // «a» before a verb goes with the verb before it («vuelve a
+        // conectar»): judged on the word itself, so that it reads the same
+        // once the words around are hidden.
+        const bool a_infinitivo = l[k].palabra == "a" && j < l.size() && infinitivo(l[j]);
+        if (nombrada && cerca && candidata(j) && !(tras_verbo && l[k].palabra == "a") && !a_infinitivo &&
             l[k].palabra != "al")
             marcada[j] = true;
         // The word before it, when it leads to the keyword.
-        if (!una_de(VERBOS_DE_VALOR, l[k].palabra)) continue;
+        if (!(l[k].rp & VERBO)) continue;
         std::size_t tras = tras_acompanantes[k + 1];
         if (tras < l.size() && l[tras].linea != linea) tras = l.size();
         // "el encabezado era Bearer": a scheme word names no one's password.
-        if (tras == l.size() || !l[tras].a.nombra || l[tras].baja.find("bearer") != std::string::npos ||
-            l[tras].baja.find("authorization") != std::string::npos)
-            continue;
+        auto de_cabecera = [](std::string_view plano) {
+            return std::any_of(std::begin(REGLAS), std::end(REGLAS), [&](const Regla& r) {
+                return (r.papeles & CABECERA) && plano.find(r.palabra) != std::string_view::npos;
+            });
+        };
+        if (tras == l.size() || !l[tras].a.nombra || de_cabecera(l[tras].plano)) continue;
         for (std::size_t i = k; i-- > 0;) {
             if (vacia(l[i])) continue;
             if (l[i].linea == linea && candidata(i) && !acompana(l[i])) marcada[i] = true;
@@ -830,6 +1187,8 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         if (!palabra.empty() && palabra.find_first_not_of("-=>:") == std::string_view::npos) palabra = {};
         if (palabra == "\u2192" || palabra == "\u21D2") palabra = {};  // → ⇒
         l.palabra = palabra;
+        l.rp = papeles(l.palabra);
+        l.rn = papeles(sin_signos(l.plano));
     }
 }
 
@@ -920,8 +1279,16 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
             continue;
         }
         if (a.secreto) {
+            // A keyword joined to its value ("password=x"), or a key or an
+            // address with a password where a value was awaited, is a value
+            // given: the line gave a secret, as it does once the piece reads
+            // "[oculto]".
+            const bool sola = a.dura && palabra_clave_sola(plano);
+            if (!sola && (a.nombra || espera == Espera::valor || marcada[k] || continuan[k] ||
+                          (justo_tras_nombre && espera == Espera::por_decir)))
+                valores[k] = true;
             // A keyword alone stays readable; its value, ahead, goes.
-            if (a.dura && palabra_clave_sola(plano)) copiar();
+            if (sola) copiar();
             else ocultar();
             espera = a.espera_valor ? Espera::valor : Espera::nada;
             indefinida = es_indefinido(antes);
@@ -940,7 +1307,7 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
             // was a secret itself, taken for the value.
             if (palabra == OCULTO) espera = Espera::nada;
             else if (anuncia) espera = Espera::valor;
-            else if (hay_mas && una_de(DETERMINANTES, palabra)) tras_calificativo = Espera::por_decir;
+            else if (hay_mas && (l.rp & DETERMINA)) tras_calificativo = Espera::por_decir;
             else {
                 espera = tras_calificativo;
                 tras_nombre_con_articulo = nombre_de_clave_dura && espera == Espera::por_decir;
@@ -950,7 +1317,7 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
         // «la contraseña del wifi tortuga», «… de mi cuenta 482193»: right
         // after such a name, a word that ends the line or the sentence, or
         // one that holds more than letters, is the value all the same.
-        if (justo_tras_nombre && espera == Espera::por_decir && !no_es_valor(l) && !una_de(PREPOSICIONES, palabra) &&
+        if (justo_tras_nombre && espera == Espera::por_decir && !no_es_valor(l) && !(l.rp & PREPOSICION) &&
             (parece_valor(nucleo) || fin_de_frase(k))) {
             ocultar_valor();
             continue;
@@ -959,31 +1326,31 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
             copiar();
             if (codigo_de_error(plano)) {
                 espera = Espera::nada;
-            } else if (palabra.empty() || anuncia || una_de(DECLARACIONES, palabra)) {
+            } else if (palabra.empty() || anuncia || (l.rp & DECLARA)) {
                 espera = Espera::valor;
-            } else if (hay_mas && una_de(PREPOSICIONES, palabra)) {
+            } else if (hay_mas && (l.rp & PREPOSICION)) {
                 espera = Espera::calificativo;
                 tras_calificativo = Espera::por_decir;
                 nombre_de_clave_dura = false;
             } else if (a.espera_valor) {
                 espera = tras_clave();
-            } else if (!(hay_mas && una_de(RELLENO, palabra))) {
+            } else if (!(hay_mas && (l.rp & ACOMPANA))) {
                 espera = Espera::nada;
             }
             continue;
         }
         if (espera == Espera::valor) {
-            if (hay_mas && (palabra.empty() || anuncia || una_de(DECLARACIONES, palabra) || una_de(RELLENO, palabra) ||
+            if (hay_mas && (palabra.empty() || anuncia || (l.rp & (DECLARA | ACOMPANA)) ||
                             a.espera_valor)) {
                 copiar();
                 // «un token nuevo corta…»: a word that says what a secret
                 // spoken of is like; a value comes only once something says
                 // so («mi token actual abc» still gives one).
-                if (indefinida && !anuncia && una_de(RELLENO, palabra) && !una_de(DETERMINANTES, palabra))
+                if (indefinida && !anuncia && (l.rp & ACOMPANA) && !(l.rp & DETERMINA))
                     espera = Espera::por_decir;
                 continue;
             }
-            if (hay_mas && una_de(PREPOSICIONES, palabra)) {
+            if (hay_mas && (l.rp & PREPOSICION)) {
                 copiar();
                 // «la contraseña de obs x»: the value may follow a bare
                 // name. After a name with an article it comes only once
@@ -1013,19 +1380,119 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
     if (en_espera) *en_espera = espera != Espera::nada;
 }
 
+// Whether a piece stays in a line that gives a secret: a word of the closed
+// list (the short words of a sentence, linking words, articles and
+// possessives, the words of a line that goes on with a secret), a keyword
+// itself, signs alone, or what is already hidden. Every other word may be
+// part of the value.
+bool se_queda(const Lectura& l) {
+    if (l.palabra.starts_with(OCULTO) || (l.rn & SE_QUEDA) || palabra_clave_sola(l.plano)) return true;
+    return std::none_of(l.nucleo.begin(), l.nucleo.end(), [](char32_t c) { return u::es_letra_o_digito(c); });
+}
+
+// The words that name whose secret it is, right after its name, when a
+// value is announced after them or comes right after them: «de OBS:», «del
+// wifi es», «de mi cuenta de twitch es», «de obs tortuga». They stay; any
+// other word after the name may be the value.
+std::size_t tras_el_nombre(const std::vector<Lectura>& l, std::size_t k, const std::vector<bool>& valores) {
+    const std::size_t linea = l[k].linea;
+    std::size_t j = siguiente(l, k + 1, linea);
+    std::size_t fin = j;
+    while (j < l.size() && (l[j].rp & PREPOSICION)) {
+        std::size_t w = siguiente(l, j + 1, linea);
+        while (w < l.size() && (l[w].rp & DETERMINA)) w = siguiente(l, w + 1, linea);
+        if (w == l.size()) break;
+        const std::size_t tras = siguiente(l, w + 1, linea);
+        if (separador_de_valor(l[w].plano.back())) return tras;
+        if (tras < l.size() && (anuncia_valor(l[tras]) || valores[tras])) fin = tras;
+        j = tras;
+    }
+    return fin;
+}
+
+// A line that gives a secret (a value of it was found in the line) hides
+// every word after the name that could be part of the value, to the end of
+// the line: «la contraseña ya no es 1234, ahora es 5678», «La contraseña de
+// OBS: Gato Azul Grande». A line that goes on with a secret given before it
+// hides from its value on. Returns whether it marked any piece.
+bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<bool>& valores, std::vector<bool>& marcada) {
+    bool alguna = false;
+    for (std::size_t k = 0; k < l.size();) {
+        const std::size_t linea = l[k].linea;
+        std::size_t fin = k;
+        std::size_t nombre = l.size(), valor = l.size();
+        for (; fin < l.size() && l[fin].linea == linea; ++fin) {
+            if (vacia(l[fin])) continue;
+            if (l[fin].a.nombra && nombre == l.size()) nombre = fin;
+            if (valores[fin] && valor == l.size()) valor = fin;
+        }
+        if (valor < l.size()) {
+            // From the name on, or from the value when it comes first (a
+            // value the line before awaited, «tortuga es mi contraseña»).
+            const std::size_t desde = nombre < valor ? tras_el_nombre(l, nombre, valores) : valor;
+            for (std::size_t i = k; i < fin; ++i) {
+                if (vacia(l[i]) || marcada[i] || l[i].a.secreto) continue;
+                if (!valores[i] && (i < desde || se_queda(l[i]))) continue;
+                marcada[i] = true;
+                alguna = true;
+            }
+        }
+        k = fin;
+    }
+    return alguna;
+}
+
+// The rules over a text read into pieces, from where the text before it
+// left off (`arrastre`): the redacted text, which pieces went as a value,
+// what the next stretch starts from, and whether what follows may still be
+// this text's business (a value is awaited, or a word that announces one
+// looked past the end for it).
+struct Resultado {
+    std::string salida;
+    std::vector<bool> valores;
+    Arrastre arrastre;
+    bool abierto = false;
+};
+
+Resultado aplicar_reglas(const Leido& x, Arrastre arrastre) {
+    std::vector<bool> lineas = lineas_con_secreto(x.lecturas);
+    const std::vector<bool> continuan = continuaciones(x.lecturas, lineas, arrastre.nombrada);
+    Resultado r;
+    bool mira_mas_alla = false, en_espera = false;
+    std::vector<bool> marcada = sospechosas(x.lecturas, lineas, &arrastre, &mira_mas_alla);
+    const Arrastre antes_de_recorrer = arrastre;
+    recorrer(x, marcada, continuan, r.salida, r.valores, &arrastre, &en_espera);
+    // A key or an address with a password in a line that names a secret is
+    // the secret given, wherever it stands there.
+    std::vector<bool> dados = r.valores;
+    for (std::size_t k = 0; k < x.lecturas.size(); ++k) {
+        const Lectura& l = x.lecturas[k];
+        if (!vacia(l) && l.a.secreto && !l.a.nombra && lineas[l.linea]) dados[k] = true;
+    }
+    // A line that gave a value is read again with the rest of its words
+    // hidden.
+    if (hasta_el_fin_de_la_linea(x.lecturas, dados, marcada)) {
+        arrastre = antes_de_recorrer;
+        r.salida.clear();
+        recorrer(x, marcada, continuan, r.salida, r.valores, &arrastre, &en_espera);
+    }
+    arrastre.nombrada = arrastre.nombrada || std::find(lineas.begin(), lineas.end(), true) != lineas.end();
+    r.arrastre = arrastre;
+    r.abierto = mira_mas_alla || en_espera;
+    return r;
+}
+
 // The whole redaction of a decoded text. `antes_nombra`: the message just
 // before it named a secret, so a first line that goes on with it
 // («y el resto es …») gives its value.
 std::string redactar_decodificado(std::u32string t, bool cortado, const std::vector<std::string>& conocidos,
                                   bool antes_nombra = false) {
+    ocultar_piezas(t, piezas_de(conocidos));
     ocultar_conocidos(t, cortado, conocidos);
     const Leido x(std::move(t), cortado, conocidos);
-    std::vector<bool> lineas = lineas_con_secreto(x.lecturas);
-    const std::vector<bool> continuan = continuaciones(x.lecturas, lineas, antes_nombra);
-    std::string salida;
-    std::vector<bool> valores;
-    recorrer(x, sospechosas(x.lecturas, lineas), continuan, salida, valores);
-    return salida;
+    Arrastre arrastre;
+    arrastre.nombrada = antes_nombra;
+    return aplicar_reglas(x, arrastre).salida;
 }
 
 // Whether any line of a text names a secret.
@@ -1132,18 +1599,52 @@ struct Buscado {
     std::string_view texto;
     Busca como;
 };
-constexpr std::array<Buscado, 28> BUSCADOS{{
-    {"bearer", Busca::siempre},      {"token", Busca::siempre},        {"passw", Busca::siempre},
-    {"ntrasena", Busca::siempre},    {"authoriz", Busca::siempre},     {"secret", Busca::siempre},
-    {"key", Busca::siempre},         {"pwd", Busca::siempre},          {"sk-", Busca::siempre},
-    {"sdk_", Busca::siempre},        {"oauth:", Busca::siempre},       {"live_", Busca::siempre},
-    {"://", Busca::siempre},         {"clave", Busca::palabra},        {"pass", Busca::palabra},
-    {"codigo", Busca::palabra},      {"pin", Busca::palabra},          {"contra", Busca::palabra},
-    {"mitad", Busca::continuacion},  {"parte", Busca::continuacion},   {"resto", Busca::continuacion},
-    {"demas", Busca::continuacion},  {"falta", Busca::continuacion},   {"acaba", Busca::continuacion},
-    {"termina", Busca::continuacion}, {"sigue", Busca::continuacion},  {"continua", Busca::continuacion},
-    {"final", Busca::continuacion},
-}};
+
+// What the look seeks is derived from the rule table: every keyword (hard
+// ones anywhere, soft ones as words), every word that goes on with a secret,
+// the opening of every shape of key, and "://" (an address with a password
+// in it). A word that holds another sought as strongly is left out ("faltan"
+// holds "falta", "access_token" holds "token"), and one longer than 8
+// characters is sought by its last 8.
+constexpr std::string_view APERTURA_DE_DIRECCION = "://";
+
+template <class F>
+constexpr void cada_buscado(F f) {
+    for (const Regla& r : REGLAS) {
+        if (r.papeles & CLAVE) f(r.palabra, Busca::siempre);
+        else if (r.papeles & BLANDA) f(r.palabra, Busca::palabra);
+        else if (r.papeles & SIGUE) f(r.palabra, Busca::continuacion);
+    }
+    for (const FormaDeClave& forma : FORMAS_DE_CLAVE) f(forma.prefijo, Busca::siempre);
+    f(APERTURA_DE_DIRECCION, Busca::siempre);
+}
+
+// Whether another sought word, sought as strongly, lies inside `texto`.
+constexpr bool de_sobra(std::string_view texto, Busca como) {
+    bool sobra = false;
+    cada_buscado([&](std::string_view otro, Busca suyo) {
+        if (otro != texto && texto.find(otro) != std::string_view::npos && (suyo == Busca::siempre || suyo == como))
+            sobra = true;
+    });
+    return sobra;
+}
+
+constexpr std::size_t cuantos_buscados() {
+    std::size_t n = 0;
+    cada_buscado([&](std::string_view t, Busca como) { n += de_sobra(t, como) ? 0 : 1; });
+    return n;
+}
+
+constexpr std::array<Buscado, cuantos_buscados()> buscados() {
+    std::array<Buscado, cuantos_buscados()> b{};
+    std::size_t n = 0;
+    cada_buscado([&](std::string_view t, Busca como) {
+        if (de_sobra(t, como)) return;
+        b[n++] = {t.size() > 8 ? t.substr(t.size() - 8) : t, como};
+    });
+    return b;
+}
+constexpr auto BUSCADOS = buscados();
 
 // The last characters read, packed: the newest in the low byte.
 constexpr std::uint64_t empaquetar(std::string_view t) {
@@ -1210,18 +1711,19 @@ constexpr std::array<AsciiPlegado, 128> ASCII_PLEGADO = ascii_plegado();
 // A sieve on the last three folded characters: for each of 4096 buckets,
 // which of BUSCADOS (and "eyj", the last bit) may end at a character whose
 // last three fall in it. Most characters find an empty bucket with one look.
+using Mascara = std::uint64_t;
 constexpr std::uint32_t criba_de(std::uint64_t ventana) {
     return static_cast<std::uint32_t>(((ventana & 0xFFFFFF) * 0x9E3779B1u) >> 20) & 0xFFF;
 }
-constexpr std::uint32_t EYJ_EN_CRIBA = std::uint32_t{1} << BUSCADOS.size();
-static_assert(BUSCADOS.size() < 32);
-constexpr std::array<std::uint32_t, 4096> criba() {
-    std::array<std::uint32_t, 4096> c{};
-    for (std::size_t k = 0; k < BUSCADOS.size(); ++k) c[criba_de(empaquetar(BUSCADOS[k].texto))] |= std::uint32_t{1} << k;
+constexpr Mascara EYJ_EN_CRIBA = Mascara{1} << BUSCADOS.size();
+static_assert(BUSCADOS.size() < 64);
+constexpr std::array<Mascara, 4096> criba() {
+    std::array<Mascara, 4096> c{};
+    for (std::size_t k = 0; k < BUSCADOS.size(); ++k) c[criba_de(empaquetar(BUSCADOS[k].texto))] |= Mascara{1} << k;
     c[criba_de(empaquetar("eyj"))] |= EYJ_EN_CRIBA;
     return c;
 }
-constexpr std::array<std::uint32_t, 4096> CRIBA = criba();
+constexpr std::array<Mascara, 4096> CRIBA = criba();
 
 // The look at one line (up to and including its line break).
 Vistazo mirar_linea(std::string_view s) {
@@ -1295,7 +1797,7 @@ Vistazo mirar_linea(std::string_view s) {
             tras_cifra = 0;
         }
         cifra_antes = c >= '0' && c <= '9';
-        if (std::uint32_t m = CRIBA[criba_de(ventana)]; m != 0) {
+        if (Mascara m = CRIBA[criba_de(ventana)]; m != 0) {
             if ((m & EYJ_EN_CRIBA) && (ventana & mascara(3)) == EYJ) {
                 if (en_pieza == 3) {
                     v.sucia = true;
@@ -1340,17 +1842,8 @@ Tramo redactar_tramo(std::string_view texto, const std::vector<std::string>& con
     std::u32string t = u8::decodificar(texto);
     ocultar_conocidos(t, false, conocidos);
     const Leido x(std::move(t), false, conocidos, sigue);
-    std::vector<bool> lineas = lineas_con_secreto(x.lecturas);
-    const std::vector<bool> continuan = continuaciones(x.lecturas, lineas, arrastre.nombrada);
-    Tramo r;
-    bool mira_mas_alla = false, en_espera = false;
-    const std::vector<bool> marcada = sospechosas(x.lecturas, lineas, &arrastre, &mira_mas_alla);
-    std::vector<bool> valores;
-    recorrer(x, marcada, continuan, r.salida, valores, &arrastre, &en_espera);
-    arrastre.nombrada = arrastre.nombrada || std::find(lineas.begin(), lineas.end(), true) != lineas.end();
-    r.arrastre = arrastre;
-    r.abierto = mira_mas_alla || en_espera;
-    return r;
+    Resultado leido = aplicar_reglas(x, arrastre);
+    return {std::move(leido.salida), leido.arrastre, leido.abierto};
 }
 
 std::size_t fin_de_linea(std::string_view s, std::size_t desde) {
@@ -1365,6 +1858,11 @@ std::size_t fin_de_linea(std::string_view s, std::size_t desde) {
 // whole text at once gives.
 std::string redactar_por_tramos(std::string_view texto, const std::vector<std::string>& conocidos, bool antes_nombra) {
     auto entero = [&] { return redactar_decodificado(u8::decodificar(texto), false, conocidos, antes_nombra); };
+    // A text with a piece of a known secret is read whole: rare, and the
+    // pieces are sought over the whole text. A secret's every form holds
+    // pieces of it, but for the few too short to give one.
+    const PiezasConocidas& piezas = piezas_de(conocidos);
+    if (hay_piezas(texto, piezas)) return entero();
     // A line that holds a known secret is read by the rules. A secret that
     // spans lines, or that holds the replacement character, is sought over
     // the whole text.
@@ -1375,7 +1873,7 @@ std::string redactar_por_tramos(std::string_view texto, const std::vector<std::s
         for (auto i = texto.find(f); i != std::string_view::npos; i = texto.find(f, i + 1)) con_secreto.push_back(i);
         return true;
     };
-    for (const std::string& f : formas(conocidos))
+    for (const std::string& f : piezas.sin_piezas)
         if (!buscar(f)) return entero();
     for (const std::string& s : conocidos)
         if (!s.empty() && s.size() < LARGO_MINIMO_SECRETO_CONOCIDO && !buscar(s)) return entero();
@@ -1476,11 +1974,9 @@ std::string mensaje_sin_secretos_conocidos(std::string_view texto, std::string_v
         if (!s.empty()) secretos.push_back(u8::decodificar(s));
     if (secretos.empty()) return base;
     const Leido x(u8::decodificar(base), false, conocidos);
-    std::vector<bool> lineas = lineas_con_secreto(x.lecturas);
-    const std::vector<bool> continuan = continuaciones(x.lecturas, lineas, nombra_secreto(anterior, conocidos));
-    std::string redactado;
-    std::vector<bool> valores;
-    recorrer(x, sospechosas(x.lecturas, lineas), continuan, redactado, valores);
+    Arrastre arrastre;
+    arrastre.nombrada = nombra_secreto(anterior, conocidos);
+    const std::vector<bool> valores = aplicar_reglas(x, arrastre).valores;
 
     static const std::u32string oculto = u8::decodificar(OCULTO);
     const std::u32string& t = x.t;
@@ -1532,8 +2028,10 @@ std::string sin_secretos_conocidos(std::string_view texto, const std::vector<std
         std::any_of(largos.begin(), largos.end(), [&](const std::string& s) { return texto.find(s) != std::string_view::npos; }) ||
         std::any_of(conocidos.begin(), conocidos.end(),
                     [&](const std::string& s) { return !s.empty() && texto.find(s) != std::string_view::npos; });
-    if (!alguno) return std::string(texto);
+    const PiezasConocidas& piezas = piezas_de(conocidos);
+    if (!alguno && !hay_piezas(texto, piezas)) return std::string(texto);
     std::u32string t = u8::decodificar(texto);
+    ocultar_piezas(t, piezas);
     ocultar_conocidos(t, false, conocidos);
     std::string salida;
     salida.reserve(t.size());

@@ -1,102 +1,60 @@
 #pragma once
 // The one redactor for everything that leaves the program's hands as text:
-// the error log, the front-end log and whatever the model gets to read.
+// the error log, the front-end log, the unserved-requests log and whatever
+// the model gets to read. What it hides is written in one place: the rule
+// table at the top of redactor.cpp (every word the rules know, with what it
+// is to them) and the shapes of keys beside it. One engine reads them; a
+// quick look derived from the same table copies whole the lines that hold
+// nothing it seeks.
 //
-// First, every known secret value that the program holds (the OBS password in
-// use) becomes "[oculto]" wherever it stands, as it is and as a JSON text
-// carries it (escaped once or twice: «Gato"Azul» inside a tool's JSON answer
-// is «Gato\"Azul»). Then the text is cut into
-// pieces, each running up to and including the next whitespace character
-// (Unicode White_Space). Each piece is matched in its folded form: invisible
-// characters dropped, NFKC (fullwidth letters, a letter plus a combining
-// accent), lowercase; so "ＰＡＳＳＷＯＲＤ", "pass<zero-width space>word" and a
-// decomposed "contraseña" read as the plain words. A piece is hidden — it
-// becomes "[oculto]", plus the line break it ended in, or one space when it
-// ended in whitespace of any other kind —
-// when its folded text
-//   - contains "bearer", "access_token", "refresh_token", "password",
-//     "passwd", "contrasena", "contraseña", "authorization" or "sk-or-"
-//     (OpenRouter keys), or begins with "eyj" (how every JSON Web Token
-//     begins);
-//   - holds the word "token", "secret", "api_key", "apikey", "api-key" or
-//     "pwd" (not followed by a letter, digit or "_": "tokens" is no keyword);
-// or when the piece holds
-//   - a JSON Web Token anywhere: "eyJ", 10+ Base64url characters, a dot, 10+
-//     more ("(eyJ…" or "jwt=eyJ…" too);
-//   - an API key: "sk-" at the start or after a character that is not a letter
-//     or digit, followed by 20+ characters of [A-Za-z0-9_-] ("sk-ant-" with
-//     any 4+);
-//   - a Telegram bot token: digits, ":" and 35+ characters of [A-Za-z0-9_-];
-//   - a Twitch chat token "oauth:" with 10+ letters or digits, or a stream key
-//     "live_" with 10+ characters of [A-Za-z0-9_];
-//   - 32 or more hexadecimal digits in a row, digits and letters mixed
-//     (hashes and hex tokens);
-//   - an address with a password in it ("ws://:pw@host", "https://u:p@h");
-//   - a Stream Deck channel token (below).
-// A keyword alone (`Bearer`, `password:`, `token`, «Contraseña», a plural
-// too; punctuation aside) names a secret and is none: it stays readable, and
-// its value, ahead, is hidden: `Bearer x`, `password: x`, `token x`,
-// `Authorization: Basic x` give `Bearer [oculto]`, `password: [oculto]`,
-// `token [oculto]`, `Authorization: [oculto] [oculto]`. A keyword that ends
-// a sentence («…de la contraseña.») has no value ahead. `password=x` hides its
-// own piece.
+// 1. Secrets the program holds (the OBS password in use, stored tokens and
+//    keys, the Telegram bot token, the Stream Deck channel token, values
+//    typed lately: recordar_secreto, fijar_secreto) become "[oculto]"
+//    wherever they stand, as they are and as a JSON text carries them
+//    (escaped once or twice: «Gato"Azul» inside a tool's JSON answer is
+//    «Gato\"Azul»). So does any piece of one long enough to mean it — its
+//    half, or 6 characters, whichever is shorter, never under 4 — compared
+//    folded (case, accents, compatibility forms and invisible characters
+//    aside): the second half of a password typed in two messages, or a
+//    piece of it in a plan's text or a page's error.
 //
-// People name their secrets with ordinary words too: "clave", "pass", "key",
-// "código", "secreto", "pin", "contra" (accents and case aside, as a word of
-// their own). Such
-// a word stays readable; joined to its value ("clave:x", "wifi_pass=x") the
-// piece is hidden; alone, a value follows only once a linking word says so
-// ("la clave es x", "clave: x"), so "Clave de croma" or "Key Light" hide
-// nothing.
+// 2. The text is cut into pieces, each running up to and including the next
+//    whitespace character, and each is matched folded. A piece is hidden
+//    when it holds a keyword joined to its value ("password=x", "clave:x"),
+//    or a key or token by its shape: JSON Web Tokens, API keys ("sk-…"),
+//    Telegram bot tokens, Twitch chat tokens, stream keys ("live_…"), long
+//    hex tokens, addresses with a password, Stream Deck channel tokens.
 //
-// Between a keyword and its value may stand linking words, kept readable: a
-// verb ("es", "era", "será", "fue", "is"), "a" or "por" (cámbiala a …),
-// articles and possessives, punctuation alone (":", "="), and a preposition
-// with the name it introduces ("de obs", "del wifi", "de mi cuenta de
-// twitch:"). After a name with an article in it ("del servidor", "de la
-// alerta", "para su servidor") a value comes once a linking word says so, or
-// right away when it ends the line or a clause or holds more than letters
-// ("la contraseña del wifi tortuga", "… de mi cuenta 482193 y ya"); so "la
-// contraseña del servidor WebSocket no coincide" gives none, and neither does
-// "la contraseña del wifi gato y ya". The
-// first other piece is the value: "mi contraseña es hunter3x" gives "mi
-// contraseña es [oculto]", "la clave del wifi es Perro.Verde.77" gives "la
-// clave del wifi es [oculto]". A word that cannot be a value is never taken
-// for one, and the wait for a value ends there: the short words of a
-// sentence (no, sí, es, la, el, de, en, que, con, por, mi, tu, su, ya, más…),
-// the linking words, a keyword itself, words that say what a secret is like
-// ("guardado", "nuevo", "incorrecto"), the verbs of an instruction
-// ("enciende", "espera", "cópialo"), and signs alone; so "el token de la
-// alerta no sale en pantalla" keeps every word. A quote opens a value
-// whatever word it holds. A value that is a plain word keeps the sentence's
-// closing sign ("[oculto]."); a value opened by a quote goes up to its
-// closing quote (at most 8 pieces). A value of several words without quotes
-// loses only its first.
+// 3. A keyword alone (`Bearer`, `password:`, «Contraseña», a plural too)
+//    names a secret and is none: it stays readable, and its value, ahead,
+//    goes: `Bearer x`, `password: x`, «mi contraseña es x», «la clave del
+//    wifi es x», «la contraseña de twitch: x». The soft keywords, ordinary
+//    words too ("clave", "key", "código", "pin"), name a secret only when a
+//    linking word says a value follows, so "Clave de croma" or "Key Light"
+//    hide nothing. People give a secret in ways no keyword order foresees
+//    («x es mi contraseña», «usa x como contraseña», «contraseña → x»,
+//    letters and digits mixed in a line that names one): those values go
+//    too. A quoted value goes to its closing quote.
 //
-// People also give a secret in ways no keyword order foresees ("X es mi
-// contraseña", "la contraseña que uso es X", "contraseña → X"). So in a line
-// that names a secret — a hard keyword, or a soft one with a linking word
-// near it ("mi pin del banco es X"; not "(código 600): No source…", where a
-// number that a parenthesis closes makes it an error code) — these go too:
-// every word of letters and digits mixed (not an address), the first word
-// after anything that says a value follows ("es", "a", "como", "siendo",
-// ":", "→", a word ending in ":"; not "al") within five words after the
-// line named the secret, with no «no» since ("no es cosa de la contraseña"
-// keeps its words), and the word
-// just before a linking verb that leads to the keyword ("X es mi
-// contraseña", "usa X como contraseña"); never a word that cannot be a
-// value. A log line loses a little meaning rather than keep a secret.
+// 4. A line that gives a secret — a value of it was found there — hides
+//    every word after the name that could be part of the value, to the end
+//    of the line. Only the words of one closed list stay: the short words of
+//    Spanish and English that are never a value (no, ni, es, la, de, que,
+//    ahora, ya…), the linking words, articles and possessives, the words of
+//    a line that goes on with a secret, and the keywords themselves; and the
+//    words that name whose secret it is when a value follows them («de
+//    OBS:»). A «no» stops nothing: «la contraseña ya no es [oculto], ahora
+//    es [oculto]», «La contraseña de OBS: [oculto] [oculto] [oculto]». A
+//    line that names a secret and gives none keeps its words («el token de
+//    la alerta no sale en pantalla»), and so does every text of the
+//    program's own.
 //
-// A line that goes on with a secret named before it (in an earlier line, or
-// in the streamer's message just before, see redactar with `anterior`)
-// gives its value after the words that say so: «y la otra mitad: X», «el
-// resto es X», «y acaba en X», «lo que falta: X».
+// 5. A line that goes on with a secret named before it (in an earlier line,
+//    or in the streamer's message just before, see `anterior`) gives its
+//    value after the words that say so — «y la otra mitad: x», «el resto es
+//    x», «y acaba en x», «lo que falta: x» — and hides from there to its end.
 //
-// Every step is linear in the length of the text: a run of keywords, of
-// "eyJ" or of "la:" in one piece or one line is read once. A line that
-// names no secret and holds nothing shaped like one costs one pass over its
-// bytes and is copied whole; only the others are cut into pieces and read
-// by the rules above, with the same result as reading the whole text.
+// Every step is linear in the length of the text.
 
 #include <cstddef>
 #include <string>

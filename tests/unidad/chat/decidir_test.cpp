@@ -190,7 +190,7 @@ TEST_F(Decidir, UnSecretoEnDosMensajesDelMismoChatNoQuedaEnLosPedidos) {
     const auto pedidos = decisor::leer_pedidos(*anotador().carpeta);
     ASSERT_EQ(pedidos.size(), 5u);
     EXPECT_EQ(pedidos[0].mensaje.find("gato"), std::string::npos) << pedidos[0].mensaje;
-    EXPECT_EQ(pedidos[2].mensaje, "y la otra mitad: [oculto] sombrero");
+    EXPECT_EQ(pedidos[2].mensaje, "y la otra mitad: [oculto] [oculto]");
     EXPECT_EQ(pedidos[3].mensaje, otra);
     EXPECT_EQ(pedidos[4].mensaje, otra);
 }

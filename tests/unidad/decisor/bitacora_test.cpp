@@ -89,7 +89,7 @@ TEST_F(Bitacora, LectoresSaltanLoQueNoLeen) {
 TEST_F(Bitacora, LosSecretosNoLleganAlDisco) {
     lib::recordar_secreto("Clave-Obs-2931");
     const std::string mensaje =
-        "mi contra de obs es Clave-Obs-2931 y la clave sk-ant-api03-AbCdEfGhIjKlMnOp_qr, pon música";
+        "mi contra de obs es Clave-Obs-2931 y la clave sk-ant-api03-AbCdEfGhIjKlMnOp_qr\npon música";
     ASSERT_TRUE(decisor::anotar_pedido(carpeta(), {5, mensaje}).ok());
     const std::string linea = leer(decisor::archivo_pedidos(carpeta()));
     EXPECT_EQ(linea.find("Clave-Obs-2931"), std::string::npos) << linea;
@@ -112,7 +112,7 @@ TEST_F(Bitacora, SecretosDichosEnCastellanoYElEnUso) {
         EXPECT_EQ(texto.find(secreto), std::string::npos) << secreto << " en " << texto;
     const auto pedidos = decisor::leer_pedidos(carpeta());
     ASSERT_EQ(pedidos.size(), 5u);
-    EXPECT_EQ(pedidos[1].mensaje, "la clave del wifi es [oculto] pon música");
+    EXPECT_EQ(pedidos[1].mensaje, "la clave del wifi es [oculto] [oculto] [oculto]");
 
     // Every way of typing one, with values of every shape.
     std::filesystem::remove(decisor::archivo_pedidos(carpeta()));
@@ -124,6 +124,22 @@ TEST_F(Bitacora, SecretosDichosEnCastellanoYElEnUso) {
         EXPECT_EQ(escrito.find(valor), std::string::npos) << valor << " en " << escrito;
     EXPECT_EQ(decisor::leer_pedidos(carpeta()).size(),
               prueba::FORMAS_DE_DAR_UN_SECRETO.size() * prueba::VALORES_SECRETOS.size());
+
+    // A value far from its name, after a «no», of several words; and one
+    // that goes on from the message before.
+    std::filesystem::remove(decisor::archivo_pedidos(carpeta()));
+    for (const auto& c : prueba::LINEAS_CON_VALOR) ASSERT_TRUE(decisor::anotar_pedido(carpeta(), {5, std::string(c.linea)}).ok());
+    for (const auto& c : prueba::MENSAJES_QUE_SIGUEN)
+        ASSERT_TRUE(decisor::anotar_pedido(carpeta(), {5, std::string(c.texto)}, c.anterior).ok());
+    const std::string mas = leer(decisor::archivo_pedidos(carpeta()));
+    auto sin = [&](const auto& valor) {
+        for (std::string_view v : valor)
+            if (!v.empty()) {
+                EXPECT_EQ(mas.find(v), std::string::npos) << v << " en " << mas;
+            }
+    };
+    for (const auto& c : prueba::LINEAS_CON_VALOR) sin(c.valor);
+    for (const auto& c : prueba::MENSAJES_QUE_SIGUEN) sin(c.valor);
 }
 
 // Two messages of 10 MB keep a few hundred characters each, and a log at its

@@ -11,7 +11,9 @@
 #include <variant>
 #include <vector>
 
+#include "lib/redactor.hpp"
 #include "soporte/id_proceso.hpp"
+#include "soporte/secretos_dichos.hpp"
 
 namespace unidad_lib_errores_frontend_test {
 
@@ -66,18 +68,32 @@ TEST_F(FrontendLog, DescartaMensajesConCredenciales) {
 // Other secrets are hidden in place: the error around them is kept.
 TEST_F(FrontendLog, OcultaLosDemasSecretosYGuardaElMensaje) {
     const std::pair<std::string, std::string> casos[] = {
-        {"No se pudo guardar la contraseña: disco lleno", "error No se pudo guardar la contraseña: [oculto] lleno"},
-        {"mi token abc123 caducó", "error mi token [oculto] caducó"},
+        {"No se pudo guardar la contraseña: disco lleno", "error No se pudo guardar la contraseña: [oculto] [oculto]"},
+        {"mi token abc123 caducó", "error mi token [oculto] [oculto]"},
         {"clave sk-abcdefghijklmnopqrstuvwx rechazada", "error clave [oculto] rechazada"},
         {"bot 123456789:AAEhBP0av28zLfQF8ejT1bJJzLwBvAbcdef caído", "error bot [oculto] caído"},
         {"no conecta a ws://:secreta@127.0.0.1:4455", "error no conecta a [oculto]"},
-        {"x-api-key: abc falló", "error [oculto] [oculto] falló"},
+        {"x-api-key: abc falló", "error [oculto] [oculto] [oculto]"},
     };
     for (const auto& [mensaje, linea] : casos) anotar("error", mensaje);
     const auto lineas = registro.lineas();
     ASSERT_EQ(lineas.size(), std::size(casos));
     for (std::size_t i = 0; i < lineas.size(); ++i) EXPECT_EQ(lineas[i], casos[i].second);
     ASSERT_EQ(escritos.size(), std::size(casos)) << "the error log gets them too, and hides them itself";
+}
+
+// A page's error with a piece of the OBS password in use keeps the error
+// and loses the piece (the error log hides it itself).
+TEST_F(FrontendLog, UnaPiezaDelSecretoEnUsoNoQueda) {
+    lib::fijar_secreto("prueba.pagina", prueba::SECRETO_GUARDADO);
+    for (const auto& c : prueba::TEXTOS_CON_PIEZAS) anotar("error", c.texto);
+    lib::fijar_secreto("prueba.pagina", "");
+    const auto lineas = registro.lineas();
+    ASSERT_EQ(lineas.size(), prueba::TEXTOS_CON_PIEZAS.size());
+    for (std::size_t i = 0; i < lineas.size(); ++i)
+        for (std::string_view pieza : prueba::TEXTOS_CON_PIEZAS[i].pieza)
+            EXPECT_EQ(lineas[i].find(pieza), std::string::npos) << lineas[i];
+    EXPECT_EQ(lineas[3], "error Error de la página: no se pudo entrar con «[oculto]»");
 }
 
 TEST_F(FrontendLog, UnMensajeEnormeSoloSeLeeAlPrincipio) {

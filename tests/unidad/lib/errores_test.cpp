@@ -82,9 +82,9 @@ TEST_F(ErroresLog, TextoLimpioDeSecretosYSaltos) {
     };
     const Caso casos[] = {
         {"cr lf", "uno\r\ndos", "uno \u23CE  \u23CE dos"},
-        {"secreto con salto", "password\nsiguiente palabra", "password \u23CE [oculto] palabra"},
-        {"bearer", "Authorization: Bearer abc fin", "Authorization: Bearer [oculto] fin"},
-        {"password de ancho completo", "\uFF30\uFF21\uFF33\uFF33\uFF37\uFF2F\uFF32\uFF24: x fin", "\uFF30\uFF21\uFF33\uFF33\uFF37\uFF2F\uFF32\uFF24: [oculto] fin"},
+        {"secreto con salto", "password\nsiguiente palabra", "password \u23CE [oculto] [oculto]"},
+        {"bearer", "Authorization: Bearer abc fin", "Authorization: Bearer [oculto] [oculto]"},
+        {"password de ancho completo", "\uFF30\uFF21\uFF33\uFF33\uFF37\uFF2F\uFF32\uFF24: x fin", "\uFF30\uFF21\uFF33\uFF33\uFF37\uFF2F\uFF32\uFF24: [oculto] [oculto]"},
         {"clave en la direccion", "ws://:pw@127.0.0.1:4455 no responde", "[oculto] no responde"},
     };
     for (const Caso& c : casos) {
@@ -100,6 +100,21 @@ TEST_F(ErroresLog, TextoLimpioDeSecretosYSaltos) {
     const std::string escrito = leer(log());
     for (std::string_view valor : prueba::VALORES_SECRETOS)
         EXPECT_EQ(escrito.find(valor), std::string::npos) << valor << " en " << escrito;
+    // Lines whose value stands far from its name, after a «no», in several
+    // words; and a page's error with a piece of the OBS password in use.
+    fs::remove(log());
+    lib::fijar_secreto("prueba.errores", prueba::SECRETO_GUARDADO);
+    for (const auto& c : prueba::LINEAS_CON_VALOR) lib::escribir_error("ventana", c.linea);
+    for (const auto& c : prueba::TEXTOS_CON_PIEZAS) lib::escribir_error("ventana", c.texto);
+    lib::fijar_secreto("prueba.errores", "");
+    const std::string mas = leer(log());
+    for (const auto& c : prueba::LINEAS_CON_VALOR)
+        for (std::string_view v : c.valor)
+            if (!v.empty()) {
+                EXPECT_EQ(mas.find(v), std::string::npos) << v << " en " << mas;
+            }
+    for (const auto& c : prueba::TEXTOS_CON_PIEZAS)
+        for (std::string_view v : c.pieza) EXPECT_EQ(mas.find(v), std::string::npos) << v << " en " << mas;
     fs::remove(log());
     const std::string rechazo = "OBS rechazó la petición (código 600): No source was found by the name of Mic";
     lib::escribir_error(lib::ORIGEN_NUCLEO, rechazo);

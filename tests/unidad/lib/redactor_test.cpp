@@ -32,22 +32,22 @@ TEST(Secretos, Tabla) {
         {"nada que ocultar", "No pude conectar con OBS: tiempo agotado", "No pude conectar con OBS: tiempo agotado"},
         {"texto vacio", "", ""},
         // The value after a bare keyword is hidden too (Bearer x, password: x, token x).
-        {"bearer y su valor", "Authorization: Bearer abc123opaco fin", "Authorization: Bearer [oculto] fin"},
-        {"bearer sin encabezado", "envío Bearer abc123opaco fin", "envío Bearer [oculto] fin"},
+        {"bearer y su valor", "Authorization: Bearer abc123opaco fin", "Authorization: Bearer [oculto] [oculto]"},
+        {"bearer sin encabezado", "envío Bearer abc123opaco fin", "envío Bearer [oculto] [oculto]"},
         {"password dos puntos", "password: hunter2 sigue", "password: [oculto] sigue"},
         {"token suelto", "token abc123 sigue", "token [oculto] sigue"},
         {"valor dentro de la pieza", "PassWord=hunter2 sigue", "[oculto] sigue"},
         {"json en una pieza", R"({"password":"x","usuario":"ana"})", "[oculto]"},
-        {"json con espacio", R"("access_token": "abc", "n": 1)", R"("access_token": [oculto] "n": 1)"},
+        {"json con espacio", R"("access_token": "abc", "n": 1)", R"("access_token": [oculto] [oculto] [oculto])"},
         {"contraseña con mayusculas", "LA CONTRASEÑA=x es", "LA [oculto] es"},
-        {"contraseña dentro de una palabra", "micontraseñaes:x fin", "[oculto] fin"},
+        {"contraseña dentro de una palabra", "micontraseñaes:x fin", "[oculto] [oculto]"},
         {"contrasena sin tilde", "tu contrasena es x", "tu contrasena es [oculto]"},
         {"la palabra tokens no es clave", "Se agotaron los tokens del modelo", "Se agotaron los tokens del modelo"},
-        {"client_secret", "client_secret=abc fin", "[oculto] fin"},
+        {"client_secret", "client_secret=abc fin", "[oculto] [oculto]"},
         // A break after a keyword stays, and the value after it still goes.
-        {"salto tras la clave", "password\nsiguiente palabra", "password\n[oculto] palabra"},
-        {"espacios entre clave y valor", "password  \t valor fin", "password  \t [oculto] fin"},
-        {"espacio duro", "password\u00A0valor fin", "password\u00A0[oculto] fin"},
+        {"salto tras la clave", "password\nsiguiente palabra", "password\n[oculto] [oculto]"},
+        {"espacios entre clave y valor", "password  \t valor fin", "password  \t [oculto] [oculto]"},
+        {"espacio duro", "password\u00A0valor fin", "password\u00A0[oculto] [oculto]"},
         {"clave al final", "el encabezado era Bearer", "el encabezado era Bearer"},
         {"dos claves seguidas", "Bearer Bearer x y", "Bearer Bearer [oculto] y"},
         {"jwt al principio", JWT + " resto", "[oculto] resto"},
@@ -76,19 +76,19 @@ TEST(Secretos, FormasYCredencialesDeOtrosServicios) {
         {"pwd igual", "pwd=hunter2 sigue", "[oculto] sigue"},
         {"pwd no es parte de otra palabra", "cwd=/tmp upwdx sigue", "cwd=/tmp upwdx sigue"},
         {"passwd dos puntos", "passwd: hunter2 sigue", "passwd: [oculto] sigue"},
-        {"contraseña descompuesta", "tu contrasen\u0303a: x fin", "tu contrasen\u0303a: [oculto] fin"},
-        {"password de ancho completo", "\uFF30\uFF21\uFF33\uFF33\uFF37\uFF2F\uFF32\uFF24=x fin", "[oculto] fin"},
-        {"contraseña de ancho completo", "\uFF23\uFF2F\uFF2E\uFF34\uFF32\uFF21\uFF33\uFF25\u00D1\uFF21=x fin", "[oculto] fin"},
-        {"partida por un espacio de ancho cero", "pass\u200Bword=x fin", "[oculto] fin"},
-        {"partida por un guion suave", "contra\u00ADseña=x fin", "[oculto] fin"},
-        {"partida por un control de direccion", "to\u202Eken abc fin", "to\u202Eken [oculto] fin"},
+        {"contraseña descompuesta", "tu contrasen\u0303a: x fin", "tu contrasen\u0303a: [oculto] [oculto]"},
+        {"password de ancho completo", "\uFF30\uFF21\uFF33\uFF33\uFF37\uFF2F\uFF32\uFF24=x fin", "[oculto] [oculto]"},
+        {"contraseña de ancho completo", "\uFF23\uFF2F\uFF2E\uFF34\uFF32\uFF21\uFF33\uFF25\u00D1\uFF21=x fin", "[oculto] [oculto]"},
+        {"partida por un espacio de ancho cero", "pass\u200Bword=x fin", "[oculto] [oculto]"},
+        {"partida por un guion suave", "contra\u00ADseña=x fin", "[oculto] [oculto]"},
+        {"partida por un control de direccion", "to\u202Eken abc fin", "to\u202Eken [oculto] [oculto]"},
         {"clave en la direccion", "no conecta a ws://:pw@127.0.0.1:4455 ahora", "no conecta a [oculto] ahora"},
         {"usuario y clave en la direccion", "https://ana:secreta@ejemplo.org/x fin", "[oculto] fin"},
         {"direccion sin clave", "ws://127.0.0.1:4455/ruta y https://ana@ejemplo.org", "ws://127.0.0.1:4455/ruta y https://ana@ejemplo.org"},
         {"arroba despues de la ruta", "http://h/x:y@z fin", "http://h/x:y@z fin"},
-        {"authorization basic", "Authorization: Basic dXNlcjpwYXNz fin", "Authorization: [oculto] [oculto] fin"},
-        {"authorization basic pegado", "Authorization:Basic dXNlcjpwYXNz fin", "[oculto] [oculto] fin"},
-        {"x-api-key", "x-api-key: abcd1234 fin", "[oculto] [oculto] fin"},
+        {"authorization basic", "Authorization: Basic dXNlcjpwYXNz fin", "Authorization: [oculto] [oculto] [oculto]"},
+        {"authorization basic pegado", "Authorization:Basic dXNlcjpwYXNz fin", "[oculto] [oculto] [oculto]"},
+        {"x-api-key", "x-api-key: abcd1234 fin", "[oculto] [oculto] [oculto]"},
         {"token de chat de twitch", "PASS oauth:abcdefghijklmnopqrstuvwxyz0123 fin", "PASS [oculto] fin"},
         {"oauth corto no es token", "oauth:corto fin", "oauth:corto fin"},
         {"clave de emision", "clave de emisión live_123456789_AbCdEfGhIjKlMnOp fin", "clave de emisión [oculto] fin"},
@@ -155,21 +155,21 @@ TEST(Secretos, ValoresDadosEnCastellano) {
         {"clave del wifi", "la clave del wifi es Perro.Verde.77", "la clave del wifi es [oculto]"},
         {"contraseña de un servicio con dos puntos", "la contraseña de twitch: Gatito99 y ya",
          "la contraseña de twitch: [oculto] y ya"},
-        {"de obs es", "Contrasena de OBS es hunter3x, gracias", "Contrasena de OBS es [oculto], gracias"},
+        {"de obs es", "Contrasena de OBS es hunter3x, gracias", "Contrasena de OBS es [oculto], [oculto]"},
         {"de mi cuenta de", "la clave de mi cuenta de twitch es xYz123 ok", "la clave de mi cuenta de twitch es [oculto] ok"},
-        {"pass dos puntos", "PASS: abc123 listo", "PASS: [oculto] listo"},
-        {"pass pegado", "wifi_pass=abc123 listo", "[oculto] listo"},
-        {"clave pegada", "clave:Perro.Verde listo", "[oculto] listo"},
-        {"codigo con tilde", "el código es 4455 pon", "el código es [oculto] pon"},
-        {"codigo sin tilde", "el CODIGO: 4455 pon", "el CODIGO: [oculto] pon"},
-        {"key igual", "stream key = live123 pon", "stream key = [oculto] pon"},
-        {"secreto era", "el secreto era gato pon", "el secreto era [oculto] pon"},
-        {"token de twitch", "el token de twitch es abcdef123 pon", "el token de twitch es [oculto] pon"},
+        {"pass dos puntos", "PASS: abc123 listo", "PASS: [oculto] [oculto]"},
+        {"pass pegado", "wifi_pass=abc123 listo", "[oculto] [oculto]"},
+        {"clave pegada", "clave:Perro.Verde listo", "[oculto] [oculto]"},
+        {"codigo con tilde", "el código es 4455 pon", "el código es [oculto] [oculto]"},
+        {"codigo sin tilde", "el CODIGO: 4455 pon", "el CODIGO: [oculto] [oculto]"},
+        {"key igual", "stream key = live123 pon", "stream key = [oculto] [oculto]"},
+        {"secreto era", "el secreto era gato pon", "el secreto era [oculto] [oculto]"},
+        {"token de twitch", "el token de twitch es abcdef123 pon", "el token de twitch es [oculto] [oculto]"},
         {"cambiala a", "cambia la contraseña de obs a hunter3x ya", "cambia la contraseña de obs a [oculto] ya"},
         {"password is", "my password is hunter2 ok", "my password is [oculto] ok"},
         {"punto final tras una palabra", "mi clave es hunter3x.", "mi clave es [oculto]."},
-        {"entre comillas", "mi clave es «perro verde azul» y pon", "mi clave es [oculto] [oculto] [oculto] y pon"},
-        {"comillas sin cerrar", "clave: \"a b c d e f g h i j", "clave: [oculto] [oculto] [oculto] [oculto] [oculto] [oculto] [oculto] [oculto] i j"},
+        {"entre comillas", "mi clave es «perro verde azul» y pon", "mi clave es [oculto] [oculto] [oculto] y [oculto]"},
+        {"comillas sin cerrar", "clave: \"a b c d e f g h i j", "clave: [oculto] [oculto] [oculto] [oculto] [oculto] [oculto] [oculto] [oculto] [oculto] [oculto]"},
         {"solo la clave nombrada", "pásame la contraseña de obs", "pásame la contraseña de obs"},
         {"un enlace al final no es un valor", "mi clave: es", "mi clave: es"},
         // The soft keywords are ordinary words too: a value follows only when
@@ -203,7 +203,7 @@ TEST(Secretos, UnaPalabraQueNoPuedeSerValorNoSeOculta) {
         {"una orden tras dos puntos", "Token incorrecto: cópialo otra vez", "Token incorrecto: cópialo otra vez"},
         {"un nombre sin enlace", "OBS pide contraseña para su servidor WebSocket y ya",
          "OBS pide contraseña para su servidor WebSocket y ya"},
-        {"el valor tras no sigue oculto", "el token de la alerta no es abc123", "el token de la alerta no es [oculto]"},
+        {"el valor tras no sigue oculto", "el token de la alerta no es abc123", "el token de la [oculto] no es [oculto]"},
         {"el valor tras el nombre y es", "el token de la alerta es zorro", "el token de la alerta es [oculto]"},
         {"un token del que se habla", "Un token nuevo corta las teclas", "Un token nuevo corta las teclas"},
         {"un nombre con articulo sigue", "la contraseña del servidor WebSocket no coincide",
@@ -212,10 +212,77 @@ TEST(Secretos, UnaPalabraQueNoPuedeSerValorNoSeOculta) {
         {"tras un nombre con articulo, al final", "la contraseña del wifi tortuga", "la contraseña del wifi [oculto]"},
         {"tras un nombre con articulo, con cifras", "la contraseña de mi cuenta 482193 y ya",
          "la contraseña de mi cuenta [oculto] y ya"},
-        {"el token que se da", "mi token actual abc fin", "mi token actual [oculto] fin"},
+        {"el token que se da", "mi token actual abc fin", "mi token actual [oculto] [oculto]"},
         {"un valor entre comillas aunque sea corto", "mi clave es \"no\"", "mi clave es [oculto]"},
     };
     for (const Caso& c : casos) EXPECT_EQ(lib::redactar(c.entrada, {}), c.salida) << c.nombre;
+}
+
+// A line that gives a secret hides every word after its name that could be
+// part of the value, to the end of the line: a «no» before or after the
+// value stops nothing, and neither does its distance from the name or a
+// second word. The short words of the sentence stay, so it still reads.
+TEST(Secretos, NadaDelValorQuedaEnLaLinea) {
+    auto sin_valor = [](std::string_view linea, const std::string& r, const auto& valor) {
+        for (std::string_view v : valor)
+            if (!v.empty()) {
+                EXPECT_EQ(r.find(v), std::string::npos) << linea << " -> " << r;
+            }
+    };
+    for (const auto& c : prueba::LINEAS_CON_VALOR) {
+        for (const std::string& r : {lib::redactar(c.linea, {}), lib::redactar_inicio(c.linea, 1000)}) {
+            sin_valor(c.linea, r, c.valor);
+            EXPECT_EQ(lib::redactar(r, {}), r) << c.linea << ": redactar dos veces";
+        }
+    }
+    for (const auto& c : prueba::MENSAJES_QUE_SIGUEN) {
+        sin_valor(c.texto, lib::redactar(c.texto, {}, c.anterior), c.valor);
+        sin_valor(c.texto, lib::redactar_inicio(c.texto, 1000, c.anterior), c.valor);
+    }
+    const Caso casos[] = {
+        {"ya no", "la contraseña ya no es 1234, ahora es 5678", "la contraseña ya no es [oculto], ahora es [oculto]"},
+        {"no es, es", "mi contraseña no es gato, es perro", "mi contraseña no es [oculto], es [oculto]"},
+        {"el nombre y sus dos puntos", "La contraseña de OBS: Gato Azul Grande", "La contraseña de OBS: [oculto] [oculto] [oculto]"},
+        {"lejos de su nombre", "mi contraseña, la que uso para todo, es tortuga",
+         "mi contraseña, la que [oculto] para [oculto], es [oculto]"},
+        {"mas lejos", "la contraseña que me diste ayer para entrar al panel es perro",
+         "la contraseña que me [oculto] [oculto] para [oculto] al [oculto] es [oculto]"},
+        {"la linea siguiente sigue siendo suya", "mi contraseña es perro azul\npon la escena",
+         "mi contraseña es [oculto] [oculto]\npon la escena"},
+        // A line that names a secret and gives none keeps its words.
+        {"sin valor", "el token de la alerta no sale en pantalla", "el token de la alerta no sale en pantalla"},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(lib::redactar(c.entrada, {}), c.salida) << c.nombre;
+}
+
+// A piece of a secret the program holds, long enough to mean it (its half,
+// or 6 characters, whichever is shorter, never under 4), is hidden wherever
+// it stands, in what goes to a log and to the model, compared folded: case,
+// accents and the composed or decomposed form of a letter aside.
+TEST(Secretos, UnaPiezaDeUnSecretoGuardadoNoQuedaEnNingunTexto) {
+    const std::vector<std::string> conocidos = {std::string(prueba::SECRETO_GUARDADO)};
+    lib::fijar_secreto("prueba.piezas", prueba::SECRETO_GUARDADO);
+    for (const auto& c : prueba::TEXTOS_CON_PIEZAS) {
+        for (const std::string& r :
+             {lib::redactar(c.texto, conocidos), lib::redactar(c.texto), lib::redactar_inicio(c.texto, 1000),
+              lib::sin_secretos_conocidos(c.texto, conocidos), lib::sin_secretos_conocidos(c.texto),
+              lib::mensaje_sin_secretos_conocidos(c.texto, "", conocidos)})
+            for (std::string_view pieza : c.pieza) EXPECT_EQ(r.find(pieza), std::string::npos) << c.texto << " -> " << r;
+    }
+    lib::fijar_secreto("prueba.piezas", "");
+    const Caso casos[] = {
+        {"la mitad", "y la otra mitad: on sombrero", "y la otra mitad: [oculto]"},
+        {"dentro de otra palabra", "el sombrerito", "el [oculto]ito"},
+        {"acentos y mayusculas", "GATÓ AZUL", "[oculto]"},
+        {"una letra con su acento aparte", "gato\u0301 azul", "[oculto]"},
+        // Shorter than 6 characters, or no piece of it: as typed.
+        {"trozos cortos", "un gato con gafas y la escena Sombra", "un gato con gafas y la escena Sombra"},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(lib::sin_secretos_conocidos(c.entrada, conocidos), c.salida) << c.nombre;
+    // A shorter secret: its half, never under 4.
+    EXPECT_EQ(lib::sin_secretos_conocidos("la tortilla", {"Tortuga9"}), "la [oculto]illa");
+    EXPECT_EQ(lib::sin_secretos_conocidos("la tor", {"Tortuga9"}), "la tor");
+    EXPECT_EQ(lib::sin_secretos_conocidos("ombre", {"sombrero-azul"}), "ombre");
 }
 
 // A message that goes on with a secret the message before it named gives
@@ -230,7 +297,7 @@ TEST(Secretos, ElMensajeQueSigueConUnSecretoDado) {
     };
     const char* mitad = "la primera mitad de mi clave es gato azul c";
     const Seguido casos[] = {
-        {"la otra mitad", mitad, "y la otra mitad: on sombrero", "y la otra mitad: [oculto] sombrero"},
+        {"la otra mitad", mitad, "y la otra mitad: on sombrero", "y la otra mitad: [oculto] [oculto]"},
         {"el resto es", "mi contraseña de twitch empieza por hun", "el resto es ter3x", "el resto es [oculto]"},
         {"y acaba en", "mi pin es 12", "y acaba en 34", "y acaba en [oculto]"},
         {"lo que falta", "mi clave es perro", "lo que falta: Verde77", "lo que falta: [oculto]"},
@@ -242,8 +309,8 @@ TEST(Secretos, ElMensajeQueSigueConUnSecretoDado) {
 }
 
 // What the model reads of the streamer's messages: a piece of a known secret
-// given as a value goes, in one message or in two halves; the rest of what
-// was typed stays as typed.
+// goes, in one message or in two halves; the rest of what was typed stays
+// as typed.
 TEST(Secretos, UnSecretoConocidoEnDosMitadesParaElModelo) {
     const std::vector<std::string> conocidos = {"gato azul con sombrero"};
     const char* mitad = "la primera mitad de mi clave es gato azul c";
@@ -257,9 +324,10 @@ TEST(Secretos, UnSecretoConocidoEnDosMitadesParaElModelo) {
         {"la otra mitad", mitad, "y la otra mitad: on sombrero.", "y la otra mitad: [oculto]."},
         {"acaba en", "mi clave de obs empieza por gato", "y acaba en azul con sombrero", "y acaba en [oculto]"},
         {"entera", "", "mi contraseña es gato azul con sombrero, ponla", "mi contraseña es [oculto], ponla"},
-        // Not a value, or not of a known secret: as typed.
-        {"sin mitad antes", "pon la escena", "y la otra mitad: on sombrero", "y la otra mitad: on sombrero"},
-        {"no se da como valor", "", "pon un gato azul en la escena", "pon un gato azul en la escena"},
+        // A piece of the secret long enough to mean it goes wherever it stands.
+        {"sin mitad antes", "pon la escena", "y la otra mitad: on sombrero", "y la otra mitad: [oculto]"},
+        {"no se da como valor", "", "pon un gato azul en la escena", "pon un [oculto] en la escena"},
+        // Not of a known secret: as typed.
         {"otro valor", "", "la clave del wifi es perro verde", "la clave del wifi es perro verde"},
     };
     for (const auto& c : casos)
@@ -292,6 +360,7 @@ TEST(Secretos, TextosLargosDeFormasRepetidas) {
 // known secret, characters the quick look does not know, the text's end.
 TEST(Secretos, PorLineasComoEntero) {
     lib::fijar_secreto("prueba.tramos", "Gato.Azul-2024");
+    lib::fijar_secreto("prueba.tramos.frase", "gato azul con sombrero");
     const std::vector<std::string> lineas = {
         "pon la escena de juego", "mi contraseña es", "hunter3x", "la la la", "un", "token nuevo corta el directo",
         "una contraseña guardada", "y la otra mitad: on sombrero", "el resto es ter3x",
@@ -300,7 +369,9 @@ TEST(Secretos, PorLineasComoEntero) {
         "mi clave", "Authorization: Basic", "dXNlcjpwYXNz", "el token de la alerta no sale en pantalla",
         "usa Gato.Azul-2024 en obs", "la clave es a", "ws://:pw@host:4455", "Tortuga77 es mi", "contraseña",
         "a\u00A0b", "\u2026y sigue", "pin", "acaba en", "es la contraseña", "  ", "", "¿Código? 600): No source",
-        "mi PIN:", "a las 10:30 empieza", "sk-", "eyJhbGciOiJIUzI1NiJ9", ".eyJzdWIiOiIxMjM0In0", "\xff roto"};
+        "mi PIN:", "a las 10:30 empieza", "sk-", "eyJhbGciOiJIUzI1NiJ9", ".eyJzdWIiOiIxMjM0In0", "\xff roto",
+        "la contraseña ya no es 1234, ahora es 5678", "La contraseña de OBS: Gato Azul Grande", "gato azul c",
+        "mi contraseña, la que uso para todo, es tortuga", "el sombrero GATO AZUL", "Vuelve a conectar la cuenta"};
     const std::vector<std::string> saltos = {"\n", "\r\n", "\n\n", " \n", "\r"};
     std::uint32_t semilla = 12345;
     auto azar = [&](std::size_t n) {
@@ -316,23 +387,35 @@ TEST(Secretos, PorLineasComoEntero) {
         ASSERT_EQ(lib::redactar(texto), lib::redactar_inicio(texto, texto.size() + 1)) << texto;
     }
     lib::fijar_secreto("prueba.tramos", "");
+    lib::fijar_secreto("prueba.tramos.frase", "");
 }
 
 // The secrets in use stay known however many others are seen after them; a
-// use that names a new value lets the old one age like any other.
+// use that names a new value lets the old one age like any other. (Values
+// with no piece in common: a piece of one would hide the other.)
 TEST(Secretos, LosSecretosEnUsoNoSeOlvidan) {
-    lib::fijar_secreto("prueba.obs", "Conectada-1111");
-    for (int i = 0; i < 40; ++i) lib::recordar_secreto("probada-" + std::to_string(i) + "-xx");
-    EXPECT_EQ(lib::redactar("falló: Conectada-1111"), "falló: [oculto]");
-    EXPECT_EQ(lib::sin_secretos_conocidos("uso Conectada-1111 hoy"), "uso [oculto] hoy");
+    std::uint32_t semilla = 777;
+    auto al_azar = [&semilla] {
+        std::string v;
+        for (int i = 0; i < 12; ++i) {
+            semilla = semilla * 1664525u + 1013904223u;
+            v += static_cast<char>('a' + (semilla >> 16) % 26);
+        }
+        return v;
+    };
+    lib::fijar_secreto("prueba.obs", "Tortuga-Roja-1111");
+    std::vector<std::string> probadas;
+    for (int i = 0; i < 40; ++i) lib::recordar_secreto(probadas.emplace_back(al_azar()));
+    EXPECT_EQ(lib::redactar("falló: Tortuga-Roja-1111"), "falló: [oculto]");
+    EXPECT_EQ(lib::sin_secretos_conocidos("uso Tortuga-Roja-1111 hoy"), "uso [oculto] hoy");
     // The oldest of the seen ones went; the newest stay.
-    EXPECT_EQ(lib::redactar("probada-0-xx"), "probada-0-xx");
-    EXPECT_EQ(lib::redactar("probada-39-xx"), "[oculto]");
+    EXPECT_EQ(lib::redactar(probadas.front()), probadas.front());
+    EXPECT_EQ(lib::redactar(probadas.back()), "[oculto]");
 
-    lib::fijar_secreto("prueba.obs", "Conectada-2222");
-    EXPECT_EQ(lib::redactar("Conectada-1111 Conectada-2222"), "[oculto] [oculto]");
-    for (int i = 0; i < 16; ++i) lib::recordar_secreto("otra-" + std::to_string(i) + "-xx");
-    EXPECT_EQ(lib::redactar("Conectada-1111 Conectada-2222"), "Conectada-1111 [oculto]");
+    lib::fijar_secreto("prueba.obs", "Lince-Azul-2222");
+    EXPECT_EQ(lib::redactar("Tortuga-Roja-1111 Lince-Azul-2222"), "[oculto] [oculto]");
+    for (int i = 0; i < 16; ++i) lib::recordar_secreto(al_azar());
+    EXPECT_EQ(lib::redactar("Tortuga-Roja-1111 Lince-Azul-2222"), "Tortuga-Roja-1111 [oculto]");
     lib::fijar_secreto("prueba.obs", "");
 }
 
@@ -361,12 +444,12 @@ TEST(Secretos, CadaFormaDeDarUnaContrasena) {
     }
     const Caso casos[] = {
         {"antes de es mi contraseña", "tortuga es mi contraseña", "[oculto] es mi contraseña"},
-        {"la flecha", "contraseña → tortuga y listo", "contraseña → [oculto] y listo"},
-        {"letras y cifras en toda la linea", "h4ck3r guarda la contraseña", "[oculto] guarda la contraseña"},
+        {"la flecha", "contraseña → tortuga y listo", "contraseña → [oculto] y [oculto]"},
+        {"letras y cifras en toda la linea", "h4ck3r guarda la contraseña", "[oculto] [oculto] la contraseña"},
         {"otra linea no", "mi contraseña es perro\nusa OBS29 hoy", "mi contraseña es [oculto]\nusa OBS29 hoy"},
         {"codigo de error de obs", "OBS rechazó la petición (código 600): No source was found by the name of Mic",
          "OBS rechazó la petición (código 600): No source was found by the name of Mic"},
-        {"codigo que es un secreto", "el código es 4455, pon", "el código es [oculto], pon"},
+        {"codigo que es un secreto", "el código es 4455, pon", "el código es [oculto], [oculto]"},
         {"una palabra clave sin valor cerca", "Key Light y Código QR", "Key Light y Código QR"},
     };
     for (const Caso& c : casos) EXPECT_EQ(lib::redactar(c.entrada, {}), c.salida) << c.nombre;

@@ -80,7 +80,7 @@ TEST_F(ConversacionTelegram, UnSecretoEnDosMensajesNoQuedaEnLosPedidos) {
     const auto pedidos = decisor::leer_pedidos(*carpeta);
     ASSERT_EQ(pedidos.size(), antes + 2);
     EXPECT_EQ(pedidos[antes].mensaje.find("gato"), std::string::npos) << pedidos[antes].mensaje;
-    EXPECT_EQ(pedidos[antes + 1].mensaje, "y la otra mitad: [oculto] sombrero");
+    EXPECT_EQ(pedidos[antes + 1].mensaje, "y la otra mitad: [oculto] [oculto]");
 }
 
 TEST_F(ConversacionTelegram, NumerosDeUnaListaYPalabrasSinNadaPendiente) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/redactor.hpp"
+#include "soporte/secretos_dichos.hpp"
 
 #include <regex>
 #include <set>
@@ -79,6 +80,24 @@ TEST(CuerpoModelo, SinSecretosConocidos) {
     EXPECT_EQ(dicho[2]["input"]["datos"]["inputName"], "[oculto]");
     EXPECT_EQ(m[2]["content"][0]["tool_use_id"], "Gato-Azul-77");
     EXPECT_EQ(m[2]["content"][0]["content"], "texto: «[oculto]»");
+}
+
+// A plan's text the model wrote, a page's error in a tool's answer and a
+// message that carry a piece of the OBS password in use: the model reads
+// none of those pieces.
+TEST(CuerpoModelo, UnaPiezaDelSecretoEnUsoNoLlega) {
+    lib::fijar_secreto("prueba.modelo", prueba::SECRETO_GUARDADO);
+    std::vector<json> mensajes;
+    for (const auto& c : prueba::TEXTOS_CON_PIEZAS) {
+        mensajes.push_back({{"role", "user"}, {"content", std::string(c.texto)}});
+        mensajes.push_back({{"role", "assistant"}, {"content", json::array({{{"type", "text"}, {"text", std::string(c.texto)}}})}});
+        mensajes.push_back({{"role", "user"},
+                            {"content", json::array({{{"type", "tool_result"}, {"tool_use_id", "t"}, {"content", std::string(c.texto)}}})}});
+    }
+    const std::string cuerpo = texto_cuerpo(cuerpo_agente(proveedor_nube("https://x", "k"), mensajes, true));
+    lib::fijar_secreto("prueba.modelo", "");
+    for (const auto& c : prueba::TEXTOS_CON_PIEZAS)
+        for (std::string_view pieza : c.pieza) EXPECT_EQ(cuerpo.find(pieza), std::string::npos) << pieza << " en " << cuerpo;
 }
 
 TEST(UuidV4, FormaYAzar) {
