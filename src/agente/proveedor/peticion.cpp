@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/escritor.hpp"
@@ -21,9 +22,23 @@ bool miembro_de_forma(const std::string& clave) {
     return clave == "type" || clave == "role" || clave == "id" || clave == "tool_use_id" || clave == "signature";
 }
 
+// A block whose whole text is one of the program's own markers
+// («{{david:guia:…}}», which the cloud replaces with its guide): written by
+// the program, never by anyone who could type a secret into it, and a piece
+// of a short secret inside it («sion» of a session «sesion») would leave
+// the cloud a marker it does not know.
+bool marcador_propio(std::string_view texto) {
+    constexpr std::string_view inicio = "{{david:", fin = "}}";
+    if (!texto.starts_with(inicio) || !texto.ends_with(fin) || texto.size() <= inicio.size() + fin.size()) return false;
+    for (char c : texto.substr(inicio.size(), texto.size() - inicio.size() - fin.size()))
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ':' || c == '-')) return false;
+    return true;
+}
+
 json sin_conocidos(const json& valor, const std::vector<std::string>& conocidos) {
     switch (valor.type()) {
         case json::value_t::string:
+            if (marcador_propio(valor.get_ref<const std::string&>())) return valor;
             return lib::sin_secretos_conocidos(valor.get_ref<const std::string&>(), conocidos);
         case json::value_t::array: {
             json lista = json::array();

@@ -100,6 +100,21 @@ TEST(CuerpoModelo, UnaPiezaDelSecretoEnUsoNoLlega) {
         for (std::string_view pieza : c.pieza) EXPECT_EQ(cuerpo.find(pieza), std::string::npos) << pieza << " en " << cuerpo;
 }
 
+// The program's own markers reach the cloud whole even when a short secret
+// shares a piece with them; the same piece typed by someone is still hidden.
+TEST(CuerpoModelo, LosMarcadoresDelProgramaLleganEnteros) {
+    lib::fijar_secreto("prueba.modelo", "sesion");
+    const std::vector<json> mensajes{
+        {{"role", "user"},
+         {"content", json::array({{{"type", "text"}, {"text", "{{david:guia:revision-con-ojos}}"}},
+                                  {{"type", "text"}, {"text", "la revision {{david:guia:revision-con-ojos}}"}}})}}};
+    const json cuerpo = cuerpo_agente(proveedor_nube("https://x", "k"), mensajes, true);
+    lib::fijar_secreto("prueba.modelo", "");
+    const json& bloques = cuerpo["messages"][0]["content"];
+    EXPECT_EQ(bloques[0]["text"], "{{david:guia:revision-con-ojos}}");
+    EXPECT_EQ(bloques[1]["text"].get<std::string>().find("sion"), std::string::npos) << bloques[1]["text"];
+}
+
 TEST(UuidV4, FormaYAzar) {
     const std::regex forma("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
     std::set<std::string> vistos;
