@@ -26,7 +26,7 @@ public:
     }
 
     QCoro::Task<Contestado> una(Pedido p) override {
-        co_return co_await obs::protocolo::peticion(cliente_, std::move(p.tipo), std::move(p.datos));
+        co_return co_await obs::protocolo::peticion(cliente_, std::move(p.tipo), std::move(p.datos), p.origen);
     }
 
     QCoro::Task<void> pausa(std::chrono::milliseconds cuanto) override {
@@ -87,7 +87,7 @@ QCoro::Task<std::vector<Contestado>> lote_por_pedido(Canal& canal, std::vector<P
     std::vector<std::optional<Contestado>> en_casa(n);
     std::vector<Pedido> van;
     for (std::size_t i = 0; i < n; ++i) {
-        if (auto e = protocolo::fuera_de_rango(pedidos[i].tipo, pedidos[i].datos))
+        if (auto e = protocolo::fuera_de_rango(pedidos[i]))
             en_casa[i] = lib::Falla<ErrorObs>{std::move(*e)};
         else
             van.push_back(std::move(pedidos[i]));

@@ -242,7 +242,8 @@ TEST_F(TablaPorCadaPuertaEnObs, ElDeshacerDeLosDisenosNoApuntaFuera) {
     ASSERT_TRUE(c.ok());
     auto canal = obs::canal_de(*c);
     (void)prueba::correr(chat::devolver_fuentes(*canal, disenos, {{FUENTE, disenos.string() + "/kit/chat.html"}}));
-    EXPECT_EQ(f.tipos_pedidos(), (std::vector<std::string>{"GetInputSettings", "SetInputSettings",
+    // The last gate reads the source's kind before the change.
+    EXPECT_EQ(f.tipos_pedidos(), (std::vector<std::string>{"GetInputSettings", "GetInputSettings", "SetInputSettings",
                                                            "PressInputPropertiesButton", "GetInputSettings"}));
 }
 
