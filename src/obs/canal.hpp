@@ -92,11 +92,9 @@ public:
 // A batch whose outcome is spread over its requests: when the batch as a whole
 // failed, every request carries the link's error. For the restore, which
 // records each request's outcome as a step of its own. A request the last
-// gate refuses by itself (a number OBS cannot take, a setting the table
-// does not allow) stays home with its own refusal, and the others go: in
-// such a batch they go on after a failed one all the same. What OBS will
-// hold is judged at the gate as the rest go out: a refusal there keeps them
-// all home.
+// gate refuses (a number OBS cannot take, a setting the table does not
+// allow, what OBS would end up holding) stays home with its own refusal, and
+// the others go: in such a batch they go on after a failed one all the same.
 QCoro::Task<std::vector<Contestado>> lote_por_pedido(Canal& canal, std::vector<Pedido> pedidos);
 
 // OBS answers a look at its scenes from its window's own list, which the

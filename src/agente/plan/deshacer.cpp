@@ -176,7 +176,8 @@ QCoro::Task<bool> devolver_peticiones(obs::EstadoObs& estado, const Entrada& e, 
             todo = false;
             continue;
         }
-        Entrada r = co_await paso_obs_en(*canal, guardadas[k].first, guardadas[k].second);
+        Entrada r = co_await paso_obs_en(*canal, guardadas[k].first, guardadas[k].second,
+                                             obs::protocolo::Origen::deshacer);
         if (r.ok) {
             pasos.push_back({devolver(e.que), true, std::nullopt});
             marca.peticiones.emplace_back(i, k);

@@ -182,7 +182,7 @@ bool palabra_coincide(std::string_view escrita, std::string_view del_plan) {
     return true;
 }
 
-QCoro::Task<Entrada> paso_obs_en(obs::Canal& canal, std::string peticion, json datos) {
+QCoro::Task<Entrada> paso_obs_en(obs::Canal& canal, std::string peticion, json datos, obs::protocolo::Origen origen) {
     if (auto e = obs::rangos::revisar(peticion, datos)) co_return fallo("no lo mando: " + *e);
     if (es_peticion_de_elemento(peticion)) {
         auto r = co_await obs_puerta::resolver_elemento(canal, datos);
@@ -211,7 +211,7 @@ QCoro::Task<Entrada> paso_obs_en(obs::Canal& canal, std::string peticion, json d
     obs::Contestado respuesta = obs::error_obs(obs::TipoErrorObs::Protocolo, "sin respuesta");
     if (lectura && !lee_antes(peticion)) {
         // The read and the change in one serial batch: OBS runs the read first.
-        obs::Pedido cambio = obs::pedido(peticion, datos);
+        obs::Pedido cambio = obs::pedido(peticion, datos, origen);
         std::vector<obs::Pedido> juntos = {std::move(*lectura), std::move(cambio)};
         auto r = co_await canal.lote(std::move(juntos));
         if (!r.ok()) co_return fallo(no_hecho(r.error()));
@@ -238,7 +238,7 @@ QCoro::Task<Entrada> paso_obs_en(obs::Canal& canal, std::string peticion, json d
                 }
             }
         }
-        obs::Pedido cambio = obs::pedido(peticion, datos);
+        obs::Pedido cambio = obs::pedido(peticion, datos, origen);
         respuesta = co_await canal.una(std::move(cambio));
     }
     if (!respuesta.ok()) co_return fallo(no_hecho(respuesta.error()));

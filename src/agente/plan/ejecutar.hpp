@@ -92,7 +92,10 @@ struct Entorno {
 // undo prepared (its read sent in one batch with the change when nothing
 // needs checking in between), a new scene waited for, a new item's removal
 // built from OBS's answer. The entry's `que` is left empty.
-QCoro::Task<Entrada> paso_obs_en(obs::Canal& canal, std::string peticion, nlohmann::json datos);
+// `origen` says who built it, for the last gate before the wire: a plan's
+// step, or an undo kept in its journal.
+QCoro::Task<Entrada> paso_obs_en(obs::Canal& canal, std::string peticion, nlohmann::json datos,
+                                 obs::protocolo::Origen origen = obs::protocolo::Origen::plan);
 // The same taking the connection lock for the whole step.
 QCoro::Task<Entrada> ejecutar_paso_obs(std::shared_ptr<obs::EstadoObs> estado, std::string peticion,
                                        nlohmann::json datos);

@@ -35,6 +35,8 @@ struct Trabajo {
     std::map<std::string, std::string> tipos_entradas;
     std::map<std::string, std::map<std::string, std::string>> filtros;
     bool palabra = false;
+    // Sources and picture filters the plan makes so far.
+    std::size_t creaciones = 0;
 };
 
 struct Contexto;

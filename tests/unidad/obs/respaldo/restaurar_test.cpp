@@ -234,7 +234,9 @@ TEST(RespaldoRestaurar, CompletoSinCambiosSoloAjusta) {
                                  "Volumen de «Micro»", "Silencio de «Micro»", "Balance de «Micro»",
                                  "Desfase de «Micro»", "Monitor de «Micro»", "Pistas de «Micro»",
                                  "Volver a la escena «Juego»"}));
-    EXPECT_EQ(obs.lotes, 2);  // reads, then everything that only sets values
+    // Reads, the last gate's reads of what the settings are written into, then
+    // everything that only sets values.
+    EXPECT_EQ(obs.lotes, 3);
     // Restoring twice changes nothing more: no nested item piles up.
     auto otra = correr(aplicar(i, obs));
     EXPECT_EQ(otra->pasos.size(), r->pasos.size());
