@@ -92,6 +92,12 @@ bool en_lista(const std::vector<std::string>& lista, const json& v) {
     return std::find(lista.begin(), lista.end(), como) != lista.end();
 }
 
+// Whether the judgement needs the kind's defaults: a text's size, a listed
+// value that may be OBS's own default.
+bool necesita_defecto(const Caso& c, std::string_view tipo) {
+    return reglas::es_texto(tipo) || !claves_de_lista(c, tipo).empty();
+}
+
 std::optional<std::string> leido_mal(const ResultadoObs<json>& r, std::string_view que) {
     if (r.ok()) return std::nullopt;
     return "no pude leer " + std::string(que) + " en OBS (" + r.error().mensaje + "), y lo que puedo escribir depende de eso";
@@ -170,7 +176,8 @@ QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(const Pedidos& pedidos,
         }
         if (c.clase == reglas::Clase::entrada) {
             if (c.crea) {
-                if (reglas::es_texto(c.tipo)) c.defecto_en = pide(primera, "GetInputDefaultSettings", {{"inputKind", c.tipo}});
+                if (necesita_defecto(c, c.tipo))
+                    c.defecto_en = pide(primera, "GetInputDefaultSettings", {{"inputKind", c.tipo}});
                 if (!claves_de_lista(c, c.tipo).empty())
                     c.hermanas = pide(primera, "GetInputList", {{"inputKind", c.tipo}});
             } else {
@@ -235,10 +242,17 @@ QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(const Pedidos& pedidos,
                 c.fallo = "OBS no dijo de qué clase es «" + nombre + "», y lo que puedo escribir depende de eso";
                 continue;
             }
-            if (c.clase == reglas::Clase::entrada && reglas::es_texto(c.tipo))
+            if (c.clase == reglas::Clase::entrada && necesita_defecto(c, c.tipo))
                 c.defecto_en = pide(segunda, "GetInputDefaultSettings", {{"inputKind", c.tipo}});
         }
         if (auto r = leida(c.hermanas)) {
+            // A value that is OBS's own default needs no list.
+            json def = json::object();
+            if (auto d = leida(c.defecto_en); d && d->ok()) def = miembro(d->valor(), "defaultInputSettings");
+            std::vector<std::string> a_listar;
+            for (const auto& clave : claves_de_lista(c, c.tipo))
+                if (!(def.is_object() && def.contains(clave) && def[clave] == c.pedidos[clave])) a_listar.push_back(clave);
+            if (a_listar.empty()) continue;
             std::string otra;
             if (r->ok())
                 for (const auto& e : miembro(r->valor(), "inputs"))
@@ -251,7 +265,7 @@ QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(const Pedidos& pedidos,
                           "tiene otra fuente de esa clase que me los diga: créala sin elegirlo y elígelo después";
                 continue;
             }
-            for (const auto& clave : claves_de_lista(c, c.tipo))
+            for (const auto& clave : a_listar)
                 listas_hermanas[c.indice][clave] =
                     pide(segunda, "GetInputPropertiesListPropertyItems", {{"inputName", otra}, {"propertyName", clave}});
         }
@@ -292,6 +306,9 @@ QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(const Pedidos& pedidos,
                     if (auto k = it->second.find(clave); k != it->second.end() && k->second < dos.size())
                         r = &dos[k->second];
                 const std::string palabras = reglas::nombre_de(c.clase, c.tipo, clave);
+                // OBS's own default is what the source holds when nothing is
+                // chosen (a microphone's "default" is in no list OBS makes).
+                if (c.defecto.contains(clave) && c.defecto[clave] == c.pedidos[clave]) continue;
                 if (!r || !r->ok()) return "no pude leer qué opciones ofrece OBS para " + palabras;
                 if (!en_lista(valores_listados(r->valor()), c.pedidos[clave]))
                     return palabras + " tiene que ser uno de los que OBS ofrece ahora, y ese no lo ofrece";
