@@ -242,7 +242,15 @@ QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(const Pedidos& pedidos,
                 c.fallo = "OBS no dijo de qué clase es «" + nombre + "», y lo que puedo escribir depende de eso";
                 continue;
             }
-            if (c.clase == reglas::Clase::entrada && necesita_defecto(c, c.tipo))
+            // The defaults: a text's size, and a value no list of OBS holds
+            // that may still be OBS's own default.
+            bool fuera_de_lista = false;
+            for (const auto& clave : claves_de_lista(c, c.tipo)) {
+                auto it = c.listas.find(clave);
+                const ResultadoObs<json>* l = it == c.listas.end() ? nullptr : leida(it->second);
+                if (!l || !l->ok() || !en_lista(valores_listados(l->valor()), c.pedidos[clave])) fuera_de_lista = true;
+            }
+            if (c.clase == reglas::Clase::entrada && (reglas::es_texto(c.tipo) || fuera_de_lista))
                 c.defecto_en = pide(segunda, "GetInputDefaultSettings", {{"inputKind", c.tipo}});
         }
         if (auto r = leida(c.hermanas)) {
@@ -291,9 +299,12 @@ QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(const Pedidos& pedidos,
             if (c.defecto_en) {
                 const ResultadoObs<json>* r = c.crea ? leida(c.defecto_en)
                                                      : (*c.defecto_en < dos.size() ? &dos[*c.defecto_en] : nullptr);
-                if (!r) return std::string("no pude leer los ajustes de fábrica de esa clase de fuente");
-                if (auto e = leido_mal(*r, "los ajustes de fábrica de esa clase de fuente")) return e;
-                if (const json& d = miembro(r->valor(), "defaultInputSettings"); d.is_object()) c.defecto = d;
+                // A text's size depends on them; a listed value only may.
+                const bool hacen_falta = reglas::es_texto(c.tipo);
+                if (!r && hacen_falta) return std::string("no pude leer los ajustes de fábrica de esa clase de fuente");
+                if (r && !r->ok() && hacen_falta) return leido_mal(*r, "los ajustes de fábrica de esa clase de fuente");
+                if (r && r->ok())
+                    if (const json& d = miembro(r->valor(), "defaultInputSettings"); d.is_object()) c.defecto = d;
             }
             const json efectivos = reglas::efectivos(c.defecto, c.crea ? json::object() : c.actuales, c.pedidos,
                                                      c.reemplaza);
