@@ -64,12 +64,12 @@ json request(std::string_view id, std::string_view tipo, const std::optional<jso
 // a snapshot this program signed puts back what it captured (its numbers
 // still checked), since what it holds came from OBS itself.
 enum class Origen : std::uint8_t {
-    david,             // the program's own writers (scene building, widgets, the microphone chain…)
+    david,             // the program's own writers (scene building, widgets, the microphone chain,
+                       // the design pages, the chat's actions…)
     plan,              // a plan's step the model wrote
     respaldo,          // a snapshot put back that this program did not sign
     respaldo_firmado,  // a snapshot this program signed
-    deshacer,          // an undo kept on disk (a plan's journal, a design's)
-    chat,              // an action asked for in the chat
+    deshacer,          // an undo kept in a plan's journal on disk
 };
 
 struct PeticionLote {

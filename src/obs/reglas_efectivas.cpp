@@ -91,7 +91,7 @@ std::optional<std::string> revisar_efectivos(Clase clase, std::string_view tipo,
         if (s > LETRA_MAXIMA)
             return "el texto se dibujaría con la letra a tamaño " + std::to_string(s) +
                    ", y OBS sólo tiene sitio para todas sus letras hasta el tamaño " + std::to_string(LETRA_MAXIMA) +
-                   ": pon en el paso una letra de ese tamaño o menor";
+                   ": hace falta una letra de ese tamaño o menor";
     const json& t = miembro(e, "text");
     if (t.is_string()) {
         if (auto fuera = letra_fuera_del_juego(t.get_ref<const std::string&>()))
