@@ -14,6 +14,8 @@
 #include "agente/plan/deshacer.hpp"
 #include "agente/plan/diario.hpp"
 #include "agente/plan/ejecutar.hpp"
+#include "agente/plan/pasos_obs.hpp"
+#include "agente/plan/validar.hpp"
 #include "fakes/obs_falso.hpp"
 #include "obs/canal.hpp"
 #include "obs/cliente.hpp"
@@ -142,6 +144,53 @@ TEST(PuertaUnica, LoQueCabeSiPasa) {
     const Entrada mas = prueba::correr(
         paso_obs_en(obs, "SetInputSettings", {{"inputName", TITULO}, {"inputSettings", {{"font", letra}}}}));
     EXPECT_FALSE(mas.ok);
+}
+
+// What one plan may make, and the picture filters one source may carry, are
+// refused on the card, before anything is sent: the fifth source of a plan,
+// the fifth picture filter of a source (those OBS said it has counted in);
+// audio filters take no texture and do not count as pictures.
+TEST(PuertaUnica, UnPlanNoApilaMasDeLoQueOBSAguanta) {
+    Contexto c;
+    c.escenas = {"Escena"};
+    c.entradas = {"Grande", "Micro"};
+    c.obs_conectado = true;
+    c.ahora = [] { return std::uint64_t{1700000000}; };
+    c.azar = [] { return std::uint32_t{7}; };
+    c.obs = &compilar_obs;
+    c.tipos_entradas = {{"Grande", "color_source_v3"}, {"Micro", "pulse_input_capture"}};
+    c.filtros["Grande"] = {{"A", "color_filter_v2"}, {"B", "crop_filter"}, {"C", "sharpness_filter_v2"}};
+    auto paso = [](std::string peticion, Json datos) {
+        PasoCrudo p;
+        p.tipo = "obs";
+        p.peticion = std::move(peticion);
+        p.datos = std::move(datos);
+        return p;
+    };
+    auto fuente = [&](int i) {
+        return paso("CreateInput", {{"sceneName", "Escena"}, {"inputName", "Color " + std::to_string(i)},
+                                    {"inputKind", "color_source_v3"},
+                                    {"inputSettings", {{"width", 8192}, {"height", 8192}}}});
+    };
+    auto filtro = [&](const char* fuente, const char* nombre, const char* tipo) {
+        return paso("CreateSourceFilter", {{"sourceName", fuente}, {"filterName", nombre}, {"filterKind", tipo},
+                                           {"filterSettings", Json::object()}});
+    };
+    std::vector<PasoCrudo> cuatro = {fuente(1), fuente(2), fuente(3), fuente(4)};
+    EXPECT_TRUE(validar_plan("Cuatro", cuatro, c).ok());
+    cuatro.push_back(fuente(5));
+    auto cinco = validar_plan("Cinco", cuatro, c);
+    ASSERT_FALSE(cinco.ok());
+    EXPECT_TRUE(cinco.error().starts_with("paso 5: el plan crea 5 fuentes y filtros de imagen")) << cinco.error();
+
+    EXPECT_TRUE(validar_plan("Uno más", {filtro("Grande", "D", "scroll_filter")}, c).ok());
+    auto quinto = validar_plan("Dos más", {filtro("Grande", "D", "scroll_filter"), filtro("Grande", "E", "crop_filter")}, c);
+    ASSERT_FALSE(quinto.ok());
+    EXPECT_TRUE(quinto.error().starts_with("paso 2: «Grande» tendría 5 filtros de imagen")) << quinto.error();
+    // Sound filters: a whole microphone chain and more on top.
+    std::vector<PasoCrudo> sonido;
+    for (const char* n : {"1", "2", "3", "4", "5", "6"}) sonido.push_back(filtro("Micro", n, "gain_filter"));
+    EXPECT_TRUE(validar_plan("Sonido", sonido, c).ok());
 }
 
 class PuertaUnicaEnObs : public unidad::CarpetaTemporal {};
