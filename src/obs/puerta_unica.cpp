@@ -1,6 +1,7 @@
 #include "obs/puerta_unica.hpp"
 
 #include <map>
+#include <set>
 
 #include "obs/rangos.hpp"
 #include "obs/reglas_ajustes.hpp"
@@ -62,6 +63,7 @@ struct Caso {
     std::optional<std::size_t> estado, defecto_en, filtros, hermanas, entradas;
     std::map<std::string, std::size_t> listas;
     std::optional<std::string> fallo;
+    bool fuente_nueva = false;  // a filter's source made earlier in the same batch: it has none yet
 };
 
 // The keys of the write whose value OBS offers from a list, non-empty.
@@ -132,8 +134,11 @@ std::optional<std::string> sin_leer(const PeticionLote& p) {
 QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(const Pedidos& pedidos, Leer leer) {
     std::vector<std::optional<ErrorObs>> veredictos(pedidos.size());
     std::vector<Caso> casos;
+    std::set<std::string> nuevas;  // sources and scenes the batch makes before the request at hand
     for (std::size_t i = 0; i < pedidos.size(); ++i) {
         const PeticionLote& p = pedidos[i];
+        if (p.datos && (p.tipo == "CreateInput" || p.tipo == "CreateScene"))
+            nuevas.insert(texto(*p.datos, p.tipo == "CreateInput" ? "inputName" : "sceneName"));
         if (auto e = sin_leer(p)) {
             veredictos[i] = rechazo(*e);
             continue;
@@ -155,6 +160,7 @@ QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(const Pedidos& pedidos,
         if (c.clase == reglas::Clase::filtro) {
             c.id = quien(d, "sourceName", "sourceUuid");
             c.filtro = texto(d, "filterName");
+            c.fuente_nueva = c.crea && c.id.contains("sourceName") && nuevas.count(como_se_llama(c.id)) > 0;
         }
         casos.push_back(std::move(c));
     }
@@ -192,7 +198,9 @@ QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(const Pedidos& pedidos,
             continue;
         }
         // Filters.
-        if (c.crea) {
+        if (c.crea && c.fuente_nueva) {
+            // Counted from none, with the batch's own.
+        } else if (c.crea) {
             const std::string fuente = c.id.dump();
             auto it = filtros_de.find(fuente);
             if (it == filtros_de.end()) it = filtros_de.emplace(fuente, pide(primera, "GetSourceFilterList", c.id)).first;
@@ -334,14 +342,16 @@ QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(const Pedidos& pedidos,
                     return reglas::nombre_de(c.clase, c.tipo, "sidechain_source") + " tiene que ser una fuente de OBS";
             }
             // How many filters the source would carry.
-            if (c.filtros) {
-                const ResultadoObs<json>* r = leida(c.filtros);
-                if (auto e = leido_mal(*r, "los filtros de «" + nombre + "»")) return e;
+            if (c.filtros || c.fuente_nueva) {
                 auto& [imagen, todos] = nuevos_filtros[c.id.dump()];
                 std::size_t ya_imagen = 0, ya_todos = 0;
-                for (const auto& f : miembro(r->valor(), "filters")) {
-                    ++ya_todos;
-                    if (reglas::filtro_de_imagen(texto(f, "filterKind"))) ++ya_imagen;
+                if (c.filtros) {
+                    const ResultadoObs<json>* r = leida(c.filtros);
+                    if (auto e = leido_mal(*r, "los filtros de «" + nombre + "»")) return e;
+                    for (const auto& f : miembro(r->valor(), "filters")) {
+                        ++ya_todos;
+                        if (reglas::filtro_de_imagen(texto(f, "filterKind"))) ++ya_imagen;
+                    }
                 }
                 const bool de_imagen = reglas::filtro_de_imagen(c.tipo);
                 if (auto e = reglas::revisar_filtros(nombre, ya_imagen + imagen + (de_imagen ? 1 : 0), ya_todos + todos + 1))

@@ -193,6 +193,35 @@ TEST(PuertaUnica, UnPlanNoApilaMasDeLoQueOBSAguanta) {
     EXPECT_TRUE(validar_plan("Sonido", sonido, c).ok());
 }
 
+// A batch that makes a source and then its filters: the source has none yet,
+// and the batch's own count; the fifth picture filter keeps the batch home.
+TEST(PuertaUnica, LosFiltrosDeUnaFuenteHechaEnElMismoLote) {
+    prueba::asegurar_aplicacion();
+    auto lote = [](int filtros) {
+        std::vector<obs::Pedido> p = {obs::pedido(
+            "CreateInput", {{"sceneName", "Juego"}, {"inputName", "Nueva"}, {"inputKind", "color_source_v3"},
+                            {"inputSettings", {{"width", 8192}, {"height", 8192}}}})};
+        for (int i = 0; i < filtros; ++i)
+            p.push_back(obs::pedido("CreateSourceFilter", {{"sourceName", "Nueva"}, {"filterName", std::to_string(i)},
+                                                           {"filterKind", "color_filter_v2"},
+                                                           {"filterSettings", Json::object()}}));
+        return p;
+    };
+    prueba::ObsEnMemoria obs;
+    preparar(obs);
+    auto cuatro = prueba::correr(obs.lote(lote(4)));
+    ASSERT_TRUE(cuatro.ok()) << cuatro.error().mensaje;
+    for (const auto& r : *cuatro) EXPECT_TRUE(r.ok()) << r.error().mensaje;
+    EXPECT_EQ(obs.entrada("Nueva")->filtros.size(), 4u);
+
+    prueba::ObsEnMemoria otro;
+    preparar(otro);
+    auto cinco = prueba::correr(otro.lote(lote(5)));
+    ASSERT_FALSE(cinco.ok());
+    EXPECT_NE(cinco.error().mensaje.find("«Nueva» tendría 5 filtros de imagen"), std::string::npos) << cinco.error().mensaje;
+    EXPECT_TRUE(cambios(otro).empty());
+}
+
 class PuertaUnicaEnObs : public unidad::CarpetaTemporal {};
 
 // A snapshot without this program's tag that holds kinds no plan names and a
