@@ -4,6 +4,7 @@
 
 #include "obs/cliente.hpp"
 #include "obs/peticion.hpp"
+#include "obs/puerta_unica.hpp"
 #include "plataforma/reloj.hpp"
 
 namespace obs {
@@ -26,7 +27,7 @@ public:
     }
 
     QCoro::Task<Contestado> una(Pedido p) override {
-        co_return co_await obs::protocolo::peticion(cliente_, std::move(p.tipo), std::move(p.datos));
+        co_return co_await obs::protocolo::peticion(cliente_, std::move(p.tipo), std::move(p.datos), p.origen);
     }
 
     QCoro::Task<void> pausa(std::chrono::milliseconds cuanto) override {
@@ -84,11 +85,17 @@ QCoro::Task<bool> esperar_lista_de_escenas(Canal& canal, std::uint64_t desde, st
 
 QCoro::Task<std::vector<Contestado>> lote_por_pedido(Canal& canal, std::vector<Pedido> pedidos) {
     const std::size_t n = pedidos.size();
+    // Each request's own verdict at the gate, its reads through the channel
+    // (reads alone pass the gate with nothing to read): a refused one stays
+    // home and the others go, judged once more on their way out.
+    puerta_unica::Leer leer = [&canal](std::vector<Pedido> lecturas) { return canal.lote(std::move(lecturas)); };
+    auto juicio = puerta_unica::juzgar(pedidos, std::move(leer));
+    auto veredictos = co_await std::move(juicio);
     std::vector<std::optional<Contestado>> en_casa(n);
     std::vector<Pedido> van;
     for (std::size_t i = 0; i < n; ++i) {
-        if (auto e = protocolo::fuera_de_rango(pedidos[i].tipo, pedidos[i].datos))
-            en_casa[i] = lib::Falla<ErrorObs>{std::move(*e)};
+        if (veredictos[i])
+            en_casa[i] = lib::Falla<ErrorObs>{std::move(*veredictos[i])};
         else
             van.push_back(std::move(pedidos[i]));
     }

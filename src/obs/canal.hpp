@@ -29,6 +29,10 @@ using Contestado = ResultadoObs<nlohmann::json>;
 
 inline Pedido pedido(std::string tipo) { return Pedido{std::move(tipo), std::nullopt}; }
 inline Pedido pedido(std::string tipo, nlohmann::json datos) { return Pedido{std::move(tipo), std::move(datos)}; }
+// A request that says who built it, for the last gate before the wire.
+inline Pedido pedido(std::string tipo, nlohmann::json datos, protocolo::Origen origen) {
+    return Pedido{std::move(tipo), std::move(datos), origen};
+}
 
 // "GetProfileParameter" for one parameter of the current profile.
 inline Pedido pedido_parametro(const char* categoria, const char* nombre) {
@@ -87,9 +91,10 @@ public:
 
 // A batch whose outcome is spread over its requests: when the batch as a whole
 // failed, every request carries the link's error. For the restore, which
-// records each request's outcome as a step of its own. A request with a
-// number OBS cannot take stays home with its own refusal, and the others go:
-// in such a batch they go on after a failed one all the same.
+// records each request's outcome as a step of its own. A request the last
+// gate refuses (a number OBS cannot take, a setting the table does not
+// allow, what OBS would end up holding) stays home with its own refusal, and
+// the others go: in such a batch they go on after a failed one all the same.
 QCoro::Task<std::vector<Contestado>> lote_por_pedido(Canal& canal, std::vector<Pedido> pedidos);
 
 // OBS answers a look at its scenes from its window's own list, which the

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "lib/redactor.hpp"
-#include "obs/rangos.hpp"
+#include "obs/puerta_unica.hpp"
 
 namespace obs::protocolo {
 
@@ -32,14 +32,18 @@ std::string siguiente_id(ClienteObs& cliente) {
 
 }  // namespace
 
-// The last gate before the wire: a number OBS would take wrongly (a frame
-// rate past 32 bits arrives as 0 and OBS divides by it) never leaves, whatever
-// part of the program built the request.
-std::optional<ErrorObs> fuera_de_rango(std::string_view tipo, const std::optional<json>& datos) {
-    if (!datos) return std::nullopt;
-    if (auto motivo = rangos::revisar(tipo, *datos))
+// What the last gate refuses without reading anything from OBS: a number OBS
+// would take wrongly (a frame rate past 32 bits arrives as 0 and OBS divides
+// by it), and for a write of settings whatever the table refuses from the
+// request alone.
+std::optional<ErrorObs> fuera_de_rango(const PeticionLote& p) {
+    if (auto motivo = puerta_unica::sin_leer(p))
         return ErrorObs{TipoErrorObs::Rechazada, "No lo mando a OBS: " + *motivo};
     return std::nullopt;
+}
+
+std::optional<ErrorObs> fuera_de_rango(std::string_view tipo, const std::optional<json>& datos) {
+    return fuera_de_rango(PeticionLote{std::string(tipo), datos});
 }
 
 QCoro::Task<ResultadoObs<void>> identificarse(std::optional<std::uint64_t> mascara_eventos, ClienteObs& cliente,
@@ -86,33 +90,20 @@ QCoro::Task<ResultadoObs<void>> identificarse(std::optional<std::uint64_t> masca
     co_return lib::Nada{};
 }
 
-QCoro::Task<ResultadoObs<json>> peticion(ClienteObs& cliente, std::string tipo, std::optional<json> datos) {
-    if (auto e = fuera_de_rango(tipo, datos)) co_return lib::Falla<ErrorObs>{std::move(*e)};
-    const std::string id = siguiente_id(cliente);
-    if (auto e = cliente::enviar(cliente, request(id, tipo, datos)); !e) co_return lib::Falla<ErrorObs>{e.error()};
-    for (;;) {
-        auto m = co_await cliente::recibir(cliente, LIMITE_RESPUESTA);
-        if (!m) co_return lib::Falla<ErrorObs>{std::move(m).error()};
-        json& mensaje = *m;
-        if (es_evento(mensaje)) {
-            cliente.guardar_evento(std::move(mensaje));
-            continue;
-        }
-        // Answers to requests that gave up earlier carry older ids and are skipped.
-        if (es_respuesta_a(mensaje, id)) co_return como_resultado(leer_contestacion(std::move(mensaje.at("d"))));
-    }
-}
-
 namespace {
+
+QCoro::Task<ResultadoObs<ResultadosLote>> lote_con(ClienteObs& cliente, std::vector<PeticionLote> peticiones,
+                                                   std::chrono::milliseconds plazo, bool parar_al_fallar);
+puerta_unica::Leer lectora(ClienteObs& cliente);
 
 QCoro::Task<ResultadoObs<ResultadosLote>> lote_con(ClienteObs& cliente, std::vector<PeticionLote> peticiones,
                                                    std::chrono::milliseconds plazo, bool parar_al_fallar) {
     ResultadosLote salida;
     if (peticiones.empty()) co_return salida;
-    // One bad number keeps the whole batch home: its other requests may
+    // One refused request keeps the whole batch home: its other requests may
     // depend on that one.
-    for (const auto& p : peticiones)
-        if (auto e = fuera_de_rango(p.tipo, p.datos)) co_return lib::Falla<ErrorObs>{std::move(*e)};
+    auto juicio = puerta_unica::juzgar_lote(peticiones, lectora(cliente));
+    if (auto e = co_await std::move(juicio)) co_return lib::Falla<ErrorObs>{std::move(*e)};
     const bool acotado = plazo != std::chrono::milliseconds::max();
     const auto fin = acotado ? cliente.reloj().monotono() + plazo : std::chrono::steady_clock::time_point::max();
     const std::string id = siguiente_id(cliente);
@@ -153,7 +144,36 @@ QCoro::Task<ResultadoObs<ResultadosLote>> lote_con(ClienteObs& cliente, std::vec
     }
 }
 
+// The door's own reads go out on the same connection, within their time.
+puerta_unica::Leer lectora(ClienteObs& cliente) {
+    return [&cliente](std::vector<PeticionLote> lecturas) {
+        return lote_con(cliente, std::move(lecturas), puerta_unica::PLAZO_LECTURAS, false);
+    };
+}
+
 }  // namespace
+
+QCoro::Task<ResultadoObs<json>> peticion(ClienteObs& cliente, std::string tipo, std::optional<json> datos,
+                                         Origen origen) {
+    {
+        std::vector<PeticionLote> sola = {PeticionLote{tipo, datos, origen}};
+        auto juicio = puerta_unica::juzgar_lote(sola, lectora(cliente));
+        if (auto e = co_await std::move(juicio)) co_return lib::Falla<ErrorObs>{std::move(*e)};
+    }
+    const std::string id = siguiente_id(cliente);
+    if (auto e = cliente::enviar(cliente, request(id, tipo, datos)); !e) co_return lib::Falla<ErrorObs>{e.error()};
+    for (;;) {
+        auto m = co_await cliente::recibir(cliente, LIMITE_RESPUESTA);
+        if (!m) co_return lib::Falla<ErrorObs>{std::move(m).error()};
+        json& mensaje = *m;
+        if (es_evento(mensaje)) {
+            cliente.guardar_evento(std::move(mensaje));
+            continue;
+        }
+        // Answers to requests that gave up earlier carry older ids and are skipped.
+        if (es_respuesta_a(mensaje, id)) co_return como_resultado(leer_contestacion(std::move(mensaje.at("d"))));
+    }
+}
 
 QCoro::Task<ResultadoObs<ResultadosLote>> lote(ClienteObs& cliente, std::vector<PeticionLote> peticiones) {
     co_return co_await lote_con(cliente, std::move(peticiones), std::chrono::milliseconds::max(), false);

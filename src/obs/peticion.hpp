@@ -21,8 +21,11 @@ namespace obs::protocolo {
 inline constexpr std::chrono::milliseconds LIMITE_SALUDO{4000};      // Hello, and the answer to Identify
 inline constexpr std::chrono::milliseconds LIMITE_RESPUESTA{10000};  // renewed by every message that arrives
 
-// The refusal of a request with a number OBS would take wrongly
-// (rangos.hpp), as every request and batch gets it before anything is sent.
+// What the last gate refuses from a request alone, before it reads anything
+// from OBS (puerta_unica.hpp): a number OBS would take wrongly (rangos.hpp),
+// and for a write of settings what the table refuses by itself. Every request
+// and batch then passes the whole gate, reads included, before it is sent.
+std::optional<ErrorObs> fuera_de_rango(const PeticionLote& p);
 std::optional<ErrorObs> fuera_de_rango(std::string_view tipo, const std::optional<nlohmann::json>& datos);
 
 // Hello → Identify → Identified. Sets cliente.version on success.
@@ -32,7 +35,8 @@ QCoro::Task<ResultadoObs<void>> identificarse(std::optional<std::uint64_t> masca
 // One request "david-<n>"; events that arrive meanwhile go into the ring.
 // Answers responseData (null when OBS sent none), or the ErrorObs.
 QCoro::Task<ResultadoObs<nlohmann::json>> peticion(ClienteObs& cliente, std::string tipo,
-                                                   std::optional<nlohmann::json> datos = std::nullopt);
+                                                   std::optional<nlohmann::json> datos = std::nullopt,
+                                                   Origen origen = Origen::david);
 
 // Several independent requests in one round trip, run by OBS one after the
 // other, each going on after a failed one. The outer error is the

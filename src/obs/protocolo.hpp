@@ -59,9 +59,23 @@ json identify(const std::optional<std::string>& autenticacion, std::optional<std
 json request(std::string_view id, std::string_view tipo, const std::optional<json>& datos);
 
 // One request inside a batch.
+// Who built a request. Every request that writes settings into OBS is judged
+// by the whole table at the last gate before the wire, whoever built it; only
+// a snapshot this program signed puts back what it captured (its numbers
+// still checked), since what it holds came from OBS itself.
+enum class Origen : std::uint8_t {
+    david,             // the program's own writers (scene building, widgets, the microphone chain,
+                       // the design pages, the chat's actions…)
+    plan,              // a plan's step the model wrote
+    respaldo,          // a snapshot put back that this program did not sign
+    respaldo_firmado,  // a snapshot this program signed
+    deshacer,          // an undo kept in a plan's journal on disk
+};
+
 struct PeticionLote {
     std::string tipo;
     std::optional<json> datos;
+    Origen origen = Origen::david;
 };
 
 // A batch run serially (executionType 0), going on after a failed request

@@ -1,7 +1,7 @@
 #pragma once
-// The numbers a change request may carry to OBS, field by field, and the one
-// check every request passes before it leaves for OBS, whatever brought it (a
-// catalogue action, a plan step, a key, an undo). OBS keeps many of them in
+// The numbers a change request may carry to OBS, field by field: part of the
+// last gate every request passes before it leaves for OBS, whatever brought
+// it (a catalogue action, a plan step, a key, an undo; puerta_unica.hpp). OBS keeps many of them in
 // narrower types than JSON: a frame rate of 4294967296 arrives as 0 and OBS
 // divides by it, 2^63 arrives as a different rate. So a number outside its
 // field's range, or with decimals where OBS wants a whole number, is never

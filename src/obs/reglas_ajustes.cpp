@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "obs/rangos.hpp"
+#include "obs/reglas_efectivas.hpp"
 #include "plataforma/datos.hpp"
 #include "plataforma/rutas.hpp"
 
@@ -37,6 +38,9 @@ constexpr double OTRO_MAXIMO = 4294967295.0;
 // at the wire, where a snapshot this program signed may hold OBS's own
 // nested settings, a number deeper than this is refused, never let through.
 constexpr int HONDO_MAXIMO = 8;
+// The largest letter OBS's own settings window offers, for what a snapshot of
+// this program's own puts back as OBS held it.
+constexpr double LETRA_DE_LA_VENTANA = 1024;
 
 std::string minusculas(std::string_view t) {
     std::string s(t);
@@ -263,6 +267,12 @@ std::optional<std::string> valor_de_fila(const Fila& f, const json& v) {
             return rangos::texto_fuera(f.nombre, v, 0, 4294967295.0, true);
         case Tipo::letra: return letra_de_fila(f, v);
         case Tipo::texto: return texto_de_fila(f, v);
+        case Tipo::letras:
+            if (auto e = texto_de_fila(f, v)) return e;
+            if (auto fuera = letra_fuera_del_juego(texto(v)))
+                return std::string(f.nombre) + " lleva " + *fuera +
+                       ", y sólo escribo letras del español y del inglés, números y los signos de uso común";
+            return std::nullopt;
         case Tipo::archivo: return archivo_de_fila(f, v, true);
         case Tipo::archivos: return archivos_de_fila(f, v);
         case Tipo::direccion: return direccion_de_fila(f, v);
@@ -323,9 +333,7 @@ std::optional<std::string> numeros_de(Clase clase, std::string_view tipo, std::s
                     // snapshot of this program's own puts back the streamer's
                     // letter as OBS held it; plans and planted files meet the
                     // kind's narrower bound before they get here.
-                    double maximo = f->maximo;
-                    for (const Fila* o : filas_de(clase, "", clave))
-                        if (o->tipo == Tipo::letra) maximo = std::max(maximo, o->maximo);
+                    double maximo = std::max(f->maximo, LETRA_DE_LA_VENTANA);
                     const Fila tam{f->clase, f->tipos, "size", Tipo::entero, f->minimo, maximo, 0, {}, {},
                                    "el tamaño de la letra", {}};
                     e = numero_de_fila(tam, *s);

@@ -8,7 +8,10 @@
 // each side's bound, files to local files of the kinds that setting opens
 // and outside the folders that hold secrets, web addresses to http/https).
 // Only a snapshot this program signed puts back what it captured, and even
-// then the numbers pass revisar_numeros before the wire.
+// then the numbers pass revisar_numeros before the wire. The last gate before
+// the wire (puerta_unica.hpp) runs these checks on every request that writes
+// settings, by the kind OBS says the source is, and then judges what OBS
+// will hold once it takes it (reglas_efectivas.hpp).
 //
 // Pure functions over plain JSON, below both the plan and the restore.
 

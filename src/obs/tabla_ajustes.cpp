@@ -1,8 +1,12 @@
 #include "obs/tabla_ajustes.hpp"
 
+#include "obs/reglas_efectivas.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+
+#include "lib/base/utf8.hpp"
 
 namespace obs::reglas_ajustes {
 
@@ -178,6 +182,29 @@ Extremos extremos(const Fila& f, std::string_view carpeta) {
             e.mayor = letras_distintas(f.largo);
             e.fuera = {json(relleno("W", f.largo + 1)), json(7)};
             break;
+        case Tipo::letras: {
+            // Every letter of the set, a space every eight so lines wrap,
+            // then the set again up to the length: each one a glyph OBS keeps.
+            std::string t;
+            const std::u32string juego = lib::utf8::decodificar(juego_de_letras());
+            std::size_t n = 0;
+            while (true) {
+                bool cabe = false;
+                for (char32_t c : juego) {
+                    std::string una;
+                    if (++n % 9 == 0) una = " ";
+                    lib::utf8::anexar(una, c);
+                    if (t.size() + una.size() > f.largo) break;
+                    t += una;
+                    cabe = true;
+                }
+                if (!cabe || t.size() + 4 > f.largo) break;
+            }
+            e.menor = "";
+            e.mayor = relleno(std::move(t), f.largo);
+            e.fuera = {json(relleno("W", f.largo + 1)), json(7), json("漢字"), json("a\x01b"), json("🙂")};
+            break;
+        }
         case Tipo::archivo:
             e.menor = "";
             e.mayor = archivo_largo(carpeta, ext, f.largo);

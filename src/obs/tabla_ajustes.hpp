@@ -36,6 +36,8 @@ enum class Tipo {
     letra,          // {face, size, style, flags}: face and style texts of at most `largo`
                     // bytes, size a whole number in [minimo, maximo], flags in [0, 15]
     texto,          // a text of at most `largo` bytes
+    letras,         // a text a text source draws: at most `largo` bytes, every letter of
+                    // the closed set OBS has room for (reglas_efectivas.hpp)
     archivo,        // "" or a local file (ruta_permitida) ending in one of `extensiones`
     archivos,       // the slideshow's list [{value, hidden, selected}], at most `largo`
                     // entries, each value a file as `archivo`

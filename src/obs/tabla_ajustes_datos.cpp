@@ -4,6 +4,8 @@
 
 #include "obs/tabla_ajustes.hpp"
 
+#include "obs/reglas_efectivas.hpp"
+
 namespace obs::reglas_ajustes {
 
 namespace {
@@ -25,14 +27,25 @@ constexpr std::string_view LISTA = "la lista que ofrece OBS";
 constexpr std::string_view SI_NO = "una casilla de OBS";
 constexpr std::string_view COLOR = "un color de OBS (0xAABBGGRR)";
 constexpr std::string_view ID = "un nombre que lista OBS; 256 bytes bastan para cualquiera";
-constexpr std::string_view TEXTO = "más de lo que cabe en pantalla; OBS 29 sobrevivió a este texto con la letra más grande";
+// A text source keeps every different letter it draws in one texture of
+// 4096×4096 until its font changes (reglas_efectivas.hpp): the letters come
+// from a closed set and the size is the largest at which OBS's standard set
+// and that whole set fit together, glyphs taken at twice the size each way.
+constexpr double LETRA_MAXIMA_TEXTO = LETRA_MAXIMA;
 constexpr std::string_view LETRA_FT2 =
-    "OBS 29 sobrevivió a 106 con ajuste de línea, 8192 de ancho y 500 bytes de letras todas distintas (a más, se "
-    "queda sin sitio para dibujarlas y se cierra); 96 deja margen. Su ventana ofrece hasta 1024";
+    "157: OBS dibuja cada letra distinta en una textura de 4096×4096 (plugins/text-freetype2, texbuf_w y "
+    "texbuf_h) y las guarda hasta que cambia la letra; a este tamaño caben juntas sus 94 letras de siempre y todo "
+    "el juego que escribo (156 huecos), contando cada letra el doble del tamaño de ancho y de alto. Antes 96; su "
+    "ventana ofrece hasta 1024, y sin letra en el paso se juzga la que OBS tiene o la de fábrica (256)";
 constexpr std::string_view TEXTO_FT2 =
-    "con la letra más grande, ajuste de línea y 8192 de ancho, OBS 29 sobrevivió a 500 bytes de letras todas "
-    "distintas; un texto más largo pide una letra más pequeña";
-constexpr std::string_view LETRA_GDI = "la mayor que la ventana de OBS ofrece";
+    "sólo letras del juego cerrado (ASCII imprimible, las letras y signos del español y los de uso común: 156 "
+    "huecos en la textura, sea cual sea el orden de los textos); 500 bytes bastan para un rótulo";
+constexpr std::string_view LETRA_GDI =
+    "no más ancha que la del texto FreeType (157) hasta que una prueba en Windows muestre otra cosa; su ventana "
+    "ofrece hasta 1024";
+constexpr std::string_view TEXTO_GDI =
+    "como el texto FreeType: el mismo juego de letras y 500 bytes, hasta que una prueba en Windows muestre otra "
+    "cosa (antes 1000 bytes de cualquier letra)";
 constexpr std::string_view ARCHIVO = "los tipos de archivo que la ventana de OBS ofrece";
 constexpr std::string_view DIRECCION = "más de lo que una dirección necesita";
 constexpr std::string_view LADO_VENTANA = "el mayor tamaño que la ventana de OBS ofrece";
@@ -108,8 +121,9 @@ constexpr Fila FILAS[] = {
 
     // Windows' text source. Reading the text from a file is no setting a plan
     // writes: any readable file would go on stream.
-    {E, "text_gdiplus text_gdiplus_v2 text_gdiplus_v3", "text", texto, 0, 0, 1000, {}, {}, "el texto", TEXTO},
-    {E, "text_gdiplus text_gdiplus_v2 text_gdiplus_v3", "font", letra, 1, 1024, 100, {}, {}, "la letra", LETRA_GDI},
+    {E, "text_gdiplus text_gdiplus_v2 text_gdiplus_v3", "text", letras, 0, 0, 500, {}, {}, "el texto", TEXTO_GDI},
+    {E, "text_gdiplus text_gdiplus_v2 text_gdiplus_v3", "font", letra, 1, LETRA_MAXIMA_TEXTO, 100, {}, {}, "la letra",
+     LETRA_GDI},
     {E, "text_gdiplus text_gdiplus_v2 text_gdiplus_v3", "color", color, 0, 0, 0, {}, {}, "el color", COLOR},
     {E, "text_gdiplus text_gdiplus_v2 text_gdiplus_v3", "opacity", entero, 0, 100, 0, {}, {}, "la opacidad del texto",
      VENTANA},
@@ -151,11 +165,12 @@ constexpr Fila FILAS[] = {
      "las líneas del registro de chat", VENTANA},
 
     // The FreeType text source (Linux, macOS). Its glyphs go into one atlas
-    // of fixed size: a large letter with line wrapping over a long text of
-    // many different letters runs it out of space and ends OBS, so the
-    // letter's bound and the text's length are what OBS survived together.
-    {E, "text_ft2_source text_ft2_source_v2", "text", texto, 0, 0, 500, {}, {}, "el texto", TEXTO_FT2},
-    {E, "text_ft2_source text_ft2_source_v2", "font", letra, 1, 96, 100, {}, {}, "la letra", LETRA_FT2},
+    // of fixed size and stay there until the font changes: the letters come
+    // from a closed set, at a size where the whole set fits (and the last
+    // gate judges the size OBS will draw at, the font's default included).
+    {E, "text_ft2_source text_ft2_source_v2", "text", letras, 0, 0, 500, {}, {}, "el texto", TEXTO_FT2},
+    {E, "text_ft2_source text_ft2_source_v2", "font", letra, 1, LETRA_MAXIMA_TEXTO, 100, {}, {}, "la letra",
+     LETRA_FT2},
     {E, "text_ft2_source text_ft2_source_v2", "color1", color, 0, 0, 0, {}, {}, "el color", COLOR},
     {E, "text_ft2_source text_ft2_source_v2", "color2", color, 0, 0, 0, {}, {}, "el segundo color", COLOR},
     {E, "text_ft2_source text_ft2_source_v2", "outline", si_no, 0, 0, 0, {}, {}, "el contorno", SI_NO},

@@ -4,14 +4,23 @@
 // row's kind), then all settings of a kind at once, then the worst
 // combinations: the largest letter with line wrapping over the longest text,
 // the largest slideshow size with the fastest slides, the largest crop and
-// then a scale filter. OBS must answer GetVersion after each. The cases come
-// from the table itself, so a row added later is proven here with no edit.
+// then a scale filter. Each case is judged first as the last gate before the
+// wire judges it, on the settings OBS will hold (the kind's defaults read from
+// this OBS under what is written), and only what the gate lets through is
+// sent. Then each row written over a source that already holds every setting
+// at its largest, texts written one after another into the same source with
+// different letters of the set (OBS keeps every letter it drew), and the
+// budgets at their bounds: a source of the largest size with as many picture
+// filters as one source may carry, and as many of the largest sources as one
+// plan may make. OBS must answer GetVersion after each. The cases come from
+// the table itself, so a row added later is proven here with no edit.
 //
 // A bound wider than what OBS survives ends OBS, so this test runs an OBS of
 // its own (the harness in a folder beside the shared one), restarted when a
 // case ends it; the shared OBS of the other tests is never at risk.
 
 #include "obs/reglas_ajustes.hpp"
+#include "obs/reglas_efectivas.hpp"
 #include "obs/tabla_ajustes.hpp"
 #include "soporte/obs_directo.hpp"
 #include "soporte/obs_real.hpp"
@@ -24,10 +33,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
+#include <iostream>
+
+#include "lib/base/utf8.hpp"
 
 namespace obs_real_limites_tabla_test {
 
@@ -147,63 +160,6 @@ json con_archivos(const ra::Fila& f, json v) {
     return v;
 }
 
-// The different letters of DejaVu Sans Bold (the face Debian's OBS draws
-// with) that take the most room per byte, widest first, measured from the
-// font at size 96: 1200 bytes of them overflow the FreeType text's glyph atlas
-// at a size where "W W W…" (two glyphs) or a run of Latin letters draws fine.
-constexpr const char* ANCHAS =
-    "W@%QǄѼᙶᙲM&ڳOVAӜӁʤYX⨌ҖGԠKѸᖎЩڲڜشԢҦǱڴǅm"
-    "ڞ$ѱ#DﬗᚏǋᙵTᙴǆҴŴRNHCǊᙱyҊᖔϢUwʩӍѾ‱ZgᖐǼǢ0"
-    "ѽǲǳڱڰگqpѨkҾdbڵڪښS96ԔPB48ʥЖʯǌڷ}{ضф3ԈӅ"
-    "ɊǬڦڤh∰∭ʣϓᚎ5ڸڣԊǶᾫΎڶᾪ7խᙳ2+ǈᕾǠǞӸӉڮȰȬȪڥŒ"
-    "ﬖﬕЮȸᾯﮗᾛᾚǇѶƓﮖȹǾǽګکփڛسѰѬШЉLE1ѹᖓⅧﺶ�ԜԂԤҢ"
-    "ڨӂѺ₯😴ϦFᚙϠᾮѠӝҼʧƝЂΉƔᾝᖏҶɠӔÆڝصƇᖒǣᾜʠƢᾟᖄᾭҤ"
-    "ֆϘΏᾞᙰ⚤⅒ԡԄȀҠѦȌǪ½ǛǙǗᖀ><ӒӐȦȂǺĄĂÅÄÃЊʮⅷӪӦ"
-    "ӚȮȎÖᾬ‰ǍĀÂÁÀԖᖂϔǑŐŎŌÕÔÓÒoɮӼΌᾋᾊvЦɱᔜᔛ₧ﺵڟ"
-    "ظطƕ¾¼⁐ΫŸŶ⬤◯ɖĢŵeДԘɰxԆȲÝҋϏʨĶҵҗԗل⌫⌦ԚفꝎꚘ"
-    "ꙬǕϤӰЌڧقҨѤڭщҲƜڢØېӲӮЎǨ?ԣҧڠfⴕẈǴĠᚍѮФƊȾȻȺ"
-    "ȡꜲὫʦǦĞĜڂaϕɸȚ؊ԒҚђꜼὪὝΈώẆẄẂẀڅὟ⌨ﬓᾍᚔӃὯځԹď"
-    "ᾏԎὛﬔǩĎǮⅫᕛӳŷýὋὊJꜴӎⅦun█ᾌЫﺾϨǷﭯﭫƮŤŢຳ▟▞▜▛"
-    "▚▙ƣΆƠվﮛﮓꜨtᾩᾎӇѴȐǻŖŅἫἪЪͲŉȠŊﮚﮒᑇᑃᐔӱÿӤȒƑŔ"
-    "ŃꟿὮԽ\\/⨂⨁⨀ȤȔᕜᐚᐙᐕӯўȳӢЙЍȞǸŘŇĤÑ▓▒ѿ⋙⋘պƳҀҬ"
-    "ǵǧġĝᚊᚅᑆᑂҔϚȖŻŮÜ∯ⱲꙢҪÇƴڬكᔤᔣᔠᔟՖΩȟМϺΜƤƁƦ℁"
-    "⚣؇ӴǓŹŲŰŬŪŨÛÚÙἯ∬ЏἭϮĊsᖑ";
-
-// A text of at most `largo` bytes made of as many different wide letters as
-// fit: those above, then whole blocks of Cyrillic, Latin Extended, Greek,
-// Arabic and Canadian syllabics when the text may be longer, then "W".
-std::string texto_de_letras_distintas(std::size_t largo) {
-    std::string t;
-    auto poner = [&](const std::string& u) {
-        if (t.size() + u.size() > largo) return false;
-        t += u;
-        return true;
-    };
-    for (std::string_view a = ANCHAS; !a.empty();) {
-        std::size_t n = 1;
-        while (n < a.size() && (static_cast<unsigned char>(a[n]) & 0xC0) == 0x80) ++n;
-        if (!poner(std::string(a.substr(0, n)))) return t + std::string(largo - t.size(), 'W');
-        a.remove_prefix(n);
-    }
-    static constexpr std::array<std::pair<char32_t, char32_t>, 5> BLOQUES = {
-        {{0x0400, 0x04FF}, {0x0100, 0x024F}, {0x0370, 0x03FF}, {0x0621, 0x064A}, {0x1401, 0x166C}}};
-    auto utf8 = [](char32_t c) {
-        std::string s;
-        if (c < 0x800) {
-            s += static_cast<char>(0xC0 | (c >> 6));
-        } else {
-            s += static_cast<char>(0xE0 | (c >> 12));
-            s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        }
-        s += static_cast<char>(0x80 | (c & 0x3F));
-        return s;
-    };
-    for (auto [a, b] : BLOQUES)
-        for (char32_t c = a; c <= b; ++c)
-            if (!poner(utf8(c))) return t + std::string(largo - t.size(), 'W');
-    return t + std::string(largo - t.size(), 'W');
-}
-
 // ---- The cases -------------------------------------------------------------------------
 
 struct Caso {
@@ -216,6 +172,14 @@ struct Caso {
     std::string tipo2;
     json ajustes2;
     bool solo_un_ajuste = false;  // one row at one end, the rest as OBS defaults them
+    // An input made first with these settings, then `ajustes` written over it.
+    json sobre;
+    // Writes into the same input after it was made, each drawn before the next.
+    std::vector<json> luego;
+    // Further inputs of the same kind and settings, made with it.
+    int copias = 0;
+    // Picture filters put on the input made (kind, settings), drawn with it.
+    std::vector<std::pair<std::string, json>> filtros;
 };
 
 std::string corto(const json& v) {
@@ -239,7 +203,9 @@ protected:
     std::vector<std::string> entorno;
     std::unique_ptr<prueba::ObsDirecto> obs;
     std::set<std::string> entradas, filtros, transiciones;
+    std::map<std::string, json> defectos;  // each input kind's defaults, as this OBS gives them
     std::vector<Caso> casos;
+    std::vector<std::string> en_la_puerta;  // cases the last gate keeps home, by what OBS would hold
     int reinicios = 0;
     std::string actual;  // the transition OBS has on
     int numero = 0;
@@ -286,6 +252,17 @@ protected:
         ASSERT_TRUE(r.ok()) << r.error();
         for (std::size_t i = 0; i < tf.size(); ++i)
             if ((*r)[i].ok) filtros.insert(std::string(tf[i]));
+        Peticiones d;
+        std::vector<std::string> de;
+        for (auto t : ra::tipos_de(ra::Clase::entrada))
+            if (entradas.count(std::string(t))) {
+                d.emplace_back("GetInputDefaultSettings", json{{"inputKind", std::string(t)}});
+                de.emplace_back(t);
+            }
+        auto rd = obs->lote(d);
+        ASSERT_TRUE(rd.ok()) << rd.error();
+        for (std::size_t i = 0; i < de.size(); ++i)
+            if ((*rd)[i].ok) defectos[de[i]] = (*rd)[i].datos.value("defaultInputSettings", json::object());
         auto tr = obs->exigir("GetSceneTransitionList");
         for (const auto& t : tr.value("transitions", json::array()))
             if (t.value("transitionName", "") == t.value("transitionKind", "-"))
@@ -340,6 +317,119 @@ protected:
             }
         }
         peores(dir);
+        sucesivos(dir);
+        presupuestos();
+        // What the last gate keeps home, by what OBS would hold, is not sent.
+        std::vector<Caso> van;
+        for (auto& c : casos) {
+            if (auto e = puerta(c)) en_la_puerta.push_back(describir(c) + " → " + *e);
+            else van.push_back(std::move(c));
+        }
+        casos = std::move(van);
+    }
+
+    // The last gate's judgement of what OBS will hold after each write of a
+    // case: the kind's defaults as this OBS gives them, under what the input
+    // holds by then, under what is written.
+    std::optional<std::string> puerta(const Caso& c) {
+        if (c.clase != ra::Clase::entrada) return std::nullopt;
+        const json def = defectos.count(c.tipo) ? defectos[c.tipo] : json::object();
+        std::vector<json> escritos = {c.sobre.is_null() ? c.ajustes : c.sobre};
+        if (!c.sobre.is_null()) escritos.push_back(c.ajustes);
+        escritos.insert(escritos.end(), c.luego.begin(), c.luego.end());
+        json tiene = json::object();
+        for (const auto& w : escritos) {
+            const json efectivos = ra::efectivos(def, tiene, w);
+            if (auto e = ra::revisar_efectivos(c.clase, c.tipo, efectivos, def, w)) return e;
+            tiene = efectivos;
+        }
+        return std::nullopt;
+    }
+
+    // Each row written, at each end, over an input that already holds every
+    // setting at its largest; and into a text, one text after another with
+    // different letters of the set at the largest letter (OBS keeps every
+    // letter it drew until the font changes), then the font changed.
+    void sucesivos(const std::string& dir) {
+        const auto E = ra::Clase::entrada;
+        for (auto tipo : ra::tipos_de(E)) {
+            if (!lo_tiene(E, tipo)) continue;
+            json sobre = ra::todo_al_maximo(E, tipo, dir);
+            if (sobre.empty()) continue;
+            for (auto& [k, v] : sobre.items())
+                if (const ra::Fila* f = ra::fila_de(E, tipo, k)) v = con_archivos(*f, v);
+            Caso c{E, std::string(tipo), "cada ajuste en sus bordes sobre todos al máximo", json::object(), nullptr, "",
+                   nullptr};
+            c.sobre = sobre;
+            for (const ra::Fila& f : ra::filas()) {
+                if (f.clase != E || !ra::es_de(f, tipo)) continue;
+                const auto e = ra::extremos(f, dir);
+                for (const json& v : {e.menor, e.mayor})
+                    c.luego.push_back({{std::string(f.clave), permitido(E, tipo, f, v)}});
+            }
+            casos.push_back(std::move(c));
+        }
+        for (auto tipo : ra::tipos_de(E)) {
+            const ra::Fila* letra = ra::fila_de(E, tipo, "font");
+            const ra::Fila* texto = ra::fila_de(E, tipo, "text");
+            if (!lo_tiene(E, tipo) || !letra || !texto || texto->tipo != ra::Tipo::letras) continue;
+            const std::u32string juego = lib::utf8::decodificar(ra::juego_de_letras());
+            const std::size_t tercio = juego.size() / 3;
+            auto trozo = [&](std::size_t a, std::size_t n) { return lib::utf8::codificar(juego.substr(a, n)); };
+            json primero = {{"font", permitido(E, tipo, *letra, ra::extremos(*letra, dir).mayor)},
+                            {"text", trozo(0, tercio)},
+                            {"word_wrap", true}};
+            if (ra::fila_de(E, tipo, "custom_width")) primero["custom_width"] = 8192;
+            Caso c{E, std::string(tipo), "textos seguidos con letras distintas del juego a la letra más grande",
+                   primero, nullptr, "", nullptr};
+            c.luego = {{{"text", trozo(tercio, tercio)}},
+                       {{"text", trozo(2 * tercio, juego.size())}},
+                       {{"text", permitido(E, tipo, *texto, ra::extremos(*texto, dir).mayor)}}};
+            json otra = primero["font"];
+            otra["face"] = "DejaVu Serif";
+            c.luego.push_back({{"font", otra}, {"text", trozo(0, juego.size())}});
+            casos.push_back(std::move(c));
+        }
+    }
+
+    // The budgets at their bounds: the largest colour source with as many
+    // picture filters as one source may carry, and as many of the largest
+    // colour sources as one plan may make.
+    void presupuestos() {
+        const auto E = ra::Clase::entrada;
+        const ra::Fila* ancho = ra::fila_de(E, "color_source_v3", "width");
+        if (!ancho || !lo_tiene(E, "color_source_v3")) return;
+        const auto lado = static_cast<std::int64_t>(ancho->maximo);
+        const json mayor = {{"color", 4282400832u}, {"width", lado}, {"height", lado}};
+        EXPECT_FALSE(ra::revisar(E, "color_source_v3", mayor));
+        Caso filtrada{E, "color_source_v3",
+                      "la fuente de color más grande con " + std::to_string(ra::FILTROS_DE_IMAGEN_MAXIMOS) +
+                          " filtros de imagen",
+                      mayor, nullptr, "", nullptr};
+        const std::pair<const char*, json> de_imagen[] = {{"color_filter_v2", {{"brightness", 0.5}}},
+                                                          {"sharpness_filter_v2", {{"sharpness", 1.0}}},
+                                                          {"crop_filter", {{"left", 8}}},
+                                                          {"scale_filter", {{"resolution", "8192x8192"}}},
+                                                          {"color_key_filter_v2", {{"similarity", 1000}}},
+                                                          {"luma_key_filter_v2", {{"luma_max", 1.0}}}};
+        for (const auto& [tipo, aj] : de_imagen) {
+            if (filtrada.filtros.size() == ra::FILTROS_DE_IMAGEN_MAXIMOS) break;
+            if (!lo_tiene(ra::Clase::filtro, tipo)) continue;
+            EXPECT_FALSE(ra::revisar(ra::Clase::filtro, tipo, aj)) << tipo;
+            EXPECT_TRUE(ra::filtro_de_imagen(tipo)) << tipo;
+            filtrada.filtros.emplace_back(tipo, aj);
+        }
+        EXPECT_EQ(filtrada.filtros.size(), ra::FILTROS_DE_IMAGEN_MAXIMOS) << "este OBS no tiene filtros de imagen bastantes";
+        EXPECT_FALSE(ra::revisar_filtros("x", filtrada.filtros.size(), filtrada.filtros.size()));
+        EXPECT_TRUE(ra::revisar_filtros("x", filtrada.filtros.size() + 1, filtrada.filtros.size() + 1));
+        casos.push_back(std::move(filtrada));
+        Caso plan{E, "color_source_v3",
+                  std::to_string(ra::CREACIONES_POR_PLAN) + " fuentes de color de las más grandes, lo que crea un plan",
+                  mayor, nullptr, "", nullptr};
+        plan.copias = static_cast<int>(ra::CREACIONES_POR_PLAN) - 1;
+        EXPECT_FALSE(ra::revisar_creaciones(ra::CREACIONES_POR_PLAN));
+        EXPECT_TRUE(ra::revisar_creaciones(ra::CREACIONES_POR_PLAN + 1));
+        casos.push_back(std::move(plan));
     }
 
     // The worst combinations the table lets through.
@@ -366,7 +456,7 @@ protected:
             json aj = ra::todo_al_maximo(E, tipo, dir);
             for (auto& [k, v] : aj.items())
                 if (const ra::Fila* f = ra::fila_de(E, tipo, k)) v = con_archivos(*f, v);
-            aj["text"] = texto_de_letras_distintas(texto->largo);
+            aj["text"] = mayor_de(E, tipo, "text");
             aj["word_wrap"] = true;
             aj["custom_width"] = mayor_de(E, tipo, "custom_width");
             for (std::string cara : {std::string("DejaVu Sans"), aj["font"].value("face", std::string())}) {
@@ -375,7 +465,7 @@ protected:
                 casos.push_back({E, std::string(tipo),
                                  "la letra más grande (" + corto(aj["font"]) + ") con ajuste de línea a " +
                                      aj["custom_width"].dump() + " sobre " + std::to_string(texto->largo) +
-                                     " bytes de letras distintas",
+                                     " bytes de todas las letras del juego",
                                  aj, nullptr, "", nullptr});
             }
         }
@@ -417,8 +507,25 @@ protected:
     void peticiones(const Caso& c, const std::string& n, Peticiones& crear, Peticiones& quitar) {
         if (c.clase == ra::Clase::entrada) {
             crear.emplace_back("CreateInput", json{{"sceneName", "Escena"}, {"inputName", n}, {"inputKind", c.tipo},
-                                                   {"inputSettings", c.ajustes}});
+                                                   {"inputSettings", c.sobre.is_null() ? c.ajustes : c.sobre}});
             quitar.emplace_back("RemoveInput", json{{"inputName", n}});
+            for (int k = 1; k <= c.copias; ++k) {
+                const std::string otra = n + " copia " + std::to_string(k);
+                crear.emplace_back("CreateInput", json{{"sceneName", "Escena"}, {"inputName", otra},
+                                                       {"inputKind", c.tipo}, {"inputSettings", c.ajustes}});
+                quitar.emplace_back("RemoveInput", json{{"inputName", otra}});
+            }
+            for (std::size_t k = 0; k < c.filtros.size(); ++k)
+                crear.emplace_back("CreateSourceFilter",
+                                   json{{"sourceName", n}, {"filterName", "Presupuesto " + std::to_string(k)},
+                                        {"filterKind", c.filtros[k].first}, {"filterSettings", c.filtros[k].second}});
+            std::vector<json> escritos = c.luego;
+            if (!c.sobre.is_null()) escritos.insert(escritos.begin(), c.ajustes);
+            for (const auto& w : escritos) {
+                // Each write drawn before the next: OBS keeps what it drew.
+                crear.emplace_back("Sleep", json{{"sleepMillis", kDibujarMs}});
+                crear.emplace_back("SetInputSettings", json{{"inputName", n}, {"inputSettings", w}});
+            }
         } else if (c.clase == ra::Clase::filtro) {
             // Each filter on a picture and on a sound, so video and audio
             // filters both have something to work on.
@@ -489,7 +596,8 @@ protected:
         for (std::size_t i = 0; i < de.size(); ++i) {
             // What is made and written must be taken, or the bound was not tried.
             const std::string& tipo = p[i].first;
-            if (tipo == "CreateInput" || tipo == "CreateSourceFilter" || tipo == "SetCurrentSceneTransitionSettings") {
+            if (tipo == "CreateInput" || tipo == "CreateSourceFilter" || tipo == "SetCurrentSceneTransitionSettings" ||
+                tipo == "SetInputSettings") {
                 EXPECT_TRUE((*r)[i].ok) << describir(*de[i]) << ": OBS rechazó " << tipo << " (" << (*r)[i].codigo
                                         << " " << (*r)[i].comentario << ")";
             }
@@ -560,6 +668,20 @@ TEST_F(LimitesTabla, ObsSobreviveACadaAjusteEnSusBordesYALasPeoresMezclas) {
     }
     correr(grupos);
     EXPECT_TRUE(muertes.empty()) << muertes.size() << " casos terminaron OBS";
+    // A text that names no letter draws at the kind's own default: where that
+    // is larger than what fits, the gate keeps the text home.
+    for (const char* t : {"text_ft2_source_v2", "text_gdiplus_v3"}) {
+        if (!lo_tiene(ra::Clase::entrada, t)) continue;
+        const json def = defectos[t];
+        const auto tam = def.value("font", json::object()).value("size", 0);
+        const json texto = {{"text", ra::juego_de_letras()}};
+        const bool cabe = tam <= ra::LETRA_MAXIMA;
+        EXPECT_EQ(ra::revisar_efectivos(ra::Clase::entrada, t, ra::efectivos(def, json::object(), texto), def, texto)
+                      .has_value(),
+                  !cabe)
+            << t << " dibuja a " << tam << " si no se le dice otra letra";
+    }
+    for (const auto& e : en_la_puerta) std::cout << "[ en la puerta ] " << e << "\n";
 }
 
 }  // namespace

@@ -43,8 +43,10 @@ PlanMontaje plan_de_prueba() {
                          {color("M Fondo"),
                           {"david · Logo", Json{{"file", "/nonexistent/logo.png"}}, transformacion(1400, 770, 480, 270),
                            "image_source"},
-                          {"david · Rótulo", Json{{"text", "Hola «david»"}}, transformacion(72, 209.25, 1176, 661.5),
-                           "text_ft2_source_v2"},
+                          // A text names its font: OBS's own default (256) is larger than its letters fit.
+                          {"david · Rótulo",
+                           Json{{"text", "Hola «david»"}, {"font", {{"face", "Sans Serif"}, {"size", 48}}}},
+                           transformacion(72, 209.25, 1176, 661.5), "text_ft2_source_v2"},
                           {"david · Micro", Json{{"device_id", "default"}}, std::nullopt, "pulse_input_capture"},
                           elemento_diseno("Alertas", estudio::disenos::Pieza::Alertas, "/nonexistent/alertas.html")}});
     p.escenas.push_back({"M Charla", {color("M Fondo"), color("david · Marco", transformacion(0, 0, 960, 540))}});

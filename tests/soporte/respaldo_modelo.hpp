@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "obs/canal.hpp"
+#include "obs/puerta_unica.hpp"
 
 namespace prueba {
 
@@ -111,6 +112,17 @@ public:
     // own (a group refitted around its items) may be played there.
     std::function<void(const obs::Pedido&)> tras_pedido;
 
+    // What GetInputDefaultSettings gives per kind (OBS's FreeType text draws
+    // at 256 unless told), what GetInputPropertiesListPropertyItems lists per
+    // property of any input, and the current transition.
+    std::map<std::string, json> defectos = {
+        {"text_ft2_source_v2",
+         {{"font", {{"face", "Sans Serif"}, {"size", 256}, {"style", "Regular"}, {"flags", 0}}}, {"text", ""}}}};
+    std::map<std::string, std::vector<std::string>> listas = {{"device_id", {"default"}}};
+    json transicion = {{"transitionKind", "fade_transition"}, {"transitionName", "Fundido"}, {"transitionSettings", nullptr}};
+    // Whether requests pass the last gate before OBS, as on the wire.
+    bool con_puerta = true;
+
     std::vector<obs::Pedido> recibidos;
     int lotes = 0;
     int pausas = 0;
@@ -121,6 +133,7 @@ public:
         ++lotes;
         if (cortar_en_lote && lotes >= *cortar_en_lote)
             co_return obs::error_obs(obs::TipoErrorObs::Conexion, std::string(obs::textos::CERRO_LA_CONEXION));
+        if (auto e = co_await juzgar(pedidos)) co_return lib::Falla<obs::ErrorObs>{std::move(*e)};
         std::vector<Contestado> r;
         for (auto& p : pedidos) r.push_back(atender(p));
         co_return r;
@@ -131,6 +144,7 @@ public:
         ++lotes;
         if (cortar_en_lote && lotes >= *cortar_en_lote)
             co_return obs::error_obs(obs::TipoErrorObs::Conexion, std::string(obs::textos::CERRO_LA_CONEXION));
+        if (auto e = co_await juzgar(pedidos)) co_return lib::Falla<obs::ErrorObs>{std::move(*e)};
         std::vector<Contestado> r;
         bool fallo = false;
         for (auto& p : pedidos) {
@@ -146,6 +160,8 @@ public:
     QCoro::Task<Contestado> una(obs::Pedido p) override {
         if (cortar_en_lote && lotes >= *cortar_en_lote)
             co_return obs::error_obs(obs::TipoErrorObs::Conexion, std::string(obs::textos::CERRO_LA_CONEXION));
+        std::vector<obs::Pedido> sola(1, p);
+        if (auto e = co_await juzgar(std::move(sola))) co_return lib::Falla<obs::ErrorObs>{std::move(*e)};
         co_return atender(p);
     }
     QCoro::Task<void> pausa(std::chrono::milliseconds) override {
@@ -231,6 +247,17 @@ private:
 
     bool es_fuente(const std::string& n) { return escena(n) || grupo(n) || entrada(n); }
 
+    // The last gate, its reads answered by this OBS and kept among what it received.
+    QCoro::Task<std::optional<obs::ErrorObs>> juzgar(std::vector<obs::Pedido> pedidos) {
+        if (!con_puerta) co_return std::nullopt;
+        obs::puerta_unica::Leer leer = [this](std::vector<obs::Pedido> lecturas) -> QCoro::Task<obs::puerta_unica::Leidos> {
+            std::vector<Contestado> r;
+            for (auto& l : lecturas) r.push_back(atender(l));
+            co_return r;
+        };
+        co_return co_await obs::puerta_unica::juzgar_lote(pedidos, std::move(leer));
+    }
+
     Contestado atender(const obs::Pedido& p) {
         Contestado r = contestar(p);
         if (tras_pedido) tras_pedido(p);
@@ -285,6 +312,18 @@ private:
             return bien({{"inputs", l}});
         }
         if (t == "GetInputKindList") return bien({{"inputKinds", tipos_de_entrada}});
+        if (t == "GetInputDefaultSettings") {
+            auto it = defectos.find(txt("inputKind"));
+            return bien({{"defaultInputSettings", it == defectos.end() ? json::object() : it->second}});
+        }
+        if (t == "GetCurrentSceneTransition") return bien(transicion);
+        if (t == "GetInputPropertiesListPropertyItems") {
+            if (!entrada(txt("inputName"))) return sin_fuente(txt("inputName"));
+            json items = json::array();
+            if (auto it = listas.find(txt("propertyName")); it != listas.end())
+                for (const auto& v : it->second) items.push_back({{"itemName", v}, {"itemValue", v}, {"itemEnabled", true}});
+            return bien({{"propertyItems", items}});
+        }
         if (t == "GetSceneItemList") {
             EscenaM* e = escena(txt("sceneName"));
             if (!e) return sin_fuente(txt("sceneName"));

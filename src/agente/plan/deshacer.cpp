@@ -185,7 +185,8 @@ QCoro::Task<bool> devolver_peticiones(obs::EstadoObs& estado, const Entrada& e, 
             todo = false;
             continue;
         }
-        Entrada r = co_await paso_obs_en(*canal, guardadas[k].first, guardadas[k].second);
+        Entrada r = co_await paso_obs_en(*canal, guardadas[k].first, guardadas[k].second, {},
+                                         obs::protocolo::Origen::deshacer);
         if (r.ok) {
             pasos.push_back({devolver(e.que), true, std::nullopt});
             marca.peticiones.emplace_back(i, k);
@@ -318,7 +319,7 @@ QCoro::Task<bool> devolver_en_vuelo(obs::EstadoObs* estado, const Diario& d, std
     }
     bool todo = true;
     for (auto& [tipo, datos] : vueltas) {
-        Entrada r = co_await paso_obs_en(*canal, tipo, datos);
+        Entrada r = co_await paso_obs_en(*canal, tipo, datos, {}, obs::protocolo::Origen::deshacer);
         pasos.push_back({devolver(paso.que), r.ok, r.ok ? std::nullopt : std::optional<std::string>(r.detalle)});
         todo = todo && r.ok;
     }

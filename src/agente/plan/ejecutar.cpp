@@ -220,7 +220,8 @@ bool palabra_coincide(std::string_view escrita, std::string_view del_plan) {
     return true;
 }
 
-QCoro::Task<Entrada> paso_obs_en(obs::Canal& canal, std::string peticion, json datos, AntesDeEnviar antes) {
+QCoro::Task<Entrada> paso_obs_en(obs::Canal& canal, std::string peticion, json datos, AntesDeEnviar antes,
+                                 obs::protocolo::Origen origen) {
     if (auto e = obs::rangos::revisar(peticion, datos)) co_return fallo("no lo mando: " + *e);
     if (es_peticion_de_elemento(peticion)) {
         auto r = co_await obs_puerta::resolver_elemento(canal, datos);
@@ -250,7 +251,7 @@ QCoro::Task<Entrada> paso_obs_en(obs::Canal& canal, std::string peticion, json d
     const bool anota = static_cast<bool>(antes);
     if (lectura && !lee_antes(peticion) && !anota) {
         // The read and the change in one serial batch: OBS runs the read first.
-        obs::Pedido cambio = obs::pedido(peticion, datos);
+        obs::Pedido cambio = obs::pedido(peticion, datos, origen);
         std::vector<obs::Pedido> juntos = {std::move(*lectura), std::move(cambio)};
         auto r = co_await canal.lote(std::move(juntos));
         if (!r.ok()) co_return fallo(no_hecho(r.error()));
@@ -291,7 +292,7 @@ QCoro::Task<Entrada> paso_obs_en(obs::Canal& canal, std::string peticion, json d
             if (!anotado) co_return fallo(std::string(textos::SIN_ANOTAR));
             lib::punto_de_corte("plan-antes-de-enviar");
         }
-        obs::Pedido cambio = obs::pedido(peticion, datos);
+        obs::Pedido cambio = obs::pedido(peticion, datos, origen);
         respuesta = co_await canal.una(std::move(cambio));
         if (anota) lib::punto_de_corte("plan-enviado");
     }

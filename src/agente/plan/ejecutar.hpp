@@ -106,9 +106,11 @@ using AntesDeEnviar = std::function<QCoro::Task<bool>(EnVuelo)>;
 // undo prepared (its read sent in one batch with the change when nothing
 // needs checking in between and nobody waits to note it before the change),
 // a new scene waited for, a new item's removal built from OBS's answer. The
-// entry's `que` is left empty.
+// entry's `que` is left empty. `origen` says who built it, for the last gate
+// before the wire: a plan's step, or an undo kept in its journal.
 QCoro::Task<Entrada> paso_obs_en(obs::Canal& canal, std::string peticion, nlohmann::json datos,
-                                 AntesDeEnviar antes = {});
+                                 AntesDeEnviar antes = {},
+                                 obs::protocolo::Origen origen = obs::protocolo::Origen::plan);
 // The ids of a GetSceneItemList answer; nothing when it is not one.
 std::optional<std::vector<std::int64_t>> ids_de_elementos(const nlohmann::json& lista);
 // The ids of the items of `escena` as OBS lists them now; nothing when the

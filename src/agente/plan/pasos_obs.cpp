@@ -7,6 +7,7 @@
 #include "decisor/texto.hpp"
 #include "obs/rangos.hpp"
 #include "obs/reglas_ajustes.hpp"
+#include "obs/reglas_efectivas.hpp"
 #include "obs/tipos_en_palabras.hpp"
 
 namespace agente::plan {
@@ -319,12 +320,23 @@ lib::Resultado<Paso> compilar_obs(const PasoCrudo& crudo, std::size_t n, Trabajo
     else if (peticion == "CreateScene") t.escenas.push_back(texto_de(datos, "sceneName"));
     else if (peticion == "SetInputName") t.entradas.push_back(texto_de(datos, "newInputName"));
     else if (peticion == "CreateSourceFilter") {
-        t.filtros[texto_de(datos, "sourceName")][texto_de(datos, "filterName")] = texto_de(datos, "filterKind");
+        const std::string fuente = texto_de(datos, "sourceName");
+        t.filtros[fuente][texto_de(datos, "filterName")] = texto_de(datos, "filterKind");
+        if (obs::reglas_ajustes::filtro_de_imagen(texto_de(datos, "filterKind"))) ++t.creaciones;
+        // The filters the source would carry: those OBS said it has, and
+        // those earlier steps put on it (the last gate counts OBS's own).
+        std::map<std::string, std::string> todos = t.filtros[fuente];
+        if (auto ya = c.filtros.find(fuente); ya != c.filtros.end()) todos.insert(ya->second.begin(), ya->second.end());
+        std::size_t de_imagen = 0;
+        for (const auto& [nombre, tipo] : todos) de_imagen += obs::reglas_ajustes::filtro_de_imagen(tipo) ? 1 : 0;
+        if (auto e = obs::reglas_ajustes::revisar_filtros(fuente, de_imagen, todos.size())) return lib::falla(pre + *e);
     } else if (peticion == "CreateInput") {
         t.entradas.push_back(texto_de(datos, "inputName"));
         t.tipos_entradas[texto_de(datos, "inputName")] = texto_de(datos, "inputKind");
         if (texto_de(datos, "inputKind").empty()) return lib::falla(pre + "CreateInput necesita inputKind");
-    } else if (peticion == "RemoveScene" && t.escenas.size() < 2) {
+        ++t.creaciones;
+    }
+    if (auto e = obs::reglas_ajustes::revisar_creaciones(t.creaciones)) return lib::falla(pre + *e); else if (peticion == "RemoveScene" && t.escenas.size() < 2) {
         return lib::falla(pre + "no se borra la única escena");
     }
 

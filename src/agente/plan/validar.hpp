@@ -38,6 +38,8 @@ struct Trabajo {
     // OBS's profiles and scene collections (those earlier steps create join them).
     std::vector<std::string> perfiles;
     std::vector<std::string> colecciones;
+    // Sources and picture filters the plan makes so far.
+    std::size_t creaciones = 0;
 };
 
 struct Contexto;

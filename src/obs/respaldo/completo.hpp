@@ -184,6 +184,10 @@ private:
     bool hay_entrada(const std::string& nombre) const { return entradas_.count(nombre) > 0; }
     const respaldo::EntradaCompleta* entrada_del_respaldo(const std::string& nombre) const;
     std::size_t presentes_iniciales(std::size_t escena, const std::string& fuente) const;
+    std::vector<Pedido> marcados(std::vector<Pedido> p) const;
+    // A kind this restore may not make or write into: for a snapshot this
+    // program did not sign, one the table does not name. Why, in words.
+    std::optional<std::string> clase_ajena(reglas_ajustes::Clase clase, const std::string& tipo) const;
     // Recorded settings as this restore may write them (all of them, for a
     // snapshot of this program's own).
     reglas_ajustes::Depurados que_devolver(reglas_ajustes::Clase clase, const std::string& tipo,

@@ -59,6 +59,22 @@ PasoRestauracion paso_de_resultado(std::string que, const Contestado& resultado)
 RestauracionCompleta::RestauracionCompleta(Completo completo, bool firmado)
     : completo_(std::move(completo)), firmado_(firmado) {}
 
+// Each request says where it comes from: the last gate before OBS puts back
+// what a signed snapshot captured, and judges an unsigned one as any other
+// writer.
+std::vector<Pedido> RestauracionCompleta::marcados(std::vector<Pedido> p) const {
+    for (auto& x : p) x.origen = firmado_ ? protocolo::Origen::respaldo_firmado : protocolo::Origen::respaldo;
+    return p;
+}
+
+std::optional<std::string> RestauracionCompleta::clase_ajena(reglas::Clase clase, const std::string& tipo) const {
+    if (firmado_) return std::nullopt;
+    const auto nombradas = reglas::tipos_de(clase);
+    if (std::find(nombradas.begin(), nombradas.end(), tipo) != nombradas.end()) return std::nullopt;
+    return std::string(clase == reglas::Clase::filtro ? "es una clase de filtro" : "es una clase de fuente") +
+           " que sólo devuelvo desde un respaldo hecho por david, y este no lo hizo david";
+}
+
 reglas::Depurados RestauracionCompleta::que_devolver(reglas::Clase clase, const std::string& tipo,
                                                      const Json& ajustes) const {
     if (firmado_) return reglas::Depurados{ajustes.is_object() ? ajustes : Json::object(), {}};
@@ -84,7 +100,7 @@ std::vector<Pedido> RestauracionCompleta::lecturas() const {
     for (const auto& e : completo_.entradas)
         if (vistas.insert(e.nombre).second) p.push_back(pedido("GetSourceFilterList", {{"sourceName", e.nombre}}));
     for (const auto& g : completo_.grupos) p.push_back(pedido("GetGroupSceneItemList", {{"sceneName", g.nombre}}));
-    return p;
+    return marcados(std::move(p));
 }
 
 void RestauracionCompleta::leer(std::span<const Contestado> r) {
@@ -160,7 +176,7 @@ QCoro::Task<void> RestauracionCompleta::crear(Canal& canal) {
         for (auto s : faltan) p.push_back(pedido("CreateScene", {{"sceneName", escenas[s].nombre}}));
         p.push_back(pedido("GetSceneList"));
         for (auto s : faltan) p.push_back(pedido("GetSceneItemList", {{"sceneName", escenas[s].nombre}}));
-        auto r = co_await lote_por_pedido(canal, std::move(p));
+        auto r = co_await lote_por_pedido(canal, marcados(std::move(p)));
         std::vector<std::string> creadas;
         for (std::size_t i = 0; i < faltan.size(); ++i) {
             const auto& nombre = escenas[faltan[i]].nombre;
@@ -239,6 +255,8 @@ QCoro::Task<void> RestauracionCompleta::crear(Canal& canal) {
                                : std::string("No pude leer qué tipos de fuente tiene OBS");
                     d.paso = PasoRestauracion{en("Volver a crear ", f, escena.nombre), false,
                                               motivo + ", así que el respaldo no la vuelve a crear"};
+                } else if (auto ajena = rec ? clase_ajena(reglas::Clase::entrada, rec->tipo) : std::nullopt) {
+                    d.paso = PasoRestauracion{en("Volver a crear ", f, escena.nombre), false, "No la vuelvo a crear: " + *ajena};
                 } else if (rec) {
                     // A deleted input that the snapshot can rebuild.
                     p.push_back(pedido("CreateInput",
@@ -276,7 +294,7 @@ QCoro::Task<void> RestauracionCompleta::crear(Canal& canal) {
             for (const auto& env : enviados)
                 if (env.crea_entrada) nuevas.push_back(escenas[env.s].elementos[env.e].fuente);
             for (const auto& n : nuevas) p.push_back(pedido("GetSourceFilterList", {{"sourceName", n}}));
-            auto r = co_await lote_por_pedido(canal, std::move(p));
+            auto r = co_await lote_por_pedido(canal, marcados(std::move(p)));
             for (std::size_t i = 0; i < enviados.size(); ++i) {
                 const auto& env = enviados[i];
                 const std::string& f = escenas[env.s].elementos[env.e].fuente;
@@ -305,7 +323,7 @@ std::vector<Pedido> RestauracionCompleta::ajustes() {
     };
     if (fallo_escenas_) {
         hecho(*fallo_escenas_);
-        return p;
+        return marcados(std::move(p));
     }
     for (const auto& [_, paso] : escenas_creadas_pasos_) hecho(paso);
     if (fallo_entradas_) hecho(*fallo_entradas_);
@@ -411,6 +429,8 @@ std::vector<Pedido> RestauracionCompleta::ajustes() {
             const std::string& actual = tipo_al_inicio_[n];
             if (actual != ent.tipo) {
                 hecho({entre("Ajustes de ", n), false, otro_tipo(actual, ent.tipo)});
+            } else if (auto ajena = clase_ajena(reglas::Clase::entrada, ent.tipo)) {
+                hecho({entre("Ajustes de ", n), false, "No los devuelvo: " + *ajena});
             } else {
                 // overlay false: OBS goes back to the defaults first, so settings
                 // added since the snapshot do not survive the restore. With a
@@ -438,6 +458,10 @@ std::vector<Pedido> RestauracionCompleta::ajustes() {
             auto existente = existentes.find(f.nombre);
             if (auto vetado = reglas::tipo_vetado(reglas::Clase::filtro, f.tipo)) {
                 hecho({"Filtro " + de, false, "no lo devuelvo: " + *vetado});
+                continue;
+            }
+            if (auto ajena = clase_ajena(reglas::Clase::filtro, f.tipo)) {
+                hecho({"Filtro " + de, false, "No lo devuelvo: " + *ajena});
                 continue;
             }
             const reglas::Depurados ajustes_filtro = que_devolver(reglas::Clase::filtro, f.tipo, f.ajustes);
@@ -484,7 +508,7 @@ std::vector<Pedido> RestauracionCompleta::ajustes() {
                      pedido("SetInputAudioTracks", {{"inputName", n}, {"inputAudioTracks", *a.pistas}}));
         }
     }
-    return p;
+    return marcados(std::move(p));
 }
 
 void RestauracionCompleta::anotar(std::span<const Contestado> r, std::vector<PasoRestauracion>& pasos) const {

@@ -297,7 +297,8 @@ TEST_F(CrearDisenos, ElDeshacerDevuelveLasFuentesQueMovioYNadaMasDeObs) {
                                                          {{"inputName", "Banner"}, {"inputKind", "browser_source"}},
                                                          {{"inputName", "Reloj"}, {"inputKind", "browser_source"}}})}});
     f.al_pedir("GetInputSettings", [ajustes](prueba::SesionFalsa&, const prueba::Pedido& p) {
-        return Respuesta::ok({{"inputSettings", {{"local_file", (*ajustes)[(*p.datos)["inputName"].get<std::string>()]}}}});
+        return Respuesta::ok({{"inputKind", "browser_source"},
+                              {"inputSettings", {{"local_file", (*ajustes)[(*p.datos)["inputName"].get<std::string>()]}}}});
     });
     f.al_pedir("SetInputSettings", [ajustes](prueba::SesionFalsa&, const prueba::Pedido& p) {
         (*ajustes)[(*p.datos)["inputName"].get<std::string>()] = (*p.datos)["inputSettings"]["local_file"];

@@ -18,6 +18,7 @@
 #include "obs/canal.hpp"
 #include "obs/cliente.hpp"
 #include "obs/reglas_ajustes.hpp"
+#include "obs/respaldo/captura.hpp"
 #include "obs/respaldo/restaurar.hpp"
 #include "soporte/carpeta_temporal.hpp"
 #include "soporte/respaldo_modelo.hpp"
@@ -242,7 +243,8 @@ TEST_F(TablaPorCadaPuertaEnObs, ElDeshacerDeLosDisenosNoApuntaFuera) {
     ASSERT_TRUE(c.ok());
     auto canal = obs::canal_de(*c);
     (void)prueba::correr(chat::devolver_fuentes(*canal, disenos, {{FUENTE, disenos.string() + "/kit/chat.html"}}));
-    EXPECT_EQ(f.tipos_pedidos(), (std::vector<std::string>{"GetInputSettings", "SetInputSettings",
+    // The last gate reads the source's kind before the change.
+    EXPECT_EQ(f.tipos_pedidos(), (std::vector<std::string>{"GetInputSettings", "GetInputSettings", "SetInputSettings",
                                                            "PressInputPropertiesButton", "GetInputSettings"}));
 }
 

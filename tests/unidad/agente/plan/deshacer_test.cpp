@@ -245,6 +245,7 @@ TEST_F(DeshacerPlan, UnDeshacerQueFalloSeReintentaYSoloHaceLoQueFalta) {
 TEST_F(DeshacerPlan, ElReintentoNoVuelveAMandarLoQueYaVolvioDeUnPaso) {
     prueba::ObsFalso f;
     f.responder("GetSourceFilter", Json{{"filterKind", "gain_filter"}, {"filterIndex", 0}, {"filterEnabled", true}});
+    f.responder("GetSourceFilterList", Json{{"filters", Json::array()}});
     f.responder("CreateSourceFilter", Json::object());
     f.rechazar("SetSourceFilterIndex", 600, "No filter was found");
     f.responder("SetSourceFilterEnabled", Json::object());

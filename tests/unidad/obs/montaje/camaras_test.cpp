@@ -76,7 +76,9 @@ TEST_F(Camaras, EligeYReleeSoloLoQueSeOfrece) {
     const std::string r = pedir("estudio_elegir_camara", {{"fuente", "david · Cámara"}, {"id", "sin-nombre:2"}});
     EXPECT_EQ(r, R"({"nombre":"sin-nombre:2","id":"sin-nombre:2"})");
     EXPECT_EQ(puesto, "sin-nombre:2");
+    // The last gate reads the kind and the list again, in one batch, before the change.
     EXPECT_EQ(f.tipos_pedidos(), (std::vector<std::string>{"GetInputSettings", "GetInputPropertiesListPropertyItems",
+                                                           "GetInputSettings", "GetInputPropertiesListPropertyItems",
                                                            "SetInputSettings", "GetInputSettings"}));
 
     // Another case of letters, a disabled device: not there.

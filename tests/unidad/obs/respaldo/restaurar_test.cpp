@@ -234,7 +234,9 @@ TEST(RespaldoRestaurar, CompletoSinCambiosSoloAjusta) {
                                  "Volumen de «Micro»", "Silencio de «Micro»", "Balance de «Micro»",
                                  "Desfase de «Micro»", "Monitor de «Micro»", "Pistas de «Micro»",
                                  "Volver a la escena «Juego»"}));
-    EXPECT_EQ(obs.lotes, 2);  // reads, then everything that only sets values
+    // Reads, the last gate's reads of what the settings are written into, then
+    // everything that only sets values.
+    EXPECT_EQ(obs.lotes, 3);
     // Restoring twice changes nothing more: no nested item piles up.
     auto otra = correr(aplicar(i, obs));
     EXPECT_EQ(otra->pasos.size(), r->pasos.size());
@@ -424,6 +426,8 @@ TEST(RespaldoRestaurar, FallosDeLecturaDeLaParteCompleta) {
         prueba::coleccion_basica(obs);
         Instantanea i = capturada(obs);
         obs.rechazar = [&](const Pedido& p) -> std::optional<std::string> {
+            // The last gate's own look for a device list of a kind stays answered.
+            if (p.tipo == "GetInputList" && p.datos && p.datos->contains("inputKind")) return std::nullopt;
             if (p.tipo == c.tipo && (p.tipo != "GetSceneItemList" || p.datos->at("sceneName") == "Juego")) return "no";
             return std::nullopt;
         };
@@ -637,7 +641,10 @@ TEST_F(RestaurarConPrevio, SoloConSuFirmaVuelveLoQueUnPlanNoEscribe) {
     ObsEnMemoria obs;
     prueba::coleccion_basica(obs);
     prueba::EntradaM texto{"Texto", "text_ft2_source_v2",
-                           {{"from_file", true}, {"text_file", "/home/ana/notas.txt"}, {"text", "hola"}}};
+                           {{"from_file", true},
+                            {"text_file", "/home/ana/notas.txt"},
+                            {"text", "hola"},
+                            {"font", {{"face", "Sans"}, {"size", 48}}}}};
     texto.audio = false;
     obs.entradas.push_back(texto);
     const Instantanea i = capturada(obs);

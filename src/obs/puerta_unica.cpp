@@ -1,0 +1,376 @@
+#include "obs/puerta_unica.hpp"
+
+#include <map>
+#include <set>
+
+#include "obs/rangos.hpp"
+#include "obs/reglas_ajustes.hpp"
+#include "obs/reglas_efectivas.hpp"
+
+namespace obs::puerta_unica {
+
+using nlohmann::json;
+namespace reglas = reglas_ajustes;
+using protocolo::Origen;
+using protocolo::PeticionLote;
+
+namespace {
+
+constexpr std::string_view NO_LO_MANDO = "No lo mando a OBS: ";
+
+const json& miembro(const json& d, std::string_view clave) {
+    static const json nulo;
+    if (!d.is_object()) return nulo;
+    auto it = d.find(std::string(clave));
+    return it == d.end() ? nulo : *it;
+}
+
+std::string texto(const json& d, std::string_view clave) {
+    const json& v = miembro(d, clave);
+    return v.is_string() ? v.get<std::string>() : std::string();
+}
+
+// The members of a request that name its source: its name or its uuid.
+json quien(const json& datos, std::string_view nombre, std::string_view uuid) {
+    json r = json::object();
+    if (const json& u = miembro(datos, uuid); u.is_string()) r[std::string(uuid)] = u;
+    else if (const json& n = miembro(datos, nombre); n.is_string()) r[std::string(nombre)] = n;
+    return r;
+}
+
+std::string como_se_llama(const json& id) {
+    for (auto it = id.begin(); it != id.end(); ++it)
+        if (it->is_string()) return it->get<std::string>();
+    return {};
+}
+
+ErrorObs rechazo(std::string motivo) { return ErrorObs{TipoErrorObs::Rechazada, std::string(NO_LO_MANDO) + motivo}; }
+
+// One request that writes settings, and what the door read for it.
+struct Caso {
+    std::size_t indice = 0;
+    reglas::Clase clase = reglas::Clase::entrada;
+    std::string peticion;
+    std::string tipo;  // the kind: named by a creation, read from OBS otherwise
+    json pedidos = json::object();
+    bool crea = false;
+    bool reemplaza = false;
+    json id = json::object();  // the source (an input, or the filter's source)
+    std::string filtro;
+    json actuales = json::object();
+    json defecto = json::object();
+    // Positions of its reads in the round that sent them.
+    std::optional<std::size_t> estado, defecto_en, filtros, hermanas, entradas;
+    std::map<std::string, std::size_t> listas;
+    std::optional<std::string> fallo;
+    bool fuente_nueva = false;  // a filter's source made earlier in the same batch: it has none yet
+};
+
+// The keys of the write whose value OBS offers from a list, non-empty.
+std::vector<std::string> claves_de_lista(const Caso& c, std::string_view tipo) {
+    std::vector<std::string> r;
+    if (!c.pedidos.is_object()) return r;
+    for (auto it = c.pedidos.begin(); it != c.pedidos.end(); ++it)
+        if (reglas::de_lista(c.clase, tipo, it.key()) && it->is_string() && !it->get_ref<const std::string&>().empty())
+            r.push_back(it.key());
+    return r;
+}
+
+std::vector<std::string> valores_listados(const json& lista) {
+    std::vector<std::string> r;
+    const json& items = miembro(lista, "propertyItems");
+    if (!items.is_array()) return r;
+    for (const auto& e : items) {
+        if (miembro(e, "itemEnabled") == json(false)) continue;
+        const json& v = miembro(e, "itemValue");
+        if (v.is_string()) r.push_back(v.get<std::string>());
+        else if (v.is_number_integer()) r.push_back(v.dump());
+    }
+    return r;
+}
+
+bool en_lista(const std::vector<std::string>& lista, const json& v) {
+    const std::string como = v.is_string() ? v.get<std::string>() : v.dump();
+    return std::find(lista.begin(), lista.end(), como) != lista.end();
+}
+
+// Whether the judgement needs the kind's defaults: a text's size, a listed
+// value that may be OBS's own default.
+bool necesita_defecto(const Caso& c, std::string_view tipo) {
+    return reglas::es_texto(tipo) || !claves_de_lista(c, tipo).empty();
+}
+
+std::optional<std::string> leido_mal(const ResultadoObs<json>& r, std::string_view que) {
+    if (r.ok()) return std::nullopt;
+    return "no pude leer " + std::string(que) + " en OBS (" + r.error().mensaje + "), y lo que puedo escribir depende de eso";
+}
+
+}  // namespace
+
+bool escribe_ajustes(std::string_view tipo) { return reglas::forma_de(tipo).has_value(); }
+
+std::optional<std::string> sin_leer(const PeticionLote& p) {
+    if (!p.datos) return std::nullopt;
+    const json& datos = *p.datos;
+    if (auto e = rangos::revisar(p.tipo, datos)) return e;
+    const auto forma = reglas::forma_de(p.tipo);
+    if (!forma) return std::nullopt;
+    const json& ajustes = miembro(datos, forma->ajustes);
+    // A device ALSA would open as a file or a command, whoever wrote it.
+    if (ajustes.is_object())
+        for (auto it = ajustes.begin(); it != ajustes.end(); ++it)
+            if (reglas::dispositivo_peligroso(it.key(), it.value()))
+                return std::string("ese nombre de dispositivo abriría un archivo o un programa, no un dispositivo");
+    const std::string tipo = texto(datos, forma->tipo);
+    if (auto e = reglas::tipo_vetado(forma->clase, tipo)) return e;
+    if (p.origen == Origen::respaldo_firmado) return std::nullopt;
+    const bool crea = !forma->tipo.empty();
+    if (crea && tipo.empty()) return "falta la clase de " + std::string(forma->clase == reglas::Clase::filtro ? "filtro" : "fuente");
+    // An existing source's kind is read from OBS next; until then, any kind's
+    // row of each setting.
+    return reglas::revisar(forma->clase, tipo, ajustes);
+}
+
+QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(const Pedidos& pedidos, Leer leer) {
+    std::vector<std::optional<ErrorObs>> veredictos(pedidos.size());
+    std::vector<Caso> casos;
+    std::set<std::string> nuevas;  // sources and scenes the batch makes before the request at hand
+    for (std::size_t i = 0; i < pedidos.size(); ++i) {
+        const PeticionLote& p = pedidos[i];
+        if (p.datos && (p.tipo == "CreateInput" || p.tipo == "CreateScene"))
+            nuevas.insert(texto(*p.datos, p.tipo == "CreateInput" ? "inputName" : "sceneName"));
+        if (auto e = sin_leer(p)) {
+            veredictos[i] = rechazo(*e);
+            continue;
+        }
+        const auto forma = reglas::forma_de(p.tipo);
+        if (!forma || !p.datos || p.origen == Origen::respaldo_firmado) continue;
+        const json& d = *p.datos;
+        Caso c;
+        c.indice = i;
+        c.clase = forma->clase;
+        c.peticion = p.tipo;
+        c.crea = !forma->tipo.empty();
+        c.tipo = texto(d, forma->tipo);
+        if (const json& a = miembro(d, forma->ajustes); a.is_object()) c.pedidos = a;
+        c.reemplaza = p.tipo == "SetInputSettings" || p.tipo == "SetSourceFilterSettings"
+                          ? miembro(d, "overlay") == json(false)
+                          : false;
+        if (c.clase == reglas::Clase::entrada) c.id = quien(d, "inputName", "inputUuid");
+        if (c.clase == reglas::Clase::filtro) {
+            c.id = quien(d, "sourceName", "sourceUuid");
+            c.filtro = texto(d, "filterName");
+            c.fuente_nueva = c.crea && c.id.contains("sourceName") && nuevas.count(como_se_llama(c.id)) > 0;
+        }
+        casos.push_back(std::move(c));
+    }
+    if (casos.empty()) co_return veredictos;
+
+    // ---- First round: the kind and settings of what exists, the defaults of
+    // the kinds a creation names, the filters a source has, the lists.
+    Pedidos primera;
+    auto pide = [](Pedidos& lote, std::string tipo, json datos) {
+        lote.push_back(PeticionLote{std::move(tipo), std::move(datos)});
+        return lote.size() - 1;
+    };
+    std::map<std::string, std::size_t> filtros_de;   // source → its GetSourceFilterList
+    std::optional<std::size_t> todas_las_entradas;   // GetInputList, for a sidechain's source
+    for (auto& c : casos) {
+        if (c.clase == reglas::Clase::transicion) {
+            c.estado = pide(primera, "GetCurrentSceneTransition", json::object());
+            continue;
+        }
+        if (c.clase == reglas::Clase::entrada) {
+            if (c.crea) {
+                if (necesita_defecto(c, c.tipo))
+                    c.defecto_en = pide(primera, "GetInputDefaultSettings", {{"inputKind", c.tipo}});
+                if (!claves_de_lista(c, c.tipo).empty())
+                    c.hermanas = pide(primera, "GetInputList", {{"inputKind", c.tipo}});
+            } else {
+                json d = c.id;
+                c.estado = pide(primera, "GetInputSettings", std::move(d));
+                for (const auto& clave : claves_de_lista(c, "")) {
+                    json l = c.id;
+                    l["propertyName"] = clave;
+                    c.listas[clave] = pide(primera, "GetInputPropertiesListPropertyItems", std::move(l));
+                }
+            }
+            continue;
+        }
+        // Filters.
+        if (c.crea && c.fuente_nueva) {
+            // Counted from none, with the batch's own.
+        } else if (c.crea) {
+            const std::string fuente = c.id.dump();
+            auto it = filtros_de.find(fuente);
+            if (it == filtros_de.end()) it = filtros_de.emplace(fuente, pide(primera, "GetSourceFilterList", c.id)).first;
+            c.filtros = it->second;
+        } else {
+            json d = c.id;
+            d["filterName"] = c.filtro;
+            c.estado = pide(primera, "GetSourceFilter", std::move(d));
+        }
+        if (c.pedidos.contains("sidechain_source")) {
+            if (!todas_las_entradas) todas_las_entradas = pide(primera, "GetInputList", json::object());
+            c.entradas = todas_las_entradas;
+        }
+    }
+    auto r1 = co_await leer(std::move(primera));
+    if (!r1.ok()) {
+        for (const auto& c : casos) veredictos[c.indice] = r1.error();
+        co_return veredictos;
+    }
+    const auto& uno = r1.valor();
+    auto leida = [&](std::optional<std::size_t> i) -> const ResultadoObs<json>* {
+        return i && *i < uno.size() ? &uno[*i] : nullptr;
+    };
+
+    // ---- Second round: the defaults of the kinds just read, and the lists
+    // of a kind being created, from another source of that kind.
+    Pedidos segunda;
+    std::map<std::size_t, std::map<std::string, std::size_t>> listas_hermanas;
+    for (auto& c : casos) {
+        const std::string nombre = como_se_llama(c.id);
+        if (auto r = leida(c.estado)) {
+            const std::string que = c.clase == reglas::Clase::transicion ? std::string("la transición actual")
+                                                                         : "cómo está «" + nombre + "»";
+            if (auto e = leido_mal(*r, que)) {
+                c.fallo = e;
+                continue;
+            }
+            const char* clave_tipo = c.clase == reglas::Clase::entrada   ? "inputKind"
+                                     : c.clase == reglas::Clase::filtro ? "filterKind"
+                                                                        : "transitionKind";
+            const char* clave_ajustes = c.clase == reglas::Clase::entrada   ? "inputSettings"
+                                        : c.clase == reglas::Clase::filtro ? "filterSettings"
+                                                                           : "transitionSettings";
+            c.tipo = texto(r->valor(), clave_tipo);
+            if (const json& a = miembro(r->valor(), clave_ajustes); a.is_object()) c.actuales = a;
+            if (c.tipo.empty()) {
+                c.fallo = "OBS no dijo de qué clase es «" + nombre + "», y lo que puedo escribir depende de eso";
+                continue;
+            }
+            // The defaults: a text's size, and a value no list of OBS holds
+            // that may still be OBS's own default.
+            bool fuera_de_lista = false;
+            for (const auto& clave : claves_de_lista(c, c.tipo)) {
+                auto it = c.listas.find(clave);
+                const ResultadoObs<json>* l = it == c.listas.end() ? nullptr : leida(it->second);
+                if (!l || !l->ok() || !en_lista(valores_listados(l->valor()), c.pedidos[clave])) fuera_de_lista = true;
+            }
+            if (c.clase == reglas::Clase::entrada && (reglas::es_texto(c.tipo) || fuera_de_lista))
+                c.defecto_en = pide(segunda, "GetInputDefaultSettings", {{"inputKind", c.tipo}});
+        }
+        if (auto r = leida(c.hermanas)) {
+            // A value that is OBS's own default needs no list.
+            json def = json::object();
+            if (auto d = leida(c.defecto_en); d && d->ok()) def = miembro(d->valor(), "defaultInputSettings");
+            std::vector<std::string> a_listar;
+            for (const auto& clave : claves_de_lista(c, c.tipo))
+                if (!(def.is_object() && def.contains(clave) && def[clave] == c.pedidos[clave])) a_listar.push_back(clave);
+            if (a_listar.empty()) continue;
+            std::string otra;
+            if (r->ok())
+                for (const auto& e : miembro(r->valor(), "inputs"))
+                    if (auto n = texto(e, "inputName"); !n.empty()) {
+                        otra = n;
+                        break;
+                    }
+            if (otra.empty()) {
+                c.fallo = "para elegir el dispositivo de una fuente nueva necesito que OBS me liste los que hay, y no "
+                          "tiene otra fuente de esa clase que me los diga: créala sin elegirlo y elígelo después";
+                continue;
+            }
+            for (const auto& clave : a_listar)
+                listas_hermanas[c.indice][clave] =
+                    pide(segunda, "GetInputPropertiesListPropertyItems", {{"inputName", otra}, {"propertyName", clave}});
+        }
+    }
+    std::vector<ResultadoObs<json>> dos;
+    if (!segunda.empty()) {
+        auto r2 = co_await leer(std::move(segunda));
+        if (!r2.ok()) {
+            for (const auto& c : casos) veredictos[c.indice] = r2.error();
+            co_return veredictos;
+        }
+        dos = std::move(r2).valor();
+    }
+
+    // ---- The verdicts.
+    std::map<std::string, std::pair<std::size_t, std::size_t>> nuevos_filtros;  // source → (picture, all) made in this batch
+    for (auto& c : casos) {
+        const std::string nombre = como_se_llama(c.id);
+        auto motivo = [&]() -> std::optional<std::string> {
+            if (c.fallo) return c.fallo;
+            // The kind as OBS says it is: its own rows, and no other kind's.
+            if (auto e = reglas::revisar(c.clase, c.tipo, c.pedidos)) return e;
+            if (c.defecto_en) {
+                const ResultadoObs<json>* r = c.crea ? leida(c.defecto_en)
+                                                     : (*c.defecto_en < dos.size() ? &dos[*c.defecto_en] : nullptr);
+                // A text's size depends on them; a listed value only may.
+                const bool hacen_falta = reglas::es_texto(c.tipo);
+                if (!r && hacen_falta) return std::string("no pude leer los ajustes de fábrica de esa clase de fuente");
+                if (r && !r->ok() && hacen_falta) return leido_mal(*r, "los ajustes de fábrica de esa clase de fuente");
+                if (r && r->ok())
+                    if (const json& d = miembro(r->valor(), "defaultInputSettings"); d.is_object()) c.defecto = d;
+            }
+            const json efectivos = reglas::efectivos(c.defecto, c.crea ? json::object() : c.actuales, c.pedidos,
+                                                     c.reemplaza);
+            if (auto e = reglas::revisar_efectivos(c.clase, c.tipo, efectivos, c.defecto, c.pedidos)) return e;
+            // A value OBS offers from a list: one it lists now.
+            for (const auto& clave : claves_de_lista(c, c.tipo)) {
+                const ResultadoObs<json>* r = nullptr;
+                if (auto it = c.listas.find(clave); it != c.listas.end()) r = leida(it->second);
+                if (auto it = listas_hermanas.find(c.indice); it != listas_hermanas.end())
+                    if (auto k = it->second.find(clave); k != it->second.end() && k->second < dos.size())
+                        r = &dos[k->second];
+                const std::string palabras = reglas::nombre_de(c.clase, c.tipo, clave);
+                // OBS's own default is what the source holds when nothing is
+                // chosen (a microphone's "default" is in no list OBS makes).
+                if (c.defecto.contains(clave) && c.defecto[clave] == c.pedidos[clave]) continue;
+                if (!r || !r->ok()) return "no pude leer qué opciones ofrece OBS para " + palabras;
+                if (!en_lista(valores_listados(r->valor()), c.pedidos[clave]))
+                    return palabras + " tiene que ser uno de los que OBS ofrece ahora, y ese no lo ofrece";
+            }
+            if (c.entradas) {
+                const json& v = c.pedidos["sidechain_source"];
+                std::vector<std::string> nombres;
+                if (auto r = leida(c.entradas); r && r->ok())
+                    for (const auto& e : miembro(r->valor(), "inputs")) nombres.push_back(texto(e, "inputName"));
+                if (v.is_string() && !v.get_ref<const std::string&>().empty() && v.get<std::string>() != "none" &&
+                    !en_lista(nombres, v))
+                    return reglas::nombre_de(c.clase, c.tipo, "sidechain_source") + " tiene que ser una fuente de OBS";
+            }
+            // How many filters the source would carry.
+            if (c.filtros || c.fuente_nueva) {
+                auto& [imagen, todos] = nuevos_filtros[c.id.dump()];
+                std::size_t ya_imagen = 0, ya_todos = 0;
+                if (c.filtros) {
+                    const ResultadoObs<json>* r = leida(c.filtros);
+                    if (auto e = leido_mal(*r, "los filtros de «" + nombre + "»")) return e;
+                    for (const auto& f : miembro(r->valor(), "filters")) {
+                        ++ya_todos;
+                        if (reglas::filtro_de_imagen(texto(f, "filterKind"))) ++ya_imagen;
+                    }
+                }
+                const bool de_imagen = reglas::filtro_de_imagen(c.tipo);
+                if (auto e = reglas::revisar_filtros(nombre, ya_imagen + imagen + (de_imagen ? 1 : 0), ya_todos + todos + 1))
+                    return e;
+                imagen += de_imagen ? 1 : 0;
+                todos += 1;
+            }
+            return std::nullopt;
+        }();
+        if (motivo) veredictos[c.indice] = rechazo(*motivo);
+    }
+    co_return veredictos;
+}
+
+QCoro::Task<std::optional<ErrorObs>> juzgar_lote(const Pedidos& pedidos, Leer leer) {
+    auto veredictos = co_await juzgar(pedidos, std::move(leer));
+    for (auto& v : veredictos)
+        if (v) co_return std::move(v);
+    co_return std::nullopt;
+}
+
+}  // namespace obs::puerta_unica

@@ -1,0 +1,56 @@
+#pragma once
+// The last gate before the wire. Every request and batch passes it on its way
+// to OBS, whoever built it: a plan's step, a snapshot put back, an undo kept on
+// disk, a chat action, the program's own writers. A request that writes
+// settings into OBS is judged here by the whole table (kind, key, type,
+// bound, files, addresses; reglas_ajustes.hpp) and on what OBS will hold
+// once it has taken it: the door reads the source's kind and settings and
+// the kind's defaults from OBS first (reglas_efectivas.hpp), the values OBS
+// offers from a list, and how many filters the source has. The checks at
+// each path's entry stay, for the words on a plan's card; this one decides.
+//
+// A snapshot this program signed puts back what it captured: only its
+// numbers, a device that would run a command and a filter that loads a
+// plugin are judged.
+
+#include <QCoroTask>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "obs/error.hpp"
+#include "obs/protocolo.hpp"
+
+namespace obs::puerta_unica {
+
+using Pedidos = std::vector<protocolo::PeticionLote>;
+using Leidos = ResultadoObs<std::vector<ResultadoObs<nlohmann::json>>>;
+// Sends requests that only read, as one batch, and answers each in its place.
+using Leer = std::function<QCoro::Task<Leidos>(Pedidos)>;
+
+// What the door's reads may take altogether, each round.
+inline constexpr std::chrono::milliseconds PLAZO_LECTURAS{5000};
+
+// Whether a request of this type writes settings into OBS.
+bool escribe_ajustes(std::string_view tipo);
+
+// What needs nothing from OBS: numbers, and for a request that writes
+// settings its kind, keys, types, bounds, files and addresses as far as the
+// request itself tells. Nothing when it may go on to the reads.
+std::optional<std::string> sin_leer(const protocolo::PeticionLote& p);
+
+// Every request's verdict, in order: nothing when it may go, the refusal
+// otherwise ("No lo mando a OBS: …"). Reads through `leer` only what the
+// batch's writes need, in at most two round trips.
+QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(const Pedidos& pedidos, Leer leer);
+
+// The first refusal of a batch, which then stays home whole: its other
+// requests may depend on the refused one.
+QCoro::Task<std::optional<ErrorObs>> juzgar_lote(const Pedidos& pedidos, Leer leer);
+
+}  // namespace obs::puerta_unica

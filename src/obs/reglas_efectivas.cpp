@@ -1,0 +1,143 @@
+#include "obs/reglas_efectivas.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "lib/base/utf8.hpp"
+
+namespace obs::reglas_ajustes {
+
+using nlohmann::json;
+
+namespace {
+
+bool anadida(char32_t c) {
+    static const std::u32string juego = lib::utf8::decodificar(LETRAS_ANADIDAS);
+    return juego.find(c) != std::u32string::npos;
+}
+
+bool en_juego(char32_t c) { return c == U'\n' || (c >= 0x20 && c <= 0x7E) || anadida(c); }
+
+const json& miembro(const json& d, const char* clave) {
+    static const json nulo;
+    if (!d.is_object()) return nulo;
+    auto it = d.find(clave);
+    return it == d.end() ? nulo : *it;
+}
+
+std::optional<std::int64_t> entero(const json& v) {
+    if (v.is_number_integer()) return v.get<std::int64_t>();
+    if (v.is_number_unsigned()) return static_cast<std::int64_t>(std::min<std::uint64_t>(v.get<std::uint64_t>(), INT64_MAX));
+    if (v.is_number_float()) return static_cast<std::int64_t>(v.get<double>());
+    return std::nullopt;
+}
+
+// The audio filters: they take no texture. Every other kind draws the picture.
+constexpr std::array<std::string_view, 14> DE_AUDIO = {
+    "gain_filter",       "noise_suppress_filter", "noise_suppress_filter_v2", "noise_gate_filter",
+    "compressor_filter", "limiter_filter",        "expander_filter",          "upward_compressor_filter",
+    "basic_eq_filter",   "async_delay_filter",    "invert_polarity_filter",   "vst_filter",
+    "vst3_filter",       "clap_filter"};
+
+}  // namespace
+
+std::optional<std::string> letra_fuera_del_juego(std::string_view texto) {
+    for (char32_t c : lib::utf8::decodificar(texto)) {
+        if (en_juego(c)) continue;
+        if (c < 0x20 || c == 0x7F) return std::string("un carácter de control");
+        std::string una;
+        lib::utf8::anexar(una, c);
+        return "«" + una + "»";
+    }
+    return std::nullopt;
+}
+
+std::string juego_de_letras() {
+    std::string t;
+    for (char c = 0x20; c <= 0x7E; ++c) t += c;
+    t += LETRAS_ANADIDAS;
+    return t;
+}
+
+bool es_texto(std::string_view tipo) { return tipo.starts_with("text_ft2_source") || tipo.starts_with("text_gdiplus"); }
+
+json efectivos(const json& defecto, const json& actuales, const json& pedidos, bool reemplaza) {
+    json r = defecto.is_object() ? defecto : json::object();
+    if (!reemplaza && actuales.is_object())
+        for (auto it = actuales.begin(); it != actuales.end(); ++it) r[it.key()] = it.value();
+    if (pedidos.is_object())
+        for (auto it = pedidos.begin(); it != pedidos.end(); ++it) r[it.key()] = it.value();
+    return r;
+}
+
+std::optional<std::string> revisar_efectivos(Clase clase, std::string_view tipo, const json& e, const json& defecto,
+                                             const json& pedidos) {
+    if (clase != Clase::entrada || !es_texto(tipo)) return std::nullopt;
+    const bool freetype = tipo.starts_with("text_ft2_source");
+    // Text read from a file is whatever the file holds: its letters cannot
+    // be judged here, and a font change would draw them all again.
+    const json& de_archivo = miembro(e, freetype ? "from_file" : "read_from_file");
+    if (de_archivo.is_boolean() && de_archivo.get<bool>())
+        return std::string("ese texto lee sus letras de un archivo, y no puedo saber si caben: cámbialo en OBS");
+    // The size OBS will draw at: the font as it ends up, and where the write
+    // names a font without a size, the default's as well.
+    std::vector<std::int64_t> tamanos;
+    const json& letra = miembro(e, "font");
+    if (auto s = entero(miembro(letra, "size"))) tamanos.push_back(*s);
+    const json& pedida = miembro(pedidos, "font");
+    if (pedida.is_object() && !pedida.contains("size"))
+        if (auto s = entero(miembro(miembro(defecto, "font"), "size"))) tamanos.push_back(*s);
+    for (auto s : tamanos)
+        if (s > LETRA_MAXIMA)
+            return "el texto se dibujaría con la letra a tamaño " + std::to_string(s) +
+                   ", y OBS sólo tiene sitio para todas sus letras hasta el tamaño " + std::to_string(LETRA_MAXIMA) +
+                   ": hace falta una letra de ese tamaño o menor";
+    const json& t = miembro(e, "text");
+    if (t.is_string()) {
+        if (auto fuera = letra_fuera_del_juego(t.get_ref<const std::string&>()))
+            return "el texto lleva " + *fuera +
+                   ", y sólo escribo letras del español y del inglés, números y los signos de uso común (OBS guarda "
+                   "cada letra distinta que dibuja y, con demasiadas, se cierra)";
+    }
+    return std::nullopt;
+}
+
+bool filtro_de_imagen(std::string_view tipo) {
+    return std::find(DE_AUDIO.begin(), DE_AUDIO.end(), tipo) == DE_AUDIO.end();
+}
+
+std::optional<std::string> revisar_filtros(std::string_view fuente, std::size_t de_imagen, std::size_t todos) {
+    if (de_imagen > FILTROS_DE_IMAGEN_MAXIMOS)
+        return "«" + std::string(fuente) + "» tendría " + std::to_string(de_imagen) +
+               " filtros de imagen, y no le pongo más de " + std::to_string(FILTROS_DE_IMAGEN_MAXIMOS) +
+               ": cada uno ocupa tanta memoria como la fuente entera, y con demasiados OBS deja de contestar";
+    if (todos > FILTROS_MAXIMOS)
+        return "«" + std::string(fuente) + "» tendría " + std::to_string(todos) + " filtros, y no le pongo más de " +
+               std::to_string(FILTROS_MAXIMOS);
+    return std::nullopt;
+}
+
+std::optional<std::string> revisar_creaciones(std::size_t creaciones) {
+    if (creaciones <= CREACIONES_POR_PLAN) return std::nullopt;
+    return "el plan crea " + std::to_string(creaciones) + " fuentes y filtros de imagen, y uno solo no crea más de " +
+           std::to_string(CREACIONES_POR_PLAN) +
+           ": cada uno puede ocupar cientos de megas en OBS, y con demasiados deja de contestar. Pártelo en planes "
+           "más pequeños";
+}
+
+bool de_lista(Clase clase, std::string_view tipo, std::string_view clave) {
+    if (clase != Clase::entrada) return false;
+    for (const Fila* f : filas_de(clase, tipo, clave))
+        if (f->tipo == Tipo::identificador) return true;
+    return false;
+}
+
+bool dispositivo_peligroso(std::string_view clave, const json& v) {
+    if (clave != "device_id" || !v.is_string()) return false;
+    const std::string& t = v.get_ref<const std::string&>();
+    std::string m;
+    for (char c : t) m += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return m.find("file") != std::string::npos || m.find('|') != std::string::npos;
+}
+
+}  // namespace obs::reglas_ajustes

@@ -1,0 +1,138 @@
+#pragma once
+// What a source will hold once OBS has taken a write, and the bounds that only
+// make sense over all of it: a text's letters and size together, how many
+// filters a source carries, how much one plan may make. The table's rows
+// judge each key a request carries (reglas_ajustes.hpp); these judge the
+// settings OBS ends up with, the request's keys over the source's current
+// settings over the kind's defaults, as the last gate reads them from OBS.
+//
+// Pure functions over plain JSON.
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "obs/tabla_ajustes.hpp"
+
+namespace obs::reglas_ajustes {
+
+// ---- Text sources ---------------------------------------------------------------------
+//
+// OBS's FreeType text draws every letter it meets into one texture of
+// 4096×4096 pixels (texbuf_w, texbuf_h in plugins/text-freetype2), packed
+// in rows as tall as the tallest letter so far. When the font loads it
+// clears the texture and draws the 94 letters of its standard set; every
+// later text adds the letters it lacks, and they stay until the font (face,
+// style, flags or size) or the smoothing changes. Past the texture's end it
+// logs «Out of space trying to render glyphs» and a later draw has ended OBS.
+// So what may be written is a closed set of letters, wide enough for
+// Spanish, English and common symbols, at a size where OBS's standard set
+// and that whole set fit together, whatever texts came before.
+
+// The letters a text source may hold beyond printable ASCII (which holds
+// OBS's standard set) and the line break: UTF-8, each once.
+inline constexpr std::string_view LETRAS_ANADIDAS =
+    "ÀÁÂÄÇÈÉÊËÍÎÏÑÓÔÖÚÛÜàáâäçèéêëíîïñóôöúûü¿¡«»ºª°·€£–—…‘’“”•™©®";
+// Every letter the whole set can put in the texture: printable ASCII (95),
+// the added ones (59), the line break, and the one slot every letter the
+// font lacks shares.
+inline constexpr std::size_t LETRAS_EN_TEXTURA = 95 + 59 + 1 + 1;
+// The side of the texture OBS's FreeType text draws into.
+inline constexpr int LADO_TEXTURA_LETRAS = 4096;
+// No letter's bitmap is taken to be wider or taller than twice the size
+// asked for (accents over capitals, wide dashes and decorative fonts stay
+// well within it).
+inline constexpr int CAJA_POR_TAMANO = 2;
+
+// Whether `n` letters of a box `lado` pixels square fit in OBS's texture,
+// placed the way OBS places them (rows, one pixel between letters).
+constexpr bool caben_letras(std::size_t n, int lado) {
+    const int t = LADO_TEXTURA_LETRAS;
+    int dx = 0, dy = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (dx + lado >= t) {
+            dx = 0;
+            dy += lado + 1;
+        }
+        if (dy + lado >= t) return false;
+        dx += lado + 1;
+        if (dx >= t) {
+            dx = 0;
+            dy += lado;
+        }
+    }
+    return true;
+}
+
+// The largest size at which the whole set fits: 157.
+constexpr int tamano_maximo_de_letra() {
+    int s = 1;
+    while (s < 1024 && caben_letras(LETRAS_EN_TEXTURA, CAJA_POR_TAMANO * (s + 1))) ++s;
+    return s;
+}
+inline constexpr int LETRA_MAXIMA = tamano_maximo_de_letra();
+static_assert(LETRA_MAXIMA == 157);
+
+// Whether every letter of `texto` (UTF-8) is in the set. The first one that
+// is not, when there is one.
+std::optional<std::string> letra_fuera_del_juego(std::string_view texto);
+// The whole set, each letter once, for a test that writes them all.
+std::string juego_de_letras();
+
+// Whether the kind is a text source the letters' bound holds for (OBS's
+// FreeType text, and Windows' text, held no wider).
+bool es_texto(std::string_view tipo);
+
+// The settings OBS will hold after a write: `pedidos` over `actuales` over
+// `defecto`; with `reemplaza` (a write with overlay false) `pedidos` over
+// `defecto` alone. The font is one object in OBS: the request's replaces
+// the whole of it.
+nlohmann::json efectivos(const nlohmann::json& defecto, const nlohmann::json& actuales, const nlohmann::json& pedidos,
+                         bool reemplaza = false);
+
+// Nothing when a source of kind `tipo` may hold `efectivos`; the refusal
+// otherwise, in the streamer's words. `pedidos` are the keys the write
+// carries (a font written without a size takes the default's too).
+std::optional<std::string> revisar_efectivos(Clase clase, std::string_view tipo, const nlohmann::json& efectivos,
+                                             const nlohmann::json& defecto, const nlohmann::json& pedidos);
+
+// ---- Budgets ----------------------------------------------------------------------------
+//
+// The largest source the table allows, a colour source of 8192×8192, takes
+// about 265 MB in OBS with each filter that draws it (a texture of
+// 8192×8192×4 bytes each); a plan that stacked them left OBS unanswering at
+// the fifth. Audio filters take no texture.
+
+// Filters that draw the picture one source may carry, those it has included.
+inline constexpr std::size_t FILTROS_DE_IMAGEN_MAXIMOS = 4;
+// Filters of any kind one source may carry.
+inline constexpr std::size_t FILTROS_MAXIMOS = 12;
+// Sources and picture filters one plan may make.
+inline constexpr std::size_t CREACIONES_POR_PLAN = 4;
+
+// Whether a filter of this kind draws the picture (takes a texture as large
+// as its source): every kind that is not a known audio filter.
+bool filtro_de_imagen(std::string_view tipo);
+
+// The refusal of a source that would carry `de_imagen` picture filters and
+// `todos` filters in all, in the streamer's words; nothing within bounds.
+std::optional<std::string> revisar_filtros(std::string_view fuente, std::size_t de_imagen, std::size_t todos);
+
+// The same for a plan that makes `creaciones` sources and picture filters.
+std::optional<std::string> revisar_creaciones(std::size_t creaciones);
+
+// ---- Lists ------------------------------------------------------------------------------
+
+// The keys of kind `tipo` whose value OBS offers from a list it makes (a
+// device, a window, a screen): only a value OBS lists now may be written.
+bool de_lista(Clase clase, std::string_view tipo, std::string_view clave);
+
+// A device name ALSA would open as a file or a command ("file:…", a pipe):
+// never written, whatever wrote it.
+bool dispositivo_peligroso(std::string_view clave, const nlohmann::json& valor);
+
+}  // namespace obs::reglas_ajustes

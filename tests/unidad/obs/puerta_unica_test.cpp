@@ -1,0 +1,352 @@
+// What a write will leave in OBS, judged at the last gate before the wire:
+// a text drawn at its default size, a device name that runs a command, a
+// transition's settings meant for another transition, a fifth picture filter,
+// kinds no plan names in a snapshot without this program's tag. Each goes
+// through a plan's click, a snapshot put back and an edited journal's undo,
+// and is refused in the streamer's words with no change sent to OBS. A writer
+// that skips every check of its own meets the same gate.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "agente/plan/deshacer.hpp"
+#include "agente/plan/diario.hpp"
+#include "agente/plan/ejecutar.hpp"
+#include "agente/plan/pasos_obs.hpp"
+#include "agente/plan/validar.hpp"
+#include "fakes/obs_falso.hpp"
+#include "obs/canal.hpp"
+#include "obs/cliente.hpp"
+#include "obs/reglas_efectivas.hpp"
+#include "obs/respaldo/captura.hpp"
+#include "obs/respaldo/restaurar.hpp"
+#include "soporte/carpeta_temporal.hpp"
+#include "soporte/respaldo_modelo.hpp"
+#include "soporte/tarea.hpp"
+
+namespace unidad_obs_puerta_unica_test {
+
+using namespace agente::plan;
+using Json = nlohmann::json;
+namespace ra = obs::reglas_ajustes;
+
+namespace {
+
+constexpr const char* TITULO = "Título";
+
+bool es_cambio(const std::string& tipo) { return !tipo.starts_with("Get"); }
+
+std::vector<std::string> cambios(const prueba::ObsEnMemoria& obs) {
+    std::vector<std::string> r;
+    for (const auto& p : obs.recibidos)
+        if (es_cambio(p.tipo)) r.push_back(p.tipo);
+    return r;
+}
+
+// 500 bytes of letters of the set, wrapped at the widest width: what the
+// table lets a plan write into a text, with no font named.
+Json texto_sin_letra() {
+    std::string t = ra::juego_de_letras();
+    while (t.size() < 500) t += "Hola ";
+    t.resize(500);
+    return {{"text", t}, {"word_wrap", true}, {"custom_width", 8192}};
+}
+
+// An OBS with a FreeType text (drawing at the kind's default, 256), an ALSA
+// microphone, the fade on, and a colour source with four picture filters.
+void preparar(prueba::ObsEnMemoria& obs) {
+    prueba::coleccion_basica(obs);
+    prueba::EntradaM titulo{TITULO, "text_ft2_source_v2", {{"text", "hola"}}};
+    titulo.audio = false;
+    prueba::EntradaM alsa{"Micro ALSA", "alsa_input_capture", {{"device_id", "default"}}};
+    prueba::EntradaM grande{"Grande", "color_source_v3", {{"width", 8192}, {"height", 8192}}};
+    grande.audio = false;
+    for (int i = 0; i < 4; ++i)
+        grande.filtros.push_back({"Color " + std::to_string(i), "color_filter_v2", Json::object(), true});
+    obs.entradas.push_back(titulo);
+    obs.entradas.push_back(alsa);
+    obs.entradas.push_back(grande);
+    obs.tipos_de_filtro = std::vector<std::string>{"color_filter_v2", "gain_filter", "crop_filter"};
+}
+
+struct Caso {
+    const char* que;
+    const char* peticion;
+    Json datos;
+    const char* motivo;  // words the refusal holds
+};
+
+std::vector<Caso> casos() {
+    Json sin_letra = texto_sin_letra();
+    Json propia = sin_letra;
+    Json fuera = {{"text", "漢字かなカナ"}};
+    return {
+        {"un texto sin letra, a la de fábrica", "SetInputSettings", {{"inputName", TITULO}, {"inputSettings", sin_letra}},
+         "se dibujaría con la letra a tamaño 256"},
+        {"un texto nuevo sin letra", "CreateInput",
+         {{"sceneName", "Juego"}, {"inputName", "Otro título"}, {"inputKind", "text_ft2_source_v2"},
+          {"inputSettings", sin_letra}},
+         "se dibujaría con la letra a tamaño 256"},
+        {"un segundo texto de letras fuera del juego", "SetInputSettings", {{"inputName", TITULO}, {"inputSettings", fuera}},
+         "lleva «漢»"},
+        {"un dispositivo ALSA que ejecuta un programa", "CreateInput",
+         {{"sceneName", "Juego"}, {"inputName", "Micro 2"}, {"inputKind", "alsa_input_capture"},
+          {"inputSettings", {{"device_id", "file:'|touch /tmp/x',raw"}}}},
+         "abriría un archivo o un programa"},
+        {"un dispositivo que OBS no lista", "SetInputSettings",
+         {{"inputName", "Micro ALSA"}, {"inputSettings", {{"device_id", "hw:9"}}}}, "uno de los que OBS ofrece ahora"},
+        {"ajustes de otra transición", "SetCurrentSceneTransitionSettings",
+         {{"transitionSettings", {{"direction", "left"}}}}, "el ajuste «direction» no lo toco en esa transición"},
+        {"un quinto filtro de imagen", "CreateSourceFilter",
+         {{"sourceName", "Grande"}, {"filterName", "Otro"}, {"filterKind", "crop_filter"}, {"filterSettings", Json::object()}},
+         "tendría 5 filtros de imagen"},
+    };
+}
+
+// The plan's click: the step as the plan runs it, after the card was shown.
+TEST(PuertaUnica, ElClicDeUnPlanNoMandaLoQueOBSNoAguanta) {
+    prueba::asegurar_aplicacion();
+    for (const Caso& c : casos()) {
+        SCOPED_TRACE(c.que);
+        prueba::ObsEnMemoria obs;
+        preparar(obs);
+        const Entrada r = prueba::correr(paso_obs_en(obs, c.peticion, c.datos));
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.detalle.find(c.motivo), std::string::npos) << r.detalle;
+        EXPECT_TRUE(r.detalle.starts_with("no lo mando") || r.detalle.find("No lo mando a OBS") != std::string::npos)
+            << r.detalle;
+        EXPECT_TRUE(cambios(obs).empty()) << ::testing::PrintToString(cambios(obs));
+    }
+}
+
+// Within the bounds the same writes go: a text at the largest size, then a
+// second text of other letters of the set on the same source (OBS keeps both
+// sets of letters; both fit), a listed device, the fade's own settings.
+TEST(PuertaUnica, LoQueCabeSiPasa) {
+    prueba::asegurar_aplicacion();
+    prueba::ObsEnMemoria obs;
+    preparar(obs);
+    Json letra = {{"face", "Sans"}, {"size", ra::LETRA_MAXIMA}};
+    Json uno = texto_sin_letra();
+    uno["font"] = letra;
+    EXPECT_TRUE(prueba::correr(paso_obs_en(obs, "SetInputSettings", {{"inputName", TITULO}, {"inputSettings", uno}})).ok);
+    EXPECT_TRUE(prueba::correr(paso_obs_en(obs, "SetInputSettings",
+                                           {{"inputName", TITULO}, {"inputSettings", {{"text", "¿Qué tal? Ñandú «€»"}}}}))
+                    .ok);
+    EXPECT_EQ(obs.entrada(TITULO)->ajustes["text"], "¿Qué tal? Ñandú «€»");
+    EXPECT_TRUE(prueba::correr(paso_obs_en(obs, "SetInputSettings",
+                                           {{"inputName", "Micro ALSA"}, {"inputSettings", {{"device_id", "default"}}}}))
+                    .ok);
+    // One point more than fits is refused, also on the font alone.
+    letra["size"] = ra::LETRA_MAXIMA + 1;
+    const Entrada mas = prueba::correr(
+        paso_obs_en(obs, "SetInputSettings", {{"inputName", TITULO}, {"inputSettings", {{"font", letra}}}}));
+    EXPECT_FALSE(mas.ok);
+}
+
+// What one plan may make, and the picture filters one source may carry, are
+// refused on the card, before anything is sent: the fifth source of a plan,
+// the fifth picture filter of a source (those OBS said it has counted in);
+// audio filters take no texture and do not count as pictures.
+TEST(PuertaUnica, UnPlanNoApilaMasDeLoQueOBSAguanta) {
+    Contexto c;
+    c.escenas = {"Escena"};
+    c.entradas = {"Grande", "Micro"};
+    c.obs_conectado = true;
+    c.ahora = [] { return std::uint64_t{1700000000}; };
+    c.azar = [] { return std::uint32_t{7}; };
+    c.obs = &compilar_obs;
+    c.tipos_entradas = {{"Grande", "color_source_v3"}, {"Micro", "pulse_input_capture"}};
+    c.filtros["Grande"] = {{"A", "color_filter_v2"}, {"B", "crop_filter"}, {"C", "sharpness_filter_v2"}};
+    auto paso = [](std::string peticion, Json datos) {
+        PasoCrudo p;
+        p.tipo = "obs";
+        p.peticion = std::move(peticion);
+        p.datos = std::move(datos);
+        return p;
+    };
+    auto fuente = [&](int i) {
+        return paso("CreateInput", {{"sceneName", "Escena"}, {"inputName", "Color " + std::to_string(i)},
+                                    {"inputKind", "color_source_v3"},
+                                    {"inputSettings", {{"width", 8192}, {"height", 8192}}}});
+    };
+    auto filtro = [&](const char* fuente, const char* nombre, const char* tipo) {
+        return paso("CreateSourceFilter", {{"sourceName", fuente}, {"filterName", nombre}, {"filterKind", tipo},
+                                           {"filterSettings", Json::object()}});
+    };
+    std::vector<PasoCrudo> cuatro = {fuente(1), fuente(2), fuente(3), fuente(4)};
+    EXPECT_TRUE(validar_plan("Cuatro", cuatro, c).ok());
+    cuatro.push_back(fuente(5));
+    auto cinco = validar_plan("Cinco", cuatro, c);
+    ASSERT_FALSE(cinco.ok());
+    EXPECT_TRUE(cinco.error().starts_with("paso 5: el plan crea 5 fuentes y filtros de imagen")) << cinco.error();
+
+    EXPECT_TRUE(validar_plan("Uno más", {filtro("Grande", "D", "scroll_filter")}, c).ok());
+    auto quinto = validar_plan("Dos más", {filtro("Grande", "D", "scroll_filter"), filtro("Grande", "E", "crop_filter")}, c);
+    ASSERT_FALSE(quinto.ok());
+    EXPECT_TRUE(quinto.error().starts_with("paso 2: «Grande» tendría 5 filtros de imagen")) << quinto.error();
+    // Sound filters: a whole microphone chain and more on top.
+    std::vector<PasoCrudo> sonido;
+    for (const char* n : {"1", "2", "3", "4", "5", "6"}) sonido.push_back(filtro("Micro", n, "gain_filter"));
+    EXPECT_TRUE(validar_plan("Sonido", sonido, c).ok());
+}
+
+// A batch that makes a source and then its filters: the source has none yet,
+// and the batch's own count; the fifth picture filter keeps the batch home.
+TEST(PuertaUnica, LosFiltrosDeUnaFuenteHechaEnElMismoLote) {
+    prueba::asegurar_aplicacion();
+    auto lote = [](int filtros) {
+        std::vector<obs::Pedido> p = {obs::pedido(
+            "CreateInput", {{"sceneName", "Juego"}, {"inputName", "Nueva"}, {"inputKind", "color_source_v3"},
+                            {"inputSettings", {{"width", 8192}, {"height", 8192}}}})};
+        for (int i = 0; i < filtros; ++i)
+            p.push_back(obs::pedido("CreateSourceFilter", {{"sourceName", "Nueva"}, {"filterName", std::to_string(i)},
+                                                           {"filterKind", "color_filter_v2"},
+                                                           {"filterSettings", Json::object()}}));
+        return p;
+    };
+    prueba::ObsEnMemoria obs;
+    preparar(obs);
+    auto cuatro = prueba::correr(obs.lote(lote(4)));
+    ASSERT_TRUE(cuatro.ok()) << cuatro.error().mensaje;
+    for (const auto& r : *cuatro) EXPECT_TRUE(r.ok()) << r.error().mensaje;
+    EXPECT_EQ(obs.entrada("Nueva")->filtros.size(), 4u);
+
+    prueba::ObsEnMemoria otro;
+    preparar(otro);
+    auto cinco = prueba::correr(otro.lote(lote(5)));
+    ASSERT_FALSE(cinco.ok());
+    EXPECT_NE(cinco.error().mensaje.find("«Nueva» tendría 5 filtros de imagen"), std::string::npos) << cinco.error().mensaje;
+    EXPECT_TRUE(cambios(otro).empty());
+}
+
+class PuertaUnicaEnObs : public unidad::CarpetaTemporal {};
+
+// A snapshot without this program's tag that holds kinds no plan names and a
+// text with no font: none of them is made, and each is named.
+TEST_F(PuertaUnicaEnObs, UnRespaldoSinFirmaNoCreaLoQueLaTablaNoNombra) {
+    prueba::ObsEnMemoria obs;
+    preparar(obs);
+    obs.tipos_de_entrada.push_back("vlc_source");
+    prueba::EntradaM vlc{"Lista", "vlc_source", {{"playlist", Json::array()}}};
+    vlc.audio = false;
+    obs.entradas.push_back(vlc);
+    obs.escenas[1].items.push_back({9, "Lista", true, false, {{"positionX", 0.0}}});
+    auto capturada = prueba::correr(obs::respaldo::capturar(obs, 1));
+    ASSERT_TRUE(capturada.ok());
+    obs::respaldo::Instantanea plantada = *capturada;
+    ASSERT_FALSE(plantada.procedencia.firmada);
+    for (auto& e : plantada.completo->entradas) {
+        if (e.nombre == "Logo")
+            for (const char* t : {"clut_filter", "hdr_tonemap_filter", "ndi_filter"})
+                e.filtros.push_back({std::string("F ") + t, t, Json::object(), true});
+        if (e.nombre == TITULO) e.ajustes = texto_sin_letra();
+    }
+    // OBS lost the list source since.
+    std::erase_if(obs.entradas, [](const auto& e) { return e.nombre == "Lista"; });
+    std::erase_if(obs.escenas[1].items, [](const auto& i) { return i.fuente == "Lista"; });
+    obs.recibidos.clear();
+
+    auto r = prueba::correr(obs::respaldo::restaurar(plantada, obs, dir / "previos"));
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_FALSE(obs.entrada("Lista"));
+    for (const auto& f : obs.entrada("Logo")->filtros) EXPECT_FALSE(f.tipo.find("clut") != std::string::npos) << f.tipo;
+    EXPECT_EQ(obs.entrada("Logo")->filtros.size(), 2u);
+    EXPECT_EQ(obs.entrada(TITULO)->ajustes, (Json{{"text", "hola"}}));
+    for (const auto& p : obs.recibidos) {
+        if (p.tipo == "CreateInput") EXPECT_NE(p.datos->value("inputKind", ""), "vlc_source");
+        if (p.tipo == "CreateSourceFilter") EXPECT_EQ(p.datos->value("filterKind", "").find("clut"), std::string::npos);
+        if (p.tipo == "SetInputSettings") EXPECT_NE(p.datos->value("inputName", ""), TITULO);
+    }
+    int nombrados = 0;
+    for (const auto& p : r->pasos) {
+        if (p.ok || !p.detalle) continue;
+        if (p.detalle->find("sólo devuelvo desde un respaldo hecho por david") != std::string::npos) ++nombrados;
+        if (p.detalle->find("tamaño 256") != std::string::npos) ++nombrados;
+    }
+    EXPECT_EQ(nombrados, 1 + 3 + 1) << ::testing::PrintToString(r->pasos.size());
+}
+
+// An edited journal whose undo writes a text with no font: the journal's own
+// check takes it (each key is within the table), the gate does not.
+TEST_F(PuertaUnicaEnObs, ElDeshacerDeUnDiarioEditadoNoLoMandaAObs) {
+    prueba::asegurar_aplicacion();
+    prueba::ObsFalso f({.estricto = false});
+    f.responder("GetInputSettings", {{"inputKind", "text_ft2_source_v2"}, {"inputSettings", {{"text", "hola"}}}});
+    f.responder("GetInputDefaultSettings",
+                {{"defaultInputSettings", {{"font", {{"face", "Sans Serif"}, {"size", 256}}}, {"text", ""}}}});
+    auto estado = std::make_shared<obs::EstadoObs>();
+    auto c = prueba::correr(obs::cliente::conectar(f.url(), std::nullopt));
+    ASSERT_TRUE(c.ok()) << c.error().mensaje;
+    (**estado->conexion->intentar()).emplace(std::move(c).valor());
+
+    const Json datos = {{"inputName", TITULO}, {"inputSettings", texto_sin_letra()}};
+    Paso paso;
+    paso.que = "Poner un título";
+    paso.accion.que = accion::Obs{"SetInputSettings", datos};
+    paso.agente = "cuadro";
+    Json vuelta = datos;
+    vuelta["overlay"] = true;
+    Entrada e;
+    e.que = "Poner un título";
+    e.ok = true;
+    e.detalle = "hecho en OBS";
+    e.inversoObs = agente::Inverso{agente::Inverso::Tipo::peticiones, {{"SetInputSettings", vuelta}}};
+    auto archivo = guardar_diario(dir, Diario{Plan{"42", "Plan", {paso}, std::nullopt, 1}, std::nullopt, {e}, 2});
+    ASSERT_TRUE(archivo.ok());
+    const std::filesystem::path carpeta = dir;
+    auto dar = [carpeta]() -> lib::Resultado<std::filesystem::path> { return carpeta; };
+    auto r = prueba::correr(deshacer_plan(estado, *archivo, std::nullopt, dar));
+    ASSERT_TRUE(r.ok()) << r.error();
+    ASSERT_EQ(r->pasos.size(), 1u);
+    EXPECT_FALSE(r->pasos[0].ok);
+    EXPECT_NE(r->pasos[0].detalle.value_or("").find("tamaño 256"), std::string::npos) << r->pasos[0].detalle.value_or("");
+    for (const auto& t : f.tipos_pedidos()) EXPECT_FALSE(es_cambio(t)) << t;
+}
+
+// A writer that checks nothing itself, on the live connection: the gate
+// refuses what the table would, and what OBS would end up holding.
+TEST(PuertaUnica, UnEscritorSinComprobacionesPropiasSeQuedaEnLaPuerta) {
+    prueba::asegurar_aplicacion();
+    prueba::ObsFalso f({.estricto = false});
+    f.responder("GetInputSettings", {{"inputKind", "text_ft2_source_v2"}, {"inputSettings", {{"text", "hola"}}}});
+    f.responder("GetInputDefaultSettings",
+                {{"defaultInputSettings", {{"font", {{"face", "Sans Serif"}, {"size", 256}}}, {"text", ""}}}});
+    f.responder("SetInputSettings", Json::object());
+    f.responder("CreateInput", Json::object());
+    auto c = prueba::correr(obs::cliente::conectar(f.url(), std::nullopt));
+    ASSERT_TRUE(c.ok()) << c.error().mensaje;
+    auto canal = obs::canal_de(*c);
+    const struct {
+        const char* que;
+        obs::Pedido pedido;
+        const char* motivo;
+    } escritos[] = {
+        {"un texto sin letra", obs::pedido("SetInputSettings", {{"inputName", TITULO}, {"inputSettings", texto_sin_letra()}}),
+         "tamaño 256"},
+        {"una clase que la tabla no nombra",
+         obs::pedido("CreateInput", {{"sceneName", "Juego"}, {"inputName", "V"}, {"inputKind", "vlc_source"},
+                                     {"inputSettings", Json::object()}}),
+         "no toco esa clase de fuente"},
+    };
+    for (const auto& w : escritos) {
+        SCOPED_TRACE(w.que);
+        auto r = prueba::correr(canal->una(w.pedido));
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().tipo, obs::TipoErrorObs::Rechazada);
+        EXPECT_TRUE(r.error().mensaje.starts_with("No lo mando a OBS: ")) << r.error().mensaje;
+        EXPECT_NE(r.error().mensaje.find(w.motivo), std::string::npos) << r.error().mensaje;
+    }
+    for (const auto& t : f.tipos_pedidos()) EXPECT_FALSE(es_cambio(t)) << t;
+    // A font that fits goes.
+    Json bien = texto_sin_letra();
+    bien["font"] = {{"face", "Sans"}, {"size", 48}};
+    auto r = prueba::correr(canal->una(obs::pedido("SetInputSettings", {{"inputName", TITULO}, {"inputSettings", bien}})));
+    EXPECT_TRUE(r.ok()) << r.error().mensaje;
+}
+
+}  // namespace
+
+}  // namespace unidad_obs_puerta_unica_test
