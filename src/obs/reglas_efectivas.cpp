@@ -149,8 +149,8 @@ std::optional<std::string> revisar_retraso(std::string_view fuente, std::int64_t
     const std::uint64_t caben = MEMORIA_DE_IMAGEN_POR_FUENTE / una;
     std::string r = "el retraso de «" + std::string(fuente) + "» guardaría " + std::to_string(imagenes) +
                     " imágenes del tamaño de la fuente (" + std::to_string(ancho) + "×" + std::to_string(alto) +
-                    "), unos " + std::to_string((imagenes + otras) * una / MB) +
-                    " MB en la tarjeta gráfica con sus otros filtros de imagen, y una fuente no guarda más de " +
+                    "), unos " + std::to_string((imagenes + otras) * una / MB) + " MB en la tarjeta gráfica" +
+                    (otras > 0 ? " con sus otros filtros de imagen" : "") + ", y una fuente no guarda más de " +
                     std::to_string(MEMORIA_DE_IMAGEN_POR_FUENTE / MB) + " MB";
     if (caben > otras && fps_num > 0 && fps_den > 0) {
         // The longest delay whose frames still fit: frames(d) <= F while
