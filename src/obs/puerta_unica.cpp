@@ -1,5 +1,6 @@
 #include "obs/puerta_unica.hpp"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -64,7 +65,27 @@ struct Caso {
     std::map<std::string, std::size_t> listas;
     std::optional<std::string> fallo;
     bool fuente_nueva = false;  // a filter's source made earlier in the same batch: it has none yet
+    // A render delay's reads: OBS's frame rate, the source's settings (a
+    // colour source's size), the scenes and their items (anything else's
+    // size), its filters, the kind's defaults.
+    bool retraso = false;
+    std::optional<std::size_t> video, ajustes_fuente, escenas, filtros_fuente, defecto_filtro;
+    std::vector<std::size_t> items;  // second round
 };
+
+// Whether a filter write may set a render delay: a new one, or a delay
+// written on a filter whose kind OBS tells next.
+bool puede_ser_retraso(const Caso& c) {
+    if (c.clase != reglas::Clase::filtro) return false;
+    return c.crea ? reglas::es_retraso(c.tipo) : c.pedidos.contains("delay_ms");
+}
+
+std::int64_t entero_de(const json& v) {
+    if (v.is_number_integer()) return v.get<std::int64_t>();
+    if (v.is_number_unsigned()) return static_cast<std::int64_t>(std::min<std::uint64_t>(v.get<std::uint64_t>(), INT64_MAX));
+    if (v.is_number_float()) return static_cast<std::int64_t>(v.get<double>());
+    return 0;
+}
 
 // The keys of the write whose value OBS offers from a list, non-empty.
 std::vector<std::string> claves_de_lista(const Caso& c, std::string_view tipo) {
@@ -175,6 +196,7 @@ QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(const Pedidos& pedidos,
     };
     std::map<std::string, std::size_t> filtros_de;   // source → its GetSourceFilterList
     std::optional<std::size_t> todas_las_entradas;   // GetInputList, for a sidechain's source
+    std::optional<std::size_t> video, escenas;       // GetVideoSettings and GetSceneList, for a render delay
     for (auto& c : casos) {
         if (c.clase == reglas::Clase::transicion) {
             c.estado = pide(primera, "GetCurrentSceneTransition", json::object());
@@ -213,6 +235,27 @@ QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(const Pedidos& pedidos,
         if (c.pedidos.contains("sidechain_source")) {
             if (!todas_las_entradas) todas_las_entradas = pide(primera, "GetInputList", json::object());
             c.entradas = todas_las_entradas;
+        }
+        if (puede_ser_retraso(c)) {
+            c.retraso = true;
+            if (!video) video = pide(primera, "GetVideoSettings", json::object());
+            c.video = video;
+            if (c.crea && !c.pedidos.contains("delay_ms"))
+                c.defecto_filtro = pide(primera, "GetSourceFilterDefaultSettings", {{"filterKind", c.tipo}});
+            // A source the batch makes has no size to read yet: judged at the largest.
+            if (c.fuente_nueva) continue;
+            json d = c.id;
+            c.ajustes_fuente = pide(primera, "GetInputSettings", std::move(d));
+            if (!escenas) escenas = pide(primera, "GetSceneList", json::object());
+            c.escenas = escenas;
+            if (c.filtros) {
+                c.filtros_fuente = c.filtros;
+            } else {
+                const std::string fuente = c.id.dump();
+                auto it = filtros_de.find(fuente);
+                if (it == filtros_de.end()) it = filtros_de.emplace(fuente, pide(primera, "GetSourceFilterList", c.id)).first;
+                c.filtros_fuente = it->second;
+            }
         }
     }
     auto r1 = co_await leer(std::move(primera));
@@ -286,6 +329,25 @@ QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(const Pedidos& pedidos,
                     pide(segunda, "GetInputPropertiesListPropertyItems", {{"inputName", otra}, {"propertyName", clave}});
         }
     }
+    // A render delay's source: a colour source tells its size in its
+    // settings; anything else, as an item of a scene.
+    std::map<std::string, std::size_t> items_de;  // scene → its GetSceneItemList
+    for (auto& c : casos) {
+        if (!c.retraso || c.fallo || !reglas::es_retraso(c.tipo)) continue;
+        const ResultadoObs<json>* a = leida(c.ajustes_fuente);
+        if (a && a->ok() && miembro(miembro(a->valor(), "inputSettings"), "width").is_number() &&
+            miembro(miembro(a->valor(), "inputSettings"), "height").is_number())
+            continue;
+        const ResultadoObs<json>* e = leida(c.escenas);
+        if (!e || !e->ok()) continue;
+        for (const auto& esc : miembro(e->valor(), "scenes")) {
+            const std::string n = texto(esc, "sceneName");
+            if (n.empty()) continue;
+            auto it = items_de.find(n);
+            if (it == items_de.end()) it = items_de.emplace(n, pide(segunda, "GetSceneItemList", {{"sceneName", n}})).first;
+            c.items.push_back(it->second);
+        }
+    }
     std::vector<ResultadoObs<json>> dos;
     if (!segunda.empty()) {
         auto r2 = co_await leer(std::move(segunda));
@@ -298,6 +360,69 @@ QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(const Pedidos& pedidos,
 
     // ---- The verdicts.
     std::map<std::string, std::pair<std::size_t, std::size_t>> nuevos_filtros;  // source → (picture, all) made in this batch
+
+    // The frames a render delay would keep, of its source's size, with that
+    // source's other picture filters, against what one source may hold.
+    auto juzgar_retraso = [&](const Caso& c, const std::string& nombre,
+                              const std::map<std::string, std::pair<std::size_t, std::size_t>>& del_lote)
+        -> std::optional<std::string> {
+        const ResultadoObs<json>* v = leida(c.video);
+        if (!v) return std::string("no pude leer a cuántas imágenes por segundo va OBS");
+        if (auto e = leido_mal(*v, "a cuántas imágenes por segundo va OBS")) return e;
+        const std::int64_t num = entero_de(miembro(v->valor(), "fpsNumerator"));
+        const std::int64_t den = entero_de(miembro(v->valor(), "fpsDenominator"));
+        if (num <= 0 || den <= 0) return std::string("OBS no dijo a cuántas imágenes por segundo va");
+        // The delay OBS will hold: the request's over the filter's over the kind's.
+        json defecto = json::object();
+        if (auto d = leida(c.defecto_filtro)) {
+            if (auto e = leido_mal(*d, "el retraso de fábrica de ese filtro")) return e;
+            defecto = miembro(d->valor(), "defaultFilterSettings");
+        }
+        const json efectivos = reglas::efectivos(defecto, c.crea ? json::object() : c.actuales, c.pedidos, c.reemplaza);
+        const std::int64_t retraso = entero_de(miembro(efectivos, "delay_ms"));
+        // The source's size as OBS reports it; the largest when it cannot be read.
+        std::uint64_t ancho = 0, alto = 0;
+        auto tomar = [&](const json& w, const json& h) {
+            const std::int64_t a = entero_de(w), b = entero_de(h);
+            if (a > 0 && b > 0 && static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b) > ancho * alto) {
+                ancho = static_cast<std::uint64_t>(a);
+                alto = static_cast<std::uint64_t>(b);
+            }
+        };
+        if (auto a = leida(c.ajustes_fuente); a && a->ok()) {
+            const json& s = miembro(a->valor(), "inputSettings");
+            tomar(miembro(s, "width"), miembro(s, "height"));
+        }
+        if (auto e = leida(c.escenas); e && e->ok())
+            for (const auto& esc : miembro(e->valor(), "scenes"))
+                if (texto(esc, "sceneName") == nombre || (!texto(esc, "sceneUuid").empty() && texto(esc, "sceneUuid") == nombre))
+                    tomar(miembro(v->valor(), "baseWidth"), miembro(v->valor(), "baseHeight"));
+        for (std::size_t i : c.items) {
+            if (i >= dos.size() || !dos[i].ok()) continue;
+            for (const auto& it : miembro(dos[i].valor(), "sceneItems"))
+                if (texto(it, "sourceName") == nombre || texto(it, "sourceUuid") == nombre) {
+                    const json& t = miembro(it, "sceneItemTransform");
+                    tomar(miembro(t, "sourceWidth"), miembro(t, "sourceHeight"));
+                }
+        }
+        if (ancho == 0 || alto == 0) ancho = alto = reglas::LADO_MAYOR;
+        // Its other picture filters: one texture each, another delay its frames.
+        std::uint64_t otras = 0;
+        if (auto f = leida(c.filtros_fuente)) {
+            if (auto e = leido_mal(*f, "los filtros de «" + nombre + "»")) return e;
+            for (const auto& fl : miembro(f->valor(), "filters")) {
+                const std::string tipo = texto(fl, "filterKind");
+                if (!c.crea && texto(fl, "filterName") == c.filtro) continue;
+                if (reglas::es_retraso(tipo))
+                    otras += reglas::imagenes_de_retraso(entero_de(miembro(miembro(fl, "filterSettings"), "delay_ms")),
+                                                         num, den);
+                else if (reglas::filtro_de_imagen(tipo))
+                    ++otras;
+            }
+        }
+        if (auto it = del_lote.find(c.id.dump()); it != del_lote.end()) otras += it->second.first;
+        return reglas::revisar_retraso(nombre, retraso, num, den, ancho, alto, otras);
+    };
     for (auto& c : casos) {
         const std::string nombre = como_se_llama(c.id);
         auto motivo = [&]() -> std::optional<std::string> {
@@ -341,6 +466,8 @@ QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(const Pedidos& pedidos,
                     !en_lista(nombres, v))
                     return reglas::nombre_de(c.clase, c.tipo, "sidechain_source") + " tiene que ser una fuente de OBS";
             }
+            if (c.retraso && reglas::es_retraso(c.tipo))
+                if (auto e = juzgar_retraso(c, nombre, nuevos_filtros)) return e;
             // How many filters the source would carry.
             if (c.filtros || c.fuente_nueva) {
                 auto& [imagen, todos] = nuevos_filtros[c.id.dump()];

@@ -125,6 +125,46 @@ std::optional<std::string> revisar_creaciones(std::size_t creaciones) {
            "más pequeños";
 }
 
+bool es_retraso(std::string_view tipo) { return tipo == "gpu_delay" || tipo == "render_delay_filter"; }
+
+std::uint64_t imagenes_de_retraso(std::int64_t delay_ms, std::int64_t fps_num, std::int64_t fps_den) {
+    if (delay_ms <= 0 || fps_num <= 0 || fps_den <= 0) return 0;
+    // Bounded by the table (500 ms) and OBS's frame rates; the product stays
+    // far inside 64 bits.
+    const auto d = static_cast<std::uint64_t>(std::min<std::int64_t>(delay_ms, 1'000'000'000));
+    const auto n = static_cast<std::uint64_t>(std::min<std::int64_t>(fps_num, 1'000'000));
+    return d * n / (1000 * static_cast<std::uint64_t>(fps_den));
+}
+
+std::optional<std::string> revisar_retraso(std::string_view fuente, std::int64_t delay_ms, std::int64_t fps_num,
+                                           std::int64_t fps_den, std::uint64_t ancho, std::uint64_t alto,
+                                           std::uint64_t otras) {
+    const std::uint64_t imagenes = imagenes_de_retraso(delay_ms, fps_num, fps_den);
+    if (imagenes == 0) return std::nullopt;
+    ancho = std::clamp<std::uint64_t>(ancho, 1, 1u << 20);
+    alto = std::clamp<std::uint64_t>(alto, 1, 1u << 20);
+    const std::uint64_t una = ancho * alto * BYTES_POR_PIXEL;
+    if ((imagenes + otras) * una <= MEMORIA_DE_IMAGEN_POR_FUENTE) return std::nullopt;
+    constexpr std::uint64_t MB = 1024 * 1024;
+    const std::uint64_t caben = MEMORIA_DE_IMAGEN_POR_FUENTE / una;
+    std::string r = "el retraso de «" + std::string(fuente) + "» guardaría " + std::to_string(imagenes) +
+                    " imágenes del tamaño de la fuente (" + std::to_string(ancho) + "×" + std::to_string(alto) +
+                    "), unos " + std::to_string((imagenes + otras) * una / MB) + " MB en la tarjeta gráfica" +
+                    (otras > 0 ? " con sus otros filtros de imagen" : "") + ", y una fuente no guarda más de " +
+                    std::to_string(MEMORIA_DE_IMAGEN_POR_FUENTE / MB) + " MB";
+    if (caben > otras && fps_num > 0 && fps_den > 0) {
+        // The longest delay whose frames still fit: frames(d) <= F while
+        // d × num < (F + 1) × 1000 × den.
+        const std::uint64_t f = caben - otras;
+        const auto num = static_cast<std::uint64_t>(fps_num), den = static_cast<std::uint64_t>(fps_den);
+        const std::uint64_t maximo = ((f + 1) * 1000 * den + num - 1) / num - 1;
+        r += ": con ese tamaño, hasta " + std::to_string(maximo) + " ms";
+    } else {
+        r += ": con ese tamaño no cabe ningún retraso";
+    }
+    return r;
+}
+
 bool de_lista(Clase clase, std::string_view tipo, std::string_view clave) {
     if (clase != Clase::entrada) return false;
     for (const Fila* f : filas_de(clase, tipo, clave))

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -124,6 +125,38 @@ std::optional<std::string> revisar_filtros(std::string_view fuente, std::size_t 
 
 // The same for a plan that makes `creaciones` sources and picture filters.
 std::optional<std::string> revisar_creaciones(std::size_t creaciones);
+
+// ---- The render delay ---------------------------------------------------------------
+//
+// OBS's render delay (plugins/obs-filters/gpu-delay.c) keeps delay × frame
+// rate frames of its source, each a texture of the source's size: on the
+// largest source at 60 fps its 500 ms are 30 textures, about 7.7 GB. It may
+// hold as much as the picture filters one source may carry at the largest
+// size (FILTROS_DE_IMAGEN_MAXIMOS × 8192×8192×4 bytes, about 1 GB), with
+// that source's other picture filters counted in: 500 ms of a 1080p camera
+// at 60 fps (30 × 8 MB) fit, 500 ms of 8192×8192 do not.
+
+// The largest side the table lets a source have (a colour source's).
+inline constexpr std::uint64_t LADO_MAYOR = 8192;
+// OBS's textures hold RGBA, 4 bytes a pixel.
+inline constexpr std::uint64_t BYTES_POR_PIXEL = 4;
+// What one source's picture filters and delayed frames may hold, in bytes.
+inline constexpr std::uint64_t MEMORIA_DE_IMAGEN_POR_FUENTE =
+    FILTROS_DE_IMAGEN_MAXIMOS * LADO_MAYOR * LADO_MAYOR * BYTES_POR_PIXEL;
+
+// Whether the filter is OBS's render delay.
+bool es_retraso(std::string_view tipo);
+
+// The frames OBS's render delay keeps for `delay_ms` at fpsNumerator /
+// fpsDenominator frames a second (whole frames, as OBS counts them).
+std::uint64_t imagenes_de_retraso(std::int64_t delay_ms, std::int64_t fps_num, std::int64_t fps_den);
+
+// The refusal of a render delay of `delay_ms` on source `fuente` of
+// `ancho`×`alto` pixels that also carries `otras` textures of its size (its
+// other picture filters); nothing within the bound.
+std::optional<std::string> revisar_retraso(std::string_view fuente, std::int64_t delay_ms, std::int64_t fps_num,
+                                           std::int64_t fps_den, std::uint64_t ancho, std::uint64_t alto,
+                                           std::uint64_t otras);
 
 // ---- Lists ------------------------------------------------------------------------------
 

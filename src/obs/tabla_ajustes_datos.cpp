@@ -49,6 +49,14 @@ constexpr std::string_view TEXTO_GDI =
 constexpr std::string_view ARCHIVO = "los tipos de archivo que la ventana de OBS ofrece";
 constexpr std::string_view DIRECCION = "más de lo que una dirección necesita";
 constexpr std::string_view LADO_VENTANA = "el mayor tamaño que la ventana de OBS ofrece";
+// The render delay keeps delay × frame rate frames of its source
+// (MEMORIA_DE_IMAGEN_POR_FUENTE in reglas_efectivas.hpp); the last gate
+// judges them against the source's size and its other picture filters.
+constexpr std::string_view RETRASO_IMAGEN =
+    "la ventana de OBS ofrece hasta 500; además guarda retraso × imágenes por segundo copias de la fuente "
+    "(plugins/obs-filters/gpu-delay.c), y con los otros filtros de imagen de la fuente no pueden pasar de lo que "
+    "ocupan 4 de 8192×8192×4 bytes (1 GB): 500 ms a 60 imágenes por segundo caben en una cámara de 1080p (250 MB), "
+    "en una fuente de 8192×8192 sólo 83 ms";
 
 // The file kinds each setting opens, as OBS's own file dialogs list them.
 constexpr std::string_view IMAGENES = "bmp tga png jpeg jpg jxr gif psd webp";
@@ -303,7 +311,7 @@ constexpr Fila FILAS[] = {
     {F, "basic_eq_filter", "mid", numero, -20, 20, 0, {}, {}, "los medios en dB", VENTANA},
     {F, "basic_eq_filter", "high", numero, -20, 20, 0, {}, {}, "los agudos en dB", VENTANA},
     {F, "gpu_delay render_delay_filter", "delay_ms", entero, 0, 500, 0, {}, {}, "el retraso en milisegundos",
-     VENTANA},
+     RETRASO_IMAGEN},
     {F, "async_delay_filter", "delay_ms", entero, 0, 20000, 0, {}, {}, "el retraso en milisegundos", VENTANA},
 
     {F, "color_filter", "color", color, 0, 0, 0, {}, {}, "el color", COLOR},

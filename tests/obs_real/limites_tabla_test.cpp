@@ -430,6 +430,30 @@ protected:
         EXPECT_FALSE(ra::revisar_creaciones(ra::CREACIONES_POR_PLAN));
         EXPECT_TRUE(ra::revisar_creaciones(ra::CREACIONES_POR_PLAN + 1));
         casos.push_back(std::move(plan));
+        // The render delay at its bound on the largest source, at this OBS's
+        // frame rate: the longest delay the gate lets through, one more
+        // millisecond refused; and the table's longest on a 1080p picture.
+        for (const char* retraso : {"gpu_delay", "render_delay_filter"}) {
+            if (!lo_tiene(ra::Clase::filtro, retraso)) continue;
+            const json v = obs->exigir("GetVideoSettings", nullptr);
+            const std::int64_t num = v.value("fpsNumerator", 0), den = v.value("fpsDenominator", 0);
+            ASSERT_GT(num, 0);
+            ASSERT_GT(den, 0);
+            const auto l = static_cast<std::uint64_t>(lado);
+            std::int64_t ms = 0;
+            while (ms < 500 && !ra::revisar_retraso("x", ms + 1, num, den, l, l, 0)) ++ms;
+            ASSERT_LT(ms, 500) << "a " << num << "/" << den << " imágenes por segundo cabe el retraso entero";
+            EXPECT_TRUE(ra::revisar_retraso("x", ms + 1, num, den, l, l, 0));
+            casos.push_back({ra::Clase::filtro, retraso,
+                             "el retraso más largo que cabe en la fuente de color más grande: " + std::to_string(ms) +
+                                 " ms a " + std::to_string(num) + "/" + std::to_string(den) + " imágenes por segundo",
+                             {{"delay_ms", ms}}, mayor, "", nullptr});
+            const json alta = {{"color", 4282400832u}, {"width", 1920}, {"height", 1080}};
+            EXPECT_FALSE(ra::revisar_retraso("x", 500, num, den, 1920, 1080, 0));
+            casos.push_back({ra::Clase::filtro, retraso, "500 ms de retraso en una fuente de 1920×1080",
+                             {{"delay_ms", 500}}, alta, "", nullptr});
+            break;
+        }
     }
 
     // The worst combinations the table lets through.

@@ -316,6 +316,7 @@ private:
             auto it = defectos.find(txt("inputKind"));
             return bien({{"defaultInputSettings", it == defectos.end() ? json::object() : it->second}});
         }
+        if (t == "GetSourceFilterDefaultSettings") return bien({{"defaultFilterSettings", json::object()}});
         if (t == "GetCurrentSceneTransition") return bien(transicion);
         if (t == "GetInputPropertiesListPropertyItems") {
             if (!entrada(txt("inputName"))) return sin_fuente(txt("inputName"));
@@ -337,7 +338,8 @@ private:
                              {"sceneItemEnabled", it.visible},
                              {"sceneItemLocked", it.bloqueado},
                              {"inputKind", en ? json(en->tipo) : json(nullptr)},
-                             {"isGroup", grupo(it.fuente) != nullptr}});
+                             {"isGroup", grupo(it.fuente) != nullptr},
+                             {"sceneItemTransform", it.transformacion}});
             }
             return bien({{"sceneItems", l}});
         }

@@ -222,6 +222,59 @@ TEST(PuertaUnica, LosFiltrosDeUnaFuenteHechaEnElMismoLote) {
     EXPECT_TRUE(cambios(otro).empty());
 }
 
+// A render delay keeps delay × frame rate frames of its source's size: at 60
+// fps, 500 ms of a 1080p camera (30 × 8 MB, its size as an item of a scene)
+// go; on an 8192×8192 colour source only what fits with its other picture
+// filters in the memory of four such textures: 4 frames, 83 ms, a delay
+// raised later on the filter judged on what it would hold, and none at all
+// beside four picture filters. Nothing refused reaches OBS.
+TEST(PuertaUnica, UnRetrasoNoGuardaMasImagenesDeLasQueCabenEnSuFuente) {
+    prueba::asegurar_aplicacion();
+    prueba::ObsEnMemoria obs;
+    preparar(obs);
+    obs.video["fpsNumerator"] = 60;
+    prueba::EntradaM lienzo{"Lienzo", "color_source_v3", {{"width", 8192}, {"height", 8192}}};
+    lienzo.audio = false;
+    prueba::EntradaM camara{"Cámara", "v4l2_input", {{"device_id", "/dev/video0"}}};
+    camara.audio = false;
+    obs.entradas.push_back(lienzo);
+    obs.entradas.push_back(camara);
+    for (auto& e : obs.escenas)
+        if (e.nombre == "Juego") e.items.push_back({7, "Cámara", true, false, {{"sourceWidth", 1920}, {"sourceHeight", 1080}}});
+    auto crear = [](const char* fuente, Json ajustes) {
+        return obs::pedido("CreateSourceFilter", {{"sourceName", fuente}, {"filterName", "Retraso"},
+                                                   {"filterKind", "gpu_delay"}, {"filterSettings", std::move(ajustes)}});
+    };
+    auto cambiar = [](const char* fuente, int ms) {
+        return obs::pedido("SetSourceFilterSettings", {{"sourceName", fuente}, {"filterName", "Retraso"},
+                                                        {"filterSettings", {{"delay_ms", ms}}}});
+    };
+    auto va = [&](obs::Pedido p) {
+        auto r = prueba::correr(obs.una(std::move(p)));
+        EXPECT_TRUE(r.ok()) << r.error().mensaje;
+    };
+    auto no_va = [&](obs::Pedido p, const std::string& motivo) {
+        obs.recibidos.clear();
+        auto r = prueba::correr(obs.una(std::move(p)));
+        ASSERT_FALSE(r.ok());
+        EXPECT_TRUE(r.error().mensaje.starts_with("No lo mando a OBS: ")) << r.error().mensaje;
+        EXPECT_NE(r.error().mensaje.find(motivo), std::string::npos) << r.error().mensaje;
+        EXPECT_TRUE(cambios(obs).empty()) << ::testing::PrintToString(cambios(obs));
+    };
+
+    va(crear("Cámara", {{"delay_ms", 500}}));
+    no_va(crear("Lienzo", {{"delay_ms", 500}}),
+          "el retraso de «Lienzo» guardaría 30 imágenes del tamaño de la fuente (8192×8192)");
+    EXPECT_TRUE(obs.entrada("Lienzo")->filtros.empty());
+    // Made with OBS's own default, no delay; then raised up to the bound.
+    va(crear("Lienzo", Json::object()));
+    va(cambiar("Lienzo", 83));
+    no_va(cambiar("Lienzo", 84), "guardaría 5 imágenes del tamaño de la fuente (8192×8192)");
+    no_va(cambiar("Lienzo", 500), "hasta 83 ms");
+    EXPECT_EQ(obs.entrada("Lienzo")->filtros[0].ajustes["delay_ms"], 83);
+    no_va(crear("Grande", {{"delay_ms", 50}}), "no cabe ningún retraso");
+}
+
 class PuertaUnicaEnObs : public unidad::CarpetaTemporal {};
 
 // A snapshot without this program's tag that holds kinds no plan names and a
