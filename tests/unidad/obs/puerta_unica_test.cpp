@@ -15,6 +15,7 @@
 #include "agente/plan/diario.hpp"
 #include "agente/plan/ejecutar.hpp"
 #include "agente/plan/pasos_obs.hpp"
+#include "agente/plan/puerta_previa.hpp"
 #include "agente/plan/validar.hpp"
 #include "fakes/obs_falso.hpp"
 #include "obs/canal.hpp"
@@ -434,6 +435,60 @@ TEST_F(PuertaUnicaEnObs, ElDeshacerDeUnDiarioEditadoNoLoMandaAObs) {
     ASSERT_EQ(r->pasos.size(), 1u);
     EXPECT_FALSE(r->pasos[0].ok);
     EXPECT_NE(r->pasos[0].detalle.value_or("").find("tamaño 256"), std::string::npos) << r->pasos[0].detalle.value_or("");
+    for (const auto& t : f.tipos_pedidos()) EXPECT_FALSE(es_cambio(t)) << t;
+}
+
+// Before a plan's card is shown its OBS steps meet the gate, reads included:
+// the size of a text whose own letters are outside the set, and a device OBS
+// does not list, are said as "paso <n>: …" with nothing sent; a step on a
+// source an earlier step makes is left to the click.
+TEST_F(PuertaUnicaEnObs, LaTarjetaNoOfreceLoQueElClicRechazaria) {
+    prueba::asegurar_aplicacion();
+    prueba::ObsFalso f({.estricto = false});
+    f.al_pedir("GetInputSettings", [](prueba::SesionFalsa&, const prueba::Pedido& p) {
+        const std::string n = p.datos ? p.datos->value("inputName", "") : "";
+        if (n == "Micro ALSA")
+            return prueba::Respuesta::ok({{"inputKind", "alsa_input_capture"}, {"inputSettings", {{"device_id", "default"}}}});
+        return prueba::Respuesta::ok({{"inputKind", "text_ft2_source_v2"}, {"inputSettings", {{"text", "こんにちは"}}}});
+    });
+    f.responder("GetInputDefaultSettings",
+                {{"defaultInputSettings", {{"font", {{"face", "Sans Serif"}, {"size", 256}}}, {"text", ""}}}});
+    f.responder("GetInputPropertiesListPropertyItems",
+                {{"propertyItems", Json::array({{{"itemName", "Por defecto"}, {"itemValue", "default"}, {"itemEnabled", true}}})}});
+    auto estado = std::make_shared<obs::EstadoObs>();
+    auto c = prueba::correr(obs::cliente::conectar(f.url(), std::nullopt));
+    ASSERT_TRUE(c.ok()) << c.error().mensaje;
+    (**estado->conexion->intentar()).emplace(std::move(c).valor());
+    auto paso = [](std::string peticion, Json datos) {
+        Paso p;
+        p.que = "Un paso";
+        p.accion.que = accion::Obs{std::move(peticion), std::move(datos)};
+        return p;
+    };
+    const Paso letra = paso("SetInputSettings", {{"inputName", "Título japonés"},
+                                                 {"inputSettings", {{"font", {{"face", "Sans"}, {"size", 60}}}}}});
+    const Paso micro = paso("SetInputSettings", {{"inputName", "Micro ALSA"}, {"inputSettings", {{"device_id", "hw:9"}}}});
+    const Paso color = paso("SetInputSettings", {{"inputName", "Título japonés"}, {"inputSettings", {{"color1", 255}}}});
+    const Paso nueva = paso("CreateInput", {{"sceneName", "Juego"}, {"inputName", "Nuevo"}, {"inputKind", "text_ft2_source_v2"},
+                                            {"inputSettings", {{"text", "hola"}, {"font", {{"face", "Sans"}, {"size", 48}}}}}});
+    const Paso sobre_nueva = paso("SetInputSettings", {{"inputName", "Nuevo"}, {"inputSettings", {{"text", "¡Hola!"}}}});
+    const struct {
+        const char* que;
+        std::vector<Paso> pasos;
+        std::optional<std::string> motivo;
+    } casos[] = {
+        {"la letra de un texto de otras letras", {letra, color},
+         "paso 1: el texto que tiene ahora lleva «こ», que no es de las letras que escribo, y con otra letra OBS lo "
+         "volvería a dibujar entero: la letra sólo se puede cambiar después de cambiar ese texto en OBS"},
+        {"un dispositivo que OBS no lista", {micro},
+         "paso 1: el dispositivo tiene que ser uno de los que OBS ofrece ahora, y ese no lo ofrece"},
+        {"el color, y una fuente hecha antes en el plan", {color, nueva, sobre_nueva}, std::nullopt},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.que);
+        Plan plan{"1", "Plan", k.pasos, std::nullopt, 1};
+        EXPECT_EQ(prueba::correr(rechazo_en_la_puerta(plan, *estado)), k.motivo);
+    }
     for (const auto& t : f.tipos_pedidos()) EXPECT_FALSE(es_cambio(t)) << t;
 }
 
