@@ -80,14 +80,17 @@ constexpr int tamano_maximo_para(std::size_t n) {
     return s;
 }
 
-// The largest size at which the whole set fits: 156. Measured margin: the
-// whole set, each letter rendered by FreeType 2.12 at its real size and
-// packed as OBS 29.0.2 packs it into 2048×2048, fits up to 203 in the
-// narrowest case of the 22 DejaVu faces and styles (Serif Bold Italic) and up
-// to 243 in the widest (Sans Condensed): 1.30 times the bound at least. On
-// the real OBS the whole set at 220 has ended it (two runs of two), 1.41
-// times; at 156 it lives (the real-OBS limits test writes it in every face
-// this machine has).
+// The largest size at which the whole set fits: 156. Measured margin
+// (scripts/medir_letras.cpp): the whole set, each letter rendered by
+// FreeType 2.12 at its real size and packed as OBS 29.0.2 packs it into
+// 2048×2048, fits up to 203 in the tightest of the 22 DejaVu faces and
+// styles (Serif Bold Italic, the widest letters) and up to 243 in the
+// loosest (Sans Condensed): 1.30 times the bound at least. A real OBS has
+// been ended by the whole set at 220 (two runs of two), 1.41 times; at 156
+// it lives in DejaVu Sans and Serif (the limits test) and in Serif Bold
+// Italic (the letter test). OBS's standard set alone fits up to 257 in the
+// tightest face, so a text at OBS's default 256 that adds no letter leaves
+// the texture as OBS's own font load does.
 inline constexpr int LETRA_MAXIMA = tamano_maximo_para(LETRAS_EN_TEXTURA);
 static_assert(LETRA_MAXIMA == 156);
 
