@@ -53,7 +53,10 @@ QCoro::Task<std::optional<std::string>> rechazo_en_la_puerta(Plan plan, obs::Est
     for (auto& [i, pedido] : pasos) {
         auto juicio = obs::protocolo::juzgar(cliente, {pedido});
         auto veredictos = co_await std::move(juicio);
-        if (veredictos.empty() || !veredictos[0] || obs::puerta_unica::sin_poder_leer(*veredictos[0])) continue;
+        if (veredictos.empty() || !veredictos[0]) continue;
+        // OBS not answering holds no card back, and no more reads wait on it.
+        if (veredictos[0]->tipo != obs::TipoErrorObs::Rechazada) break;
+        if (obs::puerta_unica::sin_poder_leer(*veredictos[0])) continue;
         std::string motivo = veredictos[0]->mensaje;
         if (const std::string_view pre = "No lo mando a OBS: "; motivo.starts_with(pre)) motivo.erase(0, pre.size());
         co_return prefijo_paso(i + 1) + motivo;
