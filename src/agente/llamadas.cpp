@@ -21,6 +21,7 @@
 #include "agente/plan/pasos_obs.hpp"
 #include "agente/plan/pasos_estudio.hpp"
 #include "agente/plan/pasos_pc.hpp"
+#include "agente/plan/puerta_previa.hpp"
 #include "agente/plan/textos.hpp"
 #include "agente/plan/validar.hpp"
 #include "chat/informe_texto.hpp"
@@ -258,6 +259,15 @@ QCoro::Task<std::string> proponer_plan(nlohmann::json entrada, EstadoTurno* t) {
         co_return "El plan no vale: " + r.error() + ". Corrígelo y vuelve a proponerlo.";
     }
     plan::Plan p = std::move(r).valor();
+    // What the click's gate would keep home is said now, not after the click.
+    if (t->obs) {
+        auto previa = plan::rechazo_en_la_puerta(p, *t->obs);
+        if (auto e = co_await std::move(previa)) {
+            ++t->rechazos;
+            t->miradas.push_back({"Revisar el plan", std::string(lib::utf8::primeros(*e, 120)), false, ms_desde(t0)});
+            co_return "El plan no vale: " + *e + ". Díselo al usuario con esas palabras o propón otro plan.";
+        }
+    }
     if (t->idioma == "en") plan_en_ingles(p, propuesta.titulo, propuesta.pasos);
     t->texto.clear();
     for (const char* clave : {"mensaje", "mensagem", "message", "nachricht", "messaggio"}) {

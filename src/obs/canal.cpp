@@ -30,6 +30,10 @@ public:
         co_return co_await obs::protocolo::peticion(cliente_, std::move(p.tipo), std::move(p.datos), p.origen);
     }
 
+    QCoro::Task<std::vector<Contestado>> lote_cada_uno(std::vector<Pedido> pedidos) override {
+        co_return co_await obs::protocolo::lote_por_pedido(cliente_, std::move(pedidos));
+    }
+
     QCoro::Task<void> pausa(std::chrono::milliseconds cuanto) override {
         co_await plataforma::reloj().esperar(cuanto);
     }
@@ -84,10 +88,15 @@ QCoro::Task<bool> esperar_lista_de_escenas(Canal& canal, std::uint64_t desde, st
 }
 
 QCoro::Task<std::vector<Contestado>> lote_por_pedido(Canal& canal, std::vector<Pedido> pedidos) {
+    co_return co_await canal.lote_cada_uno(std::move(pedidos));
+}
+
+QCoro::Task<std::vector<Contestado>> Canal::lote_cada_uno(std::vector<Pedido> pedidos) {
+    Canal& canal = *this;
     const std::size_t n = pedidos.size();
     // Each request's own verdict at the gate, its reads through the channel
     // (reads alone pass the gate with nothing to read): a refused one stays
-    // home and the others go, judged once more on their way out.
+    // home and the others go, through the channel's own batch.
     puerta_unica::Leer leer = [&canal](std::vector<Pedido> lecturas) { return canal.lote(std::move(lecturas)); };
     auto juicio = puerta_unica::juzgar(pedidos, std::move(leer));
     auto veredictos = co_await std::move(juicio);

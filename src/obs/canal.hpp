@@ -66,6 +66,12 @@ public:
     // carries textos::NO_SE_ENVIO.
     virtual QCoro::Task<ResultadoObs<std::vector<Contestado>>> lote_hasta_fallo(std::vector<Pedido> pedidos) = 0;
 
+    // Each request judged at the last gate once, a refused one kept home with
+    // its own refusal and the others sent as one batch (lote_por_pedido
+    // below). The live connection judges with its own reads, each within its
+    // time; a channel of its own judges through lote().
+    virtual QCoro::Task<std::vector<Contestado>> lote_cada_uno(std::vector<Pedido> pedidos);
+
     // One request on its own, for the few steps that must see each answer
     // before sending the next (the profile switch of the live bitrate).
     virtual QCoro::Task<Contestado> una(Pedido pedido) = 0;

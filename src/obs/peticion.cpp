@@ -96,14 +96,23 @@ QCoro::Task<ResultadoObs<ResultadosLote>> lote_con(ClienteObs& cliente, std::vec
                                                    std::chrono::milliseconds plazo, bool parar_al_fallar);
 puerta_unica::Leer lectora(ClienteObs& cliente);
 
+QCoro::Task<ResultadoObs<ResultadosLote>> mandar_lote(ClienteObs& cliente, std::vector<PeticionLote> peticiones,
+                                                      std::chrono::milliseconds plazo, bool parar_al_fallar);
+
 QCoro::Task<ResultadoObs<ResultadosLote>> lote_con(ClienteObs& cliente, std::vector<PeticionLote> peticiones,
                                                    std::chrono::milliseconds plazo, bool parar_al_fallar) {
-    ResultadosLote salida;
-    if (peticiones.empty()) co_return salida;
+    if (peticiones.empty()) co_return ResultadosLote{};
     // One refused request keeps the whole batch home: its other requests may
     // depend on that one.
     auto juicio = puerta_unica::juzgar_lote(peticiones, lectora(cliente));
     if (auto e = co_await std::move(juicio)) co_return lib::Falla<ErrorObs>{std::move(*e)};
+    co_return co_await mandar_lote(cliente, std::move(peticiones), plazo, parar_al_fallar);
+}
+
+// A batch the last gate already let through, on the wire.
+QCoro::Task<ResultadoObs<ResultadosLote>> mandar_lote(ClienteObs& cliente, std::vector<PeticionLote> peticiones,
+                                                      std::chrono::milliseconds plazo, bool parar_al_fallar) {
+    ResultadosLote salida;
     const bool acotado = plazo != std::chrono::milliseconds::max();
     const auto fin = acotado ? cliente.reloj().monotono() + plazo : std::chrono::steady_clock::time_point::max();
     const std::string id = siguiente_id(cliente);
@@ -186,6 +195,36 @@ QCoro::Task<ResultadoObs<ResultadosLote>> lote(ClienteObs& cliente, std::vector<
 
 QCoro::Task<ResultadoObs<ResultadosLote>> lote_hasta_fallo(ClienteObs& cliente, std::vector<PeticionLote> peticiones) {
     co_return co_await lote_con(cliente, std::move(peticiones), std::chrono::milliseconds::max(), true);
+}
+
+QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(ClienteObs& cliente, std::vector<PeticionLote> peticiones) {
+    co_return co_await puerta_unica::juzgar(peticiones, lectora(cliente));
+}
+
+QCoro::Task<ResultadosLote> lote_por_pedido(ClienteObs& cliente, std::vector<PeticionLote> peticiones) {
+    const std::size_t n = peticiones.size();
+    // Each request judged once, the gate's reads within their time.
+    auto juicio = puerta_unica::juzgar(peticiones, lectora(cliente));
+    auto veredictos = co_await std::move(juicio);
+    std::vector<PeticionLote> van;
+    for (std::size_t i = 0; i < n; ++i)
+        if (!veredictos[i]) van.push_back(std::move(peticiones[i]));
+    ResultadosLote enviados;
+    if (!van.empty()) {
+        const std::size_t m = van.size();
+        auto r = co_await mandar_lote(cliente, std::move(van), std::chrono::milliseconds::max(), false);
+        if (r.ok()) enviados = std::move(r).valor();
+        else
+            for (std::size_t i = 0; i < m; ++i) enviados.push_back(lib::Falla<ErrorObs>{r.error()});
+    }
+    ResultadosLote todos;
+    todos.reserve(n);
+    std::size_t k = 0;
+    for (auto& v : veredictos) {
+        if (v) todos.push_back(lib::Falla<ErrorObs>{std::move(*v)});
+        else todos.push_back(std::move(enviados[k++]));
+    }
+    co_return todos;
 }
 
 QCoro::Task<std::optional<json>> esperar_evento(ClienteObs& cliente, std::uint64_t desde, std::string tipo,

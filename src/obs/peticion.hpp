@@ -54,6 +54,15 @@ QCoro::Task<ResultadoObs<ResultadosLote>> lote(ClienteObs& cliente, std::vector<
 // for changes that must not go out when a read before them failed. The
 // requests after the failed one were not run and fail with NO_SE_ENVIO.
 QCoro::Task<ResultadoObs<ResultadosLote>> lote_hasta_fallo(ClienteObs& cliente, std::vector<PeticionLote> peticiones);
+// The last gate's verdict on each request, in order (nothing when it may
+// go), its reads on this connection within their time. Nothing is sent.
+QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(ClienteObs& cliente, std::vector<PeticionLote> peticiones);
+
+// Each request judged once by the last gate (its reads within their time):
+// a refused one stays home with its own refusal, the others go as one batch
+// that goes on after a failed request. When that batch as a whole failed,
+// each of its requests carries the link's error.
+QCoro::Task<ResultadosLote> lote_por_pedido(ClienteObs& cliente, std::vector<PeticionLote> peticiones);
 
 // The eventData of the first event of type `tipo` after event number `desde`
 // (ClienteObs::eventos_guardados) that `cumple` accepts: one the ring already

@@ -62,7 +62,8 @@ json request(std::string_view id, std::string_view tipo, const std::optional<jso
 // Who built a request. Every request that writes settings into OBS is judged
 // by the whole table at the last gate before the wire, whoever built it; only
 // a snapshot this program signed puts back what it captured (its numbers
-// still checked), since what it holds came from OBS itself.
+// still checked), since what it holds came from OBS itself. Each origin sends
+// only the request types its list names (politica_peticiones.hpp).
 enum class Origen : std::uint8_t {
     david,             // the program's own writers (scene building, widgets, the microphone chain,
                        // the design pages, the chat's actions…)
@@ -70,6 +71,8 @@ enum class Origen : std::uint8_t {
     respaldo,          // a snapshot put back that this program did not sign
     respaldo_firmado,  // a snapshot this program signed
     deshacer,          // an undo kept in a plan's journal on disk
+    alertas,           // the alerts layer's event to OBS's browser plugin, its one request
+    perfil_puente,     // the removal of the profile the live bitrate change passes through
 };
 
 struct PeticionLote {

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "obs/politica_peticiones.hpp"
 #include "obs/rangos.hpp"
 #include "obs/reglas_ajustes.hpp"
 #include "obs/reglas_efectivas.hpp"
@@ -131,6 +132,7 @@ std::optional<std::string> leido_mal(const ResultadoObs<json>& r, std::string_vi
 bool escribe_ajustes(std::string_view tipo) { return reglas::forma_de(tipo).has_value(); }
 
 std::optional<std::string> sin_leer(const PeticionLote& p) {
+    if (auto e = politica_peticiones::revisar(p.origen, p.tipo, p.datos)) return e;
     if (!p.datos) return std::nullopt;
     const json& datos = *p.datos;
     if (auto e = rangos::revisar(p.tipo, datos)) return e;
@@ -244,7 +246,11 @@ QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(const Pedidos& pedidos,
                 c.defecto_filtro = pide(primera, "GetSourceFilterDefaultSettings", {{"filterKind", c.tipo}});
             // A source the batch makes has no size to read yet: judged at the largest.
             if (c.fuente_nueva) continue;
-            json d = c.id;
+            // A filter names its source as a source; OBS reads an input's
+            // settings by its input name or uuid.
+            json d = json::object();
+            if (c.id.contains("sourceUuid")) d["inputUuid"] = c.id["sourceUuid"];
+            else if (c.id.contains("sourceName")) d["inputName"] = c.id["sourceName"];
             c.ajustes_fuente = pide(primera, "GetInputSettings", std::move(d));
             if (!escenas) escenas = pide(primera, "GetSceneList", json::object());
             c.escenas = escenas;
@@ -441,7 +447,10 @@ QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(const Pedidos& pedidos,
             }
             const json efectivos = reglas::efectivos(c.defecto, c.crea ? json::object() : c.actuales, c.pedidos,
                                                      c.reemplaza);
-            if (auto e = reglas::revisar_efectivos(c.clase, c.tipo, efectivos, c.defecto, c.pedidos)) return e;
+            const json antes = reglas::efectivos(c.defecto, c.actuales, json::object());
+            if (auto e = reglas::revisar_efectivos(c.clase, c.tipo, efectivos, c.defecto, c.pedidos,
+                                                   c.crea ? nullptr : &antes))
+                return e;
             // A value OBS offers from a list: one it lists now.
             for (const auto& clave : claves_de_lista(c, c.tipo)) {
                 const ResultadoObs<json>* r = nullptr;
@@ -498,6 +507,13 @@ QCoro::Task<std::optional<ErrorObs>> juzgar_lote(const Pedidos& pedidos, Leer le
     for (auto& v : veredictos)
         if (v) co_return std::move(v);
     co_return std::nullopt;
+}
+
+bool sin_poder_leer(const ErrorObs& e) {
+    if (e.tipo != TipoErrorObs::Rechazada) return true;
+    if (!e.mensaje.starts_with(NO_LO_MANDO)) return true;
+    const std::string_view m = std::string_view(e.mensaje).substr(NO_LO_MANDO.size());
+    return m.starts_with("no pude leer") || m.starts_with("OBS no dijo");
 }
 
 }  // namespace obs::puerta_unica

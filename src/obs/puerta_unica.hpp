@@ -39,7 +39,8 @@ inline constexpr std::chrono::milliseconds PLAZO_LECTURAS{5000};
 // Whether a request of this type writes settings into OBS.
 bool escribe_ajustes(std::string_view tipo);
 
-// What needs nothing from OBS: numbers, and for a request that writes
+// What needs nothing from OBS: whether the request's type is one its origin
+// may send (politica_peticiones.hpp), numbers, and for a request that writes
 // settings its kind, keys, types, bounds, files and addresses as far as the
 // request itself tells. Nothing when it may go on to the reads.
 std::optional<std::string> sin_leer(const protocolo::PeticionLote& p);
@@ -52,5 +53,9 @@ QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(const Pedidos& pedidos,
 // The first refusal of a batch, which then stays home whole: its other
 // requests may depend on the refused one.
 QCoro::Task<std::optional<ErrorObs>> juzgar_lote(const Pedidos& pedidos, Leer leer);
+
+// Whether a verdict says only that OBS could not be read for it (the link,
+// the time, a read OBS refused), not that the request itself may not go.
+bool sin_poder_leer(const ErrorObs& e);
 
 }  // namespace obs::puerta_unica

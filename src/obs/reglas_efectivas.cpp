@@ -18,6 +18,13 @@ bool anadida(char32_t c) {
 
 bool en_juego(char32_t c) { return c == U'\n' || (c >= 0x20 && c <= 0x7E) || anadida(c); }
 
+// The letters OBS draws when it loads a font: printable ASCII but «:» and «;».
+bool estandar(char32_t c) { return c >= 0x20 && c <= 0x7E && c != U':' && c != U';'; }
+
+constexpr std::string_view SOLO_ESTAS_LETRAS =
+    "y sólo escribo letras del español y del inglés, números y los signos de uso común (OBS guarda cada letra "
+    "distinta que dibuja y, con demasiadas, se cierra)";
+
 const json& miembro(const json& d, const char* clave) {
     static const json nulo;
     if (!d.is_object()) return nulo;
@@ -71,7 +78,7 @@ json efectivos(const json& defecto, const json& actuales, const json& pedidos, b
 }
 
 std::optional<std::string> revisar_efectivos(Clase clase, std::string_view tipo, const json& e, const json& defecto,
-                                             const json& pedidos) {
+                                             const json& pedidos, const json* antes) {
     if (clase != Clase::entrada || !es_texto(tipo)) return std::nullopt;
     const bool freetype = tipo.starts_with("text_ft2_source");
     // Text read from a file is whatever the file holds: its letters cannot
@@ -87,19 +94,57 @@ std::optional<std::string> revisar_efectivos(Clase clase, std::string_view tipo,
     const json& pedida = miembro(pedidos, "font");
     if (pedida.is_object() && !pedida.contains("size"))
         if (auto s = entero(miembro(miembro(defecto, "font"), "size"))) tamanos.push_back(*s);
-    for (auto s : tamanos)
-        if (s > LETRA_MAXIMA)
-            return "el texto se dibujaría con la letra a tamaño " + std::to_string(s) +
+    const std::int64_t tamano = tamanos.empty() ? 0 : *std::max_element(tamanos.begin(), tamanos.end());
+    const json& t = miembro(e, "text");
+    const std::u32string letras = t.is_string() ? lib::utf8::decodificar(t.get_ref<const std::string&>()) : U"";
+    // Whether OBS keeps the letters it drew: the same font and smoothing on a
+    // source that exists.
+    const bool misma_letra = antes && miembro(*antes, "font") == letra &&
+                             miembro(*antes, "antialiasing") == miembro(e, "antialiasing");
+    if (!misma_letra) {
+        // OBS draws its standard set and the whole text again.
+        if (tamano > LETRA_MAXIMA)
+            return "el texto se dibujaría con la letra a tamaño " + std::to_string(tamano) +
                    ", y OBS sólo tiene sitio para todas sus letras hasta el tamaño " + std::to_string(LETRA_MAXIMA) +
                    ": hace falta una letra de ese tamaño o menor";
-    const json& t = miembro(e, "text");
-    if (t.is_string()) {
-        if (auto fuera = letra_fuera_del_juego(t.get_ref<const std::string&>()))
-            return "el texto lleva " + *fuera +
-                   ", y sólo escribo letras del español y del inglés, números y los signos de uso común (OBS guarda "
-                   "cada letra distinta que dibuja y, con demasiadas, se cierra)";
+        if (auto fuera = letra_fuera_del_juego(t.is_string() ? t.get_ref<const std::string&>() : std::string_view())) {
+            const json& ya = antes ? miembro(*antes, "text") : json();
+            if (!pedidos.contains("text") && ya == t)
+                return "el texto que tiene ahora lleva " + *fuera +
+                       ", que no es de las letras que escribo, y con otra letra OBS lo volvería a dibujar entero: "
+                       "la letra sólo se puede cambiar después de cambiar ese texto en OBS";
+            return "el texto lleva " + *fuera + ", " + std::string(SOLO_ESTAS_LETRAS);
+        }
+        return std::nullopt;
     }
-    return std::nullopt;
+    // The font stays: OBS draws only the letters its texture lacks. Those of
+    // its standard set and of the text it shows now are there already.
+    const json& ya = miembro(*antes, "text");
+    const std::u32string dibujadas = ya.is_string() ? lib::utf8::decodificar(ya.get_ref<const std::string&>()) : U"";
+    std::u32string nuevas;
+    for (char32_t c : letras)
+        if (!estandar(c) && dibujadas.find(c) == std::u32string::npos && nuevas.find(c) == std::u32string::npos)
+            nuevas += c;
+    if (nuevas.empty()) return std::nullopt;
+    for (char32_t c : nuevas)
+        if (!en_juego(c)) {
+            std::string una;
+            lib::utf8::anexar(una, c);
+            return "el texto lleva " + (c < 0x20 || c == 0x7F ? std::string("un carácter de control") : "«" + una + "»") +
+                   ", " + std::string(SOLO_ESTAS_LETRAS);
+        }
+    // What the texture may come to hold: the whole set, and the letters of
+    // the text it shows now that are not of the set.
+    std::size_t ajenas = 0;
+    for (std::size_t i = 0; i < dibujadas.size(); ++i)
+        if (!en_juego(dibujadas[i]) && dibujadas.find(dibujadas[i]) == i) ++ajenas;
+    const std::int64_t cabe = tamano_maximo_para(LETRAS_EN_TEXTURA + ajenas);
+    if (tamano <= cabe) return std::nullopt;
+    std::string primera;
+    lib::utf8::anexar(primera, nuevas.front());
+    return "el texto se dibujaría con la letra a tamaño " + std::to_string(tamano) + ", y a ese tamaño OBS no tiene sitio "
+           "para «" + primera + "» junto a las letras que ya dibuja: con las letras de siempre (sin tildes ni signos "
+           "del español) sí, o con la letra a tamaño " + std::to_string(cabe) + " o menor";
 }
 
 bool filtro_de_imagen(std::string_view tipo) {

@@ -24,15 +24,18 @@ namespace obs::reglas_ajustes {
 // ---- Text sources ---------------------------------------------------------------------
 //
 // OBS's FreeType text draws every letter it meets into one texture of
-// 4096×4096 pixels (texbuf_w, texbuf_h in plugins/text-freetype2), packed
-// in rows as tall as the tallest letter so far. When the font loads it
-// clears the texture and draws the 94 letters of its standard set; every
-// later text adds the letters it lacks, and they stay until the font (face,
-// style, flags or size) or the smoothing changes. Past the texture's end it
-// logs «Out of space trying to render glyphs» and a later draw has ended OBS.
-// So what may be written is a closed set of letters, wide enough for
-// Spanish, English and common symbols, at a size where OBS's standard set
-// and that whole set fit together, whatever texts came before.
+// 2048×2048 pixels (the globals texbuf_w and texbuf_h of OBS 29.0.2's
+// text-freetype2, read from its binary), packed in rows as tall as the
+// tallest letter so far. When the font loads it clears the texture and draws
+// its standard set (printable ASCII but «:» and «;», 93 letters); every later
+// text adds the letters it lacks, and they stay until the font (face, style,
+// flags or size) or the smoothing changes. Past the texture's end it logs
+// «Out of space trying to render glyphs», and a later draw has ended OBS.
+// So a text that makes OBS draw its letters again (a new font, a new
+// source) holds letters of a closed set, wide enough for Spanish, English
+// and common symbols, at a size where that whole set fits, whatever texts
+// come after; a text that keeps its font adds only letters of the set, and
+// only where they fit beside what it already drew.
 
 // The letters a text source may hold beyond printable ASCII (which holds
 // OBS's standard set) and the line break: UTF-8, each once.
@@ -42,12 +45,13 @@ inline constexpr std::string_view LETRAS_ANADIDAS =
 // the added ones (59), the line break, and the one slot every letter the
 // font lacks shares.
 inline constexpr std::size_t LETRAS_EN_TEXTURA = 95 + 59 + 1 + 1;
-// The side of the texture OBS's FreeType text draws into.
-inline constexpr int LADO_TEXTURA_LETRAS = 4096;
-// No letter's bitmap is taken to be wider or taller than twice the size
-// asked for (accents over capitals, wide dashes and decorative fonts stay
-// well within it).
-inline constexpr int CAJA_POR_TAMANO = 2;
+// The side of the texture OBS's FreeType text draws into (texbuf_w, texbuf_h).
+inline constexpr int LADO_TEXTURA_LETRAS = 2048;
+// Each letter is taken as a square as wide and tall as the size asked for.
+// Real letters are mostly smaller (a few, like «—» or «™» in a bold italic
+// serif, reach 1.17 times the size), so the bound rests on the measured
+// margin below, not on the box alone.
+inline constexpr int CAJA_POR_TAMANO = 1;
 
 // Whether `n` letters of a box `lado` pixels square fit in OBS's texture,
 // placed the way OBS places them (rows, one pixel between letters).
@@ -69,14 +73,26 @@ constexpr bool caben_letras(std::size_t n, int lado) {
     return true;
 }
 
-// The largest size at which the whole set fits: 157.
-constexpr int tamano_maximo_de_letra() {
+// The largest size at which `n` letters fit.
+constexpr int tamano_maximo_para(std::size_t n) {
     int s = 1;
-    while (s < 1024 && caben_letras(LETRAS_EN_TEXTURA, CAJA_POR_TAMANO * (s + 1))) ++s;
+    while (s < 1024 && caben_letras(n, CAJA_POR_TAMANO * (s + 1))) ++s;
     return s;
 }
-inline constexpr int LETRA_MAXIMA = tamano_maximo_de_letra();
-static_assert(LETRA_MAXIMA == 157);
+
+// The largest size at which the whole set fits: 156. Measured margin
+// (scripts/medir_letras.cpp): the whole set, each letter rendered by
+// FreeType 2.12 at its real size and packed as OBS 29.0.2 packs it into
+// 2048×2048, fits up to 203 in the tightest of the 22 DejaVu faces and
+// styles (Serif Bold Italic, the widest letters) and up to 243 in the
+// loosest (Sans Condensed): 1.30 times the bound at least. A real OBS has
+// been ended by the whole set at 220 (two runs of two), 1.41 times; at 156
+// it lives in DejaVu Sans and Serif (the limits test) and in Serif Bold
+// Italic (the letter test). OBS's standard set alone fits up to 257 in the
+// tightest face, so a text at OBS's default 256 that adds no letter leaves
+// the texture as OBS's own font load does.
+inline constexpr int LETRA_MAXIMA = tamano_maximo_para(LETRAS_EN_TEXTURA);
+static_assert(LETRA_MAXIMA == 156);
 
 // Whether every letter of `texto` (UTF-8) is in the set. The first one that
 // is not, when there is one.
@@ -97,9 +113,15 @@ nlohmann::json efectivos(const nlohmann::json& defecto, const nlohmann::json& ac
 
 // Nothing when a source of kind `tipo` may hold `efectivos`; the refusal
 // otherwise, in the streamer's words. `pedidos` are the keys the write
-// carries (a font written without a size takes the default's too).
+// carries (a font written without a size takes the default's too). `antes`
+// is what the source holds now (its settings over the kind's defaults), none
+// for a source being made: a text that keeps its font and smoothing draws
+// only the letters it adds, judged at the size OBS draws them (OBS's default
+// 256 included), and a text whose letters are all drawn already goes as it
+// is.
 std::optional<std::string> revisar_efectivos(Clase clase, std::string_view tipo, const nlohmann::json& efectivos,
-                                             const nlohmann::json& defecto, const nlohmann::json& pedidos);
+                                             const nlohmann::json& defecto, const nlohmann::json& pedidos,
+                                             const nlohmann::json* antes = nullptr);
 
 // ---- Budgets ----------------------------------------------------------------------------
 //

@@ -28,20 +28,22 @@ constexpr std::string_view SI_NO = "una casilla de OBS";
 constexpr std::string_view COLOR = "un color de OBS (0xAABBGGRR)";
 constexpr std::string_view ID = "un nombre que lista OBS; 256 bytes bastan para cualquiera";
 // A text source keeps every different letter it draws in one texture of
-// 4096×4096 until its font changes (reglas_efectivas.hpp): the letters come
+// 2048×2048 until its font changes (reglas_efectivas.hpp): the letters come
 // from a closed set and the size is the largest at which OBS's standard set
-// and that whole set fit together, glyphs taken at twice the size each way.
+// and that whole set fit together, each letter taken as a square of the size.
 constexpr double LETRA_MAXIMA_TEXTO = LETRA_MAXIMA;
 constexpr std::string_view LETRA_FT2 =
-    "157: OBS dibuja cada letra distinta en una textura de 4096×4096 (plugins/text-freetype2, texbuf_w y "
-    "texbuf_h) y las guarda hasta que cambia la letra; a este tamaño caben juntas sus 94 letras de siempre y todo "
-    "el juego que escribo (156 huecos), contando cada letra el doble del tamaño de ancho y de alto. Antes 96; su "
-    "ventana ofrece hasta 1024, y sin letra en el paso se juzga la que OBS tiene o la de fábrica (256)";
+    "156: OBS 29 dibuja cada letra distinta en una textura de 2048×2048 (texbuf_w y texbuf_h de text-freetype2) y "
+    "las guarda hasta que cambia la letra; a este tamaño caben juntas sus 93 letras de siempre y todo el juego que "
+    "escribo (156 huecos), contando cada letra como un cuadrado del tamaño. Medido: el juego entero cabe hasta 203 "
+    "en la más ancha de las 22 letras DejaVu (1,30 veces) y un OBS real se cerró a 220. Antes 157; su ventana "
+    "ofrece hasta 1024, y sin letra en el paso se juzga la que OBS tiene o la de fábrica (256), a la que un texto "
+    "que no cambia de letra sólo añade las letras que caben";
 constexpr std::string_view TEXTO_FT2 =
     "sólo letras del juego cerrado (ASCII imprimible, las letras y signos del español y los de uso común: 156 "
     "huecos en la textura, sea cual sea el orden de los textos); 500 bytes bastan para un rótulo";
 constexpr std::string_view LETRA_GDI =
-    "no más ancha que la del texto FreeType (157) hasta que una prueba en Windows muestre otra cosa; su ventana "
+    "no más ancha que la del texto FreeType (156) hasta que una prueba en Windows muestre otra cosa; su ventana "
     "ofrece hasta 1024";
 constexpr std::string_view TEXTO_GDI =
     "como el texto FreeType: el mismo juego de letras y 500 bytes, hasta que una prueba en Windows muestre otra "

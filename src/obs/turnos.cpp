@@ -32,6 +32,17 @@ public:
         co_return r;
     }
 
+    // Judged and sent in one turn: nothing changes OBS between the gate's
+    // reads and the batch.
+    QCoro::Task<std::vector<Contestado>> lote_cada_uno(std::vector<Pedido> pedidos) override {
+        const std::size_t n = pedidos.size();
+        auto turno = co_await tomar_();
+        if (!turno) co_return std::vector<Contestado>(n, Contestado(sin_obs()));
+        auto r = co_await turno->canal->lote_cada_uno(std::move(pedidos));
+        dejar(*turno);
+        co_return r;
+    }
+
     QCoro::Task<Contestado> una(Pedido p) override {
         auto turno = co_await tomar_();
         if (!turno) co_return sin_obs();

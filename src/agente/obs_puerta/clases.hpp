@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "agente/tipos/riesgo.hpp"
+#include "obs/politica_peticiones.hpp"
 
 namespace agente::obs_puerta {
 
@@ -21,15 +22,14 @@ struct ClasePeticion {
     bool operator==(const ClasePeticion&) const = default;
 };
 
-struct Prohibida {
-    std::string_view peticion;
-    std::string_view motivo;
-};
-
-extern const std::array<Prohibida, 20> PROHIBIDAS;
-extern const std::array<std::string_view, 49> LECTURAS;
+// The lists are the last gate's own (obs/politica_peticiones.hpp): what the
+// model is told here is what the gate would do with the request.
+using Prohibida = obs::politica_peticiones::Prohibida;
+inline constexpr const auto& PROHIBIDAS = obs::politica_peticiones::PROHIBIDAS;
+inline constexpr const auto& LECTURAS = obs::politica_peticiones::LECTURAS;
+inline constexpr const auto& CAMBIOS = obs::politica_peticiones::CAMBIOS;
+// The gate's changes with a risk of their own, and that risk.
 extern const std::array<std::pair<std::string_view, Riesgo>, 7> CON_RIESGO;
-extern const std::array<std::string_view, 49> CAMBIOS;
 
 ClasePeticion clasificar_peticion(std::string_view peticion);
 

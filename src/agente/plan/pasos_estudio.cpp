@@ -13,6 +13,7 @@
 #include "json/escritor.hpp"
 #include "lib/base/numeros.hpp"
 #include "obs/reglas_ajustes.hpp"
+#include "obs/reglas_efectivas.hpp"
 #include "obs/tipos_en_palabras.hpp"
 #include "streamlabs/acciones.hpp"
 #include "streamlabs/reglas.hpp"
@@ -234,6 +235,11 @@ lib::Resultado<Paso> compilar_streamlabs(const PasoCrudo& crudo, std::size_t n, 
     // settings, and a card never offers what the click would refuse.
     const std::vector<Json> lista(args.begin(), args.end());
     if (auto e = streamlabs::revisar_llamada(metodo, lista)) return lib::falla(prefijo_paso(n) + *e);
+    // A source Streamlabs makes is an OBS source: the plan's budget counts it.
+    if (streamlabs::fuente_nueva(metodo, lista)) {
+        ++trabajo.creaciones;
+        if (auto e = obs::reglas_ajustes::revisar_creaciones(trabajo.creaciones)) return lib::falla(prefijo_paso(n) + *e);
+    }
     if (metodo == "detenerEmision") trabajo.palabra = true;
     Paso p;
     p.que = limpiar_texto(crudo.que, tarjeta_streamlabs(metodo, a0));

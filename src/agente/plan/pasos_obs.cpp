@@ -201,6 +201,31 @@ std::optional<std::string> revisar_peticion_guardada(std::string_view peticion, 
     return revisar_datos(peticion, datos);
 }
 
+namespace {
+
+// What a step without settings changes, in words of its own: the model's
+// word for it («Orden», «Escuchar») says too little.
+std::optional<std::string> cambio_en_palabras(std::string_view peticion, const json& datos) {
+    if (peticion == "SetSourceFilterIndex") {
+        const json& i = miembro(datos, "filterIndex");
+        if (!i.is_number_integer() && !i.is_number_unsigned()) return std::nullopt;
+        return "Orden de los filtros de «" + texto_de(datos, "sourceName") + "»: «" + texto_de(datos, "filterName") +
+               "» pasa al puesto " + std::to_string(i.get<std::int64_t>() + 1) + " (los de arriba se aplican antes)";
+    }
+    if (peticion == "SetInputAudioMonitorType") {
+        const std::string tipo = texto_de(datos, "monitorType");
+        const std::string quien = "«" + texto_de(datos, "inputName") + "»";
+        if (tipo == "OBS_MONITORING_TYPE_NONE") return "Dejar de escuchar " + quien + " en tus auriculares (el directo lo sigue oyendo)";
+        if (tipo == "OBS_MONITORING_TYPE_MONITOR_ONLY")
+            return "Escuchar " + quien + " sólo en tus auriculares: el directo y la grabación dejan de oírlo";
+        if (tipo == "OBS_MONITORING_TYPE_MONITOR_AND_OUTPUT")
+            return "Escuchar " + quien + " en tus auriculares, y que el directo lo siga oyendo";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 lib::Resultado<Paso> compilar_obs(const PasoCrudo& crudo, std::size_t n, Trabajo& t, const Contexto& c) {
     const std::string pre = prefijo_paso(n);
     if (!c.obs_conectado) {
@@ -342,6 +367,7 @@ lib::Resultado<Paso> compilar_obs(const PasoCrudo& crudo, std::size_t n, Trabajo
 
     Paso p;
     p.que = tarjeta_perfil ? *tarjeta_perfil : limpiar_texto(crudo.que, "Cambio en OBS (" + peticion + ")");
+    if (auto palabras = cambio_en_palabras(peticion, datos)) p.que = std::move(*palabras);
     // The card says what the settings step will send, not only the model's
     // words for it: the kind in words when there are some, and each value.
     if (const auto forma = obs::reglas_ajustes::forma_de(peticion)) {

@@ -255,7 +255,7 @@ QCoro::Task<ResultadoObs<void>> bitrate_en_directo(Canal& canal) {
     if (perfil.empty() || perfil == puente) co_return rechazo("No sé en qué perfil está OBS");
     const auto bitrate = co_await parametro(canal, "SimpleOutput", "VBitrate");
     // A leftover of an interrupted earlier switch goes first.
-    Pedido peticion_10 = pedido("RemoveProfile", {{"profileName", puente}});
+    Pedido peticion_10 = pedido("RemoveProfile", {{"profileName", puente}}, protocolo::Origen::perfil_puente);
     (void)co_await canal.una(std::move(peticion_10));
     Pedido peticion_11 = pedido("CreateProfile", {{"profileName", puente}});
     auto creado = co_await canal.una(std::move(peticion_11));
@@ -286,7 +286,7 @@ QCoro::Task<ResultadoObs<void>> bitrate_en_directo(Canal& canal) {
         (void)co_await canal.una(std::move(peticion_14));
         (void)co_await esperar_perfil(canal, perfil);
     }
-    Pedido peticion_15 = pedido("RemoveProfile", {{"profileName", puente}});
+    Pedido peticion_15 = pedido("RemoveProfile", {{"profileName", puente}}, protocolo::Origen::perfil_puente);
     (void)co_await canal.una(std::move(peticion_15));
     co_return resultado;
 }

@@ -16,10 +16,11 @@
 #include <string>
 
 #include "obs/acciones/ejecutar.hpp"
+#include "obs/politica_peticiones.hpp"
 
 namespace obs::acciones {
 
-inline constexpr std::string_view PERFIL_PUENTE = "david-puente";
+inline constexpr std::string_view PERFIL_PUENTE = politica_peticiones::PERFIL_PUENTE;
 inline constexpr std::string_view PALABRA_DETENER = "terminar";
 
 // The one rule for the typed word, wherever it is asked for: "terminar" in

@@ -4,6 +4,7 @@
 #include "lib/base/ascii.hpp"
 #include "lib/base/utf8.hpp"
 #include "obs/peticion.hpp"
+#include "obs/politica_peticiones.hpp"
 
 namespace obs::alertas {
 
@@ -15,9 +16,10 @@ nlohmann::json peticion_mostrar(const Alerta& alerta) {
     nlohmann::json datos = {{"tipo", std::string(texto_tipo(alerta.tipo))},
                             {"quien", limpiar_texto(alerta.quien, LARGO_QUIEN)},
                             {"detalle", limpiar_texto(alerta.detalle, LARGO_DETALLE)}};
-    return {{"vendorName", "obs-browser"},
-            {"requestType", "emit_event"},
-            {"requestData", {{"event_name", "david-alerta"}, {"event_data", std::move(datos)}}}};
+    namespace pol = politica_peticiones;
+    return {{"vendorName", pol::VENDEDOR_ALERTAS},
+            {"requestType", pol::PETICION_ALERTAS},
+            {"requestData", {{"event_name", pol::EVENTO_ALERTAS}, {"event_data", std::move(datos)}}}};
 }
 
 ErrorObs error_de_mostrar(ErrorObs error) {
@@ -30,14 +32,14 @@ ErrorObs error_de_mostrar(ErrorObs error) {
 // Every awaited call is started in a statement of its own: GCC 12 destroys
 // some temporaries of an awaiting line twice.
 QCoro::Task<ResultadoObs<void>> mostrar_alerta(ClienteObs& cliente, Alerta alerta) {
-    auto pedida = protocolo::peticion(cliente, "CallVendorRequest", peticion_mostrar(alerta));
+    auto pedida = protocolo::peticion(cliente, "CallVendorRequest", peticion_mostrar(alerta), protocolo::Origen::alertas);
     auto r = co_await std::move(pedida);
     if (!r) co_return lib::falla(error_de_mostrar(r.error()));
     co_return lib::Nada{};
 }
 
 QCoro::Task<ResultadoObs<void>> mostrar_alerta(Canal& canal, Alerta alerta) {
-    auto pedida = canal.una(pedido("CallVendorRequest", peticion_mostrar(alerta)));
+    auto pedida = canal.una(pedido("CallVendorRequest", peticion_mostrar(alerta), protocolo::Origen::alertas));
     auto r = co_await std::move(pedida);
     if (!r) co_return lib::falla(error_de_mostrar(r.error()));
     co_return lib::Nada{};

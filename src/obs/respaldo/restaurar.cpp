@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "lib/base/gancho.hpp"
+#include "obs/politica_peticiones.hpp"
 #include "obs/respaldo/captura.hpp"
 #include "obs/respaldo/carpeta.hpp"
 #include "obs/respaldo/diferencias.hpp"
@@ -74,11 +75,17 @@ std::string etiqueta_perfil(const ParametroPerfil& p) {
     return "Ajuste del perfil «" + p.categoria + " · " + p.nombre + "»";
 }
 
-constexpr const char* PUENTE = "david-puente";
+const std::string PUENTE(politica_peticiones::PERFIL_PUENTE);
 
 // Requests are built outside the coroutines: GCC 12 miscompiles brace-built
 // JSON inside a co_await expression.
-Pedido con_perfil(const char* tipo, const std::string& perfil) { return pedido(tipo, {{"profileName", perfil}}); }
+// The bridge's removal names itself at the last gate, which lets it take
+// that one profile away and no other.
+Pedido con_perfil(const char* tipo, const std::string& perfil) {
+    Pedido p = pedido(tipo, {{"profileName", perfil}});
+    if (std::string_view(tipo) == "RemoveProfile") p.origen = protocolo::Origen::perfil_puente;
+    return p;
+}
 Pedido fijar_bitrate(const std::string& kbps) {
     return pedido("SetProfileParameter",
                   {{"parameterCategory", "SimpleOutput"}, {"parameterName", "VBitrate"}, {"parameterValue", kbps}});

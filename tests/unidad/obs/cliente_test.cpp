@@ -218,20 +218,21 @@ TEST(ClienteObs, IdentificadoresYDatosDeLaPeticion) {
 }
 
 TEST(ClienteObs, FormasDeLaRespuesta) {
+    // Known reads carry each shape: the last gate sends no name it does not know.
     ObsFalso f;
-    f.al_pedir("SinDatos", [](auto&, auto&) { return Respuesta::ok_sin_datos(); });
-    f.rechazar("Completa", 600, "No source was found by the name of `X`.");
-    f.al_pedir("SinComentario", [](auto&, auto&) { return Respuesta::rechazo(702, std::nullopt); });
-    f.al_pedir("CodigoRaro", [](auto&, auto&) { return Respuesta::con_estado({{"result", false}, {"code", -3}, {"comment", "x"}}); });
+    f.al_pedir("GetStudioModeEnabled", [](auto&, auto&) { return Respuesta::ok_sin_datos(); });
+    f.rechazar("GetSceneItemLocked", 600, "No source was found by the name of `X`.");
+    f.al_pedir("GetSourceActive", [](auto&, auto&) { return Respuesta::rechazo(702, std::nullopt); });
+    f.al_pedir("GetMediaInputStatus", [](auto&, auto&) { return Respuesta::con_estado({{"result", false}, {"code", -3}, {"comment", "x"}}); });
     auto c = conectado(f);
-    EXPECT_EQ(*prueba::correr(proto::peticion(c, "SinDatos")), json(nullptr));
+    EXPECT_EQ(*prueba::correr(proto::peticion(c, "GetStudioModeEnabled")), json(nullptr));
     struct Caso {
         const char* tipo;
         std::string mensaje;
     } casos[] = {
-        {"Completa", "OBS rechazó la petición (código 600): No source was found by the name of `X`."},
-        {"SinComentario", "OBS rechazó la petición (código 702): sin detalle"},
-        {"CodigoRaro", "OBS rechazó la petición (código 0): x"},
+        {"GetSceneItemLocked", "OBS rechazó la petición (código 600): No source was found by the name of `X`."},
+        {"GetSourceActive", "OBS rechazó la petición (código 702): sin detalle"},
+        {"GetMediaInputStatus", "OBS rechazó la petición (código 0): x"},
     };
     for (const auto& caso : casos) {
         auto r = prueba::correr(proto::peticion(c, caso.tipo));
@@ -434,11 +435,11 @@ TEST(ClienteObs, LoteDevuelveCadaResultadoEnOrden) {
         s.evento("EnMedio");
         return Respuesta::ok({{"activeFps", 60}});
     });
-    f.al_pedir("Perdida", [](auto&, auto&) { return Respuesta::nada(); });
+    f.al_pedir("GetRecordDirectory", [](auto&, auto&) { return Respuesta::nada(); });
     auto c = conectado(f);
     auto r = prueba::correr(proto::lote(c, {{"GetSceneList", std::nullopt},
                                             {"GetInputMute", json{{"inputName", "Mic"}}},
-                                            {"Perdida", std::nullopt},
+                                            {"GetRecordDirectory", std::nullopt},
                                             {"GetStats", std::nullopt}}));
     ASSERT_TRUE(r) << r.error().mensaje;
     ASSERT_EQ(r->size(), 4u);
@@ -449,7 +450,7 @@ TEST(ClienteObs, LoteDevuelveCadaResultadoEnOrden) {
     EXPECT_EQ(c.eventos().size(), 1u);
     ASSERT_EQ(f.lotes().size(), 1u);
     EXPECT_EQ(f.lotes()[0].at("d").at("requestId"), "david-1");
-    EXPECT_EQ(f.tipos_pedidos(), (std::vector<std::string>{"GetSceneList", "GetInputMute", "Perdida", "GetStats"}));
+    EXPECT_EQ(f.tipos_pedidos(), (std::vector<std::string>{"GetSceneList", "GetInputMute", "GetRecordDirectory", "GetStats"}));
     EXPECT_EQ(f.pedidos().at(1).datos, (json{{"inputName", "Mic"}}));
 
     // A batch takes one id of the connection's count, like a request.

@@ -15,6 +15,7 @@
 #include "agente/plan/diario.hpp"
 #include "agente/plan/ejecutar.hpp"
 #include "agente/plan/pasos_obs.hpp"
+#include "agente/plan/puerta_previa.hpp"
 #include "agente/plan/validar.hpp"
 #include "fakes/obs_falso.hpp"
 #include "obs/canal.hpp"
@@ -275,7 +276,85 @@ TEST(PuertaUnica, UnRetrasoNoGuardaMasImagenesDeLasQueCabenEnSuFuente) {
     no_va(crear("Grande", {{"delay_ms", 50}}), "no cabe ningún retraso");
 }
 
+// The size of a colour source is read from its settings by its input name:
+// 500 ms of a 1920×1080 colour source in no scene at 60 fps fit (30 × 8 MB);
+// judged at the largest size they would not.
+TEST(PuertaUnica, ElTamanoDeUnColorSeLeePorSuNombreDeEntrada) {
+    prueba::asegurar_aplicacion();
+    prueba::ObsEnMemoria obs;
+    preparar(obs);
+    obs.video["fpsNumerator"] = 60;
+    prueba::EntradaM suelto{"Suelto", "color_source_v3", {{"width", 1920}, {"height", 1080}}};
+    suelto.audio = false;
+    obs.entradas.push_back(suelto);
+    auto r = prueba::correr(obs.una(obs::pedido("CreateSourceFilter", {{"sourceName", "Suelto"}, {"filterName", "Retraso"},
+                                                                      {"filterKind", "gpu_delay"},
+                                                                      {"filterSettings", {{"delay_ms", 500}}}})));
+    EXPECT_TRUE(r.ok()) << r.error().mensaje;
+}
+
+// A text at OBS's default font (256, larger than the whole set fits at)
+// takes a title whose letters OBS drew when it loaded the font, and a text
+// that keeps its font takes a change that draws no new letter, whatever
+// letters it holds; a letter OBS would have to add at 256 is refused in
+// words, and a new font on a text of letters outside the set says the text
+// has to change in OBS first.
+TEST(PuertaUnica, UnTextoALaLetraDeFabricaTomaUnTituloCorriente) {
+    prueba::asegurar_aplicacion();
+    prueba::ObsEnMemoria obs;
+    preparar(obs);
+    prueba::EntradaM japones{"Título japonés", "text_ft2_source_v2", {{"text", "こんにちは"}}};
+    japones.audio = false;
+    obs.entradas.push_back(japones);
+    const struct {
+        const char* que;
+        const char* fuente;
+        Json ajustes;
+        const char* motivo;  // nothing: it goes
+    } casos[] = {
+        {"un título corriente", TITULO, {{"text", "adios"}}, nullptr},
+        {"mayúsculas, números y signos de siempre", TITULO, {{"text", "HOLA 2024 (sorteo) #1!"}}, nullptr},
+        {"una letra que OBS añadiría", TITULO, {{"text", "Adiós"}},
+         "se dibujaría con la letra a tamaño 256, y a ese tamaño OBS no tiene sitio para «ó»"},
+        {"los dos puntos, que OBS no dibuja al cargar", TITULO, {{"text", "Hora: 10"}}, "no tiene sitio para «:»"},
+        {"el color de un texto de otras letras", "Título japonés", {{"color1", 4278190335u}}, nullptr},
+        {"la letra de un texto de otras letras", "Título japonés", {{"font", {{"face", "Sans"}, {"size", 60}}}},
+         "el texto que tiene ahora lleva «こ», que no es de las letras que escribo, y con otra letra OBS lo volvería a "
+         "dibujar entero: la letra sólo se puede cambiar después de cambiar ese texto en OBS"},
+        {"una letra más pequeña con tildes", TITULO, {{"text", "Adiós"}, {"font", {{"face", "Sans"}, {"size", 60}}}}, nullptr},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.que);
+        obs.recibidos.clear();
+        auto r = prueba::correr(obs.una(obs::pedido("SetInputSettings", {{"inputName", c.fuente}, {"inputSettings", c.ajustes}},
+                                                    obs::protocolo::Origen::plan)));
+        if (!c.motivo) {
+            EXPECT_TRUE(r.ok()) << r.error().mensaje;
+            continue;
+        }
+        ASSERT_FALSE(r.ok());
+        EXPECT_NE(r.error().mensaje.find(c.motivo), std::string::npos) << r.error().mensaje;
+        EXPECT_TRUE(cambios(obs).empty());
+    }
+    EXPECT_EQ(obs.entrada(TITULO)->ajustes["text"], "Adiós");
+}
+
 class PuertaUnicaEnObs : public unidad::CarpetaTemporal {};
+
+// The streamer's own snapshot of a text at OBS's default font puts its text
+// back, unsigned as it is.
+TEST_F(PuertaUnicaEnObs, UnRespaldoDeUnTextoALaLetraDeFabricaVuelve) {
+    prueba::ObsEnMemoria obs;
+    preparar(obs);
+    auto capturada = prueba::correr(obs::respaldo::capturar(obs, 1));
+    ASSERT_TRUE(capturada.ok());
+    ASSERT_FALSE(capturada->procedencia.firmada);
+    obs.entrada(TITULO)->ajustes["text"] = "otra cosa";
+    auto r = prueba::correr(obs::respaldo::restaurar(*capturada, obs, dir / "previos"));
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(obs.entrada(TITULO)->ajustes["text"], "hola");
+    for (const auto& p : r->pasos) EXPECT_TRUE(p.ok) << p.que << ": " << p.detalle.value_or("");
+}
 
 // A snapshot without this program's tag that holds kinds no plan names and a
 // text with no font: none of them is made, and each is named.
@@ -356,6 +435,60 @@ TEST_F(PuertaUnicaEnObs, ElDeshacerDeUnDiarioEditadoNoLoMandaAObs) {
     ASSERT_EQ(r->pasos.size(), 1u);
     EXPECT_FALSE(r->pasos[0].ok);
     EXPECT_NE(r->pasos[0].detalle.value_or("").find("tamaño 256"), std::string::npos) << r->pasos[0].detalle.value_or("");
+    for (const auto& t : f.tipos_pedidos()) EXPECT_FALSE(es_cambio(t)) << t;
+}
+
+// Before a plan's card is shown its OBS steps meet the gate, reads included:
+// the size of a text whose own letters are outside the set, and a device OBS
+// does not list, are said as "paso <n>: …" with nothing sent; a step on a
+// source an earlier step makes is left to the click.
+TEST_F(PuertaUnicaEnObs, LaTarjetaNoOfreceLoQueElClicRechazaria) {
+    prueba::asegurar_aplicacion();
+    prueba::ObsFalso f({.estricto = false});
+    f.al_pedir("GetInputSettings", [](prueba::SesionFalsa&, const prueba::Pedido& p) {
+        const std::string n = p.datos ? p.datos->value("inputName", "") : "";
+        if (n == "Micro ALSA")
+            return prueba::Respuesta::ok({{"inputKind", "alsa_input_capture"}, {"inputSettings", {{"device_id", "default"}}}});
+        return prueba::Respuesta::ok({{"inputKind", "text_ft2_source_v2"}, {"inputSettings", {{"text", "こんにちは"}}}});
+    });
+    f.responder("GetInputDefaultSettings",
+                {{"defaultInputSettings", {{"font", {{"face", "Sans Serif"}, {"size", 256}}}, {"text", ""}}}});
+    f.responder("GetInputPropertiesListPropertyItems",
+                {{"propertyItems", Json::array({{{"itemName", "Por defecto"}, {"itemValue", "default"}, {"itemEnabled", true}}})}});
+    auto estado = std::make_shared<obs::EstadoObs>();
+    auto c = prueba::correr(obs::cliente::conectar(f.url(), std::nullopt));
+    ASSERT_TRUE(c.ok()) << c.error().mensaje;
+    (**estado->conexion->intentar()).emplace(std::move(c).valor());
+    auto paso = [](std::string peticion, Json datos) {
+        Paso p;
+        p.que = "Un paso";
+        p.accion.que = accion::Obs{std::move(peticion), std::move(datos)};
+        return p;
+    };
+    const Paso letra = paso("SetInputSettings", {{"inputName", "Título japonés"},
+                                                 {"inputSettings", {{"font", {{"face", "Sans"}, {"size", 60}}}}}});
+    const Paso micro = paso("SetInputSettings", {{"inputName", "Micro ALSA"}, {"inputSettings", {{"device_id", "hw:9"}}}});
+    const Paso color = paso("SetInputSettings", {{"inputName", "Título japonés"}, {"inputSettings", {{"color1", 255}}}});
+    const Paso nueva = paso("CreateInput", {{"sceneName", "Juego"}, {"inputName", "Nuevo"}, {"inputKind", "text_ft2_source_v2"},
+                                            {"inputSettings", {{"text", "hola"}, {"font", {{"face", "Sans"}, {"size", 48}}}}}});
+    const Paso sobre_nueva = paso("SetInputSettings", {{"inputName", "Nuevo"}, {"inputSettings", {{"text", "¡Hola!"}}}});
+    const struct {
+        const char* que;
+        std::vector<Paso> pasos;
+        std::optional<std::string> motivo;
+    } casos[] = {
+        {"la letra de un texto de otras letras", {letra, color},
+         "paso 1: el texto que tiene ahora lleva «こ», que no es de las letras que escribo, y con otra letra OBS lo "
+         "volvería a dibujar entero: la letra sólo se puede cambiar después de cambiar ese texto en OBS"},
+        {"un dispositivo que OBS no lista", {micro},
+         "paso 1: el dispositivo tiene que ser uno de los que OBS ofrece ahora, y ese no lo ofrece"},
+        {"el color, y una fuente hecha antes en el plan", {color, nueva, sobre_nueva}, std::nullopt},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.que);
+        Plan plan{"1", "Plan", k.pasos, std::nullopt, 1};
+        EXPECT_EQ(prueba::correr(rechazo_en_la_puerta(plan, *estado)), k.motivo);
+    }
     for (const auto& t : f.tipos_pedidos()) EXPECT_FALSE(es_cambio(t)) << t;
 }
 

@@ -419,6 +419,15 @@ TEST_F(StreamlabsPipa, LaTablaDeAjustesAntesDeLaTuberia) {
          Json::array({{{"url", "http://absolute/" + clave}}}),
          "esa dirección abre archivos de tu disco a través de OBS, y podría salir en directo algo privado: sólo "
          "pongo páginas de internet"},
+        {"un icono cuyas opciones leen una carpeta", "Scene[\"Juego\"]", "createAndAddSource",
+         Json::array({"Icono", "image_source", Json::object(),
+                      {{"sourceAddOptions",
+                        {{"propertiesManager", "iconLibrary"},
+                         {"propertiesManagerSettings", {{"folder", "C:\\Users\\Ana\\.ssh"}}}}}}}),
+         "las opciones de una fuente nueva de Streamlabs pueden abrir carpetas y archivos, y no las mando"},
+        {"una fuente puesta con opciones", "Scene[\"Juego\"]", "addSource",
+         Json::array({"s1", {{"sourceAddOptions", {{"propertiesManager", "iconLibrary"}}}}}),
+         "las opciones al poner una fuente en Streamlabs no las mando"},
         {"un archivo cualquiera como fuente", "Scene[\"e1\"]", "addFile", Json::array({clave}),
          "eso abre un archivo o cambia ajustes de una forma que no puedo revisar"},
     };

@@ -109,12 +109,44 @@ TEST(EntradasHostiles, CadaUnaRechazadaConPalabrasDelStreamer) {
         {"Streamlabs: una clase que la tabla no nombra", sl_paso("vlc_source", nullptr, "Poner música"),
          "paso 1: no toco esa clase de fuente"},
         {"Streamlabs: sin clase", sl_paso("", nullptr, "Poner algo"), "paso 1: no toco esa clase de fuente"},
+        {"Streamlabs: un icono cuyas opciones leen una carpeta",
+         [] {
+             PasoCrudo p = sl_paso("image_source", Json::object(), "Poner un icono");
+             p.datos["args"].push_back({{"sourceAddOptions",
+                                         {{"propertiesManager", "iconLibrary"},
+                                          {"propertiesManagerSettings", {{"folder", "C:\\Users\\Ana\\.ssh"}}}}}});
+             return p;
+         }(),
+         "paso 1: las opciones de una fuente nueva de Streamlabs pueden abrir carpetas y archivos, y no las mando"},
     };
     for (const auto& c : casos) {
         auto r = validar_plan("Plan", {c.paso}, contexto());
         ASSERT_FALSE(r.ok()) << c.que;
         EXPECT_TRUE(r.error().starts_with(c.empieza)) << c.que << ": " << r.error();
     }
+}
+
+// A source Streamlabs makes is an OBS source: four in one plan, OBS's and
+// Streamlabs' together, and the fifth is refused.
+TEST(EntradasHostiles, LasFuentesDeStreamlabsCuentanEnElPlan) {
+    auto color = [](int i) {
+        PasoCrudo p = sl_paso("color_source_v3", {{"width", 8192}, {"height", 8192}}, "Un color");
+        p.datos["args"][0] = "Color " + std::to_string(i);
+        return p;
+    };
+    std::vector<PasoCrudo> pasos = {color(1), color(2), color(3),
+                                    obs_paso("CreateInput", {{"sceneName", "Juego"}, {"inputName", "Otro"},
+                                                             {"inputKind", "color_source_v3"},
+                                                             {"inputSettings", {{"width", 8192}, {"height", 8192}}}})};
+    EXPECT_TRUE(validar_plan("Cuatro", pasos, contexto()).ok());
+    pasos.push_back(color(5));
+    auto cinco = validar_plan("Cinco", pasos, contexto());
+    ASSERT_FALSE(cinco.ok());
+    EXPECT_TRUE(cinco.error().starts_with("paso 5: el plan crea 5 fuentes y filtros de imagen")) << cinco.error();
+    // Options left empty are no options.
+    PasoCrudo vacias = color(6);
+    vacias.datos["args"].push_back(Json::object());
+    EXPECT_TRUE(validar_plan("Una", {vacias}, contexto()).ok());
 }
 
 TEST(EntradasHostiles, LoQuePasaSeMuestraEnteroEnLaTarjeta) {
