@@ -475,6 +475,14 @@ TEST_F(Manejadores, FuenteDelMezclador) {
     obs.recibidos.clear();
     EXPECT_EQ(texto(correr(silenciar_fuente(obs, dir, "Micro", true, 6))), "«Micro» ya está silenciada");
     EXPECT_EQ(obs.cuantos("SetInputMute"), 0);
+
+    // A level set on a muted source is read back with its mute, and said.
+    for (auto [r, nivel] : {std::pair{correr(ajustar_volumen(obs, dir, "Micro", -3, 7)), "-3.0 dB"},
+                            std::pair{correr(mover_volumen(obs, dir, "Micro", 1, 8)), "-2.0 dB"}}) {
+        ASSERT_TRUE(r.ok()) << texto(r);
+        EXPECT_EQ(r->despues, std::string(nivel) + ", pero sigue silenciada: no se oye");
+        EXPECT_TRUE(r->verificado);
+    }
 }
 
 // A raise or a lower without a figure: a step from the level OBS reads now,
@@ -547,7 +555,8 @@ TEST_F(Manejadores, LasBusquedasSalenDelRespaldoRecienTomado) {
         {"escena", [&] { return correr(cambiar_escena(obs, dir, "Charla", 2)); }, 2},
         {"ver en la escena al aire", [&] { return correr(ver_fuente(obs, dir, std::nullopt, "Logo", false, 3)); }, 3},
         {"mover", [&] { return correr(mover_fuente(obs, dir, "Juego", "Logo", 7, 8, 4)); }, 3},
-        {"volumen por palabra", [&] { return correr(ajustar_volumen(obs, dir, "micro", -20, 5)); }, 3},
+        // Its read-back is the level and the mute, which the receipt names.
+        {"volumen por palabra", [&] { return correr(ajustar_volumen(obs, dir, "micro", -20, 5)); }, 4},
     };
     for (const auto& c : casos) {
         obs.recibidos.clear();
