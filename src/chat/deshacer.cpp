@@ -26,6 +26,7 @@
 #include "obs/respaldo/diferencias.hpp"
 #include "obs/respaldo/firma.hpp"
 #include "obs/respaldo/instantanea.hpp"
+#include "obs/respaldo/renombradas.hpp"
 #include "obs/respaldo/solo.hpp"
 
 namespace chat {
@@ -826,8 +827,10 @@ QCoro::Task<Previa> previa_deshacer(std::string archivo, std::shared_ptr<obs::Es
         else if (!a.hay_despues && !a.es_deshacer) propias = p.diferencias;
         if (!a.en_historial) propias = p.diferencias;
     }
+    // A source renamed in OBS that gets its old name back, or comes back as
+    // a second copy, is never the change's own: it is named before the click.
     p.mas = std::any_of(p.diferencias.begin(), p.diferencias.end(), [&](const std::string& d) {
-        return std::find(propias.begin(), propias.end(), d) == propias.end();
+        return obs::respaldo::es_de_nombre(d) || std::find(propias.begin(), propias.end(), d) == propias.end();
     });
     co_return p;
 }

@@ -134,7 +134,7 @@ void completos(const Completo& presente, const Completo& objetivo, std::vector<s
     }
     const Reconocidas reconocidas = reconocer(objetivo, nombres, leidas);
     for (const auto& [actual, antiguo] : reconocidas.renombres)
-        d.push_back(entre(actual) + " vuelve a llamarse " + entre(antiguo));
+        d.push_back(entre(actual) + std::string(kVuelveALlamarse) + entre(antiguo));
     const Completo ahora = con_nombres(presente, reconocidas.renombres);
     // A deleted input comes back only where a recorded item shows it.
     for (const auto& e : objetivo.entradas) {
@@ -150,7 +150,7 @@ void completos(const Completo& presente, const Completo& objetivo, std::vector<s
         if (copia == reconocidas.copias.end()) {
             d.push_back("Vuelve la fuente " + entre(e.nombre));
         } else {
-            d.push_back("Vuelve la fuente " + entre(e.nombre) + " como una copia más, aparte de " + lista(copia->second) +
+            d.push_back("Vuelve la fuente " + entre(e.nombre) + std::string(kCopiaMas) + lista(copia->second) +
                         (copia->second.size() == 1 ? ", que muestra lo mismo" : ", que muestran lo mismo"));
         }
     }

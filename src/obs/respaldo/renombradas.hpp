@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "obs/respaldo/instantanea.hpp"
@@ -44,6 +45,15 @@ std::vector<const EntradaCompleta*> por_recrear(const Completo& objetivo, const 
 // settings were read (one the snapshot knows by its name is never taken).
 Reconocidas reconocer(const Completo& objetivo, const std::set<std::string>& presentes,
                       const std::vector<Presente>& leidas);
+
+// How the lines of what a restore changes say a rename given back and a
+// second copy made (diferencias.hpp): neither is ever a change's own, and an
+// undo names them before its click.
+inline constexpr std::string_view kVuelveALlamarse = " vuelve a llamarse ";
+inline constexpr std::string_view kCopiaMas = " como una copia más, aparte de ";
+inline bool es_de_nombre(std::string_view linea) {
+    return linea.find(kVuelveALlamarse) != std::string_view::npos || linea.find(kCopiaMas) != std::string_view::npos;
+}
 
 // `c` with the renames applied, as OBS will hold it once they are made: the
 // inputs and every item that shows them.

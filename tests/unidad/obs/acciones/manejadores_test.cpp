@@ -337,7 +337,7 @@ TEST_F(Manejadores, CamaraVirtualYGrabacion) {
     // A recording records: it is never «al aire».
     auto g = correr(iniciar_grabacion(obs, 2));
     ASSERT_TRUE(g.ok());
-    EXPECT_EQ(g->antes + " → " + g->despues, "parada → grabando");
+    EXPECT_EQ(g->antes + " → " + g->despues, "parada → grabando, con el perfil «Sin título» de OBS");
     EXPECT_EQ(texto(correr(iniciar_grabacion(obs, 2))), "Ya estás grabando");
     auto d = correr(detener_grabacion(obs, 3));
     ASSERT_TRUE(d.ok());
@@ -352,14 +352,16 @@ TEST_F(Manejadores, EmisionYGrabacionEsperanElEventoDeOBS) {
     obs.salida_tarda = true;
     auto e = correr(iniciar_emision(obs, 1));
     ASSERT_TRUE(e.ok()) << texto(e);
-    EXPECT_EQ(*e, (Recibo{"obs.iniciar_emision", "Emisión", "parada", "al aire", true, "", true, 1}));
+    // Every start names the profile OBS has on, read just before it.
+    EXPECT_EQ(*e, (Recibo{"obs.iniciar_emision", "Emisión", "parada", "al aire, con el perfil «Sin título» de OBS",
+                          true, "", true, 1}));
     auto p = correr(detener_emision(obs, std::string("terminar"), 2));
     ASSERT_TRUE(p.ok()) << texto(p);
     EXPECT_EQ(p->despues, "parada");
     EXPECT_TRUE(p->verificado);
     auto g = correr(iniciar_grabacion(obs, 3));
     ASSERT_TRUE(g.ok()) << texto(g);
-    EXPECT_EQ(g->despues, "grabando");
+    EXPECT_EQ(g->despues, "grabando, con el perfil «Sin título» de OBS");
     auto d = correr(detener_grabacion(obs, 4));
     ASSERT_TRUE(d.ok()) << texto(d);
     EXPECT_TRUE(d->verificado);
@@ -384,8 +386,25 @@ TEST_F(Manejadores, EmisionYGrabacionEsperanElEventoDeOBS) {
     obs.salida_muda = true;
     auto muda = correr(iniciar_emision(obs, 7));
     ASSERT_TRUE(muda.ok()) << texto(muda);
-    EXPECT_EQ(muda->despues, "parada");
+    EXPECT_EQ(muda->despues, "parada, con el perfil «Sin título» de OBS");
     EXPECT_FALSE(muda->verificado);
+
+    // Switched since (by a plan or by hand): the receipt names the new one;
+    // unread, it says so instead of naming none.
+    obs.salida_muda = false;
+    obs.perfil_actual = "Torneo";
+    auto otro = correr(iniciar_emision(obs, 9));
+    ASSERT_TRUE(otro.ok()) << texto(otro);
+    EXPECT_EQ(otro->despues, "al aire, con el perfil «Torneo» de OBS");
+    ASSERT_TRUE(correr(detener_emision(obs, std::string("terminar"), 10)).ok());
+    obs.rechazar = [](const obs::Pedido& p) -> std::optional<std::string> {
+        if (p.tipo == "GetProfileList") return "no";
+        return std::nullopt;
+    };
+    auto ciego = correr(iniciar_grabacion(obs, 11));
+    ASSERT_TRUE(ciego.ok()) << texto(ciego);
+    EXPECT_EQ(ciego->despues.rfind("grabando, con el perfil que OBS tenga puesto (no pude leer cuál)", 0), 0u)
+        << ciego->despues;
 }
 
 TEST_F(Manejadores, CambiarSalida) {
