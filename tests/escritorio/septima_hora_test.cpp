@@ -48,7 +48,7 @@ protected:
     static void SetUpTestSuite() {
         propias = PROPIAS;
         ASSERT_NO_FATAL_FAILURE(abrir_obs());
-        perfil_inicial = perfil();
+        perfil_inicial = perfil_obs();
         for (const char* e : ESCENAS) ASSERT_TRUE(obs->crear_escena(e).ok()) << e;
         ASSERT_TRUE(obs->crear_entrada("Directo", MUSICA, "ffmpeg_source",
                                        {{"local_file", real->grabaciones + "/lofi.mp3"}, {"looping", true}})
@@ -68,7 +68,7 @@ protected:
             (void)obs->esperar("GetRecordStatus", nullptr, [](const json& r) { return !r.value("outputActive", false); });
             // The music goes under whichever name it has by now.
             for (const std::string& n : {MUSICA, RENOMBRADA}) (void)obs->pedir("RemoveInput", {{"inputName", n}});
-            if (!perfil_inicial.empty() && perfil() != perfil_inicial) {
+            if (!perfil_inicial.empty() && perfil_obs() != perfil_inicial) {
                 (void)obs->pedir("SetCurrentProfile", {{"profileName", perfil_inicial}});
                 (void)obs->esperar("GetProfileList", nullptr,
                                    [](const json& r) { return r.value("currentProfileName", "") == perfil_inicial; });
@@ -78,10 +78,6 @@ protected:
         terminar();
     }
 
-    static std::string perfil() {
-        const json r = obs->exigir("GetProfileList");
-        return r.is_object() ? r.value("currentProfileName", "") : "";
-    }
     // The names of OBS's media sources.
     static std::vector<std::string> medios() {
         std::vector<std::string> n;
@@ -157,14 +153,14 @@ TEST_F(SeptimaHora, Paso2_GrabarTrasOtroPerfilNombraElPerfilQueUsa) {
     const std::string tarjeta_nueva = prueba::hora::TARJETA_NUEVA;
     EXPECT_NE(texto(tarjeta_nueva + " .razon").find("Graba con el perfil «" + PERFIL + "» de OBS"), std::string::npos)
         << texto(tarjeta_nueva);
-    EXPECT_EQ(perfil(), PERFIL);
+    EXPECT_EQ(perfil_obs(), PERFIL);
 
     const std::string recibo = prueba::hora::chat_hacer(*programa);
     EXPECT_NE(recibo.find("grabando, con el perfil «" + PERFIL + "» de OBS"), std::string::npos) << recibo;
     EXPECT_NE(recibo.find("comprobado en OBS"), std::string::npos) << recibo;
     const json estado = obs->exigir("GetRecordStatus");
     EXPECT_EQ(estado.value("outputActive", false), true);
-    EXPECT_EQ(perfil(), PERFIL);
+    EXPECT_EQ(perfil_obs(), PERFIL);
 }
 
 }  // namespace
