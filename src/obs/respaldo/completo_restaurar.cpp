@@ -183,8 +183,11 @@ QCoro::Task<void> RestauracionCompleta::devolver_nombres(Canal& canal) {
     std::vector<respaldo::Presente> leidas;
     for (std::size_t i = 0; i < candidatas.size(); ++i) {
         if (!r[i].ok()) continue;
-        const Json& a = leer::datos(r[i]).value("inputSettings", Json::object());
-        leidas.push_back({candidatas[i], tipo_al_inicio_[candidatas[i]], a.is_object() ? a : Json::object()});
+        const Json& d = leer::datos(r[i]);
+        Json ajustes = Json::object();
+        if (d.is_object())
+            if (auto it = d.find("inputSettings"); it != d.end() && it->is_object()) ajustes = *it;
+        leidas.push_back({candidatas[i], tipo_al_inicio_[candidatas[i]], std::move(ajustes)});
     }
     const auto reconocidas = respaldo::reconocer(completo_, entradas_, leidas);
     if (reconocidas.renombres.empty()) co_return;
