@@ -240,6 +240,7 @@ QCoro::Task<std::string> proponer_plan(nlohmann::json entrada, EstadoTurno* t) {
     c.filtros = t->filtros;
     c.tipos_entradas = t->tipos_entradas;
     c.perfiles = t->perfiles;
+    c.perfil = t->perfil;
     c.colecciones = t->colecciones;
     c.ids_winget = std::move(ids);
     c.obs_conectado = t->obs_conectado;

@@ -58,6 +58,7 @@ struct EstadoTurno {
     std::map<std::string, std::map<std::string, std::string>> filtros;  // input → filter → kind
     std::map<std::string, std::string> tipos_entradas;                  // input → its kind
     std::vector<std::string> perfiles;     // OBS's profiles, by its own names
+    std::string perfil;                    // the one OBS has on (empty: not read)
     std::vector<std::string> colecciones;  // OBS's scene collections
     std::vector<Habilidad> cargadas;
     std::vector<Habilidad> elegidas;

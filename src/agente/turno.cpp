@@ -21,6 +21,7 @@
 #include "lib/pool.hpp"
 #include "obs/acciones/historial.hpp"
 #include "obs/estado.hpp"
+#include "obs/leer.hpp"
 #include "obs/peticion.hpp"
 #include "obs/respaldo/carpeta.hpp"
 #include "plataforma/entorno.hpp"
@@ -51,6 +52,7 @@ struct VistaObs {
     obs_puerta::FiltrosObs filtros;
     std::map<std::string, std::string> tipos_entradas;
     std::vector<std::string> perfiles;
+    std::string perfil;  // the one on
     std::vector<std::string> colecciones;
 };
 
@@ -91,7 +93,10 @@ QCoro::Task<VistaObs> leer_vista(std::shared_ptr<obs::ConexionCompartida> conexi
             v.tipos_entradas = obs_puerta::tipos_entradas(entradas);
         }
         // OBS's own names, for a step that switches profile or scene collection.
-        if ((*lote)[2].ok()) v.perfiles = textos_de_lista(*(*lote)[2], "profiles");
+        if ((*lote)[2].ok()) {
+            v.perfiles = textos_de_lista(*(*lote)[2], "profiles");
+            v.perfil = obs::leer::texto(*(*lote)[2], "currentProfileName").value_or("");
+        }
         if ((*lote)[3].ok()) v.colecciones = textos_de_lista(*(*lote)[3], "sceneCollections");
     }
     co_return v;
@@ -154,6 +159,7 @@ QCoro::Task<std::string> preparar(EntradaTurno* e, EstadoTurno* t, ResultadoTurn
     t->filtros = std::move(vista.filtros);
     t->tipos_entradas = std::move(vista.tipos_entradas);
     t->perfiles = std::move(vista.perfiles);
+    t->perfil = std::move(vista.perfil);
     t->colecciones = std::move(vista.colecciones);
     res->tiempos.ver_obs = ms_desde(inicio);
 

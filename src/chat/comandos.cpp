@@ -3,6 +3,7 @@
 #include <QCoroFuture>
 
 #include "chat/decidir.hpp"
+#include "chat/perfil.hpp"
 #include "chat/deshacer.hpp"
 #include "chat/ejecutar.hpp"
 #include "chat/leer.hpp"
@@ -28,6 +29,8 @@ QCoro::Task<lib::Respuesta> david_decidir(lib::Llamada l) {
     // A complaint that something is not heard reads what OBS says of the sound too.
     const ContextoObs contexto = co_await contexto_obs(estado, sonido::queja(mensaje).has_value());
     Eleccion eleccion = decidir(mensaje, contexto);
+    // A start of the stream or a recording names the profile OBS has on.
+    co_await con_perfil(&eleccion, estado);
     // «Deshaz lo último»: the card names the change and every difference its
     // click makes in OBS, or says there is nothing to undo.
     if (auto* plan = std::get_if<Plan>(&eleccion); plan && plan->accion == "obs.restaurar") {

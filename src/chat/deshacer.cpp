@@ -26,6 +26,7 @@
 #include "obs/respaldo/diferencias.hpp"
 #include "obs/respaldo/firma.hpp"
 #include "obs/respaldo/instantanea.hpp"
+#include "obs/respaldo/renombradas.hpp"
 #include "obs/respaldo/solo.hpp"
 
 namespace chat {
@@ -131,6 +132,20 @@ obs::acciones::Recibo recibo_de(const std::optional<std::string>& titulo, std::s
                                  obs::respaldo::ahora_unix());
 }
 
+// The undo's history line, written on the pool. Later undos, «Ya deshecho
+// con …» and «Deshaz lo último» are told from it: a line that could not be
+// written is said on the receipt, never passed over.
+QCoro::Task<obs::acciones::Recibo> anotado(std::filesystem::path carpeta, obs::acciones::Recibo recibo,
+                                           std::optional<std::string> deshace = std::nullopt,
+                                           std::optional<std::string> deshaceSolo = std::nullopt) {
+    auto escritura = lib::en_pool([&carpeta, &recibo, &deshace, &deshaceSolo] {
+        return obs::acciones::historial::anotar(carpeta, recibo, deshace, deshaceSolo);
+    });
+    auto escrito = co_await std::move(escritura);
+    if (!escrito.ok()) recibo.despues += textos::SIN_HISTORIAL;
+    co_return recibo;
+}
+
 // The title of the undo that took back the change whose file is `archivo`
 // (the oldest line that names it), or nothing.
 std::optional<std::string> quien_lo_deshizo(const std::filesystem::path& respaldos, const std::string& archivo) {
@@ -204,7 +219,7 @@ QCoro::Task<lib::Resultado<Deshecho>> por_respaldo(std::string archivo, std::opt
     auto recibo = obs::acciones::recibo_restauracion(titulo ? "Deshecho: " + *titulo : std::string("Dejado como estaba"),
                                                      informe, obs::respaldo::ahora_unix());
     // The line names the snapshot put back: what it took back is told from it.
-    (void)obs::acciones::historial::anotar(*carpeta, recibo, archivo);
+    recibo = co_await anotado(*carpeta, std::move(recibo), archivo);
     conexion.soltar();
     co_return Deshecho{std::move(informe), std::move(recibo)};
 }
@@ -303,7 +318,7 @@ QCoro::Task<lib::Resultado<Deshecho>> por_disenos(std::string archivo, std::opti
                             lib::cuenta(informe.aplicados, "devuelto", "devueltos") + ", " +
                                 lib::cuenta(informe.fallidos, "falló", "fallaron"),
                             en_obs && informe.fallidos == 0, archivo, obs::acciones::historial::DESHACER_DISENOS);
-    (void)obs::acciones::historial::anotar(respaldos, recibo);
+    recibo = co_await anotado(respaldos, std::move(recibo));
     co_return Deshecho{std::move(informe), std::move(recibo)};
 }
 
@@ -387,8 +402,9 @@ QCoro::Task<lib::Resultado<Deshecho>> por_montaje(std::string archivo, std::opti
                             lib::cuenta(informe.aplicados, "quitada", "quitadas") + ", " +
                                 lib::cuenta(informe.fallidos, "falló", "fallaron") + obs::montaje::cambio_al_aire(quitado),
                             quitado.fallidas.empty(), archivo);
-    if (auto respaldos = obs::respaldo::carpeta_respaldos(); respaldos.ok())
-        (void)obs::acciones::historial::anotar(*respaldos, recibo);
+    auto respaldos = obs::respaldo::carpeta_respaldos();
+    if (respaldos.ok()) recibo = co_await anotado(*respaldos, std::move(recibo));
+    else recibo.despues += textos::SIN_HISTORIAL;
     conexion.soltar();
     co_return Deshecho{std::move(informe), std::move(recibo)};
 }
@@ -811,8 +827,10 @@ QCoro::Task<Previa> previa_deshacer(std::string archivo, std::shared_ptr<obs::Es
         else if (!a.hay_despues && !a.es_deshacer) propias = p.diferencias;
         if (!a.en_historial) propias = p.diferencias;
     }
+    // A source renamed in OBS that gets its old name back, or comes back as
+    // a second copy, is never the change's own: it is named before the click.
     p.mas = std::any_of(p.diferencias.begin(), p.diferencias.end(), [&](const std::string& d) {
-        return std::find(propias.begin(), propias.end(), d) == propias.end();
+        return obs::respaldo::es_de_nombre(d) || std::find(propias.begin(), propias.end(), d) == propias.end();
     });
     co_return p;
 }
@@ -889,8 +907,10 @@ QCoro::Task<lib::Resultado<Deshecho>> deshacer_solo(std::string archivo, std::op
         co_return fallo("No pude leer cómo está OBS ahora, así que no he devuelto nada: " + ahora.error().mensaje);
     const auto s = solo_de(a, *ahora);
     if (!s) co_return fallo(textos::YA_NO_SOLO);
-    // The way back from this undo is on disk before OBS is touched.
-    auto escrito = obs::respaldo::guardar(*ahora, respaldos);
+    // The way back from this undo is on disk before OBS is touched: written
+    // on the pool like every other write, with the lock still held.
+    auto escritura = lib::en_pool([&ahora, &respaldos] { return obs::respaldo::guardar(*ahora, respaldos); });
+    auto escrito = co_await std::move(escritura);
     if (!escrito.ok())
         co_return fallo("No pude guardar cómo está OBS ahora, así que no he devuelto nada: " + escrito.error());
     const std::string que = obs::respaldo::que_es(*s);
@@ -916,7 +936,7 @@ QCoro::Task<lib::Resultado<Deshecho>> deshacer_solo(std::string archivo, std::op
                                         que + ": " + hoy, leido, puesto, informe.respaldoPrevio, true,
                                         obs::respaldo::ahora_unix());
     // The line names the change it took back alone.
-    (void)obs::acciones::historial::anotar(respaldos, recibo, std::nullopt, archivo);
+    recibo = co_await anotado(respaldos, std::move(recibo), std::nullopt, archivo);
     conexion.soltar();
     co_return Deshecho{std::move(informe), std::move(recibo)};
 }

@@ -50,6 +50,11 @@ std::string nada_cambiaria(std::string_view titulo);
 inline constexpr std::string_view YA_NO_SOLO =
     "Eso ya no lo puedo deshacer solo: desde que te lo enseñé, ese ajuste ha vuelto a cambiar en OBS. Pulsa "
     "«Deshacer» otra vez para ver qué haría ahora.";
+// What an undo's receipt adds when its history line could not be written:
+// the undo was done, but the history, «Ya deshecho con …» and «Deshaz lo
+// último» do not know it.
+inline constexpr std::string_view SIN_HISTORIAL =
+    ". No pude anotarlo en el historial, así que el historial y «Deshaz lo último» no saben que está deshecho";
 inline constexpr std::string_view FALTA_PALABRA_DESHACER =
     "Deshacer esto quita de OBS lo que se había creado, y eso no tiene vuelta. Escribe «terminar» si estás seguro.";
 }  // namespace textos

@@ -204,6 +204,12 @@ protected:
         return r.is_object() ? r.value("currentProgramSceneName", "") : "";
     }
 
+    // The profile OBS has on now.
+    static std::string perfil_obs() {
+        const nlohmann::json r = obs->exigir("GetProfileList");
+        return r.is_object() ? r.value("currentProfileName", "") : "";
+    }
+
     // Whether the source `fuente` shows in `escena`, read in OBS itself (null
     // when OBS does not have it there).
     static nlohmann::json se_ve(const std::string& escena, const std::string& fuente) {

@@ -270,7 +270,8 @@ TEST_F(PrimeraHora, Paso9_EmiteYTerminaConRecibosComprobadosYLaBarraLoDice) {
     ASSERT_TRUE(hay("!!document.querySelector(" + pg::js_texto(empezar + " button.hacer") + ")"));
     EXPECT_EQ(pulsar_y_ver(empezar + " button.hacer", "Empezar a emitir", "Arrancando…"), true);
     EXPECT_EQ(recibo(empezar),
-              json({{"verificado", "si"}, {"cambio", "parada → al aire"}, {"estado", "comprobado en OBS"}}));
+              json({{"verificado", "si"}, {"cambio", "parada → al aire, con el perfil «" + perfil_obs() + "» de OBS"},
+                    {"estado", "comprobado en OBS"}}));
     EXPECT_TRUE(emitiendo());
     ASSERT_TRUE(barra_en("vivo")) << texto("[data-barra-vivo]");
     EXPECT_EQ(texto("[data-barra-vivo] [data-vivo=directo]"), "EN DIRECTO");

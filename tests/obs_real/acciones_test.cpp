@@ -154,7 +154,8 @@ TEST_F(AccionesReales, GrabacionYCamaraVirtual) {
     // Each receipt waits for OBS to report the output started or stopped.
     auto g = recibo("obs_iniciar_grabacion");
     EXPECT_EQ(g["antes"], "parada");
-    EXPECT_EQ(g["despues"], "grabando");
+    // It names the profile OBS records with, read from OBS.
+    EXPECT_EQ(g["despues"], "grabando, con el perfil «" + perfil() + "» de OBS");
     EXPECT_EQ(g["verificado"], true);
     EXPECT_EQ(texto(llamar("obs_cambiar_salida", {{"ancho", 160}, {"alto", 90}, {"fps", 10}})),
               "Estás grabando: OBS no deja cambiar la resolución ni los FPS con una salida activa. Se cambia al acabar");
@@ -203,7 +204,7 @@ TEST_F(AccionesReales, EnDirecto) {
     // stream is up.
     auto inicio = recibo("obs_iniciar_emision");
     EXPECT_EQ(inicio["antes"], "parada");
-    EXPECT_EQ(inicio["despues"], "al aire");
+    EXPECT_EQ(inicio["despues"], "al aire, con el perfil «" + perfil() + "» de OBS");
     EXPECT_EQ(inicio["verificado"], true);
     ASSERT_TRUE(d.exigir("GetStreamStatus").value("outputActive", false));
 

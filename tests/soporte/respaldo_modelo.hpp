@@ -527,7 +527,19 @@ private:
             e->items.push_back(ItemM{siguiente_id, txt("sourceName"), true, false, json::object()});
             return bien({{"sceneItemId", siguiente_id++}});
         }
-        // Inputs.
+        // Inputs. A rename carries the input's items with it, as OBS's
+        // items show their source, not a name.
+        if (t == "SetInputName") {
+            EntradaM* e = entrada(txt("inputName"));
+            if (!e) return sin_fuente(txt("inputName"));
+            if (es_fuente(txt("newInputName"))) return mal(601, "A source already exists by that new input name.");
+            for (auto* lista : {&escenas, &grupos})
+                for (auto& s : *lista)
+                    for (auto& i : s.items)
+                        if (i.fuente == e->nombre) i.fuente = txt("newInputName");
+            e->nombre = txt("newInputName");
+            return bien();
+        }
         if (t.starts_with("GetInput") || t.starts_with("SetInput")) {
             EntradaM* e = entrada(txt("inputName"));
             if (!e) return sin_fuente(txt("inputName"));

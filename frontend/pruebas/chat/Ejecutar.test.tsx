@@ -59,6 +59,20 @@ describe("chat action run", () => {
     expect(raiz.querySelector(".deshecho .resumen")?.textContent).toBe("1 aplicado, 1 falló");
   });
 
+  it("writes a refusal's decibels with the comma its receipts use", async () => {
+    instalarPuente({
+      david_ejecutar: () => ({
+        tipo: "fallo",
+        motivo: "Ya está a 0.0 dB, lo más alto que pongo: por encima de 0 dB OBS amplifica y satura. No he cambiado nada",
+      }),
+    });
+    const raiz = await montar(<EjecutarAccion accion="audio.ajustar_volumen" argumentos={{ fuente: "Música", paso: 3 }} />);
+    await pulsar(raiz, "Hacerlo");
+    expect(raiz.querySelector(".rechazo .error")?.textContent).toBe(
+      "Ya está a 0,0 dB, lo más alto que pongo: por encima de 0 dB OBS amplifica y satura. No he cambiado nada",
+    );
+  });
+
   it("asks for the typed word when the answer says it is missing, and sends what was typed", async () => {
     const puente = instalarPuente({
       david_ejecutar: (a) =>

@@ -174,7 +174,7 @@ function TarjetaPlan({ plan, informe, catalogo = [] }: { plan: PlanEleccion; inf
   return (
     <div class="tarjeta-plan" data-accion={plan.accion}>
       <h3>{plan.titulo}</h3>
-      <p class="razon">{plan.razon}</p>
+      <p class="razon">{comaDecimal(plan.razon)}</p>
       {plan.deshace ? (
         <div class="deshace">
           <p>
@@ -283,7 +283,7 @@ export function RespuestaEleccion({
   const e = eleccion;
   return (
     <div class="negativa">
-      <p class="mensaje">{e.mensaje}</p>
+      <p class="mensaje">{comaDecimal(e.mensaje)}</p>
       {e.enCambio.length > 0 ? (
         <div class="en-cambio">
           <span>En cambio puedo:</span>

@@ -5,6 +5,7 @@
 // la petición (código N): <comment>", which is told by its code.
 import { useEffect } from "preact/hooks";
 import { anotarRegistro } from "../ventana/comandos";
+import { comaDecimal } from "./numeros";
 
 export const DETALLE = " Detalle técnico: ";
 
@@ -67,7 +68,7 @@ export function TextoError({ texto, clase = "error" }: { texto: string; clase?: 
   const { frase, detalle } = partirError(texto);
   return (
     <div class="texto-error">
-      <p class={clase}>{frase}</p>
+      <p class={clase}>{comaDecimal(frase)}</p>
       {detalle ? (
         <details class="detalles">
           <summary>detalles</summary>

@@ -118,6 +118,49 @@ std::uint32_t azar_de(const Contexto& c) {
 
 }  // namespace
 
+namespace {
+
+// Whether the step starts the stream or a recording, and whether it switches
+// OBS to another profile or scene collection (then the profile it names).
+bool arranca(const Paso& p) {
+    if (const auto* o = std::get_if<accion::Obs>(&p.accion.que)) {
+        const std::string_view q = o->peticion;
+        return q == "StartStream" || q == "ToggleStream" || q == "StartRecord" || q == "ToggleRecord";
+    }
+    if (const auto* d = std::get_if<accion::David>(&p.accion.que))
+        return d->accion == "obs.iniciar_emision" || d->accion == "obs.iniciar_grabacion";
+    if (const auto* s = std::get_if<accion::Streamlabs>(&p.accion.que))
+        return s->metodo == "iniciarEmision" || s->metodo == "iniciarGrabacion";
+    return false;
+}
+
+// A start goes to the server and the folder of the profile OBS has on when
+// it runs: each start says which one, OBS's own name as it was read for
+// this turn, or the one an earlier step of the plan switches to. Streamlabs
+// keeps profiles of its own, and is left as it is.
+void nombrar_perfiles(Plan& plan, const std::string& perfil) {
+    std::optional<std::string> puesto = perfil.empty() ? std::nullopt : std::optional<std::string>(perfil);
+    bool cambiado = false;
+    for (auto& p : plan.pasos) {
+        if (const auto* o = std::get_if<accion::Obs>(&p.accion.que)) {
+            const std::string_view q = o->peticion;
+            if (q == "SetCurrentProfile" || q == "CreateProfile") {
+                const auto n = o->datos.is_object() ? o->datos.find("profileName") : o->datos.end();
+                puesto = o->datos.is_object() && n != o->datos.end() && n->is_string()
+                             ? std::optional<std::string>(n->get<std::string>())
+                             : std::nullopt;
+                cambiado = true;
+            }
+        }
+        if (!arranca(p) || std::holds_alternative<accion::Streamlabs>(p.accion.que)) continue;
+        if (puesto) p.que += (cambiado ? ", con el perfil «" + *puesto + "» al que cambia este plan"
+                                       : ", con el perfil «" + *puesto + "» de OBS");
+        else p.que += ", con el perfil que OBS tenga puesto entonces";
+    }
+}
+
+}  // namespace
+
 bool cambia_perfil_y_arranca(const Plan& plan) {
     bool cambia = false, arranca = false;
     for (const auto& p : plan.pasos) {
@@ -180,6 +223,7 @@ lib::Resultado<Plan> validar_plan(std::string_view titulo, const std::vector<Pas
     plan.id = std::to_string((static_cast<std::uint64_t>(azar_de(contexto)) << 20) ^ antes);
     plan.titulo = limpiar_texto(titulo, "Lo que haría");
     if (trabajo.palabra || cambia_perfil_y_arranca(plan)) plan.palabra = std::string(PALABRA_TERMINAR);
+    nombrar_perfiles(plan, contexto.perfil);
     plan.creado = ahora_de(contexto);
     return plan;
 }

@@ -65,6 +65,9 @@ struct Contexto {
     // not read.
     std::vector<std::string> perfiles;
     std::vector<std::string> colecciones;
+    // The profile OBS has on (empty when not read): a step that starts the
+    // stream or a recording names it.
+    std::string perfil;
     bool obs_conectado = false;
 
     // The action history, newest first; by default the backups folder's.

@@ -84,4 +84,30 @@ std::optional<double> leer_decimal(std::string_view texto) {
     return x;
 }
 
+std::string coma_decimal(std::string_view t) {
+    static constexpr std::string_view UNIDADES[] = {"%", "dB", "kbps", "Mbps", "fps", "ms", "s", "MB", "GB", "KB", "MiB", "GiB", "K"};
+    const auto cifra = [](char c) { return c >= '0' && c <= '9'; };
+    const auto letra = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    };
+    std::string r(t);
+    for (std::size_t i = 1; i + 1 < t.size(); ++i) {
+        if (t[i] != '.' || !cifra(t[i - 1]) || !cifra(t[i + 1])) continue;
+        std::size_t j = i + 1;
+        while (j < t.size() && cifra(t[j])) ++j;
+        std::string_view resto = t.substr(j);
+        if (resto.starts_with("\xC2\xA0")) resto.remove_prefix(2);
+        else if (resto.starts_with(' ')) resto.remove_prefix(1);
+        for (auto u : UNIDADES) {
+            if (!resto.starts_with(u)) continue;
+            // "%" ends itself; a word unit must end where its word does.
+            if (u != "%" && resto.size() > u.size() && letra(resto[u.size()])) continue;
+            r[i] = ',';
+            break;
+        }
+        i = j - 1;
+    }
+    return r;
+}
+
 }  // namespace lib

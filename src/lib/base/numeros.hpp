@@ -22,6 +22,12 @@ std::string con_decimales(double x, int decimales);
 // without a trailing ".0" ("0.25", "1000000", "-6.3"); zero is "0".
 std::string decimal_corto(double x);
 
+// A text for the streamer's eyes with a decimal comma in each figure that a
+// unit follows («-10.0 dB» → «-10,0 dB», «27.9 %», «1.5 Mbps»): the back
+// end writes its figures with a point, and a Spanish reader reads a comma
+// (as the window does). Versions, addresses and paths keep their points.
+std::string coma_decimal(std::string_view texto);
+
 // The whole text as the nearest double: an optional '-', digits with an
 // optional fraction and exponent (what std::from_chars reads: no spaces, no
 // '+', no comma). A value too small for a double is zero; too large, "inf",

@@ -94,6 +94,13 @@ namespace {
 
 double db_de(const Contestado& c, double si_no) { return leer::numero(leer::datos(c), "inputVolumeDb").value_or(si_no); }
 
+// A level read back on a source OBS keeps muted is a level nobody hears: the
+// receipt says so beside it. Said only when OBS read it back muted.
+std::string aun_silenciada(const Contestado& silencio) {
+    return leer::booleano(leer::datos(silencio), "inputMuted").value_or(false) ? ", pero sigue silenciada: no se oye"
+                                                                               : "";
+}
+
 // Steps 3 to 8 of the resolution: the inputs in OBS's order, those with sound flagged.
 ResultadoObs<std::string> elegir_del_mezclador(const std::vector<completo::EntradaListada>& entradas,
                                                const std::string& fuente) {
@@ -168,13 +175,13 @@ QCoro::Task<ResultadoRecibo> ajustar_volumen(Canal& canal, std::filesystem::path
     const nlohmann::json nombre = {{"inputName", *entrada}};
     std::vector<Pedido> lote_17 = {pedido("GetInputVolume", nombre),
                                   pedido("SetInputVolume", {{"inputName", *entrada}, {"inputVolumeDb", db}}),
-                                  pedido("GetInputVolume", nombre)};
+                                  pedido("GetInputVolume", nombre), pedido("GetInputMute", nombre)};
     auto r = co_await lote_hasta_fallo_por_pedido(canal, std::move(lote_17));
-    for (const auto& c : r)
-        if (!c.ok()) co_return lib::falla(c.error());
+    for (std::size_t i = 0; i < 3; ++i)
+        if (!r[i].ok()) co_return lib::falla(r[i].error());
     const double antes = db_de(r[0], 0);
     const double despues = db_de(r[2], antes);
-    co_return recibo("audio.ajustar_volumen", "Volumen de " + *entrada, nivel(antes), nivel(despues),
+    co_return recibo("audio.ajustar_volumen", "Volumen de " + *entrada, nivel(antes), nivel(despues) + aun_silenciada(r[3]),
                      std::round(despues * 10) == std::round(db * 10), respaldo->archivo, true, cuando);
 }
 
@@ -195,14 +202,14 @@ QCoro::Task<ResultadoRecibo> mover_volumen(Canal& canal, std::filesystem::path c
     const auto plan = paso_de_volumen(antes, paso);
     if (!plan.objetivo) co_return rechazo(plan.texto);
     std::vector<Pedido> lote = {pedido("SetInputVolume", {{"inputName", *entrada}, {"inputVolumeDb", *plan.objetivo}}),
-                                pedido("GetInputVolume", nombre)};
+                                pedido("GetInputVolume", nombre), pedido("GetInputMute", nombre)};
     auto r = co_await lote_hasta_fallo_por_pedido(canal, std::move(lote));
-    for (const auto& c : r)
-        if (!c.ok()) co_return lib::falla(c.error());
+    for (std::size_t i = 0; i < 2; ++i)
+        if (!r[i].ok()) co_return lib::falla(r[i].error());
     const double despues = db_de(r[1], antes);
     co_return recibo("audio.ajustar_volumen", (paso > 0 ? "Subo " : "Bajo ") + *entrada + " " + plan.texto,
-                     nivel(antes), nivel(despues), std::round(despues * 10) == std::round(*plan.objetivo * 10),
-                     respaldo->archivo, true, cuando);
+                     nivel(antes), nivel(despues) + aun_silenciada(r[2]),
+                     std::round(despues * 10) == std::round(*plan.objetivo * 10), respaldo->archivo, true, cuando);
 }
 
 QCoro::Task<ResultadoRecibo> silenciar_fuente(Canal& canal, std::filesystem::path carpeta, std::string fuente,

@@ -1,18 +1,29 @@
 #include "obs/acciones/restauracion.hpp"
 
+#include <algorithm>
+
 #include "lib/base/cuenta.hpp"
+#include "obs/respaldo/diferencias.hpp"
 
 namespace obs::acciones {
 
 namespace {
 
 // What a restore changed, in the list's own words: a few lines, then how
-// many more.
-std::string lo_que_cambio(const std::vector<std::string>& d) {
+// many more. A change of the scene on air is what viewers see first: it is
+// always named, first, never counted among the rest.
+std::string lo_que_cambio(const std::vector<std::string>& lista) {
     constexpr std::size_t kDichas = 3;
+    std::vector<std::string> d;
+    for (const auto& x : lista)
+        if (x.starts_with(obs::respaldo::kEscenaAlAire)) d.push_back(x);
+    const std::size_t al_aire = d.size();
+    for (const auto& x : lista)
+        if (!x.starts_with(obs::respaldo::kEscenaAlAire)) d.push_back(x);
+    const std::size_t dichas = std::max(kDichas, al_aire);
     std::string t;
-    for (std::size_t i = 0; i < d.size() && i < kDichas; ++i) t += (i ? "; " : "") + d[i];
-    if (d.size() > kDichas) t += " y " + lib::cuenta(d.size() - kDichas, "cosa más", "cosas más");
+    for (std::size_t i = 0; i < d.size() && i < dichas; ++i) t += (i ? "; " : "") + d[i];
+    if (d.size() > dichas) t += " y " + lib::cuenta(d.size() - dichas, "cosa más", "cosas más");
     return t;
 }
 

@@ -50,6 +50,15 @@ QCoro::Task<std::optional<std::string>> parametro(Canal& canal, const char* cate
 
 std::string tamano(std::uint64_t w, std::uint64_t h) { return std::to_string(w) + "×" + std::to_string(h); }
 
+// A stream or a recording goes to the server and the folder of the profile
+// OBS has on, which another plan or OBS's own menu may have switched: the
+// receipt names it as OBS read it just before the start, or says it could
+// not be read.
+std::string con_perfil(const ResultadoObs<std::string>& perfil) {
+    if (!perfil.ok() || perfil->empty()) return ", con el perfil que OBS tenga puesto (no pude leer cuál)";
+    return ", con el perfil «" + *perfil + "» de OBS";
+}
+
 }  // namespace
 
 bool es_palabra_detener(std::string_view escrita) {
@@ -163,10 +172,11 @@ QCoro::Task<ResultadoRecibo> iniciar_grabacion(Canal& canal, std::uint64_t cuand
     auto grabando = co_await estado_grabacion(canal);
     if (!grabando.ok()) co_return lib::falla(grabando.error());
     if (*grabando) co_return rechazo("Ya estás grabando");
+    auto perfil = co_await perfil_actual(canal);
     auto ahora = co_await mandar_y_mirar(canal, "StartRecord", "GetRecordStatus");
     if (!ahora.ok()) co_return lib::falla(ahora.error());
-    co_return recibo("obs.iniciar_grabacion", "Grabación", grabacion_texto(false), grabacion_texto(*ahora), *ahora, "",
-                     true, cuando);
+    co_return recibo("obs.iniciar_grabacion", "Grabación", grabacion_texto(false),
+                     grabacion_texto(*ahora) + con_perfil(perfil), *ahora, "", true, cuando);
 }
 
 QCoro::Task<ResultadoRecibo> detener_grabacion(Canal& canal, std::uint64_t cuando) {
@@ -184,9 +194,11 @@ QCoro::Task<ResultadoRecibo> iniciar_emision(Canal& canal, std::uint64_t cuando)
     auto vivo = co_await estado_emision(canal);
     if (!vivo.ok()) co_return lib::falla(vivo.error());
     if (*vivo) co_return rechazo("Ya estás emitiendo. Si querías empezar otra, hay que detener esta primero");
+    auto perfil = co_await perfil_actual(canal);
     auto ahora = co_await mandar_y_mirar(canal, "StartStream", "GetStreamStatus");
     if (!ahora.ok()) co_return lib::falla(ahora.error());
-    co_return recibo("obs.iniciar_emision", "Emisión", vivo_texto(false), vivo_texto(*ahora), *ahora, "", true, cuando);
+    co_return recibo("obs.iniciar_emision", "Emisión", vivo_texto(false), vivo_texto(*ahora) + con_perfil(perfil),
+                     *ahora, "", true, cuando);
 }
 
 QCoro::Task<ResultadoRecibo> detener_emision(Canal& canal, std::optional<std::string> confirmacion,

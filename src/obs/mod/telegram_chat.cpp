@@ -6,7 +6,9 @@
 
 #include "chat/decidir.hpp"
 #include "chat/ejecutar.hpp"
+#include "chat/perfil.hpp"
 #include "chat/informe_texto.hpp"
+#include "lib/base/numeros.hpp"
 #include "lib/base/unicode.hpp"
 #include "lib/base/utf8.hpp"
 #include "lib/pool.hpp"
@@ -74,7 +76,9 @@ QCoro::Task<std::string> por_si(std::shared_ptr<obs::EstadoObs> obs, std::shared
 QCoro::Task<std::string> por_pedido(std::shared_ptr<obs::EstadoObs> obs, std::shared_ptr<Pendiente> pendiente,
                                     std::string texto, const EntornoTelegram& e) {
     const chat::ContextoObs contexto = co_await chat::contexto_obs(obs, chat::sonido::queja(texto).has_value());
-    const chat::Eleccion eleccion = chat::decidir(texto, contexto, chat::anotador_del_sistema("telegram"));
+    chat::Eleccion eleccion = chat::decidir(texto, contexto, chat::anotador_del_sistema("telegram"));
+    // A start of the stream or a recording names the profile OBS has on.
+    co_await chat::con_perfil(&eleccion, obs);
     if (const auto* no = std::get_if<chat::Negativa>(&eleccion)) {
         std::string s = no->mensaje;
         if (!no->enCambio.empty()) {
@@ -152,8 +156,11 @@ QCoro::Task<std::string> atender_telegram(std::shared_ptr<obs::EstadoObs> obs,
         co_return std::string(textos_telegram::AYUDA);
     case Clase::Numero:
         co_return co_await por_numero(std::move(pendiente), n, entorno);
-    case Clase::Si:
-        co_return co_await por_si(std::move(obs), std::move(pendiente));
+    case Clase::Si: {
+        // Receipts and cards read as in the window: a decimal comma.
+        const std::string hecho = co_await por_si(std::move(obs), std::move(pendiente));
+        co_return lib::coma_decimal(hecho);
+    }
     case Clase::No: {
         auto g = co_await pendiente->cerrojo.tomar();
         pendiente->valor = std::monostate{};
@@ -162,7 +169,8 @@ QCoro::Task<std::string> atender_telegram(std::shared_ptr<obs::EstadoObs> obs,
     case Clase::Pedido:
         break;
     }
-    co_return co_await por_pedido(std::move(obs), std::move(pendiente), std::move(texto), entorno);
+    const std::string respuesta = co_await por_pedido(std::move(obs), std::move(pendiente), std::move(texto), entorno);
+    co_return lib::coma_decimal(respuesta);
 }
 
 }  // namespace obs::mod

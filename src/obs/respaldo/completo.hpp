@@ -125,7 +125,8 @@ Json transformacion_aplicable(const Json& transformacion);
 // The step of one request: ok without detail, or failed with the error's text.
 PasoRestauracion paso_de_resultado(std::string que, const Contestado& resultado);
 
-// The full restore in phases: (1) scenes, (2) inputs, (3) items, (4) layer
+// The full restore in phases: (1) scenes, (2) inputs (a renamed one gets its
+// recorded name back, a deleted one is made again), (3) items, (4) layer
 // order, (5) input settings, filters and audio.
 //
 // A snapshot file is only as trustworthy as the folder it was found in, so
@@ -180,6 +181,11 @@ private:
     };
 
     void leer_items(std::size_t escena, const Contestado& lista);
+    // Phase 2, first: a recorded input gone by its name whose source OBS
+    // still holds under another one (renombradas.hpp) gets its name back.
+    QCoro::Task<void> devolver_nombres(Canal& canal);
+    // A present name as OBS holds it after devolver_nombres.
+    const std::string& nombre_ahora(const std::string& nombre) const;
     bool hay_escena(const std::string& nombre) const { return escenas_.count(nombre) > 0; }
     bool hay_entrada(const std::string& nombre) const { return entradas_.count(nombre) > 0; }
     const respaldo::EntradaCompleta* entrada_del_respaldo(const std::string& nombre) const;
@@ -205,6 +211,8 @@ private:
     std::set<std::string> entradas_;
     std::set<std::string> entradas_al_inicio_;
     std::map<std::string, std::string> tipo_al_inicio_;  // input name → its kind in OBS
+    std::map<std::string, std::string> renombradas_;    // name OBS had → the recorded one it got back
+    std::vector<PasoRestauracion> nombres_pasos_;
     // The input kinds OBS offers; nothing when they could not be read.
     std::optional<std::set<std::string>> tipos_;
     // Phase 3, per recorded scene: the items OBS held, or the failed read.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "obs/reglas_ajustes.hpp"
+#include "obs/respaldo/renombradas.hpp"
 
 namespace obs::completo {
 
@@ -143,6 +144,11 @@ void RestauracionCompleta::leer(std::span<const Contestado> r) {
     for (std::size_t g = 0; g < completo_.grupos.size(); ++g) lista_grupos_.push_back(r[k++]);
 }
 
+const std::string& RestauracionCompleta::nombre_ahora(const std::string& nombre) const {
+    auto it = renombradas_.find(nombre);
+    return it == renombradas_.end() ? nombre : it->second;
+}
+
 void RestauracionCompleta::leer_items(std::size_t s, const Contestado& lista) {
     presentes_inicio_[s].clear();
     fallo_items_[s].reset();
@@ -150,10 +156,64 @@ void RestauracionCompleta::leer_items(std::size_t s, const Contestado& lista) {
         fallo_items_[s] = paso_de_resultado(entre("Leer los elementos de ", completo_.escenas[s].nombre), lista);
         return;
     }
+    // Read before a source got its name back: its items show it by the new one.
     for (const Json& it : leer::lista(lista.valor(), "sceneItems")) {
         auto f = leer::texto(it, "sourceName");
         auto id = leer::entero(it, "sceneItemId");
-        if (f && id) presentes_inicio_[s].emplace_back(*f, *id);
+        if (f && id) presentes_inicio_[s].emplace_back(nombre_ahora(*f), *id);
+    }
+}
+
+QCoro::Task<void> RestauracionCompleta::devolver_nombres(Canal& canal) {
+    renombradas_.clear();
+    nombres_pasos_.clear();
+    if (fallo_entradas_) co_return;
+    // Only sources the snapshot does not know by name, of a kind one of the
+    // gone ones has, are read: nothing at all when no recorded input is gone.
+    std::set<std::string> tipos;
+    for (const auto* e : respaldo::por_recrear(completo_, entradas_)) tipos.insert(e->tipo);
+    if (tipos.empty()) co_return;
+    std::vector<std::string> candidatas;
+    for (const auto& n : entradas_al_inicio_)
+        if (!entrada_del_respaldo(n) && tipos.count(tipo_al_inicio_[n])) candidatas.push_back(n);
+    if (candidatas.empty()) co_return;
+    std::vector<Pedido> lectura;
+    for (const auto& n : candidatas) lectura.push_back(pedido("GetInputSettings", {{"inputName", n}}));
+    auto r = co_await lote_por_pedido(canal, marcados(std::move(lectura)));
+    std::vector<respaldo::Presente> leidas;
+    for (std::size_t i = 0; i < candidatas.size(); ++i) {
+        if (!r[i].ok()) continue;
+        const Json& d = leer::datos(r[i]);
+        Json ajustes = Json::object();
+        if (d.is_object())
+            if (auto it = d.find("inputSettings"); it != d.end() && it->is_object()) ajustes = *it;
+        leidas.push_back({candidatas[i], tipo_al_inicio_[candidatas[i]], std::move(ajustes)});
+    }
+    const auto reconocidas = respaldo::reconocer(completo_, entradas_, leidas);
+    if (reconocidas.renombres.empty()) co_return;
+    // Each rename with its filter list read right after it, under the name
+    // it gets back.
+    std::vector<Pedido> p;
+    for (const auto& [actual, antiguo] : reconocidas.renombres) {
+        p.push_back(pedido("SetInputName", {{"inputName", actual}, {"newInputName", antiguo}}));
+        p.push_back(pedido("GetSourceFilterList", {{"sourceName", antiguo}}));
+    }
+    auto hechos = co_await lote_por_pedido(canal, marcados(std::move(p)));
+    std::size_t k = 0;
+    for (const auto& [actual, antiguo] : reconocidas.renombres) {
+        const Contestado& nombre = hechos[k++];
+        const Contestado& filtros = hechos[k++];
+        nombres_pasos_.push_back(paso_de_resultado("Devolver a «" + actual + "» su nombre «" + antiguo + "»", nombre));
+        // Refused (the old name taken meanwhile): the source stays as it is,
+        // and the old one is made again as if it had been deleted.
+        if (!nombre.ok()) continue;
+        renombradas_[actual] = antiguo;
+        for (auto* s : {&entradas_, &entradas_al_inicio_}) {
+            s->erase(actual);
+            s->insert(antiguo);
+        }
+        tipo_al_inicio_[antiguo] = tipo_al_inicio_[actual];
+        filtros_.insert_or_assign(antiguo, filtros);
     }
 }
 
@@ -210,6 +270,8 @@ QCoro::Task<void> RestauracionCompleta::crear(Canal& canal) {
         }
         for (const auto& n : creadas) escenas_.insert(n);
     }
+
+    co_await devolver_nombres(canal);
 
     // Phase 3: the items each scene holds now, then one decision per
     // recorded element.
@@ -327,6 +389,7 @@ std::vector<Pedido> RestauracionCompleta::ajustes() {
     }
     for (const auto& [_, paso] : escenas_creadas_pasos_) hecho(paso);
     if (fallo_entradas_) hecho(*fallo_entradas_);
+    for (const auto& paso : nombres_pasos_) hecho(paso);
 
     // A recorded item's transform, visibility and lock, set on the item `id`
     // of `donde` (a scene, or the group it lives in).
@@ -382,7 +445,7 @@ std::vector<Pedido> RestauracionCompleta::ajustes() {
         for (const Json& it : leer::lista(lista.valor(), "sceneItems")) {
             auto f = leer::texto(it, "sourceName");
             auto id = leer::entero(it, "sceneItemId");
-            if (f && id) presentes[*f].push_back(*id);
+            if (f && id) presentes[nombre_ahora(*f)].push_back(*id);
         }
         std::map<std::string, std::size_t> vistos;
         for (const Elemento& el : grupo.elementos) {

@@ -4,8 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <set>
 
 #include "obs/respaldo/completo.hpp"
+#include "obs/respaldo/renombradas.hpp"
 
 namespace obs::respaldo {
 
@@ -110,16 +112,47 @@ void entradas(const Completo& ahora, const EntradaCompleta& objetivo, std::vecto
     }
 }
 
-void completos(const Completo& ahora, const Completo& objetivo, std::vector<std::string>& d) {
+// «A», «A» y «B», «A», «B» y «C».
+std::string lista(const std::vector<std::string>& nombres) {
+    std::string t;
+    for (std::size_t i = 0; i < nombres.size(); ++i)
+        t += (i == 0 ? "" : i + 1 == nombres.size() ? " y " : ", ") + entre(nombres[i]);
+    return t;
+}
+
+void completos(const Completo& presente, const Completo& objetivo, std::vector<std::string>& d) {
     for (const auto& e : objetivo.escenas)
-        if (!es_escena(ahora, e.nombre)) d.push_back("Vuelve la escena " + entre(e.nombre));
+        if (!es_escena(presente, e.nombre)) d.push_back("Vuelve la escena " + entre(e.nombre));
+    // A source renamed since is known by what it is and gets its name back
+    // (the restore does the same: renombradas.hpp); the rest is compared with
+    // OBS as it will be once it has.
+    std::set<std::string> nombres;
+    std::vector<Presente> leidas;
+    for (const auto& e : presente.entradas) {
+        nombres.insert(e.nombre);
+        leidas.push_back({e.nombre, e.tipo, e.ajustes});
+    }
+    const Reconocidas reconocidas = reconocer(objetivo, nombres, leidas);
+    for (const auto& [actual, antiguo] : reconocidas.renombres)
+        d.push_back(entre(actual) + std::string(kVuelveALlamarse) + entre(antiguo));
+    const Completo ahora = con_nombres(presente, reconocidas.renombres);
     // A deleted input comes back only where a recorded item shows it.
     for (const auto& e : objetivo.entradas) {
         if (entrada(ahora, e.nombre)) continue;
         const bool usada = std::any_of(objetivo.escenas.begin(), objetivo.escenas.end(), [&](const EscenaCompleta& s) {
             return std::any_of(s.elementos.begin(), s.elementos.end(), [&](const Elemento& x) { return x.fuente == e.nombre; });
         });
-        if (usada) d.push_back("Vuelve la fuente " + entre(e.nombre));
+        if (!usada) continue;
+        // Alike to more than one source of OBS's, or they to more than one of
+        // the snapshot's: which one it was cannot be told, and it comes back
+        // as one more.
+        const auto copia = reconocidas.copias.find(e.nombre);
+        if (copia == reconocidas.copias.end()) {
+            d.push_back("Vuelve la fuente " + entre(e.nombre));
+        } else {
+            d.push_back("Vuelve la fuente " + entre(e.nombre) + std::string(kCopiaMas) + lista(copia->second) +
+                        (copia->second.size() == 1 ? ", que muestra lo mismo" : ", que muestran lo mismo"));
+        }
     }
     for (const auto& e : objetivo.escenas)
         if (const EscenaCompleta* p = escena(ahora, e.nombre)) elementos(*p, e, d);
@@ -186,7 +219,7 @@ std::vector<std::string> diferencias(const Instantanea& ahora, const Instantanea
     if (br_o && br_a != br_o)
         d.push_back(br_a ? cambio("Bitrate", *br_a + " kbps", *br_o + " kbps") : "Bitrate a " + *br_o + " kbps");
     if (!objetivo.escenaActual.empty() && objetivo.escenaActual != ahora.escenaActual)
-        d.push_back(cambio("Escena al aire", entre(ahora.escenaActual), entre(objetivo.escenaActual)));
+        d.push_back(std::string(kEscenaAlAire) + entre(ahora.escenaActual) + " → " + entre(objetivo.escenaActual));
     return d;
 }
 

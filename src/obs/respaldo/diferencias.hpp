@@ -5,6 +5,7 @@
 // tell the streamer what moved; this list can, in their words.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "obs/respaldo/instantanea.hpp"
@@ -17,6 +18,9 @@ namespace obs::respaldo {
 // scene on air. Only what a restore puts back is compared: what OBS holds and
 // the snapshot does not stays as it is and is not listed.
 std::vector<std::string> diferencias(const Instantanea& ahora, const Instantanea& objetivo);
+
+// How the line of the scene on air starts ("Escena al aire: «A» → «B»").
+inline constexpr std::string_view kEscenaAlAire = "Escena al aire: ";
 
 // A fader level as the lists say it: one decimal with a point whatever the
 // locale ("-8.0 dB"), and "en silencio total" below -99 dB.

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "chat/comandos.hpp"
+#include "chat/deshacer.hpp"
 #include "chat/ejecutar.hpp"
 #include "lib/despacho.hpp"
 #include "obs/acciones/historial.hpp"
@@ -282,6 +283,23 @@ TEST_F(Ejecutar, UnHistorialQueNoSePuedeEscribirNoCambiaLaRespuesta) {
     ASSERT_EQ(r["tipo"], "hecho") << r;
     EXPECT_EQ(r["recibo"]["accion"], "obs.cambiar_escena");
     EXPECT_FALSE(r["recibo"]["respaldo"].get<std::string>().empty());
+}
+
+// An undo is told to later undos by its history line: one that could not be
+// written is said on the undo's receipt, the undo itself done.
+TEST_F(Ejecutar, UnDeshacerQueNoQuedaEnElHistorialLoDiceEnSuRecibo) {
+    ObsFalso f({.estricto = false});
+    una_coleccion(f);
+    conectar(f);
+    auto r = ejecutar("obs.cambiar_escena", {{"escena", "B"}});
+    ASSERT_EQ(r["tipo"], "hecho") << r;
+    const auto historial = obs::acciones::historial::archivo(carpeta());
+    std::filesystem::remove(historial);
+    std::filesystem::create_directories(historial);
+    auto d = llamar("david_deshacer", {{"archivo", r["recibo"]["respaldo"]}, {"titulo", "Escena al aire"}});
+    ASSERT_EQ(d["tipo"], "hecho") << d;
+    EXPECT_EQ(d["recibo"]["despues"], "Escena al aire: «B» → «A»" + std::string(chat::textos::SIN_HISTORIAL));
+    EXPECT_EQ(d["recibo"]["verificado"], true) << "what OBS read back still holds";
 }
 
 TEST_F(Ejecutar, LaAlertaDePruebaDejaSuReciboYNuncaSaleEnDirecto) {

@@ -104,6 +104,16 @@ TEST_F(ConversacionTelegram, NumerosDeUnaListaYPalabrasSinNadaPendiente) {
     EXPECT_TRUE(instalados.size() == 2);
 }
 
+// A start of a recording proposed from Telegram says which profile it goes
+// out with; OBS not read, it says that instead of naming none.
+TEST_F(ConversacionTelegram, GrabarDiceConQuePerfil) {
+    const std::string r = decir("empieza a grabar");
+    EXPECT_NE(r.find("No pude leer qué perfil tiene OBS puesto: graba con el que tenga, en su carpeta."),
+              std::string::npos)
+        << r;
+    (void)decir("no");
+}
+
 TEST(TelegramConversacion, PlegadoDeLasRespuestas) {
     struct Caso {
         const char* texto;

@@ -181,6 +181,18 @@ TEST(EntradasHostiles, PerfilYLuegoEmitirPideLaPalabra) {
               "Cambiar OBS al perfil «Modo Torneo»: con él cambian el servidor al que se emite (y su clave) y la "
               "carpeta donde se graba");
     EXPECT_EQ(std::get<accion::Obs>(r->pasos[0].accion.que).datos["profileName"], "Modo Torneo");
+    // Every start names the profile it goes out with: the one this plan
+    // switches to, or the one OBS has on (read for the turn), or says it
+    // was not read.
+    EXPECT_EQ(r->pasos[1].que, "Emitir, con el perfil «Modo Torneo» al que cambia este plan");
+    Contexto con_perfil = contexto();
+    con_perfil.perfil = "Sin título";
+    auto solo = validar_plan("Plan", {obs_paso("StartRecord", Json::object(), "Grabar")}, con_perfil);
+    ASSERT_TRUE(solo.ok()) << solo.error();
+    EXPECT_EQ(solo->pasos[0].que, "Grabar, con el perfil «Sin título» de OBS");
+    auto ciegas = validar_plan("Plan", {obs_paso("StartStream", Json::object(), "Emitir")}, contexto());
+    ASSERT_TRUE(ciegas.ok()) << ciegas.error();
+    EXPECT_EQ(ciegas->pasos[0].que, "Emitir, con el perfil que OBS tenga puesto entonces");
 
     struct Caso {
         const char* que;

@@ -65,6 +65,20 @@ TEST(Numeros, LeidosConPunto) {
     EXPECT_TRUE(std::signbit(*lib::leer_decimal("-1.5e-400")));
 }
 
+// Figures the streamer reads carry the comma the window writes; only a
+// figure that a unit follows changes.
+TEST(Numeros, ComaDecimalEnLoQueLeeElStreamer) {
+    const std::pair<const char*, const char*> casos[] = {
+        {"Volumen de «Micro»: -20.0 dB → -8.0 dB", "Volumen de «Micro»: -20,0 dB → -8,0 dB"},
+        {"Ya está a 0.0 dB, lo más alto", "Ya está a 0,0 dB, lo más alto"},
+        {"se pierde el 27.9 % y 1.5\u00a0%", "se pierde el 27,9 % y 1,5\u00a0%"},
+        {"a 2.5 Mbps, 59.94 fps en 1.5 s", "a 2,5 Mbps, 59,94 fps en 1,5 s"},
+        {"OBS 29.0.2 en 192.168.1.10, foto.png, v1.5.dBx, 1.5 segundos", "OBS 29.0.2 en 192.168.1.10, foto.png, v1.5.dBx, 1.5 segundos"},
+        {"3.dB .5 dB 7. dB", "3.dB .5 dB 7. dB"},
+    };
+    for (const auto& [antes, despues] : casos) EXPECT_EQ(lib::coma_decimal(antes), despues) << antes;
+}
+
 }  // namespace
 
 }  // namespace unidad_lib_base_numeros_test

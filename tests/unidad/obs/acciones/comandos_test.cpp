@@ -423,6 +423,10 @@ TEST(ReciboRestauracion, LoQueCambioONadaSiYaEstabaAsi) {
     const auto varias = obs::acciones::recibo_restauracion("x", r, 5);
     EXPECT_EQ(varias.despues, "a; b; c y 2 cosas más (1 paso falló)");
     EXPECT_FALSE(varias.verificado);
+    // The scene on air is never one of the «cosas más»: it is named first.
+    r.diferencias = {"a", "b", "c", "d", "Escena al aire: «Entrevista» → «Directo Principal»"};
+    EXPECT_EQ(obs::acciones::recibo_restauracion("x", r, 5).despues,
+              "Escena al aire: «Entrevista» → «Directo Principal»; a; b y 2 cosas más (1 paso falló)");
     // Without the snapshot of the present nothing was compared: the counts.
     r.pasos.resize(1);
     r.diferencias.clear();

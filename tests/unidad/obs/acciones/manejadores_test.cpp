@@ -337,7 +337,7 @@ TEST_F(Manejadores, CamaraVirtualYGrabacion) {
     // A recording records: it is never «al aire».
     auto g = correr(iniciar_grabacion(obs, 2));
     ASSERT_TRUE(g.ok());
-    EXPECT_EQ(g->antes + " → " + g->despues, "parada → grabando");
+    EXPECT_EQ(g->antes + " → " + g->despues, "parada → grabando, con el perfil «Sin título» de OBS");
     EXPECT_EQ(texto(correr(iniciar_grabacion(obs, 2))), "Ya estás grabando");
     auto d = correr(detener_grabacion(obs, 3));
     ASSERT_TRUE(d.ok());
@@ -352,14 +352,16 @@ TEST_F(Manejadores, EmisionYGrabacionEsperanElEventoDeOBS) {
     obs.salida_tarda = true;
     auto e = correr(iniciar_emision(obs, 1));
     ASSERT_TRUE(e.ok()) << texto(e);
-    EXPECT_EQ(*e, (Recibo{"obs.iniciar_emision", "Emisión", "parada", "al aire", true, "", true, 1}));
+    // Every start names the profile OBS has on, read just before it.
+    EXPECT_EQ(*e, (Recibo{"obs.iniciar_emision", "Emisión", "parada", "al aire, con el perfil «Sin título» de OBS",
+                          true, "", true, 1}));
     auto p = correr(detener_emision(obs, std::string("terminar"), 2));
     ASSERT_TRUE(p.ok()) << texto(p);
     EXPECT_EQ(p->despues, "parada");
     EXPECT_TRUE(p->verificado);
     auto g = correr(iniciar_grabacion(obs, 3));
     ASSERT_TRUE(g.ok()) << texto(g);
-    EXPECT_EQ(g->despues, "grabando");
+    EXPECT_EQ(g->despues, "grabando, con el perfil «Sin título» de OBS");
     auto d = correr(detener_grabacion(obs, 4));
     ASSERT_TRUE(d.ok()) << texto(d);
     EXPECT_TRUE(d->verificado);
@@ -384,8 +386,25 @@ TEST_F(Manejadores, EmisionYGrabacionEsperanElEventoDeOBS) {
     obs.salida_muda = true;
     auto muda = correr(iniciar_emision(obs, 7));
     ASSERT_TRUE(muda.ok()) << texto(muda);
-    EXPECT_EQ(muda->despues, "parada");
+    EXPECT_EQ(muda->despues, "parada, con el perfil «Sin título» de OBS");
     EXPECT_FALSE(muda->verificado);
+
+    // Switched since (by a plan or by hand): the receipt names the new one;
+    // unread, it says so instead of naming none.
+    obs.salida_muda = false;
+    obs.perfil_actual = "Torneo";
+    auto otro = correr(iniciar_emision(obs, 9));
+    ASSERT_TRUE(otro.ok()) << texto(otro);
+    EXPECT_EQ(otro->despues, "al aire, con el perfil «Torneo» de OBS");
+    ASSERT_TRUE(correr(detener_emision(obs, std::string("terminar"), 10)).ok());
+    obs.rechazar = [](const obs::Pedido& p) -> std::optional<std::string> {
+        if (p.tipo == "GetProfileList") return "no";
+        return std::nullopt;
+    };
+    auto ciego = correr(iniciar_grabacion(obs, 11));
+    ASSERT_TRUE(ciego.ok()) << texto(ciego);
+    EXPECT_EQ(ciego->despues.rfind("grabando, con el perfil que OBS tenga puesto (no pude leer cuál)", 0), 0u)
+        << ciego->despues;
 }
 
 TEST_F(Manejadores, CambiarSalida) {
@@ -475,6 +494,14 @@ TEST_F(Manejadores, FuenteDelMezclador) {
     obs.recibidos.clear();
     EXPECT_EQ(texto(correr(silenciar_fuente(obs, dir, "Micro", true, 6))), "«Micro» ya está silenciada");
     EXPECT_EQ(obs.cuantos("SetInputMute"), 0);
+
+    // A level set on a muted source is read back with its mute, and said.
+    for (auto [r, nivel] : {std::pair{correr(ajustar_volumen(obs, dir, "Micro", -3, 7)), "-3.0 dB"},
+                            std::pair{correr(mover_volumen(obs, dir, "Micro", 1, 8)), "-2.0 dB"}}) {
+        ASSERT_TRUE(r.ok()) << texto(r);
+        EXPECT_EQ(r->despues, std::string(nivel) + ", pero sigue silenciada: no se oye");
+        EXPECT_TRUE(r->verificado);
+    }
 }
 
 // A raise or a lower without a figure: a step from the level OBS reads now,
@@ -547,7 +574,8 @@ TEST_F(Manejadores, LasBusquedasSalenDelRespaldoRecienTomado) {
         {"escena", [&] { return correr(cambiar_escena(obs, dir, "Charla", 2)); }, 2},
         {"ver en la escena al aire", [&] { return correr(ver_fuente(obs, dir, std::nullopt, "Logo", false, 3)); }, 3},
         {"mover", [&] { return correr(mover_fuente(obs, dir, "Juego", "Logo", 7, 8, 4)); }, 3},
-        {"volumen por palabra", [&] { return correr(ajustar_volumen(obs, dir, "micro", -20, 5)); }, 3},
+        // Its read-back is the level and the mute, which the receipt names.
+        {"volumen por palabra", [&] { return correr(ajustar_volumen(obs, dir, "micro", -20, 5)); }, 4},
     };
     for (const auto& c : casos) {
         obs.recibidos.clear();

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "obs/respaldo/completo.hpp"
+#include "obs/respaldo/diferencias.hpp"
 #include "obs/respaldo/captura.hpp"
 #include "obs/respaldo/instantanea.hpp"
 #include "obs/respaldo/restaurar.hpp"
@@ -678,5 +682,125 @@ TEST_F(RestaurarConPrevio, SoloConSuFirmaVuelveLoQueUnPlanNoEscribe) {
 }
 
 }  // namespace
+
+
+namespace {
+
+// The collection with a song playing in both scenes, renamed in OBS after the
+// snapshot (the streamer's own rename: the snapshot knows the old name only).
+void con_musica(ObsEnMemoria& obs) {
+    prueba::coleccion_basica(obs);
+    obs.entradas.push_back({"🎵 Música", "ffmpeg_source", {{"local_file", "/musica/lofi.mp3"}, {"looping", true}}});
+    obs.escena("Juego")->items.push_back({7, "🎵 Música", true, false, Json::object()});
+    obs.escena("Charla")->items.push_back({8, "🎵 Música", true, false, Json::object()});
+}
+
+void renombrar(ObsEnMemoria& obs, const std::string& de, const std::string& a) {
+    ASSERT_TRUE(correr(obs.una(pedido("SetInputName", {{"inputName", de}, {"newInputName", a}}))).ok());
+}
+
+std::vector<std::string> con(const ObsEnMemoria& obs, const std::string& tipo) {
+    std::vector<std::string> n;
+    for (const auto& e : obs.entradas)
+        if (e.tipo == tipo) n.push_back(e.nombre);
+    return n;
+}
+
+}  // namespace
+
+// Putting back a snapshot from before a rename gives the source its old name
+// back (one song, in both scenes, at its old volume) instead of a second copy
+// of it beside the renamed one; the undo of the restore renames it again.
+TEST_F(RestaurarConPrevio, UnaFuenteRenombradaRecuperaSuNombreSinCopia) {
+    ObsEnMemoria obs;
+    con_musica(obs);
+    obs.entrada("🎵 Música")->volumen_db = -20;
+    const Instantanea i = capturada(obs);
+    obs.entrada("🎵 Música")->volumen_db = -8;
+    renombrar(obs, "🎵 Música", "Música Lofi");
+
+    auto r = correr(restaurar(i, obs, dir));
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->fallidos, 0u);
+    ASSERT_NE(paso(*r, "Devolver a «Música Lofi» su nombre «🎵 Música»"), nullptr);
+    EXPECT_EQ(r->diferencias, (std::vector<std::string>{"«Música Lofi» vuelve a llamarse «🎵 Música»",
+                                                        "Volumen de «🎵 Música»: -8.0 dB → -20.0 dB"}));
+    EXPECT_EQ(con(obs, "ffmpeg_source"), std::vector<std::string>{"🎵 Música"});
+    for (const char* e : {"Juego", "Charla"}) {
+        const auto& items = obs.escena(e)->items;
+        EXPECT_EQ(std::count_if(items.begin(), items.end(), [](const auto& x) { return x.fuente == "🎵 Música"; }), 1) << e;
+    }
+    EXPECT_EQ(obs.entrada("🎵 Música")->volumen_db, -20);
+    for (const auto& p : obs.recibidos) EXPECT_NE(p.tipo, "CreateInput");
+
+    // Its undo is the snapshot of the present: the rename comes back too.
+    auto previo = leer_instantanea(dir / r->respaldoPrevio);
+    ASSERT_TRUE(previo.ok()) << previo.error();
+    auto vuelta = correr(restaurar(*previo, obs, dir));
+    ASSERT_TRUE(vuelta.ok());
+    EXPECT_EQ(con(obs, "ffmpeg_source"), std::vector<std::string>{"Música Lofi"});
+    EXPECT_EQ(obs.entrada("Música Lofi")->volumen_db, -8);
+}
+
+// Only a source that is recognisably the same one gets its old name back;
+// otherwise the old one is made again, and the list says when that makes a
+// second copy of a source OBS has.
+TEST(RespaldoRestaurar, SoloLaMismaFuenteRecuperaSuNombre) {
+    struct Caso {
+        const char* nombre;
+        std::function<void(ObsEnMemoria&)> tras;
+        std::string linea;
+        std::vector<std::string> musicas;  // the media sources after the restore
+    };
+    const std::vector<Caso> casos = {
+        {"another file: another source",
+         [](ObsEnMemoria& o) {
+             renombrar(o, "🎵 Música", "Música Lofi");
+             o.entrada("Música Lofi")->ajustes["local_file"] = "/musica/otra.mp3";
+         },
+         "Vuelve la fuente «🎵 Música»", {"Música Lofi", "🎵 Música"}},
+        {"two alike: which one cannot be told",
+         [](ObsEnMemoria& o) {
+             renombrar(o, "🎵 Música", "Música Lofi");
+             o.entradas.push_back({"Otra Lofi", "ffmpeg_source", o.entrada("Música Lofi")->ajustes});
+         },
+         "Vuelve la fuente «🎵 Música» como una copia más, aparte de «Música Lofi» y «Otra Lofi», que muestran lo mismo",
+         {"Música Lofi", "Otra Lofi", "🎵 Música"}},
+        {"deleted, and a source the snapshot knows is alike: never taken",
+         [](ObsEnMemoria& o) {
+             o.entradas.push_back({"Fondo 2", "ffmpeg_source", o.entrada("🎵 Música")->ajustes});
+         },
+         "", {"🎵 Música", "Fondo 2"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ObsEnMemoria obs;
+        con_musica(obs);
+        if (std::string(c.nombre).starts_with("deleted")) {
+            // «Fondo 2» is in the snapshot; «🎵 Música» is deleted after it.
+            c.tras(obs);
+            const Instantanea i = capturada(obs);
+            std::erase_if(obs.entradas, [](const auto& e) { return e.nombre == "🎵 Música"; });
+            for (auto& e : obs.escenas) std::erase_if(e.items, [](const auto& x) { return x.fuente == "🎵 Música"; });
+            auto ahora = capturada(obs);
+            const auto d = diferencias(ahora, i);
+            EXPECT_NE(std::find(d.begin(), d.end(), "Vuelve la fuente «🎵 Música»"), d.end());
+            ASSERT_TRUE(correr(aplicar(i, obs)).ok());
+        } else {
+            const Instantanea i = capturada(obs);
+            c.tras(obs);
+            auto ahora = capturada(obs);
+            const auto d = diferencias(ahora, i);
+            EXPECT_NE(std::find(d.begin(), d.end(), c.linea), d.end()) << testing::PrintToString(d);
+            ASSERT_TRUE(correr(aplicar(i, obs)).ok());
+        }
+        auto musicas = con(obs, "ffmpeg_source");
+        auto esperadas = c.musicas;
+        std::sort(musicas.begin(), musicas.end());
+        std::sort(esperadas.begin(), esperadas.end());
+        EXPECT_EQ(musicas, esperadas);
+        for (const auto& p : obs.recibidos) EXPECT_NE(p.tipo, "SetInputName");
+    }
+}
 
 }  // namespace unidad_obs_respaldo_restaurar_test
