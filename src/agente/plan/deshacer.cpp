@@ -413,6 +413,18 @@ QCoro::Task<bool> devolver_en_vuelo(obs::EstadoObs* estado, const Diario& d, std
     co_return todo;
 }
 
+// The snapshot put back, read again from OBS: a failed step of the answer
+// when OBS does not show all of it (or cannot be read), an ok one otherwise.
+QCoro::Task<PasoRestauracion> leer_lo_devuelto(obs::ClienteObs& cliente, obs::respaldo::Instantanea objetivo) {
+    constexpr std::string_view QUE = "Comprobar en OBS lo devuelto";
+    auto canal = obs::canal_de(cliente);
+    auto ahora = co_await obs::respaldo::capturar(*canal, obs::respaldo::ahora_unix());
+    if (!ahora.ok()) co_return PasoRestauracion{std::string(QUE), false, std::string("no pude leer OBS")};
+    const auto falta = obs::respaldo::diferencias(*ahora, objetivo);
+    if (!falta.empty()) co_return PasoRestauracion{std::string(QUE), false, "todavía falta: " + falta.front()};
+    co_return PasoRestauracion{std::string(QUE), true, std::nullopt};
+}
+
 }  // namespace
 
 bool nombre_de_plan_valido(std::string_view a) {
@@ -609,12 +621,18 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> deshacer_plan(
             if (!conexion->has_value()) {
                 pasos.push_back({"Devolver lo borrado", false, std::string("OBS no está conectado")});
             } else {
+                const obs::respaldo::Instantanea objetivo = *foto;
                 auto r = co_await obs::respaldo::restaurar(std::move(foto).valor(), **conexion);
                 if (r.ok()) {
                     pasos.insert(pasos.end(), r->pasos.begin(), r->pasos.end());
-                    // Back once OBS answered every step of it: then, and only
-                    // then, what waited for it is done.
-                    marca.respaldo = r->fallidos == 0;
+                    // Back once OBS took every step of it and, read again,
+                    // shows what the snapshot holds: then, and only then,
+                    // what waited for it is done.
+                    if (r->fallidos == 0) {
+                        auto visto = co_await leer_lo_devuelto(**conexion, objetivo);
+                        marca.respaldo = visto.ok;
+                        if (!visto.ok) pasos.push_back(std::move(visto));
+                    }
                     if (marca.respaldo) {
                         marca.hechas.insert(marca.hechas.end(), con_foto.begin(), con_foto.end());
                         marca.vuelo = marca.vuelo || vuelo_foto;
