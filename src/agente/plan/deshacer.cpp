@@ -3,6 +3,7 @@
 #include <QCoroFuture>
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -223,6 +224,31 @@ std::optional<obs::Pedido> lectura_de_existencia(const PeticionGuardada& vuelta)
 QCoro::Task<std::optional<bool>> ya_en_obs(obs::Canal& canal, const PeticionGuardada& g, bool& leido) {
     leido = true;
     const auto& [tipo, d] = g;
+    // An output started, stopped, paused or resumed: its status says it.
+    struct Salida {
+        std::string_view peticion, lectura, clave;
+        bool queda;
+    };
+    static constexpr std::array<Salida, 8> SALIDAS = {{
+        {"StartRecord", "GetRecordStatus", "outputActive", true},
+        {"StopRecord", "GetRecordStatus", "outputActive", false},
+        {"PauseRecord", "GetRecordStatus", "outputPaused", true},
+        {"ResumeRecord", "GetRecordStatus", "outputPaused", false},
+        {"StartReplayBuffer", "GetReplayBufferStatus", "outputActive", true},
+        {"StopReplayBuffer", "GetReplayBufferStatus", "outputActive", false},
+        {"StartVirtualCam", "GetVirtualCamStatus", "outputActive", true},
+        {"StopVirtualCam", "GetVirtualCamStatus", "outputActive", false},
+    }};
+    for (const Salida& s : SALIDAS) {
+        if (tipo != s.peticion) continue;
+        auto r = co_await canal.una(obs::pedido(std::string(s.lectura)));
+        const nlohmann::json* v = r.ok() && r->is_object() && r->contains(s.clave) ? &(*r)[std::string(s.clave)] : nullptr;
+        if (!v || !v->is_boolean()) {
+            leido = false;
+            co_return std::nullopt;
+        }
+        co_return v->get<bool>() == s.queda;
+    }
     const bool crea = tipo == "CreateSourceFilter";
     std::optional<obs::Pedido> lectura =
         crea ? std::optional<obs::Pedido>(obs::pedido(

@@ -515,6 +515,23 @@ TEST_F(DeshacerPlan, LaPeticionQueIbaDeCaminoSeMiraEnObsAntesDeRepetirla) {
         EXPECT_EQ(deshacer(a, std::string("terminar")).error(), textos::YA_DESHECHO);
     }
     {
+        // An output the undo stops: its status tells.
+        prueba::ObsFalso f;
+        f.responder("GetRecordStatus", Json{{"outputActive", false}, {"outputPaused", false}});
+        conectar(f);
+        const std::string a =
+            guardar({paso_obs("StartRecord", Json::object())},
+                    {entrada("Grabar", Inverso{Inverso::Tipo::peticiones, {{"StopRecord", Json::object()}}})}, std::nullopt,
+                    "47");
+        ASSERT_TRUE(lib::escribir_archivo_atomico(marca_deshecho(dir, a), en_vuelo).ok());
+        auto r = deshacer(a, std::string("terminar"));
+        ASSERT_TRUE(r.ok()) << r.error();
+        ASSERT_EQ(r->pasos.size(), 1u);
+        EXPECT_EQ(r->pasos[0].detalle, std::optional<std::string>("ya estaba devuelto en OBS"));
+        auto pedidas = f.tipos_pedidos();
+        EXPECT_EQ(std::count(pedidas.begin(), pedidas.end(), "StopRecord"), 0);
+    }
+    {
         prueba::ObsFalso f;
         f.responder("GetInputSettings", Json{{"inputKind", "color_source_v3"}, {"inputSettings", Json::object()}});
         f.responder("RemoveInput", Json::object());
