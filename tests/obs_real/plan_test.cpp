@@ -380,6 +380,14 @@ TEST_F(PlanReal, FotogramasFueraDeRangoNoLleganAObs) {
     ASSERT_EQ(r["entradas"].size(), 1u) << r.dump(1);
     EXPECT_TRUE(r["entradas"][0]["detalle"].get<std::string>().starts_with("no lo mando: el numerador")) << r.dump(1);
     EXPECT_EQ(d.exigir("GetVideoSettings"), video);
+    // Its line says nothing went out, and offers no undo.
+    obs::acciones::registrar(tabla, estados);
+    const Json linea = lineas([](const Json& e) { return e.value("accion", "") == "david.plan"; });
+    ASSERT_EQ(linea.size(), 1u);
+    EXPECT_TRUE(linea[0]["despues"].get<std::string>().starts_with("0 de 1 hecho; no mandé nada a OBS: el numerador"))
+        << linea[0].dump(1);
+    EXPECT_EQ(linea[0]["respaldo"], "");
+    EXPECT_EQ(linea[0]["reversible"], false);
 }
 
 // The numbers inside a filter's settings that ended OBS: a GPU delay of
