@@ -126,6 +126,7 @@ TEST_F(PlanMatado, VeinteMuertesAlAzarNoDejanNadaAtras) {
     }
     // Kills that all came after the plan's end would prove nothing of a kill
     // mid-plan.
+    RecordProperty("muertes_a_medio_plan", a_medias);
     EXPECT_GE(2 * a_medias, vueltas) << "only " << a_medias << " of " << vueltas << " kills fell mid-plan";
 }
 
