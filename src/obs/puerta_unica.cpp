@@ -502,6 +502,10 @@ QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(const Pedidos& pedidos,
     co_return veredictos;
 }
 
+bool rechazo_de_la_puerta(const ErrorObs& e) {
+    return e.tipo == TipoErrorObs::Rechazada && e.mensaje.starts_with(NO_LO_MANDO);
+}
+
 QCoro::Task<std::optional<ErrorObs>> juzgar_lote(const Pedidos& pedidos, Leer leer) {
     auto veredictos = co_await juzgar(pedidos, std::move(leer));
     for (auto& v : veredictos)

@@ -50,6 +50,9 @@ std::optional<std::string> sin_leer(const protocolo::PeticionLote& p);
 // batch's writes need, in at most two round trips.
 QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(const Pedidos& pedidos, Leer leer);
 
+// Whether `e` is this door's refusal: the request never left the program.
+bool rechazo_de_la_puerta(const ErrorObs& e);
+
 // The first refusal of a batch, which then stays home whole: its other
 // requests may depend on the refused one.
 QCoro::Task<std::optional<ErrorObs>> juzgar_lote(const Pedidos& pedidos, Leer leer);

@@ -145,6 +145,27 @@ protected:
 
     std::filesystem::path respaldos() { return *obs::respaldo::carpeta_respaldos(); }
 
+    // The lines of the history the window shows that `suya` picks.
+    Json lineas(const std::function<bool(const Json&)>& suya) {
+        auto lista = llamar("historial_listar");
+        EXPECT_TRUE(lista.ok());
+        Json r = Json::array();
+        for (const auto& e : lista.ok() ? *lista : Json::array())
+            if (suya(e)) r.push_back(e);
+        return r;
+    }
+
+    // A history line's undo as the window's button asks it once the later
+    // changes were seen and the word typed: a whole «hecho».
+    void deshacer_entero(Json pedir) {
+        pedir["confirmado"] = true;
+        pedir["palabra"] = "terminar";
+        auto deshecho = llamar("david_deshacer", pedir);
+        ASSERT_TRUE(deshecho.ok()) << deshecho.error().dump();
+        ASSERT_EQ((*deshecho)["tipo"], "hecho") << deshecho->dump(1);
+        EXPECT_EQ((*deshecho)["informe"]["fallidos"], 0) << deshecho->dump(1);
+    }
+
     // The journal as another program left it: `cambiar` edits its JSON, and
     // its tag no longer matches.
     void editar_diario(const std::string& archivo, const std::function<void(Json&)>& cambiar) {
@@ -359,6 +380,14 @@ TEST_F(PlanReal, FotogramasFueraDeRangoNoLleganAObs) {
     ASSERT_EQ(r["entradas"].size(), 1u) << r.dump(1);
     EXPECT_TRUE(r["entradas"][0]["detalle"].get<std::string>().starts_with("no lo mando: el numerador")) << r.dump(1);
     EXPECT_EQ(d.exigir("GetVideoSettings"), video);
+    // Its line says nothing went out, and offers no undo.
+    obs::acciones::registrar(tabla, estados);
+    const Json linea = lineas([](const Json& e) { return e.value("accion", "") == "david.plan"; });
+    ASSERT_EQ(linea.size(), 1u);
+    EXPECT_TRUE(linea[0]["despues"].get<std::string>().starts_with("0 de 1 hecho; no mandé nada a OBS: el numerador"))
+        << linea[0].dump(1);
+    EXPECT_EQ(linea[0]["respaldo"], "");
+    EXPECT_EQ(linea[0]["reversible"], false);
 }
 
 // The numbers inside a filter's settings that ended OBS: a GPU delay of
@@ -623,13 +652,7 @@ TEST_F(PlanReal, MatadoEntreDosPasosSeDeshaceDesdeSuDiario) {
     auto aviso = llamar("david_deshacer", pedir);
     ASSERT_TRUE(aviso.ok());
     EXPECT_NE((*aviso)["tipo"], "hecho") << aviso->dump(1);
-    Json con_todo = pedir;
-    con_todo["confirmado"] = true;
-    con_todo["palabra"] = "terminar";
-    auto deshecho = llamar("david_deshacer", con_todo);
-    ASSERT_TRUE(deshecho.ok()) << deshecho.error().dump();
-    ASSERT_EQ((*deshecho)["tipo"], "hecho") << deshecho->dump(1);
-    EXPECT_EQ((*deshecho)["informe"]["fallidos"], 0) << deshecho->dump(1);
+    deshacer_entero(pedir);
     (void)d.esperar_ausente("Matado hecho");
     Json esperado = antes;
     esperado["entradas"]["Matado dos"][2] = 0.5;
@@ -755,12 +778,9 @@ TEST_P(PlanCortado, VuelveEnteroTrasElReinicio) {
 
     obs::acciones::registrar(tabla, estados);
     chat::registrar(tabla, estados);
-    auto lista = llamar("historial_listar");
-    ASSERT_TRUE(lista.ok());
-    Json suyas = Json::array();
-    for (const auto& e : *lista)
-        if (e.value("respaldo", "") == diarios[0] && e.value("accion", "") == "david.plan") suyas.push_back(e);
-    ASSERT_EQ(suyas.size(), 1u) << lista->dump(1);
+    const Json suyas =
+        lineas([&](const Json& e) { return e.value("respaldo", "") == diarios[0] && e.value("accion", "") == "david.plan"; });
+    ASSERT_EQ(suyas.size(), 1u) << llamar("historial_listar")->dump(1);
     EXPECT_EQ(suyas[0]["titulo"], c.titulo);
     if (*c.despues) EXPECT_EQ(suyas[0]["despues"], c.despues);
 
@@ -770,13 +790,7 @@ TEST_P(PlanCortado, VuelveEnteroTrasElReinicio) {
     ASSERT_EQ((*aviso)["tipo"], "confirmar") << aviso->dump(1);
     EXPECT_EQ((*aviso)["aviso"], "Deshacer este plan cambia esto en OBS:");
     EXPECT_FALSE((*aviso)["diferencias"].empty());
-    Json con_todo = pedir;
-    con_todo["confirmado"] = true;
-    con_todo["palabra"] = "terminar";
-    auto deshecho = llamar("david_deshacer", con_todo);
-    ASSERT_TRUE(deshecho.ok()) << deshecho.error().dump();
-    ASSERT_EQ((*deshecho)["tipo"], "hecho") << deshecho->dump(1);
-    EXPECT_EQ((*deshecho)["informe"]["fallidos"], 0) << deshecho->dump(1);
+    deshacer_entero(pedir);
     (void)d.esperar_ausente("Matado hecho");
     EXPECT_EQ(foto(), antes);
     sin_restos(dir);
@@ -833,6 +847,107 @@ INSTANTIATE_TEST_SUITE_P(
                       CorteObra{"DisenosConSuFirmaSola", "disenos", "firma-sin-archivo:1"}),
     [](const ::testing::TestParamInfo<CorteObra>& i) { return std::string(i.param.nombre); });
 
+// An undo killed half way, and a restore: the undo of a plan that removed a
+// source and changed a volume (the source goes back with the run's
+// snapshot, the volume by its own request), or of a plan that made a scene
+// (its removal is the undo's own request), runs in the child and dies at a
+// point inside it. After the restart the undo from the plan's line does
+// what is left, reports what OBS shows, and OBS is as before the plan.
+struct CorteDeshacer {
+    const char* nombre;
+    const char* corte;
+    bool crea;  // the plan makes a scene (else it removes a source)
+};
+
+class DeshacerCortado : public PlanReal, public ::testing::WithParamInterface<CorteDeshacer> {};
+
+TEST_P(DeshacerCortado, ElSiguienteDeshacerHaceLoQueFaltaYObsQuedaComoAntes) {
+    const CorteDeshacer& c = GetParam();
+    struct SinNuevo0 {
+        prueba::ObsDirecto& d;
+        ~SinNuevo0() {
+            if (d.conectado()) (void)d.pedir("RemoveScene", {{"sceneName", "Nuevo0"}});
+        }
+    } sin_nuevo0{d};
+    ASSERT_TRUE(d.crear_color("Escena", "Matado uno").ok());
+    ASSERT_TRUE(d.crear_entrada("Escena", "Matado dos", "ffmpeg_source").ok());
+    const Json antes = foto();
+    auto plan = c.crea ? proponer({obs_paso("CreateScene", {{"sceneName", "Nuevo0"}}),
+                                   obs_paso("SetInputVolume", {{"inputName", "Matado dos"}, {"inputVolumeMul", 0.75}})})
+                       : proponer({obs_paso("RemoveInput", {{"inputName", "Matado uno"}}),
+                                   obs_paso("SetInputVolume", {{"inputName", "Matado dos"}, {"inputVolumeMul", 0.75}})});
+    ASSERT_TRUE(plan.ok()) << plan.error();
+    const Json hecho = ejecutar(plan->id, std::string("terminar"));
+    ASSERT_EQ(hecho.value("hechos", 0), 2) << hecho.dump(1);
+    const std::string archivo = hecho.value("deshacer", "");
+    ASSERT_FALSE(archivo.empty());
+    ASSERT_NE(foto(), antes);
+
+    std::string salida;
+    ASSERT_TRUE(correr_hijo(dir, "PlanReal.DISABLED_HijoCortado", c.corte, "deshacer:" + archivo, salida))
+        << "the child never got to " << c.corte << ":\n" << salida;
+    agente::plan::ordenar_al_arrancar();
+    sin_restos(dir);
+
+    obs::acciones::registrar(tabla, estados);
+    chat::registrar(tabla, estados);
+    const Json pedir = {{"archivo", archivo}, {"titulo", "Plan de prueba"}};
+    deshacer_entero(pedir);
+    (void)d.esperar_ausente("Nuevo0");
+    EXPECT_EQ(foto(), antes);
+    // Everything is back: a further undo is refused, not reported done.
+    auto otra = llamar("david_deshacer", {{"archivo", archivo}, {"titulo", "Plan de prueba"}, {"confirmado", true},
+                                          {"palabra", "terminar"}});
+    ASSERT_TRUE(otra.ok());
+    EXPECT_EQ((*otra)["tipo"], "fallo") << otra->dump(1);
+    sin_restos(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Puntos, DeshacerCortado,
+    ::testing::Values(CorteDeshacer{"TrasMarcarAntesDeRestaurar", "deshacer-antes-de-restaurar", false},
+                      CorteDeshacer{"TrasLaPrimeraMarca", "deshacer-marcado:1", false},
+                      CorteDeshacer{"EnLaRestauracion", "restauracion-aplicada", false},
+                      CorteDeshacer{"MandadaLaVueltaSinMarcarla", "plan-enviado:2", true}),
+    [](const ::testing::TestParamInfo<CorteDeshacer>& i) { return std::string(i.param.nombre); });
+
+// A restore from the snapshot list killed once its writes are in OBS: after
+// the restart it is a line of its own, «Restauración interrumpida: …», once,
+// whose «Deshacer» puts back OBS as it was before the restore.
+TEST_F(PlanReal, UnaRestauracionCortadaTieneSuLineaYSuDeshacer) {
+    obs::respaldo::registrar(tabla, estados);
+    ASSERT_TRUE(d.crear_entrada("Escena", "Matado uno", "ffmpeg_source").ok());
+    auto respaldo = llamar("obs_respaldar");
+    ASSERT_TRUE(respaldo.ok()) << respaldo.error().dump();
+    const std::string archivo = (*respaldo)["archivo"];
+    d.exigir("SetInputVolume", {{"inputName", "Matado uno"}, {"inputVolumeMul", 0.5}});
+    const Json antes = foto();
+
+    std::string salida;
+    ASSERT_TRUE(correr_hijo(dir, "PlanReal.DISABLED_HijoCortado", "restauracion-aplicada", "restaurar:" + archivo, salida))
+        << "the child never got to its restore's end:\n" << salida;
+    EXPECT_NE(foto(), antes) << "the restore's writes were in OBS";
+    agente::plan::ordenar_al_arrancar();
+    sin_restos(dir);
+    for (const auto& e : std::filesystem::directory_iterator(respaldos()))
+        EXPECT_FALSE(e.path().filename().string().ends_with(".restaurando")) << e.path();
+
+    obs::acciones::registrar(tabla, estados);
+    chat::registrar(tabla, estados);
+    const Json suyas =
+        lineas([](const Json& e) { return e.value("titulo", "").starts_with("Restauración interrumpida: "); });
+    ASSERT_EQ(suyas.size(), 1u) << llamar("historial_listar")->dump(1);
+    EXPECT_EQ(suyas[0]["accion"], "obs.restaurar");
+    EXPECT_EQ(suyas[0]["reversible"], true);
+    EXPECT_NE(suyas[0]["respaldo"], archivo);
+    deshacer_entero({{"archivo", suyas[0]["respaldo"]}, {"titulo", suyas[0]["titulo"]}});
+    // A snapshot keeps the volume in dB: back, it is the same to a rounding.
+    Json ahora = foto();
+    EXPECT_NEAR(ahora["entradas"]["Matado uno"][2].get<double>(), 0.5, 1e-6);
+    ahora["entradas"]["Matado uno"][2] = 0.5;
+    EXPECT_EQ(ahora, antes);
+}
+
 // The child of the tests above: does its work until the kill point ends it.
 TEST_F(PlanReal, DISABLED_HijoCortado) {
     const auto carpeta = prueba::leer_variable(HIJO_CARPETA);
@@ -845,6 +960,12 @@ TEST_F(PlanReal, DISABLED_HijoCortado) {
                               obs_paso("SetInputVolume", {{"inputName", "Matado dos"}, {"inputVolumeMul", 0.75}})});
         ASSERT_TRUE(plan.ok()) << plan.error();
         (void)ejecutar(plan->id);
+    } else if (obra->starts_with("deshacer:")) {
+        // The undo as the plan's own button asks it.
+        (void)deshacer(obra->substr(9), std::string("terminar"));
+    } else if (obra->starts_with("restaurar:")) {
+        obs::respaldo::registrar(tabla, estados);
+        (void)llamar("obs_restaurar", {{"archivo", obra->substr(10)}});
     } else if (*obra == "respaldo" || *obra == "restaurar") {
         obs::respaldo::registrar(tabla, estados);
         auto r = llamar("obs_respaldar");

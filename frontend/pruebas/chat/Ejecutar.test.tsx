@@ -3,7 +3,7 @@
 // and the restore steps it shows.
 import { act } from "preact/test-utils";
 import { afterEach, describe, expect, it } from "vitest";
-import { textoSinDeshacer } from "../../src/chat/Deshacer";
+import { BotonDeshacer, textoSinDeshacer } from "../../src/chat/Deshacer";
 import { EjecutarAccion } from "../../src/chat/Ejecutar";
 import type { Recibo } from "../../src/obs/acciones/comandos";
 import { asentar, instalarPuente, limpiar, montar, pulsar } from "../soporte/puente";
@@ -107,6 +107,16 @@ describe("chat action run", () => {
     // A Windows change that did not happen leaves a line with no journal.
     expect(textoSinDeshacer(sin("sistema.plan", "0 de 1 hecho"))).toBe("No hay nada que deshacer: no se llegó a cambiar nada.");
     expect(textoSinDeshacer(sin("obs.iniciar_grabacion", "grabando"))).toBe("Esto no se puede deshacer: no dejó nada con que volver atrás.");
+  });
+
+  it("offers no undo button on a line whose change never happened, and says why", async () => {
+    const nada: Recibo = { ...recibo(""), accion: "david.plan", antes: "2 pasos propuestos", despues: "0 de 2 hechos; no mandé nada a OBS: tendría 5 filtros de imagen", verificado: false, reversible: false };
+    const raiz = await montar(<BotonDeshacer recibo={nada} />);
+    expect(raiz.querySelector(".boton-deshacer")).toBeNull();
+    expect(raiz.querySelector(".sin-deshacer")?.textContent).toBe("No hay nada que deshacer: no se llegó a cambiar nada.");
+    limpiar();
+    const otra = await montar(<BotonDeshacer recibo={{ ...nada, despues: "grabando" }} />);
+    expect(otra.querySelector<HTMLButtonElement>(".boton-deshacer")?.disabled).toBe(true);
   });
 
   it("offers the extra click a refusal asks for, and shows a failure as it came", async () => {

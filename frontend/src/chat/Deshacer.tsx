@@ -159,6 +159,12 @@ export function PasosDeshechos({ deshecho }: { deshecho: Deshecho }) {
   );
 }
 
+// A change that did not happen (a plan with none of its steps done) has
+// nothing to undo: its line offers no undo at all.
+export function nadaQueDeshacer(recibo: Recibo): boolean {
+  return recibo.respaldo === "" && recibo.despues.startsWith("0 de ");
+}
+
 // Why a receipt's undo cannot be pressed, said beside it: a change that did
 // not happen has nothing to undo; the rest left no file to go back with.
 export function textoSinDeshacer(recibo: Recibo): string {
@@ -217,7 +223,7 @@ export function BotonDeshacer({
         <p class="ya-deshecho suave">
           Ya deshecho con «{comaDecimal(deshechoCon.titulo)}», {fechaLegible(deshechoCon.cuando)}
         </p>
-      ) : (
+      ) : nadaQueDeshacer(recibo) ? null : (
         <button
           type="button"
           class="boton-deshacer"

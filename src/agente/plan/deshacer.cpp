@@ -14,9 +14,11 @@
 #include "agente/plan/ejecutar.hpp"
 #include "agente/plan/pasos_estudio.hpp"
 #include "agente/plan/pasos_pc.hpp"
+#include "agente/plan/visto_en_obs.hpp"
 #include "chat/deshacer.hpp"
 #include "json/analizador.hpp"
 #include "lib/base/archivos.hpp"
+#include "lib/base/corte.hpp"
 #include "lib/base/cuenta.hpp"
 #include "lib/pool.hpp"
 #include "obs/acciones/historial.hpp"
@@ -37,14 +39,23 @@ lib::Falla<std::string> fallo(std::string_view t) { return lib::falla(std::strin
 
 std::string devolver(const std::string& que) { return "Devolver «" + que + "»"; }
 
+// A request of the undo that a killed earlier try had already got through.
+constexpr std::string_view YA_EN_OBS = "ya estaba devuelto en OBS";
+
 constexpr std::size_t TOPE_MARCA = 1u << 20;
 
 // What was undone of one journal so far: whole entries, the single requests
 // that went back of an entry not yet whole (a retry must not send them
-// again: a filter created twice is refused), and the snapshot.
+// again: a filter created twice is refused), the request on its way, and
+// the snapshot. An entry whose undo is the snapshot counts as done only
+// once the snapshot is back.
 struct Marca {
     std::vector<std::size_t> hechas;
     std::vector<std::pair<std::size_t, std::size_t>> peticiones;  // [entry, request]
+    // The request noted just before it went out and not yet seen back: a
+    // kill may have come either side of OBS taking it, so the next try reads
+    // OBS before sending it again.
+    std::optional<std::pair<std::size_t, std::size_t>> enviando;
     bool respaldo = false;
     bool completo = false;
     bool vuelo = false;  // the step on its way was looked at and put back
@@ -85,6 +96,12 @@ Marca leer_marca(const std::filesystem::path& ruta, bool& hay) {
         }
     }
     m.peticiones = std::move(peticiones);
+    if (auto p = j.find("enviando"); p != j.end()) {
+        if (!p->is_array() || p->size() != 2 || !(*p)[0].is_number_unsigned() || !(*p)[1].is_number_unsigned()) {
+            return m;
+        }
+        m.enviando.emplace((*p)[0].get<std::size_t>(), (*p)[1].get<std::size_t>());
+    }
     auto bandera = [&j](const char* clave) {
         auto it = j.find(clave);
         return it != j.end() && *it == nlohmann::json(true);
@@ -105,9 +122,26 @@ void escribir_marca(const std::filesystem::path& ruta, const Marca& m) {
     j["respaldo"] = m.respaldo;
     j["completo"] = m.completo;
     if (m.vuelo) j["enVuelo"] = true;
+    if (m.enviando) j["enviando"] = {m.enviando->first, m.enviando->second};
     // A mark that cannot be written only costs a retry that sends again what
     // went back already: it never stops the undo.
     (void)lib::escribir_archivo_atomico(ruta, j.dump());
+}
+
+// Whether entry `e` goes back with the run's snapshot rather than by its own
+// requests.
+bool con_la_foto(const Entrada& e) { return e.ok && e.inversoObs && e.inversoObs->tipo == Inverso::Tipo::completo; }
+bool vuelo_con_la_foto(const Diario& d) {
+    return d.enVuelo && d.enVuelo->inversoObs && d.enVuelo->inversoObs->tipo == Inverso::Tipo::completo;
+}
+
+// A mark from before the snapshot was put back (older versions marked such an
+// entry done before its restore ran): the entries that wait for the snapshot
+// are not done until it is.
+void pendientes_de_la_foto(const Diario& d, Marca& m) {
+    if (!d.respaldo || m.respaldo || m.completo) return;
+    std::erase_if(m.hechas, [&d](std::size_t i) { return i < d.entradas.size() && con_la_foto(d.entradas[i]); });
+    if (vuelo_con_la_foto(d)) m.vuelo = false;
 }
 
 // The journals being undone right now, so two undoes of one never interleave.
@@ -162,6 +196,13 @@ bool queda_pc(const Diario& d, const Marca& m) {
     return false;
 }
 
+// Notes the undo's request [entry, request] as on its way, before it goes out.
+QCoro::Task<bool> anotar_envio(Marca* marca, std::filesystem::path ruta, std::size_t i, std::size_t k) {
+    marca->enviando.emplace(i, k);
+    escribir_marca(ruta, *marca);
+    co_return true;
+}
+
 // The stored requests of entry `i` that fit its step, each through the
 // checks and the executor of a fresh plan step, under the lock; one answer
 // step each, none for a request an earlier try put back. Each request that
@@ -178,6 +219,12 @@ QCoro::Task<bool> devolver_peticiones(obs::EstadoObs& estado, const Entrada& e, 
     }
     auto canal = obs::canal_de(**conexion);
     bool todo = true;
+    auto vuelve = [&](std::size_t k, std::optional<std::string> detalle) {
+        pasos.push_back({devolver(e.que), true, std::move(detalle)});
+        marca.peticiones.emplace_back(i, k);
+        marca.enviando.reset();
+        escribir_marca(ruta_marca, marca);
+    };
     for (std::size_t k = 0; k < guardadas.size(); ++k) {
         if (marca.enviada(i, k)) continue;
         if (const auto& rechazo = vuelta.por_peticion[k]) {
@@ -185,35 +232,32 @@ QCoro::Task<bool> devolver_peticiones(obs::EstadoObs& estado, const Entrada& e, 
             todo = false;
             continue;
         }
-        Entrada r = co_await paso_obs_en(*canal, guardadas[k].first, guardadas[k].second, {},
+        if (marca.enviando == std::pair{i, k}) {
+            // An earlier try was killed with this request on its way: what
+            // OBS shows says whether it went.
+            bool leido = true;
+            const std::optional<bool> hecha = co_await ya_en_obs(*canal, guardadas[k], leido);
+            if (!leido) {
+                pasos.push_back({devolver(e.que), false, std::string("no pude leerlo en OBS")});
+                todo = false;
+                continue;
+            }
+            if (hecha == true) {
+                vuelve(k, std::string(YA_EN_OBS));
+                continue;
+            }
+        }
+        AntesDeEnviar antes = [&marca, &ruta_marca, i, k](EnVuelo) { return anotar_envio(&marca, ruta_marca, i, k); };
+        Entrada r = co_await paso_obs_en(*canal, guardadas[k].first, guardadas[k].second, std::move(antes),
                                          obs::protocolo::Origen::deshacer);
         if (r.ok) {
-            pasos.push_back({devolver(e.que), true, std::nullopt});
-            marca.peticiones.emplace_back(i, k);
-            escribir_marca(ruta_marca, marca);
+            vuelve(k, std::nullopt);
         } else {
             pasos.push_back({devolver(e.que), false, r.detalle});
             todo = false;
         }
     }
     co_return todo;
-}
-
-// The read that tells whether a creation or a rename on its way got done:
-// what its undo would act on is there. Nothing for an undo that writes a
-// value back (sending it again is harmless either way).
-std::optional<obs::Pedido> lectura_de_existencia(const PeticionGuardada& vuelta) {
-    const auto& [tipo, d] = vuelta;
-    auto campo = [&d](const char* c) { return d.is_object() && d.contains(c) ? d[c] : nlohmann::json(nullptr); };
-    if (tipo == "RemoveScene") return obs::pedido("GetSceneItemList", {{"sceneName", campo("sceneName")}});
-    if (tipo == "SetSceneName") return obs::pedido("GetSceneItemList", {{"sceneName", campo("sceneName")}});
-    if (tipo == "RemoveInput" || tipo == "SetInputName") {
-        return obs::pedido("GetInputSettings", {{"inputName", campo("inputName")}});
-    }
-    if (tipo == "RemoveSourceFilter" || tipo == "SetSourceFilterName") {
-        return obs::pedido("GetSourceFilter", {{"sourceName", campo("sourceName")}, {"filterName", campo("filterName")}});
-    }
-    return std::nullopt;
 }
 
 // Outputs started or stopped: whether they ran before the plan is not in the
@@ -326,6 +370,18 @@ QCoro::Task<bool> devolver_en_vuelo(obs::EstadoObs* estado, const Diario& d, std
     co_return todo;
 }
 
+// The snapshot put back, read again from OBS: a failed step of the answer
+// when OBS does not show all of it (or cannot be read), an ok one otherwise.
+QCoro::Task<PasoRestauracion> leer_lo_devuelto(obs::ClienteObs& cliente, obs::respaldo::Instantanea objetivo) {
+    constexpr std::string_view QUE = "Comprobar en OBS lo devuelto";
+    auto canal = obs::canal_de(cliente);
+    auto ahora = co_await obs::respaldo::capturar(*canal, obs::respaldo::ahora_unix());
+    if (!ahora.ok()) co_return PasoRestauracion{std::string(QUE), false, std::string("no pude leer OBS")};
+    const auto falta = obs::respaldo::diferencias(*ahora, objetivo);
+    if (!falta.empty()) co_return PasoRestauracion{std::string(QUE), false, "todavía falta: " + falta.front()};
+    co_return PasoRestauracion{std::string(QUE), true, std::nullopt};
+}
+
 }  // namespace
 
 bool nombre_de_plan_valido(std::string_view a) {
@@ -361,6 +417,7 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> deshacer_plan(
     bool hay_marca = false;
     Marca marca = leer_marca(ruta_marca, hay_marca);
     if (marca.completo) co_return fallo(textos::YA_DESHECHO);
+    pendientes_de_la_foto(diario, marca);
 
     if (pide_palabra(riesgo_de_deshacer(diario, marca.hechas)) &&
         !palabra_coincide(palabra.value_or(""), chat::textos::PALABRA_DESHACER)) {
@@ -378,12 +435,20 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> deshacer_plan(
     std::vector<PasoRestauracion> pasos;
     bool restaurar = false;
     bool todas = true;
+    // What goes back with the snapshot is marked once the snapshot is back,
+    // not before: a kill in between leaves it to the next try.
+    std::vector<std::size_t> con_foto;
+    bool vuelo_foto = false;
     // The step on its way at the kill is the newest: it goes back first.
     if (diario.enVuelo && !marca.vuelo) {
-        const bool vuelta = co_await devolver_en_vuelo(estado.get(), diario, pasos, restaurar);
-        if (vuelta) {
+        bool por_foto = false;
+        const bool vuelta = co_await devolver_en_vuelo(estado.get(), diario, pasos, por_foto);
+        if (por_foto) {
+            restaurar = vuelo_foto = true;
+        } else if (vuelta) {
             marca.vuelo = true;
             escribir_marca(ruta_marca, marca);
+            lib::punto_de_corte("deshacer-marcado");
         }
         todas = todas && vuelta;
     }
@@ -407,7 +472,13 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> deshacer_plan(
             } else {
                 switch (e.inversoObs->tipo) {
                     case Inverso::Tipo::nada: break;
-                    case Inverso::Tipo::completo: restaurar = true; break;
+                    case Inverso::Tipo::completo:
+                        restaurar = true;
+                        if (diario.respaldo) {
+                            con_foto.push_back(i);
+                            hecha = false;
+                        }
+                        break;
                     case Inverso::Tipo::imposible:
                         pasos.push_back({"«" + e.que + "» no tiene vuelta", true, std::string("se queda como está")});
                         break;
@@ -477,15 +548,22 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> deshacer_plan(
                 hecha = hecha && r.ok();
             }
         }
+        const bool espera_foto = !con_foto.empty() && con_foto.back() == i;
         if (hecha) {
             marca.hechas.push_back(i);
             std::erase_if(marca.peticiones, [i](const auto& p) { return p.first == i; });
             escribir_marca(ruta_marca, marca);
+            lib::punto_de_corte("deshacer-marcado");
+        } else if (espera_foto) {
+            // Done but for the snapshot: if anything else of it failed it is
+            // not whole either way.
+            continue;
         }
         todas = todas && hecha;
     }
 
     if (restaurar && diario.respaldo && !marca.respaldo) {
+        lib::punto_de_corte("deshacer-antes-de-restaurar");
         const auto ruta = dir / *diario.respaldo;
         auto lectura_foto = lib::en_pool([ruta] { return obs::respaldo::leer_instantanea(ruta); });
         auto foto = co_await std::move(lectura_foto);
@@ -500,10 +578,23 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> deshacer_plan(
             if (!conexion->has_value()) {
                 pasos.push_back({"Devolver lo borrado", false, std::string("OBS no está conectado")});
             } else {
+                const obs::respaldo::Instantanea objetivo = *foto;
                 auto r = co_await obs::respaldo::restaurar(std::move(foto).valor(), **conexion);
                 if (r.ok()) {
                     pasos.insert(pasos.end(), r->pasos.begin(), r->pasos.end());
-                    marca.respaldo = r->fallidos == 0;
+                    // Back once OBS took every step of it and, read again,
+                    // shows what the snapshot holds: then, and only then,
+                    // what waited for it is done.
+                    if (r->fallidos == 0) {
+                        auto visto = co_await leer_lo_devuelto(**conexion, objetivo);
+                        marca.respaldo = visto.ok;
+                        if (!visto.ok) pasos.push_back(std::move(visto));
+                    }
+                    if (marca.respaldo) {
+                        marca.hechas.insert(marca.hechas.end(), con_foto.begin(), con_foto.end());
+                        marca.vuelo = marca.vuelo || vuelo_foto;
+                        escribir_marca(ruta_marca, marca);
+                    }
                 } else {
                     pasos.push_back({"Devolver lo borrado", false, r.error()});
                 }
@@ -547,6 +638,7 @@ QCoro::Task<std::vector<std::string>> previa_deshacer_plan(std::string archivo, 
         if (!d.ok()) return r;
         bool hay = false;
         Marca m = leer_marca(marca_deshecho(dir, archivo), hay);
+        pendientes_de_la_foto(*d, m);
         r.emplace(std::move(d).valor(), std::move(m));
         return r;
     });

@@ -11,9 +11,12 @@
 // that would remove something from OBS asks for the typed word.
 //
 // What was undone is marked beside the journal, entry by entry, as it goes:
-// an undo that failed part-way can be tried again and does only the rest,
-// and once everything is back a further undo is refused rather than putting
-// back a state that is no longer the one before the plan. Two undoes of one
+// an undo that failed part-way, or was killed, can be tried again and does
+// only the rest, and once everything is back a further undo is refused
+// rather than putting back a state that is no longer the one before the
+// plan. Each request the undo sends is noted on its way first, and the try
+// after a kill reads OBS to see whether it went; an entry that goes back
+// with the run's snapshot stays pending until the snapshot is back. Two undoes of one
 // journal never run at once. Without OBS connected, an undo with only OBS
 // changes left is refused; one with Windows changes left puts those back and
 // reports its OBS part as failed, for a later try.
@@ -51,8 +54,8 @@ bool nombre_de_plan_valido(std::string_view archivo);
 
 // The mark of what was undone of a journal, beside it in the same folder:
 // {"cuando", "hechas": [entry indexes], "peticiones": [[entry, request]] of
-// entries not whole yet, "respaldo": snapshot put back,
-// "completo": nothing left}. A mark without "hechas" (older versions wrote
+// entries not whole yet, "enviando": [entry, request] on its way (only
+// then), "respaldo": snapshot put back, "completo": nothing left}. A mark without "hechas" (older versions wrote
 // it before the first change) counts as complete.
 std::filesystem::path marca_deshecho(const std::filesystem::path& carpeta, std::string_view archivo);
 

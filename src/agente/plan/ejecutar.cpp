@@ -27,6 +27,7 @@
 #include "obs/cliente.hpp"
 #include "obs/leer.hpp"
 #include "obs/peticion.hpp"
+#include "obs/puerta_unica.hpp"
 #include "obs/rangos.hpp"
 #include "obs/reglas_ajustes.hpp"
 #include "obs/respaldo/captura.hpp"
@@ -59,7 +60,10 @@ Entrada fallo(std::string detalle) {
 // known).
 std::string no_hecho(const obs::ErrorObs& e) {
     switch (e.tipo) {
-        case obs::TipoErrorObs::Rechazada: return "OBS no lo aceptó: " + e.mensaje;
+        case obs::TipoErrorObs::Rechazada:
+            // Our own last gate refused it: OBS never saw it.
+            if (obs::puerta_unica::rechazo_de_la_puerta(e)) return "n" + e.mensaje.substr(1);
+            return "OBS no lo aceptó: " + e.mensaje;
         case obs::TipoErrorObs::Conexion:
             return "OBS se cerró o cortó la conexión, y no sé si llegó a hacerlo (" + e.mensaje + ")";
         case obs::TipoErrorObs::Tiempo: return "OBS dejó de contestar, y no sé si llegó a hacerlo";

@@ -10,6 +10,8 @@
 #include "lib/base/archivos.hpp"
 #include "lib/base/cuenta.hpp"
 #include "obs/acciones/historial.hpp"
+#include "obs/respaldo/carpeta.hpp"
+#include "obs/respaldo/restaurar.hpp"
 
 namespace agente::plan {
 
@@ -37,6 +39,16 @@ bool tiene_inverso(const Entrada& e) {
     if (e.respaldoDavid || e.inversoPc || e.inversoAparato) return true;
     return e.inversoObs &&
            (e.inversoObs->tipo == Inverso::Tipo::peticiones || e.inversoObs->tipo == Inverso::Tipo::completo);
+}
+
+// A step refused before anything of it went out: the program's own checks
+// say «no lo mando», at the step or at the last gate before the wire.
+bool sin_salir(const Entrada& e) { return !e.ok && !e.inversoAparato && e.detalle.starts_with("no lo mando"); }
+
+// What comes after "no lo mando: " or "no lo mando a OBS: ".
+std::string motivo_de(const std::string& detalle) {
+    const auto dos = detalle.find(": ");
+    return dos == std::string::npos ? detalle : detalle.substr(dos + 2);
 }
 
 }  // namespace
@@ -94,6 +106,15 @@ obs::acciones::Recibo recibo_de_plan(const Diario& diario, const std::string& di
         despues += "; el paso " + std::to_string(diario.enVuelo->paso + 1) + " iba de camino y puede que se hiciera";
     }
     if (interrumpido) despues += "; david se cerró antes de terminar";
+    // Refused before anything went out: the line says so, and has no undo.
+    bool nada_salio = !interrumpido && hechos == 0 && !diario.entradas.empty() && !diario.enVuelo;
+    for (const auto& e : diario.entradas) nada_salio = nada_salio && sin_salir(e);
+    if (nada_salio) {
+        despues += std::string(de_windows ? NADA_A_WINDOWS : NADA_A_OBS) + motivo_de(diario.entradas.back().detalle);
+        return obs::acciones::recibo(de_windows ? "sistema.plan" : "david.plan", plan.titulo,
+                                     lib::cuenta(total, "paso propuesto", "pasos propuestos"), std::move(despues), false,
+                                     "", false, cuando);
+    }
     // A plan of Windows steps only is a change of the PC: its line says so,
     // and speaks of Windows, not of OBS.
     return obs::acciones::recibo(de_windows ? "sistema.plan" : "david.plan",
@@ -101,6 +122,17 @@ obs::acciones::Recibo recibo_de_plan(const Diario& diario, const std::string& di
                                  lib::cuenta(total, "paso propuesto", "pasos propuestos"), std::move(despues),
                                  !interrumpido && hechos == total, diario_nombre,
                                  !diario_nombre.empty() && todos_reversibles, cuando);
+}
+
+obs::acciones::Recibo recibo_de_restauracion(const obs::respaldo::RestauracionInterrumpida& r) {
+    // Its undo is the snapshot of the present written before the first
+    // change: OBS as it was before the restore began.
+    return obs::acciones::recibo(
+        "obs.restaurar",
+        std::string(RESTAURACION_INTERRUMPIDA) +
+            (r.cuando ? obs::respaldo::titulo_restauracion(r.cuando) : std::string("Volver a un respaldo")),
+        "", std::string(RESTAURACION_A_MEDIAS), false, r.previo, true,
+        r.desde ? r.desde : obs::respaldo::ahora_unix());
 }
 
 void anotar_interrumpidos(const std::filesystem::path& carpeta) {
@@ -112,8 +144,15 @@ void anotar_interrumpidos(const std::filesystem::path& carpeta) {
         const std::string nombre = it->path().filename().string();
         if (nombre.ends_with(EN_CURSO)) marcas.push_back(nombre);
     }
-    if (marcas.empty()) return;
+    const auto restauraciones = obs::respaldo::restauraciones_interrumpidas(carpeta);
+    if (marcas.empty() && restauraciones.empty()) return;
     const auto historial = obs::acciones::historial::leer(carpeta);
+    for (const auto& r : restauraciones) {
+        bool nombrado = false;
+        for (const auto& l : historial) nombrado = nombrado || l.respaldo == r.previo;
+        if (!nombrado && !obs::acciones::historial::anotar(carpeta, recibo_de_restauracion(r)).ok()) continue;
+        obs::respaldo::quitar_marca_restauracion(carpeta, r.previo);
+    }
     for (const auto& marca : marcas) {
         const std::string archivo = marca.substr(0, marca.size() - EN_CURSO.size());
         if (!nombre_de_plan_valido(archivo)) continue;

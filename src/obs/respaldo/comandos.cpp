@@ -1,7 +1,6 @@
 #include "obs/respaldo/comandos.hpp"
 
 #include <QCoroFuture>
-#include <QDateTime>
 
 #include "lib/pool.hpp"
 #include "obs/respaldo/carpeta.hpp"
@@ -23,13 +22,6 @@ std::shared_ptr<EstadoObs> estado_de(const lib::Llamada& l) { return l.estados ?
 // A name from the front end as a path component (UTF-8 on every system).
 std::filesystem::path componente(const std::string& nombre) {
     return std::filesystem::path(std::u8string(nombre.begin(), nombre.end()));
-}
-
-// The restore's receipt title, with the snapshot's local date and time as
-// the list shows them.
-std::string titulo_restauracion(std::uint64_t cuando) {
-    const QDateTime t = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(cuando));
-    return "Volver al respaldo del " + t.toString("d/M").toStdString() + " a las " + t.toString("HH:mm").toStdString();
 }
 
 }  // namespace

@@ -1,8 +1,16 @@
 #include "obs/respaldo/restaurar.hpp"
 
+#include <QDateTime>
+
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <set>
+#include <system_error>
 
+#include "json/analizador.hpp"
+#include "lib/base/archivos.hpp"
+#include "lib/base/corte.hpp"
 #include "lib/base/gancho.hpp"
 #include "obs/politica_peticiones.hpp"
 #include "obs/respaldo/captura.hpp"
@@ -312,6 +320,97 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> aplicar(Instantanea inst, Can
     co_return contar(std::move(pasos));
 }
 
+namespace {
+
+constexpr std::size_t TOPE_MARCA = 4096;
+
+std::filesystem::path ruta_marca(const std::filesystem::path& carpeta, std::string_view previo) {
+    return carpeta / std::filesystem::path(std::u8string(previo.begin(), previo.end()) +
+                                           std::u8string(SUFIJO_RESTAURANDO.begin(), SUFIJO_RESTAURANDO.end()));
+}
+
+std::string nota_restauracion(std::uint64_t cuando) {
+    nlohmann::json j = nlohmann::json::object();
+    j["cuando"] = cuando;
+    j["desde"] = ahora_unix();
+    return j.dump();
+}
+
+// The marks of the restores running in this process: not interrupted ones,
+// whoever looks at the folder meanwhile.
+struct EnMarcha {
+    std::mutex cerrojo;
+    std::set<std::filesystem::path> marcas;
+};
+EnMarcha& en_marcha() {
+    static EnMarcha m;
+    return m;
+}
+bool corre(const std::filesystem::path& marca) {
+    auto& m = en_marcha();
+    std::lock_guard g(m.cerrojo);
+    return m.marcas.contains(marca);
+}
+
+// The mark of one restore, on disk and in this process's list, from its
+// first change to its end; a kill leaves the file.
+class MarcaRestauracion {
+public:
+    explicit MarcaRestauracion(std::filesystem::path ruta) : ruta_(std::move(ruta)) {
+        auto& m = en_marcha();
+        std::lock_guard g(m.cerrojo);
+        m.marcas.insert(ruta_);
+    }
+    ~MarcaRestauracion() {
+        std::error_code ec;
+        std::filesystem::remove(ruta_, ec);
+        auto& m = en_marcha();
+        std::lock_guard g(m.cerrojo);
+        m.marcas.erase(ruta_);
+    }
+    MarcaRestauracion(const MarcaRestauracion&) = delete;
+    MarcaRestauracion& operator=(const MarcaRestauracion&) = delete;
+
+private:
+    std::filesystem::path ruta_;
+};
+
+}  // namespace
+
+std::vector<RestauracionInterrumpida> restauraciones_interrumpidas(const std::filesystem::path& carpeta) {
+    std::vector<RestauracionInterrumpida> r;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(carpeta, ec), fin; !ec && it != fin; it.increment(ec)) {
+        const std::string nombre = nombre_de(it->path());
+        if (!nombre.ends_with(SUFIJO_RESTAURANDO)) continue;
+        std::error_code e;
+        if (!std::filesystem::is_regular_file(it->symlink_status(e)) || e) continue;
+        RestauracionInterrumpida i;
+        i.previo = nombre.substr(0, nombre.size() - SUFIJO_RESTAURANDO.size());
+        if (!nombre_respaldo_valido(i.previo) || !i.previo.starts_with("obs-") || !tiene_extension_json(i.previo) ||
+            corre(it->path()))
+            continue;
+        if (auto bytes = lib::leer_archivo(it->path(), TOPE_MARCA); bytes.ok()) {
+            if (auto j = json::interpretar(*bytes); j.ok() && j->is_object()) {
+                i.cuando = leer::entero_positivo(*j, "cuando").value_or(0);
+                i.desde = leer::entero_positivo(*j, "desde").value_or(0);
+            }
+        }
+        r.push_back(std::move(i));
+    }
+    return r;
+}
+
+void quitar_marca_restauracion(const std::filesystem::path& carpeta, std::string_view previo) {
+    std::error_code ec;
+    std::filesystem::remove(ruta_marca(carpeta, previo), ec);
+}
+
+std::string titulo_restauracion(std::uint64_t cuando) {
+    const QDateTime t = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(cuando));
+    return "Volver al respaldo del " + t.toString("d/M").toStdString() + " a las " + t.toString("HH:mm").toStdString();
+}
+
 QCoro::Task<lib::Resultado<ResultadoRestauracion>> restaurar(Instantanea inst, Canal& canal,
                                                              std::filesystem::path carpeta) {
     if (inst.version != VERSION_FORMATO) co_return lib::falla(texto_otro_formato(inst.version));
@@ -324,7 +423,16 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> restaurar(Instantanea inst, C
     if (!escrito.ok())
         co_return lib::falla("No pude guardar cómo está OBS ahora, así que no he devuelto nada: " + escrito.error());
     std::vector<std::string> cambios = diferencias(*ahora, inst);
+    // Noted before the first change: a kill from here on leaves the mark,
+    // and the next start gives the restore its line and its undo.
+    const std::string previo = nombre_de(*escrito);
+    const auto marca = ruta_marca(carpeta, previo);
+    if (auto anotada = lib::escribir_archivo_atomico(marca, nota_restauracion(inst.cuando)); !anotada.ok())
+        co_return lib::falla("No pude anotar que empiezo a devolver OBS, así que no he devuelto nada: " + anotada.error());
+    const MarcaRestauracion en_curso(marca);
+    lib::punto_de_corte("restauracion-anotada");
     auto r = co_await aplicar(std::move(inst), canal);
+    lib::punto_de_corte("restauracion-aplicada");
     if (!r.ok()) co_return r;
     if (r->fallidos > 0) {
         // Some of it did not go back: what changed is what OBS holds now, not
@@ -333,7 +441,7 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> restaurar(Instantanea inst, C
         cambios = despues.ok() ? diferencias(*ahora, *despues) : std::vector<std::string>{};
     }
     r->diferencias = std::move(cambios);
-    r->respaldoPrevio = nombre_de(*escrito);
+    r->respaldoPrevio = previo;
     co_return r;
 }
 

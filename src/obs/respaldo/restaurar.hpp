@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lib/base/resultado.hpp"
@@ -63,6 +64,29 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> aplicar(Instantanea instantan
 QCoro::Task<lib::Resultado<ResultadoRestauracion>> restaurar(Instantanea instantanea, ClienteObs& cliente);
 QCoro::Task<lib::Resultado<ResultadoRestauracion>> restaurar(Instantanea instantanea, Canal& canal,
                                                              std::filesystem::path carpeta);
+
+// A restore under way is noted beside the snapshot of the present it wrote
+// first, as `<that snapshot>.restaurando` holding {"cuando": the Unix time of
+// the snapshot being put back, "desde": when the restore began}, from before
+// its first change to OBS until its last one is answered. A mark whose
+// restore no longer runs is a restore killed half way: its history line is
+// made from it («Restauración interrumpida: …», with the undo of the snapshot
+// of the present), and the mark then taken away.
+inline constexpr std::string_view SUFIJO_RESTAURANDO = ".restaurando";
+struct RestauracionInterrumpida {
+    std::string previo;        // the snapshot of the present written before it
+    std::uint64_t cuando = 0;  // the snapshot it was putting back
+    std::uint64_t desde = 0;   // when it began
+};
+// Every mark of `carpeta` whose restore does not run in this process, its
+// snapshot's name one the program gives its snapshots. A mark that cannot
+// be read still names its snapshot; its times are then 0.
+std::vector<RestauracionInterrumpida> restauraciones_interrumpidas(const std::filesystem::path& carpeta);
+void quitar_marca_restauracion(const std::filesystem::path& carpeta, std::string_view previo);
+
+// The title of a restore's line, with the snapshot's local date and time as
+// the list shows them: "Volver al respaldo del d/M a las HH:mm".
+std::string titulo_restauracion(std::uint64_t cuando);
 
 // The receipt of a restore asked from the snapshot list goes to the action
 // history, which builds on this folder: the actions set this at start-up.

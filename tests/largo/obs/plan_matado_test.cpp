@@ -2,8 +2,11 @@
 // program started again each time: every round must leave no change behind
 // once the history line's undo has run, no plan without its line, and no
 // temporary file. The run happens in a child (this binary, its disabled
-// test), killed 0–300 ms after its first step started. DAVID_LARGO_VUELTAS
-// sets the number of rounds (20).
+// test), killed 0–20 ms after a step picked at random started: by order, so
+// most kills fall mid-plan whatever the machine's speed, and the test counts
+// them (a plan that never ended has its «Plan interrumpido» line) and fails
+// when fewer than half the rounds did. DAVID_LARGO_VUELTAS sets the number of
+// rounds (20).
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -36,6 +39,8 @@ using namespace agente::plan;
 namespace {
 
 constexpr const char* CARPETA = "DAVID_LARGO_HIJO";
+constexpr const char* PASO = "DAVID_LARGO_PASO";
+constexpr int PASOS = 25;
 const std::vector<std::string> ENTRADAS = {"Largo uno", "Largo dos", "Largo tres", "Largo cuatro"};
 
 class PlanMatado : public prueba::ComandosObsReal {
@@ -69,17 +74,20 @@ TEST_F(PlanMatado, VeinteMuertesAlAzarNoDejanNadaAtras) {
     const char* pedidas = std::getenv("DAVID_LARGO_VUELTAS");
     const int vueltas = pedidas ? std::max(1, std::atoi(pedidas)) : 20;
     std::mt19937 azar(std::random_device{}());
+    int a_medias = 0;
     for (int v = 0; v < vueltas; ++v) {
         SCOPED_TRACE("vuelta " + std::to_string(v));
         const auto casa = dir / ("vuelta-" + std::to_string(v));
         std::filesystem::create_directories(casa);
         fijar_entorno("APPDATA", casa.string());
         const Json antes = foto();
-        const int espera = std::uniform_int_distribution<int>(0, 300)(azar);
+        const int paso = std::uniform_int_distribution<int>(0, PASOS - 1)(azar);
+        const int espera = std::uniform_int_distribution<int>(0, 20)(azar);
 
         QProcess hijo;
         QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
         entorno.insert(CARPETA, QString::fromStdString(casa.string()));
+        entorno.insert(PASO, QString::number(paso));
         hijo.setProcessEnvironment(entorno);
         hijo.setProcessChannelMode(QProcess::MergedChannels);
         hijo.start(QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string()),
@@ -104,16 +112,22 @@ TEST_F(PlanMatado, VeinteMuertesAlAzarNoDejanNadaAtras) {
         Json linea;
         for (const auto& e : *lista)
             if (e.value("accion", "") == "david.plan") linea = e;
+        if (linea.is_object() && linea.value("titulo", "").starts_with("Plan interrumpido: ")) ++a_medias;
         if (foto() != antes) {
-            ASSERT_TRUE(linea.is_object()) << "a plan that changed OBS without its line, killed after " << espera << " ms";
+            ASSERT_TRUE(linea.is_object()) << "a plan that changed OBS without its line, killed " << espera
+                                           << " ms after step " << paso << " started";
             Json pedir = {{"archivo", linea["respaldo"]}, {"titulo", linea["titulo"]}, {"confirmado", true}, {"palabra", "terminar"}};
             auto r = llamar("david_deshacer", pedir);
             ASSERT_TRUE(r.ok());
             EXPECT_EQ((*r)["tipo"], "hecho") << r->dump(1);
             for (int i = 0; i < 5; ++i) (void)d.esperar_ausente("Largo escena " + std::to_string(i));
         }
-        EXPECT_EQ(foto(), antes) << "killed after " << espera << " ms";
+        EXPECT_EQ(foto(), antes) << "killed " << espera << " ms after step " << paso << " started";
     }
+    // Kills that all came after the plan's end would prove nothing of a kill
+    // mid-plan.
+    RecordProperty("muertes_a_medio_plan", a_medias);
+    EXPECT_GE(2 * a_medias, vueltas) << "only " << a_medias << " of " << vueltas << " kills fell mid-plan";
 }
 
 TEST_F(PlanMatado, DISABLED_Hijo) {
@@ -121,7 +135,7 @@ TEST_F(PlanMatado, DISABLED_Hijo) {
     if (!casa) GTEST_SKIP() << "only run by VeinteMuertesAlAzarNoDejanNadaAtras";
     fijar_entorno("APPDATA", *casa);
     std::vector<PasoCrudo> pasos;
-    for (int i = 0; i < 25; ++i) {
+    for (int i = 0; i < PASOS; ++i) {
         if (i % 5 == 0) pasos.push_back(obs_paso("CreateScene", {{"sceneName", "Largo escena " + std::to_string(i / 5)}}));
         else pasos.push_back(obs_paso("SetInputVolume", {{"inputName", ENTRADAS[i % 4]}, {"inputVolumeMul", 0.1 * (i % 9 + 1)}}));
     }
@@ -136,8 +150,11 @@ TEST_F(PlanMatado, DISABLED_Hijo) {
         auto g = agente->cerrojo_planes.intentar();
         agente->planes[plan->id] = *plan;
     }
+    const auto paso = prueba::leer_variable(PASO);
+    const int elegido = paso ? std::atoi(paso->c_str()) : 0;
     lib::fijar_receptor_eventos([&](std::string nombre, Json carga) {
-        if (nombre == "david-plan" && carga.value("paso", 1) == 0) std::ofstream(std::filesystem::path(*casa) / "empezado") << "1";
+        if (nombre == "david-plan" && carga.value("paso", -1) == elegido && carga.value("estado", "") == "haciendo")
+            std::ofstream(std::filesystem::path(*casa) / "empezado") << "1";
     });
     (void)llamar("david_ejecutar_plan", {{"id", plan->id}});
     for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));  // until the test kills this process

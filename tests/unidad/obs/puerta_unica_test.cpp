@@ -116,8 +116,8 @@ TEST(PuertaUnica, ElClicDeUnPlanNoMandaLoQueOBSNoAguanta) {
         const Entrada r = prueba::correr(paso_obs_en(obs, c.peticion, c.datos));
         EXPECT_FALSE(r.ok);
         EXPECT_NE(r.detalle.find(c.motivo), std::string::npos) << r.detalle;
-        EXPECT_TRUE(r.detalle.starts_with("no lo mando") || r.detalle.find("No lo mando a OBS") != std::string::npos)
-            << r.detalle;
+        // Refused at home, said as such: never as OBS's refusal.
+        EXPECT_TRUE(r.detalle.starts_with("no lo mando")) << r.detalle;
         EXPECT_TRUE(cambios(obs).empty()) << ::testing::PrintToString(cambios(obs));
     }
 }

@@ -474,6 +474,12 @@ describe("actions", () => {
       [{ ...r("david.plan", false), titulo: "Plan interrumpido: Escena de descanso" }, "interrumpido: lo hecho quedó en OBS"],
       [{ ...r("sistema.plan", false), titulo: "Plan interrumpido: Modo juego" }, "interrumpido: lo hecho quedó en Windows"],
       [r("david.plan", false), "OBS no confirma el cambio"],
+      // A plan refused before anything went out: OBS was never asked.
+      [r("david.plan", false, "0 de 2 hechos; no mandé nada a OBS: tendría 5 filtros de imagen"), "OBS no recibió nada"],
+      [r("david.plan", false, "0 de 2 hechos"), "OBS no confirma el cambio"],
+      // A restore killed half way.
+      [{ ...r("obs.restaurar", false), titulo: "Restauración interrumpida: Volver al respaldo del 1/2 a las 10:00" }, "interrumpida: lo hecho quedó en OBS"],
+      [r("obs.restaurar", false), "OBS no confirma el cambio"],
     ];
     for (const [recibo, estado] of casos) expect(estadoRecibo(recibo), recibo.accion).toBe(estado);
     expect(rutaRecibo(r("estudio.crear_disenos", false, "7 diseños escritos en «/home/ana/david/disenos/neon»; OBS todavía no los muestra"))).toBe(

@@ -15,6 +15,11 @@ export function estadoRecibo(r: Recibo): string {
   // it reports done, and nobody read the end back.
   if ((r.accion === "david.plan" || r.accion === "sistema.plan") && r.titulo.startsWith("Plan interrumpido: "))
     return r.accion === "sistema.plan" ? "interrumpido: lo hecho quedó en Windows" : "interrumpido: lo hecho quedó en OBS";
+  // A plan refused before anything went out: nobody was asked.
+  if (r.accion === "david.plan" && r.despues.includes("; no mandé nada a OBS: ")) return "OBS no recibió nada";
+  if (r.accion === "sistema.plan" && r.despues.includes("; no cambié nada en Windows: ")) return "Windows no recibió nada";
+  // A restore killed half way: what it put back stands, nobody read it back.
+  if (r.accion === "obs.restaurar" && r.titulo.startsWith("Restauración interrumpida: ")) return "interrumpida: lo hecho quedó en OBS";
   // A plan of Windows steps (a setting, a program at start) and its undo are Windows' word.
   if (r.accion === "sistema.plan" || r.accion === "sistema.restaurar")
     return r.verificado ? "comprobado en Windows" : "Windows no confirma el cambio";

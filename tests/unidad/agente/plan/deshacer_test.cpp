@@ -436,6 +436,117 @@ TEST_F(DeshacerPlan, UnReciboQueNombraUnDiarioLoDeshaceElPlan) {
     EXPECT_EQ(con->informe.aplicados, 1u);
 }
 
+// An entry that goes back with the run's snapshot is done only once the
+// snapshot is back: an undo whose restore did not happen (here the snapshot
+// is missing; a kill between the marks and the restore is the same) leaves
+// it to the next try, which says so again instead of «hecho». A mark from
+// before that rule, which counted such an entry done, is read the same way.
+TEST_F(DeshacerPlan, LoQueVuelveConElRespaldoEsperaAQueVuelva) {
+    prueba::ObsFalso f;
+    f.responder("GetInputMute", Json{{"inputMuted", true}});
+    f.responder("SetInputMute", Json::object());
+    conectar(f);
+    const std::vector<Paso> pasos = {paso_obs("RemoveInput", {{"inputName", "Cámara"}}), paso_obs("SetInputMute", MUTE)};
+    const std::vector<Entrada> entradas = {entrada("Quitar «Cámara»", Inverso{Inverso::Tipo::completo, {}}),
+                                           entrada("Silenciar", DESMUTE)};
+    auto sin_respaldo = [](const obs::respaldo::ResultadoRestauracion& r) {
+        return r.pasos.size() == 1 && r.pasos[0].que == "Devolver lo borrado" && !r.pasos[0].ok;
+    };
+    const std::string a = guardar(pasos, entradas, "obs-1700000000.json");
+    auto r = deshacer(a);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->aplicados, 1u);
+    ASSERT_EQ(r->fallidos, 1u);
+    for (int intento = 0; intento < 2; ++intento) {
+        auto otra = deshacer(a);
+        ASSERT_TRUE(otra.ok()) << otra.error();
+        EXPECT_TRUE(sin_respaldo(*otra)) << ::testing::PrintToString(otra->pasos);
+    }
+    auto pedidas = f.tipos_pedidos();
+    EXPECT_EQ(std::count(pedidas.begin(), pedidas.end(), "SetInputMute"), 1);
+
+    const std::string antigua = guardar(pasos, entradas, "obs-1700000000.json", "43");
+    ASSERT_TRUE(lib::escribir_archivo_atomico(marca_deshecho(dir, antigua),
+                                              R"({"cuando":5,"hechas":[1,0],"peticiones":[],"respaldo":false,"completo":false})")
+                    .ok());
+    auto vieja = deshacer(antigua);
+    ASSERT_TRUE(vieja.ok()) << vieja.error();
+    EXPECT_TRUE(sin_respaldo(*vieja)) << ::testing::PrintToString(vieja->pasos);
+}
+
+// The undo's own request is noted on its way before it goes out. The try
+// after a kill with it on its way reads OBS: a removal OBS already made is
+// reported as OBS shows it and not sent again (OBS would refuse it: no such
+// source); one OBS does not show made goes out.
+TEST_F(DeshacerPlan, LaPeticionQueIbaDeCaminoSeMiraEnObsAntesDeRepetirla) {
+    const std::vector<Paso> pasos = {paso_obs("CreateInput", {{"sceneName", "Escena"},
+                                                             {"inputName", "Nuevo0"},
+                                                             {"inputKind", "color_source_v3"}})};
+    const std::vector<Entrada> entradas = {
+        entrada("Crear «Nuevo0»", Inverso{Inverso::Tipo::peticiones, {{"RemoveInput", {{"inputName", "Nuevo0"}}}}})};
+    const std::string en_vuelo = R"({"cuando":5,"hechas":[],"peticiones":[],"enviando":[0,0],"respaldo":false,"completo":false})";
+    {
+        prueba::ObsFalso f;
+        Json marca_al_mandar;
+        const std::string a = guardar(pasos, entradas, std::nullopt, "44");
+        f.al_pedir("RemoveInput", [&](auto&, const prueba::Pedido&) {
+            marca_al_mandar = Json::parse(*lib::leer_archivo(marca_deshecho(dir, a)));
+            return prueba::Respuesta::ok(Json::object());
+        });
+        conectar(f);
+        auto r = deshacer(a, std::string("terminar"));
+        ASSERT_TRUE(r.ok()) << r.error();
+        EXPECT_EQ(marca_al_mandar.value("enviando", Json()), Json::array({0, 0})) << marca_al_mandar.dump();
+        EXPECT_FALSE(Json::parse(*lib::leer_archivo(marca_deshecho(dir, a))).contains("enviando"));
+    }
+    {
+        prueba::ObsFalso f;
+        f.rechazar("GetInputSettings", 600, "No source was found by the name of `Nuevo0`.");
+        conectar(f);
+        const std::string a = guardar(pasos, entradas, std::nullopt, "45");
+        ASSERT_TRUE(lib::escribir_archivo_atomico(marca_deshecho(dir, a), en_vuelo).ok());
+        auto r = deshacer(a, std::string("terminar"));
+        ASSERT_TRUE(r.ok()) << r.error();
+        ASSERT_EQ(r->pasos.size(), 1u);
+        EXPECT_TRUE(r->pasos[0].ok);
+        EXPECT_EQ(r->pasos[0].detalle, std::optional<std::string>("ya estaba devuelto en OBS"));
+        auto pedidas = f.tipos_pedidos();
+        EXPECT_EQ(std::count(pedidas.begin(), pedidas.end(), "RemoveInput"), 0);
+        EXPECT_EQ(deshacer(a, std::string("terminar")).error(), textos::YA_DESHECHO);
+    }
+    {
+        // An output the undo stops: its status tells.
+        prueba::ObsFalso f;
+        f.responder("GetRecordStatus", Json{{"outputActive", false}, {"outputPaused", false}});
+        conectar(f);
+        const std::string a =
+            guardar({paso_obs("StartRecord", Json::object())},
+                    {entrada("Grabar", Inverso{Inverso::Tipo::peticiones, {{"StopRecord", Json::object()}}})}, std::nullopt,
+                    "47");
+        ASSERT_TRUE(lib::escribir_archivo_atomico(marca_deshecho(dir, a), en_vuelo).ok());
+        auto r = deshacer(a, std::string("terminar"));
+        ASSERT_TRUE(r.ok()) << r.error();
+        ASSERT_EQ(r->pasos.size(), 1u);
+        EXPECT_EQ(r->pasos[0].detalle, std::optional<std::string>("ya estaba devuelto en OBS"));
+        auto pedidas = f.tipos_pedidos();
+        EXPECT_EQ(std::count(pedidas.begin(), pedidas.end(), "StopRecord"), 0);
+    }
+    {
+        prueba::ObsFalso f;
+        f.responder("GetInputSettings", Json{{"inputKind", "color_source_v3"}, {"inputSettings", Json::object()}});
+        f.responder("RemoveInput", Json::object());
+        conectar(f);
+        const std::string a = guardar(pasos, entradas, std::nullopt, "46");
+        ASSERT_TRUE(lib::escribir_archivo_atomico(marca_deshecho(dir, a), en_vuelo).ok());
+        auto r = deshacer(a, std::string("terminar"));
+        ASSERT_TRUE(r.ok()) << r.error();
+        ASSERT_EQ(r->pasos.size(), 1u);
+        EXPECT_TRUE(r->pasos[0].ok) << r->pasos[0].detalle.value_or("");
+        auto pedidas = f.tipos_pedidos();
+        EXPECT_EQ(std::count(pedidas.begin(), pedidas.end(), "RemoveInput"), 1);
+    }
+}
+
 }  // namespace
 
 // What an older snapshot's undo takes back of a plan run after it: only

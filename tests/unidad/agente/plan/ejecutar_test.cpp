@@ -15,6 +15,7 @@
 #include "agente/plan/ejecutar.hpp"
 #include "agente/plan/interrumpidos.hpp"
 #include "obs/acciones/historial.hpp"
+#include "obs/respaldo/restaurar.hpp"
 #include "fakes/obs_falso.hpp"
 #include "soporte/carpeta_temporal.hpp"
 #include "soporte/respaldo_modelo.hpp"
@@ -719,6 +720,62 @@ TEST_F(Interrumpidos, NiEnMarchaNiYaNombradoNiSinNadaQueDeshacer) {
         EXPECT_FALSE(std::filesystem::exists(marca_en_curso(dir, a))) << a;
     }
     EXPECT_EQ(historial::leer(dir).size(), 2u) << "the running plan's line comes once it is no longer running";
+}
+
+// A plan whose steps were refused before anything went out (at the step's
+// own checks or at the last gate before the wire) says so on its line and
+// offers no undo; one OBS itself refused keeps the plain count.
+TEST_F(Interrumpidos, UnPlanQueNoMandoNadaLoDiceYNoTieneDeshacer) {
+    struct Caso {
+        const char* detalle;
+        const char* despues;
+    };
+    for (const Caso& c : {Caso{"no lo mando a OBS: tendría 5 filtros de imagen",
+                               "0 de 3 hechos; no mandé nada a OBS: tendría 5 filtros de imagen"},
+                          Caso{"no lo mando: no pude anotarlo en el diario del plan, y sin eso no se podría deshacer",
+                               "0 de 3 hechos; no mandé nada a OBS: no pude anotarlo en el diario del plan, y sin eso "
+                               "no se podría deshacer"},
+                          Caso{"OBS no lo aceptó: No source was found", "0 de 3 hechos"}}) {
+        SCOPED_TRACE(c.detalle);
+        Entrada e = hecha("Música", false);
+        e.detalle = c.detalle;
+        Diario d{Plan{"p", "Bajar la música", {paso("Música"), paso("Juego"), paso("Voz")}, std::nullopt, 1},
+                 "obs-1700000000.json", {e}, 1700000007};
+        const auto r = recibo_de_plan(d, "", false, 1700000007);
+        EXPECT_EQ(r.despues, c.despues);
+        EXPECT_EQ(r.antes, "3 pasos propuestos");
+        EXPECT_FALSE(r.verificado);
+        EXPECT_EQ(r.respaldo, "");
+        EXPECT_FALSE(r.reversible);
+    }
+}
+
+// A restore killed after it began changing OBS left its mark beside the
+// snapshot of the present it wrote first: the mark becomes the restore's own
+// line, once, whose undo is that snapshot; a mark whose name is not one of
+// the program's snapshots is left alone.
+TEST_F(Interrumpidos, UnaRestauracionCortadaTieneSuLineaYSuDeshacer) {
+    const std::string previo = "obs-1700000100.json";
+    std::ofstream(dir / (previo + ".restaurando")) << R"({"cuando":1700000000,"desde":1700000101})";
+    std::ofstream(dir / "otra-cosa.json.restaurando") << "{}";
+    anotar_interrumpidos(dir);
+    auto lineas = lineas_de(previo);
+    ASSERT_EQ(lineas.size(), 1u);
+    EXPECT_EQ(lineas[0].accion, "obs.restaurar");
+    EXPECT_EQ(lineas[0].titulo, "Restauración interrumpida: " + obs::respaldo::titulo_restauracion(1700000000));
+    EXPECT_EQ(lineas[0].despues, RESTAURACION_A_MEDIAS);
+    EXPECT_FALSE(lineas[0].verificado);
+    EXPECT_TRUE(lineas[0].reversible);
+    EXPECT_EQ(lineas[0].cuando, 1700000101u);
+    EXPECT_FALSE(std::filesystem::exists(dir / (previo + ".restaurando")));
+    EXPECT_TRUE(std::filesystem::exists(dir / "otra-cosa.json.restaurando"));
+
+    // Its line already written (a kill between the line and the mark's
+    // removal): still one line.
+    std::ofstream(dir / (previo + ".restaurando")) << "{}";
+    anotar_interrumpidos(dir);
+    EXPECT_EQ(lineas_de(previo).size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(dir / (previo + ".restaurando")));
 }
 
 }  // namespace unidad_agente_plan_interrumpidos_test
