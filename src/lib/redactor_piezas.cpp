@@ -274,7 +274,11 @@ void solo_donde_puede_ser_el_secreto(std::u32string_view t, const PiezasConocida
         const std::u32string r = plegado_para_comparar(t.substr(desde, fin - desde));
         if (c.enteros.contains(r)) continue;
         const std::size_t ws = inicio[desde], we = fin_de[fin - 1];
-        const bool corriente = palabra_corriente(u8::codificar(plegado_para_comparar(t.substr(ws, we - ws))));
+        // Ordinary words are short: a long word is read for none (and a
+        // word of megabytes is not folded again for each run inside it).
+        constexpr std::size_t PALABRA_MAS_LARGA = 32;
+        const bool corriente = we - ws <= PALABRA_MAS_LARGA &&
+                               palabra_corriente(u8::codificar(plegado_para_comparar(t.substr(ws, we - ws))));
         const bool entera = ws == desde && we == fin;
         const bool solo_letras = std::all_of(r.begin(), r.end(), [](char32_t x) { return u::es_letra(x); });
         if (!corriente && (entera || r.size() >= PIEZA_MAS_LARGA || !solo_letras)) continue;
