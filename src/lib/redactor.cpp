@@ -315,10 +315,11 @@ bool a_una_letra(std::string_view a, std::string_view b) {
 
 // A word within one letter of a hard keyword people misspell («contaseña»,
 // «contraseñia», «pasword»), folded.
+// The first letter is never the one off: the quick look seeks them by it.
 bool casi_clave(std::string_view palabra) {
     if (palabra.size() < 7) return false;
     for (std::string_view c : CLAVES_CON_ERRATA)
-        if (a_una_letra(palabra, c)) return true;
+        if (palabra.front() == c.front() && a_una_letra(palabra, c)) return true;
     return false;
 }
 
@@ -1439,13 +1440,25 @@ Vistazo mirar_linea(std::string_view s) {
     bool tras_dos_puntos_de_cifra = false;  // a run after "<digit>:"
     std::size_t tras_cifra = 0;
     bool cifra_antes = false;
-    // The letters that open the piece, past the ASCII signs before them: a
-    // keyword typed a letter off is sought there when the piece ends.
-    std::array<char, 12> cabeza{};
-    std::size_t en_cabeza = 0;
-    int estado_cabeza = 0;  // 0: signs before it; 1: in its letters; 2: read
-    auto cabeza_es_clave = [&] {
-        return en_cabeza <= cabeza.size() && casi_clave(std::string_view(cabeza.data(), std::min(en_cabeza, cabeza.size())));
+    // A keyword typed a letter off is sought when a piece that opens as one
+    // may ends: its letters, past the ASCII signs before them, folded again.
+    unsigned char primera = 0;  // the piece's first character, folded
+    auto casi_clave_en = [&](std::size_t desde, std::size_t hasta) {
+        if (en_pieza < 7 || (primera != 'c' && primera != 'p' && letra_plegada(primera))) return false;
+        std::array<char, 12> cabeza{};
+        std::size_t n = 0;
+        for (std::size_t k = desde; k < hasta;) {
+            std::size_t largo;
+            const unsigned char c = plegar_en(s, k, largo);
+            k += largo;
+            if (c >= 'a' && c <= 'z') {
+                if (n == cabeza.size()) return false;
+                cabeza[n++] = static_cast<char>(c);
+            } else if (n > 0 || letra_plegada(c) || c == OTRO_SIGNO || c == SUCIO) {
+                break;
+            }
+        }
+        return casi_clave(std::string_view(cabeza.data(), n));
     };
     const std::size_t n = s.size();
     for (std::size_t i = 0; i < n;) {
@@ -1468,12 +1481,10 @@ Vistazo mirar_linea(std::string_view s) {
                 return v;
             }
             if (en_pieza > 0) v.con_palabras = true;
-            if (estado_cabeza != 2 && cabeza_es_clave()) {
+            if (casi_clave_en(inicio_pieza, i)) {
                 v.sucia = true;
                 return v;
             }
-            estado_cabeza = 0;
-            en_cabeza = 0;
             ventana = 0;
             en_pieza = 0;
             blanda_dicha = eyj_en_corrida = tras_dos_puntos_de_cifra = cifra_antes = false;
@@ -1481,21 +1492,11 @@ Vistazo mirar_linea(std::string_view s) {
             ++i;
             continue;
         }
-        if (en_pieza == 0) inicio_pieza = i;
-        ++en_pieza;
-        if (estado_cabeza != 2) {
-            if (c >= 'a' && c <= 'z') {
-                estado_cabeza = 1;
-                if (en_cabeza < cabeza.size()) cabeza[en_cabeza] = static_cast<char>(c);
-                ++en_cabeza;
-            } else if (estado_cabeza == 1 || byte >= 0x80 || ascii_alnum(static_cast<char>(byte))) {
-                if (estado_cabeza == 1 && cabeza_es_clave()) {
-                    v.sucia = true;
-                    return v;
-                }
-                estado_cabeza = 2;
-            }
+        if (en_pieza == 0) {
+            inicio_pieza = i;
+            primera = c;
         }
+        ++en_pieza;
         ventana = (ventana << 8) | c;
         // Shapes of keys, on the bytes as they are (the rules read the
         // compatible form, which is the same for every character let through).
@@ -1549,7 +1550,7 @@ Vistazo mirar_linea(std::string_view s) {
         i += largo;
         fin_pieza = i;
     }
-    if (blanda_al_borde || (estado_cabeza != 2 && cabeza_es_clave())) v.sucia = true;
+    if (blanda_al_borde || (en_pieza > 0 && casi_clave_en(inicio_pieza, n))) v.sucia = true;
     if (en_pieza > 0) v.con_palabras = true;
     if (v.con_palabras) v.acaba_indefinido = palabra_indefinida(s.substr(inicio_pieza, fin_pieza - inicio_pieza));
     return v;

@@ -227,7 +227,8 @@ inline bool es(std::string_view palabra, std::uint32_t rol) { return (papeles(pa
 
 // Hard keywords that a streamer may type one letter off («contaseña»,
 // «contraseñia», «pasword»): a word within one letter of one of these
-// names a secret as the keyword does.
+// names a secret as the keyword does. Each opens with «c» or «p», which the
+// quick look relies on.
 constexpr std::string_view CLAVES_CON_ERRATA[] = {"contrasena", "password", "passphrase"};
 
 // Addresses whose path carries a stream key after the application's name

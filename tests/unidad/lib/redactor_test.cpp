@@ -379,7 +379,9 @@ TEST(Secretos, PorLineasComoEntero) {
         "a\u00A0b", "\u2026y sigue", "pin", "acaba en", "es la contraseña", "  ", "", "¿Código? 600): No source",
         "mi PIN:", "a las 10:30 empieza", "sk-", "eyJhbGciOiJIUzI1NiJ9", ".eyJzdWIiOiIxMjM0In0", "\xff roto",
         "la contraseña ya no es 1234, ahora es 5678", "La contraseña de OBS: Gato Azul Grande", "gato azul c",
-        "mi contraseña, la que uso para todo, es tortuga", "el sombrero GATO AZUL", "Vuelve a conectar la cuenta"};
+        "mi contraseña, la que uso para todo, es tortuga", "el sombrero GATO AZUL", "Vuelve a conectar la cuenta",
+        "la contaseña es", "(contraseñia):tortuga55", "pw: x", "pasword=abc", "rtmp://h/app/clave-1", "te paso mi contraseña",
+        "es pomelo7781", "y luego pasa a la escena", "stream key", "clave del directo", "jugamos contra Ana a las 9, pon"};
     const std::vector<std::string> saltos = {"\n", "\r\n", "\n\n", " \n", "\r"};
     std::uint32_t semilla = 12345;
     auto azar = [&](std::size_t n) {
