@@ -97,7 +97,10 @@ void anotar_frontend(BitacoraFrontend& bitacora, std::string_view nivel, std::st
     // Any other secret is hidden in place: the error around it is worth keeping.
     bitacora.agregar(nivel, redactar_inicio(mensaje, kCaracteresLineaFrontend, antes));
     // The whole message: the error log applies its own scrubbing and cut.
-    if (es_nivel_error(nivel) && escribir_error) escribir_error(kOrigenVentana, mensaje);
+    // Read here after the lines before it first, which the error log does
+    // not know: a password named in one line and given in this one goes.
+    if (es_nivel_error(nivel) && escribir_error)
+        escribir_error(kOrigenVentana, antes.empty() ? std::string(mensaje) : redactar_inicio(mensaje, kCaracteresMirados / 4, antes));
 }
 
 Resultado<std::filesystem::path> ruta_errores() {

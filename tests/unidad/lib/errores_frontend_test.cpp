@@ -48,6 +48,15 @@ TEST_F(FrontendLog, CadaLineaLeidaTrasLasAnteriores) {
     }
     for (const std::string& linea : registro.lineas())
         for (const auto& c : prueba::SECRETOS_DICHOS) EXPECT_EQ(linea.find(c.valor), std::string::npos) << linea;
+    // At level error the error log gets them read the same way.
+    for (const auto& c : prueba::SECRETOS_DICHOS) {
+        for (std::string_view a : c.antes)
+            if (!a.empty()) anotar("error", a);
+        anotar("error", c.texto);
+    }
+    ASSERT_FALSE(escritos.empty());
+    for (const Escrito& e : escritos)
+        for (const auto& c : prueba::SECRETOS_DICHOS) EXPECT_EQ(e.texto.find(c.valor), std::string::npos) << e.texto;
     for (std::string_view clave : prueba::CONTRASENAS_GUARDADAS) {
         lib::BitacoraFrontend otro;
         lib::fijar_secreto("prueba.frontend", clave);
