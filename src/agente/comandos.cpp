@@ -55,6 +55,7 @@ lib::Respuesta david_conversacion_guardar_cmd(const lib::Llamada& llamada) {
     if (!c) return lib::rechazo(c.error());
     auto carpeta = conversaciones::carpeta_conversaciones();
     if (!carpeta) return lib::rechazo(carpeta.error());
+    conversaciones::redactar(*c);
     auto hecho = conversaciones::guardar(*carpeta, std::move(c).valor());
     if (!hecho) return lib::rechazo(hecho.error());
     return nlohmann::json();

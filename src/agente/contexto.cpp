@@ -9,6 +9,7 @@
 #include "chat/informe_texto.hpp"
 #include "chat/leer.hpp"
 #include "lib/base/utf8.hpp"
+#include "lib/redactor.hpp"
 #include "obs/estado.hpp"
 
 namespace agente {
@@ -77,6 +78,16 @@ std::vector<nlohmann::json> mensajes_del_turno(const std::vector<Vuelta>& histor
         tomados.push_back({it->de == "usuario", lib::utf8::codificar(inicio.texto)});
     }
     std::reverse(tomados.begin(), tomados.end());
+    // What the streamer typed reaches the model redacted, each message read
+    // after the ones before it: a password named in one and given in the
+    // next goes too. The context below is the program's own and has been
+    // redacted as such where it was made.
+    std::vector<std::string> del_usuario;
+    for (const auto& t : tomados)
+        if (t.usuario) del_usuario.push_back(t.texto);
+    del_usuario = lib::redactar_conversacion(del_usuario);
+    for (std::size_t k = 0, u = 0; k < tomados.size(); ++k)
+        if (tomados[k].usuario) tomados[k].texto = std::move(del_usuario[u++]);
     std::vector<Tomado> unidos;
     for (auto& t : tomados) {
         if (!unidos.empty() && unidos.back().usuario == t.usuario) unidos.back().texto += "\n\n" + t.texto;

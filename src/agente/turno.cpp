@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "agente/contexto.hpp"
+#include "lib/redactor.hpp"
 #include "agente/obs_puerta/foto.hpp"
 #include "agente/pc/mirar.hpp"
 #include "agente/llamadas.hpp"
@@ -150,6 +151,19 @@ std::string unir(const std::vector<std::string>& v, std::string_view sep) {
 
 // Everything before the first model request: the looks, the context text
 // and the turn's state.
+// The streamer's message as the model may read it: redacted as the last of
+// the conversation's messages of the streamer, so a password named in one
+// and given in this one goes too.
+std::string mensaje_redactado(const std::vector<Vuelta>& historial, std::string_view mensaje) {
+    std::vector<std::string> del_usuario;
+    for (const Vuelta& v : historial)
+        if (v.de == "usuario") del_usuario.push_back(v.texto);
+    const std::string este(lib::utf8::primeros(mensaje, LARGO_MENSAJE));
+    if (!del_usuario.empty() && del_usuario.back() == mensaje) del_usuario.pop_back();
+    del_usuario.push_back(este);
+    return lib::redactar_conversacion(del_usuario).back();
+}
+
 QCoro::Task<std::string> preparar(EntradaTurno* e, EstadoTurno* t, ResultadoTurno* res, Instante inicio) {
     // OBS first, under one limit for the lock and the reads.
     auto vista = co_await ver_obs(e->obs);
@@ -237,7 +251,7 @@ QCoro::Task<std::string> preparar(EntradaTurno* e, EstadoTurno* t, ResultadoTurn
         for (const auto& h : t->cargadas) lineas.push_back("- " + h.nombre + ": " + h.descripcion);
         ctx += "\n[Habilidades que puedes leer con usar_habilidad si este pedido las necesita]\n" + unir(lineas, "\n") + "\n";
     }
-    ctx += "\n[Mensaje del usuario]\n" + std::string(lib::utf8::primeros(e->mensaje, LARGO_MENSAJE));
+    ctx += "\n[Mensaje del usuario]\n" + mensaje_redactado(e->historial, e->mensaje);
 
     for (const auto& h : t->elegidas) t->miradas.push_back({"Habilidad «" + h.nombre + "»", h.descripcion, true, 0});
     if (diagnostico) t->miradas.push_back(*diagnostico);

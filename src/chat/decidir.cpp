@@ -15,6 +15,7 @@
 #include "plataforma/reloj.hpp"
 
 #include <cmath>
+#include <deque>
 #include <mutex>
 
 namespace chat {
@@ -661,17 +662,25 @@ std::string razon_sin_fuente(const std::map<std::string, nlohmann::json>& argume
 
 namespace {
 
-// The last message of each chat, for the next one to be read with it: the
-// start that the unserved-request log reads of a message. Few chats ever
-// speak (the app's and the linked Telegram chat).
+// The last messages of each chat, for the next one to be read with them
+// (one a line, oldest first, as the redactor reads them): the start that
+// the unserved-request log reads of a message. Three, as many as a secret
+// named and not given waits through. Few chats ever speak (the app's and
+// the linked Telegram chat).
 std::string tomar_anterior(const std::string& conversacion, std::string_view mensaje) {
     if (conversacion.empty()) return {};
+    constexpr std::size_t kMensajes = 3;
     static std::mutex cerrojo;
-    static std::map<std::string, std::string, std::less<>> ultimos;
+    static std::map<std::string, std::deque<std::string>, std::less<>> ultimos;
     std::lock_guard bloqueo(cerrojo);
-    std::string& ultimo = ultimos[conversacion];
-    std::string anterior = std::move(ultimo);
-    ultimo = std::string(lib::utf8::primeros(mensaje, 4 * decisor::MAXIMO_CARACTERES_PEDIDO));
+    std::deque<std::string>& ultimo = ultimos[conversacion];
+    std::string anterior;
+    for (const std::string& m : ultimo) anterior.append(m).append("\n");
+    std::string este(lib::utf8::primeros(mensaje, 4 * decisor::MAXIMO_CARACTERES_PEDIDO));
+    for (char& c : este)
+        if (c == '\n' || c == '\r') c = ' ';
+    if (ultimo.size() == kMensajes) ultimo.pop_front();
+    ultimo.push_back(std::move(este));
     return anterior;
 }
 

@@ -43,6 +43,20 @@ void BitacoraFrontend::agregar(std::string_view nivel, std::string_view mensaje)
     lineas_.push_back(std::move(linea));
 }
 
+std::string BitacoraFrontend::anteriores(std::string_view mensaje) {
+    // As many messages as a secret named and not given waits through.
+    constexpr std::size_t kMensajesAnteriores = 3;
+    std::string este(utf8::primeros(mensaje, kCaracteresLineaFrontend * 4));
+    for (char& c : este)
+        if (c == '\n' || c == '\r') c = ' ';
+    std::lock_guard lock(mutex_);
+    std::string unidos;
+    for (const std::string& a : anteriores_) unidos.append(a).append("\n");
+    if (anteriores_.size() == kMensajesAnteriores) anteriores_.pop_front();
+    anteriores_.push_back(std::move(este));
+    return unidos;
+}
+
 std::vector<std::string> BitacoraFrontend::lineas() const {
     std::lock_guard lock(mutex_);
     return {lineas_.begin(), lineas_.end()};
@@ -76,11 +90,17 @@ bool es_nivel_error(std::string_view nivel) {
 
 void anotar_frontend(BitacoraFrontend& bitacora, std::string_view nivel, std::string_view mensaje,
                      const EscritorErrores& escribir_error) {
+    // Read after the messages before it, even one that is dropped: it may
+    // have named the secret the next one gives.
+    const std::string antes = bitacora.anteriores(mensaje);
     if (mensaje_con_credencial(mensaje)) return;
     // Any other secret is hidden in place: the error around it is worth keeping.
-    bitacora.agregar(nivel, redactar_inicio(mensaje, kCaracteresLineaFrontend));
+    bitacora.agregar(nivel, redactar_inicio(mensaje, kCaracteresLineaFrontend, antes));
     // The whole message: the error log applies its own scrubbing and cut.
-    if (es_nivel_error(nivel) && escribir_error) escribir_error(kOrigenVentana, mensaje);
+    // Read here after the lines before it first, which the error log does
+    // not know: a password named in one line and given in this one goes.
+    if (es_nivel_error(nivel) && escribir_error)
+        escribir_error(kOrigenVentana, antes.empty() ? std::string(mensaje) : redactar_inicio(mensaje, kCaracteresMirados / 4, antes));
 }
 
 Resultado<std::filesystem::path> ruta_errores() {

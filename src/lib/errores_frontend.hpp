@@ -37,10 +37,16 @@ public:
     void agregar(std::string_view nivel, std::string_view mensaje);
     std::vector<std::string> lineas() const;
 
+    // The messages before `mensaje` (one a line, oldest first, as the
+    // redactor reads them), and `mensaje` kept as the newest of them: a
+    // password named in one line and given in the next is hidden there too.
+    std::string anteriores(std::string_view mensaje);
+
 private:
     std::size_t capacidad_;
     mutable std::mutex mutex_;
     std::deque<std::string> lineas_;
+    std::deque<std::string> anteriores_;
 };
 
 // The one list of the process.

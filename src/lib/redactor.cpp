@@ -1,8 +1,9 @@
 #include "lib/redactor.hpp"
 
-#include "json/escritor.hpp"
 #include "lib/base/unicode.hpp"
 #include "lib/base/utf8.hpp"
+#include "lib/redactor_piezas.hpp"
+#include "lib/redactor_reglas.hpp"
 
 #include <algorithm>
 #include <array>
@@ -22,6 +23,8 @@ namespace {
 
 namespace u = lib::unicode;
 namespace u8 = lib::utf8;
+using namespace redaccion;
+using namespace redaccion::rol;
 
 bool ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 bool base64url(char c) { return ascii_alnum(c) || c == '-' || c == '_'; }
@@ -34,210 +37,6 @@ std::size_t corrida(std::string_view s, std::size_t desde, Clase clase) {
     while (desde + n < s.size() && clase(s[desde + n])) ++n;
     return n;
 }
-
-// ---- What is hidden: the rule table ---------------------------------------
-//
-// Every word the rules know, folded (lowercase, Spanish accents and ñ taken
-// off), with what it is to them. The rules below and the quick look that
-// spares ordinary lines read it and nothing else: a word added here is known
-// to both.
-namespace rol {
-// A keyword that names a secret wherever it stands in a piece
-// ("contraseña", "micontraseñaes:x"); with ENTERA, only as a word of its own
-// ("token", not "tokens").
-constexpr std::uint32_t CLAVE = 1u << 0;
-constexpr std::uint32_t ENTERA = 1u << 1;
-// A keyword that is an ordinary word too ("la clave del wifi", "Clave de
-// croma", "Key Light"): it names a secret only when joined to a value
-// ("clave:x") or when a linking word says one follows ("la clave es x").
-constexpr std::uint32_t BLANDA = 1u << 2;
-// A word of an Authorization header before the credential itself.
-constexpr std::uint32_t ESQUEMA = 1u << 3;
-// Says that a value follows: "es", "era", "a" and "por" (cámbiala a …).
-constexpr std::uint32_t DECLARA = 1u << 4;
-// Ties a value to the keyword on either side: "x es mi clave", "usa x como
-// contraseña".
-constexpr std::uint32_t VERBO = 1u << 5;
-// Only comes along between a keyword and its value: articles, possessives,
-// "nueva", "actual".
-constexpr std::uint32_t ACOMPANA = 1u << 6;
-// An article or possessive that may open the name of whose secret it is
-// ("de mi cuenta").
-constexpr std::uint32_t DETERMINA = 1u << 7;
-// Introduces whose secret it is: "de obs", "del wifi", "para twitch".
-constexpr std::uint32_t PREPOSICION = 1u << 8;
-// A short word of a sentence, which no one takes for a password.
-constexpr std::uint32_t CORTA = 1u << 9;
-// Says what a secret is like («un token guardado», «Token incorrecto:»), or
-// is a verb of the program's instructions after a colon («no hay token:
-// enciende el canal»): never taken for the value a keyword awaits.
-constexpr std::uint32_t DESCRIBE = 1u << 10;
-// Says that a line goes on with a secret given just before it: «y la otra
-// mitad…», «el resto es…», «y acaba en…».
-constexpr std::uint32_t SIGUE = 1u << 11;
-// May open such a line, before those words.
-constexpr std::uint32_t ABRE = 1u << 12;
-// May stand between those words and the value.
-constexpr std::uint32_t LLEVA = 1u << 13;
-// «un», «una», «a», «an»: a secret after it is spoken of, not given.
-constexpr std::uint32_t INDEFINIDO = 1u << 14;
-// A pronoun that joins a verb («cópialo», «Mírala»).
-constexpr std::uint32_t PRONOMBRE = 1u << 15;
-// A keyword of an HTTP header: «el encabezado era Bearer» names no one's
-// password.
-constexpr std::uint32_t CABECERA = 1u << 16;
-// Ends the wait for a value: a value never stands right after it.
-constexpr std::uint32_t NO_ES_VALOR = CORTA | DESCRIBE | ACOMPANA | DETERMINA | DECLARA | VERBO;
-// The closed list of words a line that gives a secret keeps: every other
-// word after the name of the secret may be part of its value and goes.
-constexpr std::uint32_t SE_QUEDA =
-    CLAVE | BLANDA | DECLARA | VERBO | ACOMPANA | DETERMINA | PREPOSICION | CORTA | SIGUE | ABRE | LLEVA | INDEFINIDO;
-}  // namespace rol
-
-struct Regla {
-    std::string_view palabra;
-    std::uint32_t papeles;
-};
-
-using namespace rol;
-constexpr Regla REGLAS[] = {
-    // Keywords.
-    {"bearer", CLAVE | CABECERA},
-    {"access_token", CLAVE},
-    {"refresh_token", CLAVE},
-    {"password", CLAVE},
-    {"passwd", CLAVE},
-    {"contrasena", CLAVE},
-    {"authorization", CLAVE | CABECERA},
-    {"token", CLAVE | ENTERA},
-    {"secret", CLAVE | ENTERA},
-    {"api_key", CLAVE | ENTERA},
-    {"apikey", CLAVE | ENTERA},
-    {"api-key", CLAVE | ENTERA},
-    {"pwd", CLAVE | ENTERA},
-    {"clave", BLANDA},
-    {"pass", BLANDA},
-    {"key", BLANDA},
-    {"codigo", BLANDA},
-    {"secreto", BLANDA},
-    {"pin", BLANDA},
-    {"contra", BLANDA},
-    {"basic", ESQUEMA},
-    {"digest", ESQUEMA},
-    {"negotiate", ESQUEMA},
-    {"ntlm", ESQUEMA},
-    // Linking words.
-    {"es", DECLARA | VERBO | CORTA | LLEVA},
-    {"era", DECLARA | VERBO | CORTA | LLEVA},
-    {"sera", DECLARA | VERBO | LLEVA},
-    {"seria", DECLARA | LLEVA},
-    {"fue", DECLARA | VERBO | CORTA},
-    {"son", DECLARA | CORTA | LLEVA},
-    {"sea", DECLARA | VERBO},
-    {"a", DECLARA | CORTA | INDEFINIDO},
-    {"al", DECLARA | CORTA},
-    {"por", DECLARA | CORTA | LLEVA},
-    {"is", DECLARA | VERBO | CORTA | LLEVA},
-    {"was", DECLARA | VERBO},
-    {"are", DECLARA},
-    {"to", DECLARA | CORTA},
-    {"be", DECLARA},
-    {"como", VERBO | CORTA},
-    {"siendo", VERBO},
-    {"an", INDEFINIDO},
-    // Articles, possessives and what comes along with them.
-    {"la", ACOMPANA | DETERMINA | CORTA | PRONOMBRE},
-    {"el", ACOMPANA | DETERMINA | CORTA},
-    {"los", ACOMPANA | DETERMINA | CORTA | PRONOMBRE},
-    {"las", ACOMPANA | DETERMINA | CORTA | PRONOMBRE},
-    {"un", ACOMPANA | DETERMINA | CORTA | INDEFINIDO},
-    {"una", ACOMPANA | DETERMINA | CORTA | INDEFINIDO},
-    {"mi", ACOMPANA | DETERMINA | CORTA},
-    {"tu", ACOMPANA | DETERMINA | CORTA},
-    {"su", ACOMPANA | DETERMINA | CORTA},
-    {"the", ACOMPANA | DETERMINA | CORTA},
-    {"my", ACOMPANA | DETERMINA | CORTA},
-    {"your", ACOMPANA | DETERMINA | CORTA},
-    {"ahora", ACOMPANA | ABRE},
-    {"actual", ACOMPANA},
-    {"nueva", ACOMPANA},
-    {"nuevo", ACOMPANA},
-    {"vieja", ACOMPANA},
-    {"new", ACOMPANA},
-    {"current", ACOMPANA},
-    {"old", ACOMPANA},
-    {"de", PREPOSICION | CORTA},
-    {"del", PREPOSICION | CORTA},
-    {"para", PREPOSICION | CORTA},
-    {"en", PREPOSICION | CORTA | LLEVA},
-    {"of", PREPOSICION | CORTA},
-    {"for", PREPOSICION},
-    // The other short words of a sentence.
-    {"no", CORTA},        {"si", CORTA},      {"ni", CORTA},      {"ya", CORTA},      {"mas", CORTA},
-    {"menos", CORTA},     {"muy", CORTA},     {"tan", CORTA},     {"que", CORTA | ABRE | LLEVA},
-    {"quien", CORTA},     {"con", CORTA | LLEVA},                 {"sin", CORTA},     {"lo", CORTA | ABRE | PRONOMBRE},
-    {"le", CORTA | PRONOMBRE},                {"les", CORTA | PRONOMBRE},             {"se", CORTA | PRONOMBRE},
-    {"me", CORTA | PRONOMBRE},                {"te", CORTA | PRONOMBRE},              {"nos", CORTA | PRONOMBRE},
-    {"os", CORTA},        {"unos", CORTA},    {"unas", CORTA},    {"y", CORTA | ABRE}, {"o", CORTA},
-    {"u", CORTA},         {"e", CORTA | ABRE}, {"esta", CORTA},   {"estan", CORTA},   {"ha", CORTA},
-    {"han", CORTA},       {"hay", CORTA},     {"mis", CORTA},     {"tus", CORTA},     {"sus", CORTA},
-    {"este", CORTA},      {"ese", CORTA},     {"esa", CORTA},     {"eso", CORTA},     {"esto", CORTA},
-    {"pero", CORTA},      {"cuando", CORTA},  {"donde", CORTA},   {"aqui", CORTA},    {"ahi", CORTA},
-    {"alli", CORTA},      {"nunca", CORTA},   {"tampoco", CORTA}, {"tambien", CORTA}, {"aun", CORTA},
-    {"todavia", CORTA},   {"solo", CORTA},    {"bien", CORTA},    {"mal", CORTA},     {"otra", CORTA | ABRE},
-    {"otro", CORTA},      {"not", CORTA},     {"and", CORTA},     {"or", CORTA},      {"it", CORTA},
-    {"mismo", CORTA},
-    // A line that goes on with a secret given just before it.
-    {"mitad", SIGUE},     {"parte", SIGUE},   {"resto", SIGUE},   {"demas", SIGUE},   {"falta", SIGUE},
-    {"faltan", SIGUE},    {"acaba", SIGUE},   {"termina", SIGUE}, {"sigue", SIGUE | DESCRIBE},
-    {"continua", SIGUE},  {"final", SIGUE},
-    {"pues", ABRE},       {"vale", ABRE},     {"ok", ABRE},       {"bueno", ABRE},    {"luego", ABRE},
-    {"primera", ABRE},    {"segunda", ABRE},  {"ultima", ABRE},   {"ultimo", ABRE},
-    {"queda", LLEVA},     {"quedan", LLEVA},
-    // What a secret is like, and the verbs of the program's instructions.
-    {"guardado", DESCRIBE},  {"guardada", DESCRIBE},  {"incorrecto", DESCRIBE}, {"incorrecta", DESCRIBE},
-    {"correcto", DESCRIBE},  {"correcta", DESCRIBE},  {"valido", DESCRIBE},     {"valida", DESCRIBE},
-    {"invalido", DESCRIBE},  {"invalida", DESCRIBE},  {"caducado", DESCRIBE},   {"caducada", DESCRIBE},
-    {"anterior", DESCRIBE},  {"temporal", DESCRIBE},  {"viejo", DESCRIBE},      {"nuevos", DESCRIBE},
-    {"nuevas", DESCRIBE},    {"enciende", DESCRIBE},  {"apaga", DESCRIBE},      {"espera", DESCRIBE},
-    {"vuelve", DESCRIBE},    {"mira", DESCRIBE},      {"abre", DESCRIBE},       {"pulsa", DESCRIBE},
-    {"prueba", DESCRIBE},    {"revisa", DESCRIBE},    {"comprueba", DESCRIBE},  {"escribe", DESCRIBE},
-    {"pega", DESCRIBE},      {"pide", DESCRIBE},      {"conecta", DESCRIBE},    {"copia", DESCRIBE},
-    {"cierra", DESCRIBE},    {"reinicia", DESCRIBE},  {"activa", DESCRIBE},     {"elige", DESCRIBE},
-    {"usa", DESCRIBE},       {"pon", DESCRIBE},       {"quita", DESCRIBE},      {"cambia", DESCRIBE},
-    {"borra", DESCRIBE},     {"guarda", DESCRIBE},    {"busca", DESCRIBE},      {"entra", DESCRIBE},
-    {"anade", DESCRIBE},     {"crea", DESCRIBE},
-};
-
-// What a word is to the rules: the roles of its row, or none.
-std::uint32_t papeles(std::string_view palabra) {
-    static const auto indice = [] {
-        std::unordered_map<std::string_view, std::uint32_t> m;
-        for (const Regla& r : REGLAS) m[r.palabra] |= r.papeles;
-        return m;
-    }();
-    if (palabra.empty() || palabra.size() > 16) return 0;
-    const auto it = indice.find(palabra);
-    return it == indice.end() ? 0 : it->second;
-}
-bool es(std::string_view palabra, std::uint32_t rol) { return (papeles(palabra) & rol) != 0; }
-
-// Shapes of keys and tokens, by the text that opens them: at least `minimo`
-// characters of their kind after it, at the start of a word.
-enum class ClaseDeClave : unsigned char { base64url, alfanumerica, alfanumerica_o_guion_bajo };
-struct FormaDeClave {
-    std::string_view prefijo;
-    std::size_t minimo;
-    ClaseDeClave clase;
-    bool plegado;  // the prefix is matched on the folded text ("OAuth:")
-};
-constexpr FormaDeClave FORMAS_DE_CLAVE[] = {
-    {"sk-", 20, ClaseDeClave::base64url, false},      // API keys
-    {"sk-ant-", 4, ClaseDeClave::base64url, false},   // the model's API keys
-    {PREFIJO_TOKEN_DECK, LARGO_MINIMO_TOKEN_DECK, ClaseDeClave::base64url, false},  // Stream Deck channel tokens
-    {"oauth:", 10, ClaseDeClave::alfanumerica, true}, // Twitch chat tokens
-    {"live_", 10, ClaseDeClave::alfanumerica_o_guion_bajo, false},  // stream keys
-};
 
 // What one piece is matched in. `cortado`: the piece runs into the cut of a
 // long text, so a key that reaches its end may have been longer.
@@ -336,6 +135,71 @@ bool tiene_url_con_clave(const Pieza& p) {
         if (p.cortado && fin == s.size() && autoridad.find(':') != std::string_view::npos) return true;
     }
     return false;
+}
+
+// An address with its stream key and its secret parameters hidden: the
+// path after the application's name of an rtmp, rtmps, srt or rist address
+// («rtmp://a.rtmp.youtube.com/live2/<key>»), and the value of a query or
+// fragment parameter named as a secret («?token=…», «&passphrase=…»,
+// «#access_token=…»). Empty when it hides nothing. Only the value goes: the
+// address still reads.
+std::string direccion_sin_claves(std::string_view s) {
+    const auto marca = s.find("://");
+    if (marca == std::string_view::npos) return {};
+    std::size_t inicio = marca;
+    while (inicio > 0 && (ascii_alnum(s[inicio - 1]) || s[inicio - 1] == '+' || s[inicio - 1] == '.' || s[inicio - 1] == '-'))
+        --inicio;
+    std::string esquema(s.substr(inicio, marca + 3 - inicio));
+    for (char& c : esquema) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    // The address ends before the signs that close a sentence or a quote.
+    std::size_t fin = s.size();
+    while (fin > marca + 3 && std::string_view(".,;:!?)]}\"'>").find(s[fin - 1]) != std::string_view::npos) --fin;
+    while (fin > marca + 3 && static_cast<unsigned char>(s[fin - 1]) >= 0x80) --fin;  // » ” and the like
+    std::string salida(s.substr(0, marca + 3));
+    bool oculto = false;
+    std::size_t i = marca + 3;
+    const std::size_t ruta = std::min(s.find_first_of("/?#", i), fin);
+    salida.append(s, i, ruta - i);
+    i = ruta;
+    const bool de_emision = std::find(std::begin(ESQUEMAS_DE_EMISION), std::end(ESQUEMAS_DE_EMISION), esquema) !=
+                            std::end(ESQUEMAS_DE_EMISION);
+    // The path: every segment after the first of an address of a stream.
+    for (std::size_t segmento = 0; i < fin && s[i] == '/'; ++segmento) {
+        salida += '/';
+        const std::size_t siguiente = std::min(s.find_first_of("/?#", i + 1), fin);
+        if (de_emision && segmento >= 1 && siguiente > i + 1) {
+            salida += OCULTO;
+            oculto = true;
+        } else {
+            salida.append(s, i + 1, siguiente - i - 1);
+        }
+        i = siguiente;
+    }
+    // The parameters of the query and of the fragment.
+    while (i < fin && (s[i] == '?' || s[i] == '#' || s[i] == '&' || s[i] == ';')) {
+        salida += s[i];
+        const std::size_t siguiente = std::min(s.find_first_of("&;#", i + 1), fin);
+        const std::string_view parametro = s.substr(i + 1, siguiente - i - 1);
+        const auto igual = parametro.find('=');
+        std::string nombre(parametro.substr(0, igual == std::string_view::npos ? 0 : igual));
+        for (char& c : nombre) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        const bool secreto = igual != std::string_view::npos && igual + 1 < parametro.size() &&
+                             (std::find(std::begin(PARAMETROS_SECRETOS), std::end(PARAMETROS_SECRETOS), nombre) !=
+                                  std::end(PARAMETROS_SECRETOS) ||
+                              nombre.find("token") != std::string::npos || nombre.find("key") != std::string::npos ||
+                              nombre.find("pass") != std::string::npos || nombre.find("secret") != std::string::npos);
+        if (secreto) {
+            salida.append(parametro.substr(0, igual + 1));
+            salida += OCULTO;
+            oculto = true;
+        } else {
+            salida.append(parametro);
+        }
+        i = siguiente;
+    }
+    if (!oculto) return {};
+    salida.append(s, i, std::string_view::npos);
+    return salida;
 }
 
 std::string_view sin_puntuacion(std::string_view s) {
@@ -437,6 +301,28 @@ Analisis blanda(std::string_view plano) {
     return a;
 }
 
+// Whether two words are the same but for one letter added, dropped or
+// changed.
+bool a_una_letra(std::string_view a, std::string_view b) {
+    if (a.size() > b.size()) std::swap(a, b);
+    if (b.size() - a.size() > 1) return false;
+    std::size_t i = 0;
+    while (i < a.size() && a[i] == b[i]) ++i;
+    if (i == a.size()) return true;
+    const std::string_view resto_a = a.substr(a.size() == b.size() ? i + 1 : i);
+    return resto_a == b.substr(i + 1);
+}
+
+// A word within one letter of a hard keyword people misspell («contaseña»,
+// «contraseñia», «pasword»), folded.
+// The first letter is never the one off: the quick look seeks them by it.
+bool casi_clave(std::string_view palabra) {
+    if (palabra.size() < 7) return false;
+    for (std::string_view c : CLAVES_CON_ERRATA)
+        if (palabra.front() == c.front() && a_una_letra(palabra, c)) return true;
+    return false;
+}
+
 Analisis analizar(const Pieza& p, std::string_view original, const std::vector<std::string>& conocidos) {
     const std::string_view baja = p.baja;
     const std::string_view plano = p.plano;
@@ -447,8 +333,20 @@ Analisis analizar(const Pieza& p, std::string_view original, const std::vector<s
         for (auto i = plano.find(w.palabra); i != std::string_view::npos; i = plano.find(w.palabra, i + 1)) {
             const std::size_t fin = i + w.palabra.size();
             if ((w.papeles & ENTERA) && fin < plano.size() && (ascii_alnum(plano[fin]) || plano[fin] == '_')) continue;
+            // «pw» opens its piece: not the end of «npw», nor the password
+            // of an address («ws://:pw@host», which has a rule of its own).
+            if ((w.papeles & ENTERA) && w.palabra.size() <= 3 && plano.data() + i != sin_puntuacion(plano).data())
+                continue;
             if (fin_palabra == std::string_view::npos || fin > fin_palabra) fin_palabra = fin;
         }
+    }
+    // A hard keyword typed a letter off («contaseña:», «pasword=x»).
+    if (fin_palabra == std::string_view::npos) {
+        const std::string_view nucleo = sin_puntuacion(plano);
+        const std::size_t desde = static_cast<std::size_t>(nucleo.data() - plano.data());
+        std::size_t n = 0;
+        while (n < nucleo.size() && nucleo[n] >= 'a' && nucleo[n] <= 'z') ++n;
+        if (casi_clave(nucleo.substr(0, n))) fin_palabra = desde + n;
     }
     if (fin_palabra != std::string_view::npos) {
         a.secreto = a.nombra = a.dura = true;
@@ -480,320 +378,6 @@ Analisis analizar(const Pieza& p, std::string_view original, const std::vector<s
     }
     if (!a.secreto) a = blanda(p.plano);
     return a;
-}
-
-// A known secret as the texts that leave the program may carry it: as it
-// is, and escaped as a JSON text (a tool's JSON answer inside the model's
-// request, a record quoted in a log line), once or twice, with control
-// characters in lowercase or uppercase hex. Only the longer secrets; the
-// longest form first, so that a secret holding another goes whole.
-std::string escapado(std::string_view s, bool mayusculas) {
-    std::string t;
-    json::anexar_texto(t, s);
-    t = t.substr(1, t.size() - 2);
-    if (!mayusculas) return t;
-    for (std::size_t i = 0; i + 1 < t.size();) {
-        if (t[i] != '\\') {
-            ++i;
-            continue;
-        }
-        if (t[i + 1] == 'u')
-            for (std::size_t k = i + 2; k < i + 6 && k < t.size(); ++k)
-                if (t[k] >= 'a' && t[k] <= 'f') t[k] = static_cast<char>(t[k] - 'a' + 'A');
-        i += t[i + 1] == 'u' ? 6 : 2;
-    }
-    return t;
-}
-
-// One secret's forms: as it is, and escaped once and twice.
-std::vector<std::string> formas_de(const std::string& s) {
-    std::vector<std::string> salida;
-    auto anadir = [&salida](std::string f) {
-        if (std::find(salida.begin(), salida.end(), f) == salida.end()) salida.push_back(std::move(f));
-    };
-    anadir(s);
-    for (const bool mayusculas : {false, true}) {
-        std::string una = escapado(s, mayusculas);
-        anadir(escapado(una, mayusculas));
-        anadir(std::move(una));
-    }
-    return salida;
-}
-
-std::vector<std::string> formas(const std::vector<std::string>& conocidos) {
-    std::vector<std::string> salida;
-    for (const std::string& s : conocidos) {
-        if (s.size() < LARGO_MINIMO_SECRETO_CONOCIDO) continue;
-        for (std::string& f : formas_de(s))
-            if (std::find(salida.begin(), salida.end(), f) == salida.end()) salida.push_back(std::move(f));
-    }
-    std::stable_sort(salida.begin(), salida.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
-    return salida;
-}
-
-// ---- Pieces of the secrets the program holds -------------------------------
-//
-// A secret may turn up in halves («la primera mitad de mi clave es gato azul
-// c», then «y la otra mitad: on sombrero») or cut by a log's limit. So a
-// piece of a known secret long enough to mean it — its half, or 6
-// characters, whichever is shorter, never under 4 — is hidden wherever it
-// stands. They are compared folded (invisible characters and accents
-// dropped, compatibility forms, lowercase), and found in one pass: every
-// piece of that length of every secret goes in a hash set, and the text's
-// pieces of the same length are looked up as the pass rolls over it.
-
-// Appends `c` folded for comparing with the held secrets.
-void plegar_lento(char32_t c, std::u32string& salida) {
-    if (c >= 0x300 && c <= 0x36F) return;  // a combining accent
-    for (char32_t d : u::plegar(std::u32string_view(&c, 1)))
-        if (d < 0x300 || d > 0x36F) salida += u::sin_tilde(d);
-}
-
-// The characters of most texts (U+0080–U+2FFF: Latin, Greek, Cyrillic,
-// signs, arrows) folded once: the one character each gives, NINGUNO when it
-// gives none, VARIOS when it gives more.
-constexpr char32_t NINGUNO = 0, VARIOS = 0xFFFFFFFF;
-constexpr char32_t FIN_TABLA_PLIEGUE = 0x3000;
-const std::vector<char32_t>& tabla_de_pliegue() {
-    static const std::vector<char32_t> tabla = [] {
-        std::vector<char32_t> t(FIN_TABLA_PLIEGUE);
-        std::u32string uno;
-        for (char32_t c = 0x80; c < FIN_TABLA_PLIEGUE; ++c) {
-            uno.clear();
-            plegar_lento(c, uno);
-            t[c] = uno.empty() ? NINGUNO : uno.size() == 1 ? uno[0] : VARIOS;
-        }
-        return t;
-    }();
-    return tabla;
-}
-
-void plegar_para_comparar(char32_t c, std::u32string& salida) {
-    if (c < 0x80) {
-        salida += c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c;
-        return;
-    }
-    if (c < FIN_TABLA_PLIEGUE) {
-        const char32_t f = tabla_de_pliegue()[c];
-        if (f == NINGUNO) return;
-        if (f != VARIOS) {
-            salida += f;
-            return;
-        }
-    }
-    plegar_lento(c, salida);
-}
-
-std::u32string plegado_para_comparar(std::u32string_view t) {
-    std::u32string p;
-    p.reserve(t.size());
-    for (char32_t c : t) plegar_para_comparar(c, p);
-    return p;
-}
-
-constexpr std::size_t PIEZA_MAS_LARGA = 6;
-
-// How long a piece of a secret of `caracteres` (folded) must be to mean it.
-std::size_t largo_de_pieza(std::size_t caracteres) {
-    return std::max(LARGO_MINIMO_SECRETO_CONOCIDO, std::min(PIEZA_MAS_LARGA, caracteres / 2));
-}
-
-// The last 4 characters of a piece, hashed: a sieve that most characters of
-// a text pass with one look.
-constexpr std::size_t BITS_CRIBA_PIEZAS = 1u << 16;
-inline std::size_t cola_de_pieza(const char32_t* fin) {
-    const std::uint64_t h = (((std::uint64_t{fin[-4]} * 0x9E3779B1u + fin[-3]) * 0x9E3779B1u + fin[-2]) * 0x9E3779B1u) + fin[-1];
-    return static_cast<std::size_t>((h * 0xC2B2AE3D27D4EB4Full) >> 48);
-}
-
-struct PiezasConocidas {
-    std::vector<std::string> conocidos;        // what they were built from
-    std::deque<std::u32string> plegados;       // where the pieces look into
-    std::unordered_set<std::u32string_view> piezas;
-    std::array<bool, PIEZA_MAS_LARGA + 1> largos{};  // the lengths in use
-    std::bitset<BITS_CRIBA_PIEZAS> colas;  // cola_de_pieza of every piece
-    std::vector<std::string> sin_piezas;   // forms too short to give a piece
-};
-
-std::vector<std::string> formas_de(const std::string& s);
-
-// The pieces of the known secrets (as they are and as JSON carries them),
-// built once for each list of secrets a thread redacts with.
-const PiezasConocidas& piezas_de(const std::vector<std::string>& conocidos) {
-    thread_local PiezasConocidas c;
-    if (c.conocidos == conocidos) return c;
-    c = PiezasConocidas{};
-    c.conocidos = conocidos;
-    for (const std::string& s : conocidos) {
-        if (s.size() < LARGO_MINIMO_SECRETO_CONOCIDO) continue;
-        const std::size_t largo = largo_de_pieza(plegado_para_comparar(u8::decodificar(s)).size());
-        for (const std::string& f : formas_de(s)) {
-            const std::u32string& p = c.plegados.emplace_back(plegado_para_comparar(u8::decodificar(f)));
-            bool alguna = false;
-            // A piece that starts or ends at a space is a word's edge more
-            // than the secret's («o con » of «gato con espacios»).
-            for (std::size_t i = 0; i + largo <= p.size(); ++i) {
-                if (u8::es_espacio(p[i]) || u8::es_espacio(p[i + largo - 1])) continue;
-                c.piezas.insert(std::u32string_view(p).substr(i, largo));
-                c.colas[cola_de_pieza(p.data() + i + largo)] = true;
-                c.largos[largo] = alguna = true;
-            }
-            if (!alguna) c.sin_piezas.push_back(f);
-        }
-    }
-    return c;
-}
-
-// Rolls over a text's folded characters, one at a time, and says which
-// piece of a known secret ends at each: each character costs a look at the
-// sieve, and a lookup only when it passes.
-class Rodillo {
-public:
-    explicit Rodillo(const PiezasConocidas& c) : c_(c) {}
-    // Appends a folded character that comes from the text's character
-    // `origen`; gives the length of the longest piece that ends at it, or 0.
-    std::size_t empujar(char32_t f, std::size_t origen) {
-        if (n_ == plegados_.size()) {
-            std::copy(plegados_.end() - PIEZA_MAS_LARGA, plegados_.end(), plegados_.begin());
-            std::copy(origenes_.end() - PIEZA_MAS_LARGA, origenes_.end(), origenes_.begin());
-            n_ = PIEZA_MAS_LARGA;
-        }
-        plegados_[n_] = f;
-        origenes_[n_] = origen;
-        ++n_;
-        if (n_ < LARGO_MINIMO_SECRETO_CONOCIDO || !c_.colas[cola_de_pieza(plegados_.data() + n_)]) return 0;
-        for (std::size_t largo = std::min(PIEZA_MAS_LARGA, n_); largo >= LARGO_MINIMO_SECRETO_CONOCIDO; --largo)
-            if (c_.largos[largo] && c_.piezas.contains(std::u32string_view(plegados_.data() + n_ - largo, largo)))
-                return largo;
-        return 0;
-    }
-    // The text's character where the piece of `largo` that just ended starts.
-    std::size_t origen_de(std::size_t largo) const { return origenes_[n_ - largo]; }
-
-private:
-    const PiezasConocidas& c_;
-    std::array<char32_t, 64> plegados_{};
-    std::array<std::size_t, 64> origenes_{};
-    std::size_t n_ = 0;
-};
-
-// Whether the bytes of a text hold a piece of a known secret, read as the
-// decoder reads them (a byte that is no UTF-8 is U+FFFD), with no copy.
-bool hay_piezas(std::string_view texto, const PiezasConocidas& c) {
-    if (c.piezas.empty()) return false;
-    Rodillo rodillo(c);
-    std::u32string plegado;
-    const auto* b = reinterpret_cast<const unsigned char*>(texto.data());
-    for (std::size_t i = 0; i < texto.size();) {
-        if (b[i] < 0x80) {
-            const char32_t f = b[i] >= 'A' && b[i] <= 'Z' ? b[i] - 'A' + 'a' : b[i];
-            if (rodillo.empujar(f, i) != 0) return true;
-            ++i;
-            continue;
-        }
-        const u8::Secuencia sec = u8::secuencia(b + i, texto.size() - i);
-        plegado.clear();
-        plegar_para_comparar(sec.valida ? sec.punto : U'\uFFFD', plegado);
-        for (char32_t f : plegado)
-            if (rodillo.empujar(f, i) != 0) return true;
-        i += sec.largo;
-    }
-    return false;
-}
-
-// Where pieces of the known secrets stand in `t`: for each character,
-// whether it is part of one. Empty when none is.
-std::vector<bool> donde_hay_piezas(std::u32string_view t, const PiezasConocidas& c) {
-    if (c.piezas.empty()) return {};
-    std::vector<bool> dentro;
-    Rodillo rodillo(c);
-    std::u32string plegado;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        plegado.clear();
-        plegar_para_comparar(t[i], plegado);
-        for (char32_t f : plegado) {
-            const std::size_t largo = rodillo.empujar(f, i);
-            if (largo == 0) continue;
-            if (dentro.empty()) dentro.assign(t.size(), false);
-            for (std::size_t k = rodillo.origen_de(largo); k <= i; ++k) dentro[k] = true;
-        }
-    }
-    // The whitespace at either end of a run stays, so the words around keep
-    // theirs: «pon un [oculto] en la escena».
-    for (std::size_t i = 0; i < dentro.size(); ++i) {
-        if (!dentro[i] || (i > 0 && dentro[i - 1])) continue;
-        std::size_t fin = i;
-        while (fin < dentro.size() && dentro[fin]) ++fin;
-        for (std::size_t k = i; k < fin && u8::es_espacio(t[k]); ++k) dentro[k] = false;
-        for (std::size_t k = fin; k > i && u8::es_espacio(t[k - 1]); --k) dentro[k - 1] = false;
-        i = fin;
-    }
-    return dentro;
-}
-
-// Each run of characters that pieces of the known secrets cover becomes
-// "[oculto]".
-bool ocultar_piezas(std::u32string& t, const PiezasConocidas& c) {
-    const std::vector<bool> dentro = donde_hay_piezas(t, c);
-    if (dentro.empty()) return false;
-    static const std::u32string oculto = u8::decodificar(OCULTO);
-    std::u32string salida;
-    salida.reserve(t.size());
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        if (!dentro[i]) salida += t[i];
-        else if (i == 0 || !dentro[i - 1]) salida += oculto;
-    }
-    t = std::move(salida);
-    return true;
-}
-
-// Replaces every form of the longer known secrets by "[oculto]". When the
-// text was cut, a secret that runs into the cut goes too.
-void ocultar_conocidos(std::u32string& t, bool cortado, const std::vector<std::string>& conocidos) {
-    static const std::u32string oculto = u8::decodificar(OCULTO);
-    std::vector<std::u32string> valores;
-    for (const std::string& f : formas(conocidos)) valores.push_back(u8::decodificar(f));
-    for (const std::u32string& valor : valores) {
-        std::u32string salida;
-        std::size_t desde = 0;
-        for (auto i = t.find(valor); i != std::u32string::npos; i = t.find(valor, desde)) {
-            salida.append(t, desde, i - desde);
-            salida += oculto;
-            desde = i + valor.size();
-        }
-        if (desde == 0) continue;
-        salida.append(t, desde, std::u32string::npos);
-        t = std::move(salida);
-    }
-    if (!cortado) return;
-    // The cut end: the longest start of any secret that the text ends with
-    // goes, whichever secret it belongs to (a shorter match of another secret
-    // must not leave the rest of this one showing).
-    std::size_t mas_largo = 0;
-    for (const std::u32string& valor : valores) {
-        for (std::size_t n = std::min(valor.size() - 1, t.size()); n > mas_largo; --n) {
-            if (t.compare(t.size() - n, n, valor, 0, n) == 0) {
-                mas_largo = n;
-                break;
-            }
-        }
-    }
-    if (mas_largo > 0) t.replace(t.size() - mas_largo, mas_largo, oculto);
-}
-
-// How many characters from the start of `texto` run inside one of the
-// secrets, at whichever place of it they start.
-std::size_t largo_dentro_de(std::u32string_view texto, const std::vector<std::u32string>& secretos) {
-    std::size_t mas_largo = 0;
-    if (texto.empty()) return 0;
-    for (const std::u32string& s : secretos) {
-        for (std::size_t q = s.find(texto.front()); q != std::u32string::npos; q = s.find(texto.front(), q + 1)) {
-            std::size_t n = 0;
-            while (q + n < s.size() && n < texto.size() && s[q + n] == texto[n]) ++n;
-            mas_largo = std::max(mas_largo, n);
-        }
-    }
-    return mas_largo;
 }
 
 // One piece of the text: its characters up to the next whitespace character,
@@ -867,6 +451,10 @@ struct Lectura {
     std::string palabra;
     std::uint32_t rp = 0;  // what `palabra` is to the rule table
     std::uint32_t rn = 0;  // what the piece without its signs is to it
+    // An address whose stream key or secret parameters are hidden in place
+    // («rtmp://a.rtmp.youtube.com/live2/[oculto]», «…?token=[oculto]»):
+    // what is written for it. Empty for any other piece.
+    std::string direccion;
     Analisis a;
     std::size_t linea = 0;
 };
@@ -900,7 +488,7 @@ bool acompana(const Lectura& l) { return (l.rp & (ACOMPANA | DETERMINA)) != 0; }
 bool palabra_clave_sola(std::string_view plano) {
     std::string_view nucleo = sin_signos(plano);
     constexpr std::uint32_t NOMBRA = CLAVE | BLANDA;
-    if (es(nucleo, NOMBRA)) return true;
+    if (es(nucleo, NOMBRA) || casi_clave(nucleo)) return true;
     if (!nucleo.ends_with('s')) return false;
     nucleo.remove_suffix(1);
     if (es(nucleo, NOMBRA)) return true;
@@ -954,6 +542,19 @@ std::size_t siguiente(const std::vector<Lectura>& l, std::size_t k, std::size_t 
     return k < l.size() && l[k].linea == linea ? k : l.size();
 }
 
+// Whether the piece at `k` opens a new clause, where what a line gives for a
+// secret ends: a request of the catalogue («pon», «pasa», «cambia»), a word
+// like «luego» («y luego pasa a la escena»), or a verb after a comma
+// («…a las 9, pon la escena Versus», «…, cópialo»).
+bool corte(const std::vector<Lectura>& l, std::size_t k) {
+    if (vacia(l[k])) return false;
+    if (l[k].rn & CORTE) return true;
+    std::size_t i = k;
+    while (i > 0 && vacia(l[i - 1])) --i;
+    if (i == 0 || l[i - 1].linea != l[k].linea || !l[i - 1].plano.ends_with(',')) return false;
+    return (l[k].rn & DESCRIBE) || verbo_con_pronombre(l[k]);
+}
+
 // Whether a soft keyword at `k` names a secret here: it joins its value or
 // announces it itself ("clave:x", "clave:"), a word further on says that a
 // value follows ("mi clave secreta es x", "mi pin del banco es x"), or a
@@ -966,8 +567,8 @@ bool blanda_nombra_secreto(const std::vector<Lectura>& l, std::size_t k) {
     std::size_t j = siguiente(l, k + 1, linea);
     // Its value already taken and hidden, nothing further is its value.
     if (j < l.size() && (codigo_de_error(l[j].plano) || l[j].palabra.starts_with(OCULTO))) return false;
-    for (int n = 0; n < 6 && j < l.size(); ++n, j = siguiente(l, j + 1, linea))
-        if (anuncia_valor(l[j])) return true;
+    for (int n = 0; n < 6 && j < l.size() && !corte(l, j); ++n, j = siguiente(l, j + 1, linea))
+        if (anuncia_valor(l[j]) && (n == 0 || !(l[j].rp & DEBIL))) return true;
     int vistas = 0;
     for (std::size_t i = k; i-- > 0 && vistas < 3;) {
         if (vacia(l[i])) continue;
@@ -993,13 +594,19 @@ std::vector<bool> lineas_con_secreto(const std::vector<Lectura>& l) {
 // piece after the words that say so and their linking words; or l.size()
 // when the line at `k` does not open that way. «y el resto de la escena»
 // gives none: «de» links no value.
-std::size_t valor_que_sigue(const std::vector<Lectura>& l, std::size_t k) {
+// While a secret named before still awaits its value (`pendiente`: «te paso
+// mi contraseña», then «es pomelo7781»), a linking word says so too, and a
+// line of one word that looks like a value is the value.
+std::size_t valor_que_sigue(const std::vector<Lectura>& l, std::size_t k, bool pendiente) {
     const std::size_t linea = l[k].linea;
+    if (pendiente && siguiente(l, k + 1, linea) == l.size() && !no_es_valor(l[k]) &&
+        (mezcla(l[k].nucleo) || parece_valor(l[k].nucleo)))
+        return k;
     bool dicho = false;
     for (int n = 0; n < 8 && k < l.size(); ++n, k = siguiente(l, k + 1, linea)) {
         const Lectura& x = l[k];
         if (!dicho) {
-            if (x.rp & SIGUE) dicho = true;
+            if ((x.rp & SIGUE) || (pendiente && (x.rp & DECLARA) && !(x.rp & DEBIL))) dicho = true;
             else if (!(acompana(x) || (x.rp & (ABRE | DECLARA)) || x.palabra.empty()))
                 return l.size();
             continue;
@@ -1014,7 +621,8 @@ std::size_t valor_que_sigue(const std::vector<Lectura>& l, std::size_t k) {
 // earlier line, or in the message before this one (`antes_nombra`; the
 // message may come after lines of its own, as the model's context puts it).
 // Such a line names a secret itself.
-std::vector<bool> continuaciones(const std::vector<Lectura>& l, std::vector<bool>& lineas, bool antes_nombra) {
+std::vector<bool> continuaciones(const std::vector<Lectura>& l, std::vector<bool>& lineas, bool antes_nombra,
+                                 bool pendiente) {
     std::vector<bool> valor(l.size(), false);
     std::size_t linea_vista = SIZE_MAX;  // the line of the last piece with characters
     bool nombrada = antes_nombra;        // whether a secret was named before this line
@@ -1022,8 +630,8 @@ std::vector<bool> continuaciones(const std::vector<Lectura>& l, std::vector<bool
         if (vacia(l[k]) || l[k].linea == linea_vista) continue;
         if (linea_vista != SIZE_MAX) nombrada = nombrada || lineas[linea_vista];
         linea_vista = l[k].linea;
-        if (!nombrada) continue;
-        const std::size_t v = valor_que_sigue(l, k);
+        if (!nombrada && !pendiente) continue;
+        const std::size_t v = valor_que_sigue(l, k, pendiente);
         if (v == l.size()) continue;
         valor[v] = true;
         lineas[linea_vista] = true;
@@ -1035,6 +643,8 @@ std::vector<bool> continuaciones(const std::vector<Lectura>& l, std::vector<bool
 // text is read a stretch at a time (see redactar_por_tramos).
 struct Arrastre {
     bool nombrada = false;        // a line so far named a secret
+    bool pendiente = false;       // a message before named a secret and gave no value yet
+    int espera = 0;               // how many more messages it waits for one
     bool indefinida = false;      // recorrer: the last secret was spoken of with «un», «una»
     bool tras_indefinido = false; // the last word read was «un», «una», «a» or «an»
     bool verbo_antes = false;     // sospechosas: the last word it read was a linking verb
@@ -1080,7 +690,7 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
     std::size_t linea_vista = SIZE_MAX;
     for (std::size_t k = 0; k < l.size(); ++k) {
         if (vacia(l[k])) continue;
-        if (l[k].linea != linea_vista) nombrada = false;
+        if (l[k].linea != linea_vista || corte(l, k)) nombrada = false;
         linea_vista = l[k].linea;
         ++desde_el_nombre;
         if (l[k].a.nombra && !indefinido_antes) {
@@ -1189,6 +799,42 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         l.palabra = palabra;
         l.rp = papeles(l.palabra);
         l.rn = papeles(sin_signos(l.plano));
+        if (l.plano.find("://") != std::string::npos && !tiene_url_con_clave(pieza)) {
+            l.direccion = direccion_sin_claves(l.original);
+            if (!l.direccion.empty()) l.a = Analisis{};
+        }
+    }
+    // What a soft keyword is depends on its neighbours: «contra» names a
+    // secret only after an article or a possessive («jugamos contra Ana»
+    // names none); «clave del directo», «key del stream» and «stream key»
+    // are names as hard as «contraseña».
+    std::size_t antes = lecturas.size();
+    for (std::size_t k = 0; k < lecturas.size(); ++k) {
+        Lectura& l = lecturas[k];
+        if (vacia(l)) continue;
+        const std::size_t previa = antes;
+        antes = k;
+        if (!l.a.nombra || l.a.dura || l.a.secreto) continue;
+        const std::string_view nucleo = sin_signos(l.plano);
+        const bool misma_linea = previa < lecturas.size() && lecturas[previa].linea == l.linea;
+        if (es(nucleo, TRAS_ARTICULO) && !(misma_linea && (lecturas[previa].rp & DETERMINA))) {
+            l.a = Analisis{};
+            continue;
+        }
+        bool de_emision = misma_linea && es(sin_signos(lecturas[previa].plano), EMISION);
+        std::size_t j = k + 1;
+        for (int n = 0; n < 3 && !de_emision; ++n) {
+            while (j < lecturas.size() && vacia(lecturas[j])) ++j;
+            if (j == lecturas.size() || lecturas[j].linea != l.linea) break;
+            const Lectura& x = lecturas[j++];
+            if (n == 0 && !(x.rp & PREPOSICION)) break;
+            if (n > 0 && es(sin_signos(x.plano), EMISION)) de_emision = true;
+            else if (n > 0 && !(x.rp & DETERMINA)) break;
+        }
+        if (de_emision) {
+            l.a.dura = true;
+            l.a.blanda = false;
+        }
     }
 }
 
@@ -1271,6 +917,15 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
             }
         };
 
+        // An address with its key hidden in place is neither a value nor a name.
+        if (!l.direccion.empty()) {
+            salida += l.direccion;
+            if (z.con_espacio) u8::anexar(salida, t[z.fin]);
+            if (espera != Espera::comillas) espera = Espera::nada;
+            continue;
+        }
+        // A new clause: what was awaited is not coming.
+        if (espera != Espera::comillas && corte(lecturas, k)) espera = Espera::nada;
         if (espera == Espera::comillas) {
             valores[k] = true;
             ocultar();
@@ -1428,11 +1083,17 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
         }
         if (valor < l.size()) {
             // From the name on, or from the value when it comes first (a
-            // value the line before awaited, «tortuga es mi contraseña»).
+            // value the line before awaited, «tortuga es mi contraseña»),
+            // to the next clause: «la clave del wifi es [oculto] pon
+            // música». A value further on starts again.
             const std::size_t desde = nombre < valor ? tras_el_nombre(l, nombre, valores) : valor;
+            bool en_curso = true;
             for (std::size_t i = k; i < fin; ++i) {
-                if (vacia(l[i]) || marcada[i] || l[i].a.secreto) continue;
-                if (!valores[i] && (i < desde || se_queda(l[i]))) continue;
+                if (vacia(l[i])) continue;
+                if (i >= valor && corte(l, i)) en_curso = false;
+                if (valores[i]) en_curso = true;
+                if (marcada[i] || l[i].a.secreto || !l[i].direccion.empty()) continue;
+                if (!valores[i] && (i < desde || !en_curso || se_queda(l[i]))) continue;
                 marcada[i] = true;
                 alguna = true;
             }
@@ -1452,22 +1113,23 @@ struct Resultado {
     std::vector<bool> valores;
     Arrastre arrastre;
     bool abierto = false;
+    bool nombra = false;  // a line of it names a secret
 };
 
 Resultado aplicar_reglas(const Leido& x, Arrastre arrastre) {
     std::vector<bool> lineas = lineas_con_secreto(x.lecturas);
-    const std::vector<bool> continuan = continuaciones(x.lecturas, lineas, arrastre.nombrada);
+    const std::vector<bool> continuan = continuaciones(x.lecturas, lineas, arrastre.nombrada, arrastre.pendiente);
     Resultado r;
     bool mira_mas_alla = false, en_espera = false;
     std::vector<bool> marcada = sospechosas(x.lecturas, lineas, &arrastre, &mira_mas_alla);
     const Arrastre antes_de_recorrer = arrastre;
     recorrer(x, marcada, continuan, r.salida, r.valores, &arrastre, &en_espera);
-    // A key or an address with a password in a line that names a secret is
-    // the secret given, wherever it stands there.
+    // A key or an address with a password is a value whose edges its shape
+    // shows: the words after it are none of it.
     std::vector<bool> dados = r.valores;
     for (std::size_t k = 0; k < x.lecturas.size(); ++k) {
         const Lectura& l = x.lecturas[k];
-        if (!vacia(l) && l.a.secreto && !l.a.nombra && lineas[l.linea]) dados[k] = true;
+        if (!vacia(l) && l.a.secreto && !l.a.nombra) dados[k] = false;
     }
     // A line that gave a value is read again with the rest of its words
     // hidden.
@@ -1476,31 +1138,69 @@ Resultado aplicar_reglas(const Leido& x, Arrastre arrastre) {
         r.salida.clear();
         recorrer(x, marcada, continuan, r.salida, r.valores, &arrastre, &en_espera);
     }
-    arrastre.nombrada = arrastre.nombrada || std::find(lineas.begin(), lineas.end(), true) != lineas.end();
+    r.nombra = std::find(lineas.begin(), lineas.end(), true) != lineas.end();
+    arrastre.nombrada = arrastre.nombrada || r.nombra;
     r.arrastre = arrastre;
     r.abierto = mira_mas_alla || en_espera;
     return r;
 }
 
-// The whole redaction of a decoded text. `antes_nombra`: the message just
-// before it named a secret, so a first line that goes on with it
-// («y el resto es …») gives its value.
+// The whole redaction of a decoded text, from where the messages before it
+// left off (`inicio`: a secret named just before, or still awaited).
 std::string redactar_decodificado(std::u32string t, bool cortado, const std::vector<std::string>& conocidos,
-                                  bool antes_nombra = false) {
+                                  Arrastre inicio = {}) {
     ocultar_piezas(t, piezas_de(conocidos));
     ocultar_conocidos(t, cortado, conocidos);
     const Leido x(std::move(t), cortado, conocidos);
-    Arrastre arrastre;
-    arrastre.nombrada = antes_nombra;
-    return aplicar_reglas(x, arrastre).salida;
+    return aplicar_reglas(x, inicio).salida;
 }
 
-// Whether any line of a text names a secret.
-bool nombra_secreto(std::string_view texto, const std::vector<std::string>& conocidos) {
-    if (texto.empty()) return false;
-    const Leido x(u8::decodificar(texto), false, conocidos);
-    const std::vector<bool> lineas = lineas_con_secreto(x.lecturas);
-    return std::find(lineas.begin(), lineas.end(), true) != lineas.end();
+// Whether a message turns to something else: a request of the catalogue,
+// a new clause, or more words than a line that goes on with a secret has.
+bool otro_asunto(const Leido& x) {
+    std::size_t palabras = 0;
+    for (std::size_t k = 0; k < x.lecturas.size(); ++k) {
+        if (vacia(x.lecturas[k])) continue;
+        if (++palabras > 12 || corte(x.lecturas, k)) return true;
+    }
+    return false;
+}
+
+// How many messages a secret named and not given waits for its value.
+constexpr int MENSAJES_DE_ESPERA = 3;
+
+// What a conversation's messages leave to the next one, after `mensaje`.
+Arrastre tras_mensaje(Arrastre antes, std::string_view mensaje, const std::vector<std::string>& conocidos) {
+    if (mensaje.empty()) return antes;
+    const Leido x(u8::decodificar(mensaje), false, conocidos);
+    Arrastre a;
+    a.nombrada = antes.nombrada;
+    a.pendiente = antes.pendiente;
+    const Resultado r = aplicar_reglas(x, a);
+    const bool dado = std::find(r.valores.begin(), r.valores.end(), true) != r.valores.end();
+    Arrastre despues;
+    if (dado && !r.abierto) {
+        despues.nombrada = true;
+    } else if (r.nombra) {
+        despues.nombrada = despues.pendiente = true;
+        despues.espera = MENSAJES_DE_ESPERA;
+    } else if (antes.pendiente && antes.espera > 1 && !otro_asunto(x)) {
+        despues = antes;
+        --despues.espera;
+    }
+    return despues;
+}
+
+// Where the messages in `anterior` (one a line, oldest first) leave off.
+Arrastre tras_anteriores(std::string_view anterior, const std::vector<std::string>& conocidos) {
+    Arrastre a;
+    while (!anterior.empty()) {
+        const auto n = anterior.find('\n');
+        a = tras_mensaje(a, anterior.substr(0, n), conocidos);
+        if (n == std::string_view::npos) break;
+        anterior.remove_prefix(n + 1);
+    }
+    return a;
 }
 
 // ---- The quick look ------------------------------------------------------
@@ -1740,6 +1440,26 @@ Vistazo mirar_linea(std::string_view s) {
     bool tras_dos_puntos_de_cifra = false;  // a run after "<digit>:"
     std::size_t tras_cifra = 0;
     bool cifra_antes = false;
+    // A keyword typed a letter off is sought when a piece that opens as one
+    // may ends: its letters, past the ASCII signs before them, folded again.
+    unsigned char primera = 0;  // the piece's first character, folded
+    auto casi_clave_en = [&](std::size_t desde, std::size_t hasta) {
+        if (en_pieza < 7 || (primera != 'c' && primera != 'p' && letra_plegada(primera))) return false;
+        std::array<char, 12> cabeza{};
+        std::size_t n = 0;
+        for (std::size_t k = desde; k < hasta;) {
+            std::size_t largo;
+            const unsigned char c = plegar_en(s, k, largo);
+            k += largo;
+            if (c >= 'a' && c <= 'z') {
+                if (n == cabeza.size()) return false;
+                cabeza[n++] = static_cast<char>(c);
+            } else if (n > 0 || letra_plegada(c) || c == OTRO_SIGNO || c == SUCIO) {
+                break;
+            }
+        }
+        return casi_clave(std::string_view(cabeza.data(), n));
+    };
     const std::size_t n = s.size();
     for (std::size_t i = 0; i < n;) {
         const auto byte = static_cast<unsigned char>(s[i]);
@@ -1761,6 +1481,10 @@ Vistazo mirar_linea(std::string_view s) {
                 return v;
             }
             if (en_pieza > 0) v.con_palabras = true;
+            if (casi_clave_en(inicio_pieza, i)) {
+                v.sucia = true;
+                return v;
+            }
             ventana = 0;
             en_pieza = 0;
             blanda_dicha = eyj_en_corrida = tras_dos_puntos_de_cifra = cifra_antes = false;
@@ -1768,7 +1492,10 @@ Vistazo mirar_linea(std::string_view s) {
             ++i;
             continue;
         }
-        if (en_pieza == 0) inicio_pieza = i;
+        if (en_pieza == 0) {
+            inicio_pieza = i;
+            primera = c;
+        }
         ++en_pieza;
         ventana = (ventana << 8) | c;
         // Shapes of keys, on the bytes as they are (the rules read the
@@ -1823,7 +1550,7 @@ Vistazo mirar_linea(std::string_view s) {
         i += largo;
         fin_pieza = i;
     }
-    if (blanda_al_borde) v.sucia = true;
+    if (blanda_al_borde || (en_pieza > 0 && casi_clave_en(inicio_pieza, n))) v.sucia = true;
     if (en_pieza > 0) v.con_palabras = true;
     if (v.con_palabras) v.acaba_indefinido = palabra_indefinida(s.substr(inicio_pieza, fin_pieza - inicio_pieza));
     return v;
@@ -1856,8 +1583,8 @@ std::size_t fin_de_linea(std::string_view s, std::size_t desde) {
 // lines before them left pending, and a stretch the rules read goes on
 // while what it says may still reach the next line. Gives what reading the
 // whole text at once gives.
-std::string redactar_por_tramos(std::string_view texto, const std::vector<std::string>& conocidos, bool antes_nombra) {
-    auto entero = [&] { return redactar_decodificado(u8::decodificar(texto), false, conocidos, antes_nombra); };
+std::string redactar_por_tramos(std::string_view texto, const std::vector<std::string>& conocidos, Arrastre inicio) {
+    auto entero = [&] { return redactar_decodificado(u8::decodificar(texto), false, conocidos, inicio); };
     // A text with a piece of a known secret is read whole: rare, and the
     // pieces are sought over the whole text. A secret's every form holds
     // pieces of it, but for the few too short to give one.
@@ -1892,15 +1619,14 @@ std::string redactar_por_tramos(std::string_view texto, const std::vector<std::s
 
     std::string salida;
     salida.reserve(texto.size() + texto.size() / 8);
-    Arrastre arrastre;
-    arrastre.nombrada = antes_nombra;
+    Arrastre arrastre = inicio;
     std::size_t proximo_secreto = 0;
     for (std::size_t a = 0; a < texto.size();) {
         std::size_t b = fin_de_linea(texto, a);
         while (proximo_secreto < con_secreto.size() && con_secreto[proximo_secreto] < a) ++proximo_secreto;
         const bool con_conocido = proximo_secreto < con_secreto.size() && con_secreto[proximo_secreto] < b;
         const Vistazo v = con_conocido ? Vistazo{.sucia = true} : mirar_linea(texto.substr(a, b - a));
-        if (!v.sucia && !(v.continuacion && arrastre.nombrada)) {
+        if (!v.sucia && !(v.continuacion && arrastre.nombrada) && !arrastre.pendiente) {
             salida.append(texto, a, b - a);
             if (v.con_palabras) arrastre.tras_indefinido = v.acaba_indefinido;
             a = b;
@@ -1957,58 +1683,49 @@ Conocidos& conocidos_del_proceso() {
 }  // namespace
 
 std::string redactar(std::string_view texto, const std::vector<std::string>& conocidos) {
-    return redactar_por_tramos(texto, conocidos, false);
+    return redactar_por_tramos(texto, conocidos, {});
 }
 
 std::string redactar(std::string_view texto) { return redactar(texto, secretos_conocidos()); }
 
 std::string redactar(std::string_view texto, const std::vector<std::string>& conocidos, std::string_view anterior) {
-    return redactar_por_tramos(texto, conocidos, nombra_secreto(anterior, conocidos));
+    return redactar_por_tramos(texto, conocidos, tras_anteriores(anterior, conocidos));
 }
 
-std::string mensaje_sin_secretos_conocidos(std::string_view texto, std::string_view anterior,
-                                           const std::vector<std::string>& conocidos) {
-    std::string base = sin_secretos_conocidos(texto, conocidos);
-    std::vector<std::u32string> secretos;
-    for (const std::string& s : conocidos)
-        if (!s.empty()) secretos.push_back(u8::decodificar(s));
-    if (secretos.empty()) return base;
-    const Leido x(u8::decodificar(base), false, conocidos);
-    Arrastre arrastre;
-    arrastre.nombrada = nombra_secreto(anterior, conocidos);
-    const std::vector<bool> valores = aplicar_reglas(x, arrastre).valores;
-
-    static const std::u32string oculto = u8::decodificar(OCULTO);
-    const std::u32string& t = x.t;
-    std::u32string salida;
-    std::size_t desde = 0;
-    for (std::size_t k = 0; k < x.trozos.size(); ++k) {
-        if (!valores[k] || x.trozos[k].inicio < desde) continue;
-        // The value from its first letter or digit (a quote before it is no
-        // part of the password), as far as it runs inside a known secret.
-        std::size_t inicio = x.trozos[k].inicio;
-        while (inicio < x.trozos[k].fin && !u::es_letra_o_digito(t[inicio])) ++inicio;
-        const std::size_t largo = largo_dentro_de(std::u32string_view(t).substr(inicio), secretos);
-        // Only whole words go: the last one the match covers up to its
-        // closing signs.
-        std::size_t fin = inicio;
-        for (std::size_t j = k; j < x.trozos.size() && x.trozos[j].inicio <= inicio + largo; ++j) {
-            std::size_t cierre = x.trozos[j].fin;
-            while (cierre > x.trozos[j].inicio && std::u32string_view(U".,;:!?)»\"'").find(t[cierre - 1]) != std::u32string_view::npos)
-                --cierre;
-            if (cierre <= x.trozos[j].inicio) continue;
-            if (cierre > inicio + largo) break;
-            fin = cierre;
-        }
-        if (fin <= inicio) continue;
-        salida.append(t, desde, inicio - desde);
-        salida += oculto;
-        desde = fin;
+std::vector<std::string> redactar_conversacion(const std::vector<std::string>& mensajes,
+                                               const std::vector<std::string>& conocidos) {
+    std::vector<std::string> salida;
+    salida.reserve(mensajes.size());
+    Arrastre hilo;
+    for (const std::string& m : mensajes) {
+        salida.push_back(redactar_por_tramos(m, conocidos, hilo));
+        hilo = tras_mensaje(hilo, m, conocidos);
     }
-    if (desde == 0) return base;
-    salida.append(t, desde, std::u32string::npos);
-    return u8::codificar(salida);
+    return salida;
 }
+
+std::vector<std::string> redactar_conversacion(const std::vector<std::string>& mensajes) {
+    return redactar_conversacion(mensajes, secretos_conocidos());
+}
+
+std::string redactar_propio(std::string_view texto, const std::vector<std::string>& conocidos) {
+    std::u32string t = u8::decodificar(texto);
+    ocultar_piezas(t, piezas_de(conocidos));
+    ocultar_conocidos(t, false, conocidos);
+    const Leido x(std::move(t), false, conocidos);
+    std::string salida;
+    salida.reserve(x.t.size());
+    for (std::size_t k = 0; k < x.trozos.size(); ++k) {
+        const Lectura& l = x.lecturas[k];
+        if (!l.direccion.empty()) salida += l.direccion;
+        else if (!vacia(l) && l.a.secreto && !(l.a.dura && palabra_clave_sola(l.plano))) anexar_valor_oculto(salida, l.nucleo);
+        else salida += l.original;
+        if (x.trozos[k].con_espacio) u8::anexar(salida, x.t[x.trozos[k].fin]);
+    }
+    return salida;
+}
+
+std::string redactar_propio(std::string_view texto) { return redactar_propio(texto, secretos_conocidos()); }
 
 std::string redactar_inicio(std::string_view texto, std::size_t caracteres) {
     return redactar_inicio(texto, caracteres, {});
@@ -2017,7 +1734,7 @@ std::string redactar_inicio(std::string_view texto, std::size_t caracteres) {
 std::string redactar_inicio(std::string_view texto, std::size_t caracteres, std::string_view anterior) {
     auto inicio = u8::decodificar_inicio(texto, 4 * caracteres);
     const std::vector<std::string> conocidos = secretos_conocidos();
-    return redactar_decodificado(std::move(inicio.texto), inicio.cortado, conocidos, nombra_secreto(anterior, conocidos));
+    return redactar_decodificado(std::move(inicio.texto), inicio.cortado, conocidos, tras_anteriores(anterior, conocidos));
 }
 
 std::string sin_secretos_conocidos(std::string_view texto, const std::vector<std::string>& conocidos) {

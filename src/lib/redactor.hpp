@@ -1,11 +1,14 @@
 #pragma once
 // The one redactor for everything that leaves the program's hands as text:
-// the error log, the front-end log, the unserved-requests log and whatever
-// the model gets to read. What it hides is written in one place: the rule
-// table at the top of redactor.cpp (every word the rules know, with what it
-// is to them) and the shapes of keys beside it. One engine reads them; a
-// quick look derived from the same table copies whole the lines that hold
-// nothing it seeks.
+// the model's messages, the conversation file (which keeps what the model
+// got), the error log, the front-end log, the unserved-requests log and
+// every other file. What it hides is written in one place: the rule table
+// (redactor_reglas.hpp: every word the rules know, with what it is to them,
+// the shapes of keys, the ordinary words). One engine (redactor.cpp) reads
+// it; a quick look derived from the same table copies whole the lines that
+// hold nothing it seeks; the held secrets are sought by redactor_piezas.cpp.
+// Where it is unsure whether a value is a secret, it hides the value, and
+// only the value.
 //
 // 1. Secrets the program holds (the OBS password in use, stored tokens and
 //    keys, the Telegram bot token, the Stream Deck channel token, values
@@ -15,15 +18,22 @@
 //    «Gato\"Azul»). So does any piece of one long enough to mean it — its
 //    half, or 6 characters, whichever is shorter, never under 4 — compared
 //    folded (case, accents, compatibility forms and invisible characters
-//    aside): the second half of a password typed in two messages, or a
-//    piece of it in a plan's text or a page's error.
+//    aside, its spaces too): the second half of a password typed in two
+//    messages, or a piece of it in a plan's text or a page's error — but
+//    only where it can be the secret: a piece that is an ordinary word of
+//    the language or of OBS's vocabulary («stream» of «streamer», «cámara»
+//    of «camara123») and neither the whole secret nor a whole word of it of
+//    6 letters or more stays.
 //
 // 2. The text is cut into pieces, each running up to and including the next
 //    whitespace character, and each is matched folded. A piece is hidden
 //    when it holds a keyword joined to its value ("password=x", "clave:x"),
 //    or a key or token by its shape: JSON Web Tokens, API keys ("sk-…"),
 //    Telegram bot tokens, Twitch chat tokens, stream keys ("live_…"), long
-//    hex tokens, addresses with a password, Stream Deck channel tokens.
+//    hex tokens, addresses with a password, Stream Deck channel tokens. In an
+//    address, only the key goes: the path after the application's name of
+//    an rtmp, rtmps, srt or rist address, and a query parameter named as a
+//    secret («…/live2/[oculto]», «…overlay?token=[oculto]»).
 //
 // 3. A keyword alone (`Bearer`, `password:`, «Contraseña», a plural too)
 //    names a secret and is none: it stays readable, and its value, ahead,
@@ -31,14 +41,20 @@
 //    wifi es x», «la contraseña de twitch: x». The soft keywords, ordinary
 //    words too ("clave", "key", "código", "pin"), name a secret only when a
 //    linking word says a value follows, so "Clave de croma" or "Key Light"
-//    hide nothing. People give a secret in ways no keyword order foresees
+//    hide nothing; «clave del directo», «key del stream» and «stream key»
+//    are names as hard as «contraseña», and «contra» names a secret only
+//    after an article or a possessive. A hard keyword typed one letter off
+//    («contaseña», «contraseñia») is the keyword; so are «pw» and
+//    `passphrase`. People give a secret in ways no keyword order foresees
 //    («x es mi contraseña», «usa x como contraseña», «contraseña → x»,
 //    letters and digits mixed in a line that names one): those values go
 //    too. A quoted value goes to its closing quote.
 //
 // 4. A line that gives a secret — a value of it was found there — hides
 //    every word after the name that could be part of the value, to the end
-//    of the line. Only the words of one closed list stay: the short words of
+//    of its clause: a request of the catalogue («pon», «pasa»), «y luego»,
+//    or a verb after a comma ends it («la clave del wifi es [oculto] pon
+//    música»), and a value further on starts it again. Only the words of one closed list stay: the short words of
 //    Spanish and English that are never a value (no, ni, es, la, de, que,
 //    ahora, ya…), the linking words, articles and possessives, the words of
 //    a line that goes on with a secret, and the keywords themselves; and the
@@ -47,12 +63,16 @@
 //    es [oculto]», «La contraseña de OBS: [oculto] [oculto] [oculto]». A
 //    line that names a secret and gives none keeps its words («el token de
 //    la alerta no sale en pantalla»), and so does every text of the
-//    program's own.
+//    program's own (redactar_propio).
 //
 // 5. A line that goes on with a secret named before it (in an earlier line,
 //    or in the streamer's message just before, see `anterior`) gives its
 //    value after the words that say so — «y la otra mitad: x», «el resto es
-//    x», «y acaba en x», «lo que falta: x» — and hides from there to its end.
+//    x», «y acaba en x», «lo que falta: x», «and the rest: x» — and hides
+//    from there to its end. A message that named a secret and gave none
+//    makes the next ones of the same conversation go on with it, until a
+//    value comes or they turn to something else: «te paso mi contraseña»,
+//    «no te rías», «es pomelo7781».
 //
 // Every step is linear in the length of the text.
 
@@ -83,11 +103,13 @@ std::string redactar(std::string_view texto);
 // The same with an explicit list of known secrets and nothing else.
 std::string redactar(std::string_view texto, const std::vector<std::string>& conocidos);
 
-// A message of the streamer's, read after the one before it: a message that
-// goes on with a secret the one before named («la primera mitad de mi clave
-// es gato azul c», then «y la otra mitad: on sombrero», «el resto es …»,
-// «y acaba en …») gives its value as the first one did, and it is hidden the
-// same way.
+// A message of the streamer's, read after the ones before it (`anterior`:
+// one message a line, oldest first): a message that goes on with a secret
+// the one before named («la primera mitad de mi clave es gato azul c», then
+// «y la otra mitad: on sombrero», «el resto es …», «y acaba en …», «and the
+// rest: …») gives its value as the first one did, and it is hidden the same
+// way; so does a message after one that named a secret and gave none yet
+// («te paso mi contraseña», then «es pomelo7781»).
 std::string redactar(std::string_view texto, const std::vector<std::string>& conocidos, std::string_view anterior);
 
 // For logs that keep only the start of a message: redacts the first
@@ -108,14 +130,24 @@ std::string sin_secretos_conocidos(std::string_view texto, const std::vector<std
 // The same with the process's known secrets.
 std::string sin_secretos_conocidos(std::string_view texto);
 
-// What the model reads of a message the streamer typed (`anterior`: the
-// streamer's message before it): the known secrets hidden as above, and a
-// value the message gives for a secret, as redactar finds it (going on from
-// `anterior` too), hidden when it is a piece of a known secret, as far as it
-// runs inside one. So the OBS password typed in two halves reaches the model
-// in neither. Other values and every other word stay as typed.
-std::string mensaje_sin_secretos_conocidos(std::string_view texto, std::string_view anterior,
-                                           const std::vector<std::string>& conocidos);
+// The streamer's messages of one conversation, oldest first, each as
+// redactar reads it after the ones before it: a secret named in one
+// message («te paso mi contraseña», «mi clave de twitch:») and given in a
+// later one («es pomelo7781»), with messages between that turn to nothing
+// else («no te rías»), goes as a secret given in one message does. What
+// the model reads of them and what the conversation file keeps.
+std::vector<std::string> redactar_conversacion(const std::vector<std::string>& mensajes,
+                                               const std::vector<std::string>& conocidos);
+std::vector<std::string> redactar_conversacion(const std::vector<std::string>& mensajes);
+
+// A text the program wrote itself (the model's photo of OBS: «- «Token de
+// alertas» [text_gdiplus] · filtros: …»), where names the streamer chose
+// stand among the program's words: the held secrets and their pieces, keys
+// and tokens by their shape, a keyword joined to its value («password=x»)
+// and the keys inside addresses go; the rules that guess at a value after a
+// keyword and the rest of its line do not run over it.
+std::string redactar_propio(std::string_view texto, const std::vector<std::string>& conocidos);
+std::string redactar_propio(std::string_view texto);
 
 // Remembers a secret value that the program has seen (a password typed to
 // try, a token sent once), so that it is hidden wherever it turns up in a

@@ -2,7 +2,8 @@
 // a known secret never survives, redacting twice changes nothing more, and
 // the start-only form gives the start of the same result. The input's first
 // line read as the message before the rest: the same holds of a message read
-// after another, and of what the model reads of it.
+// after another, of a conversation as the model reads it, and of a text of
+// the program's own.
 
 #include "comun.hpp"
 
@@ -25,9 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) 
     const std::string seguido = lib::redactar(mensaje, conocidos, anterior);
     FUZZ_EXIGIR(fuzz::utf8_valido(seguido));
     FUZZ_EXIGIR(seguido.find("Clave Conocida 7") == std::string::npos);
-    const std::string modelo = lib::mensaje_sin_secretos_conocidos(mensaje, anterior, conocidos);
-    FUZZ_EXIGIR(!fuzz::utf8_valido(mensaje) || fuzz::utf8_valido(modelo));
-    FUZZ_EXIGIR(modelo.find("Clave Conocida 7") == std::string::npos);
+    const auto modelo = lib::redactar_conversacion({std::string(anterior), std::string(mensaje)}, conocidos);
+    FUZZ_EXIGIR(modelo.size() == 2 && fuzz::utf8_valido(modelo[1]));
+    FUZZ_EXIGIR(modelo[1].find("Clave Conocida 7") == std::string::npos);
+    FUZZ_EXIGIR(lib::redactar_propio(t, conocidos).find("Clave Conocida 7") == std::string::npos);
 
     const std::string inicio = lib::redactar_inicio(t, 16);
     FUZZ_EXIGIR(fuzz::utf8_valido(inicio));

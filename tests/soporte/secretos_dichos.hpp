@@ -85,6 +85,111 @@ inline constexpr std::array<TextoConPieza, 5> TEXTOS_CON_PIEZAS{{
     {"el campo dice Gató Azul Cón", {"Gató Azul", "Azul Cón"}},
 }};
 
+// Every shape a secret takes as a streamer types it into the chat, each
+// with the messages before it in the same conversation (the empty ones are
+// none) and the value that may not remain anywhere: a keyword misspelt, «pw»,
+// a stream key in an address's path or query, `passphrase`, «clave del
+// directo», «key del stream», a secret named in one message and given in a
+// later one, a message between, «the rest» of a half.
+struct SecretoDicho {
+    std::array<std::string_view, 2> antes;
+    std::string_view texto;
+    std::string_view valor;
+};
+inline constexpr std::array<SecretoDicho, 22> SECRETOS_DICHOS{{
+    {{}, "mi contraseña es zanahoria8812", "zanahoria8812"},
+    {{}, "la contaseña es arandano1122", "arandano1122"},
+    {{}, "mi contraseñia: kiwi3344", "kiwi3344"},
+    {{}, "pw: arandano5566", "arandano5566"},
+    {{}, "my pw is hunter2x99", "hunter2x99"},
+    {{}, "pon rtmp://a.rtmp.youtube.com/live2/abcd-efgh-ijkl-mnop en obs", "abcd-efgh-ijkl-mnop"},
+    {{}, "rtmps://live-api-s.facebook.com:443/rtmp/FB-1234567-0-Abcdef es mi servidor", "FB-1234567-0-Abcdef"},
+    {{}, "usa https://streamlabs.com/alert-box/v3/overlay?token=ABCDEF123456 como fuente", "ABCDEF123456"},
+    {{}, "srt://127.0.0.1:9000?mode=caller&passphrase=pelicano4455 para el directo", "pelicano4455"},
+    {{}, "mi passphrase es nubarrón", "nubarrón"},
+    {{}, "la clave del directo es mango9900", "mango9900"},
+    {{}, "la clave del directo mango9900", "mango9900"},
+    {{}, "key del stream abc123xyz", "abc123xyz"},
+    {{}, "stream key qwerty7788", "qwerty7788"},
+    {{}, "mi contraseña es «luna llena», pon la escena de juego", "luna llena"},
+    {{"te paso mi contraseña"}, "es pomelo7781", "pomelo7781"},
+    {{"I will send you my password now"}, "it is flamingo5599", "flamingo5599"},
+    {{"mi clave de twitch:", "no te rías"}, "es berenjena1357", "berenjena1357"},
+    {{"my password starts with 12"}, "and the rest: 7788pelican", "7788pelican"},
+    {{"mi contraseña empieza por Tor"}, "y lo que falta: tuga99", "tuga99"},
+    {{"la primera mitad de mi clave es gato azul c"}, "y la otra mitad: on sombrero", "sombrero"},
+    {{"te paso la contraseña ahora"}, "granada2468", "granada2468"},
+}};
+
+// Sentences a streamer types every day: each must pass every destination
+// unchanged, whichever of the passwords below the program holds.
+inline constexpr std::array<std::string_view, 38> FRASES_CORRIENTES{
+    "empieza el stream",
+    "dream team",
+    "cambia a la cámara 2",
+    "pon la cámara de la derecha más grande",
+    "abre twitch y mira el chat",
+    "ponle la clave de croma y luego pasa a la escena de juego",
+    "jugamos contra Ana a las 9, pon la escena Versus",
+    "sube el micro un poco",
+    "silencia la música",
+    "pasa a la escena de charla",
+    "pon el logo arriba a la derecha",
+    "el directo empieza a las 10",
+    "graba el stream de hoy",
+    "quita el filtro de ruido de la cámara",
+    "Key Light al 50 por ciento",
+    "pon el Código QR en la escena",
+    "la escena Pausa tiene la cámara oculta",
+    "muéstrame las fuentes de la escena Juego",
+    "¿estoy en directo?",
+    "baja la música a -10 dB",
+    "añade una alerta de seguidores",
+    "el token de la alerta no sale en pantalla",
+    "cambia el color del texto a azul",
+    "oculta la webcam en la escena de inicio",
+    "pon un reloj en la escena Juego",
+    "dale más volumen al micrófono",
+    "crea una escena nueva llamada Torneo",
+    "mueve el chat a la esquina de abajo",
+    "activa el filtro de croma en la cámara",
+    "vuelve a la escena anterior",
+    "haz una captura de pantalla",
+    "pon música de fondo en la pausa",
+    "cierra el navegador de la escena final",
+    "empieza a grabar y luego pasa a la escena de juego",
+    "el stream de ayer duró tres horas",
+    "súbele el volumen a la cámara",
+    "¿qué escenas tengo en twitch?",
+    "el clip de la partida contra el team de Twitch",
+};
+
+// Passwords the program may hold while those sentences are typed: an
+// ordinary word with more, a word of OBS's with digits, and a passphrase.
+inline constexpr std::array<std::string_view, 4> CONTRASENAS_GUARDADAS{"streamer", "camara123", "twitch22",
+                                                                       "gato azul con sombrero"};
+
+// The password in use, disguised as people and pages carry it: halves,
+// capitals, accents, invisible and full-width letters, no spaces. None may
+// leave a piece of it.
+inline constexpr std::array<std::string_view, 11> DISFRACES_DEL_SECRETO{
+    "la primera mitad: gato azul c",
+    "y la otra: on sombrero",
+    "GATO AZUL CON SOMBRERO",
+    "Gató Azúl Cón Sombréro",
+    "g\u200Bato azul con som\u200Bbrero",
+    "\uFF47\uFF41\uFF54\uFF4F azul con sombrero",
+    "gatoazulconsombrero",
+    "GatoAzulConSombrero",
+    "«gato azul con sombrero»",
+    "abre OBS con gato azul con sombrero",
+    "gato azul con sombrer",
+};
+// What may not remain of it, folded (lowercase, accents and invisible
+// characters off).
+inline constexpr std::array<std::string_view, 7> PIEZAS_DEL_DISFRAZ{"gato azul", "azul con", "con sombrero", "sombrero",
+                                                                     "gatoazul", "azulcon", "consombrer"};
+
 inline std::string con_valor(std::string_view forma, std::string_view valor) {
     std::string t(forma);
     t.replace(t.find('X'), 1, valor);

@@ -7,6 +7,7 @@
 #include "json/escritor.hpp"
 #include "json/lector.hpp"
 #include "lib/base/archivos.hpp"
+#include "lib/redactor.hpp"
 #include "obs/respaldo/carpeta.hpp"
 
 namespace agente::conversaciones {
@@ -68,6 +69,29 @@ std::optional<std::string> revisar(const nlohmann::json& valor) {
     auto r = json::desde<Conversacion>(valor);
     if (!r) return r.error();
     return std::nullopt;
+}
+
+void redactar(Conversacion& c) {
+    const std::vector<std::string> conocidos = lib::secretos_conocidos();
+    std::vector<std::string> textos, vistos;
+    for (const Recuerdo& r : c.recuerdos) {
+        if (r.de != "usuario") continue;
+        textos.push_back(r.texto);
+        vistos.push_back(r.visible.value_or(r.texto));
+    }
+    textos = lib::redactar_conversacion(textos, conocidos);
+    vistos = lib::redactar_conversacion(vistos, conocidos);
+    std::size_t u = 0;
+    for (Recuerdo& r : c.recuerdos) {
+        if (r.de == "usuario") {
+            r.texto = std::move(textos[u]);
+            if (r.visible) r.visible = std::move(vistos[u]);
+            ++u;
+            continue;
+        }
+        r.texto = lib::sin_secretos_conocidos(r.texto, conocidos);
+        if (r.visible) r.visible = lib::sin_secretos_conocidos(*r.visible, conocidos);
+    }
 }
 
 lib::Resultado<std::filesystem::path> carpeta_conversaciones() {

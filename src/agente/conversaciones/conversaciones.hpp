@@ -2,8 +2,9 @@
 // The agent conversation the streamer sees, kept on disk so that it survives
 // a restart: `actual.json` in the folder `conversaciones` beside the backups
 // folder, set aside under an archive name when the front end starts a new
-// one. The back end stores what the front end gives; it reads only `id` and
-// `empezada` (the archive's name) and caps the remembered messages.
+// one. The back end stores what the front end gives, redacted as the model
+// got it; it reads only `id` and `empezada` (the archive's name) and caps
+// the remembered messages.
 //
 // `actual.json` is always written whole through a temporary file renamed over
 // it. An archive never replaces an older archive of the same name: the new
@@ -54,6 +55,12 @@ nlohmann::ordered_json a_json(const Conversacion& c);
 
 // The JSON reader's reason why `valor` is not a Conversacion, or none.
 std::optional<std::string> revisar(const nlohmann::json& valor);
+
+// What the file keeps of a conversation is what the model got: the
+// streamer's messages redacted as one conversation (lib::redactar_conversacion:
+// a password named in one message and given in the next goes too), and the
+// held secrets hidden in the others.
+void redactar(Conversacion& c);
 
 // `conversaciones` beside the backups folder; the text for the user when the
 // data folder cannot be used.

@@ -232,7 +232,7 @@ QCoro::Task<std::string> foto_obs(obs::Canal& canal, FiltrosObs* filtros) {
         t += "\n";
     }
 
-    co_return lib::redactar(tapar_rutas_json(t));
+    co_return lib::redactar_propio(tapar_rutas_json(t));
 }
 
 }  // namespace agente::obs_puerta

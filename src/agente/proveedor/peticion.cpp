@@ -65,30 +65,14 @@ json sin_conocidos(const json& valor, const std::vector<std::string>& conocidos)
 }  // namespace
 
 // Every text of the conversation passes here on its way to the model: the
-// streamer's message, the context of the turn, what the tools read (a text
-// source of OBS may hold its password), earlier turns. The secrets the
-// program knows go, whatever brought them.
-//
-// What the streamer typed is read with the message before it: a password in
-// use typed in two halves, or one half named and the other given in the
-// next message («y la otra mitad: …»), goes as a whole one does.
+// streamer's messages (already redacted by the whole rules, read as a
+// conversation, where the turn was put together), the context of the turn,
+// what the tools read (a text source of OBS may hold its password), earlier
+// turns. The secrets the program knows go, whatever brought them.
 json mensajes_json(const std::vector<json>& mensajes) {
     const std::vector<std::string> conocidos = lib::secretos_conocidos();
     json lista = json::array();
-    std::string anterior;
-    for (const json& m : mensajes) {
-        const auto rol = m.find("role");
-        const auto contenido = m.find("content");
-        if (m.is_object() && rol != m.end() && *rol == "user" && contenido != m.end() && contenido->is_string()) {
-            const std::string& texto = contenido->get_ref<const std::string&>();
-            json limpio = m;
-            limpio["content"] = lib::mensaje_sin_secretos_conocidos(texto, anterior, conocidos);
-            lista.push_back(std::move(limpio));
-            anterior = texto;
-            continue;
-        }
-        lista.push_back(sin_conocidos(m, conocidos));
-    }
+    for (const json& m : mensajes) lista.push_back(sin_conocidos(m, conocidos));
     return lista;
 }
 

@@ -15,10 +15,10 @@
 namespace agente::proveedor {
 
 // A copy of each message, in order, with every known secret
-// (lib::sin_secretos_conocidos) hidden in its texts, and in what the streamer
-// typed a piece of one given as a secret's value, read with the streamer's
-// message before it (lib::mensaje_sin_secretos_conocidos); thinking blocks
-// and the members that tie blocks together are copied as they are.
+// (lib::sin_secretos_conocidos) hidden in its texts; thinking blocks and the
+// members that tie blocks together are copied as they are. What the
+// streamer typed comes here already redacted (lib::redactar_conversacion,
+// in mensajes_del_turno).
 nlohmann::json mensajes_json(const std::vector<nlohmann::json>& mensajes);
 
 // {"potente", "tarea"?, "disena"?, "peticion"?}.

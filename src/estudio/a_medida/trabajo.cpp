@@ -11,6 +11,7 @@
 #include "estudio/a_medida/fuentes.hpp"
 #include "estudio/a_medida/guardar.hpp"
 #include "estudio/a_medida/pagina.hpp"
+#include "lib/redactor.hpp"
 #include "lib/base/cuenta.hpp"
 #include "lib/base/utf8.hpp"
 #include "lib/eventos.hpp"
@@ -347,9 +348,12 @@ double apuntar_coste_diseno(const UsoDiseno& uso, const std::string& modelo, std
 // ---- The job ---------------------------------------------------------------------
 
 QCoro::Task<lib::Resultado<Recibo>> disenar_a_medida(Encargo encargo, Enchufes enchufes) {
-    // 1. The sheet.
-    const std::string ficha(lib::utf8::recortar(encargo.ficha));
-    const std::string cambio(lib::utf8::recortar(encargo.cambio));
+    // 1. The sheet. What the streamer typed reaches the model, and the kit's
+    // record on disk, redacted: the card, then the change read after it.
+    const std::vector<std::string> escritos = lib::redactar_conversacion(
+        {std::string(lib::utf8::recortar(encargo.ficha)), std::string(lib::utf8::recortar(encargo.cambio))});
+    const std::string& ficha = escritos[0];
+    const std::string& cambio = escritos[1];
     if (caracteres(ficha) < 20 && cambio.empty()) co_return lib::falla(textos::kSinFicha);
 
     // 2 and 3. The cloud AI; a failed sign-up only shows as its absence.

@@ -10,7 +10,9 @@
 #include "agente/lecturas.hpp"
 #include "lib/despacho.hpp"
 #include "obs/respaldo/carpeta.hpp"
+#include "lib/redactor.hpp"
 #include "soporte/carpeta_temporal.hpp"
+#include "soporte/secretos_dichos.hpp"
 #include "soporte/tarea.hpp"
 
 namespace unidad_agente_comandos_test {
@@ -133,6 +135,36 @@ TEST_F(ComandosAgente, ConversacionGuardadaCargadaYArchivada) {
     const auto danada = llamar("david_conversacion_cargar");
     ASSERT_FALSE(danada.ok());
     EXPECT_EQ(danada.error(), Json("actual.json está dañada"));
+}
+
+// The conversation file keeps what the model got: the page gives what the
+// streamer typed, and no value typed for a secret, nor the password in
+// use, reaches the disk; the streamer's ordinary sentences and david's
+// answers stay as they were.
+TEST_F(ComandosAgente, LaConversacionGuardadaNoGuardaSecretos) {
+    lib::fijar_secreto("prueba.conversacion", prueba::SECRETO_GUARDADO);
+    Json recuerdos = Json::array();
+    auto decir = [&](const std::string& de, std::string_view texto) {
+        recuerdos.push_back({{"de", de}, {"texto", std::string(texto)}, {"visible", nullptr}});
+    };
+    for (const auto& c : prueba::SECRETOS_DICHOS) {
+        for (std::string_view antes : c.antes)
+            if (!antes.empty()) decir("usuario", antes);
+        decir("usuario", c.texto);
+        decir("david", "Vale, lo apunto.");
+    }
+    for (std::string_view d : prueba::DISFRACES_DEL_SECRETO) decir("usuario", d);
+    for (std::string_view frase : prueba::FRASES_CORRIENTES) decir("usuario", frase);
+    decir("david", "La tuya es gato azul con sombrero");
+    const Json c = {{"id", "c"}, {"empezada", 9}, {"tokens", 0}, {"recuerdos", recuerdos}};
+    ASSERT_TRUE(llamar("david_conversacion_guardar", {{"conversacion", c}}).ok());
+    lib::fijar_secreto("prueba.conversacion", "");
+    const std::string archivo = leer(respaldos().parent_path() / "conversaciones" / "actual.json");
+    for (const auto& d : prueba::SECRETOS_DICHOS) EXPECT_EQ(archivo.find(d.valor), std::string::npos) << d.valor;
+    for (std::string_view pieza : {"gato azul", "azul c", "sombrero", "GATO", "gatoazul"})
+        EXPECT_EQ(archivo.find(pieza), std::string::npos) << pieza << " en " << archivo;
+    for (std::string_view frase : prueba::FRASES_CORRIENTES) EXPECT_NE(archivo.find(frase), std::string::npos) << frase;
+    EXPECT_NE(archivo.find("Vale, lo apunto."), std::string::npos);
 }
 
 }  // namespace

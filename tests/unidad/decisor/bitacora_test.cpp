@@ -89,7 +89,7 @@ TEST_F(Bitacora, LectoresSaltanLoQueNoLeen) {
 TEST_F(Bitacora, LosSecretosNoLleganAlDisco) {
     lib::recordar_secreto("Clave-Obs-2931");
     const std::string mensaje =
-        "mi contra de obs es Clave-Obs-2931 y la clave sk-ant-api03-AbCdEfGhIjKlMnOp_qr\npon música";
+        "mi contra de obs es Clave-Obs-2931 y la clave sk-ant-api03-AbCdEfGhIjKlMnOp_qr, pon música";
     ASSERT_TRUE(decisor::anotar_pedido(carpeta(), {5, mensaje}).ok());
     const std::string linea = leer(decisor::archivo_pedidos(carpeta()));
     EXPECT_EQ(linea.find("Clave-Obs-2931"), std::string::npos) << linea;
@@ -112,7 +112,7 @@ TEST_F(Bitacora, SecretosDichosEnCastellanoYElEnUso) {
         EXPECT_EQ(texto.find(secreto), std::string::npos) << secreto << " en " << texto;
     const auto pedidos = decisor::leer_pedidos(carpeta());
     ASSERT_EQ(pedidos.size(), 5u);
-    EXPECT_EQ(pedidos[1].mensaje, "la clave del wifi es [oculto] [oculto] [oculto]");
+    EXPECT_EQ(pedidos[1].mensaje, "la clave del wifi es [oculto] pon música");
 
     // Every way of typing one, with values of every shape.
     std::filesystem::remove(decisor::archivo_pedidos(carpeta()));
@@ -140,6 +140,30 @@ TEST_F(Bitacora, SecretosDichosEnCastellanoYElEnUso) {
     };
     for (const auto& c : prueba::LINEAS_CON_VALOR) sin(c.valor);
     for (const auto& c : prueba::MENSAJES_QUE_SIGUEN) sin(c.valor);
+}
+
+// Every shape of a secret typed, read after the messages before it, stays
+// off the disk; the ordinary sentences reach it as typed, whichever
+// password the program holds.
+TEST_F(Bitacora, CadaFormaDeUnSecretoYLasFrasesCorrientes) {
+    for (const auto& c : prueba::SECRETOS_DICHOS) {
+        std::string anterior;
+        for (std::string_view a : c.antes)
+            if (!a.empty()) anterior.append(a).append("\n");
+        ASSERT_TRUE(decisor::anotar_pedido(carpeta(), {5, std::string(c.texto)}, anterior).ok());
+    }
+    const std::string escrito = leer(decisor::archivo_pedidos(carpeta()));
+    for (const auto& c : prueba::SECRETOS_DICHOS) EXPECT_EQ(escrito.find(c.valor), std::string::npos) << c.valor;
+    for (std::string_view clave : prueba::CONTRASENAS_GUARDADAS) {
+        std::filesystem::remove(decisor::archivo_pedidos(carpeta()));
+        lib::fijar_secreto("prueba.bitacora", clave);
+        for (std::string_view frase : prueba::FRASES_CORRIENTES)
+            ASSERT_TRUE(decisor::anotar_pedido(carpeta(), {5, std::string(frase)}, "hola").ok());
+        lib::fijar_secreto("prueba.bitacora", "");
+        const auto pedidos = decisor::leer_pedidos(carpeta());
+        ASSERT_EQ(pedidos.size(), prueba::FRASES_CORRIENTES.size());
+        for (std::size_t i = 0; i < pedidos.size(); ++i) EXPECT_EQ(pedidos[i].mensaje, prueba::FRASES_CORRIENTES[i]) << clave;
+    }
 }
 
 // Two messages of 10 MB keep a few hundred characters each, and a log at its

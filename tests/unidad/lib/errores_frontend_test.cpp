@@ -37,6 +37,38 @@ protected:
     }
 };
 
+// Each line is read after the ones before it: a secret named in one and
+// given in the next is hidden there; ordinary lines stay whole whichever
+// password the program holds.
+TEST_F(FrontendLog, CadaLineaLeidaTrasLasAnteriores) {
+    for (const auto& c : prueba::SECRETOS_DICHOS) {
+        for (std::string_view a : c.antes)
+            if (!a.empty()) anotar("info", a);
+        anotar("info", c.texto);
+    }
+    for (const std::string& linea : registro.lineas())
+        for (const auto& c : prueba::SECRETOS_DICHOS) EXPECT_EQ(linea.find(c.valor), std::string::npos) << linea;
+    // At level error the error log gets them read the same way.
+    for (const auto& c : prueba::SECRETOS_DICHOS) {
+        for (std::string_view a : c.antes)
+            if (!a.empty()) anotar("error", a);
+        anotar("error", c.texto);
+    }
+    ASSERT_FALSE(escritos.empty());
+    for (const Escrito& e : escritos)
+        for (const auto& c : prueba::SECRETOS_DICHOS) EXPECT_EQ(e.texto.find(c.valor), std::string::npos) << e.texto;
+    for (std::string_view clave : prueba::CONTRASENAS_GUARDADAS) {
+        lib::BitacoraFrontend otro;
+        lib::fijar_secreto("prueba.frontend", clave);
+        for (std::string_view frase : prueba::FRASES_CORRIENTES) lib::anotar_frontend(otro, "info", frase, escritor);
+        lib::fijar_secreto("prueba.frontend", "");
+        const auto lineas = otro.lineas();
+        ASSERT_EQ(lineas.size(), prueba::FRASES_CORRIENTES.size());
+        for (std::size_t i = 0; i < lineas.size(); ++i)
+            EXPECT_EQ(lineas[i], "info " + std::string(prueba::FRASES_CORRIENTES[i])) << clave;
+    }
+}
+
 TEST_F(FrontendLog, LaLinea513SacaLaPrimera) {
     for (int i = 1; i <= 513; ++i) anotar("info", "linea " + std::to_string(i));
     auto lineas = registro.lineas();

@@ -160,16 +160,16 @@ TEST(Secretos, ValoresDadosEnCastellano) {
         {"pass dos puntos", "PASS: abc123 listo", "PASS: [oculto] [oculto]"},
         {"pass pegado", "wifi_pass=abc123 listo", "[oculto] [oculto]"},
         {"clave pegada", "clave:Perro.Verde listo", "[oculto] [oculto]"},
-        {"codigo con tilde", "el código es 4455 pon", "el código es [oculto] [oculto]"},
-        {"codigo sin tilde", "el CODIGO: 4455 pon", "el CODIGO: [oculto] [oculto]"},
-        {"key igual", "stream key = live123 pon", "stream key = [oculto] [oculto]"},
-        {"secreto era", "el secreto era gato pon", "el secreto era [oculto] [oculto]"},
-        {"token de twitch", "el token de twitch es abcdef123 pon", "el token de twitch es [oculto] [oculto]"},
+        {"codigo con tilde", "el código es 4455 pon", "el código es [oculto] pon"},
+        {"codigo sin tilde", "el CODIGO: 4455 pon", "el CODIGO: [oculto] pon"},
+        {"key igual", "stream key = live123 pon", "stream key = [oculto] pon"},
+        {"secreto era", "el secreto era gato pon", "el secreto era [oculto] pon"},
+        {"token de twitch", "el token de twitch es abcdef123 pon", "el token de twitch es [oculto] pon"},
         {"cambiala a", "cambia la contraseña de obs a hunter3x ya", "cambia la contraseña de obs a [oculto] ya"},
         {"password is", "my password is hunter2 ok", "my password is [oculto] ok"},
         {"punto final tras una palabra", "mi clave es hunter3x.", "mi clave es [oculto]."},
-        {"entre comillas", "mi clave es «perro verde azul» y pon", "mi clave es [oculto] [oculto] [oculto] y [oculto]"},
-        {"comillas sin cerrar", "clave: \"a b c d e f g h i j", "clave: [oculto] [oculto] [oculto] [oculto] [oculto] [oculto] [oculto] [oculto] [oculto] [oculto]"},
+        {"entre comillas", "mi clave es «perro verde azul» y pon", "mi clave es [oculto] [oculto] [oculto] y pon"},
+        {"comillas sin cerrar", "clave: \"a b c d e f g h i j", "clave: [oculto] [oculto] [oculto] [oculto] [oculto] [oculto] [oculto] [oculto] i [oculto]"},
         {"solo la clave nombrada", "pásame la contraseña de obs", "pásame la contraseña de obs"},
         {"un enlace al final no es un valor", "mi clave: es", "mi clave: es"},
         // The soft keywords are ordinary words too: a value follows only when
@@ -266,7 +266,7 @@ TEST(Secretos, UnaPiezaDeUnSecretoGuardadoNoQuedaEnNingunTexto) {
         for (const std::string& r :
              {lib::redactar(c.texto, conocidos), lib::redactar(c.texto), lib::redactar_inicio(c.texto, 1000),
               lib::sin_secretos_conocidos(c.texto, conocidos), lib::sin_secretos_conocidos(c.texto),
-              lib::mensaje_sin_secretos_conocidos(c.texto, "", conocidos)})
+              lib::redactar_conversacion({std::string(c.texto)}, conocidos)[0]})
             for (std::string_view pieza : c.pieza) EXPECT_EQ(r.find(pieza), std::string::npos) << c.texto << " -> " << r;
     }
     lib::fijar_secreto("prueba.piezas", "");
@@ -280,7 +280,9 @@ TEST(Secretos, UnaPiezaDeUnSecretoGuardadoNoQuedaEnNingunTexto) {
     };
     for (const Caso& c : casos) EXPECT_EQ(lib::sin_secretos_conocidos(c.entrada, conocidos), c.salida) << c.nombre;
     // A shorter secret: its half, never under 4.
-    EXPECT_EQ(lib::sin_secretos_conocidos("la tortilla", {"Tortuga9"}), "la [oculto]illa");
+    // A short piece inside an ordinary word is the word.
+    EXPECT_EQ(lib::sin_secretos_conocidos("la tortilla", {"Tortuga9"}), "la tortilla");
+    EXPECT_EQ(lib::sin_secretos_conocidos("la Tortu", {"Tortuga9"}), "la [oculto]");
     EXPECT_EQ(lib::sin_secretos_conocidos("la tor", {"Tortuga9"}), "la tor");
     EXPECT_EQ(lib::sin_secretos_conocidos("ombre", {"sombrero-azul"}), "ombre");
 }
@@ -308,9 +310,10 @@ TEST(Secretos, ElMensajeQueSigueConUnSecretoDado) {
     for (const Seguido& c : casos) EXPECT_EQ(lib::redactar(c.texto, {}, c.anterior), c.salida) << c.nombre;
 }
 
-// What the model reads of the streamer's messages: a piece of a known secret
-// goes, in one message or in two halves; the rest of what was typed stays
-// as typed.
+// What the model reads of the streamer's messages, read as one
+// conversation: a piece of a known secret goes, in one message or in two
+// halves, and so does a value given for a secret named before; the rest of
+// what was typed stays as typed.
 TEST(Secretos, UnSecretoConocidoEnDosMitadesParaElModelo) {
     const std::vector<std::string> conocidos = {"gato azul con sombrero"};
     const char* mitad = "la primera mitad de mi clave es gato azul c";
@@ -327,11 +330,16 @@ TEST(Secretos, UnSecretoConocidoEnDosMitadesParaElModelo) {
         // A piece of the secret long enough to mean it goes wherever it stands.
         {"sin mitad antes", "pon la escena", "y la otra mitad: on sombrero", "y la otra mitad: [oculto]"},
         {"no se da como valor", "", "pon un gato azul en la escena", "pon un [oculto] en la escena"},
-        // Not of a known secret: as typed.
-        {"otro valor", "", "la clave del wifi es perro verde", "la clave del wifi es perro verde"},
+        // Not of a known secret, but a value given all the same: it goes, and only it.
+        {"otro valor", "", "la clave del wifi es perro verde", "la clave del wifi es [oculto] [oculto]"},
+        {"sin valor", "", "pon la clave de croma en la cámara", "pon la clave de croma en la cámara"},
     };
-    for (const auto& c : casos)
-        EXPECT_EQ(lib::mensaje_sin_secretos_conocidos(c.texto, c.anterior, conocidos), c.salida) << c.nombre;
+    for (const auto& c : casos) {
+        std::vector<std::string> mensajes;
+        if (*c.anterior) mensajes.emplace_back(c.anterior);
+        mensajes.emplace_back(c.texto);
+        EXPECT_EQ(lib::redactar_conversacion(mensajes, conocidos).back(), c.salida) << c.nombre;
+    }
 }
 
 // Shapes that once cost the square of their length: a run of soft keywords
@@ -371,7 +379,9 @@ TEST(Secretos, PorLineasComoEntero) {
         "a\u00A0b", "\u2026y sigue", "pin", "acaba en", "es la contraseña", "  ", "", "¿Código? 600): No source",
         "mi PIN:", "a las 10:30 empieza", "sk-", "eyJhbGciOiJIUzI1NiJ9", ".eyJzdWIiOiIxMjM0In0", "\xff roto",
         "la contraseña ya no es 1234, ahora es 5678", "La contraseña de OBS: Gato Azul Grande", "gato azul c",
-        "mi contraseña, la que uso para todo, es tortuga", "el sombrero GATO AZUL", "Vuelve a conectar la cuenta"};
+        "mi contraseña, la que uso para todo, es tortuga", "el sombrero GATO AZUL", "Vuelve a conectar la cuenta",
+        "la contaseña es", "(contraseñia):tortuga55", "pw: x", "pasword=abc", "rtmp://h/app/clave-1", "te paso mi contraseña",
+        "es pomelo7781", "y luego pasa a la escena", "stream key", "clave del directo", "jugamos contra Ana a las 9, pon"};
     const std::vector<std::string> saltos = {"\n", "\r\n", "\n\n", " \n", "\r"};
     std::uint32_t semilla = 12345;
     auto azar = [&](std::size_t n) {
@@ -449,7 +459,7 @@ TEST(Secretos, CadaFormaDeDarUnaContrasena) {
         {"otra linea no", "mi contraseña es perro\nusa OBS29 hoy", "mi contraseña es [oculto]\nusa OBS29 hoy"},
         {"codigo de error de obs", "OBS rechazó la petición (código 600): No source was found by the name of Mic",
          "OBS rechazó la petición (código 600): No source was found by the name of Mic"},
-        {"codigo que es un secreto", "el código es 4455, pon", "el código es [oculto], [oculto]"},
+        {"codigo que es un secreto", "el código es 4455, pon", "el código es [oculto], pon"},
         {"una palabra clave sin valor cerca", "Key Light y Código QR", "Key Light y Código QR"},
     };
     for (const Caso& c : casos) EXPECT_EQ(lib::redactar(c.entrada, {}), c.salida) << c.nombre;
@@ -483,6 +493,127 @@ TEST(Secretos, ConocidosConComillasBarrasYControles) {
     }
     // Control characters written in uppercase hex by another JSON writer.
     EXPECT_EQ(lib::sin_secretos_conocidos("{\"t\":\"Gato\\u001FAzul\"}", {"Gato\x1f" "Azul"}), "{\"t\":\"[oculto]\"}");
+}
+
+// Every shape a secret takes when typed: its value reaches no text the
+// redactor gives, whether the messages before it are read with it (a log
+// line, the model's conversation) or the whole conversation is.
+TEST(Secretos, CadaFormaDeDarloNoDejaElValor) {
+    for (const auto& c : prueba::SECRETOS_DICHOS) {
+        std::vector<std::string> mensajes;
+        std::string anterior;
+        for (std::string_view a : c.antes) {
+            if (a.empty()) continue;
+            mensajes.emplace_back(a);
+            anterior.append(a).append("\n");
+        }
+        mensajes.emplace_back(c.texto);
+        const std::string resultados[] = {lib::redactar(c.texto, {}, anterior),
+                                          lib::redactar(c.texto, {"otra-clave-9"}, anterior),
+                                          lib::redactar_conversacion(mensajes, {}).back()};
+        for (const std::string& r : resultados) {
+            EXPECT_EQ(r.find(c.valor), std::string::npos) << c.texto << " -> " << r;
+            EXPECT_NE(r.find("[oculto]"), std::string::npos) << c.texto << " -> " << r;
+        }
+        // Only the value: the words that name it stay.
+        for (std::string_view palabra : {"contraseña", "clave", "key", "pw", "rest", "falta", "rtmp", "token="})
+            if (c.texto.find(palabra) != std::string_view::npos)
+                EXPECT_NE(resultados[0].find(palabra), std::string::npos) << palabra << " en " << resultados[0];
+    }
+    // Without the message that named it, a value alone is an ordinary word.
+    EXPECT_EQ(lib::redactar("es pomelo7781", {}), "es pomelo7781");
+    // A change of subject ends the wait.
+    EXPECT_EQ(lib::redactar_conversacion({"te paso mi contraseña", "pon la escena de juego", "es la de siempre"}, {}).back(),
+              "es la de siempre");
+}
+
+// What a line gives for a secret ends where the line turns to something
+// else; a line that names a secret and gives none keeps its words.
+TEST(Secretos, LoQueSeOcultaAcabaEnLaFrase) {
+    const Caso casos[] = {
+        {"una orden despues", "la clave del wifi es Perro.Verde.77 pon música", "la clave del wifi es [oculto] pon música"},
+        {"coma y verbo", "mi contraseña es tortuga, cámbiala mañana", "mi contraseña es [oculto], cámbiala mañana"},
+        {"y luego", "mi pin es 4455 y luego pasa a la escena de juego", "mi pin es [oculto] y luego pasa a la escena de juego"},
+        {"clave de croma", "ponle la clave de croma y luego pasa a la escena de juego",
+         "ponle la clave de croma y luego pasa a la escena de juego"},
+        {"contra como preposicion", "jugamos contra Ana a las 9, pon la escena Versus",
+         "jugamos contra Ana a las 9, pon la escena Versus"},
+        {"la contra", "la contra es Tigre55", "la contra es [oculto]"},
+        {"sin coma sigue", "La contraseña de OBS: Gato Azul Grande", "La contraseña de OBS: [oculto] [oculto] [oculto]"},
+        {"solo el valor de la direccion", "pon rtmp://a.rtmp.youtube.com/live2/abcd-1234 en la escena",
+         "pon rtmp://a.rtmp.youtube.com/live2/[oculto] en la escena"},
+        {"direccion sin clave", "rtmp://localhost/live y https://twitch.tv/ana?ref=x", "rtmp://localhost/live y https://twitch.tv/ana?ref=x"},
+        {"parametro", "https://x.org/overlay?id=3&token=abc123&tema=oscuro.", "https://x.org/overlay?id=3&token=[oculto]&tema=oscuro."},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(lib::redactar(c.entrada, {}), c.salida) << c.nombre;
+}
+
+// The program's own lines (the model's photo of OBS) keep their facts: a
+// source named after a keyword is a name; a key inside one still goes.
+TEST(Secretos, LasLineasDelProgramaQuedanEnteras) {
+    const std::string foto = "Fuentes (3):\n- «Token de alertas» [text_gdiplus_v3] · filtros: Color\n"
+                             "- «Contraseña del wifi» [text_ft2_source_v2]\n- «Clave de croma» [dshow_input] SILENCIADA\n";
+    EXPECT_EQ(lib::redactar_propio(foto, {}), foto);
+    EXPECT_EQ(lib::redactar_propio("- «Mi overlay» [browser_source] password=hunter2 sk-" + std::string(24, 'a'), {"Tr0mb4"}),
+              "- «Mi overlay» [browser_source] [oculto] [oculto]");
+    EXPECT_EQ(lib::redactar_propio("- «Tr0mb4» [image_source]", {"Tr0mb4"}), "- «[oculto]» [image_source]");
+}
+
+// Sentences a streamer types every day pass every form of the redactor
+// unchanged, whichever password the program holds: a piece of it hides
+// only where it can be the password, never an ordinary word.
+TEST(Secretos, LasFrasesCorrientesPasanEnteras) {
+    std::size_t cambiadas = 0;
+    for (std::string_view clave : prueba::CONTRASENAS_GUARDADAS) {
+        const std::vector<std::string> conocidos = {std::string(clave)};
+        lib::fijar_secreto("prueba.corrientes", clave);
+        std::vector<std::string> todas;
+        for (std::string_view frase : prueba::FRASES_CORRIENTES) {
+            const std::string f(frase);
+            todas.push_back(f);
+            for (const std::string& r : {lib::redactar(f, conocidos), lib::redactar(f), lib::redactar_inicio(f, 1000),
+                                         lib::sin_secretos_conocidos(f), lib::redactar_propio(f),
+                                         lib::redactar(f, conocidos, "te paso mi contraseña")})
+                if (r != f) {
+                    ++cambiadas;
+                    ADD_FAILURE() << clave << ": " << f << " -> " << r;
+                }
+        }
+        EXPECT_EQ(lib::redactar_conversacion(todas), todas) << clave;
+        // The password itself, and as the disguises carry it, goes.
+        for (const std::string& dicha : {std::string(clave), std::string("mi clave es ") + std::string(clave)})
+            EXPECT_EQ(lib::sin_secretos_conocidos(dicha).find(clave), std::string::npos) << dicha;
+    }
+    lib::fijar_secreto("prueba.corrientes", "");
+    EXPECT_EQ(cambiadas, 0u);
+    EXPECT_EQ(lib::sin_secretos_conocidos("STREAMER y streamer", {"streamer"}), "[oculto] y [oculto]");
+    EXPECT_EQ(lib::sin_secretos_conocidos("empieza el stream del dream team", {"streamer"}), "empieza el stream del dream team");
+    EXPECT_EQ(lib::sin_secretos_conocidos("la cámara y Twitch", {"camara123", "twitch22"}), "la cámara y Twitch");
+    EXPECT_EQ(lib::sin_secretos_conocidos("camara12 y twitch2", {"camara123", "twitch22"}), "[oculto] y [oculto]");
+}
+
+// The password in use in the eleven disguises that people and pages give
+// it leaves no piece of it in any text the redactor gives.
+TEST(Secretos, LosDisfracesDelSecretoEnUso) {
+    const std::vector<std::string> conocidos = {std::string(prueba::SECRETO_GUARDADO)};
+    auto plegado = [](const std::string& r) {
+        std::string p;
+        for (std::size_t i = 0; i < r.size(); ++i) {
+            const auto b = static_cast<unsigned char>(r[i]);
+            if (b < 0x80) p += static_cast<char>(b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
+            else p += r[i];
+        }
+        return p;
+    };
+    for (std::string_view disfraz : prueba::DISFRACES_DEL_SECRETO) {
+        const std::string d(disfraz);
+        for (const std::string& r : {lib::redactar(d, conocidos), lib::sin_secretos_conocidos(d, conocidos),
+                                     lib::redactar_conversacion({d}, conocidos)[0], lib::redactar_propio(d, conocidos)}) {
+            EXPECT_NE(r, d) << d;
+            for (std::string_view pieza : prueba::PIEZAS_DEL_DISFRAZ)
+                EXPECT_EQ(plegado(r).find(pieza), std::string::npos) << d << " -> " << r;
+        }
+    }
 }
 
 }  // namespace unidad_lib_redactor_test

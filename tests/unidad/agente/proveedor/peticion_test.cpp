@@ -2,6 +2,8 @@
 
 #include "agente/proveedor/peticion.hpp"
 
+#include "agente/contexto.hpp"
+
 #include <gtest/gtest.h>
 
 #include "lib/redactor.hpp"
@@ -101,18 +103,52 @@ TEST(CuerpoModelo, UnaPiezaDelSecretoEnUsoNoLlega) {
 }
 
 // The program's own markers reach the cloud whole even when a short secret
-// shares a piece with them; the same piece typed by someone is still hidden.
+// shares a piece with them; the secret typed by someone is still hidden.
 TEST(CuerpoModelo, LosMarcadoresDelProgramaLleganEnteros) {
     lib::fijar_secreto("prueba.modelo", "sesion");
     const std::vector<json> mensajes{
         {{"role", "user"},
          {"content", json::array({{{"type", "text"}, {"text", "{{david:guia:revision-con-ojos}}"}},
-                                  {{"type", "text"}, {"text", "la revision {{david:guia:revision-con-ojos}}"}}})}}};
+                                  {{"type", "text"}, {"text", "la Sesion {{david:guia:revision-con-ojos}}"}}})}}};
     const json cuerpo = cuerpo_agente(proveedor_nube("https://x", "k"), mensajes, true);
     lib::fijar_secreto("prueba.modelo", "");
     const json& bloques = cuerpo["messages"][0]["content"];
     EXPECT_EQ(bloques[0]["text"], "{{david:guia:revision-con-ojos}}");
-    EXPECT_EQ(bloques[1]["text"].get<std::string>().find("sion"), std::string::npos) << bloques[1]["text"];
+    EXPECT_EQ(bloques[1]["text"], "la [oculto] {{david:guia:revision-con-ojos}}");
+}
+
+// What the model receives of a conversation: every value the streamer
+// typed for a secret, in any shape and across messages, is hidden, the
+// program's own context is not touched, and an ordinary sentence reaches it
+// as typed whichever password the program holds.
+TEST(CuerpoModelo, LoQueElStreamerEscribeLlegaRedactado) {
+    const auto a = proveedor_nube("https://x", "k");
+    const std::string contexto = "OBS ahora:\n- «Token de alertas» [text_gdiplus_v3] · filtros: Color";
+    for (const auto& c : prueba::SECRETOS_DICHOS) {
+        std::vector<agente::Vuelta> h;
+        for (std::string_view antes : c.antes)
+            if (!antes.empty()) {
+                h.push_back({"usuario", std::string(antes)});
+                h.push_back({"david", "Vale."});
+            }
+        h.push_back({"usuario", std::string(c.texto)});
+        const std::string cuerpo = texto_cuerpo(cuerpo_agente(a, agente::mensajes_del_turno(h, contexto), true));
+        EXPECT_EQ(cuerpo.find(c.valor), std::string::npos) << c.texto << " en " << cuerpo;
+        EXPECT_NE(cuerpo.find("- «Token de alertas» [text_gdiplus_v3] · filtros: Color"), std::string::npos) << cuerpo;
+    }
+    for (std::string_view clave : prueba::CONTRASENAS_GUARDADAS) {
+        lib::fijar_secreto("prueba.modelo", clave);
+        std::vector<agente::Vuelta> h;
+        for (std::string_view frase : prueba::FRASES_CORRIENTES) {
+            h.push_back({"usuario", std::string(frase)});
+            h.push_back({"david", "Hecho."});
+        }
+        const json m = cuerpo_agente(a, agente::mensajes_del_turno(h, contexto), true)["messages"];
+        lib::fijar_secreto("prueba.modelo", "");
+        ASSERT_EQ(m.size(), 2 * prueba::FRASES_CORRIENTES.size() + 1);
+        for (std::size_t i = 0; i < prueba::FRASES_CORRIENTES.size(); ++i)
+            EXPECT_EQ(m[2 * i]["content"], prueba::FRASES_CORRIENTES[i]) << clave;
+    }
 }
 
 TEST(UuidV4, FormaYAzar) {

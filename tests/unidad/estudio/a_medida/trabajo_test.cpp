@@ -206,6 +206,22 @@ TEST_F(Trabajo, UnKitNuevoSeGeneraSeMiraSeGuardaYSeApunta) {
     EXPECT_EQ(eventos.back()["fase"], "hecho");
 }
 
+// A password the streamer typed into the card reaches neither the model
+// nor the kit's record on disk; the rest of the card does.
+TEST_F(Trabajo, LaFichaLlegaSinLosSecretosEscritos) {
+    auto r = disenar(kFicha + " Mi contraseña de twitch es lobito7788, pon el logo grande.");
+    ASSERT_TRUE(r.ok()) << r.error();
+    ASSERT_FALSE(modelo->pedidos().empty());
+    for (const auto& p : modelo->pedidos()) {
+        EXPECT_EQ(p.cuerpo.find("lobito7788"), std::string::npos);
+        EXPECT_NE(p.cuerpo.find("pon el logo grande"), std::string::npos);
+    }
+    const auto kit = guardado();
+    ASSERT_TRUE(kit);
+    EXPECT_EQ(kit->origen.ficha.find("lobito7788"), std::string::npos) << kit->origen.ficha;
+    EXPECT_NE(kit->origen.ficha.find("Canal LaLoba"), std::string::npos) << kit->origen.ficha;
+}
+
 TEST_F(Trabajo, LosTresGruposVanALaVez) {
     // Slow enough that only groups asked one after another see an answer
     // before the last is asked, however busy the machine.

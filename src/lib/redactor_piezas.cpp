@@ -1,0 +1,370 @@
+#include "lib/redactor_piezas.hpp"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "json/escritor.hpp"
+#include "lib/base/unicode.hpp"
+#include "lib/base/utf8.hpp"
+#include "lib/redactor_reglas.hpp"
+
+namespace lib::redaccion {
+
+namespace {
+namespace u = lib::unicode;
+namespace u8 = lib::utf8;
+}  // namespace
+
+// A known secret as the texts that leave the program may carry it: as it
+// is, and escaped as a JSON text (a tool's JSON answer inside the model's
+// request, a record quoted in a log line), once or twice, with control
+// characters in lowercase or uppercase hex. Only the longer secrets; the
+// longest form first, so that a secret holding another goes whole.
+std::string escapado(std::string_view s, bool mayusculas) {
+    std::string t;
+    json::anexar_texto(t, s);
+    t = t.substr(1, t.size() - 2);
+    if (!mayusculas) return t;
+    for (std::size_t i = 0; i + 1 < t.size();) {
+        if (t[i] != '\\') {
+            ++i;
+            continue;
+        }
+        if (t[i + 1] == 'u')
+            for (std::size_t k = i + 2; k < i + 6 && k < t.size(); ++k)
+                if (t[k] >= 'a' && t[k] <= 'f') t[k] = static_cast<char>(t[k] - 'a' + 'A');
+        i += t[i + 1] == 'u' ? 6 : 2;
+    }
+    return t;
+}
+
+// One secret's forms: as it is, and escaped once and twice.
+std::vector<std::string> formas_de(const std::string& s) {
+    std::vector<std::string> salida;
+    auto anadir = [&salida](std::string f) {
+        if (std::find(salida.begin(), salida.end(), f) == salida.end()) salida.push_back(std::move(f));
+    };
+    anadir(s);
+    for (const bool mayusculas : {false, true}) {
+        std::string una = escapado(s, mayusculas);
+        anadir(escapado(una, mayusculas));
+        anadir(std::move(una));
+    }
+    return salida;
+}
+
+std::vector<std::string> formas(const std::vector<std::string>& conocidos) {
+    std::vector<std::string> salida;
+    for (const std::string& s : conocidos) {
+        if (s.size() < LARGO_MINIMO_SECRETO_CONOCIDO) continue;
+        for (std::string& f : formas_de(s))
+            if (std::find(salida.begin(), salida.end(), f) == salida.end()) salida.push_back(std::move(f));
+    }
+    std::stable_sort(salida.begin(), salida.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    return salida;
+}
+
+// ---- Pieces of the secrets the program holds -------------------------------
+//
+// A secret may turn up in halves («la primera mitad de mi clave es gato azul
+// c», then «y la otra mitad: on sombrero») or cut by a log's limit. So a
+// piece of a known secret long enough to mean it — its half, or 6
+// characters, whichever is shorter, never under 4 — is hidden wherever it
+// stands. They are compared folded (invisible characters and accents
+// dropped, compatibility forms, lowercase), and found in one pass: every
+// piece of that length of every secret goes in a hash set, and the text's
+// pieces of the same length are looked up as the pass rolls over it.
+
+// Appends `c` folded for comparing with the held secrets.
+void plegar_lento(char32_t c, std::u32string& salida) {
+    if (c >= 0x300 && c <= 0x36F) return;  // a combining accent
+    for (char32_t d : u::plegar(std::u32string_view(&c, 1)))
+        if (d < 0x300 || d > 0x36F) salida += u::sin_tilde(d);
+}
+
+// The characters of most texts (U+0080–U+2FFF: Latin, Greek, Cyrillic,
+// signs, arrows) folded once: the one character each gives, NINGUNO when it
+// gives none, VARIOS when it gives more.
+constexpr char32_t NINGUNO = 0, VARIOS = 0xFFFFFFFF;
+constexpr char32_t FIN_TABLA_PLIEGUE = 0x3000;
+const std::vector<char32_t>& tabla_de_pliegue() {
+    static const std::vector<char32_t> tabla = [] {
+        std::vector<char32_t> t(FIN_TABLA_PLIEGUE);
+        std::u32string uno;
+        for (char32_t c = 0x80; c < FIN_TABLA_PLIEGUE; ++c) {
+            uno.clear();
+            plegar_lento(c, uno);
+            t[c] = uno.empty() ? NINGUNO : uno.size() == 1 ? uno[0] : VARIOS;
+        }
+        return t;
+    }();
+    return tabla;
+}
+
+void plegar_para_comparar(char32_t c, std::u32string& salida) {
+    if (c < 0x80) {
+        salida += c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c;
+        return;
+    }
+    if (c < FIN_TABLA_PLIEGUE) {
+        const char32_t f = tabla_de_pliegue()[c];
+        if (f == NINGUNO) return;
+        if (f != VARIOS) {
+            salida += f;
+            return;
+        }
+    }
+    plegar_lento(c, salida);
+}
+
+std::u32string plegado_para_comparar(std::u32string_view t) {
+    std::u32string p;
+    p.reserve(t.size());
+    for (char32_t c : t) plegar_para_comparar(c, p);
+    return p;
+}
+
+// How long a piece of a secret of `caracteres` (folded) must be to mean it.
+std::size_t largo_de_pieza(std::size_t caracteres) {
+    return std::max(LARGO_MINIMO_SECRETO_CONOCIDO, std::min(PIEZA_MAS_LARGA, caracteres / 2));
+}
+
+// The last 4 characters of a piece, hashed: a sieve that most characters of
+// a text pass with one look.
+inline std::size_t cola_de_pieza(const char32_t* fin) {
+    const std::uint64_t h = (((std::uint64_t{fin[-4]} * 0x9E3779B1u + fin[-3]) * 0x9E3779B1u + fin[-2]) * 0x9E3779B1u) + fin[-1];
+    return static_cast<std::size_t>((h * 0xC2B2AE3D27D4EB4Full) >> 48);
+}
+
+
+// The pieces of the known secrets (as they are and as JSON carries them),
+// built once for each list of secrets a thread redacts with.
+const PiezasConocidas& piezas_de(const std::vector<std::string>& conocidos) {
+    thread_local PiezasConocidas c;
+    if (c.conocidos == conocidos) return c;
+    c = PiezasConocidas{};
+    c.conocidos = conocidos;
+    for (const std::string& s : conocidos) {
+        if (s.size() < LARGO_MINIMO_SECRETO_CONOCIDO) continue;
+        const std::u32string plegado = plegado_para_comparar(u8::decodificar(s));
+        const std::size_t largo = largo_de_pieza(plegado.size());
+        // The secret whole, without its spaces, and its long words.
+        std::u32string junto;
+        std::u32string palabra;
+        for (char32_t ch : plegado + U' ') {
+            if (!u8::es_espacio(ch)) {
+                junto += ch;
+                palabra += ch;
+                continue;
+            }
+            if (palabra.size() >= PIEZA_MAS_LARGA) c.enteros.insert(palabra);
+            palabra.clear();
+        }
+        c.enteros.insert(plegado);
+        c.enteros.insert(junto);
+        const std::vector<std::string> fs = formas_de(s);
+        std::vector<std::u32string> plegadas;
+        for (const std::string& f : fs) plegadas.push_back(plegado_para_comparar(u8::decodificar(f)));
+        if (junto != plegado && junto.size() >= largo) plegadas.push_back(junto);
+        for (std::size_t n = 0; n < plegadas.size(); ++n) {
+            const std::u32string& p = c.plegados.emplace_back(std::move(plegadas[n]));
+            bool alguna = false;
+            // A piece that starts or ends at a space is a word's edge more
+            // than the secret's («o con » of «gato con espacios»).
+            for (std::size_t i = 0; i + largo <= p.size(); ++i) {
+                if (u8::es_espacio(p[i]) || u8::es_espacio(p[i + largo - 1])) continue;
+                c.piezas.insert(std::u32string_view(p).substr(i, largo));
+                c.colas[cola_de_pieza(p.data() + i + largo)] = true;
+                c.largos[largo] = alguna = true;
+            }
+            if (!alguna && n < fs.size()) c.sin_piezas.push_back(fs[n]);
+        }
+    }
+    return c;
+}
+
+// Rolls over a text's folded characters, one at a time, and says which
+// piece of a known secret ends at each: each character costs a look at the
+// sieve, and a lookup only when it passes.
+class Rodillo {
+public:
+    explicit Rodillo(const PiezasConocidas& c) : c_(c) {}
+    // Appends a folded character that comes from the text's character
+    // `origen`; gives the length of the longest piece that ends at it, or 0.
+    std::size_t empujar(char32_t f, std::size_t origen) {
+        if (n_ == plegados_.size()) {
+            std::copy(plegados_.end() - PIEZA_MAS_LARGA, plegados_.end(), plegados_.begin());
+            std::copy(origenes_.end() - PIEZA_MAS_LARGA, origenes_.end(), origenes_.begin());
+            n_ = PIEZA_MAS_LARGA;
+        }
+        plegados_[n_] = f;
+        origenes_[n_] = origen;
+        ++n_;
+        if (n_ < LARGO_MINIMO_SECRETO_CONOCIDO || !c_.colas[cola_de_pieza(plegados_.data() + n_)]) return 0;
+        for (std::size_t largo = std::min(PIEZA_MAS_LARGA, n_); largo >= LARGO_MINIMO_SECRETO_CONOCIDO; --largo)
+            if (c_.largos[largo] && c_.piezas.contains(std::u32string_view(plegados_.data() + n_ - largo, largo)))
+                return largo;
+        return 0;
+    }
+    // The text's character where the piece of `largo` that just ended starts.
+    std::size_t origen_de(std::size_t largo) const { return origenes_[n_ - largo]; }
+
+private:
+    const PiezasConocidas& c_;
+    std::array<char32_t, 64> plegados_{};
+    std::array<std::size_t, 64> origenes_{};
+    std::size_t n_ = 0;
+};
+
+// Whether the bytes of a text hold a piece of a known secret, read as the
+// decoder reads them (a byte that is no UTF-8 is U+FFFD), with no copy.
+bool hay_piezas(std::string_view texto, const PiezasConocidas& c) {
+    if (c.piezas.empty()) return false;
+    Rodillo rodillo(c);
+    std::u32string plegado;
+    const auto* b = reinterpret_cast<const unsigned char*>(texto.data());
+    for (std::size_t i = 0; i < texto.size();) {
+        if (b[i] < 0x80) {
+            const char32_t f = b[i] >= 'A' && b[i] <= 'Z' ? b[i] - 'A' + 'a' : b[i];
+            if (rodillo.empujar(f, i) != 0) return true;
+            ++i;
+            continue;
+        }
+        const u8::Secuencia sec = u8::secuencia(b + i, texto.size() - i);
+        plegado.clear();
+        plegar_para_comparar(sec.valida ? sec.punto : U'\uFFFD', plegado);
+        for (char32_t f : plegado)
+            if (rodillo.empujar(f, i) != 0) return true;
+        i += sec.largo;
+    }
+    return false;
+}
+
+// A character of a word: a letter, a digit, or one that folds to nothing
+// (a zero-width space inside «stre\u200Bamer»).
+bool de_palabra(char32_t c) {
+    if (u::es_letra_o_digito(c)) return true;
+    std::u32string f;
+    plegar_para_comparar(c, f);
+    return f.empty();
+}
+
+// Of the runs that pieces cover, keeps those that can be the secret: one
+// that crosses a word's edge, the secret whole or a long word of it, or
+// one in a word that is no ordinary word — whole, or a long run or one
+// with more than letters inside it («sombrer» of «sombrerito», «Tr0m»).
+// The others are the word itself: «stream» with the password «streamer»,
+// «cámara» with «camara123», «dream» with «streamer».
+void solo_donde_puede_ser_el_secreto(std::u32string_view t, const PiezasConocidas& c, std::vector<bool>& dentro) {
+    // Where each character's word starts and ends: found once.
+    std::vector<std::size_t> inicio(t.size()), fin_de(t.size());
+    for (std::size_t i = 0; i < t.size(); ++i)
+        inicio[i] = de_palabra(t[i]) ? (i > 0 && de_palabra(t[i - 1]) ? inicio[i - 1] : i) : i + 1;
+    for (std::size_t i = t.size(); i-- > 0;)
+        fin_de[i] = de_palabra(t[i]) ? (i + 1 < t.size() && de_palabra(t[i + 1]) ? fin_de[i + 1] : i + 1) : i;
+    for (std::size_t i = 0; i < dentro.size(); ++i) {
+        if (!dentro[i] || (i > 0 && dentro[i - 1])) continue;
+        std::size_t fin = i;
+        while (fin < dentro.size() && dentro[fin]) ++fin;
+        const std::size_t desde = i;
+        i = fin;
+        bool cruza = false;
+        for (std::size_t k = desde; k < fin && !cruza; ++k) cruza = !de_palabra(t[k]);
+        if (cruza) continue;
+        const std::u32string r = plegado_para_comparar(t.substr(desde, fin - desde));
+        if (c.enteros.contains(r)) continue;
+        const std::size_t ws = inicio[desde], we = fin_de[fin - 1];
+        // Ordinary words are short: a long word is read for none (and a
+        // word of megabytes is not folded again for each run inside it).
+        constexpr std::size_t PALABRA_MAS_LARGA = 32;
+        const bool corriente = we - ws <= PALABRA_MAS_LARGA &&
+                               palabra_corriente(u8::codificar(plegado_para_comparar(t.substr(ws, we - ws))));
+        const bool entera = ws == desde && we == fin;
+        const bool solo_letras = std::all_of(r.begin(), r.end(), [](char32_t x) { return u::es_letra(x); });
+        if (!corriente && (entera || r.size() >= PIEZA_MAS_LARGA || !solo_letras)) continue;
+        for (std::size_t k = desde; k < fin; ++k) dentro[k] = false;
+    }
+}
+
+// Where pieces of the known secrets stand in `t`: for each character,
+// whether it is part of one. Empty when none is.
+std::vector<bool> donde_hay_piezas(std::u32string_view t, const PiezasConocidas& c) {
+    if (c.piezas.empty()) return {};
+    std::vector<bool> dentro;
+    Rodillo rodillo(c);
+    std::u32string plegado;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        plegado.clear();
+        plegar_para_comparar(t[i], plegado);
+        for (char32_t f : plegado) {
+            const std::size_t largo = rodillo.empujar(f, i);
+            if (largo == 0) continue;
+            if (dentro.empty()) dentro.assign(t.size(), false);
+            for (std::size_t k = rodillo.origen_de(largo); k <= i; ++k) dentro[k] = true;
+        }
+    }
+    // The whitespace at either end of a run stays, so the words around keep
+    // theirs: «pon un [oculto] en la escena».
+    for (std::size_t i = 0; i < dentro.size(); ++i) {
+        if (!dentro[i] || (i > 0 && dentro[i - 1])) continue;
+        std::size_t fin = i;
+        while (fin < dentro.size() && dentro[fin]) ++fin;
+        for (std::size_t k = i; k < fin && u8::es_espacio(t[k]); ++k) dentro[k] = false;
+        for (std::size_t k = fin; k > i && u8::es_espacio(t[k - 1]); --k) dentro[k - 1] = false;
+        i = fin;
+    }
+    if (!dentro.empty()) solo_donde_puede_ser_el_secreto(t, c, dentro);
+    return dentro;
+}
+
+// Each run of characters that pieces of the known secrets cover becomes
+// "[oculto]".
+bool ocultar_piezas(std::u32string& t, const PiezasConocidas& c) {
+    const std::vector<bool> dentro = donde_hay_piezas(t, c);
+    if (dentro.empty()) return false;
+    static const std::u32string oculto = u8::decodificar(OCULTO);
+    std::u32string salida;
+    salida.reserve(t.size());
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (!dentro[i]) salida += t[i];
+        else if (i == 0 || !dentro[i - 1]) salida += oculto;
+    }
+    t = std::move(salida);
+    return true;
+}
+
+// Replaces every form of the longer known secrets by "[oculto]". When the
+// text was cut, a secret that runs into the cut goes too.
+void ocultar_conocidos(std::u32string& t, bool cortado, const std::vector<std::string>& conocidos) {
+    static const std::u32string oculto = u8::decodificar(OCULTO);
+    std::vector<std::u32string> valores;
+    for (const std::string& f : formas(conocidos)) valores.push_back(u8::decodificar(f));
+    for (const std::u32string& valor : valores) {
+        std::u32string salida;
+        std::size_t desde = 0;
+        for (auto i = t.find(valor); i != std::u32string::npos; i = t.find(valor, desde)) {
+            salida.append(t, desde, i - desde);
+            salida += oculto;
+            desde = i + valor.size();
+        }
+        if (desde == 0) continue;
+        salida.append(t, desde, std::u32string::npos);
+        t = std::move(salida);
+    }
+    if (!cortado) return;
+    // The cut end: the longest start of any secret that the text ends with
+    // goes, whichever secret it belongs to (a shorter match of another secret
+    // must not leave the rest of this one showing).
+    std::size_t mas_largo = 0;
+    for (const std::u32string& valor : valores) {
+        for (std::size_t n = std::min(valor.size() - 1, t.size()); n > mas_largo; --n) {
+            if (t.compare(t.size() - n, n, valor, 0, n) == 0) {
+                mas_largo = n;
+                break;
+            }
+        }
+    }
+    if (mas_largo > 0) t.replace(t.size() - mas_largo, mas_largo, oculto);
+}
+
+}  // namespace lib::redaccion

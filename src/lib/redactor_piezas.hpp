@@ -1,0 +1,71 @@
+#pragma once
+// Where the secrets the program holds stand in a text: as they are, as a
+// JSON text carries them, and in pieces. A secret may turn up in halves
+// («la primera mitad de mi clave es gato azul c», then «y la otra mitad: on
+// sombrero»), cut by a log's limit, in capitals, with accents, with
+// invisible or full-width letters, or without its spaces. So a piece of a
+// held secret long enough to mean it — its half, or 6 characters,
+// whichever is shorter, never under 4 — is sought wherever it stands,
+// compared folded, in one pass.
+//
+// A piece is hidden only where it can be the secret: a run that crosses a
+// word's edge, the whole secret, a whole word of it of 6 letters or more,
+// or a word that holds it and is no ordinary word of the language or of
+// OBS's vocabulary (palabra_corriente). «empieza el stream» passes whole
+// when the password is «streamer»; «streamer» and «STREAMER» do not.
+
+#include <array>
+#include <bitset>
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace lib::redaccion {
+
+constexpr std::size_t PIEZA_MAS_LARGA = 6;
+constexpr std::size_t BITS_CRIBA_PIEZAS = 1u << 16;
+
+struct PiezasConocidas {
+    std::vector<std::string> conocidos;        // what they were built from
+    std::deque<std::u32string> plegados;       // where the pieces look into
+    std::unordered_set<std::u32string_view> piezas;
+    std::array<bool, PIEZA_MAS_LARGA + 1> largos{};  // the lengths in use
+    std::bitset<BITS_CRIBA_PIEZAS> colas;  // cola_de_pieza of every piece
+    std::vector<std::string> sin_piezas;   // forms too short to give a piece
+    // Folded, what a piece that covers it is the secret itself: each secret
+    // whole (with and without its spaces) and each of its words of 6
+    // letters or more.
+    std::unordered_set<std::u32string> enteros;
+};
+
+// Appends `c` folded for comparing with the held secrets.
+void plegar_para_comparar(char32_t c, std::u32string& salida);
+std::u32string plegado_para_comparar(std::u32string_view t);
+
+// One secret's forms: as it is, and escaped once and twice as a JSON text.
+std::vector<std::string> formas_de(const std::string& s);
+// The forms of every secret long enough to be sought inside other words,
+// longest first.
+std::vector<std::string> formas(const std::vector<std::string>& conocidos);
+
+// The pieces of the known secrets, built once for each list of secrets a
+// thread redacts with.
+const PiezasConocidas& piezas_de(const std::vector<std::string>& conocidos);
+
+// Whether the bytes of a text may hold a piece of a known secret: a quick
+// look that may say yes where ocultar_piezas then hides nothing, never the
+// other way round.
+bool hay_piezas(std::string_view texto, const PiezasConocidas& c);
+
+// Each run of characters that pieces of the known secrets cover, where it
+// can be the secret, becomes "[oculto]". Whether any did.
+bool ocultar_piezas(std::u32string& t, const PiezasConocidas& c);
+
+// Replaces every form of the longer known secrets by "[oculto]". When the
+// text was cut, a secret that runs into the cut goes too.
+void ocultar_conocidos(std::u32string& t, bool cortado, const std::vector<std::string>& conocidos);
+
+}  // namespace lib::redaccion

@@ -1,0 +1,65 @@
+#include "lib/redactor_reglas.hpp"
+
+#include <unordered_map>
+#include <unordered_set>
+
+namespace lib::redaccion {
+
+std::uint32_t papeles(std::string_view palabra) {
+    static const auto indice = [] {
+        std::unordered_map<std::string_view, std::uint32_t> m;
+        for (const Regla& r : REGLAS) m[r.palabra] |= r.papeles;
+        return m;
+    }();
+    if (palabra.empty() || palabra.size() > 16) return 0;
+    const auto it = indice.find(palabra);
+    return it == indice.end() ? 0 : it->second;
+}
+
+namespace {
+
+// Folded as the piece search folds: lowercase, accents off.
+constexpr std::string_view CORRIENTES[] = {
+    // OBS and streaming.
+    "stream", "streams", "streaming", "streamer", "streamers", "streamlabs", "streamdeck", "streamelements",
+    "directo", "directos", "camara", "camaras", "twitch", "youtube", "kick", "tiktok", "facebook", "discord",
+    "escena", "escenas", "fuente", "fuentes", "filtro", "filtros", "audio", "audios", "video", "videos", "micro",
+    "micros", "microfono", "microfonos", "webcam", "pantalla", "pantallas", "captura", "capturas", "ventana",
+    "ventanas", "navegador", "imagen", "imagenes", "texto", "textos", "color", "colores", "sonido", "sonidos",
+    "volumen", "escritorio", "musica", "canal", "canales", "chat", "chats", "alerta", "alertas", "overlay",
+    "overlays", "emision", "transmision", "grabacion", "grabaciones", "grabar", "replay", "buffer", "bitrate",
+    "perfil", "perfiles", "coleccion", "transicion", "transiciones", "estudio", "vista", "previa", "mezclador",
+    "ganancia", "compresor", "ruido", "puerta", "croma", "chroma", "recorte", "mascara", "escala", "lienzo",
+    "resolucion", "fotogramas", "codificador", "servidor", "servicio", "plugin", "plugins", "atajo", "atajos",
+    "tecla", "teclas", "boton", "botones", "juego", "juegos", "gaming", "gamer", "charla", "pausa", "descanso",
+    "inicio", "intro", "outro", "final", "espera", "logo", "marco", "fondo", "seguidores", "seguidor", "suscriptores",
+    "donacion", "donaciones", "raid", "clip", "clips", "emote", "emotes", "bits", "moderador", "obs", "team",
+    "dream", "live", "online", "offline", "scene", "scenes", "source", "sources", "camera", "screen", "music",
+    "switch", "witch", "glitch",
+    // Everyday words that share letters with passwords people choose.
+    "cama", "amar", "amarillo", "para", "azul", "rojo",
+    "verde", "negro", "blanco", "casa", "hola", "adios", "gracias", "mama", "papa", "amigo", "amigos", "amiga",
+    "amigas", "equipo", "partida", "partidas", "ronda", "rondas", "sala", "salas", "mesa", "silla", "luna", "sol",
+    "estrella", "estrellas", "fuego", "agua", "tierra", "aire", "dragon", "dragones", "tigre", "leon", "lobo",
+    "ahora", "antes", "despues", "luego", "siempre", "nunca", "mucho", "poco", "bien", "mal", "todo", "nada",
+    "empieza", "empezar", "empezamos", "termina", "terminar", "cambia", "cambiar", "sube", "subir", "baja",
+    "bajar", "pon", "poner", "quita", "quitar", "mueve", "mover", "muestra", "mostrar", "oculta", "ocultar",
+    "silencia", "silenciar", "activa", "activar", "arriba", "abajo", "izquierda", "derecha", "centro", "esquina",
+    "grande", "pequeno", "pequena", "mas", "menos", "tiempo", "hora", "horas", "minuto", "minutos", "segundo",
+    "segundos", "noche", "dia", "dias", "tarde", "manana", "semana", "hoy", "ayer", "nombre", "numero", "letra",
+    "letras", "palabra", "palabras", "mensaje", "mensajes", "contra", "versus", "torneo", "premio", "sorteo",
+    "invitado", "invitados", "jugador", "jugadores", "mando", "teclado", "raton", "cascos", "auriculares",
+    "altavoz", "altavoces", "streamear", "stremear", "emitir", "emitiendo", "retransmitir", "retransmision",
+    "conecta", "conectar", "conectado", "conectada", "desconecta", "conexion", "responde", "funciona", "falla",
+    "guardar", "guarda", "abrir", "cerrar", "entrar", "probar", "prueba", "clave", "claves", "contrasena",
+    "contrasenas", "password", "passwords", "token", "tokens", "secreto", "secretos", "codigo", "codigos",
+};
+
+}  // namespace
+
+bool palabra_corriente(std::string_view plegada) {
+    static const std::unordered_set<std::string_view> corrientes(std::begin(CORRIENTES), std::end(CORRIENTES));
+    return corrientes.contains(plegada);
+}
+
+}  // namespace lib::redaccion

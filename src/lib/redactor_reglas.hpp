@@ -1,0 +1,267 @@
+#pragma once
+// The redactor's rule table: every word the rules know, folded (lowercase,
+// Spanish accents and ñ taken off), with what it is to them; the shapes of
+// keys; and the ordinary words that a piece of a held secret may share with
+// the language without being taken for it. The engine (redactor.cpp) and
+// the piece search (redactor_piezas.cpp) read it and nothing else: a word
+// added here is known to the rules and to the quick look alike.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "lib/redactor.hpp"
+
+namespace lib::redaccion {
+
+// ---- What is hidden: the rule table ---------------------------------------
+//
+// Every word the rules know, folded (lowercase, Spanish accents and ñ taken
+// off), with what it is to them. The rules below and the quick look that
+// spares ordinary lines read it and nothing else: a word added here is known
+// to both.
+namespace rol {
+// A keyword that names a secret wherever it stands in a piece
+// ("contraseña", "micontraseñaes:x"); with ENTERA, only as a word of its own
+// ("token", not "tokens").
+constexpr std::uint32_t CLAVE = 1u << 0;
+constexpr std::uint32_t ENTERA = 1u << 1;
+// A keyword that is an ordinary word too ("la clave del wifi", "Clave de
+// croma", "Key Light"): it names a secret only when joined to a value
+// ("clave:x") or when a linking word says one follows ("la clave es x").
+constexpr std::uint32_t BLANDA = 1u << 2;
+// A word of an Authorization header before the credential itself.
+constexpr std::uint32_t ESQUEMA = 1u << 3;
+// Says that a value follows: "es", "era", "a" and "por" (cámbiala a …).
+constexpr std::uint32_t DECLARA = 1u << 4;
+// Ties a value to the keyword on either side: "x es mi clave", "usa x como
+// contraseña".
+constexpr std::uint32_t VERBO = 1u << 5;
+// Only comes along between a keyword and its value: articles, possessives,
+// "nueva", "actual".
+constexpr std::uint32_t ACOMPANA = 1u << 6;
+// An article or possessive that may open the name of whose secret it is
+// ("de mi cuenta").
+constexpr std::uint32_t DETERMINA = 1u << 7;
+// Introduces whose secret it is: "de obs", "del wifi", "para twitch".
+constexpr std::uint32_t PREPOSICION = 1u << 8;
+// A short word of a sentence, which no one takes for a password.
+constexpr std::uint32_t CORTA = 1u << 9;
+// Says what a secret is like («un token guardado», «Token incorrecto:»), or
+// is a verb of the program's instructions after a colon («no hay token:
+// enciende el canal»): never taken for the value a keyword awaits.
+constexpr std::uint32_t DESCRIBE = 1u << 10;
+// Says that a line goes on with a secret given just before it: «y la otra
+// mitad…», «el resto es…», «y acaba en…».
+constexpr std::uint32_t SIGUE = 1u << 11;
+// May open such a line, before those words.
+constexpr std::uint32_t ABRE = 1u << 12;
+// May stand between those words and the value.
+constexpr std::uint32_t LLEVA = 1u << 13;
+// «un», «una», «a», «an»: a secret after it is spoken of, not given.
+constexpr std::uint32_t INDEFINIDO = 1u << 14;
+// A pronoun that joins a verb («cópialo», «Mírala»).
+constexpr std::uint32_t PRONOMBRE = 1u << 15;
+// A keyword of an HTTP header: «el encabezado era Bearer» names no one's
+// password.
+constexpr std::uint32_t CABECERA = 1u << 16;
+// A soft keyword that is a preposition too («jugamos contra Ana»): it names
+// a secret only right after an article or a possessive («la contra es x»).
+constexpr std::uint32_t TRAS_ARTICULO = 1u << 17;
+// What a stream is called: after a soft keyword («clave del directo», «key
+// del stream», «stream key») it makes a hard name, whose value needs no
+// linking word.
+constexpr std::uint32_t EMISION = 1u << 18;
+// A request of the program's catalogue («pon», «cambia», «pasa») or a word
+// that opens a new clause («luego», «después»): what a line gives for a
+// secret ends before it.
+constexpr std::uint32_t CORTE = 1u << 19;
+// A linking word that says a value follows only right after a soft
+// keyword («pin por …»): further on it says where or how much («Key Light
+// al 50»).
+constexpr std::uint32_t DEBIL = 1u << 20;
+// Ends the wait for a value: a value never stands right after it.
+constexpr std::uint32_t NO_ES_VALOR = CORTA | DESCRIBE | ACOMPANA | DETERMINA | DECLARA | VERBO;
+// The closed list of words a line that gives a secret keeps: every other
+// word after the name of the secret may be part of its value and goes.
+constexpr std::uint32_t SE_QUEDA =
+    CLAVE | BLANDA | DECLARA | VERBO | ACOMPANA | DETERMINA | PREPOSICION | CORTA | SIGUE | ABRE | LLEVA | INDEFINIDO;
+}  // namespace rol
+
+struct Regla {
+    std::string_view palabra;
+    std::uint32_t papeles;
+};
+
+using namespace rol;
+constexpr Regla REGLAS[] = {
+    // Keywords.
+    {"bearer", CLAVE | CABECERA},
+    {"access_token", CLAVE},
+    {"refresh_token", CLAVE},
+    {"password", CLAVE},
+    {"passwd", CLAVE},
+    {"contrasena", CLAVE},
+    {"authorization", CLAVE | CABECERA},
+    {"token", CLAVE | ENTERA},
+    {"secret", CLAVE | ENTERA},
+    {"api_key", CLAVE | ENTERA},
+    {"apikey", CLAVE | ENTERA},
+    {"api-key", CLAVE | ENTERA},
+    {"pwd", CLAVE | ENTERA},
+    {"pw", CLAVE | ENTERA},
+    {"passphrase", CLAVE},
+    {"clave", BLANDA},
+    {"pass", BLANDA},
+    {"key", BLANDA},
+    {"codigo", BLANDA},
+    {"secreto", BLANDA},
+    {"pin", BLANDA},
+    {"contra", BLANDA | TRAS_ARTICULO},
+    {"basic", ESQUEMA},
+    {"digest", ESQUEMA},
+    {"negotiate", ESQUEMA},
+    {"ntlm", ESQUEMA},
+    // What a stream is called.
+    {"directo", EMISION},  {"stream", EMISION},  {"streaming", EMISION}, {"emision", EMISION},
+    {"transmision", EMISION}, {"retransmision", EMISION},
+    // Linking words.
+    {"es", DECLARA | VERBO | CORTA | LLEVA},
+    {"era", DECLARA | VERBO | CORTA | LLEVA},
+    {"sera", DECLARA | VERBO | LLEVA},
+    {"seria", DECLARA | LLEVA},
+    {"fue", DECLARA | VERBO | CORTA},
+    {"son", DECLARA | CORTA | LLEVA},
+    {"sea", DECLARA | VERBO},
+    {"a", DECLARA | CORTA | INDEFINIDO | DEBIL},
+    {"al", DECLARA | CORTA | DEBIL},
+    {"por", DECLARA | CORTA | LLEVA | DEBIL},
+    {"is", DECLARA | VERBO | CORTA | LLEVA},
+    {"was", DECLARA | VERBO},
+    {"are", DECLARA},
+    {"to", DECLARA | CORTA | DEBIL},
+    {"be", DECLARA},
+    {"como", VERBO | CORTA},
+    {"empieza", DECLARA | LLEVA | DEBIL}, {"comienza", DECLARA | LLEVA | DEBIL}, {"starts", DECLARA | LLEVA | DEBIL},
+    {"begins", DECLARA | LLEVA | DEBIL},  {"with", DECLARA | LLEVA | CORTA | DEBIL},
+    {"siendo", VERBO},
+    {"an", INDEFINIDO},
+    // Articles, possessives and what comes along with them.
+    {"la", ACOMPANA | DETERMINA | CORTA | PRONOMBRE},
+    {"el", ACOMPANA | DETERMINA | CORTA},
+    {"los", ACOMPANA | DETERMINA | CORTA | PRONOMBRE},
+    {"las", ACOMPANA | DETERMINA | CORTA | PRONOMBRE},
+    {"un", ACOMPANA | DETERMINA | CORTA | INDEFINIDO},
+    {"una", ACOMPANA | DETERMINA | CORTA | INDEFINIDO},
+    {"mi", ACOMPANA | DETERMINA | CORTA},
+    {"tu", ACOMPANA | DETERMINA | CORTA},
+    {"su", ACOMPANA | DETERMINA | CORTA},
+    {"the", ACOMPANA | DETERMINA | CORTA},
+    {"my", ACOMPANA | DETERMINA | CORTA},
+    {"your", ACOMPANA | DETERMINA | CORTA},
+    {"ahora", ACOMPANA | ABRE},
+    {"actual", ACOMPANA},
+    {"nueva", ACOMPANA},
+    {"nuevo", ACOMPANA},
+    {"vieja", ACOMPANA},
+    {"new", ACOMPANA},
+    {"current", ACOMPANA},
+    {"old", ACOMPANA},
+    {"de", PREPOSICION | CORTA},
+    {"del", PREPOSICION | CORTA},
+    {"para", PREPOSICION | CORTA},
+    {"en", PREPOSICION | CORTA | LLEVA},
+    {"of", PREPOSICION | CORTA},
+    {"for", PREPOSICION},
+    // The other short words of a sentence.
+    {"no", CORTA},        {"si", CORTA},      {"ni", CORTA},      {"ya", CORTA},      {"mas", CORTA},
+    {"menos", CORTA},     {"muy", CORTA},     {"tan", CORTA},     {"que", CORTA | ABRE | LLEVA},
+    {"quien", CORTA},     {"con", CORTA | LLEVA},                 {"sin", CORTA},     {"lo", CORTA | ABRE | PRONOMBRE},
+    {"le", CORTA | PRONOMBRE},                {"les", CORTA | PRONOMBRE},             {"se", CORTA | PRONOMBRE},
+    {"me", CORTA | PRONOMBRE},                {"te", CORTA | PRONOMBRE},              {"nos", CORTA | PRONOMBRE},
+    {"os", CORTA},        {"unos", CORTA},    {"unas", CORTA},    {"y", CORTA | ABRE}, {"o", CORTA},
+    {"u", CORTA},         {"e", CORTA | ABRE}, {"esta", CORTA},   {"estan", CORTA},   {"ha", CORTA},
+    {"han", CORTA},       {"hay", CORTA},     {"mis", CORTA},     {"tus", CORTA},     {"sus", CORTA},
+    {"este", CORTA},      {"ese", CORTA},     {"esa", CORTA},     {"eso", CORTA},     {"esto", CORTA},
+    {"pero", CORTA},      {"cuando", CORTA},  {"donde", CORTA},   {"aqui", CORTA},    {"ahi", CORTA},
+    {"alli", CORTA},      {"nunca", CORTA},   {"tampoco", CORTA}, {"tambien", CORTA}, {"aun", CORTA},
+    {"todavia", CORTA},   {"solo", CORTA},    {"bien", CORTA},    {"mal", CORTA},     {"otra", CORTA | ABRE},
+    {"otro", CORTA},      {"not", CORTA},     {"and", CORTA | ABRE},     {"or", CORTA},      {"it", CORTA | ABRE},
+    {"mismo", CORTA},
+    {"now", CORTA},       {"later", CORTA},   {"you", CORTA},     {"will", CORTA},    {"i", CORTA},
+    {"this", CORTA},      {"here", CORTA},    {"luego", ABRE | CORTE}, {"despues", CORTE}, {"then", ABRE | CORTE},
+    // A line that goes on with a secret given just before it.
+    {"mitad", SIGUE},     {"parte", SIGUE},   {"resto", SIGUE},   {"demas", SIGUE},   {"falta", SIGUE},
+    {"faltan", SIGUE},    {"acaba", SIGUE},   {"termina", SIGUE}, {"sigue", SIGUE | DESCRIBE},
+    {"continua", SIGUE},  {"final", SIGUE},
+    {"rest", SIGUE},      {"half", SIGUE},    {"remaining", SIGUE}, {"ends", SIGUE},  {"end", SIGUE},
+    {"pues", ABRE},       {"vale", ABRE},     {"ok", ABRE},       {"bueno", ABRE},
+    {"primera", ABRE},    {"segunda", ABRE},  {"ultima", ABRE},   {"ultimo", ABRE},
+    {"other", ABRE},      {"first", ABRE},    {"second", ABRE},   {"last", ABRE},     {"it's", DECLARA | LLEVA},
+    {"queda", SIGUE | LLEVA}, {"quedan", SIGUE | LLEVA},
+    // What a secret is like, and the verbs of the program's instructions.
+    {"guardado", DESCRIBE},  {"guardada", DESCRIBE},  {"incorrecto", DESCRIBE}, {"incorrecta", DESCRIBE},
+    {"correcto", DESCRIBE},  {"correcta", DESCRIBE},  {"valido", DESCRIBE},     {"valida", DESCRIBE},
+    {"invalido", DESCRIBE},  {"invalida", DESCRIBE},  {"caducado", DESCRIBE},   {"caducada", DESCRIBE},
+    {"anterior", DESCRIBE},  {"temporal", DESCRIBE},  {"viejo", DESCRIBE},      {"nuevos", DESCRIBE},
+    {"nuevas", DESCRIBE},    {"enciende", DESCRIBE},  {"apaga", DESCRIBE},      {"espera", DESCRIBE},
+    {"vuelve", DESCRIBE},    {"mira", DESCRIBE},      {"abre", DESCRIBE},       {"pulsa", DESCRIBE},
+    {"prueba", DESCRIBE},    {"revisa", DESCRIBE},    {"comprueba", DESCRIBE},  {"escribe", DESCRIBE},
+    {"pega", DESCRIBE},      {"pide", DESCRIBE},      {"conecta", DESCRIBE},    {"copia", DESCRIBE},
+    {"cierra", DESCRIBE},    {"reinicia", DESCRIBE},  {"activa", DESCRIBE},     {"elige", DESCRIBE},
+    {"usa", DESCRIBE},       {"pon", DESCRIBE | CORTE}, {"quita", DESCRIBE | CORTE}, {"cambia", DESCRIBE | CORTE},
+    {"borra", DESCRIBE | CORTE}, {"guarda", DESCRIBE},  {"busca", DESCRIBE},      {"entra", DESCRIBE},
+    {"anade", DESCRIBE | CORTE}, {"crea", DESCRIBE | CORTE},
+    // The other requests of the catalogue: a line goes on to something else.
+    {"pasa", DESCRIBE | CORTE},   {"sube", DESCRIBE | CORTE},    {"baja", DESCRIBE | CORTE},
+    {"silencia", DESCRIBE | CORTE}, {"muestra", DESCRIBE | CORTE}, {"oculta", DESCRIBE | CORTE},
+    {"mueve", DESCRIBE | CORTE},  {"ponle", DESCRIBE | CORTE},   {"ponla", DESCRIBE | CORTE},
+    {"ponlo", DESCRIBE | CORTE},  {"inicia", DESCRIBE | CORTE},  {"arranca", DESCRIBE | CORTE},
+    {"desactiva", DESCRIBE | CORTE}, {"graba", DESCRIBE | CORTE}, {"dale", DESCRIBE | CORTE},
+    {"haz", DESCRIBE | CORTE},    {"quitale", DESCRIBE | CORTE},
+};
+
+// What a word is to the rules: the roles of its row, or none.
+std::uint32_t papeles(std::string_view palabra);
+inline bool es(std::string_view palabra, std::uint32_t rol) { return (papeles(palabra) & rol) != 0; }
+
+// Hard keywords that a streamer may type one letter off («contaseña»,
+// «contraseñia», «pasword»): a word within one letter of one of these
+// names a secret as the keyword does. Each opens with «c» or «p», which the
+// quick look relies on.
+constexpr std::string_view CLAVES_CON_ERRATA[] = {"contrasena", "password", "passphrase"};
+
+// Addresses whose path carries a stream key after the application's name
+// («rtmp://a.rtmp.youtube.com/live2/<key>»), and the query parameters that
+// carry a secret in any address («?token=…», «&passphrase=…»).
+constexpr std::string_view ESQUEMAS_DE_EMISION[] = {"rtmp://", "rtmps://", "srt://", "rist://"};
+constexpr std::string_view PARAMETROS_SECRETOS[] = {
+    "token", "access_token", "key", "apikey", "api_key", "passphrase", "password", "pass", "pwd", "secret",
+    "streamid", "streamkey", "stream_key", "auth", "sig", "signature", "code", "clave", "contrasena"};
+
+// Ordinary words of the language and of OBS's vocabulary, folded: a piece
+// of a held secret that is one of these, and neither the whole secret nor
+// a whole word of it, is the word, not the secret («empieza el stream» with
+// the password «streamer»).
+bool palabra_corriente(std::string_view plegada);
+
+// Shapes of keys and tokens, by the text that opens them: at least `minimo`
+// characters of their kind after it, at the start of a word.
+enum class ClaseDeClave : unsigned char { base64url, alfanumerica, alfanumerica_o_guion_bajo };
+struct FormaDeClave {
+    std::string_view prefijo;
+    std::size_t minimo;
+    ClaseDeClave clase;
+    bool plegado;  // the prefix is matched on the folded text ("OAuth:")
+};
+constexpr FormaDeClave FORMAS_DE_CLAVE[] = {
+    {"sk-", 20, ClaseDeClave::base64url, false},      // API keys
+    {"sk-ant-", 4, ClaseDeClave::base64url, false},   // the model's API keys
+    {PREFIJO_TOKEN_DECK, LARGO_MINIMO_TOKEN_DECK, ClaseDeClave::base64url, false},  // Stream Deck channel tokens
+    {"oauth:", 10, ClaseDeClave::alfanumerica, true}, // Twitch chat tokens
+    {"live_", 10, ClaseDeClave::alfanumerica_o_guion_bajo, false},  // stream keys
+};
+
+// What one piece is matched in. `cortado`: the piece runs into the cut of a
+
+}  // namespace lib::redaccion
