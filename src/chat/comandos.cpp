@@ -11,6 +11,7 @@
 #include "obs/canal.hpp"
 #include "lib/base/utf8.hpp"
 #include "lib/pool.hpp"
+#include "nube/config_ia.hpp"
 #include "obs/estado.hpp"
 #include "obs/respaldo/carpeta.hpp"
 
@@ -25,8 +26,8 @@ std::shared_ptr<obs::EstadoObs> estado_de(const lib::Llamada& l) {
 QCoro::Task<lib::Respuesta> david_decidir(lib::Llamada l) {
     std::string mensaje = l.texto("mensaje");
     auto estado = estado_de(l);
-    // A complaint that something is not heard reads what OBS says of the sound too.
-    const ContextoObs contexto = co_await contexto_obs(estado, sonido::queja(mensaje).has_value());
+    ContextoObs contexto = co_await contexto_para(estado, mensaje);
+    contexto.con_ia = nube::config_ia().has_value();
     Eleccion eleccion = decidir(mensaje, contexto);
     // «Deshaz lo último»: the card names the change and every difference its
     // click makes in OBS, or says there is nothing to undo.
