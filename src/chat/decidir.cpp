@@ -516,6 +516,12 @@ std::optional<std::string> escena_que_falta(std::string_view mensaje, const Cont
         return std::nullopt;
     const auto palabras = palabras_de_nombre(" " + decisor::clave_nombre(mensaje) + " ");
     if (palabras.empty() || palabras.size() > 3) return std::nullopt;
+    // «pon el directo», «pon música»: words of the stream, never a scene's name.
+    static constexpr std::string_view DEL_DIRECTO[] = {
+        "stream", "directo", "emision", "grabacion", "video", "audio", "sonido", "musica", "micro", "microfono",
+        "camara", "volumen", "bitrate", "resolucion", "clip", "clips", "repeticion", "replay"};
+    for (const auto& w : palabras)
+        if (std::find(std::begin(DEL_DIRECTO), std::end(DEL_DIRECTO), w) != std::end(DEL_DIRECTO)) return std::nullopt;
     auto nombres = nombres_de_items(contexto);
     nombres.insert(nombres.end(), contexto.escenas.begin(), contexto.escenas.end());
     for (const auto& w : palabras)

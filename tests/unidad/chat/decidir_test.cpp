@@ -789,6 +789,8 @@ TEST_F(Decidir, LosCallejonesDeLaSeptimaHora) {
     torneo.colecciones.clear();
     EXPECT_EQ(Json::parse(decidir("pon la charla", torneo))["mensaje"], "En OBS no hay ninguna escena «charla».");
     EXPECT_EQ(chat::escena_que_falta("pon la pausa", torneo), std::nullopt);
+    EXPECT_EQ(chat::escena_que_falta("pon el directo", torneo), std::nullopt);
+    EXPECT_EQ(chat::escena_que_falta("quita la charla", torneo), std::nullopt);
     EXPECT_EQ(chat::escena_que_falta("pon la Charla", torneo), "Charla");
 }
 
