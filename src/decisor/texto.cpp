@@ -276,7 +276,8 @@ std::string palabra_sonada(std::string_view w) {
     for (std::size_t i = 0; i < w.size(); ++i) {
         const char c = w[i];
         const char sig = i + 1 < w.size() ? w[i + 1] : '\0';
-        const char ant = i > 0 ? w[i - 1] : '\0';
+        // The sound before, not the letter: the «u» of «qu» is no vowel.
+        const char ant = s.empty() ? '\0' : s.back();
         std::string_view son(&c, 1);
         if (c == 'h' && i == 0) continue;
         if (c == 'l' && sig == 'l') {
