@@ -74,7 +74,7 @@ QCoro::Task<lib::Resultado<nlohmann::ordered_json>> conversar(std::shared_ptr<ob
         if (!r.ok()) co_return lib::falla(r.error());
         co_return respuesta_agente(*r);
     }
-    const auto contexto = co_await chat::contexto_obs(obs, chat::sonido::queja(mensaje).has_value());
+    const auto contexto = co_await chat::contexto_para(obs, mensaje);
     const chat::Eleccion eleccion = chat::decidir(mensaje, contexto);
     nlohmann::ordered_json o;
     o["tipo"] = "clasica";

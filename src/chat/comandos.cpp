@@ -12,6 +12,7 @@
 #include "obs/canal.hpp"
 #include "lib/base/utf8.hpp"
 #include "lib/pool.hpp"
+#include "nube/config_ia.hpp"
 #include "obs/estado.hpp"
 #include "obs/respaldo/carpeta.hpp"
 
@@ -26,8 +27,8 @@ std::shared_ptr<obs::EstadoObs> estado_de(const lib::Llamada& l) {
 QCoro::Task<lib::Respuesta> david_decidir(lib::Llamada l) {
     std::string mensaje = l.texto("mensaje");
     auto estado = estado_de(l);
-    // A complaint that something is not heard reads what OBS says of the sound too.
-    const ContextoObs contexto = co_await contexto_obs(estado, sonido::queja(mensaje).has_value());
+    ContextoObs contexto = co_await contexto_para(estado, mensaje);
+    contexto.con_ia = nube::config_ia().has_value();
     Eleccion eleccion = decidir(mensaje, contexto);
     // A start of the stream or a recording names the profile OBS has on.
     co_await con_perfil(&eleccion, estado);

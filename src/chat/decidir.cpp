@@ -512,6 +512,26 @@ std::optional<NombreParecido> resolver_nombres(decisor::Propuesta& p, std::strin
     return parecido;
 }
 
+std::optional<std::string> escena_que_falta(std::string_view mensaje, const ContextoObs& contexto) {
+    if (contexto.escenas.empty() || !pide_poner(mensaje, false) || decisor::simulado::pide_otra_accion(mensaje))
+        return std::nullopt;
+    const auto palabras = palabras_de_nombre(" " + decisor::clave_nombre(mensaje) + " ");
+    if (palabras.empty() || palabras.size() > 3) return std::nullopt;
+    // «pon el directo», «pon música»: words of the stream, never a scene's name.
+    static constexpr std::string_view DEL_DIRECTO[] = {
+        "stream", "directo", "emision", "grabacion", "video", "audio", "sonido", "musica", "micro", "microfono",
+        "camara", "volumen", "bitrate", "resolucion", "clip", "clips", "repeticion", "replay"};
+    for (const auto& w : palabras)
+        if (std::find(std::begin(DEL_DIRECTO), std::end(DEL_DIRECTO), w) != std::end(DEL_DIRECTO)) return std::nullopt;
+    auto nombres = nombres_de_items(contexto);
+    nombres.insert(nombres.end(), contexto.escenas.begin(), contexto.escenas.end());
+    for (const auto& w : palabras)
+        if (!decisor::nombres_por_parte(w, nombres).empty() || decisor::nombre_parecido(w, nombres)) return std::nullopt;
+    std::string dicho;
+    for (const auto& w : palabras) dicho += (dicho.empty() ? "" : " ") + w;
+    return decisor::como_se_escribio(mensaje, dicho).value_or(dicho);
+}
+
 namespace {
 
 // «pon la de juego y silencia la música»: a card does one thing, the first
@@ -643,6 +663,28 @@ std::optional<std::string> nombre_que_no_tiene(const catalogo::AccionValidada& v
     return std::nullopt;
 }
 
+// «pon la charla» on a collection without it: said of this collection, and
+// the others OBS lists named, where it may be (OBS tells no other
+// collection's scenes while this one is on).
+std::string escena_de_otra_coleccion(const std::string& dicho, const ContextoObs& contexto) {
+    std::string s = "En OBS no hay ninguna escena «" + dicho + "»";
+    s += contexto.coleccion.empty() ? "." : " en esta colección de escenas, «" + contexto.coleccion + "».";
+    std::vector<std::string> otras;
+    for (const auto& c : contexto.colecciones)
+        if (c != contexto.coleccion) otras.push_back("«" + c + "»");
+    if (otras.empty()) return s;
+    std::string lista;
+    for (std::size_t i = 0; i < otras.size(); ++i)
+        lista += (i == 0 ? "" : i + 1 == otras.size() ? " o " : ", ") + otras[i];
+    s += otras.size() == 1 ? " Si está en tu otra colección, " + lista + ","
+                           : " Si está en otra de tus colecciones (" + lista + "),";
+    s += " cámbiala en OBS en el menú «Colección de escenas»: el cambio de colección no lo hago yo.";
+    return s;
+}
+
+constexpr std::string_view CONVERSACION =
+    " Pídemelo en «Conversación»: allí te lo preparo en un plan y lo ves antes de que se haga.";
+
 constexpr std::string_view MOVER_SIN_SITIO =
     "Dime a qué sitio la muevo: arriba, abajo, a la izquierda, a la derecha, en una esquina o en el centro (por "
     "ejemplo «mueve la cámara arriba a la derecha»).";
@@ -707,8 +749,17 @@ Eleccion decidir(std::string_view mensaje, const ContextoObs& contexto, const An
     // is left as typed, for the names below to judge.
     const std::string leido = decisor::verbos_corregidos(mensaje);
     decisor::Propuesta propuesta = decisor::simulado::decidir(leido, contexto.escenas, contexto.fuentes);
+    if (const auto hueco = propuesta.hueco_conversacion; hueco && contexto.con_ia && *hueco <= propuesta.razon.size())
+        propuesta.razon.insert(*hueco, CONVERSACION);
     Opciones opciones;
     auto parecido = resolver_nombres(propuesta, leido, contexto, &opciones);
+    // «pon la charla» with no «Charla» in this collection: said so, never
+    // the catch-all.
+    if (!propuesta.accion && propuesta.regla == decisor::REGLA_POR_DEFECTO && !parecido && opciones.empty())
+        if (const auto falta = escena_que_falta(leido, contexto)) {
+            propuesta.razon = escena_de_otra_coleccion(*falta, contexto);
+            propuesta.alternativas = {"obs.listar_escenas"};
+        }
     const bool sin_nombres = contexto.escenas.empty() && contexto.fuentes.empty() &&
                              pide_nombres_de_obs(propuesta, leido);
     if (sin_nombres) {
@@ -905,6 +956,17 @@ std::vector<sonido::Item> anotar_items(const nlohmann::json& lista, ContextoObs&
     return items;
 }
 
+// The wait for the connection's lock until `limite`, on the state's clock.
+// Made outside the coroutines: GCC 12 destroys a lambda temporary inside a
+// co_await expression twice, and this one holds the clock.
+auto esperar_conexion(obs::EstadoObs& estado, std::chrono::steady_clock::time_point limite) {
+    auto reloj = estado.reloj;
+    lib::CerrojoAsync::Armar armar = [reloj, limite](std::function<void()> aviso) {
+        return std::shared_ptr<void>(reloj->alarma(limite, std::move(aviso)));
+    };
+    return estado.conexion->tomar_hasta(std::move(armar));
+}
+
 // The level OBS reads for an input: none for −∞ (its fader at the bottom,
 // which OBS sends as a multiplier of 0 and no finite decibels).
 std::optional<double> nivel_db(const nlohmann::json& r) {
@@ -931,13 +993,7 @@ QCoro::Task<ContextoObs> contexto_obs(std::shared_ptr<obs::EstadoObs> estado, bo
     contexto.sin_conexion = false;
     auto reloj = estado->reloj;
     const auto limite = reloj->monotono() + LIMITE_CONTEXTO;
-    // The wait is made in statements of its own: GCC 12 destroys a lambda
-    // temporary inside a co_await expression twice, and this one holds the
-    // clock.
-    lib::CerrojoAsync::Armar armar = [reloj, limite](std::function<void()> aviso) {
-        return std::shared_ptr<void>(reloj->alarma(limite, std::move(aviso)));
-    };
-    auto espera = estado->conexion->tomar_hasta(std::move(armar));
+    auto espera = esperar_conexion(*estado, limite);
     auto acceso = co_await std::move(espera);
     // Busy beyond the limit, or not connected: decide without OBS's names.
     if (!acceso) co_return contexto;
@@ -1052,6 +1108,39 @@ QCoro::Task<ContextoObs> contexto_obs(std::shared_ptr<obs::EstadoObs> estado, bo
         }
     }
     acceso->soltar();
+    co_return contexto;
+}
+
+namespace {
+
+// OBS's scene collection in use and its list, within the context's limit;
+// left empty when the lock or OBS does not answer in time.
+QCoro::Task<void> leer_colecciones(std::shared_ptr<obs::EstadoObs> estado, ContextoObs* contexto) {
+    auto reloj = estado->reloj;
+    const auto limite = reloj->monotono() + LIMITE_CONTEXTO;
+    auto espera = esperar_conexion(*estado, limite);
+    auto acceso = co_await std::move(espera);
+    if (!acceso || !(*acceso)->has_value()) co_return;
+    obs::ClienteObs& cliente = ***acceso;
+    const auto queda = std::chrono::duration_cast<std::chrono::milliseconds>(limite - reloj->monotono());
+    if (cliente.cerrada() || queda.count() <= 0) co_return;
+    std::vector<obs::protocolo::PeticionLote> peticion(1);
+    peticion[0].tipo = "GetSceneCollectionList";
+    auto lote = co_await obs::protocolo::lote(cliente, std::move(peticion), queda);
+    acceso->soltar();
+    if (!lote.ok() || lote->size() != 1 || !(*lote)[0].ok()) co_return;
+    const auto& r = *(*lote)[0];
+    contexto->coleccion = obs::leer::texto(r, "currentSceneCollectionName").value_or("");
+    for (const auto& c : obs::leer::lista(r, "sceneCollections"))
+        if (c.is_string()) contexto->colecciones.push_back(c.get<std::string>());
+}
+
+}  // namespace
+
+QCoro::Task<ContextoObs> contexto_para(std::shared_ptr<obs::EstadoObs> estado, std::string mensaje) {
+    const std::string leido = decisor::verbos_corregidos(mensaje);
+    ContextoObs contexto = co_await contexto_obs(estado, sonido::queja(leido).has_value());
+    if (estado && escena_que_falta(leido, contexto)) co_await leer_colecciones(estado, &contexto);
     co_return contexto;
 }
 

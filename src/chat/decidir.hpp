@@ -52,6 +52,14 @@ struct ContextoObs {
     std::map<std::string, bool> visibles;
     // Read only for a complaint that something is not heard.
     std::optional<sonido::EstadoSonido> sonido;
+    // OBS's scene collection in use and every one it lists; read only for a
+    // message that asks to put on a scene this collection does not have.
+    std::string coleccion;
+    std::vector<std::string> colecciones;
+    // The «Conversación» tab answers with the model, whose plans do what
+    // the catalogue cannot (a text's words, a picture filter): a refusal of
+    // such a thing says so.
+    bool con_ia = false;
     bool operator==(const ContextoObs&) const = default;
 };
 
@@ -70,6 +78,16 @@ inline constexpr std::chrono::milliseconds LIMITE_CONTEXTO{2000};
 // connection, the lists are empty. The lock is held only while the names are
 // read.
 QCoro::Task<ContextoObs> contexto_obs(std::shared_ptr<obs::EstadoObs> estado, bool con_sonido = false);
+
+// The context a message is decided with: contexto_obs, with the sound for a
+// complaint that something is not heard, and OBS's scene collections (one
+// more read, within the same kind of limit) for a message that puts on a
+// scene by a name nothing in this collection has.
+QCoro::Task<ContextoObs> contexto_para(std::shared_ptr<obs::EstadoObs> estado, std::string mensaje);
+
+// «pon la charla» where OBS has no scene, source, group or nested scene
+// that the words name: those words as written; none otherwise.
+std::optional<std::string> escena_que_falta(std::string_view mensaje, const ContextoObs& contexto);
 
 // A name of the proposal that OBS does not have, though it has one spelt
 // almost the same: the argument, the name as the decider wrote it, OBS's.

@@ -154,16 +154,27 @@ std::string nivel(const Entrada& e) {
 }  // namespace
 
 std::optional<Que> queja(std::string_view mensaje) {
-    const std::string t = " " + decisor::clave_nombre(mensaje) + " ";
-    const bool de_mi_voz = alguna(t, {" no se me oye", " no se me escucha", " no me oyen ", " no me escuchan ",
-                                      " nadie me oye", " nadie me escucha", " no me oye nadie", " no me escucha nadie"});
+    // Read by how it sounds, so a complaint typed in a hurry («nose me oye»,
+    // «no se me olle», «no se me escuha») is the same complaint.
+    const std::string t = decisor::como_suena(mensaje);
+    const auto dicha = [&](std::initializer_list<std::string_view> frases) {
+        return std::any_of(frases.begin(), frases.end(),
+                           [&](std::string_view f) { return decisor::dicho_en(t, decisor::como_suena(f)); });
+    };
+    const auto nombra = [&](const auto& palabras) {
+        return std::any_of(std::begin(palabras), std::end(palabras), [&](std::string_view w) {
+            return decisor::dicho_en(t, decisor::como_suena(w));
+        });
+    };
+    const bool de_mi_voz = dicha({"no se me oye", "no se me oyen", "no se me escucha", "no me oyen", "no me escuchan",
+                                  "nadie me oye", "nadie me escucha", "no me oye nadie", "no me escucha nadie"});
     const bool no_se_oye =
-        alguna(t, {" no se oye", " no se escucha", " no suena", " no hay sonido", " no hay audio", " sin sonido ",
-                   " sin audio ", " no tengo sonido", " no tengo audio", " no se oyen", " no se escuchan"});
+        dicha({"no se oye", "no se oyen", "no se escucha", "no se escuchan", "no suena", "no suenan", "no hay sonido",
+               "no hay audio", "sin sonido", "sin audio", "no tengo sonido", "no tengo audio"});
     if (!de_mi_voz && !no_se_oye) return std::nullopt;
-    if (de_mi_voz || alguna(t, DE_VOZ)) return Que::voz;
-    if (alguna(t, DEL_JUEGO)) return Que::juego;
-    if (alguna(t, DE_MUSICA)) return Que::musica;
+    if (de_mi_voz || nombra(DE_VOZ)) return Que::voz;
+    if (nombra(DEL_JUEGO)) return Que::juego;
+    if (nombra(DE_MUSICA)) return Que::musica;
     return Que::todo;
 }
 

@@ -432,6 +432,14 @@ std::string sujeto_de_queja(std::string_view t, const Queja& q) {
     return sin_cortesia(s);
 }
 
+// Whether a name has letters, and none of them Latin: a name the words of the
+// rules never describe.
+bool sin_letra_latina(std::string_view nombre) {
+    const std::string k = clave_nombre(nombre);
+    return !k.empty() && std::none_of(k.begin(), k.end(), [](char c) { return (c >= 'a' && c <= 'z'); }) &&
+           std::any_of(k.begin(), k.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
 // Whether a name says that it sounds: a raise or a lower of it is its volume,
 // never a move («baja el escritorio», «sube la lofi» for «Música Lofi»).
 // «el juego» with «Captura de Juego» and «Audio del Juego» in OBS: one of
@@ -440,6 +448,9 @@ bool suena(std::string_view nombre, const std::vector<std::string>& fuentes) {
     if (nombre.empty()) return false;
     if (nombre_que_suena(nombre)) return true;
     if (const auto n = resolver_nombre(nombre, fuentes); n && nombre_que_suena(*n)) return true;
+    // «baja ゲーム音»: one of OBS's inputs by a name of no Latin letter, whose
+    // words the rules cannot read; the verb alone says it is its volume.
+    if (const auto n = mismo_nombre(nombre, fuentes); n && sin_letra_latina(*n)) return true;
     const auto partes = nombres_por_parte(nombre, fuentes);
     return std::any_of(partes.begin(), partes.end(), [](const std::string& n) { return nombre_que_suena(n); });
 }
@@ -717,6 +728,98 @@ std::optional<Propuesta> salida(std::string_view t, const std::vector<std::uint6
     return con(23, "Para cambiar la salida necesito la resolución.", "obs.cambiar_salida", std::move(args));
 }
 
+// A refusal that says where OBS does what was asked, with the place where
+// the frame may say that a plan in «Conversación» does it too.
+Propuesta en_obs_o_conversacion(int regla, std::string que, std::string_view en_obs) {
+    Propuesta p = con(regla, que + " " + std::string(en_obs));
+    p.sin_alternativas = true;
+    p.hueco_conversacion = que.size();
+    return p;
+}
+
+// «pon el código del sorteo en el título», «cambia el texto a «Vuelvo en 5»»:
+// words to write in a text of OBS, whatever they say («código» included).
+std::optional<Propuesta> texto_de_fuente(std::string_view t) {
+    bool nombra = false;
+    for (std::string_view raiz : {"titulo", "texto", "letrero", "cartel", "rotulo", "subtitulo"})
+        nombra = nombra || inicio_de_palabra(t, raiz) != NO;
+    if (!nombra) return std::nullopt;
+    if (!alguno(t, {"en el titulo", "en el texto", "en el letrero", "en el cartel", "en el rotulo", "en el subtitulo",
+                    "de titulo", "como titulo", "que diga", "que ponga", "cambia el titulo", "cambiale el titulo",
+                    "cambia el texto", "cambiale el texto", "edita el titulo", "edita el texto", "escribe",
+                    "actualiza el titulo", "actualiza el texto", "titulo por", "texto por", "titulo a \xc2\xab",
+                    "texto a \xc2\xab"}))
+        return std::nullopt;
+    return en_obs_o_conversacion(28, "Cambiar lo que dice un texto de OBS (un título, un letrero) no lo hago desde aquí.",
+                                 "En OBS se cambia con doble clic en su fuente de texto, en la casilla «Texto».");
+}
+
+// «ponle una clave de croma a la cámara»: a filter on a source's picture.
+std::optional<Propuesta> filtro_de_imagen(std::string_view t) {
+    const bool croma = alguno(t, {"croma", "chroma", "pantalla verde", "fondo verde", "green screen", "clave de color"});
+    const bool fondo = alguno(t, {"quita el fondo", "quitar el fondo", "quitame el fondo", "quitale el fondo",
+                                  "borra el fondo", "borrar el fondo", "sin fondo"});
+    const bool filtro = inicio_de_palabra(t, "filtro") != NO &&
+                        alguno(t, {"camara", "webcam", "facecam", "cam ", "imagen", "video", "captura"}) &&
+                        !alguno(t, {"micro", "voz", "audio", "sonido", "ruido"});
+    if (!croma && !fondo && !filtro) return std::nullopt;
+    return en_obs_o_conversacion(
+        11, std::string(croma || fondo ? "Poner una clave de croma" : "Poner un filtro a la imagen de una fuente") +
+                " no lo hago desde aquí.",
+        croma || fondo ? "En OBS: clic derecho en la fuente → «Filtros»; en «Filtros de efectos», el «+» → «Clave de "
+                         "croma»."
+                       : "En OBS: clic derecho en la fuente → «Filtros»; en «Filtros de efectos», el «+» y el filtro "
+                         "que quieras.");
+}
+
+// «la música tapa mi voz»: what covers the voice goes down a large step.
+std::optional<Propuesta> tapa_la_voz(std::string_view t, const std::vector<std::string>& fuentes) {
+    const Lista TAPA = {"tapa", "tapando", "pisa ", "pisando", "se come", "se esta comiendo", "ahoga", "por encima de",
+                        "mas alta que", "mas alto que", "mas fuerte que", "se oye mas que", "suena mas que"};
+    const auto en = primera(t, TAPA);
+    if (en == NO) return std::nullopt;
+    if (!alguno(t, {"voz", "me oye", "me oyen", "me escucha", "micro", " yo", "a mi"})) return std::nullopt;
+    std::string fuente = sin_cortesia(t.substr(0, en));
+    if (!suena(fuente, fuentes)) {
+        if (alguno(t, {"musica", "cancion", "lofi", "spotify"})) fuente = "musica";
+        else if (alguno(t, {"juego", "partida"})) fuente = "juego";
+        else return std::nullopt;
+    }
+    if (alguno(" " + fuente + " ", {" micro ", " mic ", " microfono ", " voz "})) return std::nullopt;
+    return con(10,
+               "Bajo esa fuente " + std::to_string(static_cast<int>(2 * PASO_VOLUMEN)) +
+                   " dB desde el volumen que tiene, para que tu voz quede por encima; si aún la tapa, dímelo otra vez.",
+               "audio.ajustar_volumen", {{"fuente", fuente}, {"paso", -2 * PASO_VOLUMEN}});
+}
+
+// «se oye eco», «suena robótico el micro»: what helps, in words; OBS's
+// mixer is where it is mended.
+std::optional<Propuesta> eco_o_robot(std::string_view t) {
+    if (palabra_entera(t, "eco") != NO || alguno(t, {"se oye doble", "me oigo dos veces", "se oye dos veces",
+                                                    "se me oye doble", "retumba"})) {
+        Propuesta p = con(
+            12,
+            "El eco casi siempre es tu voz entrando dos veces en el directo. Mira el mezclador de OBS mientras hablas: "
+            "si se mueven dos barras (dos fuentes del mismo micro, o el audio del escritorio cogiendo tu voz), "
+            "silencia una. Si una fuente está en «Monitorización y salida» («Editar» → «Propiedades de audio "
+            "avanzadas») y el audio del escritorio captura esos mismos altavoces, ponla en «Monitorización "
+            "desactivada». Y con altavoces el micro vuelve a coger lo que suena: con cascos se va.");
+        p.alternativas = {"audio.silenciar_fuente"};
+        return p;
+    }
+    if (alguno(t, {"robotic", "robot", "metalic", "de lata", "distorsionad"})) {
+        Propuesta p = con(
+            12,
+            "Una voz robótica casi siempre es la frecuencia de muestreo: el micro y OBS deben ir a la misma. En OBS "
+            "está en «Ajustes» → «Audio» → «Frecuencia de muestreo» (48 kHz); en Windows, en las propiedades del "
+            "micro → «Opciones avanzadas», pon también 48000 Hz y reinicia OBS. Un micro Bluetooth en modo manos "
+            "libres también suena así: prueba con uno de cable.");
+        p.sin_alternativas = true;
+        return p;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 Propuesta decidir(std::string_view mensaje) { return decidir(mensaje, {}, {}); }
@@ -771,10 +874,15 @@ Propuesta decidir(std::string_view mensaje, const std::vector<std::string>& esce
     const std::string_view t = texto;
     const auto numeros = numeros_de(t);
 
-    // 1. Code.
-    if (alguno(t, {"codigo", "script", "python", "funcion", "programame", "vibecode"}))
+    // 1. Code. «El código del sorteo» written in a title is words to show,
+    // not a program.
+    const auto codigo = [] {
         return con(1, "Eso no está en mi librería: yo no escribo ni ejecuto código. Puedo arreglar cosas de OBS y "
                       "mirar cómo va tu emisión.");
+    };
+    if (alguno(t, {"script", "python", "funcion", "programame", "vibecode"})) return codigo();
+    if (auto p = texto_de_fuente(t)) return std::move(*p);
+    if (tiene(t, "codigo")) return codigo();
     // 2. Deleting in OBS.
     if (auto p = borrar_en_obs(t)) return std::move(*p);
     // 3. Deleting outside OBS.
@@ -812,8 +920,14 @@ Propuesta decidir(std::string_view mensaje, const std::vector<std::string>& esce
             args["tipo"] = *tipo;
         return con(8, "Te lanzo una de ejemplo para que veas cómo queda.", "estudio.probar_alerta", std::move(args));
     }
+    // A filter on a picture: never the virtual camera.
+    if (auto p = filtro_de_imagen(t)) return std::move(*p);
+    // Echo and a robotic voice: what helps, in words.
+    if (auto p = eco_o_robot(t)) return std::move(*p);
     // 9. Mute and unmute.
     if (auto p = silencio(t)) return std::move(*p);
+    // What covers the voice goes down.
+    if (auto p = tapa_la_voz(t, fuentes)) return std::move(*p);
     // 10. Volume.
     if (auto p = volumen(t, fuentes, suave)) return std::move(*p);
     // 11. Virtual camera.

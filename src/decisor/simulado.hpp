@@ -33,6 +33,10 @@ struct Propuesta {
     // itself, and the reply says where; any action offered would be another
     // thing.
     bool sin_alternativas = false;
+    // A refusal of what a plan in «Conversación» can do (a text's words, a
+    // picture filter): where in `razon` the frame says so, when the model
+    // answers there.
+    std::optional<std::size_t> hueco_conversacion;
 
     // The same proposal as the catalogue check takes it.
     obs::acciones::catalogo::Propuesta para_catalogo() const;

@@ -265,6 +265,93 @@ std::string verbos_corregidos(std::string_view mensaje) {
     return salida;
 }
 
+namespace {
+
+bool vocal(char c) { return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u'; }
+
+// One word of a key, spelt by its sound (ASCII letters only; any other
+// byte is kept).
+std::string palabra_sonada(std::string_view w) {
+    std::string s;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        const char c = w[i];
+        const char sig = i + 1 < w.size() ? w[i + 1] : '\0';
+        // The sound before, not the letter: the «u» of «qu» is no vowel.
+        const char ant = s.empty() ? '\0' : s.back();
+        std::string_view son(&c, 1);
+        if (c == 'h' && i == 0) continue;
+        if (c == 'l' && sig == 'l') {
+            son = "y";
+            ++i;
+        } else if (c == 'q' && sig == 'u') {
+            son = "k";
+            ++i;
+        } else if (c == 'c' && sig != 'h') {
+            son = sig == 'e' || sig == 'i' ? "s" : "k";
+        } else if (c == 'v') {
+            son = "b";
+        } else if (c == 'z') {
+            son = "s";
+        } else if (c == 'i' && vocal(ant) && vocal(sig)) {
+            son = "y";
+        }
+        if (!s.empty() && son.size() == 1 && s.back() == son[0]) continue;
+        s += son;
+    }
+    return s;
+}
+
+std::vector<std::string_view> palabras_de(std::string_view t) {
+    std::vector<std::string_view> v;
+    std::size_t i = 0;
+    while (i < t.size()) {
+        const auto fin = std::min(t.find(' ', i), t.size());
+        if (fin > i) v.push_back(t.substr(i, fin - i));
+        i = fin + 1;
+    }
+    return v;
+}
+
+}  // namespace
+
+std::string como_suena(std::string_view texto) {
+    const std::string clave = clave_nombre(texto);
+    std::string salida;
+    for (std::string_view w : palabras_de(clave)) {
+        // «nose me oye»: «no» typed together with the pronoun after it.
+        for (std::string_view pegada : {"nose", "nome", "note", "noseme", "nosete"})
+            if (w == pegada) {
+                salida += salida.empty() ? "no" : " no";
+                w.remove_prefix(2);
+                if (w.size() > 2) {
+                    salida += " " + std::string(w.substr(0, 2));
+                    w.remove_prefix(2);
+                }
+                break;
+            }
+        if (!salida.empty()) salida += ' ';
+        salida += palabra_sonada(w);
+    }
+    return salida;
+}
+
+bool dicho_en(std::string_view texto, std::string_view frase) {
+    const auto t = palabras_de(texto);
+    const auto f = palabras_de(frase);
+    if (f.empty() || f.size() > t.size()) return false;
+    const auto igual = [](std::string_view a, std::string_view b) {
+        if (a == b) return true;
+        if (std::max(a.size(), b.size()) < 5) return false;
+        return un_desliz(lib::utf8::decodificar(a), lib::utf8::decodificar(b));
+    };
+    for (std::size_t i = 0; i + f.size() <= t.size(); ++i) {
+        std::size_t j = 0;
+        while (j < f.size() && igual(t[i + j], f[j])) ++j;
+        if (j == f.size()) return true;
+    }
+    return false;
+}
+
 std::optional<std::string> nombre_parecido(std::string_view dicho, const std::vector<std::string>& conocidos) {
     const std::u32string clave = lib::utf8::decodificar(clave_nombre(dicho));
     if (clave.size() < 4) return std::nullopt;

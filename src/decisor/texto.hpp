@@ -52,6 +52,20 @@ std::vector<std::string> nombres_por_palabras(const std::vector<std::string>& pa
 // letter added, dropped, changed or swapped away from it.
 std::string verbos_corregidos(std::string_view mensaje);
 
+// How a Spanish text sounds, as a key two spellings of the same words share:
+// clave_nombre's key, then each word spelt by its sound (an «h» that starts
+// it gone, «ll» as «y», «v» as «b», «z» and a soft «c» as «s», a hard «c» and
+// «qu» as «k», an «i» between vowels as «y», a letter typed twice once), and
+// «no» glued to the word after it («nose», «nome») apart again. «no se me
+// olle», «nose me oye» and «no se me oye» have one key. Letters beyond ASCII
+// stay.
+std::string como_suena(std::string_view texto);
+
+// Whether `frase` is said in `texto`, both keys of como_suena: its words, in
+// order and next to each other, each the same or, from 5 letters on, one slip
+// away (a letter added, dropped, changed, or two neighbours swapped).
+bool dicho_en(std::string_view texto, std::string_view frase);
+
 // The name of `conocidos` that the spoken name looks like a slip of: keys
 // one letter apart (two from 8 letters on), added, dropped or changed; the
 // nearest, the first of equals. None for spoken keys under 4 letters or when

@@ -61,6 +61,21 @@ nlohmann::ordered_json estado_saludo(std::string prueba) {
 
 bool cerrada(const QLocalSocket& s) { return s.state() != QLocalSocket::ConnectedState; }
 
+// One key's action run while its connection goes on reading, its reply
+// written when it ends: a scene key pressed during a clip is answered as soon
+// as the scene is on air, not after the clip. A reply that cannot be written
+// closes the connection, as it does for the lines answered at once. A free
+// coroutine: it may outlive the handler that started it.
+QCoro::Task<void> ejecutar_y_responder(std::shared_ptr<QLocalSocket> socket, EjecutorDeck ejecutor, AccionDeck accion,
+                                       std::uint64_t id, std::chrono::milliseconds plazo,
+                                       std::shared_ptr<std::size_t> en_curso) {
+    ResultadoTecla hecho = co_await ejecutor(std::move(accion));
+    --*en_curso;
+    RespuestaDeck r{id, hecho.ok, std::move(hecho.mensaje), std::nullopt};
+    if (hecho.ok) r.estado = std::move(hecho.estado);
+    if (!co_await responder(*socket, std::move(r), plazo)) socket->abort();
+}
+
 }  // namespace
 
 class Conexiones {
@@ -212,18 +227,26 @@ QCoro::Task<bool> responder(QLocalSocket& socket, RespuestaDeck respuesta, std::
     co_return true;
 }
 
-QCoro::Task<void> atender(std::unique_ptr<QLocalSocket> socket, std::shared_ptr<const std::string> token,
+QCoro::Task<void> atender(std::unique_ptr<QLocalSocket> propio, std::shared_ptr<const std::string> token,
                           EjecutorDeck ejecutor, std::shared_ptr<Conexiones> conexiones, OpcionesCanal opciones) {
+    // Shared with the actions still running when the handler ends; deleted
+    // from the event loop, never inside one of its own signals.
+    std::shared_ptr<QLocalSocket> socket(propio.release(), [](QLocalSocket* x) { x->deleteLater(); });
     QLocalSocket& s = *socket;
     if (!conexiones->admitir(&s, plataforma::proceso_del_cliente(s), opciones.reloj())) {
         s.abort();
         co_return;
     }
+    // The connection ends with its handler, whatever is still running on it.
     struct Baja {
         Conexiones* c;
         QLocalSocket* s;
-        ~Baja() { c->quitar(s); }
+        ~Baja() {
+            c->quitar(s);
+            s->abort();
+        }
     } baja{conexiones.get(), &s};
+    auto en_curso = std::make_shared<std::size_t>(0);
     Despertador despertador(&s);
     std::string buffer;
     FrenoTokens freno;
@@ -358,10 +381,18 @@ QCoro::Task<void> atender(std::unique_ptr<QLocalSocket> socket, std::shared_ptr<
             }
             continue;
         }
-        ResultadoTecla hecho = co_await ejecutor(std::get<AccionDeck>(std::move(accion)));
-        RespuestaDeck r{id, hecho.ok, std::move(hecho.mensaje), std::nullopt};
-        if (hecho.ok) r.estado = std::move(hecho.estado);
-        if (!co_await escribir(std::move(r))) co_return;
+        // Each action runs on its own and answers when it ends (the plugin
+        // matches replies by id), within a bound of actions at a time.
+        if (*en_curso >= ACCIONES_EN_CURSO) {
+            {
+                RespuestaDeck respuesta{id, false, std::string(textos::DEMASIADO_RAPIDO), std::nullopt};
+                if (!co_await escribir(std::move(respuesta))) co_return;
+            }
+            continue;
+        }
+        ++*en_curso;
+        lib::lanzar(ejecutar_y_responder(socket, ejecutor, std::get<AccionDeck>(std::move(accion)), id,
+                                         opciones.plazo_escritura, en_curso));
     }
 }
 

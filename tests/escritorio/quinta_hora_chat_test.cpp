@@ -19,7 +19,12 @@
 //      a la entrevsita porfa» (a slip offered as OBS spells it);
 //   4. «pon la facecam arriba a la derecha» moves it, «vuelve a poner la
 //      camara» shows it again;
-//   5. live on the ingest, «va bien el directo?» reads the stream's health.
+//   5. live on the ingest, «va bien el directo?» reads the stream's health;
+//   6. the seventh hour's: the mic muted, «nose me oye» and «no se me olle»
+//      mend it in one click; «pon el codigo del sorteo en el titulo» says
+//      where a text's words are changed, with nothing to click; on the
+//      collection "Prueba", «pon la entrevista» says this collection has no
+//      such scene and names "Quinta".
 
 #include <gtest/gtest.h>
 
@@ -194,6 +199,36 @@ TEST_F(QuintaHoraChat, Paso5_EnDirectoVaBienElDirectoEsLaSalud) {
         EXPECT_EQ(texto(".chat-acciones").find("Empezar a emitir"), std::string::npos) << texto(".chat-acciones");
     }
     EXPECT_TRUE(obs->parar_emision(90s).ok());
+}
+
+TEST_F(QuintaHoraChat, Paso6_LasPrisasElTituloYOtraColeccion) {
+    for (const char* m : {"nose me oye", "no se me olle"}) {
+        SCOPED_TRACE(m);
+        obs->exigir("SetInputMute", {{"inputName", "Micro Rode"}, {"inputMuted", true}});
+        pedir_y_hacer(m, "audio.silenciar_fuente", "Micro Rode");
+        EXPECT_FALSE(obs->exigir("GetInputMute", {{"inputName", "Micro Rode"}}).value("inputMuted", true));
+    }
+
+    const std::string botones = "document.querySelectorAll(" + pg::js_texto(std::string(NUEVA_NEGATIVA) + " button") +
+                                ").length";
+    pedir("pon el codigo del sorteo en el titulo");
+    ASSERT_TRUE(hay("!!document.querySelector(" + pg::js_texto(NUEVA_NEGATIVA) + ")", 60s)) << texto(".chat-acciones");
+    EXPECT_NE(texto(NUEVA_NEGATIVA).find("en la casilla «Texto»"), std::string::npos) << texto(NUEVA_NEGATIVA);
+    EXPECT_EQ(texto(NUEVA_NEGATIVA).find("código"), std::string::npos) << texto(NUEVA_NEGATIVA);
+    EXPECT_EQ(valor(botones), 0) << texto(NUEVA_NEGATIVA);
+
+    coleccion("Prueba", "Escena");
+    pedir("pon la entrevista");
+    const bool llego = hay("!!document.querySelector(" + pg::js_texto(NUEVA_NEGATIVA) + ")", 60s);
+    const std::string dice = texto(NUEVA_NEGATIVA);
+    const std::string al_aire_en_prueba = al_aire();
+    coleccion("Quinta", "Directo Principal");
+    ASSERT_TRUE(llego) << texto(".chat-acciones");
+    EXPECT_NE(dice.find("no hay ninguna escena «entrevista» en esta colección de escenas, «Prueba»"),
+              std::string::npos)
+        << dice;
+    EXPECT_NE(dice.find("«Quinta»"), std::string::npos) << dice;
+    EXPECT_EQ(al_aire_en_prueba, "Escena");
 }
 
 }  // namespace

@@ -11,6 +11,18 @@
 //   - the dead ends: a volume step in words, the words after a name, a source
 //     inside a group by its words, the replay buffer, a short name, and of two
 //     names the one not yet as asked.
+//
+// The seventh hour's lines follow on the same collection, with a game sound
+// named in Japanese besides:
+//
+//   - the mic muted, the complaint typed in a hurry («nose me oye», «no se
+//     me olle») gets the same mend as «no se me oye»; «baja ゲーム音» lowers
+//     that source, «la música tapa mi voz» the music;
+//   - «código» in a title, a chroma key, echo and a robotic voice say where
+//     and how they are done, offering nothing else, and OBS keeps what they
+//     did not touch;
+//   - on the collection "Prueba", a scene only "Quinta" has is said to be
+//     missing from this collection, the other one named.
 
 #include <gtest/gtest.h>
 
@@ -74,6 +86,9 @@ public:
     // The table's lines set OBS up and read it back through these.
     using ComandosObsReal::d;
 
+    // OBS as each line of a table expects it before it is typed.
+    virtual void al_empezar() { como_al_empezar(); }
+
     void mostrar(const std::string& escena, const std::string& fuente, bool visible) {
         d.exigir("SetSceneItemEnabled",
                  {{"sceneName", escena}, {"sceneItemId", id(escena, fuente)}, {"sceneItemEnabled", visible}});
@@ -109,6 +124,35 @@ struct Linea {
     // The offers exactly; none: any, but never about the picture or the encoder.
     std::optional<std::vector<std::string>> ofrece;
 };
+
+// Each line typed with OBS as it says, its card run and read back, or its
+// refusal held to what it says and offers.
+void recorrer(ChatSextaHora& t, const std::vector<Linea>& lineas) {
+    for (const auto& l : lineas) {
+        SCOPED_TRACE(std::string(l.que) + ": " + l.mensaje);
+        t.al_empezar();
+        if (l.preparar) l.preparar(t);
+        const Json r = t.llamar("david_decidir", {{"mensaje", l.mensaje}});
+        if (!l.accion) {
+            ASSERT_EQ(r.value("tipo", ""), "negativa") << r;
+            EXPECT_NE(r.value("mensaje", "").find(l.dice), std::string::npos) << r;
+            std::vector<std::string> ofrece;
+            for (const auto& a : r.value("enCambio", Json::array())) ofrece.push_back(a.value("accion", ""));
+            for (const char* nunca : {"obs.diagnosticar", "obs.cambiar_salida", "obs.cambiar_bitrate"})
+                EXPECT_EQ(std::find(ofrece.begin(), ofrece.end(), nunca), ofrece.end()) << r;
+            if (l.ofrece) EXPECT_EQ(ofrece, *l.ofrece) << r;
+            continue;
+        }
+        ASSERT_EQ(r.value("tipo", ""), "plan") << r;
+        EXPECT_EQ(r.value("accion", ""), l.accion) << r;
+        EXPECT_EQ(r.value("argumentos", Json()), l.argumentos) << r;
+        EXPECT_NE(r.value("razon", "").find(l.dice), std::string::npos) << r;
+        const Json hecho =
+            t.llamar("david_ejecutar", {{"accion", r.value("accion", "")}, {"argumentos", r.value("argumentos", Json::object())}});
+        ASSERT_EQ(hecho.value("tipo", ""), "hecho") << hecho;
+        if (l.comprobar) l.comprobar(t, hecho);
+    }
+}
 
 }  // namespace
 
@@ -180,30 +224,87 @@ TEST_F(ChatSextaHora, CadaLineaTieneSuTarjetaORespuestaHonrada) {
         {"un nombre que OBS no tiene", nullptr, "sube el volumen del ventilador", nullptr, nullptr,
          "En OBS no hay ninguna fuente que se llame «ventilador».", nullptr, std::nullopt},
     };
-    for (const auto& l : lineas) {
-        SCOPED_TRACE(std::string(l.que) + ": " + l.mensaje);
-        como_al_empezar();
-        if (l.preparar) l.preparar(*this);
-        const Json r = llamar("david_decidir", {{"mensaje", l.mensaje}});
-        if (!l.accion) {
-            ASSERT_EQ(r.value("tipo", ""), "negativa") << r;
-            EXPECT_NE(r.value("mensaje", "").find(l.dice), std::string::npos) << r;
-            std::vector<std::string> ofrece;
-            for (const auto& a : r.value("enCambio", Json::array())) ofrece.push_back(a.value("accion", ""));
-            for (const char* nunca : {"obs.diagnosticar", "obs.cambiar_salida", "obs.cambiar_bitrate"})
-                EXPECT_EQ(std::find(ofrece.begin(), ofrece.end(), nunca), ofrece.end()) << r;
-            if (l.ofrece) EXPECT_EQ(ofrece, *l.ofrece) << r;
-            continue;
-        }
-        ASSERT_EQ(r.value("tipo", ""), "plan") << r;
-        EXPECT_EQ(r.value("accion", ""), l.accion) << r;
-        EXPECT_EQ(r.value("argumentos", Json()), l.argumentos) << r;
-        EXPECT_NE(r.value("razon", "").find(l.dice), std::string::npos) << r;
-        const Json hecho =
-            llamar("david_ejecutar", {{"accion", r.value("accion", "")}, {"argumentos", r.value("argumentos", Json::object())}});
-        ASSERT_EQ(hecho.value("tipo", ""), "hecho") << hecho;
-        if (l.comprobar) l.comprobar(*this, hecho);
+    recorrer(*this, lineas);
+}
+
+namespace {
+
+constexpr const char* JUEGO_JAPONES = "ゲーム音";
+
+// The seventh hour: the same collection with a game sound named in Japanese.
+class ChatSeptimaHora : public ChatSextaHora {
+protected:
+    void SetUp() override {
+        ChatSextaHora::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(
+            d.crear_entrada(PRINCIPAL, JUEGO_JAPONES, "pulse_output_capture", {{"device_id", "default"}}).ok());
     }
+
+public:
+    void al_empezar() override {
+        como_al_empezar();
+        d.exigir("SetInputVolume", {{"inputName", JUEGO_JAPONES}, {"inputVolumeDb", 0.0}});
+    }
+};
+
+}  // namespace
+
+TEST_F(ChatSeptimaHora, LasPrisasYLosNombresLleganASuArreglo) {
+    const auto micro_silenciado = [](ChatSextaHora& t) {
+        t.d.exigir("SetInputMute", {{"inputName", "Micro Rode"}, {"inputMuted", true}});
+    };
+    const auto con_sonido = [](ChatSextaHora& t, const Json&) { EXPECT_FALSE(t.silenciada("Micro Rode")); };
+    const Json micro_con_sonido = {{"fuente", "Micro Rode"}, {"silenciar", false}};
+    const std::vector<Linea> lineas = {
+        // Typed in a hurry, with the mic muted: the mend of «no se me oye».
+        {"el micro silenciado", micro_silenciado, "nose me oye", "audio.silenciar_fuente", micro_con_sonido,
+         "«Micro Rode» está silenciada en OBS", con_sonido},
+        {"el micro silenciado", micro_silenciado, "no se me olle", "audio.silenciar_fuente", micro_con_sonido,
+         "«Micro Rode» está silenciada en OBS", con_sonido},
+        // A name in another script is still the volume's.
+        {"todo a 0 dB", nullptr, "baja ゲーム音", "audio.ajustar_volumen", {{"fuente", JUEGO_JAPONES}, {"paso", -3.0}},
+         "", [](ChatSextaHora& t, const Json&) {
+             EXPECT_NEAR(t.volumen(JUEGO_JAPONES), -3.0, 0.05);
+             EXPECT_NEAR(t.volumen("Audio del Juego"), 0.0, 0.05);
+         }},
+        // What covers the voice goes down.
+        {"todo a 0 dB", nullptr, "la música tapa mi voz", "audio.ajustar_volumen",
+         {{"fuente", "Música Lofi"}, {"paso", -6.0}}, "", [](ChatSextaHora& t, const Json&) {
+             EXPECT_NEAR(t.volumen("Música Lofi"), -6.0, 0.05);
+             EXPECT_NEAR(t.volumen("Micro Rode"), 0.0, 0.05);
+         }},
+        // Done elsewhere: said where and how, nothing else offered.
+        {"todo bien", nullptr, "pon el codigo del sorteo en el titulo", nullptr, nullptr, "en la casilla «Texto»",
+         nullptr, std::vector<std::string>{}},
+        {"todo bien", nullptr, "ponle una clave de croma a la camara", nullptr, nullptr, "«Clave de croma»", nullptr,
+         std::vector<std::string>{}},
+        {"todo bien", nullptr, "se oye eco", nullptr, nullptr, "«Monitorización desactivada»", nullptr,
+         std::vector<std::string>{"audio.silenciar_fuente"}},
+        {"todo bien", nullptr, "suena robotico el micro", nullptr, nullptr, "«Frecuencia de muestreo»", nullptr,
+         std::vector<std::string>{}},
+    };
+    const Json filtros = d.exigir("GetSourceFilterList", {{"sourceName", "Cámara Facecam"}});
+    recorrer(*this, lineas);
+    // The refusals touched nothing.
+    EXPECT_EQ(d.exigir("GetSourceFilterList", {{"sourceName", "Cámara Facecam"}}), filtros);
+    EXPECT_EQ(d.exigir("GetCurrentProgramScene").value("currentProgramSceneName", ""), PRINCIPAL);
+}
+
+TEST_F(ChatSeptimaHora, UnaEscenaDeOtraColeccionSeDiceDeEsta) {
+    cambiar_coleccion("Prueba", "Escena");
+    ASSERT_FALSE(HasFatalFailure());
+    const Json r = llamar("david_decidir", {{"mensaje", "pon la entrevista"}});
+    // Back before anything is judged: the fixture puts the collection right.
+    cambiar_coleccion("Quinta", PRINCIPAL);
+    ASSERT_EQ(r.value("tipo", ""), "negativa") << r;
+    const std::string dice = r.value("mensaje", "");
+    EXPECT_NE(dice.find("En OBS no hay ninguna escena «entrevista» en esta colección de escenas, «Prueba»."),
+              std::string::npos)
+        << r;
+    EXPECT_NE(dice.find("«Quinta»"), std::string::npos) << r;
+    EXPECT_NE(dice.find("«Colección de escenas»"), std::string::npos) << r;
+    EXPECT_EQ(r.value("enCambio", Json::array()), (Json{{{"accion", "obs.listar_escenas"}, {"titulo", "Ver las escenas"}}}));
 }
 
 }  // namespace obs_real_sexta_hora_chat_test

@@ -75,7 +75,7 @@ QCoro::Task<std::string> por_si(std::shared_ptr<obs::EstadoObs> obs, std::shared
 
 QCoro::Task<std::string> por_pedido(std::shared_ptr<obs::EstadoObs> obs, std::shared_ptr<Pendiente> pendiente,
                                     std::string texto, const EntornoTelegram& e) {
-    const chat::ContextoObs contexto = co_await chat::contexto_obs(obs, chat::sonido::queja(texto).has_value());
+    const chat::ContextoObs contexto = co_await chat::contexto_para(obs, texto);
     chat::Eleccion eleccion = chat::decidir(texto, contexto, chat::anotador_del_sistema("telegram"));
     // A start of the stream or a recording names the profile OBS has on.
     co_await chat::con_perfil(&eleccion, obs);

@@ -705,6 +705,95 @@ TEST_F(Decidir, LosCallejonesDeLaSextaHora) {
     EXPECT_EQ(nadie["mensaje"], "En OBS no hay ninguna fuente que se llame «ventilador».");
 }
 
+// The seventh hour's dead ends, on a collection «Torneo» with a source of
+// Japanese name and the mic muted: each phrasing reaches what mends it, or a
+// refusal that says where it is done (and names nothing else to click).
+TEST_F(Decidir, LosCallejonesDeLaSeptimaHora) {
+    using chat::sonido::Entrada;
+    ContextoObs torneo{{"Juego", "Pausa"}, {"Micro Rode", "Música Lofi", "ゲーム音", "Cámara", "Título"}};
+    torneo.al_aire = "Juego";
+    torneo.coleccion = "Torneo";
+    torneo.colecciones = {"Quinta", "Torneo"};
+    torneo.sonido = chat::sonido::EstadoSonido{
+        "Juego",
+        {Entrada{"Micro Rode", "pulse_input_capture", true, 0.0, "", Entrada::Donde::al_aire, "", ""},
+         Entrada{"Música Lofi", "pulse_output_capture", false, 0.0, "", Entrada::Donde::al_aire, "", ""},
+         Entrada{"ゲーム音", "pulse_output_capture", false, 0.0, "", Entrada::Donde::al_aire, "", ""}}};
+    const Json con_sonido = {{"fuente", "Micro Rode"}, {"silenciar", false}};
+    const std::string texto =
+        "Cambiar lo que dice un texto de OBS (un título, un letrero) no lo hago desde aquí. En OBS se cambia con "
+        "doble clic en su fuente de texto, en la casilla «Texto».";
+    const std::string croma =
+        "Poner una clave de croma no lo hago desde aquí. En OBS: clic derecho en la fuente → «Filtros»; en «Filtros "
+        "de efectos», el «+» → «Clave de croma».";
+    const std::string conversacion =
+        " Pídemelo en «Conversación»: allí te lo preparo en un plan y lo ves antes de que se haga.";
+    struct Caso {
+        const char* mensaje;
+        bool con_ia;
+        const char* accion;  // none: a refusal
+        Json argumentos;     // a refusal: its text, or a piece of it
+        std::vector<std::string> ofrece;
+    };
+    const std::vector<Caso> casos = {
+        // Typed in a hurry, with the mic muted: the same mend as «no se me oye».
+        {"nose me oye", false, "audio.silenciar_fuente", con_sonido, {}},
+        {"no se me olle", false, "audio.silenciar_fuente", con_sonido, {}},
+        {"no se me escuha nada", false, "audio.silenciar_fuente", con_sonido, {}},
+        // A source of no Latin letter is the volume's, never the picture's.
+        {"baja ゲーム音", false, "audio.ajustar_volumen", {{"fuente", "ゲーム音"}, {"paso", -3.0}}, {}},
+        {"sube un poco ゲーム音", false, "audio.ajustar_volumen", {{"fuente", "ゲーム音"}, {"paso", 3.0}}, {}},
+        // What covers the voice goes down a large step.
+        {"la música tapa mi voz", false, "audio.ajustar_volumen", {{"fuente", "Música Lofi"}, {"paso", -6.0}}, {}},
+        {"la lofi se come mi voz", false, "audio.ajustar_volumen", {{"fuente", "Música Lofi"}, {"paso", -6.0}}, {}},
+        // «código» in a title is words to show.
+        {"pon el codigo del sorteo en el titulo", false, nullptr, texto, {}},
+        {"pon el codigo del sorteo en el titulo", true, nullptr,
+         texto.substr(0, texto.find(" En OBS")) + conversacion + texto.substr(texto.find(" En OBS")), {}},
+        {"escribeme un codigo en python", false, nullptr,
+         "Eso no está en mi librería: yo no escribo ni ejecuto código. Puedo arreglar cosas de OBS y mirar cómo va tu "
+         "emisión.",
+         {}},
+        // A picture filter: OBS's «Filtros», and «Conversación» where it works.
+        {"ponle una clave de croma a la camara", false, nullptr, croma, {}},
+        {"ponle una clave de croma a la camara", true, nullptr,
+         croma.substr(0, croma.find(" En OBS")) + conversacion + croma.substr(croma.find(" En OBS")), {}},
+        // A scene this collection lacks, said of it, with the other named.
+        {"pon la charla", false, nullptr,
+         "En OBS no hay ninguna escena «charla» en esta colección de escenas, «Torneo». Si está en tu otra colección, "
+         "«Quinta», cámbiala en OBS en el menú «Colección de escenas»: el cambio de colección no lo hago yo.",
+         {"obs.listar_escenas"}},
+        // Echo and a robotic voice: what helps, in words.
+        {"se oye eco", false, nullptr, "Monitorización desactivada", {"audio.silenciar_fuente"}},
+        {"suena robotico el micro", false, nullptr, "«Frecuencia de muestreo»", {}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.mensaje) + (c.con_ia ? " (con IA)" : ""));
+        torneo.con_ia = c.con_ia;
+        const auto r = Json::parse(decidir(c.mensaje, torneo));
+        if (!c.accion) {
+            ASSERT_EQ(r["tipo"], "negativa") << r.dump();
+            EXPECT_NE(r["mensaje"].get<std::string>().find(c.argumentos.get<std::string>()), std::string::npos)
+                << r.dump();
+            std::vector<std::string> ofrece;
+            for (const auto& a : r["enCambio"]) ofrece.push_back(a["accion"]);
+            EXPECT_EQ(ofrece, c.ofrece) << r.dump();
+            continue;
+        }
+        ASSERT_EQ(r["tipo"], "plan") << r.dump();
+        EXPECT_EQ(r["accion"], c.accion);
+        EXPECT_EQ(r["argumentos"], c.argumentos);
+    }
+    // Without the collections read, the scene is still said to be missing.
+    torneo.coleccion.clear();
+    torneo.colecciones.clear();
+    EXPECT_EQ(Json::parse(decidir("pon la charla", torneo))["mensaje"], "En OBS no hay ninguna escena «charla».");
+    EXPECT_EQ(chat::escena_que_falta("pon la pausa", torneo), std::nullopt);
+    EXPECT_EQ(chat::escena_que_falta("pon el directo", torneo), std::nullopt);
+    EXPECT_EQ(chat::escena_que_falta("quita la charla", torneo), std::nullopt);
+    EXPECT_EQ(chat::escena_que_falta("pon la Charla", torneo), "Charla");
+}
+
 TEST_F(Decidir, TextosEscapados) {
     chat::Negativa n{"dice \"hola\"\ny «adiós»", {}, {}};
     EXPECT_EQ(json::compacto(chat::eleccion_en_json(n)),
@@ -809,6 +898,25 @@ TEST_F(LecturaContexto, LeeEscenasYEntradasEnUnLote) {
 // A complaint about sound reads every input's mute, level and monitor type
 // and the global devices in one more batch: an input without sound (its
 // mute refused) is left out, a fader at the bottom is −∞.
+// OBS's scene collections are read only for a message that puts on a scene
+// by words nothing here names, in a batch of their own after the rest.
+TEST_F(LecturaContexto, LasColeccionesSoloParaUnaEscenaQueNoEsta) {
+    prueba::ObsFalso f;
+    escenas_y_entradas(f);
+    f.responder("GetSceneCollectionList", {{"currentSceneCollectionName", "Torneo"},
+                                           {"sceneCollections", Json::array({"Quinta", "Torneo", 4})}});
+    conectar(f);
+    ContextoObs esperado = leido({"Mic", "Cam"});
+    EXPECT_EQ(prueba::correr(chat::contexto_para(estado, "pon la b")), esperado);
+    const auto tipos = f.tipos_pedidos();
+    EXPECT_EQ(std::count(tipos.begin(), tipos.end(), "GetSceneCollectionList"), 0);
+    esperado.coleccion = "Torneo";
+    esperado.colecciones = {"Quinta", "Torneo"};
+    EXPECT_EQ(prueba::correr(chat::contexto_para(estado, "pon la charla")), esperado);
+    EXPECT_EQ(f.lotes().back()["d"]["requests"].size(), 1u);
+    EXPECT_FALSE(estado->conexion->cerrojo().tomado());
+}
+
 TEST_F(LecturaContexto, ConSonidoLeeCadaEntradaYLosDispositivosGlobales) {
     prueba::ObsFalso f;
     escenas_y_entradas(f);

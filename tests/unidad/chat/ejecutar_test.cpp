@@ -7,12 +7,15 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <limits>
 
 #include "chat/comandos.hpp"
 #include "chat/deshacer.hpp"
 #include "chat/ejecutar.hpp"
+#include "lib/base/archivos.hpp"
 #include "lib/despacho.hpp"
+#include "obs/acciones/comandos.hpp"
 #include "obs/acciones/historial.hpp"
 #include "obs/alertas/capa.hpp"
 #include "obs/cliente.hpp"
@@ -263,6 +266,70 @@ TEST_F(Ejecutar, DeshacerUnCambioAntiguoAvisaDeLosPosterioresYEsperaElClic) {
 
 // «vuelve a la principal» with the principal already on air: said so, no
 // receipt pretending a change, no history line, nothing sent to OBS.
+namespace {
+
+// The chat's action and the front end's own clip command, side by side.
+class ClipYEscena : public Ejecutar {
+protected:
+    void registrar() override {
+        chat::registrar(tabla, estados);
+        obs::acciones::registrar(tabla, estados);
+    }
+    // The call started, not awaited: it runs while the test goes on.
+    QCoro::Task<lib::Respuesta> empezar(const std::string& comando, Json args) {
+        const auto* c = tabla.buscar(comando);
+        auto leidos = lib::leer_argumentos(*c, lib::Peticion{comando, std::move(args)});
+        return c->asincrono(lib::Llamada{comando, *leidos, &estados});
+    }
+};
+
+}  // namespace
+
+// A scene change asked from the chat while a clip, from the chat or from its
+// own button, waits for OBS's word that it saved: the scene is on air with
+// its receipt before OBS says it saved, and the clip ends after, with its
+// file. Judged by order: a clip that held the link to OBS for its whole wait
+// would keep the scene change waiting until it gave up.
+TEST_F(ClipYEscena, UnCambioDeEscenaNoEsperaAlClip) {
+    const std::filesystem::path archivo = dir / "Replay nuevo.mkv";
+    ASSERT_TRUE(lib::escribir_archivo_atomico(archivo, "clip").ok());
+    const std::vector<std::pair<std::string, Json>> clips = {
+        {"david_ejecutar", {{"accion", "obs.guardar_clip"}, {"argumentos", Json::object()}}},
+        {"obs_guardar_clip", Json::object()},
+    };
+    for (const auto& [comando, args] : clips) {
+        SCOPED_TRACE(comando);
+        ObsFalso f({.estricto = false});
+        una_coleccion(f);
+        f.responder("GetReplayBufferStatus", {{"outputActive", true}});
+        f.responder("GetLastReplayBufferReplay", {{"savedReplayPath", "/clips/anterior.mkv"}});
+        bool guardando = false;
+        f.al_pedir("SaveReplayBuffer", [&](prueba::SesionFalsa&, const prueba::Pedido&) {
+            guardando = true;
+            return Respuesta::ok_sin_datos();
+        });
+        conectar(f);
+        std::vector<std::string> orden;
+        std::optional<lib::Respuesta> clip;
+        auto tarea = [](QCoro::Task<lib::Respuesta> t, std::optional<lib::Respuesta>* r,
+                        std::vector<std::string>* o) -> QCoro::Task<void> {
+            *r = co_await std::move(t);
+            o->push_back("clip");
+        }(empezar(comando, args), &clip, &orden);
+        prueba::hasta([&] { return guardando; });
+        ASSERT_TRUE(guardando);
+
+        const Json escena = ejecutar("obs.cambiar_escena", {{"escena", "B"}});
+        orden.push_back("escena");
+        EXPECT_EQ(escena.value("tipo", ""), "hecho") << escena;
+        f.sesion()->evento("ReplayBufferSaved", {{"savedReplayPath", archivo.string()}});
+        prueba::correr(std::move(tarea));
+        EXPECT_EQ(orden, (std::vector<std::string>{"escena", "clip"}));
+        ASSERT_TRUE(clip && clip->ok()) << (clip ? clip->error() : "");
+        EXPECT_NE((**clip).dump().find("guardado en " + archivo.string()), std::string::npos) << **clip;
+    }
+}
+
 TEST_F(Ejecutar, LaEscenaQueYaEstaAlAireNoDaReciboNiDeshacer) {
     ObsFalso f({.estricto = false});
     una_coleccion(f);

@@ -69,11 +69,21 @@ TEST(Sonido, QuejasDeQueNoSeOye) {
         {"no se escucha la cancion", Que::musica},
         {"no se oye nada", Que::todo},
         {"no hay sonido en el directo", Que::todo},
+        // Typed in a hurry: read by how it sounds, and one slip in a long word.
+        {"nose me oye", Que::voz},
+        {"no se me olle", Que::voz},
+        {"no se me escuha nada", Que::voz},
+        {"nadie me oie", Que::voz},
+        {"NOSE ME OYEEE", Que::voz},
+        {"no se olle el jeugo", Que::juego},
+        {"no suena la musika", Que::musica},
         // Loud, badly or well heard is no «not heard».
         {"el micro se oye muy alto", std::nullopt},
         {"se me escucha mal", std::nullopt},
         {"la música suena bien", std::nullopt},
         {"sube la música", std::nullopt},
+        {"nose que pasa con la camara", std::nullopt},
+        {"no se me ocurre nada", std::nullopt},
     };
     for (const auto& [m, que] : casos) EXPECT_EQ(chat::sonido::queja(m), que) << m;
 }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "decisor/texto.hpp"
 
 namespace unidad_decisor_texto_test {
@@ -92,6 +95,28 @@ TEST(TextoDecisor, VerbosCorregidos) {
         {"sube la música ¡ya!", "sube la música ¡ya!"},
     };
     for (const auto& [entrada, salida] : casos) EXPECT_EQ(decisor::verbos_corregidos(entrada), salida) << entrada;
+}
+
+// Two spellings of the same spoken words share a key; other words do not.
+TEST(TextoDecisor, ComoSuenaYDichoEn) {
+    const std::vector<std::pair<const char*, const char*>> iguales = {
+        {"no se me olle", "no se me oye"}, {"nose me oye", "no se me oye"}, {"NO SE ME OYEEE", "no se me oye"},
+        {"noseme oye", "no se me oye"},    {"hoye", "oye"},                 {"nadie me oie", "nadie me oye"},
+        {"escucha", "eskucha"},            {"quiero cinco", "kiero sinko"}, {"voz", "bos"},
+        {"ゲーム音", "ゲーム音"}};
+    for (const auto& [a, b] : iguales) EXPECT_EQ(decisor::como_suena(a), decisor::como_suena(b)) << a;
+    const std::vector<std::pair<const char*, const char*>> distintas = {
+        {"nos oye", "no se oye"}, {"oyen", "oye"}, {"no se me ocurre", "no se me oye"}, {"micro", "macro"}};
+    for (const auto& [a, b] : distintas) EXPECT_NE(decisor::como_suena(a), decisor::como_suena(b)) << a;
+    // A phrase's words next to each other, one slip allowed from 5 letters on.
+    const auto dicho = [](const char* texto, const char* frase) {
+        return decisor::dicho_en(decisor::como_suena(texto), decisor::como_suena(frase));
+    };
+    EXPECT_TRUE(dicho("oye no se me escuha nada", "no se me escucha"));
+    EXPECT_TRUE(dicho("no se olle el jeugo", "juego"));
+    EXPECT_FALSE(dicho("no se me ollen", "no se me oye"));
+    EXPECT_FALSE(dicho("no me se oye", "no se me oye"));
+    EXPECT_FALSE(dicho("no se", "no se me oye"));
 }
 
 TEST(TextoDecisor, PalabrasClave) {

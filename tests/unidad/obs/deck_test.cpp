@@ -35,9 +35,23 @@ public:
         EXPECT_TRUE(s_->waitForConnected(60000));
     }
     std::optional<json> pedir(const std::string& token, const std::string& accion) {
-        const std::string linea = json{{"id", 1}, {"token", token}, {"accion", accion}}.dump() + "\n";
+        enviar(1, token, accion);
+        return leer();
+    }
+    bool cortado() {
+        prueba::hasta([&] { return s_->state() != QLocalSocket::ConnectedState; });
+        return true;
+    }
+    // One line out, without waiting for its reply.
+    void enviar(std::uint64_t id, const std::string& token, const std::string& accion, json parametros = nullptr) {
+        json j{{"id", id}, {"token", token}, {"accion", accion}};
+        if (!parametros.is_null()) j["parametros"] = std::move(parametros);
+        const std::string linea = j.dump() + "\n";
         s_->write(linea.data(), static_cast<qint64>(linea.size()));
         s_->flush();
+    }
+    // The next reply line, whichever request it answers.
+    std::optional<json> leer() {
         prueba::hasta([&] {
             if (s_->bytesAvailable() > 0) buffer_ += s_->readAll().toStdString();
             return buffer_.find('\n') != std::string::npos || s_->state() != QLocalSocket::ConnectedState;
@@ -47,10 +61,6 @@ public:
         auto j = json::parse(buffer_.substr(0, lf));
         buffer_.erase(0, lf + 1);
         return j;
-    }
-    bool cortado() {
-        prueba::hasta([&] { return s_->state() != QLocalSocket::ConnectedState; });
-        return true;
     }
 
 private:
@@ -298,6 +308,58 @@ TEST_F(Deck, TeclaDeLaEscenaQueYaEstaAlAire) {
     EXPECT_TRUE(r.ok) << r.mensaje;
     EXPECT_EQ(r.mensaje, "Escena al aire: Juego");
     for (const auto& p : f.pedidos()) EXPECT_NE(p.tipo, "SetCurrentProgramScene");
+}
+
+// A scene key pressed on the plugin's one connection while a clip key waits
+// for OBS's word that it saved: the scene goes on air and its key is
+// answered first; OBS says it saved only after that, and the clip's answer
+// comes second. Judged by the order of the replies: a connection answered
+// one request at a time, or a clip that held the link to OBS for its whole
+// wait, would answer the clip first (once its wait ran out) or never.
+TEST_F(Deck, UnaTeclaDeEscenaDuranteUnClipSeContestaAntesDeQueAcabe) {
+    prueba::ObsFalso f({.estricto = false});
+    std::string al_aire = "Juego";
+    f.al_pedir("GetSceneList", [&](prueba::SesionFalsa&, const prueba::Pedido&) {
+        return prueba::Respuesta::ok({{"currentProgramSceneName", al_aire},
+                                      {"scenes", json::array({{{"sceneName", "Juego"}, {"sceneIndex", 1}},
+                                                              {{"sceneName", "Charla"}, {"sceneIndex", 0}}})}});
+    });
+    f.al_pedir("SetCurrentProgramScene", [&](prueba::SesionFalsa&, const prueba::Pedido& p) {
+        al_aire = p.datos.value_or(json::object()).value("sceneName", "");
+        return prueba::Respuesta::ok_sin_datos();
+    });
+    f.responder("GetSceneItemList", {{"sceneItems", json::array()}});
+    f.responder("GetVideoSettings", {{"baseWidth", 320}, {"baseHeight", 180}, {"outputWidth", 320},
+                                     {"outputHeight", 180}, {"fpsNumerator", 10}, {"fpsDenominator", 1}});
+    f.responder("GetReplayBufferStatus", {{"outputActive", true}});
+    f.responder("GetLastReplayBufferReplay", {{"savedReplayPath", "/clips/anterior.mkv"}});
+    bool guardando = false;
+    f.al_pedir("SaveReplayBuffer", [&](prueba::SesionFalsa&, const prueba::Pedido&) {
+        guardando = true;
+        return prueba::Respuesta::ok_sin_datos();
+    });
+    conectar(f);
+    const std::filesystem::path clip = dir / "Replay nuevo.mkv";
+    ASSERT_TRUE(lib::escribir_archivo_atomico(clip, "clip").ok());
+    ASSERT_TRUE(orden("streamdeck_encender").ok());
+    const std::string t = token();
+
+    ClienteDeck cli(ruta());
+    cli.enviar(1, t, "clip");
+    prueba::hasta([&] { return guardando; });
+    ASSERT_TRUE(guardando);
+    cli.enviar(2, t, "escena", {{"escena", "Charla"}});
+    const auto primera = cli.leer();
+    ASSERT_TRUE(primera);
+    EXPECT_EQ((*primera)["id"], 2) << *primera;
+    EXPECT_EQ((*primera)["mensaje"], "Escena al aire: Charla") << *primera;
+    EXPECT_EQ(al_aire, "Charla");
+
+    f.sesion()->evento("ReplayBufferSaved", {{"savedReplayPath", clip.string()}});
+    const auto segunda = cli.leer();
+    ASSERT_TRUE(segunda);
+    EXPECT_EQ((*segunda)["id"], 1) << *segunda;
+    EXPECT_EQ((*segunda)["mensaje"], "guardado en " + clip.string()) << *segunda;
 }
 
 TEST_F(Deck, MicroYEstado) {
