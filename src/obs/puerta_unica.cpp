@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "obs/puerta_memoria.hpp"
 #include "obs/rangos.hpp"
 #include "obs/reglas_ajustes.hpp"
 #include "obs/reglas_efectivas.hpp"
@@ -152,7 +153,20 @@ std::optional<std::string> sin_leer(const PeticionLote& p) {
     return reglas::revisar(forma->clase, tipo, ajustes);
 }
 
+namespace {
+QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar_ajustes(const Pedidos& pedidos, Leer leer);
+}
+
 QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(const Pedidos& pedidos, Leer leer) {
+    auto veredictos = co_await juzgar_ajustes(pedidos, leer);
+    // ---- What OBS will hold in memory once the batch has run (puerta_memoria.hpp).
+    co_await juzgar_memoria(pedidos, leer, veredictos);
+    co_return veredictos;
+}
+
+namespace {
+// Each write's settings, on what the source will hold (reglas_efectivas.hpp).
+QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar_ajustes(const Pedidos& pedidos, Leer leer) {
     std::vector<std::optional<ErrorObs>> veredictos(pedidos.size());
     std::vector<Caso> casos;
     std::set<std::string> nuevas;  // sources and scenes the batch makes before the request at hand
@@ -492,6 +506,7 @@ QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(const Pedidos& pedidos,
     }
     co_return veredictos;
 }
+}  // namespace
 
 QCoro::Task<std::optional<ErrorObs>> juzgar_lote(const Pedidos& pedidos, Leer leer) {
     auto veredictos = co_await juzgar(pedidos, std::move(leer));
