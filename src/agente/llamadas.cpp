@@ -240,6 +240,7 @@ QCoro::Task<std::string> proponer_plan(nlohmann::json entrada, EstadoTurno* t) {
     c.tipos_entradas = t->tipos_entradas;
     c.perfiles = t->perfiles;
     c.colecciones = t->colecciones;
+    c.parametros_perfil = t->parametros_perfil;
     c.ids_winget = std::move(ids);
     c.obs_conectado = t->obs_conectado;
     c.obs = &plan::compilar_obs;

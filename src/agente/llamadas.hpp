@@ -59,6 +59,7 @@ struct EstadoTurno {
     std::map<std::string, std::string> tipos_entradas;                  // input → its kind
     std::vector<std::string> perfiles;     // OBS's profiles, by its own names
     std::vector<std::string> colecciones;  // OBS's scene collections
+    std::map<std::string, std::string> parametros_perfil;  // "categoría/nombre" → its value in OBS
     std::vector<Habilidad> cargadas;
     std::vector<Habilidad> elegidas;
     std::optional<obs::Chequeo> chequeo;

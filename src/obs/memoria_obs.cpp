@@ -152,6 +152,8 @@ std::string con_puntos(std::int64_t n) {
     const bool negativo = n < 0;
     const auto u = negativo ? 0ull - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
     const std::string d = std::to_string(u);
+    // Four figures go together, as Spanish writes them; from five, in threes.
+    if (d.size() <= 4) return negativo ? "-" + d : d;
     std::string r;
     for (std::size_t i = 0; i < d.size(); ++i) {
         if (i > 0 && (d.size() - i) % 3 == 0) r += '.';
@@ -230,7 +232,12 @@ void leer_parametro(Repeticion& r, std::string_view c, std::string_view n, std::
 }
 
 bool puede_crecer(std::string_view tipo, const json& d) {
-    if (tipo == "SetVideoSettings" || tipo == "CreateSourceFilter" || tipo == "SetSourceFilterIndex" ||
+    // A new sound filter takes no picture memory.
+    if (tipo == "CreateSourceFilter") {
+        const std::string k = texto(d, "filterKind");
+        return k == RETRASO_VIDEO || reglas::filtro_de_imagen(k);
+    }
+    if (tipo == "SetVideoSettings" || tipo == "SetSourceFilterIndex" ||
         tipo == "SetSourceFilterEnabled" || tipo == "SetSourceFilterSettings" || tipo == "StartReplayBuffer" ||
         tipo == "ToggleReplayBuffer")
         return true;

@@ -136,7 +136,7 @@ std::vector<std::pair<std::string, std::string>> parametros_que_lee();
 // One parameter read (its value as OBS gives it, as text) into the model.
 void leer_parametro(Repeticion& r, std::string_view categoria, std::string_view nombre, std::string_view valor);
 
-// The number written the Spanish way: 1000000 → "1.000.000".
+// The number written the Spanish way: 1000000 → "1.000.000", 6000 → "6000".
 std::string con_puntos(std::int64_t n);
 
 }  // namespace obs::memoria

@@ -65,6 +65,9 @@ struct Contexto {
     // not read.
     std::vector<std::string> perfiles;
     std::vector<std::string> colecciones;
+    // The profile parameters a plan may write, "categoría/nombre" → the value
+    // OBS held at the start of the turn: a card shows it beside the new one.
+    std::map<std::string, std::string> parametros_perfil;
     bool obs_conectado = false;
 
     // The action history, newest first; by default the backups folder's.

@@ -107,7 +107,7 @@ std::vector<Secuencia> secuencias() {
     const std::string en_el_tope = std::to_string(tope), pasado = std::to_string(tope + 1);
     return {
         {"una escala a 8192×8192 y después un retraso, en una escena", obs_de(30),
-         {escala("Escena", "8192x8192"), retraso("Escena", "Retraso", 500)}, {1}, "«Escena» ocuparía unos 4.096 MB"},
+         {escala("Escena", "8192x8192"), retraso("Escena", "Retraso", 500)}, {1}, "«Escena» ocuparía unos 4096 MB"},
         {"lo mismo en una cámara", obs_de(30), {escala("Cámara", "8192x8192"), retraso("Cámara", "Retraso", 500)}, {1}},
         {"el retraso delante de la escala cabe", obs_de(30),
          {retraso("Cámara", "Retraso", 500), escala("Cámara", "8192x8192")}, {}},
@@ -126,7 +126,7 @@ std::vector<Secuencia> secuencias() {
         {"un retraso juzgado a 10 imágenes por segundo, y después 60", obs_de(10),
          {retraso("Color", "Retraso", 500),
           {"SetVideoSettings", {{"fpsNumerator", 60}, {"fpsDenominator", 1}}}},
-         {1}, "«Color» ocuparía unos 1.920 MB"},
+         {1}, "«Color» ocuparía unos 1920 MB"},
         {"el lienzo agrandado tras un retraso en la escena", obs_de(10),
          {retraso("Escena", "Retraso", 500), {"SetVideoSettings", {{"baseWidth", 4096}, {"baseHeight", 4096}}},
           {"SetVideoSettings", {{"fpsNumerator", 60}, {"fpsDenominator", 1}}}},
@@ -137,7 +137,7 @@ std::vector<Secuencia> secuencias() {
         {"un retraso en cada una de las fuentes grandes, en el color y en la cámara: OBS entero", obs_de(60),
          {retraso("Grande", "A", 83), retraso("Otra grande", "A", 83), retraso("Color", "A", 250),
           filtro("Cámara", "Retraso", "async_delay_filter", {{"delay_ms", 500}})},
-         {3}, "OBS ocuparía unos 3.245 MB, y no le dejo pasar de 3.072 MB"},
+         {3}, "OBS ocuparía unos 3245 MB, y no le dejo pasar de 3072 MB"},
         {"dos retrasos subidos de una vez", obs_de(60),
          {retraso("Grande", "A", 33), retraso("Grande", "B", 33), cambiar("Grande", "A", {{"delay_ms", 66}}),
           cambiar("Grande", "B", {{"delay_ms", 66}})},
@@ -155,7 +155,7 @@ std::vector<Secuencia> secuencias() {
          {4}},
         {"la repetición al bitrate más alto que cabe, y uno más", conRepeticion,
          {parametro("SimpleOutput", "VBitrate", en_el_tope.c_str()), parametro("SimpleOutput", "VBitrate", pasado.c_str())},
-         {1}, "la repetición guardaría en la memoria de OBS unos 1.024 MB"},
+         {1}, "la repetición guardaría en la memoria de OBS unos 1024 MB"},
         {"la repetición de 6 horas al bitrate del perfil", conRepeticion,
          {parametro("SimpleOutput", "RecRBTime", "21600")}, {0}},
         {"el bitrate del perfil con la repetición apagada, y luego encenderla", apagada,
@@ -213,9 +213,10 @@ TEST(MemoriaObs, LoQueCuentaCadaFuente) {
 
 TEST(MemoriaObs, LosNumerosSeEscribenConPuntos) {
     EXPECT_EQ(m::con_puntos(1000000), "1.000.000");
-    EXPECT_EQ(m::con_puntos(6000), "6.000");
+    EXPECT_EQ(m::con_puntos(6000), "6000");
+    EXPECT_EQ(m::con_puntos(21600), "21.600");
     EXPECT_EQ(m::con_puntos(999), "999");
-    EXPECT_EQ(m::con_puntos(-1500), "-1.500");
+    EXPECT_EQ(m::con_puntos(-15000), "-15.000");
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ TEST(PuertaMemoria, MoverUnaEscalaDelanteDeUnRetrasoNoPasa) {
     va(obs, filtro("Fondo", "Escala", "scale_filter", {{"resolution", "8192x8192"}}));
     const std::string m = no_va(obs, {obs::pedido("SetSourceFilterIndex",
                                                   {{"sourceName", "Fondo"}, {"filterName", "Escala"}, {"filterIndex", 0}})});
-    EXPECT_NE(m.find("«Fondo» ocuparía unos 1.280 MB"), std::string::npos) << m;
+    EXPECT_NE(m.find("«Fondo» ocuparía unos 1280 MB"), std::string::npos) << m;
     EXPECT_EQ(obs.entrada("Fondo")->filtros[0].nombre, "Retraso");
 }
 
@@ -97,7 +97,7 @@ TEST(PuertaMemoria, DosRetrasosEnUnLoteSeJuzganJuntos) {
     preparar(obs, 60);
     const std::string m = no_va(obs, {filtro("Grande", "A", "gpu_delay", {{"delay_ms", 50}}),
                                       filtro("Grande", "B", "gpu_delay", {{"delay_ms", 50}})});
-    EXPECT_NE(m.find("«Grande» ocuparía unos 1.536 MB"), std::string::npos) << m;
+    EXPECT_NE(m.find("«Grande» ocuparía unos 1536 MB"), std::string::npos) << m;
     EXPECT_TRUE(obs.entrada("Grande")->filtros.empty());
 }
 
