@@ -188,7 +188,13 @@ std::uint64_t memoria_de(const Fuente& fuente, const Estado& e) {
     return total;
 }
 
-std::uint64_t memoria_de_repeticion(const Repeticion& r) {
+std::int64_t milisegundos_de_repeticion(const Repeticion& r, std::int64_t fps_num, std::int64_t fps_den) {
+    if (fps_num <= 0 || fps_den <= 0) fps_num = 1, fps_den = 1;
+    const std::int64_t gop = IMAGENES_ENTRE_CLAVES * 1000 * fps_den / fps_num;
+    return std::max<std::int64_t>(r.segundos, 0) * 1000 + 2 * gop;
+}
+
+std::uint64_t memoria_de_repeticion(const Repeticion& r, std::int64_t fps_num, std::int64_t fps_den) {
     if (r.modo == "Advanced") {
         if (!r.activa && !r.habilitada_avanzado) return 0;
         return r.tope_mb_avanzado > 0 ? por(static_cast<std::uint64_t>(r.tope_mb_avanzado), MiB) : SIN_LIMITE;
@@ -197,11 +203,18 @@ std::uint64_t memoria_de_repeticion(const Repeticion& r) {
     if (r.calidad != "Stream") return r.tope_mb > 0 ? por(static_cast<std::uint64_t>(r.tope_mb), MiB) : SIN_LIMITE;
     const auto kbps = static_cast<std::uint64_t>(std::max<std::int64_t>(r.kbps_video, 0)) +
                       static_cast<std::uint64_t>(std::max<std::int64_t>(r.kbps_audio, 0));
-    return por(por(kbps, 1000 / 8), static_cast<std::uint64_t>(std::max<std::int64_t>(r.segundos, 0)));
+    // kbps × 125 bytes a second, over the milliseconds kept.
+    return por(por(kbps, 125), static_cast<std::uint64_t>(milisegundos_de_repeticion(r, fps_num, fps_den))) / 1000;
+}
+
+std::int64_t kbps_de_video_maximo(const Repeticion& r, std::int64_t fps_num, std::int64_t fps_den) {
+    const auto ms = static_cast<std::uint64_t>(milisegundos_de_repeticion(r, fps_num, fps_den));
+    return static_cast<std::int64_t>(PRESUPUESTO_REPETICION * 1000 / 125 / std::max<std::uint64_t>(ms, 1)) -
+           r.kbps_audio;
 }
 
 std::uint64_t memoria_total(const Estado& e) {
-    std::uint64_t t = memoria_de_repeticion(e.repeticion);
+    std::uint64_t t = memoria_de_repeticion(e.repeticion, e.fps_num, e.fps_den);
     for (const auto& f : e.fuentes) t = sumar(t, memoria_de(f, e));
     return t;
 }
@@ -371,17 +384,15 @@ std::optional<std::string> juzgar(const Estado& antes, const Estado& despues) {
                "milisegundos × imágenes por segundo, del tamaño de lo que tiene delante, escalados incluidos), y una "
                "fuente no ocupa más de " + mb(PRESUPUESTO_FUENTE) + ": con más, OBS se queda sin memoria y se cierra";
     }
-    const std::uint64_t r = memoria_de_repeticion(despues.repeticion);
-    if (r > PRESUPUESTO_REPETICION && r > memoria_de_repeticion(antes.repeticion)) {
+    const std::uint64_t r = memoria_de_repeticion(despues.repeticion, despues.fps_num, despues.fps_den);
+    if (r > PRESUPUESTO_REPETICION && r > memoria_de_repeticion(antes.repeticion, antes.fps_num, antes.fps_den)) {
         const Repeticion& p = despues.repeticion;
         std::string t = "la repetición guardaría en la memoria de OBS " +
                         (r == SIN_LIMITE ? std::string("sin límite de tamaño") : "unos " + mb(r)) +
                         ", y no guarda más de " + mb(PRESUPUESTO_REPETICION) +
                         ": con más, OBS se queda sin memoria y se cierra";
         if (p.modo != "Advanced" && p.calidad == "Stream" && p.segundos > 0) {
-            const std::int64_t maximo =
-                static_cast<std::int64_t>(PRESUPUESTO_REPETICION / 125 / static_cast<std::uint64_t>(p.segundos)) -
-                p.kbps_audio;
+            const std::int64_t maximo = kbps_de_video_maximo(p, despues.fps_num, despues.fps_den);
             t += ". Con " + con_puntos(p.segundos) + " segundos de repetición, el bitrate de vídeo puede llegar a " +
                  con_puntos(std::max<std::int64_t>(maximo, 0)) + " kbps";
         }

@@ -22,8 +22,12 @@
 //    source's own size, 4 bytes a pixel, and at least 60 frames a second
 //    (a camera or a video may run faster than OBS).
 //  - The replay buffer keeps its last seconds of encoded video and audio in
-//    memory: bitrate × seconds; OBS's own cap in megabytes where it sets one
-//    (the simple mode's recording qualities, the advanced mode).
+//    memory, and drops the oldest only a whole keyframe interval at a time,
+//    never the last two (obs-ffmpeg's replay buffer): bitrate × (its seconds
+//    + two keyframe intervals), the interval taken as 250 frames (x264's own
+//    when OBS leaves it to the encoder; 25 s at 10 frames a second). OBS's
+//    own cap in megabytes where it sets one (the simple mode's recording
+//    qualities, the advanced mode).
 // A filter switched off keeps what it took, and hands on its input untouched.
 // A source whose size cannot be told is taken at the largest the table
 // allows (8192×8192).
@@ -48,9 +52,14 @@ constexpr std::uint64_t MiB = 1024ull * 1024ull;
 // delay chain and unanswering at the fifth picture filter of that size.
 inline constexpr std::uint64_t PRESUPUESTO_FUENTE = 1024 * MiB;
 // The replay buffer: at 1,000,000 kbps OBS grew 120 MiB a second until it
-// was killed, at the profile's 6000 kbps it held 272 MiB. 1 GiB keeps 23
-// minutes at 6000 kbps, 2 minutes at 60,000.
+// was killed, at the profile's 6000 kbps it held 272 MiB; the test OBS (10
+// frames a second, 10 s of replay) at 858,929 kbps grew 60 MB a second for a
+// whole minute, to 3.9 GB, with no plateau: the buffer keeps two keyframe
+// intervals besides its seconds. 1 GiB keeps 22 minutes at 6000 kbps and
+// 60 frames a second.
 inline constexpr std::uint64_t PRESUPUESTO_REPETICION = 1024 * MiB;
+// The frames between two keyframes the replay buffer is counted at.
+inline constexpr std::int64_t IMAGENES_ENTRE_CLAVES = 250;
 // OBS as a whole, everything above together: three sources at their budget,
 // or two and the replay buffer. The same OBS held to 6 GiB lived at 4.1 GiB
 // (one source's delay chain at 30 fps) and was killed at 5.6 GiB; OBS's own
@@ -113,8 +122,11 @@ struct Estado {
 // What one source holds, in bytes (0 without picture filters or delays).
 std::uint64_t memoria_de(const Fuente& fuente, const Estado& estado);
 // What the replay buffer holds at most, in bytes (0 when off; UINT64_MAX when
-// nothing bounds it).
-std::uint64_t memoria_de_repeticion(const Repeticion& r);
+// nothing bounds it), at OBS's frame rate fps_num / fps_den.
+std::uint64_t memoria_de_repeticion(const Repeticion& r, std::int64_t fps_num, std::int64_t fps_den);
+// The highest video bitrate in kbps whose replay fits its budget, the
+// profile's other values as they are.
+std::int64_t kbps_de_video_maximo(const Repeticion& r, std::int64_t fps_num, std::int64_t fps_den);
 // Everything together.
 std::uint64_t memoria_total(const Estado& estado);
 

@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "obs/canal.hpp"
@@ -27,21 +25,6 @@ namespace {
 using json = nlohmann::json;
 using namespace std::chrono_literals;
 
-// OBS's resident memory in bytes, from its process; 0 when it cannot be read.
-std::uint64_t memoria_de_obs() {
-    const pid_t pid = prueba::pid_obs();
-    if (pid <= 0) return 0;
-    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
-    std::string linea;
-    while (std::getline(f, linea))
-        if (linea.starts_with("VmRSS:")) {
-            std::istringstream s(linea.substr(6));
-            std::uint64_t kb = 0;
-            s >> kb;
-            return kb * 1024;
-        }
-    return 0;
-}
 
 struct Puerta {
     prueba::ObsReal real = prueba::obs_real();
@@ -89,7 +72,7 @@ obs::Pedido filtro(const std::string& fuente, const char* nombre, const char* ti
 TEST(MemoriaObsReal, LoQueLlenariaLaMemoriaDeObsSeQuedaEnLaPuerta) {
     Puerta p;
     ASSERT_TRUE(p.canal);
-    const std::uint64_t antes = memoria_de_obs();
+    const std::uint64_t antes = prueba::memoria_obs();
     ASSERT_GT(antes, 0u) << "no pude leer la memoria del OBS del arnés";
     const json video = p.directo.exigir("GetVideoSettings");
     ASSERT_EQ(video.value("fpsNumerator", 0) / std::max(video.value("fpsDenominator", 1), 1), 10) << video;
@@ -136,7 +119,7 @@ TEST(MemoriaObsReal, LoQueLlenariaLaMemoriaDeObsSeQuedaEnLaPuerta) {
     ASSERT_TRUE(dibujado.ok()) << dibujado.error();
     ASSERT_EQ(dibujado->size(), 2u);
     EXPECT_TRUE((*dibujado)[1].ok) << "OBS no contestó tras dibujar lo que pasó la puerta";
-    const std::uint64_t despues = memoria_de_obs();
+    const std::uint64_t despues = prueba::memoria_obs();
     p.directo.exigir("SetCurrentProgramScene", {{"sceneName", al_aire}});
     std::cout << "[ memoria de OBS ] " << antes / obs::memoria::MiB << " MB antes, " << despues / obs::memoria::MiB
               << " MB con lo que pasó la puerta\n";
@@ -145,7 +128,8 @@ TEST(MemoriaObsReal, LoQueLlenariaLaMemoriaDeObsSeQuedaEnLaPuerta) {
 }
 
 // The harness's profile keeps 10 s of replay: the highest video bitrate whose
-// 10 s fit in the buffer's budget goes, one more does not; the profile keeps
+// 10 s and two keyframe intervals fit in the buffer's budget goes, one more
+// does not; the profile keeps
 // its bitrate afterwards.
 TEST(MemoriaObsReal, ElBitrateDeLaRepeticionSeJuzgaPorLoQueGuarda) {
     Puerta p;
@@ -158,8 +142,13 @@ TEST(MemoriaObsReal, ElBitrateDeLaRepeticionSeJuzgaPorLoQueGuarda) {
     const std::string segundos = leer("SimpleOutput", "RecRBTime");
     const std::string audio = leer("SimpleOutput", "ABitrate");
     const std::string antes = leer("SimpleOutput", "VBitrate");
-    const std::int64_t tope = static_cast<std::int64_t>(obs::memoria::PRESUPUESTO_REPETICION / 125 / std::stoull(segundos)) -
-                              std::stoll(audio);
+    obs::memoria::Repeticion perfil;
+    perfil.habilitada = true;
+    perfil.segundos = std::stoll(segundos);
+    perfil.kbps_audio = std::stoll(audio);
+    const json video = p.directo.exigir("GetVideoSettings");
+    const std::int64_t tope = obs::memoria::kbps_de_video_maximo(perfil, video.value("fpsNumerator", 0),
+                                                                 video.value("fpsDenominator", 0));
     auto bitrate = [](std::int64_t kbps) {
         return obs::pedido("SetProfileParameter", {{"parameterCategory", "SimpleOutput"},
                                                    {"parameterName", "VBitrate"}, {"parameterValue", std::to_string(kbps)}});

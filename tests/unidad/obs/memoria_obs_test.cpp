@@ -102,8 +102,10 @@ std::vector<Secuencia> secuencias() {
     m::Estado avanzado = conRepeticion;
     avanzado.repeticion.modo = "Advanced";
     avanzado.repeticion.habilitada_avanzado = true;
-    // 1 GiB over 20 s: 53,687 kbps with the 160 of the audio.
-    const std::int64_t tope = static_cast<std::int64_t>(m::PRESUPUESTO_REPETICION / 125 / 20) - 160;
+    // 1 GiB over 20 s and two keyframe intervals of 250 frames at 30 a
+    // second (36.666 s): 234,275 kbps, the 160 of the audio included.
+    const std::int64_t tope = m::kbps_de_video_maximo(conRepeticion.repeticion, 30, 1);
+    EXPECT_EQ(tope, 234115);
     const std::string en_el_tope = std::to_string(tope), pasado = std::to_string(tope + 1);
     return {
         {"una escala a 8192×8192 y después un retraso, en una escena", obs_de(30),

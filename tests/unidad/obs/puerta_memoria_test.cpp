@@ -114,7 +114,7 @@ TEST(PuertaMemoria, LaRepeticionNoGuardaMasDeSuPresupuesto) {
                                                    {"parameterName", "VBitrate"}, {"parameterValue", kbps}});
     };
     const std::string m = no_va(obs, {bitrate("1000000")});
-    EXPECT_NE(m.find("el bitrate de vídeo puede llegar a 429.336 kbps"), std::string::npos) << m;
+    EXPECT_NE(m.find("el bitrate de vídeo puede llegar a 234.115 kbps"), std::string::npos) << m;
     EXPECT_EQ(obs.perfil["SimpleOutput/VBitrate"], "2500");
     va(obs, bitrate("6000"));
     va(obs, obs::pedido("StartReplayBuffer"));
