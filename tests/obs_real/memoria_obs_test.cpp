@@ -1,8 +1,9 @@
 // What OBS holds in memory, against the harness's real OBS through the
 // program's own connection and its last gate: a scale then a render delay on
 // a scene and on a source, a scale moved in front of a delay, the frame rate
-// raised after a delay, three delays in one batch, the replay buffer's
-// bitrate one past its bound. Each refused step leaves OBS as it was (read
+// raised after a delay, the video delay at its longest, three delays in one
+// batch, the replay buffer's bitrate one past its bound. Each refused step
+// leaves OBS as it was (read
 // back by the test's own client); what the gate lets through OBS takes, and
 // lives: it answers afterwards, and its memory, read from its process, grew
 // by less than the budget of OBS as a whole.
@@ -102,6 +103,10 @@ TEST(MemoriaObsReal, LoQueLlenariaLaMemoriaDeObsSeQuedaEnLaPuerta) {
     p.no_va({obs::pedido("SetVideoSettings", {{"fpsNumerator", 60}, {"fpsDenominator", 1}})},
             "«Memoria lienzo» ocuparía unos 1152 MB");
     EXPECT_EQ(p.directo.exigir("GetVideoSettings").value("fpsNumerator", 0), video.value("fpsNumerator", 0));
+    // The video delay at its longest on the largest source: its frames at
+    // 60 a second, counted before any filter.
+    p.no_va({filtro("Memoria lienzo", "Vídeo", "async_delay_filter", {{"delay_ms", 20000}})}, "«Memoria lienzo» ocuparía");
+    EXPECT_EQ(p.filtros("Memoria lienzo"), std::vector<std::string>{"Retraso"});
     // Three delays in one batch behind a scale of the scene to 4200×4200
     // (5 frames of 67 MB each): the batch stays home whole.
     p.va(filtro("Memoria", "Escala", "scale_filter", {{"resolution", "4200x4200"}}));
