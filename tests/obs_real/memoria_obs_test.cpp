@@ -3,10 +3,9 @@
 // a scene and on a source, a scale moved in front of a delay, the frame rate
 // raised after a delay, the video delay at its longest, three delays in one
 // batch, the replay buffer's bitrate one past its bound. Each refused step
-// leaves OBS as it was (read
-// back by the test's own client); what the gate lets through OBS takes, and
-// lives: it answers afterwards, and its memory, read from its process, grew
-// by less than the budget of OBS as a whole.
+// leaves OBS as it was (read back by the test's own client); what the gate
+// lets through OBS takes, and lives: it answers afterwards, and its memory,
+// read from its process, grew by less than the budget of OBS as a whole.
 
 #include <gtest/gtest.h>
 
