@@ -242,6 +242,7 @@ QCoro::Task<std::string> proponer_plan(nlohmann::json entrada, EstadoTurno* t) {
     c.perfiles = t->perfiles;
     c.perfil = t->perfil;
     c.colecciones = t->colecciones;
+    c.parametros_perfil = t->parametros_perfil;
     c.ids_winget = std::move(ids);
     c.obs_conectado = t->obs_conectado;
     c.obs = &plan::compilar_obs;

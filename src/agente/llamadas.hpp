@@ -60,6 +60,7 @@ struct EstadoTurno {
     std::vector<std::string> perfiles;     // OBS's profiles, by its own names
     std::string perfil;                    // the one OBS has on (empty: not read)
     std::vector<std::string> colecciones;  // OBS's scene collections
+    std::map<std::string, std::string> parametros_perfil;  // "categoría/nombre" → its value in OBS
     std::vector<Habilidad> cargadas;
     std::vector<Habilidad> elegidas;
     std::optional<obs::Chequeo> chequeo;

@@ -24,6 +24,7 @@
 #include "obs/estado.hpp"
 #include "obs/leer.hpp"
 #include "obs/peticion.hpp"
+#include "obs/rangos.hpp"
 #include "obs/respaldo/carpeta.hpp"
 #include "plataforma/entorno.hpp"
 #include "plataforma/reloj.hpp"
@@ -55,6 +56,7 @@ struct VistaObs {
     std::vector<std::string> perfiles;
     std::string perfil;  // the one on
     std::vector<std::string> colecciones;
+    std::map<std::string, std::string> parametros_perfil;  // "categoría/nombre" → its value in OBS
 };
 
 // The texts of the list `clave` of an OBS answer.
@@ -82,10 +84,19 @@ QCoro::Task<VistaObs> leer_vista(std::shared_ptr<obs::ConexionCompartida> conexi
     listas[1].tipo = "GetInputList";
     listas[2].tipo = "GetProfileList";
     listas[3].tipo = "GetSceneCollectionList";
+    // The profile parameters a plan may write: its card shows what each held.
+    const auto parametros = obs::rangos::parametros_perfil();
+    for (const auto& p : parametros)
+        listas.push_back({"GetProfileParameter", nlohmann::json{{"parameterCategory", p.categoria}, {"parameterName", p.nombre}}});
     auto lote = co_await obs::protocolo::lote(cliente, std::move(listas));
     acceso.soltar();
     (void)conexion;
-    if (lote.ok() && lote->size() == 4) {
+    if (lote.ok() && lote->size() == 4 + parametros.size())
+        for (std::size_t i = 0; i < parametros.size(); ++i)
+            if (const auto& r = (*lote)[4 + i]; r.ok() && r->is_object() && (*r).value("parameterValue", nlohmann::json()).is_string())
+                v.parametros_perfil[std::string(parametros[i].categoria) + "/" + std::string(parametros[i].nombre)] =
+                    (*r)["parameterValue"].get<std::string>();
+    if (lote.ok() && lote->size() == 4 + parametros.size()) {
         if ((*lote)[0].ok() && (*lote)[0]->is_object())
             v.escenas = obs_puerta::nombres_escenas((*lote)[0]->value("scenes", nlohmann::json()));
         if ((*lote)[1].ok() && (*lote)[1]->is_object()) {
@@ -175,6 +186,7 @@ QCoro::Task<std::string> preparar(EntradaTurno* e, EstadoTurno* t, ResultadoTurn
     t->perfiles = std::move(vista.perfiles);
     t->perfil = std::move(vista.perfil);
     t->colecciones = std::move(vista.colecciones);
+    t->parametros_perfil = std::move(vista.parametros_perfil);
     res->tiempos.ver_obs = ms_desde(inicio);
 
     std::string ctx = std::string(CABEZA_CONTEXTO) + "\n";

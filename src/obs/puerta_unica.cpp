@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "obs/puerta_memoria.hpp"
 #include "obs/politica_peticiones.hpp"
 #include "obs/rangos.hpp"
 #include "obs/reglas_ajustes.hpp"
@@ -154,7 +155,20 @@ std::optional<std::string> sin_leer(const PeticionLote& p) {
     return reglas::revisar(forma->clase, tipo, ajustes);
 }
 
+namespace {
+QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar_ajustes(const Pedidos& pedidos, Leer leer);
+}
+
 QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(const Pedidos& pedidos, Leer leer) {
+    auto veredictos = co_await juzgar_ajustes(pedidos, leer);
+    // ---- What OBS will hold in memory once the batch has run (puerta_memoria.hpp).
+    co_await juzgar_memoria(pedidos, leer, veredictos);
+    co_return veredictos;
+}
+
+namespace {
+// Each write's settings, on what the source will hold (reglas_efectivas.hpp).
+QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar_ajustes(const Pedidos& pedidos, Leer leer) {
     std::vector<std::optional<ErrorObs>> veredictos(pedidos.size());
     std::vector<Caso> casos;
     std::set<std::string> nuevas;  // sources and scenes the batch makes before the request at hand
@@ -501,6 +515,7 @@ QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(const Pedidos& pedidos,
     }
     co_return veredictos;
 }
+}  // namespace
 
 bool rechazo_de_la_puerta(const ErrorObs& e) {
     return e.tipo == TipoErrorObs::Rechazada && e.mensaje.starts_with(NO_LO_MANDO);

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "lib/base/numeros.hpp"
+#include "obs/memoria_obs.hpp"
 #include "obs/reglas_ajustes.hpp"
 
 namespace obs::rangos {
@@ -66,25 +67,27 @@ constexpr Limite LIMITES[] = {
 // stay possible. A parameter OBS's window offers from a list takes only a
 // value of the list, exactly as OBS writes it.
 constexpr ParametroPerfil PARAMETROS_PERFIL[] = {
-    {"SimpleOutput", "VBitrate", "el bitrate de vídeo en kbps", 50, 1000000, {}},
-    {"SimpleOutput", "ABitrate", "el bitrate de audio en kbps", 32, 1024, {}},
+    {"SimpleOutput", "VBitrate", "el bitrate de vídeo en kbps", 50, 1000000, {}, "Bitrate de vídeo", "kbps"},
+    {"SimpleOutput", "ABitrate", "el bitrate de audio en kbps", 32, 1024, {}, "Bitrate de audio", "kbps"},
     // The simple mode's encoders, as OBS 29 names them in its profile.
     {"SimpleOutput", "StreamEncoder", "el codificador de la emisión", 0, 0,
-     "x264|x264_lowcpu|qsv|qsv_av1|nvenc|nvenc_hevc|nvenc_av1|amd|amd_hevc|amd_av1|apple_h264|apple_hevc"},
+     "x264|x264_lowcpu|qsv|qsv_av1|nvenc|nvenc_hevc|nvenc_av1|amd|amd_hevc|amd_av1|apple_h264|apple_hevc", "Codificador de la emisión"},
     {"SimpleOutput", "RecEncoder", "el codificador de la grabación", 0, 0,
-     "x264|x264_lowcpu|qsv|qsv_av1|nvenc|nvenc_hevc|nvenc_av1|amd|amd_hevc|amd_av1|apple_h264|apple_hevc"},
-    {"SimpleOutput", "RecQuality", "la calidad de la grabación", 0, 0, "Stream|Small|HQ|Lossless"},
+     "x264|x264_lowcpu|qsv|qsv_av1|nvenc|nvenc_hevc|nvenc_av1|amd|amd_hevc|amd_av1|apple_h264|apple_hevc", "Codificador de la grabación"},
+    {"SimpleOutput", "RecQuality", "la calidad de la grabación", 0, 0, "Stream|Small|HQ|Lossless", "Calidad de la grabación"},
     {"SimpleOutput", "RecFormat2", "el formato de la grabación", 0, 0,
-     "flv|mp4|mov|mkv|ts|m3u8|fragmented_mp4|fragmented_mov"},
+     "flv|mp4|mov|mkv|ts|m3u8|fragmented_mp4|fragmented_mov", "Formato de la grabación"},
     {"SimpleOutput", "Preset", "el preajuste del codificador", 0, 0,
-     "ultrafast|superfast|veryfast|faster|fast|medium|slow|slower|veryslow|placebo"},
-    {"SimpleOutput", "NVENCPreset2", "el preajuste de NVENC", 0, 0, "p1|p2|p3|p4|p5|p6|p7"},
-    {"SimpleOutput", "RecRB", "la repetición", 0, 0, "true|false"},
-    {"SimpleOutput", "RecRBTime", "los segundos de la repetición", 5, 21600, {}},
-    {"Output", "Mode", "el modo de salida", 0, 0, "Simple|Advanced"},
-    {"Audio", "SampleRate", "la frecuencia de muestreo", 0, 0, "44100|48000"},
-    {"Audio", "ChannelSetup", "la disposición de los canales de audio", 0, 0, "Mono|Stereo|2.1|4.0|4.1|5.1|7.1"},
-    {"Video", "FPSCommon", "los fotogramas por segundo", 0, 0, "10|20|24 NTSC|25 PAL|29.97|30|48|50 PAL|59.94|60"},
+     "ultrafast|superfast|veryfast|faster|fast|medium|slow|slower|veryslow|placebo", "Preajuste del codificador"},
+    {"SimpleOutput", "NVENCPreset2", "el preajuste de NVENC", 0, 0, "p1|p2|p3|p4|p5|p6|p7", "Preajuste de NVENC"},
+    {"SimpleOutput", "RecRB", "la repetición", 0, 0, "true|false", "Repetición"},
+    {"SimpleOutput", "RecRBTime", "los segundos de la repetición", 5, 21600, {}, "Duración de la repetición", "segundos"},
+    {"Output", "Mode", "el modo de salida", 0, 0, "Simple|Advanced", "Modo de salida"},
+    {"Audio", "SampleRate", "la frecuencia de muestreo", 0, 0, "44100|48000", "Frecuencia de muestreo", "Hz"},
+    {"Audio", "ChannelSetup", "la disposición de los canales de audio", 0, 0, "Mono|Stereo|2.1|4.0|4.1|5.1|7.1",
+     "Canales de audio"},
+    {"Video", "FPSCommon", "los fotogramas por segundo", 0, 0, "10|20|24 NTSC|25 PAL|29.97|30|48|50 PAL|59.94|60",
+     "Fotogramas por segundo"},
 };
 
 std::span<const ParametroPerfil> parametros_perfil() { return PARAMETROS_PERFIL; }
@@ -93,6 +96,21 @@ const ParametroPerfil* parametro_perfil(std::string_view categoria, std::string_
     for (const auto& p : PARAMETROS_PERFIL)
         if (p.categoria == categoria && p.nombre == nombre) return &p;
     return nullptr;
+}
+
+std::string tarjeta_parametro(const ParametroPerfil& p, const std::optional<std::string>& antes, const std::string& despues) {
+    auto en_palabras = [&](const std::string& v) -> std::string {
+        if (p.opciones == "true|false") return v == "true" ? "encendida" : v == "false" ? "apagada" : "«" + v + "»";
+        std::int64_t n = 0;
+        const auto [fin, error] = std::from_chars(v.data(), v.data() + v.size(), n);
+        if (p.opciones.empty() && error == std::errc() && fin == v.data() + v.size() && !v.empty())
+            return memoria::con_puntos(n);
+        return v;
+    };
+    std::string t = std::string(p.tarjeta.empty() ? p.nombre : p.tarjeta) + ": ";
+    t += antes ? en_palabras(*antes) + " → " + en_palabras(despues) : "pasa a " + en_palabras(despues);
+    if (!p.unidad.empty()) t.append(" ").append(p.unidad);
+    return t;
 }
 
 std::string parametros_perfil_en_texto() {

@@ -57,11 +57,17 @@ struct ParametroPerfil {
     double minimo = 0;
     double maximo = 0;
     std::string_view opciones;
+    std::string_view tarjeta;  // its name on a plan's card ("Bitrate de vídeo")
+    std::string_view unidad;   // what its numbers count, when they count something ("kbps")
 };
 // The one list of them: what a plan may read or set, and what any writer
 // may send (SetProfileParameter for any other is refused before the wire).
 std::span<const ParametroPerfil> parametros_perfil();
 const ParametroPerfil* parametro_perfil(std::string_view categoria, std::string_view nombre);
+// A plan's card for writing `despues` into the parameter: its name and both
+// values in words ("Bitrate de vídeo: 6.000 → 1.000.000 kbps"); `antes`
+// is what OBS held when the plan was made, when it was read.
+std::string tarjeta_parametro(const ParametroPerfil& p, const std::optional<std::string>& antes, const std::string& despues);
 // "SimpleOutput/VBitrate, SimpleOutput/ABitrate, …" in the list's order.
 std::string parametros_perfil_en_texto();
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <nlohmann/json.hpp>
 
 namespace prueba {
@@ -70,6 +71,21 @@ ObsReal obs_real(const std::string& dir) {
     r.grabaciones = j.value("grabaciones", std::string());
     r.registro_rtmp = j.value("registro_rtmp", std::string());
     return r;
+}
+
+std::uint64_t memoria_obs() {
+    const pid_t pid = pid_obs();
+    if (pid <= 0) return 0;
+    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+    std::string linea;
+    while (std::getline(f, linea))
+        if (linea.starts_with("VmRSS:")) {
+            std::istringstream s(linea.substr(6));
+            std::uint64_t kb = 0;
+            s >> kb;
+            return kb * 1024;
+        }
+    return 0;
 }
 
 pid_t pid_obs() {

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ bool arnes(const char* accion, const std::string& carpeta, const std::vector<std
 // (other build folders may run an OBS of their own at the same time); 0 when
 // it is not running.
 pid_t pid_obs();
+// Its resident memory in bytes (VmRSS in /proc), 0 when it cannot be read.
+std::uint64_t memoria_obs();
 
 // OBS frozen (SIGSTOP) for as long as this lives: whatever happens in the
 // test, OBS runs again (SIGCONT) when it goes.

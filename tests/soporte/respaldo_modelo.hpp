@@ -594,6 +594,10 @@ private:
         if (t == "GetSourceFilterList" || t == "GetSourceFilter" || t == "CreateSourceFilter" || t == "RemoveSourceFilter" ||
             t.starts_with("SetSourceFilter")) {
             EntradaM* e = entrada(txt("sourceName"));
+            // A scene carries no filters here.
+            if (!e && t == "GetSourceFilterList")
+                for (const auto& s : escenas)
+                    if (s.nombre == txt("sourceName")) return bien({{"filters", json::array()}});
             if (!e) return sin_fuente(txt("sourceName"));
             if (t == "GetSourceFilterList") {
                 json l = json::array();

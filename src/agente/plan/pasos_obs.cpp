@@ -365,6 +365,19 @@ lib::Resultado<Paso> compilar_obs(const PasoCrudo& crudo, std::size_t n, Trabajo
         return lib::falla(pre + "no se borra la única escena");
     }
 
+    // A profile parameter is named in words, with what it held and what it takes.
+    if (peticion == "SetProfileParameter")
+        if (const auto* par = obs::rangos::parametro_perfil(texto_de(datos, "parameterCategory"),
+                                                             texto_de(datos, "parameterName"))) {
+            const auto v = datos.find("parameterValue");
+            if (v != datos.end() && v->is_string()) {
+                std::optional<std::string> antes;
+                const std::string clave = std::string(par->categoria) + "/" + std::string(par->nombre);
+                if (auto it = c.parametros_perfil.find(clave); it != c.parametros_perfil.end()) antes = it->second;
+                tarjeta_perfil = obs::rangos::tarjeta_parametro(*par, antes, v->get<std::string>());
+            }
+        }
+
     Paso p;
     p.que = tarjeta_perfil ? *tarjeta_perfil : limpiar_texto(crudo.que, "Cambio en OBS (" + peticion + ")");
     if (auto palabras = cambio_en_palabras(peticion, datos)) p.que = std::move(*palabras);

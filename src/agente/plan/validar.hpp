@@ -68,6 +68,9 @@ struct Contexto {
     // The profile OBS has on (empty when not read): a step that starts the
     // stream or a recording names it.
     std::string perfil;
+    // The profile parameters a plan may write, "categoría/nombre" → the value
+    // OBS held at the start of the turn: a card shows it beside the new one.
+    std::map<std::string, std::string> parametros_perfil;
     bool obs_conectado = false;
 
     // The action history, newest first; by default the backups folder's.

@@ -12,6 +12,7 @@
 #include "agente/plan/deshacer.hpp"
 #include "agente/plan/diario.hpp"
 #include "fakes/obs_falso.hpp"
+#include "soporte/memoria_obs_falso.hpp"
 #include "obs/acciones/historial.hpp"
 #include "obs/cliente.hpp"
 #include "obs/estado.hpp"
@@ -76,6 +77,8 @@ protected:
         f.responder("GetVideoSettings", {{"baseWidth", 1920}, {"baseHeight", 1080}, {"outputWidth", 1280},
                                          {"outputHeight", 720}, {"fpsNumerator", 30}, {"fpsDenominator", 1}});
         f.responder("GetStreamStatus", {{"outputActive", false}});
+        // What the gate reads before a bitrate that the replay buffer would keep.
+        prueba::responder_memoria(f, {"GetInputList", "GetProfileParameter", "GetSceneList", "GetVideoSettings"});
     }
 
     void conectar() {

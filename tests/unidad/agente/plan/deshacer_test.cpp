@@ -16,6 +16,7 @@
 #include "lib/base/archivos.hpp"
 #include "obs/respaldo/carpeta.hpp"
 #include "fakes/obs_falso.hpp"
+#include "soporte/memoria_obs_falso.hpp"
 #include "obs/acciones/historial.hpp"
 #include "soporte/carpeta_temporal.hpp"
 #include "plataforma/registro.hpp"
@@ -249,6 +250,8 @@ TEST_F(DeshacerPlan, ElReintentoNoVuelveAMandarLoQueYaVolvioDeUnPaso) {
     f.responder("CreateSourceFilter", Json::object());
     f.rechazar("SetSourceFilterIndex", 600, "No filter was found");
     f.responder("SetSourceFilterEnabled", Json::object());
+    // Moving and switching a filter pass the gate's memory reads.
+    prueba::responder_memoria(f, {"GetSourceFilterList"});
     conectar(f);
     const Json filtro = {{"sourceName", "Mic"}, {"filterName", "G"}};
     Json crear = filtro, orden = filtro, encendido = filtro;

@@ -15,6 +15,7 @@
 #include "obs/estado.hpp"
 #include "obs/respaldo/carpeta.hpp"
 #include "fakes/obs_falso.hpp"
+#include "soporte/memoria_obs_falso.hpp"
 #include "soporte/carpeta_temporal.hpp"
 #include "soporte/tarea.hpp"
 
@@ -182,6 +183,8 @@ TEST_F(ComandosAcciones, RecomendarNoTocaNadaYAplicarDejaUnaLineaPorRecibo) {
 
     ObsFalso f({.estricto = false});
     una_coleccion(f);
+    // The new size and frame rate pass the gate's memory reads.
+    prueba::responder_memoria(f, {"GetVideoSettings"});
     f.responder("GetVideoSettings", {{"baseWidth", 1920}, {"baseHeight", 1080}, {"outputWidth", 1280},
                                      {"outputHeight", 720}, {"fpsNumerator", 30}, {"fpsDenominator", 1}});
     conectar(f);

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "fakes/obs_falso.hpp"
+#include "soporte/memoria_obs_falso.hpp"
 #include "lib/eventos.hpp"
 #include "obs/estado.hpp"
 #include "obs/mod/autoclip.hpp"
@@ -40,6 +41,8 @@ struct Obs {
         f.responder("GetInputList", {{"inputs", Json::array({{{"inputName", "Escritorio"}, {"inputKind", "wasapi_output_capture"}},
                                                              {{"inputName", "Mic"}, {"inputKind", "wasapi_input_capture"}}})}});
         f.al_pedir("GetReplayBufferStatus", [this](auto&, auto&) { return Respuesta::ok({{"outputActive", repeticion}}); });
+        // Starting the buffer passes the gate's memory reads.
+        prueba::responder_memoria(f, {"GetInputList", "GetReplayBufferStatus"});
         f.al_pedir("StartReplayBuffer", [this](auto&, auto&) {
             repeticion = true;
             return Respuesta::ok_sin_datos();

@@ -119,7 +119,9 @@ TEST(RespaldoRestaurar, SinParteCompletaPasoAPaso) {
     EXPECT_EQ(obs.escenas[1].items[1].transformacion["positionX"], 100.5);
     EXPECT_FALSE(obs.escenas[1].items[2].visible);
     EXPECT_EQ(obs.al_aire, "Juego");
-    EXPECT_EQ(obs.lotes, 2);
+    // The reads, the changes, and the gate's two rounds of what OBS holds in
+    // memory before the video settings and the bitrate go back.
+    EXPECT_EQ(obs.lotes, 4);
 }
 
 TEST(RespaldoRestaurar, VideoSegunLoQueHayEnOBS) {
@@ -238,9 +240,10 @@ TEST(RespaldoRestaurar, CompletoSinCambiosSoloAjusta) {
                                  "Volumen de «Micro»", "Silencio de «Micro»", "Balance de «Micro»",
                                  "Desfase de «Micro»", "Monitor de «Micro»", "Pistas de «Micro»",
                                  "Volver a la escena «Juego»"}));
-    // Reads, the last gate's reads of what the settings are written into, then
-    // everything that only sets values.
-    EXPECT_EQ(obs.lotes, 3);
+    // Reads, the last gate's reads of what the settings are written into,
+    // its two rounds of what OBS holds in memory (judged once for the batch
+    // and once more on its way out), then everything that only sets values.
+    EXPECT_EQ(obs.lotes, 7);
     // Restoring twice changes nothing more: no nested item piles up.
     auto otra = correr(aplicar(i, obs));
     EXPECT_EQ(otra->pasos.size(), r->pasos.size());

@@ -1,0 +1,408 @@
+#include "obs/memoria_obs.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+#include "obs/leer.hpp"
+#include "obs/reglas_efectivas.hpp"
+
+namespace obs::memoria {
+
+using nlohmann::json;
+namespace reglas = reglas_ajustes;
+
+namespace {
+
+constexpr std::uint64_t SIN_LIMITE = std::numeric_limits<std::uint64_t>::max();
+// No side is taken larger than this, whatever a setting says: the products
+// below stay inside 64 bits.
+constexpr std::uint64_t LADO_TOPE = 1u << 20;
+// The table's longest delays, for a delay whose default OBS did not give.
+constexpr std::int64_t RETRASO_IMAGEN_MAXIMO = 500;
+constexpr std::int64_t RETRASO_VIDEO_MAXIMO = 20000;
+constexpr std::string_view RETRASO_VIDEO = "async_delay_filter";
+
+std::uint64_t sumar(std::uint64_t a, std::uint64_t b) { return a > SIN_LIMITE - b ? SIN_LIMITE : a + b; }
+std::uint64_t por(std::uint64_t a, std::uint64_t b) { return b != 0 && a > SIN_LIMITE / b ? SIN_LIMITE : a * b; }
+
+const json& miembro(const json& d, const char* clave) {
+    static const json nulo;
+    const json* v = leer::miembro(d, clave);
+    return v ? *v : nulo;
+}
+
+std::string texto(const json& d, const char* clave) { return leer::texto(d, clave).value_or(""); }
+
+std::uint64_t lado(std::int64_t v) { return std::clamp<std::uint64_t>(v > 0 ? static_cast<std::uint64_t>(v) : 0, 0, LADO_TOPE); }
+
+struct Tam {
+    std::uint64_t ancho = 0, alto = 0;
+    std::uint64_t area() const { return ancho * alto; }
+};
+
+bool de_color(std::string_view tipo) { return tipo.starts_with("color_source"); }
+bool de_navegador(std::string_view tipo) { return tipo == "browser_source"; }
+bool sin_imagen(std::string_view tipo) {
+    for (std::string_view p : {"wasapi_", "pulse_", "alsa_", "coreaudio_", "jack_", "sndio_", "oss_"})
+        if (tipo.starts_with(p)) return true;
+    return false;
+}
+
+// The size a colour or browser source takes from its settings (their
+// defaults where a side is missing), no picture for a sound device, nothing
+// for any other kind.
+std::optional<Tam> tamano_por_ajustes(std::string_view tipo, const json& ajustes, const Estado& e) {
+    if (sin_imagen(tipo)) return Tam{0, 0};
+    if (!de_color(tipo) && !de_navegador(tipo)) return std::nullopt;
+    Tam t = de_color(tipo) ? Tam{e.lienzo_ancho, e.lienzo_alto} : Tam{800, 600};
+    if (auto w = leer::entero(ajustes, "width")) t.ancho = lado(*w);
+    if (auto h = leer::entero(ajustes, "height")) t.alto = lado(*h);
+    return t;
+}
+
+Fuente* buscar(Estado& e, const json& datos, const char* clave_nombre, const char* clave_uuid) {
+    const std::string uuid = texto(datos, clave_uuid);
+    const std::string nombre = texto(datos, clave_nombre);
+    for (auto& f : e.fuentes)
+        if ((!uuid.empty() && f.uuid == uuid) || (uuid.empty() && !nombre.empty() && f.nombre == nombre)) return &f;
+    return nullptr;
+}
+
+// The filter's source; one the model did not read (made by the same batch
+// in a way it does not follow) is taken at the largest size.
+Fuente& fuente_de_filtro(Estado& e, const json& datos) {
+    if (Fuente* f = buscar(e, datos, "sourceName", "sourceUuid")) return *f;
+    Fuente nueva;
+    nueva.nombre = texto(datos, "sourceName");
+    nueva.uuid = texto(datos, "sourceUuid");
+    e.fuentes.push_back(std::move(nueva));
+    return e.fuentes.back();
+}
+
+std::vector<Filtro>::iterator filtro(Fuente& f, const json& datos) {
+    const std::string n = texto(datos, "filterName");
+    return std::find_if(f.filtros.begin(), f.filtros.end(), [&](const Filtro& x) { return x.nombre == n; });
+}
+
+// A delay's milliseconds: its own, OBS's default for its kind, or the
+// table's longest when OBS did not say.
+std::int64_t retraso_de(const Filtro& f, const Estado& e) {
+    if (auto d = leer::entero(f.ajustes, "delay_ms")) return *d;
+    for (const auto& [tipo, defecto] : e.defectos)
+        if (tipo == f.tipo) return leer::entero(defecto, "delay_ms").value_or(0);
+    return f.tipo == RETRASO_VIDEO ? RETRASO_VIDEO_MAXIMO : RETRASO_IMAGEN_MAXIMO;
+}
+
+// The picture a filter hands on, given what it gets.
+Tam salida(const Filtro& f, Tam entra, const Estado& e) {
+    if (f.tipo == "scale_filter") {
+        const std::string r = texto(f.ajustes, "resolution");
+        std::int64_t a = 0, b = 0;
+        char sep = 0;
+        const char* p = r.data();
+        const char* fin = r.data() + r.size();
+        auto [q, ea] = std::from_chars(p, fin, a);
+        if (ea == std::errc() && q < fin) {
+            sep = *q;
+            auto [q2, eb] = std::from_chars(q + 1, fin, b);
+            if (eb != std::errc() || q2 != fin) sep = 0;
+        }
+        if (sep == 'x' && a > 0 && b > 0) return Tam{lado(a), lado(b)};
+        if (sep == ':' && a > 0 && b > 0) {
+            // One side kept, the other to the ratio.
+            const auto ua = static_cast<std::uint64_t>(a), ub = static_cast<std::uint64_t>(b);
+            if (ua * entra.alto >= ub * entra.ancho) return Tam{std::min(entra.alto * ua / ub, LADO_TOPE), entra.alto};
+            return Tam{entra.ancho, std::min(entra.ancho * ub / ua, LADO_TOPE)};
+        }
+        // "None", the canvas, the output, or a word the model does not know:
+        // the largest of them.
+        Tam t = entra;
+        for (Tam o : {Tam{e.lienzo_ancho, e.lienzo_alto}, Tam{e.salida_ancho, e.salida_alto}})
+            if (o.area() > t.area()) t = o;
+        return t;
+    }
+    if (f.tipo == "scroll_filter") {
+        Tam t = entra;
+        if (miembro(f.ajustes, "limit_cx") == json(true)) t.ancho = lado(leer::entero(f.ajustes, "cx").value_or(100));
+        if (miembro(f.ajustes, "limit_cy") == json(true)) t.alto = lado(leer::entero(f.ajustes, "cy").value_or(100));
+        return t;
+    }
+    // A crop never hands on more than it gets; every other filter the same.
+    return entra;
+}
+
+Tam propio(const Fuente& f, const Estado& e) {
+    if (f.escena) return {e.lienzo_ancho, e.lienzo_alto};
+    if (f.ancho && f.alto) return {std::min(*f.ancho, LADO_TOPE), std::min(*f.alto, LADO_TOPE)};
+    return {reglas::LADO_MAYOR, reglas::LADO_MAYOR};
+}
+
+std::int64_t a_numero(std::string_view v, std::int64_t si_no) {
+    std::int64_t n = 0;
+    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+    return ec == std::errc() && p == v.data() + v.size() ? n : si_no;
+}
+
+std::string mb(std::uint64_t bytes) { return bytes == SIN_LIMITE ? std::string("sin límite") : con_puntos(static_cast<std::int64_t>(bytes / MiB)) + " MB"; }
+
+}  // namespace
+
+std::string con_puntos(std::int64_t n) {
+    const bool negativo = n < 0;
+    const auto u = negativo ? 0ull - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+    const std::string d = std::to_string(u);
+    // Four figures go together, as Spanish writes them; from five, in threes.
+    if (d.size() <= 4) return negativo ? "-" + d : d;
+    std::string r;
+    for (std::size_t i = 0; i < d.size(); ++i) {
+        if (i > 0 && (d.size() - i) % 3 == 0) r += '.';
+        r += d[i];
+    }
+    return negativo ? "-" + r : r;
+}
+
+std::uint64_t memoria_de(const Fuente& fuente, const Estado& e) {
+    const Tam suyo = propio(fuente, e);
+    // The video delay runs at the source's own rate, at least 60.
+    std::int64_t an = e.fps_num, ad = e.fps_den;
+    if (ad <= 0 || an < IMAGENES_ASINCRONAS * ad) an = IMAGENES_ASINCRONAS, ad = 1;
+    Tam ahora = suyo;
+    std::uint64_t total = 0;
+    for (const Filtro& f : fuente.filtros) {
+        if (f.tipo == RETRASO_VIDEO) {
+            total = sumar(total, por(reglas::imagenes_de_retraso(retraso_de(f, e), an, ad),
+                                     suyo.area() * reglas::BYTES_POR_PIXEL));
+            continue;
+        }
+        if (reglas::es_retraso(f.tipo)) {
+            total = sumar(total, por(reglas::imagenes_de_retraso(retraso_de(f, e), e.fps_num, e.fps_den),
+                                     ahora.area() * reglas::BYTES_POR_PIXEL));
+            continue;
+        }
+        if (!reglas::filtro_de_imagen(f.tipo)) continue;
+        const Tam sale = salida(f, ahora, e);
+        total = sumar(total, std::max(ahora.area(), sale.area()) * reglas::BYTES_POR_PIXEL);
+        if (f.activo) ahora = sale;
+    }
+    return total;
+}
+
+std::int64_t milisegundos_de_repeticion(const Repeticion& r, std::int64_t fps_num, std::int64_t fps_den) {
+    if (fps_num <= 0 || fps_den <= 0) fps_num = 1, fps_den = 1;
+    const std::int64_t gop = IMAGENES_ENTRE_CLAVES * 1000 * fps_den / fps_num;
+    return std::max<std::int64_t>(r.segundos, 0) * 1000 + 2 * gop;
+}
+
+std::uint64_t memoria_de_repeticion(const Repeticion& r, std::int64_t fps_num, std::int64_t fps_den) {
+    if (r.modo == "Advanced") {
+        if (!r.activa && !r.habilitada_avanzado) return 0;
+        return r.tope_mb_avanzado > 0 ? por(static_cast<std::uint64_t>(r.tope_mb_avanzado), MiB) : SIN_LIMITE;
+    }
+    if (!r.activa && !r.habilitada) return 0;
+    if (r.calidad != "Stream") return r.tope_mb > 0 ? por(static_cast<std::uint64_t>(r.tope_mb), MiB) : SIN_LIMITE;
+    const auto kbps = static_cast<std::uint64_t>(std::max<std::int64_t>(r.kbps_video, 0)) +
+                      static_cast<std::uint64_t>(std::max<std::int64_t>(r.kbps_audio, 0));
+    // kbps × 125 bytes a second, over the milliseconds kept.
+    return por(por(kbps, 125), static_cast<std::uint64_t>(milisegundos_de_repeticion(r, fps_num, fps_den))) / 1000;
+}
+
+std::int64_t kbps_de_video_maximo(const Repeticion& r, std::int64_t fps_num, std::int64_t fps_den) {
+    const auto ms = static_cast<std::uint64_t>(milisegundos_de_repeticion(r, fps_num, fps_den));
+    return static_cast<std::int64_t>(PRESUPUESTO_REPETICION * 1000 / 125 / std::max<std::uint64_t>(ms, 1)) -
+           r.kbps_audio;
+}
+
+std::uint64_t memoria_total(const Estado& e) {
+    std::uint64_t t = memoria_de_repeticion(e.repeticion, e.fps_num, e.fps_den);
+    for (const auto& f : e.fuentes) t = sumar(t, memoria_de(f, e));
+    return t;
+}
+
+std::vector<std::pair<std::string, std::string>> parametros_que_lee() {
+    return {{"Output", "Mode"},          {"SimpleOutput", "VBitrate"},  {"SimpleOutput", "ABitrate"},
+            {"SimpleOutput", "RecQuality"}, {"SimpleOutput", "RecRB"}, {"SimpleOutput", "RecRBTime"},
+            {"SimpleOutput", "RecRBSize"}, {"AdvOut", "RecRB"},        {"AdvOut", "RecRBTime"},
+            {"AdvOut", "RecRBSize"}};
+}
+
+void leer_parametro(Repeticion& r, std::string_view c, std::string_view n, std::string_view v) {
+    auto si = [&] { return v == "true" || v == "1"; };
+    if (c == "Output" && n == "Mode") r.modo = std::string(v);
+    if (c == "SimpleOutput") {
+        if (n == "VBitrate") r.kbps_video = a_numero(v, r.kbps_video);
+        if (n == "ABitrate") r.kbps_audio = a_numero(v, r.kbps_audio);
+        if (n == "RecQuality") r.calidad = std::string(v);
+        if (n == "RecRB") r.habilitada = si();
+        if (n == "RecRBTime") r.segundos = a_numero(v, r.segundos);
+        if (n == "RecRBSize") r.tope_mb = a_numero(v, r.tope_mb);
+    }
+    if (c == "AdvOut") {
+        if (n == "RecRB") r.habilitada_avanzado = si();
+        if (n == "RecRBTime") r.segundos_avanzado = a_numero(v, r.segundos_avanzado);
+        if (n == "RecRBSize") r.tope_mb_avanzado = a_numero(v, r.tope_mb_avanzado);
+    }
+}
+
+bool puede_crecer(std::string_view tipo, const json& d) {
+    // A new sound filter takes no picture memory.
+    if (tipo == "CreateSourceFilter") {
+        const std::string k = texto(d, "filterKind");
+        return k == RETRASO_VIDEO || reglas::filtro_de_imagen(k);
+    }
+    if (tipo == "SetVideoSettings" || tipo == "SetSourceFilterIndex" ||
+        tipo == "SetSourceFilterEnabled" || tipo == "SetSourceFilterSettings" || tipo == "StartReplayBuffer" ||
+        tipo == "ToggleReplayBuffer")
+        return true;
+    if (tipo == "SetInputSettings") {
+        const json& a = miembro(d, "inputSettings");
+        return a.contains("width") || a.contains("height") || miembro(d, "overlay") == json(false);
+    }
+    if (tipo == "SetProfileParameter") {
+        const std::string c = texto(d, "parameterCategory"), n = texto(d, "parameterName");
+        for (const auto& [pc, pn] : parametros_que_lee())
+            if (pc == c && pn == n) return true;
+    }
+    return false;
+}
+
+void aplicar(Estado& e, std::string_view tipo, const json& d) {
+    if (tipo == "SetVideoSettings") {
+        auto tomar = [&](const char* clave, auto& destino) {
+            if (auto v = leer::entero(d, clave); v && *v > 0) destino = static_cast<std::remove_reference_t<decltype(destino)>>(*v);
+        };
+        tomar("fpsNumerator", e.fps_num);
+        tomar("fpsDenominator", e.fps_den);
+        tomar("baseWidth", e.lienzo_ancho);
+        tomar("baseHeight", e.lienzo_alto);
+        tomar("outputWidth", e.salida_ancho);
+        tomar("outputHeight", e.salida_alto);
+        return;
+    }
+    if (tipo == "CreateSourceFilter") {
+        Fuente& f = fuente_de_filtro(e, d);
+        Filtro nuevo{texto(d, "filterName"), texto(d, "filterKind"), json::object(), true};
+        if (const json& a = miembro(d, "filterSettings"); a.is_object()) nuevo.ajustes = a;
+        f.filtros.push_back(std::move(nuevo));
+        return;
+    }
+    if (tipo == "RemoveSourceFilter" || tipo.starts_with("SetSourceFilter")) {
+        Fuente& f = fuente_de_filtro(e, d);
+        auto it = filtro(f, d);
+        if (it == f.filtros.end()) {
+            // A filter the model did not read: a change to it may be anything.
+            if (tipo == "RemoveSourceFilter") return;
+            f.filtros.push_back({texto(d, "filterName"), "", json::object(), true});
+            it = std::prev(f.filtros.end());
+        }
+        if (tipo == "RemoveSourceFilter") {
+            f.filtros.erase(it);
+        } else if (tipo == "SetSourceFilterSettings") {
+            const json& a = miembro(d, "filterSettings");
+            if (miembro(d, "overlay") == json(false)) it->ajustes = json::object();
+            if (a.is_object())
+                for (auto k = a.begin(); k != a.end(); ++k) it->ajustes[k.key()] = k.value();
+        } else if (tipo == "SetSourceFilterEnabled") {
+            if (const json& v = miembro(d, "filterEnabled"); v.is_boolean()) it->activo = v.get<bool>();
+        } else if (tipo == "SetSourceFilterIndex") {
+            if (auto i = leer::entero(d, "filterIndex"); i && *i >= 0) {
+                Filtro movido = std::move(*it);
+                f.filtros.erase(it);
+                const auto pos = std::min<std::size_t>(static_cast<std::size_t>(*i), f.filtros.size());
+                f.filtros.insert(f.filtros.begin() + static_cast<std::ptrdiff_t>(pos), std::move(movido));
+            }
+        } else if (tipo == "SetSourceFilterName") {
+            it->nombre = texto(d, "newFilterName");
+        }
+        return;
+    }
+    if (tipo == "CreateInput") {
+        Fuente f;
+        f.nombre = texto(d, "inputName");
+        f.tipo = texto(d, "inputKind");
+        if (auto t = tamano_por_ajustes(f.tipo, miembro(d, "inputSettings"), e)) {
+            f.ancho = t->ancho;
+            f.alto = t->alto;
+        }
+        e.fuentes.push_back(std::move(f));
+        return;
+    }
+    if (tipo == "CreateScene") {
+        Fuente f;
+        f.nombre = texto(d, "sceneName");
+        f.escena = true;
+        e.fuentes.push_back(std::move(f));
+        return;
+    }
+    if (tipo == "SetInputSettings") {
+        Fuente* f = buscar(e, d, "inputName", "inputUuid");
+        if (!f) return;
+        json a = miembro(d, "inputSettings");
+        if (miembro(d, "overlay") != json(false)) {
+            if (f->ancho && !a.contains("width")) a["width"] = *f->ancho;
+            if (f->alto && !a.contains("height")) a["height"] = *f->alto;
+        }
+        if (auto t = tamano_por_ajustes(f->tipo, a, e)) {
+            f->ancho = t->ancho;
+            f->alto = t->alto;
+        }
+        return;
+    }
+    if (tipo == "RemoveInput" || tipo == "RemoveScene") {
+        const bool escena = tipo == "RemoveScene";
+        if (Fuente* f = buscar(e, d, escena ? "sceneName" : "inputName", escena ? "sceneUuid" : "inputUuid"))
+            e.fuentes.erase(e.fuentes.begin() + (f - e.fuentes.data()));
+        return;
+    }
+    if (tipo == "SetInputName" || tipo == "SetSceneName") {
+        const bool escena = tipo == "SetSceneName";
+        if (Fuente* f = buscar(e, d, escena ? "sceneName" : "inputName", escena ? "sceneUuid" : "inputUuid"))
+            f->nombre = texto(d, escena ? "newSceneName" : "newInputName");
+        return;
+    }
+    if (tipo == "SetProfileParameter") {
+        const json& v = miembro(d, "parameterValue");
+        if (v.is_string()) leer_parametro(e.repeticion, texto(d, "parameterCategory"), texto(d, "parameterName"), v.get<std::string>());
+        return;
+    }
+    if (tipo == "StartReplayBuffer") e.repeticion.activa = true;
+    if (tipo == "StopReplayBuffer") e.repeticion.activa = false;
+    if (tipo == "ToggleReplayBuffer") e.repeticion.activa = !e.repeticion.activa;
+}
+
+std::optional<std::string> juzgar(const Estado& antes, const Estado& despues) {
+    auto antes_de = [&](const Fuente& f) -> std::uint64_t {
+        for (const auto& a : antes.fuentes)
+            if ((!f.uuid.empty() && a.uuid == f.uuid) || (f.uuid.empty() && a.nombre == f.nombre)) return memoria_de(a, antes);
+        return 0;
+    };
+    for (const auto& f : despues.fuentes) {
+        const std::uint64_t m = memoria_de(f, despues);
+        if (m <= PRESUPUESTO_FUENTE || m <= antes_de(f)) continue;
+        return "«" + f.nombre + "» ocuparía unos " + mb(m) +
+               " en OBS con sus filtros de imagen y sus retrasos (cada retraso guarda tantas imágenes como "
+               "milisegundos × imágenes por segundo, del tamaño de lo que tiene delante, escalados incluidos), y una "
+               "fuente no ocupa más de " + mb(PRESUPUESTO_FUENTE) + ": con más, OBS se queda sin memoria y se cierra";
+    }
+    const std::uint64_t r = memoria_de_repeticion(despues.repeticion, despues.fps_num, despues.fps_den);
+    if (r > PRESUPUESTO_REPETICION && r > memoria_de_repeticion(antes.repeticion, antes.fps_num, antes.fps_den)) {
+        const Repeticion& p = despues.repeticion;
+        std::string t = "la repetición guardaría en la memoria de OBS " +
+                        (r == SIN_LIMITE ? std::string("sin límite de tamaño") : "unos " + mb(r)) +
+                        ", y no guarda más de " + mb(PRESUPUESTO_REPETICION) +
+                        ": con más, OBS se queda sin memoria y se cierra";
+        if (p.modo != "Advanced" && p.calidad == "Stream" && p.segundos > 0) {
+            const std::int64_t maximo = kbps_de_video_maximo(p, despues.fps_num, despues.fps_den);
+            t += ". Con " + con_puntos(p.segundos) + " segundos de repetición, el bitrate de vídeo puede llegar a " +
+                 con_puntos(std::max<std::int64_t>(maximo, 0)) + " kbps";
+        }
+        return t;
+    }
+    const std::uint64_t total = memoria_total(despues);
+    if (total > PRESUPUESTO_OBS && total > memoria_total(antes))
+        return "entre los filtros de imagen, los retrasos y la repetición, OBS ocuparía unos " + mb(total) +
+               ", y no le dejo pasar de " + mb(PRESUPUESTO_OBS) + ": con más, OBS se queda sin memoria y se cierra";
+    return std::nullopt;
+}
+
+}  // namespace obs::memoria

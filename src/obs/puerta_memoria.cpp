@@ -1,0 +1,275 @@
+#include "obs/puerta_memoria.hpp"
+
+#include <map>
+#include <string>
+
+#include "obs/memoria_obs.hpp"
+#include "obs/leer.hpp"
+#include "obs/reglas_efectivas.hpp"
+
+namespace obs::puerta_unica {
+
+using nlohmann::json;
+using protocolo::Origen;
+using protocolo::PeticionLote;
+
+namespace {
+
+const json& miembro(const json& d, const char* clave) {
+    static const json nulo;
+    const json* v = leer::miembro(d, clave);
+    return v ? *v : nulo;
+}
+
+std::string texto(const json& d, const char* clave) { return leer::texto(d, clave).value_or(""); }
+
+const json& datos_de(const PeticionLote& p) {
+    static const json vacio = json::object();
+    return p.datos ? *p.datos : vacio;
+}
+
+ErrorObs rechazo(std::string motivo) { return ErrorObs{TipoErrorObs::Rechazada, "No lo mando a OBS: " + std::move(motivo)}; }
+
+constexpr std::string_view RETRASOS[] = {"gpu_delay", "async_delay_filter"};
+
+// Filters that change the size of what they hand on: with one on, the size
+// OBS reports for a source's scene items is not its own.
+bool cambia_tamano(std::string_view tipo) {
+    return tipo == "scale_filter" || tipo == "crop_filter" || tipo == "scroll_filter";
+}
+
+// A snapshot this program did not sign makes no more sources and picture
+// filters in one go than a plan may.
+std::size_t creaciones_de(const PeticionLote& p) {
+    if (!p.datos || p.origen != Origen::respaldo) return 0;
+    if (p.tipo == "CreateInput" || p.tipo == "CreateScene") return 1;
+    if (p.tipo == "CreateSourceFilter" && reglas_ajustes::filtro_de_imagen(texto(*p.datos, "filterKind"))) return 1;
+    return 0;
+}
+
+struct Lectura {
+    std::optional<memoria::Estado> estado;
+    std::string fallo;  // what could not be read
+};
+
+// OBS's state, in two rounds of reads.
+QCoro::Task<Lectura> leer_estado(const Leer& leer) {
+    Lectura out;
+    Pedidos uno;
+    auto pide = [](Pedidos& lote, std::string tipo, json datos) {
+        lote.push_back(PeticionLote{std::move(tipo), std::move(datos)});
+        return lote.size() - 1;
+    };
+    const std::size_t video = pide(uno, "GetVideoSettings", json::object());
+    const std::size_t entradas = pide(uno, "GetInputList", json::object());
+    const std::size_t escenas = pide(uno, "GetSceneList", json::object());
+    const std::size_t repeticion = pide(uno, "GetReplayBufferStatus", json::object());
+    const auto parametros = memoria::parametros_que_lee();
+    const std::size_t primer_parametro = uno.size();
+    for (const auto& [c, n] : parametros) pide(uno, "GetProfileParameter", {{"parameterCategory", c}, {"parameterName", n}});
+    const std::size_t primer_defecto = uno.size();
+    for (auto k : RETRASOS) pide(uno, "GetSourceFilterDefaultSettings", {{"filterKind", k}});
+
+    auto r1 = co_await leer(std::move(uno));
+    if (!r1.ok()) {
+        out.fallo = r1.error().mensaje;
+        co_return out;
+    }
+    const auto& a = r1.valor();
+    auto bien = [&](std::size_t i, const char* que) -> const json* {
+        if (i < a.size() && a[i].ok()) return &a[i].valor();
+        if (out.fallo.empty()) out.fallo = que;
+        return nullptr;
+    };
+    memoria::Estado e;
+    const json* v = bien(video, "a cuántas imágenes por segundo va OBS y su lienzo");
+    const json* le = bien(entradas, "las fuentes de OBS");
+    const json* ls = bien(escenas, "las escenas de OBS");
+    if (!v || !le || !ls) co_return out;
+    e.fps_num = leer::entero(*v, "fpsNumerator").value_or(0);
+    e.fps_den = leer::entero(*v, "fpsDenominator").value_or(0);
+    if (e.fps_num <= 0 || e.fps_den <= 0) {
+        out.fallo = "a cuántas imágenes por segundo va OBS";
+        co_return out;
+    }
+    auto lado = [&](const char* clave, std::uint64_t& destino) {
+        if (auto n = leer::entero(*v, clave); n && *n > 0) destino = static_cast<std::uint64_t>(*n);
+    };
+    lado("baseWidth", e.lienzo_ancho);
+    lado("baseHeight", e.lienzo_alto);
+    lado("outputWidth", e.salida_ancho);
+    lado("outputHeight", e.salida_alto);
+    // The replay buffer: OBS refuses the read when the profile has none.
+    if (repeticion < a.size()) {
+        if (a[repeticion].ok())
+            e.repeticion.activa = miembro(a[repeticion].valor(), "outputActive") == json(true);
+        else if (a[repeticion].error().tipo != TipoErrorObs::Rechazada) {
+            out.fallo = "si la repetición está en marcha";
+            co_return out;
+        }
+    }
+    for (std::size_t k = 0; k < parametros.size(); ++k) {
+        const json* p = bien(primer_parametro + k, "los ajustes de salida del perfil");
+        if (!p) co_return out;
+        const json& valor = miembro(*p, "parameterValue");
+        const json& defecto = miembro(*p, "defaultParameterValue");
+        const json& dicho = valor.is_string() ? valor : defecto;
+        if (dicho.is_string())
+            memoria::leer_parametro(e.repeticion, parametros[k].first, parametros[k].second, dicho.get<std::string>());
+    }
+    // A kind OBS does not know has no default to give: its delays are then
+    // taken at the table's longest.
+    for (std::size_t k = 0; k < std::size(RETRASOS); ++k)
+        if (const std::size_t i = primer_defecto + k; i < a.size() && a[i].ok())
+            e.defectos.emplace_back(std::string(RETRASOS[k]), miembro(a[i].valor(), "defaultFilterSettings"));
+
+    // ---- Second round: every source's filters and settings, every scene's
+    // filters and items.
+    Pedidos dos;
+    struct Donde {
+        std::size_t filtros;
+        std::optional<std::size_t> ajustes, items;
+    };
+    std::vector<Donde> donde;
+    for (const auto& x : miembro(*le, "inputs")) {
+        memoria::Fuente f;
+        f.nombre = texto(x, "inputName");
+        f.uuid = texto(x, "inputUuid");
+        f.tipo = texto(x, "inputKind");
+        if (f.nombre.empty()) continue;
+        Donde d{pide(dos, "GetSourceFilterList", {{"sourceName", f.nombre}}), std::nullopt, std::nullopt};
+        if (f.tipo.starts_with("color_source") || f.tipo == "browser_source")
+            d.ajustes = pide(dos, "GetInputSettings", {{"inputName", f.nombre}});
+        e.fuentes.push_back(std::move(f));
+        donde.push_back(d);
+    }
+    for (const auto& x : miembro(*ls, "scenes")) {
+        memoria::Fuente f;
+        f.nombre = texto(x, "sceneName");
+        f.uuid = texto(x, "sceneUuid");
+        f.escena = true;
+        if (f.nombre.empty()) continue;
+        Donde d{pide(dos, "GetSourceFilterList", {{"sourceName", f.nombre}}), std::nullopt,
+                pide(dos, "GetSceneItemList", {{"sceneName", f.nombre}})};
+        e.fuentes.push_back(std::move(f));
+        donde.push_back(d);
+    }
+    if (!dos.empty()) {
+        auto r2 = co_await leer(std::move(dos));
+        if (!r2.ok()) {
+            out.fallo = r2.error().mensaje;
+            co_return out;
+        }
+        const auto& b = r2.valor();
+        // The size each source shows in the scenes, its filters' included.
+        std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> visto;
+        for (std::size_t k = 0; k < e.fuentes.size(); ++k) {
+            memoria::Fuente& f = e.fuentes[k];
+            const Donde& d = donde[k];
+            if (d.filtros >= b.size() || !b[d.filtros].ok()) {
+                out.fallo = "los filtros de «" + f.nombre + "»";
+                co_return out;
+            }
+            for (const auto& x : miembro(b[d.filtros].valor(), "filters")) {
+                memoria::Filtro fl{texto(x, "filterName"), texto(x, "filterKind"), miembro(x, "filterSettings"),
+                                   miembro(x, "filterEnabled") != json(false)};
+                if (!fl.ajustes.is_object()) fl.ajustes = json::object();
+                f.filtros.push_back(std::move(fl));
+            }
+            if (d.ajustes) {
+                if (*d.ajustes >= b.size() || !b[*d.ajustes].ok()) {
+                    out.fallo = "el tamaño de «" + f.nombre + "»";
+                    co_return out;
+                }
+                const json& s = miembro(b[*d.ajustes].valor(), "inputSettings");
+                memoria::Estado solo;
+                solo.lienzo_ancho = e.lienzo_ancho;
+                solo.lienzo_alto = e.lienzo_alto;
+                memoria::Fuente copia = f;
+                copia.ancho = copia.alto = std::nullopt;
+                solo.fuentes.push_back(copia);
+                memoria::aplicar(solo, "SetInputSettings", {{"inputName", f.nombre}, {"inputSettings", s}, {"overlay", false}});
+                f.ancho = solo.fuentes[0].ancho;
+                f.alto = solo.fuentes[0].alto;
+            }
+            if (d.items) {
+                if (*d.items >= b.size() || !b[*d.items].ok()) {
+                    out.fallo = "lo que hay en «" + f.nombre + "»";
+                    co_return out;
+                }
+                for (const auto& it : miembro(b[*d.items].valor(), "sceneItems")) {
+                    const json& t = miembro(it, "sceneItemTransform");
+                    const auto w = leer::entero(t, "sourceWidth").value_or(0);
+                    const auto h = leer::entero(t, "sourceHeight").value_or(0);
+                    auto& [vw, vh] = visto[texto(it, "sourceName")];
+                    if (w > 0 && h > 0 && static_cast<std::uint64_t>(w * h) > vw * vh) {
+                        vw = static_cast<std::uint64_t>(w);
+                        vh = static_cast<std::uint64_t>(h);
+                    }
+                }
+            }
+        }
+        // A source of no size of its own in its settings: the size it shows,
+        // when no filter of its own changes it; the largest otherwise.
+        for (auto& f : e.fuentes) {
+            if (f.escena || f.ancho) continue;
+            bool cambia = false;
+            for (const auto& fl : f.filtros) cambia = cambia || (fl.activo && cambia_tamano(fl.tipo));
+            auto it = visto.find(f.nombre);
+            if (cambia || it == visto.end() || it->second.first == 0) continue;
+            f.ancho = it->second.first;
+            f.alto = it->second.second;
+        }
+    }
+    out.estado = std::move(e);
+    co_return out;
+}
+
+}  // namespace
+
+QCoro::Task<void> juzgar_memoria(const Pedidos& pedidos, const Leer& leer, std::vector<std::optional<ErrorObs>>& veredictos) {
+    // The creations of a snapshot without this program's tag.
+    std::size_t creadas = 0;
+    for (std::size_t i = 0; i < pedidos.size(); ++i) {
+        if (veredictos[i]) continue;
+        const std::size_t c = creaciones_de(pedidos[i]);
+        if (c == 0) continue;
+        if (creadas + c > reglas_ajustes::CREACIONES_POR_PLAN) {
+            veredictos[i] = rechazo("un respaldo que no hizo david no crea más de " +
+                                    std::to_string(reglas_ajustes::CREACIONES_POR_PLAN) +
+                                    " fuentes y filtros de imagen de una vez: cada uno puede ocupar cientos de megas en "
+                                    "OBS, y con demasiados deja de contestar");
+            continue;
+        }
+        creadas += c;
+    }
+
+    bool hace_falta = false;
+    for (std::size_t i = 0; i < pedidos.size(); ++i)
+        if (!veredictos[i] && memoria::puede_crecer(pedidos[i].tipo, datos_de(pedidos[i]))) hace_falta = true;
+    if (!hace_falta) co_return;
+
+    const Lectura leido = co_await leer_estado(leer);
+    if (!leido.estado) {
+        for (std::size_t i = 0; i < pedidos.size(); ++i)
+            if (!veredictos[i] && memoria::puede_crecer(pedidos[i].tipo, datos_de(pedidos[i])))
+                veredictos[i] = rechazo("no pude leer " + leido.fallo +
+                                        " en OBS, y sin eso no sé cuánta memoria le haría ocupar este cambio");
+        co_return;
+    }
+    // The batch in order, over what OBS holds: each request on the state the
+    // ones before it leave, a refused one left out (it stays home).
+    memoria::Estado estado = *leido.estado;
+    for (std::size_t i = 0; i < pedidos.size(); ++i) {
+        if (veredictos[i]) continue;
+        memoria::Estado despues = estado;
+        memoria::aplicar(despues, pedidos[i].tipo, datos_de(pedidos[i]));
+        if (auto e = memoria::juzgar(estado, despues)) {
+            veredictos[i] = rechazo(*e);
+            continue;
+        }
+        estado = std::move(despues);
+    }
+}
+
+}  // namespace obs::puerta_unica

@@ -1,0 +1,22 @@
+#pragma once
+// The last gate's judgement of what OBS will hold in memory (memoria_obs.hpp):
+// when a batch carries a request that may make OBS hold more (a filter made,
+// moved, switched on or changed, the frame rate or canvas, a colour source's
+// size, the replay buffer's profile parameters or its start), the gate reads
+// OBS's whole state in two rounds, each under its time limit, plays the
+// batch over it in order and refuses the first request after which a budget
+// is passed. When the reads fail, those requests are refused: the gate never
+// guesses what OBS holds.
+
+#include <optional>
+#include <vector>
+
+#include "obs/puerta_unica.hpp"
+
+namespace obs::puerta_unica {
+
+// Sets the verdict of each request of `pedidos` not yet refused whose step
+// would pass a budget (or whose reads failed).
+QCoro::Task<void> juzgar_memoria(const Pedidos& pedidos, const Leer& leer, std::vector<std::optional<ErrorObs>>& veredictos);
+
+}  // namespace obs::puerta_unica

@@ -1,0 +1,170 @@
+// What OBS holds in memory, against the harness's real OBS through the
+// program's own connection and its last gate: a scale then a render delay on
+// a scene and on a source, a scale moved in front of a delay, the frame rate
+// raised after a delay, the video delay at its longest, three delays in one
+// batch, the replay buffer's bitrate one past its bound. Each refused step
+// leaves OBS as it was (read back by the test's own client); what the gate
+// lets through OBS takes, and lives: it answers afterwards, and its memory,
+// read from its process, grew by less than the budget of OBS as a whole.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "obs/canal.hpp"
+#include "obs/cliente.hpp"
+#include "obs/memoria_obs.hpp"
+#include "soporte/obs_directo.hpp"
+#include "soporte/obs_real.hpp"
+#include "soporte/tarea.hpp"
+
+namespace obs_real_memoria_obs_test {
+
+namespace {
+
+using json = nlohmann::json;
+using namespace std::chrono_literals;
+
+
+struct Puerta {
+    prueba::ObsReal real = prueba::obs_real();
+    prueba::ObsDirecto directo;
+    std::optional<obs::ClienteObs> cliente;
+    std::unique_ptr<obs::Canal> canal;
+
+    Puerta() {
+        prueba::asegurar_aplicacion();
+        EXPECT_TRUE(directo.conectar(real).ok());
+        auto c = prueba::correr(obs::cliente::conectar(real.url, real.contrasena), 60s);
+        if (!c.ok()) {
+            ADD_FAILURE() << c.error().mensaje;
+            return;
+        }
+        cliente.emplace(std::move(c).valor());
+        canal = obs::canal_de(*cliente);
+    }
+    obs::ResultadoObs<json> una(obs::Pedido p) { return prueba::correr(canal->una(std::move(p)), 60s); }
+    void va(obs::Pedido p) {
+        const std::string t = p.tipo;
+        auto r = una(std::move(p));
+        EXPECT_TRUE(r.ok()) << t << ": " << r.error().mensaje;
+    }
+    // Refused at the gate, in the streamer's words.
+    void no_va(std::vector<obs::Pedido> lote, std::string_view palabras) {
+        auto r = prueba::correr(canal->lote(std::move(lote)), 60s);
+        ASSERT_FALSE(r.ok());
+        EXPECT_TRUE(r.error().mensaje.starts_with("No lo mando a OBS: ")) << r.error().mensaje;
+        EXPECT_NE(r.error().mensaje.find(palabras), std::string::npos) << r.error().mensaje;
+    }
+    std::vector<std::string> filtros(const std::string& fuente) {
+        std::vector<std::string> r;
+        for (const auto& f : directo.exigir("GetSourceFilterList", {{"sourceName", fuente}}).value("filters", json::array()))
+            r.push_back(f.value("filterName", ""));
+        return r;
+    }
+};
+
+obs::Pedido filtro(const std::string& fuente, const char* nombre, const char* tipo, json ajustes) {
+    return obs::pedido("CreateSourceFilter", {{"sourceName", fuente}, {"filterName", nombre}, {"filterKind", tipo},
+                                              {"filterSettings", std::move(ajustes)}});
+}
+
+TEST(MemoriaObsReal, LoQueLlenariaLaMemoriaDeObsSeQuedaEnLaPuerta) {
+    Puerta p;
+    ASSERT_TRUE(p.canal);
+    const std::uint64_t antes = prueba::memoria_obs();
+    ASSERT_GT(antes, 0u) << "no pude leer la memoria del OBS del arnés";
+    const json video = p.directo.exigir("GetVideoSettings");
+    ASSERT_EQ(video.value("fpsNumerator", 0) / std::max(video.value("fpsDenominator", 1), 1), 10) << video;
+    ASSERT_TRUE(p.directo.crear_escena("Memoria").ok());
+    ASSERT_TRUE(p.directo.crear_color("Memoria", "Memoria cámara", 0xff3060c0u, 1920, 1080).ok());
+    ASSERT_TRUE(p.directo.crear_color("Memoria", "Memoria lienzo", 0xff60c030u, 4096, 4096).ok());
+
+    // A scale to the largest size, then a delay behind it: on the scene, and
+    // on a source.
+    for (const std::string fuente : {"Memoria", "Memoria cámara"}) {
+        SCOPED_TRACE(fuente);
+        p.va(filtro(fuente, "Escala", "scale_filter", {{"resolution", "8192x8192"}}));
+        p.no_va({filtro(fuente, "Retraso", "gpu_delay", {{"delay_ms", 500}})}, "«" + fuente + "»");
+        EXPECT_EQ(p.filtros(fuente), std::vector<std::string>{"Escala"});
+        p.va(obs::pedido("RemoveSourceFilter", {{"sourceName", fuente}, {"filterName", "Escala"}}));
+    }
+    // The delay first (4 frames of 1920×1080), the scale behind it: then the
+    // scale moved in front.
+    p.va(filtro("Memoria cámara", "Retraso", "gpu_delay", {{"delay_ms", 400}}));
+    p.va(filtro("Memoria cámara", "Escala", "scale_filter", {{"resolution", "8192x8192"}}));
+    p.no_va({obs::pedido("SetSourceFilterIndex",
+                         {{"sourceName", "Memoria cámara"}, {"filterName", "Escala"}, {"filterIndex", 0}})},
+            "«Memoria cámara» ocuparía unos 1280 MB");
+    EXPECT_EQ(p.filtros("Memoria cámara"), (std::vector<std::string>{"Retraso", "Escala"}));
+    // A delay of 4096×4096 at 10 frames a second (3 frames, 192 MB), then 60.
+    p.va(filtro("Memoria lienzo", "Retraso", "gpu_delay", {{"delay_ms", 300}}));
+    p.no_va({obs::pedido("SetVideoSettings", {{"fpsNumerator", 60}, {"fpsDenominator", 1}})},
+            "«Memoria lienzo» ocuparía unos 1152 MB");
+    EXPECT_EQ(p.directo.exigir("GetVideoSettings").value("fpsNumerator", 0), video.value("fpsNumerator", 0));
+    // The video delay at its longest on the largest source: its frames at
+    // 60 a second, counted before any filter.
+    p.no_va({filtro("Memoria lienzo", "Vídeo", "async_delay_filter", {{"delay_ms", 20000}})}, "«Memoria lienzo» ocuparía");
+    EXPECT_EQ(p.filtros("Memoria lienzo"), std::vector<std::string>{"Retraso"});
+    // Three delays in one batch behind a scale of the scene to 4200×4200
+    // (5 frames of 67 MB each): the batch stays home whole.
+    p.va(filtro("Memoria", "Escala", "scale_filter", {{"resolution", "4200x4200"}}));
+    p.no_va({filtro("Memoria", "Retraso 1", "gpu_delay", {{"delay_ms", 500}}),
+             filtro("Memoria", "Retraso 2", "gpu_delay", {{"delay_ms", 500}}),
+             filtro("Memoria", "Retraso 3", "gpu_delay", {{"delay_ms", 500}})},
+            "«Memoria» ocuparía unos 1076 MB");
+    EXPECT_EQ(p.filtros("Memoria"), std::vector<std::string>{"Escala"});
+
+    // What went through, on air and drawn for a while: OBS answers, and
+    // holds less than the budget of OBS as a whole more than before.
+    const std::string al_aire = p.directo.exigir("GetCurrentProgramScene").value("currentProgramSceneName", "");
+    p.directo.exigir("SetCurrentProgramScene", {{"sceneName", "Memoria"}});
+    auto dibujado = p.directo.lote({{"Sleep", {{"sleepMillis", 2000}}}, {"GetVersion", nullptr}});
+    ASSERT_TRUE(dibujado.ok()) << dibujado.error();
+    ASSERT_EQ(dibujado->size(), 2u);
+    EXPECT_TRUE((*dibujado)[1].ok) << "OBS no contestó tras dibujar lo que pasó la puerta";
+    const std::uint64_t despues = prueba::memoria_obs();
+    p.directo.exigir("SetCurrentProgramScene", {{"sceneName", al_aire}});
+    std::cout << "[ memoria de OBS ] " << antes / obs::memoria::MiB << " MB antes, " << despues / obs::memoria::MiB
+              << " MB con lo que pasó la puerta\n";
+    EXPECT_LT(despues, antes + obs::memoria::PRESUPUESTO_OBS);
+    p.directo.deshacer();
+}
+
+// The harness's profile keeps 10 s of replay: the highest video bitrate whose
+// 10 s and two keyframe intervals fit in the buffer's budget goes, one more
+// does not; the profile keeps
+// its bitrate afterwards.
+TEST(MemoriaObsReal, ElBitrateDeLaRepeticionSeJuzgaPorLoQueGuarda) {
+    Puerta p;
+    ASSERT_TRUE(p.canal);
+    auto leer = [&](const char* cat, const char* nombre) {
+        return p.directo.exigir("GetProfileParameter", {{"parameterCategory", cat}, {"parameterName", nombre}})
+            .value("parameterValue", "");
+    };
+    ASSERT_EQ(leer("SimpleOutput", "RecRB"), "true");
+    const std::string segundos = leer("SimpleOutput", "RecRBTime");
+    const std::string audio = leer("SimpleOutput", "ABitrate");
+    const std::string antes = leer("SimpleOutput", "VBitrate");
+    obs::memoria::Repeticion perfil;
+    perfil.habilitada = true;
+    perfil.segundos = std::stoll(segundos);
+    perfil.kbps_audio = std::stoll(audio);
+    const json video = p.directo.exigir("GetVideoSettings");
+    const std::int64_t tope = obs::memoria::kbps_de_video_maximo(perfil, video.value("fpsNumerator", 0),
+                                                                 video.value("fpsDenominator", 0));
+    auto bitrate = [](std::int64_t kbps) {
+        return obs::pedido("SetProfileParameter", {{"parameterCategory", "SimpleOutput"},
+                                                   {"parameterName", "VBitrate"}, {"parameterValue", std::to_string(kbps)}});
+    };
+    p.no_va({bitrate(tope + 1)}, "el bitrate de vídeo puede llegar a " + obs::memoria::con_puntos(tope) + " kbps");
+    EXPECT_EQ(leer("SimpleOutput", "VBitrate"), antes);
+    p.va(bitrate(tope));
+    EXPECT_EQ(leer("SimpleOutput", "VBitrate"), std::to_string(tope));
+    p.directo.exigir("SetProfileParameter",
+                     {{"parameterCategory", "SimpleOutput"}, {"parameterName", "VBitrate"}, {"parameterValue", antes}});
+}
+
+}  // namespace
+
+}  // namespace obs_real_memoria_obs_test
