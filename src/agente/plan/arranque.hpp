@@ -4,13 +4,25 @@
 // temporary files of its whole-file writes, tags that no longer pair with
 // their files, and plans without their history line.
 
+#include <functional>
+
 namespace agente::plan {
 
-// In the data folder: every temporary file of this program's writers goes
-// (lib::quitar_temporales), pending and orphaned tags are put right
-// (obs::respaldo::ordenar_firmas), and every mark of a plan that was running
-// becomes its history line (anotar_interrumpidos). Blocking; run it before
-// the window opens.
+// In the program's own folders of the data folder (the data folder itself,
+// `respaldos`, `audio`, `montajes`, `conversaciones`, `habilidades`,
+// `actualizaciones`, `disenos` and its folders), never below them nor in any
+// other folder: the temporary files its writers leave there for the names
+// they write there go (lib::quitar_temporales), pending and orphaned tags of
+// the files it tags there are put right (obs::respaldo::ordenar_firmas), and
+// every mark of a plan that was running becomes its history line
+// (anotar_interrumpidos). Blocking.
 void ordenar_al_arrancar();
+
+// Runs ordenar_al_arrancar through `hilo` (a thread that is not the
+// window's) and returns at once; esperar_orden then waits for it to end
+// (at once when none was started). The program starts it before any command
+// can run, and every command waits for it.
+void empezar_orden(const std::function<void(std::function<void()>)>& hilo);
+void esperar_orden();
 
 }  // namespace agente::plan

@@ -8,7 +8,9 @@
 //
 // The file is written whole through a temporary file and a rename, never in
 // place: a crash while writing leaves no journal rather than half of one
-// that no undo could read. It never replaces another journal: a second run
+// that no undo could read. Its tag is inside it (obs/respaldo/firma.hpp,
+// con_firma_dentro), so each version is one write; journals of older
+// versions, tagged beside, still read. It never replaces another journal: a second run
 // whose plan bears the same id gets plan-<id>-2.json, and the run hands back
 // the name actually written.
 

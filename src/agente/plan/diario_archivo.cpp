@@ -1,7 +1,10 @@
-// The journal files: written tagged, opened only when the tag holds or the
-// streamer named the file. Apart from diario.cpp, whose text reader the
+// The journal files: written with their tag inside (one write each, old
+// journals with the tag beside them still read), opened only when the tag
+// holds or the streamer named the file. Apart from diario.cpp, whose text reader the
 // fuzzers build without the secret store.
 #include "agente/plan/diario.hpp"
+
+#include "lib/base/corte.hpp"
 
 namespace agente::plan {
 
@@ -13,15 +16,19 @@ lib::Resultado<std::string> guardar_diario(const std::filesystem::path& carpeta,
     // The id becomes part of a file name: only the characters of our own ids.
     if (!nombre_de_diario("plan-" + diario.plan.id + ".json")) return lib::falla("El plan no tiene un identificador válido.");
     auto escrito =
-        obs::respaldo::escribir_nuevo_firmado(carpeta, "plan-" + diario.plan.id, ".json", escribir_diario(diario));
+        obs::respaldo::escribir_nuevo_firmado_dentro(carpeta, "plan-" + diario.plan.id, ".json", escribir_diario(diario));
     if (!escrito) return lib::falla(escrito.error());
+    lib::punto_de_corte("diario-escrito");
     return escrito->filename().string();
 }
 
 lib::Resultado<void> reescribir_diario(const std::filesystem::path& carpeta, std::string_view nombre,
                                        const Diario& diario) {
     if (!nombre_de_diario(nombre)) return lib::falla("Ese no es el nombre de un diario de plan.");
-    return obs::respaldo::escribir_firmado(carpeta / std::filesystem::path(std::string(nombre)), escribir_diario(diario));
+    auto escrito =
+        obs::respaldo::escribir_firmado_dentro(carpeta / std::filesystem::path(std::string(nombre)), escribir_diario(diario));
+    if (escrito) lib::punto_de_corte("diario-escrito");
+    return escrito;
 }
 
 lib::Resultado<Diario, obs::respaldo::FalloFirmado> abrir_diario(const std::filesystem::path& carpeta,

@@ -162,8 +162,10 @@ void anotar_interrumpidos(const std::filesystem::path& carpeta) {
             continue;
         }
         // Only a journal of this program's own: one without its tag is
-        // undone only when the streamer names it.
-        auto diario = abrir_diario(carpeta, archivo);
+        // undone only when the streamer names it, and gets no line (its
+        // mark goes). One that cannot be read now keeps its mark.
+        auto diario = abrir_diario(carpeta, archivo, std::nullopt);
+        if (!diario.ok() && diario.error().ajeno) std::filesystem::remove(carpeta / marca, e);
         if (!diario.ok() || corre(diario->plan.id)) continue;
         bool nombrado = false;
         for (const auto& l : historial) nombrado = nombrado || l.respaldo == archivo;

@@ -271,36 +271,16 @@ int enlazar_si_libre(const fs::path& temporal, const fs::path& destino) {
 
 }  // namespace
 
-Resultado<bool> crear_archivo_exclusivo(const fs::path& ruta, std::string_view bytes) {
-    if (auto r = crear_padres(ruta); !r) return falla(r.error());
-    fs::path temporal;
-    if (auto r = escribir_temporal(ruta, bytes, temporal); !r) return falla(r.error());
-    punto_de_corte("temporal-escrito");
-    const int e = enlazar_si_libre(temporal, ruta);
-    if (e == EEXIST) ::unlink(temporal.c_str());
-    if (e == EEXIST) return false;
-    if (e != 0) return falla_os(e);
-    return true;
-}
+namespace {
 
-Resultado<fs::path> escribir_archivo_nuevo(const fs::path& carpeta, std::string_view base, std::string_view ext,
-                                           std::string_view bytes) {
-    const fs::path primero = carpeta / con_extension(base, ext);
-    if (auto r = crear_padres(primero); !r) return falla(r.error());
-    fs::path temporal;
-    if (auto r = escribir_temporal(primero, bytes, temporal); !r) return falla(r.error());
-    punto_de_corte("temporal-escrito");
-    for (unsigned n = 1;; ++n) {
-        const fs::path destino =
-            n == 1 ? primero : carpeta / con_extension(std::string(base) + "-" + std::to_string(n), ext);
-        const int e = enlazar_si_libre(temporal, destino);
-        if (e == 0) return destino;
-        if (e == EEXIST) continue;
-        return falla_os(e);
-    }
-}
+// What the writers of new files share with Windows below.
+Resultado<void> preparar_nuevo(const fs::path& ruta) { return crear_padres(ruta); }
+int tomar_nombre(const fs::path& temporal, const fs::path& destino) { return enlazar_si_libre(temporal, destino); }
+void quitar_temporal(const fs::path& temporal) { ::unlink(temporal.c_str()); }
 
-#else  // Windows: the same contracts with the standard library alone.
+}  // namespace
+
+#else  // Windows: the same contracts through the system's own calls.
 
 namespace {
 
@@ -323,30 +303,79 @@ Resultado<void> crear_carpetas(const fs::path& carpeta) {
     return {};
 }
 
+namespace {
+
+// The C library's code for what the system said.
+int codigo_de(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: return ENOENT;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION: return EACCES;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS: return EEXIST;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+        case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+        default: return EIO;
+    }
+}
+
+// A file of our own next to `ruta`, holding `bytes`, flushed to disk before
+// it is closed. On success `temporal` names it; on failure nothing is left.
+Resultado<void> escribir_temporal(const fs::path& ruta, std::string_view bytes, fs::path& temporal) {
+    HANDLE h = INVALID_HANDLE_VALUE;
+    for (int intento = 0; intento < 100 && h == INVALID_HANDLE_VALUE; ++intento) {
+        // The temporary name is longer than the target's: it must fit too.
+        temporal = ruta.parent_path() /
+                   (L"." + ruta.filename().wstring() + L".tmp-" + fs::path(sufijo_azar()).wstring());
+        if (demasiado_larga(temporal)) return falla_os(ENAMETOOLONG);
+        h = ::CreateFileW(temporal.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE && codigo_de(::GetLastError()) != EEXIST) return falla_os(codigo_de(::GetLastError()));
+    }
+    if (h == INVALID_HANDLE_VALUE) return falla_os(EEXIST);
+    std::string_view falta = bytes;
+    bool bien = true;
+    while (bien && !falta.empty()) {
+        DWORD escritos = 0;
+        const DWORD pedir = static_cast<DWORD>(std::min<std::size_t>(falta.size(), 1u << 30));
+        bien = ::WriteFile(h, falta.data(), pedir, &escritos, nullptr) && escritos > 0;
+        falta.remove_prefix(bien ? escritos : 0);
+    }
+    // On disk before it takes the target's name: after a power cut the
+    // target holds the old content or the new one, not an empty file.
+    const int error = !bien ? codigo_de(::GetLastError()) : !::FlushFileBuffers(h) ? codigo_de(::GetLastError()) : 0;
+    ::CloseHandle(h);
+    if (error != 0) {
+        ::DeleteFileW(temporal.c_str());
+        return falla_os(error);
+    }
+    return {};
+}
+
+// Gives the temporary file `temporal` the name `destino`; `reemplazar`
+// says whether an existing file there is replaced. Without it the system
+// refuses a taken name in the same call that takes a free one, so two
+// writers of one name never both get it. 0 or the C library's code; the
+// temporary file stays on EEXIST only.
+int mover(const fs::path& temporal, const fs::path& destino, bool reemplazar) {
+    const DWORD banderas = MOVEFILE_WRITE_THROUGH | (reemplazar ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (::MoveFileExW(temporal.c_str(), destino.c_str(), banderas)) return 0;
+    const int e = codigo_de(::GetLastError());
+    if (e != EEXIST) ::DeleteFileW(temporal.c_str());
+    return e;
+}
+
+}  // namespace
+
 Resultado<void> escribir_archivo_atomico(const fs::path& ruta, std::string_view bytes) {
     if (demasiado_larga(ruta)) return falla_os(ENAMETOOLONG);
     if (auto r = crear_padres(ruta); !r) return r;
-    // The temporary name is longer than the target's: it must fit too.
-    const fs::path temporal = ruta.parent_path() / (L"." + ruta.filename().wstring() + L".tmp-" +
-                                                   fs::path(sufijo_azar()).wstring());
-    if (demasiado_larga(temporal)) return falla_os(ENAMETOOLONG);
-    {
-        std::ofstream f(temporal, std::ios::binary | std::ios::trunc);
-        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        f.flush();
-        if (!f) {
-            std::error_code ignorado;
-            fs::remove(temporal, ignorado);
-            return falla_os(EIO);
-        }
-    }
-    std::error_code ec;
-    fs::rename(temporal, ruta, ec);
-    if (ec) {
-        std::error_code ignorado;
-        fs::remove(temporal, ignorado);
-        return falla_os(ec.value());
-    }
+    fs::path temporal;
+    if (auto r = escribir_temporal(ruta, bytes, temporal); !r) return r;
+    punto_de_corte("temporal-escrito");
+    if (const int e = mover(temporal, ruta, true); e != 0) return falla_os(e);
     return {};
 }
 
@@ -394,14 +423,7 @@ Resultado<void> anexar_linea(const fs::path& ruta, std::string_view linea) {
     HANDLE h = ::CreateFileW(ruta.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        switch (::GetLastError()) {
-            case ERROR_FILE_NOT_FOUND:
-            case ERROR_PATH_NOT_FOUND: return falla_os(ENOENT);
-            case ERROR_ACCESS_DENIED: return falla_os(EACCES);
-            default: return falla_os(EIO);
-        }
-    }
+    if (h == INVALID_HANDLE_VALUE) return falla_os(codigo_de(::GetLastError()));
     // One write; only a short one (disk full) takes another for the rest.
     std::string_view falta = todo;
     bool bien = true;
@@ -415,21 +437,55 @@ Resultado<void> anexar_linea(const fs::path& ruta, std::string_view linea) {
     return {};
 }
 
+namespace {
+
+Resultado<void> preparar_nuevo(const fs::path& ruta) {
+    if (demasiado_larga(ruta)) return falla_os(ENAMETOOLONG);
+    return crear_padres(ruta);
+}
+
+int tomar_nombre(const fs::path& temporal, const fs::path& destino) {
+    if (demasiado_larga(destino)) {
+        ::DeleteFileW(temporal.c_str());
+        return ENAMETOOLONG;
+    }
+    return mover(temporal, destino, false);
+}
+
+void quitar_temporal(const fs::path& temporal) { ::DeleteFileW(temporal.c_str()); }
+
+}  // namespace
+
+#endif
+
 Resultado<bool> crear_archivo_exclusivo(const fs::path& ruta, std::string_view bytes) {
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(ruta, ec))) return false;
-    if (auto r = escribir_archivo_atomico(ruta, bytes); !r) return falla(r.error());
+    if (auto r = preparar_nuevo(ruta); !r) return falla(r.error());
+    fs::path temporal;
+    if (auto r = escribir_temporal(ruta, bytes, temporal); !r) return falla(r.error());
+    punto_de_corte("temporal-escrito");
+    const int e = tomar_nombre(temporal, ruta);
+    if (e == EEXIST) quitar_temporal(temporal);
+    if (e == EEXIST) return false;
+    if (e != 0) return falla_os(e);
     return true;
 }
 
 Resultado<fs::path> escribir_archivo_nuevo(const fs::path& carpeta, std::string_view base, std::string_view ext,
                                            std::string_view bytes) {
-    const auto destino = nombre_libre(carpeta, base, ext);
-    if (auto r = escribir_archivo_atomico(destino, bytes); !r) return falla(r.error());
-    return destino;
+    const fs::path primero = carpeta / con_extension(base, ext);
+    if (auto r = preparar_nuevo(primero); !r) return falla(r.error());
+    fs::path temporal;
+    if (auto r = escribir_temporal(primero, bytes, temporal); !r) return falla(r.error());
+    punto_de_corte("temporal-escrito");
+    for (unsigned n = 1;; ++n) {
+        const fs::path destino =
+            n == 1 ? primero : carpeta / con_extension(std::string(base) + "-" + std::to_string(n), ext);
+        const int e = tomar_nombre(temporal, destino);
+        if (e == 0) return destino;
+        if (e == EEXIST) continue;
+        return falla_os(e);
+    }
 }
-
-#endif
 
 Resultado<std::string> leer_archivo(const fs::path& ruta, std::size_t tope) {
     auto r = leer_archivo_codigo(ruta, tope);
@@ -493,26 +549,31 @@ Resultado<std::string> leer_final(const fs::path& ruta, std::size_t tope) {
     return out;
 }
 
-bool es_temporal(std::string_view nombre) {
+bool es_temporal(std::string_view nombre) { return !objetivo_de_temporal(nombre).empty(); }
+
+std::string_view objetivo_de_temporal(std::string_view nombre) {
     constexpr std::string_view marca = ".tmp-";
     constexpr std::size_t cifras = 12;
-    if (nombre.size() < 1 + 1 + marca.size() + cifras || nombre.front() != '.') return false;
+    if (nombre.size() < 1 + 1 + marca.size() + cifras || nombre.front() != '.') return {};
     const std::string_view cola = nombre.substr(nombre.size() - cifras);
     for (char c : cola)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return nombre.substr(nombre.size() - cifras - marca.size(), marca.size()) == marca;
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return {};
+    if (nombre.substr(nombre.size() - cifras - marca.size(), marca.size()) != marca) return {};
+    return nombre.substr(1, nombre.size() - 1 - marca.size() - cifras);
 }
 
-std::size_t quitar_temporales(const fs::path& carpeta) {
+std::size_t quitar_temporales(const fs::path& carpeta, const std::function<bool(std::string_view)>& suyo) {
     std::size_t quitados = 0;
     std::error_code ec;
-    fs::recursive_directory_iterator it(carpeta, fs::directory_options::skip_permission_denied, ec), fin;
-    for (; !ec && it != fin; it.increment(ec)) {
+    for (fs::directory_iterator it(carpeta, fs::directory_options::skip_permission_denied, ec), fin; !ec && it != fin;
+         it.increment(ec)) {
         std::error_code e;
         const auto estado = it->symlink_status(e);
         if (e || !fs::is_regular_file(estado)) continue;
         const auto u8 = it->path().filename().u8string();
-        if (!es_temporal(std::string_view(reinterpret_cast<const char*>(u8.data()), u8.size()))) continue;
+        const std::string_view objetivo =
+            objetivo_de_temporal(std::string_view(reinterpret_cast<const char*>(u8.data()), u8.size()));
+        if (objetivo.empty() || !suyo(objetivo)) continue;
         if (fs::remove(it->path(), e)) ++quitados;
     }
     return quitados;

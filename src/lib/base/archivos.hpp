@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -79,12 +80,18 @@ Resultado<bool> crear_archivo_exclusivo(const std::filesystem::path& ruta, std::
 // True for the names of the temporary files the writers here make beside
 // their target: ".<target>.tmp-" and twelve hex digits.
 bool es_temporal(std::string_view nombre);
+// The target such a temporary file was made for ("plan-1.json" for
+// ".plan-1.json.tmp-0123456789ab"); empty for any other name.
+std::string_view objetivo_de_temporal(std::string_view nombre);
 
-// Removes, in `carpeta` and the folders below it (links are not followed),
-// every regular file named as es_temporal says: what a write killed half way
-// left. Only for a folder of this program's own, with nothing writing in it
-// (at start-up). Gives how many went.
-std::size_t quitar_temporales(const std::filesystem::path& carpeta);
+// Removes, in `carpeta` alone (not the folders below it, and links are not
+// followed), every regular file named as es_temporal says whose target
+// `suyo` accepts: what a write killed half way left. Only for a folder of
+// this program's own, with nothing writing in it (at start-up), and only for
+// the names its writers make there: a look-alike of another program's stays.
+// Gives how many went.
+std::size_t quitar_temporales(const std::filesystem::path& carpeta,
+                              const std::function<bool(std::string_view objetivo)>& suyo);
 
 // carpeta/base.ext when that name is free, else base-2.ext, base-3.ext, …
 // (`ext` with or without its dot). Only a guess when other writers race for

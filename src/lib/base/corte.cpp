@@ -3,6 +3,8 @@
 #ifdef DAVID_INTERRUPTORES_PRUEBA
 #include <atomic>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <string>
 
 #ifdef _WIN32
@@ -45,9 +47,34 @@ const Corte& corte() {
     return c;
 }
 
+struct Cuentas {
+    std::mutex cerrojo;
+    std::map<std::string, unsigned long, std::less<>> pasadas;
+};
+
+// Never destroyed: a thread may pass a point while the process exits.
+Cuentas& cuentas() {
+    static Cuentas* c = new Cuentas;
+    return *c;
+}
+
 }  // namespace
 
+unsigned long pasadas_por(std::string_view punto) {
+    auto& c = cuentas();
+    std::lock_guard g(c.cerrojo);
+    const auto it = c.pasadas.find(punto);
+    return it == c.pasadas.end() ? 0 : it->second;
+}
+
 void punto_de_corte(std::string_view punto) {
+    {
+        auto& cs = cuentas();
+        std::lock_guard g(cs.cerrojo);
+        const auto it = cs.pasadas.find(punto);
+        if (it == cs.pasadas.end()) cs.pasadas.emplace(std::string(punto), 1);
+        else ++it->second;
+    }
     const Corte& c = corte();
     if (c.punto.empty() || c.punto != punto) return;
     static std::atomic<unsigned long> pasadas{0};
@@ -64,6 +91,8 @@ void punto_de_corte(std::string_view punto) {
 #else
 
 void punto_de_corte(std::string_view) {}
+
+unsigned long pasadas_por(std::string_view) { return 0; }
 
 #endif
 

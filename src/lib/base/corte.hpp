@@ -13,4 +13,10 @@ namespace lib {
 
 void punto_de_corte(std::string_view punto);
 
+// How many times this process has passed the point `punto`, whatever point
+// it is told to end at: a test counts writes by it (each whole-file write
+// passes "temporal-escrito" once, for its one flushed temporary file). 0 in
+// builds without tests.
+unsigned long pasadas_por(std::string_view punto);
+
 }  // namespace lib

@@ -25,6 +25,7 @@
 
 #include <QCoroTimer>
 
+#include "agente/plan/arranque.hpp"
 #include "lib/base/pila_senales.hpp"
 #include "lib/despacho.hpp"
 #include "lib/escritorio/colocable.hpp"
@@ -197,6 +198,13 @@ void run(int argc, char** argv) {
     // The serial lane for synchronous commands that may block for long.
     auto* carril = new HiloFondo("carril");
     fijar_fondo([fondo](std::function<void()> trabajo) { fondo->ejecutar(std::move(trabajo)); });
+    // What a run killed half way left (its temporary files, its tags, the
+    // history lines of its plans) is tidied first, on the back-end thread:
+    // the window opens meanwhile, and no command runs before it is over.
+    // Work on the back-end thread comes after it in its queue, the serial
+    // lane waits for it, and the bridge holds the page's calls until then.
+    agente::plan::empezar_orden([fondo](std::function<void()> trabajo) { fondo->ejecutar(std::move(trabajo)); });
+    carril->ejecutar([] { agente::plan::esperar_orden(); });
 
     // 5. Handlers: window events of every window (closing hides; a new scale
     // reloads the main window's icons), the command table, the exit routine
@@ -231,6 +239,8 @@ void run(int argc, char** argv) {
                               [fondo](std::function<void()> t) { fondo->ejecutar(std::move(t)); },
                               [carril](std::function<void()> t) { carril->ejecutar(std::move(t)); }, instancia, ventana);
     puente->setObjectName("puente");
+    puente->retener();
+    fondo->ejecutar([puente] { QMetaObject::invokeMethod(puente, [puente] { puente->abrir(); }, Qt::QueuedConnection); });
     a.puente = puente;
     // The channel goes to the main page alone, and there to the door's world
     // only: no other page or window, nor the page's own scripts, hold it.

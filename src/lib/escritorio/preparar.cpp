@@ -1,7 +1,7 @@
 // The setup hook: runs once on the main thread when the event loop is ready and
 // the main window exists. Short work only; anything long runs as a task.
 //
-// Its steps, in order: what a run killed half way left, tidied; the language; the tray menu and icon (fatal when they
+// Its steps, in order: the language; the tray menu and icon (fatal when they
 // cannot be built); the main window forward; the launch on-top pulse; the
 // launch tasks of other parts; start with the system (fatal only when the
 // configuration folder cannot be found); the window in its saved mode.
@@ -16,7 +16,6 @@
 
 #include <cstdio>
 
-#include "agente/plan/arranque.hpp"
 #include "agente/proveedor/ajustes.hpp"
 #include "crecer/tarea_inicio.hpp"
 #include "estudio/captura/escritorio/ventanas_foto.hpp"
@@ -114,10 +113,6 @@ Resultado<void> crear_bandeja(Aplicacion& app, bool ingles) {
 }  // namespace
 
 Resultado<void> preparar(Aplicacion& app) {
-    // 0. What a run killed half way left, tidied before anything writes: its
-    // temporary files, its tags, the history lines of its plans.
-    agente::plan::ordenar_al_arrancar();
-
     // 1. The language, once: the tray texts stay as they are for this run.
     const bool ingles = idioma_ingles();
 

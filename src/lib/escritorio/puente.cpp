@@ -41,7 +41,20 @@ void Puente::contestar(int id, Respuesta r) {
     QMetaObject::invokeMethod(this, [this, id, ok, valor] { Q_EMIT respuesta(id, ok, valor); }, Qt::QueuedConnection);
 }
 
+void Puente::retener() { retenido_ = true; }
+
+void Puente::abrir() {
+    retenido_ = false;
+    auto retenidas = std::move(retenidas_);
+    retenidas_.clear();
+    for (auto& l : retenidas) llamar(l.id, l.nombre, l.args, l.binario);
+}
+
 void Puente::llamar(int id, const QString& nombre_q, const QString& args_q, bool binario) {
+    if (retenido_) {
+        retenidas_.push_back(Llamada{id, nombre_q, args_q, binario});
+        return;
+    }
     const std::string nombre = nombre_q.toStdString();
     // 1. The calling page: only our own page in the main window may call.
     if (!es_origen_propio(ventana_->pagina()->url())) {

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <vector>
 
 #include "lib/comandos.hpp"
 #include "lib/despacho.hpp"
@@ -32,6 +33,12 @@ public:
     // A new listener id for `plugin:event|listen`. Main thread.
     int nuevo_oyente();
 
+    // From retener() until abrir(), the page's calls wait, in order, and
+    // abrir() then makes them: the program holds them while it tidies what
+    // a killed run left. Main thread.
+    void retener();
+    void abrir();
+
 public Q_SLOTS:
     // From the page: one call; answered once through `respuesta`.
     void llamar(int id, const QString& nombre, const QString& args, bool binario);
@@ -52,6 +59,13 @@ private:
     Ejecutor carril_;
     Instancia* instancia_;
     int siguiente_oyente_ = 1;
+    struct Llamada {
+        int id;
+        QString nombre, args;
+        bool binario;
+    };
+    bool retenido_ = false;
+    std::vector<Llamada> retenidas_;
 };
 
 }  // namespace lib

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -94,7 +95,41 @@ bool iguales(std::string_view a, std::string_view b) {
     return d == 0;
 }
 
+// The tag inside a JSON object's text: a last key "firma" in the place of
+// the closing "\n}", holding the tag of the text without it.
+constexpr std::string_view CLAVE_DENTRO = ",\n  \"firma\": \"";
+constexpr std::string_view CIERRE_DENTRO = "\"\n}";
+constexpr std::size_t LARGO_HEX = 64;
+
+// The text the tag inside `texto` was made for, and that tag as the tag
+// file would hold it; nothing when `texto` ends in no such key.
+std::optional<std::pair<std::string, std::string>> separar_firma(std::string_view texto) {
+    const std::size_t largo_firma = PREFIJO.size() + LARGO_HEX;
+    const std::size_t cola = CLAVE_DENTRO.size() + largo_firma + CIERRE_DENTRO.size();
+    if (texto.size() < cola + 1 || !texto.ends_with(CIERRE_DENTRO)) return std::nullopt;
+    const std::size_t inicio = texto.size() - cola;
+    if (texto.substr(inicio, CLAVE_DENTRO.size()) != CLAVE_DENTRO) return std::nullopt;
+    const std::string_view firma = texto.substr(inicio + CLAVE_DENTRO.size(), largo_firma);
+    if (!firma.starts_with(PREFIJO)) return std::nullopt;
+    return std::pair{std::string(texto.substr(0, inicio)) + "\n}", std::string(firma) + "\n"};
+}
+
 }  // namespace
+
+lib::Resultado<std::string> con_firma_dentro(std::string_view nombre, std::string_view texto) {
+    // An object with at least one key, closed on a line of its own: the tag
+    // becomes one more key of it.
+    const std::size_t ultimo = texto.size() >= 3 ? texto.find_last_not_of(" \t\r\n", texto.size() - 3) : std::string_view::npos;
+    if (!texto.starts_with('{') || !texto.ends_with("\n}") || ultimo == std::string_view::npos || texto[ultimo] == '{')
+        return lib::falla("solo un objeto JSON con claves lleva su firma dentro");
+    auto f = firma_de(nombre, texto);
+    if (!f) return lib::falla(f.error());
+    std::string fuera(texto.substr(0, texto.size() - 2));
+    fuera += CLAVE_DENTRO;
+    fuera.append(*f, 0, f->size() - 1);
+    fuera += CIERRE_DENTRO;
+    return fuera;
+}
 
 fs::path ruta_firma(const fs::path& archivo) {
     fs::path r = archivo;
@@ -128,32 +163,57 @@ lib::Resultado<std::string> firma_de(std::string_view nombre, std::string_view b
     return std::string(PREFIJO) + std::string(hex.constData(), static_cast<std::size_t>(hex.size())) + "\n";
 }
 
-lib::Resultado<fs::path> escribir_nuevo_firmado(const fs::path& carpeta, std::string_view base, std::string_view ext,
-                                                std::string_view bytes) {
+namespace {
+
+fs::path ruta_de(const fs::path& carpeta, const std::string& nombre) {
+    return carpeta / fs::path(std::u8string(reinterpret_cast<const char8_t*>(nombre.data()), nombre.size()));
+}
+
+// The names of lib::nombre_libre's sequence in turn, each given to `tomar`
+// once it looks free (neither the file nor a tag of it is there), until
+// `tomar` takes one (true) or fails. Looking first costs no write: a name
+// taken in the same second is passed over without a flushed file made for
+// it; a writer that wins the race for a free-looking name only costs the
+// loser that one.
+lib::Resultado<fs::path> primer_nombre_libre(const fs::path& carpeta, std::string_view base, std::string_view ext,
+                                             const std::function<lib::Resultado<bool>(const fs::path&, const std::string&)>& tomar) {
     const std::string punto = ext.empty() || ext.front() == '.' ? "" : ".";
     for (unsigned n = 1; n <= TOPE_NOMBRES; ++n) {
         const std::string nombre =
             std::string(base) + (n == 1 ? "" : "-" + std::to_string(n)) + punto + std::string(ext);
-        const fs::path destino = carpeta / fs::path(std::u8string(reinterpret_cast<const char8_t*>(nombre.data()), nombre.size()));
+        const fs::path destino = ruta_de(carpeta, nombre);
+        std::error_code ec;
+        bool ocupado = false;
+        for (const auto& p : {destino, ruta_firma(destino), ruta_firma_pendiente(destino)})
+            ocupado = ocupado || fs::symlink_status(p, ec).type() != fs::file_type::not_found;
+        if (ocupado) continue;
+        auto tomado = tomar(destino, nombre);
+        if (!tomado) return lib::falla(tomado.error());
+        if (*tomado) return destino;
+    }
+    return lib::falla(lib::texto_error_os(EEXIST));
+}
+
+}  // namespace
+
+lib::Resultado<fs::path> escribir_nuevo_firmado(const fs::path& carpeta, std::string_view base, std::string_view ext,
+                                                std::string_view bytes) {
+    return primer_nombre_libre(carpeta, base, ext, [&](const fs::path& destino, const std::string& nombre) -> lib::Resultado<bool> {
         auto f = firma_de(nombre, bytes);
         if (!f) return lib::falla(f.error());
         // The tag takes the name first: a kill before the file leaves a tag
         // with no file (the next start removes it), never a file of ours
         // without its tag.
         auto tomada = lib::crear_archivo_exclusivo(ruta_firma(destino), *f);
-        if (!tomada) return lib::falla(tomada.error());
-        if (!*tomada) continue;
+        if (!tomada || !*tomada) return tomada;
         lib::punto_de_corte("firma-sin-archivo");
         auto escrito = lib::crear_archivo_exclusivo(destino, bytes);
         if (!escrito || !*escrito) {
             std::error_code ec;
             fs::remove(ruta_firma(destino), ec);
-            if (!escrito) return lib::falla(escrito.error());
-            continue;
         }
-        return destino;
-    }
-    return lib::falla(lib::texto_error_os(EEXIST));
+        return escrito;
+    });
 }
 
 lib::Resultado<void> escribir_firmado(const fs::path& ruta, std::string_view bytes) {
@@ -178,6 +238,21 @@ lib::Resultado<void> escribir_firmado(const fs::path& ruta, std::string_view byt
     // start gives it its own.
     lib::punto_de_corte("tras-firma");
     return {};
+}
+
+lib::Resultado<fs::path> escribir_nuevo_firmado_dentro(const fs::path& carpeta, std::string_view base,
+                                                       std::string_view ext, std::string_view texto) {
+    return primer_nombre_libre(carpeta, base, ext, [&](const fs::path& destino, const std::string& nombre) -> lib::Resultado<bool> {
+        auto firmado = con_firma_dentro(nombre, texto);
+        if (!firmado) return lib::falla(firmado.error());
+        return lib::crear_archivo_exclusivo(destino, *firmado);
+    });
+}
+
+lib::Resultado<void> escribir_firmado_dentro(const fs::path& ruta, std::string_view texto) {
+    auto firmado = con_firma_dentro(nombre_de(ruta), texto);
+    if (!firmado) return lib::falla(firmado.error());
+    return lib::escribir_archivo_atomico(ruta, *firmado);
 }
 
 lib::Resultado<void> firmar(const fs::path& archivo, std::string_view bytes) {
@@ -207,8 +282,16 @@ lib::Resultado<std::string, FalloFirmado> leer_firmado(const fs::path& ruta, con
         auto bytes = lib::leer_archivo(ruta, tope);
         if (!bytes) return lib::falla(FalloFirmado{bytes.error(), false});
         if (confirmado && *confirmado == nombre) return std::move(bytes).valor();
+        // The tag inside the file: what it vouches for is the text without it.
+        if (auto dentro = separar_firma(*bytes)) {
+            auto esperada = firma_de(nombre, dentro->first);
+            if (!esperada) return lib::falla(FalloFirmado{esperada.error(), false});
+            if (iguales(dentro->second, *esperada)) return std::move(dentro->first);
+        }
+        // A key that cannot be had says nothing of the file: not one of
+        // another's.
         auto esperada = firma_de(nombre, *bytes);
-        if (!esperada) break;
+        if (!esperada) return lib::falla(FalloFirmado{esperada.error(), false});
         if (avala(ruta_firma(ruta), *esperada) || avala(ruta_firma_pendiente(ruta), *esperada) ||
             avala(ruta_firma(ruta), *esperada)) {
             return std::move(bytes).valor();
@@ -217,17 +300,19 @@ lib::Resultado<std::string, FalloFirmado> leer_firmado(const fs::path& ruta, con
     return lib::falla(FalloFirmado{aviso_ajeno(nombre), true});
 }
 
-std::size_t ordenar_firmas(const fs::path& carpeta) {
+std::size_t ordenar_firmas(const fs::path& carpeta, const std::function<bool(std::string_view)>& suyo) {
     std::size_t quitadas = 0;
     std::vector<fs::path> pendientes, firmas;
+    const std::string pendiente = std::string(EXTENSION) + std::string(PENDIENTE);
     std::error_code ec;
-    fs::recursive_directory_iterator it(carpeta, fs::directory_options::skip_permission_denied, ec), fin;
-    for (; !ec && it != fin; it.increment(ec)) {
+    for (fs::directory_iterator it(carpeta, fs::directory_options::skip_permission_denied, ec), fin; !ec && it != fin;
+         it.increment(ec)) {
         std::error_code e;
         if (!fs::is_regular_file(it->symlink_status(e)) || e) continue;
         const std::string n = nombre_de(it->path());
-        if (n.ends_with(std::string(EXTENSION) + std::string(PENDIENTE))) pendientes.push_back(it->path());
-        else if (n.ends_with(EXTENSION) && n.size() > EXTENSION.size()) firmas.push_back(it->path());
+        const std::string_view v(n);
+        if (n.ends_with(pendiente) && suyo(v.substr(0, n.size() - pendiente.size()))) pendientes.push_back(it->path());
+        else if (n.ends_with(EXTENSION) && suyo(v.substr(0, n.size() - EXTENSION.size()))) firmas.push_back(it->path());
     }
     auto sin = [](const fs::path& p, std::size_t largo) {
         const std::string n = nombre_de(p);
@@ -239,7 +324,9 @@ std::size_t ordenar_firmas(const fs::path& carpeta) {
         bool suya = false;
         if (auto bytes = lib::leer_archivo(archivo)) {
             auto esperada = firma_de(nombre_de(archivo), *bytes);
-            suya = esperada && avala(p, *esperada);
+            // Without the key nothing is known of it: it stays.
+            if (!esperada) continue;
+            suya = avala(p, *esperada);
         }
         if (suya) {
             fs::rename(p, ruta_firma(archivo), e);

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,10 +58,29 @@ lib::Resultado<std::filesystem::path> escribir_nuevo_firmado(const std::filesyst
 // the file with either tag, so both the old pair and the new one read.
 lib::Resultado<void> escribir_firmado(const std::filesystem::path& ruta, std::string_view bytes);
 
-// At start-up, with nothing writing: in `carpeta` and the folders below it,
-// a pending tag that vouches for its file takes the tag's own name and any
-// other goes, and a tag whose file is missing goes. Gives how many went.
-std::size_t ordenar_firmas(const std::filesystem::path& carpeta);
+// A JSON object's text can carry its tag inside instead: a last key
+// "firma" in the place of its closing "\n}", holding the tag of the text
+// without it. One file is then one write, which no kill can part, and the
+// text stays JSON for any reader that passes over a key it does not know.
+// `texto` must be an object with at least one key, closed by "\n}" on a
+// line of its own (as json::bonito writes it).
+lib::Resultado<std::string> con_firma_dentro(std::string_view nombre, std::string_view texto);
+// A new file with its tag inside, under the first name of lib::nombre_libre's
+// sequence that is free for it and a tag beside it, taken whole and
+// atomically (lib::crear_archivo_exclusivo).
+lib::Resultado<std::filesystem::path> escribir_nuevo_firmado_dentro(const std::filesystem::path& carpeta,
+                                                                    std::string_view base, std::string_view ext,
+                                                                    std::string_view texto);
+// A file written again whole with its tag inside: one write.
+lib::Resultado<void> escribir_firmado_dentro(const std::filesystem::path& ruta, std::string_view texto);
+
+// At start-up, with nothing writing: in `carpeta` alone, among the tags of
+// the files `suyo` accepts by name (the names this program tags there), a
+// pending tag that vouches for its file takes the tag's own name and any
+// other goes, and a tag whose file is missing goes. Any other file, and a
+// tag of any other name, stays. Gives how many went.
+std::size_t ordenar_firmas(const std::filesystem::path& carpeta,
+                           const std::function<bool(std::string_view archivo)>& suyo);
 
 // Why a tagged read gave nothing: the reader's own error, or a file that is
 // there but not the program's (`ajeno`), with the question for the streamer.
@@ -70,7 +90,9 @@ struct FalloFirmado {
 };
 
 // The whole file (through lib::leer_archivo) when its tag, or its pending
-// tag, is right for it, or when `confirmado` is the file's own name.
+// tag, is right for it, or when `confirmado` is the file's own name; a file
+// whose tag is inside, without that tag, when it is right. A key that
+// cannot be had is an error, not a file of another's.
 lib::Resultado<std::string, FalloFirmado> leer_firmado(const std::filesystem::path& ruta,
                                                        const std::optional<std::string>& confirmado,
                                                        std::size_t tope = lib::kTopeLectura);

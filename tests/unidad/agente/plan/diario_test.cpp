@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "agente/plan/diario.hpp"
 #include "lib/base/archivos.hpp"
@@ -16,6 +19,7 @@ using namespace agente::plan;
 using agente::Inverso;
 using agente::Riesgo;
 using Json = nlohmann::json;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -228,6 +232,40 @@ TEST_F(DiarioArchivo, DosDiariosDelMismoPlanNoSePisan) {
     for (const auto& e : std::filesystem::directory_iterator(dir / "respaldos"))
         archivos += e.is_regular_file() && e.path().extension() == ".json";
     EXPECT_EQ(archivos, 2u);
+}
+
+// A journal carries its tag inside: one file, each version one write, and
+// still JSON that reads; a journal of an older version, its tag beside it,
+// reads as it did.
+TEST_F(DiarioArchivo, SuFirmaVaDentroYLosViejosSeLeen) {
+    const fs::path carpeta = dir / "respaldos";
+    Diario d = diario_de_ejemplo();
+    auto nombre = guardar_diario(carpeta, d);
+    ASSERT_TRUE(nombre.ok()) << nombre.error();
+    d.entradas.pop_back();
+    ASSERT_TRUE(reescribir_diario(carpeta, *nombre, d).ok());
+    std::vector<std::string> archivos;
+    for (const auto& e : fs::directory_iterator(carpeta)) archivos.push_back(e.path().filename().string());
+    EXPECT_EQ(archivos, std::vector<std::string>{*nombre});
+    const std::string bytes = leer(carpeta / *nombre);
+    EXPECT_TRUE(leer_diario(bytes).ok());
+    EXPECT_EQ(bytes.rfind(escribir_diario(d).substr(0, escribir_diario(d).size() - 2) + ",\n  \"firma\": \"hmac-sha256 ", 0), 0u);
+    auto abierto = abrir_diario(carpeta, *nombre);
+    ASSERT_TRUE(abierto.ok()) << abierto.error();
+    EXPECT_EQ(*abierto, d);
+    // Its body changed by hand, the tag inside vouches for nothing.
+    std::string cambiado = bytes;
+    cambiado.replace(cambiado.find("Modo juego"), 10, "Modo JUEGO");
+    escribir(carpeta / *nombre, cambiado);
+    ASSERT_FALSE(abrir_diario(carpeta, *nombre, std::nullopt).ok());
+    EXPECT_TRUE(abrir_diario(carpeta, *nombre, std::nullopt).error().ajeno);
+
+    // An older journal: its bytes as they were, its tag beside it.
+    auto viejo = obs::respaldo::escribir_nuevo_firmado(carpeta, "plan-viejo", ".json", BYTES_EJEMPLO);
+    ASSERT_TRUE(viejo.ok()) << viejo.error();
+    auto leido = abrir_diario(carpeta, "plan-viejo.json");
+    ASSERT_TRUE(leido.ok()) << leido.error();
+    EXPECT_EQ(*leido, diario_de_ejemplo());
 }
 
 TEST_F(DiarioArchivo, SoloNombresDeDiario) {

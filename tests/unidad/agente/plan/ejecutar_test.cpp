@@ -778,4 +778,16 @@ TEST_F(Interrumpidos, UnaRestauracionCortadaTieneSuLineaYSuDeshacer) {
     EXPECT_FALSE(std::filesystem::exists(dir / (previo + ".restaurando")));
 }
 
+// A journal the program did not write (or that was changed after) gets no
+// line, and its mark does not stay for every later start.
+TEST_F(Interrumpidos, UnDiarioAjenoNoDaLineaYSuMarcaSeVa) {
+    const auto archivo = cortado("ajeno", {hecha("Música")});
+    const auto bytes = leer(dir / archivo);
+    escribir(dir / archivo, bytes.substr(0, bytes.find(",\n  \"firma\"")) + "\n}");
+    anotar_interrumpidos(dir);
+    EXPECT_TRUE(lineas_de(archivo).empty());
+    EXPECT_FALSE(std::filesystem::exists(marca_en_curso(dir, archivo)));
+    EXPECT_TRUE(std::filesystem::exists(dir / archivo));
+}
+
 }  // namespace unidad_agente_plan_interrumpidos_test

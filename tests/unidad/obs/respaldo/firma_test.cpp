@@ -15,6 +15,7 @@
 #include "chat/comandos.hpp"
 #include "chat/deshacer.hpp"
 #include "lib/base/archivos.hpp"
+#include "lib/base/corte.hpp"
 #include "lib/base/utf8.hpp"
 #include "nube/secreto.hpp"
 #include "obs/acciones/comandos.hpp"
@@ -113,8 +114,9 @@ TEST_F(Firma, UnParAMediasSigueLeyendoseYElArranqueLoDejaEntero) {
     poner(archivos() / ".plan-1.json.tmp-0123456789ab", "a medias");
     poner(archivos() / ".plan-1.json.firma.nueva.tmp-abcdef012345", "a medias");
     poner(archivos() / ".notas.tmp-mio", "de otro");
-    EXPECT_EQ(obs::respaldo::ordenar_firmas(dir), 2u);
-    EXPECT_EQ(lib::quitar_temporales(dir), 2u);
+    const auto todo = [](std::string_view) { return true; };
+    EXPECT_EQ(obs::respaldo::ordenar_firmas(archivos(), todo), 2u);
+    EXPECT_EQ(lib::quitar_temporales(archivos(), todo), 2u);
     EXPECT_TRUE(fs::exists(firma));
     EXPECT_FALSE(fs::exists(pendiente));
     EXPECT_EQ(leido(), "nuevo");
@@ -140,6 +142,39 @@ TEST_F(Firma, UnaFirmaSolaNoLeDaSuNombreAOtroArchivo) {
     EXPECT_FALSE(fs::exists(archivos() / "obs-7.json"));
 }
 
+// Each file written costs one flushed write (each whole-file write passes
+// "temporal-escrito" once, for its one flushed temporary file): a name taken
+// in the same second costs none, and a file with its tag inside is one
+// write, new or written again; what it reads is the text without its tag.
+TEST_F(Firma, UnaEscrituraPorArchivo) {
+    const auto escrituras = [] { return lib::pasadas_por("temporal-escrito"); };
+    ASSERT_TRUE(obs::respaldo::firma_de("x", "x").ok());  // the key, made once
+    auto antes = escrituras();
+    for (int i = 0; i < 12; ++i) ASSERT_TRUE(obs::respaldo::escribir_nuevo_firmado(archivos(), "obs-7", ".json", "{}").ok());
+    EXPECT_EQ(escrituras() - antes, 24u) << "a file and its tag, each once";
+    EXPECT_TRUE(fs::exists(archivos() / "obs-7-12.json.firma"));
+
+    const std::string texto = "{\n  \"cuando\": 7\n}";
+    antes = escrituras();
+    for (int i = 0; i < 12; ++i) ASSERT_TRUE(obs::respaldo::escribir_nuevo_firmado_dentro(archivos(), "plan-7", ".json", texto).ok());
+    EXPECT_EQ(escrituras() - antes, 12u);
+    antes = escrituras();
+    ASSERT_TRUE(obs::respaldo::escribir_firmado_dentro(archivos() / "plan-7.json", "{\n  \"cuando\": 8\n}").ok());
+    EXPECT_EQ(escrituras() - antes, 1u);
+    EXPECT_FALSE(fs::exists(archivos() / "plan-7.json.firma"));
+    EXPECT_FALSE(fs::exists(archivos() / "plan-7-3.json.firma"));
+    auto leido = obs::respaldo::leer_firmado(archivos() / "plan-7.json", std::nullopt);
+    ASSERT_TRUE(leido.ok()) << leido.error().texto;
+    EXPECT_EQ(*leido, "{\n  \"cuando\": 8\n}");
+    // The file itself stays JSON, the tag its last key.
+    const auto json_leido = nlohmann::ordered_json::parse(leer(archivos() / "plan-7.json"));
+    EXPECT_EQ(json_leido.back().get<std::string>().rfind("hmac-sha256 ", 0), 0u);
+    EXPECT_EQ(json_leido.size(), 2u);
+    // Only a JSON object with keys can carry it.
+    for (const char* malo : {"{}", "{\n}", "[\n1\n]", "{\"a\": 1}"})
+        EXPECT_FALSE(obs::respaldo::con_firma_dentro("x.json", malo).ok()) << malo;
+}
+
 TEST_F(Firma, SoloPasaLoQueDavidEscribioOLoQueElStreamerNombra) {
     const std::string bytes = R"({"cuando": 5})";
     const fs::path propio = escribir_propio("obs-5.json", bytes);
@@ -155,6 +190,11 @@ TEST_F(Firma, SoloPasaLoQueDavidEscribioOLoQueElStreamerNombra) {
     };
     const fs::path f = archivos() / "x.json";
     const auto poner = [&](const std::string& contenido) { escribir(f, contenido); };
+    // A file with its tag inside: a JSON object's text, the tag its last key.
+    const std::string objeto = "{\n  \"cuando\": 5\n}";
+    const auto dentro = [](const std::string& nombre, const std::string& texto) {
+        return obs::respaldo::con_firma_dentro(nombre, texto).valor();
+    };
     const auto firma_de = [&](const fs::path& p) { return leer(obs::respaldo::ruta_firma(p)); };
     const std::vector<Caso> casos = {
         {"el propio", [&] { fs::copy_file(propio, f); escribir(obs::respaldo::ruta_firma(f), *obs::respaldo::firma_de("x.json", bytes)); }, std::nullopt, "leído"},
@@ -164,6 +204,11 @@ TEST_F(Firma, SoloPasaLoQueDavidEscribioOLoQueElStreamerNombra) {
         {"firma de otro archivo", [&] { poner(bytes); escribir(obs::respaldo::ruta_firma(f), firma_de(otro)); }, std::nullopt, "ajeno"},
         {"firma basura", [&] { poner(bytes); escribir(obs::respaldo::ruta_firma(f), "hmac-sha256 00\n"); }, std::nullopt, "ajeno"},
         {"firma que es una carpeta", [&] { poner(bytes); fs::create_directory(obs::respaldo::ruta_firma(f)); }, std::nullopt, "ajeno"},
+        {"firma dentro", [&] { poner(dentro("x.json", objeto)); }, std::nullopt, "leído"},
+        {"firma dentro de otro nombre", [&] { poner(dentro("obs-5.json", objeto)); }, std::nullopt, "ajeno"},
+        {"editado con la firma dentro", [&] { poner("{\n  \"cuando\": 6" + dentro("x.json", objeto).substr(15)); }, std::nullopt, "ajeno"},
+        {"firma dentro basura", [&] { poner("{\n  \"cuando\": 5,\n  \"firma\": \"hmac-sha256 " + std::string(64, '0') + "\"\n}"); }, std::nullopt, "ajeno"},
+        {"firma dentro y su firma fuera", [&] { poner(objeto); escribir(obs::respaldo::ruta_firma(f), *obs::respaldo::firma_de("x.json", objeto)); }, std::nullopt, "leído"},
         {"confirmado por su nombre", [&] { poner(bytes + " editado"); }, std::string("x.json"), "leído"},
         {"confirmado con otro nombre", [&] { poner(bytes); }, std::string("obs-5.json"), "ajeno"},
         {"confirmado vacío", [&] { poner(bytes); }, std::string(), "ajeno"},
