@@ -92,9 +92,9 @@ inline constexpr std::array<std::string_view, 49> CAMBIOS = {
 
 // What putting a snapshot back writes: the scenes, sources, items and
 // filters it captured, their settings, places and sound, the video and the
-// stream's bitrate.
-inline constexpr std::array<std::string_view, 20> DE_RESTAURACION = {
-    "CreateScene", "CreateInput", "CreateSceneItem", "CreateSourceFilter", "SetSceneItemTransform",
+// stream's bitrate, and the old name of a source renamed since.
+inline constexpr std::array<std::string_view, 21> DE_RESTAURACION = {
+    "CreateScene", "CreateInput", "SetInputName", "CreateSceneItem", "CreateSourceFilter", "SetSceneItemTransform",
     "SetSceneItemEnabled", "SetSceneItemLocked", "SetSceneItemIndex", "SetInputSettings", "SetSourceFilterSettings",
     "SetSourceFilterEnabled", "SetSourceFilterIndex", "SetInputVolume", "SetInputMute", "SetInputAudioBalance",
     "SetInputAudioSyncOffset", "SetInputAudioMonitorType", "SetInputAudioTracks", "SetVideoSettings",
