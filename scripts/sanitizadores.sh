@@ -13,9 +13,10 @@
 # behaviour goes to the error output whatever the options say (GCC's runtime
 # with both sanitizers), so the tests' log is searched for it too. The run
 # fails when a test fails or when any report is left, and shows the reports
-# at the end. Leaks that Qt's and
-# the system's libraries keep for the life of the process are suppressed by
-# name (scripts/sanitizadores.supp, never a frame of our own code).
+# at the end. Leaks that Qt's and the system's libraries keep for the life of
+# the process (scripts/sanitizadores.supp) and undefined behaviour inside Qt's
+# own headers (scripts/sanitizadores_ub.supp) are suppressed by name, never a
+# frame of our own code.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/cache.sh
@@ -41,7 +42,7 @@ compilar() {
 # An address fault, a leak or undefined behaviour ends the process with a
 # non-zero code; the address sanitizer's report goes to its file.
 export ASAN_OPTIONS="log_path=$INFORMES/asan:detect_leaks=1:check_initialization_order=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$RAIZ/scripts/sanitizadores_ub.supp"
 export LSAN_OPTIONS="suppressions=$RAIZ/scripts/sanitizadores.supp:print_suppressions=0"
 
 # The unit program passes as one process: it runs in as many processes as
