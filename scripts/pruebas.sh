@@ -11,21 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-FASES=()
-fase() {  # fase <name> <command...>: runs it, keeps its time and its exit code
-  local nombre=$1 inicio=$SECONDS codigo=0
-  shift
-  "$@" || codigo=$?
-  FASES+=("$(printf '%-10s %5d s%s' "$nombre" $((SECONDS - inicio)) "$([ "$codigo" -eq 0 ] || echo "  (falló: $codigo)")")")
-  return "$codigo"
-}
-resumen() {
-  echo "--- tiempo por fase"
-  local f
-  for f in "${FASES[@]}"; do echo "$f"; done
-  printf '%-10s %5d s\n' total "$SECONDS"
-}
-trap resumen EXIT
+source scripts/fases.sh
 
 pruebas() (
   cd build

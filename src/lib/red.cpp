@@ -4,6 +4,8 @@
 #include <QNetworkReply>
 #include <QTimer>
 
+#include <openssl/crypto.h>
+
 #include <memory>
 
 namespace lib {
@@ -54,5 +56,7 @@ bool cuerpo_cortado(int error) {
     // waiting" that way).
     return error < 200 || e == QNetworkReply::ProtocolFailure || e == QNetworkReply::ProtocolUnknownError;
 }
+
+void tls_sin_limpieza_al_salir() { OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr); }
 
 }  // namespace lib

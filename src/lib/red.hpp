@@ -31,4 +31,14 @@ QCoro::Task<CuerpoHttp> leer_respuesta(QNetworkReply* respuesta, std::size_t max
 // whose body came complete.
 bool cuerpo_cortado(int error);
 
+// Tells OpenSSL, before anything else in the process uses it, not to free its
+// state from an exit handler. That handler frees the thread-local state of
+// every thread at once and takes for granted that they have all ended, but
+// Qt's network threads (one per QNetworkAccessManager) are never joined: Qt
+// counts one as finished before its OpenSSL state is freed by the thread
+// itself, so a process that leaves right after a TLS exchange frees that
+// state twice and aborts ("double free or corruption"). Called first thing
+// in every process that speaks TLS; the memory goes back with the process.
+void tls_sin_limpieza_al_salir();
+
 }  // namespace lib

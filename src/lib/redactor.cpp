@@ -1803,4 +1803,9 @@ std::vector<std::string> secretos_conocidos() {
     return copia;
 }
 
+void olvidar_secretos() {
+    std::lock_guard bloqueo(cerrojo_conocidos());
+    conocidos_del_proceso() = {};
+}
+
 }  // namespace lib

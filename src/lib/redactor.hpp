@@ -166,4 +166,9 @@ void fijar_secreto(std::string_view uso, std::string_view valor);
 // Every known secret, in use and recent, longest first.
 std::vector<std::string> secretos_conocidos();
 
+// Forgets every known secret, in use and recent, as a process that has just
+// started knows none (a test program that runs many tests in one process
+// starts each of them so).
+void olvidar_secretos();
+
 }  // namespace lib

@@ -235,11 +235,17 @@ struct EsperaDormir {
 
 }  // namespace
 
+// The wait is a named local, never a temporary of the co_await: GCC 12
+// destroys a temporary awaiter of `co_return co_await` twice.
 QCoro::Task<bool> Escucha::dormir(std::chrono::milliseconds tiempo) const {
-    co_return co_await EsperaDormir{this, tiempo};
+    EsperaDormir espera{this, tiempo};
+    co_return co_await espera;
 }
 
-QCoro::Task<void> Escucha::esperar() const { co_await EsperaDormir{this, std::nullopt}; }
+QCoro::Task<void> Escucha::esperar() const {
+    EsperaDormir espera{this, std::nullopt};
+    co_await espera;
+}
 
 std::pair<Parada, Escucha> nueva_parada() {
     auto celda = std::make_shared<CeldaParada>();

@@ -8,7 +8,19 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "lib/red.hpp"
+
 namespace prueba {
+
+namespace {
+
+// Every test program that turns an event loop links this file, so OpenSSL
+// hears here, before main, that the process's exit must not free its state
+// (lib/red.hpp says why): a test that ends right after a TLS exchange would
+// otherwise abort once it has passed.
+const bool kTlsSinLimpiezaAlSalir = (lib::tls_sin_limpieza_al_salir(), true);
+
+}  // namespace
 
 void asegurar_aplicacion() {
     if (QCoreApplication::instance() != nullptr) return;

@@ -9,6 +9,10 @@
 // fails saying so (scripts/dependencias.sh generates it): a run that silently
 // fell back to "C" would check nothing. DAVID_IDIOMA_PRUEBAS names another
 // locale to run them in (its decimal separator is then not checked).
+//
+// Each test starts with no secret known to the redactor: the code under test
+// hands it the tokens and passwords it sees, and in one process holding every
+// test one test's secrets would hide words in the texts of the tests after it.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +21,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "lib/redactor.hpp"
 
 namespace {
 
@@ -43,11 +49,17 @@ private:
     std::string por_que_;
 };
 
+class SinSecretosHeredados : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override { lib::olvidar_secretos(); }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string falta = elegir_idioma();
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new SinSecretosHeredados);
     if (!falta.empty()) {
         std::fprintf(stderr, "\n*** pruebas_unidad: %s ***\n\n", falta.c_str());
         ::testing::AddGlobalTestEnvironment(new SinIdioma(falta));

@@ -39,6 +39,7 @@
 #include "lib/escritorio/ventana.hpp"
 #include "lib/eventos.hpp"
 #include "lib/panico.hpp"
+#include "lib/red.hpp"
 #include "programa/programa.hpp"
 #include "shell_commands/comandos.hpp"
 #include "shell_commands/salida.hpp"
@@ -164,8 +165,10 @@ void mostrar_ventana(Aplicacion& app) {
 void al_segundo_arranque(Aplicacion& app) { mostrar_ventana(app); }
 
 void run(int argc, char** argv) {
-    // 1. Panics are recorded from here on.
+    // 1. Panics are recorded from here on; OpenSSL is told, before its first
+    // use, that the exit below must not free what threads still ending hold.
     instalar_gancho_panico();
+    tls_sin_limpieza_al_salir();
 
     // 2. The application.
     ajustar_entorno();

@@ -82,9 +82,12 @@ QCoro::Task<ResultadoRecibo> ver_fuente(Canal& canal, std::filesystem::path carp
     auto r = co_await lote_hasta_fallo_por_pedido(canal, std::move(lote_2));
     for (const auto& x : r)
         if (!x.ok()) co_return lib::falla(x.error());
-    const auto* antes_item = item_con_id(lectura::leer_fuentes(*r[0]), id);
+    // The lists stay while their items are read.
+    const auto fuentes_antes = lectura::leer_fuentes(*r[0]);
+    const auto fuentes_despues = lectura::leer_fuentes(*r[2]);
+    const auto* antes_item = item_con_id(fuentes_antes, id);
     const bool antes = antes_item ? antes_item->visible : !visible;
-    const auto* despues_item = item_con_id(lectura::leer_fuentes(*r[2]), id);
+    const auto* despues_item = item_con_id(fuentes_despues, id);
     const bool despues = despues_item ? despues_item->visible : antes;
     // Already so: nothing changed, and a receipt would claim a change.
     if (antes_item && despues_item && antes == visible && despues == visible)

@@ -81,6 +81,9 @@ void AppStreamDeckFalsa::arrancar(std::vector<Tecla> teclas) {
     ASSERT_TRUE(servidor_->listen(QHostAddress::LocalHost, 0));
     QObject::connect(servidor_.get(), &QWebSocketServer::newConnection, servidor_.get(), [this] {
         QWebSocket* s = servidor_->nextPendingConnection();
+        // The server hands each connection out with no owner: it goes with
+        // the server.
+        s->setParent(servidor_.get());
         // Who it is shows in its first message: the plugin's registration or
         // a settings page's.
         QObject::connect(s, &QWebSocket::textMessageReceived, s, [this, s](const QString& t) { al_mensaje(s, t); });

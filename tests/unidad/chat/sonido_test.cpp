@@ -165,7 +165,8 @@ TEST(Sonido, TodoBienSeDiceYNoCulpaAlCodificador) {
     // Without the sound read (an OBS too slow), the same filter on the offers.
     auto sin = contexto(bien());
     sin.sonido.reset();
-    for (const auto& a : decidir("no se me oye!! q pasa", sin)["enCambio"]) EXPECT_NE(a["accion"], "obs.diagnosticar");
+    auto sin_lectura = decidir("no se me oye!! q pasa", sin);
+    for (const auto& a : sin_lectura["enCambio"]) EXPECT_NE(a["accion"], "obs.diagnosticar");
     // One of two mics fine: OBS is not what keeps it quiet.
     auto dos = bien();
     dos.entradas.push_back(entrada("Micro de reserva", "wasapi_input_capture"));
