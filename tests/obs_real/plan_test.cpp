@@ -879,6 +879,12 @@ TEST_P(DeshacerCortado, ElSiguienteDeshacerHaceLoQueFaltaYObsQuedaComoAntes) {
     ASSERT_TRUE(plan.ok()) << plan.error();
     const Json hecho = ejecutar(plan->id, std::string("terminar"));
     ASSERT_EQ(hecho.value("hechos", 0), 2) << hecho.dump(1);
+    // The removal is over once the step is: OBS no longer knows the source.
+    if (!c.crea) {
+        auto ida = d.pedir("GetSourceActive", {{"sourceName", "Matado uno"}});
+        ASSERT_TRUE(ida.ok());
+        EXPECT_FALSE(ida->ok) << "«Matado uno» still in OBS when the plan said it was done";
+    }
     const std::string archivo = hecho.value("deshacer", "");
     ASSERT_FALSE(archivo.empty());
     ASSERT_NE(foto(), antes);

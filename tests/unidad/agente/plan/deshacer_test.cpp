@@ -193,6 +193,7 @@ TEST_F(DeshacerPlan, UnDiarioEditadoConUnNumeroFueraDeRangoNoLlegaAObs) {
 TEST_F(DeshacerPlan, QuitarLoQueCreoElPlanPideLaPalabra) {
     prueba::ObsFalso f;
     f.responder("RemoveInput", Json::object());
+    f.rechazar("GetSourceActive", 600, "No source was found by the name of `Texto`.");
     conectar(f);
     const std::string a =
         guardar({paso_obs("CreateInput", {{"inputName", "Texto"}, {"inputKind", "color_source_v3"}, {"sceneName", "B"}})},
@@ -208,7 +209,8 @@ TEST_F(DeshacerPlan, QuitarLoQueCreoElPlanPideLaPalabra) {
     auto r = deshacer(a, " Terminar ");
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(r->aplicados, 1u);
-    EXPECT_EQ(f.tipos_pedidos(), (std::vector<std::string>{"RemoveInput"}));
+    // The removal is over once OBS no longer knows the source.
+    EXPECT_EQ(f.tipos_pedidos(), (std::vector<std::string>{"RemoveInput", "GetSourceActive"}));
 }
 
 TEST_F(DeshacerPlan, UnDeshacerQueFalloSeReintentaYSoloHaceLoQueFalta) {
@@ -496,6 +498,7 @@ TEST_F(DeshacerPlan, LaPeticionQueIbaDeCaminoSeMiraEnObsAntesDeRepetirla) {
             marca_al_mandar = Json::parse(*lib::leer_archivo(marca_deshecho(dir, a)));
             return prueba::Respuesta::ok(Json::object());
         });
+        f.rechazar("GetSourceActive", 600, "No source was found by the name of `Nuevo0`.");
         conectar(f);
         auto r = deshacer(a, std::string("terminar"));
         ASSERT_TRUE(r.ok()) << r.error();
@@ -538,6 +541,7 @@ TEST_F(DeshacerPlan, LaPeticionQueIbaDeCaminoSeMiraEnObsAntesDeRepetirla) {
         prueba::ObsFalso f;
         f.responder("GetInputSettings", Json{{"inputKind", "color_source_v3"}, {"inputSettings", Json::object()}});
         f.responder("RemoveInput", Json::object());
+        f.rechazar("GetSourceActive", 600, "No source was found by the name of `Nuevo0`.");
         conectar(f);
         const std::string a = guardar(pasos, entradas, std::nullopt, "46");
         ASSERT_TRUE(lib::escribir_archivo_atomico(marca_deshecho(dir, a), en_vuelo).ok());
