@@ -87,7 +87,12 @@ protected:
     std::string token = std::string(64, '7');
     std::vector<AccionDeck> vistas;
     ResultadoTecla resultado{true, "hecho", std::nullopt};
-    std::chrono::steady_clock::time_point ahora = std::chrono::steady_clock::time_point{} + std::chrono::hours(5);
+    // The channel's clock outlives the test: a connection cut at the end
+    // still reads it as it winds down, after the fixture is gone.
+    std::shared_ptr<std::chrono::steady_clock::time_point> reloj =
+        std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::time_point{} +
+                                                                std::chrono::hours(5));
+    std::chrono::steady_clock::time_point& ahora = *reloj;
     OpcionesCanal opciones;
 
     struct Corrida {
@@ -100,8 +105,15 @@ protected:
         prueba::asegurar_aplicacion();
         static std::atomic<int> n{0};
         opciones.nombre = "david-streamdeck-prueba-" + std::to_string(::getpid()) + "-" + std::to_string(n++);
-        opciones.reloj = [this] { return ahora; };
+        opciones.reloj = [reloj = reloj] { return *reloj; };
     }
+
+    // Every channel a test started and stopped has ended before the next
+    // test (or the process's exit) comes: its stop lands on the event loop.
+    void TearDown() override {
+        for (const auto& fin : fines) prueba::hasta([&] { return *fin; });
+    }
+    std::vector<std::shared_ptr<bool>> fines;
 
     EjecutorDeck ejecutor() {
         return [this](AccionDeck a) {
@@ -119,6 +131,7 @@ protected:
         auto abierto = c.abierto;
         op.al_abrir = [abierto](bool ok) { *abierto = ok; };
         c.parada.emplace(std::move(parada));
+        fines.push_back(c.fin);
         lib::lanzar(y_marcar(servidor(std::make_shared<const std::string>(token), ejecutor(), senal, op), c.fin));
         return c;
     }
@@ -387,6 +400,9 @@ TEST_F(CanalDeck, ElServidorPruebaQueTieneElToken) {
 // while it is open; a greeting or a wrong token does not, and a stop cuts
 // them all.
 TEST_F(CanalDeck, ElPluginCuentaMientrasSigueAbiertaUnaConexionQueMostroElToken) {
+    // An earlier test of the same process stopped its channel: its cut
+    // connections stop counting as they wind down on the event loop.
+    prueba::hasta([] { return !plugin_conectado().has_value(); });
     auto c = arrancar();
     EXPECT_FALSE(plugin_conectado().has_value());
     {
