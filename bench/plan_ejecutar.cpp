@@ -1,6 +1,6 @@
 // A 20-step plan against the real OBS of the test harness: one snapshot
-// (captured in batches), then each step with its undo read sent in one batch
-// with the change. It prints the run's median time and the floor: the plan's
+// (captured in batches), then each step: its undo read, its note in the
+// journal, then its change. It prints the run's median time and the floor: the plan's
 // own requests in the batches it sends (the snapshot's reads, each step's
 // resolution, read and change, and the new scene's look), recorded once
 // through a counting seam and replayed bare, and then the files its design
@@ -87,13 +87,17 @@ std::vector<Paso> veinte_pasos() {
 
 // The batches the plan sends, as it sends them: its snapshot and each step
 // run once through a counting seam (this changes OBS; the caller puts it back).
+// Each step notes its journal before its change goes out, as a plan does, so
+// its undo read and its change are two trips here too (the noting itself is
+// the floor's writes, not timed with these).
 std::vector<prueba::CanalContador::Tanda> tandas_del_plan(obs::ClienteObs& cliente, const std::vector<Paso>& pasos) {
     auto vivo = obs::canal_de(cliente);
     prueba::CanalContador contador(*vivo);
     (void)esperar(obs::respaldo::capturar(contador, 1));
     for (const auto& p : pasos) {
         const auto& o = std::get<accion::Obs>(p.accion.que);
-        (void)esperar(paso_obs_en(contador, o.peticion, o.datos));
+        AntesDeEnviar anotar = [](EnVuelo) -> QCoro::Task<bool> { co_return true; };
+        (void)esperar(paso_obs_en(contador, o.peticion, o.datos, std::move(anotar)));
     }
     return contador.tandas;
 }

@@ -731,20 +731,32 @@ QCoro::Task<ResultadoPlan> correr_plan(std::shared_ptr<obs::EstadoObs> estado, P
     ResultadoPlan r;
     r.total = total;
     // The journal says what each step is about to send before it goes out,
-    // and is written again once the step is back, before the step's closing
-    // event: a program killed at any instant (a crash, the PC switched off)
-    // leaves every change that went out in it, to be taken back after the
-    // restart. The mark beside it until the history line is written makes
-    // that line then.
+    // and is written again once the step is back: a program killed at any
+    // instant (a crash, the PC switched off) leaves every change that went
+    // out in it, to be taken back after the restart. The mark beside it until
+    // the history line is written makes that line then.
     const PlanEnMarcha en_marcha(plan.id);
     std::optional<std::string> nombre_diario;
-    auto anotar = [&](std::optional<EnVuelo> vuelo) {
-        Diario d{plan, respaldo, r.entradas, ahora_de(entorno)};
-        d.enVuelo = std::move(vuelo);
-        return anotar_diario(carpeta, std::move(d), &nombre_diario);
-    };
     // Whether the journal on disk holds every entry so far.
     bool al_dia = false;
+    // A step's result goes to disk while the next step reads what it needs
+    // from OBS. Each write waits for the one before it, and every step notes
+    // itself before it changes anything, so the journal on disk is never
+    // behind a change that went out: a kill before the result is down finds
+    // that step in flight, and reads OBS to know how it went.
+    std::optional<QCoro::Task<lib::Resultado<std::string>>> asentando;
+    auto asentar = [&]() -> QCoro::Task<void> {
+        if (!asentando) co_return;
+        auto previa = std::move(*asentando);
+        asentando.reset();
+        al_dia = (co_await std::move(previa)).ok();
+    };
+    auto anotar = [&](std::optional<EnVuelo> vuelo) -> QCoro::Task<lib::Resultado<std::string>> {
+        Diario d{plan, respaldo, r.entradas, ahora_de(entorno)};
+        d.enVuelo = std::move(vuelo);
+        co_await asentar();
+        co_return co_await anotar_diario(carpeta, std::move(d), &nombre_diario);
+    };
     for (std::size_t i = 0; i < total; ++i) {
         const Paso& paso = plan.pasos[i];
         avisar(AvisoPaso{plan.id, i, "haciendo", ""});
@@ -767,7 +779,7 @@ QCoro::Task<ResultadoPlan> correr_plan(std::shared_ptr<obs::EstadoObs> estado, P
         const bool ok = e.ok;
         AvisoPaso aviso{plan.id, i, ok ? "hecho" : "fallo", e.detalle};
         r.entradas.push_back(std::move(e));
-        al_dia = (co_await anotar(std::nullopt)).ok();
+        asentando = anotar(std::nullopt);
         avisar(aviso);
         if (ok) continue;
         bool solo_pc = std::holds_alternative<accion::Pc>(paso.accion.que);
@@ -780,6 +792,7 @@ QCoro::Task<ResultadoPlan> correr_plan(std::shared_ptr<obs::EstadoObs> estado, P
 
     // The journal and the history line are files flushed to disk: written on
     // the pool, the run waiting for them.
+    co_await asentar();
     Diario diario{plan, respaldo, r.entradas, ahora_de(entorno)};
     if (!al_dia) al_dia = (co_await anotar(std::nullopt)).ok();
     if (!al_dia && nombre_diario) {

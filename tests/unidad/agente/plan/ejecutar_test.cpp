@@ -480,9 +480,16 @@ TEST_F(EjecutarPlan, PasosDeWindowsEnElPoolSiguenTrasUnFalloSiSoloQuedanDeWindow
     std::vector<std::string> hechas;
     std::atomic<bool> en_otro_hilo{true};
     const auto hilo = std::this_thread::get_id();
+    // What the journal on disk holds as each step acts: every step before it
+    // with its result, and this one in flight.
+    std::vector<std::string> al_actuar;
     e.pc = [&](std::string_view nombre, const Json& argumentos) -> lib::Resultado<::agente::pc::ResultadoPc> {
         en_otro_hilo = en_otro_hilo && std::this_thread::get_id() != hilo;
         hechas.push_back(std::string(nombre) + (argumentos.value("activar", false) ? "+" : "-"));
+        auto d = abrir_diario(carpeta, "plan-w1.json");
+        al_actuar.push_back(!d.ok() ? d.error()
+                                    : std::to_string(d->entradas.size()) + " en vuelo " +
+                                          (d->enVuelo ? std::to_string(d->enVuelo->paso) : std::string("ninguno")));
         if (nombre == "notificaciones") throw std::runtime_error("roto");
         if (nombre == "grabacion_xbox") return lib::falla(std::string("Windows no dejó"));
         ::agente::pc::ResultadoPc r{std::string(nombre) + " hecho", std::nullopt, nombre == "gpu_programacion"};
@@ -496,6 +503,7 @@ TEST_F(EjecutarPlan, PasosDeWindowsEnElPoolSiguenTrasUnFalloSiSoloQuedanDeWindow
     EXPECT_FALSE(r->motivo.has_value()) << "no OBS step: no snapshot, no connection needed";
     EXPECT_EQ(hechas, (std::vector<std::string>{"modo_juego+", "notificaciones-", "grabacion_xbox-", "gpu_programacion+"}));
     EXPECT_TRUE(en_otro_hilo);
+    EXPECT_EQ(al_actuar, (std::vector<std::string>{"0 en vuelo 0", "1 en vuelo 1", "2 en vuelo 2", "3 en vuelo 3"}));
     ASSERT_EQ(r->entradas.size(), 4u);
     EXPECT_EQ(r->hechos, 2u);
     EXPECT_EQ(r->entradas[0].inversoPc, (ParInverso{"registro", {{"valores", Json::array()}}}));
