@@ -92,6 +92,34 @@ struct Lectura {
     std::string fallo;  // what could not be read
 };
 
+// Whether the replay buffer runs, from its status read: OBS refuses the read
+// when the profile has none. Nothing when the read failed otherwise.
+std::optional<bool> en_marcha(const ResultadoObs<json>& r) {
+    if (r.ok()) return miembro(r.valor(), "outputActive") == json(true);
+    if (r.error().tipo == TipoErrorObs::Rechazada) return false;
+    return std::nullopt;
+}
+
+// Whether the replay buffer runs, and nothing else: all a profile switch
+// needs when nothing in its batch may make OBS hold more. The rest of the
+// state is the model's empty one, which no such batch can take past a
+// budget.
+QCoro::Task<Lectura> leer_repeticion(const Leer& leer) {
+    Lectura out;
+    Pedidos uno;
+    uno.push_back(PeticionLote{std::string("GetReplayBufferStatus"), json::object()});
+    auto r = co_await leer(std::move(uno));
+    const auto activa = !r.ok() || r.valor().empty() ? std::nullopt : en_marcha(r.valor().front());
+    if (!activa) {
+        out.fallo = "si la repetición está en marcha";
+        co_return out;
+    }
+    memoria::Estado e;
+    e.repeticion.activa = *activa;
+    out.estado = std::move(e);
+    co_return out;
+}
+
 // OBS's state, in two rounds of reads.
 QCoro::Task<Lectura> leer_estado(const Leer& leer) {
     Lectura out;
@@ -139,14 +167,13 @@ QCoro::Task<Lectura> leer_estado(const Leer& leer) {
     lado("baseHeight", e.lienzo_alto);
     lado("outputWidth", e.salida_ancho);
     lado("outputHeight", e.salida_alto);
-    // The replay buffer: OBS refuses the read when the profile has none.
     if (repeticion < a.size()) {
-        if (a[repeticion].ok())
-            e.repeticion.activa = miembro(a[repeticion].valor(), "outputActive") == json(true);
-        else if (a[repeticion].error().tipo != TipoErrorObs::Rechazada) {
+        const auto activa = en_marcha(a[repeticion]);
+        if (!activa) {
             out.fallo = "si la repetición está en marcha";
             co_return out;
         }
+        e.repeticion.activa = *activa;
     }
     for (std::size_t k = 0; k < parametros.size(); ++k) {
         const json* p = bien(primer_parametro + k, "los ajustes de salida del perfil");
@@ -284,12 +311,17 @@ QCoro::Task<void> juzgar_memoria(const Pedidos& pedidos, const Leer& leer, std::
         creadas += c;
     }
 
-    bool hace_falta = false;
-    for (std::size_t i = 0; i < pedidos.size(); ++i)
-        if (!veredictos[i] && lo_mira(pedidos[i])) hace_falta = true;
-    if (!hace_falta) co_return;
+    bool crece = false, cambia_perfil = false;
+    for (std::size_t i = 0; i < pedidos.size(); ++i) {
+        if (veredictos[i]) continue;
+        crece = crece || memoria::puede_crecer(pedidos[i].tipo, datos_de(pedidos[i]));
+        cambia_perfil = cambia_perfil || cambio_de(pedidos[i].tipo) == Cambio::perfil;
+    }
+    if (!crece && !cambia_perfil) co_return;
 
-    const Lectura leido = co_await leer_estado(leer);
+    Lectura leido;
+    if (crece) leido = co_await leer_estado(leer);
+    else leido = co_await leer_repeticion(leer);
     if (!leido.estado) {
         for (std::size_t i = 0; i < pedidos.size(); ++i)
             if (!veredictos[i] && lo_mira(pedidos[i]))

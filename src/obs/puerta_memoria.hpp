@@ -10,7 +10,8 @@
 // in the same batch, which no read tells beforehand: what may make OBS hold
 // more behind one is refused, to go once the switch is done; and a profile
 // switch is refused while the replay buffer runs, which would take the new
-// profile's bitrate.
+// profile's bitrate (a switch with nothing else that may make OBS hold more
+// reads only whether the buffer runs).
 
 #include <optional>
 #include <vector>

@@ -142,9 +142,6 @@ TEST(PuertaMemoria, SinLeerAOBSNoDejaPasarLoQuePuedeCrecer) {
         };
         const std::string m = no_va(obs, {obs::pedido("SetVideoSettings", {{"fpsNumerator", 20}, {"fpsDenominator", 1}})});
         EXPECT_NE(m.find("no pude leer"), std::string::npos) << m;
-        // Nor a profile switch: whether the replay buffer runs comes with the same reads.
-        EXPECT_NE(no_va(obs, {obs::pedido("SetCurrentProfile", {{"profileName", "Rápido"}})}).find("no pude leer"),
-                  std::string::npos);
         va(obs, obs::pedido("SetInputVolume", {{"inputName", "Micro"}, {"inputVolumeDb", -3.0}}));
     }
 }
@@ -228,6 +225,50 @@ TEST(PuertaMemoria, UnCambioDePerfilOColeccionNoSeJuzgaConLoDeAntes) {
             EXPECT_TRUE(r[i].starts_with("No lo mando a OBS: " + c.dicho[i])) << r[i];
             EXPECT_EQ(obs.cuantos(c.lote[i].tipo), 0);
         }
+    }
+}
+
+// A profile switch with nothing else that may make OBS hold more reads only
+// whether the replay buffer runs: refused when it runs or when that cannot
+// be read; a profile without a replay buffer (OBS refuses the read) has none
+// running.
+TEST(PuertaMemoria, UnCambioDePerfilSoloLeeSiLaRepeticionEstaEnMarcha) {
+    prueba::asegurar_aplicacion();
+    using Leido = obs::ResultadoObs<Json>;
+    struct Caso {
+        const char* que;
+        std::optional<Leido> estado;  // nothing: the read's batch fails whole
+        std::string dicho;            // part of the refusal, empty when it goes
+    };
+    const std::vector<Caso> casos = {
+        {"en marcha", Leido(Json{{"outputActive", true}}), "la repetición está en marcha"},
+        {"parada", Leido(Json{{"outputActive", false}}), ""},
+        {"sin repetición en el perfil", Leido(obs::error_obs(obs::TipoErrorObs::Rechazada, "604")), ""},
+        {"sin poder leerla", Leido(obs::error_obs(obs::TipoErrorObs::Tiempo, "OBS dejó de contestar")),
+         "no pude leer si la repetición está en marcha"},
+        {"sin poder leer nada", std::nullopt, "no pude leer si la repetición está en marcha"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        std::vector<std::string> leidas;
+        obs::puerta_unica::Leer leer = [&](obs::puerta_unica::Pedidos l) -> QCoro::Task<obs::puerta_unica::Leidos> {
+            for (const auto& p : l) leidas.push_back(p.tipo);
+            if (!c.estado) co_return obs::error_obs(obs::TipoErrorObs::Tiempo, "OBS dejó de contestar");
+            co_return std::vector<Leido>(l.size(), *c.estado);
+        };
+        const auto v = prueba::correr(obs::puerta_unica::juzgar(
+            {obs::pedido("SetCurrentProfile", {{"profileName", "Rápido"}}),
+             obs::pedido("SetInputVolume", {{"inputName", "Micro"}, {"inputVolumeDb", -3.0}})},
+            leer));
+        EXPECT_EQ(leidas, std::vector<std::string>{"GetReplayBufferStatus"});
+        ASSERT_EQ(v.size(), 2u);
+        EXPECT_FALSE(v[1].has_value());
+        if (c.dicho.empty()) {
+            EXPECT_FALSE(v[0].has_value()) << v[0]->mensaje;
+            continue;
+        }
+        ASSERT_TRUE(v[0].has_value());
+        EXPECT_TRUE(v[0]->mensaje.starts_with("No lo mando a OBS: " + c.dicho)) << v[0]->mensaje;
     }
 }
 
