@@ -47,10 +47,78 @@ std::size_t creaciones_de(const PeticionLote& p) {
     return 0;
 }
 
+// A request that puts another profile or scene collection in use. What
+// OBS holds afterwards is that one's, and no read tells it beforehand:
+// GetProfileParameter reads only the profile in use, and nothing reads a
+// collection that is not loaded. A new profile or collection is put in use
+// at once.
+enum class Cambio { ninguno, perfil, coleccion };
+
+Cambio cambio_de(std::string_view tipo) {
+    if (tipo == "SetCurrentProfile" || tipo == "CreateProfile") return Cambio::perfil;
+    if (tipo == "SetCurrentSceneCollection" || tipo == "CreateSceneCollection") return Cambio::coleccion;
+    return Cambio::ninguno;
+}
+
+// What the gate looks at: what may make OBS hold more by the model, and a
+// profile switch, which hands a running replay buffer the new profile's
+// bitrate (OBS 29 takes the switch with the buffer running, and the buffer
+// grows at the new bitrate from then on: 12 MB more a second, switched to a
+// profile of 100,000 kbps).
+bool lo_mira(const PeticionLote& p) {
+    return memoria::puede_crecer(p.tipo, datos_de(p)) || cambio_de(p.tipo) == Cambio::perfil;
+}
+
+// A request that may make OBS hold more, after a switch in the same batch:
+// judged on what OBS held before the switch, it would be judged on what OBS
+// no longer holds.
+std::string tras_cambio(Cambio c) {
+    if (c == Cambio::perfil)
+        return "esto va junto a un cambio de perfil, y con el perfil cambian las imágenes por segundo, el lienzo y la "
+               "repetición de OBS, que no puedo leer hasta que el perfil nuevo esté puesto: sin eso no sé cuánta "
+               "memoria le haría ocupar. Cambia primero de perfil y haz esto después, por separado";
+    return "esto va junto a un cambio de colección de escenas, y con la colección cambian todas las fuentes y sus "
+           "filtros, que no puedo leer hasta que la colección nueva esté puesta: sin eso no sé cuánta memoria le "
+           "haría ocupar. Cambia primero de colección y haz esto después, por separado";
+}
+
+constexpr std::string_view PERFIL_CON_REPETICION =
+    "la repetición está en marcha, y al cambiar de perfil OBS le pasa el bitrate del perfil nuevo, que no puedo leer "
+    "antes de cambiar: con uno mayor guardaría más en la memoria de OBS, hasta quedarse sin ella. Detén la repetición, "
+    "cambia de perfil y vuelve a ponerla en marcha";
+
 struct Lectura {
     std::optional<memoria::Estado> estado;
     std::string fallo;  // what could not be read
 };
+
+// Whether the replay buffer runs, from its status read: OBS refuses the read
+// when the profile has none. Nothing when the read failed otherwise.
+std::optional<bool> en_marcha(const ResultadoObs<json>& r) {
+    if (r.ok()) return miembro(r.valor(), "outputActive") == json(true);
+    if (r.error().tipo == TipoErrorObs::Rechazada) return false;
+    return std::nullopt;
+}
+
+// Whether the replay buffer runs, and nothing else: all a profile switch
+// needs when nothing in its batch may make OBS hold more. The rest of the
+// state is the model's empty one, which no such batch can take past a
+// budget.
+QCoro::Task<Lectura> leer_repeticion(const Leer& leer) {
+    Lectura out;
+    Pedidos uno;
+    uno.push_back(PeticionLote{std::string("GetReplayBufferStatus"), json::object()});
+    auto r = co_await leer(std::move(uno));
+    const auto activa = !r.ok() || r.valor().empty() ? std::nullopt : en_marcha(r.valor().front());
+    if (!activa) {
+        out.fallo = "si la repetición está en marcha";
+        co_return out;
+    }
+    memoria::Estado e;
+    e.repeticion.activa = *activa;
+    out.estado = std::move(e);
+    co_return out;
+}
 
 // OBS's state, in two rounds of reads.
 QCoro::Task<Lectura> leer_estado(const Leer& leer) {
@@ -99,14 +167,13 @@ QCoro::Task<Lectura> leer_estado(const Leer& leer) {
     lado("baseHeight", e.lienzo_alto);
     lado("outputWidth", e.salida_ancho);
     lado("outputHeight", e.salida_alto);
-    // The replay buffer: OBS refuses the read when the profile has none.
     if (repeticion < a.size()) {
-        if (a[repeticion].ok())
-            e.repeticion.activa = miembro(a[repeticion].valor(), "outputActive") == json(true);
-        else if (a[repeticion].error().tipo != TipoErrorObs::Rechazada) {
+        const auto activa = en_marcha(a[repeticion]);
+        if (!activa) {
             out.fallo = "si la repetición está en marcha";
             co_return out;
         }
+        e.repeticion.activa = *activa;
     }
     for (std::size_t k = 0; k < parametros.size(); ++k) {
         const json* p = bien(primer_parametro + k, "los ajustes de salida del perfil");
@@ -244,24 +311,43 @@ QCoro::Task<void> juzgar_memoria(const Pedidos& pedidos, const Leer& leer, std::
         creadas += c;
     }
 
-    bool hace_falta = false;
-    for (std::size_t i = 0; i < pedidos.size(); ++i)
-        if (!veredictos[i] && memoria::puede_crecer(pedidos[i].tipo, datos_de(pedidos[i]))) hace_falta = true;
-    if (!hace_falta) co_return;
+    bool crece = false, cambia_perfil = false;
+    for (std::size_t i = 0; i < pedidos.size(); ++i) {
+        if (veredictos[i]) continue;
+        crece = crece || memoria::puede_crecer(pedidos[i].tipo, datos_de(pedidos[i]));
+        cambia_perfil = cambia_perfil || cambio_de(pedidos[i].tipo) == Cambio::perfil;
+    }
+    if (!crece && !cambia_perfil) co_return;
 
-    const Lectura leido = co_await leer_estado(leer);
+    Lectura leido;
+    if (crece) leido = co_await leer_estado(leer);
+    else leido = co_await leer_repeticion(leer);
     if (!leido.estado) {
         for (std::size_t i = 0; i < pedidos.size(); ++i)
-            if (!veredictos[i] && memoria::puede_crecer(pedidos[i].tipo, datos_de(pedidos[i])))
+            if (!veredictos[i] && lo_mira(pedidos[i]))
                 veredictos[i] = rechazo("no pude leer " + leido.fallo +
                                         " en OBS, y sin eso no sé cuánta memoria le haría ocupar este cambio");
         co_return;
     }
     // The batch in order, over what OBS holds: each request on the state the
-    // ones before it leave, a refused one left out (it stays home).
+    // ones before it leave, a refused one left out (it stays home). After a
+    // switch the model no longer holds what OBS holds, save whether the
+    // replay buffer runs: a switch neither starts nor stops it.
     memoria::Estado estado = *leido.estado;
+    Cambio cambiado = Cambio::ninguno;
     for (std::size_t i = 0; i < pedidos.size(); ++i) {
         if (veredictos[i]) continue;
+        if (const Cambio c = cambio_de(pedidos[i].tipo); c != Cambio::ninguno) {
+            if (c == Cambio::perfil && estado.repeticion.activa) {
+                veredictos[i] = rechazo(std::string(PERFIL_CON_REPETICION));
+                continue;
+            }
+            if (cambiado == Cambio::ninguno) cambiado = c;
+        }
+        if (cambiado != Cambio::ninguno && memoria::puede_crecer(pedidos[i].tipo, datos_de(pedidos[i]))) {
+            veredictos[i] = rechazo(tras_cambio(cambiado));
+            continue;
+        }
         memoria::Estado despues = estado;
         memoria::aplicar(despues, pedidos[i].tipo, datos_de(pedidos[i]));
         if (auto e = memoria::juzgar(estado, despues)) {

@@ -6,7 +6,12 @@
 // OBS's whole state in two rounds, each under its time limit, plays the
 // batch over it in order and refuses the first request after which a budget
 // is passed. When the reads fail, those requests are refused: the gate never
-// guesses what OBS holds.
+// guesses what OBS holds. Nor after a switch of profile or scene collection
+// in the same batch, which no read tells beforehand: what may make OBS hold
+// more behind one is refused, to go once the switch is done; and a profile
+// switch is refused while the replay buffer runs, which would take the new
+// profile's bitrate (a switch with nothing else that may make OBS hold more
+// reads only whether the buffer runs).
 
 #include <optional>
 #include <vector>

@@ -2,7 +2,8 @@
 // program's own connection and its last gate: a scale then a render delay on
 // a scene and on a source, a scale moved in front of a delay, the frame rate
 // raised after a delay, the video delay at its longest, three delays in one
-// batch, the replay buffer's bitrate one past its bound. Each refused step
+// batch, the replay buffer's bitrate one past its bound, a profile switch
+// with the replay buffer running. Each refused step
 // leaves OBS as it was (read back by the test's own client); what the gate
 // lets through OBS takes, and lives: it answers afterwards, and its memory,
 // read from its process, grew by less than the budget of OBS as a whole.
@@ -163,6 +164,61 @@ TEST(MemoriaObsReal, ElBitrateDeLaRepeticionSeJuzgaPorLoQueGuarda) {
     EXPECT_EQ(leer("SimpleOutput", "VBitrate"), std::to_string(tope));
     p.directo.exigir("SetProfileParameter",
                      {{"parameterCategory", "SimpleOutput"}, {"parameterName", "VBitrate"}, {"parameterValue", antes}});
+}
+
+// OBS 29 takes a profile switch with the replay buffer running, and hands
+// the running buffer the new profile's bitrate, which no read tells before
+// the switch: the gate keeps the switch home while the buffer runs (a new
+// profile too), and lets it go once the buffer is stopped.
+TEST(MemoriaObsReal, UnCambioDePerfilConLaRepeticionEnMarchaSeQuedaEnLaPuerta) {
+    Puerta p;
+    ASSERT_TRUE(p.canal);
+    auto& d = p.directo;
+    const std::string usuario = d.exigir("GetProfileList").value("currentProfileName", "");
+    ASSERT_FALSE(usuario.empty());
+    const std::string otro = "Memoria otro";
+    auto en = [&](const std::string& perfil) {
+        return d.esperar("GetProfileList", nullptr, [&](const json& j) { return j.value("currentProfileName", "") == perfil; })
+            .ok();
+    };
+    auto repeticion = [&](bool activa) {
+        return d.esperar("GetReplayBufferStatus", nullptr, [&](const json& j) { return j.value("outputActive", !activa) == activa; })
+            .ok();
+    };
+    struct Recoger {
+        prueba::ObsDirecto& d;
+        std::string usuario, otro;
+        ~Recoger() {
+            (void)d.pedir("StopReplayBuffer");
+            (void)d.pedir("SetCurrentProfile", {{"profileName", usuario}});
+            (void)d.esperar("GetProfileList", nullptr, [&](const json& j) { return j.value("currentProfileName", "") == usuario; });
+            for (const char* n : {"Memoria otro", "Memoria nuevo"}) (void)d.pedir("RemoveProfile", {{"profileName", n}});
+        }
+    } recoger{d, usuario, otro};
+    d.exigir("CreateProfile", {{"profileName", otro}});
+    ASSERT_TRUE(en(otro));
+    d.exigir("SetCurrentProfile", {{"profileName", usuario}});
+    ASSERT_TRUE(en(usuario));
+    d.exigir("StartReplayBuffer");
+    ASSERT_TRUE(repeticion(true));
+
+    p.no_va({obs::pedido("SetCurrentProfile", {{"profileName", otro}})}, "la repetición está en marcha");
+    p.no_va({obs::pedido("CreateProfile", {{"profileName", "Memoria nuevo"}})}, "la repetición está en marcha");
+    const json perfiles = d.exigir("GetProfileList");
+    EXPECT_EQ(perfiles.value("currentProfileName", ""), usuario);
+    EXPECT_EQ(perfiles["profiles"].dump().find("Memoria nuevo"), std::string::npos) << perfiles;
+
+    // What the gate keeps home, OBS itself takes, the buffer still running.
+    d.exigir("SetCurrentProfile", {{"profileName", otro}});
+    EXPECT_TRUE(en(otro));
+    EXPECT_TRUE(d.exigir("GetReplayBufferStatus").value("outputActive", false));
+    d.exigir("SetCurrentProfile", {{"profileName", usuario}});
+    ASSERT_TRUE(en(usuario));
+
+    d.exigir("StopReplayBuffer");
+    ASSERT_TRUE(repeticion(false));
+    p.va(obs::pedido("SetCurrentProfile", {{"profileName", otro}}));
+    EXPECT_TRUE(en(otro));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "agente/plan/puerta_previa.hpp"
 
 #include <set>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -19,13 +20,23 @@ std::string texto(const nlohmann::json& d, const char* clave) {
     return it != d.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-// What a step names: its source, scene, filter or new name, and the
-// transition in use for a transition's request.
+bool cambia_de_perfil(std::string_view peticion) { return peticion == "SetCurrentProfile" || peticion == "CreateProfile"; }
+
+// Whether the step puts another profile or scene collection in use: every
+// later step is then judged by the click, on what the new one holds.
+bool cambia_todo(std::string_view peticion) {
+    return cambia_de_perfil(peticion) || peticion == "SetCurrentSceneCollection" || peticion == "CreateSceneCollection";
+}
+
+// What a step names: its source, scene, filter or new name, the transition
+// in use for a transition's request, and the replay buffer for what starts
+// or stops it and for a profile switch (refused while the buffer runs).
 std::set<std::string> nombrados(const accion::Obs& o) {
     std::set<std::string> r;
     for (const char* clave : {"inputName", "sourceName", "sceneName", "newInputName", "newSceneName"})
         if (auto n = texto(o.datos, clave); !n.empty()) r.insert(n);
     if (o.peticion.find("SceneTransition") != std::string::npos) r.insert("\x01transición");
+    if (o.peticion.find("ReplayBuffer") != std::string::npos || cambia_de_perfil(o.peticion)) r.insert("\x01repetición");
     return r;
 }
 
@@ -44,6 +55,7 @@ QCoro::Task<std::optional<std::string>> rechazo_en_la_puerta(Plan plan, obs::Est
         for (const auto& n : nombres) antes = antes || tocados.count(n) > 0;
         if (!antes) pasos.emplace_back(i, obs::protocolo::PeticionLote{o->peticion, o->datos, obs::protocolo::Origen::plan});
         tocados.insert(nombres.begin(), nombres.end());
+        if (cambia_todo(o->peticion)) break;
     }
     if (pasos.empty()) co_return std::nullopt;
     auto acceso = co_await estado.conexion->tomar();

@@ -307,9 +307,11 @@ QCoro::Task<ResultadoRecibo> cambiar_bitrate(Canal& canal, std::filesystem::path
                                              std::uint64_t cuando) {
     if (kbps < 500 || kbps > 50000)
         co_return rechazo(std::to_string(kbps) + " kbps está fuera de lo razonable para emitir (500 a 50000)");
-    // The output mode and whether the stream is live, independent reads: one
-    // batch. A failed mode read refuses; a failed status read counts as not live.
-    std::vector<Pedido> previas = {pedido_parametro("Output", "Mode"), pedido("GetStreamStatus")};
+    // The output mode, whether the stream is live and whether the replay
+    // buffer runs, independent reads: one batch. A failed mode read refuses;
+    // a failed status read counts as not running.
+    std::vector<Pedido> previas = {pedido_parametro("Output", "Mode"), pedido("GetStreamStatus"),
+                                   pedido("GetReplayBufferStatus")};
     auto leidas = co_await lote_por_pedido(canal, std::move(previas));
     const auto modo = leer::texto(leer::datos(leidas[0]), "parameterValue");
     if (modo != "Simple")
@@ -318,6 +320,7 @@ QCoro::Task<ResultadoRecibo> cambiar_bitrate(Canal& canal, std::filesystem::path
             "cambiarlo desde fuera. Cámbialo en Ajustes → Salida → Emisión → Tasa de bits, o pasa el modo de "
             "salida a «Sencillo» y te lo ajusto yo.");
     const bool vivo = leer::booleano(leer::datos(leidas[1]), "outputActive").value_or(false);
+    const bool repeticion = leer::booleano(leer::datos(leidas[2]), "outputActive").value_or(false);
     auto respaldo = co_await respaldar_antes(canal, carpeta, cuando);
     if (!respaldo.ok()) co_return lib::falla(respaldo.error());
     // Before, change and read-back in one batch.
@@ -331,7 +334,12 @@ QCoro::Task<ResultadoRecibo> cambiar_bitrate(Canal& canal, std::filesystem::path
     const std::uint64_t antes = como_kbps(leer::texto(leer::datos(r[0]), "parameterValue"));
     const std::uint64_t despues = como_kbps(leer::texto(leer::datos(r[2]), "parameterValue"));
     std::string nota = "se aplica al empezar el próximo directo";
-    if (vivo && despues == kbps) {
+    // Applied live through another profile, which OBS would hand a running
+    // replay buffer too: the last gate refuses that switch.
+    if (vivo && despues == kbps && repeticion) {
+        nota += ": con la repetición en marcha no lo aplico al directo; detén la repetición y pídemelo de nuevo si "
+                "lo quieres ya";
+    } else if (vivo && despues == kbps) {
         auto aplicado = co_await bitrate_en_directo(canal);
         if (!aplicado.ok()) co_return lib::falla(aplicado.error());
         nota = "aplicado al directo, sin cortarlo";

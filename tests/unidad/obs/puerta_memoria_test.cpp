@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "agente/plan/ejecutar.hpp"
 #include "obs/canal.hpp"
 #include "obs/memoria_obs.hpp"
+#include "obs/puerta_unica.hpp"
 #include "obs/respaldo/captura.hpp"
 #include "obs/respaldo/restaurar.hpp"
 #include "soporte/carpeta_temporal.hpp"
@@ -142,6 +144,152 @@ TEST(PuertaMemoria, SinLeerAOBSNoDejaPasarLoQuePuedeCrecer) {
         EXPECT_NE(m.find("no pude leer"), std::string::npos) << m;
         va(obs, obs::pedido("SetInputVolume", {{"inputName", "Micro"}, {"inputVolumeDb", -3.0}}));
     }
+}
+
+// What the gate says of each request of a batch: nothing when it may go (to
+// OBS, which may still refuse it), its refusal otherwise.
+std::vector<std::string> veredictos(prueba::ObsEnMemoria& obs, std::vector<obs::Pedido> lote) {
+    std::vector<std::string> r;
+    for (const auto& c : prueba::correr(obs::lote_por_pedido(obs, std::move(lote))))
+        r.push_back(!c.ok() && obs::puerta_unica::rechazo_de_la_puerta(c.error()) ? c.error().mensaje : "");
+    return r;
+}
+
+// A switch of profile or scene collection in a batch: OBS then holds what
+// the new one holds, which the gate cannot read before the switch. What may
+// make OBS hold more behind it stays home, saying what to do; what cannot
+// goes, and so does what comes before it. A profile switch hands a running
+// replay buffer the new profile's bitrate: refused while the buffer runs,
+// also when the same batch starts it.
+TEST(PuertaMemoria, UnCambioDePerfilOColeccionNoSeJuzgaConLoDeAntes) {
+    prueba::asegurar_aplicacion();
+    const auto coleccion = obs::pedido("SetCurrentSceneCollection", {{"sceneCollectionName", "Quinta"}});
+    const auto perfil = obs::pedido("SetCurrentProfile", {{"profileName", "Rápido"}});
+    const auto crece = filtro("Fondo", "Recorte", "crop_filter", {{"left", 10}});
+    const auto volumen = obs::pedido("SetInputVolume", {{"inputName", "Micro"}, {"inputVolumeDb", -3.0}});
+    const std::string TRAS_COLECCION = "esto va junto a un cambio de colección de escenas";
+    const std::string TRAS_PERFIL = "esto va junto a un cambio de perfil";
+    const std::string EN_MARCHA = "la repetición está en marcha, y al cambiar de perfil";
+    struct Caso {
+        const char* que;
+        bool repeticion_en_marcha;
+        std::vector<obs::Pedido> lote;
+        std::vector<std::string> dicho;  // per request: part of its refusal, empty when it goes
+    };
+    const std::vector<Caso> casos = {
+        {"un filtro tras cambiar de colección", false, {coleccion, crece}, {"", TRAS_COLECCION}},
+        {"los ajustes de un filtro y el tamaño de una fuente de color en una colección nueva", false,
+         {obs::pedido("CreateSceneCollection", {{"sceneCollectionName", "Nueva"}}),
+          obs::pedido("SetSourceFilterSettings",
+                      {{"sourceName", "Logo"}, {"filterName", "Brillo"}, {"filterSettings", {{"brightness", 0.5}}}}),
+          obs::pedido("SetInputSettings", {{"inputName", "Lienzo"}, {"inputSettings", {{"width", 64}}}})},
+         {"", TRAS_COLECCION, TRAS_COLECCION}},
+        {"las imágenes por segundo tras cambiar de perfil", false,
+         {perfil, obs::pedido("SetVideoSettings", {{"fpsNumerator", 20}, {"fpsDenominator", 1}})}, {"", TRAS_PERFIL}},
+        {"el bitrate de un perfil nuevo", false,
+         {obs::pedido("CreateProfile", {{"profileName", "Nuevo"}}),
+          obs::pedido("SetProfileParameter",
+                      {{"parameterCategory", "SimpleOutput"}, {"parameterName", "VBitrate"}, {"parameterValue", "3000"}})},
+         {"", TRAS_PERFIL}},
+        {"la repetición puesta en marcha tras cambiar de perfil", false, {perfil, obs::pedido("StartReplayBuffer")},
+         {"", TRAS_PERFIL}},
+        {"lo que no hace crecer la memoria tras los dos cambios", false, {coleccion, perfil, volumen}, {"", "", ""}},
+        {"lo de antes del cambio, juzgado como siempre", false, {crece, coleccion}, {"", ""}},
+        {"cambiar de perfil con la repetición en marcha", true, {perfil}, {EN_MARCHA}},
+        {"crear un perfil con la repetición en marcha", true, {obs::pedido("CreateProfile", {{"profileName", "Nuevo"}})},
+         {EN_MARCHA}},
+        {"la repetición puesta en marcha y luego el perfil", false, {obs::pedido("StartReplayBuffer"), perfil},
+         {"", EN_MARCHA}},
+        {"la repetición detenida y luego el perfil", true, {obs::pedido("StopReplayBuffer"), perfil}, {"", ""}},
+        {"cambiar de colección con la repetición en marcha", true, {coleccion}, {""}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        prueba::ObsEnMemoria obs;
+        preparar(obs, 10);
+        obs.perfil["SimpleOutput/RecRB"] = "true";
+        obs.repeticion = c.repeticion_en_marcha;
+        // Requests this OBS does not play: answered as refused by OBS.
+        obs.rechazar = [](const obs::Pedido& p) -> std::optional<std::string> {
+            if (p.tipo.find("SceneCollection") != std::string::npos || p.tipo == "StopReplayBuffer") return "no";
+            return std::nullopt;
+        };
+        const auto r = veredictos(obs, c.lote);
+        ASSERT_EQ(r.size(), c.dicho.size());
+        for (std::size_t i = 0; i < r.size(); ++i) {
+            SCOPED_TRACE(c.lote[i].tipo);
+            if (c.dicho[i].empty()) {
+                EXPECT_EQ(r[i], "");
+                continue;
+            }
+            EXPECT_TRUE(r[i].starts_with("No lo mando a OBS: " + c.dicho[i])) << r[i];
+            EXPECT_EQ(obs.cuantos(c.lote[i].tipo), 0);
+        }
+    }
+}
+
+// A profile switch with nothing else that may make OBS hold more reads only
+// whether the replay buffer runs: refused when it runs or when that cannot
+// be read; a profile without a replay buffer (OBS refuses the read) has none
+// running.
+TEST(PuertaMemoria, UnCambioDePerfilSoloLeeSiLaRepeticionEstaEnMarcha) {
+    prueba::asegurar_aplicacion();
+    using Leido = obs::ResultadoObs<Json>;
+    struct Caso {
+        const char* que;
+        std::optional<Leido> estado;  // nothing: the read's batch fails whole
+        std::string dicho;            // part of the refusal, empty when it goes
+    };
+    const std::vector<Caso> casos = {
+        {"en marcha", Leido(Json{{"outputActive", true}}), "la repetición está en marcha"},
+        {"parada", Leido(Json{{"outputActive", false}}), ""},
+        {"sin repetición en el perfil", Leido(obs::error_obs(obs::TipoErrorObs::Rechazada, "604")), ""},
+        {"sin poder leerla", Leido(obs::error_obs(obs::TipoErrorObs::Tiempo, "OBS dejó de contestar")),
+         "no pude leer si la repetición está en marcha"},
+        {"sin poder leer nada", std::nullopt, "no pude leer si la repetición está en marcha"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        std::vector<std::string> leidas;
+        obs::puerta_unica::Leer leer = [&](obs::puerta_unica::Pedidos l) -> QCoro::Task<obs::puerta_unica::Leidos> {
+            for (const auto& p : l) leidas.push_back(p.tipo);
+            if (!c.estado) co_return obs::error_obs(obs::TipoErrorObs::Tiempo, "OBS dejó de contestar");
+            co_return std::vector<Leido>(l.size(), *c.estado);
+        };
+        const auto v = prueba::correr(obs::puerta_unica::juzgar(
+            {obs::pedido("SetCurrentProfile", {{"profileName", "Rápido"}}),
+             obs::pedido("SetInputVolume", {{"inputName", "Micro"}, {"inputVolumeDb", -3.0}})},
+            leer));
+        EXPECT_EQ(leidas, std::vector<std::string>{"GetReplayBufferStatus"});
+        ASSERT_EQ(v.size(), 2u);
+        EXPECT_FALSE(v[1].has_value());
+        if (c.dicho.empty()) {
+            EXPECT_FALSE(v[0].has_value()) << v[0]->mensaje;
+            continue;
+        }
+        ASSERT_TRUE(v[0].has_value());
+        EXPECT_TRUE(v[0]->mensaje.starts_with("No lo mando a OBS: " + c.dicho)) << v[0]->mensaje;
+    }
+}
+
+// A plan's steps go out one batch each, each judged on a read of its own:
+// a delay made after a step that switched to a profile of 60 frames a second
+// is judged at 60 (18 frames of 4096×4096), not at the old 10 (3 frames).
+TEST(PuertaMemoria, UnPasoTrasUnCambioDePerfilSeJuzgaConElPerfilNuevo) {
+    prueba::asegurar_aplicacion();
+    prueba::ObsEnMemoria obs;
+    preparar(obs, 10);
+    obs.tras_pedido = [&obs](const obs::Pedido& p) {
+        if (p.tipo == "SetCurrentProfile") obs.video["fpsNumerator"] = 60;
+    };
+    const auto cambio = prueba::correr(agente::plan::paso_obs_en(obs, "SetCurrentProfile", {{"profileName", "Rápido"}}));
+    ASSERT_TRUE(cambio.ok) << cambio.detalle;
+    const auto retraso = prueba::correr(agente::plan::paso_obs_en(
+        obs, "CreateSourceFilter",
+        {{"sourceName", "Lienzo"}, {"filterName", "Retraso"}, {"filterKind", "gpu_delay"}, {"filterSettings", {{"delay_ms", 300}}}}));
+    EXPECT_FALSE(retraso.ok);
+    EXPECT_NE(retraso.detalle.find("1152 MB"), std::string::npos) << retraso.detalle;
+    EXPECT_TRUE(obs.entrada("Lienzo")->filtros.empty());
 }
 
 class PuertaMemoriaRespaldo : public unidad::CarpetaTemporal {};

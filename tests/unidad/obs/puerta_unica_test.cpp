@@ -440,8 +440,10 @@ TEST_F(PuertaUnicaEnObs, ElDeshacerDeUnDiarioEditadoNoLoMandaAObs) {
 
 // Before a plan's card is shown its OBS steps meet the gate, reads included:
 // the size of a text whose own letters are outside the set, and a device OBS
-// does not list, are said as "paso <n>: …" with nothing sent; a step on a
-// source an earlier step makes is left to the click.
+// does not list, and a profile switch with the replay buffer running, are
+// said as "paso <n>: …" with nothing sent; a step on a source an earlier
+// step makes, a profile switch after the buffer is stopped, and what comes
+// after a switch of collection are left to the click.
 TEST_F(PuertaUnicaEnObs, LaTarjetaNoOfreceLoQueElClicRechazaria) {
     prueba::asegurar_aplicacion();
     prueba::ObsFalso f({.estricto = false});
@@ -455,6 +457,7 @@ TEST_F(PuertaUnicaEnObs, LaTarjetaNoOfreceLoQueElClicRechazaria) {
                 {{"defaultInputSettings", {{"font", {{"face", "Sans Serif"}, {"size", 256}}}, {"text", ""}}}});
     f.responder("GetInputPropertiesListPropertyItems",
                 {{"propertyItems", Json::array({{{"itemName", "Por defecto"}, {"itemValue", "default"}, {"itemEnabled", true}}})}});
+    f.responder("GetReplayBufferStatus", {{"outputActive", true}});
     auto estado = std::make_shared<obs::EstadoObs>();
     auto c = prueba::correr(obs::cliente::conectar(f.url(), std::nullopt));
     ASSERT_TRUE(c.ok()) << c.error().mensaje;
@@ -472,6 +475,9 @@ TEST_F(PuertaUnicaEnObs, LaTarjetaNoOfreceLoQueElClicRechazaria) {
     const Paso nueva = paso("CreateInput", {{"sceneName", "Juego"}, {"inputName", "Nuevo"}, {"inputKind", "text_ft2_source_v2"},
                                             {"inputSettings", {{"text", "hola"}, {"font", {{"face", "Sans"}, {"size", 48}}}}}});
     const Paso sobre_nueva = paso("SetInputSettings", {{"inputName", "Nuevo"}, {"inputSettings", {{"text", "¡Hola!"}}}});
+    const Paso perfil = paso("SetCurrentProfile", {{"profileName", "Rápido"}});
+    const Paso parar = paso("StopReplayBuffer", Json::object());
+    const Paso coleccion = paso("SetCurrentSceneCollection", {{"sceneCollectionName", "Quinta"}});
     const struct {
         const char* que;
         std::vector<Paso> pasos;
@@ -483,6 +489,12 @@ TEST_F(PuertaUnicaEnObs, LaTarjetaNoOfreceLoQueElClicRechazaria) {
         {"un dispositivo que OBS no lista", {micro},
          "paso 1: el dispositivo tiene que ser uno de los que OBS ofrece ahora, y ese no lo ofrece"},
         {"el color, y una fuente hecha antes en el plan", {color, nueva, sobre_nueva}, std::nullopt},
+        {"un cambio de perfil con la repetición en marcha", {perfil},
+         "paso 1: la repetición está en marcha, y al cambiar de perfil OBS le pasa el bitrate del perfil nuevo, que no "
+         "puedo leer antes de cambiar: con uno mayor guardaría más en la memoria de OBS, hasta quedarse sin ella. Detén "
+         "la repetición, cambia de perfil y vuelve a ponerla en marcha"},
+        {"un cambio de perfil tras detener la repetición", {parar, perfil}, std::nullopt},
+        {"lo que va tras cambiar de colección", {coleccion, letra, micro}, std::nullopt},
     };
     for (const auto& k : casos) {
         SCOPED_TRACE(k.que);

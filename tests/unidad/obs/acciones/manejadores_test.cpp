@@ -443,6 +443,19 @@ TEST_F(Manejadores, BitrateEnDirectoPasaPorElPerfilPuente) {
     EXPECT_EQ(obs.cuantos("CreateProfile"), 1);
     EXPECT_EQ(obs.cuantos("RemoveProfile"), 2);  // the leftover check and the clean-up
 
+    // With the replay buffer running, the other profile would hand it the
+    // bitrate too (the last gate refuses that switch): written for the next
+    // stream, and the receipt says why not now.
+    obs.repeticion = true;
+    auto con_repeticion = correr(cambiar_bitrate(obs, dir, 7000, 2));
+    ASSERT_TRUE(con_repeticion.ok()) << texto(con_repeticion);
+    EXPECT_EQ(con_repeticion->despues,
+              "7000 kbps (se aplica al empezar el próximo directo: con la repetición en marcha no lo aplico al directo; "
+              "detén la repetición y pídemelo de nuevo si lo quieres ya)");
+    EXPECT_EQ(obs.perfil["SimpleOutput/VBitrate"], "7000");
+    EXPECT_EQ(obs.cuantos("CreateProfile"), 1);
+    obs.repeticion = false;
+
     // A failure in the middle (the way back refused once) still brings the
     // user's profile back and removes the temporary one.
     int vuelta = 0;
