@@ -1168,7 +1168,9 @@ EsperaPorLineas espera_por_lineas(const std::vector<Lectura>& l, const std::vect
         bool palabras = false, dado = false;
         for (; k < l.size() && l[k].linea == linea; ++k) {
             palabras = palabras || !vacia(l[k]);
-            dado = dado || valores[k];
+            // A value hidden before («[oculto]») was given too: read again,
+            // the text waits where it waited.
+            dado = dado || valores[k] || l[k].palabra.starts_with(OCULTO);
         }
         if (!palabras) continue;
         if (e.pendiente) e.pendientes[linea] = true;

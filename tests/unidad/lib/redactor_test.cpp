@@ -555,9 +555,14 @@ TEST(Secretos, UnaLineaQueNombraUnSecretoEsperaEnLasSiguientes) {
         EXPECT_EQ(lib::redactar(c.entrada, {}), c.salida) << c.nombre;
         EXPECT_EQ(lib::redactar_inicio(c.entrada, 1000), c.salida) << c.nombre;
         EXPECT_EQ(lib::redactar_conversacion({c.entrada}, {})[0], c.salida) << c.nombre;
+        EXPECT_EQ(lib::redactar(c.salida, {}), c.salida) << c.nombre << ": redactar dos veces";
     }
     EXPECT_EQ(lib::redactar_conversacion({"mi contraseña es tortuga\ny te paso el token de twitch", "es pomelo"}, {})[1],
               "es [oculto]");
+    // A line that ends a quoted value and names another secret waits as it
+    // did once the value reads «[oculto]».
+    const std::string r = lib::redactar("contraseña: \"uno dos tres cuatro cinco seis siete\nocho pin:\nit is flamingo", {});
+    EXPECT_EQ(lib::redactar(r, {}), r);
 }
 
 // What a line gives for a secret ends where the line turns to something
