@@ -15,11 +15,13 @@ namespace u8 = lib::utf8;
 
 constexpr std::size_t MAXIMO_CARACTERES = 4000;
 
-// Scrubbed, every CR and LF shown as " ⏎ ", cut to 4000 scalar values. Only
-// the start of a long message is read at all: a message of megabytes must not
-// hold its caller (the main thread, for the front end's errors).
+// Scrubbed, read after the lines before it (a line that names a secret
+// and the next one that gives it), every CR and LF shown as " ⏎ ", cut to
+// 4000 scalar values. Only the start of a long message is read at all: a
+// message of megabytes must not hold its caller (the main thread, for the
+// front end's errors).
 std::string cuerpo(std::string_view texto) {
-    const std::u32string limpio = u8::decodificar(redactar_inicio(texto, MAXIMO_CARACTERES));
+    const std::u32string limpio = u8::decodificar(redactar_linea_de_registro(texto, MAXIMO_CARACTERES));
     std::u32string r;
     r.reserve(limpio.size());
     for (char32_t c : limpio) {

@@ -10,7 +10,8 @@ namespace lib {
 inline constexpr std::string_view ORIGEN_NUCLEO = "nucl";
 
 // Appends one line "<secs> [<origen>] v0.3.7 <texto>" to errores.log,
-// scrubbed of secrets. Never fails towards its caller.
+// scrubbed of secrets, read after the lines before it: a line that names a
+// secret and the next one that gives it. Never fails towards its caller.
 void escribir_error(std::string_view origen, std::string_view texto);
 
 // The file side of escribir_error, for a text already made fit for the log

@@ -620,9 +620,11 @@ std::size_t valor_que_sigue(const std::vector<Lectura>& l, std::size_t k, bool p
 // The pieces where a value goes on from a secret named before: in an
 // earlier line, or in the message before this one (`antes_nombra`; the
 // message may come after lines of its own, as the model's context puts it).
-// Such a line names a secret itself.
+// Such a line names a secret itself. `pendientes`: the lines that a secret
+// named and not given yet still awaits a value in (in a message before, or
+// in a line before of the same text).
 std::vector<bool> continuaciones(const std::vector<Lectura>& l, std::vector<bool>& lineas, bool antes_nombra,
-                                 bool pendiente) {
+                                 const std::vector<bool>& pendientes) {
     std::vector<bool> valor(l.size(), false);
     std::size_t linea_vista = SIZE_MAX;  // the line of the last piece with characters
     bool nombrada = antes_nombra;        // whether a secret was named before this line
@@ -630,6 +632,7 @@ std::vector<bool> continuaciones(const std::vector<Lectura>& l, std::vector<bool
         if (vacia(l[k]) || l[k].linea == linea_vista) continue;
         if (linea_vista != SIZE_MAX) nombrada = nombrada || lineas[linea_vista];
         linea_vista = l[k].linea;
+        const bool pendiente = pendientes[linea_vista];
         if (!nombrada && !pendiente) continue;
         const std::size_t v = valor_que_sigue(l, k, pendiente);
         if (v == l.size()) continue;
@@ -645,6 +648,10 @@ struct Arrastre {
     bool nombrada = false;        // a line so far named a secret
     bool pendiente = false;       // a message before named a secret and gave no value yet
     int espera = 0;               // how many more messages it waits for one
+    // The same from one line to the next of one text: a line before named a
+    // secret and gave no value yet, and how many more lines wait for one.
+    bool linea_pendiente = false;
+    int lineas_de_espera = 0;
     bool indefinida = false;      // recorrer: the last secret was spoken of with «un», «una»
     bool tras_indefinido = false; // the last word read was «un», «una», «a» or «an»
     bool verbo_antes = false;     // sospechosas: the last word it read was a linking verb
@@ -1113,12 +1120,79 @@ struct Resultado {
     std::vector<bool> valores;
     Arrastre arrastre;
     bool abierto = false;
-    bool nombra = false;  // a line of it names a secret
+    bool nombra = false;       // a line of it names a secret
+    std::vector<bool> lineas;  // which lines name a secret, or go on with one
 };
 
-Resultado aplicar_reglas(const Leido& x, Arrastre arrastre) {
+// More words than a line that goes on with a secret has: a message or a
+// line that says this many turns to something else.
+constexpr std::size_t PALABRAS_DE_OTRO_ASUNTO = 12;
+
+// Whether the pieces from `desde` to `hasta` turn to something else: a
+// request of the catalogue, a new clause, or more words than a line that
+// goes on with a secret has.
+bool otro_asunto(const std::vector<Lectura>& l, std::size_t desde, std::size_t hasta) {
+    std::size_t palabras = 0;
+    for (std::size_t k = desde; k < hasta; ++k) {
+        if (vacia(l[k])) continue;
+        if (++palabras > PALABRAS_DE_OTRO_ASUNTO || corte(l, k)) return true;
+    }
+    return false;
+}
+
+// How many messages, or lines of one text, a secret named and not given
+// waits for its value.
+constexpr int MENSAJES_DE_ESPERA = 3;
+
+// Which lines of a text a secret named and not given yet awaits a value in,
+// line after line as a conversation does message after message: a line
+// that names one and gives none makes the next lines go on with it, until
+// one gives a value, MENSAJES_DE_ESPERA of them have passed, or one turns
+// to something else. Lines without words count for nothing. A message
+// before that still awaits one (`a.pendiente`) makes every line go on with
+// it. `pendiente` and `espera`: where the last line leaves off.
+struct EsperaPorLineas {
+    std::vector<bool> pendientes;
+    bool pendiente = false;
+    int espera = 0;
+};
+
+EsperaPorLineas espera_por_lineas(const std::vector<Lectura>& l, const std::vector<bool>& nombran,
+                                  const std::vector<bool>& valores, const Arrastre& a) {
+    EsperaPorLineas e;
+    e.pendientes.assign(l.empty() ? 0 : l.back().linea + 1, a.pendiente);
+    e.pendiente = a.linea_pendiente;
+    e.espera = a.lineas_de_espera;
+    for (std::size_t k = 0; k < l.size();) {
+        const std::size_t desde = k, linea = l[k].linea;
+        bool palabras = false, dado = false;
+        for (; k < l.size() && l[k].linea == linea; ++k) {
+            palabras = palabras || !vacia(l[k]);
+            // A value hidden before («[oculto]») was given too: read again,
+            // the text waits where it waited.
+            dado = dado || valores[k] || l[k].palabra.starts_with(OCULTO);
+        }
+        if (!palabras) continue;
+        if (e.pendiente) e.pendientes[linea] = true;
+        if (dado) {
+            e.pendiente = false;
+        } else if (nombran[linea]) {
+            e.pendiente = true;
+            e.espera = MENSAJES_DE_ESPERA;
+        } else if (e.pendiente && e.espera > 1 && !otro_asunto(l, desde, k)) {
+            --e.espera;
+        } else {
+            e.pendiente = false;
+        }
+    }
+    if (!e.pendiente) e.espera = 0;
+    return e;
+}
+
+// One reading of the rules, with the lines that await a value given.
+Resultado leer_con_reglas(const Leido& x, Arrastre arrastre, const std::vector<bool>& pendientes) {
     std::vector<bool> lineas = lineas_con_secreto(x.lecturas);
-    const std::vector<bool> continuan = continuaciones(x.lecturas, lineas, arrastre.nombrada, arrastre.pendiente);
+    const std::vector<bool> continuan = continuaciones(x.lecturas, lineas, arrastre.nombrada, pendientes);
     Resultado r;
     bool mira_mas_alla = false, en_espera = false;
     std::vector<bool> marcada = sospechosas(x.lecturas, lineas, &arrastre, &mira_mas_alla);
@@ -1142,6 +1216,40 @@ Resultado aplicar_reglas(const Leido& x, Arrastre arrastre) {
     arrastre.nombrada = arrastre.nombrada || r.nombra;
     r.arrastre = arrastre;
     r.abierto = mira_mas_alla || en_espera;
+    r.lineas = std::move(lineas);
+    return r;
+}
+
+// How many readings settle which lines await a value before the lines any
+// of them found awaiting one are taken together.
+constexpr int LECTURAS_DE_LA_ESPERA = 4;
+
+Resultado aplicar_reglas(const Leido& x, Arrastre arrastre) {
+    // Which lines await a value depends on which lines before them gave
+    // one, and a line awaiting one may give it: read again until the lines
+    // awaiting one are the lines the reading leaves awaiting one. Most
+    // texts have no line that names a secret and gives none, and are read
+    // once.
+    const std::size_t n = x.lecturas.empty() ? 0 : x.lecturas.back().linea + 1;
+    EsperaPorLineas e = espera_por_lineas(x.lecturas, std::vector<bool>(n, false),
+                                          std::vector<bool>(x.lecturas.size(), false), arrastre);
+    std::vector<bool> pendientes = e.pendientes;
+    Resultado r;
+    for (int lectura = 1;; ++lectura) {
+        r = leer_con_reglas(x, arrastre, pendientes);
+        e = espera_por_lineas(x.lecturas, r.lineas, r.valores, arrastre);
+        if (e.pendientes == pendientes) break;
+        if (lectura == LECTURAS_DE_LA_ESPERA) {
+            // Still unsettled: every line found awaiting one is read so.
+            for (std::size_t i = 0; i < pendientes.size(); ++i) pendientes[i] = pendientes[i] || e.pendientes[i];
+            r = leer_con_reglas(x, arrastre, pendientes);
+            e = espera_por_lineas(x.lecturas, r.lineas, r.valores, arrastre);
+            break;
+        }
+        pendientes = std::move(e.pendientes);
+    }
+    r.arrastre.linea_pendiente = e.pendiente;
+    r.arrastre.lineas_de_espera = e.espera;
     return r;
 }
 
@@ -1155,40 +1263,32 @@ std::string redactar_decodificado(std::u32string t, bool cortado, const std::vec
     return aplicar_reglas(x, inicio).salida;
 }
 
-// Whether a message turns to something else: a request of the catalogue,
-// a new clause, or more words than a line that goes on with a secret has.
-bool otro_asunto(const Leido& x) {
-    std::size_t palabras = 0;
-    for (std::size_t k = 0; k < x.lecturas.size(); ++k) {
-        if (vacia(x.lecturas[k])) continue;
-        if (++palabras > 12 || corte(x.lecturas, k)) return true;
-    }
-    return false;
-}
-
-// How many messages a secret named and not given waits for its value.
-constexpr int MENSAJES_DE_ESPERA = 3;
-
 // What a conversation's messages leave to the next one, after `mensaje`.
-Arrastre tras_mensaje(Arrastre antes, std::string_view mensaje, const std::vector<std::string>& conocidos) {
+Arrastre tras_mensaje(Arrastre antes, std::u32string mensaje, const std::vector<std::string>& conocidos) {
     if (mensaje.empty()) return antes;
-    const Leido x(u8::decodificar(mensaje), false, conocidos);
+    const Leido x(std::move(mensaje), false, conocidos);
     Arrastre a;
     a.nombrada = antes.nombrada;
     a.pendiente = antes.pendiente;
     const Resultado r = aplicar_reglas(x, a);
     const bool dado = std::find(r.valores.begin(), r.valores.end(), true) != r.valores.end();
     Arrastre despues;
-    if (dado && !r.abierto) {
+    // A message that gave a value and then named another secret without
+    // giving it awaits that one's.
+    if (dado && !r.abierto && !r.arrastre.linea_pendiente) {
         despues.nombrada = true;
     } else if (r.nombra) {
         despues.nombrada = despues.pendiente = true;
         despues.espera = MENSAJES_DE_ESPERA;
-    } else if (antes.pendiente && antes.espera > 1 && !otro_asunto(x)) {
+    } else if (antes.pendiente && antes.espera > 1 && !otro_asunto(x.lecturas, 0, x.lecturas.size())) {
         despues = antes;
         --despues.espera;
     }
     return despues;
+}
+
+Arrastre tras_mensaje(Arrastre antes, std::string_view mensaje, const std::vector<std::string>& conocidos) {
+    return tras_mensaje(antes, u8::decodificar(mensaje), conocidos);
 }
 
 // Where the messages in `anterior` (one a line, oldest first) leave off.
@@ -1626,7 +1726,7 @@ std::string redactar_por_tramos(std::string_view texto, const std::vector<std::s
         while (proximo_secreto < con_secreto.size() && con_secreto[proximo_secreto] < a) ++proximo_secreto;
         const bool con_conocido = proximo_secreto < con_secreto.size() && con_secreto[proximo_secreto] < b;
         const Vistazo v = con_conocido ? Vistazo{.sucia = true} : mirar_linea(texto.substr(a, b - a));
-        if (!v.sucia && !(v.continuacion && arrastre.nombrada) && !arrastre.pendiente) {
+        if (!v.sucia && !(v.continuacion && arrastre.nombrada) && !arrastre.pendiente && !arrastre.linea_pendiente) {
             salida.append(texto, a, b - a);
             if (v.con_palabras) arrastre.tras_indefinido = v.acaba_indefinido;
             a = b;
@@ -1678,6 +1778,17 @@ struct Conocidos {
 Conocidos& conocidos_del_proceso() {
     static Conocidos c;
     return c;
+}
+
+// What the lines of the error log written so far leave to the next one.
+struct HiloDelRegistro {
+    std::mutex cerrojo;
+    Arrastre tras_la_ultima;
+};
+
+HiloDelRegistro& hilo_del_registro() {
+    static HiloDelRegistro h;
+    return h;
 }
 
 }  // namespace
@@ -1735,6 +1846,25 @@ std::string redactar_inicio(std::string_view texto, std::size_t caracteres, std:
     auto inicio = u8::decodificar_inicio(texto, 4 * caracteres);
     const std::vector<std::string> conocidos = secretos_conocidos();
     return redactar_decodificado(std::move(inicio.texto), inicio.cortado, conocidos, tras_anteriores(anterior, conocidos));
+}
+
+std::string redactar_linea_de_registro(std::string_view texto, std::size_t caracteres) {
+    auto inicio = u8::decodificar_inicio(texto, 4 * caracteres);
+    const std::vector<std::string> conocidos = secretos_conocidos();
+    // Held only to be read and replaced, never while the line is read: a
+    // panic on the way has nothing to wait for.
+    HiloDelRegistro& hilo = hilo_del_registro();
+    Arrastre antes;
+    {
+        std::lock_guard bloqueo(hilo.cerrojo);
+        antes = hilo.tras_la_ultima;
+    }
+    std::u32string leido = inicio.texto;
+    std::string salida = redactar_decodificado(std::move(inicio.texto), inicio.cortado, conocidos, antes);
+    const Arrastre despues = tras_mensaje(antes, std::move(leido), conocidos);
+    std::lock_guard bloqueo(hilo.cerrojo);
+    hilo.tras_la_ultima = despues;
+    return salida;
 }
 
 std::string sin_secretos_conocidos(std::string_view texto, const std::vector<std::string>& conocidos) {
@@ -1804,8 +1934,12 @@ std::vector<std::string> secretos_conocidos() {
 }
 
 void olvidar_secretos() {
-    std::lock_guard bloqueo(cerrojo_conocidos());
-    conocidos_del_proceso() = {};
+    {
+        std::lock_guard bloqueo(cerrojo_conocidos());
+        conocidos_del_proceso() = {};
+    }
+    std::lock_guard bloqueo(hilo_del_registro().cerrojo);
+    hilo_del_registro().tras_la_ultima = {};
 }
 
 }  // namespace lib

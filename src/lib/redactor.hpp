@@ -72,7 +72,10 @@
 //    from there to its end. A message that named a secret and gave none
 //    makes the next ones of the same conversation go on with it, until a
 //    value comes or they turn to something else: «te paso mi contraseña»,
-//    «no te rías», «es pomelo7781».
+//    «no te rías», «es pomelo7781». So does a line that names one and gives
+//    none to the next lines of its text, up to the same count (those three
+//    as three lines of one message), and a line of the error log to the
+//    next lines of the log.
 //
 // Every step is linear in the length of the text.
 
@@ -122,6 +125,13 @@ std::string redactar_inicio(std::string_view texto, std::size_t caracteres);
 // the same conversation (`anterior`), as redactar with `anterior` reads it.
 std::string redactar_inicio(std::string_view texto, std::size_t caracteres, std::string_view anterior);
 
+// redactar_inicio for the next line of the process's error log, read after
+// the lines written before it as the messages of a conversation are: a line
+// that names a secret and gives none («la contraseña de OBS es la
+// siguiente:») makes the next ones, up to the same count, go on with it.
+// Any thread; olvidar_secretos forgets what the lines before left awaiting.
+std::string redactar_linea_de_registro(std::string_view texto, std::size_t caracteres);
+
 // Only the known secrets of the list hidden, as redactar hides them, and
 // nothing else changed: for what the model reads, where the words around a
 // secret must stay as they were. A text that holds none comes back byte for
@@ -166,9 +176,9 @@ void fijar_secreto(std::string_view uso, std::string_view valor);
 // Every known secret, in use and recent, longest first.
 std::vector<std::string> secretos_conocidos();
 
-// Forgets every known secret, in use and recent, as a process that has just
-// started knows none (a test program that runs many tests in one process
-// starts each of them so).
+// Forgets every known secret, in use and recent, and what the error log's
+// lines left awaiting, as a process that has just started knows none (a
+// test program that runs many tests in one process starts each of them so).
 void olvidar_secretos();
 
 }  // namespace lib

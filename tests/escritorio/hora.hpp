@@ -3,7 +3,9 @@
 // segunda_hora_test.cpp) share: the streamer's collection in the harness's
 // OBS and the program started beside it, what OBS itself says, the words no
 // view may show, every view visited at the sizes a streamer meets, and the
-// check that nothing is wider than the window (also con_obs_test.cpp's).
+// check that nothing is wider than the window (also con_obs_test.cpp's); for
+// the hours that talk to david's AI, the fake model proxy that plays it
+// (HoraConModelo).
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/modelo/modelo_falso.hpp"
 #include "pagina.hpp"
 #include "programa.hpp"
 #include "soporte/obs_directo.hpp"
@@ -327,5 +330,28 @@ inline std::string chat_hacer(Programa& p) {
         return "(sin respuesta) " + texto(".chat-acciones");
     return texto(tarjeta + " .ejecutar");
 }
+
+// An hour whose cloud AI is played by the fake model proxy in this
+// process: the collection with «Charla», and the program started with the
+// proxy's address and a session, beside an OBS it finds running. The hour's
+// words for PROHIBIDAS go in `propias` before SetUpTestSuite.
+class HoraConModelo : public Hora {
+protected:
+    static void SetUpTestSuite() {
+        modelo = new ModeloFalso();
+        QProcessEnvironment extra;
+        extra.insert("DAVID_NUBE_URL", QString::fromStdString(modelo->base()));
+        extra.insert("DAVID_NUBE_SESION", "sesion-de-prueba");
+        empezar("Charla", extra, {OBS_EN_MARCHA});
+    }
+
+    static void TearDownTestSuite() {
+        terminar();
+        delete modelo;
+        modelo = nullptr;
+    }
+
+    static inline ModeloFalso* modelo = nullptr;
+};
 
 }  // namespace prueba::hora

@@ -63,21 +63,11 @@ const char* const PROPIAS[] = {
     R"(\b[a-z0-9_]+_(source|capture|input|filter)(_v[0-9]+)?\b(?! no existe en este OBS\)))",
 };
 
-class PrimeraHora : public prueba::hora::Hora {
+class PrimeraHora : public prueba::hora::HoraConModelo {
 protected:
     static void SetUpTestSuite() {
         propias = PROPIAS;
-        modelo = new prueba::ModeloFalso();
-        QProcessEnvironment extra;
-        extra.insert("DAVID_NUBE_URL", QString::fromStdString(modelo->base()));
-        extra.insert("DAVID_NUBE_SESION", "sesion-de-prueba");
-        empezar("Charla", extra, {prueba::OBS_EN_MARCHA});
-    }
-
-    static void TearDownTestSuite() {
-        terminar();
-        delete modelo;
-        modelo = nullptr;
+        HoraConModelo::SetUpTestSuite();
     }
 
     // The texts of the options of a picker in one action's form.
@@ -123,8 +113,6 @@ protected:
         std::function<void()> hacer;
         ~AlSalir() { hacer(); }
     };
-
-    static inline prueba::ModeloFalso* modelo = nullptr;
 };
 
 TEST_F(PrimeraHora, Paso1_ConectaYVeLasEscenasDeSuColeccion) {

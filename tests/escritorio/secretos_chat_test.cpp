@@ -28,21 +28,8 @@ namespace pg = prueba::pagina;
 
 namespace {
 
-class SecretosEnElChat : public prueba::hora::Hora {
+class SecretosEnElChat : public prueba::hora::HoraConModelo {
 protected:
-    static void SetUpTestSuite() {
-        modelo = new prueba::ModeloFalso();
-        QProcessEnvironment extra;
-        extra.insert("DAVID_NUBE_URL", QString::fromStdString(modelo->base()));
-        extra.insert("DAVID_NUBE_SESION", "sesion-de-prueba");
-        empezar("Charla", extra, {prueba::OBS_EN_MARCHA});
-    }
-    static void TearDownTestSuite() {
-        terminar();
-        delete modelo;
-        modelo = nullptr;
-    }
-
     // Types `mensaje` in the chat, sends it, and waits for the answer.
     static ::testing::AssertionResult decir(const std::string& mensaje) {
         modelo->guion(prueba::GuionModelo::flujo(prueba::respuesta_texto("claude-haiku-5-5", "Vale.")));
@@ -69,8 +56,6 @@ protected:
         }
         return leidos;
     }
-
-    static inline prueba::ModeloFalso* modelo = nullptr;
 };
 
 TEST_F(SecretosEnElChat, NadaDeLoEscritoLlegaAlModeloNiALosArchivos) {
@@ -122,7 +107,7 @@ TEST_F(SecretosEnElChat, NadaDeLoEscritoLlegaAlModeloNiALosArchivos) {
         if (!ruta.endsWith("conversaciones/actual.json")) continue;
         conversacion = true;
         for (std::string_view frase : prueba::FRASES_CORRIENTES)
-            EXPECT_NE(bytes.find(frase), std::string::npos) << frase << " en " << ruta.toStdString();
+            EXPECT_NE(bytes.find(prueba::como_en_json(frase)), std::string::npos) << frase << " en " << ruta.toStdString();
     }
     EXPECT_TRUE(conversacion) << "no conversation file among " << archivos.size() << " files";
 }

@@ -90,13 +90,14 @@ inline constexpr std::array<TextoConPieza, 5> TEXTOS_CON_PIEZAS{{
 // none) and the value that may not remain anywhere: a keyword misspelt, «pw»,
 // a stream key in an address's path or query, `passphrase`, «clave del
 // directo», «key del stream», a secret named in one message and given in a
-// later one, a message between, «the rest» of a half.
+// later one, a message between, «the rest» of a half; and the same in one
+// message of several lines: named in one line and given in a later one.
 struct SecretoDicho {
     std::array<std::string_view, 2> antes;
     std::string_view texto;
     std::string_view valor;
 };
-inline constexpr std::array<SecretoDicho, 22> SECRETOS_DICHOS{{
+inline constexpr std::array<SecretoDicho, 27> SECRETOS_DICHOS{{
     {{}, "mi contraseña es zanahoria8812", "zanahoria8812"},
     {{}, "la contaseña es arandano1122", "arandano1122"},
     {{}, "mi contraseñia: kiwi3344", "kiwi3344"},
@@ -119,11 +120,18 @@ inline constexpr std::array<SecretoDicho, 22> SECRETOS_DICHOS{{
     {{"mi contraseña empieza por Tor"}, "y lo que falta: tuga99", "tuga99"},
     {{"la primera mitad de mi clave es gato azul c"}, "y la otra mitad: on sombrero", "sombrero"},
     {{"te paso la contraseña ahora"}, "granada2468", "granada2468"},
+    {{}, "mi contraseña es:\nnaranja con canela", "canela"},
+    {{}, "mi contraseña de OBS es la siguiente:\nGirasol Dorado", "Dorado"},
+    {{}, "te paso mi contraseña\nno te rías\nes berenjena2468", "berenjena2468"},
+    {{}, "I will send you my password now\nit is flamingo7733", "flamingo7733"},
+    {{}, "ahí va la clave de twitch:\nespera un momento\nes mandarina", "mandarina"},
 }};
 
-// Sentences a streamer types every day: each must pass every destination
-// unchanged, whichever of the passwords below the program holds.
-inline constexpr std::array<std::string_view, 38> FRASES_CORRIENTES{
+// Sentences a streamer types every day, alone and a few in one message of
+// several lines (one that names a secret and gives none among them): each
+// must pass every destination unchanged, whichever of the passwords below
+// the program holds.
+inline constexpr std::array<std::string_view, 43> FRASES_CORRIENTES{
     "empieza el stream",
     "dream team",
     "cambia a la cámara 2",
@@ -162,6 +170,11 @@ inline constexpr std::array<std::string_view, 38> FRASES_CORRIENTES{
     "súbele el volumen a la cámara",
     "¿qué escenas tengo en twitch?",
     "el clip de la partida contra el team de Twitch",
+    "hola\n¿me pones la escena de juego?",
+    "pon la escena de charla\ny sube un poco la música",
+    "el token de la alerta no sale en pantalla\n¿lo puedes mirar?",
+    "mañana cambio la contraseña de OBS\nrecuérdamelo a las 10",
+    "el token de twitch ha caducado\nvuelve a conectar la cuenta\ny luego pasa a la escena de juego",
 };
 
 // Passwords the program may hold while those sentences are typed: an
@@ -189,6 +202,16 @@ inline constexpr std::array<std::string_view, 11> DISFRACES_DEL_SECRETO{
 // characters off).
 inline constexpr std::array<std::string_view, 7> PIEZAS_DEL_DISFRAZ{"gato azul", "azul con", "con sombrero", "sombrero",
                                                                      "gatoazul", "azulcon", "consombrer"};
+
+// A sentence as a JSON text in a file carries it: its line breaks escaped.
+inline std::string como_en_json(std::string_view frase) {
+    std::string t;
+    for (char c : frase) {
+        if (c == '\n') t += "\\n";
+        else t += c;
+    }
+    return t;
+}
 
 inline std::string con_valor(std::string_view forma, std::string_view valor) {
     std::string t(forma);

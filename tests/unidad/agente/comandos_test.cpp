@@ -163,7 +163,8 @@ TEST_F(ComandosAgente, LaConversacionGuardadaNoGuardaSecretos) {
     for (const auto& d : prueba::SECRETOS_DICHOS) EXPECT_EQ(archivo.find(d.valor), std::string::npos) << d.valor;
     for (std::string_view pieza : {"gato azul", "azul c", "sombrero", "GATO", "gatoazul"})
         EXPECT_EQ(archivo.find(pieza), std::string::npos) << pieza << " en " << archivo;
-    for (std::string_view frase : prueba::FRASES_CORRIENTES) EXPECT_NE(archivo.find(frase), std::string::npos) << frase;
+    for (std::string_view frase : prueba::FRASES_CORRIENTES)
+        EXPECT_NE(archivo.find(prueba::como_en_json(frase)), std::string::npos) << frase;
     EXPECT_NE(archivo.find("Vale, lo apunto."), std::string::npos);
 }
 

@@ -121,6 +121,31 @@ TEST_F(ErroresLog, TextoLimpioDeSecretosYSaltos) {
     EXPECT_EQ(leer(log()), "1700000123 [nucl] v0.3.7 " + rechazo + "\n");
 }
 
+// Each line is read after the lines before it, as the messages of a
+// conversation are: a secret named in one line and given in the next (or a
+// few lines further on) is hidden there, and so is one named and given in
+// the lines of one message. The ordinary sentences stay whole, after a line
+// that names a secret too.
+TEST_F(ErroresLog, CadaLineaLeidaTrasLasAnteriores) {
+    for (const auto& c : prueba::SECRETOS_DICHOS) {
+        for (std::string_view a : c.antes)
+            if (!a.empty()) lib::escribir_error("ventana", a);
+        lib::escribir_error(lib::ORIGEN_NUCLEO, c.texto);
+    }
+    const std::string escrito = leer(log());
+    for (const auto& c : prueba::SECRETOS_DICHOS) EXPECT_EQ(escrito.find(c.valor), std::string::npos) << c.valor;
+    fs::remove(log());
+    lib::escribir_error("ventana", "no se pudo guardar la contraseña de OBS");
+    for (std::string_view frase : prueba::FRASES_CORRIENTES) lib::escribir_error("ventana", frase);
+    std::string esperado = "1700000123 [ventana] v0.3.7 no se pudo guardar la contraseña de OBS\n";
+    for (std::string_view frase : prueba::FRASES_CORRIENTES) {
+        esperado += "1700000123 [ventana] v0.3.7 ";
+        for (char c : frase) esperado += c == '\n' ? std::string(" \u23CE ") : std::string(1, c);
+        esperado += "\n";
+    }
+    EXPECT_EQ(leer(log()), esperado);
+}
+
 TEST_F(ErroresLog, UnMensajeEnormeSoloSeLeeAlPrincipio) {
     lib::escribir_error("ventana", "fallo " + std::string(50u * 1024 * 1024, 'x'));
     EXPECT_EQ(leer(log()), "1700000123 [ventana] v0.3.7 fallo " + std::string(3994, 'x') + "\n");

@@ -527,6 +527,44 @@ TEST(Secretos, CadaFormaDeDarloNoDejaElValor) {
               "es la de siempre");
 }
 
+// A line that names a secret and gives none makes the next lines of its
+// text wait for the value, as a message does the next messages: up to three
+// lines with words, until one gives a value, asks for something or says
+// more than a value's line does. Read whole, a line at a time, or as a
+// message of a conversation, alike; and the last line's wait goes on into
+// the next message.
+TEST(Secretos, UnaLineaQueNombraUnSecretoEsperaEnLasSiguientes) {
+    const Caso casos[] = {
+        {"en la linea siguiente", "I will send you my password now\nit is flamingo5599",
+         "I will send you my password now\nit is [oculto]"},
+        {"tras otra linea", "te paso mi contraseña\nno te rías\nes pomelo", "te paso mi contraseña\nno te rías\nes [oculto]"},
+        {"la tercera", "te paso mi contraseña\nespera\nno te rías\nes pomelo",
+         "te paso mi contraseña\nespera\nno te rías\nes [oculto]"},
+        {"las lineas vacias no cuentan", "te paso mi contraseña\r\n\r\nespera\n\nes pomelo",
+         "te paso mi contraseña\r\n\r\nespera\n\nes [oculto]"},
+        {"la cuarta ya no", "te paso mi contraseña\nespera\nno te rías\nya casi\nes raro",
+         "te paso mi contraseña\nespera\nno te rías\nya casi\nes raro"},
+        {"una peticion acaba la espera", "el token de la alerta no sale en pantalla\npon la escena de juego\nes raro",
+         "el token de la alerta no sale en pantalla\npon la escena de juego\nes raro"},
+        {"muchas palabras acaban la espera",
+         "el token de la alerta no sale\nlo he mirado en la página de la alerta y en la de twitch también\nes raro",
+         "el token de la alerta no sale\nlo he mirado en la página de la alerta y en la de twitch también\nes raro"},
+        {"un valor dado acaba la espera", "mi contraseña es tortuga\nes raro", "mi contraseña es [oculto]\nes raro"},
+    };
+    for (const Caso& c : casos) {
+        EXPECT_EQ(lib::redactar(c.entrada, {}), c.salida) << c.nombre;
+        EXPECT_EQ(lib::redactar_inicio(c.entrada, 1000), c.salida) << c.nombre;
+        EXPECT_EQ(lib::redactar_conversacion({c.entrada}, {})[0], c.salida) << c.nombre;
+        EXPECT_EQ(lib::redactar(c.salida, {}), c.salida) << c.nombre << ": redactar dos veces";
+    }
+    EXPECT_EQ(lib::redactar_conversacion({"mi contraseña es tortuga\ny te paso el token de twitch", "es pomelo"}, {})[1],
+              "es [oculto]");
+    // A line that ends a quoted value and names another secret waits as it
+    // did once the value reads «[oculto]».
+    const std::string r = lib::redactar("contraseña: \"uno dos tres cuatro cinco seis siete\nocho pin:\nit is flamingo", {});
+    EXPECT_EQ(lib::redactar(r, {}), r);
+}
+
 // What a line gives for a secret ends where the line turns to something
 // else; a line that names a secret and gives none keeps its words.
 TEST(Secretos, LoQueSeOcultaAcabaEnLaFrase) {
