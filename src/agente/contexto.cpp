@@ -8,6 +8,7 @@
 #include "agente/proveedor/peticion.hpp"
 #include "chat/informe_texto.hpp"
 #include "chat/leer.hpp"
+#include "lib/base/numeros.hpp"
 #include "lib/base/utf8.hpp"
 #include "lib/redactor.hpp"
 #include "obs/estado.hpp"
@@ -177,7 +178,7 @@ std::string bloque_streamlabs(const std::optional<nlohmann::json>& escenas, cons
                 db = s["fader"]["db"].get<double>();
             const bool mudo = s.is_object() && s.contains("muted") && s["muted"] == true;
             const nlohmann::json rid = s.is_object() && s.contains("resourceId") ? s["resourceId"] : nlohmann::json();
-            b += "- «" + texto_o(s, "name", "?") + "» " + chat::con_decimales(db, 1) + " dB" +
+            b += "- «" + texto_o(s, "name", "?") + "» " + lib::coma_en_db(chat::con_decimales(db, 1) + " dB") +
                  (mudo ? " SILENCIADA" : "") + " · resourceId " + rid.dump() + "\n";
         }
     }

@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "lib/base/numeros.hpp"
 #include "lib/base/unicode.hpp"
 #include "lib/base/utf8.hpp"
 #include "obs/acciones/catalogo.hpp"
@@ -132,6 +133,9 @@ std::string limpiar_respuesta(std::string_view entrada) {
         t = recortado(std::string_view(t).substr(0, valla));
         if (t.size() <= 10) t = std::string(FUERA_DE_LO_MIO);
     }
+    // Levels read with a decimal comma, as the program's own texts say them;
+    // the backticks still mark what is code.
+    t = lib::coma_en_db(t);
     t = reescribir_palabras(t);
     reemplazar_todo(t, "( )", "");
     reemplazar_todo(t, "()", "");

@@ -18,6 +18,7 @@
 #include "agente/proveedor/costos.hpp"
 #include "agente/proveedor/peticion.hpp"
 #include "agente/respuesta.hpp"
+#include "lib/base/numeros.hpp"
 #include "lib/base/utf8.hpp"
 #include "lib/pool.hpp"
 #include "obs/acciones/historial.hpp"
@@ -335,7 +336,8 @@ QCoro::Task<lib::Resultado<ResultadoTurno>> turno(EntradaTurno e) {
         for (auto& llamada : r->llamadas) {
             std::string id = llamada.id;
             auto uso = usar_herramienta(std::move(llamada), &t);
-            std::string texto = co_await std::move(uso);
+            // Levels with a decimal comma, as the model is to say them back.
+            std::string texto = lib::coma_en_db(co_await std::move(uso));
             resultados.push_back({{"type", "tool_result"}, {"tool_use_id", std::move(id)}, {"content", std::move(texto)}});
         }
         mensajes.push_back({{"role", "user"}, {"content", std::move(resultados)}});

@@ -87,6 +87,53 @@ QCoro::Task<bool> esperar_lista_de_escenas(Canal& canal, std::uint64_t desde, st
         .has_value();
 }
 
+QCoro::Task<std::vector<Ida>> esperar_que_suelte(Canal& canal, std::vector<Ida> idas) {
+    std::vector<Ida> quedan;  // not confirmed gone: OBS could not tell
+    for (int lectura = 1; !idas.empty(); ++lectura) {
+        std::vector<Pedido> miradas;
+        for (const auto& i : idas)
+            miradas.push_back(i.uuid.empty() ? pedido("GetSourceActive", {{"sourceName", i.nombre}})
+                                             : pedido("GetSourceActive", {{"sourceUuid", i.uuid}}));
+        auto r = co_await lote_por_pedido(canal, std::move(miradas));
+        std::vector<Ida> siguen;
+        for (std::size_t k = 0; k < idas.size(); ++k) {
+            if (r[k].ok())
+                siguen.push_back(std::move(idas[k]));
+            else if (!ya_no_esta(r[k].error()))
+                quedan.push_back(std::move(idas[k]));
+        }
+        idas = std::move(siguen);
+        if (idas.empty() || lectura == LECTURAS_SOLTAR) break;
+        co_await canal.pausa(PAUSA_SOLTAR);
+    }
+    quedan.insert(quedan.end(), std::make_move_iterator(idas.begin()), std::make_move_iterator(idas.end()));
+    co_return quedan;
+}
+
+std::optional<Ida> ida_de(const nlohmann::json& datos) {
+    if (!datos.is_object()) return std::nullopt;
+    auto texto = [&datos](const char* clave) {
+        const auto v = datos.find(clave);
+        return v != datos.end() && v->is_string() ? v->get<std::string>() : std::string();
+    };
+    for (const auto& [nombre, uuid] : {std::pair{"inputName", "inputUuid"}, std::pair{"sceneName", "sceneUuid"}}) {
+        Ida i{texto(nombre), texto(uuid)};
+        if (!i.nombre.empty() || !i.uuid.empty()) return i;
+    }
+    return std::nullopt;
+}
+
+std::string sin_soltar(const std::vector<Ida>& quedan) {
+    // A uuid is no name for the streamer: what has only one goes unnamed.
+    std::string nombres;
+    for (const auto& i : quedan)
+        if (!i.nombre.empty()) nombres += (nombres.empty() ? " «" : ", «") + i.nombre + "»";
+    const auto segundos = LECTURAS_SOLTAR * PAUSA_SOLTAR.count() / 1000;
+    return "OBS lo quitó, pero tras " + std::to_string(segundos) + " segundos aún no ha soltado" +
+           (nombres.empty() ? std::string(" lo quitado") : nombres) +
+           ": espera un momento antes de volver a usar ese nombre o de deshacer";
+}
+
 QCoro::Task<std::vector<Contestado>> lote_por_pedido(Canal& canal, std::vector<Pedido> pedidos) {
     co_return co_await canal.lote_cada_uno(std::move(pedidos));
 }

@@ -113,6 +113,32 @@ QCoro::Task<std::vector<Contestado>> lote_por_pedido(Canal& canal, std::vector<P
 // holds none of them, since OBS says so once per scene; a word without a
 // readable list ends it all the same. True when the word came.
 QCoro::Task<bool> esperar_lista_de_escenas(Canal& canal, std::uint64_t desde, std::vector<std::string> idas = {});
+// A source a removal took away, for the wait below: looked up by uuid when
+// one is known, else by name; the name is what the streamer reads.
+struct Ida {
+    std::string nombre;
+    std::string uuid;
+    bool operator==(const Ida&) const = default;
+};
+
+// OBS answers RemoveInput and RemoveScene at once but lets the source go on a
+// later video frame: until then reads still find it and its name is taken.
+// Work that reads OBS or reuses a name after a removal waits here: one look
+// per source (GetSourceActive, which OBS answers "not found" only once the
+// source is gone for good), repeated for those still there, at most
+// LECTURAS_SOLTAR looks PAUSA_SOLTAR apart through the channel's own pause,
+// so the event loop runs meanwhile. A look OBS answers otherwise (a broken
+// link, a refusal) ends the wait for that source unconfirmed. What OBS had not
+// let go by then (or could not say) is returned; empty when everything is gone.
+inline constexpr int LECTURAS_SOLTAR = 30;
+inline constexpr std::chrono::milliseconds PAUSA_SOLTAR{100};
+QCoro::Task<std::vector<Ida>> esperar_que_suelte(Canal& canal, std::vector<Ida> idas);
+// The removed input or scene that the request's data names (inputName,
+// inputUuid, sceneName or sceneUuid); nothing when it names none.
+std::optional<Ida> ida_de(const nlohmann::json& datos);
+// Why the removal of `quedan` (not empty) cannot be counted as done yet.
+std::string sin_soltar(const std::vector<Ida>& quedan);
+
 // The same over lote_hasta_fallo: reads, then the change that needs them,
 // then its read-back, in one round trip.
 QCoro::Task<std::vector<Contestado>> lote_hasta_fallo_por_pedido(Canal& canal, std::vector<Pedido> pedidos);

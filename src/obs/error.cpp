@@ -40,3 +40,15 @@ std::string no_se_pudo_enviar(std::string_view detalle) {
 }
 
 }  // namespace obs::textos
+
+namespace obs {
+
+bool ya_no_esta(const ErrorObs& error) {
+    if (error.tipo != TipoErrorObs::Rechazada) return false;
+    // obs-websocket's ResourceNotFound: an item, scene or input that the
+    // streamer already deleted is as gone as one a removal deleted.
+    static const std::string no_encontrado = textos::rechazada(600, "");
+    return error.mensaje.starts_with(no_encontrado) || error.mensaje.find("No source was found") != std::string::npos;
+}
+
+}  // namespace obs

@@ -34,6 +34,10 @@ inline lib::Falla<ErrorObs> error_obs(TipoErrorObs tipo, std::string mensaje) {
     return lib::Falla<ErrorObs>{ErrorObs{tipo, std::move(mensaje)}};
 }
 
+// Whether a refusal means the thing is not in OBS any more: OBS's "not found"
+// answers (code 600, or a text with "No source was found").
+bool ya_no_esta(const ErrorObs& error);
+
 // Texts the link itself produces.
 namespace textos {
 inline constexpr std::string_view NO_ESCUCHA =

@@ -15,6 +15,8 @@
 #include "obs/canal.hpp"
 #include "obs/montaje/comandos.hpp"
 #include "obs/montaje/montar.hpp"
+#include "obs/montaje/quitar.hpp"
+#include "obs/montaje/widget.hpp"
 #include "obs/montaje/registro.hpp"
 #include "obs/respaldo/captura.hpp"
 #include "obs/respaldo/diferencias.hpp"
@@ -106,6 +108,13 @@ protected:
         EXPECT_TRUE(acceso.has_value() && (**acceso).has_value());
         auto canal = obs::canal_de(***acceso);
         return prueba::correr(montar(*canal, montajes(), std::move(plan), 77, std::move(aviso)), std::chrono::minutes(1));
+    }
+    Quitado quitar_con(Montaje m) {
+        auto acceso = estado->conexion->intentar();
+        EXPECT_TRUE(acceso.has_value() && (**acceso).has_value());
+        if (!acceso.has_value() || !(**acceso).has_value()) return {};
+        auto canal = obs::canal_de(***acceso);
+        return prueba::correr(quitar_montaje(*canal, std::move(m)), std::chrono::minutes(1));
     }
     Json transformacion_en_obs(const std::string& escena, const std::string& fuente) {
         const int id = d.exigir("GetSceneItemId", {{"sceneName", escena}, {"sourceName", fuente}}).value("sceneItemId", -1);
@@ -246,6 +255,63 @@ TEST_F(MontajeReal, OBSCaidoAMitadDejaUnRegistroQueElDeshacerTermina) {
                      std::sort(n.begin(), n.end());
                      return n == entradas_antes;
                  }).ok());
+}
+
+// OBS answers a removal at once and lets the source go on a later frame. A
+// montage's removal returns only once OBS no longer knows what it removed:
+// a read right after finds none of it, and the same set-up mounted again at
+// once gets the very same names (the builder picks names OBS does not hold).
+TEST_F(MontajeReal, QuitadoElMontajeOBSYaNoTieneNadaDeElYSusNombresEstanLibres) {
+    PlanMontaje plan;
+    plan.kit = "directo";
+    plan.escenas.push_back({"M Otra vez", {color("david · Otra vez"), color("david · Segunda")}});
+    auto primera = montar_con(plan);
+    ASSERT_TRUE(primera.ok()) << primera.error().mensaje;
+    EXPECT_EQ(quitar_con(*primera).fallidas, std::vector<std::string>{});
+    std::vector<std::string> idas = primera->escenasCreadas;
+    idas.insert(idas.end(), primera->fuentesCreadas.begin(), primera->fuentesCreadas.end());
+    ASSERT_EQ(idas.size(), 3u);
+    for (const auto& n : idas) {
+        auto mirada = d.pedir("GetSourceActive", {{"sourceName", n}});
+        ASSERT_TRUE(mirada.ok());
+        EXPECT_FALSE(mirada->ok) << "«" << n << "» still in OBS when the removal returned";
+    }
+    auto segunda = montar_con(plan);
+    ASSERT_TRUE(segunda.ok()) << segunda.error().mensaje;
+    EXPECT_EQ(segunda->escenasCreadas, primera->escenasCreadas);
+    EXPECT_EQ(segunda->fuentesCreadas, primera->fuentesCreadas);
+    EXPECT_EQ(quitar_con(*segunda).fallidas, std::vector<std::string>{});
+}
+
+// A widget's input is made inside its scene; when OBS refuses its place it
+// goes again, and the next try picks its name among what OBS holds. OBS
+// answers the removal at once but lets the input go later (in a scene off
+// the air, not before that scene is drawn, unless its item went first): once
+// the removal returns, OBS knows it no more and the very name is free to make
+// again, at once, time after time.
+TEST_F(MontajeReal, LaFuenteNuevaQuitadaDejaSuNombreLibreAlMomento) {
+    ASSERT_TRUE(d.crear_escena("M Widget").ok());
+    auto acceso = estado->conexion->intentar();
+    ASSERT_TRUE(acceso.has_value() && (**acceso).has_value());
+    auto canal = obs::canal_de(***acceso);
+    const std::string nombre = "david · Reloj";
+    const Json crear = {{"sceneName", "M Widget"}, {"inputName", nombre}, {"inputKind", "color_source_v3"},
+                        {"inputSettings", {{"width", 64}, {"height", 36}}}};
+    // A removal right after its answer finds the input still there now and
+    // then: enough tries that one does.
+    for (int vuelta = 0; vuelta < 20; ++vuelta) {
+        auto creada = prueba::correr(canal->una(obs::pedido("CreateInput", crear)));
+        ASSERT_TRUE(creada.ok()) << "try " << vuelta << ": " << creada.error().mensaje;
+        const std::string uuid = creada->value("inputUuid", "");
+        const std::int64_t id = creada->value("sceneItemId", -1);
+        auto quitada = prueba::correr(quitar_fuente_nueva(*canal, nombre, uuid, "M Widget", id), std::chrono::minutes(1));
+        ASSERT_TRUE(quitada.ok()) << quitada.error().mensaje;
+        EXPECT_EQ(*quitada, std::vector<obs::Ida>{});
+        auto mirada = prueba::correr(canal->una(obs::pedido("GetSourceActive", {{"sourceName", nombre}})));
+        ASSERT_FALSE(mirada.ok()) << "try " << vuelta << ": OBS still holds the input once its removal returned";
+        EXPECT_TRUE(obs::ya_no_esta(mirada.error())) << mirada.error().mensaje;
+    }
+    EXPECT_TRUE(d.exigir("GetSceneItemList", {{"sceneName", "M Widget"}})["sceneItems"].empty());
 }
 
 TEST_F(MontajeReal, EnDirectoNoQuitaLaEscenaAlAire) {

@@ -68,7 +68,7 @@ std::optional<std::string> nivel(const Json& volumen) {
     if (mul && *mul <= 0) return std::string(SILENCIO);
     if (db.is_number()) {
         const double v = db.get<double>();
-        if (std::isfinite(v)) return un_decimal(v) + " dB";
+        if (std::isfinite(v)) return lib::coma_en_db(un_decimal(v) + " dB");
         return std::string(SILENCIO);
     }
     if (volumen.is_object() && volumen.contains("inputVolumeDb") && db.is_null()) return std::string(SILENCIO);

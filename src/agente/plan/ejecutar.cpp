@@ -129,23 +129,6 @@ QCoro::Task<void> esperar_escena(obs::Canal& canal, const json& datos) {
     }
 }
 
-// OBS answers RemoveInput at once but lets the source go on a later video
-// frame: until then its scenes still show it and its name is taken. What
-// comes next (the next step, an undo, a restore reading what OBS holds) must
-// not find it there, so the step ends once OBS no longer knows the source,
-// after 30 looks 100 ms apart at most.
-QCoro::Task<void> esperar_sin_entrada(obs::Canal& canal, const json& datos) {
-    json cual = json::object();
-    if (const json* n = miembro(datos, "inputName"); n && n->is_string()) cual["sourceName"] = *n;
-    else if (const json* u = miembro(datos, "inputUuid"); u && u->is_string()) cual["sourceUuid"] = *u;
-    else co_return;
-    for (int i = 0; i < 30; ++i) {
-        auto r = co_await canal.una(obs::pedido("GetSourceActive", cual));
-        if (!r.ok()) co_return;
-        co_await canal.pausa(std::chrono::milliseconds(100));
-    }
-}
-
 // The scene a new item lands in.
 json escena_destino(std::string_view peticion, const json& datos) {
     if (peticion == "DuplicateSceneItem") {
@@ -323,7 +306,16 @@ QCoro::Task<Entrada> paso_obs_en(obs::Canal& canal, std::string peticion, json d
     if (peticion == "CreateScene") co_await esperar_escena(canal, datos);
     // The next step may look at the scenes: not while OBS's window removes one.
     if (peticion == "RemoveScene") (void)co_await obs::esperar_lista_de_escenas(canal, desde_eventos);
-    if (peticion == "RemoveInput") co_await esperar_sin_entrada(canal, datos);
+    // What comes next (the next step, an undo, a restore reading what OBS
+    // holds) must not find the removed source there, nor its name taken.
+    std::optional<std::string> sin_soltar;
+    if (peticion == "RemoveInput" || peticion == "RemoveScene") {
+        if (auto ida = obs::ida_de(datos)) {
+            std::vector<obs::Ida> ida_sola{std::move(*ida)};
+            auto quedan = co_await obs::esperar_que_suelte(canal, std::move(ida_sola));
+            if (!quedan.empty()) sin_soltar = obs::sin_soltar(quedan);
+        }
+    }
     if (peticion == "CreateSceneItem" || peticion == "DuplicateSceneItem") {
         const json* id = miembro(*respuesta, "sceneItemId");
         std::optional<std::int64_t> nuevo = id ? entero64(*id) : std::nullopt;
@@ -340,8 +332,10 @@ QCoro::Task<Entrada> paso_obs_en(obs::Canal& canal, std::string peticion, json d
         }
     }
     Entrada e;
+    // The removal itself is done (and taken back with the rest): the step
+    // stands, saying that OBS still holds the source.
     e.ok = true;
-    e.detalle = "hecho en OBS";
+    e.detalle = sin_soltar ? std::move(*sin_soltar) : std::string("hecho en OBS");
     e.inversoObs = std::move(inverso);
     co_return e;
 }

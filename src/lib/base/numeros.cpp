@@ -110,4 +110,87 @@ std::string coma_decimal(std::string_view t) {
     return r;
 }
 
+std::string coma_en_db(std::string_view t) {
+    const auto cifra = [](char c) { return c >= '0' && c <= '9'; };
+    const auto letra = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    };
+    const auto espacio = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    static constexpr std::string_view ABRE = "\xC2\xAB", CIERRA = "\xC2\xBB", DURO = "\xC2\xA0";
+    std::string r(t);
+    const std::size_t n = t.size();
+    bool valla = false, codigo = false, nombre = false, comillas = false, inicio_linea = true;
+    std::size_t i = 0;
+    while (i < n) {
+        const std::string_view aqui = t.substr(i);
+        if (t[i] == '\n') {
+            // Quotes and code spans end with their line; an unclosed one
+            // holds back no more than that.
+            codigo = nombre = comillas = false;
+            inicio_linea = true;
+            ++i;
+            continue;
+        }
+        if (inicio_linea && aqui.starts_with("```")) valla = !valla;
+        inicio_linea = false;
+        if (valla) {
+            ++i;
+            continue;
+        }
+        if (t[i] == '`') {
+            codigo = !codigo;
+            ++i;
+            continue;
+        }
+        if (codigo) {
+            ++i;
+            continue;
+        }
+        if (aqui.starts_with(ABRE) || aqui.starts_with(CIERRA)) {
+            nombre = aqui.starts_with(ABRE);
+            i += 2;
+            continue;
+        }
+        if (t[i] == '"') comillas = !comillas;
+        if (nombre || comillas) {
+            ++i;
+            continue;
+        }
+        if (!cifra(t[i])) {
+            // An address is skipped whole, up to the next space.
+            if (letra(t[i]) && (i == 0 || !letra(t[i - 1]))) {
+                std::size_t j = i;
+                while (j < n && (letra(t[j]) || t[j] == '+' || t[j] == '-' || t[j] == '.')) ++j;
+                if (t.substr(j).starts_with("://") || aqui.starts_with("www.")) {
+                    while (j < n && !espacio(t[j])) ++j;
+                    i = j;
+                    continue;
+                }
+                // The rest of a word, digits and points included (v1.5dB).
+                while (i < n && (letra(t[i]) || (t[i] == '.' && i + 1 < n && letra(t[i + 1])))) ++i;
+                continue;
+            }
+            ++i;
+            continue;
+        }
+        const bool pegada = i > 0 && (letra(t[i - 1]) || t[i - 1] == '.');
+        while (i < n && cifra(t[i])) ++i;
+        if (i + 1 >= n || t[i] != '.' || !cifra(t[i + 1])) continue;
+        const std::size_t punto = i;
+        std::size_t j = punto + 1;
+        while (j < n && cifra(t[j])) ++j;
+        const bool version = j + 1 < n && t[j] == '.' && cifra(t[j + 1]);
+        std::string_view resto = t.substr(j);
+        if (resto.starts_with(DURO)) resto.remove_prefix(DURO.size());
+        else if (resto.starts_with(' ')) resto.remove_prefix(1);
+        const bool db = resto.starts_with("dB") && (resto.size() == 2 || !letra(resto[2]));
+        if (db && !pegada && !version) r[punto] = ',';
+        // The rest of a dotted run (1.2.5) goes with it.
+        i = j;
+        while (i + 1 < n && t[i] == '.' && cifra(t[i + 1]))
+            for (++i; i < n && cifra(t[i]);) ++i;
+    }
+    return r;
+}
+
 }  // namespace lib

@@ -28,6 +28,14 @@ std::string decimal_corto(double x);
 // (as the window does). Versions, addresses and paths keep their points.
 std::string coma_decimal(std::string_view texto);
 
+// A text for the streamer's or the model's eyes with a decimal comma in each
+// figure that «dB» follows, directly or after one space («-6.5 dB» →
+// «-6,5 dB», «0.0dB» → «0,0dB»). Nothing else changes: other figures and
+// units, what is quoted («…» and "…", names as OBS spells them, on one line),
+// code (`…` and ``` fences), addresses (a word with "://" or that starts with
+// "www."), versions (1.2.5) and figures inside a word (v1.5dB, dBFS).
+std::string coma_en_db(std::string_view texto);
+
 // The whole text as the nearest double: an optional '-', digits with an
 // optional fraction and exponent (what std::from_chars reads: no spaces, no
 // '+', no comma). A value too small for a double is zero; too large, "inf",

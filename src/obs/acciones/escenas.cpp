@@ -350,32 +350,31 @@ QCoro::Task<ResultadoRecibo> borrar_escena(Canal& canal, std::filesystem::path c
                                     "» es la que está al aire: al borrarla, la pantalla se queda sin nada hasta que "
                                     "cambies de escena. Si aun así quieres hacerlo, confírmalo y david lo hace.");
     }
-    // The first look at the list waits for OBS's word that it changed (see
-    // esperar_lista_de_escenas); OBS also frees the name on a later frame, so
-    // the look is repeated for up to about 3 s.
+    // The look at the list waits for OBS's word that it changed (see
+    // esperar_lista_de_escenas); OBS also lets the scene go on a later frame,
+    // and only a scene OBS no longer knows is told as deleted.
     const auto desde = canal.marca_eventos();
     Pedido quitar = pedido("RemoveScene", {{"sceneName", escena}});
     auto quitada = co_await canal.una(std::move(quitar));
     if (!quitada.ok()) co_return lib::falla(quitada.error());
     (void)co_await esperar_lista_de_escenas(canal, desde);
-    auto primera = co_await canal.una(pedido("GetSceneList"));
-    bool borrada = false;
-    auto mirar = [&](const Contestado& c) {
-        if (!c.ok()) return false;
-        for (const auto& e : lectura::leer_escenas(*c).escenas)
-            if (e.nombre == escena) return false;
-        borrada = true;
-        return true;
-    };
-    bool seguir = primera.ok() && !mirar(primera);
-    for (int intento = 1; seguir && intento < 30; ++intento) {
-        co_await canal.pausa(100ms);
-        auto lista = co_await canal.una(pedido("GetSceneList"));
-        seguir = lista.ok() && !mirar(lista);
-    }
-    if (seguir) co_await canal.pausa(100ms);
+    std::vector<Ida> ida{{escena, ""}};
+    const auto quedan = co_await esperar_que_suelte(canal, std::move(ida));
+    auto lista = co_await canal.una(pedido("GetSceneList"));
+    bool listada = false;
+    if (lista.ok())
+        for (const auto& e : lectura::leer_escenas(*lista).escenas)
+            if (e.nombre == escena) listada = true;
+    const bool borrada = lista.ok() && !listada && quedan.empty();
+    std::string despues = "borrada";
+    if (!lista.ok())
+        despues = "no pude leer las escenas de OBS para comprobarlo";
+    else if (listada)
+        despues = "sigue en la colección";
+    else if (!quedan.empty())
+        despues = sin_soltar(quedan);
     co_return recibo("obs.borrar_escena", "Borrar la escena «" + escena + "»", (al_aire ? "al aire" : "en la colección"),
-                     (borrada ? "borrada" : "sigue en la colección"), borrada, respaldo->archivo, true, cuando);
+                     despues, borrada, respaldo->archivo, true, cuando);
 }
 
 }  // namespace obs::acciones

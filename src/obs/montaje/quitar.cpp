@@ -13,15 +13,16 @@ namespace {
 
 using Json = nlohmann::json;
 
-// The scene-list reads while removed scenes disappear: at most this many,
-// each followed by this pause while one of them is still listed.
-constexpr int kLecturasEspera = 30;
+// The pause between two reads while a scene leaves program and preview.
 constexpr std::chrono::milliseconds kPausaEspera{100};
 // The reads while a scene of the record leaves program and preview (a
 // transition takes its time), asking again every so many of them.
 constexpr int kLecturasCambio = 50;
 constexpr int kCadaCuantasPedir = 5;
 
+// Why an input of the record was left while OBS still held a scene of it.
+constexpr std::string_view kEscenaSinSoltar =
+    "no la quito mientras OBS no suelte las escenas del montaje; vuelve a deshacerlo en un momento";
 // Why a scene of the record was left in OBS (after its name).
 constexpr std::string_view kEnPantalla =
     "sigue en el programa o en la vista previa de OBS y no hay otra escena a la que cambiar; quítala a mano";
@@ -69,25 +70,12 @@ std::string escena_ajena(const Montaje& m, const EscenasObs& lista) {
     return "";
 }
 
-// A read that OBS answers with "not found" once a source is gone for good:
-// it looks among all of libobs's sources (scenes included), which a removed
-// scene leaves only after the program's own windows have let it go.
-Pedido consulta_fuente(const std::string& nombre, const std::string& uuid) {
-    return uuid.empty() ? pedido("GetSourceActive", {{"sourceName", nombre}})
-                        : pedido("GetSourceActive", {{"sourceUuid", uuid}});
-}
-
-// Reads until OBS finds none of them any more, a bounded number of times.
-QCoro::Task<void> esperar_que_se_vayan(Canal& canal, std::vector<Pedido> consultas) {
-    for (int lectura = 1; lectura <= kLecturasEspera && !consultas.empty(); ++lectura) {
-        std::vector<Pedido> ahora = consultas;
-        auto r = co_await lote_por_pedido(canal, std::move(ahora));
-        std::vector<Pedido> quedan;
-        for (std::size_t i = 0; i < r.size(); ++i)
-            if (r[i].ok() || !ya_no_esta(r[i].error())) quedan.push_back(consultas[i]);
-        consultas = std::move(quedan);
-        if (consultas.empty()) break;
-        co_await canal.pausa(kPausaEspera);
+// What OBS had not let go after the wait is not removed yet: it moves from
+// the removed to the failed, saying so.
+void sin_soltar_aun(Quitado& q, const std::vector<Ida>& quedan) {
+    for (const auto& i : quedan) {
+        std::erase(q.quitadas, i.nombre);
+        q.fallidas.push_back(i.nombre + ": " + sin_soltar({i}));
     }
 }
 
@@ -116,14 +104,6 @@ QCoro::Task<ResultadoObs<EscenasObs>> leer_escenas(Canal& canal) {
     auto r = co_await canal.una(pedido("GetSceneList"));
     if (!r.ok()) co_return lib::falla(r.error());
     co_return leer_escenas(*r);
-}
-
-bool ya_no_esta(const ErrorObs& error) {
-    if (error.tipo != TipoErrorObs::Rechazada) return false;
-    // obs-websocket's ResourceNotFound: an item, scene or input that the
-    // streamer already deleted is as gone as one this removal deleted.
-    static const std::string no_encontrado = textos::rechazada(600, "");
-    return error.mensaje.starts_with(no_encontrado) || error.mensaje.find("No source was found") != std::string::npos;
 }
 
 QCoro::Task<Quitado> quitar_montaje(Canal& canal, Montaje m) {
@@ -180,7 +160,7 @@ QCoro::Task<Quitado> quitar_montaje(Canal& canal, Montaje m) {
                                        : pedido("RemoveScene", {{"sceneUuid", uuid}}));
         cuales.push_back(i);
     }
-    std::vector<Pedido> idas;  // what was removed now, to wait until OBS has let it go
+    std::vector<Ida> idas;  // what was removed now, to wait until OBS has let it go
     if (!escenas.empty()) {
         const auto desde = canal.marca_eventos();
         auto r = co_await lote_por_pedido(canal, std::move(escenas));
@@ -190,7 +170,7 @@ QCoro::Task<Quitado> quitar_montaje(Canal& canal, Montaje m) {
             anotar(q, r[k], m.escenasCreadas[i]);
             if (!r[k].ok()) continue;
             const std::string& uuid = uuid_en(m.uuidEscenas, i);
-            idas.push_back(consulta_fuente(m.escenasCreadas[i], uuid));
+            idas.push_back({m.escenasCreadas[i], uuid});
             quitadas.push_back(uuid.empty() ? m.escenasCreadas[i] : uuid);
         }
         // The list of scenes is read further down: not while OBS's window
@@ -200,8 +180,9 @@ QCoro::Task<Quitado> quitar_montaje(Canal& canal, Montaje m) {
 
     // OBS lets a removed scene go a moment later, and its sources stay
     // referenced until then; removing them meanwhile is what it does not
-    // survive.
-    co_await esperar_que_se_vayan(canal, std::move(idas));
+    // survive: while it holds one, the inputs stay.
+    const std::vector<Ida> escenas_sin_soltar = co_await esperar_que_suelte(canal, std::move(idas));
+    sin_soltar_aun(q, escenas_sin_soltar);
 
     // The inputs left and, when the montage made any, the scenes left, to
     // know which of its inputs a scene it did not make still shows: two
@@ -243,6 +224,7 @@ QCoro::Task<Quitado> quitar_montaje(Canal& canal, Montaje m) {
     std::vector<std::size_t> cual;
     std::vector<bool> ido(m.fuentesCreadas.size(), false);
     std::vector<bool> conservada(m.fuentesCreadas.size(), false);
+    std::vector<bool> retenida_entrada(m.fuentesCreadas.size(), false);
     for (std::size_t i = 0; i < m.fuentesCreadas.size(); ++i) {
         const std::string& nombre = m.fuentesCreadas[i];
         const std::string& uuid = uuid_en(m.uuidFuentes, i);
@@ -258,6 +240,10 @@ QCoro::Task<Quitado> quitar_montaje(Canal& canal, Montaje m) {
                 conservada[i] = true;
                 continue;
             }
+        }
+        if (!escenas_sin_soltar.empty()) {
+            retenida_entrada[i] = true;
+            continue;
         }
         quitar.push_back(uuid.empty() ? pedido("RemoveInput", {{"inputName", nombre}})
                                       : pedido("RemoveInput", {{"inputUuid", uuid}}));
@@ -275,12 +261,16 @@ QCoro::Task<Quitado> quitar_montaje(Canal& canal, Montaje m) {
             q.conservadas.push_back(m.fuentesCreadas[i]);
             continue;
         }
+        if (retenida_entrada[i]) {
+            q.fallidas.push_back(m.fuentesCreadas[i] + ": " + std::string(kEscenaSinSoltar));
+            continue;
+        }
         const Contestado& r = quitadas[k++];
         anotar(q, r, m.fuentesCreadas[i]);
-        if (r.ok()) idas.push_back(consulta_fuente(m.fuentesCreadas[i], uuid_en(m.uuidFuentes, i)));
+        if (r.ok()) idas.push_back({m.fuentesCreadas[i], uuid_en(m.uuidFuentes, i)});
     }
     // The next mount may use the same names, and OBS must be done with these.
-    co_await esperar_que_se_vayan(canal, std::move(idas));
+    sin_soltar_aun(q, co_await esperar_que_suelte(canal, std::move(idas)));
     co_return q;
 }
 

@@ -45,15 +45,13 @@ struct EscenasObs {
 QCoro::Task<ResultadoObs<EscenasObs>> leer_escenas(Canal& canal);
 EscenasObs leer_escenas(const nlohmann::json& respuesta);
 
-// Whether a failed removal means the thing is not in OBS any more: OBS's
-// "not found" answers (code 600, or a text with "No source was found").
-bool ya_no_esta(const ErrorObs& error);
-
 // Removes what the record lists, going on after every failure, in the order
 // OBS survives: a scene of the record on program or preview is first replaced
 // there by one of the streamer's (and kept when there is none), then items,
 // then scenes, and the inputs only once OBS has let the scenes go; it returns
-// once OBS finds none of what it removed. Never fails as a whole.
+// once OBS finds none of what it removed. What OBS still holds after the
+// bounded wait (esperar_que_suelte) is failed, not removed, and while it holds
+// a scene the inputs stay. Never fails as a whole.
 QCoro::Task<Quitado> quitar_montaje(Canal& canal, Montaje montaje);
 
 // The undo of a stored montage: refused, with nothing removed, while the

@@ -223,6 +223,22 @@ QCoro::Task<ResultadoObs<Preparado>> preparar(const PedidoWidget& p, Canal& cana
 
 }  // namespace
 
+QCoro::Task<ResultadoObs<std::vector<Ida>>> quitar_fuente_nueva(Canal& canal, std::string nombre, std::string uuid,
+                                                                std::string escena, std::int64_t id) {
+    // OBS lets go of an input that a scene shows only once that scene is next
+    // drawn, which a scene off the air may not be for as long as it stays
+    // off: the item goes first, and the input then goes at once.
+    std::vector<Pedido> quitar;
+    quitar.push_back(obs::pedido("RemoveSceneItem", {{"sceneName", std::move(escena)}, {"sceneItemId", id}}));
+    quitar.push_back(obs::pedido("RemoveInput", {{"inputName", nombre}}));
+    auto r = co_await lote_por_pedido(canal, std::move(quitar));
+    if (!r[1].ok() && !ya_no_esta(r[1].error())) co_return lib::falla(r[1].error());
+    // The next try picks its name among what OBS holds: it must not find
+    // this one there still.
+    std::vector<Ida> ida{{std::move(nombre), std::move(uuid)}};
+    co_return co_await esperar_que_suelte(canal, std::move(ida));
+}
+
 QCoro::Task<ResultadoObs<Recibo>> poner_widget(PedidoWidget peticion, Canal& canal, fs::path widgets,
                                                fs::path montajes) {
     const PedidoWidget& p = peticion;
@@ -315,16 +331,20 @@ QCoro::Task<ResultadoObs<Recibo>> poner_widget(PedidoWidget peticion, Canal& can
     datos["sceneItemTransform"] = transformacion_de_posicion(posicion, W, H, w.ancho, w.alto);
     auto puesto = co_await canal.una(obs::pedido("SetSceneItemTransform", std::move(datos)));
     if (!puesto) {
-        Json cual = Json::object();
+        ResultadoObs<std::vector<Ida>> quitado = std::vector<Ida>{};
         if (capa_existente) {
+            Json cual = Json::object();
             cual["sceneName"] = *escena;
             cual["sceneItemId"] = id;
+            auto r = co_await canal.una(obs::pedido("RemoveSceneItem", std::move(cual)));
+            if (!r.ok() && !ya_no_esta(r.error())) quitado = lib::falla(r.error());
         } else {
-            cual["inputName"] = creada;
+            quitado = co_await quitar_fuente_nueva(canal, creada, montaje.uuidFuentes.back(), *escena, id);
         }
-        Pedido quitar = obs::pedido(capa_existente ? "RemoveSceneItem" : "RemoveInput", std::move(cual));
-        auto quitado = co_await canal.una(std::move(quitar));
-        if (quitado.ok() || ya_no_esta(quitado.error())) co_return lib::falla(puesto.error());
+        if (quitado.ok()) {
+            if (quitado->empty()) co_return lib::falla(puesto.error());
+            co_return error_obs(puesto.error().tipo, puesto.error().mensaje + ". " + sin_soltar(*quitado));
+        }
         // It could not be taken away either: keep the record, so an undo can.
         montaje.verificado = false;
         (void)guardar_montaje(montajes, montaje);

@@ -68,6 +68,12 @@ ErrorObs error_de_escritura(std::string texto);
 // address), else canal.json, else the Twitch name of OBS's profile.
 QCoro::Task<std::optional<std::string>> resolver_canal(Canal& canal, std::string texto);
 
+// Takes away an input just made, shown by item `id` of `escena` (the item
+// first), and returns once OBS has let it go (looked up by its uuid when
+// known; esperar_que_suelte), so that the next try finds its name free: what
+// OBS still holds then; the input's removal failure when OBS refused it.
+QCoro::Task<ResultadoObs<std::vector<Ida>>> quitar_fuente_nueva(Canal& canal, std::string nombre, std::string uuid,
+                                                                std::string escena, std::int64_t id);
 // Places the widget and stores its record in the montages folder.
 QCoro::Task<ResultadoObs<obs::acciones::Recibo>> poner_widget(PedidoWidget pedido, Canal& canal);
 

@@ -100,7 +100,7 @@ TEST(ContextoDelTurno, BloqueStreamlabs) {
     EXPECT_NE(b.find("- s1 → «Escena 1» (AL AIRE) · resourceId \"Scene[\\\"s1\\\"]\"\n"), std::string::npos);
     EXPECT_NE(b.find("- s24 "), std::string::npos);
     EXPECT_EQ(b.find("- s25 "), std::string::npos);
-    EXPECT_NE(b.find("- «A0» -6.3 dB SILENCIADA · resourceId null\n"), std::string::npos);
+    EXPECT_NE(b.find("- «A0» -6,3 dB SILENCIADA · resourceId null\n"), std::string::npos);
     EXPECT_NE(b.find("- «A19» "), std::string::npos);
     EXPECT_EQ(b.find("- «A20» "), std::string::npos);
     EXPECT_EQ(bloque_streamlabs(std::nullopt, json("s1"), std::nullopt, std::nullopt), "");

@@ -287,7 +287,8 @@ TEST_F(Conversar, MirarObsLeeYDevuelveLaLecturaEnmarcada) {
                   {"t5", "mirar_obs", {{"peticion", "GetInputSettings"}, {"datos", {{"inputName", "[oculto]"}}}}}});
     texto("Tu micro está a -12.5 dB.");
     auto r = ok("¿a cuánto está?");
-    EXPECT_EQ(r["texto"], "Tu micro está a -12.5 dB.");
+    // The level as the streamer reads it, with a decimal comma.
+    EXPECT_EQ(r["texto"], "Tu micro está a -12,5 dB.");
     ASSERT_EQ(modelo->pedidos().size(), 2u);
     auto res = resultados(1);
     EXPECT_NE(res["t1"].find("-12.5"), std::string::npos);

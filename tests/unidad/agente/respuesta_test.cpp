@@ -60,6 +60,9 @@ TEST(RespuestaLimpia, Limpieza) {
         {"Mira esto con calma:\n```\ncode\n```", "Mira esto con calma:"},
         {"## Título\n**negrita** y `código` ()", "Título\nnegrita y código "},
         {"Versión 1.5 de obs.studio", "Versión 1.5 de obs.studio"},
+        // Levels read with a decimal comma; code keeps what it says.
+        {"Tu micro está a 0.0 dB; déjalo en -6.5dB. Con `-3.0 dB` también vale.",
+         "Tu micro está a 0,0 dB; déjalo en -6,5dB. Con -3.0 dB también vale."},
         {largo, std::string(880, 'a') + "…"},
     };
     for (const auto& c : casos) EXPECT_EQ(limpiar_respuesta(c.entrada), c.salida) << c.entrada;

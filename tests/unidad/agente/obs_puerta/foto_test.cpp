@@ -99,7 +99,7 @@ TEST(FotoObs, EstudioCompletoEnSuOrden) {
               "Tipos de fuente que este OBS sabe crear: image_source, wasapi_input_capture\n"
               "Audio del PC (escritorio): «Escritorio» · Micro global: no hay\n"
               "Fuentes (3):\n"
-              "- «Mic/Aux» [wasapi_input_capture] -6.0 dB SILENCIADA · filtros: Ruido, Compresor (apagado)\n"
+              "- «Mic/Aux» [wasapi_input_capture] -6,0 dB SILENCIADA · filtros: Ruido, Compresor (apagado)\n"
               "- «Escritorio» [pulse_output_capture] en silencio (-∞ dB)\n"
               "- «/home/…/logo.png» [image_source]\n");
     // Reads only, in three batches, each request as the picture needs it.

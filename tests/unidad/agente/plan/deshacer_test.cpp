@@ -421,6 +421,7 @@ TEST_F(DeshacerPlan, UnReciboQueNombraUnDiarioLoDeshaceElPlan) {
     f.responder("RemoveScene", Json::object());
     f.responder("GetStreamStatus", Json{{"outputActive", false}});
     f.responder("GetSceneList", Json{{"currentProgramSceneName", "A"}, {"scenes", Json::array()}});
+    f.rechazar("GetSourceActive", 600, "No source was found by the name of `Nueva`.");
     conectar(f);
     Diario creo{Plan{"44", "Escena", {paso_obs("CreateScene", {{"sceneName", "Nueva"}})}, std::nullopt, 1}, std::nullopt,
                 {entrada("Crear", Inverso{Inverso::Tipo::peticiones, {{"RemoveScene", {{"sceneName", "Nueva"}}}}})}, 2};

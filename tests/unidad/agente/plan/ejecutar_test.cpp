@@ -71,9 +71,12 @@ TEST(PasoObsEn, LaEscenaAlAireNoSeBorraEnDirecto) {
     ASSERT_TRUE(otra.ok) << otra.detalle;
     EXPECT_EQ(otra.inversoObs->tipo, Inverso::Tipo::completo);
     // The step ends once OBS says its list of scenes changed, so the next
-    // step's look never meets OBS's window removing it.
+    // step's look never meets OBS's window removing it, and once OBS no
+    // longer knows the scene.
     ASSERT_FALSE(o.esperas_de.empty());
-    EXPECT_EQ(o.esperas_de.back(), std::make_pair(std::string("SceneListChanged"), o.recibidos.size()));
+    EXPECT_EQ(o.esperas_de.back(), std::make_pair(std::string("SceneListChanged"), o.recibidos.size() - 1));
+    EXPECT_EQ(o.recibidos.back().tipo, "GetSourceActive");
+    EXPECT_EQ(otra.detalle, "hecho en OBS");
 }
 
 TEST(PasoObsEn, ElementoNuevoSeQuitaConSuIdYUnRechazoNoDejaInverso) {

@@ -79,6 +79,30 @@ TEST(Numeros, ComaDecimalEnLoQueLeeElStreamer) {
     for (const auto& [antes, despues] : casos) EXPECT_EQ(lib::coma_decimal(antes), despues) << antes;
 }
 
+// What the model writes or reads: only a figure that «dB» follows changes,
+// and nothing quoted, in code, in an address or in a version.
+TEST(Numeros, ComaSoloEnLosDecibelios) {
+    const std::pair<const char*, const char*> casos[] = {
+        {"El micro está a 0.0 dB y la música a -6.5dB.", "El micro está a 0,0 dB y la música a -6,5dB."},
+        {"De -20.0 dB a -8.25\u00a0dB (+11.75 dB)", "De -20,0 dB a -8,25\u00a0dB (+11,75 dB)"},
+        {"Línea 1: 3.5 dB\nLínea 2: 4.5 dB", "Línea 1: 3,5 dB\nLínea 2: 4,5 dB"},
+        // Other units and figures keep their point.
+        {"a 2.5 Mbps, 59.94 fps, 27.9 % y 1.5 s; sube 3 dB", "a 2.5 Mbps, 59.94 fps, 27.9 % y 1.5 s; sube 3 dB"},
+        // Code, names and JSON strings as they are; each closes with its line.
+        {"`-6.5 dB` y -6.5 dB", "`-6.5 dB` y -6,5 dB"},
+        {"```\nvolumen = -6.5 dB\n```\nA -6.5 dB", "```\nvolumen = -6.5 dB\n```\nA -6,5 dB"},
+        {"«Mic 1.5 dB» a 1.5 dB", "«Mic 1.5 dB» a 1,5 dB"},
+        {"{\"inputName\":\"Mic 2.5 dB\",\"db\":-2.5} y 2.5 dB", "{\"inputName\":\"Mic 2.5 dB\",\"db\":-2.5} y 2,5 dB"},
+        {"Abre «Mic\n 1.5 dB", "Abre «Mic\n 1,5 dB"},
+        // Addresses, versions and figures inside a word.
+        {"https://ejemplo.com/guia/6.5dB y www.ejemplo.com/1.5dB", "https://ejemplo.com/guia/6.5dB y www.ejemplo.com/1.5dB"},
+        {"OBS 30.1.2 dB, v1.5dB, x2.5 dB, 1.5dBFS", "OBS 30.1.2 dB, v1.5dB, x2.5 dB, 1.5dBFS"},
+        {"3.dB .5 dB 7. dB 1.5  dB", "3.dB .5 dB 7. dB 1.5  dB"},
+        {"", ""},
+    };
+    for (const auto& [antes, despues] : casos) EXPECT_EQ(lib::coma_en_db(antes), despues) << antes;
+}
+
 }  // namespace
 
 }  // namespace unidad_lib_base_numeros_test

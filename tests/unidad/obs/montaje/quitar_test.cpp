@@ -181,6 +181,63 @@ TEST(EsperarListaDeEscenas, HastaQueLaListaNoTieneNingunaDeLasQuitadas) {
     }
 }
 
+// The shared wait after a removal: looks until OBS no longer knows the
+// source, at most LECTURAS_SOLTAR of them; what OBS still holds then, or
+// refuses to say, comes back unconfirmed.
+TEST(EsperarQueSuelte, MiraHastaQueOBSLaSuelteYNoMasDeLaCuenta) {
+    struct Caso {
+        const char* nombre;
+        int tardan;          // looks that still find it
+        bool rechaza;        // OBS refuses the look (not a "not found")
+        int lecturas;
+        bool suelta;
+    } casos[] = {
+        {"ya se fue", 0, false, 1, true},
+        {"dos fotogramas", 2, false, 3, true},
+        {"nunca", 1000, false, obs::LECTURAS_SOLTAR, false},
+        {"no contesta", 0, true, 1, false},
+    };
+    for (const auto& c : casos) {
+        ObsEnMemoria obs;
+        preparar(obs);
+        obs.quitadas_tardan = c.tardan;
+        ASSERT_TRUE(correr(obs.una(obs::pedido("RemoveInput", {{"inputName", "Logo"}}))).ok());
+        if (c.rechaza) {
+            obs.codigo_rechazo = 500;
+            obs.rechazar = [](const obs::Pedido&) -> std::optional<std::string> { return "ocupado"; };
+        }
+        obs.recibidos.clear();
+        const auto quedan = correr(obs::esperar_que_suelte(obs, {{"Logo", ""}}));
+        EXPECT_EQ(obs.cuantos("GetSourceActive"), c.lecturas) << c.nombre;
+        EXPECT_EQ(obs.pausas, c.lecturas - 1) << c.nombre;
+        EXPECT_EQ(quedan.empty(), c.suelta) << c.nombre;
+        if (!quedan.empty()) {
+            EXPECT_EQ(obs::sin_soltar(quedan),
+                      "OBS lo quitó, pero tras 3 segundos aún no ha soltado «Logo»: espera un momento antes de volver "
+                      "a usar ese nombre o de deshacer")
+                << c.nombre;
+        }
+    }
+}
+
+// A scene OBS does not let go is not told as removed, and its inputs stay:
+// removing them while OBS still holds the scene is what OBS does not survive.
+TEST_F(Quitar, LaEscenaQueOBSNoSueltaNoSeDaPorQuitadaYSusFuentesSeQuedan) {
+    Montaje m = montar_uno();
+    obs.quitadas_tardan = 1000;
+    auto r = correr(quitar_montaje(obs, m));
+    EXPECT_EQ(obs.cuantos("RemoveInput"), 0);
+    EXPECT_EQ(obs.cuantos("GetSourceActive"), obs::LECTURAS_SOLTAR);
+    ASSERT_EQ(r.fallidas.size(), 1u + m.fuentesCreadas.size());
+    EXPECT_EQ(r.fallidas[0], "Partida: " + obs::sin_soltar({{"Partida", m.uuidEscenas[0]}}));
+    EXPECT_EQ(std::find(r.quitadas.begin(), r.quitadas.end(), "Partida"), r.quitadas.end());
+    for (std::size_t i = 0; i < m.fuentesCreadas.size(); ++i) {
+        EXPECT_EQ(r.fallidas[1 + i], m.fuentesCreadas[i] + ": no la quito mientras OBS no suelte las escenas del "
+                                                          "montaje; vuelve a deshacerlo en un momento");
+        ASSERT_NE(obs.entrada(m.fuentesCreadas[i]), nullptr);
+    }
+}
+
 // A scene of the montage on program or preview is replaced there by one of
 // the streamer's before it goes; with none to go to, it stays and is named.
 TEST_F(Quitar, UnaEscenaEnPantallaSeCambiaAntes) {

@@ -271,12 +271,40 @@ TEST_F(PonerWidget, ColocarRechazadoQuitaLaFuenteNueva) {
     obs_basico(f);
     f.rechazar("SetSceneItemTransform", 601, "bad transform");
     f.responder("RemoveInput", Json::object());
+    // OBS lets the input go on its second look: the failure is told once the
+    // name is free for the next try.
+    int miradas = 0;
+    f.al_pedir("GetSourceActive", [&miradas](auto&, auto&) {
+        return ++miradas < 2 ? prueba::Respuesta::ok(Json{{"videoActive", false}})
+                             : prueba::Respuesta::rechazo(600, "No source was found by the name of `david · Reloj`.");
+    });
     auto r = poner(f, {.accion = "estudio.reloj", .escena = "Juego", .cuando = 7});
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().mensaje, "OBS rechazó la petición (código 601): bad transform");
-    EXPECT_EQ(cambios(f), (std::vector<std::string>{"CreateInput", "SetSceneItemTransform", "RemoveInput"}));
+    // Its item first: OBS lets go of an input a scene shows only once it
+    // draws that scene.
+    EXPECT_EQ(cambios(f), (std::vector<std::string>{"CreateInput", "SetSceneItemTransform", "RemoveSceneItem",
+                                                    "RemoveInput"}));
+    EXPECT_EQ(datos_de(f, "RemoveSceneItem"), (Json{{"sceneName", "Juego"}, {"sceneItemId", datos_de(f, "SetSceneItemTransform")["sceneItemId"]}}));
     EXPECT_EQ(datos_de(f, "RemoveInput"), (Json{{"inputName", "david · Reloj"}}));
+    const auto tipos = f.tipos_pedidos();
+    EXPECT_EQ(std::vector<std::string>(std::find(tipos.begin(), tipos.end(), "RemoveInput"), tipos.end()),
+              (std::vector<std::string>{"RemoveInput", "GetSourceActive", "GetSourceActive"}));
     EXPECT_FALSE(fs::exists(montajes / "montaje-7.json"));
+}
+
+TEST_F(PonerWidget, SiOBSNoSueltaLaFuenteQuitadaLoDice) {
+    ObsFalso f({.estricto = false});
+    obs_basico(f);
+    f.rechazar("SetSceneItemTransform", 601, "bad transform");
+    f.responder("RemoveInput", Json::object());
+    f.responder("GetSourceActive", Json{{"videoActive", false}});
+    auto r = poner(f, {.accion = "estudio.reloj", .escena = "Juego", .cuando = 7});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().mensaje, "OBS rechazó la petición (código 601): bad transform. " +
+                                     obs::sin_soltar({{"david · Reloj", ""}}));
+    const auto tipos = f.tipos_pedidos();
+    EXPECT_EQ(std::count(tipos.begin(), tipos.end(), "GetSourceActive"), obs::LECTURAS_SOLTAR);
 }
 
 TEST_F(PonerWidget, SiTampocoSePuedeQuitarQuedaUnRegistroParaDeshacer) {
