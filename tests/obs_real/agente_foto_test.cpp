@@ -48,13 +48,13 @@ TEST_F(FotoObsReal, SilencioFiltrosYSinClaveDeEmision) {
     // Only this test's input: other tests may add theirs to the same OBS meanwhile.
     const auto linea = t.find("- «FO Micro» ");
     ASSERT_NE(linea, std::string::npos) << t;
-    EXPECT_EQ(t.substr(linea, t.find('\n', linea) - linea).find("0.0 dB"), std::string::npos) << t;
+    EXPECT_EQ(t.substr(linea, t.find('\n', linea) - linea).find("0,0 dB"), std::string::npos) << t;
     EXPECT_EQ(t.find(clave), std::string::npos);
     EXPECT_EQ(t.find("canario"), std::string::npos);
 
     // A fader part way down shows its level.
     d.exigir("SetInputVolume", {{"inputName", "FO Micro"}, {"inputVolumeDb", -6.0}});
-    EXPECT_NE(foto().find("- «FO Micro» [pulse_input_capture] -6.0 dB SILENCIADA"), std::string::npos);
+    EXPECT_NE(foto().find("- «FO Micro» [pulse_input_capture] -6,0 dB SILENCIADA"), std::string::npos);
 }
 
 }  // namespace
