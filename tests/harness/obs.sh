@@ -32,7 +32,10 @@
 # the scene «Capa Alertas» (with «Alerta Sub»); «Entrevista» and «Pantalla
 # Compartida» beside it. A test switches to it (SetCurrentSceneCollection)
 # and back to "Prueba" when it is done. The harness keeps
-# OBS's log (DIR/home/.config/obs-studio/logs) after stopping it. `parar` fails
+# OBS's log (DIR/home/.config/obs-studio/logs) after stopping it, and `iniciar`
+# moves the logs and crash reports of the OBS before into DIR/anteriores (the
+# newest 20), so a test that starts OBS again after it fell over leaves the log
+# of the fall behind. `parar` fails
 # when OBS fell over during the tests or was left with a dialog open.
 #
 # Environment (all optional):
@@ -475,6 +478,17 @@ lanzar_obs() {
   done
 }
 
+# The logs and crash reports of the OBS that ran here before, into
+# DIR/anteriores (their names carry their times); the newest 20 are kept.
+guardar_registros() {
+  local f
+  mkdir -p "$DIR/anteriores"
+  for f in "$CONFIG"/logs/*.txt "$CONFIG"/crashes/*; do
+    [ -f "$f" ] && mv -f "$f" "$DIR/anteriores/"
+  done
+  ls -t "$DIR/anteriores" | tail -n +21 | while read -r f; do rm -f "$DIR/anteriores/$f"; done
+}
+
 iniciar() {
   parar
   for programa in obs xvfb-run Xvfb dbus-run-session python3 ss; do
@@ -484,6 +498,7 @@ iniciar() {
   mkdir -p "$DIR"
   chmod 700 "$DIR"
   tanda >"$DIR/tanda"
+  guardar_registros
   rm -rf "$CASA" "$DIR/run" "$NGINX" "$DIR/grabaciones" "$DIR/obs.salida" "$DIR/conexion.json.tmp"
 
   local pws prtmp clave inicio=$SECONDS
