@@ -49,6 +49,8 @@ protected:
         propias = PROPIAS;
         ASSERT_NO_FATAL_FAILURE(abrir_obs());
         perfil_inicial = perfil_obs();
+        ajenos.clear();
+        ajenos = medios();
         for (const char* e : ESCENAS) ASSERT_TRUE(obs->crear_escena(e).ok()) << e;
         ASSERT_TRUE(obs->crear_entrada("Directo", MUSICA, "ffmpeg_source",
                                        {{"local_file", real->grabaciones + "/lofi.mp3"}, {"looping", true}})
@@ -78,12 +80,16 @@ protected:
         terminar();
     }
 
-    // The names of OBS's media sources.
+    // The names of OBS's media sources but those it held before this test
+    // made its own (an OBS killed by an earlier test may come back with one
+    // that test had already removed).
     static std::vector<std::string> medios() {
         std::vector<std::string> n;
         const json r = obs->exigir("GetInputList", {{"inputKind", "ffmpeg_source"}});
         if (r.is_object())
-            for (const auto& e : r.value("inputs", json::array())) n.push_back(e.value("inputName", ""));
+            for (const auto& e : r.value("inputs", json::array()))
+                if (std::find(ajenos.begin(), ajenos.end(), e.value("inputName", "")) == ajenos.end())
+                    n.push_back(e.value("inputName", ""));
         return n;
     }
     // How many items of `escena` show `fuente`.
@@ -95,6 +101,7 @@ protected:
     }
 
     static inline std::string perfil_inicial;
+    static inline std::vector<std::string> ajenos;
 };
 
 TEST_F(SeptimaHora, Paso1_DeshacerTrasRenombrarDevuelveElNombreSinDuplicarLaMusica) {

@@ -32,11 +32,14 @@
 # the scene «Capa Alertas» (with «Alerta Sub»); «Entrevista» and «Pantalla
 # Compartida» beside it. A test switches to it (SetCurrentSceneCollection)
 # and back to "Prueba" when it is done. The harness keeps
-# OBS's log (DIR/home/.config/obs-studio/logs) after stopping it. `parar` fails
+# OBS's log (DIR/home/.config/obs-studio/logs) after stopping it, and `iniciar`
+# moves the logs and crash reports of the OBS before into DIR/anteriores (the
+# newest 20), so a test that starts OBS again after it fell over leaves the log
+# of the fall behind. `parar` fails
 # when OBS fell over during the tests or was left with a dialog open.
 #
 # Environment (all optional):
-#   OBS_PRUEBA_ESPERA   seconds to wait for OBS to serve requests (default 90)
+#   OBS_PRUEBA_ESPERA   seconds to wait for OBS to serve requests (default 150)
 #   OBS_PRUEBA_HILOS_GL llvmpipe render threads (default 2)
 #   OBS_PRUEBA_TRANSICIONES  transition kinds (ids, space-separated) that the
 #                       scene collection holds besides Cut and Fade, each named
@@ -48,6 +51,14 @@
 # recognised by its command line instead); `parar` finds processes only by
 # those marks, never by name, so harnesses of other build folders and a
 # developer's own OBS are left alone.
+#
+# A folder belongs to the test run (the ctest) that started its OBS until that
+# run stops it: DIR/tanda names the run. A second run in the same build folder
+# would otherwise stop the first run's OBS in the middle of its tests (every
+# action starts by stopping what runs for DIR, or stops it outright); it is
+# refused instead, and the first run goes on. A run that has ended owns
+# nothing, and outside ctest (a developer's own call) a folder is nobody's.
+# One action at a time runs on a folder (DIR.cerrojo).
 set -euo pipefail
 
 AQUI=$(cd "$(dirname "$0")" && pwd)
@@ -125,7 +136,47 @@ parar() {
       fi
     done
   fi
-  rm -f "$DIR/conexion.json"
+  rm -f "$DIR/conexion.json" "$DIR/tanda"
+}
+
+# --- Whose folder -------------------------------------------------------------
+
+# Fields 3 onwards of /proc/PID/stat (state, ppid, …; starttime is the 20th of
+# them), after the name, which may hold spaces and parentheses.
+campos_stat() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  echo "${stat##*) }"
+}
+
+# "pid:start time" of the ctest this script runs under; empty outside ctest.
+tanda() {
+  local p=$$ c
+  while [ "$p" -gt 1 ]; do
+    read -r -a c < <(campos_stat "$p") || return 0
+    [ ${#c[@]} -ge 20 ] || return 0
+    if [ "$(cat "/proc/$p/comm" 2>/dev/null)" = ctest ]; then
+      echo "$p:${c[19]}"
+      return 0
+    fi
+    p=${c[1]}
+  done
+}
+
+tanda_sigue() {  # "pid:start time" → whether that ctest still runs
+  local c
+  read -r -a c < <(campos_stat "${1%%:*}") || return 1
+  [ "${c[19]:-}" = "${1#*:}" ] && [ "$(cat "/proc/${1%%:*}/comm" 2>/dev/null)" = ctest ]
+}
+
+# Refuses (exit 1, touching nothing) when another run that still runs owns DIR.
+comprobar_dueno() {
+  local duena
+  duena=$(cat "$DIR/tanda" 2>/dev/null || true)
+  [ -n "$duena" ] && [ "$duena" != "$(tanda)" ] && tanda_sigue "$duena" || return 0
+  decir "el OBS de $DIR es de otra tanda de pruebas que sigue en marcha (ctest ${duena%%:*}): no se toca;" \
+    "dos tandas a la vez necesitan carpetas de compilación distintas"
+  exit 1
 }
 
 # --- Starting ---------------------------------------------------------------
@@ -371,7 +422,7 @@ rtmp {
 }
 EOF
   setsid env "$MARCA" nginx -p "$NGINX/" -c "$NGINX/nginx.conf" -e "$NGINX/error.log" \
-    </dev/null >>"$NGINX/salida" 2>&1 &
+    </dev/null >>"$NGINX/salida" 2>&1 8>&- &
   local pid=$!
   for _ in $(seq 1 300); do
     if escuchando "$prtmp" | grep -qx "$pid"; then return 0; fi
@@ -405,7 +456,7 @@ lanzar_obs() {
     xvfb-run -n "$pantalla" -s "-screen 0 1920x1080x24" dbus-run-session -- \
       obs --multi --minimize-to-tray --disable-shutdown-check --disable-updater \
           --disable-missing-files-check \
-    </dev/null >"$DIR/obs.salida" 2>&1 &
+    </dev/null >"$DIR/obs.salida" 2>&1 8>&- &
   local sesion=$!
 
   local fin=$((SECONDS + ESPERA)) rc dueno
@@ -427,6 +478,17 @@ lanzar_obs() {
   done
 }
 
+# The logs and crash reports of the OBS that ran here before, into
+# DIR/anteriores (their names carry their times); the newest 20 are kept.
+guardar_registros() {
+  local f
+  mkdir -p "$DIR/anteriores"
+  for f in "$CONFIG"/logs/*.txt "$CONFIG"/crashes/*; do
+    [ -f "$f" ] && mv -f "$f" "$DIR/anteriores/"
+  done
+  ls -t "$DIR/anteriores" | tail -n +21 | while read -r f; do rm -f "$DIR/anteriores/$f"; done
+}
+
 iniciar() {
   parar
   for programa in obs xvfb-run Xvfb dbus-run-session python3 ss; do
@@ -435,6 +497,8 @@ iniciar() {
   umask 077
   mkdir -p "$DIR"
   chmod 700 "$DIR"
+  tanda >"$DIR/tanda"
+  guardar_registros
   rm -rf "$CASA" "$DIR/run" "$NGINX" "$DIR/grabaciones" "$DIR/obs.salida" "$DIR/conexion.json.tmp"
 
   local pws prtmp clave inicio=$SECONDS
@@ -539,6 +603,15 @@ abrir_obs() {
   lanzar_obs "$pws" "$clave"
   decir "OBS abierto otra vez en ws://127.0.0.1:$pws ($((SECONDS - inicio))s)"
 }
+
+# The lock is held until this script ends; what it starts (OBS and nginx,
+# which outlive it) does not inherit it.
+[ "$ACCION" = iniciar ] && mkdir -p "$(dirname "$DIR")"
+if [ -d "$(dirname "$DIR")" ]; then
+  exec 8>>"$DIR.cerrojo"
+  flock -w 600 8 || { decir "otra acción sobre $DIR no terminó en 600 s"; exit 1; }
+fi
+comprobar_dueno
 
 case "$ACCION" in
   iniciar) iniciar ;;

@@ -633,7 +633,9 @@ protected:
 
     void morir(const std::string& que, const std::string& por_que, const std::string& anterior) {
         const std::string m = que + " [" + por_que + "]" + (anterior.empty() ? "" : "; lo anterior fue: " + anterior);
-        ADD_FAILURE() << "OBS no sobrevivió a " << m;
+        // The harness moves the fallen OBS's log there when it starts the next one.
+        ADD_FAILURE() << "OBS no sobrevivió a " << m << " (su registro queda en " << (carpeta / "anteriores").string()
+                      << ")";
         muertes.push_back(m);
     }
 
