@@ -151,9 +151,12 @@ std::string direccion_sin_claves(std::string_view s) {
         --inicio;
     std::string esquema(s.substr(inicio, marca + 3 - inicio));
     for (char& c : esquema) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    // The address ends before the signs that close a sentence or a quote.
+    // The address ends before the signs that close a sentence or a quote,
+    // but for the «]» of a value already hidden («…/live2/[oculto]»).
     std::size_t fin = s.size();
-    while (fin > marca + 3 && std::string_view(".,;:!?)]}\"'>").find(s[fin - 1]) != std::string_view::npos) --fin;
+    while (fin > marca + 3 && !s.substr(0, fin).ends_with(OCULTO) &&
+           std::string_view(".,;:!?)]}\"'>").find(s[fin - 1]) != std::string_view::npos)
+        --fin;
     while (fin > marca + 3 && static_cast<unsigned char>(s[fin - 1]) >= 0x80) --fin;  // » ” and the like
     std::string salida(s.substr(0, marca + 3));
     bool oculto = false;
@@ -1198,16 +1201,12 @@ Resultado leer_con_reglas(const Leido& x, Arrastre arrastre, const std::vector<b
     std::vector<bool> marcada = sospechosas(x.lecturas, lineas, &arrastre, &mira_mas_alla);
     const Arrastre antes_de_recorrer = arrastre;
     recorrer(x, marcada, continuan, r.salida, r.valores, &arrastre, &en_espera);
-    // A key or an address with a password is a value whose edges its shape
-    // shows: the words after it are none of it.
-    std::vector<bool> dados = r.valores;
-    for (std::size_t k = 0; k < x.lecturas.size(); ++k) {
-        const Lectura& l = x.lecturas[k];
-        if (!vacia(l) && l.a.secreto && !l.a.nombra) dados[k] = false;
-    }
     // A line that gave a value is read again with the rest of its words
-    // hidden.
-    if (hasta_el_fin_de_la_linea(x.lecturas, dados, marcada)) {
+    // hidden. A key or an address with a password given where a value was
+    // awaited counts as any other value: once hidden it reads «[oculto]»,
+    // which tells nothing of where it ended, and a second redaction would
+    // hide the words after it («mi token es 123456:AAH… gracias»).
+    if (hasta_el_fin_de_la_linea(x.lecturas, r.valores, marcada)) {
         arrastre = antes_de_recorrer;
         r.salida.clear();
         recorrer(x, marcada, continuan, r.salida, r.valores, &arrastre, &en_espera);

@@ -91,7 +91,7 @@ TEST(Secretos, FormasYCredencialesDeOtrosServicios) {
         {"x-api-key", "x-api-key: abcd1234 fin", "[oculto] [oculto] [oculto]"},
         {"token de chat de twitch", "PASS oauth:abcdefghijklmnopqrstuvwxyz0123 fin", "PASS [oculto] fin"},
         {"oauth corto no es token", "oauth:corto fin", "oauth:corto fin"},
-        {"clave de emision", "clave de emisión live_123456789_AbCdEfGhIjKlMnOp fin", "clave de emisión [oculto] fin"},
+        {"clave de emision", "clave de emisión live_123456789_AbCdEfGhIjKlMnOp fin", "clave de emisión [oculto] [oculto]"},
         {"live_ corto", "live_now fin", "live_now fin"},
         {"clave sk-ant corta", "usa sk-ant-abcd fin", "usa [oculto] fin"},
         {"hex de 64", "firma " + HEX64 + " fin", "firma [oculto] fin"},
@@ -100,7 +100,10 @@ TEST(Secretos, FormasYCredencialesDeOtrosServicios) {
         {"solo letras no es hex", std::string(40, 'a') + " fin", std::string(40, 'a') + " fin"},
         {"solo cifras no es hex", std::string(40, '7') + " fin", std::string(40, '7') + " fin"},
     };
-    for (const Caso& c : casos) EXPECT_EQ(lib::redactar(c.entrada, {}), c.salida) << c.nombre;
+    for (const Caso& c : casos) {
+        EXPECT_EQ(lib::redactar(c.entrada, {}), c.salida) << c.nombre;
+        EXPECT_EQ(lib::redactar(c.salida, {}), c.salida) << c.nombre << ": redactar dos veces";
+    }
 }
 
 TEST(Secretos, SecretosConocidos) {
@@ -172,6 +175,14 @@ TEST(Secretos, ValoresDadosEnCastellano) {
         {"comillas sin cerrar", "clave: \"a b c d e f g h i j", "clave: [oculto] [oculto] [oculto] [oculto] [oculto] [oculto] [oculto] [oculto] i [oculto]"},
         {"solo la clave nombrada", "pásame la contraseña de obs", "pásame la contraseña de obs"},
         {"un enlace al final no es un valor", "mi clave: es", "mi clave: es"},
+        // A key given as the value hides what follows it as any value
+        // does: once it reads «[oculto]», nothing tells where it ended.
+        {"clave con forma y lo que la sigue", "mi token es 123456789:" + TELEGRAM + " gracias amigo",
+         "mi token es [oculto] [oculto] [oculto]"},
+        {"clave con forma en la linea siguiente", "api_key\n123456789:" + TELEGRAM + " gracias amigo",
+         "api_key\n[oculto] [oculto] [oculto]"},
+        {"clave con forma y una orden", "mi token es 123456789:" + TELEGRAM + " pon la escena",
+         "mi token es [oculto] pon la escena"},
         // The soft keywords are ordinary words too: a value follows only when
         // something says so.
         {"sin valor dicho", "mi clave es", "mi clave es"},
@@ -582,8 +593,15 @@ TEST(Secretos, LoQueSeOcultaAcabaEnLaFrase) {
          "pon rtmp://a.rtmp.youtube.com/live2/[oculto] en la escena"},
         {"direccion sin clave", "rtmp://localhost/live y https://twitch.tv/ana?ref=x", "rtmp://localhost/live y https://twitch.tv/ana?ref=x"},
         {"parametro", "https://x.org/overlay?id=3&token=abc123&tema=oscuro.", "https://x.org/overlay?id=3&token=[oculto]&tema=oscuro."},
+        // A hidden value that ends the address keeps its «]».
+        {"parametro al final", "mira https://x.org/overlay?token=abc123", "mira https://x.org/overlay?token=[oculto]"},
+        {"clave al final de la direccion", "es rtmp://a.rtmp.youtube.com/live2/abcd-1234.",
+         "es rtmp://a.rtmp.youtube.com/live2/[oculto]."},
     };
-    for (const Caso& c : casos) EXPECT_EQ(lib::redactar(c.entrada, {}), c.salida) << c.nombre;
+    for (const Caso& c : casos) {
+        EXPECT_EQ(lib::redactar(c.entrada, {}), c.salida) << c.nombre;
+        EXPECT_EQ(lib::redactar(c.salida, {}), c.salida) << c.nombre << ": redactar dos veces";
+    }
 }
 
 // The program's own lines (the model's photo of OBS) keep their facts: a
