@@ -110,6 +110,21 @@ struct Diario {
 // The journal's bytes: pretty JSON, every key written (absent as null), no
 // line break after the last brace.
 std::string escribir_diario(const Diario& diario);
+// The journals of one running plan, whose plan part never changes: its text
+// is made once, and each version writes only the rest. The same bytes as
+// escribir_diario of that journal.
+class TextoDiario {
+public:
+    explicit TextoDiario(Plan plan);
+    // The journal `resto` with this plan in place of its own.
+    std::string escribir(const Diario& resto) const;
+    const Plan& plan() const { return plan_; }
+
+private:
+    Plan plan_;
+    std::string texto_;  // the plan's text, indented as it stands inside the journal
+};
+
 // The journal from its bytes; any broken rule makes the whole of it unreadable.
 lib::Resultado<Diario> leer_diario(std::string_view texto);
 
@@ -120,11 +135,17 @@ bool nombre_de_diario(std::string_view nombre);
 // Writes the journal, tagged, into `carpeta` under a name no other file has;
 // gives the file name written (without the folder).
 lib::Resultado<std::string> guardar_diario(const std::filesystem::path& carpeta, const Diario& diario);
+// The same with the journal's text already made (escribir_diario, TextoDiario)
+// for the plan `id`.
+lib::Resultado<std::string> guardar_texto_diario(const std::filesystem::path& carpeta, std::string_view id,
+                                                 std::string texto);
 // Writes the journal again, tagged, over the journal `nombre` that
 // guardar_diario wrote: a running plan keeps its journal up to date step by
 // step, so a program killed half way leaves what it had done to undo.
 lib::Resultado<void> reescribir_diario(const std::filesystem::path& carpeta, std::string_view nombre,
                                        const Diario& diario);
+lib::Resultado<void> reescribir_texto_diario(const std::filesystem::path& carpeta, std::string_view nombre,
+                                             std::string_view texto);
 // Reads the journal `nombre` of `carpeta`. A name that is not a journal's is
 // refused before anything is opened; a journal without david's tag (see
 // obs/respaldo/firma.hpp) only when `confirmado` is its name. This is the one

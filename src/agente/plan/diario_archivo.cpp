@@ -13,10 +13,15 @@ constexpr std::size_t TOPE_DIARIO = 16u << 20;
 }  // namespace
 
 lib::Resultado<std::string> guardar_diario(const std::filesystem::path& carpeta, const Diario& diario) {
+    return guardar_texto_diario(carpeta, diario.plan.id, escribir_diario(diario));
+}
+
+lib::Resultado<std::string> guardar_texto_diario(const std::filesystem::path& carpeta, std::string_view id,
+                                                 std::string texto) {
     // The id becomes part of a file name: only the characters of our own ids.
-    if (!nombre_de_diario("plan-" + diario.plan.id + ".json")) return lib::falla("El plan no tiene un identificador válido.");
-    auto escrito =
-        obs::respaldo::escribir_nuevo_firmado_dentro(carpeta, "plan-" + diario.plan.id, ".json", escribir_diario(diario));
+    const std::string base = "plan-" + std::string(id);
+    if (!nombre_de_diario(base + ".json")) return lib::falla("El plan no tiene un identificador válido.");
+    auto escrito = obs::respaldo::escribir_nuevo_firmado_dentro(carpeta, base, ".json", texto);
     if (!escrito) return lib::falla(escrito.error());
     lib::punto_de_corte("diario-escrito");
     return escrito->filename().string();
@@ -24,9 +29,13 @@ lib::Resultado<std::string> guardar_diario(const std::filesystem::path& carpeta,
 
 lib::Resultado<void> reescribir_diario(const std::filesystem::path& carpeta, std::string_view nombre,
                                        const Diario& diario) {
+    return reescribir_texto_diario(carpeta, nombre, escribir_diario(diario));
+}
+
+lib::Resultado<void> reescribir_texto_diario(const std::filesystem::path& carpeta, std::string_view nombre,
+                                             std::string_view texto) {
     if (!nombre_de_diario(nombre)) return lib::falla("Ese no es el nombre de un diario de plan.");
-    auto escrito =
-        obs::respaldo::escribir_firmado_dentro(carpeta / std::filesystem::path(std::string(nombre)), escribir_diario(diario));
+    auto escrito = obs::respaldo::escribir_firmado_dentro(carpeta / std::filesystem::path(std::string(nombre)), texto);
     if (escrito) lib::punto_de_corte("diario-escrito");
     return escrito;
 }

@@ -657,18 +657,19 @@ QCoro::Task<lib::Resultado<std::string>> respaldar(std::shared_ptr<obs::EstadoOb
 // new name, kept in `nombre`; after that over the same file, whole. Until a
 // first write works, each try is a first one. The first one also leaves
 // the mark of a running plan beside it (interrumpidos.hpp).
-QCoro::Task<lib::Resultado<std::string>> anotar_diario(lib::Resultado<std::filesystem::path> carpeta, Diario diario,
+QCoro::Task<lib::Resultado<std::string>> anotar_diario(lib::Resultado<std::filesystem::path> carpeta,
+                                                       const TextoDiario& texto, Diario diario,
                                                        std::optional<std::string>* nombre) {
     if (!carpeta.ok()) co_return lib::falla(carpeta.error());
     if (*nombre) {
         const std::string escrito = **nombre;
-        auto escritura = lib::en_pool([&] { return reescribir_diario(*carpeta, escrito, diario); });
+        auto escritura = lib::en_pool([&] { return reescribir_texto_diario(*carpeta, escrito, texto.escribir(diario)); });
         auto hecho = co_await std::move(escritura);
         if (!hecho) co_return lib::falla(hecho.error());
         co_return escrito;
     }
     auto escritura = lib::en_pool([&] {
-        auto guardado = guardar_diario(*carpeta, diario);
+        auto guardado = guardar_texto_diario(*carpeta, texto.plan().id, texto.escribir(diario));
         if (guardado) (void)lib::escribir_archivo_atomico(marca_en_curso(*carpeta, *guardado), "");
         return guardado;
     });
@@ -745,11 +746,13 @@ QCoro::Task<ResultadoPlan> correr_plan(std::shared_ptr<obs::EstadoObs> estado, P
         asentando.reset();
         al_dia = (co_await std::move(previa)).ok();
     };
+    // The plan's part of the journal's text is made once for the run.
+    const TextoDiario texto_diario(plan);
     auto anotar = [&](std::optional<EnVuelo> vuelo) -> QCoro::Task<lib::Resultado<std::string>> {
-        Diario d{plan, respaldo, r.entradas, ahora_de(entorno)};
+        Diario d{Plan{}, respaldo, r.entradas, ahora_de(entorno)};
         d.enVuelo = std::move(vuelo);
         co_await asentar();
-        co_return co_await anotar_diario(carpeta, std::move(d), &nombre_diario);
+        co_return co_await anotar_diario(carpeta, texto_diario, std::move(d), &nombre_diario);
     };
     for (std::size_t i = 0; i < total; ++i) {
         const Paso& paso = plan.pasos[i];

@@ -165,6 +165,39 @@ TEST(Diario, FormasVacias) {
     EXPECT_FALSE(otra->entradas[1].inversoObs);
 }
 
+// A running plan's journals, made with its plan's text kept from the first:
+// byte for byte what the whole journal writes, in every shape a run passes
+// through (no entry, a step in flight, no snapshot, an empty plan, a plan
+// whose strings hold line breaks and quotes).
+TEST(Diario, ElTextoDeUnPlanEnMarchaEsElDeSuDiario) {
+    const Diario ejemplo = diario_de_ejemplo();
+    Diario vacio;
+    vacio.plan.id = "1";
+    vacio.plan.titulo = "t";
+    Diario raro = ejemplo;
+    raro.plan.titulo = "dos\nlíneas \"y\" {llaves}\n  con blancos";
+    raro.plan.pasos[0].que = "\n";
+    raro.plan.palabra = "terminar";
+    std::vector<Diario> casos;
+    for (const Diario& base : {ejemplo, vacio, raro}) {
+        Diario d = base;
+        casos.push_back(d);
+        d.entradas.clear();
+        casos.push_back(d);
+        d.enVuelo = EnVuelo{0, Inverso{Inverso::Tipo::completo, {}}, std::nullopt};
+        casos.push_back(d);
+        d.respaldo.reset();
+        d.enVuelo = EnVuelo{3, std::nullopt, std::vector<std::int64_t>{4, 9}};
+        casos.push_back(d);
+    }
+    for (const Diario& d : casos) {
+        const TextoDiario texto(d.plan);
+        Diario resto = d;
+        resto.plan = Plan{};
+        EXPECT_EQ(texto.escribir(resto), escribir_diario(d)) << escribir_diario(d);
+    }
+}
+
 TEST(Diario, LecturaTolerante) {
     const std::string plan = R"({"id":"1","titulo":"t","pasos":[],"palabra":null,"creado":1})";
     struct Caso {
