@@ -44,6 +44,10 @@ protected:
         entorno.insert(HIJO_CUENTA, QString::fromStdString(cuenta.string()));
         entorno.insert(HIJO_OBRA, QString::fromStdString(obra));
         entorno.insert("DAVID_CORTAR_EN", QString::fromStdString(corte));
+        // A run split in shards gives its share to this process, not to the
+        // child: the child runs its one test whatever share this one has.
+        entorno.remove("GTEST_TOTAL_SHARDS");
+        entorno.remove("GTEST_SHARD_INDEX");
         hijo.setProcessEnvironment(entorno);
         hijo.setProcessChannelMode(QProcess::MergedChannels);
         hijo.start(QString::fromStdString(fs::read_symlink("/proc/self/exe").string()),
