@@ -29,33 +29,64 @@ namespace {
 // How every journal's text starts once its plan is left out: the plan is its
 // first key.
 constexpr std::string_view SIN_PLAN = "{\n  \"plan\": null";
+// Where the entries stand once they are left out: a key at the first level
+// starts a line of its own (a string's line breaks are written escaped).
+constexpr std::string_view SIN_ENTRADAS = "\n  \"entradas\": []";
+
+// `texto` with every line after the first moved in by `sangria` spaces.
+std::string sangrado(const std::string& texto, std::size_t sangria) {
+    std::string fuera;
+    fuera.reserve(texto.size() + texto.size() / 8);
+    for (char c : texto) {
+        fuera += c;
+        if (c == '\n') fuera.append(sangria, ' ');
+    }
+    return fuera;
+}
 }  // namespace
 
 TextoDiario::TextoDiario(Plan plan) : plan_(std::move(plan)) {
-    // One level in: every line after the first gains the two spaces of its
-    // place (a string's line breaks are written escaped, never as breaks).
-    const std::string solo = json::bonito(json::a_ordenado(plan_));
-    texto_.reserve(solo.size() + solo.size() / 8);
-    for (char c : solo) {
-        texto_ += c;
-        if (c == '\n') texto_ += "  ";
-    }
+    // One level in, as it stands under its key.
+    texto_ = sangrado(json::bonito(json::a_ordenado(plan_)), 2);
 }
 
 std::string TextoDiario::escribir(const Diario& resto) const {
-    auto arbol = json::a_ordenado(resto);
+    auto arbol = json::a_ordenado(Diario{Plan{}, resto.respaldo, {}, resto.cuando, resto.enVuelo});
     arbol["plan"] = nullptr;
-    std::string sin_plan = json::bonito(arbol);
-    if (!sin_plan.starts_with(SIN_PLAN)) {
+    const std::string sin = json::bonito(arbol);
+    const std::size_t hueco = sin.find(SIN_ENTRADAS);
+    if (!sin.starts_with(SIN_PLAN) || hueco == std::string::npos) {
         Diario entero = resto;
         entero.plan = plan_;
         return escribir_diario(entero);
     }
+    std::lock_guard guarda(cerrojo_);
+    // Entries only grow while a plan runs; one that is not the one kept at
+    // its place is made again, with every one after it.
+    std::size_t iguales = 0;
+    while (iguales < entradas_.size() && iguales < resto.entradas.size() &&
+           entradas_[iguales].first == resto.entradas[iguales])
+        ++iguales;
+    entradas_.resize(iguales);
+    for (std::size_t i = iguales; i < resto.entradas.size(); ++i) {
+        // Two levels in: inside the list, inside the journal.
+        entradas_.emplace_back(resto.entradas[i], sangrado(json::bonito(json::a_ordenado(resto.entradas[i])), 4));
+    }
+    std::size_t largo = sin.size() + texto_.size();
+    for (const auto& [entrada, texto] : entradas_) largo += texto.size() + 6;
     std::string texto;
-    texto.reserve(sin_plan.size() + texto_.size());
+    texto.reserve(largo);
     texto.append(SIN_PLAN.substr(0, SIN_PLAN.size() - 4));
     texto += texto_;
-    texto.append(sin_plan, SIN_PLAN.size());
+    texto.append(sin, SIN_PLAN.size(), hueco + SIN_ENTRADAS.size() - 1 - SIN_PLAN.size());
+    if (!resto.entradas.empty()) {
+        for (std::size_t i = 0; i < resto.entradas.size(); ++i) {
+            texto += i == 0 ? "\n    " : ",\n    ";
+            texto += entradas_[i].second;
+        }
+        texto += "\n  ";
+    }
+    texto.append(sin, hueco + SIN_ENTRADAS.size() - 1);
     return texto;
 }
 

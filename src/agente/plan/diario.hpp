@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -110,9 +111,11 @@ struct Diario {
 // The journal's bytes: pretty JSON, every key written (absent as null), no
 // line break after the last brace.
 std::string escribir_diario(const Diario& diario);
-// The journals of one running plan, whose plan part never changes: its text
-// is made once, and each version writes only the rest. The same bytes as
-// escribir_diario of that journal.
+// The journals of one running plan, whose plan part never changes and whose
+// entries only grow: the plan's text is made once, each entry's once it is
+// there, and each version writes only the rest. The same bytes as
+// escribir_diario of that journal. Versions may be written from any thread,
+// one at a time or not.
 class TextoDiario {
 public:
     explicit TextoDiario(Plan plan);
@@ -123,6 +126,9 @@ public:
 private:
     Plan plan_;
     std::string texto_;  // the plan's text, indented as it stands inside the journal
+    // Each entry already written with its text, indented as in the journal.
+    mutable std::mutex cerrojo_;
+    mutable std::vector<std::pair<Entrada, std::string>> entradas_;
 };
 
 // The journal from its bytes; any broken rule makes the whole of it unreadable.

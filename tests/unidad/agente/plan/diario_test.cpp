@@ -196,6 +196,30 @@ TEST(Diario, ElTextoDeUnPlanEnMarchaEsElDeSuDiario) {
         resto.plan = Plan{};
         EXPECT_EQ(texto.escribir(resto), escribir_diario(d)) << escribir_diario(d);
     }
+
+    // One run's versions through one text: the entries grow one by one, the
+    // step on its way comes and goes, and an entry that is not the one
+    // written before at its place is written as it now is.
+    Diario d = raro;
+    const TextoDiario texto(d.plan);
+    Entrada otra = d.entradas[0];
+    otra.detalle = "de \"otra\" forma\n";
+    otra.inversoObs.reset();
+    otra.respaldoDavid = "obs-2.json";
+    const std::vector<Entrada> todas = {d.entradas[0], d.entradas[1], d.entradas[0]};
+    std::vector<std::vector<Entrada>> versiones;
+    for (std::size_t n = 0; n <= todas.size(); ++n) versiones.emplace_back(todas.begin(), todas.begin() + static_cast<std::ptrdiff_t>(n));
+    versiones.push_back({d.entradas[0], otra, d.entradas[0]});
+    versiones.push_back({otra});
+    versiones.push_back({});
+    versiones.push_back({d.entradas[0], d.entradas[1]});
+    for (std::size_t i = 0; i < versiones.size(); ++i) {
+        d.entradas = versiones[i];
+        d.enVuelo = i % 2 ? std::optional<EnVuelo>(EnVuelo{d.entradas.size(), std::nullopt, std::nullopt}) : std::nullopt;
+        Diario resto = d;
+        resto.plan = Plan{};
+        EXPECT_EQ(texto.escribir(resto), escribir_diario(d)) << "versión " << i;
+    }
 }
 
 TEST(Diario, LecturaTolerante) {
