@@ -1,16 +1,21 @@
 // A 20-step plan against the real OBS of the test harness: one snapshot
 // (captured in batches), then each step: its undo read, its note in the
-// journal, then its change. It prints the run's median time and the floor: the plan's
-// own requests in the batches it sends (the snapshot's reads, each step's
-// resolution, read and change, and the new scene's look), recorded once
-// through a counting seam and replayed bare, and then the files its design
-// requires on disk, written bare with its own bytes through the same
-// whole-file writer (each one flushed): the snapshot and its tag, the mark
-// of a running plan, and two versions of the journal per step (the step
-// noted before it goes out, then its result). What is left is the plan's own
-// cost (progress, the journal's text, what it writes beyond that); the aim
-// is at most 50 % over the floor (exits 1 above it). It also prints how
-// many flushed writes a run made against those the design requires.
+// journal, then its change. It prints the run's median time and the floor:
+// the plan's own requests in the batches it sends (the snapshot's reads,
+// each step's resolution, read and change, and the new scene's look),
+// recorded once through a counting seam and replayed bare, and between them,
+// where the design puts them, the files it requires on disk, written bare
+// with its own bytes through the same whole-file writer (each one flushed):
+// the snapshot and its tag once it is read, then each step's note (the
+// journal with the results before it and the step on its way, the first one
+// with the mark of a running plan) between its read and its change, and the
+// last journal with every result. OBS saves its own files as it changes, so
+// a flushed write costs more after a change than after a read: the floor
+// pays that where the plan does. What is left is the plan's own cost
+// (progress, the journal's text, handing its writes to a worker and back,
+// what it writes beyond that); the aim is at most 50 % over the floor (exits
+// 1 above it). It also prints how many flushed writes a run made against
+// those the design requires.
 //
 // Between timed runs the plan is undone from its journal (untimed), so every
 // run changes OBS for real.
@@ -22,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -88,41 +94,95 @@ std::vector<Paso> veinte_pasos() {
 // The batches the plan sends, as it sends them: its snapshot and each step
 // run once through a counting seam (this changes OBS; the caller puts it back).
 // Each step notes its journal before its change goes out, as a plan does, so
-// its undo read and its change are two trips here too (the noting itself is
-// the floor's writes, not timed with these).
-std::vector<prueba::CanalContador::Tanda> tandas_del_plan(obs::ClienteObs& cliente, const std::vector<Paso>& pasos) {
+// its undo read and its change are two trips here too; where each note falls
+// among the batches is kept for the floor's writes.
+struct Recorrido {
+    std::vector<prueba::CanalContador::Tanda> tandas;
+    std::size_t tras_foto = 0;        // the batches of the snapshot
+    std::vector<std::size_t> notas;   // the batches before each step's note
+};
+
+Recorrido tandas_del_plan(obs::ClienteObs& cliente, const std::vector<Paso>& pasos) {
     auto vivo = obs::canal_de(cliente);
     prueba::CanalContador contador(*vivo);
+    Recorrido r;
     (void)esperar(obs::respaldo::capturar(contador, 1));
+    r.tras_foto = contador.tandas.size();
     for (const auto& p : pasos) {
         const auto& o = std::get<accion::Obs>(p.accion.que);
-        AntesDeEnviar anotar = [](EnVuelo) -> QCoro::Task<bool> { co_return true; };
+        AntesDeEnviar anotar = [&](EnVuelo) -> QCoro::Task<bool> {
+            r.notas.push_back(contador.tandas.size());
+            co_return true;
+        };
         (void)esperar(paso_obs_en(contador, o.peticion, o.datos, std::move(anotar)));
     }
-    return contador.tandas;
+    r.tandas = std::move(contador.tandas);
+    return r;
 }
 
 // The files the design of a run writes, with the bytes of the run that
-// wrote `diario` into `carpeta`: [name, bytes], in order.
-std::vector<std::pair<std::string, std::string>> escrituras_requeridas(const std::filesystem::path& carpeta,
-                                                                      const std::string& diario) {
-    std::vector<std::pair<std::string, std::string>> v;
-    auto d = abrir_diario(carpeta, diario);
-    if (!d.ok() || !d->respaldo) return v;
-    const auto foto = carpeta / *d->respaldo;
-    v.emplace_back("suelo-" + *d->respaldo, lib::leer_archivo(foto).valor());
-    v.emplace_back("suelo-" + *d->respaldo + ".firma", lib::leer_archivo(obs::respaldo::ruta_firma(foto)).valor());
-    v.emplace_back("suelo-" + marca_en_curso(carpeta, diario).filename().string(), "");
-    const std::string nombre = "suelo-" + diario;
-    for (std::size_t i = 0; i < d->entradas.size(); ++i) {
-        for (bool antes : {true, false}) {
-            Diario version = *d;
-            version.entradas.resize(antes ? i : i + 1);
-            if (antes) version.enVuelo = EnVuelo{i, std::nullopt, std::nullopt};
-            v.emplace_back(nombre, obs::respaldo::con_firma_dentro(nombre, escribir_diario(version)).valor());
-        }
+// wrote `diario` into `carpeta`, in order: [name, bytes] of the snapshot and
+// its tag, then of each step's note (the mark after the first), then of the
+// last journal.
+struct Escrituras {
+    std::vector<std::pair<std::string, std::string>> foto;
+    std::vector<std::vector<std::pair<std::string, std::string>>> notas;
+    std::pair<std::string, std::string> ultima;
+    std::size_t cuantas() const {
+        std::size_t n = foto.size() + 1;
+        for (const auto& v : notas) n += v.size();
+        return n;
     }
+};
+
+std::optional<Escrituras> escrituras_requeridas(const std::filesystem::path& carpeta, const std::string& diario) {
+    auto d = abrir_diario(carpeta, diario);
+    if (!d.ok() || !d->respaldo) return std::nullopt;
+    Escrituras v;
+    const auto foto = carpeta / *d->respaldo;
+    v.foto.emplace_back("suelo-" + *d->respaldo, lib::leer_archivo(foto).valor());
+    v.foto.emplace_back("suelo-" + *d->respaldo + ".firma", lib::leer_archivo(obs::respaldo::ruta_firma(foto)).valor());
+    const std::string nombre = "suelo-" + diario;
+    auto version = [&](std::size_t hechas) {
+        Diario parte = *d;
+        parte.entradas.resize(hechas);
+        if (hechas < d->entradas.size()) parte.enVuelo = EnVuelo{hechas, std::nullopt, std::nullopt};
+        return std::pair<std::string, std::string>(nombre, obs::respaldo::con_firma_dentro(nombre, escribir_diario(parte)).valor());
+    };
+    for (std::size_t i = 0; i < d->entradas.size(); ++i) {
+        v.notas.push_back({version(i)});
+        if (i == 0) v.notas.back().emplace_back("suelo-" + marca_en_curso(carpeta, diario).filename().string(), "");
+    }
+    v.ultima = version(d->entradas.size());
     return v;
+}
+
+bool escribir(const std::filesystem::path& carpeta, const std::vector<std::pair<std::string, std::string>>& archivos) {
+    for (const auto& [nombre, bytes] : archivos) {
+        if (!lib::escribir_archivo_atomico(carpeta / nombre, bytes).ok()) return false;
+    }
+    return true;
+}
+
+// The floor: the plan's batches replayed, each file written where the
+// design puts it.
+bool correr_suelo(obs::Canal& canal, const Recorrido& recorrido, const Escrituras& escrituras,
+                  const std::filesystem::path& carpeta) {
+    auto tramo = [&](std::size_t desde, std::size_t hasta) {
+        std::vector<prueba::CanalContador::Tanda> parte(recorrido.tandas.begin() + static_cast<std::ptrdiff_t>(desde),
+                                                        recorrido.tandas.begin() + static_cast<std::ptrdiff_t>(hasta));
+        esperar(prueba::reenviar(canal, std::move(parte)));
+    };
+    tramo(0, recorrido.tras_foto);
+    if (!escribir(carpeta, escrituras.foto)) return false;
+    std::size_t desde = recorrido.tras_foto;
+    for (std::size_t i = 0; i < escrituras.notas.size(); ++i) {
+        tramo(desde, recorrido.notas[i]);
+        if (!escribir(carpeta, escrituras.notas[i])) return false;
+        desde = recorrido.notas[i];
+    }
+    tramo(desde, recorrido.tandas.size());
+    return escribir(carpeta, {escrituras.ultima});
 }
 
 }  // namespace
@@ -154,7 +214,7 @@ int main(int argc, char** argv) {
     const auto pasos = veinte_pasos();
     std::vector<double> plan_ms, suelo_ms, solo_obs_ms;
     std::size_t pedidas = 0, escritas = 0, requeridas = 0;
-    std::vector<prueba::CanalContador::Tanda> tandas;
+    Recorrido recorrido;
     auto poner_como_estaba = [&] {
         (void)d.pedir("RemoveInput", {{"inputName", "Bench color"}});
         (void)d.pedir("RemoveScene", {{"sceneName", "Bench plan"}});
@@ -166,10 +226,14 @@ int main(int argc, char** argv) {
     };
     {
         auto acceso = estado->conexion->intentar();
-        tandas = tandas_del_plan(***acceso, pasos);
+        recorrido = tandas_del_plan(***acceso, pasos);
     }
     poner_como_estaba();
-    for (const auto& t : tandas) pedidas += t.pedidos.size();
+    if (recorrido.notas.size() != pasos.size()) {
+        std::fprintf(stderr, "no todos los pasos anotaron su diario\n");
+        return 1;
+    }
+    for (const auto& t : recorrido.tandas) pedidas += t.pedidos.size();
     for (int v = 0; v < vueltas; ++v) {
         const std::string id = "bench" + std::to_string(v);
         {
@@ -186,11 +250,11 @@ int main(int argc, char** argv) {
             return 1;
         }
         const auto escrituras = escrituras_requeridas(carpeta, *r->deshacer);
-        if (escrituras.empty()) {
+        if (!escrituras || escrituras->notas.size() != pasos.size()) {
             std::fprintf(stderr, "no pude leer el diario del plan\n");
             return 1;
         }
-        requeridas = escrituras.size();
+        requeridas = escrituras->cuantas();
         auto u = esperar(deshacer_plan(estado, *r->deshacer, std::string("terminar"), dar_carpeta));
         if (!u.ok() || u->fallidos) {
             std::fprintf(stderr, "no se deshizo: %s\n", u.ok() ? "pasos fallidos" : u.error().c_str());
@@ -199,23 +263,27 @@ int main(int argc, char** argv) {
         (void)d.esperar_ausente("Bench plan");
         (void)d.esperar_ausente("Bench color");
 
-        // The floor: the plan's batches replayed, then put back (untimed).
+        // The floor, then put back (untimed); and its requests alone.
         {
             auto acceso = estado->conexion->intentar();
             auto canal = obs::canal_de(***acceso);
             auto t1 = prueba::RelojMedida::now();
-            esperar(prueba::reenviar(*canal, tandas));
-            solo_obs_ms.push_back(prueba::ms_desde(t1));
-            for (const auto& [nombre, bytes] : escrituras) {
-                if (!lib::escribir_archivo_atomico(carpeta / nombre, bytes).ok()) return 1;
-            }
+            if (!correr_suelo(*canal, recorrido, *escrituras, carpeta)) return 1;
             suelo_ms.push_back(prueba::ms_desde(t1));
+        }
+        poner_como_estaba();
+        {
+            auto acceso = estado->conexion->intentar();
+            auto canal = obs::canal_de(***acceso);
+            auto t2 = prueba::RelojMedida::now();
+            esperar(prueba::reenviar(*canal, recorrido.tandas));
+            solo_obs_ms.push_back(prueba::ms_desde(t2));
         }
         poner_como_estaba();
     }
     const double plan = prueba::mediana(plan_ms), suelo = prueba::mediana(suelo_ms);
     std::printf("plan de %zu pasos (mediana de %d); sus %zu peticiones en %zu idas\n", pasos.size(), vueltas, pedidas,
-                tandas.size());
+                recorrido.tandas.size());
     std::printf("escrituras a disco de un plan: %zu; las que su diseño pide: %zu\n", escritas, requeridas);
     std::printf("suelo sin sus archivos (solo sus peticiones): %.3f ms, proporción %.2fx\n", prueba::mediana(solo_obs_ms),
                 plan / prueba::mediana(solo_obs_ms));

@@ -575,10 +575,11 @@ TEST_F(PlanReal, ObsMuereEnMedioYElDiarioQuedaEntero) {
 // The program killed between two steps of a plan: the run below happens in a
 // second process (this same test binary, running the disabled test after
 // this one), which holds after the second step's "hecho" and is killed there.
-// Its journal then holds the two steps done, and the history the window
-// shows here gets the plan's line; undone from that line's «Deshacer», they
-// go back, and the third step, never done, leaves what it would have changed
-// as the streamer has it meanwhile.
+// Its journal then holds the first step done and the second on its way (its
+// result goes to disk with the third step's note), and the history the
+// window shows here gets the plan's line; undone from that line's
+// «Deshacer», both go back, and the third step, never done, leaves what it
+// would have changed as the streamer has it meanwhile.
 constexpr const char* MATADO = "DAVID_PLAN_MATADO";
 
 TEST_F(PlanReal, MatadoEntreDosPasosSeDeshaceDesdeSuDiario) {
@@ -611,16 +612,18 @@ TEST_F(PlanReal, MatadoEntreDosPasosSeDeshaceDesdeSuDiario) {
     }
     ASSERT_TRUE(parado) << "the child never held after its second step:\n" << hijo.readAll().toStdString();
 
-    // Every file the run left reads: the journal, with the two steps done,
-    // and the snapshot it names.
+    // Every file the run left reads: the journal, with the first step done
+    // and the second on its way, and the snapshot it names.
     std::vector<std::string> diarios;
     for (const auto& e : std::filesystem::directory_iterator(respaldos()))
         if (nombre_de_diario(e.path().filename().string())) diarios.push_back(e.path().filename().string());
     ASSERT_EQ(diarios.size(), 1u);
     auto diario = abrir_diario(respaldos(), diarios[0]);
     ASSERT_TRUE(diario.ok()) << diario.error();
-    ASSERT_EQ(diario->entradas.size(), 2u);
-    EXPECT_TRUE(diario->entradas[0].ok && diario->entradas[1].ok);
+    ASSERT_EQ(diario->entradas.size(), 1u);
+    EXPECT_TRUE(diario->entradas[0].ok);
+    ASSERT_TRUE(diario->enVuelo);
+    EXPECT_EQ(diario->enVuelo->paso, 1u);
     ASSERT_TRUE(diario->respaldo);
     EXPECT_TRUE(obs::respaldo::leer_instantanea(respaldos() / *diario->respaldo).ok());
     EXPECT_TRUE(d.exigir("GetSceneList").dump().find("Matado hecho") != std::string::npos);
@@ -642,7 +645,8 @@ TEST_F(PlanReal, MatadoEntreDosPasosSeDeshaceDesdeSuDiario) {
     const Json lineas = lineas_del_plan();
     ASSERT_EQ(lineas.size(), 1u) << llamar("historial_listar")->dump(1);
     EXPECT_EQ(lineas[0]["titulo"], "Plan interrumpido: Plan de prueba");
-    EXPECT_EQ(lineas[0]["despues"], "2 de 3 hechos; david se cerró antes de terminar");
+    EXPECT_EQ(lineas[0]["despues"],
+              "1 de 3 hechos; el paso 2 iba de camino y puede que se hiciera; david se cerró antes de terminar");
     EXPECT_EQ(lineas[0]["reversible"], true);
     EXPECT_EQ(lineas_del_plan().size(), 1u);
 
@@ -807,10 +811,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "0 de 3 hechos; el paso 1 iba de camino y puede que se hiciera; david se cerró antes de terminar"},
         CortePlan{"MandadoUnVolumenSinSuDiario", "plan-enviado:2", "Plan interrumpido: Plan de prueba",
                   "1 de 3 hechos; el paso 2 iba de camino y puede que se hiciera; david se cerró antes de terminar"},
-        CortePlan{"TrasElDiarioDeDosPasos", "diario-escrito:4", "Plan interrumpido: Plan de prueba",
-                  "2 de 3 hechos; david se cerró antes de terminar"},
-        CortePlan{"TrasAnotarElSegundoPaso", "diario-escrito:3", "Plan interrumpido: Plan de prueba",
+        CortePlan{"TrasAnotarElSegundoPaso", "diario-escrito:2", "Plan interrumpido: Plan de prueba",
                   "1 de 3 hechos; el paso 2 iba de camino y puede que se hiciera; david se cerró antes de terminar"},
+        CortePlan{"TrasAnotarElTercerPaso", "diario-escrito:3", "Plan interrumpido: Plan de prueba",
+                  "2 de 3 hechos; el paso 3 iba de camino y puede que se hiciera; david se cerró antes de terminar"},
+        CortePlan{"TrasElDiarioEntero", "diario-escrito:4", "Plan interrumpido: Plan de prueba",
+                  "3 de 3 hechos; david se cerró antes de terminar"},
         CortePlan{"ConUnTemporalAMedias", "temporal-escrito:7", "Plan interrumpido: Plan de prueba", ""},
         CortePlan{"EscribiendoElHistorial", "plan-historial", "Plan de prueba", "3 de 3 hechos"}),
     [](const ::testing::TestParamInfo<CortePlan>& i) { return std::string(i.param.nombre); });

@@ -726,10 +726,10 @@ QCoro::Task<ResultadoPlan> correr_plan(std::shared_ptr<obs::EstadoObs> estado, P
     ResultadoPlan r;
     r.total = total;
     // The journal says what each step is about to send before it goes out,
-    // and is written again once the step is back: a program killed at any
-    // instant (a crash, the PC switched off) leaves every change that went
-    // out in it, to be taken back after the restart. The mark beside it until
-    // the history line is written makes that line then.
+    // and once the step is back its result: a program killed at any instant
+    // (a crash, the PC switched off) leaves every change that went out in
+    // it, to be taken back after the restart. The mark beside it until the
+    // history line is written makes that line then.
     const PlanEnMarcha en_marcha(plan.id);
     std::optional<std::string> nombre_diario;
     // Whether the journal on disk holds every entry so far.
@@ -758,9 +758,14 @@ QCoro::Task<ResultadoPlan> correr_plan(std::shared_ptr<obs::EstadoObs> estado, P
         const Paso& paso = plan.pasos[i];
         avisar(AvisoPaso{plan.id, i, "haciendo", ""});
         auto decir = [&avisar, &plan, i](std::string detalle) { avisar(AvisoPaso{plan.id, i, "haciendo", std::move(detalle)}); };
+        // Whether this step's note, on disk before it went out, holds what
+        // puts it back.
+        bool nota_con_vuelta = false;
         AntesDeEnviar antes = [&, i](EnVuelo vuelo) -> QCoro::Task<bool> {
             vuelo.paso = i;
+            const bool con_vuelta = vuelo.inversoObs || vuelo.elementosAntes;
             auto escrito = co_await anotar(std::move(vuelo));
+            nota_con_vuelta = escrito.ok() && con_vuelta;
             co_return escrito.ok();
         };
         Entrada e;
@@ -776,7 +781,17 @@ QCoro::Task<ResultadoPlan> correr_plan(std::shared_ptr<obs::EstadoObs> estado, P
         const bool ok = e.ok;
         AvisoPaso aviso{plan.id, i, ok ? "hecho" : "fallo", e.detalle};
         r.entradas.push_back(std::move(e));
-        asentando = anotar(std::nullopt);
+        // An OBS step whose note holds its undo, done, with a step after it:
+        // its result goes to disk with the next step's note, before anything
+        // else changes. Until then the journal shows it on its way, and the
+        // undo reads OBS to know how it went. Any other result (an undo
+        // known only once the step is back, a failure that may end the run,
+        // the last step) is written now.
+        if (ok && nota_con_vuelta && i + 1 < total) {
+            al_dia = false;
+        } else {
+            asentando = anotar(std::nullopt);
+        }
         avisar(aviso);
         if (ok) continue;
         bool solo_pc = std::holds_alternative<accion::Pc>(paso.accion.que);
