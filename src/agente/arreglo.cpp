@@ -70,7 +70,7 @@ QCoro::Task<lib::Resultado<plan::Paso>> paso_micro_satura(obs::Canal& canal) {
     const double t = a_decima(v - 3.0);
     const double puesto = std::max(t, textos_arreglo::SUELO_DB);
     plan::Accion a{plan::accion::Obs{"SetInputVolume", {{"inputName", *micro}, {"inputVolumeDb", puesto}}}};
-    co_return paso_de("Bajar el micro 3 dB (de " + lib::con_decimales(v, 1) + " a " + lib::con_decimales(t, 1) + " dB)",
+    co_return paso_de("Bajar el micro 3 dB (de " + lib::con_coma(v, 1) + " a " + lib::en_db(t, 1) + ")",
                       std::move(a), "eco");
 }
 

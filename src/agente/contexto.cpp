@@ -178,7 +178,7 @@ std::string bloque_streamlabs(const std::optional<nlohmann::json>& escenas, cons
                 db = s["fader"]["db"].get<double>();
             const bool mudo = s.is_object() && s.contains("muted") && s["muted"] == true;
             const nlohmann::json rid = s.is_object() && s.contains("resourceId") ? s["resourceId"] : nlohmann::json();
-            b += "- «" + texto_o(s, "name", "?") + "» " + lib::coma_en_db(chat::con_decimales(db, 1) + " dB") +
+            b += "- «" + texto_o(s, "name", "?") + "» " + lib::en_db(db, 1) +
                  (mudo ? " SILENCIADA" : "") + " · resourceId " + rid.dump() + "\n";
         }
     }

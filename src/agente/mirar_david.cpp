@@ -42,13 +42,13 @@ std::string texto_de(const json& o, const char* clave) {
     return it != o.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-// "0=«Mic» -6.0 dB SILENCIADA → A1,B1"
+// "0=«Mic» -6,0 dB SILENCIADA → A1,B1"
 std::string canal_vm(const json& c) {
     std::string t;
     if (auto i = c.find("indice"); i != c.end() && i->is_number_unsigned()) t += std::to_string(i->get<std::uint64_t>());
     t += "=«" + en_una_linea(texto_de(c, "nombre")) + "» ";
     auto g = c.find("gananciaDb");
-    t += g != c.end() && g->is_number() ? lib::con_decimales(g->get<double>(), 1) + " dB" : std::string("? dB");
+    t += g != c.end() && g->is_number() ? lib::en_db(g->get<double>(), 1) : std::string("? dB");
     if (auto s = c.find("silenciado"); s != c.end() && *s == json(true)) t += " SILENCIADA";
     std::vector<std::string> rutas;
     if (auto r = c.find("rutas"); r != c.end() && r->is_array())

@@ -3,10 +3,10 @@
 #include "decisor/bitacora.hpp"
 #include "decisor/texto.hpp"
 #include "lib/base/cuenta.hpp"
+#include "lib/base/numeros.hpp"
 #include "lib/base/utf8.hpp"
 #include "obs/acciones/audio.hpp"
 #include "obs/acciones/catalogo.hpp"
-#include "obs/chequeo.hpp"
 #include "obs/estado.hpp"
 #include "obs/lectura.hpp"
 #include "obs/leer.hpp"
@@ -694,8 +694,8 @@ std::string razon_sin_fuente(const std::map<std::string, nlohmann::json>& argume
     const auto paso = argumentos.find("paso");
     if (paso != argumentos.end() && paso->second.is_number()) {
         const double x = paso->second.get<double>();
-        return std::string(x < 0 ? "Bajo " : "Subo ") + obs::chequeo::numero(std::abs(x)) +
-               " dB la fuente de sonido que elijas aquí, desde el volumen que tiene.";
+        return std::string(x < 0 ? "Bajo " : "Subo ") + lib::en_db(std::abs(x)) +
+               " la fuente de sonido que elijas aquí, desde el volumen que tiene.";
     }
     return "Elige aquí la fuente de sonido y lo hago.";
 }

@@ -785,7 +785,7 @@ std::optional<obs::respaldo::AjusteSolo> solo_de(const Antes& a, const obs::resp
     return s;
 }
 
-// "Volumen de «Música»: -20.0 dB → -8.0 dB": what putting it back changes.
+// "Volumen de «Música»: -20,0 dB → -8,0 dB": what putting it back changes.
 std::string solo_en_texto(const obs::respaldo::AjusteSolo& s, const obs::respaldo::Instantanea& ahora) {
     return obs::respaldo::que_es(s) + ": " + obs::respaldo::valor_en(s, ahora).value_or("?") + " → " +
            obs::respaldo::valor_de(s);

@@ -168,7 +168,7 @@ std::optional<obs::acciones::historial::EntradaHistorial> ultimo_cambio(
 // cuando}],"diferencias":[every difference the restore would make in OBS],
 // "soloEsto"?: what «Deshacer solo esto» would change}; `de_un_deshacer`: the
 // line undone is itself an undo; `solo`: the change's own setting can go
-// back alone (deshacer_solo), said as "Volumen de «X»: -20.0 dB → -8.0 dB".
+// back alone (deshacer_solo), said as "Volumen de «X»: -20,0 dB → -8,0 dB".
 nlohmann::ordered_json confirmar_en_json(const std::vector<obs::acciones::historial::EntradaHistorial>& posteriores,
                                          const std::vector<std::string>& diferencias = {},
                                          bool de_un_deshacer = false,

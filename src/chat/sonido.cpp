@@ -5,7 +5,6 @@
 
 #include "decisor/texto.hpp"
 #include "lib/base/numeros.hpp"
-#include "obs/chequeo.hpp"
 
 namespace chat::sonido {
 
@@ -116,14 +115,14 @@ std::optional<decisor::Propuesta> fallo(const Entrada& e, const std::string& esc
     if (e.silenciada)
         return con(9, n + " está silenciada en OBS: por eso no se oye en el directo. Le devuelvo el sonido.",
                    "audio.silenciar_fuente", {{"fuente", e.nombre}, {"silenciar", false}});
-    const std::string subir = "La subo a " + obs::chequeo::numero(NIVEL_OFRECIDO_DB) + " dB; si quieres otra cifra, dímela.";
+    const std::string subir = "La subo a " + lib::en_db(NIVEL_OFRECIDO_DB) + "; si quieres otra cifra, dímela.";
     if (!e.db || *e.db <= -60)
         return con(10, n + " tiene el volumen al mínimo en OBS (−∞): así no se oye nada. " + subir,
                    "audio.ajustar_volumen", {{"fuente", e.nombre}, {"db", NIVEL_OFRECIDO_DB}});
     if (*e.db < MUY_BAJO_DB)
         return con(10,
-                   n + " está muy baja en OBS, a " + lib::con_decimales(std::round(*e.db * 10) / 10, 1) +
-                       " dB: casi no se oye. " + subir,
+                   n + " está muy baja en OBS, a " + lib::en_db(std::round(*e.db * 10) / 10, 1) +
+                       ": casi no se oye. " + subir,
                    "audio.ajustar_volumen", {{"fuente", e.nombre}, {"db", NIVEL_OFRECIDO_DB}});
     if (e.monitor == SOLO_MONITOR)
         return con(10, n + " está en «Solo monitorización (salida silenciada)»: tú la oyes, pero no sale en el directo "
@@ -148,7 +147,7 @@ std::optional<decisor::Propuesta> fallo(const Entrada& e, const std::string& esc
 }
 
 std::string nivel(const Entrada& e) {
-    return e.db ? lib::con_decimales(std::round(*e.db * 10) / 10, 1) + " dB" : std::string("−∞");
+    return e.db ? lib::en_db(std::round(*e.db * 10) / 10, 1) : std::string("−∞");
 }
 
 }  // namespace

@@ -119,9 +119,9 @@ TEST_F(AccionesReales, Audio) {
 
     auto v = recibo("obs_ajustar_volumen", {{"fuente", "ac micro"}, {"db", -12.5}});
     EXPECT_EQ(v["titulo"], "Volumen de AC Micro");
-    EXPECT_EQ(v["despues"], "-12.5 dB");
+    EXPECT_EQ(v["despues"], "-12,5 dB");
     EXPECT_EQ(v["verificado"], true);
-    EXPECT_EQ(texto(llamar("obs_ajustar_volumen", {{"fuente", "AC Micro"}, {"db", 0.5}})).rfind("0.5 dB no es", 0), 0u);
+    EXPECT_EQ(texto(llamar("obs_ajustar_volumen", {{"fuente", "AC Micro"}, {"db", 0.5}})).rfind("0,5 dB no es", 0), 0u);
     EXPECT_EQ(texto(llamar("obs_ajustar_volumen", {{"fuente", "AC Imagen"}, {"db", -3}})).rfind(
                   "No sé a qué fuente del mezclador te refieres con «AC Imagen». Las que tienen sonido: ", 0),
               0u);

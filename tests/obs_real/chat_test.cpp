@@ -292,7 +292,7 @@ TEST_F(ChatReal, DeshacerSoloEstoDevuelveSuAjusteYDejaLaEscenaAlAire) {
     };
     const std::vector<Caso> casos = {
         {&mutear, "Sonido de «CH Música»: silenciada → con sonido", "Sonido de «CH Música»: silenciada", "con sonido"},
-        {&bajar, "Volumen de «CH Música»: -20.0 dB → -8.0 dB", "Volumen de «CH Música»: -20.0 dB", "-8.0 dB"},
+        {&bajar, "Volumen de «CH Música»: -20,0 dB → -8,0 dB", "Volumen de «CH Música»: -20,0 dB", "-8,0 dB"},
     };
     for (const auto& c : casos) {
         const Json& r = *c.recibo;

@@ -256,7 +256,7 @@ TEST(RespaldoObs, CapturaRompeRestauraYCompara) {
                                  "«R Anidada» vuelve a «R Principal»",
                                  "Vuelve el filtro «Ganancia» de «R Micro»",
                                  "Ajustes del filtro «Puerta» de «R Micro»",
-                                 "Volumen de «R Micro»: -40.0 dB → -12.5 dB",
+                                 "Volumen de «R Micro»: -40,0 dB → -12,5 dB",
                                  "Sonido de «R Micro»: con sonido → silenciada",
                                  "Ajustes de «R Texto»",
                                  "Escena al aire: «R Juego» → «R Principal»",

@@ -169,7 +169,7 @@ TEST_F(ChatSextaHora, CadaLineaTieneSuTarjetaORespuestaHonrada) {
          [](auto& t, const Json&) { EXPECT_NEAR(t.volumen("Micro Rode"), -10.0, 0.05); }},
         {"la música a -45 dB",
          [](auto& t) { t.d.exigir("SetInputVolume", {{"inputName", "Música Lofi"}, {"inputVolumeDb", -45.0}}); },
-         "no suena la música", "audio.ajustar_volumen", {{"fuente", "Música Lofi"}, {"db", -10.0}}, "a -45.0 dB",
+         "no suena la música", "audio.ajustar_volumen", {{"fuente", "Música Lofi"}, {"db", -10.0}}, "a -45,0 dB",
          [](auto& t, const Json&) { EXPECT_NEAR(t.volumen("Música Lofi"), -10.0, 0.05); }},
         {"el juego oculto en la escena",
          [](auto& t) { t.mostrar(PRINCIPAL, "Audio del Juego", false); }, "no se oye el juego", "obs.ver_fuente",
@@ -187,7 +187,7 @@ TEST_F(ChatSextaHora, CadaLineaTieneSuTarjetaORespuestaHonrada) {
         // All fine: said so; offered what it offered before, never the
         // diagnosis of dropped frames nor the resolution.
         {"todo bien", nullptr, "no se me oye!! q pasa", nullptr, nullptr,
-         "En OBS «Micro Rode» suena: tiene sonido, está a 0.0 dB, sale en el directo y está en la escena al aire "
+         "En OBS «Micro Rode» suena: tiene sonido, está a 0,0 dB, sale en el directo y está en la escena al aire "
          "«Directo Principal».",
          nullptr, std::nullopt},
         // 2. The dead ends.

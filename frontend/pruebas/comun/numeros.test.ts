@@ -29,10 +29,12 @@ describe("Spanish figures", () => {
     expect(porcentaje(1.1)).toBe("1,1\u00a0%");
   });
 
-  // A receipt's figures come from the back end with a point; what the
-  // streamer reads has one decimal sign, and only figures with a unit change.
+  // A receipt's figures come from the back end with a comma, or with a point
+  // in lines written before; what the streamer reads has one decimal sign,
+  // and only figures with a unit change.
   it.each([
     ["-10.0 dB → -7.0 dB", "-10,0 dB → -7,0 dB"],
+    ["-10,0 dB → -7,0 dB", "-10,0 dB → -7,0 dB"],
     ["Subo Micrófono 1.5 dB, hasta 0 dB", "Subo Micrófono 1,5 dB, hasta 0 dB"],
     ["27.9 % de frames perdidos", "27,9 % de frames perdidos"],
     ["OBS 29.1.3 en 192.168.1.20", "OBS 29.1.3 en 192.168.1.20"],

@@ -113,7 +113,7 @@ describe("devices", () => {
       tipo: "basico",
       nombre: "Voicemeeter",
       entradas: [{ indice: 0, nombre: "Entrada 1", gananciaDb: -6.3, silenciado: false, rutas: ["A1"] }],
-      salidas: [{ indice: 0, nombre: "A1", gananciaDb: 0, silenciado: false, rutas: [] }],
+      salidas: [{ indice: 0, nombre: "A1", gananciaDb: -0.5, silenciado: false, rutas: [] }],
     };
     const recibo: ReciboVm = { parametro: "Strip[0].Mute", antes: 0, despues: 1, verificado: true };
     const { puente, raiz } = await abrirApp(
@@ -127,6 +127,7 @@ describe("devices", () => {
     const t = tarjetas(raiz).get("VoiceMeeter")!;
     await pulsar(t, "Leer VoiceMeeter");
     expect(t.querySelector<HTMLInputElement>('input[name="ruta-0-A1"]')!.checked).toBe(true);
+    expect(t.querySelector('tr[data-canal="A1"] td')!.textContent).toBe("-0,5 dB");
     await pulsar(t, "Silenciar");
     expect(puente.de("voicemeeter_aplicar")[0]).toEqual({ cambio: { que: "silencioEntrada", indice: 0, silenciada: true } });
     await pulsar(t, "Deshacer");

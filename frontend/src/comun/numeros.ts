@@ -29,9 +29,10 @@ export function plural(n: number, uno: string, varios: string): string {
   return `${numero(n, 0)} ${n === 1 ? uno : varios}`;
 }
 
-// A text of the back end, whose figures carry a decimal point («-10.0 dB»,
-// «1.5 dB», «27.9 %»), with the streamer's comma. Only a figure followed by
-// a unit changes: versions, addresses and paths keep their points.
+// A text of the back end with the streamer's comma: its levels already carry
+// one («-10,0 dB»), but other figures («27.9 %», «1.5 Mbps») and lines written
+// before («-10.0 dB») carry a point. Only a figure followed by a unit
+// changes: versions, addresses and paths keep their points.
 export function comaDecimal(texto: string): string {
   return texto.replace(/(\d)\.(\d+)(?=\u00a0?\s?(?:%|(?:dB|kbps|Mbps|fps|ms|s|MB|GB|KB|MiB|GiB|K)\b))/g, "$1,$2");
 }

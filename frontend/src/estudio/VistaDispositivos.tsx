@@ -1,4 +1,5 @@
 import { momento } from "../comun/tiempo";
+import { numero } from "../comun/numeros";
 import { Campo } from "../comun/Campo";
 import { TextoError } from "../comun/TextoError";
 import { useEffect, useState } from "preact/hooks";
@@ -247,7 +248,7 @@ function TarjetaGoxlr() {
   );
 }
 
-const db = (x: number | null) => (x === null ? "—" : `${x} dB`);
+const db = (x: number | null) => (x === null ? "—" : `${numero(x, 1)} dB`);
 
 function TarjetaVoicemeeter() {
   const [estado, fijarEstado] = useState<EstadoVm | null>(null);

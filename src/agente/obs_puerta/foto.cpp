@@ -46,8 +46,6 @@ std::string tamano(const Json& video, const char* clave) { return miembro_o_nulo
 
 std::string sin_decimales(double x) { return lib::con_decimales(x, 0); }
 
-std::string un_decimal(double x) { return lib::con_decimales(x, 1); }
-
 std::string nombre_o_interrogacion(const Json& objeto, const char* clave) {
     return obs::leer::texto(objeto, clave).value_or("?");
 }
@@ -60,7 +58,7 @@ bool es_audio(const std::string& tipo) {
 
 // The level text of a GetInputVolume answer, or none when it says nothing
 // usable. A fader at the bottom is minus infinity dB, which OBS's JSON writes
-// as null (and its multiplier as 0): that is silence, not "0.0 dB" (full
+// as null (and its multiplier as 0): that is silence, not "0,0 dB" (full
 // level), which is what reading the missing number as 0 would tell the model.
 std::optional<std::string> nivel(const Json& volumen) {
     const Json& db = miembro_o_nulo(volumen, "inputVolumeDb");
@@ -68,7 +66,7 @@ std::optional<std::string> nivel(const Json& volumen) {
     if (mul && *mul <= 0) return std::string(SILENCIO);
     if (db.is_number()) {
         const double v = db.get<double>();
-        if (std::isfinite(v)) return lib::coma_en_db(un_decimal(v) + " dB");
+        if (std::isfinite(v)) return lib::en_db(v, 1);
         return std::string(SILENCIO);
     }
     if (volumen.is_object() && volumen.contains("inputVolumeDb") && db.is_null()) return std::string(SILENCIO);

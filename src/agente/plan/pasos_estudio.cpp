@@ -75,14 +75,14 @@ lib::Resultado<std::string> tarjeta_voicemeeter(const Json& c) {
     auto leido = vm::leer_cambio(c);
     if (!leido) return lib::falla(std::string("ese cambio de Voicemeeter no tiene la forma que espero"));
     auto numero = [](std::uint64_t i) { return std::to_string(i + 1); };
-    auto db = [](float d) { return lib::con_decimales(d, 1); };
+    auto db = [](float d) { return lib::en_db(d, 1); };
     return std::visit(
         [&](const auto& x) -> std::string {
             using T = std::decay_t<decltype(x)>;
             if constexpr (std::is_same_v<T, vm::GananciaEntrada>)
-                return "Voicemeeter: entrada " + numero(x.indice) + " a " + db(x.db) + " dB";
+                return "Voicemeeter: entrada " + numero(x.indice) + " a " + db(x.db);
             else if constexpr (std::is_same_v<T, vm::GananciaSalida>)
-                return "Voicemeeter: salida " + numero(x.indice) + " a " + db(x.db) + " dB";
+                return "Voicemeeter: salida " + numero(x.indice) + " a " + db(x.db);
             else if constexpr (std::is_same_v<T, vm::SilencioEntrada>)
                 return std::string("Voicemeeter: ") + (x.silenciada ? "silenciar" : "activar") + " la entrada " +
                        numero(x.indice);

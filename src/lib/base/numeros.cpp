@@ -69,6 +69,16 @@ std::string decimal_corto(double x) {
     return std::string(buf.data(), fin);
 }
 
+std::string con_coma(double x, std::optional<int> decimales) {
+    std::string t = decimales ? con_decimales(x, *decimales) : decimal_corto(x);
+    if (!std::isfinite(x)) return t;
+    if (t.find_first_not_of("-0.") == std::string::npos && t.starts_with('-')) t.erase(0, 1);
+    if (const auto punto = t.find('.'); punto != std::string::npos) t[punto] = ',';
+    return t;
+}
+
+std::string en_db(double db, std::optional<int> decimales) { return con_coma(db, decimales) + " dB"; }
+
 std::optional<double> leer_decimal(std::string_view texto) {
     const char* fin = texto.data() + texto.size();
     double x = 0;

@@ -24,8 +24,9 @@ std::string decimal_corto(double x);
 
 // A text for the streamer's eyes with a decimal comma in each figure that a
 // unit follows («-10.0 dB» → «-10,0 dB», «27.9 %», «1.5 Mbps»): the back
-// end writes its figures with a point, and a Spanish reader reads a comma
-// (as the window does). Versions, addresses and paths keep their points.
+// end writes its figures other than levels (en_db) with a point, and a
+// Spanish reader reads a comma (as the window does). Versions, addresses and
+// paths keep their points.
 std::string coma_decimal(std::string_view texto);
 
 // A text for the streamer's or the model's eyes with a decimal comma in each
@@ -35,6 +36,16 @@ std::string coma_decimal(std::string_view texto);
 // code (`…` and ``` fences), addresses (a word with "://" or that starts with
 // "www."), versions (1.2.5) and figures inside a word (v1.5dB, dBFS).
 std::string coma_en_db(std::string_view texto);
+
+// A figure for the streamer's eyes, with a decimal comma: `decimales` digits
+// after it, rounded to nearest («-12,5», «0,0»), or without them the
+// shortest figure that reads back as x («3», «2,5»). A zero never shows a
+// minus sign; "NaN", "inf" and "-inf" for what is not a number.
+std::string con_coma(double x, std::optional<int> decimales = std::nullopt);
+
+// A level as the streamer reads it: con_coma and " dB" («-12,5 dB», «0,0 dB»,
+// «3 dB»). Every level the program shows or says is written here.
+std::string en_db(double db, std::optional<int> decimales = std::nullopt);
 
 // The whole text as the nearest double: an optional '-', digits with an
 // optional fraction and exponent (what std::from_chars reads: no spaces, no

@@ -9,7 +9,6 @@
 #include "lib/base/unicode.hpp"
 #include "lib/base/utf8.hpp"
 #include "obs/audio/filtros.hpp"
-#include "obs/chequeo.hpp"
 #include "obs/leer.hpp"
 #include "lib/base/numeros.hpp"
 
@@ -57,7 +56,7 @@ std::string unir(const std::vector<const E*>& v) {
 // One decimal, or "en silencio total" below -99 dB.
 std::string nivel(double db) {
     if (db < -99) return "en silencio total";
-    return lib::con_decimales(std::round(db * 10) / 10, 1) + " dB";
+    return lib::en_db(std::round(db * 10) / 10, 1);
 }
 
 }  // namespace
@@ -70,8 +69,8 @@ PasoVolumen paso_de_volumen(double antes, double paso) {
     // A step the receipt would show as 0.0 dB moves nothing anyone hears: it
     // is not taken for a level already at an end.
     if (!(std::abs(paso) >= 0.05))
-        return {std::nullopt, "Un paso de " + obs::chequeo::numero(paso) +
-                                  " dB no cambia nada que se oiga: dime cuántos dB subo o bajo. No he cambiado nada"};
+        return {std::nullopt, "Un paso de " + lib::en_db(paso) +
+                                  " no cambia nada que se oiga: dime cuántos dB subo o bajo. No he cambiado nada"};
     const double objetivo = std::clamp(std::round((antes + paso) * 10) / 10, MINIMO, MAXIMO);
     const double real = objetivo - antes;
     const std::string ya = antes < -99 ? "Ya está en silencio total" : "Ya está a " + nivel(antes);
@@ -84,7 +83,7 @@ PasoVolumen paso_de_volumen(double antes, double paso) {
     // From below the floor a step up lands on the floor when it would stay
     // under it; one that clears it is an ordinary step.
     if (antes < MINIMO && objetivo == MINIMO) return {objetivo, "hasta -60 dB, lo más bajo que pongo"};
-    const std::string cuanto = obs::chequeo::numero(std::round(std::abs(real) * 10) / 10) + " dB";
+    const std::string cuanto = lib::en_db(std::round(std::abs(real) * 10) / 10);
     if (objetivo == MAXIMO && antes + paso > MAXIMO) return {objetivo, cuanto + ", hasta 0 dB: más alto satura"};
     if (objetivo == MINIMO && antes + paso < MINIMO) return {objetivo, cuanto + ", hasta -60 dB: más bajo no se oye"};
     return {objetivo, cuanto};
@@ -165,8 +164,8 @@ QCoro::Task<ResultadoObs<std::string>> fuente_del_mezclador(Canal& canal, const 
 QCoro::Task<ResultadoRecibo> ajustar_volumen(Canal& canal, std::filesystem::path carpeta, std::string fuente,
                                              double db, std::uint64_t cuando) {
     if (!(db >= -60 && db <= 0))
-        co_return rechazo(obs::chequeo::numero(db) +
-                          " dB no es un volumen que acepte: van de -60 a 0 dB. Por encima de 0 OBS amplifica y "
+        co_return rechazo(lib::en_db(db) +
+                          " no es un volumen que acepte: van de -60 a 0 dB. Por encima de 0 OBS amplifica y "
                           "satura; por debajo de -60 ya no se oye nada");
     auto respaldo = co_await respaldar_antes(canal, carpeta, cuando);
     if (!respaldo.ok()) co_return lib::falla(respaldo.error());

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "lib/base/numeros.hpp"
 #include "obs/respaldo/completo.hpp"
 #include "obs/respaldo/renombradas.hpp"
 
@@ -189,10 +190,7 @@ std::optional<std::string> bitrate(const Instantanea& i) {
 
 std::string decibelios(double db) {
     if (!std::isfinite(db) || db < -99) return "en silencio total";
-    char buf[32];
-    auto [fin, ec] = std::to_chars(buf, buf + sizeof buf, std::round(db * 10) / 10, std::chars_format::fixed, 1);
-    if (ec != std::errc()) return "?";
-    return std::string(buf, fin) + " dB";
+    return lib::en_db(std::round(db * 10) / 10, 1);
 }
 
 std::vector<std::string> diferencias(const Instantanea& ahora, const Instantanea& objetivo) {

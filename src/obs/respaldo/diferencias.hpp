@@ -22,8 +22,8 @@ std::vector<std::string> diferencias(const Instantanea& ahora, const Instantanea
 // How the line of the scene on air starts ("Escena al aire: «A» → «B»").
 inline constexpr std::string_view kEscenaAlAire = "Escena al aire: ";
 
-// A fader level as the lists say it: one decimal with a point whatever the
-// locale ("-8.0 dB"), and "en silencio total" below -99 dB.
+// A fader level as the lists say it: one decimal with a comma whatever the
+// locale ("-8,0 dB"), and "en silencio total" below -99 dB.
 std::string decibelios(double db);
 
 }  // namespace obs::respaldo

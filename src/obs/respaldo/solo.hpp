@@ -46,7 +46,7 @@ struct AjusteSolo {
 std::optional<AjusteSolo> ajuste_de(std::string_view accion, std::string_view titulo, const Instantanea& antes,
                                     const Instantanea& despues);
 
-// The setting's value in a snapshot, as the streamer reads it ("-8.0 dB",
+// The setting's value in a snapshot, as the streamer reads it ("-8,0 dB",
 // "silenciada", "visible", "100, 50"), or nothing when it does not hold it.
 std::optional<std::string> valor_en(const AjusteSolo& a, const Instantanea& i);
 // The value the setting holds in `a` itself.

@@ -122,10 +122,10 @@ TEST_F(Arreglos, MicroQueSaturaBajaTresDecibelios) {
     conectar();
     struct Caso { Json db; const char* que; double puesto; };
     const Caso casos[] = {
-        {-10.04, "Bajar el micro 3 dB (de -10.0 a -13.0 dB)", -13.0},
-        {-58.5, "Bajar el micro 3 dB (de -58.5 a -61.5 dB)", -60.0},
-        {0, "Bajar el micro 3 dB (de 0.0 a -3.0 dB)", -3.0},
-        {2.96, "Bajar el micro 3 dB (de 3.0 a 0.0 dB)", 0.0},
+        {-10.04, "Bajar el micro 3 dB (de -10,0 a -13,0 dB)", -13.0},
+        {-58.5, "Bajar el micro 3 dB (de -58,5 a -61,5 dB)", -60.0},
+        {0, "Bajar el micro 3 dB (de 0,0 a -3,0 dB)", -3.0},
+        {2.96, "Bajar el micro 3 dB (de 3,0 a 0,0 dB)", 0.0},
     };
     for (const auto& c : casos) {
         volumen = {{"inputVolumeDb", c.db}, {"inputVolumeMul", 1.0}};
@@ -236,7 +236,7 @@ TEST_F(Arreglos, UnArregloCorreComoUnPlanYSeDeshace) {
     EXPECT_EQ(r->total, 1u);
     EXPECT_EQ(r->hechos, 1u);
     ASSERT_EQ(r->entradas.size(), 1u);
-    EXPECT_EQ(r->entradas[0].que, "Bajar el micro 3 dB (de -10.0 a -13.0 dB)");
+    EXPECT_EQ(r->entradas[0].que, "Bajar el micro 3 dB (de -10,0 a -13,0 dB)");
     ASSERT_TRUE(r->deshacer.has_value());
     EXPECT_EQ(*r->deshacer, "plan-toque-1700000000.json");
     ASSERT_EQ(avisos.size(), 2u);
@@ -250,7 +250,7 @@ TEST_F(Arreglos, UnArregloCorreComoUnPlanYSeDeshace) {
     auto h = obs::acciones::historial::leer(carpeta);
     ASSERT_FALSE(h.empty());
     EXPECT_EQ(h[0].accion, "david.plan");
-    EXPECT_EQ(h[0].titulo, "Bajar el micro 3 dB (de -10.0 a -13.0 dB)");
+    EXPECT_EQ(h[0].titulo, "Bajar el micro 3 dB (de -10,0 a -13,0 dB)");
     EXPECT_TRUE(h[0].reversible);
 
     const auto cambio = std::find_if(f.pedidos().begin(), f.pedidos().end(),

@@ -198,8 +198,8 @@ TEST_F(MirarDavid, LuzGoxlrVoicemeeterYStreamlabsAbiertos) {
     EXPECT_NE(t.find("; faders: A=Mic (Unmuted), B=Music (MutedToX), C=Chat (Unmuted), D=System (Unmuted)\n"),
               std::string::npos) << t;
     EXPECT_TRUE(t.ends_with("\nVoicemeeter: Voicemeeter Banana abierto\n"
-                            "  entradas (índice): 0=«Mic» -6.0 dB SILENCIADA; 1=«Mic» 0.0 dB → A1,B1\n"
-                            "  salidas (índice): 0=«A1» -0.3 dB\n"
+                            "  entradas (índice): 0=«Mic» -6,0 dB SILENCIADA; 1=«Mic» 0,0 dB → A1,B1\n"
+                            "  salidas (índice): 0=«A1» -0,3 dB\n"
                             "Streamlabs Desktop: abierto\n"
                             "Stream Deck: conectado con el plugin de david")) << t;
 }

@@ -104,7 +104,7 @@ TEST(Sonido, CadaFalloConLoQueLoArregla) {
         {"a −∞", "no se oye el juego", [](auto& e) { de(e, "Audio del Juego").db.reset(); }, "audio.ajustar_volumen",
          {{"fuente", "Audio del Juego"}, {"db", -10.0}}, "(−∞)"},
         {"muy baja", "no suena la música", [](auto& e) { de(e, "Música Lofi").db = -42.04; }, "audio.ajustar_volumen",
-         {{"fuente", "Música Lofi"}, {"db", -10.0}}, "a -42.0 dB"},
+         {{"fuente", "Música Lofi"}, {"db", -10.0}}, "a -42,0 dB"},
         {"solo monitor", "no se me oye",
          [](auto& e) { de(e, "Micrófono Shure").monitor = "OBS_MONITORING_TYPE_MONITOR_ONLY"; }, std::nullopt,
          Json::object(), "«Solo monitorización (salida silenciada)»"},
@@ -157,7 +157,7 @@ TEST(Sonido, CadaFalloConLoQueLoArregla) {
 TEST(Sonido, TodoBienSeDiceYNoCulpaAlCodificador) {
     const auto r = decidir("no se me oye!! q pasa", contexto(bien()));
     ASSERT_EQ(r["tipo"], "negativa") << r.dump();
-    EXPECT_EQ(r["mensaje"].get<std::string>().rfind("En OBS «Micrófono Shure» suena: tiene sonido, está a 0.0 dB", 0), 0u)
+    EXPECT_EQ(r["mensaje"].get<std::string>().rfind("En OBS «Micrófono Shure» suena: tiene sonido, está a 0,0 dB", 0), 0u)
         << r.dump();
     for (const auto& a : r["enCambio"])
         for (const char* nunca : {"obs.diagnosticar", "obs.cambiar_salida", "obs.cambiar_bitrate"})

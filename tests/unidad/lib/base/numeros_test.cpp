@@ -103,6 +103,30 @@ TEST(Numeros, ComaSoloEnLosDecibelios) {
     for (const auto& [antes, despues] : casos) EXPECT_EQ(lib::coma_en_db(antes), despues) << antes;
 }
 
+// The levels the streamer reads: a decimal comma whatever the locale, never
+// "-0", and a figure that every later pass (the model's, the chat
+// channel's) leaves as it is.
+TEST(Numeros, NivelesConComa) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct Caso {
+        double db;
+        std::optional<int> decimales;
+        const char* texto;
+    } casos[] = {
+        {-12.5, 1, "-12,5 dB"},  {0, 1, "0,0 dB"},      {-0.04, 1, "0,0 dB"},    {-0.0, std::nullopt, "0 dB"},
+        {-60, 1, "-60,0 dB"},    {3, std::nullopt, "3 dB"}, {2.5, std::nullopt, "2,5 dB"},
+        {-0.04, std::nullopt, "-0,04 dB"}, {1e-9, std::nullopt, "0,000000001 dB"}, {-6.3f, 1, "-6,3 dB"},
+        {-inf, 1, "-inf dB"},    {std::nan(""), std::nullopt, "NaN dB"},
+    };
+    for (const auto& [db, decimales, texto] : casos) {
+        const std::string t = lib::en_db(db, decimales);
+        EXPECT_EQ(t, texto) << db;
+        EXPECT_EQ(lib::coma_en_db(t), t);
+        EXPECT_EQ(lib::coma_decimal(t), t);
+    }
+    EXPECT_EQ(lib::con_coma(-10.04, 1) + " a " + lib::en_db(-13, 1), "-10,0 a -13,0 dB");
+}
+
 }  // namespace
 
 }  // namespace unidad_lib_base_numeros_test

@@ -415,10 +415,10 @@ TEST(ReciboRestauracion, LoQueCambioONadaSiYaEstabaAsi) {
     EXPECT_EQ(igual.despues, "OBS ya estaba así: no he cambiado nada");
     EXPECT_TRUE(igual.verificado);
 
-    r.diferencias = {"Volumen de «Música Lofi»: -20.0 dB → -8.0 dB"};
+    r.diferencias = {"Volumen de «Música Lofi»: -20,0 dB → -8,0 dB"};
     const auto uno = obs::acciones::recibo_restauracion("x", r, 5);
     EXPECT_EQ(uno.antes, "");
-    EXPECT_EQ(uno.despues, "Volumen de «Música Lofi»: -20.0 dB → -8.0 dB");
+    EXPECT_EQ(uno.despues, "Volumen de «Música Lofi»: -20,0 dB → -8,0 dB");
     EXPECT_TRUE(uno.verificado);
     r.diferencias = {"a", "b", "c", "d", "e"};
     r.aplicados = 78;

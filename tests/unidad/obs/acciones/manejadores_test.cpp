@@ -493,11 +493,11 @@ TEST_F(Manejadores, FuenteDelMezclador) {
 
     auto v = correr(ajustar_volumen(obs, dir, "Escritorio", -12.5, 3));
     ASSERT_TRUE(v.ok()) << texto(v);
-    EXPECT_EQ(*v, (Recibo{"audio.ajustar_volumen", "Volumen de Escritorio", "0.0 dB", "-12.5 dB", true,
+    EXPECT_EQ(*v, (Recibo{"audio.ajustar_volumen", "Volumen de Escritorio", "0,0 dB", "-12,5 dB", true,
                           "obs-3.json", true, 3}));
     const auto antes = respaldos();
     EXPECT_EQ(texto(correr(ajustar_volumen(obs, dir, "Micro", 0.5, 4))),
-              "0.5 dB no es un volumen que acepte: van de -60 a 0 dB. Por encima de 0 OBS amplifica y satura; por "
+              "0,5 dB no es un volumen que acepte: van de -60 a 0 dB. Por encima de 0 OBS amplifica y satura; por "
               "debajo de -60 ya no se oye nada");
     EXPECT_EQ(respaldos(), antes);  // refused before the snapshot
 
@@ -509,8 +509,8 @@ TEST_F(Manejadores, FuenteDelMezclador) {
     EXPECT_EQ(obs.cuantos("SetInputMute"), 0);
 
     // A level set on a muted source is read back with its mute, and said.
-    for (auto [r, nivel] : {std::pair{correr(ajustar_volumen(obs, dir, "Micro", -3, 7)), "-3.0 dB"},
-                            std::pair{correr(mover_volumen(obs, dir, "Micro", 1, 8)), "-2.0 dB"}}) {
+    for (auto [r, nivel] : {std::pair{correr(ajustar_volumen(obs, dir, "Micro", -3, 7)), "-3,0 dB"},
+                            std::pair{correr(mover_volumen(obs, dir, "Micro", 1, 8)), "-2,0 dB"}}) {
         ASSERT_TRUE(r.ok()) << texto(r);
         EXPECT_EQ(r->despues, std::string(nivel) + ", pero sigue silenciada: no se oye");
         EXPECT_TRUE(r->verificado);
@@ -526,18 +526,18 @@ TEST_F(Manejadores, SubirYBajarSinCifraDanUnPasoDesdeElVolumenDeObs) {
     obs.entradas.push_back(musica);
     auto subir = correr(mover_volumen(obs, dir, "música", 3, 3));
     ASSERT_TRUE(subir.ok()) << texto(subir);
-    EXPECT_EQ(*subir, (Recibo{"audio.ajustar_volumen", "Subo Música 1.5 dB, hasta 0 dB: más alto satura", "-1.5 dB",
-                              "0.0 dB", true, "obs-3.json", true, 3}));
+    EXPECT_EQ(*subir, (Recibo{"audio.ajustar_volumen", "Subo Música 1,5 dB, hasta 0 dB: más alto satura", "-1,5 dB",
+                              "0,0 dB", true, "obs-3.json", true, 3}));
     // Already at the top: nothing sent.
     const int cambios_antes = obs.cuantos("SetInputVolume");
     EXPECT_EQ(texto(correr(mover_volumen(obs, dir, "Música", 3, 4))),
-              "Ya está a 0.0 dB, lo más alto que pongo: por encima de 0 dB OBS amplifica y satura. No he cambiado nada");
+              "Ya está a 0,0 dB, lo más alto que pongo: por encima de 0 dB OBS amplifica y satura. No he cambiado nada");
     EXPECT_EQ(obs.cuantos("SetInputVolume"), cambios_antes);
     auto bajar = correr(mover_volumen(obs, dir, "Música", -3, 5));
     ASSERT_TRUE(bajar.ok()) << texto(bajar);
     EXPECT_EQ(bajar->titulo, "Bajo Música 3 dB");
-    EXPECT_EQ(bajar->antes, "0.0 dB");
-    EXPECT_EQ(bajar->despues, "-3.0 dB");
+    EXPECT_EQ(bajar->antes, "0,0 dB");
+    EXPECT_EQ(bajar->despues, "-3,0 dB");
     EXPECT_TRUE(bajar->verificado);
 }
 
@@ -550,19 +550,19 @@ TEST(PasoDeVolumen, SeQuedaEntreMenos60Y0) {
     const Caso casos[] = {
         {-10, 3, -7, "3 dB"},
         {-10, -3, -13, "3 dB"},
-        {-1.5, 3, 0, "1.5 dB, hasta 0 dB: más alto satura"},
+        {-1.5, 3, 0, "1,5 dB, hasta 0 dB: más alto satura"},
         {-58, -3, -60, "2 dB, hasta -60 dB: más bajo no se oye"},
         {-100, 3, -60, "hasta -60 dB, lo más bajo que pongo"},
-        {0, 3, std::nullopt, "Ya está a 0.0 dB, lo más alto que pongo: por encima de 0 dB OBS amplifica y satura. No he cambiado nada"},
+        {0, 3, std::nullopt, "Ya está a 0,0 dB, lo más alto que pongo: por encima de 0 dB OBS amplifica y satura. No he cambiado nada"},
         {-100, -3, std::nullopt, "Ya está en silencio total, lo más bajo que pongo: por debajo de -60 dB ya no se oye nada. Para quitarle el sonido del todo, pídeme que la silencie. No he cambiado nada"},
-        {-60, -3, std::nullopt, "Ya está a -60.0 dB, lo más bajo que pongo: por debajo de -60 dB ya no se oye nada. Para quitarle el sonido del todo, pídeme que la silencie. No he cambiado nada"},
+        {-60, -3, std::nullopt, "Ya está a -60,0 dB, lo más bajo que pongo: por debajo de -60 dB ya no se oye nada. Para quitarle el sonido del todo, pídeme que la silencie. No he cambiado nada"},
         // OBS gives levels with more decimals than a receipt shows.
         {-6.04, 3, -3, "3 dB"},
         // Just under the floor, a step that clears it is an ordinary step.
         {-60.1, 3, -57.1, "3 dB"},
         // A step too small to show is not an end reached.
-        {-20, 1e-9, std::nullopt, "Un paso de 0.000000001 dB no cambia nada que se oiga: dime cuántos dB subo o bajo. No he cambiado nada"},
-        {-20, -0.04, std::nullopt, "Un paso de -0.04 dB no cambia nada que se oiga: dime cuántos dB subo o bajo. No he cambiado nada"},
+        {-20, 1e-9, std::nullopt, "Un paso de 0,000000001 dB no cambia nada que se oiga: dime cuántos dB subo o bajo. No he cambiado nada"},
+        {-20, -0.04, std::nullopt, "Un paso de -0,04 dB no cambia nada que se oiga: dime cuántos dB subo o bajo. No he cambiado nada"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(std::to_string(c.antes) + " " + std::to_string(c.paso));

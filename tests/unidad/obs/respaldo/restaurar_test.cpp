@@ -505,7 +505,7 @@ TEST_F(RestaurarConPrevio, GuardaElPresenteDiceLoQueCambiaYSePuedeDeshacer) {
                                   "«Juego» en «Charla»: vuelve a verse",
                                   "«Logo» vuelve a «Charla»",
                                   "Filtro «Ganancia» de «Micro»: activado",
-                                  "Volumen de «Micro»: -20.0 dB → -6.5 dB",
+                                  "Volumen de «Micro»: -20,0 dB → -6,5 dB",
                                   "Resolución de salida: 1920×1080 → 1280×720",
                                   "Bitrate: 6000 kbps → 2500 kbps",
                                   "Escena al aire: «Charla» → «Juego»",
@@ -727,7 +727,7 @@ TEST_F(RestaurarConPrevio, UnaFuenteRenombradaRecuperaSuNombreSinCopia) {
     EXPECT_EQ(r->fallidos, 0u);
     ASSERT_NE(paso(*r, "Devolver a «Música Lofi» su nombre «🎵 Música»"), nullptr);
     EXPECT_EQ(r->diferencias, (std::vector<std::string>{"«Música Lofi» vuelve a llamarse «🎵 Música»",
-                                                        "Volumen de «🎵 Música»: -8.0 dB → -20.0 dB"}));
+                                                        "Volumen de «🎵 Música»: -8,0 dB → -20,0 dB"}));
     EXPECT_EQ(con(obs, "ffmpeg_source"), std::vector<std::string>{"🎵 Música"});
     for (const char* e : {"Juego", "Charla"}) {
         const auto& items = obs.escena(e)->items;

@@ -45,11 +45,11 @@ TEST(AjusteSolo, ElAjusteQueTocoElCambio) {
     auto vol = [](Instantanea& i, int k, double db) { i.completo->entradas[k].audio->volumenDb = db; };
     const std::vector<Caso> casos = {
         {"volumen", "audio.ajustar_volumen", "Volumen de Música Lofi", [&](Instantanea& i) { vol(i, 0, -8); },
-         "Volumen de «Música Lofi» = -20.0 dB"},
+         "Volumen de «Música Lofi» = -20,0 dB"},
         {"un paso", "audio.ajustar_volumen", "Subo Música Lofi 3 dB", [&](Instantanea& i) { vol(i, 0, -17); },
-         "Volumen de «Música Lofi» = -20.0 dB"},
+         "Volumen de «Música Lofi» = -20,0 dB"},
         {"otro fader tocado a mano: el del título", "audio.ajustar_volumen", "Volumen de Música Lofi",
-         [&](Instantanea& i) { vol(i, 0, -8), vol(i, 1, -3); }, "Volumen de «Música Lofi» = -20.0 dB"},
+         [&](Instantanea& i) { vol(i, 0, -8), vol(i, 1, -3); }, "Volumen de «Música Lofi» = -20,0 dB"},
         {"dos y el título no elige", "audio.ajustar_volumen", "Volumen", [&](Instantanea& i) { vol(i, 0, -8), vol(i, 1, -3); },
          std::nullopt},
         {"menos de una décima no es un cambio", "audio.ajustar_volumen", "Volumen de Música Lofi",
@@ -105,7 +105,7 @@ TEST(AjusteSolo, SePoneYSeLeeEnUnLote) {
     obs::respaldo::AjusteSolo v{.ajuste = obs::respaldo::Ajuste::volumen, .fuente = "Música Lofi", .db = -20};
     auto r = prueba::correr(obs::respaldo::devolver_solo(m, v));
     ASSERT_TRUE(r.ok()) << r.error().mensaje;
-    EXPECT_EQ(*r, "-20.0 dB");
+    EXPECT_EQ(*r, "-20,0 dB");
     EXPECT_EQ(m.tipos(), (std::vector<std::string>{"SetInputVolume", "GetInputVolume"}));
     EXPECT_EQ(m.lotes, 1);
 
