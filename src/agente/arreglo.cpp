@@ -67,10 +67,17 @@ QCoro::Task<lib::Resultado<plan::Paso>> paso_micro_satura(obs::Canal& canal) {
                              "» en OBS (no lo dice, o está al mínimo): no lo toco.");
     }
     const double v = db->get<double>();
-    const double t = a_decima(v - 3.0);
-    const double puesto = std::max(t, textos_arreglo::SUELO_DB);
+    // Never below the floor, and the title says the level it really sets: a
+    // fader already at the floor is left alone, as lowering it would raise it.
+    const double puesto = std::max(a_decima(v - 3.0), textos_arreglo::SUELO_DB);
+    if (puesto >= a_decima(v)) {
+        co_return lib::falla("«" + *micro + "» ya está a " + lib::en_db(a_decima(v), 1) +
+                             " en OBS, lo más bajo que lo pongo de un toque: no lo toco. Si aun así satura, baja la "
+                             "ganancia en el propio aparato.");
+    }
     plan::Accion a{plan::accion::Obs{"SetInputVolume", {{"inputName", *micro}, {"inputVolumeDb", puesto}}}};
-    co_return paso_de("Bajar el micro 3 dB (de " + lib::con_coma(v, 1) + " a " + lib::en_db(t, 1) + ")",
+    co_return paso_de("Bajar el micro " + lib::en_db(a_decima(a_decima(v) - puesto)) + " (de " + lib::con_coma(a_decima(v), 1) +
+                          " a " + lib::en_db(puesto, 1) + ")",
                       std::move(a), "eco");
 }
 

@@ -123,7 +123,8 @@ TEST_F(Arreglos, MicroQueSaturaBajaTresDecibelios) {
     struct Caso { Json db; const char* que; double puesto; };
     const Caso casos[] = {
         {-10.04, "Bajar el micro 3 dB (de -10,0 a -13,0 dB)", -13.0},
-        {-58.5, "Bajar el micro 3 dB (de -58,5 a -61,5 dB)", -60.0},
+        {-58.5, "Bajar el micro 1,5 dB (de -58,5 a -60,0 dB)", -60.0},
+        {-57.04, "Bajar el micro 3 dB (de -57,0 a -60,0 dB)", -60.0},
         {0, "Bajar el micro 3 dB (de 0,0 a -3,0 dB)", -3.0},
         {2.96, "Bajar el micro 3 dB (de 3,0 a 0,0 dB)", 0.0},
     };
@@ -147,6 +148,14 @@ TEST_F(Arreglos, MicroQueSaturaBajaTresDecibelios) {
         EXPECT_TRUE(o.datos["inputVolumeDb"].is_number_float());
     }
     EXPECT_EQ(f.pedidos().back().datos, (Json{{"inputName", "Mic"}}));
+
+    // At the floor or below it, lowering would raise it: nothing to do.
+    for (auto [db, dicho] : {std::pair{-59.96, "-60,0 dB"}, {-60.0, "-60,0 dB"}, {-72.5, "-72,5 dB"}}) {
+        volumen = {{"inputVolumeDb", db}, {"inputVolumeMul", 0.001}};
+        auto p = armar("micro_satura");
+        ASSERT_FALSE(p.ok()) << db;
+        EXPECT_NE(p.error().find(std::string("«Mic» ya está a ") + dicho), std::string::npos) << p.error();
+    }
 }
 
 TEST_F(Arreglos, MicroSinVolumenLegibleNoSeTocaNiSeSubeAMenosTres) {
