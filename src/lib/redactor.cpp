@@ -1138,7 +1138,8 @@ bool se_queda(const Lectura& l) {
 // The words that name whose secret it is, right after its name, when a
 // value is announced after them or comes right after them: «de OBS:», «del
 // wifi es», «de mi cuenta de twitch es», «de obs tortuga». They stay; any
-// other word after the name may be the value.
+// other word after the name may be the value. A value hidden before
+// («de obs [oculto]») is a value too: read again, the name stays as it did.
 std::size_t tras_el_nombre(const std::vector<Lectura>& l, std::size_t k, const std::vector<bool>& valores) {
     const std::size_t linea = l[k].linea;
     std::size_t j = siguiente(l, k + 1, linea);
@@ -1149,7 +1150,8 @@ std::size_t tras_el_nombre(const std::vector<Lectura>& l, std::size_t k, const s
         if (w == l.size()) break;
         const std::size_t tras = siguiente(l, w + 1, linea);
         if (separador_de_valor(l[w].plano.back())) return tras;
-        if (tras < l.size() && (anuncia_valor(l[tras]) || valores[tras])) fin = tras;
+        if (tras < l.size() && (anuncia_valor(l[tras]) || valores[tras] || l[tras].palabra.starts_with(OCULTO)))
+            fin = tras;
         j = tras;
     }
     return fin;

@@ -476,10 +476,12 @@ TEST(Secretos, CadaFormaDeDarUnaContrasena) {
     };
     for (const Caso& c : casos) EXPECT_EQ(lib::redactar(c.entrada, {}), c.salida) << c.nombre;
     // Lines keep their breaks, and a keyword whose value was already hidden
-    // reads the same the second time: redacting twice changes nothing more.
+    // reads the same the second time, the name of whose it is too:
+    // redacting twice changes nothing more.
     for (const std::string& texto : {std::string("contra Bearer\ncontra 12) b» letras: obs pin"),
                                     std::string("y clave:x usa Bearer \"k\":\ncontra 12) siendo 12)"),
-                                    std::string("[oculto]\nclave 1 Bearer\ncomo , y [oculto]")}) {
+                                    std::string("[oculto]\nclave 1 Bearer\ncomo , y [oculto]"),
+                                    std::string("la clave de obs ab12 : tortuga")}) {
         const std::string r = lib::redactar(texto, {});
         EXPECT_EQ(lib::redactar(r, {}), r) << texto;
     }
