@@ -919,8 +919,8 @@ void Leido::senalar_la_linea_siguiente() {
         const std::size_t inicio = k;
         fin = inicio;
         if (!senal || antes == lecturas.size()) continue;
-        const Lectura& a = lecturas[antes];
-        if (!anuncia_valor(a) && !(a.a.nombra && palabra_clave_sola(a.plano))) continue;
+        const Lectura& previa = lecturas[antes];
+        if (!anuncia_valor(previa) && !(previa.a.nombra && palabra_clave_sola(previa.plano))) continue;
         apuntan[linea] = true;
         if (cola == 1 && !cortas) continue;
         for (std::size_t i = antes + 1; i < lecturas.size() && lecturas[i].linea == linea; ++i)
