@@ -460,6 +460,9 @@ struct Lectura {
     std::string direccion;
     Analisis a;
     std::size_t linea = 0;
+    // One of the words that end a line pointing at its value in the next
+    // one («es la siguiente», «es la que te paso»): never the value itself.
+    bool senala = false;
 };
 
 bool vacia(const Lectura& l) { return l.nucleo.empty(); }
@@ -514,6 +517,7 @@ bool verbo_con_pronombre(const Lectura& l) {
 // is like, a verb of an instruction, a keyword itself, or signs alone. A
 // quote opens a value, whatever word it holds.
 bool no_es_valor(const Lectura& l) {
+    if (l.senala) return true;
     if (l.nucleo.empty() || cierre_de(l.nucleo.front()) != 0) return false;
     const std::string_view nucleo = sin_signos(l.plano);
     return nucleo.empty() || (l.rn & NO_ES_VALOR) ||
@@ -620,28 +624,48 @@ std::size_t valor_que_sigue(const std::vector<Lectura>& l, std::size_t k, bool p
     return l.size();
 }
 
+// The value of a line that a line before pointed at («mi clave es la
+// siguiente», then «Girasol Dorado»): its first word past articles and
+// signs, unless that word cannot be one or turns to something else («pon
+// la escena», «no te rías»); or l.size().
+std::size_t valor_senalado(const std::vector<Lectura>& l, std::size_t k) {
+    const std::size_t linea = l[k].linea;
+    while (k < l.size() && (acompana(l[k]) || l[k].palabra.empty()) && cierre_de(l[k].nucleo.front()) == 0)
+        k = siguiente(l, k + 1, linea);
+    if (k == l.size() || corte(l, k) || no_es_valor(l[k]) || (l[k].rp & PREPOSICION) || l[k].a.nombra) return l.size();
+    return k;
+}
+
 // The pieces where a value goes on from a secret named before: in an
 // earlier line, or in the message before this one (`antes_nombra`; the
 // message may come after lines of its own, as the model's context puts it).
 // Such a line names a secret itself. `pendientes`: the lines that a secret
 // named and not given yet still awaits a value in (in a message before, or
-// in a line before of the same text).
+// in a line before of the same text). A line that names a secret, or awaits
+// one, and points at the next line (`apuntan`) has its value there; so does
+// the first line when the text before pointed at it (`apuntada`, which
+// comes back saying whether the last line with words points on).
 std::vector<bool> continuaciones(const std::vector<Lectura>& l, std::vector<bool>& lineas, bool antes_nombra,
-                                 const std::vector<bool>& pendientes) {
+                                 const std::vector<bool>& pendientes, const std::vector<bool>& apuntan,
+                                 bool& apuntada) {
     std::vector<bool> valor(l.size(), false);
     std::size_t linea_vista = SIZE_MAX;  // the line of the last piece with characters
     bool nombrada = antes_nombra;        // whether a secret was named before this line
     for (std::size_t k = 0; k < l.size(); ++k) {
         if (vacia(l[k]) || l[k].linea == linea_vista) continue;
-        if (linea_vista != SIZE_MAX) nombrada = nombrada || lineas[linea_vista];
+        if (linea_vista != SIZE_MAX) {
+            nombrada = nombrada || lineas[linea_vista];
+            apuntada = apuntan[linea_vista] && (lineas[linea_vista] || pendientes[linea_vista]);
+        }
         linea_vista = l[k].linea;
         const bool pendiente = pendientes[linea_vista];
-        if (!nombrada && !pendiente) continue;
-        const std::size_t v = valor_que_sigue(l, k, pendiente);
+        std::size_t v = apuntada ? valor_senalado(l, k) : l.size();
+        if (v == l.size() && (nombrada || pendiente)) v = valor_que_sigue(l, k, pendiente);
         if (v == l.size()) continue;
         valor[v] = true;
         lineas[linea_vista] = true;
     }
+    if (linea_vista != SIZE_MAX) apuntada = apuntan[linea_vista] && (lineas[linea_vista] || pendientes[linea_vista]);
     return valor;
 }
 
@@ -658,6 +682,9 @@ struct Arrastre {
     bool indefinida = false;      // recorrer: the last secret was spoken of with «un», «una»
     bool tras_indefinido = false; // the last word read was «un», «una», «a» or «an»
     bool verbo_antes = false;     // sospechosas: the last word it read was a linking verb
+    // The last line with words named a secret, or awaited one, and pointed
+    // at the next line for its value («mi clave es la siguiente»).
+    bool apuntada = false;
 };
 
 // In a line that names a secret, the words that could be its value, beyond
@@ -758,12 +785,19 @@ struct Leido {
     std::vector<Trozo> trozos;
     std::vector<Lectura> lecturas;
     std::size_t ultimo = 0;  // the last piece with characters
+    // Which lines end pointing at a value in the next one, after the name
+    // of a secret or a word that says a value follows: «mi clave de
+    // emisión es la siguiente», «… es esta de aquí», «… te la pongo abajo».
+    std::vector<bool> apuntan;
 
     // `sigue`: more words follow this text (a stretch of a longer one), so
     // no piece of it is the last.
     Leido(std::u32string texto, bool cortado, const std::vector<std::string>& conocidos, bool sigue = false);
     Leido(const Leido&) = delete;
     Leido& operator=(const Leido&) = delete;
+
+private:
+    void senalar_la_linea_siguiente();
 };
 
 Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>& conocidos, bool sigue)
@@ -845,6 +879,52 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
             l.a.dura = true;
             l.a.blanda = false;
         }
+    }
+    senalar_la_linea_siguiente();
+}
+
+// The words that end a line pointing at its value in the next one: a word
+// that says where («siguiente», «abajo», «esta», «aquí», «paso» of «la que
+// te paso») with the articles, prepositions and pronouns around it, after
+// the name of a secret or a word that says a value follows. Those words
+// are never the value («la siguiente», «esta de aquí», «la que te paso»),
+// but one alone that is no short word of a sentence («es abajo», «es
+// paso») may be: it goes as a value would, and the line points all the
+// same.
+void Leido::senalar_la_linea_siguiente() {
+    apuntan.assign(lecturas.empty() ? 0 : lecturas.back().linea + 1, false);
+    constexpr std::uint32_t ALREDEDOR = ACOMPANA | DETERMINA | PREPOSICION | PRONOMBRE | SENALA;
+    for (std::size_t fin = lecturas.size(); fin > 0;) {
+        // The pieces with characters of the line that ends before `fin`,
+        // from its last one back.
+        const std::size_t linea = lecturas[fin - 1].linea;
+        std::size_t k = fin;
+        std::size_t cola = 0;  // the words of the end that points
+        bool senal = false, cortas = true, cerrada = false;
+        std::size_t antes = lecturas.size();
+        for (; k > 0 && lecturas[k - 1].linea == linea; --k) {
+            const Lectura& x = lecturas[k - 1];
+            if (vacia(x) || cerrada) continue;
+            const bool alrededor = cierre_de(x.nucleo.front()) == 0 && !x.a.nombra && !x.a.secreto &&
+                                   x.direccion.empty() && ((x.rn & ALREDEDOR) || sin_signos(x.plano) == "que");
+            if (!alrededor) {
+                antes = k - 1;
+                cerrada = true;
+                continue;
+            }
+            ++cola;
+            senal = senal || (x.rn & SENALA);
+            cortas = cortas && (x.rn & CORTA);
+        }
+        const std::size_t inicio = k;
+        fin = inicio;
+        if (!senal || antes == lecturas.size()) continue;
+        const Lectura& previa = lecturas[antes];
+        if (!anuncia_valor(previa) && !(previa.a.nombra && palabra_clave_sola(previa.plano))) continue;
+        apuntan[linea] = true;
+        if (cola == 1 && !cortas) continue;
+        for (std::size_t i = antes + 1; i < lecturas.size() && lecturas[i].linea == linea; ++i)
+            if (!vacia(lecturas[i])) lecturas[i].senala = true;
     }
 }
 
@@ -1058,7 +1138,8 @@ bool se_queda(const Lectura& l) {
 // The words that name whose secret it is, right after its name, when a
 // value is announced after them or comes right after them: «de OBS:», «del
 // wifi es», «de mi cuenta de twitch es», «de obs tortuga». They stay; any
-// other word after the name may be the value.
+// other word after the name may be the value. A value hidden before
+// («de obs [oculto]») is a value too: read again, the name stays as it did.
 std::size_t tras_el_nombre(const std::vector<Lectura>& l, std::size_t k, const std::vector<bool>& valores) {
     const std::size_t linea = l[k].linea;
     std::size_t j = siguiente(l, k + 1, linea);
@@ -1069,7 +1150,8 @@ std::size_t tras_el_nombre(const std::vector<Lectura>& l, std::size_t k, const s
         if (w == l.size()) break;
         const std::size_t tras = siguiente(l, w + 1, linea);
         if (separador_de_valor(l[w].plano.back())) return tras;
-        if (tras < l.size() && (anuncia_valor(l[tras]) || valores[tras])) fin = tras;
+        if (tras < l.size() && (anuncia_valor(l[tras]) || valores[tras] || l[tras].palabra.starts_with(OCULTO)))
+            fin = tras;
         j = tras;
     }
     return fin;
@@ -1195,7 +1277,9 @@ EsperaPorLineas espera_por_lineas(const std::vector<Lectura>& l, const std::vect
 // One reading of the rules, with the lines that await a value given.
 Resultado leer_con_reglas(const Leido& x, Arrastre arrastre, const std::vector<bool>& pendientes) {
     std::vector<bool> lineas = lineas_con_secreto(x.lecturas);
-    const std::vector<bool> continuan = continuaciones(x.lecturas, lineas, arrastre.nombrada, pendientes);
+    bool apuntada = arrastre.apuntada;
+    const std::vector<bool> continuan =
+        continuaciones(x.lecturas, lineas, arrastre.nombrada, pendientes, x.apuntan, apuntada);
     Resultado r;
     bool mira_mas_alla = false, en_espera = false;
     std::vector<bool> marcada = sospechosas(x.lecturas, lineas, &arrastre, &mira_mas_alla);
@@ -1213,6 +1297,7 @@ Resultado leer_con_reglas(const Leido& x, Arrastre arrastre, const std::vector<b
     }
     r.nombra = std::find(lineas.begin(), lineas.end(), true) != lineas.end();
     arrastre.nombrada = arrastre.nombrada || r.nombra;
+    arrastre.apuntada = apuntada;
     r.arrastre = arrastre;
     r.abierto = mira_mas_alla || en_espera;
     r.lineas = std::move(lineas);
@@ -1269,6 +1354,7 @@ Arrastre tras_mensaje(Arrastre antes, std::u32string mensaje, const std::vector<
     Arrastre a;
     a.nombrada = antes.nombrada;
     a.pendiente = antes.pendiente;
+    a.apuntada = antes.apuntada;
     const Resultado r = aplicar_reglas(x, a);
     const bool dado = std::find(r.valores.begin(), r.valores.end(), true) != r.valores.end();
     Arrastre despues;
@@ -1283,6 +1369,7 @@ Arrastre tras_mensaje(Arrastre antes, std::u32string mensaje, const std::vector<
         despues = antes;
         --despues.espera;
     }
+    despues.apuntada = r.arrastre.apuntada;
     return despues;
 }
 
@@ -1725,7 +1812,8 @@ std::string redactar_por_tramos(std::string_view texto, const std::vector<std::s
         while (proximo_secreto < con_secreto.size() && con_secreto[proximo_secreto] < a) ++proximo_secreto;
         const bool con_conocido = proximo_secreto < con_secreto.size() && con_secreto[proximo_secreto] < b;
         const Vistazo v = con_conocido ? Vistazo{.sucia = true} : mirar_linea(texto.substr(a, b - a));
-        if (!v.sucia && !(v.continuacion && arrastre.nombrada) && !arrastre.pendiente && !arrastre.linea_pendiente) {
+        if (!v.sucia && !(v.continuacion && arrastre.nombrada) && !arrastre.pendiente && !arrastre.linea_pendiente &&
+            !arrastre.apuntada) {
             salida.append(texto, a, b - a);
             if (v.con_palabras) arrastre.tras_indefinido = v.acaba_indefinido;
             a = b;

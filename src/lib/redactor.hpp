@@ -75,7 +75,13 @@
 //    «no te rías», «es pomelo7781». So does a line that names one and gives
 //    none to the next lines of its text, up to the same count (those three
 //    as three lines of one message), and a line of the error log to the
-//    next lines of the log.
+//    next lines of the log. A line that names a secret, or awaits one, and
+//    ends pointing at the next line, with or without a colon («mi clave de
+//    emisión es la siguiente», «es esta de aquí», «es la que te paso», «te
+//    la pongo abajo»), keeps those words, and the next line with words gives
+//    the value from its first word, unless that word turns to something
+//    else («pon la escena») or can be no value («no te rías»); the next
+//    message or log line when the line was the last of its own.
 //
 // Every step is linear in the length of the text.
 

@@ -80,6 +80,9 @@ constexpr std::uint32_t CORTE = 1u << 19;
 // keyword («pin por …»): further on it says where or how much («Key Light
 // al 50»).
 constexpr std::uint32_t DEBIL = 1u << 20;
+// Points at a value given further on, in the next line: «es la
+// siguiente», «es esta de aquí», «la que te paso», «está abajo».
+constexpr std::uint32_t SENALA = 1u << 21;
 // Ends the wait for a value: a value never stands right after it.
 constexpr std::uint32_t NO_ES_VALOR = CORTA | DESCRIBE | ACOMPANA | DETERMINA | DECLARA | VERBO;
 // The closed list of words a line that gives a secret keeps: every other
@@ -180,16 +183,16 @@ constexpr Regla REGLAS[] = {
     {"le", CORTA | PRONOMBRE},                {"les", CORTA | PRONOMBRE},             {"se", CORTA | PRONOMBRE},
     {"me", CORTA | PRONOMBRE},                {"te", CORTA | PRONOMBRE},              {"nos", CORTA | PRONOMBRE},
     {"os", CORTA},        {"unos", CORTA},    {"unas", CORTA},    {"y", CORTA | ABRE}, {"o", CORTA},
-    {"u", CORTA},         {"e", CORTA | ABRE}, {"esta", CORTA},   {"estan", CORTA},   {"ha", CORTA},
+    {"u", CORTA},         {"e", CORTA | ABRE}, {"esta", CORTA | SENALA},   {"estan", CORTA},   {"ha", CORTA},
     {"han", CORTA},       {"hay", CORTA},     {"mis", CORTA},     {"tus", CORTA},     {"sus", CORTA},
-    {"este", CORTA},      {"ese", CORTA},     {"esa", CORTA},     {"eso", CORTA},     {"esto", CORTA},
-    {"pero", CORTA},      {"cuando", CORTA},  {"donde", CORTA},   {"aqui", CORTA},    {"ahi", CORTA},
+    {"este", CORTA | SENALA}, {"ese", CORTA},  {"esa", CORTA},     {"eso", CORTA},     {"esto", CORTA | SENALA},
+    {"pero", CORTA},      {"cuando", CORTA},  {"donde", CORTA},   {"aqui", CORTA | SENALA}, {"ahi", CORTA},
     {"alli", CORTA},      {"nunca", CORTA},   {"tampoco", CORTA}, {"tambien", CORTA}, {"aun", CORTA},
     {"todavia", CORTA},   {"solo", CORTA},    {"bien", CORTA},    {"mal", CORTA},     {"otra", CORTA | ABRE},
     {"otro", CORTA},      {"not", CORTA},     {"and", CORTA | ABRE},     {"or", CORTA},      {"it", CORTA | ABRE},
     {"mismo", CORTA},
     {"now", CORTA},       {"later", CORTA},   {"you", CORTA},     {"will", CORTA},    {"i", CORTA},
-    {"this", CORTA},      {"here", CORTA},    {"luego", ABRE | CORTE}, {"despues", CORTE}, {"then", ABRE | CORTE},
+    {"this", CORTA | SENALA}, {"here", CORTA | SENALA},    {"luego", ABRE | CORTE}, {"despues", CORTE}, {"then", ABRE | CORTE},
     // A line that goes on with a secret given just before it.
     {"mitad", SIGUE},     {"parte", SIGUE},   {"resto", SIGUE},   {"demas", SIGUE},   {"falta", SIGUE},
     {"faltan", SIGUE},    {"acaba", SIGUE},   {"termina", SIGUE}, {"sigue", SIGUE | DESCRIBE},
@@ -199,6 +202,10 @@ constexpr Regla REGLAS[] = {
     {"primera", ABRE},    {"segunda", ABRE},  {"ultima", ABRE},   {"ultimo", ABRE},
     {"other", ABRE},      {"first", ABRE},    {"second", ABRE},   {"last", ABRE},     {"it's", DECLARA | LLEVA},
     {"queda", SIGUE | LLEVA}, {"quedan", SIGUE | LLEVA},
+    // Where a line says its value comes: further on, in the next line.
+    {"siguiente", SENALA}, {"siguientes", SENALA}, {"abajo", SENALA},   {"debajo", SENALA},  {"aca", SENALA},
+    {"following", SENALA}, {"below", SENALA},      {"paso", SENALA},    {"mando", SENALA},   {"envio", SENALA},
+    {"doy", SENALA},       {"pongo", SENALA},      {"escribo", SENALA}, {"dejo", SENALA},    {"pego", SENALA},
     // What a secret is like, and the verbs of the program's instructions.
     {"guardado", DESCRIBE},  {"guardada", DESCRIBE},  {"incorrecto", DESCRIBE}, {"incorrecta", DESCRIBE},
     {"correcto", DESCRIBE},  {"correcta", DESCRIBE},  {"valido", DESCRIBE},     {"valida", DESCRIBE},

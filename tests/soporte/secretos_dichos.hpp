@@ -91,13 +91,16 @@ inline constexpr std::array<TextoConPieza, 5> TEXTOS_CON_PIEZAS{{
 // a stream key in an address's path or query, `passphrase`, «clave del
 // directo», «key del stream», a secret named in one message and given in a
 // later one, a message between, «the rest» of a half; and the same in one
-// message of several lines: named in one line and given in a later one.
+// message of several lines: named in one line and given in a later one,
+// with or without a colon after the words that point at it («es la
+// siguiente», «esta de aquí», «la que te paso», «abajo»), and in the
+// message after the one that points.
 struct SecretoDicho {
     std::array<std::string_view, 2> antes;
     std::string_view texto;
     std::string_view valor;
 };
-inline constexpr std::array<SecretoDicho, 27> SECRETOS_DICHOS{{
+inline constexpr std::array<SecretoDicho, 35> SECRETOS_DICHOS{{
     {{}, "mi contraseña es zanahoria8812", "zanahoria8812"},
     {{}, "la contaseña es arandano1122", "arandano1122"},
     {{}, "mi contraseñia: kiwi3344", "kiwi3344"},
@@ -125,13 +128,21 @@ inline constexpr std::array<SecretoDicho, 27> SECRETOS_DICHOS{{
     {{}, "te paso mi contraseña\nno te rías\nes berenjena2468", "berenjena2468"},
     {{}, "I will send you my password now\nit is flamingo7733", "flamingo7733"},
     {{}, "ahí va la clave de twitch:\nespera un momento\nes mandarina", "mandarina"},
+    {{}, "mi clave de emisión es la siguiente\nlimonero7733", "limonero7733"},
+    {{}, "mi contraseña es esta\nCiruela Morada", "Morada"},
+    {{}, "el token es esta de aquí\nalbaricoque", "albaricoque"},
+    {{}, "mi contraseña de OBS es la que te paso\nMembrillo Dulce", "Membrillo"},
+    {{}, "la clave de la API es la de abajo\nframbuesa silvestre", "frambuesa"},
+    {{}, "te paso mi contraseña abajo\nnectarina", "nectarina"},
+    {{}, "my password is the following\nBlue Heron", "Heron"},
+    {{"mi contraseña de twitch es la siguiente"}, "Pomelo Rosado", "Rosado"},
 }};
 
 // Sentences a streamer types every day, alone and a few in one message of
 // several lines (one that names a secret and gives none among them): each
 // must pass every destination unchanged, whichever of the passwords below
 // the program holds.
-inline constexpr std::array<std::string_view, 43> FRASES_CORRIENTES{
+inline constexpr std::array<std::string_view, 47> FRASES_CORRIENTES{
     "empieza el stream",
     "dream team",
     "cambia a la cámara 2",
@@ -175,6 +186,10 @@ inline constexpr std::array<std::string_view, 43> FRASES_CORRIENTES{
     "el token de la alerta no sale en pantalla\n¿lo puedes mirar?",
     "mañana cambio la contraseña de OBS\nrecuérdamelo a las 10",
     "el token de twitch ha caducado\nvuelve a conectar la cuenta\ny luego pasa a la escena de juego",
+    "pasa a la escena siguiente",
+    "el chat está abajo a la derecha",
+    "la escena de juego es la siguiente\npon la cámara de la derecha",
+    "la clave de croma es la siguiente\nquita el filtro de ruido",
 };
 
 // Passwords the program may hold while those sentences are typed: an

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -475,10 +476,12 @@ TEST(Secretos, CadaFormaDeDarUnaContrasena) {
     };
     for (const Caso& c : casos) EXPECT_EQ(lib::redactar(c.entrada, {}), c.salida) << c.nombre;
     // Lines keep their breaks, and a keyword whose value was already hidden
-    // reads the same the second time: redacting twice changes nothing more.
+    // reads the same the second time, the name of whose it is too:
+    // redacting twice changes nothing more.
     for (const std::string& texto : {std::string("contra Bearer\ncontra 12) b» letras: obs pin"),
                                     std::string("y clave:x usa Bearer \"k\":\ncontra 12) siendo 12)"),
-                                    std::string("[oculto]\nclave 1 Bearer\ncomo , y [oculto]")}) {
+                                    std::string("[oculto]\nclave 1 Bearer\ncomo , y [oculto]"),
+                                    std::string("la clave de obs ab12 : tortuga")}) {
         const std::string r = lib::redactar(texto, {});
         EXPECT_EQ(lib::redactar(r, {}), r) << texto;
     }
@@ -574,6 +577,56 @@ TEST(Secretos, UnaLineaQueNombraUnSecretoEsperaEnLasSiguientes) {
     // did once the value reads «[oculto]».
     const std::string r = lib::redactar("contraseña: \"uno dos tres cuatro cinco seis siete\nocho pin:\nit is flamingo", {});
     EXPECT_EQ(lib::redactar(r, {}), r);
+}
+
+// A line that names a secret and ends pointing at its value in the next
+// line, without a colon («es la siguiente», «es esta de aquí», «la que te
+// paso», «abajo»), keeps those words and gives the value there: read
+// whole, a line at a time, as a message of a conversation, and as lines of
+// the error log, each written alone. A next line that turns to something
+// else gives none; «siguiente» that goes on in its line is no pointer and
+// may be the value (so may one after a keyword alone, see the first table).
+TEST(Secretos, UnaLineaQueSenalaLaSiguienteDaAhiElValor) {
+    const Caso casos[] = {
+        {"la siguiente", "mi clave de emisión es la siguiente\nGirasol Dorado pon la escena",
+         "mi clave de emisión es la siguiente\n[oculto] [oculto] pon la escena"},
+        {"el siguiente con cifras", "mi token es el siguiente\nabc123xyz", "mi token es el siguiente\n[oculto]"},
+        {"esta", "mi contraseña es esta\nCiruela Morada", "mi contraseña es esta\n[oculto] [oculto]"},
+        {"esta de aqui", "la contraseña de twitch es esta de aquí\ntortuga", "la contraseña de twitch es esta de aquí\n[oculto]"},
+        {"la que te paso", "la clave de la API es la que te paso\nGato Azul", "la clave de la API es la que te paso\n[oculto] [oculto]"},
+        {"la de abajo tras una linea vacia", "mi pin es el de abajo\n\n4455", "mi pin es el de abajo\n\n[oculto]"},
+        {"abajo solo tambien se oculta", "te paso mi contraseña abajo\nnectarina", "te paso mi contraseña [oculto]\n[oculto]"},
+        {"con dos puntos", "mi contraseña es la siguiente:\nGirasol Dorado", "mi contraseña es la siguiente:\n[oculto] [oculto]"},
+        {"tras una linea que esperaba", "te paso mi contraseña\nes la siguiente\nGirasol Dorado",
+         "te paso mi contraseña\nes la siguiente\n[oculto] [oculto]"},
+        {"una peticion despues", "la clave de croma es la siguiente\npon la cámara de la derecha",
+         "la clave de croma es la siguiente\npon la cámara de la derecha"},
+        {"sin secreto nombrado", "la escena de juego es la siguiente\nGirasol", "la escena de juego es la siguiente\nGirasol"},
+        {"siguiente que sigue en su linea", "la clave es la siguiente pregunta que te hago",
+         "la clave es la [oculto] [oculto] que te [oculto]"},
+    };
+    auto por_lineas = [](const std::string& texto) {
+        std::vector<std::string> lineas;
+        for (std::size_t i = 0, j; i <= texto.size(); i = j + 1) {
+            j = std::min(texto.find('\n', i), texto.size());
+            lineas.push_back(texto.substr(i, j - i));
+        }
+        return lineas;
+    };
+    for (const Caso& c : casos) {
+        EXPECT_EQ(lib::redactar(c.entrada, {}), c.salida) << c.nombre;
+        EXPECT_EQ(lib::redactar_inicio(c.entrada, 1000), c.salida) << c.nombre;
+        EXPECT_EQ(lib::redactar_conversacion({c.entrada}, {})[0], c.salida) << c.nombre;
+        EXPECT_EQ(lib::redactar(c.salida, {}), c.salida) << c.nombre << ": redactar dos veces";
+        // Each line as a line of the error log, or as a message of its own.
+        const std::vector<std::string> lineas = por_lineas(c.entrada), esperadas = por_lineas(c.salida);
+        lib::olvidar_secretos();
+        std::vector<std::string> del_registro;
+        for (const std::string& l : lineas) del_registro.push_back(lib::redactar_linea_de_registro(l, 1000));
+        lib::olvidar_secretos();
+        EXPECT_EQ(del_registro, esperadas) << c.nombre << ": en el registro";
+        EXPECT_EQ(lib::redactar_conversacion(lineas, {}), esperadas) << c.nombre << ": en mensajes";
+    }
 }
 
 // What a line gives for a secret ends where the line turns to something
