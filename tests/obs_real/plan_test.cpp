@@ -775,7 +775,9 @@ TEST_P(PlanCortado, VuelveEnteroTrasElReinicio) {
         const std::string n = e.path().filename().string();
         if (nombre_de_diario(n)) diarios.push_back(n);
         EXPECT_FALSE(n.ends_with(".en-curso")) << n;
-        if (n.starts_with("obs-") && n.ends_with(".json")) EXPECT_TRUE(obs::respaldo::leer_instantanea(e.path()).ok()) << n;
+        if (n.starts_with("obs-") && n.ends_with(".json")) {
+            EXPECT_TRUE(obs::respaldo::leer_instantanea(e.path()).ok()) << n;
+        }
     }
     ASSERT_EQ(diarios.size(), 1u);
     ASSERT_TRUE(abrir_diario(respaldos(), diarios[0]).ok());
@@ -786,7 +788,9 @@ TEST_P(PlanCortado, VuelveEnteroTrasElReinicio) {
         lineas([&](const Json& e) { return e.value("respaldo", "") == diarios[0] && e.value("accion", "") == "david.plan"; });
     ASSERT_EQ(suyas.size(), 1u) << llamar("historial_listar")->dump(1);
     EXPECT_EQ(suyas[0]["titulo"], c.titulo);
-    if (*c.despues) EXPECT_EQ(suyas[0]["despues"], c.despues);
+    if (*c.despues) {
+        EXPECT_EQ(suyas[0]["despues"], c.despues);
+    }
 
     const Json pedir = {{"archivo", diarios[0]}, {"titulo", suyas[0]["titulo"]}};
     auto aviso = llamar("david_deshacer", pedir);
