@@ -685,6 +685,13 @@ struct Arrastre {
     // The last line with words named a secret, or awaited one, and pointed
     // at the next line for its value («mi clave es la siguiente»).
     bool apuntada = false;
+    // recorrer: the text ended awaiting a value in a line that is the name
+    // of a secret alone («password», «mi contraseña», «la contraseña de
+    // OBS») or that ends on a colon («mi clave de twitch:», «token:»): the
+    // next text starts with it, as the next line of one text does. Not
+    // after a sentence that ends on the name («te paso mi contraseña», «no
+    // se pudo guardar la contraseña de OBS»), whose next one may be anything.
+    bool valor_ahi = false;
 };
 
 // In a line that names a secret, the words that could be its value, beyond
@@ -941,8 +948,13 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
     const std::vector<Lectura>& lecturas = x.lecturas;
     const std::size_t ultimo = x.ultimo;
     valores.assign(trozos.size(), false);
+    // Whether the line so far is the name of a secret after articles and
+    // possessives (`nombre_solo`), and whether its last piece asks for a
+    // value («twitch:»).
+    std::size_t linea_vista = SIZE_MAX;
+    bool nombre_solo = false, con_nombre = false, pide_valor = false;
     salida.reserve(t.size());
-    Espera espera = Espera::nada;
+    Espera espera = arrastre && arrastre->valor_ahi ? Espera::valor : Espera::nada;
     Espera tras_calificativo = Espera::por_decir;
     char32_t cierre = 0;
     int piezas_entre_comillas = 0;
@@ -973,6 +985,13 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
         const std::string& plano = l.plano;
         const std::string_view palabra = l.palabra;
         const Analisis& a = l.a;
+        if (l.linea != std::exchange(linea_vista, l.linea)) {
+            nombre_solo = true;
+            con_nombre = false;
+        }
+        if (!con_nombre && a.nombra) con_nombre = true;
+        else if (!con_nombre && !acompana(l)) nombre_solo = false;
+        pide_valor = !plano.empty() && separador_de_valor(plano.back());
         const std::string_view antes = std::exchange(palabra_anterior, palabra);
         const bool justo_tras_nombre = std::exchange(tras_nombre_con_articulo, false);
         const bool hay_mas = k < ultimo;
@@ -1121,6 +1140,7 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
     if (arrastre) {
         arrastre->indefinida = indefinida;
         arrastre->tras_indefinido = es_indefinido(palabra_anterior);
+        arrastre->valor_ahi = espera == Espera::valor && ((nombre_solo && con_nombre) || pide_valor);
     }
     if (en_espera) *en_espera = espera != Espera::nada;
 }
@@ -1355,6 +1375,7 @@ Arrastre tras_mensaje(Arrastre antes, std::u32string mensaje, const std::vector<
     a.nombrada = antes.nombrada;
     a.pendiente = antes.pendiente;
     a.apuntada = antes.apuntada;
+    a.valor_ahi = antes.valor_ahi;
     const Resultado r = aplicar_reglas(x, a);
     const bool dado = std::find(r.valores.begin(), r.valores.end(), true) != r.valores.end();
     Arrastre despues;
@@ -1370,6 +1391,7 @@ Arrastre tras_mensaje(Arrastre antes, std::u32string mensaje, const std::vector<
         --despues.espera;
     }
     despues.apuntada = r.arrastre.apuntada;
+    despues.valor_ahi = r.arrastre.valor_ahi;
     return despues;
 }
 
@@ -1813,7 +1835,7 @@ std::string redactar_por_tramos(std::string_view texto, const std::vector<std::s
         const bool con_conocido = proximo_secreto < con_secreto.size() && con_secreto[proximo_secreto] < b;
         const Vistazo v = con_conocido ? Vistazo{.sucia = true} : mirar_linea(texto.substr(a, b - a));
         if (!v.sucia && !(v.continuacion && arrastre.nombrada) && !arrastre.pendiente && !arrastre.linea_pendiente &&
-            !arrastre.apuntada) {
+            !arrastre.apuntada && !arrastre.valor_ahi) {
             salida.append(texto, a, b - a);
             if (v.con_palabras) arrastre.tras_indefinido = v.acaba_indefinido;
             a = b;

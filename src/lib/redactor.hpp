@@ -82,6 +82,11 @@
 //    the value from its first word, unless that word turns to something
 //    else («pon la escena») or can be no value («no te rías»); the next
 //    message or log line when the line was the last of its own.
+//    A message or log line whose last line is the name of a secret alone,
+//    or ends on a colon, and awaits its value («password», «mi contraseña»,
+//    «mi clave de twitch:», «token:») gives it at the start of the next, of
+//    one word or several («Girasol Dorado»), as its next line would; not a
+//    sentence that only ends on the name («te paso mi contraseña»).
 //
 // Every step is linear in the length of the text.
 

@@ -94,13 +94,14 @@ inline constexpr std::array<TextoConPieza, 5> TEXTOS_CON_PIEZAS{{
 // message of several lines: named in one line and given in a later one,
 // with or without a colon after the words that point at it («es la
 // siguiente», «esta de aquí», «la que te paso», «abajo»), and in the
-// message after the one that points.
+// message after the one that points; a keyword alone at the end of one
+// message and a value of several words in the next.
 struct SecretoDicho {
     std::array<std::string_view, 2> antes;
     std::string_view texto;
     std::string_view valor;
 };
-inline constexpr std::array<SecretoDicho, 35> SECRETOS_DICHOS{{
+inline constexpr std::array<SecretoDicho, 39> SECRETOS_DICHOS{{
     {{}, "mi contraseña es zanahoria8812", "zanahoria8812"},
     {{}, "la contaseña es arandano1122", "arandano1122"},
     {{}, "mi contraseñia: kiwi3344", "kiwi3344"},
@@ -136,6 +137,10 @@ inline constexpr std::array<SecretoDicho, 35> SECRETOS_DICHOS{{
     {{}, "te paso mi contraseña abajo\nnectarina", "nectarina"},
     {{}, "my password is the following\nBlue Heron", "Heron"},
     {{"mi contraseña de twitch es la siguiente"}, "Pomelo Rosado", "Rosado"},
+    {{"password"}, "Almendro Florido", "Florido"},
+    {{"mi contraseña"}, "Nogal Antiguo", "Antiguo"},
+    {{"mi clave de twitch:"}, "Tejo Dorado", "Tejo"},
+    {{"token:"}, "Cedro Azul Marino", "Marino"},
 }};
 
 // Sentences a streamer types every day, alone and a few in one message of

@@ -579,6 +579,39 @@ TEST(Secretos, UnaLineaQueNombraUnSecretoEsperaEnLasSiguientes) {
     EXPECT_EQ(lib::redactar(r, {}), r);
 }
 
+// A text of several lines reads the same whole, a line at a time, as a
+// message of a conversation, and again once redacted; and so do its lines
+// as lines of the error log, each written alone, and as messages of their
+// own, each read after the ones before it.
+void igual_linea_a_linea(const Caso& c) {
+    auto por_lineas = [](const std::string& texto) {
+        std::vector<std::string> lineas;
+        for (std::size_t i = 0, j; i <= texto.size(); i = j + 1) {
+            j = std::min(texto.find('\n', i), texto.size());
+            lineas.push_back(texto.substr(i, j - i));
+        }
+        return lineas;
+    };
+    EXPECT_EQ(lib::redactar(c.entrada, {}), c.salida) << c.nombre;
+    EXPECT_EQ(lib::redactar_inicio(c.entrada, 1000), c.salida) << c.nombre;
+    EXPECT_EQ(lib::redactar_conversacion({c.entrada}, {})[0], c.salida) << c.nombre;
+    EXPECT_EQ(lib::redactar(c.salida, {}), c.salida) << c.nombre << ": redactar dos veces";
+    const std::vector<std::string> lineas = por_lineas(c.entrada), esperadas = por_lineas(c.salida);
+    lib::olvidar_secretos();
+    std::vector<std::string> del_registro;
+    for (const std::string& l : lineas) del_registro.push_back(lib::redactar_linea_de_registro(l, 1000));
+    lib::olvidar_secretos();
+    EXPECT_EQ(del_registro, esperadas) << c.nombre << ": en el registro";
+    EXPECT_EQ(lib::redactar_conversacion(lineas, {}), esperadas) << c.nombre << ": en mensajes";
+    EXPECT_EQ(lib::redactar_conversacion(esperadas, {}), esperadas) << c.nombre << ": en mensajes, dos veces";
+    for (std::size_t i = 1; i < lineas.size(); ++i) {
+        std::string anterior;
+        for (std::size_t j = 0; j < i; ++j) anterior.append(lineas[j]).append("\n");
+        EXPECT_EQ(lib::redactar(lineas[i], {}, anterior), esperadas[i]) << c.nombre << ": tras los mensajes de antes";
+        EXPECT_EQ(lib::redactar_inicio(lineas[i], 1000, anterior), esperadas[i]) << c.nombre << ": en una bitácora";
+    }
+}
+
 // A line that names a secret and ends pointing at its value in the next
 // line, without a colon («es la siguiente», «es esta de aquí», «la que te
 // paso», «abajo»), keeps those words and gives the value there: read
@@ -605,28 +638,28 @@ TEST(Secretos, UnaLineaQueSenalaLaSiguienteDaAhiElValor) {
         {"siguiente que sigue en su linea", "la clave es la siguiente pregunta que te hago",
          "la clave es la [oculto] [oculto] que te [oculto]"},
     };
-    auto por_lineas = [](const std::string& texto) {
-        std::vector<std::string> lineas;
-        for (std::size_t i = 0, j; i <= texto.size(); i = j + 1) {
-            j = std::min(texto.find('\n', i), texto.size());
-            lineas.push_back(texto.substr(i, j - i));
-        }
-        return lineas;
+    for (const Caso& c : casos) igual_linea_a_linea(c);
+}
+
+// A keyword alone at the end of a line («password», «mi contraseña», «mi
+// clave de twitch:», «token:») has its value at the start of the next,
+// however many words it has, to the end of its clause: in one text, and
+// from one message, log line or line of the error log to the next. A next
+// one that asks for something or starts with a word that is no value keeps
+// its words.
+TEST(Secretos, UnaClaveSolaAlFinalDaElValorEnLaSiguiente) {
+    const Caso casos[] = {
+        {"password", "password\nGirasol Dorado", "password\n[oculto] [oculto]"},
+        {"mi contraseña", "mi contraseña\nNogal Antiguo", "mi contraseña\n[oculto] [oculto]"},
+        {"con nombre y dos puntos", "mi clave de twitch:\nGirasol Dorado", "mi clave de twitch:\n[oculto] [oculto]"},
+        {"token:", "token:\nCedro Azul Marino", "token:\n[oculto] [oculto] [oculto]"},
+        {"con de quien es", "la contraseña de OBS\nGirasol Dorado", "la contraseña de OBS\n[oculto] [oculto]"},
+        {"hasta la peticion", "mi contraseña\nGirasol Dorado y luego pasa a la escena de juego",
+         "mi contraseña\n[oculto] [oculto] y luego pasa a la escena de juego"},
+        {"una peticion", "password\npon la escena Juego", "password\npon la escena Juego"},
+        {"un no", "mi contraseña\nno, déjalo", "mi contraseña\nno, déjalo"},
     };
-    for (const Caso& c : casos) {
-        EXPECT_EQ(lib::redactar(c.entrada, {}), c.salida) << c.nombre;
-        EXPECT_EQ(lib::redactar_inicio(c.entrada, 1000), c.salida) << c.nombre;
-        EXPECT_EQ(lib::redactar_conversacion({c.entrada}, {})[0], c.salida) << c.nombre;
-        EXPECT_EQ(lib::redactar(c.salida, {}), c.salida) << c.nombre << ": redactar dos veces";
-        // Each line as a line of the error log, or as a message of its own.
-        const std::vector<std::string> lineas = por_lineas(c.entrada), esperadas = por_lineas(c.salida);
-        lib::olvidar_secretos();
-        std::vector<std::string> del_registro;
-        for (const std::string& l : lineas) del_registro.push_back(lib::redactar_linea_de_registro(l, 1000));
-        lib::olvidar_secretos();
-        EXPECT_EQ(del_registro, esperadas) << c.nombre << ": en el registro";
-        EXPECT_EQ(lib::redactar_conversacion(lineas, {}), esperadas) << c.nombre << ": en mensajes";
-    }
+    for (const Caso& c : casos) igual_linea_a_linea(c);
 }
 
 // What a line gives for a secret ends where the line turns to something
