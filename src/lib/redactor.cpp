@@ -1791,7 +1791,7 @@ std::size_t fin_de_linea(std::string_view s, std::size_t desde) {
 // lines before them left pending, and a stretch the rules read goes on
 // while what it says may still reach the next line. Gives what reading the
 // whole text at once gives.
-std::string redactar_por_tramos(std::string_view texto, const std::vector<std::string>& conocidos, Arrastre inicio) {
+std::string una_lectura_por_tramos(std::string_view texto, const std::vector<std::string>& conocidos, Arrastre inicio) {
     auto entero = [&] { return redactar_decodificado(u8::decodificar(texto), false, conocidos, inicio); };
     // A text with a piece of a known secret is read whole: rare, and the
     // pieces are sought over the whole text. A secret's every form holds
@@ -1857,6 +1857,22 @@ std::string redactar_por_tramos(std::string_view texto, const std::vector<std::s
         }
     }
     return salida;
+}
+
+// Read again, a redacted text may show the rules a shape its first reading
+// did not: a value hidden where a word stood changes how the words around it
+// read. What another reading would hide is hidden now, so redacting a
+// redacted text changes nothing. A reading only ever hides more, and a text
+// it leaves as it was is read once.
+std::string redactar_por_tramos(std::string_view texto, const std::vector<std::string>& conocidos, Arrastre inicio) {
+    std::string leido = una_lectura_por_tramos(texto, conocidos, inicio);
+    if (leido == texto) return leido;
+    for (int vuelta = 0; vuelta < 4; ++vuelta) {
+        std::string otra = una_lectura_por_tramos(leido, conocidos, inicio);
+        if (otra == leido) break;
+        leido = std::move(otra);
+    }
+    return leido;
 }
 
 constexpr std::size_t MAXIMO_RECIENTES = 16;

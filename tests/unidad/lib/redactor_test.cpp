@@ -481,9 +481,13 @@ TEST(Secretos, CadaFormaDeDarUnaContrasena) {
     for (const std::string& texto : {std::string("contra Bearer\ncontra 12) b» letras: obs pin"),
                                     std::string("y clave:x usa Bearer \"k\":\ncontra 12) siendo 12)"),
                                     std::string("[oculto]\nclave 1 Bearer\ncomo , y [oculto]"),
-                                    std::string("la clave de obs ab12 : tortuga")}) {
+                                    std::string("la clave de obs ab12 : tortuga"),
+                                    std::string("r6 pon pass a e p a g"),
+                                    std::string("mi clave\nr6 pon pass a e p a g")}) {
         const std::string r = lib::redactar(texto, {});
         EXPECT_EQ(lib::redactar(r, {}), r) << texto;
+        const auto mensajes = lib::redactar_conversacion({"hola", texto}, {});
+        EXPECT_EQ(lib::redactar_conversacion({"hola", mensajes[1]}, {}), mensajes) << texto;
     }
 }
 
