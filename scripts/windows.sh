@@ -65,4 +65,7 @@ WINEPREFIX="$WINEPREFIX" timeout 30 "$WINESERVER" -w >/dev/null 2>&1 || true
 "$WINESERVER" -p >/dev/null 2>&1 </dev/null || true
 timeout 120 "$WINE" cmd /c exit >/dev/null 2>&1 </dev/null || true
 cd "$SALIDA"
-ctest --output-on-failure --no-tests=error -L windows --timeout 300
+# A test that fails runs once more: on a busy machine Wine can fail to start
+# a child process at all («Internal error», os error 1359), which Windows
+# does not do. A test that fails twice fails the run.
+ctest --output-on-failure --no-tests=error -L windows --timeout 300 --repeat until-pass:2
