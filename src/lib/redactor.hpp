@@ -170,6 +170,11 @@ std::vector<std::string> redactar_conversacion(const std::vector<std::string>& m
 std::string redactar_propio(std::string_view texto, const std::vector<std::string>& conocidos);
 std::string redactar_propio(std::string_view texto);
 
+// An address to show the streamer (a failed connection's reply): the
+// password of its user, the keys in its path and its secret parameters
+// hidden, the rest as typed («ws://ana:[oculto]@127.0.0.1:4455»).
+std::string direccion_para_mostrar(std::string_view direccion);
+
 // Remembers a secret value that the program has seen (a password typed to
 // try, a token sent once), so that it is hidden wherever it turns up in a
 // redacted text. Values shorter than LARGO_MINIMO_SECRETO_CONOCIDO are hidden

@@ -280,8 +280,12 @@ void solo_donde_puede_ser_el_secreto(std::u32string_view t, const PiezasConocida
         const bool corriente = we - ws <= PALABRA_MAS_LARGA &&
                                palabra_corriente(u8::codificar(plegado_para_comparar(t.substr(ws, we - ws))));
         const bool entera = ws == desde && we == fin;
-        const bool solo_letras = std::all_of(r.begin(), r.end(), [](char32_t x) { return u::es_letra(x); });
-        if (!corriente && (entera || r.size() >= PIEZA_MAS_LARGA || !solo_letras)) continue;
+        // Inside a longer word of letters alone, a piece is part of that
+        // word («escen» of «escenario» with the password «escena1»); a word
+        // with digits or signs in it may be the secret with more around it.
+        const std::u32string_view palabra = t.substr(ws, we - ws);
+        const bool palabra_de_letras = std::all_of(palabra.begin(), palabra.end(), [](char32_t x) { return u::es_letra(x); });
+        if (!corriente && (entera || !palabra_de_letras)) continue;
         for (std::size_t k = desde; k < fin; ++k) dentro[k] = false;
     }
 }
