@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <mutex>
@@ -1614,6 +1615,8 @@ std::string redactar_decodificado(std::u32string t, bool cortado, const std::vec
     return aplicar_reglas(x, inicio).salida;
 }
 
+bool sin_nada_que_leer(std::string_view texto, bool nombrada);
+
 // What a conversation's messages leave to the next one, after `mensaje`.
 Arrastre tras_mensaje(Arrastre antes, std::u32string mensaje, const std::vector<std::string>& conocidos) {
     if (mensaje.empty()) return antes;
@@ -1643,6 +1646,11 @@ Arrastre tras_mensaje(Arrastre antes, std::u32string mensaje, const std::vector<
 }
 
 Arrastre tras_mensaje(Arrastre antes, std::string_view mensaje, const std::vector<std::string>& conocidos) {
+    // A message that names nothing, after one that awaits nothing, leaves
+    // nothing to the next: the quick look says so without the rules.
+    if (!mensaje.empty() && !antes.pendiente && !antes.apuntada && !antes.valor_ahi &&
+        sin_nada_que_leer(mensaje, antes.nombrada))
+        return {};
     return tras_mensaje(antes, u8::decodificar(mensaje), conocidos);
 }
 
@@ -2048,6 +2056,18 @@ std::size_t fin_de_linea(std::string_view s, std::size_t desde) {
     return n == std::string_view::npos ? s.size() : n + 1;
 }
 
+// Whether the quick look lets every line of a text through: no keyword, no
+// shape of a key, and no word that goes on with a secret named before.
+bool sin_nada_que_leer(std::string_view texto, bool nombrada) {
+    for (std::size_t a = 0; a < texto.size();) {
+        const std::size_t b = fin_de_linea(texto, a);
+        const Vistazo v = mirar_linea(texto.substr(a, b - a));
+        if (v.sucia || (v.continuacion && nombrada)) return false;
+        a = b;
+    }
+    return true;
+}
+
 // The redaction of a whole text, a line at a time: the lines the quick look
 // lets through are copied whole, the others read by the rules with what the
 // lines before them left pending, and a stretch the rules read goes on
@@ -2137,6 +2157,51 @@ std::string redactar_por_tramos(std::string_view texto, const std::vector<std::s
     return leido;
 }
 
+// The start of a text, its first 4 × `caracteres` characters: a text that
+// fits is read as a whole one is; a longer one is cut unread, and a key
+// that runs into the cut counts as whole. Read again until nothing more
+// hides, as a whole text is.
+std::string redactar_el_inicio(std::string_view texto, std::size_t caracteres, const std::vector<std::string>& conocidos,
+                               Arrastre inicio) {
+    if (texto.size() <= 4 * caracteres) return redactar_por_tramos(texto, conocidos, inicio);
+    auto cortado = u8::decodificar_inicio(texto, 4 * caracteres);
+    std::string leido = redactar_decodificado(std::move(cortado.texto), cortado.cortado, conocidos, inicio);
+    for (int vuelta = 0; vuelta < 4; ++vuelta) {
+        std::string otra = una_lectura_por_tramos(leido, conocidos, inicio);
+        if (otra == leido) break;
+        leido = std::move(otra);
+    }
+    return leido;
+}
+
+// Whether a known secret, or a piece of one, may stand in the text.
+bool con_conocidos(std::string_view texto, const std::vector<std::string>& conocidos, const PiezasConocidas& piezas) {
+    auto esta = [&](const std::string& f) { return !f.empty() && texto.find(f) != std::string_view::npos; };
+    return hay_piezas(texto, piezas) || std::any_of(piezas.sin_piezas.begin(), piezas.sin_piezas.end(), esta) ||
+           std::any_of(conocidos.begin(), conocidos.end(),
+                       [&](const std::string& s) { return s.size() < LARGO_MINIMO_SECRETO_CONOCIDO && esta(s); });
+}
+
+// A text of the program's own read piece by piece: the held secrets and
+// their pieces, keys by their shape, a keyword joined to its value, the
+// keys inside addresses.
+std::string propio_leido(std::string_view texto, const std::vector<std::string>& conocidos) {
+    std::u32string t = u8::decodificar(texto);
+    ocultar_piezas(t, piezas_de(conocidos));
+    ocultar_conocidos(t, false, conocidos);
+    const Leido x(std::move(t), false, conocidos);
+    std::string salida;
+    salida.reserve(x.t.size());
+    for (std::size_t k = 0; k < x.trozos.size(); ++k) {
+        const Lectura& l = x.lecturas[k];
+        if (!l.direccion.empty()) salida += l.direccion;
+        else if (!vacia(l) && l.a.secreto && !(l.a.dura && palabra_clave_sola(l.plano))) anexar_valor_oculto(salida, l.nucleo);
+        else salida += l.original;
+        if (x.trozos[k].con_espacio) u8::anexar(salida, x.t[x.trozos[k].fin]);
+    }
+    return salida;
+}
+
 constexpr std::size_t MAXIMO_RECIENTES = 16;
 
 std::mutex& cerrojo_conocidos() {
@@ -2150,12 +2215,16 @@ std::mutex& cerrojo_conocidos() {
 struct Conocidos {
     std::map<std::string, std::string, std::less<>> en_uso;
     std::deque<std::string> recientes;
+    // Every one of them, longest first, built once after each change: a
+    // log line does not copy the list.
+    std::shared_ptr<const std::vector<std::string>> lista;
 
     bool fijado(std::string_view valor) const {
         return std::any_of(en_uso.begin(), en_uso.end(), [&](const auto& par) { return par.second == valor; });
     }
     void ver(std::string_view valor) {
         if (valor.empty() || fijado(valor)) return;
+        lista.reset();
         if (auto it = std::find(recientes.begin(), recientes.end(), valor); it != recientes.end()) recientes.erase(it);
         if (recientes.size() == MAXIMO_RECIENTES) recientes.pop_front();
         recientes.emplace_back(valor);
@@ -2178,13 +2247,26 @@ HiloDelRegistro& hilo_del_registro() {
     return h;
 }
 
+std::shared_ptr<const std::vector<std::string>> conocidos_actuales() {
+    std::lock_guard bloqueo(cerrojo_conocidos());
+    auto& c = conocidos_del_proceso();
+    if (c.lista) return c.lista;
+    std::vector<std::string> copia(c.recientes.begin(), c.recientes.end());
+    for (const auto& [uso, valor] : c.en_uso)
+        if (std::find(copia.begin(), copia.end(), valor) == copia.end()) copia.push_back(valor);
+    // Longest first, so that a secret holding another is hidden whole.
+    std::stable_sort(copia.begin(), copia.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    c.lista = std::make_shared<const std::vector<std::string>>(std::move(copia));
+    return c.lista;
+}
+
 }  // namespace
 
 std::string redactar(std::string_view texto, const std::vector<std::string>& conocidos) {
     return redactar_por_tramos(texto, conocidos, {});
 }
 
-std::string redactar(std::string_view texto) { return redactar(texto, secretos_conocidos()); }
+std::string redactar(std::string_view texto) { return redactar(texto, *conocidos_actuales()); }
 
 std::string redactar(std::string_view texto, const std::vector<std::string>& conocidos, std::string_view anterior) {
     return redactar_por_tramos(texto, conocidos, tras_anteriores(anterior, conocidos));
@@ -2203,41 +2285,38 @@ std::vector<std::string> redactar_conversacion(const std::vector<std::string>& m
 }
 
 std::vector<std::string> redactar_conversacion(const std::vector<std::string>& mensajes) {
-    return redactar_conversacion(mensajes, secretos_conocidos());
+    return redactar_conversacion(mensajes, *conocidos_actuales());
 }
 
 std::string redactar_propio(std::string_view texto, const std::vector<std::string>& conocidos) {
-    std::u32string t = u8::decodificar(texto);
-    ocultar_piezas(t, piezas_de(conocidos));
-    ocultar_conocidos(t, false, conocidos);
-    const Leido x(std::move(t), false, conocidos);
+    // The lines the quick look lets through are copied whole, when no
+    // known secret stands anywhere.
+    if (con_conocidos(texto, conocidos, piezas_de(conocidos))) return propio_leido(texto, conocidos);
     std::string salida;
-    salida.reserve(x.t.size());
-    for (std::size_t k = 0; k < x.trozos.size(); ++k) {
-        const Lectura& l = x.lecturas[k];
-        if (!l.direccion.empty()) salida += l.direccion;
-        else if (!vacia(l) && l.a.secreto && !(l.a.dura && palabra_clave_sola(l.plano))) anexar_valor_oculto(salida, l.nucleo);
-        else salida += l.original;
-        if (x.trozos[k].con_espacio) u8::anexar(salida, x.t[x.trozos[k].fin]);
+    salida.reserve(texto.size());
+    for (std::size_t a = 0; a < texto.size();) {
+        const std::size_t b = fin_de_linea(texto, a);
+        const std::string_view linea = texto.substr(a, b - a);
+        if (mirar_linea(linea).sucia) salida += propio_leido(linea, conocidos);
+        else salida.append(linea);
+        a = b;
     }
     return salida;
 }
 
-std::string redactar_propio(std::string_view texto) { return redactar_propio(texto, secretos_conocidos()); }
+std::string redactar_propio(std::string_view texto) { return redactar_propio(texto, *conocidos_actuales()); }
 
 std::string redactar_inicio(std::string_view texto, std::size_t caracteres) {
     return redactar_inicio(texto, caracteres, {});
 }
 
 std::string redactar_inicio(std::string_view texto, std::size_t caracteres, std::string_view anterior) {
-    auto inicio = u8::decodificar_inicio(texto, 4 * caracteres);
-    const std::vector<std::string> conocidos = secretos_conocidos();
-    return redactar_decodificado(std::move(inicio.texto), inicio.cortado, conocidos, tras_anteriores(anterior, conocidos));
+    const auto conocidos = conocidos_actuales();
+    return redactar_el_inicio(texto, caracteres, *conocidos, tras_anteriores(anterior, *conocidos));
 }
 
 std::string redactar_linea_de_registro(std::string_view texto, std::size_t caracteres) {
-    auto inicio = u8::decodificar_inicio(texto, 4 * caracteres);
-    const std::vector<std::string> conocidos = secretos_conocidos();
+    const auto conocidos = conocidos_actuales();
     // Held only to be read and replaced, never while the line is read: a
     // panic on the way has nothing to wait for.
     HiloDelRegistro& hilo = hilo_del_registro();
@@ -2246,9 +2325,10 @@ std::string redactar_linea_de_registro(std::string_view texto, std::size_t carac
         std::lock_guard bloqueo(hilo.cerrojo);
         antes = hilo.tras_la_ultima;
     }
-    std::u32string leido = inicio.texto;
-    std::string salida = redactar_decodificado(std::move(inicio.texto), inicio.cortado, conocidos, antes);
-    const Arrastre despues = tras_mensaje(antes, std::move(leido), conocidos);
+    std::string salida = redactar_el_inicio(texto, caracteres, *conocidos, antes);
+    const Arrastre despues = texto.size() <= 4 * caracteres
+                                 ? tras_mensaje(antes, texto, *conocidos)
+                                 : tras_mensaje(antes, u8::decodificar_inicio(texto, 4 * caracteres).texto, *conocidos);
     std::lock_guard bloqueo(hilo.cerrojo);
     hilo.tras_la_ultima = despues;
     return salida;
@@ -2262,13 +2342,8 @@ std::string direccion_para_mostrar(std::string_view direccion) {
 std::string sin_secretos_conocidos(std::string_view texto, const std::vector<std::string>& conocidos) {
     // Most texts hold none: those come back byte for byte. UTF-8 is matched
     // as bytes exactly where it matches as characters.
-    const auto largos = formas(conocidos);
-    const bool alguno =
-        std::any_of(largos.begin(), largos.end(), [&](const std::string& s) { return texto.find(s) != std::string_view::npos; }) ||
-        std::any_of(conocidos.begin(), conocidos.end(),
-                    [&](const std::string& s) { return !s.empty() && texto.find(s) != std::string_view::npos; });
     const PiezasConocidas& piezas = piezas_de(conocidos);
-    if (!alguno && !hay_piezas(texto, piezas)) return std::string(texto);
+    if (!con_conocidos(texto, conocidos, piezas)) return std::string(texto);
     std::u32string t = u8::decodificar(texto);
     ocultar_piezas(t, piezas);
     ocultar_conocidos(t, false, conocidos);
@@ -2289,7 +2364,7 @@ std::string sin_secretos_conocidos(std::string_view texto, const std::vector<std
     return salida;
 }
 
-std::string sin_secretos_conocidos(std::string_view texto) { return sin_secretos_conocidos(texto, secretos_conocidos()); }
+std::string sin_secretos_conocidos(std::string_view texto) { return sin_secretos_conocidos(texto, *conocidos_actuales()); }
 
 void recordar_secreto(std::string_view valor) {
     std::lock_guard bloqueo(cerrojo_conocidos());
@@ -2300,6 +2375,7 @@ void fijar_secreto(std::string_view uso, std::string_view valor) {
     std::lock_guard bloqueo(cerrojo_conocidos());
     auto& c = conocidos_del_proceso();
     std::string anterior;
+    c.lista.reset();
     if (auto it = c.en_uso.find(uso); it != c.en_uso.end()) {
         if (it->second == valor) return;
         anterior = std::move(it->second);
@@ -2314,16 +2390,7 @@ void fijar_secreto(std::string_view uso, std::string_view valor) {
     c.ver(anterior);
 }
 
-std::vector<std::string> secretos_conocidos() {
-    std::lock_guard bloqueo(cerrojo_conocidos());
-    const auto& c = conocidos_del_proceso();
-    std::vector<std::string> copia(c.recientes.begin(), c.recientes.end());
-    for (const auto& [uso, valor] : c.en_uso)
-        if (std::find(copia.begin(), copia.end(), valor) == copia.end()) copia.push_back(valor);
-    // Longest first, so that a secret holding another is hidden whole.
-    std::stable_sort(copia.begin(), copia.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
-    return copia;
-}
+std::vector<std::string> secretos_conocidos() { return *conocidos_actuales(); }
 
 void olvidar_secretos() {
     {
