@@ -432,6 +432,43 @@ bool casi_clave(std::string_view palabra) {
     return false;
 }
 
+// A key or token by its shape anywhere in the piece (FORMAS_DE_CLAVE,
+// FORMA_ALEATORIA and the shapes above).
+bool con_forma_de_clave(const Pieza& p) {
+    const std::string_view baja = p.baja;
+    if (baja.find("sk-or-") != std::string_view::npos || baja.starts_with("eyj") || tiene_jwt(p) ||
+        tiene_token_telegram(p) || tiene_hex_largo(p) || tiene_url_con_clave(p) || tiene_aleatorio(p))
+        return true;
+    for (const FormaDeClave& f : FORMAS_DE_CLAVE) {
+        const std::string_view s = f.plegado ? baja : p.normal;
+        bool hay = false;
+        switch (f.clase) {
+            case ClaseDeClave::base64url: hay = tiene_clave(p, s, f.prefijo, f.minimo, base64url); break;
+            case ClaseDeClave::alfanumerica: hay = tiene_clave(p, s, f.prefijo, f.minimo, ascii_alnum); break;
+            case ClaseDeClave::alfanumerica_o_guion_bajo:
+                hay = tiene_clave(p, s, f.prefijo, f.minimo, [](char c) { return ascii_alnum(c) || c == '_'; });
+                break;
+        }
+        if (hay) return true;
+    }
+    return false;
+}
+
+// An address with its keys hidden in place, when the piece is an address
+// (only signs before its scheme) and nothing shaped like a key is left in
+// it: else the piece is judged whole, as any other.
+std::string direccion_leida(std::string_view original) {
+    std::size_t inicio = original.find("://");
+    while (inicio > 0 && (ascii_alnum(original[inicio - 1]) || std::string_view("+.-").find(original[inicio - 1]) !=
+                                                                 std::string_view::npos))
+        --inicio;
+    if (!sin_signos(original.substr(0, inicio)).empty()) return {};
+    std::string d = direccion_sin_claves(original);
+    if (d.empty()) return d;
+    const std::string baja = en_minusculas(d);
+    return con_forma_de_clave(Pieza{d, baja, baja}) ? std::string() : d;
+}
+
 Analisis analizar(const Pieza& p, std::string_view original, const std::vector<std::string>& conocidos) {
     const std::string_view baja = p.baja;
     const std::string_view plano = p.plano;
@@ -466,19 +503,7 @@ Analisis analizar(const Pieza& p, std::string_view original, const std::vector<s
         a.espera_valor = (resto.empty() && !fin_de_frase) || es_esquema(resto);
         return a;
     }
-    a.secreto = baja.find("sk-or-") != std::string_view::npos || baja.starts_with("eyj") || tiene_jwt(p) ||
-                tiene_token_telegram(p) || tiene_hex_largo(p) || tiene_url_con_clave(p) || tiene_aleatorio(p);
-    for (const FormaDeClave& f : FORMAS_DE_CLAVE) {
-        if (a.secreto) break;
-        const std::string_view s = f.plegado ? baja : p.normal;
-        switch (f.clase) {
-            case ClaseDeClave::base64url: a.secreto = tiene_clave(p, s, f.prefijo, f.minimo, base64url); break;
-            case ClaseDeClave::alfanumerica: a.secreto = tiene_clave(p, s, f.prefijo, f.minimo, ascii_alnum); break;
-            case ClaseDeClave::alfanumerica_o_guion_bajo:
-                a.secreto = tiene_clave(p, s, f.prefijo, f.minimo, [](char c) { return ascii_alnum(c) || c == '_'; });
-                break;
-        }
-    }
+    a.secreto = con_forma_de_clave(p);
     if (!a.secreto) {
         // A short known secret only as the whole piece.
         const std::string_view nucleo = sin_puntuacion(original);
@@ -1077,7 +1102,7 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         l.rp = papeles(l.palabra);
         l.rn = papeles(sin_signos(l.plano));
         if (l.plano.find("://") != std::string::npos && !tiene_url_con_clave(pieza) && !tiene_token_telegram(pieza)) {
-            l.direccion = direccion_sin_claves(l.original);
+            l.direccion = direccion_leida(l.original);
             if (!l.direccion.empty()) l.a = Analisis{};
         }
     }

@@ -177,6 +177,7 @@ TEST(RedactorTablas, LosSecretosEscritosNoLleganANingunSitio) {
         {{}, "srt://127.0.0.1:9000?passphrase=pelicano4455&mode=caller", "pelicano4455", true},
         {{}, "https://overlays.example.com/widget?access_token=ABCDEF123456", "ABCDEF123456", true},
         {{}, "entra en https://admin:Zorro9988@panel.example.com ya", "Zorro9988", true},
+        {{}, "mi servidor es «rtmp://a.rtmp.youtube.com/live2/abcd-efgh-ijkl»", "abcd-efgh-ijkl", true},
         // A secret's name and its value.
         {{}, "mi contraseña es zanahoria8812", "zanahoria8812", false},
         {{}, "passwd: hunter22x", "hunter22x", false},
