@@ -2182,13 +2182,18 @@ std::string redactar_por_tramos(std::string_view texto, const std::vector<std::s
     return leido;
 }
 
+bool pasa_entero(std::string_view texto, const std::vector<std::string>& conocidos, const Arrastre& a);
+
 // The start of a text, its first 4 × `caracteres` characters: a text that
 // fits is read as a whole one is; a longer one is cut unread, and a key
 // that runs into the cut counts as whole. Read again until nothing more
 // hides, as a whole text is.
 std::string redactar_el_inicio(std::string_view texto, std::size_t caracteres, const std::vector<std::string>& conocidos,
                                Arrastre inicio) {
-    if (texto.size() <= 4 * caracteres) return redactar_por_tramos(texto, conocidos, inicio);
+    if (texto.size() <= 4 * caracteres) {
+        if (pasa_entero(texto, conocidos, inicio)) return std::string(texto);
+        return redactar_por_tramos(texto, conocidos, inicio);
+    }
     auto cortado = u8::decodificar_inicio(texto, 4 * caracteres);
     std::string leido = redactar_decodificado(std::move(cortado.texto), cortado.cortado, conocidos, inicio);
     for (int vuelta = 0; vuelta < 4; ++vuelta) {
@@ -2225,6 +2230,14 @@ std::string propio_leido(std::string_view texto, const std::vector<std::string>&
         if (x.trozos[k].con_espacio) u8::anexar(salida, x.t[x.trozos[k].fin]);
     }
     return salida;
+}
+
+// Whether a text read after `a` comes out as it is and leaves nothing to
+// the next: nothing awaited, no known secret in it, and no line the rules
+// need to read.
+bool pasa_entero(std::string_view texto, const std::vector<std::string>& conocidos, const Arrastre& a) {
+    return !a.pendiente && !a.linea_pendiente && !a.apuntada && !a.valor_ahi &&
+           !con_conocidos(texto, conocidos, piezas_de(conocidos)) && sin_nada_que_leer(texto, a.nombrada);
 }
 
 constexpr std::size_t MAXIMO_RECIENTES = 16;
@@ -2303,6 +2316,11 @@ std::vector<std::string> redactar_conversacion(const std::vector<std::string>& m
     salida.reserve(mensajes.size());
     Arrastre hilo;
     for (const std::string& m : mensajes) {
+        if (pasa_entero(m, conocidos, hilo)) {
+            salida.push_back(m);
+            hilo = {};
+            continue;
+        }
         salida.push_back(redactar_por_tramos(m, conocidos, hilo));
         hilo = tras_mensaje(hilo, m, conocidos);
     }
@@ -2349,6 +2367,11 @@ std::string redactar_linea_de_registro(std::string_view texto, std::size_t carac
     {
         std::lock_guard bloqueo(hilo.cerrojo);
         antes = hilo.tras_la_ultima;
+    }
+    if (texto.size() <= 4 * caracteres && pasa_entero(texto, *conocidos, antes)) {
+        std::lock_guard bloqueo(hilo.cerrojo);
+        hilo.tras_la_ultima = {};
+        return std::string(texto);
     }
     std::string salida = redactar_el_inicio(texto, caracteres, *conocidos, antes);
     const Arrastre despues = texto.size() <= 4 * caracteres
