@@ -18,14 +18,25 @@
 // a secret are read word by word: their times are printed, with no aim. The
 // redactor and its floors take turns over 41 rounds and each one's
 // quickest run counts, so that a machine busy for a moment does not decide a
-// ratio; the time counted is the processor's, not the wall's. Exits 1 when an
-// aim is missed.
+// ratio; the time counted is the processor's, not the wall's.
+//
+// Then every destination's path over the same megabyte with 20 secrets held,
+// each against the byte loop with an aim of at most 5×: the file
+// (redactar, the whole text), the model and the conversation file (the
+// streamer's messages, a line each, as one conversation), the tools'
+// answers for the model (sin_secretos_conocidos), the photo of OBS
+// (redactar_propio), the error log (a line at a time) and the front-end and
+// decision logs (the start of each line); and a text whose lines point at
+// their value in the next one («es la siguiente») now and then. Exits 1
+// when an aim is missed.
 //
 //   build-bench/bench/bench_redactor   (built without DAVID_O1_PRUEBAS to measure
 //   what a streamer runs)
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +87,68 @@ std::string con_secretos() {
     for (int i = 0; i < 10; ++i) bloque += ORDINARIO;
     bloque += "mi contraseña de obs es Gato.Azul-2024, no se la digas a nadie\n";
     return hasta_un_mega("", bloque);
+}
+
+std::vector<std::string> lineas_de(const std::string& texto) {
+    std::vector<std::string> lineas;
+    for (std::size_t i = 0; i < texto.size();) {
+        const std::size_t j = std::min(texto.find('\n', i), texto.size());
+        lineas.push_back(texto.substr(i, j - i));
+        i = j + 1;
+    }
+    return lineas;
+}
+
+std::string con_la_siguiente() {
+    std::string bloque;
+    for (int i = 0; i < 10; ++i) bloque += ORDINARIO;
+    bloque += "mi clave de emisión es la siguiente\nGirasol Dorado 2024\n";
+    return hasta_un_mega("", bloque);
+}
+
+// Every path with the secrets held, against the byte loop over the same bytes.
+bool cada_camino(const std::vector<std::string>& guardados) {
+    lib::olvidar_secretos();
+    for (std::size_t i = 0; i < guardados.size(); ++i) lib::fijar_secreto("bench." + std::to_string(i), guardados[i]);
+    const std::vector<std::string> conocidos = lib::secretos_conocidos();
+    bool cumple = true;
+    for (const auto& [nombre, texto] : {std::pair<const char*, std::string>{"texto ordinario", hasta_un_mega("", ORDINARIO)},
+                                        {"texto con un secreto cada 40 líneas", con_secretos()},
+                                        {"texto con «es la siguiente» y su valor cada 40 líneas", con_la_siguiente()}}) {
+        const std::vector<std::string> lineas = lineas_de(texto);
+        std::size_t largo = 0;
+        const struct {
+            const char* camino;
+            std::function<void()> f;
+        } caminos[] = {
+            {"archivo", [&] { largo += lib::redactar(texto, conocidos).size(); }},
+            {"modelo y conversación", [&] { largo += lib::redactar_conversacion(lineas, conocidos).size(); }},
+            {"respuestas para el modelo", [&] { largo += lib::sin_secretos_conocidos(texto, conocidos).size(); }},
+            {"foto de OBS", [&] { largo += lib::redactar_propio(texto, conocidos).size(); }},
+            {"registro de errores",
+             [&] {
+                 for (const std::string& l : lineas) largo += lib::redactar_linea_de_registro(l, 1000).size();
+             }},
+            {"bitácora", [&] {
+                 for (const std::string& l : lineas) largo += lib::redactar_inicio(l, 1000).size();
+             }},
+        };
+        for (const auto& c : caminos) {
+            const auto t = medir(
+                11, c.f, [&] {
+                    std::string copia;
+                    copia.reserve(texto.size());
+                    for (char b : texto) copia.push_back(b);
+                    largo += copia.size();
+                });
+            cumple = prueba::veredicto_proporcion(std::string(c.camino) + ", 1 MB de " + nombre + " con 20 secretos guardados",
+                                                  t[0], t[1], "los mismos bytes copiados uno a uno", 5.0) &&
+                     cumple;
+        }
+        std::printf("(%zu)\n", largo);
+    }
+    lib::olvidar_secretos();
+    return cumple;
 }
 
 }  // namespace
@@ -136,5 +209,6 @@ int main() {
                                                   "redactar 1 MB de texto ordinario", 5.0) &&
                      cumple;
     }
+    cumple = cada_camino(guardados) && cumple;
     return cumple ? 0 : 1;
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <mutex>
@@ -90,15 +91,65 @@ bool tiene_clave(const Pieza& p, std::string_view s, std::string_view prefijo, s
     return false;
 }
 
-// <digits>:<35 characters>
+// <digits>:<35 characters>, a few fewer when the bot's number is long
+// enough to say what it is.
 bool tiene_token_telegram(const Pieza& p) {
     const std::string_view s = p.normal;
     for (auto i = s.find(':'); i != std::string_view::npos; i = s.find(':', i + 1)) {
         if (i == 0 || !digito(s[i - 1])) continue;
         // Cut short, only a bot's id (six digits or more) makes it one.
-        const std::size_t id = std::min<std::size_t>(i, 6);
-        const bool largo = corrida(s, i - id, digito) >= id && id == 6;
-        if (p.basta(s, i + 1, corrida(s, i + 1, base64url), 35, largo ? 1 : SIZE_MAX)) return true;
+        const std::size_t id = std::min<std::size_t>(i, CIFRAS_DE_BOT);
+        const bool largo = corrida(s, i - id, digito) >= id && id == CIFRAS_DE_BOT;
+        if (p.basta(s, i + 1, corrida(s, i + 1, base64url), largo ? LARGO_TOKEN_DE_BOT : 35, largo ? 1 : SIZE_MAX))
+            return true;
+    }
+    return false;
+}
+
+// A canonical UUID (8-4-4-4-12 hexadecimal digits): a name OBS and Windows
+// give things, not a secret.
+bool uuid(std::string_view r) {
+    if (r.size() != 36) return false;
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        const bool guion = i == 8 || i == 13 || i == 18 || i == 23;
+        if (guion ? r[i] != '-' : !hex(r[i])) return false;
+    }
+    return true;
+}
+
+// Whether a run of Base64url characters looks random (FORMA_ALEATORIA):
+// long, with digits, and letters and digits (or cases) changing often,
+// as no word, name or number does («gy0f2k9x8m3n…», «q8w2-4kd9-zm1p-…»).
+bool aleatorio(std::string_view r) {
+    const FormaAleatoria& f = FORMA_ALEATORIA;
+    if (r.size() < f.largo_minimo || uuid(r)) return false;
+    std::size_t cifras = 0, cambios = 0, cambios_de_caja = 0;
+    std::bitset<128> vistos;
+    int clase_antes = -1, caja_antes = -1;  // letter 0, digit 1; lower 0, upper 1
+    for (char c : r) {
+        vistos[static_cast<unsigned char>(c) & 0x7F] = true;
+        if (c == '-' || c == '_') continue;
+        const int clase = digito(c) ? 1 : 0;
+        cifras += static_cast<std::size_t>(clase);
+        if (clase_antes >= 0 && clase != clase_antes) ++cambios;
+        clase_antes = clase;
+        if (clase == 0) {
+            const int caja = c >= 'A' && c <= 'Z' ? 1 : 0;
+            if (caja_antes >= 0 && caja != caja_antes) ++cambios_de_caja;
+            caja_antes = caja;
+        }
+    }
+    return cifras >= f.cifras_minimas && vistos.count() >= f.distintos_minimos &&
+           (cambios >= f.cambios_minimos || (cambios_de_caja >= f.cambios_de_caja && cifras >= f.cifras_con_caja));
+}
+
+// A random-looking run anywhere in the piece.
+bool tiene_aleatorio(const Pieza& p) {
+    const std::string_view s = p.normal;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t n = corrida(s, i, base64url);
+        if (n >= FORMA_ALEATORIA.largo_minimo && aleatorio(s.substr(i, n))) return true;
+        i += n + 1;
     }
     return false;
 }
@@ -137,20 +188,49 @@ bool tiene_url_con_clave(const Pieza& p) {
     return false;
 }
 
-// An address with its stream key and its secret parameters hidden: the
-// path after the application's name of an rtmp, rtmps, srt or rist address
-// («rtmp://a.rtmp.youtube.com/live2/<key>»), and the value of a query or
-// fragment parameter named as a secret («?token=…», «&passphrase=…»,
-// «#access_token=…»). Empty when it hides nothing. Only the value goes: the
-// address still reads.
-std::string direccion_sin_claves(std::string_view s) {
+// Whether a query parameter's name names a secret.
+bool parametro_secreto(std::string_view nombre) {
+    return std::find(std::begin(PARAMETROS_SECRETOS), std::end(PARAMETROS_SECRETOS), nombre) !=
+               std::end(PARAMETROS_SECRETOS) ||
+           nombre.find("token") != std::string::npos || nombre.find("key") != std::string::npos ||
+           nombre.find("pass") != std::string::npos || nombre.find("secret") != std::string::npos;
+}
+
+std::string en_minusculas(std::string_view s) {
+    std::string b(s);
+    for (char& c : b) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return b;
+}
+
+// From which segment of its path an address holds a key (RUTAS_CON_CLAVE);
+// SIZE_MAX when none does.
+std::size_t segmento_con_clave(std::string_view esquema, std::string_view anfitrion, std::string_view ruta) {
+    const std::string host = en_minusculas(anfitrion.substr(anfitrion.rfind('@') + 1));
+    const std::string_view sin_puerto = std::string_view(host).substr(0, host.find(':'));
+    for (const RutaConClave& r : RUTAS_CON_CLAVE) {
+        if (!r.esquema.empty() && r.esquema != esquema) continue;
+        if (!r.anfitrion.empty() && sin_puerto != r.anfitrion && !sin_puerto.ends_with("." + std::string(r.anfitrion)))
+            continue;
+        if (!ruta.starts_with(r.ruta)) continue;
+        return r.desde;
+    }
+    return SIZE_MAX;
+}
+
+// An address with its keys hidden: the password of its user («ws://ana:
+// [oculto]@host», with `usuario`), the segments of its path that hold a
+// key (RUTAS_CON_CLAVE: «rtmp://a.rtmp.youtube.com/live2/<key>», a
+// webhook's token) or look random, and the value of a query or fragment
+// parameter named as a secret («?token=…», «&passphrase=…»,
+// «#access_token=…», «?streamid=#!::r=…»). Empty when it hides nothing.
+// Only the keys go: the address still reads.
+std::string direccion_sin_claves(std::string_view s, bool usuario = false) {
     const auto marca = s.find("://");
     if (marca == std::string_view::npos) return {};
     std::size_t inicio = marca;
     while (inicio > 0 && (ascii_alnum(s[inicio - 1]) || s[inicio - 1] == '+' || s[inicio - 1] == '.' || s[inicio - 1] == '-'))
         --inicio;
-    std::string esquema(s.substr(inicio, marca + 3 - inicio));
-    for (char& c : esquema) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const std::string esquema = en_minusculas(s.substr(inicio, marca + 3 - inicio));
     // The address ends before the signs that close a sentence or a quote,
     // but for the «]» of a value already hidden («…/live2/[oculto]»).
     std::size_t fin = s.size();
@@ -162,37 +242,45 @@ std::string direccion_sin_claves(std::string_view s) {
     bool oculto = false;
     std::size_t i = marca + 3;
     const std::size_t ruta = std::min(s.find_first_of("/?#", i), fin);
-    salida.append(s, i, ruta - i);
+    const std::string_view autoridad = s.substr(i, ruta - i);
+    const auto arroba = autoridad.rfind('@');
+    const auto dos_puntos = arroba == std::string_view::npos ? arroba : autoridad.substr(0, arroba).find(':');
+    if (usuario && dos_puntos != std::string_view::npos && dos_puntos + 1 < arroba) {
+        salida.append(autoridad.substr(0, dos_puntos + 1)).append(OCULTO).append(autoridad.substr(arroba));
+        oculto = true;
+    } else {
+        salida.append(autoridad);
+    }
     i = ruta;
-    const bool de_emision = std::find(std::begin(ESQUEMAS_DE_EMISION), std::end(ESQUEMAS_DE_EMISION), esquema) !=
-                            std::end(ESQUEMAS_DE_EMISION);
-    // The path: every segment after the first of an address of a stream.
+    const std::size_t con_clave = segmento_con_clave(esquema, autoridad, s.substr(ruta, fin - ruta));
+    // The path.
     for (std::size_t segmento = 0; i < fin && s[i] == '/'; ++segmento) {
         salida += '/';
         const std::size_t siguiente = std::min(s.find_first_of("/?#", i + 1), fin);
-        if (de_emision && segmento >= 1 && siguiente > i + 1) {
+        const std::string_view trozo = s.substr(i + 1, siguiente - i - 1);
+        if (!trozo.empty() && (segmento >= con_clave || aleatorio(trozo))) {
             salida += OCULTO;
             oculto = true;
         } else {
-            salida.append(s, i + 1, siguiente - i - 1);
+            salida.append(trozo);
         }
         i = siguiente;
     }
     // The parameters of the query and of the fragment.
     while (i < fin && (s[i] == '?' || s[i] == '#' || s[i] == '&' || s[i] == ';')) {
         salida += s[i];
-        const std::size_t siguiente = std::min(s.find_first_of("&;#", i + 1), fin);
-        const std::string_view parametro = s.substr(i + 1, siguiente - i - 1);
+        std::size_t siguiente = std::min(s.find_first_of("&;#", i + 1), fin);
+        std::string_view parametro = s.substr(i + 1, siguiente - i - 1);
         const auto igual = parametro.find('=');
-        std::string nombre(parametro.substr(0, igual == std::string_view::npos ? 0 : igual));
-        for (char& c : nombre) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        const bool secreto = igual != std::string_view::npos && igual + 1 < parametro.size() &&
-                             (std::find(std::begin(PARAMETROS_SECRETOS), std::end(PARAMETROS_SECRETOS), nombre) !=
-                                  std::end(PARAMETROS_SECRETOS) ||
-                              nombre.find("token") != std::string::npos || nombre.find("key") != std::string::npos ||
-                              nombre.find("pass") != std::string::npos || nombre.find("secret") != std::string::npos);
-        if (secreto) {
-            salida.append(parametro.substr(0, igual + 1));
+        const std::string nombre = en_minusculas(parametro.substr(0, igual == std::string_view::npos ? 0 : igual));
+        if (std::find(std::begin(PARAMETROS_ENTEROS), std::end(PARAMETROS_ENTEROS), nombre) != std::end(PARAMETROS_ENTEROS)) {
+            siguiente = std::min(s.find('&', i + 1), fin);
+            parametro = s.substr(i + 1, siguiente - i - 1);
+        }
+        const std::string_view valor = igual == std::string_view::npos ? parametro : parametro.substr(igual + 1);
+        const bool secreto = igual != std::string_view::npos && igual + 1 < parametro.size() && parametro_secreto(nombre);
+        if (secreto || aleatorio(valor)) {
+            salida.append(parametro.substr(0, igual == std::string_view::npos ? 0 : igual + 1));
             salida += OCULTO;
             oculto = true;
         } else {
@@ -230,6 +318,24 @@ std::string_view sin_signos(std::string_view s) {
         }
     }
     return s;
+}
+
+// A character as the rules read it: a Spanish letter without its accent,
+// and a sign of any script as the ASCII sign it stands for, so that «, “, ¿
+// or ¡ bound a word as a quote or a question mark does («¿clave:x?»).
+char32_t sin_tilde_ni_signos(char32_t c) {
+    if (c < 0x80) return c;
+    switch (c) {
+        case U'\u00AB': case U'\u00BB': case U'\u201C': case U'\u201D': case U'\u201E': case U'\u201F':
+        case U'\u2039': case U'\u203A': case U'\u300C': case U'\u300D': case U'\u300E': case U'\u300F':
+            return U'"';
+        case U'\u2018': case U'\u2019': case U'\u201A': case U'\u201B': return U'\'';
+        case U'\u00BF': case U'\uFF1F': return U'?';
+        case U'\u00A1': case U'\uFF01': return U'!';
+        case U'\u2026': case U'\u3002': return U'.';
+        case U'\uFF1A': return U':';
+        default: return u::sin_tilde(c);
+    }
 }
 
 bool es_esquema(std::string_view baja) {
@@ -326,6 +432,43 @@ bool casi_clave(std::string_view palabra) {
     return false;
 }
 
+// A key or token by its shape anywhere in the piece (FORMAS_DE_CLAVE,
+// FORMA_ALEATORIA and the shapes above).
+bool con_forma_de_clave(const Pieza& p) {
+    const std::string_view baja = p.baja;
+    if (baja.find("sk-or-") != std::string_view::npos || baja.starts_with("eyj") || tiene_jwt(p) ||
+        tiene_token_telegram(p) || tiene_hex_largo(p) || tiene_url_con_clave(p) || tiene_aleatorio(p))
+        return true;
+    for (const FormaDeClave& f : FORMAS_DE_CLAVE) {
+        const std::string_view s = f.plegado ? baja : p.normal;
+        bool hay = false;
+        switch (f.clase) {
+            case ClaseDeClave::base64url: hay = tiene_clave(p, s, f.prefijo, f.minimo, base64url); break;
+            case ClaseDeClave::alfanumerica: hay = tiene_clave(p, s, f.prefijo, f.minimo, ascii_alnum); break;
+            case ClaseDeClave::alfanumerica_o_guion_bajo:
+                hay = tiene_clave(p, s, f.prefijo, f.minimo, [](char c) { return ascii_alnum(c) || c == '_'; });
+                break;
+        }
+        if (hay) return true;
+    }
+    return false;
+}
+
+// An address with its keys hidden in place, when the piece is an address
+// (only signs before its scheme) and nothing shaped like a key is left in
+// it: else the piece is judged whole, as any other.
+std::string direccion_leida(std::string_view original) {
+    std::size_t inicio = original.find("://");
+    while (inicio > 0 && (ascii_alnum(original[inicio - 1]) || std::string_view("+.-").find(original[inicio - 1]) !=
+                                                                 std::string_view::npos))
+        --inicio;
+    if (!sin_signos(original.substr(0, inicio)).empty()) return {};
+    std::string d = direccion_sin_claves(original);
+    if (d.empty()) return d;
+    const std::string baja = en_minusculas(d);
+    return con_forma_de_clave(Pieza{d, baja, baja}) ? std::string() : d;
+}
+
 Analisis analizar(const Pieza& p, std::string_view original, const std::vector<std::string>& conocidos) {
     const std::string_view baja = p.baja;
     const std::string_view plano = p.plano;
@@ -360,19 +503,7 @@ Analisis analizar(const Pieza& p, std::string_view original, const std::vector<s
         a.espera_valor = (resto.empty() && !fin_de_frase) || es_esquema(resto);
         return a;
     }
-    a.secreto = baja.find("sk-or-") != std::string_view::npos || baja.starts_with("eyj") || tiene_jwt(p) ||
-                tiene_token_telegram(p) || tiene_hex_largo(p) || tiene_url_con_clave(p);
-    for (const FormaDeClave& f : FORMAS_DE_CLAVE) {
-        if (a.secreto) break;
-        const std::string_view s = f.plegado ? baja : p.normal;
-        switch (f.clase) {
-            case ClaseDeClave::base64url: a.secreto = tiene_clave(p, s, f.prefijo, f.minimo, base64url); break;
-            case ClaseDeClave::alfanumerica: a.secreto = tiene_clave(p, s, f.prefijo, f.minimo, ascii_alnum); break;
-            case ClaseDeClave::alfanumerica_o_guion_bajo:
-                a.secreto = tiene_clave(p, s, f.prefijo, f.minimo, [](char c) { return ascii_alnum(c) || c == '_'; });
-                break;
-        }
-    }
+    a.secreto = con_forma_de_clave(p);
     if (!a.secreto) {
         // A short known secret only as the whole piece.
         const std::string_view nucleo = sin_puntuacion(original);
@@ -463,6 +594,9 @@ struct Lectura {
     // One of the words that end a line pointing at its value in the next
     // one («es la siguiente», «es la que te paso»): never the value itself.
     bool senala = false;
+    // A word right after a soft keyword that looks like a value («clave
+    // Tigre-5544», «código 9X7Y5Z»): the value, with no linking word.
+    bool valor_directo = false;
 };
 
 bool vacia(const Lectura& l) { return l.nucleo.empty(); }
@@ -540,6 +674,63 @@ bool mezcla(std::u32string_view nucleo) {
         cifra = cifra || (c >= U'0' && c <= U'9');
     }
     return letra && cifra;
+}
+
+// A key of the keyboard: a function key («F9») or keys joined by «+» that
+// start with a modifier («Ctrl+Shift+F»).
+bool tecla(std::u32string_view v) {
+    std::string a;
+    for (char32_t c : v) {
+        if (c >= 0x80) return false;
+        a += static_cast<char>(c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c);
+    }
+    if (a.size() >= 2 && a.size() <= 3 && a[0] == 'f' && std::all_of(a.begin() + 1, a.end(), digito)) return true;
+    const auto mas = a.find('+');
+    if (mas == std::string::npos) return false;
+    const std::string_view primera = std::string_view(a).substr(0, mas);
+    return std::find(std::begin(TECLAS_MODIFICADORAS), std::end(TECLAS_MODIFICADORAS), primera) !=
+           std::end(TECLAS_MODIFICADORAS);
+}
+
+// A measure or a colour: «#FF00AA», «1920x1080», «1080p», «60fps», «80%».
+bool medida_o_color(std::u32string_view v) {
+    std::string a;
+    for (char32_t c : v) {
+        if (c >= 0x80) return false;
+        a += static_cast<char>(c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c);
+    }
+    if (a.size() >= 4 && a.size() <= 9 && a[0] == '#' && std::all_of(a.begin() + 1, a.end(), hex)) return true;
+    if (a.starts_with("0x") && std::all_of(a.begin() + 2, a.end(), hex)) return true;  // an error's number
+    std::size_t i = 0;
+    while (i < a.size() && digito(a[i])) ++i;
+    if (i == 0) return false;
+    const std::string_view resto = std::string_view(a).substr(i);
+    if (resto.starts_with('x') && resto.size() > 1 && std::all_of(resto.begin() + 1, resto.end(), digito)) return true;
+    for (std::string_view u : {"p", "fps", "%", "db", "kbps", "mbps", "ms", "hz", "khz", "px", "k"})
+        if (resto == u) return true;
+    return false;
+}
+
+// Whether a word looks like a secret's value, as a soft keyword's value
+// must: quoted, with digits, with signs inside, or with capitals after its
+// first letter («Tigre-5544», «9X7Y5Z», «hunter3x», «GaToAzul», «"pan con
+// tomate"»); never a key of the keyboard, a measure or a colour.
+bool con_forma_de_valor(std::u32string_view v) {
+    while (!v.empty() && std::u32string_view(U".,;:!?)").find(v.back()) != std::u32string_view::npos) v.remove_suffix(1);
+    while (!v.empty() && std::u32string_view(U"(\u00BF\u00A1").find(v.front()) != std::u32string_view::npos) v.remove_prefix(1);
+    if (v.empty()) return false;
+    if (cierre_de(v.front()) != 0 || v == u8::decodificar(OCULTO)) return true;
+    if (tecla(v) || medida_o_color(v)) return false;
+    bool cifra = false, signo = false, mayuscula_dentro = false, minuscula = false;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const char32_t c = v[i];
+        cifra = cifra || (c >= U'0' && c <= U'9');
+        signo = signo || !u::es_letra_o_digito(c);
+        minuscula = minuscula || (u::es_letra(c) && u::minusculas(std::u32string_view(&c, 1)) == std::u32string_view(&c, 1));
+        if (i > 0 && u::es_letra(c) && u::minusculas(std::u32string_view(&c, 1)) != std::u32string_view(&c, 1))
+            mayuscula_dentro = true;
+    }
+    return cifra || signo || (mayuscula_dentro && minuscula);
 }
 
 // The next piece with characters from `k` on, within the same line; or
@@ -805,7 +996,67 @@ struct Leido {
 
 private:
     void senalar_la_linea_siguiente();
+    bool de_vocabulario(std::size_t k, std::size_t previa) const;
+    std::size_t valor_anunciado(std::size_t k) const;
 };
+
+// valor_anunciado: no value on the line to judge; the rules decide.
+constexpr std::size_t SIN_VALOR = SIZE_MAX;
+
+// Whether the words after the keyword at `k` (or the word `previa` before
+// it) make it one of OBS's or a streamer's words (VOCABULARIO).
+bool Leido::de_vocabulario(std::size_t k, std::size_t previa) const {
+    const std::string_view palabra = sin_signos(lecturas[k].plano);
+    std::string despues;
+    bool leido = false;
+    for (const Vocablo& v : VOCABULARIO) {
+        if (v.blanda != palabra) continue;
+        if (v.sigue.starts_with('<')) {
+            if (previa < lecturas.size() && sin_signos(lecturas[previa].plano) == v.sigue.substr(1)) return true;
+            continue;
+        }
+        if (!leido) {
+            leido = true;
+            for (std::size_t j = siguiente(lecturas, k + 1, lecturas[k].linea), n = 0; j < lecturas.size() && n < 4;
+                 j = siguiente(lecturas, j + 1, lecturas[k].linea), ++n) {
+                despues.append(sin_signos(lecturas[j].plano)).push_back(' ');
+                if (lecturas[j].plano.ends_with(',') || lecturas[j].plano.ends_with('.')) break;
+            }
+        }
+        if (despues.starts_with(v.sigue) && despues.size() > v.sigue.size() && despues[v.sigue.size()] == ' ') return true;
+    }
+    return false;
+}
+
+// The piece a soft keyword at `k` gives as its value: the first word past
+// the word that says a value follows («la clave de este nivel es saltar»:
+// «saltar») or, with none, the word right after it («clave Tigre-5544»);
+// lecturas.size() when nothing stands there that can be a value; SIN_VALOR
+// when the value is not on this line («es la siguiente», «mi clave es»).
+std::size_t Leido::valor_anunciado(std::size_t k) const {
+    const std::vector<Lectura>& l = lecturas;
+    const std::size_t linea = l[k].linea;
+    std::size_t j = siguiente(l, k + 1, linea);
+    if (j == l.size()) return SIN_VALOR;
+    if (!(l[k].a.espera_valor && !l[k].a.blanda)) {
+        // Right after it: a value with no linking word.
+        if (!anuncia_valor(l[j]) && !(l[j].rp & (PREPOSICION | ACOMPANA)) && !(l[j].rn & (NO_ES_VALOR | SENALA)))
+            return j;
+        bool dicho = false;
+        for (int n = 0; n < 6 && j < l.size() && !corte(l, j); ++n, j = siguiente(l, j + 1, linea)) {
+            if (anuncia_valor(l[j]) && (n == 0 || !(l[j].rp & DEBIL))) {
+                dicho = true;
+                break;
+            }
+        }
+        if (!dicho) return SIN_VALOR;
+        j = siguiente(l, j + 1, linea);
+    }
+    while (j < l.size() && (acompana(l[j]) || l[j].palabra.empty()) && cierre_de(l[j].nucleo.front()) == 0)
+        j = siguiente(l, j + 1, linea);
+    if (j == l.size() || (l[j].rn & SENALA) || (l[j].rp & DECLARA)) return SIN_VALOR;
+    return j;
+}
 
 Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>& conocidos, bool sigue)
     : t(std::move(texto)) {
@@ -836,7 +1087,7 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         const std::u32string compatible = u::compatible(l.nucleo);
         const std::u32string baja32 = u::minusculas(compatible);
         std::u32string plano32 = baja32;
-        for (char32_t& c : plano32) c = u::sin_tilde(c);
+        for (char32_t& c : plano32) c = sin_tilde_ni_signos(c);
         const std::string normal = u8::codificar(compatible);
         l.baja = u8::codificar(baja32);
         l.plano = u8::codificar(plano32);
@@ -850,26 +1101,33 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         l.palabra = palabra;
         l.rp = papeles(l.palabra);
         l.rn = papeles(sin_signos(l.plano));
-        if (l.plano.find("://") != std::string::npos && !tiene_url_con_clave(pieza)) {
-            l.direccion = direccion_sin_claves(l.original);
+        if (l.plano.find("://") != std::string::npos && !tiene_url_con_clave(pieza) && !tiene_token_telegram(pieza)) {
+            l.direccion = direccion_leida(l.original);
             if (!l.direccion.empty()) l.a = Analisis{};
         }
     }
     // What a soft keyword is depends on its neighbours: «contra» names a
     // secret only after an article or a possessive («jugamos contra Ana»
-    // names none); «clave del directo», «key del stream» and «stream key»
-    // are names as hard as «contraseña».
+    // names none); «clave del directo», «key del stream», «stream key» and
+    // «clave de twitch» are names as hard as «contraseña»; OBS's and a
+    // streamer's words («clave de croma», «Key Light») name none; and the
+    // others name a secret only when their value looks like one.
     std::size_t antes = lecturas.size();
     for (std::size_t k = 0; k < lecturas.size(); ++k) {
         Lectura& l = lecturas[k];
         if (vacia(l)) continue;
         const std::size_t previa = antes;
         antes = k;
-        if (!l.a.nombra || l.a.dura || l.a.secreto) continue;
-        const std::string_view nucleo = sin_signos(l.plano);
+        if (!l.a.nombra) continue;
         const bool misma_linea = previa < lecturas.size() && lecturas[previa].linea == l.linea;
-        if (es(nucleo, TRAS_ARTICULO) && !(misma_linea && (lecturas[previa].rp & DETERMINA))) {
+        if (de_vocabulario(k, misma_linea ? previa : lecturas.size())) {
             l.a = Analisis{};
+            continue;
+        }
+        if (l.a.dura || l.a.secreto) continue;
+        const std::string_view nucleo = sin_signos(l.plano);
+        if (es(nucleo, TRAS_ARTICULO)) {
+            if (!(misma_linea && (lecturas[previa].rp & DETERMINA))) l.a = Analisis{};
             continue;
         }
         bool de_emision = misma_linea && es(sin_signos(lecturas[previa].plano), EMISION);
@@ -885,7 +1143,20 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         if (de_emision) {
             l.a.dura = true;
             l.a.blanda = false;
+            continue;
         }
+        // Someone's own («mi clave es x»): a value whatever it looks like.
+        if (misma_linea && (lecturas[previa].rp & POSESIVO)) continue;
+        const std::size_t v = valor_anunciado(k);
+        if (v == SIN_VALOR) continue;
+        if (v == lecturas.size() || !con_forma_de_valor(lecturas[v].nucleo)) {
+            l.a = Analisis{};
+            continue;
+        }
+        // A key or an address right after it is hidden by its shape alone.
+        if (v == siguiente(lecturas, k + 1, l.linea) && !anuncia_valor(l) && l.a.blanda && !lecturas[v].a.secreto &&
+            lecturas[v].direccion.empty() && !lecturas[v].palabra.starts_with(OCULTO))
+            lecturas[v].valor_directo = true;
     }
     senalar_la_linea_siguiente();
 }
@@ -1303,6 +1574,8 @@ Resultado leer_con_reglas(const Leido& x, Arrastre arrastre, const std::vector<b
     Resultado r;
     bool mira_mas_alla = false, en_espera = false;
     std::vector<bool> marcada = sospechosas(x.lecturas, lineas, &arrastre, &mira_mas_alla);
+    for (std::size_t k = 0; k < x.lecturas.size(); ++k)
+        if (x.lecturas[k].valor_directo) marcada[k] = true;
     const Arrastre antes_de_recorrer = arrastre;
     recorrer(x, marcada, continuan, r.salida, r.valores, &arrastre, &en_espera);
     // A line that gave a value is read again with the rest of its words
@@ -1367,6 +1640,8 @@ std::string redactar_decodificado(std::u32string t, bool cortado, const std::vec
     return aplicar_reglas(x, inicio).salida;
 }
 
+bool sin_nada_que_leer(std::string_view texto, bool nombrada);
+
 // What a conversation's messages leave to the next one, after `mensaje`.
 Arrastre tras_mensaje(Arrastre antes, std::u32string mensaje, const std::vector<std::string>& conocidos) {
     if (mensaje.empty()) return antes;
@@ -1396,6 +1671,11 @@ Arrastre tras_mensaje(Arrastre antes, std::u32string mensaje, const std::vector<
 }
 
 Arrastre tras_mensaje(Arrastre antes, std::string_view mensaje, const std::vector<std::string>& conocidos) {
+    // A message that names nothing, after one that awaits nothing, leaves
+    // nothing to the next: the quick look says so without the rules.
+    if (!mensaje.empty() && !antes.pendiente && !antes.apuntada && !antes.valor_ahi &&
+        sin_nada_que_leer(mensaje, antes.nombrada))
+        return {};
     return tras_mensaje(antes, u8::decodificar(mensaje), conocidos);
 }
 
@@ -1645,6 +1925,10 @@ Vistazo mirar_linea(std::string_view s) {
     bool blanda_dicha = false;      // a soft keyword stood as a word in this piece
     bool eyj_en_corrida = false;    // "eyJ" in the current run of Base64url characters
     std::size_t hex_seguidos = 0;
+    // A run of Base64url characters long enough to be a random token, with
+    // letters and digits in it (aleatorio decides).
+    std::size_t b64_seguidos = 0;
+    bool cifra_en_b64 = false, letra_en_b64 = false;
     bool tras_dos_puntos_de_cifra = false;  // a run after "<digit>:"
     std::size_t tras_cifra = 0;
     bool cifra_antes = false;
@@ -1696,7 +1980,8 @@ Vistazo mirar_linea(std::string_view s) {
             ventana = 0;
             en_pieza = 0;
             blanda_dicha = eyj_en_corrida = tras_dos_puntos_de_cifra = cifra_antes = false;
-            hex_seguidos = 0;
+            cifra_en_b64 = letra_en_b64 = false;
+            hex_seguidos = b64_seguidos = 0;
             ++i;
             continue;
         }
@@ -1718,7 +2003,15 @@ Vistazo mirar_linea(std::string_view s) {
             return v;
         }
         if (prop & B64) {
-            if (tras_dos_puntos_de_cifra && ++tras_cifra >= 35) {  // a Telegram bot token
+            ++b64_seguidos;
+            const bool es_cifra = c >= '0' && c <= '9';
+            cifra_en_b64 = cifra_en_b64 || es_cifra;
+            letra_en_b64 = letra_en_b64 || (c >= 'a' && c <= 'z');
+            if (b64_seguidos >= FORMA_ALEATORIA.largo_minimo && cifra_en_b64 && letra_en_b64) {
+                v.sucia = true;
+                return v;
+            }
+            if (tras_dos_puntos_de_cifra && ++tras_cifra >= LARGO_TOKEN_DE_BOT) {  // a Telegram bot token
                 v.sucia = true;
                 return v;
             }
@@ -1728,6 +2021,8 @@ Vistazo mirar_linea(std::string_view s) {
                 return v;
             }
             eyj_en_corrida = false;
+            b64_seguidos = 0;
+            cifra_en_b64 = letra_en_b64 = false;
             tras_dos_puntos_de_cifra = c == ':' && cifra_antes;
             tras_cifra = 0;
         }
@@ -1784,6 +2079,18 @@ Tramo redactar_tramo(std::string_view texto, const std::vector<std::string>& con
 std::size_t fin_de_linea(std::string_view s, std::size_t desde) {
     const auto n = s.find('\n', desde);
     return n == std::string_view::npos ? s.size() : n + 1;
+}
+
+// Whether the quick look lets every line of a text through: no keyword, no
+// shape of a key, and no word that goes on with a secret named before.
+bool sin_nada_que_leer(std::string_view texto, bool nombrada) {
+    for (std::size_t a = 0; a < texto.size();) {
+        const std::size_t b = fin_de_linea(texto, a);
+        const Vistazo v = mirar_linea(texto.substr(a, b - a));
+        if (v.sucia || (v.continuacion && nombrada)) return false;
+        a = b;
+    }
+    return true;
 }
 
 // The redaction of a whole text, a line at a time: the lines the quick look
@@ -1875,6 +2182,64 @@ std::string redactar_por_tramos(std::string_view texto, const std::vector<std::s
     return leido;
 }
 
+bool pasa_entero(std::string_view texto, const std::vector<std::string>& conocidos, const Arrastre& a);
+
+// The start of a text, its first 4 × `caracteres` characters: a text that
+// fits is read as a whole one is; a longer one is cut unread, and a key
+// that runs into the cut counts as whole. Read again until nothing more
+// hides, as a whole text is.
+std::string redactar_el_inicio(std::string_view texto, std::size_t caracteres, const std::vector<std::string>& conocidos,
+                               Arrastre inicio) {
+    if (texto.size() <= 4 * caracteres) {
+        if (pasa_entero(texto, conocidos, inicio)) return std::string(texto);
+        return redactar_por_tramos(texto, conocidos, inicio);
+    }
+    auto cortado = u8::decodificar_inicio(texto, 4 * caracteres);
+    std::string leido = redactar_decodificado(std::move(cortado.texto), cortado.cortado, conocidos, inicio);
+    for (int vuelta = 0; vuelta < 4; ++vuelta) {
+        std::string otra = una_lectura_por_tramos(leido, conocidos, inicio);
+        if (otra == leido) break;
+        leido = std::move(otra);
+    }
+    return leido;
+}
+
+// Whether a known secret, or a piece of one, may stand in the text.
+bool con_conocidos(std::string_view texto, const std::vector<std::string>& conocidos, const PiezasConocidas& piezas) {
+    auto esta = [&](const std::string& f) { return !f.empty() && texto.find(f) != std::string_view::npos; };
+    return hay_piezas(texto, piezas) || std::any_of(piezas.sin_piezas.begin(), piezas.sin_piezas.end(), esta) ||
+           std::any_of(conocidos.begin(), conocidos.end(),
+                       [&](const std::string& s) { return s.size() < LARGO_MINIMO_SECRETO_CONOCIDO && esta(s); });
+}
+
+// A text of the program's own read piece by piece: the held secrets and
+// their pieces, keys by their shape, a keyword joined to its value, the
+// keys inside addresses.
+std::string propio_leido(std::string_view texto, const std::vector<std::string>& conocidos) {
+    std::u32string t = u8::decodificar(texto);
+    ocultar_piezas(t, piezas_de(conocidos));
+    ocultar_conocidos(t, false, conocidos);
+    const Leido x(std::move(t), false, conocidos);
+    std::string salida;
+    salida.reserve(x.t.size());
+    for (std::size_t k = 0; k < x.trozos.size(); ++k) {
+        const Lectura& l = x.lecturas[k];
+        if (!l.direccion.empty()) salida += l.direccion;
+        else if (!vacia(l) && l.a.secreto && !(l.a.dura && palabra_clave_sola(l.plano))) anexar_valor_oculto(salida, l.nucleo);
+        else salida += l.original;
+        if (x.trozos[k].con_espacio) u8::anexar(salida, x.t[x.trozos[k].fin]);
+    }
+    return salida;
+}
+
+// Whether a text read after `a` comes out as it is and leaves nothing to
+// the next: nothing awaited, no known secret in it, and no line the rules
+// need to read.
+bool pasa_entero(std::string_view texto, const std::vector<std::string>& conocidos, const Arrastre& a) {
+    return !a.pendiente && !a.linea_pendiente && !a.apuntada && !a.valor_ahi &&
+           !con_conocidos(texto, conocidos, piezas_de(conocidos)) && sin_nada_que_leer(texto, a.nombrada);
+}
+
 constexpr std::size_t MAXIMO_RECIENTES = 16;
 
 std::mutex& cerrojo_conocidos() {
@@ -1888,12 +2253,16 @@ std::mutex& cerrojo_conocidos() {
 struct Conocidos {
     std::map<std::string, std::string, std::less<>> en_uso;
     std::deque<std::string> recientes;
+    // Every one of them, longest first, built once after each change: a
+    // log line does not copy the list.
+    std::shared_ptr<const std::vector<std::string>> lista;
 
     bool fijado(std::string_view valor) const {
         return std::any_of(en_uso.begin(), en_uso.end(), [&](const auto& par) { return par.second == valor; });
     }
     void ver(std::string_view valor) {
         if (valor.empty() || fijado(valor)) return;
+        lista.reset();
         if (auto it = std::find(recientes.begin(), recientes.end(), valor); it != recientes.end()) recientes.erase(it);
         if (recientes.size() == MAXIMO_RECIENTES) recientes.pop_front();
         recientes.emplace_back(valor);
@@ -1916,13 +2285,26 @@ HiloDelRegistro& hilo_del_registro() {
     return h;
 }
 
+std::shared_ptr<const std::vector<std::string>> conocidos_actuales() {
+    std::lock_guard bloqueo(cerrojo_conocidos());
+    auto& c = conocidos_del_proceso();
+    if (c.lista) return c.lista;
+    std::vector<std::string> copia(c.recientes.begin(), c.recientes.end());
+    for (const auto& [uso, valor] : c.en_uso)
+        if (std::find(copia.begin(), copia.end(), valor) == copia.end()) copia.push_back(valor);
+    // Longest first, so that a secret holding another is hidden whole.
+    std::stable_sort(copia.begin(), copia.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    c.lista = std::make_shared<const std::vector<std::string>>(std::move(copia));
+    return c.lista;
+}
+
 }  // namespace
 
 std::string redactar(std::string_view texto, const std::vector<std::string>& conocidos) {
     return redactar_por_tramos(texto, conocidos, {});
 }
 
-std::string redactar(std::string_view texto) { return redactar(texto, secretos_conocidos()); }
+std::string redactar(std::string_view texto) { return redactar(texto, *conocidos_actuales()); }
 
 std::string redactar(std::string_view texto, const std::vector<std::string>& conocidos, std::string_view anterior) {
     return redactar_por_tramos(texto, conocidos, tras_anteriores(anterior, conocidos));
@@ -1934,6 +2316,11 @@ std::vector<std::string> redactar_conversacion(const std::vector<std::string>& m
     salida.reserve(mensajes.size());
     Arrastre hilo;
     for (const std::string& m : mensajes) {
+        if (pasa_entero(m, conocidos, hilo)) {
+            salida.push_back(m);
+            hilo = {};
+            continue;
+        }
         salida.push_back(redactar_por_tramos(m, conocidos, hilo));
         hilo = tras_mensaje(hilo, m, conocidos);
     }
@@ -1941,41 +2328,38 @@ std::vector<std::string> redactar_conversacion(const std::vector<std::string>& m
 }
 
 std::vector<std::string> redactar_conversacion(const std::vector<std::string>& mensajes) {
-    return redactar_conversacion(mensajes, secretos_conocidos());
+    return redactar_conversacion(mensajes, *conocidos_actuales());
 }
 
 std::string redactar_propio(std::string_view texto, const std::vector<std::string>& conocidos) {
-    std::u32string t = u8::decodificar(texto);
-    ocultar_piezas(t, piezas_de(conocidos));
-    ocultar_conocidos(t, false, conocidos);
-    const Leido x(std::move(t), false, conocidos);
+    // The lines the quick look lets through are copied whole, when no
+    // known secret stands anywhere.
+    if (con_conocidos(texto, conocidos, piezas_de(conocidos))) return propio_leido(texto, conocidos);
     std::string salida;
-    salida.reserve(x.t.size());
-    for (std::size_t k = 0; k < x.trozos.size(); ++k) {
-        const Lectura& l = x.lecturas[k];
-        if (!l.direccion.empty()) salida += l.direccion;
-        else if (!vacia(l) && l.a.secreto && !(l.a.dura && palabra_clave_sola(l.plano))) anexar_valor_oculto(salida, l.nucleo);
-        else salida += l.original;
-        if (x.trozos[k].con_espacio) u8::anexar(salida, x.t[x.trozos[k].fin]);
+    salida.reserve(texto.size());
+    for (std::size_t a = 0; a < texto.size();) {
+        const std::size_t b = fin_de_linea(texto, a);
+        const std::string_view linea = texto.substr(a, b - a);
+        if (mirar_linea(linea).sucia) salida += propio_leido(linea, conocidos);
+        else salida.append(linea);
+        a = b;
     }
     return salida;
 }
 
-std::string redactar_propio(std::string_view texto) { return redactar_propio(texto, secretos_conocidos()); }
+std::string redactar_propio(std::string_view texto) { return redactar_propio(texto, *conocidos_actuales()); }
 
 std::string redactar_inicio(std::string_view texto, std::size_t caracteres) {
     return redactar_inicio(texto, caracteres, {});
 }
 
 std::string redactar_inicio(std::string_view texto, std::size_t caracteres, std::string_view anterior) {
-    auto inicio = u8::decodificar_inicio(texto, 4 * caracteres);
-    const std::vector<std::string> conocidos = secretos_conocidos();
-    return redactar_decodificado(std::move(inicio.texto), inicio.cortado, conocidos, tras_anteriores(anterior, conocidos));
+    const auto conocidos = conocidos_actuales();
+    return redactar_el_inicio(texto, caracteres, *conocidos, tras_anteriores(anterior, *conocidos));
 }
 
 std::string redactar_linea_de_registro(std::string_view texto, std::size_t caracteres) {
-    auto inicio = u8::decodificar_inicio(texto, 4 * caracteres);
-    const std::vector<std::string> conocidos = secretos_conocidos();
+    const auto conocidos = conocidos_actuales();
     // Held only to be read and replaced, never while the line is read: a
     // panic on the way has nothing to wait for.
     HiloDelRegistro& hilo = hilo_del_registro();
@@ -1984,24 +2368,30 @@ std::string redactar_linea_de_registro(std::string_view texto, std::size_t carac
         std::lock_guard bloqueo(hilo.cerrojo);
         antes = hilo.tras_la_ultima;
     }
-    std::u32string leido = inicio.texto;
-    std::string salida = redactar_decodificado(std::move(inicio.texto), inicio.cortado, conocidos, antes);
-    const Arrastre despues = tras_mensaje(antes, std::move(leido), conocidos);
+    if (texto.size() <= 4 * caracteres && pasa_entero(texto, *conocidos, antes)) {
+        std::lock_guard bloqueo(hilo.cerrojo);
+        hilo.tras_la_ultima = {};
+        return std::string(texto);
+    }
+    std::string salida = redactar_el_inicio(texto, caracteres, *conocidos, antes);
+    const Arrastre despues = texto.size() <= 4 * caracteres
+                                 ? tras_mensaje(antes, texto, *conocidos)
+                                 : tras_mensaje(antes, u8::decodificar_inicio(texto, 4 * caracteres).texto, *conocidos);
     std::lock_guard bloqueo(hilo.cerrojo);
     hilo.tras_la_ultima = despues;
     return salida;
 }
 
+std::string direccion_para_mostrar(std::string_view direccion) {
+    std::string d = direccion_sin_claves(direccion, true);
+    return d.empty() ? std::string(direccion) : d;
+}
+
 std::string sin_secretos_conocidos(std::string_view texto, const std::vector<std::string>& conocidos) {
     // Most texts hold none: those come back byte for byte. UTF-8 is matched
     // as bytes exactly where it matches as characters.
-    const auto largos = formas(conocidos);
-    const bool alguno =
-        std::any_of(largos.begin(), largos.end(), [&](const std::string& s) { return texto.find(s) != std::string_view::npos; }) ||
-        std::any_of(conocidos.begin(), conocidos.end(),
-                    [&](const std::string& s) { return !s.empty() && texto.find(s) != std::string_view::npos; });
     const PiezasConocidas& piezas = piezas_de(conocidos);
-    if (!alguno && !hay_piezas(texto, piezas)) return std::string(texto);
+    if (!con_conocidos(texto, conocidos, piezas)) return std::string(texto);
     std::u32string t = u8::decodificar(texto);
     ocultar_piezas(t, piezas);
     ocultar_conocidos(t, false, conocidos);
@@ -2022,7 +2412,7 @@ std::string sin_secretos_conocidos(std::string_view texto, const std::vector<std
     return salida;
 }
 
-std::string sin_secretos_conocidos(std::string_view texto) { return sin_secretos_conocidos(texto, secretos_conocidos()); }
+std::string sin_secretos_conocidos(std::string_view texto) { return sin_secretos_conocidos(texto, *conocidos_actuales()); }
 
 void recordar_secreto(std::string_view valor) {
     std::lock_guard bloqueo(cerrojo_conocidos());
@@ -2033,6 +2423,7 @@ void fijar_secreto(std::string_view uso, std::string_view valor) {
     std::lock_guard bloqueo(cerrojo_conocidos());
     auto& c = conocidos_del_proceso();
     std::string anterior;
+    c.lista.reset();
     if (auto it = c.en_uso.find(uso); it != c.en_uso.end()) {
         if (it->second == valor) return;
         anterior = std::move(it->second);
@@ -2047,16 +2438,7 @@ void fijar_secreto(std::string_view uso, std::string_view valor) {
     c.ver(anterior);
 }
 
-std::vector<std::string> secretos_conocidos() {
-    std::lock_guard bloqueo(cerrojo_conocidos());
-    const auto& c = conocidos_del_proceso();
-    std::vector<std::string> copia(c.recientes.begin(), c.recientes.end());
-    for (const auto& [uso, valor] : c.en_uso)
-        if (std::find(copia.begin(), copia.end(), valor) == copia.end()) copia.push_back(valor);
-    // Longest first, so that a secret holding another is hidden whole.
-    std::stable_sort(copia.begin(), copia.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
-    return copia;
-}
+std::vector<std::string> secretos_conocidos() { return *conocidos_actuales(); }
 
 void olvidar_secretos() {
     {

@@ -23,27 +23,39 @@
 //    only where it can be the secret: a piece that is an ordinary word of
 //    the language or of OBS's vocabulary («stream» of «streamer», «cámara»
 //    of «camara123») and neither the whole secret nor a whole word of it of
-//    6 letters or more stays.
+//    6 letters or more stays, and so does one inside a longer word of
+//    letters alone («escen» of «escenario» with the password «escena1»).
 //
 // 2. The text is cut into pieces, each running up to and including the next
 //    whitespace character, and each is matched folded. A piece is hidden
 //    when it holds a keyword joined to its value ("password=x", "clave:x"),
 //    or a key or token by its shape: JSON Web Tokens, API keys ("sk-…"),
 //    Telegram bot tokens, Twitch chat tokens, stream keys ("live_…"), long
-//    hex tokens, addresses with a password, Stream Deck channel tokens. In an
-//    address, only the key goes: the path after the application's name of
-//    an rtmp, rtmps, srt or rist address, and a query parameter named as a
-//    secret («…/live2/[oculto]», «…overlay?token=[oculto]»).
+//    hex tokens, addresses with a password, Stream Deck channel tokens, keys
+//    by their prefix (FORMAS_DE_CLAVE: code hosting, chat bots, cloud and
+//    payment keys, Kick and Facebook stream keys) and random-looking runs
+//    (FORMA_ALEATORIA: an OAuth token, a stream key grouped with dashes). In
+//    an address, only the key goes: the segments of its path that hold one
+//    (RUTAS_CON_CLAVE: after the application's name of an rtmp, rtmps, srt
+//    or rist address, an obsws password, a webhook's token) or look
+//    random, and a query parameter named as a secret («…/live2/[oculto]»,
+//    «…overlay?token=[oculto]», «?streamid=[oculto]» whatever «#» it holds).
 //
 // 3. A keyword alone (`Bearer`, `password:`, «Contraseña», a plural too)
 //    names a secret and is none: it stays readable, and its value, ahead,
 //    goes: `Bearer x`, `password: x`, «mi contraseña es x», «la clave del
 //    wifi es x», «la contraseña de twitch: x». The soft keywords, ordinary
-//    words too ("clave", "key", "código", "pin"), name a secret only when a
-//    linking word says a value follows, so "Clave de croma" or "Key Light"
-//    hide nothing; «clave del directo», «key del stream» and «stream key»
-//    are names as hard as «contraseña», and «contra» names a secret only
-//    after an article or a possessive. A hard keyword typed one letter off
+//    words too ("clave", "key", "código", "pin", "pass"), name a secret only
+//    when their value looks like one (digits, signs, capitals inside,
+//    quotes; never a key of the keyboard, a measure or a colour: «F9»,
+//    «1080p», «#FF00AA»), with a linking word or right after them («clave
+//    Tigre-5544»); someone's own («mi clave es x») and whose («clave del
+//    directo», «key del stream», «stream key», «clave de twitch», «la clave
+//    del wifi») are names as hard as «contraseña». OBS's and a streamer's
+//    words (VOCABULARIO: «clave de croma», «Key Light», «código de color»,
+//    «pass the mic», «the key to…») name none, and «contra» names a secret
+//    only after an article or a possessive. Punctuation of any script
+//    bounds a word («¿clave:x?», «“password=x”»). A hard keyword typed one letter off
 //    («contaseña», «contraseñia») is the keyword; so are «pw» and
 //    `passphrase`. People give a secret in ways no keyword order foresees
 //    («x es mi contraseña», «usa x como contraseña», «contraseña → x»,
@@ -88,7 +100,9 @@
 //    one word or several («Girasol Dorado»), as its next line would; not a
 //    sentence that only ends on the name («te paso mi contraseña»).
 //
-// Every step is linear in the length of the text.
+// Every step is linear in the length of the text, and the lines that hold
+// no keyword, no shape of a key and no piece of a held secret are copied
+// whole after one look at their bytes, on every path.
 
 #include <cstddef>
 #include <string>
@@ -169,6 +183,11 @@ std::vector<std::string> redactar_conversacion(const std::vector<std::string>& m
 // keyword and the rest of its line do not run over it.
 std::string redactar_propio(std::string_view texto, const std::vector<std::string>& conocidos);
 std::string redactar_propio(std::string_view texto);
+
+// An address to show the streamer (a failed connection's reply): the
+// password of its user, the keys in its path and its secret parameters
+// hidden, the rest as typed («ws://ana:[oculto]@127.0.0.1:4455»).
+std::string direccion_para_mostrar(std::string_view direccion);
 
 // Remembers a secret value that the program has seen (a password typed to
 // try, a token sent once), so that it is hidden wherever it turns up in a

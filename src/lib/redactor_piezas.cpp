@@ -173,8 +173,16 @@ const PiezasConocidas& piezas_de(const std::vector<std::string>& conocidos) {
             // than the secret's («o con » of «gato con espacios»).
             for (std::size_t i = 0; i + largo <= p.size(); ++i) {
                 if (u8::es_espacio(p[i]) || u8::es_espacio(p[i + largo - 1])) continue;
-                c.piezas.insert(std::u32string_view(p).substr(i, largo));
+                const std::u32string_view pieza = std::u32string_view(p).substr(i, largo);
+                c.piezas.insert(pieza);
                 c.colas[cola_de_pieza(p.data() + i + largo)] = true;
+                if (std::any_of(pieza.begin(), pieza.end(), [](char32_t x) { return x >= 0x80; })) {
+                    c.solo_ascii = false;
+                } else {
+                    std::uint32_t cuatro = 0;
+                    for (char32_t x : pieza.substr(largo - 4)) cuatro = (cuatro << 8) | static_cast<std::uint32_t>(x);
+                    c.colas_ascii[cola_ascii(cuatro)] = true;
+                }
                 c.largos[largo] = alguna = true;
             }
             if (!alguna && n < fs.size()) c.sin_piezas.push_back(fs[n]);
@@ -216,10 +224,57 @@ private:
     std::size_t n_ = 0;
 };
 
+namespace {
+
+// hay_piezas for pieces that are ASCII alone: the folded characters packed
+// in a word as the bytes go by, a look at the sieve for each, a lookup only
+// when it passes. A character that folds to anything but ASCII can be in
+// no piece: the run starts again after it.
+bool hay_piezas_ascii(std::string_view texto, const PiezasConocidas& c) {
+    std::uint64_t ventana = 0;
+    std::size_t n = 0;
+    auto empujar = [&](char32_t f) {
+        ventana = (ventana << 8) | f;
+        if (++n < LARGO_MINIMO_SECRETO_CONOCIDO || !c.colas_ascii[cola_ascii(static_cast<std::uint32_t>(ventana))])
+            return false;
+        std::array<char32_t, PIEZA_MAS_LARGA> v{};
+        for (std::size_t largo = std::min(PIEZA_MAS_LARGA, n); largo >= LARGO_MINIMO_SECRETO_CONOCIDO; --largo) {
+            if (!c.largos[largo]) continue;
+            for (std::size_t k = 0; k < largo; ++k) v[k] = static_cast<char32_t>((ventana >> (8 * (largo - 1 - k))) & 0xFF);
+            if (c.piezas.contains(std::u32string_view(v.data(), largo))) return true;
+        }
+        return false;
+    };
+    std::u32string plegado;
+    const auto* b = reinterpret_cast<const unsigned char*>(texto.data());
+    for (std::size_t i = 0; i < texto.size();) {
+        if (b[i] < 0x80) {
+            if (empujar(b[i] >= 'A' && b[i] <= 'Z' ? b[i] - 'A' + 'a' : b[i])) return true;
+            ++i;
+            continue;
+        }
+        const u8::Secuencia sec = u8::secuencia(b + i, texto.size() - i);
+        plegado.clear();
+        plegar_para_comparar(sec.valida ? sec.punto : U'\uFFFD', plegado);
+        for (char32_t f : plegado) {
+            if (f < 0x80) {
+                if (empujar(f)) return true;
+            } else {
+                n = 0;
+            }
+        }
+        i += sec.largo;
+    }
+    return false;
+}
+
+}  // namespace
+
 // Whether the bytes of a text hold a piece of a known secret, read as the
 // decoder reads them (a byte that is no UTF-8 is U+FFFD), with no copy.
 bool hay_piezas(std::string_view texto, const PiezasConocidas& c) {
     if (c.piezas.empty()) return false;
+    if (c.solo_ascii) return hay_piezas_ascii(texto, c);
     Rodillo rodillo(c);
     std::u32string plegado;
     const auto* b = reinterpret_cast<const unsigned char*>(texto.data());
@@ -280,8 +335,12 @@ void solo_donde_puede_ser_el_secreto(std::u32string_view t, const PiezasConocida
         const bool corriente = we - ws <= PALABRA_MAS_LARGA &&
                                palabra_corriente(u8::codificar(plegado_para_comparar(t.substr(ws, we - ws))));
         const bool entera = ws == desde && we == fin;
-        const bool solo_letras = std::all_of(r.begin(), r.end(), [](char32_t x) { return u::es_letra(x); });
-        if (!corriente && (entera || r.size() >= PIEZA_MAS_LARGA || !solo_letras)) continue;
+        // Inside a longer word of letters alone, a piece is part of that
+        // word («escen» of «escenario» with the password «escena1»); a word
+        // with digits or signs in it may be the secret with more around it.
+        const std::u32string_view palabra = t.substr(ws, we - ws);
+        const bool palabra_de_letras = std::all_of(palabra.begin(), palabra.end(), [](char32_t x) { return u::es_letra(x); });
+        if (!corriente && (entera || !palabra_de_letras)) continue;
         for (std::size_t k = desde; k < fin; ++k) dentro[k] = false;
     }
 }

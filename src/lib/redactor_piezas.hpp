@@ -16,6 +16,7 @@
 
 #include <array>
 #include <bitset>
+#include <cstdint>
 #include <cstddef>
 #include <deque>
 #include <string>
@@ -27,6 +28,9 @@ namespace lib::redaccion {
 
 constexpr std::size_t PIEZA_MAS_LARGA = 6;
 constexpr std::size_t BITS_CRIBA_PIEZAS = 1u << 16;
+constexpr std::size_t BITS_CRIBA_ASCII = 1u << 18;
+// The sieve of packed ASCII tails.
+inline std::size_t cola_ascii(std::uint32_t cuatro) { return (cuatro * 0x9E3779B1u) >> 14; }
 
 struct PiezasConocidas {
     std::vector<std::string> conocidos;        // what they were built from
@@ -34,6 +38,11 @@ struct PiezasConocidas {
     std::unordered_set<std::u32string_view> piezas;
     std::array<bool, PIEZA_MAS_LARGA + 1> largos{};  // the lengths in use
     std::bitset<BITS_CRIBA_PIEZAS> colas;  // cola_de_pieza of every piece
+    // When every piece is ASCII (most passwords): the last 4 characters of
+    // every piece, packed in a word and hashed, for a look at the bytes
+    // with no decoding.
+    bool solo_ascii = true;
+    std::bitset<BITS_CRIBA_ASCII> colas_ascii;
     std::vector<std::string> sin_piezas;   // forms too short to give a piece
     // Folded, what a piece that covers it is the secret itself: each secret
     // whole (with and without its spaces) and each of its words of 6

@@ -68,9 +68,10 @@ constexpr std::uint32_t CABECERA = 1u << 16;
 // A soft keyword that is a preposition too («jugamos contra Ana»): it names
 // a secret only right after an article or a possessive («la contra es x»).
 constexpr std::uint32_t TRAS_ARTICULO = 1u << 17;
-// What a stream is called: after a soft keyword («clave del directo», «key
-// del stream», «stream key») it makes a hard name, whose value needs no
-// linking word.
+// Whose a secret is: a stream, a service, the wifi, an account. After a soft
+// keyword («clave del directo», «key del stream», «stream key», «clave de
+// twitch», «la clave del wifi») it makes a hard name, whose value needs no
+// linking word and may look like any word.
 constexpr std::uint32_t EMISION = 1u << 18;
 // A request of the program's catalogue («pon», «cambia», «pasa») or a word
 // that opens a new clause («luego», «después»): what a line gives for a
@@ -83,6 +84,8 @@ constexpr std::uint32_t DEBIL = 1u << 20;
 // Points at a value given further on, in the next line: «es la
 // siguiente», «es esta de aquí», «la que te paso», «está abajo».
 constexpr std::uint32_t SENALA = 1u << 21;
+// A possessive: «mi clave es x» is someone's own secret, whatever x looks like.
+constexpr std::uint32_t POSESIVO = 1u << 22;
 // Ends the wait for a value: a value never stands right after it.
 constexpr std::uint32_t NO_ES_VALOR = CORTA | DESCRIBE | ACOMPANA | DETERMINA | DECLARA | VERBO;
 // The closed list of words a line that gives a secret keeps: every other
@@ -114,6 +117,12 @@ constexpr Regla REGLAS[] = {
     {"pwd", CLAVE | ENTERA},
     {"pw", CLAVE | ENTERA},
     {"passphrase", CLAVE},
+    {"passcode", CLAVE},
+    {"passw", CLAVE | ENTERA},
+    {"psw", CLAVE | ENTERA},
+    {"2fa", CLAVE | ENTERA},
+    {"otp", CLAVE | ENTERA},
+    {"totp", CLAVE | ENTERA},
     {"clave", BLANDA},
     {"pass", BLANDA},
     {"key", BLANDA},
@@ -128,6 +137,14 @@ constexpr Regla REGLAS[] = {
     // What a stream is called.
     {"directo", EMISION},  {"stream", EMISION},  {"streaming", EMISION}, {"emision", EMISION},
     {"transmision", EMISION}, {"retransmision", EMISION},
+    // Whose else a secret may be.
+    {"wifi", EMISION},     {"twitch", EMISION},  {"youtube", EMISION},   {"kick", EMISION},
+    {"obs", EMISION},      {"discord", EMISION}, {"facebook", EMISION},  {"tiktok", EMISION},
+    {"api", EMISION},      {"cuenta", EMISION},  {"banco", EMISION},     {"tarjeta", EMISION},
+    {"router", EMISION},   {"red", EMISION},     {"correo", EMISION},    {"email", EMISION},
+    {"gmail", EMISION},    {"steam", EMISION},   {"telegram", EMISION},  {"instagram", EMISION},
+    {"streamlabs", EMISION}, {"websocket", EMISION}, {"servidor", EMISION}, {"bot", EMISION},
+    {"account", EMISION},  {"bank", EMISION},    {"server", EMISION},
     // Linking words.
     {"es", DECLARA | VERBO | CORTA | LLEVA},
     {"era", DECLARA | VERBO | CORTA | LLEVA},
@@ -156,12 +173,12 @@ constexpr Regla REGLAS[] = {
     {"las", ACOMPANA | DETERMINA | CORTA | PRONOMBRE},
     {"un", ACOMPANA | DETERMINA | CORTA | INDEFINIDO},
     {"una", ACOMPANA | DETERMINA | CORTA | INDEFINIDO},
-    {"mi", ACOMPANA | DETERMINA | CORTA},
-    {"tu", ACOMPANA | DETERMINA | CORTA},
-    {"su", ACOMPANA | DETERMINA | CORTA},
+    {"mi", ACOMPANA | DETERMINA | CORTA | POSESIVO},
+    {"tu", ACOMPANA | DETERMINA | CORTA | POSESIVO},
+    {"su", ACOMPANA | DETERMINA | CORTA | POSESIVO},
     {"the", ACOMPANA | DETERMINA | CORTA},
-    {"my", ACOMPANA | DETERMINA | CORTA},
-    {"your", ACOMPANA | DETERMINA | CORTA},
+    {"my", ACOMPANA | DETERMINA | CORTA | POSESIVO},
+    {"your", ACOMPANA | DETERMINA | CORTA | POSESIVO},
     {"ahora", ACOMPANA | ABRE},
     {"actual", ACOMPANA},
     {"nueva", ACOMPANA},
@@ -202,6 +219,9 @@ constexpr Regla REGLAS[] = {
     {"primera", ABRE},    {"segunda", ABRE},  {"ultima", ABRE},   {"ultimo", ABRE},
     {"other", ABRE},      {"first", ABRE},    {"second", ABRE},   {"last", ABRE},     {"it's", DECLARA | LLEVA},
     {"queda", SIGUE | LLEVA}, {"quedan", SIGUE | LLEVA},
+    // A correction of a value just given: «perdón, es x».
+    {"perdon", SIGUE},    {"perdona", SIGUE}, {"sorry", SIGUE},   {"corrijo", SIGUE}, {"ups", SIGUE},
+    {"oops", SIGUE},
     // Where a line says its value comes: further on, in the next line.
     {"siguiente", SENALA}, {"siguientes", SENALA}, {"abajo", SENALA},   {"debajo", SENALA},  {"aca", SENALA},
     {"following", SENALA}, {"below", SENALA},      {"paso", SENALA},    {"mando", SENALA},   {"envio", SENALA},
@@ -226,7 +246,42 @@ constexpr Regla REGLAS[] = {
     {"ponlo", DESCRIBE | CORTE},  {"inicia", DESCRIBE | CORTE},  {"arranca", DESCRIBE | CORTE},
     {"desactiva", DESCRIBE | CORTE}, {"graba", DESCRIBE | CORTE}, {"dale", DESCRIBE | CORTE},
     {"haz", DESCRIBE | CORTE},    {"quitale", DESCRIBE | CORTE},
+    // What happened to a secret: it ran out, it fails, it must be renewed.
+    {"expiro", DESCRIBE},   {"expira", DESCRIBE},   {"expirado", DESCRIBE}, {"expirada", DESCRIBE},
+    {"caduco", DESCRIBE},   {"caduca", DESCRIBE},   {"vencio", DESCRIBE},   {"vence", DESCRIBE},
+    {"vencido", DESCRIBE},  {"vencida", DESCRIBE},  {"revocado", DESCRIBE}, {"revocada", DESCRIBE},
+    {"falla", DESCRIBE},    {"fallo", DESCRIBE},    {"funciona", DESCRIBE}, {"sirve", DESCRIBE},
+    {"reconecta", DESCRIBE | CORTE}, {"renueva", DESCRIBE | CORTE},
+    {"expired", DESCRIBE},  {"expires", DESCRIBE},  {"revoked", DESCRIBE},  {"invalid", DESCRIBE},
+    {"wrong", DESCRIBE},    {"reconnect", DESCRIBE | CORTE},
 };
+
+// OBS's and a streamer's words that begin with a word that names a secret
+// only sometimes: after it (folded, the words that follow it, or with «<»
+// the word before it), it names none. «Clave de croma», «clave de color»,
+// «Key Light», «código QR», «pass the mic», «the key to this level».
+struct Vocablo {
+    std::string_view blanda;
+    std::string_view sigue;  // the next words, as a prefix of what follows; or "<word" before it
+};
+constexpr Vocablo VOCABULARIO[] = {
+    {"clave", "de croma"},   {"clave", "croma"},        {"clave", "cromatica"},  {"clave", "de color"},
+    {"clave", "de luminancia"}, {"clave", "de luma"},   {"clave", "de sol"},     {"clave", "de fa"},
+    {"clave", "de do"},      {"clave", "esta en"},      {"clave", "del exito"},
+    {"key", "light"},        {"key", "lights"},         {"key", "frame"},        {"key", "frames"},
+    {"key", "to"},           {"key", "binding"},      {"key", "bindings"},
+    {"key", "<chroma"},      {"key", "<color"},         {"key", "<luma"},        {"key", "<colour"},
+    {"key", "<mute"},        {"key", "<hot"},           {"key", "<push"},        {"key", "<function"},
+    {"codigo", "de color"},  {"codigo", "de colores"},  {"codigo", "qr"},        {"codigo", "de barras"},
+    {"codigo", "hex"},       {"codigo", "html"},        {"codigo", "fuente"},    {"codigo", "de la fuente"},
+    {"pass", "the"},         {"pass", "it"},            {"pass", "turn"},        
+    {"secret", "to"},        
+};
+
+// The names of the keyboard's keys that join others with «+» («Ctrl+Shift+F»):
+// a value made of them, or a function key («F9»), is a key of the keyboard.
+constexpr std::string_view TECLAS_MODIFICADORAS[] = {"ctrl", "control", "alt", "altgr", "shift", "mayus", "cmd",
+                                                     "win", "super", "meta", "fn", "opt", "option"};
 
 // What a word is to the rules: the roles of its row, or none.
 std::uint32_t papeles(std::string_view palabra);
@@ -241,7 +296,25 @@ constexpr std::string_view CLAVES_CON_ERRATA[] = {"contrasena", "password", "pas
 // Addresses whose path carries a stream key after the application's name
 // («rtmp://a.rtmp.youtube.com/live2/<key>»), and the query parameters that
 // carry a secret in any address («?token=…», «&passphrase=…»).
-constexpr std::string_view ESQUEMAS_DE_EMISION[] = {"rtmp://", "rtmps://", "srt://", "rist://"};
+// Addresses whose path holds a key: from which segment of the path on
+// (0: the first), for a scheme («rtmp://host/app/<key>», «obsws://host/<pass>»)
+// or for a host and the path it opens with (a webhook's token).
+struct RutaConClave {
+    std::string_view esquema;    // "rtmp://"; empty: any
+    std::string_view anfitrion;  // "discord.com"; empty: any
+    std::string_view ruta;       // "/api/webhooks/": the path opens so
+    std::size_t desde;           // the first segment that is a key
+};
+constexpr RutaConClave RUTAS_CON_CLAVE[] = {
+    {"rtmp://", "", "", 1},  {"rtmps://", "", "", 1}, {"srt://", "", "", 1},
+    {"rist://", "", "", 1},  {"obsws://", "", "", 0},
+    {"", "discord.com", "/api/webhooks/", 3},   {"", "discordapp.com", "/api/webhooks/", 3},
+    {"", "hooks.slack.com", "/services/", 2},   {"", "hooks.slack.com", "/workflows/", 2},
+    {"", "hooks.zapier.com", "/hooks/catch/", 3},
+};
+// Parameters whose value runs to the next «&» whatever it holds: an SRT
+// stream id opens with «#!::».
+constexpr std::string_view PARAMETROS_ENTEROS[] = {"streamid", "passphrase"};
 constexpr std::string_view PARAMETROS_SECRETOS[] = {
     "token", "access_token", "key", "apikey", "api_key", "passphrase", "password", "pass", "pwd", "secret",
     "streamid", "streamkey", "stream_key", "auth", "sig", "signature", "code", "clave", "contrasena"};
@@ -263,11 +336,49 @@ struct FormaDeClave {
 };
 constexpr FormaDeClave FORMAS_DE_CLAVE[] = {
     {"sk-", 20, ClaseDeClave::base64url, false},      // API keys
+    {"sk_", 16, ClaseDeClave::base64url, false},      // payment and Kick stream keys («sk_live_…», «sk_us-west-2_…»)
+    {"rk_live_", 16, ClaseDeClave::alfanumerica, false},
+    {"ghp_", 30, ClaseDeClave::alfanumerica, false},  // code hosting tokens
+    {"gho_", 30, ClaseDeClave::alfanumerica, false},
+    {"ghu_", 30, ClaseDeClave::alfanumerica, false},
+    {"ghs_", 30, ClaseDeClave::alfanumerica, false},
+    {"ghr_", 30, ClaseDeClave::alfanumerica, false},
+    {"github_pat_", 30, ClaseDeClave::alfanumerica_o_guion_bajo, false},
+    {"glpat-", 20, ClaseDeClave::base64url, false},
+    {"xoxb-", 20, ClaseDeClave::base64url, false},    // chat bot and app tokens
+    {"xoxp-", 20, ClaseDeClave::base64url, false},
+    {"xoxa-", 20, ClaseDeClave::base64url, false},
+    {"xoxs-", 20, ClaseDeClave::base64url, false},
+    {"xapp-", 20, ClaseDeClave::base64url, false},
+    {"akia", 16, ClaseDeClave::alfanumerica, true},   // cloud access keys
+    {"aiza", 30, ClaseDeClave::base64url, true},      // cloud API keys
+    {"fb-", 16, ClaseDeClave::base64url, true},       // Facebook stream keys
+    {"upload_", 16, ClaseDeClave::alfanumerica_o_guion_bajo, false},
     {"sk-ant-", 4, ClaseDeClave::base64url, false},   // the model's API keys
     {PREFIJO_TOKEN_DECK, LARGO_MINIMO_TOKEN_DECK, ClaseDeClave::base64url, false},  // Stream Deck channel tokens
     {"oauth:", 10, ClaseDeClave::alfanumerica, true}, // Twitch chat tokens
     {"live_", 10, ClaseDeClave::alfanumerica_o_guion_bajo, false},  // stream keys
 };
+
+// Random-looking tokens with no prefix (an OAuth access token, a stream key
+// grouped with dashes, a webhook's token): a run of Base64url characters at
+// least this long that mixes letters and digits often, or cases and
+// digits (see aleatorio in redactor.cpp).
+struct FormaAleatoria {
+    std::size_t largo_minimo;      // characters in the run
+    std::size_t cifras_minimas;    // digits among them
+    std::size_t cambios_minimos;   // changes between letter and digit
+    std::size_t cambios_de_caja;   // or else changes between cases…
+    std::size_t cifras_con_caja;   // …with at least this many digits
+    std::size_t distintos_minimos; // different characters
+};
+constexpr FormaAleatoria FORMA_ALEATORIA{20, 1, 4, 6, 3, 10};
+
+// Telegram bot tokens: the bot's number (at least this many digits), «:»,
+// and at least this many Base64url characters (35 as issued; a few fewer
+// when one was lost on the way).
+constexpr std::size_t CIFRAS_DE_BOT = 6;
+constexpr std::size_t LARGO_TOKEN_DE_BOT = 30;
 
 // What one piece is matched in. `cortado`: the piece runs into the cut of a
 

@@ -152,8 +152,11 @@ std::optional<std::string> mensaje_obs_abierto_sin_respuesta(const std::string& 
     // without a port goes to 80, never to OBS.
     if (ajustes && puerto_de(url) == ajustes->puerto) return std::string(MODO_SEGURO);
     if (!contesta) return std::nullopt;
-    return "OBS está abierto, pero en " + url + " no contesta nadie: esa dirección no es la de su servidor WebSocket. " +
-           "OBS contesta en " + *contesta + ": prueba con esa dirección.";
+    // The reply may be on screen while the streamer is live: the address as
+    // typed, its password hidden.
+    return "OBS está abierto, pero en " + lib::direccion_para_mostrar(url) +
+           " no contesta nadie: esa dirección no es la de su servidor WebSocket. " + "OBS contesta en " +
+           lib::direccion_para_mostrar(*contesta) + ": prueba con esa dirección.";
 }
 
 bool obs_en_marcha(const std::vector<std::string>& procesos) {
@@ -197,7 +200,12 @@ QCoro::Task<lib::Respuesta> obs_conectar(lib::Llamada llamada) {
     auto intento = co_await cliente::conectar(url, contrasena, estado->reloj);
     if (!intento) {
         const ErrorObs& e = intento.error();
+        // A client's error may name the address it tried: said with its
+        // password hidden.
         std::string mensaje = e.mensaje;
+        if (const std::string mostrada = lib::direccion_para_mostrar(url); mostrada != url)
+            for (auto i = mensaje.find(url); i != std::string::npos; i = mensaje.find(url, i + mostrada.size()))
+                mensaje.replace(i, url.size(), mostrada);
         if (e.tipo == TipoErrorObs::NoEscucha && url.find("127.0.0.1") != std::string::npos) {
             auto lista = estado->lista_procesos ? estado->lista_procesos : &guardas::lista_procesos;
             const auto procesos = co_await lib::en_pool(lista);

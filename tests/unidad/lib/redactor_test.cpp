@@ -167,7 +167,10 @@ TEST(Secretos, ValoresDadosEnCastellano) {
         {"codigo con tilde", "el código es 4455 pon", "el código es [oculto] pon"},
         {"codigo sin tilde", "el CODIGO: 4455 pon", "el CODIGO: [oculto] pon"},
         {"key igual", "stream key = live123 pon", "stream key = [oculto] pon"},
-        {"secreto era", "el secreto era gato pon", "el secreto era [oculto] pon"},
+        {"secreto era", "el secreto era Gato77 pon", "el secreto era [oculto] pon"},
+        // A word that names a secret only sometimes, with a plain word after
+        // it, names none: «el secreto de este jefe es esquivar».
+        {"secreto de un juego", "el secreto era gato pon", "el secreto era gato pon"},
         {"token de twitch", "el token de twitch es abcdef123 pon", "el token de twitch es [oculto] pon"},
         {"cambiala a", "cambia la contraseña de obs a hunter3x ya", "cambia la contraseña de obs a [oculto] ya"},
         {"password is", "my password is hunter2 ok", "my password is [oculto] ok"},
@@ -284,7 +287,9 @@ TEST(Secretos, UnaPiezaDeUnSecretoGuardadoNoQuedaEnNingunTexto) {
     lib::fijar_secreto("prueba.piezas", "");
     const Caso casos[] = {
         {"la mitad", "y la otra mitad: on sombrero", "y la otra mitad: [oculto]"},
-        {"dentro de otra palabra", "el sombrerito", "el [oculto]ito"},
+        // Inside a longer word of letters alone, a piece is that word's.
+        {"dentro de otra palabra", "el sombrerito", "el sombrerito"},
+        {"dentro de una palabra con cifras", "el sombrero99", "el [oculto]99"},
         {"acentos y mayusculas", "GATÓ AZUL", "[oculto]"},
         {"una letra con su acento aparte", "gato\u0301 azul", "[oculto]"},
         // Shorter than 6 characters, or no piece of it: as typed.

@@ -255,6 +255,11 @@ TEST(ComandosObs, ObsAbiertoSinRespuestaSoloConLoQueSeSabeDeSuObs) {
     EXPECT_EQ(cmd::mensaje_obs_abierto_sin_respuesta("ws://127.0.0.1:4456", en_4460, "ws://127.0.0.1:4460"),
               "OBS está abierto, pero en ws://127.0.0.1:4456 no contesta nadie: esa dirección no es la de su servidor "
               "WebSocket. OBS contesta en ws://127.0.0.1:4460: prueba con esa dirección.");
+    // A typed address with a password: said with the password hidden.
+    EXPECT_EQ(cmd::mensaje_obs_abierto_sin_respuesta("ws://ana:Murcielago5511@127.0.0.1:1", en_4460,
+                                                     "ws://127.0.0.1:4460"),
+              "OBS está abierto, pero en ws://ana:[oculto]@127.0.0.1:1 no contesta nadie: esa dirección no es la de su "
+              "servidor WebSocket. OBS contesta en ws://127.0.0.1:4460: prueba con esa dirección.");
     for (const auto& ajustes : {std::optional<AjustesServidorObs>{}, std::optional<AjustesServidorObs>{en_4460}})
         EXPECT_EQ(cmd::mensaje_obs_abierto_sin_respuesta("ws://127.0.0.1:4455", ajustes, std::nullopt), std::nullopt);
     // An address without a port, or with a broken one, is never OBS's.
