@@ -861,11 +861,9 @@ std::vector<std::string> propias_del_ultimo(const EntradaHistorial& linea, const
             if (std::find(quedan.begin(), quedan.end(), d) == quedan.end()) propias.push_back(d);
         return propias;
     }
-    // A setting that could go back alone and cannot: gone, renamed beyond
-    // telling, or set again since. Nothing of the list is the change's alone.
-    if (accion == "audio.ajustar_volumen" || accion == "audio.silenciar_fuente" || accion == "obs.ver_fuente" ||
-        accion == "obs.mover_fuente")
-        return propias;
+    // A sound that cannot go back alone: gone, renamed beyond telling, or
+    // set again since. Nothing of the list is the change's alone.
+    if (accion == "audio.ajustar_volumen" || accion == "audio.silenciar_fuente") return propias;
     const auto empieza = [](std::string_view d, std::initializer_list<std::string_view> inicios) {
         return std::any_of(inicios.begin(), inicios.end(), [&](std::string_view i) { return d.starts_with(i); });
     };
@@ -884,6 +882,13 @@ std::vector<std::string> propias_del_ultimo(const EntradaHistorial& linea, const
             suya = empieza(d, {"Lienzo", "Resolución de salida", "Fotogramas por segundo"});
         } else if (accion == "obs.cambiar_escena") {
             suya = false;
+        } else if (accion == "obs.ver_fuente" || accion == "obs.mover_fuente") {
+            // An item that cannot go back alone (one inside a group, which
+            // OBS refits around it): the items' places or visibility, what
+            // the move or the switch changes, and nothing else.
+            suya = d.starts_with("«") && (accion == "obs.mover_fuente"
+                                              ? d.ends_with(" vuelve a su sitio y tamaño")
+                                              : d.ends_with(": vuelve a verse") || d.ends_with(": vuelve a ocultarse"));
         } else {
             // The widgets and the designs: what they build, not the sound.
             suya = !empieza(d, {"Volumen de «", "Sonido de «"});
