@@ -155,7 +155,9 @@ QCoro::Task<lib::Respuesta> david_deshacer(lib::Llamada l) {
 //     OBS more than its change did, answers {tipo: "confirmar", aviso,
 //     posteriores: [{titulo, antes, despues, cuando}], diferencias: [text]}
 //     and changes nothing; with soloEsto: "<setting>: <now> → <then>" when
-//     the change's own setting can go back alone. soloEsto true puts back
+//     the change's own setting can go back alone, and tuyos: [text], the
+//     differences that are not the change's own (the streamer's since),
+//     when there are any: any of them stops the undo for this answer. soloEsto true puts back
 //     that setting alone (chat::deshacer_solo) and answers as above. A
 //     change an undo already took back is refused ({tipo: "fallo"}, naming
 //     that undo).

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <initializer_list>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -691,7 +693,7 @@ std::optional<EntradaHistorial> ultimo_cambio(const std::vector<EntradaHistorial
 
 nlohmann::ordered_json confirmar_en_json(const std::vector<EntradaHistorial>& lista,
                                          const std::vector<std::string>& diferencias, bool de_un_deshacer,
-                                         const std::optional<std::string>& solo) {
+                                         const std::optional<std::string>& solo, const std::vector<std::string>& tuyos) {
     nlohmann::ordered_json o = nlohmann::ordered_json::object();
     o["tipo"] = "confirmar";
     o["aviso"] = lista.empty() && de_un_deshacer
@@ -708,6 +710,7 @@ nlohmann::ordered_json confirmar_en_json(const std::vector<EntradaHistorial>& li
     o["posteriores"] = posteriores_en_json(lista);
     o["diferencias"] = diferencias;
     if (solo) o["soloEsto"] = *solo;
+    if (!tuyos.empty()) o["tuyos"] = tuyos;
     return o;
 }
 
@@ -770,25 +773,159 @@ Antes leer_antes(const std::filesystem::path& respaldos, const std::string& arch
     return a;
 }
 
+// Whether the present value of the newest change's setting is still the one
+// its receipt read back: otherwise the streamer set it again since, and that
+// is theirs. A place is said in other figures on the receipt: not compared.
+bool como_lo_dejo(const obs::respaldo::AjusteSolo& s, const std::string& hoy, const std::string& recibo) {
+    if (s.ajuste == obs::respaldo::Ajuste::sitio) return true;
+    return recibo.starts_with(hoy);
+}
+
+// The change as the history and the snapshots tell it: its line (none when
+// no line names its file), the snapshot taken before it, and the one taken
+// right after it when a later line wrote one (`hay_despues`: a later line
+// did, whether or not it could be read).
+struct Cambio {
+    const EntradaHistorial* linea = nullptr;
+    const obs::respaldo::Instantanea* objetivo = nullptr;
+    const obs::respaldo::Instantanea* despues = nullptr;
+    bool hay_despues = false;
+};
+
+Cambio cambio_de(const Antes& a) {
+    return {a.linea ? &*a.linea : nullptr, a.objetivo ? &*a.objetivo : nullptr, a.despues ? &*a.despues : nullptr,
+            a.hay_despues};
+}
+
 // The one setting the change touched, when it can go back alone: a change
 // standing (not an undo, not undone), whose setting nothing since touched
 // (OBS holds what the change left: the snapshot after it, or, for the newest
-// change, OBS now) and that is not back already.
-std::optional<obs::respaldo::AjusteSolo> solo_de(const Antes& a, const obs::respaldo::Instantanea& ahora) {
-    if (!a.linea || a.deshecho || a.es_deshacer || !a.objetivo) return std::nullopt;
+// change, what its receipt read back) and that is not back already. `ahora`
+// names OBS's sources as the snapshot does (con_nombres_del_respaldo).
+std::optional<obs::respaldo::AjusteSolo> solo_de(const Cambio& a, const obs::respaldo::Instantanea& ahora) {
+    if (!a.linea || obs::acciones::historial::es_deshacer(a.linea->accion) || !a.objetivo) return std::nullopt;
     if (a.hay_despues && !a.despues) return std::nullopt;
     const obs::respaldo::Instantanea& despues = a.despues ? *a.despues : ahora;
     auto s = obs::respaldo::ajuste_de(a.linea->accion, a.linea->titulo, *a.objetivo, despues);
     if (!s) return std::nullopt;
     const auto hoy = obs::respaldo::valor_en(*s, ahora);
     if (!hoy || hoy != obs::respaldo::valor_en(*s, despues) || *hoy == obs::respaldo::valor_de(*s)) return std::nullopt;
+    if (!a.despues && !como_lo_dejo(*s, *hoy, a.linea->despues)) return std::nullopt;
+    return s;
+}
+
+// OBS now, with each source the streamer renamed since under the name the
+// snapshot knows it by (renombradas.hpp), and those renames (now → then).
+struct Visto {
+    obs::respaldo::Instantanea instantanea;
+    std::map<std::string, std::string> renombres;
+};
+Visto con_nombres_del_respaldo(const obs::respaldo::Instantanea& objetivo, const obs::respaldo::Instantanea& ahora) {
+    auto r = obs::respaldo::reconocer(objetivo, ahora);
+    return {obs::respaldo::con_nombres(ahora, r.renombres), std::move(r.renombres)};
+}
+
+// solo_de on OBS as it is now: the setting carries the name OBS gives its
+// source now, so that it is sent to it and said by it.
+std::optional<obs::respaldo::AjusteSolo> solo_ahora(const Cambio& a, const Visto& ahora) {
+    auto s = solo_de(a, ahora.instantanea);
+    if (!s) return s;
+    for (const auto& [actual, antes] : ahora.renombres)
+        if (antes == s->fuente) s->en_obs = actual;
     return s;
 }
 
 // "Volumen de «Música»: -20,0 dB → -8,0 dB": what putting it back changes.
-std::string solo_en_texto(const obs::respaldo::AjusteSolo& s, const obs::respaldo::Instantanea& ahora) {
-    return obs::respaldo::que_es(s) + ": " + obs::respaldo::valor_en(s, ahora).value_or("?") + " → " +
+std::string solo_en_texto(const obs::respaldo::AjusteSolo& s, const Visto& ahora) {
+    return obs::respaldo::que_es(s) + ": " + obs::respaldo::valor_en(s, ahora.instantanea).value_or("?") + " → " +
            obs::respaldo::valor_de(s);
+}
+
+// Of the lines a whole return would change now, the ones the newest change
+// made (no snapshot was taken after it): its own setting when it can go back
+// alone, what its action changes otherwise. A rename, the scene on air the
+// streamer chose, a sound or a source's settings the change did not touch
+// are the streamer's since, never the change's.
+std::vector<std::string> propias_del_ultimo(const EntradaHistorial& linea, const obs::respaldo::Instantanea& objetivo,
+                                            const obs::respaldo::Instantanea& ahora,
+                                            const std::vector<std::string>& diferencias,
+                                            const std::optional<obs::respaldo::AjusteSolo>& solo) {
+    std::vector<std::string> propias;
+    const std::string_view accion = linea.accion;
+    if (solo) {
+        // What putting that setting back alone takes off the list.
+        obs::respaldo::Instantanea devuelta = ahora;
+        obs::respaldo::poner_en(devuelta, *solo);
+        const auto quedan = obs::respaldo::diferencias(devuelta, objetivo);
+        for (const auto& d : diferencias)
+            if (std::find(quedan.begin(), quedan.end(), d) == quedan.end()) propias.push_back(d);
+        return propias;
+    }
+    // A sound that cannot go back alone: gone, renamed beyond telling, or
+    // set again since. Nothing of the list is the change's alone.
+    if (accion == "audio.ajustar_volumen" || accion == "audio.silenciar_fuente") return propias;
+    const auto empieza = [](std::string_view d, std::initializer_list<std::string_view> inicios) {
+        return std::any_of(inicios.begin(), inicios.end(), [&](std::string_view i) { return d.starts_with(i); });
+    };
+    for (const auto& d : diferencias) {
+        if (obs::respaldo::es_de_nombre(d)) continue;
+        bool suya = false;
+        if (d.starts_with(obs::respaldo::kEscenaAlAire)) {
+            // Its scene, only while the one it put on air is still there.
+            suya = accion == "obs.cambiar_escena" && ahora.escenaActual == linea.despues;
+        } else if (accion == "obs.borrar_escena" || accion == "obs.borrar_fuente") {
+            suya = empieza(d, {"Vuelve la escena «", "Vuelve la fuente «"}) ||
+                   (d.starts_with("«") && d.find(" vuelve a «") != std::string::npos);
+        } else if (accion == "obs.cambiar_bitrate") {
+            suya = d.starts_with("Bitrate");
+        } else if (accion == "obs.cambiar_salida") {
+            suya = empieza(d, {"Lienzo", "Resolución de salida", "Fotogramas por segundo"});
+        } else if (accion == "obs.cambiar_escena") {
+            suya = false;
+        } else if (accion == "obs.ver_fuente" || accion == "obs.mover_fuente") {
+            // An item that cannot go back alone (one inside a group, which
+            // OBS refits around it): the items' places or visibility, what
+            // the move or the switch changes, and nothing else.
+            suya = d.starts_with("«") && (accion == "obs.mover_fuente"
+                                              ? d.ends_with(" vuelve a su sitio y tamaño")
+                                              : d.ends_with(": vuelve a verse") || d.ends_with(": vuelve a ocultarse"));
+        } else {
+            // The widgets and the designs: what they build, not the sound.
+            suya = !empieza(d, {"Volumen de «", "Sonido de «"});
+        }
+        if (suya) propias.push_back(d);
+    }
+    return propias;
+}
+
+// What undoing the change would do, worked out from OBS now without I/O:
+// every difference a whole return makes, those that are not the change's
+// own, and what «Deshacer solo esto» would change.
+Previa juzgar(const Cambio& a, const obs::respaldo::Instantanea& ahora) {
+    Previa p;
+    if (!a.objetivo) return p;
+    p.diferencias = obs::respaldo::diferencias(ahora, *a.objetivo);
+    p.leido = true;
+    const Visto visto = con_nombres_del_respaldo(*a.objetivo, ahora);
+    const auto solo = solo_ahora(a, visto);
+    if (solo) p.solo = solo_en_texto(*solo, visto);
+    const bool es_deshacer = a.linea && obs::acciones::historial::es_deshacer(a.linea->accion);
+    // What the change itself did: up to the snapshot after it; for the
+    // newest change, what it touched (its receipt says what it left); the
+    // newest undo none of it.
+    std::vector<std::string> propias;
+    if (!a.linea) propias = p.diferencias;
+    else if (a.despues) propias = obs::respaldo::diferencias(*a.despues, *a.objetivo);
+    else if (!a.hay_despues && !es_deshacer) propias = propias_del_ultimo(*a.linea, *a.objetivo, ahora, p.diferencias, solo);
+    // A source renamed in OBS that gets its old name back, or comes back as
+    // a second copy, is never the change's own: it is named before the click.
+    for (const auto& d : p.diferencias)
+        if (obs::respaldo::es_de_nombre(d) || std::find(propias.begin(), propias.end(), d) == propias.end())
+            p.tuyos.push_back(d);
+    p.mas = !p.tuyos.empty();
+    // An undo's line has nothing of the streamer's to keep apart: it all goes back.
+    if (es_deshacer) p.tuyos.clear();
+    return p;
 }
 
 }  // namespace
@@ -807,7 +944,6 @@ QCoro::Task<Previa> previa_deshacer(std::string archivo, std::shared_ptr<obs::Es
     p.posteriores = std::move(a.posteriores);
     if (a.deshecho) co_return p;
 
-    std::vector<std::string> propias;
     if (a.objetivo && estado) {
         auto conexion = co_await estado->conexion->tomar();
         if (conexion->has_value()) {
@@ -816,23 +952,22 @@ QCoro::Task<Previa> previa_deshacer(std::string archivo, std::shared_ptr<obs::Es
             canal.reset();
             conexion.soltar();
             if (ahora.ok()) {
-                p.diferencias = obs::respaldo::diferencias(*ahora, *a.objetivo);
+                Previa juicio = juzgar(cambio_de(a), *ahora);
+                p.diferencias = std::move(juicio.diferencias);
+                p.tuyos = std::move(juicio.tuyos);
+                p.solo = std::move(juicio.solo);
+                p.mas = juicio.mas;
                 p.leido = true;
-                if (auto s = solo_de(a, *ahora)) p.solo = solo_en_texto(*s, *ahora);
             }
         }
-        // What the change itself did: up to the snapshot after it; the newest
-        // change is all that differs now, the newest undo none of it.
-        if (a.despues) propias = obs::respaldo::diferencias(*a.despues, *a.objetivo);
-        else if (!a.hay_despues && !a.es_deshacer) propias = p.diferencias;
-        if (!a.en_historial) propias = p.diferencias;
     }
-    // A source renamed in OBS that gets its old name back, or comes back as
-    // a second copy, is never the change's own: it is named before the click.
-    p.mas = std::any_of(p.diferencias.begin(), p.diferencias.end(), [&](const std::string& d) {
-        return obs::respaldo::es_de_nombre(d) || std::find(propias.begin(), propias.end(), d) == propias.end();
-    });
     co_return p;
+}
+
+Previa juzgar_deshacer(const std::optional<EntradaHistorial>& linea, const obs::respaldo::Instantanea& objetivo,
+                      const std::optional<obs::respaldo::Instantanea>& despues, bool hay_despues,
+                      const obs::respaldo::Instantanea& ahora) {
+    return juzgar({linea ? &*linea : nullptr, &objetivo, despues ? &*despues : nullptr, hay_despues || despues}, ahora);
 }
 
 QCoro::Task<std::optional<nlohmann::ordered_json>> aviso_antes_de_deshacer(std::string archivo,
@@ -853,7 +988,7 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> aviso_antes_de_deshacer(std::
     }
     const Previa p = co_await previa_deshacer(std::move(archivo), std::move(estado), std::move(confirmarAjeno));
     if (p.deshecho || (p.posteriores.empty() && !p.mas)) co_return std::nullopt;
-    co_return confirmar_en_json(p.posteriores, p.diferencias, p.de_un_deshacer, p.solo);
+    co_return confirmar_en_json(p.posteriores, p.diferencias, p.de_un_deshacer, p.solo, p.tuyos);
 }
 
 bool Previa::sin_efecto() const { return leido && diferencias.empty() && posteriores.empty(); }
@@ -878,6 +1013,7 @@ nlohmann::ordered_json UltimoPorDeshacer::en_json() const {
     o["cuando"] = cambio.cuando;
     o["posteriores"] = posteriores_en_json(previa.posteriores);
     o["diferencias"] = previa.diferencias;
+    if (!previa.tuyos.empty()) o["tuyos"] = previa.tuyos;
     return o;
 }
 
@@ -905,7 +1041,8 @@ QCoro::Task<lib::Resultado<Deshecho>> deshacer_solo(std::string archivo, std::op
     auto ahora = co_await obs::respaldo::capturar(*canal, obs::respaldo::ahora_unix());
     if (!ahora.ok())
         co_return fallo("No pude leer cómo está OBS ahora, así que no he devuelto nada: " + ahora.error().mensaje);
-    const auto s = solo_de(a, *ahora);
+    const Visto visto = con_nombres_del_respaldo(*a.objetivo, *ahora);
+    const auto s = solo_ahora(cambio_de(a), visto);
     if (!s) co_return fallo(textos::YA_NO_SOLO);
     // The way back from this undo is on disk before OBS is touched: written
     // on the pool like every other write, with the lock still held.
@@ -914,7 +1051,7 @@ QCoro::Task<lib::Resultado<Deshecho>> deshacer_solo(std::string archivo, std::op
     if (!escrito.ok())
         co_return fallo("No pude guardar cómo está OBS ahora, así que no he devuelto nada: " + escrito.error());
     const std::string que = obs::respaldo::que_es(*s);
-    const std::string hoy = obs::respaldo::valor_en(*s, *ahora).value_or("?");
+    const std::string hoy = obs::respaldo::valor_en(*s, visto.instantanea).value_or("?");
     const std::string objetivo = obs::respaldo::valor_de(*s);
     auto r = co_await obs::respaldo::devolver_solo(*canal, *s);
     canal.reset();

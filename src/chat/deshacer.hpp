@@ -166,13 +166,16 @@ std::optional<obs::acciones::historial::EntradaHistorial> ultimo_cambio(
 // What the undo answers instead of undoing, until the streamer confirms:
 // {"tipo":"confirmar","aviso","posteriores":[{titulo, antes, despues,
 // cuando}],"diferencias":[every difference the restore would make in OBS],
-// "soloEsto"?: what «Deshacer solo esto» would change}; `de_un_deshacer`: the
+// "soloEsto"?: what «Deshacer solo esto» would change, "tuyos"?: the
+// differences that are not the change's own (the streamer's since), which
+// «Deshacer solo esto» leaves as they are}; `de_un_deshacer`: the
 // line undone is itself an undo; `solo`: the change's own setting can go
 // back alone (deshacer_solo), said as "Volumen de «X»: -20,0 dB → -8,0 dB".
 nlohmann::ordered_json confirmar_en_json(const std::vector<obs::acciones::historial::EntradaHistorial>& posteriores,
                                          const std::vector<std::string>& diferencias = {},
                                          bool de_un_deshacer = false,
-                                         const std::optional<std::string>& solo = std::nullopt);
+                                         const std::optional<std::string>& solo = std::nullopt,
+                                         const std::vector<std::string>& tuyos = {});
 
 // What an undo through a snapshot would do, worked out before it runs: the
 // later changes that go back with it (posteriores), every difference putting
@@ -190,12 +193,29 @@ struct Previa {
     // What «Deshacer solo esto» would change, when the change's own setting
     // can go back alone (read from OBS).
     std::optional<std::string> solo;
+    // Of `diferencias`, what is not the change's own: what the streamer (or a
+    // later change) did since, a rename given back, a second copy made. Any
+    // of it stops the undo for a click; «Deshacer solo esto» leaves it.
+    std::vector<std::string> tuyos;
     // OBS was read, already matches the snapshot, and nothing later goes
     // back with it: the undo would change nothing.
     bool sin_efecto() const;
 };
 QCoro::Task<Previa> previa_deshacer(std::string archivo, std::shared_ptr<obs::EstadoObs> estado,
                                     std::optional<std::string> confirmarAjeno = std::nullopt);
+
+// The part of previa_deshacer that reads nothing: from the change's history
+// line (none when no line names its file), the snapshot taken before it, the
+// one taken right after it (when a later line wrote one; `hay_despues` when a
+// later line wrote one that could not be read) and OBS now: `diferencias`,
+// `tuyos`, `solo` and `mas`. The newest change's own part is what its action
+// touched as its receipt says it left it: a setting the streamer set again
+// since, the scene they put on air, a source they renamed or gave another
+// file are theirs.
+Previa juzgar_deshacer(const std::optional<obs::acciones::historial::EntradaHistorial>& linea,
+                      const obs::respaldo::Instantanea& objetivo,
+                      const std::optional<obs::respaldo::Instantanea>& despues, bool hay_despues,
+                      const obs::respaldo::Instantanea& ahora);
 
 // «Deshaz lo último» before it runs, for its card and again at its click: the
 // newest change still standing (ultimo_cambio) and what undoing it would do.
@@ -204,7 +224,7 @@ QCoro::Task<Previa> previa_deshacer(std::string archivo, std::shared_ptr<obs::Es
 struct UltimoPorDeshacer {
     obs::acciones::historial::EntradaHistorial cambio;
     Previa previa;
-    // {titulo, cuando, posteriores: [{titulo, antes, despues, cuando}], diferencias: [text]}
+    // {titulo, cuando, posteriores: [{titulo, antes, despues, cuando}], diferencias: [text], tuyos?: [text]}
     nlohmann::ordered_json en_json() const;
 };
 QCoro::Task<lib::Resultado<UltimoPorDeshacer>> ultimo_por_deshacer(std::shared_ptr<obs::EstadoObs> estado);
@@ -215,9 +235,12 @@ nlohmann::ordered_json posteriores_en_json(const std::vector<obs::acciones::hist
 // instead, or nothing when it may go ahead. It warns when later changes go
 // back with it, or when what putting the snapshot back would change in OBS
 // now (read from OBS, compared with the snapshot) holds more than the change
-// itself did (the snapshot compared with the one taken after the change; the
-// newest change is all of what differs, and the newest undo none of it). The
-// warning then names every difference. A change an undo already took back
+// itself did (the snapshot compared with the one taken after the change; for
+// the newest change, the setting it touched as its receipt says it left it,
+// or what its action changes; the newest undo none of it). The warning then
+// names every difference, and apart, in "tuyos", those not the change's own:
+// what the streamer did in OBS since (the scene on air, a rename, a file, a
+// level) is never taken back unseen. A change an undo already took back
 // gets no warning: its undo refuses it. A plan's undo always lists what it
 // puts back first (fijar_previa_plan), under PLAN_DEVUELVE.
 QCoro::Task<std::optional<nlohmann::ordered_json>> aviso_antes_de_deshacer(std::string archivo,

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "obs/leer.hpp"
 #include "obs/peticion.hpp"
+#include "obs/servicio_emision.hpp"
 #include "obs/vigia.hpp"
 #include "lib/base/numeros.hpp"
 
@@ -171,6 +173,20 @@ QCoro::Task<ResultadoObs<Medicion>> medir(ClienteObs& cliente) {
             m.render_perdido = perdidos->get<double>() / total->get<double>() * 100.0;
         }
     }
+
+    // Whether the profile can stream at all, only before the stream: its
+    // answer holds the key, of which only whether it is there is kept.
+    if (!m.en_directo) {
+        std::string perfil;
+        if (auto r = co_await protocolo::peticion(cliente, "GetProfileList"); r && r->is_object())
+            perfil = leer::texto(*r, "currentProfileName").value_or("");
+        const Pedido p = pedido_servicio_emision();
+        if (auto r = co_await protocolo::peticion(cliente, p.tipo, p.datos, p.origen)) {
+            const auto s = leer_servicio_emision(*r);
+            *r = nullptr;
+            if (s) m.falta_emision = falta_para_emitir(*s, perfil);
+        }
+    }
     co_return m;
 }
 
@@ -180,6 +196,8 @@ Chequeo informe(const Medicion& m) {
         c.puntos.push_back({"Ya estás en directo", Nivel::aviso,
                             "El chequeo es para antes de empezar; aun así, esto es lo que veo ahora."});
     }
+
+    if (m.falta_emision) c.puntos.push_back({"Emisión", Nivel::mal, *m.falta_emision});
 
     if (!m.micro) {
         c.puntos.push_back({"Micro", Nivel::mal, "No encuentro ningún micro en OBS. Sin él, el directo sale mudo."});

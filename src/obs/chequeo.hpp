@@ -42,6 +42,10 @@ struct Medicion {
     std::vector<std::string> escenas_vacias;
     std::optional<bool> repeticion;
     std::optional<double> render_perdido;  // per cent, not rounded
+    // What the profile lacks to stream (obs/servicio_emision.hpp), when read
+    // and it lacks something; nothing when it has a server and a key or
+    // could not be read.
+    std::optional<std::string> falta_emision;
 };
 
 enum class Nivel { bien, aviso, mal };

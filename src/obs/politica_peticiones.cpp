@@ -53,7 +53,7 @@ bool es_lectura(std::string_view tipo) { return en(LECTURAS, tipo); }
 bool es_cambio(std::string_view tipo) { return en(CAMBIOS, tipo) || en(CON_RIESGO_PROPIO, tipo); }
 
 std::optional<std::string> revisar(Origen origen, std::string_view tipo, const std::optional<json>& datos) {
-    // The two writers that name themselves, each in its one form.
+    // The writers that name themselves, each in its one form.
     if (origen == Origen::alertas) {
         if (tipo == "CallVendorRequest" && es_evento_de_alertas(datos)) return std::nullopt;
         return std::string("la capa de alertas sólo manda sus avisos a la fuente de navegador");
@@ -61,6 +61,13 @@ std::optional<std::string> revisar(Origen origen, std::string_view tipo, const s
     if (origen == Origen::perfil_puente) {
         if (tipo == "RemoveProfile" && texto(datos, "profileName") == PERFIL_PUENTE) return std::nullopt;
         return "sólo quito el perfil de paso «" + std::string(PERFIL_PUENTE) + "», ninguno tuyo";
+    }
+    // Whether the profile can stream at all: the one read of the stream
+    // service, whose answer holds the key (kept only as there or not).
+    if (origen == Origen::servicio_emision) {
+        if (tipo == "GetStreamServiceSettings" && (!datos || datos->is_null() || (datos->is_object() && datos->empty())))
+            return std::nullopt;
+        return std::string("sólo miro si el perfil tiene servidor y clave de emisión");
     }
     if (auto motivo = prohibida(tipo)) return std::string(*motivo);
     bool vale = es_lectura(tipo);

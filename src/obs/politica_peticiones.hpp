@@ -5,10 +5,12 @@
 // for the program's own writers the same as a plan. A request never sent
 // (it writes a file wherever it is told, reads or writes the stream key,
 // presses keys nobody knows, talks to a third party's plugin, …) is refused
-// whoever built it, with the reason in the streamer's words. The two of the
+// whoever built it, with the reason in the streamer's words. The three of the
 // program's own writers that need one of them name themselves by an origin
 // of their own, and it lets through only their one form: the alerts layer's
-// event to OBS's browser plugin, and the bridge profile's removal.
+// event to OBS's browser plugin, the bridge profile's removal, and the read
+// of the stream service that tells whether the profile can stream at all
+// (its reader keeps only whether a server and a key are there).
 //
 // The plan's entry classes the model's request names by these same lists
 // (agente/obs_puerta/clases.hpp), so a card never offers what the gate

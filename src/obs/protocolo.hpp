@@ -73,6 +73,7 @@ enum class Origen : std::uint8_t {
     deshacer,          // an undo kept in a plan's journal on disk
     alertas,           // the alerts layer's event to OBS's browser plugin, its one request
     perfil_puente,     // the removal of the profile the live bitrate change passes through
+    servicio_emision,  // whether the profile has a server and a stream key (obs/servicio_emision.hpp)
 };
 
 struct PeticionLote {

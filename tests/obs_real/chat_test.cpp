@@ -340,6 +340,44 @@ TEST_F(ChatReal, DeshacerSoloEstoDevuelveSuAjusteYDejaLaEscenaAlAire) {
     EXPECT_NEAR(volumen(), -4.0, 0.05);
 }
 
+// The eighth hour: «oculta la cámara 2», then the streamer puts «CH Juego»
+// on air in OBS. «Deshacer» on that line sends nothing: its card names the
+// scene on air apart, as the streamer's own since, and offers the camera
+// alone first. «Deshacer solo esto» brings the camera back and leaves the
+// scene the streamer chose on air; the whole return stays theirs to choose.
+TEST_F(ChatReal, DeshacerNoDevuelveLaEscenaQuePusoElStreamer) {
+    ASSERT_TRUE(d.crear_escena("CH Directo").ok());
+    ASSERT_TRUE(d.crear_escena("CH Juego").ok());
+    ASSERT_TRUE(d.crear_color("CH Directo", "CH Cámara 2", 0xff3050a0u, 32, 18).ok());
+    d.exigir("SetCurrentProgramScene", {{"sceneName", "CH Directo"}});
+    const auto visible = [&] {
+        const Json id = d.exigir("GetSceneItemId", {{"sceneName", "CH Directo"}, {"sourceName", "CH Cámara 2"}});
+        return d.exigir("GetSceneItemEnabled", {{"sceneName", "CH Directo"}, {"sceneItemId", id["sceneItemId"]}})
+            .value("sceneItemEnabled", true);
+    };
+
+    const Json ocultar =
+        hecho(ejecutar("obs.ver_fuente", {{"fuente", "CH Cámara 2"}, {"escena", "CH Directo"}, {"visible", false}}));
+    ASSERT_FALSE(visible());
+    d.exigir("SetCurrentProgramScene", {{"sceneName", "CH Juego"}});
+    const auto lineas = obs::acciones::historial::leer(carpeta()).size();
+
+    const Json aviso = deshacer(ocultar);
+    ASSERT_EQ(aviso["tipo"], "confirmar") << aviso;
+    EXPECT_EQ(aviso.value("tuyos", Json::array()), Json::array({"Escena al aire: «CH Juego» → «CH Directo»"})) << aviso;
+    EXPECT_EQ(aviso.value("soloEsto", ""), "«CH Cámara 2» en «CH Directo»: oculta → visible") << aviso;
+    EXPECT_EQ(al_aire(), "CH Juego") << "the first click sends nothing";
+    EXPECT_FALSE(visible());
+    EXPECT_EQ(obs::acciones::historial::leer(carpeta()).size(), lineas);
+
+    const Json solo =
+        llamar("david_deshacer", {{"archivo", ocultar["respaldo"]}, {"titulo", ocultar["titulo"]}, {"soloEsto", true}});
+    ASSERT_EQ(solo["tipo"], "hecho") << solo;
+    EXPECT_EQ(solo["recibo"]["verificado"], true);
+    EXPECT_TRUE(visible());
+    EXPECT_EQ(al_aire(), "CH Juego");
+}
+
 TEST_F(ChatReal, DeshazLoUltimoNombraCadaDiferenciaAntesDeSuClic) {
     ASSERT_TRUE(d.crear_escena("CH Directo").ok());
     ASSERT_TRUE(d.crear_escena("CH Charla").ok());

@@ -73,6 +73,9 @@ public:
                   {"fpsNumerator", 30}, {"fpsDenominator", 1}};
     std::map<std::string, std::string> perfil = {{"Output/Mode", "Simple"}, {"SimpleOutput/VBitrate", "2500"}};
     std::string perfil_actual = "Sin título";
+    // The profile's stream service as GetStreamServiceSettings gives it;
+    // absent: the request is refused.
+    std::optional<json> servicio;
     bool emitiendo = false, grabando = false, camara = false;
     std::string version = "5.1.0";
     // The input kinds this OBS offers (GetInputKindList).
@@ -413,6 +416,10 @@ private:
         }
         if (t == "GetVirtualCamStatus") return bien({{"outputActive", camara}});
         if (t == "GetProfileList") return bien({{"currentProfileName", perfil_actual}});
+        if (t == "GetStreamServiceSettings") {
+            if (!servicio) return mal(600, "No stream service.");
+            return bien(*servicio);
+        }
         if (t == "CreateProfile" || t == "SetCurrentProfile") {
             perfil_actual = txt("profileName");
             return bien();

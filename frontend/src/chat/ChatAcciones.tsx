@@ -12,7 +12,7 @@ import { OpcionesSonido } from "../obs/acciones/OpcionesSonido";
 import { obsListarEscenas } from "../obs/comandos";
 import { POSICIONES } from "../estudio/montaje/comandos";
 import { decidir, type Eleccion, type PlanEleccion } from "./comandos";
-import { LoQueCambiara } from "./Deshacer";
+import { CambiosTuyos, LoQueCambiara } from "./Deshacer";
 import { EjecutarAccion } from "./Ejecutar";
 import { MontarDirecto } from "./MontarDirecto";
 import type { Informe } from "./ejecucion";
@@ -180,6 +180,7 @@ function TarjetaPlan({ plan, informe, catalogo = [] }: { plan: PlanEleccion; inf
           <p>
             Deshace «{comaDecimal(plan.deshace.titulo)}», {fechaLegible(plan.deshace.cuando)}.
           </p>
+          <CambiosTuyos tuyos={plan.deshace.tuyos ?? []} nota="Deshacer esto también los devuelve a como estaban." />
           <LoQueCambiara posteriores={plan.deshace.posteriores} diferencias={plan.deshace.diferencias} />
         </div>
       ) : null}

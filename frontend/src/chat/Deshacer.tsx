@@ -63,6 +63,23 @@ export function LoQueCambiara({ posteriores, diferencias }: { posteriores: Cambi
   );
 }
 
+// What the streamer changed in OBS since the change, apart: it stays as it
+// is unless they choose the whole return.
+export function CambiosTuyos({ tuyos, nota }: { tuyos: string[]; nota: string }) {
+  if (tuyos.length === 0) return null;
+  return (
+    <div class="cambios-tuyos">
+      <h3>Cambios tuyos desde entonces</h3>
+      <p class="suave">{nota}</p>
+      <ul>
+        {tuyos.map((d, i) => (
+          <li key={i}>{comaDecimal(d)}</li>
+        ))}
+      </ul>
+    </div>
+  );
+}
+
 // When the change's own setting can go back alone, that is the first
 // choice: a streamer live who wants the music back need not take back the
 // scene on air with it. The whole return stays, second.
@@ -71,6 +88,7 @@ function AvisoPosteriores(p: {
   posteriores: CambioPosterior[];
   diferencias: string[];
   soloEsto?: string;
+  tuyos?: string[];
   alSeguir: () => void;
   alSoloEsto: () => void;
   alCancelar: () => void;
@@ -82,6 +100,14 @@ function AvisoPosteriores(p: {
           Puedo devolver solo esto, sin tocar nada más: <strong>{comaDecimal(p.soloEsto)}</strong>
         </p>
       ) : null}
+      <CambiosTuyos
+        tuyos={p.tuyos ?? []}
+        nota={
+          p.soloEsto
+            ? "«Deshacer solo esto» los deja como están; «Deshacer también esos» los devuelve a como estaban."
+            : "Esto no se puede deshacer sin ellos: «Deshacer también esos» los devuelve a como estaban."
+        }
+      />
       <p class="aviso">{p.aviso}</p>
       <LoQueCambiara posteriores={p.posteriores} diferencias={p.diferencias} />
       <div class="acciones">
@@ -251,6 +277,7 @@ export function BotonDeshacer({
           posteriores={resultado.posteriores}
           diferencias={resultado.diferencias ?? []}
           soloEsto={resultado.soloEsto}
+          tuyos={resultado.tuyos}
           alSeguir={() => deshacer({ confirmado: true })}
           alSoloEsto={() => deshacer({ soloEsto: true })}
           alCancelar={() => fijarResultado(null)}

@@ -35,7 +35,8 @@ export interface PlanEleccion {
   opciones?: Record<string, string[]>;
   // «Deshaz lo último»: the change its click undoes, the later ones that go
   // back with it, and every difference it makes in OBS, read before.
-  deshace?: { titulo: string; cuando: number; posteriores: CambioPosterior[]; diferencias: string[] };
+  // `tuyos`: of `diferencias`, what the streamer changed in OBS since the change.
+  deshace?: { titulo: string; cuando: number; posteriores: CambioPosterior[]; diferencias: string[]; tuyos?: string[] };
 }
 
 export interface NegativaEleccion {

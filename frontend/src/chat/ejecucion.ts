@@ -37,8 +37,16 @@ export type Deshecho =
   | { tipo: "hecho"; informe: ResultadoRestauracion; recibo: Recibo }
   | { tipo: "faltaPalabra"; palabra: string; aviso: string }
   // `soloEsto`: the change's own setting can go back alone, said as what
-  // that would change ("Volumen de «X»: -20,0 dB → -8,0 dB").
-  | { tipo: "confirmar"; aviso: string; posteriores: CambioPosterior[]; diferencias?: string[]; soloEsto?: string }
+  // that would change ("Volumen de «X»: -20,0 dB → -8,0 dB"); `tuyos`: of
+  // `diferencias`, what is not the change's own (the streamer's since).
+  | {
+      tipo: "confirmar";
+      aviso: string;
+      posteriores: CambioPosterior[];
+      diferencias?: string[];
+      soloEsto?: string;
+      tuyos?: string[];
+    }
   | { tipo: "fallo"; motivo: string }
   | PreguntaAjeno;
 

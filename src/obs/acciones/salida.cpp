@@ -9,6 +9,7 @@
 #include "obs/error.hpp"
 #include "obs/leer.hpp"
 #include "obs/rangos.hpp"
+#include "obs/servicio_emision.hpp"
 
 namespace obs::acciones {
 
@@ -195,10 +196,22 @@ QCoro::Task<ResultadoRecibo> iniciar_emision(Canal& canal, std::uint64_t cuando)
     if (!vivo.ok()) co_return lib::falla(vivo.error());
     if (*vivo) co_return rechazo("Ya estás emitiendo. Si querías empezar otra, hay que detener esta primero");
     auto perfil = co_await perfil_actual(canal);
+    // A profile with nowhere to send to: OBS would take the start and stay
+    // stopped without a word. Unread, the start goes ahead as before.
+    const auto servicio = co_await servicio_emision(canal);
+    if (servicio)
+        if (auto falta = falta_para_emitir(*servicio, perfil.ok() ? *perfil : std::string()))
+            co_return rechazo(*falta + " No he empezado nada.");
     auto ahora = co_await mandar_y_mirar(canal, "StartStream", "GetStreamStatus");
     if (!ahora.ok()) co_return lib::falla(ahora.error());
-    co_return recibo("obs.iniciar_emision", "Emisión", vivo_texto(false), vivo_texto(*ahora) + con_perfil(perfil),
-                     *ahora, "", true, cuando);
+    std::string despues = vivo_texto(*ahora) + con_perfil(perfil);
+    // Read back stopped: what it read, why that is most often, and what next.
+    if (!*ahora)
+        despues += std::string(": OBS dice que sigue sin emitir, pasados ") +
+                   std::to_string(std::chrono::duration_cast<std::chrono::seconds>(ESPERA_SALIDA).count()) +
+                   " s. Suele ser que el servidor no responde o no acepta la clave: revísalos " + DONDE_SERVICIO +
+                   ", mira el aviso que muestre OBS y vuelve a probar";
+    co_return recibo("obs.iniciar_emision", "Emisión", vivo_texto(false), std::move(despues), *ahora, "", true, cuando);
 }
 
 QCoro::Task<ResultadoRecibo> detener_emision(Canal& canal, std::optional<std::string> confirmacion,

@@ -19,6 +19,7 @@
 
 #include "obs/error.hpp"
 #include "obs/respaldo/instantanea.hpp"
+#include "obs/respaldo/renombradas.hpp"
 #include "obs/canal.hpp"
 #include "obs/leer.hpp"
 #include "obs/reglas_ajustes.hpp"
@@ -143,6 +144,9 @@ public:
     // `firmado`: the snapshot is this program's own (Procedencia), and its
     // settings go back as recorded; otherwise only what the table lets through.
     explicit RestauracionCompleta(Completo completo, bool firmado = false);
+    // The items the snapshot recorded by their ids (its simple part): a
+    // source renamed since is known by the item that still shows it.
+    void con_items(std::vector<respaldo::ItemVisto> items) { items_ = std::move(items); }
 
     // GetSceneList, GetInputList, GetInputKindList, every recorded scene's
     // item list, every recorded input's filter list and every recorded
@@ -201,6 +205,7 @@ private:
 
     Completo completo_;
     bool firmado_ = false;
+    std::vector<respaldo::ItemVisto> items_;
 
     // Phase 1.
     std::optional<PasoRestauracion> fallo_escenas_;

@@ -172,6 +172,12 @@ QCoro::Task<void> RestauracionCompleta::devolver_nombres(Canal& canal) {
     // gone ones has, are read: nothing at all when no recorded input is gone.
     std::set<std::string> tipos;
     for (const auto* e : respaldo::por_recrear(completo_, entradas_)) tipos.insert(e->tipo);
+    // A recorded item ties a source whatever its settings.
+    if (!items_.empty())
+        for (const auto& e : completo_.entradas)
+            if (!hay_entrada(e.nombre) &&
+                std::any_of(items_.begin(), items_.end(), [&](const respaldo::ItemVisto& x) { return x.fuente == e.nombre; }))
+                tipos.insert(e.tipo);
     if (tipos.empty()) co_return;
     std::vector<std::string> candidatas;
     for (const auto& n : entradas_al_inicio_)
@@ -189,7 +195,21 @@ QCoro::Task<void> RestauracionCompleta::devolver_nombres(Canal& canal) {
             if (auto it = d.find("inputSettings"); it != d.end() && it->is_object()) ajustes = *it;
         leidas.push_back({candidatas[i], tipo_al_inicio_[candidatas[i]], std::move(ajustes)});
     }
-    const auto reconocidas = respaldo::reconocer(completo_, entradas_, leidas);
+    // The items each recorded scene and group holds now, by their ids.
+    std::vector<respaldo::ItemVisto> ahora;
+    const auto items_en = [&ahora](const std::string& escena, const Contestado& lista) {
+        if (!lista.ok()) return;
+        for (const Json& it : leer::lista(lista.valor(), "sceneItems")) {
+            auto f = leer::texto(it, "sourceName");
+            auto id = leer::entero(it, "sceneItemId");
+            if (f && id) ahora.push_back({escena, *id, *f});
+        }
+    };
+    for (std::size_t s = 0; s < completo_.escenas.size() && s < lista_items_.size(); ++s)
+        items_en(completo_.escenas[s].nombre, lista_items_[s]);
+    for (std::size_t g = 0; g < completo_.grupos.size() && g < lista_grupos_.size(); ++g)
+        items_en(completo_.grupos[g].nombre, lista_grupos_[g]);
+    const auto reconocidas = respaldo::reconocer(completo_, entradas_, leidas, items_, ahora);
     if (reconocidas.renombres.empty()) co_return;
     // Each rename with its filter list read right after it, under the name
     // it gets back.

@@ -121,7 +121,8 @@ std::string lista(const std::vector<std::string>& nombres) {
     return t;
 }
 
-void completos(const Completo& presente, const Completo& objetivo, std::vector<std::string>& d) {
+void completos(const Completo& presente, const Completo& objetivo, const std::vector<ItemVisto>& items_objetivo,
+               const std::vector<ItemVisto>& items_presente, std::vector<std::string>& d) {
     for (const auto& e : objetivo.escenas)
         if (!es_escena(presente, e.nombre)) d.push_back("Vuelve la escena " + entre(e.nombre));
     // A source renamed since is known by what it is and gets its name back
@@ -133,7 +134,7 @@ void completos(const Completo& presente, const Completo& objetivo, std::vector<s
         nombres.insert(e.nombre);
         leidas.push_back({e.nombre, e.tipo, e.ajustes});
     }
-    const Reconocidas reconocidas = reconocer(objetivo, nombres, leidas);
+    const Reconocidas reconocidas = reconocer(objetivo, nombres, leidas, items_objetivo, items_presente);
     for (const auto& [actual, antiguo] : reconocidas.renombres)
         d.push_back(entre(actual) + std::string(kVuelveALlamarse) + entre(antiguo));
     const Completo ahora = con_nombres(presente, reconocidas.renombres);
@@ -195,7 +196,8 @@ std::string decibelios(double db) {
 
 std::vector<std::string> diferencias(const Instantanea& ahora, const Instantanea& objetivo) {
     std::vector<std::string> d;
-    if (ahora.completo && objetivo.completo) completos(*ahora.completo, *objetivo.completo, d);
+    if (ahora.completo && objetivo.completo)
+        completos(*ahora.completo, *objetivo.completo, items_de(objetivo), items_de(ahora), d);
     else {
         simples(ahora.escenas, objetivo.escenas, d);
         simples(ahora.grupos, objetivo.grupos, d);

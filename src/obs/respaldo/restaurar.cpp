@@ -185,6 +185,7 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> aplicar(Instantanea inst, Can
     const std::size_t primera_completa = p1.size();
     if (inst.completo) {
         rc.emplace(*inst.completo, inst.procedencia.firmada);
+        rc->con_items(respaldo::items_de(inst));
         for (auto& x : rc->lecturas()) p1.push_back(std::move(x));
     }
     auto r1 = co_await lote_por_pedido(canal, std::move(p1));

@@ -1,5 +1,6 @@
 #include "obs/respaldo/solo.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -124,19 +125,65 @@ std::optional<std::string> valor_en(const AjusteSolo& a, const Instantanea& i) {
 }
 
 std::string que_es(const AjusteSolo& a) {
+    const std::string& fuente = a.en_obs.empty() ? a.fuente : a.en_obs;
     switch (a.ajuste) {
-        case Ajuste::volumen: return "Volumen de " + entre(a.fuente);
-        case Ajuste::silencio: return "Sonido de " + entre(a.fuente);
-        case Ajuste::visibilidad: return entre(a.fuente) + " en " + entre(a.escena);
-        case Ajuste::sitio: return "Sitio de " + entre(a.fuente) + " en " + entre(a.escena);
+        case Ajuste::volumen: return "Volumen de " + entre(fuente);
+        case Ajuste::silencio: return "Sonido de " + entre(fuente);
+        case Ajuste::visibilidad: return entre(fuente) + " en " + entre(a.escena);
+        case Ajuste::sitio: return "Sitio de " + entre(fuente) + " en " + entre(a.escena);
     }
     return {};
+}
+
+void poner_en(Instantanea& i, const AjusteSolo& a) {
+    if (a.ajuste == Ajuste::volumen || a.ajuste == Ajuste::silencio) {
+        const std::string& nombre = a.en_obs.empty() ? a.fuente : a.en_obs;
+        if (!i.completo) return;
+        for (auto& e : i.completo->entradas) {
+            if (e.nombre != nombre || !e.audio) continue;
+            if (a.ajuste == Ajuste::volumen) e.audio->volumenDb = a.db;
+            else e.audio->silenciada = a.silenciada;
+        }
+        return;
+    }
+    // The item in the simple part by its id, and in the full part as the
+    // lists of differences match items: the n-th that shows its source.
+    for (auto& e : a.en_grupo ? i.grupos : i.escenas) {
+        if (e.nombre != a.escena) continue;
+        for (std::size_t k = 0; k < e.fuentes.size(); ++k) {
+            FuenteGuardada& f = e.fuentes[k];
+            if (f.id != a.id) continue;
+            const auto n = static_cast<std::size_t>(std::count_if(e.fuentes.begin(), e.fuentes.begin() + static_cast<std::ptrdiff_t>(k),
+                                                       [&](const FuenteGuardada& x) { return x.nombre == f.nombre; }));
+            if (a.ajuste == Ajuste::visibilidad) f.visible = a.visible;
+            else if (f.posicion) f.posicion = a.posicion;
+            if (!i.completo) continue;
+            for (auto& c : a.en_grupo ? i.completo->grupos : i.completo->escenas) {
+                if (c.nombre != a.escena) continue;
+                std::size_t vistos = 0;
+                Elemento* hallado = nullptr;
+                for (auto& x : c.elementos)
+                    if (x.fuente == f.nombre && vistos++ == n) {
+                        hallado = &x;
+                        break;
+                    }
+                if (!hallado) continue;
+                Elemento& el = *hallado;
+                if (a.ajuste == Ajuste::visibilidad) {
+                    el.visible = a.visible;
+                } else if (el.transformacion.is_object()) {
+                    el.transformacion["positionX"] = a.posicion[0];
+                    el.transformacion["positionY"] = a.posicion[1];
+                }
+            }
+        }
+    }
 }
 
 QCoro::Task<ResultadoObs<std::string>> devolver_solo(Canal& canal, AjusteSolo a) {
     std::vector<Pedido> lote;
     if (a.ajuste == Ajuste::volumen || a.ajuste == Ajuste::silencio) {
-        const nlohmann::json nombre = {{"inputName", a.fuente}};
+        const nlohmann::json nombre = {{"inputName", a.en_obs.empty() ? a.fuente : a.en_obs}};
         nlohmann::json poner = nombre;
         if (a.ajuste == Ajuste::silencio) {
             poner["inputMuted"] = a.silenciada;

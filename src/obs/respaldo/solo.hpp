@@ -24,7 +24,10 @@ enum class Ajuste { volumen, silencio, visibilidad, sitio };
 // One setting of one source, and the value a snapshot recorded for it.
 struct AjusteSolo {
     Ajuste ajuste = Ajuste::volumen;
-    std::string fuente;  // the input (volume, mute) or the item's source
+    std::string fuente;  // the input (volume, mute) or the item's source, as the snapshot names it
+    // The name OBS gives that source now, when the streamer renamed it since
+    // (empty: the same): requests and the streamer's words use it.
+    std::string en_obs;
     std::string escena;  // the scene or group that holds the item
     std::int64_t id = 0;  // the item, by OBS's id in that scene
     bool en_grupo = false;
@@ -55,6 +58,11 @@ std::string valor_de(const AjusteSolo& a);
 // What the setting is, for the streamer: "Volumen de «Música»", "Sonido de
 // «Micro»", "«Logo» en «Juego»", "Sitio de «Cámara» en «Juego»".
 std::string que_es(const AjusteSolo& a);
+
+// `i` with the setting at the value `a` holds: the input found by the name
+// OBS gives it now, the item by its id alone. What putting that setting back
+// alone leaves OBS as.
+void poner_en(Instantanea& i, const AjusteSolo& a);
 
 // Sets the recorded value and reads it back, in one serial batch: the value
 // read back, or OBS's error.

@@ -87,6 +87,9 @@ TEST(Chequeo, PuntosYNiveles) {
          "Tu PC ya no llega a dibujar el 3.0 % de los fotogramas antes de empezar. Con el juego abierto irá a peor.", true},
         {"en directo", [](Medicion& m) { m.en_directo = true; }, "Ya estás en directo", Nivel::aviso,
          "El chequeo es para antes de empezar; aun así, esto es lo que veo ahora.", true},
+        // A profile with nowhere to stream to is not ready, whatever else is.
+        {"sin servicio de emisión", [](Medicion& m) { m.falta_emision = "El perfil «Vacío» de OBS no tiene …"; },
+         "Emisión", Nivel::mal, "El perfil «Vacío» de OBS no tiene …", false},
     };
     for (const auto& c : casos) {
         Medicion m = lista();
@@ -143,6 +146,9 @@ struct ObsParaMedir {
             return Respuesta::ok({{"sceneItems", json::array()}});
         });
         f.responder("GetStats", {{"renderSkippedFrames", 5}, {"renderTotalFrames", 1000.0}});
+        f.responder("GetProfileList", {{"currentProfileName", "Vacío"}, {"profiles", json::array({"Vacío"})}});
+        f.responder("GetStreamServiceSettings",
+                    {{"streamServiceType", "rtmp_common"}, {"streamServiceSettings", {{"server", "auto"}, {"key", "x1"}}}});
     }
     obs::ResultadoObs<Medicion> medir() {
         auto c = prueba::correr(obs::cliente::conectar(f.url(), std::nullopt));
@@ -155,8 +161,11 @@ TEST(Chequeo, MedirPideEnOrdenYReuneLaMedicion) {
     ObsParaMedir o;
     auto m = o.medir();
     ASSERT_TRUE(m);
-    EXPECT_EQ(o.f.tipos_pedidos(), (std::vector<std::string>{"GetSceneList", "GetStreamStatus", "GetInputList", "GetInputMute",
-                                                             "GetReplayBufferStatus", "GetSceneItemList", "GetSceneItemList", "GetStats"}));
+    EXPECT_EQ(o.f.tipos_pedidos(),
+              (std::vector<std::string>{"GetSceneList", "GetStreamStatus", "GetInputList", "GetInputMute",
+                                        "GetReplayBufferStatus", "GetSceneItemList", "GetSceneItemList", "GetStats",
+                                        "GetProfileList", "GetStreamServiceSettings"}));
+    EXPECT_FALSE(m->falta_emision) << "a server and a key";
     EXPECT_EQ(o.f.pedidos()[3].datos, (json{{"inputName", "Mic"}}));
     EXPECT_EQ(o.f.pedidos()[5].datos, (json{{"sceneName", "A"}})) << "highest index first";
     EXPECT_EQ(m->micro, "Mic");
@@ -208,6 +217,29 @@ TEST(Chequeo, FallosQueSeAbsorben) {
             EXPECT_EQ(std::count(tipos.begin(), tipos.end(), t), 0) << t;
         }
     }
+}
+
+// «Antes de empezar» reads whether the profile can stream: without a server
+// and a key it says so, with the profile's name and where OBS sets them.
+TEST(Chequeo, UnPerfilSinServidorNiClaveNoEstaListo) {
+    ObsParaMedir o;
+    o.f.responder("GetStreamServiceSettings",
+                  {{"streamServiceType", "rtmp_common"}, {"streamServiceSettings", {{"service", "Twitch"}, {"key", ""}}}});
+    auto m = o.medir();
+    ASSERT_TRUE(m);
+    const auto c = informe(*m);
+    EXPECT_FALSE(c.listo);
+    const PuntoChequeo* p = punto(c, "Emisión");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->detalle, "El perfil «Vacío» de OBS no tiene ni servidor ni clave de emisión, así que OBS no puede "
+                          "emitir. Ponlos en OBS, en Ajustes → Emisión (el «Servidor» y la «Clave de retransmisión»), o "
+                          "elige en OBS el perfil con el que emites, y vuelve a pedírmelo.");
+    // Refused or already live: nothing said, nothing blocked.
+    ObsParaMedir r;
+    r.f.rechazar("GetStreamServiceSettings", 600, "x");
+    auto sin = r.medir();
+    ASSERT_TRUE(sin);
+    EXPECT_FALSE(sin->falta_emision);
 }
 
 TEST(Chequeo, SinListaDeEscenasNoHayChequeo) {

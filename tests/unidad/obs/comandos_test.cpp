@@ -416,6 +416,9 @@ struct ObsCompleto {
         f.responder("GetRecordStatus", {{"outputActive", true}});
         f.responder("GetInputList", {{"inputs", json::array()}});
         f.responder("GetReplayBufferStatus", {{"outputActive", false}});
+        f.responder("GetProfileList", {{"currentProfileName", "Directo"}});
+        f.responder("GetStreamServiceSettings",
+                    {{"streamServiceType", "rtmp_custom"}, {"streamServiceSettings", {{"server", "rtmp://127.0.0.1/live"}}}});
     }
 };
 

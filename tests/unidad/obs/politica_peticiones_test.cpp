@@ -25,8 +25,9 @@ namespace pol = obs::politica_peticiones;
 
 namespace {
 
-constexpr Origen ORIGENES[] = {Origen::david,    Origen::plan,    Origen::respaldo,     Origen::respaldo_firmado,
-                               Origen::deshacer, Origen::alertas, Origen::perfil_puente};
+constexpr Origen ORIGENES[] = {Origen::david,         Origen::plan,   Origen::respaldo,
+                               Origen::respaldo_firmado, Origen::deshacer, Origen::alertas,
+                               Origen::perfil_puente,    Origen::servicio_emision};
 
 // Data a forbidden request might carry, shaped as its own writer's would be.
 Json datos_de(std::string_view tipo) {
@@ -75,12 +76,15 @@ TEST(PoliticaPeticiones, LoProhibidoNoSaleDeNingunEscritor) {
     c.f.responder("GetVersion", Json::object());
     for (Origen o : ORIGENES) {
         for (const auto& p : pol::PROHIBIDAS) {
+            // The stream service's own read, in its one form: below.
+            if (o == Origen::servicio_emision && p.peticion == "GetStreamServiceSettings") continue;
             SCOPED_TRACE(std::string(p.peticion) + " desde el origen " + std::to_string(static_cast<int>(o)));
             const obs::Pedido pedido{std::string(p.peticion), datos_de(p.peticion), o};
             const std::string_view motivo =
                 o == Origen::alertas         ? "la capa de alertas sólo manda sus avisos a la fuente de navegador"
                 : o == Origen::perfil_puente ? "sólo quito el perfil de paso «david-puente», ninguno tuyo"
-                                             : p.motivo;
+                : o == Origen::servicio_emision ? "sólo miro si el perfil tiene servidor y clave de emisión"
+                                                : p.motivo;
             rechazado(prueba::correr(c.canal->una(pedido)), motivo);
             auto lote = prueba::correr(c.canal->lote({obs::pedido("GetVersion"), pedido}));
             ASSERT_FALSE(lote.ok());
@@ -101,7 +105,7 @@ TEST(PoliticaPeticiones, LoProhibidoNoSaleDeNingunEscritor) {
 TEST(PoliticaPeticiones, CadaEscritorSoloLoSuyo) {
     Conexion c;
     for (const char* t : {"StartStream", "SetCurrentSceneTransition", "SetInputSettings", "CallVendorRequest",
-                          "RemoveProfile", "GetVersion", "GetHotkeyList"})
+                          "RemoveProfile", "GetVersion", "GetHotkeyList", "GetStreamServiceSettings"})
         c.f.responder(t, Json::object());
     const Json alerta = {{"vendorName", "obs-browser"},
                          {"requestType", "emit_event"},
@@ -125,6 +129,16 @@ TEST(PoliticaPeticiones, CadaEscritorSoloLoSuyo) {
          "la capa de alertas sólo manda sus avisos a la fuente de navegador"},
         {"el perfil de paso quitando otro", {"RemoveProfile", Json{{"profileName", "Directo"}}, Origen::perfil_puente},
          "sólo quito el perfil de paso «david-puente», ninguno tuyo"},
+        {"el servicio de emisión escribiendo",
+         {"SetStreamServiceSettings", Json{{"streamServiceType", "rtmp_custom"}}, Origen::servicio_emision},
+         "sólo miro si el perfil tiene servidor y clave de emisión"},
+        {"el servicio de emisión con datos", {"GetStreamServiceSettings", Json{{"x", 1}}, Origen::servicio_emision},
+         "sólo miro si el perfil tiene servidor y clave de emisión"},
+        {"el servicio de emisión leyendo otra cosa", {"GetVersion", std::nullopt, Origen::servicio_emision},
+         "sólo miro si el perfil tiene servidor y clave de emisión"},
+        {"el programa leyendo la clave", {"GetStreamServiceSettings", std::nullopt, Origen::david},
+         "la clave de emisión no la leo ni la toco"},
+        {"el servicio de emisión", {"GetStreamServiceSettings", std::nullopt, Origen::servicio_emision}, nullptr},
         {"la alerta", {"CallVendorRequest", alerta, Origen::alertas}, nullptr},
         {"el perfil de paso", {"RemoveProfile", Json{{"profileName", "david-puente"}}, Origen::perfil_puente}, nullptr},
         {"un respaldo que lee", {"GetVersion", std::nullopt, Origen::respaldo}, nullptr},

@@ -404,6 +404,7 @@ describe("actions", () => {
               posteriores: [{ titulo: "Escena al aire", antes: "Juego Principal", despues: "Charla Tranquila", cuando: 1797198300 }],
               diferencias: ["Sonido de «Música Lofi»: silenciada → con sonido", "Escena al aire: «Charla Tranquila» → «Juego Principal»"],
               soloEsto: "Sonido de «Música Lofi»: silenciada → con sonido",
+              tuyos: ["Escena al aire: «Charla Tranquila» → «Juego Principal»"],
             };
           const r = {
             ...recibo("obs.restaurar", "Sonido de «Música Lofi»: silenciada", "con sonido"),
@@ -429,6 +430,14 @@ describe("actions", () => {
     await pulsar(musica, "Deshacer");
     const aviso = musica.querySelector<HTMLElement>(".aviso-deshacer")!;
     expect(aviso.querySelector(".solo-esto")?.textContent).toContain("Sonido de «Música Lofi»: silenciada → con sonido");
+    // What the streamer did since is named apart, as staying with the setting alone.
+    expect(aviso.querySelector(".cambios-tuyos h3")?.textContent).toBe("Cambios tuyos desde entonces");
+    expect(aviso.querySelector(".cambios-tuyos p")?.textContent).toBe(
+      "«Deshacer solo esto» los deja como están; «Deshacer también esos» los devuelve a como estaban.",
+    );
+    expect([...aviso.querySelectorAll(".cambios-tuyos li")].map((l) => l.textContent)).toEqual([
+      "Escena al aire: «Charla Tranquila» → «Juego Principal»",
+    ]);
     // The setting alone first, the whole return second, named as before.
     expect([...aviso.querySelectorAll(".acciones button")].map((b) => b.textContent)).toEqual([
       "Deshacer solo esto",

@@ -29,6 +29,15 @@ describe("restore summary", () => {
     expect(resumenRestauracion(r)).toBe(esperado);
   });
 
+  // Compared with the present first: what differed, not the requests sent.
+  it.each([
+    ["nothing differed", [], "No he cambiado nada: OBS ya estaba como en el respaldo."],
+    ["one thing differed", ["Escena al aire: «A» → «B»"], "Hecho: OBS ha vuelto a como estaba (1 cambio)."],
+    ["two differed", ["Bitrate: 6000 kbps → 4500 kbps", "Vuelve la escena «C»"], "Hecho: OBS ha vuelto a como estaba (2 cambios)."],
+  ])("%s", (_n, diferencias, esperado) => {
+    expect(resumenRestauracion({ ...resultado(...Array<boolean>(123).fill(true)), diferencias })).toBe(esperado);
+  });
+
   it("counts scenes and sources in words", () => {
     const base = { archivo: "obs-1.json", cuando: 1, escenaActual: "" };
     expect(contenidoRespaldo({ ...base, escenas: 1, fuentes: 0 })).toBe("1 escena con 0 fuentes colocadas");

@@ -30,9 +30,17 @@ export function contenidoRespaldo(r: ResumenRespaldo): string {
   return `${plural(r.escenas, "escena", "escenas")} con ${plural(r.fuentes, "fuente colocada", "fuentes colocadas")}`;
 }
 
+// A restore sends every recorded value whether or not it differs: where it
+// was compared with the present first, the summary counts what differed,
+// never the requests (a hundred of them that changed nothing are nothing).
 export function resumenRestauracion(r: ResultadoRestauracion): string {
   const total = r.pasos.length;
   if (total === 0) return "No había nada que devolver a su sitio.";
+  if (r.fallidos === 0 && r.diferencias) {
+    return r.diferencias.length === 0
+      ? "No he cambiado nada: OBS ya estaba como en el respaldo."
+      : `Hecho: OBS ha vuelto a como estaba (${plural(r.diferencias.length, "cambio", "cambios")}).`;
+  }
   if (r.fallidos === 0) {
     return `Hecho: OBS ha vuelto a como estaba (${plural(r.aplicados, "paso aplicado", "pasos aplicados")}).`;
   }

@@ -386,7 +386,11 @@ TEST_F(Manejadores, EmisionYGrabacionEsperanElEventoDeOBS) {
     obs.salida_muda = true;
     auto muda = correr(iniciar_emision(obs, 7));
     ASSERT_TRUE(muda.ok()) << texto(muda);
-    EXPECT_EQ(muda->despues, "parada, con el perfil «Sin título» de OBS");
+    // Read back stopped: what it read, the likely reason, where to look.
+    EXPECT_EQ(muda->despues,
+              "parada, con el perfil «Sin título» de OBS: OBS dice que sigue sin emitir, pasados 10 s. Suele ser que "
+              "el servidor no responde o no acepta la clave: revísalos en OBS, en Ajustes → Emisión (el «Servidor» y "
+              "la «Clave de retransmisión»), mira el aviso que muestre OBS y vuelve a probar");
     EXPECT_FALSE(muda->verificado);
 
     // Switched since (by a plan or by hand): the receipt names the new one;
@@ -405,6 +409,60 @@ TEST_F(Manejadores, EmisionYGrabacionEsperanElEventoDeOBS) {
     ASSERT_TRUE(ciego.ok()) << texto(ciego);
     EXPECT_EQ(ciego->despues.rfind("grabando, con el perfil que OBS tenga puesto (no pude leer cuál)", 0), 0u)
         << ciego->despues;
+}
+
+// A profile with nowhere to stream to: the start says what it lacks and where
+// OBS sets it, and sends no start. A custom server that carries its key in its
+// address, and a service that could not be read, start as before. The key
+// itself is never part of any text.
+TEST_F(Manejadores, SinServidorNiClaveNoSeEmpiezaYSeDiceDonde) {
+    const std::string secreta = "live_123456_abcdefSECRETO";
+    struct Caso {
+        const char* nombre;
+        std::optional<Json> servicio;
+        std::string rechazo;  // empty: it starts
+    };
+    const auto con = [](const char* tipo, Json ajustes) {
+        return std::optional<Json>(Json{{"streamServiceType", tipo}, {"streamServiceSettings", std::move(ajustes)}});
+    };
+    const std::vector<Caso> casos = {
+        {"perfil nuevo: ni servidor ni clave", con("rtmp_common", {{"service", "Twitch"}, {"server", ""}, {"key", ""}}),
+         "El perfil «Vacío» de OBS no tiene ni servidor ni clave de emisión, así que OBS no puede emitir. Ponlos en "
+         "OBS, en Ajustes → Emisión (el «Servidor» y la «Clave de retransmisión»), o elige en OBS el perfil con el que "
+         "emites, y vuelve a pedírmelo. No he empezado nada."},
+        {"sin clave", con("rtmp_common", {{"service", "Twitch"}, {"server", "auto"}, {"key", "  "}}),
+         "El perfil «Vacío» de OBS no tiene clave de emisión, así que OBS no puede emitir. Ponlo en OBS, en Ajustes → "
+         "Emisión (el «Servidor» y la «Clave de retransmisión»), o elige en OBS el perfil con el que emites, y vuelve a "
+         "pedírmelo. No he empezado nada."},
+        {"sin ajustes", con("rtmp_custom", Json::object()),
+         "El perfil «Vacío» de OBS no tiene servidor de emisión, así que OBS no puede emitir. Ponlo en OBS, en Ajustes "
+         "→ Emisión (el «Servidor» y la «Clave de retransmisión»), o elige en OBS el perfil con el que emites, y vuelve "
+         "a pedírmelo. No he empezado nada."},
+        {"servidor propio con la clave en la dirección", con("rtmp_custom", {{"server", "rtmp://127.0.0.1/live/" + secreta}}), ""},
+        {"con servidor y clave", con("rtmp_common", {{"server", "auto"}, {"key", secreta}}), ""},
+        {"sin leer", std::nullopt, ""},
+    };
+    obs.perfil_actual = "Vacío";
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        obs.emitiendo = false;
+        obs.servicio = c.servicio;
+        obs.recibidos.clear();
+        auto r = correr(iniciar_emision(obs, 1));
+        const auto empezadas = std::count_if(obs.recibidos.begin(), obs.recibidos.end(),
+                                             [](const obs::Pedido& p) { return p.tipo == "StartStream"; });
+        if (c.rechazo.empty()) {
+            ASSERT_TRUE(r.ok()) << texto(r);
+            EXPECT_EQ(r->despues, "al aire, con el perfil «Vacío» de OBS");
+            EXPECT_EQ(empezadas, 1);
+            EXPECT_EQ(r->despues.find(secreta), std::string::npos);
+        } else {
+            EXPECT_EQ(texto(r), c.rechazo);
+            EXPECT_EQ(empezadas, 0);
+            EXPECT_FALSE(obs.emitiendo);
+        }
+    }
+    obs.emitiendo = false;
 }
 
 TEST_F(Manejadores, CambiarSalida) {

@@ -702,6 +702,13 @@ void renombrar(ObsEnMemoria& obs, const std::string& de, const std::string& a) {
     ASSERT_TRUE(correr(obs.una(pedido("SetInputName", {{"inputName", de}, {"newInputName", a}}))).ok());
 }
 
+// The source's items taken out of every scene and one put back in «Juego»:
+// a new item, with an id the snapshot never saw.
+void de_nuevo(ObsEnMemoria& obs, const std::string& fuente) {
+    for (auto& e : obs.escenas) std::erase_if(e.items, [&](const auto& x) { return x.fuente == fuente; });
+    obs.escena("Juego")->items.push_back({obs.siguiente_id++, fuente, true, false, Json::object()});
+}
+
 std::vector<std::string> con(const ObsEnMemoria& obs, const std::string& tipo) {
     std::vector<std::string> n;
     for (const auto& e : obs.entradas)
@@ -756,16 +763,19 @@ TEST(RespaldoRestaurar, SoloLaMismaFuenteRecuperaSuNombre) {
         std::vector<std::string> musicas;  // the media sources after the restore
     };
     const std::vector<Caso> casos = {
-        {"another file: another source",
+        {"another file, on items of its own: another source",
          [](ObsEnMemoria& o) {
              renombrar(o, "🎵 Música", "Música Lofi");
              o.entrada("Música Lofi")->ajustes["local_file"] = "/musica/otra.mp3";
+             de_nuevo(o, "Música Lofi");
          },
          "Vuelve la fuente «🎵 Música»", {"Música Lofi", "🎵 Música"}},
-        {"two alike: which one cannot be told",
+        {"two alike, neither on a recorded item: which one cannot be told",
          [](ObsEnMemoria& o) {
              renombrar(o, "🎵 Música", "Música Lofi");
              o.entradas.push_back({"Otra Lofi", "ffmpeg_source", o.entrada("Música Lofi")->ajustes});
+             de_nuevo(o, "Música Lofi");
+             de_nuevo(o, "Otra Lofi");
          },
          "Vuelve la fuente «🎵 Música» como una copia más, aparte de «Música Lofi» y «Otra Lofi», que muestran lo mismo",
          {"Música Lofi", "Otra Lofi", "🎵 Música"}},
@@ -803,6 +813,48 @@ TEST(RespaldoRestaurar, SoloLaMismaFuenteRecuperaSuNombre) {
         std::sort(esperadas.begin(), esperadas.end());
         EXPECT_EQ(musicas, esperadas);
         for (const auto& p : obs.recibidos) EXPECT_NE(p.tipo, "SetInputName");
+    }
+}
+
+// The items a rename leaves alone tie a source to its old name even when the
+// streamer also gave it another file; two alike tracks renamed each get their
+// own old name back by their items, and the one lowered its level: no copy.
+TEST(RespaldoRestaurar, LosElementosDicenQueFuenteEraAunqueCambieDeArchivo) {
+    {
+        ObsEnMemoria obs;
+        con_musica(obs);
+        const Instantanea i = capturada(obs);
+        renombrar(obs, "🎵 Música", "Música Lofi");
+        obs.entrada("Música Lofi")->ajustes["local_file"] = "/musica/otra.mp3";
+        const auto d = diferencias(capturada(obs), i);
+        EXPECT_EQ(d, (std::vector<std::string>{"«Música Lofi» vuelve a llamarse «🎵 Música»", "Ajustes de «🎵 Música»"}));
+        ASSERT_TRUE(correr(aplicar(i, obs)).ok());
+        EXPECT_EQ(con(obs, "ffmpeg_source"), std::vector<std::string>{"🎵 Música"});
+        EXPECT_EQ(obs.entrada("🎵 Música")->ajustes["local_file"], "/musica/lofi.mp3");
+        for (const auto& p : obs.recibidos) EXPECT_NE(p.tipo, "CreateInput");
+    }
+    {
+        ObsEnMemoria obs;
+        prueba::coleccion_basica(obs);
+        const Json pista = {{"local_file", "/musica/pista.mp3"}, {"looping", true}};
+        obs.entradas.push_back({"Pista A", "ffmpeg_source", pista});
+        obs.entradas.push_back({"Pista B", "ffmpeg_source", pista});
+        obs.escena("Juego")->items.push_back({10, "Pista A", true, false, Json::object()});
+        obs.escena("Juego")->items.push_back({11, "Pista B", true, false, Json::object()});
+        const Instantanea i = capturada(obs);
+        obs.entrada("Pista A")->volumen_db = -20;
+        renombrar(obs, "Pista A", "Pista 1");
+        renombrar(obs, "Pista B", "Pista 2");
+        const auto d = diferencias(capturada(obs), i);
+        EXPECT_EQ(d, (std::vector<std::string>{"«Pista 1» vuelve a llamarse «Pista A»",
+                                               "«Pista 2» vuelve a llamarse «Pista B»",
+                                               "Volumen de «Pista A»: -20,0 dB → 0,0 dB"}));
+        ASSERT_TRUE(correr(aplicar(i, obs)).ok());
+        auto pistas = con(obs, "ffmpeg_source");
+        std::sort(pistas.begin(), pistas.end());
+        EXPECT_EQ(pistas, (std::vector<std::string>{"Pista A", "Pista B"}));
+        EXPECT_EQ(obs.entrada("Pista A")->volumen_db, 0);
+        for (const auto& p : obs.recibidos) EXPECT_NE(p.tipo, "CreateInput");
     }
 }
 

@@ -115,6 +115,15 @@ TEST(AjusteSolo, SePoneYSeLeeEnUnLote) {
     ASSERT_TRUE(p.ok()) << p.error().mensaje;
     EXPECT_EQ(*p, "100, 50");
 
+    // A source the streamer renamed since goes back by the name OBS gives it
+    // now, and is said by it.
+    obs::respaldo::AjusteSolo renombrada{
+        .ajuste = obs::respaldo::Ajuste::volumen, .fuente = "Música", .en_obs = "Música Lofi", .db = -6};
+    auto rn = prueba::correr(obs::respaldo::devolver_solo(m, renombrada));
+    ASSERT_TRUE(rn.ok()) << rn.error().mensaje;
+    EXPECT_EQ(m.entradas[0].volumen_db, -6);
+    EXPECT_EQ(obs::respaldo::que_es(renombrada), "Volumen de «Música Lofi»");
+
     // An OBS that refuses: its word, nothing claimed.
     m.rechazar = [](const obs::Pedido& p) -> std::optional<std::string> {
         if (p.tipo == "SetInputMute") return "No source was found by the name of `Música Lofi`.";
