@@ -203,6 +203,20 @@ bool pide_poner(std::string_view mensaje, bool con_escena = true) {
     return con_escena && t.find(" escena ") != std::string::npos;
 }
 
+// The source a message names, read one way for every action that names
+// one (show, hide, move): nombre_en_clave's name, unless more of the words
+// point at one other name that holds it («el texto de las redes» is «Texto
+// Redes», not the group «Redes»).
+std::optional<std::string> fuente_nombrada(const std::string& acolchado, const std::vector<std::string>& lista,
+                                           std::string_view escrito, std::vector<std::string>* varias) {
+    auto fuente = nombre_en_clave(acolchado, lista, escrito, varias);
+    if (!fuente) return fuente;
+    auto mas = decisor::nombres_por_palabras(palabras_de_nombre(acolchado), lista);
+    if (mas.size() == 1 && mas.front() != *fuente && !decisor::nombres_por_parte(*fuente, mas).empty())
+        return std::move(mas.front());
+    return fuente;
+}
+
 // Whether a message the rules could not place complains or asks rather
 // than asks for something: it speaks of what it names («el audio del juego
 // está re fuerte», «¿se ve bien la escena de charla?»), and a scene named so
@@ -393,19 +407,12 @@ std::optional<NombreParecido> resolver_nombres(decisor::Propuesta& p, std::strin
         if (verbo != Verbo::ninguno) {
             const bool ocultar = verbo == Verbo::ocultar;
             std::vector<std::string> varias;
-            std::optional<std::string> fuente = nombre_en_clave(nombrada.resto, fuentes, mensaje, &varias);
+            std::optional<std::string> fuente = fuente_nombrada(nombrada.resto, fuentes, mensaje, &varias);
             if (!fuente && varias.empty())
                 fuente = nombre_en_clave(nombrada.resto, contexto.anidadas, mensaje, &varias);
             std::string resto = nombrada.resto;
-            // «oculta el texto de redes»: more of the words point at «Texto
-            // Redes», which holds the group's name «Redes», than at the group.
-            if (fuente) {
-                const auto mas = decisor::nombres_por_palabras(palabras_de_nombre(resto), fuentes);
-                if (mas.size() == 1 && mas.front() != *fuente && !decisor::nombres_por_parte(*fuente, mas).empty()) {
-                    fuente = mas.front();
-                    resto = sin_palabras_de(resto, *fuente);
-                }
-            }
+            if (fuente && resto.find(" " + decisor::clave_nombre(*fuente) + " ") == std::string::npos)
+                resto = sin_palabras_de(resto, *fuente);
             if (fuente) {
                 if (const auto k = " " + decisor::clave_nombre(*fuente) + " "; resto.find(k) != std::string::npos)
                     resto.replace(resto.find(k), k.size(), " ");
@@ -571,7 +578,7 @@ std::optional<NombreParecido> resolver_nombres(decisor::Propuesta& p, std::strin
     if (*p.accion == "obs.mover_fuente" && p.argumentos.contains("fuente")) {
         const auto nombrada = escena_nombrada(mensaje, contexto.escenas);
         std::vector<std::string> varias;
-        if (auto f = nombre_en_clave(nombrada.resto, nombres_de_items(contexto), mensaje, &varias)) {
+        if (auto f = fuente_nombrada(nombrada.resto, nombres_de_items(contexto), mensaje, &varias)) {
             poner_nombre(p, "fuente", *f);
         } else if (!varias.empty() && opciones) {
             p.argumentos.erase("fuente");

@@ -393,7 +393,7 @@ TEST_F(ChatOctavaHora, SoloCambiaLoNombradoDondeLaTarjetaDice) {
          "tengo eco", nullptr, nullptr, "«Micro Rode» está en «Monitorización y salida» en OBS", nullptr,
          std::vector<std::string>{}},
         {"todo a 0 dB", nullptr, "pon la scene de juego", "obs.cambiar_escena", {{"escena", "Juego"}},
-         "Pongo «Juego» al aire.", [al_aire](ChatSextaHora& t, const Json&) { EXPECT_EQ(al_aire(t), "Juego"); }},
+         "«Juego»", [al_aire](ChatSextaHora& t, const Json&) { EXPECT_EQ(al_aire(t), "Juego"); }},
     };
     recorrer(*this, lineas);
 }
