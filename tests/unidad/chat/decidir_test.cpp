@@ -872,20 +872,24 @@ TEST_F(Decidir, LaOctavaHoraCambiaSoloLoNombrado) {
         {"una pista se baja por su volumen", "baja la pista a", "audio.ajustar_volumen",
          {{"fuente", "Pista A"}, {"paso", -3.0}}, "Bajo esa fuente 3 dB desde el volumen que tiene; si quieres otra cifra, dímela."},
     };
-    for (const auto& c : casos) {
-        SCOPED_TRACE(c.nombre);
+    // Each row on its own: one row's wrong kind of answer leaves the others judged.
+    const auto comprobar = [&](const Caso& c) {
         const auto r = Json::parse(decidir(c.mensaje, suya));
         if (!c.accion) {
             ASSERT_EQ(r["tipo"], "negativa") << r.dump();
             EXPECT_EQ(r["mensaje"].get<std::string>().rfind(c.texto, 0), 0u) << r.dump();
             for (const auto& o : r["enCambio"]) EXPECT_NE(o["accion"], "obs.cambiar_escena") << r.dump();
-            continue;
+            return;
         }
         ASSERT_EQ(r["tipo"], "plan") << r.dump();
         EXPECT_EQ(r["accion"], c.accion);
         EXPECT_EQ(r["argumentos"], c.argumentos);
         EXPECT_EQ(r["razon"], c.texto);
         EXPECT_EQ(r.value("opciones", Json(nullptr)), c.opciones);
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        comprobar(c);
     }
     // The echo's answer offers nothing: OBS changes the monitoring by hand.
     EXPECT_EQ(Json::parse(decidir("tengo eco", suya))["enCambio"], Json::array());
