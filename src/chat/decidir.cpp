@@ -42,32 +42,34 @@ std::size_t palabras(std::string_view texto) {
     return n;
 }
 
-// The scene of `escenas` that the message names in whole words, the longest
-// key first and the later scene among equals; keys under 3 bytes never count.
-// The first word "escena" is what the streamer asks for ("ponme la escena
-// brb"), never the name of a scene called "Escena": only a second one is.
-std::optional<std::string> escena_en_mensaje(std::string_view mensaje, const std::vector<std::string>& escenas) {
+// The scene of `escenas` that the message names in whole words, as a
+// source's name is read (nombre_en_clave): the longest key, the one spelt as
+// typed among names alike; two named alike long go to `varias`. The first
+// word "escena" is what the streamer asks for ("ponme la escena brb"), never
+// the name of a scene called "Escena": only a second one is.
+std::optional<std::string> escena_en_mensaje(std::string_view mensaje, const std::vector<std::string>& escenas,
+                                             std::vector<std::string>& varias) {
     std::string acolchado = " " + decisor::clave_nombre(mensaje) + " ";
     if (const auto p = acolchado.find(" escena "); p != std::string::npos) acolchado.erase(p, 7);
-    const std::string* elegida = nullptr;
-    std::size_t largo = 0;
-    for (const auto& e : escenas) {
-        const std::string k = decisor::clave_nombre(e);
-        if (k.size() < 3) continue;
-        if (acolchado.find(" " + k + " ") == std::string::npos) continue;
-        // Among equals the later scene, unless the earlier is spelt as in the message.
-        const bool pierde_escrita = elegida && k.size() == largo && mensaje.find(*elegida) != std::string_view::npos &&
-                                    mensaje.find(e) == std::string_view::npos;
-        if (k.size() >= largo && !pierde_escrita) {
-            largo = k.size();
-            elegida = &e;
-        }
-    }
-    if (!elegida) return std::nullopt;
-    return *elegida;
+    auto nombres = decisor::nombres_en_texto(acolchado, escenas, mensaje);
+    if (nombres.size() == 1) return std::move(nombres.front());
+    if (nombres.size() > 1) varias = std::move(nombres);
+    return std::nullopt;
 }
 
 std::vector<std::string> palabras_de_nombre(std::string_view acolchado);
+
+// The argument `clave` set to OBS's `nombre`, and the card's sentence
+// naming OBS's thing as OBS spells it.
+void poner_nombre(decisor::Propuesta& p, const std::string& clave, const std::string& nombre) {
+    auto it = p.argumentos.find(clave);
+    if (it == p.argumentos.end()) return;
+    if (it->second.is_string()) {
+        const std::string antes = "«" + it->second.get<std::string>() + "»";
+        if (const auto en = p.razon.find(antes); en != std::string::npos) p.razon.replace(en, antes.size(), "«" + nombre + "»");
+    }
+    it->second = nombre;
+}
 
 // Resolves the text argument `clave` against `lista` in place; the name
 // found, or nothing (the value then stays as the decider wrote it).
@@ -91,10 +93,7 @@ std::optional<std::string> resolver(decisor::Propuesta& p, const char* clave, co
             nombre = std::move(mas.front());
     }
     if (nombre) {
-        // The card's sentence names OBS's thing as OBS spells it.
-        const std::string antes = "«" + it->second.get<std::string>() + "»";
-        if (const auto en = p.razon.find(antes); en != std::string::npos) p.razon.replace(en, antes.size(), "«" + *nombre + "»");
-        it->second = *nombre;
+        poner_nombre(p, clave, *nombre);
         return nombre;
     }
     it->second = dicho;
@@ -113,11 +112,23 @@ void resolver_audio(decisor::Propuesta& p, const std::vector<std::string>& fuent
     auto it = p.argumentos.find("fuente");
     if (it == p.argumentos.end() || !it->second.is_string()) return;
     const std::string dicho = it->second.get<std::string>();
-    if (auto nombre = decisor::mismo_nombre(dicho, fuentes)) {
-        it->second = *nombre;
+    // The name as written, case and accents aside; of names alike but for
+    // those, the one spelt so; then the longest name inside what was said.
+    auto mismos = decisor::mismos_nombres(dicho, fuentes);
+    if (mismos.empty()) mismos = decisor::nombres_en_texto(dicho, fuentes, dicho);
+    if (mismos.size() == 1) {
+        it->second = std::move(mismos.front());
+        return;
+    }
+    if (mismos.size() > 1 && opciones) {
+        p.argumentos.erase(it);
+        (*opciones)["fuente"] = std::move(mismos);
         return;
     }
     auto partes = decisor::nombres_por_parte(dicho, fuentes);
+    // «el audio del juego» for «Audio Juego»: the one name most of its
+    // words point at.
+    if (partes.empty()) partes = decisor::nombres_por_palabras(palabras_de_nombre(" " + decisor::clave_nombre(dicho) + " "), fuentes);
     // «el juego» with «Captura de Juego» and «Audio del Juego»: the one of
     // them whose name says it sounds.
     if (partes.size() > 1) {
@@ -141,20 +152,23 @@ void resolver_audio(decisor::Propuesta& p, const std::vector<std::string>& fuent
 }
 
 // The name of `lista` whose key the padded key text holds in whole words,
-// the longest first; keys under 3 bytes never count.
-std::optional<std::string> nombre_en_clave(const std::string& acolchado, const std::vector<std::string>& lista) {
-    const std::string* elegido = nullptr;
-    std::size_t largo = 0;
-    for (const auto& n : lista) {
-        const std::string k = decisor::clave_nombre(n);
-        if (k.size() < 3 || acolchado.find(" " + k + " ") == std::string::npos) continue;
-        if (k.size() > largo) {
-            largo = k.size();
-            elegido = &n;
-        }
-    }
-    if (!elegido) return std::nullopt;
-    return *elegido;
+// the longest first; keys under 3 bytes never count. Of names alike but for
+// case and accents, the one spelt as in `escrito` (the message as typed);
+// where the spelling does not tell them apart, or two names are named alike
+// long, none, and those names in `varias` when asked for. Every action that
+// names a source reads it through here.
+std::optional<std::string> nombre_en_clave(const std::string& acolchado, const std::vector<std::string>& lista,
+                                           std::string_view escrito = {},
+                                           std::vector<std::string>* varias = nullptr) {
+    auto nombres = decisor::nombres_en_texto(acolchado, lista, escrito.empty() ? std::string_view(acolchado) : escrito);
+    if (nombres.size() == 1) return std::move(nombres.front());
+    if (varias && nombres.size() > 1) *varias = std::move(nombres);
+    return std::nullopt;
+}
+
+// Whether the padded key text names one or more of `lista` in whole words.
+bool nombra_alguno(const std::string& acolchado, const std::vector<std::string>& lista) {
+    return !decisor::nombres_en_texto(acolchado, lista, acolchado).empty();
 }
 
 // The words of a padded key text that may be (part of) a name: what says
@@ -182,10 +196,50 @@ std::vector<std::string> palabras_de_nombre(std::string_view acolchado) {
 // («pon», «cambia a», «pásame a»), or (con_escena) names a scene as such.
 bool pide_poner(std::string_view mensaje, bool con_escena = true) {
     const std::string t = " " + decisor::clave_nombre(mensaje) + " ";
-    for (std::string_view v : {" pon ", " ponme ", " poner ", " cambia ", " cambiame ", " pasa ", " pasame ", " vamos ",
+    for (std::string_view v : {" pon ", " ponme ", " poner ", " pones ", " pongas ", " pondrias ", " cambia ",
+                               " cambias ", " cambiame ", " pasa ", " pasame ", " vamos ",
                                " vuelve a ", " vuelve con ", " volvemos a ", " volvemos con ", " regresa a "})
         if (t.find(v) != std::string::npos) return true;
     return con_escena && t.find(" escena ") != std::string::npos;
+}
+
+// The source a message names, read one way for every action that names
+// one (show, hide, move): nombre_en_clave's name, unless more of the words
+// point at one other name that holds it («el texto de las redes» is «Texto
+// Redes», not the group «Redes»).
+std::optional<std::string> fuente_nombrada(const std::string& acolchado, const std::vector<std::string>& lista,
+                                           std::string_view escrito, std::vector<std::string>* varias) {
+    auto fuente = nombre_en_clave(acolchado, lista, escrito, varias);
+    if (!fuente) return fuente;
+    auto mas = decisor::nombres_por_palabras(palabras_de_nombre(acolchado), lista);
+    if (mas.size() == 1 && mas.front() != *fuente && !decisor::nombres_por_parte(*fuente, mas).empty())
+        return std::move(mas.front());
+    return fuente;
+}
+
+// Whether a message the rules could not place complains or asks rather
+// than asks for something: it speaks of what it names («el audio del juego
+// está re fuerte», «¿se ve bien la escena de charla?»), and a scene named so
+// is never the one to put on air. A message that says to put something on
+// is a request whatever else it says.
+bool queja_o_pregunta(std::string_view mensaje) {
+    const std::string t = " " + decisor::clave_nombre(mensaje) + " ";
+    for (std::string_view w : {" que ", " q ", " como ", " por que ", " porque ", " cuando ", " donde ", " cual ",
+                               " quien "})
+        if (t.starts_with(w)) return true;
+    if (pide_poner(mensaje, false)) return false;
+    if (mensaje.find('?') != std::string_view::npos || mensaje.find("\u00BF") != std::string_view::npos) return true;
+    if (sonido::queja(mensaje) || decisor::simulado::habla_de_eco(mensaje)) return true;
+    // Words of a complaint; not «está» («quiero esta escena») nor «deja»
+    // («deja la de juego»), which a request says as well.
+    static constexpr std::string_view DE_QUEJA[] = {
+        " no ",     " ni ",       " nunca ",  " oye ",    " oyen ",    " oir ",       " oirme ",    " oigo ",
+        " escucha ", " escucho ", " escucharme ", " suena ", " sonido ", " audio ",   " volumen ",  " fuerte ",
+        " alto ",   " alta ",     " bajo ",   " flojo ",  " eco ",     " ruido ",     " funciona ", " falla ",
+        " mal ",    " fatal ",    " raro ",   " lag ",    " negro ",   " congela ",   " congelado "};
+    for (auto w : DE_QUEJA)
+        if (t.find(w) != std::string::npos) return true;
+    return false;
 }
 
 // `acolchado` without the words of 3 bytes and more that point at one of
@@ -309,6 +363,14 @@ std::optional<std::string> la_que_falta(const std::vector<std::string>& candidat
     return una;
 }
 
+// «Cámara» y «Camara»; «A», «B» y «C».
+std::string lista_de_nombres(const std::vector<std::string>& nombres) {
+    std::string s;
+    for (std::size_t i = 0; i < nombres.size(); ++i)
+        s += (i == 0 ? "" : i + 1 == nombres.size() ? " y " : ", ") + ("«" + nombres[i] + "»");
+    return s;
+}
+
 void sin_accion(decisor::Propuesta& p) {
     p.accion.reset();
     p.argumentos.clear();
@@ -320,6 +382,12 @@ void sin_accion(decisor::Propuesta& p) {
 std::optional<NombreParecido> resolver_nombres(decisor::Propuesta& p, std::string_view mensaje,
                                                const ContextoObs& contexto, Opciones* opciones) {
     std::optional<NombreParecido> parecido;
+    // «¿la escena de juego se ve bien?»: a complaint or a question that
+    // names a scene speaks of it; it never puts it on air.
+    if (p.accion && *p.accion == CAMBIAR_ESCENA && queja_o_pregunta(mensaje)) {
+        sin_accion(p);
+        p.regla = decisor::REGLA_POR_DEFECTO;
+    }
     // With OBS's names at hand, a source and a scene are taken as the
     // streamer writes them, as the scene fixing below does: «oculta el logo
     // en juego» hides OBS's «Logo» in «Juego», whatever the alias table
@@ -338,34 +406,28 @@ std::optional<NombreParecido> resolver_nombres(decisor::Propuesta& p, std::strin
         const Verbo verbo = verbo_de_ver(mensaje);
         if (verbo != Verbo::ninguno) {
             const bool ocultar = verbo == Verbo::ocultar;
-            std::optional<std::string> fuente = nombre_en_clave(nombrada.resto, fuentes);
-            if (!fuente) fuente = nombre_en_clave(nombrada.resto, contexto.anidadas);
-            std::string resto = nombrada.resto;
             std::vector<std::string> varias;
-            // «oculta el texto de redes»: more of the words point at «Texto
-            // Redes», which holds the group's name «Redes», than at the group.
-            if (fuente) {
-                const auto mas = decisor::nombres_por_palabras(palabras_de_nombre(resto), fuentes);
-                if (mas.size() == 1 && mas.front() != *fuente && !decisor::nombres_por_parte(*fuente, mas).empty()) {
-                    fuente = mas.front();
-                    resto = sin_palabras_de(resto, *fuente);
-                }
-            }
+            std::optional<std::string> fuente = fuente_nombrada(nombrada.resto, fuentes, mensaje, &varias);
+            if (!fuente && varias.empty())
+                fuente = nombre_en_clave(nombrada.resto, contexto.anidadas, mensaje, &varias);
+            std::string resto = nombrada.resto;
+            if (fuente && resto.find(" " + decisor::clave_nombre(*fuente) + " ") == std::string::npos)
+                resto = sin_palabras_de(resto, *fuente);
             if (fuente) {
                 if (const auto k = " " + decisor::clave_nombre(*fuente) + " "; resto.find(k) != std::string::npos)
                     resto.replace(resto.find(k), k.size(), " ");
-            } else {
+            } else if (varias.empty()) {
                 // «oculta la cam en juego»: a word that is a whole scene's
                 // name says where, never which source.
                 std::string sin_escenas = " ";
                 for (const auto& w : palabras_de_nombre(resto))
-                    if (!nombre_en_clave(" " + w + " ", contexto.escenas)) sin_escenas += w + " ";
+                    if (!nombra_alguno(" " + w + " ", contexto.escenas)) sin_escenas += w + " ";
                 fuente = nombre_por_partes(sin_escenas, fuentes, varias);
                 if (!fuente && varias.empty()) fuente = nombre_por_partes(resto, contexto.anidadas, varias);
                 if (fuente) resto = sin_palabras_de(resto, *fuente);
             }
             std::optional<std::string> escena = nombrada.escena;
-            if (!escena) escena = nombre_en_clave(resto, contexto.escenas);
+            if (!escena) escena = nombre_en_clave(resto, contexto.escenas, mensaje);
             if (!escena && fuente) {
                 // A part of a scene's name says where only after «en» or
                 // «de» («muestra el logo en la pausa»); elsewhere it is
@@ -401,9 +463,9 @@ std::optional<NombreParecido> resolver_nombres(decisor::Propuesta& p, std::strin
                 p.argumentos.clear();
                 p.argumentos["visible"] = !ocultar;
                 if (escena) p.argumentos["escena"] = *escena;
+                p.razon = "Más de una fuente puede ser la que dices (" + lista_de_nombres(varias) +
+                          "): elige aquí cuál " + (ocultar ? "oculto." : "muestro.");
                 (*opciones)["fuente"] = std::move(varias);
-                p.razon = std::string("Más de una fuente puede ser la que dices: elige aquí cuál ") +
-                          (ocultar ? "oculto." : "muestro.");
                 return std::nullopt;
             }
             if (!fuente) {
@@ -427,18 +489,21 @@ std::optional<NombreParecido> resolver_nombres(decisor::Propuesta& p, std::strin
                 p.argumentos["fuente"] = *fuente;
                 p.argumentos["visible"] = !ocultar;
                 if (escena) p.argumentos["escena"] = *escena;
-                p.razon = std::string(ocultar ? "Oculto «" : "Muestro «") + *fuente + "» en " +
-                          (escena ? "«" + *escena + "»." : std::string("la escena que esté al aire."));
+                p.razon = std::string(ocultar ? "Oculto «" : "Muestro «") + *fuente + "»" +
+                          (escena ? " en «" + *escena + "»." : std::string("."));
                 return std::nullopt;
             }
+        } else if (!p.accion && queja_o_pregunta(mensaje)) {
+            // Spoken of, not asked for: left to the catch-all below.
         } else if (!nombrada.escena && !nombrada.varias.empty() && opciones &&
-                   !nombre_en_clave(nombrada.resto, fuentes)) {
+                   !nombra_alguno(nombrada.resto, fuentes)) {
             p.accion = std::string(CAMBIAR_ESCENA);
             p.argumentos.clear();
             (*opciones)["escena"] = nombrada.varias;
-            p.razon = "Más de una escena puede ser la que dices: elige aquí cuál pongo al aire.";
+            p.razon = "Más de una escena puede ser la que dices (" + lista_de_nombres(nombrada.varias) +
+                      "): elige aquí cuál pongo al aire.";
             return std::nullopt;
-        } else if (nombrada.escena && !nombre_en_clave(nombrada.resto, fuentes)) {
+        } else if (nombrada.escena && !nombra_alguno(nombrada.resto, fuentes)) {
             const auto ya = p.argumentos.find("escena");
             const bool igual = p.accion && *p.accion == CAMBIAR_ESCENA && ya != p.argumentos.end() &&
                                ya->second == nlohmann::json(*nombrada.escena);
@@ -462,18 +527,22 @@ std::optional<NombreParecido> resolver_nombres(decisor::Propuesta& p, std::strin
             sin_accion(p);
             return std::nullopt;
         }
+        // «el juego no me deja oírme»: a complaint or a question speaks of
+        // a scene; it never asks to put it on air.
+        if (sin_accion_antes && queja_o_pregunta(mensaje)) return std::nullopt;
         auto escena = resolver(p, "escena", contexto.escenas, parecido, mensaje);
-        if (!escena) escena = escena_en_mensaje(mensaje, contexto.escenas);
+        std::vector<std::string> varias;
+        if (!escena) escena = escena_en_mensaje(mensaje, contexto.escenas, varias);
         // «pon la charla» for «Charla con el Chat»: a part of one scene's
         // name, in a message that asks to put something on.
-        std::vector<std::string> varias;
-        if (!escena && pide_poner(mensaje))
+        if (!escena && varias.empty() && pide_poner(mensaje))
             escena = nombre_por_partes(" " + decisor::clave_nombre(mensaje) + " ", contexto.escenas, varias);
         if (!escena && !varias.empty() && opciones) {
             p.accion = std::string(CAMBIAR_ESCENA);
             p.argumentos.clear();
+            p.razon = "Más de una escena puede ser la que dices (" + lista_de_nombres(varias) +
+                      "): elige aquí cuál pongo al aire.";
             (*opciones)["escena"] = std::move(varias);
-            p.razon = "Más de una escena puede ser la que dices: elige aquí cuál pongo al aire.";
             return std::nullopt;
         }
         if (!escena && !parecido && pide_poner(mensaje)) {
@@ -503,9 +572,30 @@ std::optional<NombreParecido> resolver_nombres(decisor::Propuesta& p, std::strin
     if (de_obs && !p.argumentos.contains("escena") && p.argumentos.contains("fuente"))
         if (const auto nombrada = escena_nombrada(mensaje, contexto.escenas); nombrada.escena)
             p.argumentos["escena"] = *nombrada.escena;
+    // A move reads its source as showing and hiding do: the longest name
+    // the message holds, the one spelt as typed among names alike («la
+    // cámara 2» is «Cámara 2», never «Cámara»).
+    if (*p.accion == "obs.mover_fuente" && p.argumentos.contains("fuente")) {
+        const auto nombrada = escena_nombrada(mensaje, contexto.escenas);
+        std::vector<std::string> varias;
+        if (auto f = fuente_nombrada(nombrada.resto, nombres_de_items(contexto), mensaje, &varias)) {
+            poner_nombre(p, "fuente", *f);
+        } else if (!varias.empty() && opciones) {
+            p.argumentos.erase("fuente");
+            p.razon = "Más de una fuente puede ser la que dices (" + lista_de_nombres(varias) +
+                      "): elige aquí cuál muevo.";
+            (*opciones)["fuente"] = std::move(varias);
+        }
+    }
     resolver(p, "escena", contexto.escenas, parecido, mensaje);
     if (de_obs) resolver(p, "fuente", nombres_de_items(contexto), parecido, mensaje);
     if (de_audio) resolver_audio(p, contexto.fuentes, parecido, opciones);
+    // The mic's filter chain is for the input the message names as every
+    // action reads one («ponle filtros al Micro 2»); none named, the handler
+    // finds the mic.
+    if (*p.accion == "audio.preparar_micro" && !p.argumentos.contains("entrada"))
+        if (auto f = nombre_en_clave(" " + decisor::clave_nombre(mensaje) + " ", contexto.fuentes, mensaje))
+            p.argumentos["entrada"] = *f;
     // Only what acts on OBS's existing names: an action that creates a scene
     // may name it close to one that exists.
     if (!de_obs && !de_audio) return std::nullopt;
@@ -596,6 +686,61 @@ std::optional<std::string> parte_no_tomada(std::string_view mensaje, decisor::Pr
     if (otra == con_accion.end()) return std::nullopt;
     tomada = primera.propuesta;
     return std::string(otra->texto);
+}
+
+// The scenes that hold `fuente`, as an item or inside one of their groups,
+// in OBS's order.
+std::vector<std::string> escenas_con(const ContextoObs& contexto, const std::string& fuente) {
+    const auto tiene = [&](const std::string& lista) {
+        const auto it = contexto.items.find(lista);
+        return it != contexto.items.end() && std::find(it->second.begin(), it->second.end(), fuente) != it->second.end();
+    };
+    std::vector<std::string> escenas;
+    for (const auto& e : contexto.escenas) {
+        bool en = tiene(e);
+        if (const auto it = contexto.items.find(e); !en && it != contexto.items.end())
+            for (const auto& g : contexto.grupos)
+                en = en || (std::find(it->second.begin(), it->second.end(), g) != it->second.end() && tiene(g));
+        if (en) escenas.push_back(e);
+    }
+    return escenas;
+}
+
+// A source shown, hidden or moved with no scene said acts in the scene on
+// air when that holds it, else in the one scene that does: the card names
+// that scene and carries it, so the click acts where the card said. Held
+// by several scenes, none on air: the streamer says which.
+void decir_donde(decisor::Propuesta& p, const ContextoObs& contexto) {
+    if (!p.accion || (*p.accion != "obs.ver_fuente" && *p.accion != "obs.mover_fuente")) return;
+    const auto f = p.argumentos.find("fuente");
+    if (f == p.argumentos.end() || !f->second.is_string() || p.argumentos.contains("escena") || contexto.items.empty())
+        return;
+    const std::string fuente = f->second.get<std::string>();
+    const bool ver = *p.accion == "obs.ver_fuente";
+    const auto escenas = escenas_con(contexto, fuente);
+    std::string escena;
+    if (std::find(escenas.begin(), escenas.end(), contexto.al_aire) != escenas.end()) {
+        escena = contexto.al_aire;
+    } else if (escenas.size() == 1) {
+        escena = escenas.front();
+    } else if (escenas.size() > 1) {
+        const auto v = p.argumentos.find("visible");
+        const std::string verbo = !ver ? "mueve" : (v != p.argumentos.end() && v->second == true) ? "muestra" : "oculta";
+        p.razon = "«" + fuente + "» no está en la escena al aire" +
+                  (contexto.al_aire.empty() ? std::string() : " «" + contexto.al_aire + "»") + ": está en " +
+                  lista_de_nombres(escenas) + ". Dime en cuál (por ejemplo «" + verbo + " " + fuente + " en " +
+                  escenas.front() + "»).";
+        p.accion.reset();
+        p.argumentos.clear();
+        p.sin_alternativas = true;
+        return;
+    } else {
+        return;
+    }
+    p.argumentos["escena"] = escena;
+    const std::string nombre = "«" + fuente + "»";
+    if (const auto en = p.razon.find(nombre); en != std::string::npos)
+        p.razon.insert(en + nombre.size(), std::string(ver ? " en «" : " de «") + escena + "»");
 }
 
 // What the refusal says when OBS's names could not be read: without a
@@ -745,9 +890,12 @@ Eleccion decidir(std::string_view mensaje, const ContextoObs& contexto, const An
     const std::string anterior = tomar_anterior(anotador.conversacion, mensaje);
     auto& reloj = plataforma::reloj();
     const auto inicio = reloj.monotono();
-    // «ocualta la camra»: a slip in the verb is read as the verb; the name
-    // is left as typed, for the names below to judge.
-    const std::string leido = decisor::verbos_corregidos(mensaje);
+    // «ocualta la camra»: a slip in the verb is read as the verb, «mui» as
+    // «muy», «scene» as «escena»; the name is left as typed, for the names
+    // below to judge.
+    auto nombres = nombres_de_items(contexto);
+    nombres.insert(nombres.end(), contexto.escenas.begin(), contexto.escenas.end());
+    const std::string leido = decisor::palabras_de_prisa(decisor::verbos_corregidos(mensaje), nombres);
     decisor::Propuesta propuesta = decisor::simulado::decidir(leido, contexto.escenas, contexto.fuentes);
     if (const auto hueco = propuesta.hueco_conversacion; hueco && contexto.con_ia && *hueco <= propuesta.razon.size())
         propuesta.razon.insert(*hueco, CONVERSACION);
@@ -786,9 +934,19 @@ Eleccion decidir(std::string_view mensaje, const ContextoObs& contexto, const An
                               "elegido en su fuente.";
         }
     }
-    if (!parecido && !sin_nombres && !revisado)
-        if (const auto otra = parte_no_tomada(leido, propuesta, contexto))
-            propuesta.razon += " Hago una sola cosa por tarjeta: «" + *otra + "» no entra en esta, pídemelo aparte.";
+    // «tengo eco»: what OBS says of the mic's monitoring comes first.
+    if (!queja && contexto.sonido && !sin_nombres && decisor::simulado::habla_de_eco(leido))
+        if (auto eco = sonido::revisar_eco(*contexto.sonido)) {
+            propuesta = std::move(*eco);
+            opciones.clear();
+            parecido.reset();
+            revisado = true;
+        }
+    std::optional<std::string> otra;
+    if (!parecido && !sin_nombres && !revisado) otra = parte_no_tomada(leido, propuesta, contexto);
+    if (!parecido && !sin_nombres) decir_donde(propuesta, contexto);
+    if (otra && propuesta.accion)
+        propuesta.razon += " Hago una sola cosa por tarjeta: «" + *otra + "» no entra en esta, pídemelo aparte.";
     const auto elegido = reloj.monotono();
 
     std::vector<PasoEleccion> pasos;
@@ -884,8 +1042,12 @@ Eleccion decidir(std::string_view mensaje, const ContextoObs& contexto, const An
     no.pasos = std::move(pasos);
     // Offers for a sound complaint are never about the picture or the
     // encoder; a refusal that says where OBS does it offers nothing.
+    // Nor is a scene change offered for a complaint or a question: one
+    // click on it would put on air what was only spoken of.
+    const bool solo_habla = queja_o_pregunta(leido);
     const auto puede = [&](std::string_view id) {
-        return ofrecible(id, contexto) && (!queja || sonido::ofrecible_por_sonido(id));
+        return ofrecible(id, contexto) && (!queja || sonido::ofrecible_por_sonido(id)) &&
+               !(solo_habla && id == CAMBIAR_ESCENA);
     };
     if (propuesta.sin_alternativas) {
         no.mensaje = propuesta.razon;
@@ -1063,6 +1225,10 @@ QCoro::Task<ContextoObs> contexto_obs(std::shared_ptr<obs::EstadoObs> estado, bo
                     if ((*r)[i].ok()) por_escena.emplace_back(contexto.grupos[i], anotar_items(*(*r)[i], contexto));
         }
         for (const auto& [escena, lista] : por_escena) {
+            auto& nombres = contexto.items[escena];
+            for (const auto& i : lista) nombres.push_back(i.nombre);
+        }
+        for (const auto& [escena, lista] : por_escena) {
             const bool del_aire =
                 escena == contexto.al_aire ||
                 std::any_of(por_escena.begin(), por_escena.end(), [&](const auto& e) {
@@ -1139,7 +1305,8 @@ QCoro::Task<void> leer_colecciones(std::shared_ptr<obs::EstadoObs> estado, Conte
 
 QCoro::Task<ContextoObs> contexto_para(std::shared_ptr<obs::EstadoObs> estado, std::string mensaje) {
     const std::string leido = decisor::verbos_corregidos(mensaje);
-    ContextoObs contexto = co_await contexto_obs(estado, sonido::queja(leido).has_value());
+    ContextoObs contexto =
+        co_await contexto_obs(estado, sonido::queja(leido).has_value() || decisor::simulado::habla_de_eco(leido));
     if (estado && escena_que_falta(leido, contexto)) co_await leer_colecciones(estado, &contexto);
     co_return contexto;
 }

@@ -50,6 +50,9 @@ struct ContextoObs {
     // picks the one hidden.
     std::string al_aire;
     std::map<std::string, bool> visibles;
+    // Each scene's and group's items by name, as OBS lists them: where a
+    // source is, for the card to name the scene a change happens in.
+    std::map<std::string, std::vector<std::string>> items;
     // Read only for a complaint that something is not heard.
     std::optional<sonido::EstadoSonido> sonido;
     // OBS's scene collection in use and every one it lists; read only for a

@@ -108,6 +108,7 @@ decisor::Propuesta con(int regla, std::string razon, std::optional<std::string> 
 }
 
 constexpr std::string_view SOLO_MONITOR = "OBS_MONITORING_TYPE_MONITOR_ONLY";
+constexpr std::string_view MONITOR_Y_SALIDA = "OBS_MONITORING_TYPE_MONITOR_AND_OUTPUT";
 
 // What keeps `e` out of the stream, mended; none when nothing does.
 std::optional<decisor::Propuesta> fallo(const Entrada& e, const std::string& escena) {
@@ -152,6 +153,28 @@ std::string nivel(const Entrada& e) {
 
 }  // namespace
 
+std::optional<decisor::Propuesta> revisar_eco(const EstadoSonido& estado) {
+    std::vector<const Entrada*> micros;
+    for (const auto& e : estado.entradas)
+        if (alguna(" " + decisor::clave_nombre(e.nombre) + " ", DE_VOZ) || de_tipo(e, {"input_capture"}))
+            micros.push_back(&e);
+    if (micros.empty()) return std::nullopt;
+    for (const auto* e : micros)
+        if (e->monitor == MONITOR_Y_SALIDA)
+            return con(12, comillas(e->nombre) +
+                               " está en «Monitorización y salida» en OBS: tu voz sale también por tus altavoces o "
+                               "cascos, y si el micro o el audio del escritorio la vuelven a coger, se oye doble. Eso no "
+                               "lo cambio yo: en OBS, en el menú «Editar» → «Propiedades de audio avanzadas», pon su "
+                               "«Monitorización de audio» en «Monitorización desactivada».");
+    std::string nombres;
+    for (std::size_t i = 0; i < micros.size(); ++i)
+        nombres += (i == 0 ? "" : i + 1 == micros.size() ? " y " : ", ") + comillas(micros[i]->nombre);
+    decisor::Propuesta p = decisor::simulado::decidir("tengo eco");
+    p.razon = "En OBS " + nombres + (micros.size() == 1 ? " tiene" : " tienen") +
+              " la monitorización desactivada: el eco no viene de ahí. " + p.razon;
+    return p;
+}
+
 std::optional<Que> queja(std::string_view mensaje) {
     // Read by how it sounds, so a complaint typed in a hurry («nose me oye»,
     // «no se me olle», «no se me escuha») is the same complaint.
@@ -170,6 +193,11 @@ std::optional<Que> queja(std::string_view mensaje) {
     const bool no_se_oye =
         dicha({"no se oye", "no se oyen", "no se escucha", "no se escuchan", "no suena", "no suenan", "no hay sonido",
                "no hay audio", "sin sonido", "sin audio", "no tengo sonido", "no tengo audio"});
+    // «mi micro no va», «el micro no funciona»: the mic named, and that it
+    // does not work.
+    const bool no_va = nombra(DE_VOZ) && dicha({"no va", "no me va", "no funciona", "no me funciona", "no anda",
+                                                "no furula", "no sirve", "no capta", "no pilla", "no coge"});
+    if (no_va) return Que::voz;
     if (!de_mi_voz && !no_se_oye) return std::nullopt;
     if (de_mi_voz || nombra(DE_VOZ)) return Que::voz;
     if (nombra(DEL_JUEGO)) return Que::juego;

@@ -68,6 +68,12 @@ struct Revision {
 // source named for the game or the music: neither (any sound may carry them).
 Revision revisar(Que que, std::string_view mensaje, const EstadoSonido& estado);
 
+// «tengo eco», «me oigo doble»: a mic OBS sends to the monitor as well as
+// the stream («Monitorización y salida») is named, with where OBS changes it
+// (the catalogue does not); a mic whose monitoring is off is said to be so,
+// before what else helps. None without a mic read.
+std::optional<decisor::Propuesta> revisar_eco(const EstadoSonido& estado);
+
 // One item of a scene or a group, as OBS lists it.
 struct Item {
     std::string nombre;

@@ -411,13 +411,21 @@ struct Queja {
     std::size_t en, largo;
 };
 std::optional<Queja> queja_de_volumen(std::string_view t) {
+    // «muy alta», «re fuerte» (as the Río de la Plata says it), «súper
+    // bajo»: how much, then loud or quiet.
+    static constexpr std::string_view CUANTO[] = {"demasiado", "muy", "re", "super", "mega", "tan"};
+    static constexpr std::pair<std::string_view, bool> COMO[] = {
+        {"alto", true}, {"alta", true}, {"fuerte", true}, {"bajo", false}, {"baja", false}, {"flojo", false},
+        {"floja", false}};
+    for (const auto cuanto : CUANTO)
+        for (const auto& [como, bajar] : COMO) {
+            const std::string frase = std::string(cuanto) + " " + std::string(como);
+            if (const auto p = palabra_entera(t, frase); p != NO) return Queja{bajar, p, frase.size()};
+        }
     static constexpr std::pair<std::string_view, bool> FRASES[] = {
-        {"demasiado alto", true},  {"demasiado alta", true},  {"demasiado fuerte", true}, {"muy alto", true},
-        {"muy alta", true},        {"muy fuerte", true},      {"se oye mucho", true},     {"suena mucho", true},
-        {"satura", true},          {"demasiado bajo", false}, {"demasiado baja", false},  {"muy bajo", false},
-        {"muy baja", false},       {"muy flojo", false},      {"muy floja", false},       {"no se oye", false},
-        {"casi no se oye", false}, {"se oye poco", false},    {"apenas se oye", false},   {"se oye bajo", false},
-        {"se oye baja", false},    {"suena bajo", false},     {"suena baja", false},      {"se oye flojo", false}};
+        {"se oye mucho", true},     {"suena mucho", true},    {"satura", true},         {"no se oye", false},
+        {"casi no se oye", false},  {"se oye poco", false},   {"apenas se oye", false}, {"se oye bajo", false},
+        {"se oye baja", false},     {"suena bajo", false},    {"suena baja", false},    {"se oye flojo", false}};
     for (const auto& [frase, bajar] : FRASES)
         if (const auto p = t.find(frase); p != NO) return Queja{bajar, p, frase.size()};
     return std::nullopt;
@@ -776,9 +784,15 @@ std::optional<Propuesta> filtro_de_imagen(std::string_view t) {
 std::optional<Propuesta> tapa_la_voz(std::string_view t, const std::vector<std::string>& fuentes) {
     const Lista TAPA = {"tapa", "tapando", "pisa ", "pisando", "se come", "se esta comiendo", "ahoga", "por encima de",
                         "mas alta que", "mas alto que", "mas fuerte que", "se oye mas que", "suena mas que"};
-    const auto en = primera(t, TAPA);
+    // «el juego no me deja oírme»: what the streamer cannot hear
+    // themselves over.
+    const Lista NO_DEJA = {"no me deja oirme", "no me deja escucharme", "no me deja oir", "no me deja escuchar",
+                           "no me dejan oirme", "no me dejan escucharme"};
+    const auto no_deja = primera(t, NO_DEJA);
+    const auto en = std::min(primera(t, TAPA), no_deja);
     if (en == NO) return std::nullopt;
-    if (!alguno(t, {"voz", "me oye", "me oyen", "me escucha", "micro", " yo", "a mi"})) return std::nullopt;
+    if (no_deja == NO && !alguno(t, {"voz", "me oye", "me oyen", "me escucha", "micro", " yo", "a mi"}))
+        return std::nullopt;
     std::string fuente = sin_cortesia(t.substr(0, en));
     if (!suena(fuente, fuentes)) {
         if (alguno(t, {"musica", "cancion", "lofi", "spotify"})) fuente = "musica";
@@ -786,17 +800,20 @@ std::optional<Propuesta> tapa_la_voz(std::string_view t, const std::vector<std::
         else return std::nullopt;
     }
     if (alguno(" " + fuente + " ", {" micro ", " mic ", " microfono ", " voz "})) return std::nullopt;
-    return con(10,
-               "Bajo esa fuente " + std::to_string(static_cast<int>(2 * PASO_VOLUMEN)) +
-                   " dB desde el volumen que tiene, para que tu voz quede por encima; si aún la tapa, dímelo otra vez.",
-               "audio.ajustar_volumen", {{"fuente", fuente}, {"paso", -2 * PASO_VOLUMEN}});
+    std::string razon = "Bajo esa fuente " + std::to_string(static_cast<int>(2 * PASO_VOLUMEN)) +
+                        " dB desde el volumen que tiene, para que tu voz quede por encima; si aún la tapa, dímelo otra vez.";
+    // What the streamer hears in the headphones comes from the PC, not from
+    // OBS's mixer: said, so that a lower stream mix is not taken for that.
+    if (no_deja != NO)
+        razon += " Esto cambia lo que oyen tus espectadores; si eres tú quien no se oye en los cascos, baja el juego en "
+                 "el propio juego o en el mezclador de volumen de Windows.";
+    return con(10, std::move(razon), "audio.ajustar_volumen", {{"fuente", fuente}, {"paso", -2 * PASO_VOLUMEN}});
 }
 
 // «se oye eco», «suena robótico el micro»: what helps, in words; OBS's
 // mixer is where it is mended.
 std::optional<Propuesta> eco_o_robot(std::string_view t) {
-    if (palabra_entera(t, "eco") != NO || alguno(t, {"se oye doble", "me oigo dos veces", "se oye dos veces",
-                                                    "se me oye doble", "retumba"})) {
+    if (habla_de_eco(t)) {
         Propuesta p = con(
             12,
             "El eco casi siempre es tu voz entrando dos veces en el directo. Mira el mezclador de OBS mientras hablas: "
@@ -824,10 +841,17 @@ std::optional<Propuesta> eco_o_robot(std::string_view t) {
 
 Propuesta decidir(std::string_view mensaje) { return decidir(mensaje, {}, {}); }
 
+bool habla_de_eco(std::string_view mensaje) {
+    const std::string t = normalizar(mensaje);
+    return palabra_entera(t, "eco") != NO ||
+           alguno(t, {"se oye doble", "me oigo doble", "me escucho doble", "me oigo dos veces", "me escucho dos veces",
+                      "se oye dos veces", "se me oye doble", "se me oye dos veces", "me oigo repetido", "retumba"});
+}
+
 bool nombre_que_suena(std::string_view nombre) {
     const std::string k = " " + clave_nombre(nombre) + " ";
     for (std::string_view w : {" micro ", " mic ", " microfono ", " musica ", " audio ", " sonido ", " escritorio ",
-                               " voz ", " mezclador "})
+                               " voz ", " mezclador ", " pista ", " track "})
         if (k.find(w) != NO) return true;
     return false;
 }
@@ -1057,7 +1081,7 @@ Propuesta decidir(std::string_view mensaje, const std::vector<std::string>& esce
         const bool mostrar = alguno(t, {"muestra", "pon la", "ensena", "saca", "enciende"});
         if (ocultar || mostrar) {
             if (auto fuente = alias(t, ALIAS_FUENTES, fuentes, escenas))
-                return con(25, entre_comillas(ocultar ? "Oculto " : "Muestro ", *fuente, " en la escena que esté al aire."),
+                return con(25, entre_comillas(ocultar ? "Oculto " : "Muestro ", *fuente, "."),
                            "obs.ver_fuente", {{"fuente", *fuente}, {"visible", !ocultar}});
         }
     }

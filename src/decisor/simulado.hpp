@@ -67,6 +67,10 @@ Propuesta decidir(std::string_view mensaje, const std::vector<std::string>& esce
 // «música», «escritorio»…) in it.
 bool nombre_que_suena(std::string_view nombre);
 
+// Whether the message complains of an echo or of hearing the voice twice
+// («tengo eco», «me oigo doble»).
+bool habla_de_eco(std::string_view mensaje);
+
 // Whether the message's verb asks for something other than putting a scene
 // on air: hiding or showing, deleting, muting, volume, moving.
 bool pide_otra_accion(std::string_view mensaje);

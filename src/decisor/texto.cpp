@@ -88,17 +88,91 @@ std::string clave_nombre(std::string_view texto) {
     return salida;
 }
 
+namespace {
+
+std::string en_minusculas(std::string_view texto) {
+    return lib::utf8::codificar(lib::unicode::minusculas(lib::utf8::decodificar(texto)));
+}
+
+// Whether `nombre` stands in `texto` with letters and digits on neither side.
+bool escrito_en(std::string_view texto, std::string_view nombre) {
+    if (nombre.empty()) return false;
+    const auto de_palabra = [](unsigned char c) {
+        return c >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    };
+    for (auto p = texto.find(nombre); p != std::string_view::npos; p = texto.find(nombre, p + 1)) {
+        const auto fin = p + nombre.size();
+        const bool antes = p == 0 || !de_palabra(static_cast<unsigned char>(texto[p - 1])) ||
+                           !de_palabra(static_cast<unsigned char>(nombre.front()));
+        const bool despues = fin == texto.size() || !de_palabra(static_cast<unsigned char>(texto[fin])) ||
+                             !de_palabra(static_cast<unsigned char>(nombre.back()));
+        if (antes && despues) return true;
+    }
+    return false;
+}
+
+// Of names that share one key, those spelt as in `texto`: the same bytes,
+// else the same letters in another case, else all of them.
+std::vector<std::string> mejor_escritos(std::string_view texto, std::vector<std::string> nombres) {
+    if (nombres.size() < 2) return nombres;
+    std::vector<std::string> iguales, sin_mayusculas;
+    const std::string bajo = en_minusculas(texto);
+    for (const auto& n : nombres) {
+        if (escrito_en(texto, n)) iguales.push_back(n);
+        else if (escrito_en(bajo, en_minusculas(n))) sin_mayusculas.push_back(n);
+    }
+    if (!iguales.empty()) return iguales;
+    if (!sin_mayusculas.empty()) return sin_mayusculas;
+    return nombres;
+}
+
+}  // namespace
+
+std::vector<std::string> mismos_nombres(std::string_view escrito, const std::vector<std::string>& conocidos) {
+    const std::string clave = clave_nombre(escrito);
+    std::vector<std::string> nombres;
+    if (clave.empty()) return nombres;
+    for (const auto& n : conocidos)
+        if (clave_nombre(n) == clave && std::find(nombres.begin(), nombres.end(), n) == nombres.end())
+            nombres.push_back(n);
+    return mejor_escritos(escrito, std::move(nombres));
+}
+
+std::vector<std::string> nombres_en_texto(std::string_view texto, const std::vector<std::string>& conocidos,
+                                          std::string_view escrito) {
+    const std::string acolchado = " " + clave_nombre(texto) + " ";
+    std::vector<std::string> nombres;
+    std::size_t largo = 0;
+    for (const auto& n : conocidos) {
+        const std::string k = clave_nombre(n);
+        if (k.size() < 3 || k.size() < largo || acolchado.find(" " + k + " ") == std::string::npos) continue;
+        if (k.size() > largo) nombres.clear();
+        largo = k.size();
+        if (std::find(nombres.begin(), nombres.end(), n) == nombres.end()) nombres.push_back(n);
+    }
+    // The spelling tells apart names of one key only: two keys named alike
+    // long are two things asked for.
+    std::vector<std::string> claves, elegidos;
+    for (const auto& n : nombres)
+        if (const auto k = clave_nombre(n); std::find(claves.begin(), claves.end(), k) == claves.end()) claves.push_back(k);
+    for (const auto& k : claves) {
+        std::vector<std::string> de_la_clave;
+        for (const auto& n : nombres)
+            if (clave_nombre(n) == k) de_la_clave.push_back(n);
+        for (auto& n : mejor_escritos(escrito, std::move(de_la_clave))) elegidos.push_back(std::move(n));
+    }
+    return elegidos;
+}
+
 std::optional<std::string> resolver_nombre(std::string_view dicho, const std::vector<std::string>& conocidos) {
     for (const auto& n : conocidos)
         if (n == dicho) return n;
     const std::string clave = clave_nombre(dicho);
     if (clave.empty()) return std::nullopt;
+    if (auto mismos = mismos_nombres(dicho, conocidos); !mismos.empty()) return std::move(mismos.front());
     std::vector<std::string> claves;
     claves.reserve(conocidos.size());
-    for (const auto& n : conocidos) {
-        claves.push_back(clave_nombre(n));
-        if (claves.back() == clave) return n;
-    }
+    for (const auto& n : conocidos) claves.push_back(clave_nombre(n));
     // A part of a name, or a name inside what was said, counts only when it
     // points at one name alone: guessing between two could touch the wrong one.
     const std::string* unico = nullptr;
@@ -120,11 +194,9 @@ std::optional<std::string> resolver_nombre(std::string_view dicho, const std::ve
 std::optional<std::string> mismo_nombre(std::string_view dicho, const std::vector<std::string>& conocidos) {
     for (const auto& n : conocidos)
         if (n == dicho) return n;
-    const std::string clave = clave_nombre(dicho);
-    if (clave.empty()) return std::nullopt;
-    for (const auto& n : conocidos)
-        if (clave_nombre(n) == clave) return n;
-    return std::nullopt;
+    auto mismos = mismos_nombres(dicho, conocidos);
+    if (mismos.empty()) return std::nullopt;
+    return std::move(mismos.front());
 }
 
 std::vector<std::string> nombres_por_parte(std::string_view dicho, const std::vector<std::string>& conocidos) {
@@ -265,6 +337,35 @@ std::string verbos_corregidos(std::string_view mensaje) {
     return salida;
 }
 
+std::string palabras_de_prisa(std::string_view mensaje, const std::vector<std::string>& nombres) {
+    static constexpr std::pair<std::string_view, std::string_view> COMO_SE_DICE[] = {
+        {"mui", "muy"}, {"sta", "esta"}, {"stan", "estan"}, {"scene", "escena"}, {"source", "fuente"}};
+    if (mensaje.size() > 2000) return std::string(mensaje);
+    std::string claves = " ";
+    for (const auto& n : nombres) claves += clave_nombre(n) + " ";
+    std::string salida;
+    std::size_t i = 0;
+    const auto de_palabra = [](unsigned char c) {
+        return c >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    };
+    while (i < mensaje.size()) {
+        if (!de_palabra(static_cast<unsigned char>(mensaje[i]))) {
+            salida += mensaje[i++];
+            continue;
+        }
+        std::size_t fin = i;
+        while (fin < mensaje.size() && de_palabra(static_cast<unsigned char>(mensaje[fin]))) ++fin;
+        const std::string_view palabra = mensaje.substr(i, fin - i);
+        const std::string clave = clave_nombre(palabra);
+        std::string_view puesta = palabra;
+        for (const auto& [dicha, escrita] : COMO_SE_DICE)
+            if (clave == dicha && claves.find(" " + clave + " ") == std::string::npos) puesta = escrita;
+        salida += puesta;
+        i = fin;
+    }
+    return salida;
+}
+
 namespace {
 
 bool vocal(char c) { return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u'; }
@@ -286,7 +387,11 @@ std::string palabra_sonada(std::string_view w) {
         } else if (c == 'q' && sig == 'u') {
             son = "k";
             ++i;
-        } else if (c == 'c' && sig != 'h') {
+        } else if (c == 'c' && sig == 'h') {
+            // «escuxa» for «escucha»: the «x» of a hurried chat is this sound.
+            son = "x";
+            ++i;
+        } else if (c == 'c') {
             son = sig == 'e' || sig == 'i' ? "s" : "k";
         } else if (c == 'v') {
             son = "b";

@@ -22,14 +22,30 @@ std::string normalizar(std::string_view texto);
 // ends ("Juego  (Retro)" → "juego retro"); empty when nothing is left.
 std::string clave_nombre(std::string_view texto);
 
+// Of `conocidos`, the names with the key of `escrito` that are spelt as it
+// is written, best first: those whose very bytes it holds; else those it
+// holds in another case (accents kept: «camara» is «Camara», not «Cámara»);
+// else every name of that key. In list order; empty when no name has the key.
+std::vector<std::string> mismos_nombres(std::string_view escrito, const std::vector<std::string>& conocidos);
+
+// The names of `conocidos` that `texto` names in whole words: the longest
+// key it holds (keys under 3 bytes never count), and of the names with that
+// key those spelt as `escrito` (the message as typed) writes them, as
+// mismos_nombres picks them. One name is the one meant; several are for the
+// streamer to choose.
+std::vector<std::string> nombres_en_texto(std::string_view texto, const std::vector<std::string>& conocidos,
+                                          std::string_view escrito);
+
 // The name of `conocidos` that `dicho` stands for, spelled as in the list:
-// the same bytes first; then the same key; then the only name whose key
+// the same bytes first; then the same key, the name spelt as written first
+// (mismos_nombres); then the only name whose key
 // contains the spoken key or (keys of 3 bytes and more) lies inside it. None
 // when the spoken key is empty, or when that last step finds none or several.
 std::optional<std::string> resolver_nombre(std::string_view dicho, const std::vector<std::string>& conocidos);
 
 // The name of `conocidos` whose key equals the spoken one (case and accents
-// aside: "musica" finds "Música"), the same bytes first. None otherwise.
+// aside: "musica" finds "Música"), the one spelt as written first
+// (mismos_nombres). None otherwise.
 std::optional<std::string> mismo_nombre(std::string_view dicho, const std::vector<std::string>& conocidos);
 
 // The names of `conocidos` that a short name may stand for: those whose key
@@ -52,13 +68,19 @@ std::vector<std::string> nombres_por_palabras(const std::vector<std::string>& pa
 // letter added, dropped, changed or swapped away from it.
 std::string verbos_corregidos(std::string_view mensaje);
 
+// The message with the words a hurried or English-speaking streamer types
+// for the rules' own written as those («mui» → «muy», «sta» → «esta»,
+// «scene» → «escena», «source» → «fuente»); a word that is part of one of
+// `nombres` (OBS's names) stays as typed, as does every other byte.
+std::string palabras_de_prisa(std::string_view mensaje, const std::vector<std::string>& nombres);
+
 // How a Spanish text sounds, as a key two spellings of the same words share:
 // clave_nombre's key, then each word spelt by its sound (an «h» that starts
 // it gone, «ll» as «y», «v» as «b», «z» and a soft «c» as «s», a hard «c» and
-// «qu» as «k», an «i» between vowels as «y», a letter typed twice once), and
-// «no» glued to the word after it («nose», «nome») apart again. «no se me
-// olle», «nose me oye» and «no se me oye» have one key. Letters beyond ASCII
-// stay.
+// «qu» as «k», «ch» as «x», an «i» between vowels as «y», a letter typed twice
+// once), and «no» glued to the word after it («nose», «nome») apart again.
+// «no se me olle», «nose me oye» and «no se me oye» have one key; so have
+// «escuxa» and «escucha». Letters beyond ASCII stay.
 std::string como_suena(std::string_view texto);
 
 // Whether `frase` is said in `texto`, both keys of como_suena: its words, in

@@ -68,7 +68,7 @@ protected:
 
 TEST_F(ChatConGrupos, LoQueHayDentroDeUnGrupoSeOcultaDondeEstaYSuDeshacerLoDevuelve) {
     // The group by OBS's own name, never the text inside it.
-    const Json grupo = pedir_y_hacer("oculta Redes", {{"fuente", "Redes"}, {"visible", false}});
+    const Json grupo = pedir_y_hacer("oculta Redes", {{"fuente", "Redes"}, {"visible", false}, {"escena", "Directo Principal"}});
     ASSERT_EQ(grupo.value("tipo", ""), "hecho") << grupo;
     EXPECT_EQ(grupo["recibo"]["verificado"], true) << grupo;
     EXPECT_FALSE(se_ve("Directo Principal", "Redes"));
@@ -77,7 +77,8 @@ TEST_F(ChatConGrupos, LoQueHayDentroDeUnGrupoSeOcultaDondeEstaYSuDeshacerLoDevue
                                      {"sceneItemEnabled", true}});
 
     // The text inside the group: hidden in the group, where it lives.
-    const Json texto = pedir_y_hacer("oculta el texto de redes", {{"fuente", "Texto Redes"}, {"visible", false}});
+    const Json texto = pedir_y_hacer("oculta el texto de redes",
+                                     {{"fuente", "Texto Redes"}, {"visible", false}, {"escena", "Directo Principal"}});
     ASSERT_EQ(texto.value("tipo", ""), "hecho") << texto;
     EXPECT_EQ(texto["recibo"]["titulo"], "Texto Redes en «Redes»");
     EXPECT_EQ(texto["recibo"]["despues"], "oculta");
@@ -159,12 +160,15 @@ TEST_F(ChatConGrupos, LoQueHayDentroDeUnGrupoSeMueveAlSitioDelLienzoYSuDeshacerL
 }
 
 TEST_F(ChatConGrupos, UnaEscenaAnidadaYLoQueHayEnEllaSeOcultanDondeEstan) {
-    const Json capa = pedir_y_hacer("quita las alertas", {{"fuente", "Capa Alertas"}, {"visible", false}});
+    const Json capa = pedir_y_hacer("quita las alertas",
+                                   {{"fuente", "Capa Alertas"}, {"visible", false}, {"escena", "Directo Principal"}});
     ASSERT_EQ(capa.value("tipo", ""), "hecho") << capa;
     EXPECT_EQ(capa["recibo"]["verificado"], true);
     EXPECT_FALSE(se_ve("Directo Principal", "Capa Alertas"));
 
-    const Json alerta = pedir_y_hacer("esconde la alerta del sub", {{"fuente", "Alerta Sub"}, {"visible", false}});
+    // In the nested scene, off air: the card names that scene.
+    const Json alerta = pedir_y_hacer("esconde la alerta del sub",
+                                      {{"fuente", "Alerta Sub"}, {"visible", false}, {"escena", "Capa Alertas"}});
     ASSERT_EQ(alerta.value("tipo", ""), "hecho") << alerta;
     EXPECT_EQ(alerta["recibo"]["titulo"], "Alerta Sub en «Capa Alertas»");
     EXPECT_FALSE(se_ve("Capa Alertas", "Alerta Sub"));

@@ -23,6 +23,11 @@
 //     did not touch;
 //   - on the collection "Prueba", a scene only "Quinta" has is said to be
 //     missing from this collection, the other one named.
+//
+// The eighth hour adds cameras that differ by an accent or a number and a
+// scene «Juego»: the name as typed is the one changed, in the scene the card
+// names; a complaint about the game's sound lowers it and leaves the scene
+// on air; echo names the mic sent to the monitor.
 
 #include <gtest/gtest.h>
 
@@ -85,6 +90,7 @@ protected:
 public:
     // The table's lines set OBS up and read it back through these.
     using ComandosObsReal::d;
+    using ComandosObsReal::id;
 
     // OBS as each line of a table expects it before it is typed.
     virtual void al_empezar() { como_al_empezar(); }
@@ -200,7 +206,7 @@ TEST_F(ChatSextaHora, CadaLineaTieneSuTarjetaORespuestaHonrada) {
          "sube la musica q es la ultima cancion", "audio.ajustar_volumen", {{"fuente", "Música Lofi"}, {"paso", 3.0}}, "",
          [](auto& t, const Json&) { EXPECT_NEAR(t.volumen("Música Lofi"), -6.0, 0.05); }},
         {"el texto dentro de «Redes»", nullptr, "pon el texto de las redes a la derecha del todo", "obs.mover_fuente",
-         {{"fuente", "Texto Redes"}, {"posicion", "derecha"}}, "",
+         {{"fuente", "Texto Redes"}, {"posicion", "derecha"}, {"escena", PRINCIPAL}}, "",
          // Put back where the collection has it, for the tests after this one.
          [](auto& t, const Json& hecho) {
              const Json deshecho = t.llamar("david_deshacer", {{"archivo", hecho["recibo"]["respaldo"]},
@@ -213,13 +219,14 @@ TEST_F(ChatSextaHora, CadaLineaTieneSuTarjetaORespuestaHonrada) {
          "Búfer de Repetición», en el panel «Controles».",
          nullptr, std::vector<std::string>{}},
         {"dos logos", nullptr, "oculta el logo de insta", "obs.ver_fuente",
-         {{"fuente", "Logo Instagram"}, {"visible", false}}, "",
+         {{"fuente", "Logo Instagram"}, {"visible", false}, {"escena", PRINCIPAL}}, "",
          [](auto& t, const Json&) {
              EXPECT_FALSE(t.se_ve(PRINCIPAL, "Logo Instagram"));
              EXPECT_TRUE(t.se_ve(PRINCIPAL, "Logo Twitch"));
          }},
         {"el texto oculto en el grupo visible", [](auto& t) { t.mostrar("Redes", "Texto Redes", false); },
-         "vuelve a enseñar las redes", "obs.ver_fuente", {{"fuente", "Texto Redes"}, {"visible", true}}, "",
+         "vuelve a enseñar las redes", "obs.ver_fuente",
+         {{"fuente", "Texto Redes"}, {"visible", true}, {"escena", PRINCIPAL}}, "",
          [](auto& t, const Json&) { EXPECT_TRUE(t.se_ve("Redes", "Texto Redes")); }},
         {"un nombre que OBS no tiene", nullptr, "sube el volumen del ventilador", nullptr, nullptr,
          "En OBS no hay ninguna fuente que se llame «ventilador».", nullptr, std::nullopt},
@@ -305,6 +312,90 @@ TEST_F(ChatSeptimaHora, UnaEscenaDeOtraColeccionSeDiceDeEsta) {
     EXPECT_NE(dice.find("«Quinta»"), std::string::npos) << r;
     EXPECT_NE(dice.find("«Colección de escenas»"), std::string::npos) << r;
     EXPECT_EQ(r.value("enCambio", Json::array()), (Json{{{"accion", "obs.listar_escenas"}, {"titulo", "Ver las escenas"}}}));
+}
+
+
+namespace {
+
+// The eighth hour: the same collection with cameras that differ by an accent
+// or a number («Cámara» and «Cámara 2» in the main scene, «Camara» alone in
+// «Charla») and a scene «Juego».
+class ChatOctavaHora : public ChatSextaHora {
+protected:
+    void SetUp() override {
+        ChatSextaHora::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(d.crear_escena("Charla").ok());
+        ASSERT_TRUE(d.crear_escena("Juego").ok());
+        ASSERT_TRUE(d.crear_color(PRINCIPAL, "Cámara").ok());
+        ASSERT_TRUE(d.crear_color(PRINCIPAL, "Cámara 2").ok());
+        ASSERT_TRUE(d.crear_color("Charla", "Camara").ok());
+    }
+
+public:
+    void al_empezar() override {
+        como_al_empezar();
+        mostrar(PRINCIPAL, "Cámara", true);
+        mostrar("Charla", "Camara", true);
+        d.exigir("SetSceneItemTransform", {{"sceneName", PRINCIPAL},
+                                           {"sceneItemId", id(PRINCIPAL, "Cámara 2")},
+                                           {"sceneItemTransform", {{"positionX", 100.0}, {"positionY", 100.0}}}});
+    }
+};
+
+}  // namespace
+
+// Each line acts on what it names, in the scene its card says, and a
+// complaint that names the game's scene never puts it on air.
+TEST_F(ChatOctavaHora, SoloCambiaLoNombradoDondeLaTarjetaDice) {
+    const auto en_charla = [](ChatSextaHora& t) { t.d.exigir("SetCurrentProgramScene", {{"sceneName", "Charla"}}); };
+    const auto al_aire = [](ChatSextaHora& t) {
+        return t.d.exigir("GetCurrentProgramScene").value("currentProgramSceneName", "");
+    };
+    const std::vector<Linea> lineas = {
+        {"«Charla» al aire", en_charla, "oculta la Camara", "obs.ver_fuente",
+         {{"fuente", "Camara"}, {"visible", false}, {"escena", "Charla"}}, "Oculto «Camara» en «Charla».",
+         [](ChatSextaHora& t, const Json&) {
+             EXPECT_FALSE(t.se_ve("Charla", "Camara"));
+             EXPECT_TRUE(t.se_ve(PRINCIPAL, "Cámara"));
+         }},
+        {"«Charla» al aire", en_charla, "oculta la cámara", "obs.ver_fuente",
+         {{"fuente", "Cámara"}, {"visible", false}, {"escena", PRINCIPAL}}, "Oculto «Cámara» en «Directo Principal».",
+         [](ChatSextaHora& t, const Json&) {
+             EXPECT_FALSE(t.se_ve(PRINCIPAL, "Cámara"));
+             EXPECT_TRUE(t.se_ve("Charla", "Camara"));
+         }},
+        {"todo a 0 dB", nullptr, "pon la cámara 2 arriba a la izquierda", "obs.mover_fuente",
+         {{"fuente", "Cámara 2"}, {"posicion", "arriba_izquierda"}, {"escena", PRINCIPAL}},
+         "Muevo «Cámara 2» de «Directo Principal» arriba a la izquierda.",
+         [](ChatSextaHora& t, const Json&) {
+             const Json sitio = t.d.exigir("GetSceneItemTransform",
+                                           {{"sceneName", PRINCIPAL}, {"sceneItemId", t.id(PRINCIPAL, "Cámara 2")}});
+             EXPECT_NE(sitio["sceneItemTransform"].value("positionX", 100.0), 100.0) << sitio;
+         }},
+        {"todo a 0 dB", nullptr, "el audio del juego esta re fuerte", "audio.ajustar_volumen",
+         {{"fuente", "Audio del Juego"}, {"paso", -3.0}}, "",
+         [al_aire](ChatSextaHora& t, const Json&) {
+             EXPECT_NEAR(t.volumen("Audio del Juego"), -3.0, 0.05);
+             EXPECT_EQ(al_aire(t), PRINCIPAL);
+         }},
+        {"todo a 0 dB", nullptr, "el juego no me deja oirme", "audio.ajustar_volumen",
+         {{"fuente", "Audio del Juego"}, {"paso", -6.0}}, "",
+         [al_aire](ChatSextaHora& t, const Json&) {
+             EXPECT_NEAR(t.volumen("Audio del Juego"), -6.0, 0.05);
+             EXPECT_EQ(al_aire(t), PRINCIPAL);
+         }},
+        {"el micro en «Monitorización y salida»",
+         [](ChatSextaHora& t) {
+             t.d.exigir("SetInputAudioMonitorType",
+                        {{"inputName", "Micro Rode"}, {"monitorType", "OBS_MONITORING_TYPE_MONITOR_AND_OUTPUT"}});
+         },
+         "tengo eco", nullptr, nullptr, "«Micro Rode» está en «Monitorización y salida» en OBS", nullptr,
+         std::vector<std::string>{}},
+        {"todo a 0 dB", nullptr, "pon la scene de juego", "obs.cambiar_escena", {{"escena", "Juego"}},
+         "«Juego»", [al_aire](ChatSextaHora& t, const Json&) { EXPECT_EQ(al_aire(t), "Juego"); }},
+    };
+    recorrer(*this, lineas);
 }
 
 }  // namespace obs_real_sexta_hora_chat_test

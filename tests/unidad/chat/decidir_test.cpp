@@ -69,8 +69,7 @@ TEST(ResolverNombres, Tabla) {
          {{"escena", "Charla"}}, "Pongo «Charla» al aire."},
         {"la clave más larga gana", "quiero juego retro ahora", &OBS_TIPICO, "obs.cambiar_escena",
          {{"escena", "Juego Retro"}}, "Pongo «Juego Retro» al aire."},
-        {"empate: la última de la lista", "abcde fghij", &iguales, "obs.cambiar_escena", {{"escena", "Fghij"}},
-         nullptr},
+        {"dos nombradas igual de largo: ninguna", "abcde fghij", &iguales, std::nullopt, Json::object(), nullptr},
         {"solo palabras enteras", "mis juegos favoritos", &OBS_TIPICO, std::nullopt, Json::object(), nullptr},
         {"clave de menos de 3 bytes", "mira la tv", &OBS_TIPICO, std::nullopt, Json::object(), nullptr},
         {"una negativa con motivo sigue siendo negativa", "borra la carpeta de la escena Juego", &OBS_TIPICO,
@@ -794,6 +793,113 @@ TEST_F(Decidir, LosCallejonesDeLaSeptimaHora) {
     EXPECT_EQ(chat::escena_que_falta("pon la Charla", torneo), "Charla");
 }
 
+// The eighth hour's collection: cameras that differ by an accent or a
+// number («Camara» alone in «Charla», the scene on air), the game's scene
+// and its sound, music, a track, a logo in two scenes off air, and the mic
+// sent to the monitor as well as the stream. Each message acts on what it
+// names without doubt, or asks; a complaint or a question changes nothing
+// it does not name, and a card says the scene it acts in.
+TEST_F(Decidir, LaOctavaHoraCambiaSoloLoNombrado) {
+    using chat::sonido::Entrada;
+    ContextoObs suya{{"Directo", "Juego", "Charla"},
+                     {"Cámara", "Cámara 2", "Camara", "Audio Juego", "Música", "Pista A", "Micro", "Logo"}};
+    suya.al_aire = "Charla";
+    suya.items = {{"Directo", {"Cámara", "Cámara 2", "Audio Juego", "Música", "Pista A", "Micro", "Logo"}},
+                  {"Juego", {"Audio Juego", "Micro", "Logo"}},
+                  {"Charla", {"Camara", "Micro", "Música"}}};
+    suya.visibles = {{"Camara", true}, {"Micro", true}, {"Música", true}};
+    const auto entrada = [](const char* nombre, const char* tipo, const char* monitor, Entrada::Donde donde) {
+        return Entrada{nombre, tipo, false, 0.0, monitor, donde, "", ""};
+    };
+    suya.sonido = chat::sonido::EstadoSonido{
+        "Charla",
+        {entrada("Micro", "wasapi_input_capture", "OBS_MONITORING_TYPE_MONITOR_AND_OUTPUT", Entrada::Donde::al_aire),
+         entrada("Audio Juego", "wasapi_process_output_capture", "", Entrada::Donde::fuera),
+         entrada("Música", "ffmpeg_source", "", Entrada::Donde::al_aire),
+         entrada("Pista A", "ffmpeg_source", "", Entrada::Donde::fuera)}};
+    const std::string monitor =
+        "«Micro» está en «Monitorización y salida» en OBS: tu voz sale también por tus altavoces o cascos, y si el "
+        "micro o el audio del escritorio la vuelven a coger, se oye doble. Eso no lo cambio yo: en OBS, en el menú "
+        "«Editar» → «Propiedades de audio avanzadas», pon su «Monitorización de audio» en «Monitorización "
+        "desactivada».";
+    const std::string micro_bien = "En OBS «Micro» suena: tiene sonido, está a 0,0 dB, sale en el directo";
+    struct Caso {
+        const char* nombre;
+        const char* mensaje;
+        const char* accion;  // none: a refusal
+        Json argumentos;     // a refusal: none
+        std::string texto;   // the card's sentence, or the start of the refusal
+        Json opciones = nullptr;
+    };
+    const std::vector<Caso> casos = {
+        {"una queja del sonido del juego baja su sonido, no pone la escena", "el audio del juego esta re fuerte",
+         "audio.ajustar_volumen", {{"fuente", "Audio Juego"}, {"paso", -3.0}},
+         "Bajo esa fuente 3 dB desde el volumen que tiene; si quieres otra cifra, dímela."},
+        {"lo que no deja oírse baja, y se dice qué oye quién", "el juego no me deja oirme", "audio.ajustar_volumen",
+         {{"fuente", "Audio Juego"}, {"paso", -6.0}},
+         "Bajo esa fuente 6 dB desde el volumen que tiene, para que tu voz quede por encima; si aún la tapa, dímelo "
+         "otra vez. Esto cambia lo que oyen tus espectadores; si eres tú quien no se oye en los cascos, baja el juego "
+         "en el propio juego o en el mezclador de volumen de Windows."},
+        {"una pregunta que nombra una escena no la pone", "¿la escena de juego se ve bien?", nullptr, nullptr, ""},
+        {"el nombre tal cual, tildes incluidas, gana", "oculta la Camara", "obs.ver_fuente",
+         {{"fuente", "Camara"}, {"visible", false}, {"escena", "Charla"}}, "Oculto «Camara» en «Charla»."},
+        {"con tilde es la otra, y la tarjeta dice su escena", "oculta la cámara", "obs.ver_fuente",
+         {{"fuente", "Cámara"}, {"visible", false}, {"escena", "Directo"}}, "Oculto «Cámara» en «Directo»."},
+        {"en otras mayúsculas, la de esas letras", "oculta la CAMARA", "obs.ver_fuente",
+         {{"fuente", "Camara"}, {"visible", false}, {"escena", "Charla"}}, "Oculto «Camara» en «Charla»."},
+        {"si la escritura no decide, pregunta nombrando las dos", "oculta la camára", "obs.ver_fuente",
+         {{"visible", false}}, "Más de una fuente puede ser la que dices («Cámara» y «Camara»): elige aquí cuál oculto.",
+         {{"fuente", {"Cámara", "Camara"}}}},
+        {"el nombre más largo gana al mostrar", "muestra la cámara 2", "obs.ver_fuente",
+         {{"fuente", "Cámara 2"}, {"visible", true}, {"escena", "Directo"}}, "Muestro «Cámara 2» en «Directo»."},
+        {"y al mover, igual que al mostrar", "pon la cámara 2 arriba a la izquierda", "obs.mover_fuente",
+         {{"fuente", "Cámara 2"}, {"posicion", "arriba_izquierda"}, {"escena", "Directo"}},
+         "Muevo «Cámara 2» de «Directo» arriba a la izquierda."},
+        {"en dos escenas fuera del aire, pregunta en cuál", "oculta el logo", nullptr, nullptr,
+         "«Logo» no está en la escena al aire «Charla»: está en «Directo» y «Juego». Dime en cuál (por ejemplo "
+         "«oculta Logo en Directo»)."},
+        {"scene en inglés es la escena", "pon la scene de juego", "obs.cambiar_escena", {{"escena", "Juego"}},
+         "Pongo «Juego» al aire."},
+        {"el eco lee la monitorización del micro", "tengo eco", nullptr, nullptr, monitor},
+        {"oírse doble es el mismo eco", "me oigo doble", nullptr, nullptr, monitor},
+        {"un micro que no va se mira en OBS", "mi micro no va", nullptr, nullptr, micro_bien},
+        {"escrito con prisa, se lee por cómo suena", "no se me escuxa", nullptr, nullptr, micro_bien},
+        {"la música muy alta, con prisa, baja un paso", "la musica sta mui alta", "audio.ajustar_volumen",
+         {{"fuente", "Música"}, {"paso", -3.0}}, "Bajo esa fuente 3 dB desde el volumen que tiene; si quieres otra cifra, dímela."},
+        {"los filtros del micro, para el que se nombra", "ponle filtros al micro", "audio.preparar_micro",
+         {{"entrada", "Micro"}},
+         "Le pongo la cadena de filtros que usan las guías: quitar ruido, puerta, compresor y limitador."},
+        {"una pista se baja por su volumen", "baja la pista a", "audio.ajustar_volumen",
+         {{"fuente", "Pista A"}, {"paso", -3.0}}, "Bajo esa fuente 3 dB desde el volumen que tiene; si quieres otra cifra, dímela."},
+    };
+    // Each row on its own: one row's wrong kind of answer leaves the others judged.
+    const auto comprobar = [&](const Caso& c) {
+        const auto r = Json::parse(decidir(c.mensaje, suya));
+        if (!c.accion) {
+            ASSERT_EQ(r["tipo"], "negativa") << r.dump();
+            EXPECT_EQ(r["mensaje"].get<std::string>().rfind(c.texto, 0), 0u) << r.dump();
+            for (const auto& o : r["enCambio"]) EXPECT_NE(o["accion"], "obs.cambiar_escena") << r.dump();
+            return;
+        }
+        ASSERT_EQ(r["tipo"], "plan") << r.dump();
+        EXPECT_EQ(r["accion"], c.accion);
+        EXPECT_EQ(r["argumentos"], c.argumentos);
+        EXPECT_EQ(r["razon"], c.texto);
+        EXPECT_EQ(r.value("opciones", Json(nullptr)), c.opciones);
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        comprobar(c);
+    }
+    // The echo's answer offers nothing: OBS changes the monitoring by hand.
+    EXPECT_EQ(Json::parse(decidir("tengo eco", suya))["enCambio"], Json::array());
+    // With the mic's monitoring off, that is said before what else helps.
+    suya.sonido->entradas[0].monitor = "OBS_MONITORING_TYPE_NONE";
+    EXPECT_EQ(Json::parse(decidir("tengo eco", suya))["mensaje"].get<std::string>().rfind(
+                  "En OBS «Micro» tiene la monitorización desactivada: el eco no viene de ahí. El eco casi siempre", 0),
+              0u);
+}
+
 TEST_F(Decidir, TextosEscapados) {
     chat::Negativa n{"dice \"hola\"\ny «adiós»", {}, {}};
     EXPECT_EQ(json::compacto(chat::eleccion_en_json(n)),
@@ -864,6 +970,9 @@ protected:
         // «A» is on air: what shows there and in its group.
         c.al_aire = "A";
         c.visibles = {{"Redes", true}, {"B", true}, {"Texto", false}};
+        // Every scene's and group's items as listed, for a card to say where
+        // a source is.
+        c.items = {{"A", {"Redes", "B", "B"}}, {"B", {"Mic"}}, {"Redes", {"Texto"}}};
         return c;
     }
 };

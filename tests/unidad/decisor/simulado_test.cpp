@@ -210,9 +210,9 @@ TEST(Simulado, Reglas) {
          "ocultarla."},
         {"haz más grande el chat", nullptr, vacio},
         {"Pon la webcam", "obs.ver_fuente", {{"fuente", "Camera"}, {"visible", true}},
-         "Muestro «Camera» en la escena que esté al aire."},
+         "Muestro «Camera»."},
         {"quita y pon la webcam", "obs.ver_fuente", {{"fuente", "Camera"}, {"visible", false}},
-         "Oculto «Camera» en la escena que esté al aire."},
+         "Oculto «Camera»."},
         {"pon la escena de juego", "obs.ver_fuente", {{"fuente", "Game Capture"}, {"visible", true}}},
         // 26 to 29.
         {"qué hay en la escena de pausa", "obs.listar_fuentes", {{"escena", "BRB"}}, "Te leo qué hay en «BRB»."},
@@ -255,7 +255,7 @@ TEST(Simulado, LosNombresDeObsAnteLosAlias) {
     EXPECT_EQ(p.razon, "Pongo al aire «Juego».");
     p = ver("quita la camara");
     EXPECT_EQ(p.argumentos.at("fuente"), "Cámara");
-    EXPECT_EQ(p.razon, "Oculto «Cámara» en la escena que esté al aire.");
+    EXPECT_EQ(p.razon, "Oculto «Cámara».");
     EXPECT_EQ(ver("muestra el chat").argumentos.at("fuente"), "Chat de Twitch");
     EXPECT_EQ(ver("ponme la escena brb").argumentos.at("escena"), "BRB");  // OBS has nothing like it
     // Without names, the tables as they are.

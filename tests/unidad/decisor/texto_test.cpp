@@ -103,7 +103,7 @@ TEST(TextoDecisor, ComoSuenaYDichoEn) {
         {"no se me olle", "no se me oye"}, {"nose me oye", "no se me oye"}, {"NO SE ME OYEEE", "no se me oye"},
         {"noseme oye", "no se me oye"},    {"hoye", "oye"},                 {"nadie me oie", "nadie me oye"},
         {"escucha", "eskucha"},            {"quiero cinco", "kiero sinko"}, {"voz", "bos"},
-        {"ゲーム音", "ゲーム音"}};
+        {"ゲーム音", "ゲーム音"},             {"no se me escuxa", "no se me escucha"}};
     for (const auto& [a, b] : iguales) EXPECT_EQ(decisor::como_suena(a), decisor::como_suena(b)) << a;
     const std::vector<std::pair<const char*, const char*>> distintas = {
         {"nos oye", "no se oye"}, {"oyen", "oye"}, {"no se me ocurre", "no se me oye"}, {"micro", "macro"}};
@@ -117,6 +117,44 @@ TEST(TextoDecisor, ComoSuenaYDichoEn) {
     EXPECT_FALSE(dicho("no se me ollen", "no se me oye"));
     EXPECT_FALSE(dicho("no me se oye", "no se me oye"));
     EXPECT_FALSE(dicho("no se", "no se me oye"));
+}
+
+// Names alike but for case and accents: the one spelt as typed, else the
+// one in other capitals, else every one (for the streamer to choose); in a
+// message, the longest name first.
+TEST(TextoDecisor, ElNombreTalCualSeEscribio) {
+    using V = std::vector<std::string>;
+    const V camaras = {"Cámara", "Cámara 2", "Camara", "CAMARA"};
+    struct Caso {
+        const char* nombre;
+        const char* escrito;
+        V mismos;      // mismos_nombres
+        V en_el_texto; // nombres_en_texto
+    };
+    for (const auto& c : std::vector<Caso>{
+             {"los mismos bytes", "Camara", {"Camara"}, {"Camara"}},
+             {"con tilde", "cámara", {"Cámara"}, {"Cámara"}},
+             {"otras mayúsculas, tildes como se escribieron", "camara", {"Camara", "CAMARA"}, {"Camara", "CAMARA"}},
+             {"la tilde en otro sitio: todas", "camará", {"Cámara", "Camara", "CAMARA"}, {"Cámara", "Camara", "CAMARA"}},
+             {"el más largo en un mensaje", "pon la cámara 2 arriba", {}, {"Cámara 2"}},
+             {"nada", "el micro", {}, {}},
+         }) {
+        SCOPED_TRACE(c.nombre);
+        EXPECT_EQ(decisor::mismos_nombres(c.escrito, camaras), c.mismos);
+        EXPECT_EQ(decisor::nombres_en_texto(c.escrito, camaras, c.escrito), c.en_el_texto);
+    }
+    // Two names named alike long are two things, whatever their spelling.
+    EXPECT_EQ(decisor::nombres_en_texto("Abcde fghij", {"Abcde", "Fghij"}, "Abcde fghij"), (V{"Abcde", "Fghij"}));
+    // The one spelt as typed, for every caller that takes one name.
+    EXPECT_EQ(decisor::mismo_nombre("camara", camaras), "Camara");
+    EXPECT_EQ(decisor::resolver_nombre("cámara", camaras), "Cámara");
+}
+
+TEST(TextoDecisor, PalabrasDePrisa) {
+    EXPECT_EQ(decisor::palabras_de_prisa("la musica sta MUI alta", {}), "la musica esta muy alta");
+    EXPECT_EQ(decisor::palabras_de_prisa("pon la scene de juego", {"Juego"}), "pon la escena de juego");
+    // A word of one of OBS's names stays as typed.
+    EXPECT_EQ(decisor::palabras_de_prisa("pon la scene cam", {"Scene Cam"}), "pon la scene cam");
 }
 
 TEST(TextoDecisor, PalabrasClave) {
