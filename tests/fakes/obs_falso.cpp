@@ -291,6 +291,7 @@ void ObsFalso::atender(SesionFalsa& s, const json& mensaje) {
     auto manejar = [&](Pedido p) -> Respuesta {
         pedidos_.push_back(p);
         auto it = manejadores_.find(p.tipo);
+        if (it == manejadores_.end() && lo_demas_) return lo_demas_(s, pedidos_.back());
         if (it == manejadores_.end()) {
             if (op_.estricto) ADD_FAILURE() << "ObsFalso: petición sin guion: " << p.tipo;
             return Respuesta::rechazo(204, "Your request type is not valid.");

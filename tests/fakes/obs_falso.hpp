@@ -139,6 +139,9 @@ public:
 
     using Manejador = std::function<Respuesta(SesionFalsa&, const Pedido&)>;
     void al_pedir(const std::string& tipo, Manejador manejador);
+    // The answer to every request type without a handler of its own (an OBS
+    // in memory behind the wire); unset, such a request is unscripted.
+    void al_pedir_lo_demas(Manejador manejador) { lo_demas_ = std::move(manejador); }
     void responder(const std::string& tipo, json datos);
     void rechazar(const std::string& tipo, std::uint64_t codigo, std::string comentario);
     // What to do with the Identify (the default checks the password and sends
@@ -176,6 +179,7 @@ private:
     Opciones op_;
     QTcpServer servidor_;
     std::map<std::string, Manejador> manejadores_;
+    Manejador lo_demas_;
     std::vector<Pedido> pedidos_;
     std::vector<json> recibidos_;
     std::vector<json> lotes_;

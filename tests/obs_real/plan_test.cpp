@@ -537,6 +537,86 @@ TEST_F(PlanReal, NumerosDentroDeLosAjustesNoTumbanObs) {
     EXPECT_EQ(retraso(), 200);
 }
 
+// OBS 29 keeps an input removed while a scene off the air still holds its
+// item, for as long as that scene stays off (more than 30 s). The plan's
+// removal takes those items too: the step ends with OBS no longer showing
+// the source anywhere, its name free, and the undo right after puts it back
+// in both scenes. Alone off the air, and also on the air.
+TEST_F(PlanReal, UnaFuenteQuitadaFueraDelAireSeSueltaYVuelveEntera) {
+    for (const bool tambien_al_aire : {false, true}) {
+        SCOPED_TRACE(tambien_al_aire ? "también al aire" : "sólo fuera del aire");
+        ASSERT_TRUE(d.crear_escena("Fuera").ok());
+        ASSERT_TRUE(d.crear_color("Fuera", "Suelta0").ok());
+        if (tambien_al_aire) d.exigir("CreateSceneItem", {{"sceneName", "Escena"}, {"sourceName", "Suelta0"}});
+        const Json antes = foto();
+        auto plan = proponer({obs_paso("RemoveInput", {{"inputName", "Suelta0"}})});
+        ASSERT_TRUE(plan.ok()) << plan.error();
+        const Json hecho = ejecutar(plan->id, std::string("terminar"));
+        ASSERT_EQ(hecho.value("hechos", 0), 1) << hecho.dump(1);
+        EXPECT_EQ(hecho["entradas"][0]["detalle"], "hecho en OBS") << hecho.dump(1);
+        // Gone the moment the step says so: no scene shows it, its name is free.
+        auto ida = d.pedir("GetSourceActive", {{"sourceName", "Suelta0"}});
+        ASSERT_TRUE(ida.ok());
+        EXPECT_FALSE(ida->ok) << "«Suelta0» still in OBS when the step said it was done";
+        for (const auto& [escena, items] : foto()["escenas"].items())
+            for (const auto& i : items) EXPECT_NE(i[0], "Suelta0") << escena;
+
+        auto r = deshacer(hecho.value("deshacer", ""), std::string("terminar"));
+        ASSERT_TRUE(r.ok()) << r.error().dump();
+        EXPECT_EQ((*r)["fallidos"], 0) << r->dump(1);
+        EXPECT_EQ(foto(), antes);
+        d.deshacer();
+    }
+}
+
+// What the plan made and the streamer renamed since is not the plan's to
+// remove by a guess: every undo says what it could not take away and why,
+// never «hecho», and the streamer's source stays. A plan that makes a source
+// and removes it again is undone whole at the first try.
+TEST_F(PlanReal, LoQueElPlanCreoYElStreamerRenombroSeQuedaEnObs) {
+    struct SinMiCaja {
+        prueba::ObsDirecto& d;
+        ~SinMiCaja() {
+            if (!d.conectado()) return;
+            for (const char* n : {"MiCaja", "Caja1"}) {
+                (void)d.pedir("RemoveInput", {{"inputName", n}});
+                (void)d.esperar_ausente(n);
+            }
+        }
+    } sin_micaja{d};
+    const Json antes = foto();
+    const Json crear = {{"sceneName", "Escena"}, {"inputName", "Caja1"}, {"inputKind", "color_source_v3"},
+                        {"inputSettings", {{"width", 32}, {"height", 18}}}};
+    auto plan = proponer({obs_paso("CreateInput", crear)});
+    ASSERT_TRUE(plan.ok()) << plan.error();
+    const Json hecho = ejecutar(plan->id, std::string("terminar"));
+    ASSERT_EQ(hecho.value("hechos", 0), 1) << hecho.dump(1);
+    d.exigir("SetInputName", {{"inputName", "Caja1"}, {"newInputName", "MiCaja"}});
+    for (int intento = 1; intento <= 3; ++intento) {
+        auto r = deshacer(hecho.value("deshacer", ""), std::string("terminar"));
+        ASSERT_TRUE(r.ok()) << intento << ": " << r.error().dump();
+        ASSERT_EQ((*r)["pasos"].size(), 1u) << r->dump(1);
+        EXPECT_EQ((*r)["pasos"][0]["ok"], false) << r->dump(1);
+        EXPECT_NE((*r)["pasos"][0].value("detalle", "").find("«MiCaja»"), std::string::npos) << r->dump(1);
+        auto sigue = d.pedir("GetInputSettings", {{"inputName", "MiCaja"}});
+        ASSERT_TRUE(sigue.ok());
+        EXPECT_TRUE(sigue->ok) << "the streamer's «MiCaja» went";
+    }
+
+    auto otro = proponer({obs_paso("CreateInput", crear), obs_paso("RemoveInput", {{"inputName", "Caja1"}})});
+    ASSERT_TRUE(otro.ok()) << otro.error();
+    const Json ida_y_vuelta = ejecutar(otro->id, std::string("terminar"));
+    ASSERT_EQ(ida_y_vuelta.value("hechos", 0), 2) << ida_y_vuelta.dump(1);
+    auto r = deshacer(ida_y_vuelta.value("deshacer", ""), std::string("terminar"));
+    ASSERT_TRUE(r.ok()) << r.error().dump();
+    EXPECT_EQ((*r)["fallidos"], 0) << r->dump(1);
+    auto otra = deshacer(ida_y_vuelta.value("deshacer", ""), std::string("terminar"));
+    ASSERT_FALSE(otra.ok());
+    d.exigir("RemoveInput", {{"inputName", "MiCaja"}});
+    (void)d.esperar_ausente("MiCaja");
+    EXPECT_EQ(foto(), antes);
+}
+
 TEST_F(PlanReal, ObsMuereEnMedioYElDiarioQuedaEntero) {
     auto plan = proponer({obs_paso("CreateScene", {{"sceneName", "Plan roto"}}),
                           obs_paso("CreateScene", {{"sceneName", "Plan roto 2"}}),
@@ -927,6 +1007,32 @@ INSTANTIATE_TEST_SUITE_P(
                       CorteDeshacer{"MandadaLaVueltaSinMarcarla", "plan-enviado:2", true}),
     [](const ::testing::TestParamInfo<CorteDeshacer>& i) { return std::string(i.param.nombre); });
 
+// A step putting a source into a scene, killed before it went out; while
+// the program is down the streamer puts a source of their own into that
+// scene. The undo after the restart takes nothing of theirs: an item is the
+// step's only when its source is the step's.
+TEST_F(PlanReal, ElElementoDeCaminoNoSeLlevaElDelStreamer) {
+    ASSERT_TRUE(d.crear_escena("Escena B").ok());
+    ASSERT_TRUE(d.crear_color("Escena", "Viejo0").ok());
+    ASSERT_TRUE(d.crear_color("Escena", "Musica0").ok());
+    std::string salida;
+    ASSERT_TRUE(correr_hijo(dir, "PlanReal.DISABLED_HijoCortado", "plan-antes-de-enviar:1", "poner", salida))
+        << "the child never got to its step:\n" << salida;
+    d.exigir("CreateSceneItem", {{"sceneName", "Escena B"}, {"sourceName", "Musica0"}});
+    const Json antes = foto();
+
+    agente::plan::ordenar_al_arrancar();
+    std::vector<std::string> diarios;
+    for (const auto& e : std::filesystem::directory_iterator(respaldos()))
+        if (nombre_de_diario(e.path().filename().string())) diarios.push_back(e.path().filename().string());
+    ASSERT_EQ(diarios.size(), 1u);
+    obs::acciones::registrar(tabla, estados);
+    chat::registrar(tabla, estados);
+    deshacer_entero({{"archivo", diarios[0]}, {"titulo", "Plan interrumpido: Plan de prueba"}});
+    EXPECT_EQ(foto(), antes);
+    ASSERT_EQ(foto()["escenas"]["Escena B"].size(), 1u);
+}
+
 // A restore from the snapshot list killed once its writes are in OBS: after
 // the restart it is a line of its own, «Restauración interrumpida: …», once,
 // whose «Deshacer» puts back OBS as it was before the restore.
@@ -974,6 +1080,10 @@ TEST_F(PlanReal, DISABLED_HijoCortado) {
         auto plan = proponer({obs_paso("CreateScene", {{"sceneName", "Matado hecho"}}),
                               obs_paso("SetInputVolume", {{"inputName", "Matado uno"}, {"inputVolumeMul", 0.25}}),
                               obs_paso("SetInputVolume", {{"inputName", "Matado dos"}, {"inputVolumeMul", 0.75}})});
+        ASSERT_TRUE(plan.ok()) << plan.error();
+        (void)ejecutar(plan->id);
+    } else if (*obra == "poner") {
+        auto plan = proponer({obs_paso("CreateSceneItem", {{"sceneName", "Escena B"}, {"sourceName", "Viejo0"}})});
         ASSERT_TRUE(plan.ok()) << plan.error();
         (void)ejecutar(plan->id);
     } else if (obra->starts_with("deshacer:")) {

@@ -103,6 +103,10 @@ public:
     // A removed scene or input is still found by GetSourceActive for this
     // many reads of it (OBS lets it go a moment after the removal).
     int quitadas_tardan = 0;
+    // OBS 29 drops a removed input's item only from the scenes it draws (on
+    // air, on preview): in a scene off the air the item stays, and with it
+    // the input, listed and found by name, until that item is removed.
+    bool retiene_fuera_del_aire = false;
     // The connection breaks while batch number `cortar_en_lote` (1 for the
     // first) is on its way: that batch and every later one fail as a whole.
     std::optional<int> cortar_en_lote;
@@ -224,6 +228,7 @@ public:
 private:
     std::vector<std::string> recientes_;  // created scenes not yet listed
     std::map<std::string, int> saliendo_;  // removed name or uuid -> reads it is still found
+    std::vector<std::string> retenidas_;  // removed inputs an item off the air still holds
     std::function<void()> pendiente_;     // an output change still on its way
     int atrasadas_ = 0;
 
@@ -472,9 +477,17 @@ private:
             if (it == entradas.end()) return sin_fuente(por_uuid ? txt("inputUuid") : txt("inputName"));
             const std::string nombre = it->nombre;
             saliendo_[it->nombre] = saliendo_[it->uuid] = quitadas_tardan;
-            entradas.erase(it);
-            for (auto& e : escenas)
+            bool retenida = false;
+            for (auto& e : escenas) {
+                if (retiene_fuera_del_aire && e.nombre != al_aire && e.nombre != vista.value_or(al_aire)) {
+                    retenida = retenida || std::any_of(e.items.begin(), e.items.end(),
+                                                       [&](const ItemM& i) { return i.fuente == nombre; });
+                    continue;
+                }
                 std::erase_if(e.items, [&](const ItemM& i) { return i.fuente == nombre; });
+            }
+            if (retenida) retenidas_.push_back(nombre);
+            else entradas.erase(it);
             return bien();
         }
         if (t == "RemoveSceneItem") {
@@ -483,7 +496,17 @@ private:
             auto it = std::find_if(e->items.begin(), e->items.end(),
                                    [&](const ItemM& i) { return i.id == d.value("sceneItemId", std::int64_t{-1}); });
             if (it == e->items.end()) return mal(600, "No scene items were found in the specified scene by that ID or offset.");
+            const std::string fuente = it->fuente;
             e->items.erase(it);
+            if (auto r = std::find(retenidas_.begin(), retenidas_.end(), fuente); r != retenidas_.end()) {
+                const bool sigue = std::any_of(escenas.begin(), escenas.end(), [&](const EscenaM& x) {
+                    return std::any_of(x.items.begin(), x.items.end(), [&](const ItemM& i) { return i.fuente == fuente; });
+                });
+                if (!sigue) {
+                    retenidas_.erase(r);
+                    std::erase_if(entradas, [&](const EntradaM& x) { return x.nombre == fuente; });
+                }
+            }
             return bien();
         }
         if (t == "StartStream" || t == "StopStream") {

@@ -41,6 +41,9 @@ std::string devolver(const std::string& que) { return "Devolver «" + que + "»"
 
 // A request of the undo that a killed earlier try had already got through.
 constexpr std::string_view YA_EN_OBS = "ya estaba devuelto en OBS";
+// A removal whose object OBS no longer holds, and nothing in OBS could be it
+// under another name.
+constexpr std::string_view YA_NO_ESTABA = "ya no estaba en OBS";
 
 constexpr std::size_t TOPE_MARCA = 1u << 20;
 
@@ -203,13 +206,66 @@ QCoro::Task<bool> anotar_envio(Marca* marca, std::filesystem::path ruta, std::si
     co_return true;
 }
 
+// What OBS held before the plan ran, from the run's snapshot: read once, when
+// the first removal of the undo needs it.
+struct LoDeAntes {
+    const Diario& diario;
+    std::filesystem::path dir;
+    bool leido = false;
+    std::optional<Conocidos> conocidos;
+};
+
+QCoro::Task<const Conocidos*> conocidos_de(LoDeAntes& antes) {
+    if (!antes.leido && antes.diario.respaldo) {
+        const auto ruta = antes.dir / *antes.diario.respaldo;
+        auto lectura = lib::en_pool([ruta] { return obs::respaldo::leer_instantanea(ruta); });
+        auto foto = co_await std::move(lectura);
+        if (foto.ok()) antes.conocidos = conocidos(*foto, antes.diario.plan);
+    }
+    antes.leido = true;
+    co_return antes.conocidos ? &*antes.conocidos : nullptr;
+}
+
+// The kind the step made its input or filter with; empty when it names none.
+std::string tipo_creado(const Paso* paso) {
+    const auto* o = paso ? std::get_if<accion::Obs>(&paso->accion.que) : nullptr;
+    if (!o || !o->datos.is_object()) return {};
+    for (const char* clave : {"inputKind", "filterKind"}) {
+        auto it = o->datos.find(clave);
+        if (it != o->datos.end() && it->is_string()) return it->get<std::string>();
+    }
+    return {};
+}
+
+// Whether OBS, read now, shows request `g` of the undo done: for a removal,
+// its object gone with nothing that could be it renamed (`detalle` says why
+// not when it could). Nothing when OBS cannot tell (a value written back) or
+// cannot be read (`leido` false).
+QCoro::Task<std::optional<bool>> hecho_en_obs(obs::Canal& canal, const PeticionGuardada& g, LoDeAntes& antes,
+                                              const Paso* paso, bool& leido, std::string& detalle) {
+    leido = true;
+    if (es_quitar(g.first)) {
+        const Conocidos* c = co_await conocidos_de(antes);
+        const Quitado visto = co_await mirar_quitado(canal, g, c, tipo_creado(paso));
+        detalle = visto.detalle;
+        leido = visto.que != Quitado::Que::sin_leer;
+        if (!leido) co_return std::nullopt;
+        co_return visto.que == Quitado::Que::ido;
+    }
+    co_return co_await ya_en_obs(canal, g, leido);
+}
+
 // The stored requests of entry `i` that fit its step, each through the
 // checks and the executor of a fresh plan step, under the lock; one answer
 // step each, none for a request an earlier try put back. Each request that
-// goes back is marked at once. True when every one of them is back.
-QCoro::Task<bool> devolver_peticiones(obs::EstadoObs& estado, const Entrada& e, std::size_t i,
+// goes back is marked at once. A removal looks at OBS first: what is gone by
+// its name is done only when nothing in OBS could be it renamed. A request
+// OBS fails is read again: done when OBS shows it so, else a failure that
+// the next try sends again (the note of it on its way goes, so that try
+// does not take the failure for a kill). True when every one of them is back.
+QCoro::Task<bool> devolver_peticiones(obs::EstadoObs& estado, const Entrada& e, std::size_t i, const Paso* paso,
                                       const VueltaObs& vuelta, Marca& marca, const std::filesystem::path& ruta_marca,
-                                      std::vector<PasoRestauracion>& pasos) {
+                                      LoDeAntes& antes, std::vector<PasoRestauracion>& pasos) {
     const auto& guardadas = e.inversoObs->peticiones;
     if (guardadas.empty()) co_return true;
     auto conexion = co_await estado.conexion->tomar();
@@ -225,37 +281,63 @@ QCoro::Task<bool> devolver_peticiones(obs::EstadoObs& estado, const Entrada& e, 
         marca.enviando.reset();
         escribir_marca(ruta_marca, marca);
     };
+    auto falla = [&](std::string detalle) {
+        pasos.push_back({devolver(e.que), false, std::move(detalle)});
+        todo = false;
+    };
+    // OBS read says the request is not done: it was refused, not caught on
+    // its way.
+    auto no_fue = [&] {
+        if (!marca.enviando) return;
+        marca.enviando.reset();
+        escribir_marca(ruta_marca, marca);
+    };
     for (std::size_t k = 0; k < guardadas.size(); ++k) {
         if (marca.enviada(i, k)) continue;
         if (const auto& rechazo = vuelta.por_peticion[k]) {
-            pasos.push_back({devolver(e.que), false, "no lo mando: " + *rechazo});
-            todo = false;
+            falla("no lo mando: " + *rechazo);
             continue;
         }
-        if (marca.enviando == std::pair{i, k}) {
-            // An earlier try was killed with this request on its way: what
-            // OBS shows says whether it went.
+        const bool en_camino = marca.enviando == std::pair{i, k};
+        // A removal looks first; anything else only after a kill caught it
+        // on its way.
+        if (en_camino || es_quitar(guardadas[k].first)) {
+            std::string por_que;
             bool leido = true;
-            const std::optional<bool> hecha = co_await ya_en_obs(*canal, guardadas[k], leido);
+            const std::optional<bool> hecha = co_await hecho_en_obs(*canal, guardadas[k], antes, paso, leido, por_que);
             if (!leido) {
-                pasos.push_back({devolver(e.que), false, std::string("no pude leerlo en OBS")});
-                todo = false;
+                falla("no pude leerlo en OBS");
                 continue;
             }
             if (hecha == true) {
-                vuelve(k, std::string(YA_EN_OBS));
+                vuelve(k, std::string(en_camino ? YA_EN_OBS : YA_NO_ESTABA));
+                continue;
+            }
+            if (!por_que.empty()) {
+                // Gone by its name, and OBS holds what could be it renamed.
+                if (en_camino) no_fue();
+                falla(std::move(por_que));
                 continue;
             }
         }
-        AntesDeEnviar antes = [&marca, &ruta_marca, i, k](EnVuelo) { return anotar_envio(&marca, ruta_marca, i, k); };
-        Entrada r = co_await paso_obs_en(*canal, guardadas[k].first, guardadas[k].second, std::move(antes),
+        AntesDeEnviar nota = [&marca, &ruta_marca, i, k](EnVuelo) { return anotar_envio(&marca, ruta_marca, i, k); };
+        Entrada r = co_await paso_obs_en(*canal, guardadas[k].first, guardadas[k].second, std::move(nota),
                                          obs::protocolo::Origen::deshacer);
         if (r.ok) {
             vuelve(k, std::nullopt);
-        } else {
-            pasos.push_back({devolver(e.que), false, r.detalle});
-            todo = false;
+            continue;
         }
+        // A failed answer may still have been carried out (a link cut after
+        // OBS took it): what OBS shows now decides.
+        std::string por_que;
+        bool leido = true;
+        const std::optional<bool> hecha = co_await hecho_en_obs(*canal, guardadas[k], antes, paso, leido, por_que);
+        if (hecha == true) {
+            vuelve(k, std::string(YA_EN_OBS));
+            continue;
+        }
+        if (leido) no_fue();
+        falla(por_que.empty() ? r.detalle : por_que);
     }
     co_return todo;
 }
@@ -271,12 +353,63 @@ bool de_salida(std::string_view tipo) {
 constexpr std::string_view QUIZA =
     "david se cerró mientras lo hacía y no sé si llegó a hacerse: míralo antes de repetirlo";
 
+// The items of `escena` as OBS lists them now: id and source.
+QCoro::Task<lib::Resultado<std::vector<std::pair<std::int64_t, std::string>>>> elementos_con_fuente(obs::Canal& canal,
+                                                                                                  nlohmann::json escena) {
+    using Lista = std::vector<std::pair<std::int64_t, std::string>>;
+    if (!escena.is_string()) co_return lib::falla(std::string("no sé en qué escena iba"));
+    obs::Pedido leer = obs::pedido("GetSceneItemList", nlohmann::json{{"sceneName", escena}});
+    auto r = co_await canal.una(std::move(leer));
+    const nlohmann::json* items = r.ok() && r->is_object() && r->contains("sceneItems") ? &(*r)["sceneItems"] : nullptr;
+    if (!items || !items->is_array()) co_return lib::falla(std::string("no pude leer la escena en OBS"));
+    Lista lista;
+    for (const auto& it : *items) {
+        const auto id = it.is_object() ? it.find("sceneItemId") : it.end();
+        const auto fuente = it.is_object() ? it.find("sourceName") : it.end();
+        if (id == it.end() || !id->is_number_integer() || fuente == it.end() || !fuente->is_string())
+            co_return lib::falla(std::string("no pude leer la escena en OBS"));
+        lista.emplace_back(id->get<std::int64_t>(), fuente->get<std::string>());
+    }
+    co_return lista;
+}
+
+// The removals of what a CreateSceneItem or DuplicateSceneItem on its way at
+// a kill added: the items of its scene that `antes` did not hold and whose
+// source is the step's (named in its data, or the source of the item it
+// duplicates). Nothing when OBS cannot say which those are.
+QCoro::Task<lib::Resultado<std::vector<PeticionGuardada>>> nuevos_del_paso(obs::Canal& canal, std::string peticion,
+                                                                           nlohmann::json datos,
+                                                                           std::vector<std::int64_t> antes) {
+    auto de = [&datos](const char* c) { return datos.is_object() && datos.contains(c) ? datos[c] : nlohmann::json(); };
+    const bool duplica = peticion == "DuplicateSceneItem";
+    nlohmann::json escena = duplica && de("destinationSceneName").is_string() ? de("destinationSceneName") : de("sceneName");
+    std::string fuente;
+    if (duplica) {
+        auto origen = co_await elementos_con_fuente(canal, de("sceneName"));
+        if (!origen.ok()) co_return lib::falla(origen.error());
+        for (const auto& [id, f] : *origen)
+            if (de("sceneItemId").is_number_integer() && id == de("sceneItemId").get<std::int64_t>()) fuente = f;
+        if (fuente.empty()) co_return lib::falla(std::string("no encuentro en OBS el elemento que copiaba"));
+    } else {
+        if (!de("sourceName").is_string()) co_return lib::falla(std::string("no sé qué fuente ponía"));
+        fuente = de("sourceName").get<std::string>();
+    }
+    auto ahora = co_await elementos_con_fuente(canal, escena);
+    if (!ahora.ok()) co_return lib::falla(ahora.error());
+    std::vector<PeticionGuardada> vueltas;
+    for (const auto& [id, f] : *ahora) {
+        if (f != fuente || std::find(antes.begin(), antes.end(), id) != antes.end()) continue;
+        vueltas.push_back({"RemoveSceneItem", {{"sceneName", escena}, {"sceneItemId", id}}});
+    }
+    co_return vueltas;
+}
+
 // The step that was on its way when the program was killed: OBS is read to
 // see what it left, and whatever it left goes back (done or not, the step
 // comes out undone). One answer step each; true when nothing is left to try
 // again.
-QCoro::Task<bool> devolver_en_vuelo(obs::EstadoObs* estado, const Diario& d, std::vector<PasoRestauracion>& pasos,
-                                    bool& restaurar) {
+QCoro::Task<bool> devolver_en_vuelo(obs::EstadoObs* estado, const Diario& d, LoDeAntes& antes,
+                                    std::vector<PasoRestauracion>& pasos, bool& restaurar) {
     const EnVuelo& v = *d.enVuelo;
     if (v.paso != d.entradas.size() || v.paso >= d.plan.pasos.size()) {
         pasos.push_back({"Devolver el paso a medias", false, std::string("no lo mando: el diario no cuadra con su plan")});
@@ -309,22 +442,21 @@ QCoro::Task<bool> devolver_en_vuelo(obs::EstadoObs* estado, const Diario& d, std
     auto canal = obs::canal_de(**conexion);
     std::vector<PeticionGuardada> vueltas;
     if (v.elementosAntes && (o->peticion == "CreateSceneItem" || o->peticion == "DuplicateSceneItem")) {
-        // The new item is the one whose id the scene did not hold before.
-        const char* clave = o->peticion == "DuplicateSceneItem" ? "destinationSceneName" : "sceneName";
-        nlohmann::json escena = o->datos.is_object() && o->datos.contains(clave) ? o->datos[clave] : nlohmann::json(nullptr);
-        if (!escena.is_string() && o->datos.is_object() && o->datos.contains("sceneName")) escena = o->datos["sceneName"];
-        auto ahora = co_await elementos_de(*canal, escena);
-        if (!ahora) {
-            pasos.push_back({devolver(paso.que), false, std::string("no pude leer la escena en OBS")});
+        // The new item is the one the scene did not hold before, of the
+        // step's own source: an item the streamer added meanwhile is theirs.
+        auto suyos = co_await nuevos_del_paso(*canal, o->peticion, o->datos, *v.elementosAntes);
+        if (!suyos.ok()) {
+            pasos.push_back({devolver(paso.que), false, suyos.error()});
             co_return false;
         }
-        for (std::int64_t id : *ahora) {
-            if (std::find(v.elementosAntes->begin(), v.elementosAntes->end(), id) != v.elementosAntes->end()) continue;
-            vueltas.push_back({"RemoveSceneItem", {{"sceneName", escena}, {"sceneItemId", id}}});
-        }
+        vueltas = std::move(suyos).valor();
         if (vueltas.size() > 1) {
-            // More than one new item: some are not this step's.
+            // More than one new item of its source: some are not this step's.
             pasos.push_back({devolver(paso.que), false, std::string("hay más de un elemento nuevo y no sé cuál es el suyo")});
+            co_return true;
+        }
+        if (vueltas.empty()) {
+            pasos.push_back({devolver(paso.que), true, std::string("no llegó a hacerse")});
             co_return true;
         }
     } else if (v.inversoObs && v.inversoObs->tipo == Inverso::Tipo::peticiones) {
@@ -343,7 +475,24 @@ QCoro::Task<bool> devolver_en_vuelo(obs::EstadoObs* estado, const Diario& d, std
                 pasos.push_back({devolver(paso.que), false, std::string(QUIZA)});
                 continue;
             }
-            if (auto leer = lectura_de_existencia(g)) {
+            if (es_quitar(g.first)) {
+                // What it made may be there under a name the streamer gave
+                // it since: then it is not taken for never made.
+                const Conocidos* c = co_await conocidos_de(antes);
+                const Quitado visto = co_await mirar_quitado(*canal, g, c, tipo_creado(&paso));
+                if (visto.que == Quitado::Que::sin_leer) {
+                    pasos.push_back({devolver(paso.que), false, std::string("no pude leerlo en OBS")});
+                    co_return false;
+                }
+                if (visto.que == Quitado::Que::ido) {
+                    pasos.push_back({devolver(paso.que), true, std::string("no llegó a hacerse")});
+                    continue;
+                }
+                if (visto.que == Quitado::Que::otro_nombre) {
+                    pasos.push_back({devolver(paso.que), false, visto.detalle});
+                    co_return false;
+                }
+            } else if (auto leer = lectura_de_existencia(g)) {
                 auto r = co_await canal->una(std::move(*leer));
                 if (!r.ok() && r.error().tipo == obs::TipoErrorObs::Rechazada) {
                     // Nothing there to take back: the step never got done.
@@ -435,6 +584,7 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> deshacer_plan(
     std::vector<PasoRestauracion> pasos;
     bool restaurar = false;
     bool todas = true;
+    LoDeAntes lo_de_antes{diario, dir};
     // What goes back with the snapshot is marked once the snapshot is back,
     // not before: a kill in between leaves it to the next try.
     std::vector<std::size_t> con_foto;
@@ -442,7 +592,7 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> deshacer_plan(
     // The step on its way at the kill is the newest: it goes back first.
     if (diario.enVuelo && !marca.vuelo) {
         bool por_foto = false;
-        const bool vuelta = co_await devolver_en_vuelo(estado.get(), diario, pasos, por_foto);
+        const bool vuelta = co_await devolver_en_vuelo(estado.get(), diario, lo_de_antes, pasos, por_foto);
         if (por_foto) {
             restaurar = vuelo_foto = true;
         } else if (vuelta) {
@@ -487,7 +637,7 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> deshacer_plan(
                             pasos.push_back({devolver(e.que), false, std::string("OBS no está conectado")});
                             hecha = false;
                         } else {
-                            hecha = co_await devolver_peticiones(*estado, e, i, vuelta, marca, ruta_marca, pasos);
+                            hecha = co_await devolver_peticiones(*estado, e, i, paso, vuelta, marca, ruta_marca, lo_de_antes, pasos);
                         }
                         break;
                 }

@@ -129,6 +129,38 @@ QCoro::Task<void> esperar_escena(obs::Canal& canal, const json& datos) {
     }
 }
 
+// OBS drops a removed source's item from a scene only when it draws that
+// scene: one off the air keeps the item, and with it the source and its name,
+// for as long as it stays off. Those items are the removal's own (their
+// source is the one removed), so they go too, and OBS lets the source go.
+QCoro::Task<void> quitar_restos(obs::Canal& canal, std::string nombre, obs::protocolo::Origen origen) {
+    auto lista = co_await canal.una(obs::pedido("GetSceneList"));
+    const json* escenas = lista.ok() ? miembro(*lista, "scenes") : nullptr;
+    if (!escenas || !escenas->is_array()) co_return;
+    std::vector<json> nombres;
+    std::vector<obs::Pedido> lecturas;
+    for (const auto& e : *escenas) {
+        const json* n = miembro(e, "sceneName");
+        if (!n || !n->is_string()) continue;
+        nombres.push_back(*n);
+        lecturas.push_back(obs::pedido("GetSceneItemList", {{"sceneName", *n}}));
+    }
+    auto items = co_await obs::lote_por_pedido(canal, std::move(lecturas));
+    std::vector<obs::Pedido> quitar;
+    for (std::size_t k = 0; k < items.size() && k < nombres.size(); ++k) {
+        const json* lista_items = items[k].ok() ? miembro(*items[k], "sceneItems") : nullptr;
+        if (!lista_items || !lista_items->is_array()) continue;
+        for (const auto& it : *lista_items) {
+            const json* fuente = miembro(it, "sourceName");
+            const json* id = miembro(it, "sceneItemId");
+            if (!fuente || *fuente != json(nombre) || !id || !id->is_number_integer()) continue;
+            quitar.push_back(obs::pedido("RemoveSceneItem", {{"sceneName", nombres[k]}, {"sceneItemId", *id}}, origen));
+        }
+    }
+    // One OBS already dropped answers «not found»: nothing to do either way.
+    if (!quitar.empty()) (void)co_await obs::lote_por_pedido(canal, std::move(quitar));
+}
+
 // The scene a new item lands in.
 json escena_destino(std::string_view peticion, const json& datos) {
     if (peticion == "DuplicateSceneItem") {
@@ -311,6 +343,7 @@ QCoro::Task<Entrada> paso_obs_en(obs::Canal& canal, std::string peticion, json d
     std::optional<std::string> sin_soltar;
     if (peticion == "RemoveInput" || peticion == "RemoveScene") {
         if (auto ida = obs::ida_de(datos)) {
+            if (!ida->nombre.empty()) co_await quitar_restos(canal, ida->nombre, origen);
             std::vector<obs::Ida> ida_sola{std::move(*ida)};
             auto quedan = co_await obs::esperar_que_suelte(canal, std::move(ida_sola));
             if (!quedan.empty()) sin_soltar = obs::sin_soltar(quedan);

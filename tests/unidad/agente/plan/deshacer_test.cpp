@@ -16,6 +16,9 @@
 #include "lib/base/archivos.hpp"
 #include "obs/respaldo/carpeta.hpp"
 #include "fakes/obs_falso.hpp"
+#include "obs/respaldo/captura.hpp"
+#include "obs/respaldo/instantanea.hpp"
+#include "soporte/falso_con_memoria.hpp"
 #include "soporte/memoria_obs_falso.hpp"
 #include "obs/acciones/historial.hpp"
 #include "soporte/carpeta_temporal.hpp"
@@ -72,6 +75,23 @@ protected:
         auto n = guardar_diario(dir, d);
         EXPECT_TRUE(n.ok());
         return n.ok() ? *n : std::string();
+    }
+
+    // The snapshot a run takes before its plan, of the OBS in memory: its
+    // file name.
+    std::string foto_de(prueba::ObsEnMemoria& o) {
+        auto foto = prueba::correr(obs::respaldo::capturar(o, 1700000000));
+        EXPECT_TRUE(foto.ok());
+        if (!foto.ok()) return {};
+        auto ruta = obs::respaldo::guardar(*foto, dir);
+        EXPECT_TRUE(ruta.ok()) << (ruta.ok() ? "" : ruta.error());
+        return ruta.ok() ? ruta->filename().string() : std::string();
+    }
+
+    // The mark beside journal `a`, as JSON; null when there is none.
+    Json marca(const std::string& a) {
+        auto bytes = lib::leer_archivo(marca_deshecho(dir, a));
+        return bytes ? Json::parse(*bytes, nullptr, false) : Json();
     }
 
     lib::Resultado<obs::respaldo::ResultadoRestauracion> deshacer(std::string archivo,
@@ -132,7 +152,11 @@ TEST_F(DeshacerPlan, UnDiarioEditadoSoloMandaLoQueSusPasosPudieronDejar) {
         {entrada("Silenciar", DESMUTE), entrada("Al aire", cortar_y_borrar), entrada("Fuente", otra_fuente),
          entrada("Renombrar", clave), entrada("Imagen", a_la_red), recibo,
          entrada("Cortar", Inverso{Inverso::Tipo::imposible, {}}), entrada("De más", DESMUTE)});
-    EXPECT_EQ(riesgo_de_deshacer(*abrir_diario(dir, a)), agente::Riesgo::cambia);
+    {
+        auto leido = abrir_diario(dir, a);
+        ASSERT_TRUE(leido.ok()) << leido.error();
+        EXPECT_EQ(riesgo_de_deshacer(*leido), agente::Riesgo::cambia);
+    }
 
     auto r = deshacer(a);  // no typed word: nothing it will send removes anything
     ASSERT_TRUE(r.ok()) << r.error();
@@ -191,14 +215,24 @@ TEST_F(DeshacerPlan, UnDiarioEditadoConUnNumeroFueraDeRangoNoLlegaAObs) {
 }
 
 TEST_F(DeshacerPlan, QuitarLoQueCreoElPlanPideLaPalabra) {
+    prueba::ObsEnMemoria o;
+    o.escenas = {{"B", {}}};
+    o.al_aire = "B";
+    const std::string foto = foto_de(o);
+    o.entradas = {{"Texto", "color_source_v3"}};
+    o.escenas[0].items = {{1, "Texto"}};
     prueba::ObsFalso f;
-    f.responder("RemoveInput", Json::object());
-    f.rechazar("GetSourceActive", 600, "No source was found by the name of `Texto`.");
+    prueba::servir_desde_memoria(f, o);
     conectar(f);
     const std::string a =
         guardar({paso_obs("CreateInput", {{"inputName", "Texto"}, {"inputKind", "color_source_v3"}, {"sceneName", "B"}})},
-                {entrada("Fuente nueva", Inverso{Inverso::Tipo::peticiones, {{"RemoveInput", {{"inputName", "Texto"}}}}})});
-    EXPECT_EQ(riesgo_de_deshacer(*abrir_diario(dir, a)), agente::Riesgo::borra);
+                {entrada("Fuente nueva", Inverso{Inverso::Tipo::peticiones, {{"RemoveInput", {{"inputName", "Texto"}}}}})},
+                foto);
+    {
+        auto leido = abrir_diario(dir, a);
+        ASSERT_TRUE(leido.ok()) << leido.error();
+        EXPECT_EQ(riesgo_de_deshacer(*leido), agente::Riesgo::borra);
+    }
     for (std::optional<std::string> mal : {std::optional<std::string>(), std::optional<std::string>("borrar")}) {
         auto r = deshacer(a, mal);
         ASSERT_FALSE(r.ok());
@@ -210,7 +244,141 @@ TEST_F(DeshacerPlan, QuitarLoQueCreoElPlanPideLaPalabra) {
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(r->aplicados, 1u);
     // The removal is over once OBS no longer knows the source.
-    EXPECT_EQ(f.tipos_pedidos(), (std::vector<std::string>{"RemoveInput", "GetSourceActive"}));
+    auto pedidas = f.tipos_pedidos();
+    EXPECT_EQ(std::count(pedidas.begin(), pedidas.end(), "RemoveInput"), 1);
+    ASSERT_FALSE(pedidas.empty());
+    EXPECT_EQ(pedidas.back(), "GetSourceActive");
+    EXPECT_EQ(o.entrada("Texto"), nullptr);
+}
+
+// OBS 29 knows a source only by its name. One the plan made and the
+// streamer renamed since is not gone: every try says what it could not
+// take away and why, sends nothing, and never says «hecho». Once the
+// streamer removed it, nothing in OBS could be it, and it is done.
+TEST_F(DeshacerPlan, LoQueElPlanCreoYElStreamerRenombroNoSeDaPorQuitado) {
+    prueba::ObsEnMemoria o;
+    o.escenas = {{"Escena", {{1, "Fondo"}}}};
+    o.entradas = {{"Fondo", "color_source_v3"}};
+    o.al_aire = "Escena";
+    const std::string foto = foto_de(o);
+    // What the plan made, named «MiCaja» by the streamer since; and a source
+    // of another kind the streamer added, which cannot be it.
+    o.entradas.push_back({"MiCaja", "color_source_v3"});
+    o.entradas.push_back({"Micro", "pulse_input_capture"});
+    o.escenas[0].items.push_back({2, "MiCaja"});
+    prueba::ObsFalso f;
+    prueba::servir_desde_memoria(f, o);
+    conectar(f);
+    const std::string a = guardar(
+        {paso_obs("CreateInput", {{"sceneName", "Escena"}, {"inputName", "Caja1"}, {"inputKind", "color_source_v3"}})},
+        {entrada("Crear «Caja1»", Inverso{Inverso::Tipo::peticiones, {{"RemoveInput", {{"inputName", "Caja1"}}}}})}, foto);
+    for (int intento = 0; intento < 3; ++intento) {
+        auto r = deshacer(a, std::string("terminar"));
+        ASSERT_TRUE(r.ok()) << r.error();
+        ASSERT_EQ(r->pasos.size(), 1u) << intento;
+        EXPECT_FALSE(r->pasos[0].ok) << intento;
+        EXPECT_EQ(r->pasos[0].detalle,
+                  std::optional<std::string>("no hay ninguna fuente «Caja1» en OBS: si ahora es «MiCaja», le cambiaste el "
+                                             "nombre, y no lo quito sin saber que es lo que puse yo; quítalo tú si ya no lo "
+                                             "quieres"))
+            << intento;
+    }
+    auto pedidas = f.tipos_pedidos();
+    EXPECT_EQ(std::count(pedidas.begin(), pedidas.end(), "RemoveInput"), 0);
+    EXPECT_NE(o.entrada("MiCaja"), nullptr);
+
+    o.entradas.erase(o.entradas.begin() + 1);
+    o.escenas[0].items.pop_back();
+    auto r = deshacer(a, std::string("terminar"));
+    ASSERT_TRUE(r.ok()) << r.error();
+    ASSERT_EQ(r->pasos.size(), 1u);
+    EXPECT_TRUE(r->pasos[0].ok);
+    EXPECT_EQ(r->pasos[0].detalle, std::optional<std::string>("ya no estaba en OBS"));
+    EXPECT_EQ(deshacer(a, std::string("terminar")).error(), textos::YA_DESHECHO);
+}
+
+// A request OBS refused stays refused: the next try sends it again and says
+// OBS's word again, never takes the refusal for a kill on its way (whose
+// next try reads OBS and could find the old name gone). A rename back is
+// done when OBS shows the name it gives back, not when the other is gone.
+TEST_F(DeshacerPlan, UnRechazoDeObsSigueSiendoUnRechazoEnCadaIntento) {
+    prueba::ObsEnMemoria o;
+    o.escenas = {{"Escena", {{1, "Fondo"}, {2, "MiCaja"}}}};
+    o.entradas = {{"Fondo", "color_source_v3"}, {"MiCaja", "color_source_v3"}};
+    o.al_aire = "Escena";
+    prueba::ObsFalso f;
+    prueba::servir_desde_memoria(f, o);
+    conectar(f);
+    // The plan renamed «Caja» to «Nueva»; the streamer renamed it «MiCaja».
+    const Inverso atras{Inverso::Tipo::peticiones, {{"SetInputName", {{"inputName", "Nueva"}, {"newInputName", "Caja"}}}}};
+    const std::vector<Paso> pasos = {paso_obs("SetInputName", {{"inputName", "Caja"}, {"newInputName", "Nueva"}})};
+    const std::string a = guardar(pasos, {entrada("Renombrar", atras)});
+    for (int intento = 1; intento <= 3; ++intento) {
+        auto r = deshacer(a);
+        ASSERT_TRUE(r.ok()) << r.error();
+        ASSERT_EQ(r->pasos.size(), 1u);
+        EXPECT_FALSE(r->pasos[0].ok) << intento;
+        EXPECT_EQ(r->pasos[0].detalle,
+                  std::optional<std::string>("OBS no lo aceptó: OBS rechazó la petición (código 600): No source was found "
+                                             "by the name of `Nueva`."))
+            << intento;
+        EXPECT_EQ(o.cuantos("SetInputName"), intento);
+        EXPECT_FALSE(marca(a).contains("enviando")) << marca(a).dump();
+    }
+    // A kill with it on its way: OBS showing «Caja» again says it went.
+    const std::string en_vuelo = R"({"cuando":5,"hechas":[],"peticiones":[],"enviando":[0,0],"respaldo":false,"completo":false})";
+    const std::string b = guardar(pasos, {entrada("Renombrar", atras)}, std::nullopt, "43");
+    ASSERT_TRUE(lib::escribir_archivo_atomico(marca_deshecho(dir, b), en_vuelo).ok());
+    o.entrada("MiCaja")->nombre = "Caja";
+    o.escenas[0].items[1].fuente = "Caja";
+    auto r = deshacer(b);
+    ASSERT_TRUE(r.ok()) << r.error();
+    ASSERT_EQ(r->pasos.size(), 1u);
+    EXPECT_TRUE(r->pasos[0].ok);
+    EXPECT_EQ(r->pasos[0].detalle, std::optional<std::string>("ya estaba devuelto en OBS"));
+    EXPECT_EQ(o.cuantos("SetInputName"), 3);
+}
+
+// The step on its way at a kill put a source into a scene; meanwhile the
+// streamer put one of their own there. The undo takes away only an item of
+// the step's own source that the scene did not hold before.
+TEST_F(DeshacerPlan, ElElementoQueIbaDeCaminoEsSoloElDeSuFuente) {
+    prueba::ObsEnMemoria o;
+    o.escenas = {{"Escena B", {{1, "Fondo"}}}, {"Escena", {}}};
+    o.entradas = {{"Fondo", "color_source_v3"}, {"Viejo0", "color_source_v3"}, {"Musica0", "ffmpeg_source"}};
+    o.al_aire = "Escena";
+    prueba::ObsFalso f;
+    prueba::servir_desde_memoria(f, o);
+    conectar(f);
+    auto diario = [&](std::string id) {
+        Diario d{Plan{std::move(id), "Poner", {paso_obs("CreateSceneItem", {{"sceneName", "Escena B"}, {"sourceName", "Viejo0"}})},
+                      std::nullopt, 1},
+                 std::nullopt, {}, 2};
+        d.enVuelo = EnVuelo{0, std::nullopt, std::vector<std::int64_t>{1}};
+        auto n = guardar_diario(dir, d);
+        EXPECT_TRUE(n.ok());
+        return n.ok() ? *n : std::string();
+    };
+    // Killed before it went out; the streamer's «Musica0» since.
+    o.escenas[0].items.push_back({2, "Musica0"});
+    const std::string a = diario("42");
+    auto r = deshacer(a, std::string("terminar"));
+    ASSERT_TRUE(r.ok()) << r.error();
+    ASSERT_EQ(r->pasos.size(), 1u);
+    EXPECT_TRUE(r->pasos[0].ok);
+    EXPECT_EQ(r->pasos[0].detalle, std::optional<std::string>("no llegó a hacerse"));
+    EXPECT_EQ(o.cuantos("RemoveSceneItem"), 0);
+    ASSERT_EQ(o.escenas[0].items.size(), 2u);
+
+    // Killed once it went: its own item goes, the streamer's stays.
+    o.escenas[0].items.push_back({3, "Viejo0"});
+    const std::string b = diario("43");
+    auto otra = deshacer(b, std::string("terminar"));
+    ASSERT_TRUE(otra.ok()) << otra.error();
+    ASSERT_EQ(otra->pasos.size(), 1u);
+    EXPECT_TRUE(otra->pasos[0].ok) << otra->pasos[0].detalle.value_or("");
+    ASSERT_EQ(o.escenas[0].items.size(), 2u);
+    EXPECT_EQ(o.escenas[0].items[1].fuente, "Musica0");
 }
 
 TEST_F(DeshacerPlan, UnDeshacerQueFalloSeReintentaYSoloHaceLoQueFalta) {
@@ -366,7 +534,11 @@ TEST_F(DeshacerPlan, SinObsLosCambiosDeWindowsVuelvenYLoDeObsQuedaParaDespues) {
     EXPECT_EQ(r->pasos[0].que, "Devolver «Activar el modo juego de Windows»");
     EXPECT_FALSE(r->pasos[1].ok);
     EXPECT_EQ(r->pasos[1].detalle, "OBS no está conectado");
-    EXPECT_EQ(reg.leer(plataforma::Raiz::UsuarioActual, clave, "AutoGameModeEnabled")->numero, 0u);
+    {
+        const auto valor = reg.leer(plataforma::Raiz::UsuarioActual, clave, "AutoGameModeEnabled");
+        ASSERT_TRUE(valor.ok());
+        EXPECT_EQ(valor->numero, 0u);
+    }
 
     // With OBS back, only the OBS part is left: the Windows value is not
     // written again (the streamer may have changed it since).
@@ -379,7 +551,11 @@ TEST_F(DeshacerPlan, SinObsLosCambiosDeWindowsVuelvenYLoDeObsQuedaParaDespues) {
     ASSERT_TRUE(bien.ok()) << bien.error();
     EXPECT_EQ(bien->aplicados, 1u);
     EXPECT_EQ(bien->fallidos, 0u);
-    EXPECT_EQ(reg.leer(plataforma::Raiz::UsuarioActual, clave, "AutoGameModeEnabled")->numero, 1u);
+    {
+        const auto valor = reg.leer(plataforma::Raiz::UsuarioActual, clave, "AutoGameModeEnabled");
+        ASSERT_TRUE(valor.ok());
+        EXPECT_EQ(valor->numero, 1u);
+    }
     EXPECT_EQ(deshacer(a).error(), textos::YA_DESHECHO);
 }
 
@@ -417,11 +593,11 @@ TEST_F(DeshacerPlan, UnReciboQueNombraUnDiarioLoDeshaceElPlan) {
 
     // A receipt without a title; a plan whose undo removes what it created
     // asks the receipt's undo for the typed word too.
+    prueba::ObsEnMemoria o;
+    o.escenas = {{"Nueva", {}}, {"A", {}}};
+    o.al_aire = "A";
     prueba::ObsFalso f;
-    f.responder("RemoveScene", Json::object());
-    f.responder("GetStreamStatus", Json{{"outputActive", false}});
-    f.responder("GetSceneList", Json{{"currentProgramSceneName", "A"}, {"scenes", Json::array()}});
-    f.rechazar("GetSourceActive", 600, "No source was found by the name of `Nueva`.");
+    prueba::servir_desde_memoria(f, o);
     conectar(f);
     Diario creo{Plan{"44", "Escena", {paso_obs("CreateScene", {{"sceneName", "Nueva"}})}, std::nullopt, 1}, std::nullopt,
                 {entrada("Crear", Inverso{Inverso::Tipo::peticiones, {{"RemoveScene", {{"sceneName", "Nueva"}}}}})}, 2};
@@ -480,6 +656,48 @@ TEST_F(DeshacerPlan, LoQueVuelveConElRespaldoEsperaAQueVuelva) {
     EXPECT_TRUE(sin_respaldo(*vieja)) << ::testing::PrintToString(vieja->pasos);
 }
 
+// What goes back with the run's snapshot is done only once OBS, read
+// afterwards, shows it: a restore OBS took whole but does not show (here OBS
+// drops the source it made again once the restore's last step is in) is
+// said as such and left to the next try, which puts it back; then, and only
+// then, the plan is undone.
+TEST_F(DeshacerPlan, LoQueVuelveConElRespaldoCuentaSoloCuandoObsLoMuestra) {
+    prueba::ObsEnMemoria o;
+    o.escenas = {{"Escena", {{1, "Fondo"}, {2, "Cámara"}}}};
+    // Colour sources, without audio as OBS makes them.
+    o.entradas = {{"Fondo", "color_source_v3", Json::object(), false}, {"Cámara", "color_source_v3", Json::object(), false}};
+    o.al_aire = "Escena";
+    const std::string foto = foto_de(o);
+    // The plan took «Cámara» away.
+    o.entradas.pop_back();
+    o.escenas[0].items.pop_back();
+    bool la_suelta = true;
+    o.tras_pedido = [&](const obs::Pedido& p) {
+        if (!la_suelta || p.tipo != "SetCurrentProgramScene") return;
+        std::erase_if(o.entradas, [](const prueba::EntradaM& e) { return e.nombre == "Cámara"; });
+        for (auto& e : o.escenas) std::erase_if(e.items, [](const prueba::ItemM& i) { return i.fuente == "Cámara"; });
+    };
+    prueba::ObsFalso f;
+    prueba::servir_desde_memoria(f, o);
+    conectar(f);
+    const std::string a = guardar({paso_obs("RemoveInput", {{"inputName", "Cámara"}})},
+                                  {entrada("Quitar «Cámara»", Inverso{Inverso::Tipo::completo, {}})}, foto);
+    auto r = deshacer(a);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_GE(r->fallidos, 1u);
+    ASSERT_FALSE(r->pasos.empty());
+    EXPECT_EQ(r->pasos.back().que, "Comprobar en OBS lo devuelto");
+    EXPECT_FALSE(r->pasos.back().ok);
+    EXPECT_EQ(o.entrada("Cámara"), nullptr);
+
+    la_suelta = false;
+    auto otra = deshacer(a);
+    ASSERT_TRUE(otra.ok()) << otra.error();
+    EXPECT_EQ(otra->fallidos, 0u) << ::testing::PrintToString(otra->pasos);
+    EXPECT_NE(o.entrada("Cámara"), nullptr);
+    EXPECT_EQ(deshacer(a).error(), textos::YA_DESHECHO);
+}
+
 // The undo's own request is noted on its way before it goes out. The try
 // after a kill with it on its way reads OBS: a removal OBS already made is
 // reported as OBS shows it and not sent again (OBS would refuse it: no such
@@ -491,34 +709,55 @@ TEST_F(DeshacerPlan, LaPeticionQueIbaDeCaminoSeMiraEnObsAntesDeRepetirla) {
     const std::vector<Entrada> entradas = {
         entrada("Crear «Nuevo0»", Inverso{Inverso::Tipo::peticiones, {{"RemoveInput", {{"inputName", "Nuevo0"}}}}})};
     const std::string en_vuelo = R"({"cuando":5,"hechas":[],"peticiones":[],"enviando":[0,0],"respaldo":false,"completo":false})";
+    // OBS before the plan, and with what the plan made.
+    auto obs_antes = [] {
+        prueba::ObsEnMemoria o;
+        o.escenas = {{"Escena", {{1, "Fondo"}}}};
+        o.entradas = {{"Fondo", "color_source_v3"}};
+        o.al_aire = "Escena";
+        return o;
+    };
+    auto con_nuevo0 = [](prueba::ObsEnMemoria& o) {
+        o.entradas.push_back({"Nuevo0", "color_source_v3"});
+        o.escenas[0].items.push_back({2, "Nuevo0"});
+    };
     {
+        auto o = obs_antes();
+        const std::string foto = foto_de(o);
+        con_nuevo0(o);
         prueba::ObsFalso f;
+        prueba::servir_desde_memoria(f, o);
         Json marca_al_mandar;
-        const std::string a = guardar(pasos, entradas, std::nullopt, "44");
-        f.al_pedir("RemoveInput", [&](auto&, const prueba::Pedido&) {
-            marca_al_mandar = Json::parse(*lib::leer_archivo(marca_deshecho(dir, a)));
+        const std::string a = guardar(pasos, entradas, foto, "44");
+        f.al_pedir("RemoveInput", [&](auto&, const prueba::Pedido& p) {
+            marca_al_mandar = marca(a);
+            o.entradas.pop_back();
+            o.escenas[0].items.pop_back();
+            (void)p;
             return prueba::Respuesta::ok(Json::object());
         });
-        f.rechazar("GetSourceActive", 600, "No source was found by the name of `Nuevo0`.");
         conectar(f);
         auto r = deshacer(a, std::string("terminar"));
         ASSERT_TRUE(r.ok()) << r.error();
         EXPECT_EQ(marca_al_mandar.value("enviando", Json()), Json::array({0, 0})) << marca_al_mandar.dump();
-        EXPECT_FALSE(Json::parse(*lib::leer_archivo(marca_deshecho(dir, a))).contains("enviando"));
+        const Json despues = marca(a);
+        ASSERT_TRUE(despues.is_object()) << "no mark after the undo";
+        EXPECT_FALSE(despues.contains("enviando"));
     }
     {
+        auto o = obs_antes();
+        const std::string foto = foto_de(o);
         prueba::ObsFalso f;
-        f.rechazar("GetInputSettings", 600, "No source was found by the name of `Nuevo0`.");
+        prueba::servir_desde_memoria(f, o);
         conectar(f);
-        const std::string a = guardar(pasos, entradas, std::nullopt, "45");
+        const std::string a = guardar(pasos, entradas, foto, "45");
         ASSERT_TRUE(lib::escribir_archivo_atomico(marca_deshecho(dir, a), en_vuelo).ok());
         auto r = deshacer(a, std::string("terminar"));
         ASSERT_TRUE(r.ok()) << r.error();
         ASSERT_EQ(r->pasos.size(), 1u);
         EXPECT_TRUE(r->pasos[0].ok);
         EXPECT_EQ(r->pasos[0].detalle, std::optional<std::string>("ya estaba devuelto en OBS"));
-        auto pedidas = f.tipos_pedidos();
-        EXPECT_EQ(std::count(pedidas.begin(), pedidas.end(), "RemoveInput"), 0);
+        EXPECT_EQ(o.cuantos("RemoveInput"), 0);
         EXPECT_EQ(deshacer(a, std::string("terminar")).error(), textos::YA_DESHECHO);
     }
     {
@@ -539,19 +778,20 @@ TEST_F(DeshacerPlan, LaPeticionQueIbaDeCaminoSeMiraEnObsAntesDeRepetirla) {
         EXPECT_EQ(std::count(pedidas.begin(), pedidas.end(), "StopRecord"), 0);
     }
     {
+        auto o = obs_antes();
+        const std::string foto = foto_de(o);
+        con_nuevo0(o);
         prueba::ObsFalso f;
-        f.responder("GetInputSettings", Json{{"inputKind", "color_source_v3"}, {"inputSettings", Json::object()}});
-        f.responder("RemoveInput", Json::object());
-        f.rechazar("GetSourceActive", 600, "No source was found by the name of `Nuevo0`.");
+        prueba::servir_desde_memoria(f, o);
         conectar(f);
-        const std::string a = guardar(pasos, entradas, std::nullopt, "46");
+        const std::string a = guardar(pasos, entradas, foto, "46");
         ASSERT_TRUE(lib::escribir_archivo_atomico(marca_deshecho(dir, a), en_vuelo).ok());
         auto r = deshacer(a, std::string("terminar"));
         ASSERT_TRUE(r.ok()) << r.error();
         ASSERT_EQ(r->pasos.size(), 1u);
         EXPECT_TRUE(r->pasos[0].ok) << r->pasos[0].detalle.value_or("");
-        auto pedidas = f.tipos_pedidos();
-        EXPECT_EQ(std::count(pedidas.begin(), pedidas.end(), "RemoveInput"), 1);
+        EXPECT_EQ(o.cuantos("RemoveInput"), 1);
+        EXPECT_EQ(o.entrada("Nuevo0"), nullptr);
     }
 }
 

@@ -17,7 +17,9 @@
 #include "obs/acciones/historial.hpp"
 #include "obs/respaldo/restaurar.hpp"
 #include "fakes/obs_falso.hpp"
+#include "lib/base/corte.hpp"
 #include "soporte/carpeta_temporal.hpp"
+#include "soporte/falso_con_memoria.hpp"
 #include "soporte/respaldo_modelo.hpp"
 #include "soporte/tarea.hpp"
 
@@ -74,7 +76,10 @@ TEST(PasoObsEn, LaEscenaAlAireNoSeBorraEnDirecto) {
     // step's look never meets OBS's window removing it, and once OBS no
     // longer knows the scene.
     ASSERT_FALSE(o.esperas_de.empty());
-    EXPECT_EQ(o.esperas_de.back(), std::make_pair(std::string("SceneListChanged"), o.recibidos.size() - 1));
+    std::size_t quitada = 0;
+    for (std::size_t i = 0; i < o.recibidos.size(); ++i)
+        if (o.recibidos[i].tipo == "RemoveScene") quitada = i;
+    EXPECT_EQ(o.esperas_de.back(), std::make_pair(std::string("SceneListChanged"), quitada + 1));
     EXPECT_EQ(o.recibidos.back().tipo, "GetSourceActive");
     EXPECT_EQ(otra.detalle, "hecho en OBS");
 }
@@ -120,6 +125,27 @@ TEST(PasoObsEn, EscenaQueNoApareceCuestaTreintaIntentos) {
     ASSERT_TRUE(e.ok) << e.detalle;
     EXPECT_EQ(o.cuantos("GetSceneList"), 30);
     EXPECT_EQ(o.pausas, 30);
+}
+
+// OBS 29 keeps a removed source while a scene off the air still holds its
+// item (it drops items only from the scenes it draws). The removal takes
+// those items too, so the step ends with OBS no longer showing the source
+// anywhere, as one on the air alone ends.
+TEST(PasoObsEn, UnaFuenteQuitadaNoQuedaEnUnaEscenaFueraDelAire) {
+    auto o = obs_de_prueba();
+    o.retiene_fuera_del_aire = true;
+    o.escenas[0].items.push_back({9, "Fondo"});  // «Charla», off the air
+    o.escenas[1].items.push_back({10, "Fondo"});  // «Juego», on the air
+    Entrada e = paso(o, "RemoveInput", {{"inputName", "Fondo"}});
+    ASSERT_TRUE(e.ok) << e.detalle;
+    EXPECT_EQ(e.detalle, "hecho en OBS");
+    EXPECT_EQ(o.entrada("Fondo"), nullptr);
+    for (const auto& escena : o.escenas)
+        for (const auto& item : escena.items) EXPECT_NE(item.fuente, "Fondo") << escena.nombre;
+    // Nothing of the streamer's went with it.
+    EXPECT_EQ(o.escenas[0].items.size(), 1u);
+    EXPECT_EQ(o.escenas[1].items.size(), 1u);
+    EXPECT_EQ(o.pausas, 0) << "OBS let it go at once, without a wait";
 }
 
 TEST(PasoObsEn, AjustesRevisadosConElTipoDeVerdad) {
@@ -589,6 +615,88 @@ TEST_F(EjecutarPlan, UnDiarioQueDejaDeEscribirseGuardaElDeshacerDelUltimoBueno) 
     EXPECT_EQ(lineas[0].titulo, "Plan interrumpido: Probar");
     EXPECT_EQ(lineas[0].respaldo, "plan-d1.json");
     EXPECT_FALSE(std::filesystem::exists(marca_en_curso(carpeta, "plan-d1.json")));
+}
+
+// When a step's result reaches the journal. An OBS step whose note held its
+// undo, done, with a step after it: its result goes with the next step's
+// note, and until then the journal shows it on its way (one write less per
+// step). Any other result is on its way to disk before the step's closing
+// event: a failure, the last step, a step noted without its undo. Order, not
+// time: at the closing event the test waits for what the journal must hold,
+// which the pool writes without the event loop; a write not yet started by
+// then never comes and the watchdog fails the test.
+TEST_F(EjecutarPlan, ElResultadoDeUnPasoEsperaALaSiguienteNotaSoloSiLaNotaLoDevuelve) {
+    prueba::ObsEnMemoria o;
+    o.escenas = {{"Escena", {{1, "Mic"}}}};
+    o.entradas = {{"Mic", "pulse_input_capture"}};
+    o.al_aire = "Escena";
+    o.rechazar = [](const obs::Pedido& p) -> std::optional<std::string> {
+        if (p.tipo == "SetInputVolume") return "no";
+        return std::nullopt;
+    };
+    prueba::ObsFalso f;
+    prueba::servir_desde_memoria(f, o);
+    auto c = prueba::correr(obs::cliente::conectar(f.url(), std::nullopt));
+    ASSERT_TRUE(c.ok()) << c.error().mensaje;
+    (**estado->conexion->intentar()).emplace(std::move(c).valor());
+
+    // What the journal holds: entries (with «!» for a failed one), and the
+    // step on its way.
+    auto en_disco = [this](const std::string& id) {
+        auto d = abrir_diario(carpeta, "plan-" + id + ".json");
+        if (!d.ok()) return std::string("sin diario");
+        std::string t;
+        for (const auto& e : d->entradas) t += e.ok ? "+" : "!";
+        if (d->enVuelo) t += " en vuelo " + std::to_string(d->enVuelo->paso);
+        return t;
+    };
+    auto llega = [&](const std::string& id, const std::string& esperado) {
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (en_disco(id) != esperado && std::chrono::steady_clock::now() < limite)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return en_disco(id);
+    };
+    struct Caso {
+        const char* id;
+        std::vector<Paso> pasos;
+        std::vector<std::string> al_cerrar;  // the journal at each closing event
+        unsigned long escrituras;
+    };
+    const Json silenciar = {{"inputName", "Mic"}, {"inputMuted", true}};
+    const Json volumen = {{"inputName", "Mic"}, {"inputVolumeMul", 0.5}};
+    auto pc = [](std::string accion) { return Accion{accion::Pc{std::move(accion), {{"activar", true}}}}; };
+    const std::vector<Caso> casos = {
+        // The first result waits for the second note; the last is written.
+        {"dos", {paso_de(obs_accion("SetInputMute", silenciar), "Silenciar"),
+                 paso_de(obs_accion("SetInputMute", {{"inputName", "Mic"}, {"inputMuted", false}}), "Oír")},
+         {" en vuelo 0", "++"}, 3},
+        // A failure may end the run: written at once.
+        {"falla", {paso_de(obs_accion("SetInputVolume", volumen), "Volumen"),
+                   paso_de(obs_accion("SetInputMute", silenciar), "Silenciar")},
+         {"!"}, 2},
+        // Noted without its undo (a Windows step): written at once.
+        {"pc", {paso_de(pc("modo_juego"), "Modo juego"), paso_de(pc("notificaciones"), "Avisos")}, {"+", "++"}, 4},
+    };
+    Entorno e = entorno();
+    e.pc = [](std::string_view nombre, const Json&) -> lib::Resultado<::agente::pc::ResultadoPc> {
+        ::agente::pc::ResultadoPc r{std::string(nombre) + " hecho", std::nullopt, false};
+        r.inverso = ::agente::pc::InversoPc{"registro", {{"valores", Json::array()}}};
+        return r;
+    };
+    for (const auto& caso : casos) {
+        std::vector<std::string> vistos;
+        e.avisar = [&](const AvisoPaso& a) {
+            if (a.estado == "haciendo") return;
+            const std::size_t n = vistos.size();
+            vistos.push_back(n < caso.al_cerrar.size() ? llega(caso.id, caso.al_cerrar[n]) : en_disco(caso.id));
+        };
+        pendiente(caso.id, caso.pasos);
+        const unsigned long antes = lib::pasadas_por("diario-escrito");
+        auto r = prueba::correr(::agente::mod::ejecutar_plan(estado, agente, caso.id, std::nullopt, e));
+        ASSERT_TRUE(r.ok()) << caso.id;
+        EXPECT_EQ(vistos, caso.al_cerrar) << caso.id;
+        EXPECT_EQ(lib::pasadas_por("diario-escrito") - antes, caso.escrituras) << caso.id;
+    }
 }
 
 // A history line that cannot be written leaves the mark, saying the plan
