@@ -83,13 +83,13 @@ bool cambia_lo_que_muestra(const json& ajustes, const std::optional<json>& tenia
 }
 
 // Of those, the ones only a picture's source carries: a page's file
-// (local_file, also a clip's) and a sound device (device_id, also a
-// camera's) are written far more often and change no size of a page or a
-// microphone, so they are weighed only with a batch read for another reason.
+// (local_file, also a clip's), a sound device (device_id, also a camera's)
+// and a camera's choice are written far more often and change no size of a
+// page or a microphone, so they are weighed only with a batch read for
+// another reason.
 bool cambia_la_imagen(const json& ajustes) {
-    static constexpr std::string_view CLAVES[] = {"file",           "files",   "input",      "playlist", "video_device_id",
-                                                  "resolution",     "res_type", "window",    "capture_window",
-                                                  "monitor",        "monitor_id", "screen",  "display"};
+    static constexpr std::string_view CLAVES[] = {"file",   "files",          "input",   "playlist",   "window",
+                                                  "capture_window", "monitor", "monitor_id", "screen", "display"};
     if (!ajustes.is_object()) return false;
     for (std::string_view c : CLAVES)
         if (ajustes.contains(std::string(c))) return true;
