@@ -262,15 +262,21 @@ QCoro::Task<std::string> proponer_plan(nlohmann::json entrada, EstadoTurno* t) {
     }
     plan::Plan p = std::move(r).valor();
     // What the click's gate would keep home is said now, not after the click.
+    std::vector<std::pair<std::size_t, obs::puerta_unica::Cambio>> sin_pesar;
     if (t->obs) {
-        auto previa = plan::rechazo_en_la_puerta(p, *t->obs);
-        if (auto e = co_await std::move(previa)) {
+        auto juicio = plan::previa_en_la_puerta(p, *t->obs);
+        auto previa = co_await std::move(juicio);
+        if (const auto& e = previa.rechazo) {
             ++t->rechazos;
             t->miradas.push_back({"Revisar el plan", std::string(lib::utf8::primeros(*e, 120)), false, ms_desde(t0)});
             co_return "El plan no vale: " + *e + ". Díselo al usuario con esas palabras o propón otro plan.";
         }
+        sin_pesar = std::move(previa.sin_pesar);
     }
     if (t->idioma == "en") plan_en_ingles(p, propuesta.titulo, propuesta.pasos);
+    // A switch the gate cannot weigh before the click: its card says so.
+    for (const auto& [i, cambio] : sin_pesar)
+        if (i < p.pasos.size()) p.pasos[i].que += ". " + plan::sin_pesar(cambio, t->idioma == "en");
     t->texto.clear();
     for (const char* clave : {"mensaje", "mensagem", "message", "nachricht", "messaggio"}) {
         const std::string m = texto_arg(entrada, clave);

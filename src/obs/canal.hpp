@@ -19,6 +19,7 @@
 
 #include "obs/error.hpp"
 #include "obs/protocolo.hpp"
+#include "obs/puerta_unica.hpp"
 
 namespace obs {
 
@@ -52,6 +53,9 @@ public:
     // Whether OBS runs on this machine, so that a file it names can be looked
     // at here. A channel that cannot tell says no.
     virtual bool en_esta_maquina() const { return false; }
+    // How the last gate reads the files of OBS's profiles, to weigh a switch
+    // of profile: only those of an OBS on this machine.
+    virtual puerta_unica::LeerPerfil perfiles() const { return puerta_unica::perfiles_de(en_esta_maquina()); }
 
     // Sends the requests in order as one batch. When OBS answered the batch:
     // one result per request, in the same order, each its own answer or

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <tuple>
 
 #include "obs/leer.hpp"
 #include "obs/reglas_efectivas.hpp"
@@ -59,6 +60,40 @@ std::optional<Tam> tamano_por_ajustes(std::string_view tipo, const json& ajustes
     if (auto w = leer::entero(ajustes, "width")) t.ancho = lado(*w);
     if (auto h = leer::entero(ajustes, "height")) t.alto = lado(*h);
     return t;
+}
+
+// Settings that name what a source shows (a picture, a clip, a device, a
+// window or a screen, a capture size): with a new one the source may be
+// drawn at any size, which OBS tells only once it has loaded it.
+// `tenia`: what the source holds, where it was read; a key it holds with the
+// same value is no change.
+bool cambia_lo_que_muestra(const json& ajustes, const std::optional<json>& tenia = std::nullopt) {
+    static constexpr std::string_view CLAVES[] = {
+        "file",       "files",    "local_file", "input",          "playlist", "device_id",  "video_device_id",
+        "resolution", "res_type", "window",     "capture_window", "monitor",  "monitor_id", "screen", "display"};
+    if (!ajustes.is_object()) return false;
+    for (std::string_view c : CLAVES) {
+        const auto it = ajustes.find(std::string(c));
+        if (it == ajustes.end()) continue;
+        if (!tenia || !tenia->is_object()) return true;
+        const auto antes = tenia->find(std::string(c));
+        if (antes == tenia->end() || *antes != *it) return true;
+    }
+    return false;
+}
+
+// Of those, the ones only a picture's source carries: a page's file
+// (local_file, also a clip's), a sound device (device_id, also a camera's)
+// and a camera's choice are written far more often and change no size of a
+// page or a microphone, so they are weighed only with a batch read for
+// another reason.
+bool cambia_la_imagen(const json& ajustes) {
+    static constexpr std::string_view CLAVES[] = {"file",   "files",          "input",   "playlist",   "window",
+                                                  "capture_window", "monitor", "monitor_id", "screen", "display"};
+    if (!ajustes.is_object()) return false;
+    for (std::string_view c : CLAVES)
+        if (ajustes.contains(std::string(c))) return true;
+    return false;
 }
 
 Fuente* buscar(Estado& e, const json& datos, const char* clave_nombre, const char* clave_uuid) {
@@ -244,6 +279,55 @@ void leer_parametro(Repeticion& r, std::string_view c, std::string_view n, std::
     }
 }
 
+namespace {
+
+// OBS's frame rate from its [Video] keys: a common value ("30", "59.94",
+// "24 NTSC"), a whole number, or a fraction, by FPSType; OBS's 30 where
+// the file says nothing.
+std::pair<std::int64_t, std::int64_t> imagenes_del_perfil(const std::map<std::string, std::string>& ini) {
+    auto valor = [&](const char* clave) -> std::string_view {
+        auto it = ini.find(std::string("Video/") + clave);
+        return it == ini.end() ? std::string_view() : std::string_view(it->second);
+    };
+    const std::int64_t tipo = a_numero(valor("FPSType"), 0);
+    if (tipo == 1) {
+        const std::int64_t n = a_numero(valor("FPSInt"), 30);
+        return {n > 0 ? n : 30, 1};
+    }
+    if (tipo == 2) {
+        const std::int64_t n = a_numero(valor("FPSNum"), 30), d = a_numero(valor("FPSDen"), 1);
+        return n > 0 && d > 0 ? std::pair{n, d} : std::pair<std::int64_t, std::int64_t>{30, 1};
+    }
+    const std::string_view comun = valor("FPSCommon");
+    std::int64_t n = 0;
+    const auto [p, ec] = std::from_chars(comun.data(), comun.data() + comun.size(), n);
+    if (ec != std::errc() || n <= 0) return {30, 1};
+    // 29.97, 59.94 and the NTSC rates are the next whole rate × 1000/1001.
+    const std::string_view resto = comun.substr(static_cast<std::size_t>(p - comun.data()));
+    if (resto.starts_with(".")) return {(n + 1) * 1000, 1001};
+    if (resto.find("NTSC") != std::string_view::npos) return {n * 1000, 1001};
+    return {n, 1};
+}
+
+}  // namespace
+
+void cambiar_de_perfil(Estado& e, const std::map<std::string, std::string>& ini) {
+    std::tie(e.fps_num, e.fps_den) = imagenes_del_perfil(ini);
+    auto lado_de = [&](const char* clave, std::uint64_t& destino) {
+        if (auto it = ini.find(std::string("Video/") + clave); it != ini.end())
+            if (const std::int64_t v = a_numero(it->second, 0); v > 0) destino = lado(v);
+    };
+    lado_de("BaseCX", e.lienzo_ancho);
+    lado_de("BaseCY", e.lienzo_alto);
+    lado_de("OutputCX", e.salida_ancho);
+    lado_de("OutputCY", e.salida_alto);
+    Repeticion r;
+    r.activa = e.repeticion.activa;
+    for (const auto& [c, n] : parametros_que_lee())
+        if (auto it = ini.find(c + "/" + n); it != ini.end()) leer_parametro(r, c, n, it->second);
+    e.repeticion = std::move(r);
+}
+
 bool puede_crecer(std::string_view tipo, const json& d) {
     // A new sound filter takes no picture memory.
     if (tipo == "CreateSourceFilter") {
@@ -254,9 +338,13 @@ bool puede_crecer(std::string_view tipo, const json& d) {
         tipo == "SetSourceFilterEnabled" || tipo == "SetSourceFilterSettings" || tipo == "StartReplayBuffer" ||
         tipo == "ToggleReplayBuffer")
         return true;
+    // A filter taken away: what it shrank reaches what comes after it
+    // whole (a downscale before a render delay).
+    if (tipo == "RemoveSourceFilter") return true;
     if (tipo == "SetInputSettings") {
         const json& a = miembro(d, "inputSettings");
-        return a.contains("width") || a.contains("height") || miembro(d, "overlay") == json(false);
+        return a.contains("width") || a.contains("height") || miembro(d, "overlay") == json(false) ||
+               cambia_la_imagen(a);
     }
     if (tipo == "SetProfileParameter") {
         const std::string c = texto(d, "parameterCategory"), n = texto(d, "parameterName");
@@ -345,6 +433,15 @@ void aplicar(Estado& e, std::string_view tipo, const json& d) {
         if (auto t = tamano_por_ajustes(f->tipo, a, e)) {
             f->ancho = t->ancho;
             f->alto = t->alto;
+        } else if (cambia_lo_que_muestra(a, f->ajustes)) {
+            f->ancho = f->alto = std::nullopt;
+        }
+        // What it holds from now on, for a later write of the same batch.
+        if (f->ajustes) {
+            const json& dados = miembro(d, "inputSettings");
+            if (miembro(d, "overlay") == json(false)) f->ajustes = json::object();
+            if (dados.is_object() && f->ajustes->is_object())
+                for (auto k = dados.begin(); k != dados.end(); ++k) (*f->ajustes)[k.key()] = k.value();
         }
         return;
     }

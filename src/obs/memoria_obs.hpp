@@ -35,6 +35,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -88,6 +89,9 @@ struct Fuente {
     // Its own picture before any filter; nothing known: the largest.
     std::optional<std::uint64_t> ancho, alto;
     std::vector<Filtro> filtros;  // in OBS's order: the first gets the source's own picture
+    // Its settings as OBS reports them, where the gate read them: a write
+    // that names the picture, clip or device it already shows changes no size.
+    std::optional<nlohmann::json> ajustes;
 };
 
 struct Repeticion {
@@ -147,6 +151,14 @@ std::optional<std::string> juzgar(const Estado& antes, const Estado& despues);
 std::vector<std::pair<std::string, std::string>> parametros_que_lee();
 // One parameter read (its value as OBS gives it, as text) into the model.
 void leer_parametro(Repeticion& r, std::string_view categoria, std::string_view nombre, std::string_view valor);
+
+// The switch to a profile whose file holds `ini` ("Section/Key" → value, as
+// perfil_obs.hpp reads it): its frame rate, canvas and output size, and its
+// replay buffer's parameters, each at OBS's default where the file leaves it
+// out, save the canvas and output sizes, whose default is the PC's own
+// screen: those stay as they are. Whether the buffer runs stays: a switch
+// neither starts nor stops it, and a running one takes the new bitrate.
+void cambiar_de_perfil(Estado& estado, const std::map<std::string, std::string>& ini);
 
 // The number written the Spanish way: 1000000 → "1.000.000", 6000 → "6000".
 std::string con_puntos(std::int64_t n);

@@ -104,7 +104,8 @@ QCoro::Task<ResultadoObs<ResultadosLote>> lote_con(ClienteObs& cliente, std::vec
     if (peticiones.empty()) co_return ResultadosLote{};
     // One refused request keeps the whole batch home: its other requests may
     // depend on that one.
-    auto juicio = puerta_unica::juzgar_lote(peticiones, lectora(cliente));
+    puerta_unica::LeerPerfil perfil = puerta_unica::perfiles_de(cliente.en_esta_maquina());
+    auto juicio = puerta_unica::juzgar_lote(peticiones, lectora(cliente), std::move(perfil));
     if (auto e = co_await std::move(juicio)) co_return lib::Falla<ErrorObs>{std::move(*e)};
     co_return co_await mandar_lote(cliente, std::move(peticiones), plazo, parar_al_fallar);
 }
@@ -166,7 +167,8 @@ QCoro::Task<ResultadoObs<json>> peticion(ClienteObs& cliente, std::string tipo, 
                                          Origen origen) {
     {
         std::vector<PeticionLote> sola = {PeticionLote{tipo, datos, origen}};
-        auto juicio = puerta_unica::juzgar_lote(sola, lectora(cliente));
+        puerta_unica::LeerPerfil perfil = puerta_unica::perfiles_de(cliente.en_esta_maquina());
+        auto juicio = puerta_unica::juzgar_lote(sola, lectora(cliente), std::move(perfil));
         if (auto e = co_await std::move(juicio)) co_return lib::Falla<ErrorObs>{std::move(*e)};
     }
     const std::string id = siguiente_id(cliente);
@@ -198,13 +200,23 @@ QCoro::Task<ResultadoObs<ResultadosLote>> lote_hasta_fallo(ClienteObs& cliente, 
 }
 
 QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(ClienteObs& cliente, std::vector<PeticionLote> peticiones) {
-    co_return co_await puerta_unica::juzgar(peticiones, lectora(cliente));
+    puerta_unica::LeerPerfil perfil = puerta_unica::perfiles_de(cliente.en_esta_maquina());
+    auto juicio = puerta_unica::juzgar(peticiones, lectora(cliente), std::move(perfil));
+    co_return co_await std::move(juicio);
+}
+
+QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar_pasos(ClienteObs& cliente, std::vector<PeticionLote> pasos,
+                                                              std::vector<bool> a_la_vista,
+                                                              puerta_unica::LeerPerfil perfil) {
+    auto juicio = puerta_unica::juzgar_pasos(pasos, std::move(a_la_vista), lectora(cliente), std::move(perfil));
+    co_return co_await std::move(juicio);
 }
 
 QCoro::Task<ResultadosLote> lote_por_pedido(ClienteObs& cliente, std::vector<PeticionLote> peticiones) {
     const std::size_t n = peticiones.size();
     // Each request judged once, the gate's reads within their time.
-    auto juicio = puerta_unica::juzgar(peticiones, lectora(cliente));
+    puerta_unica::LeerPerfil perfil = puerta_unica::perfiles_de(cliente.en_esta_maquina());
+    auto juicio = puerta_unica::juzgar(peticiones, lectora(cliente), std::move(perfil));
     auto veredictos = co_await std::move(juicio);
     std::vector<PeticionLote> van;
     for (std::size_t i = 0; i < n; ++i)

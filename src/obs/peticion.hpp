@@ -15,6 +15,7 @@
 #include "obs/cliente.hpp"
 #include "obs/error.hpp"
 #include "obs/protocolo.hpp"
+#include "obs/puerta_unica.hpp"
 
 namespace obs::protocolo {
 
@@ -57,6 +58,11 @@ QCoro::Task<ResultadoObs<ResultadosLote>> lote_hasta_fallo(ClienteObs& cliente, 
 // The last gate's verdict on each request, in order (nothing when it may
 // go), its reads on this connection within their time. Nothing is sent.
 QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(ClienteObs& cliente, std::vector<PeticionLote> peticiones);
+// The same for a plan's steps, each to go as a batch of its own
+// (puerta_unica::juzgar_pasos).
+QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar_pasos(ClienteObs& cliente, std::vector<PeticionLote> pasos,
+                                                              std::vector<bool> a_la_vista,
+                                                              puerta_unica::LeerPerfil perfil);
 
 // Each request judged once by the last gate (its reads within their time):
 // a refused one stays home with its own refusal, the others go as one batch

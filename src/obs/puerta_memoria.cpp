@@ -1,9 +1,12 @@
 #include "obs/puerta_memoria.hpp"
 
+#include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 
 #include "obs/memoria_obs.hpp"
+#include "obs/perfil_obs.hpp"
 #include "obs/leer.hpp"
 #include "obs/reglas_efectivas.hpp"
 
@@ -47,19 +50,6 @@ std::size_t creaciones_de(const PeticionLote& p) {
     return 0;
 }
 
-// A request that puts another profile or scene collection in use. What
-// OBS holds afterwards is that one's, and no read tells it beforehand:
-// GetProfileParameter reads only the profile in use, and nothing reads a
-// collection that is not loaded. A new profile or collection is put in use
-// at once.
-enum class Cambio { ninguno, perfil, coleccion };
-
-Cambio cambio_de(std::string_view tipo) {
-    if (tipo == "SetCurrentProfile" || tipo == "CreateProfile") return Cambio::perfil;
-    if (tipo == "SetCurrentSceneCollection" || tipo == "CreateSceneCollection") return Cambio::coleccion;
-    return Cambio::ninguno;
-}
-
 // What the gate looks at: what may make OBS hold more by the model, and a
 // profile switch, which hands a running replay buffer the new profile's
 // bitrate (OBS 29 takes the switch with the buffer running, and the buffer
@@ -86,6 +76,28 @@ constexpr std::string_view PERFIL_CON_REPETICION =
     "la repetición está en marcha, y al cambiar de perfil OBS le pasa el bitrate del perfil nuevo, que no puedo leer "
     "antes de cambiar: con uno mayor guardaría más en la memoria de OBS, hasta quedarse sin ella. Detén la repetición, "
     "cambia de perfil y vuelve a ponerla en marcha";
+
+// The file of the profile a switch puts in use, where it can be read: an
+// existing profile's (a new one's values are OBS's to choose).
+std::optional<std::map<std::string, std::string>> leer_perfil(const PeticionLote& p, const LeerPerfil& perfil) {
+    if (!perfil || p.tipo != "SetCurrentProfile") return std::nullopt;
+    const std::string nombre = texto(datos_de(p), "profileName");
+    if (nombre.empty()) return std::nullopt;
+    auto ini = perfil(nombre);
+    if (!ini) return std::nullopt;
+    return perfil_obs::leer_ini(*ini);
+}
+
+// What a refused switch of profile would set OBS to, before the model's words.
+std::string con_el_perfil(const std::string& nombre, const memoria::Estado& e) {
+    // 30000/1001 is said "29,97".
+    const std::int64_t den = std::max<std::int64_t>(e.fps_den, 1);
+    std::string fps = std::to_string(e.fps_num / den);
+    if (const std::int64_t centesimas = e.fps_num * 100 / den % 100; centesimas != 0)
+        fps += (centesimas < 10 ? ",0" : ",") + std::to_string(centesimas);
+    return "con el perfil «" + nombre + "», de lienzo " + std::to_string(e.lienzo_ancho) + "×" +
+           std::to_string(e.lienzo_alto) + " a " + fps + " imágenes por segundo, ";
+}
 
 struct Lectura {
     std::optional<memoria::Estado> estado;
@@ -120,8 +132,9 @@ QCoro::Task<Lectura> leer_repeticion(const Leer& leer) {
     co_return out;
 }
 
-// OBS's state, in two rounds of reads.
-QCoro::Task<Lectura> leer_estado(const Leer& leer) {
+// OBS's state, in two rounds of reads; the settings of the inputs named in
+// `con_ajustes` (by name or uuid) as well.
+QCoro::Task<Lectura> leer_estado(const Leer& leer, std::set<std::string> con_ajustes) {
     Lectura out;
     Pedidos uno;
     auto pide = [](Pedidos& lote, std::string tipo, json datos) {
@@ -205,7 +218,8 @@ QCoro::Task<Lectura> leer_estado(const Leer& leer) {
         f.tipo = texto(x, "inputKind");
         if (f.nombre.empty()) continue;
         Donde d{pide(dos, "GetSourceFilterList", {{"sourceName", f.nombre}}), std::nullopt, std::nullopt};
-        if (f.tipo.starts_with("color_source") || f.tipo == "browser_source")
+        if (f.tipo.starts_with("color_source") || f.tipo == "browser_source" || con_ajustes.count(f.nombre) ||
+            (!f.uuid.empty() && con_ajustes.count(f.uuid)))
             d.ajustes = pide(dos, "GetInputSettings", {{"inputName", f.nombre}});
         e.fuentes.push_back(std::move(f));
         donde.push_back(d);
@@ -249,11 +263,13 @@ QCoro::Task<Lectura> leer_estado(const Leer& leer) {
                     co_return out;
                 }
                 const json& s = miembro(b[*d.ajustes].valor(), "inputSettings");
+                if (s.is_object()) f.ajustes = s;
                 memoria::Estado solo;
                 solo.lienzo_ancho = e.lienzo_ancho;
                 solo.lienzo_alto = e.lienzo_alto;
                 memoria::Fuente copia = f;
                 copia.ancho = copia.alto = std::nullopt;
+                copia.ajustes = std::nullopt;
                 solo.fuentes.push_back(copia);
                 memoria::aplicar(solo, "SetInputSettings", {{"inputName", f.nombre}, {"inputSettings", s}, {"overlay", false}});
                 f.ancho = solo.fuentes[0].ancho;
@@ -294,7 +310,8 @@ QCoro::Task<Lectura> leer_estado(const Leer& leer) {
 
 }  // namespace
 
-QCoro::Task<void> juzgar_memoria(const Pedidos& pedidos, const Leer& leer, std::vector<std::optional<ErrorObs>>& veredictos) {
+QCoro::Task<void> juzgar_memoria(const Pedidos& pedidos, const Leer& leer, const LeerPerfil& perfil,
+                                 std::vector<std::optional<ErrorObs>>& veredictos) {
     // The creations of a snapshot without this program's tag.
     std::size_t creadas = 0;
     for (std::size_t i = 0; i < pedidos.size(); ++i) {
@@ -311,17 +328,35 @@ QCoro::Task<void> juzgar_memoria(const Pedidos& pedidos, const Leer& leer, std::
         creadas += c;
     }
 
+    // The profiles the batch switches to whose files can be read: those
+    // switches are weighed like any other change.
+    std::map<std::size_t, std::map<std::string, std::string>> perfiles;
     bool crece = false, cambia_perfil = false;
     for (std::size_t i = 0; i < pedidos.size(); ++i) {
         if (veredictos[i]) continue;
         crece = crece || memoria::puede_crecer(pedidos[i].tipo, datos_de(pedidos[i]));
-        cambia_perfil = cambia_perfil || cambio_de(pedidos[i].tipo) == Cambio::perfil;
+        if (cambio_de(pedidos[i].tipo) != Cambio::perfil) continue;
+        cambia_perfil = true;
+        if (auto ini = leer_perfil(pedidos[i], perfil)) {
+            perfiles.emplace(i, std::move(*ini));
+            crece = true;
+        }
     }
     if (!crece && !cambia_perfil) co_return;
 
     Lectura leido;
-    if (crece) leido = co_await leer_estado(leer);
-    else leido = co_await leer_repeticion(leer);
+    if (crece) {
+        // The inputs whose picture, clip or device the batch may change: what
+        // they show now tells whether it changes.
+        std::set<std::string> con_ajustes;
+        for (const auto& p : pedidos)
+            if (p.tipo == "SetInputSettings" && p.datos)
+                for (const char* clave : {"inputName", "inputUuid"})
+                    if (auto n = texto(*p.datos, clave); !n.empty()) con_ajustes.insert(n);
+        leido = co_await leer_estado(leer, std::move(con_ajustes));
+    } else {
+        leido = co_await leer_repeticion(leer);
+    }
     if (!leido.estado) {
         for (std::size_t i = 0; i < pedidos.size(); ++i)
             if (!veredictos[i] && lo_mira(pedidos[i]))
@@ -331,13 +366,24 @@ QCoro::Task<void> juzgar_memoria(const Pedidos& pedidos, const Leer& leer, std::
     }
     // The batch in order, over what OBS holds: each request on the state the
     // ones before it leave, a refused one left out (it stays home). After a
-    // switch the model no longer holds what OBS holds, save whether the
-    // replay buffer runs: a switch neither starts nor stops it.
+    // switch that is not weighed the model no longer holds what OBS holds,
+    // save whether the replay buffer runs: a switch neither starts nor stops it.
     memoria::Estado estado = *leido.estado;
     Cambio cambiado = Cambio::ninguno;
     for (std::size_t i = 0; i < pedidos.size(); ++i) {
         if (veredictos[i]) continue;
-        if (const Cambio c = cambio_de(pedidos[i].tipo); c != Cambio::ninguno) {
+        const Cambio c = cambio_de(pedidos[i].tipo);
+        if (auto ini = perfiles.find(i); ini != perfiles.end() && cambiado == Cambio::ninguno) {
+            memoria::Estado despues = estado;
+            memoria::cambiar_de_perfil(despues, ini->second);
+            if (auto e = memoria::juzgar(estado, despues)) {
+                veredictos[i] = rechazo(con_el_perfil(texto(datos_de(pedidos[i]), "profileName"), despues) + *e);
+                continue;
+            }
+            estado = std::move(despues);
+            continue;
+        }
+        if (c != Cambio::ninguno) {
             if (c == Cambio::perfil && estado.repeticion.activa) {
                 veredictos[i] = rechazo(std::string(PERFIL_CON_REPETICION));
                 continue;

@@ -6,12 +6,16 @@
 // OBS's whole state in two rounds, each under its time limit, plays the
 // batch over it in order and refuses the first request after which a budget
 // is passed. When the reads fail, those requests are refused: the gate never
-// guesses what OBS holds. Nor after a switch of profile or scene collection
-// in the same batch, which no read tells beforehand: what may make OBS hold
-// more behind one is refused, to go once the switch is done; and a profile
-// switch is refused while the replay buffer runs, which would take the new
-// profile's bitrate (a switch with nothing else that may make OBS hold more
-// reads only whether the buffer runs).
+// guesses what OBS holds. A switch of profile is weighed on the new
+// profile's file where it can be read (perfil_obs.hpp): its canvas, frame
+// rate and replay buffer over every source OBS holds. A switch that cannot
+// be weighed (a scene collection, which only OBS reads, a new profile, a
+// profile whose file is not on this PC) leaves the model behind: what may
+// make OBS hold more after one in the same batch is refused, to go once the
+// switch is done; and such a profile switch is refused while the replay
+// buffer runs, which would take the new profile's bitrate (a switch with
+// nothing else that may make OBS hold more reads only whether the buffer
+// runs).
 
 #include <optional>
 #include <vector>
@@ -22,6 +26,7 @@ namespace obs::puerta_unica {
 
 // Sets the verdict of each request of `pedidos` not yet refused whose step
 // would pass a budget (or whose reads failed).
-QCoro::Task<void> juzgar_memoria(const Pedidos& pedidos, const Leer& leer, std::vector<std::optional<ErrorObs>>& veredictos);
+QCoro::Task<void> juzgar_memoria(const Pedidos& pedidos, const Leer& leer, const LeerPerfil& perfil,
+                                 std::vector<std::optional<ErrorObs>>& veredictos);
 
 }  // namespace obs::puerta_unica

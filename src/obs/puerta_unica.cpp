@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "obs/perfil_obs.hpp"
 #include "obs/puerta_memoria.hpp"
 #include "obs/politica_peticiones.hpp"
 #include "obs/rangos.hpp"
@@ -132,6 +133,17 @@ std::optional<std::string> leido_mal(const ResultadoObs<json>& r, std::string_vi
 
 bool escribe_ajustes(std::string_view tipo) { return reglas::forma_de(tipo).has_value(); }
 
+LeerPerfil perfiles_de(bool en_esta_maquina) {
+    if (!en_esta_maquina) return {};
+    return [](const std::string& nombre) { return perfil_obs::basic_ini_de(nombre); };
+}
+
+Cambio cambio_de(std::string_view tipo) {
+    if (tipo == "SetCurrentProfile" || tipo == "CreateProfile") return Cambio::perfil;
+    if (tipo == "SetCurrentSceneCollection" || tipo == "CreateSceneCollection") return Cambio::coleccion;
+    return Cambio::ninguno;
+}
+
 std::optional<std::string> sin_leer(const PeticionLote& p) {
     if (auto e = politica_peticiones::revisar(p.origen, p.tipo, p.datos)) return e;
     if (!p.datos) return std::nullopt;
@@ -159,17 +171,51 @@ namespace {
 QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar_ajustes(const Pedidos& pedidos, Leer leer);
 }
 
-QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(const Pedidos& pedidos, Leer leer) {
+QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(const Pedidos& pedidos, Leer leer, LeerPerfil perfil) {
     auto veredictos = co_await juzgar_ajustes(pedidos, leer);
     // ---- What OBS will hold in memory once the batch has run (puerta_memoria.hpp).
-    co_await juzgar_memoria(pedidos, leer, veredictos);
+    co_await juzgar_memoria(pedidos, leer, perfil, veredictos);
+    co_return veredictos;
+}
+
+QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar_pasos(const Pedidos& pedidos, std::vector<bool> a_la_vista,
+                                                              Leer leer, LeerPerfil perfil) {
+    // The settings of the steps in view, as one batch: the filters an
+    // earlier step makes count as they will in OBS.
+    Pedidos vistos;
+    std::vector<std::size_t> donde;
+    std::vector<std::optional<ErrorObs>> ajustes(pedidos.size());
+    for (std::size_t i = 0; i < pedidos.size(); ++i) {
+        if (i < a_la_vista.size() && a_la_vista[i]) {
+            vistos.push_back(pedidos[i]);
+            donde.push_back(i);
+        } else if (auto e = sin_leer(pedidos[i])) {
+            ajustes[i] = rechazo(*e);
+        }
+    }
+    auto de_los_vistos = co_await juzgar_ajustes(vistos, leer);
+    for (std::size_t k = 0; k < donde.size() && k < de_los_vistos.size(); ++k) ajustes[donde[k]] = std::move(de_los_vistos[k]);
+    // A step whose settings could not be judged yet is still played over
+    // the model: the click sends it if OBS then lets it.
+    std::vector<std::optional<ErrorObs>> veredictos(pedidos.size());
+    for (std::size_t i = 0; i < pedidos.size(); ++i)
+        if (ajustes[i] && !sin_poder_leer(*ajustes[i])) veredictos[i] = ajustes[i];
+    co_await juzgar_memoria(pedidos, leer, perfil, veredictos);
+    for (std::size_t i = 0; i < pedidos.size(); ++i)
+        if (!veredictos[i] && ajustes[i]) veredictos[i] = std::move(ajustes[i]);
     co_return veredictos;
 }
 
 namespace {
-// Each write's settings, on what the source will hold (reglas_efectivas.hpp).
-QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar_ajustes(const Pedidos& pedidos, Leer leer) {
-    std::vector<std::optional<ErrorObs>> veredictos(pedidos.size());
+
+std::size_t pide(Pedidos& lote, std::string tipo, json datos) {
+    lote.push_back(PeticionLote{std::move(tipo), std::move(datos)});
+    return lote.size() - 1;
+}
+
+// The writes of settings a batch holds, each with what names it; what needs
+// nothing from OBS is judged here.
+std::vector<Caso> casos_de(const Pedidos& pedidos, std::vector<std::optional<ErrorObs>>& veredictos) {
     std::vector<Caso> casos;
     std::set<std::string> nuevas;  // sources and scenes the batch makes before the request at hand
     for (std::size_t i = 0; i < pedidos.size(); ++i) {
@@ -201,15 +247,15 @@ QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar_ajustes(const Pedidos& 
         }
         casos.push_back(std::move(c));
     }
-    if (casos.empty()) co_return veredictos;
+    return casos;
+}
 
-    // ---- First round: the kind and settings of what exists, the defaults of
-    // the kinds a creation names, the filters a source has, the lists.
+// First round: the kind and settings of what exists, the defaults of the
+// kinds a creation names, the filters a source has, the lists, and what a
+// render delay needs (OBS's frame rate, the source's settings, the scenes,
+// its filters, the kind's defaults).
+Pedidos primera_ronda(std::vector<Caso>& casos) {
     Pedidos primera;
-    auto pide = [](Pedidos& lote, std::string tipo, json datos) {
-        lote.push_back(PeticionLote{std::move(tipo), std::move(datos)});
-        return lote.size() - 1;
-    };
     std::map<std::string, std::size_t> filtros_de;   // source → its GetSourceFilterList
     std::optional<std::size_t> todas_las_entradas;   // GetInputList, for a sidechain's source
     std::optional<std::size_t> video, escenas;       // GetVideoSettings and GetSceneList, for a render delay
@@ -278,23 +324,27 @@ QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar_ajustes(const Pedidos& 
             }
         }
     }
-    auto r1 = co_await leer(std::move(primera));
-    if (!r1.ok()) {
-        for (const auto& c : casos) veredictos[c.indice] = r1.error();
-        co_return veredictos;
-    }
-    const auto& uno = r1.valor();
-    auto leida = [&](std::optional<std::size_t> i) -> const ResultadoObs<json>* {
-        return i && *i < uno.size() ? &uno[*i] : nullptr;
-    };
+    return primera;
+}
 
-    // ---- Second round: the defaults of the kinds just read, and the lists
-    // of a kind being created, from another source of that kind.
+// What the door read for the batch, in its two rounds.
+struct Leido {
+    std::vector<ResultadoObs<json>> uno, dos;
+    // The lists of a kind being created, read from another source of that kind.
+    std::map<std::size_t, std::map<std::string, std::size_t>> hermanas;
+    const ResultadoObs<json>* primera(std::optional<std::size_t> i) const {
+        return i && *i < uno.size() ? &uno[*i] : nullptr;
+    }
+};
+
+// Second round: the defaults of the kinds just read, the lists of a kind
+// being created, from another source of that kind, and the scenes' items
+// where a render delay's source shows its size.
+Pedidos segunda_ronda(std::vector<Caso>& casos, Leido& l) {
     Pedidos segunda;
-    std::map<std::size_t, std::map<std::string, std::size_t>> listas_hermanas;
     for (auto& c : casos) {
         const std::string nombre = como_se_llama(c.id);
-        if (auto r = leida(c.estado)) {
+        if (auto r = l.primera(c.estado)) {
             const std::string que = c.clase == reglas::Clase::transicion ? std::string("la transición actual")
                                                                          : "cómo está «" + nombre + "»";
             if (auto e = leido_mal(*r, que)) {
@@ -318,16 +368,17 @@ QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar_ajustes(const Pedidos& 
             bool fuera_de_lista = false;
             for (const auto& clave : claves_de_lista(c, c.tipo)) {
                 auto it = c.listas.find(clave);
-                const ResultadoObs<json>* l = it == c.listas.end() ? nullptr : leida(it->second);
-                if (!l || !l->ok() || !en_lista(valores_listados(l->valor()), c.pedidos[clave])) fuera_de_lista = true;
+                const ResultadoObs<json>* lista = it == c.listas.end() ? nullptr : l.primera(it->second);
+                if (!lista || !lista->ok() || !en_lista(valores_listados(lista->valor()), c.pedidos[clave]))
+                    fuera_de_lista = true;
             }
             if (c.clase == reglas::Clase::entrada && (reglas::es_texto(c.tipo) || fuera_de_lista))
                 c.defecto_en = pide(segunda, "GetInputDefaultSettings", {{"inputKind", c.tipo}});
         }
-        if (auto r = leida(c.hermanas)) {
+        if (auto r = l.primera(c.hermanas)) {
             // A value that is OBS's own default needs no list.
             json def = json::object();
-            if (auto d = leida(c.defecto_en); d && d->ok()) def = miembro(d->valor(), "defaultInputSettings");
+            if (auto d = l.primera(c.defecto_en); d && d->ok()) def = miembro(d->valor(), "defaultInputSettings");
             std::vector<std::string> a_listar;
             for (const auto& clave : claves_de_lista(c, c.tipo))
                 if (!(def.is_object() && def.contains(clave) && def[clave] == c.pedidos[clave])) a_listar.push_back(clave);
@@ -345,7 +396,7 @@ QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar_ajustes(const Pedidos& 
                 continue;
             }
             for (const auto& clave : a_listar)
-                listas_hermanas[c.indice][clave] =
+                l.hermanas[c.indice][clave] =
                     pide(segunda, "GetInputPropertiesListPropertyItems", {{"inputName", otra}, {"propertyName", clave}});
         }
     }
@@ -354,11 +405,11 @@ QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar_ajustes(const Pedidos& 
     std::map<std::string, std::size_t> items_de;  // scene → its GetSceneItemList
     for (auto& c : casos) {
         if (!c.retraso || c.fallo || !reglas::es_retraso(c.tipo)) continue;
-        const ResultadoObs<json>* a = leida(c.ajustes_fuente);
+        const ResultadoObs<json>* a = l.primera(c.ajustes_fuente);
         if (a && a->ok() && miembro(miembro(a->valor(), "inputSettings"), "width").is_number() &&
             miembro(miembro(a->valor(), "inputSettings"), "height").is_number())
             continue;
-        const ResultadoObs<json>* e = leida(c.escenas);
+        const ResultadoObs<json>* e = l.primera(c.escenas);
         if (!e || !e->ok()) continue;
         for (const auto& esc : miembro(e->valor(), "scenes")) {
             const std::string n = texto(esc, "sceneName");
@@ -368,148 +419,182 @@ QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar_ajustes(const Pedidos& 
             c.items.push_back(it->second);
         }
     }
-    std::vector<ResultadoObs<json>> dos;
-    if (!segunda.empty()) {
+    return segunda;
+}
+
+// Sources → (picture filters, all filters) the batch makes on them.
+using NuevosFiltros = std::map<std::string, std::pair<std::size_t, std::size_t>>;
+
+// The table's rows for the kind as OBS says it is, on the settings the
+// source will hold: the request over what it holds over the kind's defaults.
+std::optional<std::string> regla_tabla(Caso& c, const Leido& l) {
+    // The kind as OBS says it is: its own rows, and no other kind's.
+    if (auto e = reglas::revisar(c.clase, c.tipo, c.pedidos)) return e;
+    if (c.defecto_en) {
+        const ResultadoObs<json>* r = c.crea ? l.primera(c.defecto_en)
+                                             : (*c.defecto_en < l.dos.size() ? &l.dos[*c.defecto_en] : nullptr);
+        // A text's size depends on them; a listed value only may.
+        const bool hacen_falta = reglas::es_texto(c.tipo);
+        if (!r && hacen_falta) return std::string("no pude leer los ajustes de fábrica de esa clase de fuente");
+        if (r && !r->ok() && hacen_falta) return leido_mal(*r, "los ajustes de fábrica de esa clase de fuente");
+        if (r && r->ok())
+            if (const json& d = miembro(r->valor(), "defaultInputSettings"); d.is_object()) c.defecto = d;
+    }
+    const json efectivos = reglas::efectivos(c.defecto, c.crea ? json::object() : c.actuales, c.pedidos,
+                                             c.reemplaza);
+    const json antes = reglas::efectivos(c.defecto, c.actuales, json::object());
+    if (auto e = reglas::revisar_efectivos(c.clase, c.tipo, efectivos, c.defecto, c.pedidos,
+                                           c.crea ? nullptr : &antes))
+        return e;
+    return std::nullopt;
+}
+
+// A value OBS offers from a list: one it lists now.
+std::optional<std::string> regla_listas(const Caso& c, const Leido& l) {
+    for (const auto& clave : claves_de_lista(c, c.tipo)) {
+        const ResultadoObs<json>* r = nullptr;
+        if (auto it = c.listas.find(clave); it != c.listas.end()) r = l.primera(it->second);
+        if (auto it = l.hermanas.find(c.indice); it != l.hermanas.end())
+            if (auto k = it->second.find(clave); k != it->second.end() && k->second < l.dos.size())
+                r = &l.dos[k->second];
+        const std::string palabras = reglas::nombre_de(c.clase, c.tipo, clave);
+        // OBS's own default is what the source holds when nothing is
+        // chosen (a microphone's "default" is in no list OBS makes).
+        if (c.defecto.contains(clave) && c.defecto[clave] == c.pedidos[clave]) continue;
+        if (!r || !r->ok()) return "no pude leer qué opciones ofrece OBS para " + palabras;
+        if (!en_lista(valores_listados(r->valor()), c.pedidos[clave]))
+            return palabras + " tiene que ser uno de los que OBS ofrece ahora, y ese no lo ofrece";
+    }
+    return std::nullopt;
+}
+
+// A sidechain's source: one of OBS's.
+std::optional<std::string> regla_sidechain(const Caso& c, const Leido& l) {
+    if (!c.entradas) return std::nullopt;
+    const json& v = c.pedidos["sidechain_source"];
+    std::vector<std::string> nombres;
+    if (auto r = l.primera(c.entradas); r && r->ok())
+        for (const auto& e : miembro(r->valor(), "inputs")) nombres.push_back(texto(e, "inputName"));
+    if (v.is_string() && !v.get_ref<const std::string&>().empty() && v.get<std::string>() != "none" &&
+        !en_lista(nombres, v))
+        return reglas::nombre_de(c.clase, c.tipo, "sidechain_source") + " tiene que ser una fuente de OBS";
+    return std::nullopt;
+}
+
+// The frames a render delay would keep, of its source's size, with that
+// source's other picture filters, against what one source may hold.
+std::optional<std::string> regla_retraso(const Caso& c, const std::string& nombre, const Leido& l,
+                                         const NuevosFiltros& nuevos) {
+    const ResultadoObs<json>* v = l.primera(c.video);
+    if (!v) return std::string("no pude leer a cuántas imágenes por segundo va OBS");
+    if (auto e = leido_mal(*v, "a cuántas imágenes por segundo va OBS")) return e;
+    const std::int64_t num = entero_de(miembro(v->valor(), "fpsNumerator"));
+    const std::int64_t den = entero_de(miembro(v->valor(), "fpsDenominator"));
+    if (num <= 0 || den <= 0) return std::string("OBS no dijo a cuántas imágenes por segundo va");
+    // The delay OBS will hold: the request's over the filter's over the kind's.
+    json defecto = json::object();
+    if (auto d = l.primera(c.defecto_filtro)) {
+        if (auto e = leido_mal(*d, "el retraso de fábrica de ese filtro")) return e;
+        defecto = miembro(d->valor(), "defaultFilterSettings");
+    }
+    const json efectivos = reglas::efectivos(defecto, c.crea ? json::object() : c.actuales, c.pedidos, c.reemplaza);
+    const std::int64_t retraso = entero_de(miembro(efectivos, "delay_ms"));
+    // The source's size as OBS reports it; the largest when it cannot be read.
+    std::uint64_t ancho = 0, alto = 0;
+    auto tomar = [&](const json& w, const json& h) {
+        const std::int64_t a = entero_de(w), b = entero_de(h);
+        if (a > 0 && b > 0 && static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b) > ancho * alto) {
+            ancho = static_cast<std::uint64_t>(a);
+            alto = static_cast<std::uint64_t>(b);
+        }
+    };
+    if (auto a = l.primera(c.ajustes_fuente); a && a->ok()) {
+        const json& s = miembro(a->valor(), "inputSettings");
+        tomar(miembro(s, "width"), miembro(s, "height"));
+    }
+    if (auto e = l.primera(c.escenas); e && e->ok())
+        for (const auto& esc : miembro(e->valor(), "scenes"))
+            if (texto(esc, "sceneName") == nombre || (!texto(esc, "sceneUuid").empty() && texto(esc, "sceneUuid") == nombre))
+                tomar(miembro(v->valor(), "baseWidth"), miembro(v->valor(), "baseHeight"));
+    for (std::size_t i : c.items) {
+        if (i >= l.dos.size() || !l.dos[i].ok()) continue;
+        for (const auto& it : miembro(l.dos[i].valor(), "sceneItems"))
+            if (texto(it, "sourceName") == nombre || texto(it, "sourceUuid") == nombre) {
+                const json& t = miembro(it, "sceneItemTransform");
+                tomar(miembro(t, "sourceWidth"), miembro(t, "sourceHeight"));
+            }
+    }
+    if (ancho == 0 || alto == 0) ancho = alto = reglas::LADO_MAYOR;
+    // Its other picture filters: one texture each, another delay its frames.
+    std::uint64_t otras = 0;
+    if (auto f = l.primera(c.filtros_fuente)) {
+        if (auto e = leido_mal(*f, "los filtros de «" + nombre + "»")) return e;
+        for (const auto& fl : miembro(f->valor(), "filters")) {
+            const std::string tipo = texto(fl, "filterKind");
+            if (!c.crea && texto(fl, "filterName") == c.filtro) continue;
+            if (reglas::es_retraso(tipo))
+                otras += reglas::imagenes_de_retraso(entero_de(miembro(miembro(fl, "filterSettings"), "delay_ms")),
+                                                     num, den);
+            else if (reglas::filtro_de_imagen(tipo))
+                ++otras;
+        }
+    }
+    if (auto it = nuevos.find(c.id.dump()); it != nuevos.end()) otras += it->second.first;
+    return reglas::revisar_retraso(nombre, retraso, num, den, ancho, alto, otras);
+}
+
+// How many filters the source would carry, with the batch's own.
+std::optional<std::string> regla_filtros(const Caso& c, const std::string& nombre, const Leido& l, NuevosFiltros& nuevos) {
+    if (!c.filtros && !c.fuente_nueva) return std::nullopt;
+    auto& [imagen, todos] = nuevos[c.id.dump()];
+    std::size_t ya_imagen = 0, ya_todos = 0;
+    if (c.filtros) {
+        const ResultadoObs<json>* r = l.primera(c.filtros);
+        if (auto e = leido_mal(*r, "los filtros de «" + nombre + "»")) return e;
+        for (const auto& f : miembro(r->valor(), "filters")) {
+            ++ya_todos;
+            if (reglas::filtro_de_imagen(texto(f, "filterKind"))) ++ya_imagen;
+        }
+    }
+    const bool de_imagen = reglas::filtro_de_imagen(c.tipo);
+    if (auto e = reglas::revisar_filtros(nombre, ya_imagen + imagen + (de_imagen ? 1 : 0), ya_todos + todos + 1))
+        return e;
+    imagen += de_imagen ? 1 : 0;
+    todos += 1;
+    return std::nullopt;
+}
+
+// Each write's settings, on what the source will hold (reglas_efectivas.hpp).
+QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar_ajustes(const Pedidos& pedidos, Leer leer) {
+    std::vector<std::optional<ErrorObs>> veredictos(pedidos.size());
+    std::vector<Caso> casos = casos_de(pedidos, veredictos);
+    if (casos.empty()) co_return veredictos;
+    auto r1 = co_await leer(primera_ronda(casos));
+    if (!r1.ok()) {
+        for (const auto& c : casos) veredictos[c.indice] = r1.error();
+        co_return veredictos;
+    }
+    Leido leido;
+    leido.uno = std::move(r1).valor();
+    if (Pedidos segunda = segunda_ronda(casos, leido); !segunda.empty()) {
         auto r2 = co_await leer(std::move(segunda));
         if (!r2.ok()) {
             for (const auto& c : casos) veredictos[c.indice] = r2.error();
             co_return veredictos;
         }
-        dos = std::move(r2).valor();
+        leido.dos = std::move(r2).valor();
     }
-
-    // ---- The verdicts.
-    std::map<std::string, std::pair<std::size_t, std::size_t>> nuevos_filtros;  // source → (picture, all) made in this batch
-
-    // The frames a render delay would keep, of its source's size, with that
-    // source's other picture filters, against what one source may hold.
-    auto juzgar_retraso = [&](const Caso& c, const std::string& nombre,
-                              const std::map<std::string, std::pair<std::size_t, std::size_t>>& del_lote)
-        -> std::optional<std::string> {
-        const ResultadoObs<json>* v = leida(c.video);
-        if (!v) return std::string("no pude leer a cuántas imágenes por segundo va OBS");
-        if (auto e = leido_mal(*v, "a cuántas imágenes por segundo va OBS")) return e;
-        const std::int64_t num = entero_de(miembro(v->valor(), "fpsNumerator"));
-        const std::int64_t den = entero_de(miembro(v->valor(), "fpsDenominator"));
-        if (num <= 0 || den <= 0) return std::string("OBS no dijo a cuántas imágenes por segundo va");
-        // The delay OBS will hold: the request's over the filter's over the kind's.
-        json defecto = json::object();
-        if (auto d = leida(c.defecto_filtro)) {
-            if (auto e = leido_mal(*d, "el retraso de fábrica de ese filtro")) return e;
-            defecto = miembro(d->valor(), "defaultFilterSettings");
-        }
-        const json efectivos = reglas::efectivos(defecto, c.crea ? json::object() : c.actuales, c.pedidos, c.reemplaza);
-        const std::int64_t retraso = entero_de(miembro(efectivos, "delay_ms"));
-        // The source's size as OBS reports it; the largest when it cannot be read.
-        std::uint64_t ancho = 0, alto = 0;
-        auto tomar = [&](const json& w, const json& h) {
-            const std::int64_t a = entero_de(w), b = entero_de(h);
-            if (a > 0 && b > 0 && static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b) > ancho * alto) {
-                ancho = static_cast<std::uint64_t>(a);
-                alto = static_cast<std::uint64_t>(b);
-            }
-        };
-        if (auto a = leida(c.ajustes_fuente); a && a->ok()) {
-            const json& s = miembro(a->valor(), "inputSettings");
-            tomar(miembro(s, "width"), miembro(s, "height"));
-        }
-        if (auto e = leida(c.escenas); e && e->ok())
-            for (const auto& esc : miembro(e->valor(), "scenes"))
-                if (texto(esc, "sceneName") == nombre || (!texto(esc, "sceneUuid").empty() && texto(esc, "sceneUuid") == nombre))
-                    tomar(miembro(v->valor(), "baseWidth"), miembro(v->valor(), "baseHeight"));
-        for (std::size_t i : c.items) {
-            if (i >= dos.size() || !dos[i].ok()) continue;
-            for (const auto& it : miembro(dos[i].valor(), "sceneItems"))
-                if (texto(it, "sourceName") == nombre || texto(it, "sourceUuid") == nombre) {
-                    const json& t = miembro(it, "sceneItemTransform");
-                    tomar(miembro(t, "sourceWidth"), miembro(t, "sourceHeight"));
-                }
-        }
-        if (ancho == 0 || alto == 0) ancho = alto = reglas::LADO_MAYOR;
-        // Its other picture filters: one texture each, another delay its frames.
-        std::uint64_t otras = 0;
-        if (auto f = leida(c.filtros_fuente)) {
-            if (auto e = leido_mal(*f, "los filtros de «" + nombre + "»")) return e;
-            for (const auto& fl : miembro(f->valor(), "filters")) {
-                const std::string tipo = texto(fl, "filterKind");
-                if (!c.crea && texto(fl, "filterName") == c.filtro) continue;
-                if (reglas::es_retraso(tipo))
-                    otras += reglas::imagenes_de_retraso(entero_de(miembro(miembro(fl, "filterSettings"), "delay_ms")),
-                                                         num, den);
-                else if (reglas::filtro_de_imagen(tipo))
-                    ++otras;
-            }
-        }
-        if (auto it = del_lote.find(c.id.dump()); it != del_lote.end()) otras += it->second.first;
-        return reglas::revisar_retraso(nombre, retraso, num, den, ancho, alto, otras);
-    };
+    NuevosFiltros nuevos;
     for (auto& c : casos) {
         const std::string nombre = como_se_llama(c.id);
         auto motivo = [&]() -> std::optional<std::string> {
             if (c.fallo) return c.fallo;
-            // The kind as OBS says it is: its own rows, and no other kind's.
-            if (auto e = reglas::revisar(c.clase, c.tipo, c.pedidos)) return e;
-            if (c.defecto_en) {
-                const ResultadoObs<json>* r = c.crea ? leida(c.defecto_en)
-                                                     : (*c.defecto_en < dos.size() ? &dos[*c.defecto_en] : nullptr);
-                // A text's size depends on them; a listed value only may.
-                const bool hacen_falta = reglas::es_texto(c.tipo);
-                if (!r && hacen_falta) return std::string("no pude leer los ajustes de fábrica de esa clase de fuente");
-                if (r && !r->ok() && hacen_falta) return leido_mal(*r, "los ajustes de fábrica de esa clase de fuente");
-                if (r && r->ok())
-                    if (const json& d = miembro(r->valor(), "defaultInputSettings"); d.is_object()) c.defecto = d;
-            }
-            const json efectivos = reglas::efectivos(c.defecto, c.crea ? json::object() : c.actuales, c.pedidos,
-                                                     c.reemplaza);
-            const json antes = reglas::efectivos(c.defecto, c.actuales, json::object());
-            if (auto e = reglas::revisar_efectivos(c.clase, c.tipo, efectivos, c.defecto, c.pedidos,
-                                                   c.crea ? nullptr : &antes))
-                return e;
-            // A value OBS offers from a list: one it lists now.
-            for (const auto& clave : claves_de_lista(c, c.tipo)) {
-                const ResultadoObs<json>* r = nullptr;
-                if (auto it = c.listas.find(clave); it != c.listas.end()) r = leida(it->second);
-                if (auto it = listas_hermanas.find(c.indice); it != listas_hermanas.end())
-                    if (auto k = it->second.find(clave); k != it->second.end() && k->second < dos.size())
-                        r = &dos[k->second];
-                const std::string palabras = reglas::nombre_de(c.clase, c.tipo, clave);
-                // OBS's own default is what the source holds when nothing is
-                // chosen (a microphone's "default" is in no list OBS makes).
-                if (c.defecto.contains(clave) && c.defecto[clave] == c.pedidos[clave]) continue;
-                if (!r || !r->ok()) return "no pude leer qué opciones ofrece OBS para " + palabras;
-                if (!en_lista(valores_listados(r->valor()), c.pedidos[clave]))
-                    return palabras + " tiene que ser uno de los que OBS ofrece ahora, y ese no lo ofrece";
-            }
-            if (c.entradas) {
-                const json& v = c.pedidos["sidechain_source"];
-                std::vector<std::string> nombres;
-                if (auto r = leida(c.entradas); r && r->ok())
-                    for (const auto& e : miembro(r->valor(), "inputs")) nombres.push_back(texto(e, "inputName"));
-                if (v.is_string() && !v.get_ref<const std::string&>().empty() && v.get<std::string>() != "none" &&
-                    !en_lista(nombres, v))
-                    return reglas::nombre_de(c.clase, c.tipo, "sidechain_source") + " tiene que ser una fuente de OBS";
-            }
+            if (auto e = regla_tabla(c, leido)) return e;
+            if (auto e = regla_listas(c, leido)) return e;
+            if (auto e = regla_sidechain(c, leido)) return e;
             if (c.retraso && reglas::es_retraso(c.tipo))
-                if (auto e = juzgar_retraso(c, nombre, nuevos_filtros)) return e;
-            // How many filters the source would carry.
-            if (c.filtros || c.fuente_nueva) {
-                auto& [imagen, todos] = nuevos_filtros[c.id.dump()];
-                std::size_t ya_imagen = 0, ya_todos = 0;
-                if (c.filtros) {
-                    const ResultadoObs<json>* r = leida(c.filtros);
-                    if (auto e = leido_mal(*r, "los filtros de «" + nombre + "»")) return e;
-                    for (const auto& f : miembro(r->valor(), "filters")) {
-                        ++ya_todos;
-                        if (reglas::filtro_de_imagen(texto(f, "filterKind"))) ++ya_imagen;
-                    }
-                }
-                const bool de_imagen = reglas::filtro_de_imagen(c.tipo);
-                if (auto e = reglas::revisar_filtros(nombre, ya_imagen + imagen + (de_imagen ? 1 : 0), ya_todos + todos + 1))
-                    return e;
-                imagen += de_imagen ? 1 : 0;
-                todos += 1;
-            }
-            return std::nullopt;
+                if (auto e = regla_retraso(c, nombre, leido, nuevos)) return e;
+            return regla_filtros(c, nombre, leido, nuevos);
         }();
         if (motivo) veredictos[c.indice] = rechazo(*motivo);
     }
@@ -521,8 +606,8 @@ bool rechazo_de_la_puerta(const ErrorObs& e) {
     return e.tipo == TipoErrorObs::Rechazada && e.mensaje.starts_with(NO_LO_MANDO);
 }
 
-QCoro::Task<std::optional<ErrorObs>> juzgar_lote(const Pedidos& pedidos, Leer leer) {
-    auto veredictos = co_await juzgar(pedidos, std::move(leer));
+QCoro::Task<std::optional<ErrorObs>> juzgar_lote(const Pedidos& pedidos, Leer leer, LeerPerfil perfil) {
+    auto veredictos = co_await juzgar(pedidos, std::move(leer), std::move(perfil));
     for (auto& v : veredictos)
         if (v) co_return std::move(v);
     co_return std::nullopt;

@@ -33,11 +33,24 @@ using Leidos = ResultadoObs<std::vector<ResultadoObs<nlohmann::json>>>;
 // Sends requests that only read, as one batch, and answers each in its place.
 using Leer = std::function<QCoro::Task<Leidos>(Pedidos)>;
 
+// The text of the file in which OBS keeps the named profile (its basic.ini),
+// where it can be read: only when OBS runs on this PC (perfil_obs.hpp).
+// Empty, or nothing for a name: a switch to that profile is not weighed.
+using LeerPerfil = std::function<std::optional<std::string>(const std::string& nombre)>;
+
+// The profile reader for an OBS that runs on this PC or not.
+LeerPerfil perfiles_de(bool en_esta_maquina);
+
 // What the door's reads may take altogether, each round.
 inline constexpr std::chrono::milliseconds PLAZO_LECTURAS{5000};
 
 // Whether a request of this type writes settings into OBS.
 bool escribe_ajustes(std::string_view tipo);
+
+// Whether a request puts another profile or scene collection in use (a new
+// one is put in use at once): what OBS holds afterwards is that one's.
+enum class Cambio { ninguno, perfil, coleccion };
+Cambio cambio_de(std::string_view tipo);
 
 // What needs nothing from OBS: whether the request's type is one its origin
 // may send (politica_peticiones.hpp), numbers, and for a request that writes
@@ -48,14 +61,23 @@ std::optional<std::string> sin_leer(const protocolo::PeticionLote& p);
 // Every request's verdict, in order: nothing when it may go, the refusal
 // otherwise ("No lo mando a OBS: …"). Reads through `leer` only what the
 // batch's writes need, in at most two round trips.
-QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(const Pedidos& pedidos, Leer leer);
+QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(const Pedidos& pedidos, Leer leer, LeerPerfil perfil = {});
+
+// A plan's steps before its click, which sends each as a batch of its own
+// once the ones before it have gone: played over one model of what OBS
+// holds, in order, as the click will meet them. A step that names what an
+// earlier step makes or changes (`a_la_vista` false) has its settings judged
+// at the click, on what OBS holds then; what it makes OBS hold is weighed
+// here with the rest.
+QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar_pasos(const Pedidos& pedidos, std::vector<bool> a_la_vista,
+                                                              Leer leer, LeerPerfil perfil);
 
 // Whether `e` is this door's refusal: the request never left the program.
 bool rechazo_de_la_puerta(const ErrorObs& e);
 
 // The first refusal of a batch, which then stays home whole: its other
 // requests may depend on the refused one.
-QCoro::Task<std::optional<ErrorObs>> juzgar_lote(const Pedidos& pedidos, Leer leer);
+QCoro::Task<std::optional<ErrorObs>> juzgar_lote(const Pedidos& pedidos, Leer leer, LeerPerfil perfil = {});
 
 // Whether a verdict says only that OBS could not be read for it (the link,
 // the time, a read OBS refused), not that the request itself may not go.

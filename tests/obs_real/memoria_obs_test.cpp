@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "obs/canal.hpp"
@@ -17,6 +19,7 @@
 #include "obs/memoria_obs.hpp"
 #include "soporte/obs_directo.hpp"
 #include "soporte/obs_real.hpp"
+#include "soporte/poner_variable.hpp"
 #include "soporte/tarea.hpp"
 
 namespace obs_real_memoria_obs_test {
@@ -219,6 +222,83 @@ TEST(MemoriaObsReal, UnCambioDePerfilConLaRepeticionEnMarchaSeQuedaEnLaPuerta) {
     ASSERT_TRUE(repeticion(false));
     p.va(obs::pedido("SetCurrentProfile", {{"profileName", otro}}));
     EXPECT_TRUE(en(otro));
+}
+
+// A switch of profile is weighed on the profile's own file, read from
+// OBS's folder on this PC: a scene with a 500 ms render delay, harmless at
+// the harness's 320×180 and 10 frames a second, would keep 60 frames of
+// 3840×2160 (1898 MB) under a profile of 3840×2160 at 120: that switch stays
+// home and OBS keeps its profile. A profile of 1920×1080 at 60 (30 frames,
+// 237 MB) goes; OBS takes it and answers. Both profiles are made by OBS,
+// their canvas and frame rate then written into their files.
+TEST(MemoriaObsReal, UnCambioDePerfilSePesaConElArchivoDelPerfil) {
+    Puerta p;
+    ASSERT_TRUE(p.canal);
+    auto& d = p.directo;
+    const std::string usuario = d.exigir("GetProfileList").value("currentProfileName", "");
+    ASSERT_FALSE(usuario.empty());
+    auto en = [&](const std::string& perfil) {
+        return d.esperar("GetProfileList", nullptr, [&](const json& j) { return j.value("currentProfileName", "") == perfil; })
+            .ok();
+    };
+    // The gate looks for OBS's folder where the program does: here, the
+    // harness's HOME.
+    struct Recoger {
+        prueba::ObsDirecto& d;
+        std::string usuario;
+        std::optional<std::string> casa = prueba::leer_variable("HOME"), appdata = prueba::leer_variable("APPDATA");
+        ~Recoger() {
+            (void)d.pedir("SetCurrentProfile", {{"profileName", usuario}});
+            (void)d.esperar("GetProfileList", nullptr, [&](const json& j) { return j.value("currentProfileName", "") == usuario; });
+            for (const char* n : {"Memoria 4K", "Memoria 1080p60"}) (void)d.pedir("RemoveProfile", {{"profileName", n}});
+            prueba::poner_variable("HOME", casa);
+            prueba::poner_variable("APPDATA", appdata);
+        }
+    } recoger{d, usuario};
+    prueba::poner_variable("HOME", prueba::carpeta_del_arnes() + "/home");
+    prueba::poner_variable("APPDATA", std::nullopt);
+    const std::filesystem::path perfiles =
+        std::filesystem::path(prueba::carpeta_del_arnes()) / "home" / ".config" / "obs-studio" / "basic" / "profiles";
+    // Made by OBS, left, and its [Video] written over.
+    auto crear = [&](const std::string& nombre, const std::string& video) {
+        d.exigir("CreateProfile", {{"profileName", nombre}});
+        ASSERT_TRUE(en(nombre));
+        d.exigir("SetCurrentProfile", {{"profileName", usuario}});
+        ASSERT_TRUE(en(usuario));
+        bool escrito = false;
+        for (const auto& e : std::filesystem::directory_iterator(perfiles)) {
+            std::ifstream leer(e.path() / "basic.ini");
+            std::string linea, fuera, seccion;
+            bool suyo = false;
+            while (std::getline(leer, linea)) {
+                if (linea.starts_with("[")) seccion = linea;
+                suyo = suyo || linea == "Name=" + nombre;
+                if (seccion != "[Video]") fuera += linea + "\n";
+            }
+            if (!suyo) continue;
+            std::ofstream(e.path() / "basic.ini") << fuera << "\n[Video]\n" << video;
+            escrito = true;
+        }
+        ASSERT_TRUE(escrito) << nombre;
+    };
+    crear("Memoria 4K", "BaseCX=3840\nBaseCY=2160\nOutputCX=3840\nOutputCY=2160\nFPSType=1\nFPSInt=120\n");
+    crear("Memoria 1080p60", "BaseCX=1920\nBaseCY=1080\nOutputCX=1920\nOutputCY=1080\nFPSType=0\nFPSCommon=60\n");
+    ASSERT_EQ(d.exigir("GetVideoSettings").value("baseWidth", 0), 320);
+    ASSERT_TRUE(d.crear_escena("Memoria perfil").ok());
+    p.va(filtro("Memoria perfil", "Retraso", "gpu_delay", {{"delay_ms", 500}}));
+
+    p.no_va({obs::pedido("SetCurrentProfile", {{"profileName", "Memoria 4K"}})},
+            "con el perfil «Memoria 4K», de lienzo 3840×2160 a 120 imágenes por segundo, «Memoria perfil» ocuparía unos "
+            "1898 MB");
+    EXPECT_EQ(d.exigir("GetProfileList").value("currentProfileName", ""), usuario);
+    EXPECT_EQ(d.exigir("GetVideoSettings").value("baseWidth", 0), 320);
+
+    p.va(obs::pedido("SetCurrentProfile", {{"profileName", "Memoria 1080p60"}}));
+    EXPECT_TRUE(en("Memoria 1080p60"));
+    EXPECT_EQ(d.exigir("GetVideoSettings").value("baseWidth", 0), 1920);
+    d.exigir("SetCurrentProfile", {{"profileName", usuario}});
+    EXPECT_TRUE(en(usuario));
+    p.directo.deshacer();
 }
 
 }  // namespace

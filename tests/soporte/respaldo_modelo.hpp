@@ -129,6 +129,9 @@ public:
     json transicion = {{"transitionKind", "fade_transition"}, {"transitionName", "Fundido"}, {"transitionSettings", nullptr}};
     // Whether requests pass the last gate before OBS, as on the wire.
     bool con_puerta = true;
+    // The profiles' files (basic.ini) as an OBS on this PC keeps them, by
+    // profile name: empty, an OBS elsewhere, whose profiles the gate cannot read.
+    std::map<std::string, std::string> perfiles_en_disco;
 
     std::vector<obs::Pedido> recibidos;
     int lotes = 0;
@@ -255,6 +258,15 @@ private:
 
     bool es_fuente(const std::string& n) { return escena(n) || grupo(n) || entrada(n); }
 
+    obs::puerta_unica::LeerPerfil perfiles() const override {
+        if (perfiles_en_disco.empty()) return {};
+        return [this](const std::string& n) -> std::optional<std::string> {
+            auto it = perfiles_en_disco.find(n);
+            if (it == perfiles_en_disco.end()) return std::nullopt;
+            return it->second;
+        };
+    }
+
     // The last gate, its reads answered by this OBS and kept among what it received.
     QCoro::Task<std::optional<obs::ErrorObs>> juzgar(std::vector<obs::Pedido> pedidos) {
         if (!con_puerta) co_return std::nullopt;
@@ -263,7 +275,9 @@ private:
             for (auto& l : lecturas) r.push_back(atender(l));
             co_return r;
         };
-        co_return co_await obs::puerta_unica::juzgar_lote(pedidos, std::move(leer));
+        obs::puerta_unica::LeerPerfil perfil = perfiles();
+        auto juicio = obs::puerta_unica::juzgar_lote(pedidos, std::move(leer), std::move(perfil));
+        co_return co_await std::move(juicio);
     }
 
     Contestado atender(const obs::Pedido& p) {

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "obs/respaldo/completo.hpp"
+#include "obs/puerta_unica.hpp"
 
 namespace agente::obs_puerta {
 
@@ -82,17 +83,14 @@ constexpr std::array<ConLectura, 28> CON_LECTURA = {{
     {"CreateProfile", "GetProfileList", {}, Tipo::nada},
 }};
 
-// The two scene-collection changes read like the profile ones; kept apart so
-// the table above stays one row per request of the same shape.
-constexpr std::array<std::string_view, 2> COLECCIONES = {"SetCurrentSceneCollection", "CreateSceneCollection"};
-
 const ConLectura* fila(std::string_view peticion) {
     for (const auto& f : CON_LECTURA)
         if (f.peticion == peticion) return &f;
     return nullptr;
 }
 
-bool es_coleccion(std::string_view p) { return p == COLECCIONES[0] || p == COLECCIONES[1]; }
+// The scene-collection changes read like the profile ones.
+bool es_coleccion(std::string_view p) { return obs::puerta_unica::cambio_de(p) == obs::puerta_unica::Cambio::coleccion; }
 
 // Undo from the answer of the read. `r` is an object (the caller checks).
 Inverso desde_lectura(std::string_view p, const json& d, const json& r) {
@@ -191,7 +189,7 @@ Inverso desde_lectura(std::string_view p, const json& d, const json& r) {
         o["parameterValue"] = std::move(valor);
         return uno("SetProfileParameter", std::move(o));
     }
-    if (p == "SetCurrentProfile" || p == "CreateProfile") {
+    if (obs::puerta_unica::cambio_de(p) == obs::puerta_unica::Cambio::perfil) {
         return uno("SetCurrentProfile", {{"profileName", de(r, "currentProfileName")}});
     }
     if (es_coleccion(p)) {

@@ -23,6 +23,7 @@
 #include "lib/pool.hpp"
 #include "obs/acciones/historial.hpp"
 #include "obs/canal.hpp"
+#include "obs/puerta_unica.hpp"
 #include "obs/respaldo/captura.hpp"
 #include "obs/respaldo/carpeta.hpp"
 #include "obs/respaldo/diferencias.hpp"
@@ -851,7 +852,7 @@ bool en_la_instantanea(const std::string& peticion, const nlohmann::json& datos)
     if (peticion == "SetProfileParameter")
         return datos.is_object() && datos.value("parameterCategory", nlohmann::json()) == "SimpleOutput" &&
                datos.value("parameterName", nlohmann::json()) == "VBitrate";
-    return peticion != "SetCurrentProfile" && peticion != "SetCurrentSceneCollection" &&
+    return obs::puerta_unica::cambio_de(peticion) == obs::puerta_unica::Cambio::ninguno &&
            peticion != "SetStreamServiceSettings" && peticion != "SetRecordDirectory";
 }
 

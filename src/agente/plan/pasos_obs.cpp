@@ -6,6 +6,7 @@
 #include "agente/obs_puerta/tachar.hpp"
 #include "decisor/texto.hpp"
 #include "obs/rangos.hpp"
+#include "obs/puerta_unica.hpp"
 #include "obs/reglas_ajustes.hpp"
 #include "obs/reglas_efectivas.hpp"
 #include "obs/tipos_en_palabras.hpp"
@@ -80,11 +81,10 @@ struct DePerfil {
     const char* campo;
 };
 std::optional<DePerfil> de_perfil(std::string_view peticion) {
-    if (peticion == "SetCurrentProfile") return DePerfil{false, false, "profileName"};
-    if (peticion == "CreateProfile") return DePerfil{false, true, "profileName"};
-    if (peticion == "SetCurrentSceneCollection") return DePerfil{true, false, "sceneCollectionName"};
-    if (peticion == "CreateSceneCollection") return DePerfil{true, true, "sceneCollectionName"};
-    return std::nullopt;
+    const auto cambio = obs::puerta_unica::cambio_de(peticion);
+    if (cambio == obs::puerta_unica::Cambio::ninguno) return std::nullopt;
+    const bool coleccion = cambio == obs::puerta_unica::Cambio::coleccion;
+    return DePerfil{coleccion, peticion.starts_with("Create"), coleccion ? "sceneCollectionName" : "profileName"};
 }
 
 std::string tarjeta_de(const DePerfil& d, std::string_view nombre, bool ingles) {

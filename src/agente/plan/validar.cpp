@@ -8,6 +8,7 @@
 #include "agente/plan/cotejo.hpp"
 #include "obs/acciones/catalogo.hpp"
 #include "obs/respaldo/carpeta.hpp"
+#include "obs/puerta_unica.hpp"
 
 namespace agente::plan {
 
@@ -144,7 +145,7 @@ void nombrar_perfiles(Plan& plan, const std::string& perfil) {
     for (auto& p : plan.pasos) {
         if (const auto* o = std::get_if<accion::Obs>(&p.accion.que)) {
             const std::string_view q = o->peticion;
-            if (q == "SetCurrentProfile" || q == "CreateProfile") {
+            if (obs::puerta_unica::cambio_de(q) == obs::puerta_unica::Cambio::perfil) {
                 const auto n = o->datos.is_object() ? o->datos.find("profileName") : o->datos.end();
                 puesto = o->datos.is_object() && n != o->datos.end() && n->is_string()
                              ? std::optional<std::string>(n->get<std::string>())
@@ -166,8 +167,7 @@ bool cambia_perfil_y_arranca(const Plan& plan) {
     for (const auto& p : plan.pasos) {
         if (const auto* o = std::get_if<accion::Obs>(&p.accion.que)) {
             const std::string_view q = o->peticion;
-            cambia = cambia || q == "SetCurrentProfile" || q == "CreateProfile" || q == "SetCurrentSceneCollection" ||
-                     q == "CreateSceneCollection";
+            cambia = cambia || obs::puerta_unica::cambio_de(q) != obs::puerta_unica::Cambio::ninguno;
             arranca = arranca || q == "StartStream" || q == "ToggleStream" || q == "StartRecord" || q == "ToggleRecord";
         } else if (const auto* d = std::get_if<accion::David>(&p.accion.que)) {
             arranca = arranca || d->accion == "obs.iniciar_emision" || d->accion == "obs.iniciar_grabacion";

@@ -121,7 +121,10 @@ QCoro::Task<ResultadoObs<CadenaMicro>> preparar_micro(Canal& canal, std::optiona
     // The input's filters and the kinds this OBS offers are independent reads.
     Pedido lista = pedido("GetSourceFilterList", {{"sourceName", cadena.entrada}});
     std::vector<Pedido> lecturas = {std::move(lista), pedido("GetSourceFilterKindList")};
-    auto leidas = co_await lote_por_pedido(canal, std::move(lecturas));
+    // The task held by name: GCC keeps a temporary awaited in place alive
+    // past the statement, and destroys its finished frame too late.
+    auto lectura = lote_por_pedido(canal, std::move(lecturas));
+    auto leidas = co_await std::move(lectura);
     if (!leidas[0].ok())
         co_return rechazo("En OBS no hay ninguna fuente que se llame «" + cadena.entrada + "»");
     std::vector<std::string> en_entrada = leer_filtros(*leidas[0]);

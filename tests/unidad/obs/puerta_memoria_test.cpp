@@ -292,6 +292,142 @@ TEST(PuertaMemoria, UnPasoTrasUnCambioDePerfilSeJuzgaConElPerfilNuevo) {
     EXPECT_TRUE(obs.entrada("Lienzo")->filtros.empty());
 }
 
+// An OBS at 30 frames a second with a render delay behind what keeps it
+// small: «Grande» (8192×8192) scaled to 640×360 before a 500 ms delay; the
+// picture «Foto» (1920×1080 as OBS draws it) before one; the clip «Clip»
+// (1280×720) behind a 200 ms video delay.
+void con_retrasos(prueba::ObsEnMemoria& obs) {
+    preparar(obs, 30);
+    obs.entrada("Grande")->filtros = {{"Escala", "scale_filter", {{"resolution", "640x360"}}, true},
+                                      {"Retraso", "gpu_delay", {{"delay_ms", 500}}, true}};
+    prueba::EntradaM foto{"Foto", "image_source", {{"file", "/tmp/foto.png"}}};
+    foto.audio = false;
+    foto.filtros = {{"Retraso", "gpu_delay", {{"delay_ms", 500}}, true}};
+    prueba::EntradaM clip{"Clip", "ffmpeg_source", {{"local_file", "/tmp/clip.mp4"}, {"looping", false}}};
+    clip.filtros = {{"Sincro", "async_delay_filter", {{"delay_ms", 200}}, true}};
+    obs.entradas.push_back(foto);
+    obs.entradas.push_back(clip);
+    for (auto& e : obs.escenas)
+        if (e.nombre == "Juego") {
+            e.items.push_back({7, "Foto", true, false, {{"sourceWidth", 1920}, {"sourceHeight", 1080}}});
+            e.items.push_back({8, "Clip", true, false, {{"sourceWidth", 1280}, {"sourceHeight", 720}}});
+        }
+}
+
+// What names no size and still makes OBS hold more: a downscale taken away
+// or switched off before a render delay, the delay moved before it, another
+// picture on a source with a delay (drawn at any size until OBS has loaded
+// it). Each refused with nothing sent. The same requests where
+// nothing stands behind them go.
+TEST(PuertaMemoria, LoQueNoNombraTamanoYHaceCrecerSeJuzga) {
+    prueba::asegurar_aplicacion();
+    struct Caso {
+        const char* que;
+        obs::Pedido pedido;
+        const char* dicho;  // part of the refusal; empty when it goes
+    };
+    auto de = [](const char* fuente, const char* filtro) { return Json{{"sourceName", fuente}, {"filterName", filtro}}; };
+    auto con = [](Json d, const char* clave, Json v) {
+        d[clave] = std::move(v);
+        return d;
+    };
+    const std::vector<Caso> casos = {
+        {"la escala quitada delante de un retraso", obs::pedido("RemoveSourceFilter", de("Grande", "Escala")),
+         "«Grande» ocuparía unos 3840 MB"},
+        {"la escala apagada delante de un retraso",
+         obs::pedido("SetSourceFilterEnabled", con(de("Grande", "Escala"), "filterEnabled", false)),
+         "«Grande» ocuparía unos 4096 MB"},
+        {"el retraso movido delante de la escala",
+         obs::pedido("SetSourceFilterIndex", con(de("Grande", "Retraso"), "filterIndex", 0)),
+         "«Grande» ocuparía unos 4096 MB"},
+        {"otra imagen delante de un retraso",
+         obs::pedido("SetInputSettings", {{"inputName", "Foto"}, {"inputSettings", {{"file", "/tmp/enorme.png"}}}}),
+         "«Foto» ocuparía unos 3840 MB"},
+        // What a streamer does every day.
+        {"un filtro quitado donde nada va detrás", obs::pedido("RemoveSourceFilter", de("Logo", "Brillo")), ""},
+        {"el retraso mismo quitado", obs::pedido("RemoveSourceFilter", de("Grande", "Retraso")), ""},
+        {"otra imagen donde no hay retraso",
+         obs::pedido("SetInputSettings", {{"inputName", "Logo"}, {"inputSettings", {{"file", "/tmp/otro.png"}}}}), ""},
+        {"la misma imagen, como la pone un respaldo",
+         obs::pedido("SetInputSettings",
+                     {{"inputName", "Foto"}, {"inputSettings", {{"file", "/tmp/foto.png"}}}, {"overlay", false}}),
+         ""},
+        {"el vídeo en bucle", obs::pedido("SetInputSettings", {{"inputName", "Clip"}, {"inputSettings", {{"looping", true}}}}),
+         ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        prueba::ObsEnMemoria obs;
+        con_retrasos(obs);
+        if (*c.dicho == '\0') {
+            va(obs, c.pedido);
+            EXPECT_EQ(obs.cuantos(c.pedido.tipo), 1);
+            continue;
+        }
+        const std::string m = no_va(obs, {c.pedido});
+        EXPECT_NE(m.find(c.dicho), std::string::npos) << m;
+    }
+}
+
+// A profile's file as OBS writes it: [General] Name, [Video] and the simple
+// output's bitrate and replay buffer.
+std::string basic_ini(const std::string& nombre, const std::string& video, const std::string& salida) {
+    return "\xEF\xBB\xBF[General]\r\nName=" + nombre + "\r\n\r\n[Video]\r\n" + video + "\r\n[SimpleOutput]\r\n" + salida +
+           "\r\n";
+}
+
+// A switch of profile read from the profile's own file: judged on its frame
+// rate, canvas and replay buffer over every source OBS holds, alone or with
+// what follows it in the batch. A switch to an ordinary profile goes, and so
+// does one with the replay buffer running at a streamer's bitrate.
+TEST(PuertaMemoria, UnCambioDePerfilSePesaConSuArchivo) {
+    prueba::asegurar_aplicacion();
+    const std::map<std::string, std::string> perfiles = {
+        {"Rápido", basic_ini("Rápido", "BaseCX=3840\nBaseCY=2160\nOutputCX=3840\nOutputCY=2160\nFPSType=1\nFPSInt=120", "")},
+        {"Directo", basic_ini("Directo", "BaseCX=1920\nBaseCY=1080\nOutputCX=1280\nOutputCY=720\nFPSType=0\nFPSCommon=60",
+                              "VBitrate=6000\nRecRB=true\nRecRBTime=30")},
+        {"Derroche", basic_ini("Derroche", "FPSType=2\nFPSNum=30000\nFPSDen=1001", "VBitrate=1000000\nRecRB=true")},
+    };
+    auto perfil = [](const char* n) { return obs::pedido("SetCurrentProfile", {{"profileName", n}}); };
+    struct Caso {
+        const char* que;
+        bool repeticion_en_marcha;
+        std::vector<obs::Pedido> lote;
+        std::vector<std::string> dicho;  // per request: part of its refusal, empty when it goes
+    };
+    const std::vector<Caso> casos = {
+        {"a 120 imágenes por segundo con un retraso", false, {perfil("Rápido")},
+         {"con el perfil «Rápido», de lienzo 3840×2160 a 120 imágenes por segundo, «Lienzo» ocuparía unos 1536 MB"}},
+        {"a uno de 1080p60", false, {perfil("Directo")}, {""}},
+        {"a uno de 1080p60 con la repetición en marcha", true, {perfil("Directo")}, {""}},
+        {"a un bitrate que la repetición no guarda", true, {perfil("Derroche")},
+         {"con el perfil «Derroche», de lienzo 1920×1080 a 29,97 imágenes por segundo, la repetición guardaría"}},
+        {"un retraso tras el cambio, a sus imágenes por segundo", false,
+         {perfil("Directo"), filtro("Grande", "Retraso", "gpu_delay", {{"delay_ms", 100}})}, {"", "«Grande» ocuparía unos 1536 MB"}},
+        {"un perfil que no está en este PC, con la repetición en marcha", true, {perfil("Otro")},
+         {"la repetición está en marcha, y al cambiar de perfil"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        prueba::ObsEnMemoria obs;
+        preparar(obs, 10);
+        obs.entrada("Lienzo")->filtros = {{"Retraso", "gpu_delay", {{"delay_ms", 200}}, true}};
+        obs.perfiles_en_disco = perfiles;
+        obs.repeticion = c.repeticion_en_marcha;
+        const auto r = veredictos(obs, c.lote);
+        ASSERT_EQ(r.size(), c.dicho.size());
+        for (std::size_t i = 0; i < r.size(); ++i) {
+            SCOPED_TRACE(c.lote[i].tipo);
+            if (c.dicho[i].empty()) {
+                EXPECT_EQ(r[i], "");
+                continue;
+            }
+            EXPECT_TRUE(r[i].starts_with("No lo mando a OBS: " + c.dicho[i])) << r[i];
+            EXPECT_EQ(obs.cuantos(c.lote[i].tipo), 0);
+        }
+    }
+}
+
 class PuertaMemoriaRespaldo : public unidad::CarpetaTemporal {};
 
 // A snapshot without this program's tag, confirmed, whose «Fondo» holds a

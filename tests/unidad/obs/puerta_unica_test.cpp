@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@
 #include "obs/respaldo/captura.hpp"
 #include "obs/respaldo/restaurar.hpp"
 #include "soporte/carpeta_temporal.hpp"
+#include "soporte/memoria_obs_falso.hpp"
+#include "soporte/poner_variable.hpp"
 #include "soporte/respaldo_modelo.hpp"
 #include "soporte/tarea.hpp"
 
@@ -438,6 +441,51 @@ TEST_F(PuertaUnicaEnObs, ElDeshacerDeUnDiarioEditadoNoLoMandaAObs) {
     for (const auto& t : f.tipos_pedidos()) EXPECT_FALSE(es_cambio(t)) << t;
 }
 
+// A journal's undo that takes away the downscale a plan put before a render
+// delay: it names no size, and meets the same model as a plan.
+TEST_F(PuertaUnicaEnObs, ElDeshacerDeUnDiarioNoQuitaLaEscalaDeUnRetraso) {
+    prueba::asegurar_aplicacion();
+    prueba::ObsFalso f({.estricto = false});
+    prueba::responder_memoria(f, {"GetInputList", "GetSourceFilterList"});
+    f.responder("GetInputList", {{"inputs", Json::array({{{"inputName", "Grande"}, {"inputKind", "color_source_v3"}}})}});
+    f.responder("GetInputSettings", {{"inputKind", "color_source_v3"}, {"inputSettings", {{"width", 8192}, {"height", 8192}}}});
+    f.responder("GetSourceFilterList",
+                {{"filters", Json::array({{{"filterName", "Escala"}, {"filterKind", "scale_filter"}, {"filterEnabled", true},
+                                           {"filterSettings", {{"resolution", "640x360"}}}},
+                                          {{"filterName", "Retraso"}, {"filterKind", "gpu_delay"}, {"filterEnabled", true},
+                                           {"filterSettings", {{"delay_ms", 500}}}}})}});
+    f.responder("GetSourceFilter", {{"filterKind", "scale_filter"}, {"filterEnabled", true}, {"filterIndex", 0},
+                                    {"filterSettings", {{"resolution", "640x360"}}}});
+    auto estado = std::make_shared<obs::EstadoObs>();
+    auto c = prueba::correr(obs::cliente::conectar(f.url(), std::nullopt));
+    ASSERT_TRUE(c.ok()) << c.error().mensaje;
+    (**estado->conexion->intentar()).emplace(std::move(c).valor());
+
+    Paso paso;
+    paso.que = "Escalar «Grande»";
+    paso.accion.que = accion::Obs{"CreateSourceFilter", {{"sourceName", "Grande"}, {"filterName", "Escala"},
+                                                          {"filterKind", "scale_filter"},
+                                                          {"filterSettings", {{"resolution", "640x360"}}}}};
+    Entrada e;
+    e.que = paso.que;
+    e.ok = true;
+    e.detalle = "hecho en OBS";
+    e.inversoObs = agente::Inverso{agente::Inverso::Tipo::peticiones,
+                                   {{"RemoveSourceFilter", {{"sourceName", "Grande"}, {"filterName", "Escala"}}}}};
+    auto archivo = guardar_diario(dir, Diario{Plan{"43", "Plan", {paso}, std::nullopt, 1}, std::nullopt, {e}, 2});
+    ASSERT_TRUE(archivo.ok());
+    const std::filesystem::path carpeta = dir;
+    auto dar = [carpeta]() -> lib::Resultado<std::filesystem::path> { return carpeta; };
+    // The undo takes away what the plan made: asked behind the typed word.
+    auto r = prueba::correr(deshacer_plan(estado, *archivo, std::string("terminar"), dar));
+    ASSERT_TRUE(r.ok()) << r.error();
+    ASSERT_EQ(r->pasos.size(), 1u);
+    EXPECT_FALSE(r->pasos[0].ok);
+    EXPECT_NE(r->pasos[0].detalle.value_or("").find("«Grande» ocuparía unos 3840 MB"), std::string::npos)
+        << r->pasos[0].detalle.value_or("");
+    for (const auto& t : f.tipos_pedidos()) EXPECT_FALSE(es_cambio(t)) << t;
+}
+
 // Before a plan's card is shown its OBS steps meet the gate, reads included:
 // the size of a text whose own letters are outside the set, and a device OBS
 // does not list, and a profile switch with the replay buffer running, are
@@ -499,9 +547,79 @@ TEST_F(PuertaUnicaEnObs, LaTarjetaNoOfreceLoQueElClicRechazaria) {
     for (const auto& k : casos) {
         SCOPED_TRACE(k.que);
         Plan plan{"1", "Plan", k.pasos, std::nullopt, 1};
-        EXPECT_EQ(prueba::correr(rechazo_en_la_puerta(plan, *estado)), k.motivo);
+        EXPECT_EQ(prueba::correr(previa_en_la_puerta(plan, *estado)).rechazo, k.motivo);
     }
     for (const auto& t : f.tipos_pedidos()) EXPECT_FALSE(es_cambio(t)) << t;
+}
+
+// The card plays the whole plan over one model, as the click meets it step
+// after step: five 500 ms render delays on five colour sources of
+// 4096×4096 at 30 frames a second, each within what one source may hold,
+// pass OBS's whole budget at the fourth; the card says so before anything
+// goes. A switch of profile is weighed on the profile's file in OBS's
+// folder on this PC; one whose file is not there is said on its card not
+// to be weighed, and is not refused for that.
+TEST_F(PuertaUnicaEnObs, LaTarjetaJuegaElPlanEnteroSobreUnModelo) {
+    prueba::asegurar_aplicacion();
+    const auto appdata = prueba::leer_variable("APPDATA");
+    prueba::poner_variable("APPDATA", dir.string());
+    const auto carpeta = dir / "obs-studio" / "basic" / "profiles" / "rapido";
+    std::filesystem::create_directories(carpeta);
+    std::ofstream(carpeta / "basic.ini") << "[General]\nName=Rápido\n\n[Video]\nBaseCX=3840\nBaseCY=2160\nFPSType=1\nFPSInt=120\n";
+    prueba::ObsFalso f({.estricto = false});
+    prueba::responder_memoria(f, {"GetInputList"});
+    Json entradas = Json::array();
+    for (const char* n : {"A", "B", "C", "D", "E"})
+        entradas.push_back({{"inputName", n}, {"inputKind", "color_source_v3"}});
+    f.responder("GetInputList", {{"inputs", entradas}});
+    f.responder("GetInputSettings", {{"inputKind", "color_source_v3"}, {"inputSettings", {{"width", 4096}, {"height", 4096}}}});
+    auto estado = std::make_shared<obs::EstadoObs>();
+    auto c = prueba::correr(obs::cliente::conectar(f.url(), std::nullopt));
+    ASSERT_TRUE(c.ok()) << c.error().mensaje;
+    (**estado->conexion->intentar()).emplace(std::move(c).valor());
+    auto paso = [](std::string peticion, Json datos) {
+        Paso p;
+        p.que = "Un paso";
+        p.accion.que = accion::Obs{std::move(peticion), std::move(datos)};
+        return p;
+    };
+    auto retraso = [&](const char* fuente) {
+        return paso("CreateSourceFilter", {{"sourceName", fuente}, {"filterName", "Retraso"}, {"filterKind", "gpu_delay"},
+                                           {"filterSettings", {{"delay_ms", 500}}}});
+    };
+    const struct {
+        const char* que;
+        std::vector<Paso> pasos;
+        std::optional<std::string> motivo;
+        std::vector<std::size_t> sin_pesar;
+    } casos[] = {
+        {"cinco retrasos", {retraso("A"), retraso("B"), retraso("C"), retraso("D"), retraso("E")},
+         "paso 4: entre los filtros de imagen, los retrasos y la repetición, OBS ocuparía unos 3840 MB, y no le dejo "
+         "pasar de 3072 MB: con más, OBS se queda sin memoria y se cierra",
+         {}},
+        {"tres retrasos", {retraso("A"), retraso("B"), retraso("C")}, std::nullopt, {}},
+        {"un retraso y un perfil de 120 imágenes por segundo", {retraso("A"), paso("SetCurrentProfile", {{"profileName", "Rápido"}})},
+         "paso 2: con el perfil «Rápido», de lienzo 3840×2160 a 120 imágenes por segundo, «A» ocuparía unos 3840 MB", {}},
+        {"un perfil que no está en este PC", {retraso("A"), paso("SetCurrentProfile", {{"profileName", "Lejano"}}), retraso("B")},
+         std::nullopt, {1}},
+        {"una colección", {paso("SetCurrentSceneCollection", {{"sceneCollectionName", "Otra"}})}, std::nullopt, {0}},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.que);
+        Plan plan{"1", "Plan", k.pasos, std::nullopt, 1};
+        const Previa p = prueba::correr(previa_en_la_puerta(plan, *estado));
+        if (k.motivo) {
+            ASSERT_TRUE(p.rechazo.has_value());
+            EXPECT_TRUE(p.rechazo->starts_with(*k.motivo)) << *p.rechazo;
+        } else {
+            EXPECT_EQ(p.rechazo, std::nullopt);
+        }
+        std::vector<std::size_t> dichos;
+        for (const auto& [i, cambio] : p.sin_pesar) dichos.push_back(i);
+        EXPECT_EQ(dichos, k.sin_pesar);
+    }
+    for (const auto& t : f.tipos_pedidos()) EXPECT_FALSE(es_cambio(t)) << t;
+    prueba::poner_variable("APPDATA", appdata);
 }
 
 // A writer that checks nothing itself, on the live connection: the gate

@@ -271,6 +271,8 @@ TEST_F(ComandosAcciones, CadenaDelMicroPorSusComandos) {
 
     // An OBS that keeps its filters and, like obs-websocket 5.1, cannot list the kinds.
     ObsFalso f({.estricto = false});
+    // Taking a filter away is weighed on what OBS holds: its reads answered.
+    prueba::responder_memoria(f, {"GetSourceFilterList"});
     std::vector<std::string> filtros = {"Ganancia"};
     f.al_pedir("GetSourceFilterList", [&](prueba::SesionFalsa&, const prueba::Pedido& p) {
         if (p.datos->at("sourceName") != "Mic") return Respuesta::rechazo(600, "No source was found");
