@@ -134,7 +134,9 @@ std::uint64_t recorte(std::uint32_t entra, bool absoluto, std::int64_t desde, st
         if (hasta_fijo > entra) hasta_fijo = entra;
         hasta_fijo -= d;
         total = hasta_fijo < entra ? entra - hasta_fijo : 0;
-        relleno = entra < fx ? fx - entra : 0;
+        // OBS 29 fills up to the fixed size what the picture lacks past the
+        // start (64 wide from 8, fixed 700: 56 drawn and 644 empty).
+        relleno = fx > hasta_fijo ? fx - hasta_fijo : 0;
     } else if (h < 0) {
         total = d;
         relleno = static_cast<std::uint32_t>(0u - static_cast<std::uint32_t>(h));

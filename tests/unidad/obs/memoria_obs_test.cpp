@@ -314,7 +314,7 @@ TEST(MemoriaObs, CadaFiltroDaElTamanoQueDibujaOBS) {
         {"un recorte de tamaño fijo menor", "crop_filter", {{"relative", false}, {"left", 10}, {"cx", 100}, {"cy", 50}},
          chica, {100, 50}},
         {"un recorte de tamaño fijo que se sale", "crop_filter", {{"relative", false}, {"left", 300}, {"cx", 100}, {"cy", 180}},
-         chica, {20, 180}},
+         chica, {100, 180}},
         {"un recorte relativo escrito como texto, que OBS lee como no", "crop_filter",
          {{"relative", "true"}, {"cx", 640}, {"cy", 360}}, chica, {640, 360}},
         {"un desplazamiento sin límites", "scroll_filter", {{"speed_x", 10.0}}, chica, chica},
