@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cctype>
+#include <cmath>
 #include <limits>
 #include <tuple>
 
@@ -37,10 +39,7 @@ std::string texto(const json& d, const char* clave) { return leer::texto(d, clav
 
 std::uint64_t lado(std::int64_t v) { return std::clamp<std::uint64_t>(v > 0 ? static_cast<std::uint64_t>(v) : 0, 0, LADO_TOPE); }
 
-struct Tam {
-    std::uint64_t ancho = 0, alto = 0;
-    std::uint64_t area() const { return ancho * alto; }
-};
+using Tam = Tamano;
 
 bool de_color(std::string_view tipo) { return tipo.starts_with("color_source"); }
 bool de_navegador(std::string_view tipo) { return tipo == "browser_source"; }
@@ -57,8 +56,8 @@ std::optional<Tam> tamano_por_ajustes(std::string_view tipo, const json& ajustes
     if (sin_imagen(tipo)) return Tam{0, 0};
     if (!de_color(tipo) && !de_navegador(tipo)) return std::nullopt;
     Tam t = de_color(tipo) ? Tam{e.lienzo_ancho, e.lienzo_alto} : Tam{800, 600};
-    if (auto w = leer::entero(ajustes, "width")) t.ancho = lado(*w);
-    if (auto h = leer::entero(ajustes, "height")) t.alto = lado(*h);
+    if (const json* w = leer::miembro(ajustes, "width")) t.ancho = lado(leer::como_entero(*w).value_or(0));
+    if (const json* h = leer::miembro(ajustes, "height")) t.alto = lado(leer::como_entero(*h).value_or(0));
     return t;
 }
 
@@ -120,63 +119,101 @@ std::vector<Filtro>::iterator filtro(Fuente& f, const json& datos) {
     return std::find_if(f.filtros.begin(), f.filtros.end(), [&](const Filtro& x) { return x.nombre == n; });
 }
 
+// ---- A filter's settings, as OBS reads them ----------------------------------------------
+//
+// OBS hands a filter its own settings over its kind's defaults; a setting
+// of the wrong type reads as 0, false or "" (obs_data_get_int and kin read
+// only a value of their type), not as the default.
+
+const json* ajuste(const Filtro& f, const Estado& e, const char* clave) {
+    if (const json* v = leer::miembro(f.ajustes, clave)) return v;
+    for (const auto& [tipo, defecto] : e.defectos)
+        if (tipo == f.tipo) return leer::miembro(defecto, clave);
+    return nullptr;
+}
+
+std::int64_t entero_de(const Filtro& f, const Estado& e, const char* clave, std::int64_t de_fabrica) {
+    const json* v = ajuste(f, e, clave);
+    return v ? leer::como_entero(*v).value_or(0) : de_fabrica;
+}
+
+bool si_de(const Filtro& f, const Estado& e, const char* clave, bool de_fabrica) {
+    const json* v = ajuste(f, e, clave);
+    return v ? v->is_boolean() && v->get<bool>() : de_fabrica;
+}
+
 // A delay's milliseconds: its own, OBS's default for its kind, or the
 // table's longest when OBS did not say.
 std::int64_t retraso_de(const Filtro& f, const Estado& e) {
-    if (auto d = leer::entero(f.ajustes, "delay_ms")) return *d;
-    for (const auto& [tipo, defecto] : e.defectos)
-        if (tipo == f.tipo) return leer::entero(defecto, "delay_ms").value_or(0);
-    return f.tipo == RETRASO_VIDEO ? RETRASO_VIDEO_MAXIMO : RETRASO_IMAGEN_MAXIMO;
+    const json* v = ajuste(f, e, "delay_ms");
+    if (!v) {
+        const bool leido = std::any_of(e.defectos.begin(), e.defectos.end(), [&](const auto& d) { return d.first == f.tipo; });
+        if (leido) return 0;
+        return f.tipo == RETRASO_VIDEO ? RETRASO_VIDEO_MAXIMO : RETRASO_IMAGEN_MAXIMO;
+    }
+    return leer::como_entero(*v).value_or(0);
 }
 
-// The picture a filter hands on, given what it gets.
-Tam salida(const Filtro& f, Tam entra, const Estado& e) {
-    if (f.tipo == "scale_filter") {
-        const std::string r = texto(f.ajustes, "resolution");
-        std::int64_t a = 0, b = 0;
-        char sep = 0;
-        const char* p = r.data();
-        const char* fin = r.data() + r.size();
-        auto [q, ea] = std::from_chars(p, fin, a);
-        if (ea == std::errc() && q < fin) {
-            sep = *q;
-            auto [q2, eb] = std::from_chars(q + 1, fin, b);
-            if (eb != std::errc() || q2 != fin) sep = 0;
-        }
-        if (sep == 'x' && a > 0 && b > 0) return Tam{lado(a), lado(b)};
-        if (sep == ':' && a > 0 && b > 0) {
-            // One side kept, the other to the ratio.
-            const auto ua = static_cast<std::uint64_t>(a), ub = static_cast<std::uint64_t>(b);
-            if (ua * entra.alto >= ub * entra.ancho) return Tam{std::min(entra.alto * ua / ub, LADO_TOPE), entra.alto};
-            return Tam{entra.ancho, std::min(entra.ancho * ub / ua, LADO_TOPE)};
-        }
-        // "None", the canvas, the output, or a word the model does not know:
-        // the largest of them.
-        Tam t = entra;
-        for (Tam o : {Tam{e.lienzo_ancho, e.lienzo_alto}, Tam{e.salida_ancho, e.salida_alto}})
-            if (o.area() > t.area()) t = o;
-        return t;
+// ---- What each filter hands on (plugins/obs-filters) ---------------------------------------
+
+// The crop along one side: `entra` pixels, `desde` cut at the start and
+// `hasta` at the end (relative), or `desde` then a fixed `fijo` (absolute).
+// OBS works it in 32-bit unsigned numbers, and a negative end or a fixed
+// size past the picture adds empty room beyond it: 320 cut by -8192 is 8512.
+std::uint64_t recorte(std::uint32_t entra, bool absoluto, std::int64_t desde, std::int64_t hasta, std::int64_t fijo) {
+    const auto d = static_cast<std::uint32_t>(static_cast<std::int32_t>(desde));
+    const auto h = static_cast<std::int32_t>(hasta);
+    const auto fx = static_cast<std::uint32_t>(static_cast<std::int32_t>(fijo));
+    std::uint32_t total = 0, relleno = 0;
+    if (absoluto) {
+        std::uint32_t hasta_fijo = d + fx;
+        if (hasta_fijo > entra) hasta_fijo = entra;
+        hasta_fijo -= d;
+        total = hasta_fijo < entra ? entra - hasta_fijo : 0;
+        // OBS 29 fills up to the fixed size what the picture lacks past the
+        // start (64 wide from 8, fixed 700: 56 drawn and 644 empty).
+        relleno = fx > hasta_fijo ? fx - hasta_fijo : 0;
+    } else if (h < 0) {
+        total = d;
+        relleno = static_cast<std::uint32_t>(0u - static_cast<std::uint32_t>(h));
+    } else {
+        total = d + static_cast<std::uint32_t>(h);
     }
-    if (f.tipo == "scroll_filter") {
-        Tam t = entra;
-        if (miembro(f.ajustes, "limit_cx") == json(true)) t.ancho = lado(leer::entero(f.ajustes, "cx").value_or(100));
-        if (miembro(f.ajustes, "limit_cy") == json(true)) t.alto = lado(leer::entero(f.ajustes, "cy").value_or(100));
-        return t;
+    const std::uint32_t queda = total > entra ? 0 : entra - total;
+    return std::min<std::uint64_t>(static_cast<std::uint32_t>(queda + relleno), LADO_TOPE);
+}
+
+// OBS's scale filter (scale-filter.c): a picture of no size stays so; "WxH"
+// is that size; "W:H" widens or heightens what it gets to that proportion
+// (nothing within 1e-4 of it); its word for "none" (the kind's default)
+// hands on what it gets; any other text, its word for the canvas among
+// them, is taken as the largest of what it gets, the canvas and the output.
+Tam escalado(const Filtro& f, Tam entra, const Estado& e) {
+    if (entra.ancho == 0 || entra.alto == 0) return {0, 0};
+    const json* v = ajuste(f, e, "resolution");
+    const std::string r = v && v->is_string() ? v->get<std::string>() : std::string();
+    if (const auto leida = leer::resolucion(r)) {
+        if (!leida->proporcion) return Tam{lado(leida->ancho), lado(leida->alto)};
+        if (leida->ancho <= 0 || leida->alto <= 0) return {reglas::LADO_MAYOR, reglas::LADO_MAYOR};
+        const double antes = static_cast<double>(entra.ancho) / static_cast<double>(entra.alto);
+        const double nueva = static_cast<double>(leida->ancho) / static_cast<double>(leida->alto);
+        if (std::fabs(antes - nueva) <= static_cast<double>(1e-4f)) return entra;
+        auto entero = [](double x) { return std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max(x, 0.0)), LADO_TOPE); };
+        if (nueva > antes) return Tam{entero(static_cast<double>(entra.alto) * nueva), entra.alto};
+        return Tam{entra.ancho, entero(static_cast<double>(entra.ancho) / nueva)};
     }
-    // A crop never hands on more than it gets; every other filter the same.
-    return entra;
+    for (const auto& [tipo, defecto] : e.defectos)
+        if (tipo == f.tipo && v && leer::texto(defecto, "resolution") == r) return entra;
+    Tam t = entra;
+    for (Tam o : {Tam{e.lienzo_ancho, e.lienzo_alto}, Tam{e.salida_ancho, e.salida_alto}})
+        if (o.area() > t.area()) t = o;
+    return t;
 }
 
 Tam propio(const Fuente& f, const Estado& e) {
     if (f.escena) return {e.lienzo_ancho, e.lienzo_alto};
     if (f.ancho && f.alto) return {std::min(*f.ancho, LADO_TOPE), std::min(*f.alto, LADO_TOPE)};
     return {reglas::LADO_MAYOR, reglas::LADO_MAYOR};
-}
-
-std::int64_t a_numero(std::string_view v, std::int64_t si_no) {
-    std::int64_t n = 0;
-    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-    return ec == std::errc() && p == v.data() + v.size() ? n : si_no;
 }
 
 std::string mb(std::uint64_t bytes) { return bytes == SIN_LIMITE ? std::string("sin límite") : con_puntos(static_cast<std::int64_t>(bytes / MiB)) + " MB"; }
@@ -195,6 +232,71 @@ std::string con_puntos(std::int64_t n) {
         r += d[i];
     }
     return negativo ? "-" + r : r;
+}
+
+std::vector<std::string> tipos_con_defectos() {
+    return {"gpu_delay", std::string(RETRASO_VIDEO), "crop_filter", "scroll_filter", "scale_filter"};
+}
+
+Tamano salida_de(const Filtro& f, Tamano entra, const Estado& e) {
+    if (f.tipo == "scale_filter") return escalado(f, entra, e);
+    if (f.tipo == "scroll_filter") {
+        // OBS's own defaults: no limit, 100 pixels when limited.
+        Tam t = entra;
+        if (si_de(f, e, "limit_cx", false)) t.ancho = lado(static_cast<std::uint32_t>(entero_de(f, e, "cx", 100)));
+        if (si_de(f, e, "limit_cy", false)) t.alto = lado(static_cast<std::uint32_t>(entero_de(f, e, "cy", 100)));
+        return t;
+    }
+    if (f.tipo == "crop_filter") {
+        const bool absoluto = !si_de(f, e, "relative", true);
+        const auto a = static_cast<std::uint32_t>(std::min(entra.ancho, LADO_TOPE));
+        const auto h = static_cast<std::uint32_t>(std::min(entra.alto, LADO_TOPE));
+        return Tam{recorte(a, absoluto, entero_de(f, e, "left", 0), entero_de(f, e, "right", 0), entero_de(f, e, "cx", 0)),
+                   recorte(h, absoluto, entero_de(f, e, "top", 0), entero_de(f, e, "bottom", 0), entero_de(f, e, "cy", 0))};
+    }
+    // Every other filter hands on what it gets.
+    return entra;
+}
+
+Tamano tamano_dibujado(const Fuente& fuente, const Estado& e) {
+    Tam t = propio(fuente, e);
+    for (const Filtro& f : fuente.filtros)
+        if (f.activo) t = salida_de(f, t, e);
+    return t;
+}
+
+std::optional<Tamano> propio_desde(const Fuente& fuente, const Estado& e, Tamano visto) {
+    if (visto.ancho == 0 || visto.alto == 0) return std::nullopt;
+    // Back through the filters, last first: a side stays known while each
+    // filter that changes it can be undone. Unknown: 0 until the end.
+    Tam t = visto;
+    for (auto it = fuente.filtros.rbegin(); it != fuente.filtros.rend(); ++it) {
+        const Filtro& f = *it;
+        if (!f.activo) continue;
+        if (f.tipo == "scroll_filter") {
+            if (si_de(f, e, "limit_cx", false)) t.ancho = 0;
+            if (si_de(f, e, "limit_cy", false)) t.alto = 0;
+        } else if (f.tipo == "crop_filter") {
+            if (!si_de(f, e, "relative", true)) {
+                t = {0, 0};
+                continue;
+            }
+            // What is left plus what a negative end adds: the cut sides back
+            // on, where something was left (all cut away tells nothing).
+            auto atras = [](std::uint64_t sale, std::int64_t desde, std::int64_t hasta) -> std::uint64_t {
+                const std::int64_t relleno = hasta < 0 ? -hasta : 0;
+                const std::int64_t queda = static_cast<std::int64_t>(sale) - relleno;
+                if (sale == 0 || queda <= 0 || desde < 0) return 0;
+                return static_cast<std::uint64_t>(queda + desde + std::max<std::int64_t>(hasta, 0));
+            };
+            t.ancho = atras(t.ancho, entero_de(f, e, "left", 0), entero_de(f, e, "right", 0));
+            t.alto = atras(t.alto, entero_de(f, e, "top", 0), entero_de(f, e, "bottom", 0));
+        } else if (f.tipo == "scale_filter") {
+            // Only its "none" hands on what it got.
+            if (salida_de(f, Tam{1, 1}, e) != Tam{1, 1} || salida_de(f, Tam{2, 3}, e) != Tam{2, 3}) t = {0, 0};
+        }
+    }
+    return Tam{t.ancho ? t.ancho : reglas::LADO_MAYOR, t.alto ? t.alto : reglas::LADO_MAYOR};
 }
 
 std::uint64_t memoria_de(const Fuente& fuente, const Estado& e) {
@@ -216,7 +318,7 @@ std::uint64_t memoria_de(const Fuente& fuente, const Estado& e) {
             continue;
         }
         if (!reglas::filtro_de_imagen(f.tipo)) continue;
-        const Tam sale = salida(f, ahora, e);
+        const Tam sale = salida_de(f, ahora, e);
         total = sumar(total, std::max(ahora.area(), sale.area()) * reglas::BYTES_POR_PIXEL);
         if (f.activo) ahora = sale;
     }
@@ -262,24 +364,38 @@ std::vector<std::pair<std::string, std::string>> parametros_que_lee() {
 }
 
 void leer_parametro(Repeticion& r, std::string_view c, std::string_view n, std::string_view v) {
-    auto si = [&] { return v == "true" || v == "1"; };
-    if (c == "Output" && n == "Mode") r.modo = std::string(v);
+    // As OBS reads its profile: config_get_bool, config_get_int, and the
+    // mode compared without regard to case.
+    auto si = [&] { return leer::si_de_texto(v); };
+    const std::int64_t numero = leer::entero_de_texto(v);
+    if (c == "Output" && n == "Mode") {
+        const bool avanzado = v.size() == 8 && std::equal(v.begin(), v.end(), "advanced", [](char a, char b) {
+                                  return std::tolower(static_cast<unsigned char>(a)) == b;
+                              });
+        r.modo = avanzado ? "Advanced" : std::string(v);
+    }
     if (c == "SimpleOutput") {
-        if (n == "VBitrate") r.kbps_video = a_numero(v, r.kbps_video);
-        if (n == "ABitrate") r.kbps_audio = a_numero(v, r.kbps_audio);
+        if (n == "VBitrate") r.kbps_video = numero;
+        if (n == "ABitrate") r.kbps_audio = numero;
         if (n == "RecQuality") r.calidad = std::string(v);
         if (n == "RecRB") r.habilitada = si();
-        if (n == "RecRBTime") r.segundos = a_numero(v, r.segundos);
-        if (n == "RecRBSize") r.tope_mb = a_numero(v, r.tope_mb);
+        if (n == "RecRBTime") r.segundos = numero;
+        if (n == "RecRBSize") r.tope_mb = numero;
     }
     if (c == "AdvOut") {
         if (n == "RecRB") r.habilitada_avanzado = si();
-        if (n == "RecRBTime") r.segundos_avanzado = a_numero(v, r.segundos_avanzado);
-        if (n == "RecRBSize") r.tope_mb_avanzado = a_numero(v, r.tope_mb_avanzado);
+        if (n == "RecRBTime") r.segundos_avanzado = numero;
+        if (n == "RecRBSize") r.tope_mb_avanzado = numero;
     }
 }
 
 namespace {
+
+// A profile number as OBS reads it, and `si_no` where the file lacks the key
+// (OBS then takes its own default).
+std::int64_t a_numero(std::string_view v, std::int64_t si_no) {
+    return v.empty() ? si_no : leer::entero_de_texto(v);
+}
 
 // OBS's frame rate from its [Video] keys: a common value ("30", "59.94",
 // "24 NTSC"), a whole number, or a fraction, by FPSType; OBS's 30 where
@@ -357,7 +473,7 @@ bool puede_crecer(std::string_view tipo, const json& d) {
 void aplicar(Estado& e, std::string_view tipo, const json& d) {
     if (tipo == "SetVideoSettings") {
         auto tomar = [&](const char* clave, auto& destino) {
-            if (auto v = leer::entero(d, clave); v && *v > 0) destino = static_cast<std::remove_reference_t<decltype(destino)>>(*v);
+            if (auto v = leer::como_entero(d, clave); v && *v > 0) destino = static_cast<std::remove_reference_t<decltype(destino)>>(*v);
         };
         tomar("fpsNumerator", e.fps_num);
         tomar("fpsDenominator", e.fps_den);
@@ -393,7 +509,7 @@ void aplicar(Estado& e, std::string_view tipo, const json& d) {
         } else if (tipo == "SetSourceFilterEnabled") {
             if (const json& v = miembro(d, "filterEnabled"); v.is_boolean()) it->activo = v.get<bool>();
         } else if (tipo == "SetSourceFilterIndex") {
-            if (auto i = leer::entero(d, "filterIndex"); i && *i >= 0) {
+            if (auto i = leer::como_entero(d, "filterIndex"); i && *i >= 0) {
                 Filtro movido = std::move(*it);
                 f.filtros.erase(it);
                 const auto pos = std::min<std::size_t>(static_cast<std::size_t>(*i), f.filtros.size());

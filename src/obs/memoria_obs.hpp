@@ -11,10 +11,13 @@
 //
 // How OBS holds each piece, and what is counted:
 //  - A filter that draws the picture renders into a texture of what stands
-//    before it in the chain (RGBA, 4 bytes a pixel); a scale filter then hands
-//    on a picture of its own size, a scroll filter with a fixed size that
-//    size, a crop never more than it got. Counted: one texture of the larger
-//    of what comes in and what goes out.
+//    before it in the chain (RGBA, 4 bytes a pixel), and hands on a picture
+//    of the size OBS's own rules give it (obs-filters): a scale filter its
+//    "WxH" or its proportion of what it gets, the canvas for OBS's word for
+//    it; a scroll filter with a limit that limit; a crop what is left, and
+//    past the edge what a negative crop or a fixed size larger than the
+//    picture adds. Counted: one texture of the larger of what comes in and
+//    what goes out.
 //  - The render delay (plugins/obs-filters/gpu-delay.c) keeps delay × frame
 //    rate textures of what stands before it, scale filters included.
 //  - The video delay (async_delay_filter) keeps delay × the source's own frame
@@ -29,8 +32,12 @@
 //    own cap in megabytes where it sets one (the simple mode's recording
 //    qualities, the advanced mode).
 // A filter switched off keeps what it took, and hands on its input untouched.
-// A source whose size cannot be told is taken at the largest the table
-// allows (8192×8192).
+// Each setting is read as OBS reads it (obs/leer.hpp): numbers written with
+// decimals, sizes with blanks before them; a setting the filter lacks is the
+// kind's default as OBS gave it. A source's own size is its settings' (a
+// colour or browser source), or else worked back from the size OBS reports
+// it drawn at through the filters that change it; a side that cannot be
+// told is taken at the largest the table allows (8192).
 
 #include <nlohmann/json.hpp>
 
@@ -81,6 +88,12 @@ struct Filtro {
     bool activo = true;
 };
 
+struct Tamano {
+    std::uint64_t ancho = 0, alto = 0;
+    std::uint64_t area() const { return ancho * alto; }
+    bool operator==(const Tamano&) const = default;
+};
+
 struct Fuente {
     std::string nombre;
     std::string uuid;
@@ -117,11 +130,26 @@ struct Estado {
     std::vector<Fuente> fuentes;  // inputs and scenes
     Repeticion repeticion;
     // The filter kinds' defaults, as OBS gave them (a delay at OBS's default
-    // carries no delay_ms); a kind not read: its delay at the table's longest.
+    // carries no delay_ms); a kind not read: its delay at the table's longest,
+    // the other kinds' settings at OBS's own defaults.
     std::vector<std::pair<std::string, nlohmann::json>> defectos;
 };
 
+// The filter kinds whose defaults the model reads from OBS.
+std::vector<std::string> tipos_con_defectos();
+
 // ---- The model ----------------------------------------------------------------------------
+
+// The size OBS draws the source at, its filters' included: the size OBS
+// reports for its scene items.
+Tamano tamano_dibujado(const Fuente& fuente, const Estado& estado);
+// The size a filter hands on, given the size it gets.
+Tamano salida_de(const Filtro& filtro, Tamano entra, const Estado& estado);
+// The source's own size worked back from `visto`, the size OBS reports it
+// drawn at, through its filters: each side a filter hands on whatever it
+// got (a fixed scale or scroll, an absolute crop) is taken at the largest.
+// Nothing when OBS reports no size (a clip or a camera not playing).
+std::optional<Tamano> propio_desde(const Fuente& fuente, const Estado& estado, Tamano visto);
 
 // What one source holds, in bytes (0 without picture filters or delays).
 std::uint64_t memoria_de(const Fuente& fuente, const Estado& estado);

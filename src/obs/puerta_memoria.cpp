@@ -31,15 +31,13 @@ const json& datos_de(const PeticionLote& p) {
     return p.datos ? *p.datos : vacio;
 }
 
-ErrorObs rechazo(std::string motivo) { return ErrorObs{TipoErrorObs::Rechazada, "No lo mando a OBS: " + std::move(motivo)}; }
-
-constexpr std::string_view RETRASOS[] = {"gpu_delay", "async_delay_filter"};
-
-// Filters that change the size of what they hand on: with one on, the size
-// OBS reports for a source's scene items is not its own.
-bool cambia_tamano(std::string_view tipo) {
-    return tipo == "scale_filter" || tipo == "crop_filter" || tipo == "scroll_filter";
+// A side OBS reports, as OBS sends it (an integer or a float); 0 when none.
+std::uint64_t lado_visto(const json& transformacion, const char* clave) {
+    const auto n = leer::como_entero(transformacion, clave).value_or(0);
+    return n > 0 ? static_cast<std::uint64_t>(n) : 0;
 }
+
+ErrorObs rechazo(std::string motivo) { return ErrorObs{TipoErrorObs::Rechazada, "No lo mando a OBS: " + std::move(motivo)}; }
 
 // A snapshot this program did not sign makes no more sources and picture
 // filters in one go than a plan may.
@@ -102,7 +100,16 @@ std::string con_el_perfil(const std::string& nombre, const memoria::Estado& e) {
 struct Lectura {
     std::optional<memoria::Estado> estado;
     std::string fallo;  // what could not be read
+    std::string error;  // why, when OBS said (its own words, a whole sentence)
 };
+
+// «no pude leer <what> en OBS (<why>)»: the thing read and OBS's error each
+// in its own place.
+std::string no_leido(const Lectura& l) {
+    std::string t = "no pude leer " + l.fallo + " en OBS";
+    if (!l.error.empty()) t += " (" + l.error + ")";
+    return t + ", y sin eso no sé cuánta memoria le haría ocupar este cambio";
+}
 
 // Whether the replay buffer runs, from its status read: OBS refuses the read
 // when the profile has none. Nothing when the read failed otherwise.
@@ -124,6 +131,8 @@ QCoro::Task<Lectura> leer_repeticion(const Leer& leer) {
     const auto activa = !r.ok() || r.valor().empty() ? std::nullopt : en_marcha(r.valor().front());
     if (!activa) {
         out.fallo = "si la repetición está en marcha";
+        if (!r.ok()) out.error = r.error().mensaje;
+        else if (!r.valor().empty()) out.error = r.valor().front().error().mensaje;
         co_return out;
     }
     memoria::Estado e;
@@ -149,11 +158,13 @@ QCoro::Task<Lectura> leer_estado(const Leer& leer, std::set<std::string> con_aju
     const std::size_t primer_parametro = uno.size();
     for (const auto& [c, n] : parametros) pide(uno, "GetProfileParameter", {{"parameterCategory", c}, {"parameterName", n}});
     const std::size_t primer_defecto = uno.size();
-    for (auto k : RETRASOS) pide(uno, "GetSourceFilterDefaultSettings", {{"filterKind", k}});
+    const auto con_defectos = memoria::tipos_con_defectos();
+    for (const auto& k : con_defectos) pide(uno, "GetSourceFilterDefaultSettings", {{"filterKind", k}});
 
     auto r1 = co_await leer(std::move(uno));
     if (!r1.ok()) {
-        out.fallo = r1.error().mensaje;
+        out.fallo = "los ajustes de vídeo, las fuentes y las escenas";
+        out.error = r1.error().mensaje;
         co_return out;
     }
     const auto& a = r1.valor();
@@ -167,14 +178,14 @@ QCoro::Task<Lectura> leer_estado(const Leer& leer, std::set<std::string> con_aju
     const json* le = bien(entradas, "las fuentes de OBS");
     const json* ls = bien(escenas, "las escenas de OBS");
     if (!v || !le || !ls) co_return out;
-    e.fps_num = leer::entero(*v, "fpsNumerator").value_or(0);
-    e.fps_den = leer::entero(*v, "fpsDenominator").value_or(0);
+    e.fps_num = leer::como_entero(*v, "fpsNumerator").value_or(0);
+    e.fps_den = leer::como_entero(*v, "fpsDenominator").value_or(0);
     if (e.fps_num <= 0 || e.fps_den <= 0) {
         out.fallo = "a cuántas imágenes por segundo va OBS";
         co_return out;
     }
     auto lado = [&](const char* clave, std::uint64_t& destino) {
-        if (auto n = leer::entero(*v, clave); n && *n > 0) destino = static_cast<std::uint64_t>(*n);
+        if (auto n = leer::como_entero(*v, clave); n && *n > 0) destino = static_cast<std::uint64_t>(*n);
     };
     lado("baseWidth", e.lienzo_ancho);
     lado("baseHeight", e.lienzo_alto);
@@ -199,9 +210,9 @@ QCoro::Task<Lectura> leer_estado(const Leer& leer, std::set<std::string> con_aju
     }
     // A kind OBS does not know has no default to give: its delays are then
     // taken at the table's longest.
-    for (std::size_t k = 0; k < std::size(RETRASOS); ++k)
+    for (std::size_t k = 0; k < con_defectos.size(); ++k)
         if (const std::size_t i = primer_defecto + k; i < a.size() && a[i].ok())
-            e.defectos.emplace_back(std::string(RETRASOS[k]), miembro(a[i].valor(), "defaultFilterSettings"));
+            e.defectos.emplace_back(con_defectos[k], miembro(a[i].valor(), "defaultFilterSettings"));
 
     // ---- Second round: every source's filters and settings, every scene's
     // filters and items.
@@ -238,12 +249,13 @@ QCoro::Task<Lectura> leer_estado(const Leer& leer, std::set<std::string> con_aju
     if (!dos.empty()) {
         auto r2 = co_await leer(std::move(dos));
         if (!r2.ok()) {
-            out.fallo = r2.error().mensaje;
+            out.fallo = "los filtros y el tamaño de las fuentes";
+            out.error = r2.error().mensaje;
             co_return out;
         }
         const auto& b = r2.valor();
         // The size each source shows in the scenes, its filters' included.
-        std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> visto;
+        std::map<std::string, memoria::Tamano> visto;
         for (std::size_t k = 0; k < e.fuentes.size(); ++k) {
             memoria::Fuente& f = e.fuentes[k];
             const Donde& d = donde[k];
@@ -281,27 +293,24 @@ QCoro::Task<Lectura> leer_estado(const Leer& leer, std::set<std::string> con_aju
                     co_return out;
                 }
                 for (const auto& it : miembro(b[*d.items].valor(), "sceneItems")) {
+                    // OBS 29 sends the sizes as floats (64.0).
                     const json& t = miembro(it, "sceneItemTransform");
-                    const auto w = leer::entero(t, "sourceWidth").value_or(0);
-                    const auto h = leer::entero(t, "sourceHeight").value_or(0);
-                    auto& [vw, vh] = visto[texto(it, "sourceName")];
-                    if (w > 0 && h > 0 && static_cast<std::uint64_t>(w * h) > vw * vh) {
-                        vw = static_cast<std::uint64_t>(w);
-                        vh = static_cast<std::uint64_t>(h);
-                    }
+                    const memoria::Tamano tam{lado_visto(t, "sourceWidth"), lado_visto(t, "sourceHeight")};
+                    auto& v = visto[texto(it, "sourceName")];
+                    if (tam.ancho > 0 && tam.alto > 0 && tam.area() > v.area()) v = tam;
                 }
             }
         }
         // A source of no size of its own in its settings: the size it shows,
-        // when no filter of its own changes it; the largest otherwise.
+        // worked back through its filters; the largest where they hide it.
         for (auto& f : e.fuentes) {
             if (f.escena || f.ancho) continue;
-            bool cambia = false;
-            for (const auto& fl : f.filtros) cambia = cambia || (fl.activo && cambia_tamano(fl.tipo));
             auto it = visto.find(f.nombre);
-            if (cambia || it == visto.end() || it->second.first == 0) continue;
-            f.ancho = it->second.first;
-            f.alto = it->second.second;
+            if (it == visto.end()) continue;
+            if (const auto suyo = memoria::propio_desde(f, e, it->second)) {
+                f.ancho = suyo->ancho;
+                f.alto = suyo->alto;
+            }
         }
     }
     out.estado = std::move(e);
@@ -309,6 +318,11 @@ QCoro::Task<Lectura> leer_estado(const Leer& leer, std::set<std::string> con_aju
 }
 
 }  // namespace
+
+QCoro::Task<std::optional<memoria::Estado>> leer_memoria(Leer leer) {
+    auto leido = co_await leer_estado(leer, {});
+    co_return std::move(leido.estado);
+}
 
 QCoro::Task<void> juzgar_memoria(const Pedidos& pedidos, const Leer& leer, const LeerPerfil& perfil,
                                  std::vector<std::optional<ErrorObs>>& veredictos) {
@@ -360,8 +374,7 @@ QCoro::Task<void> juzgar_memoria(const Pedidos& pedidos, const Leer& leer, const
     if (!leido.estado) {
         for (std::size_t i = 0; i < pedidos.size(); ++i)
             if (!veredictos[i] && lo_mira(pedidos[i]))
-                veredictos[i] = rechazo("no pude leer " + leido.fallo +
-                                        " en OBS, y sin eso no sé cuánta memoria le haría ocupar este cambio");
+                veredictos[i] = rechazo(no_leido(leido));
         co_return;
     }
     // The batch in order, over what OBS holds: each request on the state the

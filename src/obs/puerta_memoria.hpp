@@ -20,9 +20,16 @@
 #include <optional>
 #include <vector>
 
+#include "obs/memoria_obs.hpp"
 #include "obs/puerta_unica.hpp"
 
 namespace obs::puerta_unica {
+
+// What OBS holds that the model counts, read through `leer` in two rounds:
+// its video settings, replay buffer and profile, every source's filters, the
+// filter kinds' defaults and the size each source is drawn at. Nothing when
+// a read failed.
+QCoro::Task<std::optional<memoria::Estado>> leer_memoria(Leer leer);
 
 // Sets the verdict of each request of `pedidos` not yet refused whose step
 // would pass a budget (or whose reads failed).

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "obs/leer.hpp"
 #include "obs/perfil_obs.hpp"
 #include "obs/puerta_memoria.hpp"
 #include "obs/politica_peticiones.hpp"
@@ -83,12 +84,8 @@ bool puede_ser_retraso(const Caso& c) {
     return c.crea ? reglas::es_retraso(c.tipo) : c.pedidos.contains("delay_ms");
 }
 
-std::int64_t entero_de(const json& v) {
-    if (v.is_number_integer()) return v.get<std::int64_t>();
-    if (v.is_number_unsigned()) return static_cast<std::int64_t>(std::min<std::uint64_t>(v.get<std::uint64_t>(), INT64_MAX));
-    if (v.is_number_float()) return static_cast<std::int64_t>(v.get<double>());
-    return 0;
-}
+// A number as OBS reads it (0 for what is not one).
+std::int64_t entero_de(const json& v) { return leer::como_entero(v).value_or(0); }
 
 // The keys of the write whose value OBS offers from a list, non-empty.
 std::vector<std::string> claves_de_lista(const Caso& c, std::string_view tipo) {

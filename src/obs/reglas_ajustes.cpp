@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "obs/leer.hpp"
 #include "obs/rangos.hpp"
 #include "obs/reglas_efectivas.hpp"
 #include "plataforma/datos.hpp"
@@ -120,9 +121,11 @@ bool en_opciones(const Fila& f, const json& v) {
 }
 
 // "1280x720" (each side in the row's bound) or, where OBS takes one, a
-// proportion "16:9" (each part 1–100). A text with no digit at all is OBS's
-// own word for "automatic"; for the scale filter, any text that does not
-// start with a digit or a sign is its "none" or "canvas".
+// proportion "16:9" (each part 1–100), read as OBS reads it (leer::resolucion):
+// the size judged is the size OBS will draw, the one the memory model counts.
+// A text with no digit at all is OBS's own word for "automatic"; for the
+// scale filter, a text OBS reads no numbers from and that does not start
+// with a digit or a sign is its "none" or "canvas".
 std::optional<std::string> tamano_de_fila(const Fila& f, const json& v) {
     const std::string tope = std::to_string(static_cast<long>(f.maximo));
     const std::string minimo = std::to_string(static_cast<long>(f.minimo));
@@ -133,28 +136,20 @@ std::optional<std::string> tamano_de_fila(const Fila& f, const json& v) {
                       minimo + " y " + tope + " (como 1280x720)";
     if (proporcion) mal += ", o una proporción como 16:9, cada parte entre 1 y 100";
     if (t.size() > f.largo) return mal;
-    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
     const bool sin_digitos = std::none_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (sin_digitos) return std::nullopt;
-    if (proporcion && !t.empty() && !((t.front() >= '0' && t.front() <= '9') || t.front() == '-' || t.front() == '+'))
-        return std::nullopt;
-    auto leer = [](std::string_view s, long& n) {
-        if (s.empty() || s.size() > 5) return false;
-        n = 0;
-        for (char c : s) {
-            if (c < '0' || c > '9') return false;
-            n = n * 10 + (c - '0');
-        }
-        return true;
-    };
-    const auto x = t.find_first_of(proporcion ? "x:" : "x");
-    if (x == std::string_view::npos) return mal;
-    long a = 0, b = 0;
-    if (!leer(t.substr(0, x), a) || !leer(t.substr(x + 1), b)) return mal;
-    const bool es_proporcion = t[x] == ':';
-    const long bajo = es_proporcion ? 1 : static_cast<long>(f.minimo);
-    const long alto = es_proporcion ? 100 : static_cast<long>(f.maximo);
-    if (a < bajo || b < bajo || a > alto || b > alto) return mal;
+    const auto r = obs::leer::resolucion(t);
+    if (!r) {
+        std::string_view resto = t;
+        while (!resto.empty() && obs::leer::blanco(resto.front())) resto.remove_prefix(1);
+        const bool numero = !resto.empty() && ((resto.front() >= '0' && resto.front() <= '9') || resto.front() == '-' ||
+                                               resto.front() == '+');
+        return proporcion && !numero ? std::nullopt : std::optional<std::string>(mal);
+    }
+    if (!r->limpia || (r->proporcion && !proporcion)) return mal;
+    const long bajo = r->proporcion ? 1 : static_cast<long>(f.minimo);
+    const long alto = r->proporcion ? 100 : static_cast<long>(f.maximo);
+    if (r->ancho < bajo || r->alto < bajo || r->ancho > alto || r->alto > alto) return mal;
     return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "lib/base/utf8.hpp"
+#include "obs/leer.hpp"
 
 namespace obs::reglas_ajustes {
 
@@ -32,12 +33,7 @@ const json& miembro(const json& d, const char* clave) {
     return it == d.end() ? nulo : *it;
 }
 
-std::optional<std::int64_t> entero(const json& v) {
-    if (v.is_number_integer()) return v.get<std::int64_t>();
-    if (v.is_number_unsigned()) return static_cast<std::int64_t>(std::min<std::uint64_t>(v.get<std::uint64_t>(), INT64_MAX));
-    if (v.is_number_float()) return static_cast<std::int64_t>(v.get<double>());
-    return std::nullopt;
-}
+std::optional<std::int64_t> entero(const json& v) { return leer::como_entero(v); }
 
 // The audio filters: they take no texture. Every other kind draws the picture.
 constexpr std::array<std::string_view, 14> DE_AUDIO = {

@@ -44,9 +44,32 @@ m::Estado obs_de(std::int64_t fps) {
                  fuente("Color", "color_source_v3", 4096, 4096),
                  fuente("Grande", "color_source_v3", 8192, 8192),
                  fuente("Otra grande", "color_source_v3", 8192, 8192),
-                 fuente("Vídeo", "ffmpeg_source", 3840, 2160)};
+                 fuente("Vídeo", "ffmpeg_source", 3840, 2160),
+                 fuente("Pequeña", "image_source", 320, 180)};
     return e;
 }
+
+m::Estado con_recorte_y_retraso() {
+    m::Estado e = obs_de(60);
+    for (auto& f : e.fuentes)
+        if (f.nombre == "Pequeña")
+            f.filtros = {{"Recorte", "crop_filter", {{"left", 0}}, true}, {"Retraso", "gpu_delay", {{"delay_ms", 500}}, true}};
+    return e;
+}
+
+m::Estado con_cinco_filtros() {
+    m::Estado e = obs_de(30);
+    for (auto& f : e.fuentes)
+        if (f.nombre == "Grande")
+            for (const char* n : {"1", "2", "3", "4", "5"}) f.filtros.push_back({n, "color_filter_v2", Json::object(), true});
+    return e;
+}
+
+// A 320×180 source «Pequeña» with a crop that cuts nothing and a render
+// delay of 500 ms behind it, at 60 frames a second.
+m::Estado con_recorte_y_retraso();
+// The 8192×8192 source «Grande» with five picture filters, past its budget.
+m::Estado con_cinco_filtros();
 
 struct Paso {
     std::string tipo;
@@ -171,6 +194,53 @@ std::vector<Secuencia> secuencias() {
         {"el modo avanzado: sólo su tope la limita", avanzado,
          {parametro("AdvOut", "RecRBSize", "900"), parametro("AdvOut", "RecRBSize", "0")}, {1},
          "sin límite de tamaño"},
+        // What a streamer does every day, on a 1080p camera at 60 frames a
+        // second: the video delay that puts the camera in sync with the voice,
+        // the render delay up to the table's longest.
+        {"un retraso de vídeo de 200 ms en la cámara de 1080p a 60", obs_de(60),
+         {filtro("Cámara", "Sincronía", "async_delay_filter", {{"delay_ms", 200}})}, {}},
+        {"un retraso de vídeo de 2 s en la misma cámara", obs_de(60),
+         {filtro("Cámara", "Sincronía", "async_delay_filter", {{"delay_ms", 2000}})}, {}},
+        {"un retraso de imagen de 100 ms, y otro hasta el tope de la tabla", obs_de(60),
+         {retraso("Cámara", "Retraso", 100), cambiar("Cámara", "Retraso", {{"delay_ms", 500.0}})}, {}},
+        // A crop past the picture's edge makes it larger, as OBS draws it:
+        // 320×180 cut by -8192 is 8512×8372, 30 frames of which are 8 GB.
+        {"un recorte negativo y un retraso detrás", obs_de(60),
+         {filtro("Pequeña", "Recorte", "crop_filter", {{"right", -8192.0}, {"bottom", -8192}}),
+          retraso("Pequeña", "Retraso", 500)},
+         {1}, "«Pequeña» ocuparía unos"},
+        {"un recorte de tamaño fijo mayor que la fuente y un retraso detrás", obs_de(60),
+         {filtro("Pequeña", "Recorte", "crop_filter", {{"relative", false}, {"cx", 8192}, {"cy", 8192}}),
+          retraso("Pequeña", "Retraso", 500)},
+         {1}},
+        {"un recorte negativo en una fuente hecha en el mismo lote", obs_de(60),
+         {{"CreateInput", {{"inputName", "Nueva"}, {"inputKind", "color_source_v3"},
+                           {"inputSettings", {{"width", 320}, {"height", 180}}}}},
+          filtro("Nueva", "Recorte", "crop_filter", {{"right", -8192}, {"bottom", -8192}}), retraso("Nueva", "Retraso", 500)},
+         {2}},
+        {"una escala con un espacio delante y un retraso detrás", obs_de(30),
+         {escala("Cámara", " 8192x8192"), retraso("Cámara", "Retraso", 500)}, {1}},
+        {"una escala con un tabulador y un salto de línea delante", obs_de(30),
+         {escala("Cámara", "\t\n8192x8192"), retraso("Cámara", "Retraso", 500)}, {1}},
+        {"un retraso escrito con decimales cuenta lo mismo", obs_de(60), {retraso("Grande", "A", 0),
+          cambiar("Grande", "A", {{"delay_ms", 500.0}})}, {1}},
+        // What an undo or a restore puts back is counted the same way.
+        {"deshacer que devuelve un recorte negativo delante de un retraso que ya estaba", con_recorte_y_retraso(),
+         {cambiar("Pequeña", "Recorte", {{"right", -8192}, {"bottom", -8192}})}, {0}},
+        {"un respaldo plantado con el recorte negativo", obs_de(60),
+         {filtro("Pequeña", "Recorte", "crop_filter", {{"relative", true}, {"right", -8192}, {"bottom", -8192}}),
+          filtro("Pequeña", "Retraso", "gpu_delay", {{"delay_ms", 500}})},
+         {1}},
+        {"un respaldo plantado con la escala « 8192x8192»", obs_de(60),
+         {filtro("Pequeña", "Escala", "scale_filter", {{"resolution", " 8192x8192"}, {"sampling", "bicubic"}}),
+          filtro("Pequeña", "Retraso", "gpu_delay", {{"delay_ms", 500}})},
+         {1}},
+        // A source past its budget already: a change that leaves it no
+        // larger goes, one that makes it larger does not.
+        {"una fuente que ya pasaba de su presupuesto", con_cinco_filtros(),
+         {cambiar("Grande", "1", {{"brightness", 0.5}}), {"RemoveSourceFilter", {{"sourceName", "Grande"}, {"filterName", "5"}}},
+          filtro("Grande", "6", "color_filter_v2")},
+         {2}},
         {"quitar y volver a poner lo que ya había no se rechaza", obs_de(60),
          {retraso("Grande", "A", 66), {"RemoveSourceFilter", {{"sourceName", "Grande"}, {"filterName", "A"}}},
           retraso("Grande", "A", 66)},
@@ -185,7 +255,9 @@ TEST(MemoriaObs, CadaSecuenciaSeRechazaDondePasaDeSuPresupuesto) {
         std::vector<std::size_t> indices;
         for (const auto& [i, motivo] : r) indices.push_back(i);
         EXPECT_EQ(indices, s.rechazados) << (r.empty() ? "" : r[0].second);
-        if (*s.palabras && !r.empty()) EXPECT_NE(r[0].second.find(s.palabras), std::string::npos) << r[0].second;
+        if (*s.palabras && !r.empty()) {
+            EXPECT_NE(r[0].second.find(s.palabras), std::string::npos) << r[0].second;
+        }
     }
 }
 
@@ -211,6 +283,143 @@ TEST(MemoriaObs, LoQueCuentaCadaFuente) {
     m::Fuente camara = e.fuentes[1];
     camara.filtros = {{"Retraso", "gpu_delay", Json::object(), true}};
     EXPECT_EQ(m::memoria_de(camara, e), 15 * hd);
+    // The video delay at 30 frames a second is counted at 60: a camera may
+    // run faster than OBS.
+    camara.filtros = {{"Sincronía", "async_delay_filter", {{"delay_ms", 500}}, true}};
+    EXPECT_EQ(m::memoria_de(camara, e), 30 * hd);
+    e.fps_num = 120;
+    EXPECT_EQ(m::memoria_de(camara, e), 60 * hd);
+}
+
+// The size each filter hands on, by OBS's own rules (obs-filters: crop,
+// scroll, scale), each setting read as OBS reads it. The real-OBS test holds
+// these against what OBS reports.
+TEST(MemoriaObs, CadaFiltroDaElTamanoQueDibujaOBS) {
+    m::Estado e = obs_de(30);
+    e.defectos.push_back({"scale_filter", {{"resolution", "Ninguna"}, {"sampling", "bicubic"}}});
+    struct Caso {
+        const char* que;
+        const char* tipo;
+        Json ajustes;
+        m::Tamano entra, sale;
+    };
+    const m::Tamano chica{320, 180};
+    const Caso casos[] = {
+        {"un recorte", "crop_filter", {{"left", 10}, {"right", 20}, {"top", 5}}, chica, {290, 175}},
+        {"un recorte negativo", "crop_filter", {{"right", -8192.0}, {"bottom", -8192}}, chica, {8512, 8372}},
+        {"un recorte negativo con otro lado recortado", "crop_filter", {{"left", 20}, {"right", -100}}, chica, {400, 180}},
+        {"un recorte de todo", "crop_filter", {{"left", 400}, {"top", 90}, {"bottom", 90}}, chica, {0, 0}},
+        {"un recorte de tamaño fijo mayor", "crop_filter", {{"relative", false}, {"cx", 8192}, {"cy", 8192}}, chica,
+         {8192, 8192}},
+        {"un recorte de tamaño fijo menor", "crop_filter", {{"relative", false}, {"left", 10}, {"cx", 100}, {"cy", 50}},
+         chica, {100, 50}},
+        {"un recorte de tamaño fijo que se sale", "crop_filter", {{"relative", false}, {"left", 300}, {"cx", 100}, {"cy", 180}},
+         chica, {100, 180}},
+        {"un recorte relativo escrito como texto, que OBS lee como no", "crop_filter",
+         {{"relative", "true"}, {"cx", 640}, {"cy", 360}}, chica, {640, 360}},
+        {"un desplazamiento sin límites", "scroll_filter", {{"speed_x", 10.0}}, chica, chica},
+        {"un desplazamiento limitado", "scroll_filter", {{"limit_cx", true}, {"cx", 5000.0}, {"limit_cy", true}}, chica,
+         {5000, 100}},
+        {"una escala", "scale_filter", {{"resolution", "1280x720"}}, chica, {1280, 720}},
+        {"una escala con un espacio delante", "scale_filter", {{"resolution", " 8192x8192"}}, chica, {8192, 8192}},
+        {"una escala con blancos antes de cada número", "scale_filter", {{"resolution", "\t\n8192x\r4096"}}, chica,
+         {8192, 4096}},
+        {"una escala a una proporción más ancha", "scale_filter", {{"resolution", "16:9"}}, {320, 240}, {426, 240}},
+        {"una escala a una proporción más alta", "scale_filter", {{"resolution", "4:3"}}, chica, {320, 240}},
+        {"una escala a la proporción que ya tiene", "scale_filter", {{"resolution", "16:9"}}, chica, chica},
+        {"una escala a «ninguna», la de fábrica", "scale_filter", Json::object(), chica, chica},
+        {"una escala a otra palabra, la del lienzo entre ellas", "scale_filter", {{"resolution", "Lienzo base"}}, chica,
+         {1920, 1080}},
+        {"una escala de algo sin tamaño", "scale_filter", {{"resolution", "1280x720"}}, {0, 0}, {0, 0}},
+        {"un filtro de color", "color_filter_v2", {{"brightness", 0.5}}, chica, chica},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        const m::Tamano t = m::salida_de({"F", c.tipo, c.ajustes, true}, c.entra, e);
+        EXPECT_EQ(t.ancho, c.sale.ancho);
+        EXPECT_EQ(t.alto, c.sale.alto);
+    }
+    // Switched off, a filter hands on what it gets.
+    m::Fuente f;
+    f.ancho = 320;
+    f.alto = 180;
+    f.filtros = {{"Recorte", "crop_filter", {{"right", -8192}}, false}, {"Escala", "scale_filter", {{"resolution", "640x360"}}, true}};
+    EXPECT_EQ(m::tamano_dibujado(f, e), (m::Tamano{640, 360}));
+    f.filtros[1].activo = false;
+    EXPECT_EQ(m::tamano_dibujado(f, e), chica);
+    f.filtros[0].activo = true;
+    EXPECT_EQ(m::tamano_dibujado(f, e), (m::Tamano{8512, 180}));
+}
+
+// A source's own size, worked back from the size OBS reports it drawn at:
+// through the filters that can be undone; the largest on a side a filter
+// hides.
+TEST(MemoriaObs, ElTamanoPropioSeSacaDeLoQueOBSDibuja) {
+    const m::Estado e = obs_de(30);
+    struct Caso {
+        const char* que;
+        std::vector<m::Filtro> filtros;
+        m::Tamano visto;
+        std::optional<m::Tamano> suyo;
+    };
+    const std::uint64_t L = 8192;
+    const std::vector<Caso> casos = {
+        {"sin filtros", {}, {64, 64}, m::Tamano{64, 64}},
+        {"con filtros que no cambian el tamaño", {{"Color", "color_filter_v2", Json::object(), true}}, {1920, 1080},
+         m::Tamano{1920, 1080}},
+        {"con un recorte", {{"Recorte", "crop_filter", {{"left", 10}, {"right", 20.0}, {"top", 5}}, true}}, {290, 175},
+         m::Tamano{320, 180}},
+        {"con un recorte negativo", {{"Recorte", "crop_filter", {{"left", 20}, {"right", -100}}, true}}, {400, 180},
+         m::Tamano{320, 180}},
+        {"con un recorte que lo corta todo", {{"Recorte", "crop_filter", {{"left", 8192}}, true}}, {1, 180},
+         m::Tamano{8193, 180}},
+        {"con un recorte de tamaño fijo", {{"Recorte", "crop_filter", {{"relative", false}, {"cx", 100}, {"cy", 100}}, true}},
+         {100, 100}, m::Tamano{L, L}},
+        {"con un desplazamiento limitado a lo ancho", {{"Desplazamiento", "scroll_filter", {{"limit_cx", true}}, true}},
+         {100, 180}, m::Tamano{L, 180}},
+        {"con una escala", {{"Escala", "scale_filter", {{"resolution", "640x360"}}, true}}, {640, 360}, m::Tamano{L, L}},
+        {"con una escala apagada", {{"Escala", "scale_filter", {{"resolution", "640x360"}}, false}}, {320, 180},
+         m::Tamano{320, 180}},
+        {"un clip que no se está reproduciendo", {}, {0, 0}, std::nullopt},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        m::Fuente f;
+        f.nombre = "Imagen";
+        f.tipo = "image_source";
+        f.filtros = c.filtros;
+        const auto suyo = m::propio_desde(f, e, c.visto);
+        ASSERT_EQ(suyo.has_value(), c.suyo.has_value());
+        if (!suyo) continue;
+        EXPECT_EQ(suyo->ancho, c.suyo->ancho);
+        EXPECT_EQ(suyo->alto, c.suyo->alto);
+        // Drawn again from it, what OBS reported, where it could be told.
+        if (c.suyo->ancho != L && c.suyo->alto != L) {
+            f.ancho = suyo->ancho;
+            f.alto = suyo->alto;
+            EXPECT_EQ(m::tamano_dibujado(f, e), c.visto);
+        }
+    }
+}
+
+// A profile's values read as OBS reads them: the replay buffer on with
+// "TRUE" or "1", a bitrate with blanks before it or in hexadecimal.
+TEST(MemoriaObs, ElPerfilSeLeeComoLoLeeOBS) {
+    m::Repeticion r;
+    m::leer_parametro(r, "SimpleOutput", "RecRB", "TRUE");
+    EXPECT_TRUE(r.habilitada);
+    m::leer_parametro(r, "SimpleOutput", "RecRB", "0");
+    EXPECT_FALSE(r.habilitada);
+    m::leer_parametro(r, "SimpleOutput", "RecRB", "2");
+    EXPECT_TRUE(r.habilitada);
+    m::leer_parametro(r, "SimpleOutput", "VBitrate", " 100000");
+    EXPECT_EQ(r.kbps_video, 100000);
+    m::leer_parametro(r, "SimpleOutput", "VBitrate", "0x186A0");
+    EXPECT_EQ(r.kbps_video, 100000);
+    m::leer_parametro(r, "SimpleOutput", "RecRBTime", "60 segundos");
+    EXPECT_EQ(r.segundos, 60);
+    m::leer_parametro(r, "Output", "Mode", "advanced");
+    EXPECT_EQ(r.modo, "Advanced");
 }
 
 TEST(MemoriaObs, LosNumerosSeEscribenConPuntos) {

@@ -428,6 +428,79 @@ TEST(PuertaMemoria, UnCambioDePerfilSePesaConSuArchivo) {
     }
 }
 
+// A streamer's OBS at 1920×1080 and 60 frames a second: a 1080p camera and
+// twelve 64×64 pictures with a colour filter each, their sizes only in what
+// OBS reports for their scene items, sent as floats as OBS 29 sends them.
+void preparar_directo(prueba::ObsEnMemoria& obs) {
+    obs.video = {{"baseWidth", 1920}, {"baseHeight", 1080}, {"outputWidth", 1920}, {"outputHeight", 1080},
+                 {"fpsNumerator", 60}, {"fpsDenominator", 1}};
+    prueba::EscenaM directo{"Directo", {}};
+    prueba::EntradaM camara{"Cámara", "v4l2_input", {{"device_id", "/dev/video0"}}};
+    camara.audio = false;
+    obs.entradas.push_back(camara);
+    directo.items.push_back({1, "Cámara", true, false, {{"sourceWidth", 1920.0}, {"sourceHeight", 1080.0}}});
+    for (int i = 0; i < 12; ++i) {
+        prueba::EntradaM imagen{"Imagen " + std::to_string(i), "image_source", {{"file", "/tmp/emote.png"}}};
+        imagen.audio = false;
+        imagen.filtros = {{"Color", "color_filter_v2", {{"brightness", 0.1}}, true}};
+        obs.entradas.push_back(imagen);
+        directo.items.push_back({i + 2, imagen.nombre, true, false, {{"sourceWidth", 64.0}, {"sourceHeight", 64.0}}});
+    }
+    obs.escenas = {directo};
+    obs.al_aire = "Directo";
+}
+
+// The video delay that puts the camera in sync with the voice, a render
+// delay up to the table's longest, one more filter on a picture: each goes,
+// counted at the size OBS reports.
+TEST(PuertaMemoria, LoDeCadaDiaPasaConLosTamanosQueMandaOBS) {
+    prueba::asegurar_aplicacion();
+    prueba::ObsEnMemoria obs;
+    preparar_directo(obs);
+    va(obs, filtro("Cámara", "Sincronía", "async_delay_filter", {{"delay_ms", 200}}));
+    va(obs, filtro("Cámara", "Retraso", "gpu_delay", {{"delay_ms", 100}}));
+    va(obs, obs::pedido("SetSourceFilterSettings",
+                        {{"sourceName", "Cámara"}, {"filterName", "Retraso"}, {"filterSettings", {{"delay_ms", 500}}}}));
+    va(obs, filtro("Cámara", "Recorte", "crop_filter", {{"left", 100}, {"right", 100}}));
+    va(obs, filtro("Imagen 0", "Más color", "color_filter_v2", {{"contrast", 0.2}}));
+    EXPECT_EQ(obs.entrada("Cámara")->filtros.size(), 3u);
+    EXPECT_EQ(obs.entrada("Imagen 0")->filtros.size(), 2u);
+}
+
+// The same pictures, their size read as OBS sends it: a crop past their edge
+// then a render delay behind it (30 frames of 8256×8256, 8060 MB with the
+// crop's own texture): the delay is refused, the crop alone goes.
+TEST(PuertaMemoria, UnRecorteQueAgrandaDelanteDeUnRetrasoNoPasa) {
+    prueba::asegurar_aplicacion();
+    prueba::ObsEnMemoria obs;
+    preparar_directo(obs);
+    const auto r = veredictos(obs, {filtro("Imagen 3", "Recorte", "crop_filter", {{"right", -8192}, {"bottom", -8192}}),
+                                    filtro("Imagen 3", "Retraso", "gpu_delay", {{"delay_ms", 500}})});
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0], "");
+    EXPECT_TRUE(r[1].starts_with("No lo mando a OBS: «Imagen 3» ocuparía unos 8060 MB")) << r[1];
+    ASSERT_NE(obs.entrada("Imagen 3"), nullptr);
+    std::vector<std::string> hechos;
+    for (const auto& f : obs.entrada("Imagen 3")->filtros) hechos.push_back(f.nombre);
+    EXPECT_EQ(hechos, (std::vector<std::string>{"Color", "Recorte"}));
+}
+
+// When OBS does not answer, the refusal says what could not be read and
+// OBS's own words each in its place.
+TEST(PuertaMemoria, SinRespuestaDiceQueNoPudoLeerYPorQue) {
+    prueba::asegurar_aplicacion();
+    obs::puerta_unica::Leer leer = [](obs::puerta_unica::Pedidos) -> QCoro::Task<obs::puerta_unica::Leidos> {
+        co_return obs::error_obs(obs::TipoErrorObs::Tiempo, "OBS dejó de contestar");
+    };
+    const auto v = prueba::correr(obs::puerta_unica::juzgar(
+        {obs::pedido("SetVideoSettings", {{"fpsNumerator", 20}, {"fpsDenominator", 1}})}, leer));
+    ASSERT_EQ(v.size(), 1u);
+    ASSERT_TRUE(v[0].has_value());
+    EXPECT_EQ(v[0]->mensaje,
+              "No lo mando a OBS: no pude leer los ajustes de vídeo, las fuentes y las escenas en OBS (OBS dejó de "
+              "contestar), y sin eso no sé cuánta memoria le haría ocupar este cambio");
+}
+
 class PuertaMemoriaRespaldo : public unidad::CarpetaTemporal {};
 
 // A snapshot without this program's tag, confirmed, whose «Fondo» holds a

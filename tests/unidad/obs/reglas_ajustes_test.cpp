@@ -246,6 +246,21 @@ TEST(AjustesDeFiltro, CadaNumeroEnSuRango) {
          "1280x720), o una proporción como 16:9, cada parte entre 1 y 100"},
         {Clase::filtro, "scale_filter", {{"resolution", "0x0"}}, "la resolución del escalado «0x0» tiene que ser "
          "ancho x alto, cada uno entre 1 y 8192 (como 1280x720), o una proporción como 16:9, cada parte entre 1 y 100"},
+        // Read as OBS reads it (sscanf skips every blank before a number):
+        // the size judged is the size drawn, and the memory model counts it.
+        {Clase::filtro, "scale_filter", {{"resolution", " 8192x8192"}}, nullptr},
+        {Clase::filtro, "scale_filter", {{"resolution", "\n\v8192x8192"}}, nullptr},
+        {Clase::filtro, "scale_filter", {{"resolution", "\r8193x8192"}}, "la resolución del escalado «\r8193x8192» "
+         "tiene que ser ancho x alto, cada uno entre 1 y 8192 (como 1280x720), o una proporción como 16:9, cada parte "
+         "entre 1 y 100"},
+        {Clase::filtro, "scale_filter", {{"resolution", "\f+8193x1"}}, "la resolución del escalado «\f+8193x1» "
+         "tiene que ser ancho x alto, cada uno entre 1 y 8192 (como 1280x720), o una proporción como 16:9, cada parte "
+         "entre 1 y 100"},
+        {Clase::filtro, "scale_filter", {{"resolution", "640x360 y más"}}, "la resolución del escalado «640x360 y "
+         "más» tiene que ser ancho x alto, cada uno entre 1 y 8192 (como 1280x720), o una proporción como 16:9, cada "
+         "parte entre 1 y 100"},
+        {Clase::entrada, "slideshow_v2", {{"use_custom_size", "\t16:9"}}, "el tamaño de la presentación «\t16:9» "
+         "tiene que ser ancho x alto, cada uno entre 1 y 8192 (como 1280x720)"},
         // Kept by OBS as nonsense: each refused in the streamer's words.
         {Clase::filtro, "scroll_filter", {{"speed_x", 1e308}},
          "la velocidad de desplazamiento horizontal vale 1e+308 y tiene que estar entre -500 y 500"},
