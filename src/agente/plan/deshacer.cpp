@@ -562,6 +562,8 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> deshacer_plan(
         todas = todas && hecha;
     }
 
+    // The restore's own mark stays until this undo's line is written.
+    obs::respaldo::SostenMarca restauracion;
     if (restaurar && diario.respaldo && !marca.respaldo) {
         lib::punto_de_corte("deshacer-antes-de-restaurar");
         const auto ruta = dir / *diario.respaldo;
@@ -581,6 +583,7 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> deshacer_plan(
                 const obs::respaldo::Instantanea objetivo = *foto;
                 auto r = co_await obs::respaldo::restaurar(std::move(foto).valor(), **conexion);
                 if (r.ok()) {
+                    restauracion = r->marca;
                     pasos.insert(pasos.end(), r->pasos.begin(), r->pasos.end());
                     // Back once OBS took every step of it and, read again,
                     // shows what the snapshot holds: then, and only then,
