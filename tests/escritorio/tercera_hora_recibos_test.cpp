@@ -272,13 +272,9 @@ TEST_F(TerceraHora, Paso8_ElChequeoSoloDiceTodoListoSinNadaMarcado) {
     const int avisos = valor("document.querySelectorAll('.lista.chequeo li[data-nivel=aviso]').length").get<int>();
     const int males = valor("document.querySelectorAll('.lista.chequeo li[data-nivel=mal]').length").get<int>();
     const std::string veredicto = texto(".veredicto");
-    if (males > 0) {
-        EXPECT_EQ(veredicto, "Hay algo que arreglar antes de empezar.");
-    } else if (avisos == 0) {
-        EXPECT_EQ(veredicto, "Todo listo para empezar.");
-    } else {
-        EXPECT_TRUE(veredicto.starts_with("Puedes empezar, pero mira antes")) << veredicto;
-    }
+    if (males > 0) EXPECT_EQ(veredicto, "Hay algo que arreglar antes de empezar.");
+    else if (avisos == 0) EXPECT_EQ(veredicto, "Todo listo para empezar.");
+    else EXPECT_TRUE(veredicto.starts_with("Puedes empezar, pero mira antes")) << veredicto;
     EXPECT_TRUE(males > 0 || avisos > 0 || veredicto == "Todo listo para empezar.") << texto(".lista.chequeo");
 }
 

@@ -149,11 +149,8 @@ TEST(Despacho, LectoresDeArgumentos) {
         auto r = una(t, {"cmd", args});
         if (caso.motivo.empty()) {
             ASSERT_TRUE(r.ok()) << r.error();
-            if (caso.leido) {
-                EXPECT_EQ(r.valor(), json({{"clave", *caso.leido}}));
-            } else {
-                EXPECT_EQ(r.valor(), json::object());
-            }
+            if (caso.leido) EXPECT_EQ(r.valor(), json({{"clave", *caso.leido}}));
+            else EXPECT_EQ(r.valor(), json::object());
         } else {
             ASSERT_FALSE(r.ok());
             EXPECT_EQ(r.error(), json("invalid args `clave` for command `cmd`: " + caso.motivo));
@@ -368,11 +365,8 @@ TEST_F(CuerpoQueLanza, FallaSoloEsaLlamadaYQuedaEnElRegistro) {
     const json inesperado(std::string(lib::TEXTO_FALLO_INESPERADO));
     int fallidas = 0;
     for (const auto& r : b.respuestas) {
-        if (r.ok()) {
-            EXPECT_EQ(r.valor(), json({{"n", 1u}}));
-        } else if (r.error() == inesperado) {
-            ++fallidas;
-        }
+        if (r.ok()) EXPECT_EQ(r.valor(), json({{"n", 1u}}));
+        else if (r.error() == inesperado) ++fallidas;
     }
     EXPECT_EQ(fallidas, 2);
 

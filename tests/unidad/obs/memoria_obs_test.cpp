@@ -185,7 +185,9 @@ TEST(MemoriaObs, CadaSecuenciaSeRechazaDondePasaDeSuPresupuesto) {
         std::vector<std::size_t> indices;
         for (const auto& [i, motivo] : r) indices.push_back(i);
         EXPECT_EQ(indices, s.rechazados) << (r.empty() ? "" : r[0].second);
-        if (*s.palabras && !r.empty()) EXPECT_NE(r[0].second.find(s.palabras), std::string::npos) << r[0].second;
+        if (*s.palabras && !r.empty()) {
+            EXPECT_NE(r[0].second.find(s.palabras), std::string::npos) << r[0].second;
+        }
     }
 }
 

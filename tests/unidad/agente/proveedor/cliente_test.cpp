@@ -149,11 +149,8 @@ TEST_F(ClienteModelo, CadaErrorDelServidorConSuTexto) {
         falso->guion(c.guion);
         auto r = pedir();
         ASSERT_FALSE(r.ok()) << c.nombre;
-        if (c.prefijo) {
-            EXPECT_EQ(r.error().rfind(c.texto, 0), 0u) << c.nombre << ": " << r.error();
-        } else {
-            EXPECT_EQ(r.error(), c.texto) << c.nombre;
-        }
+        if (c.prefijo) EXPECT_EQ(r.error().rfind(c.texto, 0), 0u) << c.nombre << ": " << r.error();
+        else EXPECT_EQ(r.error(), c.texto) << c.nombre;
         EXPECT_EQ(r.error().find("127.0.0.1"), std::string::npos) << r.error();
     }
 }

@@ -284,11 +284,8 @@ TEST(EventoAutoclip, FormaJsonYTextosDeLosAvisos) {
     EXPECT_EQ(evento_en_json(FramesPerdidos{nan}).dump(), R"({"tipo":"framesPerdidos","porcentaje":null})");
     for (const auto& c : casos) {
         const auto j = evento_en_json(c.e);
-        if (!c.json.empty()) {
-            EXPECT_EQ(j.dump(), c.json);
-        } else {
-            EXPECT_TRUE(j["sobreBaseDb"].is_null()) << j.dump();
-        }
+        if (!c.json.empty()) EXPECT_EQ(j.dump(), c.json);
+        else EXPECT_TRUE(j["sobreBaseDb"].is_null()) << j.dump();
         auto aviso = aviso_telegram(c.e);
         if (c.texto.empty()) {
             EXPECT_FALSE(aviso) << j.dump();
