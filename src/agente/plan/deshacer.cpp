@@ -196,10 +196,19 @@ bool queda_pc(const Diario& d, const Marca& m) {
     return false;
 }
 
+// The marks of each request, written on the pool and awaited: a flushed
+// write blocks, and this thread carries every request to OBS.
+QCoro::Task<void> escribir_marca_aparte(std::filesystem::path ruta, Marca marca) {
+    // The future is a named local, as everywhere here: with the pool's call
+    // written inside the co_await, GCC 12's code broke the heap.
+    auto escritura = lib::en_pool([ruta = std::move(ruta), marca = std::move(marca)] { escribir_marca(ruta, marca); });
+    co_await std::move(escritura);
+}
+
 // Notes the undo's request [entry, request] as on its way, before it goes out.
 QCoro::Task<bool> anotar_envio(Marca* marca, std::filesystem::path ruta, std::size_t i, std::size_t k) {
     marca->enviando.emplace(i, k);
-    escribir_marca(ruta, *marca);
+    co_await escribir_marca_aparte(std::move(ruta), *marca);
     co_return true;
 }
 
@@ -223,7 +232,6 @@ QCoro::Task<bool> devolver_peticiones(obs::EstadoObs& estado, const Entrada& e, 
         pasos.push_back({devolver(e.que), true, std::move(detalle)});
         marca.peticiones.emplace_back(i, k);
         marca.enviando.reset();
-        escribir_marca(ruta_marca, marca);
     };
     for (std::size_t k = 0; k < guardadas.size(); ++k) {
         if (marca.enviada(i, k)) continue;
@@ -244,6 +252,7 @@ QCoro::Task<bool> devolver_peticiones(obs::EstadoObs& estado, const Entrada& e, 
             }
             if (hecha == true) {
                 vuelve(k, std::string(YA_EN_OBS));
+                co_await escribir_marca_aparte(ruta_marca, marca);
                 continue;
             }
         }
@@ -252,6 +261,7 @@ QCoro::Task<bool> devolver_peticiones(obs::EstadoObs& estado, const Entrada& e, 
                                          obs::protocolo::Origen::deshacer);
         if (r.ok) {
             vuelve(k, std::nullopt);
+            co_await escribir_marca_aparte(ruta_marca, marca);
         } else {
             pasos.push_back({devolver(e.que), false, r.detalle});
             todo = false;
