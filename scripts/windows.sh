@@ -37,24 +37,51 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
 unset DISPLAY WAYLAND_DISPLAY
+# Stops the servers of this run's prefixes and waits until they are gone:
+# `wineserver -k` returns once it has sent its signals, and a server that is
+# still saving its registry holds the prefix a moment longer.
 parar_wine() {
-  WINEPREFIX="$WINEPREFIX" timeout 30 "$WINESERVER" -k >/dev/null 2>&1 || true
-  WINEPREFIX="$SALIDA/prefijo-ajeno" timeout 30 "$WINESERVER" -k >/dev/null 2>&1 || true
+  local prefijo
+  for prefijo in "$WINEPREFIX" "$SALIDA/prefijo-ajeno"; do
+    [ -d "$prefijo" ] || continue
+    WINEPREFIX="$prefijo" timeout 30 "$WINESERVER" -k >/dev/null 2>&1 || true
+    WINEPREFIX="$prefijo" timeout 30 "$WINESERVER" -w >/dev/null 2>&1 || true
+  done
 }
 trap parar_wine EXIT
 
 # A new prefix every run: nothing of an earlier run's registry is kept (and
-# no wineserver of an earlier run still holds it).
-parar_wine
-rm -rf "$WINEPREFIX" "$SALIDA/prefijo-ajeno"
-( timeout 180 "$WINE" wineboot --init >/dev/null 2>&1 ) &
+# no wineserver of an earlier run still holds it). What Wine says while it
+# makes the prefix is kept in wineboot-<try>.log beside the build.
+preparar_prefijo() {
+  parar_wine
+  rm -rf "$WINEPREFIX" "$SALIDA/prefijo-ajeno"
+  timeout 180 "$WINE" wineboot --init >"$SALIDA/wineboot-$1.log" 2>&1
+}
+contar_fallo() {
+  echo "windows: wineboot no preparó el prefijo (intento $1, salida $2); lo que dijo Wine:" >&2
+  tail -n 40 "$SALIDA/wineboot-$1.log" >&2 || true
+}
+rm -f "$SALIDA"/wineboot-*.log
+preparar_prefijo 1 &
 preparar=$!
 
 configurar_y_compilar
 
-if ! wait "$preparar"; then
-  echo "windows: wineboot no preparó el prefijo" >&2
-  exit 1
+estado=0
+wait "$preparar" || estado=$?
+if [ "$estado" -ne 0 ]; then
+  contar_fallo 1 "$estado"
+  # Wine that cannot be run at all fails again: only a failure of the
+  # machine's moment gets a second, fresh try.
+  [ "$estado" -ne 126 ] && [ "$estado" -ne 127 ] || exit 1
+  estado=0
+  preparar_prefijo 2 || estado=$?
+  if [ "$estado" -ne 0 ]; then
+    contar_fallo 2 "$estado"
+    exit 1
+  fi
+  echo "windows: el segundo intento preparó el prefijo" >&2
 fi
 # Wine's server and its own services (services.exe, winedevice, conhost…)
 # kept up for the whole run and started here with their output thrown away:

@@ -16,9 +16,6 @@ template <class Frases>
 bool alguna(const std::string& acolchado, const Frases& frases) {
     return std::any_of(std::begin(frases), std::end(frases), [&](std::string_view f) { return acolchado.find(f) != NO; });
 }
-bool alguna(const std::string& acolchado, std::initializer_list<std::string_view> frases) {
-    return alguna<std::initializer_list<std::string_view>>(acolchado, frases);
-}
 
 // Words that say the name of the sound, padded with spaces.
 constexpr std::string_view DE_VOZ[] = {" micro ", " mic ", " microfono ", " voz ", " micros "};

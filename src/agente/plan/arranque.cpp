@@ -42,40 +42,28 @@ bool firmado_apartado(std::string_view n, std::string_view inicio) {
 bool firmado_audio(std::string_view n) { return firmado_apartado(n, "micro-"); }
 bool firmado_montajes(std::string_view n) { return firmado_apartado(n, "montaje-"); }
 
-// What the program writes whole, by folder (a temporary file is made for
-// each): settings and records as JSON, tags and their pending names, the
-// marks of running plans and undoes, the keys, pages, update packages.
-bool escrito_datos(std::string_view n) {
-    return acaba_en(n, {".json"}) || n == "clave-firmas" || n == "clave-secretos";
-}
-bool escrito_respaldos(std::string_view n) {
-    return acaba_en(n, {".json", ".firma", ".firma.nueva", ".en-curso", ".deshecho"});
-}
-bool escrito_firmados(std::string_view n) { return acaba_en(n, {".json", ".firma", ".firma.nueva"}); }
-bool escrito_json(std::string_view n) { return acaba_en(n, {".json"}); }
-bool escrito_disenos(std::string_view n) { return acaba_en(n, {".html", ".json", ".txt"}); }
-bool escrito_actualizaciones(std::string_view n) { return acaba_en(n, {".paquete", "-instalador.exe"}); }
-
+// The program's own folders. Every temporary file there is a whole-file
+// write's, whatever its target: the writer names them (lib::nombre_temporal)
+// and the tidy asks it, so a new file written there needs no word here.
 struct Carpeta {
     std::string_view nombre;                    // in the data folder; "" for the data folder itself
-    bool (*escrito)(std::string_view);          // the targets of its temporary files
     bool (*firmado)(std::string_view) = nullptr;  // the files tagged there
     bool con_subcarpetas = false;               // its folders one level down are the program's too
 };
 
 constexpr std::array<Carpeta, 8> CARPETAS{{
-    {"", escrito_datos},
-    {"respaldos", escrito_respaldos, firmado_respaldos},
-    {"audio", escrito_firmados, firmado_audio},
-    {"montajes", escrito_firmados, firmado_montajes},
-    {"conversaciones", escrito_json},
-    {"habilidades", escrito_json},
-    {"actualizaciones", escrito_actualizaciones},
-    {"disenos", escrito_disenos, nullptr, true},
+    {""},
+    {"respaldos", firmado_respaldos},
+    {"audio", firmado_audio},
+    {"montajes", firmado_montajes},
+    {"conversaciones"},
+    {"habilidades"},
+    {"actualizaciones"},
+    {"disenos", nullptr, true},
 }};
 
 void ordenar_carpeta(const fs::path& carpeta, const Carpeta& c) {
-    (void)lib::quitar_temporales(carpeta, c.escrito);
+    (void)lib::quitar_temporales(carpeta);
     if (c.firmado) (void)obs::respaldo::ordenar_firmas(carpeta, c.firmado);
 }
 

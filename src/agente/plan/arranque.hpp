@@ -11,8 +11,8 @@ namespace agente::plan {
 // In the program's own folders of the data folder (the data folder itself,
 // `respaldos`, `audio`, `montajes`, `conversaciones`, `habilidades`,
 // `actualizaciones`, `disenos` and its folders), never below them nor in any
-// other folder: the temporary files its writers leave there for the names
-// they write there go (lib::quitar_temporales), pending and orphaned tags of
+// other folder: the temporary files its file writer leaves there go, whatever
+// their target (lib::quitar_temporales), pending and orphaned tags of
 // the files it tags there are put right (obs::respaldo::ordenar_firmas), and
 // every mark of a plan that was running becomes its history line
 // (anotar_interrumpidos). Blocking.

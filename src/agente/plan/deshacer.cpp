@@ -200,10 +200,19 @@ bool queda_pc(const Diario& d, const Marca& m) {
     return false;
 }
 
+// The marks of each request, written on the pool and awaited: a flushed
+// write blocks, and this thread carries every request to OBS.
+QCoro::Task<void> escribir_marca_aparte(std::filesystem::path ruta, Marca marca) {
+    // The future is a named local, as everywhere here: with the pool's call
+    // written inside the co_await, GCC 12's code broke the heap.
+    auto escritura = lib::en_pool([ruta = std::move(ruta), marca = std::move(marca)] { escribir_marca(ruta, marca); });
+    co_await std::move(escritura);
+}
+
 // Notes the undo's request [entry, request] as on its way, before it goes out.
 QCoro::Task<bool> anotar_envio(Marca* marca, std::filesystem::path ruta, std::size_t i, std::size_t k) {
     marca->enviando.emplace(i, k);
-    escribir_marca(ruta, *marca);
+    co_await escribir_marca_aparte(std::move(ruta), *marca);
     co_return true;
 }
 
@@ -280,7 +289,6 @@ QCoro::Task<bool> devolver_peticiones(obs::EstadoObs& estado, const Entrada& e, 
         pasos.push_back({devolver(e.que), true, std::move(detalle)});
         marca.peticiones.emplace_back(i, k);
         marca.enviando.reset();
-        escribir_marca(ruta_marca, marca);
     };
     auto falla = [&](std::string detalle) {
         pasos.push_back({devolver(e.que), false, std::move(detalle)});
@@ -288,10 +296,11 @@ QCoro::Task<bool> devolver_peticiones(obs::EstadoObs& estado, const Entrada& e, 
     };
     // OBS read says the request is not done: it was refused, not caught on
     // its way.
+    // Whether there was a note to clear; the caller writes the mark.
     auto no_fue = [&] {
-        if (!marca.enviando) return;
+        const bool habia = marca.enviando.has_value();
         marca.enviando.reset();
-        escribir_marca(ruta_marca, marca);
+        return habia;
     };
     for (std::size_t k = 0; k < guardadas.size(); ++k) {
         if (marca.enviada(i, k)) continue;
@@ -312,11 +321,12 @@ QCoro::Task<bool> devolver_peticiones(obs::EstadoObs& estado, const Entrada& e, 
             }
             if (hecha == true) {
                 vuelve(k, std::string(en_camino ? YA_EN_OBS : YA_NO_ESTABA));
+                co_await escribir_marca_aparte(ruta_marca, marca);
                 continue;
             }
             if (!por_que.empty()) {
                 // Gone by its name, and OBS holds what could be it renamed.
-                if (en_camino) no_fue();
+                if (en_camino && no_fue()) co_await escribir_marca_aparte(ruta_marca, marca);
                 falla(std::move(por_que));
                 continue;
             }
@@ -326,6 +336,7 @@ QCoro::Task<bool> devolver_peticiones(obs::EstadoObs& estado, const Entrada& e, 
                                          obs::protocolo::Origen::deshacer);
         if (r.ok) {
             vuelve(k, std::nullopt);
+            co_await escribir_marca_aparte(ruta_marca, marca);
             continue;
         }
         // A failed answer may still have been carried out (a link cut after
@@ -335,9 +346,10 @@ QCoro::Task<bool> devolver_peticiones(obs::EstadoObs& estado, const Entrada& e, 
         const std::optional<bool> hecha = co_await hecho_en_obs(*canal, guardadas[k], antes, paso, leido, por_que);
         if (hecha == true) {
             vuelve(k, std::string(YA_EN_OBS));
+            co_await escribir_marca_aparte(ruta_marca, marca);
             continue;
         }
-        if (leido) no_fue();
+        if (leido && no_fue()) co_await escribir_marca_aparte(ruta_marca, marca);
         falla(por_que.empty() ? r.detalle : por_que);
     }
     co_return todo;
@@ -713,6 +725,8 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> deshacer_plan(
         todas = todas && hecha;
     }
 
+    // The restore's own mark stays until this undo's line is written.
+    obs::respaldo::SostenMarca restauracion;
     if (restaurar && diario.respaldo && !marca.respaldo) {
         lib::punto_de_corte("deshacer-antes-de-restaurar");
         const auto ruta = dir / *diario.respaldo;
@@ -732,6 +746,7 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> deshacer_plan(
                 const obs::respaldo::Instantanea objetivo = *foto;
                 auto r = co_await obs::respaldo::restaurar(std::move(foto).valor(), **conexion);
                 if (r.ok()) {
+                    restauracion = r->marca;
                     pasos.insert(pasos.end(), r->pasos.begin(), r->pasos.end());
                     // Back once OBS took every step of it and, read again,
                     // shows what the snapshot holds: then, and only then,

@@ -93,13 +93,34 @@ Resultado<void> escribir_todo(int fd, std::string_view bytes) {
     return {};
 }
 
+// Flushes what `fd` holds to the disk: 0, or the system's code. Each flush
+// passes its point (lib/base/corte.hpp), so the tests' build counts them.
+int sincronizar(int fd, std::string_view punto) {
+    if (sin_eintr([&] { return ::fsync(fd); }) != 0) return errno;
+    punto_de_corte(punto);
+    return 0;
+}
+
+// A name given in `carpeta` (a rename, a link) is on disk once the folder
+// is: until then a power cut may leave the folder as it was before it.
+int sincronizar_carpeta(const fs::path& carpeta) {
+    const fs::path donde = carpeta.empty() ? fs::path(".") : carpeta;
+    const int fd = sin_eintr([&] { return ::open(donde.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (fd < 0) return errno;
+    const int e = sincronizar(fd, "carpeta-sincronizada");
+    ::close(fd);
+    // A file system that cannot flush a folder says EINVAL: its names are
+    // then as lasting as it makes them.
+    return e == EINVAL ? 0 : e;
+}
+
 // A file of our own next to `ruta`, holding `bytes`, synced to disk. On
 // success `temporal` names it; on failure nothing is left behind.
 Resultado<void> escribir_temporal(const fs::path& ruta, std::string_view bytes, fs::path& temporal) {
     const auto carpeta = ruta.parent_path();
     int fd = -1;
     for (int intento = 0; intento < 100 && fd < 0; ++intento) {
-        temporal = carpeta / ("." + ruta.filename().string() + ".tmp-" + sufijo_azar());
+        temporal = carpeta / nombre_temporal(ruta.filename().string(), sufijo_azar());
         fd = sin_eintr([&] { return ::open(temporal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); });
         if (fd < 0 && errno != EEXIST) return falla_os(errno);
     }
@@ -119,7 +140,7 @@ Resultado<void> escribir_temporal(const fs::path& ruta, std::string_view bytes, 
     }
     // On disk before it takes the target's name: after a power cut the
     // target holds the old content or the new one, not an empty file.
-    if (sin_eintr([&] { return ::fsync(fd); }) != 0) return fallar(errno);
+    if (const int e = sincronizar(fd, "archivo-sincronizado"); e != 0) return fallar(e);
     if (::close(fd) != 0) {
         const int e = errno;
         ::unlink(temporal.c_str());
@@ -187,6 +208,9 @@ Resultado<void> escribir_archivo_atomico(const fs::path& ruta, std::string_view 
         ::unlink(temporal.c_str());
         return falla_os(e);
     }
+    // The new content has the name; that name is lasting once the folder
+    // is flushed. Until then the caller must not count on it.
+    if (const int e = sincronizar_carpeta(ruta.parent_path()); e != 0) return falla_os(e);
     return {};
 }
 
@@ -273,9 +297,13 @@ int enlazar_si_libre(const fs::path& temporal, const fs::path& destino) {
 
 namespace {
 
-// What the writers of new files share with Windows below.
+// What the writers of new files share with Windows below. A name taken is
+// lasting once its folder is flushed.
 Resultado<void> preparar_nuevo(const fs::path& ruta) { return crear_padres(ruta); }
-int tomar_nombre(const fs::path& temporal, const fs::path& destino) { return enlazar_si_libre(temporal, destino); }
+int tomar_nombre(const fs::path& temporal, const fs::path& destino) {
+    const int e = enlazar_si_libre(temporal, destino);
+    return e != 0 ? e : sincronizar_carpeta(destino.parent_path());
+}
 void quitar_temporal(const fs::path& temporal) { ::unlink(temporal.c_str()); }
 
 }  // namespace
@@ -328,8 +356,11 @@ Resultado<void> escribir_temporal(const fs::path& ruta, std::string_view bytes, 
     HANDLE h = INVALID_HANDLE_VALUE;
     for (int intento = 0; intento < 100 && h == INVALID_HANDLE_VALUE; ++intento) {
         // The temporary name is longer than the target's: it must fit too.
+        const auto objetivo = ruta.filename().u8string();
+        const std::string nombre = nombre_temporal(
+            std::string_view(reinterpret_cast<const char*>(objetivo.data()), objetivo.size()), sufijo_azar());
         temporal = ruta.parent_path() /
-                   (L"." + ruta.filename().wstring() + L".tmp-" + fs::path(sufijo_azar()).wstring());
+                   fs::path(std::u8string(reinterpret_cast<const char8_t*>(nombre.data()), nombre.size()));
         if (demasiado_larga(temporal)) return falla_os(ENAMETOOLONG);
         h = ::CreateFileW(temporal.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE && codigo_de(::GetLastError()) != EEXIST) return falla_os(codigo_de(::GetLastError()));
@@ -549,11 +580,24 @@ Resultado<std::string> leer_final(const fs::path& ruta, std::size_t tope) {
     return out;
 }
 
+namespace {
+constexpr std::string_view marca = ".tmp-";
+constexpr std::size_t cifras = 12;
+}  // namespace
+
+std::string nombre_temporal(std::string_view objetivo, std::string_view sufijo) {
+    std::string n;
+    n.reserve(1 + objetivo.size() + marca.size() + sufijo.size());
+    n += '.';
+    n += objetivo;
+    n += marca;
+    n += sufijo;
+    return n;
+}
+
 bool es_temporal(std::string_view nombre) { return !objetivo_de_temporal(nombre).empty(); }
 
 std::string_view objetivo_de_temporal(std::string_view nombre) {
-    constexpr std::string_view marca = ".tmp-";
-    constexpr std::size_t cifras = 12;
     if (nombre.size() < 1 + 1 + marca.size() + cifras || nombre.front() != '.') return {};
     const std::string_view cola = nombre.substr(nombre.size() - cifras);
     for (char c : cola)
@@ -562,7 +606,7 @@ std::string_view objetivo_de_temporal(std::string_view nombre) {
     return nombre.substr(1, nombre.size() - 1 - marca.size() - cifras);
 }
 
-std::size_t quitar_temporales(const fs::path& carpeta, const std::function<bool(std::string_view)>& suyo) {
+std::size_t quitar_temporales(const fs::path& carpeta) {
     std::size_t quitados = 0;
     std::error_code ec;
     for (fs::directory_iterator it(carpeta, fs::directory_options::skip_permission_denied, ec), fin; !ec && it != fin;
@@ -571,9 +615,7 @@ std::size_t quitar_temporales(const fs::path& carpeta, const std::function<bool(
         const auto estado = it->symlink_status(e);
         if (e || !fs::is_regular_file(estado)) continue;
         const auto u8 = it->path().filename().u8string();
-        const std::string_view objetivo =
-            objetivo_de_temporal(std::string_view(reinterpret_cast<const char*>(u8.data()), u8.size()));
-        if (objetivo.empty() || !suyo(objetivo)) continue;
+        if (!es_temporal(std::string_view(reinterpret_cast<const char*>(u8.data()), u8.size()))) continue;
         if (fs::remove(it->path(), e)) ++quitados;
     }
     return quitados;

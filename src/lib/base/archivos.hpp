@@ -3,9 +3,11 @@
 //
 // - Files are the user's alone (0600) and folders made here too (0700): the
 //   data folder holds stream keys in the inputs' settings.
-// - Whole files are written to a temporary file in the same folder and then
-//   renamed over the target, so a crash leaves the old file or the new one,
-//   never half of one. A file that is replaced keeps its permissions.
+// - Whole files are written to a temporary file in the same folder, flushed
+//   to disk and then renamed over the target, so a crash leaves the old file
+//   or the new one, never half of one. On Linux the folder is flushed after
+//   the rename too: until then a power cut can take the new name back, and
+//   the old content with it. A file that is replaced keeps its permissions.
 // - Lines of .jsonl and .log files are appended with one write() on a handle
 //   opened for appending, so lines of two writers never mix.
 // - Files named after the time or a counter never replace an existing file:
@@ -19,7 +21,6 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -77,21 +78,22 @@ Resultado<void> anexar_linea(const std::filesystem::path& ruta, std::string_view
 // false when the name was taken; nothing is left behind but the new file.
 Resultado<bool> crear_archivo_exclusivo(const std::filesystem::path& ruta, std::string_view bytes);
 
-// True for the names of the temporary files the writers here make beside
-// their target: ".<target>.tmp-" and twelve hex digits.
+// The name of the temporary file the writers here make beside `objetivo`:
+// ".<target>.tmp-" and twelve hex digits (`sufijo`). Every writer of this
+// file names its temporary files here, and only here.
+std::string nombre_temporal(std::string_view objetivo, std::string_view sufijo);
+// True for the names nombre_temporal makes.
 bool es_temporal(std::string_view nombre);
 // The target such a temporary file was made for ("plan-1.json" for
 // ".plan-1.json.tmp-0123456789ab"); empty for any other name.
 std::string_view objetivo_de_temporal(std::string_view nombre);
 
 // Removes, in `carpeta` alone (not the folders below it, and links are not
-// followed), every regular file named as es_temporal says whose target
-// `suyo` accepts: what a write killed half way left. Only for a folder of
-// this program's own, with nothing writing in it (at start-up), and only for
-// the names its writers make there: a look-alike of another program's stays.
-// Gives how many went.
-std::size_t quitar_temporales(const std::filesystem::path& carpeta,
-                              const std::function<bool(std::string_view objetivo)>& suyo);
+// followed), every regular file named as es_temporal says: what a write
+// killed half way left, whichever writer it was and whatever its target.
+// Only for a folder that holds what this program writes, with nothing
+// writing in it (at start-up). Gives how many went.
+std::size_t quitar_temporales(const std::filesystem::path& carpeta);
 
 // carpeta/base.ext when that name is free, else base-2.ext, base-3.ext, …
 // (`ext` with or without its dot). Only a guess when other writers race for

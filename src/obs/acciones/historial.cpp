@@ -7,6 +7,7 @@
 #include "json/escritor.hpp"
 #include "json/lector.hpp"
 #include "lib/base/archivos.hpp"
+#include "lib/base/corte.hpp"
 #include "lib/base/gancho.hpp"
 #include "lib/base/utf8.hpp"
 #include "obs/acciones/catalogo.hpp"
@@ -35,6 +36,9 @@ std::string entrada_a_json(const EntradaHistorial& entrada) { return json::compa
 
 lib::Resultado<EntradaHistorial> anotar(const std::filesystem::path& carpeta, const Recibo& r,
                                         std::optional<std::string> deshace, std::optional<std::string> deshaceSolo) {
+    // The instant before a line: what a kill there leaves, the next start
+    // reads (a restore's mark, a plan's).
+    lib::punto_de_corte("linea-por-anotar");
     EntradaHistorial e{r, agente_de(r.accion), std::move(deshace), std::move(deshaceSolo)};
     // anexar_linea creates the folder with its parents and writes the line
     // and its line feed in one write on a handle opened for appending.

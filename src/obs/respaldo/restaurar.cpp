@@ -353,8 +353,10 @@ bool corre(const std::filesystem::path& marca) {
     return m.marcas.contains(marca);
 }
 
-// The mark of one restore, on disk and in this process's list, from its
-// first change to its end; a kill leaves the file.
+}  // namespace
+
+// The mark of one restore, on disk and in this process's list, from before
+// its first change until its line is written; a kill leaves the file.
 class MarcaRestauracion {
 public:
     explicit MarcaRestauracion(std::filesystem::path ruta) : ruta_(std::move(ruta)) {
@@ -375,8 +377,6 @@ public:
 private:
     std::filesystem::path ruta_;
 };
-
-}  // namespace
 
 std::vector<RestauracionInterrumpida> restauraciones_interrumpidas(const std::filesystem::path& carpeta) {
     std::vector<RestauracionInterrumpida> r;
@@ -430,7 +430,7 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> restaurar(Instantanea inst, C
     const auto marca = ruta_marca(carpeta, previo);
     if (auto anotada = lib::escribir_archivo_atomico(marca, nota_restauracion(inst.cuando)); !anotada.ok())
         co_return lib::falla("No pude anotar que empiezo a devolver OBS, así que no he devuelto nada: " + anotada.error());
-    const MarcaRestauracion en_curso(marca);
+    auto en_curso = std::make_shared<const MarcaRestauracion>(marca);
     lib::punto_de_corte("restauracion-anotada");
     auto r = co_await aplicar(std::move(inst), canal);
     lib::punto_de_corte("restauracion-aplicada");
@@ -443,6 +443,8 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> restaurar(Instantanea inst, C
     }
     r->diferencias = std::move(cambios);
     r->respaldoPrevio = previo;
+    // The mark stays while the caller writes the line from this result.
+    r->marca.marca = std::move(en_curso);
     co_return r;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,18 @@ class ClienteObs;
 
 namespace obs::respaldo {
 
+// The mark of a restore under way (SUFIJO_RESTAURANDO, below).
+class MarcaRestauracion;
+// Keeps a finished restore's mark for as long as the result that carries it
+// lives: the caller writes the restore's history line from that result, and
+// the mark goes once the result does, so a kill before the line leaves the
+// mark and the next start gives the restore its line. Not part of what the
+// result says: two results are equal whatever marks they keep.
+struct SostenMarca {
+    std::shared_ptr<const MarcaRestauracion> marca;
+    bool operator==(const SostenMarca&) const { return true; }
+};
+
 struct ResultadoRestauracion {
     std::vector<PasoRestauracion> pasos;
     std::uint64_t aplicados = 0;
@@ -37,6 +50,8 @@ struct ResultadoRestauracion {
     // The snapshot of the present written before the first change: its file
     // name, which undoes this restore; empty when none was taken.
     std::string respaldoPrevio;
+    // restaurar's own mark, held until the restore's line is written.
+    SostenMarca marca;
     bool operator==(const ResultadoRestauracion&) const = default;
 };
 
@@ -58,7 +73,8 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> aplicar(Instantanea instantan
 
 // Every restore (the snapshot list, an undo, a plan's undo): first captures
 // OBS as it is now and writes it into `carpeta`, then applies `instantanea`
-// and fills `diferencias` and `respaldoPrevio`. When the present cannot be
+// and fills `diferencias` and `respaldoPrevio`; the result keeps the
+// restore's mark (below) until the caller, its line written, lets it go. When the present cannot be
 // captured or written nothing is changed: without it a wrong restore could
 // not be put right. The ClienteObs form writes into the backups folder.
 QCoro::Task<lib::Resultado<ResultadoRestauracion>> restaurar(Instantanea instantanea, ClienteObs& cliente);
@@ -68,10 +84,12 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> restaurar(Instantanea instant
 // A restore under way is noted beside the snapshot of the present it wrote
 // first, as `<that snapshot>.restaurando` holding {"cuando": the Unix time of
 // the snapshot being put back, "desde": when the restore began}, from before
-// its first change to OBS until its last one is answered. A mark whose
-// restore no longer runs is a restore killed half way: its history line is
-// made from it («Restauración interrumpida: …», with the undo of the snapshot
-// of the present), and the mark then taken away.
+// its first change to OBS until its history line is written: the result
+// restaurar gives keeps it (ResultadoRestauracion::marca), and the caller
+// lets the result go once its line is written. A mark whose restore no
+// longer runs is a restore killed before its line: its history line is made
+// from it («Restauración interrumpida: …», with the undo of the snapshot of
+// the present), and the mark then taken away.
 inline constexpr std::string_view SUFIJO_RESTAURANDO = ".restaurando";
 struct RestauracionInterrumpida {
     std::string previo;        // the snapshot of the present written before it

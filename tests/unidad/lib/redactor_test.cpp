@@ -539,9 +539,11 @@ TEST(Secretos, CadaFormaDeDarloNoDejaElValor) {
             EXPECT_NE(r.find("[oculto]"), std::string::npos) << c.texto << " -> " << r;
         }
         // Only the value: the words that name it stay.
-        for (std::string_view palabra : {"contraseña", "clave", "key", "pw", "rest", "falta", "rtmp", "token="})
-            if (c.texto.find(palabra) != std::string_view::npos)
+        for (std::string_view palabra : {"contraseña", "clave", "key", "pw", "rest", "falta", "rtmp", "token="}) {
+            if (c.texto.find(palabra) != std::string_view::npos) {
                 EXPECT_NE(resultados[0].find(palabra), std::string::npos) << palabra << " en " << resultados[0];
+            }
+        }
     }
     // Without the message that named it, a value alone is an ordinary word.
     EXPECT_EQ(lib::redactar("es pomelo7781", {}), "es pomelo7781");

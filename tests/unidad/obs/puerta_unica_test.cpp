@@ -391,9 +391,15 @@ TEST_F(PuertaUnicaEnObs, UnRespaldoSinFirmaNoCreaLoQueLaTablaNoNombra) {
     EXPECT_EQ(obs.entrada("Logo")->filtros.size(), 2u);
     EXPECT_EQ(obs.entrada(TITULO)->ajustes, (Json{{"text", "hola"}}));
     for (const auto& p : obs.recibidos) {
-        if (p.tipo == "CreateInput") EXPECT_NE(p.datos->value("inputKind", ""), "vlc_source");
-        if (p.tipo == "CreateSourceFilter") EXPECT_EQ(p.datos->value("filterKind", "").find("clut"), std::string::npos);
-        if (p.tipo == "SetInputSettings") EXPECT_NE(p.datos->value("inputName", ""), TITULO);
+        if (p.tipo == "CreateInput") {
+            EXPECT_NE(p.datos->value("inputKind", ""), "vlc_source");
+        }
+        if (p.tipo == "CreateSourceFilter") {
+            EXPECT_EQ(p.datos->value("filterKind", "").find("clut"), std::string::npos);
+        }
+        if (p.tipo == "SetInputSettings") {
+            EXPECT_NE(p.datos->value("inputName", ""), TITULO);
+        }
     }
     int nombrados = 0;
     for (const auto& p : r->pasos) {

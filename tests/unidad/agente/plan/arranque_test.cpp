@@ -1,6 +1,7 @@
-// The start-up tidy reaches only the program's own folders and the names it
-// writes there: what a killed write left goes, a look-alike of the user's
-// or another program's stays wherever it is.
+// The start-up tidy reaches only the program's own folders: what a killed
+// write left there goes, whichever file it was writing (the writer names its
+// temporary files and the tidy asks it), and nothing of the user's folders
+// or below the program's own is touched.
 
 #include <gtest/gtest.h>
 
@@ -46,16 +47,23 @@ TEST_F(Arranque, SoloLasCarpetasYLosNombresDelPrograma) {
         bool queda;
     };
     const Caso casos[] = {
-        // Temporary files a killed write left, for names written there.
+        // Temporary files a killed write left, in each of the program's
+        // folders: whatever the file, also one no list names.
         {".ventana.json.tmp-0123456789ab", false},
         {".clave-firmas.tmp-0123456789ab", false},
+        {".telegram-offset.tmp-0123456789ab", false},
+        {".un-archivo-de-mañana.tmp-0123456789ab", false},
         {"respaldos/.obs-1700000001.json.tmp-abcdefabcdef", false},
         {"respaldos/.plan-x.json.firma.nueva.tmp-abcdefabcdef", false},
         {"respaldos/.plan-x.json.en-curso.tmp-abcdefabcdef", false},
+        {"respaldos/.obs-1700000001.json.restaurando.tmp-abcdefabcdef", false},
         {"audio/.micro-3.json.tmp-abcdefabcdef", false},
+        {"montajes/.montaje-2.json.firma.tmp-abcdefabcdef", false},
+        {"conversaciones/.actual.json.tmp-abcdefabcdef", false},
+        {"habilidades/.escena.json.tmp-abcdefabcdef", false},
+        {"actualizaciones/.david-2.paquete.tmp-abcdefabcdef", false},
         {"disenos/.ultimo.json.tmp-abcdefabcdef", false},
         {"disenos/neon/.empezamos.html.tmp-abcdefabcdef", false},
-        {"conversaciones/.actual.json.tmp-abcdefabcdef", false},
         // Tags of the program's files that pair with nothing.
         {"respaldos/plan-9.json.firma", false},
         {"respaldos/obs-1700000000.json.firma.nueva", false},
@@ -66,9 +74,7 @@ TEST_F(Arranque, SoloLasCarpetasYLosNombresDelPrograma) {
         {"mis-cosas/.plan-1.json.tmp-abcdefabcdef", true},
         {"mis-cosas/plan-9.json.firma", true},
         {"respaldos/viejos/.obs-1.json.tmp-abcdefabcdef", true},
-        // Names the program never writes there, in its own folders.
-        {".video.mp4.tmp-abcdefabcdef", true},
-        {"respaldos/.video.mp4.tmp-abcdefabcdef", true},
+        // Tags of names the program never tags there, in its own folders.
         {"respaldos/foto.png.firma.nueva", true},
         {"respaldos/notas.json.firma", true},
         {"respaldos/notas.json.firma.nueva", true},

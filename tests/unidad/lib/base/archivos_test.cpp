@@ -1,4 +1,5 @@
 #include "lib/base/archivos.hpp"
+#include "lib/base/corte.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -54,6 +56,62 @@ TEST_F(Archivos, EscribeEnteroCreaCarpetasYReemplaza) {
     ASSERT_TRUE(lib::escribir_archivo_atomico(ruta, "").ok());
     EXPECT_EQ(*lib::leer_archivo(ruta), "");
     EXPECT_EQ(nombres(ruta.parent_path()), std::set<std::string>{"obs-1.json"});
+}
+
+// What a power cut leaves: every writer flushes its file before the file
+// takes its name, and then the folder, which holds the name (a rename or a
+// link is on disk only once its folder is). Counted at their points, which
+// the tests' build counts; a name already taken gives no name to flush.
+TEST_F(Archivos, CadaEscrituraLlegaAlDiscoConSuNombre) {
+    struct Cuenta {
+        unsigned long archivos, carpetas;
+    };
+    const auto contar = [] {
+        return Cuenta{lib::pasadas_por("archivo-sincronizado"), lib::pasadas_por("carpeta-sincronizada")};
+    };
+    struct Caso {
+        const char* nombre;
+        std::function<bool()> escribir;
+        unsigned long carpetas;
+    };
+    const fs::path ruta = dir_ / "plan-1.json";
+    const std::vector<Caso> casos = {
+        {"replaced whole", [&] { return lib::escribir_archivo_atomico(ruta, "uno").ok(); }, 1},
+        {"replaced again", [&] { return lib::escribir_archivo_atomico(ruta, "dos").ok(); }, 1},
+        {"a new name", [&] { return *lib::crear_archivo_exclusivo(dir_ / "marca", "x"); }, 1},
+        {"a name taken", [&] { return !*lib::crear_archivo_exclusivo(dir_ / "marca", "y"); }, 0},
+        {"the next free name", [&] { return lib::escribir_archivo_nuevo(dir_, "plan-1", "json", "tres").ok(); }, 1},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const Cuenta antes = contar();
+        ASSERT_TRUE(c.escribir());
+        const Cuenta despues = contar();
+        EXPECT_EQ(despues.archivos - antes.archivos, 1u);
+        EXPECT_EQ(despues.carpetas - antes.carpetas, c.carpetas);
+    }
+    EXPECT_EQ(*lib::leer_archivo(ruta), "dos");
+    EXPECT_EQ(*lib::leer_archivo(dir_ / "plan-1-2.json"), "tres");
+}
+
+// The writer names its temporary files in one place, and the start-up sweep
+// asks that place: any target, never a name it did not make.
+TEST_F(Archivos, LosTemporalesLosNombraElEscritor) {
+    for (const char* objetivo : {"telegram-offset", "plan-1.json", "ventana.json.firma.nueva", "ñandú"}) {
+        const std::string n = lib::nombre_temporal(objetivo, "0123456789ab");
+        EXPECT_TRUE(lib::es_temporal(n)) << n;
+        EXPECT_EQ(lib::objetivo_de_temporal(n), objetivo);
+    }
+    for (const char* ajeno : {".notas.tmp-mio", "notas.tmp-0123456789ab", ".notas.tmp-0123456789AB", ".tmp-0123456789ab",
+                              ".notas.tmp-0123456789a"})
+        EXPECT_FALSE(lib::es_temporal(ajeno)) << ajeno;
+    // What a killed write leaves is a temporary of that name beside its
+    // target; the sweep takes it, and only it.
+    for (const char* n : {".telegram-offset.tmp-0123456789ab", ".notas.tmp-mio", "telegram-offset"})
+        ASSERT_TRUE(lib::escribir_archivo_atomico(dir_ / n, "x").ok());
+    fs::create_directory(dir_ / ".carpeta.tmp-0123456789ab");
+    EXPECT_EQ(lib::quitar_temporales(dir_), 1u);
+    EXPECT_EQ(nombres(dir_), (std::set<std::string>{".carpeta.tmp-0123456789ab", ".notas.tmp-mio", "telegram-offset"}));
 }
 
 // Files and folders are the user's alone whatever the umask and whatever a

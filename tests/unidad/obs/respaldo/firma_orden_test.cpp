@@ -112,7 +112,7 @@ TEST_F(FirmaOrden, NingunaMuerteDejaUnArchivoNuestroSinSuFirma) {
             // The start-up tidy, over a folder whose every name is ours.
             const auto todo_nuestro = [](std::string_view) { return true; };
             (void)obs::respaldo::ordenar_firmas(cuenta / "archivos", todo_nuestro);
-            (void)lib::quitar_temporales(cuenta / "archivos", todo_nuestro);
+            (void)lib::quitar_temporales(cuenta / "archivos");
             todo_lo_nuestro_se_lee(cuenta / "archivos", "tras el arranque");
             for (const auto& e : fs::directory_iterator(cuenta / "archivos")) {
                 const std::string n = e.path().filename().string();

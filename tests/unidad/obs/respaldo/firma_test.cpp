@@ -116,7 +116,7 @@ TEST_F(Firma, UnParAMediasSigueLeyendoseYElArranqueLoDejaEntero) {
     poner(archivos() / ".notas.tmp-mio", "de otro");
     const auto todo = [](std::string_view) { return true; };
     EXPECT_EQ(obs::respaldo::ordenar_firmas(archivos(), todo), 2u);
-    EXPECT_EQ(lib::quitar_temporales(archivos(), todo), 2u);
+    EXPECT_EQ(lib::quitar_temporales(archivos()), 2u);
     EXPECT_TRUE(fs::exists(firma));
     EXPECT_FALSE(fs::exists(pendiente));
     EXPECT_EQ(leido(), "nuevo");

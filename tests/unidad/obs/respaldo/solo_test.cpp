@@ -88,7 +88,9 @@ TEST(AjusteSolo, ElAjusteQueTocoElCambio) {
         const auto visto = a ? std::optional(obs::respaldo::que_es(*a) + " = " + obs::respaldo::valor_de(*a)) : std::nullopt;
         EXPECT_EQ(visto, c.que) << c.nombre;
         // What it puts back is what the snapshot before recorded.
-        if (a) EXPECT_EQ(obs::respaldo::valor_en(*a, antes), obs::respaldo::valor_de(*a)) << c.nombre;
+        if (a) {
+            EXPECT_EQ(obs::respaldo::valor_en(*a, antes), obs::respaldo::valor_de(*a)) << c.nombre;
+        }
     }
 }
 
