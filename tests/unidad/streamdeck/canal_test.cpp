@@ -127,8 +127,10 @@ protected:
     // Every channel a test started and stopped has ended before the next
     // test (or the process's exit) comes: its stop lands on the event loop.
     void TearDown() override {
-        for (const auto& t : retenidas) t->start(0);
-        prueba::hasta([&] { return en_marcha == 0; });
+        prueba::hasta([&] {
+            soltar_todas();
+            return en_marcha == 0;
+        });
         for (const auto& fin : fines) prueba::hasta([&] { return *fin; });
     }
     std::vector<std::shared_ptr<bool>> fines;
@@ -138,6 +140,11 @@ protected:
     bool retener = false;
     std::vector<std::shared_ptr<QTimer>> retenidas;
     std::size_t en_marcha = 0, maximo = 0;
+    std::size_t soltadas = 0;
+    // Lets every held action end, those started since the last call too.
+    void soltar_todas() {
+        for (; soltadas < retenidas.size(); ++soltadas) retenidas[soltadas]->start(0);
+    }
 
     EjecutorDeck ejecutor() {
         return [this](AccionDeck a) {
@@ -467,8 +474,9 @@ TEST_F(CanalDeck, LaEsperaTieneTopeYSeVaConSuConexion) {
     }
     // The server saw it go.
     prueba::hasta([] { return !plugin_conectado().has_value(); });
-    for (const auto& t : retenidas) t->start(0);
-    prueba::hasta([&] { return en_marcha == 0; });
+    soltar_todas();
+    // A waiting press that started would be held in turn: it is seen at once.
+    prueba::hasta([&] { return en_marcha == 0 || vistas.size() > ACCIONES_EN_CURSO; });
     prueba::vaciar_eventos();
     EXPECT_EQ(vistas.size(), ACCIONES_EN_CURSO) << "a press waiting on a closed connection ran";
     obs::parar_tarea(*c.parada);
