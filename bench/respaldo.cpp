@@ -4,7 +4,11 @@
 // time, and the floor: the very same requests sent as one obs-websocket batch
 // (op 8), with the ratio to it. Three operations: the capture, a restore right
 // after it (nothing changed), and a restore after a fifth of the scenes (at
-// least one) were removed with their inputs, which it makes again. The aims:
+// least one) were removed with their inputs, which it makes again. Each
+// capture is written as the program writes its snapshots (tagged, into a data
+// folder of the run's own) and read back from the file, so that it is put
+// back as the streamer's own snapshots are; the file's write and read are not
+// measured. The aims:
 // capture within 2x of its floor, each restore within 1.2x; exits 1 when one
 // is missed.
 //
@@ -14,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,9 +27,11 @@
 #include "obs/peticion.hpp"
 #include "obs/canal.hpp"
 #include "obs/respaldo/captura.hpp"
+#include "obs/respaldo/carpeta.hpp"
 #include "obs/respaldo/restaurar.hpp"
 #include "soporte/obs_directo.hpp"
 #include "soporte/canal_contador.hpp"
+#include "soporte/datos_aislados.hpp"
 #include "soporte/medida.hpp"
 #include "soporte/obs_real.hpp"
 #include "soporte/tarea.hpp"
@@ -100,10 +107,37 @@ double suelo(obs::ClienteObs& cliente, const std::vector<Pedido>& pedidos) {
     return ms;
 }
 
+// The snapshot as the restore from the list gets it: written by the program
+// (with its tag) and read back from its file.
+std::optional<Instantanea> del_archivo(const Instantanea& inst, const std::filesystem::path& carpeta) {
+    auto ruta = guardar(inst, carpeta);
+    if (!ruta) {
+        std::fprintf(stderr, "no se guardó el respaldo: %s\n", ruta.error().c_str());
+        return std::nullopt;
+    }
+    auto leida = leer_instantanea(*ruta, std::nullopt);
+    if (!leida) {
+        std::fprintf(stderr, "no se leyó el respaldo: %s\n", leida.error().texto.c_str());
+        return std::nullopt;
+    }
+    if (!leida->procedencia.firmada) {
+        std::fprintf(stderr, "el respaldo leído no cuenta como del programa\n");
+        return std::nullopt;
+    }
+    return std::move(leida).valor();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    prueba::DatosAislados datos;
     prueba::asegurar_aplicacion();
+    const auto respaldos = carpeta_respaldos();
+    if (!respaldos) {
+        std::fprintf(stderr, "sin carpeta de respaldos: %s\n", respaldos.error().c_str());
+        return 1;
+    }
+    const std::filesystem::path carpeta = *respaldos;
     std::vector<int> tamanos;
     for (int i = 1; i < argc; ++i) tamanos.push_back(std::atoi(argv[i]));
     if (tamanos.empty()) tamanos = {5, 20, 50};
@@ -132,9 +166,11 @@ int main(int argc, char** argv) {
         for (int v = 0; v < vueltas; ++v) {
             Contador cap(*canal);
             auto t = Reloj::now();
-            auto inst = esperar(capturar(cap, 1));
+            auto capturada = esperar(capturar(cap, 1));
             t_cap.push_back(ms_desde(t));
-            if (!inst.ok()) return 1;
+            if (!capturada.ok()) return 1;
+            auto inst = del_archivo(*capturada, carpeta);
+            if (!inst) return 1;
             pet_cap = cap.enviados.size();
             idas_cap = cap.idas;
             s_cap.push_back(suelo(cliente, cap.enviados));

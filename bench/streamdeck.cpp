@@ -7,8 +7,11 @@
 //    dispatch, the OBS lock). Aim: at most 2 ms; the direct run is the floor.
 // 2. A burst of 160 presses: as many connections as the channel holds (16),
 //    each writing 10 requests at once (the most one connection may send
-//    within a second); every reply must come back, in order on its
-//    connection, and ok.
+//    within a second: 8 run, the other 2 wait their turn); every reply must
+//    come back, in order on its connection, and ok. In order because these
+//    are OBS keys, which start in the order pressed and run one after
+//    another on the one OBS connection; a light or clip key, which does not
+//    wait for the scene keys, may be answered before a key pressed earlier.
 // New connections are opened at the pace the channel allows one process
 // (streamdeck::FrenoAperturas), each showing the token with one press,
 // outside what is measured.

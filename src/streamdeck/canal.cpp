@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <deque>
 #include <list>
 #include <map>
 #include <optional>
@@ -61,19 +62,63 @@ nlohmann::ordered_json estado_saludo(std::string prueba) {
 
 bool cerrada(const QLocalSocket& s) { return s.state() != QLocalSocket::ConnectedState; }
 
+// The key actions of one connection. At most ACCIONES_EN_CURSO run at once;
+// the presses past them wait their turn in the order they came (at most
+// ACCIONES_EN_ESPERA of them), each started as soon as a running one ends, so
+// a burst of presses is neither lost nor reordered on its way to OBS. Shared
+// with the actions still running when the handler ends.
+struct Turnos {
+    std::shared_ptr<QLocalSocket> socket;
+    EjecutorDeck ejecutor;
+    std::chrono::milliseconds plazo;
+    std::size_t en_curso = 0;
+    std::deque<std::pair<AccionDeck, std::uint64_t>> esperando;
+};
+
+void empezar(const std::shared_ptr<Turnos>& t, AccionDeck accion, std::uint64_t id);
+
+// The first press waiting starts, unless the connection is gone: a press
+// nobody waits for any more is not run.
+void siguiente(const std::shared_ptr<Turnos>& t) {
+    if (cerrada(*t->socket)) t->esperando.clear();
+    if (t->esperando.empty() || t->en_curso >= ACCIONES_EN_CURSO) return;
+    auto [accion, id] = std::move(t->esperando.front());
+    t->esperando.pop_front();
+    empezar(t, std::move(accion), id);
+}
+
 // One key's action run while its connection goes on reading, its reply
 // written when it ends: a scene key pressed during a clip is answered as soon
 // as the scene is on air, not after the clip. A reply that cannot be written
 // closes the connection, as it does for the lines answered at once. A free
 // coroutine: it may outlive the handler that started it.
-QCoro::Task<void> ejecutar_y_responder(std::shared_ptr<QLocalSocket> socket, EjecutorDeck ejecutor, AccionDeck accion,
-                                       std::uint64_t id, std::chrono::milliseconds plazo,
-                                       std::shared_ptr<std::size_t> en_curso) {
-    ResultadoTecla hecho = co_await ejecutor(std::move(accion));
-    --*en_curso;
+QCoro::Task<void> ejecutar_y_responder(std::shared_ptr<Turnos> t, AccionDeck accion, std::uint64_t id) {
+    ResultadoTecla hecho = co_await t->ejecutor(std::move(accion));
+    --t->en_curso;
     RespuestaDeck r{id, hecho.ok, std::move(hecho.mensaje), std::nullopt};
     if (hecho.ok) r.estado = std::move(hecho.estado);
-    if (!co_await responder(*socket, std::move(r), plazo)) socket->abort();
+    // The line is in the pipe before the next press starts (the task runs
+    // at once up to its first wait), so a next one that ends at once is not
+    // answered before this one.
+    QCoro::Task<bool> escrita = responder(*t->socket, std::move(r), t->plazo);
+    siguiente(t);
+    if (!co_await std::move(escrita)) t->socket->abort();
+}
+
+void empezar(const std::shared_ptr<Turnos>& t, AccionDeck accion, std::uint64_t id) {
+    ++t->en_curso;
+    lib::lanzar(ejecutar_y_responder(t, std::move(accion), id));
+}
+
+// The press runs now or waits its turn; false when too many wait already.
+bool turno(const std::shared_ptr<Turnos>& t, AccionDeck accion, std::uint64_t id) {
+    if (t->en_curso < ACCIONES_EN_CURSO && t->esperando.empty()) {
+        empezar(t, std::move(accion), id);
+        return true;
+    }
+    if (t->esperando.size() >= ACCIONES_EN_ESPERA) return false;
+    t->esperando.emplace_back(std::move(accion), id);
+    return true;
 }
 
 }  // namespace
@@ -237,16 +282,19 @@ QCoro::Task<void> atender(std::unique_ptr<QLocalSocket> propio, std::shared_ptr<
         s.abort();
         co_return;
     }
-    // The connection ends with its handler, whatever is still running on it.
+    auto turnos = std::make_shared<Turnos>(Turnos{socket, ejecutor, opciones.plazo_escritura, 0, {}});
+    // The connection ends with its handler, whatever is still running on it;
+    // the presses still waiting their turn are not run.
     struct Baja {
         Conexiones* c;
         QLocalSocket* s;
+        Turnos* t;
         ~Baja() {
             c->quitar(s);
             s->abort();
+            t->esperando.clear();
         }
-    } baja{conexiones.get(), &s};
-    auto en_curso = std::make_shared<std::size_t>(0);
+    } baja{conexiones.get(), &s, turnos.get()};
     Despertador despertador(&s);
     std::string buffer;
     FrenoTokens freno;
@@ -383,16 +431,10 @@ QCoro::Task<void> atender(std::unique_ptr<QLocalSocket> propio, std::shared_ptr<
         }
         // Each action runs on its own and answers when it ends (the plugin
         // matches replies by id), within a bound of actions at a time.
-        if (*en_curso >= ACCIONES_EN_CURSO) {
-            {
-                RespuestaDeck respuesta{id, false, std::string(textos::DEMASIADO_RAPIDO), std::nullopt};
-                if (!co_await escribir(std::move(respuesta))) co_return;
-            }
-            continue;
+        if (!turno(turnos, std::get<AccionDeck>(std::move(accion)), id)) {
+            RespuestaDeck respuesta{id, false, std::string(textos::DEMASIADO_RAPIDO), std::nullopt};
+            if (!co_await escribir(std::move(respuesta))) co_return;
         }
-        ++*en_curso;
-        lib::lanzar(ejecutar_y_responder(socket, ejecutor, std::get<AccionDeck>(std::move(accion)), id,
-                                         opciones.plazo_escritura, en_curso));
     }
 }
 

@@ -49,8 +49,11 @@ namespace streamdeck {
 inline constexpr std::size_t MAXIMO_CONEXIONES = 16;
 // Key actions of one connection running at once: each line is answered as
 // its action ends, so a key pressed while a clip waits for OBS is not held
-// behind it; past this many, a press is refused as too fast.
+// behind it. Past this many, a press waits its turn, in the order the presses
+// came, and starts as soon as a running one ends; past ACCIONES_EN_ESPERA
+// waiting, a press is refused as too fast.
 inline constexpr std::size_t ACCIONES_EN_CURSO = 8;
+inline constexpr std::size_t ACCIONES_EN_ESPERA = RITMO_MAXIMO;
 
 // The wrong tokens of one connection: after each one its token checks are
 // refused unseen for 1 s, then 2, 4… (at most 60 s). Never reset: the count
@@ -117,7 +120,8 @@ class Conexiones;
 // Serves one connection until the client closes it, a read or a write fails,
 // a too-long line or the third wrong token is answered, a line lags, or the
 // run is cut. Each key's action runs on its own and its reply goes out when
-// it ends, in whatever order the actions end.
+// it ends, in whatever order the actions end; they start in the order the
+// presses came.
 QCoro::Task<void> atender(std::unique_ptr<QLocalSocket> socket, std::shared_ptr<const std::string> token,
                           EjecutorDeck ejecutor, std::shared_ptr<Conexiones> conexiones, OpcionesCanal opciones);
 

@@ -1,8 +1,10 @@
 // The Stream Deck keys. The OBS keys run on the one live connection under its
 // lock, like every OBS command of the front end (the clip key only for each
-// request, not through its waits); the light key needs neither.
+// request, not through its waits); the light key needs neither, but waits for
+// the light key pressed before it.
 
 #include "lib/ajustes_deck.hpp"
+#include "lib/base/cerrojo.hpp"
 #include "obs/acciones/clips.hpp"
 #include "obs/acciones/escenas.hpp"
 #include "obs/acciones/historial.hpp"
@@ -41,7 +43,16 @@ ResultadoTecla bien(std::string texto, std::optional<nlohmann::ordered_json> est
     return ResultadoTecla{true, std::move(texto), std::move(estado)};
 }
 
+// One light key at a time: each reads the light and writes the opposite, so
+// two pressed in a row that both read it before either wrote would leave the
+// light as the first left it, the second press lost.
+lib::CerrojoAsync& turno_luz() {
+    static lib::CerrojoAsync cerrojo;
+    return cerrojo;
+}
+
 QCoro::Task<ResultadoTecla> tecla_luz(PuertaLuz puerta) {
+    auto turno = co_await turno_luz().tomar();
     const lib::AjustesDeck ajustes = lib::leer_ajustes_deck(lib::ruta_ajustes_deck());
     if (!ajustes.luz) co_return fallo("No hay ninguna luz Elgato configurada en david");
     const std::string direccion = *ajustes.luz;

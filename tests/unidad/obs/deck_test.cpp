@@ -423,6 +423,31 @@ TEST_F(Deck, LuzSinObsYSinLuz) {
     EXPECT_EQ(r.mensaje, "La luz no dijo cómo está");
 }
 
+// Two light presses in a row, the second before the first has ended: each
+// toggles the light, so it ends as it began.
+QCoro::Task<std::pair<streamdeck::ResultadoTecla, streamdeck::ResultadoTecla>> dos_a_la_vez(
+    QCoro::Task<streamdeck::ResultadoTecla> a, QCoro::Task<streamdeck::ResultadoTecla> b) {
+    auto ra = co_await std::move(a);
+    auto rb = co_await std::move(b);
+    co_return std::pair{std::move(ra), std::move(rb)};
+}
+
+TEST_F(Deck, DosTeclasDeLuzSeguidasCambianLaLuzDosVeces) {
+    prueba::LuzFalsa luz;
+    luz.luces[0].on = 1;
+    const std::string url = luz.url();
+    obs::deck::PuertaLuz puerta{[url](std::string) { return estudio::elgato::leer_en(url); },
+                                [url](std::string, estudio::elgato::Luz l) { return estudio::elgato::poner_en(url, l); }};
+    ASSERT_TRUE(orden("streamdeck_guardar_luz", {{"direccion", "192.168.1.50"}}).ok());
+    // Both started before either is awaited.
+    auto primera = obs::deck::ejecutar_deck(estado->conexion, tecla(T::Luz), puerta);
+    auto segunda = obs::deck::ejecutar_deck(estado->conexion, tecla(T::Luz), puerta);
+    auto [a, b] = prueba::correr(dos_a_la_vez(std::move(primera), std::move(segunda)));
+    EXPECT_EQ(a.mensaje, "Luz apagada");
+    EXPECT_EQ(b.mensaje, "Luz encendida");
+    EXPECT_EQ(luz.luces[0].on, 1);
+}
+
 }  // namespace
 
 namespace {

@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoroSignal>
 #include <QLocalSocket>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -33,6 +35,13 @@ using nlohmann::json;
 using std::chrono::milliseconds;
 
 QCoro::Task<ResultadoTecla> ya(ResultadoTecla r) { co_return r; }
+
+// A key's action that runs until the test lets it end (`soltar->start(0)`).
+QCoro::Task<ResultadoTecla> retenida(std::shared_ptr<QTimer> soltar, ResultadoTecla r, std::function<void()> al_fin) {
+    co_await qCoro(soltar.get(), &QTimer::timeout);
+    al_fin();
+    co_return r;
+}
 
 QCoro::Task<void> y_marcar(QCoro::Task<void> t, std::shared_ptr<bool> fin) {
     co_await std::move(t);
@@ -82,6 +91,13 @@ std::string pedido(std::uint64_t id, const std::string& token, const std::string
     return json{{"id", id}, {"token", token}, {"accion", accion}}.dump() + "\n";
 }
 
+// A scene key named after its press: "E<id>".
+std::string escena(std::uint64_t id, const std::string& token) {
+    return json{{"id", id}, {"token", token}, {"accion", "escena"}, {"parametros", {{"escena", "E" + std::to_string(id)}}}}
+               .dump() +
+           "\n";
+}
+
 class CanalDeck : public ::testing::Test {
 protected:
     std::string token = std::string(64, '7');
@@ -111,14 +127,34 @@ protected:
     // Every channel a test started and stopped has ended before the next
     // test (or the process's exit) comes: its stop lands on the event loop.
     void TearDown() override {
+        prueba::hasta([&] {
+            soltar_todas();
+            return en_marcha == 0;
+        });
         for (const auto& fin : fines) prueba::hasta([&] { return *fin; });
     }
     std::vector<std::shared_ptr<bool>> fines;
 
+    // With `retener`, each action runs until the test lets it end; how many
+    // run at once is counted.
+    bool retener = false;
+    std::vector<std::shared_ptr<QTimer>> retenidas;
+    std::size_t en_marcha = 0, maximo = 0;
+    std::size_t soltadas = 0;
+    // Lets every held action end, those started since the last call too.
+    void soltar_todas() {
+        for (; soltadas < retenidas.size(); ++soltadas) retenidas[soltadas]->start(0);
+    }
+
     EjecutorDeck ejecutor() {
         return [this](AccionDeck a) {
             vistas.push_back(a);
-            return ya(resultado);
+            if (!retener) return ya(resultado);
+            auto t = std::make_shared<QTimer>();
+            t->setSingleShot(true);
+            retenidas.push_back(t);
+            maximo = std::max(maximo, ++en_marcha);
+            return retenida(t, resultado, [this] { --en_marcha; });
         };
     }
 
@@ -380,6 +416,69 @@ TEST_F(CanalDeck, DiezPorSegundoPorConexion) {
     ahora += milliseconds(1001);
     a.enviar(pedido(12, token, "clip"));
     EXPECT_EQ((*a.leer())["ok"], true);
+    obs::parar_tarea(*c.parada);
+}
+
+// Past the actions one connection runs at once, a press waits its turn: a
+// burst is neither refused nor lost, and its keys start in the order pressed.
+TEST_F(CanalDeck, OchoALaVezYLasDemasEsperanSuTurnoEnOrden) {
+    auto c = arrancar();
+    Cliente cli(ruta());
+    retener = true;
+    std::string lote;
+    for (std::uint64_t i = 1; i <= 10; ++i) lote += escena(i, token);
+    // A line answered at once behind them: once its reply is in, the ten
+    // presses were read.
+    cli.enviar(lote + "hola\n");
+    auto primera = cli.leer();
+    ASSERT_TRUE(primera);
+    EXPECT_EQ(*primera, (json{{"id", 0}, {"ok", false}, {"mensaje", textos::NO_ES_PEDIDO}})) << "a press was refused";
+    EXPECT_EQ(vistas.size(), ACCIONES_EN_CURSO);
+    for (std::uint64_t i = 1; i <= 10; ++i) {
+        ASSERT_GE(retenidas.size(), i);
+        retenidas[i - 1]->start(0);
+        auto r = cli.leer();
+        ASSERT_TRUE(r);
+        EXPECT_EQ((*r)["id"], i);
+        EXPECT_EQ((*r)["ok"], true);
+        EXPECT_EQ(vistas.size(), std::min<std::size_t>(10, i + ACCIONES_EN_CURSO)) << "after press " << i << " ended";
+    }
+    EXPECT_EQ(maximo, ACCIONES_EN_CURSO);
+    ASSERT_EQ(vistas.size(), 10u);
+    for (std::size_t i = 0; i < vistas.size(); ++i) EXPECT_EQ(vistas[i].escena, "E" + std::to_string(i + 1));
+    obs::parar_tarea(*c.parada);
+}
+
+// At most ACCIONES_EN_ESPERA presses wait; one more is refused at once. The
+// presses still waiting when their connection closes never run.
+TEST_F(CanalDeck, LaEsperaTieneTopeYSeVaConSuConexion) {
+    prueba::hasta([] { return !plugin_conectado().has_value(); });
+    auto c = arrancar();
+    retener = true;
+    {
+        Cliente cli(ruta());
+        std::string lote;
+        for (std::uint64_t i = 1; i <= 10; ++i) lote += escena(i, token);
+        cli.enviar(lote + "hola\n");
+        ASSERT_TRUE(cli.leer());
+        ahora += milliseconds(1001);  // a new second for the rate window
+        lote.clear();
+        for (std::uint64_t i = 11; i <= 20; ++i) lote += escena(i, token);
+        cli.enviar(lote);
+        for (std::uint64_t id : {19, 20}) {
+            auto r = cli.leer();
+            ASSERT_TRUE(r);
+            EXPECT_EQ(*r, (json{{"id", id}, {"ok", false}, {"mensaje", textos::DEMASIADO_RAPIDO}}));
+        }
+        EXPECT_EQ(vistas.size(), ACCIONES_EN_CURSO);
+    }
+    // The server saw it go.
+    prueba::hasta([] { return !plugin_conectado().has_value(); });
+    soltar_todas();
+    // A waiting press that started would be held in turn: it is seen at once.
+    prueba::hasta([&] { return en_marcha == 0 || vistas.size() > ACCIONES_EN_CURSO; });
+    prueba::vaciar_eventos();
+    EXPECT_EQ(vistas.size(), ACCIONES_EN_CURSO) << "a press waiting on a closed connection ran";
     obs::parar_tarea(*c.parada);
 }
 
