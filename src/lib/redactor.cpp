@@ -470,7 +470,6 @@ std::string direccion_leida(std::string_view original) {
 }
 
 Analisis analizar(const Pieza& p, std::string_view original, const std::vector<std::string>& conocidos) {
-    const std::string_view baja = p.baja;
     const std::string_view plano = p.plano;
     Analisis a;
     std::size_t fin_palabra = std::string_view::npos;

@@ -146,7 +146,9 @@ void recorrer(ChatSextaHora& t, const std::vector<Linea>& lineas) {
             for (const auto& a : r.value("enCambio", Json::array())) ofrece.push_back(a.value("accion", ""));
             for (const char* nunca : {"obs.diagnosticar", "obs.cambiar_salida", "obs.cambiar_bitrate"})
                 EXPECT_EQ(std::find(ofrece.begin(), ofrece.end(), nunca), ofrece.end()) << r;
-            if (l.ofrece) EXPECT_EQ(ofrece, *l.ofrece) << r;
+            if (l.ofrece) {
+                EXPECT_EQ(ofrece, *l.ofrece) << r;
+            }
             continue;
         }
         ASSERT_EQ(r.value("tipo", ""), "plan") << r;

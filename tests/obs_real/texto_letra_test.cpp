@@ -78,7 +78,9 @@ TEST(TextoLetraObs, ALaLetraDeFabricaTomaUnTituloYSuRespaldoVuelve) {
     std::filesystem::remove_all(carpeta);
     ASSERT_TRUE(vuelta.ok()) << vuelta.error();
     for (const auto& p : vuelta->pasos)
-        if (p.que.find(TEXTO) != std::string::npos) EXPECT_TRUE(p.ok) << p.que << ": " << p.detalle.value_or("");
+        if (p.que.find(TEXTO) != std::string::npos) {
+            EXPECT_TRUE(p.ok) << p.que << ": " << p.detalle.value_or("");
+        }
     EXPECT_EQ(texto_en_obs(d, TEXTO), "hola");
     auto vivo = d.pedir("GetVersion");
     EXPECT_TRUE(vivo.ok() && vivo->ok) << "OBS no contesta";

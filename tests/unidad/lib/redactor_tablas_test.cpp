@@ -230,7 +230,9 @@ TEST(RedactorTablas, LosSecretosEscritosNoLleganANingunSitio) {
         for (const auto& [destino, r] : destinos(texto, antes)) {
             EXPECT_EQ(r.find(s.valor), std::string::npos) << destino << ": " << texto << " -> " << r;
             // Redacting twice changes nothing.
-            if (antes.empty()) EXPECT_EQ(lib::redactar(r), r) << destino << ": " << texto;
+            if (antes.empty()) {
+                EXPECT_EQ(lib::redactar(r), r) << destino << ": " << texto;
+            }
         }
         if (s.por_forma) {
             const std::string foto = lib::redactar_propio(texto);
