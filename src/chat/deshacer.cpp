@@ -310,6 +310,8 @@ QCoro::Task<lib::Resultado<Deshecho>> por_disenos(std::string archivo, std::opti
                     informe.fallidos += r->fallidos;
                     informe.diferencias = std::move(r->diferencias);
                     informe.respaldoPrevio = std::move(r->respaldoPrevio);
+                    // The restore's mark stays until the line below is written.
+                    informe.marca = std::move(r->marca);
                 }
             }
             conexion.soltar();
