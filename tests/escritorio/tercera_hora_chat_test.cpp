@@ -12,7 +12,7 @@
 //   3. «pon un reloj en juego» offers the clock; run, it says what this OBS
 //      lacks (the browser source) and what to do, and OBS keeps what it had;
 //   4. «mueve el logo a la esquina de arriba a la derecha»: the card names
-//      OBS's «Logo» and the place in words, asks for no pixels, and OBS
+//      the scene it acts in, OBS's «Logo» and the place in words, asks for no pixels, and OBS
 //      puts the logo there (in «Pausa», the one scene that has it);
 //   5. «pon la de juego y silencia la música» says which half it did not take;
 //   6. «pon la cámara más pequeña» is refused, offering to move or hide it;
@@ -132,7 +132,7 @@ TEST_F(TerceraHoraChat, Paso4_ElLogoVaALaEsquinaDichaConPalabras) {
     pedir("mueve el logo a la esquina de arriba a la derecha");
     ASSERT_TRUE(hay("!!document.querySelector('.chat-acciones .tarjeta-plan[data-accion=\"obs.mover_fuente\"]')", 60s))
         << texto(".chat-acciones");
-    EXPECT_EQ(lista(std::string(NUEVA) + " .argumentos dd"), json::array({"Logo", "Arriba a la derecha"}));
+    EXPECT_EQ(lista(std::string(NUEVA) + " .argumentos dd"), json::array({"Pausa", "Logo", "Arriba a la derecha"}));
     EXPECT_EQ(valor("document.querySelectorAll('" + std::string(NUEVA) + " input[name=x], " + NUEVA +
                     " input[name=y]').length"),
               0);
