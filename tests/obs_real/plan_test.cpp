@@ -558,7 +558,8 @@ TEST_F(PlanReal, UnaFuenteQuitadaFueraDelAireSeSueltaYVuelveEntera) {
         auto ida = d.pedir("GetSourceActive", {{"sourceName", "Suelta0"}});
         ASSERT_TRUE(ida.ok());
         EXPECT_FALSE(ida->ok) << "«Suelta0» still in OBS when the step said it was done";
-        for (const auto& [escena, items] : foto()["escenas"].items())
+        const Json despues = foto();
+        for (const auto& [escena, items] : despues["escenas"].items())
             for (const auto& i : items) EXPECT_NE(i[0], "Suelta0") << escena;
 
         auto r = deshacer(hecho.value("deshacer", ""), std::string("terminar"));

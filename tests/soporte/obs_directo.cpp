@@ -325,9 +325,28 @@ lib::Resultado<json> ObsDirecto::esperar_evento(const std::string& tipo, ms limi
 // of its collection, a removal included: an OBS started again may hold a
 // source that an earlier test created and removed. A name this test creates
 // is its own, so such a leftover goes first.
+// OBS keeps a removed input for as long as a scene off the air (or a group)
+// still holds an item of it, well past any wait; its items go first.
+void ObsDirecto::soltar_de_las_escenas(const std::string& nombre) {
+    const auto quitar_de = [&](const char* lista, const std::string& contenedor) {
+        auto items = pedir(lista, {{"sceneName", contenedor}});
+        if (!items || !items->ok) return;
+        for (const auto& i : items->datos.value("sceneItems", json::array()))
+            if (i.value("sourceName", "") == nombre)
+                (void)pedir("RemoveSceneItem", {{"sceneName", contenedor}, {"sceneItemId", i.value("sceneItemId", 0)}});
+    };
+    if (auto g = pedir("GetGroupList"); g && g->ok)
+        for (const auto& n : g->datos.value("groups", json::array()))
+            if (n.is_string()) quitar_de("GetGroupSceneItemList", n.get<std::string>());
+    if (auto l = pedir("GetSceneList"); l && l->ok)
+        for (const auto& e : l->datos.value("scenes", json::array()))
+            quitar_de("GetSceneItemList", e.value("sceneName", ""));
+}
+
 bool ObsDirecto::quitar_sobrante(const std::string& nombre) {
     auto escena = pedir("RemoveScene", {{"sceneName", nombre}});
     if (!escena || !escena->ok) {
+        soltar_de_las_escenas(nombre);
         auto entrada = pedir("RemoveInput", {{"inputName", nombre}});
         if (!entrada || !entrada->ok) return false;
     }
@@ -412,6 +431,7 @@ void ObsDirecto::deshacer() {
     // removed itself (code 600, not found) is fine.
     for (auto it = d.creados.rbegin(); it != d.creados.rend(); ++it) {
         bool escena = it->tipo == Impl::Deshacer::Escena;
+        if (!escena) soltar_de_las_escenas(it->nombre);
         auto r = escena ? pedir("RemoveScene", {{"sceneName", it->nombre}})
                         : pedir("RemoveInput", {{"inputName", it->nombre}});
         if (!r) {

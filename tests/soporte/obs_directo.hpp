@@ -126,6 +126,8 @@ public:
     lib::Resultado<void> esperar_ausente(const std::string& nombre, ms limite = std::chrono::seconds(60));
 
 private:
+    // Removes every scene's and group's item of the source `nombre`.
+    void soltar_de_las_escenas(const std::string& nombre);
     // Removes a scene or input named `nombre` left over in OBS, and waits
     // until the name is free; false when there was none to remove.
     bool quitar_sobrante(const std::string& nombre);
