@@ -597,7 +597,8 @@ TEST_F(PlanReal, UnaFuenteDentroDeUnGrupoFueraDelAireNoSeDaPorDevuelta) {
     const Json hecho = ejecutar(plan->id, std::string("terminar"));
     ASSERT_EQ(hecho.value("hechos", 0), 1) << hecho.dump(1);
     const std::string detalle = hecho["entradas"][0].value("detalle", "");
-    EXPECT_NE(detalle.find("aún no ha soltado «Dentro G»"), std::string::npos) << detalle;
+    EXPECT_NE(detalle.find("aún no ha soltado «Dentro G»: sigue dentro del grupo «Caja G»"), std::string::npos)
+        << detalle;
 
     const auto no_vuelve = [&](const std::string& cuando) {
         SCOPED_TRACE(cuando);
