@@ -168,10 +168,11 @@ QCoro::Task<std::vector<std::string>> quitar_restos(obs::Canal& canal, std::stri
     }
     // One OBS already dropped answers «not found»: nothing to do either way.
     if (!quitar.empty()) (void)co_await obs::lote_por_pedido(canal, std::move(quitar));
+    std::vector<std::string> con_ella;
+    if (grupos.empty()) co_return con_ella;
     std::vector<obs::Pedido> dentro;
     for (const auto& g : grupos) dentro.push_back(obs::pedido("GetGroupSceneItemList", {{"sceneName", g}}));
     auto listas = co_await obs::lote_por_pedido(canal, std::move(dentro));
-    std::vector<std::string> con_ella;
     for (std::size_t k = 0; k < listas.size() && k < grupos.size(); ++k) {
         const json* items_grupo = listas[k].ok() ? miembro(*listas[k], "sceneItems") : nullptr;
         if (!items_grupo || !items_grupo->is_array()) continue;
