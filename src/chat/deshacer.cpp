@@ -1016,6 +1016,12 @@ nlohmann::ordered_json UltimoPorDeshacer::en_json() const {
     o["posteriores"] = posteriores_en_json(previa.posteriores);
     o["diferencias"] = previa.diferencias;
     if (!previa.tuyos.empty()) o["tuyos"] = previa.tuyos;
+    o["archivo"] = cambio.respaldo;
+    // The streamer's own changes since stop the click as they stop a
+    // receipt's undo: the card asks the same question, with the same choices.
+    if (!previa.tuyos.empty())
+        o["pregunta"] = confirmar_en_json(previa.posteriores, previa.diferencias, previa.de_un_deshacer, previa.solo,
+                                          previa.tuyos);
     return o;
 }
 

@@ -224,7 +224,11 @@ Previa juzgar_deshacer(const std::optional<obs::acciones::historial::EntradaHist
 struct UltimoPorDeshacer {
     obs::acciones::historial::EntradaHistorial cambio;
     Previa previa;
-    // {titulo, cuando, posteriores: [{titulo, antes, despues, cuando}], diferencias: [text], tuyos?: [text]}
+    // {titulo, cuando, posteriores: [{titulo, antes, despues, cuando}], diferencias: [text], tuyos?: [text],
+    // archivo, pregunta?}: `archivo` is the file its undo names; `pregunta`,
+    // only with `tuyos`, the question a receipt's undo answers for that file
+    // (confirmar_en_json: «Deshacer solo esto» when the change's own setting
+    // can go back alone, else only the whole return).
     nlohmann::ordered_json en_json() const;
 };
 QCoro::Task<lib::Resultado<UltimoPorDeshacer>> ultimo_por_deshacer(std::shared_ptr<obs::EstadoObs> estado);

@@ -30,7 +30,9 @@
 # Principal» on air holding «Cámara Facecam», «Micro Rode», «Música Lofi»,
 # «Audio del escritorio», the group «Redes» (with «Texto Redes» inside) and
 # the scene «Capa Alertas» (with «Alerta Sub»); «Entrevista» and «Pantalla
-# Compartida» beside it. A test switches to it (SetCurrentSceneCollection)
+# Compartida» beside it. A third, "Grupos", holds «Dentro G» and «Otra G»
+# only inside the group «Caja G», in the scene «Fuera G» off the air («Aire G»
+# on air). A test switches to one (SetCurrentSceneCollection)
 # and back to "Prueba" when it is done. The harness keeps
 # OBS's log (DIR/home/.config/obs-studio/logs) after stopping it, and `iniciar`
 # moves the logs and crash reports of the OBS before into DIR/anteriores (the
@@ -396,6 +398,24 @@ coleccion = {
 }
 with open(sys.argv[1], "w", encoding="utf-8") as f:
     json.dump(coleccion, f, ensure_ascii=False)
+# "Grupos": sources that stand only inside a group, in a scene off the air,
+# for the tests that remove one (nothing can put it back in its group).
+grupos = {
+    "name": "Grupos", "current_scene": "Aire G", "current_program_scene": "Aire G",
+    "scene_order": [{"name": "Aire G"}, {"name": "Fuera G"}],
+    "sources": [
+        escena("Aire G", [("Fondo G",)]),
+        escena("Fuera G", [("Fondo G",), ("Caja G", 30.0, 40.0)]),
+        color("Fondo G", 4282400832, 320, 180), color("Dentro G", 4294967295, 48, 12),
+        color("Otra G", 4278255360, 40, 20),
+    ],
+    "groups": [escena("Caja G", [("Otra G", 0.0, 20.0), ("Dentro G", 8.0, 0.0)], tipo="group", custom_size=True,
+                      cx=56, cy=40)],
+    "transitions": [], "current_transition": "Cut", "transition_duration": 300, "quick_transitions": [],
+    "modules": {},
+}
+with open(sys.argv[1].replace("Quinta.json", "Grupos.json"), "w", encoding="utf-8") as f:
+    json.dump(grupos, f, ensure_ascii=False)
 EOF
 }
 

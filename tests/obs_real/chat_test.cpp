@@ -343,8 +343,9 @@ TEST_F(ChatReal, DeshacerSoloEstoDevuelveSuAjusteYDejaLaEscenaAlAire) {
 // The eighth hour: «oculta la cámara 2», then the streamer puts «CH Juego»
 // on air in OBS. «Deshacer» on that line sends nothing: its card names the
 // scene on air apart, as the streamer's own since, and offers the camera
-// alone first. «Deshacer solo esto» brings the camera back and leaves the
-// scene the streamer chose on air; the whole return stays theirs to choose.
+// alone first; «Deshaz lo último» asks the same. «Deshacer solo esto» brings
+// the camera back and leaves the scene the streamer chose on air; the whole
+// return stays theirs to choose.
 TEST_F(ChatReal, DeshacerNoDevuelveLaEscenaQuePusoElStreamer) {
     ASSERT_TRUE(d.crear_escena("CH Directo").ok());
     ASSERT_TRUE(d.crear_escena("CH Juego").ok());
@@ -370,9 +371,20 @@ TEST_F(ChatReal, DeshacerNoDevuelveLaEscenaQuePusoElStreamer) {
     EXPECT_FALSE(visible());
     EXPECT_EQ(obs::acciones::historial::leer(carpeta()).size(), lineas);
 
-    const Json solo =
-        llamar("david_deshacer", {{"archivo", ocultar["respaldo"]}, {"titulo", ocultar["titulo"]}, {"soloEsto", true}});
+    // «Deshaz lo último» asks the same question for the same file, and its
+    // «Deshacer solo esto» is the receipt's.
+    const Json tarjeta = llamar("david_decidir", {{"mensaje", "deshaz lo último"}});
+    ASSERT_EQ(tarjeta.value("accion", ""), "obs.restaurar") << tarjeta;
+    const Json deshace = tarjeta.value("deshace", Json::object());
+    EXPECT_EQ(deshace.value("archivo", ""), ocultar["respaldo"]) << tarjeta;
+    EXPECT_EQ(deshace.value("pregunta", Json()), aviso) << tarjeta;
+    EXPECT_EQ(obs::acciones::historial::leer(carpeta()).size(), lineas);
+
+    const Json solo = llamar("david_deshacer", {{"archivo", deshace.value("archivo", "")},
+                                                {"titulo", deshace.value("titulo", "")},
+                                                {"soloEsto", true}});
     ASSERT_EQ(solo["tipo"], "hecho") << solo;
+    EXPECT_EQ(solo["recibo"]["titulo"], "Deshecho solo esto: " + ocultar["titulo"].get<std::string>()) << solo;
     EXPECT_EQ(solo["recibo"]["verificado"], true);
     EXPECT_TRUE(visible());
     EXPECT_EQ(al_aire(), "CH Juego");

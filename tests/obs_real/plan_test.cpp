@@ -570,6 +570,65 @@ TEST_F(PlanReal, UnaFuenteQuitadaFueraDelAireSeSueltaYVuelveEntera) {
     }
 }
 
+// A source that stands only inside a group, in a scene off the air (the
+// harness's "Grupos"): OBS lets it go only when it draws that scene, and no
+// request takes anything out of a group or puts anything into one. The
+// removal says that OBS still holds it, never «hecho en OBS»; the undo right
+// after finds the removed source still there and says it cannot put it back
+// instead of «hecho», on every try; once the scene is on air OBS lets it go,
+// and the undo says it cannot put it back in its group.
+TEST_F(PlanReal, UnaFuenteDentroDeUnGrupoFueraDelAireNoSeDaPorDevuelta) {
+    // Nothing puts the removed source back in its group: the collection's
+    // file goes back as the harness wrote it once OBS has left it (OBS saves
+    // it on the way out), so that a run again finds it whole.
+    const std::filesystem::path archivo =
+        std::filesystem::path(carpeta_harness()) / "home/.config/obs-studio/basic/scenes/Grupos.json";
+    const auto como_estaba = lib::leer_archivo(archivo);
+    ASSERT_TRUE(como_estaba.ok()) << como_estaba.error();
+    struct Vuelta {
+        std::function<void()> f;
+        ~Vuelta() { f(); }
+    } vuelta{[this, &archivo, &como_estaba] {
+        if (!d.conectado()) return;
+        cambiar_coleccion("Prueba", "Escena");
+        EXPECT_TRUE(lib::escribir_archivo_atomico(archivo, *como_estaba).ok());
+    }};
+    cambiar_coleccion("Grupos", "Fuera G");
+    if (HasFatalFailure()) return;
+    const auto en_el_grupo = [&] {
+        std::vector<std::string> r;
+        for (const auto& i : d.exigir("GetGroupSceneItemList", {{"sceneName", "Caja G"}}).value("sceneItems", Json::array()))
+            r.push_back(i.value("sourceName", ""));
+        return r;
+    };
+    ASSERT_EQ(en_el_grupo(), (std::vector<std::string>{"Otra G", "Dentro G"}));
+    auto plan = proponer({obs_paso("RemoveInput", {{"inputName", "Dentro G"}})});
+    ASSERT_TRUE(plan.ok()) << plan.error();
+    const Json hecho = ejecutar(plan->id, std::string("terminar"));
+    ASSERT_EQ(hecho.value("hechos", 0), 1) << hecho.dump(1);
+    const std::string detalle = hecho["entradas"][0].value("detalle", "");
+    EXPECT_NE(detalle.find("aún no ha soltado «Dentro G»: sigue dentro del grupo «Caja G»"), std::string::npos)
+        << detalle;
+
+    const auto no_vuelve = [&](const std::string& cuando) {
+        SCOPED_TRACE(cuando);
+        auto r = deshacer(hecho.value("deshacer", ""), std::string("terminar"));
+        ASSERT_TRUE(r.ok()) << r.error().dump();
+        EXPECT_GE((*r).value("fallidos", 0), 1) << r->dump(1);
+        bool dicho = false;
+        for (const auto& p : (*r)["pasos"])
+            dicho = dicho || (!p.value("ok", true) && p.value("que", "").find("«Dentro G»") != std::string::npos);
+        EXPECT_TRUE(dicho) << "no failed step names «Dentro G»:\n" << r->dump(1);
+    };
+    no_vuelve("right after");
+    no_vuelve("once more");
+    d.exigir("SetCurrentProgramScene", {{"sceneName", "Fuera G"}});
+    ASSERT_TRUE(d.esperar_ausente("Dentro G").ok()) << "OBS drew the scene and still holds «Dentro G»";
+    EXPECT_EQ(en_el_grupo(), std::vector<std::string>{"Otra G"});
+    no_vuelve("with the scene on air");
+    EXPECT_EQ(en_el_grupo(), std::vector<std::string>{"Otra G"});
+}
+
 // What the plan made and the streamer renamed since is not the plan's to
 // remove by a guess: every undo says what it could not take away and why,
 // never «hecho», and the streamer's source stays. A plan that makes a source

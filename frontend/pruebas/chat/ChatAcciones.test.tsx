@@ -125,6 +125,62 @@ describe("action chat", () => {
     expect(puente.de("david_ejecutar")).toEqual([{ accion: "obs.restaurar", argumentos: {} }]);
   });
 
+  it("«deshaz lo último» after the streamer's own changes asks what a receipt's undo asks: the change alone first", async () => {
+    const tuyos = ["Escena al aire: «Juego» → «Charla»"];
+    const diferencias = ["Volumen de «Música»: -20,0 dB → -8,0 dB", ...tuyos];
+    const pregunta = (soloEsto?: string) => ({
+      tipo: "confirmar",
+      aviso: "Deshacer esto devuelve OBS entero a como estaba antes de este cambio, y eso cambia más cosas de las que dice esta línea:",
+      posteriores: [],
+      diferencias,
+      ...(soloEsto ? { soloEsto } : {}),
+      tuyos,
+    });
+    const deshaz = (soloEsto?: string): Eleccion => ({
+      ...PLAN,
+      accion: "obs.restaurar",
+      titulo: "Deshacer el último cambio",
+      razon: "Dejo OBS como estaba.",
+      argumentos: {},
+      deshace: { titulo: "Volumen de Música", cuando: 1797198137, posteriores: [], diferencias, tuyos, archivo: "obs-7.json", pregunta: pregunta(soloEsto) as never },
+    });
+    const hecho = {
+      tipo: "hecho",
+      informe: { pasos: [{ que: "Devolver Volumen de «Música» a -8,0 dB", ok: true, detalle: null }], aplicados: 1, fallidos: 0, diferencias: [diferencias[0]], respaldoPrevio: "obs-8.json" },
+      recibo: { accion: "obs.restaurar", titulo: "Deshecho solo esto: Volumen de Música", antes: "", despues: "", verificado: true, respaldo: "obs-8.json", reversible: true, cuando: 1797198200 },
+    };
+    const conSolo = await abrirApp({ ...base, david_decidir: () => deshaz(diferencias[0]), david_deshacer: () => hecho, david_ejecutar: () => ({ tipo: "fallo", motivo: "x" }) }, "Acciones");
+    let c = chat(conSolo.raiz);
+    await pedir(c, "deshaz lo último");
+    let tarjeta = c.querySelector<HTMLElement>(".tarjeta-plan")!;
+    expect(texto(tarjeta, ".cambios-tuyos h3")).toBe("Cambios tuyos desde entonces");
+    expect(texto(tarjeta, ".solo-esto")).toContain("Volumen de «Música»: -20,0 dB → -8,0 dB");
+    await pulsar(c, "Deshacer solo esto");
+    expect(conSolo.puente.de("david_deshacer")).toEqual([{ archivo: "obs-7.json", titulo: "Volumen de Música", soloEsto: true }]);
+    expect(conSolo.puente.de("david_ejecutar")).toEqual([]);
+    expect(c.textContent).toContain("Deshecho solo esto: Volumen de Música");
+    limpiar();
+
+    // Nothing goes back alone: said so, and only the whole return or cancel.
+    // The receipt's undo asks its question again before anything goes back.
+    const deshacer = (a?: Record<string, unknown>) => (a?.confirmado ? hecho : pregunta());
+    const sinSolo = await abrirApp({ ...base, david_decidir: () => deshaz(), david_deshacer: deshacer, david_ejecutar: () => ({ tipo: "fallo", motivo: "x" }) }, "Acciones");
+    c = chat(sinSolo.raiz);
+    await pedir(c, "deshaz lo último");
+    tarjeta = c.querySelector<HTMLElement>(".tarjeta-plan")!;
+    expect(tarjeta.querySelector(".boton-solo-esto")).toBeNull();
+    expect(texto(tarjeta, ".cambios-tuyos p")).toBe("Esto no se puede deshacer sin ellos: «Deshacer también esos» los devuelve a como estaban.");
+    expect([...tarjeta.querySelectorAll(".aviso-deshacer button")].map((b) => b.textContent)).toEqual(["Deshacer también esos", "Cancelar"]);
+    await pulsar(c, "Cancelar");
+    expect(sinSolo.puente.de("david_deshacer")).toEqual([]);
+    expect(c.querySelector(".aviso-deshacer")).toBeNull();
+    await pulsar(c, "Deshacer el último cambio");
+    expect(sinSolo.puente.de("david_deshacer")).toEqual([{ archivo: "obs-7.json", titulo: "Volumen de Música" }]);
+    await pulsar(c, "Deshacer también esos");
+    expect(sinSolo.puente.de("david_deshacer")[1]).toEqual({ archivo: "obs-7.json", titulo: "Volumen de Música", confirmado: true });
+    expect(sinSolo.puente.de("david_ejecutar")).toEqual([]);
+  });
+
   it("names the designs' theme on their card and writes the one picked there", async () => {
     const disenos: Eleccion = { ...PLAN, accion: "estudio.crear_disenos", titulo: "Crear los diseños del directo", razon: "Te preparo los diseños.", argumentos: {} };
     const tema = (id: string, nombre: string) => ({ id, nombre });

@@ -6,13 +6,13 @@ import { fechaLegible } from "../comun/tiempo";
 import { textoError } from "../comun/errores";
 import { useCarga } from "../comun/useCarga";
 import { estudioCatalogo, estudioUltimo } from "../estudio/disenos/comandos";
-import { audioListar, type AccionCatalogo, type ArgumentoAccion } from "../obs/acciones/comandos";
+import { audioListar, type AccionCatalogo, type ArgumentoAccion, type Recibo } from "../obs/acciones/comandos";
 import { campoDe, etiquetaArgumento, textoBoton } from "../obs/acciones/formularios";
 import { OpcionesSonido } from "../obs/acciones/OpcionesSonido";
 import { obsListarEscenas } from "../obs/comandos";
 import { POSICIONES } from "../estudio/montaje/comandos";
 import { decidir, type Eleccion, type PlanEleccion } from "./comandos";
-import { CambiosTuyos, LoQueCambiara } from "./Deshacer";
+import { BotonDeshacer, CambiosTuyos, LoQueCambiara } from "./Deshacer";
 import { EjecutarAccion } from "./Ejecutar";
 import { MontarDirecto } from "./MontarDirecto";
 import type { Informe } from "./ejecucion";
@@ -132,6 +132,24 @@ function CamposQueFaltan({
   );
 }
 
+// «Deshaz lo último» with the streamer's own changes since: its undo as a
+// receipt of the change it names, and the question that receipt's undo asks.
+function preguntaDeshacer(plan: PlanEleccion) {
+  const d = plan.deshace;
+  if (!d?.pregunta || !d.archivo) return null;
+  const recibo: Recibo = {
+    accion: plan.accion,
+    titulo: d.titulo,
+    antes: "",
+    despues: "",
+    verificado: false,
+    respaldo: d.archivo,
+    reversible: true,
+    cuando: d.cuando,
+  };
+  return { recibo, confirmar: d.pregunta };
+}
+
 function TarjetaPlan({ plan, informe, catalogo = [] }: { plan: PlanEleccion; informe?: Informe; catalogo?: AccionCatalogo[] }) {
   const fila = catalogo.find((a) => a.id === plan.accion);
   const faltan: ArgumentoAccion[] = [];
@@ -171,6 +189,7 @@ function TarjetaPlan({ plan, informe, catalogo = [] }: { plan: PlanEleccion; inf
   }
   const args = conTema && elegido ? { ...conFaltan, tema: elegido.id } : conFaltan;
   const argumentos = Object.entries(plan.argumentos).filter(([k]) => !(conTema && k === "tema"));
+  const pregunta = preguntaDeshacer(plan);
   return (
     <div class="tarjeta-plan" data-accion={plan.accion}>
       <h3>{plan.titulo}</h3>
@@ -180,8 +199,12 @@ function TarjetaPlan({ plan, informe, catalogo = [] }: { plan: PlanEleccion; inf
           <p>
             Deshace «{comaDecimal(plan.deshace.titulo)}», {fechaLegible(plan.deshace.cuando)}.
           </p>
-          <CambiosTuyos tuyos={plan.deshace.tuyos ?? []} nota="Deshacer esto también los devuelve a como estaban." />
-          <LoQueCambiara posteriores={plan.deshace.posteriores} diferencias={plan.deshace.diferencias} />
+          {pregunta ? null : (
+            <>
+              <CambiosTuyos tuyos={plan.deshace.tuyos ?? []} nota="Deshacer esto también los devuelve a como estaban." />
+              <LoQueCambiara posteriores={plan.deshace.posteriores} diferencias={plan.deshace.diferencias} />
+            </>
+          )}
         </div>
       ) : null}
       {argumentos.length > 0 ? (
@@ -228,7 +251,11 @@ function TarjetaPlan({ plan, informe, catalogo = [] }: { plan: PlanEleccion; inf
       <p class="confirmacion" data-confirmacion={plan.confirmacion}>
         {textoConfirmacion(plan.confirmacion)}
       </p>
-      {plan.efecto !== "lee" && !completos ? (
+      {pregunta ? (
+        // The streamer changed OBS since: the receipt's own undo, its
+        // question already open («Deshacer solo esto» first when it can).
+        <BotonDeshacer recibo={pregunta.recibo} pregunta={pregunta.confirmar} texto={plan.titulo} />
+      ) : plan.efecto !== "lee" && !completos ? (
         <p class="suave falta-dato">Elige lo que falta arriba y el botón aparece.</p>
       ) : plan.accion === "estudio.montar_directo" ? (
         <MontarDirecto key={plan.accion} argumentos={args} titulo={textoBoton(plan.accion, plan.titulo, plan.argumentos)} />

@@ -203,6 +203,7 @@ export function BotonDeshacer({
   alDeshacer,
   texto = "Deshacer",
   deshechoCon,
+  pregunta,
 }: {
   recibo: Recibo;
   alDeshacer?: () => void;
@@ -211,9 +212,13 @@ export function BotonDeshacer({
   // bring back, in OBS, what that undo took away, so the line says which
   // undo it was instead of offering one (what was just undone stays shown).
   deshechoCon?: { titulo: string; cuando: number };
+  // The question david_deshacer would answer first, already asked (the
+  // chat's «Deshaz lo último» card read it with the card): its choices show
+  // at once.
+  pregunta?: Extract<Deshecho, { tipo: "confirmar" }>;
 }) {
   const [haciendo, fijarHaciendo] = useState(false);
-  const [resultado, fijarResultado] = useState<Deshecho | null>(null);
+  const [resultado, fijarResultado] = useState<Deshecho | null>(pregunta ?? null);
   const [palabra, fijarPalabra] = useState("");
   // Starting or stopping an output leaves no file to go back to.
   const sinArchivo = recibo.respaldo === "";

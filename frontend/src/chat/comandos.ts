@@ -1,6 +1,6 @@
 // The action chat's decision: one typed message in, one catalogue action (a
 // plan) or a refusal with up to three actions offered instead.
-import type { CambioPosterior } from "./ejecucion";
+import type { CambioPosterior, Deshecho } from "./ejecucion";
 import { invoke } from "../appshell";
 
 export interface PasoEleccion {
@@ -36,7 +36,17 @@ export interface PlanEleccion {
   // «Deshaz lo último»: the change its click undoes, the later ones that go
   // back with it, and every difference it makes in OBS, read before.
   // `tuyos`: of `diferencias`, what the streamer changed in OBS since the change.
-  deshace?: { titulo: string; cuando: number; posteriores: CambioPosterior[]; diferencias: string[]; tuyos?: string[] };
+  // `archivo`: the file its undo names; `pregunta`, only with `tuyos`: the
+  // question a receipt's undo of that file asks, with the same choices.
+  deshace?: {
+    titulo: string;
+    cuando: number;
+    posteriores: CambioPosterior[];
+    diferencias: string[];
+    tuyos?: string[];
+    archivo?: string;
+    pregunta?: Extract<Deshecho, { tipo: "confirmar" }>;
+  };
 }
 
 export interface NegativaEleccion {

@@ -544,6 +544,35 @@ QCoro::Task<PasoRestauracion> leer_lo_devuelto(obs::ClienteObs& cliente, obs::re
     co_return PasoRestauracion{std::string(QUE), true, std::nullopt};
 }
 
+// The sources the plan's removals took away that OBS still holds, after the
+// same bounded wait as the removal's. OBS keeps a removed source that stands
+// inside a group in a scene off the air until it draws that scene, and no
+// request can take it out of the group or put anything into one: the
+// snapshot cannot put back what OBS has not let go (what the restore finds
+// there is the removed source, gone as soon as that scene is drawn), so each
+// is a failed step, and the snapshot does not count as back.
+QCoro::Task<std::vector<PasoRestauracion>> aun_sin_soltar(obs::ClienteObs& cliente, const Diario& diario,
+                                                          const std::vector<std::size_t>& con_foto) {
+    std::vector<obs::Ida> idas;
+    for (std::size_t i : con_foto) {
+        const Paso* paso = paso_de_entrada(diario, i);
+        const auto* o = paso ? std::get_if<accion::Obs>(&paso->accion.que) : nullptr;
+        if (!o || (o->peticion != "RemoveInput" && o->peticion != "RemoveScene")) continue;
+        if (auto ida = obs::ida_de(o->datos); ida && !ida->nombre.empty()) idas.push_back(std::move(*ida));
+    }
+    std::vector<PasoRestauracion> fallos;
+    if (idas.empty()) co_return fallos;
+    auto canal = obs::canal_de(cliente);
+    const auto quedan = co_await obs::esperar_que_suelte(*canal, std::move(idas));
+    for (const auto& q : quedan)
+        fallos.push_back({"Volver a poner «" + q.nombre + "»", false,
+                          "OBS aún no ha soltado «" + q.nombre +
+                              "», que quitó este plan, así que no lo puedo volver a poner: si estaba dentro de un "
+                              "grupo en una escena fuera del aire, OBS lo suelta cuando esa escena sale al aire, y "
+                              "no deja volver a meter nada en un grupo desde fuera"});
+    co_return fallos;
+}
+
 }  // namespace
 
 bool nombre_de_plan_valido(std::string_view a) {
@@ -744,14 +773,16 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> deshacer_plan(
                 pasos.push_back({"Devolver lo borrado", false, std::string("OBS no está conectado")});
             } else {
                 const obs::respaldo::Instantanea objetivo = *foto;
+                const auto sin_soltar = co_await aun_sin_soltar(**conexion, diario, con_foto);
                 auto r = co_await obs::respaldo::restaurar(std::move(foto).valor(), **conexion);
                 if (r.ok()) {
                     restauracion = r->marca;
                     pasos.insert(pasos.end(), r->pasos.begin(), r->pasos.end());
+                    pasos.insert(pasos.end(), sin_soltar.begin(), sin_soltar.end());
                     // Back once OBS took every step of it and, read again,
                     // shows what the snapshot holds: then, and only then,
                     // what waited for it is done.
-                    if (r->fallidos == 0) {
+                    if (r->fallidos == 0 && sin_soltar.empty()) {
                         auto visto = co_await leer_lo_devuelto(**conexion, objetivo);
                         marca.respaldo = visto.ok;
                         if (!visto.ok) pasos.push_back(std::move(visto));

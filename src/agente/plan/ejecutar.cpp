@@ -2,6 +2,7 @@
 
 #include <QCoroFuture>
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 #include <variant>
@@ -133,10 +134,14 @@ QCoro::Task<void> esperar_escena(obs::Canal& canal, const json& datos) {
 // scene: one off the air keeps the item, and with it the source and its name,
 // for as long as it stays off. Those items are the removal's own (their
 // source is the one removed), so they go too, and OBS lets the source go.
-QCoro::Task<void> quitar_restos(obs::Canal& canal, std::string nombre, obs::protocolo::Origen origen) {
+// No request takes an item out of a group: the groups that still hold the
+// source are answered, for the step to say why OBS keeps it.
+QCoro::Task<std::vector<std::string>> quitar_restos(obs::Canal& canal, std::string nombre,
+                                                    obs::protocolo::Origen origen) {
+    std::vector<std::string> grupos;
     auto lista = co_await canal.una(obs::pedido("GetSceneList"));
     const json* escenas = lista.ok() ? miembro(*lista, "scenes") : nullptr;
-    if (!escenas || !escenas->is_array()) co_return;
+    if (!escenas || !escenas->is_array()) co_return grupos;
     std::vector<json> nombres;
     std::vector<obs::Pedido> lecturas;
     for (const auto& e : *escenas) {
@@ -153,12 +158,33 @@ QCoro::Task<void> quitar_restos(obs::Canal& canal, std::string nombre, obs::prot
         for (const auto& it : *lista_items) {
             const json* fuente = miembro(it, "sourceName");
             const json* id = miembro(it, "sceneItemId");
+            const json* grupo = miembro(it, "isGroup");
+            if (grupo && grupo->is_boolean() && grupo->get<bool>() && fuente && fuente->is_string() &&
+                std::find(grupos.begin(), grupos.end(), fuente->get<std::string>()) == grupos.end())
+                grupos.push_back(fuente->get<std::string>());
             if (!fuente || *fuente != json(nombre) || !id || !id->is_number_integer()) continue;
             quitar.push_back(obs::pedido("RemoveSceneItem", {{"sceneName", nombres[k]}, {"sceneItemId", *id}}, origen));
         }
     }
     // One OBS already dropped answers «not found»: nothing to do either way.
     if (!quitar.empty()) (void)co_await obs::lote_por_pedido(canal, std::move(quitar));
+    std::vector<std::string> con_ella;
+    if (grupos.empty()) co_return con_ella;
+    std::vector<obs::Pedido> dentro;
+    for (const auto& g : grupos) dentro.push_back(obs::pedido("GetGroupSceneItemList", {{"sceneName", g}}));
+    auto listas = co_await obs::lote_por_pedido(canal, std::move(dentro));
+    for (std::size_t k = 0; k < listas.size() && k < grupos.size(); ++k) {
+        const json* items_grupo = listas[k].ok() ? miembro(*listas[k], "sceneItems") : nullptr;
+        if (!items_grupo || !items_grupo->is_array()) continue;
+        for (const auto& it : *items_grupo) {
+            const json* fuente = miembro(it, "sourceName");
+            if (fuente && *fuente == json(nombre)) {
+                con_ella.push_back(grupos[k]);
+                break;
+            }
+        }
+    }
+    co_return con_ella;
 }
 
 // The scene a new item lands in.
@@ -343,10 +369,18 @@ QCoro::Task<Entrada> paso_obs_en(obs::Canal& canal, std::string peticion, json d
     std::optional<std::string> sin_soltar;
     if (peticion == "RemoveInput" || peticion == "RemoveScene") {
         if (auto ida = obs::ida_de(datos)) {
-            if (!ida->nombre.empty()) co_await quitar_restos(canal, ida->nombre, origen);
+            std::vector<std::string> grupos;
+            if (!ida->nombre.empty()) grupos = co_await quitar_restos(canal, ida->nombre, origen);
+            const std::string nombre = ida->nombre;
             std::vector<obs::Ida> ida_sola{std::move(*ida)};
             auto quedan = co_await obs::esperar_que_suelte(canal, std::move(ida_sola));
             if (!quedan.empty()) sin_soltar = obs::sin_soltar(quedan);
+            if (!quedan.empty() && !grupos.empty())
+                sin_soltar = "OBS lo quitó, pero aún no ha soltado «" + nombre + "»: sigue dentro del grupo «" +
+                             grupos.front() +
+                             "» en una escena fuera del aire, y OBS no deja sacar nada de un grupo desde fuera. Lo "
+                             "suelta cuando esa escena sale al aire; hasta entonces su nombre sigue ocupado, y "
+                             "deshacer no lo puede volver a poner";
         }
     }
     if (peticion == "CreateSceneItem" || peticion == "DuplicateSceneItem") {

@@ -177,3 +177,50 @@ TEST(DeshacerLoSuyo, LaTarjetaLosNombraAparte) {
 }
 
 }  // namespace unidad_chat_deshacer_lo_suyo_test
+
+namespace unidad_chat_deshacer_lo_suyo_test {
+
+// «Deshaz lo último» asks what a receipt's undo asks for the same file: with
+// the streamer's own changes since, the card carries the question (the
+// change alone first when it can go back alone, else only the whole return);
+// with none, no question, and its click goes ahead.
+TEST(DeshacerLoSuyo, DeshazLoUltimoPreguntaLoMismoQueSuRecibo) {
+    struct Caso {
+        const char* nombre;
+        std::function<void(ObsEnMemoria&)> cambio;
+        std::function<void(ObsEnMemoria&)> streamer;
+        bool pregunta;
+        std::optional<std::string> solo;
+    };
+    const auto bajar = [](ObsEnMemoria& o) { o.entrada("Música")->volumen_db = -20; };
+    const std::vector<Caso> casos = {
+        {"y nada más", bajar, [](ObsEnMemoria&) {}, false, std::nullopt},
+        {"y «Charla» al aire", bajar, [](ObsEnMemoria& o) { o.al_aire = "Charla"; }, true,
+         "Volumen de «Música»: -20,0 dB → -8,0 dB"},
+        {"y el streamer la pone a -15", bajar, [](ObsEnMemoria& o) { o.entrada("Música")->volumen_db = -15; }, true,
+         std::nullopt},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ObsEnMemoria obs;
+        directo(obs);
+        const Instantanea antes = capturada(obs);
+        c.cambio(obs);
+        auto l = linea("audio.ajustar_volumen", "Volumen de Música", "-20,0 dB");
+        c.streamer(obs);
+        chat::UltimoPorDeshacer u{l, chat::juzgar_deshacer(l, antes, std::nullopt, false, capturada(obs))};
+        const auto j = u.en_json();
+        EXPECT_EQ(j.value("archivo", ""), "obs-1.json");
+        ASSERT_EQ(j.contains("pregunta"), c.pregunta) << j.dump(1);
+        if (!c.pregunta) continue;
+        const auto& p = j["pregunta"];
+        EXPECT_EQ(p, chat::confirmar_en_json(u.previa.posteriores, u.previa.diferencias, false, u.previa.solo,
+                                             u.previa.tuyos));
+        EXPECT_EQ(p.value("tipo", ""), "confirmar");
+        EXPECT_EQ(p.contains("soloEsto"), c.solo.has_value()) << p.dump(1);
+        if (c.solo) EXPECT_EQ(p.value("soloEsto", ""), *c.solo);
+        EXPECT_EQ(p.value("tuyos", nlohmann::ordered_json::array()), j["tuyos"]);
+    }
+}
+
+}  // namespace unidad_chat_deshacer_lo_suyo_test

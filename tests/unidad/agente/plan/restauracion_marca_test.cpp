@@ -6,7 +6,6 @@
 // child (this binary, its disabled test) that ends itself at the history's
 // kill point (lib::punto_de_corte, DAVID_CORTAR_EN).
 
-#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,6 +19,7 @@
 #include "obs/respaldo/captura.hpp"
 #include "obs/respaldo/restaurar.hpp"
 #include "soporte/carpeta_temporal.hpp"
+#include "soporte/hijo_cortado.hpp"
 #include "soporte/respaldo_modelo.hpp"
 #include "soporte/tarea.hpp"
 
@@ -32,16 +32,6 @@ namespace historial = obs::acciones::historial;
 using prueba::ObsEnMemoria;
 
 constexpr const char* HIJO_CARPETA = "DAVID_RESTAURACION_HIJO_CARPETA";
-
-// The marks of restores in `carpeta`.
-std::vector<std::string> marcas(const fs::path& carpeta) {
-    std::vector<std::string> r;
-    for (const auto& e : fs::directory_iterator(carpeta)) {
-        const std::string n = e.path().filename().string();
-        if (n.ends_with(obs::respaldo::SUFIJO_RESTAURANDO)) r.push_back(n);
-    }
-    return r;
-}
 
 std::vector<historial::EntradaHistorial> restauraciones(const fs::path& carpeta) {
     std::vector<historial::EntradaHistorial> r;
@@ -72,27 +62,10 @@ protected:
     }
 
     // The child restores in `dir` and writes the restore's line as the
-    // snapshot list does; true when it died at `corte`. Order, not time:
-    // the limit only guards against a child that hangs.
+    // snapshot list does; true when it died at `corte`.
     bool correr_hijo(const std::optional<std::string>& corte, std::string& salida) {
-        QProcess hijo;
-        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
-        entorno.insert(HIJO_CARPETA, QString::fromStdString(dir.string()));
-        if (corte) entorno.insert("DAVID_CORTAR_EN", QString::fromStdString(*corte));
-        else entorno.remove("DAVID_CORTAR_EN");
-        entorno.remove("GTEST_TOTAL_SHARDS");
-        entorno.remove("GTEST_SHARD_INDEX");
-        hijo.setProcessEnvironment(entorno);
-        hijo.setProcessChannelMode(QProcess::MergedChannels);
-        hijo.start(QString::fromStdString(fs::read_symlink("/proc/self/exe").string()),
-                   {"--gtest_also_run_disabled_tests", "--gtest_filter=RestauracionMarcaHijo.DISABLED_Restaura"});
-        if (!hijo.waitForStarted(60000)) return false;
-        if (!hijo.waitForFinished(120000)) {
-            hijo.kill();
-            hijo.waitForFinished(60000);
-        }
-        salida = hijo.readAll().toStdString();
-        return hijo.exitStatus() == QProcess::CrashExit;
+        return prueba::correr_hijo("RestauracionMarcaHijo.DISABLED_Restaura", {{HIJO_CARPETA, dir.string()}}, corte,
+                                   salida);
     }
 };
 
@@ -108,11 +81,11 @@ TEST_F(RestauracionMarca, DesdeAntesDelPrimerCambioYNuncaInterrumpidaMientrasCor
         if (!p.tipo.starts_with("Set") && !p.tipo.starts_with("Create")) return;
         if (cambios++ > 0) return;
         SCOPED_TRACE("at the first change, " + p.tipo);
-        EXPECT_EQ(marcas(dir).size(), 1u) << "the restore changed OBS before noting that it began";
+        EXPECT_EQ(prueba::marcas_de_restauracion(dir).size(), 1u) << "the restore changed OBS before noting that it began";
         EXPECT_TRUE(obs::respaldo::restauraciones_interrumpidas(dir).empty());
         agente::plan::anotar_interrumpidos(dir);
         EXPECT_TRUE(restauraciones(dir).empty()) << "a running restore was taken for an interrupted one";
-        EXPECT_EQ(marcas(dir).size(), 1u);
+        EXPECT_EQ(prueba::marcas_de_restauracion(dir).size(), 1u);
     };
     auto r = prueba::correr(obs::respaldo::restaurar(o.antes, o.obs, dir));
     o.obs.tras_pedido = nullptr;
@@ -122,16 +95,16 @@ TEST_F(RestauracionMarca, DesdeAntesDelPrimerCambioYNuncaInterrumpidaMientrasCor
 
     // Over, its line not yet written: the mark stays, and is still no
     // interrupted restore's.
-    ASSERT_EQ(marcas(dir), std::vector<std::string>{r->respaldoPrevio + std::string(obs::respaldo::SUFIJO_RESTAURANDO)});
+    ASSERT_EQ(prueba::marcas_de_restauracion(dir), std::vector<std::string>{r->respaldoPrevio + std::string(obs::respaldo::SUFIJO_RESTAURANDO)});
     agente::plan::anotar_interrumpidos(dir);
     EXPECT_TRUE(restauraciones(dir).empty());
 
     // A copy keeps it as long; the last one let go takes it away.
     auto copia = *r;
     r = lib::falla(std::string("soltado"));
-    EXPECT_EQ(marcas(dir).size(), 1u);
+    EXPECT_EQ(prueba::marcas_de_restauracion(dir).size(), 1u);
     copia = obs::respaldo::ResultadoRestauracion{};
-    EXPECT_TRUE(marcas(dir).empty());
+    EXPECT_TRUE(prueba::marcas_de_restauracion(dir).empty());
     agente::plan::anotar_interrumpidos(dir);
     EXPECT_TRUE(restauraciones(dir).empty());
 }
@@ -142,7 +115,7 @@ TEST_F(RestauracionMarca, DesdeAntesDelPrimerCambioYNuncaInterrumpidaMientrasCor
 TEST_F(RestauracionMarca, UnaMuerteEntreElFinYSuLineaDejaLaLinea) {
     std::string salida;
     ASSERT_TRUE(correr_hijo(std::string("linea-por-anotar"), salida)) << "the child never got to its line:\n" << salida;
-    const auto quedan = marcas(dir);
+    const auto quedan = prueba::marcas_de_restauracion(dir);
     ASSERT_EQ(quedan.size(), 1u) << "the restore's mark went before its line was written";
     const std::string previo = quedan[0].substr(0, quedan[0].size() - obs::respaldo::SUFIJO_RESTAURANDO.size());
     EXPECT_TRUE(restauraciones(dir).empty());
@@ -153,7 +126,7 @@ TEST_F(RestauracionMarca, UnaMuerteEntreElFinYSuLineaDejaLaLinea) {
     EXPECT_TRUE(lineas[0].titulo.starts_with(agente::plan::RESTAURACION_INTERRUMPIDA)) << lineas[0].titulo;
     EXPECT_EQ(lineas[0].respaldo, previo);
     EXPECT_TRUE(lineas[0].reversible);
-    EXPECT_TRUE(marcas(dir).empty());
+    EXPECT_TRUE(prueba::marcas_de_restauracion(dir).empty());
     agente::plan::anotar_interrumpidos(dir);
     EXPECT_EQ(restauraciones(dir).size(), 1u);
 
@@ -161,7 +134,7 @@ TEST_F(RestauracionMarca, UnaMuerteEntreElFinYSuLineaDejaLaLinea) {
     fs::create_directories(dir);
     ASSERT_FALSE(correr_hijo(std::nullopt, salida)) << salida;
     EXPECT_NE(salida.find("[  PASSED  ] 1 test"), std::string::npos) << salida;
-    EXPECT_TRUE(marcas(dir).empty());
+    EXPECT_TRUE(prueba::marcas_de_restauracion(dir).empty());
     lineas = restauraciones(dir);
     ASSERT_EQ(lineas.size(), 1u);
     EXPECT_FALSE(lineas[0].titulo.starts_with(agente::plan::RESTAURACION_INTERRUMPIDA)) << lineas[0].titulo;

@@ -7,7 +7,6 @@
 // and after it. A tag written after its file fails here: the file stands
 // alone for a moment, and a kill in that moment leaves it so.
 
-#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include "lib/base/archivos.hpp"
 #include "obs/respaldo/firma.hpp"
 #include "soporte/carpeta_temporal.hpp"
+#include "soporte/hijo_cortado.hpp"
 
 namespace unidad_obs_respaldo_firma_orden_test {
 
@@ -39,26 +39,8 @@ protected:
     // Order, not time: the limit only guards against a child that hangs.
     static bool correr_hijo(const fs::path& cuenta, const std::string& obra, const std::string& corte,
                             std::string& salida) {
-        QProcess hijo;
-        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
-        entorno.insert(HIJO_CUENTA, QString::fromStdString(cuenta.string()));
-        entorno.insert(HIJO_OBRA, QString::fromStdString(obra));
-        entorno.insert("DAVID_CORTAR_EN", QString::fromStdString(corte));
-        // A run split in shards gives its share to this process, not to the
-        // child: the child runs its one test whatever share this one has.
-        entorno.remove("GTEST_TOTAL_SHARDS");
-        entorno.remove("GTEST_SHARD_INDEX");
-        hijo.setProcessEnvironment(entorno);
-        hijo.setProcessChannelMode(QProcess::MergedChannels);
-        hijo.start(QString::fromStdString(fs::read_symlink("/proc/self/exe").string()),
-                   {"--gtest_also_run_disabled_tests", "--gtest_filter=FirmaOrdenHijo.DISABLED_Escribe"});
-        if (!hijo.waitForStarted(60000)) return false;
-        if (!hijo.waitForFinished(120000)) {
-            hijo.kill();
-            hijo.waitForFinished(60000);
-        }
-        salida = hijo.readAll().toStdString();
-        return hijo.exitStatus() == QProcess::CrashExit;
+        return prueba::correr_hijo("FirmaOrdenHijo.DISABLED_Escribe", {{HIJO_CUENTA, cuenta.string()}, {HIJO_OBRA, obra}},
+                                   corte, salida);
     }
 
     // Every file of ours in `carpeta` reads as ours.
