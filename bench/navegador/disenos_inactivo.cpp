@@ -10,9 +10,12 @@
 // pessimistic case (a streamer's PC composites on the graphics card). Here
 // each frame of a full stock page costs some tens of milliseconds whatever
 // changed in it, so what counts is how many frames a page asks for: one a
-// second for the beat of the clock, the drift and the dots, and the
-// banner's turn of its messages (a slide of under a second each 8 s) counts
-// in full. On a busy machine the figures are upper bounds.
+// second for the beat of the clock and the dots, one every second or few
+// for the drift, and the banner's turn of its messages (a slide of under a
+// second each 8 s) counts in full. Two reference lines, without a verdict,
+// help read the rest: the smallest change once a second (what one frame a
+// second costs here, whatever the page) and the banner with one message,
+// which never turns. On a busy machine the figures are upper bounds.
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build-bench/bench/bench_disenos_inactivo [segundos] [tema] [pieza…|todas]
 //
@@ -33,6 +36,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -253,6 +257,35 @@ int main(int argc, char** argv) {
         resultados.emplace_back(std::string(info.id), m->arbol);
         std::fflush(stdout);
     }
+    // Two figures beside the verdicts, to read them by: what the engine takes
+    // for the smallest change once a second (one beat's frame and nothing
+    // else: the least a page with a ticking clock can cost), and the banner
+    // with one message, which never turns (the rest of the banner's figure is
+    // its turn every 8 s).
+    const QString latido = carpeta.filePath("latido.html");
+    {
+        QFile f(latido);
+        if (!f.open(QIODevice::WriteOnly) ||
+            f.write("<!doctype html><html><body><i id=\"p\" style=\"display:block;width:10px;height:10px\"></i><script>"
+                    "var n=0;setInterval(function(){document.getElementById('p').style.background=n++%2?'#111':'#222';},1000);"
+                    "</script></body></html>") < 0)
+            return 3;
+    }
+    if (const auto m = medir(latido, 1920, 1080, puerto, segundos))
+        std::printf("referencia: un cambio de 10 px cada segundo, %s %% de un núcleo\n", con_punto(m->arbol, 2).c_str());
+    if (std::find(piezas.begin(), piezas.end(), d::Pieza::Banner) != piezas.end()) {
+        auto uno = datos;
+        uno.mensajes.resize(1);
+        const QString ruta = carpeta.filePath("banner-quieto.html");
+        QFile f(ruta);
+        const std::string html = d::html_diseno(d::Pieza::Banner, *tema, uno, true);
+        if (!f.open(QIODevice::WriteOnly) || f.write(html.data(), static_cast<qint64>(html.size())) < 0) return 3;
+        f.close();
+        if (const auto m = medir(ruta, 1920, 1080, puerto, segundos))
+            std::printf("referencia: banner con un solo mensaje (sin giro), %s %% de un núcleo\n",
+                        con_punto(m->arbol, 2).c_str());
+    }
+    std::fflush(stdout);
     // The aim is absolute: the blank page's figure and five points of a core.
     int peor = 0;
     for (const auto& [id, arbol] : resultados)

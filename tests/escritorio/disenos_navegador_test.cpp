@@ -15,9 +15,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "estudio/disenos/pagina.hpp"
@@ -198,14 +200,16 @@ TEST_P(PorTema, EveryPieceLoadsCleanAndFitsItsSize) {
 TEST_P(PorTema, TheBackgroundDriftsOnTheBeat) {
     // Thirteen seconds of the page's clock, stopped but for the test: half of
     // the way. The page notes each step of the blobs with its own time and
-    // which blobs it moved. Seven seconds in, its timers fire 1.72 s late, as
-    // on a busy machine.
+    // where both blobs stand after it. Seven seconds in, its timers fire
+    // 1.72 s late, as on a busy machine.
     prueba::Navegador& n = vista(1920, 1080, prueba::kRelojParado);
     ASSERT_TRUE(n.abrir(pagina(d::Pieza::Final, tema(), datos_normales(), "-deriva")));
     ASSERT_TRUE(n.asentada());
-    const Json inicio = n.valor("(() => { const v = window.__pasos = []; const m = [...document.querySelectorAll('.fondo-vivo > div')];"
-                                " new MutationObserver((r) => v.push({t: Date.now(), manchas: new Set(r.map((x) => m.indexOf(x.target))).size}))"
-                                ".observe(document.querySelector('.fondo-vivo'), {subtree: true, attributes: true}); return Date.now(); })()");
+    const Json inicio = n.valor(
+        "(() => { const v = window.__pasos = []; const m = [...document.querySelectorAll('.fondo-vivo > div')];"
+        " const donde = (e) => (/translate\\((-?\\d+)px, (-?\\d+)px\\)/.exec(e.style.transform) || [0, 0, 0]).slice(1).map(Number);"
+        " new MutationObserver(() => v.push({t: Date.now(), manchas: m.map(donde)}))"
+        ".observe(document.querySelector('.fondo-vivo'), {subtree: true, attributes: true}); return Date.now(); })()");
     ASSERT_TRUE(inicio.is_number()) << inicio;
     ASSERT_TRUE(n.pasar(6s));
     ASSERT_TRUE(n.tarde(1720ms));
@@ -216,22 +220,34 @@ TEST_P(PorTema, TheBackgroundDriftsOnTheBeat) {
         // A theme without the background keeps no timer moving it.
         EXPECT_EQ(pasos, Json::array());
     } else {
-        // One step on every whole second of the page's clock since it
-        // started (a timer of each blob would make two steps at one time),
-        // both blobs in it once they move a pixel a beat; the late beat as
-        // soon as it could, and the next back on the second.
-        std::vector<double> cuando, esperado{1000, 2000, 3000, 4000, 5000, 6000, 7720, 8000, 9000, 10000, 11000, 12000, 13000};
-        for (std::size_t i = 0; i < pasos.size(); ++i) {
-            cuando.push_back(pasos[i]["t"].get<double>() - inicio.get<double>());
-            if (i >= 2) {
-                EXPECT_EQ(pasos[i]["manchas"], 2) << pasos;
+        // Steps only on the beat (whole seconds of the page's clock since it
+        // started, the late beat as soon as it could), one at a time (a timer
+        // of each blob would make two steps at one time). Each step draws a
+        // frame, so none moves the blobs by less than 8 pixels; none jumps
+        // further than the path goes in a beat at its fastest (13 pixels a
+        // second), so the drift looks as smooth as one step a second.
+        const std::vector<double> latidos{1000, 2000, 3000, 4000, 5000, 6000, 7720, 8000, 9000, 10000, 11000, 12000, 13000};
+        ASSERT_GE(pasos.size(), 5u) << pasos;
+        EXPECT_LT(pasos.size(), latidos.size()) << pasos;
+        double antes_t = 0;
+        std::vector<std::pair<double, double>> antes{{0, 0}, {0, 0}};
+        for (const auto& p : pasos) {
+            const double t = p["t"].get<double>() - inicio.get<double>();
+            EXPECT_NE(std::find(latidos.begin(), latidos.end(), t), latidos.end()) << t << " " << pasos;
+            EXPECT_GT(t, antes_t) << pasos;
+            ASSERT_TRUE(p["manchas"].is_array() && p["manchas"].size() == 2) << pasos;
+            double mayor = 0;
+            for (std::size_t i = 0; i < 2; ++i) {
+                const double x = p["manchas"][i][0].get<double>(), y = p["manchas"][i][1].get<double>();
+                const double salto = std::max(std::abs(x - antes[i].first), std::abs(y - antes[i].second));
+                EXPECT_LE(salto, 14.0 * std::max(1.0, (t - antes_t) / 1000.0)) << t << " " << pasos;
+                mayor = std::max(mayor, salto);
+                antes[i] = {x, y};
             }
+            EXPECT_GE(mayor, 8.0) << t << " " << pasos;
+            antes_t = t;
         }
-        EXPECT_EQ(cuando, esperado) << pasos;
-        const Json lejos = n.valor("[...document.querySelectorAll('.fondo-vivo > div')].map((m) => "
-                                   "Math.hypot(...(/translate\\((-?\\d+)px, (-?\\d+)px\\)/.exec(m.style.transform) || [0, 0, 0]).slice(1).map(Number)))");
-        ASSERT_TRUE(lejos.is_array() && lejos.size() == 2) << lejos;
-        for (const auto& d : lejos) EXPECT_GT(d.get<double>(), 40.0) << lejos;
+        for (const auto& [x, y] : antes) EXPECT_GT(std::hypot(x, y), 40.0) << pasos;
     }
     EXPECT_EQ(n.valor("document.getAnimations().length"), 0);
     EXPECT_EQ(lineas_consola(n, 2), "");

@@ -115,15 +115,20 @@ function cuentaAtras() {
 // drifted there and back every 26 s (ease-in-out: a shift of 6 % and 4 % of
 // that layer and a turn of 8 degrees about its centre). Each layer is only
 // translated, by whole pixels: a turned layer costs a software compositor
-// several times as much. At the fastest point a step moves a blob by about
-// ten pixels, under one level of colour in so soft a gradient.
+// several times as much. At the fastest point a beat moves a blob by about
+// thirteen pixels, under one level of colour in so soft a gradient; a step
+// that small is as unseen on the slow stretches, so the blobs move only on a
+// beat that finds one of them PASO pixels or more off the path. Each frame a
+// blob moves is drawn by the whole engine: the slow stretches near the turns
+// then cost a frame every few seconds instead of one a second.
+var PASO = 8;
 function deriva() {
   var capa = document.querySelector(".fondo-vivo");
   if (!capa || !capa.children.length || getComputedStyle(capa).display === "none" || menosMovimiento()) return;
   var W = capa.offsetWidth, H = capa.offsetHeight, manchas = [];
   for (var i = 0; i < capa.children.length; i++) {
     var m = capa.children[i];
-    manchas.push({ e: m, x: m.offsetLeft + m.offsetWidth / 2 - W / 2, y: m.offsetTop + m.offsetHeight / 2 - H / 2, t: "" });
+    manchas.push({ e: m, x: m.offsetLeft + m.offsetWidth / 2 - W / 2, y: m.offsetTop + m.offsetHeight / 2 - H / 2, dx: 0, dy: 0 });
   }
   // cubic-bezier(.42, 0, .58, 1): the point whose x is `x`, found by halving.
   function bezier(a, b, t) { var u = 1 - t; return 3 * u * u * t * a + 3 * u * t * t * b + t * t * t; }
@@ -139,10 +144,19 @@ function deriva() {
     var t = ((Date.now() - inicioLatido) % 52000) / 26000;
     var f = suave(t > 1 ? 2 - t : t);
     var a = 8 * f * Math.PI / 180, c = Math.cos(a), s = Math.sin(a);
-    manchas.forEach(function (m) {
-      var dx = Math.round(0.06 * f * W + c * m.x - s * m.y - m.x), dy = Math.round(0.04 * f * H + s * m.x + c * m.y - m.y);
-      var tr = "translate(" + dx + "px," + dy + "px)";
-      if (tr !== m.t) { m.t = tr; m.e.style.transform = tr; }
+    var destinos = manchas.map(function (m) {
+      return [Math.round(0.06 * f * W + c * m.x - s * m.y - m.x), Math.round(0.04 * f * H + s * m.x + c * m.y - m.y)];
+    });
+    var lejos = destinos.some(function (d, i) {
+      return Math.max(Math.abs(d[0] - manchas[i].dx), Math.abs(d[1] - manchas[i].dy)) >= PASO;
+    });
+    if (!lejos) return;
+    manchas.forEach(function (m, i) {
+      var d = destinos[i];
+      if (d[0] === m.dx && d[1] === m.dy) return;
+      m.dx = d[0];
+      m.dy = d[1];
+      m.e.style.transform = "translate(" + m.dx + "px," + m.dy + "px)";
     });
   });
 }
