@@ -65,7 +65,9 @@ TEST_F(SecretosEnElChat, NadaDeLoEscritoLlegaAlModeloNiALosArchivos) {
     for (std::string_view frase : prueba::FRASES_CORRIENTES) ASSERT_TRUE(decir(std::string(frase)));
     for (const auto& c : prueba::SECRETOS_DICHOS) {
         for (std::string_view antes : c.antes)
-            if (!antes.empty()) ASSERT_TRUE(decir(std::string(antes)));
+            if (!antes.empty()) {
+                ASSERT_TRUE(decir(std::string(antes)));
+            }
         ASSERT_TRUE(decir(std::string(c.texto)));
     }
     // The OBS password in use, typed in halves.

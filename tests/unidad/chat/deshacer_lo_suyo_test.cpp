@@ -218,7 +218,9 @@ TEST(DeshacerLoSuyo, DeshazLoUltimoPreguntaLoMismoQueSuRecibo) {
                                              u.previa.tuyos));
         EXPECT_EQ(p.value("tipo", ""), "confirmar");
         EXPECT_EQ(p.contains("soloEsto"), c.solo.has_value()) << p.dump(1);
-        if (c.solo) EXPECT_EQ(p.value("soloEsto", ""), *c.solo);
+        if (c.solo) {
+            EXPECT_EQ(p.value("soloEsto", ""), *c.solo);
+        }
         EXPECT_EQ(p.value("tuyos", nlohmann::ordered_json::array()), j["tuyos"]);
     }
 }
