@@ -316,7 +316,9 @@ describe("el latido: deriva del fondo, puntos y reloj", () => {
     cajas.forEach(([x, y, lado], i) => poner(capa.children[i], x * W, y * H, lado * W, lado * H));
   }
   const manchas = () => Array.from(document.querySelectorAll(".fondo-vivo > div")) as HTMLElement[];
+  // A blob not moved yet has no transform: it stands where it rests.
   const desplazamiento = (e: HTMLElement) => {
+    if (e.style.transform === "") return [0, 0];
     const m = /^translate\((-?\d+)px, ?(-?\d+)px\)$/.exec(e.style.transform);
     return m ? [Number(m[1]), Number(m[2])] : null;
   };
@@ -331,10 +333,11 @@ describe("el latido: deriva del fondo, puntos y reloj", () => {
               (y / 100) * H + Math.sin(a) * px + Math.cos(a) * py - py + 0.02 * H];
     });
   }
+  // A blob moves only once it is 8 px off its path, so it may lag by 7.
   function cerca(visto: number[][], quiere: number[][]) {
     visto.forEach((v, i) => {
-      expect(Math.abs(v[0] - quiere[i][0])).toBeLessThanOrEqual(1);
-      expect(Math.abs(v[1] - quiere[i][1])).toBeLessThanOrEqual(1);
+      expect(Math.abs(v[0] - quiere[i][0])).toBeLessThanOrEqual(7);
+      expect(Math.abs(v[1] - quiere[i][1])).toBeLessThanOrEqual(7);
     });
   }
 
@@ -350,7 +353,7 @@ describe("el latido: deriva del fondo, puntos y reloj", () => {
     vi.advanceTimersByTime(13_000);
     cerca(ver(), esperado(0, 0, 4));
     vi.advanceTimersByTime(13_000);
-    expect(ver()).toEqual([[0, 0], [0, 0]]);
+    cerca(ver(), [[0, 0], [0, 0]]);
   });
 
   it("a lo sumo un paso por segundo, por píxeles enteros y pequeños", () => {
