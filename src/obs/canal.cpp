@@ -145,8 +145,8 @@ QCoro::Task<std::vector<Contestado>> Canal::lote_cada_uno(std::vector<Pedido> pe
     // (reads alone pass the gate with nothing to read): a refused one stays
     // home and the others go, through the channel's own batch.
     puerta_unica::Leer leer = [&canal](std::vector<Pedido> lecturas) { return canal.lote(std::move(lecturas)); };
-    puerta_unica::LeerPerfil perfil = canal.perfiles();
-    auto juicio = puerta_unica::juzgar(pedidos, std::move(leer), std::move(perfil));
+    puerta_unica::EnEsteEquipo equipo = canal.equipo();
+    auto juicio = puerta_unica::juzgar(pedidos, std::move(leer), std::move(equipo));
     auto veredictos = co_await std::move(juicio);
     std::vector<std::optional<Contestado>> en_casa(n);
     std::vector<Pedido> van;

@@ -55,7 +55,7 @@ public:
     virtual bool en_esta_maquina() const { return false; }
     // How the last gate reads the files of OBS's profiles, to weigh a switch
     // of profile: only those of an OBS on this machine.
-    virtual puerta_unica::LeerPerfil perfiles() const { return puerta_unica::perfiles_de(en_esta_maquina()); }
+    virtual puerta_unica::EnEsteEquipo equipo() const { return puerta_unica::de_este_equipo(en_esta_maquina()); }
 
     // Sends the requests in order as one batch. When OBS answered the batch:
     // one result per request, in the same order, each its own answer or

@@ -62,14 +62,18 @@ std::optional<Tam> tamano_por_ajustes(std::string_view tipo, const json& ajustes
 }
 
 // Settings that name what a source shows (a picture, a clip, a device, a
-// window or a screen, a capture size): with a new one the source may be
-// drawn at any size, which OBS tells only once it has loaded it.
+// window or a screen, a capture size, layout or rate): with a new one the
+// source may be drawn at any size, which OBS tells only once it has loaded
+// it, and what it is is known by the source's kind (a page's file or a
+// microphone's device changes no picture).
 // `tenia`: what the source holds, where it was read; a key it holds with the
 // same value is no change.
 bool cambia_lo_que_muestra(const json& ajustes, const std::optional<json>& tenia = std::nullopt) {
     static constexpr std::string_view CLAVES[] = {
-        "file",       "files",    "local_file", "input",          "playlist", "device_id",  "video_device_id",
-        "resolution", "res_type", "window",     "capture_window", "monitor",  "monitor_id", "screen", "display"};
+        "file",           "files",       "local_file",   "is_local_file",  "input",      "playlist",
+        "device_id",      "video_device_id", "device",   "preset",         "resolution", "res_type",
+        "pixelformat",    "video_format", "frame_interval", "framerate",   "use_custom_size", "window",
+        "capture_window", "monitor",     "monitor_id",   "screen",         "display"};
     if (!ajustes.is_object()) return false;
     for (std::string_view c : CLAVES) {
         const auto it = ajustes.find(std::string(c));
@@ -81,18 +85,94 @@ bool cambia_lo_que_muestra(const json& ajustes, const std::optional<json>& tenia
     return false;
 }
 
-// Of those, the ones only a picture's source carries: a page's file
-// (local_file, also a clip's), a sound device (device_id, also a camera's)
-// and a camera's choice are written far more often and change no size of a
-// page or a microphone, so they are weighed only with a batch read for
-// another reason.
-bool cambia_la_imagen(const json& ajustes) {
-    static constexpr std::string_view CLAVES[] = {"file",   "files",          "input",   "playlist",   "window",
-                                                  "capture_window", "monitor", "monitor_id", "screen", "display"};
-    if (!ajustes.is_object()) return false;
-    for (std::string_view c : CLAVES)
-        if (ajustes.contains(std::string(c))) return true;
-    return false;
+bool es_camara(std::string_view tipo) {
+    return tipo == "v4l2_input" || tipo == "dshow_input" || tipo.starts_with("av_capture_input");
+}
+
+// A camera's size, layout and rate where its settings set them: DirectShow's
+// custom resolution ("1920x1080"), format and frame interval (in 100 ns),
+// V4L2's resolution (width << 16 | height) and pixel format (a FOURCC).
+// Where they do not, the size is what OBS reports once it runs.
+void de_la_camara(Fuente& f, const json& a) {
+    const auto entero = [&](const char* clave) { return leer::como_entero(a, clave); };
+    if (f.tipo == "dshow_input") {
+        const bool propia = entero("res_type").value_or(0) == 1;
+        if (propia) {
+            if (auto r = leer::resolucion(leer::texto(a, "resolution").value_or("")); r && !r->proporcion && r->ancho > 0 && r->alto > 0) {
+                f.ancho = lado(r->ancho);
+                f.alto = lado(r->alto);
+            }
+            // Frames a thousand seconds, rounded up.
+            if (const auto intervalo = entero("frame_interval").value_or(0); intervalo > 0 && intervalo < 10'000'000'000) {
+                f.fps_num = (10'000'000'000 + intervalo - 1) / intervalo;
+                f.fps_den = 1000;
+            }
+        }
+        // ARGB and XRGB are 4 bytes a pixel, P010 3.
+        const auto formato = entero("video_format").value_or(0);
+        if (formato == 100 || formato == 101) f.medios_bytes = 8;
+        else if (formato == 204) f.medios_bytes = 6;
+    } else if (f.tipo == "v4l2_input") {
+        if (const auto r = entero("resolution").value_or(-1); r > 0) {
+            f.ancho = lado((r >> 16) & 0xFFFF);
+            f.alto = lado(r & 0xFFFF);
+        }
+        const auto fourcc = static_cast<std::uint32_t>(entero("pixelformat").value_or(0));
+        const std::string c{static_cast<char>(fourcc & 0xFF), static_cast<char>((fourcc >> 8) & 0xFF),
+                            static_cast<char>((fourcc >> 16) & 0xFF), static_cast<char>((fourcc >> 24) & 0xFF)};
+        if (c == "RGB4" || c == "BGR4" || c.ends_with("24") || c == "RGBA" || c == "BGRA") f.medios_bytes = 8;
+        else if (c == "RGB3" || c == "BGR3") f.medios_bytes = 6;
+    }
+}
+
+// What a source of a kind that draws a file (a picture, a local clip, a
+// slideshow) or a camera draws with settings `a`, once OBS has taken them:
+// the size its file gives (a slideshow: the largest of its pictures, or the
+// size it sets), or nothing known.
+void de_sus_ajustes(Fuente& f, const json& a, const Estado& e) {
+    f.ancho = f.alto = std::nullopt;
+    f.medios_bytes = 0;
+    f.fps_num = f.fps_den = 0;
+    if (es_camara(f.tipo)) return de_la_camara(f, a);
+    const auto rutas = archivos_de(f.tipo, a);
+    if (f.tipo == "slideshow") {
+        Tam mayor{0, 0};
+        bool todas = !rutas.empty();
+        for (const auto& r : rutas) {
+            auto it = e.archivos.find(r);
+            if (it == e.archivos.end()) {
+                todas = false;
+                break;
+            }
+            mayor.ancho = std::max(mayor.ancho, it->second.ancho);
+            mayor.alto = std::max(mayor.alto, it->second.alto);
+        }
+        const auto propia = leer::resolucion(leer::texto(a, "use_custom_size").value_or(""));
+        if (propia && !propia->proporcion) {
+            f.ancho = lado(propia->ancho);
+            f.alto = lado(propia->alto);
+            return;
+        }
+        if (!todas) return;
+        if (propia && propia->ancho > 0 && propia->alto > 0 && mayor.alto > 0) {
+            // A proportion widens or heightens the largest picture to it.
+            const double antes = static_cast<double>(mayor.ancho) / static_cast<double>(mayor.alto);
+            const double nueva = static_cast<double>(propia->ancho) / static_cast<double>(propia->alto);
+            if (nueva > antes) mayor.ancho = lado(static_cast<std::int64_t>(static_cast<double>(mayor.alto) * nueva));
+            else if (nueva < antes) mayor.alto = lado(static_cast<std::int64_t>(static_cast<double>(mayor.ancho) / nueva));
+        }
+        f.ancho = mayor.ancho;
+        f.alto = mayor.alto;
+        return;
+    }
+    if (rutas.size() != 1) return;
+    auto it = e.archivos.find(rutas.front());
+    if (it == e.archivos.end()) return;
+    f.ancho = lado(static_cast<std::int64_t>(it->second.ancho));
+    f.alto = lado(static_cast<std::int64_t>(it->second.alto));
+    f.medios_bytes = it->second.medios_bytes;
+    f.fps_num = it->second.fps_num;
+    f.fps_den = it->second.fps_den;
 }
 
 Fuente* buscar(Estado& e, const json& datos, const char* clave_nombre, const char* clave_uuid) {
@@ -234,6 +314,25 @@ std::string con_puntos(std::int64_t n) {
     return negativo ? "-" + r : r;
 }
 
+std::vector<std::string> archivos_de(std::string_view tipo, const json& a) {
+    std::vector<std::string> r;
+    auto uno = [&](const char* clave) {
+        if (auto t = leer::texto(a, clave); t && !t->empty()) r.push_back(*t);
+    };
+    if (tipo == "image_source") uno("file");
+    // A media source plays its local file unless told to play an address.
+    if (tipo == "ffmpeg_source" && miembro(a, "is_local_file") != json(false)) uno("local_file");
+    if (tipo == "slideshow")
+        for (const auto& x : leer::lista(a, "files"))
+            if (auto t = leer::texto(x, "value"); t && !t->empty()) r.push_back(*t);
+    return r;
+}
+
+bool lee_sus_ajustes(std::string_view tipo) {
+    return de_color(tipo) || de_navegador(tipo) || es_camara(tipo) || tipo == "image_source" ||
+           tipo == "ffmpeg_source" || tipo == "slideshow";
+}
+
 std::vector<std::string> tipos_con_defectos() {
     return {"gpu_delay", std::string(RETRASO_VIDEO), "crop_filter", "scroll_filter", "scale_filter"};
 }
@@ -299,17 +398,41 @@ std::optional<Tamano> propio_desde(const Fuente& fuente, const Estado& e, Tamano
     return Tam{t.ancho ? t.ancho : reglas::LADO_MAYOR, t.alto ? t.alto : reglas::LADO_MAYOR};
 }
 
+namespace {
+
+// The frames a source hands OBS, as the video delay keeps them.
+struct Asincrono {
+    std::uint64_t por_imagen = 0;  // bytes
+    std::int64_t fps_num = 0, fps_den = 1;
+};
+
+Asincrono asincrono(const Fuente& fuente, const Estado& e) {
+    Asincrono a;
+    // Its own rate where known; else OBS's, at least 60.
+    if (fuente.fps_num > 0 && fuente.fps_den > 0) {
+        a.fps_num = fuente.fps_num;
+        a.fps_den = fuente.fps_den;
+    } else {
+        a.fps_num = e.fps_num;
+        a.fps_den = e.fps_den;
+        if (a.fps_den <= 0 || a.fps_num < IMAGENES_ASINCRONAS * a.fps_den) a.fps_num = IMAGENES_ASINCRONAS, a.fps_den = 1;
+    }
+    const std::uint64_t medios = fuente.medios_bytes > 0 ? fuente.medios_bytes : es_camara(fuente.tipo) ? 4 : 8;
+    a.por_imagen = por(propio(fuente, e).area(), medios) / 2;
+    return a;
+}
+
+}  // namespace
+
 std::uint64_t memoria_de(const Fuente& fuente, const Estado& e) {
     const Tam suyo = propio(fuente, e);
-    // The video delay runs at the source's own rate, at least 60.
-    std::int64_t an = e.fps_num, ad = e.fps_den;
-    if (ad <= 0 || an < IMAGENES_ASINCRONAS * ad) an = IMAGENES_ASINCRONAS, ad = 1;
+    const Asincrono asin = asincrono(fuente, e);
     Tam ahora = suyo;
     std::uint64_t total = 0;
     for (const Filtro& f : fuente.filtros) {
         if (f.tipo == RETRASO_VIDEO) {
-            total = sumar(total, por(reglas::imagenes_de_retraso(retraso_de(f, e), an, ad),
-                                     suyo.area() * reglas::BYTES_POR_PIXEL));
+            total = sumar(total, por(reglas::imagenes_de_retraso(retraso_de(f, e), asin.fps_num, asin.fps_den),
+                                     asin.por_imagen));
             continue;
         }
         if (reglas::es_retraso(f.tipo)) {
@@ -460,7 +583,7 @@ bool puede_crecer(std::string_view tipo, const json& d) {
     if (tipo == "SetInputSettings") {
         const json& a = miembro(d, "inputSettings");
         return a.contains("width") || a.contains("height") || miembro(d, "overlay") == json(false) ||
-               cambia_la_imagen(a);
+               cambia_lo_que_muestra(a);
     }
     if (tipo == "SetProfileParameter") {
         const std::string c = texto(d, "parameterCategory"), n = texto(d, "parameterName");
@@ -469,6 +592,15 @@ bool puede_crecer(std::string_view tipo, const json& d) {
     }
     return false;
 }
+
+bool solo_por_su_clase(std::string_view tipo, const json& d) {
+    if (tipo != "SetInputSettings") return false;
+    const json& a = miembro(d, "inputSettings");
+    return !a.contains("width") && !a.contains("height") && miembro(d, "overlay") != json(false) &&
+           cambia_lo_que_muestra(a);
+}
+
+bool dibuja_lo_que_cambia(std::string_view tipo) { return !sin_imagen(tipo) && !de_navegador(tipo) && !de_color(tipo); }
 
 void aplicar(Estado& e, std::string_view tipo, const json& d) {
     if (tipo == "SetVideoSettings") {
@@ -550,7 +682,13 @@ void aplicar(Estado& e, std::string_view tipo, const json& d) {
             f->ancho = t->ancho;
             f->alto = t->alto;
         } else if (cambia_lo_que_muestra(a, f->ajustes)) {
-            f->ancho = f->alto = std::nullopt;
+            // What it holds once the write is taken: its settings read, with
+            // these over them (or these alone, put in place of the rest).
+            json queda = miembro(d, "overlay") != json(false) && f->ajustes && f->ajustes->is_object() ? *f->ajustes
+                                                                                                      : json::object();
+            if (const json& dados = miembro(d, "inputSettings"); dados.is_object())
+                for (auto k = dados.begin(); k != dados.end(); ++k) queda[k.key()] = k.value();
+            de_sus_ajustes(*f, queda, e);
         }
         // What it holds from now on, for a later write of the same batch.
         if (f->ajustes) {
@@ -583,6 +721,36 @@ void aplicar(Estado& e, std::string_view tipo, const json& d) {
     if (tipo == "ToggleReplayBuffer") e.repeticion.activa = !e.repeticion.activa;
 }
 
+namespace {
+
+// Said when a source's own size could not be told and was counted at the
+// largest.
+std::string sin_tamano(const Fuente& f, const Estado& e) {
+    if (f.escena || (f.ancho && f.alto)) return {};
+    const Tam t = propio(f, e);
+    return ". No sé de qué tamaño es su imagen (OBS aún no la dibuja, o su archivo no se puede leer en este PC), y "
+           "la cuento al mayor tamaño que admito, " + std::to_string(t.ancho) + "×" + std::to_string(t.alto);
+}
+
+// The video delay that fits a source with the rest it holds, where it has one.
+std::string cabe_de_retraso(const Fuente& f, const Estado& e) {
+    if (std::none_of(f.filtros.begin(), f.filtros.end(), [](const Filtro& x) { return x.tipo == RETRASO_VIDEO; }))
+        return {};
+    Fuente sin = f;
+    std::erase_if(sin.filtros, [](const Filtro& x) { return x.tipo == RETRASO_VIDEO; });
+    const std::uint64_t resto = memoria_de(sin, e);
+    const Asincrono a = asincrono(f, e);
+    if (resto >= PRESUPUESTO_FUENTE || a.por_imagen == 0 || a.fps_num <= 0) return {};
+    const std::uint64_t imagenes = (PRESUPUESTO_FUENTE - resto) / a.por_imagen;
+    // A delay of d ms keeps about d × fps / 1000 frames.
+    const std::uint64_t ms = imagenes * 1000 * static_cast<std::uint64_t>(a.fps_den) / static_cast<std::uint64_t>(a.fps_num);
+    const std::string cuanto = ms >= 1000 ? con_puntos(static_cast<std::int64_t>(ms / 1000)) + " s"
+                                          : con_puntos(static_cast<std::int64_t>(ms)) + " ms";
+    return ". En «" + f.nombre + "» caben hasta unos " + cuanto + " de retraso de vídeo";
+}
+
+}  // namespace
+
 std::optional<std::string> juzgar(const Estado& antes, const Estado& despues) {
     auto antes_de = [&](const Fuente& f) -> std::uint64_t {
         for (const auto& a : antes.fuentes)
@@ -595,7 +763,8 @@ std::optional<std::string> juzgar(const Estado& antes, const Estado& despues) {
         return "«" + f.nombre + "» ocuparía unos " + mb(m) +
                " en OBS con sus filtros de imagen y sus retrasos (cada retraso guarda tantas imágenes como "
                "milisegundos × imágenes por segundo, del tamaño de lo que tiene delante, escalados incluidos), y una "
-               "fuente no ocupa más de " + mb(PRESUPUESTO_FUENTE) + ": con más, OBS se queda sin memoria y se cierra";
+               "fuente no ocupa más de " + mb(PRESUPUESTO_FUENTE) + ": con más, OBS se queda sin memoria y se cierra" +
+               sin_tamano(f, despues) + cabe_de_retraso(f, despues);
     }
     const std::uint64_t r = memoria_de_repeticion(despues.repeticion, despues.fps_num, despues.fps_den);
     if (r > PRESUPUESTO_REPETICION && r > memoria_de_repeticion(antes.repeticion, antes.fps_num, antes.fps_den)) {

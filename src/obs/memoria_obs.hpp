@@ -21,9 +21,13 @@
 //  - The render delay (plugins/obs-filters/gpu-delay.c) keeps delay × frame
 //    rate textures of what stands before it, scale filters included.
 //  - The video delay (async_delay_filter) keeps delay × the source's own frame
-//    rate of the source's frames, before any picture filter: counted at the
-//    source's own size, 4 bytes a pixel, and at least 60 frames a second
-//    (a camera or a video may run faster than OBS).
+//    rate of the source's frames, before any picture filter, each a copy in
+//    the layout the source hands OBS (libobs's frame cache): counted at the
+//    source's own size and layout (a clip's from its file, 4:2:0 being 1.5
+//    bytes a pixel; a camera's from its settings, else 2 bytes, the 4:2:2 a
+//    webcam sends; anything else 4, OBS's own BGRA) and at its own frame
+//    rate where known, else at least 60 frames a second (a camera or a
+//    video may run faster than OBS).
 //  - The replay buffer keeps its last seconds of encoded video and audio in
 //    memory, and drops the oldest only a whole keyframe interval at a time,
 //    never the last two (obs-ffmpeg's replay buffer): bitrate × (its seconds
@@ -37,7 +41,9 @@
 // kind's default as OBS gave it. A source's own size is its settings' (a
 // colour or browser source), or else worked back from the size OBS reports
 // it drawn at through the filters that change it; a side that cannot be
-// told is taken at the largest the table allows (8192).
+// told is taken at the largest the table allows (8192). A picture, clip or
+// camera swapped in is the size its file's header gives (read by the gate
+// where OBS runs on this PC) or its settings set; else the largest.
 
 #include <nlohmann/json.hpp>
 
@@ -47,6 +53,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "obs/medida_archivo.hpp"
 
 namespace obs::memoria {
 
@@ -105,6 +113,11 @@ struct Fuente {
     // Its settings as OBS reports them, where the gate read them: a write
     // that names the picture, clip or device it already shows changes no size.
     std::optional<nlohmann::json> ajustes;
+    // How OBS keeps the frames it hands on (a clip's, a camera's), in half
+    // bytes a pixel; 0: not known, taken by its kind.
+    std::uint32_t medios_bytes = 0;
+    // Its own frame rate where known (a clip's file, a camera's settings).
+    std::int64_t fps_num = 0, fps_den = 0;
 };
 
 struct Repeticion {
@@ -133,10 +146,22 @@ struct Estado {
     // carries no delay_ms); a kind not read: its delay at the table's longest,
     // the other kinds' settings at OBS's own defaults.
     std::vector<std::pair<std::string, nlohmann::json>> defectos;
+    // The picture and clip files the sources name or a batch gives them, as
+    // their headers read on this PC (medida_archivo.hpp); a file not here is
+    // of a size not known.
+    std::map<std::string, medida_archivo::Medida> archivos;
 };
 
 // The filter kinds whose defaults the model reads from OBS.
 std::vector<std::string> tipos_con_defectos();
+
+// The files a source of kind `tipo` with these settings draws (a picture's,
+// a local clip's, a slideshow's entries): the gate measures them.
+std::vector<std::string> archivos_de(std::string_view tipo, const nlohmann::json& ajustes);
+// Whether the model takes a source's size, layout or frame rate from its
+// settings (a colour or browser source, a picture, a clip, a slideshow, a
+// camera): the gate reads those sources' settings.
+bool lee_sus_ajustes(std::string_view tipo);
 
 // ---- The model ----------------------------------------------------------------------------
 
@@ -165,6 +190,15 @@ std::uint64_t memoria_total(const Estado& estado);
 // Whether a request of this type, with these data, may make OBS hold more by
 // the model: the door reads OBS's state for the batch when one does.
 bool puede_crecer(std::string_view tipo, const nlohmann::json& datos);
+
+// Whether such a request may make OBS hold more only by what its source
+// is: a picture, clip or device swapped (a source's settings that name no
+// size). Those are weighed once the source's kind is known.
+bool solo_por_su_clase(std::string_view tipo, const nlohmann::json& datos);
+// Whether swapping what a source of this kind shows may change its size: not
+// for a sound device, a page's file or a colour source, whose size does not
+// come from what they show; any other kind, not known included, may.
+bool dibuja_lo_que_cambia(std::string_view tipo);
 
 // Plays one request over the model as OBS would take it. Requests the model
 // does not hold are left alone.

@@ -104,8 +104,8 @@ QCoro::Task<ResultadoObs<ResultadosLote>> lote_con(ClienteObs& cliente, std::vec
     if (peticiones.empty()) co_return ResultadosLote{};
     // One refused request keeps the whole batch home: its other requests may
     // depend on that one.
-    puerta_unica::LeerPerfil perfil = puerta_unica::perfiles_de(cliente.en_esta_maquina());
-    auto juicio = puerta_unica::juzgar_lote(peticiones, lectora(cliente), std::move(perfil));
+    puerta_unica::EnEsteEquipo equipo = puerta_unica::de_este_equipo(cliente.en_esta_maquina());
+    auto juicio = puerta_unica::juzgar_lote(peticiones, lectora(cliente), std::move(equipo));
     if (auto e = co_await std::move(juicio)) co_return lib::Falla<ErrorObs>{std::move(*e)};
     co_return co_await mandar_lote(cliente, std::move(peticiones), plazo, parar_al_fallar);
 }
@@ -167,8 +167,8 @@ QCoro::Task<ResultadoObs<json>> peticion(ClienteObs& cliente, std::string tipo, 
                                          Origen origen) {
     {
         std::vector<PeticionLote> sola = {PeticionLote{tipo, datos, origen}};
-        puerta_unica::LeerPerfil perfil = puerta_unica::perfiles_de(cliente.en_esta_maquina());
-        auto juicio = puerta_unica::juzgar_lote(sola, lectora(cliente), std::move(perfil));
+        puerta_unica::EnEsteEquipo equipo = puerta_unica::de_este_equipo(cliente.en_esta_maquina());
+        auto juicio = puerta_unica::juzgar_lote(sola, lectora(cliente), std::move(equipo));
         if (auto e = co_await std::move(juicio)) co_return lib::Falla<ErrorObs>{std::move(*e)};
     }
     const std::string id = siguiente_id(cliente);
@@ -200,23 +200,23 @@ QCoro::Task<ResultadoObs<ResultadosLote>> lote_hasta_fallo(ClienteObs& cliente, 
 }
 
 QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(ClienteObs& cliente, std::vector<PeticionLote> peticiones) {
-    puerta_unica::LeerPerfil perfil = puerta_unica::perfiles_de(cliente.en_esta_maquina());
-    auto juicio = puerta_unica::juzgar(peticiones, lectora(cliente), std::move(perfil));
+    puerta_unica::EnEsteEquipo equipo = puerta_unica::de_este_equipo(cliente.en_esta_maquina());
+    auto juicio = puerta_unica::juzgar(peticiones, lectora(cliente), std::move(equipo));
     co_return co_await std::move(juicio);
 }
 
 QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar_pasos(ClienteObs& cliente, std::vector<PeticionLote> pasos,
                                                               std::vector<bool> a_la_vista,
-                                                              puerta_unica::LeerPerfil perfil) {
-    auto juicio = puerta_unica::juzgar_pasos(pasos, std::move(a_la_vista), lectora(cliente), std::move(perfil));
+                                                              puerta_unica::EnEsteEquipo equipo) {
+    auto juicio = puerta_unica::juzgar_pasos(pasos, std::move(a_la_vista), lectora(cliente), std::move(equipo));
     co_return co_await std::move(juicio);
 }
 
 QCoro::Task<ResultadosLote> lote_por_pedido(ClienteObs& cliente, std::vector<PeticionLote> peticiones) {
     const std::size_t n = peticiones.size();
     // Each request judged once, the gate's reads within their time.
-    puerta_unica::LeerPerfil perfil = puerta_unica::perfiles_de(cliente.en_esta_maquina());
-    auto juicio = puerta_unica::juzgar(peticiones, lectora(cliente), std::move(perfil));
+    puerta_unica::EnEsteEquipo equipo = puerta_unica::de_este_equipo(cliente.en_esta_maquina());
+    auto juicio = puerta_unica::juzgar(peticiones, lectora(cliente), std::move(equipo));
     auto veredictos = co_await std::move(juicio);
     std::vector<PeticionLote> van;
     for (std::size_t i = 0; i < n; ++i)

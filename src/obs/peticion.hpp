@@ -62,7 +62,7 @@ QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(ClienteObs& cliente, st
 // (puerta_unica::juzgar_pasos).
 QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar_pasos(ClienteObs& cliente, std::vector<PeticionLote> pasos,
                                                               std::vector<bool> a_la_vista,
-                                                              puerta_unica::LeerPerfil perfil);
+                                                              puerta_unica::EnEsteEquipo equipo);
 
 // Each request judged once by the last gate (its reads within their time):
 // a refused one stays home with its own refusal, the others go as one batch

@@ -103,6 +103,14 @@ struct Lectura {
     std::string error;  // why, when OBS said (its own words, a whole sentence)
 };
 
+// Whether a round of reads failed as a whole; what and why, in `out`.
+bool no_contesto(const Leidos& r, const char* que, Lectura& out) {
+    if (r.ok()) return false;
+    out.fallo = que;
+    out.error = r.error().mensaje;
+    return true;
+}
+
 // «no pude leer <what> en OBS (<why>)»: the thing read and OBS's error each
 // in its own place.
 std::string no_leido(const Lectura& l) {
@@ -141,9 +149,52 @@ QCoro::Task<Lectura> leer_repeticion(const Leer& leer) {
     co_return out;
 }
 
-// OBS's state, in two rounds of reads; the settings of the inputs named in
-// `con_ajustes` (by name or uuid) as well.
-QCoro::Task<Lectura> leer_estado(const Leer& leer, std::set<std::string> con_ajustes) {
+// No more picture and clip files are measured for one judgement: past them,
+// a file counts at the largest size.
+constexpr std::size_t ARCHIVOS_MAXIMOS = 64;
+
+// Measures `rutas` into the state's files, where OBS runs on this PC.
+void medir(memoria::Estado& e, const MedirArchivo& medir_archivo, const std::vector<std::string>& rutas) {
+    if (!medir_archivo) return;
+    for (const auto& r : rutas) {
+        if (e.archivos.count(r) || e.archivos.size() >= ARCHIVOS_MAXIMOS) continue;
+        if (auto m = medir_archivo(r)) e.archivos.emplace(r, *m);
+    }
+}
+
+// A source's filters from OBS's list, in its order.
+std::vector<memoria::Filtro> filtros_de(const json& lista) {
+    std::vector<memoria::Filtro> r;
+    for (const auto& x : miembro(lista, "filters")) {
+        memoria::Filtro fl{texto(x, "filterName"), texto(x, "filterKind"), miembro(x, "filterSettings"),
+                           miembro(x, "filterEnabled") != json(false)};
+        if (!fl.ajustes.is_object()) fl.ajustes = json::object();
+        r.push_back(std::move(fl));
+    }
+    return r;
+}
+
+// The size each source shows in a list of scene items (a scene's or a
+// group's), kept at the largest; the groups among them.
+void vistos_en(const json& lista, std::map<std::string, memoria::Tamano>& visto, std::vector<std::string>* grupos) {
+    for (const auto& it : miembro(lista, "sceneItems")) {
+        // OBS 29 sends the sizes as floats (64.0).
+        const json& t = miembro(it, "sceneItemTransform");
+        const memoria::Tamano tam{lado_visto(t, "sourceWidth"), lado_visto(t, "sourceHeight")};
+        const std::string nombre = texto(it, "sourceName");
+        auto& v = visto[nombre];
+        if (tam.ancho > 0 && tam.alto > 0 && tam.area() > v.area()) v = tam;
+        if (grupos && miembro(it, "isGroup") == json(true) && !nombre.empty() &&
+            std::find(grupos->begin(), grupos->end(), nombre) == grupos->end())
+            grupos->push_back(nombre);
+    }
+}
+
+// OBS's state, in two rounds of reads (three when a scene holds groups);
+// the settings of the inputs named in `con_ajustes` (by name or uuid) as
+// well, and the files they and `rutas` name measured where OBS runs here.
+QCoro::Task<Lectura> leer_estado(const Leer& leer, std::set<std::string> con_ajustes, const MedirArchivo& medir_archivo,
+                                 std::vector<std::pair<std::string, json>> escritos) {
     Lectura out;
     Pedidos uno;
     auto pide = [](Pedidos& lote, std::string tipo, json datos) {
@@ -162,11 +213,7 @@ QCoro::Task<Lectura> leer_estado(const Leer& leer, std::set<std::string> con_aju
     for (const auto& k : con_defectos) pide(uno, "GetSourceFilterDefaultSettings", {{"filterKind", k}});
 
     auto r1 = co_await leer(std::move(uno));
-    if (!r1.ok()) {
-        out.fallo = "los ajustes de vídeo, las fuentes y las escenas";
-        out.error = r1.error().mensaje;
-        co_return out;
-    }
+    if (no_contesto(r1, "los ajustes de vídeo, las fuentes y las escenas", out)) co_return out;
     const auto& a = r1.valor();
     auto bien = [&](std::size_t i, const char* que) -> const json* {
         if (i < a.size() && a[i].ok()) return &a[i].valor();
@@ -220,6 +267,9 @@ QCoro::Task<Lectura> leer_estado(const Leer& leer, std::set<std::string> con_aju
     struct Donde {
         std::size_t filtros;
         std::optional<std::size_t> ajustes, items;
+        // Settings read only to tell a clip's or a camera's size, layout
+        // and rate better: without them, what OBS reports is used.
+        bool ajustes_de_mas = false;
     };
     std::vector<Donde> donde;
     for (const auto& x : miembro(*le, "inputs")) {
@@ -229,9 +279,11 @@ QCoro::Task<Lectura> leer_estado(const Leer& leer, std::set<std::string> con_aju
         f.tipo = texto(x, "inputKind");
         if (f.nombre.empty()) continue;
         Donde d{pide(dos, "GetSourceFilterList", {{"sourceName", f.nombre}}), std::nullopt, std::nullopt};
-        if (f.tipo.starts_with("color_source") || f.tipo == "browser_source" || con_ajustes.count(f.nombre) ||
-            (!f.uuid.empty() && con_ajustes.count(f.uuid)))
+        const bool nombrada = con_ajustes.count(f.nombre) || (!f.uuid.empty() && con_ajustes.count(f.uuid));
+        if (memoria::lee_sus_ajustes(f.tipo) || nombrada) {
             d.ajustes = pide(dos, "GetInputSettings", {{"inputName", f.nombre}});
+            d.ajustes_de_mas = !nombrada && !f.tipo.starts_with("color_source") && f.tipo != "browser_source";
+        }
         e.fuentes.push_back(std::move(f));
         donde.push_back(d);
     }
@@ -248,27 +300,21 @@ QCoro::Task<Lectura> leer_estado(const Leer& leer, std::set<std::string> con_aju
     }
     if (!dos.empty()) {
         auto r2 = co_await leer(std::move(dos));
-        if (!r2.ok()) {
-            out.fallo = "los filtros y el tamaño de las fuentes";
-            out.error = r2.error().mensaje;
-            co_return out;
-        }
+        if (no_contesto(r2, "los filtros y el tamaño de las fuentes", out)) co_return out;
         const auto& b = r2.valor();
-        // The size each source shows in the scenes, its filters' included.
+        // The size each source shows in the scenes and groups, its filters'
+        // included.
         std::map<std::string, memoria::Tamano> visto;
+        std::vector<std::string> grupos;
         for (std::size_t k = 0; k < e.fuentes.size(); ++k) {
             memoria::Fuente& f = e.fuentes[k];
-            const Donde& d = donde[k];
+            Donde d = donde[k];
             if (d.filtros >= b.size() || !b[d.filtros].ok()) {
                 out.fallo = "los filtros de «" + f.nombre + "»";
                 co_return out;
             }
-            for (const auto& x : miembro(b[d.filtros].valor(), "filters")) {
-                memoria::Filtro fl{texto(x, "filterName"), texto(x, "filterKind"), miembro(x, "filterSettings"),
-                                   miembro(x, "filterEnabled") != json(false)};
-                if (!fl.ajustes.is_object()) fl.ajustes = json::object();
-                f.filtros.push_back(std::move(fl));
-            }
+            f.filtros = filtros_de(b[d.filtros].valor());
+            if (d.ajustes && d.ajustes_de_mas && (*d.ajustes >= b.size() || !b[*d.ajustes].ok())) d.ajustes.reset();
             if (d.ajustes) {
                 if (*d.ajustes >= b.size() || !b[*d.ajustes].ok()) {
                     out.fallo = "el tamaño de «" + f.nombre + "»";
@@ -276,29 +322,54 @@ QCoro::Task<Lectura> leer_estado(const Leer& leer, std::set<std::string> con_aju
                 }
                 const json& s = miembro(b[*d.ajustes].valor(), "inputSettings");
                 if (s.is_object()) f.ajustes = s;
+                medir(e, medir_archivo, memoria::archivos_de(f.tipo, s));
                 memoria::Estado solo;
                 solo.lienzo_ancho = e.lienzo_ancho;
                 solo.lienzo_alto = e.lienzo_alto;
+                solo.archivos = e.archivos;
                 memoria::Fuente copia = f;
                 copia.ancho = copia.alto = std::nullopt;
                 copia.ajustes = std::nullopt;
                 solo.fuentes.push_back(copia);
                 memoria::aplicar(solo, "SetInputSettings", {{"inputName", f.nombre}, {"inputSettings", s}, {"overlay", false}});
-                f.ancho = solo.fuentes[0].ancho;
-                f.alto = solo.fuentes[0].alto;
+                const memoria::Fuente& leida = solo.fuentes[0];
+                f.ancho = leida.ancho;
+                f.alto = leida.alto;
+                f.medios_bytes = leida.medios_bytes;
+                f.fps_num = leida.fps_num;
+                f.fps_den = leida.fps_den;
             }
             if (d.items) {
                 if (*d.items >= b.size() || !b[*d.items].ok()) {
                     out.fallo = "lo que hay en «" + f.nombre + "»";
                     co_return out;
                 }
-                for (const auto& it : miembro(b[*d.items].valor(), "sceneItems")) {
-                    // OBS 29 sends the sizes as floats (64.0).
-                    const json& t = miembro(it, "sceneItemTransform");
-                    const memoria::Tamano tam{lado_visto(t, "sourceWidth"), lado_visto(t, "sourceHeight")};
-                    auto& v = visto[texto(it, "sourceName")];
-                    if (tam.ancho > 0 && tam.alto > 0 && tam.area() > v.area()) v = tam;
+                vistos_en(b[*d.items].valor(), visto, &grupos);
+            }
+        }
+        // ---- Third round, only with groups: what stands inside each, and
+        // the group's own filters (it is a source like any other).
+        if (!grupos.empty()) {
+            Pedidos tres;
+            for (const auto& g : grupos) {
+                pide(tres, "GetGroupSceneItemList", {{"sceneName", g}});
+                pide(tres, "GetSourceFilterList", {{"sourceName", g}});
+            }
+            auto r3 = co_await leer(std::move(tres));
+            if (no_contesto(r3, "lo que hay dentro de los grupos", out)) co_return out;
+            const auto& c = r3.valor();
+            for (std::size_t k = 0; k < grupos.size(); ++k) {
+                const std::size_t i = 2 * k;
+                if (i + 1 >= c.size() || !c[i].ok() || !c[i + 1].ok()) {
+                    out.fallo = "lo que hay en el grupo «" + grupos[k] + "»";
+                    co_return out;
                 }
+                vistos_en(c[i].valor(), visto, nullptr);
+                memoria::Fuente g;
+                g.nombre = grupos[k];
+                g.tipo = "group";
+                g.filtros = filtros_de(c[i + 1].valor());
+                e.fuentes.push_back(std::move(g));
             }
         }
         // A source of no size of its own in its settings: the size it shows,
@@ -313,18 +384,52 @@ QCoro::Task<Lectura> leer_estado(const Leer& leer, std::set<std::string> con_aju
             }
         }
     }
+    // The files the batch gives its sources, by their kind.
+    for (const auto& [quien, ajustes] : escritos)
+        for (const auto& f : e.fuentes)
+            if (!f.escena && (f.nombre == quien || (!f.uuid.empty() && f.uuid == quien)))
+                medir(e, medir_archivo, memoria::archivos_de(f.tipo, ajustes));
     out.estado = std::move(e);
     co_return out;
+}
+
+// The requests of the batch that swap what a source shows where its kind,
+// read from OBS, says no picture changes with it. A read that fails leaves
+// them to the whole state's reads.
+QCoro::Task<std::set<std::size_t>> sin_cambio_de_imagen(const Pedidos& pedidos, const Leer& leer,
+                                                         const std::vector<std::optional<ErrorObs>>& veredictos) {
+    std::set<std::size_t> r;
+    std::vector<std::size_t> cuales;
+    Pedidos lecturas;
+    for (std::size_t i = 0; i < pedidos.size(); ++i) {
+        if (veredictos[i] || !memoria::solo_por_su_clase(pedidos[i].tipo, datos_de(pedidos[i]))) continue;
+        json quien = json::object();
+        for (const char* clave : {"inputUuid", "inputName"})
+            if (auto n = texto(datos_de(pedidos[i]), clave); !n.empty() && quien.empty()) quien[clave] = n;
+        if (quien.empty()) continue;
+        cuales.push_back(i);
+        lecturas.push_back(PeticionLote{std::string("GetInputSettings"), std::move(quien)});
+    }
+    if (lecturas.empty()) co_return r;
+    auto leido = co_await leer(std::move(lecturas));
+    if (!leido.ok()) co_return r;
+    for (std::size_t k = 0; k < cuales.size() && k < leido.valor().size(); ++k) {
+        const auto& uno = leido.valor()[k];
+        if (!uno.ok()) continue;
+        const std::string clase = texto(uno.valor(), "inputKind");
+        if (!clase.empty() && !memoria::dibuja_lo_que_cambia(clase)) r.insert(cuales[k]);
+    }
+    co_return r;
 }
 
 }  // namespace
 
 QCoro::Task<std::optional<memoria::Estado>> leer_memoria(Leer leer) {
-    auto leido = co_await leer_estado(leer, {});
+    auto leido = co_await leer_estado(leer, {}, {}, {});
     co_return std::move(leido.estado);
 }
 
-QCoro::Task<void> juzgar_memoria(const Pedidos& pedidos, const Leer& leer, const LeerPerfil& perfil,
+QCoro::Task<void> juzgar_memoria(const Pedidos& pedidos, const Leer& leer, const EnEsteEquipo& equipo,
                                  std::vector<std::optional<ErrorObs>>& veredictos) {
     // The creations of a snapshot without this program's tag.
     std::size_t creadas = 0;
@@ -342,16 +447,20 @@ QCoro::Task<void> juzgar_memoria(const Pedidos& pedidos, const Leer& leer, const
         creadas += c;
     }
 
+    // A picture, clip or device swapped: by the source's kind first, one
+    // read; a page's file or a microphone's device changes no picture.
+    const std::set<std::size_t> sin_imagen = co_await sin_cambio_de_imagen(pedidos, leer, veredictos);
+
     // The profiles the batch switches to whose files can be read: those
     // switches are weighed like any other change.
     std::map<std::size_t, std::map<std::string, std::string>> perfiles;
     bool crece = false, cambia_perfil = false;
     for (std::size_t i = 0; i < pedidos.size(); ++i) {
         if (veredictos[i]) continue;
-        crece = crece || memoria::puede_crecer(pedidos[i].tipo, datos_de(pedidos[i]));
+        crece = crece || (memoria::puede_crecer(pedidos[i].tipo, datos_de(pedidos[i])) && !sin_imagen.count(i));
         if (cambio_de(pedidos[i].tipo) != Cambio::perfil) continue;
         cambia_perfil = true;
-        if (auto ini = leer_perfil(pedidos[i], perfil)) {
+        if (auto ini = leer_perfil(pedidos[i], equipo.perfil)) {
             perfiles.emplace(i, std::move(*ini));
             crece = true;
         }
@@ -363,17 +472,21 @@ QCoro::Task<void> juzgar_memoria(const Pedidos& pedidos, const Leer& leer, const
         // The inputs whose picture, clip or device the batch may change: what
         // they show now tells whether it changes.
         std::set<std::string> con_ajustes;
+        std::vector<std::pair<std::string, json>> escritos;
         for (const auto& p : pedidos)
             if (p.tipo == "SetInputSettings" && p.datos)
                 for (const char* clave : {"inputName", "inputUuid"})
-                    if (auto n = texto(*p.datos, clave); !n.empty()) con_ajustes.insert(n);
-        leido = co_await leer_estado(leer, std::move(con_ajustes));
+                    if (auto n = texto(*p.datos, clave); !n.empty()) {
+                        con_ajustes.insert(n);
+                        escritos.emplace_back(n, miembro(*p.datos, "inputSettings"));
+                    }
+        leido = co_await leer_estado(leer, std::move(con_ajustes), equipo.medir, std::move(escritos));
     } else {
         leido = co_await leer_repeticion(leer);
     }
     if (!leido.estado) {
         for (std::size_t i = 0; i < pedidos.size(); ++i)
-            if (!veredictos[i] && lo_mira(pedidos[i]))
+            if (!veredictos[i] && lo_mira(pedidos[i]) && !sin_imagen.count(i))
                 veredictos[i] = rechazo(no_leido(leido));
         co_return;
     }

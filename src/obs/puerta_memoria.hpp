@@ -2,8 +2,11 @@
 // The last gate's judgement of what OBS will hold in memory (memoria_obs.hpp):
 // when a batch carries a request that may make OBS hold more (a filter made,
 // moved, switched on or changed, the frame rate or canvas, a colour source's
-// size, the replay buffer's profile parameters or its start), the gate reads
-// OBS's whole state in two rounds, each under its time limit, plays the
+// size, the replay buffer's profile parameters or its start, a picture, clip
+// or device swapped on a source whose kind draws it), the gate reads OBS's
+// whole state in two rounds (a third for what stands inside groups), each
+// under its time limit, measures the picture and clip files the sources and
+// the batch name where OBS runs on this PC (medida_archivo.hpp), plays the
 // batch over it in order and refuses the first request after which a budget
 // is passed. When the reads fail, those requests are refused: the gate never
 // guesses what OBS holds. A switch of profile is weighed on the new
@@ -33,7 +36,7 @@ QCoro::Task<std::optional<memoria::Estado>> leer_memoria(Leer leer);
 
 // Sets the verdict of each request of `pedidos` not yet refused whose step
 // would pass a budget (or whose reads failed).
-QCoro::Task<void> juzgar_memoria(const Pedidos& pedidos, const Leer& leer, const LeerPerfil& perfil,
+QCoro::Task<void> juzgar_memoria(const Pedidos& pedidos, const Leer& leer, const EnEsteEquipo& equipo,
                                  std::vector<std::optional<ErrorObs>>& veredictos);
 
 }  // namespace obs::puerta_unica

@@ -130,9 +130,10 @@ std::optional<std::string> leido_mal(const ResultadoObs<json>& r, std::string_vi
 
 bool escribe_ajustes(std::string_view tipo) { return reglas::forma_de(tipo).has_value(); }
 
-LeerPerfil perfiles_de(bool en_esta_maquina) {
+EnEsteEquipo de_este_equipo(bool en_esta_maquina) {
     if (!en_esta_maquina) return {};
-    return [](const std::string& nombre) { return perfil_obs::basic_ini_de(nombre); };
+    return {[](const std::string& nombre) { return perfil_obs::basic_ini_de(nombre); },
+            [](const std::string& ruta) { return medida_archivo::medir_archivo(ruta); }};
 }
 
 Cambio cambio_de(std::string_view tipo) {
@@ -168,15 +169,15 @@ namespace {
 QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar_ajustes(const Pedidos& pedidos, Leer leer);
 }
 
-QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(const Pedidos& pedidos, Leer leer, LeerPerfil perfil) {
+QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(const Pedidos& pedidos, Leer leer, EnEsteEquipo equipo) {
     auto veredictos = co_await juzgar_ajustes(pedidos, leer);
     // ---- What OBS will hold in memory once the batch has run (puerta_memoria.hpp).
-    co_await juzgar_memoria(pedidos, leer, perfil, veredictos);
+    co_await juzgar_memoria(pedidos, leer, equipo, veredictos);
     co_return veredictos;
 }
 
 QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar_pasos(const Pedidos& pedidos, std::vector<bool> a_la_vista,
-                                                              Leer leer, LeerPerfil perfil) {
+                                                              Leer leer, EnEsteEquipo equipo) {
     // The settings of the steps in view, as one batch: the filters an
     // earlier step makes count as they will in OBS.
     Pedidos vistos;
@@ -197,7 +198,7 @@ QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar_pasos(const Pedidos& pe
     std::vector<std::optional<ErrorObs>> veredictos(pedidos.size());
     for (std::size_t i = 0; i < pedidos.size(); ++i)
         if (ajustes[i] && !sin_poder_leer(*ajustes[i])) veredictos[i] = ajustes[i];
-    co_await juzgar_memoria(pedidos, leer, perfil, veredictos);
+    co_await juzgar_memoria(pedidos, leer, equipo, veredictos);
     for (std::size_t i = 0; i < pedidos.size(); ++i)
         if (!veredictos[i] && ajustes[i]) veredictos[i] = std::move(ajustes[i]);
     co_return veredictos;
@@ -521,7 +522,10 @@ std::optional<std::string> regla_retraso(const Caso& c, const std::string& nombr
                 tomar(miembro(t, "sourceWidth"), miembro(t, "sourceHeight"));
             }
     }
-    if (ancho == 0 || alto == 0) ancho = alto = reglas::LADO_MAYOR;
+    // Drawn in no scene (inside a group, or nowhere): the memory model,
+    // which reads the groups too, weighs it with the rest of the batch, at
+    // the largest size where nothing tells it.
+    if (ancho == 0 || alto == 0) return std::nullopt;
     // Its other picture filters: one texture each, another delay its frames.
     std::uint64_t otras = 0;
     if (auto f = l.primera(c.filtros_fuente)) {
@@ -603,8 +607,8 @@ bool rechazo_de_la_puerta(const ErrorObs& e) {
     return e.tipo == TipoErrorObs::Rechazada && e.mensaje.starts_with(NO_LO_MANDO);
 }
 
-QCoro::Task<std::optional<ErrorObs>> juzgar_lote(const Pedidos& pedidos, Leer leer, LeerPerfil perfil) {
-    auto veredictos = co_await juzgar(pedidos, std::move(leer), std::move(perfil));
+QCoro::Task<std::optional<ErrorObs>> juzgar_lote(const Pedidos& pedidos, Leer leer, EnEsteEquipo equipo) {
+    auto veredictos = co_await juzgar(pedidos, std::move(leer), std::move(equipo));
     for (auto& v : veredictos)
         if (v) co_return std::move(v);
     co_return std::nullopt;

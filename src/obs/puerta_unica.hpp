@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "obs/error.hpp"
+#include "obs/medida_archivo.hpp"
 #include "obs/protocolo.hpp"
 
 namespace obs::puerta_unica {
@@ -37,9 +38,20 @@ using Leer = std::function<QCoro::Task<Leidos>(Pedidos)>;
 // where it can be read: only when OBS runs on this PC (perfil_obs.hpp).
 // Empty, or nothing for a name: a switch to that profile is not weighed.
 using LeerPerfil = std::function<std::optional<std::string>(const std::string& nombre)>;
+// The size a picture or clip file gives in its header (medida_archivo.hpp),
+// where it can be read: only when OBS runs on this PC. Nothing for a path:
+// what a source is given there is counted at the largest size.
+using MedirArchivo = std::function<std::optional<medida_archivo::Medida>(const std::string& ruta)>;
 
-// The profile reader for an OBS that runs on this PC or not.
-LeerPerfil perfiles_de(bool en_esta_maquina);
+// What the gate may read on this PC besides OBS's answers; both empty when
+// OBS runs elsewhere.
+struct EnEsteEquipo {
+    LeerPerfil perfil;
+    MedirArchivo medir;
+};
+
+// The readers for an OBS that runs on this PC or not.
+EnEsteEquipo de_este_equipo(bool en_esta_maquina);
 
 // What the door's reads may take altogether, each round.
 inline constexpr std::chrono::milliseconds PLAZO_LECTURAS{5000};
@@ -61,7 +73,7 @@ std::optional<std::string> sin_leer(const protocolo::PeticionLote& p);
 // Every request's verdict, in order: nothing when it may go, the refusal
 // otherwise ("No lo mando a OBS: …"). Reads through `leer` only what the
 // batch's writes need, in at most two round trips.
-QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(const Pedidos& pedidos, Leer leer, LeerPerfil perfil = {});
+QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(const Pedidos& pedidos, Leer leer, EnEsteEquipo equipo = {});
 
 // A plan's steps before its click, which sends each as a batch of its own
 // once the ones before it have gone: played over one model of what OBS
@@ -70,14 +82,14 @@ QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(const Pedidos& pedidos,
 // at the click, on what OBS holds then; what it makes OBS hold is weighed
 // here with the rest.
 QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar_pasos(const Pedidos& pedidos, std::vector<bool> a_la_vista,
-                                                              Leer leer, LeerPerfil perfil);
+                                                              Leer leer, EnEsteEquipo equipo);
 
 // Whether `e` is this door's refusal: the request never left the program.
 bool rechazo_de_la_puerta(const ErrorObs& e);
 
 // The first refusal of a batch, which then stays home whole: its other
 // requests may depend on the refused one.
-QCoro::Task<std::optional<ErrorObs>> juzgar_lote(const Pedidos& pedidos, Leer leer, LeerPerfil perfil = {});
+QCoro::Task<std::optional<ErrorObs>> juzgar_lote(const Pedidos& pedidos, Leer leer, EnEsteEquipo equipo = {});
 
 // Whether a verdict says only that OBS could not be read for it (the link,
 // the time, a read OBS refused), not that the request itself may not go.

@@ -17,6 +17,8 @@
 #include "obs/canal.hpp"
 #include "obs/cliente.hpp"
 #include "obs/memoria_obs.hpp"
+#include "soporte/canal_real.hpp"
+#include "soporte/medios_prueba.hpp"
 #include "soporte/obs_directo.hpp"
 #include "soporte/obs_real.hpp"
 #include "soporte/poner_variable.hpp"
@@ -33,19 +35,13 @@ using namespace std::chrono_literals;
 struct Puerta {
     prueba::ObsReal real = prueba::obs_real();
     prueba::ObsDirecto directo;
-    std::optional<obs::ClienteObs> cliente;
-    std::unique_ptr<obs::Canal> canal;
+    prueba::CanalReal programa;
+    std::unique_ptr<obs::Canal>& canal = programa.canal;
 
     Puerta() {
         prueba::asegurar_aplicacion();
         EXPECT_TRUE(directo.conectar(real).ok());
-        auto c = prueba::correr(obs::cliente::conectar(real.url, real.contrasena), 60s);
-        if (!c.ok()) {
-            ADD_FAILURE() << c.error().mensaje;
-            return;
-        }
-        cliente.emplace(std::move(c).valor());
-        canal = obs::canal_de(*cliente);
+        programa.conectar(real);
     }
     obs::ResultadoObs<json> una(obs::Pedido p) { return prueba::correr(canal->una(std::move(p)), 60s); }
     void va(obs::Pedido p) {
@@ -133,6 +129,43 @@ TEST(MemoriaObsReal, LoQueLlenariaLaMemoriaDeObsSeQuedaEnLaPuerta) {
               << " MB con lo que pasó la puerta\n";
     EXPECT_LT(despues, antes + obs::memoria::PRESUPUESTO_OBS);
     p.directo.deshacer();
+}
+
+// A clip behind a 5 s video delay, swapped through the program for another
+// clip: weighed on the new file's header, read on this PC, at the clip's own
+// frame rate and layout (10 frames a second, 4:2:0). Another 1080p clip goes
+// (50 frames of 3 MB); an 8K one (50 frames of 50 MB) stays home, saying how
+// much delay fits, and OBS keeps the clip it had. The 8K file is only its
+// header: the gate must refuse it before OBS opens it.
+TEST(MemoriaObsReal, UnClipCambiadoTrasSuRetrasoSeMideEnSuArchivo) {
+    Puerta p;
+    ASSERT_TRUE(p.canal);
+    const std::string carpeta = prueba::carpeta_del_arnes() + "/medios-memoria";
+    std::filesystem::create_directories(carpeta);
+    const std::string uno = carpeta + "/uno.mp4", otro = carpeta + "/otro.mp4", ocho_k = carpeta + "/ocho_k.mp4";
+    ASSERT_TRUE(prueba::escribir_archivo(uno, prueba::clip_y4m(1920, 1080, 2)));
+    ASSERT_TRUE(prueba::escribir_archivo(otro, prueba::clip_y4m(1920, 1080, 2)));
+    ASSERT_TRUE(prueba::escribir_archivo(ocho_k, "YUV4MPEG2 W7680 H4320 F10:1 Ip A1:1 C420jpeg\n"));
+    const std::string clip = "Memoria clip";
+    ASSERT_TRUE(p.directo.crear_escena("Memoria clips").ok());
+    const auto creada = p.directo.crear_entrada("Memoria clips", clip, "ffmpeg_source",
+                                                {{"is_local_file", true}, {"local_file", uno}, {"looping", true}});
+    ASSERT_TRUE(creada.ok()) << creada.error();
+    auto archivo = [&] {
+        return p.directo.exigir("GetInputSettings", {{"inputName", clip}})["inputSettings"].value("local_file", "");
+    };
+    p.va(filtro(clip, "Sincronía", "async_delay_filter", {{"delay_ms", 5000}}));
+    p.va(obs::pedido("SetInputSettings", {{"inputName", clip}, {"inputSettings", {{"local_file", otro}}}}));
+    EXPECT_EQ(archivo(), otro);
+    p.no_va({obs::pedido("SetInputSettings", {{"inputName", clip}, {"inputSettings", {{"local_file", ocho_k}}}})},
+            "En «Memoria clip» caben hasta unos 2 s de retraso de vídeo");
+    EXPECT_EQ(archivo(), otro);
+    const auto version = p.directo.pedir("GetVersion");
+    ASSERT_TRUE(version.ok());
+    EXPECT_TRUE(version->ok) << "OBS no contestó tras el cambio de clip";
+    p.directo.deshacer();
+    std::error_code ec;
+    std::filesystem::remove_all(carpeta, ec);
 }
 
 // The harness's profile keeps 10 s of replay: the highest video bitrate whose

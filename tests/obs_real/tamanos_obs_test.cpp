@@ -20,6 +20,7 @@
 #include "obs/memoria_obs.hpp"
 #include "obs/puerta_memoria.hpp"
 #include "obs/reglas_efectivas.hpp"
+#include "soporte/canal_real.hpp"
 #include "soporte/medios_prueba.hpp"
 #include "soporte/obs_directo.hpp"
 #include "soporte/obs_real.hpp"
@@ -45,8 +46,8 @@ constexpr m::Tamano DEL_CLIP{80, 60};
 // program's own connection to it.
 struct Banco {
     prueba::ObsDirecto directo;
-    std::optional<obs::ClienteObs> cliente;
-    std::unique_ptr<obs::Canal> canal;
+    prueba::CanalReal programa;
+    std::unique_ptr<obs::Canal>& canal = programa.canal;
     std::string al_aire;
     std::string carpeta;
 
@@ -76,13 +77,7 @@ struct Banco {
         }
         al_aire = directo.exigir("GetCurrentProgramScene").value("currentProgramSceneName", "");
         directo.exigir("SetCurrentProgramScene", {{"sceneName", ESCENA}});
-        auto c = prueba::correr(obs::cliente::conectar(real.url, real.contrasena), 60s);
-        if (!c.ok()) {
-            ADD_FAILURE() << c.error().mensaje;
-            return;
-        }
-        cliente.emplace(std::move(c).valor());
-        canal = obs::canal_de(*cliente);
+        programa.conectar(real);
     }
     ~Banco() {
         if (!al_aire.empty()) (void)directo.pedir("SetCurrentProgramScene", {{"sceneName", al_aire}});

@@ -132,6 +132,9 @@ public:
     // The profiles' files (basic.ini) as an OBS on this PC keeps them, by
     // profile name: empty, an OBS elsewhere, whose profiles the gate cannot read.
     std::map<std::string, std::string> perfiles_en_disco;
+    // The picture and clip files on this PC, by path: their bytes (a header
+    // is enough). Empty: an OBS elsewhere, whose files the gate cannot read.
+    std::map<std::string, std::string> archivos_en_disco;
 
     std::vector<obs::Pedido> recibidos;
     int lotes = 0;
@@ -258,13 +261,21 @@ private:
 
     bool es_fuente(const std::string& n) { return escena(n) || grupo(n) || entrada(n); }
 
-    obs::puerta_unica::LeerPerfil perfiles() const override {
-        if (perfiles_en_disco.empty()) return {};
-        return [this](const std::string& n) -> std::optional<std::string> {
-            auto it = perfiles_en_disco.find(n);
-            if (it == perfiles_en_disco.end()) return std::nullopt;
-            return it->second;
-        };
+    obs::puerta_unica::EnEsteEquipo equipo() const override {
+        obs::puerta_unica::EnEsteEquipo e;
+        if (!perfiles_en_disco.empty())
+            e.perfil = [this](const std::string& n) -> std::optional<std::string> {
+                auto it = perfiles_en_disco.find(n);
+                if (it == perfiles_en_disco.end()) return std::nullopt;
+                return it->second;
+            };
+        if (!archivos_en_disco.empty())
+            e.medir = [this](const std::string& ruta) -> std::optional<obs::medida_archivo::Medida> {
+                auto it = archivos_en_disco.find(ruta);
+                if (it == archivos_en_disco.end()) return std::nullopt;
+                return obs::medida_archivo::medir_bytes(it->second);
+            };
+        return e;
     }
 
     // The last gate, its reads answered by this OBS and kept among what it received.
@@ -275,8 +286,7 @@ private:
             for (auto& l : lecturas) r.push_back(atender(l));
             co_return r;
         };
-        obs::puerta_unica::LeerPerfil perfil = perfiles();
-        auto juicio = obs::puerta_unica::juzgar_lote(pedidos, std::move(leer), std::move(perfil));
+        auto juicio = obs::puerta_unica::juzgar_lote(pedidos, std::move(leer), equipo());
         co_return co_await std::move(juicio);
     }
 
@@ -375,7 +385,8 @@ private:
                              {"sourceName", g->items[i].fuente},
                              {"sceneItemEnabled", g->items[i].visible},
                              {"sceneItemLocked", g->items[i].bloqueado},
-                             {"isGroup", false}});
+                             {"isGroup", false},
+                             {"sceneItemTransform", g->items[i].transformacion}});
             return bien({{"sceneItems", l}});
         }
         if (t == "GetSceneItemId") {
@@ -638,10 +649,11 @@ private:
         if (t == "GetSourceFilterList" || t == "GetSourceFilter" || t == "CreateSourceFilter" || t == "RemoveSourceFilter" ||
             t.starts_with("SetSourceFilter")) {
             EntradaM* e = entrada(txt("sourceName"));
-            // A scene carries no filters here.
+            // A scene or a group carries no filters here.
             if (!e && t == "GetSourceFilterList")
-                for (const auto& s : escenas)
-                    if (s.nombre == txt("sourceName")) return bien({{"filters", json::array()}});
+                for (const auto* lista : {&escenas, &grupos})
+                    for (const auto& s : *lista)
+                        if (s.nombre == txt("sourceName")) return bien({{"filters", json::array()}});
             if (!e) return sin_fuente(txt("sourceName"));
             if (t == "GetSourceFilterList") {
                 json l = json::array();

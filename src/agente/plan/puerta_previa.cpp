@@ -59,7 +59,7 @@ QCoro::Task<Previa> previa_en_la_puerta(Plan plan, obs::EstadoObs& estado) {
     auto acceso = co_await estado.conexion->tomar();
     if (!acceso->has_value()) co_return out;
     obs::ClienteObs& cliente = **acceso;
-    const auto perfil = obs::puerta_unica::perfiles_de(cliente.en_esta_maquina());
+    const auto equipo = obs::puerta_unica::de_este_equipo(cliente.en_esta_maquina());
 
     std::vector<std::size_t> indices;
     obs::puerta_unica::Pedidos pedidos;
@@ -80,15 +80,15 @@ QCoro::Task<Previa> previa_en_la_puerta(Plan plan, obs::EstadoObs& estado) {
         // A switch whose new profile or collection cannot be read before the
         // click: said on its card, and what follows is the click's to judge.
         const Cambio cambio = obs::puerta_unica::cambio_de(o->peticion);
-        const bool se_pesa = cambio == Cambio::perfil && o->peticion == "SetCurrentProfile" && perfil &&
-                             perfil(texto(o->datos, "profileName")).has_value();
+        const bool se_pesa = cambio == Cambio::perfil && o->peticion == "SetCurrentProfile" && equipo.perfil &&
+                             equipo.perfil(texto(o->datos, "profileName")).has_value();
         if (cambio != Cambio::ninguno && !se_pesa) {
             out.sin_pesar.emplace_back(i, cambio);
             break;
         }
     }
     if (pedidos.empty()) co_return out;
-    auto juicio = obs::protocolo::juzgar_pasos(cliente, pedidos, std::move(a_la_vista), perfil);
+    auto juicio = obs::protocolo::juzgar_pasos(cliente, pedidos, std::move(a_la_vista), equipo);
     const auto veredictos = co_await std::move(juicio);
     for (std::size_t k = 0; k < veredictos.size() && k < indices.size(); ++k) {
         const auto& v = veredictos[k];

@@ -162,7 +162,7 @@ std::vector<Secuencia> secuencias() {
         {"un retraso en cada una de las fuentes grandes, en el color y en la cámara: OBS entero", obs_de(60),
          {retraso("Grande", "A", 83), retraso("Otra grande", "A", 83), retraso("Color", "A", 250),
           filtro("Cámara", "Retraso", "async_delay_filter", {{"delay_ms", 500}})},
-         {3}, "OBS ocuparía unos 3245 MB, y no le dejo pasar de 3072 MB"},
+         {3}, "OBS ocuparía unos 3126 MB, y no le dejo pasar de 3072 MB"},
         {"dos retrasos subidos de una vez", obs_de(60),
          {retraso("Grande", "A", 33), retraso("Grande", "B", 33), cambiar("Grande", "A", {{"delay_ms", 66}}),
           cambiar("Grande", "B", {{"delay_ms", 66}})},
@@ -201,6 +201,11 @@ std::vector<Secuencia> secuencias() {
          {filtro("Cámara", "Sincronía", "async_delay_filter", {{"delay_ms", 200}})}, {}},
         {"un retraso de vídeo de 2 s en la misma cámara", obs_de(60),
          {filtro("Cámara", "Sincronía", "async_delay_filter", {{"delay_ms", 2000}})}, {}},
+        // The table's bound on the same camera: 1,200 frames of 4:2:2 at
+        // 1080p are 4.7 GB; the refusal says what fits (258 frames, 4.3 s).
+        {"el tope de la tabla en la misma cámara", obs_de(60),
+         {filtro("Cámara", "Sincronía", "async_delay_filter", {{"delay_ms", 20000}})}, {0},
+         "En «Cámara» caben hasta unos 4 s de retraso de vídeo"},
         {"un retraso de imagen de 100 ms, y otro hasta el tope de la tabla", obs_de(60),
          {retraso("Cámara", "Retraso", 100), cambiar("Cámara", "Retraso", {{"delay_ms", 500.0}})}, {}},
         // A crop past the picture's edge makes it larger, as OBS draws it:
@@ -283,12 +288,98 @@ TEST(MemoriaObs, LoQueCuentaCadaFuente) {
     m::Fuente camara = e.fuentes[1];
     camara.filtros = {{"Retraso", "gpu_delay", Json::object(), true}};
     EXPECT_EQ(m::memoria_de(camara, e), 15 * hd);
-    // The video delay at 30 frames a second is counted at 60: a camera may
-    // run faster than OBS.
+    // The video delay keeps the frames as the camera sends them (4:2:2, 2
+    // bytes a pixel), and at 30 frames a second is counted at 60: a camera
+    // may run faster than OBS.
     camara.filtros = {{"Sincronía", "async_delay_filter", {{"delay_ms", 500}}, true}};
-    EXPECT_EQ(m::memoria_de(camara, e), 30 * hd);
+    EXPECT_EQ(m::memoria_de(camara, e), 30 * hd / 2);
     e.fps_num = 120;
+    EXPECT_EQ(m::memoria_de(camara, e), 60 * hd / 2);
+    // A camera set to send RGB: 4 bytes a pixel.
+    camara.medios_bytes = 8;
     EXPECT_EQ(m::memoria_de(camara, e), 60 * hd);
+    // A clip whose file tells its own rate and layout (10 frames a second,
+    // 4:2:0): 5 frames of 1.5 bytes a pixel.
+    m::Fuente clip = camara;
+    clip.tipo = "ffmpeg_source";
+    clip.medios_bytes = 3;
+    clip.fps_num = 10;
+    clip.fps_den = 1;
+    EXPECT_EQ(m::memoria_de(clip, e), 5 * hd * 3 / 8);
+    // One whose file tells nothing: OBS's own BGRA, 4 bytes.
+    clip.medios_bytes = 0;
+    clip.fps_num = clip.fps_den = 0;
+    EXPECT_EQ(m::memoria_de(clip, e), 60 * hd);
+}
+
+// What a write that swaps a source's picture, clip or device makes it draw,
+// by the source's kind: the size of the new file as its header gives it (a
+// slideshow: the largest of its pictures, or the size it sets), a camera's
+// set resolution; nothing known (the largest) where that cannot be told; a
+// sound device or a page's file no picture change at all.
+TEST(MemoriaObs, LoQueSeCambiaEnUnaFuenteSeMidePorSuClase) {
+    m::Estado e = obs_de(60);
+    e.archivos = {{"/v/clip1080.mp4", {1920, 1080, 3, 0, 0}},
+                  {"/v/clip8k.y4m", {7680, 4320, 3, 60, 1}},
+                  {"/v/a.png", {1280, 720}},
+                  {"/v/b.png", {800, 1000}}};
+    struct Caso {
+        const char* que;
+        const char* tipo;
+        Json antes;  // the settings OBS holds
+        Json dados;
+        std::optional<m::Tamano> queda;  // nothing: not known, counted at the largest
+        std::uint32_t medios = 0;
+    };
+    const Json diapositivas = {{"files", Json::array({{{"value", "/v/a.png"}}, {{"value", "/v/b.png"}}})}};
+    const std::vector<Caso> casos = {
+        {"otro clip de 1080p", "ffmpeg_source", {{"local_file", "/v/viejo.mp4"}}, {{"local_file", "/v/clip1080.mp4"}},
+         m::Tamano{1920, 1080}, 3},
+        {"un clip de 8K", "ffmpeg_source", {{"local_file", "/v/viejo.mp4"}}, {{"local_file", "/v/clip8k.y4m"}},
+         m::Tamano{7680, 4320}, 3},
+        {"un clip que no se pudo medir", "ffmpeg_source", Json::object(), {{"local_file", "/v/otro.mkv"}}, std::nullopt},
+        {"una dirección en lugar de un archivo", "ffmpeg_source", {{"local_file", "/v/clip1080.mp4"}},
+         {{"is_local_file", false}, {"input", "rtmp://servidor/vivo"}}, std::nullopt},
+        {"otra imagen medida", "image_source", {{"file", "/v/viejo.png"}}, {{"file", "/v/a.png"}}, m::Tamano{1280, 720}},
+        {"un pase de diapositivas: la mayor de sus imágenes", "slideshow", Json::object(), diapositivas,
+         m::Tamano{1280, 1000}},
+        {"un pase de diapositivas con su tamaño", "slideshow", diapositivas, {{"use_custom_size", "640x360"}},
+         m::Tamano{640, 360}},
+        {"un pase de diapositivas con una proporción", "slideshow", diapositivas, {{"use_custom_size", "16:9"}},
+         m::Tamano{1777, 1000}},
+        {"un pase de diapositivas con una carpeta", "slideshow", Json::object(),
+         {{"files", Json::array({{{"value", "/v/a.png"}}, {{"value", "/v/carpeta"}}})}}, std::nullopt},
+        {"otra cámara", "v4l2_input", {{"device_id", "/dev/video0"}}, {{"device_id", "/dev/video2"}}, std::nullopt},
+        {"una cámara a una resolución dada", "dshow_input", Json::object(),
+         {{"video_device_id", "Cámara USB"}, {"res_type", 1}, {"resolution", "1280x720"}, {"frame_interval", 333333}},
+         m::Tamano{1280, 720}},
+        {"otro micrófono", "pulse_input_capture", Json::object(), {{"device_id", "alsa_input.usb"}}, m::Tamano{0, 0}},
+        {"otro archivo en una página", "browser_source", {{"width", 800}, {"height", 600}},
+         {{"local_file", "/v/pagina.html"}}, m::Tamano{800, 600}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        m::Estado s = e;
+        m::Fuente f;
+        f.nombre = "Fuente";
+        f.tipo = c.tipo;
+        f.ancho = 320;
+        f.alto = 240;
+        if (std::string_view(c.tipo) == "browser_source") f.ancho = 800, f.alto = 600;
+        f.ajustes = c.antes;
+        s.fuentes.push_back(f);
+        const Json datos = {{"inputName", "Fuente"}, {"inputSettings", c.dados}};
+        EXPECT_TRUE(m::puede_crecer("SetInputSettings", datos));
+        m::aplicar(s, "SetInputSettings", datos);
+        const m::Fuente& g = s.fuentes.back();
+        ASSERT_EQ(g.ancho.has_value(), c.queda.has_value());
+        if (!c.queda) continue;
+        EXPECT_EQ(*g.ancho, c.queda->ancho);
+        EXPECT_EQ(*g.alto, c.queda->alto);
+        EXPECT_EQ(g.medios_bytes, c.medios);
+    }
+    // What changes nothing a picture is drawn from is not weighed.
+    EXPECT_FALSE(m::puede_crecer("SetInputSettings", {{"inputName", "Clip"}, {"inputSettings", {{"looping", true}}}}));
 }
 
 // The size each filter hands on, by OBS's own rules (obs-filters: crop,

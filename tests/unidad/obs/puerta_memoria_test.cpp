@@ -467,6 +467,80 @@ TEST(PuertaMemoria, LoDeCadaDiaPasaConLosTamanosQueMandaOBS) {
     EXPECT_EQ(obs.entrada("Imagen 0")->filtros.size(), 2u);
 }
 
+// A clip behind its 1 s video delay (60 frames at 60 a second) swapped for
+// another: weighed whatever else the batch reads, on the new file's header
+// where OBS runs on this PC. Another 1080p clip goes; an 8K one (60 frames
+// of 50 MB) and one whose size cannot be read (counted at the largest) stay
+// home with their reasons, and so does a new camera device behind a delay.
+// A new microphone changes no picture and goes. (The clips are YUV4MPEG2
+// streams under an .mp4 name, which FFmpeg plays by their content.)
+TEST(PuertaMemoria, UnClipOUnaCamaraCambiadosTrasSuRetrasoSeMiden) {
+    prueba::asegurar_aplicacion();
+    struct Caso {
+        const char* que;
+        const char* fuente;
+        Json ajustes;
+        std::vector<const char*> dicho;  // parts of the refusal; none when it goes
+        bool en_este_pc = true;
+    };
+    const std::vector<Caso> casos = {
+        {"otro clip de 1080p", "Clip", {{"local_file", "/tmp/otro1080.mp4"}}, {}},
+        {"un clip de 4K, que cabe", "Clip", {{"local_file", "/tmp/clip4k.mp4"}}, {}},
+        {"un clip de 8K", "Clip", {{"local_file", "/tmp/clip8k.mp4"}},
+         {"«Clip» ocuparía unos 2847 MB", "En «Clip» caben hasta unos 350 ms de retraso de vídeo"}},
+        {"un clip que no se puede leer", "Clip", {{"local_file", "/tmp/no_esta.mp4"}},
+         {"«Clip» ocuparía unos", "No sé de qué tamaño es su imagen", "8192×8192"}},
+        {"el mismo clip de 1080p con OBS en otro equipo", "Clip", {{"local_file", "/tmp/otro1080.mp4"}},
+         {"No sé de qué tamaño es su imagen"}, false},
+        {"otra cámara tras su retraso", "Cámara", {{"device_id", "/dev/video2"}}, {"«Cámara» ocuparía unos"}},
+        {"otro micrófono", "Micro", {{"device_id", "usb"}}, {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        prueba::ObsEnMemoria obs;
+        preparar_directo(obs);
+        obs.listas["device_id"] = {"default", "usb", "/dev/video0", "/dev/video2"};
+        obs.entrada("Cámara")->filtros = {{"Sincronía", "async_delay_filter", {{"delay_ms", 200}}, true}};
+        prueba::EntradaM clip{"Clip", "ffmpeg_source", {{"local_file", "/tmp/uno1080.mp4"}}};
+        clip.filtros = {{"Sincronía", "async_delay_filter", {{"delay_ms", 1000}}, true}};
+        obs.entradas.push_back(clip);
+        obs.entradas.push_back({"Micro", "pulse_input_capture", {{"device_id", "default"}}});
+        obs.escenas[0].items.push_back({40, "Clip", true, false, {{"sourceWidth", 1920.0}, {"sourceHeight", 1080.0}}});
+        if (c.en_este_pc)
+            obs.archivos_en_disco = {{"/tmp/uno1080.mp4", "YUV4MPEG2 W1920 H1080 F60:1 Ip C420jpeg\n"},
+                                     {"/tmp/otro1080.mp4", "YUV4MPEG2 W1920 H1080 F60:1 Ip C420jpeg\n"},
+                                     {"/tmp/clip4k.mp4", "YUV4MPEG2 W3840 H2160 F60:1 Ip C420jpeg\n"},
+                                     {"/tmp/clip8k.mp4", "YUV4MPEG2 W7680 H4320 F60:1 Ip C420jpeg\n"}};
+        const auto pedido = obs::pedido("SetInputSettings", {{"inputName", c.fuente}, {"inputSettings", c.ajustes}});
+        if (c.dicho.empty()) {
+            va(obs, pedido);
+            EXPECT_EQ(obs.cuantos("SetInputSettings"), 1);
+            continue;
+        }
+        const std::string m = no_va(obs, {pedido});
+        for (const char* d : c.dicho) EXPECT_NE(m.find(d), std::string::npos) << d << "\n" << m;
+    }
+}
+
+// A camera that stands only inside a group is counted at the size OBS
+// reports for it there: the ordinary video delay on it goes; a crop that
+// makes it larger before a render delay, inside the group, does not.
+TEST(PuertaMemoria, LoQueEstaEnUnGrupoSeCuentaComoLoDibujaOBS) {
+    prueba::asegurar_aplicacion();
+    prueba::ObsEnMemoria obs;
+    preparar_directo(obs);
+    auto& items = obs.escenas[0].items;
+    std::erase_if(items, [](const prueba::ItemM& i) { return i.fuente == "Cámara"; });
+    items.push_back({50, "Grupo", true, false, {{"sourceWidth", 1920.0}, {"sourceHeight", 1080.0}}});
+    obs.grupos.push_back({"Grupo", {{51, "Cámara", true, false, {{"sourceWidth", 1920.0}, {"sourceHeight", 1080.0}}}}});
+    va(obs, filtro("Cámara", "Sincronía", "async_delay_filter", {{"delay_ms", 200}}));
+    const auto r = veredictos(obs, {filtro("Cámara", "Recorte", "crop_filter", {{"right", -8192}, {"bottom", -8192}}),
+                                    filtro("Cámara", "Retraso", "gpu_delay", {{"delay_ms", 500}})});
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0], "");
+    EXPECT_TRUE(r[1].starts_with("No lo mando a OBS: «Cámara» ocuparía unos")) << r[1];
+}
+
 // The same pictures, their size read as OBS sends it: a crop past their edge
 // then a render delay behind it (30 frames of 8256×8256, 8060 MB with the
 // crop's own texture): the delay is refused, the crop alone goes.

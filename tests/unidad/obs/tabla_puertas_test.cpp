@@ -243,9 +243,11 @@ TEST_F(TablaPorCadaPuertaEnObs, ElDeshacerDeLosDisenosNoApuntaFuera) {
     ASSERT_TRUE(c.ok());
     auto canal = obs::canal_de(*c);
     (void)prueba::correr(chat::devolver_fuentes(*canal, disenos, {{FUENTE, disenos.string() + "/kit/chat.html"}}));
-    // The last gate reads the source's kind before the change.
-    EXPECT_EQ(f.tipos_pedidos(), (std::vector<std::string>{"GetInputSettings", "GetInputSettings", "SetInputSettings",
-                                                           "PressInputPropertiesButton", "GetInputSettings"}));
+    // The last gate reads the source's kind before the change, and once more
+    // to know whether the new file changes its size (a page's does not).
+    EXPECT_EQ(f.tipos_pedidos(), (std::vector<std::string>{"GetInputSettings", "GetInputSettings", "GetInputSettings",
+                                                           "SetInputSettings", "PressInputPropertiesButton",
+                                                           "GetInputSettings"}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "fakes/obs_falso.hpp"
@@ -41,6 +42,15 @@ protected:
                        {{"itemValue", "sin-nombre:2"}, {"itemEnabled", true}},
                        {{"itemName", "Vacía"}, {"itemValue", ""}, {"itemEnabled", true}},
                        "no es un objeto"}}});
+        // What the last gate reads to weigh the new device: a 1080p canvas at
+        // 30 frames a second, the camera alone with no filters.
+        f.responder("GetVideoSettings", {{"baseWidth", 1920}, {"baseHeight", 1080}, {"outputWidth", 1920},
+                                         {"outputHeight", 1080}, {"fpsNumerator", 30}, {"fpsDenominator", 1}});
+        f.responder("GetInputList", {{"inputs", {{{"inputName", "david · Cámara"}, {"inputKind", "dshow_input"}}}}});
+        f.responder("GetSceneList", {{"scenes", Json::array()}});
+        f.responder("GetReplayBufferStatus", {{"outputActive", false}});
+        f.responder("GetProfileParameter", {{"parameterValue", nullptr}, {"defaultParameterValue", nullptr}});
+        f.responder("GetSourceFilterList", {{"filters", Json::array()}});
         f.al_pedir("SetInputSettings", [this](prueba::SesionFalsa&, const prueba::Pedido& p) {
             puesto = (*p.datos)["inputSettings"]["video_device_id"].get<std::string>();
             return Respuesta::ok_sin_datos();
@@ -76,10 +86,17 @@ TEST_F(Camaras, EligeYReleeSoloLoQueSeOfrece) {
     const std::string r = pedir("estudio_elegir_camara", {{"fuente", "david · Cámara"}, {"id", "sin-nombre:2"}});
     EXPECT_EQ(r, R"({"nombre":"sin-nombre:2","id":"sin-nombre:2"})");
     EXPECT_EQ(puesto, "sin-nombre:2");
-    // The last gate reads the kind and the list again, in one batch, before the change.
-    EXPECT_EQ(f.tipos_pedidos(), (std::vector<std::string>{"GetInputSettings", "GetInputPropertiesListPropertyItems",
-                                                           "GetInputSettings", "GetInputPropertiesListPropertyItems",
-                                                           "SetInputSettings", "GetInputSettings"}));
+    // The last gate reads the kind and the list again, in one batch, then
+    // what OBS holds, to weigh the new device, all before the change.
+    const auto tipos = f.tipos_pedidos();
+    ASSERT_GE(tipos.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(tipos.begin(), tipos.begin() + 4),
+              (std::vector<std::string>{"GetInputSettings", "GetInputPropertiesListPropertyItems", "GetInputSettings",
+                                        "GetInputPropertiesListPropertyItems"}));
+    EXPECT_EQ(std::vector<std::string>(tipos.end() - 2, tipos.end()),
+              (std::vector<std::string>{"SetInputSettings", "GetInputSettings"}));
+    EXPECT_NE(std::find(tipos.begin(), tipos.end(), "GetVideoSettings"), tipos.end());
+    EXPECT_EQ(std::count(tipos.begin(), tipos.end(), "SetInputSettings"), 1);
 
     // Another case of letters, a disabled device: not there.
     for (const char* id : {"SIN-NOMBRE:2", "off:1"})
