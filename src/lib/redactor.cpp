@@ -538,10 +538,33 @@ char32_t cierre_de(char32_t c) {
 // many pieces when the quote never closes.
 constexpr int MAXIMO_PIEZAS_ENTRE_COMILLAS = 8;
 
+// What is already hidden, with signs around it and nothing else («[oculto]"»,
+// «¿[oculto]?», «[oculto][oculto]»): taken for a value, it stays as it is,
+// so that a text read again is never changed by what hid it.
+bool solo_marcas(std::u32string_view nucleo) {
+    static const std::u32string marca = u8::decodificar(OCULTO);
+    bool alguna = false;
+    for (std::size_t i = 0; i < nucleo.size();) {
+        if (nucleo.substr(i).starts_with(marca)) {
+            alguna = true;
+            i += marca.size();
+        } else if (u::es_letra_o_digito(nucleo[i])) {
+            return false;
+        } else {
+            ++i;
+        }
+    }
+    return alguna;
+}
+
 // A value hidden: "[oculto]". When the value is a plain word followed by the
 // end of a sentence ("es hunter3x."), that punctuation stays, so the sentence
 // still reads; a value made of other signs goes whole, its last ones too.
 void anexar_valor_oculto(std::string& salida, std::u32string_view nucleo) {
+    if (solo_marcas(nucleo)) {
+        salida += u8::codificar(nucleo);
+        return;
+    }
     std::size_t fin = nucleo.size();
     while (fin > 0 && std::u32string_view(U".,;?)").find(nucleo[fin - 1]) != std::u32string_view::npos) --fin;
     const std::u32string_view palabra = nucleo.substr(0, fin);
@@ -1012,6 +1035,9 @@ bool Leido::de_vocabulario(std::size_t k, std::size_t previa) const {
         if (v.blanda != palabra) continue;
         if (v.sigue.starts_with('<')) {
             if (previa < lecturas.size() && sin_signos(lecturas[previa].plano) == v.sigue.substr(1)) return true;
+            // What hid the word before may have hidden «mute» of «mute key»:
+            // what the redactor wrote never makes the word after it a name.
+            if (previa < lecturas.size() && lecturas[previa].palabra.starts_with(OCULTO)) return true;
             continue;
         }
         if (!leido) {
@@ -1644,6 +1670,9 @@ bool sin_nada_que_leer(std::string_view texto, bool nombrada);
 // What a conversation's messages leave to the next one, after `mensaje`.
 Arrastre tras_mensaje(Arrastre antes, std::u32string mensaje, const std::vector<std::string>& conocidos) {
     if (mensaje.empty()) return antes;
+    // Read as its redaction reads it: with what is held already hidden.
+    ocultar_piezas(mensaje, piezas_de(conocidos));
+    ocultar_conocidos(mensaje, false, conocidos);
     const Leido x(std::move(mensaje), false, conocidos);
     Arrastre a;
     a.nombrada = antes.nombrada;
@@ -1651,7 +1680,12 @@ Arrastre tras_mensaje(Arrastre antes, std::u32string mensaje, const std::vector<
     a.apuntada = antes.apuntada;
     a.valor_ahi = antes.valor_ahi;
     const Resultado r = aplicar_reglas(x, a);
-    const bool dado = std::find(r.valores.begin(), r.valores.end(), true) != r.valores.end();
+    // In a message that names a secret, a value hidden before («[oculto]»)
+    // was given too: the message read again leaves to the next what it
+    // left the first time.
+    bool dado = false;
+    for (std::size_t k = 0; k < x.lecturas.size() && !dado; ++k)
+        dado = r.valores[k] || (r.nombra && x.lecturas[k].palabra.starts_with(OCULTO));
     Arrastre despues;
     // A message that gave a value and then named another secret without
     // giving it awaits that one's.
