@@ -188,6 +188,12 @@ const PiezasConocidas& piezas_de(const std::vector<std::string>& conocidos) {
             if (!alguna && n < fs.size()) c.sin_piezas.push_back(fs[n]);
         }
     }
+    for (const std::string& f : formas(conocidos)) c.formas.push_back(u8::decodificar(f));
+    for (std::uint32_t k = 0; k < c.formas.size(); ++k) {
+        const char32_t inicial = c.formas[k].front();
+        c.por_inicial[inicial].push_back(k);
+        c.iniciales[inicial & 0xFF] = true;
+    }
     return c;
 }
 
@@ -392,22 +398,38 @@ bool ocultar_piezas(std::u32string& t, const PiezasConocidas& c) {
     return true;
 }
 
-// Replaces every form of the longer known secrets by "[oculto]". When the
+// Replaces every form of the longer known secrets by "[oculto]", all of
+// them in one pass: at each character only the forms that open with it are
+// tried, longest first, and forms that overlap go as one run. When the
 // text was cut, a secret that runs into the cut goes too.
 void ocultar_conocidos(std::u32string& t, bool cortado, const std::vector<std::string>& conocidos) {
     static const std::u32string oculto = u8::decodificar(OCULTO);
-    std::vector<std::u32string> valores;
-    for (const std::string& f : formas(conocidos)) valores.push_back(u8::decodificar(f));
-    for (const std::u32string& valor : valores) {
-        std::u32string salida;
-        std::size_t desde = 0;
-        for (auto i = t.find(valor); i != std::u32string::npos; i = t.find(valor, desde)) {
-            salida.append(t, desde, i - desde);
-            salida += oculto;
-            desde = i + valor.size();
-        }
-        if (desde == 0) continue;
-        salida.append(t, desde, std::u32string::npos);
+    const PiezasConocidas& c = piezas_de(conocidos);
+    if (c.formas.empty()) return;
+    // The longest form that stands at `i`, or 0.
+    auto en = [&](std::size_t i) -> std::size_t {
+        if (!c.iniciales[t[i] & 0xFF]) return 0;
+        const auto it = c.por_inicial.find(t[i]);
+        if (it == c.por_inicial.end()) return 0;
+        for (const std::uint32_t k : it->second)
+            if (t.compare(i, c.formas[k].size(), c.formas[k]) == 0) return c.formas[k].size();
+        return 0;
+    };
+    std::u32string salida;
+    std::size_t copiado = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        std::size_t fin = i + en(i);
+        if (fin == i) continue;
+        // A form that starts inside this one and runs past it goes with it.
+        for (std::size_t j = i + 1; j < fin; ++j) fin = std::max(fin, j + en(j));
+        if (salida.empty()) salida.reserve(t.size());
+        salida.append(t, copiado, i - copiado);
+        salida += oculto;
+        copiado = fin;
+        i = fin - 1;
+    }
+    if (copiado > 0) {
+        salida.append(t, copiado, std::u32string::npos);
         t = std::move(salida);
     }
     if (!cortado) return;
@@ -415,7 +437,7 @@ void ocultar_conocidos(std::u32string& t, bool cortado, const std::vector<std::s
     // goes, whichever secret it belongs to (a shorter match of another secret
     // must not leave the rest of this one showing).
     std::size_t mas_largo = 0;
-    for (const std::u32string& valor : valores) {
+    for (const std::u32string& valor : c.formas) {
         for (std::size_t n = std::min(valor.size() - 1, t.size()); n > mas_largo; --n) {
             if (t.compare(t.size() - n, n, valor, 0, n) == 0) {
                 mas_largo = n;

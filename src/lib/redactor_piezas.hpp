@@ -21,6 +21,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -48,6 +49,12 @@ struct PiezasConocidas {
     // whole (with and without its spaces) and each of its words of 6
     // letters or more.
     std::unordered_set<std::u32string> enteros;
+    // Every form of the longer secrets as it is (decoded, not folded),
+    // longest first, and where to start looking for them: the forms that
+    // open with each character, and a sieve on that character's low byte.
+    std::vector<std::u32string> formas;
+    std::unordered_map<char32_t, std::vector<std::uint32_t>> por_inicial;
+    std::bitset<256> iniciales;
 };
 
 // Appends `c` folded for comparing with the held secrets.
