@@ -2131,8 +2131,10 @@ bool sin_nada_que_leer(std::string_view texto, bool nombrada) {
 // lines before them left pending, and a stretch the rules read goes on
 // while what it says may still reach the next line. Gives what reading the
 // whole text at once gives.
-std::string una_lectura_por_tramos(std::string_view texto, const std::vector<std::string>& conocidos, Arrastre inicio) {
-    auto entero = [&] { return redactar_decodificado(u8::decodificar(texto), false, conocidos, inicio); };
+void una_lectura_por_tramos(std::string_view texto, const std::vector<std::string>& conocidos, Arrastre inicio,
+                            std::string& salida) {
+    salida.clear();
+    auto entero = [&] { salida = redactar_decodificado(u8::decodificar(texto), false, conocidos, inicio); };
     // A text with a piece of a known secret is read whole: rare, and the
     // pieces are sought over the whole text. A secret's every form holds
     // pieces of it, but for the few too short to give one.
@@ -2165,7 +2167,6 @@ std::string una_lectura_por_tramos(std::string_view texto, const std::vector<std
         }
     }
 
-    std::string salida;
     salida.reserve(texto.size() + texto.size() / 8);
     Arrastre arrastre = inicio;
     std::size_t proximo_secreto = 0;
@@ -2196,7 +2197,6 @@ std::string una_lectura_por_tramos(std::string_view texto, const std::vector<std
             for (std::size_t k = 0; k < mas && b < texto.size(); ++k) b = fin_de_linea(texto, b);
         }
     }
-    return salida;
 }
 
 // Read again, a redacted text may show the rules a shape its first reading
@@ -2204,14 +2204,35 @@ std::string una_lectura_por_tramos(std::string_view texto, const std::vector<std
 // read. What another reading would hide is hidden now, so redacting a
 // redacted text changes nothing. A reading only ever hides more, and a text
 // it leaves as it was is read once.
-std::string redactar_por_tramos(std::string_view texto, const std::vector<std::string>& conocidos, Arrastre inicio) {
-    std::string leido = una_lectura_por_tramos(texto, conocidos, inicio);
-    if (leido == texto) return leido;
+// The readings that only confirm a redacted text write into the thread's
+// own buffer: a megabyte read again costs no fresh memory to touch.
+std::string& lectura_de_confirmacion() {
+    thread_local std::string otra;
+    return otra;
+}
+// Gives back a large buffer once a reading is done, so that a thread keeps
+// no more than a few megabytes after a large text.
+void soltar_si_grande(std::string& s) {
+    constexpr std::size_t MAXIMO_RETENIDO = std::size_t{4} << 20;
+    if (s.capacity() > MAXIMO_RETENIDO) std::string().swap(s);
+}
+
+// Reads `leido` again until a reading leaves it as it was (at most 4 more).
+void leer_hasta_que_no_cambie(std::string& leido, const std::vector<std::string>& conocidos, Arrastre inicio) {
+    std::string& otra = lectura_de_confirmacion();
     for (int vuelta = 0; vuelta < 4; ++vuelta) {
-        std::string otra = una_lectura_por_tramos(leido, conocidos, inicio);
+        una_lectura_por_tramos(leido, conocidos, inicio, otra);
         if (otra == leido) break;
-        leido = std::move(otra);
+        leido.swap(otra);
     }
+    soltar_si_grande(otra);
+}
+
+std::string redactar_por_tramos(std::string_view texto, const std::vector<std::string>& conocidos, Arrastre inicio) {
+    std::string leido;
+    una_lectura_por_tramos(texto, conocidos, inicio, leido);
+    if (leido == texto) return leido;
+    leer_hasta_que_no_cambie(leido, conocidos, inicio);
     return leido;
 }
 
@@ -2229,11 +2250,7 @@ std::string redactar_el_inicio(std::string_view texto, std::size_t caracteres, c
     }
     auto cortado = u8::decodificar_inicio(texto, 4 * caracteres);
     std::string leido = redactar_decodificado(std::move(cortado.texto), cortado.cortado, conocidos, inicio);
-    for (int vuelta = 0; vuelta < 4; ++vuelta) {
-        std::string otra = una_lectura_por_tramos(leido, conocidos, inicio);
-        if (otra == leido) break;
-        leido = std::move(otra);
-    }
+    leer_hasta_que_no_cambie(leido, conocidos, inicio);
     return leido;
 }
 
