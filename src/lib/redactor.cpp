@@ -1036,8 +1036,12 @@ bool Leido::de_vocabulario(std::size_t k, std::size_t previa) const {
         if (v.sigue.starts_with('<')) {
             if (previa < lecturas.size() && sin_signos(lecturas[previa].plano) == v.sigue.substr(1)) return true;
             // What hid the word before may have hidden «mute» of «mute key»:
-            // what the redactor wrote never makes the word after it a name.
-            if (previa < lecturas.size() && lecturas[previa].palabra.starts_with(OCULTO)) return true;
+            // at the end of its line, what the redactor wrote never makes the
+            // word after it a name that awaits the next line's value. (With
+            // a value after it on the line, it is read as any name is.)
+            if (previa < lecturas.size() && lecturas[previa].palabra.starts_with(OCULTO) &&
+                siguiente(lecturas, k + 1, lecturas[k].linea) == lecturas.size())
+                return true;
             continue;
         }
         if (!leido) {

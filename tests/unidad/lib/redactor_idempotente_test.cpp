@@ -117,4 +117,15 @@ TEST(RedactorIdempotente, UnaSegundaRedaccionNoCambiaNada) {
     lib::olvidar_secretos();
 }
 
+// What the redactor writes hides no value from the rules either: a value
+// after a name that follows a hidden one still goes.
+TEST(RedactorIdempotente, LaMarcaNoDejaPasarElValorQueLaSigue) {
+    const std::vector<std::string> conocidos = {"Gato.Azul-2024"};
+    for (const std::string texto : {"usa Gato.Azul-2024 key Tigre-5544", "[oculto] key: Tigre-5544",
+                                    "Gato.Azul-2024 key es Tigre-5544", "token=abc123 key Tigre-5544"}) {
+        for (const std::string& r : {lib::redactar(texto, conocidos), lib::redactar_conversacion({texto}, conocidos)[0]})
+            EXPECT_EQ(r.find("Tigre"), std::string::npos) << texto << " -> " << r;
+    }
+}
+
 }  // namespace unidad_lib_redactor_idempotente_test
