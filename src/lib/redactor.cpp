@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace lib {
@@ -1669,7 +1670,7 @@ std::string redactar_decodificado(std::u32string t, bool cortado, const std::vec
     return aplicar_reglas(x, inicio).salida;
 }
 
-bool sin_nada_que_leer(std::string_view texto, bool nombrada);
+bool sin_nada_que_leer(std::string_view texto, bool nombrada, const PiezasConocidas* piezas = nullptr);
 
 // What a conversation's messages leave to the next one, after `mensaje`.
 Arrastre tras_mensaje(Arrastre antes, std::u32string mensaje, const std::vector<std::string>& conocidos) {
@@ -1906,6 +1907,7 @@ struct Vistazo {
     bool continuacion = false;   // it holds a word that may go on with a secret named before
     bool con_palabras = false;   // it holds a piece with characters
     bool acaba_indefinido = false;  // its last piece is «un», «una», «a» or «an»
+    bool con_pieza = false;      // a piece of a held secret ends in it (when sought)
 };
 
 // What a byte is to the shapes of keys: a hexadecimal digit, a Base64url
@@ -1950,9 +1952,16 @@ constexpr std::array<Mascara, 4096> criba() {
 }
 constexpr std::array<Mascara, 4096> CRIBA = criba();
 
-// The look at one line (up to and including its line break).
-Vistazo mirar_linea(std::string_view s) {
+// The look at one line (up to and including its line break). With
+// `piezas`, the pieces of the held secrets are sought in the same pass over
+// its bytes (all of them, even past what makes the line one to read).
+Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas = nullptr) {
     Vistazo v;
+    std::size_t visto = 0;  // the bytes the piece searcher has looked at
+    auto fin = [&]() -> Vistazo {
+        if (piezas && piezas->pasar(s, visto, s.size())) v.con_pieza = true;
+        return v;
+    };
     constexpr std::uint64_t EYJ = empaquetar("eyj");
     std::uint64_t ventana = 0;      // the piece's last 8 folded characters
     std::size_t en_pieza = 0;       // characters so far in the piece
@@ -1992,6 +2001,15 @@ Vistazo mirar_linea(std::string_view s) {
     const std::size_t n = s.size();
     for (std::size_t i = 0; i < n;) {
         const auto byte = static_cast<unsigned char>(s[i]);
+        if (piezas) {
+            if (byte < 0x80 && visto == i) {
+                ++visto;
+                if (piezas->ascii(byte)) v.con_pieza = true;
+            } else if (visto <= i && piezas->pasar(s, visto, i + 1)) {
+                v.con_pieza = true;
+            }
+            if (v.con_pieza) return v;
+        }
         std::size_t largo = 1;
         unsigned char c, prop = 0;
         if (byte < 0x80) {
@@ -2002,17 +2020,17 @@ Vistazo mirar_linea(std::string_view s) {
         }
         if (c == SUCIO) {
             v.sucia = true;
-            return v;
+            return fin();
         }
         if (c == NADA) {
             if (blanda_al_borde) {  // «clave» ending its piece: its value is ahead
                 v.sucia = true;
-                return v;
+                return fin();
             }
             if (en_pieza > 0) v.con_palabras = true;
             if (casi_clave_en(inicio_pieza, i)) {
                 v.sucia = true;
-                return v;
+                return fin();
             }
             ventana = 0;
             en_pieza = 0;
@@ -2037,7 +2055,7 @@ Vistazo mirar_linea(std::string_view s) {
         hex_seguidos = (prop & HEX) ? hex_seguidos + 1 : 0;
         if (hex_seguidos >= 32) {
             v.sucia = true;
-            return v;
+            return fin();
         }
         if (prop & B64) {
             ++b64_seguidos;
@@ -2046,16 +2064,16 @@ Vistazo mirar_linea(std::string_view s) {
             letra_en_b64 = letra_en_b64 || (c >= 'a' && c <= 'z');
             if (b64_seguidos >= FORMA_ALEATORIA.largo_minimo && cifra_en_b64 && letra_en_b64) {
                 v.sucia = true;
-                return v;
+                return fin();
             }
             if (tras_dos_puntos_de_cifra && ++tras_cifra >= LARGO_TOKEN_DE_BOT) {  // a Telegram bot token
                 v.sucia = true;
-                return v;
+                return fin();
             }
         } else {
             if ((c == '.' && eyj_en_corrida) || (blanda_dicha && (c == ':' || c == '='))) {
                 v.sucia = true;  // a JSON Web Token's first dot; a soft keyword's value joined to it
-                return v;
+                return fin();
             }
             eyj_en_corrida = false;
             b64_seguidos = 0;
@@ -2068,7 +2086,7 @@ Vistazo mirar_linea(std::string_view s) {
             if ((m & EYJ_EN_CRIBA) && (ventana & mascara(3)) == EYJ) {
                 if (en_pieza == 3) {
                     v.sucia = true;
-                    return v;
+                    return fin();
                 }
                 if (prop & B64) eyj_en_corrida = true;
             }
@@ -2078,7 +2096,7 @@ Vistazo mirar_linea(std::string_view s) {
                 const std::size_t largo_b = b.texto.size();
                 if (en_pieza < largo_b || (ventana & mascara(largo_b)) != EMPAQUETADOS[k]) continue;
                 switch (b.como) {
-                    case Busca::siempre: v.sucia = true; return v;
+                    case Busca::siempre: v.sucia = true; return fin();
                     case Busca::continuacion: v.continuacion = true; break;
                     case Busca::palabra:
                         if (en_pieza == largo_b || !letra_plegada(static_cast<unsigned char>(ventana >> (8 * largo_b))))
@@ -2093,7 +2111,7 @@ Vistazo mirar_linea(std::string_view s) {
     if (blanda_al_borde || (en_pieza > 0 && casi_clave_en(inicio_pieza, n))) v.sucia = true;
     if (en_pieza > 0) v.con_palabras = true;
     if (v.con_palabras) v.acaba_indefinido = palabra_indefinida(s.substr(inicio_pieza, fin_pieza - inicio_pieza));
-    return v;
+    return fin();
 }
 
 // One stretch of lines read by the rules, from where the stretch before it
@@ -2119,12 +2137,15 @@ std::size_t fin_de_linea(std::string_view s, std::size_t desde) {
 }
 
 // Whether the quick look lets every line of a text through: no keyword, no
-// shape of a key, and no word that goes on with a secret named before.
-bool sin_nada_que_leer(std::string_view texto, bool nombrada) {
+// shape of a key, and no word that goes on with a secret named before; with
+// `piezas`, no piece of a held secret either.
+bool sin_nada_que_leer(std::string_view texto, bool nombrada, const PiezasConocidas* piezas) {
+    std::optional<BuscadorDePiezas> buscador;
+    if (piezas) buscador.emplace(*piezas);
     for (std::size_t a = 0; a < texto.size();) {
         const std::size_t b = fin_de_linea(texto, a);
-        const Vistazo v = mirar_linea(texto.substr(a, b - a));
-        if (v.sucia || (v.continuacion && nombrada)) return false;
+        const Vistazo v = mirar_linea(texto.substr(a, b - a), buscador ? &*buscador : nullptr);
+        if (v.con_pieza || v.sucia || (v.continuacion && nombrada)) return false;
         a = b;
     }
     return true;
@@ -2141,9 +2162,9 @@ void una_lectura_por_tramos(std::string_view texto, const std::vector<std::strin
     auto entero = [&] { salida = redactar_decodificado(u8::decodificar(texto), false, conocidos, inicio); };
     // A text with a piece of a known secret is read whole: rare, and the
     // pieces are sought over the whole text. A secret's every form holds
-    // pieces of it, but for the few too short to give one.
+    // pieces of it, but for the few too short to give one. The pieces are
+    // sought as the lines go by, in the quick look's pass over each.
     const PiezasConocidas& piezas = piezas_de(conocidos);
-    if (hay_piezas(texto, piezas)) return entero();
     // A line that holds a known secret is read by the rules. A secret that
     // spans lines, or that holds the replacement character, is sought over
     // the whole text.
@@ -2174,11 +2195,21 @@ void una_lectura_por_tramos(std::string_view texto, const std::vector<std::strin
     salida.reserve(texto.size() + texto.size() / 8);
     Arrastre arrastre = inicio;
     std::size_t proximo_secreto = 0;
+    BuscadorDePiezas buscador(piezas);
+    std::size_t visto = 0;  // the bytes the piece searcher has looked at
     for (std::size_t a = 0; a < texto.size();) {
         std::size_t b = fin_de_linea(texto, a);
         while (proximo_secreto < con_secreto.size() && con_secreto[proximo_secreto] < a) ++proximo_secreto;
         const bool con_conocido = proximo_secreto < con_secreto.size() && con_secreto[proximo_secreto] < b;
-        const Vistazo v = con_conocido ? Vistazo{.sucia = true} : mirar_linea(texto.substr(a, b - a));
+        Vistazo v;
+        if (con_conocido || visto != a) {
+            if (buscador.pasar(texto, visto, b)) return entero();
+            v = con_conocido ? Vistazo{.sucia = true} : mirar_linea(texto.substr(a, b - a));
+        } else {
+            v = mirar_linea(texto.substr(a, b - a), &buscador);
+            if (v.con_pieza) return entero();
+            visto = b;
+        }
         if (!v.sucia && !(v.continuacion && arrastre.nombrada) && !arrastre.pendiente && !arrastre.linea_pendiente &&
             !arrastre.apuntada && !arrastre.valor_ahi) {
             salida.append(texto, a, b - a);
@@ -2191,6 +2222,7 @@ void una_lectura_por_tramos(std::string_view texto, const std::vector<std::strin
         // per line.
         for (std::size_t mas = 1;; mas *= 2) {
             if (ultimo_seguro == std::string_view::npos || ultimo_seguro < b) b = texto.size();
+            if (buscador.pasar(texto, visto, b)) return entero();
             Tramo t = redactar_tramo(texto.substr(a, b - a), conocidos, arrastre, b < texto.size());
             if (!t.abierto || b == texto.size()) {
                 salida += t.salida;
@@ -2258,12 +2290,18 @@ std::string redactar_el_inicio(std::string_view texto, std::size_t caracteres, c
     return leido;
 }
 
-// Whether a known secret, or a piece of one, may stand in the text.
-bool con_conocidos(std::string_view texto, const std::vector<std::string>& conocidos, const PiezasConocidas& piezas) {
+// Whether a known secret too short to give a piece may stand in the text.
+bool con_conocidos_sin_piezas(std::string_view texto, const std::vector<std::string>& conocidos,
+                              const PiezasConocidas& piezas) {
     auto esta = [&](const std::string& f) { return !f.empty() && texto.find(f) != std::string_view::npos; };
-    return hay_piezas(texto, piezas) || std::any_of(piezas.sin_piezas.begin(), piezas.sin_piezas.end(), esta) ||
+    return std::any_of(piezas.sin_piezas.begin(), piezas.sin_piezas.end(), esta) ||
            std::any_of(conocidos.begin(), conocidos.end(),
                        [&](const std::string& s) { return s.size() < LARGO_MINIMO_SECRETO_CONOCIDO && esta(s); });
+}
+
+// Whether a known secret, or a piece of one, may stand in the text.
+bool con_conocidos(std::string_view texto, const std::vector<std::string>& conocidos, const PiezasConocidas& piezas) {
+    return con_conocidos_sin_piezas(texto, conocidos, piezas) || hay_piezas(texto, piezas);
 }
 
 // A text of the program's own read piece by piece: the held secrets and
@@ -2290,8 +2328,9 @@ std::string propio_leido(std::string_view texto, const std::vector<std::string>&
 // the next: nothing awaited, no known secret in it, and no line the rules
 // need to read.
 bool pasa_entero(std::string_view texto, const std::vector<std::string>& conocidos, const Arrastre& a) {
-    return !a.pendiente && !a.linea_pendiente && !a.apuntada && !a.valor_ahi &&
-           !con_conocidos(texto, conocidos, piezas_de(conocidos)) && sin_nada_que_leer(texto, a.nombrada);
+    if (a.pendiente || a.linea_pendiente || a.apuntada || a.valor_ahi) return false;
+    const PiezasConocidas& piezas = piezas_de(conocidos);
+    return !con_conocidos_sin_piezas(texto, conocidos, piezas) && sin_nada_que_leer(texto, a.nombrada, &piezas);
 }
 
 constexpr std::size_t MAXIMO_RECIENTES = 16;
@@ -2355,17 +2394,24 @@ std::shared_ptr<const std::vector<std::string>> conocidos_actuales() {
 }  // namespace
 
 std::string redactar(std::string_view texto, const std::vector<std::string>& conocidos) {
+    ListaFija fija(conocidos);
     return redactar_por_tramos(texto, conocidos, {});
 }
 
-std::string redactar(std::string_view texto) { return redactar(texto, *conocidos_actuales()); }
+std::string redactar(std::string_view texto) {
+    const auto conocidos = conocidos_actuales();
+    ListaFija fija(conocidos);
+    return redactar(texto, *conocidos);
+}
 
 std::string redactar(std::string_view texto, const std::vector<std::string>& conocidos, std::string_view anterior) {
+    ListaFija fija(conocidos);
     return redactar_por_tramos(texto, conocidos, tras_anteriores(anterior, conocidos));
 }
 
 std::vector<std::string> redactar_conversacion(const std::vector<std::string>& mensajes,
                                                const std::vector<std::string>& conocidos) {
+    ListaFija fija(conocidos);
     std::vector<std::string> salida;
     salida.reserve(mensajes.size());
     Arrastre hilo;
@@ -2382,26 +2428,37 @@ std::vector<std::string> redactar_conversacion(const std::vector<std::string>& m
 }
 
 std::vector<std::string> redactar_conversacion(const std::vector<std::string>& mensajes) {
-    return redactar_conversacion(mensajes, *conocidos_actuales());
+    const auto conocidos = conocidos_actuales();
+    ListaFija fija(conocidos);
+    return redactar_conversacion(mensajes, *conocidos);
 }
 
 std::string redactar_propio(std::string_view texto, const std::vector<std::string>& conocidos) {
+    ListaFija fija(conocidos);
     // The lines the quick look lets through are copied whole, when no
-    // known secret stands anywhere.
-    if (con_conocidos(texto, conocidos, piezas_de(conocidos))) return propio_leido(texto, conocidos);
+    // known secret stands anywhere (its pieces are sought in the same look).
+    const PiezasConocidas& piezas = piezas_de(conocidos);
+    if (con_conocidos_sin_piezas(texto, conocidos, piezas)) return propio_leido(texto, conocidos);
+    BuscadorDePiezas buscador(piezas);
     std::string salida;
     salida.reserve(texto.size());
     for (std::size_t a = 0; a < texto.size();) {
         const std::size_t b = fin_de_linea(texto, a);
         const std::string_view linea = texto.substr(a, b - a);
-        if (mirar_linea(linea).sucia) salida += propio_leido(linea, conocidos);
+        const Vistazo v = mirar_linea(linea, &buscador);
+        if (v.con_pieza) return propio_leido(texto, conocidos);
+        if (v.sucia) salida += propio_leido(linea, conocidos);
         else salida.append(linea);
         a = b;
     }
     return salida;
 }
 
-std::string redactar_propio(std::string_view texto) { return redactar_propio(texto, *conocidos_actuales()); }
+std::string redactar_propio(std::string_view texto) {
+    const auto conocidos = conocidos_actuales();
+    ListaFija fija(conocidos);
+    return redactar_propio(texto, *conocidos);
+}
 
 std::string redactar_inicio(std::string_view texto, std::size_t caracteres) {
     return redactar_inicio(texto, caracteres, {});
@@ -2409,11 +2466,13 @@ std::string redactar_inicio(std::string_view texto, std::size_t caracteres) {
 
 std::string redactar_inicio(std::string_view texto, std::size_t caracteres, std::string_view anterior) {
     const auto conocidos = conocidos_actuales();
+    ListaFija fija(conocidos);
     return redactar_el_inicio(texto, caracteres, *conocidos, tras_anteriores(anterior, *conocidos));
 }
 
 std::string redactar_linea_de_registro(std::string_view texto, std::size_t caracteres) {
     const auto conocidos = conocidos_actuales();
+    ListaFija fija(conocidos);
     // Held only to be read and replaced, never while the line is read: a
     // panic on the way has nothing to wait for.
     HiloDelRegistro& hilo = hilo_del_registro();
@@ -2442,6 +2501,7 @@ std::string direccion_para_mostrar(std::string_view direccion) {
 }
 
 std::string sin_secretos_conocidos(std::string_view texto, const std::vector<std::string>& conocidos) {
+    ListaFija fija(conocidos);
     // Most texts hold none: those come back byte for byte. UTF-8 is matched
     // as bytes exactly where it matches as characters.
     const PiezasConocidas& piezas = piezas_de(conocidos);
@@ -2466,7 +2526,11 @@ std::string sin_secretos_conocidos(std::string_view texto, const std::vector<std
     return salida;
 }
 
-std::string sin_secretos_conocidos(std::string_view texto) { return sin_secretos_conocidos(texto, *conocidos_actuales()); }
+std::string sin_secretos_conocidos(std::string_view texto) {
+    const auto conocidos = conocidos_actuales();
+    ListaFija fija(conocidos);
+    return sin_secretos_conocidos(texto, *conocidos);
+}
 
 void recordar_secreto(std::string_view valor) {
     std::lock_guard bloqueo(cerrojo_conocidos());
