@@ -126,6 +126,13 @@ TEST(RedactorIdempotente, LaMarcaNoDejaPasarElValorQueLaSigue) {
         for (const std::string& r : {lib::redactar(texto, conocidos), lib::redactar_conversacion({texto}, conocidos)[0]})
             EXPECT_EQ(r.find("Tigre"), std::string::npos) << texto << " -> " << r;
     }
+    // Nor does it make «key» the name of an ordinary word after it: only a
+    // value that looks like one goes, read once or twice.
+    for (const std::string texto : {"usa Gato.Azul-2024 key luego", "Gato.Azul-2024 key es luego»"}) {
+        const std::string r = lib::redactar(texto, conocidos);
+        EXPECT_NE(r.find("luego"), std::string::npos) << texto << " -> " << r;
+        EXPECT_EQ(lib::redactar(r, conocidos), r) << texto;
+    }
 }
 
 }  // namespace unidad_lib_redactor_idempotente_test
