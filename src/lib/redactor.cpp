@@ -1038,17 +1038,25 @@ bool Leido::de_vocabulario(std::size_t k, std::size_t previa) const {
             if (previa < lecturas.size() && sin_signos(lecturas[previa].plano) == v.sigue.substr(1)) return true;
             // What hid the word before may have hidden «mute» of «mute key»:
             // what the redactor wrote makes the word after it a name only for
-            // a value on its line that looks like one (past «es», «:»), so a
-            // text read again finds no value its first reading did not.
-            // At the end of its line it awaits nothing.
+            // a value on its line that looks like one (past «es») or that a
+            // sign announces, so a text read again finds no value its first
+            // reading did not. At the end of its line it awaits nothing.
             if (previa < lecturas.size() && lecturas[previa].palabra.starts_with(OCULTO)) {
                 std::size_t j = siguiente(lecturas, k + 1, lecturas[k].linea);
+                if (j == lecturas.size()) return true;
+                // A sign that announces a value («key: …», «key =…») makes it
+                // a name whatever follows.
+                const char32_t primero = lecturas[j].nucleo.empty() ? U' ' : lecturas[j].nucleo.front();
+                if (separador_de_valor(lecturas[k].plano.back()) || primero == U':' || primero == U'=') continue;
                 for (int n = 0; n < 3 && j < lecturas.size() && anuncia_valor(lecturas[j]); ++n)
                     j = siguiente(lecturas, j + 1, lecturas[k].linea);
                 if (j == lecturas.size()) return true;
                 std::u32string_view valor = lecturas[j].nucleo;
                 while (!valor.empty() && !u::es_letra_o_digito(valor.back()) && valor.back() != U']')
                     valor.remove_suffix(1);
+                while (!valor.empty() && !u::es_letra_o_digito(valor.front()) && valor.front() != U'[' &&
+                       cierre_de(valor.front()) == 0)
+                    valor.remove_prefix(1);
                 if (!con_forma_de_valor(valor)) return true;
             }
             continue;

@@ -122,13 +122,14 @@ TEST(RedactorIdempotente, UnaSegundaRedaccionNoCambiaNada) {
 TEST(RedactorIdempotente, LaMarcaNoDejaPasarElValorQueLaSigue) {
     const std::vector<std::string> conocidos = {"Gato.Azul-2024"};
     for (const std::string texto : {"usa Gato.Azul-2024 key Tigre-5544", "[oculto] key: Tigre-5544",
-                                    "Gato.Azul-2024 key es Tigre-5544", "token=abc123 key Tigre-5544"}) {
+                                    "Gato.Azul-2024 key es Tigre-5544", "token=abc123 key Tigre-5544",
+                                    "Gato.Azul-2024 key =Tigre-5544", "Gato.Azul-2024 key (Tigre-5544)"}) {
         for (const std::string& r : {lib::redactar(texto, conocidos), lib::redactar_conversacion({texto}, conocidos)[0]})
             EXPECT_EQ(r.find("Tigre"), std::string::npos) << texto << " -> " << r;
     }
     // Nor does it make «key» the name of an ordinary word after it: only a
     // value that looks like one goes, read once or twice.
-    for (const std::string texto : {"usa Gato.Azul-2024 key luego", "Gato.Azul-2024 key es luego»"}) {
+    for (const std::string texto : {"usa Gato.Azul-2024 key luego", "Gato.Azul-2024 key es luego»", "Gato.Azul-2024 key (luego)"}) {
         const std::string r = lib::redactar(texto, conocidos);
         EXPECT_NE(r.find("luego"), std::string::npos) << texto << " -> " << r;
         EXPECT_EQ(lib::redactar(r, conocidos), r) << texto;
