@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace lib {
@@ -538,10 +539,33 @@ char32_t cierre_de(char32_t c) {
 // many pieces when the quote never closes.
 constexpr int MAXIMO_PIEZAS_ENTRE_COMILLAS = 8;
 
+// What is already hidden, with signs around it and nothing else («[oculto]"»,
+// «¿[oculto]?», «[oculto][oculto]»): taken for a value, it stays as it is,
+// so that a text read again is never changed by what hid it.
+bool solo_marcas(std::u32string_view nucleo) {
+    static const std::u32string marca = u8::decodificar(OCULTO);
+    bool alguna = false;
+    for (std::size_t i = 0; i < nucleo.size();) {
+        if (nucleo.substr(i).starts_with(marca)) {
+            alguna = true;
+            i += marca.size();
+        } else if (u::es_letra_o_digito(nucleo[i])) {
+            return false;
+        } else {
+            ++i;
+        }
+    }
+    return alguna;
+}
+
 // A value hidden: "[oculto]". When the value is a plain word followed by the
 // end of a sentence ("es hunter3x."), that punctuation stays, so the sentence
 // still reads; a value made of other signs goes whole, its last ones too.
 void anexar_valor_oculto(std::string& salida, std::u32string_view nucleo) {
+    if (solo_marcas(nucleo)) {
+        salida += u8::codificar(nucleo);
+        return;
+    }
     std::size_t fin = nucleo.size();
     while (fin > 0 && std::u32string_view(U".,;?)").find(nucleo[fin - 1]) != std::u32string_view::npos) --fin;
     const std::u32string_view palabra = nucleo.substr(0, fin);
@@ -1012,6 +1036,29 @@ bool Leido::de_vocabulario(std::size_t k, std::size_t previa) const {
         if (v.blanda != palabra) continue;
         if (v.sigue.starts_with('<')) {
             if (previa < lecturas.size() && sin_signos(lecturas[previa].plano) == v.sigue.substr(1)) return true;
+            // What hid the word before may have hidden «mute» of «mute key»:
+            // what the redactor wrote makes the word after it a name only for
+            // a value on its line that looks like one (past «es») or that a
+            // sign announces, so a text read again finds no value its first
+            // reading did not. At the end of its line it awaits nothing.
+            if (previa < lecturas.size() && lecturas[previa].palabra.starts_with(OCULTO)) {
+                std::size_t j = siguiente(lecturas, k + 1, lecturas[k].linea);
+                if (j == lecturas.size()) return true;
+                // A sign that announces a value («key: …», «key =…») makes it
+                // a name whatever follows.
+                const char32_t primero = lecturas[j].nucleo.empty() ? U' ' : lecturas[j].nucleo.front();
+                if (separador_de_valor(lecturas[k].plano.back()) || primero == U':' || primero == U'=') continue;
+                for (int n = 0; n < 3 && j < lecturas.size() && anuncia_valor(lecturas[j]); ++n)
+                    j = siguiente(lecturas, j + 1, lecturas[k].linea);
+                if (j == lecturas.size()) return true;
+                std::u32string_view valor = lecturas[j].nucleo;
+                while (!valor.empty() && !u::es_letra_o_digito(valor.back()) && valor.back() != U']')
+                    valor.remove_suffix(1);
+                while (!valor.empty() && !u::es_letra_o_digito(valor.front()) && valor.front() != U'[' &&
+                       cierre_de(valor.front()) == 0)
+                    valor.remove_prefix(1);
+                if (!con_forma_de_valor(valor)) return true;
+            }
             continue;
         }
         if (!leido) {
@@ -1639,11 +1686,14 @@ std::string redactar_decodificado(std::u32string t, bool cortado, const std::vec
     return aplicar_reglas(x, inicio).salida;
 }
 
-bool sin_nada_que_leer(std::string_view texto, bool nombrada);
+bool sin_nada_que_leer(std::string_view texto, bool nombrada, const PiezasConocidas* piezas = nullptr);
 
 // What a conversation's messages leave to the next one, after `mensaje`.
 Arrastre tras_mensaje(Arrastre antes, std::u32string mensaje, const std::vector<std::string>& conocidos) {
     if (mensaje.empty()) return antes;
+    // Read as its redaction reads it: with what is held already hidden.
+    ocultar_piezas(mensaje, piezas_de(conocidos));
+    ocultar_conocidos(mensaje, false, conocidos);
     const Leido x(std::move(mensaje), false, conocidos);
     Arrastre a;
     a.nombrada = antes.nombrada;
@@ -1651,7 +1701,12 @@ Arrastre tras_mensaje(Arrastre antes, std::u32string mensaje, const std::vector<
     a.apuntada = antes.apuntada;
     a.valor_ahi = antes.valor_ahi;
     const Resultado r = aplicar_reglas(x, a);
-    const bool dado = std::find(r.valores.begin(), r.valores.end(), true) != r.valores.end();
+    // In a message that names a secret, a value hidden before («[oculto]»)
+    // was given too: the message read again leaves to the next what it
+    // left the first time.
+    bool dado = false;
+    for (std::size_t k = 0; k < x.lecturas.size() && !dado; ++k)
+        dado = r.valores[k] || (r.nombra && x.lecturas[k].palabra.starts_with(OCULTO));
     Arrastre despues;
     // A message that gave a value and then named another secret without
     // giving it awaits that one's.
@@ -1868,6 +1923,7 @@ struct Vistazo {
     bool continuacion = false;   // it holds a word that may go on with a secret named before
     bool con_palabras = false;   // it holds a piece with characters
     bool acaba_indefinido = false;  // its last piece is «un», «una», «a» or «an»
+    bool con_pieza = false;      // a piece of a held secret ends in it (when sought)
 };
 
 // What a byte is to the shapes of keys: a hexadecimal digit, a Base64url
@@ -1912,9 +1968,16 @@ constexpr std::array<Mascara, 4096> criba() {
 }
 constexpr std::array<Mascara, 4096> CRIBA = criba();
 
-// The look at one line (up to and including its line break).
-Vistazo mirar_linea(std::string_view s) {
+// The look at one line (up to and including its line break). With
+// `piezas`, the pieces of the held secrets are sought in the same pass over
+// its bytes (all of them, even past what makes the line one to read).
+Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas = nullptr) {
     Vistazo v;
+    std::size_t visto = 0;  // the bytes the piece searcher has looked at
+    auto fin = [&]() -> Vistazo {
+        if (piezas && piezas->pasar(s, visto, s.size())) v.con_pieza = true;
+        return v;
+    };
     constexpr std::uint64_t EYJ = empaquetar("eyj");
     std::uint64_t ventana = 0;      // the piece's last 8 folded characters
     std::size_t en_pieza = 0;       // characters so far in the piece
@@ -1954,6 +2017,15 @@ Vistazo mirar_linea(std::string_view s) {
     const std::size_t n = s.size();
     for (std::size_t i = 0; i < n;) {
         const auto byte = static_cast<unsigned char>(s[i]);
+        if (piezas) {
+            if (byte < 0x80 && visto == i) {
+                ++visto;
+                if (piezas->ascii(byte)) v.con_pieza = true;
+            } else if (visto <= i && piezas->pasar(s, visto, i + 1)) {
+                v.con_pieza = true;
+            }
+            if (v.con_pieza) return v;
+        }
         std::size_t largo = 1;
         unsigned char c, prop = 0;
         if (byte < 0x80) {
@@ -1964,17 +2036,17 @@ Vistazo mirar_linea(std::string_view s) {
         }
         if (c == SUCIO) {
             v.sucia = true;
-            return v;
+            return fin();
         }
         if (c == NADA) {
             if (blanda_al_borde) {  // «clave» ending its piece: its value is ahead
                 v.sucia = true;
-                return v;
+                return fin();
             }
             if (en_pieza > 0) v.con_palabras = true;
             if (casi_clave_en(inicio_pieza, i)) {
                 v.sucia = true;
-                return v;
+                return fin();
             }
             ventana = 0;
             en_pieza = 0;
@@ -1999,7 +2071,7 @@ Vistazo mirar_linea(std::string_view s) {
         hex_seguidos = (prop & HEX) ? hex_seguidos + 1 : 0;
         if (hex_seguidos >= 32) {
             v.sucia = true;
-            return v;
+            return fin();
         }
         if (prop & B64) {
             ++b64_seguidos;
@@ -2008,16 +2080,16 @@ Vistazo mirar_linea(std::string_view s) {
             letra_en_b64 = letra_en_b64 || (c >= 'a' && c <= 'z');
             if (b64_seguidos >= FORMA_ALEATORIA.largo_minimo && cifra_en_b64 && letra_en_b64) {
                 v.sucia = true;
-                return v;
+                return fin();
             }
             if (tras_dos_puntos_de_cifra && ++tras_cifra >= LARGO_TOKEN_DE_BOT) {  // a Telegram bot token
                 v.sucia = true;
-                return v;
+                return fin();
             }
         } else {
             if ((c == '.' && eyj_en_corrida) || (blanda_dicha && (c == ':' || c == '='))) {
                 v.sucia = true;  // a JSON Web Token's first dot; a soft keyword's value joined to it
-                return v;
+                return fin();
             }
             eyj_en_corrida = false;
             b64_seguidos = 0;
@@ -2030,7 +2102,7 @@ Vistazo mirar_linea(std::string_view s) {
             if ((m & EYJ_EN_CRIBA) && (ventana & mascara(3)) == EYJ) {
                 if (en_pieza == 3) {
                     v.sucia = true;
-                    return v;
+                    return fin();
                 }
                 if (prop & B64) eyj_en_corrida = true;
             }
@@ -2040,7 +2112,7 @@ Vistazo mirar_linea(std::string_view s) {
                 const std::size_t largo_b = b.texto.size();
                 if (en_pieza < largo_b || (ventana & mascara(largo_b)) != EMPAQUETADOS[k]) continue;
                 switch (b.como) {
-                    case Busca::siempre: v.sucia = true; return v;
+                    case Busca::siempre: v.sucia = true; return fin();
                     case Busca::continuacion: v.continuacion = true; break;
                     case Busca::palabra:
                         if (en_pieza == largo_b || !letra_plegada(static_cast<unsigned char>(ventana >> (8 * largo_b))))
@@ -2055,7 +2127,7 @@ Vistazo mirar_linea(std::string_view s) {
     if (blanda_al_borde || (en_pieza > 0 && casi_clave_en(inicio_pieza, n))) v.sucia = true;
     if (en_pieza > 0) v.con_palabras = true;
     if (v.con_palabras) v.acaba_indefinido = palabra_indefinida(s.substr(inicio_pieza, fin_pieza - inicio_pieza));
-    return v;
+    return fin();
 }
 
 // One stretch of lines read by the rules, from where the stretch before it
@@ -2081,12 +2153,15 @@ std::size_t fin_de_linea(std::string_view s, std::size_t desde) {
 }
 
 // Whether the quick look lets every line of a text through: no keyword, no
-// shape of a key, and no word that goes on with a secret named before.
-bool sin_nada_que_leer(std::string_view texto, bool nombrada) {
+// shape of a key, and no word that goes on with a secret named before; with
+// `piezas`, no piece of a held secret either.
+bool sin_nada_que_leer(std::string_view texto, bool nombrada, const PiezasConocidas* piezas) {
+    std::optional<BuscadorDePiezas> buscador;
+    if (piezas) buscador.emplace(*piezas);
     for (std::size_t a = 0; a < texto.size();) {
         const std::size_t b = fin_de_linea(texto, a);
-        const Vistazo v = mirar_linea(texto.substr(a, b - a));
-        if (v.sucia || (v.continuacion && nombrada)) return false;
+        const Vistazo v = mirar_linea(texto.substr(a, b - a), buscador ? &*buscador : nullptr);
+        if (v.con_pieza || v.sucia || (v.continuacion && nombrada)) return false;
         a = b;
     }
     return true;
@@ -2097,13 +2172,15 @@ bool sin_nada_que_leer(std::string_view texto, bool nombrada) {
 // lines before them left pending, and a stretch the rules read goes on
 // while what it says may still reach the next line. Gives what reading the
 // whole text at once gives.
-std::string una_lectura_por_tramos(std::string_view texto, const std::vector<std::string>& conocidos, Arrastre inicio) {
-    auto entero = [&] { return redactar_decodificado(u8::decodificar(texto), false, conocidos, inicio); };
+void una_lectura_por_tramos(std::string_view texto, const std::vector<std::string>& conocidos, Arrastre inicio,
+                            std::string& salida) {
+    salida.clear();
+    auto entero = [&] { salida = redactar_decodificado(u8::decodificar(texto), false, conocidos, inicio); };
     // A text with a piece of a known secret is read whole: rare, and the
     // pieces are sought over the whole text. A secret's every form holds
-    // pieces of it, but for the few too short to give one.
+    // pieces of it, but for the few too short to give one. The pieces are
+    // sought as the lines go by, in the quick look's pass over each.
     const PiezasConocidas& piezas = piezas_de(conocidos);
-    if (hay_piezas(texto, piezas)) return entero();
     // A line that holds a known secret is read by the rules. A secret that
     // spans lines, or that holds the replacement character, is sought over
     // the whole text.
@@ -2131,15 +2208,24 @@ std::string una_lectura_por_tramos(std::string_view texto, const std::vector<std
         }
     }
 
-    std::string salida;
     salida.reserve(texto.size() + texto.size() / 8);
     Arrastre arrastre = inicio;
     std::size_t proximo_secreto = 0;
+    BuscadorDePiezas buscador(piezas);
+    std::size_t visto = 0;  // the bytes the piece searcher has looked at
     for (std::size_t a = 0; a < texto.size();) {
         std::size_t b = fin_de_linea(texto, a);
         while (proximo_secreto < con_secreto.size() && con_secreto[proximo_secreto] < a) ++proximo_secreto;
         const bool con_conocido = proximo_secreto < con_secreto.size() && con_secreto[proximo_secreto] < b;
-        const Vistazo v = con_conocido ? Vistazo{.sucia = true} : mirar_linea(texto.substr(a, b - a));
+        Vistazo v;
+        if (con_conocido || visto != a) {
+            if (buscador.pasar(texto, visto, b)) return entero();
+            v = con_conocido ? Vistazo{.sucia = true} : mirar_linea(texto.substr(a, b - a));
+        } else {
+            v = mirar_linea(texto.substr(a, b - a), &buscador);
+            if (v.con_pieza) return entero();
+            visto = b;
+        }
         if (!v.sucia && !(v.continuacion && arrastre.nombrada) && !arrastre.pendiente && !arrastre.linea_pendiente &&
             !arrastre.apuntada && !arrastre.valor_ahi) {
             salida.append(texto, a, b - a);
@@ -2152,6 +2238,7 @@ std::string una_lectura_por_tramos(std::string_view texto, const std::vector<std
         // per line.
         for (std::size_t mas = 1;; mas *= 2) {
             if (ultimo_seguro == std::string_view::npos || ultimo_seguro < b) b = texto.size();
+            if (buscador.pasar(texto, visto, b)) return entero();
             Tramo t = redactar_tramo(texto.substr(a, b - a), conocidos, arrastre, b < texto.size());
             if (!t.abierto || b == texto.size()) {
                 salida += t.salida;
@@ -2162,7 +2249,6 @@ std::string una_lectura_por_tramos(std::string_view texto, const std::vector<std
             for (std::size_t k = 0; k < mas && b < texto.size(); ++k) b = fin_de_linea(texto, b);
         }
     }
-    return salida;
 }
 
 // Read again, a redacted text may show the rules a shape its first reading
@@ -2170,14 +2256,35 @@ std::string una_lectura_por_tramos(std::string_view texto, const std::vector<std
 // read. What another reading would hide is hidden now, so redacting a
 // redacted text changes nothing. A reading only ever hides more, and a text
 // it leaves as it was is read once.
-std::string redactar_por_tramos(std::string_view texto, const std::vector<std::string>& conocidos, Arrastre inicio) {
-    std::string leido = una_lectura_por_tramos(texto, conocidos, inicio);
-    if (leido == texto) return leido;
+// The readings that only confirm a redacted text write into the thread's
+// own buffer: a megabyte read again costs no fresh memory to touch.
+std::string& lectura_de_confirmacion() {
+    thread_local std::string otra;
+    return otra;
+}
+// Gives back a large buffer once a reading is done, so that a thread keeps
+// no more than a few megabytes after a large text.
+void soltar_si_grande(std::string& s) {
+    constexpr std::size_t MAXIMO_RETENIDO = std::size_t{4} << 20;
+    if (s.capacity() > MAXIMO_RETENIDO) std::string().swap(s);
+}
+
+// Reads `leido` again until a reading leaves it as it was (at most 4 more).
+void leer_hasta_que_no_cambie(std::string& leido, const std::vector<std::string>& conocidos, Arrastre inicio) {
+    std::string& otra = lectura_de_confirmacion();
     for (int vuelta = 0; vuelta < 4; ++vuelta) {
-        std::string otra = una_lectura_por_tramos(leido, conocidos, inicio);
+        una_lectura_por_tramos(leido, conocidos, inicio, otra);
         if (otra == leido) break;
-        leido = std::move(otra);
+        leido.swap(otra);
     }
+    soltar_si_grande(otra);
+}
+
+std::string redactar_por_tramos(std::string_view texto, const std::vector<std::string>& conocidos, Arrastre inicio) {
+    std::string leido;
+    una_lectura_por_tramos(texto, conocidos, inicio, leido);
+    if (leido == texto) return leido;
+    leer_hasta_que_no_cambie(leido, conocidos, inicio);
     return leido;
 }
 
@@ -2195,20 +2302,22 @@ std::string redactar_el_inicio(std::string_view texto, std::size_t caracteres, c
     }
     auto cortado = u8::decodificar_inicio(texto, 4 * caracteres);
     std::string leido = redactar_decodificado(std::move(cortado.texto), cortado.cortado, conocidos, inicio);
-    for (int vuelta = 0; vuelta < 4; ++vuelta) {
-        std::string otra = una_lectura_por_tramos(leido, conocidos, inicio);
-        if (otra == leido) break;
-        leido = std::move(otra);
-    }
+    leer_hasta_que_no_cambie(leido, conocidos, inicio);
     return leido;
+}
+
+// Whether a known secret too short to give a piece may stand in the text.
+bool con_conocidos_sin_piezas(std::string_view texto, const std::vector<std::string>& conocidos,
+                              const PiezasConocidas& piezas) {
+    auto esta = [&](const std::string& f) { return !f.empty() && texto.find(f) != std::string_view::npos; };
+    return std::any_of(piezas.sin_piezas.begin(), piezas.sin_piezas.end(), esta) ||
+           std::any_of(conocidos.begin(), conocidos.end(),
+                       [&](const std::string& s) { return s.size() < LARGO_MINIMO_SECRETO_CONOCIDO && esta(s); });
 }
 
 // Whether a known secret, or a piece of one, may stand in the text.
 bool con_conocidos(std::string_view texto, const std::vector<std::string>& conocidos, const PiezasConocidas& piezas) {
-    auto esta = [&](const std::string& f) { return !f.empty() && texto.find(f) != std::string_view::npos; };
-    return hay_piezas(texto, piezas) || std::any_of(piezas.sin_piezas.begin(), piezas.sin_piezas.end(), esta) ||
-           std::any_of(conocidos.begin(), conocidos.end(),
-                       [&](const std::string& s) { return s.size() < LARGO_MINIMO_SECRETO_CONOCIDO && esta(s); });
+    return con_conocidos_sin_piezas(texto, conocidos, piezas) || hay_piezas(texto, piezas);
 }
 
 // A text of the program's own read piece by piece: the held secrets and
@@ -2235,8 +2344,9 @@ std::string propio_leido(std::string_view texto, const std::vector<std::string>&
 // the next: nothing awaited, no known secret in it, and no line the rules
 // need to read.
 bool pasa_entero(std::string_view texto, const std::vector<std::string>& conocidos, const Arrastre& a) {
-    return !a.pendiente && !a.linea_pendiente && !a.apuntada && !a.valor_ahi &&
-           !con_conocidos(texto, conocidos, piezas_de(conocidos)) && sin_nada_que_leer(texto, a.nombrada);
+    if (a.pendiente || a.linea_pendiente || a.apuntada || a.valor_ahi) return false;
+    const PiezasConocidas& piezas = piezas_de(conocidos);
+    return !con_conocidos_sin_piezas(texto, conocidos, piezas) && sin_nada_que_leer(texto, a.nombrada, &piezas);
 }
 
 constexpr std::size_t MAXIMO_RECIENTES = 16;
@@ -2300,17 +2410,24 @@ std::shared_ptr<const std::vector<std::string>> conocidos_actuales() {
 }  // namespace
 
 std::string redactar(std::string_view texto, const std::vector<std::string>& conocidos) {
+    ListaFija fija(conocidos);
     return redactar_por_tramos(texto, conocidos, {});
 }
 
-std::string redactar(std::string_view texto) { return redactar(texto, *conocidos_actuales()); }
+std::string redactar(std::string_view texto) {
+    const auto conocidos = conocidos_actuales();
+    ListaFija fija(conocidos);
+    return redactar(texto, *conocidos);
+}
 
 std::string redactar(std::string_view texto, const std::vector<std::string>& conocidos, std::string_view anterior) {
+    ListaFija fija(conocidos);
     return redactar_por_tramos(texto, conocidos, tras_anteriores(anterior, conocidos));
 }
 
 std::vector<std::string> redactar_conversacion(const std::vector<std::string>& mensajes,
                                                const std::vector<std::string>& conocidos) {
+    ListaFija fija(conocidos);
     std::vector<std::string> salida;
     salida.reserve(mensajes.size());
     Arrastre hilo;
@@ -2327,26 +2444,37 @@ std::vector<std::string> redactar_conversacion(const std::vector<std::string>& m
 }
 
 std::vector<std::string> redactar_conversacion(const std::vector<std::string>& mensajes) {
-    return redactar_conversacion(mensajes, *conocidos_actuales());
+    const auto conocidos = conocidos_actuales();
+    ListaFija fija(conocidos);
+    return redactar_conversacion(mensajes, *conocidos);
 }
 
 std::string redactar_propio(std::string_view texto, const std::vector<std::string>& conocidos) {
+    ListaFija fija(conocidos);
     // The lines the quick look lets through are copied whole, when no
-    // known secret stands anywhere.
-    if (con_conocidos(texto, conocidos, piezas_de(conocidos))) return propio_leido(texto, conocidos);
+    // known secret stands anywhere (its pieces are sought in the same look).
+    const PiezasConocidas& piezas = piezas_de(conocidos);
+    if (con_conocidos_sin_piezas(texto, conocidos, piezas)) return propio_leido(texto, conocidos);
+    BuscadorDePiezas buscador(piezas);
     std::string salida;
     salida.reserve(texto.size());
     for (std::size_t a = 0; a < texto.size();) {
         const std::size_t b = fin_de_linea(texto, a);
         const std::string_view linea = texto.substr(a, b - a);
-        if (mirar_linea(linea).sucia) salida += propio_leido(linea, conocidos);
+        const Vistazo v = mirar_linea(linea, &buscador);
+        if (v.con_pieza) return propio_leido(texto, conocidos);
+        if (v.sucia) salida += propio_leido(linea, conocidos);
         else salida.append(linea);
         a = b;
     }
     return salida;
 }
 
-std::string redactar_propio(std::string_view texto) { return redactar_propio(texto, *conocidos_actuales()); }
+std::string redactar_propio(std::string_view texto) {
+    const auto conocidos = conocidos_actuales();
+    ListaFija fija(conocidos);
+    return redactar_propio(texto, *conocidos);
+}
 
 std::string redactar_inicio(std::string_view texto, std::size_t caracteres) {
     return redactar_inicio(texto, caracteres, {});
@@ -2354,11 +2482,13 @@ std::string redactar_inicio(std::string_view texto, std::size_t caracteres) {
 
 std::string redactar_inicio(std::string_view texto, std::size_t caracteres, std::string_view anterior) {
     const auto conocidos = conocidos_actuales();
+    ListaFija fija(conocidos);
     return redactar_el_inicio(texto, caracteres, *conocidos, tras_anteriores(anterior, *conocidos));
 }
 
 std::string redactar_linea_de_registro(std::string_view texto, std::size_t caracteres) {
     const auto conocidos = conocidos_actuales();
+    ListaFija fija(conocidos);
     // Held only to be read and replaced, never while the line is read: a
     // panic on the way has nothing to wait for.
     HiloDelRegistro& hilo = hilo_del_registro();
@@ -2387,6 +2517,7 @@ std::string direccion_para_mostrar(std::string_view direccion) {
 }
 
 std::string sin_secretos_conocidos(std::string_view texto, const std::vector<std::string>& conocidos) {
+    ListaFija fija(conocidos);
     // Most texts hold none: those come back byte for byte. UTF-8 is matched
     // as bytes exactly where it matches as characters.
     const PiezasConocidas& piezas = piezas_de(conocidos);
@@ -2411,7 +2542,11 @@ std::string sin_secretos_conocidos(std::string_view texto, const std::vector<std
     return salida;
 }
 
-std::string sin_secretos_conocidos(std::string_view texto) { return sin_secretos_conocidos(texto, *conocidos_actuales()); }
+std::string sin_secretos_conocidos(std::string_view texto) {
+    const auto conocidos = conocidos_actuales();
+    ListaFija fija(conocidos);
+    return sin_secretos_conocidos(texto, *conocidos);
+}
 
 void recordar_secreto(std::string_view valor) {
     std::lock_guard bloqueo(cerrojo_conocidos());

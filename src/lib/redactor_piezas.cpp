@@ -139,9 +139,28 @@ inline std::size_t cola_de_pieza(const char32_t* fin) {
 
 // The pieces of the known secrets (as they are and as JSON carries them),
 // built once for each list of secrets a thread redacts with.
+namespace {
+struct PiezasDelHilo {
+    PiezasConocidas piezas;
+    std::uint64_t version = 0;  // how many times they were built
+    // The list they were built from, when it is one the program holds
+    // (kept, so that no other list takes its address).
+    std::shared_ptr<const std::vector<std::string>> compartida;
+    const std::vector<std::string>* fija = nullptr;  // a ListaFija's
+};
+PiezasDelHilo& del_hilo() {
+    thread_local PiezasDelHilo h;
+    return h;
+}
+}  // namespace
+
 const PiezasConocidas& piezas_de(const std::vector<std::string>& conocidos) {
-    thread_local PiezasConocidas c;
-    if (c.conocidos == conocidos) return c;
+    PiezasDelHilo& h = del_hilo();
+    PiezasConocidas& c = h.piezas;
+    if (&conocidos == h.fija || &conocidos == h.compartida.get() || c.conocidos == conocidos) return c;
+    ++h.version;
+    h.fija = nullptr;
+    h.compartida.reset();
     c = PiezasConocidas{};
     c.conocidos = conocidos;
     for (const std::string& s : conocidos) {
@@ -188,7 +207,43 @@ const PiezasConocidas& piezas_de(const std::vector<std::string>& conocidos) {
             if (!alguna && n < fs.size()) c.sin_piezas.push_back(fs[n]);
         }
     }
+    for (const std::string& f : formas(conocidos)) c.formas.push_back(u8::decodificar(f));
+    for (std::uint32_t k = 0; k < c.formas.size(); ++k) {
+        const char32_t inicial = c.formas[k].front();
+        c.por_inicial[inicial].push_back(k);
+        c.iniciales[inicial & 0xFF] = true;
+    }
     return c;
+}
+
+const PiezasConocidas& piezas_de(const std::shared_ptr<const std::vector<std::string>>& lista) {
+    PiezasDelHilo& h = del_hilo();
+    if (lista == h.compartida) return h.piezas;
+    const PiezasConocidas& c = piezas_de(*lista);
+    h.compartida = lista;
+    return c;
+}
+
+ListaFija::ListaFija(const std::vector<std::string>& lista) {
+    piezas_de(lista);
+    PiezasDelHilo& h = del_hilo();
+    antes_ = h.fija;
+    version_ = h.version;
+    h.fija = &lista;
+}
+
+ListaFija::ListaFija(const std::shared_ptr<const std::vector<std::string>>& lista) {
+    piezas_de(lista);
+    PiezasDelHilo& h = del_hilo();
+    antes_ = h.fija;
+    version_ = h.version;
+    h.fija = lista.get();
+}
+
+ListaFija::~ListaFija() {
+    // Built again for another list meanwhile: the one before is compared again.
+    PiezasDelHilo& h = del_hilo();
+    h.fija = h.version == version_ ? antes_ : nullptr;
 }
 
 // Rolls over a text's folded characters, one at a time, and says which
@@ -224,75 +279,62 @@ private:
     std::size_t n_ = 0;
 };
 
-namespace {
+// For pieces that are ASCII alone, the folded characters are packed in a
+// word as the bytes go by, a look at the sieve for each, a lookup only when
+// it passes. A character that folds to anything but ASCII can be in no
+// piece: the run starts again after it.
+BuscadorDePiezas::BuscadorDePiezas(const PiezasConocidas& c)
+    : c_(c), nada_(c.piezas.empty()), rodillo_(c.solo_ascii ? nullptr : std::make_unique<Rodillo>(c)) {}
 
-// hay_piezas for pieces that are ASCII alone: the folded characters packed
-// in a word as the bytes go by, a look at the sieve for each, a lookup only
-// when it passes. A character that folds to anything but ASCII can be in
-// no piece: the run starts again after it.
-bool hay_piezas_ascii(std::string_view texto, const PiezasConocidas& c) {
-    std::uint64_t ventana = 0;
-    std::size_t n = 0;
-    auto empujar = [&](char32_t f) {
-        ventana = (ventana << 8) | f;
-        if (++n < LARGO_MINIMO_SECRETO_CONOCIDO || !c.colas_ascii[cola_ascii(static_cast<std::uint32_t>(ventana))])
-            return false;
-        std::array<char32_t, PIEZA_MAS_LARGA> v{};
-        for (std::size_t largo = std::min(PIEZA_MAS_LARGA, n); largo >= LARGO_MINIMO_SECRETO_CONOCIDO; --largo) {
-            if (!c.largos[largo]) continue;
-            for (std::size_t k = 0; k < largo; ++k) v[k] = static_cast<char32_t>((ventana >> (8 * (largo - 1 - k))) & 0xFF);
-            if (c.piezas.contains(std::u32string_view(v.data(), largo))) return true;
-        }
-        return false;
-    };
-    std::u32string plegado;
-    const auto* b = reinterpret_cast<const unsigned char*>(texto.data());
-    for (std::size_t i = 0; i < texto.size();) {
-        if (b[i] < 0x80) {
-            if (empujar(b[i] >= 'A' && b[i] <= 'Z' ? b[i] - 'A' + 'a' : b[i])) return true;
-            ++i;
-            continue;
-        }
-        const u8::Secuencia sec = u8::secuencia(b + i, texto.size() - i);
-        plegado.clear();
-        plegar_para_comparar(sec.valida ? sec.punto : U'\uFFFD', plegado);
-        for (char32_t f : plegado) {
-            if (f < 0x80) {
-                if (empujar(f)) return true;
-            } else {
-                n = 0;
-            }
-        }
-        i += sec.largo;
+BuscadorDePiezas::~BuscadorDePiezas() = default;
+
+bool BuscadorDePiezas::rodar(char32_t f) { return rodillo_->empujar(f, 0) != 0; }
+
+bool BuscadorDePiezas::confirmar() const {
+    std::array<char32_t, PIEZA_MAS_LARGA> v{};
+    for (std::size_t largo = std::min(PIEZA_MAS_LARGA, n_); largo >= LARGO_MINIMO_SECRETO_CONOCIDO; --largo) {
+        if (!c_.largos[largo]) continue;
+        for (std::size_t k = 0; k < largo; ++k) v[k] = static_cast<char32_t>((ventana_ >> (8 * (largo - 1 - k))) & 0xFF);
+        if (c_.piezas.contains(std::u32string_view(v.data(), largo))) return true;
     }
     return false;
 }
 
-}  // namespace
-
-// Whether the bytes of a text hold a piece of a known secret, read as the
-// decoder reads them (a byte that is no UTF-8 is U+FFFD), with no copy.
-bool hay_piezas(std::string_view texto, const PiezasConocidas& c) {
-    if (c.piezas.empty()) return false;
-    if (c.solo_ascii) return hay_piezas_ascii(texto, c);
-    Rodillo rodillo(c);
-    std::u32string plegado;
-    const auto* b = reinterpret_cast<const unsigned char*>(texto.data());
-    for (std::size_t i = 0; i < texto.size();) {
-        if (b[i] < 0x80) {
-            const char32_t f = b[i] >= 'A' && b[i] <= 'Z' ? b[i] - 'A' + 'a' : b[i];
-            if (rodillo.empujar(f, i) != 0) return true;
-            ++i;
+bool BuscadorDePiezas::pasar(std::string_view s, std::size_t& desde, std::size_t hasta) {
+    if (nada_) {
+        desde = std::max(desde, hasta);
+        return false;
+    }
+    const auto* b = reinterpret_cast<const unsigned char*>(s.data());
+    while (desde < hasta && desde < s.size()) {
+        if (b[desde] < 0x80) {
+            if (ascii(b[desde++])) return true;
             continue;
         }
-        const u8::Secuencia sec = u8::secuencia(b + i, texto.size() - i);
-        plegado.clear();
-        plegar_para_comparar(sec.valida ? sec.punto : U'\uFFFD', plegado);
-        for (char32_t f : plegado)
-            if (rodillo.empujar(f, i) != 0) return true;
-        i += sec.largo;
+        const u8::Secuencia sec = u8::secuencia(b + desde, s.size() - desde);
+        plegado_.clear();
+        plegar_para_comparar(sec.valida ? sec.punto : U'\uFFFD', plegado_);
+        desde += sec.largo;
+        for (char32_t f : plegado_) {
+            if (!c_.solo_ascii) {
+                if (rodar(f)) return true;
+            } else if (f < 0x80) {
+                ventana_ = (ventana_ << 8) | f;
+                if (++n_ >= LARGO_MINIMO_SECRETO_CONOCIDO &&
+                    c_.colas_ascii[cola_ascii(static_cast<std::uint32_t>(ventana_))] && confirmar())
+                    return true;
+            } else {
+                n_ = 0;
+            }
+        }
     }
     return false;
+}
+
+bool hay_piezas(std::string_view texto, const PiezasConocidas& c) {
+    BuscadorDePiezas b(c);
+    std::size_t desde = 0;
+    return b.pasar(texto, desde, texto.size());
 }
 
 // A character of a word: a letter, a digit, or one that folds to nothing
@@ -392,22 +434,38 @@ bool ocultar_piezas(std::u32string& t, const PiezasConocidas& c) {
     return true;
 }
 
-// Replaces every form of the longer known secrets by "[oculto]". When the
+// Replaces every form of the longer known secrets by "[oculto]", all of
+// them in one pass: at each character only the forms that open with it are
+// tried, longest first, and forms that overlap go as one run. When the
 // text was cut, a secret that runs into the cut goes too.
 void ocultar_conocidos(std::u32string& t, bool cortado, const std::vector<std::string>& conocidos) {
     static const std::u32string oculto = u8::decodificar(OCULTO);
-    std::vector<std::u32string> valores;
-    for (const std::string& f : formas(conocidos)) valores.push_back(u8::decodificar(f));
-    for (const std::u32string& valor : valores) {
-        std::u32string salida;
-        std::size_t desde = 0;
-        for (auto i = t.find(valor); i != std::u32string::npos; i = t.find(valor, desde)) {
-            salida.append(t, desde, i - desde);
-            salida += oculto;
-            desde = i + valor.size();
-        }
-        if (desde == 0) continue;
-        salida.append(t, desde, std::u32string::npos);
+    const PiezasConocidas& c = piezas_de(conocidos);
+    if (c.formas.empty()) return;
+    // The longest form that stands at `i`, or 0.
+    auto en = [&](std::size_t i) -> std::size_t {
+        if (!c.iniciales[t[i] & 0xFF]) return 0;
+        const auto it = c.por_inicial.find(t[i]);
+        if (it == c.por_inicial.end()) return 0;
+        for (const std::uint32_t k : it->second)
+            if (t.compare(i, c.formas[k].size(), c.formas[k]) == 0) return c.formas[k].size();
+        return 0;
+    };
+    std::u32string salida;
+    std::size_t copiado = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        std::size_t fin = i + en(i);
+        if (fin == i) continue;
+        // A form that starts inside this one and runs past it goes with it.
+        for (std::size_t j = i + 1; j < fin; ++j) fin = std::max(fin, j + en(j));
+        if (salida.empty()) salida.reserve(t.size());
+        salida.append(t, copiado, i - copiado);
+        salida += oculto;
+        copiado = fin;
+        i = fin - 1;
+    }
+    if (copiado > 0) {
+        salida.append(t, copiado, std::u32string::npos);
         t = std::move(salida);
     }
     if (!cortado) return;
@@ -415,7 +473,7 @@ void ocultar_conocidos(std::u32string& t, bool cortado, const std::vector<std::s
     // goes, whichever secret it belongs to (a shorter match of another secret
     // must not leave the rest of this one showing).
     std::size_t mas_largo = 0;
-    for (const std::u32string& valor : valores) {
+    for (const std::u32string& valor : c.formas) {
         for (std::size_t n = std::min(valor.size() - 1, t.size()); n > mas_largo; --n) {
             if (t.compare(t.size() - n, n, valor, 0, n) == 0) {
                 mas_largo = n;

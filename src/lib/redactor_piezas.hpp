@@ -19,10 +19,14 @@
 #include <cstdint>
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#include "lib/redactor.hpp"
 
 namespace lib::redaccion {
 
@@ -48,6 +52,12 @@ struct PiezasConocidas {
     // whole (with and without its spaces) and each of its words of 6
     // letters or more.
     std::unordered_set<std::u32string> enteros;
+    // Every form of the longer secrets as it is (decoded, not folded),
+    // longest first, and where to start looking for them: the forms that
+    // open with each character, and a sieve on that character's low byte.
+    std::vector<std::u32string> formas;
+    std::unordered_map<char32_t, std::vector<std::uint32_t>> por_inicial;
+    std::bitset<256> iniciales;
 };
 
 // Appends `c` folded for comparing with the held secrets.
@@ -64,9 +74,64 @@ std::vector<std::string> formas(const std::vector<std::string>& conocidos);
 // thread redacts with.
 const PiezasConocidas& piezas_de(const std::vector<std::string>& conocidos);
 
-// Whether the bytes of a text may hold a piece of a known secret: a quick
-// look that may say yes where ocultar_piezas then hides nothing, never the
-// other way round.
+// The pieces of the list the program holds now: built once for each list
+// (lists of the program's own are never changed, only replaced).
+const PiezasConocidas& piezas_de(const std::shared_ptr<const std::vector<std::string>>& lista);
+
+// Within one redaction the list of secrets cannot change: while one of
+// these stands, the list's pieces are found by its address, with no
+// comparing of the list on every look.
+class ListaFija {
+public:
+    explicit ListaFija(const std::vector<std::string>& lista);
+    explicit ListaFija(const std::shared_ptr<const std::vector<std::string>>& lista);
+    ~ListaFija();
+    ListaFija(const ListaFija&) = delete;
+    ListaFija& operator=(const ListaFija&) = delete;
+
+private:
+    const std::vector<std::string>* antes_;
+    std::uint64_t version_;
+};
+
+class Rodillo;
+
+// Whether the bytes of a text may hold a piece of a known secret, looked at
+// as they go by, a stretch at a time (a piece may run from one stretch into
+// the next), read as the decoder reads them (a byte that is no UTF-8 is
+// U+FFFD). A quick look that may say yes where ocultar_piezas then hides
+// nothing, never the other way round.
+class BuscadorDePiezas {
+public:
+    explicit BuscadorDePiezas(const PiezasConocidas& c);
+    ~BuscadorDePiezas();
+    BuscadorDePiezas(const BuscadorDePiezas&) = delete;
+    BuscadorDePiezas& operator=(const BuscadorDePiezas&) = delete;
+    // One ASCII byte: whether a piece ends at it.
+    bool ascii(unsigned char b) {
+        if (nada_) return false;
+        const char32_t f = b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b;
+        if (!c_.solo_ascii) return rodar(f);
+        ventana_ = (ventana_ << 8) | f;
+        if (++n_ < LARGO_MINIMO_SECRETO_CONOCIDO || !c_.colas_ascii[cola_ascii(static_cast<std::uint32_t>(ventana_))]) return false;
+        return confirmar();
+    }
+    // The bytes of `s` from `desde` on, at least up to `hasta`: whether a
+    // piece ends in them. `desde` ends past the last character looked at.
+    bool pasar(std::string_view s, std::size_t& desde, std::size_t hasta);
+
+private:
+    bool rodar(char32_t f);
+    bool confirmar() const;
+    const PiezasConocidas& c_;
+    const bool nada_;
+    std::unique_ptr<Rodillo> rodillo_;
+    std::uint64_t ventana_ = 0;
+    std::size_t n_ = 0;
+    std::u32string plegado_;
+};
+
+// Whether the bytes of a text may hold a piece of a known secret.
 bool hay_piezas(std::string_view texto, const PiezasConocidas& c);
 
 // Each run of characters that pieces of the known secrets cover, where it

@@ -1,0 +1,139 @@
+// A redacted text redacted again comes back as it was, on every path: the
+// hidden mark, the names left standing and the words kept around a value
+// must never make a second reading find a secret the first did not. Texts
+// built at random from the words the rules know (every row of the rule
+// table and of the vocabulary), held values, shapes of keys, addresses,
+// signs of several scripts and the mark itself.
+
+#include "lib/redactor.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "lib/redactor_reglas.hpp"
+
+namespace unidad_lib_redactor_idempotente_test {
+
+namespace {
+
+const std::vector<std::string> HELD = {"escena1", "Gato.Azul-2024", "gato azul con sombrero", "live_998877665_QwErTyUiOpAsDfGh"};
+
+const std::vector<std::string> OTRAS = {
+    "[oculto]",  "[oculto]:", "«[oculto]»", "escena",   "cámara",     "Juego",  "pon",       "gato",
+    "Gato77",    "hunter3x",  "Tigre-5544", "F9",       "#FF00AA",    "1080p",  "azul",      "Contraseña:",
+    "CLAVE",     "clave:",    "pin=",       "token=x",  "\"password\":", "sk-ant-api03-AbCdEfGhIjKlMnOpQr",
+    "ghp_0123456789abcdefghijABCDEFGHIJ",   "123456789:AAHdqTcvCH1vGWJxfSeofSAs0K5PALDsaw_",
+    "rtmp://a.rtmp.youtube.com/live2/abcd-1234-efgh-5678", "ws://ana:Murcielago5511@127.0.0.1:4455",
+    "https://x.com/overlay?token=abc123&tema=oscuro",      "q8w2-4kd9-zm1p-7xv3-bn5t",
+    "srt://h:9000?streamid=#!::r=live/k3y,m=publish&latency=200",
+};
+const std::vector<std::string> SIGNOS = {":", "=", ",", ".", "¿", "?", "¡", "!", "«", "»", "“", "”", "→", "—", "、", "。", "(", ")", "\"", "'"};
+
+class Azar {
+public:
+    std::size_t operator()(std::size_t n) {
+        semilla_ = semilla_ * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::size_t>(semilla_ >> 33) % n;
+    }
+
+private:
+    std::uint64_t semilla_ = 20261217;
+};
+
+std::string palabra(Azar& azar) {
+    namespace r = lib::redaccion;
+    switch (azar(8)) {
+        case 0:
+        case 1:
+        case 2: {
+            std::string p(r::REGLAS[azar(std::size(r::REGLAS))].palabra);
+            if (azar(4) == 0 && !p.empty() && p[0] >= 'a' && p[0] <= 'z') p[0] = static_cast<char>(p[0] - 'a' + 'A');
+            return p;
+        }
+        case 3: {
+            const r::Vocablo& v = r::VOCABULARIO[azar(std::size(r::VOCABULARIO))];
+            return v.sigue.starts_with("<") ? std::string(v.sigue.substr(1)) + " " + std::string(v.blanda)
+                                            : std::string(v.blanda) + " " + std::string(v.sigue);
+        }
+        case 4: return HELD[azar(HELD.size())];
+        case 5: return SIGNOS[azar(SIGNOS.size())];
+        default: return OTRAS[azar(OTRAS.size())];
+    }
+}
+
+std::string texto_al_azar(Azar& azar) {
+    std::string t;
+    for (std::size_t n = 1 + azar(16), i = 0; i < n; ++i) {
+        std::string p = palabra(azar);
+        // Sometimes a sign joined to the word, as people type «clave:x» or «¿token?».
+        if (azar(5) == 0) p += SIGNOS[azar(SIGNOS.size())];
+        if (azar(7) == 0) p = SIGNOS[azar(SIGNOS.size())] + p;
+        t += p;
+        if (i + 1 < n) t += azar(9) == 0 ? "\n" : azar(12) == 0 ? "" : " ";
+    }
+    return t;
+}
+
+}  // namespace
+
+TEST(RedactorIdempotente, UnaSegundaRedaccionNoCambiaNada) {
+    Azar azar;
+    lib::olvidar_secretos();
+    for (std::size_t i = 0; i < HELD.size(); ++i) lib::fijar_secreto("prueba.idempotente." + std::to_string(i), HELD[i]);
+    const std::vector<std::string> conocidos = lib::secretos_conocidos();
+    for (int caso = 0; caso < 1500; ++caso) {
+        const std::string a = texto_al_azar(azar), b = texto_al_azar(azar);
+
+        const std::string r = lib::redactar(b, conocidos);
+        ASSERT_EQ(lib::redactar(r, conocidos), r) << b;
+        const std::string tras = lib::redactar(b, conocidos, a);
+        ASSERT_EQ(lib::redactar(tras, conocidos, a), tras) << a << "\n--\n" << b;
+        const std::vector<std::string> modelo = lib::redactar_conversacion({a, b}, conocidos);
+        ASSERT_EQ(lib::redactar_conversacion(modelo, conocidos), modelo) << a << "\n--\n" << b;
+        const std::string propio = lib::redactar_propio(b, conocidos);
+        ASSERT_EQ(lib::redactar_propio(propio, conocidos), propio) << b;
+        const std::string solo = lib::sin_secretos_conocidos(b, conocidos);
+        ASSERT_EQ(lib::sin_secretos_conocidos(solo, conocidos), solo) << b;
+        const std::string inicio = lib::redactar_inicio(b, 4000, a);
+        ASSERT_EQ(lib::redactar_inicio(inicio, 4000, a), inicio) << b;
+
+        // The error log, a line after another, as it is written and as its lines are written again.
+        auto registro = [&](const std::string& x, const std::string& y) {
+            lib::olvidar_secretos();
+            for (std::size_t i = 0; i < HELD.size(); ++i) lib::fijar_secreto("prueba.idempotente." + std::to_string(i), HELD[i]);
+            std::string rx = lib::redactar_linea_de_registro(x, 4000);
+            return std::pair{std::move(rx), lib::redactar_linea_de_registro(y, 4000)};
+        };
+        const auto [ra, rb] = registro(a, b);
+        const auto [rra, rrb] = registro(ra, rb);
+        ASSERT_EQ(rra, ra) << a;
+        ASSERT_EQ(rrb, rb) << a << "\n--\n" << b;
+    }
+    lib::olvidar_secretos();
+}
+
+// What the redactor writes hides no value from the rules either: a value
+// after a name that follows a hidden one still goes.
+TEST(RedactorIdempotente, LaMarcaNoDejaPasarElValorQueLaSigue) {
+    const std::vector<std::string> conocidos = {"Gato.Azul-2024"};
+    for (const std::string texto : {"usa Gato.Azul-2024 key Tigre-5544", "[oculto] key: Tigre-5544",
+                                    "Gato.Azul-2024 key es Tigre-5544", "token=abc123 key Tigre-5544",
+                                    "Gato.Azul-2024 key =Tigre-5544", "Gato.Azul-2024 key (Tigre-5544)"}) {
+        for (const std::string& r : {lib::redactar(texto, conocidos), lib::redactar_conversacion({texto}, conocidos)[0]})
+            EXPECT_EQ(r.find("Tigre"), std::string::npos) << texto << " -> " << r;
+    }
+    // Nor does it make «key» the name of an ordinary word after it: only a
+    // value that looks like one goes, read once or twice.
+    for (const std::string texto : {"usa Gato.Azul-2024 key luego", "Gato.Azul-2024 key es luego»", "Gato.Azul-2024 key (luego)"}) {
+        const std::string r = lib::redactar(texto, conocidos);
+        EXPECT_NE(r.find("luego"), std::string::npos) << texto << " -> " << r;
+        EXPECT_EQ(lib::redactar(r, conocidos), r) << texto;
+    }
+}
+
+}  // namespace unidad_lib_redactor_idempotente_test
