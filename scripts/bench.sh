@@ -24,7 +24,9 @@ DIR=build-bench/obs-prueba
 salida=$(mktemp)
 trap 'rm -f "$salida"; bash tests/harness/obs.sh parar "$DIR"' EXIT
 bash tests/harness/obs.sh iniciar "$DIR"
-export DAVID_OBS_PRUEBA="$PWD/$DIR"
+# Handed to each benchmark alone: the harness knows its own processes by this
+# variable, and a script that carried it would be stopped with OBS.
+ARNES="$PWD/$DIR"
 # With a filter, a benchmark it leaves out exits at once with nothing to say.
 filtrado=no
 for a in "$@"; do
@@ -43,7 +45,7 @@ for b in build-bench/bench/bench_*; do
     *) orden=("$b") ;;
   esac
   codigo=0
-  "${orden[@]}" "$@" 2>&1 | tee "$salida" || codigo=${PIPESTATUS[0]}
+  DAVID_OBS_PRUEBA="$ARNES" "${orden[@]}" "$@" 2>&1 | tee "$salida" || codigo=${PIPESTATUS[0]}
   veredictos=$(grep -c '^VEREDICTO ' "$salida" || true)
   fallados=$(grep '^VEREDICTO .*: NO cumple$' "$salida" || true)
   if [ "$veredictos" -eq 0 ]; then
