@@ -97,6 +97,15 @@ public:
         idas.back().ms = ms_desde(t);
         co_return r;
     }
+    // Judged and sent by the channel underneath in one go, as the program's
+    // own channels pass it on (the gate's reads are part of its time).
+    QCoro::Task<std::vector<Contestado>> lote_cada_uno(std::vector<Pedido> p) override {
+        idas.push_back({p, 0});
+        const auto t = Reloj::now();
+        auto r = co_await real_.lote_cada_uno(std::move(p));
+        idas.back().ms = ms_desde(t);
+        co_return r;
+    }
     QCoro::Task<Contestado> una(Pedido p) override {
         idas.push_back({{p}, 0});
         const auto t = Reloj::now();

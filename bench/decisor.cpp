@@ -4,9 +4,12 @@
 // inputs, and the whole decision (catalogue check and the answer's JSON, logs
 // off) the same way: messages per second (what the decision adds to a call).
 // Last, with the harness's OBS, david_decidir through the command table
-// against it, against its floor: its two OBS reads as one batch on a plain
-// WebSocket. The aim: at most 5 % over the floor. Exits 1 when an aim is
-// missed (or when OBS is not there).
+// against it, against its floor on a plain WebSocket: the reads every
+// decision makes, done the simplest way (OBS's scenes, inputs and outputs as
+// one batch, then the items of each scene listed as a second). It also prints
+// the round trips each decision made and, apart, the two list reads alone.
+// The aim: at most 5 % over the floor. Exits 1 when an aim is missed (or
+// when OBS is not there).
 //
 //   build-bench/bench/bench_decisor
 //   bash tests/harness/obs.sh iniciar build/obs-prueba
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -121,23 +125,50 @@ int main() {
     const auto* comando = tabla.buscar("david_decidir");
     prueba::ObsDirecto desnudo(std::chrono::seconds(10));
     if (!desnudo.conectar(real).ok()) return 1;
-    const std::vector<std::pair<std::string, nlohmann::json>> lecturas = {{"GetSceneList", nullptr},
-                                                                         {"GetInputList", nullptr}};
-    // Alternating, so that bursts of load on the machine hit both alike.
-    std::vector<double> tiempos, suelo;
+    const std::vector<std::pair<std::string, nlohmann::json>> listas = {{"GetSceneList", nullptr},
+                                                                       {"GetInputList", nullptr}};
+    const std::vector<std::pair<std::string, nlohmann::json>> primera = {
+        {"GetSceneList", nullptr}, {"GetInputList", nullptr}, {"GetStreamStatus", nullptr}, {"GetRecordStatus", nullptr}};
+    // The floor's second batch: the items of every scene the first listed.
+    const auto lecturas_suelo = [&desnudo, &primera]() -> bool {
+        auto r = desnudo.lote(primera);
+        if (!r.ok() || r->empty() || !(*r)[0].ok) return false;
+        std::vector<std::pair<std::string, nlohmann::json>> items;
+        const auto& escenas = (*r)[0].datos;
+        if (escenas.contains("scenes") && escenas["scenes"].is_array())
+            for (const auto& e : escenas["scenes"])
+                if (e.contains("sceneName") && e["sceneName"].is_string())
+                    items.push_back({"GetSceneItemList", {{"sceneName", e["sceneName"]}}});
+        return items.empty() || desnudo.lote(items).ok();
+    };
+    const auto idas_hechas = [&estado] {
+        auto acceso = estado->conexion->intentar();
+        return acceso && (**acceso).has_value() ? (**acceso)->contador : 0;
+    };
+    // Alternating, so that bursts of load on the machine hit all alike.
+    std::vector<double> tiempos, suelo, dos_listas, idas;
     for (int i = 0; i < 200; ++i) {
+        const auto antes = idas_hechas();
         const auto t = prueba::RelojMedida::now();
         auto r = prueba::correr(comando->asincrono(
             lib::Llamada{"david_decidir", {{"mensaje", MENSAJES[i % MENSAJES.size()]}}, &estados}));
         tiempos.push_back(prueba::ms_desde(t));
         if (!r.ok()) return 1;
+        idas.push_back(static_cast<double>(idas_hechas() - antes));
         const auto t2 = prueba::RelojMedida::now();
-        if (!desnudo.lote(lecturas).ok()) return 1;
+        if (!lecturas_suelo()) return 1;
         suelo.push_back(prueba::ms_desde(t2));
+        const auto t3 = prueba::RelojMedida::now();
+        if (!desnudo.lote(listas).ok()) return 1;
+        dos_listas.push_back(prueba::ms_desde(t3));
     }
     std::filesystem::remove_all(datos);
-    const bool cumple = prueba::veredicto_proporcion("david_decidir con OBS real (mediana de 200)", prueba::mediana(tiempos),
-                                          prueba::mediana(suelo), "sus dos lecturas en un lote, WebSocket simple",
-                                          1.05);
+    std::printf("david_decidir: %s idas a OBS por mensaje (mediana; %s de media); sus dos listas solas en un lote: %s ms\n",
+                prueba::num(prueba::mediana(idas), 0).c_str(),
+                prueba::num(std::accumulate(idas.begin(), idas.end(), 0.0) / static_cast<double>(idas.size()), 2).c_str(),
+                prueba::num(prueba::mediana(dos_listas), 3).c_str());
+    const bool cumple = prueba::veredicto_proporcion(
+        "david_decidir con OBS real (mediana de 200)", prueba::mediana(tiempos), prueba::mediana(suelo),
+        "sus lecturas de siempre en dos lotes, WebSocket simple", 1.05);
     return cumple ? 0 : 1;
 }

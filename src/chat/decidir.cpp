@@ -14,9 +14,12 @@
 #include "obs/respaldo/carpeta.hpp"
 #include "plataforma/reloj.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 namespace chat {
 
@@ -1148,6 +1151,41 @@ std::vector<std::string> nombres_de_items(const ContextoObs& contexto) {
     return v;
 }
 
+namespace {
+
+// The scenes the last reading on a connection listed. Their items are asked
+// for in that connection's next first batch, right after the scene list, so
+// that the scenes as they were then cost no round trip of their own; a
+// scene added since is read in a second batch, and a read of one since
+// removed is simply not used. A new connection (a new heartbeat) starts with
+// nothing.
+struct EscenasVistas {
+    std::mutex cerrojo;
+    std::weak_ptr<const std::chrono::steady_clock::time_point> conexion;
+    std::vector<std::string> escenas;
+};
+EscenasVistas& escenas_vistas() {
+    static EscenasVistas e;
+    return e;
+}
+
+std::vector<std::string> escenas_de_la_ultima_lectura(const obs::ClienteObs& cliente) {
+    auto& e = escenas_vistas();
+    std::lock_guard g(e.cerrojo);
+    const auto suya = cliente.latido();
+    if (!suya || e.conexion.lock() != suya) return {};
+    return e.escenas;
+}
+
+void recordar_escenas(const obs::ClienteObs& cliente, const std::vector<std::string>& escenas) {
+    auto& e = escenas_vistas();
+    std::lock_guard g(e.cerrojo);
+    e.conexion = cliente.latido();
+    e.escenas = escenas;
+}
+
+}  // namespace
+
 QCoro::Task<ContextoObs> contexto_obs(std::shared_ptr<obs::EstadoObs> estado, bool con_sonido) {
     ContextoObs contexto;
     contexto.sin_conexion = true;
@@ -1172,14 +1210,19 @@ QCoro::Task<ContextoObs> contexto_obs(std::shared_ptr<obs::EstadoObs> estado, bo
     }
     const auto queda = std::chrono::duration_cast<std::chrono::milliseconds>(limite - reloj->monotono());
     if (queda.count() <= 0) co_return contexto;
-    std::vector<obs::protocolo::PeticionLote> peticiones(4);
+    const std::vector<std::string> previstas = escenas_de_la_ultima_lectura(cliente);
+    std::vector<obs::protocolo::PeticionLote> peticiones(4 + previstas.size());
     peticiones[0].tipo = "GetSceneList";
     peticiones[1].tipo = "GetInputList";
     peticiones[2].tipo = "GetStreamStatus";
     peticiones[3].tipo = "GetRecordStatus";
+    for (std::size_t i = 0; i < previstas.size(); ++i) {
+        peticiones[4 + i].tipo = "GetSceneItemList";
+        peticiones[4 + i].datos = nlohmann::json{{"sceneName", previstas[i]}};
+    }
     auto lote = co_await obs::protocolo::lote(cliente, std::move(peticiones), queda);
     // Out of time: whatever had been read is dropped with the rest.
-    if (!lote.ok() || lote->size() != 4) co_return contexto;
+    if (!lote.ok() || lote->size() != 4 + previstas.size()) co_return contexto;
     if ((*lote)[0].ok()) {
         auto leidas = obs::lectura::leer_escenas(*(*lote)[0]);
         for (auto& e : leidas.escenas) contexto.escenas.push_back(std::move(e.nombre));
@@ -1197,18 +1240,35 @@ QCoro::Task<ContextoObs> contexto_obs(std::shared_ptr<obs::EstadoObs> estado, bo
     // The groups and nested scenes are items of the scenes: one more batch,
     // within the same limit, and out of time it drops everything as above.
     if (!contexto.escenas.empty()) {
-        const auto resto = std::chrono::duration_cast<std::chrono::milliseconds>(limite - reloj->monotono());
-        if (resto.count() <= 0) co_return ContextoObs{};
-        std::vector<obs::protocolo::PeticionLote> items(contexto.escenas.size());
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            items[i].tipo = "GetSceneItemList";
-            items[i].datos = nlohmann::json{{"sceneName", contexto.escenas[i]}};
+        // Each listed scene's items: read in the first batch when the scene
+        // was foreseen, else in one more batch within the same limit (out of
+        // time, everything is dropped as above).
+        std::vector<std::optional<obs::ResultadoObs<nlohmann::json>>> listas(contexto.escenas.size());
+        std::vector<std::size_t> faltan;
+        for (std::size_t i = 0; i < contexto.escenas.size(); ++i) {
+            const auto j = std::find(previstas.begin(), previstas.end(), contexto.escenas[i]) - previstas.begin();
+            if (static_cast<std::size_t>(j) < previstas.size())
+                listas[i] = std::move((*lote)[4 + static_cast<std::size_t>(j)]);
+            else
+                faltan.push_back(i);
         }
-        auto listas = co_await obs::protocolo::lote(cliente, std::move(items), resto);
-        if (!listas.ok() || listas->size() != contexto.escenas.size()) co_return ContextoObs{};
+        if (!faltan.empty()) {
+            const auto resto = std::chrono::duration_cast<std::chrono::milliseconds>(limite - reloj->monotono());
+            if (resto.count() <= 0) co_return ContextoObs{};
+            std::vector<obs::protocolo::PeticionLote> items(faltan.size());
+            for (std::size_t k = 0; k < faltan.size(); ++k) {
+                items[k].tipo = "GetSceneItemList";
+                items[k].datos = nlohmann::json{{"sceneName", contexto.escenas[faltan[k]]}};
+            }
+            auto leidas = co_await obs::protocolo::lote(cliente, std::move(items), resto);
+            if (!leidas.ok() || leidas->size() != faltan.size()) co_return ContextoObs{};
+            for (std::size_t k = 0; k < faltan.size(); ++k) listas[faltan[k]] = std::move((*leidas)[k]);
+        }
+        recordar_escenas(cliente, contexto.escenas);
         sonido::ItemsPorEscena por_escena;
-        for (std::size_t i = 0; i < listas->size(); ++i)
-            if ((*listas)[i].ok()) por_escena.emplace_back(contexto.escenas[i], anotar_items(*(*listas)[i], contexto));
+        for (std::size_t i = 0; i < listas.size(); ++i)
+            if (listas[i] && listas[i]->ok())
+                por_escena.emplace_back(contexto.escenas[i], anotar_items(**listas[i], contexto));
         // What follows only adds to the names: out of time, it is left out.
         const auto hasta = [&] {
             return std::chrono::duration_cast<std::chrono::milliseconds>(limite - reloj->monotono());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "obs/canal.hpp"
+#include "obs/puerta_unica.hpp"
 
 namespace prueba {
 
@@ -37,6 +38,22 @@ public:
         enviados.insert(enviados.end(), p.begin(), p.end());
         tandas.push_back({p, true});
         co_return co_await real_.lote_hasta_fallo(std::move(p));
+    }
+    // Judged and sent by the channel underneath, as the program's own
+    // channels pass it on: the gate judges the batch once, with reads of its
+    // own, and what it let through is kept as one round trip. A request it
+    // refused never left, and is not kept.
+    QCoro::Task<std::vector<obs::Contestado>> lote_cada_uno(std::vector<obs::Pedido> p) override {
+        auto r = co_await real_.lote_cada_uno(p);
+        std::vector<obs::Pedido> van;
+        for (std::size_t i = 0; i < p.size() && i < r.size(); ++i)
+            if (r[i].ok() || !obs::puerta_unica::rechazo_de_la_puerta(r[i].error())) van.push_back(p[i]);
+        if (!van.empty()) {
+            ++idas;
+            enviados.insert(enviados.end(), van.begin(), van.end());
+            tandas.push_back({std::move(van), false});
+        }
+        co_return r;
     }
     QCoro::Task<obs::Contestado> una(obs::Pedido p) override {
         ++idas;

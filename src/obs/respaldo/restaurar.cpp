@@ -158,8 +158,9 @@ QCoro::Task<lib::Resultado<void>> bitrate_en_directo(Canal& canal) {
 QCoro::Task<lib::Resultado<ResultadoRestauracion>> aplicar(Instantanea inst, Canal& canal) {
     if (inst.version != VERSION_FORMATO) co_return lib::falla(texto_otro_formato(inst.version));
 
-    // First batch: everything the decisions below read, and the profile
-    // parameters, which depend on nothing.
+    // First batch: everything the decisions below read, and nothing else, so
+    // the last gate has nothing to judge in it. Every change goes in the last
+    // batch, judged once as a whole.
     std::vector<Pedido> p1 = {
         pedido("GetVideoSettings"),
         pedido("GetStreamStatus"),
@@ -167,20 +168,6 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> aplicar(Instantanea inst, Can
         pedido("GetVirtualCamStatus"),
         pedido_parametro("SimpleOutput", "VBitrate"),
     };
-    // Where each accepted profile parameter's request stands in the batch.
-    std::vector<std::optional<std::size_t>> pedido_perfil;
-    for (const auto& par : inst.perfil) {
-        if (motivo_rechazo(par)) {
-            pedido_perfil.push_back(std::nullopt);
-            continue;
-        }
-        pedido_perfil.push_back(p1.size());
-        p1.push_back(pedido("SetProfileParameter", {{"parameterCategory", par.categoria},
-                                                    {"parameterName", par.nombre},
-                                                    {"parameterValue", par.valor}}));
-    }
-    const std::size_t bitrate_despues = p1.size();
-    p1.push_back(pedido_parametro("SimpleOutput", "VBitrate"));
     std::optional<completo::RestauracionCompleta> rc;
     const std::size_t primera_completa = p1.size();
     if (inst.completo) {
@@ -190,13 +177,28 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> aplicar(Instantanea inst, Can
     }
     auto r1 = co_await lote_por_pedido(canal, std::move(p1));
 
+    // The profile parameters first in the last batch, the bitrate read right
+    // after them: they depend on nothing.
     std::vector<Pedido> final;
     std::vector<PasoRestauracion> pasos;
+    std::vector<std::optional<std::size_t>> pedido_perfil;  // each accepted parameter's place in it
+    for (const auto& par : inst.perfil) {
+        if (motivo_rechazo(par)) {
+            pedido_perfil.push_back(std::nullopt);
+            continue;
+        }
+        pedido_perfil.push_back(final.size());
+        final.push_back(pedido("SetProfileParameter", {{"parameterCategory", par.categoria},
+                                                       {"parameterName", par.nombre},
+                                                       {"parameterValue", par.valor}}));
+    }
+    const std::size_t bitrate_despues = final.size();
+    final.push_back(pedido_parametro("SimpleOutput", "VBitrate"));
 
     // Video settings.
     const Video& v = inst.video;
     const char* VIDEO = "Resolución y fotogramas";
-    std::optional<std::size_t> pedido_video;
+    std::optional<std::size_t> pedido_video, paso_video;
     {
         const Contestado& actual = r1[0];
         bool iguales = false;
@@ -216,7 +218,8 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> aplicar(Instantanea inst, Can
             // OBS does not change video settings while an output runs.
             pasos.push_back({VIDEO, false, std::string("estás ") + salida + ": se devuelve al acabar"});
         } else if (v.anchoBase != 0) {
-            pedido_video = pasos.size();
+            pedido_video = final.size();
+            paso_video = pasos.size();
             pasos.push_back({VIDEO, false, std::nullopt});  // filled from the last batch
             final.push_back(pedido("SetVideoSettings", {{"baseWidth", v.anchoBase},
                                                         {"baseHeight", v.altoBase},
@@ -227,24 +230,9 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> aplicar(Instantanea inst, Can
         }
     }
 
-    // Bitrate.
-    for (std::size_t i = 0; i < inst.perfil.size(); ++i) {
-        const ParametroPerfil& par = inst.perfil[i];
-        if (pedido_perfil[i])
-            pasos.push_back(paso_de_resultado(etiqueta_perfil(par), r1[*pedido_perfil[i]]));
-        else
-            pasos.push_back({etiqueta_perfil(par), false, motivo_rechazo(par)});
-    }
-    {
-        auto antes = valor_parametro(r1[4]);
-        auto despues = valor_parametro(r1[bitrate_despues]);
-        bool igual = (antes && despues && *antes == *despues) || (!antes && !despues);
-        if (!igual && activa(r1[1])) {
-            auto r = co_await bitrate_en_directo(canal);
-            pasos.push_back(r.ok() ? PasoRestauracion{"Bitrate en el directo", true, std::nullopt}
-                                   : PasoRestauracion{"Bitrate en el directo", false, r.error()});
-        }
-    }
+    // Bitrate: each parameter's step, filled from the last batch.
+    const std::size_t primer_paso_perfil = pasos.size();
+    for (const auto& par : inst.perfil) pasos.push_back({etiqueta_perfil(par), false, motivo_rechazo(par)});
 
     // Scenes and items.
     struct Simple {
@@ -307,10 +295,23 @@ QCoro::Task<lib::Resultado<ResultadoRestauracion>> aplicar(Instantanea inst, Can
         final.push_back(pedido("SetCurrentProgramScene", {{"sceneName", inst.escenaActual}}));
     }
 
-    std::vector<Contestado> rf;
-    if (!final.empty()) rf = co_await lote_por_pedido(canal, std::move(final));
+    std::vector<Contestado> rf = co_await lote_por_pedido(canal, std::move(final));
 
-    if (pedido_video) pasos[*pedido_video] = paso_de_resultado(VIDEO, rf[0]);
+    if (pedido_video) pasos[*paso_video] = paso_de_resultado(VIDEO, rf[*pedido_video]);
+    for (std::size_t i = 0; i < inst.perfil.size(); ++i)
+        if (pedido_perfil[i]) pasos[primer_paso_perfil + i] = paso_de_resultado(etiqueta_perfil(inst.perfil[i]), rf[*pedido_perfil[i]]);
+    {
+        // A new bitrate reaches a running stream only through a profile switch.
+        auto antes = valor_parametro(r1[4]);
+        auto despues = valor_parametro(rf[bitrate_despues]);
+        bool igual = (antes && despues && *antes == *despues) || (!antes && !despues);
+        if (!igual && activa(r1[1])) {
+            auto r = co_await bitrate_en_directo(canal);
+            pasos.insert(pasos.begin() + static_cast<std::ptrdiff_t>(primer_paso_perfil + inst.perfil.size()),
+                         r.ok() ? PasoRestauracion{"Bitrate en el directo", true, std::nullopt}
+                                : PasoRestauracion{"Bitrate en el directo", false, r.error()});
+        }
+    }
     if (rc) {
         rc->anotar(std::span<const Contestado>(rf).subspan(inicio_completo, fin_completo - inicio_completo), pasos);
     } else {

@@ -1047,9 +1047,47 @@ TEST_F(LecturaContexto, ConSonidoLeeCadaEntradaYLosDispositivosGlobales) {
     mic.donde = chat::sonido::Entrada::Donde::global;
     EXPECT_EQ(*c.sonido, (chat::sonido::EstadoSonido{"A", {mic}}));
     EXPECT_EQ(f.lotes().size(), 4u);
-    // Without a complaint nothing of the sound is asked.
+    // Without a complaint nothing of the sound is asked (the scenes' items
+    // ride with the first batch, the scenes being known by now).
     EXPECT_FALSE(prueba::correr(chat::contexto_obs(estado)).sonido.has_value());
-    EXPECT_EQ(f.lotes().size(), 7u);
+    EXPECT_EQ(f.lotes().size(), 6u);
+}
+
+// The scenes the last reading on this connection listed have their items
+// asked for in the first batch. A scene added since is read in a batch of
+// its own, one removed since is left out, and a new connection starts from
+// nothing.
+TEST_F(LecturaContexto, LasEscenasYaVistasLeenSusElementosEnElPrimerLote) {
+    prueba::ObsFalso f;
+    escenas_y_entradas(f);
+    conectar(f);
+    const auto peticiones = [&f](std::size_t lote) { return f.lotes().at(lote)["d"]["requests"].size(); };
+    EXPECT_EQ(prueba::correr(chat::contexto_obs(estado)), leido({"Mic", "Cam"}));
+    ASSERT_EQ(f.lotes().size(), 3u);
+    EXPECT_EQ(peticiones(0), 4u);
+    EXPECT_EQ(prueba::correr(chat::contexto_obs(estado)), leido({"Mic", "Cam"}));
+    ASSERT_EQ(f.lotes().size(), 5u);
+    EXPECT_EQ(peticiones(3), 6u);
+
+    const auto escenas = [&f](Json lista) {
+        f.al_pedir("GetSceneList", [lista](prueba::SesionFalsa&, const prueba::Pedido&) {
+            return prueba::Respuesta::ok({{"currentProgramSceneName", "A"}, {"scenes", lista}});
+        });
+    };
+    escenas(Json::array({{{"sceneName", "C"}, {"sceneIndex", 0}}, {{"sceneName", "A"}, {"sceneIndex", 1}}}));
+    ContextoObs otra = prueba::correr(chat::contexto_obs(estado));
+    ASSERT_EQ(f.lotes().size(), 8u);
+    EXPECT_EQ(peticiones(5), 6u);
+    EXPECT_EQ(peticiones(6), 1u);
+    EXPECT_EQ(f.lotes().at(6)["d"]["requests"][0]["requestData"]["sceneName"], "C");
+    EXPECT_EQ(otra.escenas, (std::vector<std::string>{"A", "C"}));
+    EXPECT_EQ(otra.items.count("B"), 0u);
+    EXPECT_EQ(otra.items["C"], std::vector<std::string>{"Mic"});
+
+    conectar(f);
+    (void)prueba::correr(chat::contexto_obs(estado));
+    ASSERT_EQ(f.lotes().size(), 11u);
+    EXPECT_EQ(peticiones(8), 4u);
 }
 
 // OBS closed the link (closed or killed): the context says it is lost, not

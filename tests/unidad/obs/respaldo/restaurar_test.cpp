@@ -240,10 +240,10 @@ TEST(RespaldoRestaurar, CompletoSinCambiosSoloAjusta) {
                                  "Volumen de «Micro»", "Silencio de «Micro»", "Balance de «Micro»",
                                  "Desfase de «Micro»", "Monitor de «Micro»", "Pistas de «Micro»",
                                  "Volver a la escena «Juego»"}));
-    // Reads, the last gate's reads of what the settings are written into,
-    // its two rounds of what OBS holds in memory (judged once for the batch
-    // and once more on its way out), then everything that only sets values.
-    EXPECT_EQ(obs.lotes, 7);
+    // Reads, then every change in one batch judged once as a whole: the last
+    // gate's reads of what the settings are written into, its two rounds of
+    // what OBS holds in memory, then the batch itself.
+    EXPECT_EQ(obs.lotes, 5);
     // Restoring twice changes nothing more: no nested item piles up.
     auto otra = correr(aplicar(i, obs));
     EXPECT_EQ(otra->pasos.size(), r->pasos.size());
