@@ -41,6 +41,7 @@
 #include "estudio/captura/escritorio/ventanas_foto.hpp"
 #include "fakes/modelo/modelo_falso.hpp"
 #include "lib/base/numeros.hpp"
+#include "soporte/medida.hpp"
 #include "soporte/poner_variable.hpp"
 #include "soporte/tarea.hpp"
 
@@ -166,12 +167,18 @@ int main(int argc, char** argv) {
 
     t.restart();
     auto todas = am::copias_para_fotos(carpeta, k, {});
+    if (!todas.ok()) return 1;
+    int fallidas = 0;
     nlohmann::json bloques = nlohmann::json::array({{{"type", "text"}, {"text", "[Kit ya hecho]\n" + am::texto_kit(k)}}});
     for (const auto& [pieza, ruta] : *todas) {
         const am::AjusteFoto a = am::ajuste_foto(pieza);
         auto foto = prueba::correr(cap::foto_de_pieza({*cap::url_de_archivo(ruta, a.fragmento), a.ancho, a.alto, a.escala, false}),
                                    std::chrono::seconds(60));
-        if (!foto.ok()) continue;
+        if (!foto.ok()) {
+            std::printf("la foto de %s falló: %s\n", a.leyenda.c_str(), foto.error().c_str());
+            ++fallidas;
+            continue;
+        }
         bloques.push_back({{"type", "text"}, {"text", "[" + a.leyenda + "]"}});
         bloques.push_back({{"type", "image"}, {"source", {{"type", "base64"}, {"media_type", "image/jpeg"},
                            {"data", QByteArray::fromStdString(*foto).toBase64().toStdString()}}}});
@@ -194,5 +201,14 @@ int main(int argc, char** argv) {
                 hallazgos.size(), r.ok() ? "passed" : r.error().c_str(), ms(ms_total).c_str(), ms(ms_checks).c_str(),
                 ms(ms_fotos).c_str(), modelo.pedidos().empty() ? 0 : modelo.pedidos().back().cuerpo.size(),
                 ms(ms_modelo).c_str());
-    return 0;
+    // The review is a reference beside the verdict; one that could not take
+    // its photos or reach the model measured nothing.
+    const bool cumple = prueba::veredicto_proporcion("una foto de diseño (vista, lista, JPEG)", ms_nuestra, ms_suelo,
+                                                     "vista desnuda: carga, lista y captura", 1.3);
+    if (fallidas > 0 || !r.ok()) {
+        std::printf("la revisión de siete piezas no midió lo que nombra (%d fotos fallidas%s)\n", fallidas,
+                    r.ok() ? "" : ", el modelo no contestó");
+        return 1;
+    }
+    return cumple ? 0 : 1;
 }
