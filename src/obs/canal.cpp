@@ -129,7 +129,7 @@ std::string sin_soltar(const std::vector<Ida>& quedan) {
     for (const auto& i : quedan)
         if (!i.nombre.empty()) nombres += (nombres.empty() ? " «" : ", «") + i.nombre + "»";
     const auto segundos = LECTURAS_SOLTAR * PAUSA_SOLTAR.count() / 1000;
-    return "OBS lo quitó, pero tras " + std::to_string(segundos) + " segundos aún no ha soltado" +
+    return std::string(SIN_SOLTAR) + " tras " + std::to_string(segundos) + " segundos aún no ha soltado" +
            (nombres.empty() ? std::string(" lo quitado") : nombres) +
            ": espera un momento antes de volver a usar ese nombre o de deshacer";
 }

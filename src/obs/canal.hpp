@@ -141,6 +141,9 @@ QCoro::Task<std::vector<Ida>> esperar_que_suelte(Canal& canal, std::vector<Ida> 
 // inputUuid, sceneName or sceneUuid); nothing when it names none.
 std::optional<Ida> ida_de(const nlohmann::json& datos);
 // Why the removal of `quedan` (not empty) cannot be counted as done yet.
+// Every such reason opens with SIN_SOLTAR, which a journal's undo reads to
+// know the removal ended with OBS still holding the source.
+inline constexpr std::string_view SIN_SOLTAR = "OBS lo quitó, pero";
 std::string sin_soltar(const std::vector<Ida>& quedan);
 
 // The same over lote_hasta_fallo: reads, then the change that needs them,

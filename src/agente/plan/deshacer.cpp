@@ -550,11 +550,15 @@ QCoro::Task<PasoRestauracion> leer_lo_devuelto(obs::ClienteObs& cliente, obs::re
 // request can take it out of the group or put anything into one: the
 // snapshot cannot put back what OBS has not let go (what the restore finds
 // there is the removed source, gone as soon as that scene is drawn), so each
-// is a failed step, and the snapshot does not count as back.
+// is a failed step, and the snapshot does not count as back. Only a removal
+// that ended with OBS still holding the source is looked at: once OBS let a
+// source go, one of that name in OBS now is what an earlier undo (perhaps cut
+// short) put back, or the streamer's.
 QCoro::Task<std::vector<PasoRestauracion>> aun_sin_soltar(obs::ClienteObs& cliente, const Diario& diario,
                                                           const std::vector<std::size_t>& con_foto) {
     std::vector<obs::Ida> idas;
     for (std::size_t i : con_foto) {
+        if (i >= diario.entradas.size() || !diario.entradas[i].detalle.starts_with(obs::SIN_SOLTAR)) continue;
         const Paso* paso = paso_de_entrada(diario, i);
         const auto* o = paso ? std::get_if<accion::Obs>(&paso->accion.que) : nullptr;
         if (!o || (o->peticion != "RemoveInput" && o->peticion != "RemoveScene")) continue;

@@ -376,7 +376,7 @@ QCoro::Task<Entrada> paso_obs_en(obs::Canal& canal, std::string peticion, json d
             auto quedan = co_await obs::esperar_que_suelte(canal, std::move(ida_sola));
             if (!quedan.empty()) sin_soltar = obs::sin_soltar(quedan);
             if (!quedan.empty() && !grupos.empty())
-                sin_soltar = "OBS lo quitó, pero aún no ha soltado «" + nombre + "»: sigue dentro del grupo «" +
+                sin_soltar = std::string(obs::SIN_SOLTAR) + " aún no ha soltado «" + nombre + "»: sigue dentro del grupo «" +
                              grupos.front() +
                              "» en una escena fuera del aire, y OBS no deja sacar nada de un grupo desde fuera. Lo "
                              "suelta cuando esa escena sale al aire; hasta entonces su nombre sigue ocupado, y "
