@@ -30,8 +30,9 @@
 # Principal» on air holding «Cámara Facecam», «Micro Rode», «Música Lofi»,
 # «Audio del escritorio», the group «Redes» (with «Texto Redes» inside) and
 # the scene «Capa Alertas» (with «Alerta Sub»); «Entrevista» and «Pantalla
-# Compartida» beside it. A third, "Grupos", holds «Dentro G» and «Otra G»
-# only inside the group «Caja G», in the scene «Fuera G» off the air («Aire G»
+# Compartida» beside it. A third, "Grupos", holds «Dentro G» (a colour
+# source) and «Otra G» (a text, whose size only OBS tells) only inside the
+# group «Caja G», in the scene «Fuera G» off the air («Aire G»
 # on air). A test switches to one (SetCurrentSceneCollection)
 # and back to "Prueba" when it is done. The harness keeps
 # OBS's log (DIR/home/.config/obs-studio/logs) after stopping it, and `iniciar`
@@ -407,7 +408,8 @@ grupos = {
         escena("Aire G", [("Fondo G",)]),
         escena("Fuera G", [("Fondo G",), ("Caja G", 30.0, 40.0)]),
         color("Fondo G", 4282400832, 320, 180), color("Dentro G", 4294967295, 48, 12),
-        color("Otra G", 4278255360, 40, 20),
+        {"id": "text_ft2_source", "versioned_id": "text_ft2_source_v2", "name": "Otra G",
+         "settings": {"text": "Otra G", "font": {"face": "DejaVu Sans", "style": "Book", "size": 24, "flags": 0}}},
     ],
     "groups": [escena("Caja G", [("Otra G", 0.0, 20.0), ("Dentro G", 8.0, 0.0)], tipo="group", custom_size=True,
                       cx=56, cy=40)],

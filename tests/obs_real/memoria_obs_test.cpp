@@ -3,7 +3,8 @@
 // a scene and on a source, a scale moved in front of a delay, the frame rate
 // raised after a delay, the video delay at its longest, three delays in one
 // batch, the replay buffer's bitrate one past its bound, a profile switch
-// with the replay buffer running. Each refused step
+// with the replay buffer running, a delay on a source that stands only inside
+// a group. Each refused step
 // leaves OBS as it was (read back by the test's own client); what the gate
 // lets through OBS takes, and lives: it answers afterwards, and its memory,
 // read from its process, grew by less than the budget of OBS as a whole.
@@ -18,6 +19,7 @@
 #include "obs/cliente.hpp"
 #include "obs/memoria_obs.hpp"
 #include "soporte/canal_real.hpp"
+#include "soporte/coleccion_obs.hpp"
 #include "soporte/medios_prueba.hpp"
 #include "soporte/obs_directo.hpp"
 #include "soporte/obs_real.hpp"
@@ -332,6 +334,42 @@ TEST(MemoriaObsReal, UnCambioDePerfilSePesaConElArchivoDelPerfil) {
     d.exigir("SetCurrentProfile", {{"profileName", usuario}});
     EXPECT_TRUE(en(usuario));
     p.directo.deshacer();
+}
+
+// A source that stands only inside a group, in a scene off the air (the
+// harness's "Grupos": «Otra G» is a text, whose size only OBS tells, inside
+// «Caja G»), is counted at the size OBS reports for it there. A render delay
+// of 500 ms on it goes (5 small frames; counted at the largest size, they
+// would not fit), and OBS shows it; a crop past its edge followed by a
+// second delay of 500 ms stays home, saying how much it would hold, and OBS
+// keeps the filters it had.
+TEST(MemoriaObsReal, LoQueEstaSoloEnUnGrupoSeCuentaComoLoDibujaOBS) {
+    Puerta p;
+    ASSERT_TRUE(p.canal);
+    const prueba::EnColeccion grupos(p.directo, "Grupos", "Fuera G");
+    ASSERT_TRUE(grupos.listo());
+    const std::string fuente = "Otra G";
+    // The text's size, once OBS has laid it out.
+    json transformada;
+    (void)p.directo.esperar("GetGroupSceneItemList", {{"sceneName", "Caja G"}}, [&](const json& r) {
+        for (const auto& i : r.value("sceneItems", json::array()))
+            if (i.value("sourceName", "") == fuente) transformada = i.value("sceneItemTransform", json::object());
+        return transformada.value("sourceWidth", 0.0) > 0;
+    });
+    const double ancho = transformada.value("sourceWidth", 0.0), alto = transformada.value("sourceHeight", 0.0);
+    ASSERT_GT(ancho * alto, 0.0) << "OBS reports no size for «Otra G»: " << transformada;
+    ASSERT_LT(ancho * alto, 1e6) << transformada;
+    ASSERT_TRUE(p.filtros(fuente).empty());
+
+    p.va(filtro(fuente, "Retraso", "gpu_delay", {{"delay_ms", 500}}));
+    EXPECT_EQ(p.filtros(fuente), std::vector<std::string>{"Retraso"});
+    auto r = prueba::correr(p.canal->lote({filtro(fuente, "Recorte", "crop_filter", {{"right", -8192}, {"bottom", -8192}}),
+                                           filtro(fuente, "Otro retraso", "gpu_delay", {{"delay_ms", 500}})}),
+                            60s);
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.error().mensaje.starts_with("No lo mando a OBS: «Otra G» ocuparía unos ")) << r.error().mensaje;
+    EXPECT_EQ(r.error().mensaje.find("No sé de qué tamaño"), std::string::npos) << r.error().mensaje;
+    EXPECT_EQ(p.filtros(fuente), std::vector<std::string>{"Retraso"});
 }
 
 }  // namespace

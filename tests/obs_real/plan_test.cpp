@@ -579,22 +579,9 @@ TEST_F(PlanReal, UnaFuenteQuitadaFueraDelAireSeSueltaYVuelveEntera) {
 // and the undo says it cannot put it back in its group.
 TEST_F(PlanReal, UnaFuenteDentroDeUnGrupoFueraDelAireNoSeDaPorDevuelta) {
     // Nothing puts the removed source back in its group: the collection's
-    // file goes back as the harness wrote it once OBS has left it (OBS saves
-    // it on the way out), so that a run again finds it whole.
-    const std::filesystem::path archivo =
-        std::filesystem::path(carpeta_harness()) / "home/.config/obs-studio/basic/scenes/Grupos.json";
-    const auto como_estaba = lib::leer_archivo(archivo);
-    ASSERT_TRUE(como_estaba.ok()) << como_estaba.error();
-    struct Vuelta {
-        std::function<void()> f;
-        ~Vuelta() { f(); }
-    } vuelta{[this, &archivo, &como_estaba] {
-        if (!d.conectado()) return;
-        cambiar_coleccion("Prueba", "Escena");
-        EXPECT_TRUE(lib::escribir_archivo_atomico(archivo, *como_estaba).ok());
-    }};
-    cambiar_coleccion("Grupos", "Fuera G");
-    if (HasFatalFailure()) return;
+    // file goes back as the harness wrote it.
+    const prueba::EnColeccion grupos(d, "Grupos", "Fuera G");
+    ASSERT_TRUE(grupos.listo());
     const auto en_el_grupo = [&] {
         std::vector<std::string> r;
         for (const auto& i : d.exigir("GetGroupSceneItemList", {{"sceneName", "Caja G"}}).value("sceneItems", Json::array()))

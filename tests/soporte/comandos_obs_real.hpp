@@ -16,6 +16,7 @@
 #include "obs/cliente.hpp"
 #include "obs/estado.hpp"
 #include "soporte/carpeta_temporal.hpp"
+#include "soporte/coleccion_obs.hpp"
 #include "soporte/obs_directo.hpp"
 #include "soporte/obs_real.hpp"
 #include "soporte/tarea.hpp"
@@ -51,15 +52,9 @@ protected:
     }
 
     // OBS on the scene collection `nombre`, once it lists `escena` among its
-    // scenes (the harness writes "Quinta" beside "Prueba").
+    // scenes (the harness writes "Quinta" and "Grupos" beside "Prueba").
     void cambiar_coleccion(const std::string& nombre, const std::string& escena) {
-        d.exigir("SetCurrentSceneCollection", {{"sceneCollectionName", nombre}});
-        auto listo = d.esperar("GetSceneList", nullptr, [&](const nlohmann::json& r) {
-            for (const auto& e : r.value("scenes", nlohmann::json::array()))
-                if (e.value("sceneName", "") == escena) return true;
-            return false;
-        });
-        ASSERT_TRUE(listo.ok()) << "OBS did not switch to the collection " << nombre;
+        ASSERT_TRUE(prueba::cambiar_coleccion(d, nombre, escena));
     }
     // The id of `fuente` where it lives (a scene or a group).
     nlohmann::json id(const std::string& escena, const std::string& fuente) {
