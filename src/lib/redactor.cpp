@@ -1516,10 +1516,19 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
             // to the next clause: «la clave del wifi es [oculto] pon
             // música». A value further on starts again.
             const std::size_t desde = nombre < valor ? tras_el_nombre(l, nombre, valores) : valor;
+            // The clause of the value ends at a new one from the first value
+            // after the name on, hidden before («[oculto]») or now: read
+            // again, «clave [oculto] dale contraseña: [oculto]» keeps «dale».
+            std::size_t primero = valor;
+            for (std::size_t i = nombre < valor ? nombre + 1 : valor; i < valor; ++i)
+                if (l[i].palabra.starts_with(OCULTO)) {
+                    primero = i;
+                    break;
+                }
             bool en_curso = true;
             for (std::size_t i = k; i < fin; ++i) {
                 if (vacia(l[i])) continue;
-                if (i >= valor && corte(l, i)) en_curso = false;
+                if (i >= primero && corte(l, i)) en_curso = false;
                 if (valores[i]) en_curso = true;
                 if (marcada[i] || l[i].a.secreto || !l[i].direccion.empty()) continue;
                 if (!valores[i] && (i < desde || !en_curso || se_queda(l[i]))) continue;

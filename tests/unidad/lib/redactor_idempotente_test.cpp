@@ -136,4 +136,28 @@ TEST(RedactorIdempotente, LaMarcaNoDejaPasarElValorQueLaSigue) {
     }
 }
 
+// Read again, a line keeps the words its first reading kept: a hidden value
+// reads «[oculto]», and the words around it must not read as a value then.
+// Each case: the text, the words that go, and the ordinary words that stay.
+struct Leida {
+    std::string texto;
+    std::vector<std::string> se_van;
+    std::vector<std::string> se_quedan;
+};
+
+TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
+    const std::vector<std::string> conocidos = {"Gato.Azul-2024"};
+    const std::vector<Leida> casos = {
+        // A new clause after a hidden value ends it, whether the value was
+        // hidden now or before.
+        {"clave Gato77 dale Contraseña: hunter3x", {"Gato77", "hunter3x"}, {"dale"}},
+    };
+    for (const Leida& c : casos) {
+        const std::string r = lib::redactar(c.texto, conocidos);
+        for (const std::string& v : c.se_van) EXPECT_EQ(r.find(v), std::string::npos) << c.texto << " -> " << r;
+        for (const std::string& p : c.se_quedan) EXPECT_NE(r.find(p), std::string::npos) << c.texto << " -> " << r;
+        EXPECT_EQ(lib::redactar(r, conocidos), r) << c.texto;
+    }
+}
+
 }  // namespace unidad_lib_redactor_idempotente_test
