@@ -347,8 +347,9 @@ bool ObsDirecto::quitar_sobrante(const std::string& nombre) {
     auto escena = pedir("RemoveScene", {{"sceneName", nombre}});
     if (!escena || !escena->ok) {
         soltar_de_las_escenas(nombre);
+        // Its last item gone, OBS may already have let the source go itself.
         auto entrada = pedir("RemoveInput", {{"inputName", nombre}});
-        if (!entrada || !entrada->ok) return false;
+        if (!entrada || (!entrada->ok && entrada->codigo != 600)) return false;
     }
     return static_cast<bool>(esperar_ausente(nombre));
 }
