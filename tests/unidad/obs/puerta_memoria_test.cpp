@@ -155,6 +155,23 @@ std::vector<std::string> veredictos(prueba::ObsEnMemoria& obs, std::vector<obs::
     return r;
 }
 
+// Each request of `lote` goes (`dicho` empty) or stays home with a refusal
+// that opens with `dicho`, and then OBS never saw a request of its kind.
+void dice_de_cada_uno(prueba::ObsEnMemoria& obs, const std::vector<obs::Pedido>& lote,
+                      const std::vector<std::string>& dicho) {
+    const auto r = veredictos(obs, lote);
+    ASSERT_EQ(r.size(), dicho.size());
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        SCOPED_TRACE(lote[i].tipo);
+        if (dicho[i].empty()) {
+            EXPECT_EQ(r[i], "");
+            continue;
+        }
+        EXPECT_TRUE(r[i].starts_with("No lo mando a OBS: " + dicho[i])) << r[i];
+        EXPECT_EQ(obs.cuantos(lote[i].tipo), 0);
+    }
+}
+
 // A switch of profile or scene collection in a batch: OBS then holds what
 // the new one holds, which the gate cannot read before the switch. What may
 // make OBS hold more behind it stays home, saying what to do; what cannot
@@ -214,17 +231,7 @@ TEST(PuertaMemoria, UnCambioDePerfilOColeccionNoSeJuzgaConLoDeAntes) {
             if (p.tipo.find("SceneCollection") != std::string::npos || p.tipo == "StopReplayBuffer") return "no";
             return std::nullopt;
         };
-        const auto r = veredictos(obs, c.lote);
-        ASSERT_EQ(r.size(), c.dicho.size());
-        for (std::size_t i = 0; i < r.size(); ++i) {
-            SCOPED_TRACE(c.lote[i].tipo);
-            if (c.dicho[i].empty()) {
-                EXPECT_EQ(r[i], "");
-                continue;
-            }
-            EXPECT_TRUE(r[i].starts_with("No lo mando a OBS: " + c.dicho[i])) << r[i];
-            EXPECT_EQ(obs.cuantos(c.lote[i].tipo), 0);
-        }
+        dice_de_cada_uno(obs, c.lote, c.dicho);
     }
 }
 
@@ -414,17 +421,7 @@ TEST(PuertaMemoria, UnCambioDePerfilSePesaConSuArchivo) {
         obs.entrada("Lienzo")->filtros = {{"Retraso", "gpu_delay", {{"delay_ms", 200}}, true}};
         obs.perfiles_en_disco = perfiles;
         obs.repeticion = c.repeticion_en_marcha;
-        const auto r = veredictos(obs, c.lote);
-        ASSERT_EQ(r.size(), c.dicho.size());
-        for (std::size_t i = 0; i < r.size(); ++i) {
-            SCOPED_TRACE(c.lote[i].tipo);
-            if (c.dicho[i].empty()) {
-                EXPECT_EQ(r[i], "");
-                continue;
-            }
-            EXPECT_TRUE(r[i].starts_with("No lo mando a OBS: " + c.dicho[i])) << r[i];
-            EXPECT_EQ(obs.cuantos(c.lote[i].tipo), 0);
-        }
+        dice_de_cada_uno(obs, c.lote, c.dicho);
     }
 }
 
