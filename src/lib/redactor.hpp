@@ -4,9 +4,11 @@
 // got), the error log, the front-end log, the unserved-requests log and
 // every other file. What it hides is written in one place: the rule table
 // (redactor_reglas.hpp: every word the rules know, with what it is to them,
-// the shapes of keys, the ordinary words). One engine (redactor.cpp) reads
-// it; a quick look derived from the same table copies whole the lines that
-// hold nothing it seeks; the held secrets are sought by redactor_piezas.cpp.
+// the shapes of keys, the ordinary words). One engine reads it (the pieces
+// in redactor_formas.cpp, the words around them in redactor_lectura.cpp); a
+// quick look derived from the same table (redactor_vistazo.cpp) copies whole
+// the lines that hold nothing it seeks; the held secrets are sought by
+// redactor_piezas.cpp.
 // Where it is unsure whether a value is a secret, it hides the value, and
 // only the value.
 //

@@ -2,9 +2,10 @@
 // The redactor's rule table: every word the rules know, folded (lowercase,
 // Spanish accents and ñ taken off), with what it is to them; the shapes of
 // keys; and the ordinary words that a piece of a held secret may share with
-// the language without being taken for it. The engine (redactor.cpp) and
-// the piece search (redactor_piezas.cpp) read it and nothing else: a word
-// added here is known to the rules and to the quick look alike.
+// the language without being taken for it. The engine (redactor_formas.cpp,
+// redactor_lectura.cpp), the quick look (redactor_vistazo.cpp) and the piece
+// search (redactor_piezas.cpp) read it and nothing else: a word added here is
+// known to the rules and to the quick look alike.
 
 #include <cstddef>
 #include <cstdint>
@@ -363,7 +364,7 @@ constexpr FormaDeClave FORMAS_DE_CLAVE[] = {
 // Random-looking tokens with no prefix (an OAuth access token, a stream key
 // grouped with dashes, a webhook's token): a run of Base64url characters at
 // least this long that mixes letters and digits often, or cases and
-// digits (see aleatorio in redactor.cpp).
+// digits (see aleatorio in redactor_formas.cpp).
 struct FormaAleatoria {
     std::size_t largo_minimo;      // characters in the run
     std::size_t cifras_minimas;    // digits among them

@@ -1,0 +1,519 @@
+#include "lib/redactor_formas.hpp"
+
+#include "lib/base/unicode.hpp"
+#include "lib/base/utf8.hpp"
+#include "lib/redactor_piezas.hpp"
+#include "lib/redactor_reglas.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <bitset>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+namespace lib::redaccion {
+
+namespace u = lib::unicode;
+namespace u8 = lib::utf8;
+using namespace rol;
+
+namespace {
+
+bool ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+bool base64url(char c) { return ascii_alnum(c) || c == '-' || c == '_'; }
+}  // namespace
+
+bool digito(char c) { return c >= '0' && c <= '9'; }
+bool hex(char c) { return digito(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+namespace {
+
+template <class Clase>
+std::size_t corrida(std::string_view s, std::size_t desde, Clase clase) {
+    std::size_t n = 0;
+    while (desde + n < s.size() && clase(s[desde + n])) ++n;
+    return n;
+}
+
+// eyJ<10+>.<10+>. Every "eyJ" of one run of Base64url characters ends where
+// the run ends, so only the first of each run is measured: a run of "eyJ"
+// repeated costs its length once, not once per "eyJ".
+bool tiene_jwt(const Pieza& p) {
+    const std::string_view s = p.normal;
+    for (auto i = s.find("eyJ"); i != std::string_view::npos; i = s.find("eyJ", i + 1)) {
+        const std::size_t cabeza = corrida(s, i, base64url);
+        if (p.basta(s, i, cabeza, SIZE_MAX, 10)) return true;
+        if (cabeza >= 13 && i + cabeza < s.size() && s[i + cabeza] == '.') {
+            const std::size_t desde = i + cabeza + 1;
+            if (p.basta(s, desde, corrida(s, desde, base64url), 10)) return true;
+        }
+        i += cabeza == 0 ? 0 : cabeza - 1;
+    }
+    return false;
+}
+
+// A prefix at the start of a word, followed by at least `minimo` key
+// characters. A later prefix inside the run already measured ends where that
+// run ends: measured once, so a run of prefixes costs its length once.
+template <class Clase>
+bool tiene_clave(const Pieza& p, std::string_view s, std::string_view prefijo, std::size_t minimo, Clase clase) {
+    std::size_t fin_medido = 0;
+    for (auto i = s.find(prefijo); i != std::string_view::npos; i = s.find(prefijo, i + 1)) {
+        if (i > 0 && ascii_alnum(s[i - 1])) continue;
+        const std::size_t desde = i + prefijo.size();
+        if (desde < fin_medido) {
+            if (p.basta(s, desde, fin_medido - desde, minimo)) return true;
+            continue;
+        }
+        const std::size_t n = corrida(s, desde, clase);
+        if (p.basta(s, desde, n, minimo)) return true;
+        fin_medido = desde + n;
+    }
+    return false;
+}
+
+}  // namespace
+
+// <digits>:<35 characters>, a few fewer when the bot's number is long
+// enough to say what it is.
+bool tiene_token_telegram(const Pieza& p) {
+    const std::string_view s = p.normal;
+    for (auto i = s.find(':'); i != std::string_view::npos; i = s.find(':', i + 1)) {
+        if (i == 0 || !digito(s[i - 1])) continue;
+        // Cut short, only a bot's id (six digits or more) makes it one.
+        const std::size_t id = std::min<std::size_t>(i, CIFRAS_DE_BOT);
+        const bool largo = corrida(s, i - id, digito) >= id && id == CIFRAS_DE_BOT;
+        if (p.basta(s, i + 1, corrida(s, i + 1, base64url), largo ? LARGO_TOKEN_DE_BOT : 35, largo ? 1 : SIZE_MAX))
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+// A canonical UUID (8-4-4-4-12 hexadecimal digits): a name OBS and Windows
+// give things, not a secret.
+bool uuid(std::string_view r) {
+    if (r.size() != 36) return false;
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        const bool guion = i == 8 || i == 13 || i == 18 || i == 23;
+        if (guion ? r[i] != '-' : !hex(r[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// Whether a run of Base64url characters looks random (FORMA_ALEATORIA):
+// long, with digits, and letters and digits (or cases) changing often,
+// as no word, name or number does («gy0f2k9x8m3n…», «q8w2-4kd9-zm1p-…»).
+bool aleatorio(std::string_view r) {
+    const FormaAleatoria& f = FORMA_ALEATORIA;
+    if (r.size() < f.largo_minimo || uuid(r)) return false;
+    std::size_t cifras = 0, cambios = 0, cambios_de_caja = 0;
+    std::bitset<128> vistos;
+    int clase_antes = -1, caja_antes = -1;  // letter 0, digit 1; lower 0, upper 1
+    for (char c : r) {
+        vistos[static_cast<unsigned char>(c) & 0x7F] = true;
+        if (c == '-' || c == '_') continue;
+        const int clase = digito(c) ? 1 : 0;
+        cifras += static_cast<std::size_t>(clase);
+        if (clase_antes >= 0 && clase != clase_antes) ++cambios;
+        clase_antes = clase;
+        if (clase == 0) {
+            const int caja = c >= 'A' && c <= 'Z' ? 1 : 0;
+            if (caja_antes >= 0 && caja != caja_antes) ++cambios_de_caja;
+            caja_antes = caja;
+        }
+    }
+    return cifras >= f.cifras_minimas && vistos.count() >= f.distintos_minimos &&
+           (cambios >= f.cambios_minimos || (cambios_de_caja >= f.cambios_de_caja && cifras >= f.cifras_con_caja));
+}
+
+namespace {
+
+// A random-looking run anywhere in the piece.
+bool tiene_aleatorio(const Pieza& p) {
+    const std::string_view s = p.normal;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t n = corrida(s, i, base64url);
+        if (n >= FORMA_ALEATORIA.largo_minimo && aleatorio(s.substr(i, n))) return true;
+        i += n + 1;
+    }
+    return false;
+}
+
+// 32+ hexadecimal digits in a row, with both digits and letters among them (a
+// random token of that length all but always has both; "aaaa…" or a long
+// number is no token).
+bool tiene_hex_largo(const Pieza& p) {
+    const std::string_view s = p.normal;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t n = corrida(s, i, hex);
+        if (n > 0 && p.basta(s, i, n, 32, 16)) {
+            const std::string_view run = s.substr(i, n);
+            const auto cifras = static_cast<std::size_t>(std::count_if(run.begin(), run.end(), digito));
+            if (cifras > 0 && cifras < n) return true;
+        }
+        i += n + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+// scheme://user:password@host — a ":" in the part before "@", which ends
+// before the path, the query or the fragment.
+bool tiene_url_con_clave(const Pieza& p) {
+    const std::string_view s = p.normal;
+    for (auto i = s.find("://"); i != std::string_view::npos; i = s.find("://", i + 1)) {
+        const std::size_t desde = i + 3;
+        const std::size_t fin = std::min(s.find_first_of("/?#", desde), s.size());
+        const std::string_view autoridad = s.substr(desde, fin - desde);
+        const auto arroba = autoridad.rfind('@');
+        if (arroba != std::string_view::npos && autoridad.substr(0, arroba).find(':') != std::string_view::npos)
+            return true;
+        // Cut before the "@" could be seen.
+        if (p.cortado && fin == s.size() && autoridad.find(':') != std::string_view::npos) return true;
+    }
+    return false;
+}
+
+namespace {
+
+// Whether a query parameter's name names a secret.
+bool parametro_secreto(std::string_view nombre) {
+    return std::find(std::begin(PARAMETROS_SECRETOS), std::end(PARAMETROS_SECRETOS), nombre) !=
+               std::end(PARAMETROS_SECRETOS) ||
+           nombre.find("token") != std::string::npos || nombre.find("key") != std::string::npos ||
+           nombre.find("pass") != std::string::npos || nombre.find("secret") != std::string::npos;
+}
+
+std::string en_minusculas(std::string_view s) {
+    std::string b(s);
+    for (char& c : b) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return b;
+}
+
+// From which segment of its path an address holds a key (RUTAS_CON_CLAVE);
+// SIZE_MAX when none does.
+std::size_t segmento_con_clave(std::string_view esquema, std::string_view anfitrion, std::string_view ruta) {
+    const std::string host = en_minusculas(anfitrion.substr(anfitrion.rfind('@') + 1));
+    const std::string_view sin_puerto = std::string_view(host).substr(0, host.find(':'));
+    for (const RutaConClave& r : RUTAS_CON_CLAVE) {
+        if (!r.esquema.empty() && r.esquema != esquema) continue;
+        if (!r.anfitrion.empty() && sin_puerto != r.anfitrion && !sin_puerto.ends_with("." + std::string(r.anfitrion)))
+            continue;
+        if (!ruta.starts_with(r.ruta)) continue;
+        return r.desde;
+    }
+    return SIZE_MAX;
+}
+
+}  // namespace
+
+// An address with its keys hidden: the password of its user («ws://ana:
+// [oculto]@host», with `usuario`), the segments of its path that hold a
+// key (RUTAS_CON_CLAVE: «rtmp://a.rtmp.youtube.com/live2/<key>», a
+// webhook's token) or look random, and the value of a query or fragment
+// parameter named as a secret («?token=…», «&passphrase=…»,
+// «#access_token=…», «?streamid=#!::r=…»). Empty when it hides nothing.
+// Only the keys go: the address still reads.
+std::string direccion_sin_claves(std::string_view s, bool usuario) {
+    const auto marca = s.find("://");
+    if (marca == std::string_view::npos) return {};
+    std::size_t inicio = marca;
+    while (inicio > 0 && (ascii_alnum(s[inicio - 1]) || s[inicio - 1] == '+' || s[inicio - 1] == '.' || s[inicio - 1] == '-'))
+        --inicio;
+    const std::string esquema = en_minusculas(s.substr(inicio, marca + 3 - inicio));
+    // The address ends before the signs that close a sentence or a quote,
+    // but for the «]» of a value already hidden («…/live2/[oculto]»).
+    std::size_t fin = s.size();
+    while (fin > marca + 3 && !s.substr(0, fin).ends_with(OCULTO) &&
+           std::string_view(".,;:!?)]}\"'>").find(s[fin - 1]) != std::string_view::npos)
+        --fin;
+    while (fin > marca + 3 && static_cast<unsigned char>(s[fin - 1]) >= 0x80) --fin;  // » ” and the like
+    std::string salida(s.substr(0, marca + 3));
+    bool oculto = false;
+    std::size_t i = marca + 3;
+    const std::size_t ruta = std::min(s.find_first_of("/?#", i), fin);
+    const std::string_view autoridad = s.substr(i, ruta - i);
+    const auto arroba = autoridad.rfind('@');
+    const auto dos_puntos = arroba == std::string_view::npos ? arroba : autoridad.substr(0, arroba).find(':');
+    if (usuario && dos_puntos != std::string_view::npos && dos_puntos + 1 < arroba) {
+        salida.append(autoridad.substr(0, dos_puntos + 1)).append(OCULTO).append(autoridad.substr(arroba));
+        oculto = true;
+    } else {
+        salida.append(autoridad);
+    }
+    i = ruta;
+    const std::size_t con_clave = segmento_con_clave(esquema, autoridad, s.substr(ruta, fin - ruta));
+    // The path.
+    for (std::size_t segmento = 0; i < fin && s[i] == '/'; ++segmento) {
+        salida += '/';
+        const std::size_t siguiente = std::min(s.find_first_of("/?#", i + 1), fin);
+        const std::string_view trozo = s.substr(i + 1, siguiente - i - 1);
+        if (!trozo.empty() && (segmento >= con_clave || aleatorio(trozo))) {
+            salida += OCULTO;
+            oculto = true;
+        } else {
+            salida.append(trozo);
+        }
+        i = siguiente;
+    }
+    // The parameters of the query and of the fragment.
+    while (i < fin && (s[i] == '?' || s[i] == '#' || s[i] == '&' || s[i] == ';')) {
+        salida += s[i];
+        std::size_t siguiente = std::min(s.find_first_of("&;#", i + 1), fin);
+        std::string_view parametro = s.substr(i + 1, siguiente - i - 1);
+        const auto igual = parametro.find('=');
+        const std::string nombre = en_minusculas(parametro.substr(0, igual == std::string_view::npos ? 0 : igual));
+        if (std::find(std::begin(PARAMETROS_ENTEROS), std::end(PARAMETROS_ENTEROS), nombre) != std::end(PARAMETROS_ENTEROS)) {
+            siguiente = std::min(s.find('&', i + 1), fin);
+            parametro = s.substr(i + 1, siguiente - i - 1);
+        }
+        const std::string_view valor = igual == std::string_view::npos ? parametro : parametro.substr(igual + 1);
+        const bool secreto = igual != std::string_view::npos && igual + 1 < parametro.size() && parametro_secreto(nombre);
+        if (secreto || aleatorio(valor)) {
+            salida.append(parametro.substr(0, igual == std::string_view::npos ? 0 : igual + 1));
+            salida += OCULTO;
+            oculto = true;
+        } else {
+            salida.append(parametro);
+        }
+        i = siguiente;
+    }
+    if (!oculto) return {};
+    salida.append(s, i, std::string_view::npos);
+    return salida;
+}
+
+std::string_view sin_puntuacion(std::string_view s) {
+    while (!s.empty() && static_cast<unsigned char>(s.front()) < 0x80 && !ascii_alnum(s.front())) s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) < 0x80 && !ascii_alnum(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// The same, Spanish quotes and signs too («token», ¿no?, …).
+std::string_view sin_signos(std::string_view s) {
+    constexpr std::array<std::string_view, 9> SIGNOS{"\u00AB", "\u00BB", "\u201C", "\u201D", "\u2018",
+                                                     "\u2019", "\u00BF", "\u00A1", "\u2026"};
+    for (bool quitado = true; quitado;) {
+        quitado = false;
+        s = sin_puntuacion(s);
+        for (std::string_view signo : SIGNOS) {
+            if (s.starts_with(signo)) {
+                s.remove_prefix(signo.size());
+                quitado = true;
+            }
+            if (s.ends_with(signo)) {
+                s.remove_suffix(signo.size());
+                quitado = true;
+            }
+        }
+    }
+    return s;
+}
+
+// A character as the rules read it: a Spanish letter without its accent,
+// and a sign of any script as the ASCII sign it stands for, so that «, “, ¿
+// or ¡ bound a word as a quote or a question mark does («¿clave:x?»).
+char32_t sin_tilde_ni_signos(char32_t c) {
+    if (c < 0x80) return c;
+    switch (c) {
+        case U'\u00AB': case U'\u00BB': case U'\u201C': case U'\u201D': case U'\u201E': case U'\u201F':
+        case U'\u2039': case U'\u203A': case U'\u300C': case U'\u300D': case U'\u300E': case U'\u300F':
+            return U'"';
+        case U'\u2018': case U'\u2019': case U'\u201A': case U'\u201B': return U'\'';
+        case U'\u00BF': case U'\uFF1F': return U'?';
+        case U'\u00A1': case U'\uFF01': return U'!';
+        case U'\u2026': case U'\u3002': return U'.';
+        case U'\uFF1A': return U':';
+        default: return u::sin_tilde(c);
+    }
+}
+
+bool es_esquema(std::string_view baja) {
+    return es(sin_puntuacion(baja), ESQUEMA);
+}
+
+bool separador_de_valor(char c) { return c == ':' || c == '='; }
+
+// A soft keyword in the piece (`plano`: folded, without accents). With a value
+// joined by ":" or "=" ("clave:x", "wifi_pass=x") the piece is secret; with
+// nothing after it but ":" or "=" ("clave", "clave:", "clave_wifi=") its
+// value is ahead. Any other word that merely holds one ("Clave-Obs", "clave,",
+// "claves") is no keyword.
+Analisis blanda(std::string_view plano) {
+    Analisis a;
+    auto letra = [](char c) { return ascii_alnum(c) || static_cast<unsigned char>(c) >= 0x80; };
+    // Where the piece's last letter, digit or other character stands: a
+    // separator before it has a value after it. Found once, and each
+    // separator sought once from where the last search ended, so a piece of
+    // "pin." repeated costs its length, not its length once per "pin".
+    std::size_t ultima_letra = plano.size();
+    for (std::size_t i = plano.size(); i-- > 0;)
+        if (letra(plano[i])) {
+            ultima_letra = i;
+            break;
+        }
+    for (const Regla& r : REGLAS) {
+        if (!(r.papeles & BLANDA)) continue;
+        const std::string_view w = r.palabra;
+        std::size_t separador = 0;
+        bool buscado = false;
+        for (auto i = plano.find(w); i != std::string_view::npos; i = plano.find(w, i + 1)) {
+            const std::size_t fin = i + w.size();
+            if ((i > 0 && letra(plano[i - 1])) || (fin < plano.size() && letra(plano[fin]))) continue;
+            if (fin == plano.size()) {
+                a.nombra = true;
+                if (!a.espera_valor) a.blanda = true;
+                a.espera_valor = true;
+                continue;
+            }
+            if (!buscado || (separador != std::string_view::npos && separador < fin)) {
+                separador = fin;
+                while (separador < plano.size() && !separador_de_valor(plano[separador])) ++separador;
+                if (separador == plano.size()) separador = std::string_view::npos;
+                buscado = true;
+            }
+            if (separador == std::string_view::npos) continue;
+            a.nombra = true;
+            if (ultima_letra != plano.size() && ultima_letra > separador) {
+                a.secreto = true;
+                a.espera_valor = a.blanda = false;
+                return a;
+            }
+            // "clave:", "clave_wifi=": said, the value is next.
+            a.espera_valor = true;
+            a.blanda = false;
+        }
+    }
+    return a;
+}
+
+namespace {
+
+// Whether two words are the same but for one letter added, dropped or
+// changed.
+bool a_una_letra(std::string_view a, std::string_view b) {
+    if (a.size() > b.size()) std::swap(a, b);
+    if (b.size() - a.size() > 1) return false;
+    std::size_t i = 0;
+    while (i < a.size() && a[i] == b[i]) ++i;
+    if (i == a.size()) return true;
+    const std::string_view resto_a = a.substr(a.size() == b.size() ? i + 1 : i);
+    return resto_a == b.substr(i + 1);
+}
+
+}  // namespace
+
+// A word within one letter of a hard keyword people misspell («contaseña»,
+// «contraseñia», «pasword»), folded.
+// The first letter is never the one off: the quick look seeks them by it.
+bool casi_clave(std::string_view palabra) {
+    if (palabra.size() < 7) return false;
+    for (std::string_view c : CLAVES_CON_ERRATA)
+        if (palabra.front() == c.front() && a_una_letra(palabra, c)) return true;
+    return false;
+}
+
+namespace {
+
+// A key or token by its shape anywhere in the piece (FORMAS_DE_CLAVE,
+// FORMA_ALEATORIA and the shapes above).
+bool con_forma_de_clave(const Pieza& p) {
+    const std::string_view baja = p.baja;
+    if (baja.find("sk-or-") != std::string_view::npos || baja.starts_with("eyj") || tiene_jwt(p) ||
+        tiene_token_telegram(p) || tiene_hex_largo(p) || tiene_url_con_clave(p) || tiene_aleatorio(p))
+        return true;
+    for (const FormaDeClave& f : FORMAS_DE_CLAVE) {
+        const std::string_view s = f.plegado ? baja : p.normal;
+        bool hay = false;
+        switch (f.clase) {
+            case ClaseDeClave::base64url: hay = tiene_clave(p, s, f.prefijo, f.minimo, base64url); break;
+            case ClaseDeClave::alfanumerica: hay = tiene_clave(p, s, f.prefijo, f.minimo, ascii_alnum); break;
+            case ClaseDeClave::alfanumerica_o_guion_bajo:
+                hay = tiene_clave(p, s, f.prefijo, f.minimo, [](char c) { return ascii_alnum(c) || c == '_'; });
+                break;
+        }
+        if (hay) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// An address with its keys hidden in place, when the piece is an address
+// (only signs before its scheme) and nothing shaped like a key is left in
+// it: else the piece is judged whole, as any other.
+std::string direccion_leida(std::string_view original) {
+    std::size_t inicio = original.find("://");
+    while (inicio > 0 && (ascii_alnum(original[inicio - 1]) || std::string_view("+.-").find(original[inicio - 1]) !=
+                                                                 std::string_view::npos))
+        --inicio;
+    if (!sin_signos(original.substr(0, inicio)).empty()) return {};
+    std::string d = direccion_sin_claves(original);
+    if (d.empty()) return d;
+    const std::string baja = en_minusculas(d);
+    return con_forma_de_clave(Pieza{d, baja, baja}) ? std::string() : d;
+}
+
+Analisis analizar(const Pieza& p, std::string_view original, const std::vector<std::string>& conocidos) {
+    const std::string_view plano = p.plano;
+    Analisis a;
+    std::size_t fin_palabra = std::string_view::npos;
+    for (const Regla& w : REGLAS) {
+        if (!(w.papeles & CLAVE)) continue;
+        for (auto i = plano.find(w.palabra); i != std::string_view::npos; i = plano.find(w.palabra, i + 1)) {
+            const std::size_t fin = i + w.palabra.size();
+            if ((w.papeles & ENTERA) && fin < plano.size() && (ascii_alnum(plano[fin]) || plano[fin] == '_')) continue;
+            // «pw» opens its piece: not the end of «npw», nor the password
+            // of an address («ws://:pw@host», which has a rule of its own).
+            if ((w.papeles & ENTERA) && w.palabra.size() <= 3 && plano.data() + i != sin_puntuacion(plano).data())
+                continue;
+            if (fin_palabra == std::string_view::npos || fin > fin_palabra) fin_palabra = fin;
+        }
+    }
+    // A hard keyword typed a letter off («contaseña:», «pasword=x»).
+    if (fin_palabra == std::string_view::npos) {
+        const std::string_view nucleo = sin_puntuacion(plano);
+        const std::size_t desde = static_cast<std::size_t>(nucleo.data() - plano.data());
+        std::size_t n = 0;
+        while (n < nucleo.size() && nucleo[n] >= 'a' && nucleo[n] <= 'z') ++n;
+        if (casi_clave(nucleo.substr(0, n))) fin_palabra = desde + n;
+    }
+    if (fin_palabra != std::string_view::npos) {
+        a.secreto = a.nombra = a.dura = true;
+        // A value is anything but punctuation (or a scheme word) after the last keyword.
+        const std::string_view resto = sin_puntuacion(plano.substr(fin_palabra));
+        // «…de la contraseña.»: the sentence ended, no value is ahead.
+        const bool fin_de_frase = !plano.empty() && std::string_view(".!?").find(plano.back()) != std::string_view::npos;
+        a.espera_valor = (resto.empty() && !fin_de_frase) || es_esquema(resto);
+        return a;
+    }
+    a.secreto = con_forma_de_clave(p);
+    if (!a.secreto) {
+        // A short known secret only as the whole piece.
+        const std::string_view nucleo = sin_puntuacion(original);
+        for (const std::string& s : conocidos)
+            if (!s.empty() && s.size() < LARGO_MINIMO_SECRETO_CONOCIDO && nucleo == s) a.secreto = true;
+    }
+    if (!a.secreto) a = blanda(p.plano);
+    return a;
+}
+
+namespace {
+
+// One piece of the text: its characters up to the next whitespace character,
+}  // namespace
+
+}  // namespace lib::redaccion

@@ -1,0 +1,1194 @@
+#include "lib/redactor_lectura.hpp"
+#include "lib/redactor_vistazo.hpp"
+
+#include "lib/base/unicode.hpp"
+#include "lib/base/utf8.hpp"
+#include "lib/redactor_piezas.hpp"
+#include "lib/redactor_reglas.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <bitset>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+namespace lib::redaccion {
+
+namespace u = lib::unicode;
+namespace u8 = lib::utf8;
+using namespace rol;
+
+namespace {
+
+// Quotes that may open a value of several words, and the one that closes it.
+char32_t cierre_de(char32_t c) {
+    switch (c) {
+        case U'"': return U'"';
+        case U'\'': return U'\'';
+        case U'`': return U'`';
+        case U'\u00AB': return U'\u00BB';  // « »
+        case U'\u201C': return U'\u201D';  // “ ”
+        case U'\u2018': return U'\u2019';  // ‘ ’
+        default: return 0;
+    }
+}
+
+// A quoted value is hidden up to its closing quote, but no further than this
+// many pieces when the quote never closes.
+constexpr int MAXIMO_PIEZAS_ENTRE_COMILLAS = 8;
+
+// What is already hidden, with signs around it and nothing else («[oculto]"»,
+// «¿[oculto]?», «[oculto][oculto]»): taken for a value, it stays as it is,
+// so that a text read again is never changed by what hid it.
+bool solo_marcas(std::u32string_view nucleo) {
+    static const std::u32string marca = u8::decodificar(OCULTO);
+    bool alguna = false;
+    for (std::size_t i = 0; i < nucleo.size();) {
+        if (nucleo.substr(i).starts_with(marca)) {
+            alguna = true;
+            i += marca.size();
+        } else if (u::es_letra_o_digito(nucleo[i])) {
+            return false;
+        } else {
+            ++i;
+        }
+    }
+    return alguna;
+}
+
+}  // namespace
+
+// A value hidden: "[oculto]". When the value is a plain word followed by the
+// end of a sentence ("es hunter3x."), that punctuation stays, so the sentence
+// still reads; a value made of other signs goes whole, its last ones too.
+void anexar_valor_oculto(std::string& salida, std::u32string_view nucleo) {
+    if (solo_marcas(nucleo)) {
+        salida += u8::codificar(nucleo);
+        return;
+    }
+    std::size_t fin = nucleo.size();
+    while (fin > 0 && std::u32string_view(U".,;?)").find(nucleo[fin - 1]) != std::u32string_view::npos) --fin;
+    const std::u32string_view palabra = nucleo.substr(0, fin);
+    const bool llano = fin > 0 && std::all_of(palabra.begin(), palabra.end(), [](char32_t c) { return u::es_letra_o_digito(c); });
+    salida += OCULTO;
+    // Already hidden: kept as it is, so redacting twice changes nothing.
+    const bool ya_oculto = palabra == u8::decodificar(OCULTO);
+    if (llano || ya_oculto) salida += u8::codificar(nucleo.substr(fin));
+}
+
+namespace {
+
+// A word that holds more than letters (digits, signs inside it), past the
+// sentence's closing signs: «482193», «Tor.Tu-Ga».
+bool parece_valor(std::u32string_view nucleo) {
+    while (!nucleo.empty() && std::u32string_view(U".,;:!?)").find(nucleo.back()) != std::u32string_view::npos)
+        nucleo.remove_suffix(1);
+    return !nucleo.empty() && !std::all_of(nucleo.begin(), nucleo.end(), [](char32_t c) { return u::es_letra(c); });
+}
+
+}  // namespace
+
+// «un», «una», «a», «an»: a secret after it is spoken of, not given.
+bool es_indefinido(std::string_view palabra) { return es(palabra, INDEFINIDO); }
+
+namespace {
+
+// Where the pieces after a keyword stand.
+enum class Espera {
+    nada,
+    valor,         // the next piece is the value, unless it is a linking word
+    por_decir,     // after a soft keyword: a value only once a linking word says so
+    calificativo,  // the next piece names whose secret it is ("de obs")
+    comillas,      // inside a quoted value
+};
+
+}  // namespace
+
+bool vacia(const Lectura& l) { return l.nucleo.empty(); }
+
+namespace {
+
+// "600)" or "600):": a number that a parenthesis closes, as in «(código
+// 600): No source…». The keyword before it named an error code, not a secret.
+bool codigo_de_error(std::string_view plano) {
+    while (!plano.empty() && std::string_view(":=,.;").find(plano.back()) != std::string_view::npos) plano.remove_suffix(1);
+    if (plano.size() < 2 || plano.back() != ')') return false;
+    plano.remove_suffix(1);
+    return std::all_of(plano.begin(), plano.end(), digito);
+}
+
+// A piece that says a value comes next: a linking verb, "a", "como",
+// "siendo", punctuation alone (":", "=", "→"; not a comma), or a word ending in ":" or "="
+// ("letras:", "twitch:") that is not a quoted JSON key (those name their own
+// values, and the keyword rules read them).
+bool anuncia_valor(const Lectura& l) {
+    if (vacia(l)) return false;
+    if ((l.palabra.empty() && l.plano.find(',') == std::string::npos) || (l.rp & (DECLARA | VERBO)))
+        return true;
+    return separador_de_valor(l.plano.back()) && cierre_de(l.nucleo.front()) == 0;
+}
+
+bool acompana(const Lectura& l) { return (l.rp & (ACOMPANA | DETERMINA)) != 0; }
+
+}  // namespace
+
+// A piece that is a keyword and nothing else, punctuation and a plural
+// aside: «token», «Contraseña:», «"access_token":», «claves».
+bool palabra_clave_sola(std::string_view plano) {
+    std::string_view nucleo = sin_signos(plano);
+    constexpr std::uint32_t NOMBRA = CLAVE | BLANDA;
+    if (es(nucleo, NOMBRA) || casi_clave(nucleo)) return true;
+    if (!nucleo.ends_with('s')) return false;
+    nucleo.remove_suffix(1);
+    if (es(nucleo, NOMBRA)) return true;
+    return nucleo.ends_with('e') && es(nucleo.substr(0, nucleo.size() - 1), NOMBRA);
+}
+
+namespace {
+
+// «cópialo», «Mírala», «ábrelo»: a verb with a pronoun joined to it, which
+// takes an accent that its plain form has not.
+bool verbo_con_pronombre(const Lectura& l) {
+    const std::string_view baja = sin_signos(l.baja);
+    const std::string_view plano = sin_signos(l.plano);
+    if (baja == plano) return false;  // no accent
+    for (std::size_t n = 2; n <= 3 && n + 3 <= plano.size(); ++n)
+        if (es(plano.substr(plano.size() - n), PRONOMBRE)) return true;
+    return false;
+}
+
+// A piece that cannot be a secret's value, whatever stands before it: a
+// short word of the sentence, a linking word, a word that says what a secret
+// is like, a verb of an instruction, a keyword itself, or signs alone. A
+// quote opens a value, whatever word it holds.
+bool no_es_valor(const Lectura& l) {
+    if (l.senala) return true;
+    if (l.nucleo.empty() || cierre_de(l.nucleo.front()) != 0) return false;
+    const std::string_view nucleo = sin_signos(l.plano);
+    return nucleo.empty() || (l.rn & NO_ES_VALOR) ||
+           palabra_clave_sola(l.plano) || verbo_con_pronombre(l);
+}
+
+// A Spanish infinitive, letters only: «conectar», «poner», «abrir».
+bool infinitivo(const Lectura& l) {
+    const std::string_view p = l.plano;
+    return p.size() >= 4 && (p.ends_with("ar") || p.ends_with("er") || p.ends_with("ir")) &&
+           std::all_of(l.nucleo.begin(), l.nucleo.end(), [](char32_t c) { return u::es_letra(c); });
+}
+
+// Letters and digits mixed in one word ("hunter3x", "Gato2024"): how most
+// passwords look, and few other words of a sentence that names one.
+bool mezcla(std::u32string_view nucleo) {
+    bool letra = false, cifra = false;
+    for (char32_t c : nucleo) {
+        letra = letra || u::es_letra(c);
+        cifra = cifra || (c >= U'0' && c <= U'9');
+    }
+    return letra && cifra;
+}
+
+// A key of the keyboard: a function key («F9») or keys joined by «+» that
+// start with a modifier («Ctrl+Shift+F»).
+bool tecla(std::u32string_view v) {
+    std::string a;
+    for (char32_t c : v) {
+        if (c >= 0x80) return false;
+        a += static_cast<char>(c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c);
+    }
+    if (a.size() >= 2 && a.size() <= 3 && a[0] == 'f' && std::all_of(a.begin() + 1, a.end(), digito)) return true;
+    const auto mas = a.find('+');
+    if (mas == std::string::npos) return false;
+    const std::string_view primera = std::string_view(a).substr(0, mas);
+    return std::find(std::begin(TECLAS_MODIFICADORAS), std::end(TECLAS_MODIFICADORAS), primera) !=
+           std::end(TECLAS_MODIFICADORAS);
+}
+
+// A measure or a colour: «#FF00AA», «1920x1080», «1080p», «60fps», «80%».
+bool medida_o_color(std::u32string_view v) {
+    std::string a;
+    for (char32_t c : v) {
+        if (c >= 0x80) return false;
+        a += static_cast<char>(c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c);
+    }
+    if (a.size() >= 4 && a.size() <= 9 && a[0] == '#' && std::all_of(a.begin() + 1, a.end(), hex)) return true;
+    if (a.starts_with("0x") && std::all_of(a.begin() + 2, a.end(), hex)) return true;  // an error's number
+    std::size_t i = 0;
+    while (i < a.size() && digito(a[i])) ++i;
+    if (i == 0) return false;
+    const std::string_view resto = std::string_view(a).substr(i);
+    if (resto.starts_with('x') && resto.size() > 1 && std::all_of(resto.begin() + 1, resto.end(), digito)) return true;
+    for (std::string_view u : {"p", "fps", "%", "db", "kbps", "mbps", "ms", "hz", "khz", "px", "k"})
+        if (resto == u) return true;
+    return false;
+}
+
+// Whether a word looks like a secret's value, as a soft keyword's value
+// must: quoted, with digits, with signs inside, or with capitals after its
+// first letter («Tigre-5544», «9X7Y5Z», «hunter3x», «GaToAzul», «"pan con
+// tomate"»); never a key of the keyboard, a measure or a colour.
+bool con_forma_de_valor(std::u32string_view v) {
+    while (!v.empty() && std::u32string_view(U".,;:!?)").find(v.back()) != std::u32string_view::npos) v.remove_suffix(1);
+    while (!v.empty() && std::u32string_view(U"(\u00BF\u00A1").find(v.front()) != std::u32string_view::npos) v.remove_prefix(1);
+    if (v.empty()) return false;
+    if (cierre_de(v.front()) != 0 || v == u8::decodificar(OCULTO)) return true;
+    if (tecla(v) || medida_o_color(v)) return false;
+    bool cifra = false, signo = false, mayuscula_dentro = false, minuscula = false;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const char32_t c = v[i];
+        cifra = cifra || (c >= U'0' && c <= U'9');
+        signo = signo || !u::es_letra_o_digito(c);
+        minuscula = minuscula || (u::es_letra(c) && u::minusculas(std::u32string_view(&c, 1)) == std::u32string_view(&c, 1));
+        if (i > 0 && u::es_letra(c) && u::minusculas(std::u32string_view(&c, 1)) != std::u32string_view(&c, 1))
+            mayuscula_dentro = true;
+    }
+    return cifra || signo || (mayuscula_dentro && minuscula);
+}
+
+// The next piece with characters from `k` on, within the same line; or
+// lecturas.size().
+std::size_t siguiente(const std::vector<Lectura>& l, std::size_t k, std::size_t linea) {
+    while (k < l.size() && vacia(l[k])) ++k;
+    return k < l.size() && l[k].linea == linea ? k : l.size();
+}
+
+// Whether the piece at `k` opens a new clause, where what a line gives for a
+// secret ends: a request of the catalogue («pon», «pasa», «cambia»), a word
+// like «luego» («y luego pasa a la escena»), or a verb after a comma
+// («…a las 9, pon la escena Versus», «…, cópialo»).
+bool corte(const std::vector<Lectura>& l, std::size_t k) {
+    if (vacia(l[k])) return false;
+    if (l[k].rn & CORTE) return true;
+    std::size_t i = k;
+    while (i > 0 && vacia(l[i - 1])) --i;
+    if (i == 0 || l[i - 1].linea != l[k].linea || !l[i - 1].plano.ends_with(',')) return false;
+    return (l[k].rn & DESCRIBE) || verbo_con_pronombre(l[k]);
+}
+
+// Whether a soft keyword at `k` names a secret here: it joins its value or
+// announces it itself ("clave:x", "clave:"), a word further on says that a
+// value follows ("mi clave secreta es x", "mi pin del banco es x"), or a
+// linking verb just before ties one to it ("x es mi clave"). A number that
+// a parenthesis closes right after it makes it an error code.
+bool blanda_nombra_secreto(const std::vector<Lectura>& l, std::size_t k) {
+    const Analisis& a = l[k].a;
+    if (a.secreto || !a.blanda) return true;
+    const std::size_t linea = l[k].linea;
+    std::size_t j = siguiente(l, k + 1, linea);
+    // Its value already taken and hidden, nothing further is its value.
+    if (j < l.size() && (codigo_de_error(l[j].plano) || l[j].palabra.starts_with(OCULTO))) return false;
+    for (int n = 0; n < 6 && j < l.size() && !corte(l, j); ++n, j = siguiente(l, j + 1, linea))
+        if (anuncia_valor(l[j]) && (n == 0 || !(l[j].rp & DEBIL))) return true;
+    int vistas = 0;
+    for (std::size_t i = k; i-- > 0 && vistas < 3;) {
+        if (vacia(l[i])) continue;
+        if (l[i].linea != linea) break;
+        ++vistas;
+        if (l[i].rp & VERBO) return true;
+    }
+    return false;
+}
+
+// Which lines name a secret: a hard keyword, or a soft one that a linking
+// word ties to a value.
+std::vector<bool> lineas_con_secreto(const std::vector<Lectura>& l) {
+    std::vector<bool> lineas(l.empty() ? 0 : l.back().linea + 1, false);
+    for (std::size_t k = 0; k < l.size(); ++k) {
+        const Analisis& a = l[k].a;
+        if (a.dura || (a.nombra && blanda_nombra_secreto(l, k))) lineas[l[k].linea] = true;
+    }
+    return lineas;
+}
+
+// Where the value of a line that goes on with a secret starts: the first
+// piece after the words that say so and their linking words; or l.size()
+// when the line at `k` does not open that way. «y el resto de la escena»
+// gives none: «de» links no value.
+// While a secret named before still awaits its value (`pendiente`: «te paso
+// mi contraseña», then «es pomelo7781»), a linking word says so too, and a
+// line of one word that looks like a value is the value.
+std::size_t valor_que_sigue(const std::vector<Lectura>& l, std::size_t k, bool pendiente) {
+    const std::size_t linea = l[k].linea;
+    if (pendiente && siguiente(l, k + 1, linea) == l.size() && !no_es_valor(l[k]) &&
+        (mezcla(l[k].nucleo) || parece_valor(l[k].nucleo)))
+        return k;
+    bool dicho = false;
+    for (int n = 0; n < 8 && k < l.size(); ++n, k = siguiente(l, k + 1, linea)) {
+        const Lectura& x = l[k];
+        if (!dicho) {
+            if ((x.rp & SIGUE) || (pendiente && (x.rp & DECLARA) && !(x.rp & DEBIL))) dicho = true;
+            else if (!(acompana(x) || (x.rp & (ABRE | DECLARA)) || x.palabra.empty()))
+                return l.size();
+            continue;
+        }
+        if (x.palabra.empty() || acompana(x) || (x.rp & LLEVA)) continue;
+        return (x.rp & PREPOSICION) || no_es_valor(x) ? l.size() : k;
+    }
+    return l.size();
+}
+
+// The value of a line that a line before pointed at («mi clave es la
+// siguiente», then «Girasol Dorado»): its first word past articles and
+// signs, unless that word cannot be one or turns to something else («pon
+// la escena», «no te rías»); or l.size().
+std::size_t valor_senalado(const std::vector<Lectura>& l, std::size_t k) {
+    const std::size_t linea = l[k].linea;
+    while (k < l.size() && (acompana(l[k]) || l[k].palabra.empty()) && cierre_de(l[k].nucleo.front()) == 0)
+        k = siguiente(l, k + 1, linea);
+    if (k == l.size() || corte(l, k) || no_es_valor(l[k]) || (l[k].rp & PREPOSICION) || l[k].a.nombra) return l.size();
+    return k;
+}
+
+// The pieces where a value goes on from a secret named before: in an
+// earlier line, or in the message before this one (`antes_nombra`; the
+// message may come after lines of its own, as the model's context puts it).
+// Such a line names a secret itself. `pendientes`: the lines that a secret
+// named and not given yet still awaits a value in (in a message before, or
+// in a line before of the same text). A line that names a secret, or awaits
+// one, and points at the next line (`apuntan`) has its value there; so does
+// the first line when the text before pointed at it (`apuntada`, which
+// comes back saying whether the last line with words points on).
+std::vector<bool> continuaciones(const std::vector<Lectura>& l, std::vector<bool>& lineas, bool antes_nombra,
+                                 const std::vector<bool>& pendientes, const std::vector<bool>& apuntan,
+                                 bool& apuntada) {
+    std::vector<bool> valor(l.size(), false);
+    std::size_t linea_vista = SIZE_MAX;  // the line of the last piece with characters
+    bool nombrada = antes_nombra;        // whether a secret was named before this line
+    for (std::size_t k = 0; k < l.size(); ++k) {
+        if (vacia(l[k]) || l[k].linea == linea_vista) continue;
+        if (linea_vista != SIZE_MAX) {
+            nombrada = nombrada || lineas[linea_vista];
+            apuntada = apuntan[linea_vista] && (lineas[linea_vista] || pendientes[linea_vista]);
+        }
+        linea_vista = l[k].linea;
+        const bool pendiente = pendientes[linea_vista];
+        std::size_t v = apuntada ? valor_senalado(l, k) : l.size();
+        if (v == l.size() && (nombrada || pendiente)) v = valor_que_sigue(l, k, pendiente);
+        if (v == l.size()) continue;
+        valor[v] = true;
+        lineas[linea_vista] = true;
+    }
+    if (linea_vista != SIZE_MAX) apuntada = apuntan[linea_vista] && (lineas[linea_vista] || pendientes[linea_vista]);
+    return valor;
+}
+
+// In a line that names a secret, the words that could be its value, beyond
+// what the keyword rules find: a word of letters and digits mixed; the first
+// word after anything that says a value follows; the word just before a
+// linking verb that leads to the keyword ("x es mi contraseña", "usa x como
+// contraseña"). Keywords themselves stay. A log line loses a little meaning
+// rather than keep a secret.
+// `arrastre`: where a stretch of lines starts, and where it leaves off.
+// `mira_mas_alla`: set when a word that announces a value looked past the
+// last piece for it.
+std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<bool>& linea_con_secreto,
+                              Arrastre* arrastre = nullptr, bool* mira_mas_alla = nullptr) {
+    std::vector<bool> marcada(l.size(), false);
+    auto candidata = [&](std::size_t j) {
+        return j < l.size() && !l[j].a.nombra && !anuncia_valor(l[j]) && !no_es_valor(l[j]);
+    };
+    // From each piece on, the first that is neither whitespace nor an article
+    // or possessive: found once from the end, so no run of "la:" is walked
+    // again for each piece before it.
+    std::vector<std::size_t> tras_acompanantes(l.size() + 1, l.size());
+    for (std::size_t k = l.size(); k-- > 0;)
+        tras_acompanantes[k] = vacia(l[k]) || acompana(l[k]) ? tras_acompanantes[k + 1] : k;
+    // Whether the line so far has named a secret: only then does a word
+    // that announces a value give one («mi contraseña es x», «la contraseña
+    // ya no es x», «mi contraseña, la que uso para todo, es x»; not «no es
+    // cosa de la contraseña»). A secret spoken of («un token nuevo corta…»)
+    // names none. A «no» stops nothing: «mi contraseña no es gato, es perro»
+    // gives both.
+    bool nombrada = false;
+    // A sign alone («→», «:», «=») gives a value only near the name
+    // («contraseña → x», «la contraseña de obs : x»), not in a menu's path
+    // further on («Mírala en Herramientas → Configuración»).
+    constexpr std::size_t CERCA_DE_UN_SIGNO = 4;
+    std::size_t desde_el_nombre = 0;
+    // The piece before is a linking verb: an «a» after it is an article
+    // («must be a string»), not «cámbiala a x».
+    bool verbo_antes = arrastre && arrastre->verbo_antes;
+    bool indefinido_antes = arrastre && arrastre->tras_indefinido;
+    std::size_t linea_vista = SIZE_MAX;
+    for (std::size_t k = 0; k < l.size(); ++k) {
+        if (vacia(l[k])) continue;
+        if (l[k].linea != linea_vista || corte(l, k)) nombrada = false;
+        linea_vista = l[k].linea;
+        ++desde_el_nombre;
+        if (l[k].a.nombra && !indefinido_antes) {
+            nombrada = true;
+            desde_el_nombre = 0;
+        }
+        indefinido_antes = (l[k].rp & INDEFINIDO) != 0;
+        if (!linea_con_secreto[l[k].linea]) continue;
+        const std::size_t linea = l[k].linea;
+        // An address is no password (one that holds a password is hidden as such).
+        if (!l[k].a.nombra && mezcla(l[k].nucleo) && l[k].palabra != OCULTO && l[k].plano.find("://") == std::string::npos)
+            marcada[k] = true;
+        const bool tras_verbo = verbo_antes;
+        verbo_antes = (l[k].rp & (DECLARA | VERBO)) != 0;
+        if (!anuncia_valor(l[k])) continue;
+        // The value after it, past articles and possessives; a value may
+        // start the next line. After a verb, «a» is an article: «must be a
+        // string».
+        const std::size_t j = tras_acompanantes[k + 1];
+        if (j == l.size() && mira_mas_alla) *mira_mas_alla = true;
+        // «al momento» says when, not what.
+        const bool cerca = !l[k].palabra.empty() || desde_el_nombre <= CERCA_DE_UN_SIGNO;
+        // «a» before a verb goes with the verb before it («vuelve a
+        // conectar»): judged on the word itself, so that it reads the same
+        // once the words around are hidden.
+        const bool a_infinitivo = l[k].palabra == "a" && j < l.size() && infinitivo(l[j]);
+        if (nombrada && cerca && candidata(j) && !(tras_verbo && l[k].palabra == "a") && !a_infinitivo &&
+            l[k].palabra != "al")
+            marcada[j] = true;
+        // The word before it, when it leads to the keyword.
+        if (!(l[k].rp & VERBO)) continue;
+        std::size_t tras = tras_acompanantes[k + 1];
+        if (tras < l.size() && l[tras].linea != linea) tras = l.size();
+        // "el encabezado era Bearer": a scheme word names no one's password.
+        auto de_cabecera = [](std::string_view plano) {
+            return std::any_of(std::begin(REGLAS), std::end(REGLAS), [&](const Regla& r) {
+                return (r.papeles & CABECERA) && plano.find(r.palabra) != std::string_view::npos;
+            });
+        };
+        if (tras == l.size() || !l[tras].a.nombra || de_cabecera(l[tras].plano)) continue;
+        for (std::size_t i = k; i-- > 0;) {
+            if (vacia(l[i])) continue;
+            if (l[i].linea == linea && candidata(i) && !acompana(l[i])) marcada[i] = true;
+            break;
+        }
+    }
+    if (arrastre) arrastre->verbo_antes = verbo_antes;
+    return marcada;
+}
+
+// valor_anunciado: no value on the line to judge; the rules decide.
+constexpr std::size_t SIN_VALOR = SIZE_MAX;
+
+}  // namespace
+
+// Whether the words after the keyword at `k` (or the word `previa` before
+// it) make it one of OBS's or a streamer's words (VOCABULARIO).
+bool Leido::de_vocabulario(std::size_t k, std::size_t previa) const {
+    const std::string_view palabra = sin_signos(lecturas[k].plano);
+    std::string despues;
+    bool leido = false;
+    for (const Vocablo& v : VOCABULARIO) {
+        if (v.blanda != palabra) continue;
+        if (v.sigue.starts_with('<')) {
+            if (previa < lecturas.size() && sin_signos(lecturas[previa].plano) == v.sigue.substr(1)) return true;
+            // What hid the word before may have hidden «mute» of «mute key»:
+            // what the redactor wrote makes the word after it a name only for
+            // a value on its line that looks like one (past «es») or that a
+            // sign announces, so a text read again finds no value its first
+            // reading did not. At the end of its line it awaits nothing.
+            if (previa < lecturas.size() && lecturas[previa].palabra.starts_with(OCULTO)) {
+                std::size_t j = siguiente(lecturas, k + 1, lecturas[k].linea);
+                if (j == lecturas.size()) return true;
+                // A sign that announces a value («key: …», «key =…») makes it
+                // a name whatever follows.
+                const char32_t primero = lecturas[j].nucleo.empty() ? U' ' : lecturas[j].nucleo.front();
+                if (separador_de_valor(lecturas[k].plano.back()) || primero == U':' || primero == U'=') continue;
+                for (int n = 0; n < 3 && j < lecturas.size() && anuncia_valor(lecturas[j]); ++n)
+                    j = siguiente(lecturas, j + 1, lecturas[k].linea);
+                if (j == lecturas.size()) return true;
+                std::u32string_view valor = lecturas[j].nucleo;
+                while (!valor.empty() && !u::es_letra_o_digito(valor.back()) && valor.back() != U']')
+                    valor.remove_suffix(1);
+                while (!valor.empty() && !u::es_letra_o_digito(valor.front()) && valor.front() != U'[' &&
+                       cierre_de(valor.front()) == 0)
+                    valor.remove_prefix(1);
+                if (!con_forma_de_valor(valor)) return true;
+            }
+            continue;
+        }
+        if (!leido) {
+            leido = true;
+            for (std::size_t j = siguiente(lecturas, k + 1, lecturas[k].linea), n = 0; j < lecturas.size() && n < 4;
+                 j = siguiente(lecturas, j + 1, lecturas[k].linea), ++n) {
+                despues.append(sin_signos(lecturas[j].plano)).push_back(' ');
+                if (lecturas[j].plano.ends_with(',') || lecturas[j].plano.ends_with('.')) break;
+            }
+        }
+        if (despues.starts_with(v.sigue) && despues.size() > v.sigue.size() && despues[v.sigue.size()] == ' ') return true;
+    }
+    return false;
+}
+
+// The piece a soft keyword at `k` gives as its value: the first word past
+// the word that says a value follows («la clave de este nivel es saltar»:
+// «saltar») or, with none, the word right after it («clave Tigre-5544»);
+// lecturas.size() when nothing stands there that can be a value; SIN_VALOR
+// when the value is not on this line («es la siguiente», «mi clave es»).
+std::size_t Leido::valor_anunciado(std::size_t k) const {
+    const std::vector<Lectura>& l = lecturas;
+    const std::size_t linea = l[k].linea;
+    std::size_t j = siguiente(l, k + 1, linea);
+    if (j == l.size()) return SIN_VALOR;
+    if (!(l[k].a.espera_valor && !l[k].a.blanda)) {
+        // Right after it: a value with no linking word.
+        if (!anuncia_valor(l[j]) && !(l[j].rp & (PREPOSICION | ACOMPANA)) && !(l[j].rn & (NO_ES_VALOR | SENALA)))
+            return j;
+        bool dicho = false;
+        for (int n = 0; n < 6 && j < l.size() && !corte(l, j); ++n, j = siguiente(l, j + 1, linea)) {
+            if (anuncia_valor(l[j]) && (n == 0 || !(l[j].rp & DEBIL))) {
+                dicho = true;
+                break;
+            }
+        }
+        if (!dicho) return SIN_VALOR;
+        j = siguiente(l, j + 1, linea);
+    }
+    while (j < l.size() && (acompana(l[j]) || l[j].palabra.empty()) && cierre_de(l[j].nucleo.front()) == 0)
+        j = siguiente(l, j + 1, linea);
+    if (j == l.size() || (l[j].rn & SENALA) || (l[j].rp & DECLARA)) return SIN_VALOR;
+    return j;
+}
+
+Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>& conocidos, bool sigue)
+    : t(std::move(texto)) {
+    for (std::size_t i = 0; i < t.size();) {
+        std::size_t j = i;
+        while (j < t.size() && !u8::es_espacio(t[j])) ++j;
+        trozos.push_back({i, j, j < t.size()});
+        i = j < t.size() ? j + 1 : j;
+    }
+    // The last piece with characters: a linking word there may be the value itself.
+    ultimo = trozos.size();
+    for (std::size_t k = trozos.size(); !sigue && k-- > 0;)
+        if (trozos[k].fin > trozos[k].inicio) {
+            ultimo = k;
+            break;
+        }
+
+    lecturas.resize(trozos.size());
+    std::size_t linea = 0;
+    for (std::size_t k = 0; k < trozos.size(); ++k) {
+        const Trozo& z = trozos[k];
+        Lectura& l = lecturas[k];
+        l.linea = linea;
+        if (z.con_espacio && (t[z.fin] == U'\n' || t[z.fin] == U'\r')) ++linea;
+        l.nucleo = std::u32string_view(t.data() + z.inicio, z.fin - z.inicio);
+        if (l.nucleo.empty()) continue;
+        l.original = u8::codificar(l.nucleo);
+        const std::u32string compatible = u::compatible(l.nucleo);
+        const std::u32string baja32 = u::minusculas(compatible);
+        std::u32string plano32 = baja32;
+        for (char32_t& c : plano32) c = sin_tilde_ni_signos(c);
+        const std::string normal = u8::codificar(compatible);
+        l.baja = u8::codificar(baja32);
+        l.plano = u8::codificar(plano32);
+        const Pieza pieza{normal, l.baja, l.plano, cortado && !z.con_espacio};
+        l.a = analizar(pieza, l.original, conocidos);
+        std::string_view palabra = l.plano;
+        while (!palabra.empty() && std::string_view(":=,").find(palabra.back()) != std::string_view::npos)
+            palabra.remove_suffix(1);
+        if (!palabra.empty() && palabra.find_first_not_of("-=>:") == std::string_view::npos) palabra = {};
+        if (palabra == "\u2192" || palabra == "\u21D2") palabra = {};  // → ⇒
+        l.palabra = palabra;
+        l.rp = papeles(l.palabra);
+        l.rn = papeles(sin_signos(l.plano));
+        if (l.plano.find("://") != std::string::npos && !tiene_url_con_clave(pieza) && !tiene_token_telegram(pieza)) {
+            l.direccion = direccion_leida(l.original);
+            if (!l.direccion.empty()) l.a = Analisis{};
+        }
+    }
+    // What a soft keyword is depends on its neighbours: «contra» names a
+    // secret only after an article or a possessive («jugamos contra Ana»
+    // names none); «clave del directo», «key del stream», «stream key» and
+    // «clave de twitch» are names as hard as «contraseña»; OBS's and a
+    // streamer's words («clave de croma», «Key Light») name none; and the
+    // others name a secret only when their value looks like one.
+    std::size_t antes = lecturas.size();
+    for (std::size_t k = 0; k < lecturas.size(); ++k) {
+        Lectura& l = lecturas[k];
+        if (vacia(l)) continue;
+        const std::size_t previa = antes;
+        antes = k;
+        if (!l.a.nombra) continue;
+        const bool misma_linea = previa < lecturas.size() && lecturas[previa].linea == l.linea;
+        if (de_vocabulario(k, misma_linea ? previa : lecturas.size())) {
+            l.a = Analisis{};
+            continue;
+        }
+        if (l.a.dura || l.a.secreto) continue;
+        const std::string_view nucleo = sin_signos(l.plano);
+        if (es(nucleo, TRAS_ARTICULO)) {
+            if (!(misma_linea && (lecturas[previa].rp & DETERMINA))) l.a = Analisis{};
+            continue;
+        }
+        bool de_emision = misma_linea && es(sin_signos(lecturas[previa].plano), EMISION);
+        std::size_t j = k + 1;
+        for (int n = 0; n < 3 && !de_emision; ++n) {
+            while (j < lecturas.size() && vacia(lecturas[j])) ++j;
+            if (j == lecturas.size() || lecturas[j].linea != l.linea) break;
+            const Lectura& x = lecturas[j++];
+            if (n == 0 && !(x.rp & PREPOSICION)) break;
+            if (n > 0 && es(sin_signos(x.plano), EMISION)) de_emision = true;
+            else if (n > 0 && !(x.rp & DETERMINA)) break;
+        }
+        if (de_emision) {
+            l.a.dura = true;
+            l.a.blanda = false;
+            continue;
+        }
+        // Someone's own («mi clave es x»): a value whatever it looks like.
+        if (misma_linea && (lecturas[previa].rp & POSESIVO)) continue;
+        const std::size_t v = valor_anunciado(k);
+        if (v == SIN_VALOR) continue;
+        if (v == lecturas.size() || !con_forma_de_valor(lecturas[v].nucleo)) {
+            l.a = Analisis{};
+            continue;
+        }
+        // A key or an address right after it is hidden by its shape alone.
+        if (v == siguiente(lecturas, k + 1, l.linea) && !anuncia_valor(l) && l.a.blanda && !lecturas[v].a.secreto &&
+            lecturas[v].direccion.empty() && !lecturas[v].palabra.starts_with(OCULTO))
+            lecturas[v].valor_directo = true;
+    }
+    senalar_la_linea_siguiente();
+}
+
+// The words that end a line pointing at its value in the next one: a word
+// that says where («siguiente», «abajo», «esta», «aquí», «paso» of «la que
+// te paso») with the articles, prepositions and pronouns around it, after
+// the name of a secret or a word that says a value follows. Those words
+// are never the value («la siguiente», «esta de aquí», «la que te paso»),
+// but one alone that is no short word of a sentence («es abajo», «es
+// paso») may be: it goes as a value would, and the line points all the
+// same.
+void Leido::senalar_la_linea_siguiente() {
+    apuntan.assign(lecturas.empty() ? 0 : lecturas.back().linea + 1, false);
+    constexpr std::uint32_t ALREDEDOR = ACOMPANA | DETERMINA | PREPOSICION | PRONOMBRE | SENALA;
+    for (std::size_t fin = lecturas.size(); fin > 0;) {
+        // The pieces with characters of the line that ends before `fin`,
+        // from its last one back.
+        const std::size_t linea = lecturas[fin - 1].linea;
+        std::size_t k = fin;
+        std::size_t cola = 0;  // the words of the end that points
+        bool senal = false, cortas = true, cerrada = false;
+        std::size_t antes = lecturas.size();
+        for (; k > 0 && lecturas[k - 1].linea == linea; --k) {
+            const Lectura& x = lecturas[k - 1];
+            if (vacia(x) || cerrada) continue;
+            const bool alrededor = cierre_de(x.nucleo.front()) == 0 && !x.a.nombra && !x.a.secreto &&
+                                   x.direccion.empty() && ((x.rn & ALREDEDOR) || sin_signos(x.plano) == "que");
+            if (!alrededor) {
+                antes = k - 1;
+                cerrada = true;
+                continue;
+            }
+            ++cola;
+            senal = senal || (x.rn & SENALA);
+            cortas = cortas && (x.rn & CORTA);
+        }
+        const std::size_t inicio = k;
+        fin = inicio;
+        if (!senal || antes == lecturas.size()) continue;
+        const Lectura& previa = lecturas[antes];
+        if (!anuncia_valor(previa) && !(previa.a.nombra && palabra_clave_sola(previa.plano))) continue;
+        apuntan[linea] = true;
+        if (cola == 1 && !cortas) continue;
+        for (std::size_t i = antes + 1; i < lecturas.size() && lecturas[i].linea == linea; ++i)
+            if (!vacia(lecturas[i])) lecturas[i].senala = true;
+    }
+}
+
+namespace {
+
+// The rules run over the pieces: the redacted text goes to `salida`, and
+// `valores` says which pieces went as a value (not as a keyword or a known
+// secret). `continuan`: the pieces where a value goes on from a secret named
+// just before.
+// `arrastre`: where a stretch of lines starts and leaves off; `en_espera`:
+// set when a value is still awaited after its last piece.
+void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vector<bool>& continuan, std::string& salida,
+              std::vector<bool>& valores, Arrastre* arrastre = nullptr, bool* en_espera = nullptr) {
+    const std::u32string& t = x.t;
+    const std::vector<Trozo>& trozos = x.trozos;
+    const std::vector<Lectura>& lecturas = x.lecturas;
+    const std::size_t ultimo = x.ultimo;
+    valores.assign(trozos.size(), false);
+    // Whether the line so far is the name of a secret after articles and
+    // possessives (`nombre_solo`), and whether its last piece asks for a
+    // value («twitch:»).
+    std::size_t linea_vista = SIZE_MAX;
+    bool nombre_solo = false, con_nombre = false, pide_valor = false;
+    salida.reserve(t.size());
+    Espera espera = arrastre && arrastre->valor_ahi ? Espera::valor : Espera::nada;
+    Espera tras_calificativo = Espera::por_decir;
+    char32_t cierre = 0;
+    int piezas_entre_comillas = 0;
+    // «un token», «una contraseña»: a secret spoken of, not one given; the
+    // word that says what it is like ends the wait for a value right after it.
+    bool indefinida = arrastre && arrastre->indefinida;
+    std::string_view palabra_anterior = arrastre && arrastre->tras_indefinido ? "un" : "";
+    // A name after a hard keyword («la contraseña del wifi»), and whether
+    // the piece at hand comes right after it with an article in it.
+    bool nombre_de_clave_dura = false;
+    bool tras_nombre_con_articulo = false;
+    // Whether the piece at `k` ends its sentence, a clause («tortuga,
+    // gracias») or its line. («…servidor WebSocket y david…» goes on.)
+    auto fin_de_frase = [&](std::size_t k) {
+        const std::string& p = lecturas[k].plano;
+        if (!p.empty() && std::string_view(".!?,;").find(p.back()) != std::string_view::npos) return true;
+        return siguiente(lecturas, k + 1, lecturas[k].linea) == lecturas.size();
+    };
+    for (std::size_t k = 0; k < trozos.size(); ++k) {
+        const Trozo& z = trozos[k];
+        const Lectura& l = lecturas[k];
+        const std::u32string_view nucleo = l.nucleo;
+        if (nucleo.empty()) {
+            // Whitespace alone: copied, and a pending value is still ahead.
+            u8::anexar(salida, t[z.fin]);
+            continue;
+        }
+        const std::string& plano = l.plano;
+        const std::string_view palabra = l.palabra;
+        const Analisis& a = l.a;
+        if (l.linea != std::exchange(linea_vista, l.linea)) {
+            nombre_solo = true;
+            con_nombre = false;
+        }
+        if (!con_nombre && a.nombra) con_nombre = true;
+        else if (!con_nombre && !acompana(l)) nombre_solo = false;
+        pide_valor = !plano.empty() && separador_de_valor(plano.back());
+        const std::string_view antes = std::exchange(palabra_anterior, palabra);
+        const bool justo_tras_nombre = std::exchange(tras_nombre_con_articulo, false);
+        const bool hay_mas = k < ultimo;
+
+        // What follows a hidden piece: one space, or the line break it
+        // ended in, so the lines stay the lines they were.
+        auto espacio_tras_oculto = [&] {
+            if (!z.con_espacio) return;
+            if (t[z.fin] == U'\n' || t[z.fin] == U'\r') u8::anexar(salida, t[z.fin]);
+            else salida += ' ';
+        };
+        auto ocultar = [&] {
+            salida += OCULTO;
+            espacio_tras_oculto();
+        };
+        auto copiar = [&] {
+            salida += l.original;
+            if (z.con_espacio) u8::anexar(salida, t[z.fin]);
+        };
+        auto ocultar_valor = [&] {
+            valores[k] = true;
+            anexar_valor_oculto(salida, nucleo);
+            espacio_tras_oculto();
+            espera = Espera::nada;
+            // A scheme word hidden as a value still has its credential ahead.
+            if (es_esquema(l.baja)) espera = Espera::valor;
+            const char32_t c = cierre_de(nucleo.front());
+            if (c != 0 && nucleo.substr(1).find(c) == std::u32string_view::npos) {
+                espera = Espera::comillas;
+                cierre = c;
+                piezas_entre_comillas = 1;
+            }
+        };
+
+        // An address with its key hidden in place is neither a value nor a name.
+        if (!l.direccion.empty()) {
+            salida += l.direccion;
+            if (z.con_espacio) u8::anexar(salida, t[z.fin]);
+            if (espera != Espera::comillas) espera = Espera::nada;
+            continue;
+        }
+        // A new clause: what was awaited is not coming.
+        if (espera != Espera::comillas && corte(lecturas, k)) espera = Espera::nada;
+        if (espera == Espera::comillas) {
+            valores[k] = true;
+            ocultar();
+            if (nucleo.find(cierre) != std::u32string_view::npos || ++piezas_entre_comillas >= MAXIMO_PIEZAS_ENTRE_COMILLAS)
+                espera = Espera::nada;
+            continue;
+        }
+        if (a.secreto) {
+            // A keyword joined to its value ("password=x"), or a key or an
+            // address with a password where a value was awaited, is a value
+            // given: the line gave a secret, as it does once the piece reads
+            // "[oculto]".
+            const bool sola = a.dura && palabra_clave_sola(plano);
+            if (!sola && (a.nombra || espera == Espera::valor || marcada[k] || continuan[k] ||
+                          (justo_tras_nombre && espera == Espera::por_decir)))
+                valores[k] = true;
+            // A keyword alone stays readable; its value, ahead, goes.
+            if (sola) copiar();
+            else ocultar();
+            espera = a.espera_valor ? Espera::valor : Espera::nada;
+            indefinida = es_indefinido(antes);
+            continue;
+        }
+        if (marcada[k]) {
+            ocultar_valor();
+            continue;
+        }
+        if (continuan[k]) espera = Espera::valor;
+        const bool anuncia = !plano.empty() && separador_de_valor(plano.back());
+        auto tras_clave = [&] { return a.blanda ? Espera::por_decir : Espera::valor; };
+        if (espera == Espera::calificativo) {
+            copiar();
+            // "de la cuenta": the name is still ahead. A name already hidden
+            // was a secret itself, taken for the value.
+            if (palabra == OCULTO) espera = Espera::nada;
+            else if (anuncia) espera = Espera::valor;
+            else if (hay_mas && (l.rp & DETERMINA)) tras_calificativo = Espera::por_decir;
+            else {
+                espera = tras_calificativo;
+                tras_nombre_con_articulo = nombre_de_clave_dura && espera == Espera::por_decir;
+            }
+            continue;
+        }
+        // «la contraseña del wifi tortuga», «… de mi cuenta 482193»: right
+        // after such a name, a word that ends the line or the sentence, or
+        // one that holds more than letters, is the value all the same.
+        if (justo_tras_nombre && espera == Espera::por_decir && !no_es_valor(l) && !(l.rp & PREPOSICION) &&
+            (parece_valor(nucleo) || fin_de_frase(k))) {
+            ocultar_valor();
+            continue;
+        }
+        if (espera == Espera::por_decir) {
+            copiar();
+            if (codigo_de_error(plano)) {
+                espera = Espera::nada;
+            } else if (palabra.empty() || anuncia || (l.rp & DECLARA)) {
+                espera = Espera::valor;
+            } else if (hay_mas && (l.rp & PREPOSICION)) {
+                espera = Espera::calificativo;
+                tras_calificativo = Espera::por_decir;
+                nombre_de_clave_dura = false;
+            } else if (a.espera_valor) {
+                espera = tras_clave();
+            } else if (!(hay_mas && (l.rp & ACOMPANA))) {
+                espera = Espera::nada;
+            }
+            continue;
+        }
+        if (espera == Espera::valor) {
+            if (hay_mas && (palabra.empty() || anuncia || (l.rp & (DECLARA | ACOMPANA)) ||
+                            a.espera_valor)) {
+                copiar();
+                // «un token nuevo corta…»: a word that says what a secret
+                // spoken of is like; a value comes only once something says
+                // so («mi token actual abc» still gives one).
+                if (indefinida && !anuncia && (l.rp & ACOMPANA) && !(l.rp & DETERMINA))
+                    espera = Espera::por_decir;
+                continue;
+            }
+            if (hay_mas && (l.rp & PREPOSICION)) {
+                copiar();
+                // «la contraseña de obs x»: the value may follow a bare
+                // name. After a name with an article it comes only once
+                // something says so: «la contraseña del servidor WebSocket no
+                // coincide», «el token de la alerta…» go on with the name.
+                espera = Espera::calificativo;
+                tras_calificativo = palabra == "del" ? Espera::por_decir : Espera::valor;
+                nombre_de_clave_dura = true;
+                continue;
+            }
+            // «el token de la alerta no sale»: the sentence went on, no value came.
+            if (no_es_valor(l)) {
+                copiar();
+                espera = Espera::nada;
+                continue;
+            }
+            ocultar_valor();
+            continue;
+        }
+        copiar();
+        if (a.espera_valor) espera = tras_clave();
+    }
+    if (arrastre) {
+        arrastre->indefinida = indefinida;
+        arrastre->tras_indefinido = es_indefinido(palabra_anterior);
+        arrastre->valor_ahi = espera == Espera::valor && ((nombre_solo && con_nombre) || pide_valor);
+    }
+    if (en_espera) *en_espera = espera != Espera::nada;
+}
+
+// Whether a piece stays in a line that gives a secret: a word of the closed
+// list (the short words of a sentence, linking words, articles and
+// possessives, the words of a line that goes on with a secret), a keyword
+// itself, signs alone, or what is already hidden. Every other word may be
+// part of the value.
+bool se_queda(const Lectura& l) {
+    if (l.palabra.starts_with(OCULTO) || (l.rn & SE_QUEDA) || palabra_clave_sola(l.plano)) return true;
+    return std::none_of(l.nucleo.begin(), l.nucleo.end(), [](char32_t c) { return u::es_letra_o_digito(c); });
+}
+
+// The words that name whose secret it is, right after its name, when a
+// value is announced after them or comes right after them: «de OBS:», «del
+// wifi es», «de mi cuenta de twitch es», «de obs tortuga». They stay; any
+// other word after the name may be the value. A value hidden before
+// («de obs [oculto]») is a value too: read again, the name stays as it did.
+std::size_t tras_el_nombre(const std::vector<Lectura>& l, std::size_t k, const std::vector<bool>& valores) {
+    const std::size_t linea = l[k].linea;
+    std::size_t j = siguiente(l, k + 1, linea);
+    std::size_t fin = j;
+    while (j < l.size() && (l[j].rp & PREPOSICION)) {
+        std::size_t w = siguiente(l, j + 1, linea);
+        while (w < l.size() && (l[w].rp & DETERMINA)) w = siguiente(l, w + 1, linea);
+        if (w == l.size()) break;
+        const std::size_t tras = siguiente(l, w + 1, linea);
+        if (separador_de_valor(l[w].plano.back())) return tras;
+        if (tras < l.size() && (anuncia_valor(l[tras]) || valores[tras] || l[tras].palabra.starts_with(OCULTO)))
+            fin = tras;
+        j = tras;
+    }
+    return fin;
+}
+
+// A line that gives a secret (a value of it was found in the line) hides
+// every word after the name that could be part of the value, to the end of
+// the line: «la contraseña ya no es 1234, ahora es 5678», «La contraseña de
+// OBS: Gato Azul Grande». A line that goes on with a secret given before it
+// hides from its value on. Returns whether it marked any piece.
+bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<bool>& valores, std::vector<bool>& marcada) {
+    bool alguna = false;
+    for (std::size_t k = 0; k < l.size();) {
+        const std::size_t linea = l[k].linea;
+        std::size_t fin = k;
+        std::size_t nombre = l.size(), valor = l.size();
+        for (; fin < l.size() && l[fin].linea == linea; ++fin) {
+            if (vacia(l[fin])) continue;
+            if (l[fin].a.nombra && nombre == l.size()) nombre = fin;
+            if (valores[fin] && valor == l.size()) valor = fin;
+        }
+        if (valor < l.size()) {
+            // From the name on, or from the value when it comes first (a
+            // value the line before awaited, «tortuga es mi contraseña»),
+            // to the next clause: «la clave del wifi es [oculto] pon
+            // música». A value further on starts again.
+            const std::size_t desde = nombre < valor ? tras_el_nombre(l, nombre, valores) : valor;
+            // The clause of the value ends at a new one from the first value
+            // after the name on, hidden before («[oculto]») or now: read
+            // again, «clave [oculto] dale contraseña: [oculto]» keeps «dale».
+            std::size_t primero = valor;
+            for (std::size_t i = nombre < valor ? nombre + 1 : valor; i < valor; ++i)
+                if (l[i].palabra.starts_with(OCULTO)) {
+                    primero = i;
+                    break;
+                }
+            bool en_curso = true;
+            for (std::size_t i = k; i < fin; ++i) {
+                if (vacia(l[i])) continue;
+                if (i >= primero && corte(l, i)) en_curso = false;
+                if (valores[i]) en_curso = true;
+                if (marcada[i] || l[i].a.secreto || !l[i].direccion.empty()) continue;
+                if (!valores[i] && (i < desde || !en_curso || se_queda(l[i]))) continue;
+                marcada[i] = true;
+                alguna = true;
+            }
+        }
+        k = fin;
+    }
+    return alguna;
+}
+
+// More words than a line that goes on with a secret has: a message or a
+// line that says this many turns to something else.
+constexpr std::size_t PALABRAS_DE_OTRO_ASUNTO = 12;
+
+// Whether the pieces from `desde` to `hasta` turn to something else: a
+// request of the catalogue, a new clause, or more words than a line that
+// goes on with a secret has.
+bool otro_asunto(const std::vector<Lectura>& l, std::size_t desde, std::size_t hasta) {
+    std::size_t palabras = 0;
+    for (std::size_t k = desde; k < hasta; ++k) {
+        if (vacia(l[k])) continue;
+        if (++palabras > PALABRAS_DE_OTRO_ASUNTO || corte(l, k)) return true;
+    }
+    return false;
+}
+
+// How many messages, or lines of one text, a secret named and not given
+// waits for its value.
+constexpr int MENSAJES_DE_ESPERA = 3;
+
+// Which lines of a text a secret named and not given yet awaits a value in,
+// line after line as a conversation does message after message: a line
+// that names one and gives none makes the next lines go on with it, until
+// one gives a value, MENSAJES_DE_ESPERA of them have passed, or one turns
+// to something else. Lines without words count for nothing. A message
+// before that still awaits one (`a.pendiente`) makes every line go on with
+// it. `pendiente` and `espera`: where the last line leaves off.
+struct EsperaPorLineas {
+    std::vector<bool> pendientes;
+    bool pendiente = false;
+    int espera = 0;
+};
+
+EsperaPorLineas espera_por_lineas(const std::vector<Lectura>& l, const std::vector<bool>& nombran,
+                                  const std::vector<bool>& valores, const Arrastre& a) {
+    EsperaPorLineas e;
+    e.pendientes.assign(l.empty() ? 0 : l.back().linea + 1, a.pendiente);
+    e.pendiente = a.linea_pendiente;
+    e.espera = a.lineas_de_espera;
+    for (std::size_t k = 0; k < l.size();) {
+        const std::size_t desde = k, linea = l[k].linea;
+        bool palabras = false, dado = false;
+        for (; k < l.size() && l[k].linea == linea; ++k) {
+            palabras = palabras || !vacia(l[k]);
+            // A value hidden before («[oculto]») was given too: read again,
+            // the text waits where it waited.
+            dado = dado || valores[k] || l[k].palabra.starts_with(OCULTO);
+        }
+        if (!palabras) continue;
+        if (e.pendiente) e.pendientes[linea] = true;
+        if (dado) {
+            e.pendiente = false;
+        } else if (nombran[linea]) {
+            e.pendiente = true;
+            e.espera = MENSAJES_DE_ESPERA;
+        } else if (e.pendiente && e.espera > 1 && !otro_asunto(l, desde, k)) {
+            --e.espera;
+        } else {
+            e.pendiente = false;
+        }
+    }
+    if (!e.pendiente) e.espera = 0;
+    return e;
+}
+
+// One reading of the rules, with the lines that await a value given.
+Resultado leer_con_reglas(const Leido& x, Arrastre arrastre, const std::vector<bool>& pendientes) {
+    std::vector<bool> lineas = lineas_con_secreto(x.lecturas);
+    bool apuntada = arrastre.apuntada;
+    const std::vector<bool> continuan =
+        continuaciones(x.lecturas, lineas, arrastre.nombrada, pendientes, x.apuntan, apuntada);
+    Resultado r;
+    bool mira_mas_alla = false, en_espera = false;
+    std::vector<bool> marcada = sospechosas(x.lecturas, lineas, &arrastre, &mira_mas_alla);
+    for (std::size_t k = 0; k < x.lecturas.size(); ++k)
+        if (x.lecturas[k].valor_directo) marcada[k] = true;
+    const Arrastre antes_de_recorrer = arrastre;
+    recorrer(x, marcada, continuan, r.salida, r.valores, &arrastre, &en_espera);
+    // A line that gave a value is read again with the rest of its words
+    // hidden. A key or an address with a password given where a value was
+    // awaited counts as any other value: once hidden it reads «[oculto]»,
+    // which tells nothing of where it ended, and a second redaction would
+    // hide the words after it («mi token es 123456:AAH… gracias»).
+    if (hasta_el_fin_de_la_linea(x.lecturas, r.valores, marcada)) {
+        arrastre = antes_de_recorrer;
+        r.salida.clear();
+        recorrer(x, marcada, continuan, r.salida, r.valores, &arrastre, &en_espera);
+    }
+    r.nombra = std::find(lineas.begin(), lineas.end(), true) != lineas.end();
+    arrastre.nombrada = arrastre.nombrada || r.nombra;
+    arrastre.apuntada = apuntada;
+    r.arrastre = arrastre;
+    r.abierto = mira_mas_alla || en_espera;
+    r.lineas = std::move(lineas);
+    return r;
+}
+
+// How many readings settle which lines await a value before the lines any
+// of them found awaiting one are taken together.
+constexpr int LECTURAS_DE_LA_ESPERA = 4;
+
+}  // namespace
+
+Resultado aplicar_reglas(const Leido& x, Arrastre arrastre) {
+    // Which lines await a value depends on which lines before them gave
+    // one, and a line awaiting one may give it: read again until the lines
+    // awaiting one are the lines the reading leaves awaiting one. Most
+    // texts have no line that names a secret and gives none, and are read
+    // once.
+    const std::size_t n = x.lecturas.empty() ? 0 : x.lecturas.back().linea + 1;
+    EsperaPorLineas e = espera_por_lineas(x.lecturas, std::vector<bool>(n, false),
+                                          std::vector<bool>(x.lecturas.size(), false), arrastre);
+    std::vector<bool> pendientes = e.pendientes;
+    Resultado r;
+    for (int lectura = 1;; ++lectura) {
+        r = leer_con_reglas(x, arrastre, pendientes);
+        e = espera_por_lineas(x.lecturas, r.lineas, r.valores, arrastre);
+        if (e.pendientes == pendientes) break;
+        if (lectura == LECTURAS_DE_LA_ESPERA) {
+            // Still unsettled: every line found awaiting one is read so.
+            for (std::size_t i = 0; i < pendientes.size(); ++i) pendientes[i] = pendientes[i] || e.pendientes[i];
+            r = leer_con_reglas(x, arrastre, pendientes);
+            e = espera_por_lineas(x.lecturas, r.lineas, r.valores, arrastre);
+            break;
+        }
+        pendientes = std::move(e.pendientes);
+    }
+    r.arrastre.linea_pendiente = e.pendiente;
+    r.arrastre.lineas_de_espera = e.espera;
+    return r;
+}
+
+// The whole redaction of a decoded text, from where the messages before it
+// left off (`inicio`: a secret named just before, or still awaited).
+std::string redactar_decodificado(std::u32string t, bool cortado, const std::vector<std::string>& conocidos,
+                                  Arrastre inicio) {
+    ocultar_piezas(t, piezas_de(conocidos));
+    ocultar_conocidos(t, cortado, conocidos);
+    const Leido x(std::move(t), cortado, conocidos);
+    return aplicar_reglas(x, inicio).salida;
+}
+
+// What a conversation's messages leave to the next one, after `mensaje`.
+Arrastre tras_mensaje(Arrastre antes, std::u32string mensaje, const std::vector<std::string>& conocidos) {
+    if (mensaje.empty()) return antes;
+    // Read as its redaction reads it: with what is held already hidden.
+    ocultar_piezas(mensaje, piezas_de(conocidos));
+    ocultar_conocidos(mensaje, false, conocidos);
+    const Leido x(std::move(mensaje), false, conocidos);
+    Arrastre a;
+    a.nombrada = antes.nombrada;
+    a.pendiente = antes.pendiente;
+    a.apuntada = antes.apuntada;
+    a.valor_ahi = antes.valor_ahi;
+    const Resultado r = aplicar_reglas(x, a);
+    // In a message that names a secret, a value hidden before («[oculto]»)
+    // was given too: the message read again leaves to the next what it
+    // left the first time.
+    bool dado = false;
+    for (std::size_t k = 0; k < x.lecturas.size() && !dado; ++k)
+        dado = r.valores[k] || (r.nombra && x.lecturas[k].palabra.starts_with(OCULTO));
+    Arrastre despues;
+    // A message that gave a value and then named another secret without
+    // giving it awaits that one's.
+    if (dado && !r.abierto && !r.arrastre.linea_pendiente) {
+        despues.nombrada = true;
+    } else if (r.nombra) {
+        despues.nombrada = despues.pendiente = true;
+        despues.espera = MENSAJES_DE_ESPERA;
+    } else if (antes.pendiente && antes.espera > 1 && !otro_asunto(x.lecturas, 0, x.lecturas.size())) {
+        despues = antes;
+        --despues.espera;
+    }
+    despues.apuntada = r.arrastre.apuntada;
+    despues.valor_ahi = r.arrastre.valor_ahi;
+    return despues;
+}
+
+Arrastre tras_mensaje(Arrastre antes, std::string_view mensaje, const std::vector<std::string>& conocidos) {
+    // A message that names nothing, after one that awaits nothing, leaves
+    // nothing to the next: the quick look says so without the rules.
+    if (!mensaje.empty() && !antes.pendiente && !antes.apuntada && !antes.valor_ahi &&
+        sin_nada_que_leer(mensaje, antes.nombrada))
+        return {};
+    return tras_mensaje(antes, u8::decodificar(mensaje), conocidos);
+}
+
+// Where the messages in `anterior` (one a line, oldest first) leave off.
+Arrastre tras_anteriores(std::string_view anterior, const std::vector<std::string>& conocidos) {
+    Arrastre a;
+    while (!anterior.empty()) {
+        const auto n = anterior.find('\n');
+        a = tras_mensaje(a, anterior.substr(0, n), conocidos);
+        if (n == std::string_view::npos) break;
+        anterior.remove_prefix(n + 1);
+    }
+    return a;
+}
+
+}  // namespace lib::redaccion

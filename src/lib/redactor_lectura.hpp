@@ -1,0 +1,124 @@
+#pragma once
+// The rules' reading of a text: its pieces, what each is to the rule table,
+// which words of a line that names a secret are its value, and what a text
+// leaves to the next one (a secret named and not yet given).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/redactor_formas.hpp"
+#include "lib/redactor_piezas.hpp"
+#include "lib/redactor_reglas.hpp"
+
+namespace lib::redaccion {
+
+// and that character when there is one.
+struct Trozo {
+    std::size_t inicio;
+    std::size_t fin;  // end of the characters, where the whitespace starts
+    bool con_espacio;
+};
+
+// One piece as the rules read it.
+struct Lectura {
+    std::u32string_view nucleo;  // its characters, without the whitespace after
+    std::string original;
+    std::string baja;
+    std::string plano;
+    // The word as a linking word: a colon, an equals sign or a comma may
+    // follow it ("es:"); empty for punctuation alone ("->", "→"). A quote
+    // before it makes it a value ("\"a b\"").
+    std::string palabra;
+    std::uint32_t rp = 0;  // what `palabra` is to the rule table
+    std::uint32_t rn = 0;  // what the piece without its signs is to it
+    // An address whose stream key or secret parameters are hidden in place
+    // («rtmp://a.rtmp.youtube.com/live2/[oculto]», «…?token=[oculto]»):
+    // what is written for it. Empty for any other piece.
+    std::string direccion;
+    Analisis a;
+    std::size_t linea = 0;
+    // One of the words that end a line pointing at its value in the next
+    // one («es la siguiente», «es la que te paso»): never the value itself.
+    bool senala = false;
+    // A word right after a soft keyword that looks like a value («clave
+    // Tigre-5544», «código 9X7Y5Z»): the value, with no linking word.
+    bool valor_directo = false;
+};
+
+// What the rules carry from one stretch of lines to the next, when a long
+// text is read a stretch at a time (see redactar_por_tramos).
+struct Arrastre {
+    bool nombrada = false;        // a line so far named a secret
+    bool pendiente = false;       // a message before named a secret and gave no value yet
+    int espera = 0;               // how many more messages it waits for one
+    // The same from one line to the next of one text: a line before named a
+    // secret and gave no value yet, and how many more lines wait for one.
+    bool linea_pendiente = false;
+    int lineas_de_espera = 0;
+    bool indefinida = false;      // recorrer: the last secret was spoken of with «un», «una»
+    bool tras_indefinido = false; // the last word read was «un», «una», «a» or «an»
+    bool verbo_antes = false;     // sospechosas: the last word it read was a linking verb
+    // The last line with words named a secret, or awaited one, and pointed
+    // at the next line for its value («mi clave es la siguiente»).
+    bool apuntada = false;
+    // recorrer: the text ended awaiting a value in a line that is the name
+    // of a secret alone («password», «mi contraseña», «la contraseña de
+    // OBS») or that ends on a colon («mi clave de twitch:», «token:»): the
+    // next text starts with it, as the next line of one text does. Not
+    // after a sentence that ends on the name («te paso mi contraseña», «no
+    // se pudo guardar la contraseña de OBS»), whose next one may be anything.
+    bool valor_ahi = false;
+};
+
+// A text cut into its pieces and read. The pieces look into `t`: built in
+// place and never copied or moved.
+struct Leido {
+    std::u32string t;
+    std::vector<Trozo> trozos;
+    std::vector<Lectura> lecturas;
+    std::size_t ultimo = 0;  // the last piece with characters
+    // Which lines end pointing at a value in the next one, after the name
+    // of a secret or a word that says a value follows: «mi clave de
+    // emisión es la siguiente», «… es esta de aquí», «… te la pongo abajo».
+    std::vector<bool> apuntan;
+
+    // `sigue`: more words follow this text (a stretch of a longer one), so
+    // no piece of it is the last.
+    Leido(std::u32string texto, bool cortado, const std::vector<std::string>& conocidos, bool sigue = false);
+    Leido(const Leido&) = delete;
+    Leido& operator=(const Leido&) = delete;
+
+private:
+    void senalar_la_linea_siguiente();
+    bool de_vocabulario(std::size_t k, std::size_t previa) const;
+    std::size_t valor_anunciado(std::size_t k) const;
+};
+
+// The rules over a text read into pieces, from where the text before it
+// left off (`arrastre`): the redacted text, which pieces went as a value,
+// what the next stretch starts from, and whether what follows may still be
+// this text's business (a value is awaited, or a word that announces one
+// looked past the end for it).
+struct Resultado {
+    std::string salida;
+    std::vector<bool> valores;
+    Arrastre arrastre;
+    bool abierto = false;
+    bool nombra = false;       // a line of it names a secret
+    std::vector<bool> lineas;  // which lines name a secret, or go on with one
+};
+
+void anexar_valor_oculto(std::string& salida, std::u32string_view nucleo);
+bool es_indefinido(std::string_view palabra);
+bool vacia(const Lectura& l);
+bool palabra_clave_sola(std::string_view plano);
+Resultado aplicar_reglas(const Leido& x, Arrastre arrastre);
+std::string redactar_decodificado(std::u32string t, bool cortado, const std::vector<std::string>& conocidos, Arrastre inicio = {});
+Arrastre tras_mensaje(Arrastre antes, std::u32string mensaje, const std::vector<std::string>& conocidos);
+Arrastre tras_mensaje(Arrastre antes, std::string_view mensaje, const std::vector<std::string>& conocidos);
+Arrastre tras_anteriores(std::string_view anterior, const std::vector<std::string>& conocidos);
+
+}  // namespace lib::redaccion

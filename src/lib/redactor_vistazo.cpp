@@ -1,0 +1,433 @@
+#include "lib/redactor_vistazo.hpp"
+#include "lib/redactor_formas.hpp"
+#include "lib/redactor_lectura.hpp"
+
+#include "lib/base/unicode.hpp"
+#include "lib/base/utf8.hpp"
+#include "lib/redactor_piezas.hpp"
+#include "lib/redactor_reglas.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <bitset>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+namespace lib::redaccion {
+
+namespace u = lib::unicode;
+namespace u8 = lib::utf8;
+using namespace rol;
+
+namespace {
+
+// ---- The quick look ------------------------------------------------------
+//
+// Most lines of a long text name no secret and hold nothing shaped like
+// one: those are copied whole after one pass over their bytes, and only the
+// others go through the rules above. The look is cautious: it may send a
+// harmless line to the rules (they copy it), never the other way round. A
+// line passes only when every character in it is ASCII or one of the few
+// others of Spanish text whose folded form is known here (accented vowels,
+// ñ, «», ¿¡, curly quotes, dashes), none of its words holds a keyword (folded
+// as the rules fold it, as a word of its own where the rules ask for one),
+// and none holds a shape of token or key.
+
+// A character as the look folds it: a letter lowercased and without its
+// accent, a digit or ASCII sign as itself, NADA for whitespace, OTRO_SIGNO
+// for the non-ASCII signs above, and SUCIO for anything the look does not
+// know (the rules read that line).
+constexpr unsigned char NADA = 0;
+constexpr unsigned char OTRO_SIGNO = 1;
+constexpr unsigned char SUCIO = 2;
+
+constexpr std::array<unsigned char, 128> pliegue_ascii() {
+    std::array<unsigned char, 128> p{};
+    for (int c = 0; c < 128; ++c) {
+        if (c >= 'A' && c <= 'Z') p[c] = static_cast<unsigned char>(c - 'A' + 'a');
+        else if (c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == ' ') p[c] = NADA;
+        else if (c < 0x20 || c == 0x7F) p[c] = SUCIO;
+        else p[c] = static_cast<unsigned char>(c);
+    }
+    return p;
+}
+constexpr std::array<unsigned char, 128> PLIEGUE_ASCII = pliegue_ascii();
+
+// The second byte of a character C3 xx (U+00C0–U+00FF) folded: the
+// accented vowels and ñ that the rules take the accent off, capital or not.
+constexpr std::array<unsigned char, 64> pliegue_latino() {
+    std::array<unsigned char, 64> p{};
+    for (auto& c : p) c = SUCIO;
+    for (int mayuscula = 0; mayuscula < 2; ++mayuscula) {
+        const int base = mayuscula ? 0x00 : 0x20;  // C0–DF capitals, E0–FF small
+        for (int c : {0x00, 0x01, 0x02, 0x04}) p[base + c] = 'a';
+        for (int c : {0x08, 0x09, 0x0A, 0x0B}) p[base + c] = 'e';
+        for (int c : {0x0C, 0x0D, 0x0E, 0x0F}) p[base + c] = 'i';
+        p[base + 0x11] = 'n';
+        for (int c : {0x12, 0x13, 0x14, 0x16}) p[base + c] = 'o';
+        for (int c : {0x19, 0x1A, 0x1B, 0x1C}) p[base + c] = 'u';
+    }
+    return p;
+}
+constexpr std::array<unsigned char, 64> PLIEGUE_LATINO = pliegue_latino();
+
+// The folded character at `s[i]`, and how many bytes it takes.
+inline unsigned char plegar_en(std::string_view s, std::size_t i, std::size_t& largo) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    largo = 1;
+    if (b < 0x80) return PLIEGUE_ASCII[b];
+    auto byte = [&](std::size_t k) { return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0; };
+    if (b == 0xC3 && (byte(1) & 0xC0) == 0x80) {
+        largo = 2;
+        return PLIEGUE_LATINO[byte(1) & 0x3F];
+    }
+    if (b == 0xC2) {
+        const unsigned char c = byte(1);
+        // « » ¿ ¡ ° ·
+        if (c == 0xAB || c == 0xBB || c == 0xBF || c == 0xA1 || c == 0xB0 || c == 0xB7) {
+            largo = 2;
+            return OTRO_SIGNO;
+        }
+        return SUCIO;
+    }
+    if (b == 0xE2) {
+        const unsigned char c1 = byte(1), c2 = byte(2);
+        // ‘ ’ “ ” – —, € and − (minus)
+        const bool conocido = (c1 == 0x80 && (c2 == 0x98 || c2 == 0x99 || c2 == 0x9C || c2 == 0x9D || c2 == 0x93 ||
+                                              c2 == 0x94)) ||
+                              (c1 == 0x82 && c2 == 0xAC) || (c1 == 0x88 && c2 == 0x92);
+        if (conocido) {
+            largo = 3;
+            return OTRO_SIGNO;
+        }
+    }
+    return SUCIO;
+}
+
+inline bool letra_plegada(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// What the look seeks, folded, at most 8 characters. A keyword longer than
+// that is sought by its last 8.
+enum class Busca : unsigned char {
+    siempre,      // anywhere in a word: a keyword or the start of a key
+    palabra,      // a soft keyword: as a word of its own, with ":" or "=" after it or ending its piece
+    continuacion, // a word that goes on with a secret named before
+};
+struct Buscado {
+    std::string_view texto;
+    Busca como;
+};
+
+// What the look seeks is derived from the rule table: every keyword (hard
+// ones anywhere, soft ones as words), every word that goes on with a secret,
+// the opening of every shape of key, and "://" (an address with a password
+// in it). A word that holds another sought as strongly is left out ("faltan"
+// holds "falta", "access_token" holds "token"), and one longer than 8
+// characters is sought by its last 8.
+constexpr std::string_view APERTURA_DE_DIRECCION = "://";
+
+template <class F>
+constexpr void cada_buscado(F f) {
+    for (const Regla& r : REGLAS) {
+        if (r.papeles & CLAVE) f(r.palabra, Busca::siempre);
+        else if (r.papeles & BLANDA) f(r.palabra, Busca::palabra);
+        else if (r.papeles & SIGUE) f(r.palabra, Busca::continuacion);
+    }
+    for (const FormaDeClave& forma : FORMAS_DE_CLAVE) f(forma.prefijo, Busca::siempre);
+    f(APERTURA_DE_DIRECCION, Busca::siempre);
+}
+
+// Whether another sought word, sought as strongly, lies inside `texto`.
+constexpr bool de_sobra(std::string_view texto, Busca como) {
+    bool sobra = false;
+    cada_buscado([&](std::string_view otro, Busca suyo) {
+        if (otro != texto && texto.find(otro) != std::string_view::npos && (suyo == Busca::siempre || suyo == como))
+            sobra = true;
+    });
+    return sobra;
+}
+
+constexpr std::size_t cuantos_buscados() {
+    std::size_t n = 0;
+    cada_buscado([&](std::string_view t, Busca como) { n += de_sobra(t, como) ? 0 : 1; });
+    return n;
+}
+
+constexpr std::array<Buscado, cuantos_buscados()> buscados() {
+    std::array<Buscado, cuantos_buscados()> b{};
+    std::size_t n = 0;
+    cada_buscado([&](std::string_view t, Busca como) {
+        if (de_sobra(t, como)) return;
+        b[n++] = {t.size() > 8 ? t.substr(t.size() - 8) : t, como};
+    });
+    return b;
+}
+constexpr auto BUSCADOS = buscados();
+
+// The last characters read, packed: the newest in the low byte.
+constexpr std::uint64_t empaquetar(std::string_view t) {
+    std::uint64_t v = 0;
+    for (char c : t) v = (v << 8) | static_cast<unsigned char>(c);
+    return v;
+}
+constexpr std::uint64_t mascara(std::size_t n) { return n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1; }
+
+constexpr std::array<std::uint64_t, BUSCADOS.size()> empaquetados() {
+    std::array<std::uint64_t, BUSCADOS.size()> e{};
+    for (std::size_t k = 0; k < BUSCADOS.size(); ++k) e[k] = empaquetar(BUSCADOS[k].texto);
+    return e;
+}
+constexpr std::array<std::uint64_t, BUSCADOS.size()> EMPAQUETADOS = empaquetados();
+
+// A piece read as the rules read a linking word (folded, without the ":",
+// "=" or "," after it): whether it is «un», «una», «a» or «an».
+bool palabra_indefinida(std::string_view pieza) {
+    while (!pieza.empty() && (pieza.back() == ':' || pieza.back() == '=' || pieza.back() == ',')) pieza.remove_suffix(1);
+    std::array<char, 3> plegada{};
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < pieza.size(); ++n) {
+        if (n == plegada.size()) return false;
+        std::size_t largo;
+        plegada[n] = static_cast<char>(plegar_en(pieza, i, largo));
+        i += largo;
+    }
+    return es_indefinido(std::string_view(plegada.data(), n));
+}
+
+// What a byte is to the shapes of keys: a hexadecimal digit, a Base64url
+// character.
+constexpr unsigned char HEX = 1, B64 = 2;
+constexpr std::array<unsigned char, 256> propiedades() {
+    std::array<unsigned char, 256> p{};
+    for (int c = 0; c < 128; ++c) {
+        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (alnum || c == '-' || c == '_') p[c] |= B64;
+        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) p[c] |= HEX;
+    }
+    return p;
+}
+constexpr std::array<unsigned char, 256> PROPIEDADES = propiedades();
+
+// An ASCII byte folded and what it is to the shapes of keys, in one look.
+struct AsciiPlegado {
+    unsigned char c, prop;
+};
+constexpr std::array<AsciiPlegado, 128> ascii_plegado() {
+    std::array<AsciiPlegado, 128> a{};
+    for (std::size_t b = 0; b < 128; ++b) a[b] = {PLIEGUE_ASCII[b], PROPIEDADES[b]};
+    return a;
+}
+constexpr std::array<AsciiPlegado, 128> ASCII_PLEGADO = ascii_plegado();
+
+// A sieve on the last three folded characters: for each of 4096 buckets,
+// which of BUSCADOS (and "eyj", the last bit) may end at a character whose
+// last three fall in it. Most characters find an empty bucket with one look.
+using Mascara = std::uint64_t;
+constexpr std::uint32_t criba_de(std::uint64_t ventana) {
+    return static_cast<std::uint32_t>(((ventana & 0xFFFFFF) * 0x9E3779B1u) >> 20) & 0xFFF;
+}
+constexpr Mascara EYJ_EN_CRIBA = Mascara{1} << BUSCADOS.size();
+static_assert(BUSCADOS.size() < 64);
+constexpr std::array<Mascara, 4096> criba() {
+    std::array<Mascara, 4096> c{};
+    for (std::size_t k = 0; k < BUSCADOS.size(); ++k) c[criba_de(empaquetar(BUSCADOS[k].texto))] |= Mascara{1} << k;
+    c[criba_de(empaquetar("eyj"))] |= EYJ_EN_CRIBA;
+    return c;
+}
+constexpr std::array<Mascara, 4096> CRIBA = criba();
+
+}  // namespace
+
+// The look at one line (up to and including its line break). With
+// `piezas`, the pieces of the held secrets are sought in the same pass over
+// its bytes (all of them, even past what makes the line one to read).
+Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
+    Vistazo v;
+    std::size_t visto = 0;  // the bytes the piece searcher has looked at
+    auto fin = [&]() -> Vistazo {
+        if (piezas && piezas->pasar(s, visto, s.size())) v.con_pieza = true;
+        return v;
+    };
+    constexpr std::uint64_t EYJ = empaquetar("eyj");
+    std::uint64_t ventana = 0;      // the piece's last 8 folded characters
+    std::size_t en_pieza = 0;       // characters so far in the piece
+    std::size_t inicio_pieza = 0;   // the last piece with characters
+    std::size_t fin_pieza = 0;
+    bool blanda_al_borde = false;   // a soft keyword just ended; the next character says whether as a word
+    bool blanda_dicha = false;      // a soft keyword stood as a word in this piece
+    bool eyj_en_corrida = false;    // "eyJ" in the current run of Base64url characters
+    std::size_t hex_seguidos = 0;
+    // A run of Base64url characters long enough to be a random token, with
+    // letters and digits in it (aleatorio decides).
+    std::size_t b64_seguidos = 0;
+    bool cifra_en_b64 = false, letra_en_b64 = false;
+    bool tras_dos_puntos_de_cifra = false;  // a run after "<digit>:"
+    std::size_t tras_cifra = 0;
+    bool cifra_antes = false;
+    // A keyword typed a letter off is sought when a piece that opens as one
+    // may ends: its letters, past the ASCII signs before them, folded again.
+    unsigned char primera = 0;  // the piece's first character, folded
+    auto casi_clave_en = [&](std::size_t desde, std::size_t hasta) {
+        if (en_pieza < 7 || (primera != 'c' && primera != 'p' && letra_plegada(primera))) return false;
+        std::array<char, 12> cabeza{};
+        std::size_t n = 0;
+        for (std::size_t k = desde; k < hasta;) {
+            std::size_t largo;
+            const unsigned char c = plegar_en(s, k, largo);
+            k += largo;
+            if (c >= 'a' && c <= 'z') {
+                if (n == cabeza.size()) return false;
+                cabeza[n++] = static_cast<char>(c);
+            } else if (n > 0 || letra_plegada(c) || c == OTRO_SIGNO || c == SUCIO) {
+                break;
+            }
+        }
+        return casi_clave(std::string_view(cabeza.data(), n));
+    };
+    const std::size_t n = s.size();
+    for (std::size_t i = 0; i < n;) {
+        const auto byte = static_cast<unsigned char>(s[i]);
+        if (piezas) {
+            if (byte < 0x80 && visto == i) {
+                ++visto;
+                if (piezas->ascii(byte)) v.con_pieza = true;
+            } else if (visto <= i && piezas->pasar(s, visto, i + 1)) {
+                v.con_pieza = true;
+            }
+            if (v.con_pieza) return v;
+        }
+        std::size_t largo = 1;
+        unsigned char c, prop = 0;
+        if (byte < 0x80) {
+            c = ASCII_PLEGADO[byte].c;
+            prop = ASCII_PLEGADO[byte].prop;
+        } else {
+            c = plegar_en(s, i, largo);
+        }
+        if (c == SUCIO) {
+            v.sucia = true;
+            return fin();
+        }
+        if (c == NADA) {
+            if (blanda_al_borde) {  // «clave» ending its piece: its value is ahead
+                v.sucia = true;
+                return fin();
+            }
+            if (en_pieza > 0) v.con_palabras = true;
+            if (casi_clave_en(inicio_pieza, i)) {
+                v.sucia = true;
+                return fin();
+            }
+            ventana = 0;
+            en_pieza = 0;
+            blanda_dicha = eyj_en_corrida = tras_dos_puntos_de_cifra = cifra_antes = false;
+            cifra_en_b64 = letra_en_b64 = false;
+            hex_seguidos = b64_seguidos = 0;
+            ++i;
+            continue;
+        }
+        if (en_pieza == 0) {
+            inicio_pieza = i;
+            primera = c;
+        }
+        ++en_pieza;
+        ventana = (ventana << 8) | c;
+        // Shapes of keys, on the bytes as they are (the rules read the
+        // compatible form, which is the same for every character let through).
+        if (blanda_al_borde) {
+            blanda_al_borde = false;
+            blanda_dicha = blanda_dicha || !letra_plegada(c);
+        }
+        hex_seguidos = (prop & HEX) ? hex_seguidos + 1 : 0;
+        if (hex_seguidos >= 32) {
+            v.sucia = true;
+            return fin();
+        }
+        if (prop & B64) {
+            ++b64_seguidos;
+            const bool es_cifra = c >= '0' && c <= '9';
+            cifra_en_b64 = cifra_en_b64 || es_cifra;
+            letra_en_b64 = letra_en_b64 || (c >= 'a' && c <= 'z');
+            if (b64_seguidos >= FORMA_ALEATORIA.largo_minimo && cifra_en_b64 && letra_en_b64) {
+                v.sucia = true;
+                return fin();
+            }
+            if (tras_dos_puntos_de_cifra && ++tras_cifra >= LARGO_TOKEN_DE_BOT) {  // a Telegram bot token
+                v.sucia = true;
+                return fin();
+            }
+        } else {
+            if ((c == '.' && eyj_en_corrida) || (blanda_dicha && (c == ':' || c == '='))) {
+                v.sucia = true;  // a JSON Web Token's first dot; a soft keyword's value joined to it
+                return fin();
+            }
+            eyj_en_corrida = false;
+            b64_seguidos = 0;
+            cifra_en_b64 = letra_en_b64 = false;
+            tras_dos_puntos_de_cifra = c == ':' && cifra_antes;
+            tras_cifra = 0;
+        }
+        cifra_antes = c >= '0' && c <= '9';
+        if (Mascara m = CRIBA[criba_de(ventana)]; m != 0) {
+            if ((m & EYJ_EN_CRIBA) && (ventana & mascara(3)) == EYJ) {
+                if (en_pieza == 3) {
+                    v.sucia = true;
+                    return fin();
+                }
+                if (prop & B64) eyj_en_corrida = true;
+            }
+            for (m &= ~EYJ_EN_CRIBA; m != 0; m &= m - 1) {
+                const auto k = static_cast<std::size_t>(std::countr_zero(m));
+                const Buscado& b = BUSCADOS[k];
+                const std::size_t largo_b = b.texto.size();
+                if (en_pieza < largo_b || (ventana & mascara(largo_b)) != EMPAQUETADOS[k]) continue;
+                switch (b.como) {
+                    case Busca::siempre: v.sucia = true; return fin();
+                    case Busca::continuacion: v.continuacion = true; break;
+                    case Busca::palabra:
+                        if (en_pieza == largo_b || !letra_plegada(static_cast<unsigned char>(ventana >> (8 * largo_b))))
+                            blanda_al_borde = true;
+                        break;
+                }
+            }
+        }
+        i += largo;
+        fin_pieza = i;
+    }
+    if (blanda_al_borde || (en_pieza > 0 && casi_clave_en(inicio_pieza, n))) v.sucia = true;
+    if (en_pieza > 0) v.con_palabras = true;
+    if (v.con_palabras) v.acaba_indefinido = palabra_indefinida(s.substr(inicio_pieza, fin_pieza - inicio_pieza));
+    return fin();
+}
+
+std::size_t fin_de_linea(std::string_view s, std::size_t desde) {
+    const auto n = s.find('\n', desde);
+    return n == std::string_view::npos ? s.size() : n + 1;
+}
+
+// Whether the quick look lets every line of a text through: no keyword, no
+// shape of a key, and no word that goes on with a secret named before; with
+// `piezas`, no piece of a held secret either.
+bool sin_nada_que_leer(std::string_view texto, bool nombrada, const PiezasConocidas* piezas) {
+    std::optional<BuscadorDePiezas> buscador;
+    if (piezas) buscador.emplace(*piezas);
+    for (std::size_t a = 0; a < texto.size();) {
+        const std::size_t b = fin_de_linea(texto, a);
+        const Vistazo v = mirar_linea(texto.substr(a, b - a), buscador ? &*buscador : nullptr);
+        if (v.con_pieza || v.sucia || (v.continuacion && nombrada)) return false;
+        a = b;
+    }
+    return true;
+}
+
+bool espacio_ascii(unsigned char c) { return PLIEGUE_ASCII[c] == NADA; }
+
+}  // namespace lib::redaccion
