@@ -266,6 +266,8 @@ std::size_t siguiente(const std::vector<Lectura>& l, std::size_t k, std::size_t 
 bool corte(const std::vector<Lectura>& l, std::size_t k) {
     if (vacia(l[k])) return false;
     if (l[k].rn & CORTE) return true;
+    // «¿» and «¡» open a sentence of their own: «el código 904512, ¿lo pongo?».
+    if (l[k].nucleo.front() == U'\u00BF' || l[k].nucleo.front() == U'\u00A1') return true;
     std::size_t i = k;
     while (i > 0 && vacia(l[i - 1])) --i;
     if (i == 0 || l[i - 1].linea != l[k].linea || !l[i - 1].plano.ends_with(',')) return false;
