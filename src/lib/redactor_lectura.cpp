@@ -259,6 +259,22 @@ std::size_t siguiente(const std::vector<Lectura>& l, std::size_t k, std::size_t 
     return k < l.size() && l[k].linea == linea ? k : l.size();
 }
 
+// A word of letters alone, signs aside: no value looks so when it names
+// whose secret it is.
+bool solo_letras(const Lectura& l) {
+    const std::string_view p = sin_signos(l.plano);
+    return !p.empty() && std::all_of(p.begin(), p.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+// Whose secret it is, right after its name with no preposition, before what
+// announces the value («clave wifi: x», «mi clave wifi es x»).
+bool de_quien_sin_preposicion(const std::vector<Lectura>& l, std::size_t j, const std::vector<bool>& valores) {
+    if (valores[j] || !es(sin_signos(l[j].plano), EMISION)) return false;
+    if (separador_de_valor(l[j].plano.back())) return true;
+    const std::size_t tras = siguiente(l, j + 1, l[j].linea);
+    return tras < l.size() && (l[tras].rp & DECLARA) && !(l[tras].rp & DEBIL);
+}
+
 // Whether the piece at `k` opens a new clause, where what a line gives for a
 // secret ends: a request of the catalogue («pon», «pasa», «cambia»), a word
 // like «luego» («y luego pasa a la escena»), or a verb after a comma
@@ -732,6 +748,7 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
     // word that says what it is like ends the wait for a value right after it.
     bool indefinida = arrastre && arrastre->indefinida;
     std::string_view palabra_anterior = arrastre && arrastre->tras_indefinido ? "un" : "";
+    std::size_t pieza_anterior = SIZE_MAX;
     // A name after a hard keyword («la contraseña del wifi»), and whether
     // the piece at hand comes right after it with an article in it.
     bool nombre_de_clave_dura = false;
@@ -763,6 +780,8 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
         else if (!con_nombre && !acompana(l)) nombre_solo = false;
         pide_valor = !plano.empty() && separador_de_valor(plano.back());
         const std::string_view antes = std::exchange(palabra_anterior, palabra);
+        const std::size_t previa = std::exchange(pieza_anterior, k);
+        const bool tras_un_nombre = previa < k && lecturas[previa].linea == l.linea && lecturas[previa].a.nombra;
         const bool justo_tras_nombre = std::exchange(tras_nombre_con_articulo, false);
         const bool hay_mas = k < ultimo;
 
@@ -875,7 +894,7 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
         }
         if (espera == Espera::valor) {
             if (hay_mas && (palabra.empty() || anuncia || (l.rp & (DECLARA | ACOMPANA)) ||
-                            a.espera_valor)) {
+                            a.espera_valor || (tras_un_nombre && de_quien_sin_preposicion(lecturas, k, valores)))) {
                 copiar();
                 // «un token nuevo corta…»: a word that says what a secret
                 // spoken of is like; a value comes only once something says
@@ -934,12 +953,22 @@ std::size_t tras_el_nombre(const std::vector<Lectura>& l, std::size_t k, const s
     const std::size_t linea = l[k].linea;
     std::size_t j = siguiente(l, k + 1, linea);
     std::size_t fin = j;
+    // «clave wifi: x», «mi clave wifi es x»: whose, with no preposition.
+    if (j < l.size() && de_quien_sin_preposicion(l, j, valores)) return siguiente(l, j + 1, linea);
     while (j < l.size() && (l[j].rp & PREPOSICION)) {
         std::size_t w = siguiente(l, j + 1, linea);
         while (w < l.size() && (l[w].rp & DETERMINA)) w = siguiente(l, w + 1, linea);
         if (w == l.size()) break;
-        const std::size_t tras = siguiente(l, w + 1, linea);
+        std::size_t tras = siguiente(l, w + 1, linea);
         if (separador_de_valor(l[w].plano.back())) return tras;
+        // «código de dos pasos es x»: a second word of letters alone, when
+        // what follows it says the value comes.
+        if (tras < l.size() && !valores[w] && !valores[tras] && solo_letras(l[w]) && solo_letras(l[tras]) &&
+            !es(sin_signos(l[w].plano), EMISION) && !(l[tras].rn & (PREPOSICION | CORTA | DECLARA | VERBO))) {
+            const std::size_t despues = siguiente(l, tras + 1, linea);
+            if (separador_de_valor(l[tras].plano.back())) return despues;
+            if (despues < l.size() && anuncia_valor(l[despues])) tras = despues;
+        }
         if (tras < l.size() && (anuncia_valor(l[tras]) || valores[tras] || l[tras].palabra.starts_with(OCULTO)))
             fin = tras;
         j = tras;

@@ -190,6 +190,11 @@ TEST(RedactorUsuarioNuevo, LosSecretosConNombreNoSalen) {
         {{}, "(pwd=⟦Caracol32⟧)", "", false, true},
         {{}, "«pw:⟦Tejon77⟧»", "", false, true},
         {{}, "–password:⟦Lemur15⟧", "", false, true},
+        {{}, "clave wifi: ⟦Naranja.2020⟧"},
+        {{}, "el código de dos pasos es ⟦583920⟧"},
+        {{}, "mi clave wifi es ⟦Pomelo.31⟧"},
+        {{}, "password obs: ⟦Lima44⟧"},
+        {{}, "el código de acceso rápido: ⟦Tilo55⟧"},
         // A second secret named after a first value in one line.
         {{}, "usuario: ana_streams, contraseña: ⟦Mapache77⟧, pin: ⟦9933⟧"},
         {{}, "la clave del wifi es ⟦Loro_55⟧ y la de OBS es ⟦Loro_66⟧"},
@@ -275,9 +280,7 @@ TEST(RedactorUsuarioNuevo, LasFrasesCorrientesSalenIguales) {
 }
 
 // Cases still missed, kept to be read when the rules reach them: a short
-// form of a name the quick look has no room to seek («psswd»), a name of
-// several words or joined with no preposition («clave wifi», «código de dos
-// pasos»: the value goes, a word of the name with it), a correction with no
+// form of a name the quick look has no room to seek («psswd»), a correction with no
 // word that says so, a laugh taken for the value a colon awaited, and an
 // English «next» that points at a later message; and two ordinary lines
 // that lose a word: an address whose path holds a hard keyword, and a
@@ -285,8 +288,6 @@ TEST(RedactorUsuarioNuevo, LasFrasesCorrientesSalenIguales) {
 TEST(RedactorUsuarioNuevo, DISABLED_LosQueAunFaltan) {
     const Secreto casos[] = {
         {{}, "psswd=⟦Sepia_5566⟧"},
-        {{}, "clave wifi: ⟦Naranja.2020⟧"},
-        {{}, "el código de dos pasos es ⟦583920⟧"},
         {{"mi contraseña es Nube55"}, "no, espera, es ⟦Nube56⟧"},
         {{"my password is next", "hold on"}, "⟦Brocoli7788⟧"},
         {{"mi contraseña de OBS:", "jaja"}, "⟦Sardinas⟧ ⟦2020⟧"},
