@@ -467,12 +467,28 @@ bool con_forma_de_clave(const Pieza& p) {
 // An address with its keys hidden in place, when the piece is an address
 // (only signs before its scheme) and nothing shaped like a key is left in
 // it: else the piece is judged whole, as any other.
-std::string direccion_leida(std::string_view original) {
+namespace {
+
+// The piece is an address: only signs stand before its scheme.
+bool es_direccion(std::string_view original) {
     std::size_t inicio = original.find("://");
+    if (inicio == std::string_view::npos) return false;
     while (inicio > 0 && (ascii_alnum(original[inicio - 1]) || std::string_view("+.-").find(original[inicio - 1]) !=
                                                                  std::string_view::npos))
         --inicio;
-    if (!sin_signos(original.substr(0, inicio)).empty()) return {};
+    return sin_signos(original.substr(0, inicio)).empty();
+}
+
+// An address with nothing in it to hide: a keyword in its path names a
+// page, not a secret («https://id.twitch.tv/oauth2/token»).
+bool direccion_sin_nada(const Pieza& p, std::string_view original) {
+    return es_direccion(original) && direccion_sin_claves(original).empty() && !con_forma_de_clave(p);
+}
+
+}  // namespace
+
+std::string direccion_leida(std::string_view original) {
+    if (!es_direccion(original)) return {};
     std::string d = direccion_sin_claves(original);
     if (d.empty()) return d;
     const std::string baja = en_minusculas(d);
@@ -482,6 +498,7 @@ std::string direccion_leida(std::string_view original) {
 Analisis analizar(const Pieza& p, std::string_view original, const std::vector<std::string>& conocidos) {
     const std::string_view plano = p.plano;
     Analisis a;
+    if (plano.find("://") != std::string_view::npos && direccion_sin_nada(p, original)) return a;
     std::size_t fin_palabra = std::string_view::npos;
     for (const Regla& w : REGLAS) {
         if (!(w.papeles & CLAVE)) continue;

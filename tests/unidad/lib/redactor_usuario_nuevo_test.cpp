@@ -266,6 +266,8 @@ TEST(RedactorUsuarioNuevo, LasFrasesCorrientesSalenIguales) {
         "el código de error es 404",
         "las claves de croma no van",
         "¿qué pines tiene el conector del micro?",
+        "https://id.twitch.tv/oauth2/token",
+        "la guía está en https://help.example.com/password-reset y en https://example.com/docs/api_key",
     };
     const std::vector<std::vector<std::string>> guardados = {
         {}, {"escena1"}, {"directo2024"}, {"escena1", "directo2024", "partida7", "live_31415926_PiPiPiPiPiPiPiPi"}};
@@ -282,9 +284,8 @@ TEST(RedactorUsuarioNuevo, LasFrasesCorrientesSalenIguales) {
 // Cases still missed, kept to be read when the rules reach them: a short
 // form of a name the quick look has no room to seek («psswd»), a correction with no
 // word that says so, a laugh taken for the value a colon awaited, and an
-// English «next» that points at a later message; and two ordinary lines
-// that lose a word: an address whose path holds a hard keyword, and a
-// question that ends on a preposition after a secret's name.
+// English «next» that points at a later message; and an ordinary question
+// that ends on a preposition after a secret's name.
 TEST(RedactorUsuarioNuevo, DISABLED_LosQueAunFaltan) {
     const Secreto casos[] = {
         {{}, "psswd=⟦Sepia_5566⟧"},
@@ -293,7 +294,7 @@ TEST(RedactorUsuarioNuevo, DISABLED_LosQueAunFaltan) {
         {{"mi contraseña de OBS:", "jaja"}, "⟦Sardinas⟧ ⟦2020⟧"},
     };
     for (const Secreto& s : casos) comprobar(s);
-    for (const std::string frase : {"https://id.twitch.tv/oauth2/token", "what is the stream key for?"})
+    for (const std::string frase : {"what is the stream key for?"})
         for (const auto& [destino, r] : destinos(frase, {}, {})) EXPECT_EQ(r, frase) << destino;
 }
 
