@@ -205,7 +205,7 @@ constexpr Regla REGLAS[] = {
     {"para", PREPOSICION | CORTA},
     {"en", PREPOSICION | CORTA | LLEVA},
     {"of", PREPOSICION | CORTA},
-    {"for", PREPOSICION},
+    {"for", PREPOSICION | CORTA},
     // The other short words of a sentence.
     {"no", CORTA},        {"si", CORTA},      {"ni", CORTA},      {"ya", CORTA},      {"mas", CORTA},
     {"menos", CORTA},     {"muy", CORTA},     {"tan", CORTA},     {"que", CORTA | ABRE | LLEVA},
@@ -224,6 +224,8 @@ constexpr Regla REGLAS[] = {
     // Question words: «¿cuál es la clave…?» asks for a value, it gives none.
     {"cual", CORTA},      {"cuales", CORTA},  {"cuanto", CORTA},  {"cuanta", CORTA},  {"what", CORTA},
     {"which", CORTA},     {"where", CORTA},   {"how", CORTA},     {"who", CORTA},
+    // English short words that end such a question: «what is the stream key for?».
+    {"from", CORTA},      {"about", CORTA},
     {"now", CORTA},       {"later", CORTA},   {"you", CORTA},     {"will", CORTA},    {"i", CORTA | LLEVA},
     {"this", CORTA | SENALA}, {"here", CORTA | SENALA},    {"luego", ABRE | CORTE}, {"despues", CORTE}, {"then", ABRE | CORTE},
     // A line that goes on with a secret given just before it.

@@ -267,6 +267,8 @@ TEST(RedactorUsuarioNuevo, LasFrasesCorrientesSalenIguales) {
         "las claves de croma no van",
         "¿qué pines tiene el conector del micro?",
         "https://id.twitch.tv/oauth2/token",
+        "what is the stream key for?",
+        "where is the stream key from?",
         "la guía está en https://help.example.com/password-reset y en https://example.com/docs/api_key",
     };
     const std::vector<std::vector<std::string>> guardados = {
@@ -284,8 +286,7 @@ TEST(RedactorUsuarioNuevo, LasFrasesCorrientesSalenIguales) {
 // Cases still missed, kept to be read when the rules reach them: a short
 // form of a name the quick look has no room to seek («psswd»), a correction with no
 // word that says so, a laugh taken for the value a colon awaited, and an
-// English «next» that points at a later message; and an ordinary question
-// that ends on a preposition after a secret's name.
+// English «next» that points at a later message.
 TEST(RedactorUsuarioNuevo, DISABLED_LosQueAunFaltan) {
     const Secreto casos[] = {
         {{}, "psswd=⟦Sepia_5566⟧"},
@@ -294,8 +295,6 @@ TEST(RedactorUsuarioNuevo, DISABLED_LosQueAunFaltan) {
         {{"mi contraseña de OBS:", "jaja"}, "⟦Sardinas⟧ ⟦2020⟧"},
     };
     for (const Secreto& s : casos) comprobar(s);
-    for (const std::string frase : {"what is the stream key for?"})
-        for (const auto& [destino, r] : destinos(frase, {}, {})) EXPECT_EQ(r, frase) << destino;
 }
 
 }  // namespace unidad_lib_redactor_usuario_nuevo_test
