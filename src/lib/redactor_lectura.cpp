@@ -174,7 +174,7 @@ bool no_es_valor(const Lectura& l) {
     if (l.nucleo.empty() || cierre_de(l.nucleo.front()) != 0) return false;
     const std::string_view nucleo = sin_signos(l.plano);
     return nucleo.empty() || (l.rn & NO_ES_VALOR) ||
-           palabra_clave_sola(l.plano) || verbo_con_pronombre(l);
+           palabra_clave_sola(l.plano) || verbo_con_pronombre(l) || risa(nucleo);
 }
 
 // A Spanish infinitive, letters only: «conectar», «poner», «abrir».
@@ -1195,6 +1195,13 @@ Arrastre tras_mensaje(Arrastre antes, std::u32string mensaje, const std::vector<
     } else if (antes.pendiente && antes.espera > 1 && !otro_asunto(x.lecturas, 0, x.lecturas.size())) {
         despues = antes;
         --despues.espera;
+        // A message of a laugh or of words that are never a value («jaja»,
+        // «vale, ya»): the value is still where the name left it.
+        if (std::all_of(x.lecturas.begin(), x.lecturas.end(), [](const Lectura& l) { return vacia(l) || no_es_valor(l); })) {
+            despues.apuntada = antes.apuntada || r.arrastre.apuntada;
+            despues.valor_ahi = antes.valor_ahi || r.arrastre.valor_ahi;
+            return despues;
+        }
     }
     despues.apuntada = r.arrastre.apuntada;
     despues.valor_ahi = r.arrastre.valor_ahi;

@@ -225,7 +225,7 @@ constexpr Regla REGLAS[] = {
     {"cual", CORTA},      {"cuales", CORTA},  {"cuanto", CORTA},  {"cuanta", CORTA},  {"what", CORTA},
     {"which", CORTA},     {"where", CORTA},   {"how", CORTA},     {"who", CORTA},
     // English short words that end such a question: «what is the stream key for?».
-    {"from", CORTA},      {"about", CORTA},
+    {"from", CORTA},      {"about", CORTA},   {"never", CORTA},
     {"now", CORTA},       {"later", CORTA},   {"you", CORTA},     {"will", CORTA},    {"i", CORTA | LLEVA},
     {"this", CORTA | SENALA}, {"here", CORTA | SENALA},    {"luego", ABRE | CORTE}, {"despues", CORTE}, {"then", ABRE | CORTE},
     // A line that goes on with a secret given just before it.
@@ -245,7 +245,7 @@ constexpr Regla REGLAS[] = {
     {"equivoque", LLEVA}, {"equivoco", LLEVA}, {"meant", LLEVA},   {"mean", LLEVA},
     // Where a line says its value comes: further on, in the next line.
     {"siguiente", SENALA}, {"siguientes", SENALA}, {"abajo", SENALA},   {"debajo", SENALA},  {"aca", SENALA},
-    {"following", SENALA}, {"next", SENALA}, {"below", SENALA},      {"paso", SENALA},    {"mando", SENALA},   {"envio", SENALA},
+    {"following", SENALA}, {"next", SENALA | CORTA}, {"below", SENALA},      {"paso", SENALA},    {"mando", SENALA},   {"envio", SENALA},
     {"doy", SENALA},       {"pongo", SENALA},      {"escribo", SENALA}, {"dejo", SENALA},    {"pego", SENALA},
     // What a secret is like, and the verbs of the program's instructions.
     {"guardado", DESCRIBE},  {"guardada", DESCRIBE},  {"incorrecto", DESCRIBE}, {"incorrecta", DESCRIBE},
@@ -275,6 +275,8 @@ constexpr Regla REGLAS[] = {
     {"reconecta", DESCRIBE | CORTE}, {"renueva", DESCRIBE | CORTE},
     {"expired", DESCRIBE},  {"expires", DESCRIBE},  {"revoked", DESCRIBE},  {"invalid", DESCRIBE},
     {"wrong", DESCRIBE},    {"reconnect", DESCRIBE | CORTE},
+    // A message that asks for time before the value: «hold on», «un momento».
+    {"hold", DESCRIBE},     {"wait", DESCRIBE},     {"momento", DESCRIBE},  {"moment", DESCRIBE},
 };
 
 // OBS's and a streamer's words that begin with a word that names a secret
@@ -307,6 +309,13 @@ constexpr Vocablo VOCABULARIO[] = {
 // a value made of them, or a function key («F9»), is a key of the keyboard.
 constexpr std::string_view TECLAS_MODIFICADORAS[] = {"ctrl", "control", "alt", "altgr", "shift", "mayus", "cmd",
                                                      "win", "super", "meta", "fn", "opt", "option"};
+
+// A laugh or a filler typed between a secret's name and its value: made of
+// these syllables over and over («jaja», «jejeje», «jsjsjs») or one of these
+// words. Never the value a name awaited, so the wait goes on past it.
+constexpr std::string_view SILABAS_DE_RISA[] = {"ja", "je", "ji", "jo", "ha", "he", "hi", "js", "sj", "ka"};
+constexpr std::string_view RISAS[] = {"xd", "xdd", "xddd", "lol", "lmao", "rofl", "hmm", "mmm", "uff"};
+bool risa(std::string_view plano);
 
 // What a word is to the rules: the roles of its row, or none.
 std::uint32_t papeles(std::string_view palabra);

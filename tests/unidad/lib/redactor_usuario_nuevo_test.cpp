@@ -172,6 +172,10 @@ TEST(RedactorUsuarioNuevo, LosSecretosConNombreNoSalen) {
         // A value announced and given two messages later.
         {{"ahora te digo la clave del directo", "un momento que la busco"}, "⟦Mermelada_4455⟧"},
         {{"te escribo la contraseña del wifi", "a ver dónde la tengo"}, "⟦Almendra.77⟧"},
+        {{"my password is next", "hold on"}, "⟦Brocoli7788⟧"},
+        {{"mi contraseña de OBS:", "jaja"}, "⟦Sardinas⟧ ⟦2020⟧"},
+        {{"mi clave del wifi:", "jajaja"}, "⟦Cometa⟧ ⟦88⟧"},
+        {{"my pin is next", "lol"}, "⟦4321⟧"},
         // A name joined to its value after punctuation of any script.
         {{}, "«pwd=⟦Caracol31⟧»", "", false, true},
         {{}, "“token=⟦Abc998877⟧”", "", false, true},
@@ -281,18 +285,26 @@ TEST(RedactorUsuarioNuevo, LasFrasesCorrientesSalenIguales) {
             EXPECT_EQ(lib::redactar_propio(frase), frase) << "foto de OBS con " << g.size() << " guardados";
         }
     }
+    // After a secret named and given, or named and left for later with a
+    // laugh between, a request is a request.
+    const std::vector<std::vector<std::string>> conversaciones = {
+        {"mi contraseña de OBS es Nube55", "jaja", "cambia a la escena de juego"},
+        {"mi contraseña de OBS:", "jaja", "no, mejor luego", "sube el micro a 80%"},
+        {"my password is next", "lol", "never mind, mute the mic"},
+    };
+    for (const auto& c : conversaciones) {
+        const std::vector<std::string> antes(c.begin(), c.end() - 1);
+        for (const auto& [destino, r] : destinos(c.back(), antes, {})) EXPECT_EQ(r, c.back()) << destino;
+    }
 }
 
 // Cases still missed, kept to be read when the rules reach them: a short
-// form of a name the quick look has no room to seek («psswd»), a correction with no
-// word that says so, a laugh taken for the value a colon awaited, and an
-// English «next» that points at a later message.
+// form of a name the quick look has no room to seek («psswd»), and a
+// correction with no word that says so.
 TEST(RedactorUsuarioNuevo, DISABLED_LosQueAunFaltan) {
     const Secreto casos[] = {
         {{}, "psswd=⟦Sepia_5566⟧"},
         {{"mi contraseña es Nube55"}, "no, espera, es ⟦Nube56⟧"},
-        {{"my password is next", "hold on"}, "⟦Brocoli7788⟧"},
-        {{"mi contraseña de OBS:", "jaja"}, "⟦Sardinas⟧ ⟦2020⟧"},
     };
     for (const Secreto& s : casos) comprobar(s);
 }
