@@ -95,7 +95,11 @@ void comprobar(const Secreto& s) {
         EXPECT_TRUE(r.starts_with(previo)) << destino << " pierde lo de antes: «" << m.texto << "» → «" << r << "»";
         EXPECT_TRUE(r.ends_with(s.sigue)) << destino << " pierde lo de después: «" << m.texto << "» → «" << r << "»";
     };
-    for (const auto& [destino, r] : destinos(m.texto, antes, {})) revisar(destino, r);
+    for (const auto& [destino, r] : destinos(m.texto, antes, {})) {
+        revisar(destino, r);
+        // What was hidden once stays as it is when read again.
+        EXPECT_EQ(lib::redactar(r), r) << destino << ": «" << m.texto << "»";
+    }
     if (s.por_forma) revisar("foto de OBS", lib::redactar_propio(m.texto));
 }
 
