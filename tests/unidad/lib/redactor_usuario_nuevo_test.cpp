@@ -271,6 +271,8 @@ TEST(RedactorUsuarioNuevo, LasFrasesCorrientesSalenIguales) {
         "la contraseña del wifi de casa la cambié ayer",
         "¿cuál es la contraseña del wifi?",
         "the error code 500 again",
+        "pon en pantalla el código de descuento STREAMER10 del patrocinador",
+        "use promo code STREAMER10 at checkout",
         "el código de error es 404",
         "las claves de croma no van",
         "¿qué pines tiene el conector del micro?",
