@@ -203,6 +203,11 @@ std::string en_minusculas(std::string_view s) {
     return b;
 }
 
+// A segment of a path after one named as a secret, that may be its value.
+bool valor_de_ruta(std::string_view trozo) {
+    return trozo.size() >= 8 && std::any_of(trozo.begin(), trozo.end(), digito);
+}
+
 // From which segment of its path an address holds a key (RUTAS_CON_CLAVE);
 // SIZE_MAX when none does.
 std::size_t segmento_con_clave(std::string_view esquema, std::string_view anfitrion, std::string_view ruta) {
@@ -256,17 +261,22 @@ std::string direccion_sin_claves(std::string_view s, bool usuario) {
     }
     i = ruta;
     const std::size_t con_clave = segmento_con_clave(esquema, autoridad, s.substr(ruta, fin - ruta));
-    // The path.
+    // The path. A segment named as a secret («…/with/key/<key>», «…/token/
+    // <token>») holds it in the next one, when that one has a digit and is
+    // long enough to be one (not «…/token/refresh»).
+    bool tras_nombre = false;
     for (std::size_t segmento = 0; i < fin && s[i] == '/'; ++segmento) {
         salida += '/';
         const std::size_t siguiente = std::min(s.find_first_of("/?#", i + 1), fin);
         const std::string_view trozo = s.substr(i + 1, siguiente - i - 1);
-        if (!trozo.empty() && (segmento >= con_clave || aleatorio(trozo))) {
+        if (!trozo.empty() && (segmento >= con_clave || aleatorio(trozo) || (tras_nombre && valor_de_ruta(trozo)))) {
             salida += OCULTO;
             oculto = true;
         } else {
             salida.append(trozo);
         }
+        tras_nombre = std::find(std::begin(PARAMETROS_SECRETOS), std::end(PARAMETROS_SECRETOS), en_minusculas(trozo)) !=
+                      std::end(PARAMETROS_SECRETOS);
         i = siguiente;
     }
     // The parameters of the query and of the fragment.
@@ -337,6 +347,8 @@ char32_t sin_tilde_ni_signos(char32_t c) {
         case U'\u00A1': case U'\uFF01': return U'!';
         case U'\u2026': case U'\u3002': return U'.';
         case U'\uFF1A': return U':';
+        case U'\u2010': case U'\u2011': case U'\u2012': case U'\u2013': case U'\u2014': case U'\u2015':
+        case U'\u2212': return U'-';
         default: return u::sin_tilde(c);
     }
 }
@@ -455,12 +467,28 @@ bool con_forma_de_clave(const Pieza& p) {
 // An address with its keys hidden in place, when the piece is an address
 // (only signs before its scheme) and nothing shaped like a key is left in
 // it: else the piece is judged whole, as any other.
-std::string direccion_leida(std::string_view original) {
+namespace {
+
+// The piece is an address: only signs stand before its scheme.
+bool es_direccion(std::string_view original) {
     std::size_t inicio = original.find("://");
+    if (inicio == std::string_view::npos) return false;
     while (inicio > 0 && (ascii_alnum(original[inicio - 1]) || std::string_view("+.-").find(original[inicio - 1]) !=
                                                                  std::string_view::npos))
         --inicio;
-    if (!sin_signos(original.substr(0, inicio)).empty()) return {};
+    return sin_signos(original.substr(0, inicio)).empty();
+}
+
+// An address with nothing in it to hide: a keyword in its path names a
+// page, not a secret («https://id.twitch.tv/oauth2/token»).
+bool direccion_sin_nada(const Pieza& p, std::string_view original) {
+    return es_direccion(original) && direccion_sin_claves(original).empty() && !con_forma_de_clave(p);
+}
+
+}  // namespace
+
+std::string direccion_leida(std::string_view original) {
+    if (!es_direccion(original)) return {};
     std::string d = direccion_sin_claves(original);
     if (d.empty()) return d;
     const std::string baja = en_minusculas(d);
@@ -470,6 +498,7 @@ std::string direccion_leida(std::string_view original) {
 Analisis analizar(const Pieza& p, std::string_view original, const std::vector<std::string>& conocidos) {
     const std::string_view plano = p.plano;
     Analisis a;
+    if (plano.find("://") != std::string_view::npos && direccion_sin_nada(p, original)) return a;
     std::size_t fin_palabra = std::string_view::npos;
     for (const Regla& w : REGLAS) {
         if (!(w.papeles & CLAVE)) continue;

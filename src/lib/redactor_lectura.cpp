@@ -174,7 +174,7 @@ bool no_es_valor(const Lectura& l) {
     if (l.nucleo.empty() || cierre_de(l.nucleo.front()) != 0) return false;
     const std::string_view nucleo = sin_signos(l.plano);
     return nucleo.empty() || (l.rn & NO_ES_VALOR) ||
-           palabra_clave_sola(l.plano) || verbo_con_pronombre(l);
+           palabra_clave_sola(l.plano) || verbo_con_pronombre(l) || risa(nucleo);
 }
 
 // A Spanish infinitive, letters only: «conectar», «poner», «abrir».
@@ -259,6 +259,22 @@ std::size_t siguiente(const std::vector<Lectura>& l, std::size_t k, std::size_t 
     return k < l.size() && l[k].linea == linea ? k : l.size();
 }
 
+// A word of letters alone, signs aside: no value looks so when it names
+// whose secret it is.
+bool solo_letras(const Lectura& l) {
+    const std::string_view p = sin_signos(l.plano);
+    return !p.empty() && std::all_of(p.begin(), p.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+// Whose secret it is, right after its name with no preposition, before what
+// announces the value («clave wifi: x», «mi clave wifi es x»).
+bool de_quien_sin_preposicion(const std::vector<Lectura>& l, std::size_t j, const std::vector<bool>& valores) {
+    if (valores[j] || !es(sin_signos(l[j].plano), EMISION)) return false;
+    if (separador_de_valor(l[j].plano.back())) return true;
+    const std::size_t tras = siguiente(l, j + 1, l[j].linea);
+    return tras < l.size() && (l[tras].rp & DECLARA) && !(l[tras].rp & DEBIL);
+}
+
 // Whether the piece at `k` opens a new clause, where what a line gives for a
 // secret ends: a request of the catalogue («pon», «pasa», «cambia»), a word
 // like «luego» («y luego pasa a la escena»), or a verb after a comma
@@ -266,6 +282,8 @@ std::size_t siguiente(const std::vector<Lectura>& l, std::size_t k, std::size_t 
 bool corte(const std::vector<Lectura>& l, std::size_t k) {
     if (vacia(l[k])) return false;
     if (l[k].rn & CORTE) return true;
+    // «¿» and «¡» open a sentence of their own: «el código 904512, ¿lo pongo?».
+    if (l[k].nucleo.front() == U'\u00BF' || l[k].nucleo.front() == U'\u00A1') return true;
     std::size_t i = k;
     while (i > 0 && vacia(l[i - 1])) --i;
     if (i == 0 || l[i - 1].linea != l[k].linea || !l[i - 1].plano.ends_with(',')) return false;
@@ -730,6 +748,7 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
     // word that says what it is like ends the wait for a value right after it.
     bool indefinida = arrastre && arrastre->indefinida;
     std::string_view palabra_anterior = arrastre && arrastre->tras_indefinido ? "un" : "";
+    std::size_t pieza_anterior = SIZE_MAX;
     // A name after a hard keyword («la contraseña del wifi»), and whether
     // the piece at hand comes right after it with an article in it.
     bool nombre_de_clave_dura = false;
@@ -761,6 +780,8 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
         else if (!con_nombre && !acompana(l)) nombre_solo = false;
         pide_valor = !plano.empty() && separador_de_valor(plano.back());
         const std::string_view antes = std::exchange(palabra_anterior, palabra);
+        const std::size_t previa = std::exchange(pieza_anterior, k);
+        const bool tras_un_nombre = previa < k && lecturas[previa].linea == l.linea && lecturas[previa].a.nombra;
         const bool justo_tras_nombre = std::exchange(tras_nombre_con_articulo, false);
         const bool hay_mas = k < ultimo;
 
@@ -873,7 +894,7 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
         }
         if (espera == Espera::valor) {
             if (hay_mas && (palabra.empty() || anuncia || (l.rp & (DECLARA | ACOMPANA)) ||
-                            a.espera_valor)) {
+                            a.espera_valor || (tras_un_nombre && de_quien_sin_preposicion(lecturas, k, valores)))) {
                 copiar();
                 // «un token nuevo corta…»: a word that says what a secret
                 // spoken of is like; a value comes only once something says
@@ -932,12 +953,22 @@ std::size_t tras_el_nombre(const std::vector<Lectura>& l, std::size_t k, const s
     const std::size_t linea = l[k].linea;
     std::size_t j = siguiente(l, k + 1, linea);
     std::size_t fin = j;
+    // «clave wifi: x», «mi clave wifi es x»: whose, with no preposition.
+    if (j < l.size() && de_quien_sin_preposicion(l, j, valores)) return siguiente(l, j + 1, linea);
     while (j < l.size() && (l[j].rp & PREPOSICION)) {
         std::size_t w = siguiente(l, j + 1, linea);
         while (w < l.size() && (l[w].rp & DETERMINA)) w = siguiente(l, w + 1, linea);
         if (w == l.size()) break;
-        const std::size_t tras = siguiente(l, w + 1, linea);
+        std::size_t tras = siguiente(l, w + 1, linea);
         if (separador_de_valor(l[w].plano.back())) return tras;
+        // «código de dos pasos es x»: a second word of letters alone, when
+        // what follows it says the value comes.
+        if (tras < l.size() && !valores[w] && !valores[tras] && solo_letras(l[w]) && solo_letras(l[tras]) &&
+            !es(sin_signos(l[w].plano), EMISION) && !(l[tras].rn & (PREPOSICION | CORTA | DECLARA | VERBO))) {
+            const std::size_t despues = siguiente(l, tras + 1, linea);
+            if (separador_de_valor(l[tras].plano.back())) return despues;
+            if (despues < l.size() && anuncia_valor(l[despues])) tras = despues;
+        }
         if (tras < l.size() && (anuncia_valor(l[tras]) || valores[tras] || l[tras].palabra.starts_with(OCULTO)))
             fin = tras;
         j = tras;
@@ -1164,6 +1195,13 @@ Arrastre tras_mensaje(Arrastre antes, std::u32string mensaje, const std::vector<
     } else if (antes.pendiente && antes.espera > 1 && !otro_asunto(x.lecturas, 0, x.lecturas.size())) {
         despues = antes;
         --despues.espera;
+        // A message of a laugh or of words that are never a value («jaja»,
+        // «vale, ya»): the value is still where the name left it.
+        if (std::all_of(x.lecturas.begin(), x.lecturas.end(), [](const Lectura& l) { return vacia(l) || no_es_valor(l); })) {
+            despues.apuntada = antes.apuntada || r.arrastre.apuntada;
+            despues.valor_ahi = antes.valor_ahi || r.arrastre.valor_ahi;
+            return despues;
+        }
     }
     despues.apuntada = r.arrastre.apuntada;
     despues.valor_ahi = r.arrastre.valor_ahi;

@@ -1,5 +1,6 @@
 #include "lib/redactor_reglas.hpp"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -56,6 +57,19 @@ constexpr std::string_view CORRIENTES[] = {
 };
 
 }  // namespace
+
+bool risa(std::string_view plano) {
+    if (std::find(std::begin(RISAS), std::end(RISAS), plano) != std::end(RISAS)) return true;
+    if (plano.size() < 4) return false;
+    for (std::size_t i = 0; i < plano.size(); i += 2) {
+        const std::string_view trozo = plano.substr(i, 2);
+        const bool silaba = std::any_of(std::begin(SILABAS_DE_RISA), std::end(SILABAS_DE_RISA), [&](std::string_view s) {
+            return trozo.size() == 2 ? s == trozo : s.front() == trozo.front();
+        });
+        if (!silaba) return false;
+    }
+    return true;
+}
 
 bool palabra_corriente(std::string_view plegada) {
     static const std::unordered_set<std::string_view> corrientes(std::begin(CORRIENTES), std::end(CORRIENTES));

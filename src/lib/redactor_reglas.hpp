@@ -121,6 +121,11 @@ constexpr Regla REGLAS[] = {
     {"passcode", CLAVE},
     {"passw", CLAVE | ENTERA},
     {"psw", CLAVE | ENTERA},
+    // The short forms people type for a password.
+    {"pswd", CLAVE | ENTERA},
+    {"pwrd", CLAVE | ENTERA},
+    {"pword", CLAVE | ENTERA},
+    {"passwrd", CLAVE | ENTERA},
     {"2fa", CLAVE | ENTERA},
     {"otp", CLAVE | ENTERA},
     {"totp", CLAVE | ENTERA},
@@ -131,6 +136,13 @@ constexpr Regla REGLAS[] = {
     {"secreto", BLANDA},
     {"pin", BLANDA},
     {"contra", BLANDA | TRAS_ARTICULO},
+    {"code", BLANDA},
+    // Their plurals, and those of the hard keywords that must stand alone:
+    // «las claves son x y z», «tokens: x, y». A plural names several things
+    // more often than it gives them, so its values must look like values.
+    {"claves", BLANDA},    {"codigos", BLANDA},  {"secretos", BLANDA},  {"pines", BLANDA},
+    {"keys", BLANDA},      {"codes", BLANDA},    {"pins", BLANDA},      {"tokens", BLANDA},
+    {"secrets", BLANDA},
     {"basic", ESQUEMA},
     {"digest", ESQUEMA},
     {"negotiate", ESQUEMA},
@@ -193,13 +205,13 @@ constexpr Regla REGLAS[] = {
     {"para", PREPOSICION | CORTA},
     {"en", PREPOSICION | CORTA | LLEVA},
     {"of", PREPOSICION | CORTA},
-    {"for", PREPOSICION},
+    {"for", PREPOSICION | CORTA},
     // The other short words of a sentence.
     {"no", CORTA},        {"si", CORTA},      {"ni", CORTA},      {"ya", CORTA},      {"mas", CORTA},
     {"menos", CORTA},     {"muy", CORTA},     {"tan", CORTA},     {"que", CORTA | ABRE | LLEVA},
     {"quien", CORTA},     {"con", CORTA | LLEVA},                 {"sin", CORTA},     {"lo", CORTA | ABRE | PRONOMBRE},
     {"le", CORTA | PRONOMBRE},                {"les", CORTA | PRONOMBRE},             {"se", CORTA | PRONOMBRE},
-    {"me", CORTA | PRONOMBRE},                {"te", CORTA | PRONOMBRE},              {"nos", CORTA | PRONOMBRE},
+    {"me", CORTA | PRONOMBRE | LLEVA},                {"te", CORTA | PRONOMBRE},              {"nos", CORTA | PRONOMBRE},
     {"os", CORTA},        {"unos", CORTA},    {"unas", CORTA},    {"y", CORTA | ABRE}, {"o", CORTA},
     {"u", CORTA},         {"e", CORTA | ABRE}, {"esta", CORTA | SENALA},   {"estan", CORTA},   {"ha", CORTA},
     {"han", CORTA},       {"hay", CORTA},     {"mis", CORTA},     {"tus", CORTA},     {"sus", CORTA},
@@ -209,7 +221,12 @@ constexpr Regla REGLAS[] = {
     {"todavia", CORTA},   {"solo", CORTA},    {"bien", CORTA},    {"mal", CORTA},     {"otra", CORTA | ABRE},
     {"otro", CORTA},      {"not", CORTA},     {"and", CORTA | ABRE},     {"or", CORTA},      {"it", CORTA | ABRE},
     {"mismo", CORTA},
-    {"now", CORTA},       {"later", CORTA},   {"you", CORTA},     {"will", CORTA},    {"i", CORTA},
+    // Question words: «¿cuál es la clave…?» asks for a value, it gives none.
+    {"cual", CORTA},      {"cuales", CORTA},  {"cuanto", CORTA},  {"cuanta", CORTA},  {"what", CORTA},
+    {"which", CORTA},     {"where", CORTA},   {"how", CORTA},     {"who", CORTA},
+    // English short words that end such a question: «what is the stream key for?».
+    {"from", CORTA},      {"about", CORTA},   {"never", CORTA},
+    {"now", CORTA},       {"later", CORTA},   {"you", CORTA},     {"will", CORTA},    {"i", CORTA | LLEVA},
     {"this", CORTA | SENALA}, {"here", CORTA | SENALA},    {"luego", ABRE | CORTE}, {"despues", CORTE}, {"then", ABRE | CORTE},
     // A line that goes on with a secret given just before it.
     {"mitad", SIGUE},     {"parte", SIGUE},   {"resto", SIGUE},   {"demas", SIGUE},   {"falta", SIGUE},
@@ -223,9 +240,12 @@ constexpr Regla REGLAS[] = {
     // A correction of a value just given: «perdón, es x».
     {"perdon", SIGUE},    {"perdona", SIGUE}, {"sorry", SIGUE},   {"corrijo", SIGUE}, {"ups", SIGUE},
     {"oops", SIGUE},
+    // What may stand between those words and the corrected value: «ups, me
+    // equivoqué: x», «sorry, I meant x».
+    {"equivoque", LLEVA}, {"equivoco", LLEVA}, {"meant", LLEVA},   {"mean", LLEVA},
     // Where a line says its value comes: further on, in the next line.
     {"siguiente", SENALA}, {"siguientes", SENALA}, {"abajo", SENALA},   {"debajo", SENALA},  {"aca", SENALA},
-    {"following", SENALA}, {"below", SENALA},      {"paso", SENALA},    {"mando", SENALA},   {"envio", SENALA},
+    {"following", SENALA}, {"next", SENALA | CORTA}, {"below", SENALA},      {"paso", SENALA},    {"mando", SENALA},   {"envio", SENALA},
     {"doy", SENALA},       {"pongo", SENALA},      {"escribo", SENALA}, {"dejo", SENALA},    {"pego", SENALA},
     // What a secret is like, and the verbs of the program's instructions.
     {"guardado", DESCRIBE},  {"guardada", DESCRIBE},  {"incorrecto", DESCRIBE}, {"incorrecta", DESCRIBE},
@@ -255,6 +275,8 @@ constexpr Regla REGLAS[] = {
     {"reconecta", DESCRIBE | CORTE}, {"renueva", DESCRIBE | CORTE},
     {"expired", DESCRIBE},  {"expires", DESCRIBE},  {"revoked", DESCRIBE},  {"invalid", DESCRIBE},
     {"wrong", DESCRIBE},    {"reconnect", DESCRIBE | CORTE},
+    // A message that asks for time before the value: «hold on», «un momento».
+    {"hold", DESCRIBE},     {"wait", DESCRIBE},     {"momento", DESCRIBE},  {"moment", DESCRIBE},
 };
 
 // OBS's and a streamer's words that begin with a word that names a secret
@@ -275,6 +297,10 @@ constexpr Vocablo VOCABULARIO[] = {
     {"key", "<mute"},        {"key", "<hot"},           {"key", "<push"},        {"key", "<function"},
     {"codigo", "de color"},  {"codigo", "de colores"},  {"codigo", "qr"},        {"codigo", "de barras"},
     {"codigo", "hex"},       {"codigo", "html"},        {"codigo", "fuente"},    {"codigo", "de la fuente"},
+    {"codigo", "de error"},  {"codigo", "de estado"},   {"codigo", "de descuento"}, {"codigo", "promocional"},
+    {"code", "<error"},      {"code", "<status"},       {"code", "<color"},      {"code", "<colour"},
+    {"code", "<source"},     {"code", "<qr"},           {"code", "<hex"},        {"code", "<discount"},
+    {"code", "<promo"},      {"code", "<country"},      {"code", "<area"},
     {"pass", "the"},         {"pass", "it"},            {"pass", "turn"},        
     {"secret", "to"},        
 };
@@ -283,6 +309,13 @@ constexpr Vocablo VOCABULARIO[] = {
 // a value made of them, or a function key («F9»), is a key of the keyboard.
 constexpr std::string_view TECLAS_MODIFICADORAS[] = {"ctrl", "control", "alt", "altgr", "shift", "mayus", "cmd",
                                                      "win", "super", "meta", "fn", "opt", "option"};
+
+// A laugh or a filler typed between a secret's name and its value: made of
+// these syllables over and over («jaja», «jejeje», «jsjsjs») or one of these
+// words. Never the value a name awaited, so the wait goes on past it.
+constexpr std::string_view SILABAS_DE_RISA[] = {"ja", "je", "ji", "jo", "ha", "he", "hi", "js", "sj", "ka"};
+constexpr std::string_view RISAS[] = {"xd", "xdd", "xddd", "lol", "lmao", "rofl", "hmm", "mmm", "uff"};
+bool risa(std::string_view plano);
 
 // What a word is to the rules: the roles of its row, or none.
 std::uint32_t papeles(std::string_view palabra);

@@ -243,6 +243,16 @@ constexpr std::array<Mascara, 4096> criba() {
     return c;
 }
 constexpr std::array<Mascara, 4096> CRIBA = criba();
+// The sieve hashes three characters: a word of two («pw») is found there
+// only where nothing stands before it, so after a sign («(pw=…», ««pw:…»)
+// it is sought again on its own two.
+constexpr Mascara cortos() {
+    Mascara m = 0;
+    for (std::size_t k = 0; k < BUSCADOS.size(); ++k)
+        if (BUSCADOS[k].texto.size() < 3) m |= Mascara{1} << k;
+    return m;
+}
+constexpr Mascara CORTOS = cortos();
 
 }  // namespace
 
@@ -263,6 +273,7 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
     std::size_t fin_pieza = 0;
     bool blanda_al_borde = false;   // a soft keyword just ended; the next character says whether as a word
     bool blanda_dicha = false;      // a soft keyword stood as a word in this piece
+    int plural = 0;                 // letters of a plural read past a soft keyword
     bool eyj_en_corrida = false;    // "eyJ" in the current run of Base64url characters
     std::size_t hex_seguidos = 0;
     // A run of Base64url characters long enough to be a random token, with
@@ -343,8 +354,13 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
         // Shapes of keys, on the bytes as they are (the rules read the
         // compatible form, which is the same for every character let through).
         if (blanda_al_borde) {
-            blanda_al_borde = false;
-            blanda_dicha = blanda_dicha || !letra_plegada(c);
+            // «claves», «pines»: a plural stands for the word as the rules read it.
+            if (plural < 2 && (c == 's' || (c == 'e' && plural == 0))) {
+                ++plural;
+            } else {
+                blanda_al_borde = false;
+                blanda_dicha = blanda_dicha || !letra_plegada(c);
+            }
         }
         hex_seguidos = (prop & HEX) ? hex_seguidos + 1 : 0;
         if (hex_seguidos >= 32) {
@@ -376,7 +392,10 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
             tras_cifra = 0;
         }
         cifra_antes = c >= '0' && c <= '9';
-        if (Mascara m = CRIBA[criba_de(ventana)]; m != 0) {
+        Mascara m = CRIBA[criba_de(ventana)];
+        if (CORTOS != 0 && en_pieza > 2 && !letra_plegada(static_cast<unsigned char>(ventana >> 16)))
+            m |= CRIBA[criba_de(ventana & 0xFFFF)] & CORTOS;
+        if (m != 0) {
             if ((m & EYJ_EN_CRIBA) && (ventana & mascara(3)) == EYJ) {
                 if (en_pieza == 3) {
                     v.sucia = true;
@@ -393,8 +412,10 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
                     case Busca::siempre: v.sucia = true; return fin();
                     case Busca::continuacion: v.continuacion = true; break;
                     case Busca::palabra:
-                        if (en_pieza == largo_b || !letra_plegada(static_cast<unsigned char>(ventana >> (8 * largo_b))))
+                        if (en_pieza == largo_b || !letra_plegada(static_cast<unsigned char>(ventana >> (8 * largo_b)))) {
                             blanda_al_borde = true;
+                            plural = 0;
+                        }
                         break;
                 }
             }

@@ -51,7 +51,9 @@ const char* tipo_para_el_frente(TipoErrorObs t) {
 
 ordered_json estado_respuesta(bool conectado, const std::string& version, const std::string& programa,
                               const std::string& url) {
-    return {{"conectado", conectado}, {"versionObs", version}, {"programa", programa}, {"url", url}};
+    // The page shows the address: a password typed into it stays hidden there too.
+    return {{"conectado", conectado}, {"versionObs", version}, {"programa", programa},
+            {"url", lib::direccion_para_mostrar(url)}};
 }
 
 bool igual_sin_mayusculas(std::string_view a, std::string_view b) {

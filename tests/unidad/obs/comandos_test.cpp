@@ -190,6 +190,21 @@ TEST(ComandosObs, ConectarConLosAjustesDeObsYLeerElEstado) {
     EXPECT_TRUE(e.libre());
 }
 
+// The reply repeats the address it connected to, and the page shows it: a
+// password typed into the address stays hidden there.
+TEST(ComandosObs, LaDireccionDeLaRespuestaNoLlevaLaContrasena) {
+    ObsFalso f;
+    f.responder("GetVersion", {{"obsVersion", "29.0.2"}, {"obsWebSocketVersion", "5.1.0"}, {"rpcVersion", 1}});
+    std::string url = f.url();
+    url.insert(url.find("://") + 3, "ana:Murcielago5511@");
+    Entorno e;
+    auto r = e.llamar(&cmd::obs_conectar, {{"url", url}});
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->at("url"), lib::direccion_para_mostrar(url));
+    EXPECT_EQ(r->dump().find("Murcielago5511"), std::string::npos) << r->dump();
+    EXPECT_TRUE(e.libre());
+}
+
 TEST(ComandosObs, GetVersionRechazadoConectaIgual) {
     ObsFalso f;
     f.rechazar("GetVersion", 500, "no");
