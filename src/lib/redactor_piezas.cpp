@@ -201,6 +201,7 @@ const PiezasConocidas& piezas_de(const std::vector<std::string>& conocidos) {
                     std::uint32_t cuatro = 0;
                     for (char32_t x : pieza.substr(largo - 4)) cuatro = (cuatro << 8) | static_cast<std::uint32_t>(x);
                     c.colas_ascii[cola_ascii(cuatro)] = true;
+                    c.colas_ascii_gruesas[cola_ascii(cuatro) >> BITS_GRUESOS] = true;
                 }
                 c.largos[largo] = alguna = true;
             }
@@ -306,7 +307,33 @@ bool BuscadorDePiezas::pasar(std::string_view s, std::size_t& desde, std::size_t
         return false;
     }
     const auto* b = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t hasta_aqui = std::min(hasta, s.size());
     while (desde < hasta && desde < s.size()) {
+        if (c_.solo_ascii) {
+            // Most bytes: ASCII, with every piece ASCII too.
+            std::uint64_t v = ventana_;
+            std::size_t n = n_, i = desde;
+            bool hallada = false;
+            for (; i < hasta_aqui && b[i] < 0x80; ++i) {
+                v = (v << 8) | (b[i] >= 'A' && b[i] <= 'Z' ? b[i] - 'A' + 'a' : b[i]);
+                const std::size_t k = cola_ascii(static_cast<std::uint32_t>(v));
+                if (++n >= LARGO_MINIMO_SECRETO_CONOCIDO && c_.colas_ascii_gruesas[k >> BITS_GRUESOS] &&
+                    c_.colas_ascii[k]) {
+                    ventana_ = v;
+                    n_ = n;
+                    if (confirmar()) {
+                        hallada = true;
+                        ++i;
+                        break;
+                    }
+                }
+            }
+            ventana_ = v;
+            n_ = n;
+            desde = i;
+            if (hallada) return true;
+            if (desde >= hasta_aqui) break;
+        }
         if (b[desde] < 0x80) {
             if (ascii(b[desde++])) return true;
             continue;
@@ -320,8 +347,7 @@ bool BuscadorDePiezas::pasar(std::string_view s, std::size_t& desde, std::size_t
                 if (rodar(f)) return true;
             } else if (f < 0x80) {
                 ventana_ = (ventana_ << 8) | f;
-                if (++n_ >= LARGO_MINIMO_SECRETO_CONOCIDO &&
-                    c_.colas_ascii[cola_ascii(static_cast<std::uint32_t>(ventana_))] && confirmar())
+                if (++n_ >= LARGO_MINIMO_SECRETO_CONOCIDO && en_criba() && confirmar())
                     return true;
             } else {
                 n_ = 0;

@@ -33,7 +33,10 @@ namespace lib::redaccion {
 constexpr std::size_t PIEZA_MAS_LARGA = 6;
 constexpr std::size_t BITS_CRIBA_PIEZAS = 1u << 16;
 constexpr std::size_t BITS_CRIBA_ASCII = 1u << 18;
-// The sieve of packed ASCII tails.
+// The sieve of packed ASCII tails, and a coarse one on the top bits of the
+// same hash: small enough to stay in the processor's nearest cache, it
+// turns most bytes away before the fine one (32 KB) is touched.
+constexpr unsigned BITS_GRUESOS = 4;
 inline std::size_t cola_ascii(std::uint32_t cuatro) { return (cuatro * 0x9E3779B1u) >> 14; }
 
 struct PiezasConocidas {
@@ -47,6 +50,7 @@ struct PiezasConocidas {
     // with no decoding.
     bool solo_ascii = true;
     std::bitset<BITS_CRIBA_ASCII> colas_ascii;
+    std::bitset<(BITS_CRIBA_ASCII >> BITS_GRUESOS)> colas_ascii_gruesas;
     std::vector<std::string> sin_piezas;   // forms too short to give a piece
     // Folded, what a piece that covers it is the secret itself: each secret
     // whole (with and without its spaces) and each of its words of 6
@@ -113,8 +117,7 @@ public:
         const char32_t f = b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b;
         if (!c_.solo_ascii) return rodar(f);
         ventana_ = (ventana_ << 8) | f;
-        if (++n_ < LARGO_MINIMO_SECRETO_CONOCIDO || !c_.colas_ascii[cola_ascii(static_cast<std::uint32_t>(ventana_))]) return false;
-        return confirmar();
+        return ++n_ >= LARGO_MINIMO_SECRETO_CONOCIDO && en_criba() && confirmar();
     }
     // The bytes of `s` from `desde` on, at least up to `hasta`: whether a
     // piece ends in them. `desde` ends past the last character looked at.
@@ -122,6 +125,10 @@ public:
 
 private:
     bool rodar(char32_t f);
+    bool en_criba() const {
+        const std::size_t k = cola_ascii(static_cast<std::uint32_t>(ventana_));
+        return c_.colas_ascii_gruesas[k >> BITS_GRUESOS] && c_.colas_ascii[k];
+    }
     bool confirmar() const;
     const PiezasConocidas& c_;
     const bool nada_;
