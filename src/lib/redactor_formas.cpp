@@ -354,6 +354,9 @@ std::string_view sin_signos(std::string_view s) {
     for (bool quitado = true; quitado;) {
         quitado = false;
         s = sin_puntuacion(s);
+        // Every one of them opens and ends on a byte past ASCII.
+        if (s.empty() || (static_cast<unsigned char>(s.front()) < 0x80 && static_cast<unsigned char>(s.back()) < 0x80))
+            return s;
         for (std::string_view signo : SIGNOS) {
             if (s.starts_with(signo)) {
                 s.remove_prefix(signo.size());
