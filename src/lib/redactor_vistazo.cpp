@@ -317,34 +317,49 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
     };
     const std::size_t n = s.size();
     for (std::size_t i = 0; i < n;) {
-        // Inside a piece, a run of ASCII letters that completes no shape
-        // and ends no sought word in the sieve changes only the counts: it
-        // is gone through here, with none of the tests below. Any other
+        // A run of ASCII letters and spaces, the most of any text, is gone
+        // through here with one table and one sieve bit per byte: a letter
+        // that completes no shape and ends no sought word in the sieve
+        // changes only the counts, and a space after a piece that cannot be
+        // a keyword typed a letter off starts the next one. Any other
         // character, or one of these that may end something, takes the
-        // whole way.
-        if (en_pieza > 0 && !blanda_al_borde && !tras_dos_puntos_de_cifra) {
-            const std::size_t desde = i;
+        // whole way below.
+        if (!blanda_al_borde && !tras_dos_puntos_de_cifra) {
             while (i < n) {
                 const auto b = static_cast<unsigned char>(s[i]);
-                if (!LETRA_ASCII[b]) break;
-                const unsigned char c = b | 0x20;
-                const std::uint64_t siguiente = (ventana << 8) | c;
-                const std::size_t hex_ahora = c <= 'f' ? hex_seguidos + 1 : 0;
-                if (hex_ahora >= 32 || (cifra_en_b64 && b64_seguidos + 1 >= FORMA_ALEATORIA.largo_minimo) ||
-                    ((CRIBA_OCUPADA[criba_de(siguiente) / 64] >> (criba_de(siguiente) % 64)) & 1))
+                if (LETRA_ASCII[b]) {
+                    const unsigned char c = b | 0x20;
+                    const std::uint64_t siguiente = (ventana << 8) | c;
+                    const std::size_t hex_ahora = c <= 'f' ? hex_seguidos + 1 : 0;
+                    const std::uint32_t cubo = criba_de(siguiente);
+                    if (hex_ahora >= 32 || (cifra_en_b64 && b64_seguidos + 1 >= FORMA_ALEATORIA.largo_minimo) ||
+                        ((CRIBA_OCUPADA[cubo / 64] >> (cubo % 64)) & 1))
+                        break;
+                    if (en_pieza == 0) {
+                        inicio_pieza = i;
+                        primera = c;
+                    }
+                    ventana = siguiente;
+                    hex_seguidos = hex_ahora;
+                    ++b64_seguidos;
+                    ++en_pieza;
+                    letra_en_b64 = true;
+                    cifra_antes = false;
+                    fin_pieza = ++i;
+                } else if (b == ' ') {
+                    if (en_pieza >= 7 && (primera == 'c' || primera == 'p' || !letra_plegada(primera))) break;
+                    if (en_pieza > 0) v.con_palabras = true;
+                    ventana = 0;
+                    en_pieza = 0;
+                    blanda_dicha = eyj_en_corrida = cifra_antes = false;
+                    cifra_en_b64 = letra_en_b64 = false;
+                    hex_seguidos = b64_seguidos = 0;
+                    ++i;
+                } else {
                     break;
-                ventana = siguiente;
-                hex_seguidos = hex_ahora;
-                ++b64_seguidos;
-                ++en_pieza;
-                ++i;
+                }
             }
-            if (i != desde) {
-                letra_en_b64 = true;
-                cifra_antes = false;
-                fin_pieza = i;
-                if (i == n) break;
-            }
+            if (i == n) break;
         }
         const auto byte = static_cast<unsigned char>(s[i]);
         std::size_t largo = 1;
