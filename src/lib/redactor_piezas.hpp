@@ -51,6 +51,15 @@ struct PiezasConocidas {
     bool solo_ascii = true;
     std::bitset<BITS_CRIBA_ASCII> colas_ascii;
     std::bitset<(BITS_CRIBA_ASCII >> BITS_GRUESOS)> colas_ascii_gruesas;
+    // Every four characters in a row of every ASCII piece, in a sieve of
+    // the same kind: a piece of `largo` holds largo - 3 of them, so a look
+    // at one character in `paso` (as many as the shortest piece holds) finds where
+    // every piece may stand, and a piece that holds the four ends at most
+    // `tras_grupo` characters further on.
+    std::bitset<BITS_CRIBA_ASCII> grupos_ascii;
+    std::bitset<(BITS_CRIBA_ASCII >> BITS_GRUESOS)> grupos_ascii_gruesos;
+    std::size_t paso = 1;
+    std::size_t tras_grupo = 0;
     std::vector<std::string> sin_piezas;   // forms too short to give a piece
     // Folded, what a piece that covers it is the secret itself: each secret
     // whole (with and without its spaces) and each of its words of 6
@@ -111,30 +120,25 @@ public:
     ~BuscadorDePiezas();
     BuscadorDePiezas(const BuscadorDePiezas&) = delete;
     BuscadorDePiezas& operator=(const BuscadorDePiezas&) = delete;
-    // One ASCII byte: whether a piece ends at it.
-    bool ascii(unsigned char b) {
-        if (nada_) return false;
-        const char32_t f = b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b;
-        if (!c_.solo_ascii) return rodar(f);
-        ventana_ = (ventana_ << 8) | f;
-        return ++n_ >= LARGO_MINIMO_SECRETO_CONOCIDO && en_criba() && confirmar();
-    }
     // The bytes of `s` from `desde` on, at least up to `hasta`: whether a
     // piece ends in them. `desde` ends past the last character looked at.
     bool pasar(std::string_view s, std::size_t& desde, std::size_t hasta);
 
 private:
     bool rodar(char32_t f);
-    bool en_criba() const {
-        const std::size_t k = cola_ascii(static_cast<std::uint32_t>(ventana_));
-        return c_.colas_ascii_gruesas[k >> BITS_GRUESOS] && c_.colas_ascii[k];
-    }
+    // One folded character past the bytes: whether a piece ends at it.
+    bool empujar(char32_t f);
+    // One folded ASCII character, when every piece is ASCII: whether a
+    // piece ends at it.
+    bool empujar_ascii(char32_t f);
     bool confirmar() const;
     const PiezasConocidas& c_;
     const bool nada_;
     std::unique_ptr<Rodillo> rodillo_;
     std::uint64_t ventana_ = 0;
     std::size_t n_ = 0;
+    std::size_t fase_ = 0;        // characters since the sieve of groups was looked at
+    std::size_t pendientes_ = 0;  // characters still to look at in the sieve of tails
     std::u32string plegado_;
 };
 

@@ -304,6 +304,21 @@ TEST(Secretos, UnaPiezaDeUnSecretoGuardadoNoQuedaEnNingunTexto) {
     EXPECT_EQ(lib::sin_secretos_conocidos("ombre", {"sombrero-azul"}), "ombre");
 }
 
+// The pieces are sought several bytes at a time and looked at every few
+// characters: one piece alone is found wherever it stands in its line, after
+// a character past ASCII, and on the line after another.
+TEST(Secretos, UnaPiezaSeHallaEnCualquierSitioDeSuLinea) {
+    const std::vector<std::string> conocidos = {"Tortuga-Roja-1111"};
+    for (std::size_t antes = 0; antes < 24; ++antes) {
+        const std::string relleno(antes, 'x');
+        for (const std::string& inicio : {relleno, "\u00F1" + relleno, "otra linea\n" + relleno}) {
+            const std::string texto = inicio + " uga-Ro y nada mas";
+            for (const std::string& r : {lib::sin_secretos_conocidos(texto, conocidos), lib::redactar(texto, conocidos)})
+                EXPECT_EQ(r.find("uga-Ro"), std::string::npos) << texto << " -> " << r;
+        }
+    }
+}
+
 // A message that goes on with a secret the message before it named gives
 // its value the same way; without that message before, or when the line
 // says something else, it is an ordinary line.
