@@ -317,13 +317,13 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
     };
     const std::size_t n = s.size();
     for (std::size_t i = 0; i < n;) {
-        // A run of ASCII letters and spaces, the most of any text, is gone
-        // through here with one table and one sieve bit per byte: a letter
-        // that completes no shape and ends no sought word in the sieve
-        // changes only the counts, and a space after a piece that cannot be
-        // a keyword typed a letter off starts the next one. Any other
-        // character, or one of these that may end something, takes the
-        // whole way below.
+        // A run of ASCII letters, digits and spaces, the most of any text, is
+        // gone through here with one table and one sieve bit per byte: a
+        // letter or digit that completes no shape and ends no sought word in
+        // the sieve changes only the counts, and a space after a piece that
+        // cannot be a keyword typed a letter off starts the next one. Any
+        // other character, or one of these that may end something, takes
+        // the whole way below.
         if (!blanda_al_borde && !tras_dos_puntos_de_cifra) {
             while (i < n) {
                 const auto b = static_cast<unsigned char>(s[i]);
@@ -345,6 +345,25 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
                     ++en_pieza;
                     letra_en_b64 = true;
                     cifra_antes = false;
+                    fin_pieza = ++i;
+                } else if (b >= '0' && b <= '9') {
+                    // A digit the same way: hexadecimal, Base64url, and a
+                    // digit before a possible «:» of a bot's token.
+                    const std::uint64_t siguiente = (ventana << 8) | b;
+                    const std::uint32_t cubo = criba_de(siguiente);
+                    if (hex_seguidos + 1 >= 32 || (letra_en_b64 && b64_seguidos + 1 >= FORMA_ALEATORIA.largo_minimo) ||
+                        ((CRIBA_OCUPADA[cubo / 64] >> (cubo % 64)) & 1))
+                        break;
+                    if (en_pieza == 0) {
+                        inicio_pieza = i;
+                        primera = b;
+                    }
+                    ventana = siguiente;
+                    ++hex_seguidos;
+                    ++b64_seguidos;
+                    ++en_pieza;
+                    cifra_en_b64 = true;
+                    cifra_antes = true;
                     fin_pieza = ++i;
                 } else if (b == ' ') {
                     if (en_pieza >= 7 && (primera == 'c' || primera == 'p' || !letra_plegada(primera))) break;

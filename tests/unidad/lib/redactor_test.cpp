@@ -318,6 +318,16 @@ TEST(Secretos, UnaPiezaSeHallaEnCualquierSitioDeSuLinea) {
         }
     }
 }
+// The quick look goes through plain letters and digits with fewer tests than
+// the other characters: a random-looking key is sent to the rules whether its
+// run grows long enough on a digit or on a letter, at the end of its line or
+// with words after it.
+TEST(Secretos, UnaClaveAleatoriaSeVeAcabeEnCifraOEnLetra) {
+    for (const std::string_view valor : {"q8w2k4d9z1m3p5x7b6n0", "8q2w4k9d1z3m5p7x6b0n"})
+        for (const std::string& texto : {"el acceso " + std::string(valor), "el acceso " + std::string(valor) + " y sigue"})
+            for (const std::string& r : {lib::redactar(texto, {}), lib::redactar_propio(texto, {})})
+                EXPECT_EQ(r.find(valor), std::string::npos) << texto << " -> " << r;
+}
 
 // A message that goes on with a secret the message before it named gives
 // its value the same way; without that message before, or when the line
