@@ -27,6 +27,51 @@ using namespace rol;
 
 namespace {
 
+// Which bytes a text holds, a bit for each ASCII one and one bit for all
+// the others: a word stands in a piece only when each of its bytes does,
+// so the words of the table whose bytes a piece lacks are not sought in it.
+struct Bytes {
+    std::uint64_t bajos = 0, altos = 0;
+    constexpr explicit Bytes(std::string_view s) {
+        for (const char c : s) {
+            const unsigned k = static_cast<unsigned char>(c) < 0x80 ? static_cast<unsigned char>(c) : 0x7F;
+            (k < 64 ? bajos : altos) |= std::uint64_t{1} << (k & 63);
+        }
+    }
+    constexpr Bytes() = default;
+    constexpr bool tiene(const Bytes& o) const { return (o.bajos & ~bajos) == 0 && (o.altos & ~altos) == 0; }
+};
+
+// The words of the table with one of `papeles`, with their bytes, in the
+// table's order.
+struct Buscable {
+    std::string_view palabra;
+    std::uint32_t papeles;
+    Bytes bytes;
+};
+template <std::uint32_t PAPELES>
+constexpr auto buscables() {
+    constexpr std::size_t n = [] {
+        std::size_t k = 0;
+        for (const Regla& r : REGLAS) k += (r.papeles & PAPELES) ? 1 : 0;
+        return k;
+    }();
+    std::array<Buscable, n> a{};
+    std::size_t k = 0;
+    for (const Regla& r : REGLAS)
+        if (r.papeles & PAPELES) a[k++] = {r.palabra, r.papeles, Bytes(r.palabra)};
+    return a;
+}
+constexpr auto CLAVES = buscables<CLAVE>();
+constexpr auto BLANDAS = buscables<BLANDA>();
+
+constexpr auto bytes_de_formas() {
+    std::array<Bytes, std::size(FORMAS_DE_CLAVE)> a{};
+    for (std::size_t k = 0; k < a.size(); ++k) a[k] = Bytes(FORMAS_DE_CLAVE[k].prefijo);
+    return a;
+}
+constexpr auto BYTES_DE_FORMAS = bytes_de_formas();
+
 bool ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 bool base64url(char c) { return ascii_alnum(c) || c == '-' || c == '_'; }
 }  // namespace
@@ -319,6 +364,9 @@ std::string_view sin_signos(std::string_view s) {
     for (bool quitado = true; quitado;) {
         quitado = false;
         s = sin_puntuacion(s);
+        // Every one of them opens and ends on a byte past ASCII.
+        if (s.empty() || (static_cast<unsigned char>(s.front()) < 0x80 && static_cast<unsigned char>(s.back()) < 0x80))
+            return s;
         for (std::string_view signo : SIGNOS) {
             if (s.starts_with(signo)) {
                 s.remove_prefix(signo.size());
@@ -377,8 +425,9 @@ Analisis blanda(std::string_view plano) {
             ultima_letra = i;
             break;
         }
-    for (const Regla& r : REGLAS) {
-        if (!(r.papeles & BLANDA)) continue;
+    const Bytes en_plano(plano);
+    for (const Buscable& r : BLANDAS) {
+        if (!en_plano.tiene(r.bytes)) continue;
         const std::string_view w = r.palabra;
         std::size_t separador = 0;
         bool buscado = false;
@@ -447,7 +496,10 @@ bool con_forma_de_clave(const Pieza& p) {
     if (baja.find("sk-or-") != std::string_view::npos || baja.starts_with("eyj") || tiene_jwt(p) ||
         tiene_token_telegram(p) || tiene_hex_largo(p) || tiene_url_con_clave(p) || tiene_aleatorio(p))
         return true;
-    for (const FormaDeClave& f : FORMAS_DE_CLAVE) {
+    const Bytes en_baja(baja), en_normal(p.normal);
+    for (std::size_t k = 0; k < std::size(FORMAS_DE_CLAVE); ++k) {
+        const FormaDeClave& f = FORMAS_DE_CLAVE[k];
+        if (!(f.plegado ? en_baja : en_normal).tiene(BYTES_DE_FORMAS[k])) continue;
         const std::string_view s = f.plegado ? baja : p.normal;
         bool hay = false;
         switch (f.clase) {
@@ -500,8 +552,9 @@ Analisis analizar(const Pieza& p, std::string_view original, const std::vector<s
     Analisis a;
     if (plano.find("://") != std::string_view::npos && direccion_sin_nada(p, original)) return a;
     std::size_t fin_palabra = std::string_view::npos;
-    for (const Regla& w : REGLAS) {
-        if (!(w.papeles & CLAVE)) continue;
+    const Bytes en_plano(plano);
+    for (const Buscable& w : CLAVES) {
+        if (!en_plano.tiene(w.bytes)) continue;
         for (auto i = plano.find(w.palabra); i != std::string_view::npos; i = plano.find(w.palabra, i + 1)) {
             const std::size_t fin = i + w.palabra.size();
             if ((w.papeles & ENTERA) && fin < plano.size() && (ascii_alnum(plano[fin]) || plano[fin] == '_')) continue;

@@ -596,15 +596,29 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         if (z.con_espacio && (t[z.fin] == U'\n' || t[z.fin] == U'\r')) ++linea;
         l.nucleo = std::u32string_view(t.data() + z.inicio, z.fin - z.inicio);
         if (l.nucleo.empty()) continue;
-        l.original = u8::codificar(l.nucleo);
-        const std::u32string compatible = u::compatible(l.nucleo);
-        const std::u32string baja32 = u::minusculas(compatible);
-        std::u32string plano32 = baja32;
-        for (char32_t& c : plano32) c = sin_tilde_ni_signos(c);
-        const std::string normal = u8::codificar(compatible);
-        l.baja = u8::codificar(baja32);
-        l.plano = u8::codificar(plano32);
-        const Pieza pieza{normal, l.baja, l.plano, cortado && !z.con_espacio};
+        std::string normal;
+        const bool ascii = std::all_of(l.nucleo.begin(), l.nucleo.end(), [](char32_t c) { return c < 0x80; });
+        if (ascii) {
+            // ASCII (most words): its own compatible form, lowercased by
+            // itself, with no accent or sign of another script to take off.
+            l.original.assign(l.nucleo.size(), '\0');
+            for (std::size_t i = 0; i < l.nucleo.size(); ++i) l.original[i] = static_cast<char>(l.nucleo[i]);
+            l.baja = l.original;
+            for (char& c : l.baja)
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            l.plano = l.baja;
+        } else {
+            l.original = u8::codificar(l.nucleo);
+            const std::u32string compatible = u::compatible(l.nucleo);
+            const std::u32string baja32 = u::minusculas(compatible);
+            std::u32string plano32 = baja32;
+            for (char32_t& c : plano32) c = sin_tilde_ni_signos(c);
+            normal = u8::codificar(compatible);
+            l.baja = u8::codificar(baja32);
+            l.plano = u8::codificar(plano32);
+        }
+        const Pieza pieza{ascii ? std::string_view(l.original) : std::string_view(normal), l.baja, l.plano,
+                          cortado && !z.con_espacio};
         l.a = analizar(pieza, l.original, conocidos);
         std::string_view palabra = l.plano;
         while (!palabra.empty() && std::string_view(":=,").find(palabra.back()) != std::string_view::npos)

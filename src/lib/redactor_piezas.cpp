@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "json/escritor.hpp"
 #include "lib/base/unicode.hpp"
@@ -201,12 +202,23 @@ const PiezasConocidas& piezas_de(const std::vector<std::string>& conocidos) {
                     std::uint32_t cuatro = 0;
                     for (char32_t x : pieza.substr(largo - 4)) cuatro = (cuatro << 8) | static_cast<std::uint32_t>(x);
                     c.colas_ascii[cola_ascii(cuatro)] = true;
+                    c.colas_ascii_gruesas[cola_ascii(cuatro) >> BITS_GRUESOS] = true;
+                    for (std::size_t g = 0; g + 4 <= largo; ++g) {
+                        std::uint32_t grupo = 0;
+                        for (char32_t x : pieza.substr(g, 4)) grupo = (grupo << 8) | static_cast<std::uint32_t>(x);
+                        c.grupos_ascii[cola_ascii(grupo)] = true;
+                        c.grupos_ascii_gruesos[cola_ascii(grupo) >> BITS_GRUESOS] = true;
+                    }
                 }
                 c.largos[largo] = alguna = true;
             }
             if (!alguna && n < fs.size()) c.sin_piezas.push_back(fs[n]);
         }
     }
+    for (std::size_t largo = PIEZA_MAS_LARGA; largo >= LARGO_MINIMO_SECRETO_CONOCIDO; --largo)
+        if (c.largos[largo]) c.paso = largo - 3;
+    for (std::size_t largo = LARGO_MINIMO_SECRETO_CONOCIDO; largo <= PIEZA_MAS_LARGA; ++largo)
+        if (c.largos[largo]) c.tras_grupo = largo - 4;
     for (const std::string& f : formas(conocidos)) c.formas.push_back(u8::decodificar(f));
     for (std::uint32_t k = 0; k < c.formas.size(); ++k) {
         const char32_t inicial = c.formas[k].front();
@@ -290,6 +302,37 @@ BuscadorDePiezas::~BuscadorDePiezas() = default;
 
 bool BuscadorDePiezas::rodar(char32_t f) { return rodillo_->empujar(f, 0) != 0; }
 
+namespace {
+inline bool en_criba(const std::bitset<BITS_CRIBA_ASCII>& fina,
+                     const std::bitset<(BITS_CRIBA_ASCII >> BITS_GRUESOS)>& gruesa, std::uint64_t ventana) {
+    const std::size_t k = cola_ascii(static_cast<std::uint32_t>(ventana));
+    return gruesa[k >> BITS_GRUESOS] && fina[k];
+}
+}  // namespace
+
+bool BuscadorDePiezas::empujar(char32_t f) {
+    if (!c_.solo_ascii) return rodar(f);
+    if (f < 0x80) return empujar_ascii(f);
+    n_ = 0;  // no piece holds it: the run starts again after it
+    return false;
+}
+
+bool BuscadorDePiezas::empujar_ascii(char32_t f) {
+    ventana_ = (ventana_ << 8) | f;
+    ++n_;
+    bool mirar = pendientes_ > 0;
+    if (mirar) --pendientes_;
+    if (++fase_ >= c_.paso) {
+        fase_ = 0;
+        if (n_ >= 4 && en_criba(c_.grupos_ascii, c_.grupos_ascii_gruesos, ventana_)) {
+            mirar = true;
+            pendientes_ = c_.tras_grupo;
+        }
+    }
+    return mirar && n_ >= LARGO_MINIMO_SECRETO_CONOCIDO && en_criba(c_.colas_ascii, c_.colas_ascii_gruesas, ventana_) &&
+           confirmar();
+}
+
 bool BuscadorDePiezas::confirmar() const {
     std::array<char32_t, PIEZA_MAS_LARGA> v{};
     for (std::size_t largo = std::min(PIEZA_MAS_LARGA, n_); largo >= LARGO_MINIMO_SECRETO_CONOCIDO; --largo) {
@@ -306,27 +349,96 @@ bool BuscadorDePiezas::pasar(std::string_view s, std::size_t& desde, std::size_t
         return false;
     }
     const auto* b = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t hasta_aqui = std::min(hasta, s.size());
+    const std::vector<char32_t>& tabla = tabla_de_pliegue();
     while (desde < hasta && desde < s.size()) {
-        if (b[desde] < 0x80) {
-            if (ascii(b[desde++])) return true;
+        if (c_.solo_ascii) {
+            // Most bytes: ASCII, with every piece ASCII too. empujar_ascii
+            // by byte, its state held where the processor keeps it.
+            std::uint64_t v = ventana_;
+            std::size_t n = n_, fase = fase_, pendientes = pendientes_, i = desde;
+            const std::size_t paso = c_.paso, tras_grupo = c_.tras_grupo, ocho_en_fase = 8 % paso;
+            bool hallada = false;
+            for (;;) {
+                // Eight bytes at a time while nothing is pending, looked at
+                // only where the sieve of groups is: they are gone through
+                // at once when none of those falls in it, and one by one
+                // below when one does.
+                while (pendientes == 0 && i + 8 <= hasta_aqui) {
+                    std::uint64_t w;
+                    std::memcpy(&w, b + i, 8);
+                    constexpr std::uint64_t ALTOS = 0x8080808080808080ull;
+                    if (w & ALTOS) break;
+                    // Capitals (from 'A', not past 'Z') lowercased, all eight at once.
+                    w |= ((w + 0x3F3F3F3F3F3F3F3Full) & ~(w + 0x2525252525252525ull) & ALTOS) >> 2;
+                    // As ventana_ holds them: the last byte in the low one.
+                    const std::uint64_t nuevos = __builtin_bswap64(w);
+                    bool cerca = false;
+                    for (std::size_t k = paso - 1 - fase; k < 8 && !cerca; k += paso)
+                        cerca = n + k + 1 >= 4 &&
+                                en_criba(c_.grupos_ascii, c_.grupos_ascii_gruesos,
+                                         k == 7 ? nuevos : (v << (8 * (k + 1))) | (nuevos >> (8 * (7 - k))));
+                    if (cerca) break;
+                    v = nuevos;
+                    n += 8;
+                    fase += ocho_en_fase;
+                    if (fase >= paso) fase -= paso;
+                    i += 8;
+                }
+                const std::size_t hasta_uno_a_uno = std::min(hasta_aqui, i + 8);
+                for (; i < hasta_aqui && b[i] < 0x80 && (i < hasta_uno_a_uno || pendientes > 0); ++i) {
+                    v = (v << 8) | (b[i] >= 'A' && b[i] <= 'Z' ? b[i] - 'A' + 'a' : b[i]);
+                    ++n;
+                    bool mirar = pendientes > 0;
+                    if (mirar) --pendientes;
+                    if (++fase >= paso) {
+                        fase = 0;
+                        if (n >= 4 && en_criba(c_.grupos_ascii, c_.grupos_ascii_gruesos, v)) {
+                            mirar = true;
+                            pendientes = tras_grupo;
+                        }
+                    }
+                    if (mirar && n >= LARGO_MINIMO_SECRETO_CONOCIDO && en_criba(c_.colas_ascii, c_.colas_ascii_gruesas, v)) {
+                        ventana_ = v;
+                        n_ = n;
+                        if (confirmar()) {
+                            hallada = true;
+                            ++i;
+                            break;
+                        }
+                    }
+                }
+                if (hallada || i >= hasta_aqui || b[i] >= 0x80) break;
+            }
+            ventana_ = v;
+            n_ = n;
+            fase_ = fase;
+            pendientes_ = pendientes;
+            desde = i;
+            if (hallada) return true;
+            if (desde >= hasta_aqui) break;
+        } else if (b[desde] < 0x80) {
+            const unsigned char a = b[desde++];
+            if (rodar(a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a)) return true;
             continue;
         }
         const u8::Secuencia sec = u8::secuencia(b + desde, s.size() - desde);
-        plegado_.clear();
-        plegar_para_comparar(sec.valida ? sec.punto : U'\uFFFD', plegado_);
+        const char32_t punto = sec.valida ? sec.punto : U'\uFFFD';
         desde += sec.largo;
-        for (char32_t f : plegado_) {
-            if (!c_.solo_ascii) {
-                if (rodar(f)) return true;
-            } else if (f < 0x80) {
-                ventana_ = (ventana_ << 8) | f;
-                if (++n_ >= LARGO_MINIMO_SECRETO_CONOCIDO &&
-                    c_.colas_ascii[cola_ascii(static_cast<std::uint32_t>(ventana_))] && confirmar())
-                    return true;
-            } else {
-                n_ = 0;
-            }
+        // Most characters past ASCII fold to one, or to none, by the table.
+        char32_t uno = VARIOS;
+        if (punto < FIN_TABLA_PLIEGUE) {
+            uno = tabla[punto];
+            if (uno == NINGUNO) continue;
         }
+        if (uno != VARIOS) {
+            if (empujar(uno)) return true;
+            continue;
+        }
+        plegado_.clear();
+        plegar_para_comparar(punto, plegado_);
+        for (char32_t f : plegado_)
+            if (empujar(f)) return true;
     }
     return false;
 }

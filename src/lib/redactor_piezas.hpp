@@ -33,7 +33,10 @@ namespace lib::redaccion {
 constexpr std::size_t PIEZA_MAS_LARGA = 6;
 constexpr std::size_t BITS_CRIBA_PIEZAS = 1u << 16;
 constexpr std::size_t BITS_CRIBA_ASCII = 1u << 18;
-// The sieve of packed ASCII tails.
+// The sieve of packed ASCII tails, and a coarse one on the top bits of the
+// same hash: small enough to stay in the processor's nearest cache, it
+// turns most bytes away before the fine one (32 KB) is touched.
+constexpr unsigned BITS_GRUESOS = 4;
 inline std::size_t cola_ascii(std::uint32_t cuatro) { return (cuatro * 0x9E3779B1u) >> 14; }
 
 struct PiezasConocidas {
@@ -47,6 +50,16 @@ struct PiezasConocidas {
     // with no decoding.
     bool solo_ascii = true;
     std::bitset<BITS_CRIBA_ASCII> colas_ascii;
+    std::bitset<(BITS_CRIBA_ASCII >> BITS_GRUESOS)> colas_ascii_gruesas;
+    // Every four characters in a row of every ASCII piece, in a sieve of
+    // the same kind: a piece of `largo` holds largo - 3 of them, so a look
+    // at one character in `paso` (as many as the shortest piece holds) finds where
+    // every piece may stand, and a piece that holds the four ends at most
+    // `tras_grupo` characters further on.
+    std::bitset<BITS_CRIBA_ASCII> grupos_ascii;
+    std::bitset<(BITS_CRIBA_ASCII >> BITS_GRUESOS)> grupos_ascii_gruesos;
+    std::size_t paso = 1;
+    std::size_t tras_grupo = 0;
     std::vector<std::string> sin_piezas;   // forms too short to give a piece
     // Folded, what a piece that covers it is the secret itself: each secret
     // whole (with and without its spaces) and each of its words of 6
@@ -107,27 +120,25 @@ public:
     ~BuscadorDePiezas();
     BuscadorDePiezas(const BuscadorDePiezas&) = delete;
     BuscadorDePiezas& operator=(const BuscadorDePiezas&) = delete;
-    // One ASCII byte: whether a piece ends at it.
-    bool ascii(unsigned char b) {
-        if (nada_) return false;
-        const char32_t f = b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b;
-        if (!c_.solo_ascii) return rodar(f);
-        ventana_ = (ventana_ << 8) | f;
-        if (++n_ < LARGO_MINIMO_SECRETO_CONOCIDO || !c_.colas_ascii[cola_ascii(static_cast<std::uint32_t>(ventana_))]) return false;
-        return confirmar();
-    }
     // The bytes of `s` from `desde` on, at least up to `hasta`: whether a
     // piece ends in them. `desde` ends past the last character looked at.
     bool pasar(std::string_view s, std::size_t& desde, std::size_t hasta);
 
 private:
     bool rodar(char32_t f);
+    // One folded character past the bytes: whether a piece ends at it.
+    bool empujar(char32_t f);
+    // One folded ASCII character, when every piece is ASCII: whether a
+    // piece ends at it.
+    bool empujar_ascii(char32_t f);
     bool confirmar() const;
     const PiezasConocidas& c_;
     const bool nada_;
     std::unique_ptr<Rodillo> rodillo_;
     std::uint64_t ventana_ = 0;
     std::size_t n_ = 0;
+    std::size_t fase_ = 0;        // characters since the sieve of groups was looked at
+    std::size_t pendientes_ = 0;  // characters still to look at in the sieve of tails
     std::u32string plegado_;
 };
 

@@ -227,6 +227,14 @@ constexpr std::array<AsciiPlegado, 128> ascii_plegado() {
 }
 constexpr std::array<AsciiPlegado, 128> ASCII_PLEGADO = ascii_plegado();
 
+// The ASCII letters, by their byte.
+constexpr std::array<bool, 256> letras_ascii() {
+    std::array<bool, 256> l{};
+    for (int c = 'a'; c <= 'z'; ++c) l[c] = l[c - 'a' + 'A'] = true;
+    return l;
+}
+constexpr std::array<bool, 256> LETRA_ASCII = letras_ascii();
+
 // A sieve on the last three folded characters: for each of 4096 buckets,
 // which of BUSCADOS (and "eyj", the last bit) may end at a character whose
 // last three fall in it. Most characters find an empty bucket with one look.
@@ -253,19 +261,34 @@ constexpr Mascara cortos() {
     return m;
 }
 constexpr Mascara CORTOS = cortos();
+// Which buckets of the sieve hold anything, a bit each (512 bytes, where
+// the sieve takes 32 KB): the pass over a line looks here for every
+// character, and at the sieve itself only for the few that fall in one.
+constexpr std::array<std::uint64_t, 64> criba_ocupada() {
+    std::array<std::uint64_t, 64> o{};
+    for (std::size_t k = 0; k < CRIBA.size(); ++k)
+        if (CRIBA[k] != 0) o[k / 64] |= std::uint64_t{1} << (k % 64);
+    return o;
+}
+constexpr std::array<std::uint64_t, 64> CRIBA_OCUPADA = criba_ocupada();
 
 }  // namespace
 
 // The look at one line (up to and including its line break). With
-// `piezas`, the pieces of the held secrets are sought in the same pass over
-// its bytes (all of them, even past what makes the line one to read).
+// `piezas`, the pieces of the held secrets are sought first over all its
+// bytes.
 Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
     Vistazo v;
-    std::size_t visto = 0;  // the bytes the piece searcher has looked at
-    auto fin = [&]() -> Vistazo {
-        if (piezas && piezas->pasar(s, visto, s.size())) v.con_pieza = true;
-        return v;
-    };
+    // The pieces first, over the whole line in a loop of their own: a line
+    // that holds one is read whole by the caller, whatever else it holds.
+    if (piezas) {
+        std::size_t visto = 0;
+        if (piezas->pasar(s, visto, s.size())) {
+            v.con_pieza = true;
+            return v;
+        }
+    }
+    auto fin = [&]() -> Vistazo { return v; };
     constexpr std::uint64_t EYJ = empaquetar("eyj");
     std::uint64_t ventana = 0;      // the piece's last 8 folded characters
     std::size_t en_pieza = 0;       // characters so far in the piece
@@ -305,16 +328,72 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
     };
     const std::size_t n = s.size();
     for (std::size_t i = 0; i < n;) {
-        const auto byte = static_cast<unsigned char>(s[i]);
-        if (piezas) {
-            if (byte < 0x80 && visto == i) {
-                ++visto;
-                if (piezas->ascii(byte)) v.con_pieza = true;
-            } else if (visto <= i && piezas->pasar(s, visto, i + 1)) {
-                v.con_pieza = true;
+        // A run of ASCII letters, digits and spaces, the most of any text, is
+        // gone through here with one table and one sieve bit per byte: a
+        // letter or digit that completes no shape and ends no sought word in
+        // the sieve changes only the counts, and a space after a piece that
+        // cannot be a keyword typed a letter off starts the next one. Any
+        // other character, or one of these that may end something, takes
+        // the whole way below.
+        if (!blanda_al_borde && !tras_dos_puntos_de_cifra) {
+            while (i < n) {
+                const auto b = static_cast<unsigned char>(s[i]);
+                if (LETRA_ASCII[b]) {
+                    const unsigned char c = b | 0x20;
+                    const std::uint64_t siguiente = (ventana << 8) | c;
+                    const std::size_t hex_ahora = c <= 'f' ? hex_seguidos + 1 : 0;
+                    const std::uint32_t cubo = criba_de(siguiente);
+                    // A word of two after a sign («(pw») is sought below.
+                    const bool tras_signo = en_pieza >= 2 && !letra_plegada(static_cast<unsigned char>(ventana >> 8));
+                    if (hex_ahora >= 32 || (cifra_en_b64 && b64_seguidos + 1 >= FORMA_ALEATORIA.largo_minimo) ||
+                        ((CRIBA_OCUPADA[cubo / 64] >> (cubo % 64)) & 1) )
+                        break;
+                    if (en_pieza == 0) {
+                        inicio_pieza = i;
+                        primera = c;
+                    }
+                    ventana = siguiente;
+                    hex_seguidos = hex_ahora;
+                    ++b64_seguidos;
+                    ++en_pieza;
+                    letra_en_b64 = true;
+                    cifra_antes = false;
+                    fin_pieza = ++i;
+                } else if (b >= '0' && b <= '9') {
+                    // A digit the same way: hexadecimal, Base64url, and a
+                    // digit before a possible «:» of a bot's token.
+                    const std::uint64_t siguiente = (ventana << 8) | b;
+                    const std::uint32_t cubo = criba_de(siguiente);
+                    if (hex_seguidos + 1 >= 32 || (letra_en_b64 && b64_seguidos + 1 >= FORMA_ALEATORIA.largo_minimo) ||
+                        ((CRIBA_OCUPADA[cubo / 64] >> (cubo % 64)) & 1))
+                        break;
+                    if (en_pieza == 0) {
+                        inicio_pieza = i;
+                        primera = b;
+                    }
+                    ventana = siguiente;
+                    ++hex_seguidos;
+                    ++b64_seguidos;
+                    ++en_pieza;
+                    cifra_en_b64 = true;
+                    cifra_antes = true;
+                    fin_pieza = ++i;
+                } else if (b == ' ') {
+                    if (en_pieza >= 7 && (primera == 'c' || primera == 'p' || !letra_plegada(primera))) break;
+                    if (en_pieza > 0) v.con_palabras = true;
+                    ventana = 0;
+                    en_pieza = 0;
+                    blanda_dicha = eyj_en_corrida = cifra_antes = false;
+                    cifra_en_b64 = letra_en_b64 = false;
+                    hex_seguidos = b64_seguidos = 0;
+                    ++i;
+                } else {
+                    break;
+                }
             }
-            if (v.con_pieza) return v;
+            if (i == n) break;
         }
+        const auto byte = static_cast<unsigned char>(s[i]);
         std::size_t largo = 1;
         unsigned char c, prop = 0;
         if (byte < 0x80) {
@@ -392,7 +471,8 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
             tras_cifra = 0;
         }
         cifra_antes = c >= '0' && c <= '9';
-        Mascara m = CRIBA[criba_de(ventana)];
+        const std::uint32_t cubo = criba_de(ventana);
+        Mascara m = (CRIBA_OCUPADA[cubo / 64] >> (cubo % 64)) & 1 ? CRIBA[cubo] : 0;
         if (CORTOS != 0 && en_pieza > 2 && !letra_plegada(static_cast<unsigned char>(ventana >> 16)))
             m |= CRIBA[criba_de(ventana & 0xFFFF)] & CORTOS;
         if (m != 0) {

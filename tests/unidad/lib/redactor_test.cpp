@@ -304,6 +304,31 @@ TEST(Secretos, UnaPiezaDeUnSecretoGuardadoNoQuedaEnNingunTexto) {
     EXPECT_EQ(lib::sin_secretos_conocidos("ombre", {"sombrero-azul"}), "ombre");
 }
 
+// The pieces are sought several bytes at a time and looked at every few
+// characters: one piece alone is found wherever it stands in its line, after
+// a character past ASCII, and on the line after another.
+TEST(Secretos, UnaPiezaSeHallaEnCualquierSitioDeSuLinea) {
+    const std::vector<std::string> conocidos = {"Tortuga-Roja-1111"};
+    for (std::size_t antes = 0; antes < 24; ++antes) {
+        const std::string relleno(antes, 'x');
+        for (const std::string& inicio : {relleno, "\u00F1" + relleno, "otra linea\n" + relleno}) {
+            const std::string texto = inicio + " uga-Ro y nada mas";
+            for (const std::string& r : {lib::sin_secretos_conocidos(texto, conocidos), lib::redactar(texto, conocidos)})
+                EXPECT_EQ(r.find("uga-Ro"), std::string::npos) << texto << " -> " << r;
+        }
+    }
+}
+// The quick look goes through plain letters and digits with fewer tests than
+// the other characters: a random-looking key is sent to the rules whether its
+// run grows long enough on a digit or on a letter, at the end of its line or
+// with words after it.
+TEST(Secretos, UnaClaveAleatoriaSeVeAcabeEnCifraOEnLetra) {
+    for (const std::string_view valor : {"q8w2k4d9z1m3p5x7b6n0", "8q2w4k9d1z3m5p7x6b0n"})
+        for (const std::string& texto : {"el acceso " + std::string(valor), "el acceso " + std::string(valor) + " y sigue"})
+            for (const std::string& r : {lib::redactar(texto, {}), lib::redactar_propio(texto, {})})
+                EXPECT_EQ(r.find(valor), std::string::npos) << texto << " -> " << r;
+}
+
 // A message that goes on with a secret the message before it named gives
 // its value the same way; without that message before, or when the line
 // says something else, it is an ordinary line.
