@@ -346,7 +346,7 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
                     // A word of two after a sign («(pw») is sought below.
                     const bool tras_signo = en_pieza >= 2 && !letra_plegada(static_cast<unsigned char>(ventana >> 8));
                     if (hex_ahora >= 32 || (cifra_en_b64 && b64_seguidos + 1 >= FORMA_ALEATORIA.largo_minimo) ||
-                        ((CRIBA_OCUPADA[cubo / 64] >> (cubo % 64)) & 1) )
+                        ((CRIBA_OCUPADA[cubo / 64] >> (cubo % 64)) & 1) || (CORTOS != 0 && tras_signo))
                         break;
                     if (en_pieza == 0) {
                         inicio_pieza = i;
