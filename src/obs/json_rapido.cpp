@@ -1,14 +1,11 @@
 #include "obs/json_rapido.hpp"
 
-#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
-#include <vector>
 
 #include "lib/base/utf8.hpp"
 #include "lib/base/numeros.hpp"
@@ -115,15 +112,13 @@ private:
     bool lista(json& out, int profundidad) {
         if (profundidad > MAX_PROFUNDIDAD) return fallo("demasiados niveles de anidamiento");
         ++p_;  // [
+        out = json::value_t::array;
+        auto& elementos = out.get_ref<json::array_t&>();
         espacios();
         if (p_ != fin_ && *p_ == ']') {
             ++p_;
-            out = json::value_t::array;
             return true;
         }
-        // Read into this depth's scratch, then made once at its size.
-        Borrador borrador(profundidad);
-        auto& elementos = borrador.elementos;
         for (;;) {
             elementos.emplace_back();
             if (!valor(elementos.back(), profundidad)) return false;
@@ -131,7 +126,6 @@ private:
             if (p_ == fin_) return fallo("el texto acaba dentro de una lista");
             if (*p_ == ']') {
                 ++p_;
-                out = json::array_t(std::make_move_iterator(elementos.begin()), std::make_move_iterator(elementos.end()));
                 return true;
             }
             if (*p_ != ',') return fallo("se esperaba una coma o el fin de la lista");
@@ -139,28 +133,6 @@ private:
             espacios();
         }
     }
-
-    // The elements of a list being read at one nesting depth. The room they
-    // take stays with the thread from one message to the next, so a list
-    // does not grow element by element every time; only what short lists
-    // near the top need is kept.
-    struct Borrador {
-        static constexpr int PROFUNDIDAD_GUARDADA = 16;
-        static constexpr std::size_t ELEMENTOS_GUARDADOS = 1024;
-        explicit Borrador(int profundidad) : elementos(profundidad <= PROFUNDIDAD_GUARDADA ? guardado(profundidad) : propio) {}
-        ~Borrador() {
-            elementos.clear();
-            if (elementos.capacity() > ELEMENTOS_GUARDADOS) std::vector<json>().swap(elementos);
-        }
-        Borrador(const Borrador&) = delete;
-        Borrador& operator=(const Borrador&) = delete;
-        static std::vector<json>& guardado(int profundidad) {
-            thread_local std::array<std::vector<json>, PROFUNDIDAD_GUARDADA + 1> guardados;
-            return guardados[static_cast<std::size_t>(profundidad)];
-        }
-        std::vector<json> propio;  // deeper lists are rare: scratch of their own
-        std::vector<json>& elementos;
-    };
 
     bool cuatro_hex(std::uint32_t& c) {
         if (fin_ - p_ < 4) return fallo("escape \\u incompleto");

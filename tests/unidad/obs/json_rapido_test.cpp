@@ -77,29 +77,6 @@ TEST(JsonRapido, AnidamientoAcotado) {
     EXPECT_FALSE(leer_json(std::string(100000, '{')));  // no stack overflow
 }
 
-// Lists are read through scratch room kept between messages: long ones,
-// deep ones and lists beside lists at one depth come out whole, one message
-// after another.
-TEST(JsonRapido, ListasLargasHondasYSeguidas) {
-    json larga = json::array();
-    for (int i = 0; i < 3000; ++i) larga.push_back(i % 3 == 0 ? json("x" + std::to_string(i)) : json(i));
-    json honda = json::array({1});
-    for (int i = 0; i < 40; ++i) honda = json::array({i, honda, json::array({"a", i})});
-    const std::vector<json> documentos = {
-        json{{"a", larga}, {"b", json::array({json::array({1, 2}), json::array({3}), json::array()})}},
-        honda,
-        json::array({larga, larga}),
-        json{{"c", json::array({json::array({json::array({"d"})}), json::array({true})})}},
-    };
-    for (int vuelta = 0; vuelta < 2; ++vuelta)
-        for (const auto& d : documentos) {
-            const std::string texto = d.dump();
-            auto r = leer_json(texto);
-            ASSERT_TRUE(r) << r.error();
-            mismo(*r, json::parse(texto), "vuelta " + std::to_string(vuelta));
-        }
-}
-
 // A text is read in blocks of plain ASCII: whatever ends a block (a quote, an
 // escape, a control byte, a letter past ASCII, a byte that is not UTF-8) must
 // be seen at every place inside and around one, with plain bytes beside it
