@@ -217,7 +217,9 @@ const FrasesDeQueja& frases_de_queja() {
 
 }  // namespace
 
-std::optional<Que> queja(std::string_view mensaje) {
+namespace {
+
+std::optional<Que> queja_leida(std::string_view mensaje) {
     // Read by how it sounds, so a complaint typed in a hurry («nose me oye»,
     // «no se me olle», «no se me escuha») is the same complaint.
     const std::string t = decisor::como_suena(mensaje);
@@ -235,6 +237,24 @@ std::optional<Que> queja(std::string_view mensaje) {
     if (dicha(f.del_juego)) return Que::juego;
     if (dicha(f.de_musica)) return Que::musica;
     return Que::todo;
+}
+
+}  // namespace
+
+std::optional<Que> queja(std::string_view mensaje) {
+    // One decision asks this of the same text several times: the last answer
+    // on this thread is kept (long texts are read each time).
+    thread_local std::string ultimo;
+    thread_local std::optional<Que> respuesta;
+    thread_local bool hay = false;
+    if (hay && mensaje == ultimo) return respuesta;
+    auto r = queja_leida(mensaje);
+    if (mensaje.size() <= 2000) {
+        ultimo.assign(mensaje);
+        respuesta = r;
+        hay = true;
+    }
+    return r;
 }
 
 Revision revisar(Que que, std::string_view mensaje, const EstadoSonido& estado) {
