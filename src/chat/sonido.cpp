@@ -172,34 +172,89 @@ std::optional<decisor::Propuesta> revisar_eco(const EstadoSonido& estado) {
     return p;
 }
 
-std::optional<Que> queja(std::string_view mensaje) {
+namespace {
+
+// The phrases and words of a complaint as they sound: made once, since every
+// message is asked about them.
+class Sonadas {
+public:
+    template <class Frases>
+    explicit Sonadas(const Frases& frases) {
+        for (std::string_view f : frases) claves_.push_back(decisor::como_suena(f));
+        // The words point into the keys, which stay where they are from here on.
+        for (const auto& c : claves_) palabras_.emplace_back(c);
+    }
+    Sonadas(std::initializer_list<std::string_view> frases) : Sonadas(std::vector<std::string_view>(frases)) {}
+    Sonadas(const Sonadas&) = delete;
+    Sonadas& operator=(const Sonadas&) = delete;
+
+    bool alguna_en(const decisor::PalabrasDichas& texto) const {
+        return std::any_of(palabras_.begin(), palabras_.end(),
+                           [&](const decisor::PalabrasDichas& f) { return decisor::dicho_en(texto, f); });
+    }
+
+private:
+    std::vector<std::string> claves_;
+    std::vector<decisor::PalabrasDichas> palabras_;
+};
+
+struct FrasesDeQueja {
+    Sonadas de_mi_voz{"no se me oye", "no se me oyen", "no se me escucha", "no me oyen", "no me escuchan",
+                      "nadie me oye", "nadie me escucha", "no me oye nadie", "no me escucha nadie"};
+    Sonadas no_se_oye{"no se oye", "no se oyen", "no se escucha", "no se escuchan", "no suena", "no suenan",
+                      "no hay sonido", "no hay audio", "sin sonido", "sin audio", "no tengo sonido", "no tengo audio"};
+    Sonadas no_va{"no va", "no me va", "no funciona", "no me funciona", "no anda",
+                  "no furula", "no sirve", "no capta", "no pilla", "no coge"};
+    Sonadas de_voz{DE_VOZ};
+    Sonadas del_juego{DEL_JUEGO};
+    Sonadas de_musica{DE_MUSICA};
+};
+
+const FrasesDeQueja& frases_de_queja() {
+    static const FrasesDeQueja f;
+    return f;
+}
+
+}  // namespace
+
+namespace {
+
+std::optional<Que> queja_leida(std::string_view mensaje) {
     // Read by how it sounds, so a complaint typed in a hurry («nose me oye»,
     // «no se me olle», «no se me escuha») is the same complaint.
     const std::string t = decisor::como_suena(mensaje);
-    const auto dicha = [&](std::initializer_list<std::string_view> frases) {
-        return std::any_of(frases.begin(), frases.end(),
-                           [&](std::string_view f) { return decisor::dicho_en(t, decisor::como_suena(f)); });
-    };
-    const auto nombra = [&](const auto& palabras) {
-        return std::any_of(std::begin(palabras), std::end(palabras), [&](std::string_view w) {
-            return decisor::dicho_en(t, decisor::como_suena(w));
-        });
-    };
-    const bool de_mi_voz = dicha({"no se me oye", "no se me oyen", "no se me escucha", "no me oyen", "no me escuchan",
-                                  "nadie me oye", "nadie me escucha", "no me oye nadie", "no me escucha nadie"});
-    const bool no_se_oye =
-        dicha({"no se oye", "no se oyen", "no se escucha", "no se escuchan", "no suena", "no suenan", "no hay sonido",
-               "no hay audio", "sin sonido", "sin audio", "no tengo sonido", "no tengo audio"});
+    const decisor::PalabrasDichas dichas(t);
+    const auto dicha = [&](const Sonadas& frases) { return frases.alguna_en(dichas); };
+    const auto& f = frases_de_queja();
+    const bool de_mi_voz = dicha(f.de_mi_voz);
+    const bool no_se_oye = dicha(f.no_se_oye);
     // «mi micro no va», «el micro no funciona»: the mic named, and that it
     // does not work.
-    const bool no_va = nombra(DE_VOZ) && dicha({"no va", "no me va", "no funciona", "no me funciona", "no anda",
-                                                "no furula", "no sirve", "no capta", "no pilla", "no coge"});
+    const bool no_va = dicha(f.de_voz) && dicha(f.no_va);
     if (no_va) return Que::voz;
     if (!de_mi_voz && !no_se_oye) return std::nullopt;
-    if (de_mi_voz || nombra(DE_VOZ)) return Que::voz;
-    if (nombra(DEL_JUEGO)) return Que::juego;
-    if (nombra(DE_MUSICA)) return Que::musica;
+    if (de_mi_voz || dicha(f.de_voz)) return Que::voz;
+    if (dicha(f.del_juego)) return Que::juego;
+    if (dicha(f.de_musica)) return Que::musica;
     return Que::todo;
+}
+
+}  // namespace
+
+std::optional<Que> queja(std::string_view mensaje) {
+    // One decision asks this of the same text several times: the last answer
+    // on this thread is kept (long texts are read each time).
+    thread_local std::string ultimo;
+    thread_local std::optional<Que> respuesta;
+    thread_local bool hay = false;
+    if (hay && mensaje == ultimo) return respuesta;
+    auto r = queja_leida(mensaje);
+    if (mensaje.size() <= 2000) {
+        ultimo.assign(mensaje);
+        respuesta = r;
+        hay = true;
+    }
+    return r;
 }
 
 Revision revisar(Que que, std::string_view mensaje, const EstadoSonido& estado) {

@@ -440,21 +440,30 @@ std::string como_suena(std::string_view texto) {
     return salida;
 }
 
-bool dicho_en(std::string_view texto, std::string_view frase) {
-    const auto t = palabras_de(texto);
-    const auto f = palabras_de(frase);
+PalabrasDichas::PalabrasDichas(std::string_view clave) : palabras(palabras_de(clave)) {
+    letras.reserve(palabras.size());
+    for (auto w : palabras) letras.push_back(lib::utf8::decodificar(w));
+}
+
+bool dicho_en(const PalabrasDichas& texto, const PalabrasDichas& frase) {
+    const auto& t = texto.palabras;
+    const auto& f = frase.palabras;
     if (f.empty() || f.size() > t.size()) return false;
-    const auto igual = [](std::string_view a, std::string_view b) {
-        if (a == b) return true;
-        if (std::max(a.size(), b.size()) < 5) return false;
-        return un_desliz(lib::utf8::decodificar(a), lib::utf8::decodificar(b));
+    const auto igual = [&](std::size_t i, std::size_t j) {
+        if (t[i] == f[j]) return true;
+        if (std::max(t[i].size(), f[j].size()) < 5) return false;
+        return un_desliz(texto.letras[i], frase.letras[j]);
     };
     for (std::size_t i = 0; i + f.size() <= t.size(); ++i) {
         std::size_t j = 0;
-        while (j < f.size() && igual(t[i + j], f[j])) ++j;
+        while (j < f.size() && igual(i + j, j)) ++j;
         if (j == f.size()) return true;
     }
     return false;
+}
+
+bool dicho_en(std::string_view texto, std::string_view frase) {
+    return dicho_en(PalabrasDichas(texto), PalabrasDichas(frase));
 }
 
 std::optional<std::string> nombre_parecido(std::string_view dicho, const std::vector<std::string>& conocidos) {

@@ -88,6 +88,15 @@ std::string como_suena(std::string_view texto);
 // away (a letter added, dropped, changed, or two neighbours swapped).
 bool dicho_en(std::string_view texto, std::string_view frase);
 
+// A key's words as dicho_en reads them, split and decoded once, for a text
+// asked about many phrases. It points into the key it was made from.
+struct PalabrasDichas {
+    explicit PalabrasDichas(std::string_view clave);
+    std::vector<std::string_view> palabras;
+    std::vector<std::u32string> letras;  // each word decoded
+};
+bool dicho_en(const PalabrasDichas& texto, const PalabrasDichas& frase);
+
 // The name of `conocidos` that the spoken name looks like a slip of: keys
 // one letter apart (two from 8 letters on), added, dropped or changed; the
 // nearest, the first of equals. None for spoken keys under 4 letters or when

@@ -198,11 +198,14 @@ QCoro::Task<ResultadoObs<ClienteObs>> abrir(std::string url, std::shared_ptr<pla
 }
 
 ResultadoObs<void> enviar(ClienteObs& cliente, const json& mensaje) {
+    return enviar_texto(cliente, protocolo::escribir(mensaje));
+}
+
+ResultadoObs<void> enviar_texto(ClienteObs& cliente, const std::string& texto) {
     QWebSocket& ws = cliente.flujo().ws();
     if (ws.state() != QAbstractSocket::ConnectedState) {
         return error_obs(TipoErrorObs::Conexion, textos::no_se_pudo_enviar("la conexión no está abierta"));
     }
-    const std::string texto = protocolo::escribir(mensaje);
     const qint64 enviados = ws.sendTextMessage(QString::fromStdString(texto));
     if (enviados != static_cast<qint64>(texto.size())) {
         return error_obs(TipoErrorObs::Conexion, textos::no_se_pudo_enviar(ws.errorString().toStdString()));

@@ -101,6 +101,8 @@ QCoro::Task<ResultadoObs<ClienteObs>> abrir(std::string url,
 
 // Sends one compact JSON text frame. No time limit of its own.
 ResultadoObs<void> enviar(ClienteObs& cliente, const nlohmann::json& mensaje);
+// The same for a message already written as compact JSON text.
+ResultadoObs<void> enviar_texto(ClienteObs& cliente, const std::string& texto);
 
 // The next JSON message, waiting until now + limite (the deadline does not
 // move). Binary, ping and pong frames are skipped.

@@ -1,5 +1,6 @@
 #include "obs/json_rapido.hpp"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -153,6 +154,31 @@ private:
         return true;
     }
 
+    // From `q`, past the ASCII that needs no look (no quote, backslash or
+    // control character), eight bytes at a time: most of a text. Stops at the
+    // first byte that does need one, or where fewer than eight are left.
+    const char* ascii_llano(const char* q) const {
+        constexpr std::uint64_t unos = 0x0101010101010101ull, altos = 0x8080808080808080ull, bajos = ~altos;
+        // The high bit of each byte that equals `c` (every byte below 0x80).
+        const auto igual_a = [](std::uint64_t v, char c) {
+            const std::uint64_t x = v ^ (unos * static_cast<unsigned char>(c));
+            return ~(((x & bajos) + bajos) | x) & altos;
+        };
+        while (fin_ - q >= 8) {
+            std::uint64_t v;
+            std::memcpy(&v, q, 8);
+            const std::uint64_t alto = v & altos;
+            const std::uint64_t control = ~((v & bajos) + unos * 0x60) & altos;  // below 0x20
+            const std::uint64_t mirar = alto | control | ((igual_a(v, '"') | igual_a(v, '\\')) & ~alto);
+            if (mirar != 0) {
+                if constexpr (std::endian::native == std::endian::little) q += std::countr_zero(mirar) / 8;
+                return q;
+            }
+            q += 8;
+        }
+        return q;
+    }
+
     // After the opening quote; leaves p_ after the closing one.
     bool texto(std::string& s) {
         for (;;) {
@@ -160,6 +186,8 @@ private:
             // Bytes above ASCII must form valid UTF-8, as the strict reader asks.
             const char* q = p_;
             while (q != fin_) {
+                q = ascii_llano(q);
+                if (q == fin_) break;
                 const auto c = static_cast<unsigned char>(*q);
                 if (c == '"' || c == '\\' || c < 0x20) break;
                 if (c < 0x80) {

@@ -172,7 +172,7 @@ QCoro::Task<ResultadoObs<json>> peticion(ClienteObs& cliente, std::string tipo, 
         if (auto e = co_await std::move(juicio)) co_return lib::Falla<ErrorObs>{std::move(*e)};
     }
     const std::string id = siguiente_id(cliente);
-    if (auto e = cliente::enviar(cliente, request(id, tipo, datos)); !e) co_return lib::Falla<ErrorObs>{e.error()};
+    if (auto e = cliente::enviar_texto(cliente, texto_request(id, tipo, datos)); !e) co_return lib::Falla<ErrorObs>{e.error()};
     for (;;) {
         auto m = co_await cliente::recibir(cliente, LIMITE_RESPUESTA);
         if (!m) co_return lib::Falla<ErrorObs>{std::move(m).error()};

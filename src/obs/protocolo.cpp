@@ -52,6 +52,25 @@ json request(std::string_view id, std::string_view tipo, const std::optional<jso
     return {{"op", REQUEST}, {"d", std::move(d)}};
 }
 
+std::string texto_request(std::string_view id, std::string_view tipo, const std::optional<json>& datos) {
+    // Members in the order escribir gives them (ascending), texts escaped by
+    // the same writer.
+    std::string t = R"({"d":{)";
+    if (datos) {
+        t += R"("requestData":)";
+        t += escribir(*datos);
+        t += ',';
+    }
+    t += R"("requestId":)";
+    t += escribir(json(id));
+    t += R"(,"requestType":)";
+    t += escribir(json(tipo));
+    t += R"(},"op":)";
+    t += std::to_string(static_cast<std::uint64_t>(REQUEST));
+    t += '}';
+    return t;
+}
+
 std::string id_en_lote(std::string_view id_lote, std::size_t posicion) {
     return std::string(id_lote) + "." + std::to_string(posicion);
 }

@@ -57,6 +57,9 @@ std::string autenticacion(std::string_view contrasena, std::string_view salt, st
 json identify(const std::optional<std::string>& autenticacion, std::optional<std::uint64_t> mascara_eventos);
 
 json request(std::string_view id, std::string_view tipo, const std::optional<json>& datos);
+// The same request as escribir(request(…)) writes it, without building the
+// message first: every request the client sends goes through here.
+std::string texto_request(std::string_view id, std::string_view tipo, const std::optional<json>& datos);
 
 // One request inside a batch.
 // Who built a request. Every request that writes settings into OBS is judged

@@ -429,6 +429,17 @@ QCoro::Task<std::optional<memoria::Estado>> leer_memoria(Leer leer) {
     co_return std::move(leido.estado);
 }
 
+bool memoria_en_juego(const Pedidos& pedidos, const std::vector<std::optional<ErrorObs>>& veredictos) {
+    // What each step below starts from: a creation counted, an input whose
+    // kind is read, a request that may make OBS hold more, a profile switch.
+    for (std::size_t i = 0; i < pedidos.size(); ++i) {
+        if (veredictos[i]) continue;
+        const auto& p = pedidos[i];
+        if (creaciones_de(p) > 0 || memoria::solo_por_su_clase(p.tipo, datos_de(p)) || lo_mira(p)) return true;
+    }
+    return false;
+}
+
 QCoro::Task<void> juzgar_memoria(const Pedidos& pedidos, const Leer& leer, const EnEsteEquipo& equipo,
                                  std::vector<std::optional<ErrorObs>>& veredictos) {
     // The creations of a snapshot without this program's tag.

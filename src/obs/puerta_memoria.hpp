@@ -34,6 +34,10 @@ namespace obs::puerta_unica {
 // a read failed.
 QCoro::Task<std::optional<memoria::Estado>> leer_memoria(Leer leer);
 
+// Whether juzgar_memoria has anything to read or judge in `pedidos`, the
+// requests not yet refused: a batch of plain reads (most of them) has not.
+bool memoria_en_juego(const Pedidos& pedidos, const std::vector<std::optional<ErrorObs>>& veredictos);
+
 // Sets the verdict of each request of `pedidos` not yet refused whose step
 // would pass a budget (or whose reads failed).
 QCoro::Task<void> juzgar_memoria(const Pedidos& pedidos, const Leer& leer, const EnEsteEquipo& equipo,

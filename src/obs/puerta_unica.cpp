@@ -172,7 +172,8 @@ QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar_ajustes(const Pedidos& 
 QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar(const Pedidos& pedidos, Leer leer, EnEsteEquipo equipo) {
     auto veredictos = co_await juzgar_ajustes(pedidos, leer);
     // ---- What OBS will hold in memory once the batch has run (puerta_memoria.hpp).
-    co_await juzgar_memoria(pedidos, leer, equipo, veredictos);
+    // Its frame is large: a batch it has nothing to do with does not make one.
+    if (memoria_en_juego(pedidos, veredictos)) co_await juzgar_memoria(pedidos, leer, equipo, veredictos);
     co_return veredictos;
 }
 
@@ -198,7 +199,8 @@ QCoro::Task<std::vector<std::optional<ErrorObs>>> juzgar_pasos(const Pedidos& pe
     std::vector<std::optional<ErrorObs>> veredictos(pedidos.size());
     for (std::size_t i = 0; i < pedidos.size(); ++i)
         if (ajustes[i] && !sin_poder_leer(*ajustes[i])) veredictos[i] = ajustes[i];
-    co_await juzgar_memoria(pedidos, leer, equipo, veredictos);
+    // Its frame is large: a batch it has nothing to do with does not make one.
+    if (memoria_en_juego(pedidos, veredictos)) co_await juzgar_memoria(pedidos, leer, equipo, veredictos);
     for (std::size_t i = 0; i < pedidos.size(); ++i)
         if (!veredictos[i] && ajustes[i]) veredictos[i] = std::move(ajustes[i]);
     co_return veredictos;

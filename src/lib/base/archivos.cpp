@@ -180,6 +180,9 @@ int abrir_normal(const fs::path& ruta, int modo, struct stat& st, int& error) {
 Resultado<void> crear_carpetas(const fs::path& carpeta) {
     const std::string s = carpeta.string();
     if (s.empty()) return falla_os(ENOENT);
+    // Nearly always the folder is there already (every log line asks for
+    // it): one look then answers what the walk below would.
+    if (struct stat ya {}; ::stat(s.c_str(), &ya) == 0 && S_ISDIR(ya.st_mode)) return {};
     // mkdir each prefix in turn: only what is missing is made, 0700; folders
     // that exist keep their own rights.
     for (std::size_t i = 1; i <= s.size(); ++i) {

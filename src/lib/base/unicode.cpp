@@ -62,11 +62,14 @@ bool es_letra(char32_t c) {
 
 std::u32string minusculas(std::u32string_view texto) {
     if (texto.empty()) return {};
-    // ASCII lowercases by itself: most words never need Qt's tables.
-    if (std::all_of(texto.begin(), texto.end(), [](char32_t c) { return c < 0x80; })) {
+    // Latin-1 (ASCII, and Spanish's accents, «ñ», «¿» and «»») lowercases
+    // by itself: most words never need Qt's tables. Its capitals are A to Z
+    // and À to Þ but «×», each 0x20 below its small letter; every other
+    // character of it is its own small letter.
+    if (std::all_of(texto.begin(), texto.end(), [](char32_t c) { return c < 0x100; })) {
         std::u32string baja(texto);
         for (char32_t& c : baja)
-            if (c >= U'A' && c <= U'Z') c += U'a' - U'A';
+            if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) c += 0x20;
         return baja;
     }
     // QString::toLower maps each character on its own (no final-sigma or

@@ -77,6 +77,26 @@ TEST(JsonRapido, AnidamientoAcotado) {
     EXPECT_FALSE(leer_json(std::string(100000, '{')));  // no stack overflow
 }
 
+// A text is read in blocks of plain ASCII: whatever ends a block (a quote, an
+// escape, a control byte, a letter past ASCII, a byte that is not UTF-8) must
+// be seen at every place inside and around one, with plain bytes beside it
+// that only look close (DEL, space, the byte after the quote).
+TEST(JsonRapido, TextosLargosConCadaCaracterEnCadaSitio) {
+    const std::vector<std::string> especiales = {"\\\"", "\\\\", "\\n", "\\u00e9", "\x01", "\x1f", "\t", "é", "😀",
+                                                 "\xC3", "\x80", "\xFF", "\x7f", " ", "#", "]", "!"};
+    for (const auto& e : especiales) {
+        for (std::size_t donde = 0; donde <= 24; ++donde) {
+            std::string dentro(24, 'x');
+            dentro.insert(donde, e);
+            const std::string texto = "[\"" + dentro + "\",\"" + std::string(donde, 'y') + "\"]";
+            auto r = leer_json(texto);
+            const json esperado = json::parse(texto, nullptr, false);
+            ASSERT_EQ(r.ok(), !esperado.is_discarded()) << texto;
+            if (r) mismo(*r, esperado, texto);
+        }
+    }
+}
+
 // Random documents written by nlohmann read back identically.
 json aleatorio(std::mt19937_64& g, int nivel) {
     std::uniform_int_distribution<int> tipo(0, nivel > 4 ? 5 : 7);

@@ -44,6 +44,22 @@ TEST(Protocolo, MensajesCompactosConMiembrosEnOrden) {
               R"({"requestData":{"inputName":"Mic"},"requestId":"david-3.1","requestType":"GetInputMute"}]},"op":8})");
 }
 
+// The client writes a request's text straight away: it must be the very text
+// of the message, whatever its type and data hold.
+TEST(Protocolo, TextoDeUnaPeticionIgualQueElMensajeEscrito) {
+    const std::vector<std::pair<std::string, std::optional<json>>> casos = {
+        {"GetVersion", std::nullopt},
+        {"GetSceneItemList", json{{"sceneName", "Juego \"Retro\" \\ «ñ» 😀"}}},
+        {"SetInputSettings", json{{"inputName", "Cámara"}, {"inputSettings", {{"b", 1.5}, {"a", json::array({1, nullptr})}}}}},
+        {"", json::object()},
+        {"Tipo \"raro\"\n\x01", json(nullptr)},
+        {"Escena \xff", json{{"sceneName", "roto \xc3"}}},
+    };
+    for (const auto& [tipo, datos] : casos)
+        EXPECT_EQ(proto::texto_request("david-7", tipo, datos), proto::escribir(proto::request("david-7", tipo, datos)))
+            << tipo;
+}
+
 TEST(Protocolo, TextoInvalidoEnUtf8NoRompeLaEscritura) {
     const std::string roto = "Escena \xff";
     EXPECT_NO_THROW(proto::escribir(proto::request("david-1", "SetCurrentProgramScene", json{{"sceneName", roto}})));
