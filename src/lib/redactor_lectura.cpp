@@ -284,7 +284,7 @@ bool blanda_nombra_secreto(const std::vector<Lectura>& l, std::size_t k) {
     std::size_t j = siguiente(l, k + 1, linea);
     // Its value already taken and hidden, nothing further is its value.
     if (j < l.size() && (codigo_de_error(l[j].plano) || l[j].palabra.starts_with(OCULTO))) return false;
-    for (int n = 0; n < 6 && j < l.size() && !corte(l, j); ++n, j = siguiente(l, j + 1, linea))
+    for (int n = 0; n < 6 && j < l.size() && !corte(l, j) && !l[j].a.nombra; ++n, j = siguiente(l, j + 1, linea))
         if (anuncia_valor(l[j]) && (n == 0 || !(l[j].rp & DEBIL))) return true;
     int vistas = 0;
     for (std::size_t i = k; i-- > 0 && vistas < 3;) {
@@ -493,19 +493,17 @@ bool Leido::de_vocabulario(std::size_t k, std::size_t previa) const {
             if (previa < lecturas.size() && lecturas[previa].palabra.starts_with(OCULTO)) {
                 std::size_t j = siguiente(lecturas, k + 1, lecturas[k].linea);
                 if (j == lecturas.size()) return true;
-                // A sign that announces a value («key: …», «key =…») makes it
-                // a name whatever follows.
-                const char32_t primero = lecturas[j].nucleo.empty() ? U' ' : lecturas[j].nucleo.front();
-                if (separador_de_valor(lecturas[k].plano.back()) || primero == U':' || primero == U'=') continue;
+                // The signs and words that announce a value («key: …», «key
+                // =…», «key es …») are passed over, and so are quotes: the
+                // word that was hidden may have been «color» of «color key:
+                // rojo», which names nothing. Nor does a value hidden already
+                // say what it looked like.
                 for (int n = 0; n < 3 && j < lecturas.size() && anuncia_valor(lecturas[j]); ++n)
                     j = siguiente(lecturas, j + 1, lecturas[k].linea);
-                if (j == lecturas.size()) return true;
+                if (j == lecturas.size() || solo_marcas(lecturas[j].nucleo)) return true;
                 std::u32string_view valor = lecturas[j].nucleo;
-                while (!valor.empty() && !u::es_letra_o_digito(valor.back()) && valor.back() != U']')
-                    valor.remove_suffix(1);
-                while (!valor.empty() && !u::es_letra_o_digito(valor.front()) && valor.front() != U'[' &&
-                       cierre_de(valor.front()) == 0)
-                    valor.remove_prefix(1);
+                while (!valor.empty() && !u::es_letra_o_digito(valor.back())) valor.remove_suffix(1);
+                while (!valor.empty() && !u::es_letra_o_digito(valor.front())) valor.remove_prefix(1);
                 if (!con_forma_de_valor(valor)) return true;
             }
             continue;
@@ -539,6 +537,9 @@ std::size_t Leido::valor_anunciado(std::size_t k) const {
             return j;
         bool dicho = false;
         for (int n = 0; n < 6 && j < l.size() && !corte(l, j); ++n, j = siguiente(l, j + 1, linea)) {
+            // What another name announces is that one's value: «la clave
+            // caducó, contraseña: x» gives none to «clave», whatever x is.
+            if (l[j].a.nombra) return l.size();
             if (anuncia_valor(l[j]) && (n == 0 || !(l[j].rp & DEBIL))) {
                 dicho = true;
                 break;
@@ -786,8 +787,11 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
             espera = Espera::nada;
             // A scheme word hidden as a value still has its credential ahead.
             if (es_esquema(l.baja)) espera = Espera::valor;
+            // A quote before what is hidden already («“[oculto]») opens no
+            // value: its first reading hid the words up to the closing quote,
+            // the closing quote too, and left no quote to close it.
             const char32_t c = cierre_de(nucleo.front());
-            if (c != 0 && nucleo.substr(1).find(c) == std::u32string_view::npos) {
+            if (c != 0 && nucleo.substr(1).find(c) == std::u32string_view::npos && !solo_marcas(nucleo)) {
                 espera = Espera::comillas;
                 cierre = c;
                 piezas_entre_comillas = 1;
@@ -961,17 +965,20 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
             if (l[fin].a.nombra && nombre == l.size()) nombre = fin;
             if (valores[fin] && valor == l.size()) valor = fin;
         }
+        auto es_valor = [&](std::size_t i) { return valores[i]; };
         if (valor < l.size()) {
             // From the name on, or from the value when it comes first (a
             // value the line before awaited, «tortuga es mi contraseña»),
             // to the next clause: «la clave del wifi es [oculto] pon
             // música». A value further on starts again.
             const std::size_t desde = nombre < valor ? tras_el_nombre(l, nombre, valores) : valor;
-            // The clause of the value ends at a new one from the first value
-            // after the name on, hidden before («[oculto]») or now: read
-            // again, «clave [oculto] dale contraseña: [oculto]» keeps «dale».
+            // The clause of a value ends at a new one from the first value
+            // of the line on, hidden before («[oculto]») or now, before the
+            // name or after it: read again, «clave [oculto] dale contraseña:
+            // [oculto]» keeps «dale», and so does «[oculto] dale contraseña:
+            // [oculto]», whose first word was a value found now.
             std::size_t primero = valor;
-            for (std::size_t i = nombre < valor ? nombre + 1 : valor; i < valor; ++i)
+            for (std::size_t i = k; i < valor; ++i)
                 if (l[i].palabra.starts_with(OCULTO)) {
                     primero = i;
                     break;
@@ -980,9 +987,9 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
             for (std::size_t i = k; i < fin; ++i) {
                 if (vacia(l[i])) continue;
                 if (i >= primero && corte(l, i)) en_curso = false;
-                if (valores[i]) en_curso = true;
+                if (es_valor(i)) en_curso = true;
                 if (marcada[i] || l[i].a.secreto || !l[i].direccion.empty()) continue;
-                if (!valores[i] && (i < desde || !en_curso || se_queda(l[i]))) continue;
+                if (!es_valor(i) && (i < desde || !en_curso || se_queda(l[i]))) continue;
                 marcada[i] = true;
                 alguna = true;
             }

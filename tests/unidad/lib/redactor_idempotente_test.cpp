@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,14 +37,22 @@ const std::vector<std::string> SIGNOS = {":", "=", ",", ".", "¿", "?", "¡", "!
 
 class Azar {
 public:
+    explicit Azar(std::uint64_t semilla) : semilla_(semilla) {}
     std::size_t operator()(std::size_t n) {
         semilla_ = semilla_ * 6364136223846793005ull + 1442695040888963407ull;
         return static_cast<std::size_t>(semilla_ >> 33) % n;
     }
 
 private:
-    std::uint64_t semilla_ = 20261217;
+    std::uint64_t semilla_;
 };
+
+// The texts come from a fixed seed, so a failure is the same on every run;
+// DAVID_SEMILLA_IDEMPOTENTE picks another one to look further.
+std::uint64_t semilla() {
+    const char* s = std::getenv("DAVID_SEMILLA_IDEMPOTENTE");
+    return s != nullptr && *s != '\0' ? std::strtoull(s, nullptr, 10) : 20261217;
+}
 
 std::string palabra(Azar& azar) {
     namespace r = lib::redaccion;
@@ -82,7 +91,7 @@ std::string texto_al_azar(Azar& azar) {
 }  // namespace
 
 TEST(RedactorIdempotente, UnaSegundaRedaccionNoCambiaNada) {
-    Azar azar;
+    Azar azar(semilla());
     lib::olvidar_secretos();
     for (std::size_t i = 0; i < HELD.size(); ++i) lib::fijar_secreto("prueba.idempotente." + std::to_string(i), HELD[i]);
     const std::vector<std::string> conocidos = lib::secretos_conocidos();
@@ -151,6 +160,18 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // A new clause after a hidden value ends it, whether the value was
         // hidden now or before.
         {"clave Gato77 dale Contraseña: hunter3x", {"Gato77", "hunter3x"}, {"dale"}},
+        {"Gato77 token pon la escena Contraseña: hunter3x", {"Gato77", "hunter3x"}, {"pon", "escena"}},
+        {"Gato.Azul-2024 bearer desactiva la cámara access_token abc", {"Gato", "abc"}, {"desactiva"}},
+        // What another name announces is not this one's value.
+        {"la clave expired Contraseña: t", {}, {"expired"}},
+        {"pass ha ido pssword: ue", {}, {"ido"}},
+        // «mute key», «color key» name nothing, whether the word before
+        // «key» is hidden now or was before.
+        {"pssword push key \"key", {"push"}, {"key"}},
+        {"secret chroma key “clave Begins", {}, {"Begins"}},
+        {"token hot key =CLAVE", {}, {"CLAVE"}},
+        // A quote before a hidden value opens nothing once the value is hidden.
+        {"pin «Gato.Azul-2024 » pon", {"Gato"}, {"pon"}},
     };
     for (const Leida& c : casos) {
         const std::string r = lib::redactar(c.texto, conocidos);
