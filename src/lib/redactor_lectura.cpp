@@ -68,7 +68,9 @@ bool solo_marcas(std::u32string_view nucleo) {
 
 // A value hidden: "[oculto]". When the value is a plain word followed by the
 // end of a sentence ("es hunter3x."), that punctuation stays, so the sentence
-// still reads; a value made of other signs goes whole, its last ones too.
+// still reads; a value made of other signs goes whole, its last ones too, but
+// for a comma or a semicolon that ends its clause ("#AA, valida"): read
+// again, the clause ends where it did.
 void anexar_valor_oculto(std::string& salida, std::u32string_view nucleo) {
     if (solo_marcas(nucleo)) {
         salida += u8::codificar(nucleo);
@@ -82,6 +84,7 @@ void anexar_valor_oculto(std::string& salida, std::u32string_view nucleo) {
     // Already hidden: kept as it is, so redacting twice changes nothing.
     const bool ya_oculto = palabra == u8::decodificar(OCULTO);
     if (llano || ya_oculto) salida += u8::codificar(nucleo.substr(fin));
+    else if (fin > 0 && (nucleo.back() == U',' || nucleo.back() == U';')) u8::anexar(salida, nucleo.back());
 }
 
 namespace {
@@ -475,48 +478,66 @@ constexpr std::size_t SIN_VALOR = SIZE_MAX;
 
 }  // namespace
 
+// Whether nothing that looks like a value follows the piece before `j` on
+// its line: past the signs and words that announce one («: …», «=…», «es
+// …») and past quotes, no word with the shape of a value stands there, or
+// only what is hidden already, which does not say what it looked like.
+bool Leido::sin_valor_desde(std::size_t j, std::size_t linea) const {
+    for (int n = 0; n < 3 && j < lecturas.size() && anuncia_valor(lecturas[j]); ++n) j = siguiente(lecturas, j + 1, linea);
+    if (j == lecturas.size() || solo_marcas(lecturas[j].nucleo)) return true;
+    std::u32string_view valor = lecturas[j].nucleo;
+    while (!valor.empty() && !u::es_letra_o_digito(valor.back())) valor.remove_suffix(1);
+    while (!valor.empty() && !u::es_letra_o_digito(valor.front())) valor.remove_prefix(1);
+    return !con_forma_de_valor(valor);
+}
+
 // Whether the words after the keyword at `k` (or the word `previa` before
-// it) make it one of OBS's or a streamer's words (VOCABULARIO).
+// it) make it one of OBS's or a streamer's words (VOCABULARIO). What hid a
+// word of them may have hidden «mute» of «mute key» or «color» of «código
+// de color»: with what the redactor wrote in its place, the keyword is one
+// of those words unless a value that looks like one follows, so a text read
+// again finds no value its first reading did not.
 bool Leido::de_vocabulario(std::size_t k, std::size_t previa) const {
     const std::string_view palabra = sin_signos(lecturas[k].plano);
-    std::string despues;
+    const std::size_t linea = lecturas[k].linea;
+    // The words after it, and the piece after the first hidden one of them.
+    std::vector<std::string_view> despues;
+    std::size_t tras_marca = SIZE_MAX;
     bool leido = false;
     for (const Vocablo& v : VOCABULARIO) {
         if (v.blanda != palabra) continue;
         if (v.sigue.starts_with('<')) {
             if (previa < lecturas.size() && sin_signos(lecturas[previa].plano) == v.sigue.substr(1)) return true;
-            // What hid the word before may have hidden «mute» of «mute key»:
-            // what the redactor wrote makes the word after it a name only for
-            // a value on its line that looks like one (past «es») or that a
-            // sign announces, so a text read again finds no value its first
-            // reading did not. At the end of its line it awaits nothing.
-            if (previa < lecturas.size() && lecturas[previa].palabra.starts_with(OCULTO)) {
-                std::size_t j = siguiente(lecturas, k + 1, lecturas[k].linea);
-                if (j == lecturas.size()) return true;
-                // The signs and words that announce a value («key: …», «key
-                // =…», «key es …») are passed over, and so are quotes: the
-                // word that was hidden may have been «color» of «color key:
-                // rojo», which names nothing. Nor does a value hidden already
-                // say what it looked like.
-                for (int n = 0; n < 3 && j < lecturas.size() && anuncia_valor(lecturas[j]); ++n)
-                    j = siguiente(lecturas, j + 1, lecturas[k].linea);
-                if (j == lecturas.size() || solo_marcas(lecturas[j].nucleo)) return true;
-                std::u32string_view valor = lecturas[j].nucleo;
-                while (!valor.empty() && !u::es_letra_o_digito(valor.back())) valor.remove_suffix(1);
-                while (!valor.empty() && !u::es_letra_o_digito(valor.front())) valor.remove_prefix(1);
-                if (!con_forma_de_valor(valor)) return true;
-            }
+            if (previa < lecturas.size() && lecturas[previa].palabra.starts_with(OCULTO) &&
+                sin_valor_desde(siguiente(lecturas, k + 1, linea), linea))
+                return true;
             continue;
         }
         if (!leido) {
             leido = true;
-            for (std::size_t j = siguiente(lecturas, k + 1, lecturas[k].linea), n = 0; j < lecturas.size() && n < 4;
-                 j = siguiente(lecturas, j + 1, lecturas[k].linea), ++n) {
-                despues.append(sin_signos(lecturas[j].plano)).push_back(' ');
+            for (std::size_t j = siguiente(lecturas, k + 1, linea), n = 0; j < lecturas.size() && n < 4;
+                 j = siguiente(lecturas, j + 1, linea), ++n) {
+                if (lecturas[j].palabra.starts_with(OCULTO)) {
+                    tras_marca = siguiente(lecturas, j + 1, linea);
+                    break;
+                }
+                despues.push_back(sin_signos(lecturas[j].plano));
                 if (lecturas[j].plano.ends_with(',') || lecturas[j].plano.ends_with('.')) break;
             }
         }
-        if (despues.starts_with(v.sigue) && despues.size() > v.sigue.size() && despues[v.sigue.size()] == ' ') return true;
+        // Word by word: «de croma» after «clave de croma», or «de» and then
+        // what is hidden.
+        std::string_view sigue = v.sigue;
+        bool igual = true;
+        std::size_t i = 0;
+        for (; igual && !sigue.empty() && i < despues.size(); ++i) {
+            const std::size_t espacio = sigue.find(' ');
+            igual = despues[i] == sigue.substr(0, espacio);
+            sigue = espacio == std::string_view::npos ? std::string_view() : sigue.substr(espacio + 1);
+        }
+        if (!igual) continue;
+        if (sigue.empty()) return true;
+        if (i == despues.size() && tras_marca != SIZE_MAX && sin_valor_desde(tras_marca, linea)) return true;
     }
     return false;
 }

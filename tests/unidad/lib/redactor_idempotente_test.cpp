@@ -172,6 +172,18 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         {"token hot key =CLAVE", {}, {"CLAVE"}},
         // A quote before a hidden value opens nothing once the value is hidden.
         {"pin «Gato.Azul-2024 » pon", {"Gato"}, {"pon"}},
+        // A value of signs keeps the comma that ends its clause.
+        {"passcode #AA, valida", {"#AA"}, {"valida"}},
+        {"cntrasena n=, guarda", {"n="}, {"guarda"}},
+        // An address whose key was hidden reads as an address.
+        {"codigo:///d4-efgh-5678l-2024", {"d4-efgh"}, {"codigo:///"}},
+        {"access_token ://2/cd-1234-efgh-5678key", {"cd-1234"}, {}},
+        // «código de color», «clave de croma» name nothing, whether their
+        // second word is hidden now or was before.
+        {"CLAVE 4 codigo de color : “", {"4"}, {"“"}},
+        {"token=o codigo de la fuente : “", {}, {"“"}},
+        {"F9 codigo l → “pon pssword", {}, {"“pon"}},
+        {"o7 → key g : second pssword", {}, {"second"}},
     };
     for (const Leida& c : casos) {
         const std::string r = lib::redactar(c.texto, conocidos);
