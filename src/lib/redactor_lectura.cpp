@@ -1201,8 +1201,11 @@ Arrastre tras_mensaje(Arrastre antes, std::u32string mensaje, const std::vector<
 Arrastre tras_mensaje(Arrastre antes, std::string_view mensaje, const std::vector<std::string>& conocidos) {
     // A message that names nothing, after one that awaits nothing, leaves
     // nothing to the next: the quick look says so without the rules.
+    // A held secret, or a piece of one, is read as its redaction reads it:
+    // hidden, it may leave a name awaiting its value («[oculto]pin=»).
+    const PiezasConocidas& piezas = piezas_de(conocidos);
     if (!mensaje.empty() && !antes.pendiente && !antes.apuntada && !antes.valor_ahi &&
-        sin_nada_que_leer(mensaje, antes.nombrada))
+        !con_conocidos_sin_piezas(mensaje, conocidos, piezas) && sin_nada_que_leer(mensaje, antes.nombrada, &piezas))
         return {};
     return tras_mensaje(antes, u8::decodificar(mensaje), conocidos);
 }

@@ -152,6 +152,7 @@ struct Leida {
     std::string texto;
     std::vector<std::string> se_van;
     std::vector<std::string> se_quedan;
+    std::string mensaje_anterior = {};  // a message before it in the conversation
 };
 
 TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
@@ -184,8 +185,17 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         {"token=o codigo de la fuente : “", {}, {"“"}},
         {"F9 codigo l → “pon pssword", {}, {"“pon"}},
         {"o7 → key g : second pssword", {}, {"second"}},
+        // A held secret joined to a name leaves it awaiting its value, in
+        // the message that held it as in its redaction.
+        {"9", {}, {}, "Gato.Azul-2024pin="},
+        {"—", {}, {}, "Gato.Azul-2024clave:"},
     };
     for (const Leida& c : casos) {
+        if (!c.mensaje_anterior.empty()) {
+            const auto m = lib::redactar_conversacion({c.mensaje_anterior, c.texto}, conocidos);
+            EXPECT_EQ(lib::redactar_conversacion(m, conocidos), m) << c.mensaje_anterior << " / " << c.texto;
+            continue;
+        }
         const std::string r = lib::redactar(c.texto, conocidos);
         for (const std::string& v : c.se_van) EXPECT_EQ(r.find(v), std::string::npos) << c.texto << " -> " << r;
         for (const std::string& p : c.se_quedan) EXPECT_NE(r.find(p), std::string::npos) << c.texto << " -> " << r;
