@@ -537,7 +537,11 @@ bool Leido::de_vocabulario(std::size_t k, std::size_t previa) const {
         }
         if (!igual) continue;
         if (sigue.empty()) return true;
-        if (i == despues.size() && tras_marca != SIZE_MAX && sin_valor_desde(tras_marca, linea)) return true;
+        // Right after it, what is hidden may have been its own value: a
+        // keyword that opens a quote («“clave [oculto]») took it as one.
+        if ((i > 0 || cierre_de(lecturas[k].nucleo.front()) == 0) && i == despues.size() && tras_marca != SIZE_MAX &&
+            sin_valor_desde(tras_marca, linea))
+            return true;
     }
     return false;
 }
@@ -1005,14 +1009,30 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
                     break;
                 }
             bool en_curso = true;
+            // A word hidden now that opens a quote hides what follows up to
+            // its closing quote, as any quoted value: those words are the
+            // value too, a new clause among them included, so the words
+            // after them read as they will once hidden.
+            char32_t cierre = 0;
+            int entre_comillas = 0;
             for (std::size_t i = k; i < fin; ++i) {
                 if (vacia(l[i])) continue;
-                if (i >= primero && corte(l, i)) en_curso = false;
-                if (es_valor(i)) en_curso = true;
+                const bool citada = cierre != 0;
+                if (citada && (l[i].nucleo.find(cierre) != std::u32string_view::npos ||
+                               ++entre_comillas >= MAXIMO_PIEZAS_ENTRE_COMILLAS))
+                    cierre = 0;
+                if (!citada && i >= primero && corte(l, i)) en_curso = false;
+                if (es_valor(i) || citada) en_curso = true;
                 if (marcada[i] || l[i].a.secreto || !l[i].direccion.empty()) continue;
-                if (!es_valor(i) && (i < desde || !en_curso || se_queda(l[i]))) continue;
+                if (!es_valor(i) && !citada && (i < desde || !en_curso || se_queda(l[i]))) continue;
                 marcada[i] = true;
                 alguna = true;
+                const char32_t c = cierre_de(l[i].nucleo.front());
+                if (!citada && !valores[i] && c != 0 && l[i].nucleo.substr(1).find(c) == std::u32string_view::npos &&
+                    !solo_marcas(l[i].nucleo)) {
+                    cierre = c;
+                    entre_comillas = 1;
+                }
             }
         }
         k = fin;

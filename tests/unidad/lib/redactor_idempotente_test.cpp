@@ -185,6 +185,13 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         {"token=o codigo de la fuente : “", {}, {"“"}},
         {"F9 codigo l → “pon pssword", {}, {"“pon"}},
         {"o7 → key g : second pssword", {}, {"second"}},
+        // A keyword that opens a quote is still one once its value is hidden.
+        {"apikey “clave 7", {"7"}, {"“clave"}},
+        {"otp “key 4", {"4"}, {"“key"}},
+        // A quote a value opens hides a new clause inside it: the words
+        // after it read as they will once it is hidden.
+        {"pssphrase r “ia pon ? 4 o r s ! t", {"“ia", "pon"}, {}},
+        {"Access_token 、 «t y 。 pon s t e e f", {"«t", "pon"}, {}},
         // A held secret joined to a name leaves it awaiting its value, in
         // the message that held it as in its redaction.
         {"9", {}, {}, "Gato.Azul-2024pin="},
