@@ -465,7 +465,18 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
         if (tras == l.size() || !l[tras].a.nombra || de_cabecera(l[tras].plano)) continue;
         for (std::size_t i = k; i-- > 0;) {
             if (vacia(l[i])) continue;
-            if (l[i].linea == linea && candidata(i) && !acompana(l[i])) marcada[i] = true;
+            // «clave croma fue…», «clave de sol es…»: a word just after a
+            // keyword that names nothing there is the rest of OBS's or a
+            // streamer's words.
+            bool de_vocablo = false;
+            for (std::size_t antes = i, n = 0; antes > 0 && n < 3 && !de_vocablo;) {
+                --antes;
+                if (vacia(l[antes])) continue;
+                if (l[antes].linea != linea) break;
+                ++n;
+                de_vocablo = (l[antes].rn & BLANDA) && !l[antes].a.nombra;
+            }
+            if (l[i].linea == linea && candidata(i) && !acompana(l[i]) && !de_vocablo) marcada[i] = true;
             break;
         }
     }

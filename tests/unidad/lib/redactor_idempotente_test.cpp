@@ -192,6 +192,10 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // after it read as they will once it is hidden.
         {"pssphrase r “ia pon ? 4 o r s ! t", {"“ia", "pon"}, {}},
         {"Access_token 、 «t y 。 pon s t e e f", {"«t", "pon"}, {}},
+        // «clave croma», «clave de sol» before a linking verb stay whole
+        // when a secret named after them takes its value.
+        {"clave croma fue clave de x7 y pon", {"x7"}, {"croma", "pon"}},
+        {"clave de sol es clave de x7 y pon", {"x7"}, {"sol", "pon"}},
         // A held secret joined to a name leaves it awaiting its value, in
         // the message that held it as in its redaction.
         {"9", {}, {}, "Gato.Azul-2024pin="},
