@@ -569,7 +569,9 @@ std::size_t Leido::valor_anunciado(std::size_t k) const {
     if (j == l.size()) return SIN_VALOR;
     if (!(l[k].a.espera_valor && !l[k].a.blanda)) {
         // Right after it: a value with no linking word.
-        if (!anuncia_valor(l[j]) && !(l[j].rp & (PREPOSICION | ACOMPANA)) && !(l[j].rn & (NO_ES_VALOR | SENALA)))
+        // Not signs alone nor a keyword itself («clave »», «CLAVE pin¿»),
+        // as after a hard keyword.
+        if (!anuncia_valor(l[j]) && !(l[j].rp & (PREPOSICION | ACOMPANA)) && !(l[j].rn & SENALA) && !no_es_valor(l[j]))
             return j;
         bool dicho = false;
         for (int n = 0; n < 6 && j < l.size() && !corte(l, j); ++n, j = siguiente(l, j + 1, linea)) {

@@ -196,6 +196,10 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // when a secret named after them takes its value.
         {"clave croma fue clave de x7 y pon", {"x7"}, {"croma", "pon"}},
         {"clave de sol es clave de x7 y pon", {"x7"}, {"sol", "pon"}},
+        // Signs alone or a keyword take no value from a soft keyword, nor
+        // from one whose «twitch» before it is hidden.
+        {"", {}, {"»"}, "F9 twitch CLAVE »"},
+        {"", {}, {"pin¿"}, "3r instagram CLAVE pin¿"},
         // A held secret joined to a name leaves it awaiting its value, in
         // the message that held it as in its redaction.
         {"9", {}, {}, "Gato.Azul-2024pin="},
@@ -205,6 +209,7 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         if (!c.mensaje_anterior.empty()) {
             const auto m = lib::redactar_conversacion({c.mensaje_anterior, c.texto}, conocidos);
             EXPECT_EQ(lib::redactar_conversacion(m, conocidos), m) << c.mensaje_anterior << " / " << c.texto;
+            for (const std::string& p : c.se_quedan) EXPECT_NE(m[0].find(p), std::string::npos) << m[0];
             continue;
         }
         const std::string r = lib::redactar(c.texto, conocidos);
