@@ -935,10 +935,12 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
                 nombre_de_clave_dura = true;
                 continue;
             }
-            // «el token de la alerta no sale»: the sentence went on, no value came.
+            // «el token de la alerta no sale»: the sentence went on, no value
+            // came. A keyword at the end awaits its own, as it does after
+            // any other word («Basic pin=», read again «[oculto] pin=»).
             if (no_es_valor(l)) {
                 copiar();
-                espera = Espera::nada;
+                espera = a.espera_valor ? tras_clave() : Espera::nada;
                 continue;
             }
             ocultar_valor();

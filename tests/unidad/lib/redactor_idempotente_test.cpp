@@ -204,6 +204,9 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // the message that held it as in its redaction.
         {"9", {}, {}, "Gato.Azul-2024pin="},
         {"—", {}, {}, "Gato.Azul-2024clave:"},
+        // A keyword at the end of a message awaits its value in the next
+        // one, after a scheme word hidden as a value or after the mark.
+        {"t", {}, {}, "9s basic pin="},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
