@@ -512,7 +512,8 @@ bool Leido::de_vocabulario(std::size_t k, std::size_t previa) const {
     const std::string_view palabra = sin_signos(lecturas[k].plano);
     const std::size_t linea = lecturas[k].linea;
     // The words after it, and the piece after the first hidden one of them.
-    std::vector<std::string_view> despues;
+    std::array<std::string_view, 4> despues;
+    std::size_t palabras = 0;
     std::size_t tras_marca = SIZE_MAX;
     bool leido = false;
     for (const Vocablo& v : VOCABULARIO) {
@@ -532,7 +533,7 @@ bool Leido::de_vocabulario(std::size_t k, std::size_t previa) const {
                     tras_marca = siguiente(lecturas, j + 1, linea);
                     break;
                 }
-                despues.push_back(sin_signos(lecturas[j].plano));
+                despues[palabras++] = sin_signos(lecturas[j].plano);
                 if (lecturas[j].plano.ends_with(',') || lecturas[j].plano.ends_with('.')) break;
             }
         }
@@ -541,7 +542,7 @@ bool Leido::de_vocabulario(std::size_t k, std::size_t previa) const {
         std::string_view sigue = v.sigue;
         bool igual = true;
         std::size_t i = 0;
-        for (; igual && !sigue.empty() && i < despues.size(); ++i) {
+        for (; igual && !sigue.empty() && i < palabras; ++i) {
             const std::size_t espacio = sigue.find(' ');
             igual = despues[i] == sigue.substr(0, espacio);
             sigue = espacio == std::string_view::npos ? std::string_view() : sigue.substr(espacio + 1);
@@ -550,7 +551,7 @@ bool Leido::de_vocabulario(std::size_t k, std::size_t previa) const {
         if (sigue.empty()) return true;
         // Right after it, what is hidden may have been its own value: a
         // keyword that opens a quote («“clave [oculto]») took it as one.
-        if ((i > 0 || cierre_de(lecturas[k].nucleo.front()) == 0) && i == despues.size() && tras_marca != SIZE_MAX &&
+        if ((i > 0 || cierre_de(lecturas[k].nucleo.front()) == 0) && i == palabras && tras_marca != SIZE_MAX &&
             sin_valor_desde(tras_marca, linea))
             return true;
     }
