@@ -189,15 +189,6 @@ std::string redactar_el_inicio(std::string_view texto, std::size_t caracteres, c
     return leido;
 }
 
-// Whether a known secret too short to give a piece may stand in the text.
-bool con_conocidos_sin_piezas(std::string_view texto, const std::vector<std::string>& conocidos,
-                              const PiezasConocidas& piezas) {
-    auto esta = [&](const std::string& f) { return !f.empty() && texto.find(f) != std::string_view::npos; };
-    return std::any_of(piezas.sin_piezas.begin(), piezas.sin_piezas.end(), esta) ||
-           std::any_of(conocidos.begin(), conocidos.end(),
-                       [&](const std::string& s) { return s.size() < LARGO_MINIMO_SECRETO_CONOCIDO && esta(s); });
-}
-
 // Whether a known secret, or a piece of one, may stand in the text.
 bool con_conocidos(std::string_view texto, const std::vector<std::string>& conocidos, const PiezasConocidas& piezas) {
     return con_conocidos_sin_piezas(texto, conocidos, piezas) || hay_piezas(texto, piezas);

@@ -542,6 +542,8 @@ bool direccion_sin_nada(const Pieza& p, std::string_view original) {
 std::string direccion_leida(std::string_view original) {
     if (!es_direccion(original)) return {};
     std::string d = direccion_sin_claves(original);
+    // Its keys hidden before («rtmp://host/app/[oculto]»): it reads as it did.
+    if (d.empty() && original.find(OCULTO) != std::string_view::npos) d = original;
     if (d.empty()) return d;
     const std::string baja = en_minusculas(d);
     return con_forma_de_clave(Pieza{d, baja, baja}) ? std::string() : d;

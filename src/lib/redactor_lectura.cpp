@@ -68,7 +68,9 @@ bool solo_marcas(std::u32string_view nucleo) {
 
 // A value hidden: "[oculto]". When the value is a plain word followed by the
 // end of a sentence ("es hunter3x."), that punctuation stays, so the sentence
-// still reads; a value made of other signs goes whole, its last ones too.
+// still reads; a value made of other signs goes whole, its last ones too, but
+// for a comma or a semicolon that ends its clause ("#AA, valida"): read
+// again, the clause ends where it did.
 void anexar_valor_oculto(std::string& salida, std::u32string_view nucleo) {
     if (solo_marcas(nucleo)) {
         salida += u8::codificar(nucleo);
@@ -82,6 +84,7 @@ void anexar_valor_oculto(std::string& salida, std::u32string_view nucleo) {
     // Already hidden: kept as it is, so redacting twice changes nothing.
     const bool ya_oculto = palabra == u8::decodificar(OCULTO);
     if (llano || ya_oculto) salida += u8::codificar(nucleo.substr(fin));
+    else if (fin > 0 && (nucleo.back() == U',' || nucleo.back() == U';')) u8::anexar(salida, nucleo.back());
 }
 
 namespace {
@@ -302,7 +305,7 @@ bool blanda_nombra_secreto(const std::vector<Lectura>& l, std::size_t k) {
     std::size_t j = siguiente(l, k + 1, linea);
     // Its value already taken and hidden, nothing further is its value.
     if (j < l.size() && (codigo_de_error(l[j].plano) || l[j].palabra.starts_with(OCULTO))) return false;
-    for (int n = 0; n < 6 && j < l.size() && !corte(l, j); ++n, j = siguiente(l, j + 1, linea))
+    for (int n = 0; n < 6 && j < l.size() && !corte(l, j) && !l[j].a.nombra; ++n, j = siguiente(l, j + 1, linea))
         if (anuncia_valor(l[j]) && (n == 0 || !(l[j].rp & DEBIL))) return true;
     int vistas = 0;
     for (std::size_t i = k; i-- > 0 && vistas < 3;) {
@@ -480,7 +483,18 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
         if (tras == l.size() || !l[tras].a.nombra || de_cabecera(l[tras].plano)) continue;
         for (std::size_t i = k; i-- > 0;) {
             if (vacia(l[i])) continue;
-            if (l[i].linea == linea && candidata(i) && !acompana(l[i])) marcada[i] = true;
+            // «clave croma fue…», «clave de sol es…»: a word just after a
+            // keyword that names nothing there is the rest of OBS's or a
+            // streamer's words.
+            bool de_vocablo = false;
+            for (std::size_t antes = i, n = 0; antes > 0 && n < 3 && !de_vocablo;) {
+                --antes;
+                if (vacia(l[antes])) continue;
+                if (l[antes].linea != linea) break;
+                ++n;
+                de_vocablo = (l[antes].rn & BLANDA) && !l[antes].a.nombra;
+            }
+            if (l[i].linea == linea && candidata(i) && !acompana(l[i]) && !de_vocablo) marcada[i] = true;
             break;
         }
     }
@@ -493,50 +507,71 @@ constexpr std::size_t SIN_VALOR = SIZE_MAX;
 
 }  // namespace
 
+// Whether nothing that looks like a value follows the piece before `j` on
+// its line: past the signs and words that announce one («: …», «=…», «es
+// …») and past quotes, no word with the shape of a value stands there, or
+// only what is hidden already, which does not say what it looked like.
+bool Leido::sin_valor_desde(std::size_t j, std::size_t linea) const {
+    for (int n = 0; n < 3 && j < lecturas.size() && anuncia_valor(lecturas[j]); ++n) j = siguiente(lecturas, j + 1, linea);
+    if (j == lecturas.size() || solo_marcas(lecturas[j].nucleo)) return true;
+    std::u32string_view valor = lecturas[j].nucleo;
+    while (!valor.empty() && !u::es_letra_o_digito(valor.back())) valor.remove_suffix(1);
+    while (!valor.empty() && !u::es_letra_o_digito(valor.front())) valor.remove_prefix(1);
+    return !con_forma_de_valor(valor);
+}
+
 // Whether the words after the keyword at `k` (or the word `previa` before
-// it) make it one of OBS's or a streamer's words (VOCABULARIO).
+// it) make it one of OBS's or a streamer's words (VOCABULARIO). What hid a
+// word of them may have hidden «mute» of «mute key» or «color» of «código
+// de color»: with what the redactor wrote in its place, the keyword is one
+// of those words unless a value that looks like one follows, so a text read
+// again finds no value its first reading did not.
 bool Leido::de_vocabulario(std::size_t k, std::size_t previa) const {
     const std::string_view palabra = sin_signos(lecturas[k].plano);
-    std::string despues;
+    const std::size_t linea = lecturas[k].linea;
+    // The words after it, and the piece after the first hidden one of them.
+    std::array<std::string_view, 4> despues;
+    std::size_t palabras = 0;
+    std::size_t tras_marca = SIZE_MAX;
     bool leido = false;
     for (const Vocablo& v : VOCABULARIO) {
         if (v.blanda != palabra) continue;
         if (v.sigue.starts_with('<')) {
             if (previa < lecturas.size() && sin_signos(lecturas[previa].plano) == v.sigue.substr(1)) return true;
-            // What hid the word before may have hidden «mute» of «mute key»:
-            // what the redactor wrote makes the word after it a name only for
-            // a value on its line that looks like one (past «es») or that a
-            // sign announces, so a text read again finds no value its first
-            // reading did not. At the end of its line it awaits nothing.
-            if (previa < lecturas.size() && lecturas[previa].palabra.starts_with(OCULTO)) {
-                std::size_t j = siguiente(lecturas, k + 1, lecturas[k].linea);
-                if (j == lecturas.size()) return true;
-                // A sign that announces a value («key: …», «key =…») makes it
-                // a name whatever follows.
-                const char32_t primero = lecturas[j].nucleo.empty() ? U' ' : lecturas[j].nucleo.front();
-                if (separador_de_valor(lecturas[k].plano.back()) || primero == U':' || primero == U'=') continue;
-                for (int n = 0; n < 3 && j < lecturas.size() && anuncia_valor(lecturas[j]); ++n)
-                    j = siguiente(lecturas, j + 1, lecturas[k].linea);
-                if (j == lecturas.size()) return true;
-                std::u32string_view valor = lecturas[j].nucleo;
-                while (!valor.empty() && !u::es_letra_o_digito(valor.back()) && valor.back() != U']')
-                    valor.remove_suffix(1);
-                while (!valor.empty() && !u::es_letra_o_digito(valor.front()) && valor.front() != U'[' &&
-                       cierre_de(valor.front()) == 0)
-                    valor.remove_prefix(1);
-                if (!con_forma_de_valor(valor)) return true;
-            }
+            if (previa < lecturas.size() && lecturas[previa].palabra.starts_with(OCULTO) &&
+                sin_valor_desde(siguiente(lecturas, k + 1, linea), linea))
+                return true;
             continue;
         }
         if (!leido) {
             leido = true;
-            for (std::size_t j = siguiente(lecturas, k + 1, lecturas[k].linea), n = 0; j < lecturas.size() && n < 4;
-                 j = siguiente(lecturas, j + 1, lecturas[k].linea), ++n) {
-                despues.append(sin_signos(lecturas[j].plano)).push_back(' ');
+            for (std::size_t j = siguiente(lecturas, k + 1, linea), n = 0; j < lecturas.size() && n < 4;
+                 j = siguiente(lecturas, j + 1, linea), ++n) {
+                if (lecturas[j].palabra.starts_with(OCULTO)) {
+                    tras_marca = siguiente(lecturas, j + 1, linea);
+                    break;
+                }
+                despues[palabras++] = sin_signos(lecturas[j].plano);
                 if (lecturas[j].plano.ends_with(',') || lecturas[j].plano.ends_with('.')) break;
             }
         }
-        if (despues.starts_with(v.sigue) && despues.size() > v.sigue.size() && despues[v.sigue.size()] == ' ') return true;
+        // Word by word: «de croma» after «clave de croma», or «de» and then
+        // what is hidden.
+        std::string_view sigue = v.sigue;
+        bool igual = true;
+        std::size_t i = 0;
+        for (; igual && !sigue.empty() && i < palabras; ++i) {
+            const std::size_t espacio = sigue.find(' ');
+            igual = despues[i] == sigue.substr(0, espacio);
+            sigue = espacio == std::string_view::npos ? std::string_view() : sigue.substr(espacio + 1);
+        }
+        if (!igual) continue;
+        if (sigue.empty()) return true;
+        // Right after it, what is hidden may have been its own value: a
+        // keyword that opens a quote («“clave [oculto]») took it as one.
+        if ((i > 0 || cierre_de(lecturas[k].nucleo.front()) == 0) && i == palabras && tras_marca != SIZE_MAX &&
+            sin_valor_desde(tras_marca, linea))
+            return true;
     }
     return false;
 }
@@ -553,10 +588,15 @@ std::size_t Leido::valor_anunciado(std::size_t k) const {
     if (j == l.size()) return SIN_VALOR;
     if (!(l[k].a.espera_valor && !l[k].a.blanda)) {
         // Right after it: a value with no linking word.
-        if (!anuncia_valor(l[j]) && !(l[j].rp & (PREPOSICION | ACOMPANA)) && !(l[j].rn & (NO_ES_VALOR | SENALA)))
+        // Not signs alone nor a keyword itself («clave »», «CLAVE pin¿»),
+        // as after a hard keyword.
+        if (!anuncia_valor(l[j]) && !(l[j].rp & (PREPOSICION | ACOMPANA)) && !(l[j].rn & SENALA) && !no_es_valor(l[j]))
             return j;
         bool dicho = false;
         for (int n = 0; n < 6 && j < l.size() && !corte(l, j); ++n, j = siguiente(l, j + 1, linea)) {
+            // What another name announces is that one's value: «la clave
+            // caducó, contraseña: x» gives none to «clave», whatever x is.
+            if (l[j].a.nombra) return l.size();
             if (anuncia_valor(l[j]) && (n == 0 || !(l[j].rp & DEBIL))) {
                 dicho = true;
                 break;
@@ -821,8 +861,11 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
             espera = Espera::nada;
             // A scheme word hidden as a value still has its credential ahead.
             if (es_esquema(l.baja)) espera = Espera::valor;
+            // A quote before what is hidden already («“[oculto]») opens no
+            // value: its first reading hid the words up to the closing quote,
+            // the closing quote too, and left no quote to close it.
             const char32_t c = cierre_de(nucleo.front());
-            if (c != 0 && nucleo.substr(1).find(c) == std::u32string_view::npos) {
+            if (c != 0 && nucleo.substr(1).find(c) == std::u32string_view::npos && !solo_marcas(nucleo)) {
                 espera = Espera::comillas;
                 cierre = c;
                 piezas_entre_comillas = 1;
@@ -928,10 +971,12 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
                 nombre_de_clave_dura = true;
                 continue;
             }
-            // «el token de la alerta no sale»: the sentence went on, no value came.
+            // «el token de la alerta no sale»: the sentence went on, no value
+            // came. A keyword at the end awaits its own, as it does after
+            // any other word («Basic pin=», read again «[oculto] pin=»).
             if (no_es_valor(l)) {
                 copiar();
-                espera = Espera::nada;
+                espera = a.espera_valor ? tras_clave() : Espera::nada;
                 continue;
             }
             ocultar_valor();
@@ -1006,30 +1051,49 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
             if (l[fin].a.nombra && nombre == l.size()) nombre = fin;
             if (valores[fin] && valor == l.size()) valor = fin;
         }
+        auto es_valor = [&](std::size_t i) { return valores[i]; };
         if (valor < l.size()) {
             // From the name on, or from the value when it comes first (a
             // value the line before awaited, «tortuga es mi contraseña»),
             // to the next clause: «la clave del wifi es [oculto] pon
             // música». A value further on starts again.
             const std::size_t desde = nombre < valor ? tras_el_nombre(l, nombre, valores) : valor;
-            // The clause of the value ends at a new one from the first value
-            // after the name on, hidden before («[oculto]») or now: read
-            // again, «clave [oculto] dale contraseña: [oculto]» keeps «dale».
+            // The clause of a value ends at a new one from the first value
+            // of the line on, hidden before («[oculto]») or now, before the
+            // name or after it: read again, «clave [oculto] dale contraseña:
+            // [oculto]» keeps «dale», and so does «[oculto] dale contraseña:
+            // [oculto]», whose first word was a value found now.
             std::size_t primero = valor;
-            for (std::size_t i = nombre < valor ? nombre + 1 : valor; i < valor; ++i)
+            for (std::size_t i = k; i < valor; ++i)
                 if (l[i].palabra.starts_with(OCULTO)) {
                     primero = i;
                     break;
                 }
             bool en_curso = true;
+            // A word hidden now that opens a quote hides what follows up to
+            // its closing quote, as any quoted value: those words are the
+            // value too, a new clause among them included, so the words
+            // after them read as they will once hidden.
+            char32_t cierre = 0;
+            int entre_comillas = 0;
             for (std::size_t i = k; i < fin; ++i) {
                 if (vacia(l[i])) continue;
-                if (i >= primero && corte(l, i)) en_curso = false;
-                if (valores[i]) en_curso = true;
+                const bool citada = cierre != 0;
+                if (citada && (l[i].nucleo.find(cierre) != std::u32string_view::npos ||
+                               ++entre_comillas >= MAXIMO_PIEZAS_ENTRE_COMILLAS))
+                    cierre = 0;
+                if (!citada && i >= primero && corte(l, i)) en_curso = false;
+                if (es_valor(i) || citada) en_curso = true;
                 if (marcada[i] || l[i].a.secreto || !l[i].direccion.empty()) continue;
-                if (!valores[i] && (i < desde || !en_curso || se_queda(l[i]))) continue;
+                if (!es_valor(i) && !citada && (i < desde || !en_curso || se_queda(l[i]))) continue;
                 marcada[i] = true;
                 alguna = true;
+                const char32_t c = cierre_de(l[i].nucleo.front());
+                if (!citada && !valores[i] && c != 0 && l[i].nucleo.substr(1).find(c) == std::u32string_view::npos &&
+                    !solo_marcas(l[i].nucleo)) {
+                    cierre = c;
+                    entre_comillas = 1;
+                }
             }
         }
         k = fin;
@@ -1225,8 +1289,11 @@ Arrastre tras_mensaje(Arrastre antes, std::u32string mensaje, const std::vector<
 Arrastre tras_mensaje(Arrastre antes, std::string_view mensaje, const std::vector<std::string>& conocidos) {
     // A message that names nothing, after one that awaits nothing, leaves
     // nothing to the next: the quick look says so without the rules.
+    // A held secret, or a piece of one, is read as its redaction reads it:
+    // hidden, it may leave a name awaiting its value («[oculto]pin=»).
+    const PiezasConocidas& piezas = piezas_de(conocidos);
     if (!mensaje.empty() && !antes.pendiente && !antes.apuntada && !antes.valor_ahi &&
-        sin_nada_que_leer(mensaje, antes.nombrada))
+        !con_conocidos_sin_piezas(mensaje, conocidos, piezas) && sin_nada_que_leer(mensaje, antes.nombrada, &piezas))
         return {};
     return tras_mensaje(antes, u8::decodificar(mensaje), conocidos);
 }

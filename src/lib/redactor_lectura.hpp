@@ -94,6 +94,7 @@ struct Leido {
 private:
     void senalar_la_linea_siguiente();
     bool de_vocabulario(std::size_t k, std::size_t previa) const;
+    bool sin_valor_desde(std::size_t j, std::size_t linea) const;
     std::size_t valor_anunciado(std::size_t k) const;
 };
 

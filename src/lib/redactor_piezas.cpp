@@ -596,4 +596,13 @@ void ocultar_conocidos(std::u32string& t, bool cortado, const std::vector<std::s
     if (mas_largo > 0) t.replace(t.size() - mas_largo, mas_largo, oculto);
 }
 
+// Whether a known secret too short to give a piece may stand in the text.
+bool con_conocidos_sin_piezas(std::string_view texto, const std::vector<std::string>& conocidos,
+                              const PiezasConocidas& piezas) {
+    auto esta = [&](const std::string& f) { return !f.empty() && texto.find(f) != std::string_view::npos; };
+    return std::any_of(piezas.sin_piezas.begin(), piezas.sin_piezas.end(), esta) ||
+           std::any_of(conocidos.begin(), conocidos.end(),
+                       [&](const std::string& s) { return s.size() < LARGO_MINIMO_SECRETO_CONOCIDO && esta(s); });
+}
+
 }  // namespace lib::redaccion

@@ -144,6 +144,9 @@ private:
 
 // Whether the bytes of a text may hold a piece of a known secret.
 bool hay_piezas(std::string_view texto, const PiezasConocidas& c);
+// Whether a known secret too short to give a piece may stand in the text.
+bool con_conocidos_sin_piezas(std::string_view texto, const std::vector<std::string>& conocidos,
+                              const PiezasConocidas& piezas);
 
 // Each run of characters that pieces of the known secrets cover, where it
 // can be the secret, becomes "[oculto]". Whether any did.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,14 +37,22 @@ const std::vector<std::string> SIGNOS = {":", "=", ",", ".", "¿", "?", "¡", "!
 
 class Azar {
 public:
+    explicit Azar(std::uint64_t semilla) : semilla_(semilla) {}
     std::size_t operator()(std::size_t n) {
         semilla_ = semilla_ * 6364136223846793005ull + 1442695040888963407ull;
         return static_cast<std::size_t>(semilla_ >> 33) % n;
     }
 
 private:
-    std::uint64_t semilla_ = 20261217;
+    std::uint64_t semilla_;
 };
+
+// The texts come from a fixed seed, so a failure is the same on every run;
+// DAVID_SEMILLA_IDEMPOTENTE picks another one to look further.
+std::uint64_t semilla() {
+    const char* s = std::getenv("DAVID_SEMILLA_IDEMPOTENTE");
+    return s != nullptr && *s != '\0' ? std::strtoull(s, nullptr, 10) : 20261217;
+}
 
 std::string palabra(Azar& azar) {
     namespace r = lib::redaccion;
@@ -82,7 +91,7 @@ std::string texto_al_azar(Azar& azar) {
 }  // namespace
 
 TEST(RedactorIdempotente, UnaSegundaRedaccionNoCambiaNada) {
-    Azar azar;
+    Azar azar(semilla());
     lib::olvidar_secretos();
     for (std::size_t i = 0; i < HELD.size(); ++i) lib::fijar_secreto("prueba.idempotente." + std::to_string(i), HELD[i]);
     const std::vector<std::string> conocidos = lib::secretos_conocidos();
@@ -143,6 +152,7 @@ struct Leida {
     std::string texto;
     std::vector<std::string> se_van;
     std::vector<std::string> se_quedan;
+    std::string mensaje_anterior = {};  // a message before it in the conversation
 };
 
 TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
@@ -151,8 +161,60 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // A new clause after a hidden value ends it, whether the value was
         // hidden now or before.
         {"clave Gato77 dale Contraseña: hunter3x", {"Gato77", "hunter3x"}, {"dale"}},
+        {"Gato77 token pon la escena Contraseña: hunter3x", {"Gato77", "hunter3x"}, {"pon", "escena"}},
+        {"Gato.Azul-2024 bearer desactiva la cámara access_token abc", {"Gato", "abc"}, {"desactiva"}},
+        // What another name announces is not this one's value.
+        {"la clave expired Contraseña: t", {}, {"expired"}},
+        {"pass ha ido pssword: ue", {}, {"ido"}},
+        // «mute key», «color key» name nothing, whether the word before
+        // «key» is hidden now or was before.
+        {"pssword push key \"key", {"push"}, {"key"}},
+        {"secret chroma key “clave Begins", {}, {"Begins"}},
+        {"token hot key =CLAVE", {}, {"CLAVE"}},
+        // A quote before a hidden value opens nothing once the value is hidden.
+        {"pin «Gato.Azul-2024 » pon", {"Gato"}, {"pon"}},
+        // A value of signs keeps the comma that ends its clause.
+        {"passcode #AA, valida", {"#AA"}, {"valida"}},
+        {"cntrasena n=, guarda", {"n="}, {"guarda"}},
+        // An address whose key was hidden reads as an address.
+        {"codigo:///d4-efgh-5678l-2024", {"d4-efgh"}, {"codigo:///"}},
+        {"access_token ://2/cd-1234-efgh-5678key", {"cd-1234"}, {}},
+        // «código de color», «clave de croma» name nothing, whether their
+        // second word is hidden now or was before.
+        {"CLAVE 4 codigo de color : “", {"4"}, {"“"}},
+        {"token=o codigo de la fuente : “", {}, {"“"}},
+        {"F9 codigo l → “pon pssword", {}, {"“pon"}},
+        {"o7 → key g : second pssword", {}, {"second"}},
+        // A keyword that opens a quote is still one once its value is hidden.
+        {"apikey “clave 7", {"7"}, {"“clave"}},
+        {"otp “key 4", {"4"}, {"“key"}},
+        // A quote a value opens hides a new clause inside it: the words
+        // after it read as they will once it is hidden.
+        {"pssphrase r “ia pon ? 4 o r s ! t", {"“ia", "pon"}, {}},
+        {"Access_token 、 «t y 。 pon s t e e f", {"«t", "pon"}, {}},
+        // «clave croma», «clave de sol» before a linking verb stay whole
+        // when a secret named after them takes its value.
+        {"clave croma fue clave de x7 y pon", {"x7"}, {"croma", "pon"}},
+        {"clave de sol es clave de x7 y pon", {"x7"}, {"sol", "pon"}},
+        // Signs alone or a keyword take no value from a soft keyword, nor
+        // from one whose «twitch» before it is hidden.
+        {"", {}, {"»"}, "F9 twitch CLAVE »"},
+        {"", {}, {"pin¿"}, "3r instagram CLAVE pin¿"},
+        // A held secret joined to a name leaves it awaiting its value, in
+        // the message that held it as in its redaction.
+        {"9", {}, {}, "Gato.Azul-2024pin="},
+        {"—", {}, {}, "Gato.Azul-2024clave:"},
+        // A keyword at the end of a message awaits its value in the next
+        // one, after a scheme word hidden as a value or after the mark.
+        {"t", {}, {}, "9s basic pin="},
     };
     for (const Leida& c : casos) {
+        if (!c.mensaje_anterior.empty()) {
+            const auto m = lib::redactar_conversacion({c.mensaje_anterior, c.texto}, conocidos);
+            EXPECT_EQ(lib::redactar_conversacion(m, conocidos), m) << c.mensaje_anterior << " / " << c.texto;
+            for (const std::string& p : c.se_quedan) EXPECT_NE(m[0].find(p), std::string::npos) << m[0];
+            continue;
+        }
         const std::string r = lib::redactar(c.texto, conocidos);
         for (const std::string& v : c.se_van) EXPECT_EQ(r.find(v), std::string::npos) << c.texto << " -> " << r;
         for (const std::string& p : c.se_quedan) EXPECT_NE(r.find(p), std::string::npos) << c.texto << " -> " << r;
