@@ -198,14 +198,22 @@ bool mezcla(std::u32string_view nucleo) {
     return letra && cifra;
 }
 
+// A word of ASCII alone, lowercased; nothing for any other.
+std::optional<std::string> ascii_en_minusculas(std::u32string_view v) {
+    std::string a;
+    for (char32_t c : v) {
+        if (c >= 0x80) return std::nullopt;
+        a += static_cast<char>(c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c);
+    }
+    return a;
+}
+
 // A key of the keyboard: a function key («F9») or keys joined by «+» that
 // start with a modifier («Ctrl+Shift+F»).
 bool tecla(std::u32string_view v) {
-    std::string a;
-    for (char32_t c : v) {
-        if (c >= 0x80) return false;
-        a += static_cast<char>(c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c);
-    }
+    const auto ascii = ascii_en_minusculas(v);
+    if (!ascii) return false;
+    const std::string& a = *ascii;
     if (a.size() >= 2 && a.size() <= 3 && a[0] == 'f' && std::all_of(a.begin() + 1, a.end(), digito)) return true;
     const auto mas = a.find('+');
     if (mas == std::string::npos) return false;
@@ -216,11 +224,9 @@ bool tecla(std::u32string_view v) {
 
 // A measure or a colour: «#FF00AA», «1920x1080», «1080p», «60fps», «80%».
 bool medida_o_color(std::u32string_view v) {
-    std::string a;
-    for (char32_t c : v) {
-        if (c >= 0x80) return false;
-        a += static_cast<char>(c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c);
-    }
+    const auto ascii = ascii_en_minusculas(v);
+    if (!ascii) return false;
+    const std::string& a = *ascii;
     if (a.size() >= 4 && a.size() <= 9 && a[0] == '#' && std::all_of(a.begin() + 1, a.end(), hex)) return true;
     if (a.starts_with("0x") && std::all_of(a.begin() + 2, a.end(), hex)) return true;  // an error's number
     std::size_t i = 0;
