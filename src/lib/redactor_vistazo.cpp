@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <bitset>
 #include <cstdint>
 #include <deque>
@@ -236,41 +235,60 @@ constexpr std::array<bool, 256> letras_ascii() {
 constexpr std::array<bool, 256> LETRA_ASCII = letras_ascii();
 
 // A sieve on the last three folded characters: for each of 4096 buckets,
-// which of BUSCADOS (and "eyj", the last bit) may end at a character whose
-// last three fall in it. Most characters find an empty bucket with one look.
-using Mascara = std::uint64_t;
+// the list of BUSCADOS (and "eyj", numbered after them) that may end at a
+// character whose last three fall in it, flat in one array. A list per
+// bucket, not a bit per word, so that the tables may grow without bound
+// and a bucket costs two bytes. Most characters find an empty bucket with
+// one look.
+constexpr std::size_t CUBOS = 4096;
 constexpr std::uint32_t criba_de(std::uint64_t ventana) {
-    return static_cast<std::uint32_t>(((ventana & 0xFFFFFF) * 0x9E3779B1u) >> 20) & 0xFFF;
+    return static_cast<std::uint32_t>(((ventana & 0xFFFFFF) * 0x9E3779B1u) >> 20) & (CUBOS - 1);
 }
-constexpr Mascara EYJ_EN_CRIBA = Mascara{1} << BUSCADOS.size();
-static_assert(BUSCADOS.size() < 64);
-constexpr std::array<Mascara, 4096> criba() {
-    std::array<Mascara, 4096> c{};
-    for (std::size_t k = 0; k < BUSCADOS.size(); ++k) c[criba_de(empaquetar(BUSCADOS[k].texto))] |= Mascara{1} << k;
-    c[criba_de(empaquetar("eyj"))] |= EYJ_EN_CRIBA;
+constexpr std::size_t EYJ_EN_CRIBA = BUSCADOS.size();
+struct Criba {
+    std::array<std::uint16_t, CUBOS + 1> inicio{};  // the list of bucket k: [inicio[k], inicio[k + 1])
+    std::array<std::uint16_t, BUSCADOS.size() + 1> buscados{};
+};
+constexpr Criba criba() {
+    static_assert(BUSCADOS.size() < 0xFFFF);
+    Criba c;
+    std::array<std::uint32_t, BUSCADOS.size() + 1> cubo{};
+    for (std::size_t k = 0; k < BUSCADOS.size(); ++k) cubo[k] = criba_de(empaquetar(BUSCADOS[k].texto));
+    cubo[EYJ_EN_CRIBA] = criba_de(empaquetar("eyj"));
+    for (std::uint32_t x : cubo) ++c.inicio[x + 1];
+    for (std::size_t k = 0; k < CUBOS; ++k) c.inicio[k + 1] += c.inicio[k];
+    std::array<std::uint16_t, CUBOS> lleno{};
+    for (std::size_t k = 0; k < cubo.size(); ++k) c.buscados[c.inicio[cubo[k]] + lleno[cubo[k]]++] = static_cast<std::uint16_t>(k);
     return c;
 }
-constexpr std::array<Mascara, 4096> CRIBA = criba();
+constexpr Criba CRIBA = criba();
 // The sieve hashes three characters: a word of two («pw») is found there
 // only where nothing stands before it, so after a sign («(pw=…», ««pw:…»)
 // it is sought again on its own two.
-constexpr Mascara cortos() {
-    Mascara m = 0;
-    for (std::size_t k = 0; k < BUSCADOS.size(); ++k)
-        if (BUSCADOS[k].texto.size() < 3) m |= Mascara{1} << k;
-    return m;
+constexpr std::size_t cuantos_cortos() {
+    std::size_t n = 0;
+    for (const Buscado& b : BUSCADOS) n += b.texto.size() < 3 ? 1 : 0;
+    return n;
 }
-constexpr Mascara CORTOS = cortos();
-// Which buckets of the sieve hold anything, a bit each (512 bytes, where
-// the sieve takes 32 KB): the pass over a line looks here for every
-// character, and at the sieve itself only for the few that fall in one.
-constexpr std::array<std::uint64_t, 64> criba_ocupada() {
-    std::array<std::uint64_t, 64> o{};
-    for (std::size_t k = 0; k < CRIBA.size(); ++k)
-        if (CRIBA[k] != 0) o[k / 64] |= std::uint64_t{1} << (k % 64);
+constexpr std::array<std::uint16_t, cuantos_cortos()> cortos() {
+    std::array<std::uint16_t, cuantos_cortos()> c{};
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < BUSCADOS.size(); ++k)
+        if (BUSCADOS[k].texto.size() < 3) c[n++] = static_cast<std::uint16_t>(k);
+    return c;
+}
+constexpr auto CORTOS = cortos();
+// Which buckets of the sieve hold anything, a bit each (512 bytes): the
+// pass over a line looks here for every character, and at the sieve itself
+// only for the few that fall in one.
+constexpr std::array<std::uint64_t, CUBOS / 64> criba_ocupada() {
+    std::array<std::uint64_t, CUBOS / 64> o{};
+    for (std::size_t k = 0; k < CUBOS; ++k)
+        if (CRIBA.inicio[k + 1] != CRIBA.inicio[k]) o[k / 64] |= std::uint64_t{1} << (k % 64);
     return o;
 }
-constexpr std::array<std::uint64_t, 64> CRIBA_OCUPADA = criba_ocupada();
+constexpr std::array<std::uint64_t, CUBOS / 64> CRIBA_OCUPADA = criba_ocupada();
+inline bool ocupado(std::uint32_t cubo) { return (CRIBA_OCUPADA[cubo / 64] >> (cubo % 64)) & 1; }
 
 }  // namespace
 
@@ -346,7 +364,7 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
                     // A word of two after a sign («(pw») is sought below.
                     const bool tras_signo = en_pieza >= 2 && !letra_plegada(static_cast<unsigned char>(ventana >> 8));
                     if (hex_ahora >= 32 || (cifra_en_b64 && b64_seguidos + 1 >= FORMA_ALEATORIA.largo_minimo) ||
-                        ((CRIBA_OCUPADA[cubo / 64] >> (cubo % 64)) & 1) || (CORTOS != 0 && tras_signo))
+                        ocupado(cubo) || (!CORTOS.empty() && tras_signo))
                         break;
                     if (en_pieza == 0) {
                         inicio_pieza = i;
@@ -365,7 +383,7 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
                     const std::uint64_t siguiente = (ventana << 8) | b;
                     const std::uint32_t cubo = criba_de(siguiente);
                     if (hex_seguidos + 1 >= 32 || (letra_en_b64 && b64_seguidos + 1 >= FORMA_ALEATORIA.largo_minimo) ||
-                        ((CRIBA_OCUPADA[cubo / 64] >> (cubo % 64)) & 1))
+                        ocupado(cubo))
                         break;
                     if (en_pieza == 0) {
                         inicio_pieza = i;
@@ -471,32 +489,43 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
             tras_cifra = 0;
         }
         cifra_antes = c >= '0' && c <= '9';
+        // Each word of the tables that may end here, told by its kind.
+        auto hallado = [&](std::size_t k) {
+            if (k == EYJ_EN_CRIBA) {
+                if ((ventana & mascara(3)) != EYJ) return false;
+                if (en_pieza == 3) return true;
+                if (prop & B64) eyj_en_corrida = true;
+                return false;
+            }
+            const Buscado& b = BUSCADOS[k];
+            const std::size_t largo_b = b.texto.size();
+            if (en_pieza < largo_b || (ventana & mascara(largo_b)) != EMPAQUETADOS[k]) return false;
+            switch (b.como) {
+                case Busca::siempre: return true;
+                case Busca::continuacion: v.continuacion = true; break;
+                case Busca::palabra:
+                    if (en_pieza == largo_b || !letra_plegada(static_cast<unsigned char>(ventana >> (8 * largo_b)))) {
+                        blanda_al_borde = true;
+                        plural = 0;
+                    }
+                    break;
+            }
+            return false;
+        };
         const std::uint32_t cubo = criba_de(ventana);
-        Mascara m = (CRIBA_OCUPADA[cubo / 64] >> (cubo % 64)) & 1 ? CRIBA[cubo] : 0;
-        if (CORTOS != 0 && en_pieza > 2 && !letra_plegada(static_cast<unsigned char>(ventana >> 16)))
-            m |= CRIBA[criba_de(ventana & 0xFFFF)] & CORTOS;
-        if (m != 0) {
-            if ((m & EYJ_EN_CRIBA) && (ventana & mascara(3)) == EYJ) {
-                if (en_pieza == 3) {
+        if (ocupado(cubo)) {
+            for (std::size_t j = CRIBA.inicio[cubo]; j < CRIBA.inicio[cubo + 1]; ++j) {
+                if (hallado(CRIBA.buscados[j])) {
                     v.sucia = true;
                     return fin();
                 }
-                if (prop & B64) eyj_en_corrida = true;
             }
-            for (m &= ~EYJ_EN_CRIBA; m != 0; m &= m - 1) {
-                const auto k = static_cast<std::size_t>(std::countr_zero(m));
-                const Buscado& b = BUSCADOS[k];
-                const std::size_t largo_b = b.texto.size();
-                if (en_pieza < largo_b || (ventana & mascara(largo_b)) != EMPAQUETADOS[k]) continue;
-                switch (b.como) {
-                    case Busca::siempre: v.sucia = true; return fin();
-                    case Busca::continuacion: v.continuacion = true; break;
-                    case Busca::palabra:
-                        if (en_pieza == largo_b || !letra_plegada(static_cast<unsigned char>(ventana >> (8 * largo_b)))) {
-                            blanda_al_borde = true;
-                            plural = 0;
-                        }
-                        break;
+        }
+        if (!CORTOS.empty() && en_pieza > 2 && !letra_plegada(static_cast<unsigned char>(ventana >> 16))) {
+            for (std::uint16_t k : CORTOS) {
+                if (hallado(k)) {
+                    v.sucia = true;
+                    return fin();
                 }
             }
         }
