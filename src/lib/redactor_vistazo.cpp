@@ -125,12 +125,36 @@ struct Buscado {
     Busca como;
 };
 
+// The hard keywords a letter short («psswd» for «passwd»), spelled out
+// once, as the rules take them (casi_clave).
+struct Acortada {
+    std::array<char, 24> letras{};
+    std::size_t largo = 0;
+    constexpr std::string_view texto() const { return {letras.data(), largo}; }
+};
+constexpr std::size_t cuantas_acortadas() {
+    std::size_t n = 0;
+    for (std::string_view c : ACORTABLES) n += c.size() - 2;
+    return n;
+}
+constexpr std::array<Acortada, cuantas_acortadas()> ACORTADAS = [] {
+    std::array<Acortada, cuantas_acortadas()> a{};
+    std::size_t n = 0;
+    for (std::string_view c : ACORTABLES) {
+        for (std::size_t fuera = 1; fuera + 1 < c.size(); ++fuera, ++n) {
+            for (std::size_t k = 0; k < c.size(); ++k)
+                if (k != fuera) a[n].letras[a[n].largo++] = c[k];
+        }
+    }
+    return a;
+}();
+
 // What the look seeks is derived from the rule table: every keyword (hard
-// ones anywhere, soft ones as words), every word that goes on with a secret,
-// the opening of every shape of key, and "://" (an address with a password
-// in it). A word that holds another sought as strongly is left out ("faltan"
-// holds "falta", "access_token" holds "token"), and one longer than 8
-// characters is sought by its last 8.
+// ones anywhere, and a letter short; soft ones as words), every word that
+// goes on with a secret or corrects one, the opening of every shape of key,
+// and "://" (an address with a password in it). A word that holds another
+// sought as strongly is left out ("faltan" holds "falta", "access_token"
+// holds "token"), and one longer than 8 characters is sought by its last 8.
 constexpr std::string_view APERTURA_DE_DIRECCION = "://";
 
 template <class F>
@@ -138,35 +162,51 @@ constexpr void cada_buscado(F f) {
     for (const Regla& r : REGLAS) {
         if (r.papeles & CLAVE) f(r.palabra, Busca::siempre);
         else if (r.papeles & BLANDA) f(r.palabra, Busca::palabra);
-        else if (r.papeles & SIGUE) f(r.palabra, Busca::continuacion);
+        else if (r.papeles & (SIGUE | CORRIGE)) f(r.palabra, Busca::continuacion);
     }
+    for (const Acortada& a : ACORTADAS) f(a.texto(), Busca::siempre);
     for (const FormaDeClave& forma : FORMAS_DE_CLAVE) f(forma.prefijo, Busca::siempre);
     f(APERTURA_DE_DIRECCION, Busca::siempre);
 }
 
-// Whether another sought word, sought as strongly, lies inside `texto`.
-constexpr bool de_sobra(std::string_view texto, Busca como) {
-    bool sobra = false;
-    cada_buscado([&](std::string_view otro, Busca suyo) {
-        if (otro != texto && texto.find(otro) != std::string_view::npos && (suyo == Busca::siempre || suyo == como))
-            sobra = true;
-    });
-    return sobra;
+constexpr std::string_view lo_buscado(std::string_view t) { return t.size() > 8 ? t.substr(t.size() - 8) : t; }
+
+constexpr std::size_t cuantos_dados() {
+    std::size_t n = 0;
+    cada_buscado([&](std::string_view, Busca) { ++n; });
+    return n;
+}
+constexpr std::array<Buscado, cuantos_dados()> DADOS = [] {
+    std::array<Buscado, cuantos_dados()> d{};
+    std::size_t n = 0;
+    cada_buscado([&](std::string_view t, Busca como) { d[n++] = {t, como}; });
+    return d;
+}();
+
+// Whether the k-th word is sought already, as strongly: another lies
+// inside it, or one before it is sought by the same characters.
+constexpr bool de_sobra(std::size_t k) {
+    const Buscado& b = DADOS[k];
+    for (std::size_t j = 0; j < DADOS.size(); ++j) {
+        const Buscado& otro = DADOS[j];
+        if (otro.como != Busca::siempre && otro.como != b.como) continue;
+        if (otro.texto != b.texto && b.texto.find(otro.texto) != std::string_view::npos) return true;
+        if (j < k && lo_buscado(otro.texto) == lo_buscado(b.texto)) return true;
+    }
+    return false;
 }
 
 constexpr std::size_t cuantos_buscados() {
     std::size_t n = 0;
-    cada_buscado([&](std::string_view t, Busca como) { n += de_sobra(t, como) ? 0 : 1; });
+    for (std::size_t k = 0; k < DADOS.size(); ++k) n += de_sobra(k) ? 0 : 1;
     return n;
 }
 
 constexpr std::array<Buscado, cuantos_buscados()> buscados() {
     std::array<Buscado, cuantos_buscados()> b{};
     std::size_t n = 0;
-    cada_buscado([&](std::string_view t, Busca como) {
-        if (de_sobra(t, como)) return;
-        b[n++] = {t.size() > 8 ? t.substr(t.size() - 8) : t, como};
-    });
+    for (std::size_t k = 0; k < DADOS.size(); ++k)
+        if (!de_sobra(k)) b[n++] = {lo_buscado(DADOS[k].texto), DADOS[k].como};
     return b;
 }
 constexpr auto BUSCADOS = buscados();
@@ -342,7 +382,8 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
                 break;
             }
         }
-        return casi_clave(std::string_view(cabeza.data(), n));
+        // A keyword a letter short is in the sieve.
+        return clave_con_errata(std::string_view(cabeza.data(), n));
     };
     const std::size_t n = s.size();
     for (std::size_t i = 0; i < n;) {
