@@ -330,6 +330,35 @@ constexpr std::array<std::uint64_t, CUBOS / 64> criba_ocupada() {
 constexpr std::array<std::uint64_t, CUBOS / 64> CRIBA_OCUPADA = criba_ocupada();
 inline bool ocupado(std::uint32_t cubo) { return (CRIBA_OCUPADA[cubo / 64] >> (cubo % 64)) & 1; }
 
+// Each word of the sieve as the last characters read are compared with it.
+struct Cotejo {
+    std::uint64_t empaquetado;
+    std::uint64_t mascara;
+    std::size_t largo;
+};
+constexpr std::array<Cotejo, BUSCADOS.size() + 1> COTEJOS = [] {
+    std::array<Cotejo, BUSCADOS.size() + 1> c{};
+    for (std::size_t k = 0; k < BUSCADOS.size(); ++k)
+        c[k] = {EMPAQUETADOS[k], mascara(BUSCADOS[k].texto.size()), BUSCADOS[k].texto.size()};
+    c[EYJ_EN_CRIBA] = {empaquetar("eyj"), mascara(3), 3};
+    return c;
+}();
+// Whether a word of the sieve, or a word of two after a sign, ends at the
+// last character of `ventana`, the `en_pieza`-th of its piece: the plain run
+// goes on past a bucket that holds only other words.
+inline bool acaba_buscado(std::uint32_t cubo, std::uint64_t ventana, std::size_t en_pieza) {
+    for (std::size_t j = CRIBA.inicio[cubo]; j < CRIBA.inicio[cubo + 1]; ++j) {
+        const Cotejo& c = COTEJOS[CRIBA.buscados[j]];
+        if (en_pieza >= c.largo && (ventana & c.mascara) == c.empaquetado) return true;
+    }
+    return false;
+}
+inline bool acaba_corto(std::uint64_t ventana) {
+    for (std::uint16_t k : CORTOS)
+        if ((ventana & COTEJOS[k].mascara) == COTEJOS[k].empaquetado) return true;
+    return false;
+}
+
 }  // namespace
 
 // The look at one line (up to and including its line break). With
@@ -405,7 +434,8 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
                     // A word of two after a sign («(pw») is sought below.
                     const bool tras_signo = en_pieza >= 2 && !letra_plegada(static_cast<unsigned char>(ventana >> 8));
                     if (hex_ahora >= 32 || (cifra_en_b64 && b64_seguidos + 1 >= FORMA_ALEATORIA.largo_minimo) ||
-                        ocupado(cubo) || (!CORTOS.empty() && tras_signo))
+                        (ocupado(cubo) && acaba_buscado(cubo, siguiente, en_pieza + 1)) ||
+                        (tras_signo && acaba_corto(siguiente)))
                         break;
                     if (en_pieza == 0) {
                         inicio_pieza = i;
@@ -424,7 +454,7 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
                     const std::uint64_t siguiente = (ventana << 8) | b;
                     const std::uint32_t cubo = criba_de(siguiente);
                     if (hex_seguidos + 1 >= 32 || (letra_en_b64 && b64_seguidos + 1 >= FORMA_ALEATORIA.largo_minimo) ||
-                        ocupado(cubo))
+                        (ocupado(cubo) && acaba_buscado(cubo, siguiente, en_pieza + 1)))
                         break;
                     if (en_pieza == 0) {
                         inicio_pieza = i;
