@@ -330,33 +330,42 @@ constexpr std::array<std::uint64_t, CUBOS / 64> criba_ocupada() {
 constexpr std::array<std::uint64_t, CUBOS / 64> CRIBA_OCUPADA = criba_ocupada();
 inline bool ocupado(std::uint32_t cubo) { return (CRIBA_OCUPADA[cubo / 64] >> (cubo % 64)) & 1; }
 
-// Each word of the sieve as the last characters read are compared with it.
-struct Cotejo {
-    std::uint64_t empaquetado;
-    std::uint64_t mascara;
-    std::size_t largo;
-};
-constexpr std::array<Cotejo, BUSCADOS.size() + 1> COTEJOS = [] {
-    std::array<Cotejo, BUSCADOS.size() + 1> c{};
-    for (std::size_t k = 0; k < BUSCADOS.size(); ++k)
-        c[k] = {EMPAQUETADOS[k], mascara(BUSCADOS[k].texto.size()), BUSCADOS[k].texto.size()};
-    c[EYJ_EN_CRIBA] = {empaquetar("eyj"), mascara(3), 3};
-    return c;
-}();
-// Whether a word of the sieve, or a word of two after a sign, ends at the
-// last character of `ventana`, the `en_pieza`-th of its piece: the plain run
-// goes on past a bucket that holds only other words.
-inline bool acaba_buscado(std::uint32_t cubo, std::uint64_t ventana, std::size_t en_pieza) {
-    for (std::size_t j = CRIBA.inicio[cubo]; j < CRIBA.inicio[cubo + 1]; ++j) {
-        const Cotejo& c = COTEJOS[CRIBA.buscados[j]];
-        if (en_pieza >= c.largo && (ventana & c.mascara) == c.empaquetado) return true;
+// What the words of the tables that end at the last character read say
+// (ventana: the piece's last characters, en_pieza: how many it holds), by
+// their kind: a keyword or the opening of a key (the rules read the line),
+// a soft keyword as a word, a word that goes on with a secret, the "eyJ"
+// of a JSON Web Token inside a run.
+constexpr unsigned LEER = 1, CONTINUA = 2, BLANDA_AL_BORDE = 4, EYJ_EN_CORRIDA = 8;
+constexpr std::uint64_t EYJ = empaquetar("eyj");
+inline unsigned hallado(std::size_t k, std::uint64_t ventana, std::size_t en_pieza, bool b64) {
+    if (k == EYJ_EN_CRIBA) {
+        if ((ventana & mascara(3)) != EYJ) return 0;
+        return en_pieza == 3 ? LEER : b64 ? EYJ_EN_CORRIDA : 0;
     }
-    return false;
+    const Buscado& b = BUSCADOS[k];
+    const std::size_t largo = b.texto.size();
+    if (en_pieza < largo || (ventana & mascara(largo)) != EMPAQUETADOS[k]) return 0;
+    switch (b.como) {
+        case Busca::siempre: return LEER;
+        case Busca::continuacion: return CONTINUA;
+        case Busca::palabra:
+            return en_pieza == largo || !letra_plegada(static_cast<unsigned char>(ventana >> (8 * largo))) ? BLANDA_AL_BORDE
+                                                                                                              : 0;
+    }
+    return 0;
 }
-inline bool acaba_corto(std::uint64_t ventana) {
-    for (std::uint16_t k : CORTOS)
-        if ((ventana & COTEJOS[k].mascara) == COTEJOS[k].empaquetado) return true;
-    return false;
+// A word of two is sought again after a sign: the sieve found it only
+// where nothing stood before it.
+inline bool tras_signo(std::uint64_t ventana, std::size_t en_pieza) {
+    return !CORTOS.empty() && en_pieza > 2 && !letra_plegada(static_cast<unsigned char>(ventana >> 16));
+}
+inline unsigned hallados(std::uint32_t cubo, std::uint64_t ventana, std::size_t en_pieza, bool b64) {
+    unsigned r = 0;
+    if (ocupado(cubo))
+        for (std::size_t j = CRIBA.inicio[cubo]; j < CRIBA.inicio[cubo + 1]; ++j) r |= hallado(CRIBA.buscados[j], ventana, en_pieza, b64);
+    if (tras_signo(ventana, en_pieza))
+        for (std::uint16_t k : CORTOS) r |= hallado(k, ventana, en_pieza, b64);
+    return r;
 }
 
 }  // namespace
@@ -376,7 +385,6 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
         }
     }
     auto fin = [&]() -> Vistazo { return v; };
-    constexpr std::uint64_t EYJ = empaquetar("eyj");
     std::uint64_t ventana = 0;      // the piece's last 8 folded characters
     std::size_t en_pieza = 0;       // characters so far in the piece
     std::size_t inicio_pieza = 0;   // the last piece with characters
@@ -414,59 +422,57 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
         // A keyword a letter short is in the sieve.
         return clave_con_errata(std::string_view(cabeza.data(), n));
     };
+    // What the words that end here say, kept; whether the line must be read.
+    auto anotar = [&](unsigned r) {
+        if (r & CONTINUA) v.continuacion = true;
+        if (r & BLANDA_AL_BORDE) {
+            blanda_al_borde = true;
+            plural = 0;
+        }
+        if (r & EYJ_EN_CORRIDA) eyj_en_corrida = true;
+        return (r & LEER) != 0;
+    };
     const std::size_t n = s.size();
     for (std::size_t i = 0; i < n;) {
         // A run of ASCII letters, digits and spaces, the most of any text, is
         // gone through here with one table and one sieve bit per byte: a
-        // letter or digit that completes no shape and ends no sought word in
-        // the sieve changes only the counts, and a space after a piece that
-        // cannot be a keyword typed a letter off starts the next one. Any
-        // other character, or one of these that may end something, takes
-        // the whole way below.
+        // letter or digit that completes no shape changes the counts and
+        // is told apart by the words of the tables that end in it, and a
+        // space after a piece that cannot be a keyword typed a letter off
+        // starts the next one. Any other character, or one of these that may
+        // complete a shape, takes the whole way below.
         if (!blanda_al_borde && !tras_dos_puntos_de_cifra) {
             while (i < n) {
                 const auto b = static_cast<unsigned char>(s[i]);
                 if (LETRA_ASCII[b]) {
                     const unsigned char c = b | 0x20;
-                    const std::uint64_t siguiente = (ventana << 8) | c;
                     const std::size_t hex_ahora = c <= 'f' ? hex_seguidos + 1 : 0;
-                    const std::uint32_t cubo = criba_de(siguiente);
-                    // A word of two after a sign («(pw») is sought below.
-                    const bool tras_signo = en_pieza >= 2 && !letra_plegada(static_cast<unsigned char>(ventana >> 8));
-                    if (hex_ahora >= 32 || (cifra_en_b64 && b64_seguidos + 1 >= FORMA_ALEATORIA.largo_minimo) ||
-                        (ocupado(cubo) && acaba_buscado(cubo, siguiente, en_pieza + 1)) ||
-                        (tras_signo && acaba_corto(siguiente)))
-                        break;
+                    if (hex_ahora >= 32 || (cifra_en_b64 && b64_seguidos + 1 >= FORMA_ALEATORIA.largo_minimo)) break;
                     if (en_pieza == 0) {
                         inicio_pieza = i;
                         primera = c;
                     }
-                    ventana = siguiente;
+                    ventana = (ventana << 8) | c;
                     hex_seguidos = hex_ahora;
                     ++b64_seguidos;
                     ++en_pieza;
                     letra_en_b64 = true;
                     cifra_antes = false;
-                    fin_pieza = ++i;
                 } else if (b >= '0' && b <= '9') {
                     // A digit the same way: hexadecimal, Base64url, and a
                     // digit before a possible «:» of a bot's token.
-                    const std::uint64_t siguiente = (ventana << 8) | b;
-                    const std::uint32_t cubo = criba_de(siguiente);
-                    if (hex_seguidos + 1 >= 32 || (letra_en_b64 && b64_seguidos + 1 >= FORMA_ALEATORIA.largo_minimo) ||
-                        (ocupado(cubo) && acaba_buscado(cubo, siguiente, en_pieza + 1)))
+                    if (hex_seguidos + 1 >= 32 || (letra_en_b64 && b64_seguidos + 1 >= FORMA_ALEATORIA.largo_minimo))
                         break;
                     if (en_pieza == 0) {
                         inicio_pieza = i;
                         primera = b;
                     }
-                    ventana = siguiente;
+                    ventana = (ventana << 8) | b;
                     ++hex_seguidos;
                     ++b64_seguidos;
                     ++en_pieza;
                     cifra_en_b64 = true;
                     cifra_antes = true;
-                    fin_pieza = ++i;
                 } else if (b == ' ') {
                     if (en_pieza >= 7 && (primera == 'c' || primera == 'p' || !letra_plegada(primera))) break;
                     if (en_pieza > 0) v.con_palabras = true;
@@ -476,8 +482,19 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
                     cifra_en_b64 = letra_en_b64 = false;
                     hex_seguidos = b64_seguidos = 0;
                     ++i;
+                    continue;
                 } else {
                     break;
+                }
+                // A letter or a digit: the words of the tables that end in it.
+                fin_pieza = ++i;
+                const std::uint32_t cubo = criba_de(ventana);
+                if (ocupado(cubo) || tras_signo(ventana, en_pieza)) {
+                    if (anotar(hallados(cubo, ventana, en_pieza, true))) {
+                        v.sucia = true;
+                        return fin();
+                    }
+                    if (blanda_al_borde) break;  // its value is sought below
                 }
             }
             if (i == n) break;
@@ -560,45 +577,9 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
             tras_cifra = 0;
         }
         cifra_antes = c >= '0' && c <= '9';
-        // Each word of the tables that may end here, told by its kind.
-        auto hallado = [&](std::size_t k) {
-            if (k == EYJ_EN_CRIBA) {
-                if ((ventana & mascara(3)) != EYJ) return false;
-                if (en_pieza == 3) return true;
-                if (prop & B64) eyj_en_corrida = true;
-                return false;
-            }
-            const Buscado& b = BUSCADOS[k];
-            const std::size_t largo_b = b.texto.size();
-            if (en_pieza < largo_b || (ventana & mascara(largo_b)) != EMPAQUETADOS[k]) return false;
-            switch (b.como) {
-                case Busca::siempre: return true;
-                case Busca::continuacion: v.continuacion = true; break;
-                case Busca::palabra:
-                    if (en_pieza == largo_b || !letra_plegada(static_cast<unsigned char>(ventana >> (8 * largo_b)))) {
-                        blanda_al_borde = true;
-                        plural = 0;
-                    }
-                    break;
-            }
-            return false;
-        };
-        const std::uint32_t cubo = criba_de(ventana);
-        if (ocupado(cubo)) {
-            for (std::size_t j = CRIBA.inicio[cubo]; j < CRIBA.inicio[cubo + 1]; ++j) {
-                if (hallado(CRIBA.buscados[j])) {
-                    v.sucia = true;
-                    return fin();
-                }
-            }
-        }
-        if (!CORTOS.empty() && en_pieza > 2 && !letra_plegada(static_cast<unsigned char>(ventana >> 16))) {
-            for (std::uint16_t k : CORTOS) {
-                if (hallado(k)) {
-                    v.sucia = true;
-                    return fin();
-                }
-            }
+        if (anotar(hallados(criba_de(ventana), ventana, en_pieza, (prop & B64) != 0))) {
+            v.sucia = true;
+            return fin();
         }
         i += largo;
         fin_pieza = i;
