@@ -478,12 +478,23 @@ bool a_una_letra(std::string_view a, std::string_view b) {
 }  // namespace
 
 // A word within one letter of a hard keyword people misspell («contaseña»,
-// «contraseñia», «pasword»), folded.
-// The first letter is never the one off: the quick look seeks them by it.
-bool casi_clave(std::string_view palabra) {
+// «contraseñia», «pasword»), or a hard keyword short of a letter but its
+// first and its last («psswd»), folded. The first letter is never the one
+// off: the quick look seeks them by it.
+bool clave_con_errata(std::string_view palabra) {
     if (palabra.size() < 7) return false;
     for (std::string_view c : CLAVES_CON_ERRATA)
         if (palabra.front() == c.front() && a_una_letra(palabra, c)) return true;
+    return false;
+}
+
+bool casi_clave(std::string_view palabra) {
+    if (palabra.size() + 1 < LARGO_MINIMO_ACORTABLE) return false;
+    if (clave_con_errata(palabra)) return true;
+    for (std::string_view c : ACORTABLES)
+        if (c.size() == palabra.size() + 1 && palabra.front() == c.front() && palabra.back() == c.back() &&
+            a_una_letra(palabra, c))
+            return true;
     return false;
 }
 

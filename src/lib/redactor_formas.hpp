@@ -56,6 +56,8 @@ bool es_esquema(std::string_view baja);
 bool separador_de_valor(char c);
 Analisis blanda(std::string_view plano);
 bool casi_clave(std::string_view palabra);
+// Only the first kind: within one letter of CLAVES_CON_ERRATA.
+bool clave_con_errata(std::string_view palabra);
 std::string direccion_leida(std::string_view original);
 Analisis analizar(const Pieza& p, std::string_view original, const std::vector<std::string>& conocidos);
 

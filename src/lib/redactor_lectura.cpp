@@ -347,10 +347,12 @@ std::size_t valor_que_sigue(const std::vector<Lectura>& l, std::size_t k, bool p
         (mezcla(l[k].nucleo) || parece_valor(l[k].nucleo)))
         return k;
     bool dicho = false;
+    bool corrige = false;  // «no, espera,»: a linking word brings the value
     for (int n = 0; n < 8 && k < l.size(); ++n, k = siguiente(l, k + 1, linea)) {
         const Lectura& x = l[k];
         if (!dicho) {
-            if ((x.rp & SIGUE) || (pendiente && (x.rp & DECLARA) && !(x.rp & DEBIL))) dicho = true;
+            if ((x.rp & SIGUE) || ((pendiente || corrige) && (x.rp & DECLARA) && !(x.rp & DEBIL))) dicho = true;
+            else if (x.rp & CORRIGE) corrige = true;
             else if (!(acompana(x) || (x.rp & (ABRE | DECLARA)) || x.palabra.empty()))
                 return l.size();
             continue;

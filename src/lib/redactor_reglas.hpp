@@ -7,6 +7,7 @@
 // search (redactor_piezas.cpp) read it and nothing else: a word added here is
 // known to the rules and to the quick look alike.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -87,12 +88,17 @@ constexpr std::uint32_t DEBIL = 1u << 20;
 constexpr std::uint32_t SENALA = 1u << 21;
 // A possessive: «mi clave es x» is someone's own secret, whatever x looks like.
 constexpr std::uint32_t POSESIVO = 1u << 22;
+// Takes back a value just given, and says the right one comes after a
+// linking word: «no, espera, es x», «wait, it's x». Alone («espera un
+// segundo») it gives no value.
+constexpr std::uint32_t CORRIGE = 1u << 23;
 // Ends the wait for a value: a value never stands right after it.
 constexpr std::uint32_t NO_ES_VALOR = CORTA | DESCRIBE | ACOMPANA | DETERMINA | DECLARA | VERBO;
 // The closed list of words a line that gives a secret keeps: every other
 // word after the name of the secret may be part of its value and goes.
 constexpr std::uint32_t SE_QUEDA =
-    CLAVE | BLANDA | DECLARA | VERBO | ACOMPANA | DETERMINA | PREPOSICION | CORTA | SIGUE | ABRE | LLEVA | INDEFINIDO;
+    CLAVE | BLANDA | DECLARA | VERBO | ACOMPANA | DETERMINA | PREPOSICION | CORTA | SIGUE | ABRE | LLEVA | INDEFINIDO |
+    CORRIGE;
 }  // namespace rol
 
 struct Regla {
@@ -207,7 +213,7 @@ constexpr Regla REGLAS[] = {
     {"of", PREPOSICION | CORTA},
     {"for", PREPOSICION | CORTA},
     // The other short words of a sentence.
-    {"no", CORTA},        {"si", CORTA},      {"ni", CORTA},      {"ya", CORTA},      {"mas", CORTA},
+    {"no", CORTA | ABRE}, {"si", CORTA},      {"ni", CORTA},      {"ya", CORTA},      {"mas", CORTA},
     {"menos", CORTA},     {"muy", CORTA},     {"tan", CORTA},     {"que", CORTA | ABRE | LLEVA},
     {"quien", CORTA},     {"con", CORTA | LLEVA},                 {"sin", CORTA},     {"lo", CORTA | ABRE | PRONOMBRE},
     {"le", CORTA | PRONOMBRE},                {"les", CORTA | PRONOMBRE},             {"se", CORTA | PRONOMBRE},
@@ -252,7 +258,7 @@ constexpr Regla REGLAS[] = {
     {"correcto", DESCRIBE},  {"correcta", DESCRIBE},  {"valido", DESCRIBE},     {"valida", DESCRIBE},
     {"invalido", DESCRIBE},  {"invalida", DESCRIBE},  {"caducado", DESCRIBE},   {"caducada", DESCRIBE},
     {"anterior", DESCRIBE},  {"temporal", DESCRIBE},  {"viejo", DESCRIBE},      {"nuevos", DESCRIBE},
-    {"nuevas", DESCRIBE},    {"enciende", DESCRIBE},  {"apaga", DESCRIBE},      {"espera", DESCRIBE},
+    {"nuevas", DESCRIBE},    {"enciende", DESCRIBE},  {"apaga", DESCRIBE},      {"espera", DESCRIBE | CORRIGE},
     {"vuelve", DESCRIBE},    {"mira", DESCRIBE},      {"abre", DESCRIBE},       {"pulsa", DESCRIBE},
     {"prueba", DESCRIBE},    {"revisa", DESCRIBE},    {"comprueba", DESCRIBE},  {"escribe", DESCRIBE},
     {"pega", DESCRIBE},      {"pide", DESCRIBE},      {"conecta", DESCRIBE},    {"copia", DESCRIBE},
@@ -276,7 +282,7 @@ constexpr Regla REGLAS[] = {
     {"expired", DESCRIBE},  {"expires", DESCRIBE},  {"revoked", DESCRIBE},  {"invalid", DESCRIBE},
     {"wrong", DESCRIBE},    {"reconnect", DESCRIBE | CORTE},
     // A message that asks for time before the value: «hold on», «un momento».
-    {"hold", DESCRIBE},     {"wait", DESCRIBE},     {"momento", DESCRIBE},  {"moment", DESCRIBE},
+    {"hold", DESCRIBE},     {"wait", DESCRIBE | CORRIGE},     {"momento", DESCRIBE},  {"moment", DESCRIBE},
 };
 
 // OBS's and a streamer's words that begin with a word that names a secret
@@ -326,6 +332,32 @@ inline bool es(std::string_view palabra, std::uint32_t rol) { return (papeles(pa
 // names a secret as the keyword does. Each opens with «c» or «p», which the
 // quick look relies on.
 constexpr std::string_view CLAVES_CON_ERRATA[] = {"contrasena", "password", "passphrase"};
+
+// A hard keyword of this many letters or more may also be typed a letter
+// short («psswd», «paswrd», «secrt»): the word with one of its letters but
+// the first and the last left out names a secret as the keyword does (its
+// start alone, «passw», «contra», is a row of its own). A shorter one
+// («token», «pwd») a letter short is an ordinary word too often, and one
+// a letter changed («passed» for «passwd») is an ordinary word.
+constexpr std::size_t LARGO_MINIMO_ACORTABLE = 6;
+constexpr bool acortable(const Regla& r) {
+    if (!(r.papeles & CLAVE) || r.palabra.size() < LARGO_MINIMO_ACORTABLE) return false;
+    for (char c : r.palabra)
+        if (c < 'a' || c > 'z') return false;
+    return true;
+}
+constexpr std::size_t cuantas_acortables() {
+    std::size_t n = 0;
+    for (const Regla& r : REGLAS) n += acortable(r) ? 1 : 0;
+    return n;
+}
+constexpr std::array<std::string_view, cuantas_acortables()> ACORTABLES = [] {
+    std::array<std::string_view, cuantas_acortables()> a{};
+    std::size_t n = 0;
+    for (const Regla& r : REGLAS)
+        if (acortable(r)) a[n++] = r.palabra;
+    return a;
+}();
 
 // Addresses whose path carries a stream key after the application's name
 // («rtmp://a.rtmp.youtube.com/live2/<key>»), and the query parameters that

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <bitset>
 #include <cstdint>
 #include <deque>
@@ -126,12 +125,36 @@ struct Buscado {
     Busca como;
 };
 
+// The hard keywords a letter short («psswd» for «passwd»), spelled out
+// once, as the rules take them (casi_clave).
+struct Acortada {
+    std::array<char, 24> letras{};
+    std::size_t largo = 0;
+    constexpr std::string_view texto() const { return {letras.data(), largo}; }
+};
+constexpr std::size_t cuantas_acortadas() {
+    std::size_t n = 0;
+    for (std::string_view c : ACORTABLES) n += c.size() - 2;
+    return n;
+}
+constexpr std::array<Acortada, cuantas_acortadas()> ACORTADAS = [] {
+    std::array<Acortada, cuantas_acortadas()> a{};
+    std::size_t n = 0;
+    for (std::string_view c : ACORTABLES) {
+        for (std::size_t fuera = 1; fuera + 1 < c.size(); ++fuera, ++n) {
+            for (std::size_t k = 0; k < c.size(); ++k)
+                if (k != fuera) a[n].letras[a[n].largo++] = c[k];
+        }
+    }
+    return a;
+}();
+
 // What the look seeks is derived from the rule table: every keyword (hard
-// ones anywhere, soft ones as words), every word that goes on with a secret,
-// the opening of every shape of key, and "://" (an address with a password
-// in it). A word that holds another sought as strongly is left out ("faltan"
-// holds "falta", "access_token" holds "token"), and one longer than 8
-// characters is sought by its last 8.
+// ones anywhere, and a letter short; soft ones as words), every word that
+// goes on with a secret or corrects one, the opening of every shape of key,
+// and "://" (an address with a password in it). A word that holds another
+// sought as strongly is left out ("faltan" holds "falta", "access_token"
+// holds "token"), and one longer than 8 characters is sought by its last 8.
 constexpr std::string_view APERTURA_DE_DIRECCION = "://";
 
 template <class F>
@@ -139,35 +162,51 @@ constexpr void cada_buscado(F f) {
     for (const Regla& r : REGLAS) {
         if (r.papeles & CLAVE) f(r.palabra, Busca::siempre);
         else if (r.papeles & BLANDA) f(r.palabra, Busca::palabra);
-        else if (r.papeles & SIGUE) f(r.palabra, Busca::continuacion);
+        else if (r.papeles & (SIGUE | CORRIGE)) f(r.palabra, Busca::continuacion);
     }
+    for (const Acortada& a : ACORTADAS) f(a.texto(), Busca::siempre);
     for (const FormaDeClave& forma : FORMAS_DE_CLAVE) f(forma.prefijo, Busca::siempre);
     f(APERTURA_DE_DIRECCION, Busca::siempre);
 }
 
-// Whether another sought word, sought as strongly, lies inside `texto`.
-constexpr bool de_sobra(std::string_view texto, Busca como) {
-    bool sobra = false;
-    cada_buscado([&](std::string_view otro, Busca suyo) {
-        if (otro != texto && texto.find(otro) != std::string_view::npos && (suyo == Busca::siempre || suyo == como))
-            sobra = true;
-    });
-    return sobra;
+constexpr std::string_view lo_buscado(std::string_view t) { return t.size() > 8 ? t.substr(t.size() - 8) : t; }
+
+constexpr std::size_t cuantos_dados() {
+    std::size_t n = 0;
+    cada_buscado([&](std::string_view, Busca) { ++n; });
+    return n;
+}
+constexpr std::array<Buscado, cuantos_dados()> DADOS = [] {
+    std::array<Buscado, cuantos_dados()> d{};
+    std::size_t n = 0;
+    cada_buscado([&](std::string_view t, Busca como) { d[n++] = {t, como}; });
+    return d;
+}();
+
+// Whether the k-th word is sought already, as strongly: another lies
+// inside it, or one before it is sought by the same characters.
+constexpr bool de_sobra(std::size_t k) {
+    const Buscado& b = DADOS[k];
+    for (std::size_t j = 0; j < DADOS.size(); ++j) {
+        const Buscado& otro = DADOS[j];
+        if (otro.como != Busca::siempre && otro.como != b.como) continue;
+        if (otro.texto != b.texto && b.texto.find(otro.texto) != std::string_view::npos) return true;
+        if (j < k && lo_buscado(otro.texto) == lo_buscado(b.texto)) return true;
+    }
+    return false;
 }
 
 constexpr std::size_t cuantos_buscados() {
     std::size_t n = 0;
-    cada_buscado([&](std::string_view t, Busca como) { n += de_sobra(t, como) ? 0 : 1; });
+    for (std::size_t k = 0; k < DADOS.size(); ++k) n += de_sobra(k) ? 0 : 1;
     return n;
 }
 
 constexpr std::array<Buscado, cuantos_buscados()> buscados() {
     std::array<Buscado, cuantos_buscados()> b{};
     std::size_t n = 0;
-    cada_buscado([&](std::string_view t, Busca como) {
-        if (de_sobra(t, como)) return;
-        b[n++] = {t.size() > 8 ? t.substr(t.size() - 8) : t, como};
-    });
+    for (std::size_t k = 0; k < DADOS.size(); ++k)
+        if (!de_sobra(k)) b[n++] = {lo_buscado(DADOS[k].texto), DADOS[k].como};
     return b;
 }
 constexpr auto BUSCADOS = buscados();
@@ -236,41 +275,98 @@ constexpr std::array<bool, 256> letras_ascii() {
 constexpr std::array<bool, 256> LETRA_ASCII = letras_ascii();
 
 // A sieve on the last three folded characters: for each of 4096 buckets,
-// which of BUSCADOS (and "eyj", the last bit) may end at a character whose
-// last three fall in it. Most characters find an empty bucket with one look.
-using Mascara = std::uint64_t;
+// the list of BUSCADOS (and "eyj", numbered after them) that may end at a
+// character whose last three fall in it, flat in one array. A list per
+// bucket, not a bit per word, so that the tables may grow without bound
+// and a bucket costs two bytes. Most characters find an empty bucket with
+// one look.
+constexpr std::size_t CUBOS = 4096;
 constexpr std::uint32_t criba_de(std::uint64_t ventana) {
-    return static_cast<std::uint32_t>(((ventana & 0xFFFFFF) * 0x9E3779B1u) >> 20) & 0xFFF;
+    return static_cast<std::uint32_t>(((ventana & 0xFFFFFF) * 0x9E3779B1u) >> 20) & (CUBOS - 1);
 }
-constexpr Mascara EYJ_EN_CRIBA = Mascara{1} << BUSCADOS.size();
-static_assert(BUSCADOS.size() < 64);
-constexpr std::array<Mascara, 4096> criba() {
-    std::array<Mascara, 4096> c{};
-    for (std::size_t k = 0; k < BUSCADOS.size(); ++k) c[criba_de(empaquetar(BUSCADOS[k].texto))] |= Mascara{1} << k;
-    c[criba_de(empaquetar("eyj"))] |= EYJ_EN_CRIBA;
+constexpr std::size_t EYJ_EN_CRIBA = BUSCADOS.size();
+struct Criba {
+    std::array<std::uint16_t, CUBOS + 1> inicio{};  // the list of bucket k: [inicio[k], inicio[k + 1])
+    std::array<std::uint16_t, BUSCADOS.size() + 1> buscados{};
+};
+constexpr Criba criba() {
+    static_assert(BUSCADOS.size() < 0xFFFF);
+    Criba c;
+    std::array<std::uint32_t, BUSCADOS.size() + 1> cubo{};
+    for (std::size_t k = 0; k < BUSCADOS.size(); ++k) cubo[k] = criba_de(empaquetar(BUSCADOS[k].texto));
+    cubo[EYJ_EN_CRIBA] = criba_de(empaquetar("eyj"));
+    for (std::uint32_t x : cubo) ++c.inicio[x + 1];
+    for (std::size_t k = 0; k < CUBOS; ++k) c.inicio[k + 1] += c.inicio[k];
+    std::array<std::uint16_t, CUBOS> lleno{};
+    for (std::size_t k = 0; k < cubo.size(); ++k) c.buscados[c.inicio[cubo[k]] + lleno[cubo[k]]++] = static_cast<std::uint16_t>(k);
     return c;
 }
-constexpr std::array<Mascara, 4096> CRIBA = criba();
+constexpr Criba CRIBA = criba();
 // The sieve hashes three characters: a word of two («pw») is found there
 // only where nothing stands before it, so after a sign («(pw=…», ««pw:…»)
 // it is sought again on its own two.
-constexpr Mascara cortos() {
-    Mascara m = 0;
-    for (std::size_t k = 0; k < BUSCADOS.size(); ++k)
-        if (BUSCADOS[k].texto.size() < 3) m |= Mascara{1} << k;
-    return m;
+constexpr std::size_t cuantos_cortos() {
+    std::size_t n = 0;
+    for (const Buscado& b : BUSCADOS) n += b.texto.size() < 3 ? 1 : 0;
+    return n;
 }
-constexpr Mascara CORTOS = cortos();
-// Which buckets of the sieve hold anything, a bit each (512 bytes, where
-// the sieve takes 32 KB): the pass over a line looks here for every
-// character, and at the sieve itself only for the few that fall in one.
-constexpr std::array<std::uint64_t, 64> criba_ocupada() {
-    std::array<std::uint64_t, 64> o{};
-    for (std::size_t k = 0; k < CRIBA.size(); ++k)
-        if (CRIBA[k] != 0) o[k / 64] |= std::uint64_t{1} << (k % 64);
+constexpr std::array<std::uint16_t, cuantos_cortos()> cortos() {
+    std::array<std::uint16_t, cuantos_cortos()> c{};
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < BUSCADOS.size(); ++k)
+        if (BUSCADOS[k].texto.size() < 3) c[n++] = static_cast<std::uint16_t>(k);
+    return c;
+}
+constexpr auto CORTOS = cortos();
+// Which buckets of the sieve hold anything, a bit each (512 bytes): the
+// pass over a line looks here for every character, and at the sieve itself
+// only for the few that fall in one.
+constexpr std::array<std::uint64_t, CUBOS / 64> criba_ocupada() {
+    std::array<std::uint64_t, CUBOS / 64> o{};
+    for (std::size_t k = 0; k < CUBOS; ++k)
+        if (CRIBA.inicio[k + 1] != CRIBA.inicio[k]) o[k / 64] |= std::uint64_t{1} << (k % 64);
     return o;
 }
-constexpr std::array<std::uint64_t, 64> CRIBA_OCUPADA = criba_ocupada();
+constexpr std::array<std::uint64_t, CUBOS / 64> CRIBA_OCUPADA = criba_ocupada();
+inline bool ocupado(std::uint32_t cubo) { return (CRIBA_OCUPADA[cubo / 64] >> (cubo % 64)) & 1; }
+
+// What the words of the tables that end at the last character read say
+// (ventana: the piece's last characters, en_pieza: how many it holds), by
+// their kind: a keyword or the opening of a key (the rules read the line),
+// a soft keyword as a word, a word that goes on with a secret, the "eyJ"
+// of a JSON Web Token inside a run.
+constexpr unsigned LEER = 1, CONTINUA = 2, BLANDA_AL_BORDE = 4, EYJ_EN_CORRIDA = 8;
+constexpr std::uint64_t EYJ = empaquetar("eyj");
+inline unsigned hallado(std::size_t k, std::uint64_t ventana, std::size_t en_pieza, bool b64) {
+    if (k == EYJ_EN_CRIBA) {
+        if ((ventana & mascara(3)) != EYJ) return 0;
+        return en_pieza == 3 ? LEER : b64 ? EYJ_EN_CORRIDA : 0;
+    }
+    const Buscado& b = BUSCADOS[k];
+    const std::size_t largo = b.texto.size();
+    if (en_pieza < largo || (ventana & mascara(largo)) != EMPAQUETADOS[k]) return 0;
+    switch (b.como) {
+        case Busca::siempre: return LEER;
+        case Busca::continuacion: return CONTINUA;
+        case Busca::palabra:
+            return en_pieza == largo || !letra_plegada(static_cast<unsigned char>(ventana >> (8 * largo))) ? BLANDA_AL_BORDE
+                                                                                                              : 0;
+    }
+    return 0;
+}
+// A word of two is sought again after a sign: the sieve found it only
+// where nothing stood before it.
+inline bool tras_signo(std::uint64_t ventana, std::size_t en_pieza) {
+    return !CORTOS.empty() && en_pieza > 2 && !letra_plegada(static_cast<unsigned char>(ventana >> 16));
+}
+inline unsigned hallados(std::uint32_t cubo, std::uint64_t ventana, std::size_t en_pieza, bool b64) {
+    unsigned r = 0;
+    if (ocupado(cubo))
+        for (std::size_t j = CRIBA.inicio[cubo]; j < CRIBA.inicio[cubo + 1]; ++j) r |= hallado(CRIBA.buscados[j], ventana, en_pieza, b64);
+    if (tras_signo(ventana, en_pieza))
+        for (std::uint16_t k : CORTOS) r |= hallado(k, ventana, en_pieza, b64);
+    return r;
+}
 
 }  // namespace
 
@@ -289,7 +385,6 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
         }
     }
     auto fin = [&]() -> Vistazo { return v; };
-    constexpr std::uint64_t EYJ = empaquetar("eyj");
     std::uint64_t ventana = 0;      // the piece's last 8 folded characters
     std::size_t en_pieza = 0;       // characters so far in the piece
     std::size_t inicio_pieza = 0;   // the last piece with characters
@@ -324,60 +419,60 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
                 break;
             }
         }
-        return casi_clave(std::string_view(cabeza.data(), n));
+        // A keyword a letter short is in the sieve.
+        return clave_con_errata(std::string_view(cabeza.data(), n));
+    };
+    // What the words that end here say, kept; whether the line must be read.
+    auto anotar = [&](unsigned r) {
+        if (r & CONTINUA) v.continuacion = true;
+        if (r & BLANDA_AL_BORDE) {
+            blanda_al_borde = true;
+            plural = 0;
+        }
+        if (r & EYJ_EN_CORRIDA) eyj_en_corrida = true;
+        return (r & LEER) != 0;
     };
     const std::size_t n = s.size();
     for (std::size_t i = 0; i < n;) {
         // A run of ASCII letters, digits and spaces, the most of any text, is
         // gone through here with one table and one sieve bit per byte: a
-        // letter or digit that completes no shape and ends no sought word in
-        // the sieve changes only the counts, and a space after a piece that
-        // cannot be a keyword typed a letter off starts the next one. Any
-        // other character, or one of these that may end something, takes
-        // the whole way below.
+        // letter or digit that completes no shape changes the counts and
+        // is told apart by the words of the tables that end in it, and a
+        // space after a piece that cannot be a keyword typed a letter off
+        // starts the next one. Any other character, or one of these that may
+        // complete a shape, takes the whole way below.
         if (!blanda_al_borde && !tras_dos_puntos_de_cifra) {
             while (i < n) {
                 const auto b = static_cast<unsigned char>(s[i]);
                 if (LETRA_ASCII[b]) {
                     const unsigned char c = b | 0x20;
-                    const std::uint64_t siguiente = (ventana << 8) | c;
                     const std::size_t hex_ahora = c <= 'f' ? hex_seguidos + 1 : 0;
-                    const std::uint32_t cubo = criba_de(siguiente);
-                    // A word of two after a sign («(pw») is sought below.
-                    const bool tras_signo = en_pieza >= 2 && !letra_plegada(static_cast<unsigned char>(ventana >> 8));
-                    if (hex_ahora >= 32 || (cifra_en_b64 && b64_seguidos + 1 >= FORMA_ALEATORIA.largo_minimo) ||
-                        ((CRIBA_OCUPADA[cubo / 64] >> (cubo % 64)) & 1) || (CORTOS != 0 && tras_signo))
-                        break;
+                    if (hex_ahora >= 32 || (cifra_en_b64 && b64_seguidos + 1 >= FORMA_ALEATORIA.largo_minimo)) break;
                     if (en_pieza == 0) {
                         inicio_pieza = i;
                         primera = c;
                     }
-                    ventana = siguiente;
+                    ventana = (ventana << 8) | c;
                     hex_seguidos = hex_ahora;
                     ++b64_seguidos;
                     ++en_pieza;
                     letra_en_b64 = true;
                     cifra_antes = false;
-                    fin_pieza = ++i;
                 } else if (b >= '0' && b <= '9') {
                     // A digit the same way: hexadecimal, Base64url, and a
                     // digit before a possible «:» of a bot's token.
-                    const std::uint64_t siguiente = (ventana << 8) | b;
-                    const std::uint32_t cubo = criba_de(siguiente);
-                    if (hex_seguidos + 1 >= 32 || (letra_en_b64 && b64_seguidos + 1 >= FORMA_ALEATORIA.largo_minimo) ||
-                        ((CRIBA_OCUPADA[cubo / 64] >> (cubo % 64)) & 1))
+                    if (hex_seguidos + 1 >= 32 || (letra_en_b64 && b64_seguidos + 1 >= FORMA_ALEATORIA.largo_minimo))
                         break;
                     if (en_pieza == 0) {
                         inicio_pieza = i;
                         primera = b;
                     }
-                    ventana = siguiente;
+                    ventana = (ventana << 8) | b;
                     ++hex_seguidos;
                     ++b64_seguidos;
                     ++en_pieza;
                     cifra_en_b64 = true;
                     cifra_antes = true;
-                    fin_pieza = ++i;
                 } else if (b == ' ') {
                     if (en_pieza >= 7 && (primera == 'c' || primera == 'p' || !letra_plegada(primera))) break;
                     if (en_pieza > 0) v.con_palabras = true;
@@ -387,8 +482,19 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
                     cifra_en_b64 = letra_en_b64 = false;
                     hex_seguidos = b64_seguidos = 0;
                     ++i;
+                    continue;
                 } else {
                     break;
+                }
+                // A letter or a digit: the words of the tables that end in it.
+                fin_pieza = ++i;
+                const std::uint32_t cubo = criba_de(ventana);
+                if (ocupado(cubo) || tras_signo(ventana, en_pieza)) {
+                    if (anotar(hallados(cubo, ventana, en_pieza, true))) {
+                        v.sucia = true;
+                        return fin();
+                    }
+                    if (blanda_al_borde) break;  // its value is sought below
                 }
             }
             if (i == n) break;
@@ -471,34 +577,9 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
             tras_cifra = 0;
         }
         cifra_antes = c >= '0' && c <= '9';
-        const std::uint32_t cubo = criba_de(ventana);
-        Mascara m = (CRIBA_OCUPADA[cubo / 64] >> (cubo % 64)) & 1 ? CRIBA[cubo] : 0;
-        if (CORTOS != 0 && en_pieza > 2 && !letra_plegada(static_cast<unsigned char>(ventana >> 16)))
-            m |= CRIBA[criba_de(ventana & 0xFFFF)] & CORTOS;
-        if (m != 0) {
-            if ((m & EYJ_EN_CRIBA) && (ventana & mascara(3)) == EYJ) {
-                if (en_pieza == 3) {
-                    v.sucia = true;
-                    return fin();
-                }
-                if (prop & B64) eyj_en_corrida = true;
-            }
-            for (m &= ~EYJ_EN_CRIBA; m != 0; m &= m - 1) {
-                const auto k = static_cast<std::size_t>(std::countr_zero(m));
-                const Buscado& b = BUSCADOS[k];
-                const std::size_t largo_b = b.texto.size();
-                if (en_pieza < largo_b || (ventana & mascara(largo_b)) != EMPAQUETADOS[k]) continue;
-                switch (b.como) {
-                    case Busca::siempre: v.sucia = true; return fin();
-                    case Busca::continuacion: v.continuacion = true; break;
-                    case Busca::palabra:
-                        if (en_pieza == largo_b || !letra_plegada(static_cast<unsigned char>(ventana >> (8 * largo_b)))) {
-                            blanda_al_borde = true;
-                            plural = 0;
-                        }
-                        break;
-                }
-            }
+        if (anotar(hallados(criba_de(ventana), ventana, en_pieza, (prop & B64) != 0))) {
+            v.sucia = true;
+            return fin();
         }
         i += largo;
         fin_pieza = i;

@@ -304,15 +304,31 @@ TEST(RedactorUsuarioNuevo, LasFrasesCorrientesSalenIguales) {
     }
 }
 
-// Cases still missed, kept to be read when the rules reach them: a short
-// form of a name the quick look has no room to seek («psswd»), and a
-// correction with no word that says so.
-TEST(RedactorUsuarioNuevo, DISABLED_LosQueAunFaltan) {
+// A name typed a letter short, and a value taken back after a word that
+// asks for a moment («no, espera, es x»); the same words said with no value
+// after them stay.
+TEST(RedactorUsuarioNuevo, UnNombreSinUnaLetraYUnaCorreccionTrasEsperaNoSalen) {
     const Secreto casos[] = {
-        {{}, "psswd=⟦Sepia_5566⟧"},
+        {{}, "psswd=⟦Sepia_5566⟧", "", false, true},
+        {{}, "paswrd: ⟦Gaviota.908⟧"},
+        {{}, "the secrt is ⟦Nutria_313⟧"},
         {{"mi contraseña es Nube55"}, "no, espera, es ⟦Nube56⟧"},
+        {{"mi contraseña es Nube55"}, "no, perdona, era ⟦Nube57⟧"},
+        {{"my password is Kiwi7"}, "no wait, it's ⟦Kiwi9⟧"},
     };
     for (const Secreto& s : casos) comprobar(s);
+    const std::vector<std::vector<std::string>> conversaciones = {
+        {"mi contraseña es Nube55", "espera un segundo"},
+        {"mi contraseña es Nube55", "no, es broma"},
+        {"mi contraseña es Nube55", "espera, que la escribo bien"},
+        {"my password is Kiwi7", "wait a second"},
+        {"I passed the level yesterday"},
+        {"la secre me dijo que sí"},
+    };
+    for (const auto& c : conversaciones) {
+        const std::vector<std::string> antes(c.begin(), c.end() - 1);
+        for (const auto& [destino, r] : destinos(c.back(), antes, {})) EXPECT_EQ(r, c.back()) << destino;
+    }
 }
 
 }  // namespace unidad_lib_redactor_usuario_nuevo_test
