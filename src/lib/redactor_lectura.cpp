@@ -1242,74 +1242,112 @@ Resultado aplicar_reglas(const Leido& x, Arrastre arrastre) {
 // The whole redaction of a decoded text, from where the messages before it
 // left off (`inicio`: a secret named just before, or still awaited).
 std::string redactar_decodificado(std::u32string t, bool cortado, const std::vector<std::string>& conocidos,
-                                  Arrastre inicio) {
+                                  Arrastre inicio, Huella* huella) {
     ocultar_piezas(t, piezas_de(conocidos));
     ocultar_conocidos(t, cortado, conocidos);
     const Leido x(std::move(t), cortado, conocidos);
-    return aplicar_reglas(x, inicio).salida;
+    Resultado r = aplicar_reglas(x, inicio);
+    if (huella) {
+        *huella = {};
+        huella->anotar(x, r);
+    }
+    return std::move(r.salida);
 }
 
-// What a conversation's messages leave to the next one, after `mensaje`.
+void Huella::anotar(const Leido& x, const Resultado& r) {
+    for (std::size_t k = 0; k < x.lecturas.size(); ++k) {
+        const Lectura& l = x.lecturas[k];
+        valor = valor || r.valores[k];
+        if (vacia(l)) continue;
+        marca = marca || l.palabra.starts_with(OCULTO);
+        // Past this many words, or a new clause, the message turns to
+        // something else whatever its other words say.
+        if (++palabras <= PALABRAS_DE_OTRO_ASUNTO + 1 && !con_corte) con_corte = corte(x.lecturas, k);
+        sin_valores = sin_valores && no_es_valor(l);
+    }
+    nombra = nombra || r.nombra;
+    abierto = r.abierto;
+    fin = r.arrastre;
+}
+
+namespace {
+
+// Whether a piece of the message reads as hidden already, read as its
+// redaction reads it: with what is held hidden.
+bool con_marca(std::string_view mensaje, const std::vector<std::string>& conocidos) {
+    std::u32string t = u8::decodificar(mensaje);
+    ocultar_piezas(t, piezas_de(conocidos));
+    ocultar_conocidos(t, false, conocidos);
+    const Leido x(std::move(t), false, conocidos);
+    return std::any_of(x.lecturas.begin(), x.lecturas.end(), [](const Lectura& l) { return l.palabra.starts_with(OCULTO); });
+}
+
+}  // namespace
+
+Arrastre tras_mensaje(const Arrastre& antes, const Huella& h, std::string_view mensaje,
+                      const std::vector<std::string>& conocidos) {
+    // In a message that names a secret, a value hidden before («[oculto]»)
+    // was given too: the message read again leaves to the next what it
+    // left the first time. The rules did not read the lines copied whole,
+    // and only a message that named a secret, gave none and awaits none
+    // at its end asks what they hold.
+    bool dado = h.valor || (h.nombra && h.marca);
+    if (!dado && h.nombra && h.copiadas && !h.abierto && !h.fin.linea_pendiente) dado = con_marca(mensaje, conocidos);
+    Arrastre despues;
+    // A message that gave a value and then named another secret without
+    // giving it awaits that one's.
+    if (dado && !h.abierto && !h.fin.linea_pendiente) {
+        despues.nombrada = true;
+    } else if (h.nombra) {
+        despues.nombrada = despues.pendiente = true;
+        despues.espera = MENSAJES_DE_ESPERA;
+    } else if (antes.pendiente && antes.espera > 1 && h.palabras <= PALABRAS_DE_OTRO_ASUNTO && !h.con_corte) {
+        // While a message awaits a value, its redaction reads every line
+        // of the next with the rules: the words are all counted.
+        despues = antes;
+        --despues.espera;
+        // A message of a laugh or of words that are never a value («jaja»,
+        // «vale, ya»): the value is still where the name left it.
+        if (h.sin_valores) {
+            despues.apuntada = antes.apuntada || h.fin.apuntada;
+            despues.valor_ahi = antes.valor_ahi || h.fin.valor_ahi;
+            return despues;
+        }
+    }
+    despues.apuntada = h.fin.apuntada;
+    despues.valor_ahi = h.fin.valor_ahi;
+    return despues;
+}
+
 Arrastre tras_mensaje(Arrastre antes, std::u32string mensaje, const std::vector<std::string>& conocidos) {
     if (mensaje.empty()) return antes;
-    // Read as its redaction reads it: with what is held already hidden.
-    ocultar_piezas(mensaje, piezas_de(conocidos));
-    ocultar_conocidos(mensaje, false, conocidos);
-    const Leido x(std::move(mensaje), false, conocidos);
     Arrastre a;
     a.nombrada = antes.nombrada;
     a.pendiente = antes.pendiente;
     a.apuntada = antes.apuntada;
     a.valor_ahi = antes.valor_ahi;
-    const Resultado r = aplicar_reglas(x, a);
-    // In a message that names a secret, a value hidden before («[oculto]»)
-    // was given too: the message read again leaves to the next what it
-    // left the first time.
-    bool dado = false;
-    for (std::size_t k = 0; k < x.lecturas.size() && !dado; ++k)
-        dado = r.valores[k] || (r.nombra && x.lecturas[k].palabra.starts_with(OCULTO));
-    Arrastre despues;
-    // A message that gave a value and then named another secret without
-    // giving it awaits that one's.
-    if (dado && !r.abierto && !r.arrastre.linea_pendiente) {
-        despues.nombrada = true;
-    } else if (r.nombra) {
-        despues.nombrada = despues.pendiente = true;
-        despues.espera = MENSAJES_DE_ESPERA;
-    } else if (antes.pendiente && antes.espera > 1 && !otro_asunto(x.lecturas, 0, x.lecturas.size())) {
-        despues = antes;
-        --despues.espera;
-        // A message of a laugh or of words that are never a value («jaja»,
-        // «vale, ya»): the value is still where the name left it.
-        if (std::all_of(x.lecturas.begin(), x.lecturas.end(), [](const Lectura& l) { return vacia(l) || no_es_valor(l); })) {
-            despues.apuntada = antes.apuntada || r.arrastre.apuntada;
-            despues.valor_ahi = antes.valor_ahi || r.arrastre.valor_ahi;
-            return despues;
-        }
-    }
-    despues.apuntada = r.arrastre.apuntada;
-    despues.valor_ahi = r.arrastre.valor_ahi;
-    return despues;
-}
-
-Arrastre tras_mensaje(Arrastre antes, std::string_view mensaje, const std::vector<std::string>& conocidos) {
-    // A message that names nothing, after one that awaits nothing, leaves
-    // nothing to the next: the quick look says so without the rules.
-    // A held secret, or a piece of one, is read as its redaction reads it:
-    // hidden, it may leave a name awaiting its value («[oculto]pin=»).
-    const PiezasConocidas& piezas = piezas_de(conocidos);
-    if (!mensaje.empty() && !antes.pendiente && !antes.apuntada && !antes.valor_ahi &&
-        !con_conocidos_sin_piezas(mensaje, conocidos, piezas) && sin_nada_que_leer(mensaje, antes.nombrada, &piezas))
-        return {};
-    return tras_mensaje(antes, u8::decodificar(mensaje), conocidos);
+    Huella h;
+    redactar_decodificado(std::move(mensaje), false, conocidos, a, &h);
+    return tras_mensaje(antes, h, {}, conocidos);
 }
 
 // Where the messages in `anterior` (one a line, oldest first) leave off.
 Arrastre tras_anteriores(std::string_view anterior, const std::vector<std::string>& conocidos) {
+    const PiezasConocidas& piezas = piezas_de(conocidos);
     Arrastre a;
     while (!anterior.empty()) {
         const auto n = anterior.find('\n');
-        a = tras_mensaje(a, anterior.substr(0, n), conocidos);
+        const std::string_view mensaje = anterior.substr(0, n);
+        // A message that names nothing, after one that awaits nothing,
+        // leaves nothing to the next: the quick look says so without the
+        // rules. A held secret, or a piece of one, is read as its
+        // redaction reads it: hidden, it may leave a name awaiting its
+        // value («[oculto]pin=»).
+        if (!mensaje.empty() && !a.pendiente && !a.apuntada && !a.valor_ahi &&
+            !con_conocidos_sin_piezas(mensaje, conocidos, piezas) && sin_nada_que_leer(mensaje, a.nombrada, &piezas))
+            a = {};
+        else
+            a = tras_mensaje(a, u8::decodificar(mensaje), conocidos);
         if (n == std::string_view::npos) break;
         anterior.remove_prefix(n + 1);
     }
