@@ -188,13 +188,12 @@ bool pasa_entero(std::string_view texto, const std::vector<std::string>& conocid
 // The start of a text, its first 4 × `caracteres` characters: a text that
 // fits is read as a whole one is; a longer one is cut unread, and a key
 // that runs into the cut counts as whole. Read again until nothing more
-// hides, as a whole text is. `huella`: what the reading of a text that fits
-// shows of it.
+// hides, as a whole text is.
 std::string redactar_el_inicio(std::string_view texto, std::size_t caracteres, const std::vector<std::string>& conocidos,
-                               Arrastre inicio, Huella* huella = nullptr) {
+                               Arrastre inicio) {
     if (texto.size() <= 4 * caracteres) {
         if (pasa_entero(texto, conocidos, inicio)) return std::string(texto);
-        return redactar_por_tramos(texto, conocidos, inicio, huella);
+        return redactar_por_tramos(texto, conocidos, inicio);
     }
     auto cortado = u8::decodificar_inicio(texto, 4 * caracteres);
     std::string leido = redactar_decodificado(std::move(cortado.texto), cortado.cortado, conocidos, inicio);
@@ -390,11 +389,12 @@ std::string redactar_linea_de_registro(std::string_view texto, std::size_t carac
         hilo.tras_la_ultima = {};
         return std::string(texto);
     }
-    // What a line that fits leaves to the next comes from its own reading;
-    // a longer one is read cut, and its start read again as a message of
-    // its own.
+    // A line that fits was looked at above: what it leaves to the next
+    // comes from its own reading. A longer one is read cut, and its start
+    // read again as a message of its own.
     Huella huella;
-    std::string salida = redactar_el_inicio(texto, caracteres, *conocidos, antes, &huella);
+    std::string salida = texto.size() <= 4 * caracteres ? redactar_por_tramos(texto, *conocidos, antes, &huella)
+                                                        : redactar_el_inicio(texto, caracteres, *conocidos, antes);
     const Arrastre despues = texto.size() > 4 * caracteres
                                  ? tras_mensaje(antes, u8::decodificar_inicio(texto, 4 * caracteres).texto, *conocidos)
                              : texto.empty() ? antes

@@ -45,11 +45,17 @@ char32_t cierre_de(char32_t c) {
 // many pieces when the quote never closes.
 constexpr int MAXIMO_PIEZAS_ENTRE_COMILLAS = 8;
 
+// What hides a value, as the pieces of a decoded text hold it.
+const std::u32string& marca_decodificada() {
+    static const std::u32string marca = u8::decodificar(OCULTO);
+    return marca;
+}
+
 // What is already hidden, with signs around it and nothing else («[oculto]"»,
 // «¿[oculto]?», «[oculto][oculto]»): taken for a value, it stays as it is,
 // so that a text read again is never changed by what hid it.
 bool solo_marcas(std::u32string_view nucleo) {
-    static const std::u32string marca = u8::decodificar(OCULTO);
+    const std::u32string& marca = marca_decodificada();
     bool alguna = false;
     for (std::size_t i = 0; i < nucleo.size();) {
         if (nucleo.substr(i).starts_with(marca)) {
@@ -82,7 +88,7 @@ void anexar_valor_oculto(std::string& salida, std::u32string_view nucleo) {
     const bool llano = fin > 0 && std::all_of(palabra.begin(), palabra.end(), [](char32_t c) { return u::es_letra_o_digito(c); });
     salida += OCULTO;
     // Already hidden: kept as it is, so redacting twice changes nothing.
-    const bool ya_oculto = palabra == u8::decodificar(OCULTO);
+    const bool ya_oculto = palabra == marca_decodificada();
     if (llano || ya_oculto) salida += u8::codificar(nucleo.substr(fin));
     else if (fin > 0 && (nucleo.back() == U',' || nucleo.back() == U';')) u8::anexar(salida, nucleo.back());
 }
@@ -247,7 +253,7 @@ bool con_forma_de_valor(std::u32string_view v) {
     while (!v.empty() && std::u32string_view(U".,;:!?)").find(v.back()) != std::u32string_view::npos) v.remove_suffix(1);
     while (!v.empty() && std::u32string_view(U"(\u00BF\u00A1").find(v.front()) != std::u32string_view::npos) v.remove_prefix(1);
     if (v.empty()) return false;
-    if (cierre_de(v.front()) != 0 || v == u8::decodificar(OCULTO)) return true;
+    if (cierre_de(v.front()) != 0 || v == marca_decodificada()) return true;
     if (tecla(v) || medida_o_color(v)) return false;
     bool cifra = false, signo = false, mayuscula_dentro = false, minuscula = false;
     for (std::size_t i = 0; i < v.size(); ++i) {
@@ -1255,11 +1261,15 @@ std::string redactar_decodificado(std::u32string t, bool cortado, const std::vec
 }
 
 void Huella::anotar(const Leido& x, const Resultado& r) {
+    // Whether the message turns to something else counts only while one
+    // before it awaits a value (the reading carries that wait unchanged).
+    const bool en_espera = r.arrastre.pendiente && r.arrastre.espera > 1;
     for (std::size_t k = 0; k < x.lecturas.size(); ++k) {
         const Lectura& l = x.lecturas[k];
         valor = valor || r.valores[k];
         if (vacia(l)) continue;
         marca = marca || l.palabra.starts_with(OCULTO);
+        if (!en_espera) continue;
         // Past this many words, or a new clause, the message turns to
         // something else whatever its other words say.
         if (++palabras <= PALABRAS_DE_OTRO_ASUNTO + 1 && !con_corte) con_corte = corte(x.lecturas, k);
@@ -1324,6 +1334,7 @@ Arrastre tras_mensaje(Arrastre antes, std::u32string mensaje, const std::vector<
     Arrastre a;
     a.nombrada = antes.nombrada;
     a.pendiente = antes.pendiente;
+    a.espera = antes.espera;
     a.apuntada = antes.apuntada;
     a.valor_ahi = antes.valor_ahi;
     Huella h;

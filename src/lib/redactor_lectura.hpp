@@ -120,6 +120,7 @@ struct Huella {
     bool valor = false;         // a piece went as a value
     bool nombra = false;        // a line names a secret
     bool marca = false;         // a piece reads as hidden already («[oculto]…»)
+    // Only while a message before awaits a value (see anotar):
     bool con_corte = false;     // a piece opens a new clause
     std::size_t palabras = 0;   // pieces with characters
     bool sin_valores = true;    // none of them can be a value
