@@ -623,6 +623,57 @@ std::size_t Leido::valor_anunciado(std::size_t k) const {
     return j;
 }
 
+namespace {
+
+// What a piece is by itself (its folded forms, its roles in the table,
+// its analysis, the address it reads as) depends on its characters alone,
+// and on the held secrets too short to give a piece: the words a thread
+// reads again and again («mi», «contraseña», «es») are read once. Kept
+// small, and forgotten whole when full.
+class LecturasDePiezas {
+public:
+    // Fills `l` from its `original` when that piece was read before.
+    bool dar(Lectura& l) const {
+        if (!en_uso_) return false;
+        const auto it = leidas_.find(l.original);
+        if (it == leidas_.end()) return false;
+        const std::u32string_view nucleo = l.nucleo;
+        const std::size_t linea = l.linea;
+        l = it->second;
+        l.nucleo = nucleo;
+        l.linea = linea;
+        return true;
+    }
+    // Before its neighbours are read: what it is by itself.
+    void guardar(const Lectura& l) {
+        if (!en_uso_ || l.original.size() > MAS_LARGA) return;
+        if (leidas_.size() >= MAXIMO) leidas_.clear();
+        Lectura& x = leidas_.emplace(l.original, l).first->second;
+        x.nucleo = {};
+        x.linea = 0;
+    }
+    // A held secret too short to give a piece is sought as a whole piece,
+    // by the analysis: with one held, no piece is taken from here.
+    void para(const std::vector<std::string>& conocidos) {
+        en_uso_ = std::none_of(conocidos.begin(), conocidos.end(),
+                               [](const std::string& s) { return !s.empty() && s.size() < LARGO_MINIMO_SECRETO_CONOCIDO; });
+    }
+
+private:
+    static constexpr std::size_t MAXIMO = 2048;
+    static constexpr std::size_t MAS_LARGA = 48;  // longer pieces (keys, addresses) seldom come again
+    std::unordered_map<std::string, Lectura> leidas_;
+    bool en_uso_ = false;
+};
+
+LecturasDePiezas& lecturas_de_piezas(const std::vector<std::string>& conocidos) {
+    thread_local LecturasDePiezas l;
+    l.para(conocidos);
+    return l;
+}
+
+}  // namespace
+
 Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>& conocidos, bool sigue)
     : t(std::move(texto)) {
     for (std::size_t i = 0; i < t.size();) {
@@ -640,6 +691,7 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         }
 
     lecturas.resize(trozos.size());
+    LecturasDePiezas& ya_leidas = lecturas_de_piezas(conocidos);
     std::size_t linea = 0;
     for (std::size_t k = 0; k < trozos.size(); ++k) {
         const Trozo& z = trozos[k];
@@ -648,19 +700,25 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         if (z.con_espacio && (t[z.fin] == U'\n' || t[z.fin] == U'\r')) ++linea;
         l.nucleo = std::u32string_view(t.data() + z.inicio, z.fin - z.inicio);
         if (l.nucleo.empty()) continue;
-        std::string normal;
         const bool ascii = std::all_of(l.nucleo.begin(), l.nucleo.end(), [](char32_t c) { return c < 0x80; });
+        if (ascii) {
+            l.original.assign(l.nucleo.size(), '\0');
+            for (std::size_t i = 0; i < l.nucleo.size(); ++i) l.original[i] = static_cast<char>(l.nucleo[i]);
+        } else {
+            l.original = u8::codificar(l.nucleo);
+        }
+        // A piece that runs into the cut is read by itself.
+        const bool al_corte = cortado && !z.con_espacio;
+        if (!al_corte && ya_leidas.dar(l)) continue;
+        std::string normal;
         if (ascii) {
             // ASCII (most words): its own compatible form, lowercased by
             // itself, with no accent or sign of another script to take off.
-            l.original.assign(l.nucleo.size(), '\0');
-            for (std::size_t i = 0; i < l.nucleo.size(); ++i) l.original[i] = static_cast<char>(l.nucleo[i]);
             l.baja = l.original;
             for (char& c : l.baja)
                 if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
             l.plano = l.baja;
         } else {
-            l.original = u8::codificar(l.nucleo);
             const std::u32string compatible = u::compatible(l.nucleo);
             const std::u32string baja32 = u::minusculas(compatible);
             std::u32string plano32 = baja32;
@@ -669,8 +727,7 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
             l.baja = u8::codificar(baja32);
             l.plano = u8::codificar(plano32);
         }
-        const Pieza pieza{ascii ? std::string_view(l.original) : std::string_view(normal), l.baja, l.plano,
-                          cortado && !z.con_espacio};
+        const Pieza pieza{ascii ? std::string_view(l.original) : std::string_view(normal), l.baja, l.plano, al_corte};
         l.a = analizar(pieza, l.original, conocidos);
         std::string_view palabra = l.plano;
         while (!palabra.empty() && std::string_view(":=,").find(palabra.back()) != std::string_view::npos)
@@ -684,6 +741,7 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
             l.direccion = direccion_leida(l.original);
             if (!l.direccion.empty()) l.a = Analisis{};
         }
+        if (!al_corte) ya_leidas.guardar(l);
     }
     // What a soft keyword is depends on its neighbours: «contra» names a
     // secret only after an article or a possessive («jugamos contra Ana»

@@ -116,6 +116,13 @@ TEST(Secretos, SecretosConocidos) {
         {"corto solo como pieza entera", "ab, abc cab ab.", "[oculto] abc cab [oculto]"},
     };
     for (const Caso& c : casos) EXPECT_EQ(lib::redactar(c.entrada, conocidos), c.salida) << c.nombre;
+    // A short one is hidden whatever the same words were read as before it
+    // was held, and they read as ordinary words again once it is not.
+    // (A line the rules read: it names a secret.)
+    const std::string leida = "el token de la alerta no sale, ab";
+    EXPECT_EQ(lib::redactar(leida, {}), leida);
+    EXPECT_EQ(lib::redactar(leida, conocidos), "el token de la alerta no sale, [oculto]");
+    EXPECT_EQ(lib::redactar(leida, {}), leida);
 
     // The process's own list: what the program holds is hidden everywhere.
     lib::recordar_secreto("gatito-obs-2024");
