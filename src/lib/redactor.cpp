@@ -385,8 +385,12 @@ std::string redactar_linea_de_registro(std::string_view texto, std::size_t carac
         antes = hilo.tras_la_ultima;
     }
     if (texto.size() <= 4 * caracteres && pasa_entero(texto, *conocidos, antes)) {
-        std::lock_guard bloqueo(hilo.cerrojo);
-        hilo.tras_la_ultima = {};
+        // After a line that left nothing, the log is left as it was: no
+        // second lock for the lines that hold nothing.
+        if (!(antes == Arrastre{})) {
+            std::lock_guard bloqueo(hilo.cerrojo);
+            hilo.tras_la_ultima = {};
+        }
         return std::string(texto);
     }
     // A line that fits was looked at above: what it leaves to the next

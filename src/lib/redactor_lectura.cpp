@@ -660,7 +660,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t MAXIMO = 2048;
+    static constexpr std::size_t MAXIMO = 1024;
     static constexpr std::size_t MAS_LARGA = 48;  // longer pieces (keys, addresses) seldom come again
     std::unordered_map<std::string, Lectura> leidas_;
     bool en_uso_ = false;

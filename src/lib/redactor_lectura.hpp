@@ -71,6 +71,8 @@ struct Arrastre {
     // after a sentence that ends on the name («te paso mi contraseña», «no
     // se pudo guardar la contraseña de OBS»), whose next one may be anything.
     bool valor_ahi = false;
+
+    bool operator==(const Arrastre&) const = default;
 };
 
 // A text cut into its pieces and read. The pieces look into `t`: built in
