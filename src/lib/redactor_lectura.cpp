@@ -1395,6 +1395,8 @@ Arrastre tras_mensaje(Arrastre antes, std::u32string mensaje, const std::vector<
     a.espera = antes.espera;
     a.apuntada = antes.apuntada;
     a.valor_ahi = antes.valor_ahi;
+    // Read whole, with no line left to the quick look: its text is not
+    // asked for again.
     Huella h;
     redactar_decodificado(std::move(mensaje), false, conocidos, a, &h);
     return tras_mensaje(antes, h, {}, conocidos);
