@@ -40,11 +40,13 @@ struct Tramo {
     bool abierto = false;
 };
 
-Tramo redactar_tramo(std::string_view texto, const std::vector<std::string>& conocidos, Arrastre arrastre, bool sigue) {
+Tramo redactar_tramo(std::string_view texto, const std::vector<std::string>& conocidos, Arrastre arrastre, bool sigue,
+                     Huella* huella) {
     std::u32string t = u8::decodificar(texto);
     ocultar_conocidos(t, false, conocidos);
     const Leido x(std::move(t), false, conocidos, sigue);
     Resultado leido = aplicar_reglas(x, arrastre);
+    if (huella) huella->anotar(x, leido);
     return {std::move(leido.salida), leido.arrastre, leido.abierto};
 }
 
@@ -54,11 +56,13 @@ Tramo redactar_tramo(std::string_view texto, const std::vector<std::string>& con
 // lets through are copied whole, the others read by the rules with what the
 // lines before them left pending, and a stretch the rules read goes on
 // while what it says may still reach the next line. Gives what reading the
-// whole text at once gives.
+// whole text at once gives. `huella`: what the reading shows of the text for
+// the next message.
 void una_lectura_por_tramos(std::string_view texto, const std::vector<std::string>& conocidos, Arrastre inicio,
-                            std::string& salida) {
+                            std::string& salida, Huella* huella = nullptr) {
     salida.clear();
-    auto entero = [&] { salida = redactar_decodificado(u8::decodificar(texto), false, conocidos, inicio); };
+    if (huella) *huella = {};
+    auto entero = [&] { salida = redactar_decodificado(u8::decodificar(texto), false, conocidos, inicio, huella); };
     // A text with a piece of a known secret is read whole: rare, and the
     // pieces are sought over the whole text. A secret's every form holds
     // pieces of it, but for the few too short to give one. The pieces are
@@ -112,7 +116,10 @@ void una_lectura_por_tramos(std::string_view texto, const std::vector<std::strin
         if (!v.sucia && !(v.continuacion && arrastre.nombrada) && !arrastre.pendiente && !arrastre.linea_pendiente &&
             !arrastre.apuntada && !arrastre.valor_ahi) {
             salida.append(texto, a, b - a);
-            if (v.con_palabras) arrastre.tras_indefinido = v.acaba_indefinido;
+            if (v.con_palabras) {
+                arrastre.tras_indefinido = v.acaba_indefinido;
+                if (huella) huella->copiar_linea();
+            }
             a = b;
             continue;
         }
@@ -122,16 +129,20 @@ void una_lectura_por_tramos(std::string_view texto, const std::vector<std::strin
         for (std::size_t mas = 1;; mas *= 2) {
             if (ultimo_seguro == std::string_view::npos || ultimo_seguro < b) b = texto.size();
             if (buscador.pasar(texto, visto, b)) return entero();
-            Tramo t = redactar_tramo(texto.substr(a, b - a), conocidos, arrastre, b < texto.size());
+            Huella del_tramo = huella ? *huella : Huella{};
+            Tramo t = redactar_tramo(texto.substr(a, b - a), conocidos, arrastre, b < texto.size(),
+                                     huella ? &del_tramo : nullptr);
             if (!t.abierto || b == texto.size()) {
                 salida += t.salida;
                 arrastre = t.arrastre;
+                if (huella) *huella = del_tramo;
                 a = b;
                 break;
             }
             for (std::size_t k = 0; k < mas && b < texto.size(); ++k) b = fin_de_linea(texto, b);
         }
     }
+    if (huella) huella->fin = arrastre;
 }
 
 // Read again, a redacted text may show the rules a shape its first reading
@@ -163,9 +174,10 @@ void leer_hasta_que_no_cambie(std::string& leido, const std::vector<std::string>
     soltar_si_grande(otra);
 }
 
-std::string redactar_por_tramos(std::string_view texto, const std::vector<std::string>& conocidos, Arrastre inicio) {
+std::string redactar_por_tramos(std::string_view texto, const std::vector<std::string>& conocidos, Arrastre inicio,
+                                Huella* huella = nullptr) {
     std::string leido;
-    una_lectura_por_tramos(texto, conocidos, inicio, leido);
+    una_lectura_por_tramos(texto, conocidos, inicio, leido, huella);
     if (leido == texto) return leido;
     leer_hasta_que_no_cambie(leido, conocidos, inicio);
     return leido;
@@ -311,8 +323,9 @@ std::vector<std::string> redactar_conversacion(const std::vector<std::string>& m
             hilo = {};
             continue;
         }
-        salida.push_back(redactar_por_tramos(m, conocidos, hilo));
-        hilo = tras_mensaje(hilo, m, conocidos);
+        Huella huella;
+        salida.push_back(redactar_por_tramos(m, conocidos, hilo, &huella));
+        if (!m.empty()) hilo = tras_mensaje(hilo, huella, m, conocidos);
     }
     return salida;
 }
@@ -372,14 +385,24 @@ std::string redactar_linea_de_registro(std::string_view texto, std::size_t carac
         antes = hilo.tras_la_ultima;
     }
     if (texto.size() <= 4 * caracteres && pasa_entero(texto, *conocidos, antes)) {
-        std::lock_guard bloqueo(hilo.cerrojo);
-        hilo.tras_la_ultima = {};
+        // After a line that left nothing, the log is left as it was: no
+        // second lock for the lines that hold nothing.
+        if (!(antes == Arrastre{})) {
+            std::lock_guard bloqueo(hilo.cerrojo);
+            hilo.tras_la_ultima = {};
+        }
         return std::string(texto);
     }
-    std::string salida = redactar_el_inicio(texto, caracteres, *conocidos, antes);
-    const Arrastre despues = texto.size() <= 4 * caracteres
-                                 ? tras_mensaje(antes, texto, *conocidos)
-                                 : tras_mensaje(antes, u8::decodificar_inicio(texto, 4 * caracteres).texto, *conocidos);
+    // A line that fits was looked at above: what it leaves to the next
+    // comes from its own reading. A longer one is read cut, and its start
+    // read again as a message of its own.
+    Huella huella;
+    std::string salida = texto.size() <= 4 * caracteres ? redactar_por_tramos(texto, *conocidos, antes, &huella)
+                                                        : redactar_el_inicio(texto, caracteres, *conocidos, antes);
+    const Arrastre despues = texto.size() > 4 * caracteres
+                                 ? tras_mensaje(antes, u8::decodificar_inicio(texto, 4 * caracteres).texto, *conocidos)
+                             : texto.empty() ? antes
+                                             : tras_mensaje(antes, huella, texto, *conocidos);
     std::lock_guard bloqueo(hilo.cerrojo);
     hilo.tras_la_ultima = despues;
     return salida;

@@ -45,11 +45,17 @@ char32_t cierre_de(char32_t c) {
 // many pieces when the quote never closes.
 constexpr int MAXIMO_PIEZAS_ENTRE_COMILLAS = 8;
 
+// What hides a value, as the pieces of a decoded text hold it.
+const std::u32string& marca_decodificada() {
+    static const std::u32string marca = u8::decodificar(OCULTO);
+    return marca;
+}
+
 // What is already hidden, with signs around it and nothing else («[oculto]"»,
 // «¿[oculto]?», «[oculto][oculto]»): taken for a value, it stays as it is,
 // so that a text read again is never changed by what hid it.
 bool solo_marcas(std::u32string_view nucleo) {
-    static const std::u32string marca = u8::decodificar(OCULTO);
+    const std::u32string& marca = marca_decodificada();
     bool alguna = false;
     for (std::size_t i = 0; i < nucleo.size();) {
         if (nucleo.substr(i).starts_with(marca)) {
@@ -82,7 +88,7 @@ void anexar_valor_oculto(std::string& salida, std::u32string_view nucleo) {
     const bool llano = fin > 0 && std::all_of(palabra.begin(), palabra.end(), [](char32_t c) { return u::es_letra_o_digito(c); });
     salida += OCULTO;
     // Already hidden: kept as it is, so redacting twice changes nothing.
-    const bool ya_oculto = palabra == u8::decodificar(OCULTO);
+    const bool ya_oculto = palabra == marca_decodificada();
     if (llano || ya_oculto) salida += u8::codificar(nucleo.substr(fin));
     else if (fin > 0 && (nucleo.back() == U',' || nucleo.back() == U';')) u8::anexar(salida, nucleo.back());
 }
@@ -247,7 +253,7 @@ bool con_forma_de_valor(std::u32string_view v) {
     while (!v.empty() && std::u32string_view(U".,;:!?)").find(v.back()) != std::u32string_view::npos) v.remove_suffix(1);
     while (!v.empty() && std::u32string_view(U"(\u00BF\u00A1").find(v.front()) != std::u32string_view::npos) v.remove_prefix(1);
     if (v.empty()) return false;
-    if (cierre_de(v.front()) != 0 || v == u8::decodificar(OCULTO)) return true;
+    if (cierre_de(v.front()) != 0 || v == marca_decodificada()) return true;
     if (tecla(v) || medida_o_color(v)) return false;
     bool cifra = false, signo = false, mayuscula_dentro = false, minuscula = false;
     for (std::size_t i = 0; i < v.size(); ++i) {
@@ -619,6 +625,57 @@ std::size_t Leido::valor_anunciado(std::size_t k) const {
     return j;
 }
 
+namespace {
+
+// What a piece is by itself (its folded forms, its roles in the table,
+// its analysis, the address it reads as) depends on its characters alone,
+// and on the held secrets too short to give a piece: the words a thread
+// reads again and again («mi», «contraseña», «es») are read once. Kept
+// small, and forgotten whole when full.
+class LecturasDePiezas {
+public:
+    // Fills `l` from its `original` when that piece was read before.
+    bool dar(Lectura& l) const {
+        if (!en_uso_) return false;
+        const auto it = leidas_.find(l.original);
+        if (it == leidas_.end()) return false;
+        const std::u32string_view nucleo = l.nucleo;
+        const std::size_t linea = l.linea;
+        l = it->second;
+        l.nucleo = nucleo;
+        l.linea = linea;
+        return true;
+    }
+    // Before its neighbours are read: what it is by itself.
+    void guardar(const Lectura& l) {
+        if (!en_uso_ || l.original.size() > MAS_LARGA) return;
+        if (leidas_.size() >= MAXIMO) leidas_.clear();
+        Lectura& x = leidas_.emplace(l.original, l).first->second;
+        x.nucleo = {};
+        x.linea = 0;
+    }
+    // A held secret too short to give a piece is sought as a whole piece,
+    // by the analysis: with one held, no piece is taken from here.
+    void para(const std::vector<std::string>& conocidos) {
+        en_uso_ = std::none_of(conocidos.begin(), conocidos.end(),
+                               [](const std::string& s) { return !s.empty() && s.size() < LARGO_MINIMO_SECRETO_CONOCIDO; });
+    }
+
+private:
+    static constexpr std::size_t MAXIMO = 1024;
+    static constexpr std::size_t MAS_LARGA = 48;  // longer pieces (keys, addresses) seldom come again
+    std::unordered_map<std::string, Lectura> leidas_;
+    bool en_uso_ = false;
+};
+
+LecturasDePiezas& lecturas_de_piezas(const std::vector<std::string>& conocidos) {
+    thread_local LecturasDePiezas l;
+    l.para(conocidos);
+    return l;
+}
+
+}  // namespace
+
 Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>& conocidos, bool sigue)
     : t(std::move(texto)) {
     for (std::size_t i = 0; i < t.size();) {
@@ -636,6 +693,7 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         }
 
     lecturas.resize(trozos.size());
+    LecturasDePiezas& ya_leidas = lecturas_de_piezas(conocidos);
     std::size_t linea = 0;
     for (std::size_t k = 0; k < trozos.size(); ++k) {
         const Trozo& z = trozos[k];
@@ -644,19 +702,25 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         if (z.con_espacio && (t[z.fin] == U'\n' || t[z.fin] == U'\r')) ++linea;
         l.nucleo = std::u32string_view(t.data() + z.inicio, z.fin - z.inicio);
         if (l.nucleo.empty()) continue;
-        std::string normal;
         const bool ascii = std::all_of(l.nucleo.begin(), l.nucleo.end(), [](char32_t c) { return c < 0x80; });
+        if (ascii) {
+            l.original.assign(l.nucleo.size(), '\0');
+            for (std::size_t i = 0; i < l.nucleo.size(); ++i) l.original[i] = static_cast<char>(l.nucleo[i]);
+        } else {
+            l.original = u8::codificar(l.nucleo);
+        }
+        // A piece that runs into the cut is read by itself.
+        const bool al_corte = cortado && !z.con_espacio;
+        if (!al_corte && ya_leidas.dar(l)) continue;
+        std::string normal;
         if (ascii) {
             // ASCII (most words): its own compatible form, lowercased by
             // itself, with no accent or sign of another script to take off.
-            l.original.assign(l.nucleo.size(), '\0');
-            for (std::size_t i = 0; i < l.nucleo.size(); ++i) l.original[i] = static_cast<char>(l.nucleo[i]);
             l.baja = l.original;
             for (char& c : l.baja)
                 if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
             l.plano = l.baja;
         } else {
-            l.original = u8::codificar(l.nucleo);
             const std::u32string compatible = u::compatible(l.nucleo);
             const std::u32string baja32 = u::minusculas(compatible);
             std::u32string plano32 = baja32;
@@ -665,8 +729,7 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
             l.baja = u8::codificar(baja32);
             l.plano = u8::codificar(plano32);
         }
-        const Pieza pieza{ascii ? std::string_view(l.original) : std::string_view(normal), l.baja, l.plano,
-                          cortado && !z.con_espacio};
+        const Pieza pieza{ascii ? std::string_view(l.original) : std::string_view(normal), l.baja, l.plano, al_corte};
         l.a = analizar(pieza, l.original, conocidos);
         std::string_view palabra = l.plano;
         while (!palabra.empty() && std::string_view(":=,").find(palabra.back()) != std::string_view::npos)
@@ -680,6 +743,7 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
             l.direccion = direccion_leida(l.original);
             if (!l.direccion.empty()) l.a = Analisis{};
         }
+        if (!al_corte) ya_leidas.guardar(l);
     }
     // What a soft keyword is depends on its neighbours: «contra» names a
     // secret only after an article or a possessive («jugamos contra Ana»
@@ -1244,74 +1308,119 @@ Resultado aplicar_reglas(const Leido& x, Arrastre arrastre) {
 // The whole redaction of a decoded text, from where the messages before it
 // left off (`inicio`: a secret named just before, or still awaited).
 std::string redactar_decodificado(std::u32string t, bool cortado, const std::vector<std::string>& conocidos,
-                                  Arrastre inicio) {
+                                  Arrastre inicio, Huella* huella) {
     ocultar_piezas(t, piezas_de(conocidos));
     ocultar_conocidos(t, cortado, conocidos);
     const Leido x(std::move(t), cortado, conocidos);
-    return aplicar_reglas(x, inicio).salida;
+    Resultado r = aplicar_reglas(x, inicio);
+    if (huella) {
+        *huella = {};
+        huella->anotar(x, r);
+    }
+    return std::move(r.salida);
 }
 
-// What a conversation's messages leave to the next one, after `mensaje`.
-Arrastre tras_mensaje(Arrastre antes, std::u32string mensaje, const std::vector<std::string>& conocidos) {
-    if (mensaje.empty()) return antes;
-    // Read as its redaction reads it: with what is held already hidden.
-    ocultar_piezas(mensaje, piezas_de(conocidos));
-    ocultar_conocidos(mensaje, false, conocidos);
-    const Leido x(std::move(mensaje), false, conocidos);
-    Arrastre a;
-    a.nombrada = antes.nombrada;
-    a.pendiente = antes.pendiente;
-    a.apuntada = antes.apuntada;
-    a.valor_ahi = antes.valor_ahi;
-    const Resultado r = aplicar_reglas(x, a);
+void Huella::anotar(const Leido& x, const Resultado& r) {
+    // Whether the message turns to something else counts only while one
+    // before it awaits a value (the reading carries that wait unchanged).
+    const bool en_espera = r.arrastre.pendiente && r.arrastre.espera > 1;
+    for (std::size_t k = 0; k < x.lecturas.size(); ++k) {
+        const Lectura& l = x.lecturas[k];
+        valor = valor || r.valores[k];
+        if (vacia(l)) continue;
+        marca = marca || l.palabra.starts_with(OCULTO);
+        if (!en_espera) continue;
+        // Past this many words, or a new clause, the message turns to
+        // something else whatever its other words say.
+        if (++palabras <= PALABRAS_DE_OTRO_ASUNTO + 1 && !con_corte) con_corte = corte(x.lecturas, k);
+        sin_valores = sin_valores && no_es_valor(l);
+    }
+    nombra = nombra || r.nombra;
+    abierto = r.abierto;
+    fin = r.arrastre;
+}
+
+namespace {
+
+// Whether a piece of the message reads as hidden already, read as its
+// redaction reads it: with what is held hidden.
+bool con_marca(std::string_view mensaje, const std::vector<std::string>& conocidos) {
+    std::u32string t = u8::decodificar(mensaje);
+    ocultar_piezas(t, piezas_de(conocidos));
+    ocultar_conocidos(t, false, conocidos);
+    const Leido x(std::move(t), false, conocidos);
+    return std::any_of(x.lecturas.begin(), x.lecturas.end(), [](const Lectura& l) { return l.palabra.starts_with(OCULTO); });
+}
+
+}  // namespace
+
+Arrastre tras_mensaje(const Arrastre& antes, const Huella& h, std::string_view mensaje,
+                      const std::vector<std::string>& conocidos) {
     // In a message that names a secret, a value hidden before («[oculto]»)
     // was given too: the message read again leaves to the next what it
-    // left the first time.
-    bool dado = false;
-    for (std::size_t k = 0; k < x.lecturas.size() && !dado; ++k)
-        dado = r.valores[k] || (r.nombra && x.lecturas[k].palabra.starts_with(OCULTO));
+    // left the first time. The rules did not read the lines copied whole,
+    // and only a message that named a secret, gave none and awaits none
+    // at its end asks what they hold.
+    bool dado = h.valor || (h.nombra && h.marca);
+    if (!dado && h.nombra && h.copiadas && !h.abierto && !h.fin.linea_pendiente) dado = con_marca(mensaje, conocidos);
     Arrastre despues;
     // A message that gave a value and then named another secret without
     // giving it awaits that one's.
-    if (dado && !r.abierto && !r.arrastre.linea_pendiente) {
+    if (dado && !h.abierto && !h.fin.linea_pendiente) {
         despues.nombrada = true;
-    } else if (r.nombra) {
+    } else if (h.nombra) {
         despues.nombrada = despues.pendiente = true;
         despues.espera = MENSAJES_DE_ESPERA;
-    } else if (antes.pendiente && antes.espera > 1 && !otro_asunto(x.lecturas, 0, x.lecturas.size())) {
+    } else if (antes.pendiente && antes.espera > 1 && h.palabras <= PALABRAS_DE_OTRO_ASUNTO && !h.con_corte) {
+        // While a message awaits a value, its redaction reads every line
+        // of the next with the rules: the words are all counted.
         despues = antes;
         --despues.espera;
         // A message of a laugh or of words that are never a value («jaja»,
         // «vale, ya»): the value is still where the name left it.
-        if (std::all_of(x.lecturas.begin(), x.lecturas.end(), [](const Lectura& l) { return vacia(l) || no_es_valor(l); })) {
-            despues.apuntada = antes.apuntada || r.arrastre.apuntada;
-            despues.valor_ahi = antes.valor_ahi || r.arrastre.valor_ahi;
+        if (h.sin_valores) {
+            despues.apuntada = antes.apuntada || h.fin.apuntada;
+            despues.valor_ahi = antes.valor_ahi || h.fin.valor_ahi;
             return despues;
         }
     }
-    despues.apuntada = r.arrastre.apuntada;
-    despues.valor_ahi = r.arrastre.valor_ahi;
+    despues.apuntada = h.fin.apuntada;
+    despues.valor_ahi = h.fin.valor_ahi;
     return despues;
 }
 
-Arrastre tras_mensaje(Arrastre antes, std::string_view mensaje, const std::vector<std::string>& conocidos) {
-    // A message that names nothing, after one that awaits nothing, leaves
-    // nothing to the next: the quick look says so without the rules.
-    // A held secret, or a piece of one, is read as its redaction reads it:
-    // hidden, it may leave a name awaiting its value («[oculto]pin=»).
-    const PiezasConocidas& piezas = piezas_de(conocidos);
-    if (!mensaje.empty() && !antes.pendiente && !antes.apuntada && !antes.valor_ahi &&
-        !con_conocidos_sin_piezas(mensaje, conocidos, piezas) && sin_nada_que_leer(mensaje, antes.nombrada, &piezas))
-        return {};
-    return tras_mensaje(antes, u8::decodificar(mensaje), conocidos);
+Arrastre tras_mensaje(Arrastre antes, std::u32string mensaje, const std::vector<std::string>& conocidos) {
+    if (mensaje.empty()) return antes;
+    Arrastre a;
+    a.nombrada = antes.nombrada;
+    a.pendiente = antes.pendiente;
+    a.espera = antes.espera;
+    a.apuntada = antes.apuntada;
+    a.valor_ahi = antes.valor_ahi;
+    // Read whole, with no line left to the quick look: its text is not
+    // asked for again.
+    Huella h;
+    redactar_decodificado(std::move(mensaje), false, conocidos, a, &h);
+    return tras_mensaje(antes, h, {}, conocidos);
 }
 
 // Where the messages in `anterior` (one a line, oldest first) leave off.
 Arrastre tras_anteriores(std::string_view anterior, const std::vector<std::string>& conocidos) {
+    const PiezasConocidas& piezas = piezas_de(conocidos);
     Arrastre a;
     while (!anterior.empty()) {
         const auto n = anterior.find('\n');
-        a = tras_mensaje(a, anterior.substr(0, n), conocidos);
+        const std::string_view mensaje = anterior.substr(0, n);
+        // A message that names nothing, after one that awaits nothing,
+        // leaves nothing to the next: the quick look says so without the
+        // rules. A held secret, or a piece of one, is read as its
+        // redaction reads it: hidden, it may leave a name awaiting its
+        // value («[oculto]pin=»).
+        if (!mensaje.empty() && !a.pendiente && !a.apuntada && !a.valor_ahi &&
+            !con_conocidos_sin_piezas(mensaje, conocidos, piezas) && sin_nada_que_leer(mensaje, a.nombrada, &piezas))
+            a = {};
+        else
+            a = tras_mensaje(a, u8::decodificar(mensaje), conocidos);
         if (n == std::string_view::npos) break;
         anterior.remove_prefix(n + 1);
     }

@@ -71,6 +71,8 @@ struct Arrastre {
     // after a sentence that ends on the name («te paso mi contraseña», «no
     // se pudo guardar la contraseña de OBS»), whose next one may be anything.
     bool valor_ahi = false;
+
+    bool operator==(const Arrastre&) const = default;
 };
 
 // A text cut into its pieces and read. The pieces look into `t`: built in
@@ -112,14 +114,43 @@ struct Resultado {
     std::vector<bool> lineas;  // which lines name a secret, or go on with one
 };
 
+// What the rules' reading of a message shows of it for the next message,
+// gathered stretch by stretch as its redaction reads it: what the message
+// leaves to the next one comes from it (tras_mensaje), with no reading of
+// its own.
+struct Huella {
+    bool valor = false;         // a piece went as a value
+    bool nombra = false;        // a line names a secret
+    bool marca = false;         // a piece reads as hidden already («[oculto]…»)
+    // Only while a message before awaits a value (see anotar):
+    bool con_corte = false;     // a piece opens a new clause
+    std::size_t palabras = 0;   // pieces with characters
+    bool sin_valores = true;    // none of them can be a value
+    bool copiadas = false;      // lines with words copied whole, unread by the rules
+    bool abierto = false;       // what follows may still be the last line's business
+    Arrastre fin;               // where the last line leaves off
+
+    // A stretch read by the rules, after the ones before it.
+    void anotar(const Leido& x, const Resultado& r);
+    // A line with words copied whole after them, which leaves nothing
+    // to the next (the caller keeps `fin`).
+    void copiar_linea() { copiadas = true; }
+};
+
 void anexar_valor_oculto(std::string& salida, std::u32string_view nucleo);
 bool es_indefinido(std::string_view palabra);
 bool vacia(const Lectura& l);
 bool palabra_clave_sola(std::string_view plano);
 Resultado aplicar_reglas(const Leido& x, Arrastre arrastre);
-std::string redactar_decodificado(std::u32string t, bool cortado, const std::vector<std::string>& conocidos, Arrastre inicio = {});
+std::string redactar_decodificado(std::u32string t, bool cortado, const std::vector<std::string>& conocidos,
+                                  Arrastre inicio = {}, Huella* huella = nullptr);
+// What a message (not empty) leaves to the next one of its conversation,
+// after `antes`, from its reading's `huella`. `mensaje`: its text, read
+// again only in the rare case its lines copied whole decide it.
+Arrastre tras_mensaje(const Arrastre& antes, const Huella& huella, std::string_view mensaje,
+                      const std::vector<std::string>& conocidos);
+// The same for a message read whole, with no redaction of its own.
 Arrastre tras_mensaje(Arrastre antes, std::u32string mensaje, const std::vector<std::string>& conocidos);
-Arrastre tras_mensaje(Arrastre antes, std::string_view mensaje, const std::vector<std::string>& conocidos);
 Arrastre tras_anteriores(std::string_view anterior, const std::vector<std::string>& conocidos);
 
 }  // namespace lib::redaccion

@@ -1,20 +1,63 @@
 #include "lib/redactor_reglas.hpp"
 
 #include <algorithm>
-#include <unordered_map>
+#include <vector>
 #include <unordered_set>
 
 namespace lib::redaccion {
 
+namespace {
+
+// The table's words in an open table a quarter full: a word is found with
+// one pass over its bytes and, nearly always, one probe.
+class Indice {
+public:
+    Indice() {
+        std::size_t n = 1;
+        while (n < 4 * std::size(REGLAS)) n <<= 1;
+        huecos_.resize(n);
+        mascara_ = n - 1;
+        for (const Regla& r : REGLAS) {
+            if (r.palabra.empty()) continue;
+            Hueco& h = hueco(r.palabra);
+            h.palabra = r.palabra;
+            h.papeles |= r.papeles;
+        }
+    }
+    std::uint32_t papeles(std::string_view palabra) const {
+        for (std::size_t i = mezcla(palabra) & mascara_;; i = (i + 1) & mascara_) {
+            const Hueco& h = huecos_[i];
+            if (h.palabra.empty()) return 0;
+            if (h.palabra == palabra) return h.papeles;
+        }
+    }
+
+private:
+    struct Hueco {
+        std::string_view palabra;  // empty: free
+        std::uint32_t papeles = 0;
+    };
+    // FNV-1a, its high bits folded into the low ones the table uses.
+    static std::size_t mezcla(std::string_view palabra) {
+        std::uint64_t h = 0xCBF29CE484222325u;
+        for (char c : palabra) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3u;
+        return static_cast<std::size_t>(h ^ (h >> 32));
+    }
+    Hueco& hueco(std::string_view palabra) {
+        std::size_t i = mezcla(palabra) & mascara_;
+        while (!huecos_[i].palabra.empty() && huecos_[i].palabra != palabra) i = (i + 1) & mascara_;
+        return huecos_[i];
+    }
+    std::vector<Hueco> huecos_;
+    std::size_t mascara_ = 0;
+};
+
+}  // namespace
+
 std::uint32_t papeles(std::string_view palabra) {
-    static const auto indice = [] {
-        std::unordered_map<std::string_view, std::uint32_t> m;
-        for (const Regla& r : REGLAS) m[r.palabra] |= r.papeles;
-        return m;
-    }();
+    static const Indice indice;
     if (palabra.empty() || palabra.size() > 16) return 0;
-    const auto it = indice.find(palabra);
-    return it == indice.end() ? 0 : it->second;
+    return indice.papeles(palabra);
 }
 
 namespace {

@@ -29,22 +29,31 @@ std::u32string decodificar(std::string_view t) { return decodificar_inicio(t, t.
 Inicio decodificar_inicio(std::string_view t, std::size_t maximo) {
     Inicio inicio;
     std::u32string& r = inicio.texto;
-    r.reserve(std::min(t.size(), maximo));
-    std::size_t i = 0;
+    // Never more characters than bytes: written in place, and cut to what
+    // was written at the end.
+    r.resize(std::min(t.size(), maximo));
+    char32_t* const salida = r.data();
+    const unsigned char* const b = bytes(t);
+    std::size_t i = 0, n = 0;
     while (i < t.size()) {
-        if (r.size() == maximo) {
+        if (n == maximo) {
             inicio.cortado = true;
             break;
         }
-        const Secuencia s = secuencia(bytes(t) + i, t.size() - i);
+        if (b[i] < 0x80) {
+            salida[n++] = b[i++];
+            continue;
+        }
+        const Secuencia s = secuencia(b + i, t.size() - i);
         if (s.valida) {
-            r.push_back(s.punto);
+            salida[n++] = s.punto;
             i += s.largo;
         } else {
-            r.push_back(0xFFFD);
+            salida[n++] = 0xFFFD;
             ++i;
         }
     }
+    r.resize(n);
     return inicio;
 }
 

@@ -116,6 +116,13 @@ TEST(Secretos, SecretosConocidos) {
         {"corto solo como pieza entera", "ab, abc cab ab.", "[oculto] abc cab [oculto]"},
     };
     for (const Caso& c : casos) EXPECT_EQ(lib::redactar(c.entrada, conocidos), c.salida) << c.nombre;
+    // A short one is hidden whatever the same words were read as before it
+    // was held, and they read as ordinary words again once it is not.
+    // (A line the rules read: it names a secret.)
+    const std::string leida = "el token de la alerta no sale, ab";
+    EXPECT_EQ(lib::redactar(leida, {}), leida);
+    EXPECT_EQ(lib::redactar(leida, conocidos), "el token de la alerta no sale, [oculto]");
+    EXPECT_EQ(lib::redactar(leida, {}), leida);
 
     // The process's own list: what the program holds is hidden everywhere.
     lib::recordar_secreto("gatito-obs-2024");
@@ -613,6 +620,32 @@ TEST(Secretos, UnaLineaQueNombraUnSecretoEsperaEnLasSiguientes) {
     // did once the value reads «[oculto]».
     const std::string r = lib::redactar("contraseña: \"uno dos tres cuatro cinco seis siete\nocho pin:\nit is flamingo", {});
     EXPECT_EQ(lib::redactar(r, {}), r);
+}
+
+// A message that named a secret, turned to something else and then showed
+// a held one leaves the next message, read again once redacted, as it left
+// it the first time: the line that held it reads «[oculto]» and goes
+// through whole, and still counts as a value given.
+TEST(Secretos, UnaLineaConUnValorYaOcultoDejaLoMismoAlSiguiente) {
+    const std::vector<std::string> conocidos = {"Gato.Azul-2024"};
+    const std::vector<std::string> mensajes = {"te paso mi contraseña\npon la escena Juego\nlo que salió fue Gato.Azul-2024 ayer",
+                                               "es pomelo7781"};
+    const std::vector<std::string> r = lib::redactar_conversacion(mensajes, conocidos);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0], "te paso mi contraseña\npon la escena Juego\nlo que salió fue [oculto] ayer");
+    EXPECT_EQ(lib::redactar_conversacion(r, conocidos), r);
+    // The same as two lines of the error log.
+    lib::olvidar_secretos();
+    lib::fijar_secreto("prueba.registro", conocidos[0]);
+    std::vector<std::string> registro;
+    for (const std::string& m : mensajes) registro.push_back(lib::redactar_linea_de_registro(m, 1000));
+    EXPECT_EQ(registro, r);
+    lib::olvidar_secretos();
+    lib::fijar_secreto("prueba.registro", conocidos[0]);
+    std::vector<std::string> otra_vez;
+    for (const std::string& m : registro) otra_vez.push_back(lib::redactar_linea_de_registro(m, 1000));
+    EXPECT_EQ(otra_vez, registro);
+    lib::olvidar_secretos();
 }
 
 // A text of several lines reads the same whole, a line at a time, as a
