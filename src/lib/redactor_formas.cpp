@@ -434,7 +434,11 @@ Analisis blanda(std::string_view plano) {
         for (auto i = plano.find(w); i != std::string_view::npos; i = plano.find(w, i + 1)) {
             const std::size_t fin = i + w.size();
             if ((i > 0 && letra(plano[i - 1])) || (fin < plano.size() && letra(plano[fin]))) continue;
-            if (fin == plano.size()) {
+            // A closing quote or bracket after the word («“clave” Tigre5544»,
+            // «(pin) 4821») ends its piece all the same.
+            std::size_t cierre = fin;
+            while (cierre < plano.size() && (plano[cierre] == '"' || plano[cierre] == '\'' || plano[cierre] == ')')) ++cierre;
+            if (cierre == plano.size()) {
                 a.nombra = true;
                 if (!a.espera_valor) a.blanda = true;
                 a.espera_valor = true;
@@ -464,13 +468,16 @@ Analisis blanda(std::string_view plano) {
 namespace {
 
 // Whether two words are the same but for one letter added, dropped or
-// changed.
+// changed, or two letters side by side swapped («passwrod»).
 bool a_una_letra(std::string_view a, std::string_view b) {
     if (a.size() > b.size()) std::swap(a, b);
     if (b.size() - a.size() > 1) return false;
     std::size_t i = 0;
     while (i < a.size() && a[i] == b[i]) ++i;
     if (i == a.size()) return true;
+    if (a.size() == b.size() && i + 1 < a.size() && a[i] == b[i + 1] && a[i + 1] == b[i] &&
+        a.substr(i + 2) == b.substr(i + 2))
+        return true;
     const std::string_view resto_a = a.substr(a.size() == b.size() ? i + 1 : i);
     return resto_a == b.substr(i + 1);
 }

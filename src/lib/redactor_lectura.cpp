@@ -487,6 +487,11 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
             });
         };
         if (tras == l.size() || !l[tras].a.nombra || de_cabecera(l[tras].plano)) continue;
+        // A soft keyword takes that word only when it looks like a value or
+        // the secret is someone's own («Tigre es mi clave»): «ese pase fue
+        // clave» gives none.
+        bool cualquiera = l[tras].a.dura;
+        for (std::size_t m = k + 1; m < tras && !cualquiera; ++m) cualquiera = (l[m].rp & POSESIVO) != 0;
         for (std::size_t i = k; i-- > 0;) {
             if (vacia(l[i])) continue;
             // «clave croma fue…», «clave de sol es…»: a word just after a
@@ -500,7 +505,9 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
                 ++n;
                 de_vocablo = (l[antes].rn & BLANDA) && !l[antes].a.nombra;
             }
-            if (l[i].linea == linea && candidata(i) && !acompana(l[i]) && !de_vocablo) marcada[i] = true;
+            if (l[i].linea == linea && candidata(i) && !acompana(l[i]) && !de_vocablo &&
+                (cualquiera || con_forma_de_valor(l[i].nucleo)))
+                marcada[i] = true;
             break;
         }
     }
@@ -699,8 +706,8 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         }
         if (l.a.dura || l.a.secreto) continue;
         const std::string_view nucleo = sin_signos(l.plano);
-        if (es(nucleo, TRAS_ARTICULO)) {
-            if (!(misma_linea && (lecturas[previa].rp & DETERMINA))) l.a = Analisis{};
+        if (es(nucleo, TRAS_ARTICULO) && !(misma_linea && (lecturas[previa].rp & DETERMINA))) {
+            l.a = Analisis{};
             continue;
         }
         bool de_emision = misma_linea && es(sin_signos(lecturas[previa].plano), EMISION);
@@ -716,6 +723,13 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         if (de_emision) {
             l.a.dura = true;
             l.a.blanda = false;
+            continue;
+        }
+        // «la contra de este juego»: of anything but a service or a stream,
+        // it is the downside of that thing.
+        if (es(nucleo, TRAS_ARTICULO)) {
+            const std::size_t tras = siguiente(lecturas, k + 1, l.linea);
+            if (tras < lecturas.size() && (lecturas[tras].rp & PREPOSICION)) l.a = Analisis{};
             continue;
         }
         // Someone's own («mi clave es x»): a value whatever it looks like.

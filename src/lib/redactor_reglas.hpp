@@ -158,6 +158,9 @@ constexpr Regla REGLAS[] = {
     {"gmail", EMISION},    {"steam", EMISION},   {"telegram", EMISION},  {"instagram", EMISION},
     {"streamlabs", EMISION}, {"websocket", EMISION}, {"servidor", EMISION}, {"bot", EMISION},
     {"account", EMISION},  {"bank", EMISION},    {"server", EMISION},
+    // A phone's: «el PIN del móvil 4821».
+    {"movil", EMISION},    {"telefono", EMISION}, {"celular", EMISION}, {"phone", EMISION},
+    {"mobile", EMISION},   {"sim", EMISION},
     // Linking words.
     {"es", DECLARA | VERBO | CORTA | LLEVA},
     {"era", DECLARA | VERBO | CORTA | LLEVA},
@@ -207,7 +210,7 @@ constexpr Regla REGLAS[] = {
     {"of", PREPOSICION | CORTA},
     {"for", PREPOSICION | CORTA},
     // The other short words of a sentence.
-    {"no", CORTA},        {"si", CORTA},      {"ni", CORTA},      {"ya", CORTA},      {"mas", CORTA},
+    {"no", CORTA | ABRE}, {"si", CORTA},      {"ni", CORTA},      {"ya", CORTA},      {"mas", CORTA},
     {"menos", CORTA},     {"muy", CORTA},     {"tan", CORTA},     {"que", CORTA | ABRE | LLEVA},
     {"quien", CORTA},     {"con", CORTA | LLEVA},                 {"sin", CORTA},     {"lo", CORTA | ABRE | PRONOMBRE},
     {"le", CORTA | PRONOMBRE},                {"les", CORTA | PRONOMBRE},             {"se", CORTA | PRONOMBRE},
@@ -275,14 +278,24 @@ constexpr Regla REGLAS[] = {
     {"reconecta", DESCRIBE | CORTE}, {"renueva", DESCRIBE | CORTE},
     {"expired", DESCRIBE},  {"expires", DESCRIBE},  {"revoked", DESCRIBE},  {"invalid", DESCRIBE},
     {"wrong", DESCRIBE},    {"reconnect", DESCRIBE | CORTE},
+    {"leaked", DESCRIBE},   {"filtrada", DESCRIBE}, {"filtrado", DESCRIBE}, {"empty", DESCRIBE},
+    {"vacia", DESCRIBE},    {"vacio", DESCRIBE},
+    // What a secret must hold: «la contraseña tiene que tener 12 caracteres?».
+    {"tiene", DESCRIBE},    {"debe", DESCRIBE},     {"necesita", DESCRIBE}, {"needs", DESCRIBE},
+    {"must", DESCRIBE},     {"has", DESCRIBE},
+    // The English words made of a secret's name and a thing of the screen:
+    // «the password prompt», «the stream key field», «a password manager».
+    {"prompt", DESCRIBE},   {"field", DESCRIBE},    {"box", DESCRIBE},      {"manager", DESCRIBE},
+    {"reset", DESCRIBE},    {"dialog", DESCRIBE},
     // A message that asks for time before the value: «hold on», «un momento».
     {"hold", DESCRIBE},     {"wait", DESCRIBE},     {"momento", DESCRIBE},  {"moment", DESCRIBE},
 };
 
-// OBS's and a streamer's words that begin with a word that names a secret
-// only sometimes: after it (folded, the words that follow it, or with «<»
-// the word before it), it names none. «Clave de croma», «clave de color»,
-// «Key Light», «código QR», «pass the mic», «the key to this level».
+// OBS's, a game's and a streamer's words that begin with a word that names
+// a secret: after it (folded, the words that follow it, or with «<» the word
+// before it), it names none. «Clave de croma», «clave de color», «Key
+// Light», «código QR», «pass the mic», «the key to this level», «la
+// contraseña del nivel 3».
 struct Vocablo {
     std::string_view blanda;
     std::string_view sigue;  // the next words, as a prefix of what follows; or "<word" before it
@@ -301,6 +314,11 @@ constexpr Vocablo VOCABULARIO[] = {
     {"code", "<error"},      {"code", "<status"},       {"code", "<color"},      {"code", "<colour"},
     {"code", "<source"},     {"code", "<qr"},           {"code", "<hex"},        {"code", "<discount"},
     {"code", "<promo"},      {"code", "<country"},      {"code", "<area"},
+    {"key", "is to"},        {"secret", "is to"},       {"key", "<push-to-talk"}, {"key", "<talk"},
+    {"key", "<ptt"},
+    // A level of a game: «la contraseña del nivel 3 es la del cofre».
+    {"contrasena", "del nivel"}, {"clave", "del nivel"}, {"codigo", "del nivel"}, {"password", "for level"},
+    {"password", "for the level"}, {"code", "for level"}, {"code", "for the level"},
     {"pass", "the"},         {"pass", "it"},            {"pass", "turn"},        
     {"secret", "to"},        
 };
@@ -343,7 +361,7 @@ constexpr RutaConClave RUTAS_CON_CLAVE[] = {
     {"rtmp://", "", "", 1},  {"rtmps://", "", "", 1}, {"srt://", "", "", 1},
     {"rist://", "", "", 1},  {"obsws://", "", "", 0},
     {"", "discord.com", "/api/webhooks/", 3},   {"", "discordapp.com", "/api/webhooks/", 3},
-    {"", "hooks.slack.com", "/services/", 2},   {"", "hooks.slack.com", "/workflows/", 2},
+    {"", "hooks.slack.com", "/services/", 3},   {"", "hooks.slack.com", "/workflows/", 2},
     {"", "hooks.zapier.com", "/hooks/catch/", 3},
 };
 // Parameters whose value runs to the next «&» whatever it holds: an SRT
