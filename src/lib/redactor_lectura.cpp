@@ -642,6 +642,7 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
 
     lecturas.resize(trozos.size());
     std::size_t linea = 0;
+    bool tras_nombre = false;  // the piece before with characters names a secret
     for (std::size_t k = 0; k < trozos.size(); ++k) {
         const Trozo& z = trozos[k];
         Lectura& l = lecturas[k];
@@ -676,7 +677,12 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         std::string_view palabra = l.plano;
         while (!palabra.empty() && std::string_view(":=,").find(palabra.back()) != std::string_view::npos)
             palabra.remove_suffix(1);
-        if (!palabra.empty() && palabra.find_first_not_of("-=>:") == std::string_view::npos) palabra = {};
+        // «Ajustes > Emisión»: a lone «>» walks a menu and gives no value,
+        // unless it follows a secret's name («clave > x»).
+        if (!palabra.empty() && (palabra != ">" || tras_nombre) &&
+            palabra.find_first_not_of("-=>:") == std::string_view::npos)
+            palabra = {};
+        tras_nombre = l.a.nombra;
         if (palabra == "\u2192" || palabra == "\u21D2") palabra = {};  // → ⇒
         l.palabra = palabra;
         l.rp = papeles(l.palabra);
@@ -970,6 +976,14 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
             continue;
         }
         if (espera == Espera::valor) {
+            // «la contraseña de OBS la tengo apuntada»: «la» right after the
+            // name, with no linking word, is the pronoun of the verb after it.
+            if (hay_mas && (l.rp & PRONOMBRE) && (l.rp & ACOMPANA) && previa < k && lecturas[previa].linea == l.linea &&
+                !anuncia_valor(lecturas[previa]) && !acompana(lecturas[previa])) {
+                copiar();
+                espera = Espera::nada;
+                continue;
+            }
             if (hay_mas && (palabra.empty() || anuncia || (l.rp & (DECLARA | ACOMPANA)) ||
                             a.espera_valor || (tras_un_nombre && de_quien_sin_preposicion(lecturas, k, valores)))) {
                 copiar();

@@ -228,7 +228,7 @@ constexpr Regla REGLAS[] = {
     {"cual", CORTA},      {"cuales", CORTA},  {"cuanto", CORTA},  {"cuanta", CORTA},  {"what", CORTA},
     {"which", CORTA},     {"where", CORTA},   {"how", CORTA},     {"who", CORTA},
     // English short words that end such a question: «what is the stream key for?».
-    {"from", CORTA},      {"about", CORTA},   {"never", CORTA},
+    {"from", CORTA},      {"about", CORTA},   {"never", CORTA},   {"in", CORTA},
     {"now", CORTA},       {"later", CORTA},   {"you", CORTA},     {"will", CORTA},    {"i", CORTA | LLEVA},
     {"this", CORTA | SENALA}, {"here", CORTA | SENALA},    {"luego", ABRE | CORTE}, {"despues", CORTE}, {"then", ABRE | CORTE},
     // A line that goes on with a secret given just before it.
