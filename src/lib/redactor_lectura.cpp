@@ -1103,6 +1103,16 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
                     primero = i;
                     break;
                 }
+            // Each name after the first keeps the words that say whose it
+            // is, as the first does: «contraseña de obs [oculto] contraseña
+            // de twitch [oculto]».
+            std::vector<std::pair<std::size_t, std::size_t>> de_quien;
+            for (std::size_t i = nombre + 1; nombre < valor && i < fin; ++i)
+                if (!vacia(l[i]) && l[i].a.nombra)
+                    de_quien.emplace_back(i, tras_el_nombre(l, i, valores));
+            auto de_otro_nombre = [&](std::size_t i) {
+                return std::any_of(de_quien.begin(), de_quien.end(), [&](const auto& r) { return r.first < i && i < r.second; });
+            };
             bool en_curso = true;
             // A word hidden now that opens a quote hides what follows up to
             // its closing quote, as any quoted value: those words are the
@@ -1119,7 +1129,7 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
                 if (!citada && i >= primero && corte(l, i)) en_curso = false;
                 if (es_valor(i) || citada) en_curso = true;
                 if (marcada[i] || l[i].a.secreto || !l[i].direccion.empty()) continue;
-                if (!es_valor(i) && !citada && (i < desde || !en_curso || se_queda(l[i]))) continue;
+                if (!es_valor(i) && !citada && (i < desde || !en_curso || se_queda(l[i]) || de_otro_nombre(i))) continue;
                 marcada[i] = true;
                 alguna = true;
                 const char32_t c = cierre_de(l[i].nucleo.front());

@@ -214,6 +214,21 @@ TEST(RedactorOtraRonda, SecretosConNombre) {
     for (const Secreto& s : casos) comprobar(s);
 }
 
+// A second secret named after a first value in the same line: both values
+// go and the words that say whose each one is stay, on every destination.
+TEST(RedactorOtraRonda, DosSecretosEnUnaLinea) {
+    const std::pair<std::string_view, std::string_view> casos[] = {
+        {"contraseña de obs Gato77 contraseña de twitch Perro88",
+         "contraseña de obs [oculto] contraseña de twitch [oculto]"},
+        {"la contraseña es Gato77 y la clave del wifi MiCasa2024",
+         "la contraseña es [oculto] y la clave del wifi [oculto]"},
+        {"password: Gato77, token de discord: Ab12Cd34Ef56Gh78",
+         "password: [oculto], token de discord: [oculto]"},
+    };
+    for (const auto& [texto, esperado] : casos)
+        for (const auto& [destino, r] : destinos(std::string(texto), {}, {})) EXPECT_EQ(r, esperado) << destino;
+}
+
 // A value corrected just after it was given, or given messages after its
 // name.
 TEST(RedactorOtraRonda, ValoresCorregidosOAnunciados) {
