@@ -364,6 +364,15 @@ constexpr RutaConClave RUTAS_CON_CLAVE[] = {
     {"", "hooks.slack.com", "/services/", 3},   {"", "hooks.slack.com", "/workflows/", 2},
     {"", "hooks.zapier.com", "/hooks/catch/", 3},
 };
+// Public pages whose addresses hold names and ids, never a key: a clip's
+// name («clips.twitch.tv/SpicyTacoCat-1a2B3c4D5e6F7g8H») or a channel's id
+// («youtube.com/channel/UC…») that looks random stays. A parameter named as
+// a secret still goes. A host or any of its subdomains.
+constexpr std::string_view ANFITRIONES_PUBLICOS[] = {
+    "twitch.tv", "youtube.com", "youtu.be", "kick.com", "tiktok.com", "x.com", "twitter.com",
+    "instagram.com", "reddit.com", "obsproject.com", "wikipedia.org", "spotify.com",
+};
+
 // Parameters whose value runs to the next «&» whatever it holds: an SRT
 // stream id opens with «#!::».
 constexpr std::string_view PARAMETROS_ENTEROS[] = {"streamid", "passphrase"};

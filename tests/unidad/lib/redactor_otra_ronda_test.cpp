@@ -114,6 +114,9 @@ const std::vector<std::vector<std::string_view>> CORRIENTES = {
     {"empezamos a las 20:30, pon la cuenta atrás de 10:00"},
     {"pon la fuente Navegador con https://www.twitch.tv/ana_streams"},
     {"link de mi canal: https://youtube.com/@anastreams"},
+    {"mira este clip https://clips.twitch.tv/SpicyTenderCatPeteZarollTie-1a2B3c4D5e6F7g8H jaja"},
+    {"mi canal es https://www.youtube.com/channel/UCa1B2c3D4e5F6g7H8i9J0kL"},
+    {"https://www.twitch.tv/videos/1234567890?t=1h2m3s en el minuto 3"},
     {"pon la Cam2 arriba a la izquierda al 50%"},
     {"la escena BRB_01 tiene el audio en -12 dB"},
     {"pon las cámaras en fila y la escena principal de fondo"},
@@ -162,6 +165,10 @@ TEST(RedactorOtraRonda, ClavesDePlataformasBotsYDirecciones) {
         {{}, "srt://ingest.example.com:9000?streamid=⟦#!::r=live/ana,m=publish,s=Xk82mQ#pz⟧&latency=200 para el SRT", "&latency=200 para el SRT", true},
         {{}, "srt://10.0.0.5:9000?mode=caller&passphrase=⟦GatoAzul77xyz⟧&latency=120 ya", "&latency=120 ya", true},
         {{}, "rtmp://ingest.example.tv/live?key=⟦Gato77Azul⟧ funciona", " funciona", true},
+        // A public page's parameter named as a secret, and a page of the
+        // same name on another host.
+        {{}, "https://www.twitch.tv/ana?access_token=⟦e5k8x0q2w9r7t1y3u6i4o8p2a5s7d9⟧ ya", " ya", true},
+        {{}, "https://twitch.tv.example.com/overlay/⟦Ab12Cd34Ef56Gh78Ij90Kl⟧ ya", " ya", true},
     };
     for (const Secreto& s : casos) comprobar(s);
 }
