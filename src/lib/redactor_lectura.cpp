@@ -1045,6 +1045,9 @@ bool se_queda(const Lectura& l) {
 std::size_t tras_el_nombre(const std::vector<Lectura>& l, std::size_t k, const std::vector<bool>& valores) {
     const std::size_t linea = l[k].linea;
     std::size_t j = siguiente(l, k + 1, linea);
+    // «la contraseña nueva de OBS será x»: a word that comes along with the
+    // name stands before whose it is.
+    while (j < l.size() && (l[j].rp & ACOMPANA) && !(l[j].rp & DETERMINA)) j = siguiente(l, j + 1, linea);
     std::size_t fin = j;
     // «clave wifi: x», «mi clave wifi es x»: whose, with no preposition.
     if (j < l.size() && de_quien_sin_preposicion(l, j, valores)) return siguiente(l, j + 1, linea);

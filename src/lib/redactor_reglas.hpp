@@ -169,6 +169,7 @@ constexpr Regla REGLAS[] = {
     {"fue", DECLARA | VERBO | CORTA},
     {"son", DECLARA | CORTA | LLEVA},
     {"sea", DECLARA | VERBO},
+    {"ser", DECLARA | LLEVA},
     {"a", DECLARA | CORTA | INDEFINIDO | DEBIL},
     {"al", DECLARA | CORTA | DEBIL},
     {"por", DECLARA | CORTA | LLEVA | DEBIL},
@@ -280,9 +281,10 @@ constexpr Regla REGLAS[] = {
     {"wrong", DESCRIBE},    {"reconnect", DESCRIBE | CORTE},
     {"leaked", DESCRIBE},   {"filtrada", DESCRIBE}, {"filtrado", DESCRIBE}, {"empty", DESCRIBE},
     {"vacia", DESCRIBE},    {"vacio", DESCRIBE},
-    // What a secret must hold: «la contraseña tiene que tener 12 caracteres?».
-    {"tiene", DESCRIBE},    {"debe", DESCRIBE},     {"necesita", DESCRIBE}, {"needs", DESCRIBE},
-    {"must", DESCRIBE},     {"has", DESCRIBE},
+    // What a secret must hold: «la contraseña debe tener 12 caracteres?»
+    // (and «debe ser x» gives one). Not «tiene»: «la contraseña tiene x y
+    // 55» gives pieces of one.
+    {"debe", DESCRIBE},     {"necesita", DESCRIBE}, {"needs", DESCRIBE},    {"must", DESCRIBE},
     // The English words made of a secret's name and a thing of the screen:
     // «the password prompt», «the stream key field», «a password manager».
     {"prompt", DESCRIBE},   {"field", DESCRIBE},    {"box", DESCRIBE},      {"manager", DESCRIBE},

@@ -97,7 +97,7 @@ const std::vector<std::vector<std::string_view>> CORRIENTES = {
     {"the password prompt keeps showing up when OBS starts"},
     {"the password field turns red when I type"},
     {"mi stream key está vacía en los ajustes"},
-    {"la contraseña tiene que tener 12 caracteres?"},
+    {"la contraseña debe tener 12 caracteres?"},
     {"¿dónde pego la clave de transmisión?"},
     {"¿cuál es la clave de retransmisión de YouTube? no la encuentro"},
     {"olvidé mi contraseña de OBS, ¿cómo la cambio?"},
@@ -231,9 +231,20 @@ TEST(RedactorOtraRonda, DosSecretosEnUnaLinea) {
          "la contraseña es [oculto] y la clave del wifi [oculto]"},
         {"password: Gato77, token de discord: Ab12Cd34Ef56Gh78",
          "password: [oculto], token de discord: [oculto]"},
+        {"la contraseña nueva de OBS será Nube_Roja_55", "la contraseña nueva de OBS será [oculto]"},
     };
     for (const auto& [texto, esperado] : casos)
         for (const auto& [destino, r] : destinos(std::string(texto), {}, {})) EXPECT_EQ(r, esperado) << destino;
+}
+
+// What a secret must be, or holds: the words after its name go with it,
+// as in any line that gives one, and the value never stays.
+TEST(RedactorOtraRonda, LoQueLlevaUnaContrasena) {
+    for (std::string_view caso : {"la contraseña tiene ⟦Nube⟧ y ⟦55⟧", "la contraseña debe ser ⟦Gato77⟧"}) {
+        const Marcado m = leer(caso);
+        for (const auto& [destino, r] : destinos(m.texto, {}, {}))
+            for (const std::string& v : m.valores) EXPECT_EQ(r.find(v), std::string::npos) << destino << ": «" << r << "»";
+    }
 }
 
 // A value corrected just after it was given, or given messages after its
@@ -286,6 +297,8 @@ TEST(RedactorOtraRonda, LaPalabraGuardadaTalCualSeOculta) {
 // - «llave» (a soft keyword: «la llave del stream es x»);
 // - «streamkey» joined to its value («streamkey=x»);
 // - «psswd», a short form of «password» that no keyword row holds;
+// - «equivoqué» and «espera» as words that correct a value just given (a
+//   line that goes on with a secret);
 // - a soft keyword closed by a quote or a bracket before its value
 //   («“clave” x», ««pass» x», «(pin) x»): the rules read it as ending its
 //   piece, the look only when nothing follows it.
@@ -301,6 +314,8 @@ TEST(RedactorOtraRonda, DISABLED_LoQueAunFalta) {
         {{}, "“clave” ⟦Tigre5544⟧"},
         {{}, "(pin) ⟦4821⟧"},
         {{}, "el código que me llegó es ⟦482913⟧"},
+        {{"la contraseña era Gato77"}, "me equivoqué, es ⟦Gato78⟧"},
+        {{"mi clave: Gato77"}, "no espera, que es ⟦Gato78⟧"},
     };
     for (const Secreto& s : casos) comprobar(s);
 }
