@@ -953,8 +953,9 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
         // «la contraseña del wifi tortuga», «… de mi cuenta 482193»: right
         // after such a name, a word that ends the line or the sentence, or
         // one that holds more than letters, is the value all the same.
+        // Not a second word of whose it is: «… for the OBS websocket?».
         if (justo_tras_nombre && espera == Espera::por_decir && !no_es_valor(l) && !(l.rp & PREPOSICION) &&
-            (parece_valor(nucleo) || fin_de_frase(k))) {
+            !es(sin_signos(plano), EMISION) && (parece_valor(nucleo) || fin_de_frase(k))) {
             ocultar_valor();
             continue;
         }

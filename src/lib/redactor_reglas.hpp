@@ -280,7 +280,7 @@ constexpr Regla REGLAS[] = {
     {"expired", DESCRIBE},  {"expires", DESCRIBE},  {"revoked", DESCRIBE},  {"invalid", DESCRIBE},
     {"wrong", DESCRIBE},    {"reconnect", DESCRIBE | CORTE},
     {"leaked", DESCRIBE},   {"filtrada", DESCRIBE}, {"filtrado", DESCRIBE}, {"empty", DESCRIBE},
-    {"vacia", DESCRIBE},    {"vacio", DESCRIBE},
+    {"vacia", DESCRIBE},    {"vacio", DESCRIBE},    {"defecto", DESCRIBE},  {"default", DESCRIBE},
     // What a secret must hold: «la contraseña debe tener 12 caracteres?»
     // (and «debe ser x» gives one). Not «tiene»: «la contraseña tiene x y
     // 55» gives pieces of one.

@@ -102,6 +102,8 @@ const std::vector<std::vector<std::string_view>> CORRIENTES = {
     {"¿cuál es la clave de retransmisión de YouTube? no la encuentro"},
     {"olvidé mi contraseña de OBS, ¿cómo la cambio?"},
     {"el sorteo no tiene contraseña, entra quien quiera"},
+    {"¿cuál es la contraseña por defecto de OBS?"},
+    {"what's the default password for the OBS websocket?"},
     {"the stream key is in Settings > Stream, right?"},
     {"la clave de transmisión está en Ajustes > Emisión, ¿no?"},
     {"la clave de Twitch la cambié ayer"},
@@ -237,10 +239,12 @@ TEST(RedactorOtraRonda, DosSecretosEnUnaLinea) {
         for (const auto& [destino, r] : destinos(std::string(texto), {}, {})) EXPECT_EQ(r, esperado) << destino;
 }
 
-// What a secret must be, or holds: the words after its name go with it,
+// What a secret must be, or holds, or what it is by default: the words
+// after its name go with it,
 // as in any line that gives one, and the value never stays.
 TEST(RedactorOtraRonda, LoQueLlevaUnaContrasena) {
-    for (std::string_view caso : {"la contraseña tiene ⟦Nube⟧ y ⟦55⟧", "la contraseña debe ser ⟦Gato77⟧"}) {
+    for (std::string_view caso : {"la contraseña tiene ⟦Nube⟧ y ⟦55⟧", "la contraseña debe ser ⟦Gato77⟧",
+                                  "la contraseña por defecto es ⟦admin⟧"}) {
         const Marcado m = leer(caso);
         for (const auto& [destino, r] : destinos(m.texto, {}, {}))
             for (const std::string& v : m.valores) EXPECT_EQ(r.find(v), std::string::npos) << destino << ": «" << r << "»";
