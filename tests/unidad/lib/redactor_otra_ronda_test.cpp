@@ -240,8 +240,8 @@ TEST(RedactorOtraRonda, DosSecretosEnUnaLinea) {
 }
 
 // What a secret must be, or holds, or what it is by default: the words
-// after its name go with it,
-// as in any line that gives one, and the value never stays.
+// after its name go with it, as in any line that gives one, and the value
+// never stays.
 TEST(RedactorOtraRonda, LoQueLlevaUnaContrasena) {
     for (std::string_view caso : {"la contraseña tiene ⟦Nube⟧ y ⟦55⟧", "la contraseña debe ser ⟦Gato77⟧",
                                   "la contraseña por defecto es ⟦admin⟧"}) {
