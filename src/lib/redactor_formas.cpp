@@ -457,10 +457,11 @@ Analisis blanda(std::string_view plano) {
         for (auto i = plano.find(w); i != std::string_view::npos; i = plano.find(w, i + 1)) {
             const std::size_t fin = i + w.size();
             if ((i > 0 && letra(plano[i - 1])) || (fin < plano.size() && letra(plano[fin]))) continue;
-            // A closing quote or bracket after the word («“clave” Tigre5544»,
-            // «(pin) 4821») ends its piece all the same.
+            // A closing quote or bracket, or a question, after the word
+            // («“clave” Tigre5544», «(pin) 4821», «¿la clave? Tigre5544»)
+            // ends its piece all the same.
             std::size_t cierre = fin;
-            while (cierre < plano.size() && (plano[cierre] == '"' || plano[cierre] == '\'' || plano[cierre] == ')')) ++cierre;
+            while (cierre < plano.size() && std::string_view("\"')?").find(plano[cierre]) != std::string_view::npos) ++cierre;
             if (cierre == plano.size()) {
                 a.nombra = true;
                 if (!a.espera_valor) a.blanda = true;

@@ -99,6 +99,7 @@ const std::vector<std::vector<std::string_view>> CORRIENTES = {
     {"mi stream key está vacía en los ajustes"},
     {"la contraseña debe tener 12 caracteres?"},
     {"¿dónde pego la clave de transmisión?"},
+    {"¿la clave? ni idea, pregúntale a Ana"},
     {"¿cuál es la clave de retransmisión de YouTube? no la encuentro"},
     {"olvidé mi contraseña de OBS, ¿cómo la cambio?"},
     {"el sorteo no tiene contraseña, entra quien quiera"},
@@ -213,6 +214,7 @@ TEST(RedactorOtraRonda, SecretosConNombre) {
         {{}, "(pw=⟦Gato77⟧) y luego pon la escena", " y luego pon la escena", false, true},
         {{}, "«pass» ⟦Gato77⟧ y el pin: ⟦4821⟧"},
         {{}, "(pin) ⟦4821⟧, pass: ⟦Gato77⟧"},
+        {{}, "¿la clave? ⟦Tigre5544⟧ y el pin: ⟦4821⟧"},
         // A second secret named after a first value in the same line.
         {{}, "la contraseña es ⟦Gato77⟧ y el token es ⟦abc123XYZ789⟧"},
         {{}, "pass: ⟦Gato77⟧ pin: ⟦4821⟧"},
@@ -303,9 +305,9 @@ TEST(RedactorOtraRonda, LaPalabraGuardadaTalCualSeOculta) {
 // - «psswd», a short form of «password» that no keyword row holds;
 // - «equivoqué» and «espera» as words that correct a value just given (a
 //   line that goes on with a secret);
-// - a soft keyword closed by a quote or a bracket before its value
-//   («“clave” x», ««pass» x», «(pin) x»): the rules read it as ending its
-//   piece, the look only when nothing follows it.
+// - a soft keyword closed by a quote, a bracket or a question before its
+//   value («“clave” x», ««pass» x», «(pin) x», «¿la clave? x»): the rules
+//   read it as ending its piece, the look only when nothing follows it.
 // And the words between a secret's name and the linking word that gives its
 // value go with the value, as the rules want them to in a line that gives
 // one («el código que me llegó es x» loses «llegó»).
@@ -317,6 +319,7 @@ TEST(RedactorOtraRonda, DISABLED_LoQueAunFalta) {
         {{}, "«pass» ⟦Gato77⟧"},
         {{}, "“clave” ⟦Tigre5544⟧"},
         {{}, "(pin) ⟦4821⟧"},
+        {{}, "¿la clave? ⟦Tigre5544⟧"},
         {{}, "el código que me llegó es ⟦482913⟧"},
         {{"la contraseña era Gato77"}, "me equivoqué, es ⟦Gato78⟧"},
         {{"mi clave: Gato77"}, "no espera, que es ⟦Gato78⟧"},
