@@ -548,6 +548,15 @@ bool Leido::de_vocabulario(std::size_t k, std::size_t previa) const {
     std::size_t tras_marca = SIZE_MAX;
     bool leido = false;
     for (const Vocablo& v : VOCABULARIO) {
+        // Any name of a secret after the word of an OBS object: the name
+        // of that object («la fuente Contraseña»), never one joined to a
+        // value.
+        if (v.blanda == "*") {
+            if (palabra_clave_sola(lecturas[k].plano) && previa < lecturas.size() &&
+                sin_signos(lecturas[previa].plano) == v.sigue.substr(1))
+                return true;
+            continue;
+        }
         if (v.blanda != palabra) continue;
         if (v.sigue.starts_with('<')) {
             if (previa < lecturas.size() && sin_signos(lecturas[previa].plano) == v.sigue.substr(1)) return true;

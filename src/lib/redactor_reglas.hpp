@@ -321,6 +321,10 @@ constexpr Vocablo VOCABULARIO[] = {
     // A level of a game: «la contraseña del nivel 3 es la del cofre».
     {"contrasena", "del nivel"}, {"clave", "del nivel"}, {"codigo", "del nivel"}, {"password", "for level"},
     {"password", "for the level"}, {"code", "for level"}, {"code", "for the level"},
+    // The name of a source, a scene or a filter that holds one, with «*»:
+    // «cambia el texto de la fuente Contraseña a "Bienvenidos"».
+    {"*", "<fuente"},        {"*", "<escena"},          {"*", "<filtro"},        {"*", "<source"},
+    {"*", "<scene"},         {"*", "<filter"},
     {"pass", "the"},         {"pass", "it"},            {"pass", "turn"},        
     {"secret", "to"},        
 };

@@ -128,6 +128,11 @@ const std::vector<std::vector<std::string_view>> CORRIENTES = {
     {"el escenario del juego se ve oscuro, entro en directo directamente"},
     {"el director del torneo habla a las 10, pon la Escena 10"},
     {"gg wp, thanks for the raid!"},
+    // Sources, scenes and filters named with a secret's name.
+    {"cambia el texto de la fuente Contraseña a \"Bienvenidos\""},
+    {"set the scene Password to show Welcome"},
+    {"oculta la fuente «Token de alertas»"},
+    {"pon el filtro Clave de color en la webcam con similitud 300"},
     // Conversations of several messages.
     {"mi token de twitch expiró", "¿qué hago?", "vuelve a conectar la cuenta"},
     {"¿dónde pongo la contraseña de OBS?", "en Herramientas, ¿no?", "vale, ya está"},
@@ -200,6 +205,8 @@ TEST(RedactorOtraRonda, SecretosConNombre) {
         {{}, "contraseña ⟦Murcielago5511⟧"},
         {{}, "la clave de transmisión ⟦Xk82mQpz91Lb⟧"},
         {{}, "user ana pass ⟦Gato77⟧"},
+        {{}, "cambia la contraseña a ⟦Gato77⟧"},
+        {{}, "en la escena password=⟦Gato77⟧", "", false, true},
         {{}, "la contraseña de OBS: la ⟦Gato77⟧"},
         {{}, "mi contraseña es la ⟦Gato77⟧"},
         {{}, "la clave > ⟦Gato77⟧"},
