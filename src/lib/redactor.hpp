@@ -55,11 +55,13 @@
 //    directo», «key del stream», «stream key», «clave de twitch», «la clave
 //    del wifi») are names as hard as «contraseña». OBS's and a streamer's
 //    words (VOCABULARIO: «clave de croma», «Key Light», «código de color»,
-//    «pass the mic», «the key to…») name none, and «contra» names a secret
-//    only after an article or a possessive. Punctuation of any script
-//    bounds a word («¿clave:x?», «“password=x”»). A hard keyword typed one letter off
-//    («contaseña», «contraseñia») is the keyword; so are «pw» and
-//    `passphrase`. People give a secret in ways no keyword order foresees
+//    «pass the mic», «the key to…», «la contraseña del nivel 3», a name
+//    right after «fuente», «escena» or «filtro») name none, and «contra»
+//    names a secret only after an article or a possessive, and not before
+//    «de» («la contra de este juego»). Punctuation of any script bounds a
+//    word («¿clave:x?», «“password=x”», «“clave” x»). A hard keyword typed
+//    one letter off or with two letters swapped («contaseña», «contraseñia»,
+//    «passwrod») is the keyword; so are «pw» and `passphrase`. People give a secret in ways no keyword order foresees
 //    («x es mi contraseña», «usa x como contraseña», «contraseña → x»,
 //    letters and digits mixed in a line that names one): those values go
 //    too. A quoted value goes to its closing quote.

@@ -299,7 +299,7 @@ constexpr Regla REGLAS[] = {
 // Light», «código QR», «pass the mic», «the key to this level», «la
 // contraseña del nivel 3».
 struct Vocablo {
-    std::string_view blanda;
+    std::string_view blanda;  // the keyword, folded; "*" any keyword alone
     std::string_view sigue;  // the next words, as a prefix of what follows; or "<word" before it
 };
 constexpr Vocablo VOCABULARIO[] = {
