@@ -26,7 +26,11 @@
 //    the language or of OBS's vocabulary («stream» of «streamer», «cámara»
 //    of «camara123») and neither the whole secret nor a whole word of it of
 //    6 letters or more stays, and so does one inside a longer word of
-//    letters alone («escen» of «escenario» with the password «escena1»).
+//    letters alone («escen» of «escenario» with the password «escena1»),
+//    and so does an ordinary word with a number after it («Escena3»). A
+//    held secret that is itself an ordinary word («camara») goes as it was
+//    typed, case aside, not inside a longer word of letters («cámaras»,
+//    «camarada») nor spelled otherwise («cámara»).
 //
 // 2. The text is cut into pieces, each running up to and including the next
 //    whitespace character, and each is matched folded. A piece is hidden
