@@ -315,6 +315,9 @@ TEST(RedactorOtraRonda, LaPalabraGuardadaTalCualSeOculta) {
 // - a soft keyword closed by a quote, a bracket or a question before its
 //   value («“clave” x», ««pass» x», «(pin) x», «¿la clave? x»): the rules
 //   read it as ending its piece, the look only when nothing follows it.
+// - a key shorter than 20 characters with no name before it: a password
+//   of 16 letters and digits as OBS generates them, a stream key of four
+//   groups of four (the look hands the rules runs of 20 or more).
 // And the words between a secret's name and the linking word that gives its
 // value go with the value, as the rules want them to in a line that gives
 // one («el código que me llegó es x» loses «llegó»).
@@ -328,6 +331,8 @@ TEST(RedactorOtraRonda, DISABLED_LoQueAunFalta) {
         {{}, "(pin) ⟦4821⟧"},
         {{}, "¿la clave? ⟦Tigre5544⟧"},
         {{}, "el código que me llegó es ⟦482913⟧"},
+        {{}, "conecta con ⟦Xk9mQ2vL7pR4tW8z⟧ por favor", " por favor", true},
+        {{}, "pega ⟦abcd-1234-efgh-5678⟧ en OBS", " en OBS", true},
         {{"la contraseña era Gato77"}, "me equivoqué, es ⟦Gato78⟧"},
         {{"mi clave: Gato77"}, "no espera, que es ⟦Gato78⟧"},
     };
