@@ -26,7 +26,11 @@
 //    the language or of OBS's vocabulary («stream» of «streamer», «cámara»
 //    of «camara123») and neither the whole secret nor a whole word of it of
 //    6 letters or more stays, and so does one inside a longer word of
-//    letters alone («escen» of «escenario» with the password «escena1»).
+//    letters alone («escen» of «escenario» with the password «escena1»),
+//    and so does an ordinary word with a number after it («Escena3»). A
+//    held secret that is itself an ordinary word («camara») goes as it was
+//    typed, case aside, not inside a longer word of letters («cámaras»,
+//    «camarada») nor spelled otherwise («cámara»).
 //
 // 2. The text is cut into pieces, each running up to and including the next
 //    whitespace character, and each is matched folded. A piece is hidden
@@ -55,11 +59,13 @@
 //    directo», «key del stream», «stream key», «clave de twitch», «la clave
 //    del wifi») are names as hard as «contraseña». OBS's and a streamer's
 //    words (VOCABULARIO: «clave de croma», «Key Light», «código de color»,
-//    «pass the mic», «the key to…») name none, and «contra» names a secret
-//    only after an article or a possessive. Punctuation of any script
-//    bounds a word («¿clave:x?», «“password=x”»). A hard keyword typed one letter off
-//    («contaseña», «contraseñia») is the keyword; so are «pw» and
-//    `passphrase`. People give a secret in ways no keyword order foresees
+//    «pass the mic», «the key to…», «la contraseña del nivel 3», a name
+//    right after «fuente», «escena» or «filtro») name none, and «contra»
+//    names a secret only after an article or a possessive, and not before
+//    «de» («la contra de este juego»). Punctuation of any script bounds a
+//    word («¿clave:x?», «“password=x”», «“clave” x»). A hard keyword typed
+//    one letter off or with two letters swapped («contaseña», «contraseñia»,
+//    «passwrod») is the keyword; so are «pw» and `passphrase`. People give a secret in ways no keyword order foresees
 //    («x es mi contraseña», «usa x como contraseña», «contraseña → x»,
 //    letters and digits mixed in a line that names one): those values go
 //    too. A quoted value goes to its closing quote.

@@ -268,6 +268,27 @@ std::size_t segmento_con_clave(std::string_view esquema, std::string_view anfitr
     return SIZE_MAX;
 }
 
+// A page of ANFITRIONES_PUBLICOS, over http or https.
+bool pagina_publica(std::string_view esquema, std::string_view anfitrion) {
+    if (esquema != "http://" && esquema != "https://") return false;
+    const std::string host = en_minusculas(anfitrion.substr(anfitrion.rfind('@') + 1));
+    const std::string_view sin_puerto = std::string_view(host).substr(0, host.find(':'));
+    return std::any_of(std::begin(ANFITRIONES_PUBLICOS), std::end(ANFITRIONES_PUBLICOS), [&](std::string_view a) {
+        return sin_puerto == a || (sin_puerto.ends_with(a) && sin_puerto[sin_puerto.size() - a.size() - 1] == '.');
+    });
+}
+
+// The first address in `s` is a public page.
+bool de_pagina_publica(std::string_view s) {
+    const auto marca = s.find("://");
+    if (marca == std::string_view::npos) return false;
+    std::size_t inicio = marca;
+    while (inicio > 0 && (ascii_alnum(s[inicio - 1]) || s[inicio - 1] == '+' || s[inicio - 1] == '.' || s[inicio - 1] == '-'))
+        --inicio;
+    const std::size_t fin = std::min(s.find_first_of("/?#", marca + 3), s.size());
+    return pagina_publica(en_minusculas(s.substr(inicio, marca + 3 - inicio)), s.substr(marca + 3, fin - marca - 3));
+}
+
 }  // namespace
 
 // An address with its keys hidden: the password of its user («ws://ana:
@@ -306,6 +327,8 @@ std::string direccion_sin_claves(std::string_view s, bool usuario) {
     }
     i = ruta;
     const std::size_t con_clave = segmento_con_clave(esquema, autoridad, s.substr(ruta, fin - ruta));
+    const bool publica = pagina_publica(esquema, autoridad);
+    auto al_azar = [&](std::string_view v) { return !publica && aleatorio(v); };
     // The path. A segment named as a secret («…/with/key/<key>», «…/token/
     // <token>») holds it in the next one, when that one has a digit and is
     // long enough to be one (not «…/token/refresh»).
@@ -314,7 +337,7 @@ std::string direccion_sin_claves(std::string_view s, bool usuario) {
         salida += '/';
         const std::size_t siguiente = std::min(s.find_first_of("/?#", i + 1), fin);
         const std::string_view trozo = s.substr(i + 1, siguiente - i - 1);
-        if (!trozo.empty() && (segmento >= con_clave || aleatorio(trozo) || (tras_nombre && valor_de_ruta(trozo)))) {
+        if (!trozo.empty() && (segmento >= con_clave || al_azar(trozo) || (tras_nombre && valor_de_ruta(trozo)))) {
             salida += OCULTO;
             oculto = true;
         } else {
@@ -337,7 +360,7 @@ std::string direccion_sin_claves(std::string_view s, bool usuario) {
         }
         const std::string_view valor = igual == std::string_view::npos ? parametro : parametro.substr(igual + 1);
         const bool secreto = igual != std::string_view::npos && igual + 1 < parametro.size() && parametro_secreto(nombre);
-        if (secreto || aleatorio(valor)) {
+        if (secreto || al_azar(valor)) {
             salida.append(parametro.substr(0, igual == std::string_view::npos ? 0 : igual + 1));
             salida += OCULTO;
             oculto = true;
@@ -434,7 +457,12 @@ Analisis blanda(std::string_view plano) {
         for (auto i = plano.find(w); i != std::string_view::npos; i = plano.find(w, i + 1)) {
             const std::size_t fin = i + w.size();
             if ((i > 0 && letra(plano[i - 1])) || (fin < plano.size() && letra(plano[fin]))) continue;
-            if (fin == plano.size()) {
+            // A closing quote or bracket, or a question, after the word
+            // («“clave” Tigre5544», «(pin) 4821», «¿la clave? Tigre5544»)
+            // ends its piece all the same.
+            std::size_t cierre = fin;
+            while (cierre < plano.size() && std::string_view("\"')?").find(plano[cierre]) != std::string_view::npos) ++cierre;
+            if (cierre == plano.size()) {
                 a.nombra = true;
                 if (!a.espera_valor) a.blanda = true;
                 a.espera_valor = true;
@@ -464,13 +492,16 @@ Analisis blanda(std::string_view plano) {
 namespace {
 
 // Whether two words are the same but for one letter added, dropped or
-// changed.
+// changed, or two letters side by side swapped («passwrod»).
 bool a_una_letra(std::string_view a, std::string_view b) {
     if (a.size() > b.size()) std::swap(a, b);
     if (b.size() - a.size() > 1) return false;
     std::size_t i = 0;
     while (i < a.size() && a[i] == b[i]) ++i;
     if (i == a.size()) return true;
+    if (a.size() == b.size() && i + 1 < a.size() && a[i] == b[i + 1] && a[i + 1] == b[i] &&
+        a.substr(i + 2) == b.substr(i + 2))
+        return true;
     const std::string_view resto_a = a.substr(a.size() == b.size() ? i + 1 : i);
     return resto_a == b.substr(i + 1);
 }
@@ -545,7 +576,8 @@ bool es_direccion(std::string_view original) {
 // An address with nothing in it to hide: a keyword in its path names a
 // page, not a secret («https://id.twitch.tv/oauth2/token»).
 bool direccion_sin_nada(const Pieza& p, std::string_view original) {
-    return es_direccion(original) && direccion_sin_claves(original).empty() && !con_forma_de_clave(p);
+    return es_direccion(original) && direccion_sin_claves(original).empty() &&
+           (de_pagina_publica(original) || !con_forma_de_clave(p));
 }
 
 }  // namespace
@@ -557,7 +589,7 @@ std::string direccion_leida(std::string_view original) {
     if (d.empty() && original.find(OCULTO) != std::string_view::npos) d = original;
     if (d.empty()) return d;
     const std::string baja = en_minusculas(d);
-    return con_forma_de_clave(Pieza{d, baja, baja}) ? std::string() : d;
+    return con_forma_de_clave(Pieza{d, baja, baja}) && !de_pagina_publica(d) ? std::string() : d;
 }
 
 Analisis analizar(const Pieza& p, std::string_view original, const std::vector<std::string>& conocidos) {

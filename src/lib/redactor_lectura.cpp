@@ -495,6 +495,11 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
             });
         };
         if (tras == l.size() || !l[tras].a.nombra || de_cabecera(l[tras].plano)) continue;
+        // A soft keyword takes that word only when it looks like a value or
+        // the secret is someone's own («Tigre es mi clave»): «ese pase fue
+        // clave» gives none.
+        bool cualquiera = l[tras].a.dura;
+        for (std::size_t m = k + 1; m < tras && !cualquiera; ++m) cualquiera = (l[m].rp & POSESIVO) != 0;
         for (std::size_t i = k; i-- > 0;) {
             if (vacia(l[i])) continue;
             // «clave croma fue…», «clave de sol es…»: a word just after a
@@ -508,7 +513,9 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
                 ++n;
                 de_vocablo = (l[antes].rn & BLANDA) && !l[antes].a.nombra;
             }
-            if (l[i].linea == linea && candidata(i) && !acompana(l[i]) && !de_vocablo) marcada[i] = true;
+            if (l[i].linea == linea && candidata(i) && !acompana(l[i]) && !de_vocablo &&
+                (cualquiera || con_forma_de_valor(l[i].nucleo)))
+                marcada[i] = true;
             break;
         }
     }
@@ -549,6 +556,15 @@ bool Leido::de_vocabulario(std::size_t k, std::size_t previa) const {
     std::size_t tras_marca = SIZE_MAX;
     bool leido = false;
     for (const Vocablo& v : VOCABULARIO) {
+        // Any name of a secret after the word of an OBS object: the name
+        // of that object («la fuente Contraseña»), never one joined to a
+        // value.
+        if (v.blanda == "*") {
+            if (palabra_clave_sola(lecturas[k].plano) && previa < lecturas.size() &&
+                sin_signos(lecturas[previa].plano) == v.sigue.substr(1))
+                return true;
+            continue;
+        }
         if (v.blanda != palabra) continue;
         if (v.sigue.starts_with('<')) {
             if (previa < lecturas.size() && sin_signos(lecturas[previa].plano) == v.sigue.substr(1)) return true;
@@ -695,6 +711,7 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
     lecturas.resize(trozos.size());
     LecturasDePiezas& ya_leidas = lecturas_de_piezas(conocidos);
     std::size_t linea = 0;
+    bool tras_nombre = false;  // the piece before with characters names a secret
     for (std::size_t k = 0; k < trozos.size(); ++k) {
         const Trozo& z = trozos[k];
         Lectura& l = lecturas[k];
@@ -734,7 +751,12 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         std::string_view palabra = l.plano;
         while (!palabra.empty() && std::string_view(":=,").find(palabra.back()) != std::string_view::npos)
             palabra.remove_suffix(1);
-        if (!palabra.empty() && palabra.find_first_not_of("-=>:") == std::string_view::npos) palabra = {};
+        // «Ajustes > Emisión»: a lone «>» walks a menu and gives no value,
+        // unless it follows a secret's name («clave > x»).
+        if (!palabra.empty() && (palabra != ">" || tras_nombre) &&
+            palabra.find_first_not_of("-=>:") == std::string_view::npos)
+            palabra = {};
+        tras_nombre = l.a.nombra;
         if (palabra == "\u2192" || palabra == "\u21D2") palabra = {};  // → ⇒
         l.palabra = palabra;
         l.rp = papeles(l.palabra);
@@ -765,8 +787,8 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         }
         if (l.a.dura || l.a.secreto) continue;
         const std::string_view nucleo = sin_signos(l.plano);
-        if (es(nucleo, TRAS_ARTICULO)) {
-            if (!(misma_linea && (lecturas[previa].rp & DETERMINA))) l.a = Analisis{};
+        if (es(nucleo, TRAS_ARTICULO) && !(misma_linea && (lecturas[previa].rp & DETERMINA))) {
+            l.a = Analisis{};
             continue;
         }
         bool de_emision = misma_linea && es(sin_signos(lecturas[previa].plano), EMISION);
@@ -782,6 +804,13 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         if (de_emision) {
             l.a.dura = true;
             l.a.blanda = false;
+            continue;
+        }
+        // «la contra de este juego»: of anything but a service or a stream,
+        // it is the downside of that thing.
+        if (es(nucleo, TRAS_ARTICULO)) {
+            const std::size_t tras = siguiente(lecturas, k + 1, l.linea);
+            if (tras < lecturas.size() && (lecturas[tras].rp & PREPOSICION)) l.a = Analisis{};
             continue;
         }
         // Someone's own («mi clave es x»): a value whatever it looks like.
@@ -999,8 +1028,9 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
         // «la contraseña del wifi tortuga», «… de mi cuenta 482193»: right
         // after such a name, a word that ends the line or the sentence, or
         // one that holds more than letters, is the value all the same.
+        // Not a second word of whose it is: «… for the OBS websocket?».
         if (justo_tras_nombre && espera == Espera::por_decir && !no_es_valor(l) && !(l.rp & PREPOSICION) &&
-            (parece_valor(nucleo) || fin_de_frase(k))) {
+            !es(sin_signos(plano), EMISION) && (parece_valor(nucleo) || fin_de_frase(k))) {
             ocultar_valor();
             continue;
         }
@@ -1022,6 +1052,14 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
             continue;
         }
         if (espera == Espera::valor) {
+            // «la contraseña de OBS la tengo apuntada»: «la» right after the
+            // name, with no linking word, is the pronoun of the verb after it.
+            if (hay_mas && (l.rp & PRONOMBRE) && (l.rp & ACOMPANA) && previa < k && lecturas[previa].linea == l.linea &&
+                !anuncia_valor(lecturas[previa]) && !acompana(lecturas[previa])) {
+                copiar();
+                espera = Espera::nada;
+                continue;
+            }
             if (hay_mas && (palabra.empty() || anuncia || (l.rp & (DECLARA | ACOMPANA)) ||
                             a.espera_valor || (tras_un_nombre && de_quien_sin_preposicion(lecturas, k, valores)))) {
                 copiar();
@@ -1083,6 +1121,9 @@ bool se_queda(const Lectura& l) {
 std::size_t tras_el_nombre(const std::vector<Lectura>& l, std::size_t k, const std::vector<bool>& valores) {
     const std::size_t linea = l[k].linea;
     std::size_t j = siguiente(l, k + 1, linea);
+    // «la contraseña nueva de OBS será x»: a word that comes along with the
+    // name stands before whose it is.
+    while (j < l.size() && (l[j].rp & ACOMPANA) && !(l[j].rp & DETERMINA)) j = siguiente(l, j + 1, linea);
     std::size_t fin = j;
     // «clave wifi: x», «mi clave wifi es x»: whose, with no preposition.
     if (j < l.size() && de_quien_sin_preposicion(l, j, valores)) return siguiente(l, j + 1, linea);
@@ -1141,6 +1182,16 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
                     primero = i;
                     break;
                 }
+            // Each name after the first keeps the words that say whose it
+            // is, as the first does: «contraseña de obs [oculto] contraseña
+            // de twitch [oculto]».
+            std::vector<std::pair<std::size_t, std::size_t>> de_quien;
+            for (std::size_t i = nombre + 1; nombre < valor && i < fin; ++i)
+                if (!vacia(l[i]) && l[i].a.nombra)
+                    de_quien.emplace_back(i, tras_el_nombre(l, i, valores));
+            auto de_otro_nombre = [&](std::size_t i) {
+                return std::any_of(de_quien.begin(), de_quien.end(), [&](const auto& r) { return r.first < i && i < r.second; });
+            };
             bool en_curso = true;
             // A word hidden now that opens a quote hides what follows up to
             // its closing quote, as any quoted value: those words are the
@@ -1157,7 +1208,7 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
                 if (!citada && i >= primero && corte(l, i)) en_curso = false;
                 if (es_valor(i) || citada) en_curso = true;
                 if (marcada[i] || l[i].a.secreto || !l[i].direccion.empty()) continue;
-                if (!es_valor(i) && !citada && (i < desde || !en_curso || se_queda(l[i]))) continue;
+                if (!es_valor(i) && !citada && (i < desde || !en_curso || se_queda(l[i]) || de_otro_nombre(i))) continue;
                 marcada[i] = true;
                 alguna = true;
                 const char32_t c = cierre_de(l[i].nucleo.front());

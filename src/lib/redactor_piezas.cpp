@@ -458,6 +458,27 @@ bool de_palabra(char32_t c) {
     return f.empty();
 }
 
+namespace {
+
+// A held secret that is an ordinary word of the language («camara»), found
+// whole in the run [desde, fin) of the word [ws, we): the word is the
+// ordinary one, not the secret, when it is longer and of letters alone
+// («cámaras», «camarada») or spelled otherwise than the secret, case aside
+// («cámara»).
+bool otra_palabra_corriente(std::u32string_view t, std::size_t desde, std::size_t fin, std::size_t ws, std::size_t we,
+                            const std::u32string& plegada, const PiezasConocidas& c) {
+    if (!palabra_corriente(u8::codificar(plegada))) return false;
+    const std::u32string_view palabra = t.substr(ws, we - ws);
+    if (!std::all_of(palabra.begin(), palabra.end(), [](char32_t x) { return u::es_letra(x); })) return false;
+    if (ws != desde || we != fin) return true;
+    const std::u32string escrita = u::minusculas(u::compatible(t.substr(desde, fin - desde)));
+    return std::none_of(c.conocidos.begin(), c.conocidos.end(), [&](const std::string& s) {
+        return u::minusculas(u::compatible(u8::decodificar(s))) == escrita;
+    });
+}
+
+}  // namespace
+
 // Of the runs that pieces cover, keeps those that can be the secret: one
 // that crosses a word's edge, the secret whole or a long word of it, or
 // one in a word that is no ordinary word — whole, or a long run or one
@@ -481,8 +502,12 @@ void solo_donde_puede_ser_el_secreto(std::u32string_view t, const PiezasConocida
         for (std::size_t k = desde; k < fin && !cruza; ++k) cruza = !de_palabra(t[k]);
         if (cruza) continue;
         const std::u32string r = plegado_para_comparar(t.substr(desde, fin - desde));
-        if (c.enteros.contains(r)) continue;
         const std::size_t ws = inicio[desde], we = fin_de[fin - 1];
+        if (c.enteros.contains(r)) {
+            if (!otra_palabra_corriente(t, desde, fin, ws, we, r, c)) continue;
+            for (std::size_t k = desde; k < fin; ++k) dentro[k] = false;
+            continue;
+        }
         // Ordinary words are short: a long word is read for none (and a
         // word of megabytes is not folded again for each run inside it).
         constexpr std::size_t PALABRA_MAS_LARGA = 32;
@@ -494,7 +519,11 @@ void solo_donde_puede_ser_el_secreto(std::u32string_view t, const PiezasConocida
         // with digits or signs in it may be the secret with more around it.
         const std::u32string_view palabra = t.substr(ws, we - ws);
         const bool palabra_de_letras = std::all_of(palabra.begin(), palabra.end(), [](char32_t x) { return u::es_letra(x); });
-        if (!corriente && (entera || !palabra_de_letras)) continue;
+        // An ordinary word with a number after it is a name of the
+        // streamer's («Escena3», «Cam2» with the password «escena1»).
+        const bool numerada = ws == desde && fin < we && palabra_corriente(u8::codificar(r)) &&
+                              std::all_of(t.begin() + fin, t.begin() + we, [](char32_t x) { return x >= U'0' && x <= U'9'; });
+        if (!corriente && !numerada && (entera || !palabra_de_letras)) continue;
         for (std::size_t k = desde; k < fin; ++k) dentro[k] = false;
     }
 }
@@ -546,6 +575,24 @@ bool ocultar_piezas(std::u32string& t, const PiezasConocidas& c) {
     return true;
 }
 
+namespace {
+
+// A held secret that is an ordinary word of the language («camara») at
+// [i, fin) inside a longer word of letters alone («camarada»): that word.
+bool dentro_de_otra_palabra(std::u32string_view t, std::size_t i, std::size_t fin) {
+    const bool antes = i > 0 && u::es_letra(t[i - 1]), despues = fin < t.size() && u::es_letra(t[fin]);
+    if (!antes && !despues) return false;
+    std::size_t ws = i, we = fin;
+    while (ws > 0 && u::es_letra(t[ws - 1])) --ws;
+    while (we < t.size() && u::es_letra(t[we])) ++we;
+    if ((ws > 0 && u::es_letra_o_digito(t[ws - 1])) || (we < t.size() && u::es_letra_o_digito(t[we]))) return false;
+    const std::u32string_view forma = t.substr(i, fin - i);
+    return std::all_of(forma.begin(), forma.end(), [](char32_t x) { return u::es_letra(x); }) &&
+           palabra_corriente(u8::codificar(plegado_para_comparar(forma)));
+}
+
+}  // namespace
+
 // Replaces every form of the longer known secrets by "[oculto]", all of
 // them in one pass: at each character only the forms that open with it are
 // tried, longest first, and forms that overlap go as one run. When the
@@ -570,6 +617,7 @@ void ocultar_conocidos(std::u32string& t, bool cortado, const std::vector<std::s
         if (fin == i) continue;
         // A form that starts inside this one and runs past it goes with it.
         for (std::size_t j = i + 1; j < fin; ++j) fin = std::max(fin, j + en(j));
+        if (dentro_de_otra_palabra(t, i, fin)) continue;
         if (salida.empty()) salida.reserve(t.size());
         salida.append(t, copiado, i - copiado);
         salida += oculto;

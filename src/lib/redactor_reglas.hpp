@@ -164,6 +164,9 @@ constexpr Regla REGLAS[] = {
     {"gmail", EMISION},    {"steam", EMISION},   {"telegram", EMISION},  {"instagram", EMISION},
     {"streamlabs", EMISION}, {"websocket", EMISION}, {"servidor", EMISION}, {"bot", EMISION},
     {"account", EMISION},  {"bank", EMISION},    {"server", EMISION},
+    // A phone's: «el PIN del móvil 4821».
+    {"movil", EMISION},    {"telefono", EMISION}, {"celular", EMISION}, {"phone", EMISION},
+    {"mobile", EMISION},   {"sim", EMISION},
     // Linking words.
     {"es", DECLARA | VERBO | CORTA | LLEVA},
     {"era", DECLARA | VERBO | CORTA | LLEVA},
@@ -172,6 +175,7 @@ constexpr Regla REGLAS[] = {
     {"fue", DECLARA | VERBO | CORTA},
     {"son", DECLARA | CORTA | LLEVA},
     {"sea", DECLARA | VERBO},
+    {"ser", DECLARA | LLEVA},
     {"a", DECLARA | CORTA | INDEFINIDO | DEBIL},
     {"al", DECLARA | CORTA | DEBIL},
     {"por", DECLARA | CORTA | LLEVA | DEBIL},
@@ -231,7 +235,7 @@ constexpr Regla REGLAS[] = {
     {"cual", CORTA},      {"cuales", CORTA},  {"cuanto", CORTA},  {"cuanta", CORTA},  {"what", CORTA},
     {"which", CORTA},     {"where", CORTA},   {"how", CORTA},     {"who", CORTA},
     // English short words that end such a question: «what is the stream key for?».
-    {"from", CORTA},      {"about", CORTA},   {"never", CORTA},
+    {"from", CORTA},      {"about", CORTA},   {"never", CORTA},   {"in", CORTA},
     {"now", CORTA},       {"later", CORTA},   {"you", CORTA},     {"will", CORTA},    {"i", CORTA | LLEVA},
     {"this", CORTA | SENALA}, {"here", CORTA | SENALA},    {"luego", ABRE | CORTE}, {"despues", CORTE}, {"then", ABRE | CORTE},
     // A line that goes on with a secret given just before it.
@@ -281,16 +285,27 @@ constexpr Regla REGLAS[] = {
     {"reconecta", DESCRIBE | CORTE}, {"renueva", DESCRIBE | CORTE},
     {"expired", DESCRIBE},  {"expires", DESCRIBE},  {"revoked", DESCRIBE},  {"invalid", DESCRIBE},
     {"wrong", DESCRIBE},    {"reconnect", DESCRIBE | CORTE},
+    {"leaked", DESCRIBE},   {"filtrada", DESCRIBE}, {"filtrado", DESCRIBE}, {"empty", DESCRIBE},
+    {"vacia", DESCRIBE},    {"vacio", DESCRIBE},    {"defecto", DESCRIBE},  {"default", DESCRIBE},
+    // What a secret must hold: «la contraseña debe tener 12 caracteres?»
+    // (and «debe ser x» gives one). Not «tiene»: «la contraseña tiene x y
+    // 55» gives pieces of one.
+    {"debe", DESCRIBE},     {"necesita", DESCRIBE}, {"needs", DESCRIBE},    {"must", DESCRIBE},
+    // The English words made of a secret's name and a thing of the screen:
+    // «the password prompt», «the stream key field», «a password manager».
+    {"prompt", DESCRIBE},   {"field", DESCRIBE},    {"box", DESCRIBE},      {"manager", DESCRIBE},
+    {"reset", DESCRIBE},    {"dialog", DESCRIBE},
     // A message that asks for time before the value: «hold on», «un momento».
     {"hold", DESCRIBE},     {"wait", DESCRIBE | CORRIGE},     {"momento", DESCRIBE},  {"moment", DESCRIBE},
 };
 
-// OBS's and a streamer's words that begin with a word that names a secret
-// only sometimes: after it (folded, the words that follow it, or with «<»
-// the word before it), it names none. «Clave de croma», «clave de color»,
-// «Key Light», «código QR», «pass the mic», «the key to this level».
+// OBS's, a game's and a streamer's words that begin with a word that names
+// a secret: after it (folded, the words that follow it, or with «<» the word
+// before it), it names none. «Clave de croma», «clave de color», «Key
+// Light», «código QR», «pass the mic», «the key to this level», «la
+// contraseña del nivel 3».
 struct Vocablo {
-    std::string_view blanda;
+    std::string_view blanda;  // the keyword, folded; "*" any keyword alone
     std::string_view sigue;  // the next words, as a prefix of what follows; or "<word" before it
 };
 constexpr Vocablo VOCABULARIO[] = {
@@ -307,6 +322,15 @@ constexpr Vocablo VOCABULARIO[] = {
     {"code", "<error"},      {"code", "<status"},       {"code", "<color"},      {"code", "<colour"},
     {"code", "<source"},     {"code", "<qr"},           {"code", "<hex"},        {"code", "<discount"},
     {"code", "<promo"},      {"code", "<country"},      {"code", "<area"},
+    {"key", "is to"},        {"secret", "is to"},       {"key", "<push-to-talk"}, {"key", "<talk"},
+    {"key", "<ptt"},
+    // A level of a game: «la contraseña del nivel 3 es la del cofre».
+    {"contrasena", "del nivel"}, {"clave", "del nivel"}, {"codigo", "del nivel"}, {"password", "for level"},
+    {"password", "for the level"}, {"code", "for level"}, {"code", "for the level"},
+    // The name of a source, a scene or a filter that holds one, with «*»:
+    // «cambia el texto de la fuente Contraseña a "Bienvenidos"».
+    {"*", "<fuente"},        {"*", "<escena"},          {"*", "<filtro"},        {"*", "<source"},
+    {"*", "<scene"},         {"*", "<filter"},
     {"pass", "the"},         {"pass", "it"},            {"pass", "turn"},        
     {"secret", "to"},        
 };
@@ -375,9 +399,18 @@ constexpr RutaConClave RUTAS_CON_CLAVE[] = {
     {"rtmp://", "", "", 1},  {"rtmps://", "", "", 1}, {"srt://", "", "", 1},
     {"rist://", "", "", 1},  {"obsws://", "", "", 0},
     {"", "discord.com", "/api/webhooks/", 3},   {"", "discordapp.com", "/api/webhooks/", 3},
-    {"", "hooks.slack.com", "/services/", 2},   {"", "hooks.slack.com", "/workflows/", 2},
+    {"", "hooks.slack.com", "/services/", 3},   {"", "hooks.slack.com", "/workflows/", 2},
     {"", "hooks.zapier.com", "/hooks/catch/", 3},
 };
+// Public pages whose addresses hold names and ids, never a key: a clip's
+// name («clips.twitch.tv/SpicyTacoCat-1a2B3c4D5e6F7g8H») or a channel's id
+// («youtube.com/channel/UC…») that looks random stays. A parameter named as
+// a secret still goes. A host or any of its subdomains.
+constexpr std::string_view ANFITRIONES_PUBLICOS[] = {
+    "twitch.tv", "youtube.com", "youtu.be", "kick.com", "tiktok.com", "x.com", "twitter.com",
+    "instagram.com", "reddit.com", "obsproject.com", "wikipedia.org", "spotify.com",
+};
+
 // Parameters whose value runs to the next «&» whatever it holds: an SRT
 // stream id opens with «#!::».
 constexpr std::string_view PARAMETROS_ENTEROS[] = {"streamid", "passphrase"};
