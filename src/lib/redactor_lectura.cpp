@@ -690,6 +690,47 @@ LecturasDePiezas& lecturas_de_piezas(const std::vector<std::string>& conocidos) 
     return l;
 }
 
+// What a piece is by itself, read from its characters, and kept for the
+// next time the thread meets it.
+void leer_sola(Lectura& l, bool ascii, bool al_corte, const std::vector<std::string>& conocidos,
+               LecturasDePiezas& ya_leidas) {
+    std::string normal;
+    if (ascii) {
+        // ASCII (most words): its own compatible form, lowercased by
+        // itself, with no accent or sign of another script to take off.
+        l.baja = l.original;
+        for (char& c : l.baja)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        l.plano = l.baja;
+    } else {
+        const std::u32string compatible = u::compatible(l.nucleo);
+        const std::u32string baja32 = u::minusculas(compatible);
+        std::u32string plano32 = baja32;
+        for (char32_t& c : plano32) c = sin_tilde_ni_signos(c);
+        normal = u8::codificar(compatible);
+        l.baja = u8::codificar(baja32);
+        l.plano = u8::codificar(plano32);
+    }
+    const Pieza pieza{ascii ? std::string_view(l.original) : std::string_view(normal), l.baja, l.plano, al_corte};
+    l.a = analizar(pieza, l.original, conocidos);
+    std::string_view palabra = l.plano;
+    while (!palabra.empty() && std::string_view(":=,").find(palabra.back()) != std::string_view::npos)
+        palabra.remove_suffix(1);
+    // Signs alone link a name to its value («clave -> x», «pin: x»);
+    // a lone «>» is left for the reading in its place to settle.
+    if (!palabra.empty() && palabra != ">" && palabra.find_first_not_of("-=>:") == std::string_view::npos)
+        palabra = {};
+    if (palabra == "\u2192" || palabra == "\u21D2") palabra = {};  // → ⇒
+    l.palabra = palabra;
+    l.rp = papeles(l.palabra);
+    l.rn = papeles(sin_signos(l.plano));
+    if (l.plano.find("://") != std::string::npos && !tiene_url_con_clave(pieza) && !tiene_token_telegram(pieza)) {
+        l.direccion = direccion_leida(l.original);
+        if (!l.direccion.empty()) l.a = Analisis{};
+    }
+    if (!al_corte) ya_leidas.guardar(l);
+}
+
 }  // namespace
 
 Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>& conocidos, bool sigue)
@@ -728,44 +769,16 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         }
         // A piece that runs into the cut is read by itself.
         const bool al_corte = cortado && !z.con_espacio;
-        if (!al_corte && ya_leidas.dar(l)) continue;
-        std::string normal;
-        if (ascii) {
-            // ASCII (most words): its own compatible form, lowercased by
-            // itself, with no accent or sign of another script to take off.
-            l.baja = l.original;
-            for (char& c : l.baja)
-                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            l.plano = l.baja;
-        } else {
-            const std::u32string compatible = u::compatible(l.nucleo);
-            const std::u32string baja32 = u::minusculas(compatible);
-            std::u32string plano32 = baja32;
-            for (char32_t& c : plano32) c = sin_tilde_ni_signos(c);
-            normal = u8::codificar(compatible);
-            l.baja = u8::codificar(baja32);
-            l.plano = u8::codificar(plano32);
-        }
-        const Pieza pieza{ascii ? std::string_view(l.original) : std::string_view(normal), l.baja, l.plano, al_corte};
-        l.a = analizar(pieza, l.original, conocidos);
-        std::string_view palabra = l.plano;
-        while (!palabra.empty() && std::string_view(":=,").find(palabra.back()) != std::string_view::npos)
-            palabra.remove_suffix(1);
+        if (al_corte || !ya_leidas.dar(l)) leer_sola(l, ascii, al_corte, conocidos, ya_leidas);
         // «Ajustes > Emisión»: a lone «>» walks a menu and gives no value,
-        // unless it follows a secret's name («clave > x»).
-        if (!palabra.empty() && (palabra != ">" || tras_nombre) &&
-            palabra.find_first_not_of("-=>:") == std::string_view::npos)
-            palabra = {};
-        tras_nombre = l.a.nombra;
-        if (palabra == "\u2192" || palabra == "\u21D2") palabra = {};  // → ⇒
-        l.palabra = palabra;
-        l.rp = papeles(l.palabra);
-        l.rn = papeles(sin_signos(l.plano));
-        if (l.plano.find("://") != std::string::npos && !tiene_url_con_clave(pieza) && !tiene_token_telegram(pieza)) {
-            l.direccion = direccion_leida(l.original);
-            if (!l.direccion.empty()) l.a = Analisis{};
+        // unless it follows a secret's name («clave > x»), where it links
+        // the name to its value as «->» does. The piece before decides it,
+        // so it is settled here and not kept with the piece.
+        if (l.palabra == ">" && tras_nombre) {
+            l.palabra.clear();
+            l.rp = papeles(l.palabra);
         }
-        if (!al_corte) ya_leidas.guardar(l);
+        tras_nombre = l.a.nombra;
     }
     // What a soft keyword is depends on its neighbours: «contra» names a
     // secret only after an article or a possessive («jugamos contra Ana»

@@ -648,6 +648,18 @@ TEST(Secretos, UnaLineaConUnValorYaOcultoDejaLoMismoAlSiguiente) {
     lib::olvidar_secretos();
 }
 
+// A word read before is read again from memory, but what its neighbours
+// make of it is not remembered with it: a «>» walks a menu after one word
+// and links a secret's name to its value after another, in any order.
+TEST(Secretos, LoQueUnaPalabraEsJuntoASusVecinasNoSeRecuerdaConElla) {
+    for (int vuelta = 0; vuelta < 2; ++vuelta) {
+        EXPECT_EQ(lib::redactar("la clave de emisión está en Ajustes > Emisión"),
+                  "la clave de emisión está en Ajustes > Emisión");
+        EXPECT_EQ(lib::redactar("la clave > Gato77"), "la clave > [oculto]");
+        EXPECT_EQ(lib::redactar("Ajustes > Emisión > Clave"), "Ajustes > Emisión > Clave");
+    }
+}
+
 // A text of several lines reads the same whole, a line at a time, as a
 // message of a conversation, and again once redacted; and so do its lines
 // as lines of the error log, each written alone, and as messages of their
