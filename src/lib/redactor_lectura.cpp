@@ -359,7 +359,7 @@ std::size_t valor_que_sigue(const std::vector<Lectura>& l, std::size_t k, bool p
         if (!dicho) {
             if ((x.rp & SIGUE) || ((pendiente || corrige) && (x.rp & DECLARA) && !(x.rp & DEBIL))) dicho = true;
             else if (x.rp & CORRIGE) corrige = true;
-            else if (!(acompana(x) || (x.rp & (ABRE | DECLARA)) || x.palabra.empty()))
+            else if (!(acompana(x) || (x.rp & (ABRE | DECLARA | LLEVA)) || x.palabra.empty()))
                 return l.size();
             continue;
         }

@@ -132,6 +132,9 @@ constexpr Regla REGLAS[] = {
     {"pwrd", CLAVE | ENTERA},
     {"pword", CLAVE | ENTERA},
     {"passwrd", CLAVE | ENTERA},
+    // A stream key written as one word, as forms and files name it.
+    {"streamkey", CLAVE | ENTERA},
+    {"stream_key", CLAVE | ENTERA},
     {"2fa", CLAVE | ENTERA},
     {"otp", CLAVE | ENTERA},
     {"totp", CLAVE | ENTERA},
@@ -252,7 +255,7 @@ constexpr Regla REGLAS[] = {
     {"oops", SIGUE},
     // What may stand between those words and the corrected value: «ups, me
     // equivoqué: x», «sorry, I meant x».
-    {"equivoque", LLEVA}, {"equivoco", LLEVA}, {"meant", LLEVA},   {"mean", LLEVA},
+    {"equivoque", LLEVA | CORRIGE}, {"equivoco", LLEVA | CORRIGE}, {"meant", LLEVA},   {"mean", LLEVA},
     // Where a line says its value comes: further on, in the next line.
     {"siguiente", SENALA}, {"siguientes", SENALA}, {"abajo", SENALA},   {"debajo", SENALA},  {"aca", SENALA},
     {"following", SENALA}, {"next", SENALA | CORTA}, {"below", SENALA},      {"paso", SENALA},    {"mando", SENALA},   {"envio", SENALA},

@@ -207,6 +207,8 @@ TEST(RedactorOtraRonda, SecretosConNombre) {
         {{}, "user ana pass ⟦Gato77⟧"},
         {{}, "cambia la contraseña a ⟦Gato77⟧"},
         {{}, "en la escena password=⟦Gato77⟧", "", false, true},
+        {{}, "streamkey=⟦Xk82mQpz91Lb⟧", "", false, true},
+        {{}, "stream_key: ⟦Xk82mQpz91Lb⟧"},
         {{}, "la contraseña de OBS: la ⟦Gato77⟧"},
         {{}, "mi contraseña es la ⟦Gato77⟧"},
         {{}, "la clave > ⟦Gato77⟧"},
@@ -268,6 +270,8 @@ TEST(RedactorOtraRonda, ValoresCorregidosOAnunciados) {
         {{"la contraseña es Gato77"}, "no perdona, es ⟦Gato78⟧"},
         {{"my password is Gato77"}, "no, sorry, it's ⟦Gato78⟧"},
         {{"my password is Gato77"}, "sorry, I meant ⟦Gato78⟧"},
+        {{"la contraseña era Gato77"}, "me equivoqué, es ⟦Gato78⟧"},
+        {{"mi clave: Gato77"}, "no espera, que es ⟦Gato78⟧"},
         {{"mi clave de twitch es Xk82mQpz91Lb"}, "ups, es ⟦Xk82mQpz91Lc⟧"},
         {{}, "la clave es ⟦Gato77⟧, no espera, ⟦Gato78⟧"},
         {{"te paso la contraseña de OBS", "un segundo que la busco"}, "⟦Murcielago5511⟧"},
@@ -305,13 +309,10 @@ TEST(RedactorOtraRonda, LaPalabraGuardadaTalCualSeOculta) {
         }
 }
 
-// Still missing. The quick look copies unread a line in which it finds no
-// word it seeks, and these need it to seek one more:
-// - «llave» (a soft keyword: «la llave del stream es x»);
-// - «streamkey» joined to its value («streamkey=x»);
-// - «psswd», a short form of «password» that no keyword row holds;
-// - «equivoqué» and «espera» as words that correct a value just given (a
-//   line that goes on with a secret);
+// Still missing:
+// - «llave» as a secret's name («la llave del stream es x»): it is also a
+//   brace («cierra una llave «}» que no está abierta») and a door's key, so
+//   it can name a secret only with whose it is after it, which no rule says;
 // - a soft keyword closed by a quote, a bracket or a question before its
 //   value («“clave” x», ««pass» x», «(pin) x», «¿la clave? x»): the rules
 //   read it as ending its piece, the look only when nothing follows it.
@@ -324,8 +325,6 @@ TEST(RedactorOtraRonda, LaPalabraGuardadaTalCualSeOculta) {
 TEST(RedactorOtraRonda, DISABLED_LoQueAunFalta) {
     const Secreto casos[] = {
         {{}, "la llave del stream es ⟦Xk82mQpz91Lb⟧"},
-        {{}, "streamkey=⟦Xk82mQpz91Lb⟧", "", false, true},
-        {{}, "psswd ⟦Lirio2231⟧"},
         {{}, "«pass» ⟦Gato77⟧"},
         {{}, "“clave” ⟦Tigre5544⟧"},
         {{}, "(pin) ⟦4821⟧"},
@@ -333,8 +332,6 @@ TEST(RedactorOtraRonda, DISABLED_LoQueAunFalta) {
         {{}, "el código que me llegó es ⟦482913⟧"},
         {{}, "conecta con ⟦Xk9mQ2vL7pR4tW8z⟧ por favor", " por favor", true},
         {{}, "pega ⟦abcd-1234-efgh-5678⟧ en OBS", " en OBS", true},
-        {{"la contraseña era Gato77"}, "me equivoqué, es ⟦Gato78⟧"},
-        {{"mi clave: Gato77"}, "no espera, que es ⟦Gato78⟧"},
     };
     for (const Secreto& s : casos) comprobar(s);
 }
