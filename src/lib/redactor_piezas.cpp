@@ -343,6 +343,79 @@ bool BuscadorDePiezas::confirmar() const {
     return false;
 }
 
+// Runs of ASCII bytes when every piece is ASCII too. The sieve of groups is
+// looked at every `paso` characters, on the 4 that end there: while nothing
+// is pending, the run goes a step at a time, each step one look at the 4
+// bytes as they stand in the text (lowercased all at once), so the bytes in
+// between cost nothing. A step whose 4 are in the sieve, the bytes after it
+// while tails are pending, the few before a byte past ASCII or the end, and
+// the first of each run (the 4 of its first step are not all its own) go one
+// byte at a time, as empujar_ascii. Stops at a byte past ASCII, at
+// `hasta_aqui`, or past the character where a piece ends.
+bool BuscadorDePiezas::pasar_ascii(const unsigned char* b, std::size_t& desde, std::size_t hasta_aqui) {
+    std::uint64_t v = ventana_;
+    std::size_t n = n_, fase = fase_, pendientes = pendientes_, i = desde;
+    const std::size_t paso = c_.paso, tras_grupo = c_.tras_grupo;
+    const std::size_t primer_paso = desde + 4 - paso;
+    const auto& grupos = c_.grupos_ascii;
+    const auto& gruesos = c_.grupos_ascii_gruesos;
+    bool hallada = false;
+    while (i < hasta_aqui) {
+        std::size_t uno_a_uno_hasta = i + 1;
+        if (pendientes == 0 && fase == 0 && i >= primer_paso) {
+            const std::size_t antes = i;
+            for (; i + paso <= hasta_aqui; i += paso) {
+                std::uint32_t x;
+                std::memcpy(&x, b + i + paso - 4, 4);
+                if (x & 0x80808080u) break;
+                x |= ((x + 0x3F3F3F3Fu) & ~(x + 0x25252525u) & 0x80808080u) >> 2;
+                const std::size_t k = cola_ascii(__builtin_bswap32(x));
+                if (gruesos[k >> BITS_GRUESOS] && grupos[k]) break;
+            }
+            // The window as the bytes gone through leave it.
+            if (i - antes >= 8) {
+                std::uint64_t w;
+                std::memcpy(&w, b + i - 8, 8);
+                w |= ((w + 0x3F3F3F3F3F3F3F3Full) & ~(w + 0x2525252525252525ull) & 0x8080808080808080ull) >> 2;
+                v = __builtin_bswap64(w);
+            } else {
+                for (std::size_t j = antes; j < i; ++j) v = (v << 8) | (b[j] >= 'A' && b[j] <= 'Z' ? b[j] - 'A' + 'a' : b[j]);
+            }
+            n += i - antes;
+            uno_a_uno_hasta = i + paso;
+        }
+        for (; i < hasta_aqui && b[i] < 0x80 && (i < uno_a_uno_hasta || pendientes > 0 || fase != 0); ++i) {
+            v = (v << 8) | (b[i] >= 'A' && b[i] <= 'Z' ? b[i] - 'A' + 'a' : b[i]);
+            ++n;
+            bool mirar = pendientes > 0;
+            if (mirar) --pendientes;
+            if (++fase >= paso) {
+                fase = 0;
+                if (n >= 4 && en_criba(grupos, gruesos, v)) {
+                    mirar = true;
+                    pendientes = tras_grupo;
+                }
+            }
+            if (mirar && n >= LARGO_MINIMO_SECRETO_CONOCIDO && en_criba(c_.colas_ascii, c_.colas_ascii_gruesas, v)) {
+                ventana_ = v;
+                n_ = n;
+                if (confirmar()) {
+                    hallada = true;
+                    ++i;
+                    break;
+                }
+            }
+        }
+        if (hallada || (i < hasta_aqui && b[i] >= 0x80)) break;
+    }
+    ventana_ = v;
+    n_ = n;
+    fase_ = fase;
+    pendientes_ = pendientes;
+    desde = i;
+    return hallada;
+}
+
 bool BuscadorDePiezas::pasar(std::string_view s, std::size_t& desde, std::size_t hasta) {
     if (nada_) {
         desde = std::max(desde, hasta);
@@ -353,69 +426,7 @@ bool BuscadorDePiezas::pasar(std::string_view s, std::size_t& desde, std::size_t
     const std::vector<char32_t>& tabla = tabla_de_pliegue();
     while (desde < hasta && desde < s.size()) {
         if (c_.solo_ascii) {
-            // Most bytes: ASCII, with every piece ASCII too. empujar_ascii
-            // by byte, its state held where the processor keeps it.
-            std::uint64_t v = ventana_;
-            std::size_t n = n_, fase = fase_, pendientes = pendientes_, i = desde;
-            const std::size_t paso = c_.paso, tras_grupo = c_.tras_grupo, ocho_en_fase = 8 % paso;
-            bool hallada = false;
-            for (;;) {
-                // Eight bytes at a time while nothing is pending, looked at
-                // only where the sieve of groups is: they are gone through
-                // at once when none of those falls in it, and one by one
-                // below when one does.
-                while (pendientes == 0 && i + 8 <= hasta_aqui) {
-                    std::uint64_t w;
-                    std::memcpy(&w, b + i, 8);
-                    constexpr std::uint64_t ALTOS = 0x8080808080808080ull;
-                    if (w & ALTOS) break;
-                    // Capitals (from 'A', not past 'Z') lowercased, all eight at once.
-                    w |= ((w + 0x3F3F3F3F3F3F3F3Full) & ~(w + 0x2525252525252525ull) & ALTOS) >> 2;
-                    // As ventana_ holds them: the last byte in the low one.
-                    const std::uint64_t nuevos = __builtin_bswap64(w);
-                    bool cerca = false;
-                    for (std::size_t k = paso - 1 - fase; k < 8 && !cerca; k += paso)
-                        cerca = n + k + 1 >= 4 &&
-                                en_criba(c_.grupos_ascii, c_.grupos_ascii_gruesos,
-                                         k == 7 ? nuevos : (v << (8 * (k + 1))) | (nuevos >> (8 * (7 - k))));
-                    if (cerca) break;
-                    v = nuevos;
-                    n += 8;
-                    fase += ocho_en_fase;
-                    if (fase >= paso) fase -= paso;
-                    i += 8;
-                }
-                const std::size_t hasta_uno_a_uno = std::min(hasta_aqui, i + 8);
-                for (; i < hasta_aqui && b[i] < 0x80 && (i < hasta_uno_a_uno || pendientes > 0); ++i) {
-                    v = (v << 8) | (b[i] >= 'A' && b[i] <= 'Z' ? b[i] - 'A' + 'a' : b[i]);
-                    ++n;
-                    bool mirar = pendientes > 0;
-                    if (mirar) --pendientes;
-                    if (++fase >= paso) {
-                        fase = 0;
-                        if (n >= 4 && en_criba(c_.grupos_ascii, c_.grupos_ascii_gruesos, v)) {
-                            mirar = true;
-                            pendientes = tras_grupo;
-                        }
-                    }
-                    if (mirar && n >= LARGO_MINIMO_SECRETO_CONOCIDO && en_criba(c_.colas_ascii, c_.colas_ascii_gruesas, v)) {
-                        ventana_ = v;
-                        n_ = n;
-                        if (confirmar()) {
-                            hallada = true;
-                            ++i;
-                            break;
-                        }
-                    }
-                }
-                if (hallada || i >= hasta_aqui || b[i] >= 0x80) break;
-            }
-            ventana_ = v;
-            n_ = n;
-            fase_ = fase;
-            pendientes_ = pendientes;
-            desde = i;
-            if (hallada) return true;
+            if (pasar_ascii(b, desde, hasta_aqui)) return true;
             if (desde >= hasta_aqui) break;
         } else if (b[desde] < 0x80) {
             const unsigned char a = b[desde++];

@@ -325,6 +325,19 @@ TEST(Secretos, UnaPiezaSeHallaEnCualquierSitioDeSuLinea) {
         }
     }
 }
+// The bytes between two looks at the sieve go by unseen: a piece that ends
+// where its stretch does (the line's end, the text's end, a character past
+// ASCII) is found wherever it starts.
+TEST(Secretos, UnaPiezaSeHallaAlAcabarSuTramo) {
+    const std::vector<std::string> conocidos = {"Tortuga-Roja-1111"};
+    for (std::size_t antes = 0; antes < 24; ++antes)
+        for (const char* despues : {"", "\notra linea", "\u00BB y mas", "\u00F1"}) {
+            const std::string texto = std::string(antes, 'x') + " uga-Ro" + despues;
+            for (const std::string& r : {lib::sin_secretos_conocidos(texto, conocidos), lib::redactar(texto, conocidos),
+                                         lib::redactar_propio(texto, conocidos)})
+                EXPECT_EQ(r.find("uga-Ro"), std::string::npos) << texto << " -> " << r;
+        }
+}
 // The quick look goes through plain letters and digits with fewer tests than
 // the other characters: a random-looking key is sent to the rules whether its
 // run grows long enough on a digit or on a letter, at the end of its line or
