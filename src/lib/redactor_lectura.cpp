@@ -66,12 +66,32 @@ bool solo_marcas(std::u32string_view nucleo) {
 
 }  // namespace
 
+bool abre_frase(char32_t c) { return c == U'\u00BF' || c == U'\u00A1'; }
+
+namespace {
+
+// What is hidden already, as its own piece: «[oculto]», «[oculto]:»,
+// «¿[oculto]» (a sentence opened before what it hid).
+bool marca(const Lectura& l) {
+    std::string_view p = l.palabra;
+    if (!l.nucleo.empty() && abre_frase(l.nucleo.front()) && !p.empty()) p.remove_prefix(1);
+    return p.starts_with(OCULTO);
+}
+
+}  // namespace
+
 // A value hidden: "[oculto]". When the value is a plain word followed by the
 // end of a sentence ("es hunter3x."), that punctuation stays, so the sentence
 // still reads; a value made of other signs goes whole, its last ones too, but
 // for a comma or a semicolon that ends its clause ("#AA, valida"): read
 // again, the clause ends where it did.
 void anexar_valor_oculto(std::string& salida, std::u32string_view nucleo) {
+    // «¿» and «¡» open a sentence of their own, before what they hid too:
+    // read again, the new clause starts where it did.
+    if (nucleo.size() > 1 && abre_frase(nucleo.front())) {
+        u8::anexar(salida, nucleo.front());
+        nucleo.remove_prefix(1);
+    }
     if (solo_marcas(nucleo)) {
         salida += u8::codificar(nucleo);
         return;
@@ -292,7 +312,7 @@ bool corte(const std::vector<Lectura>& l, std::size_t k) {
     if (vacia(l[k])) return false;
     if (l[k].rn & CORTE) return true;
     // «¿» and «¡» open a sentence of their own: «el código 904512, ¿lo pongo?».
-    if (l[k].nucleo.front() == U'\u00BF' || l[k].nucleo.front() == U'\u00A1') return true;
+    if (abre_frase(l[k].nucleo.front())) return true;
     std::size_t i = k;
     while (i > 0 && vacia(l[i - 1])) --i;
     if (i == 0 || l[i - 1].linea != l[k].linea || !l[i - 1].plano.ends_with(',')) return false;
@@ -310,7 +330,7 @@ bool blanda_nombra_secreto(const std::vector<Lectura>& l, std::size_t k) {
     const std::size_t linea = l[k].linea;
     std::size_t j = siguiente(l, k + 1, linea);
     // Its value already taken and hidden, nothing further is its value.
-    if (j < l.size() && (codigo_de_error(l[j].plano) || l[j].palabra.starts_with(OCULTO))) return false;
+    if (j < l.size() && (codigo_de_error(l[j].plano) || marca(l[j]))) return false;
     for (int n = 0; n < 6 && j < l.size() && !corte(l, j) && !l[j].a.nombra; ++n, j = siguiente(l, j + 1, linea))
         if (anuncia_valor(l[j]) && (n == 0 || !(l[j].rp & DEBIL))) return true;
     int vistas = 0;
@@ -406,6 +426,20 @@ std::vector<bool> continuaciones(const std::vector<Lectura>& l, std::vector<bool
     return valor;
 }
 
+// A soft keyword that named nothing by its value's looks, when the rules
+// hide that value all the same (`oculta`): read again, «clave [oculto]»
+// names a secret, unless the word before it is hidden too and makes it one
+// of OBS's words.
+template <typename Oculta>
+bool nombra_lo_oculto(const std::vector<Lectura>& l, std::size_t k, const Oculta& oculta) {
+    const std::size_t v = l[k].valor_sin_forma;
+    if (v >= l.size() || !oculta(v)) return false;
+    if (!l[k].sin_nombre_tras_marca) return true;
+    std::size_t previa = k;
+    while (previa > 0 && vacia(l[previa - 1])) --previa;
+    return previa == 0 || !oculta(previa - 1);
+}
+
 // In a line that names a secret, the words that could be its value, beyond
 // what the keyword rules find: a word of letters and digits mixed; the first
 // word after anything that says a value follows; the word just before a
@@ -415,9 +449,13 @@ std::vector<bool> continuaciones(const std::vector<Lectura>& l, std::vector<bool
 // `arrastre`: where a stretch of lines starts, and where it leaves off.
 // `mira_mas_alla`: set when a word that announces a value looked past the
 // last piece for it.
+// `ocultas`: the pieces the rules hide already, which read as the mark that
+// takes their place: no new clause, no linking word.
 std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<bool>& linea_con_secreto,
-                              Arrastre* arrastre = nullptr, bool* mira_mas_alla = nullptr) {
+                              Arrastre* arrastre = nullptr, bool* mira_mas_alla = nullptr,
+                              const std::vector<bool>* ocultas = nullptr) {
     std::vector<bool> marcada(l.size(), false);
+    auto oculta = [&](std::size_t k) { return marcada[k] || (ocultas && (*ocultas)[k]); };
     auto candidata = [&](std::size_t j) {
         return j < l.size() && !l[j].a.nombra && !anuncia_valor(l[j]) && !no_es_valor(l[j]);
     };
@@ -446,10 +484,13 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
     std::size_t linea_vista = SIZE_MAX;
     for (std::size_t k = 0; k < l.size(); ++k) {
         if (vacia(l[k])) continue;
-        if (l[k].linea != linea_vista || corte(l, k)) nombrada = false;
+        // A word taken for the value of what came before it is no new
+        // clause: hidden, it reads as the value it was.
+        if (l[k].linea != linea_vista || (corte(l, k) && !oculta(k))) nombrada = false;
         linea_vista = l[k].linea;
         ++desde_el_nombre;
-        if (l[k].a.nombra && !indefinido_antes) {
+        const bool nombra = l[k].a.nombra || nombra_lo_oculto(l, k, oculta);
+        if (nombra && !indefinido_antes) {
             nombrada = true;
             desde_el_nombre = 0;
         }
@@ -460,8 +501,8 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
         if (!l[k].a.nombra && mezcla(l[k].nucleo) && l[k].palabra != OCULTO && l[k].plano.find("://") == std::string::npos)
             marcada[k] = true;
         const bool tras_verbo = verbo_antes;
-        verbo_antes = (l[k].rp & (DECLARA | VERBO)) != 0;
-        if (!anuncia_valor(l[k])) continue;
+        verbo_antes = !oculta(k) && (l[k].rp & (DECLARA | VERBO)) != 0;
+        if (oculta(k) || !anuncia_valor(l[k])) continue;
         // The value after it, past articles and possessives; a value may
         // start the next line. After a verb, «a» is an article: «must be a
         // string».
@@ -544,7 +585,7 @@ bool Leido::de_vocabulario(std::size_t k, std::size_t previa) const {
         if (v.blanda != palabra) continue;
         if (v.sigue.starts_with('<')) {
             if (previa < lecturas.size() && sin_signos(lecturas[previa].plano) == v.sigue.substr(1)) return true;
-            if (previa < lecturas.size() && lecturas[previa].palabra.starts_with(OCULTO) &&
+            if (previa < lecturas.size() && marca(lecturas[previa]) &&
                 sin_valor_desde(siguiente(lecturas, k + 1, linea), linea))
                 return true;
             continue;
@@ -553,7 +594,7 @@ bool Leido::de_vocabulario(std::size_t k, std::size_t previa) const {
             leido = true;
             for (std::size_t j = siguiente(lecturas, k + 1, linea), n = 0; j < lecturas.size() && n < 4;
                  j = siguiente(lecturas, j + 1, linea), ++n) {
-                if (lecturas[j].palabra.starts_with(OCULTO)) {
+                if (marca(lecturas[j])) {
                     tras_marca = siguiente(lecturas, j + 1, linea);
                     break;
                 }
@@ -580,6 +621,29 @@ bool Leido::de_vocabulario(std::size_t k, std::size_t previa) const {
             return true;
     }
     return false;
+}
+
+// Whether the keyword at `k` reads as one of OBS's or a streamer's words
+// once the word `v` after it is hidden, and the word `previa` before it too
+// when `previa_oculta`: as a text read again reads it.
+bool Leido::de_vocabulario_con_marcas(std::size_t k, std::size_t previa, std::size_t v, bool previa_oculta) {
+    static const std::u32string marca = u8::decodificar(OCULTO);
+    auto como_marca = [&](Lectura& x) {
+        x.nucleo = marca;
+        x.palabra = x.plano = x.baja = OCULTO;
+        x.rp = x.rn = 0;
+    };
+    const Lectura antes_v = lecturas[v];
+    como_marca(lecturas[v]);
+    std::optional<Lectura> antes_previa;
+    if (previa_oculta) {
+        antes_previa = lecturas[previa];
+        como_marca(lecturas[previa]);
+    }
+    const bool vocablo = de_vocabulario(k, previa);
+    lecturas[v] = antes_v;
+    if (antes_previa) lecturas[previa] = *antes_previa;
+    return vocablo;
 }
 
 // The piece a soft keyword at `k` gives as its value: the first word past
@@ -724,11 +788,16 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         if (v == SIN_VALOR) continue;
         if (v == lecturas.size() || !con_forma_de_valor(lecturas[v].nucleo)) {
             l.a = Analisis{};
+            const std::size_t p = misma_linea ? previa : lecturas.size();
+            if (v < lecturas.size() && !de_vocabulario_con_marcas(k, p, v, false)) {
+                l.valor_sin_forma = v;
+                l.sin_nombre_tras_marca = p < lecturas.size() && de_vocabulario_con_marcas(k, p, v, true);
+            }
             continue;
         }
         // A key or an address right after it is hidden by its shape alone.
         if (v == siguiente(lecturas, k + 1, l.linea) && !anuncia_valor(l) && l.a.blanda && !lecturas[v].a.secreto &&
-            lecturas[v].direccion.empty() && !lecturas[v].palabra.starts_with(OCULTO))
+            lecturas[v].direccion.empty() && !marca(lecturas[v]))
             lecturas[v].valor_directo = true;
     }
     senalar_la_linea_siguiente();
@@ -904,8 +973,12 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
                           (justo_tras_nombre && espera == Espera::por_decir)))
                 valores[k] = true;
             // A keyword alone stays readable; its value, ahead, goes.
-            if (sola) copiar();
-            else ocultar();
+            if (sola) {
+                copiar();
+            } else {
+                if (nucleo.size() > 1 && abre_frase(nucleo.front())) u8::anexar(salida, nucleo.front());
+                ocultar();
+            }
             espera = a.espera_valor ? Espera::valor : Espera::nada;
             indefinida = es_indefinido(antes);
             continue;
@@ -1005,7 +1078,7 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
 // itself, signs alone, or what is already hidden. Every other word may be
 // part of the value.
 bool se_queda(const Lectura& l) {
-    if (l.palabra.starts_with(OCULTO) || (l.rn & SE_QUEDA) || palabra_clave_sola(l.plano)) return true;
+    if (marca(l) || (l.rn & SE_QUEDA) || palabra_clave_sola(l.plano)) return true;
     return std::none_of(l.nucleo.begin(), l.nucleo.end(), [](char32_t c) { return u::es_letra_o_digito(c); });
 }
 
@@ -1034,7 +1107,7 @@ std::size_t tras_el_nombre(const std::vector<Lectura>& l, std::size_t k, const s
             if (separador_de_valor(l[tras].plano.back())) return despues;
             if (despues < l.size() && anuncia_valor(l[despues])) tras = despues;
         }
-        if (tras < l.size() && (anuncia_valor(l[tras]) || valores[tras] || l[tras].palabra.starts_with(OCULTO)))
+        if (tras < l.size() && (anuncia_valor(l[tras]) || valores[tras] || marca(l[tras])))
             fin = tras;
         j = tras;
     }
@@ -1071,7 +1144,7 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
             // [oculto]», whose first word was a value found now.
             std::size_t primero = valor;
             for (std::size_t i = k; i < valor; ++i)
-                if (l[i].palabra.starts_with(OCULTO)) {
+                if (marca(l[i])) {
                     primero = i;
                     break;
                 }
@@ -1153,7 +1226,7 @@ EsperaPorLineas espera_por_lineas(const std::vector<Lectura>& l, const std::vect
             palabras = palabras || !vacia(l[k]);
             // A value hidden before («[oculto]») was given too: read again,
             // the text waits where it waited.
-            dado = dado || valores[k] || l[k].palabra.starts_with(OCULTO);
+            dado = dado || valores[k] || marca(l[k]);
         }
         if (!palabras) continue;
         if (e.pendiente) e.pendientes[linea] = true;
@@ -1180,6 +1253,7 @@ Resultado leer_con_reglas(const Leido& x, Arrastre arrastre, const std::vector<b
         continuaciones(x.lecturas, lineas, arrastre.nombrada, pendientes, x.apuntan, apuntada);
     Resultado r;
     bool mira_mas_alla = false, en_espera = false;
+    const Arrastre al_empezar = arrastre;
     std::vector<bool> marcada = sospechosas(x.lecturas, lineas, &arrastre, &mira_mas_alla);
     for (std::size_t k = 0; k < x.lecturas.size(); ++k)
         if (x.lecturas[k].valor_directo) marcada[k] = true;
@@ -1190,8 +1264,15 @@ Resultado leer_con_reglas(const Leido& x, Arrastre arrastre, const std::vector<b
     // awaited counts as any other value: once hidden it reads «[oculto]»,
     // which tells nothing of where it ended, and a second redaction would
     // hide the words after it («mi token es 123456:AAH… gracias»).
-    if (hasta_el_fin_de_la_linea(x.lecturas, r.valores, marcada)) {
+    // The words it hides read as the mark then, which opens no clause and
+    // links no value: what they read so no longer stops the line's name
+    // from announcing a value further on.
+    while (hasta_el_fin_de_la_linea(x.lecturas, r.valores, marcada)) {
+        Arrastre otra = al_empezar;
+        const std::vector<bool> mas = sospechosas(x.lecturas, lineas, &otra, nullptr, &marcada);
+        for (std::size_t k = 0; k < mas.size(); ++k) marcada[k] = marcada[k] || mas[k];
         arrastre = antes_de_recorrer;
+        arrastre.verbo_antes = otra.verbo_antes;
         r.salida.clear();
         recorrer(x, marcada, continuan, r.salida, r.valores, &arrastre, &en_espera);
     }
@@ -1267,7 +1348,7 @@ Arrastre tras_mensaje(Arrastre antes, std::u32string mensaje, const std::vector<
     // left the first time.
     bool dado = false;
     for (std::size_t k = 0; k < x.lecturas.size() && !dado; ++k)
-        dado = r.valores[k] || (r.nombra && x.lecturas[k].palabra.starts_with(OCULTO));
+        dado = r.valores[k] || (r.nombra && marca(x.lecturas[k]));
     Arrastre despues;
     // A message that gave a value and then named another secret without
     // giving it awaits that one's.

@@ -207,6 +207,14 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // A keyword at the end of a message awaits its value in the next
         // one, after a scheme word hidden as a value or after the mark.
         {"t", {}, {}, "9s basic pin="},
+        // «¿» and «¡» open a sentence before what they hid too.
+        {"Contraseña ¿ws://ana:Murcielago5511@127.0.0.1:4455 gracias", {"Murcielago"}, {"¿", "gracias"}},
+        // A word hidden as a value opens no clause, whatever it was: a name
+        // further on still announces its value, and a soft keyword whose
+        // word after it goes names a secret, as «pin [oculto]» does.
+        {"Contraseña: luego clave: Rest", {"luego", "Rest"}, {}},
+        {"Refresh_token pon 9J era\nescena", {"pon", "9J", "escena"}, {"era"}},
+        {"token ¿pin azul 9J era\nescena", {"azul", "9J", "escena"}, {"¿pin", "era"}},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
