@@ -215,6 +215,9 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         {"Contraseña: luego clave: Rest", {"luego", "Rest"}, {}},
         {"Refresh_token pon 9J era\nescena", {"pon", "9J", "escena"}, {"era"}},
         {"token ¿pin azul 9J era\nescena", {"azul", "9J", "escena"}, {"¿pin", "era"}},
+        // «function key» is OBS's, but «[oculto] key» before a value names
+        // one: when the rules hide «function», the value after «key» goes.
+        {"clave:\nfunction key ¡8", {"function", "8"}, {"key", "¡"}},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
