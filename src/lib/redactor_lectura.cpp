@@ -697,7 +697,10 @@ std::size_t Leido::valor_anunciado(std::size_t k) const {
         for (int n = 0; n < 6 && j < l.size() && !corte(l, j); ++n, j = siguiente(l, j + 1, linea)) {
             // What another name announces is that one's value: «la clave
             // caducó, contraseña: x» gives none to «clave», whatever x is.
-            if (l[j].a.nombra) return l.size();
+            // A name joined to its value («token=x») goes whole and reads
+            // «[oculto]» then: the look goes on past it, as past the mark.
+            if (l[j].a.nombra && !(l[j].a.secreto && !(l[j].a.dura && palabra_clave_sola(l[j].plano))))
+                return l.size();
             if (anuncia_valor(l[j]) && (n == 0 || !(l[j].rp & DEBIL))) {
                 dicho = true;
                 break;
@@ -1159,7 +1162,9 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
         std::size_t nombre = l.size(), valor = l.size();
         for (; fin < l.size() && l[fin].linea == linea; ++fin) {
             if (vacia(l[fin])) continue;
-            if (l[fin].a.nombra && nombre == l.size()) nombre = fin;
+            // A soft keyword that names no secret here («key» before another
+            // name's value) is no name to hide from.
+            if (nombre == l.size() && l[fin].a.nombra && (l[fin].a.dura || blanda_nombra_secreto(l, fin))) nombre = fin;
             if (valores[fin] && valor == l.size()) valor = fin;
         }
         auto es_valor = [&](std::size_t i) { return valores[i]; };

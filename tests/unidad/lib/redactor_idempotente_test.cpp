@@ -218,6 +218,12 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // «function key» is OBS's, but «[oculto] key» before a value names
         // one: when the rules hide «function», the value after «key» goes.
         {"clave:\nfunction key ¡8", {"function", "8"}, {"key", "¡"}},
+        // A name joined to its value reads as the mark it becomes: a soft
+        // keyword before it names nothing, and hides nothing, whether the
+        // name is hidden now or was before.
+        {"key dejo token=x ¡pssword r", {"token"}, {"dejo"}},
+        {"0)clave e pasa 5t pin=", {"5t"}, {"0)clave", "pasa"}},
+        {"key , j token=x", {"j", "token"}, {"key"}},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
