@@ -1303,8 +1303,23 @@ Resultado leer_con_reglas(const Leido& x, Arrastre arrastre, const std::vector<b
     // hide the words after it («mi token es 123456:AAH… gracias»).
     // The words it hides read as the mark then, which opens no clause and
     // links no value: what they read so no longer stops the line's name
-    // from announcing a value further on.
-    while (hasta_el_fin_de_la_linea(x.lecturas, r.valores, marcada)) {
+    // from announcing a value further on. And a soft keyword whose value
+    // they hide names a secret, its line too, as «pin= [oculto]» does.
+    auto nombran_lo_oculto = [&] {
+        bool alguna = false;
+        auto oculta = [&](std::size_t k) { return marcada[k] || r.valores[k]; };
+        for (std::size_t k = 0; k < x.lecturas.size(); ++k) {
+            std::size_t valor = x.lecturas.size();
+            if (!lineas[x.lecturas[k].linea] && nombra_lo_oculto(x.lecturas, k, oculta, valor)) {
+                lineas[x.lecturas[k].linea] = true;
+                alguna = true;
+            }
+        }
+        return alguna;
+    };
+    for (;;) {
+        const bool mas_valores = hasta_el_fin_de_la_linea(x.lecturas, r.valores, marcada);
+        if (!nombran_lo_oculto() && !mas_valores) break;
         Arrastre otra = al_empezar;
         const std::vector<bool> mas = sospechosas(x.lecturas, lineas, &otra, nullptr, &marcada);
         for (std::size_t k = 0; k < mas.size(); ++k) marcada[k] = marcada[k] || mas[k];

@@ -224,6 +224,9 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         {"key dejo token=x ¡pssword r", {"token"}, {"dejo"}},
         {"0)clave e pasa 5t pin=", {"5t"}, {"0)clave", "pasa"}},
         {"key , j token=x", {"j", "token"}, {"key"}},
+        // A soft keyword whose value the rules hide names its line's
+        // secret, as «pin= [oculto]» does: a value-like word there goes.
+        {"CLAVE\n9a= pin= p", {"9a"}, {"CLAVE", "pin="}},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
