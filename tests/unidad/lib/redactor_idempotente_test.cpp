@@ -227,6 +227,9 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // A soft keyword whose value the rules hide names its line's
         // secret, as «pin= [oculto]» does: a value-like word there goes.
         {"CLAVE\n9a= pin= p", {"9a"}, {"CLAVE", "pin="}},
+        // «clave de do» stays a clef when «do» is hidden and an address
+        // follows: the address is no value of «clave».
+        {"Cntraseña n clave de do rtmp:////8 = half¿", {"rtmp:////8"}, {"clave de", "half¿"}},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
