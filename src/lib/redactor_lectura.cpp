@@ -1010,11 +1010,12 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
                           (justo_tras_nombre && espera == Espera::por_decir)))
                 valores[k] = true;
             // A keyword alone stays readable; its value, ahead, goes.
+            // It goes as a value does: the comma that ends its clause stays.
             if (sola) {
                 copiar();
             } else {
-                if (nucleo.size() > 1 && abre_frase(nucleo.front())) u8::anexar(salida, nucleo.front());
-                ocultar();
+                anexar_valor_oculto(salida, nucleo);
+                espacio_tras_oculto();
             }
             espera = a.espera_valor ? Espera::valor : Espera::nada;
             indefinida = es_indefinido(antes);

@@ -230,6 +230,8 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // «clave de do» stays a clef when «do» is hidden and an address
         // follows: the address is no value of «clave».
         {"Cntraseña n clave de do rtmp:////8 = half¿", {"rtmp:////8"}, {"clave de", "half¿"}},
+        // A name joined to its value keeps the comma that ends its clause.
+        {"passw token=x, Elige", {"token"}, {",", "Elige"}},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
