@@ -134,40 +134,12 @@ void una_lectura_por_tramos(std::string_view texto, const std::vector<std::strin
     }
 }
 
-// Read again, a redacted text may show the rules a shape its first reading
-// did not: a value hidden where a word stood changes how the words around it
-// read. What another reading would hide is hidden now, so redacting a
-// redacted text changes nothing. A reading only ever hides more, and a text
-// it leaves as it was is read once.
-// The readings that only confirm a redacted text write into the thread's
-// own buffer: a megabyte read again costs no fresh memory to touch.
-std::string& lectura_de_confirmacion() {
-    thread_local std::string otra;
-    return otra;
-}
-// Gives back a large buffer once a reading is done, so that a thread keeps
-// no more than a few megabytes after a large text.
-void soltar_si_grande(std::string& s) {
-    constexpr std::size_t MAXIMO_RETENIDO = std::size_t{4} << 20;
-    if (s.capacity() > MAXIMO_RETENIDO) std::string().swap(s);
-}
-
-// Reads `leido` again until a reading leaves it as it was (at most 4 more).
-void leer_hasta_que_no_cambie(std::string& leido, const std::vector<std::string>& conocidos, Arrastre inicio) {
-    std::string& otra = lectura_de_confirmacion();
-    for (int vuelta = 0; vuelta < 4; ++vuelta) {
-        una_lectura_por_tramos(leido, conocidos, inicio, otra);
-        if (otra == leido) break;
-        leido.swap(otra);
-    }
-    soltar_si_grande(otra);
-}
-
+// The rules hide at once what a text read again would show them (a word
+// they hide reads as the mark that takes its place), so one reading gives
+// a text that a second redaction leaves as it is.
 std::string redactar_por_tramos(std::string_view texto, const std::vector<std::string>& conocidos, Arrastre inicio) {
     std::string leido;
     una_lectura_por_tramos(texto, conocidos, inicio, leido);
-    if (leido == texto) return leido;
-    leer_hasta_que_no_cambie(leido, conocidos, inicio);
     return leido;
 }
 
@@ -175,8 +147,7 @@ bool pasa_entero(std::string_view texto, const std::vector<std::string>& conocid
 
 // The start of a text, its first 4 × `caracteres` characters: a text that
 // fits is read as a whole one is; a longer one is cut unread, and a key
-// that runs into the cut counts as whole. Read again until nothing more
-// hides, as a whole text is.
+// that runs into the cut counts as whole.
 std::string redactar_el_inicio(std::string_view texto, std::size_t caracteres, const std::vector<std::string>& conocidos,
                                Arrastre inicio) {
     if (texto.size() <= 4 * caracteres) {
@@ -184,9 +155,7 @@ std::string redactar_el_inicio(std::string_view texto, std::size_t caracteres, c
         return redactar_por_tramos(texto, conocidos, inicio);
     }
     auto cortado = u8::decodificar_inicio(texto, 4 * caracteres);
-    std::string leido = redactar_decodificado(std::move(cortado.texto), cortado.cortado, conocidos, inicio);
-    leer_hasta_que_no_cambie(leido, conocidos, inicio);
-    return leido;
+    return redactar_decodificado(std::move(cortado.texto), cortado.cortado, conocidos, inicio);
 }
 
 // Whether a known secret, or a piece of one, may stand in the text.
