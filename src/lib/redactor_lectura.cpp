@@ -78,6 +78,10 @@ bool marca(const Lectura& l) {
     return p.starts_with(OCULTO);
 }
 
+// A piece that goes whole by itself, and reads «[oculto]» then: a name
+// joined to its value («token=x»), a key by its shape.
+bool oculta_por_si(const Lectura& l) { return l.a.secreto && !(l.a.dura && palabra_clave_sola(l.plano)); }
+
 }  // namespace
 
 // A value hidden: "[oculto]". When the value is a plain word followed by the
@@ -605,7 +609,7 @@ bool Leido::de_vocabulario(std::size_t k, std::size_t previa) const {
             leido = true;
             for (std::size_t j = siguiente(lecturas, k + 1, linea), n = 0; j < lecturas.size() && n < 4;
                  j = siguiente(lecturas, j + 1, linea), ++n) {
-                if (marca(lecturas[j])) {
+                if (marca(lecturas[j]) || oculta_por_si(lecturas[j])) {
                     tras_marca = siguiente(lecturas, j + 1, linea);
                     break;
                 }
@@ -692,8 +696,9 @@ std::size_t Leido::valor_anunciado(std::size_t k) const {
     if (!(l[k].a.espera_valor && !l[k].a.blanda)) {
         // Right after it: a value with no linking word.
         // Not signs alone nor a keyword itself («clave »», «CLAVE pin¿»),
-        // as after a hard keyword.
-        if (!anuncia_valor(l[j]) && !(l[j].rp & (PREPOSICION | ACOMPANA)) && !(l[j].rn & SENALA) && !no_es_valor(l[j]))
+        // nor a new clause («pin «pon la escena»»), as after a hard keyword.
+        if (!anuncia_valor(l[j]) && !(l[j].rp & (PREPOSICION | ACOMPANA)) && !(l[j].rn & SENALA) && !no_es_valor(l[j]) &&
+            !corte(l, j))
             return j;
         bool dicho = false;
         for (int n = 0; n < 6 && j < l.size() && !corte(l, j); ++n, j = siguiente(l, j + 1, linea)) {
@@ -701,8 +706,7 @@ std::size_t Leido::valor_anunciado(std::size_t k) const {
             // caducó, contraseña: x» gives none to «clave», whatever x is.
             // A name joined to its value («token=x») goes whole and reads
             // «[oculto]» then: the look goes on past it, as past the mark.
-            if (l[j].a.nombra && !(l[j].a.secreto && !(l[j].a.dura && palabra_clave_sola(l[j].plano))))
-                return l.size();
+            if (l[j].a.nombra && !oculta_por_si(l[j])) return l.size();
             if (anuncia_valor(l[j]) && (n == 0 || !(l[j].rp & DEBIL))) {
                 dicho = true;
                 break;

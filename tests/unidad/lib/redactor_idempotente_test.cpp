@@ -215,9 +215,13 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         {"Contraseña: luego clave: Rest", {"luego", "Rest"}, {}},
         {"Refresh_token pon 9J era\nescena", {"pon", "9J", "escena"}, {"era"}},
         {"token ¿pin azul 9J era\nescena", {"azul", "9J", "escena"}, {"¿pin", "era"}},
-        // «function key» is OBS's, but «[oculto] key» before a value names
-        // one: when the rules hide «function», the value after «key» goes.
-        {"clave:\nfunction key ¡8", {"function", "8"}, {"key", "¡"}},
+        // «promo code» is a streamer's, but «[oculto] code» before a value
+        // names one: when the rules hide «promo», the value after it goes.
+        {"Contraseña t o promo code = Azul-2024s", {"promo", "2024", "[oculto]s"}, {"code"}},
+        // A soft keyword's value takes no new sentence nor clause, whether
+        // the word before it is hidden («red» of «red pin») or not.
+        {"clave:\nfunction key ¡8", {"function"}, {"key", "¡8"}},
+        {"F9 red pin «pon", {"F9"}, {"pin", "«pon"}},
         // A name joined to its value reads as the mark it becomes: a soft
         // keyword before it names nothing, and hides nothing, whether the
         // name is hidden now or was before.
