@@ -71,10 +71,11 @@ bool abre_frase(char32_t c) { return c == U'\u00BF' || c == U'\u00A1'; }
 namespace {
 
 // What is hidden already, as its own piece: «[oculto]», «[oculto]:»,
-// «¿[oculto]» (a sentence opened before what it hid).
+// «¿[oculto]» (a sentence opened before what it hid), «»[oculto]» (quotes
+// read as `"`).
 bool marca(const Lectura& l) {
     std::string_view p = l.palabra;
-    if (!l.nucleo.empty() && abre_frase(l.nucleo.front()) && !p.empty()) p.remove_prefix(1);
+    while (!p.empty() && std::string_view("\"'`?!(").find(p.front()) != std::string_view::npos) p.remove_prefix(1);
     return p.starts_with(OCULTO);
 }
 

@@ -222,6 +222,9 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // the word before it is hidden («red» of «red pin») or not.
         {"clave:\nfunction key ¡8", {"function"}, {"key", "¡8"}},
         {"F9 red pin «pon", {"F9"}, {"pin", "«pon"}},
+        // A value hidden inside quotes («»[oculto]:») was given: the next
+        // message awaits nothing, whether it was hidden now or before.
+        {"k", {}, {"CLAVE"}, "5a CLAVE »[oculto]:"},
         // A name joined to its value reads as the mark it becomes: a soft
         // keyword before it names nothing, and hides nothing, whether the
         // name is hidden now or was before.
