@@ -576,7 +576,8 @@ constexpr std::size_t SIN_VALOR = SIZE_MAX;
 bool Leido::sin_valor_desde(std::size_t j, std::size_t linea) const {
     for (int n = 0; n < 3 && j < lecturas.size() && anuncia_valor(lecturas[j]); ++n) j = siguiente(lecturas, j + 1, linea);
     // An address has its keys hidden by its own rule: no value of a keyword.
-    if (j == lecturas.size() || solo_marcas(lecturas[j].nucleo) || !lecturas[j].direccion.empty()) return true;
+    if (j == lecturas.size() || solo_marcas(lecturas[j].nucleo) || marca(lecturas[j]) || !lecturas[j].direccion.empty())
+        return true;
     std::u32string_view valor = lecturas[j].nucleo;
     while (!valor.empty() && !u::es_letra_o_digito(valor.back())) valor.remove_suffix(1);
     while (!valor.empty() && !u::es_letra_o_digito(valor.front())) valor.remove_prefix(1);

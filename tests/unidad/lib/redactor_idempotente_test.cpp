@@ -215,9 +215,9 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         {"Contraseña: luego clave: Rest", {"luego", "Rest"}, {}},
         {"Refresh_token pon 9J era\nescena", {"pon", "9J", "escena"}, {"era"}},
         {"token ¿pin azul 9J era\nescena", {"azul", "9J", "escena"}, {"¿pin", "era"}},
-        // «promo code» is a streamer's, but «[oculto] code» before a value
-        // names one: when the rules hide «promo», the value after it goes.
-        {"Contraseña t o promo code = Azul-2024s", {"promo", "2024", "[oculto]s"}, {"code"}},
+        // «promo code» is a streamer's, and stays so when the rules hide
+        // «promo»: what a held piece left after «=» names nothing.
+        {"Contraseña t o promo code = Azul-2024s", {"promo", "2024"}, {"code", "[oculto]s"}},
         // A soft keyword's value takes no new sentence nor clause, whether
         // the word before it is hidden («red» of «red pin») or not.
         {"clave:\nfunction key ¡8", {"function"}, {"key", "¡8"}},
@@ -225,6 +225,9 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // A value hidden inside quotes («»[oculto]:») was given: the next
         // message awaits nothing, whether it was hidden now or before.
         {"k", {}, {"CLAVE"}, "5a CLAVE »[oculto]:"},
+        // What a held piece left of a word («[oculto]s») says no more than
+        // the mark: «clave de sol» stays a clef once «sol» is hidden.
+        {"F9 clave de sol : Azul-2024s token", {"F9", "2024"}, {"clave de", "[oculto]s", "token"}},
         // A name joined to its value reads as the mark it becomes: a soft
         // keyword before it names nothing, and hides nothing, whether the
         // name is hidden now or was before.
