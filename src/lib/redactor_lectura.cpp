@@ -435,21 +435,14 @@ std::vector<bool> continuaciones(const std::vector<Lectura>& l, std::vector<bool
 // hide that value all the same (`oculta`): read again, «clave [oculto]»
 // names a secret, unless the word before it is hidden too and makes it one
 // of OBS's words.
-// So does one that the word before it makes one of OBS's words («function
-// key»), when the rules hide that word: «[oculto] key 8» names a secret, and
-// its value goes (`valor`).
 template <typename Oculta>
-bool nombra_lo_oculto(const std::vector<Lectura>& l, std::size_t k, const Oculta& oculta, std::size_t& valor) {
-    std::size_t previa = k;
-    while (previa > 0 && vacia(l[previa - 1])) --previa;
-    const bool previa_oculta = previa > 0 && l[previa - 1].linea == l[k].linea && oculta(previa - 1);
-    if (l[k].valor_tras_marca < l.size() && previa_oculta) {
-        valor = l[k].valor_tras_marca;
-        return true;
-    }
+bool nombra_lo_oculto(const std::vector<Lectura>& l, std::size_t k, const Oculta& oculta) {
     const std::size_t v = l[k].valor_sin_forma;
     if (v >= l.size() || !oculta(v)) return false;
-    return !l[k].sin_nombre_tras_marca || !previa_oculta;
+    if (!l[k].sin_nombre_tras_marca) return true;
+    std::size_t previa = k;
+    while (previa > 0 && vacia(l[previa - 1])) --previa;
+    return previa == 0 || l[previa - 1].linea != l[k].linea || !oculta(previa - 1);
 }
 
 // In a line that names a secret, the words that could be its value, beyond
@@ -501,9 +494,7 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
         if (l[k].linea != linea_vista || (corte(l, k) && !oculta(k))) nombrada = false;
         linea_vista = l[k].linea;
         ++desde_el_nombre;
-        std::size_t su_valor = l.size();
-        const bool nombra = l[k].a.nombra || nombra_lo_oculto(l, k, oculta, su_valor);
-        if (su_valor < l.size()) marcada[su_valor] = true;
+        const bool nombra = l[k].a.nombra || nombra_lo_oculto(l, k, oculta);
         if (nombra && !indefinido_antes) {
             nombrada = true;
             desde_el_nombre = 0;
@@ -669,22 +660,6 @@ bool Leido::de_vocabulario_con_marcas(std::size_t k, std::size_t previa, std::si
     return vocablo;
 }
 
-// The value a soft keyword at `k`, one of OBS's words by the word `previa`
-// before it, gives once that word is hidden: the value that a text read
-// again finds after «[oculto] key»; or SIZE_MAX.
-std::size_t Leido::valor_tras_marca(std::size_t k, std::size_t previa) {
-    if (marca(lecturas[previa])) return SIZE_MAX;
-    const Lectura antes = lecturas[previa];
-    como_marca(lecturas[previa]);
-    std::size_t v = SIZE_MAX;
-    if (!de_vocabulario(k, previa)) {
-        v = valor_anunciado(k);
-        if (v >= lecturas.size() || !con_forma_de_valor(lecturas[v].nucleo)) v = SIZE_MAX;
-    }
-    lecturas[previa] = antes;
-    return v;
-}
-
 // The piece a soft keyword at `k` gives as its value: the first word past
 // the word that says a value follows («la clave de este nivel es saltar»:
 // «saltar») or, with none, the word right after it («clave Tigre-5544»);
@@ -800,7 +775,6 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         if (!l.a.nombra) continue;
         const bool misma_linea = previa < lecturas.size() && lecturas[previa].linea == l.linea;
         if (de_vocabulario(k, misma_linea ? previa : lecturas.size())) {
-            if (misma_linea && l.a.blanda) l.valor_tras_marca = valor_tras_marca(k, previa);
             l.a = Analisis{};
             continue;
         }
@@ -1318,8 +1292,7 @@ Resultado leer_con_reglas(const Leido& x, Arrastre arrastre, const std::vector<b
         bool alguna = false;
         auto oculta = [&](std::size_t k) { return marcada[k] || r.valores[k]; };
         for (std::size_t k = 0; k < x.lecturas.size(); ++k) {
-            std::size_t valor = x.lecturas.size();
-            if (!lineas[x.lecturas[k].linea] && nombra_lo_oculto(x.lecturas, k, oculta, valor)) {
+            if (!lineas[x.lecturas[k].linea] && nombra_lo_oculto(x.lecturas, k, oculta)) {
                 lineas[x.lecturas[k].linea] = true;
                 alguna = true;
             }

@@ -53,10 +53,6 @@ struct Lectura {
     // ...but not when the word before it is hidden too: «[oculto] key
     // [oculto]» may have been «mute key», one of OBS's words.
     bool sin_nombre_tras_marca = false;
-    // A soft keyword that the word before it makes one of OBS's words
-    // («function key»): should the rules hide that word, the keyword reads
-    // as «[oculto] key», a name, and this is the value it gives then.
-    std::size_t valor_tras_marca = SIZE_MAX;
 };
 
 // What the rules carry from one stretch of lines to the next, when a long
@@ -106,7 +102,6 @@ private:
     void senalar_la_linea_siguiente();
     bool de_vocabulario(std::size_t k, std::size_t previa) const;
     bool de_vocabulario_con_marcas(std::size_t k, std::size_t previa, std::size_t v, bool previa_oculta);
-    std::size_t valor_tras_marca(std::size_t k, std::size_t previa);
     bool sin_valor_desde(std::size_t j, std::size_t linea) const;
     std::size_t valor_anunciado(std::size_t k) const;
 };
