@@ -1139,6 +1139,7 @@ std::size_t tras_el_nombre(const std::vector<Lectura>& l, std::size_t k, const s
 // hides from its value on. Returns whether it marked any piece.
 bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<bool>& valores, std::vector<bool>& marcada) {
     bool alguna = false;
+    auto oculta = [&](std::size_t i) { return marcada[i] || valores[i]; };
     for (std::size_t k = 0; k < l.size();) {
         const std::size_t linea = l[k].linea;
         std::size_t fin = k;
@@ -1147,7 +1148,10 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
             if (vacia(l[fin])) continue;
             // A soft keyword that names no secret here («key» before another
             // name's value) is no name to hide from.
-            if (nombre == l.size() && l[fin].a.nombra && (l[fin].a.dura || blanda_nombra_secreto(l, fin))) nombre = fin;
+            // One whose value the rules hide is a name, as read again.
+            if (nombre == l.size() && ((l[fin].a.nombra && (l[fin].a.dura || blanda_nombra_secreto(l, fin))) ||
+                                       nombra_lo_oculto(l, fin, oculta)))
+                nombre = fin;
             if (valores[fin] && valor == l.size()) valor = fin;
         }
         auto es_valor = [&](std::size_t i) { return valores[i]; };

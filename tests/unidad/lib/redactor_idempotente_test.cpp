@@ -235,8 +235,10 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         {"0)clave e pasa 5t pin=", {"5t"}, {"0)clave", "pasa"}},
         {"key , j token=x", {"j", "token"}, {"key"}},
         // A soft keyword whose value the rules hide names its line's
-        // secret, as «pin= [oculto]» does: a value-like word there goes.
+        // secret, as «pin= [oculto]» does: a value-like word there goes,
+        // and so does its clause.
         {"CLAVE\n9a= pin= p", {"9a"}, {"CLAVE", "pin="}},
+        {"CLAVE vencio 4apikey — eo", {"vencio", "4apikey", "eo"}, {"CLAVE"}},
         // «clave de do» stays a clef when «do» is hidden and an address
         // follows: the address is no value of «clave».
         {"Cntraseña n clave de do rtmp:////8 = half¿", {"rtmp:////8"}, {"clave de", "half¿"}},
