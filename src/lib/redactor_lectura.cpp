@@ -336,7 +336,10 @@ bool blanda_nombra_secreto(const std::vector<Lectura>& l, std::size_t k) {
     std::size_t j = siguiente(l, k + 1, linea);
     // Its value already taken and hidden, nothing further is its value.
     if (j < l.size() && (codigo_de_error(l[j].plano) || marca(l[j]))) return false;
-    for (int n = 0; n < 6 && j < l.size() && !corte(l, j) && !l[j].a.nombra; ++n, j = siguiente(l, j + 1, linea))
+    // A name joined to its value reads «[oculto]» once hidden: the look goes
+    // on past it.
+    for (int n = 0; n < 6 && j < l.size() && !corte(l, j) && (!l[j].a.nombra || oculta_por_si(l[j]));
+         ++n, j = siguiente(l, j + 1, linea))
         if (anuncia_valor(l[j]) && (n == 0 || !(l[j].rp & DEBIL))) return true;
     int vistas = 0;
     for (std::size_t i = k; i-- > 0 && vistas < 3;) {

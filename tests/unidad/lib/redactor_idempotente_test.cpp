@@ -239,6 +239,7 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // and so does its clause.
         {"CLAVE\n9a= pin= p", {"9a"}, {"CLAVE", "pin="}},
         {"CLAVE vencio 4apikey — eo", {"vencio", "4apikey", "eo"}, {"CLAVE"}},
+        {"clave e t ktoken Era 4", {"ktoken", "4"}, {"clave", "Era"}},
         // «clave de do» stays a clef when «do» is hidden and an address
         // follows: the address is no value of «clave».
         {"Cntraseña n clave de do rtmp:////8 = half¿", {"rtmp:////8"}, {"clave de", "half¿"}},
