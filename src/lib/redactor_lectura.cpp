@@ -625,9 +625,10 @@ bool Leido::de_vocabulario(std::size_t k, std::size_t previa) const {
         }
         if (!igual) continue;
         if (sigue.empty()) return true;
-        // Right after it, what is hidden may have been its own value: a
-        // keyword that opens a quote («“clave [oculto]») took it as one.
-        if ((i > 0 || cierre_de(lecturas[k].nucleo.front()) == 0) && i == palabras && tras_marca != SIZE_MAX &&
+        // A keyword that opens a quote took what is hidden after it as its
+        // own value, right after it («“clave [oculto]») or past words of
+        // OBS's («'clave de [oculto]»): the quote says it is a name.
+        if (cierre_de(lecturas[k].nucleo.front()) == 0 && i == palabras && tras_marca != SIZE_MAX &&
             sin_valor_desde(tras_marca, linea))
             return true;
     }

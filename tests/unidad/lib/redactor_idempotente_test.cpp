@@ -188,6 +188,7 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // A keyword that opens a quote is still one once its value is hidden.
         {"apikey “clave 7", {"7"}, {"“clave"}},
         {"otp “key 4", {"4"}, {"“key"}},
+        {"pin= →t to 'clave de a→", {"a→"}, {"'clave de"}},
         // A quote a value opens hides a new clause inside it: the words
         // after it read as they will once it is hidden.
         {"pssphrase r “ia pon ? 4 o r s ! t", {"“ia", "pon"}, {}},
