@@ -979,9 +979,18 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
         if (espera != Espera::comillas && corte(lecturas, k)) espera = Espera::nada;
         if (espera == Espera::comillas) {
             valores[k] = true;
-            ocultar();
-            if (nucleo.find(cierre) != std::u32string_view::npos || ++piezas_entre_comillas >= MAXIMO_PIEZAS_ENTRE_COMILLAS)
-                espera = Espera::nada;
+            const bool cerrada = nucleo.find(cierre) != std::u32string_view::npos;
+            const bool ultima = cerrada || ++piezas_entre_comillas >= MAXIMO_PIEZAS_ENTRE_COMILLAS;
+            // A quote that never closes ends at its last piece: a comma
+            // there ends the clause too, and stays so when read again.
+            if (ultima && !cerrada && (nucleo.back() == U',' || nucleo.back() == U';')) {
+                salida += OCULTO;
+                u8::anexar(salida, nucleo.back());
+                espacio_tras_oculto();
+            } else {
+                ocultar();
+            }
+            if (ultima) espera = Espera::nada;
             continue;
         }
         if (a.secreto) {

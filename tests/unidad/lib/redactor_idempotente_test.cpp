@@ -193,6 +193,9 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // after it read as they will once it is hidden.
         {"pssphrase r “ia pon ? 4 o r s ! t", {"“ia", "pon"}, {}},
         {"Access_token 、 «t y 。 pon s t e e f", {"«t", "pon"}, {}},
+        // A quote that never closes ends at its last piece, and a comma
+        // there ends the clause, hidden now or before.
+        {"pssword “ a 7 n n o x , expirada", {"7"}, {",", "expirada"}},
         // «clave croma», «clave de sol» before a linking verb stay whole
         // when a secret named after them takes its value.
         {"clave croma fue clave de x7 y pon", {"x7"}, {"croma", "pon"}},
