@@ -338,8 +338,13 @@ bool blanda_nombra_secreto(const std::vector<Lectura>& l, std::size_t k) {
     if (j < l.size() && (codigo_de_error(l[j].plano) || marca(l[j]))) return false;
     // A name joined to its value reads «[oculto]» once hidden: the look goes
     // on past it.
-    for (int n = 0; n < 6 && j < l.size() && !corte(l, j) && (!l[j].a.nombra || oculta_por_si(l[j]));
-         ++n, j = siguiente(l, j + 1, linea))
+    // A keyword that announces a value itself («clave:») is another name,
+    // whether it names one here or OBS's words make it none.
+    auto otro_nombre = [&](std::size_t i) {
+        return (l[i].a.nombra && !oculta_por_si(l[i])) ||
+               (palabra_clave_sola(l[i].plano) && separador_de_valor(l[i].plano.back()));
+    };
+    for (int n = 0; n < 6 && j < l.size() && !corte(l, j) && !otro_nombre(j); ++n, j = siguiente(l, j + 1, linea))
         if (anuncia_valor(l[j]) && (n == 0 || !(l[j].rp & DEBIL))) return true;
     int vistas = 0;
     for (std::size_t i = k; i-- > 0 && vistas < 3;) {

@@ -244,6 +244,10 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         {"CLAVE\n9a= pin= p", {"9a"}, {"CLAVE", "pin="}},
         {"CLAVE vencio 4apikey — eo", {"vencio", "4apikey", "eo"}, {"CLAVE"}},
         {"clave e t ktoken Era 4", {"ktoken", "4"}, {"clave", "Era"}},
+        // A keyword that announces its own value («clave:») ends a soft
+        // keyword's look before it, whether OBS's words make it a name or
+        // not once its value is hidden.
+        {"CLAVE rtmp:////8 t clave: 7", {"rtmp:////8", "7"}, {"CLAVE", " t ", "clave:"}},
         // «clave de do» stays a clef when «do» is hidden and an address
         // follows: the address is no value of «clave».
         {"Cntraseña n clave de do rtmp:////8 = half¿", {"rtmp:////8"}, {"clave de", "half¿"}},
