@@ -145,11 +145,11 @@ void una_lectura_por_tramos(std::string_view texto, const std::vector<std::strin
     if (huella) huella->fin = arrastre;
 }
 
-// Read again, a redacted text may show the rules a shape its first reading
-// did not: a value hidden where a word stood changes how the words around it
-// read. What another reading would hide is hidden now, so redacting a
-// redacted text changes nothing. A reading only ever hides more, and a text
-// it leaves as it was is read once.
+// The rules hide at once what a text read again would show them (a word
+// they hide reads as the mark that takes its place), so one reading mostly
+// gives a text that a second redaction leaves as it is. Where it does not,
+// a text that changed is read again until a reading leaves it as it was:
+// what another reading would hide is hidden now.
 // The readings that only confirm a redacted text write into the thread's
 // own buffer: a megabyte read again costs no fresh memory to touch.
 std::string& lectura_de_confirmacion() {
@@ -187,8 +187,7 @@ bool pasa_entero(std::string_view texto, const std::vector<std::string>& conocid
 
 // The start of a text, its first 4 × `caracteres` characters: a text that
 // fits is read as a whole one is; a longer one is cut unread, and a key
-// that runs into the cut counts as whole. Read again until nothing more
-// hides, as a whole text is.
+// that runs into the cut counts as whole.
 std::string redactar_el_inicio(std::string_view texto, std::size_t caracteres, const std::vector<std::string>& conocidos,
                                Arrastre inicio) {
     if (texto.size() <= 4 * caracteres) {

@@ -72,12 +72,37 @@ bool solo_marcas(std::u32string_view nucleo) {
 
 }  // namespace
 
+bool abre_frase(char32_t c) { return c == U'\u00BF' || c == U'\u00A1'; }
+
+namespace {
+
+// What is hidden already, as its own piece: «[oculto]», «[oculto]:»,
+// «¿[oculto]» (a sentence opened before what it hid), «»[oculto]» (quotes
+// read as `"`).
+bool marca(const Lectura& l) {
+    std::string_view p = l.palabra;
+    while (!p.empty() && std::string_view("\"'`?!(").find(p.front()) != std::string_view::npos) p.remove_prefix(1);
+    return p.starts_with(OCULTO);
+}
+
+// A piece that goes whole by itself, and reads «[oculto]» then: a name
+// joined to its value («token=x»), a key by its shape.
+bool oculta_por_si(const Lectura& l) { return l.a.secreto && !(l.a.dura && palabra_clave_sola(l.plano)); }
+
+}  // namespace
+
 // A value hidden: "[oculto]". When the value is a plain word followed by the
 // end of a sentence ("es hunter3x."), that punctuation stays, so the sentence
 // still reads; a value made of other signs goes whole, its last ones too, but
 // for a comma or a semicolon that ends its clause ("#AA, valida"): read
 // again, the clause ends where it did.
 void anexar_valor_oculto(std::string& salida, std::u32string_view nucleo) {
+    // «¿» and «¡» open a sentence of their own, before what they hid too:
+    // read again, the new clause starts where it did.
+    if (nucleo.size() > 1 && abre_frase(nucleo.front())) {
+        u8::anexar(salida, nucleo.front());
+        nucleo.remove_prefix(1);
+    }
     if (solo_marcas(nucleo)) {
         salida += u8::codificar(nucleo);
         return;
@@ -298,7 +323,7 @@ bool corte(const std::vector<Lectura>& l, std::size_t k) {
     if (vacia(l[k])) return false;
     if (l[k].rn & CORTE) return true;
     // «¿» and «¡» open a sentence of their own: «el código 904512, ¿lo pongo?».
-    if (l[k].nucleo.front() == U'\u00BF' || l[k].nucleo.front() == U'\u00A1') return true;
+    if (abre_frase(l[k].nucleo.front())) return true;
     std::size_t i = k;
     while (i > 0 && vacia(l[i - 1])) --i;
     if (i == 0 || l[i - 1].linea != l[k].linea || !l[i - 1].plano.ends_with(',')) return false;
@@ -316,8 +341,16 @@ bool blanda_nombra_secreto(const std::vector<Lectura>& l, std::size_t k) {
     const std::size_t linea = l[k].linea;
     std::size_t j = siguiente(l, k + 1, linea);
     // Its value already taken and hidden, nothing further is its value.
-    if (j < l.size() && (codigo_de_error(l[j].plano) || l[j].palabra.starts_with(OCULTO))) return false;
-    for (int n = 0; n < 6 && j < l.size() && !corte(l, j) && !l[j].a.nombra; ++n, j = siguiente(l, j + 1, linea))
+    if (j < l.size() && (codigo_de_error(l[j].plano) || marca(l[j]))) return false;
+    // A name joined to its value reads «[oculto]» once hidden: the look goes
+    // on past it.
+    // A keyword that announces a value itself («clave:») is another name,
+    // whether it names one here or OBS's words make it none.
+    auto otro_nombre = [&](std::size_t i) {
+        return (l[i].a.nombra && !oculta_por_si(l[i])) ||
+               (palabra_clave_sola(l[i].plano) && separador_de_valor(l[i].plano.back()));
+    };
+    for (int n = 0; n < 6 && j < l.size() && !corte(l, j) && !otro_nombre(j); ++n, j = siguiente(l, j + 1, linea))
         if (anuncia_valor(l[j]) && (n == 0 || !(l[j].rp & DEBIL))) return true;
     int vistas = 0;
     for (std::size_t i = k; i-- > 0 && vistas < 3;) {
@@ -414,6 +447,20 @@ std::vector<bool> continuaciones(const std::vector<Lectura>& l, std::vector<bool
     return valor;
 }
 
+// A soft keyword that named nothing by its value's looks, when the rules
+// hide that value all the same (`oculta`): read again, «clave [oculto]»
+// names a secret, unless the word before it is hidden too and makes it one
+// of OBS's words.
+template <typename Oculta>
+bool nombra_lo_oculto(const std::vector<Lectura>& l, std::size_t k, const Oculta& oculta) {
+    const std::size_t v = l[k].valor_sin_forma;
+    if (v >= l.size() || !oculta(v)) return false;
+    if (!l[k].sin_nombre_tras_marca) return true;
+    std::size_t previa = k;
+    while (previa > 0 && vacia(l[previa - 1])) --previa;
+    return previa == 0 || l[previa - 1].linea != l[k].linea || !oculta(previa - 1);
+}
+
 // In a line that names a secret, the words that could be its value, beyond
 // what the keyword rules find: a word of letters and digits mixed; the first
 // word after anything that says a value follows; the word just before a
@@ -423,9 +470,13 @@ std::vector<bool> continuaciones(const std::vector<Lectura>& l, std::vector<bool
 // `arrastre`: where a stretch of lines starts, and where it leaves off.
 // `mira_mas_alla`: set when a word that announces a value looked past the
 // last piece for it.
+// `ocultas`: the pieces the rules hide already, which read as the mark that
+// takes their place: no new clause, no linking word.
 std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<bool>& linea_con_secreto,
-                              Arrastre* arrastre = nullptr, bool* mira_mas_alla = nullptr) {
+                              Arrastre* arrastre = nullptr, bool* mira_mas_alla = nullptr,
+                              const std::vector<bool>* ocultas = nullptr) {
     std::vector<bool> marcada(l.size(), false);
+    auto oculta = [&](std::size_t k) { return marcada[k] || (ocultas && (*ocultas)[k]); };
     auto candidata = [&](std::size_t j) {
         return j < l.size() && !l[j].a.nombra && !anuncia_valor(l[j]) && !no_es_valor(l[j]);
     };
@@ -454,10 +505,13 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
     std::size_t linea_vista = SIZE_MAX;
     for (std::size_t k = 0; k < l.size(); ++k) {
         if (vacia(l[k])) continue;
-        if (l[k].linea != linea_vista || corte(l, k)) nombrada = false;
+        // A word taken for the value of what came before it is no new
+        // clause: hidden, it reads as the value it was.
+        if (l[k].linea != linea_vista || (corte(l, k) && !oculta(k))) nombrada = false;
         linea_vista = l[k].linea;
         ++desde_el_nombre;
-        if (l[k].a.nombra && !indefinido_antes) {
+        const bool nombra = l[k].a.nombra || nombra_lo_oculto(l, k, oculta);
+        if (nombra && !indefinido_antes) {
             nombrada = true;
             desde_el_nombre = 0;
         }
@@ -468,8 +522,8 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
         if (!l[k].a.nombra && mezcla(l[k].nucleo) && l[k].palabra != OCULTO && l[k].plano.find("://") == std::string::npos)
             marcada[k] = true;
         const bool tras_verbo = verbo_antes;
-        verbo_antes = (l[k].rp & (DECLARA | VERBO)) != 0;
-        if (!anuncia_valor(l[k])) continue;
+        verbo_antes = !oculta(k) && (l[k].rp & (DECLARA | VERBO)) != 0;
+        if (oculta(k) || !anuncia_valor(l[k])) continue;
         // The value after it, past articles and possessives; a value may
         // start the next line. After a verb, «a» is an article: «must be a
         // string».
@@ -531,15 +585,31 @@ constexpr std::size_t SIN_VALOR = SIZE_MAX;
 // Whether nothing that looks like a value follows the piece before `j` on
 // its line: past the signs and words that announce one («: …», «=…», «es
 // …») and past quotes, no word with the shape of a value stands there, or
-// only what is hidden already, which does not say what it looked like.
+// only what is hidden already, which does not say what it looked like, or an
+// address.
 bool Leido::sin_valor_desde(std::size_t j, std::size_t linea) const {
     for (int n = 0; n < 3 && j < lecturas.size() && anuncia_valor(lecturas[j]); ++n) j = siguiente(lecturas, j + 1, linea);
-    if (j == lecturas.size() || solo_marcas(lecturas[j].nucleo)) return true;
+    // An address has its keys hidden by its own rule: no value of a keyword.
+    if (j == lecturas.size() || solo_marcas(lecturas[j].nucleo) || marca(lecturas[j]) || !lecturas[j].direccion.empty())
+        return true;
     std::u32string_view valor = lecturas[j].nucleo;
     while (!valor.empty() && !u::es_letra_o_digito(valor.back())) valor.remove_suffix(1);
     while (!valor.empty() && !u::es_letra_o_digito(valor.front())) valor.remove_prefix(1);
     return !con_forma_de_valor(valor);
 }
+
+namespace {
+
+// Whether the piece before `k` in its line names a secret: `k` may be its value.
+bool nombre_justo_antes(const std::vector<Lectura>& l, std::size_t k) {
+    for (std::size_t i = k; i-- > 0;) {
+        if (l[i].linea != l[k].linea) return false;
+        if (!vacia(l[i])) return l[i].a.nombra;
+    }
+    return false;
+}
+
+}  // namespace
 
 // Whether the words after the keyword at `k` (or the word `previa` before
 // it) make it one of OBS's or a streamer's words (VOCABULARIO). What hid a
@@ -559,16 +629,18 @@ bool Leido::de_vocabulario(std::size_t k, std::size_t previa) const {
         // Any name of a secret after the word of an OBS object: the name
         // of that object («la fuente Contraseña»), never one joined to a
         // value.
+        // Not when that word is itself the value of a name before it
+        // («Bearer escena password x»): read again, it is a mark.
         if (v.blanda == "*") {
             if (palabra_clave_sola(lecturas[k].plano) && previa < lecturas.size() &&
-                sin_signos(lecturas[previa].plano) == v.sigue.substr(1))
+                sin_signos(lecturas[previa].plano) == v.sigue.substr(1) && !nombre_justo_antes(lecturas, previa))
                 return true;
             continue;
         }
         if (v.blanda != palabra) continue;
         if (v.sigue.starts_with('<')) {
             if (previa < lecturas.size() && sin_signos(lecturas[previa].plano) == v.sigue.substr(1)) return true;
-            if (previa < lecturas.size() && lecturas[previa].palabra.starts_with(OCULTO) &&
+            if (previa < lecturas.size() && marca(lecturas[previa]) &&
                 sin_valor_desde(siguiente(lecturas, k + 1, linea), linea))
                 return true;
             continue;
@@ -577,7 +649,7 @@ bool Leido::de_vocabulario(std::size_t k, std::size_t previa) const {
             leido = true;
             for (std::size_t j = siguiente(lecturas, k + 1, linea), n = 0; j < lecturas.size() && n < 4;
                  j = siguiente(lecturas, j + 1, linea), ++n) {
-                if (lecturas[j].palabra.starts_with(OCULTO)) {
+                if (marca(lecturas[j]) || oculta_por_si(lecturas[j])) {
                     tras_marca = siguiente(lecturas, j + 1, linea);
                     break;
                 }
@@ -597,13 +669,43 @@ bool Leido::de_vocabulario(std::size_t k, std::size_t previa) const {
         }
         if (!igual) continue;
         if (sigue.empty()) return true;
-        // Right after it, what is hidden may have been its own value: a
-        // keyword that opens a quote («“clave [oculto]») took it as one.
-        if ((i > 0 || cierre_de(lecturas[k].nucleo.front()) == 0) && i == palabras && tras_marca != SIZE_MAX &&
+        // A keyword that opens a quote took what is hidden after it as its
+        // own value, right after it («“clave [oculto]») or past words of
+        // OBS's («'clave de [oculto]»): the quote says it is a name.
+        if (cierre_de(lecturas[k].nucleo.front()) == 0 && i == palabras && tras_marca != SIZE_MAX &&
             sin_valor_desde(tras_marca, linea))
             return true;
     }
     return false;
+}
+
+// Whether the keyword at `k` reads as one of OBS's or a streamer's words
+// once the word `v` after it is hidden, and the word `previa` before it too
+// when `previa_oculta`: as a text read again reads it.
+namespace {
+
+// A piece read as the mark that would take its place.
+void como_marca(Lectura& x) {
+    static const std::u32string marca = u8::decodificar(OCULTO);
+    x.nucleo = marca;
+    x.palabra = x.plano = x.baja = OCULTO;
+    x.rp = x.rn = 0;
+}
+
+}  // namespace
+
+bool Leido::de_vocabulario_con_marcas(std::size_t k, std::size_t previa, std::size_t v, bool previa_oculta) {
+    const Lectura antes_v = lecturas[v];
+    como_marca(lecturas[v]);
+    std::optional<Lectura> antes_previa;
+    if (previa_oculta) {
+        antes_previa = lecturas[previa];
+        como_marca(lecturas[previa]);
+    }
+    const bool vocablo = de_vocabulario(k, previa);
+    lecturas[v] = antes_v;
+    if (antes_previa) lecturas[previa] = *antes_previa;
+    return vocablo;
 }
 
 // The piece a soft keyword at `k` gives as its value: the first word past
@@ -619,14 +721,17 @@ std::size_t Leido::valor_anunciado(std::size_t k) const {
     if (!(l[k].a.espera_valor && !l[k].a.blanda)) {
         // Right after it: a value with no linking word.
         // Not signs alone nor a keyword itself («clave »», «CLAVE pin¿»),
-        // as after a hard keyword.
-        if (!anuncia_valor(l[j]) && !(l[j].rp & (PREPOSICION | ACOMPANA)) && !(l[j].rn & SENALA) && !no_es_valor(l[j]))
+        // nor a new clause («pin «pon la escena»»), as after a hard keyword.
+        if (!anuncia_valor(l[j]) && !(l[j].rp & (PREPOSICION | ACOMPANA)) && !(l[j].rn & SENALA) && !no_es_valor(l[j]) &&
+            !corte(l, j))
             return j;
         bool dicho = false;
         for (int n = 0; n < 6 && j < l.size() && !corte(l, j); ++n, j = siguiente(l, j + 1, linea)) {
             // What another name announces is that one's value: «la clave
             // caducó, contraseña: x» gives none to «clave», whatever x is.
-            if (l[j].a.nombra) return l.size();
+            // A name joined to its value («token=x») goes whole and reads
+            // «[oculto]» then: the look goes on past it, as past the mark.
+            if (l[j].a.nombra && !oculta_por_si(l[j])) return l.size();
             if (anuncia_valor(l[j]) && (n == 0 || !(l[j].rp & DEBIL))) {
                 dicho = true;
                 break;
@@ -832,11 +937,16 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         if (v == SIN_VALOR) continue;
         if (v == lecturas.size() || !con_forma_de_valor(lecturas[v].nucleo)) {
             l.a = Analisis{};
+            const std::size_t p = misma_linea ? previa : lecturas.size();
+            if (v < lecturas.size() && !de_vocabulario_con_marcas(k, p, v, false)) {
+                l.valor_sin_forma = v;
+                l.sin_nombre_tras_marca = p < lecturas.size() && de_vocabulario_con_marcas(k, p, v, true);
+            }
             continue;
         }
         // A key or an address right after it is hidden by its shape alone.
         if (v == siguiente(lecturas, k + 1, l.linea) && !anuncia_valor(l) && l.a.blanda && !lecturas[v].a.secreto &&
-            lecturas[v].direccion.empty() && !lecturas[v].palabra.starts_with(OCULTO))
+            lecturas[v].direccion.empty() && !marca(lecturas[v]))
             lecturas[v].valor_directo = true;
     }
     senalar_la_linea_siguiente();
@@ -997,9 +1107,18 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
         if (espera != Espera::comillas && corte(lecturas, k)) espera = Espera::nada;
         if (espera == Espera::comillas) {
             valores[k] = true;
-            ocultar();
-            if (nucleo.find(cierre) != std::u32string_view::npos || ++piezas_entre_comillas >= MAXIMO_PIEZAS_ENTRE_COMILLAS)
-                espera = Espera::nada;
+            const bool cerrada = nucleo.find(cierre) != std::u32string_view::npos;
+            const bool ultima = cerrada || ++piezas_entre_comillas >= MAXIMO_PIEZAS_ENTRE_COMILLAS;
+            // A quote that never closes ends at its last piece: a comma
+            // there ends the clause too, and stays so when read again.
+            if (ultima && !cerrada && (nucleo.back() == U',' || nucleo.back() == U';')) {
+                salida += OCULTO;
+                u8::anexar(salida, nucleo.back());
+                espacio_tras_oculto();
+            } else {
+                ocultar();
+            }
+            if (ultima) espera = Espera::nada;
             continue;
         }
         if (a.secreto) {
@@ -1012,8 +1131,13 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
                           (justo_tras_nombre && espera == Espera::por_decir)))
                 valores[k] = true;
             // A keyword alone stays readable; its value, ahead, goes.
-            if (sola) copiar();
-            else ocultar();
+            // It goes as a value does: the comma that ends its clause stays.
+            if (sola) {
+                copiar();
+            } else {
+                anexar_valor_oculto(salida, nucleo);
+                espacio_tras_oculto();
+            }
             espera = a.espera_valor ? Espera::valor : Espera::nada;
             indefinida = es_indefinido(antes);
             continue;
@@ -1122,7 +1246,7 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
 // itself, signs alone, or what is already hidden. Every other word may be
 // part of the value.
 bool se_queda(const Lectura& l) {
-    if (l.palabra.starts_with(OCULTO) || (l.rn & SE_QUEDA) || palabra_clave_sola(l.plano)) return true;
+    if (marca(l) || (l.rn & SE_QUEDA) || palabra_clave_sola(l.plano)) return true;
     return std::none_of(l.nucleo.begin(), l.nucleo.end(), [](char32_t c) { return u::es_letra_o_digito(c); });
 }
 
@@ -1154,7 +1278,7 @@ std::size_t tras_el_nombre(const std::vector<Lectura>& l, std::size_t k, const s
             if (separador_de_valor(l[tras].plano.back())) return despues;
             if (despues < l.size() && anuncia_valor(l[despues])) tras = despues;
         }
-        if (tras < l.size() && (anuncia_valor(l[tras]) || valores[tras] || l[tras].palabra.starts_with(OCULTO)))
+        if (tras < l.size() && (anuncia_valor(l[tras]) || valores[tras] || marca(l[tras])))
             fin = tras;
         j = tras;
     }
@@ -1168,13 +1292,19 @@ std::size_t tras_el_nombre(const std::vector<Lectura>& l, std::size_t k, const s
 // hides from its value on. Returns whether it marked any piece.
 bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<bool>& valores, std::vector<bool>& marcada) {
     bool alguna = false;
+    auto oculta = [&](std::size_t i) { return marcada[i] || valores[i]; };
     for (std::size_t k = 0; k < l.size();) {
         const std::size_t linea = l[k].linea;
         std::size_t fin = k;
         std::size_t nombre = l.size(), valor = l.size();
         for (; fin < l.size() && l[fin].linea == linea; ++fin) {
             if (vacia(l[fin])) continue;
-            if (l[fin].a.nombra && nombre == l.size()) nombre = fin;
+            // A soft keyword that names no secret here («key» before another
+            // name's value) is no name to hide from.
+            // One whose value the rules hide is a name, as read again.
+            if (nombre == l.size() && ((l[fin].a.nombra && (l[fin].a.dura || blanda_nombra_secreto(l, fin))) ||
+                                       nombra_lo_oculto(l, fin, oculta)))
+                nombre = fin;
             if (valores[fin] && valor == l.size()) valor = fin;
         }
         auto es_valor = [&](std::size_t i) { return valores[i]; };
@@ -1191,7 +1321,7 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
             // [oculto]», whose first word was a value found now.
             std::size_t primero = valor;
             for (std::size_t i = k; i < valor; ++i)
-                if (l[i].palabra.starts_with(OCULTO)) {
+                if (marca(l[i])) {
                     primero = i;
                     break;
                 }
@@ -1283,7 +1413,7 @@ EsperaPorLineas espera_por_lineas(const std::vector<Lectura>& l, const std::vect
             palabras = palabras || !vacia(l[k]);
             // A value hidden before («[oculto]») was given too: read again,
             // the text waits where it waited.
-            dado = dado || valores[k] || l[k].palabra.starts_with(OCULTO);
+            dado = dado || valores[k] || marca(l[k]);
         }
         if (!palabras) continue;
         if (e.pendiente) e.pendientes[linea] = true;
@@ -1310,6 +1440,7 @@ Resultado leer_con_reglas(const Leido& x, Arrastre arrastre, const std::vector<b
         continuaciones(x.lecturas, lineas, arrastre.nombrada, pendientes, x.apuntan, apuntada);
     Resultado r;
     bool mira_mas_alla = false, en_espera = false;
+    const Arrastre al_empezar = arrastre;
     std::vector<bool> marcada = sospechosas(x.lecturas, lineas, &arrastre, &mira_mas_alla);
     for (std::size_t k = 0; k < x.lecturas.size(); ++k)
         if (x.lecturas[k].valor_directo) marcada[k] = true;
@@ -1320,8 +1451,29 @@ Resultado leer_con_reglas(const Leido& x, Arrastre arrastre, const std::vector<b
     // awaited counts as any other value: once hidden it reads «[oculto]»,
     // which tells nothing of where it ended, and a second redaction would
     // hide the words after it («mi token es 123456:AAH… gracias»).
-    if (hasta_el_fin_de_la_linea(x.lecturas, r.valores, marcada)) {
+    // The words it hides read as the mark then, which opens no clause and
+    // links no value: what they read so no longer stops the line's name
+    // from announcing a value further on. And a soft keyword whose value
+    // they hide names a secret, its line too, as «pin= [oculto]» does.
+    auto nombran_lo_oculto = [&] {
+        bool alguna = false;
+        auto oculta = [&](std::size_t k) { return marcada[k] || r.valores[k]; };
+        for (std::size_t k = 0; k < x.lecturas.size(); ++k) {
+            if (!lineas[x.lecturas[k].linea] && nombra_lo_oculto(x.lecturas, k, oculta)) {
+                lineas[x.lecturas[k].linea] = true;
+                alguna = true;
+            }
+        }
+        return alguna;
+    };
+    for (;;) {
+        const bool mas_valores = hasta_el_fin_de_la_linea(x.lecturas, r.valores, marcada);
+        if (!nombran_lo_oculto() && !mas_valores) break;
+        Arrastre otra = al_empezar;
+        const std::vector<bool> mas = sospechosas(x.lecturas, lineas, &otra, nullptr, &marcada);
+        for (std::size_t k = 0; k < mas.size(); ++k) marcada[k] = marcada[k] || mas[k];
         arrastre = antes_de_recorrer;
+        arrastre.verbo_antes = otra.verbo_antes;
         r.salida.clear();
         recorrer(x, marcada, continuan, r.salida, r.valores, &arrastre, &en_espera);
     }
@@ -1392,7 +1544,7 @@ void Huella::anotar(const Leido& x, const Resultado& r) {
         const Lectura& l = x.lecturas[k];
         valor = valor || r.valores[k];
         if (vacia(l)) continue;
-        marca = marca || l.palabra.starts_with(OCULTO);
+        marca = marca || redaccion::marca(l);
         if (!en_espera) continue;
         // Past this many words, or a new clause, the message turns to
         // something else whatever its other words say.
@@ -1413,7 +1565,7 @@ bool con_marca(std::string_view mensaje, const std::vector<std::string>& conocid
     ocultar_piezas(t, piezas_de(conocidos));
     ocultar_conocidos(t, false, conocidos);
     const Leido x(std::move(t), false, conocidos);
-    return std::any_of(x.lecturas.begin(), x.lecturas.end(), [](const Lectura& l) { return l.palabra.starts_with(OCULTO); });
+    return std::any_of(x.lecturas.begin(), x.lecturas.end(), [](const Lectura& l) { return marca(l); });
 }
 
 }  // namespace

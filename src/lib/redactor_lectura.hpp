@@ -46,6 +46,13 @@ struct Lectura {
     // A word right after a soft keyword that looks like a value («clave
     // Tigre-5544», «código 9X7Y5Z»): the value, with no linking word.
     bool valor_directo = false;
+    // A soft keyword that names nothing, as the word it gives for its value
+    // looks like none («clave azul»): that word. Should the rules hide it
+    // all the same, the keyword reads as the name of what they hid.
+    std::size_t valor_sin_forma = SIZE_MAX;
+    // ...but not when the word before it is hidden too: «[oculto] key
+    // [oculto]» may have been «mute key», one of OBS's words.
+    bool sin_nombre_tras_marca = false;
 };
 
 // What the rules carry from one stretch of lines to the next, when a long
@@ -96,6 +103,7 @@ struct Leido {
 private:
     void senalar_la_linea_siguiente();
     bool de_vocabulario(std::size_t k, std::size_t previa) const;
+    bool de_vocabulario_con_marcas(std::size_t k, std::size_t previa, std::size_t v, bool previa_oculta);
     bool sin_valor_desde(std::size_t j, std::size_t linea) const;
     std::size_t valor_anunciado(std::size_t k) const;
 };
@@ -137,6 +145,7 @@ struct Huella {
     void copiar_linea() { copiadas = true; }
 };
 
+bool abre_frase(char32_t c);
 void anexar_valor_oculto(std::string& salida, std::u32string_view nucleo);
 bool es_indefinido(std::string_view palabra);
 bool vacia(const Lectura& l);

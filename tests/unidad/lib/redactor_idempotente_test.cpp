@@ -188,10 +188,14 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // A keyword that opens a quote is still one once its value is hidden.
         {"apikey “clave 7", {"7"}, {"“clave"}},
         {"otp “key 4", {"4"}, {"“key"}},
+        {"pin= →t to 'clave de a→", {"a→"}, {"'clave de"}},
         // A quote a value opens hides a new clause inside it: the words
         // after it read as they will once it is hidden.
         {"pssphrase r “ia pon ? 4 o r s ! t", {"“ia", "pon"}, {}},
         {"Access_token 、 «t y 。 pon s t e e f", {"«t", "pon"}, {}},
+        // A quote that never closes ends at its last piece, and a comma
+        // there ends the clause, hidden now or before.
+        {"pssword “ a 7 n n o x , expirada", {"7"}, {",", "expirada"}},
         // «clave croma», «clave de sol» before a linking verb stay whole
         // when a secret named after them takes its value.
         {"clave croma fue clave de x7 y pon", {"x7"}, {"croma", "pon"}},
@@ -207,6 +211,52 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // A keyword at the end of a message awaits its value in the next
         // one, after a scheme word hidden as a value or after the mark.
         {"t", {}, {}, "9s basic pin="},
+        // «¿» and «¡» open a sentence before what they hid too.
+        {"Contraseña ¿ws://ana:Murcielago5511@127.0.0.1:4455 gracias", {"Murcielago"}, {"¿", "gracias"}},
+        // A word hidden as a value opens no clause, whatever it was: a name
+        // further on still announces its value, and a soft keyword whose
+        // word after it goes names a secret, as «pin [oculto]» does.
+        {"Contraseña: luego clave: Rest", {"luego", "Rest"}, {}},
+        {"Refresh_token pon 9J era\nescena", {"pon", "9J", "escena"}, {"era"}},
+        {"token ¿pin azul 9J era\nescena", {"azul", "9J", "escena"}, {"¿pin", "era"}},
+        // «promo code» is a streamer's, and stays so when the rules hide
+        // «promo»: what a held piece left after «=» names nothing.
+        {"Contraseña t o promo code = Azul-2024s", {"promo", "2024"}, {"code", "[oculto]s"}},
+        // A soft keyword's value takes no new sentence nor clause, whether
+        // the word before it is hidden («red» of «red pin») or not.
+        {"clave:\nfunction key ¡8", {"function"}, {"key", "¡8"}},
+        {"F9 red pin «pon", {"F9"}, {"pin", "«pon"}},
+        // The name of a secret after «escena» is the scene's, unless
+        // «escena» is the value of a name before it and reads as a mark.
+        {"Bearer escena password Corrijo", {"escena", "Corrijo"}, {"password"}},
+        {"pon la escena Contraseña y luego la de Juego", {}, {"Contraseña", "luego"}},
+        // A value hidden inside quotes («»[oculto]:») was given: the next
+        // message awaits nothing, whether it was hidden now or before.
+        {"k", {}, {"CLAVE"}, "5a CLAVE »[oculto]:"},
+        // What a held piece left of a word («[oculto]s») says no more than
+        // the mark: «clave de sol» stays a clef once «sol» is hidden.
+        {"F9 clave de sol : Azul-2024s token", {"F9", "2024"}, {"clave de", "[oculto]s", "token"}},
+        // A name joined to its value reads as the mark it becomes: a soft
+        // keyword before it names nothing, and hides nothing, whether the
+        // name is hidden now or was before.
+        {"key dejo token=x ¡pssword r", {"token"}, {"dejo"}},
+        {"0)clave e pasa 5t pin=", {"5t"}, {"0)clave", "pasa"}},
+        {"key , j token=x", {"j", "token"}, {"key"}},
+        // A soft keyword whose value the rules hide names its line's
+        // secret, as «pin= [oculto]» does: a value-like word there goes,
+        // and so does its clause.
+        {"CLAVE\n9a= pin= p", {"9a"}, {"CLAVE", "pin="}},
+        {"CLAVE vencio 4apikey — eo", {"vencio", "4apikey", "eo"}, {"CLAVE"}},
+        {"clave e t ktoken Era 4", {"ktoken", "4"}, {"clave", "Era"}},
+        // A keyword that announces its own value («clave:») ends a soft
+        // keyword's look before it, whether OBS's words make it a name or
+        // not once its value is hidden.
+        {"CLAVE rtmp:////8 t clave: 7", {"rtmp:////8", "7"}, {"CLAVE", " t ", "clave:"}},
+        // «clave de do» stays a clef when «do» is hidden and an address
+        // follows: the address is no value of «clave».
+        {"Cntraseña n clave de do rtmp:////8 = half¿", {"rtmp:////8"}, {"clave de", "half¿"}},
+        // A name joined to its value keeps the comma that ends its clause.
+        {"passw token=x, Elige", {"token"}, {",", "Elige"}},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {

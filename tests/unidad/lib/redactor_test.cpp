@@ -113,7 +113,7 @@ TEST(Secretos, SecretosConocidos) {
         {"en medio de una palabra", "id=xhunter2xy fin", "id=x[oculto]y fin"},
         {"con espacios dentro", "entró con Gato con espacios y salió", "entró con [oculto] y salió"},
         {"junto a un nombre", "obs_user=hunter2x", "obs_user=[oculto]"},
-        {"corto solo como pieza entera", "ab, abc cab ab.", "[oculto] abc cab [oculto]"},
+        {"corto solo como pieza entera", "ab, abc cab ab.", "[oculto], abc cab [oculto]."},
     };
     for (const Caso& c : casos) EXPECT_EQ(lib::redactar(c.entrada, conocidos), c.salida) << c.nombre;
     // A short one is hidden whatever the same words were read as before it
