@@ -196,9 +196,17 @@ constexpr bool de_sobra(std::size_t k) {
     return false;
 }
 
+// Worked out a word at a time, each its own constant: the whole table in one
+// evaluation would pass the steps a compiler allows one (clang's limit).
+template <std::size_t K>
+constexpr bool SOBRA = de_sobra(K);
+constexpr auto SOBRAN = []<std::size_t... K>(std::index_sequence<K...>) {
+    return std::array<bool, sizeof...(K)>{SOBRA<K>...};
+}(std::make_index_sequence<DADOS.size()>{});
+
 constexpr std::size_t cuantos_buscados() {
     std::size_t n = 0;
-    for (std::size_t k = 0; k < DADOS.size(); ++k) n += de_sobra(k) ? 0 : 1;
+    for (bool sobra : SOBRAN) n += sobra ? 0 : 1;
     return n;
 }
 
@@ -206,7 +214,7 @@ constexpr std::array<Buscado, cuantos_buscados()> buscados() {
     std::array<Buscado, cuantos_buscados()> b{};
     std::size_t n = 0;
     for (std::size_t k = 0; k < DADOS.size(); ++k)
-        if (!de_sobra(k)) b[n++] = {lo_buscado(DADOS[k].texto), DADOS[k].como};
+        if (!SOBRAN[k]) b[n++] = {lo_buscado(DADOS[k].texto), DADOS[k].como};
     return b;
 }
 constexpr auto BUSCADOS = buscados();
