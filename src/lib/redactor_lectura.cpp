@@ -1031,6 +1031,11 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
     // the piece at hand comes right after it with an article in it.
     bool nombre_de_clave_dura = false;
     bool tras_nombre_con_articulo = false;
+    // A soft keyword whose value the rules hide names a secret, as it does
+    // once that value reads «[oculto]».
+    auto nombra = [&](std::size_t k) {
+        return lecturas[k].a.nombra || nombra_lo_oculto(lecturas, k, [&](std::size_t i) { return marcada[i]; });
+    };
     // Whether the piece at `k` ends its sentence, a clause («tortuga,
     // gracias») or its line. («…servidor WebSocket y david…» goes on.)
     auto fin_de_frase = [&](std::size_t k) {
@@ -1054,12 +1059,12 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
             nombre_solo = true;
             con_nombre = false;
         }
-        if (!con_nombre && a.nombra) con_nombre = true;
+        if (!con_nombre && nombra(k)) con_nombre = true;
         else if (!con_nombre && !acompana(l)) nombre_solo = false;
         pide_valor = !plano.empty() && separador_de_valor(plano.back());
         const std::string_view antes = std::exchange(palabra_anterior, palabra);
         const std::size_t previa = std::exchange(pieza_anterior, k);
-        const bool tras_un_nombre = previa < k && lecturas[previa].linea == l.linea && lecturas[previa].a.nombra;
+        const bool tras_un_nombre = previa < k && lecturas[previa].linea == l.linea && nombra(previa);
         const bool justo_tras_nombre = std::exchange(tras_nombre_con_articulo, false);
         const bool hay_mas = k < ultimo;
 
@@ -1350,7 +1355,9 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
                     cierre = 0;
                 if (!citada && i >= primero && corte(l, i)) en_curso = false;
                 if (es_valor(i) || citada) en_curso = true;
-                if (marcada[i] || l[i].a.secreto || !l[i].direccion.empty()) continue;
+                // Marks and signs alone («。[oculto]:») read the same hidden
+                // or not: left as they are, they read as they will again.
+                if (marcada[i] || l[i].a.secreto || !l[i].direccion.empty() || solo_marcas(l[i].nucleo)) continue;
                 if (!es_valor(i) && !citada && (i < desde || !en_curso || se_queda(l[i]) || de_otro_nombre(i))) continue;
                 marcada[i] = true;
                 alguna = true;

@@ -257,6 +257,13 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         {"Cntraseña n clave de do rtmp:////8 = half¿", {"rtmp:////8"}, {"clave de", "half¿"}},
         // A name joined to its value keeps the comma that ends its clause.
         {"passw token=x, Elige", {"token"}, {",", "Elige"}},
+        // A soft keyword whose value the rules hide names its line, as
+        // «pin [oculto]» does: what the line leaves to the next message is
+        // the same read once or twice.
+        {"r", {}, {}, "pin 0p clave:,"},
+        // Marks and signs alone («。[oculto]:») read as they are after a
+        // value, whether that value is hidden now or was before.
+        {"l", {}, {}, "3x clave 。[oculto]:"},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
