@@ -26,25 +26,6 @@ namespace u = lib::unicode;
 namespace u8 = lib::utf8;
 using namespace rol;
 
-namespace {
-
-// Quotes that may open a value of several words, and the one that closes it.
-char32_t cierre_de(char32_t c) {
-    switch (c) {
-        case U'"': return U'"';
-        case U'\'': return U'\'';
-        case U'`': return U'`';
-        case U'\u00AB': return U'\u00BB';  // « »
-        case U'\u201C': return U'\u201D';  // “ ”
-        case U'\u2018': return U'\u2019';  // ‘ ’
-        default: return 0;
-    }
-}
-
-// A quoted value is hidden up to its closing quote, but no further than this
-// many pieces when the quote never closes.
-constexpr int MAXIMO_PIEZAS_ENTRE_COMILLAS = 8;
-
 // What hides a value, as the pieces of a decoded text hold it.
 const std::u32string& marca_decodificada() {
     static const std::u32string marca = u8::decodificar(OCULTO);
@@ -70,11 +51,7 @@ bool solo_marcas(std::u32string_view nucleo) {
     return alguna;
 }
 
-}  // namespace
-
 bool abre_frase(char32_t c) { return c == U'\u00BF' || c == U'\u00A1'; }
-
-namespace {
 
 // What is hidden already, as its own piece: «[oculto]», «[oculto]:»,
 // «¿[oculto]» (a sentence opened before what it hid), «»[oculto]» (quotes
@@ -88,8 +65,6 @@ bool marca(const Lectura& l) {
 // A piece that goes whole by itself, and reads «[oculto]» then: a name
 // joined to its value («token=x»), a key by its shape.
 bool oculta_por_si(const Lectura& l) { return l.a.secreto && !(l.a.dura && palabra_clave_sola(l.plano)); }
-
-}  // namespace
 
 // A value hidden: "[oculto]". When the value is a plain word followed by the
 // end of a sentence ("es hunter3x."), that punctuation stays, so the sentence
@@ -118,8 +93,6 @@ void anexar_valor_oculto(std::string& salida, std::u32string_view nucleo) {
     else if (fin > 0 && (nucleo.back() == U',' || nucleo.back() == U';')) u8::anexar(salida, nucleo.back());
 }
 
-namespace {
-
 // A word that holds more than letters (digits, signs inside it), past the
 // sentence's closing signs: «482193», «Tor.Tu-Ga».
 bool parece_valor(std::u32string_view nucleo) {
@@ -128,27 +101,10 @@ bool parece_valor(std::u32string_view nucleo) {
     return !nucleo.empty() && !std::all_of(nucleo.begin(), nucleo.end(), [](char32_t c) { return u::es_letra(c); });
 }
 
-}  // namespace
-
 // «un», «una», «a», «an»: a secret after it is spoken of, not given.
 bool es_indefinido(std::string_view palabra) { return es(palabra, INDEFINIDO); }
 
-namespace {
-
-// Where the pieces after a keyword stand.
-enum class Espera {
-    nada,
-    valor,         // the next piece is the value, unless it is a linking word
-    por_decir,     // after a soft keyword: a value only once a linking word says so
-    calificativo,  // the next piece names whose secret it is ("de obs")
-    comillas,      // inside a quoted value
-};
-
-}  // namespace
-
 bool vacia(const Lectura& l) { return l.nucleo.empty(); }
-
-namespace {
 
 // "600)" or "600):": a number that a parenthesis closes, as in «(código
 // 600): No source…». The keyword before it named an error code, not a secret.
@@ -172,8 +128,6 @@ bool anuncia_valor(const Lectura& l) {
 
 bool acompana(const Lectura& l) { return (l.rp & (ACOMPANA | DETERMINA)) != 0; }
 
-}  // namespace
-
 // A piece that is a keyword and nothing else, punctuation and a plural
 // aside: «token», «Contraseña:», «"access_token":», «claves».
 bool palabra_clave_sola(std::string_view plano) {
@@ -185,8 +139,6 @@ bool palabra_clave_sola(std::string_view plano) {
     if (es(nucleo, NOMBRA)) return true;
     return nucleo.ends_with('e') && es(nucleo.substr(0, nucleo.size() - 1), NOMBRA);
 }
-
-namespace {
 
 // «cópialo», «Mírala», «ábrelo»: a verb with a pronoun joined to it, which
 // takes an accent that its plain form has not.
@@ -447,20 +399,6 @@ std::vector<bool> continuaciones(const std::vector<Lectura>& l, std::vector<bool
     return valor;
 }
 
-// A soft keyword that named nothing by its value's looks, when the rules
-// hide that value all the same (`oculta`): read again, «clave [oculto]»
-// names a secret, unless the word before it is hidden too and makes it one
-// of OBS's words.
-template <typename Oculta>
-bool nombra_lo_oculto(const std::vector<Lectura>& l, std::size_t k, const Oculta& oculta) {
-    const std::size_t v = l[k].valor_sin_forma;
-    if (v >= l.size() || !oculta(v)) return false;
-    if (!l[k].sin_nombre_tras_marca) return true;
-    std::size_t previa = k;
-    while (previa > 0 && vacia(l[previa - 1])) --previa;
-    return previa == 0 || l[previa - 1].linea != l[k].linea || !oculta(previa - 1);
-}
-
 // In a line that names a secret, the words that could be its value, beyond
 // what the keyword rules find: a word of letters and digits mixed; the first
 // word after anything that says a value follows; the word just before a
@@ -473,8 +411,7 @@ bool nombra_lo_oculto(const std::vector<Lectura>& l, std::size_t k, const Oculta
 // `ocultas`: the pieces the rules hide already, which read as the mark that
 // takes their place: no new clause, no linking word.
 std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<bool>& linea_con_secreto,
-                              Arrastre* arrastre = nullptr, bool* mira_mas_alla = nullptr,
-                              const std::vector<bool>* ocultas = nullptr) {
+                              Arrastre* arrastre, bool* mira_mas_alla, const std::vector<bool>* ocultas) {
     std::vector<bool> marcada(l.size(), false);
     auto oculta = [&](std::size_t k) { return marcada[k] || (ocultas && (*ocultas)[k]); };
     auto candidata = [&](std::size_t j) {
@@ -580,8 +517,6 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
 // valor_anunciado: no value on the line to judge; the rules decide.
 constexpr std::size_t SIN_VALOR = SIZE_MAX;
 
-}  // namespace
-
 // Whether nothing that looks like a value follows the piece before `j` on
 // its line: past the signs and words that announce one («: …», «=…», «es
 // …») and past quotes, no word with the shape of a value stands there, or
@@ -598,8 +533,6 @@ bool Leido::sin_valor_desde(std::size_t j, std::size_t linea) const {
     return !con_forma_de_valor(valor);
 }
 
-namespace {
-
 // Whether the piece before `k` in its line names a secret: `k` may be its value.
 bool nombre_justo_antes(const std::vector<Lectura>& l, std::size_t k) {
     for (std::size_t i = k; i-- > 0;) {
@@ -608,8 +541,6 @@ bool nombre_justo_antes(const std::vector<Lectura>& l, std::size_t k) {
     }
     return false;
 }
-
-}  // namespace
 
 // Whether the words after the keyword at `k` (or the word `previa` before
 // it) make it one of OBS's or a streamer's words (VOCABULARIO). What hid a
@@ -682,7 +613,6 @@ bool Leido::de_vocabulario(std::size_t k, std::size_t previa) const {
 // Whether the keyword at `k` reads as one of OBS's or a streamer's words
 // once the word `v` after it is hidden, and the word `previa` before it too
 // when `previa_oculta`: as a text read again reads it.
-namespace {
 
 // A piece read as the mark that would take its place.
 void como_marca(Lectura& x) {
@@ -691,8 +621,6 @@ void como_marca(Lectura& x) {
     x.palabra = x.plano = x.baja = OCULTO;
     x.rp = x.rn = 0;
 }
-
-}  // namespace
 
 bool Leido::de_vocabulario_con_marcas(std::size_t k, std::size_t previa, std::size_t v, bool previa_oculta) {
     const Lectura antes_v = lecturas[v];
@@ -745,8 +673,6 @@ std::size_t Leido::valor_anunciado(std::size_t k) const {
     if (j == l.size() || (l[j].rn & SENALA) || (l[j].rp & DECLARA)) return SIN_VALOR;
     return j;
 }
-
-namespace {
 
 // What a piece is by itself (its folded forms, its roles in the table,
 // its analysis, the address it reads as) depends on its characters alone,
@@ -835,8 +761,6 @@ void leer_sola(Lectura& l, bool ascii, bool al_corte, const std::vector<std::str
     }
     if (!al_corte) ya_leidas.guardar(l);
 }
-
-}  // namespace
 
 Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>& conocidos, bool sigue)
     : t(std::move(texto)) {
@@ -995,659 +919,6 @@ void Leido::senalar_la_linea_siguiente() {
         for (std::size_t i = antes + 1; i < lecturas.size() && lecturas[i].linea == linea; ++i)
             if (!vacia(lecturas[i])) lecturas[i].senala = true;
     }
-}
-
-namespace {
-
-// The rules run over the pieces: the redacted text goes to `salida`, and
-// `valores` says which pieces went as a value (not as a keyword or a known
-// secret). `continuan`: the pieces where a value goes on from a secret named
-// just before.
-// `arrastre`: where a stretch of lines starts and leaves off; `en_espera`:
-// set when a value is still awaited after its last piece.
-void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vector<bool>& continuan, std::string& salida,
-              std::vector<bool>& valores, Arrastre* arrastre = nullptr, bool* en_espera = nullptr) {
-    const std::u32string& t = x.t;
-    const std::vector<Trozo>& trozos = x.trozos;
-    const std::vector<Lectura>& lecturas = x.lecturas;
-    const std::size_t ultimo = x.ultimo;
-    valores.assign(trozos.size(), false);
-    // Whether the line so far is the name of a secret after articles and
-    // possessives (`nombre_solo`), and whether its last piece asks for a
-    // value («twitch:»).
-    std::size_t linea_vista = SIZE_MAX;
-    bool nombre_solo = false, con_nombre = false, pide_valor = false;
-    salida.reserve(t.size());
-    Espera espera = arrastre && arrastre->valor_ahi ? Espera::valor : Espera::nada;
-    Espera tras_calificativo = Espera::por_decir;
-    char32_t cierre = 0;
-    int piezas_entre_comillas = 0;
-    // «un token», «una contraseña»: a secret spoken of, not one given; the
-    // word that says what it is like ends the wait for a value right after it.
-    bool indefinida = arrastre && arrastre->indefinida;
-    std::string_view palabra_anterior = arrastre && arrastre->tras_indefinido ? "un" : "";
-    std::size_t pieza_anterior = SIZE_MAX;
-    // A name after a hard keyword («la contraseña del wifi»), and whether
-    // the piece at hand comes right after it with an article in it.
-    bool nombre_de_clave_dura = false;
-    bool tras_nombre_con_articulo = false;
-    // A soft keyword whose value the rules hide names a secret, as it does
-    // once that value reads «[oculto]».
-    auto nombra = [&](std::size_t k) {
-        return lecturas[k].a.nombra || nombra_lo_oculto(lecturas, k, [&](std::size_t i) { return marcada[i]; });
-    };
-    // Whether the piece at `k` ends its sentence, a clause («tortuga,
-    // gracias») or its line. («…servidor WebSocket y david…» goes on.)
-    auto fin_de_frase = [&](std::size_t k) {
-        const std::string& p = lecturas[k].plano;
-        if (!p.empty() && std::string_view(".!?,;").find(p.back()) != std::string_view::npos) return true;
-        return siguiente(lecturas, k + 1, lecturas[k].linea) == lecturas.size();
-    };
-    for (std::size_t k = 0; k < trozos.size(); ++k) {
-        const Trozo& z = trozos[k];
-        const Lectura& l = lecturas[k];
-        const std::u32string_view nucleo = l.nucleo;
-        if (nucleo.empty()) {
-            // Whitespace alone: copied, and a pending value is still ahead.
-            u8::anexar(salida, t[z.fin]);
-            continue;
-        }
-        const std::string& plano = l.plano;
-        const std::string_view palabra = l.palabra;
-        const Analisis& a = l.a;
-        if (l.linea != std::exchange(linea_vista, l.linea)) {
-            nombre_solo = true;
-            con_nombre = false;
-        }
-        if (!con_nombre && nombra(k)) con_nombre = true;
-        else if (!con_nombre && !acompana(l)) nombre_solo = false;
-        pide_valor = !plano.empty() && separador_de_valor(plano.back());
-        const std::string_view antes = std::exchange(palabra_anterior, palabra);
-        const std::size_t previa = std::exchange(pieza_anterior, k);
-        const bool tras_un_nombre = previa < k && lecturas[previa].linea == l.linea && nombra(previa);
-        const bool justo_tras_nombre = std::exchange(tras_nombre_con_articulo, false);
-        const bool hay_mas = k < ultimo;
-
-        // What follows a hidden piece: one space, or the line break it
-        // ended in, so the lines stay the lines they were.
-        auto espacio_tras_oculto = [&] {
-            if (!z.con_espacio) return;
-            if (t[z.fin] == U'\n' || t[z.fin] == U'\r') u8::anexar(salida, t[z.fin]);
-            else salida += ' ';
-        };
-        auto ocultar = [&] {
-            salida += OCULTO;
-            espacio_tras_oculto();
-        };
-        auto copiar = [&] {
-            salida += l.original;
-            if (z.con_espacio) u8::anexar(salida, t[z.fin]);
-        };
-        auto ocultar_valor = [&] {
-            valores[k] = true;
-            anexar_valor_oculto(salida, nucleo);
-            espacio_tras_oculto();
-            espera = Espera::nada;
-            // A scheme word hidden as a value still has its credential ahead.
-            if (es_esquema(l.baja)) espera = Espera::valor;
-            // A quote before what is hidden already («“[oculto]») opens no
-            // value: its first reading hid the words up to the closing quote,
-            // the closing quote too, and left no quote to close it.
-            const char32_t c = cierre_de(nucleo.front());
-            if (c != 0 && nucleo.substr(1).find(c) == std::u32string_view::npos && !solo_marcas(nucleo)) {
-                espera = Espera::comillas;
-                cierre = c;
-                piezas_entre_comillas = 1;
-            }
-        };
-
-        // An address with its key hidden in place is neither a value nor a name.
-        if (!l.direccion.empty()) {
-            salida += l.direccion;
-            if (z.con_espacio) u8::anexar(salida, t[z.fin]);
-            if (espera != Espera::comillas) espera = Espera::nada;
-            continue;
-        }
-        // A new clause: what was awaited is not coming.
-        if (espera != Espera::comillas && corte(lecturas, k)) espera = Espera::nada;
-        if (espera == Espera::comillas) {
-            valores[k] = true;
-            const bool cerrada = nucleo.find(cierre) != std::u32string_view::npos;
-            const bool ultima = cerrada || ++piezas_entre_comillas >= MAXIMO_PIEZAS_ENTRE_COMILLAS;
-            // A quote that never closes ends at its last piece: a comma
-            // there ends the clause too, and stays so when read again.
-            if (ultima && !cerrada && (nucleo.back() == U',' || nucleo.back() == U';')) {
-                salida += OCULTO;
-                u8::anexar(salida, nucleo.back());
-                espacio_tras_oculto();
-            } else {
-                ocultar();
-            }
-            if (ultima) espera = Espera::nada;
-            continue;
-        }
-        if (a.secreto) {
-            // A keyword joined to its value ("password=x"), or a key or an
-            // address with a password where a value was awaited, is a value
-            // given: the line gave a secret, as it does once the piece reads
-            // "[oculto]".
-            const bool sola = a.dura && palabra_clave_sola(plano);
-            if (!sola && (a.nombra || espera == Espera::valor || marcada[k] || continuan[k] ||
-                          (justo_tras_nombre && espera == Espera::por_decir)))
-                valores[k] = true;
-            // A keyword alone stays readable; its value, ahead, goes.
-            // It goes as a value does: the comma that ends its clause stays.
-            if (sola) {
-                copiar();
-            } else {
-                anexar_valor_oculto(salida, nucleo);
-                espacio_tras_oculto();
-            }
-            espera = a.espera_valor ? Espera::valor : Espera::nada;
-            indefinida = es_indefinido(antes);
-            continue;
-        }
-        if (marcada[k]) {
-            ocultar_valor();
-            continue;
-        }
-        if (continuan[k]) espera = Espera::valor;
-        const bool anuncia = !plano.empty() && separador_de_valor(plano.back());
-        auto tras_clave = [&] { return a.blanda ? Espera::por_decir : Espera::valor; };
-        if (espera == Espera::calificativo) {
-            copiar();
-            // "de la cuenta": the name is still ahead. A name already hidden
-            // was a secret itself, taken for the value.
-            if (palabra == OCULTO) espera = Espera::nada;
-            else if (anuncia) espera = Espera::valor;
-            else if (hay_mas && (l.rp & DETERMINA)) tras_calificativo = Espera::por_decir;
-            else {
-                espera = tras_calificativo;
-                tras_nombre_con_articulo = nombre_de_clave_dura && espera == Espera::por_decir;
-            }
-            continue;
-        }
-        // «la contraseña del wifi tortuga», «… de mi cuenta 482193»: right
-        // after such a name, a word that ends the line or the sentence, or
-        // one that holds more than letters, is the value all the same.
-        // Not a second word of whose it is: «… for the OBS websocket?».
-        if (justo_tras_nombre && espera == Espera::por_decir && !no_es_valor(l) && !(l.rp & PREPOSICION) &&
-            !es(sin_signos(plano), EMISION) && (parece_valor(nucleo) || fin_de_frase(k))) {
-            ocultar_valor();
-            continue;
-        }
-        if (espera == Espera::por_decir) {
-            copiar();
-            if (codigo_de_error(plano)) {
-                espera = Espera::nada;
-            } else if (palabra.empty() || anuncia || (l.rp & DECLARA)) {
-                espera = Espera::valor;
-            } else if (hay_mas && (l.rp & PREPOSICION)) {
-                espera = Espera::calificativo;
-                tras_calificativo = Espera::por_decir;
-                nombre_de_clave_dura = false;
-            } else if (a.espera_valor) {
-                espera = tras_clave();
-            } else if (!(hay_mas && (l.rp & ACOMPANA))) {
-                espera = Espera::nada;
-            }
-            continue;
-        }
-        if (espera == Espera::valor) {
-            // «la contraseña de OBS la tengo apuntada»: «la» right after the
-            // name, with no linking word, is the pronoun of the verb after it.
-            if (hay_mas && (l.rp & PRONOMBRE) && (l.rp & ACOMPANA) && previa < k && lecturas[previa].linea == l.linea &&
-                !anuncia_valor(lecturas[previa]) && !acompana(lecturas[previa])) {
-                copiar();
-                espera = Espera::nada;
-                continue;
-            }
-            if (hay_mas && (palabra.empty() || anuncia || (l.rp & (DECLARA | ACOMPANA)) ||
-                            a.espera_valor || (tras_un_nombre && de_quien_sin_preposicion(lecturas, k, valores)))) {
-                copiar();
-                // «un token nuevo corta…»: a word that says what a secret
-                // spoken of is like; a value comes only once something says
-                // so («mi token actual abc» still gives one).
-                if (indefinida && !anuncia && (l.rp & ACOMPANA) && !(l.rp & DETERMINA))
-                    espera = Espera::por_decir;
-                continue;
-            }
-            if (hay_mas && (l.rp & PREPOSICION)) {
-                copiar();
-                // «la contraseña de obs x»: the value may follow a bare
-                // name. After a name with an article it comes only once
-                // something says so: «la contraseña del servidor WebSocket no
-                // coincide», «el token de la alerta…» go on with the name.
-                espera = Espera::calificativo;
-                tras_calificativo = palabra == "del" ? Espera::por_decir : Espera::valor;
-                nombre_de_clave_dura = true;
-                continue;
-            }
-            // «el token de la alerta no sale»: the sentence went on, no value
-            // came. A keyword at the end awaits its own, as it does after
-            // any other word («Basic pin=», read again «[oculto] pin=»).
-            if (no_es_valor(l)) {
-                copiar();
-                espera = a.espera_valor ? tras_clave() : Espera::nada;
-                continue;
-            }
-            ocultar_valor();
-            continue;
-        }
-        copiar();
-        if (a.espera_valor) espera = tras_clave();
-    }
-    if (arrastre) {
-        arrastre->indefinida = indefinida;
-        arrastre->tras_indefinido = es_indefinido(palabra_anterior);
-        arrastre->valor_ahi = espera == Espera::valor && ((nombre_solo && con_nombre) || pide_valor);
-    }
-    if (en_espera) *en_espera = espera != Espera::nada;
-}
-
-// Whether a piece stays in a line that gives a secret: a word of the closed
-// list (the short words of a sentence, linking words, articles and
-// possessives, the words of a line that goes on with a secret), a keyword
-// itself, signs alone, or what is already hidden. Every other word may be
-// part of the value.
-bool se_queda(const Lectura& l) {
-    if (marca(l) || (l.rn & SE_QUEDA) || palabra_clave_sola(l.plano)) return true;
-    return std::none_of(l.nucleo.begin(), l.nucleo.end(), [](char32_t c) { return u::es_letra_o_digito(c); });
-}
-
-// The words that name whose secret it is, right after its name, when a
-// value is announced after them or comes right after them: «de OBS:», «del
-// wifi es», «de mi cuenta de twitch es», «de obs tortuga». They stay; any
-// other word after the name may be the value. A value hidden before
-// («de obs [oculto]») is a value too: read again, the name stays as it did.
-std::size_t tras_el_nombre(const std::vector<Lectura>& l, std::size_t k, const std::vector<bool>& valores) {
-    const std::size_t linea = l[k].linea;
-    std::size_t j = siguiente(l, k + 1, linea);
-    // «la contraseña nueva de OBS será x»: a word that comes along with the
-    // name stands before whose it is.
-    while (j < l.size() && (l[j].rp & ACOMPANA) && !(l[j].rp & DETERMINA)) j = siguiente(l, j + 1, linea);
-    std::size_t fin = j;
-    // «clave wifi: x», «mi clave wifi es x»: whose, with no preposition.
-    if (j < l.size() && de_quien_sin_preposicion(l, j, valores)) return siguiente(l, j + 1, linea);
-    while (j < l.size() && (l[j].rp & PREPOSICION)) {
-        std::size_t w = siguiente(l, j + 1, linea);
-        while (w < l.size() && (l[w].rp & DETERMINA)) w = siguiente(l, w + 1, linea);
-        if (w == l.size()) break;
-        std::size_t tras = siguiente(l, w + 1, linea);
-        if (separador_de_valor(l[w].plano.back())) return tras;
-        // «código de dos pasos es x»: a second word of letters alone, when
-        // what follows it says the value comes.
-        if (tras < l.size() && !valores[w] && !valores[tras] && solo_letras(l[w]) && solo_letras(l[tras]) &&
-            !es(sin_signos(l[w].plano), EMISION) && !(l[tras].rn & (PREPOSICION | CORTA | DECLARA | VERBO))) {
-            const std::size_t despues = siguiente(l, tras + 1, linea);
-            if (separador_de_valor(l[tras].plano.back())) return despues;
-            if (despues < l.size() && anuncia_valor(l[despues])) tras = despues;
-        }
-        if (tras < l.size() && (anuncia_valor(l[tras]) || valores[tras] || marca(l[tras])))
-            fin = tras;
-        j = tras;
-    }
-    return fin;
-}
-
-// A line that gives a secret (a value of it was found in the line) hides
-// every word after the name that could be part of the value, to the end of
-// the line: «la contraseña ya no es 1234, ahora es 5678», «La contraseña de
-// OBS: Gato Azul Grande». A line that goes on with a secret given before it
-// hides from its value on. Returns whether it marked any piece.
-bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<bool>& valores, std::vector<bool>& marcada) {
-    bool alguna = false;
-    auto oculta = [&](std::size_t i) { return marcada[i] || valores[i]; };
-    for (std::size_t k = 0; k < l.size();) {
-        const std::size_t linea = l[k].linea;
-        std::size_t fin = k;
-        std::size_t nombre = l.size(), valor = l.size();
-        for (; fin < l.size() && l[fin].linea == linea; ++fin) {
-            if (vacia(l[fin])) continue;
-            // A soft keyword that names no secret here («key» before another
-            // name's value) is no name to hide from.
-            // One whose value the rules hide is a name, as read again.
-            if (nombre == l.size() && ((l[fin].a.nombra && (l[fin].a.dura || blanda_nombra_secreto(l, fin))) ||
-                                       nombra_lo_oculto(l, fin, oculta)))
-                nombre = fin;
-            if (valores[fin] && valor == l.size()) valor = fin;
-        }
-        auto es_valor = [&](std::size_t i) { return valores[i]; };
-        if (valor < l.size()) {
-            // From the name on, or from the value when it comes first (a
-            // value the line before awaited, «tortuga es mi contraseña»),
-            // to the next clause: «la clave del wifi es [oculto] pon
-            // música». A value further on starts again.
-            const std::size_t desde = nombre < valor ? tras_el_nombre(l, nombre, valores) : valor;
-            // The clause of a value ends at a new one from the first value
-            // of the line on, hidden before («[oculto]») or now, before the
-            // name or after it: read again, «clave [oculto] dale contraseña:
-            // [oculto]» keeps «dale», and so does «[oculto] dale contraseña:
-            // [oculto]», whose first word was a value found now.
-            std::size_t primero = valor;
-            for (std::size_t i = k; i < valor; ++i)
-                if (marca(l[i])) {
-                    primero = i;
-                    break;
-                }
-            // Each name after the first keeps the words that say whose it
-            // is, as the first does: «contraseña de obs [oculto] contraseña
-            // de twitch [oculto]».
-            std::vector<std::pair<std::size_t, std::size_t>> de_quien;
-            for (std::size_t i = nombre + 1; nombre < valor && i < fin; ++i)
-                if (!vacia(l[i]) && l[i].a.nombra)
-                    de_quien.emplace_back(i, tras_el_nombre(l, i, valores));
-            auto de_otro_nombre = [&](std::size_t i) {
-                return std::any_of(de_quien.begin(), de_quien.end(), [&](const auto& r) { return r.first < i && i < r.second; });
-            };
-            bool en_curso = true;
-            // A word hidden now that opens a quote hides what follows up to
-            // its closing quote, as any quoted value: those words are the
-            // value too, a new clause among them included, so the words
-            // after them read as they will once hidden.
-            char32_t cierre = 0;
-            int entre_comillas = 0;
-            for (std::size_t i = k; i < fin; ++i) {
-                if (vacia(l[i])) continue;
-                const bool citada = cierre != 0;
-                if (citada && (l[i].nucleo.find(cierre) != std::u32string_view::npos ||
-                               ++entre_comillas >= MAXIMO_PIEZAS_ENTRE_COMILLAS))
-                    cierre = 0;
-                if (!citada && i >= primero && corte(l, i)) en_curso = false;
-                if (es_valor(i) || citada) en_curso = true;
-                // Marks and signs alone («。[oculto]:») read the same hidden
-                // or not: left as they are, they read as they will again.
-                if (marcada[i] || l[i].a.secreto || !l[i].direccion.empty() || solo_marcas(l[i].nucleo)) continue;
-                if (!es_valor(i) && !citada && (i < desde || !en_curso || se_queda(l[i]) || de_otro_nombre(i))) continue;
-                marcada[i] = true;
-                alguna = true;
-                const char32_t c = cierre_de(l[i].nucleo.front());
-                if (!citada && !valores[i] && c != 0 && l[i].nucleo.substr(1).find(c) == std::u32string_view::npos &&
-                    !solo_marcas(l[i].nucleo)) {
-                    cierre = c;
-                    entre_comillas = 1;
-                }
-            }
-        }
-        k = fin;
-    }
-    return alguna;
-}
-
-// More words than a line that goes on with a secret has: a message or a
-// line that says this many turns to something else.
-constexpr std::size_t PALABRAS_DE_OTRO_ASUNTO = 12;
-
-// Whether the pieces from `desde` to `hasta` turn to something else: a
-// request of the catalogue, a new clause, or more words than a line that
-// goes on with a secret has.
-bool otro_asunto(const std::vector<Lectura>& l, std::size_t desde, std::size_t hasta) {
-    std::size_t palabras = 0;
-    for (std::size_t k = desde; k < hasta; ++k) {
-        if (vacia(l[k])) continue;
-        if (++palabras > PALABRAS_DE_OTRO_ASUNTO || corte(l, k)) return true;
-    }
-    return false;
-}
-
-// How many messages, or lines of one text, a secret named and not given
-// waits for its value.
-constexpr int MENSAJES_DE_ESPERA = 3;
-
-// Which lines of a text a secret named and not given yet awaits a value in,
-// line after line as a conversation does message after message: a line
-// that names one and gives none makes the next lines go on with it, until
-// one gives a value, MENSAJES_DE_ESPERA of them have passed, or one turns
-// to something else. Lines without words count for nothing. A message
-// before that still awaits one (`a.pendiente`) makes every line go on with
-// it. `pendiente` and `espera`: where the last line leaves off.
-struct EsperaPorLineas {
-    std::vector<bool> pendientes;
-    bool pendiente = false;
-    int espera = 0;
-};
-
-EsperaPorLineas espera_por_lineas(const std::vector<Lectura>& l, const std::vector<bool>& nombran,
-                                  const std::vector<bool>& valores, const Arrastre& a) {
-    EsperaPorLineas e;
-    e.pendientes.assign(l.empty() ? 0 : l.back().linea + 1, a.pendiente);
-    e.pendiente = a.linea_pendiente;
-    e.espera = a.lineas_de_espera;
-    for (std::size_t k = 0; k < l.size();) {
-        const std::size_t desde = k, linea = l[k].linea;
-        bool palabras = false, dado = false;
-        for (; k < l.size() && l[k].linea == linea; ++k) {
-            palabras = palabras || !vacia(l[k]);
-            // A value hidden before («[oculto]») was given too: read again,
-            // the text waits where it waited.
-            dado = dado || valores[k] || marca(l[k]);
-        }
-        if (!palabras) continue;
-        if (e.pendiente) e.pendientes[linea] = true;
-        if (dado) {
-            e.pendiente = false;
-        } else if (nombran[linea]) {
-            e.pendiente = true;
-            e.espera = MENSAJES_DE_ESPERA;
-        } else if (e.pendiente && e.espera > 1 && !otro_asunto(l, desde, k)) {
-            --e.espera;
-        } else {
-            e.pendiente = false;
-        }
-    }
-    if (!e.pendiente) e.espera = 0;
-    return e;
-}
-
-// One reading of the rules, with the lines that await a value given.
-Resultado leer_con_reglas(const Leido& x, Arrastre arrastre, const std::vector<bool>& pendientes) {
-    std::vector<bool> lineas = lineas_con_secreto(x.lecturas);
-    bool apuntada = arrastre.apuntada;
-    const std::vector<bool> continuan =
-        continuaciones(x.lecturas, lineas, arrastre.nombrada, pendientes, x.apuntan, apuntada);
-    Resultado r;
-    bool mira_mas_alla = false, en_espera = false;
-    const Arrastre al_empezar = arrastre;
-    std::vector<bool> marcada = sospechosas(x.lecturas, lineas, &arrastre, &mira_mas_alla);
-    for (std::size_t k = 0; k < x.lecturas.size(); ++k)
-        if (x.lecturas[k].valor_directo) marcada[k] = true;
-    const Arrastre antes_de_recorrer = arrastre;
-    recorrer(x, marcada, continuan, r.salida, r.valores, &arrastre, &en_espera);
-    // A line that gave a value is read again with the rest of its words
-    // hidden. A key or an address with a password given where a value was
-    // awaited counts as any other value: once hidden it reads «[oculto]»,
-    // which tells nothing of where it ended, and a second redaction would
-    // hide the words after it («mi token es 123456:AAH… gracias»).
-    // The words it hides read as the mark then, which opens no clause and
-    // links no value: what they read so no longer stops the line's name
-    // from announcing a value further on. And a soft keyword whose value
-    // they hide names a secret, its line too, as «pin= [oculto]» does.
-    auto nombran_lo_oculto = [&] {
-        bool alguna = false;
-        auto oculta = [&](std::size_t k) { return marcada[k] || r.valores[k]; };
-        for (std::size_t k = 0; k < x.lecturas.size(); ++k) {
-            if (!lineas[x.lecturas[k].linea] && nombra_lo_oculto(x.lecturas, k, oculta)) {
-                lineas[x.lecturas[k].linea] = true;
-                alguna = true;
-            }
-        }
-        return alguna;
-    };
-    for (;;) {
-        const bool mas_valores = hasta_el_fin_de_la_linea(x.lecturas, r.valores, marcada);
-        if (!nombran_lo_oculto() && !mas_valores) break;
-        Arrastre otra = al_empezar;
-        const std::vector<bool> mas = sospechosas(x.lecturas, lineas, &otra, nullptr, &marcada);
-        for (std::size_t k = 0; k < mas.size(); ++k) marcada[k] = marcada[k] || mas[k];
-        arrastre = antes_de_recorrer;
-        arrastre.verbo_antes = otra.verbo_antes;
-        r.salida.clear();
-        recorrer(x, marcada, continuan, r.salida, r.valores, &arrastre, &en_espera);
-    }
-    r.nombra = std::find(lineas.begin(), lineas.end(), true) != lineas.end();
-    arrastre.nombrada = arrastre.nombrada || r.nombra;
-    arrastre.apuntada = apuntada;
-    r.arrastre = arrastre;
-    r.abierto = mira_mas_alla || en_espera;
-    r.lineas = std::move(lineas);
-    return r;
-}
-
-// How many readings settle which lines await a value before the lines any
-// of them found awaiting one are taken together.
-constexpr int LECTURAS_DE_LA_ESPERA = 4;
-
-}  // namespace
-
-Resultado aplicar_reglas(const Leido& x, Arrastre arrastre) {
-    // Which lines await a value depends on which lines before them gave
-    // one, and a line awaiting one may give it: read again until the lines
-    // awaiting one are the lines the reading leaves awaiting one. Most
-    // texts have no line that names a secret and gives none, and are read
-    // once.
-    const std::size_t n = x.lecturas.empty() ? 0 : x.lecturas.back().linea + 1;
-    EsperaPorLineas e = espera_por_lineas(x.lecturas, std::vector<bool>(n, false),
-                                          std::vector<bool>(x.lecturas.size(), false), arrastre);
-    std::vector<bool> pendientes = e.pendientes;
-    Resultado r;
-    for (int lectura = 1;; ++lectura) {
-        r = leer_con_reglas(x, arrastre, pendientes);
-        e = espera_por_lineas(x.lecturas, r.lineas, r.valores, arrastre);
-        if (e.pendientes == pendientes) break;
-        if (lectura == LECTURAS_DE_LA_ESPERA) {
-            // Still unsettled: every line found awaiting one is read so.
-            for (std::size_t i = 0; i < pendientes.size(); ++i) pendientes[i] = pendientes[i] || e.pendientes[i];
-            r = leer_con_reglas(x, arrastre, pendientes);
-            e = espera_por_lineas(x.lecturas, r.lineas, r.valores, arrastre);
-            break;
-        }
-        pendientes = std::move(e.pendientes);
-    }
-    r.arrastre.linea_pendiente = e.pendiente;
-    r.arrastre.lineas_de_espera = e.espera;
-    return r;
-}
-
-// The whole redaction of a decoded text, from where the messages before it
-// left off (`inicio`: a secret named just before, or still awaited).
-std::string redactar_decodificado(std::u32string t, bool cortado, const std::vector<std::string>& conocidos,
-                                  Arrastre inicio, Huella* huella) {
-    ocultar_piezas(t, piezas_de(conocidos));
-    ocultar_conocidos(t, cortado, conocidos);
-    const Leido x(std::move(t), cortado, conocidos);
-    Resultado r = aplicar_reglas(x, inicio);
-    if (huella) {
-        *huella = {};
-        huella->anotar(x, r);
-    }
-    return std::move(r.salida);
-}
-
-void Huella::anotar(const Leido& x, const Resultado& r) {
-    // Whether the message turns to something else counts only while one
-    // before it awaits a value (the reading carries that wait unchanged).
-    const bool en_espera = r.arrastre.pendiente && r.arrastre.espera > 1;
-    for (std::size_t k = 0; k < x.lecturas.size(); ++k) {
-        const Lectura& l = x.lecturas[k];
-        valor = valor || r.valores[k];
-        if (vacia(l)) continue;
-        marca = marca || redaccion::marca(l);
-        if (!en_espera) continue;
-        // Past this many words, or a new clause, the message turns to
-        // something else whatever its other words say.
-        if (++palabras <= PALABRAS_DE_OTRO_ASUNTO + 1 && !con_corte) con_corte = corte(x.lecturas, k);
-        sin_valores = sin_valores && no_es_valor(l);
-    }
-    nombra = nombra || r.nombra;
-    abierto = r.abierto;
-    fin = r.arrastre;
-}
-
-namespace {
-
-// Whether a piece of the message reads as hidden already, read as its
-// redaction reads it: with what is held hidden.
-bool con_marca(std::string_view mensaje, const std::vector<std::string>& conocidos) {
-    std::u32string t = u8::decodificar(mensaje);
-    ocultar_piezas(t, piezas_de(conocidos));
-    ocultar_conocidos(t, false, conocidos);
-    const Leido x(std::move(t), false, conocidos);
-    return std::any_of(x.lecturas.begin(), x.lecturas.end(), [](const Lectura& l) { return marca(l); });
-}
-
-}  // namespace
-
-Arrastre tras_mensaje(const Arrastre& antes, const Huella& h, std::string_view mensaje,
-                      const std::vector<std::string>& conocidos) {
-    // In a message that names a secret, a value hidden before («[oculto]»)
-    // was given too: the message read again leaves to the next what it
-    // left the first time. The rules did not read the lines copied whole,
-    // and only a message that named a secret, gave none and awaits none
-    // at its end asks what they hold.
-    bool dado = h.valor || (h.nombra && h.marca);
-    if (!dado && h.nombra && h.copiadas && !h.abierto && !h.fin.linea_pendiente) dado = con_marca(mensaje, conocidos);
-    Arrastre despues;
-    // A message that gave a value and then named another secret without
-    // giving it awaits that one's.
-    if (dado && !h.abierto && !h.fin.linea_pendiente) {
-        despues.nombrada = true;
-    } else if (h.nombra) {
-        despues.nombrada = despues.pendiente = true;
-        despues.espera = MENSAJES_DE_ESPERA;
-    } else if (antes.pendiente && antes.espera > 1 && h.palabras <= PALABRAS_DE_OTRO_ASUNTO && !h.con_corte) {
-        // While a message awaits a value, its redaction reads every line
-        // of the next with the rules: the words are all counted.
-        despues = antes;
-        --despues.espera;
-        // A message of a laugh or of words that are never a value («jaja»,
-        // «vale, ya»): the value is still where the name left it.
-        if (h.sin_valores) {
-            despues.apuntada = antes.apuntada || h.fin.apuntada;
-            despues.valor_ahi = antes.valor_ahi || h.fin.valor_ahi;
-            return despues;
-        }
-    }
-    despues.apuntada = h.fin.apuntada;
-    despues.valor_ahi = h.fin.valor_ahi;
-    return despues;
-}
-
-Arrastre tras_mensaje(Arrastre antes, std::u32string mensaje, const std::vector<std::string>& conocidos) {
-    if (mensaje.empty()) return antes;
-    Arrastre a;
-    a.nombrada = antes.nombrada;
-    a.pendiente = antes.pendiente;
-    a.espera = antes.espera;
-    a.apuntada = antes.apuntada;
-    a.valor_ahi = antes.valor_ahi;
-    // Read whole, with no line left to the quick look: its text is not
-    // asked for again.
-    Huella h;
-    redactar_decodificado(std::move(mensaje), false, conocidos, a, &h);
-    return tras_mensaje(antes, h, {}, conocidos);
-}
-
-// Where the messages in `anterior` (one a line, oldest first) leave off.
-Arrastre tras_anteriores(std::string_view anterior, const std::vector<std::string>& conocidos) {
-    const PiezasConocidas& piezas = piezas_de(conocidos);
-    Arrastre a;
-    while (!anterior.empty()) {
-        const auto n = anterior.find('\n');
-        const std::string_view mensaje = anterior.substr(0, n);
-        // A message that names nothing, after one that awaits nothing,
-        // leaves nothing to the next: the quick look says so without the
-        // rules. A held secret, or a piece of one, is read as its
-        // redaction reads it: hidden, it may leave a name awaiting its
-        // value («[oculto]pin=»).
-        if (!mensaje.empty() && !a.pendiente && !a.apuntada && !a.valor_ahi &&
-            !con_conocidos_sin_piezas(mensaje, conocidos, piezas) && sin_nada_que_leer(mensaje, a.nombrada, &piezas))
-            a = {};
-        else
-            a = tras_mensaje(a, u8::decodificar(mensaje), conocidos);
-        if (n == std::string_view::npos) break;
-        anterior.remove_prefix(n + 1);
-    }
-    return a;
 }
 
 }  // namespace lib::redaccion

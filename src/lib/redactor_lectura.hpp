@@ -162,4 +162,66 @@ Arrastre tras_mensaje(const Arrastre& antes, const Huella& huella, std::string_v
 Arrastre tras_mensaje(Arrastre antes, std::u32string mensaje, const std::vector<std::string>& conocidos);
 Arrastre tras_anteriores(std::string_view anterior, const std::vector<std::string>& conocidos);
 
+// What the pieces are to the rules, shared by the reading of a text and the
+// rules' walk over it (redactor_recorrido.cpp).
+bool solo_marcas(std::u32string_view nucleo);
+bool marca(const Lectura& l);
+bool parece_valor(std::u32string_view nucleo);
+bool codigo_de_error(std::string_view plano);
+bool anuncia_valor(const Lectura& l);
+bool acompana(const Lectura& l);
+bool no_es_valor(const Lectura& l);
+std::size_t siguiente(const std::vector<Lectura>& l, std::size_t k, std::size_t linea);
+bool solo_letras(const Lectura& l);
+bool de_quien_sin_preposicion(const std::vector<Lectura>& l, std::size_t j, const std::vector<bool>& valores);
+bool corte(const std::vector<Lectura>& l, std::size_t k);
+bool blanda_nombra_secreto(const std::vector<Lectura>& l, std::size_t k);
+std::vector<bool> lineas_con_secreto(const std::vector<Lectura>& l);
+std::vector<bool> continuaciones(const std::vector<Lectura>& l, std::vector<bool>& lineas, bool antes_nombra,
+                                 const std::vector<bool>& pendientes, const std::vector<bool>& apuntan,
+                                 bool& apuntada);
+std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<bool>& linea_con_secreto,
+                              Arrastre* arrastre = nullptr, bool* mira_mas_alla = nullptr,
+                              const std::vector<bool>* ocultas = nullptr);
+
+// Quotes that may open a value of several words, and the one that closes it.
+inline char32_t cierre_de(char32_t c) {
+    switch (c) {
+        case U'"': return U'"';
+        case U'\'': return U'\'';
+        case U'`': return U'`';
+        case U'\u00AB': return U'\u00BB';  // « »
+        case U'\u201C': return U'\u201D';  // “ ”
+        case U'\u2018': return U'\u2019';  // ‘ ’
+        default: return 0;
+    }
+}
+
+// A quoted value is hidden up to its closing quote, but no further than this
+// many pieces when the quote never closes.
+constexpr int MAXIMO_PIEZAS_ENTRE_COMILLAS = 8;
+
+// Where the pieces after a keyword stand.
+enum class Espera {
+    nada,
+    valor,         // the next piece is the value, unless it is a linking word
+    por_decir,     // after a soft keyword: a value only once a linking word says so
+    calificativo,  // the next piece names whose secret it is ("de obs")
+    comillas,      // inside a quoted value
+};
+
+// A soft keyword that named nothing by its value's looks, when the rules
+// hide that value all the same (`oculta`): read again, «clave [oculto]»
+// names a secret, unless the word before it is hidden too and makes it one
+// of OBS's words.
+template <typename Oculta>
+bool nombra_lo_oculto(const std::vector<Lectura>& l, std::size_t k, const Oculta& oculta) {
+    const std::size_t v = l[k].valor_sin_forma;
+    if (v >= l.size() || !oculta(v)) return false;
+    if (!l[k].sin_nombre_tras_marca) return true;
+    std::size_t previa = k;
+    while (previa > 0 && vacia(l[previa - 1])) --previa;
+    return previa == 0 || l[previa - 1].linea != l[k].linea || !oculta(previa - 1);
+}
+
 }  // namespace lib::redaccion
