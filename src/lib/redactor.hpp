@@ -40,7 +40,9 @@
 //    hex tokens, addresses with a password, Stream Deck channel tokens, keys
 //    by their prefix (FORMAS_DE_CLAVE: code hosting, chat bots, cloud and
 //    payment keys, Kick and Facebook stream keys) and random-looking runs
-//    (FORMA_ALEATORIA: an OAuth token, a stream key grouped with dashes). In
+//    (FORMA_ALEATORIA: an OAuth token, a stream key grouped with dashes;
+//    FORMA_ALEATORIA_CORTA and FORMA_EN_GRUPOS: a password as OBS generates
+//    one, a key of groups of four, with no name before them). In
 //    an address, only the key goes: the segments of its path that hold one
 //    (RUTAS_CON_CLAVE: after the application's name of an rtmp, rtmps, srt
 //    or rist address, an obsws password, a webhook's token) or look

@@ -7,6 +7,7 @@
 // search (redactor_piezas.cpp) read it and nothing else: a word added here is
 // known to the rules and to the quick look alike.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -475,6 +476,40 @@ struct FormaAleatoria {
     std::size_t distintos_minimos; // different characters
 };
 constexpr FormaAleatoria FORMA_ALEATORIA{20, 1, 4, 6, 3, 10};
+
+// Shorter random keys, with no name before them: a password as OBS
+// generates one (16 letters and digits, «Xk9mQ2vL7pR4tW8z») and a stream
+// key of groups of four joined by dashes («abcd-1234-efgh-5678»). At these
+// lengths a streamer's own names come near («GalaxyS23Ultra5G»,
+// «Cam1Cam2Cam3Cam4Mic», «iPhone15ProMax256», «Escena4K60fpsHDR»), so the
+// shape asks more than FORMA_ALEATORIA: every kind of character (small,
+// capital, digit), changing kind often, no number of three digits or more
+// (a year, a resolution, a size) and at most one run that reads as a word
+// (a capital and two small letters, or three small letters, with a vowel).
+// It lets about one generated password in four through (those with two
+// words' worth of letters in a row): the OBS password held is hidden
+// exactly all the same.
+struct FormaAleatoriaCorta {
+    std::size_t largo_minimo;        // letters and digits alone, no sign
+    std::size_t largo_maximo;        // longer runs are FORMA_ALEATORIA's
+    std::size_t tramos_por_ciento;   // runs of one kind, per 100 characters
+    std::size_t cifras_seguidas;     // no more digits than this in a row
+    std::size_t palabras_maximas;    // runs that read as a word
+};
+constexpr FormaAleatoriaCorta FORMA_ALEATORIA_CORTA{16, 19, 45, 2, 1};
+struct FormaEnGrupos {
+    std::size_t largo_de_grupo;      // letters and digits in each group
+    std::size_t grupos_minimos;      // groups joined by «-»
+    std::size_t con_cifra;           // groups that hold a digit, at least
+    std::size_t con_letra;           // groups that hold a letter, at least
+};
+constexpr FormaEnGrupos FORMA_EN_GRUPOS{4, 4, 2, 2};
+// The shortest run of Base64url characters any of these shapes takes: the
+// quick look hands the rules every line with one as long that mixes
+// letters and digits.
+constexpr std::size_t LARGO_MINIMO_AL_AZAR = std::min(
+    {FORMA_ALEATORIA.largo_minimo, FORMA_ALEATORIA_CORTA.largo_minimo,
+     FORMA_EN_GRUPOS.largo_de_grupo * FORMA_EN_GRUPOS.grupos_minimos + FORMA_EN_GRUPOS.grupos_minimos - 1});
 
 // Telegram bot tokens: the bot's number (at least this many digits), «:»,
 // and at least this many Base64url characters (35 as issued; a few fewer

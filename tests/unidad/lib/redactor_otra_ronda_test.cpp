@@ -128,6 +128,15 @@ const std::vector<std::vector<std::string_view>> CORRIENTES = {
     {"el escenario del juego se ve oscuro, entro en directo directamente"},
     {"el director del torneo habla a las 10, pon la Escena 10"},
     {"gg wp, thanks for the raid!"},
+    // Names, tags and dates near the shape of a short key.
+    {"el sorteo es de un GalaxyS23Ultra5G y un iPhone15ProMax256"},
+    {"la escena Cam1Cam2Cam3Cam4Mic lleva el overlay OverlayV2Final2024"},
+    {"saluda a xXSniperWolf2000Xx y a ana_streams_2024 por el raid"},
+    {"#TeamLiquid2024 y #Stream4Life2024xX en el título"},
+    {"el torneo es el 2024-12-17 en la sala ABCD-EFGH"},
+    {"la playlist rock-jazz-folk-punk-2024 y luego lofi-beat-2024"},
+    {"graba la fuente Webcam4K60fpsHDR a 1920x1080 con el color #1DA1F2"},
+    {"https://www.twitch.tv/videos/1234567890?t=1h2m3s y https://kick.com/Xk9mQ2vL7pR4tW8z"},
     // Sources, scenes and filters named with a secret's name.
     {"cambia el texto de la fuente Contraseña a \"Bienvenidos\""},
     {"set the scene Password to show Welcome"},
@@ -177,6 +186,13 @@ TEST(RedactorOtraRonda, ClavesDePlataformasBotsYDirecciones) {
         // same name on another host.
         {{}, "https://www.twitch.tv/ana?access_token=⟦e5k8x0q2w9r7t1y3u6i4o8p2a5s7d9⟧ ya", " ya", true},
         {{}, "https://twitch.tv.example.com/overlay/⟦Ab12Cd34Ef56Gh78Ij90Kl⟧ ya", " ya", true},
+        // Shorter keys with no name: a password as OBS generates one, a
+        // stream key of groups of four.
+        {{}, "conecta con ⟦Xk9mQ2vL7pR4tW8z⟧ por favor", " por favor", true},
+        {{}, "la del portátil: ⟦aB3dE5fG7hJ9kL1mN⟧, gracias", ", gracias", true},
+        {{}, "pega ⟦abcd-1234-efgh-5678⟧ en OBS", " en OBS", true},
+        {{}, "⟦Q8W2-4KD9-ZM1P-7VX3⟧ es la del segundo canal", " es la del segundo canal", true},
+        {{}, "https://overlay.example.com/a/⟦Xk9mQ2vL7pR4tW8z⟧ ya", " ya", true},
     };
     for (const Secreto& s : casos) comprobar(s);
 }
@@ -316,9 +332,6 @@ TEST(RedactorOtraRonda, LaPalabraGuardadaTalCualSeOculta) {
 // - a soft keyword closed by a quote, a bracket or a question before its
 //   value («“clave” x», ««pass» x», «(pin) x», «¿la clave? x»): the rules
 //   read it as ending its piece, the look only when nothing follows it.
-// - a key shorter than 20 characters with no name before it: a password
-//   of 16 letters and digits as OBS generates them, a stream key of four
-//   groups of four (the look hands the rules runs of 20 or more).
 // And the words between a secret's name and the linking word that gives its
 // value go with the value, as the rules want them to in a line that gives
 // one («el código que me llegó es x» loses «llegó»).
@@ -330,8 +343,6 @@ TEST(RedactorOtraRonda, DISABLED_LoQueAunFalta) {
         {{}, "(pin) ⟦4821⟧"},
         {{}, "¿la clave? ⟦Tigre5544⟧"},
         {{}, "el código que me llegó es ⟦482913⟧"},
-        {{}, "conecta con ⟦Xk9mQ2vL7pR4tW8z⟧ por favor", " por favor", true},
-        {{}, "pega ⟦abcd-1234-efgh-5678⟧ en OBS", " en OBS", true},
     };
     for (const Secreto& s : casos) comprobar(s);
 }
