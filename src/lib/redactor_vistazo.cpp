@@ -550,6 +550,12 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
             // «claves», «pines»: a plural stands for the word as the rules read it.
             if (plural < 2 && (c == 's' || (c == 'e' && plural == 0))) {
                 ++plural;
+            } else if (c == '"' || c == '\'' || c == ')' || c == '?' || c == OTRO_SIGNO) {
+                // A quote, a bracket or a question that closes it («“clave”»,
+                // «(pin)», «¿la clave?») ends its piece all the same: its
+                // value may be ahead. A colon after them joins one.
+                blanda_dicha = true;
+                plural = 2;
             } else {
                 blanda_al_borde = false;
                 blanda_dicha = blanda_dicha || !letra_plegada(c);

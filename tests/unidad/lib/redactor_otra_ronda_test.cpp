@@ -142,6 +142,14 @@ const std::vector<std::vector<std::string_view>> CORRIENTES = {
     {"set the scene Password to show Welcome"},
     {"oculta la fuente «Token de alertas»"},
     {"pon el filtro Clave de color en la webcam con similitud 300"},
+    // A name closed by a quote, a bracket or a question, no value after it.
+    {"“clave” de croma"},
+    {"“clave” de color en la webcam"},
+    {"la «key» del nivel"},
+    {"(pin) del micrófono?"},
+    {"(código) QR en la esquina"},
+    {"¿la clave? no sé"},
+    {"¿el pin? ni idea, pregúntale a Ana"},
     // Conversations of several messages.
     {"mi token de twitch expiró", "¿qué hago?", "vuelve a conectar la cuenta"},
     {"¿dónde pongo la contraseña de OBS?", "en Herramientas, ¿no?", "vale, ya está"},
@@ -240,6 +248,15 @@ TEST(RedactorOtraRonda, SecretosConNombre) {
         {{}, "«pass» ⟦Gato77⟧ y el pin: ⟦4821⟧"},
         {{}, "(pin) ⟦4821⟧, pass: ⟦Gato77⟧"},
         {{}, "¿la clave? ⟦Tigre5544⟧ y el pin: ⟦4821⟧"},
+        // A soft name closed by a quote, a bracket or a question, its value
+        // after it alone.
+        {{}, "«pass» ⟦Gato77⟧"},
+        {{}, "“clave” ⟦Tigre5544⟧"},
+        {{}, "“pin” ⟦4821⟧"},
+        {{}, "(pin) ⟦4821⟧"},
+        {{}, "(clave) ⟦Tigre-5544⟧ y luego pon la escena", " y luego pon la escena"},
+        {{}, "¿la clave? ⟦Tigre5544⟧"},
+        {{}, "¿el pin? ⟦4821⟧"},
         // A second secret named after a first value in the same line.
         {{}, "la contraseña es ⟦Gato77⟧ y el token es ⟦abc123XYZ789⟧"},
         {{}, "pass: ⟦Gato77⟧ pin: ⟦4821⟧"},
@@ -329,19 +346,12 @@ TEST(RedactorOtraRonda, LaPalabraGuardadaTalCualSeOculta) {
 // - «llave» as a secret's name («la llave del stream es x»): it is also a
 //   brace («cierra una llave «}» que no está abierta») and a door's key, so
 //   it can name a secret only with whose it is after it, which no rule says;
-// - a soft keyword closed by a quote, a bracket or a question before its
-//   value («“clave” x», ««pass» x», «(pin) x», «¿la clave? x»): the rules
-//   read it as ending its piece, the look only when nothing follows it.
 // And the words between a secret's name and the linking word that gives its
 // value go with the value, as the rules want them to in a line that gives
 // one («el código que me llegó es x» loses «llegó»).
 TEST(RedactorOtraRonda, DISABLED_LoQueAunFalta) {
     const Secreto casos[] = {
         {{}, "la llave del stream es ⟦Xk82mQpz91Lb⟧"},
-        {{}, "«pass» ⟦Gato77⟧"},
-        {{}, "“clave” ⟦Tigre5544⟧"},
-        {{}, "(pin) ⟦4821⟧"},
-        {{}, "¿la clave? ⟦Tigre5544⟧"},
         {{}, "el código que me llegó es ⟦482913⟧"},
     };
     for (const Secreto& s : casos) comprobar(s);
