@@ -64,7 +64,8 @@
 //    «pass the mic», «the key to…», «la contraseña del nivel 3», a name
 //    right after «fuente», «escena» or «filtro») name none, and «contra»
 //    names a secret only after an article or a possessive, and not before
-//    «de» («la contra de este juego»). Punctuation of any script bounds a
+//    «de» («la contra de este juego»); «llave» only with whose it is after
+//    it («la llave del stream»), never as a brace or a door's key. Punctuation of any script bounds a
 //    word («¿clave:x?», «“password=x”», «“clave” x»). A hard keyword typed
 //    one letter off or with two letters swapped («contaseña», «contraseñia»,
 //    «passwrod») is the keyword; so are «pw» and `passphrase`. People give a secret in ways no keyword order foresees

@@ -848,6 +848,10 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
             l.a.blanda = false;
             continue;
         }
+        if (es(nucleo, CON_DUENO)) {
+            l.a = Analisis{};
+            continue;
+        }
         // «la contra de este juego»: of anything but a service or a stream,
         // it is the downside of that thing.
         if (es(nucleo, TRAS_ARTICULO)) {

@@ -93,6 +93,11 @@ constexpr std::uint32_t POSESIVO = 1u << 22;
 // linking word: «no, espera, es x», «wait, it's x». Alone («espera un
 // segundo») it gives no value.
 constexpr std::uint32_t CORRIGE = 1u << 23;
+// A soft keyword that names a secret only with whose it is after it («la
+// llave del stream», «llave de twitch»): alone it is a brace or a door's
+// key («cierra una llave «}» que no está abierta», «la llave de la
+// puerta»), whatever follows it.
+constexpr std::uint32_t CON_DUENO = 1u << 24;
 // Ends the wait for a value: a value never stands right after it.
 constexpr std::uint32_t NO_ES_VALOR = CORTA | DESCRIBE | ACOMPANA | DETERMINA | DECLARA | VERBO;
 // The closed list of words a line that gives a secret keeps: every other
@@ -146,6 +151,7 @@ constexpr Regla REGLAS[] = {
     {"secreto", BLANDA},
     {"pin", BLANDA},
     {"contra", BLANDA | TRAS_ARTICULO},
+    {"llave", BLANDA | CON_DUENO},
     {"code", BLANDA},
     // Their plurals, and those of the hard keywords that must stand alone:
     // «las claves son x y z», «tokens: x, y». A plural names several things

@@ -83,6 +83,9 @@ const std::vector<std::vector<std::string_view>> CORRIENTES = {
     {"contra quién jugamos hoy? contra Ana a las 9"},
     {"la contra de este juego es que es corto"},
     {"la contra del plan es que cuesta más"},
+    {"cierra una llave «}» que no está abierta"},
+    {"en el JSON falta la llave de cierre: }"},
+    {"la llave de la puerta es la 3B"},
     {"mi pass de batalla caduca mañana"},
     {"el battle pass cuesta 950 monedas"},
     {"pon el código de descuento ANA10 en pantalla"},
@@ -221,6 +224,8 @@ TEST(RedactorOtraRonda, SecretosConNombre) {
         {{}, "secret key: ⟦Ab12Cd34Ef56Gh78⟧"},
         {{}, "client secret ⟦Ab12Cd34Ef56Gh78⟧"},
         {{}, "mi contra: ⟦Gato77⟧"},
+        {{}, "la llave del stream es ⟦Xk82mQpz91Lb⟧"},
+        {{}, "llave de twitch: ⟦gatoazul⟧"},
         // A second-factor code.
         {{}, "el código de verificación es ⟦482913⟧"},
         {{}, "verification code: ⟦482913⟧"},
@@ -343,15 +348,11 @@ TEST(RedactorOtraRonda, LaPalabraGuardadaTalCualSeOculta) {
 }
 
 // Still missing:
-// - «llave» as a secret's name («la llave del stream es x»): it is also a
-//   brace («cierra una llave «}» que no está abierta») and a door's key, so
-//   it can name a secret only with whose it is after it, which no rule says;
 // And the words between a secret's name and the linking word that gives its
 // value go with the value, as the rules want them to in a line that gives
 // one («el código que me llegó es x» loses «llegó»).
 TEST(RedactorOtraRonda, DISABLED_LoQueAunFalta) {
     const Secreto casos[] = {
-        {{}, "la llave del stream es ⟦Xk82mQpz91Lb⟧"},
         {{}, "el código que me llegó es ⟦482913⟧"},
     };
     for (const Secreto& s : casos) comprobar(s);
