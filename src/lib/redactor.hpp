@@ -82,7 +82,9 @@
 //    ahora, ya…), the linking words, articles and possessives, the words of
 //    a line that goes on with a secret, and the keywords themselves; and the
 //    words that name whose secret it is when a value follows them («de
-//    OBS:»). A «no» stops nothing: «la contraseña ya no es [oculto], ahora
+//    OBS:»), and a relative clause of the name in small letters alone before
+//    the word that gives the value («el código que me llegó es [oculto]»).
+//    A «no» stops nothing: «la contraseña ya no es [oculto], ahora
 //    es [oculto]», «La contraseña de OBS: [oculto] [oculto] [oculto]». A
 //    line that names a secret and gives none keeps its words («el token de
 //    la alerta no sale en pantalla»), and so does every text of the

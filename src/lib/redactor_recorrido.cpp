@@ -314,6 +314,41 @@ std::size_t tras_el_nombre(const std::vector<Lectura>& l, std::size_t k, const s
     return fin;
 }
 
+// How many words a relative clause between a secret's name and the word
+// that gives its value may hold: «el código que me llegó ayer es x».
+constexpr int PALABRAS_DE_UNA_RELATIVA = 8;
+
+// A word of small letters alone, signs after it aside: a verb or a short
+// word of a clause, never a value's capitals or digits.
+bool minusculas_solas(const Lectura& l) {
+    return solo_letras(l) && l.baja == l.original && cierre_de(l.nucleo.front()) == 0;
+}
+
+// Where the words after a secret's name stop being a relative clause of it
+// («que me llegó», «, la que uso para todo,») and a linking word gives its
+// value («es x»): that linking word, when the clause is all of small
+// letters and a value hidden comes after it; else `desde` as it was. The
+// clause's words say how the secret came, so they stay, as the name does:
+// a word with a capital, a digit or a sign may be a piece of the value, and
+// so keeps the clause from being one.
+std::size_t tras_la_relativa(const std::vector<Lectura>& l, std::size_t desde, const std::vector<bool>& valores,
+                             const std::vector<bool>& marcada) {
+    if (desde >= l.size()) return desde;
+    const std::size_t linea = l[desde].linea;
+    std::size_t j = desde;
+    while (j < l.size() && acompana(l[j]) && minusculas_solas(l[j])) j = siguiente(l, j + 1, linea);
+    if (j == l.size() || sin_signos(l[j].plano) != "que" || !minusculas_solas(l[j])) return desde;
+    j = siguiente(l, j + 1, linea);
+    for (int n = 0; n < PALABRAS_DE_UNA_RELATIVA && j < l.size(); ++n, j = siguiente(l, j + 1, linea)) {
+        if ((l[j].rp & DECLARA) && !(l[j].rp & DEBIL)) {
+            const std::size_t v = siguiente(l, j + 1, linea);
+            return n > 0 && v < l.size() && (valores[v] || marcada[v]) ? j : desde;
+        }
+        if (!minusculas_solas(l[j]) || l[j].a.nombra || valores[j] || corte(l, j)) return desde;
+    }
+    return desde;
+}
+
 // A line that gives a secret (a value of it was found in the line) hides
 // every word after the name that could be part of the value, to the end of
 // the line: «la contraseña ya no es 1234, ahora es 5678», «La contraseña de
@@ -342,7 +377,8 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
             // value the line before awaited, «tortuga es mi contraseña»),
             // to the next clause: «la clave del wifi es [oculto] pon
             // música». A value further on starts again.
-            const std::size_t desde = nombre < valor ? tras_el_nombre(l, nombre, valores) : valor;
+            const std::size_t desde =
+                nombre < valor ? tras_la_relativa(l, tras_el_nombre(l, nombre, valores), valores, marcada) : valor;
             // The clause of a value ends at a new one from the first value
             // of the line on, hidden before («[oculto]») or now, before the
             // name or after it: read again, «clave [oculto] dale contraseña:

@@ -229,6 +229,8 @@ TEST(RedactorOtraRonda, SecretosConNombre) {
         // A second-factor code.
         {{}, "el código de verificación es ⟦482913⟧"},
         {{}, "verification code: ⟦482913⟧"},
+        {{}, "el código que me llegó es ⟦482913⟧"},
+        {{}, "la contraseña que me mandaron ayer era ⟦Gato77⟧"},
         {{}, "my 2fa is ⟦482913⟧"},
         // A value with no linking word.
         {{}, "contraseña ⟦Murcielago5511⟧"},
@@ -345,17 +347,6 @@ TEST(RedactorOtraRonda, LaPalabraGuardadaTalCualSeOculta) {
                       std::u32string::npos)
                 << destino << ": «" << texto << "» → «" << r << "»";
         }
-}
-
-// Still missing:
-// And the words between a secret's name and the linking word that gives its
-// value go with the value, as the rules want them to in a line that gives
-// one («el código que me llegó es x» loses «llegó»).
-TEST(RedactorOtraRonda, DISABLED_LoQueAunFalta) {
-    const Secreto casos[] = {
-        {{}, "el código que me llegó es ⟦482913⟧"},
-    };
-    for (const Secreto& s : casos) comprobar(s);
 }
 
 }  // namespace unidad_lib_redactor_otra_ronda_test
