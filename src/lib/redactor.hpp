@@ -65,7 +65,11 @@
 //    right after «fuente», «escena» or «filtro») name none, and «contra»
 //    names a secret only after an article or a possessive, and not before
 //    «de» («la contra de este juego»); «llave» only with whose it is after
-//    it («la llave del stream»), never as a brace or a door's key. Punctuation of any script bounds a
+//    it («la llave del stream»), never as a brace or a door's key. «secret»
+//    before a plain word describes it («secret sauce», «keep it secret
+//    until…»); a number after «tokens» or «keys» counts them («tokens de
+//    canal: 500»); and a soft keyword in the quoted text of a request to
+//    show it («pon el texto "Código: ANA10"») is the stream's own. Punctuation of any script bounds a
 //    word («¿clave:x?», «“password=x”», «“clave” x»). A hard keyword typed
 //    one letter off or with two letters swapped («contaseña», «contraseñia»,
 //    «passwrod») is the keyword; so are «pw» and `passphrase`. People give a secret in ways no keyword order foresees

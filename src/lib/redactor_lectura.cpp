@@ -674,6 +674,49 @@ std::size_t Leido::valor_anunciado(std::size_t k) const {
     return j;
 }
 
+// A number alone, its thousands marked or not, signs after it aside: «500»,
+// «1.200».
+bool numero(std::u32string_view v) {
+    while (!v.empty() && std::u32string_view(U".,;:!?)").find(v.back()) != std::u32string_view::npos) v.remove_suffix(1);
+    if (v.empty() || !(v.front() >= U'0' && v.front() <= U'9')) return false;
+    return std::all_of(v.begin(), v.end(), [](char32_t c) { return (c >= U'0' && c <= U'9') || c == U'.' || c == U','; });
+}
+
+// How far back from a quote the words of a request that shows a text may
+// stand: «pon el texto de la fuente Bienvenida a "…"».
+constexpr int PIEZAS_HASTA_EL_TEXTO = 8;
+
+// Whether the piece at `k` stands in a quote that is a text the streamer
+// asks OBS to show (A_LA_VISTA after a request of the catalogue, before
+// the quote): «pon el texto "Código: ANA10" en la escena».
+bool en_texto_a_la_vista(const std::vector<Lectura>& l, std::size_t k) {
+    const std::size_t linea = l[k].linea;
+    // The quote that holds it: the nearest one opened before it, or by it,
+    // and not closed before it.
+    std::size_t comilla = l.size();
+    for (std::size_t i = k + 1, n = 0; i-- > 0 && n < MAXIMO_PIEZAS_ENTRE_COMILLAS;) {
+        if (vacia(l[i])) continue;
+        if (l[i].linea != linea) return false;
+        ++n;
+        const char32_t c = cierre_de(l[i].nucleo.front());
+        if (c == 0) continue;
+        for (std::size_t j = i; j < k; ++j)
+            if (l[j].nucleo.substr(j == i ? 1 : 0).find(c) != std::u32string_view::npos) return false;
+        comilla = i;
+        break;
+    }
+    if (comilla == l.size()) return false;
+    bool texto = false;
+    for (std::size_t i = comilla, n = 0; i-- > 0 && n < PIEZAS_HASTA_EL_TEXTO;) {
+        if (vacia(l[i])) continue;
+        if (l[i].linea != linea) return false;
+        ++n;
+        if (l[i].rn & A_LA_VISTA) texto = true;
+        else if (texto && (l[i].rn & CORTE) && (l[i].rn & DESCRIBE)) return true;
+    }
+    return false;
+}
+
 // What a piece is by itself (its folded forms, its roles in the table,
 // its analysis, the address it reads as) depends on its characters alone,
 // and on the held secrets too short to give a piece: the words a thread
@@ -827,11 +870,36 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
             l.a = Analisis{};
             continue;
         }
-        if (l.a.dura || l.a.secreto) continue;
+        // The stream's own text: a soft keyword there names nothing.
+        if (!l.a.dura && en_texto_a_la_vista(lecturas, k)) {
+            l.a = Analisis{};
+            continue;
+        }
         const std::string_view nucleo = sin_signos(l.plano);
+        // «secret sauce», «keep it secret until…»: what it describes
+        // follows it, no value.
+        if (l.a.dura && es(nucleo, ADJETIVO) && palabra_clave_sola(l.plano) && !separador_de_valor(l.plano.back())) {
+            const std::size_t j = siguiente(lecturas, k + 1, l.linea);
+            if (j < lecturas.size() && !anuncia_valor(lecturas[j]) && !(lecturas[j].rp & (PREPOSICION | ACOMPANA)) &&
+                !no_es_valor(lecturas[j]) && !con_forma_de_valor(lecturas[j].nucleo)) {
+                l.a = Analisis{};
+                l.valor_sin_forma = j;
+                continue;
+            }
+        }
+        if (l.a.dura || l.a.secreto) continue;
         if (es(nucleo, TRAS_ARTICULO) && !(misma_linea && (lecturas[previa].rp & DETERMINA))) {
             l.a = Analisis{};
             continue;
+        }
+        // «tokens de canal: 500»: how many.
+        if (es(nucleo, CUENTA)) {
+            const std::size_t v = valor_anunciado(k);
+            if (v < lecturas.size() && numero(lecturas[v].nucleo)) {
+                l.a = Analisis{};
+                l.valor_sin_forma = v;
+                continue;
+            }
         }
         bool de_emision = misma_linea && es(sin_signos(lecturas[previa].plano), EMISION);
         std::size_t j = k + 1;

@@ -98,6 +98,21 @@ constexpr std::uint32_t CORRIGE = 1u << 23;
 // key («cierra una llave «}» que no está abierta», «la llave de la
 // puerta»), whatever follows it.
 constexpr std::uint32_t CON_DUENO = 1u << 24;
+// A hard keyword that is an ordinary word too before a noun or after a
+// verb («secret sauce», «the secret level», «keep it secret until…»): a
+// plain word right after it, with no sign or linking word between, is what
+// it describes; a value there must look like one («client secret Ab12…»).
+// Joined to a sign or a linking word («secret: x», «the secret is x») it
+// names one as any hard keyword.
+constexpr std::uint32_t ADJETIVO = 1u << 25;
+// A plural name of things a streamer also counts («tokens de canal: 500»,
+// «keys: 20 para regalar»): a number alone is how many, never the secret.
+constexpr std::uint32_t CUENTA = 1u << 26;
+// A text the streamer asks OBS to show («pon el texto "Código: ANA10"»,
+// «cambia el título a "pin 4821 en la descripción"»): a quote after it,
+// in a request of the catalogue, is the stream's own text, where a soft
+// keyword names no secret to keep from the model.
+constexpr std::uint32_t A_LA_VISTA = 1u << 27;
 // Ends the wait for a value: a value never stands right after it.
 constexpr std::uint32_t NO_ES_VALOR = CORTA | DESCRIBE | ACOMPANA | DETERMINA | DECLARA | VERBO;
 // The closed list of words a line that gives a secret keeps: every other
@@ -123,7 +138,7 @@ constexpr Regla REGLAS[] = {
     {"contrasena", CLAVE},
     {"authorization", CLAVE | CABECERA},
     {"token", CLAVE | ENTERA},
-    {"secret", CLAVE | ENTERA},
+    {"secret", CLAVE | ENTERA | ADJETIVO},
     {"api_key", CLAVE | ENTERA},
     {"apikey", CLAVE | ENTERA},
     {"api-key", CLAVE | ENTERA},
@@ -157,7 +172,7 @@ constexpr Regla REGLAS[] = {
     // «las claves son x y z», «tokens: x, y». A plural names several things
     // more often than it gives them, so its values must look like values.
     {"claves", BLANDA},    {"codigos", BLANDA},  {"secretos", BLANDA},  {"pines", BLANDA},
-    {"keys", BLANDA},      {"codes", BLANDA},    {"pins", BLANDA},      {"tokens", BLANDA},
+    {"keys", BLANDA | CUENTA}, {"codes", BLANDA}, {"pins", BLANDA},      {"tokens", BLANDA | CUENTA},
     {"secrets", BLANDA},
     {"basic", ESQUEMA},
     {"digest", ESQUEMA},
@@ -287,6 +302,9 @@ constexpr Regla REGLAS[] = {
     {"ponlo", DESCRIBE | CORTE},  {"inicia", DESCRIBE | CORTE},  {"arranca", DESCRIBE | CORTE},
     {"desactiva", DESCRIBE | CORTE}, {"graba", DESCRIBE | CORTE}, {"dale", DESCRIBE | CORTE},
     {"haz", DESCRIBE | CORTE},    {"quitale", DESCRIBE | CORTE},
+    // What a text source shows.
+    {"texto", A_LA_VISTA},  {"text", A_LA_VISTA},   {"titulo", A_LA_VISTA}, {"title", A_LA_VISTA},
+    {"rotulo", A_LA_VISTA}, {"letrero", A_LA_VISTA}, {"cartel", A_LA_VISTA}, {"banner", A_LA_VISTA},
     // What happened to a secret: it ran out, it fails, it must be renewed.
     {"expiro", DESCRIBE},   {"expira", DESCRIBE},   {"expirado", DESCRIBE}, {"expirada", DESCRIBE},
     {"caduco", DESCRIBE},   {"caduca", DESCRIBE},   {"vencio", DESCRIBE},   {"vence", DESCRIBE},
