@@ -282,6 +282,36 @@ bool corte(const std::vector<Lectura>& l, std::size_t k) {
     return (l[k].rn & DESCRIBE) || verbo_con_pronombre(l[k]);
 }
 
+// How many words a relative clause between a secret's name and the word
+// that gives its value may hold: «el código que me llegó ayer es x».
+constexpr int PALABRAS_DE_UNA_RELATIVA = 8;
+
+// A word of small letters alone, signs after it aside: a verb or a short
+// word of a clause, never a value's capitals or digits.
+bool minusculas_solas(const Lectura& l) {
+    return solo_letras(l) && l.baja == l.original && cierre_de(l.nucleo.front()) == 0;
+}
+
+// Whether the words from `desde` on are a relative clause of the name
+// before them («que me llegó», «, la que uso para todo,») followed by a
+// linking word that gives a value («es x»): that linking word; else
+// l.size(). The clause is all of small letters: a word with a capital, a
+// digit or a sign may be a piece of the value, and so keeps it from being
+// one.
+std::size_t relativa(const std::vector<Lectura>& l, std::size_t desde) {
+    if (desde >= l.size()) return l.size();
+    const std::size_t linea = l[desde].linea;
+    std::size_t j = desde;
+    while (j < l.size() && acompana(l[j]) && minusculas_solas(l[j])) j = siguiente(l, j + 1, linea);
+    if (j == l.size() || sin_signos(l[j].plano) != "que" || !minusculas_solas(l[j])) return l.size();
+    j = siguiente(l, j + 1, linea);
+    for (int n = 0; n < PALABRAS_DE_UNA_RELATIVA && j < l.size(); ++n, j = siguiente(l, j + 1, linea)) {
+        if ((l[j].rp & DECLARA) && !(l[j].rp & DEBIL)) return n > 0 ? j : l.size();
+        if (!minusculas_solas(l[j]) || l[j].a.nombra || corte(l, j)) return l.size();
+    }
+    return l.size();
+}
+
 // Whether a soft keyword at `k` names a secret here: it joins its value or
 // announces it itself ("clave:x", "clave:"), a word further on says that a
 // value follows ("mi clave secreta es x", "mi pin del banco es x"), or a
@@ -302,6 +332,9 @@ bool blanda_nombra_secreto(const std::vector<Lectura>& l, std::size_t k) {
         return (l[i].a.nombra && !oculta_por_si(l[i])) ||
                (palabra_clave_sola(l[i].plano) && separador_de_valor(l[i].plano.back()));
     };
+    // A relative clause of the name counts as one word: «el pin que me
+    // dieron en la tienda era x».
+    if (const std::size_t enlace = relativa(l, j); enlace < l.size()) j = enlace;
     for (int n = 0; n < 6 && j < l.size() && !corte(l, j) && !otro_nombre(j); ++n, j = siguiente(l, j + 1, linea))
         if (anuncia_valor(l[j]) && (n == 0 || !(l[j].rp & DEBIL))) return true;
     int vistas = 0;
@@ -654,6 +687,7 @@ std::size_t Leido::valor_anunciado(std::size_t k) const {
             !corte(l, j))
             return j;
         bool dicho = false;
+        if (const std::size_t enlace = relativa(l, j); enlace < l.size()) j = enlace;
         for (int n = 0; n < 6 && j < l.size() && !corte(l, j); ++n, j = siguiente(l, j + 1, linea)) {
             // What another name announces is that one's value: «la clave
             // caducó, contraseña: x» gives none to «clave», whatever x is.

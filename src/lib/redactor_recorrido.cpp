@@ -314,39 +314,19 @@ std::size_t tras_el_nombre(const std::vector<Lectura>& l, std::size_t k, const s
     return fin;
 }
 
-// How many words a relative clause between a secret's name and the word
-// that gives its value may hold: «el código que me llegó ayer es x».
-constexpr int PALABRAS_DE_UNA_RELATIVA = 8;
-
-// A word of small letters alone, signs after it aside: a verb or a short
-// word of a clause, never a value's capitals or digits.
-bool minusculas_solas(const Lectura& l) {
-    return solo_letras(l) && l.baja == l.original && cierre_de(l.nucleo.front()) == 0;
-}
-
 // Where the words after a secret's name stop being a relative clause of it
-// («que me llegó», «, la que uso para todo,») and a linking word gives its
-// value («es x»): that linking word, when the clause is all of small
-// letters and a value hidden comes after it; else `desde` as it was. The
-// clause's words say how the secret came, so they stay, as the name does:
-// a word with a capital, a digit or a sign may be a piece of the value, and
-// so keeps the clause from being one.
+// (relativa) and a linking word gives its value: that linking word, when no
+// word of the clause went as a value and a value hidden comes after it;
+// else `desde` as it was. The clause's words say how the secret came, so
+// they stay, as the name does.
 std::size_t tras_la_relativa(const std::vector<Lectura>& l, std::size_t desde, const std::vector<bool>& valores,
                              const std::vector<bool>& marcada) {
-    if (desde >= l.size()) return desde;
-    const std::size_t linea = l[desde].linea;
-    std::size_t j = desde;
-    while (j < l.size() && acompana(l[j]) && minusculas_solas(l[j])) j = siguiente(l, j + 1, linea);
-    if (j == l.size() || sin_signos(l[j].plano) != "que" || !minusculas_solas(l[j])) return desde;
-    j = siguiente(l, j + 1, linea);
-    for (int n = 0; n < PALABRAS_DE_UNA_RELATIVA && j < l.size(); ++n, j = siguiente(l, j + 1, linea)) {
-        if ((l[j].rp & DECLARA) && !(l[j].rp & DEBIL)) {
-            const std::size_t v = siguiente(l, j + 1, linea);
-            return n > 0 && v < l.size() && (valores[v] || marcada[v]) ? j : desde;
-        }
-        if (!minusculas_solas(l[j]) || l[j].a.nombra || valores[j] || corte(l, j)) return desde;
-    }
-    return desde;
+    const std::size_t enlace = relativa(l, desde);
+    if (enlace == l.size()) return desde;
+    for (std::size_t i = desde; i < enlace; ++i)
+        if (valores[i]) return desde;
+    const std::size_t v = siguiente(l, enlace + 1, l[enlace].linea);
+    return v < l.size() && (valores[v] || marcada[v]) ? enlace : desde;
 }
 
 // A line that gives a secret (a value of it was found in the line) hides

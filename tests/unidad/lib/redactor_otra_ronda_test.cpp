@@ -92,6 +92,8 @@ const std::vector<std::vector<std::string_view>> CORRIENTES = {
     {"contra quién jugamos hoy? contra Ana a las 9"},
     {"la contra de este juego es que es corto"},
     {"la contra del plan es que cuesta más"},
+    {"la clave que usas para el croma es verde"},
+    {"el código que pusiste en el overlay es #FF0000"},
     {"cierra una llave «}» que no está abierta"},
     {"en el JSON falta la llave de cierre: }"},
     {"la llave de la puerta es la 3B"},
@@ -247,6 +249,7 @@ TEST(RedactorOtraRonda, SecretosConNombre) {
         {{}, "verification code: ⟦482913⟧"},
         {{}, "el código que me llegó es ⟦482913⟧"},
         {{}, "la contraseña que me mandaron ayer era ⟦Gato77⟧"},
+        {{}, "el pin que me dieron en la tienda era ⟦4821⟧"},
         {{}, "my 2fa is ⟦482913⟧"},
         // A value with no linking word.
         {{}, "contraseña ⟦Murcielago5511⟧"},
