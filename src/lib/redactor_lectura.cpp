@@ -740,10 +740,14 @@ bool en_texto_a_la_vista(const std::vector<Lectura>& l, std::size_t k) {
         break;
     }
     if (comilla == l.size()) return false;
+    // No secret named, nor anything hidden, on the way back to the request:
+    // a word there may be another name's value, which reads «[oculto]»
+    // once hidden, and the request must read the same then.
     bool texto = false;
     for (std::size_t i = comilla, n = 0; i-- > 0 && n < PIEZAS_HASTA_EL_TEXTO;) {
         if (vacia(l[i])) continue;
-        if (l[i].linea != linea) return false;
+        if (l[i].linea != linea || l[i].a.nombra || l[i].a.secreto || marca(l[i]) || !l[i].direccion.empty())
+            return false;
         ++n;
         if (l[i].rn & A_LA_VISTA) texto = true;
         else if (texto && (l[i].rn & CORTE) && (l[i].rn & DESCRIBE)) return true;
