@@ -287,9 +287,10 @@ bool corte(const std::vector<Lectura>& l, std::size_t k) {
 constexpr int PALABRAS_DE_UNA_RELATIVA = 8;
 
 // A word of small letters alone, signs after it aside: a verb or a short
-// word of a clause, never a value's capitals or digits.
+// word of a clause, never a value's capitals or digits, nor what hid one.
 bool minusculas_solas(const Lectura& l) {
-    return solo_letras(l) && l.baja == l.original && cierre_de(l.nucleo.front()) == 0;
+    return solo_letras(l) && l.baja == l.original && cierre_de(l.nucleo.front()) == 0 && !marca(l) &&
+           !solo_marcas(l.nucleo);
 }
 
 // Whether the words from `desde` on are a relative clause of the name
