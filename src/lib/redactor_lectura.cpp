@@ -747,6 +747,10 @@ void leer_sola(Lectura& l, bool ascii, bool al_corte, const std::vector<std::str
     std::string_view palabra = l.plano;
     while (!palabra.empty() && std::string_view(":=,").find(palabra.back()) != std::string_view::npos)
         palabra.remove_suffix(1);
+    // An ellipsis is a pause, not the end of the sentence: «la clave… es x»
+    // still names what follows («…» reads as one «.» folded).
+    if (l.baja.ends_with("\u2026") || l.baja.ends_with("..."))
+        while (palabra.size() > 1 && palabra.back() == '.') palabra.remove_suffix(1);
     // Signs alone link a name to its value («clave -> x», «pin: x»);
     // a lone «>» is left for the reading in its place to settle.
     if (!palabra.empty() && palabra != ">" && palabra.find_first_not_of("-=>:") == std::string_view::npos)
@@ -833,9 +837,10 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
             l.a = Analisis{};
             continue;
         }
-        bool de_emision = misma_linea && es(sin_signos(lecturas[previa].plano), EMISION);
+        const bool plural = es(nucleo, PLURAL);
+        bool de_emision = !plural && misma_linea && es(sin_signos(lecturas[previa].plano), EMISION);
         std::size_t j = k + 1;
-        for (int n = 0; n < 3 && !de_emision; ++n) {
+        for (int n = 0; n < 3 && !de_emision && !plural; ++n) {
             while (j < lecturas.size() && vacia(lecturas[j])) ++j;
             if (j == lecturas.size() || lecturas[j].linea != l.linea) break;
             const Lectura& x = lecturas[j++];

@@ -167,6 +167,7 @@ Arrastre tras_anteriores(std::string_view anterior, const std::vector<std::strin
 bool solo_marcas(std::u32string_view nucleo);
 bool marca(const Lectura& l);
 bool parece_valor(std::u32string_view nucleo);
+bool con_forma_de_valor(std::u32string_view v);
 bool codigo_de_error(std::string_view plano);
 bool anuncia_valor(const Lectura& l);
 bool acompana(const Lectura& l);

@@ -204,6 +204,15 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
             copiar();
             if (codigo_de_error(plano)) {
                 espera = Espera::nada;
+            } else if ((l.rp & DEBIL) && !tras_un_nombre && !nombre_de_clave_dura && !anuncia) {
+                // «mueve el código del sorteo a la esquina»: past whose it
+                // is, a weak linking word says where or how much; a word
+                // shaped as a value after it is one all the same («… a
+                // Pepino77»), but not a measure after «al» («… al 50»).
+                std::size_t j = siguiente(lecturas, k + 1, l.linea);
+                while (j < lecturas.size() && acompana(lecturas[j])) j = siguiente(lecturas, j + 1, l.linea);
+                if (j < lecturas.size() && palabra != "al" && con_forma_de_valor(lecturas[j].nucleo))
+                    espera = Espera::valor;
             } else if (palabra.empty() || anuncia || (l.rp & DECLARA)) {
                 espera = Espera::valor;
             } else if (hay_mas && (l.rp & PREPOSICION)) {

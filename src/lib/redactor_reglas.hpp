@@ -92,6 +92,10 @@ constexpr std::uint32_t POSESIVO = 1u << 22;
 // linking word: «no, espera, es x», «wait, it's x». Alone («espera un
 // segundo») it gives no value.
 constexpr std::uint32_t CORRIGE = 1u << 23;
+// A plural of a soft keyword («claves», «tokens»): it names several things
+// more often than it gives them, so whose they are («claves de Steam»)
+// does not make it a hard name, and its values must look like values.
+constexpr std::uint32_t PLURAL = 1u << 24;
 // Ends the wait for a value: a value never stands right after it.
 constexpr std::uint32_t NO_ES_VALOR = CORTA | DESCRIBE | ACOMPANA | DETERMINA | DECLARA | VERBO;
 // The closed list of words a line that gives a secret keeps: every other
@@ -149,9 +153,9 @@ constexpr Regla REGLAS[] = {
     // Their plurals, and those of the hard keywords that must stand alone:
     // «las claves son x y z», «tokens: x, y». A plural names several things
     // more often than it gives them, so its values must look like values.
-    {"claves", BLANDA},    {"codigos", BLANDA},  {"secretos", BLANDA},  {"pines", BLANDA},
-    {"keys", BLANDA},      {"codes", BLANDA},    {"pins", BLANDA},      {"tokens", BLANDA},
-    {"secrets", BLANDA},
+    {"claves", BLANDA | PLURAL},  {"codigos", BLANDA | PLURAL}, {"secretos", BLANDA | PLURAL},
+    {"pines", BLANDA | PLURAL},   {"keys", BLANDA | PLURAL},    {"codes", BLANDA | PLURAL},
+    {"pins", BLANDA | PLURAL},    {"tokens", BLANDA | PLURAL},  {"secrets", BLANDA | PLURAL},
     {"basic", ESQUEMA},
     {"digest", ESQUEMA},
     {"negotiate", ESQUEMA},
@@ -234,6 +238,7 @@ constexpr Regla REGLAS[] = {
     {"todavia", CORTA},   {"solo", CORTA},    {"bien", CORTA},    {"mal", CORTA},     {"otra", CORTA | ABRE},
     {"otro", CORTA},      {"not", CORTA},     {"and", CORTA | ABRE},     {"or", CORTA},      {"it", CORTA | ABRE},
     {"mismo", CORTA},
+
     // Question words: «¿cuál es la clave…?» asks for a value, it gives none.
     {"cual", CORTA},      {"cuales", CORTA},  {"cuanto", CORTA},  {"cuanta", CORTA},  {"what", CORTA},
     {"which", CORTA},     {"where", CORTA},   {"how", CORTA},     {"who", CORTA},
@@ -290,6 +295,10 @@ constexpr Regla REGLAS[] = {
     {"wrong", DESCRIBE},    {"reconnect", DESCRIBE | CORTE},
     {"leaked", DESCRIBE},   {"filtrada", DESCRIBE}, {"filtrado", DESCRIBE}, {"empty", DESCRIBE},
     {"vacia", DESCRIBE},    {"vacio", DESCRIBE},    {"defecto", DESCRIBE},  {"default", DESCRIBE},
+    // When something is done to it: «tengo que cambiar la contraseña
+    // mañana» gives no value (in a line that gives one, they go with it).
+    {"hoy", DESCRIBE},      {"manana", DESCRIBE},   {"ayer", DESCRIBE},     {"anoche", DESCRIBE},
+    {"today", DESCRIBE},    {"tomorrow", DESCRIBE}, {"yesterday", DESCRIBE}, {"tonight", DESCRIBE},
     // What a secret must hold: «la contraseña debe tener 12 caracteres?»
     // (and «debe ser x» gives one). Not «tiene»: «la contraseña tiene x y
     // 55» gives pieces of one.

@@ -550,6 +550,9 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
             // «claves», «pines»: a plural stands for the word as the rules read it.
             if (plural < 2 && (c == 's' || (c == 'e' && plural == 0))) {
                 ++plural;
+            } else if (c == '.') {
+                // «clave...»: a pause, its value may still be ahead.
+                plural = 2;
             } else {
                 blanda_al_borde = false;
                 blanda_dicha = blanda_dicha || !letra_plegada(c);
