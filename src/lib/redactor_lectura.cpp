@@ -71,7 +71,7 @@ bool oculta_por_si(const Lectura& l) { return l.a.secreto && !(l.a.dura && palab
 // still reads; a value made of other signs goes whole, its last ones too, but
 // for a comma or a semicolon that ends its clause ("#AA, valida"): read
 // again, the clause ends where it did.
-void anexar_valor_oculto(std::string& salida, std::u32string_view nucleo) {
+void anexar_valor_oculto(std::string& salida, std::u32string_view nucleo, char32_t cierre) {
     // «¿» and «¡» open a sentence of their own, before what they hid too:
     // read again, the new clause starts where it did.
     if (nucleo.size() > 1 && abre_frase(nucleo.front())) {
@@ -81,6 +81,24 @@ void anexar_valor_oculto(std::string& salida, std::u32string_view nucleo) {
     if (solo_marcas(nucleo)) {
         salida += u8::codificar(nucleo);
         return;
+    }
+    // A quoted value keeps its quotes, and what closes after the closing
+    // one («"key": "[oculto]"}», «es: «[oculto] [oculto]»»): they bound the
+    // value, they are no part of it.
+    if (nucleo.size() > 1 && cierre_de(nucleo.front()) != 0) {
+        cierre = cierre_de(nucleo.front());
+        u8::anexar(salida, nucleo.front());
+        nucleo.remove_prefix(1);
+    }
+    if (cierre != 0) {
+        const std::size_t p = nucleo.rfind(cierre);
+        const std::u32string_view tras = p == std::u32string_view::npos ? std::u32string_view() : nucleo.substr(p + 1);
+        if (p != std::u32string_view::npos && p > 0 &&
+            tras.find_first_not_of(U"}])>,;.:!?\"'`\u00BB\u201D\u2019") == std::u32string_view::npos) {
+            salida += OCULTO;
+            salida += u8::codificar(nucleo.substr(p));
+            return;
+        }
     }
     std::size_t fin = nucleo.size();
     while (fin > 0 && std::u32string_view(U".,;?)").find(nucleo[fin - 1]) != std::u32string_view::npos) --fin;
@@ -134,6 +152,13 @@ bool palabra_clave_sola(std::string_view plano) {
     std::string_view nucleo = sin_signos(plano);
     constexpr std::uint32_t NOMBRA = CLAVE | BLANDA;
     if (es(nucleo, NOMBRA) || casi_clave(nucleo)) return true;
+    // The name of a setting that ends on one: «auth_password»,
+    // «--websocket_password», «OBS_PASSWORD», with its value ahead.
+    const std::size_t union_ = nucleo.find_last_of("_-");
+    if (union_ != std::string_view::npos && union_ > 0 && es(nucleo.substr(union_ + 1), CLAVE) &&
+        std::all_of(nucleo.begin(), nucleo.begin() + static_cast<std::ptrdiff_t>(union_),
+                    [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-'; }))
+        return true;
     if (!nucleo.ends_with('s')) return false;
     nucleo.remove_suffix(1);
     if (es(nucleo, NOMBRA)) return true;

@@ -146,7 +146,9 @@ struct Huella {
 };
 
 bool abre_frase(char32_t c);
-void anexar_valor_oculto(std::string& salida, std::u32string_view nucleo);
+// A value hidden: «[oculto]», with the quotes that bound it; `cierre`: the
+// quote that closes it, when one opened it in a piece before.
+void anexar_valor_oculto(std::string& salida, std::u32string_view nucleo, char32_t cierre = 0);
 bool es_indefinido(std::string_view palabra);
 bool vacia(const Lectura& l);
 bool palabra_clave_sola(std::string_view plano);

@@ -144,6 +144,9 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
                 salida += OCULTO;
                 u8::anexar(salida, nucleo.back());
                 espacio_tras_oculto();
+            } else if (cerrada) {
+                anexar_valor_oculto(salida, nucleo, cierre);
+                espacio_tras_oculto();
             } else {
                 ocultar();
             }

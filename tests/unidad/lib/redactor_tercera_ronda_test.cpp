@@ -118,6 +118,20 @@ const Secreto NOMBRADOS[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Nombrados, RedactorTerceraRondaSecreto, testing::ValuesIn(NOMBRADOS));
 
+// A quoted value, and the name of a setting that ends on a keyword: the
+// quotes and the name stay, and so does what closes the JSON.
+const Secreto COMILLAS[] = {
+    {{}, R"({"server": "rtmp://live.twitch.tv/app", "key": "⟦live_873456120_Qw3rTy7UiOp9AsDfGh2JkLzXc4VbNm⟧"})", "\"}"},
+    {{}, "la contraseña es: «⟦Perro Loco 9⟧»", "»"},
+    {{}, "password: '⟦Berenjena 42⟧'", "'"},
+    {{}, "“password=⟦Sombrero7⟧”", "”", false, true},
+    {{}, R"({"auth_required": true, "auth_password": "⟦Pimiento Rojo⟧"})", "\"}"},
+    {{}, "obs --websocket_password ⟦Kiwi_77⟧ --minimize-to-tray"},
+    {{}, "server_password: ⟦Gato55⟧"},
+    {{}, "la clave es \"⟦Gato55⟧\", ya está", "\", ya está"},
+};
+INSTANTIATE_TEST_SUITE_P(Comillas, RedactorTerceraRondaSecreto, testing::ValuesIn(COMILLAS));
+
 // A secret given over several messages or lines, or corrected.
 const Secreto CONVERSACIONES[] = {
     {{}, "la clave del wifi es ⟦Patata55⟧, no perdona, es ⟦Patata56⟧"},
@@ -133,22 +147,13 @@ INSTANTIATE_TEST_SUITE_P(Conversaciones, RedactorTerceraRondaSecreto, testing::V
 // Cases this round found and the redactor does not yet meet: the value is
 // hidden, but what stands around it goes too.
 const Secreto PENDIENTES[] = {
-    // A quoted value goes with its quotes and whatever closes after them:
-    // the JSON loses its braces, the sentence its closing quote.
-    {{}, R"({"server": "rtmp://live.twitch.tv/app", "key": "⟦live_873456120_Qw3rTy7UiOp9AsDfGh2JkLzXc4VbNm⟧"})", "\"}"},
-    {{}, "la contraseña es: «⟦Perro Loco 9⟧»", "»"},
-    {{}, "password: '⟦Berenjena 42⟧'", "'"},
-    // A closing sign after the value goes with it: the value's piece is
-    // hidden whole when it holds a sign of its own.
+    // A closing sign after the value goes with it when the value's piece
+    // holds a sign of its own: a password may end on «?», «!» or «)», and
+    // only a quote that opened the value says where it ends.
     {{}, "¿contraseña:⟦Pez55⟧?", "?", false, true},
-    {{}, "“password=⟦Sombrero7⟧”", "”", false, true},
     {{}, "¡pin:⟦1234⟧!", "!", false, true},
     {{}, "(contraseña: ⟦Rana_9⟧)", ")"},
     {{}, "«contraseña: ⟦Tiburón77⟧»", "»"},
-    // A name made of a keyword and other words («auth_password»,
-    // «--websocket_password») goes as if it were the value.
-    {{}, R"({"auth_required": true, "auth_password": "⟦Pimiento Rojo⟧"})", "\"}"},
-    {{}, "obs --websocket_password ⟦Kiwi_77⟧ --minimize-to-tray"},
     // The parameter after a secret one in an address goes too.
     {{}, "srt://192.168.1.50:7000?passphrase=⟦TortillaDePatata⟧&pbkeylen=16", "&pbkeylen=16", true},
     // A chat copied from the phone: the next line's date and sender go
