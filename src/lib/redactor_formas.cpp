@@ -236,6 +236,8 @@ namespace {
 
 // Whether a query parameter's name names a secret.
 bool parametro_secreto(std::string_view nombre) {
+    if (std::find(std::begin(PARAMETROS_PUBLICOS), std::end(PARAMETROS_PUBLICOS), nombre) != std::end(PARAMETROS_PUBLICOS))
+        return false;
     return std::find(std::begin(PARAMETROS_SECRETOS), std::end(PARAMETROS_SECRETOS), nombre) !=
                std::end(PARAMETROS_SECRETOS) ||
            nombre.find("token") != std::string::npos || nombre.find("key") != std::string::npos ||

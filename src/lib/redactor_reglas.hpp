@@ -429,6 +429,10 @@ constexpr std::string_view PARAMETROS_ENTEROS[] = {"streamid", "passphrase"};
 constexpr std::string_view PARAMETROS_SECRETOS[] = {
     "token", "access_token", "key", "apikey", "api_key", "passphrase", "password", "pass", "pwd", "secret",
     "streamid", "streamkey", "stream_key", "auth", "sig", "signature", "code", "clave", "contrasena"};
+// Parameters whose name holds «key», «pass» or «token» and whose value is
+// none: a length, an interval, a search («?pbkeylen=16», «&keyint=60»).
+constexpr std::string_view PARAMETROS_PUBLICOS[] = {"pbkeylen", "keyint", "keyint_min", "keyframe", "keyframes",
+                                                    "keyword", "keywords", "passthrough", "bypass"};
 
 // Ordinary words of the language and of OBS's vocabulary, folded: a piece
 // of a held secret that is one of these, and neither the whole secret nor

@@ -66,6 +66,7 @@ const Secreto DIRECCIONES[] = {
     {{}, "rtmps://live-api-s.facebook.com:443/rtmp/⟦FB-104857362918273-0-Ab1cD2eF3gH4iJ5k⟧", {}, true},
     {{}, "el srt es srt://ingest.ejemplo.net:9999?mode=caller&streamid=⟦#!::r=live/MiCanal,m=publish⟧&latency=200",
      "&latency=200", true},
+    {{}, "srt://192.168.1.50:7000?passphrase=⟦TortillaDePatata⟧&pbkeylen=16", "&pbkeylen=16", true},
     {{}, "conéctate a obsws://192.168.1.40:4455/⟦Manzana-Roja-88⟧", {}, true},
     {{}, "probé con ws://admin:⟦Girasol2024!⟧@192.168.0.12:4455 y nada", " y nada", true, true},
     {{}, "el widget es https://alertas.ejemplo.com/widget?cid=12&auth_token=⟦a8F3kL9zQ2wX⟧", {}, true},
@@ -154,8 +155,6 @@ const Secreto PENDIENTES[] = {
     {{}, "¡pin:⟦1234⟧!", "!", false, true},
     {{}, "(contraseña: ⟦Rana_9⟧)", ")"},
     {{}, "«contraseña: ⟦Tiburón77⟧»", "»"},
-    // The parameter after a secret one in an address goes too.
-    {{}, "srt://192.168.1.50:7000?passphrase=⟦TortillaDePatata⟧&pbkeylen=16", "&pbkeylen=16", true},
     // A chat copied from the phone: the next line's date and sender go
     // with the value the line before announced.
     {{}, "[17/05/24, 21:14:03] Lucía: te paso la clave del directo\n[17/05/24, 21:14:20] Lucía: ⟦Caracol.Lento.58⟧"},
@@ -231,6 +230,7 @@ const Corriente CHARLA[] = {
     {{}, "pon un navegador con https://www.twitch.tv/popout/mi_canal/chat?popout="},
     {{}, "mi canal es https://www.youtube.com/@MiCanal2024"},
     {{}, "sígueme en https://kick.com/lacasadeana"},
+    {{}, "el OBS del portátil escucha en srt://192.168.1.50:7000?mode=listener&pbkeylen=32&latency=120"},
     {{}, "el clave de sol del tema de la intro suena raro"},
     {{}, "GG chat, nos vemos el jueves a las 19h"},
     {{}, "ya tengo el battle pass nivel 100"},
