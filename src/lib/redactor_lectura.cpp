@@ -400,6 +400,49 @@ std::size_t valor_senalado(const std::vector<Lectura>& l, std::size_t k) {
 // one, and points at the next line (`apuntan`) has its value there; so does
 // the first line when the text before pointed at it (`apuntada`, which
 // comes back saying whether the last line with words points on).
+namespace {
+
+// A piece of a chat's date or time: «[17/05/24,», «21:14:20]», «17/5/2024»,
+// «p. m.».
+bool de_fecha_u_hora(const Lectura& x) {
+    const std::string_view p = x.plano;
+    if (p == "a." || p == "p." || p == "m." || p == "m.]" || p == "am" || p == "pm" || p == "am]" || p == "pm]")
+        return true;
+    bool cifra = false;
+    for (char c : p) {
+        if (c >= '0' && c <= '9') cifra = true;
+        else if (std::string_view("/.,:[]").find(c) == std::string_view::npos) return false;
+    }
+    return cifra;
+}
+
+}  // namespace
+
+// Where the words of a line copied from a chat start, past the date, the
+// time and the sender that open it («[17/05/24, 21:14:20] Lucía: x»,
+// «17/5/24 21:14 - Lucía: x»): a value the line before announced is there,
+// not in the date. `k` when the line opens otherwise.
+std::size_t tras_prefijo_de_chat(const std::vector<Lectura>& l, std::size_t k) {
+    const std::size_t linea = l[k].linea;
+    std::size_t j = k;
+    int fechas = 0;
+    while (j < l.size() && fechas < 5 && de_fecha_u_hora(l[j])) {
+        ++fechas;
+        j = siguiente(l, j + 1, linea);
+    }
+    if (fechas == 0 || !(l[k].plano.starts_with('[') || l[k].plano.find('/') != std::string::npos)) return k;
+    if (j < l.size() && l[j].plano == "-") j = siguiente(l, j + 1, linea);
+    // The sender: a name of up to three words, the last one ending on «:».
+    for (int n = 0; n < 3 && j < l.size(); ++n, j = siguiente(l, j + 1, linea)) {
+        if (l[j].a.nombra || l[j].a.secreto) return k;
+        if (l[j].plano.size() > 1 && l[j].plano.back() == ':') {
+            const std::size_t tras = siguiente(l, j + 1, linea);
+            return tras < l.size() ? tras : k;
+        }
+    }
+    return k;
+}
+
 std::vector<bool> continuaciones(const std::vector<Lectura>& l, std::vector<bool>& lineas, bool antes_nombra,
                                  const std::vector<bool>& pendientes, const std::vector<bool>& apuntan,
                                  bool& apuntada) {
@@ -414,8 +457,9 @@ std::vector<bool> continuaciones(const std::vector<Lectura>& l, std::vector<bool
         }
         linea_vista = l[k].linea;
         const bool pendiente = pendientes[linea_vista];
-        std::size_t v = apuntada ? valor_senalado(l, k) : l.size();
-        if (v == l.size() && (nombrada || pendiente)) v = valor_que_sigue(l, k, pendiente);
+        const std::size_t inicio = apuntada || nombrada || pendiente ? tras_prefijo_de_chat(l, k) : k;
+        std::size_t v = apuntada ? valor_senalado(l, inicio) : l.size();
+        if (v == l.size() && (nombrada || pendiente)) v = valor_que_sigue(l, inicio, pendiente);
         if (v == l.size()) continue;
         valor[v] = true;
         lineas[linea_vista] = true;

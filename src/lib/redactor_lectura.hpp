@@ -170,6 +170,7 @@ bool solo_marcas(std::u32string_view nucleo);
 bool marca(const Lectura& l);
 bool parece_valor(std::u32string_view nucleo);
 bool con_forma_de_valor(std::u32string_view v);
+std::size_t tras_prefijo_de_chat(const std::vector<Lectura>& l, std::size_t k);
 bool codigo_de_error(std::string_view plano);
 bool anuncia_valor(const Lectura& l);
 bool acompana(const Lectura& l);

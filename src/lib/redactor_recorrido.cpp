@@ -41,6 +41,9 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
     // value («twitch:»).
     std::size_t linea_vista = SIZE_MAX;
     bool nombre_solo = false, con_nombre = false, pide_valor = false;
+    // The date, time and sender that open a line copied from a chat: no
+    // value, and the line's words start after them.
+    std::size_t linea_del_prefijo = SIZE_MAX, tras_prefijo = 0;
     salida.reserve(t.size());
     Espera espera = arrastre && arrastre->valor_ahi ? Espera::valor : Espera::nada;
     Espera tras_calificativo = Espera::por_decir;
@@ -79,6 +82,12 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
         const std::string& plano = l.plano;
         const std::string_view palabra = l.palabra;
         const Analisis& a = l.a;
+        if (l.linea != std::exchange(linea_del_prefijo, l.linea)) tras_prefijo = tras_prefijo_de_chat(lecturas, k);
+        if (k < tras_prefijo) {
+            salida += l.original;
+            if (z.con_espacio) u8::anexar(salida, t[z.fin]);
+            continue;
+        }
         if (l.linea != std::exchange(linea_vista, l.linea)) {
             nombre_solo = true;
             con_nombre = false;

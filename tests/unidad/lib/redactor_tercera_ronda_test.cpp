@@ -139,6 +139,9 @@ const Secreto CONVERSACIONES[] = {
     {{"te voy a pasar la contraseña de OBS", "dame un segundo que la busco"}, "⟦Murciélago_Azul9⟧"},
     {{"la contraseña de obs es Fresa123"}, "perdón, me equivoqué: ⟦Fresa321⟧"},
     {{"mi clave de twitch:"}, "⟦live_112233445_ZxCvBnMaSdFgHjKlQwErTy⟧"},
+    // A chat copied from the phone: the date and the sender stay.
+    {{}, "[17/05/24, 21:14:03] Lucía: te paso la clave del directo\n[17/05/24, 21:14:20] Lucía: ⟦Caracol.Lento.58⟧"},
+    {{}, "[9:41, 3/6/2024] Ana: la contraseña del wifi\n[9:42, 3/6/2024] Ana: ⟦Pomelo7781⟧"},
     {{}, "mándame la clave… es ⟦Ch1l3nit0⟧"},
     {{}, "my key... it's ⟦X9f!22⟧"},
     {{}, "el pin… ⟦4821⟧"},
@@ -155,9 +158,6 @@ const Secreto PENDIENTES[] = {
     {{}, "¡pin:⟦1234⟧!", "!", false, true},
     {{}, "(contraseña: ⟦Rana_9⟧)", ")"},
     {{}, "«contraseña: ⟦Tiburón77⟧»", "»"},
-    // A chat copied from the phone: the next line's date and sender go
-    // with the value the line before announced.
-    {{}, "[17/05/24, 21:14:03] Lucía: te paso la clave del directo\n[17/05/24, 21:14:20] Lucía: ⟦Caracol.Lento.58⟧"},
 };
 INSTANTIATE_TEST_SUITE_P(DISABLED_Pendientes, RedactorTerceraRondaSecreto, testing::ValuesIn(PENDIENTES));
 
