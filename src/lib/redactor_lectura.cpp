@@ -75,6 +75,7 @@ void anexar_valor_oculto(std::string& salida, std::u32string_view nucleo, char32
     // «¿» and «¡» open a sentence of their own, before what they hid too:
     // read again, the new clause starts where it did.
     if (nucleo.size() > 1 && abre_frase(nucleo.front())) {
+        if (cierre == 0) cierre = cierre_de_signo(nucleo.front());
         u8::anexar(salida, nucleo.front());
         nucleo.remove_prefix(1);
     }

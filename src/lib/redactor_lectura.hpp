@@ -201,6 +201,18 @@ inline char32_t cierre_de(char32_t c) {
     }
 }
 
+// The same for the signs that open a stretch of a sentence and the one that
+// closes it: brackets, and Spanish questions and exclamations.
+inline char32_t cierre_de_signo(char32_t c) {
+    switch (c) {
+        case U'(': return U')';
+        case U'[': return U']';
+        case U'\u00BF': return U'?';  // ¿ ?
+        case U'\u00A1': return U'!';  // ¡ !
+        default: return cierre_de(c);
+    }
+}
+
 // A quoted value is hidden up to its closing quote, but no further than this
 // many pieces when the quote never closes.
 constexpr int MAXIMO_PIEZAS_ENTRE_COMILLAS = 8;

@@ -133,6 +133,18 @@ const Secreto COMILLAS[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Comillas, RedactorTerceraRondaSecreto, testing::ValuesIn(COMILLAS));
 
+// Punctuation of any script bounds the name of a secret, and the sign that
+// closes what the sentence opened before the value stays after it.
+const Secreto SIGNOS[] = {
+    {{}, "¿contraseña:⟦Pez55⟧?", "?", false, true},
+    {{}, "¡pin:⟦1234⟧!", "!", false, true},
+    {{}, "(contraseña: ⟦Rana_9⟧)", ")"},
+    {{}, "«contraseña: ⟦Tiburón77⟧»", "»"},
+    {{}, "(mi contraseña es ⟦Gato55!⟧) y ya", ") y ya"},
+    {{}, "¿la contraseña de obs era ⟦Fresa_12⟧?", "?"},
+};
+INSTANTIATE_TEST_SUITE_P(Signos, RedactorTerceraRondaSecreto, testing::ValuesIn(SIGNOS));
+
 // A secret given over several messages or lines, or corrected.
 const Secreto CONVERSACIONES[] = {
     {{}, "la clave del wifi es ⟦Patata55⟧, no perdona, es ⟦Patata56⟧"},
@@ -147,19 +159,6 @@ const Secreto CONVERSACIONES[] = {
     {{}, "el pin… ⟦4821⟧"},
 };
 INSTANTIATE_TEST_SUITE_P(Conversaciones, RedactorTerceraRondaSecreto, testing::ValuesIn(CONVERSACIONES));
-
-// Cases this round found and the redactor does not yet meet: the value is
-// hidden, but what stands around it goes too.
-const Secreto PENDIENTES[] = {
-    // A closing sign after the value goes with it when the value's piece
-    // holds a sign of its own: a password may end on «?», «!» or «)», and
-    // only a quote that opened the value says where it ends.
-    {{}, "¿contraseña:⟦Pez55⟧?", "?", false, true},
-    {{}, "¡pin:⟦1234⟧!", "!", false, true},
-    {{}, "(contraseña: ⟦Rana_9⟧)", ")"},
-    {{}, "«contraseña: ⟦Tiburón77⟧»", "»"},
-};
-INSTANTIATE_TEST_SUITE_P(DISABLED_Pendientes, RedactorTerceraRondaSecreto, testing::ValuesIn(PENDIENTES));
 
 // ---- What must reach every destination whole --------------------------------
 
