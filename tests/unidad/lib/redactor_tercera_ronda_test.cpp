@@ -108,6 +108,8 @@ const Secreto NOMBRADOS[] = {
     {{}, "clave wifi: ⟦casa-de-la-abuela⟧"},
     {{}, "Secret: ⟦hX9-22-Lp⟧"},
     {{}, "cambia el pin de la tarjeta a ⟦4821⟧"},
+    {{}, "cuando me pide la pass pongo ⟦tortuga123⟧"},
+    {{}, "en la clave escribo ⟦Tortuga123⟧"},
     {{}, "contraseña:\t⟦Gato77⟧"},
     {{}, "my pass is ⟦hunter2⟧"},
     {{}, "mi clave de acceso es ⟦loro verde⟧"},
@@ -159,6 +161,18 @@ const Secreto CONVERSACIONES[] = {
     {{}, "el pin… ⟦4821⟧"},
 };
 INSTANTIATE_TEST_SUITE_P(Conversaciones, RedactorTerceraRondaSecreto, testing::ValuesIn(CONVERSACIONES));
+
+// Not met yet: the other verbs of typing a value where it is asked for
+// («uso», «meto») name no value after a soft name. Their rows would
+// reshuffle the random texts of the property test of a second redaction,
+// which then draws conversations that a second reading already changes
+// before these rows (a message that awaits a value, and a next one that
+// opens with a held secret): they wait for that to be settled.
+const Secreto PENDIENTES[] = {
+    {{}, "de pass uso ⟦tortuga123⟧"},
+    {{}, "cuando me pide el pin meto ⟦4821⟧"},
+};
+INSTANTIATE_TEST_SUITE_P(DISABLED_Pendientes, RedactorTerceraRondaSecreto, testing::ValuesIn(PENDIENTES));
 
 // ---- What must reach every destination whole --------------------------------
 
@@ -247,6 +261,8 @@ const Corriente CHARLA[] = {
     {{}, "mueve el código del sorteo a la esquina de arriba"},
     {{}, "pon el código de la donación a la izquierda"},
     {{}, "sube el key de la cámara al 50"},
+    {{}, "la pass te la pongo abajo"},
+    {{}, "pongo la clave de croma y la escena de espera"},
 };
 INSTANTIATE_TEST_SUITE_P(Charla, RedactorTerceraRondaCorriente, testing::ValuesIn(CHARLA));
 
