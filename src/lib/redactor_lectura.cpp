@@ -305,7 +305,17 @@ bool corte(const std::vector<Lectura>& l, std::size_t k) {
     std::size_t i = k;
     while (i > 0 && vacia(l[i - 1])) --i;
     if (i == 0 || l[i - 1].linea != l[k].linea || !l[i - 1].plano.ends_with(',')) return false;
-    return (l[k].rn & DESCRIBE) || verbo_con_pronombre(l[k]);
+    if ((l[k].rn & DESCRIBE) || verbo_con_pronombre(l[k])) return true;
+    // A new subject and its verb: «…está bien, el problema es el audio».
+    // Not the name's own words («, la que uso…, es x», «, la nueva, es x»,
+    // «, el resto es x»): the noun is a word of no role in the table.
+    if (!(l[k].rp & DETERMINA) || l[k].a.nombra) return false;
+    const std::size_t sujeto = siguiente(l, k + 1, l[k].linea);
+    if (sujeto == l.size() || l[sujeto].rn != 0 || l[sujeto].a.nombra || l[sujeto].a.secreto || marca(l[sujeto]) ||
+        !solo_letras(l[sujeto]) || l[sujeto].plano.back() == ',')
+        return false;
+    const std::size_t verbo = siguiente(l, sujeto + 1, l[k].linea);
+    return verbo < l.size() && (l[verbo].rp & DECLARA) && !(l[verbo].rp & DEBIL);
 }
 
 // Whether a soft keyword at `k` names a secret here: it joins its value or

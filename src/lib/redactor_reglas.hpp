@@ -299,6 +299,8 @@ constexpr Regla REGLAS[] = {
     {"wrong", DESCRIBE},    {"reconnect", DESCRIBE | CORTE},
     {"leaked", DESCRIBE},   {"filtrada", DESCRIBE}, {"filtrado", DESCRIBE}, {"empty", DESCRIBE},
     {"vacia", DESCRIBE},    {"vacio", DESCRIBE},    {"defecto", DESCRIBE},  {"default", DESCRIBE},
+    // Where a secret goes or shows: «el stream key va en Ajustes».
+    {"va", DESCRIBE},       {"van", DESCRIBE},      {"aparece", DESCRIBE},  {"sale", DESCRIBE},
     // When something is done to it: «tengo que cambiar la contraseña
     // mañana» gives no value (in a line that gives one, they go with it).
     {"hoy", DESCRIBE},      {"manana", DESCRIBE},   {"ayer", DESCRIBE},     {"anoche", DESCRIBE},

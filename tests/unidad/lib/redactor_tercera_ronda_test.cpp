@@ -150,6 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Signos, RedactorTerceraRondaSecreto, testing::ValuesIn(
 // A secret given over several messages or lines, or corrected.
 const Secreto CONVERSACIONES[] = {
     {{}, "la clave del wifi es ⟦Patata55⟧, no perdona, es ⟦Patata56⟧"},
+    {{}, "mi contraseña es ⟦Gato55⟧, el resto es ⟦perro⟧"},
     {{"te voy a pasar la contraseña de OBS", "dame un segundo que la busco"}, "⟦Murciélago_Azul9⟧"},
     {{"la contraseña de obs es Fresa123"}, "perdón, me equivoqué: ⟦Fresa321⟧"},
     {{"mi clave de twitch:"}, "⟦live_112233445_ZxCvBnMaSdFgHjKlQwErTy⟧"},
@@ -262,6 +263,11 @@ const Corriente CHARLA[] = {
     {{}, "pon el código de la donación a la izquierda"},
     {{}, "sube el key de la cámara al 50"},
     {{}, "la pass te la pongo abajo"},
+    {{}, "el token de Streamlabs está bien, el problema es el audio"},
+    {{}, "el token de Streamlabs funciona, el problema es el audio"},
+    {{}, "la contraseña de OBS, el usuario es admin"},
+    {{}, "el stream key va en Ajustes > Emisión"},
+    {{}, "el token aparece en la página de conexiones"},
     {{}, "pongo la clave de croma y la escena de espera"},
 };
 INSTANTIATE_TEST_SUITE_P(Charla, RedactorTerceraRondaCorriente, testing::ValuesIn(CHARLA));
