@@ -730,8 +730,9 @@ std::size_t Leido::valor_anunciado(std::size_t k) const {
         // Right after it: a value with no linking word.
         // Not signs alone nor a keyword itself («clave »», «CLAVE pin¿»),
         // nor a new clause («pin «pon la escena»»), as after a hard keyword.
+        // Nor whose it is («clave wifi del evento: x»): the value is further on.
         if (!anuncia_valor(l[j]) && !(l[j].rp & (PREPOSICION | ACOMPANA)) && !(l[j].rn & SENALA) && !no_es_valor(l[j]) &&
-            !corte(l, j))
+            !corte(l, j) && !es(sin_signos(l[j].plano), EMISION))
             return j;
         bool dicho = false;
         for (int n = 0; n < 6 && j < l.size() && !corte(l, j); ++n, j = siguiente(l, j + 1, linea)) {
@@ -924,6 +925,14 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
             while (j < lecturas.size() && vacia(lecturas[j])) ++j;
             if (j == lecturas.size() || lecturas[j].linea != l.linea) break;
             const Lectura& x = lecturas[j++];
+            // «clave nueva:», «la clave actual es x»: what it is like, with
+            // no preposition, makes it the name of one.
+            if (n == 0 && (x.rn & ACOMPANA) && !(x.rn & DETERMINA) && !(x.rn & ABRE)) {
+                const std::size_t tras = siguiente(lecturas, j, l.linea);
+                de_emision = separador_de_valor(x.plano.back()) ||
+                             (tras < lecturas.size() && (lecturas[tras].rp & DECLARA) && !(lecturas[tras].rp & DEBIL));
+                break;
+            }
             if (n == 0 && !(x.rp & PREPOSICION)) break;
             if (n > 0 && es(sin_signos(x.plano), EMISION)) de_emision = true;
             else if (n > 0 && !(x.rp & DETERMINA)) break;
@@ -938,6 +947,10 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         if (es(nucleo, TRAS_ARTICULO)) {
             const std::size_t tras = siguiente(lecturas, k + 1, l.linea);
             if (tras < lecturas.size() && (lecturas[tras].rp & PREPOSICION)) l.a = Analisis{};
+            // «la contra Gato55»: a value right after it, with no linking word.
+            else if (tras < lecturas.size() && !anuncia_valor(l) && con_forma_de_valor(lecturas[tras].nucleo) &&
+                     !lecturas[tras].a.secreto && lecturas[tras].direccion.empty() && !marca(lecturas[tras]))
+                lecturas[tras].valor_directo = true;
             continue;
         }
         // Someone's own («mi clave es x»): a value whatever it looks like.

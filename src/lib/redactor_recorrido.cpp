@@ -324,6 +324,11 @@ std::size_t tras_el_nombre(const std::vector<Lectura>& l, std::size_t k, const s
     std::size_t fin = j;
     // «clave wifi: x», «mi clave wifi es x»: whose, with no preposition.
     if (j < l.size() && de_quien_sin_preposicion(l, j, valores)) return siguiente(l, j + 1, linea);
+    // «la clave wifi del evento: x»: and more of whose, after it.
+    if (j < l.size() && !valores[j] && es(sin_signos(l[j].plano), EMISION)) {
+        const std::size_t tras = siguiente(l, j + 1, linea);
+        if (tras < l.size() && (l[tras].rp & PREPOSICION)) fin = j = tras;
+    }
     while (j < l.size() && (l[j].rp & PREPOSICION)) {
         std::size_t w = siguiente(l, j + 1, linea);
         while (w < l.size() && (l[w].rp & DETERMINA)) w = siguiente(l, w + 1, linea);

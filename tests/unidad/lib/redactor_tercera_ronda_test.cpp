@@ -109,6 +109,11 @@ const Secreto NOMBRADOS[] = {
     {{}, "Secret: ⟦hX9-22-Lp⟧"},
     {{}, "cambia el pin de la tarjeta a ⟦4821⟧"},
     {{}, "cuando me pide la pass pongo ⟦tortuga123⟧"},
+    {{}, "la clave wifi del evento: ⟦EventoMadrid2024⟧"},
+    {{}, "la clave wifi de la casa es ⟦Casa_Lopez_5G⟧"},
+    {{}, "clave nueva: ⟦Tortuga⟧"},
+    {{}, "la clave actual es ⟦tortuga⟧"},
+    {{}, "el usuario es ana y la contra ⟦Gato55⟧"},
     {{}, "en la clave escribo ⟦Tortuga123⟧"},
     {{}, "contraseña:\t⟦Gato77⟧"},
     {{}, "my pass is ⟦hunter2⟧"},
@@ -268,6 +273,8 @@ const Corriente CHARLA[] = {
     {{}, "la contraseña de OBS, el usuario es admin"},
     {{}, "el stream key va en Ajustes > Emisión"},
     {{}, "el token aparece en la página de conexiones"},
+    {{}, "la clave wifi está en la caja del router"},
+    {{}, "la clave wifi no funciona"},
     {{}, "pongo la clave de croma y la escena de espera"},
 };
 INSTANTIATE_TEST_SUITE_P(Charla, RedactorTerceraRondaCorriente, testing::ValuesIn(CHARLA));
