@@ -925,9 +925,10 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
             while (j < lecturas.size() && vacia(lecturas[j])) ++j;
             if (j == lecturas.size() || lecturas[j].linea != l.linea) break;
             const Lectura& x = lecturas[j++];
-            // «clave nueva:», «la clave actual es x»: what it is like, with
-            // no preposition, makes it the name of one.
-            if (n == 0 && (x.rn & ACOMPANA) && !(x.rn & DETERMINA) && !(x.rn & ABRE)) {
+            // «clave nueva:», «la clave actual es x», «clave wifi: x»: what
+            // it is like or whose, with no preposition, and the value said
+            // to follow, make it the name of one.
+            if (n == 0 && (((x.rn & ACOMPANA) && !(x.rn & DETERMINA) && !(x.rn & ABRE)) || (x.rn & EMISION))) {
                 const std::size_t tras = siguiente(lecturas, j, l.linea);
                 de_emision = separador_de_valor(x.plano.back()) ||
                              (tras < lecturas.size() && (lecturas[tras].rp & DECLARA) && !(lecturas[tras].rp & DEBIL));

@@ -150,6 +150,8 @@ constexpr Regla REGLAS[] = {
     {"pin", BLANDA},
     {"contra", BLANDA | TRAS_ARTICULO},
     {"code", BLANDA},
+    // The PIN as Mexico and Central America call it: «mi NIP es 4821».
+    {"nip", BLANDA},
     // Their plurals, and those of the hard keywords that must stand alone:
     // «las claves son x y z», «tokens: x, y». A plural names several things
     // more often than it gives them, so its values must look like values.
@@ -216,6 +218,8 @@ constexpr Regla REGLAS[] = {
     {"vieja", ACOMPANA},
     {"new", ACOMPANA},
     {"current", ACOMPANA},
+    {"secreta", ACOMPANA},
+    {"privada", ACOMPANA},
     {"old", ACOMPANA},
     {"de", PREPOSICION | CORTA},
     {"del", PREPOSICION | CORTA},
