@@ -182,6 +182,14 @@ INSTANTIATE_TEST_SUITE_P(Conversaciones, RedactorTerceraRondaSecreto, testing::V
 const Secreto PENDIENTES[] = {
     {{}, "de pass uso ⟦tortuga123⟧"},
     {{}, "cuando me pide el pin meto ⟦4821⟧"},
+    // A soft name with a comma after it («clave,») is read as no name at
+    // all, whoever's it is and whatever its value looks like; and after
+    // «mi clave está…» no value is sought further on in the line or in
+    // the next one, where «mi clave es esta de aquí» gives one. Taking
+    // «está» apart from «esta» (they fold alike) alone loses the second.
+    {{}, "mi clave, es ⟦Tortuga55⟧"},
+    {{}, "mi clave: está en el post-it, es ⟦Tortuga55⟧"},
+    {{}, "mi clave está aquí\n⟦Tortuga55⟧"},
 };
 INSTANTIATE_TEST_SUITE_P(DISABLED_Pendientes, RedactorTerceraRondaSecreto, testing::ValuesIn(PENDIENTES));
 
