@@ -463,7 +463,7 @@ Analisis blanda(std::string_view plano) {
             // («“clave” Tigre5544», «(pin) 4821», «¿la clave? Tigre5544»)
             // ends its piece all the same.
             std::size_t cierre = fin;
-            while (cierre < plano.size() && std::string_view("\"')?").find(plano[cierre]) != std::string_view::npos) ++cierre;
+            while (cierre < plano.size() && std::string_view("\"')?,").find(plano[cierre]) != std::string_view::npos) ++cierre;
             if (cierre == plano.size()) {
                 a.nombra = true;
                 if (!a.espera_valor) a.blanda = true;

@@ -241,7 +241,7 @@ constexpr Regla REGLAS[] = {
     {"alli", CORTA},      {"nunca", CORTA},   {"tampoco", CORTA}, {"tambien", CORTA}, {"aun", CORTA},
     {"todavia", CORTA},   {"solo", CORTA},    {"bien", CORTA},    {"mal", CORTA},     {"otra", CORTA | ABRE},
     {"otro", CORTA},      {"not", CORTA},     {"and", CORTA | ABRE},     {"or", CORTA},      {"it", CORTA | ABRE},
-    {"mismo", CORTA},
+    {"mismo", CORTA},     {"cierto", CORTA},  // «la contraseña, por cierto, …»
 
     // Question words: «¿cuál es la clave…?» asks for a value, it gives none.
     {"cual", CORTA},      {"cuales", CORTA},  {"cuanto", CORTA},  {"cuanta", CORTA},  {"what", CORTA},

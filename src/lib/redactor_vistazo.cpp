@@ -555,6 +555,10 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
                 // «clave...»: a pause, its value may still be ahead.
                 plural = 2;
                 ++puntos;
+            } else if (c == ',' && puntos == 0) {
+                // «mi clave, la de siempre, es x»: so may it after a comma.
+                plural = 2;
+                puntos = 3;
             } else {
                 blanda_al_borde = false;
                 blanda_dicha = blanda_dicha || !letra_plegada(c) || puntos > 0;

@@ -119,6 +119,8 @@ const Secreto NOMBRADOS[] = {
     {{}, "el NIP de la tarjeta: ⟦4821⟧"},
     {{}, "la clave actual es ⟦tortuga⟧"},
     {{}, "el usuario es ana y la contra ⟦Gato55⟧"},
+    {{}, "mi clave, es ⟦Tortuga55⟧"},
+    {{}, "el pin, ⟦4821⟧"},
     {{}, "en la clave escribo ⟦Tortuga123⟧"},
     {{}, "contraseña:\t⟦Gato77⟧"},
     {{}, "my pass is ⟦hunter2⟧"},
@@ -182,12 +184,9 @@ INSTANTIATE_TEST_SUITE_P(Conversaciones, RedactorTerceraRondaSecreto, testing::V
 const Secreto PENDIENTES[] = {
     {{}, "de pass uso ⟦tortuga123⟧"},
     {{}, "cuando me pide el pin meto ⟦4821⟧"},
-    // A soft name with a comma after it («clave,») is read as no name at
-    // all, whoever's it is and whatever its value looks like; and after
-    // «mi clave está…» no value is sought further on in the line or in
-    // the next one, where «mi clave es esta de aquí» gives one. Taking
+    // After «mi clave está…» no value is sought further on in the line or
+    // in the next one, where «mi clave es esta de aquí» gives one. Taking
     // «está» apart from «esta» (they fold alike) alone loses the second.
-    {{}, "mi clave, es ⟦Tortuga55⟧"},
     {{}, "mi clave: está en el post-it, es ⟦Tortuga55⟧"},
     {{}, "mi clave está aquí\n⟦Tortuga55⟧"},
 };
@@ -288,6 +287,9 @@ const Corriente CHARLA[] = {
     {{}, "el token aparece en la página de conexiones"},
     {{}, "la clave wifi está en la caja del router"},
     {{}, "la clave wifi no funciona"},
+    {{}, "la clave, sin duda, es la constancia"},
+    {{}, "la contraseña, por cierto, la cambié"},
+    {{}, "por cierto, el token de twitch caducó"},
     {{}, "pongo la clave de croma y la escena de espera"},
 };
 INSTANTIATE_TEST_SUITE_P(Charla, RedactorTerceraRondaCorriente, testing::ValuesIn(CHARLA));
