@@ -261,7 +261,7 @@ constexpr Regla REGLAS[] = {
     {"queda", SIGUE | LLEVA}, {"quedan", SIGUE | LLEVA},
     // A correction of a value just given: «perdón, es x».
     {"perdon", SIGUE},    {"perdona", SIGUE}, {"sorry", SIGUE},   {"corrijo", SIGUE}, {"ups", SIGUE},
-    {"oops", SIGUE},
+    {"oops", SIGUE},     {"digo", SIGUE},    {"mentira", SIGUE},
     // What may stand between those words and the corrected value: «ups, me
     // equivoqué: x», «sorry, I meant x».
     {"equivoque", LLEVA | CORRIGE}, {"equivoco", LLEVA | CORRIGE}, {"meant", LLEVA},   {"mean", LLEVA},
