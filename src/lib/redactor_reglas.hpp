@@ -264,6 +264,7 @@ constexpr Regla REGLAS[] = {
     {"oops", SIGUE},     {"digo", SIGUE},    {"mentira", SIGUE},
     // What may stand between those words and the corrected value: «ups, me
     // equivoqué: x», «sorry, I meant x».
+    {"uy", CORRIGE},  // «uy no, era x»
     {"equivoque", LLEVA | CORRIGE}, {"equivoco", LLEVA | CORRIGE}, {"meant", LLEVA},   {"mean", LLEVA},
     // Where a line says its value comes: further on, in the next line.
     {"siguiente", SENALA}, {"siguientes", SENALA}, {"abajo", SENALA},   {"debajo", SENALA},  {"aca", SENALA},

@@ -167,6 +167,7 @@ const Secreto CONVERSACIONES[] = {
     {{"la contraseña de obs es Fresa123"}, "perdón, me equivoqué: ⟦Fresa321⟧"},
     {{"mi contraseña de obs es Fresa123"}, "mentira, es ⟦Fresa124⟧"},
     {{"la clave del wifi es Patata55"}, "digo, ⟦Patata56⟧"},
+    {{"mi contraseña de obs es Fresa123"}, "uy no, era ⟦Fresa124⟧"},
     {{"mi clave de twitch:"}, "⟦live_112233445_ZxCvBnMaSdFgHjKlQwErTy⟧"},
     // A chat copied from the phone: the date and the sender stay.
     {{}, "[17/05/24, 21:14:03] Lucía: te paso la clave del directo\n[17/05/24, 21:14:20] Lucía: ⟦Caracol.Lento.58⟧"},
@@ -191,8 +192,6 @@ const Secreto PENDIENTES[] = {
     // «está» apart from «esta» (they fold alike) alone loses the second.
     {{}, "mi clave: está en el post-it, es ⟦Tortuga55⟧"},
     {{}, "mi clave está aquí\n⟦Tortuga55⟧"},
-    // A correction with words between it and the value: «uy, no, era x».
-    {{"mi contraseña de obs es Fresa123"}, "uy no, era ⟦Fresa124⟧"},
 };
 INSTANTIATE_TEST_SUITE_P(DISABLED_Pendientes, RedactorTerceraRondaSecreto, testing::ValuesIn(PENDIENTES));
 
@@ -324,6 +323,7 @@ const Corriente CONVERSACIONES_CORRIENTES[] = {
     {{"ponle clave de croma a la cámara"}, "y ahora bájale la similitud"},
     {{"la escena 1 es la de siempre"}, "digo yo que la escena 2 es mejor"},
     {{"¿te gusta el overlay nuevo?"}, "mentira, no me gusta ese overlay"},
+    {{"mi contraseña de obs es Fresa123"}, "uy, se me cayó el micro"},
 };
 INSTANTIATE_TEST_SUITE_P(Conversaciones, RedactorTerceraRondaCorriente, testing::ValuesIn(CONVERSACIONES_CORRIENTES));
 
