@@ -269,11 +269,12 @@ constexpr Regla REGLAS[] = {
     // Where a line says its value comes: further on, in the next line.
     {"siguiente", SENALA}, {"siguientes", SENALA}, {"abajo", SENALA},   {"debajo", SENALA},  {"aca", SENALA},
     {"following", SENALA}, {"next", SENALA | CORTA}, {"below", SENALA},      {"paso", SENALA},    {"mando", SENALA},   {"envio", SENALA},
-    // «pongo» and «escribo» are also what the streamer types where a secret
-    // is asked for: right after a soft name, its value follows («cuando me
-    // pide la pass pongo x»); further on they say where («pongo la escena…»).
+    // «pongo», «escribo», «uso» and «meto» are also what the streamer types
+    // where a secret is asked for: right after a soft name, its value follows
+    // («cuando me pide la pass pongo x»); further on they say where («pongo
+    // la escena…»).
     {"doy", SENALA},       {"pongo", SENALA | DECLARA | DEBIL}, {"escribo", SENALA | DECLARA | DEBIL},
-    {"dejo", SENALA},      {"pego", SENALA},
+    {"dejo", SENALA},      {"pego", SENALA},       {"uso", DECLARA | DEBIL}, {"meto", DECLARA | DEBIL},
     // What a secret is like, and the verbs of the program's instructions.
     {"guardado", DESCRIBE},  {"guardada", DESCRIBE},  {"incorrecto", DESCRIBE}, {"incorrecta", DESCRIBE},
     {"correcto", DESCRIBE},  {"correcta", DESCRIBE},  {"valido", DESCRIBE},     {"valida", DESCRIBE},

@@ -122,6 +122,8 @@ const Secreto NOMBRADOS[] = {
     {{}, "mi clave, es ⟦Tortuga55⟧"},
     {{}, "el pin, ⟦4821⟧"},
     {{}, "en la clave escribo ⟦Tortuga123⟧"},
+    {{}, "de pass uso ⟦tortuga123⟧"},
+    {{}, "cuando me pide el pin meto ⟦4821⟧"},
     {{}, "contraseña:\t⟦Gato77⟧"},
     {{}, "my pass is ⟦hunter2⟧"},
     {{}, "mi clave de acceso es ⟦loro verde⟧"},
@@ -178,18 +180,10 @@ const Secreto CONVERSACIONES[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Conversaciones, RedactorTerceraRondaSecreto, testing::ValuesIn(CONVERSACIONES));
 
-// Not met yet: the other verbs of typing a value where it is asked for
-// («uso», «meto») name no value after a soft name. Their rows would
-// reshuffle the random texts of the property test of a second redaction,
-// which then draws conversations that a second reading already changes
-// before these rows (a message that awaits a value, and a next one that
-// opens with a held secret): they wait for that to be settled.
+// Not met yet: after «mi clave está…» no value is sought further on in
+// the line or in the next one, where «mi clave es esta de aquí» gives one.
+// Taking «está» apart from «esta» (they fold alike) alone loses the second.
 const Secreto PENDIENTES[] = {
-    {{}, "de pass uso ⟦tortuga123⟧"},
-    {{}, "cuando me pide el pin meto ⟦4821⟧"},
-    // After «mi clave está…» no value is sought further on in the line or
-    // in the next one, where «mi clave es esta de aquí» gives one. Taking
-    // «está» apart from «esta» (they fold alike) alone loses the second.
     {{}, "mi clave: está en el post-it, es ⟦Tortuga55⟧"},
     {{}, "mi clave está aquí\n⟦Tortuga55⟧"},
 };

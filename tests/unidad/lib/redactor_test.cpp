@@ -266,7 +266,7 @@ TEST(Secretos, NadaDelValorQuedaEnLaLinea) {
         {"no es, es", "mi contraseña no es gato, es perro", "mi contraseña no es [oculto], es [oculto]"},
         {"el nombre y sus dos puntos", "La contraseña de OBS: Gato Azul Grande", "La contraseña de OBS: [oculto] [oculto] [oculto]"},
         {"lejos de su nombre", "mi contraseña, la que uso para todo, es tortuga",
-         "mi contraseña, la que [oculto] para [oculto], es [oculto]"},
+         "mi contraseña, la que uso para [oculto], es [oculto]"},
         {"mas lejos", "la contraseña que me diste ayer para entrar al panel es perro",
          "la contraseña que me [oculto] [oculto] para [oculto] al [oculto] es [oculto]"},
         {"la linea siguiente sigue siendo suya", "mi contraseña es perro azul\npon la escena",
