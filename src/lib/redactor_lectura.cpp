@@ -346,6 +346,11 @@ bool blanda_nombra_secreto(const std::vector<Lectura>& l, std::size_t k) {
         if (l[i].linea != linea) break;
         ++vistas;
         if (l[i].rp & VERBO) return true;
+        // Someone's own, ending its line pointing at the next one: «mi
+        // clave está aquí».
+        if (vistas == 1 && (l[i].rp & POSESIVO) && siguiente(l, k + 1, linea) < l.size() &&
+            l[siguiente(l, k + 1, linea)].senala)
+            return true;
     }
     return false;
 }

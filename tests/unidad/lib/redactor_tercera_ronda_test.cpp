@@ -174,18 +174,20 @@ const Secreto CONVERSACIONES[] = {
     // A chat copied from the phone: the date and the sender stay.
     {{}, "[17/05/24, 21:14:03] Lucía: te paso la clave del directo\n[17/05/24, 21:14:20] Lucía: ⟦Caracol.Lento.58⟧"},
     {{}, "[9:41, 3/6/2024] Ana: la contraseña del wifi\n[9:42, 3/6/2024] Ana: ⟦Pomelo7781⟧"},
+    // Someone's own, pointing at the next line.
+    {{}, "mi clave está aquí\n⟦Tortuga55⟧"},
+    {{}, "tu pin está aquí abajo\n⟦4821⟧"},
     {{}, "mándame la clave… es ⟦Ch1l3nit0⟧"},
     {{}, "my key... it's ⟦X9f!22⟧"},
     {{}, "el pin… ⟦4821⟧"},
 };
 INSTANTIATE_TEST_SUITE_P(Conversaciones, RedactorTerceraRondaSecreto, testing::ValuesIn(CONVERSACIONES));
 
-// Not met yet: after «mi clave está…» no value is sought further on in
-// the line or in the next one, where «mi clave es esta de aquí» gives one.
-// Taking «está» apart from «esta» (they fold alike) alone loses the second.
+// Not met yet: after «mi clave: está…» the value further on in the line
+// is not sought. Taking «está» apart from «esta» (they fold alike) alone
+// loses «mi clave está aquí», which points at the next line.
 const Secreto PENDIENTES[] = {
     {{}, "mi clave: está en el post-it, es ⟦Tortuga55⟧"},
-    {{}, "mi clave está aquí\n⟦Tortuga55⟧"},
 };
 INSTANTIATE_TEST_SUITE_P(DISABLED_Pendientes, RedactorTerceraRondaSecreto, testing::ValuesIn(PENDIENTES));
 
