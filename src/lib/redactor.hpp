@@ -75,7 +75,10 @@
 //    «passwrod») is the keyword; so are «pw» and `passphrase`. People give a secret in ways no keyword order foresees
 //    («x es mi contraseña», «usa x como contraseña», «contraseña → x»,
 //    letters and digits mixed in a line that names one): those values go
-//    too. A quoted value goes to its closing quote.
+//    too. A quoted value goes to its closing quote, the quotes and what
+//    closes after them staying («"key": "[oculto]"}»), and so does the sign
+//    that closes what the sentence opened before the value («(contraseña:
+//    [oculto])», «¿[oculto]?»).
 //
 // 4. A line that gives a secret — a value of it was found there — hides
 //    every word after the name that could be part of the value, to the end
@@ -110,7 +113,9 @@
 //    la pongo abajo»), keeps those words, and the next line with words gives
 //    the value from its first word, unless that word turns to something
 //    else («pon la escena») or can be no value («no te rías»); the next
-//    message or log line when the line was the last of its own.
+//    message or log line when the line was the last of its own. A line
+//    copied from a chat starts past the date, time and sender that open it
+//    («[17/05/24, 21:14:20] Lucía: x»).
 //    A message or log line whose last line is the name of a secret alone,
 //    or ends on a colon, and awaits its value («password», «mi contraseña»,
 //    «mi clave de twitch:», «token:») gives it at the start of the next, of

@@ -299,6 +299,8 @@ namespace {
 
 // Whether a query parameter's name names a secret.
 bool parametro_secreto(std::string_view nombre) {
+    if (std::find(std::begin(PARAMETROS_PUBLICOS), std::end(PARAMETROS_PUBLICOS), nombre) != std::end(PARAMETROS_PUBLICOS))
+        return false;
     return std::find(std::begin(PARAMETROS_SECRETOS), std::end(PARAMETROS_SECRETOS), nombre) !=
                std::end(PARAMETROS_SECRETOS) ||
            nombre.find("token") != std::string::npos || nombre.find("key") != std::string::npos ||
@@ -524,7 +526,7 @@ Analisis blanda(std::string_view plano) {
             // («“clave” Tigre5544», «(pin) 4821», «¿la clave? Tigre5544»)
             // ends its piece all the same.
             std::size_t cierre = fin;
-            while (cierre < plano.size() && std::string_view("\"')?").find(plano[cierre]) != std::string_view::npos) ++cierre;
+            while (cierre < plano.size() && std::string_view("\"')?,").find(plano[cierre]) != std::string_view::npos) ++cierre;
             if (cierre == plano.size()) {
                 a.nombra = true;
                 if (!a.espera_valor) a.blanda = true;
@@ -655,6 +657,12 @@ std::string direccion_leida(std::string_view original) {
     return con_forma_de_clave(Pieza{d, baja, baja}) && !de_pagina_publica(d) ? std::string() : d;
 }
 
+// A piece that ends on an ellipsis («clave…», «pin...»): a pause, not the
+// end of its sentence, so a name there still awaits its value.
+namespace {
+bool suspensivos(std::string_view original) { return original.ends_with("\u2026") || original.ends_with("..."); }
+}  // namespace
+
 Analisis analizar(const Pieza& p, std::string_view original, const std::vector<std::string>& conocidos) {
     const std::string_view plano = p.plano;
     Analisis a;
@@ -686,7 +694,8 @@ Analisis analizar(const Pieza& p, std::string_view original, const std::vector<s
         // A value is anything but punctuation (or a scheme word) after the last keyword.
         const std::string_view resto = sin_puntuacion(plano.substr(fin_palabra));
         // «…de la contraseña.»: the sentence ended, no value is ahead.
-        const bool fin_de_frase = !plano.empty() && std::string_view(".!?").find(plano.back()) != std::string_view::npos;
+        const bool fin_de_frase = !plano.empty() && std::string_view(".!?").find(plano.back()) != std::string_view::npos &&
+                                  !suspensivos(original);
         a.espera_valor = (resto.empty() && !fin_de_frase) || es_esquema(resto);
         return a;
     }
@@ -697,7 +706,12 @@ Analisis analizar(const Pieza& p, std::string_view original, const std::vector<s
         for (const std::string& s : conocidos)
             if (!s.empty() && s.size() < LARGO_MINIMO_SECRETO_CONOCIDO && nucleo == s) a.secreto = true;
     }
-    if (!a.secreto) a = blanda(p.plano);
+    if (!a.secreto) {
+        std::string_view sin_pausa = plano;
+        if (suspensivos(original))
+            while (sin_pausa.size() > 1 && sin_pausa.back() == '.') sin_pausa.remove_suffix(1);
+        a = blanda(sin_pausa);
+    }
     return a;
 }
 

@@ -71,16 +71,35 @@ bool oculta_por_si(const Lectura& l) { return l.a.secreto && !(l.a.dura && palab
 // still reads; a value made of other signs goes whole, its last ones too, but
 // for a comma or a semicolon that ends its clause ("#AA, valida"): read
 // again, the clause ends where it did.
-void anexar_valor_oculto(std::string& salida, std::u32string_view nucleo) {
+void anexar_valor_oculto(std::string& salida, std::u32string_view nucleo, char32_t cierre) {
     // «¿» and «¡» open a sentence of their own, before what they hid too:
     // read again, the new clause starts where it did.
     if (nucleo.size() > 1 && abre_frase(nucleo.front())) {
+        if (cierre == 0) cierre = cierre_de_signo(nucleo.front());
         u8::anexar(salida, nucleo.front());
         nucleo.remove_prefix(1);
     }
     if (solo_marcas(nucleo)) {
         salida += u8::codificar(nucleo);
         return;
+    }
+    // A quoted value keeps its quotes, and what closes after the closing
+    // one («"key": "[oculto]"}», «es: «[oculto] [oculto]»»): they bound the
+    // value, they are no part of it.
+    if (nucleo.size() > 1 && cierre_de(nucleo.front()) != 0) {
+        cierre = cierre_de(nucleo.front());
+        u8::anexar(salida, nucleo.front());
+        nucleo.remove_prefix(1);
+    }
+    if (cierre != 0) {
+        const std::size_t p = nucleo.rfind(cierre);
+        const std::u32string_view tras = p == std::u32string_view::npos ? std::u32string_view() : nucleo.substr(p + 1);
+        if (p != std::u32string_view::npos && p > 0 &&
+            tras.find_first_not_of(U"}])>,;.:!?\"'`\u00BB\u201D\u2019") == std::u32string_view::npos) {
+            salida += OCULTO;
+            salida += u8::codificar(nucleo.substr(p));
+            return;
+        }
     }
     std::size_t fin = nucleo.size();
     while (fin > 0 && std::u32string_view(U".,;?)").find(nucleo[fin - 1]) != std::u32string_view::npos) --fin;
@@ -134,6 +153,13 @@ bool palabra_clave_sola(std::string_view plano) {
     std::string_view nucleo = sin_signos(plano);
     constexpr std::uint32_t NOMBRA = CLAVE | BLANDA;
     if (es(nucleo, NOMBRA) || casi_clave(nucleo)) return true;
+    // The name of a setting that ends on one: «auth_password»,
+    // «--websocket_password», «OBS_PASSWORD», with its value ahead.
+    const std::size_t union_ = nucleo.find_last_of("_-");
+    if (union_ != std::string_view::npos && union_ > 0 && es(nucleo.substr(union_ + 1), CLAVE) &&
+        std::all_of(nucleo.begin(), nucleo.begin() + static_cast<std::ptrdiff_t>(union_),
+                    [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-'; }))
+        return true;
     if (!nucleo.ends_with('s')) return false;
     nucleo.remove_suffix(1);
     if (es(nucleo, NOMBRA)) return true;
@@ -279,7 +305,17 @@ bool corte(const std::vector<Lectura>& l, std::size_t k) {
     std::size_t i = k;
     while (i > 0 && vacia(l[i - 1])) --i;
     if (i == 0 || l[i - 1].linea != l[k].linea || !l[i - 1].plano.ends_with(',')) return false;
-    return (l[k].rn & DESCRIBE) || verbo_con_pronombre(l[k]);
+    if ((l[k].rn & DESCRIBE) || verbo_con_pronombre(l[k])) return true;
+    // A new subject and its verb: «…está bien, el problema es el audio».
+    // Not the name's own words («, la que uso…, es x», «, la nueva, es x»,
+    // «, el resto es x»): the noun is a word of no role in the table.
+    if (!(l[k].rp & DETERMINA) || l[k].a.nombra) return false;
+    const std::size_t sujeto = siguiente(l, k + 1, l[k].linea);
+    if (sujeto == l.size() || l[sujeto].rn != 0 || l[sujeto].a.nombra || l[sujeto].a.secreto || marca(l[sujeto]) ||
+        !solo_letras(l[sujeto]) || l[sujeto].plano.back() == ',')
+        return false;
+    const std::size_t verbo = siguiente(l, sujeto + 1, l[k].linea);
+    return verbo < l.size() && (l[verbo].rp & DECLARA) && !(l[verbo].rp & DEBIL);
 }
 
 // How many words a relative clause between a secret's name and the word
@@ -344,6 +380,11 @@ bool blanda_nombra_secreto(const std::vector<Lectura>& l, std::size_t k) {
         if (l[i].linea != linea) break;
         ++vistas;
         if (l[i].rp & VERBO) return true;
+        // Someone's own, ending its line pointing at the next one: «mi
+        // clave está aquí».
+        if (vistas == 1 && (l[i].rp & POSESIVO) && siguiente(l, k + 1, linea) < l.size() &&
+            l[siguiente(l, k + 1, linea)].senala)
+            return true;
     }
     return false;
 }
@@ -409,6 +450,49 @@ std::size_t valor_senalado(const std::vector<Lectura>& l, std::size_t k) {
 // one, and points at the next line (`apuntan`) has its value there; so does
 // the first line when the text before pointed at it (`apuntada`, which
 // comes back saying whether the last line with words points on).
+namespace {
+
+// A piece of a chat's date or time: «[17/05/24,», «21:14:20]», «17/5/2024»,
+// «p. m.».
+bool de_fecha_u_hora(const Lectura& x) {
+    const std::string_view p = x.plano;
+    if (p == "a." || p == "p." || p == "m." || p == "m.]" || p == "am" || p == "pm" || p == "am]" || p == "pm]")
+        return true;
+    bool cifra = false;
+    for (char c : p) {
+        if (c >= '0' && c <= '9') cifra = true;
+        else if (std::string_view("/.,:[]").find(c) == std::string_view::npos) return false;
+    }
+    return cifra;
+}
+
+}  // namespace
+
+// Where the words of a line copied from a chat start, past the date, the
+// time and the sender that open it («[17/05/24, 21:14:20] Lucía: x»,
+// «17/5/24 21:14 - Lucía: x»): a value the line before announced is there,
+// not in the date. `k` when the line opens otherwise.
+std::size_t tras_prefijo_de_chat(const std::vector<Lectura>& l, std::size_t k) {
+    const std::size_t linea = l[k].linea;
+    std::size_t j = k;
+    int fechas = 0;
+    while (j < l.size() && fechas < 5 && de_fecha_u_hora(l[j])) {
+        ++fechas;
+        j = siguiente(l, j + 1, linea);
+    }
+    if (fechas == 0 || !(l[k].plano.starts_with('[') || l[k].plano.find('/') != std::string::npos)) return k;
+    if (j < l.size() && l[j].plano == "-") j = siguiente(l, j + 1, linea);
+    // The sender: a name of up to three words, the last one ending on «:».
+    for (int n = 0; n < 3 && j < l.size(); ++n, j = siguiente(l, j + 1, linea)) {
+        if (l[j].a.nombra || l[j].a.secreto) return k;
+        if (l[j].plano.size() > 1 && l[j].plano.back() == ':') {
+            const std::size_t tras = siguiente(l, j + 1, linea);
+            return tras < l.size() ? tras : k;
+        }
+    }
+    return k;
+}
+
 std::vector<bool> continuaciones(const std::vector<Lectura>& l, std::vector<bool>& lineas, bool antes_nombra,
                                  const std::vector<bool>& pendientes, const std::vector<bool>& apuntan,
                                  bool& apuntada) {
@@ -423,8 +507,9 @@ std::vector<bool> continuaciones(const std::vector<Lectura>& l, std::vector<bool
         }
         linea_vista = l[k].linea;
         const bool pendiente = pendientes[linea_vista];
-        std::size_t v = apuntada ? valor_senalado(l, k) : l.size();
-        if (v == l.size() && (nombrada || pendiente)) v = valor_que_sigue(l, k, pendiente);
+        const std::size_t inicio = apuntada || nombrada || pendiente ? tras_prefijo_de_chat(l, k) : k;
+        std::size_t v = apuntada ? valor_senalado(l, inicio) : l.size();
+        if (v == l.size() && (nombrada || pendiente)) v = valor_que_sigue(l, inicio, pendiente);
         if (v == l.size()) continue;
         valor[v] = true;
         lineas[linea_vista] = true;
@@ -684,8 +769,9 @@ std::size_t Leido::valor_anunciado(std::size_t k) const {
         // Right after it: a value with no linking word.
         // Not signs alone nor a keyword itself («clave »», «CLAVE pin¿»),
         // nor a new clause («pin «pon la escena»»), as after a hard keyword.
+        // Nor whose it is («clave wifi del evento: x»): the value is further on.
         if (!anuncia_valor(l[j]) && !(l[j].rp & (PREPOSICION | ACOMPANA)) && !(l[j].rn & SENALA) && !no_es_valor(l[j]) &&
-            !corte(l, j))
+            !corte(l, j) && !es(sin_signos(l[j].plano), EMISION))
             return j;
         bool dicho = false;
         if (const std::size_t enlace = relativa(l, j); enlace < l.size()) j = enlace;
@@ -829,6 +915,10 @@ void leer_sola(Lectura& l, bool ascii, bool al_corte, const std::vector<std::str
     std::string_view palabra = l.plano;
     while (!palabra.empty() && std::string_view(":=,").find(palabra.back()) != std::string_view::npos)
         palabra.remove_suffix(1);
+    // An ellipsis is a pause, not the end of the sentence: «la clave… es x»
+    // still names what follows («…» reads as one «.» folded).
+    if (l.baja.ends_with("\u2026") || l.baja.ends_with("..."))
+        while (palabra.size() > 1 && palabra.back() == '.') palabra.remove_suffix(1);
     // Signs alone link a name to its value («clave -> x», «pin: x»);
     // a lone «>» is left for the reading in its place to settle.
     if (!palabra.empty() && palabra != ">" && palabra.find_first_not_of("-=>:") == std::string_view::npos)
@@ -940,12 +1030,22 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
                 continue;
             }
         }
-        bool de_emision = misma_linea && es(sin_signos(lecturas[previa].plano), EMISION);
+        const bool plural = es(nucleo, PLURAL);
+        bool de_emision = !plural && misma_linea && es(sin_signos(lecturas[previa].plano), EMISION);
         std::size_t j = k + 1;
-        for (int n = 0; n < 3 && !de_emision; ++n) {
+        for (int n = 0; n < 3 && !de_emision && !plural; ++n) {
             while (j < lecturas.size() && vacia(lecturas[j])) ++j;
             if (j == lecturas.size() || lecturas[j].linea != l.linea) break;
             const Lectura& x = lecturas[j++];
+            // «clave nueva:», «la clave actual es x», «clave wifi: x»: what
+            // it is like or whose, with no preposition, and the value said
+            // to follow, make it the name of one.
+            if (n == 0 && (((x.rn & ACOMPANA) && !(x.rn & DETERMINA) && !(x.rn & ABRE)) || (x.rn & EMISION))) {
+                const std::size_t tras = siguiente(lecturas, j, l.linea);
+                de_emision = separador_de_valor(x.plano.back()) ||
+                             (tras < lecturas.size() && (lecturas[tras].rp & DECLARA) && !(lecturas[tras].rp & DEBIL));
+                break;
+            }
             if (n == 0 && !(x.rp & PREPOSICION)) break;
             if (n > 0 && es(sin_signos(x.plano), EMISION)) de_emision = true;
             else if (n > 0 && !(x.rp & DETERMINA)) break;
@@ -964,6 +1064,10 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         if (es(nucleo, TRAS_ARTICULO)) {
             const std::size_t tras = siguiente(lecturas, k + 1, l.linea);
             if (tras < lecturas.size() && (lecturas[tras].rp & PREPOSICION)) l.a = Analisis{};
+            // «la contra Gato55»: a value right after it, with no linking word.
+            else if (tras < lecturas.size() && !anuncia_valor(l) && con_forma_de_valor(lecturas[tras].nucleo) &&
+                     !lecturas[tras].a.secreto && lecturas[tras].direccion.empty() && !marca(lecturas[tras]))
+                lecturas[tras].valor_directo = true;
             continue;
         }
         // Someone's own («mi clave es x»): a value whatever it looks like.

@@ -146,7 +146,9 @@ struct Huella {
 };
 
 bool abre_frase(char32_t c);
-void anexar_valor_oculto(std::string& salida, std::u32string_view nucleo);
+// A value hidden: «[oculto]», with the quotes that bound it; `cierre`: the
+// quote that closes it, when one opened it in a piece before.
+void anexar_valor_oculto(std::string& salida, std::u32string_view nucleo, char32_t cierre = 0);
 bool es_indefinido(std::string_view palabra);
 bool vacia(const Lectura& l);
 bool palabra_clave_sola(std::string_view plano);
@@ -167,6 +169,8 @@ Arrastre tras_anteriores(std::string_view anterior, const std::vector<std::strin
 bool solo_marcas(std::u32string_view nucleo);
 bool marca(const Lectura& l);
 bool parece_valor(std::u32string_view nucleo);
+bool con_forma_de_valor(std::u32string_view v);
+std::size_t tras_prefijo_de_chat(const std::vector<Lectura>& l, std::size_t k);
 bool codigo_de_error(std::string_view plano);
 bool anuncia_valor(const Lectura& l);
 bool acompana(const Lectura& l);
@@ -195,6 +199,18 @@ inline char32_t cierre_de(char32_t c) {
         case U'\u201C': return U'\u201D';  // “ ”
         case U'\u2018': return U'\u2019';  // ‘ ’
         default: return 0;
+    }
+}
+
+// The same for the signs that open a stretch of a sentence and the one that
+// closes it: brackets, and Spanish questions and exclamations.
+inline char32_t cierre_de_signo(char32_t c) {
+    switch (c) {
+        case U'(': return U')';
+        case U'[': return U']';
+        case U'\u00BF': return U'?';  // ¿ ?
+        case U'\u00A1': return U'!';  // ¡ !
+        default: return cierre_de(c);
     }
 }
 

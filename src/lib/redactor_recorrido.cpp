@@ -41,6 +41,12 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
     // value («twitch:»).
     std::size_t linea_vista = SIZE_MAX;
     bool nombre_solo = false, con_nombre = false, pide_valor = false;
+    // The date, time and sender that open a line copied from a chat: no
+    // value, and the line's words start after them.
+    std::size_t linea_del_prefijo = SIZE_MAX, tras_prefijo = 0;
+    // The sign that closes what the line opened before a value («(», «¿»,
+    // «“»): at the end of the value, it closes that and stays.
+    char32_t abierto = 0;
     salida.reserve(t.size());
     Espera espera = arrastre && arrastre->valor_ahi ? Espera::valor : Espera::nada;
     Espera tras_calificativo = Espera::por_decir;
@@ -79,6 +85,19 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
         const std::string& plano = l.plano;
         const std::string_view palabra = l.palabra;
         const Analisis& a = l.a;
+        if (l.linea != std::exchange(linea_del_prefijo, l.linea)) {
+            tras_prefijo = tras_prefijo_de_chat(lecturas, k);
+            abierto = 0;
+        }
+        const char32_t cierre_de_la_linea = abierto;
+        if (abierto != 0 && nucleo.find(abierto) != std::u32string_view::npos) abierto = 0;
+        else if (const char32_t c = cierre_de_signo(nucleo.front()); c != 0 && nucleo.find(c, 1) == std::u32string_view::npos)
+            abierto = c;
+        if (k < tras_prefijo) {
+            salida += l.original;
+            if (z.con_espacio) u8::anexar(salida, t[z.fin]);
+            continue;
+        }
         if (l.linea != std::exchange(linea_vista, l.linea)) {
             nombre_solo = true;
             con_nombre = false;
@@ -109,7 +128,7 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
         };
         auto ocultar_valor = [&] {
             valores[k] = true;
-            anexar_valor_oculto(salida, nucleo);
+            anexar_valor_oculto(salida, nucleo, cierre_de_la_linea);
             espacio_tras_oculto();
             espera = Espera::nada;
             // A scheme word hidden as a value still has its credential ahead.
@@ -144,6 +163,9 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
                 salida += OCULTO;
                 u8::anexar(salida, nucleo.back());
                 espacio_tras_oculto();
+            } else if (cerrada) {
+                anexar_valor_oculto(salida, nucleo, cierre);
+                espacio_tras_oculto();
             } else {
                 ocultar();
             }
@@ -164,7 +186,7 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
             if (sola) {
                 copiar();
             } else {
-                anexar_valor_oculto(salida, nucleo);
+                anexar_valor_oculto(salida, nucleo, cierre_de_la_linea);
                 espacio_tras_oculto();
             }
             espera = a.espera_valor ? Espera::valor : Espera::nada;
@@ -204,6 +226,15 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
             copiar();
             if (codigo_de_error(plano)) {
                 espera = Espera::nada;
+            } else if ((l.rp & DEBIL) && !tras_un_nombre && !nombre_de_clave_dura && !anuncia) {
+                // «mueve el código del sorteo a la esquina»: past whose it
+                // is, a weak linking word says where or how much; a word
+                // shaped as a value after it is one all the same («… a
+                // Pepino77»), but not a measure after «al» («… al 50»).
+                std::size_t j = siguiente(lecturas, k + 1, l.linea);
+                while (j < lecturas.size() && acompana(lecturas[j])) j = siguiente(lecturas, j + 1, l.linea);
+                if (j < lecturas.size() && palabra != "al" && con_forma_de_valor(lecturas[j].nucleo))
+                    espera = Espera::valor;
             } else if (palabra.empty() || anuncia || (l.rp & DECLARA)) {
                 espera = Espera::valor;
             } else if (hay_mas && (l.rp & PREPOSICION)) {
@@ -293,6 +324,11 @@ std::size_t tras_el_nombre(const std::vector<Lectura>& l, std::size_t k, const s
     std::size_t fin = j;
     // «clave wifi: x», «mi clave wifi es x»: whose, with no preposition.
     if (j < l.size() && de_quien_sin_preposicion(l, j, valores)) return siguiente(l, j + 1, linea);
+    // «la clave wifi del evento: x»: and more of whose, after it.
+    if (j < l.size() && !valores[j] && es(sin_signos(l[j].plano), EMISION)) {
+        const std::size_t tras = siguiente(l, j + 1, linea);
+        if (tras < l.size() && (l[tras].rp & PREPOSICION)) fin = j = tras;
+    }
     while (j < l.size() && (l[j].rp & PREPOSICION)) {
         std::size_t w = siguiente(l, j + 1, linea);
         while (w < l.size() && (l[w].rp & DETERMINA)) w = siguiente(l, w + 1, linea);

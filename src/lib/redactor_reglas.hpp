@@ -113,6 +113,10 @@ constexpr std::uint32_t CUENTA = 1u << 26;
 // in a request of the catalogue, is the stream's own text, where a soft
 // keyword names no secret to keep from the model.
 constexpr std::uint32_t A_LA_VISTA = 1u << 27;
+// A plural of a soft keyword («claves», «tokens»): it names several things
+// more often than it gives them, so whose they are («claves de Steam»)
+// does not make it a hard name, and its values must look like values.
+constexpr std::uint32_t PLURAL = 1u << 28;
 // Ends the wait for a value: a value never stands right after it.
 constexpr std::uint32_t NO_ES_VALOR = CORTA | DESCRIBE | ACOMPANA | DETERMINA | DECLARA | VERBO;
 // The closed list of words a line that gives a secret keeps: every other
@@ -168,12 +172,14 @@ constexpr Regla REGLAS[] = {
     {"contra", BLANDA | TRAS_ARTICULO},
     {"llave", BLANDA | CON_DUENO},
     {"code", BLANDA},
+    // The PIN as Mexico and Central America call it: «mi NIP es 4821».
+    {"nip", BLANDA},
     // Their plurals, and those of the hard keywords that must stand alone:
     // «las claves son x y z», «tokens: x, y». A plural names several things
     // more often than it gives them, so its values must look like values.
-    {"claves", BLANDA},    {"codigos", BLANDA},  {"secretos", BLANDA},  {"pines", BLANDA},
-    {"keys", BLANDA | CUENTA}, {"codes", BLANDA}, {"pins", BLANDA},      {"tokens", BLANDA | CUENTA},
-    {"secrets", BLANDA},
+    {"claves", BLANDA | PLURAL},  {"codigos", BLANDA | PLURAL}, {"secretos", BLANDA | PLURAL},
+    {"pines", BLANDA | PLURAL},   {"keys", BLANDA | PLURAL | CUENTA}, {"codes", BLANDA | PLURAL},
+    {"pins", BLANDA | PLURAL},    {"tokens", BLANDA | PLURAL | CUENTA},  {"secrets", BLANDA | PLURAL},
     {"basic", ESQUEMA},
     {"digest", ESQUEMA},
     {"negotiate", ESQUEMA},
@@ -234,6 +240,8 @@ constexpr Regla REGLAS[] = {
     {"vieja", ACOMPANA},
     {"new", ACOMPANA},
     {"current", ACOMPANA},
+    {"secreta", ACOMPANA},
+    {"privada", ACOMPANA},
     {"old", ACOMPANA},
     {"de", PREPOSICION | CORTA},
     {"del", PREPOSICION | CORTA},
@@ -255,7 +263,8 @@ constexpr Regla REGLAS[] = {
     {"alli", CORTA},      {"nunca", CORTA},   {"tampoco", CORTA}, {"tambien", CORTA}, {"aun", CORTA},
     {"todavia", CORTA},   {"solo", CORTA},    {"bien", CORTA},    {"mal", CORTA},     {"otra", CORTA | ABRE},
     {"otro", CORTA},      {"not", CORTA},     {"and", CORTA | ABRE},     {"or", CORTA},      {"it", CORTA | ABRE},
-    {"mismo", CORTA},
+    {"mismo", CORTA},     {"cierto", CORTA},  // «la contraseña, por cierto, …»
+
     // Question words: «¿cuál es la clave…?» asks for a value, it gives none.
     {"cual", CORTA},      {"cuales", CORTA},  {"cuanto", CORTA},  {"cuanta", CORTA},  {"what", CORTA},
     {"which", CORTA},     {"where", CORTA},   {"how", CORTA},     {"who", CORTA},
@@ -274,14 +283,20 @@ constexpr Regla REGLAS[] = {
     {"queda", SIGUE | LLEVA}, {"quedan", SIGUE | LLEVA},
     // A correction of a value just given: «perdón, es x».
     {"perdon", SIGUE},    {"perdona", SIGUE}, {"sorry", SIGUE},   {"corrijo", SIGUE}, {"ups", SIGUE},
-    {"oops", SIGUE},
+    {"oops", SIGUE},     {"digo", SIGUE},    {"mentira", SIGUE},
     // What may stand between those words and the corrected value: «ups, me
     // equivoqué: x», «sorry, I meant x».
+    {"uy", CORRIGE},  // «uy no, era x»
     {"equivoque", LLEVA | CORRIGE}, {"equivoco", LLEVA | CORRIGE}, {"meant", LLEVA},   {"mean", LLEVA},
     // Where a line says its value comes: further on, in the next line.
     {"siguiente", SENALA}, {"siguientes", SENALA}, {"abajo", SENALA},   {"debajo", SENALA},  {"aca", SENALA},
     {"following", SENALA}, {"next", SENALA | CORTA}, {"below", SENALA},      {"paso", SENALA},    {"mando", SENALA},   {"envio", SENALA},
-    {"doy", SENALA},       {"pongo", SENALA},      {"escribo", SENALA}, {"dejo", SENALA},    {"pego", SENALA},
+    // «pongo», «escribo», «uso» and «meto» are also what the streamer types
+    // where a secret is asked for: right after a soft name, its value follows
+    // («cuando me pide la pass pongo x»); further on they say where («pongo
+    // la escena…»).
+    {"doy", SENALA},       {"pongo", SENALA | DECLARA | DEBIL}, {"escribo", SENALA | DECLARA | DEBIL},
+    {"dejo", SENALA},      {"pego", SENALA},       {"uso", DECLARA | DEBIL}, {"meto", DECLARA | DEBIL},
     // What a secret is like, and the verbs of the program's instructions.
     {"guardado", DESCRIBE},  {"guardada", DESCRIBE},  {"incorrecto", DESCRIBE}, {"incorrecta", DESCRIBE},
     {"correcto", DESCRIBE},  {"correcta", DESCRIBE},  {"valido", DESCRIBE},     {"valida", DESCRIBE},
@@ -315,6 +330,12 @@ constexpr Regla REGLAS[] = {
     {"wrong", DESCRIBE},    {"reconnect", DESCRIBE | CORTE},
     {"leaked", DESCRIBE},   {"filtrada", DESCRIBE}, {"filtrado", DESCRIBE}, {"empty", DESCRIBE},
     {"vacia", DESCRIBE},    {"vacio", DESCRIBE},    {"defecto", DESCRIBE},  {"default", DESCRIBE},
+    // Where a secret goes or shows: «el stream key va en Ajustes».
+    {"va", DESCRIBE},       {"van", DESCRIBE},      {"aparece", DESCRIBE},  {"sale", DESCRIBE},
+    // When something is done to it: «tengo que cambiar la contraseña
+    // mañana» gives no value (in a line that gives one, they go with it).
+    {"hoy", DESCRIBE},      {"manana", DESCRIBE},   {"ayer", DESCRIBE},     {"anoche", DESCRIBE},
+    {"today", DESCRIBE},    {"tomorrow", DESCRIBE}, {"yesterday", DESCRIBE}, {"tonight", DESCRIBE},
     // What a secret must hold: «la contraseña debe tener 12 caracteres?»
     // (and «debe ser x» gives one). Not «tiene»: «la contraseña tiene x y
     // 55» gives pieces of one.
@@ -445,6 +466,10 @@ constexpr std::string_view PARAMETROS_ENTEROS[] = {"streamid", "passphrase"};
 constexpr std::string_view PARAMETROS_SECRETOS[] = {
     "token", "access_token", "key", "apikey", "api_key", "passphrase", "password", "pass", "pwd", "secret",
     "streamid", "streamkey", "stream_key", "auth", "sig", "signature", "code", "clave", "contrasena"};
+// Parameters whose name holds «key», «pass» or «token» and whose value is
+// none: a length, an interval, a search («?pbkeylen=16», «&keyint=60»).
+constexpr std::string_view PARAMETROS_PUBLICOS[] = {"pbkeylen", "keyint", "keyint_min", "keyframe", "keyframes",
+                                                    "keyword", "keywords", "passthrough", "bypass"};
 
 // Ordinary words of the language and of OBS's vocabulary, folded: a piece
 // of a held secret that is one of these, and neither the whole secret nor

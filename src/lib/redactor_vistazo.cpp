@@ -400,6 +400,7 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
     bool blanda_al_borde = false;   // a soft keyword just ended; the next character says whether as a word
     bool blanda_dicha = false;      // a soft keyword stood as a word in this piece
     int plural = 0;                 // letters of a plural read past a soft keyword
+    int puntos = 0;                 // dots read past it: two or more are a pause («clave...»), one ends the sentence
     bool eyj_en_corrida = false;    // "eyJ" in the current run of Base64url characters
     std::size_t hex_seguidos = 0;
     // A run of Base64url characters long enough to be a random token, with
@@ -435,7 +436,7 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
         if (r & CONTINUA) v.continuacion = true;
         if (r & BLANDA_AL_BORDE) {
             blanda_al_borde = true;
-            plural = 0;
+            plural = puntos = 0;
         }
         if (r & EYJ_EN_CORRIDA) eyj_en_corrida = true;
         return (r & LEER) != 0;
@@ -521,7 +522,7 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
             return fin();
         }
         if (c == NADA) {
-            if (blanda_al_borde) {  // «clave» ending its piece: its value is ahead
+            if (blanda_al_borde && puntos != 1) {  // «clave» ending its piece: its value is ahead
                 v.sucia = true;
                 return fin();
             }
@@ -532,7 +533,7 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
             }
             ventana = 0;
             en_pieza = 0;
-            blanda_dicha = eyj_en_corrida = tras_dos_puntos_de_cifra = cifra_antes = false;
+            blanda_al_borde = blanda_dicha = eyj_en_corrida = tras_dos_puntos_de_cifra = cifra_antes = false;
             cifra_en_b64 = letra_en_b64 = false;
             hex_seguidos = b64_seguidos = 0;
             ++i;
@@ -556,9 +557,17 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
                 // value may be ahead. A colon after them joins one.
                 blanda_dicha = true;
                 plural = 2;
+            } else if (c == '.' && puntos < 3) {
+                // «clave...»: a pause, its value may still be ahead.
+                plural = 2;
+                ++puntos;
+            } else if (c == ',' && puntos == 0) {
+                // «mi clave, la de siempre, es x»: so may it after a comma.
+                plural = 2;
+                puntos = 3;
             } else {
                 blanda_al_borde = false;
-                blanda_dicha = blanda_dicha || !letra_plegada(c);
+                blanda_dicha = blanda_dicha || !letra_plegada(c) || puntos > 0;
             }
         }
         hex_seguidos = (prop & HEX) ? hex_seguidos + 1 : 0;
@@ -598,7 +607,7 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
         i += largo;
         fin_pieza = i;
     }
-    if (blanda_al_borde || (en_pieza > 0 && casi_clave_en(inicio_pieza, n))) v.sucia = true;
+    if ((blanda_al_borde && puntos != 1) || (en_pieza > 0 && casi_clave_en(inicio_pieza, n))) v.sucia = true;
     if (en_pieza > 0) v.con_palabras = true;
     if (v.con_palabras) v.acaba_indefinido = palabra_indefinida(s.substr(inicio_pieza, fin_pieza - inicio_pieza));
     return fin();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -80,6 +81,9 @@ struct Secreto {
     // the whole piece that holds it goes, the words before it stay.
     bool pieza_entera = false;
 };
+
+// The case as gtest names a failing one.
+inline void PrintTo(const Secreto& s, std::ostream* os) { *os << "«" << s.caso << "»"; }
 
 inline void comprobar(const Secreto& s) {
     const Marcado m = leer(s.caso);

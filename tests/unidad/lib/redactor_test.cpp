@@ -39,7 +39,7 @@ TEST(Secretos, Tabla) {
         {"token suelto", "token abc123 sigue", "token [oculto] sigue"},
         {"valor dentro de la pieza", "PassWord=hunter2 sigue", "[oculto] sigue"},
         {"json en una pieza", R"({"password":"x","usuario":"ana"})", "[oculto]"},
-        {"json con espacio", R"("access_token": "abc", "n": 1)", R"("access_token": [oculto], [oculto] [oculto])"},
+        {"json con espacio", R"("access_token": "abc", "n": 1)", R"("access_token": "[oculto]", "[oculto]": [oculto])"},
         {"contraseña con mayusculas", "LA CONTRASEÑA=x es", "LA [oculto] es"},
         {"contraseña dentro de una palabra", "micontraseñaes:x fin", "[oculto] [oculto]"},
         {"contrasena sin tilde", "tu contrasena es x", "tu contrasena es [oculto]"},
@@ -182,8 +182,8 @@ TEST(Secretos, ValoresDadosEnCastellano) {
         {"cambiala a", "cambia la contraseña de obs a hunter3x ya", "cambia la contraseña de obs a [oculto] ya"},
         {"password is", "my password is hunter2 ok", "my password is [oculto] ok"},
         {"punto final tras una palabra", "mi clave es hunter3x.", "mi clave es [oculto]."},
-        {"entre comillas", "mi clave es «perro verde azul» y pon", "mi clave es [oculto] [oculto] [oculto] y pon"},
-        {"comillas sin cerrar", "clave: \"a b c d e f g h i j", "clave: [oculto] [oculto] [oculto] [oculto] [oculto] [oculto] [oculto] [oculto] i [oculto]"},
+        {"entre comillas", "mi clave es «perro verde azul» y pon", "mi clave es «[oculto] [oculto] [oculto]» y pon"},
+        {"comillas sin cerrar", "clave: \"a b c d e f g h i j", "clave: \"[oculto] [oculto] [oculto] [oculto] [oculto] [oculto] [oculto] [oculto] i [oculto]"},
         {"solo la clave nombrada", "pásame la contraseña de obs", "pásame la contraseña de obs"},
         {"un enlace al final no es un valor", "mi clave: es", "mi clave: es"},
         // A key given as the value hides what follows it as any value
@@ -235,7 +235,7 @@ TEST(Secretos, UnaPalabraQueNoPuedeSerValorNoSeOculta) {
         {"tras un nombre con articulo, con cifras", "la contraseña de mi cuenta 482193 y ya",
          "la contraseña de mi cuenta [oculto] y ya"},
         {"el token que se da", "mi token actual abc fin", "mi token actual [oculto] [oculto]"},
-        {"un valor entre comillas aunque sea corto", "mi clave es \"no\"", "mi clave es [oculto]"},
+        {"un valor entre comillas aunque sea corto", "mi clave es \"no\"", "mi clave es \"[oculto]\""},
     };
     for (const Caso& c : casos) EXPECT_EQ(lib::redactar(c.entrada, {}), c.salida) << c.nombre;
 }
