@@ -156,7 +156,7 @@ bool verbo_con_pronombre(const Lectura& l) {
 // is like, a verb of an instruction, a keyword itself, or signs alone. A
 // quote opens a value, whatever word it holds.
 bool no_es_valor(const Lectura& l) {
-    if (l.senala) return true;
+    if (l.senala || l.objeto) return true;
     if (l.nucleo.empty() || cierre_de(l.nucleo.front()) != 0) return false;
     const std::string_view nucleo = sin_signos(l.plano);
     return nucleo.empty() || (l.rn & NO_ES_VALOR) ||
@@ -533,13 +533,29 @@ bool Leido::sin_valor_desde(std::size_t j, std::size_t linea) const {
     return !con_forma_de_valor(valor);
 }
 
-// Whether the piece before `k` in its line names a secret: `k` may be its value.
+// Whether the piece before `k` in its line names a secret, or says that the
+// value of one named before it follows («password → escena», «la
+// contraseña es escena»): `k` may be its value.
 bool nombre_justo_antes(const std::vector<Lectura>& l, std::size_t k) {
     for (std::size_t i = k; i-- > 0;) {
         if (l[i].linea != l[k].linea) return false;
-        if (!vacia(l[i])) return l[i].a.nombra;
+        if (vacia(l[i])) continue;
+        if (l[i].a.nombra) return true;
+        if (!anuncia_valor(l[i])) return false;
     }
     return false;
+}
+
+// Whether the keyword alone at `k` is the name of the OBS object that the
+// word `previa` right before it speaks of («la fuente Contraseña», «scene
+// Password»): never when that word is itself the value of a name before it
+// («Bearer escena password x»).
+bool Leido::nombre_de_objeto(std::size_t k, std::size_t previa) const {
+    if (previa >= lecturas.size() || !palabra_clave_sola(lecturas[k].plano)) return false;
+    const std::string_view objeto = sin_signos(lecturas[previa].plano);
+    return std::any_of(std::begin(VOCABULARIO), std::end(VOCABULARIO),
+                       [&](const Vocablo& v) { return v.blanda == "*" && v.sigue.substr(1) == objeto; }) &&
+           !nombre_justo_antes(lecturas, previa);
 }
 
 // Whether the words after the keyword at `k` (or the word `previa` before
@@ -556,18 +572,9 @@ bool Leido::de_vocabulario(std::size_t k, std::size_t previa) const {
     std::size_t palabras = 0;
     std::size_t tras_marca = SIZE_MAX;
     bool leido = false;
+    if (nombre_de_objeto(k, previa)) return true;
     for (const Vocablo& v : VOCABULARIO) {
-        // Any name of a secret after the word of an OBS object: the name
-        // of that object («la fuente Contraseña»), never one joined to a
-        // value.
-        // Not when that word is itself the value of a name before it
-        // («Bearer escena password x»): read again, it is a mark.
-        if (v.blanda == "*") {
-            if (palabra_clave_sola(lecturas[k].plano) && previa < lecturas.size() &&
-                sin_signos(lecturas[previa].plano) == v.sigue.substr(1) && !nombre_justo_antes(lecturas, previa))
-                return true;
-            continue;
-        }
+        if (v.blanda == "*") continue;  // nombre_de_objeto
         if (v.blanda != palabra) continue;
         if (v.sigue.starts_with('<')) {
             if (previa < lecturas.size() && sin_signos(lecturas[previa].plano) == v.sigue.substr(1)) return true;
@@ -825,6 +832,7 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         const bool misma_linea = previa < lecturas.size() && lecturas[previa].linea == l.linea;
         if (de_vocabulario(k, misma_linea ? previa : lecturas.size())) {
             l.a = Analisis{};
+            if (misma_linea && nombre_de_objeto(k, previa)) lecturas[previa].objeto = true;
             continue;
         }
         if (l.a.dura || l.a.secreto) continue;

@@ -53,6 +53,11 @@ struct Lectura {
     // ...but not when the word before it is hidden too: «[oculto] key
     // [oculto]» may have been «mute key», one of OBS's words.
     bool sin_nombre_tras_marca = false;
+    // The word of an OBS object before a secret's name that is that
+    // object's name («la fuente Contraseña»): it says what the name is, is
+    // never a value, and stays in a line that gives one, so that read
+    // again the name still names the object.
+    bool objeto = false;
 };
 
 // What the rules carry from one stretch of lines to the next, when a long
@@ -103,6 +108,7 @@ struct Leido {
 private:
     void senalar_la_linea_siguiente();
     bool de_vocabulario(std::size_t k, std::size_t previa) const;
+    bool nombre_de_objeto(std::size_t k, std::size_t previa) const;
     bool de_vocabulario_con_marcas(std::size_t k, std::size_t previa, std::size_t v, bool previa_oculta);
     bool sin_valor_desde(std::size_t j, std::size_t linea) const;
     std::size_t valor_anunciado(std::size_t k) const;

@@ -272,10 +272,10 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
 // Whether a piece stays in a line that gives a secret: a word of the closed
 // list (the short words of a sentence, linking words, articles and
 // possessives, the words of a line that goes on with a secret), a keyword
-// itself, signs alone, or what is already hidden. Every other word may be
-// part of the value.
+// itself, the word of an OBS object before its name, signs alone, or what
+// is already hidden. Every other word may be part of the value.
 bool se_queda(const Lectura& l) {
-    if (marca(l) || (l.rn & SE_QUEDA) || palabra_clave_sola(l.plano)) return true;
+    if (marca(l) || (l.rn & SE_QUEDA) || l.objeto || palabra_clave_sola(l.plano)) return true;
     return std::none_of(l.nucleo.begin(), l.nucleo.end(), [](char32_t c) { return u::es_letra_o_digito(c); });
 }
 

@@ -264,6 +264,13 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // Marks and signs alone («。[oculto]:») read as they are after a
         // value, whether that value is hidden now or was before.
         {"l", {}, {}, "3x clave 。[oculto]:"},
+        // The word of an OBS object before a secret's name stays in a line
+        // that gives a value: the name is the object's, read once or twice,
+        // and awaits nothing in the next message.
+        {"”gato“Tigre-5544", {}, {"la fuente stream_key"}, "\"password\":Tigre-5544 la fuente stream_key"},
+        {"hunter3x escena secretos \" \"password\":.", {"hunter3x"}, {"escena secretos"}},
+        // …unless a sign or a linking word gives it as the value of a name.
+        {"password → escena stream_key hunter", {"escena", "hunter"}, {"stream_key"}},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
