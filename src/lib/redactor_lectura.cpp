@@ -82,15 +82,19 @@ void anexar_valor_oculto(std::string& salida, std::u32string_view nucleo) {
         salida += u8::codificar(nucleo);
         return;
     }
+    // The signs of any script, as the rules read them: «、» ends a clause
+    // as «,» does.
+    auto como_signo = [&](std::size_t i) { return sin_tilde_ni_signos(nucleo[i]); };
     std::size_t fin = nucleo.size();
-    while (fin > 0 && std::u32string_view(U".,;?)").find(nucleo[fin - 1]) != std::u32string_view::npos) --fin;
+    while (fin > 0 && std::u32string_view(U".,;?)").find(como_signo(fin - 1)) != std::u32string_view::npos) --fin;
     const std::u32string_view palabra = nucleo.substr(0, fin);
     const bool llano = fin > 0 && std::all_of(palabra.begin(), palabra.end(), [](char32_t c) { return u::es_letra_o_digito(c); });
     salida += OCULTO;
     // Already hidden: kept as it is, so redacting twice changes nothing.
     const bool ya_oculto = palabra == marca_decodificada();
     if (llano || ya_oculto) salida += u8::codificar(nucleo.substr(fin));
-    else if (fin > 0 && (nucleo.back() == U',' || nucleo.back() == U';')) u8::anexar(salida, nucleo.back());
+    else if (fin > 0 && (como_signo(nucleo.size() - 1) == U',' || como_signo(nucleo.size() - 1) == U';'))
+        u8::anexar(salida, nucleo.back());
 }
 
 // A word that holds more than letters (digits, signs inside it), past the

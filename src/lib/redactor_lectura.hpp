@@ -172,6 +172,7 @@ Arrastre tras_anteriores(std::string_view anterior, const std::vector<std::strin
 // rules' walk over it (redactor_recorrido.cpp).
 bool solo_marcas(std::u32string_view nucleo);
 bool marca(const Lectura& l);
+bool oculta_por_si(const Lectura& l);
 bool parece_valor(std::u32string_view nucleo);
 bool codigo_de_error(std::string_view plano);
 bool anuncia_valor(const Lectura& l);

@@ -356,10 +356,12 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
                 }
             // Each name after the first keeps the words that say whose it
             // is, as the first does: «contraseña de obs [oculto] contraseña
-            // de twitch [oculto]».
+            // de twitch [oculto]». Not a name that goes itself, as a value
+            // or joined to one («pin=clave de croma»): it reads as the mark,
+            // which names no one.
             std::vector<std::pair<std::size_t, std::size_t>> de_quien;
             for (std::size_t i = nombre + 1; nombre < valor && i < fin; ++i)
-                if (!vacia(l[i]) && l[i].a.nombra)
+                if (!vacia(l[i]) && l[i].a.nombra && !oculta(i) && !oculta_por_si(l[i]))
                     de_quien.emplace_back(i, tras_el_nombre(l, i, valores));
             auto de_otro_nombre = [&](std::size_t i) {
                 return std::any_of(de_quien.begin(), de_quien.end(), [&](const auto& r) { return r.first < i && i < r.second; });

@@ -271,6 +271,15 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         {"hunter3x escena secretos \" \"password\":.", {"hunter3x"}, {"escena secretos"}},
         // …unless a sign or a linking word gives it as the value of a name.
         {"password → escena stream_key hunter", {"escena", "hunter"}, {"stream_key"}},
+        // A name that goes as a value, or joined to one, reads as the mark:
+        // the words after it that said whose it was go with the clause.
+        {"Contraseña: hunter3x pin=clave de croma", {"hunter3x", "clave", "croma"}, {"Contraseña:"}},
+        {"pwd token=x server: y7", {"token", "server", "y7"}, {"pwd"}},
+        {"\"password\": needscontrasena del nivel →—", {"needs", "nivel"}, {"\"password\":"}},
+        // A comma or a full stop of another script ends a clause as «,»
+        // does, and stays after the hidden value.
+        {"passw hunter3x、 usa la escena", {"hunter3x"}, {"、 usa la escena"}},
+        {"pin= escena。 code for level、 gato", {"escena", "level"}, {"。 code for"}},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
