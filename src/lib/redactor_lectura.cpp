@@ -122,9 +122,12 @@ bool codigo_de_error(std::string_view plano) {
 // A piece that says a value comes next: a linking verb, "a", "como",
 // "siendo", punctuation alone (":", "=", "→"; not a comma), or a word ending in ":" or "="
 // ("letras:", "twitch:") that is not a quoted JSON key (those name their own
-// values, and the keyword rules read them).
+// values, and the keyword rules read them). Not a piece that goes whole by
+// itself, nor an address whose key goes: what is written for it says
+// nothing more than the mark («ws://…@host:4455=» reads «[oculto]»).
 bool anuncia_valor(const Lectura& l) {
-    if (vacia(l)) return false;
+    if (vacia(l) || oculta_por_si(l)) return false;
+    if (!l.direccion.empty()) return separador_de_valor(l.direccion.back());
     if ((l.palabra.empty() && l.plano.find(',') == std::string::npos) || (l.rp & (DECLARA | VERBO)))
         return true;
     return separador_de_valor(l.plano.back()) && cierre_de(l.nucleo.front()) == 0;
@@ -160,7 +163,7 @@ bool verbo_con_pronombre(const Lectura& l) {
 // is like, a verb of an instruction, a keyword itself, or signs alone. A
 // quote opens a value, whatever word it holds.
 bool no_es_valor(const Lectura& l) {
-    if (l.senala || l.objeto) return true;
+    if (l.senala || l.vocablo != SIZE_MAX) return true;
     if (l.nucleo.empty() || cierre_de(l.nucleo.front()) != 0) return false;
     const std::string_view nucleo = sin_signos(l.plano);
     return nucleo.empty() || (l.rn & NO_ES_VALOR) ||
@@ -568,23 +571,42 @@ bool Leido::nombre_de_objeto(std::size_t k, std::size_t previa) const {
 // de color»: with what the redactor wrote in its place, the keyword is one
 // of those words unless a value that looks like one follows, so a text read
 // again finds no value its first reading did not.
-bool Leido::de_vocabulario(std::size_t k, std::size_t previa) const {
+// `suyas`: where the words of them beside it stand, from every row that
+// matches.
+bool Leido::de_vocabulario(std::size_t k, std::size_t previa, PalabrasDelVocablo* suyas) const {
     const std::string_view palabra = sin_signos(lecturas[k].plano);
     const std::size_t linea = lecturas[k].linea;
-    // The words after it, and the piece after the first hidden one of them.
+    // The words after it, where they stand, and the piece after the first
+    // hidden one of them.
     std::array<std::string_view, 4> despues;
+    std::array<std::size_t, 4> donde{};
     std::size_t palabras = 0;
     std::size_t tras_marca = SIZE_MAX;
     bool leido = false;
-    if (nombre_de_objeto(k, previa)) return true;
+    bool vocablo = false;
+    if (nombre_de_objeto(k, previa)) {
+        if (!suyas) return true;
+        suyas->poner(previa);
+        vocablo = true;
+    }
     for (const Vocablo& v : VOCABULARIO) {
         if (v.blanda == "*") continue;  // nombre_de_objeto
         if (v.blanda != palabra) continue;
         if (v.sigue.starts_with('<')) {
-            if (previa < lecturas.size() && sin_signos(lecturas[previa].plano) == v.sigue.substr(1)) return true;
-            if (previa < lecturas.size() && marca(lecturas[previa]) &&
-                sin_valor_desde(siguiente(lecturas, k + 1, linea), linea))
-                return true;
+            if (previa >= lecturas.size()) continue;
+            // A word that is the value of a name before it goes all the
+            // same, and reads as the mark then.
+            const bool como_marca = marca(lecturas[previa]) || nombre_justo_antes(lecturas, previa);
+            if (!como_marca && sin_signos(lecturas[previa].plano) == v.sigue.substr(1)) {
+                // That word may still go with a value before it: read
+                // again, the mark before the keyword says what it said.
+                if (!suyas) return true;
+                vocablo = true;
+            } else if (como_marca && (marca(lecturas[previa]) || sin_signos(lecturas[previa].plano) == v.sigue.substr(1)) &&
+                       sin_valor_desde(siguiente(lecturas, k + 1, linea), linea)) {
+                if (!suyas) return true;
+                vocablo = true;
+            }
             continue;
         }
         if (!leido) {
@@ -595,6 +617,7 @@ bool Leido::de_vocabulario(std::size_t k, std::size_t previa) const {
                     tras_marca = siguiente(lecturas, j + 1, linea);
                     break;
                 }
+                donde[palabras] = j;
                 despues[palabras++] = sin_signos(lecturas[j].plano);
                 if (lecturas[j].plano.ends_with(',') || lecturas[j].plano.ends_with('.')) break;
             }
@@ -610,15 +633,17 @@ bool Leido::de_vocabulario(std::size_t k, std::size_t previa) const {
             sigue = espacio == std::string_view::npos ? std::string_view() : sigue.substr(espacio + 1);
         }
         if (!igual) continue;
-        if (sigue.empty()) return true;
         // A keyword that opens a quote took what is hidden after it as its
         // own value, right after it («“clave [oculto]») or past words of
         // OBS's («'clave de [oculto]»): the quote says it is a name.
-        if (cierre_de(lecturas[k].nucleo.front()) == 0 && i == palabras && tras_marca != SIZE_MAX &&
-            sin_valor_desde(tras_marca, linea))
-            return true;
+        if (sigue.empty() || (cierre_de(lecturas[k].nucleo.front()) == 0 && i == palabras &&
+                              tras_marca != SIZE_MAX && sin_valor_desde(tras_marca, linea))) {
+            if (!suyas) return true;
+            for (std::size_t n = 0; n < i; ++n) suyas->poner(donde[n]);
+            vocablo = true;
+        }
     }
-    return false;
+    return vocablo;
 }
 
 // Whether the keyword at `k` reads as one of OBS's or a streamer's words
@@ -834,9 +859,10 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         antes = k;
         if (!l.a.nombra) continue;
         const bool misma_linea = previa < lecturas.size() && lecturas[previa].linea == l.linea;
-        if (de_vocabulario(k, misma_linea ? previa : lecturas.size())) {
+        PalabrasDelVocablo suyas;
+        if (de_vocabulario(k, misma_linea ? previa : lecturas.size(), &suyas)) {
             l.a = Analisis{};
-            if (misma_linea && nombre_de_objeto(k, previa)) lecturas[previa].objeto = true;
+            for (std::size_t i = 0; i < suyas.n; ++i) lecturas[suyas.piezas[i]].vocablo = k;
             continue;
         }
         if (l.a.dura || l.a.secreto) continue;
@@ -845,7 +871,10 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
             l.a = Analisis{};
             continue;
         }
-        bool de_emision = misma_linea && es(sin_signos(lecturas[previa].plano), EMISION);
+        // Not whose it is when that word is the value of a name before it
+        // («Authorization =tarjeta clave…»): read again, it is a mark.
+        bool de_emision = misma_linea && es(sin_signos(lecturas[previa].plano), EMISION) &&
+                          !nombre_justo_antes(lecturas, previa);
         std::size_t j = k + 1;
         for (int n = 0; n < 3 && !de_emision; ++n) {
             while (j < lecturas.size() && vacia(lecturas[j])) ++j;

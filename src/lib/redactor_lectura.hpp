@@ -3,6 +3,8 @@
 // which words of a line that names a secret are its value, and what a text
 // leaves to the next one (a secret named and not yet given).
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -53,11 +55,13 @@ struct Lectura {
     // ...but not when the word before it is hidden too: «[oculto] key
     // [oculto]» may have been «mute key», one of OBS's words.
     bool sin_nombre_tras_marca = false;
-    // The word of an OBS object before a secret's name that is that
-    // object's name («la fuente Contraseña»): it says what the name is, is
-    // never a value, and stays in a line that gives one, so that read
-    // again the name still names the object.
-    bool objeto = false;
+    // A word of OBS's or a streamer's words beside a keyword that make it
+    // name nothing («croma» of «clave de croma», «mute» of «mute key»,
+    // «fuente» of «la fuente Contraseña»): that keyword. It says what the
+    // keyword is, is never a value, and stays in a line that gives one
+    // while the keyword stays, so that read again the keyword still names
+    // nothing. SIZE_MAX for any other piece.
+    std::size_t vocablo = SIZE_MAX;
 };
 
 // What the rules carry from one stretch of lines to the next, when a long
@@ -107,7 +111,14 @@ struct Leido {
 
 private:
     void senalar_la_linea_siguiente();
-    bool de_vocabulario(std::size_t k, std::size_t previa) const;
+    struct PalabrasDelVocablo {
+        std::array<std::size_t, 5> piezas{};
+        std::size_t n = 0;
+        void poner(std::size_t i) {
+            if (std::find(piezas.begin(), piezas.begin() + n, i) == piezas.begin() + n && n < piezas.size()) piezas[n++] = i;
+        }
+    };
+    bool de_vocabulario(std::size_t k, std::size_t previa, PalabrasDelVocablo* suyas = nullptr) const;
     bool nombre_de_objeto(std::size_t k, std::size_t previa) const;
     bool de_vocabulario_con_marcas(std::size_t k, std::size_t previa, std::size_t v, bool previa_oculta);
     bool sin_valor_desde(std::size_t j, std::size_t linea) const;

@@ -272,10 +272,10 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
 // Whether a piece stays in a line that gives a secret: a word of the closed
 // list (the short words of a sentence, linking words, articles and
 // possessives, the words of a line that goes on with a secret), a keyword
-// itself, the word of an OBS object before its name, signs alone, or what
-// is already hidden. Every other word may be part of the value.
+// itself, signs alone, or what is already hidden. Every other word may be
+// part of the value.
 bool se_queda(const Lectura& l) {
-    if (marca(l) || (l.rn & SE_QUEDA) || l.objeto || palabra_clave_sola(l.plano)) return true;
+    if (marca(l) || (l.rn & SE_QUEDA) || palabra_clave_sola(l.plano)) return true;
     return std::none_of(l.nucleo.begin(), l.nucleo.end(), [](char32_t c) { return u::es_letra_o_digito(c); });
 }
 
@@ -384,7 +384,11 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
                 // Marks and signs alone («。[oculto]:») read the same hidden
                 // or not: left as they are, they read as they will again.
                 if (marcada[i] || l[i].a.secreto || !l[i].direccion.empty() || solo_marcas(l[i].nucleo)) continue;
-                if (!es_valor(i) && !citada && (i < desde || !en_curso || se_queda(l[i]) || de_otro_nombre(i))) continue;
+                // The words that make a keyword one of OBS's or a
+                // streamer's stay with it («clave de croma»).
+                const bool de_vocablo = l[i].vocablo < l.size() && !oculta(l[i].vocablo);
+                if (!es_valor(i) && !citada && (i < desde || !en_curso || se_queda(l[i]) || de_vocablo || de_otro_nombre(i)))
+                    continue;
                 marcada[i] = true;
                 alguna = true;
                 const char32_t c = cierre_de(l[i].nucleo.front());

@@ -279,7 +279,22 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // A comma or a full stop of another script ends a clause as «,»
         // does, and stays after the hidden value.
         {"passw hunter3x、 usa la escena", {"hunter3x"}, {"、 usa la escena"}},
-        {"pin= escena。 code for level、 gato", {"escena", "level"}, {"。 code for"}},
+        {"pin= escena。 code for level、 gato", {"escena", "gato"}, {"。 code for level、"}},
+        // The words that make a keyword one of OBS's or a streamer's stay
+        // with it in a line that gives a value: read again, it still
+        // names nothing.
+        {"«pass it→ “password for level? Ends", {"it→"}, {"“password for level?", "Ends"}},
+        {"Contraseña: Tigre-5544 y la clave de croma", {"Tigre"}, {"clave de croma"}},
+        // …but a word that goes as a value reads as the mark: «[oculto]
+        // key» names a key when what follows looks like one, and «tarjeta»
+        // says no more whose the «clave» is.
+        {"\"password\": )color key push-to-talk key", {"color", "push-to-talk"}, {"key"}},
+        {"Authorization =tarjeta clave de luz", {"tarjeta", "luz"}, {"clave de"}},
+        // A piece that goes whole announces nothing with its last sign: it
+        // reads «[oculto]», whether an address with its password or a key.
+        {"access_token) not push-to-talk clave: ws://ana:Murcielago5511@127.0.0.1:4455=", {"Murcielago", "push-to-talk"},
+         {"not", "clave:"}},
+        {"x", {}, {"CLAVE", "nunca es"}, "F9” CLAVE rtmp://a.rtmp.youtube.com/live2/abcd-1234-efgh-5678= nunca es"},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
