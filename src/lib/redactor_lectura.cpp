@@ -532,7 +532,9 @@ constexpr std::size_t SIN_VALOR = SIZE_MAX;
 bool Leido::sin_valor_desde(std::size_t j, std::size_t linea) const {
     for (int n = 0; n < 3 && j < lecturas.size() && anuncia_valor(lecturas[j]); ++n) j = siguiente(lecturas, j + 1, linea);
     // An address has its keys hidden by its own rule: no value of a keyword.
-    if (j == lecturas.size() || solo_marcas(lecturas[j].nucleo) || marca(lecturas[j]) || !lecturas[j].direccion.empty())
+    // A piece that goes whole by itself reads as the mark.
+    if (j == lecturas.size() || solo_marcas(lecturas[j].nucleo) || marca(lecturas[j]) || oculta_por_si(lecturas[j]) ||
+        !lecturas[j].direccion.empty())
         return true;
     std::u32string_view valor = lecturas[j].nucleo;
     while (!valor.empty() && !u::es_letra_o_digito(valor.back())) valor.remove_suffix(1);
@@ -646,10 +648,6 @@ bool Leido::de_vocabulario(std::size_t k, std::size_t previa, PalabrasDelVocablo
     return vocablo;
 }
 
-// Whether the keyword at `k` reads as one of OBS's or a streamer's words
-// once the word `v` after it is hidden, and the word `previa` before it too
-// when `previa_oculta`: as a text read again reads it.
-
 // A piece read as the mark that would take its place.
 void como_marca(Lectura& x) {
     static const std::u32string marca = u8::decodificar(OCULTO);
@@ -658,16 +656,23 @@ void como_marca(Lectura& x) {
     x.rp = x.rn = 0;
 }
 
+// Whether the keyword at `k` reads as one of OBS's or a streamer's words
+// once the word `v` after it is hidden (none when past the end), and the
+// word `previa` before it too when `previa_oculta`: as a text read again
+// reads it.
 bool Leido::de_vocabulario_con_marcas(std::size_t k, std::size_t previa, std::size_t v, bool previa_oculta) {
-    const Lectura antes_v = lecturas[v];
-    como_marca(lecturas[v]);
+    std::optional<Lectura> antes_v;
+    if (v < lecturas.size()) {
+        antes_v = lecturas[v];
+        como_marca(lecturas[v]);
+    }
     std::optional<Lectura> antes_previa;
     if (previa_oculta) {
         antes_previa = lecturas[previa];
         como_marca(lecturas[previa]);
     }
     const bool vocablo = de_vocabulario(k, previa);
-    lecturas[v] = antes_v;
+    if (antes_v) lecturas[v] = *antes_v;
     if (antes_previa) lecturas[previa] = *antes_previa;
     return vocablo;
 }
@@ -865,6 +870,8 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
             for (std::size_t i = 0; i < suyas.n; ++i) lecturas[suyas.piezas[i]].vocablo = k;
             continue;
         }
+        l.calla_tras_marca = misma_linea && !marca(lecturas[previa]) &&
+                             de_vocabulario_con_marcas(k, previa, lecturas.size(), true);
         if (l.a.dura || l.a.secreto) continue;
         const std::string_view nucleo = sin_signos(l.plano);
         if (es(nucleo, TRAS_ARTICULO) && !(misma_linea && (lecturas[previa].rp & DETERMINA))) {

@@ -62,6 +62,10 @@ struct Lectura {
     // while the keyword stays, so that read again the keyword still names
     // nothing. SIZE_MAX for any other piece.
     std::size_t vocablo = SIZE_MAX;
+    // A keyword that names a secret here, but reads as one of OBS's words
+    // once the word before it is hidden («fallo code for level» read again
+    // as «[oculto] code for level», as «error code» would be).
+    bool calla_tras_marca = false;
 };
 
 // What the rules carry from one stretch of lines to the next, when a long

@@ -359,9 +359,16 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
             // de twitch [oculto]». Not a name that goes itself, as a value
             // or joined to one («pin=clave de croma»): it reads as the mark,
             // which names no one.
+            // Nor one that names none once the word before it is hidden.
+            auto calla = [&](std::size_t i) {
+                if (!l[i].calla_tras_marca) return false;
+                std::size_t p = i;
+                while (p > 0 && vacia(l[p - 1])) --p;
+                return p > 0 && l[p - 1].linea == l[i].linea && oculta(p - 1);
+            };
             std::vector<std::pair<std::size_t, std::size_t>> de_quien;
             for (std::size_t i = nombre + 1; nombre < valor && i < fin; ++i)
-                if (!vacia(l[i]) && l[i].a.nombra && !oculta(i) && !oculta_por_si(l[i]))
+                if (!vacia(l[i]) && l[i].a.nombra && !oculta(i) && !oculta_por_si(l[i]) && !calla(i))
                     de_quien.emplace_back(i, tras_el_nombre(l, i, valores));
             auto de_otro_nombre = [&](std::size_t i) {
                 return std::any_of(de_quien.begin(), de_quien.end(), [&](const auto& r) { return r.first < i && i < r.second; });
@@ -637,6 +644,11 @@ Arrastre tras_mensaje(const Arrastre& antes, const Huella& h, std::string_view m
             return despues;
         }
     }
+    // A value given names a secret for the next message, whose rest may
+    // follow, also when something after it still awaits more («clave:
+    // digest», a scheme word that goes with its credential ahead): read
+    // again, the value reads as the mark, which awaits nothing.
+    despues.nombrada = despues.nombrada || dado;
     despues.apuntada = h.fin.apuntada;
     despues.valor_ahi = h.fin.valor_ahi;
     return despues;

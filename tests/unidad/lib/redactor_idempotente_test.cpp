@@ -295,6 +295,15 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         {"access_token) not push-to-talk clave: ws://ana:Murcielago5511@127.0.0.1:4455=", {"Murcielago", "push-to-talk"},
          {"not", "clave:"}},
         {"x", {}, {"CLAVE", "nunca es"}, "F9” CLAVE rtmp://a.rtmp.youtube.com/live2/abcd-1234-efgh-5678= nunca es"},
+        // A keyword that names none once the word before it goes («error
+        // code», «color key»), whether that word is hidden now or was
+        // before, keeps no words of its own in the clause; and what goes
+        // whole after it reads as the mark, no value of its own.
+        {"\"password\": fallo code for level'busca F9", {"fallo", "busca", "F9"}, {"code for"}},
+        {"pin= ?color key twitch: ws://ana:Murcielago5511@127.0.0.1:4455", {"color", "twitch", "Murcielago"}, {"key"}},
+        // A message that gave a value leaves the next one to go on with it,
+        // also when a scheme word hidden as that value awaited more.
+        {"parte colour", {}, {"secrets"}, "secrets\nclave: digest"},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
