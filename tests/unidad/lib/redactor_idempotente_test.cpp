@@ -110,6 +110,9 @@ TEST(RedactorIdempotente, UnaSegundaRedaccionNoCambiaNada) {
         ASSERT_EQ(lib::sin_secretos_conocidos(solo, conocidos), solo) << b;
         const std::string inicio = lib::redactar_inicio(b, 4000, a);
         ASSERT_EQ(lib::redactar_inicio(inicio, 4000, a), inicio) << b;
+        // A start cut inside the text, a held secret's start at the cut included.
+        const std::string cortado = lib::redactar_inicio(b, 4, a);
+        ASSERT_EQ(lib::redactar(cortado, conocidos, a), cortado) << a << "\n--\n" << b;
 
         // The error log, a line after another, as it is written and as its lines are written again.
         auto registro = [&](const std::string& x, const std::string& y) {
