@@ -635,10 +635,14 @@ bool Leido::de_vocabulario(std::size_t k, std::size_t previa, PalabrasDelVocablo
             sigue = espacio == std::string_view::npos ? std::string_view() : sigue.substr(espacio + 1);
         }
         if (!igual) continue;
-        // A keyword that opens a quote took what is hidden after it as its
-        // own value, right after it («“clave [oculto]») or past words of
-        // OBS's («'clave de [oculto]»): the quote says it is a name.
-        if (sigue.empty() || (cierre_de(lecturas[k].nucleo.front()) == 0 && i == palabras &&
+        // What is hidden after it may have been the rest of those words
+        // («clave de [oculto]»). Not when the keyword opens a quote: it
+        // took what is hidden after it as its own value, right after it
+        // («“clave [oculto]») or past words of OBS's («'clave de
+        // [oculto]»), and the quote says it is a name. Nor right after a
+        // hard keyword: «Contraseña: [oculto]» gave its value.
+        const bool tras_la_dura = i == 0 && lecturas[k].a.dura;
+        if (sigue.empty() || (cierre_de(lecturas[k].nucleo.front()) == 0 && i == palabras && !tras_la_dura &&
                               tras_marca != SIZE_MAX && sin_valor_desde(tras_marca, linea))) {
             if (!suyas) return true;
             for (std::size_t n = 0; n < i; ++n) suyas->poner(donde[n]);
@@ -880,8 +884,9 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         }
         // Not whose it is when that word is the value of a name before it
         // («Authorization =tarjeta clave…»): read again, it is a mark.
-        bool de_emision = misma_linea && es(sin_signos(lecturas[previa].plano), EMISION) &&
-                          !nombre_justo_antes(lecturas, previa);
+        const bool por_la_previa = misma_linea && es(sin_signos(lecturas[previa].plano), EMISION) &&
+                                   !nombre_justo_antes(lecturas, previa);
+        bool de_emision = false;
         std::size_t j = k + 1;
         for (int n = 0; n < 3 && !de_emision; ++n) {
             while (j < lecturas.size() && vacia(lecturas[j])) ++j;
@@ -891,7 +896,10 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
             if (n > 0 && es(sin_signos(x.plano), EMISION)) de_emision = true;
             else if (n > 0 && !(x.rp & DETERMINA)) break;
         }
-        if (de_emision) {
+        if (de_emision || por_la_previa) {
+            // Hard by the word before it alone («cuenta clave»): once that
+            // word is hidden, read again, it is soft.
+            if (!de_emision) l.calla_tras_marca = true;
             l.a.dura = true;
             l.a.blanda = false;
             continue;

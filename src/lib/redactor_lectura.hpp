@@ -62,9 +62,10 @@ struct Lectura {
     // while the keyword stays, so that read again the keyword still names
     // nothing. SIZE_MAX for any other piece.
     std::size_t vocablo = SIZE_MAX;
-    // A keyword that names a secret here, but reads as one of OBS's words
-    // once the word before it is hidden («fallo code for level» read again
-    // as «[oculto] code for level», as «error code» would be).
+    // A keyword that names a secret here, but reads as one of OBS's words,
+    // or as a soft keyword, once the word before it is hidden («fallo code
+    // for level» read again as «[oculto] code for level», as «error code»
+    // would be; «cuenta clave» as «[oculto] clave»).
     bool calla_tras_marca = false;
 };
 

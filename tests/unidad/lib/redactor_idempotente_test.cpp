@@ -304,6 +304,13 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // whole after it reads as the mark, no value of its own.
         {"\"password\": fallo code for level'busca F9", {"fallo", "busca", "F9"}, {"code for"}},
         {"pin= ?color key twitch: ws://ana:Murcielago5511@127.0.0.1:4455", {"color", "twitch", "Murcielago"}, {"key"}},
+        // A hard name right before what it hid still names its secret, and
+        // its line keeps the words of a streamer's it kept («codigo del
+        // nivel»); a name hard only by the word before it («cuenta
+        // codigo») keeps no words once that word is hidden.
+        {"pin=\nContraseña: needs codigo del nivel→ F9", {"needs", "F9"}, {"Contraseña:", "codigo del nivel→"}},
+        {"(authorization fa »cuenta» codigo de descuentoactualfollowing \"password\":", {"fa", "cuenta", "descuento"},
+         {"codigo de", "\"password\":"}},
         // A message that gave a value leaves the next one to go on with it,
         // also when a scheme word hidden as that value awaited more.
         {"parte colour", {}, {"secrets"}, "secrets\nclave: digest"},
