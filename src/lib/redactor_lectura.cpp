@@ -492,7 +492,9 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
                 return (r.papeles & CABECERA) && plano.find(r.palabra) != std::string_view::npos;
             });
         };
-        if (tras == l.size() || !l[tras].a.nombra || de_cabecera(l[tras].plano)) continue;
+        // A soft keyword whose value the rules hide names a secret, as read again.
+        if (tras == l.size() || !(l[tras].a.nombra || nombra_lo_oculto(l, tras, oculta)) || de_cabecera(l[tras].plano))
+            continue;
         // A soft keyword takes that word only when it looks like a value or
         // the secret is someone's own («Tigre es mi clave»): «ese pase fue
         // clave» gives none.

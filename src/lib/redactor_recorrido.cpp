@@ -486,6 +486,17 @@ Resultado leer_con_reglas(const Leido& x, Arrastre arrastre, const std::vector<b
     bool mira_mas_alla = false, en_espera = false;
     const Arrastre al_empezar = arrastre;
     std::vector<bool> marcada = sospechosas(x.lecturas, lineas, &arrastre, &mira_mas_alla);
+    // A soft keyword whose value this look hid names a secret for the words
+    // before it too («x was pin= ¡F9»), as read again: looked at once more.
+    const bool nombra_por_lo_hallado = std::any_of(x.lecturas.begin(), x.lecturas.end(), [&](const Lectura& l) {
+        return l.valor_sin_forma < marcada.size() && marcada[l.valor_sin_forma];
+    });
+    if (nombra_por_lo_hallado) {
+        Arrastre otra = al_empezar;
+        const std::vector<bool> mas = sospechosas(x.lecturas, lineas, &otra, nullptr, &marcada);
+        for (std::size_t k = 0; k < mas.size(); ++k) marcada[k] = marcada[k] || mas[k];
+        arrastre.verbo_antes = otra.verbo_antes;
+    }
     for (std::size_t k = 0; k < x.lecturas.size(); ++k)
         if (x.lecturas[k].valor_directo) marcada[k] = true;
     const Arrastre antes_de_recorrer = arrastre;

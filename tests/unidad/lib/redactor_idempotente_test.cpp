@@ -311,6 +311,9 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         {"pin=\nContraseña: needs codigo del nivel→ F9", {"needs", "F9"}, {"Contraseña:", "codigo del nivel→"}},
         {"(authorization fa »cuenta» codigo de descuentoactualfollowing \"password\":", {"fa", "cuenta", "descuento"},
          {"codigo de", "\"password\":"}},
+        // A soft keyword whose value the rules hide ties the word before a
+        // linking verb to itself, as «x was pin= [oculto]» does read again.
+        {"", {}, {"was pin="}, "muy«azul was pin= ¡F9 token=x"},
         // A message that gave a value leaves the next one to go on with it,
         // also when a scheme word hidden as that value awaited more.
         {"parte colour", {}, {"secrets"}, "secrets\nclave: digest"},
