@@ -140,7 +140,9 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
             const bool ultima = cerrada || ++piezas_entre_comillas >= MAXIMO_PIEZAS_ENTRE_COMILLAS;
             // A quote that never closes ends at its last piece: a comma
             // there ends the clause too, and stays so when read again.
-            if (ultima && !cerrada && (nucleo.back() == U',' || nucleo.back() == U';')) {
+            // «、» as «,».
+            const char32_t signo = sin_tilde_ni_signos(nucleo.back());
+            if (ultima && !cerrada && (signo == U',' || signo == U';')) {
                 salida += OCULTO;
                 u8::anexar(salida, nucleo.back());
                 espacio_tras_oculto();

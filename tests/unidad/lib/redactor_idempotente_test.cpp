@@ -199,6 +199,7 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // A quote that never closes ends at its last piece, and a comma
         // there ends the clause, hidden now or before.
         {"pssword “ a 7 n n o x , expirada", {"7"}, {",", "expirada"}},
+        {"Contraseña “uno dos tres cuatro cinco seis siete ocho、 fallo", {"uno", "ocho"}, {"、 fallo"}},
         // «clave croma», «clave de sol» before a linking verb stay whole
         // when a secret named after them takes its value.
         {"clave croma fue clave de x7 y pon", {"x7"}, {"croma", "pon"}},
