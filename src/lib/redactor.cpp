@@ -145,41 +145,13 @@ void una_lectura_por_tramos(std::string_view texto, const std::vector<std::strin
     if (huella) huella->fin = arrastre;
 }
 
-// The rules hide at once what a text read again would show them (a word
-// they hide reads as the mark that takes its place), so one reading mostly
-// gives a text that a second redaction leaves as it is. Where it does not,
-// a text that changed is read again until a reading leaves it as it was:
-// what another reading would hide is hidden now.
-// The readings that only confirm a redacted text write into the thread's
-// own buffer: a megabyte read again costs no fresh memory to touch.
-std::string& lectura_de_confirmacion() {
-    thread_local std::string otra;
-    return otra;
-}
-// Gives back a large buffer once a reading is done, so that a thread keeps
-// no more than a few megabytes after a large text.
-void soltar_si_grande(std::string& s) {
-    constexpr std::size_t MAXIMO_RETENIDO = std::size_t{4} << 20;
-    if (s.capacity() > MAXIMO_RETENIDO) std::string().swap(s);
-}
-
-// Reads `leido` again until a reading leaves it as it was (at most 4 more).
-void leer_hasta_que_no_cambie(std::string& leido, const std::vector<std::string>& conocidos, Arrastre inicio) {
-    std::string& otra = lectura_de_confirmacion();
-    for (int vuelta = 0; vuelta < 4; ++vuelta) {
-        una_lectura_por_tramos(leido, conocidos, inicio, otra);
-        if (otra == leido) break;
-        leido.swap(otra);
-    }
-    soltar_si_grande(otra);
-}
-
+// One reading gives a text that a second redaction leaves as it is: the
+// rules read a word they hide as the mark that takes its place, within the
+// same reading, and keep the words that decide what a keyword is.
 std::string redactar_por_tramos(std::string_view texto, const std::vector<std::string>& conocidos, Arrastre inicio,
                                 Huella* huella = nullptr) {
     std::string leido;
     una_lectura_por_tramos(texto, conocidos, inicio, leido, huella);
-    if (leido == texto) return leido;
-    leer_hasta_que_no_cambie(leido, conocidos, inicio);
     return leido;
 }
 
@@ -195,9 +167,11 @@ std::string redactar_el_inicio(std::string_view texto, std::size_t caracteres, c
         return redactar_por_tramos(texto, conocidos, inicio);
     }
     auto cortado = u8::decodificar_inicio(texto, 4 * caracteres);
-    std::string leido = redactar_decodificado(std::move(cortado.texto), cortado.cortado, conocidos, inicio);
-    leer_hasta_que_no_cambie(leido, conocidos, inicio);
-    return leido;
+    // The start of a held secret that the cut leaves at the end goes first:
+    // the pieces before it are sought beside its mark, as a second
+    // redaction of the start seeks them.
+    if (cortado.cortado) ocultar_conocidos(cortado.texto, true, conocidos);
+    return redactar_decodificado(std::move(cortado.texto), cortado.cortado, conocidos, inicio);
 }
 
 // Whether a known secret, or a piece of one, may stand in the text.

@@ -482,6 +482,7 @@ char32_t sin_tilde_ni_signos(char32_t c) {
         case U'\u00BF': case U'\uFF1F': return U'?';
         case U'\u00A1': case U'\uFF01': return U'!';
         case U'\u2026': case U'\u3002': return U'.';
+        case U'\u3001': return U',';
         case U'\uFF1A': return U':';
         case U'\u2010': case U'\u2011': case U'\u2012': case U'\u2013': case U'\u2014': case U'\u2015':
         case U'\u2212': return U'-';

@@ -101,15 +101,19 @@ void anexar_valor_oculto(std::string& salida, std::u32string_view nucleo, char32
             return;
         }
     }
+    // The signs of any script, as the rules read them: «、» ends a clause
+    // as «,» does.
+    auto como_signo = [&](std::size_t i) { return sin_tilde_ni_signos(nucleo[i]); };
     std::size_t fin = nucleo.size();
-    while (fin > 0 && std::u32string_view(U".,;?)").find(nucleo[fin - 1]) != std::u32string_view::npos) --fin;
+    while (fin > 0 && std::u32string_view(U".,;?)").find(como_signo(fin - 1)) != std::u32string_view::npos) --fin;
     const std::u32string_view palabra = nucleo.substr(0, fin);
     const bool llano = fin > 0 && std::all_of(palabra.begin(), palabra.end(), [](char32_t c) { return u::es_letra_o_digito(c); });
     salida += OCULTO;
     // Already hidden: kept as it is, so redacting twice changes nothing.
     const bool ya_oculto = palabra == marca_decodificada();
     if (llano || ya_oculto) salida += u8::codificar(nucleo.substr(fin));
-    else if (fin > 0 && (nucleo.back() == U',' || nucleo.back() == U';')) u8::anexar(salida, nucleo.back());
+    else if (fin > 0 && (como_signo(nucleo.size() - 1) == U',' || como_signo(nucleo.size() - 1) == U';'))
+        u8::anexar(salida, nucleo.back());
 }
 
 // A word that holds more than letters (digits, signs inside it), past the
@@ -137,9 +141,12 @@ bool codigo_de_error(std::string_view plano) {
 // A piece that says a value comes next: a linking verb, "a", "como",
 // "siendo", punctuation alone (":", "=", "→"; not a comma), or a word ending in ":" or "="
 // ("letras:", "twitch:") that is not a quoted JSON key (those name their own
-// values, and the keyword rules read them).
+// values, and the keyword rules read them). Not a piece that goes whole by
+// itself, nor an address whose key goes: what is written for it says
+// nothing more than the mark («ws://…@host:4455=» reads «[oculto]»).
 bool anuncia_valor(const Lectura& l) {
-    if (vacia(l)) return false;
+    if (vacia(l) || oculta_por_si(l)) return false;
+    if (!l.direccion.empty()) return separador_de_valor(l.direccion.back());
     if ((l.palabra.empty() && l.plano.find(',') == std::string::npos) || (l.rp & (DECLARA | VERBO)))
         return true;
     return separador_de_valor(l.plano.back()) && cierre_de(l.nucleo.front()) == 0;
@@ -182,7 +189,7 @@ bool verbo_con_pronombre(const Lectura& l) {
 // is like, a verb of an instruction, a keyword itself, or signs alone. A
 // quote opens a value, whatever word it holds.
 bool no_es_valor(const Lectura& l) {
-    if (l.senala) return true;
+    if (l.senala || l.vocablo != SIZE_MAX) return true;
     if (l.nucleo.empty() || cierre_de(l.nucleo.front()) != 0) return false;
     const std::string_view nucleo = sin_signos(l.plano);
     return nucleo.empty() || (l.rn & NO_ES_VALOR) ||
@@ -604,7 +611,9 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
                 return (r.papeles & CABECERA) && plano.find(r.palabra) != std::string_view::npos;
             });
         };
-        if (tras == l.size() || !l[tras].a.nombra || de_cabecera(l[tras].plano)) continue;
+        // A soft keyword whose value the rules hide names a secret, as read again.
+        if (tras == l.size() || !(l[tras].a.nombra || nombra_lo_oculto(l, tras, oculta)) || de_cabecera(l[tras].plano))
+            continue;
         // A soft keyword takes that word only when it looks like a value or
         // the secret is someone's own («Tigre es mi clave»): «ese pase fue
         // clave» gives none.
@@ -644,7 +653,9 @@ constexpr std::size_t SIN_VALOR = SIZE_MAX;
 bool Leido::sin_valor_desde(std::size_t j, std::size_t linea) const {
     for (int n = 0; n < 3 && j < lecturas.size() && anuncia_valor(lecturas[j]); ++n) j = siguiente(lecturas, j + 1, linea);
     // An address has its keys hidden by its own rule: no value of a keyword.
-    if (j == lecturas.size() || solo_marcas(lecturas[j].nucleo) || marca(lecturas[j]) || !lecturas[j].direccion.empty())
+    // A piece that goes whole by itself reads as the mark.
+    if (j == lecturas.size() || solo_marcas(lecturas[j].nucleo) || marca(lecturas[j]) || oculta_por_si(lecturas[j]) ||
+        !lecturas[j].direccion.empty())
         return true;
     std::u32string_view valor = lecturas[j].nucleo;
     while (!valor.empty() && !u::es_letra_o_digito(valor.back())) valor.remove_suffix(1);
@@ -652,13 +663,29 @@ bool Leido::sin_valor_desde(std::size_t j, std::size_t linea) const {
     return !con_forma_de_valor(valor);
 }
 
-// Whether the piece before `k` in its line names a secret: `k` may be its value.
+// Whether the piece before `k` in its line names a secret, or says that the
+// value of one named before it follows («password → escena», «la
+// contraseña es escena»): `k` may be its value.
 bool nombre_justo_antes(const std::vector<Lectura>& l, std::size_t k) {
     for (std::size_t i = k; i-- > 0;) {
         if (l[i].linea != l[k].linea) return false;
-        if (!vacia(l[i])) return l[i].a.nombra;
+        if (vacia(l[i])) continue;
+        if (l[i].a.nombra) return true;
+        if (!anuncia_valor(l[i])) return false;
     }
     return false;
+}
+
+// Whether the keyword alone at `k` is the name of the OBS object that the
+// word `previa` right before it speaks of («la fuente Contraseña», «scene
+// Password»): never when that word is itself the value of a name before it
+// («Bearer escena password x»).
+bool Leido::nombre_de_objeto(std::size_t k, std::size_t previa) const {
+    if (previa >= lecturas.size() || !palabra_clave_sola(lecturas[k].plano)) return false;
+    const std::string_view objeto = sin_signos(lecturas[previa].plano);
+    return std::any_of(std::begin(VOCABULARIO), std::end(VOCABULARIO),
+                       [&](const Vocablo& v) { return v.blanda == "*" && v.sigue.substr(1) == objeto; }) &&
+           !nombre_justo_antes(lecturas, previa);
 }
 
 // Whether the words after the keyword at `k` (or the word `previa` before
@@ -667,32 +694,42 @@ bool nombre_justo_antes(const std::vector<Lectura>& l, std::size_t k) {
 // de color»: with what the redactor wrote in its place, the keyword is one
 // of those words unless a value that looks like one follows, so a text read
 // again finds no value its first reading did not.
-bool Leido::de_vocabulario(std::size_t k, std::size_t previa) const {
+// `suyas`: where the words of them beside it stand, from every row that
+// matches.
+bool Leido::de_vocabulario(std::size_t k, std::size_t previa, PalabrasDelVocablo* suyas) const {
     const std::string_view palabra = sin_signos(lecturas[k].plano);
     const std::size_t linea = lecturas[k].linea;
-    // The words after it, and the piece after the first hidden one of them.
+    // The words after it, where they stand, and the piece after the first
+    // hidden one of them.
     std::array<std::string_view, 4> despues;
+    std::array<std::size_t, 4> donde{};
     std::size_t palabras = 0;
     std::size_t tras_marca = SIZE_MAX;
     bool leido = false;
+    bool vocablo = false;
+    if (nombre_de_objeto(k, previa)) {
+        if (!suyas) return true;
+        suyas->poner(previa);
+        vocablo = true;
+    }
     for (const Vocablo& v : VOCABULARIO) {
-        // Any name of a secret after the word of an OBS object: the name
-        // of that object («la fuente Contraseña»), never one joined to a
-        // value.
-        // Not when that word is itself the value of a name before it
-        // («Bearer escena password x»): read again, it is a mark.
-        if (v.blanda == "*") {
-            if (palabra_clave_sola(lecturas[k].plano) && previa < lecturas.size() &&
-                sin_signos(lecturas[previa].plano) == v.sigue.substr(1) && !nombre_justo_antes(lecturas, previa))
-                return true;
-            continue;
-        }
+        if (v.blanda == "*") continue;  // nombre_de_objeto
         if (v.blanda != palabra) continue;
         if (v.sigue.starts_with('<')) {
-            if (previa < lecturas.size() && sin_signos(lecturas[previa].plano) == v.sigue.substr(1)) return true;
-            if (previa < lecturas.size() && marca(lecturas[previa]) &&
-                sin_valor_desde(siguiente(lecturas, k + 1, linea), linea))
-                return true;
+            if (previa >= lecturas.size()) continue;
+            // A word that is the value of a name before it goes all the
+            // same, and reads as the mark then.
+            const bool como_marca = marca(lecturas[previa]) || nombre_justo_antes(lecturas, previa);
+            if (!como_marca && sin_signos(lecturas[previa].plano) == v.sigue.substr(1)) {
+                // That word may still go with a value before it: read
+                // again, the mark before the keyword says what it said.
+                if (!suyas) return true;
+                vocablo = true;
+            } else if (como_marca && (marca(lecturas[previa]) || sin_signos(lecturas[previa].plano) == v.sigue.substr(1)) &&
+                       sin_valor_desde(siguiente(lecturas, k + 1, linea), linea)) {
+                if (!suyas) return true;
+                vocablo = true;
+            }
             continue;
         }
         if (!leido) {
@@ -703,6 +740,7 @@ bool Leido::de_vocabulario(std::size_t k, std::size_t previa) const {
                     tras_marca = siguiente(lecturas, j + 1, linea);
                     break;
                 }
+                donde[palabras] = j;
                 despues[palabras++] = sin_signos(lecturas[j].plano);
                 if (lecturas[j].plano.ends_with(',') || lecturas[j].plano.ends_with('.')) break;
             }
@@ -718,20 +756,22 @@ bool Leido::de_vocabulario(std::size_t k, std::size_t previa) const {
             sigue = espacio == std::string_view::npos ? std::string_view() : sigue.substr(espacio + 1);
         }
         if (!igual) continue;
-        if (sigue.empty()) return true;
-        // A keyword that opens a quote took what is hidden after it as its
-        // own value, right after it («“clave [oculto]») or past words of
-        // OBS's («'clave de [oculto]»): the quote says it is a name.
-        if (cierre_de(lecturas[k].nucleo.front()) == 0 && i == palabras && tras_marca != SIZE_MAX &&
-            sin_valor_desde(tras_marca, linea))
-            return true;
+        // What is hidden after it may have been the rest of those words
+        // («clave de [oculto]»). Not when the keyword opens a quote: it
+        // took what is hidden after it as its own value, right after it
+        // («“clave [oculto]») or past words of OBS's («'clave de
+        // [oculto]»), and the quote says it is a name. Nor right after a
+        // hard keyword: «Contraseña: [oculto]» gave its value.
+        const bool tras_la_dura = i == 0 && lecturas[k].a.dura;
+        if (sigue.empty() || (cierre_de(lecturas[k].nucleo.front()) == 0 && i == palabras && !tras_la_dura &&
+                              tras_marca != SIZE_MAX && sin_valor_desde(tras_marca, linea))) {
+            if (!suyas) return true;
+            for (std::size_t n = 0; n < i; ++n) suyas->poner(donde[n]);
+            vocablo = true;
+        }
     }
-    return false;
+    return vocablo;
 }
-
-// Whether the keyword at `k` reads as one of OBS's or a streamer's words
-// once the word `v` after it is hidden, and the word `previa` before it too
-// when `previa_oculta`: as a text read again reads it.
 
 // A piece read as the mark that would take its place.
 void como_marca(Lectura& x) {
@@ -741,16 +781,23 @@ void como_marca(Lectura& x) {
     x.rp = x.rn = 0;
 }
 
+// Whether the keyword at `k` reads as one of OBS's or a streamer's words
+// once the word `v` after it is hidden (none when past the end), and the
+// word `previa` before it too when `previa_oculta`: as a text read again
+// reads it.
 bool Leido::de_vocabulario_con_marcas(std::size_t k, std::size_t previa, std::size_t v, bool previa_oculta) {
-    const Lectura antes_v = lecturas[v];
-    como_marca(lecturas[v]);
+    std::optional<Lectura> antes_v;
+    if (v < lecturas.size()) {
+        antes_v = lecturas[v];
+        como_marca(lecturas[v]);
+    }
     std::optional<Lectura> antes_previa;
     if (previa_oculta) {
         antes_previa = lecturas[previa];
         como_marca(lecturas[previa]);
     }
     const bool vocablo = de_vocabulario(k, previa);
-    lecturas[v] = antes_v;
+    if (antes_v) lecturas[v] = *antes_v;
     if (antes_previa) lecturas[previa] = *antes_previa;
     return vocablo;
 }
@@ -995,10 +1042,14 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         antes = k;
         if (!l.a.nombra) continue;
         const bool misma_linea = previa < lecturas.size() && lecturas[previa].linea == l.linea;
-        if (de_vocabulario(k, misma_linea ? previa : lecturas.size())) {
+        PalabrasDelVocablo suyas;
+        if (de_vocabulario(k, misma_linea ? previa : lecturas.size(), &suyas)) {
             l.a = Analisis{};
+            for (std::size_t i = 0; i < suyas.n; ++i) lecturas[suyas.piezas[i]].vocablo = k;
             continue;
         }
+        l.calla_tras_marca = misma_linea && !marca(lecturas[previa]) &&
+                             de_vocabulario_con_marcas(k, previa, lecturas.size(), true);
         // The stream's own text: a soft keyword there names nothing.
         if (!l.a.dura && en_texto_a_la_vista(lecturas, k)) {
             l.a = Analisis{};
@@ -1031,7 +1082,11 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
             }
         }
         const bool plural = es(nucleo, PLURAL);
-        bool de_emision = !plural && misma_linea && es(sin_signos(lecturas[previa].plano), EMISION);
+        // Not whose it is when that word is the value of a name before it
+        // («Authorization =tarjeta clave…»): read again, it is a mark.
+        const bool por_la_previa = !plural && misma_linea && es(sin_signos(lecturas[previa].plano), EMISION) &&
+                                   !nombre_justo_antes(lecturas, previa);
+        bool de_emision = false;
         std::size_t j = k + 1;
         for (int n = 0; n < 3 && !de_emision && !plural; ++n) {
             while (j < lecturas.size() && vacia(lecturas[j])) ++j;
@@ -1050,7 +1105,10 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
             if (n > 0 && es(sin_signos(x.plano), EMISION)) de_emision = true;
             else if (n > 0 && !(x.rp & DETERMINA)) break;
         }
-        if (de_emision) {
+        if (de_emision || por_la_previa) {
+            // Hard by the word before it alone («cuenta clave»): once that
+            // word is hidden, read again, it is soft.
+            if (!de_emision) l.calla_tras_marca = true;
             l.a.dura = true;
             l.a.blanda = false;
             continue;

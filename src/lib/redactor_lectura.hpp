@@ -3,6 +3,8 @@
 // which words of a line that names a secret are its value, and what a text
 // leaves to the next one (a secret named and not yet given).
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -53,6 +55,18 @@ struct Lectura {
     // ...but not when the word before it is hidden too: «[oculto] key
     // [oculto]» may have been «mute key», one of OBS's words.
     bool sin_nombre_tras_marca = false;
+    // A word of OBS's or a streamer's words beside a keyword that make it
+    // name nothing («croma» of «clave de croma», «mute» of «mute key»,
+    // «fuente» of «la fuente Contraseña»): that keyword. It says what the
+    // keyword is, is never a value, and stays in a line that gives one
+    // while the keyword stays, so that read again the keyword still names
+    // nothing. SIZE_MAX for any other piece.
+    std::size_t vocablo = SIZE_MAX;
+    // A keyword that names a secret here, but reads as one of OBS's words,
+    // or as a soft keyword, once the word before it is hidden («fallo code
+    // for level» read again as «[oculto] code for level», as «error code»
+    // would be; «cuenta clave» as «[oculto] clave»).
+    bool calla_tras_marca = false;
 };
 
 // What the rules carry from one stretch of lines to the next, when a long
@@ -102,7 +116,15 @@ struct Leido {
 
 private:
     void senalar_la_linea_siguiente();
-    bool de_vocabulario(std::size_t k, std::size_t previa) const;
+    struct PalabrasDelVocablo {
+        std::array<std::size_t, 5> piezas{};
+        std::size_t n = 0;
+        void poner(std::size_t i) {
+            if (std::find(piezas.begin(), piezas.begin() + n, i) == piezas.begin() + n && n < piezas.size()) piezas[n++] = i;
+        }
+    };
+    bool de_vocabulario(std::size_t k, std::size_t previa, PalabrasDelVocablo* suyas = nullptr) const;
+    bool nombre_de_objeto(std::size_t k, std::size_t previa) const;
     bool de_vocabulario_con_marcas(std::size_t k, std::size_t previa, std::size_t v, bool previa_oculta);
     bool sin_valor_desde(std::size_t j, std::size_t linea) const;
     std::size_t valor_anunciado(std::size_t k) const;
@@ -168,6 +190,7 @@ Arrastre tras_anteriores(std::string_view anterior, const std::vector<std::strin
 // rules' walk over it (redactor_recorrido.cpp).
 bool solo_marcas(std::u32string_view nucleo);
 bool marca(const Lectura& l);
+bool oculta_por_si(const Lectura& l);
 bool parece_valor(std::u32string_view nucleo);
 bool con_forma_de_valor(std::u32string_view v);
 std::size_t tras_prefijo_de_chat(const std::vector<Lectura>& l, std::size_t k);

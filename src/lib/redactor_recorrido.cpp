@@ -159,7 +159,9 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
             const bool ultima = cerrada || ++piezas_entre_comillas >= MAXIMO_PIEZAS_ENTRE_COMILLAS;
             // A quote that never closes ends at its last piece: a comma
             // there ends the clause too, and stays so when read again.
-            if (ultima && !cerrada && (nucleo.back() == U',' || nucleo.back() == U';')) {
+            // «、» as «,».
+            const char32_t signo = sin_tilde_ni_signos(nucleo.back());
+            if (ultima && !cerrada && (signo == U',' || signo == U';')) {
                 salida += OCULTO;
                 u8::anexar(salida, nucleo.back());
                 espacio_tras_oculto();
@@ -408,10 +410,19 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
                 }
             // Each name after the first keeps the words that say whose it
             // is, as the first does: «contraseña de obs [oculto] contraseña
-            // de twitch [oculto]».
+            // de twitch [oculto]». Not a name that goes itself, as a value
+            // or joined to one («pin=clave de croma»): it reads as the mark,
+            // which names no one.
+            // Nor one that names none once the word before it is hidden.
+            auto calla = [&](std::size_t i) {
+                if (!l[i].calla_tras_marca) return false;
+                std::size_t p = i;
+                while (p > 0 && vacia(l[p - 1])) --p;
+                return p > 0 && l[p - 1].linea == l[i].linea && oculta(p - 1);
+            };
             std::vector<std::pair<std::size_t, std::size_t>> de_quien;
             for (std::size_t i = nombre + 1; nombre < valor && i < fin; ++i)
-                if (!vacia(l[i]) && l[i].a.nombra)
+                if (!vacia(l[i]) && l[i].a.nombra && !oculta(i) && !oculta_por_si(l[i]) && !calla(i))
                     de_quien.emplace_back(i, tras_el_nombre(l, i, valores));
             auto de_otro_nombre = [&](std::size_t i) {
                 return std::any_of(de_quien.begin(), de_quien.end(), [&](const auto& r) { return r.first < i && i < r.second; });
@@ -434,7 +445,11 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
                 // Marks and signs alone («。[oculto]:») read the same hidden
                 // or not: left as they are, they read as they will again.
                 if (marcada[i] || l[i].a.secreto || !l[i].direccion.empty() || solo_marcas(l[i].nucleo)) continue;
-                if (!es_valor(i) && !citada && (i < desde || !en_curso || se_queda(l[i]) || de_otro_nombre(i))) continue;
+                // The words that make a keyword one of OBS's or a
+                // streamer's stay with it («clave de croma»).
+                const bool de_vocablo = l[i].vocablo < l.size() && !oculta(l[i].vocablo);
+                if (!es_valor(i) && !citada && (i < desde || !en_curso || se_queda(l[i]) || de_vocablo || de_otro_nombre(i)))
+                    continue;
                 marcada[i] = true;
                 alguna = true;
                 const char32_t c = cierre_de(l[i].nucleo.front());
@@ -525,6 +540,17 @@ Resultado leer_con_reglas(const Leido& x, Arrastre arrastre, const std::vector<b
     bool mira_mas_alla = false, en_espera = false;
     const Arrastre al_empezar = arrastre;
     std::vector<bool> marcada = sospechosas(x.lecturas, lineas, &arrastre, &mira_mas_alla);
+    // A soft keyword whose value this look hid names a secret for the words
+    // before it too («x was pin= ¡F9»), as read again: looked at once more.
+    const bool nombra_por_lo_hallado = std::any_of(x.lecturas.begin(), x.lecturas.end(), [&](const Lectura& l) {
+        return l.valor_sin_forma < marcada.size() && marcada[l.valor_sin_forma];
+    });
+    if (nombra_por_lo_hallado) {
+        Arrastre otra = al_empezar;
+        const std::vector<bool> mas = sospechosas(x.lecturas, lineas, &otra, nullptr, &marcada);
+        for (std::size_t k = 0; k < mas.size(); ++k) marcada[k] = marcada[k] || mas[k];
+        arrastre.verbo_antes = otra.verbo_antes;
+    }
     for (std::size_t k = 0; k < x.lecturas.size(); ++k)
         if (x.lecturas[k].valor_directo) marcada[k] = true;
     const Arrastre antes_de_recorrer = arrastre;
@@ -683,6 +709,11 @@ Arrastre tras_mensaje(const Arrastre& antes, const Huella& h, std::string_view m
             return despues;
         }
     }
+    // A value given names a secret for the next message, whose rest may
+    // follow, also when something after it still awaits more («clave:
+    // digest», a scheme word that goes with its credential ahead): read
+    // again, the value reads as the mark, which awaits nothing.
+    despues.nombrada = despues.nombrada || dado;
     despues.apuntada = h.fin.apuntada;
     despues.valor_ahi = h.fin.valor_ahi;
     return despues;

@@ -110,6 +110,9 @@ TEST(RedactorIdempotente, UnaSegundaRedaccionNoCambiaNada) {
         ASSERT_EQ(lib::sin_secretos_conocidos(solo, conocidos), solo) << b;
         const std::string inicio = lib::redactar_inicio(b, 4000, a);
         ASSERT_EQ(lib::redactar_inicio(inicio, 4000, a), inicio) << b;
+        // A start cut inside the text, a held secret's start at the cut included.
+        const std::string cortado = lib::redactar_inicio(b, 4, a);
+        ASSERT_EQ(lib::redactar(cortado, conocidos, a), cortado) << a << "\n--\n" << b;
 
         // The error log, a line after another, as it is written and as its lines are written again.
         auto registro = [&](const std::string& x, const std::string& y) {
@@ -196,6 +199,7 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // A quote that never closes ends at its last piece, and a comma
         // there ends the clause, hidden now or before.
         {"pssword “ a 7 n n o x , expirada", {"7"}, {",", "expirada"}},
+        {"Contraseña “uno dos tres cuatro cinco seis siete ocho、 fallo", {"uno", "ocho"}, {"、 fallo"}},
         // «clave croma», «clave de sol» before a linking verb stay whole
         // when a secret named after them takes its value.
         {"clave croma fue clave de x7 y pon", {"x7"}, {"croma", "pon"}},
@@ -268,6 +272,56 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // only with no other name's value between them: that value reads
         // as the mark once hidden, and the request the same.
         {"chroma key Tigre-5544", {}, {"pon?", "\"pin="}, "pon? api-key banner \"pin="},
+        // The word of an OBS object before a secret's name stays in a line
+        // that gives a value: the name is the object's, read once or twice,
+        // and awaits nothing in the next message.
+        {"”gato“Tigre-5544", {}, {"la fuente stream_key"}, "\"password\":Tigre-5544 la fuente stream_key"},
+        {"hunter3x escena secretos \" \"password\":.", {"hunter3x"}, {"escena secretos"}},
+        // …unless a sign or a linking word gives it as the value of a name.
+        {"password → escena stream_key hunter", {"escena", "hunter"}, {"stream_key"}},
+        // A name that goes as a value, or joined to one, reads as the mark:
+        // the words after it that said whose it was go with the clause.
+        {"Contraseña: hunter3x pin=clave de croma", {"hunter3x", "clave", "croma"}, {"Contraseña:"}},
+        {"pwd token=x server: y7", {"token", "server", "y7"}, {"pwd"}},
+        {"\"password\": needscontrasena del nivel →—", {"needs", "nivel"}, {"\"password\":"}},
+        // A comma or a full stop of another script ends a clause as «,»
+        // does, and stays after the hidden value.
+        {"passw hunter3x、 usa la escena", {"hunter3x"}, {"、 usa la escena"}},
+        {"pin= escena。 code for level、 gato", {"escena", "gato"}, {"。 code for level、"}},
+        // The words that make a keyword one of OBS's or a streamer's stay
+        // with it in a line that gives a value: read again, it still
+        // names nothing.
+        {"«pass it→ “password for level? Ends", {"it→"}, {"“password for level?", "Ends"}},
+        {"Contraseña: Tigre-5544 y la clave de croma", {"Tigre"}, {"clave de croma"}},
+        // …but a word that goes as a value reads as the mark: «[oculto]
+        // key» names a key when what follows looks like one, and «tarjeta»
+        // says no more whose the «clave» is.
+        {"\"password\": )color key push-to-talk key", {"color", "push-to-talk"}, {"key"}},
+        {"Authorization =tarjeta clave de luz", {"tarjeta", "luz"}, {"clave de"}},
+        // A piece that goes whole announces nothing with its last sign: it
+        // reads «[oculto]», whether an address with its password or a key.
+        {"access_token) not push-to-talk clave: ws://ana:Murcielago5511@127.0.0.1:4455=", {"Murcielago", "push-to-talk"},
+         {"not", "clave:"}},
+        {"x", {}, {"CLAVE", "nunca es"}, "F9” CLAVE rtmp://a.rtmp.youtube.com/live2/abcd-1234-efgh-5678= nunca es"},
+        // A keyword that names none once the word before it goes («error
+        // code», «color key»), whether that word is hidden now or was
+        // before, keeps no words of its own in the clause; and what goes
+        // whole after it reads as the mark, no value of its own.
+        {"\"password\": fallo code for level'busca F9", {"fallo", "busca", "F9"}, {"code for"}},
+        {"pin= ?color key twitch: ws://ana:Murcielago5511@127.0.0.1:4455", {"color", "twitch", "Murcielago"}, {"key"}},
+        // A hard name right before what it hid still names its secret, and
+        // its line keeps the words of a streamer's it kept («codigo del
+        // nivel»); a name hard only by the word before it («cuenta
+        // codigo») keeps no words once that word is hidden.
+        {"pin=\nContraseña: needs codigo del nivel→ F9", {"needs", "F9"}, {"Contraseña:", "codigo del nivel→"}},
+        {"(authorization fa »cuenta» codigo de descuentoactualfollowing \"password\":", {"fa", "cuenta", "descuento"},
+         {"codigo de", "\"password\":"}},
+        // A soft keyword whose value the rules hide ties the word before a
+        // linking verb to itself, as «x was pin= [oculto]» does read again.
+        {"", {}, {"was pin="}, "muy«azul was pin= ¡F9 token=x"},
+        // A message that gave a value leaves the next one to go on with it,
+        // also when a scheme word hidden as that value awaited more.
+        {"parte colour", {}, {"secrets"}, "secrets\nclave: digest"},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
