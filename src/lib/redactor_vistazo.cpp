@@ -79,7 +79,7 @@ constexpr std::array<unsigned char, 64> pliegue_latino() {
 constexpr std::array<unsigned char, 64> PLIEGUE_LATINO = pliegue_latino();
 
 // The folded character at `s[i]`, and how many bytes it takes.
-inline unsigned char plegar_en(std::string_view s, std::size_t i, std::size_t& largo) {
+[[gnu::always_inline]] inline unsigned char plegar_en(std::string_view s, std::size_t i, std::size_t& largo) {
     const auto b = static_cast<unsigned char>(s[i]);
     largo = 1;
     if (b < 0x80) return PLIEGUE_ASCII[b];
@@ -450,6 +450,9 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
         // starts the next one. Any other character, or one of these that may
         // complete a shape, takes the whole way below.
         if (!blanda_al_borde && !tras_dos_puntos_de_cifra) {
+            // A word of two after a sign: only the first characters of
+            // this run may stand two after one.
+            const std::size_t tras_signo_hasta = i + 3;
             while (i < n) {
                 const auto b = static_cast<unsigned char>(s[i]);
                 if (LETRA_ASCII[b]) {
@@ -497,7 +500,7 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
                 // A letter or a digit: the words of the tables that end in it.
                 fin_pieza = ++i;
                 const std::uint32_t cubo = criba_de(ventana);
-                if (ocupado(cubo) || tras_signo(ventana, en_pieza)) {
+                if (ocupado(cubo) || (i < tras_signo_hasta && tras_signo(ventana, en_pieza))) {
                     if (anotar(hallados(cubo, ventana, en_pieza, true))) {
                         v.sucia = true;
                         return fin();
@@ -585,7 +588,9 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
             tras_cifra = 0;
         }
         cifra_antes = c >= '0' && c <= '9';
-        if (anotar(hallados(criba_de(ventana), ventana, en_pieza, (prop & B64) != 0))) {
+        // Most characters fall in no bucket: the lists are looked at for the others.
+        const std::uint32_t cubo = criba_de(ventana);
+        if ((ocupado(cubo) || tras_signo(ventana, en_pieza)) && anotar(hallados(cubo, ventana, en_pieza, (prop & B64) != 0))) {
             v.sucia = true;
             return fin();
         }
