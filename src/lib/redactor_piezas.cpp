@@ -350,16 +350,21 @@ bool BuscadorDePiezas::confirmar() const {
 // between cost nothing. A step whose 4 are in the sieve, the bytes after it
 // while tails are pending, the few before a byte past ASCII or the end, and
 // the first of each run (the 4 of its first step are not all its own) go one
-// byte at a time, as empujar_ascii. Stops at a byte past ASCII, at
-// `hasta_aqui`, or past the character where a piece ends.
-bool BuscadorDePiezas::pasar_ascii(const unsigned char* b, std::size_t& desde, std::size_t hasta_aqui) {
+// byte at a time, as empujar_ascii. A character past ASCII that folds to
+// one ASCII character, to none or to one past ASCII (most accented letters
+// and signs) is taken here as empujar takes it, and the steps start again
+// past it. Stops at another character past ASCII, at `hasta_aqui`, or past
+// the character where a piece ends.
+bool BuscadorDePiezas::pasar_ascii(const unsigned char* b, std::size_t largo, std::size_t& desde, std::size_t hasta_aqui) {
     std::uint64_t v = ventana_;
     std::size_t n = n_, fase = fase_, pendientes = pendientes_, i = desde;
     const std::size_t paso = c_.paso, tras_grupo = c_.tras_grupo;
-    const std::size_t primer_paso = desde + 4 - paso;
+    // The first step whose 4 bytes are all ASCII characters read here.
+    std::size_t primer_paso = desde + 4 - paso;
     const auto& grupos = c_.grupos_ascii;
     const auto& gruesos = c_.grupos_ascii_gruesos;
-    bool hallada = false;
+    const std::vector<char32_t>& tabla = tabla_de_pliegue();
+    bool hallada = false, otro = false;
     while (i < hasta_aqui) {
         std::size_t uno_a_uno_hasta = i + 1;
         if (pendientes == 0 && fase == 0 && i >= primer_paso) {
@@ -384,8 +389,28 @@ bool BuscadorDePiezas::pasar_ascii(const unsigned char* b, std::size_t& desde, s
             n += i - antes;
             uno_a_uno_hasta = i + paso;
         }
-        for (; i < hasta_aqui && b[i] < 0x80 && (i < uno_a_uno_hasta || pendientes > 0 || fase != 0); ++i) {
-            v = (v << 8) | (b[i] >= 'A' && b[i] <= 'Z' ? b[i] - 'A' + 'a' : b[i]);
+        for (; i < hasta_aqui && (i < uno_a_uno_hasta || pendientes > 0 || fase != 0); ++i) {
+            std::uint64_t f = b[i];
+            if (f >= 0x80) {
+                const u8::Secuencia sec = u8::secuencia(b + i, largo - i);
+                const char32_t uno = sec.valida && sec.punto < FIN_TABLA_PLIEGUE ? tabla[sec.punto] : VARIOS;
+                if (uno == VARIOS) {
+                    otro = true;
+                    break;
+                }
+                primer_paso = i + sec.largo + 4 - paso;
+                uno_a_uno_hasta = std::max(uno_a_uno_hasta, primer_paso);
+                if (uno == NINGUNO || uno >= 0x80) {
+                    if (uno != NINGUNO) n = 0;  // no piece holds it: the run starts again after it
+                    i += sec.largo - 1;
+                    continue;
+                }
+                i += sec.largo - 1;
+                f = uno;
+            } else if (f >= 'A' && f <= 'Z') {
+                f += 'a' - 'A';
+            }
+            v = (v << 8) | f;
             ++n;
             bool mirar = pendientes > 0;
             if (mirar) --pendientes;
@@ -406,7 +431,7 @@ bool BuscadorDePiezas::pasar_ascii(const unsigned char* b, std::size_t& desde, s
                 }
             }
         }
-        if (hallada || (i < hasta_aqui && b[i] >= 0x80)) break;
+        if (hallada || otro) break;
     }
     ventana_ = v;
     n_ = n;
@@ -426,7 +451,7 @@ bool BuscadorDePiezas::pasar(std::string_view s, std::size_t& desde, std::size_t
     const std::vector<char32_t>& tabla = tabla_de_pliegue();
     while (desde < hasta && desde < s.size()) {
         if (c_.solo_ascii) {
-            if (pasar_ascii(b, desde, hasta_aqui)) return true;
+            if (pasar_ascii(b, s.size(), desde, hasta_aqui)) return true;
             if (desde >= hasta_aqui) break;
         } else if (b[desde] < 0x80) {
             const unsigned char a = b[desde++];

@@ -132,8 +132,10 @@ private:
     // piece ends at it.
     bool empujar_ascii(char32_t f);
     bool confirmar() const;
-    // The ASCII bytes from `desde` on, when every piece is ASCII.
-    bool pasar_ascii(const unsigned char* b, std::size_t& desde, std::size_t hasta_aqui);
+    // The bytes from `desde` on, when every piece is ASCII: the ASCII
+    // ones, and the characters past ASCII that fold to one or none (of
+    // `largo` bytes in all).
+    bool pasar_ascii(const unsigned char* b, std::size_t largo, std::size_t& desde, std::size_t hasta_aqui);
     const PiezasConocidas& c_;
     const bool nada_;
     std::unique_ptr<Rodillo> rodillo_;
