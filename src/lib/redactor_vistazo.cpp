@@ -452,7 +452,7 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
         if (!blanda_al_borde && !tras_dos_puntos_de_cifra) {
             // A word of two after a sign: only the first characters of
             // this run may stand two after one.
-            const std::size_t tras_signo_hasta = i + 3;
+            std::size_t tras_signo_hasta = i + 3;
             while (i < n) {
                 const auto b = static_cast<unsigned char>(s[i]);
                 if (LETRA_ASCII[b]) {
@@ -484,6 +484,31 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
                     ++en_pieza;
                     cifra_en_b64 = true;
                     cifra_antes = true;
+                } else if (b == 0xC3 && i + 1 < n && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80 &&
+                           PLIEGUE_LATINO[static_cast<unsigned char>(s[i + 1]) & 0x3F] != SUCIO) {
+                    // An accented vowel or ñ: a letter of two bytes, which
+                    // ends every run of a shape as any character past ASCII.
+                    const unsigned char c = PLIEGUE_LATINO[static_cast<unsigned char>(s[i + 1]) & 0x3F];
+                    if (en_pieza == 0) {
+                        inicio_pieza = i;
+                        primera = c;
+                    }
+                    ventana = (ventana << 8) | c;
+                    ++en_pieza;
+                    hex_seguidos = b64_seguidos = tras_cifra = 0;
+                    cifra_en_b64 = letra_en_b64 = eyj_en_corrida = cifra_antes = false;
+                    // One character more of two bytes among the first.
+                    if (i < tras_signo_hasta) ++tras_signo_hasta;
+                    fin_pieza = i += 2;
+                    const std::uint32_t cubo = criba_de(ventana);
+                    if (ocupado(cubo) || (i < tras_signo_hasta && tras_signo(ventana, en_pieza))) {
+                        if (anotar(hallados(cubo, ventana, en_pieza, false))) {
+                            v.sucia = true;
+                            return fin();
+                        }
+                        if (blanda_al_borde) break;
+                    }
+                    continue;
                 } else if (b == ' ') {
                     if (en_pieza >= 7 && (primera == 'c' || primera == 'p' || !letra_plegada(primera))) break;
                     if (en_pieza > 0) v.con_palabras = true;
