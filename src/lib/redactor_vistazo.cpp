@@ -484,6 +484,16 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
                     ++en_pieza;
                     cifra_en_b64 = true;
                     cifra_antes = true;
+                } else if (b == ' ') {
+                    if (en_pieza >= 7 && (primera == 'c' || primera == 'p' || !letra_plegada(primera))) break;
+                    if (en_pieza > 0) v.con_palabras = true;
+                    ventana = 0;
+                    en_pieza = 0;
+                    blanda_dicha = eyj_en_corrida = cifra_antes = false;
+                    cifra_en_b64 = letra_en_b64 = false;
+                    hex_seguidos = b64_seguidos = 0;
+                    ++i;
+                    continue;
                 } else if (b == 0xC3 && i + 1 < n && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80 &&
                            PLIEGUE_LATINO[static_cast<unsigned char>(s[i + 1]) & 0x3F] != SUCIO) {
                     // An accented vowel or ñ: a letter of two bytes, which
@@ -508,16 +518,6 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
                         }
                         if (blanda_al_borde) break;
                     }
-                    continue;
-                } else if (b == ' ') {
-                    if (en_pieza >= 7 && (primera == 'c' || primera == 'p' || !letra_plegada(primera))) break;
-                    if (en_pieza > 0) v.con_palabras = true;
-                    ventana = 0;
-                    en_pieza = 0;
-                    blanda_dicha = eyj_en_corrida = cifra_antes = false;
-                    cifra_en_b64 = letra_en_b64 = false;
-                    hex_seguidos = b64_seguidos = 0;
-                    ++i;
                     continue;
                 } else {
                     break;
