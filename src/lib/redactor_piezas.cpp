@@ -206,6 +206,7 @@ const PiezasConocidas& piezas_de(const std::vector<std::string>& conocidos) {
                     for (std::size_t g = 0; g + 4 <= largo; ++g) {
                         std::uint32_t grupo = 0;
                         for (char32_t x : pieza.substr(g, 4)) grupo = (grupo << 8) | static_cast<std::uint32_t>(x);
+                        grupo = grupo_sin_caja(grupo);
                         c.grupos_ascii[cola_ascii(grupo)] = true;
                         c.grupos_ascii_gruesos[cola_ascii(grupo) >> BITS_GRUESOS] = true;
                     }
@@ -324,7 +325,7 @@ bool BuscadorDePiezas::empujar_ascii(char32_t f) {
     if (mirar) --pendientes_;
     if (++fase_ >= c_.paso) {
         fase_ = 0;
-        if (n_ >= 4 && en_criba(c_.grupos_ascii, c_.grupos_ascii_gruesos, ventana_)) {
+        if (n_ >= 4 && en_criba(c_.grupos_ascii, c_.grupos_ascii_gruesos, grupo_sin_caja(static_cast<std::uint32_t>(ventana_)))) {
             mirar = true;
             pendientes_ = c_.tras_grupo;
         }
@@ -346,7 +347,7 @@ bool BuscadorDePiezas::confirmar() const {
 // Runs of ASCII bytes when every piece is ASCII too. The sieve of groups is
 // looked at every `paso` characters, on the 4 that end there: while nothing
 // is pending, the run goes a step at a time, each step one look at the 4
-// bytes as they stand in the text (lowercased all at once), so the bytes in
+// bytes as they stand in the text (their case set aside all at once, as the sieve keeps them), so the bytes in
 // between cost nothing. A step whose 4 are in the sieve, the bytes after it
 // while tails are pending, the few before a byte past ASCII or the end, and
 // the first of each run (the 4 of its first step are not all its own) go one
@@ -373,8 +374,7 @@ bool BuscadorDePiezas::pasar_ascii(const unsigned char* b, std::size_t largo, st
                 std::uint32_t x;
                 std::memcpy(&x, b + i + paso - 4, 4);
                 if (x & 0x80808080u) break;
-                x |= ((x + 0x3F3F3F3Fu) & ~(x + 0x25252525u) & 0x80808080u) >> 2;
-                const std::size_t k = cola_ascii(__builtin_bswap32(x));
+                const std::size_t k = cola_ascii(__builtin_bswap32(grupo_sin_caja(x)));
                 if (gruesos[k >> BITS_GRUESOS] && grupos[k]) break;
             }
             // The window as the bytes gone through leave it.
@@ -416,7 +416,7 @@ bool BuscadorDePiezas::pasar_ascii(const unsigned char* b, std::size_t largo, st
             if (mirar) --pendientes;
             if (++fase >= paso) {
                 fase = 0;
-                if (n >= 4 && en_criba(grupos, gruesos, v)) {
+                if (n >= 4 && en_criba(grupos, gruesos, grupo_sin_caja(static_cast<std::uint32_t>(v)))) {
                     mirar = true;
                     pendientes = tras_grupo;
                 }

@@ -38,6 +38,7 @@ constexpr std::size_t BITS_CRIBA_ASCII = 1u << 18;
 // turns most bytes away before the fine one (32 KB) is touched.
 constexpr unsigned BITS_GRUESOS = 4;
 inline std::size_t cola_ascii(std::uint32_t cuatro) { return (cuatro * 0x9E3779B1u) >> 14; }
+inline std::uint32_t grupo_sin_caja(std::uint32_t cuatro) { return cuatro | 0x20202020u; }
 
 struct PiezasConocidas {
     std::vector<std::string> conocidos;        // what they were built from
@@ -52,7 +53,9 @@ struct PiezasConocidas {
     std::bitset<BITS_CRIBA_ASCII> colas_ascii;
     std::bitset<(BITS_CRIBA_ASCII >> BITS_GRUESOS)> colas_ascii_gruesas;
     // Every four characters in a row of every ASCII piece, in a sieve of
-    // the same kind: a piece of `largo` holds largo - 3 of them, so a look
+    // the same kind, their bytes with bit 5 set (grupo_sin_caja: a capital
+    // letter reads as its small one, with no test on each byte, and a few
+    // signs as others): a piece of `largo` holds largo - 3 of them, so a look
     // at one character in `paso` (as many as the shortest piece holds) finds where
     // every piece may stand, and a piece that holds the four ends at most
     // `tras_grupo` characters further on.
