@@ -40,7 +40,9 @@
 //    hex tokens, addresses with a password, Stream Deck channel tokens, keys
 //    by their prefix (FORMAS_DE_CLAVE: code hosting, chat bots, cloud and
 //    payment keys, Kick and Facebook stream keys) and random-looking runs
-//    (FORMA_ALEATORIA: an OAuth token, a stream key grouped with dashes). In
+//    (FORMA_ALEATORIA: an OAuth token, a stream key grouped with dashes;
+//    FORMA_ALEATORIA_CORTA and FORMA_EN_GRUPOS: a password as OBS generates
+//    one, a key of groups of four, with no name before them). In
 //    an address, only the key goes: the segments of its path that hold one
 //    (RUTAS_CON_CLAVE: after the application's name of an rtmp, rtmps, srt
 //    or rist address, an obsws password, a webhook's token) or look
@@ -62,7 +64,12 @@
 //    «pass the mic», «the key to…», «la contraseña del nivel 3», a name
 //    right after «fuente», «escena» or «filtro») name none, and «contra»
 //    names a secret only after an article or a possessive, and not before
-//    «de» («la contra de este juego»). Punctuation of any script bounds a
+//    «de» («la contra de este juego»); «llave» only with whose it is after
+//    it («la llave del stream»), never as a brace or a door's key. «secret»
+//    before a plain word describes it («secret sauce», «keep it secret
+//    until…»); a number after «tokens» or «keys» counts them («tokens de
+//    canal: 500»); and a soft keyword in the quoted text of a request to
+//    show it («pon el texto "Código: ANA10"») is the stream's own. Punctuation of any script bounds a
 //    word («¿clave:x?», «“password=x”», «“clave” x»). A hard keyword typed
 //    one letter off or with two letters swapped («contaseña», «contraseñia»,
 //    «passwrod») is the keyword; so are «pw» and `passphrase`. People give a secret in ways no keyword order foresees
@@ -79,7 +86,9 @@
 //    ahora, ya…), the linking words, articles and possessives, the words of
 //    a line that goes on with a secret, and the keywords themselves; and the
 //    words that name whose secret it is when a value follows them («de
-//    OBS:»). A «no» stops nothing: «la contraseña ya no es [oculto], ahora
+//    OBS:»), and a relative clause of the name in small letters alone before
+//    the word that gives the value («el código que me llegó es [oculto]»).
+//    A «no» stops nothing: «la contraseña ya no es [oculto], ahora
 //    es [oculto]», «La contraseña de OBS: [oculto] [oculto] [oculto]». A
 //    line that names a secret and gives none keeps its words («el token de
 //    la alerta no sale en pantalla»), and so does every text of the

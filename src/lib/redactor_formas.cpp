@@ -185,12 +185,75 @@ bool aleatorio(std::string_view r) {
 
 namespace {
 
+bool minuscula(char c) { return c >= 'a' && c <= 'z'; }
+bool mayuscula(char c) { return c >= 'A' && c <= 'Z'; }
+bool vocal(char c) { return std::string_view("aeiouAEIOU").find(c) != std::string_view::npos; }
+
+// A short run of letters and digits that looks random (FORMA_ALEATORIA_CORTA):
+// small letters, capitals and digits, changing kind often, with no number
+// of three digits and at most one stretch that reads as a word.
+bool aleatorio_corto(std::string_view r) {
+    const FormaAleatoriaCorta& f = FORMA_ALEATORIA_CORTA;
+    if (r.size() < f.largo_minimo || r.size() > f.largo_maximo || !std::all_of(r.begin(), r.end(), ascii_alnum))
+        return false;
+    auto clase = [](char c) { return digito(c) ? 0 : mayuscula(c) ? 1 : 2; };
+    std::size_t tramos = 0, palabras = 0, cifras_seguidas = 0;
+    bool clases[3] = {};
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        clases[clase(r[i])] = true;
+        if (i == 0 || clase(r[i]) != clase(r[i - 1])) ++tramos;
+        cifras_seguidas = digito(r[i]) ? cifras_seguidas + 1 : 0;
+        if (cifras_seguidas > f.cifras_seguidas) return false;
+        // A stretch that reads as a word: a capital or a small letter
+        // opening small letters, three letters at least, with a vowel.
+        if (!minuscula(r[i]) || (i > 0 && minuscula(r[i - 1]))) continue;
+        const std::size_t desde = i > 0 && mayuscula(r[i - 1]) ? i - 1 : i;
+        std::size_t fin = i;
+        while (fin < r.size() && minuscula(r[fin])) ++fin;
+        if (fin - desde >= 3 && std::any_of(r.begin() + static_cast<std::ptrdiff_t>(desde),
+                                            r.begin() + static_cast<std::ptrdiff_t>(fin), vocal))
+            ++palabras;
+    }
+    return clases[0] && clases[1] && clases[2] && tramos * 100 >= f.tramos_por_ciento * r.size() &&
+           palabras <= f.palabras_maximas;
+}
+
+// Groups of letters and digits of one length joined by «-» (FORMA_EN_GRUPOS),
+// digits and letters each in more than one of them: «abcd-1234-efgh-5678»,
+// not «2024-12-17» nor «rock-jazz-folk-punk».
+bool en_grupos(std::string_view r) {
+    const FormaEnGrupos& f = FORMA_EN_GRUPOS;
+    std::size_t grupos = 0, con_cifra = 0, con_letra = 0;
+    for (std::size_t i = 0;; i += f.largo_de_grupo + 1) {
+        if (i + f.largo_de_grupo > r.size()) return false;
+        const std::string_view g = r.substr(i, f.largo_de_grupo);
+        if (!std::all_of(g.begin(), g.end(), ascii_alnum)) return false;
+        ++grupos;
+        con_cifra += std::any_of(g.begin(), g.end(), digito) ? 1 : 0;
+        con_letra += std::any_of(g.begin(), g.end(), [](char c) { return !digito(c); }) ? 1 : 0;
+        if (i + f.largo_de_grupo == r.size()) break;
+        if (r[i + f.largo_de_grupo] != '-') return false;
+    }
+    return grupos >= f.grupos_minimos && con_cifra >= f.con_cifra && con_letra >= f.con_letra;
+}
+
+}  // namespace
+
+// A whole run of Base64url characters that is a key by its looks: long and
+// random, short and random, or in groups.
+bool al_azar(std::string_view r) {
+    if (r.size() < LARGO_MINIMO_AL_AZAR) return false;
+    return aleatorio(r) || aleatorio_corto(r) || en_grupos(r);
+}
+
+namespace {
+
 // A random-looking run anywhere in the piece.
 bool tiene_aleatorio(const Pieza& p) {
     const std::string_view s = p.normal;
     for (std::size_t i = 0; i < s.size();) {
         const std::size_t n = corrida(s, i, base64url);
-        if (n >= FORMA_ALEATORIA.largo_minimo && aleatorio(s.substr(i, n))) return true;
+        if (al_azar(s.substr(i, n))) return true;
         i += n + 1;
     }
     return false;
@@ -328,7 +391,7 @@ std::string direccion_sin_claves(std::string_view s, bool usuario) {
     i = ruta;
     const std::size_t con_clave = segmento_con_clave(esquema, autoridad, s.substr(ruta, fin - ruta));
     const bool publica = pagina_publica(esquema, autoridad);
-    auto al_azar = [&](std::string_view v) { return !publica && aleatorio(v); };
+    auto fuera_de_pagina = [&](std::string_view v) { return !publica && al_azar(v); };
     // The path. A segment named as a secret («…/with/key/<key>», «…/token/
     // <token>») holds it in the next one, when that one has a digit and is
     // long enough to be one (not «…/token/refresh»).
@@ -337,7 +400,7 @@ std::string direccion_sin_claves(std::string_view s, bool usuario) {
         salida += '/';
         const std::size_t siguiente = std::min(s.find_first_of("/?#", i + 1), fin);
         const std::string_view trozo = s.substr(i + 1, siguiente - i - 1);
-        if (!trozo.empty() && (segmento >= con_clave || al_azar(trozo) || (tras_nombre && valor_de_ruta(trozo)))) {
+        if (!trozo.empty() && (segmento >= con_clave || fuera_de_pagina(trozo) || (tras_nombre && valor_de_ruta(trozo)))) {
             salida += OCULTO;
             oculto = true;
         } else {
@@ -360,7 +423,7 @@ std::string direccion_sin_claves(std::string_view s, bool usuario) {
         }
         const std::string_view valor = igual == std::string_view::npos ? parametro : parametro.substr(igual + 1);
         const bool secreto = igual != std::string_view::npos && igual + 1 < parametro.size() && parametro_secreto(nombre);
-        if (secreto || al_azar(valor)) {
+        if (secreto || fuera_de_pagina(valor)) {
             salida.append(parametro.substr(0, igual == std::string_view::npos ? 0 : igual + 1));
             salida += OCULTO;
             oculto = true;

@@ -47,6 +47,7 @@ bool digito(char c);
 bool hex(char c);
 bool tiene_token_telegram(const Pieza& p);
 bool aleatorio(std::string_view r);
+bool al_azar(std::string_view r);
 bool tiene_url_con_clave(const Pieza& p);
 std::string direccion_sin_claves(std::string_view s, bool usuario = false);
 std::string_view sin_puntuacion(std::string_view s);

@@ -282,6 +282,37 @@ bool corte(const std::vector<Lectura>& l, std::size_t k) {
     return (l[k].rn & DESCRIBE) || verbo_con_pronombre(l[k]);
 }
 
+// How many words a relative clause between a secret's name and the word
+// that gives its value may hold: «el código que me llegó ayer es x».
+constexpr int PALABRAS_DE_UNA_RELATIVA = 8;
+
+// A word of small letters alone, signs after it aside: a verb or a short
+// word of a clause, never a value's capitals or digits, nor what hid one.
+bool minusculas_solas(const Lectura& l) {
+    return solo_letras(l) && l.baja == l.original && cierre_de(l.nucleo.front()) == 0 && !marca(l) &&
+           !solo_marcas(l.nucleo);
+}
+
+// Whether the words from `desde` on are a relative clause of the name
+// before them («que me llegó», «, la que uso para todo,») followed by a
+// linking word that gives a value («es x»): that linking word; else
+// l.size(). The clause is all of small letters: a word with a capital, a
+// digit or a sign may be a piece of the value, and so keeps it from being
+// one.
+std::size_t relativa(const std::vector<Lectura>& l, std::size_t desde) {
+    if (desde >= l.size()) return l.size();
+    const std::size_t linea = l[desde].linea;
+    std::size_t j = desde;
+    while (j < l.size() && acompana(l[j]) && minusculas_solas(l[j])) j = siguiente(l, j + 1, linea);
+    if (j == l.size() || sin_signos(l[j].plano) != "que" || !minusculas_solas(l[j])) return l.size();
+    j = siguiente(l, j + 1, linea);
+    for (int n = 0; n < PALABRAS_DE_UNA_RELATIVA && j < l.size(); ++n, j = siguiente(l, j + 1, linea)) {
+        if ((l[j].rp & DECLARA) && !(l[j].rp & DEBIL)) return n > 0 ? j : l.size();
+        if (!minusculas_solas(l[j]) || l[j].a.nombra || corte(l, j)) return l.size();
+    }
+    return l.size();
+}
+
 // Whether a soft keyword at `k` names a secret here: it joins its value or
 // announces it itself ("clave:x", "clave:"), a word further on says that a
 // value follows ("mi clave secreta es x", "mi pin del banco es x"), or a
@@ -302,6 +333,9 @@ bool blanda_nombra_secreto(const std::vector<Lectura>& l, std::size_t k) {
         return (l[i].a.nombra && !oculta_por_si(l[i])) ||
                (palabra_clave_sola(l[i].plano) && separador_de_valor(l[i].plano.back()));
     };
+    // A relative clause of the name counts as one word: «el pin que me
+    // dieron en la tienda era x».
+    if (const std::size_t enlace = relativa(l, j); enlace < l.size()) j = enlace;
     for (int n = 0; n < 6 && j < l.size() && !corte(l, j) && !otro_nombre(j); ++n, j = siguiente(l, j + 1, linea))
         if (anuncia_valor(l[j]) && (n == 0 || !(l[j].rp & DEBIL))) return true;
     int vistas = 0;
@@ -654,6 +688,7 @@ std::size_t Leido::valor_anunciado(std::size_t k) const {
             !corte(l, j))
             return j;
         bool dicho = false;
+        if (const std::size_t enlace = relativa(l, j); enlace < l.size()) j = enlace;
         for (int n = 0; n < 6 && j < l.size() && !corte(l, j); ++n, j = siguiente(l, j + 1, linea)) {
             // What another name announces is that one's value: «la clave
             // caducó, contraseña: x» gives none to «clave», whatever x is.
@@ -672,6 +707,53 @@ std::size_t Leido::valor_anunciado(std::size_t k) const {
         j = siguiente(l, j + 1, linea);
     if (j == l.size() || (l[j].rn & SENALA) || (l[j].rp & DECLARA)) return SIN_VALOR;
     return j;
+}
+
+// A number alone, its thousands marked or not, signs after it aside: «500»,
+// «1.200».
+bool numero(std::u32string_view v) {
+    while (!v.empty() && std::u32string_view(U".,;:!?)").find(v.back()) != std::u32string_view::npos) v.remove_suffix(1);
+    if (v.empty() || !(v.front() >= U'0' && v.front() <= U'9')) return false;
+    return std::all_of(v.begin(), v.end(), [](char32_t c) { return (c >= U'0' && c <= U'9') || c == U'.' || c == U','; });
+}
+
+// How far back from a quote the words of a request that shows a text may
+// stand: «pon el texto de la fuente Bienvenida a "…"».
+constexpr int PIEZAS_HASTA_EL_TEXTO = 8;
+
+// Whether the piece at `k` stands in a quote that is a text the streamer
+// asks OBS to show (A_LA_VISTA after a request of the catalogue, before
+// the quote): «pon el texto "Código: ANA10" en la escena».
+bool en_texto_a_la_vista(const std::vector<Lectura>& l, std::size_t k) {
+    const std::size_t linea = l[k].linea;
+    // The quote that holds it: the nearest one opened before it, or by it,
+    // and not closed before it.
+    std::size_t comilla = l.size();
+    for (std::size_t i = k + 1, n = 0; i-- > 0 && n < MAXIMO_PIEZAS_ENTRE_COMILLAS;) {
+        if (vacia(l[i])) continue;
+        if (l[i].linea != linea) return false;
+        ++n;
+        const char32_t c = cierre_de(l[i].nucleo.front());
+        if (c == 0) continue;
+        for (std::size_t j = i; j < k; ++j)
+            if (l[j].nucleo.substr(j == i ? 1 : 0).find(c) != std::u32string_view::npos) return false;
+        comilla = i;
+        break;
+    }
+    if (comilla == l.size()) return false;
+    // No secret named, nor anything hidden, on the way back to the request:
+    // a word there may be another name's value, which reads «[oculto]»
+    // once hidden, and the request must read the same then.
+    bool texto = false;
+    for (std::size_t i = comilla, n = 0; i-- > 0 && n < PIEZAS_HASTA_EL_TEXTO;) {
+        if (vacia(l[i])) continue;
+        if (l[i].linea != linea || l[i].a.nombra || l[i].a.secreto || marca(l[i]) || !l[i].direccion.empty())
+            return false;
+        ++n;
+        if (l[i].rn & A_LA_VISTA) texto = true;
+        else if (texto && (l[i].rn & CORTE) && (l[i].rn & DESCRIBE)) return true;
+    }
+    return false;
 }
 
 // What a piece is by itself (its folded forms, its roles in the table,
@@ -827,11 +909,36 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
             l.a = Analisis{};
             continue;
         }
-        if (l.a.dura || l.a.secreto) continue;
+        // The stream's own text: a soft keyword there names nothing.
+        if (!l.a.dura && en_texto_a_la_vista(lecturas, k)) {
+            l.a = Analisis{};
+            continue;
+        }
         const std::string_view nucleo = sin_signos(l.plano);
+        // «secret sauce», «keep it secret until…»: what it describes
+        // follows it, no value.
+        if (l.a.dura && es(nucleo, ADJETIVO) && palabra_clave_sola(l.plano) && !separador_de_valor(l.plano.back())) {
+            const std::size_t j = siguiente(lecturas, k + 1, l.linea);
+            if (j < lecturas.size() && !anuncia_valor(lecturas[j]) && !(lecturas[j].rp & (PREPOSICION | ACOMPANA)) &&
+                !no_es_valor(lecturas[j]) && !con_forma_de_valor(lecturas[j].nucleo)) {
+                l.a = Analisis{};
+                l.valor_sin_forma = j;
+                continue;
+            }
+        }
+        if (l.a.dura || l.a.secreto) continue;
         if (es(nucleo, TRAS_ARTICULO) && !(misma_linea && (lecturas[previa].rp & DETERMINA))) {
             l.a = Analisis{};
             continue;
+        }
+        // «tokens de canal: 500»: how many.
+        if (es(nucleo, CUENTA)) {
+            const std::size_t v = valor_anunciado(k);
+            if (v < lecturas.size() && numero(lecturas[v].nucleo)) {
+                l.a = Analisis{};
+                l.valor_sin_forma = v;
+                continue;
+            }
         }
         bool de_emision = misma_linea && es(sin_signos(lecturas[previa].plano), EMISION);
         std::size_t j = k + 1;
@@ -846,6 +953,10 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         if (de_emision) {
             l.a.dura = true;
             l.a.blanda = false;
+            continue;
+        }
+        if (es(nucleo, CON_DUENO)) {
+            l.a = Analisis{};
             continue;
         }
         // «la contra de este juego»: of anything but a service or a stream,

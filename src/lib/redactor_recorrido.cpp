@@ -314,6 +314,21 @@ std::size_t tras_el_nombre(const std::vector<Lectura>& l, std::size_t k, const s
     return fin;
 }
 
+// Where the words after a secret's name stop being a relative clause of it
+// (relativa) and a linking word gives its value: that linking word, when no
+// word of the clause went as a value and a value hidden comes after it;
+// else `desde` as it was. The clause's words say how the secret came, so
+// they stay, as the name does.
+std::size_t tras_la_relativa(const std::vector<Lectura>& l, std::size_t desde, const std::vector<bool>& valores,
+                             const std::vector<bool>& marcada) {
+    const std::size_t enlace = relativa(l, desde);
+    if (enlace == l.size()) return desde;
+    for (std::size_t i = desde; i < enlace; ++i)
+        if (valores[i]) return desde;
+    const std::size_t v = siguiente(l, enlace + 1, l[enlace].linea);
+    return v < l.size() && (valores[v] || marcada[v]) ? enlace : desde;
+}
+
 // A line that gives a secret (a value of it was found in the line) hides
 // every word after the name that could be part of the value, to the end of
 // the line: «la contraseña ya no es 1234, ahora es 5678», «La contraseña de
@@ -342,7 +357,8 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
             // value the line before awaited, «tortuga es mi contraseña»),
             // to the next clause: «la clave del wifi es [oculto] pon
             // música». A value further on starts again.
-            const std::size_t desde = nombre < valor ? tras_el_nombre(l, nombre, valores) : valor;
+            const std::size_t desde =
+                nombre < valor ? tras_la_relativa(l, tras_el_nombre(l, nombre, valores), valores, marcada) : valor;
             // The clause of a value ends at a new one from the first value
             // of the line on, hidden before («[oculto]») or now, before the
             // name or after it: read again, «clave [oculto] dale contraseña:

@@ -7,6 +7,7 @@
 // search (redactor_piezas.cpp) read it and nothing else: a word added here is
 // known to the rules and to the quick look alike.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -92,6 +93,26 @@ constexpr std::uint32_t POSESIVO = 1u << 22;
 // linking word: «no, espera, es x», «wait, it's x». Alone («espera un
 // segundo») it gives no value.
 constexpr std::uint32_t CORRIGE = 1u << 23;
+// A soft keyword that names a secret only with whose it is after it («la
+// llave del stream», «llave de twitch»): alone it is a brace or a door's
+// key («cierra una llave «}» que no está abierta», «la llave de la
+// puerta»), whatever follows it.
+constexpr std::uint32_t CON_DUENO = 1u << 24;
+// A hard keyword that is an ordinary word too before a noun or after a
+// verb («secret sauce», «the secret level», «keep it secret until…»): a
+// plain word right after it, with no sign or linking word between, is what
+// it describes; a value there must look like one («client secret Ab12…»).
+// Joined to a sign or a linking word («secret: x», «the secret is x») it
+// names one as any hard keyword.
+constexpr std::uint32_t ADJETIVO = 1u << 25;
+// A plural name of things a streamer also counts («tokens de canal: 500»,
+// «keys: 20 para regalar»): a number alone is how many, never the secret.
+constexpr std::uint32_t CUENTA = 1u << 26;
+// A text the streamer asks OBS to show («pon el texto "Código: ANA10"»,
+// «cambia el título a "pin 4821 en la descripción"»): a quote after it,
+// in a request of the catalogue, is the stream's own text, where a soft
+// keyword names no secret to keep from the model.
+constexpr std::uint32_t A_LA_VISTA = 1u << 27;
 // Ends the wait for a value: a value never stands right after it.
 constexpr std::uint32_t NO_ES_VALOR = CORTA | DESCRIBE | ACOMPANA | DETERMINA | DECLARA | VERBO;
 // The closed list of words a line that gives a secret keeps: every other
@@ -117,7 +138,7 @@ constexpr Regla REGLAS[] = {
     {"contrasena", CLAVE},
     {"authorization", CLAVE | CABECERA},
     {"token", CLAVE | ENTERA},
-    {"secret", CLAVE | ENTERA},
+    {"secret", CLAVE | ENTERA | ADJETIVO},
     {"api_key", CLAVE | ENTERA},
     {"apikey", CLAVE | ENTERA},
     {"api-key", CLAVE | ENTERA},
@@ -145,12 +166,13 @@ constexpr Regla REGLAS[] = {
     {"secreto", BLANDA},
     {"pin", BLANDA},
     {"contra", BLANDA | TRAS_ARTICULO},
+    {"llave", BLANDA | CON_DUENO},
     {"code", BLANDA},
     // Their plurals, and those of the hard keywords that must stand alone:
     // «las claves son x y z», «tokens: x, y». A plural names several things
     // more often than it gives them, so its values must look like values.
     {"claves", BLANDA},    {"codigos", BLANDA},  {"secretos", BLANDA},  {"pines", BLANDA},
-    {"keys", BLANDA},      {"codes", BLANDA},    {"pins", BLANDA},      {"tokens", BLANDA},
+    {"keys", BLANDA | CUENTA}, {"codes", BLANDA}, {"pins", BLANDA},      {"tokens", BLANDA | CUENTA},
     {"secrets", BLANDA},
     {"basic", ESQUEMA},
     {"digest", ESQUEMA},
@@ -280,6 +302,9 @@ constexpr Regla REGLAS[] = {
     {"ponlo", DESCRIBE | CORTE},  {"inicia", DESCRIBE | CORTE},  {"arranca", DESCRIBE | CORTE},
     {"desactiva", DESCRIBE | CORTE}, {"graba", DESCRIBE | CORTE}, {"dale", DESCRIBE | CORTE},
     {"haz", DESCRIBE | CORTE},    {"quitale", DESCRIBE | CORTE},
+    // What a text source shows.
+    {"texto", A_LA_VISTA},  {"text", A_LA_VISTA},   {"titulo", A_LA_VISTA}, {"title", A_LA_VISTA},
+    {"rotulo", A_LA_VISTA}, {"letrero", A_LA_VISTA}, {"cartel", A_LA_VISTA}, {"banner", A_LA_VISTA},
     // What happened to a secret: it ran out, it fails, it must be renewed.
     {"expiro", DESCRIBE},   {"expira", DESCRIBE},   {"expirado", DESCRIBE}, {"expirada", DESCRIBE},
     {"caduco", DESCRIBE},   {"caduca", DESCRIBE},   {"vencio", DESCRIBE},   {"vence", DESCRIBE},
@@ -475,6 +500,40 @@ struct FormaAleatoria {
     std::size_t distintos_minimos; // different characters
 };
 constexpr FormaAleatoria FORMA_ALEATORIA{20, 1, 4, 6, 3, 10};
+
+// Shorter random keys, with no name before them: a password as OBS
+// generates one (16 letters and digits, «Xk9mQ2vL7pR4tW8z») and a stream
+// key of groups of four joined by dashes («abcd-1234-efgh-5678»). At these
+// lengths a streamer's own names come near («GalaxyS23Ultra5G»,
+// «Cam1Cam2Cam3Cam4Mic», «iPhone15ProMax256», «Escena4K60fpsHDR»), so the
+// shape asks more than FORMA_ALEATORIA: every kind of character (small,
+// capital, digit), changing kind often, no number of three digits or more
+// (a year, a resolution, a size) and at most one run that reads as a word
+// (a capital and two small letters, or three small letters, with a vowel).
+// It lets about one generated password in four through (those with two
+// words' worth of letters in a row): the OBS password held is hidden
+// exactly all the same.
+struct FormaAleatoriaCorta {
+    std::size_t largo_minimo;        // letters and digits alone, no sign
+    std::size_t largo_maximo;        // longer runs are FORMA_ALEATORIA's
+    std::size_t tramos_por_ciento;   // runs of one kind, per 100 characters
+    std::size_t cifras_seguidas;     // no more digits than this in a row
+    std::size_t palabras_maximas;    // runs that read as a word
+};
+constexpr FormaAleatoriaCorta FORMA_ALEATORIA_CORTA{16, 19, 45, 2, 1};
+struct FormaEnGrupos {
+    std::size_t largo_de_grupo;      // letters and digits in each group
+    std::size_t grupos_minimos;      // groups joined by «-»
+    std::size_t con_cifra;           // groups that hold a digit, at least
+    std::size_t con_letra;           // groups that hold a letter, at least
+};
+constexpr FormaEnGrupos FORMA_EN_GRUPOS{4, 4, 2, 2};
+// The shortest run of Base64url characters any of these shapes takes: the
+// quick look hands the rules every line with one as long that mixes
+// letters and digits.
+constexpr std::size_t LARGO_MINIMO_AL_AZAR = std::min(
+    {FORMA_ALEATORIA.largo_minimo, FORMA_ALEATORIA_CORTA.largo_minimo,
+     FORMA_EN_GRUPOS.largo_de_grupo * FORMA_EN_GRUPOS.grupos_minimos + FORMA_EN_GRUPOS.grupos_minimos - 1});
 
 // Telegram bot tokens: the bot's number (at least this many digits), «:»,
 // and at least this many Base64url characters (35 as issued; a few fewer

@@ -403,7 +403,7 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
     bool eyj_en_corrida = false;    // "eyJ" in the current run of Base64url characters
     std::size_t hex_seguidos = 0;
     // A run of Base64url characters long enough to be a random token, with
-    // letters and digits in it (aleatorio decides).
+    // letters and digits in it (al_azar decides).
     std::size_t b64_seguidos = 0;
     bool cifra_en_b64 = false, letra_en_b64 = false;
     bool tras_dos_puntos_de_cifra = false;  // a run after "<digit>:"
@@ -458,7 +458,7 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
                 if (LETRA_ASCII[b]) {
                     const unsigned char c = b | 0x20;
                     const std::size_t hex_ahora = c <= 'f' ? hex_seguidos + 1 : 0;
-                    if (hex_ahora >= 32 || (cifra_en_b64 && b64_seguidos + 1 >= FORMA_ALEATORIA.largo_minimo)) break;
+                    if (hex_ahora >= 32 || (cifra_en_b64 && b64_seguidos + 1 >= LARGO_MINIMO_AL_AZAR)) break;
                     if (en_pieza == 0) {
                         inicio_pieza = i;
                         primera = c;
@@ -472,7 +472,7 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
                 } else if (b >= '0' && b <= '9') {
                     // A digit the same way: hexadecimal, Base64url, and a
                     // digit before a possible «:» of a bot's token.
-                    if (hex_seguidos + 1 >= 32 || (letra_en_b64 && b64_seguidos + 1 >= FORMA_ALEATORIA.largo_minimo))
+                    if (hex_seguidos + 1 >= 32 || (letra_en_b64 && b64_seguidos + 1 >= LARGO_MINIMO_AL_AZAR))
                         break;
                     if (en_pieza == 0) {
                         inicio_pieza = i;
@@ -578,6 +578,12 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
             // «claves», «pines»: a plural stands for the word as the rules read it.
             if (plural < 2 && (c == 's' || (c == 'e' && plural == 0))) {
                 ++plural;
+            } else if (c == '"' || c == '\'' || c == ')' || c == '?' || c == OTRO_SIGNO) {
+                // A quote, a bracket or a question that closes it («“clave”»,
+                // «(pin)», «¿la clave?») ends its piece all the same: its
+                // value may be ahead. A colon after them joins one.
+                blanda_dicha = true;
+                plural = 2;
             } else {
                 blanda_al_borde = false;
                 blanda_dicha = blanda_dicha || !letra_plegada(c);
@@ -593,7 +599,7 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
             const bool es_cifra = c >= '0' && c <= '9';
             cifra_en_b64 = cifra_en_b64 || es_cifra;
             letra_en_b64 = letra_en_b64 || (c >= 'a' && c <= 'z');
-            if (b64_seguidos >= FORMA_ALEATORIA.largo_minimo && cifra_en_b64 && letra_en_b64) {
+            if (b64_seguidos >= LARGO_MINIMO_AL_AZAR && cifra_en_b64 && letra_en_b64) {
                 v.sucia = true;
                 return fin();
             }

@@ -264,6 +264,10 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // Marks and signs alone («。[oculto]:») read as they are after a
         // value, whether that value is hidden now or was before.
         {"l", {}, {}, "3x clave 。[oculto]:"},
+        // A text to show after a request («pon? … banner "pin=») is one
+        // only with no other name's value between them: that value reads
+        // as the mark once hidden, and the request the same.
+        {"chroma key Tigre-5544", {}, {"pon?", "\"pin="}, "pon? api-key banner \"pin="},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {

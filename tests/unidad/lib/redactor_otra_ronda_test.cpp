@@ -80,9 +80,23 @@ const std::vector<std::vector<std::string_view>> CORRIENTES = {
     {"the secret is to keep the mic close"},
     {"a secret to good audio is a noise gate"},
     {"pin the chat message to the top"},
+    {"the secret sauce is garlic"},
+    {"keep it secret until the stream starts"},
+    {"keep it secret, keep it safe"},
+    {"the secret ending needs all 7 stars"},
+    // Counts of things named as secrets, and the stream's own text.
+    {"tokens de canal: 500"},
+    {"quedan keys: 20 para regalar"},
+    {"pon el texto \"Código: ANA10\" en la escena"},
+    {"cambia el título a \"pin 4821 en la descripción\""},
     {"contra quién jugamos hoy? contra Ana a las 9"},
     {"la contra de este juego es que es corto"},
     {"la contra del plan es que cuesta más"},
+    {"la clave que usas para el croma es verde"},
+    {"el código que pusiste en el overlay es #FF0000"},
+    {"cierra una llave «}» que no está abierta"},
+    {"en el JSON falta la llave de cierre: }"},
+    {"la llave de la puerta es la 3B"},
     {"mi pass de batalla caduca mañana"},
     {"el battle pass cuesta 950 monedas"},
     {"pon el código de descuento ANA10 en pantalla"},
@@ -128,11 +142,28 @@ const std::vector<std::vector<std::string_view>> CORRIENTES = {
     {"el escenario del juego se ve oscuro, entro en directo directamente"},
     {"el director del torneo habla a las 10, pon la Escena 10"},
     {"gg wp, thanks for the raid!"},
+    // Names, tags and dates near the shape of a short key.
+    {"el sorteo es de un GalaxyS23Ultra5G y un iPhone15ProMax256"},
+    {"la escena Cam1Cam2Cam3Cam4Mic lleva el overlay OverlayV2Final2024"},
+    {"saluda a xXSniperWolf2000Xx y a ana_streams_2024 por el raid"},
+    {"#TeamLiquid2024 y #Stream4Life2024xX en el título"},
+    {"el torneo es el 2024-12-17 en la sala ABCD-EFGH"},
+    {"la playlist rock-jazz-folk-punk-2024 y luego lofi-beat-2024"},
+    {"graba la fuente Webcam4K60fpsHDR a 1920x1080 con el color #1DA1F2"},
+    {"https://www.twitch.tv/videos/1234567890?t=1h2m3s y https://kick.com/Xk9mQ2vL7pR4tW8z"},
     // Sources, scenes and filters named with a secret's name.
     {"cambia el texto de la fuente Contraseña a \"Bienvenidos\""},
     {"set the scene Password to show Welcome"},
     {"oculta la fuente «Token de alertas»"},
     {"pon el filtro Clave de color en la webcam con similitud 300"},
+    // A name closed by a quote, a bracket or a question, no value after it.
+    {"“clave” de croma"},
+    {"“clave” de color en la webcam"},
+    {"la «key» del nivel"},
+    {"(pin) del micrófono?"},
+    {"(código) QR en la esquina"},
+    {"¿la clave? no sé"},
+    {"¿el pin? ni idea, pregúntale a Ana"},
     // Conversations of several messages.
     {"mi token de twitch expiró", "¿qué hago?", "vuelve a conectar la cuenta"},
     {"¿dónde pongo la contraseña de OBS?", "en Herramientas, ¿no?", "vale, ya está"},
@@ -177,6 +208,13 @@ TEST(RedactorOtraRonda, ClavesDePlataformasBotsYDirecciones) {
         // same name on another host.
         {{}, "https://www.twitch.tv/ana?access_token=⟦e5k8x0q2w9r7t1y3u6i4o8p2a5s7d9⟧ ya", " ya", true},
         {{}, "https://twitch.tv.example.com/overlay/⟦Ab12Cd34Ef56Gh78Ij90Kl⟧ ya", " ya", true},
+        // Shorter keys with no name: a password as OBS generates one, a
+        // stream key of groups of four.
+        {{}, "conecta con ⟦Xk9mQ2vL7pR4tW8z⟧ por favor", " por favor", true},
+        {{}, "la del portátil: ⟦aB3dE5fG7hJ9kL1mN⟧, gracias", ", gracias", true},
+        {{}, "pega ⟦abcd-1234-efgh-5678⟧ en OBS", " en OBS", true},
+        {{}, "⟦Q8W2-4KD9-ZM1P-7VX3⟧ es la del segundo canal", " es la del segundo canal", true},
+        {{}, "https://overlay.example.com/a/⟦Xk9mQ2vL7pR4tW8z⟧ ya", " ya", true},
     };
     for (const Secreto& s : casos) comprobar(s);
 }
@@ -195,11 +233,23 @@ TEST(RedactorOtraRonda, SecretosConNombre) {
         {{}, "contarseña ⟦Lirio2231⟧"},
         {{}, "pasword ⟦Lirio2231⟧"},
         {{}, "secret key: ⟦Ab12Cd34Ef56Gh78⟧"},
+        {{}, "secret: ⟦hunter⟧"},
+        {{}, "the secret is ⟦pizza⟧"},
+        {{}, "tokens: ⟦Ab12Cd34Ef56⟧"},
+        // A code in a text that is no request to show it, and a hard name
+        // in the stream's own text: still secrets.
+        {{}, "me llegó un texto: \"código: ⟦482913⟧\""},
+        {{}, "pon el texto \"Contraseña: ⟦Gato77⟧\" en la escena"},
         {{}, "client secret ⟦Ab12Cd34Ef56Gh78⟧"},
         {{}, "mi contra: ⟦Gato77⟧"},
+        {{}, "la llave del stream es ⟦Xk82mQpz91Lb⟧"},
+        {{}, "llave de twitch: ⟦gatoazul⟧"},
         // A second-factor code.
         {{}, "el código de verificación es ⟦482913⟧"},
         {{}, "verification code: ⟦482913⟧"},
+        {{}, "el código que me llegó es ⟦482913⟧"},
+        {{}, "la contraseña que me mandaron ayer era ⟦Gato77⟧"},
+        {{}, "el pin que me dieron en la tienda era ⟦4821⟧"},
         {{}, "my 2fa is ⟦482913⟧"},
         // A value with no linking word.
         {{}, "contraseña ⟦Murcielago5511⟧"},
@@ -224,6 +274,15 @@ TEST(RedactorOtraRonda, SecretosConNombre) {
         {{}, "«pass» ⟦Gato77⟧ y el pin: ⟦4821⟧"},
         {{}, "(pin) ⟦4821⟧, pass: ⟦Gato77⟧"},
         {{}, "¿la clave? ⟦Tigre5544⟧ y el pin: ⟦4821⟧"},
+        // A soft name closed by a quote, a bracket or a question, its value
+        // after it alone.
+        {{}, "«pass» ⟦Gato77⟧"},
+        {{}, "“clave” ⟦Tigre5544⟧"},
+        {{}, "“pin” ⟦4821⟧"},
+        {{}, "(pin) ⟦4821⟧"},
+        {{}, "(clave) ⟦Tigre-5544⟧ y luego pon la escena", " y luego pon la escena"},
+        {{}, "¿la clave? ⟦Tigre5544⟧"},
+        {{}, "¿el pin? ⟦4821⟧"},
         // A second secret named after a first value in the same line.
         {{}, "la contraseña es ⟦Gato77⟧ y el token es ⟦abc123XYZ789⟧"},
         {{}, "pass: ⟦Gato77⟧ pin: ⟦4821⟧"},
@@ -307,33 +366,6 @@ TEST(RedactorOtraRonda, LaPalabraGuardadaTalCualSeOculta) {
                       std::u32string::npos)
                 << destino << ": «" << texto << "» → «" << r << "»";
         }
-}
-
-// Still missing:
-// - «llave» as a secret's name («la llave del stream es x»): it is also a
-//   brace («cierra una llave «}» que no está abierta») and a door's key, so
-//   it can name a secret only with whose it is after it, which no rule says;
-// - a soft keyword closed by a quote, a bracket or a question before its
-//   value («“clave” x», ««pass» x», «(pin) x», «¿la clave? x»): the rules
-//   read it as ending its piece, the look only when nothing follows it.
-// - a key shorter than 20 characters with no name before it: a password
-//   of 16 letters and digits as OBS generates them, a stream key of four
-//   groups of four (the look hands the rules runs of 20 or more).
-// And the words between a secret's name and the linking word that gives its
-// value go with the value, as the rules want them to in a line that gives
-// one («el código que me llegó es x» loses «llegó»).
-TEST(RedactorOtraRonda, DISABLED_LoQueAunFalta) {
-    const Secreto casos[] = {
-        {{}, "la llave del stream es ⟦Xk82mQpz91Lb⟧"},
-        {{}, "«pass» ⟦Gato77⟧"},
-        {{}, "“clave” ⟦Tigre5544⟧"},
-        {{}, "(pin) ⟦4821⟧"},
-        {{}, "¿la clave? ⟦Tigre5544⟧"},
-        {{}, "el código que me llegó es ⟦482913⟧"},
-        {{}, "conecta con ⟦Xk9mQ2vL7pR4tW8z⟧ por favor", " por favor", true},
-        {{}, "pega ⟦abcd-1234-efgh-5678⟧ en OBS", " en OBS", true},
-    };
-    for (const Secreto& s : casos) comprobar(s);
 }
 
 }  // namespace unidad_lib_redactor_otra_ronda_test

@@ -265,10 +265,18 @@ TEST(Secretos, NadaDelValorQuedaEnLaLinea) {
         {"ya no", "la contraseña ya no es 1234, ahora es 5678", "la contraseña ya no es [oculto], ahora es [oculto]"},
         {"no es, es", "mi contraseña no es gato, es perro", "mi contraseña no es [oculto], es [oculto]"},
         {"el nombre y sus dos puntos", "La contraseña de OBS: Gato Azul Grande", "La contraseña de OBS: [oculto] [oculto] [oculto]"},
+        // The words of a relative clause of the name say how the secret
+        // came: they stay, and the value far from the name goes.
         {"lejos de su nombre", "mi contraseña, la que uso para todo, es tortuga",
-         "mi contraseña, la que [oculto] para [oculto], es [oculto]"},
+         "mi contraseña, la que uso para todo, es [oculto]"},
         {"mas lejos", "la contraseña que me diste ayer para entrar al panel es perro",
-         "la contraseña que me [oculto] [oculto] para [oculto] al [oculto] es [oculto]"},
+         "la contraseña que me diste ayer para entrar al panel es [oculto]"},
+        // A word of the clause that may be a piece of the value (a capital,
+        // a digit) makes it none: from the name on, the words go.
+        {"una relativa con cifras", "la contraseña que me diste 2x es perro",
+         "la contraseña que me [oculto] [oculto] es [oculto]"},
+        {"una relativa con mayusculas", "la contraseña que Gato Azul es perro",
+         "la contraseña que [oculto] [oculto] es [oculto]"},
         {"la linea siguiente sigue siendo suya", "mi contraseña es perro azul\npon la escena",
          "mi contraseña es [oculto] [oculto]\npon la escena"},
         // A line that names a secret and gives none keeps its words.

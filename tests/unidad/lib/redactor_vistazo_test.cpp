@@ -22,6 +22,11 @@ TEST(RedactorVistazo, CadaPalabraDeLasTablasLlevaSuLineaALasReglas) {
             EXPECT_TRUE(r::mirar_linea("vale, " + w + " nube\n").sucia) << w;
         } else if (regla.papeles & r::rol::BLANDA) {
             EXPECT_TRUE(r::mirar_linea("vale, " + w + ": nube\n").sucia) << w;
+            for (std::string_view cerrada : {"“%” nube\n", "(%) nube\n", "¿%? nube\n", "«%» nube\n"}) {
+                std::string l(cerrada);
+                l.replace(l.find('%'), 1, w);
+                EXPECT_TRUE(r::mirar_linea(l).sucia) << l;
+            }
         } else if (regla.papeles & (r::rol::SIGUE | r::rol::CORRIGE)) {
             const r::Vistazo v = r::mirar_linea("vale, " + w + " nube\n");
             EXPECT_TRUE(v.continuacion || v.sucia) << w;
