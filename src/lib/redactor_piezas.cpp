@@ -165,7 +165,10 @@ const PiezasConocidas& piezas_de(const std::vector<std::string>& conocidos) {
     c = PiezasConocidas{};
     c.conocidos = conocidos;
     for (const std::string& s : conocidos) {
-        if (s.size() < LARGO_MINIMO_SECRETO_CONOCIDO) continue;
+        if (s.size() < LARGO_MINIMO_SECRETO_CONOCIDO) {
+            if (!s.empty()) c.cortos.push_back(s);
+            continue;
+        }
         const std::u32string plegado = plegado_para_comparar(u8::decodificar(s));
         const std::size_t largo = largo_de_pieza(plegado.size());
         // The secret whole, without its spaces, and its long words.
@@ -681,12 +684,12 @@ void ocultar_conocidos(std::u32string& t, bool cortado, const std::vector<std::s
 }
 
 // Whether a known secret too short to give a piece may stand in the text.
-bool con_conocidos_sin_piezas(std::string_view texto, const std::vector<std::string>& conocidos,
-                              const PiezasConocidas& piezas) {
+// `piezas` are those of `conocidos`, whose short ones they keep apart: a
+// log line does not go through the whole list.
+bool con_conocidos_sin_piezas(std::string_view texto, const std::vector<std::string>&, const PiezasConocidas& piezas) {
     auto esta = [&](const std::string& f) { return !f.empty() && texto.find(f) != std::string_view::npos; };
     return std::any_of(piezas.sin_piezas.begin(), piezas.sin_piezas.end(), esta) ||
-           std::any_of(conocidos.begin(), conocidos.end(),
-                       [&](const std::string& s) { return s.size() < LARGO_MINIMO_SECRETO_CONOCIDO && esta(s); });
+           std::any_of(piezas.cortos.begin(), piezas.cortos.end(), esta);
 }
 
 }  // namespace lib::redaccion

@@ -64,6 +64,7 @@ struct PiezasConocidas {
     std::size_t paso = 1;
     std::size_t tras_grupo = 0;
     std::vector<std::string> sin_piezas;   // forms too short to give a piece
+    std::vector<std::string> cortos;       // secrets too short to be sought inside other words
     // Folded, what a piece that covers it is the secret itself: each secret
     // whole (with and without its spaces) and each of its words of 6
     // letters or more.
