@@ -64,9 +64,9 @@ void una_lectura_por_tramos(std::string_view texto, const std::vector<std::strin
     if (huella) *huella = {};
     auto entero = [&] { salida = redactar_decodificado(u8::decodificar(texto), false, conocidos, inicio, huella); };
     // A text with a piece of a known secret is read whole: rare, and the
-    // pieces are sought over the whole text. A secret's every form holds
-    // pieces of it, but for the few too short to give one. The pieces are
-    // sought as the lines go by, in the quick look's pass over each.
+    // pieces are sought over the whole text, in one pass before the lines'.
+    // A secret's every form holds pieces of it, but for the few too short to
+    // give one.
     const PiezasConocidas& piezas = piezas_de(conocidos);
     // A line that holds a known secret is read by the rules. A secret that
     // spans lines, or that holds the replacement character, is sought over
@@ -83,6 +83,7 @@ void una_lectura_por_tramos(std::string_view texto, const std::vector<std::strin
     for (const std::string& s : conocidos)
         if (!s.empty() && s.size() < LARGO_MINIMO_SECRETO_CONOCIDO && !buscar(s)) return entero();
     std::sort(con_secreto.begin(), con_secreto.end());
+    if (hay_piezas(texto, piezas)) return entero();
 
     // The last byte that is surely a character: a stretch before it is not
     // the end of the text.
@@ -98,21 +99,11 @@ void una_lectura_por_tramos(std::string_view texto, const std::vector<std::strin
     salida.reserve(texto.size() + texto.size() / 8);
     Arrastre arrastre = inicio;
     std::size_t proximo_secreto = 0;
-    BuscadorDePiezas buscador(piezas);
-    std::size_t visto = 0;  // the bytes the piece searcher has looked at
     for (std::size_t a = 0; a < texto.size();) {
         std::size_t b = fin_de_linea(texto, a);
         while (proximo_secreto < con_secreto.size() && con_secreto[proximo_secreto] < a) ++proximo_secreto;
         const bool con_conocido = proximo_secreto < con_secreto.size() && con_secreto[proximo_secreto] < b;
-        Vistazo v;
-        if (con_conocido || visto != a) {
-            if (buscador.pasar(texto, visto, b)) return entero();
-            v = con_conocido ? Vistazo{.sucia = true} : mirar_linea(texto.substr(a, b - a));
-        } else {
-            v = mirar_linea(texto.substr(a, b - a), &buscador);
-            if (v.con_pieza) return entero();
-            visto = b;
-        }
+        const Vistazo v = con_conocido ? Vistazo{.sucia = true} : mirar_linea(texto.substr(a, b - a));
         if (!v.sucia && !(v.continuacion && arrastre.nombrada) && !arrastre.pendiente && !arrastre.linea_pendiente &&
             !arrastre.apuntada && !arrastre.valor_ahi) {
             salida.append(texto, a, b - a);
@@ -128,7 +119,6 @@ void una_lectura_por_tramos(std::string_view texto, const std::vector<std::strin
         // per line.
         for (std::size_t mas = 1;; mas *= 2) {
             if (ultimo_seguro == std::string_view::npos || ultimo_seguro < b) b = texto.size();
-            if (buscador.pasar(texto, visto, b)) return entero();
             Huella del_tramo = huella ? *huella : Huella{};
             Tramo t = redactar_tramo(texto.substr(a, b - a), conocidos, arrastre, b < texto.size(),
                                      huella ? &del_tramo : nullptr);
@@ -312,17 +302,16 @@ std::vector<std::string> redactar_conversacion(const std::vector<std::string>& m
 std::string redactar_propio(std::string_view texto, const std::vector<std::string>& conocidos) {
     ListaFija fija(conocidos);
     // The lines the quick look lets through are copied whole, when no
-    // known secret stands anywhere (its pieces are sought in the same look).
+    // known secret stands anywhere (its pieces are sought first, in one
+    // pass over the whole text).
     const PiezasConocidas& piezas = piezas_de(conocidos);
-    if (con_conocidos_sin_piezas(texto, conocidos, piezas)) return propio_leido(texto, conocidos);
-    BuscadorDePiezas buscador(piezas);
+    if (con_conocidos_sin_piezas(texto, conocidos, piezas) || hay_piezas(texto, piezas)) return propio_leido(texto, conocidos);
     std::string salida;
     salida.reserve(texto.size());
     for (std::size_t a = 0; a < texto.size();) {
         const std::size_t b = fin_de_linea(texto, a);
         const std::string_view linea = texto.substr(a, b - a);
-        const Vistazo v = mirar_linea(linea, &buscador);
-        if (v.con_pieza) return propio_leido(texto, conocidos);
+        const Vistazo v = mirar_linea(linea);
         if (v.sucia) salida += propio_leido(linea, conocidos);
         else salida.append(linea);
         a = b;

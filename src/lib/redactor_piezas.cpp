@@ -165,7 +165,10 @@ const PiezasConocidas& piezas_de(const std::vector<std::string>& conocidos) {
     c = PiezasConocidas{};
     c.conocidos = conocidos;
     for (const std::string& s : conocidos) {
-        if (s.size() < LARGO_MINIMO_SECRETO_CONOCIDO) continue;
+        if (s.size() < LARGO_MINIMO_SECRETO_CONOCIDO) {
+            if (!s.empty()) c.cortos.push_back(s);
+            continue;
+        }
         const std::u32string plegado = plegado_para_comparar(u8::decodificar(s));
         const std::size_t largo = largo_de_pieza(plegado.size());
         // The secret whole, without its spaces, and its long words.
@@ -206,6 +209,7 @@ const PiezasConocidas& piezas_de(const std::vector<std::string>& conocidos) {
                     for (std::size_t g = 0; g + 4 <= largo; ++g) {
                         std::uint32_t grupo = 0;
                         for (char32_t x : pieza.substr(g, 4)) grupo = (grupo << 8) | static_cast<std::uint32_t>(x);
+                        grupo = grupo_sin_caja(grupo);
                         c.grupos_ascii[cola_ascii(grupo)] = true;
                         c.grupos_ascii_gruesos[cola_ascii(grupo) >> BITS_GRUESOS] = true;
                     }
@@ -324,7 +328,7 @@ bool BuscadorDePiezas::empujar_ascii(char32_t f) {
     if (mirar) --pendientes_;
     if (++fase_ >= c_.paso) {
         fase_ = 0;
-        if (n_ >= 4 && en_criba(c_.grupos_ascii, c_.grupos_ascii_gruesos, ventana_)) {
+        if (n_ >= 4 && en_criba(c_.grupos_ascii, c_.grupos_ascii_gruesos, grupo_sin_caja(static_cast<std::uint32_t>(ventana_)))) {
             mirar = true;
             pendientes_ = c_.tras_grupo;
         }
@@ -346,20 +350,25 @@ bool BuscadorDePiezas::confirmar() const {
 // Runs of ASCII bytes when every piece is ASCII too. The sieve of groups is
 // looked at every `paso` characters, on the 4 that end there: while nothing
 // is pending, the run goes a step at a time, each step one look at the 4
-// bytes as they stand in the text (lowercased all at once), so the bytes in
+// bytes as they stand in the text (their case set aside all at once, as the sieve keeps them), so the bytes in
 // between cost nothing. A step whose 4 are in the sieve, the bytes after it
 // while tails are pending, the few before a byte past ASCII or the end, and
 // the first of each run (the 4 of its first step are not all its own) go one
-// byte at a time, as empujar_ascii. Stops at a byte past ASCII, at
-// `hasta_aqui`, or past the character where a piece ends.
-bool BuscadorDePiezas::pasar_ascii(const unsigned char* b, std::size_t& desde, std::size_t hasta_aqui) {
+// byte at a time, as empujar_ascii. A character past ASCII that folds to
+// one ASCII character, to none or to one past ASCII (most accented letters
+// and signs) is taken here as empujar takes it, and the steps start again
+// past it. Stops at another character past ASCII, at `hasta_aqui`, or past
+// the character where a piece ends.
+bool BuscadorDePiezas::pasar_ascii(const unsigned char* b, std::size_t largo, std::size_t& desde, std::size_t hasta_aqui) {
     std::uint64_t v = ventana_;
     std::size_t n = n_, fase = fase_, pendientes = pendientes_, i = desde;
     const std::size_t paso = c_.paso, tras_grupo = c_.tras_grupo;
-    const std::size_t primer_paso = desde + 4 - paso;
+    // The first step whose 4 bytes are all ASCII characters read here.
+    std::size_t primer_paso = desde + 4 - paso;
     const auto& grupos = c_.grupos_ascii;
     const auto& gruesos = c_.grupos_ascii_gruesos;
-    bool hallada = false;
+    const std::vector<char32_t>& tabla = tabla_de_pliegue();
+    bool hallada = false, otro = false;
     while (i < hasta_aqui) {
         std::size_t uno_a_uno_hasta = i + 1;
         if (pendientes == 0 && fase == 0 && i >= primer_paso) {
@@ -368,8 +377,7 @@ bool BuscadorDePiezas::pasar_ascii(const unsigned char* b, std::size_t& desde, s
                 std::uint32_t x;
                 std::memcpy(&x, b + i + paso - 4, 4);
                 if (x & 0x80808080u) break;
-                x |= ((x + 0x3F3F3F3Fu) & ~(x + 0x25252525u) & 0x80808080u) >> 2;
-                const std::size_t k = cola_ascii(__builtin_bswap32(x));
+                const std::size_t k = cola_ascii(__builtin_bswap32(grupo_sin_caja(x)));
                 if (gruesos[k >> BITS_GRUESOS] && grupos[k]) break;
             }
             // The window as the bytes gone through leave it.
@@ -384,14 +392,34 @@ bool BuscadorDePiezas::pasar_ascii(const unsigned char* b, std::size_t& desde, s
             n += i - antes;
             uno_a_uno_hasta = i + paso;
         }
-        for (; i < hasta_aqui && b[i] < 0x80 && (i < uno_a_uno_hasta || pendientes > 0 || fase != 0); ++i) {
-            v = (v << 8) | (b[i] >= 'A' && b[i] <= 'Z' ? b[i] - 'A' + 'a' : b[i]);
+        for (; i < hasta_aqui && (i < uno_a_uno_hasta || pendientes > 0 || fase != 0); ++i) {
+            std::uint64_t f = b[i];
+            if (f >= 0x80) {
+                const u8::Secuencia sec = u8::secuencia(b + i, largo - i);
+                const char32_t uno = sec.valida && sec.punto < FIN_TABLA_PLIEGUE ? tabla[sec.punto] : VARIOS;
+                if (uno == VARIOS) {
+                    otro = true;
+                    break;
+                }
+                primer_paso = i + sec.largo + 4 - paso;
+                uno_a_uno_hasta = std::max(uno_a_uno_hasta, primer_paso);
+                if (uno == NINGUNO || uno >= 0x80) {
+                    if (uno != NINGUNO) n = 0;  // no piece holds it: the run starts again after it
+                    i += sec.largo - 1;
+                    continue;
+                }
+                i += sec.largo - 1;
+                f = uno;
+            } else if (f >= 'A' && f <= 'Z') {
+                f += 'a' - 'A';
+            }
+            v = (v << 8) | f;
             ++n;
             bool mirar = pendientes > 0;
             if (mirar) --pendientes;
             if (++fase >= paso) {
                 fase = 0;
-                if (n >= 4 && en_criba(grupos, gruesos, v)) {
+                if (n >= 4 && en_criba(grupos, gruesos, grupo_sin_caja(static_cast<std::uint32_t>(v)))) {
                     mirar = true;
                     pendientes = tras_grupo;
                 }
@@ -406,7 +434,7 @@ bool BuscadorDePiezas::pasar_ascii(const unsigned char* b, std::size_t& desde, s
                 }
             }
         }
-        if (hallada || (i < hasta_aqui && b[i] >= 0x80)) break;
+        if (hallada || otro) break;
     }
     ventana_ = v;
     n_ = n;
@@ -426,7 +454,7 @@ bool BuscadorDePiezas::pasar(std::string_view s, std::size_t& desde, std::size_t
     const std::vector<char32_t>& tabla = tabla_de_pliegue();
     while (desde < hasta && desde < s.size()) {
         if (c_.solo_ascii) {
-            if (pasar_ascii(b, desde, hasta_aqui)) return true;
+            if (pasar_ascii(b, s.size(), desde, hasta_aqui)) return true;
             if (desde >= hasta_aqui) break;
         } else if (b[desde] < 0x80) {
             const unsigned char a = b[desde++];
@@ -656,12 +684,12 @@ void ocultar_conocidos(std::u32string& t, bool cortado, const std::vector<std::s
 }
 
 // Whether a known secret too short to give a piece may stand in the text.
-bool con_conocidos_sin_piezas(std::string_view texto, const std::vector<std::string>& conocidos,
-                              const PiezasConocidas& piezas) {
+// `piezas` are those of `conocidos`, whose short ones they keep apart: a
+// log line does not go through the whole list.
+bool con_conocidos_sin_piezas(std::string_view texto, const std::vector<std::string>&, const PiezasConocidas& piezas) {
     auto esta = [&](const std::string& f) { return !f.empty() && texto.find(f) != std::string_view::npos; };
     return std::any_of(piezas.sin_piezas.begin(), piezas.sin_piezas.end(), esta) ||
-           std::any_of(conocidos.begin(), conocidos.end(),
-                       [&](const std::string& s) { return s.size() < LARGO_MINIMO_SECRETO_CONOCIDO && esta(s); });
+           std::any_of(piezas.cortos.begin(), piezas.cortos.end(), esta);
 }
 
 }  // namespace lib::redaccion

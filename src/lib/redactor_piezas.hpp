@@ -38,6 +38,7 @@ constexpr std::size_t BITS_CRIBA_ASCII = 1u << 18;
 // turns most bytes away before the fine one (32 KB) is touched.
 constexpr unsigned BITS_GRUESOS = 4;
 inline std::size_t cola_ascii(std::uint32_t cuatro) { return (cuatro * 0x9E3779B1u) >> 14; }
+inline std::uint32_t grupo_sin_caja(std::uint32_t cuatro) { return cuatro | 0x20202020u; }
 
 struct PiezasConocidas {
     std::vector<std::string> conocidos;        // what they were built from
@@ -52,7 +53,9 @@ struct PiezasConocidas {
     std::bitset<BITS_CRIBA_ASCII> colas_ascii;
     std::bitset<(BITS_CRIBA_ASCII >> BITS_GRUESOS)> colas_ascii_gruesas;
     // Every four characters in a row of every ASCII piece, in a sieve of
-    // the same kind: a piece of `largo` holds largo - 3 of them, so a look
+    // the same kind, their bytes with bit 5 set (grupo_sin_caja: a capital
+    // letter reads as its small one, with no test on each byte, and a few
+    // signs as others): a piece of `largo` holds largo - 3 of them, so a look
     // at one character in `paso` (as many as the shortest piece holds) finds where
     // every piece may stand, and a piece that holds the four ends at most
     // `tras_grupo` characters further on.
@@ -61,6 +64,7 @@ struct PiezasConocidas {
     std::size_t paso = 1;
     std::size_t tras_grupo = 0;
     std::vector<std::string> sin_piezas;   // forms too short to give a piece
+    std::vector<std::string> cortos;       // secrets too short to be sought inside other words
     // Folded, what a piece that covers it is the secret itself: each secret
     // whole (with and without its spaces) and each of its words of 6
     // letters or more.
@@ -132,8 +136,10 @@ private:
     // piece ends at it.
     bool empujar_ascii(char32_t f);
     bool confirmar() const;
-    // The ASCII bytes from `desde` on, when every piece is ASCII.
-    bool pasar_ascii(const unsigned char* b, std::size_t& desde, std::size_t hasta_aqui);
+    // The bytes from `desde` on, when every piece is ASCII: the ASCII
+    // ones, and the characters past ASCII that fold to one or none (of
+    // `largo` bytes in all).
+    bool pasar_ascii(const unsigned char* b, std::size_t largo, std::size_t& desde, std::size_t hasta_aqui);
     const PiezasConocidas& c_;
     const bool nada_;
     std::unique_ptr<Rodillo> rodillo_;

@@ -79,7 +79,7 @@ constexpr std::array<unsigned char, 64> pliegue_latino() {
 constexpr std::array<unsigned char, 64> PLIEGUE_LATINO = pliegue_latino();
 
 // The folded character at `s[i]`, and how many bytes it takes.
-inline unsigned char plegar_en(std::string_view s, std::size_t i, std::size_t& largo) {
+[[gnu::always_inline]] inline unsigned char plegar_en(std::string_view s, std::size_t i, std::size_t& largo) {
     const auto b = static_cast<unsigned char>(s[i]);
     largo = 1;
     if (b < 0x80) return PLIEGUE_ASCII[b];
@@ -451,6 +451,9 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
         // starts the next one. Any other character, or one of these that may
         // complete a shape, takes the whole way below.
         if (!blanda_al_borde && !tras_dos_puntos_de_cifra) {
+            // A word of two after a sign: only the first characters of
+            // this run may stand two after one.
+            std::size_t tras_signo_hasta = i + 3;
             while (i < n) {
                 const auto b = static_cast<unsigned char>(s[i]);
                 if (LETRA_ASCII[b]) {
@@ -492,13 +495,38 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
                     hex_seguidos = b64_seguidos = 0;
                     ++i;
                     continue;
+                } else if (b == 0xC3 && i + 1 < n && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80 &&
+                           PLIEGUE_LATINO[static_cast<unsigned char>(s[i + 1]) & 0x3F] != SUCIO) {
+                    // An accented vowel or ñ: a letter of two bytes, which
+                    // ends every run of a shape as any character past ASCII.
+                    const unsigned char c = PLIEGUE_LATINO[static_cast<unsigned char>(s[i + 1]) & 0x3F];
+                    if (en_pieza == 0) {
+                        inicio_pieza = i;
+                        primera = c;
+                    }
+                    ventana = (ventana << 8) | c;
+                    ++en_pieza;
+                    hex_seguidos = b64_seguidos = tras_cifra = 0;
+                    cifra_en_b64 = letra_en_b64 = eyj_en_corrida = cifra_antes = false;
+                    // One character more of two bytes among the first.
+                    if (i < tras_signo_hasta) ++tras_signo_hasta;
+                    fin_pieza = i += 2;
+                    const std::uint32_t cubo = criba_de(ventana);
+                    if (ocupado(cubo) || (i < tras_signo_hasta && tras_signo(ventana, en_pieza))) {
+                        if (anotar(hallados(cubo, ventana, en_pieza, false))) {
+                            v.sucia = true;
+                            return fin();
+                        }
+                        if (blanda_al_borde) break;
+                    }
+                    continue;
                 } else {
                     break;
                 }
                 // A letter or a digit: the words of the tables that end in it.
                 fin_pieza = ++i;
                 const std::uint32_t cubo = criba_de(ventana);
-                if (ocupado(cubo) || tras_signo(ventana, en_pieza)) {
+                if (ocupado(cubo) || (i < tras_signo_hasta && tras_signo(ventana, en_pieza))) {
                     if (anotar(hallados(cubo, ventana, en_pieza, true))) {
                         v.sucia = true;
                         return fin();
@@ -600,7 +628,9 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
             tras_cifra = 0;
         }
         cifra_antes = c >= '0' && c <= '9';
-        if (anotar(hallados(criba_de(ventana), ventana, en_pieza, (prop & B64) != 0))) {
+        // Most characters fall in no bucket: the lists are looked at for the others.
+        const std::uint32_t cubo = criba_de(ventana);
+        if ((ocupado(cubo) || tras_signo(ventana, en_pieza)) && anotar(hallados(cubo, ventana, en_pieza, (prop & B64) != 0))) {
             v.sucia = true;
             return fin();
         }
