@@ -58,8 +58,11 @@ bool abre_frase(char32_t c) { return c == U'\u00BF' || c == U'\u00A1'; }
 // «¿[oculto]» (a sentence opened before what it hid), «»[oculto]» (quotes
 // read as `"`).
 bool marca(const Lectura& l) {
+    // Asked of most pieces at every reading: the signs that may open it are
+    // compared one by one, with no search through a string.
+    auto abre = [](char c) { return c == '"' || c == '\'' || c == '`' || c == '?' || c == '!' || c == '('; };
     std::string_view p = l.palabra;
-    while (!p.empty() && std::string_view("\"'`?!(").find(p.front()) != std::string_view::npos) p.remove_prefix(1);
+    while (!p.empty() && abre(p.front())) p.remove_prefix(1);
     return p.starts_with(OCULTO);
 }
 
@@ -209,7 +212,8 @@ bool infinitivo(const Lectura& l) {
 bool mezcla(std::u32string_view nucleo) {
     bool letra = false, cifra = false;
     for (char32_t c : nucleo) {
-        letra = letra || u::es_letra(c);
+        // An ASCII character is told apart here, with no call for it.
+        letra = letra || (c < 0x80 ? (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') : u::es_letra(c));
         cifra = cifra || (c >= U'0' && c <= U'9');
     }
     return letra && cifra;
