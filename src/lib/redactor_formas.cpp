@@ -440,14 +440,21 @@ std::string direccion_sin_claves(std::string_view s, bool usuario) {
 }
 
 std::string_view sin_puntuacion(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) < 0x80 && !ascii_alnum(s.front())) s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) < 0x80 && !ascii_alnum(s.back())) s.remove_suffix(1);
+    // Every rule reads each word through here, a few times over: a table
+    // says at once which bytes go (ASCII, neither a letter nor a digit).
+    static constexpr std::array<bool, 256> SE_QUITA = [] {
+        std::array<bool, 256> t{};
+        for (int b = 0; b < 0x80; ++b) t[b] = !((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9'));
+        return t;
+    }();
+    while (!s.empty() && SE_QUITA[static_cast<unsigned char>(s.front())]) s.remove_prefix(1);
+    while (!s.empty() && SE_QUITA[static_cast<unsigned char>(s.back())]) s.remove_suffix(1);
     return s;
 }
 
 // The same, Spanish quotes and signs too («token», ¿no?, …).
 std::string_view sin_signos(std::string_view s) {
-    constexpr std::array<std::string_view, 9> SIGNOS{"\u00AB", "\u00BB", "\u201C", "\u201D", "\u2018",
+    static constexpr std::array<std::string_view, 9> SIGNOS{"\u00AB", "\u00BB", "\u201C", "\u201D", "\u2018",
                                                      "\u2019", "\u00BF", "\u00A1", "\u2026"};
     for (bool quitado = true; quitado;) {
         quitado = false;

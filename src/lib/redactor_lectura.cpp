@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace lib::redaccion {
 
@@ -57,8 +58,11 @@ bool abre_frase(char32_t c) { return c == U'\u00BF' || c == U'\u00A1'; }
 // «¿[oculto]» (a sentence opened before what it hid), «»[oculto]» (quotes
 // read as `"`).
 bool marca(const Lectura& l) {
+    // Asked of most pieces at every reading: the signs that may open it are
+    // compared one by one, with no search through a string.
+    auto abre = [](char c) { return c == '"' || c == '\'' || c == '`' || c == '?' || c == '!' || c == '('; };
     std::string_view p = l.palabra;
-    while (!p.empty() && std::string_view("\"'`?!(").find(p.front()) != std::string_view::npos) p.remove_prefix(1);
+    while (!p.empty() && abre(p.front())) p.remove_prefix(1);
     return p.starts_with(OCULTO);
 }
 
@@ -208,7 +212,8 @@ bool infinitivo(const Lectura& l) {
 bool mezcla(std::u32string_view nucleo) {
     bool letra = false, cifra = false;
     for (char32_t c : nucleo) {
-        letra = letra || u::es_letra(c);
+        // An ASCII character is told apart here, with no call for it.
+        letra = letra || (c < 0x80 ? (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') : u::es_letra(c));
         cifra = cifra || (c >= U'0' && c <= U'9');
     }
     return letra && cifra;
@@ -663,6 +668,43 @@ bool Leido::sin_valor_desde(std::size_t j, std::size_t linea) const {
     return !con_forma_de_valor(valor);
 }
 
+namespace {
+
+// VOCABULARIO by keyword: the rows of each one in their order, and the
+// objects that make any keyword alone a name («la fuente Contraseña»).
+// Built once, so that a keyword goes through its own rows alone.
+struct IndiceDelVocabulario {
+    std::vector<std::pair<std::string_view, std::vector<std::size_t>>> por_clave;
+    std::vector<std::string_view> objetos;
+
+    const std::vector<std::size_t>& filas(std::string_view clave) const {
+        static const std::vector<std::size_t> ninguna;
+        for (const auto& [c, f] : por_clave)
+            if (c == clave) return f;
+        return ninguna;
+    }
+};
+
+const IndiceDelVocabulario& indice_del_vocabulario() {
+    static const IndiceDelVocabulario indice = [] {
+        IndiceDelVocabulario i;
+        for (std::size_t f = 0; f < std::size(VOCABULARIO); ++f) {
+            const Vocablo& v = VOCABULARIO[f];
+            if (v.blanda == "*") {
+                i.objetos.push_back(v.sigue.substr(1));
+                continue;
+            }
+            auto it = std::find_if(i.por_clave.begin(), i.por_clave.end(), [&](const auto& p) { return p.first == v.blanda; });
+            if (it == i.por_clave.end()) it = i.por_clave.insert(it, {v.blanda, {}});
+            it->second.push_back(f);
+        }
+        return i;
+    }();
+    return indice;
+}
+
+}  // namespace
+
 // Whether the piece before `k` in its line names a secret, or says that the
 // value of one named before it follows («password → escena», «la
 // contraseña es escena»): `k` may be its value.
@@ -683,9 +725,8 @@ bool nombre_justo_antes(const std::vector<Lectura>& l, std::size_t k) {
 bool Leido::nombre_de_objeto(std::size_t k, std::size_t previa) const {
     if (previa >= lecturas.size() || !palabra_clave_sola(lecturas[k].plano)) return false;
     const std::string_view objeto = sin_signos(lecturas[previa].plano);
-    return std::any_of(std::begin(VOCABULARIO), std::end(VOCABULARIO),
-                       [&](const Vocablo& v) { return v.blanda == "*" && v.sigue.substr(1) == objeto; }) &&
-           !nombre_justo_antes(lecturas, previa);
+    const std::vector<std::string_view>& objetos = indice_del_vocabulario().objetos;
+    return std::find(objetos.begin(), objetos.end(), objeto) != objetos.end() && !nombre_justo_antes(lecturas, previa);
 }
 
 // Whether the words after the keyword at `k` (or the word `previa` before
@@ -712,9 +753,8 @@ bool Leido::de_vocabulario(std::size_t k, std::size_t previa, PalabrasDelVocablo
         suyas->poner(previa);
         vocablo = true;
     }
-    for (const Vocablo& v : VOCABULARIO) {
-        if (v.blanda == "*") continue;  // nombre_de_objeto
-        if (v.blanda != palabra) continue;
+    for (const std::size_t fila : indice_del_vocabulario().filas(palabra)) {
+        const Vocablo& v = VOCABULARIO[fila];
         if (v.sigue.starts_with('<')) {
             if (previa >= lecturas.size()) continue;
             // A word that is the value of a name before it goes all the
