@@ -445,6 +445,10 @@ std::size_t valor_senalado(const std::vector<Lectura>& l, std::size_t k) {
     while (k < l.size() && (acompana(l[k]) || l[k].palabra.empty()) && cierre_de(l[k].nucleo.front()) == 0)
         k = siguiente(l, k + 1, linea);
     if (k == l.size() || corte(l, k) || no_es_valor(l[k]) || (l[k].rp & PREPOSICION) || l[k].a.nombra) return l.size();
+    // «Nota: …»: a word that says a value follows is not the value; what
+    // follows it is read as in a line that awaits one. A key that goes
+    // whole with its sign is the value all the same.
+    if (!l[k].palabra.empty() && !l[k].a.secreto && separador_de_valor(l[k].plano.back())) return l.size();
     return k;
 }
 

@@ -322,6 +322,10 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // A message that gave a value leaves the next one to go on with it,
         // also when a scheme word hidden as that value awaited more.
         {"parte colour", {}, {"secrets"}, "secrets\nclave: digest"},
+        // A line pointed at whose first word says a value follows («Nota:»)
+        // has its value after that word, whether the word that pointed at
+        // it («acá») is hidden now or was before.
+        {"[oculto]: Aca\nSorry: ¿sim colour key", {}, {}, "Api-key"},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
