@@ -680,6 +680,19 @@ bool nombre_justo_antes(const std::vector<Lectura>& l, std::size_t k) {
     return false;
 }
 
+// Whether the piece at `k` stands in the clause of a value given before it
+// on its line: a keyword joined to its value, a key, or what was hidden
+// («token=x y la wifi», «[oculto] y la wifi»), with no new clause between.
+bool Leido::en_la_clausula_de_un_valor(std::size_t k) const {
+    for (std::size_t i = k + 1; i-- > 0;) {
+        if (lecturas[i].linea != lecturas[k].linea) return false;
+        if (vacia(lecturas[i])) continue;
+        if (i < k && (lecturas[i].a.secreto || marca(lecturas[i]))) return true;
+        if (corte(lecturas, i)) return false;
+    }
+    return false;
+}
+
 // Whether the keyword alone at `k` is the name of the OBS object that the
 // word `previa` right before it speaks of («la fuente Contraseña», «scene
 // Password»): never when that word is itself the value of a name before it
@@ -1087,9 +1100,11 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         }
         const bool plural = es(nucleo, PLURAL);
         // Not whose it is when that word is the value of a name before it
-        // («Authorization =tarjeta clave…»): read again, it is a mark.
+        // («Authorization =tarjeta clave…»), nor when it goes with the clause
+        // of a value given before it («token=x … wifi pin»): read again, it
+        // is a mark.
         const bool por_la_previa = !plural && misma_linea && es(sin_signos(lecturas[previa].plano), EMISION) &&
-                                   !nombre_justo_antes(lecturas, previa);
+                                   !nombre_justo_antes(lecturas, previa) && !en_la_clausula_de_un_valor(previa);
         bool de_emision = false;
         std::size_t j = k + 1;
         for (int n = 0; n < 3 && !de_emision && !plural; ++n) {

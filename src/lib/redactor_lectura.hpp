@@ -125,6 +125,7 @@ private:
     };
     bool de_vocabulario(std::size_t k, std::size_t previa, PalabrasDelVocablo* suyas = nullptr) const;
     bool nombre_de_objeto(std::size_t k, std::size_t previa) const;
+    bool en_la_clausula_de_un_valor(std::size_t k) const;
     bool de_vocabulario_con_marcas(std::size_t k, std::size_t previa, std::size_t v, bool previa_oculta);
     bool sin_valor_desde(std::size_t j, std::size_t linea) const;
     std::size_t valor_anunciado(std::size_t k) const;

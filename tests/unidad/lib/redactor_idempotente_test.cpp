@@ -326,6 +326,11 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // has its value after that word, whether the word that pointed at
         // it («acá») is hidden now or was before.
         {"[oculto]: Aca\nSorry: ¿sim colour key", {}, {}, "Api-key"},
+        // A word that makes a name hard («wifi pin») says no more whose it
+        // is once the clause of a value before it hides it: the name reads
+        // as it will after the mark, whatever it hid.
+        {"token=x codigo de la fuente Wifi pin «: x ultima", {"token", "Wifi"}, {"codigo de la fuente", "pin"}},
+        {"[oculto] y la wifi pin «: x ultima", {}, {"y la", "pin"}},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
