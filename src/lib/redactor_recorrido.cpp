@@ -205,8 +205,9 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
         if (espera == Espera::calificativo) {
             copiar();
             // "de la cuenta": the name is still ahead. A name already hidden
-            // was a secret itself, taken for the value.
-            if (palabra == OCULTO) espera = Espera::nada;
+            // was a secret itself, taken for the value, a quote or a sign
+            // opened before it too («“[oculto]», as a key after «“» was).
+            if (marca(l) && palabra.ends_with(OCULTO)) espera = Espera::nada;
             else if (anuncia) espera = Espera::valor;
             else if (hay_mas && (l.rp & DETERMINA)) tras_calificativo = Espera::por_decir;
             else {

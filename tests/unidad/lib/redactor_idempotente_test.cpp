@@ -331,6 +331,10 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // as it will after the mark, whatever it hid.
         {"token=x codigo de la fuente Wifi pin «: x ultima", {"token", "Wifi"}, {"codigo de la fuente", "pin"}},
         {"[oculto] y la wifi pin «: x ultima", {}, {"y la", "pin"}},
+        // A key with a quote before it gives the value a name awaited on
+        // the line before; what follows it is no value, hidden now or before.
+        {"Contraseña: del\n“q8w2-4kd9-zm1p-7xv3-bn5t → negotiate continua, Juego", {"q8w2"},
+         {"→ negotiate continua, Juego"}},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
