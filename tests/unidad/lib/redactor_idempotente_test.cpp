@@ -335,6 +335,10 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // the line before; what follows it is no value, hidden now or before.
         {"Contraseña: del\n“q8w2-4kd9-zm1p-7xv3-bn5t → negotiate continua, Juego", {"q8w2"},
          {"→ negotiate continua, Juego"}},
+        // A soft keyword whose next word goes with a value's clause reads
+        // as it will before the mark («codigos [oculto] → x»): a name, whose
+        // value the sign gives.
+        {"token [oculto] Juego codigos Account → bueno error code", {"Juego", "Account", "bueno"}, {"codigos", "→"}},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
