@@ -165,6 +165,11 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
                 salida += OCULTO;
                 u8::anexar(salida, nucleo.back());
                 espacio_tras_oculto();
+            } else if (cerrada && nucleo.size() > 1 && nucleo.front() == cierre &&
+                       nucleo.find_first_not_of(U"}])>,;.:!?\"'`\u00BB\u201D\u2019", 1) == std::u32string_view::npos) {
+                // The closing quote alone, and the signs after it («',»):
+                // nothing of the value, and no quote to open when read again.
+                copiar();
             } else if (cerrada) {
                 anexar_valor_oculto(salida, nucleo, cierre);
                 espacio_tras_oculto();

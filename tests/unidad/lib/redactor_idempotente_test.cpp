@@ -339,6 +339,9 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // as it will before the mark («codigos [oculto] → x»): a name, whose
         // value the sign gives.
         {"token [oculto] Juego codigos Account → bueno error code", {"Juego", "Account", "bueno"}, {"codigos", "→"}},
+        // A closing quote that stands apart («',») stays as it is: read
+        // again it opens nothing, and the clause after it goes on.
+        {"clave: is '1080p Tigre-5544 ', expira", {"1080p", "Tigre"}, {"', expira"}},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
