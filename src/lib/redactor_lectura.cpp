@@ -450,6 +450,10 @@ std::size_t valor_senalado(const std::vector<Lectura>& l, std::size_t k) {
     while (k < l.size() && (acompana(l[k]) || l[k].palabra.empty()) && cierre_de(l[k].nucleo.front()) == 0)
         k = siguiente(l, k + 1, linea);
     if (k == l.size() || corte(l, k) || no_es_valor(l[k]) || (l[k].rp & PREPOSICION) || l[k].a.nombra) return l.size();
+    // «Nota: …»: a word that says a value follows is not the value; what
+    // follows it is read as in a line that awaits one. A key that goes
+    // whole with its sign is the value all the same.
+    if (!l[k].palabra.empty() && !l[k].a.secreto && separador_de_valor(l[k].plano.back())) return l.size();
     return k;
 }
 
@@ -714,6 +718,19 @@ bool nombre_justo_antes(const std::vector<Lectura>& l, std::size_t k) {
         if (vacia(l[i])) continue;
         if (l[i].a.nombra) return true;
         if (!anuncia_valor(l[i])) return false;
+    }
+    return false;
+}
+
+// Whether the piece at `k` stands in the clause of a value given before it
+// on its line: a keyword joined to its value, a key, or what was hidden
+// («token=x y la wifi», «[oculto] y la wifi»), with no new clause between.
+bool Leido::en_la_clausula_de_un_valor(std::size_t k) const {
+    for (std::size_t i = k + 1; i-- > 0;) {
+        if (lecturas[i].linea != lecturas[k].linea) return false;
+        if (vacia(lecturas[i])) continue;
+        if (i < k && (lecturas[i].a.secreto || marca(lecturas[i]))) return true;
+        if (corte(lecturas, i)) return false;
     }
     return false;
 }
@@ -1123,9 +1140,11 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         }
         const bool plural = es(nucleo, PLURAL);
         // Not whose it is when that word is the value of a name before it
-        // («Authorization =tarjeta clave…»): read again, it is a mark.
+        // («Authorization =tarjeta clave…»), nor when it goes with the clause
+        // of a value given before it («token=x … wifi pin»): read again, it
+        // is a mark.
         const bool por_la_previa = !plural && misma_linea && es(sin_signos(lecturas[previa].plano), EMISION) &&
-                                   !nombre_justo_antes(lecturas, previa);
+                                   !nombre_justo_antes(lecturas, previa) && !en_la_clausula_de_un_valor(previa);
         bool de_emision = false;
         std::size_t j = k + 1;
         for (int n = 0; n < 3 && !de_emision && !plural; ++n) {

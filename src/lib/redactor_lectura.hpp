@@ -125,6 +125,7 @@ private:
     };
     bool de_vocabulario(std::size_t k, std::size_t previa, PalabrasDelVocablo* suyas = nullptr) const;
     bool nombre_de_objeto(std::size_t k, std::size_t previa) const;
+    bool en_la_clausula_de_un_valor(std::size_t k) const;
     bool de_vocabulario_con_marcas(std::size_t k, std::size_t previa, std::size_t v, bool previa_oculta);
     bool sin_valor_desde(std::size_t j, std::size_t linea) const;
     std::size_t valor_anunciado(std::size_t k) const;
@@ -257,7 +258,11 @@ enum class Espera {
 template <typename Oculta>
 bool nombra_lo_oculto(const std::vector<Lectura>& l, std::size_t k, const Oculta& oculta) {
     const std::size_t v = l[k].valor_sin_forma;
-    if (v >= l.size() || !oculta(v)) return false;
+    if (v >= l.size()) return false;
+    // A word right after it that the rules hide reads as the mark there
+    // too: «codigos [oculto] → x» names what comes after the sign.
+    const std::size_t tras = siguiente(l, k + 1, l[k].linea);
+    if (!oculta(v) && !(tras < v && oculta(tras))) return false;
     if (!l[k].sin_nombre_tras_marca) return true;
     std::size_t previa = k;
     while (previa > 0 && vacia(l[previa - 1])) --previa;

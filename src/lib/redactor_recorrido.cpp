@@ -165,6 +165,11 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
                 salida += OCULTO;
                 u8::anexar(salida, nucleo.back());
                 espacio_tras_oculto();
+            } else if (cerrada && nucleo.size() > 1 && nucleo.front() == cierre &&
+                       nucleo.find_first_not_of(U"}])>,;.:!?\"'`\u00BB\u201D\u2019", 1) == std::u32string_view::npos) {
+                // The closing quote alone, and the signs after it («',»):
+                // nothing of the value, and no quote to open when read again.
+                copiar();
             } else if (cerrada) {
                 anexar_valor_oculto(salida, nucleo, cierre);
                 espacio_tras_oculto();
@@ -205,8 +210,9 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
         if (espera == Espera::calificativo) {
             copiar();
             // "de la cuenta": the name is still ahead. A name already hidden
-            // was a secret itself, taken for the value.
-            if (palabra == OCULTO) espera = Espera::nada;
+            // was a secret itself, taken for the value, a quote or a sign
+            // opened before it too («“[oculto]», as a key after «“» was).
+            if (marca(l) && palabra.ends_with(OCULTO)) espera = Espera::nada;
             else if (anuncia) espera = Espera::valor;
             else if (hay_mas && (l.rp & DETERMINA)) tras_calificativo = Espera::por_decir;
             else {

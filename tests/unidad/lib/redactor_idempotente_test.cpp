@@ -322,6 +322,26 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // A message that gave a value leaves the next one to go on with it,
         // also when a scheme word hidden as that value awaited more.
         {"parte colour", {}, {"secrets"}, "secrets\nclave: digest"},
+        // A line pointed at whose first word says a value follows («Nota:»)
+        // has its value after that word, whether the word that pointed at
+        // it («acá») is hidden now or was before.
+        {"[oculto]: Aca\nSorry: ¿sim colour key", {}, {}, "Api-key"},
+        // A word that makes a name hard («wifi pin») says no more whose it
+        // is once the clause of a value before it hides it: the name reads
+        // as it will after the mark, whatever it hid.
+        {"token=x codigo de la fuente Wifi pin «: x ultima", {"token", "Wifi"}, {"codigo de la fuente", "pin"}},
+        {"[oculto] y la wifi pin «: x ultima", {}, {"y la", "pin"}},
+        // A key with a quote before it gives the value a name awaited on
+        // the line before; what follows it is no value, hidden now or before.
+        {"Contraseña: del\n“q8w2-4kd9-zm1p-7xv3-bn5t → negotiate continua, Juego", {"q8w2"},
+         {"→ negotiate continua, Juego"}},
+        // A soft keyword whose next word goes with a value's clause reads
+        // as it will before the mark («codigos [oculto] → x»): a name, whose
+        // value the sign gives.
+        {"token [oculto] Juego codigos Account → bueno error code", {"Juego", "Account", "bueno"}, {"codigos", "→"}},
+        // A closing quote that stands apart («',») stays as it is: read
+        // again it opens nothing, and the clause after it goes on.
+        {"clave: is '1080p Tigre-5544 ', expira", {"1080p", "Tigre"}, {"', expira"}},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
