@@ -376,6 +376,33 @@ inline unsigned hallados(std::uint32_t cubo, std::uint64_t ventana, std::size_t 
     return r;
 }
 
+// A keyword typed a letter off, in the piece at [desde, hasta): its
+// letters, past the ASCII signs before them, folded again. Sought only in a
+// piece that may open as one: of 7 characters or more whose first one,
+// folded, is «c», «p» or no letter. Given the counts, not a hold on them, so
+// that the look keeps them in registers.
+[[gnu::noinline]] bool cabeza_con_errata(std::string_view s, std::size_t desde, std::size_t hasta) {
+    std::array<char, 12> cabeza{};
+    std::size_t n = 0;
+    for (std::size_t k = desde; k < hasta;) {
+        std::size_t largo;
+        const unsigned char c = plegar_en(s, k, largo);
+        k += largo;
+        if (c >= 'a' && c <= 'z') {
+            if (n == cabeza.size()) return false;
+            cabeza[n++] = static_cast<char>(c);
+        } else if (n > 0 || letra_plegada(c) || c == OTRO_SIGNO || c == SUCIO) {
+            break;
+        }
+    }
+    // A keyword a letter short is in the sieve.
+    return clave_con_errata(std::string_view(cabeza.data(), n));
+}
+inline bool casi_clave_en(std::string_view s, std::size_t desde, std::size_t hasta, std::size_t en_pieza,
+                          unsigned char primera) {
+    return en_pieza >= 7 && (primera == 'c' || primera == 'p' || !letra_plegada(primera)) && cabeza_con_errata(s, desde, hasta);
+}
+
 }  // namespace
 
 // The look at one line (up to and including its line break). With
@@ -413,24 +440,6 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
     // A keyword typed a letter off is sought when a piece that opens as one
     // may ends: its letters, past the ASCII signs before them, folded again.
     unsigned char primera = 0;  // the piece's first character, folded
-    auto casi_clave_en = [&](std::size_t desde, std::size_t hasta) {
-        if (en_pieza < 7 || (primera != 'c' && primera != 'p' && letra_plegada(primera))) return false;
-        std::array<char, 12> cabeza{};
-        std::size_t n = 0;
-        for (std::size_t k = desde; k < hasta;) {
-            std::size_t largo;
-            const unsigned char c = plegar_en(s, k, largo);
-            k += largo;
-            if (c >= 'a' && c <= 'z') {
-                if (n == cabeza.size()) return false;
-                cabeza[n++] = static_cast<char>(c);
-            } else if (n > 0 || letra_plegada(c) || c == OTRO_SIGNO || c == SUCIO) {
-                break;
-            }
-        }
-        // A keyword a letter short is in the sieve.
-        return clave_con_errata(std::string_view(cabeza.data(), n));
-    };
     // What the words that end here say, kept; whether the line must be read.
     auto anotar = [&](unsigned r) {
         if (r & CONTINUA) v.continuacion = true;
@@ -555,7 +564,7 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
                 return fin();
             }
             if (en_pieza > 0) v.con_palabras = true;
-            if (casi_clave_en(inicio_pieza, i)) {
+            if (casi_clave_en(s, inicio_pieza, i, en_pieza, primera)) {
                 v.sucia = true;
                 return fin();
             }
@@ -637,7 +646,7 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
         i += largo;
         fin_pieza = i;
     }
-    if ((blanda_al_borde && puntos != 1) || (en_pieza > 0 && casi_clave_en(inicio_pieza, n))) v.sucia = true;
+    if ((blanda_al_borde && puntos != 1) || (en_pieza > 0 && casi_clave_en(s, inicio_pieza, n, en_pieza, primera))) v.sucia = true;
     if (en_pieza > 0) v.con_palabras = true;
     if (v.con_palabras) v.acaba_indefinido = palabra_indefinida(s.substr(inicio_pieza, fin_pieza - inicio_pieza));
     return fin();
