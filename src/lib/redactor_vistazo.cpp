@@ -282,13 +282,13 @@ constexpr std::array<bool, 256> letras_ascii() {
 }
 constexpr std::array<bool, 256> LETRA_ASCII = letras_ascii();
 
-// A sieve on the last three folded characters: for each of 4096 buckets,
+// A sieve on the last three folded characters: for each of 16384 buckets,
 // the list of BUSCADOS (and "eyj", numbered after them) that may end at a
 // character whose last three fall in it, flat in one array. A list per
 // bucket, not a bit per word, so that the tables may grow without bound
 // and a bucket costs two bytes. Most characters find an empty bucket with
 // one look.
-constexpr std::size_t CUBOS = 4096;
+constexpr std::size_t CUBOS = 16384;
 constexpr std::uint32_t criba_de(std::uint64_t ventana) {
     return static_cast<std::uint32_t>(((ventana & 0xFFFFFF) * 0x9E3779B1u) >> 20) & (CUBOS - 1);
 }
@@ -326,7 +326,7 @@ constexpr std::array<std::uint16_t, cuantos_cortos()> cortos() {
     return c;
 }
 constexpr auto CORTOS = cortos();
-// Which buckets of the sieve hold anything, a bit each (512 bytes): the
+// Which buckets of the sieve hold anything, a bit each (2 KB): the
 // pass over a line looks here for every character, and at the sieve itself
 // only for the few that fall in one.
 constexpr std::array<std::uint64_t, CUBOS / 64> criba_ocupada() {
