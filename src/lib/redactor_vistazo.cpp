@@ -289,8 +289,11 @@ constexpr std::array<bool, 256> LETRA_ASCII = letras_ascii();
 // and a bucket costs two bytes. Most characters find an empty bucket with
 // one look.
 constexpr std::size_t CUBOS = 16384;
+// The last three characters, in the top bytes of a 32-bit word, hashed by
+// its top bits.
 constexpr std::uint32_t criba_de(std::uint64_t ventana) {
-    return static_cast<std::uint32_t>(((ventana & 0xFFFFFF) * 0x9E3779B1u) >> 20) & (CUBOS - 1);
+    static_assert(CUBOS == 1u << 14);
+    return (static_cast<std::uint32_t>(ventana << 8) * 0x9E3779B1u) >> 18;
 }
 constexpr std::size_t EYJ_EN_CRIBA = BUSCADOS.size();
 struct Criba {
