@@ -302,11 +302,11 @@ public:
                 g.lista = std::move(actual.lista);
                 g.cambios = actual.cambios;
             }
-            g.en_uso = true;
             lista_ = g.lista.get();
-            mia_ = true;
         }
-        fija_.emplace(mia_ ? g.lista : propia_);
+        fija_.emplace(propia_ ? propia_ : g.lista);
+        // Taken once nothing above can throw: a failure leaves it free.
+        if (!propia_) mia_ = g.en_uso = true;
     }
     ~Vigentes() {
         fija_.reset();
