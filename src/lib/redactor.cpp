@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <bitset>
 #include <cstdint>
@@ -205,6 +206,14 @@ std::mutex& cerrojo_conocidos() {
     return m;
 }
 
+// Counts the changes of the held set, each made under its lock: a thread
+// that saw the same count last time redacts with the list it kept then,
+// with no lock and no count of references to take for each log line.
+std::atomic<std::uint64_t>& cambios_de_conocidos() {
+    static std::atomic<std::uint64_t> n{1};
+    return n;
+}
+
 // The secrets in use, each under the name of its use, kept while that use
 // holds it; and the other values seen lately, the least recently seen dropped
 // first.
@@ -218,9 +227,14 @@ struct Conocidos {
     bool fijado(std::string_view valor) const {
         return std::any_of(en_uso.begin(), en_uso.end(), [&](const auto& par) { return par.second == valor; });
     }
+    // Under the lock, whenever the list is to be built again.
+    void cambiada() {
+        lista.reset();
+        cambios_de_conocidos().fetch_add(1, std::memory_order_release);
+    }
     void ver(std::string_view valor) {
         if (valor.empty() || fijado(valor)) return;
-        lista.reset();
+        cambiada();
         if (auto it = std::find(recientes.begin(), recientes.end(), valor); it != recientes.end()) recientes.erase(it);
         if (recientes.size() == MAXIMO_RECIENTES) recientes.pop_front();
         recientes.emplace_back(valor);
@@ -233,9 +247,18 @@ Conocidos& conocidos_del_proceso() {
 }
 
 // What the lines of the error log written so far leave to the next one.
+// `sin_nada`: whether that is nothing, written with it under the lock, so
+// that the lines after a line that left nothing read it with no lock.
 struct HiloDelRegistro {
     std::mutex cerrojo;
     Arrastre tras_la_ultima;
+    std::atomic<bool> sin_nada{true};
+
+    // Under the lock.
+    void dejar(const Arrastre& a) {
+        tras_la_ultima = a;
+        sin_nada.store(a == Arrastre{}, std::memory_order_release);
+    }
 };
 
 HiloDelRegistro& hilo_del_registro() {
@@ -243,18 +266,71 @@ HiloDelRegistro& hilo_del_registro() {
     return h;
 }
 
-std::shared_ptr<const std::vector<std::string>> conocidos_actuales() {
+struct ListaYCambios {
+    std::shared_ptr<const std::vector<std::string>> lista;
+    std::uint64_t cambios = 0;
+};
+
+ListaYCambios conocidos_actuales() {
     std::lock_guard bloqueo(cerrojo_conocidos());
     auto& c = conocidos_del_proceso();
-    if (c.lista) return c.lista;
+    const std::uint64_t cambios = cambios_de_conocidos().load(std::memory_order_relaxed);
+    if (c.lista) return {c.lista, cambios};
     std::vector<std::string> copia(c.recientes.begin(), c.recientes.end());
     for (const auto& [uso, valor] : c.en_uso)
         if (std::find(copia.begin(), copia.end(), valor) == copia.end()) copia.push_back(valor);
     // Longest first, so that a secret holding another is hidden whole.
     std::stable_sort(copia.begin(), copia.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
     c.lista = std::make_shared<const std::vector<std::string>>(std::move(copia));
-    return c.lista;
+    return {c.lista, cambios};
 }
+
+// The held list for one redaction on this thread: the one the thread kept,
+// while no change came since, and a list of its own for a redaction that
+// starts inside another (the kept one is not replaced under it). Keeps the
+// list's pieces fixed for as long as it stands.
+class Vigentes {
+public:
+    Vigentes() {
+        Guardada& g = guardada();
+        if (g.en_uso) {
+            propia_ = conocidos_actuales().lista;
+            lista_ = propia_.get();
+        } else {
+            if (!g.lista || cambios_de_conocidos().load(std::memory_order_acquire) != g.cambios) {
+                ListaYCambios actual = conocidos_actuales();
+                g.lista = std::move(actual.lista);
+                g.cambios = actual.cambios;
+            }
+            lista_ = g.lista.get();
+        }
+        fija_.emplace(propia_ ? propia_ : g.lista);
+        // Taken once nothing above can throw: a failure leaves it free.
+        if (!propia_) mia_ = g.en_uso = true;
+    }
+    ~Vigentes() {
+        fija_.reset();
+        if (mia_) guardada().en_uso = false;
+    }
+    Vigentes(const Vigentes&) = delete;
+    Vigentes& operator=(const Vigentes&) = delete;
+    const std::vector<std::string>& operator*() const { return *lista_; }
+
+private:
+    struct Guardada {
+        std::shared_ptr<const std::vector<std::string>> lista;
+        std::uint64_t cambios = 0;
+        bool en_uso = false;
+    };
+    static Guardada& guardada() {
+        thread_local Guardada g;
+        return g;
+    }
+    std::shared_ptr<const std::vector<std::string>> propia_;
+    const std::vector<std::string>* lista_ = nullptr;
+    bool mia_ = false;
+    std::optional<ListaFija> fija_;
+};
 
 }  // namespace
 
@@ -264,9 +340,8 @@ std::string redactar(std::string_view texto, const std::vector<std::string>& con
 }
 
 std::string redactar(std::string_view texto) {
-    const auto conocidos = conocidos_actuales();
-    ListaFija fija(conocidos);
-    return redactar(texto, *conocidos);
+    const Vigentes conocidos;
+    return redactar_por_tramos(texto, *conocidos, {});
 }
 
 std::string redactar(std::string_view texto, const std::vector<std::string>& conocidos, std::string_view anterior) {
@@ -294,8 +369,7 @@ std::vector<std::string> redactar_conversacion(const std::vector<std::string>& m
 }
 
 std::vector<std::string> redactar_conversacion(const std::vector<std::string>& mensajes) {
-    const auto conocidos = conocidos_actuales();
-    ListaFija fija(conocidos);
+    const Vigentes conocidos;
     return redactar_conversacion(mensajes, *conocidos);
 }
 
@@ -320,8 +394,7 @@ std::string redactar_propio(std::string_view texto, const std::vector<std::strin
 }
 
 std::string redactar_propio(std::string_view texto) {
-    const auto conocidos = conocidos_actuales();
-    ListaFija fija(conocidos);
+    const Vigentes conocidos;
     return redactar_propio(texto, *conocidos);
 }
 
@@ -330,19 +403,17 @@ std::string redactar_inicio(std::string_view texto, std::size_t caracteres) {
 }
 
 std::string redactar_inicio(std::string_view texto, std::size_t caracteres, std::string_view anterior) {
-    const auto conocidos = conocidos_actuales();
-    ListaFija fija(conocidos);
+    const Vigentes conocidos;
     return redactar_el_inicio(texto, caracteres, *conocidos, tras_anteriores(anterior, *conocidos));
 }
 
 std::string redactar_linea_de_registro(std::string_view texto, std::size_t caracteres) {
-    const auto conocidos = conocidos_actuales();
-    ListaFija fija(conocidos);
+    const Vigentes conocidos;
     // Held only to be read and replaced, never while the line is read: a
     // panic on the way has nothing to wait for.
     HiloDelRegistro& hilo = hilo_del_registro();
     Arrastre antes;
-    {
+    if (!hilo.sin_nada.load(std::memory_order_acquire)) {
         std::lock_guard bloqueo(hilo.cerrojo);
         antes = hilo.tras_la_ultima;
     }
@@ -351,7 +422,7 @@ std::string redactar_linea_de_registro(std::string_view texto, std::size_t carac
         // second lock for the lines that hold nothing.
         if (!(antes == Arrastre{})) {
             std::lock_guard bloqueo(hilo.cerrojo);
-            hilo.tras_la_ultima = {};
+            hilo.dejar({});
         }
         return std::string(texto);
     }
@@ -366,7 +437,7 @@ std::string redactar_linea_de_registro(std::string_view texto, std::size_t carac
                              : texto.empty() ? antes
                                              : tras_mensaje(antes, huella, texto, *conocidos);
     std::lock_guard bloqueo(hilo.cerrojo);
-    hilo.tras_la_ultima = despues;
+    hilo.dejar(despues);
     return salida;
 }
 
@@ -402,8 +473,7 @@ std::string sin_secretos_conocidos(std::string_view texto, const std::vector<std
 }
 
 std::string sin_secretos_conocidos(std::string_view texto) {
-    const auto conocidos = conocidos_actuales();
-    ListaFija fija(conocidos);
+    const Vigentes conocidos;
     return sin_secretos_conocidos(texto, *conocidos);
 }
 
@@ -416,7 +486,7 @@ void fijar_secreto(std::string_view uso, std::string_view valor) {
     std::lock_guard bloqueo(cerrojo_conocidos());
     auto& c = conocidos_del_proceso();
     std::string anterior;
-    c.lista.reset();
+    c.cambiada();
     if (auto it = c.en_uso.find(uso); it != c.en_uso.end()) {
         if (it->second == valor) return;
         anterior = std::move(it->second);
@@ -431,15 +501,16 @@ void fijar_secreto(std::string_view uso, std::string_view valor) {
     c.ver(anterior);
 }
 
-std::vector<std::string> secretos_conocidos() { return *conocidos_actuales(); }
+std::vector<std::string> secretos_conocidos() { return *conocidos_actuales().lista; }
 
 void olvidar_secretos() {
     {
         std::lock_guard bloqueo(cerrojo_conocidos());
         conocidos_del_proceso() = {};
+        cambios_de_conocidos().fetch_add(1, std::memory_order_release);
     }
     std::lock_guard bloqueo(hilo_del_registro().cerrojo);
-    hilo_del_registro().tras_la_ultima = {};
+    hilo_del_registro().dejar({});
 }
 
 }  // namespace lib

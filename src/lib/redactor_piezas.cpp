@@ -417,7 +417,10 @@ bool BuscadorDePiezas::pasar_ascii(const unsigned char* b, std::size_t largo, st
             ++n;
             bool mirar = pendientes > 0;
             if (mirar) --pendientes;
-            if (++fase >= paso) {
+            // Fewer than 4 characters into a run, no group is looked at:
+            // the steps may start again from here, one every `paso`
+            // characters still looking at every piece's groups.
+            if (++fase >= paso || n < 4) {
                 fase = 0;
                 if (n >= 4 && en_criba(grupos, gruesos, grupo_sin_caja(static_cast<std::uint32_t>(v)))) {
                     mirar = true;

@@ -282,15 +282,18 @@ constexpr std::array<bool, 256> letras_ascii() {
 }
 constexpr std::array<bool, 256> LETRA_ASCII = letras_ascii();
 
-// A sieve on the last three folded characters: for each of 4096 buckets,
+// A sieve on the last three folded characters: for each of 16384 buckets,
 // the list of BUSCADOS (and "eyj", numbered after them) that may end at a
 // character whose last three fall in it, flat in one array. A list per
 // bucket, not a bit per word, so that the tables may grow without bound
 // and a bucket costs two bytes. Most characters find an empty bucket with
 // one look.
-constexpr std::size_t CUBOS = 4096;
+constexpr std::size_t CUBOS = 16384;
+// The last three characters, in the top bytes of a 32-bit word, hashed by
+// its top bits.
 constexpr std::uint32_t criba_de(std::uint64_t ventana) {
-    return static_cast<std::uint32_t>(((ventana & 0xFFFFFF) * 0x9E3779B1u) >> 20) & (CUBOS - 1);
+    static_assert(CUBOS == 1u << 14);
+    return (static_cast<std::uint32_t>(ventana << 8) * 0x9E3779B1u) >> 18;
 }
 constexpr std::size_t EYJ_EN_CRIBA = BUSCADOS.size();
 struct Criba {
@@ -326,7 +329,7 @@ constexpr std::array<std::uint16_t, cuantos_cortos()> cortos() {
     return c;
 }
 constexpr auto CORTOS = cortos();
-// Which buckets of the sieve hold anything, a bit each (512 bytes): the
+// Which buckets of the sieve hold anything, a bit each (2 KB): the
 // pass over a line looks here for every character, and at the sieve itself
 // only for the few that fall in one.
 constexpr std::array<std::uint64_t, CUBOS / 64> criba_ocupada() {
@@ -376,6 +379,42 @@ inline unsigned hallados(std::uint32_t cubo, std::uint64_t ventana, std::size_t 
     return r;
 }
 
+// A keyword typed a letter off, in the piece at [desde, hasta): its
+// letters, past the ASCII signs before them, folded again. Sought only in a
+// piece that may open as one: of 7 characters or more whose first one,
+// folded, is «c», «p» or no letter. Given the counts, not a hold on them, so
+// that the look keeps them in registers.
+[[gnu::noinline]] bool cabeza_con_errata(std::string_view s, std::size_t desde, std::size_t hasta) {
+    std::array<char, 12> cabeza{};
+    std::size_t n = 0;
+    for (std::size_t k = desde; k < hasta;) {
+        std::size_t largo;
+        const unsigned char c = plegar_en(s, k, largo);
+        k += largo;
+        if (c >= 'a' && c <= 'z') {
+            if (n == cabeza.size()) return false;
+            cabeza[n++] = static_cast<char>(c);
+        } else if (n > 0 || letra_plegada(c) || c == OTRO_SIGNO || c == SUCIO) {
+            break;
+        }
+    }
+    // A keyword a letter short is in the sieve.
+    return clave_con_errata(std::string_view(cabeza.data(), n));
+}
+// The first character of the piece at `inicio`, folded.
+inline unsigned char primera_de(std::string_view s, std::size_t inicio) {
+    std::size_t largo;
+    return plegar_en(s, inicio, largo);
+}
+inline bool puede_abrir_clave(std::string_view s, std::size_t inicio, std::size_t en_pieza) {
+    if (en_pieza < 7) return false;
+    const unsigned char primera = primera_de(s, inicio);
+    return primera == 'c' || primera == 'p' || !letra_plegada(primera);
+}
+inline bool casi_clave_en(std::string_view s, std::size_t desde, std::size_t hasta, std::size_t en_pieza) {
+    return puede_abrir_clave(s, desde, en_pieza) && cabeza_con_errata(s, desde, hasta);
+}
+
 }  // namespace
 
 // The look at one line (up to and including its line break). With
@@ -395,8 +434,10 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
     auto fin = [&]() -> Vistazo { return v; };
     std::uint64_t ventana = 0;      // the piece's last 8 folded characters
     std::size_t en_pieza = 0;       // characters so far in the piece
-    std::size_t inicio_pieza = 0;   // the last piece with characters
-    std::size_t fin_pieza = 0;
+    // Pieces end only at whitespace: the current one starts past the last
+    // whitespace, and the last one with characters, once closed, is kept.
+    std::size_t inicio_pieza = 0;
+    std::size_t inicio_cerrada = 0, fin_cerrada = 0;
     bool blanda_al_borde = false;   // a soft keyword just ended; the next character says whether as a word
     bool blanda_dicha = false;      // a soft keyword stood as a word in this piece
     int plural = 0;                 // letters of a plural read past a soft keyword
@@ -409,28 +450,8 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
     bool cifra_en_b64 = false, letra_en_b64 = false;
     bool tras_dos_puntos_de_cifra = false;  // a run after "<digit>:"
     std::size_t tras_cifra = 0;
-    bool cifra_antes = false;
     // A keyword typed a letter off is sought when a piece that opens as one
     // may ends: its letters, past the ASCII signs before them, folded again.
-    unsigned char primera = 0;  // the piece's first character, folded
-    auto casi_clave_en = [&](std::size_t desde, std::size_t hasta) {
-        if (en_pieza < 7 || (primera != 'c' && primera != 'p' && letra_plegada(primera))) return false;
-        std::array<char, 12> cabeza{};
-        std::size_t n = 0;
-        for (std::size_t k = desde; k < hasta;) {
-            std::size_t largo;
-            const unsigned char c = plegar_en(s, k, largo);
-            k += largo;
-            if (c >= 'a' && c <= 'z') {
-                if (n == cabeza.size()) return false;
-                cabeza[n++] = static_cast<char>(c);
-            } else if (n > 0 || letra_plegada(c) || c == OTRO_SIGNO || c == SUCIO) {
-                break;
-            }
-        }
-        // A keyword a letter short is in the sieve.
-        return clave_con_errata(std::string_view(cabeza.data(), n));
-    };
     // What the words that end here say, kept; whether the line must be read.
     auto anotar = [&](unsigned r) {
         if (r & CONTINUA) v.continuacion = true;
@@ -460,37 +481,32 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
                     const unsigned char c = b | 0x20;
                     const std::size_t hex_ahora = c <= 'f' ? hex_seguidos + 1 : 0;
                     if (hex_ahora >= 32 || (cifra_en_b64 && b64_seguidos + 1 >= LARGO_MINIMO_AL_AZAR)) break;
-                    if (en_pieza == 0) {
-                        inicio_pieza = i;
-                        primera = c;
-                    }
                     ventana = (ventana << 8) | c;
                     hex_seguidos = hex_ahora;
                     ++b64_seguidos;
                     ++en_pieza;
                     letra_en_b64 = true;
-                    cifra_antes = false;
                 } else if (b >= '0' && b <= '9') {
                     // A digit the same way: hexadecimal, Base64url, and a
                     // digit before a possible «:» of a bot's token.
                     if (hex_seguidos + 1 >= 32 || (letra_en_b64 && b64_seguidos + 1 >= LARGO_MINIMO_AL_AZAR))
                         break;
-                    if (en_pieza == 0) {
-                        inicio_pieza = i;
-                        primera = b;
-                    }
                     ventana = (ventana << 8) | b;
                     ++hex_seguidos;
                     ++b64_seguidos;
                     ++en_pieza;
                     cifra_en_b64 = true;
-                    cifra_antes = true;
                 } else if (b == ' ') {
-                    if (en_pieza >= 7 && (primera == 'c' || primera == 'p' || !letra_plegada(primera))) break;
-                    if (en_pieza > 0) v.con_palabras = true;
+                    if (puede_abrir_clave(s, inicio_pieza, en_pieza)) break;
+                    if (en_pieza > 0) {
+                        v.con_palabras = true;
+                        inicio_cerrada = inicio_pieza;
+                        fin_cerrada = i;
+                    }
+                    inicio_pieza = i + 1;
                     ventana = 0;
                     en_pieza = 0;
-                    blanda_dicha = eyj_en_corrida = cifra_antes = false;
+                    blanda_dicha = eyj_en_corrida = false;
                     cifra_en_b64 = letra_en_b64 = false;
                     hex_seguidos = b64_seguidos = 0;
                     ++i;
@@ -500,17 +516,13 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
                     // An accented vowel or ñ: a letter of two bytes, which
                     // ends every run of a shape as any character past ASCII.
                     const unsigned char c = PLIEGUE_LATINO[static_cast<unsigned char>(s[i + 1]) & 0x3F];
-                    if (en_pieza == 0) {
-                        inicio_pieza = i;
-                        primera = c;
-                    }
                     ventana = (ventana << 8) | c;
                     ++en_pieza;
                     hex_seguidos = b64_seguidos = tras_cifra = 0;
-                    cifra_en_b64 = letra_en_b64 = eyj_en_corrida = cifra_antes = false;
+                    cifra_en_b64 = letra_en_b64 = eyj_en_corrida = false;
                     // One character more of two bytes among the first.
                     if (i < tras_signo_hasta) ++tras_signo_hasta;
-                    fin_pieza = i += 2;
+                    i += 2;
                     const std::uint32_t cubo = criba_de(ventana);
                     if (ocupado(cubo) || (i < tras_signo_hasta && tras_signo(ventana, en_pieza))) {
                         if (anotar(hallados(cubo, ventana, en_pieza, false))) {
@@ -524,7 +536,7 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
                     break;
                 }
                 // A letter or a digit: the words of the tables that end in it.
-                fin_pieza = ++i;
+                ++i;
                 const std::uint32_t cubo = criba_de(ventana);
                 if (ocupado(cubo) || (i < tras_signo_hasta && tras_signo(ventana, en_pieza))) {
                     if (anotar(hallados(cubo, ventana, en_pieza, true))) {
@@ -554,22 +566,23 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
                 v.sucia = true;
                 return fin();
             }
-            if (en_pieza > 0) v.con_palabras = true;
-            if (casi_clave_en(inicio_pieza, i)) {
+            if (en_pieza > 0) {
+                v.con_palabras = true;
+                inicio_cerrada = inicio_pieza;
+                fin_cerrada = i;
+            }
+            if (casi_clave_en(s, inicio_pieza, i, en_pieza)) {
                 v.sucia = true;
                 return fin();
             }
+            inicio_pieza = i + 1;
             ventana = 0;
             en_pieza = 0;
-            blanda_al_borde = blanda_dicha = eyj_en_corrida = tras_dos_puntos_de_cifra = cifra_antes = false;
+            blanda_al_borde = blanda_dicha = eyj_en_corrida = tras_dos_puntos_de_cifra = false;
             cifra_en_b64 = letra_en_b64 = false;
             hex_seguidos = b64_seguidos = 0;
             ++i;
             continue;
-        }
-        if (en_pieza == 0) {
-            inicio_pieza = i;
-            primera = c;
         }
         ++en_pieza;
         ventana = (ventana << 8) | c;
@@ -624,10 +637,10 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
             eyj_en_corrida = false;
             b64_seguidos = 0;
             cifra_en_b64 = letra_en_b64 = false;
-            tras_dos_puntos_de_cifra = c == ':' && cifra_antes;
+            // after a digit, which is a byte of its own
+            tras_dos_puntos_de_cifra = c == ':' && i > 0 && s[i - 1] >= '0' && s[i - 1] <= '9';
             tras_cifra = 0;
         }
-        cifra_antes = c >= '0' && c <= '9';
         // Most characters fall in no bucket: the lists are looked at for the others.
         const std::uint32_t cubo = criba_de(ventana);
         if ((ocupado(cubo) || tras_signo(ventana, en_pieza)) && anotar(hallados(cubo, ventana, en_pieza, (prop & B64) != 0))) {
@@ -635,11 +648,14 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
             return fin();
         }
         i += largo;
-        fin_pieza = i;
     }
-    if ((blanda_al_borde && puntos != 1) || (en_pieza > 0 && casi_clave_en(inicio_pieza, n))) v.sucia = true;
-    if (en_pieza > 0) v.con_palabras = true;
-    if (v.con_palabras) v.acaba_indefinido = palabra_indefinida(s.substr(inicio_pieza, fin_pieza - inicio_pieza));
+    if ((blanda_al_borde && puntos != 1) || (en_pieza > 0 && casi_clave_en(s, inicio_pieza, n, en_pieza))) v.sucia = true;
+    if (en_pieza > 0) {
+        v.con_palabras = true;
+        inicio_cerrada = inicio_pieza;
+        fin_cerrada = n;
+    }
+    if (v.con_palabras) v.acaba_indefinido = palabra_indefinida(s.substr(inicio_cerrada, fin_cerrada - inicio_cerrada));
     return fin();
 }
 
