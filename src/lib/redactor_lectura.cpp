@@ -555,7 +555,9 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
     // From each piece on, the first that is neither whitespace nor an article
     // or possessive: found once from the end, so no run of "la:" is walked
     // again for each piece before it.
-    std::vector<std::size_t> tras_acompanantes(l.size() + 1, l.size());
+    // Room kept on the thread from one look to the next.
+    thread_local std::vector<std::size_t> tras_acompanantes;
+    tras_acompanantes.assign(l.size() + 1, l.size());
     for (std::size_t k = l.size(); k-- > 0;)
         tras_acompanantes[k] = vacia(l[k]) || acompana(l[k]) ? tras_acompanantes[k + 1] : k;
     // Whether the line so far has named a secret: only then does a word
