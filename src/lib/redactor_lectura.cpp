@@ -192,12 +192,22 @@ bool verbo_con_pronombre(const Lectura& l) {
 // short word of the sentence, a linking word, a word that says what a secret
 // is like, a verb of an instruction, a keyword itself, or signs alone. A
 // quote opens a value, whatever word it holds.
-bool no_es_valor(const Lectura& l) {
+namespace {
+
+bool no_es_valor_sin_memoria(const Lectura& l) {
     if (l.senala || l.vocablo != SIZE_MAX) return true;
     if (l.nucleo.empty() || cierre_de(l.nucleo.front()) != 0) return false;
     const std::string_view nucleo = sin_signos(l.plano);
     return nucleo.empty() || (l.rn & NO_ES_VALOR) ||
            palabra_clave_sola(l.plano) || verbo_con_pronombre(l) || risa(nucleo);
+}
+
+}  // namespace
+
+bool no_es_valor(const Lectura& l) {
+    if (l.sin_valor == -2) return no_es_valor_sin_memoria(l);
+    if (l.sin_valor < 0) l.sin_valor = no_es_valor_sin_memoria(l);
+    return l.sin_valor != 0;
 }
 
 // A Spanish infinitive, letters only: «conectar», «poner», «abrir».
@@ -309,7 +319,9 @@ bool de_quien_sin_preposicion(const std::vector<Lectura>& l, std::size_t j, cons
 // secret ends: a request of the catalogue («pon», «pasa», «cambia»), a word
 // like «luego» («y luego pasa a la escena»), or a verb after a comma
 // («…a las 9, pon la escena Versus», «…, cópialo»).
-bool corte(const std::vector<Lectura>& l, std::size_t k) {
+namespace {
+
+bool corte_sin_memoria(const std::vector<Lectura>& l, std::size_t k) {
     if (vacia(l[k])) return false;
     if (l[k].rn & CORTE) return true;
     // «¿» and «¡» open a sentence of their own: «el código 904512, ¿lo pongo?».
@@ -328,6 +340,14 @@ bool corte(const std::vector<Lectura>& l, std::size_t k) {
         return false;
     const std::size_t verbo = siguiente(l, sujeto + 1, l[k].linea);
     return verbo < l.size() && (l[verbo].rp & DECLARA) && !(l[verbo].rp & DEBIL);
+}
+
+}  // namespace
+
+bool corte(const std::vector<Lectura>& l, std::size_t k) {
+    if (l[k].es_corte == -2) return corte_sin_memoria(l, k);
+    if (l[k].es_corte < 0) l[k].es_corte = corte_sin_memoria(l, k);
+    return l[k].es_corte != 0;
 }
 
 // How many words a relative clause between a secret's name and the word
@@ -1208,6 +1228,8 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
             lecturas[v].valor_directo = true;
     }
     senalar_la_linea_siguiente();
+    // Read: what the rules ask of a piece now is kept.
+    for (const Lectura& l : lecturas) l.es_corte = l.sin_valor = -1;
 }
 
 // The words that end a line pointing at its value in the next one: a word

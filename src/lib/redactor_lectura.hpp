@@ -67,6 +67,12 @@ struct Lectura {
     // for level» read again as «[oculto] code for level», as «error code»
     // would be; «cuenta clave» as «[oculto] clave»).
     bool calla_tras_marca = false;
+    // What corte and no_es_valor answer for the piece, worked out the first
+    // time the rules ask once the text is read (-1: not yet). They depend on
+    // its neighbours, which change while the text is being read: asked then
+    // (-2), they are worked out each time.
+    mutable std::int8_t es_corte = -2;
+    mutable std::int8_t sin_valor = -2;
 };
 
 // What the rules carry from one stretch of lines to the next, when a long
