@@ -1060,8 +1060,43 @@ void leer_sola(Lectura& l, bool ascii, bool al_corte, const std::vector<std::str
     if (!al_corte) ya_leidas.guardar(l);
 }
 
+namespace {
+
+// The room of the pieces of the last text read on the thread, empty, for
+// the next one: most texts the rules read are a line or two, one after
+// another.
+struct SitioDeLasPiezas {
+    std::vector<Trozo> trozos;
+    std::vector<Lectura> lecturas;
+};
+
+SitioDeLasPiezas& sitio_de_las_piezas() {
+    thread_local SitioDeLasPiezas r;
+    return r;
+}
+
+}  // namespace
+
+Leido::~Leido() {
+    SitioDeLasPiezas& r = sitio_de_las_piezas();
+    // A text read while another is (the one kept is the larger).
+    if (r.trozos.capacity() < trozos.capacity()) {
+        trozos.clear();
+        r.trozos.swap(trozos);
+    }
+    if (r.lecturas.capacity() < lecturas.capacity()) {
+        lecturas.clear();
+        r.lecturas.swap(lecturas);
+    }
+}
+
 Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>& conocidos, bool sigue)
     : t(std::move(texto)) {
+    {
+        SitioDeLasPiezas& r = sitio_de_las_piezas();
+        trozos.swap(r.trozos);
+        lecturas.swap(r.lecturas);
+    }
     for (std::size_t i = 0; i < t.size();) {
         std::size_t j = i;
         while (j < t.size() && !u8::es_espacio(t[j])) ++j;

@@ -119,6 +119,8 @@ struct Leido {
     Leido(std::u32string texto, bool cortado, const std::vector<std::string>& conocidos, bool sigue = false);
     Leido(const Leido&) = delete;
     Leido& operator=(const Leido&) = delete;
+    // Leaves the room of its pieces to the next text read on the thread.
+    ~Leido();
 
 private:
     void senalar_la_linea_siguiente();
