@@ -575,8 +575,10 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
     // From each piece on, the first that is neither whitespace nor an article
     // or possessive: found once from the end, so no run of "la:" is walked
     // again for each piece before it.
-    // Room kept on the thread from one look to the next.
-    thread_local std::vector<std::size_t> tras_acompanantes;
+    // Room kept on the thread from one look at a short text to the next.
+    thread_local std::vector<std::size_t> del_hilo;
+    std::vector<std::size_t> propia;
+    std::vector<std::size_t>& tras_acompanantes = l.size() <= PIEZAS_DE_UN_TEXTO_CORTO ? del_hilo : propia;
     tras_acompanantes.assign(l.size() + 1, l.size());
     for (std::size_t k = l.size(); k-- > 0;)
         tras_acompanantes[k] = vacia(l[k]) || acompana(l[k]) ? tras_acompanantes[k + 1] : k;
@@ -1079,12 +1081,12 @@ SitioDeLasPiezas& sitio_de_las_piezas() {
 
 Leido::~Leido() {
     SitioDeLasPiezas& r = sitio_de_las_piezas();
-    // A text read while another is (the one kept is the larger).
-    if (r.trozos.capacity() < trozos.capacity()) {
+    // A text read while another is: the one kept is the larger, if short.
+    if (r.trozos.capacity() < trozos.capacity() && trozos.capacity() <= PIEZAS_DE_UN_TEXTO_CORTO) {
         trozos.clear();
         r.trozos.swap(trozos);
     }
-    if (r.lecturas.capacity() < lecturas.capacity()) {
+    if (r.lecturas.capacity() < lecturas.capacity() && lecturas.capacity() <= PIEZAS_DE_UN_TEXTO_CORTO) {
         lecturas.clear();
         r.lecturas.swap(lecturas);
     }

@@ -217,6 +217,11 @@ std::vector<bool> lineas_con_secreto(const std::vector<Lectura>& l);
 std::vector<bool> continuaciones(const std::vector<Lectura>& l, std::vector<bool>& lineas, bool antes_nombra,
                                  const std::vector<bool>& pendientes, const std::vector<bool>& apuntan,
                                  bool& apuntada);
+// The room a thread keeps for the next text (its pieces and their
+// readings) is kept for texts of up to this many pieces, a few lines: a
+// whole file read at once gives its room back.
+constexpr std::size_t PIEZAS_DE_UN_TEXTO_CORTO = 4096;
+
 std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<bool>& linea_con_secreto,
                               Arrastre* arrastre = nullptr, bool* mira_mas_alla = nullptr,
                               const std::vector<bool>* ocultas = nullptr);
