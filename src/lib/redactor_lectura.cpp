@@ -192,12 +192,22 @@ bool verbo_con_pronombre(const Lectura& l) {
 // short word of the sentence, a linking word, a word that says what a secret
 // is like, a verb of an instruction, a keyword itself, or signs alone. A
 // quote opens a value, whatever word it holds.
-bool no_es_valor(const Lectura& l) {
+namespace {
+
+bool no_es_valor_sin_memoria(const Lectura& l) {
     if (l.senala || l.vocablo != SIZE_MAX) return true;
     if (l.nucleo.empty() || cierre_de(l.nucleo.front()) != 0) return false;
     const std::string_view nucleo = sin_signos(l.plano);
     return nucleo.empty() || (l.rn & NO_ES_VALOR) ||
            palabra_clave_sola(l.plano) || verbo_con_pronombre(l) || risa(nucleo);
+}
+
+}  // namespace
+
+bool no_es_valor(const Lectura& l) {
+    if (l.sin_valor == -2) return no_es_valor_sin_memoria(l);
+    if (l.sin_valor < 0) l.sin_valor = no_es_valor_sin_memoria(l);
+    return l.sin_valor != 0;
 }
 
 // A Spanish infinitive, letters only: «conectar», «poner», «abrir».
@@ -309,7 +319,9 @@ bool de_quien_sin_preposicion(const std::vector<Lectura>& l, std::size_t j, cons
 // secret ends: a request of the catalogue («pon», «pasa», «cambia»), a word
 // like «luego» («y luego pasa a la escena»), or a verb after a comma
 // («…a las 9, pon la escena Versus», «…, cópialo»).
-bool corte(const std::vector<Lectura>& l, std::size_t k) {
+namespace {
+
+bool corte_sin_memoria(const std::vector<Lectura>& l, std::size_t k) {
     if (vacia(l[k])) return false;
     if (l[k].rn & CORTE) return true;
     // «¿» and «¡» open a sentence of their own: «el código 904512, ¿lo pongo?».
@@ -328,6 +340,14 @@ bool corte(const std::vector<Lectura>& l, std::size_t k) {
         return false;
     const std::size_t verbo = siguiente(l, sujeto + 1, l[k].linea);
     return verbo < l.size() && (l[verbo].rp & DECLARA) && !(l[verbo].rp & DEBIL);
+}
+
+}  // namespace
+
+bool corte(const std::vector<Lectura>& l, std::size_t k) {
+    if (l[k].es_corte == -2) return corte_sin_memoria(l, k);
+    if (l[k].es_corte < 0) l[k].es_corte = corte_sin_memoria(l, k);
+    return l[k].es_corte != 0;
 }
 
 // How many words a relative clause between a secret's name and the word
@@ -555,7 +575,11 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
     // From each piece on, the first that is neither whitespace nor an article
     // or possessive: found once from the end, so no run of "la:" is walked
     // again for each piece before it.
-    std::vector<std::size_t> tras_acompanantes(l.size() + 1, l.size());
+    // Room kept on the thread from one look at a short text to the next.
+    thread_local std::vector<std::size_t> del_hilo;
+    std::vector<std::size_t> propia;
+    std::vector<std::size_t>& tras_acompanantes = l.size() <= PIEZAS_DE_UN_TEXTO_CORTO ? del_hilo : propia;
+    tras_acompanantes.assign(l.size() + 1, l.size());
     for (std::size_t k = l.size(); k-- > 0;)
         tras_acompanantes[k] = vacia(l[k]) || acompana(l[k]) ? tras_acompanantes[k + 1] : k;
     // Whether the line so far has named a secret: only then does a word
@@ -1038,8 +1062,43 @@ void leer_sola(Lectura& l, bool ascii, bool al_corte, const std::vector<std::str
     if (!al_corte) ya_leidas.guardar(l);
 }
 
+namespace {
+
+// The room of the pieces of the last text read on the thread, empty, for
+// the next one: most texts the rules read are a line or two, one after
+// another.
+struct SitioDeLasPiezas {
+    std::vector<Trozo> trozos;
+    std::vector<Lectura> lecturas;
+};
+
+SitioDeLasPiezas& sitio_de_las_piezas() {
+    thread_local SitioDeLasPiezas r;
+    return r;
+}
+
+}  // namespace
+
+Leido::~Leido() {
+    SitioDeLasPiezas& r = sitio_de_las_piezas();
+    // A text read while another is: the one kept is the larger, if short.
+    if (r.trozos.capacity() < trozos.capacity() && trozos.capacity() <= PIEZAS_DE_UN_TEXTO_CORTO) {
+        trozos.clear();
+        r.trozos.swap(trozos);
+    }
+    if (r.lecturas.capacity() < lecturas.capacity() && lecturas.capacity() <= PIEZAS_DE_UN_TEXTO_CORTO) {
+        lecturas.clear();
+        r.lecturas.swap(lecturas);
+    }
+}
+
 Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>& conocidos, bool sigue)
     : t(std::move(texto)) {
+    {
+        SitioDeLasPiezas& r = sitio_de_las_piezas();
+        trozos.swap(r.trozos);
+        lecturas.swap(r.lecturas);
+    }
     for (std::size_t i = 0; i < t.size();) {
         std::size_t j = i;
         while (j < t.size() && !u8::es_espacio(t[j])) ++j;
@@ -1206,6 +1265,8 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
             lecturas[v].valor_directo = true;
     }
     senalar_la_linea_siguiente();
+    // Read: what the rules ask of a piece now is kept.
+    for (const Lectura& l : lecturas) l.es_corte = l.sin_valor = -1;
 }
 
 // The words that end a line pointing at its value in the next one: a word

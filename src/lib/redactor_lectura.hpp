@@ -67,6 +67,12 @@ struct Lectura {
     // for level» read again as «[oculto] code for level», as «error code»
     // would be; «cuenta clave» as «[oculto] clave»).
     bool calla_tras_marca = false;
+    // What corte and no_es_valor answer for the piece, worked out the first
+    // time the rules ask once the text is read (-1: not yet). They depend on
+    // its neighbours, which change while the text is being read: asked then
+    // (-2), they are worked out each time.
+    mutable std::int8_t es_corte = -2;
+    mutable std::int8_t sin_valor = -2;
 };
 
 // What the rules carry from one stretch of lines to the next, when a long
@@ -113,6 +119,8 @@ struct Leido {
     Leido(std::u32string texto, bool cortado, const std::vector<std::string>& conocidos, bool sigue = false);
     Leido(const Leido&) = delete;
     Leido& operator=(const Leido&) = delete;
+    // Leaves the room of its pieces to the next text read on the thread.
+    ~Leido();
 
 private:
     void senalar_la_linea_siguiente();
@@ -209,6 +217,11 @@ std::vector<bool> lineas_con_secreto(const std::vector<Lectura>& l);
 std::vector<bool> continuaciones(const std::vector<Lectura>& l, std::vector<bool>& lineas, bool antes_nombra,
                                  const std::vector<bool>& pendientes, const std::vector<bool>& apuntan,
                                  bool& apuntada);
+// The room a thread keeps for the next text (its pieces and their
+// readings) is kept for texts of up to this many pieces, a few lines: a
+// whole file read at once gives its room back.
+constexpr std::size_t PIEZAS_DE_UN_TEXTO_CORTO = 4096;
+
 std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<bool>& linea_con_secreto,
                               Arrastre* arrastre = nullptr, bool* mira_mas_alla = nullptr,
                               const std::vector<bool>* ocultas = nullptr);

@@ -614,9 +614,12 @@ Resultado aplicar_reglas(const Leido& x, Arrastre arrastre) {
     // texts have no line that names a secret and gives none, and are read
     // once.
     const std::size_t n = x.lecturas.empty() ? 0 : x.lecturas.back().linea + 1;
-    EsperaPorLineas e = espera_por_lineas(x.lecturas, std::vector<bool>(n, false),
-                                          std::vector<bool>(x.lecturas.size(), false), arrastre);
-    std::vector<bool> pendientes = e.pendientes;
+    // No line named a secret and no piece went as a value, yet: one row of
+    // «no» for both, kept on the thread.
+    thread_local std::vector<bool> ninguna;
+    ninguna.assign(std::max(n, x.lecturas.size()), false);
+    EsperaPorLineas e = espera_por_lineas(x.lecturas, ninguna, ninguna, arrastre);
+    std::vector<bool> pendientes = std::move(e.pendientes);
     Resultado r;
     for (int lectura = 1;; ++lectura) {
         r = leer_con_reglas(x, arrastre, pendientes);
