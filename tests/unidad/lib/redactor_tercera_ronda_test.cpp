@@ -305,6 +305,10 @@ const Corriente CON_GUARDADA[] = {
     {{}, "saluda a mi camarada Ana en la Cámara frontal", {"camara", CLAVE_DE_EMISION}},
     {{}, "el logo de GamingPro va en la esquina", {"gaming", CLAVE_DE_EMISION}},
     {{}, "soy gamer desde 2010", {"gaming", CLAVE_DE_EMISION}},
+    // A name of the streamer's that opens with an ordinary word the password
+    // opens with too.
+    {{}, "graba la escena Escena4K60fpsHDR", {"escena1", CLAVE_DE_EMISION}},
+    {{}, "pon la escena Directo4K", {"directo2024", CLAVE_DE_EMISION}},
 };
 INSTANTIATE_TEST_SUITE_P(ConGuardada, RedactorTerceraRondaCorriente, testing::ValuesIn(CON_GUARDADA));
 
