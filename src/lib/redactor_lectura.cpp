@@ -361,6 +361,16 @@ std::size_t relativa(const std::vector<Lectura>& l, std::size_t desde) {
     return l.size();
 }
 
+// Whether the words from `v` on are advice rather than a value: a verb
+// («practicar», «dormir») and at least one more word, all of small letters.
+// What a soft keyword announces there («mi secreto es practicar mucho»,
+// «mi clave es entrenar cada día») is how, not a password.
+bool consejo(const std::vector<Lectura>& l, std::size_t v) {
+    if (v >= l.size() || !infinitivo(l[v]) || !minusculas_solas(l[v])) return false;
+    const std::size_t tras = siguiente(l, v + 1, l[v].linea);
+    return tras < l.size() && minusculas_solas(l[tras]);
+}
+
 // Whether a soft keyword at `k` names a secret here: it joins its value or
 // announces it itself ("clave:x", "clave:"), a word further on says that a
 // value follows ("mi clave secreta es x", "mi pin del banco es x"), or a
@@ -1187,9 +1197,11 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
                 lecturas[tras].valor_directo = true;
             continue;
         }
-        // Someone's own («mi clave es x»): a value whatever it looks like.
-        if (misma_linea && (lecturas[previa].rp & POSESIVO)) continue;
         const std::size_t v = valor_anunciado(k);
+        // Someone's own («mi clave es x»): a value whatever it looks like,
+        // but for advice, a verb with more plain words after it («mi
+        // secreto es practicar mucho»).
+        if (misma_linea && (lecturas[previa].rp & POSESIVO) && !consejo(lecturas, v)) continue;
         if (v == SIN_VALOR) continue;
         if (v == lecturas.size() || !con_forma_de_valor(lecturas[v].nucleo)) {
             l.a = Analisis{};

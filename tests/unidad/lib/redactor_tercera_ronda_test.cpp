@@ -120,6 +120,9 @@ const Secreto NOMBRADOS[] = {
     {{}, "la clave actual es ⟦tortuga⟧"},
     {{}, "el usuario es ana y la contra ⟦Gato55⟧"},
     {{}, "mi clave, es ⟦Tortuga55⟧"},
+    // A password of ordinary words, under a hard name or someone's own.
+    {{}, "mi contraseña es ⟦perrito azul⟧"},
+    {{}, "mi clave es ⟦perrito azul⟧"},
     {{}, "el pin, ⟦4821⟧"},
     {{}, "en la clave escribo ⟦Tortuga123⟧"},
     {{}, "de pass uso ⟦tortuga123⟧"},
@@ -290,6 +293,12 @@ const Corriente CHARLA[] = {
     {{}, "la contraseña, por cierto, la cambié"},
     {{}, "por cierto, el token de twitch caducó"},
     {{}, "pongo la clave de croma y la escena de espera"},
+    // Advice and places: what follows the name says how or where, it is no
+    // value.
+    {{}, "the password to the secret room is under the rug"},
+    {{}, "the password for the vault is behind the painting"},
+    {{}, "mi secreto es practicar mucho"},
+    {{}, "mi clave es entrenar cada día"},
 };
 INSTANTIATE_TEST_SUITE_P(Charla, RedactorTerceraRondaCorriente, testing::ValuesIn(CHARLA));
 
