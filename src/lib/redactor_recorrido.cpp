@@ -173,6 +173,10 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
             } else if (cerrada) {
                 anexar_valor_oculto(salida, nucleo, cierre);
                 espacio_tras_oculto();
+            } else if (const char32_t c = cierre_de(nucleo.front()); c != 0 && nucleo.find(c, 1) != std::u32string_view::npos) {
+                // A word in quotes of its own keeps them, as it does alone.
+                anexar_valor_oculto(salida, nucleo);
+                espacio_tras_oculto();
             } else {
                 ocultar();
             }
@@ -373,6 +377,66 @@ std::size_t tras_la_relativa(const std::vector<Lectura>& l, std::size_t desde, c
     return v < l.size() && (valores[v] || marcada[v]) ? enlace : desde;
 }
 
+// A value in quotes ends at its closing quote: what follows is the
+// streamer's again («mi contraseña es "Gato77" en la escena Juego»), as it
+// is once the value reads «"[oculto]"», but for another quoted word, a value
+// too («es «luna» y no «sol»»), after which the clause goes on as it would.
+// Judged on the pieces that are hidden, by the quotes that stay when they
+// are (see anexar_valor_oculto and recorrer): read again, the marks between
+// them open and close the quote where the value did.
+class CitaDelValor {
+public:
+    // Each piece of the line with characters, in order, before it is
+    // judged: whether a quoted value closed on the piece before it.
+    bool cierra_la_clausula(std::u32string_view n) {
+        abierto_antes_ = abierto_;
+        if (abierto_ != 0 && n.find(abierto_) != std::u32string_view::npos) abierto_ = 0;
+        else if (const char32_t c = cierre_de_signo(n.front()); c != 0 && n.find(c, 1) == std::u32string_view::npos)
+            abierto_ = c;
+        if (!std::exchange(cerrada_, false)) return false;
+        tras_cita_ = true;
+        return true;
+    }
+    // Whether the piece is another quoted word after the value's quote closed.
+    bool otra_citada(std::u32string_view n) const { return tras_cita_ && abre(n); }
+    // The piece is hidden.
+    void oculta(std::u32string_view n) {
+        // Inside the quote of a value before it, which the walk hides whole
+        // and writes as the mark alone, a piece opens no quote of its own.
+        const bool dentro = corrida_ != 0;
+        if (corrida_ != 0 && (n.find(corrida_) != std::u32string_view::npos || ++en_corrida_ >= MAXIMO_PIEZAS_ENTRE_COMILLAS)) {
+            corrida_ = 0;
+        } else if (const char32_t c = cierre_de(n.front());
+                   corrida_ == 0 && c != 0 && n.find(c, 1) == std::u32string_view::npos && !solo_marcas(n)) {
+            corrida_ = c;
+            en_corrida_ = 1;
+        }
+        if (tras_cita_ || (dentro && cita_ == 0)) return;
+        const bool aqui = cita_ == 0 && abre(n);
+        if (aqui) cita_ = cierre_de(n.front());
+        if (cita_ == 0) return;
+        // The closing quote stays when something stands between the quotes,
+        // only closing signs follow it (not «:» or «=», which announce a
+        // value), and, over several pieces, it closes what the line left open.
+        const std::size_t p = n.rfind(cita_);
+        if (p == std::u32string_view::npos || p < (aqui ? 2u : 1u) || (!aqui && abierto_antes_ != cita_) ||
+            n.find_first_not_of(U"}])>,;.!?\"'`\u00BB\u201D\u2019", p + 1) != std::u32string_view::npos)
+            return;
+        cita_ = 0;
+        cerrada_ = true;
+    }
+
+private:
+    // A quote joined to the characters it opens: a lone one may go with them.
+    static bool abre(std::u32string_view n) { return n.size() > 1 && cierre_de(n.front()) != 0; }
+    char32_t cita_ = 0;      // the quote a value opened
+    char32_t abierto_ = 0;   // the sign the line leaves open, as the walk follows it
+    char32_t abierto_antes_ = 0;
+    char32_t corrida_ = 0;   // the quote of a value the walk hides whole
+    int en_corrida_ = 0;
+    bool cerrada_ = false, tras_cita_ = false;
+};
+
 // A line that gives a secret (a value of it was found in the line) hides
 // every word after the name that could be part of the value, to the end of
 // the line: «la contraseña ya no es 1234, ahora es 5678», «La contraseña de
@@ -440,6 +504,7 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
             // after them read as they will once hidden.
             char32_t cierre = 0;
             int entre_comillas = 0;
+            CitaDelValor cita;
             for (std::size_t i = k; i < fin; ++i) {
                 if (vacia(l[i])) continue;
                 const bool citada = cierre != 0;
@@ -447,10 +512,14 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
                                ++entre_comillas >= MAXIMO_PIEZAS_ENTRE_COMILLAS))
                     cierre = 0;
                 if (!citada && i >= primero && corte(l, i)) en_curso = false;
-                if (es_valor(i) || citada) en_curso = true;
+                if (cita.cierra_la_clausula(l[i].nucleo)) en_curso = false;
+                if (es_valor(i) || citada || cita.otra_citada(l[i].nucleo)) en_curso = true;
                 // Marks and signs alone («。[oculto]:») read the same hidden
                 // or not: left as they are, they read as they will again.
-                if (marcada[i] || l[i].a.secreto || !l[i].direccion.empty() || solo_marcas(l[i].nucleo)) continue;
+                if (marcada[i] || l[i].a.secreto || !l[i].direccion.empty() || solo_marcas(l[i].nucleo)) {
+                    if (marcada[i] || oculta_por_si(l[i]) || solo_marcas(l[i].nucleo)) cita.oculta(l[i].nucleo);
+                    continue;
+                }
                 // The words that make a keyword one of OBS's or a
                 // streamer's stay with it («clave de croma»).
                 const bool de_vocablo = l[i].vocablo < l.size() && !oculta(l[i].vocablo);
@@ -458,6 +527,7 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
                     continue;
                 marcada[i] = true;
                 alguna = true;
+                cita.oculta(l[i].nucleo);
                 const char32_t c = cierre_de(l[i].nucleo.front());
                 if (!citada && !valores[i] && c != 0 && l[i].nucleo.substr(1).find(c) == std::u32string_view::npos &&
                     !solo_marcas(l[i].nucleo)) {

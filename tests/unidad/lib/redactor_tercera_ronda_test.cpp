@@ -152,6 +152,13 @@ const Secreto COMILLAS[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Comillas, RedactorTerceraRondaSecreto, testing::ValuesIn(COMILLAS));
 
+// A quoted value ends at its closing quote: the streamer's words after it stay.
+const Secreto COMILLAS_CERRADAS[] = {
+    {{}, "mi contraseña es \"⟦Gato77⟧\" en la escena Juego", "\" en la escena Juego"},
+    {{}, "la clave del wifi es «⟦Perro Verde 8⟧» para los invitados", "» para los invitados"},
+};
+INSTANTIATE_TEST_SUITE_P(ComillasCerradas, RedactorTerceraRondaSecreto, testing::ValuesIn(COMILLAS_CERRADAS));
+
 // Punctuation of any script bounds the name of a secret, and the sign that
 // closes what the sentence opened before the value stays after it.
 const Secreto SIGNOS[] = {
