@@ -585,6 +585,8 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
     bool verbo_antes = arrastre && arrastre->verbo_antes;
     bool indefinido_antes = arrastre && arrastre->tras_indefinido;
     std::size_t linea_vista = SIZE_MAX;
+    // Where a relative clause after the last name ends: at its linking word.
+    std::size_t fin_de_la_relativa = 0;
     for (std::size_t k = 0; k < l.size(); ++k) {
         if (vacia(l[k])) continue;
         // A word taken for the value of what came before it is no new
@@ -596,6 +598,8 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
         if (nombra && !indefinido_antes) {
             nombrada = true;
             desde_el_nombre = 0;
+            const std::size_t enlace = relativa(l, siguiente(l, k + 1, l[k].linea));
+            if (enlace < l.size()) fin_de_la_relativa = enlace;
         }
         indefinido_antes = (l[k].rp & INDEFINIDO) != 0;
         if (!linea_con_secreto[l[k].linea]) continue;
@@ -606,6 +610,9 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
         const bool tras_verbo = verbo_antes;
         verbo_antes = !oculta(k) && (l[k].rp & (DECLARA | VERBO)) != 0;
         if (oculta(k) || !anuncia_valor(l[k])) continue;
+        // In a relative clause of the name, a weak linking word says how the
+        // secret came («la contraseña que me mandaron por correo era x»).
+        if (k < fin_de_la_relativa && (l[k].rp & DEBIL)) continue;
         // The value after it, past articles and possessives; a value may
         // start the next line. After a verb, «a» is an article: «must be a
         // string».

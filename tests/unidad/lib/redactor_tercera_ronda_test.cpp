@@ -201,6 +201,13 @@ const Secreto PENDIENTES[] = {
 };
 INSTANTIATE_TEST_SUITE_P(DISABLED_Pendientes, RedactorTerceraRondaSecreto, testing::ValuesIn(PENDIENTES));
 
+// A relative clause about the name stays: it says how the secret came.
+const Secreto EN_LA_CLAUSULA[] = {
+    {{}, "la contraseña que me mandaron por correo era ⟦Pato_99⟧"},
+    {{}, "el pin que me dieron por teléfono era ⟦4821⟧"},
+};
+INSTANTIATE_TEST_SUITE_P(EnLaClausula, RedactorTerceraRondaSecreto, testing::ValuesIn(EN_LA_CLAUSULA));
+
 // ---- What must reach every destination whole --------------------------------
 
 struct Corriente {
