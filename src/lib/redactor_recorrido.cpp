@@ -377,6 +377,23 @@ std::size_t tras_la_relativa(const std::vector<Lectura>& l, std::size_t desde, c
     return v < l.size() && (valores[v] || marcada[v]) ? enlace : desde;
 }
 
+// Whether the word before `k` in its line is a possessive («mi clave»).
+bool tras_posesivo(const std::vector<Lectura>& l, std::size_t k) {
+    std::size_t p = k;
+    while (p > 0 && vacia(l[p - 1])) --p;
+    return p > 0 && l[p - 1].linea == l[k].linea && (l[p - 1].rp & POSESIVO);
+}
+
+// Whether a preposition at `k` opens a place in plain words, past its
+// articles: «en pantalla», «en la tarjeta roja». Not one of OBS's or a
+// game's words («code for level»).
+bool lugar_tras_el_valor(const std::vector<Lectura>& l, std::size_t k) {
+    if (!(l[k].rp & PREPOSICION) || l[k].vocablo != SIZE_MAX) return false;
+    std::size_t j = siguiente(l, k + 1, l[k].linea);
+    while (j < l.size() && (l[j].rp & DETERMINA)) j = siguiente(l, j + 1, l[k].linea);
+    return j < l.size() && minusculas_solas(l[j]) && !l[j].a.nombra;
+}
+
 // A value in quotes ends at its closing quote: what follows is the
 // streamer's again («mi contraseña es "Gato77" en la escena Juego»), as it
 // is once the value reads «"[oculto]"», but for another quoted word, a value
@@ -498,6 +515,17 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
                 return std::any_of(de_quien.begin(), de_quien.end(), [&](const auto& r) { return r.first < i && i < r.second; });
             };
             bool en_curso = true;
+            // A soft name's value looks like one («¿código? ANA10»), unless
+            // the secret is someone's own («mi clave es perro azul»): a place
+            // in plain words after it is the streamer's («… en pantalla»).
+            // Only where the line is that name and its value: nothing hidden
+            // before the name, no hard name in it.
+            bool suelta = nombre == l.size() || (nombre < valor && !l[nombre].a.dura && !tras_posesivo(l, nombre));
+            for (std::size_t i = k; i < fin && suelta; ++i) {
+                if (vacia(l[i])) continue;
+                if (i < std::min(nombre, valor)) suelta = !oculta(i) && !marca(l[i]) && !l[i].a.secreto;
+                else suelta = !l[i].a.dura && !(l[i].a.nombra && tras_posesivo(l, i));
+            }
             // A word hidden now that opens a quote hides what follows up to
             // its closing quote, as any quoted value: those words are the
             // value too, a new clause among them included, so the words
@@ -513,6 +541,7 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
                     cierre = 0;
                 if (!citada && i >= primero && corte(l, i)) en_curso = false;
                 if (cita.cierra_la_clausula(l[i].nucleo)) en_curso = false;
+                if (!citada && i > valor && !es_valor(i) && suelta && lugar_tras_el_valor(l, i)) en_curso = false;
                 if (es_valor(i) || citada || cita.otra_citada(l[i].nucleo)) en_curso = true;
                 // Marks and signs alone («。[oculto]:») read the same hidden
                 // or not: left as they are, they read as they will again.

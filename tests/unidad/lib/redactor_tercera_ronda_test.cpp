@@ -201,8 +201,11 @@ const Secreto PENDIENTES[] = {
 };
 INSTANTIATE_TEST_SUITE_P(DISABLED_Pendientes, RedactorTerceraRondaSecreto, testing::ValuesIn(PENDIENTES));
 
-// A relative clause about the name stays: it says how the secret came.
+// A question's value or a relative clause about the name, with the
+// streamer's words after it or before it kept.
 const Secreto EN_LA_CLAUSULA[] = {
+    {{}, "¿código? ⟦ANA10⟧ en pantalla", " en pantalla"},
+    {{}, "¿pin? ⟦4821⟧ en la tarjeta roja", " en la tarjeta roja"},
     {{}, "la contraseña que me mandaron por correo era ⟦Pato_99⟧"},
     {{}, "el pin que me dieron por teléfono era ⟦4821⟧"},
 };
