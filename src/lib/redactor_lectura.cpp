@@ -342,7 +342,9 @@ bool minusculas_solas(const Lectura& l) {
 }
 
 // Whether the words from `desde` on are a relative clause of the name
-// before them («que me llegó», «, la que uso para todo,») followed by a
+// before them («que me llegó», «, la que uso para todo,»), or one about
+// where it is kept («está en el post-it,») or what was done to it («lo
+// apunté en la libreta y»), followed by a
 // linking word that gives a value («es x»): that linking word; else
 // l.size(). The clause is all of small letters: a word with a capital, a
 // digit or a sign may be a piece of the value, and so keeps it from being
@@ -350,13 +352,28 @@ bool minusculas_solas(const Lectura& l) {
 std::size_t relativa(const std::vector<Lectura>& l, std::size_t desde) {
     if (desde >= l.size()) return l.size();
     const std::size_t linea = l[desde].linea;
+    // A plain word of the clause: small letters, a hyphen inside them
+    // («post-it»).
+    auto llana = [](const Lectura& x) {
+        const std::string_view p = sin_signos(x.plano);
+        return minusculas_solas(x) || (x.baja == x.original && !p.empty() && p.front() != '-' && p.back() != '-' &&
+                                       std::all_of(p.begin(), p.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; }));
+    };
     std::size_t j = desde;
-    while (j < l.size() && acompana(l[j]) && minusculas_solas(l[j])) j = siguiente(l, j + 1, linea);
-    if (j == l.size() || sin_signos(l[j].plano) != "que" || !minusculas_solas(l[j])) return l.size();
+    bool pronombre = false;
+    while (j < l.size() && (acompana(l[j]) || (l[j].rp & PRONOMBRE)) && minusculas_solas(l[j])) {
+        pronombre = pronombre || (l[j].rp & PRONOMBRE);
+        j = siguiente(l, j + 1, linea);
+    }
+    // «que me llegó», where it is kept («está en el post-it»), or what was
+    // done to it («lo apunté en la libreta»).
+    if (j == l.size() || !minusculas_solas(l[j])) return l.size();
+    const std::string_view abre = sin_signos(l[j].plano);
+    if (abre != "que" && abre != "esta" && !(pronombre && !(l[j].rp & (DECLARA | VERBO)))) return l.size();
     j = siguiente(l, j + 1, linea);
     for (int n = 0; n < PALABRAS_DE_UNA_RELATIVA && j < l.size(); ++n, j = siguiente(l, j + 1, linea)) {
         if ((l[j].rp & DECLARA) && !(l[j].rp & DEBIL)) return n > 0 ? j : l.size();
-        if (!minusculas_solas(l[j]) || l[j].a.nombra || corte(l, j)) return l.size();
+        if (!llana(l[j]) || l[j].a.nombra || corte(l, j)) return l.size();
     }
     return l.size();
 }
@@ -876,6 +893,19 @@ bool Leido::de_vocabulario_con_marcas(std::size_t k, std::size_t previa, std::si
     return vocablo;
 }
 
+// Whether a clause about the name at `k` («clave: está en el post-it, es
+// x») ends on a linking word and a value that looks like one: the name is
+// a secret's, whatever words of OBS's or a streamer's the clause opens
+// with («clave está en…»).
+bool Leido::valor_tras_la_clausula(std::size_t k) const {
+    const std::size_t linea = lecturas[k].linea;
+    const std::size_t enlace = relativa(lecturas, siguiente(lecturas, k + 1, linea));
+    if (enlace == lecturas.size()) return false;
+    std::size_t v = siguiente(lecturas, enlace + 1, linea);
+    while (v < lecturas.size() && acompana(lecturas[v])) v = siguiente(lecturas, v + 1, linea);
+    return v < lecturas.size() && con_forma_de_valor(lecturas[v].nucleo);
+}
+
 // The piece a soft keyword at `k` gives as its value: the first word past
 // the word that says a value follows («la clave de este nivel es saltar»:
 // «saltar») or, with none, the word right after it («clave Tigre-5544»);
@@ -909,6 +939,9 @@ std::size_t Leido::valor_anunciado(std::size_t k) const {
         }
         if (!dicho) return SIN_VALOR;
         j = siguiente(l, j + 1, linea);
+    } else if (const std::size_t enlace = relativa(l, j); enlace < l.size()) {
+        // «pin: lo apunté en la libreta y es x»: the value after the clause.
+        j = siguiente(l, enlace + 1, linea);
     }
     while (j < l.size() && (acompana(l[j]) || l[j].palabra.empty()) && cierre_de(l[j].nucleo.front()) == 0)
         j = siguiente(l, j + 1, linea);
@@ -1117,7 +1150,7 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         if (!l.a.nombra) continue;
         const bool misma_linea = previa < lecturas.size() && lecturas[previa].linea == l.linea;
         PalabrasDelVocablo suyas;
-        if (de_vocabulario(k, misma_linea ? previa : lecturas.size(), &suyas)) {
+        if (!valor_tras_la_clausula(k) && de_vocabulario(k, misma_linea ? previa : lecturas.size(), &suyas)) {
             l.a = Analisis{};
             for (std::size_t i = 0; i < suyas.n; ++i) lecturas[suyas.piezas[i]].vocablo = k;
             continue;

@@ -129,6 +129,7 @@ private:
     bool de_vocabulario_con_marcas(std::size_t k, std::size_t previa, std::size_t v, bool previa_oculta);
     bool sin_valor_desde(std::size_t j, std::size_t linea) const;
     std::size_t valor_anunciado(std::size_t k) const;
+    bool valor_tras_la_clausula(std::size_t k) const;
 };
 
 // The rules over a text read into pieces, from where the text before it

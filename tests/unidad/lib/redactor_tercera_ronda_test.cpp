@@ -193,13 +193,14 @@ const Secreto CONVERSACIONES[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Conversaciones, RedactorTerceraRondaSecreto, testing::ValuesIn(CONVERSACIONES));
 
-// Not met yet: after «mi clave: está…» the value further on in the line
-// is not sought. Taking «está» apart from «esta» (they fold alike) alone
-// loses «mi clave está aquí», which points at the next line.
-const Secreto PENDIENTES[] = {
+// A value given further on in the clause that named it, after words about
+// where it is kept or what was done to it: it goes, and those words stay.
+const Secreto TRAS_LA_CLAUSULA[] = {
     {{}, "mi clave: está en el post-it, es ⟦Tortuga55⟧"},
+    {{}, "el pin: lo apunté en la libreta y es ⟦4821⟧"},
+    {{}, "mi contraseña: está en el cajón, es ⟦Gato77⟧"},
 };
-INSTANTIATE_TEST_SUITE_P(DISABLED_Pendientes, RedactorTerceraRondaSecreto, testing::ValuesIn(PENDIENTES));
+INSTANTIATE_TEST_SUITE_P(TrasLaClausula, RedactorTerceraRondaSecreto, testing::ValuesIn(TRAS_LA_CLAUSULA));
 
 // A question's value or a relative clause about the name, with the
 // streamer's words after it or before it kept.
@@ -307,6 +308,7 @@ const Corriente CHARLA[] = {
     {{}, "la clave wifi está en la caja del router"},
     {{}, "la clave wifi no funciona"},
     {{}, "la clave, sin duda, es la constancia"},
+    {{}, "la clave está en la constancia, es lo que más cuesta"},
     {{}, "la contraseña, por cierto, la cambié"},
     {{}, "por cierto, el token de twitch caducó"},
     {{}, "pongo la clave de croma y la escena de espera"},
