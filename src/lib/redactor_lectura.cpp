@@ -344,11 +344,10 @@ bool minusculas_solas(const Lectura& l) {
 // Whether the words from `desde` on are a relative clause of the name
 // before them («que me llegó», «, la que uso para todo,»), or one about
 // where it is kept («está en el post-it,») or what was done to it («lo
-// apunté en la libreta y»), followed by a
-// linking word that gives a value («es x»): that linking word; else
-// l.size(). The clause is all of small letters: a word with a capital, a
-// digit or a sign may be a piece of the value, and so keeps it from being
-// one.
+// apunté en la libreta y»), followed by a linking word that gives a value
+// («es x»): that linking word; else l.size(). The clause is all of small
+// letters: a word with a capital, a digit or a sign may be a piece of the
+// value, and so keeps it from being one.
 std::size_t relativa(const std::vector<Lectura>& l, std::size_t desde) {
     if (desde >= l.size()) return l.size();
     const std::size_t linea = l[desde].linea;
@@ -641,8 +640,10 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
         // conectar»): judged on the word itself, so that it reads the same
         // once the words around are hidden.
         const bool a_infinitivo = l[k].palabra == "a" && j < l.size() && infinitivo(l[j]);
+        // «contraseña: la tengo en el móvil y es x»: a clause about it
+        // comes first, its value after the clause's linking word.
         if (nombrada && cerca && candidata(j) && !(tras_verbo && l[k].palabra == "a") && !a_infinitivo &&
-            l[k].palabra != "al")
+            l[k].palabra != "al" && !valor_tras_relativa(l, siguiente(l, k + 1, linea)))
             marcada[j] = true;
         // The word before it, when it leads to the keyword.
         if (!(l[k].rp & VERBO)) continue;
@@ -898,12 +899,16 @@ bool Leido::de_vocabulario_con_marcas(std::size_t k, std::size_t previa, std::si
 // a secret's, whatever words of OBS's or a streamer's the clause opens
 // with («clave está en…»).
 bool Leido::valor_tras_la_clausula(std::size_t k) const {
-    const std::size_t linea = lecturas[k].linea;
-    const std::size_t enlace = relativa(lecturas, siguiente(lecturas, k + 1, linea));
-    if (enlace == lecturas.size()) return false;
-    std::size_t v = siguiente(lecturas, enlace + 1, linea);
-    while (v < lecturas.size() && acompana(lecturas[v])) v = siguiente(lecturas, v + 1, linea);
-    return v < lecturas.size() && con_forma_de_valor(lecturas[v].nucleo);
+    return valor_tras_relativa(lecturas, siguiente(lecturas, k + 1, lecturas[k].linea));
+}
+
+bool valor_tras_relativa(const std::vector<Lectura>& l, std::size_t desde) {
+    const std::size_t enlace = relativa(l, desde);
+    if (enlace == l.size()) return false;
+    const std::size_t linea = l[enlace].linea;
+    std::size_t v = siguiente(l, enlace + 1, linea);
+    while (v < l.size() && acompana(l[v])) v = siguiente(l, v + 1, linea);
+    return v < l.size() && con_forma_de_valor(l[v].nucleo);
 }
 
 // The piece a soft keyword at `k` gives as its value: the first word past

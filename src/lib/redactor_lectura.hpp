@@ -206,6 +206,9 @@ bool minusculas_solas(const Lectura& l);
 bool de_quien_sin_preposicion(const std::vector<Lectura>& l, std::size_t j, const std::vector<bool>& valores);
 bool corte(const std::vector<Lectura>& l, std::size_t k);
 std::size_t relativa(const std::vector<Lectura>& l, std::size_t desde);
+// Whether such a clause from `desde` on gives, after its linking word, a
+// value that looks like one («… y es Gato77»).
+bool valor_tras_relativa(const std::vector<Lectura>& l, std::size_t desde);
 bool blanda_nombra_secreto(const std::vector<Lectura>& l, std::size_t k);
 std::vector<bool> lineas_con_secreto(const std::vector<Lectura>& l);
 std::vector<bool> continuaciones(const std::vector<Lectura>& l, std::vector<bool>& lineas, bool antes_nombra,

@@ -269,6 +269,13 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
                 espera = Espera::nada;
                 continue;
             }
+            // «la contraseña: la tengo en el móvil y es x»: a clause about
+            // it, which gives its value after its linking word.
+            if (hay_mas && (l.rp & PRONOMBRE) && valor_tras_relativa(lecturas, k)) {
+                copiar();
+                espera = Espera::nada;
+                continue;
+            }
             if (hay_mas && (palabra.empty() || anuncia || (l.rp & (DECLARA | ACOMPANA)) ||
                             a.espera_valor || (tras_un_nombre && de_quien_sin_preposicion(lecturas, k, valores)))) {
                 copiar();

@@ -199,6 +199,9 @@ const Secreto TRAS_LA_CLAUSULA[] = {
     {{}, "mi clave: está en el post-it, es ⟦Tortuga55⟧"},
     {{}, "el pin: lo apunté en la libreta y es ⟦4821⟧"},
     {{}, "mi contraseña: está en el cajón, es ⟦Gato77⟧"},
+    {{}, "la contraseña: la tengo en el móvil y es ⟦Gato77⟧"},
+    // Words after the colon that could be the value are still the value.
+    {{}, "la contraseña: la ⟦casa azul⟧ y es segura"},
 };
 INSTANTIATE_TEST_SUITE_P(TrasLaClausula, RedactorTerceraRondaSecreto, testing::ValuesIn(TRAS_LA_CLAUSULA));
 
