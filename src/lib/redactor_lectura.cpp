@@ -362,23 +362,49 @@ bool minusculas_solas(const Lectura& l) {
 }
 
 // Whether the words from `desde` on are a relative clause of the name
-// before them («que me llegó», «, la que uso para todo,») followed by a
-// linking word that gives a value («es x»): that linking word; else
-// l.size(). The clause is all of small letters: a word with a capital, a
-// digit or a sign may be a piece of the value, and so keeps it from being
-// one.
+// before them («que me llegó», «, la que uso para todo,»), or one about
+// where it is kept («está en el post-it,») or what was done to it («lo
+// apunté en la libreta y»), followed by a linking word that gives a value
+// («es x»): that linking word; else l.size(). The clause is all of small
+// letters: a word with a capital, a digit or a sign may be a piece of the
+// value, and so keeps it from being one.
 std::size_t relativa(const std::vector<Lectura>& l, std::size_t desde) {
     if (desde >= l.size()) return l.size();
     const std::size_t linea = l[desde].linea;
+    // A plain word of the clause: small letters, a hyphen inside them
+    // («post-it»).
+    auto llana = [](const Lectura& x) {
+        const std::string_view p = sin_signos(x.plano);
+        return minusculas_solas(x) || (x.baja == x.original && !p.empty() && p.front() != '-' && p.back() != '-' &&
+                                       std::all_of(p.begin(), p.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; }));
+    };
     std::size_t j = desde;
-    while (j < l.size() && acompana(l[j]) && minusculas_solas(l[j])) j = siguiente(l, j + 1, linea);
-    if (j == l.size() || sin_signos(l[j].plano) != "que" || !minusculas_solas(l[j])) return l.size();
+    bool pronombre = false;
+    while (j < l.size() && (acompana(l[j]) || (l[j].rp & PRONOMBRE)) && minusculas_solas(l[j])) {
+        pronombre = pronombre || (l[j].rp & PRONOMBRE);
+        j = siguiente(l, j + 1, linea);
+    }
+    // «que me llegó», where it is kept («está en el post-it»), or what was
+    // done to it («lo apunté en la libreta»).
+    if (j == l.size() || !minusculas_solas(l[j])) return l.size();
+    const std::string_view abre = sin_signos(l[j].plano);
+    if (abre != "que" && abre != "esta" && !(pronombre && !(l[j].rp & (DECLARA | VERBO)))) return l.size();
     j = siguiente(l, j + 1, linea);
     for (int n = 0; n < PALABRAS_DE_UNA_RELATIVA && j < l.size(); ++n, j = siguiente(l, j + 1, linea)) {
         if ((l[j].rp & DECLARA) && !(l[j].rp & DEBIL)) return n > 0 ? j : l.size();
-        if (!minusculas_solas(l[j]) || l[j].a.nombra || corte(l, j)) return l.size();
+        if (!llana(l[j]) || l[j].a.nombra || corte(l, j)) return l.size();
     }
     return l.size();
+}
+
+// Whether the words from `v` on are advice rather than a value: a verb
+// («practicar», «dormir») and at least one more word, all of small letters.
+// What a soft keyword announces there («mi secreto es practicar mucho»,
+// «mi clave es entrenar cada día») is how, not a password.
+bool consejo(const std::vector<Lectura>& l, std::size_t v) {
+    if (v >= l.size() || !infinitivo(l[v]) || !minusculas_solas(l[v])) return false;
+    const std::size_t tras = siguiente(l, v + 1, l[v].linea);
+    return tras < l.size() && minusculas_solas(l[tras]);
 }
 
 // Whether a soft keyword at `k` names a secret here: it joins its value or
@@ -599,6 +625,8 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
     bool verbo_antes = arrastre && arrastre->verbo_antes;
     bool indefinido_antes = arrastre && arrastre->tras_indefinido;
     std::size_t linea_vista = SIZE_MAX;
+    // Where a relative clause after the last name ends: at its linking word.
+    std::size_t fin_de_la_relativa = 0;
     for (std::size_t k = 0; k < l.size(); ++k) {
         if (vacia(l[k])) continue;
         // A word taken for the value of what came before it is no new
@@ -610,6 +638,8 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
         if (nombra && !indefinido_antes) {
             nombrada = true;
             desde_el_nombre = 0;
+            const std::size_t enlace = relativa(l, siguiente(l, k + 1, l[k].linea));
+            if (enlace < l.size()) fin_de_la_relativa = enlace;
         }
         indefinido_antes = (l[k].rp & INDEFINIDO) != 0;
         if (!linea_con_secreto[l[k].linea]) continue;
@@ -620,6 +650,9 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
         const bool tras_verbo = verbo_antes;
         verbo_antes = !oculta(k) && (l[k].rp & (DECLARA | VERBO)) != 0;
         if (oculta(k) || !anuncia_valor(l[k])) continue;
+        // In a relative clause of the name, a weak linking word says how the
+        // secret came («la contraseña que me mandaron por correo era x»).
+        if (k < fin_de_la_relativa && (l[k].rp & DEBIL)) continue;
         // The value after it, past articles and possessives; a value may
         // start the next line. After a verb, «a» is an article: «must be a
         // string».
@@ -631,8 +664,10 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
         // conectar»): judged on the word itself, so that it reads the same
         // once the words around are hidden.
         const bool a_infinitivo = l[k].palabra == "a" && j < l.size() && infinitivo(l[j]);
+        // «contraseña: la tengo en el móvil y es x»: a clause about it
+        // comes first, its value after the clause's linking word.
         if (nombrada && cerca && candidata(j) && !(tras_verbo && l[k].palabra == "a") && !a_infinitivo &&
-            l[k].palabra != "al")
+            l[k].palabra != "al" && !valor_tras_relativa(l, siguiente(l, k + 1, linea)))
             marcada[j] = true;
         // The word before it, when it leads to the keyword.
         if (!(l[k].rp & VERBO)) continue;
@@ -883,6 +918,23 @@ bool Leido::de_vocabulario_con_marcas(std::size_t k, std::size_t previa, std::si
     return vocablo;
 }
 
+// Whether a clause about the name at `k` («clave: está en el post-it, es
+// x») ends on a linking word and a value that looks like one: the name is
+// a secret's, whatever words of OBS's or a streamer's the clause opens
+// with («clave está en…»).
+bool Leido::valor_tras_la_clausula(std::size_t k) const {
+    return valor_tras_relativa(lecturas, siguiente(lecturas, k + 1, lecturas[k].linea));
+}
+
+bool valor_tras_relativa(const std::vector<Lectura>& l, std::size_t desde) {
+    const std::size_t enlace = relativa(l, desde);
+    if (enlace == l.size()) return false;
+    const std::size_t linea = l[enlace].linea;
+    std::size_t v = siguiente(l, enlace + 1, linea);
+    while (v < l.size() && acompana(l[v])) v = siguiente(l, v + 1, linea);
+    return v < l.size() && con_forma_de_valor(l[v].nucleo);
+}
+
 // The piece a soft keyword at `k` gives as its value: the first word past
 // the word that says a value follows («la clave de este nivel es saltar»:
 // «saltar») or, with none, the word right after it («clave Tigre-5544»);
@@ -916,6 +968,9 @@ std::size_t Leido::valor_anunciado(std::size_t k) const {
         }
         if (!dicho) return SIN_VALOR;
         j = siguiente(l, j + 1, linea);
+    } else if (const std::size_t enlace = relativa(l, j); enlace < l.size()) {
+        // «pin: lo apunté en la libreta y es x»: the value after the clause.
+        j = siguiente(l, enlace + 1, linea);
     }
     while (j < l.size() && (acompana(l[j]) || l[j].palabra.empty()) && cierre_de(l[j].nucleo.front()) == 0)
         j = siguiente(l, j + 1, linea);
@@ -1159,7 +1214,7 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         if (!l.a.nombra) continue;
         const bool misma_linea = previa < lecturas.size() && lecturas[previa].linea == l.linea;
         PalabrasDelVocablo suyas;
-        if (de_vocabulario(k, misma_linea ? previa : lecturas.size(), &suyas)) {
+        if (!valor_tras_la_clausula(k) && de_vocabulario(k, misma_linea ? previa : lecturas.size(), &suyas)) {
             l.a = Analisis{};
             for (std::size_t i = 0; i < suyas.n; ++i) lecturas[suyas.piezas[i]].vocablo = k;
             continue;
@@ -1246,9 +1301,11 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
                 lecturas[tras].valor_directo = true;
             continue;
         }
-        // Someone's own («mi clave es x»): a value whatever it looks like.
-        if (misma_linea && (lecturas[previa].rp & POSESIVO)) continue;
         const std::size_t v = valor_anunciado(k);
+        // Someone's own («mi clave es x»): a value whatever it looks like,
+        // but for advice, a verb with more plain words after it («mi
+        // secreto es practicar mucho»).
+        if (misma_linea && (lecturas[previa].rp & POSESIVO) && !consejo(lecturas, v)) continue;
         if (v == SIN_VALOR) continue;
         if (v == lecturas.size() || !con_forma_de_valor(lecturas[v].nucleo)) {
             l.a = Analisis{};

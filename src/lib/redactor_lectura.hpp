@@ -137,6 +137,7 @@ private:
     bool de_vocabulario_con_marcas(std::size_t k, std::size_t previa, std::size_t v, bool previa_oculta);
     bool sin_valor_desde(std::size_t j, std::size_t linea) const;
     std::size_t valor_anunciado(std::size_t k) const;
+    bool valor_tras_la_clausula(std::size_t k) const;
 };
 
 // The rules over a text read into pieces, from where the text before it
@@ -209,9 +210,13 @@ bool acompana(const Lectura& l);
 bool no_es_valor(const Lectura& l);
 std::size_t siguiente(const std::vector<Lectura>& l, std::size_t k, std::size_t linea);
 bool solo_letras(const Lectura& l);
+bool minusculas_solas(const Lectura& l);
 bool de_quien_sin_preposicion(const std::vector<Lectura>& l, std::size_t j, const std::vector<bool>& valores);
 bool corte(const std::vector<Lectura>& l, std::size_t k);
 std::size_t relativa(const std::vector<Lectura>& l, std::size_t desde);
+// Whether such a clause from `desde` on gives, after its linking word, a
+// value that looks like one («… y es Gato77»).
+bool valor_tras_relativa(const std::vector<Lectura>& l, std::size_t desde);
 bool blanda_nombra_secreto(const std::vector<Lectura>& l, std::size_t k);
 std::vector<bool> lineas_con_secreto(const std::vector<Lectura>& l);
 std::vector<bool> continuaciones(const std::vector<Lectura>& l, std::vector<bool>& lineas, bool antes_nombra,

@@ -561,11 +561,12 @@ void solo_donde_puede_ser_el_secreto(std::u32string_view t, const PiezasConocida
         // with digits or signs in it may be the secret with more around it.
         const std::u32string_view palabra = t.substr(ws, we - ws);
         const bool palabra_de_letras = std::all_of(palabra.begin(), palabra.end(), [](char32_t x) { return u::es_letra(x); });
-        // An ordinary word with a number after it is a name of the
-        // streamer's («Escena3», «Cam2» with the password «escena1»).
-        const bool numerada = ws == desde && fin < we && palabra_corriente(u8::codificar(r)) &&
-                              std::all_of(t.begin() + fin, t.begin() + we, [](char32_t x) { return x >= U'0' && x <= U'9'; });
-        if (!corriente && !numerada && (entera || !palabra_de_letras)) continue;
+        // An ordinary word that opens a longer one, where the secret does
+        // not go on, is a name of the streamer's («Escena3»,
+        // «Escena4K60fpsHDR» with the password «escena1»): the secret itself
+        // there would have covered more than the word.
+        const bool abre_un_nombre = ws == desde && fin < we && palabra_corriente(u8::codificar(r));
+        if (!corriente && !abre_un_nombre && (entera || !palabra_de_letras)) continue;
         for (std::size_t k = desde; k < fin; ++k) dentro[k] = false;
     }
 }

@@ -173,6 +173,10 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
             } else if (cerrada) {
                 anexar_valor_oculto(salida, nucleo, cierre);
                 espacio_tras_oculto();
+            } else if (const char32_t c = cierre_de(nucleo.front()); c != 0 && nucleo.find(c, 1) != std::u32string_view::npos) {
+                // A word in quotes of its own keeps them, as it does alone.
+                anexar_valor_oculto(salida, nucleo);
+                espacio_tras_oculto();
             } else {
                 ocultar();
             }
@@ -261,6 +265,13 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
             // name, with no linking word, is the pronoun of the verb after it.
             if (hay_mas && (l.rp & PRONOMBRE) && (l.rp & ACOMPANA) && previa < k && lecturas[previa].linea == l.linea &&
                 !anuncia_valor(lecturas[previa]) && !acompana(lecturas[previa])) {
+                copiar();
+                espera = Espera::nada;
+                continue;
+            }
+            // «la contraseña: la tengo en el móvil y es x»: a clause about
+            // it, which gives its value after its linking word.
+            if (hay_mas && (l.rp & PRONOMBRE) && valor_tras_relativa(lecturas, k)) {
                 copiar();
                 espera = Espera::nada;
                 continue;
@@ -373,6 +384,83 @@ std::size_t tras_la_relativa(const std::vector<Lectura>& l, std::size_t desde, c
     return v < l.size() && (valores[v] || marcada[v]) ? enlace : desde;
 }
 
+// Whether the word before `k` in its line is a possessive («mi clave»).
+bool tras_posesivo(const std::vector<Lectura>& l, std::size_t k) {
+    std::size_t p = k;
+    while (p > 0 && vacia(l[p - 1])) --p;
+    return p > 0 && l[p - 1].linea == l[k].linea && (l[p - 1].rp & POSESIVO);
+}
+
+// Whether a preposition at `k` opens a place in plain words, past its
+// articles: «en pantalla», «en la tarjeta roja». Not one of OBS's or a
+// game's words («code for level»).
+bool lugar_tras_el_valor(const std::vector<Lectura>& l, std::size_t k) {
+    if (!(l[k].rp & PREPOSICION) || l[k].vocablo != SIZE_MAX) return false;
+    std::size_t j = siguiente(l, k + 1, l[k].linea);
+    while (j < l.size() && (l[j].rp & DETERMINA)) j = siguiente(l, j + 1, l[k].linea);
+    return j < l.size() && minusculas_solas(l[j]) && !l[j].a.nombra;
+}
+
+// A value in quotes ends at its closing quote: what follows is the
+// streamer's again («mi contraseña es "Gato77" en la escena Juego»), as it
+// is once the value reads «"[oculto]"», but for another quoted word, a value
+// too («es «luna» y no «sol»»), after which the clause goes on as it would.
+// Judged on the pieces that are hidden, by the quotes that stay when they
+// are (see anexar_valor_oculto and recorrer): read again, the marks between
+// them open and close the quote where the value did.
+class CitaDelValor {
+public:
+    // Each piece of the line with characters, in order, before it is
+    // judged: whether a quoted value closed on the piece before it.
+    bool cierra_la_clausula(std::u32string_view n) {
+        abierto_antes_ = abierto_;
+        if (abierto_ != 0 && n.find(abierto_) != std::u32string_view::npos) abierto_ = 0;
+        else if (const char32_t c = cierre_de_signo(n.front()); c != 0 && n.find(c, 1) == std::u32string_view::npos)
+            abierto_ = c;
+        if (!std::exchange(cerrada_, false)) return false;
+        tras_cita_ = true;
+        return true;
+    }
+    // Whether the piece is another quoted word after the value's quote closed.
+    bool otra_citada(std::u32string_view n) const { return tras_cita_ && abre(n); }
+    // The piece is hidden.
+    void oculta(std::u32string_view n) {
+        // Inside the quote of a value before it, which the walk hides whole
+        // and writes as the mark alone, a piece opens no quote of its own.
+        const bool dentro = corrida_ != 0;
+        if (corrida_ != 0 && (n.find(corrida_) != std::u32string_view::npos || ++en_corrida_ >= MAXIMO_PIEZAS_ENTRE_COMILLAS)) {
+            corrida_ = 0;
+        } else if (const char32_t c = cierre_de(n.front());
+                   corrida_ == 0 && c != 0 && n.find(c, 1) == std::u32string_view::npos && !solo_marcas(n)) {
+            corrida_ = c;
+            en_corrida_ = 1;
+        }
+        if (tras_cita_ || (dentro && cita_ == 0)) return;
+        const bool aqui = cita_ == 0 && abre(n);
+        if (aqui) cita_ = cierre_de(n.front());
+        if (cita_ == 0) return;
+        // The closing quote stays when something stands between the quotes,
+        // only closing signs follow it (not «:» or «=», which announce a
+        // value), and, over several pieces, it closes what the line left open.
+        const std::size_t p = n.rfind(cita_);
+        if (p == std::u32string_view::npos || p < (aqui ? 2u : 1u) || (!aqui && abierto_antes_ != cita_) ||
+            n.find_first_not_of(U"}])>,;.!?\"'`\u00BB\u201D\u2019", p + 1) != std::u32string_view::npos)
+            return;
+        cita_ = 0;
+        cerrada_ = true;
+    }
+
+private:
+    // A quote joined to the characters it opens: a lone one may go with them.
+    static bool abre(std::u32string_view n) { return n.size() > 1 && cierre_de(n.front()) != 0; }
+    char32_t cita_ = 0;      // the quote a value opened
+    char32_t abierto_ = 0;   // the sign the line leaves open, as the walk follows it
+    char32_t abierto_antes_ = 0;
+    char32_t corrida_ = 0;   // the quote of a value the walk hides whole
+    int en_corrida_ = 0;
+    bool cerrada_ = false, tras_cita_ = false;
+};
+
 // A line that gives a secret (a value of it was found in the line) hides
 // every word after the name that could be part of the value, to the end of
 // the line: «la contraseña ya no es 1234, ahora es 5678», «La contraseña de
@@ -434,12 +522,24 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
                 return std::any_of(de_quien.begin(), de_quien.end(), [&](const auto& r) { return r.first < i && i < r.second; });
             };
             bool en_curso = true;
+            // A soft name's value looks like one («¿código? ANA10»), unless
+            // the secret is someone's own («mi clave es perro azul»): a place
+            // in plain words after it is the streamer's («… en pantalla»).
+            // Only where the line is that name and its value: nothing hidden
+            // before the name, no hard name in it.
+            bool suelta = nombre == l.size() || (nombre < valor && !l[nombre].a.dura && !tras_posesivo(l, nombre));
+            for (std::size_t i = k; i < fin && suelta; ++i) {
+                if (vacia(l[i])) continue;
+                if (i < std::min(nombre, valor)) suelta = !oculta(i) && !marca(l[i]) && !l[i].a.secreto;
+                else suelta = !l[i].a.dura && !(l[i].a.nombra && tras_posesivo(l, i));
+            }
             // A word hidden now that opens a quote hides what follows up to
             // its closing quote, as any quoted value: those words are the
             // value too, a new clause among them included, so the words
             // after them read as they will once hidden.
             char32_t cierre = 0;
             int entre_comillas = 0;
+            CitaDelValor cita;
             for (std::size_t i = k; i < fin; ++i) {
                 if (vacia(l[i])) continue;
                 const bool citada = cierre != 0;
@@ -447,10 +547,15 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
                                ++entre_comillas >= MAXIMO_PIEZAS_ENTRE_COMILLAS))
                     cierre = 0;
                 if (!citada && i >= primero && corte(l, i)) en_curso = false;
-                if (es_valor(i) || citada) en_curso = true;
+                if (cita.cierra_la_clausula(l[i].nucleo)) en_curso = false;
+                if (!citada && i > valor && !es_valor(i) && suelta && lugar_tras_el_valor(l, i)) en_curso = false;
+                if (es_valor(i) || citada || cita.otra_citada(l[i].nucleo)) en_curso = true;
                 // Marks and signs alone («。[oculto]:») read the same hidden
                 // or not: left as they are, they read as they will again.
-                if (marcada[i] || l[i].a.secreto || !l[i].direccion.empty() || solo_marcas(l[i].nucleo)) continue;
+                if (marcada[i] || l[i].a.secreto || !l[i].direccion.empty() || solo_marcas(l[i].nucleo)) {
+                    if (marcada[i] || oculta_por_si(l[i]) || solo_marcas(l[i].nucleo)) cita.oculta(l[i].nucleo);
+                    continue;
+                }
                 // The words that make a keyword one of OBS's or a
                 // streamer's stay with it («clave de croma»).
                 const bool de_vocablo = l[i].vocablo < l.size() && !oculta(l[i].vocablo);
@@ -458,6 +563,7 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
                     continue;
                 marcada[i] = true;
                 alguna = true;
+                cita.oculta(l[i].nucleo);
                 const char32_t c = cierre_de(l[i].nucleo.front());
                 if (!citada && !valores[i] && c != 0 && l[i].nucleo.substr(1).find(c) == std::u32string_view::npos &&
                     !solo_marcas(l[i].nucleo)) {

@@ -264,6 +264,10 @@ constexpr Regla REGLAS[] = {
     {"todavia", CORTA},   {"solo", CORTA},    {"bien", CORTA},    {"mal", CORTA},     {"otra", CORTA | ABRE},
     {"otro", CORTA},      {"not", CORTA},     {"and", CORTA | ABRE},     {"or", CORTA},      {"it", CORTA | ABRE},
     {"mismo", CORTA},     {"cierto", CORTA},  // «la contraseña, por cierto, …»
+    // Where a thing is kept: «the password to the safe is under the rug»
+    // says a place, not the value.
+    {"under", CORTA},     {"underneath", CORTA}, {"beneath", CORTA}, {"behind", CORTA}, {"inside", CORTA},
+    {"detras", CORTA},    {"encima", CORTA},  {"dentro", CORTA},
 
     // Question words: «¿cuál es la clave…?» asks for a value, it gives none.
     {"cual", CORTA},      {"cuales", CORTA},  {"cuanto", CORTA},  {"cuanta", CORTA},  {"what", CORTA},

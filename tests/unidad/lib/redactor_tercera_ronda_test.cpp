@@ -120,6 +120,9 @@ const Secreto NOMBRADOS[] = {
     {{}, "la clave actual es ⟦tortuga⟧"},
     {{}, "el usuario es ana y la contra ⟦Gato55⟧"},
     {{}, "mi clave, es ⟦Tortuga55⟧"},
+    // A password of ordinary words, under a hard name or someone's own.
+    {{}, "mi contraseña es ⟦perrito azul⟧"},
+    {{}, "mi clave es ⟦perrito azul⟧"},
     {{}, "el pin, ⟦4821⟧"},
     {{}, "en la clave escribo ⟦Tortuga123⟧"},
     {{}, "de pass uso ⟦tortuga123⟧"},
@@ -148,6 +151,13 @@ const Secreto COMILLAS[] = {
     {{}, "la clave es \"⟦Gato55⟧\", ya está", "\", ya está"},
 };
 INSTANTIATE_TEST_SUITE_P(Comillas, RedactorTerceraRondaSecreto, testing::ValuesIn(COMILLAS));
+
+// A quoted value ends at its closing quote: the streamer's words after it stay.
+const Secreto COMILLAS_CERRADAS[] = {
+    {{}, "mi contraseña es \"⟦Gato77⟧\" en la escena Juego", "\" en la escena Juego"},
+    {{}, "la clave del wifi es «⟦Perro Verde 8⟧» para los invitados", "» para los invitados"},
+};
+INSTANTIATE_TEST_SUITE_P(ComillasCerradas, RedactorTerceraRondaSecreto, testing::ValuesIn(COMILLAS_CERRADAS));
 
 // Punctuation of any script bounds the name of a secret, and the sign that
 // closes what the sentence opened before the value stays after it.
@@ -183,13 +193,27 @@ const Secreto CONVERSACIONES[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Conversaciones, RedactorTerceraRondaSecreto, testing::ValuesIn(CONVERSACIONES));
 
-// Not met yet: after «mi clave: está…» the value further on in the line
-// is not sought. Taking «está» apart from «esta» (they fold alike) alone
-// loses «mi clave está aquí», which points at the next line.
-const Secreto PENDIENTES[] = {
+// A value given further on in the clause that named it, after words about
+// where it is kept or what was done to it: it goes, and those words stay.
+const Secreto TRAS_LA_CLAUSULA[] = {
     {{}, "mi clave: está en el post-it, es ⟦Tortuga55⟧"},
+    {{}, "el pin: lo apunté en la libreta y es ⟦4821⟧"},
+    {{}, "mi contraseña: está en el cajón, es ⟦Gato77⟧"},
+    {{}, "la contraseña: la tengo en el móvil y es ⟦Gato77⟧"},
+    // Words after the colon that could be the value are still the value.
+    {{}, "la contraseña: la ⟦casa azul⟧ y es segura"},
 };
-INSTANTIATE_TEST_SUITE_P(DISABLED_Pendientes, RedactorTerceraRondaSecreto, testing::ValuesIn(PENDIENTES));
+INSTANTIATE_TEST_SUITE_P(TrasLaClausula, RedactorTerceraRondaSecreto, testing::ValuesIn(TRAS_LA_CLAUSULA));
+
+// A question's value or a relative clause about the name, with the
+// streamer's words after it or before it kept.
+const Secreto EN_LA_CLAUSULA[] = {
+    {{}, "¿código? ⟦ANA10⟧ en pantalla", " en pantalla"},
+    {{}, "¿pin? ⟦4821⟧ en la tarjeta roja", " en la tarjeta roja"},
+    {{}, "la contraseña que me mandaron por correo era ⟦Pato_99⟧"},
+    {{}, "el pin que me dieron por teléfono era ⟦4821⟧"},
+};
+INSTANTIATE_TEST_SUITE_P(EnLaClausula, RedactorTerceraRondaSecreto, testing::ValuesIn(EN_LA_CLAUSULA));
 
 // ---- What must reach every destination whole --------------------------------
 
@@ -287,9 +311,16 @@ const Corriente CHARLA[] = {
     {{}, "la clave wifi está en la caja del router"},
     {{}, "la clave wifi no funciona"},
     {{}, "la clave, sin duda, es la constancia"},
+    {{}, "la clave está en la constancia, es lo que más cuesta"},
     {{}, "la contraseña, por cierto, la cambié"},
     {{}, "por cierto, el token de twitch caducó"},
     {{}, "pongo la clave de croma y la escena de espera"},
+    // Advice and places: what follows the name says how or where, it is no
+    // value.
+    {{}, "the password to the secret room is under the rug"},
+    {{}, "the password for the vault is behind the painting"},
+    {{}, "mi secreto es practicar mucho"},
+    {{}, "mi clave es entrenar cada día"},
 };
 INSTANTIATE_TEST_SUITE_P(Charla, RedactorTerceraRondaCorriente, testing::ValuesIn(CHARLA));
 
@@ -305,6 +336,10 @@ const Corriente CON_GUARDADA[] = {
     {{}, "saluda a mi camarada Ana en la Cámara frontal", {"camara", CLAVE_DE_EMISION}},
     {{}, "el logo de GamingPro va en la esquina", {"gaming", CLAVE_DE_EMISION}},
     {{}, "soy gamer desde 2010", {"gaming", CLAVE_DE_EMISION}},
+    // A name of the streamer's that opens with an ordinary word the password
+    // opens with too.
+    {{}, "graba la escena Escena4K60fpsHDR", {"escena1", CLAVE_DE_EMISION}},
+    {{}, "pon la escena Directo4K", {"directo2024", CLAVE_DE_EMISION}},
 };
 INSTANTIATE_TEST_SUITE_P(ConGuardada, RedactorTerceraRondaCorriente, testing::ValuesIn(CON_GUARDADA));
 
