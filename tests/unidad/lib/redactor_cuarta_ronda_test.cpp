@@ -159,6 +159,28 @@ const Secreto ARCHIVOS[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Archivos, RedactorCuartaRondaSecreto, testing::ValuesIn(ARCHIVOS));
 
+// More names, signs and turns, written after the first measure.
+const Secreto MAS[] = {
+    {{}, "la clave de mi compu es ⟦Chiquis#2019⟧"},
+    {{}, "contraseña de la red: ⟦Familia_Lopez_5G⟧"},
+    {{}, "la contraseña nueva: ⟦Pulpo.Azul.31⟧"},
+    {{}, "key ⟦f3d397f02fao94685600zo8a6adggfa⟧"},
+    {{}, "⟦f3d397f02fao94685600zo8a6adggfa⟧", {}, true},
+    {{}, "mi usuario es ana y mi contraseña ⟦anita1995⟧"},
+    {{}, "pw ⟦Kx8#mQ2!⟧"},
+    {{}, "psw: ⟦Rosa2021⟧"},
+    {{}, "contraseña = ⟦Maracuya44⟧"},
+    {{}, "Stream Key: ⟦live_556644332_RfVtGbYhNuJmIkOlPqAzWsXeDc77⟧ (no la enseñes)", " (no la enseñes)"},
+    {{}, "te dejo el token aquí ⟦Zm9vYmFyYmF6cXV4MTIzNDU2Nzg5⟧"},
+    {{"mi contraseña de obs es", "espera que la busco"}, "⟦Iguana!58⟧"},
+    {{}, "el PIN es ⟦0000⟧"},
+    {{}, "pass: ⟦Tr0mb0n3⟧"},
+    {{}, "obs password -> ⟦limon-verde-22⟧"},
+    {{}, "la contraseña era ⟦Gusano21⟧ pero la cambié a ⟦Gusano22⟧"},
+    {{}, "contraseña:⟦Cactus_7⟧", {}, false, true},
+};
+INSTANTIATE_TEST_SUITE_P(Mas, RedactorCuartaRondaSecreto, testing::ValuesIn(MAS));
+
 // Not met yet.
 const Secreto PENDIENTES[] = {
     {{}, "me llegó el código ⟦481-273⟧ por sms", " por sms"},
@@ -167,6 +189,9 @@ const Secreto PENDIENTES[] = {
     {{}, "⟦Margarita88⟧ es mi contraseña del obs", " es mi contraseña del obs"},
     {{}, "mi clabe es ⟦Tortuga55⟧"},
     {{}, "tokn: ⟦a1b2c3d4e5f6g7h8⟧"},
+    {{}, "el código que me dio twitch ⟦TW-8812-QX⟧"},
+    {{}, "la clave del stream es ⟦live_778899001_TgBnHyUjMkIoLpQaZwSxEdCrFv66⟧, no la compartas", ", no la compartas"},
+    {{}, "¿la contraseña? ⟦Pantera44⟧, creo", ", creo"},
 };
 INSTANTIATE_TEST_SUITE_P(DISABLED_Pendientes, RedactorCuartaRondaSecreto, testing::ValuesIn(PENDIENTES));
 
@@ -289,6 +314,27 @@ const Corriente CON_GUARDADA[] = {
 };
 INSTANTIATE_TEST_SUITE_P(ConGuardada, RedactorCuartaRondaCorriente, testing::ValuesIn(CON_GUARDADA));
 
+// More lines, written after the first measure.
+const Corriente MAS_CORRIENTES[] = {
+    {{}, "la contraseña la tengo apuntada en una libreta"},
+    {{}, "¿por qué OBS me pide la clave del websocket?"},
+    {{}, "el código de error es 0x80004005"},
+    {{}, "el PIN del mando de la tele no funciona, ¿hay un truco?"},
+    {{}, "el token de acceso expira en 60 días según Twitch"},
+    {{}, "the secret is to keep the bitrate constant"},
+    {{}, "la llave del coche la dejé en el estudio"},
+    {{}, "pon la clave de croma, la similitud a 420 y la suavidad a 60"},
+    {{}, "cambia la clave de color a azul"},
+    {{}, "ponle una clave de croma a la cámara"},
+    {{}, "el pin de la chaqueta del merch mola"},
+    {{}, "el código QR del sorteo ponlo abajo a la derecha"},
+    {{}, "¿el token de StreamElements dónde se ve?"},
+    {{}, "cambia a la escena Código Rojo"},
+    {{}, "la clave está en la escena Juego"},
+    {{}, "tengo 2 claves de emisión, una para twitch y otra para youtube"},
+};
+INSTANTIATE_TEST_SUITE_P(MasCorrientes, RedactorCuartaRondaCorriente, testing::ValuesIn(MAS_CORRIENTES));
+
 // Not met yet.
 const Corriente PENDIENTES_CORRIENTES[] = {
     {{}, "la contraseña tiene que tener 8 letras"},
@@ -297,6 +343,7 @@ const Corriente PENDIENTES_CORRIENTES[] = {
     {{}, "the password field in OBS settings is greyed out"},
     {{}, "my token balance in the game is 3500"},
     {{}, "el Directo2025 empieza a las 8", {"directo2024"}},
+    {{}, "me pide contraseña cada vez que abro OBS"},
 };
 INSTANTIATE_TEST_SUITE_P(DISABLED_Pendientes, RedactorCuartaRondaCorriente, testing::ValuesIn(PENDIENTES_CORRIENTES));
 
