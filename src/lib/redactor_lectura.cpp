@@ -1038,6 +1038,25 @@ void leer_sola(Lectura& l, bool ascii, bool al_corte, const std::vector<std::str
     if (!al_corte) ya_leidas.guardar(l);
 }
 
+// The first word of a pair of FRASES_SIN_VALOR says how or how often,
+// as a word of DESCRIBE does: it ends the wait for a value.
+void Leido::marcar_frases_sin_valor() {
+    for (std::size_t k = 0; k < lecturas.size(); ++k) {
+        Lectura& l = lecturas[k];
+        if (vacia(l) || l.a.nombra || l.plano != sin_signos(l.plano)) continue;
+        const std::size_t j = siguiente(lecturas, k + 1, l.linea);
+        if (j == lecturas.size()) continue;
+        const std::string_view segunda = sin_signos(lecturas[j].plano);
+        const bool frase = std::any_of(std::begin(FRASES_SIN_VALOR), std::end(FRASES_SIN_VALOR), [&](const FraseSinValor& f) {
+            return f.segunda == segunda && (f.primera == "*" ? solo_letras(l) : f.primera == l.plano);
+        });
+        if (frase) {
+            l.rp |= DESCRIBE;
+            l.rn |= DESCRIBE;
+        }
+    }
+}
+
 Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>& conocidos, bool sigue)
     : t(std::move(texto)) {
     for (std::size_t i = 0; i < t.size();) {
@@ -1085,6 +1104,7 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         }
         tras_nombre = l.a.nombra;
     }
+    marcar_frases_sin_valor();
     // What a soft keyword is depends on its neighbours: «contra» names a
     // secret only after an article or a possessive («jugamos contra Ana»
     // names none); «clave del directo», «key del stream», «stream key» and

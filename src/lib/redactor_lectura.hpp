@@ -116,6 +116,7 @@ struct Leido {
 
 private:
     void senalar_la_linea_siguiente();
+    void marcar_frases_sin_valor();
     struct PalabrasDelVocablo {
         std::array<std::size_t, 5> piezas{};
         std::size_t n = 0;

@@ -317,6 +317,8 @@ constexpr Regla REGLAS[] = {
     {"ponlo", DESCRIBE | CORTE},  {"inicia", DESCRIBE | CORTE},  {"arranca", DESCRIBE | CORTE},
     {"desactiva", DESCRIBE | CORTE}, {"graba", DESCRIBE | CORTE}, {"dale", DESCRIBE | CORTE},
     {"haz", DESCRIBE | CORTE},    {"quitale", DESCRIBE | CORTE},
+    // A reassurance after a comma, and no value: «no te la paso, tranquilo».
+    {"tranquilo", DESCRIBE}, {"tranquila", DESCRIBE}, {"tranqui", DESCRIBE}, {"descuida", DESCRIBE},
     // What a text source shows.
     {"texto", A_LA_VISTA},  {"text", A_LA_VISTA},   {"titulo", A_LA_VISTA}, {"title", A_LA_VISTA},
     {"rotulo", A_LA_VISTA}, {"letrero", A_LA_VISTA}, {"cartel", A_LA_VISTA}, {"banner", A_LA_VISTA},
@@ -343,6 +345,7 @@ constexpr Regla REGLAS[] = {
     // The English words made of a secret's name and a thing of the screen:
     // «the password prompt», «the stream key field», «a password manager».
     {"prompt", DESCRIBE},   {"field", DESCRIBE},    {"box", DESCRIBE},      {"manager", DESCRIBE},
+    {"greyed", DESCRIBE},   {"grayed", DESCRIBE},
     {"reset", DESCRIBE},    {"dialog", DESCRIBE},
     // A message that asks for time before the value: «hold on», «un momento».
     {"hold", DESCRIBE},     {"wait", DESCRIBE | CORRIGE},     {"momento", DESCRIBE},  {"moment", DESCRIBE},
@@ -380,8 +383,24 @@ constexpr Vocablo VOCABULARIO[] = {
     // «cambia el texto de la fuente Contraseña a "Bienvenidos"».
     {"*", "<fuente"},        {"*", "<escena"},          {"*", "<filtro"},        {"*", "<source"},
     {"*", "<scene"},         {"*", "<filter"},
+    // What a game counts in tokens: «my token balance is 3500».
+    {"token", "balance"},    {"tokens", "balance"},
     {"pass", "the"},         {"pass", "it"},            {"pass", "turn"},        
     {"secret", "to"},        
+};
+
+// Two words that say how or how often, never a value: the first of them,
+// right after a secret's name, is read as DESCRIBE («la contraseña tiene
+// que tener 8 letras», «me pide contraseña cada vez», «puse mal la
+// contraseña tres veces»). «*»: any word of letters alone. Not «tiene»
+// alone: «la contraseña tiene x y 55» gives pieces of one.
+struct FraseSinValor {
+    std::string_view primera;  // folded; "*" any word of letters
+    std::string_view segunda;  // folded, its signs aside
+};
+constexpr FraseSinValor FRASES_SIN_VALOR[] = {
+    {"tiene", "que"}, {"tienen", "que"}, {"tenia", "que"}, {"has", "to"}, {"have", "to"},
+    {"*", "vez"},     {"*", "veces"},    {"*", "times"},
 };
 
 // The names of the keyboard's keys that join others with «+» («Ctrl+Shift+F»):

@@ -335,15 +335,27 @@ const Corriente MAS_CORRIENTES[] = {
 };
 INSTANTIATE_TEST_SUITE_P(MasCorrientes, RedactorCuartaRondaCorriente, testing::ValuesIn(MAS_CORRIENTES));
 
-// Not met yet.
-const Corriente PENDIENTES_CORRIENTES[] = {
+// A name of a secret, and after it how it must be, how often, what it is
+// beside: no value.
+const Corriente SIN_VALOR_TRAS_EL_NOMBRE[] = {
     {{}, "la contraseña tiene que tener 8 letras"},
     {{}, "no te voy a pasar mi contraseña, tranquilo"},
     {{}, "puse mal la contraseña tres veces y me bloqueó"},
     {{}, "the password field in OBS settings is greyed out"},
     {{}, "my token balance in the game is 3500"},
-    {{}, "el Directo2025 empieza a las 8", {"directo2024"}},
     {{}, "me pide contraseña cada vez que abro OBS"},
+    {{}, "mi clave tiene que llevar un número"},
+    {{}, "me equivoqué con el pin dos veces"},
+    {{}, "me pide el pin cada vez que enciendo la consola"},
+    {{}, "no pienso decirte la contraseña, tranqui"},
+    {{}, "the password box is grayed out"},
+    {{}, "what's my token balance? it says 120"},
+};
+INSTANTIATE_TEST_SUITE_P(SinValorTrasElNombre, RedactorCuartaRondaCorriente, testing::ValuesIn(SIN_VALOR_TRAS_EL_NOMBRE));
+
+// Not met yet.
+const Corriente PENDIENTES_CORRIENTES[] = {
+    {{}, "el Directo2025 empieza a las 8", {"directo2024"}},
 };
 INSTANTIATE_TEST_SUITE_P(DISABLED_Pendientes, RedactorCuartaRondaCorriente, testing::ValuesIn(PENDIENTES_CORRIENTES));
 
