@@ -195,6 +195,8 @@ constexpr Regla REGLAS[] = {
     {"gmail", EMISION},    {"steam", EMISION},   {"telegram", EMISION},  {"instagram", EMISION},
     {"streamlabs", EMISION}, {"websocket", EMISION}, {"servidor", EMISION}, {"bot", EMISION},
     {"account", EMISION},  {"bank", EMISION},    {"server", EMISION},
+    // How a code came: «el código 481-273 por sms».
+    {"sms", EMISION},      {"whatsapp", EMISION},
     // A phone's: «el PIN del móvil 4821».
     {"movil", EMISION},    {"telefono", EMISION}, {"celular", EMISION}, {"phone", EMISION},
     {"mobile", EMISION},   {"sim", EMISION},
@@ -319,6 +321,11 @@ constexpr Regla REGLAS[] = {
     {"haz", DESCRIBE | CORTE},    {"quitale", DESCRIBE | CORTE},
     // A reassurance after a comma, and no value: «no te la paso, tranquilo».
     {"tranquilo", DESCRIBE}, {"tranquila", DESCRIBE}, {"tranqui", DESCRIBE}, {"descuida", DESCRIBE},
+    // A doubt after a value given, and a warning that opens a clause of its
+    // own: «…, creo», «…, no la compartas».
+    {"creo", DESCRIBE},     {"supongo", DESCRIBE},
+    {"compartas", DESCRIBE | CORTE}, {"ensenes", DESCRIBE | CORTE}, {"digas", DESCRIBE | CORTE},
+    {"muestres", DESCRIBE | CORTE},
     // What a text source shows.
     {"texto", A_LA_VISTA},  {"text", A_LA_VISTA},   {"titulo", A_LA_VISTA}, {"title", A_LA_VISTA},
     {"rotulo", A_LA_VISTA}, {"letrero", A_LA_VISTA}, {"cartel", A_LA_VISTA}, {"banner", A_LA_VISTA},

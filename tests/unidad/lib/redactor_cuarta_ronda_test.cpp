@@ -181,17 +181,27 @@ const Secreto MAS[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Mas, RedactorCuartaRondaSecreto, testing::ValuesIn(MAS));
 
-// Not met yet.
-const Secreto PENDIENTES[] = {
+// The words after a value that say whose it is, how it came, or open a
+// clause of their own stay.
+const Secreto PALABRAS_TRAS_EL_VALOR[] = {
     {{}, "me llegó el código ⟦481-273⟧ por sms", " por sms"},
-    {{}, "mi clave wifi ⟦x8KmP2qR9t⟧"},
     {{}, "ponle de contraseña ⟦Volcan2025⟧ al websocket", " al websocket"},
     {{}, "⟦Margarita88⟧ es mi contraseña del obs", " es mi contraseña del obs"},
+    {{}, "la clave del stream es ⟦live_778899001_TgBnHyUjMkIoLpQaZwSxEdCrFv66⟧, no la compartas", ", no la compartas"},
+    {{}, "¿la contraseña? ⟦Pantera44⟧, creo", ", creo"},
+    {{}, "cambia la contraseña a ⟦Lince_44⟧ en el websocket", " en el websocket"},
+    {{}, "⟦Gato77⟧ es la clave de mi cuenta de twitch", " es la clave de mi cuenta de twitch"},
+    {{}, "el pin es ⟦7734⟧, creo", ", creo"},
+    {{}, "mi clave es ⟦Sapo_12⟧, no se la digas a nadie", ", no se la digas a nadie"},
+};
+INSTANTIATE_TEST_SUITE_P(PalabrasTrasElValor, RedactorCuartaRondaSecreto, testing::ValuesIn(PALABRAS_TRAS_EL_VALOR));
+
+// Not met yet.
+const Secreto PENDIENTES[] = {
+    {{}, "mi clave wifi ⟦x8KmP2qR9t⟧"},
     {{}, "mi clabe es ⟦Tortuga55⟧"},
     {{}, "tokn: ⟦a1b2c3d4e5f6g7h8⟧"},
     {{}, "el código que me dio twitch ⟦TW-8812-QX⟧"},
-    {{}, "la clave del stream es ⟦live_778899001_TgBnHyUjMkIoLpQaZwSxEdCrFv66⟧, no la compartas", ", no la compartas"},
-    {{}, "¿la contraseña? ⟦Pantera44⟧, creo", ", creo"},
 };
 INSTANTIATE_TEST_SUITE_P(DISABLED_Pendientes, RedactorCuartaRondaSecreto, testing::ValuesIn(PENDIENTES));
 
