@@ -302,7 +302,21 @@ bool de_quien_sin_preposicion(const std::vector<Lectura>& l, std::size_t j, cons
     if (valores[j] || !es(sin_signos(l[j].plano), EMISION)) return false;
     if (separador_de_valor(l[j].plano.back())) return true;
     const std::size_t tras = siguiente(l, j + 1, l[j].linea);
-    return tras < l.size() && (l[tras].rp & DECLARA) && !(l[tras].rp & DEBIL);
+    if (tras == l.size()) return false;
+    if ((l[tras].rp & DECLARA) && !(l[tras].rp & DEBIL)) return true;
+    std::size_t antes = j;
+    while (antes > 0 && vacia(l[antes - 1])) --antes;
+    return antes > 0 && !separador_de_valor(l[antes - 1].plano.back()) && valor_sin_enlace(l[tras]);
+}
+
+// A word shaped as a value right after whose secret it is, with no linking
+// word: «mi clave wifi x8KmP2qR9t», «el pin movil 4821». Not after a name
+// that ends on a colon: «clave: Wifi x» opens the value with «Wifi».
+// A key by its shape counts whatever sign opens it, and so does the mark
+// that stands for it once read again.
+bool valor_sin_enlace(const Lectura& l) {
+    return marca(l) || (l.a.secreto && !palabra_clave_sola(l.plano)) || !l.direccion.empty() ||
+           (u::es_letra_o_digito(l.nucleo.front()) && con_forma_de_valor(l.nucleo));
 }
 
 // Whether the piece at `k` opens a new clause, where what a line gives for a
@@ -1177,7 +1191,9 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
             if (n == 0 && (((x.rn & ACOMPANA) && !(x.rn & DETERMINA) && !(x.rn & ABRE)) || (x.rn & EMISION))) {
                 const std::size_t tras = siguiente(lecturas, j, l.linea);
                 de_emision = separador_de_valor(x.plano.back()) ||
-                             (tras < lecturas.size() && (lecturas[tras].rp & DECLARA) && !(lecturas[tras].rp & DEBIL));
+                             (tras < lecturas.size() && (lecturas[tras].rp & DECLARA) && !(lecturas[tras].rp & DEBIL)) ||
+                             (tras < lecturas.size() && (x.rn & EMISION) && !separador_de_valor(l.plano.back()) &&
+                              valor_sin_enlace(lecturas[tras]));
                 break;
             }
             if (n == 0 && !(x.rp & PREPOSICION)) break;

@@ -202,6 +202,7 @@ bool acompana(const Lectura& l);
 bool no_es_valor(const Lectura& l);
 std::size_t siguiente(const std::vector<Lectura>& l, std::size_t k, std::size_t linea);
 bool solo_letras(const Lectura& l);
+bool valor_sin_enlace(const Lectura& l);
 bool de_quien_sin_preposicion(const std::vector<Lectura>& l, std::size_t j, const std::vector<bool>& valores);
 bool corte(const std::vector<Lectura>& l, std::size_t k);
 std::size_t relativa(const std::vector<Lectura>& l, std::size_t desde);

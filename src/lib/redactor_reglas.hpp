@@ -157,6 +157,10 @@ constexpr Regla REGLAS[] = {
     {"pwrd", CLAVE | ENTERA},
     {"pword", CLAVE | ENTERA},
     {"passwrd", CLAVE | ENTERA},
+    // A token typed short or a letter off, and «clave» with the «b» that
+    // sounds the same.
+    {"tokn", CLAVE | ENTERA},
+    {"tkn", CLAVE | ENTERA},
     // A stream key written as one word, as forms and files name it.
     {"streamkey", CLAVE | ENTERA},
     {"stream_key", CLAVE | ENTERA},
@@ -164,6 +168,7 @@ constexpr Regla REGLAS[] = {
     {"otp", CLAVE | ENTERA},
     {"totp", CLAVE | ENTERA},
     {"clave", BLANDA},
+    {"clabe", BLANDA},
     {"pass", BLANDA},
     {"key", BLANDA},
     {"codigo", BLANDA},
@@ -177,7 +182,7 @@ constexpr Regla REGLAS[] = {
     // Their plurals, and those of the hard keywords that must stand alone:
     // «las claves son x y z», «tokens: x, y». A plural names several things
     // more often than it gives them, so its values must look like values.
-    {"claves", BLANDA | PLURAL},  {"codigos", BLANDA | PLURAL}, {"secretos", BLANDA | PLURAL},
+    {"claves", BLANDA | PLURAL},  {"clabes", BLANDA | PLURAL},  {"codigos", BLANDA | PLURAL}, {"secretos", BLANDA | PLURAL},
     {"pines", BLANDA | PLURAL},   {"keys", BLANDA | PLURAL | CUENTA}, {"codes", BLANDA | PLURAL},
     {"pins", BLANDA | PLURAL},    {"tokens", BLANDA | PLURAL | CUENTA},  {"secrets", BLANDA | PLURAL},
     {"basic", ESQUEMA},

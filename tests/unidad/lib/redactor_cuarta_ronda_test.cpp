@@ -196,11 +196,22 @@ const Secreto PALABRAS_TRAS_EL_VALOR[] = {
 };
 INSTANTIATE_TEST_SUITE_P(PalabrasTrasElValor, RedactorCuartaRondaSecreto, testing::ValuesIn(PALABRAS_TRAS_EL_VALOR));
 
-// Not met yet.
-const Secreto PENDIENTES[] = {
+// Whose it is with no preposition and the value right after it, and names
+// typed a letter off or short.
+const Secreto SIN_ENLACE_Y_ERRATAS[] = {
     {{}, "mi clave wifi ⟦x8KmP2qR9t⟧"},
     {{}, "mi clabe es ⟦Tortuga55⟧"},
     {{}, "tokn: ⟦a1b2c3d4e5f6g7h8⟧"},
+    {{}, "el pin movil ⟦4821⟧"},
+    {{}, "mi contraseña wifi ⟦Casa-Lopez-5⟧"},
+    {{}, "la clabe del wifi: ⟦Casa_2020⟧"},
+    {{}, "el tkn del bot: ⟦Zq9Lm2Np8Rt1Vx4⟧"},
+};
+INSTANTIATE_TEST_SUITE_P(SinEnlaceYErratas, RedactorCuartaRondaSecreto, testing::ValuesIn(SIN_ENLACE_Y_ERRATAS));
+
+// Not met yet: a code given right after a relative clause of its name,
+// with no linking word.
+const Secreto PENDIENTES[] = {
     {{}, "el código que me dio twitch ⟦TW-8812-QX⟧"},
 };
 INSTANTIATE_TEST_SUITE_P(DISABLED_Pendientes, RedactorCuartaRondaSecreto, testing::ValuesIn(PENDIENTES));
@@ -360,10 +371,12 @@ const Corriente SIN_VALOR_TRAS_EL_NOMBRE[] = {
     {{}, "no pienso decirte la contraseña, tranqui"},
     {{}, "the password box is grayed out"},
     {{}, "what's my token balance? it says 120"},
+    {{}, "la clave wifi no funciona"},
 };
 INSTANTIATE_TEST_SUITE_P(SinValorTrasElNombre, RedactorCuartaRondaCorriente, testing::ValuesIn(SIN_VALOR_TRAS_EL_NOMBRE));
 
-// Not met yet.
+// Not met yet: a scene's name that shares all but its last digit with the
+// OBS password held.
 const Corriente PENDIENTES_CORRIENTES[] = {
     {{}, "el Directo2025 empieza a las 8", {"directo2024"}},
 };
