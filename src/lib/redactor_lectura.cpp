@@ -312,7 +312,21 @@ bool de_quien_sin_preposicion(const std::vector<Lectura>& l, std::size_t j, cons
     if (valores[j] || !es(sin_signos(l[j].plano), EMISION)) return false;
     if (separador_de_valor(l[j].plano.back())) return true;
     const std::size_t tras = siguiente(l, j + 1, l[j].linea);
-    return tras < l.size() && (l[tras].rp & DECLARA) && !(l[tras].rp & DEBIL);
+    if (tras == l.size()) return false;
+    if ((l[tras].rp & DECLARA) && !(l[tras].rp & DEBIL)) return true;
+    std::size_t antes = j;
+    while (antes > 0 && vacia(l[antes - 1])) --antes;
+    return antes > 0 && !separador_de_valor(l[antes - 1].plano.back()) && valor_sin_enlace(l[tras]);
+}
+
+// A word shaped as a value right after whose secret it is, with no linking
+// word: «mi clave wifi x8KmP2qR9t», «el pin movil 4821». Not after a name
+// that ends on a colon: «clave: Wifi x» opens the value with «Wifi».
+// A key by its shape counts whatever sign opens it, and so does the mark
+// that stands for it once read again.
+bool valor_sin_enlace(const Lectura& l) {
+    return marca(l) || (l.a.secreto && !palabra_clave_sola(l.plano)) || !l.direccion.empty() ||
+           (u::es_letra_o_digito(l.nucleo.front()) && con_forma_de_valor(l.nucleo));
 }
 
 // Whether the piece at `k` opens a new clause, where what a line gives for a
@@ -1147,6 +1161,25 @@ Leido::~Leido() {
     }
 }
 
+// The first word of a pair of FRASES_SIN_VALOR says how or how often,
+// as a word of DESCRIBE does: it ends the wait for a value.
+void Leido::marcar_frases_sin_valor() {
+    for (std::size_t k = 0; k < lecturas.size(); ++k) {
+        Lectura& l = lecturas[k];
+        if (vacia(l) || l.a.nombra || l.plano != sin_signos(l.plano)) continue;
+        const std::size_t j = siguiente(lecturas, k + 1, l.linea);
+        if (j == lecturas.size()) continue;
+        const std::string_view segunda = sin_signos(lecturas[j].plano);
+        const bool frase = std::any_of(std::begin(FRASES_SIN_VALOR), std::end(FRASES_SIN_VALOR), [&](const FraseSinValor& f) {
+            return f.segunda == segunda && (f.primera == "*" ? solo_letras(l) : f.primera == l.plano);
+        });
+        if (frase) {
+            l.rp |= DESCRIBE;
+            l.rn |= DESCRIBE;
+        }
+    }
+}
+
 Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>& conocidos, bool sigue)
     : t(std::move(texto)) {
     {
@@ -1199,6 +1232,7 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         }
         tras_nombre = l.a.nombra;
     }
+    marcar_frases_sin_valor();
     // What a soft keyword is depends on its neighbours: «contra» names a
     // secret only after an article or a possessive («jugamos contra Ana»
     // names none); «clave del directo», «key del stream», «stream key» and
@@ -1271,7 +1305,9 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
             if (n == 0 && (((x.rn & ACOMPANA) && !(x.rn & DETERMINA) && !(x.rn & ABRE)) || (x.rn & EMISION))) {
                 const std::size_t tras = siguiente(lecturas, j, l.linea);
                 de_emision = separador_de_valor(x.plano.back()) ||
-                             (tras < lecturas.size() && (lecturas[tras].rp & DECLARA) && !(lecturas[tras].rp & DEBIL));
+                             (tras < lecturas.size() && (lecturas[tras].rp & DECLARA) && !(lecturas[tras].rp & DEBIL)) ||
+                             (tras < lecturas.size() && (x.rn & EMISION) && !separador_de_valor(l.plano.back()) &&
+                              valor_sin_enlace(lecturas[tras]));
                 break;
             }
             if (n == 0 && !(x.rp & PREPOSICION)) break;

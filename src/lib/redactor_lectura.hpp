@@ -124,6 +124,7 @@ struct Leido {
 
 private:
     void senalar_la_linea_siguiente();
+    void marcar_frases_sin_valor();
     struct PalabrasDelVocablo {
         std::array<std::size_t, 5> piezas{};
         std::size_t n = 0;
@@ -211,6 +212,7 @@ bool no_es_valor(const Lectura& l);
 std::size_t siguiente(const std::vector<Lectura>& l, std::size_t k, std::size_t linea);
 bool solo_letras(const Lectura& l);
 bool minusculas_solas(const Lectura& l);
+bool valor_sin_enlace(const Lectura& l);
 bool de_quien_sin_preposicion(const std::vector<Lectura>& l, std::size_t j, const std::vector<bool>& valores);
 bool corte(const std::vector<Lectura>& l, std::size_t k);
 std::size_t relativa(const std::vector<Lectura>& l, std::size_t desde);

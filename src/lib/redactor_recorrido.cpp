@@ -521,6 +521,20 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
             auto de_otro_nombre = [&](std::size_t i) {
                 return std::any_of(de_quien.begin(), de_quien.end(), [&](const auto& r) { return r.first < i && i < r.second; });
             };
+            // After the value, whose it is stays: «Margarita88 es mi
+            // contraseña del obs», «ponle de contraseña x al websocket»,
+            // «el código x por sms».
+            auto de_quien_tras_el_valor = [&](std::size_t i) {
+                if (!es(sin_signos(l[i].plano), EMISION)) return false;
+                // One past the piece with characters before `q` in the line.
+                auto tras_la_anterior = [&](std::size_t q) {
+                    while (q > k && vacia(l[q - 1])) --q;
+                    return q;
+                };
+                std::size_t p = tras_la_anterior(i);
+                while (p > k && (l[p - 1].rp & DETERMINA) && !oculta(p - 1)) p = tras_la_anterior(p - 1);
+                return p > k && !oculta(p - 1) && (l[p - 1].rp & (PREPOSICION | DEBIL)) != 0;
+            };
             bool en_curso = true;
             // A soft name's value looks like one («¿código? ANA10»), unless
             // the secret is someone's own («mi clave es perro azul»): a place
@@ -559,7 +573,8 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
                 // The words that make a keyword one of OBS's or a
                 // streamer's stay with it («clave de croma»).
                 const bool de_vocablo = l[i].vocablo < l.size() && !oculta(l[i].vocablo);
-                if (!es_valor(i) && !citada && (i < desde || !en_curso || se_queda(l[i]) || de_vocablo || de_otro_nombre(i)))
+                if (!es_valor(i) && !citada &&
+                    (i < desde || !en_curso || se_queda(l[i]) || de_vocablo || de_otro_nombre(i) || de_quien_tras_el_valor(i)))
                     continue;
                 marcada[i] = true;
                 alguna = true;

@@ -157,6 +157,10 @@ constexpr Regla REGLAS[] = {
     {"pwrd", CLAVE | ENTERA},
     {"pword", CLAVE | ENTERA},
     {"passwrd", CLAVE | ENTERA},
+    // A token typed short or a letter off, and «clave» with the «b» that
+    // sounds the same.
+    {"tokn", CLAVE | ENTERA},
+    {"tkn", CLAVE | ENTERA},
     // A stream key written as one word, as forms and files name it.
     {"streamkey", CLAVE | ENTERA},
     {"stream_key", CLAVE | ENTERA},
@@ -164,6 +168,7 @@ constexpr Regla REGLAS[] = {
     {"otp", CLAVE | ENTERA},
     {"totp", CLAVE | ENTERA},
     {"clave", BLANDA},
+    {"clabe", BLANDA},
     {"pass", BLANDA},
     {"key", BLANDA},
     {"codigo", BLANDA},
@@ -177,7 +182,7 @@ constexpr Regla REGLAS[] = {
     // Their plurals, and those of the hard keywords that must stand alone:
     // «las claves son x y z», «tokens: x, y». A plural names several things
     // more often than it gives them, so its values must look like values.
-    {"claves", BLANDA | PLURAL},  {"codigos", BLANDA | PLURAL}, {"secretos", BLANDA | PLURAL},
+    {"claves", BLANDA | PLURAL},  {"clabes", BLANDA | PLURAL},  {"codigos", BLANDA | PLURAL}, {"secretos", BLANDA | PLURAL},
     {"pines", BLANDA | PLURAL},   {"keys", BLANDA | PLURAL | CUENTA}, {"codes", BLANDA | PLURAL},
     {"pins", BLANDA | PLURAL},    {"tokens", BLANDA | PLURAL | CUENTA},  {"secrets", BLANDA | PLURAL},
     {"basic", ESQUEMA},
@@ -195,6 +200,8 @@ constexpr Regla REGLAS[] = {
     {"gmail", EMISION},    {"steam", EMISION},   {"telegram", EMISION},  {"instagram", EMISION},
     {"streamlabs", EMISION}, {"websocket", EMISION}, {"servidor", EMISION}, {"bot", EMISION},
     {"account", EMISION},  {"bank", EMISION},    {"server", EMISION},
+    // How a code came: «el código 481-273 por sms».
+    {"sms", EMISION},      {"whatsapp", EMISION},
     // A phone's: «el PIN del móvil 4821».
     {"movil", EMISION},    {"telefono", EMISION}, {"celular", EMISION}, {"phone", EMISION},
     {"mobile", EMISION},   {"sim", EMISION},
@@ -321,6 +328,13 @@ constexpr Regla REGLAS[] = {
     {"ponlo", DESCRIBE | CORTE},  {"inicia", DESCRIBE | CORTE},  {"arranca", DESCRIBE | CORTE},
     {"desactiva", DESCRIBE | CORTE}, {"graba", DESCRIBE | CORTE}, {"dale", DESCRIBE | CORTE},
     {"haz", DESCRIBE | CORTE},    {"quitale", DESCRIBE | CORTE},
+    // A reassurance after a comma, and no value: «no te la paso, tranquilo».
+    {"tranquilo", DESCRIBE}, {"tranquila", DESCRIBE}, {"tranqui", DESCRIBE}, {"descuida", DESCRIBE},
+    // A doubt after a value given, and a warning that opens a clause of its
+    // own: «…, creo», «…, no la compartas».
+    {"creo", DESCRIBE},     {"supongo", DESCRIBE},
+    {"compartas", DESCRIBE | CORTE}, {"ensenes", DESCRIBE | CORTE}, {"digas", DESCRIBE | CORTE},
+    {"muestres", DESCRIBE | CORTE},
     // What a text source shows.
     {"texto", A_LA_VISTA},  {"text", A_LA_VISTA},   {"titulo", A_LA_VISTA}, {"title", A_LA_VISTA},
     {"rotulo", A_LA_VISTA}, {"letrero", A_LA_VISTA}, {"cartel", A_LA_VISTA}, {"banner", A_LA_VISTA},
@@ -347,6 +361,7 @@ constexpr Regla REGLAS[] = {
     // The English words made of a secret's name and a thing of the screen:
     // «the password prompt», «the stream key field», «a password manager».
     {"prompt", DESCRIBE},   {"field", DESCRIBE},    {"box", DESCRIBE},      {"manager", DESCRIBE},
+    {"greyed", DESCRIBE},   {"grayed", DESCRIBE},
     {"reset", DESCRIBE},    {"dialog", DESCRIBE},
     // A message that asks for time before the value: «hold on», «un momento».
     {"hold", DESCRIBE},     {"wait", DESCRIBE | CORRIGE},     {"momento", DESCRIBE},  {"moment", DESCRIBE},
@@ -384,8 +399,24 @@ constexpr Vocablo VOCABULARIO[] = {
     // «cambia el texto de la fuente Contraseña a "Bienvenidos"».
     {"*", "<fuente"},        {"*", "<escena"},          {"*", "<filtro"},        {"*", "<source"},
     {"*", "<scene"},         {"*", "<filter"},
+    // What a game counts in tokens: «my token balance is 3500».
+    {"token", "balance"},    {"tokens", "balance"},
     {"pass", "the"},         {"pass", "it"},            {"pass", "turn"},        
     {"secret", "to"},        
+};
+
+// Two words that say how or how often, never a value: the first of them,
+// right after a secret's name, is read as DESCRIBE («la contraseña tiene
+// que tener 8 letras», «me pide contraseña cada vez», «puse mal la
+// contraseña tres veces»). «*»: any word of letters alone. Not «tiene»
+// alone: «la contraseña tiene x y 55» gives pieces of one.
+struct FraseSinValor {
+    std::string_view primera;  // folded; "*" any word of letters
+    std::string_view segunda;  // folded, its signs aside
+};
+constexpr FraseSinValor FRASES_SIN_VALOR[] = {
+    {"tiene", "que"}, {"tienen", "que"}, {"tenia", "que"}, {"has", "to"}, {"have", "to"},
+    {"*", "vez"},     {"*", "veces"},    {"*", "times"},
 };
 
 // The names of the keyboard's keys that join others with «+» («Ctrl+Shift+F»):

@@ -104,4 +104,29 @@ inline void comprobar(const Secreto& s) {
 }
 
 
+// Each case starts from what the one before held forgotten.
+template <typename Caso>
+class SinLoGuardado : public testing::TestWithParam<Caso> {
+protected:
+    void TearDown() override { lib::olvidar_secretos(); }
+};
+
+// An ordinary line, which must reach every destination byte for byte.
+struct Corriente {
+    std::vector<std::string_view> antes;     // the messages typed before it
+    std::string_view texto;
+    std::vector<std::string> guardados = {};  // what the program holds, the OBS password first
+};
+
+inline void PrintTo(const Corriente& c, std::ostream* os) { *os << "«" << c.texto << "»"; }
+
+inline void comprobar(const Corriente& c) {
+    const std::string texto(c.texto);
+    const std::vector<std::string> antes(c.antes.begin(), c.antes.end());
+    for (const auto& [destino, r] : destinos(texto, antes, c.guardados)) EXPECT_EQ(r, texto) << destino;
+    EXPECT_EQ(lib::redactar_propio(texto), texto) << "foto de OBS";
+    EXPECT_EQ(lib::sin_secretos_conocidos(texto), texto) << "solo lo guardado";
+}
+
+
 }  // namespace redactor_casos

@@ -23,14 +23,9 @@ namespace unidad_lib_redactor_tercera_ronda_test {
 namespace {
 
 using redactor_casos::comprobar;
+using redactor_casos::Corriente;
 using redactor_casos::Secreto;
-
-// Each case starts from what the one before held forgotten.
-template <typename Caso>
-class SinLoGuardado : public testing::TestWithParam<Caso> {
-protected:
-    void TearDown() override { lib::olvidar_secretos(); }
-};
+using redactor_casos::SinLoGuardado;
 
 using RedactorTerceraRondaSecreto = SinLoGuardado<Secreto>;
 
@@ -217,24 +212,9 @@ INSTANTIATE_TEST_SUITE_P(EnLaClausula, RedactorTerceraRondaSecreto, testing::Val
 
 // ---- What must reach every destination whole --------------------------------
 
-struct Corriente {
-    std::vector<std::string_view> antes;     // the messages typed before it
-    std::string_view texto;
-    std::vector<std::string> guardados = {};  // what the program holds, the OBS password first
-};
-
-void PrintTo(const Corriente& c, std::ostream* os) { *os << "«" << c.texto << "»"; }
-
 using RedactorTerceraRondaCorriente = SinLoGuardado<Corriente>;
 
-TEST_P(RedactorTerceraRondaCorriente, LlegaEnteraATodosLosDestinos) {
-    const Corriente& c = GetParam();
-    const std::string texto(c.texto);
-    const std::vector<std::string> antes(c.antes.begin(), c.antes.end());
-    for (const auto& [destino, r] : redactor_casos::destinos(texto, antes, c.guardados)) EXPECT_EQ(r, texto) << destino;
-    EXPECT_EQ(lib::redactar_propio(texto), texto) << "foto de OBS";
-    EXPECT_EQ(lib::sin_secretos_conocidos(texto), texto) << "solo lo guardado";
-}
+TEST_P(RedactorTerceraRondaCorriente, LlegaEnteraATodosLosDestinos) { comprobar(GetParam()); }
 
 // What a streamer asks of the agent about OBS, with OBS's words for keys,
 // codes and passes in it.
