@@ -149,7 +149,15 @@ bool codigo_de_error(std::string_view plano) {
 // itself, nor an address whose key goes: what is written for it says
 // nothing more than the mark («ws://…@host:4455=» reads «[oculto]»).
 bool anuncia_valor(const Lectura& l) {
-    if (vacia(l) || oculta_por_si(l)) return false;
+    if (vacia(l)) return false;
+    if (oculta_por_si(l)) {
+        // Hidden, it reads as what is written for it: the mark, or the
+        // mark and the quote it closes with a colon after them
+        // («"[oculto]":»), which announces what follows as it did.
+        std::string escrito;
+        anexar_valor_oculto(escrito, l.nucleo, l.abierto);
+        return separador_de_valor(escrito.back());
+    }
     if (!l.direccion.empty()) return separador_de_valor(l.direccion.back());
     if ((l.palabra.empty() && l.plano.find(',') == std::string::npos) || (l.rp & (DECLARA | VERBO)))
         return true;
@@ -1084,6 +1092,17 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
             l.rp = papeles(l.palabra);
         }
         tras_nombre = l.a.nombra;
+    }
+    // The sign each piece's line left open before it.
+    char32_t abierto = 0;
+    for (std::size_t k = 0, linea_vista = SIZE_MAX; k < lecturas.size(); ++k) {
+        Lectura& l = lecturas[k];
+        if (vacia(l)) continue;
+        if (l.linea != std::exchange(linea_vista, l.linea)) abierto = 0;
+        l.abierto = abierto;
+        if (abierto != 0 && l.nucleo.find(abierto) != std::u32string_view::npos) abierto = 0;
+        else if (const char32_t c = cierre_de_signo(l.nucleo.front()); c != 0 && l.nucleo.find(c, 1) == std::u32string_view::npos)
+            abierto = c;
     }
     // What a soft keyword is depends on its neighbours: «contra» names a
     // secret only after an article or a possessive («jugamos contra Ana»

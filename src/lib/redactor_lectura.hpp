@@ -67,6 +67,10 @@ struct Lectura {
     // for level» read again as «[oculto] code for level», as «error code»
     // would be; «cuenta clave» as «[oculto] clave»).
     bool calla_tras_marca = false;
+    // The sign that an earlier piece of its line opened («(», «¿», «"») and
+    // none closed before it: a value hidden here keeps it and what follows
+    // it («"[oculto]":»), and reads as what is written then.
+    char32_t abierto = 0;
 };
 
 // What the rules carry from one stretch of lines to the next, when a long

@@ -44,9 +44,6 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
     // The date, time and sender that open a line copied from a chat: no
     // value, and the line's words start after them.
     std::size_t linea_del_prefijo = SIZE_MAX, tras_prefijo = 0;
-    // The sign that closes what the line opened before a value («(», «¿»,
-    // «“»): at the end of the value, it closes that and stays.
-    char32_t abierto = 0;
     salida.reserve(t.size());
     Espera espera = arrastre && arrastre->valor_ahi ? Espera::valor : Espera::nada;
     Espera tras_calificativo = Espera::por_decir;
@@ -85,14 +82,8 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
         const std::string& plano = l.plano;
         const std::string_view palabra = l.palabra;
         const Analisis& a = l.a;
-        if (l.linea != std::exchange(linea_del_prefijo, l.linea)) {
-            tras_prefijo = tras_prefijo_de_chat(lecturas, k);
-            abierto = 0;
-        }
-        const char32_t cierre_de_la_linea = abierto;
-        if (abierto != 0 && nucleo.find(abierto) != std::u32string_view::npos) abierto = 0;
-        else if (const char32_t c = cierre_de_signo(nucleo.front()); c != 0 && nucleo.find(c, 1) == std::u32string_view::npos)
-            abierto = c;
+        if (l.linea != std::exchange(linea_del_prefijo, l.linea)) tras_prefijo = tras_prefijo_de_chat(lecturas, k);
+        const char32_t cierre_de_la_linea = l.abierto;
         if (k < tras_prefijo) {
             salida += l.original;
             if (z.con_espacio) u8::anexar(salida, t[z.fin]);

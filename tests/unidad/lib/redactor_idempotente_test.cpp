@@ -342,6 +342,11 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // A closing quote that stands apart («',») stays as it is: read
         // again it opens nothing, and the clause after it goes on.
         {"clave: is '1080p Tigre-5544 ', expira", {"1080p", "Tigre"}, {"', expira"}},
+        // A key that goes whole and closes a quote a value opened keeps the
+        // quote and its colon («[oculto]":»): it announces what follows, as
+        // «"x":» does, read once or twice.
+        {"\"password\": \") Escribe\"password\": «Sin gato graba", {"Escribe", "Sin", "graba"}, {"\"password\":"}},
+        {"pw \" epassw\": «Sin", {"epassw", "Sin"}, {"pw"}},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
