@@ -202,8 +202,12 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
             copiar();
             // "de la cuenta": the name is still ahead. A name already hidden
             // was a secret itself, taken for the value, a quote or a sign
-            // opened before it too («“[oculto]», as a key after «“» was).
-            if (marca(l) && palabra.ends_with(OCULTO)) espera = Espera::nada;
+            // opened before it too («“[oculto]», as a key after «“» was),
+            // and the sign that ended its sentence after it («[oculto]。»).
+            std::string_view sin_cierre = palabra;
+            while (!sin_cierre.empty() && std::string_view(".,;?!)").find(sin_cierre.back()) != std::string_view::npos)
+                sin_cierre.remove_suffix(1);
+            if (marca(l) && sin_cierre.ends_with(OCULTO)) espera = Espera::nada;
             else if (anuncia) espera = Espera::valor;
             else if (hay_mas && (l.rp & DETERMINA)) tras_calificativo = Espera::por_decir;
             else {

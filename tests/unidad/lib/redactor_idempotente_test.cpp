@@ -347,6 +347,10 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // «"x":» does, read once or twice.
         {"\"password\": \") Escribe\"password\": «Sin gato graba", {"Escribe", "Sin", "graba"}, {"\"password\":"}},
         {"pw \" epassw\": «Sin", {"epassw", "Sin"}, {"pw"}},
+        // A value hidden where whose it is was awaited («pin= era for 3x。»)
+        // was given, the sign that ends its sentence after the mark or not:
+        // the next message awaits nothing, hidden now or before.
+        {"7", {}, {"era for", "。"}, "pin= era for 3x。"},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
