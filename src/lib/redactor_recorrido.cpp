@@ -197,7 +197,10 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
         }
         if (continuan[k]) espera = Espera::valor;
         const bool anuncia = !plano.empty() && separador_de_valor(plano.back());
-        auto tras_clave = [&] { return a.blanda ? Espera::por_decir : Espera::valor; };
+        // A soft keyword whose value the rules hide awaits it, as it does
+        // once that value reads «[oculto]».
+        const bool espera_valor = a.espera_valor || (!a.nombra && nombra(k));
+        auto tras_clave = [&] { return a.blanda || !a.nombra ? Espera::por_decir : Espera::valor; };
         if (espera == Espera::calificativo) {
             copiar();
             // "de la cuenta": the name is still ahead. A name already hidden
@@ -244,7 +247,7 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
                 espera = Espera::calificativo;
                 tras_calificativo = Espera::por_decir;
                 nombre_de_clave_dura = false;
-            } else if (a.espera_valor) {
+            } else if (espera_valor) {
                 espera = tras_clave();
             } else if (!(hay_mas && (l.rp & ACOMPANA))) {
                 espera = Espera::nada;
@@ -261,7 +264,7 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
                 continue;
             }
             if (hay_mas && (palabra.empty() || anuncia || (l.rp & (DECLARA | ACOMPANA)) ||
-                            a.espera_valor || (tras_un_nombre && de_quien_sin_preposicion(lecturas, k, valores)))) {
+                            espera_valor || (tras_un_nombre && de_quien_sin_preposicion(lecturas, k, valores)))) {
                 copiar();
                 // «un token nuevo corta…»: a word that says what a secret
                 // spoken of is like; a value comes only once something says
@@ -286,14 +289,14 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
             // any other word («Basic pin=», read again «[oculto] pin=»).
             if (no_es_valor(l)) {
                 copiar();
-                espera = a.espera_valor ? tras_clave() : Espera::nada;
+                espera = espera_valor ? tras_clave() : Espera::nada;
                 continue;
             }
             ocultar_valor();
             continue;
         }
         copiar();
-        if (a.espera_valor) espera = tras_clave();
+        if (espera_valor) espera = tras_clave();
     }
     if (arrastre) {
         arrastre->indefinida = indefinida;

@@ -351,6 +351,11 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // was given, the sign that ends its sentence after the mark or not:
         // the next message awaits nothing, hidden now or before.
         {"7", {}, {"era for", "。"}, "pin= era for 3x。"},
+        // A soft keyword whose value the rules hide awaits it as a name
+        // does («secrets , [oculto]»): a quote after its comma opens that
+        // value, hidden now or before.
+        {"pw secrets 、 “ — t", {"“", "—"}, {"secrets 、"}},
+        {"", {}, {"CLAVE ,", "Cntraseña"}, "CLAVE , sombrerod [oculto]: #0AA Cntraseña"},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
