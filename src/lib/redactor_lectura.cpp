@@ -1120,6 +1120,15 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         const bool misma_linea = previa < lecturas.size() && lecturas[previa].linea == l.linea;
         PalabrasDelVocablo suyas;
         if (de_vocabulario(k, misma_linea ? previa : lecturas.size(), &suyas)) {
+            // «mute key» whose «mute» goes with a value's clause reads
+            // «[oculto] key» then: a name, when a value follows that looks
+            // like one.
+            if (misma_linea && std::find(suyas.piezas.begin(), suyas.piezas.begin() + suyas.n, previa) ==
+                                   suyas.piezas.begin() + suyas.n &&
+                !de_vocabulario_con_marcas(k, previa, lecturas.size(), true)) {
+                const std::size_t v = valor_anunciado(k);
+                if (v == SIN_VALOR || (v < lecturas.size() && con_forma_de_valor(lecturas[v].nucleo))) l.callada_por = previa;
+            }
             l.a = Analisis{};
             for (std::size_t i = 0; i < suyas.n; ++i) lecturas[suyas.piezas[i]].vocablo = k;
             continue;

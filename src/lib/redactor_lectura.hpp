@@ -55,6 +55,10 @@ struct Lectura {
     // ...but not when the word before it is hidden too: «[oculto] key
     // [oculto]» may have been «mute key», one of OBS's words.
     bool sin_nombre_tras_marca = false;
+    // A keyword that the word before it made one of OBS's words («mute
+    // key»), but that names a secret once that word is hidden, as a value
+    // that looks like one follows it: that word.
+    std::size_t callada_por = SIZE_MAX;
     // A word of OBS's or a streamer's words beside a keyword that make it
     // name nothing («croma» of «clave de croma», «mute» of «mute key»,
     // «fuente» of «la fuente Contraseña»): that keyword. It says what the
@@ -261,6 +265,7 @@ enum class Espera {
 // of OBS's words.
 template <typename Oculta>
 bool nombra_lo_oculto(const std::vector<Lectura>& l, std::size_t k, const Oculta& oculta) {
+    if (l[k].callada_por < l.size() && oculta(l[k].callada_por)) return true;
     const std::size_t v = l[k].valor_sin_forma;
     if (v >= l.size()) return false;
     // A word right after it that the rules hide reads as the mark there

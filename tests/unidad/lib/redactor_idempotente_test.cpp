@@ -356,6 +356,9 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // value, hidden now or before.
         {"pw secrets 、 “ — t", {"“", "—"}, {"secrets 、"}},
         {"", {}, {"CLAVE ,", "Cntraseña"}, "CLAVE , sombrerod [oculto]: #0AA Cntraseña"},
+        // «mute key» whose «mute» goes with the clause of a value before it
+        // reads «[oculto] key»: a name, as a value-like word follows it.
+        {"Pw n mute key it's\" — «", {"mute", "«"}, {"key it's\" —"}},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
