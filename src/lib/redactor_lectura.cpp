@@ -1217,11 +1217,14 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         }
         // Someone's own («mi clave es x»): a value whatever it looks like.
         if (misma_linea && (lecturas[previa].rp & POSESIVO)) continue;
-        const std::size_t v = valor_anunciado(k);
+        std::size_t v = valor_anunciado(k);
         if (v == SIN_VALOR) continue;
         if (v == lecturas.size() || !con_forma_de_valor(lecturas[v].nucleo)) {
             l.a = Analisis{};
             const std::size_t p = misma_linea ? previa : lecturas.size();
+            // Another name's value ahead gives it none: the word right after
+            // it, should the rules hide it, reads as its value then.
+            if (v == lecturas.size()) v = siguiente(lecturas, k + 1, l.linea);
             if (v < lecturas.size() && !de_vocabulario_con_marcas(k, p, v, false)) {
                 l.valor_sin_forma = v;
                 l.sin_nombre_tras_marca = p < lecturas.size() && de_vocabulario_con_marcas(k, p, v, true);

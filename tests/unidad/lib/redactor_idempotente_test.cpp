@@ -359,6 +359,10 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // «mute key» whose «mute» goes with the clause of a value before it
         // reads «[oculto] key»: a name, as a value-like word follows it.
         {"Pw n mute key it's\" — «", {"mute", "«"}, {"key it's\" —"}},
+        // A soft keyword that another name's value ahead leaves with none
+        // names what the rules hide right after it, as «codigos [oculto]»
+        // does read again.
+        {"pw ¿clave codigos Default code: rest 0A", {"Default", "rest", "0A"}, {"¿clave codigos", "code:"}},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
