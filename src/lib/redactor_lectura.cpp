@@ -1135,6 +1135,13 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         }
         l.calla_tras_marca = misma_linea && !marca(lecturas[previa]) &&
                              de_vocabulario_con_marcas(k, previa, lecturas.size(), true);
+        if (l.a.blanda)
+            for (std::size_t j = siguiente(lecturas, k + 1, l.linea), n = 0; j < lecturas.size() && n < 4;
+                 j = siguiente(lecturas, j + 1, l.linea), ++n)
+                if (!marca(lecturas[j]) && de_vocabulario_con_marcas(k, misma_linea ? previa : lecturas.size(), j, false)) {
+                    l.calla_si_se_oculta = j;
+                    break;
+                }
         // The stream's own text: a soft keyword there names nothing.
         if (!l.a.dura && en_texto_a_la_vista(lecturas, k)) {
             l.a = Analisis{};

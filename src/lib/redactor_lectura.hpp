@@ -59,6 +59,10 @@ struct Lectura {
     // key»), but that names a secret once that word is hidden, as a value
     // that looks like one follows it: that word.
     std::size_t callada_por = SIZE_MAX;
+    // A soft keyword that names a secret here, but reads as one of OBS's
+    // words once a word after it is hidden («código de [oculto]», as
+    // «código de color» would be): that word.
+    std::size_t calla_si_se_oculta = SIZE_MAX;
     // A word of OBS's or a streamer's words beside a keyword that make it
     // name nothing («croma» of «clave de croma», «mute» of «mute key»,
     // «fuente» of «la fuente Contraseña»): that keyword. It says what the

@@ -417,8 +417,14 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
             // de twitch [oculto]». Not a name that goes itself, as a value
             // or joined to one («pin=clave de croma»): it reads as the mark,
             // which names no one.
-            // Nor one that names none once the word before it is hidden.
+            // Nor one that names none once the word before it is hidden,
+            // or the first word after it that goes («codigo de [oculto]»).
             auto calla = [&](std::size_t i) {
+                if (const std::size_t v = l[i].calla_si_se_oculta; v < l.size() && oculta(v)) {
+                    std::size_t j = i + 1;
+                    while (j < v && !oculta(j)) ++j;
+                    if (j == v) return true;
+                }
                 if (!l[i].calla_tras_marca) return false;
                 std::size_t p = i;
                 while (p > 0 && vacia(l[p - 1])) --p;

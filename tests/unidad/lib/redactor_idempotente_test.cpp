@@ -363,6 +363,10 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // names what the rules hide right after it, as «codigos [oculto]»
         // does read again.
         {"pw ¿clave codigos Default code: rest 0A", {"Default", "rest", "0A"}, {"¿clave codigos", "code:"}},
+        // A soft keyword after a value that reads as OBS's words once the
+        // word after it is hidden («codigo de [oculto]», as «código de
+        // color») keeps no words of its own in the value's clause.
+        {"pin= 7 codigo de 3l de io:", {"7", "3l", "io"}, {"codigo de", "de"}},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
