@@ -640,14 +640,15 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
             if (vacia(l[i])) continue;
             // «clave croma fue…», «clave de sol es…»: a word just after a
             // keyword that names nothing there is the rest of OBS's or a
-            // streamer's words.
+            // streamer's words. Not a keyword the rules hide: it reads as
+            // the mark.
             bool de_vocablo = false;
             for (std::size_t antes = i, n = 0; antes > 0 && n < 3 && !de_vocablo;) {
                 --antes;
                 if (vacia(l[antes])) continue;
                 if (l[antes].linea != linea) break;
                 ++n;
-                de_vocablo = (l[antes].rn & BLANDA) && !l[antes].a.nombra;
+                de_vocablo = (l[antes].rn & BLANDA) && !l[antes].a.nombra && !oculta(antes);
             }
             if (l[i].linea == linea && candidata(i) && !acompana(l[i]) && !de_vocablo &&
                 (cualquiera || con_forma_de_valor(l[i].nucleo)))

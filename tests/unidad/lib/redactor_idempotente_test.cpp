@@ -367,6 +367,10 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // word after it is hidden («codigo de [oculto]», as «código de
         // color») keeps no words of its own in the value's clause.
         {"pin= 7 codigo de 3l de io:", {"7", "3l", "io"}, {"codigo de", "de"}},
+        // A soft keyword hidden inside a quoted value reads as the mark: it
+        // keeps no word after it as OBS's, and the word before a linking
+        // verb that leads to a name goes, read once or twice.
+        {"2fa ' s 5 , — codigo d : \" era Cntraseña", {"codigo", "era"}, {"2fa"}},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
