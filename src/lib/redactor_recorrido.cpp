@@ -379,6 +379,15 @@ std::size_t tras_la_relativa(const std::vector<Lectura>& l, std::size_t desde, c
 bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<bool>& valores, std::vector<bool>& marcada) {
     bool alguna = false;
     auto oculta = [&](std::size_t i) { return marcada[i] || valores[i]; };
+    // A soft keyword that reads as OBS's words once the first word after it
+    // that goes is hidden («codigo de [oculto]»): read again, it names none.
+    auto calla_por_lo_que_sigue = [&](std::size_t i) {
+        const std::size_t v = l[i].calla_si_se_oculta;
+        if (v >= l.size() || !oculta(v)) return false;
+        std::size_t j = i + 1;
+        while (j < v && !oculta(j)) ++j;
+        return j == v;
+    };
     for (std::size_t k = 0; k < l.size();) {
         const std::size_t linea = l[k].linea;
         std::size_t fin = k;
@@ -388,8 +397,8 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
             // A soft keyword that names no secret here («key» before another
             // name's value) is no name to hide from.
             // One whose value the rules hide is a name, as read again.
-            if (nombre == l.size() && ((l[fin].a.nombra && (l[fin].a.dura || blanda_nombra_secreto(l, fin))) ||
-                                       nombra_lo_oculto(l, fin, oculta)))
+            if (nombre == l.size() && !calla_por_lo_que_sigue(fin) &&
+                ((l[fin].a.nombra && (l[fin].a.dura || blanda_nombra_secreto(l, fin))) || nombra_lo_oculto(l, fin, oculta)))
                 nombre = fin;
             if (valores[fin] && valor == l.size()) valor = fin;
         }
@@ -420,11 +429,7 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
             // Nor one that names none once the word before it is hidden,
             // or the first word after it that goes («codigo de [oculto]»).
             auto calla = [&](std::size_t i) {
-                if (const std::size_t v = l[i].calla_si_se_oculta; v < l.size() && oculta(v)) {
-                    std::size_t j = i + 1;
-                    while (j < v && !oculta(j)) ++j;
-                    if (j == v) return true;
-                }
+                if (calla_por_lo_que_sigue(i)) return true;
                 if (!l[i].calla_tras_marca) return false;
                 std::size_t p = i;
                 while (p > 0 && vacia(l[p - 1])) --p;

@@ -367,6 +367,8 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // word after it is hidden («codigo de [oculto]», as «código de
         // color») keeps no words of its own in the value's clause.
         {"pin= 7 codigo de 3l de io:", {"7", "3l", "io"}, {"codigo de", "de"}},
+        // …nor is it the line's name, whose words a name further on keeps.
+        {"codigo xY y a d Fue pw for l t", {"xY", " d "}, {"Fue pw for"}},
         // A soft keyword hidden inside a quoted value reads as the mark: it
         // keeps no word after it as OBS's, and the word before a linking
         // verb that leads to a name goes, read once or twice.
