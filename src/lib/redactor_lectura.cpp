@@ -1129,6 +1129,10 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
                 !de_vocabulario_con_marcas(k, previa, lecturas.size(), true)) {
                 const std::size_t v = valor_anunciado(k);
                 if (v == SIN_VALOR || (v < lecturas.size() && con_forma_de_valor(lecturas[v].nucleo))) l.callada_por = previa;
+                if (v < lecturas.size() && l.callada_por == previa && v == siguiente(lecturas, k + 1, l.linea) &&
+                    !anuncia_valor(l) && l.a.blanda && !lecturas[v].a.secreto && lecturas[v].direccion.empty() &&
+                    !marca(lecturas[v]))
+                    l.valor_tras_callada = v;
             }
             l.a = Analisis{};
             for (std::size_t i = 0; i < suyas.n; ++i) lecturas[suyas.piezas[i]].vocablo = k;

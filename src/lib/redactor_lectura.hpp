@@ -59,6 +59,9 @@ struct Lectura {
     // key»), but that names a secret once that word is hidden, as a value
     // that looks like one follows it: that word.
     std::size_t callada_por = SIZE_MAX;
+    // ...and the value right after it that looks like one, which goes as
+    // `valor_directo` does once that word is hidden («[oculto] key «x»).
+    std::size_t valor_tras_callada = SIZE_MAX;
     // A soft keyword that names a secret here, but reads as one of OBS's
     // words once a word after it is hidden («código de [oculto]», as
     // «código de color» would be): that word.

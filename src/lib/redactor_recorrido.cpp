@@ -566,8 +566,15 @@ Resultado leer_con_reglas(const Leido& x, Arrastre arrastre, const std::vector<b
         for (std::size_t k = 0; k < mas.size(); ++k) marcada[k] = marcada[k] || mas[k];
         arrastre.verbo_antes = otra.verbo_antes;
     }
+    // The value right after a keyword that names a secret once OBS's word
+    // before it is hidden goes as a value by its shape does.
+    auto directos = [&] {
+        for (const Lectura& l : x.lecturas)
+            if (l.valor_tras_callada < marcada.size() && marcada[l.callada_por]) marcada[l.valor_tras_callada] = true;
+    };
     for (std::size_t k = 0; k < x.lecturas.size(); ++k)
         if (x.lecturas[k].valor_directo) marcada[k] = true;
+    directos();
     const Arrastre antes_de_recorrer = arrastre;
     recorrer(x, marcada, continuan, r.salida, r.valores, &arrastre, &en_espera);
     // A line that gave a value is read again with the rest of its words
@@ -596,6 +603,7 @@ Resultado leer_con_reglas(const Leido& x, Arrastre arrastre, const std::vector<b
         Arrastre otra = al_empezar;
         const std::vector<bool> mas = sospechosas(x.lecturas, lineas, &otra, nullptr, &marcada);
         for (std::size_t k = 0; k < mas.size(); ++k) marcada[k] = marcada[k] || mas[k];
+        directos();
         arrastre = antes_de_recorrer;
         arrastre.verbo_antes = otra.verbo_antes;
         r.salida.clear();

@@ -359,6 +359,8 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // «mute key» whose «mute» goes with the clause of a value before it
         // reads «[oculto] key»: a name, as a value-like word follows it.
         {"Pw n mute key it's\" — «", {"mute", "«"}, {"key it's\" —"}},
+        // …and takes the value that looks like one right after it.
+        {"o7 luma key «it's token", {"luma", "it's"}, {"key «"}},
         // A soft keyword that another name's value ahead leaves with none
         // names what the rules hide right after it, as «codigos [oculto]»
         // does read again.
