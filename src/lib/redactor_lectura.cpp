@@ -374,7 +374,7 @@ std::size_t relativa(const std::vector<Lectura>& l, std::size_t desde) {
 // value follows ("mi clave secreta es x", "mi pin del banco es x"), or a
 // linking verb just before ties one to it ("x es mi clave"). A number that
 // a parenthesis closes right after it makes it an error code.
-bool blanda_nombra_secreto(const std::vector<Lectura>& l, std::size_t k) {
+bool blanda_nombra_secreto(const std::vector<Lectura>& l, std::size_t k, const std::vector<bool>* ocultas) {
     const Analisis& a = l[k].a;
     if (a.secreto || !a.blanda) return true;
     const std::size_t linea = l[k].linea;
@@ -392,7 +392,8 @@ bool blanda_nombra_secreto(const std::vector<Lectura>& l, std::size_t k) {
     // A relative clause of the name counts as one word: «el pin que me
     // dieron en la tienda era x».
     if (const std::size_t enlace = relativa(l, j); enlace < l.size()) j = enlace;
-    for (int n = 0; n < 6 && j < l.size() && !corte(l, j) && !otro_nombre(j); ++n, j = siguiente(l, j + 1, linea))
+    auto nueva_clausula = [&](std::size_t i) { return corte(l, i) && !(ocultas && (*ocultas)[i]); };
+    for (int n = 0; n < 6 && j < l.size() && !nueva_clausula(j) && !otro_nombre(j); ++n, j = siguiente(l, j + 1, linea))
         if (anuncia_valor(l[j]) && (n == 0 || !(l[j].rp & DEBIL))) return true;
     int vistas = 0;
     for (std::size_t i = k; i-- > 0 && vistas < 3;) {

@@ -219,7 +219,9 @@ bool solo_letras(const Lectura& l);
 bool de_quien_sin_preposicion(const std::vector<Lectura>& l, std::size_t j, const std::vector<bool>& valores);
 bool corte(const std::vector<Lectura>& l, std::size_t k);
 std::size_t relativa(const std::vector<Lectura>& l, std::size_t desde);
-bool blanda_nombra_secreto(const std::vector<Lectura>& l, std::size_t k);
+// `ocultas`: pieces the rules hide already, which read as the mark and open
+// no clause.
+bool blanda_nombra_secreto(const std::vector<Lectura>& l, std::size_t k, const std::vector<bool>* ocultas = nullptr);
 std::vector<bool> lineas_con_secreto(const std::vector<Lectura>& l);
 std::vector<bool> continuaciones(const std::vector<Lectura>& l, std::vector<bool>& lineas, bool antes_nombra,
                                  const std::vector<bool>& pendientes, const std::vector<bool>& apuntan,

@@ -379,6 +379,8 @@ std::size_t tras_la_relativa(const std::vector<Lectura>& l, std::size_t desde, c
 bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<bool>& valores, std::vector<bool>& marcada) {
     bool alguna = false;
     auto oculta = [&](std::size_t i) { return marcada[i] || valores[i]; };
+    std::vector<bool> ocultas(l.size());
+    for (std::size_t i = 0; i < l.size(); ++i) ocultas[i] = oculta(i);
     // A soft keyword that reads as OBS's words once the first word after it
     // that goes is hidden («codigo de [oculto]»): read again, it names none.
     auto calla_por_lo_que_sigue = [&](std::size_t i) {
@@ -398,7 +400,8 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
             // name's value) is no name to hide from.
             // One whose value the rules hide is a name, as read again.
             if (nombre == l.size() && !calla_por_lo_que_sigue(fin) &&
-                ((l[fin].a.nombra && (l[fin].a.dura || blanda_nombra_secreto(l, fin))) || nombra_lo_oculto(l, fin, oculta)))
+                ((l[fin].a.nombra && (l[fin].a.dura || blanda_nombra_secreto(l, fin, &ocultas))) ||
+                 nombra_lo_oculto(l, fin, oculta)))
                 nombre = fin;
             if (valores[fin] && valor == l.size()) valor = fin;
         }

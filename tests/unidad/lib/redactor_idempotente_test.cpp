@@ -371,6 +371,10 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         {"pin= 7 codigo de 3l de io:", {"7", "3l", "io"}, {"codigo de", "de"}},
         // …nor is it the line's name, whose words a name further on keeps.
         {"codigo xY y a d Fue pw for l t", {"xY", " d "}, {"Fue pw for"}},
+        // A word that opens a clause («después») hidden as a value reads as
+        // the mark: a soft keyword before it still names the secret that a
+        // linking verb after it announces.
+        {"CLAVE Moment despues was token=", {"Moment", "despues"}, {"CLAVE", "was token="}},
         // A soft keyword hidden inside a quoted value reads as the mark: it
         // keeps no word after it as OBS's, and the word before a linking
         // verb that leads to a name goes, read once or twice.
