@@ -149,7 +149,15 @@ bool codigo_de_error(std::string_view plano) {
 // itself, nor an address whose key goes: what is written for it says
 // nothing more than the mark («ws://…@host:4455=» reads «[oculto]»).
 bool anuncia_valor(const Lectura& l) {
-    if (vacia(l) || oculta_por_si(l)) return false;
+    if (vacia(l)) return false;
+    if (oculta_por_si(l)) {
+        // Hidden, it reads as what is written for it: the mark, or the
+        // mark and the quote it closes with a colon after them
+        // («"[oculto]":»), which announces what follows as it did.
+        std::string escrito;
+        anexar_valor_oculto(escrito, l.nucleo, l.abierto);
+        return separador_de_valor(escrito.back());
+    }
     if (!l.direccion.empty()) return separador_de_valor(l.direccion.back());
     if ((l.palabra.empty() && l.plano.find(',') == std::string::npos) || (l.rp & (DECLARA | VERBO)))
         return true;
@@ -426,7 +434,7 @@ bool consejo(const std::vector<Lectura>& l, std::size_t v) {
 // value follows ("mi clave secreta es x", "mi pin del banco es x"), or a
 // linking verb just before ties one to it ("x es mi clave"). A number that
 // a parenthesis closes right after it makes it an error code.
-bool blanda_nombra_secreto(const std::vector<Lectura>& l, std::size_t k) {
+bool blanda_nombra_secreto(const std::vector<Lectura>& l, std::size_t k, const std::vector<bool>* ocultas) {
     const Analisis& a = l[k].a;
     if (a.secreto || !a.blanda) return true;
     const std::size_t linea = l[k].linea;
@@ -444,7 +452,8 @@ bool blanda_nombra_secreto(const std::vector<Lectura>& l, std::size_t k) {
     // A relative clause of the name counts as one word: «el pin que me
     // dieron en la tienda era x».
     if (const std::size_t enlace = relativa(l, j); enlace < l.size()) j = enlace;
-    for (int n = 0; n < 6 && j < l.size() && !corte(l, j) && !otro_nombre(j); ++n, j = siguiente(l, j + 1, linea))
+    auto nueva_clausula = [&](std::size_t i) { return corte(l, i) && !(ocultas && (*ocultas)[i]); };
+    for (int n = 0; n < 6 && j < l.size() && !nueva_clausula(j) && !otro_nombre(j); ++n, j = siguiente(l, j + 1, linea))
         if (anuncia_valor(l[j]) && (n == 0 || !(l[j].rp & DEBIL))) return true;
     int vistas = 0;
     for (std::size_t i = k; i-- > 0 && vistas < 3;) {
@@ -705,14 +714,15 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
             if (vacia(l[i])) continue;
             // «clave croma fue…», «clave de sol es…»: a word just after a
             // keyword that names nothing there is the rest of OBS's or a
-            // streamer's words.
+            // streamer's words. Not a keyword the rules hide: it reads as
+            // the mark.
             bool de_vocablo = false;
             for (std::size_t antes = i, n = 0; antes > 0 && n < 3 && !de_vocablo;) {
                 --antes;
                 if (vacia(l[antes])) continue;
                 if (l[antes].linea != linea) break;
                 ++n;
-                de_vocablo = (l[antes].rn & BLANDA) && !l[antes].a.nombra;
+                de_vocablo = (l[antes].rn & BLANDA) && !l[antes].a.nombra && !oculta(antes);
             }
             if (l[i].linea == linea && candidata(i) && !acompana(l[i]) && !de_vocablo &&
                 (cualquiera || con_forma_de_valor(l[i].nucleo)))
@@ -1233,6 +1243,17 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         tras_nombre = l.a.nombra;
     }
     marcar_frases_sin_valor();
+    // The sign each piece's line left open before it.
+    char32_t abierto = 0;
+    for (std::size_t k = 0, linea_vista = SIZE_MAX; k < lecturas.size(); ++k) {
+        Lectura& l = lecturas[k];
+        if (vacia(l)) continue;
+        if (l.linea != std::exchange(linea_vista, l.linea)) abierto = 0;
+        l.abierto = abierto;
+        if (abierto != 0 && l.nucleo.find(abierto) != std::u32string_view::npos) abierto = 0;
+        else if (const char32_t c = cierre_de_signo(l.nucleo.front()); c != 0 && l.nucleo.find(c, 1) == std::u32string_view::npos)
+            abierto = c;
+    }
     // What a soft keyword is depends on its neighbours: «contra» names a
     // secret only after an article or a possessive («jugamos contra Ana»
     // names none); «clave del directo», «key del stream», «stream key» and
@@ -1249,12 +1270,32 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         const bool misma_linea = previa < lecturas.size() && lecturas[previa].linea == l.linea;
         PalabrasDelVocablo suyas;
         if (!valor_tras_la_clausula(k) && de_vocabulario(k, misma_linea ? previa : lecturas.size(), &suyas)) {
+            // «mute key» whose «mute» goes with a value's clause reads
+            // «[oculto] key» then: a name, when a value follows that looks
+            // like one.
+            if (misma_linea && std::find(suyas.piezas.begin(), suyas.piezas.begin() + suyas.n, previa) ==
+                                   suyas.piezas.begin() + suyas.n &&
+                !de_vocabulario_con_marcas(k, previa, lecturas.size(), true)) {
+                const std::size_t v = valor_anunciado(k);
+                if (v == SIN_VALOR || (v < lecturas.size() && con_forma_de_valor(lecturas[v].nucleo))) l.callada_por = previa;
+                if (v < lecturas.size() && l.callada_por == previa && v == siguiente(lecturas, k + 1, l.linea) &&
+                    !anuncia_valor(l) && l.a.blanda && !lecturas[v].a.secreto && lecturas[v].direccion.empty() &&
+                    !marca(lecturas[v]))
+                    l.valor_tras_callada = v;
+            }
             l.a = Analisis{};
             for (std::size_t i = 0; i < suyas.n; ++i) lecturas[suyas.piezas[i]].vocablo = k;
             continue;
         }
         l.calla_tras_marca = misma_linea && !marca(lecturas[previa]) &&
                              de_vocabulario_con_marcas(k, previa, lecturas.size(), true);
+        if (l.a.blanda)
+            for (std::size_t j = siguiente(lecturas, k + 1, l.linea), n = 0; j < lecturas.size() && n < 4;
+                 j = siguiente(lecturas, j + 1, l.linea), ++n)
+                if (!marca(lecturas[j]) && de_vocabulario_con_marcas(k, misma_linea ? previa : lecturas.size(), j, false)) {
+                    l.calla_si_se_oculta = j;
+                    break;
+                }
         // The stream's own text: a soft keyword there names nothing.
         if (!l.a.dura && en_texto_a_la_vista(lecturas, k)) {
             l.a = Analisis{};
@@ -1337,7 +1378,7 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
                 lecturas[tras].valor_directo = true;
             continue;
         }
-        const std::size_t v = valor_anunciado(k);
+        std::size_t v = valor_anunciado(k);
         // Someone's own («mi clave es x»): a value whatever it looks like,
         // but for advice, a verb with more plain words after it («mi
         // secreto es practicar mucho»).
@@ -1346,6 +1387,9 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         if (v == lecturas.size() || !con_forma_de_valor(lecturas[v].nucleo)) {
             l.a = Analisis{};
             const std::size_t p = misma_linea ? previa : lecturas.size();
+            // Another name's value ahead gives it none: the word right after
+            // it, should the rules hide it, reads as its value then.
+            if (v == lecturas.size()) v = siguiente(lecturas, k + 1, l.linea);
             if (v < lecturas.size() && !de_vocabulario_con_marcas(k, p, v, false)) {
                 l.valor_sin_forma = v;
                 l.sin_nombre_tras_marca = p < lecturas.size() && de_vocabulario_con_marcas(k, p, v, true);

@@ -55,6 +55,17 @@ struct Lectura {
     // ...but not when the word before it is hidden too: «[oculto] key
     // [oculto]» may have been «mute key», one of OBS's words.
     bool sin_nombre_tras_marca = false;
+    // A keyword that the word before it made one of OBS's words («mute
+    // key»), but that names a secret once that word is hidden, as a value
+    // that looks like one follows it: that word.
+    std::size_t callada_por = SIZE_MAX;
+    // ...and the value right after it that looks like one, which goes as
+    // `valor_directo` does once that word is hidden («[oculto] key «x»).
+    std::size_t valor_tras_callada = SIZE_MAX;
+    // A soft keyword that names a secret here, but reads as one of OBS's
+    // words once a word after it is hidden («código de [oculto]», as
+    // «código de color» would be): that word.
+    std::size_t calla_si_se_oculta = SIZE_MAX;
     // A word of OBS's or a streamer's words beside a keyword that make it
     // name nothing («croma» of «clave de croma», «mute» of «mute key»,
     // «fuente» of «la fuente Contraseña»): that keyword. It says what the
@@ -73,6 +84,10 @@ struct Lectura {
     // (-2), they are worked out each time.
     mutable std::int8_t es_corte = -2;
     mutable std::int8_t sin_valor = -2;
+    // The sign that an earlier piece of its line opened («(», «¿», «"») and
+    // none closed before it: a value hidden here keeps it and what follows
+    // it («"[oculto]":»), and reads as what is written then.
+    char32_t abierto = 0;
 };
 
 // What the rules carry from one stretch of lines to the next, when a long
@@ -219,7 +234,9 @@ std::size_t relativa(const std::vector<Lectura>& l, std::size_t desde);
 // Whether such a clause from `desde` on gives, after its linking word, a
 // value that looks like one («… y es Gato77»).
 bool valor_tras_relativa(const std::vector<Lectura>& l, std::size_t desde);
-bool blanda_nombra_secreto(const std::vector<Lectura>& l, std::size_t k);
+// `ocultas`: pieces the rules hide already, which read as the mark and open
+// no clause.
+bool blanda_nombra_secreto(const std::vector<Lectura>& l, std::size_t k, const std::vector<bool>* ocultas = nullptr);
 std::vector<bool> lineas_con_secreto(const std::vector<Lectura>& l);
 std::vector<bool> continuaciones(const std::vector<Lectura>& l, std::vector<bool>& lineas, bool antes_nombra,
                                  const std::vector<bool>& pendientes, const std::vector<bool>& apuntan,
@@ -277,6 +294,7 @@ enum class Espera {
 // of OBS's words.
 template <typename Oculta>
 bool nombra_lo_oculto(const std::vector<Lectura>& l, std::size_t k, const Oculta& oculta) {
+    if (l[k].callada_por < l.size() && oculta(l[k].callada_por)) return true;
     const std::size_t v = l[k].valor_sin_forma;
     if (v >= l.size()) return false;
     // A word right after it that the rules hide reads as the mark there

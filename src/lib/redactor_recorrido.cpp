@@ -44,9 +44,6 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
     // The date, time and sender that open a line copied from a chat: no
     // value, and the line's words start after them.
     std::size_t linea_del_prefijo = SIZE_MAX, tras_prefijo = 0;
-    // The sign that closes what the line opened before a value («(», «¿»,
-    // «“»): at the end of the value, it closes that and stays.
-    char32_t abierto = 0;
     salida.reserve(t.size());
     Espera espera = arrastre && arrastre->valor_ahi ? Espera::valor : Espera::nada;
     Espera tras_calificativo = Espera::por_decir;
@@ -85,14 +82,8 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
         const std::string& plano = l.plano;
         const std::string_view palabra = l.palabra;
         const Analisis& a = l.a;
-        if (l.linea != std::exchange(linea_del_prefijo, l.linea)) {
-            tras_prefijo = tras_prefijo_de_chat(lecturas, k);
-            abierto = 0;
-        }
-        const char32_t cierre_de_la_linea = abierto;
-        if (abierto != 0 && nucleo.find(abierto) != std::u32string_view::npos) abierto = 0;
-        else if (const char32_t c = cierre_de_signo(nucleo.front()); c != 0 && nucleo.find(c, 1) == std::u32string_view::npos)
-            abierto = c;
+        if (l.linea != std::exchange(linea_del_prefijo, l.linea)) tras_prefijo = tras_prefijo_de_chat(lecturas, k);
+        const char32_t cierre_de_la_linea = l.abierto;
         if (k < tras_prefijo) {
             salida += l.original;
             if (z.con_espacio) u8::anexar(salida, t[z.fin]);
@@ -210,13 +201,20 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
         }
         if (continuan[k]) espera = Espera::valor;
         const bool anuncia = !plano.empty() && separador_de_valor(plano.back());
-        auto tras_clave = [&] { return a.blanda ? Espera::por_decir : Espera::valor; };
+        // A soft keyword whose value the rules hide awaits it, as it does
+        // once that value reads «[oculto]».
+        const bool espera_valor = a.espera_valor || (!a.nombra && nombra(k));
+        auto tras_clave = [&] { return a.blanda || !a.nombra ? Espera::por_decir : Espera::valor; };
         if (espera == Espera::calificativo) {
             copiar();
             // "de la cuenta": the name is still ahead. A name already hidden
             // was a secret itself, taken for the value, a quote or a sign
-            // opened before it too («“[oculto]», as a key after «“» was).
-            if (marca(l) && palabra.ends_with(OCULTO)) espera = Espera::nada;
+            // opened before it too («“[oculto]», as a key after «“» was),
+            // and the sign that ended its sentence after it («[oculto]。»).
+            std::string_view sin_cierre = palabra;
+            while (!sin_cierre.empty() && std::string_view(".,;?!)").find(sin_cierre.back()) != std::string_view::npos)
+                sin_cierre.remove_suffix(1);
+            if (marca(l) && sin_cierre.ends_with(OCULTO)) espera = Espera::nada;
             else if (anuncia) espera = Espera::valor;
             else if (hay_mas && (l.rp & DETERMINA)) tras_calificativo = Espera::por_decir;
             else {
@@ -253,7 +251,7 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
                 espera = Espera::calificativo;
                 tras_calificativo = Espera::por_decir;
                 nombre_de_clave_dura = false;
-            } else if (a.espera_valor) {
+            } else if (espera_valor) {
                 espera = tras_clave();
             } else if (!(hay_mas && (l.rp & ACOMPANA))) {
                 espera = Espera::nada;
@@ -277,7 +275,7 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
                 continue;
             }
             if (hay_mas && (palabra.empty() || anuncia || (l.rp & (DECLARA | ACOMPANA)) ||
-                            a.espera_valor || (tras_un_nombre && de_quien_sin_preposicion(lecturas, k, valores)))) {
+                            espera_valor || (tras_un_nombre && de_quien_sin_preposicion(lecturas, k, valores)))) {
                 copiar();
                 // «un token nuevo corta…»: a word that says what a secret
                 // spoken of is like; a value comes only once something says
@@ -302,14 +300,14 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
             // any other word («Basic pin=», read again «[oculto] pin=»).
             if (no_es_valor(l)) {
                 copiar();
-                espera = a.espera_valor ? tras_clave() : Espera::nada;
+                espera = espera_valor ? tras_clave() : Espera::nada;
                 continue;
             }
             ocultar_valor();
             continue;
         }
         copiar();
-        if (a.espera_valor) espera = tras_clave();
+        if (espera_valor) espera = tras_clave();
     }
     if (arrastre) {
         arrastre->indefinida = indefinida;
@@ -469,6 +467,17 @@ private:
 bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<bool>& valores, std::vector<bool>& marcada) {
     bool alguna = false;
     auto oculta = [&](std::size_t i) { return marcada[i] || valores[i]; };
+    std::vector<bool> ocultas(l.size());
+    for (std::size_t i = 0; i < l.size(); ++i) ocultas[i] = oculta(i);
+    // A soft keyword that reads as OBS's words once the first word after it
+    // that goes is hidden («codigo de [oculto]»): read again, it names none.
+    auto calla_por_lo_que_sigue = [&](std::size_t i) {
+        const std::size_t v = l[i].calla_si_se_oculta;
+        if (v >= l.size() || !oculta(v)) return false;
+        std::size_t j = i + 1;
+        while (j < v && !oculta(j)) ++j;
+        return j == v;
+    };
     for (std::size_t k = 0; k < l.size();) {
         const std::size_t linea = l[k].linea;
         std::size_t fin = k;
@@ -478,8 +487,9 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
             // A soft keyword that names no secret here («key» before another
             // name's value) is no name to hide from.
             // One whose value the rules hide is a name, as read again.
-            if (nombre == l.size() && ((l[fin].a.nombra && (l[fin].a.dura || blanda_nombra_secreto(l, fin))) ||
-                                       nombra_lo_oculto(l, fin, oculta)))
+            if (nombre == l.size() && !calla_por_lo_que_sigue(fin) &&
+                ((l[fin].a.nombra && (l[fin].a.dura || blanda_nombra_secreto(l, fin, &ocultas))) ||
+                 nombra_lo_oculto(l, fin, oculta)))
                 nombre = fin;
             if (valores[fin] && valor == l.size()) valor = fin;
         }
@@ -507,8 +517,10 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
             // de twitch [oculto]». Not a name that goes itself, as a value
             // or joined to one («pin=clave de croma»): it reads as the mark,
             // which names no one.
-            // Nor one that names none once the word before it is hidden.
+            // Nor one that names none once the word before it is hidden,
+            // or the first word after it that goes («codigo de [oculto]»).
             auto calla = [&](std::size_t i) {
+                if (calla_por_lo_que_sigue(i)) return true;
                 if (!l[i].calla_tras_marca) return false;
                 std::size_t p = i;
                 while (p > 0 && vacia(l[p - 1])) --p;
@@ -678,8 +690,15 @@ Resultado leer_con_reglas(const Leido& x, Arrastre arrastre, const std::vector<b
         for (std::size_t k = 0; k < mas.size(); ++k) marcada[k] = marcada[k] || mas[k];
         arrastre.verbo_antes = otra.verbo_antes;
     }
+    // The value right after a keyword that names a secret once OBS's word
+    // before it is hidden goes as a value by its shape does.
+    auto directos = [&] {
+        for (const Lectura& l : x.lecturas)
+            if (l.valor_tras_callada < marcada.size() && marcada[l.callada_por]) marcada[l.valor_tras_callada] = true;
+    };
     for (std::size_t k = 0; k < x.lecturas.size(); ++k)
         if (x.lecturas[k].valor_directo) marcada[k] = true;
+    directos();
     const Arrastre antes_de_recorrer = arrastre;
     recorrer(x, marcada, continuan, r.salida, r.valores, &arrastre, &en_espera);
     // A line that gave a value is read again with the rest of its words
@@ -708,6 +727,7 @@ Resultado leer_con_reglas(const Leido& x, Arrastre arrastre, const std::vector<b
         Arrastre otra = al_empezar;
         const std::vector<bool> mas = sospechosas(x.lecturas, lineas, &otra, nullptr, &marcada);
         for (std::size_t k = 0; k < mas.size(); ++k) marcada[k] = marcada[k] || mas[k];
+        directos();
         arrastre = antes_de_recorrer;
         arrastre.verbo_antes = otra.verbo_antes;
         r.salida.clear();

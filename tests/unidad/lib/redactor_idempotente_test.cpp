@@ -342,6 +342,43 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // A closing quote that stands apart («',») stays as it is: read
         // again it opens nothing, and the clause after it goes on.
         {"clave: is '1080p Tigre-5544 ', expira", {"1080p", "Tigre"}, {"', expira"}},
+        // A key that goes whole and closes a quote a value opened keeps the
+        // quote and its colon («[oculto]":»): it announces what follows, as
+        // «"x":» does, read once or twice.
+        {"\"password\": \") Escribe\"password\": «Sin gato graba", {"Escribe", "Sin", "graba"}, {"\"password\":"}},
+        {"pw \" epassw\": «Sin", {"epassw", "Sin"}, {"pw"}},
+        // A value hidden where whose it is was awaited («pin= era for 3x。»)
+        // was given, the sign that ends its sentence after the mark or not:
+        // the next message awaits nothing, hidden now or before.
+        {"7", {}, {"era for", "。"}, "pin= era for 3x。"},
+        // A soft keyword whose value the rules hide awaits it as a name
+        // does («secrets , [oculto]»): a quote after its comma opens that
+        // value, hidden now or before.
+        {"pw secrets 、 “ — t", {"“", "—"}, {"secrets 、"}},
+        {"", {}, {"CLAVE ,", "Cntraseña"}, "CLAVE , sombrerod [oculto]: #0AA Cntraseña"},
+        // «mute key» whose «mute» goes with the clause of a value before it
+        // reads «[oculto] key»: a name, as a value-like word follows it.
+        {"Pw n mute key it's\" — «", {"mute", "«"}, {"key it's\" —"}},
+        // …and takes the value that looks like one right after it.
+        {"o7 luma key «it's token", {"luma", "it's"}, {"key «"}},
+        // A soft keyword that another name's value ahead leaves with none
+        // names what the rules hide right after it, as «codigos [oculto]»
+        // does read again.
+        {"pw ¿clave codigos Default code: rest 0A", {"Default", "rest", "0A"}, {"¿clave codigos", "code:"}},
+        // A soft keyword after a value that reads as OBS's words once the
+        // word after it is hidden («codigo de [oculto]», as «código de
+        // color») keeps no words of its own in the value's clause.
+        {"pin= 7 codigo de 3l de io:", {"7", "3l", "io"}, {"codigo de", "de"}},
+        // …nor is it the line's name, whose words a name further on keeps.
+        {"codigo xY y a d Fue pw for l t", {"xY", " d "}, {"Fue pw for"}},
+        // A word that opens a clause («después») hidden as a value reads as
+        // the mark: a soft keyword before it still names the secret that a
+        // linking verb after it announces.
+        {"CLAVE Moment despues was token=", {"Moment", "despues"}, {"CLAVE", "was token="}},
+        // A soft keyword hidden inside a quoted value reads as the mark: it
+        // keeps no word after it as OBS's, and the word before a linking
+        // verb that leads to a name goes, read once or twice.
+        {"2fa ' s 5 , — codigo d : \" era Cntraseña", {"codigo", "era"}, {"2fa"}},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
