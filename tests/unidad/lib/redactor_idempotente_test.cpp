@@ -367,8 +367,9 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         {"pw ¿clave codigos Default code: rest 0A", {"Default", "rest", "0A"}, {"¿clave codigos", "code:"}},
         // A soft keyword after a value that reads as OBS's words once the
         // word after it is hidden («codigo de [oculto]», as «código de
-        // color») keeps no words of its own in the value's clause.
-        {"pin= 7 codigo de 3l de io:", {"7", "3l", "io"}, {"codigo de", "de"}},
+        // color») keeps no words of its own in the value's clause; the
+        // words after them stay, read once or twice.
+        {"pin= 7 codigo de 3l de io:", {"7", "3l"}, {"codigo de", "de io:"}},
         // …nor is it the line's name, whose words a name further on keeps.
         {"codigo xY y a d Fue pw for l t", {"xY", " d "}, {"Fue pw for"}},
         // A word that opens a clause («después») hidden as a value reads as
