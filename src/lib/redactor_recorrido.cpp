@@ -674,7 +674,7 @@ Resultado leer_con_reglas(const Leido& x, Arrastre arrastre, const std::vector<b
     });
     if (nombra_por_lo_hallado) {
         Arrastre otra = al_empezar;
-        const std::vector<bool> mas = sospechosas(x.lecturas, lineas, &otra, nullptr, &marcada);
+        const std::vector<bool> mas = sospechosas(x.lecturas, lineas, &otra, &mira_mas_alla, &marcada);
         for (std::size_t k = 0; k < mas.size(); ++k) marcada[k] = marcada[k] || mas[k];
         arrastre.verbo_antes = otra.verbo_antes;
     }
@@ -691,14 +691,21 @@ Resultado leer_con_reglas(const Leido& x, Arrastre arrastre, const std::vector<b
     // links no value: what they read so no longer stops the line's name
     // from announcing a value further on. And a soft keyword whose value
     // they hide names a secret, its line too, as «pin= [oculto]» does.
+    // A value the walk hid of itself (one a line before announced) is as
+    // hidden to the look as one it marked: «pin= [oculto] :» names its
+    // secret, whichever reading hid the value, and a sign after it that
+    // looks past the text's end for a value leaves the text open.
+    std::vector<bool> ocultas = marcada;
+    std::vector<bool> nombran(x.lecturas.size(), false);
     auto nombran_lo_oculto = [&] {
         bool alguna = false;
-        auto oculta = [&](std::size_t k) { return marcada[k] || r.valores[k]; };
+        for (std::size_t k = 0; k < x.lecturas.size(); ++k) ocultas[k] = marcada[k] || r.valores[k];
+        auto oculta = [&](std::size_t k) { return ocultas[k]; };
         for (std::size_t k = 0; k < x.lecturas.size(); ++k) {
-            if (!lineas[x.lecturas[k].linea] && nombra_lo_oculto(x.lecturas, k, oculta)) {
-                lineas[x.lecturas[k].linea] = true;
-                alguna = true;
-            }
+            if (nombran[k] || !nombra_lo_oculto(x.lecturas, k, oculta)) continue;
+            nombran[k] = true;
+            lineas[x.lecturas[k].linea] = true;
+            alguna = true;
         }
         return alguna;
     };
@@ -706,7 +713,7 @@ Resultado leer_con_reglas(const Leido& x, Arrastre arrastre, const std::vector<b
         const bool mas_valores = hasta_el_fin_de_la_linea(x.lecturas, r.valores, marcada);
         if (!nombran_lo_oculto() && !mas_valores) break;
         Arrastre otra = al_empezar;
-        const std::vector<bool> mas = sospechosas(x.lecturas, lineas, &otra, nullptr, &marcada);
+        const std::vector<bool> mas = sospechosas(x.lecturas, lineas, &otra, &mira_mas_alla, &ocultas);
         for (std::size_t k = 0; k < mas.size(); ++k) marcada[k] = marcada[k] || mas[k];
         arrastre = antes_de_recorrer;
         arrastre.verbo_antes = otra.verbo_antes;

@@ -342,6 +342,10 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // A closing quote that stands apart («',») stays as it is: read
         // again it opens nothing, and the clause after it goes on.
         {"clave: is '1080p Tigre-5544 ', expira", {"1080p", "Tigre"}, {"', expira"}},
+        // A sign after a value that a line before announced («pin= p :»)
+        // looks past the line's end as it does after the mark: the next
+        // line's word is its value, read once or twice.
+        {"CLAVE\npin= p :\nhola", {"hola"}, {"CLAVE\npin= "}},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
