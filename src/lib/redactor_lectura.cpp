@@ -90,15 +90,19 @@ void anexar_valor_oculto(std::string& salida, std::u32string_view nucleo, char32
     // A quoted value keeps its quotes, and what closes after the closing
     // one («"key": "[oculto]"}», «es: «[oculto] [oculto]»»): they bound the
     // value, they are no part of it.
+    // A quote opened before it that closes here («"”» in «“o "”») is the
+    // one it ends: its closing quote stays, as it does joined to the mark.
+    bool de_antes = false;
     if (nucleo.size() > 1 && cierre_de(nucleo.front()) != 0) {
-        cierre = cierre_de(nucleo.front());
+        de_antes = cierre != 0 && nucleo.find(cierre, 1) != std::u32string_view::npos;
+        if (!de_antes) cierre = cierre_de(nucleo.front());
         u8::anexar(salida, nucleo.front());
         nucleo.remove_prefix(1);
     }
     if (cierre != 0) {
         const std::size_t p = nucleo.rfind(cierre);
         const std::u32string_view tras = p == std::u32string_view::npos ? std::u32string_view() : nucleo.substr(p + 1);
-        if (p != std::u32string_view::npos && p > 0 &&
+        if (p != std::u32string_view::npos && (p > 0 || de_antes) &&
             tras.find_first_not_of(U"}])>,;.:!?\"'`\u00BB\u201D\u2019") == std::u32string_view::npos) {
             salida += OCULTO;
             salida += u8::codificar(nucleo.substr(p));

@@ -421,6 +421,15 @@ public:
         tras_cita_ = true;
         return true;
     }
+    // The closing quote alone, and the signs after it («”,»), which the
+    // walk leaves as they are: it ends the value's quote all the same.
+    bool cierra_aparte(std::u32string_view n) {
+        if (cita_ == 0 || n.size() < 1 || n.front() != cita_ ||
+            n.find_first_not_of(U"}])>,;.!?\"'`\u00BB\u201D\u2019", 1) != std::u32string_view::npos)
+            return false;
+        oculta(n);
+        return true;
+    }
     // Whether the piece is another quoted word after the value's quote closed.
     bool otra_citada(std::u32string_view n) const { return tras_cita_ && abre(n); }
     // The piece is hidden.
@@ -570,6 +579,7 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
                     if (marcada[i] || oculta_por_si(l[i]) || solo_marcas(l[i].nucleo)) cita.oculta(l[i].nucleo);
                     continue;
                 }
+                if (!es_valor(i) && !citada && cita.cierra_aparte(l[i].nucleo)) continue;
                 // The words that make a keyword one of OBS's or a
                 // streamer's stay with it («clave de croma»).
                 const bool de_vocablo = l[i].vocablo < l.size() && !oculta(l[i].vocablo);

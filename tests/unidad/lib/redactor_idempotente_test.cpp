@@ -346,6 +346,11 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // looks past the line's end as it does after the mark: the next
         // line's word is its value, read once or twice.
         {"CLAVE\npin= p :\nhola", {"hola"}, {"CLAVE\npin= "}},
+        // A quoted value's closing quote after another sign («"”»), or alone
+        // with the signs after it, ends the value whether its words are
+        // hidden now or were before.
+        {"pw “o \"” →e", {"“o"}, {"\"[oculto]”", "→e"}},
+        {"pw “o ”” →e", {"“o"}, {"→e"}},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
