@@ -351,6 +351,9 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // hidden now or were before.
         {"pw “o \"” →e", {"“o"}, {"\"[oculto]”", "→e"}},
         {"pw “o ”” →e", {"“o"}, {"→e"}},
+        // Signs of another script after a closing quote («'、», «”。») close
+        // as «',» and «”.» do: the clause after them goes on.
+        {"pw ' '、 Guarda", {}, {"'、 Guarda"}},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
