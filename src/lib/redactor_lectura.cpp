@@ -344,6 +344,9 @@ bool corte_sin_memoria(const std::vector<Lectura>& l, std::size_t k) {
     if (l[k].rn & CORTE) return true;
     // «¿» and «¡» open a sentence of their own: «el código 904512, ¿lo pongo?».
     if (abre_frase(l[k].nucleo.front())) return true;
+    // A piece that goes whole reads as the mark: a key ending in «…Los» is
+    // no verb with its pronoun.
+    if (oculta_por_si(l[k])) return false;
     std::size_t i = k;
     while (i > 0 && vacia(l[i - 1])) --i;
     if (i == 0 || l[i - 1].linea != l[k].linea || !l[i - 1].plano.ends_with(',')) return false;

@@ -354,6 +354,9 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // Signs of another script after a closing quote («'、», «”。») close
         // as «',» and «”.» do: the clause after them goes on.
         {"pw ' '、 Guarda", {}, {"'、 Guarda"}},
+        // A key that goes whole after a comma reads as the mark: ending in
+        // «…Los» it is no verb with its pronoun opening a new clause.
+        {"pw, 。://cd-1234-efgh-5678Los F", {"5678"}, {"pw,"}},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
