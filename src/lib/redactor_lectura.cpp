@@ -90,16 +90,20 @@ void anexar_valor_oculto(std::string& salida, std::u32string_view nucleo, char32
     // A quoted value keeps its quotes, and what closes after the closing
     // one («"key": "[oculto]"}», «es: «[oculto] [oculto]»»): they bound the
     // value, they are no part of it.
+    // A quote opened before it that closes here («"”» in «“o "”») is the
+    // one it ends: its closing quote stays, as it does joined to the mark.
+    bool de_antes = false;
     if (nucleo.size() > 1 && cierre_de(nucleo.front()) != 0) {
-        cierre = cierre_de(nucleo.front());
+        de_antes = cierre != 0 && nucleo.find(cierre, 1) != std::u32string_view::npos;
+        if (!de_antes) cierre = cierre_de(nucleo.front());
         u8::anexar(salida, nucleo.front());
         nucleo.remove_prefix(1);
     }
     if (cierre != 0) {
         const std::size_t p = nucleo.rfind(cierre);
         const std::u32string_view tras = p == std::u32string_view::npos ? std::u32string_view() : nucleo.substr(p + 1);
-        if (p != std::u32string_view::npos && p > 0 &&
-            tras.find_first_not_of(U"}])>,;.:!?\"'`\u00BB\u201D\u2019") == std::u32string_view::npos) {
+        if (p != std::u32string_view::npos && (p > 0 || de_antes) &&
+            tras.find_first_not_of(U"}])>,;.:!?\"'`\u00BB\u201D\u2019\u3001\u3002\uFF01\uFF1F\u2026") == std::u32string_view::npos) {
             salida += OCULTO;
             salida += u8::codificar(nucleo.substr(p));
             return;
@@ -348,6 +352,9 @@ bool corte_sin_memoria(const std::vector<Lectura>& l, std::size_t k) {
     if (l[k].rn & CORTE) return true;
     // «¿» and «¡» open a sentence of their own: «el código 904512, ¿lo pongo?».
     if (abre_frase(l[k].nucleo.front())) return true;
+    // A piece that goes whole reads as the mark: a key ending in «…Los» is
+    // no verb with its pronoun.
+    if (oculta_por_si(l[k])) return false;
     std::size_t i = k;
     while (i > 0 && vacia(l[i - 1])) --i;
     if (i == 0 || l[i - 1].linea != l[k].linea || !l[i - 1].plano.ends_with(',')) return false;

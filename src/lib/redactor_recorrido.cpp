@@ -157,8 +157,9 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
                 u8::anexar(salida, nucleo.back());
                 espacio_tras_oculto();
             } else if (cerrada && nucleo.size() > 1 && nucleo.front() == cierre &&
-                       nucleo.find_first_not_of(U"}])>,;.:!?\"'`\u00BB\u201D\u2019", 1) == std::u32string_view::npos) {
-                // The closing quote alone, and the signs after it («',»):
+                       nucleo.find_first_not_of(U"}])>,;.:!?\"'`\u00BB\u201D\u2019\u3001\u3002\uFF01\uFF1F\u2026", 1) == std::u32string_view::npos) {
+                // The closing quote alone, and the signs after it («',»,
+                // «'、» as «',»):
                 // nothing of the value, and no quote to open when read again.
                 copiar();
             } else if (cerrada) {
@@ -419,6 +420,15 @@ public:
         tras_cita_ = true;
         return true;
     }
+    // The closing quote alone, and the signs after it («”,»), which the
+    // walk leaves as they are: it ends the value's quote all the same.
+    bool cierra_aparte(std::u32string_view n) {
+        if (cita_ == 0 || n.size() < 1 || n.front() != cita_ ||
+            n.find_first_not_of(U"}])>,;.!?\"'`\u00BB\u201D\u2019\u3001\u3002\uFF01\uFF1F\u2026", 1) != std::u32string_view::npos)
+            return false;
+        oculta(n);
+        return true;
+    }
     // Whether the piece is another quoted word after the value's quote closed.
     bool otra_citada(std::u32string_view n) const { return tras_cita_ && abre(n); }
     // The piece is hidden.
@@ -442,7 +452,7 @@ public:
         // value), and, over several pieces, it closes what the line left open.
         const std::size_t p = n.rfind(cita_);
         if (p == std::u32string_view::npos || p < (aqui ? 2u : 1u) || (!aqui && abierto_antes_ != cita_) ||
-            n.find_first_not_of(U"}])>,;.!?\"'`\u00BB\u201D\u2019", p + 1) != std::u32string_view::npos)
+            n.find_first_not_of(U"}])>,;.!?\"'`\u00BB\u201D\u2019\u3001\u3002\uFF01\uFF1F\u2026", p + 1) != std::u32string_view::npos)
             return;
         cita_ = 0;
         cerrada_ = true;
@@ -582,6 +592,7 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
                     if (marcada[i] || oculta_por_si(l[i]) || solo_marcas(l[i].nucleo)) cita.oculta(l[i].nucleo);
                     continue;
                 }
+                if (!es_valor(i) && !citada && cita.cierra_aparte(l[i].nucleo)) continue;
                 // The words that make a keyword one of OBS's or a
                 // streamer's stay with it («clave de croma»).
                 const bool de_vocablo = l[i].vocablo < l.size() && !oculta(l[i].vocablo);
@@ -686,7 +697,7 @@ Resultado leer_con_reglas(const Leido& x, Arrastre arrastre, const std::vector<b
     });
     if (nombra_por_lo_hallado) {
         Arrastre otra = al_empezar;
-        const std::vector<bool> mas = sospechosas(x.lecturas, lineas, &otra, nullptr, &marcada);
+        const std::vector<bool> mas = sospechosas(x.lecturas, lineas, &otra, &mira_mas_alla, &marcada);
         for (std::size_t k = 0; k < mas.size(); ++k) marcada[k] = marcada[k] || mas[k];
         arrastre.verbo_antes = otra.verbo_antes;
     }
@@ -710,14 +721,21 @@ Resultado leer_con_reglas(const Leido& x, Arrastre arrastre, const std::vector<b
     // links no value: what they read so no longer stops the line's name
     // from announcing a value further on. And a soft keyword whose value
     // they hide names a secret, its line too, as «pin= [oculto]» does.
+    // A value the walk hid of itself (one a line before announced) is as
+    // hidden to the look as one it marked: «pin= [oculto] :» names its
+    // secret, whichever reading hid the value, and a sign after it that
+    // looks past the text's end for a value leaves the text open.
+    std::vector<bool> ocultas = marcada;
+    std::vector<bool> nombran(x.lecturas.size(), false);
     auto nombran_lo_oculto = [&] {
         bool alguna = false;
-        auto oculta = [&](std::size_t k) { return marcada[k] || r.valores[k]; };
+        for (std::size_t k = 0; k < x.lecturas.size(); ++k) ocultas[k] = marcada[k] || r.valores[k];
+        auto oculta = [&](std::size_t k) { return ocultas[k]; };
         for (std::size_t k = 0; k < x.lecturas.size(); ++k) {
-            if (!lineas[x.lecturas[k].linea] && nombra_lo_oculto(x.lecturas, k, oculta)) {
-                lineas[x.lecturas[k].linea] = true;
-                alguna = true;
-            }
+            if (nombran[k] || !nombra_lo_oculto(x.lecturas, k, oculta)) continue;
+            nombran[k] = true;
+            lineas[x.lecturas[k].linea] = true;
+            alguna = true;
         }
         return alguna;
     };
@@ -725,7 +743,7 @@ Resultado leer_con_reglas(const Leido& x, Arrastre arrastre, const std::vector<b
         const bool mas_valores = hasta_el_fin_de_la_linea(x.lecturas, r.valores, marcada);
         if (!nombran_lo_oculto() && !mas_valores) break;
         Arrastre otra = al_empezar;
-        const std::vector<bool> mas = sospechosas(x.lecturas, lineas, &otra, nullptr, &marcada);
+        const std::vector<bool> mas = sospechosas(x.lecturas, lineas, &otra, &mira_mas_alla, &ocultas);
         for (std::size_t k = 0; k < mas.size(); ++k) marcada[k] = marcada[k] || mas[k];
         directos();
         arrastre = antes_de_recorrer;

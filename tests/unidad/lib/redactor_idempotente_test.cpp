@@ -380,6 +380,21 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // keeps no word after it as OBS's, and the word before a linking
         // verb that leads to a name goes, read once or twice.
         {"2fa ' s 5 , — codigo d : \" era Cntraseña", {"codigo", "era"}, {"2fa"}},
+        // A sign after a value that a line before announced («pin= p :»)
+        // looks past the line's end as it does after the mark: the next
+        // line's word is its value, read once or twice.
+        {"CLAVE\npin= p :\nhola", {"hola"}, {"CLAVE\npin= "}},
+        // A quoted value's closing quote after another sign («"”»), or alone
+        // with the signs after it, ends the value whether its words are
+        // hidden now or were before.
+        {"pw “o \"” →e", {"“o"}, {"\"[oculto]”", "→e"}},
+        {"pw “o ”” →e", {"“o"}, {"→e"}},
+        // Signs of another script after a closing quote («'、», «”。») close
+        // as «',» and «”.» do: the clause after them goes on.
+        {"pw ' '、 Guarda", {}, {"'、 Guarda"}},
+        // A key that goes whole after a comma reads as the mark: ending in
+        // «…Los» it is no verb with its pronoun opening a new clause.
+        {"pw, 。://cd-1234-efgh-5678Los F", {"5678"}, {"pw,"}},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
