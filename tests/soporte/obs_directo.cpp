@@ -343,6 +343,34 @@ void ObsDirecto::soltar_de_las_escenas(const std::string& nombre) {
             quitar_de("GetSceneItemList", e.value("sceneName", ""));
 }
 
+// OBS's window keeps its own reference to each item of the scene on screen
+// and drops it when the scene says the item went. An item that goes while the
+// window is still taking it in (a create and a removal a few milliseconds
+// apart, on a busy machine) is kept in the list with nothing left to say it
+// went, and its source with it: removed, but holding its name, until the list
+// is built again. Moving an item of the scene on screen to the place it
+// already has makes the window compare the scene with its list and build it
+// again; it comes after the window has taken in every earlier change, so it
+// also catches an item it is still taking in. An input still in a scene, or
+// never removed, stays as it was.
+void ObsDirecto::rehacer_lista_de_fuentes() {
+    auto lista = pedir("GetSceneList");
+    if (!lista || !lista->ok) return;
+    const json& datos = lista->datos;
+    const char* clave = datos.value("currentPreviewSceneName", json()).is_string() ? "currentPreviewSceneName"
+                                                                                   : "currentProgramSceneName";
+    const std::string en_pantalla = datos.value(clave, json()).is_string() ? datos[clave].get<std::string>() : "";
+    if (en_pantalla.empty()) return;
+    auto items = pedir("GetSceneItemList", {{"sceneName", en_pantalla}});
+    if (!items || !items->ok) return;
+    const json lista_items = items->datos.value("sceneItems", json::array());
+    if (lista_items.empty()) return;
+    const json& uno = lista_items.front();
+    (void)pedir("SetSceneItemIndex", {{"sceneName", en_pantalla},
+                                      {"sceneItemId", uno.value("sceneItemId", 0)},
+                                      {"sceneItemIndex", uno.value("sceneItemIndex", 0)}});
+}
+
 bool ObsDirecto::quitar_sobrante(const std::string& nombre) {
     auto escena = pedir("RemoveScene", {{"sceneName", nombre}});
     if (!escena || !escena->ok) {
@@ -350,6 +378,7 @@ bool ObsDirecto::quitar_sobrante(const std::string& nombre) {
         // Its last item gone, OBS may already have let the source go itself.
         auto entrada = pedir("RemoveInput", {{"inputName", nombre}});
         if (!entrada || (!entrada->ok && entrada->codigo != 600)) return false;
+        rehacer_lista_de_fuentes();
     }
     return static_cast<bool>(esperar_ausente(nombre));
 }
@@ -441,6 +470,9 @@ void ObsDirecto::deshacer() {
             ADD_FAILURE() << "al deshacer: " << describir(*r);
         }
     }
+    if (std::any_of(d.creados.begin(), d.creados.end(),
+                    [](const Impl::Deshacer& c) { return c.tipo == Impl::Deshacer::Entrada; }))
+        rehacer_lista_de_fuentes();
     // The next test may create the same names right away.
     for (const auto& creado : d.creados) {
         if (auto e = esperar_ausente(creado.nombre); !e) ADD_FAILURE() << "al deshacer: " << e.error();

@@ -131,6 +131,9 @@ private:
     // Removes a scene or input named `nombre` left over in OBS, and waits
     // until the name is free; false when there was none to remove.
     bool quitar_sobrante(const std::string& nombre);
+    // Has OBS's window rebuild its list of the current scene's sources, so it
+    // lets go of an item already taken out of every scene.
+    void rehacer_lista_de_fuentes();
 
     struct Impl;
     std::unique_ptr<Impl> d_;
