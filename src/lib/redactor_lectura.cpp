@@ -103,7 +103,7 @@ void anexar_valor_oculto(std::string& salida, std::u32string_view nucleo, char32
         const std::size_t p = nucleo.rfind(cierre);
         const std::u32string_view tras = p == std::u32string_view::npos ? std::u32string_view() : nucleo.substr(p + 1);
         if (p != std::u32string_view::npos && (p > 0 || de_antes) &&
-            tras.find_first_not_of(U"}])>,;.:!?\"'`\u00BB\u201D\u2019\u3001\u3002\uFF01\uFF1F\u2026") == std::u32string_view::npos) {
+            tras.find_first_not_of(SIGNOS_TRAS_UNA_CITA) == std::u32string_view::npos) {
             salida += OCULTO;
             salida += u8::codificar(nucleo.substr(p));
             return;

@@ -250,6 +250,12 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
                               Arrastre* arrastre = nullptr, bool* mira_mas_alla = nullptr,
                               const std::vector<bool>* ocultas = nullptr);
 
+// The signs that may follow a closing quote and still leave it standing
+// apart («',», «”。»): with «:», which a quote before a value may carry
+// («"[oculto]":»), and without it, where «:» would announce a value.
+inline constexpr std::u32string_view SIGNOS_TRAS_UNA_CITA = U"}])>,;.:!?\"'`\u00BB\u201D\u2019\u3001\u3002\uFF01\uFF1F\u2026";
+inline constexpr std::u32string_view CIERRES_TRAS_UNA_CITA = U"}])>,;.!?\"'`\u00BB\u201D\u2019\u3001\u3002\uFF01\uFF1F\u2026";
+
 // Quotes that may open a value of several words, and the one that closes it.
 inline char32_t cierre_de(char32_t c) {
     switch (c) {

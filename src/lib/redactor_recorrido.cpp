@@ -157,7 +157,7 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
                 u8::anexar(salida, nucleo.back());
                 espacio_tras_oculto();
             } else if (cerrada && nucleo.size() > 1 && nucleo.front() == cierre &&
-                       nucleo.find_first_not_of(U"}])>,;.:!?\"'`\u00BB\u201D\u2019\u3001\u3002\uFF01\uFF1F\u2026", 1) == std::u32string_view::npos) {
+                       nucleo.find_first_not_of(SIGNOS_TRAS_UNA_CITA, 1) == std::u32string_view::npos) {
                 // The closing quote alone, and the signs after it («',»,
                 // «'、» as «',»):
                 // nothing of the value, and no quote to open when read again.
@@ -424,7 +424,7 @@ public:
     // walk leaves as they are: it ends the value's quote all the same.
     bool cierra_aparte(std::u32string_view n) {
         if (cita_ == 0 || n.size() < 1 || n.front() != cita_ ||
-            n.find_first_not_of(U"}])>,;.!?\"'`\u00BB\u201D\u2019\u3001\u3002\uFF01\uFF1F\u2026", 1) != std::u32string_view::npos)
+            n.find_first_not_of(CIERRES_TRAS_UNA_CITA, 1) != std::u32string_view::npos)
             return false;
         oculta(n);
         return true;
@@ -452,7 +452,7 @@ public:
         // value), and, over several pieces, it closes what the line left open.
         const std::size_t p = n.rfind(cita_);
         if (p == std::u32string_view::npos || p < (aqui ? 2u : 1u) || (!aqui && abierto_antes_ != cita_) ||
-            n.find_first_not_of(U"}])>,;.!?\"'`\u00BB\u201D\u2019\u3001\u3002\uFF01\uFF1F\u2026", p + 1) != std::u32string_view::npos)
+            n.find_first_not_of(CIERRES_TRAS_UNA_CITA, p + 1) != std::u32string_view::npos)
             return;
         cita_ = 0;
         cerrada_ = true;
