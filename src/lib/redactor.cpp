@@ -41,10 +41,12 @@ struct Tramo {
     bool abierto = false;
 };
 
+// `con_formas`: whether a held secret's form may stand in the stretch (one
+// that cannot is not sought again).
 Tramo redactar_tramo(std::string_view texto, const std::vector<std::string>& conocidos, Arrastre arrastre, bool sigue,
-                     Huella* huella) {
+                     bool con_formas, Huella* huella) {
     std::u32string t = u8::decodificar(texto);
-    ocultar_conocidos(t, false, conocidos);
+    if (con_formas) ocultar_conocidos(t, false, conocidos);
     const Leido x(std::move(t), false, conocidos, sigue);
     Resultado leido = aplicar_reglas(x, arrastre);
     if (huella) huella->anotar(x, leido);
@@ -85,6 +87,17 @@ void una_lectura_por_tramos(std::string_view texto, const std::vector<std::strin
         if (!s.empty() && s.size() < LARGO_MINIMO_SECRETO_CONOCIDO && !buscar(s)) return entero();
     std::sort(con_secreto.begin(), con_secreto.end());
     if (hay_piezas(texto, piezas)) return entero();
+    // With no piece in the text, a form of a held secret can stand only
+    // where one too short to give a piece was found above, byte for byte:
+    // a stretch with none of those is not searched for them again. Byte for
+    // byte is character for character only for a form that is whole UTF-8.
+    const bool formas_por_bytes =
+        std::all_of(piezas.sin_piezas.begin(), piezas.sin_piezas.end(), [](const std::string& f) { return u8::valido(f); });
+    auto con_formas = [&](std::size_t desde, std::size_t hasta) {
+        if (!formas_por_bytes) return true;
+        const auto p = std::lower_bound(con_secreto.begin(), con_secreto.end(), desde);
+        return p != con_secreto.end() && *p < hasta;
+    };
 
     // The last byte that is surely a character: a stretch before it is not
     // the end of the text.
@@ -121,7 +134,7 @@ void una_lectura_por_tramos(std::string_view texto, const std::vector<std::strin
         for (std::size_t mas = 1;; mas *= 2) {
             if (ultimo_seguro == std::string_view::npos || ultimo_seguro < b) b = texto.size();
             Huella del_tramo = huella ? *huella : Huella{};
-            Tramo t = redactar_tramo(texto.substr(a, b - a), conocidos, arrastre, b < texto.size(),
+            Tramo t = redactar_tramo(texto.substr(a, b - a), conocidos, arrastre, b < texto.size(), con_formas(a, b),
                                      huella ? &del_tramo : nullptr);
             if (!t.abierto || b == texto.size()) {
                 salida += t.salida;

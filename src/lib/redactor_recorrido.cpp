@@ -774,10 +774,16 @@ Resultado aplicar_reglas(const Leido& x, Arrastre arrastre) {
     // once.
     const std::size_t n = x.lecturas.empty() ? 0 : x.lecturas.back().linea + 1;
     // No line named a secret and no piece went as a value, yet: one row of
-    // «no» for both, kept on the thread.
-    thread_local std::vector<bool> ninguna;
-    ninguna.assign(std::max(n, x.lecturas.size()), false);
-    EsperaPorLineas e = espera_por_lineas(x.lecturas, ninguna, ninguna, arrastre);
+    // «no» for both, kept on the thread. With nothing awaited from before,
+    // no line awaits a value then.
+    EsperaPorLineas e;
+    if (arrastre.pendiente || arrastre.linea_pendiente) {
+        thread_local std::vector<bool> ninguna;
+        ninguna.assign(std::max(n, x.lecturas.size()), false);
+        e = espera_por_lineas(x.lecturas, ninguna, ninguna, arrastre);
+    } else {
+        e.pendientes.assign(n, false);
+    }
     std::vector<bool> pendientes = std::move(e.pendientes);
     Resultado r;
     for (int lectura = 1;; ++lectura) {
