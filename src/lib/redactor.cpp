@@ -41,10 +41,12 @@ struct Tramo {
     bool abierto = false;
 };
 
+// `con_formas`: whether a held secret's form may stand in the stretch (one
+// that cannot is not sought again).
 Tramo redactar_tramo(std::string_view texto, const std::vector<std::string>& conocidos, Arrastre arrastre, bool sigue,
-                     Huella* huella) {
+                     bool con_formas, Huella* huella) {
     std::u32string t = u8::decodificar(texto);
-    ocultar_conocidos(t, false, conocidos);
+    if (con_formas) ocultar_conocidos(t, false, conocidos);
     const Leido x(std::move(t), false, conocidos, sigue);
     Resultado leido = aplicar_reglas(x, arrastre);
     if (huella) huella->anotar(x, leido);
@@ -58,9 +60,10 @@ Tramo redactar_tramo(std::string_view texto, const std::vector<std::string>& con
 // lines before them left pending, and a stretch the rules read goes on
 // while what it says may still reach the next line. Gives what reading the
 // whole text at once gives. `huella`: what the reading shows of the text for
-// the next message.
+// the next message. `visto`: what the look said of a text of one line in
+// which it found no piece of a held secret (not looked at again).
 void una_lectura_por_tramos(std::string_view texto, const std::vector<std::string>& conocidos, Arrastre inicio,
-                            std::string& salida, Huella* huella = nullptr) {
+                            std::string& salida, Huella* huella = nullptr, const Vistazo* visto = nullptr) {
     salida.clear();
     if (huella) *huella = {};
     auto entero = [&] { salida = redactar_decodificado(u8::decodificar(texto), false, conocidos, inicio, huella); };
@@ -84,7 +87,18 @@ void una_lectura_por_tramos(std::string_view texto, const std::vector<std::strin
     for (const std::string& s : conocidos)
         if (!s.empty() && s.size() < LARGO_MINIMO_SECRETO_CONOCIDO && !buscar(s)) return entero();
     std::sort(con_secreto.begin(), con_secreto.end());
-    if (hay_piezas(texto, piezas)) return entero();
+    if (!visto && hay_piezas(texto, piezas)) return entero();
+    // With no piece in the text, a form of a held secret can stand only
+    // where one too short to give a piece was found above, byte for byte:
+    // a stretch with none of those is not searched for them again. Byte for
+    // byte is character for character only for a form that is whole UTF-8.
+    const bool formas_por_bytes =
+        std::all_of(piezas.sin_piezas.begin(), piezas.sin_piezas.end(), [](const std::string& f) { return u8::valido(f); });
+    auto con_formas = [&](std::size_t desde, std::size_t hasta) {
+        if (!formas_por_bytes) return true;
+        const auto p = std::lower_bound(con_secreto.begin(), con_secreto.end(), desde);
+        return p != con_secreto.end() && *p < hasta;
+    };
 
     // The last byte that is surely a character: a stretch before it is not
     // the end of the text.
@@ -104,7 +118,7 @@ void una_lectura_por_tramos(std::string_view texto, const std::vector<std::strin
         std::size_t b = fin_de_linea(texto, a);
         while (proximo_secreto < con_secreto.size() && con_secreto[proximo_secreto] < a) ++proximo_secreto;
         const bool con_conocido = proximo_secreto < con_secreto.size() && con_secreto[proximo_secreto] < b;
-        const Vistazo v = con_conocido ? Vistazo{.sucia = true} : mirar_linea(texto.substr(a, b - a));
+        const Vistazo v = con_conocido ? Vistazo{.sucia = true} : visto ? *visto : mirar_linea(texto.substr(a, b - a));
         if (!v.sucia && !(v.continuacion && arrastre.nombrada) && !arrastre.pendiente && !arrastre.linea_pendiente &&
             !arrastre.apuntada && !arrastre.valor_ahi) {
             salida.append(texto, a, b - a);
@@ -121,7 +135,7 @@ void una_lectura_por_tramos(std::string_view texto, const std::vector<std::strin
         for (std::size_t mas = 1;; mas *= 2) {
             if (ultimo_seguro == std::string_view::npos || ultimo_seguro < b) b = texto.size();
             Huella del_tramo = huella ? *huella : Huella{};
-            Tramo t = redactar_tramo(texto.substr(a, b - a), conocidos, arrastre, b < texto.size(),
+            Tramo t = redactar_tramo(texto.substr(a, b - a), conocidos, arrastre, b < texto.size(), con_formas(a, b),
                                      huella ? &del_tramo : nullptr);
             if (!t.abierto || b == texto.size()) {
                 salida += t.salida;
@@ -140,13 +154,14 @@ void una_lectura_por_tramos(std::string_view texto, const std::vector<std::strin
 // rules read a word they hide as the mark that takes its place, within the
 // same reading, and keep the words that decide what a keyword is.
 std::string redactar_por_tramos(std::string_view texto, const std::vector<std::string>& conocidos, Arrastre inicio,
-                                Huella* huella = nullptr) {
+                                Huella* huella = nullptr, const std::optional<Vistazo>& visto = std::nullopt) {
     std::string leido;
-    una_lectura_por_tramos(texto, conocidos, inicio, leido, huella);
+    una_lectura_por_tramos(texto, conocidos, inicio, leido, huella, visto ? &*visto : nullptr);
     return leido;
 }
 
-bool pasa_entero(std::string_view texto, const std::vector<std::string>& conocidos, const Arrastre& a);
+bool pasa_entero(std::string_view texto, const std::vector<std::string>& conocidos, const Arrastre& a,
+                 std::optional<Vistazo>* visto = nullptr);
 
 // The start of a text, its first 4 × `caracteres` characters: a text that
 // fits is read as a whole one is; a longer one is cut unread, and a key
@@ -154,8 +169,9 @@ bool pasa_entero(std::string_view texto, const std::vector<std::string>& conocid
 std::string redactar_el_inicio(std::string_view texto, std::size_t caracteres, const std::vector<std::string>& conocidos,
                                Arrastre inicio) {
     if (texto.size() <= 4 * caracteres) {
-        if (pasa_entero(texto, conocidos, inicio)) return std::string(texto);
-        return redactar_por_tramos(texto, conocidos, inicio);
+        std::optional<Vistazo> visto;
+        if (pasa_entero(texto, conocidos, inicio, &visto)) return std::string(texto);
+        return redactar_por_tramos(texto, conocidos, inicio, nullptr, visto);
     }
     auto cortado = u8::decodificar_inicio(texto, 4 * caracteres);
     // The start of a held secret that the cut leaves at the end goes first:
@@ -192,11 +208,21 @@ std::string propio_leido(std::string_view texto, const std::vector<std::string>&
 
 // Whether a text read after `a` comes out as it is and leaves nothing to
 // the next: nothing awaited, no known secret in it, and no line the rules
-// need to read.
-bool pasa_entero(std::string_view texto, const std::vector<std::string>& conocidos, const Arrastre& a) {
+// need to read. `visto`, when asked for: what the look said of a text of
+// one line it sends to the rules, with no piece of a held secret in it.
+bool pasa_entero(std::string_view texto, const std::vector<std::string>& conocidos, const Arrastre& a,
+                 std::optional<Vistazo>* visto) {
     if (a.pendiente || a.linea_pendiente || a.apuntada || a.valor_ahi) return false;
     const PiezasConocidas& piezas = piezas_de(conocidos);
-    return !con_conocidos_sin_piezas(texto, conocidos, piezas) && sin_nada_que_leer(texto, a.nombrada, &piezas);
+    if (con_conocidos_sin_piezas(texto, conocidos, piezas)) return false;
+    if (!visto || fin_de_linea(texto, 0) < texto.size()) return sin_nada_que_leer(texto, a.nombrada, &piezas);
+    // One line, looked at as sin_nada_que_leer looks at each.
+    BuscadorDePiezas buscador(piezas);
+    const Vistazo v = mirar_linea(texto, &buscador);
+    if (v.con_pieza) return false;
+    if (!v.sucia && !(v.continuacion && a.nombrada)) return true;
+    *visto = v;
+    return false;
 }
 
 constexpr std::size_t MAXIMO_RECIENTES = 16;
@@ -356,13 +382,14 @@ std::vector<std::string> redactar_conversacion(const std::vector<std::string>& m
     salida.reserve(mensajes.size());
     Arrastre hilo;
     for (const std::string& m : mensajes) {
-        if (pasa_entero(m, conocidos, hilo)) {
+        std::optional<Vistazo> visto;
+        if (pasa_entero(m, conocidos, hilo, &visto)) {
             salida.push_back(m);
             hilo = {};
             continue;
         }
         Huella huella;
-        salida.push_back(redactar_por_tramos(m, conocidos, hilo, &huella));
+        salida.push_back(redactar_por_tramos(m, conocidos, hilo, &huella, visto));
         if (!m.empty()) hilo = tras_mensaje(hilo, huella, m, conocidos);
     }
     return salida;
@@ -417,7 +444,8 @@ std::string redactar_linea_de_registro(std::string_view texto, std::size_t carac
         std::lock_guard bloqueo(hilo.cerrojo);
         antes = hilo.tras_la_ultima;
     }
-    if (texto.size() <= 4 * caracteres && pasa_entero(texto, *conocidos, antes)) {
+    std::optional<Vistazo> visto;
+    if (texto.size() <= 4 * caracteres && pasa_entero(texto, *conocidos, antes, &visto)) {
         // After a line that left nothing, the log is left as it was: no
         // second lock for the lines that hold nothing.
         if (!(antes == Arrastre{})) {
@@ -430,7 +458,7 @@ std::string redactar_linea_de_registro(std::string_view texto, std::size_t carac
     // comes from its own reading. A longer one is read cut, and its start
     // read again as a message of its own.
     Huella huella;
-    std::string salida = texto.size() <= 4 * caracteres ? redactar_por_tramos(texto, *conocidos, antes, &huella)
+    std::string salida = texto.size() <= 4 * caracteres ? redactar_por_tramos(texto, *conocidos, antes, &huella, visto)
                                                         : redactar_el_inicio(texto, caracteres, *conocidos, antes);
     const Arrastre despues = texto.size() > 4 * caracteres
                                  ? tras_mensaje(antes, u8::decodificar_inicio(texto, 4 * caracteres).texto, *conocidos)

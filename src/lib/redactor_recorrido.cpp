@@ -477,7 +477,9 @@ private:
 bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<bool>& valores, std::vector<bool>& marcada) {
     bool alguna = false;
     auto oculta = [&](std::size_t i) { return marcada[i] || valores[i]; };
-    std::vector<bool> ocultas(l.size());
+    // Room kept on the thread: the rules read one text at a time on it.
+    thread_local std::vector<bool> ocultas;
+    ocultas.assign(l.size(), false);
     for (std::size_t i = 0; i < l.size(); ++i) ocultas[i] = oculta(i);
     // A soft keyword that reads as OBS's words once the first word after it
     // that goes is hidden («codigo de [oculto]»): read again, it names none.
@@ -536,7 +538,8 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
                 while (p > 0 && vacia(l[p - 1])) --p;
                 return p > 0 && l[p - 1].linea == l[i].linea && oculta(p - 1);
             };
-            std::vector<std::pair<std::size_t, std::size_t>> de_quien;
+            thread_local std::vector<std::pair<std::size_t, std::size_t>> de_quien;
+            de_quien.clear();
             for (std::size_t i = nombre + 1; nombre < valor && i < fin; ++i)
                 if (!vacia(l[i]) && l[i].a.nombra && !oculta(i) && !oculta_por_si(l[i]) && !calla(i))
                     de_quien.emplace_back(i, tras_el_nombre(l, i, valores));
@@ -725,8 +728,9 @@ Resultado leer_con_reglas(const Leido& x, Arrastre arrastre, const std::vector<b
     // hidden to the look as one it marked: «pin= [oculto] :» names its
     // secret, whichever reading hid the value, and a sign after it that
     // looks past the text's end for a value leaves the text open.
-    std::vector<bool> ocultas = marcada;
-    std::vector<bool> nombran(x.lecturas.size(), false);
+    thread_local std::vector<bool> ocultas, nombran;
+    ocultas = marcada;
+    nombran.assign(x.lecturas.size(), false);
     auto nombran_lo_oculto = [&] {
         bool alguna = false;
         for (std::size_t k = 0; k < x.lecturas.size(); ++k) ocultas[k] = marcada[k] || r.valores[k];
@@ -774,10 +778,16 @@ Resultado aplicar_reglas(const Leido& x, Arrastre arrastre) {
     // once.
     const std::size_t n = x.lecturas.empty() ? 0 : x.lecturas.back().linea + 1;
     // No line named a secret and no piece went as a value, yet: one row of
-    // «no» for both, kept on the thread.
-    thread_local std::vector<bool> ninguna;
-    ninguna.assign(std::max(n, x.lecturas.size()), false);
-    EsperaPorLineas e = espera_por_lineas(x.lecturas, ninguna, ninguna, arrastre);
+    // «no» for both, kept on the thread. With nothing awaited from before,
+    // no line awaits a value then.
+    EsperaPorLineas e;
+    if (arrastre.pendiente || arrastre.linea_pendiente) {
+        thread_local std::vector<bool> ninguna;
+        ninguna.assign(std::max(n, x.lecturas.size()), false);
+        e = espera_por_lineas(x.lecturas, ninguna, ninguna, arrastre);
+    } else {
+        e.pendientes.assign(n, false);
+    }
     std::vector<bool> pendientes = std::move(e.pendientes);
     Resultado r;
     for (int lectura = 1;; ++lectura) {

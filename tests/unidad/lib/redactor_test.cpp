@@ -346,6 +346,19 @@ TEST(Secretos, UnaPiezaSeHallaAlAcabarSuTramo) {
                 EXPECT_EQ(r.find("uga-Ro"), std::string::npos) << texto << " -> " << r;
         }
 }
+// A held secret too short to give a piece (its letters apart) is found byte
+// for byte, on whichever line of a text it stands, by every path.
+TEST(Secretos, UnSecretoSinPiezasSeHallaEnCualquierLinea) {
+    const std::vector<std::string> conocidos = {"q r s t"};
+    for (const std::string texto : {"dos q r s t", "hola\ndos q r s t y tres\nadios", "q r s t\nfin", "hola\nq r s t"}) {
+        for (const std::string& r :
+             {lib::redactar(texto, conocidos), lib::redactar(texto, conocidos, "hola"),
+              lib::redactar_conversacion({"hola", texto}, conocidos).back(), lib::redactar_propio(texto, conocidos)}) {
+            EXPECT_EQ(r.find("q r s t"), std::string::npos) << texto << " -> " << r;
+            EXPECT_NE(r.find("[oculto]"), std::string::npos) << texto << " -> " << r;
+        }
+    }
+}
 // The quick look goes through plain letters and digits with fewer tests than
 // the other characters: a random-looking key is sent to the rules whether its
 // run grows long enough on a digit or on a letter, at the end of its line or
