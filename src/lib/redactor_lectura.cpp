@@ -1289,6 +1289,16 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
                     !anuncia_valor(l) && l.a.blanda && !lecturas[v].a.secreto && lecturas[v].direccion.empty() &&
                     !marca(lecturas[v]))
                     l.valor_tras_callada = v;
+            } else if (misma_linea && nombre_de_objeto(k, previa) &&
+                       !de_vocabulario_con_marcas(k, previa, lecturas.size(), true)) {
+                // «la fuente Contraseña» whose «fuente» goes with a value's
+                // quote or clause reads «[oculto] Contraseña» then: the name
+                // of a secret, as hard as the keyword is.
+                const std::size_t v = valor_anunciado(k);
+                if (l.a.dura || v == SIN_VALOR || (v < lecturas.size() && con_forma_de_valor(lecturas[v].nucleo))) {
+                    l.callada_por = previa;
+                    l.callada_dura = l.a.dura;
+                }
             }
             l.a = Analisis{};
             for (std::size_t i = 0; i < suyas.n; ++i) lecturas[suyas.piezas[i]].vocablo = k;

@@ -205,7 +205,10 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
         // A soft keyword whose value the rules hide awaits it, as it does
         // once that value reads «[oculto]».
         const bool espera_valor = a.espera_valor || (!a.nombra && nombra(k));
-        auto tras_clave = [&] { return a.blanda || !a.nombra ? Espera::por_decir : Espera::valor; };
+        auto tras_clave = [&] {
+            if (l.callada_dura && marcada[l.callada_por]) return Espera::valor;
+            return a.blanda || !a.nombra ? Espera::por_decir : Espera::valor;
+        };
         if (espera == Espera::calificativo) {
             copiar();
             // "de la cuenta": the name is still ahead. A name already hidden

@@ -395,6 +395,12 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // A key that goes whole after a comma reads as the mark: ending in
         // «…Los» it is no verb with its pronoun opening a new clause.
         {"pw, 。://cd-1234-efgh-5678Los F", {"5678"}, {"pw,"}},
+        // The word of an OBS object that goes with a value's quote or
+        // clause reads as the mark: the keyword after it names a secret,
+        // and its value goes on the first reading as on the second.
+        {"pass “ k y 7 ( l o fuente cntrasena Segunda", {"Segunda"}, {"cntrasena"}},
+        {"«e4 fuente» pw ratón clave:", {"e4", "ratón"}, {"pw", "clave:"}},
+        {"t", {}, {}, "Pw ' escena' pw"},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
