@@ -401,10 +401,12 @@ std::size_t relativa(const std::vector<Lectura>& l, std::size_t desde) {
     if (desde >= l.size()) return l.size();
     const std::size_t linea = l[desde].linea;
     // A plain word of the clause: small letters, a hyphen inside them
-    // («post-it»).
+    // («post-it»). Not the mark, whose brackets are no word's: what it hid
+    // was no plain word either.
     auto llana = [](const Lectura& x) {
         const std::string_view p = sin_signos(x.plano);
-        return minusculas_solas(x) || (x.baja == x.original && !p.empty() && p.front() != '-' && p.back() != '-' &&
+        return minusculas_solas(x) || (x.baja == x.original && !marca(x) && !solo_marcas(x.nucleo) && !p.empty() &&
+                                       p.front() != '-' && p.back() != '-' &&
                                        std::all_of(p.begin(), p.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; }));
     };
     std::size_t j = desde;
@@ -801,12 +803,13 @@ const IndiceDelVocabulario& indice_del_vocabulario() {
 
 // Whether the piece before `k` in its line names a secret, or says that the
 // value of one named before it follows («password → escena», «la
-// contraseña es escena»): `k` may be its value.
+// contraseña es escena»): `k` may be its value. A name joined to its value
+// goes whole and reads as the mark, which names nothing.
 bool nombre_justo_antes(const std::vector<Lectura>& l, std::size_t k) {
     for (std::size_t i = k; i-- > 0;) {
         if (l[i].linea != l[k].linea) return false;
         if (vacia(l[i])) continue;
-        if (l[i].a.nombra) return true;
+        if (l[i].a.nombra && !oculta_por_si(l[i])) return true;
         if (!anuncia_valor(l[i])) return false;
     }
     return false;
@@ -1297,7 +1300,7 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
                 const std::size_t v = valor_anunciado(k);
                 if (l.a.dura || v == SIN_VALOR || (v < lecturas.size() && con_forma_de_valor(lecturas[v].nucleo))) {
                     l.callada_por = previa;
-                    l.callada_dura = l.a.dura;
+                    l.callada_dura = !l.a.blanda;
                 }
             }
             l.a = Analisis{};

@@ -401,6 +401,13 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         {"pass “ k y 7 ( l o fuente cntrasena Segunda", {"Segunda"}, {"cntrasena"}},
         {"«e4 fuente» pw ratón clave:", {"e4", "ratón"}, {"pw", "clave:"}},
         {"t", {}, {}, "Pw ' escena' pw"},
+        {"t", {}, {}, "tkn «a escena» clave:"},
+        // The mark in a clause after a name is no plain word of it: «pass
+        // the esta [oculto] Son 5» names no secret, as its first reading did.
+        {"pass the esta sk-3-AbCdEfGhIjKlMnOpQr Son 5", {"AbCd"}, {"pass the esta", "Son 5"}},
+        // A name joined to its value reads as the mark: the word after it
+        // is no value of its, and makes a soft keyword after it a name.
+        {"→Contraseña ¡Servidor CLAVE nube", {"nube"}, {"¡Servidor CLAVE"}},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
