@@ -408,6 +408,10 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // A name joined to its value reads as the mark: the word after it
         // is no value of its, and makes a soft keyword after it a name.
         {"→Contraseña ¡Servidor CLAVE nube", {"nube"}, {"¡Servidor CLAVE"}},
+        // A name joined to other letters in the clause of a value before it
+        // («t,clave» after «tkn=x») goes with that clause and reads as the
+        // mark: it takes no value from a soft keyword before it.
+        {"Clave , c tkn=x t,clave", {"tkn", "t,clave"}, {"Clave ,"}},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
