@@ -995,9 +995,10 @@ std::size_t Leido::valor_anunciado(std::size_t k) const {
             // A name joined to its value («token=x») goes whole and reads
             // «[oculto]» then: the look goes on past it, as past the mark.
             // So does a name joined to other letters in the clause of a
-            // value before it («token=x t,clave»), which goes with it.
+            // value before it («token=x t,clave»), which goes with it, when
+            // it announces no value of its own.
             if (l[j].a.nombra && !oculta_por_si(l[j]) &&
-                !(!palabra_clave_sola(l[j].plano) && en_la_clausula_de_un_valor(j)))
+                !(!palabra_clave_sola(l[j].plano) && !anuncia_valor(l[j]) && en_la_clausula_de_un_valor(j)))
                 return l.size();
             if (anuncia_valor(l[j]) && (n == 0 || !(l[j].rp & DEBIL))) {
                 dicho = true;

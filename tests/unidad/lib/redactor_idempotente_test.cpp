@@ -412,6 +412,10 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // («t,clave» after «tkn=x») goes with that clause and reads as the
         // mark: it takes no value from a soft keyword before it.
         {"Clave , c tkn=x t,clave", {"tkn", "t,clave"}, {"Clave ,"}},
+        // …not one that announces a value of its own, which stays with the
+        // words of OBS's or a game's it closes («code for the level”pin=»).
+        {"passcode clave croma Juego 、ws://ana:Murcielago5511@127.0.0.1:4455 code for the level”pin= Tigre-5544 el",
+         {"Juego", "Murcielago", "Tigre"}, {"code for the"}},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
