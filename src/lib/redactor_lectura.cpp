@@ -804,8 +804,10 @@ const IndiceDelVocabulario& indice_del_vocabulario() {
 // Whether the piece before `k` in its line names a secret, or says that the
 // value of one named before it follows («password → escena», «la
 // contraseña es escena»): `k` may be its value. A name joined to its value
-// goes whole and reads as the mark, which names nothing.
+// goes whole and reads as the mark, which names nothing; and a word that
+// opens a new clause («¿cuenta») is no value of a name before it.
 bool nombre_justo_antes(const std::vector<Lectura>& l, std::size_t k) {
+    if (corte(l, k)) return false;
     for (std::size_t i = k; i-- > 0;) {
         if (l[i].linea != l[k].linea) return false;
         if (vacia(l[i])) continue;

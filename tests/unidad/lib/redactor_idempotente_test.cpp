@@ -416,6 +416,9 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // words of OBS's or a game's it closes («code for the level”pin=»).
         {"passcode clave croma Juego 、ws://ana:Murcielago5511@127.0.0.1:4455 code for the level”pin= Tigre-5544 el",
          {"Juego", "Murcielago", "Tigre"}, {"code for the"}},
+        // A word that opens a sentence («¿cuenta») is no value of a name
+        // before it, hidden now or before: it says whose the next name is.
+        {"5t f'CLAVE ¿cuenta pin= luna", {"5t", "luna"}, {"¿cuenta pin="}},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
